@@ -330,9 +330,9 @@ int KvtDb::PermuteRecords(KvtDb* table, int first, int last, const int* order) {
   }
 
   if (table->IsMultiUser()) {
-    std::vector<KvtDbMultiUserState>& states = table->GetMultiUserStates();
+    std::vector<TableRecordLogEntry>& states = table->GetMultiUserStates();
     if (static_cast<int>(states.size()) > last) {
-      std::vector<KvtDbMultiUserState> aside(static_cast<size_t>(n));
+      std::vector<TableRecordLogEntry> aside(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i)
         if (order[i] < static_cast<int>(states.size())) aside[static_cast<size_t>(i)] = states[static_cast<size_t>(order[i])];
       for (int i = 0; i < n; ++i) states[static_cast<size_t>(first + i)] = aside[static_cast<size_t>(i)];

@@ -55,6 +55,10 @@ inline unsigned SegmentOutcode(const _FPOINT& a, const _FPOINT& b, const _FRECT&
 inline unsigned RectOutcode(const _FRECT& r, const _FRECT& box) {
   return PointOutcodeXY(r.x1, r.y1, box) & PointOutcodeXY(r.x2, r.y2, box);
 }
+// The box of a segment.
+inline _FRECT SegmentBox(const _FPOINT& a, const _FPOINT& b) {
+  return _FRECT(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
 inline _FRECT WidenFRect(const _FRECT& box, double tol) {
   return _FRECT(box.x1 - tol, box.y1 - tol, box.x2 + tol, box.y2 + tol);
 }

@@ -68,10 +68,6 @@ unsigned SegmentOutsideRect(const _FPOINT& p, const _FPOINT& q, const _FRECT& r)
   return PointOutcodeXY(p.x, p.y, r) & PointOutcodeXY(q.x, q.y, r);
 }
 
-_FRECT SegmentBox(const _FPOINT& p, const _FPOINT& q) {
-  return _FRECT(std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y));
-}
-
 int SegmentMeetsCell(const _FRECT& c, const _FPOINT& p, const _FPOINT& q) {
   if (SegmentOutsideRect(p, q, c)) return 0;
   // A cell of no width or height is a piece of the line all arcs lie on.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geom/CheckArcQuadTree.h"
+#include "geom/Outcode.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
@@ -81,6 +82,5 @@ int CheckLayerCrossings(KvtLayer* layer, HxArray<_FPOINT>& points, int* count, H
 unsigned PointOutcodeIncl(double x, double y, const _FRECT& r);
 unsigned RectsApartIncl(const _FRECT& a, const _FRECT& b);
 unsigned SegmentOutsideRect(const _FPOINT& p, const _FPOINT& q, const _FRECT& r);
-_FRECT SegmentBox(const _FPOINT& p, const _FPOINT& q);
 int SegmentMeetsCell(const _FRECT& cell, const _FPOINT& p, const _FPOINT& q);
 int SegmentsOverlap(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d);

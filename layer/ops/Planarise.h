@@ -59,6 +59,3 @@ int AutoCrossDivisions(int liveArcs);
 KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progress);
 // AutoCrossInParts with AutoCrossDivisions of the layer's live arcs.
 KvtLayer* AutoCrossEx(KvtLayer* layer, int nOpt, HxProgress* progress);
-// A new layer with the layer's settings and the pieces of its arcs inside
-// rect, each with its arc's row; null when no piece results.
-KvtLayer* ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress);

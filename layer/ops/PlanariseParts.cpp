@@ -12,6 +12,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/WholeLayerOps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -55,31 +56,6 @@ int AutoCrossDivisions(int liveArcs) {
   return std::clamp(n, 1, 10);
 }
 
-KvtLayer* ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress) {
-  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
-  if (!out) return nullptr;
-  out->SetTitle(layer.GetTitle());
-  KvtDb* from = layer.GetDb(KIND_ARC);
-  KvtDb* to = out->GetDb(KIND_ARC);
-  const int count = layer.GetTableCount(KIND_ARC);
-  HxPieceList pieces;
-  for (int i = 1; i <= count; ++i) {
-    if (progress && (i & 63) == 1 && progress->Step(i, count)) break;
-    const _ARC* a = layer.GetArc(i);
-    if (!a || !a->AP || a->nAP < 2) continue;
-    if (a->Box.x2 < rect.x1 || a->Box.x1 > rect.x2 || a->Box.y2 < rect.y1 || a->Box.y1 > rect.y2) continue;
-    pieces.clear();
-    ClipPolylineToRect(a->AP, a->nAP, rect, pieces, 0, 0);
-    for (const auto& piece : pieces) {
-      if (piece.size() < 2) continue;
-      const int id = out->AddArc(piece.data(), static_cast<int>(piece.size()), 0);
-      if (id && from && to) to->CopyRecord(id, i, from);
-    }
-  }
-  if (!out->AnyArc()) return nullptr;
-  return out.release();
-}
-
 KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progress) {
   if (!layer) return nullptr;
   if (n < 2) return AutoCross(layer, 0, nOpt, nullptr, progress);
@@ -101,7 +77,7 @@ KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progres
       std::unique_ptr<HxProgress> sub(progress ? progress->CreateChild() : nullptr);
       if (sub) sub->Setup(17, 1, -1, -1, -1);
       const _FRECT rect(ext.x1 + j * w / n, ext.y1 + i * h / n, ext.x1 + (j + 1) * w / n, ext.y1 + (i + 1) * h / n);
-      std::unique_ptr<KvtLayer> piece(ExtractArcsInRect(*layer, rect, sub.get()));
+      std::unique_ptr<KvtLayer> piece = ExtractArcsInRect(*layer, rect, sub.get());
       if (sub && sub->IsCancelled()) return nullptr;
       if (!piece) continue;
       if (sub) sub->SetPos(0);

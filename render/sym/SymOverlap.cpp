@@ -5,10 +5,6 @@
 
 #include "geom/Outcode.h"
 
-_FRECT SegmentBox(const _FPOINT& a, const _FPOINT& b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
 int RectsApart(const _FRECT& a, const _FRECT& b) {
   return (PointOutcodeXY(a.x1, a.y1, b) & PointOutcodeXY(a.x2, a.y2, b)) ? 1 : 0;
 }

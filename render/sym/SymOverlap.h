@@ -5,9 +5,9 @@
 // the sheet when that is smaller, as in a frame in degrees).
 #pragma once
 
+#include "geom/Outcode.h"
 #include "render/sym/SymItems.h"
 
-_FRECT SegmentBox(const _FPOINT& a, const _FPOINT& b);
 int RectsApart(const _FRECT& a, const _FRECT& b);
 int RoundedOutcode(const _FPOINT& p, const _FRECT& box, double unit = 1.0);
 int SegmentsCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d, const _FPOINT* ex,

@@ -5,6 +5,7 @@
 #include "elev/ops/RectifyByTriangles.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/OpsTestKit.h"
+#include "util/HxProgress.h"
 
 
 TEST(LayerRectifyByTriangles, SameTargetsLeaveTheLayerAlone) {
