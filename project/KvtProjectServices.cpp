@@ -10,6 +10,7 @@
 #include "doc/KvtProtect.h"
 #include "elev/HWMeshHttpRange.h"
 #include "elev/KvtHWMesh.h"
+#include "elev/TinPointTriangulation.h"
 #include "image/KvtImage.h"
 #include "image/KvtImageHooks.h"
 #include "image/KvtWTiff.h"
@@ -448,6 +449,8 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.MemoImages = &KvtImageMemoReader();
   // Background images of layers are image documents.
   services.BkImageFactory = &KvtLayerNewImageBk;
+  // The triangle warps of images triangulate through the network builder.
+  services.TriangulatePoints = &KvtTinTriangulatePoints;
 }
 
 void KvtProjectInstallServices() {
