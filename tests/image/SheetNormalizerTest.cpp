@@ -174,13 +174,13 @@ TEST(SheetNormalizerResample, CornersSizesDepthsAndStops) {
 
 namespace {
 
-int ToPixelOne(double, double, double* sx, double* sy, SheetNormalizer*) {
+int SheetToPixelOne(double, double, double* sx, double* sy, SheetNormalizer*) {
   *sx = 1.0;
   *sy = 1.0;
   return 1;
 }
 
-int Identity(double x, double y, double* sx, double* sy, SheetNormalizer*) {
+int SheetIdentityMap(double x, double y, double* sx, double* sy, SheetNormalizer*) {
   *sx = x;
   *sy = y;
   return 1;
@@ -209,7 +209,7 @@ TEST(SheetNormalizerResample, ValueRasterMarkers) {
     SheetNormalizer job;
     job.SetInterpolate(1);
     job.SetValueRaster(1);
-    ImagePtr r(job.RemapImage(img.get(), 2, 2, ToPixelOne, nullptr, nullptr));
+    ImagePtr r(job.RemapImage(img.get(), 2, 2, SheetToPixelOne, nullptr, nullptr));
     ASSERT_NE(r, nullptr);
     // (1, 1) lies halfway between the four pixel centres.
     EXPECT_EQ(ValueAt(r.get(), 0, 0), c.expect) << std::hex << c.s[0] << " " << c.s[1];
@@ -220,7 +220,7 @@ TEST(SheetNormalizerResample, IdentityCallbackCopiesEveryDepth) {
   for (int bits : {1, 4, 8, 16, 24, 32}) {
     ImagePtr img = PatternImage(13, 7, bits);
     SheetNormalizer job;
-    ImagePtr r(job.RemapImage(img.get(), 13, 7, Identity, nullptr, nullptr));
+    ImagePtr r(job.RemapImage(img.get(), 13, 7, SheetIdentityMap, nullptr, nullptr));
     ASSERT_NE(r, nullptr);
     for (int y = 0; y < 7; ++y)
       for (int x = 0; x < 13; ++x) ASSERT_EQ(Pixel(r.get(), x, y), Pixel(img.get(), x, y)) << bits << ": " << x << "," << y;

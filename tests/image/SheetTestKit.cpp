@@ -154,7 +154,7 @@ ImagePtr GdalWarpGcps(const std::string& folder, const std::string& bmp, const s
   msg = RunTool(translate, "", ok, true);
   if (!ok) return nullptr;
   std::vector<std::string> warp = {"gdalwarp", "-q", "-overwrite", "-r", resampling, "-te", Num(box.x1), Num(box.y1),
-                                   Num(box.x2), Num(box.y2), "-ts", std::to_string(w), std::to_string(h)};
+                                   Num(box.x2), Num(box.y2), "-ts", std::to_string(w), std::to_string(h), "-et", "0"};
   warp.insert(warp.end(), transform.begin(), transform.end());
   warp.push_back(stem + "-gcp.tif");
   warp.push_back(stem + "-out.tif");
