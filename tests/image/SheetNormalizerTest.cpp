@@ -421,3 +421,73 @@ TEST(SheetNormalizerThreads, JobsOnTwoThreadsShareNothing) {
     EXPECT_EQ(SamePixels(got[static_cast<size_t>(i)].get(), ref), 1.0) << i;
   }
 }
+
+TEST(SheetNormalizerReproject, OutputSizeFromPixelSize) {
+  ImagePtr img = PatternImage(100, 50, 24);
+  img->SetData(PlaneFrame(_FRECT(0, 0, 1000, 500)));
+  struct Case {
+    _FRECT target;
+    _FPOINT request;
+    int width, height;
+    double x1, x2;
+  } cases[] = {
+      {_FRECT(0, 0, 1000, 500), _FPOINT(0.5, 0.5, 0), 2000, 1000, 0, 1000},
+      {_FRECT(100.2, 0, 1100.2, 500), _FPOINT(0.5, 0.5, 1), 2003, 1002, 99.5, 1101.0},
+      // The source's own pixel size: 10 m.
+      {_FRECT(0, 0, 1000, 500), _FPOINT(0, 0, 0), 100, 50, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(c.target));
+    ASSERT_EQ(job.FitOutputToResolution(img.get(), c.request), 1);
+    EXPECT_EQ(job.GetOutputWidth(), c.width);
+    EXPECT_EQ(job.GetOutputHeight(), c.height);
+    _FRECT b;
+    job.GetFrame().GetBounds(b);
+    EXPECT_NEAR(b.x1, c.x1, 1e-9);
+    EXPECT_NEAR(b.x2, c.x2, 1e-9);
+  }
+  // Width and height given: the extent snapped with the source's own pixel size.
+  SheetNormalizer job;
+  job.SetFrame(PlaneFrame(_FRECT(0, 0, 1000, 500)));
+  ImagePtr r(job.Reproject(img.get(), _FPOINT(80, 60, 2), nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetWidth(), 80);
+  EXPECT_EQ(KvtImage::GetHeight(r.get()), 60);
+  _FRECT b;
+  r->GetBounds(b);
+  EXPECT_NEAR(b.x1, -10, 1e-9);
+  EXPECT_NEAR(b.x2, 1010, 1e-9);
+  // An unregistered source: nothing but the source pointer changes.
+  KvtImage::GetImageRegistry().Remove(img.get());
+  SheetNormalizer other;
+  other.SetFrame(PlaneFrame(_FRECT(0, 0, 1000, 500)));
+  EXPECT_EQ(other.Reproject(img.get(), _FPOINT(0.5, 0.5, 0), nullptr, nullptr), nullptr);
+  EXPECT_EQ(other.GetOutputWidth(), 0);
+  EXPECT_EQ(other.m_pSrcImage, img.get());
+}
+
+TEST(SheetNormalizerReproject, SameFrameCopiesAndConversionsAgreeWithTheFrame) {
+  ImagePtr img = PatternImage(64, 48, 24);
+  img->SetData(PlaneFrame(_FRECT(0, 0, 640, 480)));
+  SheetNormalizer job;
+  job.SetFrame(PlaneFrame(_FRECT(0, 0, 640, 480)));
+  job.SetMethod(0);
+  ImagePtr r(job.Reproject(img.get(), _FPOINT(0, 0, 0), nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SamePixels(r.get(), img.get()), 1.0);
+  // A half-size window of the frame at the same pixel size shows that part.
+  SheetNormalizer part;
+  part.SetFrame(PlaneFrame(_FRECT(320, 0, 640, 240)));
+  ImagePtr q(part.Reproject(img.get(), _FPOINT(10, 10, 0), nullptr, nullptr));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->GetWidth(), 32);
+  EXPECT_EQ(Pixel(q.get(), 3, 5), Pixel(img.get(), 35, 29));
+  // Codes outside 0..8 are refused.
+  job.SetMethod(9);
+  EXPECT_EQ(job.Reproject(img.get(), _FPOINT(0, 0, 0), nullptr, nullptr), nullptr);
+  CoordInfo a, b;
+  _FPOINT p(1, 2);
+  EXPECT_EQ(ConvertFramePoint(12, a, b, p), 0);
+  EXPECT_EQ(p.x, 1);
+}
