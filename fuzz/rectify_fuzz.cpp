@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // sizes of at least half a unit keep the fuzzer's memory small.
   _FRECT b;
   if (job.GetFrame().GetBounds(b) && std::fabs(b.Width()) < 200 && std::fabs(b.Height()) < 200 &&
-      ((request.x >= 0.5 && request.y >= 0.5) || request.z == 2)) {
+      ((request.x >= 0.5 && request.y >= 0.5 && request.z != 2) ||
+       (request.z == 2 && request.x <= 256 && request.y <= 256))) {
     std::unique_ptr<KvtImage> reprojected(job.Reproject(&src, request, &err, nullptr));
   }
   return 0;
