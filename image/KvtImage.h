@@ -210,6 +210,12 @@ public:
   // Writes the image's world file (six lines, see image/WorldFile.h) to
   // `path`, replacing it whole; 0 for an empty image or a file that cannot be written.
   static int WriteWorldFile(const KvtImage* image, const std::u16string& path);
+  // The world file beside the image file `path` (a.tif -> a.tfw, a.jpeg ->
+  // a.jew: the extension's second and fourth characters, then "w"); 0 for
+  // an extension of fewer than three letters (image/ImageUtil.cpp).
+  static int SaveWorldFile(const KvtImage* image, const std::u16string& path);
+  // A new 24-bit copy of a 1-, 4-, 8-, 24- or 32-bit image; null otherwise.
+  static KvtImage* DupAs24(const KvtImage* image);
 
   // ---- files ---------------------------------------------------------------------
   // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
