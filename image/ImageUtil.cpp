@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numbers>
 
 #include "db/KvtDb.h"
 #include "geom/Angle.h"
@@ -170,5 +171,5 @@ std::u16string FormatFixed(double x, int decimals) {
 std::u16string FormatAngleDifference(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, const _FPOINT& p4) {
   const double a = Atan2Positive(p2.y - p1.y, p2.x - p1.x);
   const double b = Atan2Positive(p4.y - p3.y, p4.x - p3.x);
-  return FormatFixed((b - a) * 180 / 3.141592653589793, 3);
+  return FormatFixed((b - a) * 180 / std::numbers::pi, 3);
 }

@@ -166,7 +166,7 @@ KvtImage* SheetNormalizer::RunFit(KvtImage* source, int* err, HxProgress* progre
     if (!result) return nullptr;
     static_cast<CoordInfo*>(result)->SetData(m_Frame.Info());
   } else {
-    result = FitFallback(source, err, progress);
+    result = RectifyByCornerFit(source, err, progress);
     if (!result) return nullptr;
   }
   AppendReport(result, fit);
@@ -176,7 +176,9 @@ KvtImage* SheetNormalizer::RunFit(KvtImage* source, int* err, HxProgress* progre
 // A singular fit: the fallback fits the image's pixel corners into the target
 // frame with the fit of the method and rectifies through those four corners.
 // It works on its own corner records; the source's control points stay as they are.
-KvtImage* SheetNormalizer::FitFallback(KvtImage* source, int* err, HxProgress* progress) {
+KvtImage* SheetNormalizer::RectifyByCornerFit(KvtImage* source, int* err, HxProgress* progress) {
+  if (!source || !KvtImage::GetDib(source)) return nullptr;
+  m_pSrcImage = source;
   const double W = source->GetWidth(), H = KvtImage::GetHeight(source);
   std::vector<_BPOS> used;
   if (!UsedControlPoints(source, used)) return nullptr;

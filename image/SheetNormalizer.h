@@ -119,6 +119,11 @@ public:
   KvtImage* RectifyDegreeSheetTm(const _FPOINT mapPos[4], const _FPOINT imagePos[4], int* err,
                                  HxProgress* progress);
 
+  // The fit of the method (2, 3, 5, 7, 8) carries the source's pixel
+  // corners into the target frame; the output is rectified through those
+  // four corners. The source's control points are not changed.
+  KvtImage* RectifyByCornerFit(KvtImage* source, int* err, HxProgress* progress);
+
   // ---- triangle method ----
   KvtImage* RectifyByTriangles(int noCorners, int* err, HxProgress* progress);
 
@@ -154,7 +159,6 @@ public:
 private:
   KvtImage* RunFit(KvtImage* source, int* err, HxProgress* progress);
   KvtImage* RunFourPoint(KvtImage* source, int projective, int* err, HxProgress* progress);
-  KvtImage* FitFallback(KvtImage* source, int* err, HxProgress* progress);
   // RectifyQuad over the given corner records (0 lower left, 1 upper left,
   // 2 upper right, 3 lower right) instead of the source's own.
   KvtImage* RectifyQuadFrom(const _BPOS corners[4], int direct, int* err, HxProgress* progress);

@@ -9,6 +9,7 @@
 #include "geom/QuadCornerMap.h"
 #include "image/KvtImage.h"
 #include "image/SheetNormalizer.h"
+#include "image/SheetTiling.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -117,37 +118,48 @@ KvtImage* SheetNormalizer::RectifyDegreeSheet(int lambert, const _FPOINT mapPosI
   QuadCornerMap map;
   map.SetCorners(projected);
 
-  const bool grid = [&] {
+  return TileDegreeSheet(m_pSrcImage, m_Frame, m_nWidth, m_nHeight, m_Neighbours, false, project, map, imagePos, err,
+                         progress);
+}
+
+KvtImage* TileDegreeSheet(const KvtImage* source, const CoordInfo& frame, int width, int height, const uint8_t grid[6][6],
+                          bool alwaysGrid, const DegreeProjector& project, QuadCornerMap& map, const _FPOINT imagePos[4],
+                          int* err, HxProgress* progress) {
+  _FPOINT deg[4];
+  if (!source || !frame.GetDegCorners(deg)) return nullptr;
+  const double x1 = deg[0].x, y1 = deg[0].y, x2 = deg[2].x, y2 = deg[2].y;
+  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return nullptr;
+  const bool useGrid = alwaysGrid || [&] {
     for (int i = 0; i < 6; ++i)
-      if (m_Neighbours[0][i] || m_Neighbours[5][i] || m_Neighbours[i][0] || m_Neighbours[i][5]) return true;
+      if (grid[0][i] || grid[5][i] || grid[i][0] || grid[i][5]) return true;
     return false;
   }();
   int n = 8, kmin = 0, kmax = 7, lmin = 0, lmax = 7;
-  CoordInfo frame(m_Frame);
-  if (grid) {
+  CoordInfo widened(frame);
+  if (useGrid) {
     n = 4;
     auto rowSet = [&](int row) {
       for (int i = 0; i < 6; ++i)
-        if (m_Neighbours[row][i]) return true;
+        if (grid[row][i]) return true;
       return false;
     };
     auto columnSet = [&](int column) {
       for (int i = 0; i < 6; ++i)
-        if (m_Neighbours[i][column]) return true;
+        if (grid[i][column]) return true;
       return false;
     };
     kmin = rowSet(5) ? -1 : 0;
     kmax = rowSet(0) ? 4 : 3;
     lmin = columnSet(0) ? -1 : 0;
     lmax = columnSet(5) ? 4 : 3;
-    frame.CropFraction(lmin < 0 ? -0.25 : 0, kmin < 0 ? -0.25 : 0, lmax > 3 ? 1.25 : 1, kmax > 3 ? 1.25 : 1);
+    widened.CropFraction(lmin < 0 ? -0.25 : 0, kmin < 0 ? -0.25 : 0, lmax > 3 ? 1.25 : 1, kmax > 3 ? 1.25 : 1);
   }
-  const int tw = m_nWidth / n, th = m_nHeight / n;
+  const int tw = width / n, th = height / n;
   const int columns = lmax - lmin + 1, rows = kmax - kmin + 1;
   std::unique_ptr<KvtImage> out(new KvtImage);
   if (tw < 1 || th < 1 || int64_t(tw) * columns > kSheetMaxSide || int64_t(th) * rows > kSheetMaxSide ||
-      !KvtImage::Create(out.get(), tw * columns, th * rows, m_pSrcImage->GetBitCount(), m_pSrcImage->GetColorCount(),
-                        m_pSrcImage->GetPalette(), 1)) {
+      !KvtImage::Create(out.get(), tw * columns, th * rows, source->GetBitCount(), source->GetColorCount(),
+                        source->GetPalette(), 1)) {
     if (err) *err = kSheetErrNoMemory;
     return nullptr;
   }
@@ -155,7 +167,7 @@ KvtImage* SheetNormalizer::RectifyDegreeSheet(int lambert, const _FPOINT mapPosI
   for (int k = kmin; k <= kmax; ++k) {
     const double lat = y1 + dlat * k;
     for (int l = lmin; l <= lmax; ++l) {
-      if (grid && !m_Neighbours[4 - k][l + 1]) continue;
+      if (useGrid && !grid[4 - k][l + 1]) continue;
       const double lon = x1 + dlon * l;
       // Tiles cannot be stopped: the answer is not looked at.
       if (progress) progress->Step(l + (k + 1) * columns + 1, columns * rows);
@@ -171,10 +183,10 @@ KvtImage* SheetNormalizer::RectifyDegreeSheet(int lambert, const _FPOINT mapPosI
         }
       }
       if (!ok) continue;
-      std::unique_ptr<KvtImage> tile(m_pSrcImage->WarpQuad(tw, th, quad, nullptr, nullptr));
+      std::unique_ptr<KvtImage> tile(source->WarpQuad(tw, th, quad, nullptr, nullptr));
       if (tile) out->CopyRect(tw * (l - lmin), th * (kmax - k), tw, th, tile.get(), 0, 0);
     }
   }
-  static_cast<CoordInfo*>(out.get())->SetData(frame.Info());
+  static_cast<CoordInfo*>(out.get())->SetData(widened.Info());
   return out.release();
 }
