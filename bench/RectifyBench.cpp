@@ -67,12 +67,11 @@ std::string WithGcps(const Scan& s, const std::string& bmp, const std::vector<_B
   return BenchRunTool(args) == 0 ? out : std::string();
 }
 
-Scan& TheScan() {
-  static Scan s = [] {
+void BuildScan(Scan& s) {
+  {
     EngineServices services;
     KvtProjectProvideServices(services);
     EngineSetServices(services);
-    Scan s;
     s.image = std::make_unique<KvtImage>();
     KvtImage::Create(s.image.get(), kW, kH, 24, 0, nullptr, 1);
     BYTE* bits = KvtImage::GetBits(s.image.get());
@@ -107,8 +106,13 @@ Scan& TheScan() {
     s.gcpTriangles = WithGcps(s, bmp, s.triangles, "tri.tif");
     std::filesystem::remove(bmp);
     s.gdal = !s.gcpFit.empty() && !s.gcpTriangles.empty();
-    return s;
-  }();
+  }
+}
+
+Scan& TheScan() {
+  static Scan s;
+  static const bool built = (BuildScan(s), true);
+  (void)built;
   return s;
 }
 

@@ -156,6 +156,15 @@ public:
   const LccParams* m_pLcc = nullptr;
   int m_nConvertMode = 0;
 
+  // The triangle method's bucket index over the output: for each cell of
+  // kTriangleCell pixels the triangles whose box meets it, in array order.
+  // Empty until RectifyByTriangles builds it; the search answers as
+  // FindMapTriangle does.
+  static constexpr int kTriangleCell = 32;
+  std::vector<std::vector<int>> m_TriangleCells;
+  int m_nCellColumns = 0, m_nCellRows = 0;
+  int FindTriangle(int px, int py) const;
+
 private:
   KvtImage* RunFit(KvtImage* source, int* err, HxProgress* progress);
   KvtImage* RunFourPoint(KvtImage* source, int projective, int* err, HxProgress* progress);

@@ -3,6 +3,7 @@
 // are triangulated, every triangle gets its own affine map from output to
 // source pixels, and the mapping callback picks the triangle of each pixel.
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "geom/FitParam.h"
@@ -27,6 +28,20 @@ int PointInMapTriangle(const MapTriangle& t, int px, int py) {
     maxY = std::max(maxY, v[k].y);
   }
   if (px < minX || px > maxX || py < minY || py > maxY) return 0;
+  // Points off the three edge lines are decided by the sides they lie on,
+  // as the crossing count below decides them; points on an edge line take
+  // the crossing rule.
+  int64_t side[3];
+  for (int k = 0; k < 3; ++k) {
+    const _LPOINT& a = v[k];
+    const _LPOINT& b = v[(k + 1) % 3];
+    side[k] = (int64_t(b.x) - a.x) * (int64_t(py) - a.y) - (int64_t(b.y) - a.y) * (int64_t(px) - a.x);
+  }
+  if (side[0] != 0 && side[1] != 0 && side[2] != 0) {
+    const bool allPositive = side[0] > 0 && side[1] > 0 && side[2] > 0;
+    const bool allNegative = side[0] < 0 && side[1] < 0 && side[2] < 0;
+    return allPositive || allNegative ? 1 : 0;
+  }
   int crossings = 0;
   for (int k = 0; k < 3; ++k) {
     const _LPOINT& a = v[k];
@@ -67,12 +82,21 @@ int SheetTriangleMapCallback(double x, double y, double* sx, double* sy, SheetNo
   const std::vector<MapTriangle>& list = job->m_Triangles;
   int& hint = job->m_nTriangleHint;
   if (!(hint >= 0 && hint < static_cast<int>(list.size()) && PointInMapTriangle(list[static_cast<size_t>(hint)], ix, iy)))
-    hint = FindMapTriangle(list, ix, iy);
+    hint = job->FindTriangle(ix, iy);
   if (hint < 0) return 0;
   const MapTriangle& t = list[static_cast<size_t>(hint)];
   *sx = t.a * x + t.b * y + t.c;
   *sy = t.d * x + t.e * y + t.f;
   return 1;
+}
+
+int SheetNormalizer::FindTriangle(int px, int py) const {
+  if (px < 0 || py < 0 || m_TriangleCells.empty()) return FindMapTriangle(m_Triangles, px, py);
+  const int c = px / kTriangleCell, r = py / kTriangleCell;
+  if (c >= m_nCellColumns || r >= m_nCellRows) return FindMapTriangle(m_Triangles, px, py);
+  for (int i : m_TriangleCells[static_cast<size_t>(r) * m_nCellColumns + c])
+    if (PointInMapTriangle(m_Triangles[static_cast<size_t>(i)], px, py)) return i;
+  return -1;
 }
 
 KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgress* progress) {
@@ -166,6 +190,23 @@ KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgres
     }
   }
   m_nTriangleHint = -1;
+  m_TriangleCells.clear();
+  m_nCellColumns = (m_nWidth + kTriangleCell - 1) / kTriangleCell;
+  m_nCellRows = (m_nHeight + kTriangleCell - 1) / kTriangleCell;
+  if (int64_t(m_nCellColumns) * m_nCellRows <= (1 << 20)) {
+    m_TriangleCells.resize(static_cast<size_t>(m_nCellColumns) * m_nCellRows);
+    for (size_t i = 0; i < m_Triangles.size(); ++i) {
+      const _LPOINT* v = m_Triangles[i].vertices;
+      const int64_t x1 = std::min({v[0].x, v[1].x, v[2].x}), x2 = std::max({v[0].x, v[1].x, v[2].x});
+      const int64_t y1 = std::min({v[0].y, v[1].y, v[2].y}), y2 = std::max({v[0].y, v[1].y, v[2].y});
+      const int64_t c1 = std::max<int64_t>(0, x1 / kTriangleCell), c2 = std::min<int64_t>(m_nCellColumns - 1, x2 / kTriangleCell);
+      const int64_t r1 = std::max<int64_t>(0, y1 / kTriangleCell), r2 = std::min<int64_t>(m_nCellRows - 1, y2 / kTriangleCell);
+      for (int64_t r = r1; r <= r2; ++r)
+        for (int64_t c = c1; c <= c2; ++c) m_TriangleCells[static_cast<size_t>(r * m_nCellColumns + c)].push_back(static_cast<int>(i));
+    }
+  } else {
+    m_nCellColumns = m_nCellRows = 0;
+  }
   KvtImage* result = RemapImage(source, m_nWidth, m_nHeight, SheetTriangleMapCallback, err, progress);
   if (!result) return nullptr;
   static_cast<CoordInfo*>(result)->SetData(F.Info());
