@@ -54,7 +54,10 @@ void RemoveFolder(const std::string& folder) {
 
 PngOptimizer::PngOptimizer() {
   const std::string fallback = DefaultTool();
-  m_strToolPath = HxConfGetString(u"PngOpt", u"Path", std::filesystem::path(fallback).u16string().c_str());
+  const std::u16string defaultPath = std::filesystem::path(fallback).u16string();
+  m_strToolPath = HxConfGetString(u"PngOpt", u"Path", defaultPath.c_str());
+  // An empty setting stands for the default.
+  if (m_strToolPath.empty()) m_strToolPath = defaultPath;
   std::string tool = Utf8(m_strToolPath);
   if (tool.find('/') == std::string::npos) tool = FindOnPath(tool);
   if (!tool.empty()) m_strToolPath = std::filesystem::path(tool).u16string();

@@ -55,7 +55,7 @@ TEST(PngOptimizer, RealToolKeepsThePixels) {
   const std::filesystem::path file = dir / "a.png";
   imgtest::WriteFileBytes(file, png);
   PngOptimizer opt;
-  ASSERT_EQ(opt.m_bAvailable, 1);
+  ASSERT_EQ(opt.m_bAvailable, 1) << std::filesystem::path(opt.m_strToolPath).string();
   EXPECT_EQ(opt.PngOptimizerRun(file.u16string(), 1), 1);
   const std::vector<uint8_t> after = imgtest::ReadFileBytes(file);
   EXPECT_LE(after.size(), png.size());
