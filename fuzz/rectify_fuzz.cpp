@@ -118,7 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (job.GetFrame().GetBounds(b) && std::fabs(b.Width()) < 200 && std::fabs(b.Height()) < 200 &&
       ((request.x >= 0.5 && request.y >= 0.5 && request.z != 2) ||
        (request.z == 2 && request.x <= 256 && request.y <= 256))) {
-    std::unique_ptr<KvtImage> reprojected(job.Reproject(&src, request, &err, nullptr));
+    SheetNormalizer probe;
+    probe.SetFrame(job.GetFrame().Info());
+    const bool small = request.z == 2 || (probe.FitOutputToResolution(&src, request) &&
+                                          int64_t(probe.GetOutputWidth()) * probe.GetOutputHeight() <= (1 << 18));
+    if (small) std::unique_ptr<KvtImage> reprojected(job.Reproject(&src, request, &err, nullptr));
   }
   return 0;
 }

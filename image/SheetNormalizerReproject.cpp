@@ -60,6 +60,17 @@ int ImageFrameMapCallback(double x, double y, double* sx, double* sy, SheetNorma
   return 1;
 }
 
+namespace {
+
+// A pixel size in thousandths as an integer; false for one no output can use.
+bool Thousandths(double v, int64_t& out) {
+  if (!(std::isfinite(v) && std::fabs(v) < 1e15)) return false;
+  out = static_cast<int64_t>(v);
+  return true;
+}
+
+}  // namespace
+
 int SheetNormalizer::FitOutputToResolution(KvtImage* source, const _FPOINT& request) {
   m_pSrcImage = source;
   if (!source || !KvtImage::GetDib(source) || !KvtImage::IsRegistered(source)) return 0;
@@ -68,8 +79,7 @@ int SheetNormalizer::FitOutputToResolution(KvtImage* source, const _FPOINT& requ
   const bool plane = m_Frame.IsRect(0) != 0;
   int64_t px, py;
   if (request.x > 0 || request.y > 0) {
-    px = static_cast<int64_t>(request.x * 1000);
-    py = static_cast<int64_t>(request.y * 1000);
+    if (!Thousandths(request.x * 1000, px) || !Thousandths(request.y * 1000, py)) return 0;
   } else {
     _FPOINT c[4];
     if (!source->GetCorners(c)) return 0;
@@ -82,16 +92,17 @@ int SheetNormalizer::FitOutputToResolution(KvtImage* source, const _FPOINT& requ
       source->GroundDistance(c[3], c[2], d32);
       horizontal = (d03 + d12) / 2;
       vertical = (d01 + d32) / 2;
-      px = static_cast<int64_t>(std::ceil(horizontal / sw * 1000));
-      py = static_cast<int64_t>(std::ceil(vertical / sh * 1000));
+      if (!Thousandths(std::ceil(horizontal / sw * 1000), px) || !Thousandths(std::ceil(vertical / sh * 1000), py))
+        return 0;
     } else {
       _FPOINT g[4];
       for (int k = 0; k < 4; ++k) source->ToLonLat(c[k], g[k]);
       auto d = [](const _FPOINT& a, const _FPOINT& b) { return std::hypot(b.x - a.x, b.y - a.y); };
       horizontal = (d(g[0], g[3]) + d(g[1], g[2])) / 2;
       vertical = (d(g[0], g[1]) + d(g[3], g[2])) / 2;
-      px = static_cast<int64_t>(std::ceil(horizontal * 3600 / sw * 1000));
-      py = static_cast<int64_t>(std::ceil(vertical * 3600 / sh * 1000));
+      if (!Thousandths(std::ceil(horizontal * 3600 / sw * 1000), px) ||
+          !Thousandths(std::ceil(vertical * 3600 / sh * 1000), py))
+        return 0;
     }
   }
   // A pixel size below a thousandth cannot size an output.
