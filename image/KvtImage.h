@@ -20,6 +20,10 @@
 #include "util/HxRecords.h"
 
 class HxProgress;
+class SheetConverter;
+struct SheetRectifyContext;
+// Output pixel (x, y) to source pixel (sx, sy), top-down; 0: no source.
+using PixelMapFunction = int (*)(SheetRectifyContext* context, double x, double y, int* sx, int* sy);
 
 #pragma pack(push, 4)
 // One control point of an image, stored byte for byte in the image's
@@ -210,6 +214,12 @@ public:
   // Writes the image's world file (six lines, see image/WorldFile.h) to
   // `path`, replacing it whole; 0 for an empty image or a file that cannot be written.
   static int WriteWorldFile(const KvtImage* image, const std::u16string& path);
+  // The world file beside the image file `path` (a.tif -> a.tfw, a.jpeg ->
+  // a.jew: the extension's second and fourth characters, then "w"); 0 for
+  // an extension of fewer than three letters (image/ImageUtil.cpp).
+  static int SaveWorldFile(const KvtImage* image, const std::u16string& path);
+  // A new 24-bit copy of a 1-, 4-, 8-, 24- or 32-bit image; null otherwise.
+  static KvtImage* DupAs24(const KvtImage* image);
 
   // ---- files ---------------------------------------------------------------------
   // Loads a raster file by its extension (".png", ".bmp", ".dib", ".gif",
@@ -351,6 +361,36 @@ public:
   // image takes this image's title and the target frame.
   KvtImage* WarpToFrame(int width, int height, const _COORDINFO* frame, int useCorners, const int margins[4],
                         int* error, HxProgress* progress) const;
+  // ---- warps through a mapping function and rectification by mode ------------
+  // (image/KvtImageRectify.h: the context, the callbacks and the grid setters.)
+  // Every output pixel (column, row of the inner area: margins not counted)
+  // asks fn for its source pixel; mode 0 only (mode 1 answers null, error 87).
+  KvtImage* WarpByFunction(SheetRectifyContext* context, int width, int height, int mode, PixelMapFunction fn,
+                           const int margins[4], int* error, HxProgress* progress) const;
+  // The same at pixel centres (x + 0.5, y + 0.5), the answer taken to the nearest pixel.
+  KvtImage* WarpByFunctionCentred(SheetRectifyContext* context, int width, int height, int mode, PixelMapFunction fn,
+                                  const int margins[4], int* error, HxProgress* progress) const;
+  // Piecewise affine over a triangulation of the control points (flag 0x10:
+  // no image corners added).
+  KvtImage* WarpByTriangles(SheetRectifyContext* context, int width, int height, const _COORDINFO* frame, int flags,
+                            const int margins[4], int* error, HxProgress* progress) const;
+  // Method = mode & 0xF (0 corners, 1 degree sheet, 2 3 5 7 8 fits, 4
+  // triangles, 6 bilinear); bits 0x8000 / 0x4000 choose the degree-sheet
+  // tiling through the context's converter / transverse Mercator.
+  KvtImage* RectifyByMode(SheetRectifyContext* context, const _COORDINFO& target, int width, int height, int mode,
+                          int option, const int margins[4], int* error, HxProgress* progress) const;
+  // A similarity resampling from the used control points (last to first).
+  KvtImage* ResampleByOwnPoints(int width, int height, const _COORDINFO& target, HxProgress* progress) const;
+  KvtImage* ResampleBySimilarity(int width, int height, const _COORDINFO& target, const std::vector<_BPOS>& points,
+                                 HxProgress* progress) const;
+  // Degree-sheet tiles of the target's degree extent onto the scan corners
+  // (upper left, upper right, lower right, lower left), the grid always used.
+  KvtImage* RectifyDegreeSheetUtm(const _COORDINFO& target, const _FPOINT corners[4], int width, int height,
+                                  const uint8_t grid[36], int* error, HxProgress* progress) const;
+  KvtImage* RectifyDegreeSheetConv(const _COORDINFO& target, const _FPOINT corners[4], int width, int height,
+                                   const uint8_t grid[36], const SheetConverter* converter, int* error,
+                                   HxProgress* progress) const;
+
   // An axis-parallel image covering the bounding box of a rotated frame's
   // corners at the same pixel size, with that box as its frame.
   KvtImage* Unrotate(HxProgress* progress = nullptr) const;

@@ -10,6 +10,7 @@
 #include "doc/KvtProtect.h"
 #include "elev/HWMeshHttpRange.h"
 #include "elev/KvtHWMesh.h"
+#include "elev/TinPointTriangulation.h"
 #include "image/KvtImage.h"
 #include "image/KvtImageHooks.h"
 #include "image/KvtWTiff.h"
@@ -455,6 +456,8 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.BkImageFactory = &KvtLayerNewImageBk;
   // The wide-area vector slots reach their project and load their layers.
   KvtMgrInstallSlotHooks();
+  // The triangle warps of images triangulate through the network builder.
+  services.TriangulatePoints = &KvtTinTriangulatePoints;
 }
 
 void KvtProjectInstallServices() {

@@ -20,6 +20,7 @@ test_packages=(
   python3-networkx python3-aiosmtpd
   clang libclang-rt-dev
   ghostscript
+  optipng
   curl nginx tinyproxy openssl mapproxy unzip
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 class CFile;
 class KvtBase;
@@ -40,6 +41,7 @@ struct KvtArchiveHooks;
 struct KvtLayerServerHooks;
 struct KvtPictureHooks;
 struct KvtProtectHooks;
+struct _FPOINT;
 
 struct EngineServices {
   // What attribute tables ask of their project (db/KvtDbServices.h).
@@ -90,6 +92,9 @@ struct EngineServices {
   const KvtLayerServerHooks* LayerServer = nullptr;
   // What quick-shape sets ask of their project (shape/QShape.h).
   const KvtQShapeServices* QShape = nullptr;
+  // Triangulates points for the triangle warps of images (image/SheetTriangulation.h;
+  // served by elev/TinPointTriangulation.h).
+  int (*TriangulatePoints)(const std::vector<_FPOINT>& points, std::vector<int>& corners) = nullptr;
 };
 
 // The record that start-up set (all members null before).

@@ -1,0 +1,214 @@
+// The piecewise-affine method of the rectification job: the control points
+// (and, unless asked not to, the image's corners placed by a similarity fit)
+// are triangulated, every triangle gets its own affine map from output to
+// source pixels, and the mapping callback picks the triangle of each pixel.
+#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+
+#include "geom/FitParam.h"
+#include "geom/LinearSolve.h"
+#include "image/KvtImage.h"
+#include "image/SheetNormalizer.h"
+#include "image/SheetTriangulation.h"
+
+namespace {
+
+bool Finite(const _FPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+}  // namespace
+
+int PointInMapTriangle(const MapTriangle& t, int px, int py) {
+  const _LPOINT* v = t.vertices;
+  int minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+  for (int k = 1; k < 3; ++k) {
+    minX = std::min(minX, v[k].x);
+    maxX = std::max(maxX, v[k].x);
+    minY = std::min(minY, v[k].y);
+    maxY = std::max(maxY, v[k].y);
+  }
+  if (px < minX || px > maxX || py < minY || py > maxY) return 0;
+  // Points off the three edge lines are decided by the sides they lie on,
+  // as the crossing count below decides them; points on an edge line take
+  // the crossing rule.
+  int64_t side[3];
+  for (int k = 0; k < 3; ++k) {
+    const _LPOINT& a = v[k];
+    const _LPOINT& b = v[(k + 1) % 3];
+    side[k] = (int64_t(b.x) - a.x) * (int64_t(py) - a.y) - (int64_t(b.y) - a.y) * (int64_t(px) - a.x);
+  }
+  if (side[0] != 0 && side[1] != 0 && side[2] != 0) {
+    const bool allPositive = side[0] > 0 && side[1] > 0 && side[2] > 0;
+    const bool allNegative = side[0] < 0 && side[1] < 0 && side[2] < 0;
+    return allPositive || allNegative ? 1 : 0;
+  }
+  int crossings = 0;
+  for (int k = 0; k < 3; ++k) {
+    const _LPOINT& a = v[k];
+    const _LPOINT& b = v[(k + 1) % 3];
+    if ((px == a.x && py == a.y) || (px == b.x && py == b.y)) return 1;
+    int64_t x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+    if (x1 > x2) {
+      std::swap(x1, x2);
+      std::swap(y1, y2);
+    }
+    if (x1 == x2) {
+      if (px == x1) return 1;
+      continue;
+    }
+    if (px < x1 || px >= x2) continue;
+    if (py > y1 && py > y2) continue;
+    if (py < y1 && py < y2) {
+      ++crossings;
+      continue;
+    }
+    if (static_cast<double>(y1) + static_cast<double>(y2 - y1) * static_cast<double>(px - x1) /
+                                      static_cast<double>(x2 - x1) >
+        py)
+      ++crossings;
+  }
+  return crossings & 1;
+}
+
+int FindMapTriangle(const std::vector<MapTriangle>& triangles, int px, int py) {
+  for (size_t i = 0; i < triangles.size(); ++i)
+    if (PointInMapTriangle(triangles[i], px, py)) return static_cast<int>(i);
+  return -1;
+}
+
+int SheetTriangleMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job) {
+  if (!(std::fabs(x) < 2e9 && std::fabs(y) < 2e9)) return 0;
+  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  const std::vector<MapTriangle>& list = job->m_Triangles;
+  int& hint = job->m_nTriangleHint;
+  if (!(hint >= 0 && hint < static_cast<int>(list.size()) && PointInMapTriangle(list[static_cast<size_t>(hint)], ix, iy)))
+    hint = job->FindTriangle(ix, iy);
+  if (hint < 0) return 0;
+  const MapTriangle& t = list[static_cast<size_t>(hint)];
+  *sx = t.a * x + t.b * y + t.c;
+  *sy = t.d * x + t.e * y + t.f;
+  return 1;
+}
+
+int SheetNormalizer::FindTriangle(int px, int py) const {
+  if (px < 0 || py < 0 || m_TriangleCells.empty()) return FindMapTriangle(m_Triangles, px, py);
+  const int c = px / kTriangleCell, r = py / kTriangleCell;
+  if (c >= m_nCellColumns || r >= m_nCellRows) return FindMapTriangle(m_Triangles, px, py);
+  for (int i : m_TriangleCells[static_cast<size_t>(r) * m_nCellColumns + c])
+    if (PointInMapTriangle(m_Triangles[static_cast<size_t>(i)], px, py)) return i;
+  return -1;
+}
+
+KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgress* progress) {
+  KvtImage* source = m_pSrcImage;
+  if (!source || !KvtImage::GetDib(source) || source->GetControlPointCount() < 4) return nullptr;
+  const CoordInfo F(m_Frame);
+  const bool paper = F.IsPaper();
+  const double W = source->GetWidth(), H = KvtImage::GetHeight(source);
+  auto mapPosition = [&](const _BPOS& r) {
+    _FPOINT m = PackedPointGet(&r.R);
+    if (paper) F.MmToWorld(_FPOINT(m), m);
+    return m;
+  };
+  // Target positions in map units and the layer points (image positions)
+  // carrying their number as z.
+  std::vector<_FPOINT> target, points;
+  std::vector<FitControlPoint> fitPoints;
+  const _BPOS* data = source->ControlPointData();
+  for (int i = 0; i < source->GetControlPointCount(); ++i) {
+    const _BPOS& r = data[i];
+    if (r.Used != 1) continue;
+    const _FPOINT p = PackedPointGet(&r.P);
+    const _FPOINT m = mapPosition(r);
+    if (!Finite(p) || !Finite(m)) return nullptr;
+    target.push_back(m);
+    points.emplace_back(p.x, p.y, static_cast<double>(target.size()));
+    FitControlPoint f;
+    f.status = 1;
+    f.P = _FPOINT(p.x, H - p.y - 1);
+    f.R = m;
+    const double weight = r.W;
+    f.W = weight;
+    fitPoints.push_back(f);
+  }
+  if (!noCorners) {
+    FitParam fit;
+    if (FitSimilarityBpos(fitPoints, &fit, nullptr, 0)) {
+      // Corners y up (fit) and their image positions y down.
+      const _FPOINT up[4] = {{0, 0}, {0, H}, {W, H}, {W, 0}};
+      const _FPOINT down[4] = {{0, H}, {0, 0}, {W, 0}, {W, H}};
+      for (int k = 0; k < 4; ++k) {
+        double out[2];
+        if (!fit.Apply(up[k], out) || !std::isfinite(out[0]) || !std::isfinite(out[1])) continue;
+        target.emplace_back(out[0], out[1]);
+        points.emplace_back(down[k].x, down[k].y, static_cast<double>(target.size()));
+      }
+    }
+  }
+  // Later points at the position of an earlier one are dropped.
+  std::vector<_FPOINT> unique;
+  for (const _FPOINT& p : points) {
+    bool seen = false;
+    for (const _FPOINT& q : unique)
+      if (q.x == p.x && q.y == p.y) {
+        seen = true;
+        break;
+      }
+    if (!seen) unique.push_back(p);
+  }
+  _FRECT B;
+  if (!F.GetBounds(B) || B.x2 == B.x1 || B.y2 == B.y1) return nullptr;
+  const double scaleX = m_nWidth / B.Width(), scaleY = m_nHeight / B.Height();
+  std::vector<int> corners;
+  m_Triangles.clear();
+  if (TriangulateImagePoints(unique, corners)) {
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+      double m[6 * 7] = {};
+      _FPOINT out[3];
+      for (int k = 0; k < 3; ++k) {
+        const _FPOINT& v = unique[static_cast<size_t>(corners[t + static_cast<size_t>(k)])];
+        const _FPOINT& T = target[static_cast<size_t>(HxRound(v.z)) - 1];
+        out[k] = _FPOINT((T.x - B.x1) * scaleX, (B.y2 - T.y) * scaleY);
+        double* rx = &m[(2 * k) * 7];
+        double* ry = &m[(2 * k + 1) * 7];
+        rx[0] = out[k].x, rx[1] = out[k].y, rx[2] = 1, rx[6] = v.x;
+        ry[3] = out[k].x, ry[4] = out[k].y, ry[5] = 1, ry[6] = v.y;
+      }
+      if (SolveLinearSystem(m, 6) != 1) continue;
+      MapTriangle tri;
+      bool ok = true;
+      for (int k = 0; k < 3; ++k) {
+        if (!(std::fabs(out[k].x) < 2e9 && std::fabs(out[k].y) < 2e9)) ok = false;
+        tri.vertices[k] = _LPOINT(HxRound(out[k].x), HxRound(out[k].y), 0);
+      }
+      double* c[6] = {&tri.a, &tri.b, &tri.c, &tri.d, &tri.e, &tri.f};
+      for (int i = 0; i < 6; ++i) {
+        *c[i] = m[i * 7 + 6];
+        ok = ok && std::isfinite(*c[i]);
+      }
+      if (ok) m_Triangles.push_back(tri);
+    }
+  }
+  m_nTriangleHint = -1;
+  m_TriangleCells.clear();
+  m_nCellColumns = (m_nWidth + kTriangleCell - 1) / kTriangleCell;
+  m_nCellRows = (m_nHeight + kTriangleCell - 1) / kTriangleCell;
+  if (int64_t(m_nCellColumns) * m_nCellRows <= (1 << 20)) {
+    m_TriangleCells.resize(static_cast<size_t>(m_nCellColumns) * m_nCellRows);
+    for (size_t i = 0; i < m_Triangles.size(); ++i) {
+      const _LPOINT* v = m_Triangles[i].vertices;
+      const int64_t x1 = std::min({v[0].x, v[1].x, v[2].x}), x2 = std::max({v[0].x, v[1].x, v[2].x});
+      const int64_t y1 = std::min({v[0].y, v[1].y, v[2].y}), y2 = std::max({v[0].y, v[1].y, v[2].y});
+      const int64_t c1 = std::max<int64_t>(0, x1 / kTriangleCell), c2 = std::min<int64_t>(m_nCellColumns - 1, x2 / kTriangleCell);
+      const int64_t r1 = std::max<int64_t>(0, y1 / kTriangleCell), r2 = std::min<int64_t>(m_nCellRows - 1, y2 / kTriangleCell);
+      for (int64_t r = r1; r <= r2; ++r)
+        for (int64_t c = c1; c <= c2; ++c) m_TriangleCells[static_cast<size_t>(r * m_nCellColumns + c)].push_back(static_cast<int>(i));
+    }
+  } else {
+    m_nCellColumns = m_nCellRows = 0;
+  }
+  KvtImage* result = RemapImage(source, m_nWidth, m_nHeight, SheetTriangleMapCallback, err, progress);
+  if (!result) return nullptr;
+  static_cast<CoordInfo*>(result)->SetData(F.Info());
+  return result;
+}

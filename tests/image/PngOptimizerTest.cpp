@@ -1,0 +1,112 @@
+// The PNG optimiser with the real optipng and with stand-in tools that record
+// their arguments or sleep.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../coord/ToolRunner.h"
+#include "ImageTestUtil.h"
+#include "image/PngOptimizer.h"
+
+namespace {
+
+std::filesystem::path OptFolder(const std::string& name) {
+  const std::filesystem::path p = imgtest::TempDir() / ("pngopt-" + name);
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+// A tool that appends one line of its arguments (separated by '|') to log.
+std::filesystem::path RecordingTool(const std::filesystem::path& folder, const std::filesystem::path& log) {
+  const std::filesystem::path tool = folder / "fake-optipng";
+  std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done >> '" << log.string()
+                      << "'\necho >> '" << log.string() << "'\n";
+  ::chmod(tool.c_str(), 0755);
+  return tool;
+}
+
+std::vector<std::string> Lines(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+int Count(const std::string& s, const std::string& what) {
+  int n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(PngOptimizer, RealToolKeepsThePixels) {
+  ASSERT_TRUE(ToolAvailable("optipng")) << "optipng is needed (scripts/install-deps.sh)";
+  const std::filesystem::path dir = OptFolder("real");
+  std::vector<std::vector<uint8_t>> rows(16, std::vector<uint8_t>(16 * 3));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 48; ++x) rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = static_cast<uint8_t>(x < 24 ? 200 : 10);
+  const std::vector<uint8_t> png = imgtest::LibpngEncode(16, 16, 2, 8, false, rows, {}, {}, 0x08);
+  const std::filesystem::path file = dir / "a.png";
+  imgtest::WriteFileBytes(file, png);
+  PngOptimizer opt;
+  ASSERT_EQ(opt.m_bAvailable, 1) << std::filesystem::path(opt.m_strToolPath).string();
+  EXPECT_EQ(opt.PngOptimizerRun(file.u16string(), 1), 1);
+  const std::vector<uint8_t> after = imgtest::ReadFileBytes(file);
+  EXPECT_LE(after.size(), png.size());
+  int w = 0, h = 0;
+  std::vector<uint8_t> a, b;
+  ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &a));
+  ASSERT_TRUE(imgtest::LibpngDecodeRgba(after, &w, &h, &b));
+  EXPECT_EQ(a, b);
+}
+
+TEST(PngOptimizer, LevelsQueueAndArguments) {
+  const std::filesystem::path dir = OptFolder("args");
+  const std::filesystem::path log = dir / "log.txt";
+  PngOptimizer opt(RecordingTool(dir, log).u16string());
+  ASSERT_EQ(opt.m_bAvailable, 1);
+  ASSERT_EQ(opt.PngOptimizerRun(u"x.png", 0x381), 1);
+  ASSERT_EQ(opt.PngOptimizerRun(u"x.png", 0x81), 1);
+  ASSERT_EQ(opt.PngOptimizerRun(u"x.png", 1), 1);
+  // A name that looks like an option and carries quotes stays one argument.
+  const std::filesystem::path odd = dir / "-x\"; rm";
+  ASSERT_EQ(opt.PngOptimizerRun(odd.u16string(), 1), 1);
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 4), "-o3|");
+  EXPECT_EQ(lines[1].substr(0, 4), "-o0|");
+  EXPECT_EQ(lines[2], "-o2|-nb|-nc|-np|-nx|--|" + std::filesystem::current_path().string() + "/x.png|");
+  EXPECT_EQ(lines[3], "-o2|-nb|-nc|-np|-nx|--|" + odd.string() + "|");
+  // Twenty queued files run as 1 + 8, 1 + 8, 1 + 1.
+  std::filesystem::remove(log);
+  for (int i = 0; i < 20; ++i) opt.Enqueue(u"f" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".png");
+  EXPECT_EQ(opt.RunQueued(1), 0);
+  lines = Lines(log);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(Count(lines[0], ".png|"), 9);
+  EXPECT_EQ(Count(lines[1], ".png|"), 9);
+  EXPECT_EQ(Count(lines[2], ".png|"), 2);
+  // Without waiting the run still ends and is reaped.
+  EXPECT_EQ(opt.PngOptimizerRun(u"y.png", 0), 1);
+}
+
+TEST(PngOptimizer, TimeOutAndMissingTool) {
+  const std::filesystem::path dir = OptFolder("slow");
+  const std::filesystem::path tool = dir / "sleeping-optipng";
+  std::ofstream(tool) << "#!/bin/sh\nsleep 30\n";
+  ::chmod(tool.c_str(), 0755);
+  PngOptimizer slow(tool.u16string());
+  slow.m_nTimeoutSeconds = 1;
+  EXPECT_EQ(slow.PngOptimizerRun(u"z.png", 1), 0);
+  EXPECT_EQ(PngOptimizer::CountRunningTools() >= 0, true);
+  PngOptimizer missing((dir / "no-such-tool").u16string());
+  EXPECT_EQ(missing.m_bAvailable, 0);
+  EXPECT_EQ(missing.PngOptimizerRun(u"z.png", 1), 0);
+  EXPECT_EQ(missing.GetQueueSize(), 0);
+}

@@ -1,0 +1,168 @@
+// The fit, four-point and triangle methods against gdalwarp on the same
+// control points: a 600 x 400 test pattern, warped by both onto the same
+// target box and size, nearest and bilinear. The maps enlarge the scan a
+// little: gdalwarp widens its bilinear kernel where it shrinks one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "../coord/ToolRunner.h"
+#include "image/KvtImage.h"
+#include "image/SheetNormalizer.h"
+
+#include "SheetTestKit.h"
+
+using namespace sheettest;
+
+namespace {
+
+// Mean absolute difference per channel of two 24-bit images of one size.
+double SheetMeanAbsDiff(const KvtImage* a, const KvtImage* b) {
+  const int w = a->GetWidth(), h = KvtImage::GetHeight(a);
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = sheettest::Pixel(a, x, y), q = sheettest::Pixel(b, x, y);
+      for (int k = 0; k < 3; ++k) sum += std::abs(int((p >> (8 * k)) & 255) - int((q >> (8 * k)) & 255));
+    }
+  return sum / (3.0 * w * h);
+}
+
+struct SheetGdalCase {
+  const char* name;
+  std::vector<int> methods;
+  std::function<_FPOINT(double, double)> map;  // image pixel -> map position
+  _FRECT box;
+  int w, h;
+};
+
+std::vector<Cp> SheetPointsOf(const std::function<_FPOINT(double, double)>& map) {
+  std::vector<Cp> out;
+  const double px[8] = {30, 570, 300, 100, 500, 210, 420, 330};
+  const double py[8] = {25, 40, 200, 370, 380, 120, 290, 15};
+  for (int i = 0; i < 8; ++i) out.push_back({{px[i], py[i]}, map(px[i], py[i])});
+  return out;
+}
+
+class SheetGdal : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!ToolAvailable("gdalwarp") || !ToolAvailable("gdal_translate")) FAIL() << "gdalwarp and gdal_translate (gdal-bin) are needed";
+    folder = FreshFolder("gdal");
+    source = PatternImage(600, 400, 24, 20, true);
+    ASSERT_NE(source, nullptr);
+    bmp = folder + "/pattern.bmp";
+    ASSERT_TRUE(SaveBmp(source.get(), bmp));
+  }
+
+  ImagePtr Ours(int method, const std::vector<Cp>& cps, const _FRECT& box, int w, int h, int interpolate) {
+    SetControlPoints(source.get(), cps);
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(box));
+    job.SetOutputSize(w, h);
+    job.SetMethod(method);
+    job.SetInterpolate(interpolate);
+    return ImagePtr(job.Run(source.get(), nullptr, nullptr));
+  }
+
+  void Compare(const SheetGdalCase& c, const std::vector<std::string>& transform, const std::vector<Cp>& cps) {
+    for (const char* resampling : {"near", "bilinear"}) {
+      std::string msg;
+      ImagePtr ref = GdalWarpGcps(folder, bmp, cps, transform, resampling, c.box, c.w, c.h, msg);
+      ASSERT_NE(ref, nullptr) << msg;
+      for (int method : c.methods) {
+        SCOPED_TRACE(std::string(c.name) + " method " + std::to_string(method) + " " + resampling);
+        const bool bilinear = std::string(resampling) == "bilinear";
+        ImagePtr ours = Ours(method, cps, c.box, c.w, c.h, bilinear ? 1 : 0);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_EQ(ours->GetWidth(), ref->GetWidth());
+        ASSERT_EQ(KvtImage::GetHeight(ours.get()), KvtImage::GetHeight(ref.get()));
+        if (!bilinear)
+          EXPECT_GE(SamePixels(ours.get(), ref.get()), 0.99);
+        else
+          EXPECT_LE(SheetMeanAbsDiff(ours.get(), ref.get()), 2.0);
+      }
+    }
+  }
+
+  std::string folder, bmp;
+  ImagePtr source;
+};
+
+}  // namespace
+
+TEST_F(SheetGdal, ExactLinearMapsMatchFirstOrderWarps) {
+  const double c10 = std::cos(10 * M_PI / 180), s10 = std::sin(10 * M_PI / 180);
+  const SheetGdalCase cases[] = {
+      {"affine", {2, 5, 4},
+       [](double x, double y) { return _FPOINT(1000 + 1.3 * x + 0.25 * y, 5000 - 0.15 * x - 1.25 * y); },
+       _FRECT(1290, 4605, 1590, 4805), 300, 200},
+      {"similarity", {3, 2},
+       [](double x, double y) { return _FPOINT(1000 + 1.2 * x - 0.25 * y, 5000 - 0.25 * x - 1.2 * y); },
+       _FRECT(1190, 4605, 1430, 4765), 240, 160},
+      {"rigid", {7},
+       [=](double x, double y) { return _FPOINT(1000 + c10 * x - s10 * y, 5000 - s10 * x - c10 * y); },
+       _FRECT(1180, 4690, 1420, 4850), 240, 160},
+      {"scale", {8},
+       [](double x, double y) { return _FPOINT(1000 + 1.2 * x, 5000 - 1.2 * y); },
+       _FRECT(1210, 4660, 1510, 4860), 300, 200},
+  };
+  for (const SheetGdalCase& c : cases) Compare(c, {"-order", "1"}, SheetPointsOf(c.map));
+}
+
+TEST_F(SheetGdal, ExactBilinearMapMatchesSecondOrderWarp) {
+  // Output pixels are map units; the source is a bilinear function of them.
+  auto source = [](double X, double Y) {
+    return _FPOINT(0.0004 * X * Y + 1.05 * X + 0.1 * Y + 50, 0.0003 * X * Y - 0.05 * X + 0.95 * Y + 40);
+  };
+  const double X[6] = {0, 0, 300, 300, 150, 90};
+  const double Y[6] = {200, 0, 0, 200, 100, 160};
+  std::vector<Cp> cps;
+  for (int i = 0; i < 6; ++i) cps.push_back({source(X[i], Y[i]), _FPOINT(X[i], 200 - Y[i])});
+  const SheetGdalCase c{"bilinear", {6}, nullptr, _FRECT(0, 0, 300, 200), 300, 200};
+  Compare(c, {"-order", "2"}, cps);
+}
+
+TEST_F(SheetGdal, UtmImageReprojectedToDegreesMatchesGdalwarp) {
+  // A 200 x 200 scan of 10 m pixels in UTM zone 54 (JGD2000, on GRS80 as WGS 84 for this purpose).
+  ImagePtr utm = PatternImage(200, 200, 24, 10, false);
+  CoordInfo frame;
+  frame.SetCoordType(1);
+  frame.SetJgd(1);
+  frame.InfoForEdit().RectKei = 0;
+  frame.InfoForEdit().UtmZone = 54;
+  frame.SetBounds(_FRECT(400000, 3950000, 402000, 3952000));
+  utm->SetData(frame.Info());
+  _FPOINT ll, ur;
+  ASSERT_EQ(frame.ToLonLat(_FPOINT(400000, 3950000), ll), 1);
+  ASSERT_EQ(frame.ToLonLat(_FPOINT(402000, 3952000), ur), 1);
+  // A degree box inside the scan, pixels of a third of an arc-second.
+  const _FRECT box(ll.x + 0.002, ll.y + 0.002, ur.x - 0.002, ur.y - 0.002);
+  SheetNormalizer job;
+  job.SetFrame(DegreeFrame(box));
+  job.SetMethod(3);  // degrees of the output to UTM of the source
+  ImagePtr ours(job.Reproject(utm.get(), _FPOINT(1.0 / 3, 1.0 / 3, 0), nullptr, nullptr));
+  ASSERT_NE(ours, nullptr);
+  const int w = ours->GetWidth(), h = KvtImage::GetHeight(ours.get());
+  const std::string bmpUtm = folder + "/utm.bmp";
+  ASSERT_TRUE(SaveBmp(utm.get(), bmpUtm));
+  bool ok = false;
+  std::string msg = RunTool({"gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:32654", "-a_ullr", "400000", "3952000",
+                             "402000", "3950000", bmpUtm, folder + "/utm.tif"},
+                            "", ok, true);
+  ASSERT_TRUE(ok) << msg;
+  char te[4][32];
+  const double v[4] = {box.x1, box.y1, box.x2, box.y2};
+  for (int i = 0; i < 4; ++i) std::snprintf(te[i], sizeof te[i], "%.12f", v[i]);
+  msg = RunTool({"gdalwarp", "-q", "-overwrite", "-et", "0", "-r", "near", "-t_srs", "EPSG:4326", "-te", te[0], te[1], te[2],
+                 te[3], "-ts", std::to_string(w), std::to_string(h), folder + "/utm.tif", folder + "/geo.tif"},
+                "", ok, true);
+  ASSERT_TRUE(ok) << msg;
+  msg = RunTool({"gdal_translate", "-q", "-of", "BMP", folder + "/geo.tif", folder + "/geo.bmp"}, "", ok, true);
+  ASSERT_TRUE(ok) << msg;
+  ImagePtr ref = LoadBmp(folder + "/geo.bmp");
+  ASSERT_NE(ref, nullptr);
+  EXPECT_GE(SamePixels(ours.get(), ref.get()), 0.99);
+}
