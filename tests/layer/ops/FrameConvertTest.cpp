@@ -169,6 +169,16 @@ void FillGrid(KvtLayer& layer, const std::vector<std::pair<double, double>>& g, 
   for (const auto& p : g) b.Pnt(p.first, p.second);
 }
 
+// The layer's points against (x, y) pairs, or (y, x) pairs when swapped.
+void ExpectPoints(const KvtLayer& layer, const std::vector<std::pair<double, double>>& want, bool swapped,
+                  double tolerance) {
+  for (size_t k = 0; k < want.size(); ++k) {
+    const _FPOINT p = layer.GetPnt(static_cast<int>(k) + 1, 0)->GetP();
+    EXPECT_NEAR(p.x, swapped ? want[k].second : want[k].first, tolerance) << k;
+    EXPECT_NEAR(p.y, swapped ? want[k].first : want[k].second, tolerance) << k;
+  }
+}
+
 }  // namespace
 
 // Every plane zone, both ways, against PROJ asked at test time.
@@ -188,20 +198,12 @@ TEST(LayerFrameConvert, PlaneZonesAgreeWithProjOverAGrid) {
     _COORDINFO target = ZoneFrame(zone);
     target.JGD = 1;
     ASSERT_EQ(DegToRect(layer, target, 0, nullptr), 1);
-    for (size_t k = 0; k < grid.size(); ++k) {
-      const _FPOINT p = layer.GetPnt(static_cast<int>(k) + 1, 0)->GetP();
-      EXPECT_NEAR(p.x, proj[k].second, 1e-3) << k;
-      EXPECT_NEAR(p.y, proj[k].first, 1e-3) << k;
-    }
+    ExpectPoints(layer, proj, true, 1e-3);
     _COORDINFO deg = OpsDegFrame(o.lon - 1, o.lat - 1, o.lon + 1, o.lat + 1);
     deg.JGD = 1;
     ASSERT_EQ(RectToDeg(layer, deg, 0, nullptr), 1);
     // 1e-8 degree is about a millimetre on the ground.
-    for (size_t k = 0; k < grid.size(); ++k) {
-      const _FPOINT p = layer.GetPnt(static_cast<int>(k) + 1, 0)->GetP();
-      EXPECT_NEAR(p.x, grid[k].first, 1e-8) << k;
-      EXPECT_NEAR(p.y, grid[k].second, 1e-8) << k;
-    }
+    ExpectPoints(layer, grid, false, 1e-8);
   }
 }
 
@@ -224,19 +226,11 @@ TEST(LayerFrameConvert, UtmZonesAgreeWithProjOverAGrid) {
     target.JGD = 1;
     std::memcpy(target.DegQP, layer.Info().DegQP, sizeof target.DegQP);
     ASSERT_EQ(DegToUtm(layer, target, 0, 0, nullptr), 1);
-    for (size_t k = 0; k < grid.size(); ++k) {
-      const _FPOINT p = layer.GetPnt(static_cast<int>(k) + 1, 0)->GetP();
-      EXPECT_NEAR(p.x, proj[k].first, 1e-3) << k;
-      EXPECT_NEAR(p.y, proj[k].second, 1e-3) << k;
-    }
+    ExpectPoints(layer, proj, false, 1e-3);
     _COORDINFO deg = OpsDegFrame(lon0 - 1, lat0 - 1, lon0 + 1, lat0 + 1);
     deg.JGD = 1;
     deg.UtmZone = static_cast<uint32_t>(zone);
     ASSERT_EQ(UtmToDeg(layer, deg, 0, 0, nullptr), 1);
-    for (size_t k = 0; k < grid.size(); ++k) {
-      const _FPOINT p = layer.GetPnt(static_cast<int>(k) + 1, 0)->GetP();
-      EXPECT_NEAR(p.x, grid[k].first, 1e-8) << k;
-      EXPECT_NEAR(p.y, grid[k].second, 1e-8) << k;
-    }
+    ExpectPoints(layer, grid, false, 1e-8);
   }
 }
