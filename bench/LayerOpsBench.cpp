@@ -1,7 +1,9 @@
 // Whole-layer clipping beside GEOS: the countries of the world sample (or
 // KVT_WORLD_SAMPLE, e.g. the Natural Earth countries of
 // scripts/make-bench-data.sh) clipped to ten rectangles (GEOSClipByRect of
-// the same polygons) and cut by ten country outlines (GEOSIntersection).
+// the same polygons) and cut by ten country outlines (GEOSIntersection);
+// the countries around Japan taken to UTM and back beside PROJ's
+// proj_trans_array of the same coordinates.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,9 @@
 
 #ifdef KVT_HAVE_GEOS
 #include <geos_c.h>
+#endif
+#ifdef KVT_HAVE_PROJ
+#include <proj.h>
 #endif
 
 namespace {
@@ -154,5 +159,61 @@ void BM_CutByPolygon(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_CutByPolygon)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Degrees to UTM zone 53 and back, the whole layer each way, beside PROJ
+// doing the same to every coordinate the layer holds.
+void BM_DegToUtm(benchmark::State& state) {
+  World& w = LoadWorld();
+  if (!w.layer) {
+    state.SkipWithError("world sample not loaded");
+    return;
+  }
+  std::unique_ptr<KvtLayer> east = ClipLayerToRect(*w.layer, {120, 20, 150, 50}, 0, nullptr);
+  if (!east) {
+    state.SkipWithError("nothing around Japan");
+    return;
+  }
+  _COORDINFO deg = east->GetCoordInfo();
+  deg.JGD = 1;
+  deg.UtmZone = 53;
+  east->SetCoordInfo(deg);
+  _COORDINFO utm = deg;
+  utm.CoordType = 1;
+  const CoordInfoPoint corners[4] = {{-1.5e6, 2.2e6, 0}, {-1.5e6, 5.6e6, 0}, {1.9e6, 5.6e6, 0}, {1.9e6, 2.2e6, 0}};
+  std::copy(corners, corners + 4, utm.RectQP);
+  auto ours = [&] {
+    benchmark::DoNotOptimize(DegToUtm(*east, utm, 0, 0, nullptr));
+    benchmark::DoNotOptimize(UtmToDeg(*east, deg, 0, 0, nullptr));
+  };
+#ifdef KVT_HAVE_PROJ
+  std::vector<PJ_COORD> coords;
+  for (int i = 1; i <= east->GetTableCount(KIND_NODE); ++i)
+    if (const _NODE* n = east->GetNode(i, 0)) coords.push_back(proj_coord(n->P.x, n->P.y, 0, 0));
+  for (int i = 1; i <= east->GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = east->GetArc(i, 0); a && a->AP)
+      for (int k = 0; k < a->nAP; ++k) coords.push_back(proj_coord(a->AP[k].x, a->AP[k].y, 0, 0));
+  for (int i = 1; i <= east->GetTableCount(KIND_PNT); ++i)
+    if (const _PNT* p = east->GetPnt(i, 0)) coords.push_back(proj_coord(p->GetP().x, p->GetP().y, 0, 0));
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:4612", "EPSG:3099", nullptr);
+  PJ* pj = raw ? proj_normalize_for_visualization(ctx, raw) : nullptr;
+  proj_destroy(raw);
+  if (!pj) {
+    proj_context_destroy(ctx);
+    state.SkipWithError("PROJ has no UTM zone 53");
+    return;
+  }
+  BenchAlternate(state, ours, [&] {
+    proj_trans_array(pj, PJ_FWD, coords.size(), coords.data());
+    proj_trans_array(pj, PJ_INV, coords.size(), coords.data());
+  });
+  state.counters["coords"] = static_cast<double>(coords.size());
+  proj_destroy(pj);
+  proj_context_destroy(ctx);
+#else
+  for (auto _ : state) ours();
+#endif
+}
+BENCHMARK(BM_DegToUtm)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace

@@ -121,6 +121,9 @@ public:
   // operations that keep no undo history switch it off around their work).
   // The defaults: off, and nothing to switch.
   virtual int IsProjectUndoEnabled(KvtMgr* project);
+  // The project's base layer, whose frame points given by the project's
+  // views are in; the default: none.
+  virtual KvtLayer* GetProjectBaseLayer(KvtMgr* project);
   virtual void EnableProjectUndo(KvtMgr* project, int on);
   // Puts `layer` in the place of the project's layer `layerId` (the project
   // takes it over; swapIds as the project's replace defines it). 1 when

@@ -288,6 +288,7 @@ public:
     project->EnableUndo(1);
   }
   int IsProjectUndoEnabled(KvtMgr* project) override { return project ? project->IsUndoEnabled() : 0; }
+  KvtLayer* GetProjectBaseLayer(KvtMgr* project) override { return project ? project->GetBaseLayer() : nullptr; }
   void EnableProjectUndo(KvtMgr* project, int on) override {
     if (project) project->EnableUndo(on);
   }

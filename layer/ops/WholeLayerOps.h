@@ -15,7 +15,9 @@
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
+class HitList;
 class KvtLayer;
+struct LayerSearchMode;
 class HxProgress;
 
 // ---- coordinate and measure routines (SmallOps.cpp) -------------------------------
@@ -44,6 +46,13 @@ std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int unused, HxProgre
 int ShiftLongitudes(KvtLayer& layer, int mode);
 // Brings longitudes beyond +-180 back by 360; the number changed.
 int NormalizeLongitudes(KvtLayer& layer, int on);
+// KvtLayer::SearchAtPoint with p and the list's tolerances given in the
+// frame of the owner project's base layer: the point and the tolerances go
+// into the layer's frame, the new hits' positions come back into the base's
+// frame and the tolerances are restored. Without a project, base layer or
+// frame difference it is the plain search; 0 for no layer.
+int SearchAtPointInBaseFrame(const KvtLayer* layer, const _FPOINT& p, int kind, HitList& hits, int options,
+                             double scale, const LayerSearchMode* mode);
 // The crossing check of a layer's arcs. The crossing grid comes with the
 // overlay engine: until then it answers 0 (the check did not run), leaves
 // the outputs empty and logs that once.

@@ -49,6 +49,8 @@ public:
   // distance (all records when all is set), appended; their number.
   int CopyItems(std::vector<_ITEMID>& out, int all) const;
 
+  // Moves the position of record i (a caller that searched in another frame).
+  void SetPos(int i, const _FPOINT& pos) { m_Hits[static_cast<size_t>(i)].Pos = pos; }
   void RemoveAll() { m_Hits.clear(); }
   int GetCount() const { return static_cast<int>(m_Hits.size()); }
   const _HITITEM& operator[](int i) const { return m_Hits[static_cast<size_t>(i)]; }

@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coord/ToolRunner.h"
 
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
@@ -134,4 +139,98 @@ TEST(LayerFrameConvert, CopyInFrameOf) {
   auto same = CopyInFrameOf(&plane, &plane, 0, nullptr);
   ASSERT_TRUE(same);
   EXPECT_FALSE(CopyInFrameOf(nullptr, &plane, 0, nullptr));
+}
+
+namespace {
+
+// Origins (longitude, latitude) of the nineteen plane-rectangular zones, in
+// the order of their EPSG codes 2443..2461 (JGD2000 / zone I..XIX).
+struct ZoneOrigin {
+  double lon, lat;
+};
+const ZoneOrigin kZoneOrigins[19] = {
+    {129.5, 33},          {131, 33},  {132 + 10.0 / 60, 36}, {133.5, 33}, {134 + 20.0 / 60, 36},
+    {136, 36},            {137 + 10.0 / 60, 36},            {138.5, 36}, {139 + 50.0 / 60, 36},
+    {140 + 50.0 / 60, 40}, {140.25, 44}, {142.25, 44},     {144.25, 44}, {142, 26},
+    {127.5, 26},          {124, 26},  {131, 26},            {136, 20},   {154, 26}};
+
+// A 3 x 3 grid half a degree either side of (lon, lat).
+std::vector<std::pair<double, double>> GridAround(double lon, double lat) {
+  std::vector<std::pair<double, double>> g;
+  for (int j = -1; j <= 1; ++j)
+    for (int i = -1; i <= 1; ++i) g.emplace_back(lon + 0.5 * i, lat + 0.5 * j);
+  return g;
+}
+
+// A degree layer holding one point per grid entry.
+void FillGrid(KvtLayer& layer, const std::vector<std::pair<double, double>>& g, double lon, double lat) {
+  layer.SetCoordInfo(OpsDegFrame(lon - 1, lat - 1, lon + 1, lat + 1));
+  LayerBuilder b(layer);
+  for (const auto& p : g) b.Pnt(p.first, p.second);
+}
+
+// The layer's points against (x, y) pairs, or (y, x) pairs when swapped.
+void ExpectPoints(const KvtLayer& layer, const std::vector<std::pair<double, double>>& want, bool swapped,
+                  double tolerance) {
+  for (size_t k = 0; k < want.size(); ++k) {
+    const _FPOINT p = layer.GetPnt(static_cast<int>(k) + 1, 0)->GetP();
+    EXPECT_NEAR(p.x, swapped ? want[k].second : want[k].first, tolerance) << k;
+    EXPECT_NEAR(p.y, swapped ? want[k].first : want[k].second, tolerance) << k;
+  }
+}
+
+}  // namespace
+
+// Every plane zone, both ways, against PROJ asked at test time.
+TEST(LayerFrameConvert, PlaneZonesAgreeWithProjOverAGrid) {
+  ASSERT_TRUE(ToolAvailable("cs2cs"));
+  for (int zone = 1; zone <= 19; ++zone) {
+    SCOPED_TRACE(zone);
+    const ZoneOrigin& o = kZoneOrigins[zone - 1];
+    const auto grid = GridAround(o.lon, o.lat);
+    bool ok = false;
+    // JGD2000 geographic to the zone: northing (X), then easting (Y).
+    const auto proj = Cs2csFromLonLat("EPSG:4612", "EPSG:" + std::to_string(2442 + zone), grid, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(proj.size(), grid.size());
+    KvtLayer layer;
+    FillGrid(layer, grid, o.lon, o.lat);
+    _COORDINFO target = ZoneFrame(zone);
+    target.JGD = 1;
+    ASSERT_EQ(DegToRect(layer, target, 0, nullptr), 1);
+    ExpectPoints(layer, proj, true, 1e-3);
+    _COORDINFO deg = OpsDegFrame(o.lon - 1, o.lat - 1, o.lon + 1, o.lat + 1);
+    deg.JGD = 1;
+    ASSERT_EQ(RectToDeg(layer, deg, 0, nullptr), 1);
+    // 1e-8 degree is about a millimetre on the ground.
+    ExpectPoints(layer, grid, false, 1e-8);
+  }
+}
+
+// UTM zones across Japan, both ways, against PROJ (WGS 84 / UTM zone N).
+TEST(LayerFrameConvert, UtmZonesAgreeWithProjOverAGrid) {
+  ASSERT_TRUE(ToolAvailable("cs2cs"));
+  for (int zone = 51; zone <= 56; ++zone) {
+    SCOPED_TRACE(zone);
+    const double lon0 = zone * 6.0 - 183.0;
+    const double lat0 = 36;
+    const auto grid = GridAround(lon0, lat0);
+    bool ok = false;
+    // cs2cs prints easting, northing for these frames.
+    const auto proj = Cs2csFromLonLat("EPSG:4326", "EPSG:" + std::to_string(32600 + zone), grid, ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(proj.size(), grid.size());
+    KvtLayer layer;
+    FillGrid(layer, grid, lon0, lat0);
+    _COORDINFO target = UtmFrame(zone);
+    target.JGD = 1;
+    std::memcpy(target.DegQP, layer.Info().DegQP, sizeof target.DegQP);
+    ASSERT_EQ(DegToUtm(layer, target, 0, 0, nullptr), 1);
+    ExpectPoints(layer, proj, false, 1e-3);
+    _COORDINFO deg = OpsDegFrame(lon0 - 1, lat0 - 1, lon0 + 1, lat0 + 1);
+    deg.JGD = 1;
+    deg.UtmZone = static_cast<uint32_t>(zone);
+    ASSERT_EQ(UtmToDeg(layer, deg, 0, 0, nullptr), 1);
+    ExpectPoints(layer, grid, false, 1e-8);
+  }
 }

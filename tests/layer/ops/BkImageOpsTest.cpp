@@ -1,0 +1,175 @@
+// The background image through the crops and turns of whole-layer
+// operations: the pixels written and read back with libtiff itself, so
+// the check does not rest on the image library's own reader.
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/LayerBkImageKvt.h"
+#include "layer/LayerBuilder.h"
+#include "layer/ops/OpsTestKit.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "util/EngineServices.h"
+#include "util/HxTestDir.h"
+
+namespace {
+
+// Every pixel its own colour: red the column, green the row.
+uint32_t Colour(int col, int row) { return static_cast<uint32_t>(20 * col + 1) | (static_cast<uint32_t>(20 * row + 3) << 8); }
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;  // top row first, 0x00BBGGRR
+  uint32_t At(int col, int row) const { return px[static_cast<size_t>(row) * width + col] & 0xFFFFFFu; }
+};
+
+bool WriteTiff(const std::string& path, int w, int h) {
+  TIFF* t = TIFFOpen(path.c_str(), "w");
+  if (!t) return false;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, h);
+  std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+  bool ok = true;
+  for (int r = 0; r < h && ok; ++r) {
+    for (int c = 0; c < w; ++c) {
+      const uint32_t v = Colour(c, r);
+      row[c * 3] = static_cast<uint8_t>(v);
+      row[c * 3 + 1] = static_cast<uint8_t>(v >> 8);
+      row[c * 3 + 2] = 0;
+    }
+    ok = TIFFWriteScanline(t, row.data(), static_cast<uint32_t>(r), 0) >= 0;
+  }
+  TIFFClose(t);
+  return ok;
+}
+
+Rgb ReadTiff(const std::string& path) {
+  Rgb out;
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return out;
+  uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  out.px.resize(static_cast<size_t>(w) * h);
+  if (TIFFReadRGBAImageOriented(t, w, h, out.px.data(), ORIENTATION_TOPLEFT, 0)) {
+    out.width = static_cast<int>(w);
+    out.height = static_cast<int>(h);
+  } else {
+    out.px.clear();
+  }
+  TIFFClose(t);
+  return out;
+}
+
+// The layer's image document saved as TIFF and read back with libtiff.
+Rgb LayerImage(const KvtLayer& layer, const HxTestDir& dir, const std::string& name) {
+  KvtImage* image = LayerBkImageDocument(layer.GetBkImageObject());
+  if (!image || !image->Save(dir.WPath(name))) return {};
+  return ReadTiff(dir.Path(name));
+}
+
+// The picture is the n x n window of the source from column c0, row r0.
+void ExpectWindow(const Rgb& got, int c0, int r0, int n) {
+  ASSERT_EQ(got.width, n);
+  ASSERT_EQ(got.height, n);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) EXPECT_EQ(got.At(c, r), Colour(c + c0, r + r0)) << c << "," << r;
+}
+
+class LayerBkImageOps : public ::testing::Test {
+protected:
+  void SetUp() override {
+    services.Set(&EngineServices::BkImageFactory, &KvtLayerNewImageBk);
+    // The georeference tags our writer adds are unknown to plain libtiff.
+    TIFFSetWarningHandler(nullptr);
+  }
+  // A layer over (0, 0)-(9, 9) with a 10 x 10 picture (pixel centres on
+  // the whole coordinates) and one arc across it; the picture in `name`.
+  void MakeLayer(KvtLayer& layer, const std::string& name, int w = 10, int h = 10) {
+    ASSERT_TRUE(WriteTiff(dir.Path(name), w, h));
+    layer.SetCoordInfo(OpsPlaneFrame(0, 0, w - 1, h - 1));
+    LayerBuilder(layer).Arc({{0, 0}, {w - 1.0, h - 1.0}});
+    layer.UpdateAllBounds();
+    std::unique_ptr<LayerBkImageObject> object = KvtLayerGetServices().NewBkImage();
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->LoadFile(dir.WPath(name)), 1);
+    layer.SetBkImage(object.release(), dir.WPath(name), 0);
+  }
+  HxTestDir dir;
+  EngineServicesScope services;
+};
+
+}  // namespace
+
+TEST_F(LayerBkImageOps, ClippedExtractionCropsThePixelsUnderTheRectangle) {
+  KvtLayer layer;
+  MakeLayer(layer, "bk.tif");
+  // x 2..6, y 3..7: columns 2..6 and, counted from the top, rows 2..6.
+  std::unique_ptr<KvtLayer> out(ExtractRect(layer, _FRECT(2, 3, 6, 7), 1, 2, nullptr));
+  ASSERT_TRUE(out);
+  const Rgb got = LayerImage(*out, dir, "cut.tif");
+  ExpectWindow(got, 2, 2, 5);
+  // The source's picture is left as it was.
+  EXPECT_EQ(LayerImage(layer, dir, "src.tif").width, 10);
+}
+
+TEST_F(LayerBkImageOps, WholeElementExtractionCropsTheSameWay) {
+  KvtLayer layer;
+  MakeLayer(layer, "bk.tif");
+  // Option bit 0: the frame (and so the picture) is the rectangle.
+  std::unique_ptr<KvtLayer> out(ExtractRectWhole(layer, _FRECT(2, 3, 6, 7), 1, nullptr));
+  ASSERT_TRUE(out);
+  const Rgb got = LayerImage(*out, dir, "cut.tif");
+  ExpectWindow(got, 2, 2, 5);
+}
+
+TEST_F(LayerBkImageOps, QuarterTurnSavedOverTheFile) {
+  KvtLayer layer;
+  MakeLayer(layer, "bk.tif", 4, 3);
+  ASSERT_EQ(TurnByMode(layer, 0, TURN_IMAGE | TURN_IMAGE_SAVE, nullptr), 1);
+  // A clockwise quarter turn of 4 x 3: 3 x 4, the old bottom row on the left.
+  const Rgb got = ReadTiff(dir.Path("bk.tif"));
+  ASSERT_EQ(got.width, 3);
+  ASSERT_EQ(got.height, 4);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(got.At(c, r), Colour(r, 2 - c)) << c << "," << r;
+  // Nothing is left beside it.
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(LayerBkImageOps, HalfTurnAndMirrorInMemory) {
+  KvtLayer half, mirror;
+  MakeLayer(half, "h.tif", 4, 3);
+  MakeLayer(mirror, "m.tif", 4, 3);
+  ASSERT_EQ(TurnByMode(half, 2, TURN_IMAGE, nullptr), 1);
+  ASSERT_EQ(TurnByMode(mirror, 4, TURN_IMAGE, nullptr), 1);
+  const Rgb h = LayerImage(half, dir, "h2.tif");
+  const Rgb m = LayerImage(mirror, dir, "m2.tif");
+  ASSERT_EQ(h.width, 4);
+  ASSERT_EQ(h.height, 3);
+  ASSERT_EQ(m.width, 4);
+  ASSERT_EQ(m.height, 3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(h.At(c, r), Colour(3 - c, 2 - r)) << c << "," << r;
+      EXPECT_EQ(m.At(c, r), Colour(3 - c, r)) << c << "," << r;
+    }
+  // Without the save bit the file stays as it was.
+  EXPECT_EQ(ReadTiff(dir.Path("h.tif")).At(0, 0), Colour(0, 0));
+}
