@@ -72,8 +72,10 @@ public:
     if (pixelBits <= 0 || pixelBits > 256) return kTiffEFormat;
     m_pixelBits = static_cast<int>(pixelBits);
     m_dibBits = RasterBits(m_d);
+    // The fax decoder writes a white run as 1 bits: minimum-is-black and
+    // palette images take their stored values back by inversion.
     m_invert = bits == 1 && ((!IsFax(c) && c != kCompLzw && m_info.photometric == 0) ||
-                             (IsFax(c) && m_info.photometric == 1));
+                             (IsFax(c) && (m_info.photometric == 1 || m_info.photometric == 3)));
     if (m_s->tiled) return Tiles();
     if (m_s->stripCount == 0) return kTiffEFormat;
     const int rc = TiffLoadStripTable(m_s);

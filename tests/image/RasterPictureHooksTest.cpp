@@ -65,6 +65,41 @@ std::vector<uint8_t> Palette(const std::vector<uint8_t>& dib) {
   return std::vector<uint8_t>(dib.begin() + 40, dib.begin() + 40 + head.biClrUsed * 4);
 }
 
+// The colour of every pixel of a 1-bit DIB, rows bottom-up: a black-on-white
+// picture may come back with its table and its bits both inverted, which
+// shows the same picture.
+std::vector<uint32_t> BitColours(const std::vector<uint8_t>& dib) {
+  BITMAPINFOHEADER head;
+  std::memcpy(&head, dib.data(), 40);
+  const std::vector<uint8_t> table = Palette(dib);
+  const std::vector<uint8_t> rows = BottomUpPixels(dib);
+  const size_t stride = static_cast<size_t>((head.biWidth + 31) / 32 * 4);
+  std::vector<uint32_t> out;
+  for (size_t y = 0; y * stride < rows.size(); ++y)
+    for (int x = 0; x < head.biWidth; ++x) {
+      const int bit = (rows[y * stride + static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1;
+      uint32_t colour = 0;
+      std::memcpy(&colour, table.data() + bit * 4, 3);
+      out.push_back(colour);
+    }
+  return out;
+}
+
+// The file's pixels as libtiff reads them, rows bottom-up, as 0x00RRGGBB.
+std::vector<uint32_t> LibTiffColours(const std::string& path) {
+  std::vector<uint32_t> out;
+  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  if (!tif) return out;
+  uint32_t w = 0, h = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<uint32_t> raster(static_cast<size_t>(w) * h);
+  if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_BOTLEFT, 0))
+    for (uint32_t p : raster) out.push_back((TIFFGetR(p) << 16) | (TIFFGetG(p) << 8) | TIFFGetB(p));
+  TIFFClose(tif);
+  return out;
+}
+
 struct TiffTags {
   uint16_t compression = 0;
   uint16_t photometric = 0;
@@ -107,6 +142,8 @@ TEST(RasterPictureHooks, PicturesRoundTripInTheirFileForms) {
       const TiffTags tags = ReadTags(dir.Path(c.file));
       EXPECT_EQ(tags.compression, COMPRESSION_CCITTFAX4);
       EXPECT_EQ(tags.photometric, c.photometric);
+      // BitColours gives 0x00RRGGBB from the table's blue, green, red bytes.
+      EXPECT_EQ(LibTiffColours(dir.Path(c.file)), BitColours(c.dib));
     }
     std::vector<uint8_t> back;
     ASSERT_TRUE(RasterLoadPicture(path, back));
@@ -117,8 +154,12 @@ TEST(RasterPictureHooks, PicturesRoundTripInTheirFileForms) {
     EXPECT_EQ(got.biWidth, want.biWidth);
     EXPECT_EQ(got.biHeight, std::abs(want.biHeight));
     EXPECT_EQ(got.biBitCount, want.biBitCount);
-    EXPECT_EQ(Palette(back), Palette(c.dib));
-    EXPECT_EQ(BottomUpPixels(back), BottomUpPixels(c.dib));
+    if (want.biBitCount == 1) {
+      EXPECT_EQ(BitColours(back), BitColours(c.dib));
+    } else {
+      EXPECT_EQ(Palette(back), Palette(c.dib));
+      EXPECT_EQ(BottomUpPixels(back), BottomUpPixels(c.dib));
+    }
   }
 }
 
