@@ -20,6 +20,9 @@
 
 class KvtAuxDev;
 class KvtDb;
+struct KvtTextSizeRecord;
+struct _FIELDROLES;
+struct _TEXTBOXSTYLE;
 class KvtLayer;
 class RenderParams;
 class KvtMgr;
@@ -28,6 +31,40 @@ struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
 struct _PAINTLAYER;
 struct ScaleDispControl;
+
+// The label of one element of the layer in hand and how it is drawn.
+struct AuxLabelArgs {
+  KvtLayer* layer = nullptr;
+  int id = 0;
+  _FPOINT pt;           // map point, or device point with devicePoint
+  int showId = 0, showCoord = 0, showZ = 0;
+  const double* area = nullptr;
+  const double* length = nullptr;
+  KvtDb* db = nullptr;  // the element's table
+  const int* valueFields = nullptr;
+  const _FIELDROLES* roles = nullptr;
+  const char16_t* separator = nullptr;  // null: one item a line
+  LOGFONTW lfLayer{};
+  int sizeFix = 0;      // texts keep their size at every scale
+  int bgColour = 0;     // the element is drawn in the background colour: white texts
+  int rotSwitch = 0;
+  RenderParams* renderParams = nullptr;  // null: the system project's "System"
+  int devicePoint = 0;
+};
+
+// One text's look.
+struct AuxLabelText {
+  const LOGFONTW* lf = nullptr;
+  int fontNo = 0;
+  const KvtTextSizeRecord* size = nullptr;  // millimetres, or null
+  double angle = 0.0;                       // degrees
+  int align = 0;
+  COLORREF color = 0;
+  int cmyk = 0;
+  const _TEXTBOXSTYLE* box = nullptr;
+  int html = 0;
+  double extra = 0.0;
+};
 
 class KvtAuxPaint {
 public:
@@ -84,6 +121,22 @@ public:
     return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
   }
 
+  // ---- labels ---------------------------------------------------------------------------
+  // The element's own label, then (with attribTexts) its annotation and note texts.
+  void DrawElementLabels(const AuxLabelArgs& a, int attribTexts);
+  // The element's own label; 1 when a text was output.
+  int DrawElementText(const AuxLabelArgs& a);
+  // One text at pt; 1 when it was output, 0 when suppressed.
+  int DrawLabelText(const std::u16string& text, RenderParams* rp, const AuxLabelText& t, int sizeFix, int rotSwitch,
+                    const _FPOINT& pt, int devicePoint);
+  // Texts of every size are drawn on the export device.
+  int IsTextLegible(const _FIELDROLES&, int, const LOGFONTW&) const { return 1; }
+  // Font heights in points (x dpi / 72) instead of pixels (x dpi / 96); labels turned with the view.
+  void SetLabelSwitches(int logPointAdj, int rotText) { m_bLogPointAdj = logPointAdj, m_bRotText = rotText; }
+  // The reference scale of the layer in hand (0: the map painter's).
+  void SetLayerScale(double scaleDenomi) { m_fLayerScale = scaleDenomi; }
+  double LayerScale() const;
+
   // ---- lines ------------------------------------------------------------------------------
   void ClearPolyline() { m_nLinePts = 0, m_nLineParts = 0; }
   void FlushPolyline();
@@ -126,6 +179,8 @@ protected:
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);
+  // The label pass of nodes or points.
+  void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
   // The element announced to the device, with its "Group" text.
   void AnnounceItem(KvtLayer& layer, int kind, int id);
@@ -149,6 +204,9 @@ protected:
   _FRECT m_rcDevClip;
   _FRECT m_rcMapClip;
   int m_bPolygonClip = 1;
+  int m_bLogPointAdj = 0;
+  int m_bRotText = 0;
+  double m_fLayerScale = 0.0;
   mutable std::atomic<bool> m_cancel{false};
   const std::atomic<bool>* m_cancelToken = nullptr;
 

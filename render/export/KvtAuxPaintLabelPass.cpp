@@ -1,0 +1,114 @@
+// The label pass of nodes and points on the export device: the element's
+// own label and its annotation texts at its position, and with union labels
+// on, each union's members at their own positions with the texts of the
+// member the shared candidate choice picks.
+#include <map>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerDisp.h"
+#include "layer/LayerRecords.h"
+#include "render/export/KvtAuxDev.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/PaintDrawContext.h"
+
+namespace {
+constexpr int kValueColumns = 100;
+constexpr int kPollStep = 1024;
+constexpr uint32_t kBkColourFlag = 0x10000000;
+constexpr int kStockFont = 13;
+
+struct UnionMember {
+  int id = 0;
+  _FPOINT pos;
+  uint32_t flags = 0;
+};
+}  // namespace
+
+void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
+  PaintKindSetup k;
+  if (!group || !group[3] || !k.Load(*m_lookup, kind, other)) return;  // the Attrib switch of the group
+  KvtLayer& layer = *k.layer;
+  _FIELDROLES roles;
+  int raw[kValueColumns];
+  const int nValues = m_lookup->GetFieldRoles(&layer, kind, roles, raw, kValueColumns, k.bk);
+  const BYTE* at = k.disp->LDAttrib;
+  const int showId = at[7] != 0, showCoord = at[0] != 0, showZ = at[1] != 0;
+  if (!showId && !showCoord && !showZ && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
+  std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));
+  values.push_back(-1);
+
+  m_pDev->SetFontSpec(&k.disp->Font);
+  m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);
+  m_pDev->SetTextAlign(0);
+  m_pDev->SetBkMode(1);
+  const PaintDispMode* mode = m_lookup->Session().DispMode();
+  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(kind);
+  std::map<int, std::vector<UnionMember>> unions;
+  std::map<int, std::vector<PaintLabelCandidate>> candidates;
+
+  AuxLabelArgs a;
+  a.layer = &layer;
+  a.db = k.table;
+  a.roles = &roles;
+  a.separator = k.disp->Horzontal ? m_lookup->Session().Separator().c_str() : nullptr;
+  a.lfLayer = k.disp->Font;
+  a.sizeFix = k.disp->SizeFix;
+  a.rotSwitch = at[5];
+  a.renderParams = k.rp;
+  // inUnion: a union member (nodes then show no ID, coordinates or z); full: the member whose texts are shown.
+  auto draw = [&](const UnionMember& m, bool inUnion, bool full) {
+    a.id = m.id, a.pt = m.pos;
+    a.bgColour = (m.flags & kBkColourFlag) != 0;
+    const bool ids = !inUnion || kind == KIND_PNT;
+    a.showId = ids && showId, a.showCoord = ids && showCoord, a.showZ = ids && showZ;
+    a.valueFields = full && nValues > 0 ? values.data() : nullptr;
+    DrawElementLabels(a, full ? 1 : 0);
+  };
+
+  const int n = PaintElementCount(layer, kind);
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    UnionMember m;
+    int arcs = 0;
+    m.id = id;
+    if (!PaintElementAt(layer, kind, id, m.pos, m.flags, arcs) || PointOutcode(m.pos, m_rcMapClip) != 0) continue;
+    const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
+    if ((v & 0x33) ? !(v & 0x26) : false) continue;
+    if (!(v & 0x33)) {
+      PaintPointStyle st;
+      if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;
+    }
+    AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, id);
+    int pilot = 0;
+    const int u = once ? layer.FindUnionOf(kind, id, &pilot) : 0;
+    if (u > 0) {
+      unions[u].push_back(m);
+      candidates[u].push_back(TextDrawCtx::Init(id, m.pos, m.flags, pilot));
+    } else {
+      draw(m, false, true);
+    }
+    EndItem();
+  }
+  for (auto& [id, list] : unions) {
+    if (IsCancelled()) break;
+    const _UNION* un = layer.GetUnion(kind, id);
+    if (!un) continue;
+    std::vector<PaintLabelCandidate>& c = candidates[id];
+    const int pick = KvtPaint::PickLabelCandidate(c.data(), static_cast<int>(c.size()), un->Pilot);
+    for (size_t j = 0; j < list.size(); ++j) {
+      AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, list[j].id);
+      draw(list[j], true, static_cast<int>(j) == pick);
+      EndItem();
+    }
+  }
+  m_pDev->SelectStockObject(kStockFont);
+  m_pDev->SetItemText(nullptr);
+  EndItem();
+}
