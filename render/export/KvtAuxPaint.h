@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
 struct _PAINTLAYER;
 struct ScaleDispControl;
+struct PaintKindSetup;
+struct PaintLabelCandidate;
 
 // The label of one element of the layer in hand and how it is drawn.
 struct AuxLabelArgs {
@@ -179,6 +183,34 @@ protected:
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);
+  // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
+  void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
+  // The device's text colour, alignment and mode for a label pass of the
+  // kind, and the label arguments its elements share.
+  AuxLabelArgs BeginLabelPass(const PaintKindSetup& k, const _FIELDROLES& roles);
+  // Each union's members labelled, in ascending union ID; draw(member, full)
+  // with full set for the one member the shared candidate choice picks.
+  struct LabelMember {
+    int id = 0;
+    _FPOINT at;  // map point (nodes, points) or device point (polygons)
+    uint32_t flags = 0;
+    double area = 0, perimeter = 0;
+    bool hasArea = false, hasPerimeter = false;
+  };
+  struct UnionLabels {
+    std::map<int, std::vector<LabelMember>> members;  // by union ID
+    std::map<int, std::vector<PaintLabelCandidate>> candidates;
+  };
+  void KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m);
+  void LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
+                   const std::function<void(const LabelMember&, bool)>& draw);
+  // The polygon label pass (code 321).
+  void DrawPolygonLabels(const BYTE* group, int other);
+  // The polygon's outline into the accumulator, with its children as holes
+  // when asked; 0 (nothing usable added) when one of its arcs is gone.
+  int AddPolygonRings(KvtLayer& layer, const struct _POL& pol, int holes);
+  // 1 when every arc of the polygon's outline is there.
+  static int PolygonArcsLive(const KvtLayer& layer, const struct _POL& pol);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);

@@ -2,7 +2,6 @@
 // own label and its annotation texts at its position, and with union labels
 // on, each union's members at their own positions with the texts of the
 // member the shared candidate choice picks.
-#include <map>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -23,13 +22,45 @@ constexpr int kValueColumns = 100;
 constexpr int kPollStep = 1024;
 constexpr uint32_t kBkColourFlag = 0x10000000;
 constexpr int kStockFont = 13;
-
-struct UnionMember {
-  int id = 0;
-  _FPOINT pos;
-  uint32_t flags = 0;
-};
 }  // namespace
+
+AuxLabelArgs KvtAuxPaint::BeginLabelPass(const PaintKindSetup& k, const _FIELDROLES& roles) {
+  m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);
+  m_pDev->SetTextAlign(0);
+  m_pDev->SetBkMode(1);
+  AuxLabelArgs a;
+  a.layer = k.layer;
+  a.db = k.table;
+  a.roles = &roles;
+  a.separator = k.disp->Horzontal ? m_lookup->Session().Separator().c_str() : nullptr;
+  a.lfLayer = k.disp->Font;
+  a.sizeFix = k.disp->SizeFix;
+  a.rotSwitch = k.disp->LDAttrib[5];
+  a.renderParams = k.rp;
+  return a;
+}
+
+void KvtAuxPaint::KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m) {
+  u.members[unionId].push_back(m);
+  u.candidates[unionId].push_back(TextDrawCtx::Init(m.id, m.at, m.flags, pilot));
+}
+
+void KvtAuxPaint::LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
+                              const std::function<void(const LabelMember&, bool)>& draw) {
+  const int announced = kind == KIND_NODE ? 2 : kind == KIND_POL ? 3 : 4;
+  for (auto& [id, list] : u.members) {
+    if (IsCancelled()) return;
+    const _UNION* un = layer.GetUnion(kind, id);
+    if (!un) continue;
+    std::vector<PaintLabelCandidate>& c = u.candidates[id];
+    const int pick = KvtPaint::PickLabelCandidate(c.data(), static_cast<int>(c.size()), un->Pilot);
+    for (size_t j = 0; j < list.size(); ++j) {
+      AnnounceItem(layer, announced, list[j].id);
+      draw(list[j], static_cast<int>(j) == pick);
+      EndItem();
+    }
+  }
+}
 
 void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   PaintKindSetup k;
@@ -45,26 +76,13 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   values.push_back(-1);
 
   m_pDev->SetFontSpec(&k.disp->Font);
-  m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);
-  m_pDev->SetTextAlign(0);
-  m_pDev->SetBkMode(1);
+  AuxLabelArgs a = BeginLabelPass(k, roles);
   const PaintDispMode* mode = m_lookup->Session().DispMode();
   const bool once = at[6] && mode && mode->Union && layer.AnyUnion(kind);
-  std::map<int, std::vector<UnionMember>> unions;
-  std::map<int, std::vector<PaintLabelCandidate>> candidates;
-
-  AuxLabelArgs a;
-  a.layer = &layer;
-  a.db = k.table;
-  a.roles = &roles;
-  a.separator = k.disp->Horzontal ? m_lookup->Session().Separator().c_str() : nullptr;
-  a.lfLayer = k.disp->Font;
-  a.sizeFix = k.disp->SizeFix;
-  a.rotSwitch = at[5];
-  a.renderParams = k.rp;
+  UnionLabels unions;
   // inUnion: a union member (nodes then show no ID, coordinates or z); full: the member whose texts are shown.
-  auto draw = [&](const UnionMember& m, bool inUnion, bool full) {
-    a.id = m.id, a.pt = m.pos;
+  auto draw = [&](const LabelMember& m, bool inUnion, bool full) {
+    a.id = m.id, a.pt = m.at;
     a.bgColour = (m.flags & kBkColourFlag) != 0;
     const bool ids = !inUnion || kind == KIND_PNT;
     a.showId = ids && showId, a.showCoord = ids && showCoord, a.showZ = ids && showZ;
@@ -75,10 +93,10 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   const int n = PaintElementCount(layer, kind);
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    UnionMember m;
+    LabelMember m;
     int arcs = 0;
     m.id = id;
-    if (!PaintElementAt(layer, kind, id, m.pos, m.flags, arcs) || PointOutcode(m.pos, m_rcMapClip) != 0) continue;
+    if (!PaintElementAt(layer, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, m_rcMapClip) != 0) continue;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -88,26 +106,11 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
     AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, id);
     int pilot = 0;
     const int u = once ? layer.FindUnionOf(kind, id, &pilot) : 0;
-    if (u > 0) {
-      unions[u].push_back(m);
-      candidates[u].push_back(TextDrawCtx::Init(id, m.pos, m.flags, pilot));
-    } else {
-      draw(m, false, true);
-    }
+    if (u > 0) KeepUnionLabel(unions, u, pilot, m);
+    else draw(m, false, true);
     EndItem();
   }
-  for (auto& [id, list] : unions) {
-    if (IsCancelled()) break;
-    const _UNION* un = layer.GetUnion(kind, id);
-    if (!un) continue;
-    std::vector<PaintLabelCandidate>& c = candidates[id];
-    const int pick = KvtPaint::PickLabelCandidate(c.data(), static_cast<int>(c.size()), un->Pilot);
-    for (size_t j = 0; j < list.size(); ++j) {
-      AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, list[j].id);
-      draw(list[j], true, static_cast<int>(j) == pick);
-      EndItem();
-    }
-  }
+  if (!IsCancelled()) LabelUnions(layer, kind, unions, [&](const LabelMember& m, bool full) { draw(m, true, full); });
   m_pDev->SelectStockObject(kStockFont);
   m_pDev->SetItemText(nullptr);
   EndItem();

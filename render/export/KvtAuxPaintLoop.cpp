@@ -160,6 +160,9 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 401:
       DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
       break;
+    case 321:
+      if (layer->AnyPolygon()) DrawPolygonLabels(block + kGroupPol, other);
+      break;
     case 221:
       DrawPointLabels(block + kGroupNode, other, KIND_NODE);
       break;

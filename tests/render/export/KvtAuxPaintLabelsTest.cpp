@@ -218,6 +218,37 @@ TEST(KvtAuxPaintLabels, NoteWithoutATextFieldIsIgnored) {
 }
 
 namespace {
+// Labels of the kind show the element's ID in a 12-unit font of fixed size,
+// more set by `more`; no shapes, arcs or node marks are drawn.
+template <class More>
+void IdLabelsOnly(KvtLayer& layer, int kind, More more) {
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp* d = layer.GetLayerDisp(kind, bk);
+    d->LDShape[0] = 0;
+    d->LDAttrib[7] = 1;
+    d->Font.lfHeight = -12;
+    d->SizeFix = 1;
+    more(*d);
+    layer.GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    LayerDisp* nodes = layer.GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+}
+
+// The texts of a paint of the project onto a 100 x 100 mm page, one map unit a millimetre.
+std::vector<RecordedCall> PaintedTexts(KvtMgr& project) {
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);  // 1 map unit = 1 mm
+  KvtAuxPaint paint;
+  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  EXPECT_EQ(paint.Paint(), 1);
+  std::vector<RecordedCall> texts;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "text") texts.push_back(c);
+  return texts;
+}
+
 // Three points of a plane layer, two inside the view, their IDs as labels
 // in a display mode that shows point labels.
 struct PointProject {
@@ -230,17 +261,7 @@ struct PointProject {
     build.Pnt(20, 30);
     build.Pnt(70, 60);
     build.Pnt(500, 500);  // outside the view
-    for (int bk = 0; bk < 2; ++bk) {
-      LayerDisp* d = layer->GetLayerDisp(KIND_PNT, bk);
-      d->LDShape[0] = 0;
-      d->LDAttrib[7] = 1;
-      d->Font.lfHeight = -12;
-      d->FontColor = 0x00AA00;
-      d->SizeFix = 1;
-      layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
-      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
-      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
-    }
+    IdLabelsOnly(*layer, KIND_PNT, [](LayerDisp& d) { d.FontColor = 0x00AA00; });
     project.AddLayer(owned.release());
     project.SetBaseLayer(0, 1);
     UseTestDispMode(project, u"Labels", [&](_DISPFLAGS& f) { f.PntAttrib = static_cast<uint8_t>(labelSwitch); });
@@ -253,15 +274,7 @@ TEST(KvtAuxPaintLabels, PointLabelPassLabelsThePointsInView) {
   for (int on : {0, 1}) {
     SCOPED_TRACE(on ? "labels on" : "labels off");
     PointProject p(on);
-    RecordingDev dev;
-    const HxRotRect view(50, 50, 100, 100);
-    const _FRECT page(0, 0, 100, 100);  // 1 map unit = 1 mm
-    KvtAuxPaint paint;
-    ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
-    ASSERT_EQ(paint.Paint(), 1);
-    std::vector<RecordedCall> texts;
-    for (const RecordedCall& c : dev.calls)
-      if (c.op == "text") texts.push_back(c);
+    const std::vector<RecordedCall> texts = PaintedTexts(p.project);
     if (!on) {
       EXPECT_TRUE(texts.empty());
       continue;
@@ -273,4 +286,63 @@ TEST(KvtAuxPaintLabels, PointLabelPassLabelsThePointsInView) {
     EXPECT_EQ(texts[0].color, 0x00AA00u);  // the layer's label colour
     EXPECT_EQ(texts[1].text, u"2");
   }
+}
+
+namespace {
+// A square polygon 10..90 with a hole 30..70 (a child polygon of its own)
+// and a third polygon naming an arc that is gone; IDs as labels.
+struct HoleProject {
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  int outer = 0, inner = 0, broken = 0;
+  explicit HoleProject(int storedLabel) {
+    auto owned = TestPlaneLayer(u"Areas");
+    layer = owned.get();
+    LayerBuilder build(*layer);
+    outer = build.Pol({build.Arc(SquareRing(10, 10, 80))});
+    inner = build.Pol({build.Arc(SquareRing(30, 30, 40))}, outer);
+    const int gone = build.Arc(SquareRing(92, 92, 5));
+    broken = build.Pol({gone});
+    build.Delete(KIND_ARC, gone);
+    if (storedLabel) layer->GetPol(outer, 1)->CP = _FPOINT(15, 85, 1);
+    IdLabelsOnly(*layer, KIND_POL, [&](LayerDisp& d) { d.LDAttrib[4] = static_cast<BYTE>(storedLabel); });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.PolAttrib = 1; });
+    project.ClearModified();
+    layer->ClearModified();
+  }
+};
+
+bool InSquare(const _FPOINT& p, double x, double y, double s) {
+  return p.x > x && p.x < x + s && p.y > y && p.y < y + s;
+}
+}  // namespace
+
+TEST(KvtAuxPaintLabels, PolygonLabelsKeepOutOfHolesAndPassOverBrokenPolygons) {
+  HxConfSetTarget(u"@None");
+  HoleProject p(0);
+  const int pols = p.layer->GetTableCount(KIND_POL);
+  const std::vector<RecordedCall> texts = PaintedTexts(p.project);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"1");  // the parent first, then its child
+  EXPECT_TRUE(InSquare(texts[0].pts[0], 10, 10, 80));
+  EXPECT_FALSE(InSquare(texts[0].pts[0], 30, 30, 40)) << texts[0].pts[0].x << " " << texts[0].pts[0].y;
+  EXPECT_EQ(texts[1].text, u"2");
+  EXPECT_TRUE(InSquare(texts[1].pts[0], 30, 30, 40));
+  EXPECT_EQ(p.layer->GetTableCount(KIND_POL), pols);
+  ASSERT_NE(p.layer->GetPol(p.broken, 1), nullptr);
+  EXPECT_EQ(p.layer->GetPol(p.broken, 1)->Status, 1) << "not deleted";
+  EXPECT_FALSE(p.layer->IsModified());
+  EXPECT_FALSE(p.project.IsModified());
+}
+
+TEST(KvtAuxPaintLabels, StoredLabelPointIsUsedWhenAsked) {
+  HxConfSetTarget(u"@None");
+  HoleProject p(1);
+  const std::vector<RecordedCall> texts = PaintedTexts(p.project);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"1");
+  EXPECT_NEAR(texts[0].pts[0].x, 15, 1e-9);
+  EXPECT_NEAR(texts[0].pts[0].y, 85, 1e-9);
 }
