@@ -211,6 +211,12 @@ protected:
   int AddPolygonRings(KvtLayer& layer, const struct _POL& pol, int holes);
   // 1 when every arc of the polygon's outline is there.
   static int PolygonArcsLive(const KvtLayer& layer, const struct _POL& pol);
+  // visit(id, arc) for the live, shown arcs of the layer (cancel polled every 1024).
+  void ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const struct _ARC&)>& visit);
+  // The context the arc pens of the kind's elements are chosen in.
+  struct TextDrawCtx ArcPenContext(const PaintKindSetup& k, int other) const;
+  // The arc label pass (code 121): the arcs' labels at their label points.
+  void DrawArcLabels(const BYTE* group, int other);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);

@@ -73,29 +73,40 @@ void KvtAuxPaint::DrawLayerFrame(const BYTE* group, int other) {
 
 // ---- arcs ---------------------------------------------------------------------------------------
 
-void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
-  PaintKindSetup k;
-  if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
-  KvtLayer& layer = *k.layer;
+TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const {
   RenderParams* projectRp = m_pMgr->GetRenderParams();
   const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, other ? 113 : 100, 1) : nullptr;
   const PaintDispMode* mode = m_lookup->GetDispMode();
   TextDrawCtx text(k.rp, k.table, defaultPen, other, other && mode && mode->BkColor, k.disp->NoMark, 0);
   text.Prepare(k.flags);
+  return text;
+}
+
+void KvtAuxPaint::ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const _ARC&)>& visit) {
+  const int n = PaintElementCount(layer, KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
+    const _ARC* a = layer.GetArc(id, 0);
+    if (a && a->Status == 1 && !(a->Flag & kHidden) && a->nAP >= 2 && a->AP) visit(id, *a);
+  }
+}
+
+void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
+  PaintKindSetup k;
+  if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
+  KvtLayer& layer = *k.layer;
+  TextDrawCtx text = ArcPenContext(k, other);
   const double ratio = k.SizeRatio(*m_lookup);
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  const int n = PaintElementCount(layer, KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    const _ARC* a = layer.GetArc(id, 0);
-    if (!a || a->Status != 1 || (a->Flag & kHidden) || a->nAP < 2 || !a->AP) continue;
+  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+    const _ARC* a = &arc;
     _FRECT overlap;
-    if (!RectIntersect(overlap, a->Box, m_rcMapClip)) continue;
+    if (!RectIntersect(overlap, a->Box, m_rcMapClip)) return;
     text.SetElement(id, a->Flag);
     const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
-    if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+    if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     AnnounceItem(layer, 1, id);
     for (int i = 0; i < count; ++i) {
       _ARCPEN pen = pens[static_cast<size_t>(i)];
@@ -110,7 +121,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
       FlushPolyline();
     }
     EndItem();
-  }
+  });
   m_pDev->SelectStockObject(BLACK_PEN);
 }
 

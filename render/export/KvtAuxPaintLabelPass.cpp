@@ -1,4 +1,4 @@
-// The label pass of nodes and points on the export device: the element's
+// The label passes of arcs, nodes and points on the export device: the element's
 // own label and its annotation texts at its position, and with union labels
 // on, each union's members at their own positions with the texts of the
 // member the shared candidate choice picks.
@@ -9,13 +9,17 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
 #include "layer/LayerRecords.h"
+#include "project/KvtMgr.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/ArcDrawer.h"
+#include "render/paint/drawers/ArcPens.h"
 #include "render/paint/drawers/PaintDrawContext.h"
+#include "style/RenderParams.h"
 
 namespace {
 constexpr int kValueColumns = 100;
@@ -47,7 +51,7 @@ void KvtAuxPaint::KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const L
 
 void KvtAuxPaint::LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
                               const std::function<void(const LabelMember&, bool)>& draw) {
-  const int announced = kind == KIND_NODE ? 2 : kind == KIND_POL ? 3 : 4;
+  const int announced = kind == KIND_ARC ? 1 : kind == KIND_NODE ? 2 : kind == KIND_POL ? 3 : 4;
   for (auto& [id, list] : u.members) {
     if (IsCancelled()) return;
     const _UNION* un = layer.GetUnion(kind, id);
@@ -111,6 +115,64 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
     EndItem();
   }
   if (!IsCancelled()) LabelUnions(layer, kind, unions, [&](const LabelMember& m, bool full) { draw(m, true, full); });
+  m_pDev->SelectStockObject(kStockFont);
+  m_pDev->SetItemText(nullptr);
+  EndItem();
+}
+
+void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
+  PaintKindSetup k;
+  if (!group || !group[3] || !k.Load(*m_lookup, KIND_ARC, other)) return;  // the ArcAttrib switch
+  KvtLayer& layer = *k.layer;
+  _FIELDROLES roles;
+  int raw[kValueColumns];
+  const int nValues = m_lookup->GetFieldRoles(&layer, KIND_ARC, roles, raw, kValueColumns, k.bk);
+  const BYTE* at = k.disp->LDAttrib;
+  const int showId = at[7] != 0, showLength = at[2] != 0;
+  if (!showId && !showLength && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
+  std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));
+  values.push_back(-1);
+
+  m_pDev->SetFontSpec(&k.disp->Font);
+  AuxLabelArgs a = BeginLabelPass(k, roles);
+  a.showId = showId;
+  const PaintDispMode* mode = m_lookup->Session().DispMode();
+  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_ARC);
+  UnionLabels unions;
+  auto draw = [&](const LabelMember& m, bool full) {
+    a.id = m.id, a.pt = m.at;
+    a.bgColour = (m.flags & kBkColourFlag) != 0;
+    a.length = m.hasPerimeter ? &m.perimeter : nullptr;
+    a.valueFields = full && nValues > 0 ? values.data() : nullptr;
+    DrawElementLabels(a, full ? 1 : 0);
+  };
+
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+    text.SetElement(id, arc.Flag);
+    const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
+    if (v & 0x33) {
+      if (!(v & 0x26)) return;
+    } else if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) {
+      return;
+    }
+    LabelMember m;
+    m.id = id, m.flags = arc.Flag;
+    if (at[4] ? layer.GetArcLabelPoint(id, &m.at, nullptr, nullptr, 0) != 1
+              : !ArcDrawer::MidSegmentPoint(&layer, m_rcMapClip, id, m.at))
+      return;
+    m.hasPerimeter = showLength && layer.GetArcLength(id, m.perimeter, nullptr);
+    AnnounceItem(layer, 1, id);
+    int pilot = 0;
+    const int u = once ? layer.FindUnionOf(KIND_ARC, id, &pilot) : 0;
+    if (u > 0) KeepUnionLabel(unions, u, pilot, m);
+    else draw(m, true);
+    EndItem();
+  });
+  if (!IsCancelled()) LabelUnions(layer, KIND_ARC, unions, draw);
   m_pDev->SelectStockObject(kStockFont);
   m_pDev->SetItemText(nullptr);
   EndItem();

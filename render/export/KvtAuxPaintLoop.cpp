@@ -160,6 +160,9 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 401:
       DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
       break;
+    case 121:
+      DrawArcLabels(block + kGroupArc, other);
+      break;
     case 321:
       if (layer->AnyPolygon()) DrawPolygonLabels(block + kGroupPol, other);
       break;

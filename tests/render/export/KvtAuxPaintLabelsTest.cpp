@@ -346,3 +346,22 @@ TEST(KvtAuxPaintLabels, StoredLabelPointIsUsedWhenAsked) {
   EXPECT_NEAR(texts[0].pts[0].x, 15, 1e-9);
   EXPECT_NEAR(texts[0].pts[0].y, 85, 1e-9);
 }
+
+TEST(KvtAuxPaintLabels, ArcLabelSitsOnTheVisibleSegmentNearestTheMiddle) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Roads");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  // Four vertices, only the first segment inside the view (0..100).
+  build.Arc({{10, 50}, {150, 50}, {200, 50}, {300, 50}});
+  IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp&) {});
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+  const std::vector<RecordedCall> texts = PaintedTexts(project);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, u"1");
+  EXPECT_NEAR(texts[0].pts[0].x, 55, 1e-9);
+  EXPECT_NEAR(texts[0].pts[0].y, 50, 1e-9);
+}
