@@ -215,8 +215,11 @@ protected:
   void ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const struct _ARC&)>& visit);
   // The context the arc pens of the kind's elements are chosen in.
   struct TextDrawCtx ArcPenContext(const PaintKindSetup& k, int other) const;
-  // The arc label pass (code 121): the arcs' labels at their label points.
+  // The arc label pass (code 121): the vertices' coordinate and height texts, the arcs' labels at their label points.
   void DrawArcLabels(const BYTE* group, int other);
+  void DrawArcVertexTexts(const PaintKindSetup& k, int other);
+  void DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* values, int nValues,
+                            int other);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);

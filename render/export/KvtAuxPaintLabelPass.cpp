@@ -2,6 +2,8 @@
 // own label and its annotation texts at its position, and with union labels
 // on, each union's members at their own positions with the texts of the
 // member the shared candidate choice picks.
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -120,6 +122,42 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   EndItem();
 }
 
+// The vertices' coordinates and heights, on their baselines.
+void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
+  KvtLayer& layer = *k.layer;
+  const BYTE* at = k.disp->LDAttrib;
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  auto pensShown = [&](int id, const _ARC& arc) {
+    text.SetElement(id, arc.Flag);
+    return penDrawer.SelectArcPens(pens.data(), text, nullptr) > 0 && IsScaleVisible(&pens[0].ScaleDispControl);
+  };
+  LOGFONTW lf = k.disp->Font;
+  lf.lfHeight = static_cast<LONG>(-(std::abs(lf.lfHeight) * m_nDpi / 96.0) - 0.5);
+  lf.lfWidth = 0;
+  m_pDev->SetFontSpec(&lf);
+  m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);
+  m_pDev->SetTextAlign(24);
+  m_pDev->SetBkMode(1);
+  std::u16string vertexText;
+  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+    if (!pensShown(id, arc)) return;
+    AnnounceItem(layer, 1, id);
+    for (int i = 0; i < arc.nAP; ++i) {
+      if (PointOutcode(arc.AP[i], m_rcMapClip) != 0 ||
+          !layer.FormatElementText(id, arc.AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr, u" ",
+                                   0, vertexText))
+        continue;
+      _FPOINT d;
+      MapToDevice(arc.AP[i], d);
+      m_pDev->TextOutStr(d, vertexText);
+    }
+    EndItem();
+  });
+}
+
 void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
   PaintKindSetup k;
   if (!group || !group[3] || !k.Load(*m_lookup, KIND_ARC, other)) return;  // the ArcAttrib switch
@@ -129,13 +167,29 @@ void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
   const int nValues = m_lookup->GetFieldRoles(&layer, KIND_ARC, roles, raw, kValueColumns, k.bk);
   const BYTE* at = k.disp->LDAttrib;
   const int showId = at[7] != 0, showLength = at[2] != 0;
-  if (!showId && !showLength && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
+  if (at[0] || at[1]) DrawArcVertexTexts(k, other);
+  if (showId || showLength || nValues > 0 || roles.nTextAttrib > 0 || roles.nTextAttribB > 0)
+    DrawArcElementLabels(k, roles, raw, nValues, other);
+  m_pDev->SelectStockObject(kStockFont);
+  m_pDev->SetItemText(nullptr);
+  EndItem();
+}
+
+void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* raw, int nValues,
+                                       int other) {
+  KvtLayer& layer = *k.layer;
+  const BYTE* at = k.disp->LDAttrib;
+  const int showLength = at[2] != 0;
   std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));
   values.push_back(-1);
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
 
   m_pDev->SetFontSpec(&k.disp->Font);
   AuxLabelArgs a = BeginLabelPass(k, roles);
-  a.showId = showId;
+  a.showId = at[7] != 0;
   const PaintDispMode* mode = m_lookup->Session().DispMode();
   const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_ARC);
   UnionLabels unions;
@@ -147,17 +201,13 @@ void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
     DrawElementLabels(a, full ? 1 : 0);
   };
 
-  TextDrawCtx text = ArcPenContext(k, other);
-  const PaintDrawContext ctx = m_lookup->DrawContext();
-  const ArcPenDrawer penDrawer(ctx);
-  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
   ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
-    text.SetElement(id, arc.Flag);
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if (v & 0x33) {
       if (!(v & 0x26)) return;
-    } else if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) {
-      return;
+    } else {
+      text.SetElement(id, arc.Flag);
+      if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     }
     LabelMember m;
     m.id = id, m.flags = arc.Flag;
@@ -173,7 +223,4 @@ void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
     EndItem();
   });
   if (!IsCancelled()) LabelUnions(layer, KIND_ARC, unions, draw);
-  m_pDev->SelectStockObject(kStockFont);
-  m_pDev->SetItemText(nullptr);
-  EndItem();
 }

@@ -365,3 +365,23 @@ TEST(KvtAuxPaintLabels, ArcLabelSitsOnTheVisibleSegmentNearestTheMiddle) {
   EXPECT_NEAR(texts[0].pts[0].x, 55, 1e-9);
   EXPECT_NEAR(texts[0].pts[0].y, 50, 1e-9);
 }
+
+TEST(KvtAuxPaintLabels, ArcVertexCoordinatesOnTheirBaselines) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Roads");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  build.Arc({{10, 50}, {40, 60}, {150, 50}});  // the last vertex outside the view
+  IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp& d) { d.LDAttrib[7] = 0, d.LDAttrib[0] = 1; });
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+  const std::vector<RecordedCall> texts = PaintedTexts(project);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NEAR(texts[0].pts[0].x, 10, 1e-9);
+  EXPECT_NEAR(texts[1].pts[0].x, 40, 1e-9);
+  EXPECT_NEAR(texts[1].pts[0].y, 60, 1e-9);
+  EXPECT_EQ(texts[1].align, 24);
+  EXPECT_NE(texts[1].text.find(u"40"), std::u16string::npos);
+}
