@@ -21,6 +21,10 @@
 #include "util/HxConf.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
+#include "render/export/SvgAuxDev.h"
+#include "render/export/SvgToolKit.h"
+#include "tests/util/HxTestDir.h"
+#include "util/HxMemFile.h"
 
 namespace {
 
@@ -384,4 +388,60 @@ TEST(KvtAuxPaintLabels, ArcVertexCoordinatesOnTheirBaselines) {
   EXPECT_NEAR(texts[1].pts[0].y, 60, 1e-9);
   EXPECT_EQ(texts[1].align, 24);
   EXPECT_NE(texts[1].text.find(u"40"), std::u16string::npos);
+}
+
+TEST(KvtAuxPaintLabels, UnionMembersAreLabelledNodesWithoutTheirIds) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    int kind, unions;
+    size_t texts;
+  } cases[] = {{KIND_PNT, 1, 2}, {KIND_NODE, 1, 0}, {KIND_NODE, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.kind == KIND_PNT ? "points" : "nodes") << " unions " << c.unions);
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Members");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    if (c.kind == KIND_PNT) build.Pnt(20, 30), build.Pnt(70, 60);
+    else build.Arc({{20, 30}, {70, 60}});  // two terminal nodes
+    build.Union(c.kind, {1, 2});
+    IdLabelsOnly(*layer, c.kind, [](LayerDisp& d) { d.LDAttrib[6] = 1; });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Unions", [](_DISPFLAGS& f) { f.PntAttrib = f.NodeAttrib = 1; });
+    project.GetDispMode()->GetModeRecord()->Union = static_cast<uint8_t>(c.unions);
+    const std::vector<RecordedCall> texts = PaintedTexts(project);
+    ASSERT_EQ(texts.size(), c.texts);  // a union's nodes show no ID, coordinates or z
+    if (!c.texts) continue;
+    EXPECT_EQ(texts[0].text, u"1");
+    EXPECT_EQ(texts[1].text, u"2");
+  }
+}
+
+TEST(KvtAuxPaintLabels, LabelledSvgIsWellFormed) {
+  HxConfSetTarget(u"@None");
+  PointProject p(1);
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  dev.SetPageSize(1, 100, 100);
+  dev.BeginDocument(&page, &page, &p.project);
+  {
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+  }
+  dev.SetClipRect(nullptr, 0);
+  dev.EndDocument();
+  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  size_t texts = 0;
+  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) ++texts;
+  EXPECT_EQ(texts, 2u);
+  EXPECT_NE(svg.find("data-kind=\"point\""), std::string::npos);
+  HxTestDir dir;
+  dir.Write("labels.svg", svg);
+  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
+  EXPECT_EQ(svgtest::XmlLint(dir.Path("labels.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
 }
