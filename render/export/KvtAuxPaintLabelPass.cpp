@@ -2,7 +2,9 @@
 // own label and its annotation texts at its position, and with union labels
 // on, each union's members at their own positions with the texts of the
 // member the shared candidate choice picks.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -135,7 +137,8 @@ void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
     return penDrawer.SelectArcPens(pens.data(), text, nullptr) > 0 && IsScaleVisible(&pens[0].ScaleDispControl);
   };
   LOGFONTW lf = k.disp->Font;
-  lf.lfHeight = static_cast<LONG>(-(std::abs(lf.lfHeight) * m_nDpi / 96.0) - 0.5);
+  lf.lfHeight = static_cast<LONG>(std::max(-(std::fabs(static_cast<double>(lf.lfHeight)) * m_nDpi / 96.0) - 0.5,
+                                           static_cast<double>(INT32_MIN)));
   lf.lfWidth = 0;
   m_pDev->SetFontSpec(&lf);
   m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);

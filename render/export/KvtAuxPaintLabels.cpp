@@ -4,6 +4,7 @@
 // element's fields or the note's own values, output on the device.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "db/KvtDb.h"
@@ -24,6 +25,12 @@
 namespace {
 constexpr int kTransparent = 1, kOpaque = 2;
 constexpr int kSizeModeDevice = 202;
+
+// LOGFONT units at the device's dpi, truncated, kept inside the int range.
+LONG DeviceFontUnits(LONG units, int dpi, int divisor) {
+  const int64_t v = static_cast<int64_t>(units) * dpi / divisor;
+  return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 struct NoteLook {
   KvtFontFaceRecord font{};
@@ -48,8 +55,8 @@ int KvtAuxPaint::DrawLabelText(const std::u16string& text, RenderParams* rp, con
   LOGFONTW lf = *t.lf;
   lf.lfQuality = 2;
   const int divisor = m_bLogPointAdj ? 72 : 96;
-  lf.lfHeight = lf.lfHeight * m_nDpi / divisor;
-  lf.lfWidth = lf.lfWidth * m_nDpi / divisor;
+  lf.lfHeight = DeviceFontUnits(lf.lfHeight, m_nDpi, divisor);
+  lf.lfWidth = DeviceFontUnits(lf.lfWidth, m_nDpi, divisor);
   _AUXFONT font;
   m_pDev->MakeFontRecord(lf, font);
   double pitch = 0.0, spacing = 0.0;
@@ -67,14 +74,15 @@ int KvtAuxPaint::DrawLabelText(const std::u16string& text, RenderParams* rp, con
     const double f = layerScale / scale;
     font.fHeight *= f, font.fWidth *= f, pitch *= f, spacing *= f;
   }
-  if (font.fHeight == 0) return 0;
+  // Sizes and angles come from attribute data: a value that is no number draws nothing.
+  if (font.fHeight == 0 || !std::isfinite(font.fHeight) || !std::isfinite(font.fWidth) || !std::isfinite(pitch)) return 0;
 
   const double rotation = m_view.RotationDeg();
   const double viewPart = m_bRotText && !rotSwitch ? rotation : 0.0;
   double angle = t.angle + viewPart;
   if (m_pDev->GetDeviceKind() == kSizeModeDevice && !m_pDev->GetScaleFlag())
     angle = rotSwitch ? t.angle + rotation : t.angle;
-  font.fEscapement = angle;
+  font.fEscapement = std::isfinite(angle) ? angle : 0.0;
   m_pDev->SetFontRecord(font);
   m_pDev->SetTextColor(t.color, &t.cmyk);
 

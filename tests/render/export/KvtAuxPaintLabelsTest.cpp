@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <climits>
+#include <cmath>
 #include <numbers>
 
 #include "ExportProject.h"
@@ -444,4 +446,30 @@ TEST(KvtAuxPaintLabels, LabelledSvgIsWellFormed) {
   dir.Write("labels.svg", svg);
   ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
   EXPECT_EQ(svgtest::XmlLint(dir.Path("labels.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+}
+
+TEST(KvtAuxPaintLabels, SizesAndAnglesOutOfMeasureFromDataAreSafe) {
+  const KvtTextSizeRecord nanSize = SizeRecord(std::nan(""), 0, 0);
+  LOGFONTW huge{};
+  huge.lfHeight = INT32_MIN, huge.lfWidth = INT32_MAX;
+  {
+    Painter p;
+    AuxLabelText t;
+    t.lf = &huge;
+    ASSERT_EQ(p.Text(t), 1);  // kept inside the int range, drawn
+    EXPECT_GT(p.dev.calls[0].height, 0);
+  }
+  {
+    Painter p;
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    AuxLabelText t;
+    t.lf = &lf;
+    t.size = &nanSize;
+    EXPECT_EQ(p.Text(t), 0);
+    t.size = nullptr;
+    t.angle = std::nan("");
+    ASSERT_EQ(p.Text(t), 1);
+    EXPECT_EQ(p.dev.calls[0].escapement, 0);
+  }
 }
