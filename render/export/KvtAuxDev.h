@@ -137,6 +137,7 @@ public:
   _AUXFONT& MakeFontRecord(const LOGFONTW& lf, _AUXFONT& out);
   void SetTextColor(COLORREF color, const int* cmyk);
   COLORREF GetTextColor() const { return m_crText; }
+  int GetTextCmyk() const { return m_nTextCmyk; }
   void SetTextAlign(int align) { m_nTextAlign = align; }
   int GetTextAlign() const { return m_nTextAlign; }
   void SetBkMode(int mode) { m_nBkMode = mode; }

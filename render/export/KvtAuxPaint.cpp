@@ -32,6 +32,7 @@ void KvtAuxPaint::AttachDevice(KvtAuxDev* dev, const HxRotRect& view, const _FRE
                                double scaleDenomi) {
   m_pDev = dev;
   m_view.SetScale(scaleDenomi);
+  m_view.SetRotation(rotation);
   m_view.SetCheckScale(1);
   m_xform.SetView(view, page, view.angle + rotation, 0);
   m_rcDevClip = page;

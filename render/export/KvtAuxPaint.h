@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,9 @@
 
 class KvtAuxDev;
 class KvtDb;
+struct KvtTextSizeRecord;
+struct _FIELDROLES;
+struct _TEXTBOXSTYLE;
 class KvtLayer;
 class RenderParams;
 class KvtMgr;
@@ -28,6 +33,42 @@ struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
 struct _PAINTLAYER;
 struct ScaleDispControl;
+struct PaintKindSetup;
+struct PaintLabelCandidate;
+
+// The label of one element of the layer in hand and how it is drawn.
+struct AuxLabelArgs {
+  KvtLayer* layer = nullptr;
+  int id = 0;
+  _FPOINT pt;           // map point, or device point with devicePoint
+  int showId = 0, showCoord = 0, showZ = 0;
+  const double* area = nullptr;
+  const double* length = nullptr;
+  KvtDb* db = nullptr;  // the element's table
+  const int* valueFields = nullptr;
+  const _FIELDROLES* roles = nullptr;
+  const char16_t* separator = nullptr;  // null: one item a line
+  LOGFONTW lfLayer{};
+  int sizeFix = 0;      // texts keep their size at every scale
+  int bgColour = 0;     // the element is drawn in the background colour: white texts
+  int rotSwitch = 0;
+  RenderParams* renderParams = nullptr;  // null: the system project's "System"
+  int devicePoint = 0;
+};
+
+// One text's look.
+struct AuxLabelText {
+  const LOGFONTW* lf = nullptr;
+  int fontNo = 0;
+  const KvtTextSizeRecord* size = nullptr;  // millimetres, or null
+  double angle = 0.0;                       // degrees
+  int align = 0;
+  COLORREF color = 0;
+  int cmyk = 0;
+  const _TEXTBOXSTYLE* box = nullptr;
+  int html = 0;
+  double extra = 0.0;
+};
 
 class KvtAuxPaint {
 public:
@@ -84,6 +125,22 @@ public:
     return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
   }
 
+  // ---- labels ---------------------------------------------------------------------------
+  // The element's own label, then (with attribTexts) its annotation and note texts.
+  void DrawElementLabels(const AuxLabelArgs& a, int attribTexts);
+  // The element's own label; 1 when a text was output.
+  int DrawElementText(const AuxLabelArgs& a);
+  // One text at pt; 1 when it was output, 0 when suppressed.
+  int DrawLabelText(const std::u16string& text, RenderParams* rp, const AuxLabelText& t, int sizeFix, int rotSwitch,
+                    const _FPOINT& pt, int devicePoint);
+  // Texts of every size are drawn on the export device.
+  int IsTextLegible(const _FIELDROLES&, int, const LOGFONTW&) const { return 1; }
+  // Font heights in points (x dpi / 72) instead of pixels (x dpi / 96); labels turned with the view.
+  void SetLabelSwitches(int logPointAdj, int rotText) { m_bLogPointAdj = logPointAdj, m_bRotText = rotText; }
+  // The reference scale of the layer in hand (0: the map painter's).
+  void SetLayerScale(double scaleDenomi) { m_fLayerScale = scaleDenomi; }
+  double LayerScale() const;
+
   // ---- lines ------------------------------------------------------------------------------
   void ClearPolyline() { m_nLinePts = 0, m_nLineParts = 0; }
   void FlushPolyline();
@@ -126,6 +183,45 @@ protected:
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);
+  // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
+  void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
+  // The device's text colour, alignment and mode for a label pass of the
+  // kind, and the label arguments its elements share.
+  AuxLabelArgs BeginLabelPass(const PaintKindSetup& k, const _FIELDROLES& roles);
+  // Each union's members labelled, in ascending union ID; draw(member, full)
+  // with full set for the one member the shared candidate choice picks.
+  struct LabelMember {
+    int id = 0;
+    _FPOINT at;  // map point (nodes, points) or device point (polygons)
+    uint32_t flags = 0;
+    double area = 0, perimeter = 0;
+    bool hasArea = false, hasPerimeter = false;
+  };
+  struct UnionLabels {
+    std::map<int, std::vector<LabelMember>> members;  // by union ID
+    std::map<int, std::vector<PaintLabelCandidate>> candidates;
+  };
+  void KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m);
+  void LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
+                   const std::function<void(const LabelMember&, bool)>& draw);
+  // The polygon label pass (code 321).
+  void DrawPolygonLabels(const BYTE* group, int other);
+  // The polygon's outline into the accumulator, with its children as holes
+  // when asked; 0 (nothing usable added) when one of its arcs is gone.
+  int AddPolygonRings(KvtLayer& layer, const struct _POL& pol, int holes);
+  // 1 when every arc of the polygon's outline is there.
+  static int PolygonArcsLive(const KvtLayer& layer, const struct _POL& pol);
+  // visit(id, arc) for the live, shown arcs of the layer (cancel polled every 1024).
+  void ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const struct _ARC&)>& visit);
+  // The context the arc pens of the kind's elements are chosen in.
+  struct TextDrawCtx ArcPenContext(const PaintKindSetup& k, int other) const;
+  // The arc label pass (code 121): the vertices' coordinate and height texts, the arcs' labels at their label points.
+  void DrawArcLabels(const BYTE* group, int other);
+  void DrawArcVertexTexts(const PaintKindSetup& k, int other);
+  void DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* values, int nValues,
+                            int other);
+  // The label pass of nodes or points.
+  void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
   // The element announced to the device, with its "Group" text.
   void AnnounceItem(KvtLayer& layer, int kind, int id);
@@ -149,6 +245,9 @@ protected:
   _FRECT m_rcDevClip;
   _FRECT m_rcMapClip;
   int m_bPolygonClip = 1;
+  int m_bLogPointAdj = 0;
+  int m_bRotText = 0;
+  double m_fLayerScale = 0.0;
   mutable std::atomic<bool> m_cancel{false};
   const std::atomic<bool>* m_cancelToken = nullptr;
 

@@ -1,6 +1,7 @@
 // The element drawers of the export painter: arcs with their stacked pens,
 // polygon fills level by level, the layer frame. Display records, render
 // keys, pens and brushes are chosen by the map painter's own lookups.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,29 +73,40 @@ void KvtAuxPaint::DrawLayerFrame(const BYTE* group, int other) {
 
 // ---- arcs ---------------------------------------------------------------------------------------
 
-void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
-  PaintKindSetup k;
-  if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
-  KvtLayer& layer = *k.layer;
+TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const {
   RenderParams* projectRp = m_pMgr->GetRenderParams();
   const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, other ? 113 : 100, 1) : nullptr;
   const PaintDispMode* mode = m_lookup->GetDispMode();
   TextDrawCtx text(k.rp, k.table, defaultPen, other, other && mode && mode->BkColor, k.disp->NoMark, 0);
   text.Prepare(k.flags);
+  return text;
+}
+
+void KvtAuxPaint::ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const _ARC&)>& visit) {
+  const int n = PaintElementCount(layer, KIND_ARC);
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
+    const _ARC* a = layer.GetArc(id, 0);
+    if (a && a->Status == 1 && !(a->Flag & kHidden) && a->nAP >= 2 && a->AP) visit(id, *a);
+  }
+}
+
+void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
+  PaintKindSetup k;
+  if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
+  KvtLayer& layer = *k.layer;
+  TextDrawCtx text = ArcPenContext(k, other);
   const double ratio = k.SizeRatio(*m_lookup);
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  const int n = PaintElementCount(layer, KIND_ARC);
-  for (int id = 1; id <= n; ++id) {
-    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
-    const _ARC* a = layer.GetArc(id, 0);
-    if (!a || a->Status != 1 || (a->Flag & kHidden) || a->nAP < 2 || !a->AP) continue;
+  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+    const _ARC* a = &arc;
     _FRECT overlap;
-    if (!RectIntersect(overlap, a->Box, m_rcMapClip)) continue;
+    if (!RectIntersect(overlap, a->Box, m_rcMapClip)) return;
     text.SetElement(id, a->Flag);
     const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
-    if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) continue;
+    if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     AnnounceItem(layer, 1, id);
     for (int i = 0; i < count; ++i) {
       _ARCPEN pen = pens[static_cast<size_t>(i)];
@@ -109,7 +121,7 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
       FlushPolyline();
     }
     EndItem();
-  }
+  });
   m_pDev->SelectStockObject(BLACK_PEN);
 }
 
@@ -121,25 +133,31 @@ void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   KvtLayer& layer = *k.layer;
   int fields[2];
   FindPolygonRenderFields(k.table, k.flags, fields);
-  const int count = layer.GetTableCount(KIND_POL);
   m_pDev->SelectStockObject(NULL_PEN);
+  int polled = 0;
+  WalkPolygonLevels(layer, [&](int row) {
+    if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
+    DrawPolygonRow(layer, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
+  });
+  m_polFill.pBrush = nullptr;
+  m_pDev->SelectStockObject(BLACK_PEN);
+}
+
+void KvtAuxPaint::WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit) {
   // Level by level from the root, children from the last to the first: a
   // hole is filled over its parent by the polygon that fills it.
-  int polled = 0;
+  const int count = layer.GetTableCount(KIND_POL);
   for (int level = 1; level <= count && !IsCancelled(); ++level) {
     bool found = false;
     PaintWalkPolygonLevel(
         layer, count, level,
         [&](int row) {
           found = true;
-          if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
-          DrawPolygonRow(layer, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
+          visit(row);
         },
         [&] { return IsCancelled() != 0; });
     if (!found) break;
   }
-  m_polFill.pBrush = nullptr;
-  m_pDev->SelectStockObject(BLACK_PEN);
 }
 
 void KvtAuxPaint::DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField,
@@ -155,30 +173,15 @@ void KvtAuxPaint::DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, K
     brush = PaintFindPolBrush(ctx, 202);
   }
   if (!brush || brush->Pattern == kPatternHollow || !IsScaleVisible(&brush->ScaleDispControl)) return;
-  if (pol->nPBA <= 0 || !pol->PBA) return;
-  // The outline from its arcs; a polygon naming an arc that is gone is
-  // passed over (the layer is left as it is).
-  std::vector<const _ARC*> arcs;
-  for (int k = 0; k < pol->nPBA; ++k) {
-    const int id = ArcNumber(pol->PBA[k]);
-    const _ARC* arc = id >= 1 && id <= layer.GetTableCount(KIND_ARC) ? layer.GetArc(id, 1) : nullptr;
-    if (!arc || arc->Status != 1 || !arc->AP || arc->nAP < 2) return;
-    arcs.push_back(arc);
-  }
+  // A polygon naming an arc that is gone is passed over (the layer is left as it is).
+  if (!PolygonArcsLive(layer, *pol)) return;
   AnnounceItem(layer, 3, row);
   m_polFill.pBrush = brush;
   m_polFill.dwCmyk = static_cast<DWORD>(KvtAuxDev::RgbToCmyk(brush->Color));
   m_polFill.bFillOff = 0;
   m_polFill.bLabel = 0;
   BeginPolygon();
-  _FPOINT closing;
-  for (int k = 0; k < pol->nPBA; ++k) {
-    const _ARC& arc = *arcs[static_cast<size_t>(k)];
-    const bool forward = pol->PBA[k] > 0;
-    for (int v = 0; v + 1 < arc.nAP; ++v) AddPolygonPoint(arc.AP[forward ? v : arc.nAP - 1 - v], 0);
-    closing = arc.AP[forward ? arc.nAP - 1 : 0];
-  }
-  AddPolygonPoint(closing, 1);
+  AddPolygonRings(layer, *pol, 0);
   FillPolygon();
   EndItem();
 }

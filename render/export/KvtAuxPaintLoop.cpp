@@ -64,6 +64,7 @@ int KvtAuxPaint::Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, 
     m_lookup.reset();
     return 0;
   }
+  SetLabelSwitches(m_lookup->m_nLogPointAdj, m_lookup->Session().RotText());
   if (const PaintDispMode* mode = m_lookup->GetDispMode()) {
     m_aDrawOrder = mode->DrawOrder;
     KvtPaint::CompleteDrawOrder(m_aDrawOrder, kDefaultDrawOrder, kDefaultDrawOrderCount, kCompletionCount);
@@ -158,6 +159,18 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       break;
     case 401:
       DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
+      break;
+    case 121:
+      DrawArcLabels(block + kGroupArc, other);
+      break;
+    case 321:
+      if (layer->AnyPolygon()) DrawPolygonLabels(block + kGroupPol, other);
+      break;
+    case 221:
+      DrawPointLabels(block + kGroupNode, other, KIND_NODE);
+      break;
+    case 421:
+      DrawPointLabels(block + kGroupPnt, other, KIND_PNT);
       break;
     case 301:
     case 302:

@@ -24,6 +24,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"
+#include "render/paint/LabelFieldValues.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/CurvedText.h"
@@ -33,27 +34,7 @@
 #include "util/HxNumber.h"
 
 namespace {
-constexpr int kMaxTextUnits = 3968;
 constexpr int kValueCapacity = 100;
-
-// The raw value of a field for a row when it is a record of the given size.
-const void* RecordValue(KvtDb* table, int field, int row, int size) {
-  if (!table || field < 0 || field >= table->GetFieldCount()) return nullptr;
-  KvtDbField* f = nullptr;
-  const void* raw = table->GetRawValue(field, row, 1, &f);
-  if (!raw || !f || f->GetValueSize() < size || RecGet<int32_t>(raw, 0) != size) return nullptr;
-  return raw;
-}
-
-// The display text of a field for a row, cut at the label limit, "\n" pairs made line feeds.
-std::u16string FieldText(KvtDb* table, int field, int row, const char16_t* separator) {
-  std::vector<char16_t> buffer(kMaxTextUnits + 1, u'\0');
-  if (!table || field < 0 || field >= table->GetFieldCount()) return {};
-  table->GetDispText(field, row, buffer.data(), kMaxTextUnits + 1, 1, separator);
-  buffer[kMaxTextUnits] = u'\0';
-  std::u16string text(buffer.data());
-  return UnescapeNewlines(text);
-}
 
 // The arc angle an annotation asks for with -9997, -9998 or -9999, in degrees.
 bool ArcAngleOf(KvtLayer* layer, int kind, int id, double& angle) {
@@ -97,7 +78,7 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   t.alpha = FontAlpha(a.table);
   t.keepSize = a.keepSize;
   t.html = html;
-  if (const void* v = RecordValue(a.table, r.iFontFace, a.id, kFontFaceSize)) {
+  if (const void* v = LabelRecordValue(a.table, r.iFontFace, a.id, kFontFaceSize)) {
     KvtFontFaceRecord font = ValueRecordAt<KvtFontFaceRecord>(v), filtered;
     if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
       font = filtered;
@@ -107,7 +88,7 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
     if (font.Reserved9[0]) t.alpha = font.Reserved9[0];
   }
   KvtTextSizeRecord size;
-  if (const void* v = RecordValue(a.table, r.iTextSize, a.id, kTextSizeSize)) {
+  if (const void* v = LabelRecordValue(a.table, r.iTextSize, a.id, kTextSizeSize)) {
     size = ValueRecordAt<KvtTextSizeRecord>(v);
     t.size = &size;
   }
@@ -133,7 +114,7 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
     if (curved >= 0) return curved;
   }
   _TEXTBOXSTYLE box;
-  if (const void* v = RecordValue(a.table, r.iTextBox, a.id, kTextBoxSize)) {
+  if (const void* v = LabelRecordValue(a.table, r.iTextBox, a.id, kTextBoxSize)) {
     std::memcpy(&box, v, sizeof box);
     t.box = &box;
   }
@@ -174,7 +155,7 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
   const int bkMode = GetBkMode(m_ctx.dc);
   KvtDb* table = a.table;
   for (int i = 0; i < std::min(r.nTextAttrib, 32); ++i) {
-    const void* v = RecordValue(table, r.iTextAttrib[i], a.id, kTextAttribSize);
+    const void* v = LabelRecordValue(table, r.iTextAttrib[i], a.id, kTextAttribSize);
     if (!v) continue;
     const KvtTextAttribRecord rec = ValueRecordAt<KvtTextAttribRecord>(v);
     if (!m_ctx.view.IsScaleVisible(&rec.ScaleCtrl)) continue;
@@ -187,7 +168,7 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
       SetBkMode(m_ctx.dc, bkMode);
       return 0;
     }
-    const std::u16string text = FieldText(table, rec.FieldIndex, a.id, a.separator ? a.separator : u"\n");
+    const std::u16string text = LabelFieldText(table, rec.FieldIndex, a.id, a.separator ? a.separator : u"\n");
     if (text.empty()) continue;
     SetBkMode(m_ctx.dc, rec.Mask ? OPAQUE : TRANSPARENT);
     PaintSymbolText t;
@@ -236,7 +217,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   if (scaled && sc.Ctrl != 0 && !sc.IsVisible(m_ctx.view.ScaleDenomiView())) return 0;
   const KvtDbField* textField = table->GetField(idx[KvtNoteDef::kRoleText]);
   if (!textField || (m_ctx.session.Printing() && textField->Hide[0])) return 0;
-  const std::u16string text = FieldText(table, idx[KvtNoteDef::kRoleText], a.id, nullptr);
+  const std::u16string text = LabelFieldText(table, idx[KvtNoteDef::kRoleText], a.id, nullptr);
   if (text.empty()) return 0;
   PaintSymbolText t;
   t.renderParams = a.renderParams;
@@ -250,7 +231,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   KvtFontFaceRecord font{};
   bool haveFont = false;
   if (has(KvtNoteDef::kRoleFont)) {
-    if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleFont], a.id, kFontFaceSize))
+    if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleFont], a.id, kFontFaceSize))
       font = ValueRecordAt<KvtFontFaceRecord>(v), haveFont = true;
   } else if (idx[KvtNoteDef::kRoleFont] == KvtNoteDef::kFixed) {
     std::memcpy(&font, def->NoteFontFace, sizeof font), haveFont = font.Size == kFontFaceSize;
@@ -265,7 +246,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   }
   KvtTextSizeRecord size;
   if (has(KvtNoteDef::kRoleSize)) {
-    if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleSize], a.id, kTextSizeSize))
+    if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleSize], a.id, kTextSizeSize))
       size = ValueRecordAt<KvtTextSizeRecord>(v), t.size = &size;
   } else if (idx[KvtNoteDef::kRoleSize] == KvtNoteDef::kFixed &&
              RecGet<int32_t>(def->NoteFontSize, 0) == kTextSizeSize) {
@@ -283,7 +264,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   else t.color = GetTextColor(m_ctx.dc);
   _TEXTBOXSTYLE box;
   if (has(KvtNoteDef::kRoleTextBox)) {
-    if (const void* v = RecordValue(table, idx[KvtNoteDef::kRoleTextBox], a.id, kTextBoxSize))
+    if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleTextBox], a.id, kTextBoxSize))
       std::memcpy(&box, v, sizeof box), t.box = &box;
   } else if (idx[KvtNoteDef::kRoleTextBox] == KvtNoteDef::kFixed &&
              RecGet<int32_t>(def->NoteTextBox, 0) == kTextBoxSize) {

@@ -27,6 +27,7 @@
 #include "style/RenderParams.h"
 #include "layer/LayerBuilder.h"
 #include "render/export/PlaneLayer.h"
+#include "render/export/ExportProject.h"
 #include "layer/LayerDisp.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
@@ -249,13 +250,7 @@ struct NodeProject {
     }
     project.AddLayer(owned.release());
     project.SetBaseLayer(0, 1);
-    auto mode = std::make_unique<KvtDispMode>();
-    mode->SetTitle(u"Nodes");
-    for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
-      f->TNode = f->JNode = 1;
-    KvtDispMode* m = mode.get();
-    project.AddDispMode(mode.release(), 1);
-    project.SetDispMode(m);
+    UseTestDispMode(project, u"Nodes", [](_DISPFLAGS& f) { f.TNode = f.JNode = 1; });
   }
 };
 

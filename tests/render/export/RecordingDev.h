@@ -15,6 +15,9 @@ struct RecordedCall {
   std::u16string text;
   int align = 0;
   double height = 0.0, pitch = 0.0, escapement = 0.0;
+  COLORREF color = 0;
+  int cmyk = 0;
+  int bkMode = 0;
   int penStyle = 0;
   int brushStyle = 0;
 };
@@ -50,9 +53,10 @@ public:
     calls.push_back(c);
   }
   void OutText(const _FPOINT& anchor, const std::u16string& text, int, const char16_t*, double height, double,
-               double pitch, int align, double escapement, COLORREF, int) override {
+               double pitch, int align, double escapement, COLORREF color, int cmyk) override {
     RecordedCall c{"text", {anchor}};
     c.text = text, c.height = height, c.pitch = pitch, c.align = align, c.escapement = escapement;
+    c.color = color, c.cmyk = cmyk, c.bkMode = GetBkMode();
     calls.push_back(c);
   }
   void OutPointMark(const _FPOINT& p) override { calls.push_back(RecordedCall{"mark", {p}}); }

@@ -1,0 +1,229 @@
+// The label passes of arcs, nodes and points on the export device: the element's
+// own label and its annotation texts at its position, and with union labels
+// on, each union's members at their own positions with the texts of the
+// member the shared candidate choice picks.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerDisp.h"
+#include "layer/LayerRecords.h"
+#include "project/KvtMgr.h"
+#include "render/export/KvtAuxDev.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/ArcDrawer.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "render/paint/drawers/PaintDrawContext.h"
+#include "style/RenderParams.h"
+
+namespace {
+constexpr int kValueColumns = 100;
+constexpr int kPollStep = 1024;
+constexpr uint32_t kBkColourFlag = 0x10000000;
+constexpr int kStockFont = 13;
+}  // namespace
+
+AuxLabelArgs KvtAuxPaint::BeginLabelPass(const PaintKindSetup& k, const _FIELDROLES& roles) {
+  m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);
+  m_pDev->SetTextAlign(0);
+  m_pDev->SetBkMode(1);
+  AuxLabelArgs a;
+  a.layer = k.layer;
+  a.db = k.table;
+  a.roles = &roles;
+  a.separator = k.disp->Horzontal ? m_lookup->Session().Separator().c_str() : nullptr;
+  a.lfLayer = k.disp->Font;
+  a.sizeFix = k.disp->SizeFix;
+  a.rotSwitch = k.disp->LDAttrib[5];
+  a.renderParams = k.rp;
+  return a;
+}
+
+void KvtAuxPaint::KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m) {
+  u.members[unionId].push_back(m);
+  u.candidates[unionId].push_back(TextDrawCtx::Init(m.id, m.at, m.flags, pilot));
+}
+
+void KvtAuxPaint::LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
+                              const std::function<void(const LabelMember&, bool)>& draw) {
+  const int announced = kind == KIND_ARC ? 1 : kind == KIND_NODE ? 2 : kind == KIND_POL ? 3 : 4;
+  for (auto& [id, list] : u.members) {
+    if (IsCancelled()) return;
+    const _UNION* un = layer.GetUnion(kind, id);
+    if (!un) continue;
+    std::vector<PaintLabelCandidate>& c = u.candidates[id];
+    const int pick = KvtPaint::PickLabelCandidate(c.data(), static_cast<int>(c.size()), un->Pilot);
+    for (size_t j = 0; j < list.size(); ++j) {
+      AnnounceItem(layer, announced, list[j].id);
+      draw(list[j], static_cast<int>(j) == pick);
+      EndItem();
+    }
+  }
+}
+
+void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
+  PaintKindSetup k;
+  if (!group || !group[3] || !k.Load(*m_lookup, kind, other)) return;  // the Attrib switch of the group
+  KvtLayer& layer = *k.layer;
+  _FIELDROLES roles;
+  int raw[kValueColumns];
+  const int nValues = m_lookup->GetFieldRoles(&layer, kind, roles, raw, kValueColumns, k.bk);
+  const BYTE* at = k.disp->LDAttrib;
+  const int showId = at[7] != 0, showCoord = at[0] != 0, showZ = at[1] != 0;
+  if (!showId && !showCoord && !showZ && nValues <= 0 && roles.nTextAttrib <= 0 && roles.nTextAttribB <= 0) return;
+  std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));
+  values.push_back(-1);
+
+  m_pDev->SetFontSpec(&k.disp->Font);
+  AuxLabelArgs a = BeginLabelPass(k, roles);
+  const PaintDispMode* mode = m_lookup->Session().DispMode();
+  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(kind);
+  UnionLabels unions;
+  // inUnion: a union member (nodes then show no ID, coordinates or z); full: the member whose texts are shown.
+  auto draw = [&](const LabelMember& m, bool inUnion, bool full) {
+    a.id = m.id, a.pt = m.at;
+    a.bgColour = (m.flags & kBkColourFlag) != 0;
+    const bool ids = !inUnion || kind == KIND_PNT;
+    a.showId = ids && showId, a.showCoord = ids && showCoord, a.showZ = ids && showZ;
+    a.valueFields = full && nValues > 0 ? values.data() : nullptr;
+    DrawElementLabels(a, full ? 1 : 0);
+  };
+
+  const int n = PaintElementCount(layer, kind);
+  for (int id = 1; id <= n; ++id) {
+    if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
+    LabelMember m;
+    int arcs = 0;
+    m.id = id;
+    if (!PaintElementAt(layer, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, m_rcMapClip) != 0) continue;
+    const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
+    if ((v & 0x33) ? !(v & 0x26) : false) continue;
+    if (!(v & 0x33)) {
+      PaintPointStyle st;
+      if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;
+    }
+    AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, id);
+    int pilot = 0;
+    const int u = once ? layer.FindUnionOf(kind, id, &pilot) : 0;
+    if (u > 0) KeepUnionLabel(unions, u, pilot, m);
+    else draw(m, false, true);
+    EndItem();
+  }
+  if (!IsCancelled()) LabelUnions(layer, kind, unions, [&](const LabelMember& m, bool full) { draw(m, true, full); });
+  m_pDev->SelectStockObject(kStockFont);
+  m_pDev->SetItemText(nullptr);
+  EndItem();
+}
+
+// The vertices' coordinates and heights, on their baselines.
+void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
+  KvtLayer& layer = *k.layer;
+  const BYTE* at = k.disp->LDAttrib;
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  auto pensShown = [&](int id, const _ARC& arc) {
+    text.SetElement(id, arc.Flag);
+    return penDrawer.SelectArcPens(pens.data(), text, nullptr) > 0 && IsScaleVisible(&pens[0].ScaleDispControl);
+  };
+  LOGFONTW lf = k.disp->Font;
+  lf.lfHeight = static_cast<LONG>(std::max(-(std::fabs(static_cast<double>(lf.lfHeight)) * m_nDpi / 96.0) - 0.5,
+                                           static_cast<double>(INT32_MIN)));
+  lf.lfWidth = 0;
+  m_pDev->SetFontSpec(&lf);
+  m_pDev->SetTextColor(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF, nullptr);
+  m_pDev->SetTextAlign(24);
+  m_pDev->SetBkMode(1);
+  std::u16string vertexText;
+  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+    if (!pensShown(id, arc)) return;
+    AnnounceItem(layer, 1, id);
+    for (int i = 0; i < arc.nAP; ++i) {
+      if (PointOutcode(arc.AP[i], m_rcMapClip) != 0 ||
+          !layer.FormatElementText(id, arc.AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr, u" ",
+                                   0, vertexText))
+        continue;
+      _FPOINT d;
+      MapToDevice(arc.AP[i], d);
+      m_pDev->TextOutStr(d, vertexText);
+    }
+    EndItem();
+  });
+}
+
+void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
+  PaintKindSetup k;
+  if (!group || !group[3] || !k.Load(*m_lookup, KIND_ARC, other)) return;  // the ArcAttrib switch
+  KvtLayer& layer = *k.layer;
+  _FIELDROLES roles;
+  int raw[kValueColumns];
+  const int nValues = m_lookup->GetFieldRoles(&layer, KIND_ARC, roles, raw, kValueColumns, k.bk);
+  const BYTE* at = k.disp->LDAttrib;
+  const int showId = at[7] != 0, showLength = at[2] != 0;
+  if (at[0] || at[1]) DrawArcVertexTexts(k, other);
+  if (showId || showLength || nValues > 0 || roles.nTextAttrib > 0 || roles.nTextAttribB > 0)
+    DrawArcElementLabels(k, roles, raw, nValues, other);
+  m_pDev->SelectStockObject(kStockFont);
+  m_pDev->SetItemText(nullptr);
+  EndItem();
+}
+
+void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* raw, int nValues,
+                                       int other) {
+  KvtLayer& layer = *k.layer;
+  const BYTE* at = k.disp->LDAttrib;
+  const int showLength = at[2] != 0;
+  std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));
+  values.push_back(-1);
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+
+  m_pDev->SetFontSpec(&k.disp->Font);
+  AuxLabelArgs a = BeginLabelPass(k, roles);
+  a.showId = at[7] != 0;
+  const PaintDispMode* mode = m_lookup->Session().DispMode();
+  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_ARC);
+  UnionLabels unions;
+  auto draw = [&](const LabelMember& m, bool full) {
+    a.id = m.id, a.pt = m.at;
+    a.bgColour = (m.flags & kBkColourFlag) != 0;
+    a.length = m.hasPerimeter ? &m.perimeter : nullptr;
+    a.valueFields = full && nValues > 0 ? values.data() : nullptr;
+    DrawElementLabels(a, full ? 1 : 0);
+  };
+
+  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+    const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
+    if (v & 0x33) {
+      if (!(v & 0x26)) return;
+    } else {
+      text.SetElement(id, arc.Flag);
+      if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+    }
+    LabelMember m;
+    m.id = id, m.flags = arc.Flag;
+    if (at[4] ? layer.GetArcLabelPoint(id, &m.at, nullptr, nullptr, 0) != 1
+              : !ArcDrawer::MidSegmentPoint(&layer, m_rcMapClip, id, m.at))
+      return;
+    m.hasPerimeter = showLength && layer.GetArcLength(id, m.perimeter, nullptr);
+    AnnounceItem(layer, 1, id);
+    int pilot = 0;
+    const int u = once ? layer.FindUnionOf(KIND_ARC, id, &pilot) : 0;
+    if (u > 0) KeepUnionLabel(unions, u, pilot, m);
+    else draw(m, true);
+    EndItem();
+  });
+  if (!IsCancelled()) LabelUnions(layer, KIND_ARC, unions, draw);
+}

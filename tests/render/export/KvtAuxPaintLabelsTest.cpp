@@ -1,0 +1,475 @@
+// The export painter's element labels: font units, sizes and pitch, the
+// layer's reference scale, angles with the view's rotation, and the
+// annotation and note texts of an element with their colours and masks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+#include "ExportProject.h"
+#include "PlaneLayer.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
+#include "db/KvtNoteDef.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeRecords.h"
+#include "project/KvtMgr.h"
+#include "util/HxConf.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
+#include "render/export/SvgAuxDev.h"
+#include "render/export/SvgToolKit.h"
+#include "tests/util/HxTestDir.h"
+#include "util/HxMemFile.h"
+
+namespace {
+
+// A painter over the map box (0, 0)-(1000, 500) on a 100 x 50 mm page at 72 dpi.
+struct Painter {
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  explicit Painter(int kind = 0, double scale = 10000, double rotationDeg = 0) : dev(kind) {
+    paint.AttachDevice(&dev, HxRotRect(500, 250, 1000, 500), _FRECT(0, 0, 100, 50),
+                       rotationDeg * std::numbers::pi / 180, 72, scale);
+  }
+  int Text(const AuxLabelText& t, int sizeFix = 1, int rotSwitch = 0) {
+    return paint.DrawLabelText(u"Ab", nullptr, t, sizeFix, rotSwitch, _FPOINT(500, 250), 0);
+  }
+};
+
+KvtTextSizeRecord SizeRecord(double h, double w, double spacing) {
+  KvtTextSizeRecord s{};
+  s.Size = kTextSizeSize;
+  s.H = h, s.W = w, s.P = spacing;
+  return s;
+}
+
+}  // namespace
+
+TEST(KvtAuxPaintLabels, FontUnitsSizesAndScale) {
+  const KvtTextSizeRecord three = SizeRecord(3, 0, 0.5);
+  const struct {
+    const char* name;
+    int logPointAdj;
+    LONG height;
+    const KvtTextSizeRecord* size;
+    int sizeFix;
+    double layerScale, scale;
+    double wantHeight, wantPitch;
+  } cases[] = {
+      // -12 in points at 72 dpi stays 12 units (12 / 72 inch); in pixels it becomes 9.
+      {"points", 1, -12, nullptr, 1, 0, 10000, 12 * 25.4 / 72, 12 * 25.4 / 72},
+      {"pixels", 0, -12, nullptr, 1, 0, 10000, 9 * 25.4 / 72, 9 * 25.4 / 72},
+      {"size value", 0, -12, &three, 1, 0, 10000, 3, 3.5},
+      {"size kept", 0, -12, &three, 1, 2500, 5000, 3, 3.5},
+      {"halved at twice the reference scale", 0, -12, &three, 0, 2500, 5000, 1.5, 1.75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Painter p(0, c.scale);
+    p.paint.SetLabelSwitches(c.logPointAdj, 0);
+    p.paint.SetLayerScale(c.layerScale);
+    LOGFONTW lf{};
+    lf.lfHeight = c.height;
+    AuxLabelText t;
+    t.lf = &lf;
+    t.size = c.size;
+    ASSERT_EQ(p.Text(t, c.sizeFix), 1);
+    ASSERT_EQ(p.dev.calls.size(), 1u);
+    EXPECT_NEAR(p.dev.calls[0].height, c.wantHeight, 1e-9);
+    EXPECT_NEAR(p.dev.calls[0].pitch, c.wantPitch, 1e-9);
+    EXPECT_NEAR(p.dev.calls[0].pts[0].x, 50, 1e-9);  // the map point on the page
+  }
+}
+
+TEST(KvtAuxPaintLabels, ZeroHeightAndEmptyTextDrawNothing) {
+  Painter p;
+  LOGFONTW lf{};
+  AuxLabelText t;
+  t.lf = &lf;
+  EXPECT_EQ(p.Text(t), 0);
+  lf.lfHeight = -12;
+  EXPECT_EQ(p.paint.DrawLabelText(u"", nullptr, t, 1, 0, _FPOINT(500, 250), 0), 0);
+  EXPECT_TRUE(p.dev.calls.empty());
+}
+
+TEST(KvtAuxPaintLabels, AnglesWithTheViewRotation) {
+  const struct {
+    int kind, rotSwitch;
+    double want;
+  } cases[] = {{0, 0, 40}, {0, 1, 10}, {202, 0, 10}, {202, 1, 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " switch " << c.rotSwitch);
+    Painter p(c.kind, 10000, 30);
+    p.dev.SetScaleFlag(0, 1.0);
+    p.paint.SetLabelSwitches(0, 1);
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    AuxLabelText t;
+    t.lf = &lf;
+    t.angle = 10;
+    ASSERT_EQ(p.Text(t, 1, c.rotSwitch), 1);
+    EXPECT_NEAR(p.dev.calls[0].escapement, c.want, 1e-9);
+  }
+}
+
+namespace {
+// A point layer whose one point has a name, a TextAttrib value showing
+// the name and a note field whose text is the name, shown while "Show" is set.
+struct LabelledPoint {
+  std::unique_ptr<KvtLayer> layer = TestPlaneLayer(u"Points");
+  int pnt = 0, name = -1, attrib = -1, note = -1, show = -1;
+  _FIELDROLES roles;
+  LabelledPoint() {
+    LayerBuilder build(*layer);
+    pnt = build.Pnt(50, 50);
+    KvtDb* db = layer->GetDb(KIND_PNT);
+    db->AddFieldNamed(kFtString, u"Name", 0, 16);
+    name = db->GetFieldCount() - 1;
+    db->AddFieldNamed(kFtTextAttrib, u"Note", 0, 16);
+    attrib = db->GetFieldCount() - 1;
+    db->AddFieldNamed(kFtInteger, u"Show", 0, 16);
+    show = db->GetFieldCount() - 1;
+    db->AddFieldNamed(kFtTextAttribB, u"Remark", 0, 16);
+    note = db->GetFieldCount() - 1;
+    db->SetText(name, pnt, u"Hill");
+    KvtTextAttribRecord rec{};
+    rec.Size = kTextAttribSize;
+    rec.FieldIndex = name;
+    rec.Font.Size = kFontFaceSize;
+    rec.Font.Font.lfHeight = -10;
+    rec.Color = 0x0000FF;
+    rec.Mask = 1;
+    db->SetRawValue(attrib, pnt, &rec);
+    KvtNoteDef def;
+    def.m_nFieldIndex[KvtNoteDef::kRoleText] = name;
+    def.m_nFieldIndex[KvtNoteDef::kRoleDisplay] = show;
+    db->GetField(note)->SetNoteDef(&def);
+    roles.nTextAttrib = 1, roles.iTextAttrib[0] = attrib;
+    roles.nTextAttribB = 1, roles.iTextAttribB[0] = note;
+  }
+  AuxLabelArgs Args() const {
+    AuxLabelArgs a;
+    a.layer = layer.get(), a.id = pnt, a.pt = _FPOINT(50, 50), a.showId = 1;
+    a.db = layer->GetDb(KIND_PNT), a.roles = &roles, a.sizeFix = 1;
+    a.lfLayer.lfHeight = -12;
+    return a;
+  }
+};
+}  // namespace
+
+TEST(KvtAuxPaintLabels, ElementLabelAnnotationAndNote) {
+  const struct {
+    int show, bg;
+    size_t texts;
+  } cases[] = {{0, 0, 2}, {1, 0, 3}, {1, 1, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "show " << c.show << " bg " << c.bg);
+    LabelledPoint lp;
+    lp.layer->GetDb(KIND_PNT)->SetInt(lp.show, lp.pnt, c.show);
+    Painter p;
+    p.dev.SetTextColor(0x112233, nullptr);
+    p.dev.SetBkMode(1);
+    AuxLabelArgs a = lp.Args();
+    a.bgColour = c.bg;
+    p.paint.DrawElementLabels(a, 1);
+    ASSERT_EQ(p.dev.calls.size(), c.texts);
+    EXPECT_EQ(p.dev.calls[0].text, u"1");  // the element's ID
+    EXPECT_EQ(p.dev.calls[0].color, c.bg ? 0xFFFFFFu : 0x112233u);
+    if (c.bg) EXPECT_EQ(p.dev.calls[0].cmyk, 0);
+    EXPECT_EQ(p.dev.calls[1].text, u"Hill");   // the annotation keeps its own colour and mask
+    EXPECT_EQ(p.dev.calls[1].color, 0x0000FFu);
+    EXPECT_EQ(p.dev.calls[1].bkMode, 2);
+    if (c.texts > 2) {
+      EXPECT_EQ(p.dev.calls[2].text, u"Hill");  // the note: the mode in force, the device's colour
+      EXPECT_EQ(p.dev.calls[2].bkMode, 1);
+      EXPECT_EQ(p.dev.calls[2].color, c.bg ? 0xFFFFFFu : 0x112233u);
+    }
+    EXPECT_EQ(p.dev.GetBkMode(), 1);  // the mode in force is put back
+  }
+}
+
+TEST(KvtAuxPaintLabels, HiddenAnnotationFontEndsTheElementsTexts) {
+  LabelledPoint lp;
+  lp.layer->GetDb(KIND_PNT)->SetInt(lp.show, lp.pnt, 1);
+  KvtDb* db = lp.layer->GetDb(KIND_PNT);
+  KvtTextAttribRecord rec = ValueRecordAt<KvtTextAttribRecord>(db->GetRawValue(lp.attrib, lp.pnt, 1, nullptr));
+  rec.Font.Mark = 1;
+  db->SetRawValue(lp.attrib, lp.pnt, &rec);
+  Painter p;
+  p.paint.DrawElementLabels(lp.Args(), 1);
+  ASSERT_EQ(p.dev.calls.size(), 1u);  // the ID only: neither the annotation nor the note
+  EXPECT_EQ(p.dev.calls[0].text, u"1");
+}
+
+TEST(KvtAuxPaintLabels, NoteWithoutATextFieldIsIgnored) {
+  LabelledPoint lp;
+  KvtDb* db = lp.layer->GetDb(KIND_PNT);
+  db->SetInt(lp.show, lp.pnt, 1);
+  KvtNoteDef def;
+  def.m_nFieldIndex[KvtNoteDef::kRoleText] = KvtNoteDef::kUnused;
+  db->GetField(lp.note)->SetNoteDef(&def);
+  Painter p;
+  AuxLabelArgs a = lp.Args();
+  a.showId = 0;
+  p.paint.DrawElementLabels(a, 1);
+  ASSERT_EQ(p.dev.calls.size(), 1u);
+  EXPECT_EQ(p.dev.calls[0].text, u"Hill");
+}
+
+namespace {
+// Labels of the kind show the element's ID in a 12-unit font of fixed size,
+// more set by `more`; no shapes, arcs or node marks are drawn.
+template <class More>
+void IdLabelsOnly(KvtLayer& layer, int kind, More more) {
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp* d = layer.GetLayerDisp(kind, bk);
+    d->LDShape[0] = 0;
+    d->LDAttrib[7] = 1;
+    d->Font.lfHeight = -12;
+    d->SizeFix = 1;
+    more(*d);
+    layer.GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    LayerDisp* nodes = layer.GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+}
+
+// The texts of a paint of the project onto a 100 x 100 mm page, one map unit a millimetre.
+std::vector<RecordedCall> PaintedTexts(KvtMgr& project) {
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);  // 1 map unit = 1 mm
+  KvtAuxPaint paint;
+  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  EXPECT_EQ(paint.Paint(), 1);
+  std::vector<RecordedCall> texts;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "text") texts.push_back(c);
+  return texts;
+}
+
+// Three points of a plane layer, two inside the view, their IDs as labels
+// in a display mode that shows point labels.
+struct PointProject {
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  explicit PointProject(int labelSwitch) {
+    auto owned = TestPlaneLayer(u"Spots");
+    layer = owned.get();
+    LayerBuilder build(*layer);
+    build.Pnt(20, 30);
+    build.Pnt(70, 60);
+    build.Pnt(500, 500);  // outside the view
+    IdLabelsOnly(*layer, KIND_PNT, [](LayerDisp& d) { d.FontColor = 0x00AA00; });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Labels", [&](_DISPFLAGS& f) { f.PntAttrib = static_cast<uint8_t>(labelSwitch); });
+  }
+};
+}  // namespace
+
+TEST(KvtAuxPaintLabels, PointLabelPassLabelsThePointsInView) {
+  HxConfSetTarget(u"@None");
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on ? "labels on" : "labels off");
+    PointProject p(on);
+    const std::vector<RecordedCall> texts = PaintedTexts(p.project);
+    if (!on) {
+      EXPECT_TRUE(texts.empty());
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, u"1");
+    EXPECT_NEAR(texts[0].pts[0].x, 20, 1e-9);
+    EXPECT_NEAR(texts[0].pts[0].y, 30, 1e-9);
+    EXPECT_EQ(texts[0].color, 0x00AA00u);  // the layer's label colour
+    EXPECT_EQ(texts[1].text, u"2");
+  }
+}
+
+namespace {
+// A square polygon 10..90 with a hole 30..70 (a child polygon of its own)
+// and a third polygon naming an arc that is gone; IDs as labels.
+struct HoleProject {
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  int outer = 0, inner = 0, broken = 0;
+  explicit HoleProject(int storedLabel) {
+    auto owned = TestPlaneLayer(u"Areas");
+    layer = owned.get();
+    LayerBuilder build(*layer);
+    outer = build.Pol({build.Arc(SquareRing(10, 10, 80))});
+    inner = build.Pol({build.Arc(SquareRing(30, 30, 40))}, outer);
+    const int gone = build.Arc(SquareRing(92, 92, 5));
+    broken = build.Pol({gone});
+    build.Delete(KIND_ARC, gone);
+    if (storedLabel) layer->GetPol(outer, 1)->CP = _FPOINT(15, 85, 1);
+    IdLabelsOnly(*layer, KIND_POL, [&](LayerDisp& d) { d.LDAttrib[4] = static_cast<BYTE>(storedLabel); });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.PolAttrib = 1; });
+    project.ClearModified();
+    layer->ClearModified();
+  }
+};
+
+bool InSquare(const _FPOINT& p, double x, double y, double s) {
+  return p.x > x && p.x < x + s && p.y > y && p.y < y + s;
+}
+}  // namespace
+
+TEST(KvtAuxPaintLabels, PolygonLabelsKeepOutOfHolesAndPassOverBrokenPolygons) {
+  HxConfSetTarget(u"@None");
+  HoleProject p(0);
+  const int pols = p.layer->GetTableCount(KIND_POL);
+  const std::vector<RecordedCall> texts = PaintedTexts(p.project);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"1");  // the parent first, then its child
+  EXPECT_TRUE(InSquare(texts[0].pts[0], 10, 10, 80));
+  EXPECT_FALSE(InSquare(texts[0].pts[0], 30, 30, 40)) << texts[0].pts[0].x << " " << texts[0].pts[0].y;
+  EXPECT_EQ(texts[1].text, u"2");
+  EXPECT_TRUE(InSquare(texts[1].pts[0], 30, 30, 40));
+  EXPECT_EQ(p.layer->GetTableCount(KIND_POL), pols);
+  ASSERT_NE(p.layer->GetPol(p.broken, 1), nullptr);
+  EXPECT_EQ(p.layer->GetPol(p.broken, 1)->Status, 1) << "not deleted";
+  EXPECT_FALSE(p.layer->IsModified());
+  EXPECT_FALSE(p.project.IsModified());
+}
+
+TEST(KvtAuxPaintLabels, StoredLabelPointIsUsedWhenAsked) {
+  HxConfSetTarget(u"@None");
+  HoleProject p(1);
+  const std::vector<RecordedCall> texts = PaintedTexts(p.project);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"1");
+  EXPECT_NEAR(texts[0].pts[0].x, 15, 1e-9);
+  EXPECT_NEAR(texts[0].pts[0].y, 85, 1e-9);
+}
+
+TEST(KvtAuxPaintLabels, ArcLabelSitsOnTheVisibleSegmentNearestTheMiddle) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Roads");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  // Four vertices, only the first segment inside the view (0..100).
+  build.Arc({{10, 50}, {150, 50}, {200, 50}, {300, 50}});
+  IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp&) {});
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+  const std::vector<RecordedCall> texts = PaintedTexts(project);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, u"1");
+  EXPECT_NEAR(texts[0].pts[0].x, 55, 1e-9);
+  EXPECT_NEAR(texts[0].pts[0].y, 50, 1e-9);
+}
+
+TEST(KvtAuxPaintLabels, ArcVertexCoordinatesOnTheirBaselines) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project(1);
+  auto owned = TestPlaneLayer(u"Roads");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  build.Arc({{10, 50}, {40, 60}, {150, 50}});  // the last vertex outside the view
+  IdLabelsOnly(*layer, KIND_ARC, [](LayerDisp& d) { d.LDAttrib[7] = 0, d.LDAttrib[0] = 1; });
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Labels", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+  const std::vector<RecordedCall> texts = PaintedTexts(project);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NEAR(texts[0].pts[0].x, 10, 1e-9);
+  EXPECT_NEAR(texts[1].pts[0].x, 40, 1e-9);
+  EXPECT_NEAR(texts[1].pts[0].y, 60, 1e-9);
+  EXPECT_EQ(texts[1].align, 24);
+  EXPECT_NE(texts[1].text.find(u"40"), std::u16string::npos);
+}
+
+TEST(KvtAuxPaintLabels, UnionMembersAreLabelledNodesWithoutTheirIds) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    int kind, unions;
+    size_t texts;
+  } cases[] = {{KIND_PNT, 1, 2}, {KIND_NODE, 1, 0}, {KIND_NODE, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.kind == KIND_PNT ? "points" : "nodes") << " unions " << c.unions);
+    KvtMgr project(1);
+    auto owned = TestPlaneLayer(u"Members");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    if (c.kind == KIND_PNT) build.Pnt(20, 30), build.Pnt(70, 60);
+    else build.Arc({{20, 30}, {70, 60}});  // two terminal nodes
+    build.Union(c.kind, {1, 2});
+    IdLabelsOnly(*layer, c.kind, [](LayerDisp& d) { d.LDAttrib[6] = 1; });
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Unions", [](_DISPFLAGS& f) { f.PntAttrib = f.NodeAttrib = 1; });
+    project.GetDispMode()->GetModeRecord()->Union = static_cast<uint8_t>(c.unions);
+    const std::vector<RecordedCall> texts = PaintedTexts(project);
+    ASSERT_EQ(texts.size(), c.texts);  // a union's nodes show no ID, coordinates or z
+    if (!c.texts) continue;
+    EXPECT_EQ(texts[0].text, u"1");
+    EXPECT_EQ(texts[1].text, u"2");
+  }
+}
+
+TEST(KvtAuxPaintLabels, LabelledSvgIsWellFormed) {
+  HxConfSetTarget(u"@None");
+  PointProject p(1);
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  dev.SetPageSize(1, 100, 100);
+  dev.BeginDocument(&page, &page, &p.project);
+  {
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &p.project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+  }
+  dev.SetClipRect(nullptr, 0);
+  dev.EndDocument();
+  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  size_t texts = 0;
+  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) ++texts;
+  EXPECT_EQ(texts, 2u);
+  EXPECT_NE(svg.find("data-kind=\"point\""), std::string::npos);
+  HxTestDir dir;
+  dir.Write("labels.svg", svg);
+  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
+  EXPECT_EQ(svgtest::XmlLint(dir.Path("labels.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+}
+
+TEST(KvtAuxPaintLabels, SizesAndAnglesOutOfMeasureFromDataAreSafe) {
+  const KvtTextSizeRecord nanSize = SizeRecord(std::nan(""), 0, 0);
+  LOGFONTW huge{};
+  huge.lfHeight = INT32_MIN, huge.lfWidth = INT32_MAX;
+  {
+    Painter p;
+    AuxLabelText t;
+    t.lf = &huge;
+    ASSERT_EQ(p.Text(t), 1);  // kept inside the int range, drawn
+    EXPECT_GT(p.dev.calls[0].height, 0);
+  }
+  {
+    Painter p;
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    AuxLabelText t;
+    t.lf = &lf;
+    t.size = &nanSize;
+    EXPECT_EQ(p.Text(t), 0);
+    t.size = nullptr;
+    t.angle = std::nan("");
+    ASSERT_EQ(p.Text(t), 1);
+    EXPECT_EQ(p.dev.calls[0].escapement, 0);
+  }
+}
