@@ -91,6 +91,25 @@ TEST(LayerExtractByArea, UnionsCarriedAndUnknownModeGivesNull) {
   EXPECT_FALSE(ExtractByArea(s.layer, kArea, 6, -1, 0));
 }
 
+// Mode 4 carries the unions of the cut polygons and leaves no temporary field behind.
+TEST(LayerExtractByArea, PolygonExactCutCarriesUnions) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-50, -50, 50, 50, 1e-9));
+  LayerBuilder b(layer);
+  b.Arc({{10, 0}, {0, 0}, {0, 10}, {10, 10}});
+  b.Arc({{10, 10}, {20, 10}, {20, 0}, {10, 0}});
+  b.Arc({{10, 0}, {10, 10}});
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  layer.UpdateAllBounds();
+  b.Union(KIND_POL, {1, 2});
+  auto out = ExtractByArea(layer, {{5, -5}, {25, -5}, {25, 6}, {5, 6}}, 4, -1, 2);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->CountUnions(KIND_POL), 1);
+  for (KvtDb* db : {layer.GetDb(KIND_POL), out->GetDb(KIND_POL)})
+    for (int f = 0; f < db->GetFieldCount(); ++f) EXPECT_NE(db->GetFieldName(f)[0], u'@') << f;
+}
+
 #ifdef KVT_HAVE_GEOS
 namespace {
 
