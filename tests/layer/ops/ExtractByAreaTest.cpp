@@ -96,11 +96,7 @@ TEST(LayerExtractByArea, PolygonExactCutCarriesUnions) {
   KvtLayer layer;
   layer.SetCoordInfo(OpsPlaneFrame(-50, -50, 50, 50, 1e-9));
   LayerBuilder b(layer);
-  b.Arc({{10, 0}, {0, 0}, {0, 10}, {10, 10}});
-  b.Arc({{10, 10}, {20, 10}, {20, 0}, {10, 0}});
-  b.Arc({{10, 0}, {10, 10}});
-  _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(OpsTwoSquares(layer, 10), 1);
   layer.UpdateAllBounds();
   b.Union(KIND_POL, {1, 2});
   auto out = ExtractByArea(layer, {{5, -5}, {25, -5}, {25, 6}, {5, 6}}, 4, -1, 2);
@@ -157,11 +153,7 @@ TEST(LayerExtractByArea, PolygonExactCutKeepsRowsInBothPolygonKinds) {
     layer.SetPolType(polType);
     LayerBuilder b(layer);
     if (polType == 0) {
-      b.Arc({{10, 0}, {0, 0}, {0, 10}, {10, 10}});
-      b.Arc({{10, 10}, {20, 10}, {20, 0}, {10, 0}});
-      b.Arc({{10, 0}, {10, 10}});
-      _POLBUILDSTAT st{};
-      ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+      ASSERT_EQ(OpsTwoSquares(layer, 10), 1);
     } else {
       b.Pol({b.Arc(west)});
       b.Pol({b.Arc(east)});
