@@ -1,79 +1,124 @@
 // Extraction of a layer by an area ring: by the rectangle of its first and
 // third points, or as the compact copy of the elements the area selects
-// (or does not select), fitted to the area's box. The polygon-exact mode
-// needs the overlay engine and answers null until it is built.
-#include <atomic>
-#include <chrono>
-#include <map>
+// (or does not select), fitted to the area's box, or polygon-exactly: the
+// polygons cut at the area's border keeping their rows.
+#include <cmath>
 
 #include "db/KvtDb.h"
+#include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/AreaCut.h"
+#include "layer/ops/UnionCarry.h"
 #include "layer/ops/WholeLayerOps.h"
-#include "util/HxLog.h"
 
 namespace {
 
-// Unions travel through a compact copy as two temporary fields per table:
-// each member's union number and a 1 on the union's pilot.
-struct UnionStash {
-  std::u16string member, pilot;
-};
-
-UnionStash StashUnions(KvtLayer& layer) {
-  const long long tick = std::chrono::steady_clock::now().time_since_epoch().count() / 16000000;
-  UnionStash s{u"@@M", u"@@P"};
-  const std::string n = std::to_string(tick % 10000);
-  for (char c : n) {
-    s.member += static_cast<char16_t>(c);
-    s.pilot += static_cast<char16_t>(c);
-  }
-  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) {
-    KvtDb* db = layer.GetDb(kind);
-    if (!db || !layer.AnyUnion(kind)) continue;
-    db->AddFieldNamed(1, s.member.c_str(), 0, 10);
-    db->AddFieldNamed(1, s.pilot.c_str(), 0, 2);
-    const int fm = db->FindField(s.member.c_str()), fp = db->FindField(s.pilot.c_str());
-    if (fm < 0 || fp < 0) continue;
-    for (int u = 1; u <= layer.GetTableCount(kind + 20); ++u) {
-      if (!layer.GetUnion(kind, u)) continue;
-      HxArray<int> members;
-      layer.GetUnionMembers(kind, u, members);
-      for (int i = 0; i < members.GetSize(); ++i) db->SetInt(fm, members[i], u);
-      if (const int pilot = layer.GetUnionPilot(kind, u, 0); pilot > 0) db->SetInt(fp, pilot, 1);
-    }
-  }
-  return s;
+HxArray<_FPOINT> AsArray(const std::vector<_FPOINT>& v) {
+  HxArray<_FPOINT> a;
+  for (const _FPOINT& p : v) a.Add(p);
+  return a;
 }
 
-void DropStash(KvtLayer& layer, const UnionStash& s) {
-  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind)
-    if (KvtDb* db = layer.GetDb(kind))
-      for (const std::u16string* name : {&s.member, &s.pilot})
-        if (const int f = db->FindField(name->c_str()); f >= 0) db->DeleteField(f);
+// The point half way along the arc's plane length.
+_FPOINT ArcMidPoint(const _ARC& arc) {
+  double total = 0;
+  for (int k = 1; k < arc.nAP; ++k) total += std::hypot(arc.AP[k].x - arc.AP[k - 1].x, arc.AP[k].y - arc.AP[k - 1].y);
+  double left = total / 2;
+  for (int k = 1; k < arc.nAP; ++k) {
+    const double d = std::hypot(arc.AP[k].x - arc.AP[k - 1].x, arc.AP[k].y - arc.AP[k - 1].y);
+    if (d > 0 && left <= d) {
+      const double t = left / d;
+      return _FPOINT(arc.AP[k - 1].x + t * (arc.AP[k].x - arc.AP[k - 1].x),
+                     arc.AP[k - 1].y + t * (arc.AP[k].y - arc.AP[k - 1].y), 0);
+    }
+    left -= d;
+  }
+  return arc.nAP > 0 ? arc.AP[0] : _FPOINT(0, 0, 0);
 }
 
-void RestoreUnions(KvtLayer& target, KvtLayer& source, const UnionStash& s) {
-  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) {
-    KvtDb* db = target.GetDb(kind);
-    const int fm = db ? db->FindField(s.member.c_str()) : -1;
-    const int fp = db ? db->FindField(s.pilot.c_str()) : -1;
-    if (fm < 0) continue;
-    std::map<int, HxArray<int>> groups;
-    std::map<int, int> pilots;
-    for (int i = 1; i <= target.GetTableCount(kind); ++i) {
-      if (!target.IsLive(kind, i, 0)) continue;
-      if (const int u = db->GetInt(fm, i, 0); u > 0) {
-        groups[u].Add(i);
-        if (fp >= 0 && db->GetInt(fp, i, 0) == 1) pilots[u] = i;
-      }
-    }
-    for (auto& [u, ids] : groups) {
-      const int made = target.AddUnionFromArray(kind, ids);
-      if (made && pilots.count(u)) target.SetUnionPilot(kind, made, pilots[u], 0);
-    }
+// The layer cut by the ring whole (arcs cut, polygons closed along it), its unions carried.
+std::unique_ptr<KvtLayer> ClipWhole(KvtLayer& layer, const std::vector<_FPOINT>& ring, int selectedOnly,
+                                    int addFrame) {
+  StashAllUnions(&layer);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(layer, ring, selectedOnly, addFrame);
+  RestoreAllUnions(out.get(), &layer);
+  return out;
+}
+
+// The arcs that bound no polygon (nor a nested one) and the points, as a
+// compact copy clipped by the area with its unions; null when there are none.
+std::unique_ptr<KvtLayer> LooseElementsInArea(KvtLayer& sel, const std::vector<_FPOINT>& area) {
+  sel.ChangeAllFlags(-1, 0);
+  std::vector<uint8_t> bounding(static_cast<size_t>(sel.GetTableCount(KIND_ARC)) + 1, 0);
+  for (int i = 1; i <= sel.GetTableCount(KIND_POL); ++i)
+    if (sel.GetPol(i, 0)) MarkPolygonArcs(sel, i, bounding);
+  int any = 0;
+  for (int i = 1; i <= sel.GetTableCount(KIND_ARC); ++i)
+    if (sel.GetArc(i, 0) && !bounding[static_cast<size_t>(i)])
+      any += sel.ChangeFlags(KIND_ARC, i, 0, ELEM_SELECTED) >= 0;
+  for (int i = 1; i <= sel.GetTableCount(KIND_PNT); ++i)
+    if (sel.GetPnt(i, 0))
+      any += sel.ChangeFlags(KIND_PNT, i, 0, ELEM_SELECTED) >= 0;
+  if (!any) return nullptr;
+  StashAllUnions(&sel);
+  std::unique_ptr<KvtLayer> loose(sel.CopyCompact());
+  std::unique_ptr<KvtLayer> clipped = loose ? CutByPolygon(*loose, area, 0, 0) : nullptr;
+  RestoreAllUnions(clipped.get(), &sel);
+  sel.ChangeAllFlags(-1, 0);
+  return clipped;
+}
+
+// Loop-polygon layers: the clipped loose arcs and points join the cut polygons.
+void AddLooseElementsOfLoopLayer(KvtLayer& sel, KvtLayer& result, const std::vector<_FPOINT>& area) {
+  std::unique_ptr<KvtLayer> loose = LooseElementsInArea(sel, area);
+  if (!loose) return;
+  StashAllUnions(loose.get());
+  for (int i = 1; i <= loose->GetTableCount(KIND_ARC); ++i)
+    if (loose->GetArc(i, 0)) result.CopyArcFrom(loose.get(), i);
+  for (int i = 1; i <= loose->GetTableCount(KIND_PNT); ++i)
+    if (loose->GetPnt(i, 0)) result.CopyPntFrom(loose.get(), i);
+  RestoreAllUnions(&result, loose.get());
+}
+
+// Arc-node layers: the clipped loose arcs and points that lie in a polygon
+// of the selection join the cut polygons.
+void AddLooseElementsOfArcNodeLayer(KvtLayer& sel, KvtLayer& result, const std::vector<_FPOINT>& area) {
+  // The overlay hands through loose arcs and points of its own, without
+  // their rows and unions: the clipped ones of the selection replace them.
+  std::vector<uint8_t> bounding(static_cast<size_t>(result.GetTableCount(KIND_ARC)) + 1, 0);
+  for (int i = 1; i <= result.GetTableCount(KIND_POL); ++i)
+    if (result.GetPol(i, 0)) MarkPolygonArcs(result, i, bounding);
+  for (int i = 1; i <= result.GetTableCount(KIND_ARC); ++i)
+    if (result.GetArc(i, 0) && !bounding[static_cast<size_t>(i)]) result.DeleteArc(i);
+  for (int i = 1; i <= result.GetTableCount(KIND_PNT); ++i)
+    if (result.GetPnt(i, 0)) result.DeletePnt(i);
+  std::unique_ptr<KvtLayer> loose = LooseElementsInArea(sel, area);
+  if (!loose) return;
+  std::vector<_FPOINT> ring(area);
+  if (!sel.IsSamePoint(ring.front(), ring.back())) ring.push_back(ring.front());
+  auto kept = [&](const _FPOINT& p) { return PointInPolygon(p, ring) && sel.FindPolAtPoint(p, 0, 0x8000) > 0; };
+  for (int i = 1; i <= loose->GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = loose->GetArc(i, 0); a && !kept(ArcMidPoint(*a))) loose->DeleteArc(i);
+  for (int i = 1; i <= loose->GetTableCount(KIND_PNT); ++i)
+    if (const _PNT* p = loose->GetPnt(i, 0); p && !kept(p->GetP())) loose->DeletePnt(i);
+  if (CountLiveElements(*loose, KIND_ARC) || CountLiveElements(*loose, KIND_PNT))
+    result.MergeLayer(loose.get(), 0xfff, nullptr);
+  result.ChangeAllFlags(-1, 0);
+}
+
+// Polygons cut exactly at the area's border with their rows; loose arcs
+// and points clipped by it.
+std::unique_ptr<KvtLayer> CutExactlyByArea(KvtLayer& sel, const std::vector<_FPOINT>& area) {
+  const HxArray<_FPOINT> ring = AsArray(area);
+  if (sel.GetPolType() != 0) {
+    std::unique_ptr<KvtLayer> r(CutLoopPolygonsByArea(sel, ring));
+    if (r) AddLooseElementsOfLoopLayer(sel, *r, area);
+    return r;
   }
-  DropStash(target, s);
-  DropStash(source, s);
+  std::unique_ptr<KvtLayer> r(CutArcNodePolygonsByArea(sel, ring));
+  if (!r) return ClipWhole(sel, area, 0, 0);
+  AddLooseElementsOfArcNodeLayer(sel, *r, area);
+  return r;
 }
 
 }  // namespace
@@ -88,9 +133,10 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     const _FRECT rect(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
     out.reset(ExtractRect(layer, rect, 1, options & 1, nullptr));
   } else if (mode == 4) {
-    static std::atomic<bool> logged{false};
-    if (!logged.exchange(true)) HxLogPrintA(u"ExtractByArea mode 4: not available in this version");
-    return nullptr;
+    std::unique_ptr<KvtLayer> sel = ExtractByArea(layer, area, 1, minSize, 0);
+    if (!sel) return nullptr;
+    if ((options & 2) && !(options & 1)) out = CutExactlyByArea(*sel, area);
+    else out = ClipWhole(*sel, area, 0, options & 1);
   } else {
     int touching = 0, selectFound = 1;
     double share = -1;
@@ -104,7 +150,7 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     }
     if (area.size() < 3) return nullptr;
     layer.SaveAllFlags();
-    const UnionStash stash = StashUnions(layer);
+    StashAllUnions(&layer);
     ClipKinds kinds;
     _FRECT box(0, 0, 0, 0);
     if (!kinds.SelectInPolygon(layer, area, touching, selectFound, share, box)) {
@@ -115,12 +161,8 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
       if (const _POL* p = layer.GetPol(i, 0); p && (p->Flag & ELEM_SELECTED))
         for (int k = 0; k < p->nPBA && p->PBA; ++k) layer.ChangeFlags(KIND_ARC, ArcNumber(p->PBA[k]), 0, ELEM_SELECTED);
     out.reset(layer.CopyCompact());
-    if (out) {
-      RestoreUnions(*out, layer, stash);
-      ApplyClipFrame(*out, box, options & 1, nullptr);
-    } else {
-      DropStash(layer, stash);
-    }
+    RestoreAllUnions(out.get(), &layer);
+    if (out) ApplyClipFrame(*out, box, options & 1, nullptr);
     layer.RestoreAllFlags();
   }
   if (!out) return nullptr;

@@ -1,16 +1,15 @@
 // Small whole-layer operations: longitude shifts across the date line,
 // direction comparison, merge chains, the point at a distance along an arc,
 // separating polygons into rings of their own, and the crossing check.
-#include <atomic>
 #include <cmath>
 #include <list>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/ArcGrid.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
-#include "util/HxLog.h"
 #include "util/HxProgress.h"
 
 int ShiftPointLongitude(_FPOINT& p, int towardEast) {
@@ -191,12 +190,11 @@ int NormalizeLongitudes(KvtLayer& layer, int on) {
   return changed;
 }
 
-int FindLayerCrossings(KvtLayer& /*layer*/, HxArray<_FPOINT>& points, int& count, HxProgress* /*progress*/) {
-  static std::atomic<bool> logged{false};
-  if (!logged.exchange(true)) HxLogPrintA(u"FindLayerCrossings: not available in this version");
+int FindLayerCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int& count, HxProgress* progress) {
+  // A check that cannot run leaves no stale results behind.
   points.RemoveAll();
   count = 0;
-  return 0;
+  return CheckLayerCrossings(&layer, points, &count, progress);
 }
 
 int MakePolTableFromArcs(KvtLayer& layer) {

@@ -53,9 +53,10 @@ int NormalizeLongitudes(KvtLayer& layer, int on);
 // frame difference it is the plain search; 0 for no layer.
 int SearchAtPointInBaseFrame(const KvtLayer* layer, const _FPOINT& p, int kind, HitList& hits, int options,
                              double scale, const LayerSearchMode* mode);
-// The crossing check of a layer's arcs. The crossing grid comes with the
-// overlay engine: until then it answers 0 (the check did not run), leaves
-// the outputs empty and logs that once.
+// The crossing check of a layer's arcs (the crossing grid's check): the
+// crossing points to `points`, the number of crossing records to `count`,
+// flag 4 on every crossing arc. 1 when the check ran, 0 when it failed or
+// was stopped.
 int FindLayerCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int& count, HxProgress* progress);
 
 // The polygon table made from the arc table: its fields, and for every live
@@ -177,7 +178,9 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
 // 0 as the polygon mode); 0, 1, 3: the compact copy of the elements inside
 // (1: touching counts), 2 and 3 of those outside, 5 as 1 with a minimum
 // share `minSize`; fitted to the area's box (bit 0 adds the frame border).
-// Mode 4 (polygon-exact) and any other mode: null.
+// Mode 4: the copy of mode 1 clipped by the area; with option bit 1 set and
+// bit 0 clear polygon-exactly: polygons cut at the border keep their rows,
+// loose arcs are clipped and points outside dropped. Any other mode: null.
 std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOINT>& area, int mode, double minSize,
                                         int options);
 

@@ -10,6 +10,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/AreaCut.h"
+#include "layer/ops/OpsTestKit.h"
 
 namespace area_cut_test {
 
@@ -41,12 +42,7 @@ using area_cut_test::Pieces;
 
 TEST(CutArcNodePolygonsByArea, StraddlingPolygonsAreCutAndKeepTheirRows) {
   KvtLayer L;
-  LayerBuilder b(L);
-  b.Arc({{1, 0}, {0, 0}, {0, 1}, {1, 1}});
-  b.Arc({{1, 1}, {2, 1}, {2, 0}, {1, 0}});
-  b.Arc({{1, 0}, {1, 1}});
-  _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(OpsTwoSquares(L, 1), 1);
   KvtDb* db = L.GetDb(KIND_POL);
   const int name = AddEditField(db, 0, u"name");
   for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/LayerEditChecks.h"
+#ifdef KVT_HAVE_GEOS
+#include "layer/LayerGeosKit.h"
+#endif
 
 namespace {
 
@@ -72,7 +79,7 @@ TEST(LayerExtractByArea, RectangleOfTheFirstAndThirdPoints) {
   EXPECT_EQ(b.y2, 10);
 }
 
-TEST(LayerExtractByArea, UnionsCarriedAndModeFourNotAvailable) {
+TEST(LayerExtractByArea, UnionsCarriedAndUnknownModeGivesNull) {
   AreaSample s;
   LayerBuilder b(s.layer);
   b.Union(KIND_ARC, {1, 2});
@@ -81,6 +88,100 @@ TEST(LayerExtractByArea, UnionsCarriedAndModeFourNotAvailable) {
   EXPECT_EQ(out->CountUnions(KIND_ARC), 1);
   EXPECT_EQ(s.layer.GetDb(KIND_ARC)->GetFieldCount(), 0);  // the temporary fields are gone
   EXPECT_EQ(out->GetDb(KIND_ARC)->GetFieldCount(), 0);
-  EXPECT_FALSE(ExtractByArea(s.layer, kArea, 4, -1, 2));
   EXPECT_FALSE(ExtractByArea(s.layer, kArea, 6, -1, 0));
 }
+
+// Mode 4 carries the unions of the cut polygons and leaves no temporary field behind.
+TEST(LayerExtractByArea, PolygonExactCutCarriesUnions) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-50, -50, 50, 50, 1e-9));
+  LayerBuilder b(layer);
+  ASSERT_EQ(OpsTwoSquares(layer, 10), 1);
+  layer.UpdateAllBounds();
+  b.Union(KIND_POL, {1, 2});
+  auto out = ExtractByArea(layer, {{5, -5}, {25, -5}, {25, 6}, {5, 6}}, 4, -1, 2);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->CountUnions(KIND_POL), 1);
+  for (KvtDb* db : {layer.GetDb(KIND_POL), out->GetDb(KIND_POL)})
+    for (int f = 0; f < db->GetFieldCount(); ++f) EXPECT_NE(db->GetFieldName(f)[0], u'@') << f;
+}
+
+#ifdef KVT_HAVE_GEOS
+namespace {
+
+// Name -> area of the live, not excluded polygons.
+std::map<std::u16string, double> NamedAreas(KvtLayer& layer) {
+  std::map<std::u16string, double> out;
+  KvtDb* db = layer.GetDb(KIND_POL);
+  const int f = db ? db->FindField(u"name") : -1;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    const _POL* p = layer.GetPol(i, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    char16_t buf[32] = {};
+    if (f >= 0) db->GetText(f, i, buf, 32, 0);
+    out[buf] += std::fabs(layer.GetPolPlaneArea(i, 1, 0));
+  }
+  return out;
+}
+
+double GeosCutArea(LayerGeosKit& g, const std::vector<_FPOINT>& a, const std::vector<_FPOINT>& b) {
+  GEOSGeometry* ga = g.Polygon(a);
+  GEOSGeometry* gb = g.Polygon(b);
+  GEOSGeometry* cut = GEOSIntersection_r(g.h, ga, gb);
+  double area = 0;
+  GEOSArea_r(g.h, cut, &area);
+  GEOSGeom_destroy_r(g.h, cut);
+  GEOSGeom_destroy_r(g.h, gb);
+  GEOSGeom_destroy_r(g.h, ga);
+  return area;
+}
+
+}  // namespace
+
+// Two squares side by side, a loose arc in the west one and two points, cut
+// polygon-exactly by an area over the east part: the pieces inside keep
+// their rows, the loose arc is cut, the point outside is gone.
+TEST(LayerExtractByArea, PolygonExactCutKeepsRowsInBothPolygonKinds) {
+  const std::vector<_FPOINT> west = SquareRing(0, 0, 10), east = SquareRing(10, 0, 10);
+  const std::vector<_FPOINT> area{{5, -5}, {25, -5}, {25, 6}, {5, 6}};  // left open
+  std::vector<_FPOINT> closedArea(area);
+  closedArea.push_back(area.front());
+  LayerGeosKit g;
+  for (int polType : {0, 1}) {
+    KvtLayer layer;
+    layer.SetCoordInfo(OpsPlaneFrame(-50, -50, 50, 50, 1e-9));
+    layer.SetPolType(polType);
+    LayerBuilder b(layer);
+    if (polType == 0) {
+      ASSERT_EQ(OpsTwoSquares(layer, 10), 1);
+    } else {
+      b.Pol({b.Arc(west)});
+      b.Pol({b.Arc(east)});
+    }
+    b.Arc({{2, 3}, {8, 3}});  // loose, 3 of 6 inside the area
+    b.Pnt(15, 3);              // inside
+    b.Pnt(2, 8);               // outside
+    layer.UpdateAllBounds();
+    KvtDb* db = layer.GetDb(KIND_POL);
+    const int name = AddEditField(db, 0, u"name");
+    for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
+      if (_FPOINT inner; layer.GetPol(i, 0) && layer.GetPolInnerPoint(i, inner, 0, 0))
+        db->SetText(name, i, inner.x < 10 ? u"west" : u"east");
+    auto out = ExtractByArea(layer, area, 4, -1, 2);
+    ASSERT_TRUE(out) << polType;
+    const auto pieces = NamedAreas(*out);
+    ASSERT_EQ(pieces.size(), 2u) << polType;
+    EXPECT_NEAR(pieces.at(u"west"), GeosCutArea(g, west, closedArea), 1e-9) << polType;
+    EXPECT_NEAR(pieces.at(u"east"), GeosCutArea(g, east, closedArea), 1e-9) << polType;
+    EXPECT_EQ(OpsLiveCount(*out, KIND_PNT), 1) << polType;
+    double looseLength = 0;
+    for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
+      const _ARC* a = out->GetArc(i, 0);
+      if (a && a->nAP == 2 && a->AP[0].y == 3 && a->AP[1].y == 3) looseLength += out->GetArcPlaneLength(i);
+    }
+    EXPECT_NEAR(looseLength, 3, 1e-9) << polType;
+    EXPECT_TRUE(out->GetPathName().empty());
+    EXPECT_EQ(layer.CountPolygons(), 2);  // the source is left whole
+  }
+}
+#endif

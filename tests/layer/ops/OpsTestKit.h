@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
 
 // A frame of the type (1 plane, 2 degrees) over (x1, y1)-(x2, y2) with a fixed tolerance.
 inline _COORDINFO OpsFrame(int type, double x1, double y1, double x2, double y2, double eps) {
@@ -53,4 +54,15 @@ inline _FRECT OpsRandomRect(std::mt19937& rng, double lo, double hi, double pad)
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   return _FRECT(x1, y1, x2 + pad, y2 + pad);
+}
+
+// Two squares of side s side by side, (0, 0)-(s, s) and (s, 0)-(2s, s), as
+// arc-node polygons over three arcs (the shared edge the third). 1 when built.
+inline int OpsTwoSquares(KvtLayer& layer, double s) {
+  LayerBuilder b(layer);
+  b.Arc({{s, 0}, {0, 0}, {0, s}, {s, s}});
+  b.Arc({{s, s}, {2 * s, s}, {2 * s, 0}, {s, 0}});
+  b.Arc({{s, 0}, {s, s}});
+  _POLBUILDSTAT st{};
+  return layer.BuildPolygons(0, 1, 1, &st, 1, nullptr);
 }

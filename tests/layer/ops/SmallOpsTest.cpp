@@ -152,3 +152,23 @@ TEST(LayerSmallOps, PolygonTableFromArcs) {
   EXPECT_EQ(layer.GetDb(KIND_POL)->GetFieldCount(), 1);
   EXPECT_EQ(layer.GetDb(KIND_POL)->GetTextString(0, 2), u"second");
 }
+
+TEST(LayerSmallOps, CrossingCheckFindsTheCrossingOfTwoArcs) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(0, 0, 10, 10));
+  LayerBuilder b(layer);
+  b.Arc({{0, 0}, {10, 10}});
+  b.Arc({{0, 10}, {10, 0}});
+  layer.UpdateAllBounds();
+  HxArray<_FPOINT> points;
+  int count = 0;
+  ASSERT_EQ(FindLayerCrossings(layer, points, count, nullptr), 1);
+  ASSERT_GE(count, 1);
+  EXPECT_EQ(points.GetSize(), count);  // one record per grid cell the crossing touches
+  for (int i = 0; i < points.GetSize(); ++i) {
+    EXPECT_NEAR(points[i].x, 5, 1e-9);
+    EXPECT_NEAR(points[i].y, 5, 1e-9);
+  }
+  EXPECT_TRUE(layer.TestArcFlags(1, 4));
+  EXPECT_TRUE(layer.TestArcFlags(2, 4));
+}
