@@ -25,7 +25,15 @@ void PutValue(std::vector<uint8_t>& tile, int rowBytes, int c, int r, int bits, 
   uint8_t* row = tile.data() + static_cast<size_t>(r) * rowBytes;
   switch (bits) {
     case 1: if (v & 1) row[c / 8] |= 0x80 >> (c % 8); else row[c / 8] &= ~(0x80 >> (c % 8)); break;
+    case 4: row[c / 2] = static_cast<uint8_t>(c % 2 ? (row[c / 2] & 0xF0) | (v & 15) : (row[c / 2] & 0x0F) | (v & 15) << 4); break;
     case 8: row[c] = static_cast<uint8_t>(v); break;
+    case 16:
+      row[2 * c] = static_cast<uint8_t>(v >> 8);
+      row[2 * c + 1] = static_cast<uint8_t>(v);
+      break;
+    case 32:
+      for (int k = 0; k < 4; ++k) row[4 * c + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+      break;
     case 24:
       row[3 * c] = static_cast<uint8_t>(v >> 16);
       row[3 * c + 1] = static_cast<uint8_t>(v >> 8);
@@ -95,6 +103,31 @@ TEST_F(SheetTiled, OneBitShiftWritesTheOutputColumn) {
       const int want = x + 3 < 300 ? ((x + 3) * 7 + y) % 3 == 0 : 1;
       ASSERT_EQ(out->GetPixel(x, y), want) << x << "," << y;
     }
+}
+
+// Every depth: a shift by whole pixels reads back each source value at its
+// new place, across the tile seam at column 256.
+TEST_F(SheetTiled, EveryDepthCopiesItsValues) {
+  struct Depth {
+    int bits;
+    uint32_t mask;
+  };
+  for (const Depth& d : {Depth{1, 1}, Depth{4, 15}, Depth{8, 255}, Depth{16, 0xFFFF}, Depth{24, 0xFFFFFF},
+                         Depth{32, 0x7FFFFFFF}}) {
+    SCOPED_TRACE(d.bits);
+    const _FRECT box(0, 0, 300, 6);
+    auto value = [&](int x, int y) { return static_cast<uint32_t>((x * 2654435761u + y * 40503u) & d.mask); };
+    auto src = MakeStore(folder + "/d" + std::to_string(d.bits) + ".wnai", 300, 6, d.bits, PlaneFrame(box), value);
+    ASSERT_NE(src, nullptr);
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(box));
+    g_map = [](double x, double y, double* sx, double* sy) { *sx = x - 5, *sy = y; };
+    auto out = Warp(job, src.get(), 300, 6, "o" + std::to_string(d.bits) + ".wnai");
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetBitCount(), d.bits);
+    for (int y = 0; y < 6; ++y)
+      for (int x = 5; x < 300; ++x) ASSERT_EQ(static_cast<uint32_t>(out->GetPixel(x, y)), value(x - 5, y)) << x;
+  }
 }
 
 TEST_F(SheetTiled, MarginsWidenTheStoreAndOutsideKeepsTheFill) {
