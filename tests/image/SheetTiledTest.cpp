@@ -3,6 +3,7 @@
 // by gdalwarp on the same picture and frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -229,6 +230,45 @@ TEST_F(SheetTiled, ReprojectAgreesWithGdalwarp) {
     if (!interpolate) EXPECT_GE(same, 0.99 * 500 * 375);
     EXPECT_LE(diff / (3.0 * 500 * 375), 2.0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A UTM store reprojected into degrees (code 3) against gdalwarp between the
+// two reference systems on the same picture.
+TEST_F(SheetTiled, UtmStoreReprojectedToDegreesMatchesGdalwarp) {
+  if (!ToolAvailable("gdalwarp") || !ToolAvailable("gdal_translate")) FAIL() << "gdalwarp and gdal_translate (gdal-bin) are needed";
+  ImagePtr pattern = PatternImage(200, 200, 24, 10, false);
+  ASSERT_NE(pattern, nullptr);
+  CoordInfo frame;
+  frame.SetData(Utm54Frame(_FRECT(400000, 3950000, 402000, 3952000)));
+  auto src = MakeStore(folder + "/utm.wnai", 200, 200, 24, frame.Info(),
+                       [&](int x, int y) { return Pixel(pattern.get(), x, y); });
+  ASSERT_NE(src, nullptr);
+  _FPOINT ll, ur;
+  ASSERT_EQ(frame.ToLonLat(_FPOINT(400000, 3950000), ll), 1);
+  ASSERT_EQ(frame.ToLonLat(_FPOINT(402000, 3952000), ur), 1);
+  const _FRECT box(ll.x + 0.002, ll.y + 0.002, ur.x - 0.002, ur.y - 0.002);
+  SheetNormalizer job;
+  job.SetFrame(DegreeFrame(box));
+  job.SetMethod(3);
+  const std::string path = folder + "/geo.wnai";
+  std::unique_ptr<KvtWImage> ours(job.ReprojectTiled(src.get(), _FPOINT(1.0 / 3, 1.0 / 3, 0), U16(path), nullptr, nullptr));
+  ASSERT_NE(ours, nullptr);
+  ASSERT_TRUE(ours->Open(U16(path)));
+  const int w = ours->GetWidth(), h = ours->GetHeight();
+  const std::string bmp = folder + "/utm.bmp";
+  ASSERT_TRUE(SaveBmp(pattern.get(), bmp));
+  std::string msg;
+  ImagePtr ref = GdalWarpUtm54ToDegrees(folder, bmp, _FRECT(400000, 3950000, 402000, 3952000), box, w, h, msg);
+  ASSERT_NE(ref, nullptr) << msg;
+  ASSERT_EQ(ref->GetWidth(), w);
+  int same = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) same += static_cast<uint32_t>(ours->GetPixel(x, y)) == Pixel(ref.get(), x, y);
+  EXPECT_GE(same, 0.99 * w * h);
 }
 
 }  // namespace
