@@ -131,11 +131,9 @@ TEST_F(SheetGdal, UtmImageReprojectedToDegreesMatchesGdalwarp) {
   CoordInfo frame;
   frame.SetData(Utm54Frame(_FRECT(400000, 3950000, 402000, 3952000)));
   utm->SetData(frame.Info());
-  _FPOINT ll, ur;
-  ASSERT_EQ(frame.ToLonLat(_FPOINT(400000, 3950000), ll), 1);
-  ASSERT_EQ(frame.ToLonLat(_FPOINT(402000, 3952000), ur), 1);
   // A degree box inside the scan, pixels of a third of an arc-second.
-  const _FRECT box(ll.x + 0.002, ll.y + 0.002, ur.x - 0.002, ur.y - 0.002);
+  _FRECT box;
+  ASSERT_TRUE(DegreeBoxInside(frame, _FRECT(400000, 3950000, 402000, 3952000), 0.002, box));
   SheetNormalizer job;
   job.SetFrame(DegreeFrame(box));
   job.SetMethod(3);  // degrees of the output to UTM of the source

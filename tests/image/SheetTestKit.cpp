@@ -38,6 +38,13 @@ _COORDINFO Utm54Frame(const _FRECT& box) {
   return c.GetCoordInfo();
 }
 
+bool DegreeBoxInside(const CoordInfo& frame, const _FRECT& box, double inset, _FRECT& out) {
+  _FPOINT ll, ur;
+  if (frame.ToLonLat(_FPOINT(box.x1, box.y1), ll) != 1 || frame.ToLonLat(_FPOINT(box.x2, box.y2), ur) != 1) return false;
+  out = _FRECT(ll.x + inset, ll.y + inset, ur.x - inset, ur.y - inset);
+  return true;
+}
+
 _COORDINFO DegreeFrame(const _FRECT& box) {
   CoordInfo c;
   c.SetCoordType(2);

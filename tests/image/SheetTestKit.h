@@ -19,6 +19,9 @@ _COORDINFO PlaneFrame(const _FRECT& box);
 _COORDINFO DegreeFrame(const _FRECT& box);
 // UTM zone 54 on JGD2000.
 _COORDINFO Utm54Frame(const _FRECT& box);
+// The degree box of the frame's box corners (lower left, upper right), inset
+// by `inset` degrees on each side; false when a corner cannot be turned.
+bool DegreeBoxInside(const CoordInfo& frame, const _FRECT& box, double inset, _FRECT& out);
 
 // Cells of `cell` pixels, each of its own colour (index for palette depths);
 // lines of 0 every `cell` pixels when `lines` is set.

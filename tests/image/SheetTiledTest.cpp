@@ -247,10 +247,8 @@ TEST_F(SheetTiled, UtmStoreReprojectedToDegreesMatchesGdalwarp) {
   auto src = MakeStore(folder + "/utm.wnai", 200, 200, 24, frame.Info(),
                        [&](int x, int y) { return Pixel(pattern.get(), x, y); });
   ASSERT_NE(src, nullptr);
-  _FPOINT ll, ur;
-  ASSERT_EQ(frame.ToLonLat(_FPOINT(400000, 3950000), ll), 1);
-  ASSERT_EQ(frame.ToLonLat(_FPOINT(402000, 3952000), ur), 1);
-  const _FRECT box(ll.x + 0.002, ll.y + 0.002, ur.x - 0.002, ur.y - 0.002);
+  _FRECT box;
+  ASSERT_TRUE(DegreeBoxInside(frame, _FRECT(400000, 3950000, 402000, 3952000), 0.002, box));
   SheetNormalizer job;
   job.SetFrame(DegreeFrame(box));
   job.SetMethod(3);
