@@ -94,6 +94,13 @@ public:
   int GetTileHeight() const { return m_nTileHeight; }
   int GetLevelCount() const { return m_nLevels; }
   int GetBackground() const { return m_bBackground; }
+  int GetCompression() const { return m_nCompress; }
+  // The byte a tile nobody wrote is filled with.
+  int GetFillIndex() const { return m_bBackground; }
+  void SetLevelCount(int levels) { m_nLevels = levels < 1 ? 1 : levels > 16 ? 16 : levels; }
+  // Tiles are appended as they come; the header and tile tables are written
+  // when the store is finished.
+  void SetDeferredWrite(int on) { m_bDeferred = on; }
   int IsCmyk() const { return m_bCmyk; }
   int IsValid() const { return m_nWidth != 0 && m_nHeight != 0; }
   int IsOpen() const { return m_pFile && IsValid(); }
@@ -129,6 +136,22 @@ public:
   // Rewrites the frame in the header of a tiled image file; 1 when done.
   static int WriteCoordInfo(const std::u16string& path, const _COORDINFO& frame);
   int PixelToWorld(const _FPOINT& pixel, _FPOINT& world) const;
+
+  // ---- writing a new store ---------------------------------------------------
+  // Starts a new store at path: 256 x 256 tiles, the tiles stored uncompressed
+  // (the compression code is recorded for later tools), every tile the fill
+  // byte until written. 1 when the file is open for writing.
+  int Create(const std::u16string& path, const _COORDINFO& frame, int width, int height, int bits, int paletteCount,
+             const RGBQUAD* palette, int compression, int options, const void* extra, HxProgress* progress);
+  void SetFillIndex(int value) { m_bBackground = static_cast<uint8_t>(value); }
+  // Level-0 tile index (row-major from the top) from RawTileBytes(0) bytes,
+  // rows from the top; 1 when stored.
+  int WriteTile(int index, const uint8_t* data);
+  // Writes the tile tables and the header; afterwards the store reads as any
+  // opened one. 1 when done.
+  int FinishWrite();
+  // Closes a store being written and removes its file.
+  void Discard();
   int WorldToPixel(const _FPOINT& world, _FPOINT& pixel) const;
 
   // Level geometry.
@@ -189,4 +212,7 @@ private:
   std::mutex m_regionLock;
   int m_nPixelTile = -1;
   std::vector<uint8_t> m_PixelTile;
+  int m_bDeferred = 0;
+  int m_bWriting = 0;
+  std::u16string m_WritePath;
 };

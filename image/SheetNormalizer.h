@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -135,6 +136,18 @@ public:
   // The source resampled into the target frame, converting coordinates by
   // the code set with SetMethod (0..8, see ConvertFramePoint).
   KvtImage* Reproject(KvtImage* source, const _FPOINT& request, int* err, HxProgress* progress);
+  // The same for a tiled store (sizes from the store, no z = 2 form).
+  int FitTiledOutputToResolution(KvtWImage* source, const _FPOINT& request);
+  // The store resampled into the target frame as a new store written at
+  // path (the caller's, closed: Open it to read), or null.
+  KvtWImage* ReprojectTiled(KvtWImage* source, const _FPOINT& request, const std::u16string& path, int* err,
+                            HxProgress* progress);
+  // A new store at path of width x height plus margins over the target
+  // frame, filled through the callback (store pixel centres in, source store
+  // pixels out); the caller's, closed, or null (err 90 when the store cannot
+  // be written, 9 when the progress object stopped; the file is removed).
+  KvtWImage* WarpTiledImage(KvtWImage* source, int width, int height, const std::u16string& path,
+                            SheetMapCallback map, int* err, HxProgress* progress);
 
   // ---- state the mapping callbacks read ----
   double m_dCoef[8] = {};
@@ -166,6 +179,7 @@ public:
   int FindTriangle(int px, int py) const;
 
 private:
+  int FitSizeFrom(const CoordInfo& frame, int width, int height, const _FPOINT& request);
   KvtImage* RunFit(KvtImage* source, int* err, HxProgress* progress);
   KvtImage* RunFourPoint(KvtImage* source, int projective, int* err, HxProgress* progress);
   // RectifyQuad over the given corner records (0 lower left, 1 upper left,
@@ -188,6 +202,8 @@ int ProjectiveMapCallback(double x, double y, double* sx, double* sy, SheetNorma
 int SheetTriangleMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 // Output pixel -> world of m_pDstImage -> converted by m_nConvertMode -> pixel of m_pSrcImage.
 int ImageFrameMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
+// The same from m_pDstStore to m_pSrcStore.
+int TiledFrameMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 
 // 1 when the integer point lies inside or on the boundary of the triangle.
 int PointInMapTriangle(const MapTriangle& triangle, int px, int py);

@@ -74,8 +74,13 @@ bool Thousandths(double v, int64_t& out) {
 int SheetNormalizer::FitOutputToResolution(KvtImage* source, const _FPOINT& request) {
   m_pSrcImage = source;
   if (!source || !KvtImage::GetDib(source) || !KvtImage::IsRegistered(source)) return 0;
+  return FitSizeFrom(*source, source->GetWidth(), KvtImage::GetHeight(source), request);
+}
+
+int SheetNormalizer::FitSizeFrom(const CoordInfo& frame, int sw, int sh, const _FPOINT& request) {
   if (!std::isfinite(request.x) || !std::isfinite(request.y) || !std::isfinite(request.z)) return 0;
-  const int sw = source->GetWidth(), sh = KvtImage::GetHeight(source);
+  if (sw < 1 || sh < 1) return 0;
+  const CoordInfo* source = &frame;
   const bool plane = m_Frame.IsRect(0) != 0;
   int64_t px, py;
   if (request.x > 0 || request.y > 0) {

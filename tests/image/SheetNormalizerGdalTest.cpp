@@ -129,17 +129,11 @@ TEST_F(SheetGdal, UtmImageReprojectedToDegreesMatchesGdalwarp) {
   // A 200 x 200 scan of 10 m pixels in UTM zone 54 (JGD2000, on GRS80 as WGS 84 for this purpose).
   ImagePtr utm = PatternImage(200, 200, 24, 10, false);
   CoordInfo frame;
-  frame.SetCoordType(1);
-  frame.SetJgd(1);
-  frame.InfoForEdit().RectKei = 0;
-  frame.InfoForEdit().UtmZone = 54;
-  frame.SetBounds(_FRECT(400000, 3950000, 402000, 3952000));
+  frame.SetData(Utm54Frame(_FRECT(400000, 3950000, 402000, 3952000)));
   utm->SetData(frame.Info());
-  _FPOINT ll, ur;
-  ASSERT_EQ(frame.ToLonLat(_FPOINT(400000, 3950000), ll), 1);
-  ASSERT_EQ(frame.ToLonLat(_FPOINT(402000, 3952000), ur), 1);
   // A degree box inside the scan, pixels of a third of an arc-second.
-  const _FRECT box(ll.x + 0.002, ll.y + 0.002, ur.x - 0.002, ur.y - 0.002);
+  _FRECT box;
+  ASSERT_TRUE(DegreeBoxInside(frame, _FRECT(400000, 3950000, 402000, 3952000), 0.002, box));
   SheetNormalizer job;
   job.SetFrame(DegreeFrame(box));
   job.SetMethod(3);  // degrees of the output to UTM of the source
@@ -148,21 +142,8 @@ TEST_F(SheetGdal, UtmImageReprojectedToDegreesMatchesGdalwarp) {
   const int w = ours->GetWidth(), h = KvtImage::GetHeight(ours.get());
   const std::string bmpUtm = folder + "/utm.bmp";
   ASSERT_TRUE(SaveBmp(utm.get(), bmpUtm));
-  bool ok = false;
-  std::string msg = RunTool({"gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:32654", "-a_ullr", "400000", "3952000",
-                             "402000", "3950000", bmpUtm, folder + "/utm.tif"},
-                            "", ok, true);
-  ASSERT_TRUE(ok) << msg;
-  char te[4][32];
-  const double v[4] = {box.x1, box.y1, box.x2, box.y2};
-  for (int i = 0; i < 4; ++i) std::snprintf(te[i], sizeof te[i], "%.12f", v[i]);
-  msg = RunTool({"gdalwarp", "-q", "-overwrite", "-et", "0", "-r", "near", "-t_srs", "EPSG:4326", "-te", te[0], te[1], te[2],
-                 te[3], "-ts", std::to_string(w), std::to_string(h), folder + "/utm.tif", folder + "/geo.tif"},
-                "", ok, true);
-  ASSERT_TRUE(ok) << msg;
-  msg = RunTool({"gdal_translate", "-q", "-of", "BMP", folder + "/geo.tif", folder + "/geo.bmp"}, "", ok, true);
-  ASSERT_TRUE(ok) << msg;
-  ImagePtr ref = LoadBmp(folder + "/geo.bmp");
-  ASSERT_NE(ref, nullptr);
+  std::string msg;
+  ImagePtr ref = GdalWarpUtm54ToDegrees(folder, bmpUtm, _FRECT(400000, 3950000, 402000, 3952000), box, w, h, msg);
+  ASSERT_NE(ref, nullptr) << msg;
   EXPECT_GE(SamePixels(ours.get(), ref.get()), 0.99);
 }

@@ -1,5 +1,6 @@
 #include "SheetTestKit.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -25,6 +26,23 @@ _COORDINFO PlaneFrame(const _FRECT& box) {
   c.SetCoordType(1);
   c.SetBounds(box);
   return c.GetCoordInfo();
+}
+
+_COORDINFO Utm54Frame(const _FRECT& box) {
+  CoordInfo c;
+  c.SetCoordType(1);
+  c.SetJgd(1);
+  c.InfoForEdit().RectKei = 0;
+  c.InfoForEdit().UtmZone = 54;
+  c.SetBounds(box);
+  return c.GetCoordInfo();
+}
+
+bool DegreeBoxInside(const CoordInfo& frame, const _FRECT& box, double inset, _FRECT& out) {
+  _FPOINT ll, ur;
+  if (frame.ToLonLat(_FPOINT(box.x1, box.y1), ll) != 1 || frame.ToLonLat(_FPOINT(box.x2, box.y2), ur) != 1) return false;
+  out = _FRECT(ll.x + inset, ll.y + inset, ur.x - inset, ur.y - inset);
+  return true;
 }
 
 _COORDINFO DegreeFrame(const _FRECT& box) {
@@ -163,6 +181,26 @@ ImagePtr GdalWarpGcps(const std::string& folder, const std::string& bmp, const s
   msg = RunTool({"gdal_translate", "-q", "-of", "BMP", stem + "-out.tif", stem + "-out.bmp"}, "", ok, true);
   if (!ok) return nullptr;
   return LoadBmp(stem + "-out.bmp");
+}
+
+ImagePtr GdalWarpUtm54ToDegrees(const std::string& folder, const std::string& bmp, const _FRECT& utmBox,
+                                const _FRECT& box, int w, int h, std::string& msg) {
+  bool ok = false;
+  msg = RunTool({"gdal_translate", "-q", "-of", "GTiff", "-a_srs", "EPSG:32654", "-a_ullr", Num(utmBox.x1), Num(utmBox.y2),
+                 Num(utmBox.x2), Num(utmBox.y1), bmp, folder + "/utm.tif"},
+                "", ok, true);
+  if (!ok) return nullptr;
+  char te[4][32];
+  const double v[4] = {box.x1, box.y1, box.x2, box.y2};
+  for (int i = 0; i < 4; ++i) std::snprintf(te[i], sizeof te[i], "%.12f", v[i]);
+  msg = RunTool({"gdalwarp", "-q", "-overwrite", "-et", "0", "-r", "near", "-t_srs", "EPSG:4326", "-of", "GTiff", "-co",
+                 "TILED=YES", "-te", te[0], te[1], te[2], te[3], "-ts", std::to_string(w), std::to_string(h),
+                 folder + "/utm.tif", folder + "/geo.tif"},
+                "", ok, true);
+  if (!ok) return nullptr;
+  msg = RunTool({"gdal_translate", "-q", "-of", "BMP", folder + "/geo.tif", folder + "/geo.bmp"}, "", ok, true);
+  if (!ok) return nullptr;
+  return LoadBmp(folder + "/geo.bmp");
 }
 
 }  // namespace sheettest

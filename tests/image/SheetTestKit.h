@@ -17,6 +17,11 @@ using ImagePtr = std::unique_ptr<KvtImage>;
 
 _COORDINFO PlaneFrame(const _FRECT& box);
 _COORDINFO DegreeFrame(const _FRECT& box);
+// UTM zone 54 on JGD2000.
+_COORDINFO Utm54Frame(const _FRECT& box);
+// The degree box of the frame's box corners (lower left, upper right), inset
+// by `inset` degrees on each side; false when a corner cannot be turned.
+bool DegreeBoxInside(const CoordInfo& frame, const _FRECT& box, double inset, _FRECT& out);
 
 // Cells of `cell` pixels, each of its own colour (index for palette depths);
 // lines of 0 every `cell` pixels when `lines` is set.
@@ -70,5 +75,10 @@ ImagePtr LoadBmp(const std::string& path);
 ImagePtr GdalWarpGcps(const std::string& folder, const std::string& bmp, const std::vector<Cp>& cps,
                       const std::vector<std::string>& transform, const std::string& resampling, const _FRECT& box,
                       int w, int h, std::string& msg);
+
+// The BMP as a UTM zone 54 picture over utmBox, warped by gdalwarp into
+// degrees (EPSG:4326) on box at w x h, nearest; read back, or null.
+ImagePtr GdalWarpUtm54ToDegrees(const std::string& folder, const std::string& bmp, const _FRECT& utmBox,
+                                const _FRECT& box, int w, int h, std::string& msg);
 
 }  // namespace sheettest
