@@ -102,3 +102,13 @@ TEST(HeightMeshDrawer, AViewBesideTheMeshDrawsNothing) {
   for (int y = 0; y < 100; y += 5)
     for (int x = 0; x < 100; x += 5) ASSERT_EQ(s.picture.Pixel(x, y), kWhite) << x << "," << y;
 }
+
+TEST(HeightMeshDrawer, TransparentColourOfTheProjectLetsThePaperShow) {
+  MeshScene s;
+  const COLORREF band0 = s.mgr->GetColorMap(0)->GetBandColor(0);
+  s.mgr->SetTransparentMode(1);
+  s.mgr->SetTransparentColor(band0);
+  s.Draw();
+  EXPECT_EQ(s.CellPixel(0, 0), kWhite);  // 5 m: the transparent band
+  EXPECT_EQ(s.CellPixel(1, 0), s.mgr->GetColorMap(0)->GetBandColor(1));
+}
