@@ -22,6 +22,8 @@ class KvtDb;
 class KvtTin;
 class KvtLayer;
 class KvtHMesh;
+class HColorMap;
+struct BITMAPINFOHEADER;
 class KvtHMeshBuffer;
 struct HMeshContours;
 struct HMeshSight;
@@ -195,6 +197,20 @@ public:
   // (west, south, east, north: the view's edges as fractions of the extent).
   void RenderRows(int columns, int rows, const MeshNeighbours& neighbours, const _LRECT& cells, HMeshRenderBlock* out,
                   double west, double south, double east, double north);
+
+  // ---- view pictures (KvtHMeshRenderView.cpp) --------------------------------
+  // Flags of RenderView: 0x1 32 bits a pixel with an alpha byte (else 24);
+  // 0x2 alpha 0 where a cell is absent; 0x4 alpha 0 where it holds no data;
+  // 0x100 no snapping of the rectangle to the cell grid; 0x200 the rectangle
+  // cut to the extent.
+  enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewNoSnap = 0x100,
+                    kViewClip = 0x200 };
+  // The colour relief of the cells over the rectangle (snapped to the cell
+  // grid and rewritten to the rectangle the picture covers), stretched to
+  // width x height pixels (0 or less: one pixel a cell). A new packed DIB
+  // released with free, or null when the rectangle misses the mesh.
+  BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
+                                HxProgress* progress) const;
 
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the

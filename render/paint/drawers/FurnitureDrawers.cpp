@@ -5,6 +5,7 @@
 #include "render/paint/drawers/EShapeDrawer.h"
 #include "render/paint/drawers/GcpDrawer.h"
 #include "render/paint/drawers/GridDrawer.h"
+#include "render/paint/drawers/HeightMeshDrawer.h"
 #include "render/paint/drawers/KmlLinkDrawer.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/PictureDrawer.h"
@@ -23,6 +24,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterWebTileDrawers(table);
   RegisterKmlLinkDrawers(table);
   RegisterEShapeDrawers(table);
+  RegisterHeightMeshDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

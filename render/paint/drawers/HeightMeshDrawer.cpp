@@ -1,0 +1,97 @@
+// The elevation picture at draw code 31. The visible part of the project's
+// extent (found on a 0 to 1000 square) is widened by the largest cell size on
+// every side and cut to the extent; the current mesh renders it at the device
+// size of that rectangle, and the painter draws the picture over it.
+#include "render/paint/drawers/HeightMeshDrawer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <numbers>
+
+#include "coord/CoordInfo.h"
+#include "elev/HColorMap.h"
+#include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshMgr.h"
+#include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
+
+namespace {
+
+const _FRECT kUnitSquare(0, 0, 1000, 1000);
+// Metres of a degree of latitude, and of longitude at the equator.
+constexpr double kMetresPerDegreeY = 110574.0;
+constexpr double kMetresPerDegreeX = 111320.0;
+
+struct DibFree {
+  void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
+};
+
+// The project's frame over the rectangle, in the view.
+bool ViewRectOf(const KvtPaint& painter, const KvtHMeshMgr& mgr, const _FRECT& r, HxRotRect& out) {
+  CoordInfo frame;
+  frame = static_cast<const CoordInfo&>(mgr);
+  if (!frame.SetRotRect(HxRotRect(r))) return false;
+  _FPOINT corners[4];
+  if (!painter.ConvertLayerCoords(&frame, out, corners)) return false;
+  return out.width > 0 && out.height > 0;
+}
+
+}  // namespace
+
+void DrawHeightMesh(const PaintDrawArgs& a) {
+  KvtPaint& painter = a.painter;
+  if (painter.IsCancelled()) return;
+  KvtMgr* project = a.session.Mgr();
+  KvtHMeshMgr* mgr = project ? project->GetHMeshMgr() : nullptr;
+  if (!mgr || !mgr->GetDisplay() || !mgr->HasContent()) return;
+  _FRECT extent;
+  if (!mgr->GetExtent(&extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
+
+  HxRotRect whole;
+  if (!ViewRectOf(painter, *mgr, extent, whole)) return;
+  _FRECT seen;
+  if (!painter.GetProjectedBounds(whole, 0, 0.0, kUnitSquare, seen, nullptr)) return;
+
+  // The visible fractions (y counted from the top in the square), widened by a cell.
+  double cx = mgr->GetMaxCellSize(), cy = cx;
+  if (!(cx > 0)) cx = cy = 0;
+  if (mgr->IsDeg()) {
+    const double lat = (extent.y1 + extent.y2) / 2 * std::numbers::pi / 180;
+    cx /= kMetresPerDegreeX * std::max(std::cos(lat), 1e-6);
+    cy /= kMetresPerDegreeY;
+  }
+  const double w = extent.x2 - extent.x1, h = extent.y2 - extent.y1;
+  _FRECT r(extent.x1 + seen.x1 / 1000 * w - cx, extent.y2 - seen.y2 / 1000 * h - cy,
+           extent.x1 + seen.x2 / 1000 * w + cx, extent.y2 - seen.y1 / 1000 * h + cy);
+  r.x1 = std::max(r.x1, extent.x1), r.y1 = std::max(r.y1, extent.y1);
+  r.x2 = std::min(r.x2, extent.x2), r.y2 = std::min(r.y2, extent.y2);
+  if (!(r.x2 > r.x1) || !(r.y2 > r.y1)) return;
+
+  HxRotRect view;
+  if (!ViewRectOf(painter, *mgr, r, view)) return;
+  const long pw = std::lround(painter.MapLenToView(view.width, 1));
+  const long ph = std::lround(painter.MapLenToView(view.height, 0));
+  if (pw <= 0 || ph <= 0) return;
+
+  KvtHMesh* mesh = mgr->GetCurrentMesh();
+  HColorMap* colours = mgr->GetColorMap(0);
+  if (!mesh || !colours) return;  // several meshes without a merged one are not drawn yet
+  unsigned flags = KvtHMesh::kViewAlpha | 0x8 | KvtHMesh::kViewClip;
+  if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
+  if (static_cast<int32_t>(colours->ColorSea) < 0) flags |= KvtHMesh::kViewClearSea;
+  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib(
+      mesh->RenderView(&r, static_cast<int>(pw), static_cast<int>(ph), *colours, flags, nullptr));
+  if (!dib) return;
+
+  // The picture covers the rectangle the mesh snapped it to.
+  if (!ViewRectOf(painter, *mgr, r, view)) return;
+  view.angle = 0;
+  painter.DrawImageXform(dib.get(), view, 0, nullptr, mgr->GetTransparentMode(), mgr->GetTransparentColor(),
+                         mgr->GetAlphaMode(), mgr->GetAlpha() & 0xFF, 0, 0.0, 0);
+}
+
+void RegisterHeightMeshDrawers(PaintDrawers& table) { table.Register(PaintOp::kHeightMesh, DrawHeightMesh); }

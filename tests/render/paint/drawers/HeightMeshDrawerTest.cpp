@@ -1,0 +1,114 @@
+// The elevation picture of draw code 31: cells coloured by the project's
+// colour map at their place in the view, absent cells left clear, the
+// display switch obeyed.
+#include <gtest/gtest.h>
+
+#include "elev/HColorMap.h"
+#include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshMgr.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintFixture.h"
+#include "render/paint/drawers/HeightMeshDrawer.h"
+#include "util/HxConf.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// A 4 x 4 mesh of 10-unit cells over (20, 20)-(60, 60) in the plane frame of
+// the unit view, coloured by 10 m bands.
+struct MeshScene {
+  PaintPicture picture;
+  PaintProject project{1};
+  KvtPaint painter;
+  KvtHMeshMgr* mgr = new KvtHMeshMgr;
+  // Row 0 is the southern row; -99998 is an absent cell, -99999 no data.
+  float heights[16] = {5,  15, 25, 35,      //
+                       45, 55, 65, 75,      //
+                       85, 95, -99998, 15,  //
+                       -99999, 25, 35, 45};
+
+  MeshScene() {
+    auto* mesh = new KvtHMesh;
+    EXPECT_TRUE(mesh->Create(1, _FRECT(20, 20, 60, 60), 0.01, 1, heights, 4, 4, nullptr));
+    // Mesh and map in plane zone 9, so that the view takes the mesh as it stands.
+    mesh->SetKeiUtmZone(9, 0);
+    _COORDINFO frame = project.layers[0]->GetCoordInfo();
+    frame.RectKei = 9;
+    project.layers[0]->SetData(frame);
+    EXPECT_TRUE(mgr->AddMesh(mesh));
+    mgr->UpdateFrame();
+    HColorMap* map = mgr->GetColorMap(0);
+    const __HCOLORMAP stops[2] = {HColorMapEntry(0x0000FF, 0), HColorMapEntry(0xFF0000, 100)};
+    map->SetColorMap(stops, 2);
+    map->SetExMode(1);
+    map->ColorSea = 0x123456;
+    map->ColorNone = 0x80FFFF80;  // transparent
+    project.project.SetHMeshMgr(mgr);
+    HxConfSetTarget(u"@None");
+    EXPECT_TRUE(AttachUnitView(painter, picture, project.project));
+    painter.UpdateTransform();
+    RegisterHeightMeshDrawers(painter.Drawers());
+  }
+  void Draw() { painter.RunDrawer(PaintOp::kHeightMesh); }
+  // The pixel at the centre of a cell (device y runs downwards).
+  COLORREF CellPixel(int col, int row) const { return picture.Pixel(25 + 10 * col, 100 - (25 + 10 * row)); }
+};
+
+}  // namespace
+
+TEST(HeightMeshDrawer, CellsTakeTheirBandColourAtTheirPlace) {
+  MeshScene s;
+  s.Draw();
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) {
+      const float h = s.heights[row * 4 + col];
+      COLORREF want;
+      if (h == -99998) want = kWhite;  // absent and transparent: the paper shows
+      else if (h == -99999) want = 0x123456;
+      else want = s.mgr->GetColorMap(0)->GetBandColor(static_cast<int>(h / 10));
+      EXPECT_EQ(s.CellPixel(col, row), want) << col << "," << row;
+    }
+  // The first bands of a new colour map: 0-10 m dark red, 10-20 m olive, 20-30 m red.
+  EXPECT_EQ(s.CellPixel(0, 0), RGB(0xC0, 0, 0));
+  EXPECT_EQ(s.CellPixel(1, 0), RGB(0xC0, 0xC0, 0));
+  EXPECT_EQ(s.CellPixel(2, 0), RGB(0xFF, 0, 0));
+  // Outside the mesh the paper stays white.
+  EXPECT_EQ(s.picture.Pixel(10, 50), kWhite);
+  EXPECT_EQ(s.picture.Pixel(70, 50), kWhite);
+  EXPECT_EQ(s.picture.Pixel(40, 90), kWhite);
+}
+
+TEST(HeightMeshDrawer, DisplaySwitchOffDrawsNothing) {
+  MeshScene s;
+  s.mgr->SetDisplay(0);
+  s.Draw();
+  for (int y = 0; y < 100; y += 5)
+    for (int x = 0; x < 100; x += 5) ASSERT_EQ(s.picture.Pixel(x, y), kWhite) << x << "," << y;
+}
+
+TEST(HeightMeshDrawer, AViewBesideTheMeshDrawsNothing) {
+  MeshScene s;
+  auto* far = new KvtHMeshMgr;
+  auto* mesh = new KvtHMesh;
+  const float h[1] = {50};
+  ASSERT_TRUE(mesh->Create(1, _FRECT(500, 500, 510, 510), 0.01, 1, h, 1, 1, nullptr));
+  mesh->SetKeiUtmZone(9, 0);
+  ASSERT_TRUE(far->AddMesh(mesh));
+  far->UpdateFrame();
+  s.project.project.SetHMeshMgr(far);
+  s.mgr = far;
+  s.Draw();
+  for (int y = 0; y < 100; y += 5)
+    for (int x = 0; x < 100; x += 5) ASSERT_EQ(s.picture.Pixel(x, y), kWhite) << x << "," << y;
+}
+
+TEST(HeightMeshDrawer, TransparentColourOfTheProjectLetsThePaperShow) {
+  MeshScene s;
+  const COLORREF band0 = s.mgr->GetColorMap(0)->GetBandColor(0);
+  s.mgr->SetTransparentMode(1);
+  s.mgr->SetTransparentColor(band0);
+  s.Draw();
+  EXPECT_EQ(s.CellPixel(0, 0), kWhite);  // 5 m: the transparent band
+  EXPECT_EQ(s.CellPixel(1, 0), s.mgr->GetColorMap(0)->GetBandColor(1));
+}
