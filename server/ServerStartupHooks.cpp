@@ -11,6 +11,7 @@
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/WaiLevelDrawer.h"
 #include "render/paint/drawers/WvecSlotDrawer.h"
 #include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
@@ -38,6 +39,7 @@ void ServerInstallStartupHooks() {
   // Marks, markers, highlights, circle fields, normal points, the scale bar and pictures.
   RegisterFurnitureDefaults();
   RegisterWideAreaDefaults();
+  RegisterWaiLevelDefaults();
   // The print records carry real frames.
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.
