@@ -11,6 +11,8 @@
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/WaiLevelDrawer.h"
+#include "render/paint/drawers/WvecSlotDrawer.h"
 #include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
@@ -36,6 +38,8 @@ void ServerInstallStartupHooks() {
   TiffRegisterDecoder();
   // Marks, markers, highlights, circle fields, normal points, the scale bar and pictures.
   RegisterFurnitureDefaults();
+  RegisterWideAreaDefaults();
+  RegisterWaiLevelDefaults();
   // The print records carry real frames.
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.

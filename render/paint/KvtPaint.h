@@ -246,6 +246,9 @@ public:
 
   // ---- layer set-up and nested projects -------------------------------------------------------------
   void BeginLayer(KvtLayer* layer);
+  // One element code of the layer in hand through the per-layer table, as an
+  // ordinary layer of the Background block is drawn (the wide-area slots).
+  void DrawSlotLayerCode(int code, const BYTE* block, PaintSlot* slot) { DrawLayerCode(code, block, 1, slot, 0); }
   int SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out);
   MapViewTransform* GetTransform();
   void PaintManager(KvtMgr* project, int unused = 0);

@@ -1,0 +1,150 @@
+// The image catalogue drawn behind the map: a project whose catalogue holds
+// one level with one small BMP over the view; code 21 draws it on its frame,
+// code 22 only when the level is a top level.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "../PaintFixture.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/drawers/WaiLevelDrawer.h"
+#include "coord/CoordInfo.h"
+#include "util/HxConf.h"
+#include "util/HxFileTemp.h"
+#include "util/HxWideText.h"
+#include "wide/KvtWai.h"
+#include "wide/KvtWaiLayer.h"
+
+namespace {
+constexpr int kSide = 4;
+constexpr COLORREF kImageColour = RGB(10, 120, 230);
+
+// A kSide x kSide 24-bit BMP of one colour, written byte by byte.
+void WriteBmp(const std::u16string& path) {
+  const uint32_t row = kSide * 3;  // 12 bytes: no padding
+  const uint32_t bits = row * kSide;
+  std::vector<uint8_t> out(54 + bits, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&out[at], &v, 4); };
+  out[0] = 'B', out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  out[26] = 1, out[28] = 24;
+  put32(34, bits);
+  for (uint32_t i = 0; i < bits; i += 3) {
+    out[54 + i] = GetBValue(kImageColour);
+    out[55 + i] = GetGValue(kImageColour);
+    out[56 + i] = GetRValue(kImageColour);
+  }
+  FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+}
+
+class WaiLevelDrawing : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    path = HxMakeTempFile(u"wai-draw-", u".bmp");
+    WriteBmp(path);
+    auto* wai = new KvtWai;
+    data.project.SetWai(wai);
+    level = new KvtWaiLayer;
+    level->SetTitle(u"photo");
+    wai->AddLayer(level);
+    wai->SetDrawAllLayer(1);
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = kSide;
+    header.biHeight = kSide;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    // The image covers (20, 20)-(80, 80) of the base layer's plane frame.
+    _COORDINFO frame{};
+    KvtLayer* cover = NewPlaneLayer(u"cover");
+    cover->SetBounds(_FRECT(20, 20, 80, 80));
+    frame = cover->GetCoordInfo();
+    delete cover;
+    ASSERT_GE(level->AddImage(path.c_str(), frame, header, 0), 0);
+    AttachUnitView(painter, picture, data.project);
+    RegisterWaiLevelDrawers(painter.Drawers());
+    mode.Wai = 1;
+    painter.SetDispMode(&mode);
+    KvtPaint::BuildLayerList(&data.project, list, painter.GetLayerShow());
+  }
+  void TearDown() override { std::remove(HxUtf8FromU16(path).c_str()); }
+  void Draw(int code) {
+    painter.SetDispMode(&mode);
+    painter.Session().SetDrawCode(static_cast<uint16_t>(code));
+    PaintSlots slots(list.size() + 1);
+    painter.DrawOrderItem(list, &slots, nullptr);
+    PaintReleaseSlots(slots);
+  }
+  RecordingServices services;
+  PaintPicture picture;
+  PaintProject data{1};
+  KvtPaint painter;
+  PaintDispMode mode;
+  std::vector<_PAINTLAYER> list;
+  std::u16string path;
+  KvtWaiLayer* level = nullptr;
+};
+}  // namespace
+
+TEST_F(WaiLevelDrawing, TheLevelsImageIsDrawnOnItsFrame) {
+  Draw(22);
+  EXPECT_NE(picture.Pixel(50, 50), kImageColour);  // not a top level
+  Draw(21);
+  EXPECT_EQ(picture.Pixel(50, 50), kImageColour);
+  // The drawn pixels fill the device box of the entry's frame in the view.
+  CoordInfo frame;
+  frame.SetData(level->GetImage(0)->Frame);
+  HxRotRect rect;
+  _FPOINT corners[4];
+  ASSERT_TRUE(painter.ConvertLayerCoords(&frame, rect, corners));
+  _FRECT box(1e9, 1e9, -1e9, -1e9);
+  for (const _FPOINT& c : corners) {
+    _FPOINT d;
+    painter.MapToViewF(c, d);
+    box.x1 = std::min(box.x1, d.x), box.y1 = std::min(box.y1, d.y), box.x2 = std::max(box.x2, d.x), box.y2 = std::max(box.y2, d.y);
+  }
+  int x1 = 100, y1 = 100, x2 = -1, y2 = -1;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (picture.Pixel(x, y) == kImageColour) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  // Anchored on the frame's lower left corner and inside the frame (the image
+  // drawing maps the corners on the first and last pixels' centres).
+  EXPECT_NEAR(x1, box.x1, 1.0);
+  EXPECT_NEAR(y2 + 1, box.y2, 1.0);
+  EXPECT_GE(y1, box.y1 - 1);
+  EXPECT_LE(x2 + 1, box.x2 + 1);
+  EXPECT_GT(x2 - x1, (box.x2 - box.x1) / 2);
+  EXPECT_GT(y2 - y1, (box.y2 - box.y1) / 2);
+  EXPECT_NE(picture.Pixel(10, 10), kImageColour);  // outside the frame
+  EXPECT_NE(picture.Pixel(90, 90), kImageColour);
+  EXPECT_EQ(picture.Pixel(40, 60), kImageColour);
+}
+
+TEST_F(WaiLevelDrawing, TopLevelsAndHiddenEntries) {
+  level->SetTopLevel(1);
+  Draw(21);
+  EXPECT_NE(picture.Pixel(50, 50), kImageColour);
+  Draw(22);
+  EXPECT_EQ(picture.Pixel(50, 50), kImageColour);
+}
+
+TEST_F(WaiLevelDrawing, AHiddenOrMisHeadedEntryDrawsNothing) {
+  level->GetImage(0)->Header.biSize = 41;
+  Draw(21);
+  EXPECT_NE(picture.Pixel(50, 50), kImageColour);
+  level->GetImage(0)->Header.biSize = 40;
+  level->GetImage(0)->Hide = 1;
+  Draw(21);
+  EXPECT_NE(picture.Pixel(50, 50), kImageColour);
+}
