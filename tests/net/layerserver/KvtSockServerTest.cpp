@@ -57,10 +57,11 @@ protected:
   }
 
   std::string dir, path;
-  KvtSockServer server;
-  int port = 0;
+  // The sink's lines outlive the server, whose end still hands over posted lines.
   std::mutex lock;
   std::vector<std::u16string> lines;
+  KvtSockServer server;
+  int port = 0;
 };
 
 }  // namespace

@@ -47,10 +47,11 @@ protected:
 
   EngineServicesScope scope;
   std::string dir;
-  KvtSockServer server;
-  int port = 0;
+  // The sink's lines outlive the server, whose end still hands over posted lines.
   std::mutex lock;
   std::vector<std::u16string> lines;
+  KvtSockServer server;
+  int port = 0;
 };
 
 }  // namespace
