@@ -51,6 +51,13 @@ const KvtLayer* World() {
   return layer;
 }
 
+// The world layer; null, with the benchmark skipped, when it is not loaded.
+const KvtLayer* WorldOrSkip(benchmark::State& state) {
+  const KvtLayer* world = World();
+  if (!world) state.SkipWithError("world sample not loaded");
+  return world;
+}
+
 // A full copy, every coordinate moved by (dx, dy).
 std::unique_ptr<KvtLayer> Shifted(const KvtLayer& source, double dx, double dy) {
   std::unique_ptr<KvtLayer> L(const_cast<KvtLayer&>(source).Dup(1));
@@ -110,11 +117,8 @@ GEOSGeometry* Lines(GEOSContextHandle_t h, const std::vector<Line>& lines) {
 #endif
 
 void BM_OverlayPolygonsWorld(benchmark::State& state) {
-  const KvtLayer* world = World();
-  if (!world) {
-    state.SkipWithError("world sample not loaded");
-    return;
-  }
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
 #ifdef KVT_HAVE_GEOS
   std::unique_ptr<KvtLayer> shifted = Shifted(*world, 0.5, 0.5);
   GEOSContextHandle_t h = GEOS_init_r();
@@ -154,11 +158,8 @@ void BM_OverlayPolygonsWorld(benchmark::State& state) {
 BENCHMARK(BM_OverlayPolygonsWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_UnionLayerPolygonsWorld(benchmark::State& state) {
-  const KvtLayer* world = World();
-  if (!world) {
-    state.SkipWithError("world sample not loaded");
-    return;
-  }
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
 #ifdef KVT_HAVE_GEOS
   GEOSContextHandle_t h = GEOS_init_r();
   GEOSGeometry* countries = Polygons(h, *world);
@@ -181,11 +182,8 @@ void BM_UnionLayerPolygonsWorld(benchmark::State& state) {
 BENCHMARK(BM_UnionLayerPolygonsWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_AutoCrossWorld(benchmark::State& state) {
-  const KvtLayer* world = World();
-  if (!world) {
-    state.SkipWithError("world sample not loaded");
-    return;
-  }
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
 #ifdef KVT_HAVE_GEOS
   std::unique_ptr<KvtLayer> shifted = Shifted(*world, 0.5, 0.5);
   std::vector<Line> lines = ArcLines(*world), more = ArcLines(*shifted);

@@ -111,16 +111,22 @@ cairo_status_t CountBytes(void* closure, const unsigned char*, unsigned int leng
   return CAIRO_STATUS_SUCCESS;
 }
 
+// The device writing into the file, its page begun; the page's rectangle.
+_FRECT OpenPage(SvgAuxDev& dev, CMemFile& file, KvtMgr* project) {
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, kMmW, kMmH);
+  dev.SetPageSize(1, kMmW, kMmH);
+  dev.BeginDocument(&page, &page, project);
+  return page;
+}
+
 void BM_SvgDeviceReplay(benchmark::State& state) {
   const std::vector<Call>& calls = Recorded();
   size_t bytes = 0;
   for (auto _ : state) {
     CMemFile file(1 << 20);
     SvgAuxDev dev;
-    dev.SetFile(&file);
-    const _FRECT page(0, 0, kMmW, kMmH);
-    dev.SetPageSize(1, kMmW, kMmH);
-    dev.BeginDocument(&page, &page, nullptr);
+    OpenPage(dev, file, nullptr);
     dev.SetState(96);
     Replay(dev, calls);
     dev.EndDocument();
@@ -179,10 +185,7 @@ void BM_SvgExportWorld(benchmark::State& state) {
   for (auto _ : state) {
     CMemFile file(1 << 20);
     SvgAuxDev dev;
-    dev.SetFile(&file);
-    const _FRECT page(0, 0, kMmW, kMmH);
-    dev.SetPageSize(1, kMmW, kMmH);
-    dev.BeginDocument(&page, &page, &project);
+    const _FRECT page = OpenPage(dev, file, &project);
     KvtAuxPaint paint;
     paint.Attach(&dev, &project, &kView, &page, &page, 0.0, 96, kScale, 0.0);
     paint.Paint();
