@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 
 #include "bench/BenchAlternate.h"
 #include "util/HxNudgeDouble.h"
@@ -73,12 +74,14 @@ BENCHMARK(BM_ToCharsTenths);
 
 // Both in every iteration (BenchAlternate), 100,000 values a side: the
 // ratio of one run. range(0): 0 coordinates with 8 decimals, 1 integers with
-// 3, 2 tenths with 2; range(1): 1 the wide text, 0 the char form.
+// 3, 2 tenths with 2; range(1): 1 the wide text, 0 the char form, 2 the wide
+// text beside std::to_chars whose text is also made a wide string (the same
+// allocation for texts beyond seven units on both sides).
 void BM_BesideToChars(benchmark::State& state) {
   static const double kStart[] = {139.7583333, 12345, 0.1}, kStep[] = {1e-7, 1, 0.1};
   static const int kDecimals[] = {8, 3, 2};
   const int kind = static_cast<int>(state.range(0));
-  const bool wide = state.range(1) == 1;
+  const bool wide = state.range(1) >= 1, widePeer = state.range(1) == 2;
   constexpr int kValues = 100000;
   size_t sink = 0;
   BenchAlternate(
@@ -92,13 +95,19 @@ void BM_BesideToChars(benchmark::State& state) {
       [&] {
         double x = kStart[kind];
         char text[64];
-        for (int i = 0; i < kValues; ++i, x += kStep[kind])
-          sink += static_cast<size_t>(std::to_chars(text, text + sizeof text, x).ptr - text);
+        for (int i = 0; i < kValues; ++i, x += kStep[kind]) {
+          const char* end = std::to_chars(text, text + sizeof text, x).ptr;
+          if (widePeer) {
+            sink += std::u16string(reinterpret_cast<const unsigned char*>(text), reinterpret_cast<const unsigned char*>(end)).size();
+          } else {
+            sink += static_cast<size_t>(end - text);
+          }
+        }
       });
   benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(BM_BesideToChars)
-    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgsProduct({{0, 1, 2}, {1, 0, 2}})
     ->ArgNames({"kind", "wide"})
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);

@@ -41,6 +41,23 @@ bool DecimalRoundTrip(double x, HxShortestDigits& digits, double* out) {
   return true;
 }
 
+constexpr uint64_t kPow10u[] = {1ull,
+                               10ull,
+                               100ull,
+                               1000ull,
+                               10000ull,
+                               100000ull,
+                               1000000ull,
+                               10000000ull,
+                               100000000ull,
+                               1000000000ull,
+                               10000000000ull,
+                               100000000000ull,
+                               1000000000000ull,
+                               10000000000000ull,
+                               100000000000000ull,
+                               1000000000000000ull};
+
 // Four digits of v (below 10000) into out.
 void FourDigits(char* out, uint32_t v) {
   const uint32_t high = v / 100, low = v % 100;
@@ -66,8 +83,9 @@ void FifteenDigits(char* out, uint64_t v) {
 // the shortest digits: the correctly rounded 15 digits that "%.14e" gives,
 // and so what both DecimalRoundTrip and the decimal type make of x, for
 // 15-digit scales 0..22. An exact tie is left to them. False for the values
-// left to DecimalRoundTrip. The digits go to digits when it is not null.
-bool FastDecimalRoundTrip(double x, HxShortestDigits* digits, double* out) {
+// left to DecimalRoundTrip. The digits come as an integer of 15 digits and
+// the power of ten that divides it.
+bool FastDecimalScaled(double x, uint64_t* mantOut, int* scaleOut, double* out) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const double a = std::fabs(x);
@@ -92,24 +110,32 @@ bool FastDecimalRoundTrip(double x, HxShortestDigits* digits, double* out) {
     if (beyondHalf == 0) return false;
     const uint64_t mant = static_cast<uint64_t>(whole) + (beyondHalf > 0 ? 1 : 0);
     if (mant < 100000000000000ull || mant >= 1000000000000000ull) return false;
-    int count = 15;
-    if (digits) {
-      FifteenDigits(digits->digits, mant);
-      while (digits->digits[count - 1] == '0') --count;
-    } else {
-      for (uint64_t rest = mant; rest % 10 == 0; rest /= 10) --count;
-    }
-    // Trailing zeros that reach past the point leave a negative scale.
-    if (count - 1 - e < 0) return false;
-    if (digits) {
-      digits->count = count;
-      digits->exponent = e;
-    }
+    // Trailing zeros that reach past the point (scale + 1 of them or more)
+    // leave a negative scale; a mantissa below 1e15 has at most 14.
+    if (scale < 14 && mant % kPow10u[scale + 1] == 0) return false;
+    *mantOut = mant;
+    *scaleOut = scale;
     const double v = static_cast<double>(mant) / p;
     *out = std::signbit(x) ? -v : v;
     return true;
   }
   return false;
+}
+
+// FastDecimalScaled with the digits as text (trailing zeros left out) when
+// digits is not null.
+bool FastDecimalRoundTrip(double x, HxShortestDigits* digits, double* out) {
+  uint64_t mant;
+  int scale;
+  if (!FastDecimalScaled(x, &mant, &scale, out)) return false;
+  if (digits) {
+    FifteenDigits(digits->digits, mant);
+    int count = 15;
+    while (digits->digits[count - 1] == '0') --count;
+    digits->count = count;
+    digits->exponent = 14 - scale;
+  }
+  return true;
 }
 
 double DecimalTypeRoundTrip(double x) {
@@ -138,4 +164,9 @@ double NudgeDoubleDigits(double x, HxShortestDigits* digits) {
   if (FastDecimalRoundTrip(x, digits, &r) || DecimalRoundTrip(x, *digits, &r)) return r;
   digits->count = 0;
   return DecimalTypeRoundTrip(x);
+}
+
+bool NudgeDoubleScaled(double x, uint64_t* mant, int* scale, double* out) {
+  if (x == 0 || IsWhole32(x)) return false;
+  return FastDecimalScaled(x, mant, scale, out);
 }

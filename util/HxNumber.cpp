@@ -14,26 +14,28 @@
 
 namespace {
 
+// Powers of ten up to 10^16.
+constexpr unsigned long long kPow10[] = {1ull,
+                                                10ull,
+                                                100ull,
+                                                1000ull,
+                                                10000ull,
+                                                100000ull,
+                                                1000000ull,
+                                                10000000ull,
+                                                100000000ull,
+                                                1000000000ull,
+                                                10000000000ull,
+                                                100000000000ull,
+                                                1000000000000ull,
+                                                10000000000000ull,
+                                                100000000000000ull,
+                                                1000000000000000ull,
+                                                10000000000000000ull};
+
 // The "%.0f" length of x (|x| <= 1e15): the sign and the digits of the value
 // rounded as printf rounds, to nearest with ties to even.
 int IntegerTextLength(double x) {
-  static constexpr unsigned long long kPow10[] = {1ull,
-                                                  10ull,
-                                                  100ull,
-                                                  1000ull,
-                                                  10000ull,
-                                                  100000ull,
-                                                  1000000ull,
-                                                  10000000ull,
-                                                  100000000ull,
-                                                  1000000000ull,
-                                                  10000000000ull,
-                                                  100000000000ull,
-                                                  1000000000000ull,
-                                                  10000000000000ull,
-                                                  100000000000000ull,
-                                                  1000000000000000ull,
-                                                  10000000000000000ull};
   const unsigned long long v = static_cast<unsigned long long>(std::nearbyint(std::fabs(x)));
   // The digits from the bit length (log10 2 as 1233 / 4096), one more where v reaches the next power.
   const int bits = std::bit_width(v | 1);
@@ -171,6 +173,90 @@ size_t NumberChars(char* out, double x, int decimals, const HxShortestDigits& di
   return n;
 }
 
+// Two-digit pairs "00".."99" for writing integers two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839404142434445464748495051525354555657585960616263646566676869"
+    "707172737475767778798081828384858687888990919293949596979899";
+
+// The decimal digits of v into the end of buf (which has room for 20);
+// returns where they start.
+char* DigitsBackward(char* end, uint64_t v) {
+  while (v >= 100) {
+    const unsigned pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// The HxFormatNumber text of x nudged to r = mant / 10^scale (the quick
+// rounding's 15 digits), worked out on the integer: the decimals beyond k
+// round half up as FixedFromShortest rounds the digits, and a lone 5 beyond
+// the k-th decimal (a tie of the digits the exact value need not be) is left
+// to the general road: 0.
+size_t ScaledNumberChars(char* out, double r, uint64_t mant, int scale, int decimals) {
+  const int wanted = decimals > 0 ? std::min(decimals, 15) : 0;
+  // The integer text (sign, digits, one more where rounding carries) only
+  // matters where it and the decimals may pass 15 characters.
+  int k = wanted;
+  if (std::max(15 - scale, 1) + 2 + wanted > 15) {
+    const int integerLength = IntegerTextLength(r);
+    if (integerLength + wanted > 15) k = std::max(15 - integerLength, 0);
+  }
+  uint64_t q = mant;
+  int places = scale;
+  if (scale > k) {
+    const int drop = scale - k;
+    if (drop > 15) {  // below half a unit of the last decimal kept
+      out[0] = '0';
+      return 1;
+    }
+    const uint64_t p = kPow10[drop];
+    const uint64_t rest = mant % p, half = p / 2;
+    if (rest == half) return 0;
+    q = mant / p + (rest > half ? 1 : 0);
+    places = k;
+  }
+  while (places > 0 && q % 10 == 0) {
+    q /= 10;
+    --places;
+  }
+  if (q == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  char digits[20];
+  char* const end = digits + sizeof digits;
+  const char* first = DigitsBackward(end, q);
+  const int length = static_cast<int>(end - first);
+  size_t n = 0;
+  if (std::signbit(r)) out[n++] = '-';
+  if (places == 0) {
+    std::memcpy(out + n, first, static_cast<size_t>(length));
+    return n + static_cast<size_t>(length);
+  }
+  if (length > places) {
+    const size_t whole = static_cast<size_t>(length - places);
+    std::memcpy(out + n, first, whole);
+    n += whole;
+    out[n++] = '.';
+    std::memcpy(out + n, first + whole, static_cast<size_t>(places));
+    return n + static_cast<size_t>(places);
+  }
+  out[n++] = '0';
+  out[n++] = '.';
+  for (int i = length; i < places; ++i) out[n++] = '0';
+  std::memcpy(out + n, first, static_cast<size_t>(length));
+  return n + static_cast<size_t>(length);
+}
+
 // The C library's forms of the values that NumberChars does not take (NaN
 // and infinities), with the same rules.
 std::u16string NonFiniteNumberText(double x, int decimals) {
@@ -186,6 +272,18 @@ std::u16string NonFiniteNumberText(double x, int decimals) {
 }  // namespace
 
 size_t HxFormatNumberChars(char* out, double x, int decimals) {
+  // Whole 32-bit numbers stay as they are (zero, also negative zero, as "0").
+  if (x >= -2147483648.0 && x <= 2147483647.0) {
+    const int32_t whole = static_cast<int32_t>(x);
+    if (whole == x) return static_cast<size_t>(HxDecimalChars(out, whole));
+  }
+  uint64_t mant;
+  int scale;
+  double r;
+  if (NudgeDoubleScaled(x, &mant, &scale, &r)) {
+    const size_t n = ScaledNumberChars(out, r, mant, scale, decimals);
+    if (n > 0) return n;
+  }
   HxShortestDigits digits;
   x = NudgeDoubleDigits(x, &digits);
   if (std::isfinite(x)) return NumberChars(out, x, decimals, digits);
@@ -198,8 +296,10 @@ size_t HxFormatNumberChars(char* out, double x, int decimals) {
 std::u16string HxFormatNumber(double x, int decimals) {
   char text[kHxNumberTextCapacity];
   const size_t n = HxFormatNumberChars(text, x, decimals);
-  // One allocation (none for texts of up to seven units), the ASCII widened on the way.
-  return std::u16string(reinterpret_cast<const unsigned char*>(text), reinterpret_cast<const unsigned char*>(text) + n);
+  // One allocation (none for texts of up to seven units), the ASCII widened into it.
+  std::u16string result(n, u'\0');
+  for (size_t i = 0; i < n; ++i) result[i] = static_cast<unsigned char>(text[i]);
+  return result;
 }
 
 std::u16string HxFormatDecimals(double x, unsigned decimals) {

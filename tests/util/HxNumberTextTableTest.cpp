@@ -136,6 +136,34 @@ TEST(HxNumberTextTable, FifteenDigitTiesGiveTheFormerText) {
   EXPECT_EQ(differences, 0);
 }
 
+// Values whose decimals round up through a run of nines (9.9996 to two
+// decimals is "10"), halves and near-halves of the last decimal kept, and
+// small values that round to zero, at every count of decimals.
+TEST(HxNumberTextTable, CarriesHalvesAndZerosGiveTheFormerText) {
+  std::mt19937_64 rng(13);
+  int differences = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double sign = (rng() & 1) ? -1.0 : 1.0;
+    const int j = 1 + static_cast<int>(rng() % 14);
+    const double unitOfJ = std::pow(10.0, -j);
+    double x;
+    switch (i % 3) {
+      case 0: x = static_cast<double>(rng() % 100000) + 1 - unitOfJ * (1 + static_cast<double>(rng() % 9)); break;
+      case 1: x = static_cast<double>(rng() % 1000) + unitOfJ * (0.5 + (static_cast<double>(rng() % 3) - 1) * 1e-3); break;
+      default: x = unitOfJ * (0.3 + static_cast<double>(rng() % 5) * 0.1); break;
+    }
+    x *= sign;
+    const int decimals = static_cast<int>(rng() % 18);
+    const std::string expected = ReferenceFormatNumber(x, decimals);
+    const std::string got = HxUtf8FromU16(HxFormatNumber(x, decimals));
+    if (got != expected && ++differences <= 10) {
+      ADD_FAILURE() << "x=" << std::hexfloat << x << " decimals=" << decimals << ": " << got << " instead of "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(differences, 0);
+}
+
 TEST(HxNumberTextTable, NudgeGivesTheDecimalRoundTrip) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 200000; ++i) {
