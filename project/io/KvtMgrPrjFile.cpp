@@ -23,11 +23,6 @@ void SetError(int* error, int code) {
   if (error) *error = code;
 }
 
-bool IsStubPath(const std::u16string& path) {
-  if (path.size() < 5) return false;
-  return HxEqualsNoCase(std::u16string_view(path).substr(path.size() - 5), u".kvtl");
-}
-
 }  // namespace
 
 KvtPrjStore& KvtMgr::PrjStore() {
