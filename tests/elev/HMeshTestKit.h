@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,3 +41,19 @@ bool HMeshHaveGdal();
 bool HMeshGdalInfo(const std::filesystem::path& p, HMeshGdalGrid* out);
 // The values GDAL reads at pixels (column, row from the north), one call.
 std::vector<double> HMeshGdalValues(const std::filesystem::path& p, const std::vector<std::pair<int, int>>& pixels);
+
+// ---- contour lines as vertex sets -------------------------------------------------------
+
+class KvtLayer;
+// The vertices of lines by level.
+using ContourVertices = std::map<double, std::vector<std::pair<double, double>>>;
+// The vertices of every live arc of the layer, by the arc's height.
+ContourVertices ContourOfLayer(const KvtLayer& layer);
+// gdal_contour's GeoJSON ("elev" and the coordinate pairs, one feature a
+// line), keeping the vertices within the cell centres (x and y above 0.49,
+// below xMax and yMax): GDAL carries lines on to the raster's edge.
+ContourVertices ContourOfGeoJson(const std::string& text, double xMax, double yMax);
+// Every vertex of a has one of b within the tolerance (a failure names the first that has not).
+bool ContourCovered(std::vector<std::pair<double, double>> a, std::vector<std::pair<double, double>> b, double tol);
+// The same levels, and each vertex of one within 1e-5 of a vertex of the other at its level.
+void ExpectSameContours(const ContourVertices& gdal, const ContourVertices& ours);

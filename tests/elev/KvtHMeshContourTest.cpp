@@ -2,10 +2,7 @@
 // the vertices where the level crosses between neighbouring cell centres.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,8 +12,6 @@
 #include "tests/coord/ToolRunner.h"
 
 namespace {
-
-using ContourVertices = std::map<double, std::vector<std::pair<double, double>>>;
 
 // Two hills and a trough over 40 x 30 cells (integer heights, north row first).
 std::vector<std::vector<int32_t>> ContourHills(int w, int h) {
@@ -30,52 +25,6 @@ std::vector<std::vector<int32_t>> ContourHills(int w, int h) {
       rows[r][c] = static_cast<int32_t>(std::lround(100 * a + 80 * b - 30 * t + 0.7 * c + 40));
     }
   return rows;
-}
-
-ContourVertices ContourOfLayer(const KvtLayer& layer) {
-  ContourVertices out;
-  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
-    const _ARC* arc = layer.GetArc(id);
-    if (!arc || !arc->Status) continue;
-    for (int i = 0; i < arc->nAP; ++i) out[arc->AP[0].z].emplace_back(arc->AP[i].x, arc->AP[i].y);
-  }
-  return out;
-}
-
-// gdal_contour's GeoJSON: one feature a line, "elev" and the coordinate pairs
-// within the cell centres.
-ContourVertices ContourOfGeoJson(const std::string& text, double xMax, double yMax) {
-  ContourVertices out;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t e = line.find("\"elev\":"), c = line.find("\"coordinates\":");
-    if (e == std::string::npos || c == std::string::npos) continue;
-    const double level = std::stod(line.substr(e + 7));
-    auto& v = out[level];
-    for (size_t at = line.find('[', line.find('[', c) + 1); at != std::string::npos; at = line.find('[', at + 1)) {
-      double x = 0, y = 0;
-      // GDAL carries lines on to the raster's edge; the cell centres end ours.
-      if (std::sscanf(line.c_str() + at, "[ %lf, %lf", &x, &y) == 2 && x > 0.49 && y > 0.49 && x < xMax && y < yMax)
-        v.emplace_back(x, y);
-    }
-  }
-  return out;
-}
-
-// Every vertex of a has one of b within the tolerance.
-bool ContourCovered(std::vector<std::pair<double, double>> a, std::vector<std::pair<double, double>> b, double tol) {
-  std::sort(b.begin(), b.end());
-  for (auto [x, y] : a) {
-    bool found = false;
-    for (auto it = std::lower_bound(b.begin(), b.end(), std::make_pair(x - tol, -1e300));
-         it != b.end() && it->first <= x + tol && !found; ++it)
-      found = std::fabs(it->second - y) <= tol;
-    if (!found) {
-      ADD_FAILURE() << "no vertex near " << x << ", " << y;
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -105,14 +54,7 @@ TEST(KvtHMeshContour, VerticesEqualGdalContour) {
   KvtLayer layer;
   ASSERT_EQ(mesh->JoinContours(&layer, nullptr, -1), 1);
   mesh->ClearContourLevels();
-  const ContourVertices ours = ContourOfLayer(layer);
-  ASSERT_EQ(ours.size(), gdal.size());
-  for (const auto& [level, vertices] : gdal) {
-    const auto it = ours.find(level);
-    ASSERT_NE(it, ours.end()) << level;
-    EXPECT_TRUE(ContourCovered(vertices, it->second, 1e-5)) << "GDAL's vertex missing at " << level;
-    EXPECT_TRUE(ContourCovered(it->second, vertices, 1e-5)) << "a vertex GDAL lacks at " << level;
-  }
+  ExpectSameContours(gdal, ContourOfLayer(layer));
 }
 
 TEST(KvtHMeshContour, LevelsWithinTheHeights) {
