@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
+#include "project/KvtPrjLegacyTestKit.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "project/io/KvtPrjLegacy.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"
 
@@ -52,7 +55,90 @@ std::vector<uint8_t> Section(const ImageBytes& image) {
   return {image.begin() + fp.offset, image.begin() + fp.offset + fp.length};
 }
 
+// The older project forms name their elevation project by a narrow path:
+// the directory entry at entryAt (size, offset) pointed at `record` and the
+// path, both appended to the file.
+std::vector<uint8_t> WithMeshEntry(std::vector<uint8_t> bytes, size_t entryAt, const std::string& record,
+                                   const std::string& path) {
+  const _FILEPTR4 entry{static_cast<int32_t>(record.size() + path.size()), static_cast<int32_t>(bytes.size())};
+  std::memcpy(bytes.data() + entryAt, &entry, sizeof entry);
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  bytes.insert(bytes.end(), path.begin(), path.end());
+  return bytes;
+}
+
+// The version 4 and 5 projects' directories lie behind the 496-byte legacy header.
+constexpr size_t kLegacyHead = 496;
+constexpr size_t kV4MeshEntry = kLegacyHead + offsetof(_PROJHEAD4, fp) + 11 * sizeof(_FILEPTR4);
+constexpr size_t kV5MeshEntry = kLegacyHead + offsetof(_PROJHEAD5, fp) + 15 * sizeof(_FILEPTR4);
+
+// The version 5 reference record before the path: its length and the scale control.
+std::string DocRef5(size_t pathLength) {
+  _DOCREF5 ref{};
+  ref.nSize = sizeof ref;
+  ref.bVisible = 1;
+  ref.nPathLen = static_cast<int32_t>(pathLength);
+  std::memcpy(ref.scaleControl, kMeshScale, sizeof kMeshScale);
+  return std::string(reinterpret_cast<const char*>(&ref), sizeof ref);
+}
+
+// An elevation project saved in a file of its own; its path.
+std::string SavedMeshProject(const std::string& dir) {
+  auto project = ProjectWithMeshes();
+  project->GetHMeshMgr()->SetPathName(U16(dir + "/valley.hms"));
+  project->GetHMeshMgr()->SetModified(TRUE);
+  project->SetPathName(U16(dir + "/p.kvt"));
+  EXPECT_FALSE(Write(*project).empty());
+  return dir + "/valley.hms";
+}
+
 }  // namespace
+
+// The version 4 and 5 readers load the elevation project their directory
+// names, list it among the project's files, and take the version 5 scale
+// control; a path that does not load leaves the project without one.
+TEST_F(PrjHMesh, OlderFormsLoadTheElevationProjectTheyName) {
+  const std::string dir = TempDir("hmesh-legacy");
+  const std::string path = SavedMeshProject(dir);
+  ASSERT_TRUE(std::filesystem::exists(path));
+  struct Case {
+    const char* fixture;
+    size_t entryAt;
+    bool v5;
+    const char* path;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"v4_basic.kvt", kV4MeshEntry, false, nullptr, true},
+      {"v5_basic.kvt", kV5MeshEntry, true, nullptr, true},
+      {"v4_basic.kvt", kV4MeshEntry, false, "/nowhere/gone.hms", false},
+      {"v5_basic.kvt", kV5MeshEntry, true, "/nowhere/gone.hms", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + (c.loads ? " named" : " missing"));
+    const std::string named = c.path ? c.path : path;
+    std::vector<uint8_t> bytes = WithMeshEntry(legacytest::LegacyBytes(c.fixture), c.entryAt,
+                                               c.v5 ? DocRef5(named.size()) : std::string(), named);
+    KvtMgr back(nullptr, 1);
+    int error = 0;
+    HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+    ASSERT_TRUE(back.ReadFile(&file, &error, nullptr)) << error;
+    EXPECT_EQ(back.GetFormatVersion(), c.v5 ? 500 : 400);
+    KvtHMeshMgr* mesh = back.GetHMeshMgr();
+    if (!c.loads) {
+      EXPECT_EQ(mesh, nullptr);
+      continue;
+    }
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetTitle(), u"Valley");
+    ASSERT_EQ(mesh->GetMeshCount(), 2);
+    EXPECT_EQ(mesh->GetMesh(1)->Cell(2, 1), 205);
+    bool listed = false;
+    for (const KvtFileStatus& s : back.GetFileStatusList()) listed |= s.nKind == 5 && s.nLockResult == 1;
+    EXPECT_TRUE(listed);
+    if (c.v5) EXPECT_EQ(std::memcmp(back.GetHMeshStatus(), kMeshScale, sizeof kMeshScale), 0);
+  }
+}
 
 TEST_F(PrjHMesh, EmbeddedProjectComesBackWhole) {
   auto project = ProjectWithMeshes();
