@@ -13,6 +13,9 @@
 #include "project/KvtPrjLegacyTestKit.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "doc/FilePtr.h"
+#include "doc/ObjectFileHeaderV6.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"
@@ -82,6 +85,31 @@ std::string DocRef5(size_t pathLength) {
   return std::string(reinterpret_cast<const char*>(&ref), sizeof ref);
 }
 
+// A version 6 project (v6_basic) whose elevation entry names the path: the
+// item head with the path's length, the scale control and the path.
+std::vector<uint8_t> V6WithMeshPath(const std::string& path) {
+  std::vector<uint8_t> bytes = legacytest::LegacyBytes("v6_basic.kvt");
+  HxMemFile in(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+  ObjectFileHeaderV6 block;
+  int code = 0;
+  if (!block.Read(&in, &code)) return {};
+  const size_t headAt = static_cast<size_t>(in.GetPosition());
+  HxMemFile section;
+  _ITEMHEAD head{};
+  head.nSize = sizeof head;
+  head.v[kItemPathLen] = static_cast<int32_t>(path.size());
+  section.Write(&head, sizeof head);
+  section.Write(kMeshScale, sizeof kMeshScale);
+  WriteFileStringV6(&section, std::u16string(path.begin(), path.end()), 0);
+  std::vector<uint8_t> tail(static_cast<size_t>(section.GetLength()));
+  section.SeekToBegin();
+  section.Read(tail.data(), static_cast<unsigned>(tail.size()));
+  const _FILEPTR_S entry{static_cast<int32_t>(tail.size()), 1, static_cast<int64_t>(bytes.size())};
+  std::memcpy(bytes.data() + headAt + offsetof(_PROJHEAD6, fp) + 15 * sizeof(_FILEPTR_S), &entry, sizeof entry);
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
 // An elevation project saved in a file of its own; its path.
 std::string SavedMeshProject(const std::string& dir) {
   auto project = ProjectWithMeshes();
@@ -94,36 +122,37 @@ std::string SavedMeshProject(const std::string& dir) {
 
 }  // namespace
 
-// The version 4 and 5 readers load the elevation project their directory
-// names, list it among the project's files, and take the version 5 scale
-// control; a path that does not load leaves the project without one.
+// The version 4, 5 and 6 readers load the elevation project their directory
+// names, list it among the project's files, and take the scale control of
+// versions 5 and 6; a path that does not load leaves the project without one.
 TEST_F(PrjHMesh, OlderFormsLoadTheElevationProjectTheyName) {
   const std::string dir = TempDir("hmesh-legacy");
   const std::string path = SavedMeshProject(dir);
   ASSERT_TRUE(std::filesystem::exists(path));
   struct Case {
-    const char* fixture;
-    size_t entryAt;
-    bool v5;
+    int version;
     const char* path;
     bool loads;
   };
   const Case cases[] = {
-      {"v4_basic.kvt", kV4MeshEntry, false, nullptr, true},
-      {"v5_basic.kvt", kV5MeshEntry, true, nullptr, true},
-      {"v4_basic.kvt", kV4MeshEntry, false, "/nowhere/gone.hms", false},
-      {"v5_basic.kvt", kV5MeshEntry, true, "/nowhere/gone.hms", false},
+      {4, nullptr, true}, {5, nullptr, true}, {6, nullptr, true},
+      {4, "/nowhere/gone.hms", false}, {5, "/nowhere/gone.hms", false}, {6, "/nowhere/gone.hms", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.fixture) + (c.loads ? " named" : " missing"));
+    SCOPED_TRACE("version " + std::to_string(c.version) + (c.loads ? " named" : " missing"));
     const std::string named = c.path ? c.path : path;
-    std::vector<uint8_t> bytes = WithMeshEntry(legacytest::LegacyBytes(c.fixture), c.entryAt,
-                                               c.v5 ? DocRef5(named.size()) : std::string(), named);
+    std::vector<uint8_t> bytes;
+    switch (c.version) {
+      case 4: bytes = WithMeshEntry(legacytest::LegacyBytes("v4_basic.kvt"), kV4MeshEntry, {}, named); break;
+      case 5: bytes = WithMeshEntry(legacytest::LegacyBytes("v5_basic.kvt"), kV5MeshEntry, DocRef5(named.size()), named); break;
+      default: bytes = V6WithMeshPath(named); break;
+    }
+    ASSERT_FALSE(bytes.empty());
     KvtMgr back(nullptr, 1);
     int error = 0;
     HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
     ASSERT_TRUE(back.ReadFile(&file, &error, nullptr)) << error;
-    EXPECT_EQ(back.GetFormatVersion(), c.v5 ? 500 : 400);
+    if (c.version < 6) EXPECT_EQ(back.GetFormatVersion(), c.version * 100);
     KvtHMeshMgr* mesh = back.GetHMeshMgr();
     if (!c.loads) {
       EXPECT_EQ(mesh, nullptr);
@@ -136,7 +165,7 @@ TEST_F(PrjHMesh, OlderFormsLoadTheElevationProjectTheyName) {
     bool listed = false;
     for (const KvtFileStatus& s : back.GetFileStatusList()) listed |= s.nKind == 5 && s.nLockResult == 1;
     EXPECT_TRUE(listed);
-    if (c.v5) EXPECT_EQ(std::memcmp(back.GetHMeshStatus(), kMeshScale, sizeof kMeshScale), 0);
+    if (c.version > 4) EXPECT_EQ(std::memcmp(back.GetHMeshStatus(), kMeshScale, sizeof kMeshScale), 0);
   }
 }
 
