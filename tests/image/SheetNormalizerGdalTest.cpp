@@ -4,6 +4,7 @@
 // little: gdalwarp widens its bilinear kernel where it shrinks one.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -146,4 +147,128 @@ TEST_F(SheetGdal, UtmImageReprojectedToDegreesMatchesGdalwarp) {
   ImagePtr ref = GdalWarpUtm54ToDegrees(folder, bmpUtm, _FRECT(400000, 3950000, 402000, 3952000), box, w, h, msg);
   ASSERT_NE(ref, nullptr) << msg;
   EXPECT_GE(SamePixels(ours.get(), ref.get()), 0.99);
+}
+
+namespace {
+
+// The Delaunay triangles of a few points (every triple whose circumcircle
+// holds no other point), an outside reference for the triangle method.
+std::vector<std::array<int, 3>> SmallDelaunay(const std::vector<_FPOINT>& p) {
+  std::vector<std::array<int, 3>> out;
+  const int n = static_cast<int>(p.size());
+  for (int i = 0; i < n; ++i)
+    for (int j = i + 1; j < n; ++j)
+      for (int k = j + 1; k < n; ++k) {
+        const double ax = p[j].x - p[i].x, ay = p[j].y - p[i].y, bx = p[k].x - p[i].x, by = p[k].y - p[i].y;
+        const double d = 2 * (ax * by - ay * bx);
+        if (std::fabs(d) < 1e-9) continue;
+        const double ux = (by * (ax * ax + ay * ay) - ay * (bx * bx + by * by)) / d;
+        const double uy = (ax * (bx * bx + by * by) - bx * (ax * ax + ay * ay)) / d;
+        const double r2 = ux * ux + uy * uy;
+        bool empty = true;
+        for (int m = 0; m < n && empty; ++m) {
+          if (m == i || m == j || m == k) continue;
+          const double dx = p[m].x - p[i].x - ux, dy = p[m].y - p[i].y - uy;
+          empty = dx * dx + dy * dy >= r2 * (1 - 1e-12);
+        }
+        if (empty) out.push_back({i, j, k});
+      }
+  return out;
+}
+
+// Barycentric weights of q in triangle abc; false when q lies within
+// `margin` (in weight) of an edge or outside.
+bool DeepInside(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& q, double margin, double w[3]) {
+  const double d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+  w[0] = ((b.y - c.y) * (q.x - c.x) + (c.x - b.x) * (q.y - c.y)) / d;
+  w[1] = ((c.y - a.y) * (q.x - c.x) + (a.x - c.x) * (q.y - c.y)) / d;
+  w[2] = 1 - w[0] - w[1];
+  return w[0] > margin && w[1] > margin && w[2] > margin;
+}
+
+}  // namespace
+
+// Irregular control points (a map that no single fit gives): the triangle
+// method without corner points agrees with gdalwarp's thin-plate spline at
+// and near the control points, where both pass through them; inside each
+// Delaunay triangle it is that triangle's affine map of its three points.
+TEST_F(SheetGdal, IrregularPointsFollowTheirTriangles) {
+  auto map = [](double x, double y) {
+    return _FPOINT(1000 + 1.1 * x + 0.2 * y + 8 * std::sin(x / 90) * std::cos(y / 70),
+                   5000 - 0.1 * x - 1.15 * y + 6 * std::cos(x / 80));
+  };
+  const std::vector<Cp> cps = SheetPointsOf(map);
+  const _FRECT box(1100, 4560, 1700, 4960);
+  const int w = 300, h = 200;
+  std::string msg;
+  ImagePtr tps = GdalWarpGcps(folder, bmp, cps, {"-tps"}, "near", box, w, h, msg);
+  ASSERT_NE(tps, nullptr) << msg;
+  SetControlPoints(source.get(), cps);
+  SheetNormalizer job;
+  job.SetFrame(PlaneFrame(box));
+  job.SetOutputSize(w, h);
+  job.SetMethod(4);
+  job.SetMethodOption(1);  // the control points only, no corner points
+  job.SetInterpolate(0);
+  ImagePtr ours(job.Run(source.get(), nullptr, nullptr));
+  ASSERT_NE(ours, nullptr);
+
+  // Output pixel of a map position.
+  auto outputPixel = [&](const _FPOINT& m) {
+    return _FPOINT((m.x - box.x1) * w / box.Width(), (box.y2 - m.y) * h / box.Height());
+  };
+  // Inside the triangles of the image positions, the affine map of each
+  // triangle's three points, sampled at pixel centres.
+  std::vector<_FPOINT> imagePoints;
+  for (const Cp& c : cps) imagePoints.push_back(c.image);
+  const std::vector<std::array<int, 3>> triangles = SmallDelaunay(imagePoints);
+  ASSERT_GE(triangles.size(), 6u);
+  int inside = 0, insideSame = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const _FPOINT q(x + 0.5, y + 0.5);
+      for (const auto& t : triangles) {
+        double wt[3];
+        const _FPOINT a = outputPixel(cps[static_cast<size_t>(t[0])].map), b = outputPixel(cps[static_cast<size_t>(t[1])].map),
+                      c = outputPixel(cps[static_cast<size_t>(t[2])].map);
+        if (!DeepInside(a, b, c, q, 0.02, wt)) continue;
+        double sx = 0, sy = 0;
+        for (int k = 0; k < 3; ++k) {
+          sx += wt[k] * imagePoints[static_cast<size_t>(t[static_cast<size_t>(k)])].x;
+          sy += wt[k] * imagePoints[static_cast<size_t>(t[static_cast<size_t>(k)])].y;
+        }
+        ++inside;
+        insideSame += Pixel(ours.get(), x, y) ==
+                              Pixel(source.get(), static_cast<int>(std::floor(sx)), static_cast<int>(std::floor(sy)))
+                          ? 1
+                          : 0;
+        break;
+      }
+    }
+  // Near the control points (5 x 5 pixels around each, within the points'
+  // hull, where the triangle method draws).
+  auto inHull = [&](int x, int y) {
+    double wt[3];
+    for (const auto& t : triangles)
+      if (DeepInside(outputPixel(cps[static_cast<size_t>(t[0])].map), outputPixel(cps[static_cast<size_t>(t[1])].map),
+                     outputPixel(cps[static_cast<size_t>(t[2])].map), _FPOINT(x + 0.5, y + 0.5), 0.0, wt))
+        return true;
+    return false;
+  };
+  int near = 0, nearSame = 0;
+  for (const Cp& c : cps) {
+    const _FPOINT o = outputPixel(c.map);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const int x = static_cast<int>(std::floor(o.x)) + dx, y = static_cast<int>(std::floor(o.y)) + dy;
+        if (x < 0 || y < 0 || x >= w || y >= h || !inHull(x, y)) continue;
+        ++near;
+        nearSame += Pixel(ours.get(), x, y) == Pixel(tps.get(), x, y) ? 1 : 0;
+      }
+  }
+  ASSERT_GT(near, 50);
+  EXPECT_GE(static_cast<double>(nearSame) / near, 0.9) << nearSame << " of " << near;
+
+  ASSERT_GT(inside, w * h / 4);
+  EXPECT_GE(static_cast<double>(insideSame) / inside, 0.99) << insideSame << " of " << inside;
 }
