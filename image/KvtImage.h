@@ -402,6 +402,8 @@ public:
   // pixels or for an unsupported depth.
   int GetPixel(int x, int y, int* value) const;
   int SetPixel(int x, int y, int value);
+  // The value of the pixel holding a map point, -1 outside the image.
+  int GetValueAt(const _FPOINT& point) const;
   // The inclusive rectangle's pixels row by row. Flag 1: palette colours
   // instead of indices (reader), the order of the colours it recognises
   // (writer: set red high, clear blue high); flag 2: first byte highest,

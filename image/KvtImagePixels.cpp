@@ -1,4 +1,5 @@
 // Single pixels and rectangles of pixels of an image as integers.
+#include <cmath>
 #include <map>
 
 #include "image/DibPixels.h"
@@ -57,6 +58,18 @@ int KvtImage::GetPixel(int x, int y, int* value) const {
   const int v = bits <= 8 ? PaletteIndexAt(row, x, bits) : static_cast<int>(PackBytes(row + x * (bits / 8), bits / 8, true));
   if (value) *value = v;
   return 1;
+}
+
+int KvtImage::GetValueAt(const _FPOINT& point) const {
+  // The pixel that holds the point: its position floored, not rounded as
+  // WorldToPixelInt rounds it (which, at a pixel's centre, gives the next one).
+  _FPOINT pixel;
+  int value = 0;
+  if (!WorldToPixel(this, &point, &pixel) || !std::isfinite(pixel.x) || !std::isfinite(pixel.y) ||
+      std::fabs(pixel.x) > 2e9 || std::fabs(pixel.y) > 2e9)
+    return -1;
+  if (!GetPixel(static_cast<int>(std::floor(pixel.x)), static_cast<int>(std::floor(pixel.y)), &value)) return -1;
+  return value;
 }
 
 int KvtImage::SetPixel(int x, int y, int value) {

@@ -23,12 +23,14 @@ int GeneralizeArc(KvtLayer& layer, int arc, int mode, double tolerance) {
   int n;
   if (mode == 4) {
     n = SimplifyPolylineDP(work.data(), count, tolerance, work.data());
-    // A result on one point leaves the arc as it was.
-    if (n < 2 || (n == 2 && layer.IsSamePoint(work[0], work[1]))) return 0;
   } else {
     n = ReducePolyline(work.data(), count, tolerance * 0.5, work.data());
     if (n > 4) n = SimplifyPolyline(work.data(), n, tolerance * 0.75, work.data());
   }
+  // A result on one point, or a closed arc left with fewer than four
+  // vertices (no ring), leaves the arc as it was.
+  if (n < 2 || (n == 2 && layer.IsSamePoint(work[0], work[1]))) return 0;
+  if (n < 4 && count >= 4 && layer.IsSamePoint(first, last)) return 0;
   n = std::clamp(n, 2, count);
   bool same = n == count;
   for (int i = 1; i + 1 < n && same; ++i) same = work[i].x == a->AP[i].x && work[i].y == a->AP[i].y;
