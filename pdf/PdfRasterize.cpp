@@ -16,9 +16,11 @@
 #include <memory>
 #include <thread>
 
+#include "coord/Lcc.h"
 #include "coord/UtmZones.h"
 #include "geom/QuadCornerMap.h"
 #include "image/KvtImage.h"
+#include "image/SheetNormalizer.h"
 #include "pdf/PdfGeoImport.h"
 #include "platform/fs/FsCopyFile.h"
 #include "util/HxConf.h"
@@ -174,8 +176,42 @@ void CopyControlPoints(KvtImage& image, const std::vector<_BPOS>& points) {
   image.SetControlPoints(scaled);
 }
 
-// The frame the PDF's georeference gives the image.
-void Georeference(KvtImage& image, const std::string& pdf) {
+// A Lambert sheet rectified into the degree box of its four corners: the
+// control points' map positions projected with the sheet's cone and tiled
+// back onto their scan positions. Null when the job gives nothing.
+std::unique_ptr<KvtImage> RectifyLambertSheet(KvtImage& image, const _FPOINT corners[4],
+                                              const std::vector<double>& parameters) {
+  _FRECT box(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
+  for (int i = 1; i < 4; ++i) {
+    box.x1 = std::min(box.x1, corners[i].x), box.y1 = std::min(box.y1, corners[i].y);
+    box.x2 = std::max(box.x2, corners[i].x), box.y2 = std::max(box.y2, corners[i].y);
+  }
+  CoordInfo extent;
+  extent.SetCoordType(2);
+  extent.SetJgd(1);
+  const _FPOINT boxCorners[4] = {_FPOINT(box.x1, box.y1), _FPOINT(box.x1, box.y2), _FPOINT(box.x2, box.y2),
+                                 _FPOINT(box.x2, box.y1)};
+  extent.SetCorners(boxCorners);
+  extent.Update();
+  // The cone's unit divides every projected length alike; the job only
+  // compares them, so a frame without a scale takes metres.
+  double unit = image.GetScaleDenomi();
+  if (!(unit > 0) || !std::isfinite(unit)) unit = 1000.0;
+  LccParams lcc;
+  lcc.Set(parameters[0], parameters[1], _FPOINT(parameters[2], corners[0].y), unit, 6378137.0, 6356752.314);
+  SheetNormalizer job;
+  job.SetLccParams(&lcc);
+  job.SetFrame(extent.GetCoordInfo());
+  job.SetOutputSize(image.GetWidth(), KvtImage::GetHeight(&image));
+  job.SetMethod(1);
+  job.SetMethodOption(1);
+  return std::unique_ptr<KvtImage>(job.Run(&image, nullptr, nullptr));
+}
+
+// The frame the PDF's georeference gives the image; a Lambert sheet is
+// replaced by its rectified image.
+void Georeference(std::unique_ptr<KvtImage>& owned, const std::string& pdf) {
+  KvtImage& image = *owned;
   _FPOINT corners[4];
   int zone = 0;
   std::vector<_BPOS> points;
@@ -183,6 +219,19 @@ void Georeference(KvtImage& image, const std::string& pdf) {
   const int kind = PdfReadGeoInfo(HxU16FromUtf8(pdf), corners, &zone, &points, &parameters);
   if (kind <= 0) return;
   CoordInfo frame;
+  if (kind == 2 && parameters.size() >= 3) {
+    frame.SetCoordType(2);
+    frame.SetJgd(1);
+    frame.SetCorners(corners);
+    frame.Update();
+    static_cast<CoordInfo&>(image) = frame;
+    CopyControlPoints(image, points);
+    // The sheet's four corners are its control points; without them there
+    // is nothing to tile, and the image keeps its degree frame.
+    if (points.size() < 4) return;
+    if (std::unique_ptr<KvtImage> sheet = RectifyLambertSheet(image, corners, parameters)) owned = std::move(sheet);
+    return;
+  }
   if (kind == 3 && HxConfGetInt(u"PDFImport", u"PdfConvUtm", 0) && points.size() >= 4 && !parameters.empty()) {
     const int utm = UtmZoneFromLon(parameters[0]);
     CoordInfo tm;
@@ -273,7 +322,7 @@ KvtImage* PdfRasterize(const std::u16string& path, int dpi, int waitSeconds) {
   if (!image->LoadFile(HxU16FromUtf8(out)) || !KvtImage::GetDib(image.get())) return nullptr;
   KvtImage::SetResolution(image.get(), run.dpi);
   image->SetPathName(u"");
-  Georeference(*image, input);
+  Georeference(image, input);
   return image.release();
 }
 

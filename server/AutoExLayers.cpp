@@ -20,7 +20,9 @@
 #include "server/CKvtSvAutoEx.h"
 #include "util/HxFormat.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWaLine.h"
 #include "wide/KvtWaiLayer.h"
+#include "wide/KvtWvecSlot.h"
 
 namespace {
 
@@ -288,7 +290,7 @@ int CKvtSvAutoEx::GetWvecSlotDispFlag(int index) {
   const KvtWaLine* slots = m_pMgr ? m_pMgr->GetWaLine() : nullptr;
   if (!slots || !slots->GetSlot(index)) return -1;
   auto it = m_SlotShow.find(static_cast<unsigned>(index));
-  return it != m_SlotShow.end() ? it->second : 1;
+  return it != m_SlotShow.end() ? it->second : (slots->GetSlot(index)->IsVisible() ? 1 : 0);
 }
 
 void CKvtSvAutoEx::SetWvecSlotDispFlag(int index, int value) {
@@ -367,8 +369,18 @@ std::u16string CKvtSvAutoEx::GetWaiLevelList() {
   return list;
 }
 
-// The slot library of this build keeps no slots a page could list.
-std::u16string CKvtSvAutoEx::GetWecSlotList() { return {}; }
+std::u16string CKvtSvAutoEx::GetWecSlotList() {
+  AutoExLock lock = LockMgr();
+  const KvtWaLine* slots = m_pMgr ? m_pMgr->GetWaLine() : nullptr;
+  std::u16string list;
+  if (!slots) return list;
+  for (int i = 0; i < slots->GetSlotCount(); ++i) {
+    if (i > 0) list += u",";
+    const KvtWvecSlot* slot = slots->GetSlot(i);
+    if (slot && slot->GetCount() > 0) list += slot->GetTitle();
+  }
+  return list;
+}
 
 std::u16string CKvtSvAutoEx::GetBkMgrList() {
   AutoExLock lock = LockMgr();

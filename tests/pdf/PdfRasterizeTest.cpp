@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "../util/HxTestDir.h"
 #include "PdfTools.h"
+#include "coord/Lcc.h"
+#include "coord/ToolRunner.h"
 #include "image/KvtImage.h"
 #include "pdf/KvtPdfWriter.h"
 #include "pdf/PdfImageHooks.h"
@@ -220,4 +223,128 @@ TEST_F(Rasterize, ImagesThroughTheExtension) {
   ASSERT_TRUE(head.LoadHeader(dir.WPath("saved.pdf"), &header, &flags));
   EXPECT_EQ(flags & 0x1000, 0x1000);
   EXPECT_EQ(head.GetRectKei(), 9);
+}
+
+namespace {
+
+// A Lambert conformal conic sheet over (135.5, 35)-(136.5, 35.75): the cone
+// of standard parallels 33 and 45 about the meridian 136 on GRS 80.
+constexpr double kLon1 = 135.5, kLon2 = 136.5, kLat1 = 35.0, kLat2 = 35.75;
+const char kLambertWkt[] =
+    "PROJCS[\"JGD2000 Lambert\",GEOGCS[\"GCS_JGD_2000\",DATUM[\"D_JGD_2000\","
+    "SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],"
+    "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],"
+    "PARAMETER[\"False_Easting\",0.0],PARAMETER[\"False_Northing\",0.0],"
+    "PARAMETER[\"Central_Meridian\",136.0],PARAMETER[\"Standard_Parallel_1\",33.0],"
+    "PARAMETER[\"Standard_Parallel_2\",45.0],PARAMETER[\"Latitude_Of_Origin\",35.0],UNIT[\"Meter\",1.0]]";
+
+// The colour of the sheet's tile (column l, row k of its 8 x 8 degree tiles).
+uint32_t TileColour(int l, int k) { return (static_cast<uint32_t>(20 + 25 * l) << 16) | ((20 + 25 * k) << 8) | 200; }
+
+}  // namespace
+
+// A scanned Lambert sheet, as a PDF of the cone's projected plane with its
+// four corners as control points, comes back rectified into its degree box:
+// every degree tile where the sheet drew it. The cone itself is judged by
+// PROJ's cs2cs on the corners.
+TEST_F(Rasterize, LambertSheetsAreRectifiedIntoTheirDegreeBox) {
+  if (!pdftest::Need("gs") || !pdftest::Need("cs2cs")) return;
+  LccParams lcc;
+  lcc.Set(33, 45, _FPOINT(136, kLat1), 1000, 6378137.0, 6356752.314);  // metres
+  const _FPOINT sheet[4] = {{kLon1, kLat1}, {kLon1, kLat2}, {kLon2, kLat2}, {kLon2, kLat1}};
+  _FPOINT plane[4];
+  for (int i = 0; i < 4; ++i) lcc.Forward(sheet[i], plane[i]);
+  std::string input;
+  for (const _FPOINT& p : sheet) input += std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+  bool ok = false;
+  const std::string proj = RunTool({"cs2cs", "-f", "%.6f", "+proj=longlat", "+a=6378137", "+b=6356752.314", "+no_defs",
+                                    "+to", "+proj=lcc", "+lat_1=33", "+lat_2=45", "+lat_0=35", "+lon_0=136",
+                                    "+a=6378137", "+b=6356752.314", "+units=m", "+no_defs"},
+                                   input, ok);
+  ASSERT_TRUE(ok) << proj;
+  std::istringstream lines(proj);
+  _FPOINT judged[4];
+  for (_FPOINT& p : judged) ASSERT_TRUE(lines >> p.x >> p.y >> p.z) << proj;
+  // The cone's origin is its own: the plane agrees with PROJ's up to a shift.
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_NEAR(plane[i].x - plane[0].x, judged[i].x - judged[0].x, 1e-3) << i;
+    EXPECT_NEAR(plane[i].y - plane[0].y, judged[i].y - judged[0].y, 1e-3) << i;
+  }
+
+  // The scan: 400 x 320 pixels of the projected plane, 10 pixels of margin.
+  constexpr int W = 400, H = 320, kMargin = 10;
+  _FRECT box(plane[0].x, plane[0].y, plane[0].x, plane[0].y);
+  for (const _FPOINT& p : plane)
+    box.x1 = std::min(box.x1, p.x), box.y1 = std::min(box.y1, p.y), box.x2 = std::max(box.x2, p.x),
+    box.y2 = std::max(box.y2, p.y);
+  const double s = std::max((box.x2 - box.x1) / (W - 2 * kMargin), (box.y2 - box.y1) / (H - 2 * kMargin));
+  const double e0 = box.x1 - kMargin * s, n0 = box.y2 + kMargin * s;
+  auto src = std::make_unique<KvtImage>();
+  ASSERT_EQ(KvtImage::Create(src.get(), W, H, 24, 0, nullptr, 0), 1);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      _FPOINT deg;
+      lcc.Inverse(_FPOINT(e0 + (x + 0.5) * s, n0 - (y + 0.5) * s), deg);
+      uint32_t c = 0xFFFFFF;
+      const int l = static_cast<int>(std::floor((deg.x - kLon1) / ((kLon2 - kLon1) / 8)));
+      const int k = static_cast<int>(std::floor((deg.y - kLat1) / ((kLat2 - kLat1) / 8)));
+      if (l >= 0 && l < 8 && k >= 0 && k < 8) c = TileColour(l, k);
+      BYTE* p = Row(*src, y) + 3 * x;
+      p[0] = c & 0xFF, p[1] = (c >> 8) & 0xFF, p[2] = (c >> 16) & 0xFF;
+    }
+  KvtImage::SetResolution(src.get(), 72);
+  std::vector<_BPOS> points(4);
+  for (int i = 0; i < 4; ++i) {
+    points[i].P.x = (plane[i].x - e0) / s, points[i].P.y = (n0 - plane[i].y) / s;
+    points[i].R.x = sheet[i].x, points[i].R.y = sheet[i].y;
+    points[i].Used = 1;
+  }
+  src->SetControlPoints(points);
+  CoordInfo degrees;
+  degrees.SetCoordType(2);
+  degrees.SetJgd(1);
+  degrees.SetCorners(sheet);
+  degrees.Update();
+  static_cast<CoordInfo&>(*src) = degrees;
+  src->SetKey(u"WKT", HxU16FromUtf8(kLambertWkt).c_str());
+  const std::string pdf = WritePdf("lambert.pdf", *src);
+
+  std::unique_ptr<KvtImage> img(PdfRasterize(HxU16FromUtf8(pdf), 72, 0));
+  ASSERT_TRUE(img);
+  EXPECT_EQ(LeftInTemp(), 0);
+  // The degree box of the page's corners: the sheet and its margin.
+  ASSERT_TRUE(img->IsDeg());
+  _FRECT b{};
+  ASSERT_TRUE(img->GetBounds(b));
+  EXPECT_TRUE(b.x1 < kLon1 && b.x1 > kLon1 - 0.3 && b.x2 > kLon2 && b.x2 < kLon2 + 0.3) << b.x1 << " " << b.x2;
+  EXPECT_TRUE(b.y1 < kLat1 && b.y1 > kLat1 - 0.3 && b.y2 > kLat2 && b.y2 < kLat2 + 0.3) << b.y1 << " " << b.y2;
+  ASSERT_EQ(img->GetWidth(), W);
+  ASSERT_EQ(KvtImage::GetHeight(img.get()), H);
+  // Every degree tile of the sheet at its place in the box.
+  const pdftest::Pixels out = pdftest::FromImage(*img);
+  for (int k = 0; k < 8; ++k)
+    for (int l = 0; l < 8; ++l) {
+      const double lon = kLon1 + (l + 0.5) * (kLon2 - kLon1) / 8, lat = kLat1 + (k + 0.5) * (kLat2 - kLat1) / 8;
+      const int x = static_cast<int>((lon - b.x1) / (b.x2 - b.x1) * W);
+      const int y = static_cast<int>((b.y2 - lat) / (b.y2 - b.y1) * H);
+      const uint32_t got = out.At(x, y), want = TileColour(l, k);
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF), 8)
+            << "tile " << l << "," << k;
+    }
+  // The sheet's own corners sit on the meridians and parallels of the box:
+  // white outside the lower left corner, the first tile inside it.
+  const int cx = static_cast<int>((kLon1 - b.x1) / (b.x2 - b.x1) * W);
+  const int cy = static_cast<int>((b.y2 - kLat1) / (b.y2 - b.y1) * H);
+  EXPECT_EQ(out.At(cx - 3, cy + 3), 0xFFFFFFu);
+  EXPECT_EQ(out.At(cx + 3, cy - 3), TileColour(0, 0));
+
+  // Without its cone the same page is the scan itself in a degree frame.
+  src->SetKey(u"WKT", u"GEOGCS[\"GCS_JGD_2000\",DATUM[\"D_JGD_2000\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]]]");
+  const std::string plain = WritePdf("plain.pdf", *src);
+  std::unique_ptr<KvtImage> scan(PdfRasterize(HxU16FromUtf8(plain), 72, 0));
+  ASSERT_TRUE(scan);
+  EXPECT_TRUE(scan->IsDeg());
+  EXPECT_EQ(pdftest::MaxDifference(pdftest::FromImage(*scan), pdftest::FromImage(*src)), 0);
+  EXPECT_EQ(scan->GetControlPointCount(), 4);
 }

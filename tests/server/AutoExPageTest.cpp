@@ -2,7 +2,7 @@
 // serve` and curl: pictures written to the handle the host opens for the
 // page decode and carry the positions and marks the page set; answers come
 // as the members format them; a handle number the host did not open writes
-// nothing.
+// nothing; the first class's click page names the country under the click.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -50,6 +50,20 @@ Response.ContentType = "image/png";
 rv.GetMap(Response.OpenHandle(), -180, -90, 0, 90, 0, 300, 300, true, "0x00FFCC", 0, "image/png", 0);
 )js";
 
+// The classic page of the first class: the country under a click.
+const char kClickPage[] = R"js(var map = Server.CreateObject("KvtSv1.Auto");
+Response.ContentType = "text/plain";
+map.DataPath = Request("dir");
+map.DataFileName = "world.kvt";
+map.width = 1024;
+map.height = 512;
+map.SetViewRect(-180, -90, 180, 90);
+if (map.FindByPos(3, parseInt(Request("x")), parseInt(Request("y")), 0))
+  Response.Write(map.GetFieldValue(map.FindLayerIndex, map.FindLayerType, 0, map.FindItemID));
+else
+  Response.Write("-");
+)js";
+
 struct Host {
   fs::path root;
   int port = 0;
@@ -78,6 +92,7 @@ TEST(AutoExPage, PicturesAndAnswersThroughTheHost) {
   std::ofstream(host.root / "site" / "map.js") << kPicturePage;
   std::ofstream(host.root / "site" / "ask.js") << kAnswerPage;
   std::ofstream(host.root / "site" / "view.js") << kViewerPage;
+  std::ofstream(host.root / "site" / "click.js") << kClickPage;
   host.port = testproc::FreePort();
   host.child = std::make_unique<testproc::Child>(
       std::vector<std::string>{KVTSV_PATH, "serve", "--root", (host.root / "site").string(), "--port",
@@ -96,6 +111,10 @@ TEST(AutoExPage, PicturesAndAnswersThroughTheHost) {
   EXPECT_GT(changed, 100) << "the line and the mark change the picture";
 
   EXPECT_EQ(host.Get("ask.js", ""), "World|World|2|Australia|0|2|1|true||");
+
+  // The middle of Australia at (134, -25) on the 1024 x 512 world, then the sea.
+  EXPECT_EQ(host.Get("click.js", "&x=893&y=327"), "Australia");
+  EXPECT_EQ(host.Get("click.js", "&x=10&y=256"), "-");
 
   DecodedPicture viewer;
   ASSERT_TRUE(DecodePng(host.Get("view.js", ""), viewer));

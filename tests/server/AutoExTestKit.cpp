@@ -1,5 +1,7 @@
 #include "AutoExTestKit.h"
 
+#include <filesystem>
+
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
@@ -118,6 +120,12 @@ std::string WriteExProject(const std::string& folder, const std::string& name) {
   int error = 0;
   EXPECT_TRUE(project.Save(U16(path), &error)) << error;
   return path;
+}
+
+std::string WorldSample() {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples" / "world" /
+          "world.kvt")
+      .string();
 }
 
 }  // namespace extest

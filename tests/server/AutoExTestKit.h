@@ -52,6 +52,9 @@ std::string WriteExProject(const std::string& folder, const std::string& name = 
 
 VARIANT I8(int64_t value);
 
+// The world sample beside the sources.
+std::string WorldSample();
+
 // LoadKvtMgrEx of the project file without a quick-shape file: the project's ID.
 int LoadProject(ExObject& page, const std::string& path);
 

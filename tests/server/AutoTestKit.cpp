@@ -188,6 +188,18 @@ uint32_t DecodedPicture::Pixel(int x, int y) const {
   return uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
 }
 
+DecodedPicture PagePicture(AutoObject& page) {
+  VARIANT made = page.Call(u"MakePicture");
+  EXPECT_EQ(made.boolVal, VARIANT_TRUE);
+  VARIANT v = page.Call(u"GetImage");
+  std::vector<BYTE> bytes;
+  EXPECT_EQ(VariantToBytes(v, bytes), S_OK);
+  VariantClear(&v);
+  DecodedPicture out;
+  EXPECT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), out));
+  return out;
+}
+
 bool DecodePng(const std::string& bytes, DecodedPicture& out) {
   if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

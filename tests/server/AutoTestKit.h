@@ -77,6 +77,8 @@ struct DecodedPicture {
 };
 // Decodes PNG bytes with libpng (false when libpng refuses them).
 bool DecodePng(const std::string& bytes, DecodedPicture& out);
+// MakePicture and GetImage of a "KvtSv1.Auto" object, decoded (failing the test when either fails).
+DecodedPicture PagePicture(AutoObject& page);
 // Compares a page's PNG with the reviewed one of that name in the server
 // test data, both read by libpng: every channel within 48 and at most 1% of
 // the pixels off by more than 8 (KVT_UPDATE_GOLDEN=1 writes it afresh).

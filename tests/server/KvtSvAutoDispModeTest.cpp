@@ -86,13 +86,7 @@ public:
 };
 
 uint32_t AustraliaPixel(AutoObject& page) {
-  EXPECT_TRUE(BoolOf(page.Call(u"MakePicture")));
-  VARIANT v = page.Call(u"GetImage");
-  std::vector<BYTE> bytes;
-  EXPECT_EQ(VariantToBytes(v, bytes), S_OK);
-  VariantClear(&v);
-  DecodedPicture picture;
-  EXPECT_TRUE(DecodePng(std::string(bytes.begin(), bytes.end()), picture));
+  const DecodedPicture picture = PagePicture(page);
   return picture.Pixel(static_cast<int>((134.0 + 180) / 360 * picture.width),
                        static_cast<int>((90 + 25.0) / 180 * picture.height));
 }

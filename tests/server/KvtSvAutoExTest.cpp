@@ -37,13 +37,6 @@ using namespace extest;
 
 namespace {
 
-// The world sample beside the sources.
-std::string WorldSample() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples" / "world" /
-          "world.kvt")
-      .string();
-}
-
 class AutoExTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -553,6 +546,19 @@ TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
   ASSERT_TRUE(DecodePng(sink.bytes, png));
   EXPECT_EQ(png.Pixel(200, 150), 0x0000FFu);
   EXPECT_NE(png.Pixel(40, 260), 0x0000FFu);
+  // A printed page of the same view leaves the markers out.
+  if (pdftest::Need("pdftoppm")) {
+    const std::string pdf = dir + "/marked.pdf";
+    ASSERT_EQ(page.Int(u"printPDF", {Text(U16(pdf).c_str()), Num(page.Num(u"viewScaleDenomi")), Int(0), Num(160),
+                                     Num(120), Int(0), Int(0x8000 + 96 * 65536), Text(u"")}),
+              1);
+    const pdftest::Pixels printed = pdftest::Render(pdf, 96);
+    ASSERT_GT(printed.width, 40);
+    int blue = 0;
+    for (int y = printed.height / 2 - 20; y < printed.height / 2 + 20; ++y)
+      for (int x = printed.width / 2 - 20; x < printed.width / 2 + 20; ++x) blue += printed.At(x, y) == 0x0000FFu;
+    EXPECT_EQ(blue, 0);
+  }
   page.Call(u"ResetMarker", {Int(0)});
   HandleSink none;
   ASSERT_GT(page.Int(u"WriteImage", {none.Arg()}), 0);

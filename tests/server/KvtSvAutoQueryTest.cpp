@@ -282,13 +282,18 @@ TEST_F(AutoQueryTest, RelationImagesNamedByFieldValues) {
   EXPECT_FALSE(can(3, 2));
 }
 
-TEST(KvtSvAutoWorldQuery, AClickOnAustraliaNamesItAndItsSearchFindsIt) {
+// The world sample on a 1024 x 512 picture of the whole world.
+void OpenWholeWorld(AutoObject& page) {
   const char* data = std::getenv("KVT_TEST_DATA");
   ASSERT_NE(data, nullptr);
-  LogCapture log;
-  AutoObject page;
   OpenWorldPage(page, std::string(data) + "/../../samples/world", 1024, 512);
   page.Call(u"SetViewRect", {Num(-180), Num(-90), Num(180), Num(90)});
+}
+
+TEST(KvtSvAutoWorldQuery, AClickOnAustraliaNamesItAndItsSearchFindsIt) {
+  LogCapture log;
+  AutoObject page;
+  OpenWholeWorld(page);
   EXPECT_EQ(TextOf(page.Call(u"GetLayerTitle", {Int(0)})), u"World");
   EXPECT_EQ(TextOf(page.Call(u"GetFieldName", {Int(0), Int(KIND_POL), Int(0)})), u"name");
   const int x = static_cast<int>((134.0 + 180) / 360 * 1024), y = static_cast<int>((90 + 25.0) / 180 * 512);
@@ -307,6 +312,41 @@ TEST(KvtSvAutoWorldQuery, AClickOnAustraliaNamesItAndItsSearchFindsIt) {
   EXPECT_NEAR(page.Call(u"SearchResultPos", {Int(mainland), Int(3)}).dblVal, -10.7, 0.5);
   // A click on the sea finds no country.
   EXPECT_FALSE(BoolOf(page.Call(u"FindByPos", {Int(KIND_POL), Int(10), Int(256), Int(0)})));
+}
+
+// The classic page: search the country by name, read its box and draw it
+// over the next picture; the box's edge crosses Australia in the overlay's
+// blue and the pictures before and after the search differ only there.
+TEST(KvtSvAutoWorldQuery, ASearchResultIsHighlightedInTheNextPicture) {
+  LogCapture log;
+  AutoObject page;
+  OpenWholeWorld(page);
+  auto picture = [&page] { return PagePicture(page); };
+  const DecodedPicture before = picture();
+  const int n = IntOf(page.Call(u"SearchItem", {Int(0), Int(KIND_POL), Int(0), Int(1), Text(u"Australia"), Int(1)}));
+  ASSERT_GE(n, 1);
+  int mainland = -1;
+  double widest = 0;
+  for (int i = 0; i < n; ++i) {
+    const double w = page.Call(u"SearchResultPos", {Int(i), Int(2)}).dblVal -
+                     page.Call(u"SearchResultPos", {Int(i), Int(0)}).dblVal;
+    if (w > widest) widest = w, mainland = i;
+  }
+  ASSERT_GE(mainland, 0);
+  double box[4];
+  for (int k = 0; k < 4; ++k) box[k] = page.Call(u"SearchResultPos", {Int(mainland), Int(k)}).dblVal;
+  ASSERT_TRUE(BoolOf(page.Call(u"AddRect", {Num(box[0]), Num(box[1]), Num(box[2]), Num(box[3])})));
+  const DecodedPicture after = picture();
+  // The left edge of the box, halfway up, lies on Australia's west coast.
+  const int x = static_cast<int>((box[0] + 180) / 360 * 1024);
+  const int y = static_cast<int>((90 - (box[1] + box[3]) / 2) / 180 * 512);
+  EXPECT_NE(before.Pixel(x, y), 0x0000FFu);
+  EXPECT_EQ(after.Pixel(x, y), 0x0000FFu);
+  // Away from the box the picture is unchanged.
+  EXPECT_EQ(after.Pixel(100, 100), before.Pixel(100, 100));
+  page.Call(u"EraseAll");
+  const DecodedPicture erased = picture();
+  EXPECT_EQ(erased.rgb, before.rgb);
 }
 
 TEST(KvtSvAutoSharedQuery, AFieldValueSetByOneSessionIsSeenByTheOthersOfTheCache) {

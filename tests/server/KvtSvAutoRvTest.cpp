@@ -1,5 +1,6 @@
 // "KvtSv1.AutoRv" as viewer pages call it: loading, layer states, the scale
-// of a rectangle and GetMap pictures written to host handles.
+// of a rectangle, GetMap pictures written to host handles and panned over
+// the world sample.
 #include <gtest/gtest.h>
 
 #include "AutoExTestKit.h"
@@ -99,4 +100,30 @@ TEST_F(AutoRvTest, LegendImagesOfBitmapPointPatterns) {
   EXPECT_EQ(page.Int(u"getLegendImage", {none.Arg(), Text(u"Squares"), Int(2), Int(2), Int(0), Int(0), Int(0)}), 0);
   EXPECT_EQ(page.Int(u"getLegendImage", {none.Arg(), Text(u"Squares"), Int(3), Int(77), Int(0), Int(0), Int(0)}), 0);
   EXPECT_TRUE(none.bytes.empty());
+}
+
+// The viewer over the world sample: a rectangle moved east by a tenth of its
+// width gives the same picture moved left by a tenth of its pixels.
+TEST_F(AutoRvTest, PansOverTheWorldSample) {
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(WorldSample()).c_str()), Int(0)}));
+  auto map = [&](double x1) {
+    HandleSink png;
+    EXPECT_GT(page.Int(u"GetMap", {png.Arg(), Num(x1), Num(30), Num(x1 + 40), Num(60), Num(0), Int(400), Int(300),
+                                   Int(0), Text(u""), Num(0), Text(u"image/png"), Int(0)}),
+              0);
+    DecodedPicture picture;
+    EXPECT_TRUE(DecodePng(png.bytes, picture));
+    return picture;
+  };
+  const DecodedPicture west = map(0), east = map(4);
+  ASSERT_EQ(west.width, 400);
+  ASSERT_EQ(east.width, 400);
+  int same = 0, inked = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 360; ++x) {
+      same += east.Pixel(x, y) == west.Pixel(x + 40, y);
+      inked += west.Pixel(x + 40, y) != west.Pixel(0, 0);
+    }
+  EXPECT_GT(inked, 360 * 300 / 4) << "land and borders fill the window";
+  EXPECT_GT(same, 360 * 300 * 98 / 100);
 }

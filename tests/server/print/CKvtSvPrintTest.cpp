@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "PrintFixtures.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
 #include "doc/PrintFrameRecord.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiBlit.h"
@@ -376,5 +379,109 @@ TEST(CKvtSvPrint, PrintTemplates) {
   EXPECT_TRUE(held.TempDbFileName.empty());
   EXPECT_TRUE(job.SetTempMgr(nullptr));
   EXPECT_EQ(held.FrameMode, 0);
+  SetPrintFrameMaker(nullptr);
+}
+
+namespace {
+
+// A host whose map paints nothing: only what the page itself draws shows.
+class EmptyMap final : public PrintRenderHost {
+public:
+  explicit EmptyMap(KvtMgr* p) : project(p) {}
+  KvtMgr* GetPrintProject() override { return project; }
+  HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
+  void PrintRender(KvtPaint*) override {}
+  void PrintLog(int, const std::u16string&) override {}
+  KvtMgr* project;
+};
+
+}  // namespace
+
+// A print template that draws: a sheet on paper whose layer holds a cross of
+// two lines through its middle, 160 and 110 mm long. The sheet is laid over the
+// map rectangle, centred on the page, so the cross meets at the page's centre
+// and keeps the lines' proportion; without the template the cross is gone.
+TEST(CKvtSvPrint, PrintTemplateContentIsDrawnOverTheMap) {
+  SetPrintFrameMaker(&MakePrintFrameInfo);
+  HxTestDir dir;
+  auto project = PlaneProject();
+  ASSERT_TRUE(project->SaveFile(dir.WPath("plan.kvt"), nullptr, 0));
+  {
+    // A sheet of 200 x 150 mm of paper.
+    KvtMgr sheet(1);
+    auto* layer = new KvtLayer;
+    layer->SetTitle(u"Sheet");
+    layer->SetCoordType(3);
+    _COORDINFO block = layer->Info();
+    block.PaperSize.x = 200, block.PaperSize.y = 150;
+    block.PaperScaleDenomi = 1;
+    layer->SetData(block);
+    layer->SetBounds(_FRECT(0, 0, 200, 150));
+    LayerBuilder b(*layer);
+    b.Arc({_FPOINT(20, 75), _FPOINT(100, 75), _FPOINT(180, 75)});
+    b.Arc({_FPOINT(100, 20), _FPOINT(100, 75), _FPOINT(100, 130)});
+    for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 1;
+    sheet.AddLayer(layer);
+    sheet.SetBaseLayer(0, 1);
+    ASSERT_TRUE(sheet.SaveFile(dir.WPath("cross.kvt"), nullptr, 0));
+  }
+  EmptyMap host(project.get());
+  CKvtSvPrint job;
+  job.m_log = [](const std::u16string&) {};
+  job.m_pAuto = &host;
+  ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 105, 80, 3, 0x8000, nullptr));
+  ASSERT_TRUE(job.SetTempMgr(u"cross.kvt"));
+  WinPrintInfo& held = *job.m_pPrintInfo;
+  ASSERT_EQ(held.CenterMode, 6);
+  const int dpi = 254, w = 1200, h = 1000;
+  PageDib dib(w, h);
+  auto ink = [&]() {
+    // The box of the dark pixels and their count.
+    const auto* p = static_cast<const uint32_t*>(dib.bits);
+    struct {
+      int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1, n = 0;
+    } box;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if ((p[static_cast<size_t>(y) * w + x] & 0xFFFFFF) != 0xFFFFFF) {
+          box.x1 = std::min(box.x1, x), box.y1 = std::min(box.y1, y);
+          box.x2 = std::max(box.x2, x), box.y2 = std::max(box.y2, y), ++box.n;
+        }
+    return box;
+  };
+  {
+    WinPrintInfo info(held);
+    PatBlt(dib.dc, 0, 0, w, h, WHITENESS);
+    ASSERT_TRUE(job.DrawPage(dib.dc, 0, w, h, dpi, info));
+    GdiFlush();
+  }
+  const auto drawn = ink();
+  ASSERT_GT(drawn.n, 100) << "the template's lines are on the page";
+  const double across = drawn.x2 - drawn.x1, down = drawn.y2 - drawn.y1;
+  EXPECT_NEAR(across / down, 160.0 / 110.0, 0.05);
+  EXPECT_NEAR((drawn.x1 + drawn.x2) / 2.0, w / 2.0, 3);
+  EXPECT_NEAR((drawn.y1 + drawn.y2) / 2.0, h / 2.0, 3);
+  // The horizontal line runs through the middle row of the cross.
+  const auto* p = static_cast<const uint32_t*>(dib.bits);
+  const int mid = (drawn.y1 + drawn.y2) / 2;
+  auto middleRow = [&] {
+    int row = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int x = drawn.x1 + 20; x <= drawn.x2 - 20; ++x)
+        row += (p[static_cast<size_t>(mid + dy) * w + x] & 0xFFFFFF) != 0xFFFFFF;
+    return row;
+  };
+  EXPECT_GT(middleRow(), (across - 40) * 0.9);
+
+  std::remove(dir.Path("cross.kvt").c_str());
+  {
+    WinPrintInfo info(held);
+    PatBlt(dib.dc, 0, 0, w, h, WHITENESS);
+    ASSERT_TRUE(job.DrawPage(dib.dc, 0, w, h, dpi, info));
+    GdiFlush();
+  }
+  // Without its template the page keeps the frame of its frame settings;
+  // the cross is gone.
+  EXPECT_LT(middleRow(), 20);
   SetPrintFrameMaker(nullptr);
 }
