@@ -97,8 +97,7 @@ void DrawCjbkMap(const PaintDrawArgs& a) {
       TileDib dib = bk->FindCachedTile(path, 16, format, &key);
       if (!dib) continue;
       if (mosaic) {
-        mosaic->CopyRectFromDib((l - r.l0) * 300, static_cast<int>(height) - rowsUp, dib->biWidth,
-                                std::abs(dib->biHeight), dib.get(), nullptr, 0, 0);
+        CopyIntoMosaic(*mosaic, (l - r.l0) * 300, static_cast<int>(height) - rowsUp, dib.get());
         ++placed;
         continue;
       }

@@ -203,7 +203,7 @@ private:
     if (!look) return;
     if (m_mosaic) {
       const int x = (job.l - m_range.l0) * 300, y = m_height - job.rowOffset;
-      m_mosaic->CopyRectFromDib(x, y, look->biWidth, std::abs(look->biHeight), look.get(), nullptr, 0, 0);
+      CopyIntoMosaic(*m_mosaic, x, y, look.get());
       ++m_inMosaic;
       return;
     }

@@ -10,6 +10,7 @@
 
 #include "coord/CoordInfo.h"
 #include "draw/HxGdiGraphics.h"
+#include "image/KvtImage.h"
 #include "coord/WebMercator.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
@@ -172,6 +173,11 @@ int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& 
   const int status = _HttpRead(url, file.get());
   file->Close();
   return status;
+}
+
+void CopyIntoMosaic(KvtImage& mosaic, int x, int y, const BITMAPINFOHEADER* dib) {
+  const BYTE* bits = reinterpret_cast<const BYTE*>(dib) + dib->biSize + 4 * static_cast<size_t>(dib->biClrUsed);
+  mosaic.CopyRectFromDib(x, y, dib->biWidth, std::abs(dib->biHeight), dib, bits, 0, 0);
 }
 
 void RemoveEmptyTileFile(const std::u16string& path) {

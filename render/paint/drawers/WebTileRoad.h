@@ -12,6 +12,7 @@
 #include "util/HxRecords.h"
 
 class KvtCJBK;
+class KvtImage;
 struct TileDownloadRequest;
 class KvtLayer;
 struct PaintDrawArgs;
@@ -83,3 +84,6 @@ constexpr int kTileQueued = -1000;  // handed to the pool
 constexpr int kTileNoFile = -1001;  // the cache file cannot be made: skip the tile
 int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& path, int paintId, bool pool,
                   int arg1, int arg2, int arg3, int format);
+
+// Copies a whole tile or sheet into a mosaic at (x, y) counted from the top.
+void CopyIntoMosaic(KvtImage& mosaic, int x, int y, const BITMAPINFOHEADER* dib);

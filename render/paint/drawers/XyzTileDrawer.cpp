@@ -176,8 +176,7 @@ private:
       if (!look) return;
     }
     if (m_mosaic) {
-      m_mosaic->CopyRectFromDib((job.x - m_x0) * 256, (job.y - m_y0) * 256, look->biWidth, std::abs(look->biHeight),
-                                look.get(), nullptr, 0, 0);
+      CopyIntoMosaic(*m_mosaic, (job.x - m_x0) * 256, (job.y - m_y0) * 256, look.get());
       ++m_inMosaic;
       return;
     }
