@@ -348,4 +348,5 @@ void RegisterWebTileDrawers(PaintDrawers& table) {
   RegisterTilePictures();
   table.Register(PaintOp::kWebTiles, DrawWebTiles);
   table.Register(PaintOp::kCjbkMap, DrawCjbkMap);
+  table.Register(PaintOp::kMeshCellLabels, DrawMeshCellLabels);
 }

@@ -33,4 +33,7 @@ void DrawXyzTileLayer(const PaintDrawArgs& a, int index, int flags);
 void DrawCjbkMap(const PaintDrawArgs& a);
 // The labels of a layer's mesh cells (codes 523 and 1523; MeshCellLabelDrawer.cpp).
 void DrawMeshCellLabels(const PaintDrawArgs& a);
+// 1 when labels of cells `across` by `down` in view leave each at least
+// minWidth by minHeight of the device.
+int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight, int minWidth, int minHeight);
 void RegisterWebTileDrawers(PaintDrawers& table);
