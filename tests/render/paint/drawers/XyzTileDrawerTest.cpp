@@ -143,6 +143,18 @@ TEST_F(XyzTiles, APool404IsNotAskedAgain) {
   EXPECT_EQ(webtest::CountOf(nginx->LogWith(" /a/", 4), " /a/"), 4);  // the three from the disk cache, the 404 skipped
 }
 
+TEST_F(XyzTiles, AnEntryWithAlphaDrawsHalfTransparent) {
+  AddCatalogueEntry(u"xhalf", u"SRC-H", 2, 18, u"H", nginx->Url("a/").c_str(), u"png", 1, 128);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xhalf"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  // Red at half over the white picture.
+  const COLORREF c = picture->Pixel(128, 64);
+  EXPECT_EQ(GetRValue(c), 255);
+  EXPECT_NEAR(GetGValue(c), 127, 3);
+  EXPECT_NEAR(GetBValue(c), 127, 3);
+}
+
 TEST_F(XyzTiles, AWebMercatorViewDrawsOneMosaic) {
   layer->InfoForEdit().WebMercator = 1;
   HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
