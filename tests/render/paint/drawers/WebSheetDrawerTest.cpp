@@ -214,4 +214,21 @@ TEST_F(Sheets, CreditIsWrittenBottomLeftOnlyWhenASheetWasDrawn) {
   EXPECT_FALSE(navyNearBottomLeft());
 }
 
+TEST_F(Sheets, ScaleBarModeTwoPutsTheCreditRightInBlack) {
+  painter.m_nScaleBarMode = 2;
+  PaintSheets();
+  int blackRight = 0, navyLeft = 0;
+  for (int y = 240; y < 300; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const COLORREF c = picture->Pixel(x, y);
+      if (x >= 300 && x < 580 && GetRValue(c) + GetGValue(c) + GetBValue(c) < 60) ++blackRight;
+      if (x < 300 && IsNavy(c)) ++navyLeft;
+    }
+  EXPECT_GT(blackRight, 0);
+  EXPECT_EQ(navyLeft, 0);
+  // Nothing within 20 pixels of the right edge.
+  for (int y = 240; y < 300; ++y)
+    for (int x = 581; x < 600; ++x) EXPECT_EQ(picture->Pixel(x, y), kEast) << x << " " << y;
+}
+
 }  // namespace web_sheet_drawer_test

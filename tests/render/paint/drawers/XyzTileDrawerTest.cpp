@@ -143,6 +143,19 @@ TEST_F(XyzTiles, APool404IsNotAskedAgain) {
   EXPECT_EQ(webtest::CountOf(nginx->LogWith(" /a/", 4), " /a/"), 4);  // the three from the disk cache, the 404 skipped
 }
 
+TEST_F(XyzTiles, AStalledSetEndsAtThePoolWaitWithTheOtherTilesDrawn) {
+  webtest::SilentPort silent;
+  AddCatalogueEntry(u"xslow", u"SRC-S", 2, 18, u"S",
+                    W("http://127.0.0.1:" + std::to_string(silent.Port()) + "/").c_str(), u"png", 0, 0);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xa", u"xslow"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  HxConfWriteInt(u"CJBK", u"PoolWaitMs", 300);
+  HxConfWriteInt(u"Inet", u"ReadTimeout", 1500);
+  Paint();  // returns once the second set's wait is over
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"SRC-A (Zoomレベル 12）");
+}
+
 TEST_F(XyzTiles, AnEntryWithAlphaDrawsHalfTransparent) {
   AddCatalogueEntry(u"xhalf", u"SRC-H", 2, 18, u"H", nginx->Url("a/").c_str(), u"png", 1, 128);
   project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xhalf"};
