@@ -140,7 +140,7 @@ int HandleBkgd(RasterStream* s, uint32_t length, uLong* crc, Scan* scan) {
   uint8_t b[6];
   if (!ReadCrc(s, b, length, crc)) return Fail(PNG_D_SHORT);
   if (in.colourType == 3) {
-    for (uint32_t i = 0; i < length; ++i) in.bkgd[i] = b[i];
+    for (uint32_t i = 0; i < length && i < 4; ++i) in.bkgd[i] = b[i];  // a palette index is one byte
   } else {
     for (uint32_t i = 0; i < length / 2; ++i) in.bkgd[i] = static_cast<uint16_t>((b[2 * i] << 8) | b[2 * i + 1]);
   }

@@ -25,6 +25,7 @@ test_packages=(
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev
   librsvg2-bin
+  fonts-noto-cjk
 )
 
 # --build: only what the build and the demo need (make demo).

@@ -21,6 +21,7 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/WebTileDrawer.h"
+#include "render/paint/drawers/WebTileRoad.h"
 #include "shape/kml/KmlReader.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
@@ -238,8 +239,13 @@ void DrawKmlLinkLayers(const PaintDrawArgs& a) {
   check.SetCheckScale(1);
   if (!check.IsScaleVisible(&bk->m_ScaleRange)) return;
   _FRECT view;
-  if (WebViewBoxDegrees(a, base, view)) DrawCjbkKmlLinks(a, *bk, view);
+  if (!WebViewBoxDegrees(a, base, view)) {
+    p.GetTransform();
+    return;
+  }
+  const int drawn = DrawCjbkKmlLinks(a, *bk, view);
   p.GetTransform();
+  DrawTileCredit(a, drawn != 0);
 }
 
 void RegisterKmlLinkDrawers(PaintDrawers& table) { table.Register(PaintOp::kCjbkLinkLayers, DrawKmlLinkLayers); }

@@ -1,5 +1,6 @@
 // The web tiles at draw code 41: key-path tiles (display mode tile scheme 10
-// to 19) and z/x/y tiles (20 to 29). The painter names each tile of the
+// to 19) and z/x/y tiles (20 to 29); the sheet grid (1 to 9) and the XYZ
+// tile layers (30 and above) have drawers of their own. The painter names each tile of the
 // view, takes it from the caches or fetches it, and draws it at its four
 // corners (lower-left, upper-left, upper-right, lower-right) in degrees.
 // Downloads run one at a time on the painting thread, or through the
@@ -36,7 +37,9 @@
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
+#include "render/paint/drawers/WebTileRoad.h"
 #include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileBitmaps.h"
 #include "web/cjbk/TileCache.h"
 #include "web/cjbk/TileDownload.h"
 #include "web/cjbk/TilePrep.h"
@@ -49,48 +52,6 @@ struct ViewExtent {
   double west = 0, south = 0, east = 0, north = 0;
 };
 
-void MakeFolder(const std::u16string& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(HxOsPath(folder), ec);
-}
-
-void RemoveFile(const std::u16string& path) {
-  std::error_code ec;
-  std::filesystem::remove(HxOsPath(path), ec);
-}
-
-// Where the tiles are kept: the default cache ("CJ4/" under the cache root)
-// or the document's own read-only tile folder.
-struct TileStore {
-  std::u16string folder;
-  bool own = false;
-};
-
-TileStore StoreOf(const KvtCJBK& bk) {
-  TileStore s;
-  const int flags = bk.GetLocalMode();
-  if (flags == 0) {
-    s.folder = GetCj4CacheFolder();
-    MakeFolder(s.folder);
-    return s;
-  }
-  s.own = true;
-  // The stored folder may carry backslashes; the cache's file calls take the path as written.
-  s.folder = bk.GetLocalFolder();
-  for (char16_t& c : s.folder)
-    if (c == u'\\') c = u'/';
-  if (!s.folder.empty() && s.folder.back() != u'/') s.folder += u'/';
-  if (!(flags & 0x10)) s.folder += u"CJ4/";
-  return s;
-}
-
-bool IsJpegExtension(const std::u16string& ext) {
-  std::u16string e = ext;
-  for (char16_t& c : e)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return e == u".jpg" || e == u"jpg";
-}
-
 // One tile of the sweep: what it is called and where it is drawn.
 struct TileJob {
   std::u16string url, file, ext;
@@ -102,13 +63,19 @@ struct TileJob {
 class TilePainter {
 public:
   TilePainter(const PaintDrawArgs& a, KvtCJBK& bk, bool legacy)
-      : m_a(a), m_bk(bk), m_store(StoreOf(bk)), m_legacy(legacy) {}
+      : m_a(a), m_bk(bk), m_store(WebTileStoreOf(bk, u"CJ4/")), m_legacy(legacy) {
+    // A z/x/y tile the server does not have is drawn with the blank tile.
+    if (!m_legacy) m_blank = LoadBlankTile();
+  }
+  // 1 when a tile (also a blank one) was drawn: the credit then follows.
+  bool AnyDrawn() const { return m_anyDrawn; }
 
   // mercator: the view is in Web Mercator (a zoom below 3 is then allowed).
-  void Run(const ViewExtent& e, int pixels, bool mercator) {
+  // False: the zoom or the tile range ended the call (no credit).
+  bool Run(const ViewExtent& e, int pixels, bool mercator) {
     KvtPaint& p = m_a.painter;
     const int zoom0 = ChooseZoomLevel(e.east - e.west, pixels, mercator ? 3 : 1);
-    if (zoom0 < 0) return;
+    if (zoom0 < 0) return false;
     const int workers = HxConfGetInt(u"SystemEnvMgr", u"CJMulti", 15);
     m_pool = workers > 1;
     int bands = m_legacy ? m_bk.m_nWebLevelSeries : m_bk.m_nXyzLevelSeries;
@@ -123,14 +90,14 @@ public:
       const int y1 = static_cast<int>(std::floor(std::max(cy1, cy2)));
       // The key-path scheme sets no limit of its own; both keep one, so that a
       // view cannot ask for millions of tiles.
-      if (x1 - x0 + 1 > kMaxTileSpan || y1 - y0 + 1 > kMaxTileSpan) return;
+      if (x1 - x0 + 1 > kMaxTileSpan || y1 - y0 + 1 > kMaxTileSpan) return false;
       if (x0 < 0 || x1 >= (1 << zoom)) m_pool = false;
       m_zoomFolder = m_store.own ? m_store.folder : HxFormat(u"%s%d/", m_store.folder.c_str(), zoom);
-      if (!m_store.own) MakeFolder(m_zoomFolder);
+      if (!m_store.own) MakeTileFolder(m_zoomFolder);
       m_drawn = 0;
       const int second = SecondPassCode(code, zoom);
       for (int pass = 0; pass < (second == kNoPass ? 1 : 2); ++pass) {
-        if (p.IsCancelled()) return;
+        if (p.IsCancelled()) return true;
         Sweep(x0, x1, y0, y1, zoom, pass == 0 ? code : second, bands, pass == 1);
       }
       m_range = {x0, x1, y0, y1, zoom};
@@ -148,6 +115,9 @@ public:
       }
     }
     DrawOutlines();
+    // The key-path credit is the one its first pass named.
+    if (m_legacy && m_creditTaken) m_bk.m_strSeriesTitle = m_credit;
+    return true;
   }
 
 private:
@@ -169,28 +139,28 @@ private:
     if (m_legacy) {
       std::u16string key;
       const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code);
+      if (!m_transparent) {
+        m_credit = m_bk.m_strSeriesTitle;
+        m_creditTaken = true;
+      }
       if (!server || set.empty()) return false;
       job.url = GetTileBaseUrl(server) + rel;
       job.ext = key.size() >= 4 ? key.substr(key.size() - 4) : std::u16string();
-      if (!SafeSetName(set)) return false;
+      if (!IsSafeTileSetName(set)) return false;
       job.file = m_store.own ? m_store.folder + rel : m_zoomFolder + TileCacheName(m_zoomFolder + set + u"\\" + key);
     } else {
       if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands)) return false;
       job.url = GetTileBaseUrl(3) + rel;
       if (m_store.own) {
-        if (!SafeSetName(set)) return false;
+        if (!IsSafeTileSetName(set)) return false;
         const int wrapped = ((x % (1 << zoom)) + (1 << zoom)) % (1 << zoom);
         job.file = HxFormat(u"%s%s/%d/%d/%d%s", m_store.folder.c_str(), set.c_str(), zoom, wrapped, y, job.ext.c_str());
       } else {
         job.file = m_zoomFolder + TileCacheName(rel);
       }
     }
-    job.format = IsJpegExtension(job.ext) ? 1 : 0;
+    job.format = IsJpegTileExtension(job.ext) ? 1 : 0;
     return true;
-  }
-  static bool SafeSetName(const std::u16string& set) {
-    return set.find(u'/') == std::u16string::npos && set.find(u'\\') == std::u16string::npos &&
-           set.find(u"..") == std::u16string::npos;
   }
 
   void Sweep(int x0, int x1, int y0, int y1, int zoom, int code, int bands, bool transparent) {
@@ -205,30 +175,27 @@ private:
         if (p.IsCancelled()) break;
         TileJob job;
         if (!Name(x, y, zoom, code, bands, job)) continue;
-        Corners(x, y, zoom, job.quad);
+        XyzTileCorners(x, y, zoom, job.quad);
         int key = 0;
         if (TileDib dib = m_bk.FindCachedTile(job.file, m_store.own ? 0 : 1, job.format, &key)) {
           Draw(dib, job);
           continue;
         }
         if (m_store.own) continue;  // a read-only store: what it lacks stays undrawn
-        RemoveFile(job.file);
-        std::unique_ptr<HxFile> file(HxCreateHxFile(job.file.c_str(), 0));
-        if (!file) continue;
-        if (m_pool) {
-          m_bk.QueueTileDownloads(job.url, file.release(), x, y, 0, job.format, paintId);
+        const int status = FetchTileFile(m_bk, job.url, job.file, paintId, m_pool, x, y, 0, job.format);
+        if (status == kTileNoFile) continue;
+        if (status == kTileQueued) {
           queued.emplace(std::make_pair(x, y), std::move(job));
           continue;
         }
-        const int status = HttpGetFile(job.url, file.get());
-        file->Close();
-        file.reset();
-        // A z/x/y 404 leaves its empty file in place (the next request replaces
-        // it); there is no blank tile to draw instead.
+        // A z/x/y 404 leaves its empty file in place (the next request
+        // replaces it) and draws the blank tile, which counts as drawn.
         if (status == 200) {
           Fetched(job);
-        } else if (m_legacy || status != 404) {
-          RemoveFile(job.file);
+        } else if (!m_legacy && status == 404) {
+          DrawBlank(job, true);
+        } else {
+          RemoveTileFile(job.file);
           HxLogPrint(u"_HttpRead [%s][%d] failed.", job.url.c_str(), status);
         }
       }
@@ -238,47 +205,30 @@ private:
   }
 
   void CollectPool(int paintId, std::map<std::pair<int, int>, TileJob>& queued) {
-    KvtPaint& p = m_a.painter;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
     std::set<std::pair<int, int>> collected;
-    for (;;) {
-      TileDownloadRequest done;
-      int busy = 0;
-      bool any = false;
-      while (m_bk.CollectFinishedDownloads(done, &busy, paintId)) {
-        any = true;
-        std::unique_ptr<HxFile> file(done.pFile);
-        const uint64_t length = file ? file->GetLength() : 0;
-        if (file) file->Close();
-        file.reset();
-        auto it = queued.find({done.nArg1, done.nArg2});
-        if (it == queued.end()) continue;
-        collected.insert(it->first);
-        const TileJob& job = it->second;
-        const bool accepted = m_legacy ? done.nStatus != 0 && length > 0 : done.nStatus == 200 && length > 0;
-        if (accepted) {
-          Fetched(job);
-        } else {
-          RemoveFile(job.file);
-          if (m_legacy)
-            HxLogPrint(u"_HttpRead [%s] failed.", job.url.c_str());
-          else if (done.nStatus != 404)
-            HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus,
-                       static_cast<int>(length));
-        }
+    CollectTilePool(m_a, m_bk, paintId, [&](const TileDownloadRequest& done, uint64_t length) {
+      auto it = queued.find({done.nArg1, done.nArg2});
+      if (it == queued.end()) return;
+      collected.insert(it->first);
+      const TileJob& job = it->second;
+      const bool accepted = m_legacy ? done.nStatus != 0 && length > 0 : done.nStatus == 200 && length > 0;
+      if (accepted) {
+        Fetched(job);
+      } else if (!m_legacy && done.nStatus == 404) {
+        RemoveTileFile(job.file);
+        DrawBlank(job, false);
+      } else {
+        RemoveTileFile(job.file);
+        if (m_legacy)
+          HxLogPrint(u"_HttpRead [%s] failed.", job.url.c_str());
+        else
+          HxLogPrint(u"_HttpRead [%s][%d] %d bytes failed.", job.url.c_str(), done.nStatus, static_cast<int>(length));
       }
-      if (m_bk.CountPendingDownloads(paintId) == 0) break;
-      if (p.IsCancelled() || std::chrono::steady_clock::now() >= deadline) break;
-      if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // What is still pending is abandoned: its files are released, and the
-    // empty ones removed so that a later paint fetches them again.
-    m_bk.ClearDownloads(paintId);
-    for (auto& [xy, job] : queued) {
-      if (collected.count(xy)) continue;
-      std::error_code ec;
-      if (std::filesystem::file_size(HxOsPath(job.file), ec) == 0 || ec) RemoveFile(job.file);
-    }
+    });
+    // What is still pending was abandoned: the empty files go, so that a
+    // later paint fetches them again.
+    for (auto& [xy, job] : queued)
+      if (!collected.count(xy)) RemoveEmptyTileFile(job.file);
   }
 
   // A downloaded tile: decoded, normalised with its file rewritten, drawn and kept in memory.
@@ -286,7 +236,7 @@ private:
     uint32_t key = 0;
     TileDib dib = LoadTileDib(job.file, job.format, &key);
     if (!dib) {
-      RemoveFile(job.file);
+      RemoveTileFile(job.file);
       return;
     }
     dib = ConvertTileDib(dib, job.file.c_str(), job.format ? u".jpg" : u".png", key);
@@ -300,39 +250,27 @@ private:
     int flags = 0;
     TileDib look = m_bk.AdjustTileImage(dib, &flags);
     if (!look) return;
-    p.PushGraphics();
-    p.DrawImage(look.get(), job.quad, 0xFFFFFF, nullptr, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, 1);
-    p.PopGraphics();
+    DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, true);
     ++m_drawn;
+    m_anyDrawn = true;
   }
-
-  static void Corners(int x, int y, int zoom, _FPOINT quad[4]) {
-    _FRECT box;
-    TileToLonLatBox(x, y, zoom, box);
-    quad[0] = _FPOINT(box.x1, box.y1, 0);
-    quad[1] = _FPOINT(box.x1, box.y2, 0);
-    quad[2] = _FPOINT(box.x2, box.y2, 0);
-    quad[3] = _FPOINT(box.x2, box.y1, 0);
+  // The blank tile in place of one the server does not have: neither
+  // normalised nor given the document's look nor cached.
+  void DrawBlank(const TileJob& job, bool counts) {
+    if (!m_blank) return;
+    DrawTileAt(m_a, m_blank.get(), job.quad, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, true);
+    if (counts) ++m_drawn;
+    m_anyDrawn = true;
   }
 
   void DrawOutlines() {
     if (!HxConfGetInt(u"CJTILE", u"GRID", 0) || m_range.zoom < 0) return;
-    KvtPaint& p = m_a.painter;
-    HGDIOBJ old = SelectObject(m_a.dc, GetStockObject(BLACK_PEN));
     for (int y = m_range.y0; y <= m_range.y1; ++y)
       for (int x = m_range.x0; x <= m_range.x1; ++x) {
         _FPOINT q[4];
-        Corners(x, y, m_range.zoom, q);
-        p.ClearPolyline();
-        p.ResetPenPos();
-        p.MoveTo(q[0]);
-        p.LineToIfMoved(q[1]);
-        p.LineToIfMoved(q[2]);
-        p.LineToIfMoved(q[3]);
-        p.LineTo(q[0]);
-        p.FlushPolyline();
+        XyzTileCorners(x, y, m_range.zoom, q);
+        DrawQuadOutline(m_a, q);
       }
-    SelectObject(m_a.dc, old);
   }
 
   struct Range {
@@ -340,18 +278,22 @@ private:
   };
   const PaintDrawArgs& m_a;
   KvtCJBK& m_bk;
-  TileStore m_store;
+  WebTileStore m_store;
   std::u16string m_zoomFolder;
   Range m_range;
   bool m_legacy = false;
   bool m_pool = false;
   bool m_transparent = false;
+  bool m_anyDrawn = false;
+  bool m_creditTaken = false;
   int m_drawn = 0;
+  TileDib m_blank;
+  std::u16string m_credit;
 };
 
 }  // namespace
 
-bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box) {
+bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box, bool checkPrintSize) {
   KvtPaint& p = a.painter;
   CoordInfo degrees;
   degrees.SetCoordType(2);
@@ -369,7 +311,8 @@ bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box) {
   }
   const int dpi = p.View().Dpi();
   const double width = dev.x2 - dev.x1, height = dev.y2 - dev.y1;
-  if ((dpi > 200 || (dpi > 100 && a.session.Printing())) && !IsImageSizeAllowed(dpi, width, height)) return false;
+  if (checkPrintSize && (dpi > 200 || (dpi > 100 && a.session.Printing())) && !IsImageSizeAllowed(dpi, width, height))
+    return false;
   // A view of another world (far beyond the date line, or not a number) draws
   // nothing.
   const auto sane = [](double lon) { return std::isfinite(lon) && std::fabs(lon) <= 540.0; };
@@ -379,32 +322,31 @@ bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box) {
 }
 
 void DrawWebTiles(const PaintDrawArgs& a) {
-  KvtPaint& p = a.painter;
   const PaintDispMode* mode = a.session.DispMode();
-  KvtMgr* project = a.session.Mgr();
-  if (p.IsCancelled() || !mode || !project || mode->VectorTileLevel == 0) return;
-  KvtLayer* base = KvtPaint::BaseLayerOf(project);
-  KvtCJBK* bk = project->GetCJBK();
-  if (!base || !bk || !base->IsJgd()) return;
-  PaintView check = a.view;
-  check.SetCheckScale(1);
-  if (!check.IsScaleVisible(&bk->m_ScaleRange)) return;
+  if (!mode || mode->VectorTileLevel == 0) return;
   const int scheme = mode->VectorTileLevel;
-  if (scheme < 10 || scheme > 29) return;  // the key-path and z/x/y schemes only
-
-  _FRECT box;
-  if (!WebViewBoxDegrees(a, base, box)) {
-    p.GetTransform();
-    return;
+  if (scheme >= 30) return DrawXyzTileLayers(a);
+  if (scheme < 10) return DrawSheetTiles(a);
+  KvtCJBK* bk = nullptr;
+  KvtLayer* base = nullptr;
+  if (!BeginWebTiles(a, bk, base)) return;
+  WebTileView v;
+  if (!TakeWebTileView(a, base, v)) return;
+  KvtPaint& p = a.painter;
+  ViewExtent e{v.box.x1, v.box.y1, v.box.x2, v.box.y2};
+  bool credit = false, drawn = false;
+  if (e.east > e.west) {
+    TilePainter painter(a, *bk, scheme < 20);
+    credit = painter.Run(e, v.pixels, v.mercator);
+    drawn = painter.AnyDrawn();
   }
-  ViewExtent e{box.x1, box.y1, box.x2, box.y2};
-  const int dpi = p.View().Dpi();
-  const _FRECT& dev = p.View().DeviceView();
-  double pixels = dev.x2 - dev.x1;
-  if (p.m_nCjbkDpi > 0 && p.m_nCjbkDpi < dpi) pixels = pixels * p.m_nCjbkDpi / dpi;
-  e.south = std::clamp(e.south, -90.0, 90.0), e.north = std::clamp(e.north, -90.0, 90.0);
-  if (e.east > e.west) TilePainter(a, *bk, scheme < 20).Run(e, static_cast<int>(pixels), UseWebMercatorFor(base) == 1);
   p.GetTransform();
+  if (credit) DrawTileCredit(a, drawn);
 }
 
-void RegisterWebTileDrawers(PaintDrawers& table) { table.Register(PaintOp::kWebTiles, DrawWebTiles); }
+void RegisterWebTileDrawers(PaintDrawers& table) {
+  RegisterTilePictures();
+  table.Register(PaintOp::kWebTiles, DrawWebTiles);
+  table.Register(PaintOp::kCjbkMap, DrawCjbkMap);
+  table.Register(PaintOp::kMeshCellLabels, DrawMeshCellLabels);
+}

@@ -14,10 +14,26 @@ struct _FRECT;
 // gives the smallest box holding the view's four corners; false (nothing to
 // draw) when the frame cannot be set, printed output is too large for web
 // images or the view lies in no world.
-bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box);
+bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box, bool checkPrintSize = true);
 
 // Draws the web tiles of the paint's project (nothing when the display
 // mode's tile scheme is 0, the base frame is not on a JGD datum or the
 // project has no background map).
 void DrawWebTiles(const PaintDrawArgs& a);
+// The sheet grid of tile schemes 1 to 9 (WebSheetDrawer.cpp).
+void DrawSheetTiles(const PaintDrawArgs& a);
+// The XYZ tile layers of tile schemes 30 and above (XyzTileDrawer.cpp):
+// the layer named "@base" first, then the main layer over it.
+void DrawXyzTileLayers(const PaintDrawArgs& a);
+// One layer of the background map's layer list; flags bit 0: the first
+// set white-transparent too, bit 1: 0xFEFEFE is the transparent colour.
+void DrawXyzTileLayer(const PaintDrawArgs& a, int index, int flags);
+// The local sheet sets of the project's "CJBK" and "CJBKRoot" keys (code 41,
+// the fourth drawer; CjbkMapDrawer.cpp).
+void DrawCjbkMap(const PaintDrawArgs& a);
+// The labels of a layer's mesh cells (codes 523 and 1523; MeshCellLabelDrawer.cpp).
+void DrawMeshCellLabels(const PaintDrawArgs& a);
+// 1 when labels of cells `across` by `down` in view leave each at least
+// minWidth by minHeight of the device.
+int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight, int minWidth, int minHeight);
 void RegisterWebTileDrawers(PaintDrawers& table);

@@ -12,6 +12,7 @@
 #include "../PaintFixture.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "web/WebTestKit.h"
+#include "web/cjbk/TileBitmaps.h"
 #include "web/cjbk/TileCache.h"
 
 class WebPaintFixture : public ::testing::Test {
@@ -32,7 +33,10 @@ protected:
     project.SetBaseLayer(0, 1);
     RegisterFurnitureDrawers(painter.Drawers());
   }
-  void TearDown() override { ClearTileMemCache(); }
+  void TearDown() override {
+    ClearTileMemCache();
+    SetBlankTileName(u"BLANKTILE");
+  }
   // A w x h picture of the view, the painter attached and on the layer.
   void Attach(const HxRotRect& view, int w, int h, double scale) {
     picture = std::make_unique<PaintPicture>(w, h);

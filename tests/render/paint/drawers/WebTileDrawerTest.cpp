@@ -13,6 +13,7 @@
 #include "util/HxConf.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileBitmaps.h"
 #include "web/cjbk/TileCache.h"
 
 namespace web_tile_drawer_test {
@@ -98,6 +99,7 @@ TEST_F(WebTiles, FourTilesOneAtATimeAndThroughThePool) {
 }
 
 TEST_F(WebTiles, MissingTilesStayWhiteAndAreAskedAgain) {
+  SetBlankTileName(u"NO-BLANK");  // with the blank tile, see A404IsDrawnWithTheBlankTile
   fs::remove(root + "/std/12/3638/1613.png");
   for (int workers : {1, 15}) {
     SCOPED_TRACE(workers);
@@ -111,13 +113,15 @@ TEST_F(WebTiles, MissingTilesStayWhiteAndAreAskedAgain) {
     ExpectQuadrants(kNW, kNE, kSW, kWhite);
     EXPECT_EQ(Requests() - before, 5);  // four, then only the missing one
   }
+  SetBlankTileName(u"BLANKTILE");
 }
 
 TEST_F(WebTiles, GuardsDrawNothingAndAskNothing) {
   struct Case {
     const char* name;
     int scheme, jgd;
-  } cases[] = {{"no scheme", 0, 1}, {"Tokyo datum", 20, 0}, {"sheet grid", 5, 1}};
+  } cases[] = {{"no scheme", 0, 1}, {"Tokyo datum", 20, 0}, {"Tokyo datum, sheet grid", 5, 0},
+               {"Tokyo datum, XYZ layers", 30, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     mode.VectorTileLevel = static_cast<BYTE>(c.scheme);
@@ -226,6 +230,8 @@ TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
 }
 
 TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
+  // Without the blank tile a 404 draws nothing, and zoom 17 is tried.
+  SetBlankTileName(u"NO-BLANK");
   const int x17 = kX * 32, y17 = kY * 32;
   PutTile(root + "/std", x17 - 1, y17 - 1, kNW, 17);
   PutTile(root + "/std", x17, y17 - 1, kNE, 17);
@@ -238,6 +244,31 @@ TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {
   const std::string log = nginx->LogWith("200 /std/17/", 4);
   EXPECT_EQ(webtest::CountOf(log, "404 /std/18/"), 4);
   EXPECT_EQ(webtest::CountOf(log, "200 /std/17/"), 4);
+  SetBlankTileName(u"BLANKTILE");
+}
+
+// A z/x/y tile the server does not have: the blank tile one at a time (it
+// counts as drawn, so zoom 18 is not retried at 17), and through the pool.
+TEST_F(WebTiles, A404IsDrawnWithTheBlankTile) {
+  const COLORREF blank = RGB(0xF4, 0xF4, 0xF0);
+  fs::remove(root + "/std/12/3638/1613.png");
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    const std::u16string cache = settings.Dir().WPath("b" + std::to_string(workers));
+    HxConfWriteString(u"CJBK", u"CacheFolder", cache.c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, blank);
+    // One at a time the empty file stays in the cache; the pool removes it.
+    const bool kept = fs::exists(webtest::N(cache) + "/CJ4/12/" + webtest::N(TileCacheName(W("std/12/3638/1613.png"))));
+    EXPECT_EQ(kept, workers == 1);
+  }
+  const int x18 = kX * 64, y18 = kY * 64;
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint(x18, y18, 18);
+  ExpectQuadrants(blank, blank, blank, blank);
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith("404 /std/18/", 4), " /std/17/"), 0);
 }
 
 TEST_F(WebTiles, GridOutlinesEveryTileAlsoUndrawnOnes) {

@@ -1,0 +1,158 @@
+// The labels of a vector layer's mesh cells (draw codes 523 and 1523): at
+// the centre of every cell in view its column and row ("%d:%d") and the
+// values of the label fields of the mesh-cell table, written when the view
+// leaves every labelled cell at least "HMeshTextPX" by "HMeshTextPY" pixels.
+// Selected cells get a circle, and a dot marks every labelled cell when the
+// display record asks for one.
+//
+// The display record of the mesh cells: LDAttrib[0] the cell-code switch,
+// LDAttrib[1] the dot switch, LDAttrib[2] the separator switch (the parts
+// joined by the system environment's separator instead of line breaks).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/DrawCode.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+#include "util/HxFormat.h"
+
+namespace {
+
+constexpr int kMaxLabelFields = 100;
+constexpr COLORREF kSelectedPen = 0x800080;
+
+// The label of one cell: its column and row when asked, then the text of
+// each label field; joined by the separator, or by line breaks.
+std::u16string CellLabel(KvtLayer& layer, int id, const _MESHCELL& cell, bool code, const int* fields, int count,
+                         const std::u16string* separator) {
+  std::vector<std::u16string> parts;
+  if (code) parts.push_back(HxFormat(u"%d:%d", cell.column, cell.row));
+  if (KvtDb* table = count > 0 ? layer.GetDb(KIND_MESH) : nullptr) {
+    for (int i = 0; i < count; ++i) {
+      char16_t buffer[1024] = {};
+      if (table->GetTextEx(fields[i], id, buffer, 1024, 0) > 0) parts.emplace_back(buffer);
+      else parts.emplace_back();
+    }
+  }
+  std::u16string text;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) text += separator ? *separator : u"\n";
+    text += parts[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight, int minWidth, int minHeight) {
+  if (across < 1 || down < 1) return 0;
+  if (minWidth > 0 && across > static_cast<double>(deviceWidth) / minWidth) return 0;
+  if (minHeight > 0 && down >= deviceHeight / minHeight) return 0;
+  return 1;
+}
+
+void DrawMeshCellLabels(const PaintDrawArgs& a) {
+  KvtPaint& p = a.painter;
+  KvtLayer* layer = a.session.Layer();
+  if (p.IsCancelled() || !layer || !a.group || !a.group[3]) return;
+  // The current layer's code 1523 is drawn as 523, with the display record of BK 0.
+  const bool current = a.code == draw_code::Value(DrawCode::kCurrentMeshCells);
+  if (!current && a.code != draw_code::Value(DrawCode::kMeshCells)) return;
+  const int count = layer->CountMeshCells();
+  const int columns = layer->GetMeshColumns(), rows = layer->GetMeshRows();
+  if (count <= 0 || columns <= 0 || rows <= 0) return;
+  _FRECT extent;
+  if (!layer->GetBounds(extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
+  _FRECT seen;
+  if (!p.GetProjectedBounds(HxRotRect(extent), 0, 0.0, _FRECT(0, 0, 1000, 1000), seen, nullptr)) return;
+  const double across = columns * (seen.x2 - seen.x1) / 1000;
+  const int down = static_cast<int>(rows * (seen.y2 - seen.y1) / 1000);
+  const _FRECT& dev = p.View().DeviceView();
+  if (!MeshCellLabelsFit(across, down, static_cast<int>(dev.x2 - dev.x1), static_cast<int>(dev.y2 - dev.y1),
+                         p.m_nHMeshTextPX, p.m_nHMeshTextPY))
+    return;
+  const int bk = current ? 0 : 1;
+  const LayerDisp* disp = p.GetLayerDisp(layer, KIND_MESH, bk);
+  if (!disp) return;
+  _FIELDROLES roles{};
+  int fields[kMaxLabelFields] = {};
+  const int nFields = std::clamp(p.GetFieldRoles(layer, KIND_MESH, roles, fields, kMaxLabelFields, bk), 0, kMaxLabelFields);
+  const bool cellCode = disp->LDAttrib[0] != 0, dot = disp->LDAttrib[1] != 0;
+  if (!cellCode && nFields == 0 && !dot) return;
+  const std::u16string* separator = nullptr;
+  KvtMgr* project = a.session.Mgr();
+  if (disp->LDAttrib[2] && project && project->GetSysEnv()) separator = &project->GetSysEnv()->Separator;
+
+  LOGFONTW lf = disp->Font;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = SelectObject(a.dc, font);
+  HBRUSH solid = CreateSolidBrush(static_cast<COLORREF>(disp->FontColor));
+  HPEN ring = CreatePen(PS_SOLID, 1, kSelectedPen);
+  HGDIOBJ oldBrush = SelectObject(a.dc, solid);
+  HGDIOBJ oldPen = SelectObject(a.dc, GetStockObject(NULL_PEN));
+  SetTextColor(a.dc, static_cast<COLORREF>(disp->FontColor));
+  SetBkMode(a.dc, TRANSPARENT);
+  SetTextAlign(a.dc, TA_LEFT | TA_TOP);
+
+  const double cw = (extent.x2 - extent.x1) / columns, ch = (extent.y2 - extent.y1) / rows;
+  _FRECT view;
+  p.CalcClipRect(dev, view, nullptr);
+  const int c0 = std::max(0, static_cast<int>(std::floor((view.x1 - extent.x1) / cw)));
+  const int c1 = std::min(columns - 1, static_cast<int>(std::floor((view.x2 - extent.x1) / cw)));
+  const int r0 = std::max(0, static_cast<int>(std::floor((view.y1 - extent.y1) / ch)));
+  const int r1 = std::min(rows - 1, static_cast<int>(std::floor((view.y2 - extent.y1) / ch)));
+  KvtDb* table = layer->GetDb(KIND_MESH);
+  for (int id = 1; id <= count && !p.IsCancelled(); ++id) {
+    const _MESHCELL* cell = layer->GetMeshCell(id);
+    if (!cell || cell->column < c0 || cell->column > c1 || cell->row < r0 || cell->row > r1) continue;
+    const _FPOINT centre(extent.x1 + cw * (cell->column + 0.5), extent.y1 + ch * (cell->row + 0.5), 0);
+    const std::u16string text = CellLabel(*layer, id, *cell, cellCode, fields, nFields, separator);
+    if (text.empty()) continue;
+    int x = 0, y = 0;
+    p.MapToView(centre, &x, &y);
+    if (table && table->IsSelected(id)) {
+      SelectObject(a.dc, ring);
+      SelectObject(a.dc, GetStockObject(HOLLOW_BRUSH));
+      Ellipse(a.dc, x - 5, y - 5, x + 6, y + 6);
+      SelectObject(a.dc, GetStockObject(NULL_PEN));
+      SelectObject(a.dc, solid);
+    }
+    if (dot) Ellipse(a.dc, x - 2, y - 2, x + 3, y + 3);
+    // Centred on the point, line by line.
+    std::vector<std::u16string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find(u'\n', from)) != std::u16string::npos; from = at + 1)
+      lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    std::vector<SIZE> sizes(lines.size());
+    int total = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      GetTextExtentPoint32W(a.dc, reinterpret_cast<const WCHAR*>(lines[i].c_str()), static_cast<int>(lines[i].size()),
+                            &sizes[i]);
+      total += sizes[i].cy;
+    }
+    int top = y - total / 2;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      TextOutW(a.dc, x - sizes[i].cx / 2, top, reinterpret_cast<const WCHAR*>(lines[i].c_str()),
+               static_cast<int>(lines[i].size()));
+      top += sizes[i].cy;
+    }
+  }
+  SelectObject(a.dc, oldPen);
+  SelectObject(a.dc, oldBrush);
+  SelectObject(a.dc, oldFont);
+  DeleteObject(ring);
+  DeleteObject(solid);
+  DeleteObject(font);
+}

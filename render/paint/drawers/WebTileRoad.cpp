@@ -1,0 +1,268 @@
+// The shared road of the web tile drawers and the credit of the background map.
+#include "render/paint/drawers/WebTileRoad.h"
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "coord/CoordInfo.h"
+#include "draw/HxGdiGraphics.h"
+#include "image/KvtImage.h"
+#include "coord/WebMercator.h"
+#include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/text/TextGdi.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+#include "util/HxFile.h"
+#include "util/HxFormat.h"
+#include "util/HxNumber.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileBitmaps.h"
+#include "web/cjbk/TileCache.h"
+#include "web/cjbk/TileDownload.h"
+
+bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, KvtLayer*& base) {
+  KvtPaint& p = a.painter;
+  KvtMgr* project = a.session.Mgr();
+  if (p.IsCancelled() || !project) return false;
+  base = KvtPaint::BaseLayerOf(project);
+  bk = project->GetCJBK();
+  if (!base || !bk || !base->IsJgd()) return false;
+  PaintView check = a.view;
+  check.SetCheckScale(1);
+  return check.IsScaleVisible(&bk->m_ScaleRange) != 0;
+}
+
+bool TakeWebTileView(const PaintDrawArgs& a, KvtLayer* base, WebTileView& v) {
+  KvtPaint& p = a.painter;
+  if (!WebViewBoxDegrees(a, base, v.box)) {
+    p.GetTransform();
+    return false;
+  }
+  const int dpi = p.View().Dpi();
+  const _FRECT& dev = p.View().DeviceView();
+  double pixels = dev.x2 - dev.x1;
+  if (p.m_nCjbkDpi > 0 && p.m_nCjbkDpi < dpi) pixels = pixels * p.m_nCjbkDpi / dpi;
+  v.pixels = static_cast<int>(pixels);
+  v.mercator = UseWebMercatorFor(base) == 1;
+  v.box.y1 = std::clamp(v.box.y1, -90.0, 90.0);
+  v.box.y2 = std::clamp(v.box.y2, -90.0, 90.0);
+  return true;
+}
+
+WebTileStore WebTileStoreOf(const KvtCJBK& bk, const char16_t* sub) {
+  WebTileStore s;
+  const int flags = bk.GetLocalMode();
+  if (flags == 0) {
+    s.folder = sub[1] == u'3' ? GetCj3CacheFolder() : GetCj4CacheFolder();
+    MakeTileFolder(s.folder);
+    return s;
+  }
+  s.own = true;
+  s.plain = (flags & 0x10) != 0;
+  // The stored folder may carry backslashes.
+  s.folder = bk.GetLocalFolder();
+  for (char16_t& c : s.folder)
+    if (c == u'\\') c = u'/';
+  if (!s.folder.empty() && s.folder.back() != u'/') s.folder += u'/';
+  if (!s.plain) s.folder += sub;
+  return s;
+}
+
+bool IsSafeTileSetName(const std::u16string& set) {
+  return set.find(u'/') == std::u16string::npos && set.find(u'\\') == std::u16string::npos &&
+         set.find(u"..") == std::u16string::npos;
+}
+
+bool IsJpegTileExtension(const std::u16string& ext) {
+  std::u16string e = ext;
+  for (char16_t& c : e)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return e == u".jpg" || e == u"jpg";
+}
+
+void MakeTileFolder(const std::u16string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(HxOsPath(folder), ec);
+}
+
+void RemoveTileFile(const std::u16string& path) {
+  std::error_code ec;
+  std::filesystem::remove(HxOsPath(path), ec);
+}
+
+void BoxCorners(const _FRECT& box, _FPOINT quad[4]) {
+  quad[0] = _FPOINT(box.x1, box.y1, 0);
+  quad[1] = _FPOINT(box.x1, box.y2, 0);
+  quad[2] = _FPOINT(box.x2, box.y2, 0);
+  quad[3] = _FPOINT(box.x2, box.y1, 0);
+}
+
+void XyzTileCorners(int x, int y, int zoom, _FPOINT quad[4]) {
+  _FRECT box;
+  TileToLonLatBox(x, y, zoom, box);
+  BoxCorners(box, quad);
+}
+
+void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
+  KvtPaint& p = a.painter;
+  HGDIOBJ old = SelectObject(a.dc, GetStockObject(BLACK_PEN));
+  p.ClearPolyline();
+  p.ResetPenPos();
+  p.MoveTo(q[0]);
+  p.LineToIfMoved(q[1]);
+  p.LineToIfMoved(q[2]);
+  p.LineToIfMoved(q[3]);
+  p.LineTo(q[0]);
+  p.FlushPolyline();
+  SelectObject(a.dc, old);
+}
+
+void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOINT quad[4], int transparency,
+                COLORREF transparentColor, int alphaMode, int alpha, bool throughGdi) {
+  KvtPaint& p = a.painter;
+  if (throughGdi) p.PushGraphics();
+  p.DrawImage(dib, quad, 0xFFFFFF, nullptr, transparency, transparentColor, alphaMode, alpha, 1);
+  if (throughGdi) p.PopGraphics();
+}
+
+void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
+                     const std::function<void(const TileDownloadRequest& done, uint64_t length)>& take) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
+  for (;;) {
+    TileDownloadRequest done;
+    int busy = 0;
+    bool any = false;
+    while (bk.CollectFinishedDownloads(done, &busy, paintId)) {
+      any = true;
+      std::unique_ptr<HxFile> file(done.pFile);
+      done.pFile = nullptr;
+      const uint64_t length = file ? file->GetLength() : 0;
+      if (file) file->Close();
+      file.reset();
+      take(done, length);
+    }
+    if (bk.CountPendingDownloads(paintId) == 0) break;
+    if (a.painter.IsCancelled() || std::chrono::steady_clock::now() >= deadline) break;
+    if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  bk.ClearDownloads(paintId);
+}
+
+int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& path, int paintId, bool pool,
+                  int arg1, int arg2, int arg3, int format) {
+  RemoveTileFile(path);
+  std::unique_ptr<HxFile> file(HxCreateHxFile(path.c_str(), 0));
+  if (!file) return kTileNoFile;
+  if (pool) {
+    bk.QueueTileDownloads(url, file.release(), arg1, arg2, arg3, format, paintId);
+    return kTileQueued;
+  }
+  const int status = _HttpRead(url, file.get());
+  file->Close();
+  return status;
+}
+
+void CopyIntoMosaic(KvtImage& mosaic, int x, int y, const BITMAPINFOHEADER* dib) {
+  const BYTE* bits = reinterpret_cast<const BYTE*>(dib) + dib->biSize + 4 * static_cast<size_t>(dib->biClrUsed);
+  mosaic.CopyRectFromDib(x, y, dib->biWidth, std::abs(dib->biHeight), dib, bits, 0, 0);
+}
+
+void RemoveEmptyTileFile(const std::u16string& path) {
+  std::error_code ec;
+  if (std::filesystem::file_size(HxOsPath(path), ec) == 0 || ec) RemoveTileFile(path);
+}
+
+// ---- credit ------------------------------------------------------------------------------
+
+int TileCreditFontHeight(int dpi) { return static_cast<int>(dpi * -12.0 / 96.0); }
+int TileCreditHalo(int dpi) { return static_cast<int>(std::lround(dpi / 96.0)); }
+
+std::u16string TileCreditText(const KvtCJBK& bk, int scheme) {
+  const std::u16string& credit = bk.m_strSeriesTitle;
+  if (credit.empty()) return {};
+  std::u16string text;
+  if (scheme >= 30) {
+    text = credit;
+  } else if (bk.IsFixedKind() || (scheme >= 1 && scheme <= 9)) {
+    const double seconds = bk.m_nLevel == 0 ? 3.0 : 7.5 * bk.m_nLevel;
+    if (seconds < 60)
+      text = HxFormat(u"%s (%s秒タイル）", credit.c_str(), HxFormatNumber(seconds, 1).c_str());
+    else
+      text = HxFormat(u"%s (%s分タイル）", credit.c_str(), HxFormatNumber(seconds / 60, 0).c_str());
+  } else if (bk.m_nLevel > 0) {
+    text = HxFormat(u"%s (Zoomレベル %d）", credit.c_str(), bk.m_nLevel);
+  } else {
+    return {};
+  }
+  return u"地理院タイル " + text;
+}
+
+namespace {
+
+void TextAt(HDC dc, int x, int y, const std::u16string& s) {
+  TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()));
+}
+
+}  // namespace
+
+void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn) {
+  KvtPaint& p = a.painter;
+  KvtMgr* project = a.session.Mgr();
+  if (!tileDrawn || a.session.Nested() || a.session.Printing() || !project) return;
+  KvtCJBK* bk = project->GetCJBK();
+  if (!bk) return;
+  const PaintDispMode* mode = a.session.DispMode();
+  const std::u16string text = TileCreditText(*bk, mode ? mode->VectorTileLevel : 0);
+  if (text.empty()) return;
+  const int dpi = p.View().Dpi();
+  const double k = dpi > 150 ? dpi / 96.0 : 1.0;
+  const _FRECT& dev = p.View().DeviceView();
+  int x = static_cast<int>(dev.x1 + 4 * k) + 4;
+  int y = static_cast<int>(dev.y2 - 6 * k);
+  LOGFONTW lf{};
+  if (const KvtSysEnv* env = project->GetSysEnv()) lf = env->CreditFont;
+  else GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  lf.lfHeight = TileCreditFontHeight(dpi);
+  lf.lfWidth = 0;
+  HFONT font = CreateFontIndirectW(&lf);
+  HGDIOBJ oldFont = SelectObject(a.dc, font);
+  SetTextAlign(a.dc, TA_BOTTOM);
+  SetBkMode(a.dc, TRANSPARENT);
+  const int halo = TileCreditHalo(dpi);
+  const bool right = p.m_nScaleBarMode == 2;
+  if (right) {
+    SIZE size{};
+    GetTextExtentPoint32W(a.dc, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &size);
+    x = static_cast<int>(dev.x2 - size.cx - 20);
+    y -= size.cy / 4;
+    if (a.graphics) {
+      Gdiplus::SolidBrush brush(Gdiplus::Color(128, 255, 255, 255));
+      a.graphics->FillRect(&brush, x - 3, y - static_cast<int>(size.cy) - 3, static_cast<int>(size.cx) + 6,
+                           static_cast<int>(size.cy) + 6);
+    }
+  }
+  if (halo > 0) {
+    SetTextColor(a.dc, RGB(255, 255, 255));
+    TextAt(a.dc, x - halo, y - halo, text);
+    TextAt(a.dc, x - halo, y + halo, text);
+    TextAt(a.dc, x + halo, y - halo, text);
+    TextAt(a.dc, x + halo, y + halo, text);
+  }
+  SetTextColor(a.dc, right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000));
+  TextAt(a.dc, x, y, text);
+  SelectObject(a.dc, oldFont);
+  DeleteObject(font);
+}

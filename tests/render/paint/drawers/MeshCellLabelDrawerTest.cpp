@@ -1,0 +1,118 @@
+// The labels of a layer's mesh cells: the density limits, the cells in
+// view labelled with their column and row, the circle of a selected cell
+// and the current layer's code 1523.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "WebPaintFixture.h"
+#include "db/KvtDb.h"
+#include "render/paint/DrawCode.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+
+namespace mesh_cell_label_test {
+
+TEST(MeshCellLabels, DensityLimits) {
+  struct Case {
+    double across;
+    int down, width, height, px, py, fits;
+  } cases[] = {
+      {4, 4, 400, 400, 35, 20, 1},  {4, 4, 300, 400, 100, 20, 0}, {3, 4, 300, 400, 100, 20, 1},
+      {4, 20, 400, 400, 35, 20, 0}, {4, 19, 400, 400, 35, 20, 1}, {0.5, 4, 400, 400, 35, 20, 0},
+      {4, 0, 400, 400, 35, 20, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MeshCellLabelsFit(c.across, c.down, c.width, c.height, c.px, c.py), c.fits)
+        << c.across << " " << c.down << " " << c.width << " " << c.px;
+}
+
+class MeshLabels : public WebPaintFixture {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    std::filesystem::create_directories(root);
+    StartUp();
+    // 10 x 10 cells of 0.2 degrees over 139..141 by 35..37.
+    layer->SetMeshGrid(10, 10);
+    for (int r = 0; r < 10; ++r)
+      for (int c = 0; c < 10; ++c) {
+        const _MESHCELL cell{c, r};
+        layer->AddCell(&cell);
+      }
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp d;
+      d.LDAttrib[0] = 1;  // the cell code
+      d.Font.lfHeight = -12;
+      d.FontColor = RGB(0, 0, 0);
+      layer->SetLayerDisp(KIND_MESH, bk, d);
+    }
+  }
+  // A 400 x 400 picture of 4 x 4 cells (139.4 .. 140.2 by 35.4 .. 36.2).
+  int Paint(int code, int px = 35) {
+    Attach(HxRotRect(139.8, 35.8, 0.8, 0.8), 400, 400, 25000);
+    painter.m_nHMeshTextPX = px;
+    PaintDrawArgs args = painter.MakeDrawArgs();
+    const BYTE group[8] = {0, 0, 0, 1};
+    args.code = code;
+    args.elementCode = draw_code::Value(DrawCode::kMeshCells);
+    args.group = group;
+    args.other = 1;
+    return painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
+  }
+  // Dark pixels within 8 pixels of a device point.
+  int DarkNear(int x, int y, COLORREF exact = 0xFFFFFFFF) const {
+    int n = 0;
+    for (int dy = -8; dy <= 8; ++dy)
+      for (int dx = -8; dx <= 8; ++dx) {
+        const COLORREF c = picture->Pixel(x + dx, y + dy);
+        if (exact != 0xFFFFFFFF ? c == exact : GetRValue(c) + GetGValue(c) + GetBValue(c) < 200) ++n;
+      }
+    return n;
+  }
+};
+
+TEST_F(MeshLabels, CellsInViewAreLabelled) {
+  ASSERT_EQ(Paint(draw_code::Value(DrawCode::kMeshCells)), 1);
+  // The centres of the 16 cells in view: every 100 pixels from 50.
+  for (int y = 50; y < 400; y += 100)
+    for (int x = 50; x < 400; x += 100) EXPECT_GT(DarkNear(x, y), 0) << x << " " << y;
+  EXPECT_EQ(DarkNear(100, 100), 0);  // a cell corner holds no text
+}
+
+TEST_F(MeshLabels, TooDenseOrSwitchedOffWritesNothing) {
+  Attach(HxRotRect(139.8, 35.8, 0.8, 0.8), 300, 300, 25000);
+  painter.m_nHMeshTextPX = 100;  // 4 cells across 300 pixels are too many
+  PaintDrawArgs args = painter.MakeDrawArgs();
+  const BYTE on[8] = {0, 0, 0, 1}, off[8] = {};
+  args.code = draw_code::Value(DrawCode::kMeshCells), args.group = on, args.other = 1;
+  painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
+  EXPECT_EQ(DarkNear(37, 37), 0);
+  painter.m_nHMeshTextPX = 35;
+  args.group = off;
+  painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
+  EXPECT_EQ(DarkNear(37, 37), 0);
+  args.group = on;
+  args.code = 522;
+  painter.Drawers().Run(PaintOp::kMeshCellLabels, args);
+  EXPECT_EQ(DarkNear(37, 37), 0);
+}
+
+TEST_F(MeshLabels, SelectedCellGetsACircleAndTheCurrentLayerItsOwnRecord) {
+  KvtDb* table = layer->GetDb(KIND_MESH);
+  ASSERT_NE(table, nullptr);
+  // Columns and rows 2 to 5 are in view, row 2 at the bottom.
+  const int id = 3 * 10 + 3 + 1;  // column 3, row 3: device (150, 250)
+  table->AddSelected(id, 1);
+  Paint(draw_code::Value(DrawCode::kMeshCells));
+  EXPECT_GT(DarkNear(150, 250, RGB(0x80, 0, 0x80)), 0);
+  EXPECT_EQ(DarkNear(250, 250, RGB(0x80, 0, 0x80)), 0);
+  // Code 1523 takes the record of BK 0: with its cell code off nothing is written.
+  LayerDisp d;
+  d.Font.lfHeight = -12;
+  layer->SetLayerDisp(KIND_MESH, 0, d);
+  table->ClearSelection();
+  Paint(draw_code::Value(DrawCode::kCurrentMeshCells));
+  EXPECT_EQ(DarkNear(250, 250), 0);
+}
+
+}  // namespace mesh_cell_label_test

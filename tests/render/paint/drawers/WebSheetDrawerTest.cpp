@@ -1,0 +1,234 @@
+// The sheet grid (tile schemes 1 to 9) from nginx on loopback, the local
+// sheet sets of the project's "CJBK" keys, the XYZ tile layers and the
+// credit of the background map.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <filesystem>
+#include <string>
+
+#include "WebPaintFixture.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+#include "render/paint/drawers/WebTileRoad.h"
+#include "util/HxConf.h"
+#include "util/HxFormat.h"
+#include "web/WebTestKit.h"
+#include "web/cjbk/CJCatalogue.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/SheetGrid.h"
+#include "web/cjbk/TileCache.h"
+
+namespace web_sheet_drawer_test {
+namespace fs = std::filesystem;
+using webtest::N;
+using webtest::W;
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kWest = RGB(200, 0, 0), kEast = RGB(0, 0, 200);
+
+BITMAPINFOHEADER* Solid(int w, int h, COLORREF c) {
+  return webtest::MakeDib(w, h, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+}
+
+void PutPng(const std::string& path, int w, int h, COLORREF c) {
+  fs::create_directories(fs::path(path).parent_path());
+  BITMAPINFOHEADER* dib = Solid(w, h, c);
+  ASSERT_TRUE(webtest::WritePng(path, dib));
+  std::free(dib);
+}
+
+// Columns 33540 and 33541, row 8562 of the 15-second sheets (level 2):
+// the sheets at 139 45' E and 139 45' 15" E, 35 40' 30" N.
+constexpr int kL = 33540, kK = 8562;
+constexpr double kSide = 15;
+
+class Sheets : public WebPaintFixture {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    for (int i = 0; i < 2; ++i) PutSheet("15nti", "new", kL + i, kK, kSide, i ? kEast : kWest, ".png");
+    StartUp();
+    HxConfWriteString(u"CJBK", u"UrlBaseData", nginx->Url("data/").c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+    mode.VectorTileLevel = 5;
+  }
+  // A sheet on the server at data/<product>/<sub>/<west>/<west>-<south>-img<ext>.
+  void PutSheet(const std::string& product, const std::string& sub, int l, int k, double side, COLORREF c,
+                const std::string& ext) {
+    const int west = SheetCornerCode(l, side), south = SheetCornerCode(k, side);
+    const std::string path = root + "/data/" + product + "/" + sub + "/" + std::to_string(west) + "/" +
+                             std::to_string(west) + "-" + std::to_string(south) + "-img" + ext;
+    PutPng(path, 300, SheetRowHeight(k, side, false), c);
+  }
+  // A 600 x 290 view of the two sheets' inside (29 by 14 seconds).
+  void PaintSheets(double scale = 25000, double width = 29, int pixels = 600) {
+    const double cx = (kL + 1) * kSide / 3600, cy = (kK + 0.5) * kSide / 3600;
+    Attach(HxRotRect(cx, cy, width / 3600, width / 2 / 3600), pixels, pixels / 2, scale);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  }
+  int Asked(const std::string& what) const { return webtest::CountOf(nginx->Log(), what); }
+};
+
+TEST_F(Sheets, TwoSheetsInAMosaicAndOneByOne) {
+  for (double scale : {25000.0, 100001.0}) {  // 1:100,001 makes no mosaic
+    for (int workers : {1, 15}) {
+      SCOPED_TRACE(std::to_string(scale) + " " + std::to_string(workers));
+      ClearTileMemCache();
+      HxConfWriteString(u"CJBK", u"CacheFolder",
+                        settings.Dir().WPath("c" + std::to_string(workers) + std::to_string(scale > 1e5)).c_str());
+      HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+      const int before = Asked(" /data/15nti/");
+      PaintSheets(scale);
+      EXPECT_EQ(picture->Pixel(150, 100), kWest);
+      EXPECT_EQ(picture->Pixel(450, 100), kEast);
+      EXPECT_EQ(webtest::CountOf(nginx->LogWith(" /data/15nti/", before + 2), " /data/15nti/") - before, 2);
+      // From memory and then from the disk cache: nothing asked.
+      PaintSheets(scale);
+      ClearTileMemCache();
+      PaintSheets(scale);
+      EXPECT_EQ(picture->Pixel(450, 100), kEast);
+      EXPECT_EQ(Asked(" /data/15nti/") - before, 2);
+    }
+  }
+}
+
+TEST_F(Sheets, LevelOneRestartsAtLevelTwoWhenASheetIsMissing) {
+  // 14.5 seconds across 600 pixels choose level 1 (7.5 seconds), which the server lacks.
+  PaintSheets(25000, 14.5);
+  EXPECT_EQ(picture->Pixel(150, 100), kWest);
+  const std::string log = nginx->LogWith(" /data/15nti/", 1);
+  EXPECT_EQ(webtest::CountOf(log, "404 /data/7.5fgd/"), 1);  // the attempt stops at the first
+  EXPECT_GE(webtest::CountOf(log, "200 /data/15nti/"), 1);
+}
+
+TEST_F(Sheets, MoreThan256SheetsDrawNothing) {
+  // One row of 256 or 257 sheets of level 2, 300 pixels per sheet.
+  HxConfWriteString(u"CJBK", u"UrlBaseData", nginx->Url("e404/").c_str());
+  for (int columns : {256, 257}) {
+    SCOPED_TRACE(columns);
+    const int before = Asked(" /e404/15nti/");
+    const double width = (columns - 0.2) * kSide / 3600, pixels = 300.0 * columns;
+    const double cx = (kL + columns / 2.0) * kSide / 3600, cy = (kK + 0.5) * kSide / 3600;
+    Attach(HxRotRect(cx, cy, width, width * 4 / pixels), static_cast<int>(pixels), 4, 25000);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+    const int asked = webtest::CountOf(nginx->LogWith(" /e404/15nti/", before + columns), " /e404/15nti/") - before;
+    EXPECT_EQ(asked, columns == 256 ? 256 : 0);
+  }
+}
+
+TEST_F(Sheets, OwnFolderIsReadOnlyAndGridOutlinesEverySheet) {
+  const std::string own = settings.Dir().Path("own");
+  const int west = SheetCornerCode(kL, kSide), south = SheetCornerCode(kK, kSide);
+  PutPng(own + "/CJ3/15nti/new/" + std::to_string(west) + "/" + std::to_string(west) + "-" + std::to_string(south) +
+             "-img.png",
+         300, SheetRowHeight(kK, kSide, false), kWest);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
+  HxConfWriteInt(u"CJTILE", u"GRID", 1);
+  PaintSheets();
+  EXPECT_EQ(picture->Pixel(150, 100), kWest);
+  EXPECT_EQ(picture->Pixel(450, 100), kWhite);
+  EXPECT_EQ(Asked(" /data/"), 0);
+  bool black = false;
+  for (int d = -2; d <= 2; ++d) black = black || picture->Pixel(300 + d, 200) == RGB(0, 0, 0);
+  EXPECT_TRUE(black);  // the shared edge of the two sheets
+}
+
+// ---- the local sheet sets ---------------------------------------------------------
+
+TEST_F(Sheets, LocalSetFromTheProjectKeys) {
+  const std::string local = settings.Dir().Path("local");
+  const int south = SheetCornerCode(kK, kSide);
+  for (int i = 0; i < 2; ++i) {
+    const int west = SheetCornerCode(kL + i, kSide);
+    PutPng(local + "/15nti/new/" + std::to_string(west) + "/" + std::to_string(west) + "-" + std::to_string(south) +
+               "-img.png",
+           300, SheetRowHeight(kK, kSide, false), i ? kEast : kWest);
+  }
+  mode.VectorTileLevel = 0;
+  auto paint = [&](double scale) {
+    const double cx = (kL + 1) * kSide / 3600, cy = (kK + 0.5) * kSide / 3600;
+    Attach(HxRotRect(cx, cy, 29.0 / 3600, 14.5 / 3600), 600, 300, scale);
+    painter.Drawers().Run(PaintOp::kCjbkMap, painter.MakeDrawArgs());
+  };
+  paint(25000);
+  EXPECT_EQ(picture->Pixel(150, 100), kWhite);  // no "CJBK" key: nothing
+  project.SetKeyInt(u"CJBK", 1);
+  project.SetKey(u"CJBKRoot", W(local).c_str());  // no trailing separator
+  for (int limit : {16, 0}) {  // with a mosaic, and each sheet by itself
+    SCOPED_TRACE(limit);
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMaxDib", limit);
+    paint(25000);
+    EXPECT_EQ(picture->Pixel(150, 100), kWest);
+    EXPECT_EQ(picture->Pixel(450, 100), kEast);
+  }
+  EXPECT_EQ(Asked(" /"), 0);
+}
+
+// ---- credit -----------------------------------------------------------------------
+
+// The credit's navy (0x800000), allowing for the smoothing of the glyph edges.
+bool IsNavy(COLORREF c) {
+  return GetBValue(c) >= 0x70 && GetBValue(c) <= 0x90 && GetRValue(c) < 0x20 && GetGValue(c) < 0x20;
+}
+
+TEST(TileCredit, TextsFontAndHalo) {
+  KvtCJBK bk;
+  bk.m_strSeriesTitle = u"X";
+  struct Case {
+    int scheme, level;
+    const char16_t* text;
+  } cases[] = {
+      {5, 1, u"地理院タイル X (7.5秒タイル）"}, {5, 8, u"地理院タイル X (1分タイル）"},
+      {5, 0, u"地理院タイル X (3秒タイル）"},   {5, 2, u"地理院タイル X (15秒タイル）"},
+      {20, 15, u"地理院タイル X (Zoomレベル 15）"}, {12, 0, u""},
+      {30, 15, u"地理院タイル X"},
+  };
+  for (const Case& c : cases) {
+    bk.m_nLevel = c.level;
+    EXPECT_EQ(TileCreditText(bk, c.scheme), c.text) << c.scheme << " " << c.level;
+  }
+  bk.m_strSeriesTitle.clear();
+  EXPECT_EQ(TileCreditText(bk, 20), u"");
+  EXPECT_EQ(TileCreditFontHeight(300), -37);
+  EXPECT_EQ(TileCreditHalo(300), 3);
+  EXPECT_EQ(TileCreditFontHeight(96), -12);
+  EXPECT_EQ(TileCreditHalo(96), 1);
+}
+
+TEST_F(Sheets, CreditIsWrittenBottomLeftOnlyWhenASheetWasDrawn) {
+  auto navyNearBottomLeft = [&] {
+    for (int y = 250; y < 300; ++y)
+      for (int x = 0; x < 200; ++x)
+        if (IsNavy(picture->Pixel(x, y))) return true;
+    return false;
+  };
+  PaintSheets();
+  EXPECT_TRUE(navyNearBottomLeft());
+  HxConfWriteString(u"CJBK", u"UrlBaseData", nginx->Url("e404/").c_str());
+  HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("none").c_str());
+  ClearTileMemCache();
+  PaintSheets(25000, 29);
+  EXPECT_FALSE(navyNearBottomLeft());
+}
+
+TEST_F(Sheets, ScaleBarModeTwoPutsTheCreditRightInBlack) {
+  painter.m_nScaleBarMode = 2;
+  PaintSheets();
+  int blackRight = 0, navyLeft = 0;
+  for (int y = 240; y < 300; ++y)
+    for (int x = 0; x < 600; ++x) {
+      const COLORREF c = picture->Pixel(x, y);
+      if (x >= 300 && x < 580 && GetRValue(c) + GetGValue(c) + GetBValue(c) < 60) ++blackRight;
+      if (x < 300 && IsNavy(c)) ++navyLeft;
+    }
+  EXPECT_GT(blackRight, 0);
+  EXPECT_EQ(navyLeft, 0);
+  // Nothing within 20 pixels of the right edge.
+  for (int y = 240; y < 300; ++y)
+    for (int x = 581; x < 600; ++x) EXPECT_EQ(picture->Pixel(x, y), kEast) << x << " " << y;
+}
+
+}  // namespace web_sheet_drawer_test

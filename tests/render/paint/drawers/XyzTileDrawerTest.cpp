@@ -1,0 +1,189 @@
+// The XYZ tile layers of the background map from nginx on loopback: the
+// main layer's sets, the "@base" layer under it, the "@up" redirect, the
+// 404s that a pool download remembers, and the mosaic of a Web Mercator view.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "WebPaintFixture.h"
+#include "render/paint/drawers/WebTileDrawer.h"
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
+#include "web/cjbk/CJCatalogue.h"
+#include "web/cjbk/CJMapSet.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "web/cjbk/TileBitmaps.h"
+#include "web/cjbk/TileCache.h"
+
+namespace xyz_tile_drawer_test {
+namespace fs = std::filesystem;
+using webtest::W;
+
+constexpr int kZoom = 12, kX = 3638, kY = 1613;
+constexpr COLORREF kWhite = RGB(255, 255, 255), kBlank = RGB(0xF4, 0xF4, 0xF0);
+constexpr COLORREF kNW = RGB(255, 0, 0), kNE = RGB(0, 160, 0), kSW = RGB(0, 0, 255), kSE = RGB(240, 200, 0);
+constexpr COLORREF kBase = RGB(90, 90, 90);
+
+class XyzTiles : public WebPaintFixture {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    const COLORREF c[2][2] = {{kNW, kNE}, {kSW, kSE}};
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx) {
+        Put("a", kX - 1 + dx, kY - 1 + dy, kZoom, c[dy][dx]);
+        Put("base", kX - 1 + dx, kY - 1 + dy, kZoom, kBase);
+        for (int fy = 0; fy < 2; ++fy)
+          for (int fx = 0; fx < 2; ++fx)
+            Put("fine", 2 * (kX - 1 + dx) + fx, 2 * (kY - 1 + dy) + fy, kZoom + 1, c[dy][dx]);
+      }
+    StartUp();
+    HxConfWriteInt(u"CJBK", u"PoolWaitMs", 20000);
+    // The sets of the test (added last, so they win over entries of the same id).
+    AddCatalogueEntry(u"xa", u"SRC-A", 2, 18, u"A", nginx->Url("a/").c_str(), u"png", 0, 0);
+    AddCatalogueEntry(u"xbase", u"SRC-B", 2, 18, u"B", nginx->Url("base/").c_str(), u"png", 0, 0);
+    AddCatalogueEntry(u"xfine", u"SRC-F", 2, 18, u"F", nginx->Url("fine/").c_str(), u"png", 0, 0);
+    mode.VectorTileLevel = 30;
+    KvtCJBK& bk = *project.GetCJBK();
+    bk.m_MapSets.clear();
+    CJMapSet main;
+    main.strSetName = u"main";
+    main.Levels[kZoom] = {u"xa"};
+    bk.m_MapSets.push_back(main);
+  }
+  void Put(const std::string& set, int x, int y, int zoom, COLORREF c) const {
+    const std::string folder = root + "/" + set + "/" + std::to_string(zoom) + "/" + std::to_string(x);
+    fs::create_directories(folder);
+    BITMAPINFOHEADER* dib = webtest::MakeDib(256, 256, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    });
+    ASSERT_TRUE(webtest::WritePng(folder + "/" + std::to_string(y) + ".png", dib));
+    std::free(dib);
+  }
+  void Paint() {
+    _FRECT box;
+    TileToLonLatBox(kX, kY, kZoom, box);
+    const double width = 1.9 * (box.x2 - box.x1);
+    Attach(HxRotRect(box.x1, box.y2, width, width / 2), 512, 256, 50000);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+  }
+  // Within 2 per channel: the white-transparent blit may move a channel by one.
+  static bool Near(COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 2;
+  }
+  void ExpectQuadrants(COLORREF nw, COLORREF ne, COLORREF sw, COLORREF se) const {
+    EXPECT_PRED2(Near, picture->Pixel(128, 64), nw);
+    EXPECT_PRED2(Near, picture->Pixel(384, 64), ne);
+    EXPECT_PRED2(Near, picture->Pixel(128, 192), sw);
+    EXPECT_PRED2(Near, picture->Pixel(384, 192), se);
+  }
+  int Asked(const std::string& set) const { return webtest::CountOf(nginx->Log(), " /" + set + "/"); }
+};
+
+TEST_F(XyzTiles, MainLayerOneAtATimeAndThroughThePool) {
+  for (int workers : {1, 15}) {
+    SCOPED_TRACE(workers);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("c" + std::to_string(workers)).c_str());
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = Asked("a");
+    Paint();
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"SRC-A (Zoomレベル 12）");
+    ClearTileMemCache();
+    Paint();  // from the disk cache
+    ExpectQuadrants(kNW, kNE, kSW, kSE);
+    EXPECT_EQ(webtest::CountOf(nginx->LogWith(" /a/", before + 4), " /a/") - before, 4);
+  }
+}
+
+TEST_F(XyzTiles, BaseLayerUnderTheMainLayerWhoseMissingTilesShowIt) {
+  fs::remove(root + "/a/12/3638/1613.png");
+  KvtCJBK& bk = *project.GetCJBK();
+  CJMapSet other, base;
+  other.strSetName = u"other";
+  base.strSetName = u"@base";
+  base.Levels[kZoom] = {u"xbase"};
+  bk.m_MapSets.push_back(other);
+  bk.m_MapSets.push_back(base);  // at index 2
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  // The main layer goes over the base with white transparent; its 404 is skipped.
+  ExpectQuadrants(kNW, kNE, kSW, kBase);
+  // Without a base the main layer's 404 is the blank tile.
+  bk.m_MapSets.pop_back();
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kBlank);
+}
+
+TEST_F(XyzTiles, UpRedirectTakesTheFinerZoomForTheRestOfTheLayer) {
+  KvtCJBK& bk = *project.GetCJBK();
+  bk.m_MapSets[0].Levels[kZoom] = {u"xbase", u"@up"};
+  bk.m_MapSets[0].Levels[kZoom + 1] = {u"xfine"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kSE);  // the fine set over the base
+  EXPECT_EQ(Asked("base"), 4);
+  EXPECT_GT(webtest::CountOf(nginx->LogWith(" /fine/13/", 1), " /fine/13/"), 0);
+  EXPECT_EQ(bk.m_strSeriesTitle, u"SRC-F (Zoomレベル 13）");
+}
+
+TEST_F(XyzTiles, APool404IsNotAskedAgain) {
+  fs::remove(root + "/a/12/3638/1613.png");
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kBlank);
+  nginx->LogWith("404 /a/12/3638/1613.png", 1);
+  ClearTileMemCache();
+  Paint();
+  ExpectQuadrants(kNW, kNE, kSW, kWhite);  // skipped: neither asked nor drawn
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith(" /a/", 4), " /a/"), 4);  // the three from the disk cache, the 404 skipped
+}
+
+TEST_F(XyzTiles, AStalledSetEndsAtThePoolWaitWithTheOtherTilesDrawn) {
+  webtest::SilentPort silent;
+  AddCatalogueEntry(u"xslow", u"SRC-S", 2, 18, u"S",
+                    W("http://127.0.0.1:" + std::to_string(silent.Port()) + "/").c_str(), u"png", 0, 0);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xa", u"xslow"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 15);
+  HxConfWriteInt(u"CJBK", u"PoolWaitMs", 300);
+  HxConfWriteInt(u"Inet", u"ReadTimeout", 1500);
+  Paint();  // returns once the second set's wait is over
+  ExpectQuadrants(kNW, kNE, kSW, kSE);
+  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"SRC-A (Zoomレベル 12）");
+}
+
+TEST_F(XyzTiles, AnEntryWithAlphaDrawsHalfTransparent) {
+  AddCatalogueEntry(u"xhalf", u"SRC-H", 2, 18, u"H", nginx->Url("a/").c_str(), u"png", 1, 128);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xhalf"};
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  // Red at half over the white picture.
+  const COLORREF c = picture->Pixel(128, 64);
+  EXPECT_EQ(GetRValue(c), 255);
+  EXPECT_NEAR(GetGValue(c), 127, 3);
+  EXPECT_NEAR(GetBValue(c), 127, 3);
+}
+
+TEST_F(XyzTiles, AWebMercatorViewDrawsOneMosaic) {
+  layer->InfoForEdit().WebMercator = 1;
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Paint();
+  // The picture of the four tiles: each colour somewhere in its quadrant.
+  auto seen = [&](COLORREF c, int x0, int y0) {
+    for (int y = y0; y < y0 + 128; y += 4)
+      for (int x = x0; x < x0 + 256; x += 4)
+        if (picture->Pixel(x, y) == c) return true;
+    return false;
+  };
+  EXPECT_TRUE(seen(kNW, 0, 0));
+  EXPECT_TRUE(seen(kNE, 256, 0));
+  EXPECT_TRUE(seen(kSW, 0, 128));
+  EXPECT_TRUE(seen(kSE, 256, 128));
+  EXPECT_EQ(Asked("a"), 4);
+}
+
+}  // namespace xyz_tile_drawer_test
