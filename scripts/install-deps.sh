@@ -25,6 +25,7 @@ test_packages=(
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev
   librsvg2-bin
+  cgi-mapserver fcgiwrap
 )
 
 # --build: only what the build and the demo need (make demo).
