@@ -33,7 +33,14 @@ std::u16string& ProxyName() {
   return name;
 }
 
-std::u16string E(const std::u16string& text) { return HxXmlEscape(text); }
+// Escaped text; a carriage return is written as a character reference, or
+// the reader would see it as a line feed.
+std::u16string E(const std::u16string& text) {
+  std::u16string out = HxXmlEscape(text);
+  for (size_t at = out.find(u'\r'); at != std::u16string::npos; at = out.find(u'\r', at + 5))
+    out.replace(at, 1, u"&#13;");
+  return out;
+}
 
 bool HasDoctype(const std::string& bytes) {
   for (size_t i = 0; i + 9 <= bytes.size(); ++i)

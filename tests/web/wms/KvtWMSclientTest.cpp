@@ -156,3 +156,29 @@ TEST(KvtWMSclient, ReadingRules) {
 }
 
 }  // namespace wms_client_test
+
+namespace wms_client_test {
+
+// What the reader takes, the writer gives back so that it reads the same.
+TEST(KvtWMSclient, ReadTextWritesBackTheSame) {
+  webtest::SettingsScope settings;
+  const char* cases[] = {
+      "<KvtWMSclient><Title>a&#13;b&#9;c</Title><LayerName> x </LayerName></KvtWMSclient>",
+      "<KvtWMSclient><Title>&lt;&amp;&gt;&quot;&apos;</Title><Options TpCol=\"1,2,3,4\"/></KvtWMSclient>",
+      "<KvtWMSclient><ScaleDispControl Ctrl=\"1\" MinDenomi=\"0.1\" MaxDenomi=\"1e30\"/></KvtWMSclient>",
+      "<KvtWMSclient><Pass>AB</Pass><User>&#x10000;</User></KvtWMSclient>",
+  };
+  for (const char* xml : cases) {
+    SCOPED_TRACE(xml);
+    KvtWMSclient c;
+    ASSERT_EQ(ReadText(c, xml), 1);
+    const std::string text = Written(c);
+    KvtWMSclient back;
+    ASSERT_EQ(ReadText(back, text), 1);
+    EXPECT_EQ(Written(back), text);
+    EXPECT_EQ(back.Title, c.Title);
+    EXPECT_EQ(back.Pass, c.Pass);
+  }
+}
+
+}  // namespace wms_client_test
