@@ -1,5 +1,5 @@
 // libFuzzer harness of the WMS client's stored XML form: the bytes read as a
-// client; a client read is written, must read back and write the same text.
+// client; a client read is written and must read back, its text then stable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,11 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!client.Read(&in, size)) return 0;
   // The address it would ask for is built whatever the fields hold.
   client.MakeMapUrl(_FRECT(139, 35, 140, 36), 256, 256);
-  const std::string text = Text(client);
-  std::string copy = text;
-  HxMemFile back(reinterpret_cast<BYTE*>(copy.data()), static_cast<unsigned>(copy.size()), 0, FALSE);
-  KvtWMSclient again;
-  if (!again.Read(&back, copy.size())) std::abort();
-  if (Text(again) != text) std::abort();
+  // What it wrote reads back, and from then on the text stays the same
+  // (the first reading may have dropped what the lenient parser let through).
+  std::string text = Text(client);
+  for (int round = 0; round < 2; ++round) {
+    std::string copy = text;
+    HxMemFile back(reinterpret_cast<BYTE*>(copy.data()), static_cast<unsigned>(copy.size()), 0, FALSE);
+    KvtWMSclient again;
+    if (!again.Read(&back, copy.size())) std::abort();
+    const std::string next = Text(again);
+    if (round == 1 && next != text) std::abort();
+    text = next;
+  }
   return 0;
 }

@@ -90,7 +90,7 @@ KvtWMSclient::KvtWMSclient() {
     std::lock_guard<std::mutex> lock(ProxyLock());
     ProxyName() = std::move(proxy);
   }
-  WmsSweepCache(HxConfGetInt(u"Wms", u"CacheDays", 7));
+  WmsSweepCacheOnStart();
 }
 
 KvtWMSclient::~KvtWMSclient() {

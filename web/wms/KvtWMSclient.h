@@ -120,5 +120,8 @@ std::u16string WmsPassKey();
 std::u16string WmsCacheFolder();
 // Folder, the SHA-1 of the URL's UTF-16LE bytes in 40 hex digits, and the extension.
 std::u16string WmsCacheFileName(const std::u16string& url, const std::u16string& extension);
-// Removes the cache files older than "Wms" "CacheDays"; returns how many.
+// Removes the cache files older than `days` (0 or less: none); returns how many.
 int WmsSweepCache(int days);
+// WmsSweepCache with "Wms" "CacheDays" (default 7), at most once a minute:
+// what every client constructor does.
+int WmsSweepCacheOnStart();

@@ -84,14 +84,18 @@ std::u16string WmsCacheFileName(const std::u16string& url, const std::u16string&
   return WmsCacheFolder() + TileCacheName(url) + extension;
 }
 
-int WmsSweepCache(int days) {
-  if (days <= 0) return 0;
+int WmsSweepCacheOnStart() {
   // One sweep a minute at most, however many clients start.
   static std::atomic<int64_t> last{0};
   const auto now = std::chrono::system_clock::now();
   const int64_t minute = std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
   int64_t before = last.load();
   if (before == minute || !last.compare_exchange_strong(before, minute)) return 0;
+  return WmsSweepCache(HxConfGetInt(u"Wms", u"CacheDays", 7));
+}
+
+int WmsSweepCache(int days) {
+  if (days <= 0) return 0;
   const std::filesystem::path folder(HxOsPath(WmsCacheFolder()));
   const auto limit = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24) * days;
   int removed = 0;

@@ -3,6 +3,7 @@
 // against Python's hashlib).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -156,6 +157,28 @@ TEST(WmsUrl, CacheNamesAreTheSha1OfTheUtf16Text) {
   ASSERT_EQ(digest.size(), 40u);
   const std::u16string name = WmsCacheFileName(url, u".png");
   EXPECT_EQ(N(name), N(settings.Dir().WPath("cache")) + "/" + digest + ".png");
+}
+
+}  // namespace wms_url_test
+
+namespace wms_url_test {
+
+TEST(WmsCache, FilesOlderThanCacheDaysAreRemoved) {
+  webtest::SettingsScope settings;
+  HxConfWriteString(u"Wms", u"CacheFolder", settings.Dir().WPath("cache").c_str());
+  const std::string folder = N(WmsCacheFolder());
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (int days : {0, 6, 8, 30}) {
+    const std::string path = folder + "f" + std::to_string(days) + ".png";
+    std::ofstream(path) << "x";
+    std::filesystem::last_write_time(path, now - std::chrono::hours(24 * days + 1));
+  }
+  EXPECT_EQ(WmsSweepCache(0), 0);
+  EXPECT_EQ(WmsSweepCache(7), 2);
+  EXPECT_TRUE(std::filesystem::exists(folder + "f0.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "f6.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "f8.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "f30.png"));
 }
 
 }  // namespace wms_url_test
