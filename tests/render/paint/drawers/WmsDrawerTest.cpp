@@ -1,7 +1,8 @@
 // The WMS layers behind the map: the request split at "MaxWMSpx", the
 // request shape with Aspect, the corners converted into the client's system,
 // and paints against MapServer on loopback (quadrant colours, the pieces
-// asked for, the box of a plane-rectangular view, the skipped clients).
+// asked for, the box of a plane-rectangular view, the skipped clients);
+// WMTS tiles from nginx at the matrix that suits the view and the printer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,9 +15,11 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/WmsDrawer.h"
 #include "util/HxConf.h"
+#include "util/HxFormat.h"
 #include "web/WebTestKit.h"
 #include "web/wms/KvtWMSclient.h"
 #include "web/wms/WmsTestKit.h"
+#include "web/wmts/KvtWMTSclient.h"
 
 namespace wms_drawer_test {
 using namespace wmstest;
@@ -239,6 +242,96 @@ TEST_F(WmsPaint, AspectAsksForTheBoxShape) {
   Paint(HxRotRect(135, 35, 8, 4), 800, 600);
   const std::string log = server->LogWith("REQUEST=GetMap", 1);
   EXPECT_NE(log.find("&WIDTH=800&HEIGHT=400&"), std::string::npos) << log;
+}
+
+}  // namespace wms_drawer_test
+
+namespace wms_drawer_test {
+
+// WMTS tiles from nginx: a Web Mercator set whose matrix 3 tile (7, 3) is
+// red and matrix 2 tile (3, 1) blue, both over longitude 135..180.
+class WmtsPaint : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string root = settings.Dir().Path("www");
+    auto put = [&](const std::string& path, COLORREF c) {
+      std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+      BITMAPINFOHEADER* dib = webtest::MakeDib(256, 256, 24, 0, [&](int, int, BYTE* p, RGBQUAD*) {
+        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+      });
+      ASSERT_TRUE(webtest::WritePng(root + path, dib));
+      std::free(dib);
+    };
+    put("/t/03/7/3.png", RGB(255, 0, 0));
+    put("/t/02/3/1.png", RGB(0, 0, 255));
+    nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
+    ASSERT_TRUE(nginx->Up());
+    layer = new KvtLayer;
+    layer->SetTitle(u"LL");
+    layer->SetCoordType(2);
+    layer->SetJgd(1);
+    layer->SetBounds(_FRECT(120, 0, 180, 50));
+    layer->SetScaleDenomi(25000);
+    layer->ClearModified();
+    project.AddLayer(layer);
+    project.SetBaseLayer(0, 1);
+    RegisterFurnitureDrawers(painter.Drawers());
+    auto c = std::make_unique<KvtWMTSclient>();
+    WmtsLayer l;
+    l.id = u"base";
+    l.formats = {u"image/png"};
+    l.tileSetIds = {u"GLOBAL_WEBMERCATOR"};
+    l.tmpl = nginx->Url("t/{TileMatrix}/{TileCol}/{TileRow}.png");
+    c->m_layers = {l};
+    WmtsTileMatrixSet s;
+    s.id = u"GLOBAL_WEBMERCATOR";
+    s.crs = u"EPSG:3857";
+    for (int z = 0; z < 6; ++z) {
+      WmtsTileMatrix m;
+      m.id = HxFormat(u"%02d", z);
+      m.matrixWidth = m.matrixHeight = 1 << z;
+      m.topLeft = _FPOINT(-20037508.34278925, 20037508.34278925);
+      s.matrices.push_back(m);
+    }
+    c->m_tileSets = {s};
+    c->SetupFrame();
+    project.GetWmtsClients().push_back(std::move(c));
+  }
+  void Paint(int dpi) {
+    picture = std::make_unique<PaintPicture>(256, 256);
+    const _FRECT device(0, 0, 256, 256);
+    const HxRotRect view(157.5, 20, 45, 40);
+    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, dpi, 1000000), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    ASSERT_EQ(painter.Drawers().Run(PaintOp::kWmsLayers, painter.MakeDrawArgs()), 1);
+  }
+  webtest::SettingsScope settings;
+  std::unique_ptr<webtest::TileNginx> nginx;
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  KvtPaint painter;
+  std::unique_ptr<PaintPicture> picture;
+};
+
+TEST_F(WmtsPaint, TilesOfTheMatrixThatSuitsTheView) {
+  Paint(96);
+  EXPECT_EQ(picture->Pixel(128, 100), RGB(255, 0, 0));
+  EXPECT_NE(nginx->LogWith("/t/03/7/3.png", 1).find("200 /t/03/7/3.png"), std::string::npos);
+}
+
+TEST_F(WmtsPaint, APrinterAt600DpiChoosesAsIfTheViewWereHalfAsWide) {
+  Paint(600);
+  EXPECT_EQ(picture->Pixel(128, 100), RGB(0, 0, 255));
+  EXPECT_NE(nginx->LogWith("/t/02/3/1.png", 1).find("200 /t/02/3/1.png"), std::string::npos);
+  EXPECT_EQ(webtest::CountOf(nginx->Log(), "/t/03/"), 0);
+}
+
+TEST_F(WmtsPaint, AHiddenClientAsksNothing) {
+  project.GetWmtsClients()[0]->m_bDisplay = 0;
+  Paint(96);
+  EXPECT_EQ(picture->Pixel(128, 100), kWhite);
+  EXPECT_EQ(webtest::CountOf(nginx->Log(), "/t/"), 0);
 }
 
 }  // namespace wms_drawer_test
