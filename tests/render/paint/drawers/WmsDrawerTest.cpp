@@ -121,21 +121,27 @@ TEST(WmsSplit, CornerConversionTable) {
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i].x, direct[i].x, 1e-3);
 }
 
+// The project's base layer: longitude and latitude on JGD2000 over the box.
+KvtLayer* AddDegreeLayer(KvtMgr& project, const _FRECT& box) {
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"LL");
+  layer->SetCoordType(2);
+  layer->SetJgd(1);
+  layer->SetBounds(box);
+  layer->SetScaleDenomi(25000);
+  layer->ClearModified();
+  project.AddLayer(layer);
+  project.SetBaseLayer(0, 1);
+  return layer;
+}
+
 class WmsPaint : public ::testing::Test {
 protected:
   void SetUp() override {
     server = std::make_unique<MapServerWms>(settings.Dir().Path("ms"));
     ASSERT_TRUE(server->Up()) << "MapServer, fcgiwrap or nginx did not start";
     HxConfWriteString(u"Wms", u"CacheFolder", settings.Dir().WPath("cache").c_str());
-    layer = new KvtLayer;
-    layer->SetTitle(u"LL");
-    layer->SetCoordType(2);
-    layer->SetJgd(1);
-    layer->SetBounds(_FRECT(130, 30, 140, 40));
-    layer->SetScaleDenomi(25000);
-    layer->ClearModified();
-    project.AddLayer(layer);
-    project.SetBaseLayer(0, 1);
+    layer = AddDegreeLayer(project, _FRECT(130, 30, 140, 40));
     RegisterFurnitureDrawers(painter.Drawers());
   }
   KvtWMSclient& AddClient(const char16_t* name = u"quadrants") {
@@ -234,6 +240,17 @@ TEST_F(WmsPaint, HiddenAndOutOfScaleClientsAskNothing) {
   EXPECT_EQ(Requests(), 1);
 }
 
+TEST_F(WmsPaint, TheLastClientIsDrawnFirstSoTheFirstEndsOnTop) {
+  AddClient(u"quadrants");
+  AddClient(u"地図 quad");
+  Paint(HxRotRect(135, 35, 6, 6), 100, 100);
+  const std::string log = server->LogWith("REQUEST=GetMap", 2);
+  const size_t first = log.find("LAYERS=quadrants"), last = log.find("LAYERS=%E5%9C%B0");
+  ASSERT_NE(first, std::string::npos);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_LT(last, first);
+}
+
 TEST_F(WmsPaint, AspectAsksForTheBoxShape) {
   KvtWMSclient& c = AddClient();
   c.Aspect = 1;
@@ -266,15 +283,7 @@ protected:
     put("/t/02/3/1.png", RGB(0, 0, 255));
     nginx = std::make_unique<webtest::TileNginx>(settings.Dir().Path("nginx"), root);
     ASSERT_TRUE(nginx->Up());
-    layer = new KvtLayer;
-    layer->SetTitle(u"LL");
-    layer->SetCoordType(2);
-    layer->SetJgd(1);
-    layer->SetBounds(_FRECT(120, 0, 180, 50));
-    layer->SetScaleDenomi(25000);
-    layer->ClearModified();
-    project.AddLayer(layer);
-    project.SetBaseLayer(0, 1);
+    layer = AddDegreeLayer(project, _FRECT(120, 0, 180, 50));
     RegisterFurnitureDrawers(painter.Drawers());
     auto c = std::make_unique<KvtWMTSclient>();
     WmtsLayer l;
