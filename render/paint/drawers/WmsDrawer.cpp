@@ -67,6 +67,10 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const _FPOINT view[4], con
       _FPOINT corners[4] = {view[0], view[1], view[2], view[3]};
       if (ConvertWmsCorners(*base, frame, corners)) box = BoundsOf(corners);
     }
+    // A view the conversion cannot place (beyond the system's range) asks nothing.
+    if (!std::isfinite(box.x1) || !std::isfinite(box.y1) || !std::isfinite(box.x2) || !std::isfinite(box.y2) ||
+        !(box.x2 > box.x1) || !(box.y2 > box.y1))
+      continue;
     const _FRECT& dev = p.View().DeviceView();
     int w = static_cast<int>(dev.x2 - dev.x1), h = static_cast<int>(dev.y2 - dev.y1);
     WmsRequestSize(box, client->Aspect, w, h);
