@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&length, data, 4);
   std::string bytes(reinterpret_cast<const char*>(data) + 4, size - 4);
   HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
-  KvtWMSclient doc;
+  KvtStoredDoc doc;
   if (doc.ReadStored(&file, length)) {
     if (length > bytes.size() ||
         (length && std::memcmp(doc.GetStoredBytes().data(), bytes.data(), length) != 0))

@@ -2,7 +2,7 @@
 // quick
 // and editing shapes, the background tile map, the
 // WMS and WMTS clients. Each is a
-// small stored document here (the background map and the WMTS clients
+// small stored document here (the background map and the WMS and WMTS clients
 // are the documents of web/): owned by the project, answering modified state
 // and change serial (the KvtBase ones), and holding the bytes of its stored
 // image so that the project writer gives back exactly what the reader met.
@@ -23,6 +23,7 @@
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
 #include "web/cjbk/KvtCJBK.h"
+#include "web/wms/KvtWMSclient.h"
 #include "web/wmts/KvtWMTSclient.h"
 #include "shape/QShape.h"
 #include "shape/KvtEShape.h"
@@ -52,5 +53,4 @@ private:
   std::vector<uint8_t> m_Stored;
 };
 
-class KvtWMSclient : public KvtStoredDoc {};
 

@@ -26,6 +26,7 @@ test_packages=(
   libmapserver-dev
   librsvg2-bin
   fonts-noto-cjk
+  cgi-mapserver fcgiwrap
 )
 
 # --build: only what the build and the demo need (make demo).

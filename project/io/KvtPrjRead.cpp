@@ -309,6 +309,17 @@ int PrjReader::ReadSection(int entry) {
     case kPrjAccess: return (KvtReadAccessSection(m_mgr, m_file, &fp, m_base), 1);
     case kPrjCjShapes: return ReadDrawingLayers<CJShape>(entry, &KvtMgr::AddCJShape);
     case kPrjDkShapes: return ReadDrawingLayers<DKShape>(entry, &KvtMgr::AddDKShape);
+    case kPrjWms: {
+      std::vector<_FILEPTR> table;
+      if (fp.count < 1 || fp.offset <= 0 || !SeekTo(fp.offset) || !ReadTable(fp.count, table)) return 1;
+      for (const _FILEPTR& member : table) {
+        auto client = std::make_unique<KvtWMSclient>();
+        if (member.offset > 0 && member.length > 0 && SeekTo(member.offset))
+          client->Read(m_file, static_cast<uint64_t>(member.length));
+        m_mgr.GetWmsClients().push_back(std::move(client));
+      }
+      return 1;
+    }
     case kPrjWmts: {
       std::vector<_FILEPTR> table;
       if (fp.count < 1 || fp.offset <= 0 || !SeekTo(fp.offset) || !ReadTable(fp.count, table)) return 1;

@@ -49,7 +49,7 @@ constexpr KvtPrjSectionInfo kOrder[] = {
     {kPrjBookMarks, kPrjMaskBookMarks, false},
     {kPrjLink, kPrjMaskLink, false},
     {kPrjEShape, kPrjMaskEShape, false},
-    {kPrjWms, kPrjMaskClients, true},
+    {kPrjWms, kPrjMaskClients, false},
     {kPrjDbs2, kPrjMaskDbs, false},
     {kPrjAccess, 0, false},
     {kPrjWmts, kPrjMaskClients, false},

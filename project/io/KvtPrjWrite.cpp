@@ -312,6 +312,13 @@ int PrjWriter::WriteSection(int entry) {
     case kPrjAccess: return (KvtWriteAccessSection(m_mgr, m_file, &m_head.fp[entry], m_base), 1);
     case kPrjCjShapes: return WriteDrawingLayers(entry, m_mgr.GetCJShapeCount(), &KvtMgr::GetCJShape);
     case kPrjDkShapes: return WriteDrawingLayers(entry, m_mgr.GetDKShapeCount(), &KvtMgr::GetDKShape);
+    case kPrjWms: {
+      auto& clients = m_mgr.GetWmsClients();
+      const int n = static_cast<int>(clients.size());
+      if (n < 1) return 1;
+      Begin(entry, n);
+      return WriteMembers(entry, n, [&](int i) { return clients[static_cast<size_t>(i)]->Write(m_file); });
+    }
     case kPrjWmts: {
       auto& clients = m_mgr.GetWmtsClients();
       const int n = static_cast<int>(clients.size());

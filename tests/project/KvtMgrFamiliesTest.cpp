@@ -340,7 +340,7 @@ TEST_F(Families, StoredBytesAreKeptExactly) {
   for (const Case& c : cases) {
     std::string bytes = c.file;
     HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);
-    KvtWMSclient doc;
+    KvtStoredDoc doc;
     doc.SetStoredBytes({9});
     EXPECT_EQ(doc.ReadStored(&file, c.length), c.result) << c.length;
     const std::vector<uint8_t> want =

@@ -21,6 +21,7 @@
 #include "util/HxXmlParser.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
+#include "web/WebClientXml.h"
 #include "web/wmts/WMTSParser.h"
 
 namespace {
@@ -138,13 +139,7 @@ int KvtWMTSclient::Write(CFile* file) const {
     w.WriteLine(1, u"</Layer>");
   }
   w.WriteLine(1, u"<User>%s</User>", E(m_strUser).c_str());
-  std::u16string pass;
-  if (!m_strPass.empty()) {
-    HxBlobText blob;
-    const std::u16string key = WmtsPassKey();
-    blob.SetKey(key.c_str());
-    blob.EncodeToString(m_strPass.data(), static_cast<int64_t>(m_strPass.size() * 2), pass, 0);
-  }
+  const std::u16string pass = WebXmlEncodePass(m_strPass, WmtsPassKey(), 0);
   w.WriteLine(1, u"<Pass>%s</Pass>", pass.c_str());
   for (const WmtsTileMatrixSet& s : m_tileSets) {
     w.WriteLine(1, u"<TileSet>");
@@ -210,16 +205,7 @@ int KvtWMTSclient::ReadXml(const COXParserObject* o) {
   else if (HxEqualsNoCase(name, u"Version")) m_strVersion = text();
   else if (HxEqualsNoCase(name, u"User")) m_strUser = text();
   else if (HxEqualsNoCase(name, u"Pass")) {
-    if (e->NumObjects() > 0) {
-      const std::u16string key = WmtsPassKey();
-      int count = 0;
-      BYTE* bytes = HxXmlBlobDecode(e->GetObject(0), 0, key.c_str(), count);
-      m_strPass.clear();
-      if (bytes) {
-        m_strPass.assign(reinterpret_cast<const char16_t*>(bytes), static_cast<size_t>(count / 2));
-        std::free(bytes);
-      }
-    }
+    if (e->NumObjects() > 0) m_strPass = WebXmlDecodePass(o, WmtsPassKey());
   } else if (HxEqualsNoCase(name, u"CurLayer")) m_nCurLayer = HxXmlElementInt(o);
   else if (HxEqualsNoCase(name, u"CurTileSet")) m_nCurTileSet = HxXmlElementInt(o);
   else if (HxEqualsNoCase(name, u"CurImgType")) m_strCurImgType = text();
@@ -236,14 +222,7 @@ int KvtWMTSclient::ReadXml(const COXParserObject* o) {
       else if (HxEqualsNoCase(n, u"tpcolor")) m_crTpColor = HxXmlAttrColor(a);
     }
   } else if (HxEqualsNoCase(name, u"ScaleDispControl")) {
-    m_scaleCtrl = ScaleDispControl{};
-    for (int i = 0; i < e->NumAttributes(); ++i) {
-      const COXAttribute* a = e->GetAttribute(i);
-      const std::u16string& n = a->GetName();
-      if (HxEqualsNoCase(n, u"ctrl")) m_scaleCtrl.Ctrl = HxXmlAttrInt(a);
-      else if (HxEqualsNoCase(n, u"MinDenomi")) m_scaleCtrl.MinDenomi = static_cast<float>(HxXmlAttrDouble(a));
-      else if (HxEqualsNoCase(n, u"MaxDenomi")) m_scaleCtrl.MaxDenomi = static_cast<float>(HxXmlAttrDouble(a));
-    }
+    WebXmlReadScaleCtrl(o, m_scaleCtrl);
   } else if (HxEqualsNoCase(name, u"TileSet")) {
     WmtsTileMatrixSet set;
     ForChildren(o, [&](const COXParserObject* c) {
@@ -286,33 +265,11 @@ int KvtWMTSclient::ReadXml(const COXParserObject* o) {
   return 1;
 }
 
-int KvtWMTSclient::ReadFile(const std::u16string& path) {
-  std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
-  if (!file) return 0;
-  return Read(file.get(), file->GetLength());
-}
+int KvtWMTSclient::ReadFile(const std::u16string& path) { return ReadXmlDocFile(*this, path); }
 
-int KvtWMTSclient::WriteFile(const std::u16string& path) const {
-  std::unique_ptr<CFile> file(HxOpenWriteFile(path.c_str()));
-  if (!file) return 0;
-  try {
-    Write(file.get());
-    file->Close();
-  } catch (const CFileException&) {
-    return 0;
-  }
-  return 1;
-}
+int KvtWMTSclient::WriteFile(const std::u16string& path) const { return WriteXmlDocFile(*this, path); }
 
-std::unique_ptr<KvtWMTSclient> KvtWMTSclient::Clone() const {
-  CMemFile memory(1024);
-  Write(&memory);
-  const uint64_t length = memory.GetLength();
-  memory.SeekToBegin();
-  auto copy = std::make_unique<KvtWMTSclient>();
-  copy->Read(&memory, length);
-  return copy;
-}
+std::unique_ptr<KvtWMTSclient> KvtWMTSclient::Clone() const { return CloneXmlDoc(*this); }
 
 // ---- choice and frame --------------------------------------------------------------------
 

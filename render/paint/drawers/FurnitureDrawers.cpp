@@ -12,6 +12,7 @@
 #include "render/paint/drawers/QShapeDrawer.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 #include "render/paint/drawers/WebTileDrawer.h"
+#include "render/paint/drawers/WmsDrawer.h"
 
 void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterMarkDrawers(table);
@@ -25,6 +26,7 @@ void RegisterFurnitureDrawers(PaintDrawers& table) {
   RegisterKmlLinkDrawers(table);
   RegisterEShapeDrawers(table);
   RegisterHeightMeshDrawers(table);
+  RegisterWmsDrawers(table);
 }
 
 void RegisterFurnitureDefaults() {

@@ -1,0 +1,192 @@
+#include "web/wms/WMSReader.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+#include "util/HxXmlValues.h"
+#include "web/wms/WmsUrl.h"
+
+namespace {
+
+bool Is(const std::u16string& name, std::u16string_view wanted) { return HxEqualsNoCase(name, wanted); }
+
+}  // namespace
+
+void WmsSplitCodes(const std::u16string& text, std::vector<std::u16string>& out) {
+  static constexpr std::u16string_view kDelimiters = u" ,\t\r\n";
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t start = text.find_first_not_of(kDelimiters, at);
+    if (start == std::u16string::npos) break;
+    size_t end = text.find_first_of(kDelimiters, start);
+    if (end == std::u16string::npos) end = text.size();
+    out.push_back(text.substr(start, end - start));
+    at = end;
+  }
+}
+
+int WMSReader::ReadPath(const std::u16string& path) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(HxOsPath(path), ec);
+  if (ec || size > kMaxDocumentBytes) return 0;
+  if (!Init() || !Open(path)) return 0;
+  return Run();
+}
+
+int WMSReader::ReadBytes(const void* bytes, size_t count) {
+  if (!bytes || count > kMaxDocumentBytes) return 0;
+  if (!Init() || !OpenMemory(bytes, count)) return 0;
+  return Run();
+}
+
+int WMSReader::Run() { return ReadAll() == 1 ? 1 : 0; }
+
+std::u16string WMSReader::Name() {
+  const char16_t* n = GetLocalName();
+  return n ? std::u16string(n) : std::u16string();
+}
+
+// The reader stands on a start tag: its text is the value of the next node.
+// When that node is the start of a child element, it is handed back to the
+// walk as the next boundary, so that no element is lost.
+std::u16string WMSReader::ElementText() {
+  if (IsEmptyElement()) return {};
+  if (ReadNode() != 0) return {};
+  switch (GetNodeType()) {
+    case HXXML_NODE_TEXT: case HXXML_NODE_CDATA: case HXXML_NODE_WHITESPACE: {
+      const char16_t* v = GetValue();
+      return v ? std::u16string(v) : std::u16string();
+    }
+    case HXXML_NODE_ELEMENT: m_pending = 1; return {};
+    default: return {};
+  }
+}
+
+int WMSReader::Step() {
+  if (m_pending) {
+    m_pending = 0;
+    return 1;
+  }
+  return NextBoundary();
+}
+
+int WMSReader::OnElement() {
+  const std::u16string name = Name();
+  if (IsEmptyElement()) return 0;
+  int r = 1;
+  if (Is(name, u"Service")) r = ReadService();
+  else if (Is(name, u"GetMap")) r = ReadGetMap();
+  else if (Is(name, u"Layer")) r = ReadRootLayer();
+  return r < 0 ? -1 : 0;
+}
+
+// Until the end tag "Service": the last Title wins.
+int WMSReader::ReadService() {
+  for (;;) {
+    const int s = Step();
+    if (s < 0) return 0;
+    const std::u16string name = Name();
+    if (s == 2 && Is(name, u"Service")) return 1;
+    if (s == 1 && Is(name, u"Title")) title = ElementText();
+  }
+}
+
+int WMSReader::ReadGetMap() {
+  for (;;) {
+    const int s = Step();
+    if (s < 0) return 0;
+    const std::u16string name = Name();
+    if (s == 2 && Is(name, u"GetMap")) return 1;
+    if (s == 1 && Is(name, u"Format")) formats.push_back(ElementText());
+  }
+}
+
+int WMSReader::ReadRootLayer() {
+  for (;;) {
+    const int s = Step();
+    if (s < 0) return 0;
+    const std::u16string name = Name();
+    if (s == 2) {
+      if (Is(name, u"Layer")) return 1;
+      continue;
+    }
+    if (Is(name, u"SRS") || Is(name, u"CRS")) {
+      WmsSplitCodes(ElementText(), srsList);
+    } else if (Is(name, u"Layer")) {
+      if (IsEmptyElement()) continue;
+      const int r = ReadNestedLayers();
+      if (r <= 0) return r;
+    } else if (Is(name, u"LatLonBoundingBox")) {
+      std::u16string v;
+      if (FindAttribute(u"minx", v)) box.x1 = HxXmlToDouble(v);
+      if (FindAttribute(u"miny", v)) box.y1 = HxXmlToDouble(v);
+      if (FindAttribute(u"maxx", v)) box.x2 = HxXmlToDouble(v);
+      if (FindAttribute(u"maxy", v)) box.y2 = HxXmlToDouble(v);
+    }
+  }
+}
+
+// The reader stands on the start tag of a nested layer. Layers inside it are
+// kept on a stack of their own (no recursion however deep the nesting); each
+// record joins the list at its end tag when it has a name.
+int WMSReader::ReadNestedLayers() {
+  std::vector<WmsLayerInfo> stack(1);
+  int inGeographic = 0;
+  for (;;) {
+    const int s = Step();
+    if (s < 0) return 0;  // the input ended: the open records are dropped
+    const std::u16string name = Name();
+    if (s == 2) {
+      if (Is(name, u"EX_GeographicBoundingBox")) {
+        inGeographic = 0;
+      } else if (Is(name, u"Layer")) {
+        WmsLayerInfo record = std::move(stack.back());
+        stack.pop_back();
+        if (!record.Name.empty()) {
+          if (layers.size() >= kMaxLayers) {
+            truncated = 1;
+            return -1;
+          }
+          layers.push_back(std::move(record));
+        }
+        if (stack.empty()) return 1;
+      }
+      continue;
+    }
+    WmsLayerInfo& r = stack.back();
+    if (Is(name, u"westBoundLongitude")) r.Box.x1 = HxXmlToDouble(ElementText());
+    else if (Is(name, u"eastBoundLongitude")) r.Box.x2 = HxXmlToDouble(ElementText());
+    else if (Is(name, u"southBoundLatitude")) r.Box.y1 = HxXmlToDouble(ElementText());
+    else if (Is(name, u"northBoundLatitude")) r.Box.y2 = HxXmlToDouble(ElementText());
+    else if (inGeographic) continue;
+    else if (Is(name, u"Name")) {
+      if (r.Name.empty()) r.Name = ElementText();
+    } else if (Is(name, u"Title")) {
+      if (r.Title.empty()) r.Title = ElementText();
+    } else if (Is(name, u"CRS")) {
+      if (r.CRS.empty()) r.CRS = ElementText();
+    } else if (Is(name, u"BoundingBox")) {
+      std::u16string crs;
+      const bool hasCrs = FindAttribute(u"CRS", crs) != 0;
+      r.CRS = hasCrs ? crs : std::u16string();
+      // Latitude comes first in a 1.3.0 box of a geographic EPSG system;
+      // CRS:84, projected systems and 1.1.1 boxes (SRS) are x first.
+      const bool latFirst = hasCrs && crs.find(u"CRS") == std::u16string::npos && WmsIsLatFirstCrs(crs);
+      std::u16string v;
+      double* minx = latFirst ? &r.Box.y1 : &r.Box.x1;
+      double* miny = latFirst ? &r.Box.x1 : &r.Box.y1;
+      double* maxx = latFirst ? &r.Box.y2 : &r.Box.x2;
+      double* maxy = latFirst ? &r.Box.x2 : &r.Box.y2;
+      if (FindAttribute(u"minx", v)) *minx = HxXmlToDouble(v);
+      if (FindAttribute(u"miny", v)) *miny = HxXmlToDouble(v);
+      if (FindAttribute(u"maxx", v)) *maxx = HxXmlToDouble(v);
+      if (FindAttribute(u"maxy", v)) *maxy = HxXmlToDouble(v);
+    } else if (Is(name, u"Layer")) {
+      if (!IsEmptyElement()) stack.emplace_back();
+    } else if (Is(name, u"EX_GeographicBoundingBox")) {
+      if (!IsEmptyElement()) inGeographic = 1;
+    }
+  }
+}

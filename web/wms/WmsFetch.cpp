@@ -1,0 +1,289 @@
+// GetMap and GetCapabilities of a WMS client: the request, the cache folder
+// shared by all clients, the download and the picture.
+//
+// A picture is downloaded to a new temporary name in the cache folder and
+// renamed into place once it has loaded, so two clients asking for one URL
+// at the same moment both get it and no reader ever meets half a file.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "coord/EpsgCrs.h"
+#include "image/KvtImage.h"
+#include "platform/inet/InetSession.h"
+#include "util/HxConf.h"
+#include "util/HxFile.h"
+#include "util/HxFileTemp.h"
+#include "util/HxFormat.h"
+#include "util/HxLog.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+#include "util/HxWideText.h"
+#include "util/net/HxInternetSession.h"
+#include "web/cjbk/TileCache.h"
+#include "web/wms/KvtWMSclient.h"
+#include "web/wms/WmsUrl.h"
+
+namespace {
+
+bool StartsWithNoCase(const std::u16string& text, std::u16string_view prefix) {
+  return text.size() >= prefix.size() && HxEqualsNoCase(std::u16string_view(text).substr(0, prefix.size()), prefix);
+}
+
+void RemoveFile(const std::u16string& path) {
+  std::error_code ec;
+  std::filesystem::remove(HxOsPath(path), ec);
+}
+
+// The host (and port) of an http or https URL, lower case; empty for anything else.
+std::u16string HostOf(const std::u16string& url) {
+  size_t start;
+  if (StartsWithNoCase(url, u"http://")) start = 7;
+  else if (StartsWithNoCase(url, u"https://")) start = 8;
+  else return {};
+  size_t end = url.find_first_of(u"/?#", start);
+  if (end == std::u16string::npos) end = url.size();
+  std::u16string host = url.substr(start, end - start);
+  const size_t at = host.rfind(u'@');
+  if (at != std::u16string::npos) host = host.substr(at + 1);
+  for (char16_t& c : host)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return host;
+}
+
+// Control characters become blanks; at most `limit` characters are kept.
+std::u16string CleanRemoteText(const std::u16string& text, size_t limit) {
+  std::u16string out;
+  out.reserve(std::min(text.size(), limit));
+  for (char16_t c : text) {
+    if (out.size() >= limit) break;
+    if (c == 0) break;
+    out += (c < 0x20 || c == 0x7F) ? u' ' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---- cache --------------------------------------------------------------------------------------
+
+std::u16string WmsCacheFolder() {
+  const std::u16string fallback = PrivateTempFolder(u"KvtWms");
+  std::u16string folder = HxConfGetString(u"Wms", u"CacheFolder", u"");
+  if (folder.empty()) return fallback;
+  if (folder.back() != u'/') folder += u'/';
+  std::error_code ec;
+  std::filesystem::create_directories(HxOsPath(folder), ec);
+  return IsFolderWritable(folder) ? folder : fallback;
+}
+
+std::u16string WmsCacheFileName(const std::u16string& url, const std::u16string& extension) {
+  return WmsCacheFolder() + TileCacheName(url) + extension;
+}
+
+int WmsSweepCacheOnStart() {
+  // One sweep a minute at most, however many clients start.
+  static std::atomic<int64_t> last{0};
+  const auto now = std::chrono::system_clock::now();
+  const int64_t minute = std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+  int64_t before = last.load();
+  if (before == minute || !last.compare_exchange_strong(before, minute)) return 0;
+  return WmsSweepCache(HxConfGetInt(u"Wms", u"CacheDays", 7));
+}
+
+int WmsSweepCache(int days) {
+  if (days <= 0) return 0;
+  const std::filesystem::path folder(HxOsPath(WmsCacheFolder()));
+  const auto limit = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24) * days;
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::error_code e2;
+    if (!entry.is_regular_file(e2)) continue;
+    const auto written = entry.last_write_time(e2);
+    if (!e2 && written < limit && std::filesystem::remove(entry.path(), e2)) ++removed;
+  }
+  return removed;
+}
+
+// ---- HTTP ---------------------------------------------------------------------------------------
+
+int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16string& error, int) {
+  error.clear();
+  if (!target) return 0;
+  const bool https = StartsWithNoCase(url, u"https://");
+  if (!https && !StartsWithNoCase(url, u"http://")) return 0;
+  InetOptions options = HxInetSessionOptions();
+  options.protocols = "http,https";
+  const std::u16string proxy = GetWmsProxy();
+  if (!proxy.empty()) {
+    options.proxy = HxUtf8FromU16(proxy);
+    options.proxyOff = false;
+  }
+  if (!User.empty() || !Pass.empty()) {
+    const std::u16string host = HostOf(url);
+    if (host.empty() || host != HostOf(BaseUrl)) {
+      HxLogPrint(u"KvtWMSclient: the login is not sent to a host other than the base URL's");
+    } else if (!https && HxConfGetInt(u"Wms", u"AllowPlainAuth", 0) != 1) {
+      HxLogPrint(u"KvtWMSclient: the login is not sent over plain http (Wms AllowPlainAuth)");
+    } else {
+      options.httpUser = HxUtf8FromU16(User);
+      options.httpPassword = HxUtf8FromU16(Pass);
+    }
+  }
+  InetResponse response;
+  bool written = true;
+  bool complete;
+  {
+    InetSession session(options);
+    complete = session.Get(HxUtf8FromU16(url), response, [&](const char* data, size_t size) {
+      if (response.status != 200) return true;
+      try {
+        target->Write(data, static_cast<unsigned>(size));
+      } catch (const CFileException&) {
+        written = false;
+        return false;
+      }
+      return true;
+    });
+  }
+  if (!written) {
+    error = u"the answer could not be written";
+    return 0;
+  }
+  if (!complete || response.error != InetError::none) {
+    error = HxU16FromUtf8(response.errorText.substr(0, 4096));
+    if (error.empty()) error = HxFormat(u"internet error %d", response.code);
+    return 0;
+  }
+  return response.status == 200 ? 1 : 0;
+}
+
+// Downloads the URL into the file; on failure the file is removed and the reason kept.
+int KvtWMSclient::Download(const std::u16string& url, const std::u16string& path) {
+  std::u16string error;
+  int ok = 0;
+  {
+    std::unique_ptr<CFile> file(HxOpenWriteFile(path.c_str()));
+    if (file) {
+      ok = HttpGet(url, file.get(), error, 0);
+      try {
+        file->Close();
+      } catch (const CFileException&) {
+        ok = 0;
+      }
+    }
+  }
+  if (ok) return 1;
+  RemoveFile(path);
+  m_strLastError = error;
+  m_bLastErrorRemote = 0;
+  return 0;
+}
+
+// ---- maps ----------------------------------------------------------------------------------------
+
+WmsMapRequest KvtWMSclient::MakeRequest(const std::u16string& baseUrl, const std::u16string& version,
+                                        const std::u16string& srs, const _FRECT& rect, int width, int height,
+                                        const std::vector<std::u16string>& layers, const std::u16string& styles,
+                                        const std::u16string& format) {
+  WmsMapRequest q;
+  q.baseUrl = baseUrl;
+  q.version = version;
+  q.srs = srs;
+  q.rect = rect;
+  q.width = width;
+  q.height = height;
+  q.layers = layers;
+  q.styles = styles;
+  q.format = format;
+  q.axisSwap = HxConfGetInt(u"Wms", u"AxisSwap", 1) != 0 ? 1 : 0;
+  q.codePage = WmsUrlCodePage();
+  return q;
+}
+
+std::u16string KvtWMSclient::MakeMapUrl(const _FRECT& rect, int width, int height) const {
+  return MakeGetMapUrl(MakeRequest(BaseUrl, Version, SRS, rect, width, height, m_aLayerNames, u"", Format));
+}
+
+std::unique_ptr<KvtImage> KvtWMSclient::GetMap(const _FRECT& rect, int width, int height) {
+  return RequestMap(BaseUrl, Version, SRS, rect, width, height, m_aLayerNames, u"", Format);
+}
+
+std::unique_ptr<KvtImage> KvtWMSclient::LoadMapImage(const std::u16string& path, const _FRECT& rect,
+                                                     const std::u16string& srs) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(HxOsPath(path), ec)) return nullptr;
+  auto image = std::make_unique<KvtImage>();
+  if (!image->LoadFile(path)) return nullptr;
+  _COORDINFO& info = image->InfoForEdit();
+  info.RectQP[0].x = info.DegQP[0].x = rect.x1;
+  info.RectQP[0].y = info.DegQP[0].y = rect.y1;
+  info.RectQP[2].x = info.DegQP[2].x = rect.x2;
+  info.RectQP[2].y = info.DegQP[2].y = rect.y2;
+  EpsgCrs crs(srs.c_str());
+  crs.ApplyTo(info);
+  image->Update();
+  image->SetPathName(u"");
+  return image;
+}
+
+void KvtWMSclient::SetRemoteError(const std::string& bytes) {
+  m_strLastError = CleanRemoteText(HxU16FromUtf8(bytes), kMaxRemoteErrorChars);
+  m_bLastErrorRemote = 1;
+}
+
+std::unique_ptr<KvtImage> KvtWMSclient::RequestMap(const std::u16string& baseUrl, const std::u16string& version,
+                                                   const std::u16string& srs, const _FRECT& rect, int width,
+                                                   int height, const std::vector<std::u16string>& layers,
+                                                   const std::u16string& styles, const std::u16string& format) {
+  if (baseUrl.empty()) return nullptr;
+  const std::u16string url =
+      MakeGetMapUrl(MakeRequest(baseUrl, version, srs, rect, width, height, layers, styles, format));
+  const std::u16string extension = WmsCacheExtension(format);
+  const std::u16string path = WmsCacheFileName(url, extension);
+  if (auto cached = LoadMapImage(path, rect, srs)) return cached;
+
+  const std::u16string temp = HxMakeTempFile(u".get-", extension, WmsCacheFolder());
+  if (temp.empty()) {
+    m_strLastError = u"the cache file could not be created";
+    m_bLastErrorRemote = 0;
+    return nullptr;
+  }
+  if (!Download(url, temp)) return nullptr;
+  auto image = LoadMapImage(temp, rect, srs);
+  if (!image) {
+    // Not a picture: usually the server's exception report.
+    std::string head(8190, '\0');
+    size_t got = 0;
+    if (std::unique_ptr<CFile> file{HxOpenReadFile(temp.c_str())}) got = file->Read(head.data(), 8190);
+    head.resize(got);
+    SetRemoteError(head);
+    RemoveFile(temp);
+    return nullptr;
+  }
+  std::error_code ec;
+  std::filesystem::rename(HxOsPath(temp), HxOsPath(path), ec);
+  if (ec) {
+    RemoveFile(temp);
+  } else if (std::find(m_aTempFiles.begin(), m_aTempFiles.end(), path) == m_aTempFiles.end()) {
+    m_aTempFiles.push_back(path);
+  }
+  return image;
+}
+
+// ---- capabilities --------------------------------------------------------------------------------
+
+int KvtWMSclient::GetCapabilities(std::vector<WmsLayerInfo>& layers, _FRECT& box) {
+  const std::u16string url = MakeCapabilitiesUrl(BaseUrl, Version, m_bWmts);
+  if (url.empty()) return 0;
+  const std::u16string temp = HxMakeTempFile(u"KVT", u".xml");
+  if (temp.empty()) return 0;
+  if (!Download(url, temp)) return 0;
+  const int result = ParseCapabilities(this, temp, layers, m_aServerSrs, Title, box);
+  RemoveFile(temp);
+  return result;
+}
