@@ -17,6 +17,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/Dissolve.h"
+#include "layer/ops/OpsTestKit.h"
 #include "layer/topology/Rings.h"
 
 #ifdef KVT_HAVE_GEOS
@@ -100,11 +101,7 @@ struct Grid {
   std::vector<int> Sums() const { return {name, count, size}; }
 };
 
-std::u16string Text(const KvtLayer& L, int field, int row) {
-  char16_t buf[256] = {};
-  L.GetDb(KIND_POL)->GetText(field, row, buf, 255, 0);
-  return buf;
-}
+std::u16string Text(const KvtLayer& L, int field, int row) { return OpsCellText(L, KIND_POL, field, row); }
 
 struct Piece {
   int id;

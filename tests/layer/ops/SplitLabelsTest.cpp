@@ -42,11 +42,7 @@ struct Labelled {
     L.GetDb(KIND_PNT)->SetInt(kind, id, k);
     return id;
   }
-  std::u16string Text(int id) const {
-    char16_t buf[16] = {};
-    L.GetDb(KIND_PNT)->GetText(label, id, buf, 16, 0);
-    return buf;
-  }
+  std::u16string Text(int id) const { return OpsCellText(L, KIND_PNT, label, id); }
 };
 
 }  // namespace split_labels_test
