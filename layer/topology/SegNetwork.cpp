@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include "layer/KvtLayer.h"
 #include "util/HxLog.h"
@@ -62,9 +61,14 @@ int KvtSegCoverQ::SearchRect(const _FRECT& box, std::vector<int>& out) {
 void KvtSegCover::CollectSegments(const _FRECT& box, std::vector<int>& out) const {
   out.clear();
   if (cells.empty()) return;
-  std::set<int32_t> ids;
-  CollectCellIds(box, ids, 1);
-  out.assign(ids.begin(), ids.end());
+  int c0, r0, c1, r1;
+  CellOf(_FPOINT(box.x1, box.y1), c0, r0);
+  CellOf(_FPOINT(box.x2, box.y2), c1, r1);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      for (int32_t id : cells[static_cast<size_t>(r * cols + c)]) out.push_back(id < 0 ? -id : id);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // ---- geometry -----------------------------------------------------------------------------------------
