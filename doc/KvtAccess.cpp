@@ -31,7 +31,26 @@ void Digest(const KvtAccessRecord& record, BYTE out[20]) {
 }
 }  // namespace
 
-KvtAccessRecord KvtAccessEncode(const BYTE level[4], int32_t accessFlags) {
+namespace {
+// The record is a pure function of the levels and flags, and the built-in
+// key is the same every time: the last record each thread enciphered or
+// read is kept, so that copies of a document (an empty duplicate writes and
+// reads the record of the layer and of each table) skip setting up the
+// cipher again.
+struct AccessMemo {
+  bool valid = false;
+  BYTE level[4] = {};
+  int32_t flags = 0;
+  KvtAccessRecord stored = {};
+  int decoded = 0;
+};
+thread_local AccessMemo tEncoded, tDecoded;
+
+bool SameLevels(const AccessMemo& m, const BYTE level[4], int32_t flags) {
+  return m.valid && std::memcmp(m.level, level, 4) == 0 && m.flags == flags;
+}
+
+KvtAccessRecord EncodeUncached(const BYTE level[4], int32_t accessFlags) {
   KvtAccessRecord record = {};
   record.nSize = kRecordSize;
   record.nAccessFlags = accessFlags;
@@ -42,6 +61,17 @@ KvtAccessRecord KvtAccessEncode(const BYTE level[4], int32_t accessFlags) {
     KvtAccessRecord enciphered = record;
     if (cipher._Encrypt(&enciphered, kRecordSize, kRecordSize) == kRecordSize) return enciphered;
   }
+  return record;
+}
+}  // namespace
+
+KvtAccessRecord KvtAccessEncode(const BYTE level[4], int32_t accessFlags) {
+  if (SameLevels(tEncoded, level, accessFlags)) return tEncoded.stored;
+  const KvtAccessRecord record = EncodeUncached(level, accessFlags);
+  tEncoded.valid = true;
+  std::memcpy(tEncoded.level, level, 4);
+  tEncoded.flags = accessFlags;
+  tEncoded.stored = record;
   return record;
 }
 
@@ -71,12 +101,26 @@ int DecodeWith(const KvtAccessRecord& stored, HxCryptEx* cipher, BYTE level[4], 
   if (accessFlags) *accessFlags = record.nAccessFlags;
   return 1;
 }
+
+// DecodeWith under the built-in cipher; -1 when it cannot be set up.
+int DecodeBuiltIn(const KvtAccessRecord& stored, BYTE level[4], int32_t* accessFlags) {
+  if (!(tDecoded.valid && std::memcmp(&tDecoded.stored, &stored, sizeof stored) == 0)) {
+    HxCryptEx cipher;
+    if (!InitBuiltInCipher(cipher)) return -1;
+    tDecoded.decoded = DecodeWith(stored, &cipher, tDecoded.level, &tDecoded.flags);
+    tDecoded.stored = stored;
+    tDecoded.valid = true;
+  }
+  std::memcpy(level, tDecoded.level, 4);
+  if (accessFlags) *accessFlags = tDecoded.flags;
+  return tDecoded.decoded;
+}
 }  // namespace
 
 int KvtAccessDecode(const KvtAccessRecord& stored, BYTE level[4], int32_t* accessFlags) {
   if (!level) return 0;
-  HxCryptEx cipher;
-  return DecodeWith(stored, InitBuiltInCipher(cipher) ? &cipher : nullptr, level, accessFlags);
+  const int decoded = DecodeBuiltIn(stored, level, accessFlags);
+  return decoded >= 0 ? decoded : DecodeWith(stored, nullptr, level, accessFlags);
 }
 
 int KvtWriteAccessSection(CFile* file, _FILEPTR* entry, uint64_t base, const BYTE level[4], int32_t accessFlags) {
@@ -92,9 +136,7 @@ int ReadSection(CFile* file, const _FILEPTR* entry, uint64_t base, BYTE level[4]
   if (!file || !entry || !level) return -1;
   KvtAccessRecord stored;
   if (!ReadFilePtrBlock(file, entry, &stored, kRecordSize, 1, base, 0)) return -1;
-  HxCryptEx cipher;
-  if (!InitBuiltInCipher(cipher)) return -1;
-  return DecodeWith(stored, &cipher, level, accessFlags);
+  return DecodeBuiltIn(stored, level, accessFlags);
 }
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
+#include "layer/ops/WholeLayerOps.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtMgrSlotSet.h"
@@ -459,6 +460,8 @@ void KvtProjectProvideServices(EngineServices& services) {
   KvtMgrInstallSlotHooks();
   // The triangle warps of images triangulate through the network builder.
   services.TriangulatePoints = &KvtTinTriangulatePoints;
+  // Background images follow their layers onto Lambert sheets.
+  SetLambertImageRectifier(&RectifyLambertSheetImage);
 }
 
 void KvtProjectInstallServices() {

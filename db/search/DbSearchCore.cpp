@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -158,14 +160,50 @@ int DbSearchCore::ReadXml(const COXParserObject* node) {
   return 0;
 }
 
+namespace {
+// Copying a table writes and reads its file, and most tables carry the same
+// few conditions: each thread keeps the last document it wrote and the last
+// it parsed, with the conditions they stand for.
+struct SearchCoreMemo {
+  std::unique_ptr<DbSearchCore> core;
+  std::u16string path;
+  std::vector<unsigned char> bytes;
+  int result = 0;
+};
+thread_local SearchCoreMemo tWritten, tParsed;
+
+bool SameKey(const DbSearchKey& a, const DbSearchKey& b) {
+  return a.KeyCheck == b.KeyCheck && a.Field == b.Field && a.FieldName == b.FieldName && a.RefKey == b.RefKey &&
+         a.RefKeyName == b.RefKeyName && a.RefFlag == b.RefFlag && a.Key == b.Key && a.Mode == b.Mode &&
+         a.AndOr == b.AndOr && a.DbID == b.DbID;
+}
+
+bool SameConditions(const DbSearchCore& a, const DbSearchCore& b) {
+  return a.Title == b.Title && a.ClearMark == b.ClearMark && a.MarkedOnly == b.MarkedOnly &&
+         a.SelectDisp == b.SelectDisp && a.LinkKeySearch == b.LinkKeySearch && a.PathName == b.PathName &&
+         std::equal(a.Keys().begin(), a.Keys().end(), b.Keys().begin(), b.Keys().end(), SameKey);
+}
+}  // namespace
+
 int DbSearchCore::SaveToFile(CFile& file) const {
-  HxXmlWriter w;
-  w.SetFile(&file);
-  w.SetIndentChar(u' ');
-  w.SetEncoding(2);
-  w.SetFileName(file.GetFilePath());
-  w.WriteHeader();
-  WriteXml(w);
+  const std::u16string path = file.GetFilePath();
+  if (!(tWritten.core && tWritten.path == path && SameConditions(*tWritten.core, *this))) {
+    CMemFile memory;
+    {
+      HxXmlWriter w;
+      w.SetFile(&memory);
+      w.SetIndentChar(u' ');
+      w.SetEncoding(2);
+      w.SetFileName(path);
+      w.WriteHeader();
+      WriteXml(w);
+    }
+    const BYTE* data = memory.GetBufferPtr();
+    tWritten.bytes.assign(data, data + memory.GetLength());
+    tWritten.core = Clone();
+    tWritten.path = path;
+  }
+  if (!tWritten.bytes.empty()) file.Write(tWritten.bytes.data(), static_cast<unsigned>(tWritten.bytes.size()));
   return 1;
 }
 
@@ -177,11 +215,19 @@ int DbSearchCore::LoadFromFile(CFile& file, int64_t length) {
   if (length > 0 && at <= size && static_cast<uint64_t>(length) <= size - at) {
     std::vector<unsigned char> bytes(static_cast<size_t>(length) + 16, 0);
     if (file.Read(bytes.data(), static_cast<unsigned>(length)) == static_cast<unsigned>(length)) {
-      HxXmlParser parser;
-      if (HxXmlLoadBuffer(&parser, bytes.data(), static_cast<size_t>(length)))
-        result = ReadXml(parser.GetRoot());
-      else
-        Reset();  // a half-read document leaves nothing behind
+      if (tParsed.core && tParsed.bytes == bytes) {
+        Copy(*tParsed.core);
+        result = tParsed.result;
+      } else {
+        HxXmlParser parser;
+        if (HxXmlLoadBuffer(&parser, bytes.data(), static_cast<size_t>(length)))
+          result = ReadXml(parser.GetRoot());
+        else
+          Reset();  // a half-read document leaves nothing behind
+        tParsed.core = Clone();
+        tParsed.bytes = std::move(bytes);
+        tParsed.result = result;
+      }
     }
   }
   ResolveFieldNames(Table);

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "geom/OrientedBox.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/Overlay.h"
@@ -150,4 +151,26 @@ KvtLayer* ExtractContourLevel(KvtLayer& layer, int key) {
   if (out) out->SetPathName(u"");
   layer.ChangeKindFlags(KIND_ARC, ELEM_SELECTED, 0);
   return out;
+}
+
+int SmoothAllArcs(KvtLayer& layer, int halfWindow) {
+  int smoothed = 0;
+  std::vector<_FPOINT> out;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+    _ARC* a = layer.GetArc(i);
+    if (!a || a->Status != 1 || !a->AP || a->nAP <= 4) continue;
+    const int n = a->nAP;
+    const bool closed = a->AP[0].x == a->AP[n - 1].x && a->AP[0].y == a->AP[n - 1].y;
+    if (closed) {
+      if (SmoothPolyline(a->AP, n - 1, out, halfWindow, SMOOTH_CLOSED) <= 0 || static_cast<int>(out.size()) != n - 1)
+        continue;
+      for (int k = 0; k < n - 1; ++k) a->AP[k] = out[static_cast<size_t>(k)];
+      a->AP[n - 1] = a->AP[0];
+    } else {
+      if (SmoothPolyline(a->AP, n, out, halfWindow, 0) <= 0 || static_cast<int>(out.size()) != n) continue;
+      for (int k = 1; k < n - 1; ++k) a->AP[k] = out[static_cast<size_t>(k)];
+    }
+    ++smoothed;
+  }
+  return smoothed;
 }

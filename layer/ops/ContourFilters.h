@@ -20,6 +20,10 @@ int FilterDanglingArcs(KvtLayer& layer, double maximumLength);
 int FilterSmallLoops(KvtLayer& layer, double maximumArea);
 // At every node of four or more arc ends, its first loop restarted half way round. The loops moved.
 int ShiftLoopStarts(KvtLayer& layer);
+// Every live arc of more than four vertices smoothed over the half-window
+// (a closed arc as a ring, an open one with its end vertices kept); z is
+// kept. Boxes are left to the caller. The arcs changed.
+int SmoothAllArcs(KvtLayer& layer, int halfWindow);
 // The distinct level keys in ascending order (appended); their number.
 int GetContourLevels(const KvtLayer& layer, std::vector<int>& levels);
 // A new layer with the arcs of the level key (within 0.001 of key / 1000).

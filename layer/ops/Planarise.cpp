@@ -161,19 +161,26 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
   return added;
 }
 
-int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
-                         const HxArray<_FPOINT>* /*ignored*/, HxProgress* progress) {
+namespace {
+
+// The cutting pass of AutoCrossInsertNodes and, plain, of its variant: one
+// wider search box, the selected-only test by bit 0x1, cuts by SplitArc
+// without moving a vertex, node merges by MergeNodes, and cleaning only
+// without polygon upkeep, with no map and no preference.
+int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt, HxProgress* progress,
+                        bool plain) {
   const int total = points.GetSize();
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total / 10));
   if (progress) progress->SetPos(0);
   const std::u16string base = progress ? progress->GetText() : std::u16string();
+  if (plain && progress) progress->SetText(base + u"...");
   ArcPolygonMap map;
   if (nOpt & kCrossKeepPolygons) BuildArcPolygonMap(layer, map);
   LayerCoverAdapter view(layer);
   KvtLayerCoverQuad cover;
   cover.BuildArcs(&view, 0);
   const double eps = layer.GetEpsilon();
-  const int selectedOnly = (nSel & kCrossOnlySelected) ? 1 : 0;
+  const int selectedOnly = (nSel & (plain ? kCrossAnySelected : kCrossOnlySelected)) ? 1 : 0;
   std::vector<int> near, nodes;
   std::vector<_ITEMID> hits;
   std::vector<std::vector<int>> tailsOf;  // arc -> the tails cut off it
@@ -185,8 +192,8 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
       break;
     }
     const _FPOINT p = points[c];
-    double r = eps / 1000;
-    for (int attempt = 0; attempt < 5; ++attempt, r *= 10) {
+    double r = plain ? eps * 10 : eps / 1000;
+    for (int attempt = 0; attempt < (plain ? 1 : 5); ++attempt, r *= 10) {
       const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
       ArcsInBox(cover, box, near);
       for (size_t k = 0; k < near.size(); ++k)
@@ -212,6 +219,8 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
         node = a->N1;
       } else if (hit.Sub == 0 && hit.Index == a->nAP - 1) {
         node = a->N2;
+      } else if (plain) {
+        node = layer.SplitArc(hit.ID, hit.Index, hit.Sub == 1 ? &p : nullptr, &tail, 1);
       } else if (hit.Sub == 1) {
         // The cut takes the height of the segment's start: z of a listed
         // point is its kind code, never a height.
@@ -234,8 +243,11 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
       if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
     int merges = 0;
-    for (size_t k = 1; k < nodes.size(); ++k)
-      if (MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z)) == 0) ++merges;
+    for (size_t k = 1; k < nodes.size(); ++k) {
+      const int merged = plain ? layer.MergeNodes(nodes[0], nodes[k], 0, 0)
+                               : MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z));
+      if (merged == 0) ++merges;
+    }
     if (merges) ++joined;
   }
   if (stopped) return joined;
@@ -244,16 +256,29 @@ int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nS
     if (progress) progress->SetText(base + u" CheckSt...");
     layer.CheckTopology(-1, nullptr, progress);
   }
-  if (!(nOpt & kCrossNoCleaning)) {
+  if (!(nOpt & kCrossNoCleaning) && !(plain && (nOpt & kCrossKeepPolygons))) {
     if (progress) progress->SetText(base + u" Cleaning...");
-    const int removed = RemoveDoubledArcs(layer, (nOpt & kCrossKeepPolygons) ? &map : nullptr,
-                                          (nSel & kCrossAnySelected) ? 1 : 0, progress);
+    const int removed = plain ? RemoveDoubledArcs(layer, nullptr, 0, progress)
+                              : RemoveDoubledArcs(layer, (nOpt & kCrossKeepPolygons) ? &map : nullptr,
+                                                  (nSel & kCrossAnySelected) ? 1 : 0, progress);
     if (removed > 0) {
       if (progress) progress->SetPos(0);
       layer.CheckTopology(-1, nullptr, progress);
     }
   }
   return joined;
+}
+
+}  // namespace
+
+int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
+                         const HxArray<_FPOINT>* /*ignored*/, HxProgress* progress) {
+  return InsertNodesAtPoints(layer, points, nSel, nOpt, progress, false);
+}
+
+int AutoCrossInsertNodesPlain(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
+                              const HxArray<_FPOINT>* /*ignored*/, HxProgress* progress) {
+  return InsertNodesAtPoints(layer, points, nSel, nOpt, progress, true);
 }
 
 KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>* clip, HxProgress* progress) {

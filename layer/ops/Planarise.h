@@ -41,6 +41,12 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
 // at which nodes were joined.
 int AutoCrossInsertNodes(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
                          const HxArray<_FPOINT>* ignored, HxProgress* progress);
+// The same with one search box of ten epsilons around each point, the
+// selected-only test by nSel bit 0x1, plain arc splits (a vertex hit is not
+// moved onto the point) and node merges, and cleaning only without nOpt
+// bits 0x1 and 0x4.
+int AutoCrossInsertNodesPlain(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSel, int nOpt,
+                              const HxArray<_FPOINT>* ignored, HxProgress* progress);
 // The planar layer (the layer itself, or with kCrossOnCopy its copy, which
 // the caller then owns while the layer stays as "<title>_bak"), or null
 // when nothing was joined or it was stopped (a copy is deleted; a failed

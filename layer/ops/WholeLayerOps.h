@@ -250,6 +250,12 @@ class KvtImage;
 using LambertImageRectifier = std::unique_ptr<KvtImage> (*)(KvtImage& image, const std::vector<ControlPair>& points,
                                                             const _COORDINFO& sheet);
 void SetLambertImageRectifier(LambertImageRectifier rectifier);
+// The rectifier the start-up installs (LambertImage.cpp): the points become
+// the image's control points and the triangle method of the sheet
+// normaliser resamples the image, of its own size, over their box; the
+// result is in the sheet's paper frame. Null when it cannot be made.
+std::unique_ptr<KvtImage> RectifyLambertSheetImage(KvtImage& image, const std::vector<ControlPair>& points,
+                                                   const _COORDINFO& sheet);
 
 // ---- clearing outside a rectangle (ClearOutside.cpp) ---------------------------------
 int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int unused, HxProgress* progress);

@@ -316,8 +316,10 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
     while (!left.empty()) {
       std::vector<int> ring;
       if (!TraceRingVector(layer, left, ring) || ring.empty()) return 0;
-      double area = 0;
-      if (!layer.GetRingArea(ring.data(), static_cast<int>(ring.size()), &area, 0) || !(area > 0)) break;
+      // The outer ring holds the others, so the plane area picks it in any
+      // frame (and spares converting every vertex of a degree layer).
+      const double area = layer.GetRingPlaneArea(ring.data(), static_cast<int>(ring.size()), 0);
+      if (!(area > 0)) break;
       if (area > best) {
         best = area;
         outer = ring;

@@ -175,19 +175,18 @@ int KvtSegNetwork::SplitAtPoint(const _FPOINT& at, double fTol, int nSelf, KvtSe
   const _FPOINT p = at;
   const _FRECT box(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
   const int count = m_nSegs;
-  if (m_marks.size() < static_cast<size_t>(count) + 1) m_marks.resize(static_cast<size_t>(count) + 1);
-  std::fill(m_marks.begin(), m_marks.begin() + count + 1, 0);
-  pSegCover->MarkCellIds(box, m_marks);
-  auto near = [&](const _FPOINT& q) { return std::fabs(q.x - p.x) <= m_fEps && std::fabs(q.y - p.y) <= m_fEps; };
+  std::vector<int> near;
+  pSegCover->CollectSegments(box, near);
+  auto atPoint = [&](const _FPOINT& q) { return std::fabs(q.x - p.x) <= m_fEps && std::fabs(q.y - p.y) <= m_fEps; };
   auto nearEnd = [&](const _FPOINT& q, const _KVTSEG& s) {
     auto close = [&](const _FPOINT& e) { return std::fabs(q.x - e.x) <= m_fEps && std::fabs(q.y - e.y) <= m_fEps; };
     return close(s.ptStart) || close(s.ptEnd);
   };
   int splits = 0;
-  for (int j = 1; j <= count && j <= m_nSegs; ++j) {
-    if (!m_marks[static_cast<size_t>(j)] || j == nSelf) continue;
+  for (int j : near) {
+    if (j < 1 || j > count || j == nSelf) continue;
     const _KVTSEG& s = Seg(j);
-    if (s.bDeleted || near(s.ptStart) || near(s.ptEnd)) continue;
+    if (s.bDeleted || atPoint(s.ptStart) || atPoint(s.ptEnd)) continue;
     _FPOINT foot, d;
     if (!SegProjectPoint(s.ptStart, s.ptEnd, p, foot, d)) continue;
     if (!SegPointInRect(foot, box) || d.x * d.x + d.y * d.y > fTol * fTol || nearEnd(foot, s)) continue;

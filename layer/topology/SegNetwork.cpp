@@ -31,7 +31,6 @@ void KvtSegCover::BuildSegments(const _FRECT& extent, const std::vector<_KVTSEG>
 
 void KvtSegCoverQ::Build(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n) {
   m_n = n;
-  m_marks.assign(2 * static_cast<size_t>(n) + 256, 0);
   Init(extent, 0);
   for (int i = 1; i <= n; ++i) {
     const _KVTSEG& s = segs[static_cast<size_t>(i)];
@@ -42,14 +41,34 @@ void KvtSegCoverQ::Build(const _FRECT& extent, const std::vector<_KVTSEG>& segs,
 }
 
 int KvtSegCoverQ::SearchRect(const _FRECT& box, std::vector<int>& out) {
-  std::fill(m_marks.begin(), m_marks.end(), 0);
-  Search(box, &m_marks);
+  // The entries in the box, each once: ends (ids below n) by ascending id,
+  // then starts by descending id.
+  m_found.clear();
+  HxCoverQuad::SearchRect(box, m_found);
+  const int n = m_n;
+  std::sort(m_found.begin(), m_found.end(), [n](int a, int b) {
+    const bool endA = a < n, endB = b < n;
+    if (endA != endB) return endA;
+    return endA ? a < b : a > b;
+  });
+  m_found.erase(std::unique(m_found.begin(), m_found.end()), m_found.end());
   int added = 0;
-  for (int j = 0; j < m_n; ++j)
-    if (m_marks[static_cast<size_t>(j)]) out.push_back(j - m_n), ++added;
-  for (int j = 2 * m_n; j > m_n; --j)
-    if (m_marks[static_cast<size_t>(j)]) out.push_back(j - m_n), ++added;
+  for (int id : m_found)
+    if (id >= 0 && id <= 2 * n && id != n) out.push_back(id - n), ++added;
   return added;
+}
+
+void KvtSegCover::CollectSegments(const _FRECT& box, std::vector<int>& out) const {
+  out.clear();
+  if (cells.empty()) return;
+  int c0, r0, c1, r1;
+  CellOf(_FPOINT(box.x1, box.y1), c0, r0);
+  CellOf(_FPOINT(box.x2, box.y2), c1, r1);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c)
+      for (int32_t id : cells[static_cast<size_t>(r * cols + c)]) out.push_back(id < 0 ? -id : id);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 // ---- geometry -----------------------------------------------------------------------------------------
@@ -104,7 +123,6 @@ void KvtSegNetwork::Reserve(int n) {
   m_nCapacity = static_cast<int>(std::min<int64_t>(want, INT32_MAX - 1));
   m_pSegs.resize(static_cast<size_t>(m_nCapacity) + 1);
   m_ids.resize(static_cast<size_t>(m_nCapacity));
-  m_marks.resize(static_cast<size_t>(m_nCapacity));
 }
 
 int KvtSegNetwork::AddSegment(const _FPOINT& a, const _FPOINT& b) {
@@ -248,7 +266,6 @@ void KvtSegNetwork::RebuildEndIndexes() {
 
 int KvtSegNetwork::ComposeToNewLayer(int nCoordType, HxProgress* pProgress) {
   m_ids.resize(static_cast<size_t>(m_nCapacity));
-  m_marks.resize(static_cast<size_t>(m_nCapacity));
   ExtentFromSegments();
   RebuildEndIndexes();
   m_pMadeLayer = std::make_unique<KvtLayer>();
@@ -260,7 +277,6 @@ int KvtSegNetwork::ComposeToNewLayer(int nCoordType, HxProgress* pProgress) {
 int KvtSegNetwork::ComposeSegments(int nFlags, HxProgress* pProgress) {
   if (!m_pLayer) return -1;
   m_ids.resize(static_cast<size_t>(m_nCapacity));
-  m_marks.resize(static_cast<size_t>(m_nCapacity));
   if (m_pSrcLayer)
     m_pSrcLayer->GetExtent(KIND_ARC, 0, 0, m_rcExtent);
   else

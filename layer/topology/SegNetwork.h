@@ -42,6 +42,8 @@ class KvtSegCover : public HxCover {
 public:
   void BuildEnds(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n);
   void BuildSegments(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n);
+  // The segment IDs entered in the cells the box spans, ascending, each once.
+  void CollectSegments(const _FRECT& box, std::vector<int>& out) const;
 };
 
 // A quad tree over the segment ends of the moment it was built.
@@ -55,7 +57,7 @@ public:
 
 private:
   int m_n = 0;
-  std::vector<BYTE> m_marks;
+  std::vector<int> m_found;
 };
 
 // 1 when p lies in the box, edges included.
@@ -195,6 +197,5 @@ private:
   std::vector<int> m_ids;
   std::vector<uint32_t> m_seen;  // FindEnds: the ends taken in the current search
   uint32_t m_generation = 0;
-  std::vector<BYTE> m_marks;
   int m_bDissolve = 0;
 };

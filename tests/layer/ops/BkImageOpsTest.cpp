@@ -173,3 +173,28 @@ TEST_F(LayerBkImageOps, HalfTurnAndMirrorInMemory) {
   // Without the save bit the file stays as it was.
   EXPECT_EQ(ReadTiff(dir.Path("h.tif")).At(0, 0), Colour(0, 0));
 }
+
+TEST_F(LayerBkImageOps, TilesOfALayerWithAPictureAreKeptAndTakeTheirWindow) {
+  KvtLayer layer;
+  MakeLayer(layer, "bk.tif", 9, 9);  // frame (0, 0)-(8, 8), one diagonal arc
+  layer.SetTitle(u"Roads");
+  layer.SetPathName(dir.WPath("roads.nav"));
+  std::vector<std::unique_ptr<KvtLayer>> tiles;
+  ASSERT_EQ(SplitIntoTiles(layer, 2, 2, 0, tiles), 1);
+  // The two tiles the arc misses stay: each carries its part of the picture.
+  ASSERT_EQ(tiles.size(), 4u);
+  const char* names[4][2] = {{"roads-1-1.nav", "bk-1-1.tif"},
+                             {"roads-1-2.nav", "bk-1-2.tif"},
+                             {"roads-2-1.nav", "bk-2-1.tif"},
+                             {"roads-2-2.nav", "bk-2-2.tif"}};
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(tiles[k]->GetPathName(), dir.WPath(names[k][0]));
+    EXPECT_EQ(tiles[k]->GetBkImageInfo().ImagePath, dir.WPath(names[k][1]));
+  }
+  // Row 1 is the bottom: x 0..4, y 0..4 are columns 0..4 and, from the top, rows 4..8.
+  ExpectWindow(LayerImage(*tiles[0], dir, "t11.tif"), 0, 4, 5);
+  ExpectWindow(LayerImage(*tiles[1], dir, "t12.tif"), 4, 4, 5);
+  ExpectWindow(LayerImage(*tiles[2], dir, "t21.tif"), 0, 0, 5);
+  ExpectWindow(LayerImage(*tiles[3], dir, "t22.tif"), 4, 0, 5);
+}

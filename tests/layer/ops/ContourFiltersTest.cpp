@@ -89,3 +89,26 @@ TEST(ContourFilters, LevelsAndTheArcsOfOneLevel) {
   EXPECT_EQ(one->CountArcs(), 2);
   EXPECT_EQ(L.AnyArcFlagged(ELEM_SELECTED), 0);
 }
+
+TEST(ContourFilters, SmoothingKeepsShortArcsOpenEndsAndClosure) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  const int shortArc = b.Arc({{0, 0, 5}, {1, 3, 5}, {2, 0, 5}, {3, 3, 5}});
+  const int open = b.Arc({{0, 10, 5}, {1, 13, 5}, {2, 10, 5}, {3, 13, 5}, {4, 10, 5}, {5, 13, 5}});
+  const int closed = b.Arc({{20, 0, 7}, {24, 0, 7}, {24, 4, 7}, {20, 4, 7}, {20, 0, 7}, {22, -3, 7}, {20, 0, 7}});
+  const std::vector<_FPOINT> before(L.GetArc(shortArc)->AP, L.GetArc(shortArc)->AP + 4);
+  EXPECT_EQ(SmoothAllArcs(L, 2), 2);
+  const _ARC* s = L.GetArc(shortArc);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(s->AP[k].y, before[static_cast<size_t>(k)].y) << k;
+  const _ARC* o = L.GetArc(open);
+  EXPECT_EQ(o->AP[0].x, 0);
+  EXPECT_EQ(o->AP[0].y, 10);
+  EXPECT_EQ(o->AP[5].x, 5);
+  EXPECT_EQ(o->AP[5].y, 13);
+  EXPECT_LT(o->AP[1].y, 13);  // the zigzag flattened inside
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(o->AP[k].z, 5);
+  const _ARC* c = L.GetArc(closed);
+  EXPECT_EQ(c->AP[0].x, c->AP[6].x);
+  EXPECT_EQ(c->AP[0].y, c->AP[6].y);
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(c->AP[k].z, 7);
+}

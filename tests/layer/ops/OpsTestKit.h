@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
+#include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 
@@ -26,6 +28,13 @@ inline _COORDINFO OpsPlaneFrame(double x1, double y1, double x2, double y2, doub
 }
 inline _COORDINFO OpsDegFrame(double x1, double y1, double x2, double y2, double eps = 1e-9) {
   return OpsFrame(2, x1, y1, x2, y2, eps);
+}
+
+// The text of a cell of the kind's table (links not followed).
+inline std::u16string OpsCellText(const KvtLayer& layer, int kind, int field, int row) {
+  char16_t buf[256] = {};
+  layer.GetDb(kind)->GetText(field, row, buf, 255, 0);
+  return buf;
 }
 
 inline int OpsLiveCount(const KvtLayer& layer, int kind) {

@@ -68,6 +68,27 @@ TEST(AutoCross, SelfCrossingArcIsCutAtItsCrossing) {
   EXPECT_EQ(LiveArcCount(L), 3);
 }
 
+TEST(AutoCross, PlainInsertionLeavesAVertexHitWhereItIs) {
+  // A point two epsilons beside a vertex of one arc and on a segment of the
+  // other: both variants join them; the plain one keeps the vertex's place.
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain);
+    KvtLayer L;
+    const double d = 2 * L.GetEpsilon();
+    ASSERT_GT(d, 1e-8);  // told apart by the degree check below
+    LayerBuilder b(L);
+    b.Arc({{0, 0}, {2, 2}});
+    b.Arc({{0, 2}, {1 + d, 1}, {2, 0}});
+    HxArray<_FPOINT> points;
+    points.Add(_FPOINT(1, 1, 0));
+    const int joined = plain ? AutoCrossInsertNodesPlain(L, points, 0, 0, nullptr, nullptr)
+                             : AutoCrossInsertNodes(L, points, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(joined, 1);
+    EXPECT_EQ(LiveArcCount(L), 4);
+    EXPECT_EQ(NodeDegreeAt(L, plain ? 1 + d : 1, 1), 4);
+  }
+}
+
 TEST(AutoCross, NothingToJoinAnswersNull) {
   KvtLayer L;
   LayerBuilder b(L);

@@ -1,0 +1,418 @@
+// Polygon merge and dissolve by attributes.
+#include "layer/ops/Dissolve.h"
+
+#include <algorithm>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "geom/PointInPolygon.h"
+#include "layer/KvtLayer.h"
+#include "layer/edit/UnionsByKey.h"
+#include "layer/topology/Dissolve.h"
+#include "layer/topology/Rings.h"
+#include "layer/topology/SegNetwork.h"
+#include "util/HxConf.h"
+#include "util/HxProgress.h"
+
+namespace dissolve_ops {
+
+constexpr unsigned kMergeBuild = 0x48000005u;
+constexpr int kRebuildFlags = 0x106;
+constexpr char16_t kKeySeparator = u'\x1B';
+
+bool LivePol(const KvtLayer& layer, int id) {
+  const _POL* p = id >= 1 && id <= layer.GetTableCount(KIND_POL) ? layer.GetPol(id) : nullptr;
+  return p && p->Status == 1;
+}
+
+bool Excluded(const KvtLayer& layer, int id) {
+  const _POL* p = layer.GetPol(id);
+  return p && (p->Flag & ELEM_EXCLUDED);
+}
+
+std::u16string FieldText(KvtDb& db, int field, int row, int capacity) {
+  std::u16string buf(static_cast<size_t>(capacity) + 1, u'\0');
+  db.GetText(field, row, buf.data(), capacity, 0);
+  buf.resize(std::char_traits<char16_t>::length(buf.c_str()));
+  return buf;
+}
+
+// 0 text, 1 number, -1 neither (or linked, or calculated): the fields that
+// are summed or joined.
+int SumKind(KvtDb& db, int field) {
+  if (field < 0 || field >= db.GetFieldCount() || db.GetFieldLinkMode(field) || db.GetFieldLinkModeInactive(field) ||
+      db.IsCalcField(field))
+    return -1;
+  const int base = db.GetField(field)->GetBaseType();
+  if (base == kFtString) return 0;
+  return base == kFtInteger || base == kFtInteger64 || base == kFtReal ? 1 : -1;
+}
+
+void AddValue(KvtDb& dst, int field, int to, KvtDb& src, int from) {
+  switch (dst.GetField(field)->GetBaseType()) {
+    case kFtInteger: dst.SetInt(field, to, dst.GetInt(field, to) + src.GetInt(field, from)); break;
+    case kFtInteger64: dst.SetInt64(field, to, dst.GetInt64(field, to) + src.GetInt64(field, from)); break;
+    default: dst.SetDouble(field, to, dst.GetDouble(field, to) + src.GetDouble(field, from)); break;
+  }
+}
+
+// A closed arc along the ring and a polygon of that one arc; the polygon's ID or 0.
+int AddRingPolygon(KvtLayer& layer, const HxArray<_FPOINT>& ring, int srcRow, int parent) {
+  const int arc = layer.AddArcFromArray(ring, srcRow);
+  if (arc <= 0) return 0;
+  return layer.AddPol(&arc, 1, srcRow, parent);
+}
+
+int AddRingPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int srcRow, int parent) {
+  HxArray<_FPOINT> pts;
+  for (const _FPOINT& p : ring) pts.Add(p);
+  return AddRingPolygon(layer, pts, srcRow, parent);
+}
+
+// The arc row of a polygon's boundary arc takes the polygon's values, field by name.
+void CopyRowToArc(KvtLayer& layer, int arc, int pol) {
+  KvtDb* arcs = layer.GetDb(KIND_ARC);
+  KvtDb* pols = layer.GetDb(KIND_POL);
+  if (!arcs || !pols || arcs->GetFieldCount() == 0) return;
+  std::vector<int> map;
+  if (arcs->BuildFieldMap(pols, map)) arcs->CopyRecordMapped(arc, pol, pols, map);
+}
+
+int FirstArc(const KvtLayer& layer, int pol) {
+  const _POL* p = layer.GetPol(pol);
+  return p && p->nPBA > 0 ? ArcNumber(p->PBA[0]) : 0;
+}
+
+bool HasDanglingEnd(const KvtLayer& layer) {
+  for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i) {
+    const _NODE* n = layer.GetNode(i);
+    if (n && n->Status == 1 && n->nA <= 1) return true;
+  }
+  return false;
+}
+
+// The work layer's rings composed again through the segment network
+// (shared borders vanish with dissolve set); null when no layer came out.
+std::unique_ptr<KvtLayer> Rebuild(std::unique_ptr<KvtLayer> work, double tolerance, int dissolve) {
+  KvtSegNetwork net;
+  net.SetDissolve(dissolve);
+  net.SetLayer(work.get(), tolerance, 1);
+  for (int id = 1; id <= work->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
+  if (net.RebuildLayer(kRebuildFlags, nullptr) < 0) return nullptr;
+  (void)work.release();  // the network deletes the bound layer
+  return net.TakeLayer();
+}
+
+double SignedArea(const std::vector<_FPOINT>& ring) {
+  double s = 0;
+  for (size_t i = 0; i + 1 < ring.size(); ++i) s += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+  return s / 2;
+}
+
+// A traced ring that passes through one node twice (pieces meeting at a
+// corner) split there into simple closed rings; the loops that turn the
+// other way (gaps touching the outline) are left out, the gaps come back
+// as holes.
+std::vector<std::vector<_FPOINT>> SimpleRings(std::vector<_FPOINT> ring) {
+  std::vector<std::vector<_FPOINT>> out;
+  if (ring.size() < 3) return out;
+  if (ring.front().x != ring.back().x || ring.front().y != ring.back().y) ring.push_back(ring.front());
+  const double whole = SignedArea(ring);
+  std::vector<_FPOINT> path;
+  std::map<std::pair<double, double>, size_t> seen;
+  for (const _FPOINT& p : ring) {
+    const auto at = seen.find({p.x, p.y});
+    if (at == seen.end()) {
+      seen.emplace(std::make_pair(p.x, p.y), path.size());
+      path.push_back(p);
+      continue;
+    }
+    const size_t from = at->second;
+    std::vector<_FPOINT> loop(path.begin() + static_cast<std::ptrdiff_t>(from), path.end());
+    loop.push_back(p);
+    for (size_t k = from + 1; k < path.size(); ++k) seen.erase({path[k].x, path[k].y});
+    path.resize(from + 1);
+    const double area = SignedArea(loop);
+    if (loop.size() >= 4 && area != 0 && (area > 0) == (whole > 0)) out.push_back(std::move(loop));
+  }
+  return out;
+}
+
+std::vector<std::vector<_FPOINT>> SimpleRings(const HxArray<_FPOINT>& traced) {
+  return SimpleRings(std::vector<_FPOINT>(traced.GetData(), traced.GetData() + traced.GetSize()));
+}
+
+// Whether a piece of the rebuilt rings lies in a polygon of the group: its
+// label point, or when that misses (a piece may close a gap narrower than
+// the tolerance, where its middle lies), any of the nine scan positions.
+bool InGroup(const KvtLayer& source, const KvtLayer& pieces, int id, const std::set<int>& members) {
+  auto hits = [&](const _FPOINT& p) {
+    const int at = source.FindPolAtPoint(p, 0, 0);
+    return at > 0 && members.count(at) > 0;
+  };
+  if (hits(pieces.GetPol(id)->CP)) return true;
+  for (int position = 1; position <= 9; ++position) {
+    _FPOINT q;
+    if (pieces.GetPolInnerPoint(id, q, position, 0) && hits(q)) return true;
+  }
+  return false;
+}
+
+bool Stopped(HxProgress* progress) { return progress && progress->IsCancelled(); }
+
+// Keeps only the aggregate fields of the polygon table.
+void KeepOnlySums(KvtLayer& layer, const std::vector<int>& sums) {
+  KvtDb* db = layer.GetDb(KIND_POL);
+  if (!db) return;
+  const std::set<int> keep(sums.begin(), sums.end());
+  for (int f = db->GetFieldCount() - 1; f >= 0; --f)
+    if (!keep.count(f)) db->DeleteField(f);
+}
+
+void MakeUnions(KvtLayer& layer, const std::vector<int>& keys) {
+  HxArray<int> keyFields, values;
+  for (int k : keys) keyFields.Add(k);
+  BuildUnionsByKey(layer, KIND_POL, keyFields, 1, values, 0, -1, nullptr);
+}
+
+// The merged polygons leave the copy, and with them the holes nested in
+// them and the arcs that bound nothing else; a neighbour that was not
+// merged keeps its boundary.
+void RemoveMerged(KvtLayer& layer, const std::set<int>& merged) {
+  std::set<int> gone;
+  for (int id : merged) {
+    if (!LivePol(layer, id)) continue;
+    gone.insert(id);
+    const _POL* p = layer.GetPol(id);
+    for (int c = 0; c < p->nPCH; ++c) {
+      const int child = p->PCH[c];
+      if (LivePol(layer, child) && Excluded(layer, child)) gone.insert(child);
+    }
+  }
+  layer.UpdateArcSides(0);
+  std::vector<int> arcs;
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
+    const _ARC* a = layer.GetArc(id);
+    if (!a || a->Status != 1) continue;
+    const bool right = a->RA > 0 && gone.count(a->RA), left = a->LA > 0 && gone.count(a->LA);
+    if ((right || left) && (right || a->RA <= 0) && (left || a->LA <= 0)) arcs.push_back(id);
+  }
+  for (int id : gone) {
+    layer.LogPolChange(id);
+    layer.DeletePol(id);
+  }
+  for (int id : arcs) layer.DeleteArc(id);
+}
+
+// The live, not excluded polygons of the target from `first` on, added to
+// the layer with their records and their holes.
+void AddMergedPolygons(KvtLayer& layer, KvtLayer& target, int first) {
+  KvtDb* to = layer.GetDb(KIND_POL);
+  KvtDb* from = target.GetDb(KIND_POL);
+  for (int m = first; m <= target.GetTableCount(KIND_POL); ++m) {
+    if (!LivePol(target, m) || Excluded(target, m)) continue;
+    HxArray<_FPOINT> ring;
+    if (!GetPolPoints(target, m, ring, 0, 0)) continue;
+    const int pol = AddRingPolygon(layer, ring, 0, 0);
+    if (pol <= 0) continue;
+    layer.LogPolAdd(pol);
+    if (to && from) to->CopyRecord(pol, m, from);
+    CopyRowToArc(layer, FirstArc(layer, pol), pol);
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(target, m, holes, 0);
+    for (const auto& traced : holes)
+      for (const std::vector<_FPOINT>& h : SimpleRings(traced))
+        if (const int hole = AddRingPolygon(layer, h, pol, pol); hole > 0) layer.GetPol(hole)->Flag |= ELEM_EXCLUDED;
+  }
+}
+
+}  // namespace dissolve_ops
+
+int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
+                  KvtLayer& target) {
+  using namespace dissolve_ops;
+  KvtLayer& src = const_cast<KvtLayer&>(source);
+  const double tolerance = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
+  std::unique_ptr<KvtLayer> work(src.Dup(KvtLayer::kDupEmpty));
+  if (!work || group.empty()) return 0;
+  std::set<int> members;
+  for (int id : group) {
+    if (!LivePol(source, id)) continue;
+    members.insert(id);
+    HxArray<_FPOINT> ring;
+    if (GetPolPoints(source, id, ring, 0, 0)) AddRingPolygon(*work, ring, 0, 0);
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(source, id, holes, 0);
+    for (const auto& h : holes) AddRingPolygon(*work, h, 0, 0);
+  }
+  std::unique_ptr<KvtLayer> spare(work->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> r = Rebuild(std::move(work), tolerance, 1);
+  if (!r) return 0;
+  if (HasDanglingEnd(*r)) {
+    r.reset();
+    if (!spare) return 0;
+    r = Rebuild(std::move(spare), tolerance, 0);
+    if (!r) return 0;
+  }
+  spare.reset();
+  r->BuildPolygons(0, 1, 1, nullptr, kMergeBuild, nullptr);
+  r->Pack();
+
+  // Pieces that belong to no polygon of the group: the holes to put back.
+  std::vector<int> outside;
+  for (int id = 1; id <= r->GetTableCount(KIND_POL); ++id) {
+    if (!LivePol(*r, id)) continue;
+    if (!InGroup(source, *r, id, members)) outside.push_back(id);
+  }
+  std::unique_ptr<KvtLayer> kept;
+  if (!outside.empty()) kept.reset(r->Dup(KvtLayer::kDupWhole));
+  DissolvePolygons(*r, {}, {}, 0, nullptr, nullptr);
+
+  KvtDb* to = target.GetDb(KIND_POL);
+  KvtDb* from = src.GetDb(KIND_POL);
+  const int k = target.GetTableCount(KIND_POL);
+  for (int p = 1; p <= r->GetTableCount(KIND_POL); ++p) {
+    if (!LivePol(*r, p) || Excluded(*r, p)) continue;
+    HxArray<_FPOINT> traced;
+    if (!GetPolPoints(*r, p, traced, 0, 0)) continue;
+    for (const std::vector<_FPOINT>& shell : SimpleRings(traced)) {
+      const int t = AddRingPolygon(target, shell, 0, 0);
+      if (t <= 0) continue;
+      if (to && from) {
+        to->CopyRecord(t, group.front(), from);
+        for (int f : sums)
+          if (f >= 0 && f < to->GetFieldCount()) to->SetText(f, t, u"");
+      }
+      CopyRowToArc(target, FirstArc(target, t), t);
+      if (!kept) continue;
+      for (size_t j = outside.size(); j-- > 0;) {
+        const int piece = outside[j];
+        const _POL* q = LivePol(*kept, piece) ? kept->GetPol(piece) : nullptr;
+        if (!q || q->CP.z == 0 || ClassifyPointInPolygon(q->CP, shell) != 1) continue;
+        HxArray<_FPOINT> hole;
+        if (GetPolPoints(*kept, piece, hole, 0, 0))
+          for (const std::vector<_FPOINT>& h : SimpleRings(hole))
+            if (const int id = AddRingPolygon(target, h, t, t); id > 0) target.GetPol(id)->Flag |= ELEM_EXCLUDED;
+        outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(j));
+      }
+    }
+  }
+
+  // Aggregation over the group in list order.
+  std::set<int> remembered;
+  for (int g : group) {
+    if (!members.count(g)) continue;
+    _FPOINT q;
+    if (!source.GetPolInnerPoint(g, q, 0, 0)) continue;
+    const int u = target.FindPolAtPoint(q, 0, 0);
+    if (u <= k) continue;
+    remembered.insert(u);
+    if (!to || !from) continue;
+    for (int f : sums) {
+      const int kind = f < to->GetFieldCount() ? SumKind(*to, f) : -1;
+      if (kind < 0) continue;
+      if (kind == 0) {
+        std::u16string text = FieldText(*to, f, u, 4095);
+        const std::u16string v = FieldText(*from, f, g, 4095);
+        if (!text.empty()) text += u' ';
+        text += v;
+        to->SetText(f, u, text.c_str());
+      } else {
+        AddValue(*to, f, u, *from, g);
+      }
+    }
+  }
+  for (int t = k + 1; t <= target.GetTableCount(KIND_POL); ++t) {
+    if (!LivePol(target, t)) continue;
+    if (!remembered.count(t)) target.GetPol(t)->Flag |= ELEM_EXCLUDED;
+    else CopyRowToArc(target, FirstArc(target, t), t);
+  }
+  return target.GetTableCount(KIND_POL);
+}
+
+KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, const std::vector<int>& sums,
+                                int options, HxProgress* progress) {
+  using namespace dissolve_ops;
+  KvtDb* db = layer.GetDb(KIND_POL);
+  if (!db) return nullptr;
+  const int count = layer.GetTableCount(KIND_POL);
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
+  std::multimap<std::u16string, int> byKey;
+  for (int i = 1; i <= count; ++i) {
+    if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
+    if (!LivePol(layer, i) || Excluded(layer, i)) continue;
+    if ((options & DISSOLVE_SELECTED_ONLY) && !(layer.GetPol(i)->Flag & ELEM_SELECTED)) continue;
+    std::u16string key;
+    for (int f : keys) {
+      key += FieldText(*db, f, i, 4096);
+      key += kKeySeparator;
+    }
+    byKey.emplace(std::move(key), i);
+  }
+  if (Stopped(progress) || byKey.empty()) return nullptr;
+
+  if (options & DISSOLVE_SELECT) {
+    HxArray<int> chosen;
+    for (auto it = byKey.begin(); it != byKey.end();) {
+      const auto end = byKey.upper_bound(it->first);
+      if (std::next(it) != end)
+        for (; it != end; ++it) chosen.Add(it->second);
+      it = end;
+    }
+    if (chosen.GetSize() == 0) return nullptr;
+    layer.ChangeKindFlags(KIND_POL, ELEM_SELECTED, 0);
+    layer.ChangeFlagsByList(KIND_POL, chosen, 0, ELEM_SELECTED);
+    return nullptr;
+  }
+
+  std::unique_ptr<KvtLayer> target(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> source(layer.Dup(KvtLayer::kDupWhole));
+  if (!target || !source) return nullptr;
+  if (progress) progress->SetPos(0);
+  int taken = 0, singles = 0, failed = 0, total = 0;
+  std::set<int> merged;
+  const int size = static_cast<int>(byKey.size());
+  for (auto it = byKey.begin(); it != byKey.end();) {
+    if (progress && progress->Step(taken, size)) break;
+    const auto end = byKey.upper_bound(it->first);
+    std::vector<int> run;
+    for (; it != end; ++it) run.push_back(it->second);
+    taken += static_cast<int>(run.size());
+    if (run.size() == 1) {
+      ++singles;
+      continue;
+    }
+    const int n = MergePolygons(*source, run, sums, *target);
+    if (n <= 0) {
+      ++failed;
+      continue;
+    }
+    total += n;
+    merged.insert(run.begin(), run.end());
+  }
+  if (Stopped(progress) || total <= 0) return nullptr;
+  if (progress) progress->SetPos(0);
+
+  // Only merged polygons are in the target: when nothing else is to be
+  // carried over, it is the result.
+  if (singles == 0 && failed == 0 && !(options & DISSOLVE_SELECTED_ONLY)) {
+    if (options & DISSOLVE_UNIONS) MakeUnions(*target, keys);
+    if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*target, sums);
+    target->Pack();
+    return target.release();
+  }
+  RemoveMerged(*source, merged);
+  AddMergedPolygons(*source, *target, 1);
+  if (progress) progress->SetPos(0);
+  source->UpdatePolNesting(progress);
+  target.reset();
+  if (options & DISSOLVE_UNIONS) MakeUnions(*source, keys);
+  if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*source, sums);
+  return source.release();
+}

@@ -1,0 +1,105 @@
+// Point labels split into character points.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/OpsTestKit.h"
+#include "layer/ops/SplitLabels.h"
+
+namespace split_labels_test {
+
+// Every text 10 pixels a character, 16 high.
+int TenPerCharacter(const LOGFONTW&, const std::u16string& text, RECT& box) {
+  box = RECT{0, 0, static_cast<LONG>(10 * text.size()), 16};
+  return 1;
+}
+
+struct Labelled {
+  KvtLayer L;
+  int label = -1, kind = -1, rotation = -1;
+  explicit Labelled(bool withRotation = false) {
+    L.SetCoordInfo(OpsPlaneFrame(0, 0, 1000, 1000));
+    KvtDb* db = L.GetDb(KIND_PNT);
+    label = AddEditField(db, kFtString, u"name");
+    db->GetField(label)->DispKeyF = 1;
+    kind = AddEditField(db, kFtInteger, u"kind");
+    if (withRotation) {
+      rotation = AddEditField(db, kFtReal, u"angle");
+      db->GetField(rotation)->Type = 16;
+    }
+  }
+  int Add(double x, double y, const char16_t* text, int k) {
+    const int id = LayerBuilder(L).Pnt(x, y);
+    L.GetDb(KIND_PNT)->SetText(label, id, text);
+    L.GetDb(KIND_PNT)->SetInt(kind, id, k);
+    return id;
+  }
+  std::u16string Text(int id) const { return OpsCellText(L, KIND_PNT, label, id); }
+};
+
+}  // namespace split_labels_test
+
+using split_labels_test::Labelled;
+using split_labels_test::TenPerCharacter;
+
+TEST(SplitPointLabels, CharactersSpreadAlongTheBoxWithTheOtherValues) {
+  Labelled t;
+  const int abc = t.Add(100, 200, u"ABC", 7);
+  const int z = t.Add(300, 300, u"Z", 1);
+  const int de = t.Add(500, 500, u"DE", 2);
+  t.L.GetPnt(abc)->Flag |= ELEM_SELECTED;
+  t.L.GetPnt(z)->Flag |= ELEM_SELECTED;
+  EXPECT_EQ(SplitPointLabels(t.L, TenPerCharacter, 1, nullptr), 1);
+  EXPECT_TRUE(!t.L.GetPnt(abc) || t.L.GetPnt(abc)->Status != 1);  // replaced
+  EXPECT_EQ(t.L.GetPnt(z)->Status, 1);   // one character: left alone
+  EXPECT_EQ(t.L.GetPnt(de)->Status, 1);  // not selected
+  // Three new points, 10 pixels apart at 96 DPI on the sheet: metres at the frame's scale.
+  const double step = 10 * 25.4 / 96 * t.L.GetScaleDenomi() / 1000;
+  const char16_t* chars[] = {u"A", u"B", u"C"};
+  ASSERT_EQ(t.L.GetTableCount(KIND_PNT), 6);
+  for (int k = 0; k < 3; ++k) {
+    const int id = 4 + k;
+    const _PNT* p = t.L.GetPnt(id);
+    ASSERT_TRUE(p && p->Status == 1);
+    EXPECT_NEAR(p->GetP().x, 100 + k * step, 1e-9) << k;
+    EXPECT_NEAR(p->GetP().y, 200, 1e-9) << k;
+    EXPECT_EQ(t.Text(id), chars[k]);
+    EXPECT_EQ(t.L.GetDb(KIND_PNT)->GetInt(t.kind, id), 7);
+  }
+}
+
+TEST(SplitPointLabels, RotationTurnsTheRowAndNoSingleLabelColumnDoesNothing) {
+  Labelled t(true);
+  const int id = t.Add(0, 0, u"AB", 1);
+  t.L.GetDb(KIND_PNT)->SetDouble(t.rotation, id, 90);
+  EXPECT_EQ(SplitPointLabels(t.L, TenPerCharacter, 0, nullptr), 1);
+  const double step = 10 * 25.4 / 96 * t.L.GetScaleDenomi() / 1000;
+  EXPECT_NEAR(t.L.GetPnt(3)->GetP().x, 0, 1e-9);
+  EXPECT_NEAR(t.L.GetPnt(3)->GetP().y, step, 1e-9);
+  // Two label columns: nothing changes.
+  Labelled two;
+  two.L.GetDb(KIND_PNT)->GetField(two.kind)->DispKeyF = 1;
+  two.Add(1, 1, u"XY", 1);
+  EXPECT_EQ(SplitPointLabels(two.L, TenPerCharacter, 0, nullptr), 0);
+  EXPECT_EQ(two.L.GetTableCount(KIND_PNT), 1);
+}
+
+TEST(SplitPointLabels, ThePlatformTextLayerMeasuresALabel) {
+  LOGFONTW font{};
+  font.lfHeight = -16;
+  std::memcpy(font.lfFaceName, u"DejaVu Sans", sizeof(u"DejaVu Sans"));
+  RECT one{}, three{};
+  ASSERT_EQ(MeasureLabelText(font, u"W", one), 1);
+  ASSERT_EQ(MeasureLabelText(font, u"WWW", three), 1);
+  EXPECT_GT(one.right, 0);
+  EXPECT_GT(one.bottom, 0);
+  EXPECT_NEAR(three.right, 3 * one.right, 2);
+}
