@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
-#include "geom/GeomArrays.h"
-#include "geom/OrientedBox.h"
 #include "image/RasterDesc.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
@@ -19,7 +17,6 @@
 #include "layer/ops/ContourFilters.h"
 #include "layer/ops/Overlay.h"
 #include "layer/topology/SegNetwork.h"
-#include "util/HxArray.h"
 #include "util/HxRecords.h"
 #include "util/HxProgress.h"
 
@@ -132,38 +129,7 @@ std::vector<int> LevelsOf(const BYTE* bits, int w, int h, size_t stride) {
 
 }  // namespace
 
-// ---- smoothing and the pull onto the class edges ------------------------------------------
-
-int SmoothArcs(KvtLayer& layer, int halfWindow) {
-  int changed = 0;
-  std::vector<_FPOINT> out;
-  for (int id = 1; id <= ArcCount(layer); ++id) {
-    _ARC* a = layer.GetArc(id);
-    if (!LiveArc(a) || a->nAP <= 4) continue;
-    const int n = a->nAP;
-    const bool closed = a->AP[0].x == a->AP[n - 1].x && a->AP[0].y == a->AP[n - 1].y;
-    out.clear();
-    if (closed) {
-      if (!SmoothPolyline(a->AP, n - 1, out, halfWindow, SMOOTH_CLOSED) || static_cast<int>(out.size()) != n - 1)
-        continue;
-      for (int k = 0; k < n - 1; ++k) {
-        a->AP[k].x = out[static_cast<size_t>(k)].x;
-        a->AP[k].y = out[static_cast<size_t>(k)].y;
-      }
-      a->AP[n - 1].x = a->AP[0].x;
-      a->AP[n - 1].y = a->AP[0].y;
-    } else {
-      if (!SmoothPolyline(a->AP, n, out, halfWindow, 0) || static_cast<int>(out.size()) != n) continue;
-      for (int k = 1; k < n - 1; ++k) {
-        a->AP[k].x = out[static_cast<size_t>(k)].x;
-        a->AP[k].y = out[static_cast<size_t>(k)].y;
-      }
-    }
-    UpdateArc(layer, id, 0);
-    ++changed;
-  }
-  return changed;
-}
+// ---- the pull onto the class edges --------------------------------------------------------
 
 double EdgeCrossingFraction(double p, double q, double z) {
   if (p == q) return 0;
@@ -278,7 +244,9 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     ShiftLoopStarts(*level);
     level->CheckTopology(-1, nullptr, child.get());
     if (tuning.halfWindow > 0) {
-      SmoothArcs(*level, tuning.halfWindow);
+      SmoothAllArcs(*level, tuning.halfWindow);
+      for (int id = 1; id <= ArcCount(*level); ++id)
+        if (LiveArc(level->GetArc(id))) UpdateArc(*level, id, 0);
       level->CheckTopology(-1, nullptr, child.get());
     }
     RefineToImageEdges(*level, image);

@@ -33,9 +33,6 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
 // ---- the steps of its own (the filtering is the contour filtering of
 // layer/ops/ContourFilters.h) ----
 
-// Smooths every arc of more than four vertices over 2 x halfWindow + 1
-// points: closed arcs as rings, open arcs keeping their ends.
-int SmoothArcs(KvtLayer& layer, int halfWindow);
 // Moves inner vertices and nodes onto the class edges of the image (the
 // level in each vertex's z), arc ends following their nodes.
 int RefineToImageEdges(KvtLayer& layer, const KvtImage& image);
