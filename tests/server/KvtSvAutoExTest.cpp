@@ -31,6 +31,7 @@
 #include "server/ServerShared.h"
 #include "../pdf/PdfTools.h"
 #include "coord/ToolRunner.h"
+#include "project/KvtPrjTestKit.h"
 
 using namespace autotest;
 using namespace extest;
@@ -401,8 +402,12 @@ TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
   ExObject page(u"KvtSv1.AutoEx");
   EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 0);
   ASSERT_GT(Load(page), 0);
+  // The files carry their write times: pinned, so that two saves a second
+  // apart are the same bytes.
+  prjtest::PinTimes(true);
   EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(dir + "/copy.kvt").c_str()), Int(0)}), 1);
   EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(dir + "/copy2.kvt").c_str()), Int(0)}), 1);
+  prjtest::PinTimes(false);
   EXPECT_EQ(SlurpFile(dir + "/copy.kvt"), SlurpFile(dir + "/copy2.kvt"));
   const std::string outside = TempDir("autoex-outside");
   EXPECT_EQ(page.Int(u"SaveFile", {Text(U16(outside + "/x.kvt").c_str()), Int(0)}), 0);
