@@ -85,6 +85,21 @@ inline bool WriteJpeg(const std::string& path, const BITMAPINFOHEADER* dib) {
   return SaveJpegToFile(W(path).c_str(), dib, nullptr, 90, 0) == RASTER_OK;
 }
 
+// A log read again until it has stopped growing for 200 ms (at most five
+// seconds): for counts that may be zero, where waiting for a line has
+// nothing to wait for. nginx writes a request's line after its answer.
+template <class Read>
+std::string SettledText(const Read& read) {
+  std::string text = read();
+  for (int quiet = 0, i = 0; quiet < 10 && i < 250; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string again = read();
+    quiet = again == text ? quiet + 1 : 0;
+    text = std::move(again);
+  }
+  return text;
+}
+
 // nginx serving `root` on Port(): /e404, /e500 and /e503 answer their status;
 // every request is logged ("$status $uri").
 class TileNginx {
@@ -118,6 +133,11 @@ public:
   // The access log once it holds `expected` lines with the needle, or after
   // five seconds: nginx writes a request's line after its answer has gone,
   // so a client can see the answer first.
+  // The log once it has stopped growing (SettledText).
+  std::string SettledLog() const {
+    return SettledText([this] { return Log(); });
+  }
+
   std::string LogWith(const std::string& needle, int expected) const {
     std::string log = Log();
     for (int i = 0; i < 500 && CountOf(log, needle) < expected; ++i) {

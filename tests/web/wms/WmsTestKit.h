@@ -139,7 +139,9 @@ public:
     }
     return log;
   }
-  int Count(const std::string& needle) const { return nettest::CountOf(Log(), needle); }
+  int Count(const std::string& needle) const {
+    return nettest::CountOf(webtest::SettledText([this] { return Log(); }), needle);
+  }
 
 private:
   std::filesystem::path m_dir;

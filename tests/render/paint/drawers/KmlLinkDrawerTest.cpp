@@ -71,7 +71,11 @@ protected:
     Attach(HxRotRect(139.5, 36.0, 0.5, 0.5), 256, 256, 100000);
     return painter.Drawers().Run(PaintOp::kCjbkLinkLayers, painter.MakeDrawArgs());
   }
-  int Asked(const std::string& what) const { return webtest::CountOf(nginx->Log(), what); }
+  // Requests for `what` in nginx's log, waiting for up to `expected` of them
+  // (nginx writes a request's line after its answer has gone).
+  int Asked(const std::string& what, int expected) const {
+    return webtest::CountOf(nginx->LogWith(what, expected), what);
+  }
 };
 
 TEST(KmlLinkRequest, BboxText) {
@@ -89,18 +93,18 @@ TEST_F(KmlLinks, OrderTitlesHiddenAndOffTheView) {
   CJKmlLink& east = Add(2, "east.kml", u"East");
   east.rcRegion = _FRECT(150, 35, 151, 36);
   ASSERT_EQ(Paint(), 1);
-  EXPECT_EQ(Asked("/bbox.kml?BBOX="), 1) << nginx->Log();
-  EXPECT_EQ(Asked("/file.kml"), 1);
-  EXPECT_EQ(Asked("/hidden.kml"), 0);
-  EXPECT_EQ(Asked("/east.kml"), 0);
+  EXPECT_EQ(Asked("/bbox.kml?BBOX=", 1), 1) << nginx->Log();
+  EXPECT_EQ(Asked("/file.kml", 1), 1);
+  EXPECT_EQ(Asked("/hidden.kml", 0), 0);
+  EXPECT_EQ(Asked("/east.kml", 0), 0);
   // The last link first: the file link's red under the BBOX link's
   // overlays, of which the first (green) is drawn last.
   EXPECT_EQ(picture->Pixel(128, 128), kGreen);
   EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Reported  Bbox");
   // Images come from the caches the second time.
   Paint();
-  EXPECT_EQ(Asked("/green.png"), 1);
-  EXPECT_EQ(Asked("/bbox.kml?BBOX="), 2);
+  EXPECT_EQ(Asked("/green.png", 1), 1);
+  EXPECT_EQ(Asked("/bbox.kml?BBOX=", 2), 2);
 }
 
 TEST_F(KmlLinks, NestedLinksTakeThePlaceOfTheirDocument) {
@@ -112,8 +116,8 @@ TEST_F(KmlLinks, NestedLinksTakeThePlaceOfTheirDocument) {
   Put("dir/sub/next.kml", Kml(Overlay("Next", Url("blue.png"))));
   Add(2, "dir/top.kml", u"Top");
   ASSERT_EQ(Paint(), 1);
-  EXPECT_EQ(Asked("/dir/sub/next.kml"), 1) << nginx->Log();
-  EXPECT_EQ(Asked("/red.png"), 0);
+  EXPECT_EQ(Asked("/dir/sub/next.kml", 1), 1) << nginx->Log();
+  EXPECT_EQ(Asked("/red.png", 0), 0);
   EXPECT_EQ(picture->Pixel(128, 128), kBlue);
   EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Next");
 }
@@ -124,7 +128,7 @@ TEST_F(KmlLinks, SubImageAndFailures) {
                               "<gx:x>0</gx:x><gx:y>0</gx:y><gx:w>256</gx:w><gx:h>128</gx:h>")));
   Add(2, "tall.kml", u"Tall");
   ASSERT_EQ(Paint(), 1);
-  EXPECT_EQ(Asked("/tall.png"), 1) << nginx->Log();
+  EXPECT_EQ(Asked("/tall.png", 1), 1) << nginx->Log();
   // Only the bottom quarter (blue) is drawn: no red anywhere.
   int blue = 0, red = 0;
   for (int y = 0; y < 256; y += 4)

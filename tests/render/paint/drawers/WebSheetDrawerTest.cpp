@@ -69,7 +69,7 @@ protected:
     Attach(HxRotRect(cx, cy, width / 3600, width / 2 / 3600), pixels, pixels / 2, scale);
     painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
   }
-  int Asked(const std::string& what) const { return webtest::CountOf(nginx->Log(), what); }
+  int Asked(const std::string& what) const { return webtest::CountOf(nginx->SettledLog(), what); }
 };
 
 TEST_F(Sheets, TwoSheetsInAMosaicAndOneByOne) {

@@ -70,7 +70,7 @@ protected:
     EXPECT_EQ(picture->Pixel(128, 192), sw);
     EXPECT_EQ(picture->Pixel(384, 192), se);
   }
-  int Requests() const { return webtest::CountOf(nginx->Log(), " /std/"); }
+  int Requests() const { return webtest::CountOf(nginx->SettledLog(), " /std/"); }
 };
 
 TEST_F(WebTiles, FourTilesOneAtATimeAndThroughThePool) {

@@ -80,7 +80,7 @@ protected:
     EXPECT_PRED2(Near, picture->Pixel(128, 192), sw);
     EXPECT_PRED2(Near, picture->Pixel(384, 192), se);
   }
-  int Asked(const std::string& set) const { return webtest::CountOf(nginx->Log(), " /" + set + "/"); }
+  int Asked(const std::string& set) const { return webtest::CountOf(nginx->SettledLog(), " /" + set + "/"); }
 };
 
 TEST_F(XyzTiles, MainLayerOneAtATimeAndThroughThePool) {
