@@ -14,6 +14,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
@@ -606,6 +607,7 @@ int GeoJsonReader::ImportText(std::string_view input, const std::u16string& path
   const HxPathParts parts(path.c_str());
   m_layer->SetTitle(parts.Name());
   m_layer->SetKey(u"@GEOJSON", path.c_str());
+  m_strPath = path;
   Impl impl{*this, progress};
   if (!impl.ReadRoot(root)) {
     m_layer.reset();

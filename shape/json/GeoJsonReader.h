@@ -32,6 +32,7 @@
 class HxProgress;
 class KvtLayer;
 class KvtDb;
+class RenderParams;
 
 // One attribute value taken from the document.
 struct GeoJsonProperty {
@@ -56,6 +57,18 @@ struct TopoPolygonRecord {
   std::vector<GeoJsonProperty> props;
   std::vector<std::vector<int>> rings;
 };
+
+// The first two tokens of the text (separators blank, comma, tab, CR, LF;
+// 255 characters looked at) as integers: 1 when both are there and positive.
+int ParseIntPair(std::u16string_view text, int out[2]);
+// A Leaflet colour text: "#rrggbb" as the colour value 0x00bbggrr, else the
+// hexadecimal digits as the value itself; 0 for none.
+uint32_t ParseLeafletColor(std::u16string_view text);
+// Merges base's point patterns into params (a copy of base when null), names
+// it after the layer and makes it the render set of the layer's arcs,
+// polygons and points. The result (null when neither was given).
+std::unique_ptr<RenderParams> FinishRenderParams(std::unique_ptr<RenderParams> params, RenderParams* base,
+                                                 KvtLayer& layer);
 
 class GeoJsonReader {
 public:
@@ -88,9 +101,30 @@ public:
   // name without regard to case, else appended by the property's kind.
   static void SetAttributes(KvtDb& table, int row, const std::vector<GeoJsonProperty>& props);
 
+  // ---- render parameters from Leaflet-style properties ("_color", "_weight",
+  // "_fillColor", "_markerType", "_iconUrl" ...) of the layer this reader made:
+  // pens, brushes and icon patterns keyed by a new "@Render" field of each
+  // table. The caller owns what it returns (null when nothing was made and
+  // no base was given); base's point patterns are merged in.
+  std::unique_ptr<RenderParams> BuildRender(KvtLayer* layer, RenderParams* base);
+  // Render keys of a bitmap pattern of the icon (0 when it cannot be had),
+  // of a pen and of a brush; equal texts share one entry.
+  int MakeIconPattern(const std::u16string& url, const std::u16string& size, const std::u16string& anchor);
+  int MakeLinePen(const std::u16string& color, const std::u16string& opacity, const std::u16string& weight,
+                  const std::u16string& stroke, const std::u16string& dash, const std::u16string& cap,
+                  const std::u16string& join);
+  int MakeFillBrush(const std::u16string& color, const std::u16string& opacity);
+
   struct Impl;
 
 private:
+  RenderParams& Render();
+  std::map<std::u16string, int> m_iconCache;
+  std::map<std::u16string, int> m_fillCache;
+  std::map<std::u16string, int> m_lineCache;
+  std::unique_ptr<RenderParams> m_render;
+  std::u16string m_strPath;
+
   void BuildTopology();
   int Finish();
 
