@@ -70,6 +70,18 @@ uint32_t ParseLeafletColor(std::u16string_view text);
 std::unique_ptr<RenderParams> FinishRenderParams(std::unique_ptr<RenderParams> params, RenderParams* base,
                                                  KvtLayer& layer);
 
+// Stores a style text into the record: the field found by name once (its
+// index kept in `field`), else appended as a String field; with onlyIfEmpty
+// a record that has a text keeps it.
+void SetStyleProperty(KvtDb& table, int row, int& field, const char16_t* name, const std::u16string& text,
+                      bool onlyIfEmpty);
+// Writes the Leaflet-style properties of every live element from the render
+// parameters (`params`, else the layer's own of each kind): "_color",
+// "_weight", "_opacity", dashes, cap and join of pens; "_fillColor" and
+// "_fillOpacity" of brushes; "_markerType", "_iconUrl", "_iconSize" and
+// "_iconAnchor" of point patterns. The number of elements written.
+int WriteLeafletStyle(KvtLayer& layer, RenderParams* params);
+
 class GeoJsonReader {
 public:
   GeoJsonReader();

@@ -13,6 +13,7 @@
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "util/HxConf.h"
+#include "util/HxNumber.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
@@ -259,4 +260,115 @@ std::unique_ptr<RenderParams> GeoJsonReader::BuildRender(KvtLayer* layer, Render
     }
   }
   return FinishRenderParams(std::move(m_render), base, L);
+}
+
+// ---- writing styles back --------------------------------------------------------------
+
+namespace {
+
+std::u16string ColorText(uint32_t c) {
+  char buf[16];
+  if (c & 0xFF000000u)
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", (c >> 24) & 0xFF, c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  else
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  return HxU16FromUtf8(buf);
+}
+
+std::u16string OpacityText(uint8_t alpha) { return HxFormatNumber(alpha == 0 ? 1.0 : alpha / 255.0, 10); }
+
+int Pixels(double mm) { return static_cast<int>(std::lround(mm * 96 / 25.4)); }
+
+}  // namespace
+
+void SetStyleProperty(KvtDb& table, int row, int& field, const char16_t* name, const std::u16string& text,
+                      bool onlyIfEmpty) {
+  if (field < 0) {
+    field = table.FindField(name);
+    if (field < 0) {
+      if (!table.AddFieldNamed(kFtString, name, 0, 1)) return;
+      field = table.GetFieldCount() - 1;
+      onlyIfEmpty = false;
+    }
+  }
+  if (onlyIfEmpty && !table.GetTextString(field, row).empty()) return;
+  table.SetText(field, row, text.c_str());
+}
+
+int WriteLeafletStyle(KvtLayer& layer, RenderParams* params) {
+  int count = 0;
+  const auto setup = [&](int kind, RenderParams*& rp, int fields[4]) {
+    rp = params ? params : layer.GetRenderParams(kind);
+    return rp && layer.GetRenderKeyFields(kind, fields) && fields[0] >= 0;
+  };
+  RenderParams* rp = nullptr;
+  int f[4];
+  if (layer.AnyArc() && setup(KIND_ARC, rp, f)) {
+    KvtDb& t = *layer.GetDb(KIND_ARC);
+    int color = -1, opacity = -1, weight = -1, stroke = -1, dash = -1, cap = -1, join = -1;
+    for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
+      if (!layer.IsLive(KIND_ARC, i, 0)) continue;
+      const _ARCPEN* pen = RenderParams::FindArcPen(rp, t.GetInt(f[0], i), 1);
+      if (!pen) continue;
+      ++count;
+      SetStyleProperty(t, i, color, u"_color", ColorText(f[2] >= 0 ? t.GetInt(f[2], i) : pen->Color), false);
+      SetStyleProperty(t, i, opacity, u"_opacity", OpacityText(pen->Alpha), false);
+      const double width = f[1] >= 0 ? t.GetDouble(f[1], i) : pen->Width;
+      SetStyleProperty(t, i, weight, u"_weight", HxU16FromUtf8(std::to_string(Pixels(width))), false);
+      if ((pen->Style & 0xF) == 7 && pen->DashCount > 1) {
+        SetStyleProperty(t, i, stroke, u"_stroke", u"1", false);
+        std::string d;
+        for (int k = 0; k < pen->DashCount && k < kMaxDashCount; ++k)
+          d += (k ? "," : "") + std::to_string(Pixels(pen->DashStyle[k]));
+        SetStyleProperty(t, i, dash, u"_dashArray", HxU16FromUtf8(d), false);
+      }
+      const uint32_t capBits = pen->Style & 0xF00, joinBits = pen->Style & 0xF000;
+      if (capBits == 0x100 || capBits == 0x200)
+        SetStyleProperty(t, i, cap, u"_lineCap", capBits == 0x100 ? u"square" : u"butt", false);
+      if (joinBits == 0x1000 || joinBits == 0x2000)
+        SetStyleProperty(t, i, join, u"_lineJoin", joinBits == 0x1000 ? u"bevel" : u"miter", false);
+    }
+  }
+  if (layer.AnyPolygon() && setup(KIND_POL, rp, f)) {
+    KvtDb& t = *layer.GetDb(KIND_POL);
+    int color = -1, opacity = -1, lineOpacity = -1;
+    for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+      if (!layer.IsLive(KIND_POL, i, 0)) continue;
+      const _POLBRUSH* brush = RenderParams::FindPolBrush(rp, t.GetInt(f[0], i), 1);
+      if (!brush) continue;
+      ++count;
+      SetStyleProperty(t, i, color, u"_fillColor", ColorText(f[2] >= 0 ? t.GetInt(f[2], i) : brush->Color), false);
+      SetStyleProperty(t, i, opacity, u"_fillOpacity", OpacityText(brush->Alpha), false);
+      SetStyleProperty(t, i, lineOpacity, u"_opacity", u"0", false);
+    }
+  }
+  if (layer.AnyPoint() && setup(KIND_PNT, rp, f)) {
+    KvtDb& t = *layer.GetDb(KIND_PNT);
+    int type = -1, url = -1, size = -1, anchor = -1;
+    for (int i = 1; i <= layer.GetTableCount(KIND_PNT); ++i) {
+      if (!layer.IsLive(KIND_PNT, i, 0)) continue;
+      ++count;
+      const _PNTPAT* pat = RenderParams::FindPntPat(rp, t.GetInt(f[0], i), 1);
+      if (!pat) {
+        SetStyleProperty(t, i, type, u"_markerType", u"DivIcon", true);
+        continue;
+      }
+      const std::u16string caption(StyleCaptionText(pat->Caption));
+      if (!caption.empty()) {
+        SetStyleProperty(t, i, type, u"_markerType", u"Icon", true);
+        SetStyleProperty(t, i, url, u"_iconUrl", caption, true);
+        if (pat->Image.IsDib() && pat->Image.Size() >= sizeof(BITMAPINFOHEADER)) {
+          const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(pat->Image.Data());
+          char buf[64];
+          std::snprintf(buf, sizeof buf, "[%d,%d]", static_cast<int>(dib->biWidth),
+                        static_cast<int>(std::abs(static_cast<int64_t>(dib->biHeight))));
+          SetStyleProperty(t, i, size, u"_iconSize", HxU16FromUtf8(buf), false);
+        }
+      }
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "[%ld,%ld]", std::lround(pat->Spot[0]), std::lround(pat->Spot[1]));
+      SetStyleProperty(t, i, anchor, u"_iconAnchor", HxU16FromUtf8(buf), false);
+    }
+  }
+  return count;
 }

@@ -186,3 +186,35 @@ TEST_F(GeoJsonIcons, IconPatternsFromTheWeb) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoJsonRender, StylesWrittenBack) {
+  Imported im = Import(Line(R"({"_color":"#ff0000","_weight":"3","_opacity":"1","_stroke":"true","_dashArray":"5,10","_lineCap":"square","_lineJoin":"miter"})") + "," +
+                       Line(R"({"_color":"#00ff00","_weight":"2","_opacity":"0"})") + "," +
+                       R"({"type":"Feature","properties":{"_markerType":"Mine"},"geometry":{"type":"Point","coordinates":[1,2]}})");
+  std::unique_ptr<RenderParams> rp = im.reader->BuildRender(im.layer.get(), nullptr);
+  ASSERT_TRUE(rp);
+  KvtLayer& L = *im.layer;
+  KvtDb* t = L.GetDb(KIND_ARC);
+  // Values that differ from the pens are overwritten.
+  t->SetText(t->FindField(u"_color"), 1, u"#000000");
+  t->SetText(t->FindField(u"_weight"), 1, u"99");
+  EXPECT_EQ(WriteLeafletStyle(L, rp.get()), 3);
+  const auto text = [&](int kind, const char16_t* name, int row) {
+    KvtDb* table = L.GetDb(kind);
+    return HxUtf8FromU16(table->GetTextString(table->FindField(name), row));
+  };
+  EXPECT_EQ(text(KIND_ARC, u"_color", 1), "#ff0000");
+  EXPECT_EQ(text(KIND_ARC, u"_weight", 1), "3");
+  EXPECT_EQ(text(KIND_ARC, u"_opacity", 1), "1");
+  EXPECT_EQ(text(KIND_ARC, u"_dashArray", 1), "5,10");
+  EXPECT_EQ(text(KIND_ARC, u"_stroke", 1), "1");
+  EXPECT_EQ(text(KIND_ARC, u"_lineCap", 1), "square");
+  EXPECT_EQ(text(KIND_ARC, u"_lineJoin", 1), "miter");
+  EXPECT_EQ(text(KIND_ARC, u"_opacity", 2), "1");  // alpha 0 writes 1
+  EXPECT_EQ(text(KIND_PNT, u"_markerType", 1), "Mine");  // a value there stays
+  EXPECT_EQ(text(KIND_PNT, u"_iconAnchor", 1), "");
+}
+
+}  // namespace
