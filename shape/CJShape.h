@@ -143,6 +143,9 @@ public:
     int32_t fill = 1;
   };
 
+  // The GI XML import (shape/gixml/GsiCJImport.h).
+  class GsiCJImport;
+
   CJShape();
   ~CJShape() override;
   CJShape(const CJShape&) = delete;
