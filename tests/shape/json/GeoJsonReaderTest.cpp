@@ -441,3 +441,74 @@ TEST(GeoJsonReader, GdalReadsTheSameFeatures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every x, y of the arcs of a polygon's boundary, without the repeated
+// shared vertices (a multiset compared after sorting).
+std::vector<double> RingNumbers(KvtLayer& L, int id) {
+  std::vector<double> out;
+  const _POL* p = L.GetPol(id, 1);
+  for (int k = 0; k < p->nPBA; ++k) {
+    const _ARC* a = L.GetArc(std::abs(p->PBA[k]), 1);
+    // In the ring's direction, each arc's last vertex left to the next arc.
+    for (int v = 0; v + 1 < a->nAP; ++v) {
+      const _FPOINT& q = p->PBA[k] > 0 ? a->AP[v] : a->AP[a->nAP - 1 - v];
+      out.push_back(q.x), out.push_back(q.y);
+    }
+  }
+  return out;
+}
+
+std::vector<double> WktRingNumbers(const std::string& wkt) {
+  // The closing vertex of a WKT ring repeats its first: drop it.
+  std::vector<double> n = Numbers(wkt);
+  if (n.size() >= 4) n.resize(n.size() - 2);
+  return n;
+}
+
+TEST(GeoJsonReader, GdalAssemblesTheSameTopologies) {
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  const auto dir = std::filesystem::temp_directory_path() / ("topojson_ogr_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // Two squares sharing the arc 1; quantised (delta-encoded) and not.
+  const std::string objects = R"("objects":{"areas":{"type":"GeometryCollection","geometries":[
+      {"type":"Polygon","arcs":[[0,1]],"properties":{"name":"west","n":1}},
+      {"type":"Polygon","arcs":[[2,-2]],"properties":{"name":"east","n":2}}]}})";
+  struct Case {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"plain.topojson", R"({"type":"Topology",)" + objects + R"(,"arcs":[
+          [[139.5,35.0],[139.0,35.0],[139.0,35.5],[139.5,35.5]],
+          [[139.5,35.5],[139.5,35.0]],
+          [[139.5,35.5],[140.0,35.5],[140.0,35.0],[139.5,35.0]]]})"},
+      {"quantised.topojson", R"({"type":"Topology","transform":{"scale":[0.001,0.001],"translate":[139,35]},)" +
+                                 objects + R"(,"arcs":[
+          [[500,0],[-500,0],[0,500],[500,0]],
+          [[500,500],[0,-500]],
+          [[500,500],[500,0],[0,-500],[-500,0]]]})"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.file).string();
+    std::ofstream(path) << c.text;
+    const std::vector<OgrRow> ogr = OgrRead(path, "areas");
+    GeoJsonReader r;
+    ASSERT_EQ(r.Import(HxU16FromUtf8(path), nullptr), 1) << c.file;
+    auto L = r.TakeLayer();
+    ASSERT_TRUE(L);
+    ASSERT_EQ(ogr.size(), 2u) << c.file;
+    ASSERT_EQ(L->GetTableCount(KIND_POL), 2) << c.file;
+    for (int i = 0; i < 2; ++i) {
+      ExpectSameNumbers(RingNumbers(*L, i + 1), WktRingNumbers(ogr[i].wkt), std::string(c.file) + " " + ogr[i].wkt);
+      EXPECT_EQ(Text(*L, KIND_POL, u"name", i + 1), ogr[i].values.at("name")) << c.file;
+      EXPECT_EQ(Text(*L, KIND_POL, u"n", i + 1), ogr[i].values.at("n")) << c.file;
+    }
+    // The shared arc has both squares on its sides.
+    const _ARC* shared = L->GetArc(2, 1);
+    EXPECT_TRUE((shared->LA == 1 && shared->RA == 2) || (shared->LA == 2 && shared->RA == 1)) << c.file;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
