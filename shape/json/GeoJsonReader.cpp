@@ -30,32 +30,49 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 constexpr size_t kMaxOrderedMembers = 10000;
 
-// Blanks comments outside strings ("//" to the line end, "/* */"), keeping
-// line ends so that error positions stay where they were, and cuts the text
-// at a line of only 0x1A.
-std::string BlankComments(std::string_view in) {
-  std::string out(in);
+// Prepares the text for the parser: blanks comments outside strings ("//"
+// to the line end, "/* */"), keeping line ends so that error positions stay
+// where they were; cuts the text at a line of only 0x1A; and writes whole
+// numbers of 20 digits or more as reals ("...0.0"), which the parser would
+// refuse as integers.
+std::string PrepareText(std::string_view in) {
+  std::string out;
+  out.reserve(in.size() + 16);
   bool inString = false;
-  for (size_t i = 0; i < out.size(); ++i) {
-    const char c = out[i];
+  const auto structural = [](char c) {
+    return c == ',' || c == '[' || c == ':' || c == '{' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+  };
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char c = in[i];
     if (inString) {
-      if (c == '\\') ++i;
+      out += c;
+      if (c == '\\' && i + 1 < in.size()) out += in[++i];
       else if (c == '"') inString = false;
       continue;
     }
     if (c == '"') {
       inString = true;
-    } else if (c == 0x1A && (i == 0 || out[i - 1] == '\n') &&
-               (i + 1 == out.size() || out[i + 1] == '\n' || out[i + 1] == '\r')) {
-      out.resize(i);
+      out += c;
+    } else if (c == 0x1A && (i == 0 || in[i - 1] == '\n') &&
+               (i + 1 == in.size() || in[i + 1] == '\n' || in[i + 1] == '\r')) {
       break;
-    } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '/') {
-      while (i < out.size() && out[i] != '\n') out[i++] = ' ';
-    } else if (c == '/' && i + 1 < out.size() && out[i + 1] == '*') {
-      out[i] = out[i + 1] = ' ';
-      for (i += 2; i < out.size() && !(out[i] == '*' && i + 1 < out.size() && out[i + 1] == '/'); ++i)
-        if (out[i] != '\n' && out[i] != '\r') out[i] = ' ';
-      if (i < out.size()) out[i] = out[i + 1] = ' ', ++i;
+    } else if (c == '/' && i + 1 < in.size() && in[i + 1] == '/') {
+      while (i < in.size() && in[i] != '\n') out += ' ', ++i;
+      if (i < in.size()) out += '\n';
+    } else if (c == '/' && i + 1 < in.size() && in[i + 1] == '*') {
+      out += "  ";
+      for (i += 2; i < in.size() && !(in[i] == '*' && i + 1 < in.size() && in[i + 1] == '/'); ++i)
+        out += in[i] == '\n' || in[i] == '\r' ? in[i] : ' ';
+      if (i < in.size()) out += "  ", ++i;
+    } else if ((c == '-' || (c >= '0' && c <= '9')) && (i == 0 || structural(in[i - 1]))) {
+      size_t j = c == '-' ? i + 1 : i;
+      while (j < in.size() && in[j] >= '0' && in[j] <= '9') ++j;
+      const size_t digits = j - (c == '-' ? i + 1 : i);
+      out.append(in.substr(i, j - i));
+      if (digits >= 20 && (j == in.size() || (in[j] != '.' && in[j] != 'e' && in[j] != 'E'))) out += ".0";
+      i = j - 1;
+    } else {
+      out += c;
     }
   }
   return out;
@@ -590,7 +607,7 @@ int GeoJsonReader::Import(const std::u16string& path, HxProgress* progress) {
 int GeoJsonReader::ImportText(std::string_view input, const std::u16string& path, HxProgress* progress) {
   if (m_bUsed) return 0;
   m_bUsed = true;
-  const simdjson::padded_string text(BlankComments(input));
+  const simdjson::padded_string text(PrepareText(input));
   simdjson::dom::parser parser;
   if (auto e = parser.allocate(std::max<size_t>(text.size(), 64), kMaxDepth)) {
     m_strError = HxU16FromUtf8(simdjson::error_message(e));

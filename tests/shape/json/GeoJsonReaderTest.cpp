@@ -512,3 +512,18 @@ TEST(GeoJsonReader, GdalAssemblesTheSameTopologies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeoJsonReader, WholeNumbersBeyondSixtyFourBitsAreReals) {
+  auto L = Read(Collection(PointFeature(R"({"u":18446744073709551615,"huge":100000000000000000000,"neg":-99999999999999999999,"s":"100000000000000000000"})")));
+  ASSERT_TRUE(L);
+  KvtDb* t = L->GetDb(KIND_PNT);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"u"), kFtReal);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtReal);
+  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"huge"), 1), 1e20);
+  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"neg"), 1), -1e20);
+  EXPECT_EQ(Text(*L, KIND_PNT, u"s", 1), "100000000000000000000");  // a text stays a text
+}
+
+}  // namespace
