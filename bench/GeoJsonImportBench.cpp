@@ -2,12 +2,13 @@
 // five properties each) and a 5 MB TopoJSON file into a layer, beside
 // GDAL's ogr2ogr converting the same files into a GeoPackage and into its
 // Memory driver, in the same run. The ratio is what counts. Peak resident
-// memory is reported as a counter (ours: this process; GDAL's: its largest
-// child so far).
+// memory is reported as a counter (ours: this process so far, the test data
+// made in it included; GDAL's: the ogr2ogr process).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -101,15 +102,31 @@ void Import(benchmark::State& state, const std::string& path) {
   state.counters["peak_MB"] = PeakMb(RUSAGE_SELF);
 }
 
+// Runs the program and waits for it; its own peak resident memory in MB
+// (wait4's account of that child), -1 when it failed.
+double RunMeasured(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage u{};
+  if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return u.ru_maxrss / 1024.0;
+}
+
 void Ogr(benchmark::State& state, const std::string& path, const std::string& driver) {
   const std::string out = (TheFiles().dir / (driver == "GPKG" ? "ogr.gpkg" : "ogr.mem")).string();
+  double peak = 0;
   for (auto _ : state) {
     fs::remove(out);
-    std::vector<std::string> args{"ogr2ogr", "-f", driver, out, path};
-    if (BenchRunTool(args) != 0) state.SkipWithError("ogr2ogr failed");
+    const double mb = RunMeasured({"ogr2ogr", "-f", driver, out, path});
+    if (mb < 0) state.SkipWithError("ogr2ogr failed");
+    peak = std::max(peak, mb);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
-  state.counters["peak_MB"] = PeakMb(RUSAGE_CHILDREN);
+  state.counters["peak_MB"] = peak;
 }
 
 void BM_ImportGeoJson20MB(benchmark::State& s) { Import(s, TheFiles().geojson); }

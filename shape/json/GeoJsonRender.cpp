@@ -8,6 +8,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerDisp.h"
 #include "shape/ShapeIcons.h"
 #include "shape/json/GeoJsonReader.h"
 #include "style/RenderParams.h"
@@ -232,6 +233,7 @@ std::unique_ptr<RenderParams> GeoJsonReader::BuildRender(KvtLayer* layer, Render
       f->DispKeyF = 1;
       f->DispKeyB = 1;
     }
+    if (LayerDisp* disp = L.GetLayerDisp(KIND_PNT, 1)) disp->LDShape[0] = 0;
   }
   if (L.AnyArc()) {
     KvtDb& t = *L.GetDb(KIND_ARC);

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerDisp.h"
 #include "net/NetServers.h"
 #include "shape/json/GeoJsonReader.h"
 #include "style/RenderParams.h"
@@ -178,6 +179,7 @@ TEST_F(GeoJsonIcons, IconPatternsFromTheWeb) {
   EXPECT_DOUBLE_EQ(circle->Spot[1], 0);
   KvtDb* t = L.GetDb(KIND_PNT);
   EXPECT_EQ(t->GetField(t->FindField(u"@Render"))->Hide[0], 1);
+  EXPECT_EQ(L.GetLayerDisp(KIND_PNT, 1)->LDShape[0], 0);
   m_nginx.reset();
   const std::string log = nettest::ReadText(m_dir / "nginx" / "logs" / "access.log");
   size_t asks = 0;
