@@ -102,17 +102,10 @@ void Import(benchmark::State& state, const std::string& path) {
   state.counters["peak_MB"] = PeakMb(RUSAGE_SELF);
 }
 
-// Runs the program and waits for it; its own peak resident memory in MB
-// (wait4's account of that child), -1 when it failed.
+// The program's own peak resident memory in MB, -1 when it failed.
 double RunMeasured(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
   rusage u{};
-  if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  if (BenchRunToolUsage(args, &u) != 0) return -1;
   return u.ru_maxrss / 1024.0;
 }
 
