@@ -102,24 +102,35 @@ void Import(benchmark::State& state, const std::string& path) {
   state.counters["peak_MB"] = PeakMb(RUSAGE_SELF);
 }
 
-// The program's own peak resident memory in MB, -1 when it failed.
-double RunMeasured(const std::vector<std::string>& args) {
-  rusage u{};
-  if (BenchRunToolUsage(args, &u) != 0) return -1;
-  return u.ru_maxrss / 1024.0;
+// The program's own peak resident memory in MB, from one more run that is
+// not timed: python3 starts it and reports its children's account (a child
+// spawned from this process would carry this process's memory into it).
+double PeakOf(const std::vector<std::string>& args) {
+  const std::string out = (TheFiles().dir / "peak.txt").string();
+  std::vector<std::string> run{"python3", "-c",
+                               "import resource,subprocess,sys\n"
+                               "r=subprocess.run(sys.argv[2:]).returncode\n"
+                               "open(sys.argv[1],'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+                               "sys.exit(r)",
+                               out};
+  run.insert(run.end(), args.begin(), args.end());
+  if (BenchRunTool(run) != 0) return -1;
+  std::ifstream in(out);
+  double kb = -1;
+  in >> kb;
+  return kb < 0 ? -1 : kb / 1024.0;
 }
 
 void Ogr(benchmark::State& state, const std::string& path, const std::string& driver) {
   const std::string out = (TheFiles().dir / (driver == "GPKG" ? "ogr.gpkg" : "ogr.mem")).string();
-  double peak = 0;
+  const std::vector<std::string> args{"ogr2ogr", "-f", driver, out, path};
   for (auto _ : state) {
     fs::remove(out);
-    const double mb = RunMeasured({"ogr2ogr", "-f", driver, out, path});
-    if (mb < 0) state.SkipWithError("ogr2ogr failed");
-    peak = std::max(peak, mb);
+    if (BenchRunTool(args) != 0) state.SkipWithError("ogr2ogr failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
-  state.counters["peak_MB"] = peak;
+  fs::remove(out);
+  state.counters["peak_MB"] = PeakOf(args);
 }
 
 void BM_ImportGeoJson20MB(benchmark::State& s) { Import(s, TheFiles().geojson); }
