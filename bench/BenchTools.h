@@ -3,7 +3,6 @@
 #pragma once
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -12,16 +11,13 @@
 extern char** environ;
 
 // The program's exit status; -1 when it could not be started or did not exit.
-// With `usage`, the child's own resource account (its peak memory, ...).
-inline int BenchRunToolUsage(const std::vector<std::string>& args, rusage* usage) {
+inline int BenchRunTool(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
   int status = 0;
-  wait4(pid, &status, 0, usage);
+  waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-inline int BenchRunTool(const std::vector<std::string>& args) { return BenchRunToolUsage(args, nullptr); }
