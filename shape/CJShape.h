@@ -143,6 +143,10 @@ public:
     int32_t fill = 1;
   };
 
+  // The GI XML import (shape/gixml/GsiCJImport.h) and export (shape/gixml/GsiCJExport.cpp).
+  class GsiCJImport;
+  int WriteGiXml(const std::u16string& path) const;
+
   CJShape();
   ~CJShape() override;
   CJShape(const CJShape&) = delete;

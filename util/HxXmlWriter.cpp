@@ -8,6 +8,8 @@
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -46,6 +48,34 @@ int HxXmlWriter::GetMappedId(const std::u16string& name) const {
 
 namespace {
 
+// Code page 932 text; a character the code page lacks becomes a character
+// reference, so that it is not lost.
+void AppendCp932(std::string& out, std::u16string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    size_t n = 1;
+    char32_t code = c;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      n = 2;
+    }
+    const std::u16string_view one = text.substr(i, n);
+    const std::string bytes = n == 1 ? HxToString(one, 932u) : std::string();
+    if (!bytes.empty() && HxToWString(bytes, 932u) == one) {
+      out += bytes;
+    } else {
+      char ref[16];
+      std::snprintf(ref, sizeof ref, "&#x%X;", static_cast<unsigned>(code));
+      out += ref;
+    }
+    i += n - 1;
+  }
+}
+
 // Appends text in the file's encoding (see SetEncoding); text that is all
 // ASCII is copied as it stands, everything else goes through the converter.
 void AppendEncoded(std::string& out, std::u16string_view text, int encoding) {
@@ -64,8 +94,10 @@ void AppendEncoded(std::string& out, std::u16string_view text, int encoding) {
         const size_t at = out.size();
         out.resize(at + text.size());
         for (size_t i = 0; i < text.size(); ++i) out[at + i] = static_cast<char>(text[i]);
+      } else if (encoding == 2) {
+        out += HxToString(text, 65001u);
       } else {
-        out += HxToString(text, encoding == 2 ? 65001u : 932u);
+        AppendCp932(out, text);
       }
       break;
     }

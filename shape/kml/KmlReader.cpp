@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "image/KvtImage.h"
+#include "shape/kml/KmlHttpGet.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxFileBase.h"
@@ -109,6 +110,7 @@ struct KmlReader::Shared {
   std::set<std::u16string> visited;
   std::vector<std::string> allowed;  // real paths of folders
   std::vector<std::unique_ptr<HxZipExtract>> archives;
+  std::string authOrigin;  // the only origin the user name and password go to
 };
 
 int KmlReader::NextId() { return g_containerIds.fetch_add(1) + 1; }
@@ -733,7 +735,11 @@ bool KmlReader::FetchReference(const std::u16string& ref, std::vector<uint8_t>& 
       return false;
     }
     ++m_shared->nFetches;
-    if (!HxFetchDataUrl(url, kMaxDocumentBytes, data)) return false;
+    // Credentials only to the host of the reference the reader was opened on.
+    const bool own = !m_shared->authOrigin.empty() && KmlUrlOrigin(url) == m_shared->authOrigin;
+    const std::u16string none;
+    if (KmlHttpGet(data, url, own ? m_strUser : none, own ? m_strPassword : none, kMaxDocumentBytes) != 200)
+      return false;
     where = url;
     return true;
   };
@@ -866,6 +872,7 @@ int KmlReader::Open(const std::u16string& path, HxProgress* progress) {
   std::vector<uint8_t> data;
   std::u16string where;
   if (HxIsHttpName(path)) {
+    if (m_nDepth == 0 && m_shared->authOrigin.empty()) m_shared->authOrigin = KmlUrlOrigin(path);
     if (!FetchReference(path, data, where)) return 0;
   } else {
     const std::string os = HxOsPath(path);

@@ -14,5 +14,11 @@
 // `body` empty) for another scheme, a refused host, a failed or cut transfer,
 // another status or a longer body.
 bool HxFetchDataUrl(std::u16string_view url, uint64_t maxBytes, std::vector<uint8_t>& body);
+struct InetOptions;
+// The same with the caller's download options (credentials, protocols): the
+// HTTP status (the body kept only for 200), 0 for another scheme, a refused
+// host or a failed transfer.
+int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, const InetOptions& options,
+                      std::vector<uint8_t>& body);
 // True when the name starts with "http:" or "https:" (any case).
 bool HxIsHttpName(std::u16string_view name);

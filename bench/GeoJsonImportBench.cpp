@@ -1,0 +1,150 @@
+// Importing a 20 MB GeoJSON file (points, lines and polygons with holes,
+// five properties each) and a 5 MB TopoJSON file into a layer, beside
+// GDAL's ogr2ogr converting the same files into a GeoPackage and into its
+// Memory driver, in the same run. The ratio is what counts. Peak resident
+// memory is reported as a counter (ours: this process so far, the test data
+// made in it included; GDAL's: the ogr2ogr process).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "BenchTools.h"
+#include "layer/KvtLayer.h"
+#include "shape/json/GeoJsonExport.h"
+#include "shape/json/GeoJsonReader.h"
+#include "util/HxWideText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Files {
+  fs::path dir;
+  std::string geojson, topojson;
+  Files() {
+    dir = fs::temp_directory_path() / ("geojson_bench_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    geojson = (dir / "big.geojson").string();
+    topojson = (dir / "big.topojson").string();
+    std::ofstream out(geojson, std::ios::binary);
+    out << "{\"type\":\"FeatureCollection\",\"features\":[\n";
+    const char* kinds[] = {"river", "road", "park"};
+    size_t bytes = 0;
+    char buf[1024];
+    for (int i = 0; bytes < 20u << 20; ++i) {
+      const double x = 139 + (i % 1000) * 0.001, y = 35 + (i / 1000) * 0.001;
+      int n = 0;
+      if (i % 3 == 0) {
+        n = std::snprintf(buf, sizeof buf,
+                          "%s{\"type\":\"Feature\",\"id\":%d,\"properties\":{\"name\":\"point %d\",\"kind\":\"%s\","
+                          "\"n\":%d,\"v\":%.3f,\"ok\":true},\"geometry\":{\"type\":\"Point\",\"coordinates\":[%.9f,%.9f]}}\n",
+                          i ? "," : "", i, i, kinds[i % 3], i, i * 0.5, x, y);
+      } else if (i % 3 == 1) {
+        n = std::snprintf(buf, sizeof buf,
+                          ",{\"type\":\"Feature\",\"id\":%d,\"properties\":{\"name\":\"line %d\",\"kind\":\"%s\",\"n\":%d,"
+                          "\"v\":%.3f,\"ok\":false},\"geometry\":{\"type\":\"LineString\",\"coordinates\":[[%.9f,%.9f],"
+                          "[%.9f,%.9f],[%.9f,%.9f],[%.9f,%.9f]]}}\n",
+                          i, i, kinds[i % 3], i, i * 0.5, x, y, x + 0.0003, y + 0.0001, x + 0.0006, y, x + 0.0009,
+                          y + 0.0002);
+      } else {
+        n = std::snprintf(buf, sizeof buf,
+                          ",{\"type\":\"Feature\",\"id\":%d,\"properties\":{\"name\":\"area %d\",\"kind\":\"%s\",\"n\":%d,"
+                          "\"v\":%.3f,\"ok\":true},\"geometry\":{\"type\":\"Polygon\",\"coordinates\":[[[%.9f,%.9f],"
+                          "[%.9f,%.9f],[%.9f,%.9f],[%.9f,%.9f],[%.9f,%.9f]],[[%.9f,%.9f],[%.9f,%.9f],[%.9f,%.9f],"
+                          "[%.9f,%.9f]]]}}\n",
+                          i, i, kinds[i % 3], i, i * 0.5, x, y, x, y + 0.0008, x + 0.0008, y + 0.0008, x + 0.0008, y, x,
+                          y, x + 0.0002, y + 0.0002, x + 0.0002, y + 0.0004, x + 0.0004, y + 0.0004, x + 0.0002,
+                          y + 0.0002);
+      }
+      out.write(buf, n);
+      bytes += static_cast<size_t>(n);
+    }
+    out << "]}\n";
+    out.close();
+    // The TopoJSON file: a quarter of the same data through our quantised writer.
+    std::ifstream in(geojson, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t cut = text.find("\n,", text.size() / 4);
+    text = text.substr(0, cut) + "]}\n";
+    GeoJsonReader r;
+    r.ImportText(text, u"big.geojson", nullptr);
+    std::unique_ptr<KvtLayer> layer = r.TakeLayer();
+    GeoJsonExportOptions o;
+    if (layer) TopoJsonExport(o, HxU16FromUtf8(topojson), 1e-7, 1e-7, *layer);
+  }
+  ~Files() { fs::remove_all(dir); }
+};
+
+Files& TheFiles() {
+  static Files f;
+  return f;
+}
+
+double PeakMb(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+void Import(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    GeoJsonReader r;
+    if (!r.Import(HxU16FromUtf8(path), nullptr)) state.SkipWithError("import failed");
+    std::unique_ptr<KvtLayer> layer = r.TakeLayer();
+    benchmark::DoNotOptimize(layer.get());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
+  state.counters["peak_MB"] = PeakMb(RUSAGE_SELF);
+}
+
+// The program's own peak resident memory in MB, from one more run that is
+// not timed: python3 starts it and reports its children's account (a child
+// spawned from this process would carry this process's memory into it).
+double PeakOf(const std::vector<std::string>& args) {
+  const std::string out = (TheFiles().dir / "peak.txt").string();
+  std::vector<std::string> run{"python3", "-c",
+                               "import resource,subprocess,sys\n"
+                               "r=subprocess.run(sys.argv[2:]).returncode\n"
+                               "open(sys.argv[1],'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+                               "sys.exit(r)",
+                               out};
+  run.insert(run.end(), args.begin(), args.end());
+  if (BenchRunTool(run) != 0) return -1;
+  std::ifstream in(out);
+  double kb = -1;
+  in >> kb;
+  return kb < 0 ? -1 : kb / 1024.0;
+}
+
+void Ogr(benchmark::State& state, const std::string& path, const std::string& driver) {
+  const std::string out = (TheFiles().dir / (driver == "GPKG" ? "ogr.gpkg" : "ogr.mem")).string();
+  const std::vector<std::string> args{"ogr2ogr", "-f", driver, out, path};
+  for (auto _ : state) {
+    fs::remove(out);
+    if (BenchRunTool(args) != 0) state.SkipWithError("ogr2ogr failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
+  fs::remove(out);
+  state.counters["peak_MB"] = PeakOf(args);
+}
+
+void BM_ImportGeoJson20MB(benchmark::State& s) { Import(s, TheFiles().geojson); }
+void BM_Ogr2ogrGeoJsonToGpkg(benchmark::State& s) { Ogr(s, TheFiles().geojson, "GPKG"); }
+void BM_Ogr2ogrGeoJsonToMemory(benchmark::State& s) { Ogr(s, TheFiles().geojson, "Memory"); }
+void BM_ImportTopoJson(benchmark::State& s) { Import(s, TheFiles().topojson); }
+void BM_Ogr2ogrTopoJsonToGpkg(benchmark::State& s) { Ogr(s, TheFiles().topojson, "GPKG"); }
+void BM_Ogr2ogrTopoJsonToMemory(benchmark::State& s) { Ogr(s, TheFiles().topojson, "Memory"); }
+
+}  // namespace
+
+BENCHMARK(BM_ImportGeoJson20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ogr2ogrGeoJsonToGpkg)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ogr2ogrGeoJsonToMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportTopoJson)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ogr2ogrTopoJsonToGpkg)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ogr2ogrTopoJsonToMemory)->Unit(benchmark::kMillisecond)->Iterations(2);

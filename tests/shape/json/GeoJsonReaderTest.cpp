@@ -1,0 +1,529 @@
+#include "shape/json/GeoJsonReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/KvtLayer.h"
+#include "tests/coord/ToolRunner.h"
+#include "util/HxArray.h"
+#include "util/HxProgress.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::unique_ptr<KvtLayer> Read(const std::string& json, std::u16string* error = nullptr, int expect = 1,
+                               HxProgress* progress = nullptr) {
+  GeoJsonReader r;
+  EXPECT_EQ(r.ImportText(json, u"/data/test.geojson", progress), expect) << json;
+  if (error) *error = r.GetErrorText();
+  return r.TakeLayer();
+}
+
+std::string Names(KvtDb* t) {
+  std::string out;
+  for (int i = 0; t && i < t->GetFieldCount(); ++i) {
+    if (!out.empty()) out += ",";
+    out += HxUtf8FromU16(t->GetField(i)->Name);
+  }
+  return out;
+}
+
+std::string Text(KvtLayer& L, int kind, const char16_t* field, int row) {
+  KvtDb* t = L.GetDb(kind);
+  const int f = t->FindField(field);
+  return f < 0 ? "<none>" : HxUtf8FromU16(t->GetTextString(f, row));
+}
+
+int FieldType(KvtLayer& L, int kind, const char16_t* field) {
+  KvtDb* t = L.GetDb(kind);
+  const int f = t->FindField(field);
+  return f < 0 ? -1 : t->GetField(f)->Type;
+}
+
+std::string Collection(const std::string& features) {
+  return R"({"type":"FeatureCollection","features":[)" + features + "]}";
+}
+
+std::string PointFeature(const std::string& props, const std::string& id = "") {
+  return R"({"type":"Feature",)" + (id.empty() ? "" : "\"id\":" + id + ",") + R"("properties":)" + props +
+         R"(,"geometry":{"type":"Point","coordinates":[139.7,35.6]}})";
+}
+
+TEST(GeoJsonReader, OnePointHasAnArcSecondExtentAroundIt) {
+  auto L = Read(Collection(PointFeature("{}")));
+  ASSERT_TRUE(L);
+  EXPECT_EQ(L->GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(L->GetType(), 2);
+  EXPECT_EQ(L->GetDatum(), 1);
+  EXPECT_EQ(HxUtf8FromU16(L->GetTitle()), "test");
+  EXPECT_EQ(HxUtf8FromU16(L->GetKeyString(u"@GEOJSON")), "/data/test.geojson");
+  HxRotRect rr;
+  L->GetRotRect(rr);
+  EXPECT_NEAR(rr.width, 1.0 / 3600, 1e-12);
+  EXPECT_NEAR(rr.height, 1.0 / 3600, 1e-12);
+  EXPECT_NEAR(rr.cx, 139.7, 1e-9);
+  EXPECT_NEAR(rr.cy, 35.6, 1e-9);
+}
+
+TEST(GeoJsonReader, EpsgCrsGivesAPlaneFrameWithTenUnitExtent) {
+  auto L = Read(R"({"type":"FeatureCollection",
+    "crs":{"type":"name","properties":{"name":"urn:ogc:def:crs:EPSG::6677"}},
+    "features":[{"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[-5000,12000]}}]})");
+  ASSERT_TRUE(L);
+  EXPECT_EQ(L->GetType(), 1);
+  EXPECT_EQ(L->GetRectKei(), 9);
+  HxRotRect rr;
+  L->GetRotRect(rr);
+  EXPECT_NEAR(rr.width, 10, 1e-9);
+  EXPECT_NEAR(rr.height, 10, 1e-9);
+}
+
+TEST(GeoJsonReader, FieldsComeInDocumentOrderWithTheirKinds) {
+  auto L = Read(Collection(PointFeature(R"({"name":"Tokyo","n":3,"v":1.5,"ok":true,"tags":["x",2],"z":1,"a":2,"m":3,"big":3000000000})")));
+  ASSERT_TRUE(L);
+  KvtDb* t = L->GetDb(KIND_PNT);
+  EXPECT_EQ(Names(t), "name,n,v,ok,tags,z,a,m,big");
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"name"), kFtString);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"n"), kFtInteger);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"v"), kFtReal);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"ok"), kFtBool);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"tags"), kFtString);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"big"), kFtReal);  // does not fit 32 bits
+  EXPECT_EQ(Text(*L, KIND_PNT, u"tags", 1), "x 2");
+  EXPECT_EQ(t->GetInt(t->FindField(u"n"), 1), 3);
+  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"big"), 1), 3000000000.0);
+  for (int i = 0; i < t->GetFieldCount(); ++i) EXPECT_EQ(t->GetField(i)->Qdisp, 1) << i;
+}
+
+TEST(GeoJsonReader, FieldFlagsFollowTheName) {
+  auto L = Read(Collection(PointFeature(R"({"_color":"#ff0000","homepage_url":"http://x","iconUrl":"http://y","@r":1})")));
+  ASSERT_TRUE(L);
+  KvtDb* t = L->GetDb(KIND_PNT);
+  const auto field = [&](const char16_t* n) { return t->GetField(t->FindField(n)); };
+  EXPECT_EQ(field(u"_color")->Qdisp, 0);
+  EXPECT_EQ(field(u"@r")->Qdisp, 0);
+  EXPECT_EQ(field(u"homepage_url")->Flags & kFieldRelation, kFieldRelation);
+  EXPECT_EQ(field(u"homepage_url")->Qdisp, 1);
+  EXPECT_EQ(field(u"iconUrl")->Flags & kFieldRelation, 0u);
+}
+
+TEST(GeoJsonReader, IdAndIdPropertyShareAField) {
+  auto L = Read(Collection(PointFeature(R"({"ID":9})", "7")));
+  ASSERT_TRUE(L);
+  EXPECT_EQ(Names(L->GetDb(KIND_PNT)), "id");
+  EXPECT_EQ(Text(*L, KIND_PNT, u"id", 1), "9");
+}
+
+TEST(GeoJsonReader, FirstKindMakesTheField) {
+  auto L = Read(Collection(PointFeature(R"({"a":1})") + "," + PointFeature(R"({"a":"12"})")));
+  ASSERT_TRUE(L);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"a"), kFtInteger);
+  KvtDb* t = L->GetDb(KIND_PNT);
+  EXPECT_EQ(t->GetInt(t->FindField(u"a"), 2), 12);
+}
+
+TEST(GeoJsonReader, NullAndEmptyValuesMakeNoField) {
+  auto L = Read(Collection(PointFeature(R"({"n":null,"e":[],"o":{},"k":{"p":1,"q":"r"}})")));
+  ASSERT_TRUE(L);
+  EXPECT_EQ(Names(L->GetDb(KIND_PNT)), "k");
+  EXPECT_EQ(Text(*L, KIND_PNT, u"k", 1), "1 r");
+}
+
+TEST(GeoJsonReader, FlattenedTextForms) {
+  EXPECT_EQ(HxUtf8FromU16(GeoJsonReader::FlattenJsonText(R"([1,2.5,"a"])")), "1 2.50000000000000 a");
+  EXPECT_EQ(HxUtf8FromU16(GeoJsonReader::FlattenJsonText(R"([true,[false,null,"b"]])")), "true false  b");  // null adds an empty text
+}
+
+TEST(GeoJsonReader, GeometryKinds) {
+  const std::string g = Collection(R"(
+    {"type":"Feature","properties":{"k":"ml1"},"geometry":{"type":"MultiLineString","coordinates":[[[0,0],[1,1]]]}},
+    {"type":"Feature","properties":{"k":"mp"},"geometry":{"type":"MultiPoint","coordinates":[[0,0],[1,1],"x",[2]]}},
+    {"type":"Feature","properties":{"k":"pol"},"geometry":{"type":"Polygon","coordinates":[
+        [[0,0],[0,10],[10,10],[10,0],[0,0]], [], [[2,2],[2,3],[3,3],[2,2]], [[5,5],[5,6],[6,6],[5,5]]]}},
+    {"type":"Feature","properties":{"k":"gc"},"geometry":{"type":"GeometryCollection","geometries":[]}},
+    {"type":"Feature","properties":{"k":"ls1"},"geometry":{"type":"LineString","coordinates":[[0,0]]}})");
+  auto L = Read(g);
+  ASSERT_TRUE(L);
+  EXPECT_EQ(L->GetTableCount(KIND_ARC), 4);  // one line, three rings
+  EXPECT_EQ(L->GetTableCount(KIND_PNT), 2);
+  HxArray<int> members;
+  EXPECT_EQ(L->GetUnionMembers(KIND_ARC, 1, members), 1);  // a union of one arc in GeoJSON
+  members.SetSize(0);
+  EXPECT_EQ(L->GetUnionMembers(KIND_PNT, 1, members), 2);
+  ASSERT_EQ(L->GetTableCount(KIND_POL), 3);
+  EXPECT_EQ(L->GetPol(1, 1)->PAR, 0);
+  for (int hole : {2, 3}) {
+    EXPECT_EQ(L->GetPol(hole, 1)->PAR, 1);
+    EXPECT_EQ(L->GetPol(hole, 1)->Flag & 8, 8u);
+  }
+  EXPECT_EQ(Text(*L, KIND_POL, u"k", 1), "pol");
+  EXPECT_EQ(Text(*L, KIND_POL, u"k", 2), "");
+  EXPECT_EQ(Text(*L, KIND_ARC, u"k", 1), "ml1");
+}
+
+TEST(GeoJsonReader, TopologyArcsReferencesAndTransform) {
+  // Arc 0 (2,4),(1,1) decodes to (101,202),(101.5,202.5); arc 1 runs back to the start.
+  const std::string topo = R"({"type":"Topology","objects":{"o":{"type":"GeometryCollection","geometries":[
+      {"type":"LineString","arcs":[-1],"properties":{"name":"back"}},
+      {"type":"Polygon","arcs":[[0,-2]],"properties":{"name":"ring"}},
+      {"type":"MultiLineString","arcs":[[0]],"properties":{"name":"one"}}]}},
+    "arcs":[[[2,4],[1,1]],[[2,4],[1,0],[-1,-1]]],
+    "transform":{"scale":[0.5,0.5],"translate":[100,200]}})";
+  GeoJsonReader r;
+  ASSERT_EQ(r.ImportText(topo, u"t.topojson", nullptr), 1);
+  std::vector<_FPOINT> pts;
+  EXPECT_EQ(r.AppendArc(0, pts), 2);
+  ASSERT_EQ(pts.size(), 2u);
+  EXPECT_DOUBLE_EQ(pts[0].x, 101);
+  EXPECT_DOUBLE_EQ(pts[0].y, 202);
+  EXPECT_DOUBLE_EQ(pts[1].x, 101.5);
+  EXPECT_DOUBLE_EQ(pts[1].y, 202.5);
+  EXPECT_EQ(r.AppendArc(-2, pts), 3);  // arc 1 backwards, the shared vertex once
+  ASSERT_EQ(pts.size(), 4u);
+  EXPECT_DOUBLE_EQ(pts[2].x, 101.5);
+  EXPECT_DOUBLE_EQ(pts[3].x, 101);
+  EXPECT_EQ(r.AppendArc(7, pts), 0);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  ASSERT_EQ(L->GetTableCount(KIND_ARC), 2);
+  ASSERT_EQ(L->GetTableCount(KIND_POL), 1);
+  const _POL* p = L->GetPol(1, 1);
+  ASSERT_EQ(p->nPBA, 2);
+  // The ring [0, -2]: arc 1 forwards, arc 2 backwards (the stored list may run reversed).
+  EXPECT_EQ(std::abs(p->PBA[0]) + std::abs(p->PBA[1]), 3);
+  EXPECT_EQ(p->PBA[0] * p->PBA[1] < 0, true);
+  // -1 refers to arc 0; the MultiLineString of one line makes no union and writes last.
+  EXPECT_EQ(Text(*L, KIND_ARC, u"name", 1), "one");
+  EXPECT_EQ(Text(*L, KIND_POL, u"name", 1), "ring");
+  HxArray<int> members;
+  EXPECT_EQ(L->GetUnionMembers(KIND_ARC, 1, members), 0);
+  EXPECT_DOUBLE_EQ(L->GetEpsilon(), 0.5);
+  EXPECT_EQ(L->IsEpsilonFixed(), 1);
+}
+
+TEST(GeoJsonReader, TopologyWithoutTransformTakesArcsAsWritten) {
+  const std::string topo = R"({"type":"topology","arcs":[[[2,4],[1,1]],[[1,1],[0,0]]],
+    "objects":{"b":{"type":"LineString","arcs":[0],"zz":1,"aa":"x","u":3000000000},
+               "a":{"type":"MultiLineString","arcs":[[0],[-2]]}}})";
+  GeoJsonReader r;
+  ASSERT_EQ(r.ImportText(topo, u"t.topojson", nullptr), 1);
+  std::vector<_FPOINT> pts;
+  r.AppendArc(0, pts);
+  EXPECT_DOUBLE_EQ(pts[1].x, 1);
+  EXPECT_DOUBLE_EQ(pts[1].y, 1);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  // Own scalar members from the last name to the first; no unsigned value.
+  EXPECT_EQ(Names(L->GetDb(KIND_ARC)), "zz,aa");
+  HxArray<int> members;
+  EXPECT_EQ(L->GetUnionMembers(KIND_ARC, 1, members), 2);  // a MultiLineString of two lines
+}
+
+TEST(GeoJsonReader, FeaturesComeBeforeObjects) {
+  const std::string doc = R"({"type":"Topology","objects":{"o":{"type":"GeometryCollection","geometries":[
+      {"type":"Point","coordinates":[5,5],"properties":{"from":"objects"}}]}},
+    "features":[{"type":"Feature","properties":{"from":"features"},"geometry":{"type":"Point","coordinates":[1,1]}}]})";
+  auto L = Read(doc);
+  ASSERT_TRUE(L);
+  ASSERT_EQ(L->GetTableCount(KIND_PNT), 2);
+  EXPECT_EQ(Text(*L, KIND_PNT, u"from", 1), "features");
+  EXPECT_EQ(Text(*L, KIND_PNT, u"from", 2), "objects");
+}
+
+TEST(GeoJsonReader, CommentsAndTheEndByte) {
+  auto L = Read("// a comment\n{\"type\":\"FeatureCollection\", /* block\n comment */ \"features\":[" +
+                PointFeature(R"({"s":"a // not a comment"})") + "]}\n\x1A\ngarbage");
+  ASSERT_TRUE(L);
+  EXPECT_EQ(Text(*L, KIND_PNT, u"s", 1), "a // not a comment");
+}
+
+TEST(GeoJsonReader, FailuresKeepNoLayer) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool error;  // an error text is given
+  } cases[] = {
+      {"truncated", Collection(PointFeature("{}")).substr(0, 60), true},
+      {"not json", "{\"type\": nope}", true},
+      {"empty collection", Collection(""), false},
+      {"single feature", PointFeature("{}"), false},
+      {"array root", "[1,2]", false},
+      {"unsupported only", Collection(R"({"type":"Feature","geometry":{"type":"Circle","coordinates":[1,2]}})"),
+       false},
+      {"too deep", std::string(300, '[') + std::string(300, ']'), true},
+  };
+  for (const Case& c : cases) {
+    std::u16string error;
+    auto L = Read(c.text, &error, 0);
+    EXPECT_FALSE(L) << c.name;
+    EXPECT_EQ(!error.empty(), c.error) << c.name << ": " << HxUtf8FromU16(error);
+  }
+  std::u16string error;
+  Read("{\n  \"type\": \"FeatureCollection\",\n  \"features\": [ x ]\n}", &error, 0);
+  EXPECT_EQ(HxUtf8FromU16(error).rfind("line 3, column ", 0), 0u) << HxUtf8FromU16(error);
+}
+
+TEST(GeoJsonReader, TooManyMembersForANameOrderedWalk) {
+  std::string doc = "{\"type\":\"FeatureCollection\"";
+  for (int i = 0; i < 10001; ++i) doc += ",\"m" + std::to_string(i) + "\":0";
+  doc += "}";
+  std::u16string error;
+  EXPECT_FALSE(Read(doc, &error, 0));
+  EXPECT_FALSE(error.empty());
+}
+
+class StopAfter : public HxProgress {
+public:
+  explicit StopAfter(int n) : m_n(n) {}
+  int Step(int done, int) override { return done >= m_n ? 1 : 0; }
+  int m_n;
+};
+
+TEST(GeoJsonReader, ProgressStopKeepsWhatWasRead) {
+  StopAfter stop(2);
+  auto L = Read(Collection(PointFeature("{}") + "," + PointFeature("{}") + "," + PointFeature("{}")), nullptr, 1,
+                &stop);
+  ASSERT_TRUE(L);
+  EXPECT_EQ(L->GetTableCount(KIND_PNT), 2);
+}
+
+TEST(GeoJsonReader, ImportFromFileAndMissingFile) {
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "roads.geojson";
+  std::ofstream(path) << Collection(PointFeature("{}"));
+  GeoJsonReader r;
+  EXPECT_EQ(r.Import(HxU16FromUtf8(path.string()), nullptr), 1);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  EXPECT_EQ(HxUtf8FromU16(L->GetTitle()), "roads");
+  EXPECT_FALSE(r.TakeLayer());
+  GeoJsonReader missing;
+  EXPECT_EQ(missing.Import(HxU16FromUtf8((dir / "none.geojson").string()), nullptr), 0);
+  EXPECT_TRUE(missing.GetErrorText().empty());
+  GeoJsonReader ftp;
+  EXPECT_EQ(ftp.Import(u"ftp://127.0.0.1/x.geojson", nullptr), 0);
+  std::filesystem::remove_all(dir);
+}
+
+// ---- GDAL as the judge: the same files read by ogr2ogr into CSV with WKT geometry ----
+
+struct OgrRow {
+  std::string wkt;
+  std::map<std::string, std::string> values;
+};
+
+// CSV rows of ogr2ogr's output (quoted fields, doubled quotes).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string cell;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') cell += '"', ++i;
+      else if (c == '"') quoted = false;
+      else cell += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(cell), cell.clear();
+    } else if (c == '\n') {
+      rows.back().push_back(cell), cell.clear();
+      rows.emplace_back();
+    } else if (c != '\r') {
+      cell += c;
+    }
+  }
+  if (!cell.empty() || !rows.back().empty()) rows.back().push_back(cell);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::vector<OgrRow> OgrRead(const std::string& path, const std::string& layerName) {
+  bool ok = false;
+  const std::string out = RunTool({"ogr2ogr", "-f", "CSV", "/vsistdout/", path, layerName, "-lco", "GEOMETRY=AS_WKT"},
+                                  "", ok);
+  EXPECT_TRUE(ok) << out;
+  const auto rows = ParseCsv(out);
+  std::vector<OgrRow> result;
+  if (rows.empty()) return result;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    OgrRow row;
+    for (size_t c = 0; c < rows[0].size() && c < rows[r].size(); ++c) {
+      if (rows[0][c] == "WKT") row.wkt = rows[r][c];
+      else row.values[rows[0][c]] = rows[r][c];
+    }
+    result.push_back(std::move(row));
+  }
+  return result;
+}
+
+std::vector<double> Numbers(const std::string& wkt) {
+  std::vector<double> out;
+  std::string cleaned;
+  for (char c : wkt) cleaned += (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == 'e') ? c : ' ';
+  std::istringstream in(cleaned);
+  std::string tok;
+  while (in >> tok)
+    if (tok != "e") out.push_back(std::stod(tok));
+  return out;
+}
+
+// Every x, y of a polygon in our layer: outer ring then holes, each ring as
+// its arcs give it (closed arcs, one per ring here).
+std::vector<double> PolygonNumbers(KvtLayer& L, int id) {
+  std::vector<double> out;
+  std::vector<int> rings{id};
+  const _POL* p = L.GetPol(id, 1);
+  for (int i = 0; i < p->nPCH; ++i) rings.push_back(p->PCH[i]);
+  for (int r : rings) {
+    const _POL* q = L.GetPol(r, 1);
+    for (int k = 0; k < q->nPBA; ++k) {
+      const _ARC* a = L.GetArc(std::abs(q->PBA[k]), 1);
+      for (int v = 0; v < a->nAP; ++v) out.push_back(a->AP[v].x), out.push_back(a->AP[v].y);
+    }
+  }
+  return out;
+}
+
+// Compares coordinate sets as sorted multisets (ring start and direction may differ).
+void ExpectSameNumbers(std::vector<double> a, std::vector<double> b, const std::string& what) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << what << " #" << i;
+}
+
+TEST(GeoJsonReader, GdalReadsTheSameFeatures) {
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_ogr_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "cases.geojson").string();
+  std::ofstream(path) << Collection(R"(
+    {"type":"Feature","properties":{"name":"hole","n":1,"v":null},"geometry":{"type":"Polygon","coordinates":[
+        [[139.0,35.0],[139.0,35.5],[139.5,35.5],[139.5,35.0],[139.0,35.0]],
+        [[139.1,35.1],[139.1,35.2],[139.2,35.2],[139.1,35.1]]]}},
+    {"type":"Feature","properties":{"name":"poly2","n":2,"v":2.25},"geometry":{"type":"Polygon","coordinates":[
+        [[140.123456789,36.987654321],[140.2,36.9],[140.3,37.1],[140.123456789,36.987654321]]]}},
+    {"type":"Feature","properties":{"name":"pt","n":3,"v":-0.5},"geometry":{"type":"Point","coordinates":[141.000000001,38.5]}})");
+  const std::vector<OgrRow> ogr = OgrRead(path, "cases");
+  GeoJsonReader r;
+  ASSERT_EQ(r.Import(HxU16FromUtf8(path), nullptr), 1);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  ASSERT_EQ(ogr.size(), 3u);
+  // Polygons: GDAL's first two rows, our outer polygons 1 and 3 (2 is the hole).
+  std::vector<int> outers;
+  for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i)
+    if (L->GetPol(i, 1)->PAR == 0) outers.push_back(i);
+  ASSERT_EQ(outers.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    ExpectSameNumbers(PolygonNumbers(*L, outers[i]), Numbers(ogr[i].wkt), ogr[i].wkt);
+    EXPECT_EQ(Text(*L, KIND_POL, u"name", outers[i]), ogr[i].values.at("name"));
+    EXPECT_EQ(Text(*L, KIND_POL, u"n", outers[i]), ogr[i].values.at("n"));
+  }
+  EXPECT_EQ(ogr[0].values.at("v"), "");  // null: no value on either side
+  EXPECT_EQ(std::stod(ogr[1].values.at("v")), L->GetDb(KIND_POL)->GetDouble(L->GetDb(KIND_POL)->FindField(u"v"), outers[1]));
+  ASSERT_EQ(L->GetTableCount(KIND_PNT), 1);
+  const _FPOINT p = L->GetPnt(1, 1)->GetP();
+  ExpectSameNumbers({p.x, p.y}, Numbers(ogr[2].wkt), ogr[2].wkt);
+  EXPECT_EQ(Text(*L, KIND_PNT, u"name", 1), "pt");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Every x, y of the arcs of a polygon's boundary, without the repeated
+// shared vertices (a multiset compared after sorting).
+std::vector<double> RingNumbers(KvtLayer& L, int id) {
+  std::vector<double> out;
+  const _POL* p = L.GetPol(id, 1);
+  for (int k = 0; k < p->nPBA; ++k) {
+    const _ARC* a = L.GetArc(std::abs(p->PBA[k]), 1);
+    // In the ring's direction, each arc's last vertex left to the next arc.
+    for (int v = 0; v + 1 < a->nAP; ++v) {
+      const _FPOINT& q = p->PBA[k] > 0 ? a->AP[v] : a->AP[a->nAP - 1 - v];
+      out.push_back(q.x), out.push_back(q.y);
+    }
+  }
+  return out;
+}
+
+std::vector<double> WktRingNumbers(const std::string& wkt) {
+  // The closing vertex of a WKT ring repeats its first: drop it.
+  std::vector<double> n = Numbers(wkt);
+  if (n.size() >= 4) n.resize(n.size() - 2);
+  return n;
+}
+
+TEST(GeoJsonReader, GdalAssemblesTheSameTopologies) {
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  const auto dir = std::filesystem::temp_directory_path() / ("topojson_ogr_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  // Two squares sharing the arc 1; quantised (delta-encoded) and not.
+  const std::string objects = R"("objects":{"areas":{"type":"GeometryCollection","geometries":[
+      {"type":"Polygon","arcs":[[0,1]],"properties":{"name":"west","n":1}},
+      {"type":"Polygon","arcs":[[2,-2]],"properties":{"name":"east","n":2}}]}})";
+  struct Case {
+    const char* file;
+    std::string text;
+  } cases[] = {
+      {"plain.topojson", R"({"type":"Topology",)" + objects + R"(,"arcs":[
+          [[139.5,35.0],[139.0,35.0],[139.0,35.5],[139.5,35.5]],
+          [[139.5,35.5],[139.5,35.0]],
+          [[139.5,35.5],[140.0,35.5],[140.0,35.0],[139.5,35.0]]]})"},
+      {"quantised.topojson", R"({"type":"Topology","transform":{"scale":[0.001,0.001],"translate":[139,35]},)" +
+                                 objects + R"(,"arcs":[
+          [[500,0],[-500,0],[0,500],[500,0]],
+          [[500,500],[0,-500]],
+          [[500,500],[500,0],[0,-500],[-500,0]]]})"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = (dir / c.file).string();
+    std::ofstream(path) << c.text;
+    const std::vector<OgrRow> ogr = OgrRead(path, "areas");
+    GeoJsonReader r;
+    ASSERT_EQ(r.Import(HxU16FromUtf8(path), nullptr), 1) << c.file;
+    auto L = r.TakeLayer();
+    ASSERT_TRUE(L);
+    ASSERT_EQ(ogr.size(), 2u) << c.file;
+    ASSERT_EQ(L->GetTableCount(KIND_POL), 2) << c.file;
+    for (int i = 0; i < 2; ++i) {
+      ExpectSameNumbers(RingNumbers(*L, i + 1), WktRingNumbers(ogr[i].wkt), std::string(c.file) + " " + ogr[i].wkt);
+      EXPECT_EQ(Text(*L, KIND_POL, u"name", i + 1), ogr[i].values.at("name")) << c.file;
+      EXPECT_EQ(Text(*L, KIND_POL, u"n", i + 1), ogr[i].values.at("n")) << c.file;
+    }
+    // The shared arc has both squares on its sides.
+    const _ARC* shared = L->GetArc(2, 1);
+    EXPECT_TRUE((shared->LA == 1 && shared->RA == 2) || (shared->LA == 2 && shared->RA == 1)) << c.file;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GeoJsonReader, WholeNumbersBeyondSixtyFourBitsAreReals) {
+  auto L = Read(Collection(PointFeature(R"({"u":18446744073709551615,"huge":100000000000000000000,"neg":-99999999999999999999,"s":"100000000000000000000"})")));
+  ASSERT_TRUE(L);
+  KvtDb* t = L->GetDb(KIND_PNT);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"u"), kFtReal);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtReal);
+  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"huge"), 1), 1e20);
+  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"neg"), 1), -1e20);
+  EXPECT_EQ(Text(*L, KIND_PNT, u"s", 1), "100000000000000000000");  // a text stays a text
+}
+
+}  // namespace
