@@ -1,8 +1,6 @@
 // KvtDb in multi-user mode: the record operations that keep the record log
 // in step with the rows, the merge of a stored copy by row time stamps and
 // the save under the cross-process lock of the file.
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -14,24 +12,6 @@
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
-
-namespace {
-
-// "%02d:%02d:%02d.%03d %s" of the local time and the message, to the progress object's log.
-template <class... Args>
-void MUDLog(HxProgress* progress, HxFormatString<Args...> format, Args... args) {
-  if (!progress) return;
-  timeval tv{};
-  ::gettimeofday(&tv, nullptr);
-  std::tm local{};
-  const std::time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &local);
-  const std::u16string message = HxFormat(format, args...);
-  progress->AppendLog(HxFormat(u"%02d:%02d:%02d.%03d %s", local.tm_hour, local.tm_min, local.tm_sec,
-                               static_cast<int>(tv.tv_usec / 1000), message.c_str()));
-}
-
-}  // namespace
 
 TableRecordLogEntry* KvtDb::GetRecordLogEntry(int record) {
   std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
@@ -227,44 +207,44 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
 
 int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress) {
   if (error) *error = 0;
-  MUDLog(progress, u"MUD 開始");
+  MULog(progress, u"MUD 開始");
   HxSemaphore lock(path.c_str());
   if (!lock.IsHeld()) {
-    MUDLog(progress, u"MUD セマフォー[%s] 取得 NG", path.c_str());
+    MULog(progress, u"MUD セマフォー[%s] 取得 NG", path.c_str());
     if (error) *error = 106;
     return 0;
   }
-  MUDLog(progress, u"MUD セマフォー[%s] 取得 OK", path.c_str());
+  MULog(progress, u"MUD セマフォー[%s] 取得 OK", path.c_str());
   std::unique_ptr<HxFile> file(HxOpenReadHxFile(path.c_str(), kHxOpenReadExclusive));
   if (!file) {
-    MUDLog(progress, u"MUD OpenRead %s NG", path.c_str());
+    MULog(progress, u"MUD OpenRead %s NG", path.c_str());
     if (error) *error = 100;
     return 0;
   }
-  MUDLog(progress, u"MUD OpenRead %s OK", path.c_str());
+  MULog(progress, u"MUD OpenRead %s OK", path.c_str());
   auto stored = std::make_unique<KvtDb>();
   file->SeekToBegin();
   const BOOL read = stored->ReadBinary(file.get(), error, progress);
   file.reset();
   if (!read) {
-    MUDLog(progress, u"MUD pOld->Read %s NG", path.c_str());
+    MULog(progress, u"MUD pOld->Read %s NG", path.c_str());
     return 0;
   }
-  MUDLog(progress, u"MUD OldRead %s OK", path.c_str());
+  MULog(progress, u"MUD OldRead %s OK", path.c_str());
   if (!stored->IsMultiUser()) return 0;
   // Nobody reads the file while it is merged and written again.
   CFile held;
   if (!held.Open(path.c_str(), CFile::modeRead | CFile::shareDenyRead)) {
-    MUDLog(progress, u"MUD LockFile(2) %s NG", path.c_str());
+    MULog(progress, u"MUD LockFile(2) %s NG", path.c_str());
     return 0;
   }
-  MUDLog(progress, u"MUD LockFile(2) %s OK", path.c_str());
+  MULog(progress, u"MUD LockFile(2) %s OK", path.c_str());
   if (progress) progress->SetPosition(0, 0);
   if (!MergeUpdate(*stored, *this, progress)) {
-    MUDLog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
+    MULog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
     return 0;
   }
-  MUDLog(progress, u"MUD _MergeUpdate %s OK", path.c_str());
+  MULog(progress, u"MUD _MergeUpdate %s OK", path.c_str());
   stored.reset();
   if (progress) progress->SetPosition(0, 0);
   held.Close();
@@ -274,9 +254,9 @@ int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* erro
     saved = SaveFile(path, generations, 0, error, progress);
   }
   if (saved)
-    MUDLog(progress, u"MUD _Save %s OK", path.c_str());
+    MULog(progress, u"MUD _Save %s OK", path.c_str());
   else
-    MUDLog(progress, u"MUD _Save %s NG", path.c_str());
+    MULog(progress, u"MUD _Save %s NG", path.c_str());
   RebuildValidRecords();
   return saved ? 1 : 0;
 }
