@@ -177,8 +177,8 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
     if (step()) return 0;
     if (j == 0) {
       if (!mine.empty() && mine[0].Time < s.Time) {
-        mine[0] = s;
         target.CopyRecord(0, 0, &stored);
+        mine[0] = s;  // after the copy, whose change mark stamps the row now
       }
       continue;
     }
@@ -189,6 +189,7 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
       const int row = static_cast<int>(mine.size()) - 1;
       if (!target.SetRecordCount(row)) return 0;
       target.CopyRecord(row, j, &stored);
+      mine[static_cast<size_t>(row)] = s;
       continue;
     }
     // Several rows with one id: the one nearest the stored row (the lower on a tie).
@@ -197,8 +198,8 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
       if (std::abs(it->second - j) < std::abs(k - j) || (std::abs(it->second - j) == std::abs(k - j) && it->second < k))
         k = it->second;
     if (mine[static_cast<size_t>(k)].Time < s.Time) {
-      mine[static_cast<size_t>(k)] = s;
       target.CopyRecord(k, j, &stored);
+      mine[static_cast<size_t>(k)] = s;
     }
   }
   target.RebuildValidRecords();
