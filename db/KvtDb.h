@@ -508,6 +508,8 @@ public:
   int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
   int CompareRecordsWith(int a, int b, KvtDb* other);
   int CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<int>& map);
+  // 1 when the text of a listed field (up to 256 characters) differs between rows a and b.
+  int RecordsDifferOn(int a, int b, const std::vector<int>& fields);
 
   // ---- auto-number fields ---------------------------------------------------------------
   void NumberRecord(int row);
