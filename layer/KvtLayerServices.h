@@ -144,6 +144,8 @@ public:
   // The style table named by a folder path or title: the project's, else the
   // system project's; null when neither has it (the default: always null).
   virtual RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title);
+  // The project's default style table (the default: none).
+  virtual RenderParams* GetProjectRenderParams(KvtMgr* project);
   // The layer's role, the project's default display mode and its aperture
   // mode. The default knows only whether there is a project.
   virtual void GetSearchProject(KvtMgr* project, const KvtLayer& layer, LayerSearchProject& out);

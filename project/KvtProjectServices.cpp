@@ -289,6 +289,9 @@ public:
   }
   int IsProjectUndoEnabled(KvtMgr* project) override { return project ? project->IsUndoEnabled() : 0; }
   KvtLayer* GetProjectBaseLayer(KvtMgr* project) override { return project ? project->GetBaseLayer() : nullptr; }
+  RenderParams* GetProjectRenderParams(KvtMgr* project) override {
+    return project ? project->GetRenderParams() : nullptr;
+  }
   int SetProjectBaseLayer(KvtMgr* project, int layerId) override {
     if (!project) return 0;
     project->RebuildLayerList();
