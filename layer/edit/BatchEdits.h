@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "layer/LayerRecords.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
@@ -55,3 +56,24 @@ int SplitArcsAtAllVertices(KvtLayer& layer, int mode, int selectedOnly, HxProgre
 int GeneralizeArcByMethod(KvtLayer& layer, int arc, int method, double t, int smoothing);
 int GeneralizeArcsByMethod(KvtLayer& layer, int method, double t, int smoothing, int selectedOnly,
                            HxProgress* progress);
+
+// Every live node of more than one arc (selected ones only) split into one
+// node per live arc at the same place, its attributes copied; the old node
+// dies. The number of nodes split.
+int ExplodeNodes(KvtLayer& layer, int selectedOnly);
+// Arc ends put exactly on the nodes that list them (options: 1 the arcs'
+// extents updated, 2 the change hook called, 4 z as well). 1 when an end moved.
+int SnapArcEndsToNodes(KvtLayer& layer, int options, HxProgress* progress);
+// Moves segment s (vertices s and s + 1) by (dx, dy), or vertex i to p; an
+// end vertex takes its node along. 0 when refused.
+int MoveArcSegment(KvtLayer& layer, int arc, int segment, double dx, double dy);
+int MoveArcVertex(KvtLayer& layer, int arc, int vertex, const _FPOINT& p);
+// A copy of the arc moved by (dx, dy) with fresh end nodes, their
+// attributes and a current shape record moved along. The new arc or 0.
+int CopyArcMoved(KvtLayer& layer, int arc, double dx, double dy);
+// The listed arcs (points) of this layer moved or copied by (dx, dy); the
+// nodes of moved or copied arcs that meet are merged. 1 when any changed.
+int MoveListedArcs(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy);
+int CopyListedArcs(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy);
+int MoveListedPnts(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy);
+int CopyListedPnts(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy);

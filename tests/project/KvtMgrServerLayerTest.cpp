@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "layer/KvtLayer.h"
 #include "net/layerserver/KvtSockServer.h"
@@ -14,6 +16,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "util/EngineServices.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -25,12 +28,25 @@ protected:
     s.LayerServer = &LayerServerClientHooks();
     EngineSetServices(s);
     dir = LayerServerTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // Settings of their own (other tests leave theirs behind): every default.
+    saved = HxConfGetTarget();
+    HxConfSetTarget(Wide(dir + "/settings.ini").c_str());
     ASSERT_TRUE(WriteTestLayer(dir + "/roads.nav", 3));
     server.AddLayer(u"roads", Wide(dir + "/roads.nav"));
-    ASSERT_EQ(server.Start(0, 10000), 1);
+    server.SetLogSink([this](const std::u16string& line) {
+      std::lock_guard<std::mutex> g(lock);
+      lines.push_back(line);
+    });
+    const int started = server.Start(0, 10000);
+    server.FlushSinks();
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(started, 1) << (lines.empty() ? std::string("no log") : std::string(lines.back().begin(), lines.back().end()));
     port = server.GetPort();
   }
-  void TearDown() override { server.Shutdown(); }
+  void TearDown() override {
+    server.Shutdown();
+    HxConfSetTarget(saved.c_str());
+  }
 
   // A bound layer added to the project; returns it (the project owns it).
   KvtLayer* AddBound(KvtMgr& project) {
@@ -49,7 +65,11 @@ protected:
   }
 
   EngineServicesScope scope;
+  std::u16string saved;
   std::string dir;
+  // The sink's lines outlive the server, whose end still hands over posted lines.
+  std::mutex lock;
+  std::vector<std::u16string> lines;
   KvtSockServer server;
   int port = 0;
 };

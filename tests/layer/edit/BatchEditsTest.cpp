@@ -252,3 +252,83 @@ TEST(LayerBatchEdits, CurveFitSmoothingKeepsTheInputAsTheShapeRecord) {
   EXPECT_EQ(Vertices(many, w1).size(), 40u);
   EXPECT_LT(Vertices(many, w2).size(), 40u);
 }
+
+TEST(LayerBatchEdits, ExplodedNodeGivesEachArcItsOwnNode) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a1 = b.Arc({{0, 0}, {1, 0}});
+  b.Arc({{1, 0}, {1, 1}});
+  b.Arc({{1, 0}, {2, 0}});
+  const int fork = layer.GetArc(a1)->N2;
+  KvtDb* rows = layer.GetDb(KIND_NODE);
+  rows->AddFieldNamed(kFtInteger, u"v", 0, 16);
+  rows->SetInt(rows->FindField(u"v"), fork, 9);
+  const int before = layer.CountNodes();
+  EXPECT_EQ(ExplodeNodes(layer, 0), 1);
+  EXPECT_EQ(layer.GetNode(fork), nullptr);
+  EXPECT_EQ(layer.CountNodes(), before - 1 + 3);
+  const int end = layer.GetArc(a1)->N2;
+  ASSERT_NE(layer.GetNode(end), nullptr);
+  EXPECT_EQ(NodeList(layer, end), std::vector<int>{-a1});
+  EXPECT_EQ(rows->GetInt(rows->FindField(u"v"), end), 9);
+  EXPECT_EQ(ExplodeNodes(layer, 0), 0);  // nothing left to split
+}
+
+TEST(LayerBatchEdits, SegmentAndVertexMovesTakeTheirNodesAlong) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {1, 0}, {2, 0}});
+  EXPECT_EQ(MoveArcSegment(layer, a, 2, 1, 1), 0);  // no segment 2
+  ASSERT_EQ(MoveArcSegment(layer, a, 0, 0, 5), 1);
+  EXPECT_EQ(layer.GetNode(layer.GetArc(a)->N1)->P.y, 5.0);
+  EXPECT_EQ(Vertices(layer, a)[1].y, 5.0);
+  ASSERT_EQ(MoveArcVertex(layer, a, 2, _FPOINT(7, 7, 0)), 1);
+  EXPECT_EQ(layer.GetNode(layer.GetArc(a)->N2)->P.x, 7.0);
+  EXPECT_EQ(MoveArcVertex(layer, a, 3, _FPOINT(7, 7, 0)), 0);
+  // An arc end away from its node goes back onto it.
+  layer.GetArc(a)->AP[0].x = 0.5;
+  EXPECT_EQ(SnapArcEndsToNodes(layer, 1, nullptr), 1);
+  EXPECT_EQ(layer.GetArc(a)->AP[0].x, 0.0);
+  EXPECT_EQ(SnapArcEndsToNodes(layer, 1, nullptr), 0);
+}
+
+TEST(LayerBatchEdits, ListedCopiesAndMovesOfArcsAndPoints) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+  const int p = b.Pnt(5, 5);
+  KvtDb* arcs = layer.GetDb(KIND_ARC);
+  arcs->AddFieldNamed(kFtString, u"Name", 0, 16);
+  arcs->SetText(arcs->FindField(u"Name"), a, u"kerb");
+  KvtDb* pnts = layer.GetDb(KIND_PNT);
+  pnts->AddFieldNamed(kFtString, u"Name", 0, 16);
+  pnts->SetText(pnts->FindField(u"Name"), p, u"tree");
+  layer.GetSplineFits()->SetShape(a, Vertices(layer, a), 1, 0);
+  std::vector<_ITEMID> items{_ITEMID(layer.GetId(), KIND_ARC, a), _ITEMID(layer.GetId(), KIND_PNT, p),
+                             _ITEMID(layer.GetId() + 1, KIND_ARC, a)};  // another layer's: left alone
+  ASSERT_EQ(CopyListedArcs(layer, items, 10, 0), 1);
+  ASSERT_EQ(layer.CountArcs(), 2);
+  const int copy = layer.GetTableCount(KIND_ARC);
+  EXPECT_EQ(Vertices(layer, copy)[2].x, 11.0);
+  EXPECT_EQ(arcs->GetTextString(arcs->FindField(u"Name"), copy), u"kerb");
+  std::vector<_FPOINT> shape;
+  ASSERT_EQ(layer.GetSplineFits()->GetPoints(copy, shape, static_cast<uint32_t>(layer.GetArc(copy)->TM)), 1);
+  EXPECT_EQ(shape[0].x, 10.0);
+  ASSERT_EQ(CopyListedPnts(layer, items, 0, 3), 1);
+  const int pc = layer.GetTableCount(KIND_PNT);
+  EXPECT_EQ(layer.GetPnt(pc)->GetP().y, 8.0);
+  EXPECT_EQ(pnts->GetTextString(pnts->FindField(u"Name"), pc), u"tree");
+  ASSERT_EQ(MoveListedPnts(layer, items, 1, 0), 1);
+  EXPECT_EQ(layer.GetPnt(p)->GetP().x, 6.0);
+  ASSERT_EQ(MoveListedArcs(layer, {_ITEMID(layer.GetId(), KIND_ARC, a)}, 0, -2), 1);
+  EXPECT_EQ(Vertices(layer, a)[0].y, -2.0);
+  // Two arcs sharing a node: their copies share one new node too.
+  KvtLayer two;
+  LayerBuilder c(two);
+  const int t1 = c.Arc({{0, 0}, {1, 0}});
+  const int t2 = c.Arc({{1, 0}, {2, 0}});
+  ASSERT_EQ(two.CountNodes(), 3);
+  ASSERT_EQ(CopyListedArcs(two, {_ITEMID(two.GetId(), KIND_ARC, t1), _ITEMID(two.GetId(), KIND_ARC, t2)}, 0, 5), 1);
+  EXPECT_EQ(two.CountNodes(), 6);
+  EXPECT_EQ(MoveListedArcs(layer, {}, 1, 1), 0);
+}
