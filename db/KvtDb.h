@@ -323,6 +323,19 @@ public:
   int MultiUserDelete(int first, int count);
   int MultiUserDeleteSelected();
   int MultiUserMove(int to, int from, int count);
+  // 1 when the table is multi-user, or its layer saves by merging into a
+  // shared file or tracks changes.
+  int IsSharedTable() const;
+  // ---- side records of the layer merge (db/exchange/KvtDbSideRecord.cpp) ------------------
+  // Row `row` of this side table from the source row through the field map,
+  // change marks silenced; skipped when both time columns are 0 or above and
+  // this table's time is the later. Then the last field takes the status and
+  // the one before it the old ID, each only when 0 or above. 1 copied.
+  int CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vector<int>& map, int timeColumn,
+                     int sourceTimeColumn, int status, int oldId);
+  // CopyRecord through the field map, then *stamp (the element's TM word,
+  // which the copy's change marks rewrite) restored to its value before.
+  int CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map, int32_t* stamp);
 
   // Record window.
   int HasRecordWindow() const { return m_window.IsOpen(); }
@@ -495,6 +508,8 @@ public:
   int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
   int CompareRecordsWith(int a, int b, KvtDb* other);
   int CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<int>& map);
+  // 1 when the text of a listed field (up to 256 characters) differs between rows a and b.
+  int RecordsDifferOn(int a, int b, const std::vector<int>& fields);
 
   // ---- auto-number fields ---------------------------------------------------------------
   void NumberRecord(int row);

@@ -1,8 +1,11 @@
 #include "db/KvtDbMultiUser.h"
 
+#include <sys/time.h>
+
 #include <atomic>
 #include <ctime>
 
+#include "util/HxProgress.h"
 #include "util/HxUid.h"
 
 namespace {
@@ -12,6 +15,17 @@ std::atomic<TableRecordClock> g_clock{nullptr};
 }  // namespace
 
 void KvtDbSetRecordClock(TableRecordClock clock) { g_clock = clock; }
+
+void MULogLine(HxProgress* progress, const std::u16string& message) {
+  if (!progress) return;
+  timeval tv{};
+  ::gettimeofday(&tv, nullptr);
+  std::tm local{};
+  const std::time_t seconds = tv.tv_sec;
+  localtime_r(&seconds, &local);
+  progress->AppendLog(HxFormat(u"%02d:%02d:%02d.%03d %s", local.tm_hour, local.tm_min, local.tm_sec,
+                               static_cast<int>(tv.tv_usec / 1000), message.c_str()));
+}
 
 uint32_t KvtDbRecordNow() {
   const TableRecordClock clock = g_clock.load();

@@ -6,7 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "util/HxFormat.h"
+
+class HxProgress;
+
+// One line of a multi-user save's log: the local time as
+// "%02d:%02d:%02d.%03d %s" before the message, handed to the progress
+// object's log; nothing without a progress object.
+void MULogLine(HxProgress* progress, const std::u16string& message);
+template <class... Args>
+void MULog(HxProgress* progress, HxFormatString<Args...> format, Args... args) {
+  if (progress) MULogLine(progress, HxFormat(format, args...));
+}
 
 // One row's log entry, stored in table files in this layout.
 struct TableRecordLogEntry {

@@ -36,6 +36,8 @@ public:
   // 1 while the layer keeps its element changes for a merge-update or tracks
   // time stamps (a table sort is then refused unless asked for).
   virtual int IsChangeTracking() { return 0; }
+  // 1 while the layer saves by merging into a shared file or tracks changes.
+  virtual int IsSharedOwner() { return 0; }
   // Puts the elements of the kind at IDs first .. last into the order
   // (entry i: the old ID of the element that takes ID first + i), the
   // kind's table moving with them. 1 done, 0 refused.

@@ -375,23 +375,45 @@ public:
   // The value only project files keep with a layer (0 after construction).
   int GetStoredValue() const { return m_nPrjValue; }
   void SetStoredValue(int value) { m_nPrjValue = value; }
-  // Multi-user save state (shared layers): the flag and mode stored with the
-  // layer and whether a transaction is open. Packing refuses while any is set.
-  void SetMultiUserState(int flag, int mode, int transaction) { m_MultiUser.Set(flag, mode, transaction); }
-  int GetMultiUserFlag() const { return m_MultiUser.Flag(); }
-  int GetMultiUserMode() const { return m_MultiUser.Mode(); }
-  int IsTransactionOpen() const { return m_MultiUser.IsTransactionOpen(); }
-  using TransactionStart = LayerTransactionStart;
-  const TransactionStart& GetTransactionStart() const { return m_MultiUser.TransactionStart(); }
-  void SetTransactionStart(const TransactionStart& start) { m_MultiUser.SetTransactionStart(start); }
+  // ---- multi-user saving and change tracking (layer/multiuser/) ----------------------
+  // The multi-user flag: the layer saves by merging into its shared file.
+  int GetMultiUserFlag() const { return m_MultiUser.MultiUserFlag(); }
+  void SetMultiUserFlag(int flag) { m_MultiUser.SetMultiUserFlag(flag); }
+  // Multi-user flag set and a path to save to.
+  int IsMultiUserBound() const { return m_MultiUser.MultiUserFlag() != 0 && !GetPathName().empty(); }
+  int IsTimeTracking() const { return m_MultiUser.IsTracking(); }
+  void SetTimeTracking(int on) { m_MultiUser.SetTracking(on); }
+  // The shared flag: element order must not change.
+  int IsSharedFlag() const { return m_MultiUser.SharedFlag() != 0 ? 1 : 0; }
+  void SetSharedFlag(int flag) { m_MultiUser.SetSharedFlag(flag); }
+  // Packing, sorting and reordering must keep element IDs: the shared flag,
+  // a bound multi-user layer or change tracking.
+  int IsOrderLocked() const { return IsSharedFlag() || IsMultiUserBound() || IsTimeTracking(); }
+  using TrackingStart = LayerTrackingStart;
+  const TrackingStart& GetTrackingStart() const { return m_MultiUser.TrackingStart(); }
+  void SetTrackingStart(const TrackingStart& start) { m_MultiUser.SetTrackingStart(start); }
+  int64_t GetTrackStartTime() const { return m_MultiUser.TrackingStart().startTime; }
+  int64_t GetTrackCounter() const { return m_MultiUser.TrackingStart().counter; }
+  // The element count of the kind (1-4, 8, 21-24) as stored in the file the
+  // layer was read from: an element above it was added since.
+  int GetBaseline(int kind) const;
+  // Enters multi-user mode on a new shared file (saving the layer there), or
+  // leaves it with an empty path. 0 when a file exists at the path or the save fails.
+  int BindMultiUserFile(const std::u16string& path);
+  // Merges this layer into the shared file under the cross-process lock:
+  // 1 saved, 0 not (error: 0, 106, 107, 111 or the reader's or writer's
+  // code). `merged` (may be null) receives the merged copy, owned by the caller.
+  int MultiUserSave(const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged);
+  // This layer's changes carried into `target` by element time stamps;
+  // polygons rebuilt from the merged arcs. 1 done, 0 stopped.
+  int _MergeUpdate(KvtLayer& target, HxProgress* progress);
+  int StartTimeTracking();
+  int StopTimeTracking();
+  // The changes of a tracked copy merged into this layer: 0 done (also for
+  // null), -1 stopped, -9 the copy does not track, -2/-3 start time/counter differ.
+  int MergeTracked(KvtLayer* copy, HxProgress* progress);
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
-  // The modes in which the polygon table carries the field "@TimeStamp@":
-  // multi-user saving (a multi-user mode and a path to save to) and time
-  // stamp tracking, which the shared-layer code switches.
-  int IsMultiUserMode() const { return GetMultiUserMode() != 0 && !GetPathName().empty(); }
-  int IsTimeStampMode() const { return m_bTrackTimeStamps; }
-  void SetTimeStampMode(int on) { m_bTrackTimeStamps = on ? 1 : 0; }
 
   void SetNoTextAlign(int value);
   void SetTextInScreen(int value);
@@ -432,6 +454,17 @@ public:
   const LayerServerLink& GetServerLink() const { return m_MultiUser.Server(); }
   LayerServerLink& GetServerLinkForUpdate() { return m_MultiUser.Server(); }
   void SetServerLink(const std::u16string& host, int port, const std::u16string& name);
+  // A fresh copy from the server takes this layer's place in its project,
+  // with its ID (and as the base layer when this one was): the new layer,
+  // this one destroyed. Null, this layer untouched, without a project, a
+  // layer-server client or an answer.
+  KvtLayer* ReloadFromServer(int value);
+  // ReloadFromServer when the server's copy is newer than the one last seen, else null.
+  KvtLayer* RefreshFromServer(int value);
+  // An unbound layer: IsEditable. A bound one: unless its rights stand
+  // alone, the owning project must be editable at the level; then the
+  // document's own rule decides.
+  int IsEditableBound(int level) const;
 
   // ---- element accessors (pointers stay valid until the table grows) -------------
   _ARC* GetArc(int id, int raw = 0) const { return m_Arcs.Get(id, raw); }
@@ -931,7 +964,6 @@ private:
 
   LayerBulkBlock m_Bulk;
   int m_bChangeLog = 1;
-  int m_bTrackTimeStamps = 0;
   int m_bPackOnLoad = 0;
   ScaleDispControl m_ScaleDispControl;
   std::unique_ptr<SplineFitMap> m_pSplineFits;

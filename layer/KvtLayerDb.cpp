@@ -57,7 +57,8 @@ public:
     m_layer.SetTime(kind, element, static_cast<int>(time));
   }
   int IsTrackingChanges() override { return m_layer.IsChangeLogOn(); }
-  int IsChangeTracking() override { return m_layer.IsMultiUserMode() || m_layer.IsTimeStampMode(); }
+  int IsChangeTracking() override { return m_layer.IsOrderLocked(); }
+  int IsSharedOwner() override { return m_layer.IsMultiUserBound() || m_layer.IsTimeTracking(); }
   int ReorderElements(int kind, int first, int last, const int* order) override {
     return PermuteElements(m_layer, kind, first, last, order);
   }

@@ -48,6 +48,8 @@ int KvtLayerServices::LogNrmPntAdd(KvtMgr*, int, int) { return 0; }
 void KvtLayerServices::ResetProjectUndo(KvtMgr*) {}
 int KvtLayerServices::IsProjectUndoEnabled(KvtMgr*) { return 0; }
 KvtLayer* KvtLayerServices::GetProjectBaseLayer(KvtMgr*) { return nullptr; }
+int KvtLayerServices::SetProjectBaseLayer(KvtMgr*, int) { return 0; }
+RenderParams* KvtLayerServices::GetProjectRenderParams(KvtMgr*) { return nullptr; }
 void KvtLayerServices::EnableProjectUndo(KvtMgr*, int) {}
 RenderParams* KvtLayerServices::FindRenderParams(KvtMgr*, const std::u16string&) { return nullptr; }
 void KvtLayerServices::GetSearchProject(KvtMgr* project, const KvtLayer&, LayerSearchProject& out) {

@@ -71,6 +71,9 @@ struct KvtLayerServerHooks {
   int (*Load)(KvtLayer& layer) = nullptr;
   int (*Commit)(KvtLayer& layer, int flags) = nullptr;
   void (*Release)(KvtLayer& layer) = nullptr;
+  // A fresh copy of a bound layer takes its place in its project (only when
+  // the server's copy is newer, with onlyWhenNewer): the new layer, or null.
+  KvtLayer* (*Reload)(KvtLayer& layer, int value, int onlyWhenNewer) = nullptr;
 };
 
 // Makes the background image objects of every layer whose services do not
@@ -124,6 +127,10 @@ public:
   // The project's base layer, whose frame points given by the project's
   // views are in; the default: none.
   virtual KvtLayer* GetProjectBaseLayer(KvtMgr* project);
+  // The project takes its layer list again from its folder (a layer there
+  // has a new ID), then makes the layer `layerId` its base layer (0: the base
+  // layer stays). 1 done; the default has no project: 0.
+  virtual int SetProjectBaseLayer(KvtMgr* project, int layerId);
   virtual void EnableProjectUndo(KvtMgr* project, int on);
   // Puts `layer` in the place of the project's layer `layerId` (the project
   // takes it over; swapIds as the project's replace defines it). 1 when
@@ -137,6 +144,8 @@ public:
   // The style table named by a folder path or title: the project's, else the
   // system project's; null when neither has it (the default: always null).
   virtual RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title);
+  // The project's default style table (the default: none).
+  virtual RenderParams* GetProjectRenderParams(KvtMgr* project);
   // The layer's role, the project's default display mode and its aperture
   // mode. The default knows only whether there is a project.
   virtual void GetSearchProject(KvtMgr* project, const KvtLayer& layer, LayerSearchProject& out);

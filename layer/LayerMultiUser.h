@@ -1,15 +1,17 @@
-// The multi-user save state of a shared layer: the flag and mode stored with
-// the layer, the open transaction and what was recorded when it opened, and
-// the layer-server block (host, port, layer name) kept as it was read.
+// The multi-user save state of a shared layer: the multi-user flag (the
+// layer saves by merging into its shared file), the shared flag (element
+// order must not change), change tracking with what was recorded when it
+// started, and the layer-server block (host, port, layer name) kept as it
+// was read.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// What the shared-layer code records when a transaction opens: element
-// counts (nodes, arcs, points, polygons), the four union counts, the start
-// time (seconds since 1970) and the performance-counter value.
-struct LayerTransactionStart {
+// What change tracking records when it starts: element counts (nodes, arcs,
+// points, polygons), the four union counts, the start time (seconds since
+// 1970) and the performance-counter value.
+struct LayerTrackingStart {
   int32_t counts[4] = {};
   int32_t unionCounts[4] = {};
   int64_t startTime = 0;
@@ -28,36 +30,28 @@ struct LayerServerLink {
 
 class LayerMultiUser {
 public:
-  void Set(int flag, int mode, int transaction) {
-    m_flag = flag;
-    m_mode = mode;
-    m_transaction = transaction;
-  }
-  int Flag() const { return m_flag; }
-  int Mode() const { return m_mode; }
-  void SetFlagAndMode(int flag, int mode) {
-    m_flag = flag;
-    m_mode = mode;
-  }
-  int IsTransactionOpen() const { return m_transaction; }
-  // Packing renumbers elements other users refer to: refused while any is set.
-  bool IsShared() const { return m_flag || m_mode || m_transaction; }
+  int MultiUserFlag() const { return m_multiUser; }
+  void SetMultiUserFlag(int flag) { m_multiUser = flag; }
+  int SharedFlag() const { return m_shared; }
+  void SetSharedFlag(int flag) { m_shared = flag; }
+  int IsTracking() const { return m_tracking; }
+  void SetTracking(int on) { m_tracking = on ? 1 : 0; }
 
-  const LayerTransactionStart& TransactionStart() const { return m_start; }
-  void SetTransactionStart(const LayerTransactionStart& start) { m_start = start; }
-  // A transaction block read from an image: its start and whether it is open.
-  void SetTransaction(const LayerTransactionStart& start, int open) {
+  const LayerTrackingStart& TrackingStart() const { return m_start; }
+  void SetTrackingStart(const LayerTrackingStart& start) { m_start = start; }
+  // A tracking block read from an image: its marks and whether tracking is on.
+  void SetTrackingBlock(const LayerTrackingStart& start, int on) {
     m_start = start;
-    m_transaction = open;
+    m_tracking = on ? 1 : 0;
   }
 
   const LayerServerLink& Server() const { return m_server; }
   LayerServerLink& Server() { return m_server; }
 
 private:
-  int m_flag = 0;
-  int m_mode = 0;
-  int m_transaction = 0;
-  LayerTransactionStart m_start;
+  int m_multiUser = 0;
+  int m_shared = 0;
+  int m_tracking = 0;
+  LayerTrackingStart m_start;
   LayerServerLink m_server;
 };

@@ -290,6 +290,14 @@ public:
   }
   int IsProjectUndoEnabled(KvtMgr* project) override { return project ? project->IsUndoEnabled() : 0; }
   KvtLayer* GetProjectBaseLayer(KvtMgr* project) override { return project ? project->GetBaseLayer() : nullptr; }
+  RenderParams* GetProjectRenderParams(KvtMgr* project) override {
+    return project ? project->GetRenderParams() : nullptr;
+  }
+  int SetProjectBaseLayer(KvtMgr* project, int layerId) override {
+    if (!project) return 0;
+    project->RebuildLayerList();
+    return layerId > 0 ? project->SetBaseLayer(layerId, 0) : 1;
+  }
   void EnableProjectUndo(KvtMgr* project, int on) override {
     if (project) project->EnableUndo(on);
   }

@@ -1,8 +1,6 @@
 // KvtDb in multi-user mode: the record operations that keep the record log
 // in step with the rows, the merge of a stored copy by row time stamps and
 // the save under the cross-process lock of the file.
-#include <sys/time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -14,24 +12,6 @@
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
-
-namespace {
-
-// "%02d:%02d:%02d.%03d %s" of the local time and the message, to the progress object's log.
-template <class... Args>
-void MUDLog(HxProgress* progress, HxFormatString<Args...> format, Args... args) {
-  if (!progress) return;
-  timeval tv{};
-  ::gettimeofday(&tv, nullptr);
-  std::tm local{};
-  const std::time_t seconds = tv.tv_sec;
-  localtime_r(&seconds, &local);
-  const std::u16string message = HxFormat(format, args...);
-  progress->AppendLog(HxFormat(u"%02d:%02d:%02d.%03d %s", local.tm_hour, local.tm_min, local.tm_sec,
-                               static_cast<int>(tv.tv_usec / 1000), message.c_str()));
-}
-
-}  // namespace
 
 TableRecordLogEntry* KvtDb::GetRecordLogEntry(int record) {
   std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
@@ -197,8 +177,8 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
     if (step()) return 0;
     if (j == 0) {
       if (!mine.empty() && mine[0].Time < s.Time) {
-        mine[0] = s;
         target.CopyRecord(0, 0, &stored);
+        mine[0] = s;  // after the copy, whose change mark stamps the row now
       }
       continue;
     }
@@ -209,6 +189,7 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
       const int row = static_cast<int>(mine.size()) - 1;
       if (!target.SetRecordCount(row)) return 0;
       target.CopyRecord(row, j, &stored);
+      mine[static_cast<size_t>(row)] = s;
       continue;
     }
     // Several rows with one id: the one nearest the stored row (the lower on a tie).
@@ -217,8 +198,8 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
       if (std::abs(it->second - j) < std::abs(k - j) || (std::abs(it->second - j) == std::abs(k - j) && it->second < k))
         k = it->second;
     if (mine[static_cast<size_t>(k)].Time < s.Time) {
-      mine[static_cast<size_t>(k)] = s;
       target.CopyRecord(k, j, &stored);
+      mine[static_cast<size_t>(k)] = s;
     }
   }
   target.RebuildValidRecords();
@@ -227,44 +208,44 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
 
 int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress) {
   if (error) *error = 0;
-  MUDLog(progress, u"MUD 開始");
+  MULog(progress, u"MUD 開始");
   HxSemaphore lock(path.c_str());
   if (!lock.IsHeld()) {
-    MUDLog(progress, u"MUD セマフォー[%s] 取得 NG", path.c_str());
+    MULog(progress, u"MUD セマフォー[%s] 取得 NG", path.c_str());
     if (error) *error = 106;
     return 0;
   }
-  MUDLog(progress, u"MUD セマフォー[%s] 取得 OK", path.c_str());
+  MULog(progress, u"MUD セマフォー[%s] 取得 OK", path.c_str());
   std::unique_ptr<HxFile> file(HxOpenReadHxFile(path.c_str(), kHxOpenReadExclusive));
   if (!file) {
-    MUDLog(progress, u"MUD OpenRead %s NG", path.c_str());
+    MULog(progress, u"MUD OpenRead %s NG", path.c_str());
     if (error) *error = 100;
     return 0;
   }
-  MUDLog(progress, u"MUD OpenRead %s OK", path.c_str());
+  MULog(progress, u"MUD OpenRead %s OK", path.c_str());
   auto stored = std::make_unique<KvtDb>();
   file->SeekToBegin();
   const BOOL read = stored->ReadBinary(file.get(), error, progress);
   file.reset();
   if (!read) {
-    MUDLog(progress, u"MUD pOld->Read %s NG", path.c_str());
+    MULog(progress, u"MUD pOld->Read %s NG", path.c_str());
     return 0;
   }
-  MUDLog(progress, u"MUD OldRead %s OK", path.c_str());
+  MULog(progress, u"MUD OldRead %s OK", path.c_str());
   if (!stored->IsMultiUser()) return 0;
   // Nobody reads the file while it is merged and written again.
   CFile held;
   if (!held.Open(path.c_str(), CFile::modeRead | CFile::shareDenyRead)) {
-    MUDLog(progress, u"MUD LockFile(2) %s NG", path.c_str());
+    MULog(progress, u"MUD LockFile(2) %s NG", path.c_str());
     return 0;
   }
-  MUDLog(progress, u"MUD LockFile(2) %s OK", path.c_str());
+  MULog(progress, u"MUD LockFile(2) %s OK", path.c_str());
   if (progress) progress->SetPosition(0, 0);
   if (!MergeUpdate(*stored, *this, progress)) {
-    MUDLog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
+    MULog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
     return 0;
   }
-  MUDLog(progress, u"MUD _MergeUpdate %s OK", path.c_str());
+  MULog(progress, u"MUD _MergeUpdate %s OK", path.c_str());
   stored.reset();
   if (progress) progress->SetPosition(0, 0);
   held.Close();
@@ -274,9 +255,9 @@ int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* erro
     saved = SaveFile(path, generations, 0, error, progress);
   }
   if (saved)
-    MUDLog(progress, u"MUD _Save %s OK", path.c_str());
+    MULog(progress, u"MUD _Save %s OK", path.c_str());
   else
-    MUDLog(progress, u"MUD _Save %s NG", path.c_str());
+    MULog(progress, u"MUD _Save %s NG", path.c_str());
   RebuildValidRecords();
   return saved ? 1 : 0;
 }

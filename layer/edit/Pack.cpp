@@ -187,7 +187,7 @@ struct KvtLayerPacker {
   }
 
   int Run() {
-    if (L.m_MultiUser.IsShared()) return 0;
+    if (L.IsOrderLocked()) return 0;
     if (L.GetLoadState() == KvtLoadDeferred) L.LoadDeferred(0, nullptr);
     for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) L.PurgeUnions(kind, 1);
     std::vector<int> pntMap, nodeMap, arcMap, polMap;

@@ -81,7 +81,8 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
     m_nLockFlags = head.nLockFlags;
     m_nOrder = head.nOrder;
-    m_MultiUser.SetFlagAndMode(head.bMultiUser, head.nMultiUserMode);
+    m_MultiUser.SetMultiUserFlag(head.nMultiUser);
+    m_MultiUser.SetSharedFlag(head.bShared);
     std::u16string title;
     if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
     if (progress && !title.empty()) progress->SetText(title);

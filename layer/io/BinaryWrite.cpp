@@ -79,9 +79,9 @@ MemoKeyAside::~MemoKeyAside() {
 }
 
 void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
-  const KvtLayer::TransactionStart& start = layer.GetTransactionStart();
+  const KvtLayer::TrackingStart& start = layer.GetTrackingStart();
   ts.nSize = sizeof ts;
-  ts.bOpen = layer.IsTransactionOpen();
+  ts.bTracking = layer.IsTimeTracking();
   std::memcpy(ts.nCount, start.counts, sizeof ts.nCount);
   std::memcpy(ts.UnionCounts, start.unionCounts, sizeof ts.UnionCounts);
   ts.tStart = start.startTime;
@@ -89,12 +89,12 @@ void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
 }
 
 void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
-  KvtLayer::TransactionStart start;
+  KvtLayer::TrackingStart start;
   std::memcpy(start.counts, ts.nCount, sizeof start.counts);
   std::memcpy(start.unionCounts, ts.UnionCounts, sizeof start.unionCounts);
   start.startTime = ts.tStart;
   start.counter = ts.nCounter;
-  layer.m_MultiUser.SetTransaction(start, ts.bOpen);
+  layer.m_MultiUser.SetTrackingBlock(start, ts.bTracking);
 }
 
 void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
@@ -153,8 +153,8 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       progress->SetPos(0);
       progress->SetText(GetTitle());
     }
-    head.nMultiUserMode = m_MultiUser.Mode();
-    head.bMultiUser = static_cast<uint8_t>(m_MultiUser.Flag());
+    head.nMultiUser = m_MultiUser.MultiUserFlag();
+    head.bShared = static_cast<uint8_t>(m_MultiUser.SharedFlag());
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
@@ -219,7 +219,8 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
       LayerPut(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
-    if (m_MultiUser.IsTransactionOpen()) {
+    // The marks stay after tracking stops: the block goes with them.
+    if (m_MultiUser.IsTracking() || m_MultiUser.TrackingStart().startTime != 0) {
       _LAYERTSINFO ts{};
       KvtLayerFileIo::GetTransaction(*this, ts);
       WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);

@@ -24,8 +24,8 @@ struct _LAYERHEAD {
   int32_t reserved0;
   int32_t nLockFlags;
   int32_t nOrder;
-  int32_t nMultiUserMode;
-  uint8_t bMultiUser;
+  int32_t nMultiUser;  // the multi-user flag
+  uint8_t bShared;     // the shared flag
   uint8_t reserved1[7];
   _FILEPTR fp[128];
 };
@@ -74,7 +74,7 @@ struct _LAYERRENDER {
 
 struct _LAYERTSINFO {
   int32_t nSize;
-  int32_t bOpen;
+  int32_t bTracking;
   uint8_t reserved0[8];
   int32_t nCount[4];
   uint8_t UnionCounts[16];

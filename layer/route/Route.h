@@ -55,6 +55,9 @@ struct _ROUTESEARCH {
   // The signed arc each node's best label came through (+a along the arc).
   std::vector<int> via;
   const RouteCostFunction* costFunction = nullptr;
+  // Bit 0: the rounds towards a set of targets take the turn at each node
+  // into account (RelaxToSet).
+  unsigned options = 0;
 
   // Sets up the arrays for the layer and the settings.
   void Setup(KvtLayer* network, const RouteSettings& settings, double penalty, const RouteCostFunction* fn);
@@ -64,6 +67,13 @@ struct _ROUTESEARCH {
   // The rounds from `start`, whose label the caller has set to 0; the
   // number of rounds run.
   int Relax(int start);
+  // The rounds towards the set of nodes whose isTarget byte is set, from
+  // `start` (label 0 set by the caller): a target never enters the
+  // frontier and has the node penalty taken off after the first round;
+  // predecessors (node count + 1 entries) receive the node each label came
+  // from. With options bit 0 a step p -> q with a predecessor a of p costs
+  // min(arc cost, node penalty) x the turn cosine at p less. The rounds run.
+  int RelaxToSet(int start, const std::vector<uint8_t>& isTarget, std::vector<int>& predecessors);
 };
 
 // The cheapest node path from start to end (1 found, 0 not): costs by mode

@@ -117,7 +117,12 @@ int ChainArcs(const KvtLayer& layer, HxArray<int>& arcs, int flags, HxArray<_FPO
   return 1;
 }
 
-void ArcPathTree::Grow(const std::vector<__ARCPTR>& entries, int directed, int counter, long& budget) {
+void ArcPathTree::Grow(const HxArray<__ARCPTR>& entries, int directed, int counter, long& budget) {
+  GrowFromVector(std::vector<__ARCPTR>(entries.GetData(), entries.GetData() + entries.GetSize()), directed, counter,
+                 budget);
+}
+
+void ArcPathTree::GrowFromVector(const std::vector<__ARCPTR>& entries, int directed, int counter, long& budget) {
   if (counter >= static_cast<int>(entries.size())) return;
   const int self = std::abs(m_arc);
   for (const __ARCPTR& e : entries) {
@@ -137,7 +142,7 @@ void ArcPathTree::Grow(const std::vector<__ARCPTR>& entries, int directed, int c
     ++counter;
     auto node = std::make_unique<ArcPathTree>(child);
     node->m_far = far;
-    node->Grow(entries, directed, counter, budget);
+    node->GrowFromVector(entries, directed, counter, budget);
     m_children.push_back(std::move(node));
   }
 }
@@ -149,10 +154,12 @@ void ArcPathTree::Collect(std::vector<int>& path, std::vector<std::vector<int>>&
   path.pop_back();
 }
 
-void ArcPathTree::ListPathsToVector(std::vector<std::vector<int>>& out) const {
+void ArcPathTree::CollectPathsToVector(std::vector<std::vector<int>>& out) const {
   std::vector<int> path;
   Collect(path, out);
 }
+
+void ArcPathTree::ListPathsToVector(std::vector<std::vector<int>>& out) const { CollectPathsToVector(out); }
 
 void ArcPathTree::ListPaths(std::vector<HxArray<int>>& out) const {
   std::vector<std::vector<int>> paths;
@@ -187,7 +194,7 @@ int ListArcPaths(const KvtLayer& layer, const HxArray<int>& arcs, int flags, std
   ArcPathTree tree(root);
   tree.m_far = far;
   long budget = kMaxPathTreeNodes;
-  tree.Grow(e, directed, 0, budget);
+  tree.GrowFromVector(e, directed, 0, budget);
   paths.clear();
   tree.ListPaths(paths);
   return static_cast<int>(paths.size());

@@ -44,14 +44,20 @@ std::vector<__ARCPTR> GrowChain(std::vector<__ARCPTR>& entries);
 class ArcPathTree {
 public:
   explicit ArcPathTree(int arc) : m_arc(arc) {}
+  // A root whose arc reaches `farNode` in walking order.
+  ArcPathTree(int arc, int farNode) : m_arc(arc), m_far(farNode) {}
   // Grows the tree below this node from the entries (arc, from-node,
   // to-node): a child per other entry that starts at this arc's far end
   // (or, undirected, ends there). `counter` bounds the depth by the entry
   // count; `budget` bounds the number of nodes made.
-  void Grow(const std::vector<__ARCPTR>& entries, int directed, int counter, long& budget);
+  void Grow(const HxArray<__ARCPTR>& entries, int directed, int counter, long& budget);
+  // The same over a plain vector of entries.
+  void GrowFromVector(const std::vector<__ARCPTR>& entries, int directed, int counter, long& budget);
   // Appends one list per leaf: the signed arcs from this node to the leaf.
   void ListPaths(std::vector<HxArray<int>>& out) const;
   void ListPathsToVector(std::vector<std::vector<int>>& out) const;
+  // The same into plain vectors, for trees grown from a vector.
+  void CollectPathsToVector(std::vector<std::vector<int>>& out) const;
   int GetArc() const { return m_arc; }
 
 private:

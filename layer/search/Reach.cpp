@@ -223,6 +223,49 @@ double TurnCosineAtNode(const KvtLayer& layer, int a, int b, int c) {
   return TurnCosine(na->P, nb->P, nc->P);
 }
 
+int _ROUTESEARCH::RelaxToSet(int start, const std::vector<uint8_t>& isTarget, std::vector<int>& predecessors) {
+  const int nodeCount = static_cast<int>(labels.size()) - 1;
+  if (start < 1 || start > nodeCount || isTarget.size() < labels.size() || predecessors.size() < labels.size())
+    return 0;
+  _ROUTESEARCH& s = *this;
+  std::vector<int> current{start}, next;
+  std::vector<uint8_t> inNext(static_cast<size_t>(nodeCount) + 1, 0);
+  int rounds = 0;
+  for (int r = 0; r <= nodeCount && !current.empty(); ++r, ++rounds) {
+    next.clear();
+    for (int p : current) {
+      const _NODE* node = layer->GetNode(p, 0);
+      if (!node) break;
+      const int before = predecessors[static_cast<size_t>(p)];
+      for (int k = 0; k < node->nA && node->A; ++k) {
+        int q = 0;
+        double c = 0;
+        if (!StepCost(s, *node, k, q, c)) continue;
+        if (nodeRule < 0) {
+          const _NODE* qn = layer->GetNode(q, 0);
+          if (!qn || (qn->Flag & ELEM_SELECTED)) continue;
+        }
+        double v = labels[static_cast<size_t>(p)] + c + nodePenalty;
+        if (isTarget[static_cast<size_t>(q)] && r > 0) v -= nodePenalty;
+        // A straight continuation earns the penalty back, a U-turn pays it twice.
+        if ((options & 1) && before) v -= std::min(c, nodePenalty) * TurnCosineAtNode(*layer, before, p, q);
+        if (v >= costLimit || v >= labels[static_cast<size_t>(q)]) continue;
+        if (labels[static_cast<size_t>(q)] >= kRouteNoLabel) StepProgress(s, nodeCount);
+        labels[static_cast<size_t>(q)] = v;
+        predecessors[static_cast<size_t>(q)] = p;
+        if (!isTarget[static_cast<size_t>(q)] && !inNext[static_cast<size_t>(q)]) {
+          inNext[static_cast<size_t>(q)] = 1;
+          next.push_back(q);
+        }
+      }
+    }
+    for (int q : next) inNext[static_cast<size_t>(q)] = 0;
+    std::sort(next.begin(), next.end());
+    current.swap(next);
+  }
+  return rounds;
+}
+
 int FindRouteToNearest(KvtLayer& layer, int start, const HxArray<int>& targets, HxArray<int>& nodes, double* length,
                        int costField, int costMode, int arcRule, int nodeRule, int direction, double costLimit,
                        double penalty, const RouteCostFunction* fn, HxProgress* progress) {
@@ -242,42 +285,10 @@ int FindRouteToNearest(KvtLayer& layer, int start, const HxArray<int>& targets, 
   std::vector<BYTE> isTarget(static_cast<size_t>(nodeCount) + 1, 0);
   for (int i = 0; i < targets.GetSize(); ++i)
     if (targets[i] >= 1 && targets[i] <= nodeCount) isTarget[static_cast<size_t>(targets[i])] = 1;
+  std::vector<int> predecessors(static_cast<size_t>(nodeCount) + 1, 0);
   if (layer.GetNode(start, 0)) {
-    // The rounds towards a set: targets never enter the frontier, every
-    // other improved node does.
-    std::vector<int> predecessors(static_cast<size_t>(nodeCount) + 1, 0);
     s.labels[static_cast<size_t>(start)] = 0;
-    std::vector<int> current{start}, next;
-    std::vector<BYTE> inNext(static_cast<size_t>(nodeCount) + 1, 0);
-    for (int r = 0; r <= nodeCount && !current.empty(); ++r) {
-      next.clear();
-      for (int p : current) {
-        const _NODE* node = layer.GetNode(p, 0);
-        if (!node) break;
-        for (int k = 0; k < node->nA && node->A; ++k) {
-          int q = 0;
-          double c = 0;
-          if (!StepCost(s, *node, k, q, c)) continue;
-          if (s.nodeRule < 0) {
-            const _NODE* qn = layer.GetNode(q, 0);
-            if (!qn || (qn->Flag & ELEM_SELECTED)) continue;
-          }
-          double v = s.labels[static_cast<size_t>(p)] + c + s.nodePenalty;
-          if (isTarget[static_cast<size_t>(q)] && r > 0) v -= s.nodePenalty;
-          if (v >= s.costLimit || v >= s.labels[static_cast<size_t>(q)]) continue;
-          if (s.labels[static_cast<size_t>(q)] >= kRouteNoLabel) StepProgress(s, nodeCount);
-          s.labels[static_cast<size_t>(q)] = v;
-          predecessors[static_cast<size_t>(q)] = p;
-          if (!isTarget[static_cast<size_t>(q)] && !inNext[static_cast<size_t>(q)]) {
-            inNext[static_cast<size_t>(q)] = 1;
-            next.push_back(q);
-          }
-        }
-      }
-      for (int q : next) inNext[static_cast<size_t>(q)] = 0;
-      std::sort(next.begin(), next.end());
-      current.swap(next);
-    }
+    s.RelaxToSet(start, isTarget, predecessors);
   }
   int chosen = 0;
   double best = kRouteNoLabel;

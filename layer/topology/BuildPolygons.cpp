@@ -424,7 +424,7 @@ void PolygonBuild::Finish() {
     passText.Begin(u" pass4 ", true);
     L.PlaceBuiltLabelPoints(options, st, progress);
   }
-  if (!(options & kKeepEmptyTimeStamps) && (L.IsMultiUserMode() || L.IsTimeStampMode())) StampNewPolygons(L);
+  if (!(options & kKeepEmptyTimeStamps) && (L.IsMultiUserBound() || L.IsTimeTracking())) StampNewPolygons(L);
 
   // The old table goes; the arc sides follow the new polygons.
   L.FreePolLists(old);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -85,6 +86,10 @@ int HookCommit(KvtLayer& layer, int flags) { return LayerServerSave(layer, flags
 
 void HookRelease(KvtLayer& layer) { LayerServerRelease(layer); }
 
+KvtLayer* HookReload(KvtLayer& layer, int value, int onlyWhenNewer) {
+  return onlyWhenNewer ? LayerServerRefresh(layer, value) : LayerServerReload(layer, value);
+}
+
 }  // namespace
 
 int LayerServerLoad(KvtLayer& layer, const std::u16string& host, int port, const std::u16string& name, int value) {
@@ -114,6 +119,30 @@ std::unique_ptr<KvtLayer> LayerServerCreate(const std::u16string& host, int port
     return nullptr;
   }
   return layer;
+}
+
+KvtLayer* LayerServerReload(KvtLayer& layer, int value) {
+  KvtMgr* project = layer.GetMgr();
+  if (!project || !layer.IsServerBound()) return nullptr;
+  const LayerServerLink link = layer.GetServerLink();
+  std::unique_ptr<KvtLayer> fresh = LayerServerCreate(link.host, link.port, link.layer, value);
+  if (!fresh) return nullptr;
+  KvtLayerServices& services = KvtLayerGetServices();
+  const int oldId = layer.GetId();
+  const KvtLayer* base = services.GetProjectBaseLayer(project);
+  const bool wasBase = base == &layer;
+  if (!services.ReplaceLayerInProject(project, oldId, fresh.get(), 0)) return nullptr;
+  KvtLayer* replacement = fresh.release();
+  // The old layer leaves its server (its destructor sends ABANDON), so the
+  // server's user count stays balanced; its ID goes to the new one.
+  std::unique_ptr<KvtLayer>(&layer).reset();
+  replacement->SetId(oldId);
+  services.SetProjectBaseLayer(project, wasBase ? oldId : 0);
+  return replacement;
+}
+
+KvtLayer* LayerServerRefresh(KvtLayer& layer, int value) {
+  return LayerServerIsNewer(layer) ? LayerServerReload(layer, value) : nullptr;
 }
 
 int LayerServerIsNewer(KvtLayer& layer) {
@@ -218,6 +247,6 @@ int ListServerLayers(const std::u16string& host, int port, std::vector<std::u16s
 }
 
 const KvtLayerServerHooks& LayerServerClientHooks() {
-  static const KvtLayerServerHooks hooks{&HookLoad, &HookCommit, &HookRelease};
+  static const KvtLayerServerHooks hooks{&HookLoad, &HookCommit, &HookRelease, &HookReload};
   return hooks;
 }

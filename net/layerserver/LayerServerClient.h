@@ -19,6 +19,13 @@ int LayerServerLoad(KvtLayer& layer, const std::u16string& host, int port, const
 // A new layer filled by LayerServerLoad, or null.
 std::unique_ptr<KvtLayer> LayerServerCreate(const std::u16string& host, int port, const std::u16string& name,
                                             int value);
+// A fresh copy from the layer's server takes its place in its project, with
+// its ID and, when it was the base layer, as the base layer: the new layer
+// (the project owns it); `layer` is destroyed. Null, `layer` untouched,
+// when it has no project, is not bound or the server does not answer.
+KvtLayer* LayerServerReload(KvtLayer& layer, int value);
+// LayerServerReload when LayerServerIsNewer answers 1, else null.
+KvtLayer* LayerServerRefresh(KvtLayer& layer, int value);
 // 1 when the server's serial of the layer is above the one last seen.
 int LayerServerIsNewer(KvtLayer& layer);
 // SAVE with the flags (bit 0: even when the server's copy is unmodified);

@@ -122,10 +122,25 @@ TEST(KvtLayerPackTest, MultiUserStateRefuses) {
     b.Pnt(1, 1);
     b.Pnt(2, 2);
     b.Delete(KIND_PNT, 1);
-    layer.SetMultiUserState(which == 0, which == 1 ? 2 : 0, which == 2);
+    // A bound multi-user layer, the shared flag, change tracking.
+    if (which == 0) {
+      layer.SetMultiUserFlag(1);
+      layer.SetPathName(u"/maps/shared.nav");
+    }
+    layer.SetSharedFlag(which == 1);
+    layer.SetTimeTracking(which == 2);
     EXPECT_EQ(layer.Pack(), 0) << which;
     EXPECT_EQ(layer.GetTableCount(KIND_PNT), 2) << which;
   }
+  // The multi-user flag without a shared file to save to locks nothing.
+  KvtLayer unbound;
+  LayerBuilder b(unbound);
+  b.Pnt(1, 1);
+  b.Pnt(2, 2);
+  b.Delete(KIND_PNT, 1);
+  unbound.SetMultiUserFlag(1);
+  EXPECT_EQ(unbound.Pack(), 1);
+  EXPECT_EQ(unbound.GetTableCount(KIND_PNT), 1);
 }
 
 TEST(KvtLayerPackTest, LastPointDeletedLeavesNoPointsAndNoRows) {

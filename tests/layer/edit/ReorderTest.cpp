@@ -145,11 +145,11 @@ TEST(LayerReorder, SortingALayerTableMovesTheElements) {
   KvtDb* t = s.layer.GetDb(KIND_ARC);
   const int keys[1] = {s.no};
   const int desc[1] = {1};
-  s.layer.SetTimeStampMode(1);
+  s.layer.SetTimeTracking(1);
   EXPECT_EQ(KvtDb::SortRecords(t, keys, desc, 1), 0);
   EXPECT_EQ(s.No(1), 1);
   EXPECT_EQ(KvtDb::SortRecords(t, keys, desc, 1 | 0x1000000), 1);
-  s.layer.SetTimeStampMode(0);
+  s.layer.SetTimeTracking(0);
   for (int a = 1; a <= 6; ++a) {
     EXPECT_EQ(s.No(a), 7 - a);
     EXPECT_EQ(s.layer.GetArc(a)->AP[0].x, 7 - a);  // element i stays with record i

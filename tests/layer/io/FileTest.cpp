@@ -513,29 +513,33 @@ TEST(LayerFileEntries, MemoHasItsOwnEntryAndComesBackAsTheMemoKey) {
   EXPECT_EQ(copy.GetKeyString(u"Memo"), u"Surveyed 2024\nby the county");
 }
 
-TEST(LayerFileEntries, MultiUserStateAndTransactionBlockRoundTrip) {
+TEST(LayerFileEntries, MultiUserStateAndTrackingBlockRoundTrip) {
   KvtLayer source;
-  KvtLayer::TransactionStart start;
+  KvtLayer::TrackingStart start;
   start.counts[0] = 4;
   start.counts[1] = 7;
   start.counts[3] = 2;
   start.unionCounts[2] = 9;
   start.startTime = 1700000123;
   start.counter = 0x123456789AB;
-  source.SetMultiUserState(1, 3, 1);
-  source.SetTransactionStart(start);
+  source.SetMultiUserFlag(3);
+  source.SetSharedFlag(1);
+  source.SetTimeTracking(1);
+  source.SetTrackingStart(start);
   std::vector<BYTE> image = WriteImage(source);
   const ImageMap m = Map(image);
-  EXPECT_EQ(m.h.nMultiUserMode, 3);
-  EXPECT_EQ(m.h.bMultiUser, 1);
+  EXPECT_EQ(m.h.nMultiUser, 3);  // the int at byte 20
+  EXPECT_EQ(m.h.bShared, 1);     // the byte at 24
+  EXPECT_EQ(offsetof(_LAYERHEAD, nMultiUser), 20u);
+  EXPECT_EQ(offsetof(_LAYERHEAD, bShared), 24u);
   EXPECT_EQ(m.h.fp[kLayerTransaction].count, 1);
   EXPECT_EQ(m.h.fp[kLayerTransaction].length, 352);
   KvtLayer copy;
   ASSERT_EQ(ReadImage(copy, image, nullptr), 1);
-  EXPECT_EQ(copy.GetMultiUserFlag(), 1);
-  EXPECT_EQ(copy.GetMultiUserMode(), 3);
-  EXPECT_EQ(copy.IsTransactionOpen(), 1);
-  const KvtLayer::TransactionStart& read = copy.GetTransactionStart();
+  EXPECT_EQ(copy.GetMultiUserFlag(), 3);
+  EXPECT_EQ(copy.IsSharedFlag(), 1);
+  EXPECT_EQ(copy.IsTimeTracking(), 1);
+  const KvtLayer::TrackingStart& read = copy.GetTrackingStart();
   EXPECT_EQ(read.counts[1], 7);
   EXPECT_EQ(read.counts[3], 2);
   EXPECT_EQ(read.unionCounts[2], 9);
@@ -546,11 +550,20 @@ TEST(LayerFileEntries, MultiUserStateAndTransactionBlockRoundTrip) {
   Poke<int32_t>(image, static_cast<size_t>(m.h.fp[kLayerTransaction].offset), 351);
   KvtLayer skipped;
   ASSERT_EQ(ReadImage(skipped, image, nullptr), 1);
-  EXPECT_EQ(skipped.IsTransactionOpen(), 0);
-  EXPECT_EQ(skipped.GetTransactionStart().startTime, 0);
+  EXPECT_EQ(skipped.IsTimeTracking(), 0);
+  EXPECT_EQ(skipped.GetTrackingStart().startTime, 0);
 
-  // Without an open transaction no block is written.
-  source.SetMultiUserState(0, 0, 0);
+  // Tracking stopped: the marks stay and go with the image.
+  source.SetTimeTracking(0);
+  KvtLayer stopped;
+  ASSERT_EQ(ReadImage(stopped, WriteImage(source), nullptr), 1);
+  EXPECT_EQ(stopped.IsTimeTracking(), 0);
+  EXPECT_EQ(stopped.GetTrackStartTime(), 1700000123);
+
+  // Neither tracking nor marks: no block is written.
+  source.SetTrackingStart(KvtLayer::TrackingStart{});
+  source.SetMultiUserFlag(0);
+  source.SetSharedFlag(0);
   EXPECT_TRUE(FilePtrIsEmpty(Map(WriteImage(source)).h.fp[kLayerTransaction]));
 }
 
@@ -652,7 +665,9 @@ TEST(LayerFileSelected, SelectedElementsAreStoredRenumberedWithTheirFitsAndRecor
   AddFit(source, a3, 13, {_FPOINT(4, 0, 0), _FPOINT(5, 1, 0), _FPOINT(6, 0, 0)});
   source.SetKey(u"Memo", u"clip");
   source.SetPathName(u"/maps/roads.nav");
-  source.SetMultiUserState(1, 2, 1);
+  source.SetMultiUserFlag(2);
+  source.SetSharedFlag(1);
+  source.SetTimeTracking(1);
 
   const std::vector<BYTE> image = WriteSelectedImage(source);
   const ImageMap m = Map(image);
@@ -667,7 +682,7 @@ TEST(LayerFileSelected, SelectedElementsAreStoredRenumberedWithTheirFitsAndRecor
   EXPECT_EQ(m.h.fp[kLayerRender].count, 1);
   EXPECT_TRUE(FilePtrIsEmpty(m.h.fp[kLayerPath]));
   EXPECT_TRUE(FilePtrIsEmpty(m.h.fp[kLayerTransaction]));
-  EXPECT_EQ(m.h.nMultiUserMode, 0);
+  EXPECT_EQ(m.h.nMultiUser, 0);
   _LAYERDBINFO db;
   std::memcpy(&db, image.data() + m.h.fp[kLayerDbInfo].offset, sizeof db);
   EXPECT_EQ(db.fp[1].count, 4);  // the source table's full record count

@@ -83,3 +83,37 @@ TEST(LayerArcChain, AYShapedSetGivesTwoPaths) {
   ASSERT_EQ(ListArcPaths(layer, ChainList({1, 2, 3}), kChainDirected, paths), 1);
   EXPECT_EQ(ChainIds(paths[0]), (std::vector<int>{1, 2}));
 }
+
+TEST(LayerArcChain, PathTreeGrowsAlikeFromAnArrayAndFromAVector) {
+  // Entries (arc, from-node, to-node): 1 from node 1 to the fork 2, then 2
+  // leaving the fork and 3 arriving at it.
+  const std::vector<__ARCPTR> entries{{1, 1, 2}, {2, 2, 3}, {3, 4, 2}};
+  HxArray<__ARCPTR> array;
+  for (const __ARCPTR& e : entries) array.Add(e);
+  long budget = 1000;
+  ArcPathTree fromArray(1, 2);
+  fromArray.Grow(array, 0, 0, budget);
+  ArcPathTree fromVector(1, 2);
+  fromVector.GrowFromVector(entries, 0, 0, budget);
+  std::vector<std::vector<int>> a, v;
+  fromArray.ListPathsToVector(a);
+  fromVector.CollectPathsToVector(v);
+  EXPECT_EQ(a, (std::vector<std::vector<int>>{{1, 2}, {1, -3}}));
+  EXPECT_EQ(v, a);
+  std::vector<HxArray<int>> lists;
+  fromVector.ListPaths(lists);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(ChainIds(lists[1]), (std::vector<int>{1, -3}));
+  // Directed: only the arc leaving the fork; an exhausted budget grows nothing.
+  ArcPathTree directed(1, 2);
+  directed.GrowFromVector(entries, 1, 0, budget);
+  v.clear();
+  directed.CollectPathsToVector(v);
+  EXPECT_EQ(v, (std::vector<std::vector<int>>{{1, 2}}));
+  long none = 0;
+  ArcPathTree starved(1, 2);
+  starved.GrowFromVector(entries, 0, 0, none);
+  v.clear();
+  starved.CollectPathsToVector(v);
+  EXPECT_EQ(v, (std::vector<std::vector<int>>{{1}}));
+}

@@ -5,6 +5,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/LayerBuilder.h"
+#include "layer/route/Route.h"
 #include "layer/search/Reach.h"
 
 namespace {
@@ -116,4 +117,49 @@ TEST(LayerReach, TurnCosine) {
   EXPECT_EQ(TurnCosine({1, 0}, {1, 0}, {2, 0}), 0);
   ReachLine l;
   EXPECT_DOUBLE_EQ(TurnCosineAtNode(l.layer, 1, 2, 3), 1);
+}
+
+// Straight on from A(0,0) over B(1,0) to C(2,0), or a right turn at B to
+// D(1,1): with the turn term a straight step earns the node penalty back,
+// a right angle leaves it, a U-turn pays it twice.
+TEST(LayerReach, TurnTermOfTheRoundsTowardsASet) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{0, 0}, {1, 0}});
+  b.Arc({{1, 0}, {2, 0}});
+  b.Arc({{1, 0}, {1, 1}});
+  b.Arc({{1, 0}, {0.5, -0.001}});  // back towards A almost: a U-turn
+  const int A = 1, B = 2, C = 3, D = 4;
+  ASSERT_EQ(layer.GetTableCount(KIND_NODE), 5);
+  for (const unsigned options : {0u, 1u}) {
+    _ROUTESEARCH s;
+    RouteSettings settings;
+    s.Setup(&layer, settings, 0.5, nullptr);
+    s.options = options;
+    const int nodes = layer.GetTableCount(KIND_NODE);
+    std::vector<uint8_t> target(static_cast<size_t>(nodes) + 1, 0);
+    target[C] = target[D] = 1;
+    std::vector<int> pred(static_cast<size_t>(nodes) + 1, 0);
+    s.labels[A] = 0;
+    EXPECT_GT(s.RelaxToSet(A, target, pred), 0);
+    EXPECT_DOUBLE_EQ(s.labels[B], 1.5);
+    EXPECT_EQ(pred[C], B);
+    if (options == 0) {
+      EXPECT_DOUBLE_EQ(s.labels[C], 2.5);
+      EXPECT_DOUBLE_EQ(s.labels[D], 2.5);
+    } else {
+      EXPECT_DOUBLE_EQ(s.labels[C], 2.0);                     // earns 0.5 back
+      EXPECT_NEAR(s.labels[D], 2.5, 1e-12);                   // right angle: cosine 0
+      EXPECT_NEAR(s.labels[5], 1.5 + 0.5 + 0.5 + 0.5, 1e-3);  // U-turn at B: pays twice
+    }
+    if (options == 0) {
+      EXPECT_NEAR(s.labels[5], 1.5 + 0.5 + 0.5, 1e-5);
+    }
+  }
+  // A start outside the layer runs no round.
+  _ROUTESEARCH s;
+  s.Setup(&layer, RouteSettings{}, 0, nullptr);
+  std::vector<uint8_t> none(s.labels.size(), 0);
+  std::vector<int> pred(s.labels.size(), 0);
+  EXPECT_EQ(s.RelaxToSet(99, none, pred), 0);
 }

@@ -497,7 +497,7 @@ TEST(LayerBuildPolygons, EmptyTimeStampsOfNewPolygonsAreFilled) {
     auto* table = new KvtDb;
     table->AddFieldNamed(kFtReal, u"@TimeStamp@", 0, 8);
     layer.SetDb(KIND_POL, table, 3);
-    layer.SetTimeStampMode(c.tracking ? 1 : 0);
+    layer.SetTimeTracking(c.tracking ? 1 : 0);
     const double before = KvtBase::NowAsOleDate();
     ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, c.options, nullptr), 1);
     KvtDb* built = layer.GetDb(KIND_POL);

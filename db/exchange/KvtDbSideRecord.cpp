@@ -1,0 +1,49 @@
+// The row copies of the layer merge: side records that carry polygon
+// attributes through the arcs that bounded them, and element rows copied
+// without touching the element's time stamp.
+#include <cstring>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbOwner.h"
+
+namespace {
+
+// The 8-byte time value of a DateTime or Real column; 0 for none.
+double TimeValue(KvtDb& table, int column, int row) {
+  const void* cell = table.GetRawValue(column, row, 0);
+  if (!cell) return 0;
+  double t = 0;
+  std::memcpy(&t, cell, sizeof t);
+  return t;
+}
+
+}  // namespace
+
+int KvtDb::IsSharedTable() const {
+  if (IsMultiUser()) return 1;
+  return m_pLayer && m_pLayer->IsSharedOwner() ? 1 : 0;
+}
+
+int KvtDb::CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vector<int>& map, int timeColumn,
+                          int sourceTimeColumn, int status, int oldId) {
+  if (!source || !IsRowValid(row) || !source->IsRowValid(sourceRow)) return 0;
+  if (timeColumn >= 0 && sourceTimeColumn >= 0 && IsFieldIndex(timeColumn) &&
+      source->IsFieldIndex(sourceTimeColumn) &&
+      TimeValue(*this, timeColumn, row) > TimeValue(*source, sourceTimeColumn, sourceRow))
+    return 0;
+  const int silenced = SuppressChangeMarks(1);
+  CopyRecordMapped(row, sourceRow, source, map);
+  const int n = GetFieldCount();
+  if (status >= 0 && n >= 1) SetInt(n - 1, row, status);
+  if (oldId >= 0 && n >= 2) SetInt(n - 2, row, oldId);
+  SuppressChangeMarks(silenced);
+  return 1;
+}
+
+int KvtDb::CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map,
+                               int32_t* stamp) {
+  const int32_t kept = stamp ? *stamp : 0;
+  const int copied = map.empty() ? CopyRecord(row, sourceRow, source) : CopyRecordMapped(row, sourceRow, source, map);
+  if (stamp) *stamp = kept;
+  return copied;
+}
