@@ -15,7 +15,9 @@ std::u16string Normalised(const std::u16string& path) {
   return out;
 }
 
-bool HasParentStep(const std::u16string& path) {
+}  // namespace
+
+bool KvtPathHasParentStep(const std::u16string& path) {
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find_first_of(u"\\/", start);
@@ -25,8 +27,6 @@ bool HasParentStep(const std::u16string& path) {
   }
   return false;
 }
-
-}  // namespace
 
 bool KvtPathIsBelow(const std::u16string& path, const std::u16string& folder) {
   if (path.empty() || folder.empty()) return false;
@@ -40,7 +40,7 @@ std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u1
   if (stored.empty()) return {};
   const int scheme = HxUrlScheme(stored.c_str());
   if (scheme == 2) return stored;
-  if (scheme != 1 || HasParentStep(stored)) return {};
+  if (scheme != 1 || KvtPathHasParentStep(stored)) return {};
   const std::u16string found = basePath.empty() ? stored : HxSearchFile(stored.c_str(), basePath.c_str());
   const std::u16string full = basePath.empty() ? found : HxCombinePath(found.c_str(), basePath.c_str());
   if (!basePath.empty() && KvtPathIsBelow(full, HxPathParts(basePath.c_str()).GetFolder())) return full;

@@ -11,6 +11,9 @@
 // step, another scheme than http or https, a file outside the allowed folders).
 std::u16string KvtPictureResolvePath(const std::u16string& stored, const std::u16string& basePath);
 
+// Whether one of the path's steps (either separator) is "..".
+bool KvtPathHasParentStep(const std::u16string& path);
+
 // Whether `path` lies in the folder tree of `folder` (both made absolute,
 // either separator, case ignored as on the original file system).
 bool KvtPathIsBelow(const std::u16string& path, const std::u16string& folder);

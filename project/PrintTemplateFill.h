@@ -31,3 +31,23 @@ int ReadPageMargins(KvtMgr& templ, double margins[4]);
 int FillPrintTemplate(KvtMgr* templ, KvtMgr& source, double scale, const HxRotRect& area, KvtDb* keyTable,
                       const std::u16string& layoutTitle, const HxRotRect& frame);
 void RepointTemplatePictures(KvtMgr& templ, KvtDb& keyTable);
+
+// Entries beside the print job's own road (PrintTemplateEntries.cpp).
+// The template at `path` for `project`: fetched from the project's network
+// source when it is network-linked, else found beside the project's document.
+std::unique_ptr<KvtMgr> LoadTemplateProjectFrom(const std::u16string& path, KvtMgr& project);
+// The table at `path` for `project`: from its network source first when it is
+// network-linked, else (or when that fails) beside the project's document.
+std::unique_ptr<KvtDb> LoadKeyDbFrom(const std::u16string& path, KvtMgr& project);
+// LoadKeyDbFrom for the first, then the second project; the record is copied
+// into record 0 when it exists, and the table is kept even when it does not.
+std::unique_ptr<KvtDb> LoadTemplateKeyDbFrom(const std::u16string& path, int record, KvtMgr& first, KvtMgr& second);
+// The paper size of the template's base layer in x2, y2; 0 without a paper frame.
+int GetTemplatePaperSize(KvtMgr& templ, _FRECT& out);
+// Left + right and top + bottom of ReadPageMargins; both 0 when it fails.
+void GetPageMarginSums(KvtMgr& templ, double& width, double& height);
+// The same for a template file the caller names (a local path without ".."
+// steps, taken as it stands); 0 or zeros when it does not load as a template.
+int GetTemplatePaperSizeOfFile(const std::u16string& path, _FRECT& out);
+void GetPageMarginSumsOfFile(const std::u16string& path, double& width, double& height);
+int ReadPageMarginsOfFile(const std::u16string& path, double margins[4]);

@@ -15,28 +15,17 @@
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/PrintTemplateFill.h"
+#include "project/PrintTemplateTestLayers.h"
 #include "tests/coord/PlaneZoneFrame.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
 
 namespace {
 
-KvtLayer* PaperLayer(const char16_t* title) {
-  auto* layer = new KvtLayer;
-  layer->SetTitle(title);
-  layer->SetCoordType(3);
-  _COORDINFO block = layer->Info();
-  block.PaperSize.x = 210, block.PaperSize.y = 297;
-  block.PaperScaleDenomi = 1000;
-  layer->SetData(block);
-  layer->SetBounds(_FRECT(0, 0, 210, 297));
-  return layer;
-}
-
 struct TemplateFill : ::testing::Test {
   void SetUp() override {
     HxConfSetTarget(u"@None");
-    templ.AddLayer(PaperLayer(u"sheet"));
+    templ.AddLayer(NewPaperSheetLayer(u"sheet"));
     templ.SetBaseLayer(0, 1);
     source.SetTitle(u"Town map");
     auto* base = new KvtLayer;
@@ -85,12 +74,12 @@ TEST_F(TemplateFill, TextsKeysAndViewAreas) {
 }
 
 TEST_F(TemplateFill, DegreeTicksAndNorthMarks) {
-  KvtLayer* ticks = PaperLayer(u"@DegTick");
+  KvtLayer* ticks = NewPaperSheetLayer(u"@DegTick");
   for (const char16_t* name : {u"Label", u"Align", u"Angle"})
     ticks->GetDb(KIND_PNT)->AddFieldNamed(name[1] == u'a' ? kFtString : kFtInteger, name, 0, 32);
   ticks->SetKeyInt(u"DegTick", 30);
   templ.AddLayer(ticks);
-  KvtLayer* marks = PaperLayer(u"@MDeg");
+  KvtLayer* marks = NewPaperSheetLayer(u"@MDeg");
   templ.AddLayer(marks);
   // Lower and upper edges from 139°59′50″ to 140°01′10″ at 36°.
   CoordInfo g;

@@ -4,6 +4,8 @@
 #include <sys/time.h>
 
 #include <thread>
+#include <cstdlib>
+#include <fstream>
 
 #include "image/PngCodec.h"
 #include "web/WebTestKit.h"
@@ -152,6 +154,33 @@ TEST(TilePrep, JpegPassesUnchanged) {
   ASSERT_TRUE(dib);
   EXPECT_EQ(ConvertTileDib(dib, W(path).c_str(), u".jpg", 0), dib);
   EXPECT_EQ(webtest::ReadText(path), before);
+}
+
+// The JPEG seeds of the tile picture harness (first byte: the harness's mode,
+// bit 0 JPEG) decode to the sizes libjpeg wrote: a baseline colour picture and
+// a progressive grey one.
+TEST(TilePrep, JpegFuzzSeedsDecode) {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  const std::string corpus = std::string(data) + "/../../fuzz/corpus/tile_bytes/";
+  struct Seed {
+    const char* name;
+    int width, height;
+  } seeds[] = {{"jpeg_rgb.bin", 24, 16}, {"jpeg_gray_progressive.bin", 17, 9}};
+  HxTestDir dir;
+  for (const Seed& s : seeds) {
+    SCOPED_TRACE(s.name);
+    const std::string bytes = webtest::ReadText(corpus + s.name);
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0] & 1, 1);
+    const std::string path = dir.Path(s.name);
+    std::ofstream(path, std::ios::binary).write(bytes.data() + 1, static_cast<std::streamsize>(bytes.size() - 1));
+    TileDib dib = LoadTileDib(W(path), 1, nullptr);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biWidth, s.width);
+    EXPECT_EQ(std::abs(dib->biHeight), s.height);
+    EXPECT_TRUE(ConvertTileDib(dib, W(path).c_str(), u".jpg", 0));
+  }
 }
 
 TEST(TilePrep, GreyFadeAndBrightness) {

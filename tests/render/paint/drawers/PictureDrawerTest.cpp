@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "../PaintFixture.h"
@@ -178,6 +179,58 @@ TEST_F(Pictures, CancelDuringTheThirdOfFivePictures) {
   Paint(0);
   EXPECT_EQ(begun, 3);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(picture->Pixel(10 + 20 * i, 50), i < 2 ? kPdRed : kPdWhite) << i;
+}
+
+// An image picture, red in its left half and blue in its right half.
+KvtPicture* HalvesPicture(const HxRotRect& extent, double angle) {
+  auto* p = new KvtPicture;
+  auto image = std::make_unique<KvtImage>();
+  KvtImage::CreateEx(image.get(), 8, 8, 24, 0, nullptr, 1, kPdWhite);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) image->SetPixel(x, y, x < 4 ? 0x0000FF : 0xFF0000);  // b, g, r
+  p->SetImage(std::move(image), kPicReleaseOld);
+  p->SetCoordType(1);
+  p->SetRotRect(extent);
+  p->SetAngle(angle);
+  return p;
+}
+
+// The picture's own angle turns its content as a frame turned by that angle
+// does (the rotated frame of GetRotatedCoordBlock), a quarter turn and an
+// oblique one; the unturned picture keeps red on the left.
+TEST_F(Pictures, OwnAngleTurnsTheContentAsTheRotatedFrame) {
+  const int probes[][2] = {{30, 50}, {70, 50}, {50, 30}, {50, 70}, {38, 38}, {62, 62}, {38, 62}, {62, 38}};
+  auto paintOne = [&](KvtPicture* p) {
+    project.AddPicture(p);
+    Paint(0);
+    std::vector<COLORREF> seen;
+    for (const auto& q : probes) seen.push_back(picture->Pixel(q[0], q[1]));
+    project.RemovePicture(0, 1, 1);
+    return seen;
+  };
+  const HxRotRect square(500, 500, 500, 500);
+  const std::vector<COLORREF> upright = paintOne(HalvesPicture(square, 0));
+  EXPECT_EQ(upright[0], kPdRed);
+  EXPECT_EQ(upright[1], kPdBlue);
+  for (double angle : {std::numbers::pi / 2, 0.6}) {
+    SCOPED_TRACE(angle);
+    KvtPicture* own = HalvesPicture(square, angle);
+    _COORDINFO turnedBlock{};
+    own->GetRotatedCoordBlock(&turnedBlock);
+    const std::vector<COLORREF> byAngle = paintOne(own);
+    auto* framed = HalvesPicture(square, 0);
+    framed->SetCoordBlock(turnedBlock);
+    HxRotRect r;
+    ASSERT_TRUE(framed->GetRotRect(r));
+    EXPECT_NEAR(r.angle, angle, 1e-12);
+    const std::vector<COLORREF> byFrame = paintOne(framed);
+    EXPECT_EQ(byAngle, byFrame);
+    EXPECT_NE(byAngle, upright);
+  }
+  // A quarter turn counter-clockwise puts the left (red) half at the bottom.
+  const std::vector<COLORREF> quarter = paintOne(HalvesPicture(square, std::numbers::pi / 2));
+  EXPECT_EQ(quarter[3], kPdRed);
+  EXPECT_EQ(quarter[2], kPdBlue);
 }
 
 TEST(PictureCodes, TransparencyAndImageFlags) {

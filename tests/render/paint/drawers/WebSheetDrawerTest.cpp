@@ -9,6 +9,9 @@
 #include <string>
 
 #include "WebPaintFixture.h"
+#include "platform/gdi/GdiBrush.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/GdiShapes.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "render/paint/drawers/WebTileRoad.h"
 #include "util/HxConf.h"
@@ -38,6 +41,15 @@ void PutPng(const std::string& path, int w, int h, COLORREF c) {
   BITMAPINFOHEADER* dib = Solid(w, h, c);
   ASSERT_TRUE(webtest::WritePng(path, dib));
   std::free(dib);
+}
+
+// A 15-second sheet of the map image set (level 2) in a folder of the sheet
+// layout: <folder>/15nti/new/<west>/<west>-<south>-img.png.
+void PutLevelTwoSheet(const std::string& folder, int l, int k, COLORREF c) {
+  const int west = SheetCornerCode(l, 15), south = SheetCornerCode(k, 15);
+  PutPng(folder + "/15nti/new/" + std::to_string(west) + "/" + std::to_string(west) + "-" + std::to_string(south) +
+             "-img.png",
+         300, SheetRowHeight(k, 15, false), c);
 }
 
 // Columns 33540 and 33541, row 8562 of the 15-second sheets (level 2):
@@ -121,10 +133,7 @@ TEST_F(Sheets, MoreThan256SheetsDrawNothing) {
 
 TEST_F(Sheets, OwnFolderIsReadOnlyAndGridOutlinesEverySheet) {
   const std::string own = settings.Dir().Path("own");
-  const int west = SheetCornerCode(kL, kSide), south = SheetCornerCode(kK, kSide);
-  PutPng(own + "/CJ3/15nti/new/" + std::to_string(west) + "/" + std::to_string(west) + "-" + std::to_string(south) +
-             "-img.png",
-         300, SheetRowHeight(kK, kSide, false), kWest);
+  PutLevelTwoSheet(own + "/CJ3", kL, kK, kWest);
   project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
   HxConfWriteInt(u"CJTILE", u"GRID", 1);
   PaintSheets();
@@ -165,6 +174,70 @@ TEST_F(Sheets, LocalSetFromTheProjectKeys) {
     EXPECT_EQ(picture->Pixel(450, 100), kEast);
   }
   EXPECT_EQ(Asked(" /"), 0);
+}
+
+// ---- mosaic ceilings ----------------------------------------------------------------
+
+// "CJMaxDib" left unset: the local sheet sets make a mosaic below 16 MiB, the
+// sheet grid below 64 MiB. A view of 11 x 4 sheets of level 2 needs a mosaic
+// of 3300 x 1476 pixels (14.6 MB), one of 11 x 5 sheets 3300 x 1845 (18.3 MB).
+// Only the south-west sheet exists; a mosaic paints the missing ones white
+// over the grey picture, single sheets leave them grey.
+class MosaicCeilings : public Sheets {
+protected:
+  static constexpr COLORREF kGrey = RGB(90, 90, 90);
+  static constexpr int kPixels = 3000;
+  static constexpr double kWidth = 149;  // seconds: level 2 over 3000 pixels, 11 columns from kL
+  // The view from 7" east of column kL's west edge and 1" north of row kK's
+  // south edge, `rows` rows high, on a grey picture; runs `op`.
+  void PaintGrid(int rows, PaintOp op) {
+    heightPx = rows == 4 ? 1168 : 1470;
+    const double height = kWidth * heightPx / kPixels;
+    const double west = kL * kSide + 7, south = kK * kSide + 1;
+    Attach(HxRotRect((west + kWidth / 2) / 3600, (south + height / 2) / 3600, kWidth / 3600, height / 3600), kPixels,
+           heightPx, 25000);
+    RECT all{0, 0, kPixels, heightPx};
+    HBRUSH grey = CreateSolidBrush(kGrey);
+    FillRect(picture->dc, &all, grey);
+    DeleteObject(grey);
+    painter.Drawers().Run(op, painter.MakeDrawArgs());
+  }
+  // The south-west sheet, and a missing one five columns east and a row north.
+  COLORREF Present() const { return picture->Pixel(80, heightPx - 140); }
+  COLORREF Missing() const { return picture->Pixel(1520, heightPx - 430); }
+  int heightPx = 0;
+};
+
+TEST_F(MosaicCeilings, LocalSheetSetsDefaultTo16MiB) {
+  const std::string local = settings.Dir().Path("grid");
+  PutLevelTwoSheet(local, kL, kK, kWest);
+  project.SetKeyInt(u"CJBK", 1);
+  project.SetKey(u"CJBKRoot", W(local).c_str());
+  mode.VectorTileLevel = 0;
+  PaintGrid(4, PaintOp::kCjbkMap);
+  EXPECT_EQ(Present(), kWest);
+  EXPECT_EQ(Missing(), kWhite);  // a mosaic
+  PaintGrid(5, PaintOp::kCjbkMap);
+  EXPECT_EQ(Present(), kWest);
+  EXPECT_EQ(Missing(), kGrey);  // sheet by sheet
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMaxDib", 64);
+  PaintGrid(5, PaintOp::kCjbkMap);
+  EXPECT_EQ(Missing(), kWhite);
+  EXPECT_EQ(Asked(" /"), 0);
+}
+
+TEST_F(MosaicCeilings, TheSheetGridDefaultsTo64MiB) {
+  const std::string own = settings.Dir().Path("own");
+  PutLevelTwoSheet(own + "/CJ3", kL, kK, kWest);
+  project.GetCJBK()->SetLocalFolder(W(own).c_str(), 1);
+  PaintGrid(5, PaintOp::kWebTiles);
+  EXPECT_EQ(Present(), kWest);
+  EXPECT_EQ(Missing(), kWhite);  // 18.3 MB is under the 64 MiB default
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMaxDib", 16);
+  PaintGrid(5, PaintOp::kWebTiles);
+  EXPECT_EQ(Present(), kWest);
+  EXPECT_EQ(Missing(), kGrey);
+  EXPECT_EQ(Asked(" /data/"), 0);
 }
 
 // ---- credit -----------------------------------------------------------------------

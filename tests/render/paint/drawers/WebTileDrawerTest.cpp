@@ -4,6 +4,7 @@
 // tiles stay white; the guards and the own tile folder make no request.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -227,6 +228,75 @@ TEST_F(WebTiles, KeyPathTilesOneAtATimeAndThroughThePool) {
   Paint();
   ExpectQuadrants(kWhite, kWhite, kWhite, kWhite);
   EXPECT_TRUE(fs::is_empty(settings.Dir().Path("k404") + "/CJ4/12"));
+}
+
+// Set code 5 draws a second, white-transparent set over the first: code 2
+// at zoom 10 (zooms 9 to 14), code 0 at zoom 16. The overlay tiles are
+// white in their west half and violet in their east half; the first set
+// shows through the white.
+TEST_F(WebTiles, SetCodeFiveDrawsASecondSetOverTheFirst) {
+  constexpr COLORREF kViolet = RGB(160, 0, 200);
+  KvtCJBK& bk = *project.GetCJBK();
+  mode.VectorTileLevel = 10;
+  HxConfWriteString(u"CJBK", u"UrlBase4", nginx->Url("").c_str());
+  HxConfWriteString(u"CJBK", u"UrlBase42", nginx->Url("").c_str());
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  const COLORREF colours[2][2] = {{kNW, kNE}, {kSW, kSE}};
+  BITMAPINFOHEADER* over = webtest::MakeDib(256, 256, 24, 0, [&](int x, int, BYTE* p, RGBQUAD*) {
+    const COLORREF c = x < 128 ? kWhite : kViolet;
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+  struct Case {
+    int zoom, secondCode;
+    int bands;  // zooms 15 to 17 choose the photo set for code 0, so the two passes differ
+  } cases[] = {{10, 2, 0}, {16, 0, 0x80}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    bk.m_nWebStyle = 5;
+    bk.m_nWebLevelSeries = c.bands;
+    const int shift = c.zoom - kZoom;
+    const int x = shift < 0 ? kX >> -shift : kX << shift, y = shift < 0 ? kY >> -shift : kY << shift;
+    std::u16string firstSet, secondSet;
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx)
+        for (int pass = 0; pass < 2; ++pass) {
+          std::u16string rel, key, set;
+          ASSERT_NE(bk.MakeLegacyTileUrl(x - 1 + dx, y - 1 + dy, c.zoom, rel, key, set, c.bands, pass ? c.secondCode : 5), 0);
+          (pass ? secondSet : firstSet) = set;
+          const fs::path file = root + "/" + webtest::N(rel);
+          fs::create_directories(file.parent_path());
+          if (pass == 0) {
+            BITMAPINFOHEADER* dib = SolidTile(colours[dy][dx]);
+            ASSERT_TRUE(webtest::WritePng(file.string(), dib));
+            std::free(dib);
+          } else if (file.extension() == ".jpg") {
+            ASSERT_TRUE(webtest::WriteJpeg(file.string(), over));
+          } else {
+            ASSERT_TRUE(webtest::WritePng(file.string(), over));
+          }
+        }
+    ASSERT_NE(firstSet, secondSet);
+    ClearTileMemCache();
+    HxConfWriteString(u"CJBK", u"CacheFolder", settings.Dir().WPath("two" + std::to_string(c.zoom)).c_str());
+    Paint(x, y, c.zoom);
+    // A tile is 512 / 1.9 = 269 pixels wide; the view's centre is the corner of the four.
+    auto near = [](COLORREF a, COLORREF b) {
+      return std::abs(GetRValue(a) - GetRValue(b)) <= 6 && std::abs(GetGValue(a) - GetGValue(b)) <= 6 &&
+             std::abs(GetBValue(a) - GetBValue(b)) <= 6;
+    };
+    for (int row = 0; row < 2; ++row) {
+      const int py = row ? 192 : 64;
+      EXPECT_EQ(picture->Pixel(60, py), colours[row][0]) << py;  // west half of the western tile
+      EXPECT_TRUE(near(picture->Pixel(190, py), kViolet)) << py;
+      EXPECT_EQ(picture->Pixel(320, py), colours[row][1]) << py;  // west half of the eastern tile
+      EXPECT_TRUE(near(picture->Pixel(450, py), kViolet)) << py;
+    }
+    const std::string z = "/latest/" + std::to_string(c.zoom) + "/";
+    const std::string log = nginx->LogWith(" /" + webtest::N(secondSet) + z, 4);
+    EXPECT_EQ(webtest::CountOf(log, " /" + webtest::N(firstSet) + z), 4);
+    EXPECT_EQ(webtest::CountOf(log, " /" + webtest::N(secondSet) + z), 4);
+  }
+  std::free(over);
 }
 
 TEST_F(WebTiles, NothingAtZoom18IsTakenFromZoom17) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "WebPaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxConf.h"
 #include "web/WebTestKit.h"
@@ -184,6 +188,94 @@ TEST_F(XyzTiles, AWebMercatorViewDrawsOneMosaic) {
   EXPECT_TRUE(seen(kSW, 0, 128));
   EXPECT_TRUE(seen(kSE, 256, 128));
   EXPECT_EQ(Asked("a"), 4);
+}
+
+// A small XYZ mosaic judged at known pixels: a Web Mercator view (one mosaic)
+// of the grey base set under a set drawn at alpha 128, with the credit at the
+// right (scale bar mode 2) in black; with a GDI+ drawing object the credit
+// sits on its half-transparent white box.
+class XyzMosaic : public XyzTiles {
+protected:
+  void PaintMosaic(bool gdiplus) {
+    _FRECT box;
+    TileToLonLatBox(kX, kY, kZoom, box);
+    const double width = 1.9 * (box.x2 - box.x1);
+    picture = std::make_unique<PaintPicture>(512, 256);
+    graphics.reset(gdiplus ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
+    ASSERT_EQ(graphics != nullptr, gdiplus);
+    const HxRotRect view(box.x1, box.y2, width, width / 2);
+    const _FRECT device(0, 0, 512, 256);
+    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &project, &view, &device, &device, 0.0, 96, 50000), 1);
+    painter.UpdateTransform();
+    painter.BeginLayer(layer);
+    painter.SetDispMode(&mode);
+    painter.Drawers().Run(PaintOp::kWebTiles, painter.MakeDrawArgs());
+    if (graphics) graphics->Flush();
+  }
+  // `top` at alpha / 255 over `under`.
+  static COLORREF Over(COLORREF top, COLORREF under, int alpha) {
+    auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha) + 127) / 255; };
+    return RGB(mix(GetRValue(top), GetRValue(under)), mix(GetGValue(top), GetGValue(under)),
+               mix(GetBValue(top), GetBValue(under)));
+  }
+  static bool Within(COLORREF a, COLORREF b, int d) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= d && std::abs(GetGValue(a) - GetGValue(b)) <= d &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= d;
+  }
+  std::unique_ptr<HxGdiGraphics> graphics;
+};
+
+TEST_F(XyzMosaic, AlphaOverTheBaseAndTheCreditBox) {
+  AddCatalogueEntry(u"xhalf", u"SRC-H", 2, 18, u"H", nginx->Url("a/").c_str(), u"png", 1, 128);
+  project.GetCJBK()->m_MapSets[0].Levels[kZoom] = {u"xbase", u"xhalf"};
+  layer->InfoForEdit().WebMercator = 1;
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  painter.m_nScaleBarMode = 2;
+  const COLORREF nw = Over(kNW, kBase, 128), ne = Over(kNE, kBase, 128), sw = Over(kSW, kBase, 128),
+                 se = Over(kSE, kBase, 128);
+  const COLORREF boxed = Over(RGB(255, 255, 255), se, 128);
+  for (bool gdiplus : {false, true}) {
+    SCOPED_TRACE(gdiplus);
+    PaintMosaic(gdiplus);
+    EXPECT_PRED3(Within, picture->Pixel(128, 64), nw, 3);
+    EXPECT_PRED3(Within, picture->Pixel(384, 64), ne, 3);
+    EXPECT_PRED3(Within, picture->Pixel(128, 192), sw, 3);
+    EXPECT_PRED3(Within, picture->Pixel(384, 192), se, 3);
+    // The picture's corners (the mosaic reaches past them). Drawn through
+    // GDI+ the half-transparent set stops short of the last two columns and
+    // the last row, so those corners are left to the drawing without it.
+    const int right = gdiplus ? 509 : 511, bottom = gdiplus ? 254 : 255;
+    EXPECT_PRED3(Within, picture->Pixel(0, 0), nw, 3);
+    EXPECT_PRED3(Within, picture->Pixel(right, 0), ne, 3);
+    EXPECT_PRED3(Within, picture->Pixel(0, bottom), sw, 3);
+    EXPECT_PRED3(Within, picture->Pixel(right, 150), se, 3);
+
+    // The credit: black glyphs ending 20 pixels left of the right edge; with
+    // GDI+ on a box reaching 3 beyond the text, the tile's colour half under
+    // white. The last 16 columns and the rows above keep the tile's colour.
+    int inBox = 0, glyph = 0, top = 256;
+    for (int y = 200; y < 256; ++y)
+      for (int x = 300; x < 496; ++x) {
+        const COLORREF c = picture->Pixel(x, y);
+        if (Within(c, boxed, 3)) {
+          ++inBox;
+          top = std::min(top, y);
+        }
+        if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 60) ++glyph;
+      }
+    EXPECT_GT(glyph, 20);
+    if (gdiplus) {
+      EXPECT_GT(inBox, 300);
+      EXPECT_GT(top, 215);  // one line of 12-pixel text
+    } else {
+      EXPECT_LT(inBox, 60);  // only smoothed edges of the white halo
+    }
+    for (int y = 200; y <= bottom; ++y)
+      for (int x = 496; x <= right; ++x) EXPECT_PRED3(Within, picture->Pixel(x, y), se, 3) << x << " " << y;
+    for (int x = 300; x <= right; x += 7) EXPECT_PRED3(Within, picture->Pixel(x, 205), se, 3) << x;
+  }
+  EXPECT_EQ(Asked("a"), 4);
+  EXPECT_EQ(Asked("base"), 4);
 }
 
 }  // namespace xyz_tile_drawer_test
