@@ -118,12 +118,13 @@ TEST_F(WaiLevelDrawing, TheLevelsImageIsDrawnOnItsFrame) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x)
       if (picture.Pixel(x, y) == kImageColour) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
-  // Anchored on the frame's lower left corner and inside the frame (the image
-  // drawing maps the corners on the first and last pixels' centres).
+  // The whole frame is covered, the image's last column and row too.
   EXPECT_NEAR(x1, box.x1, 1.0);
   EXPECT_NEAR(y2 + 1, box.y2, 1.0);
   EXPECT_GE(y1, box.y1 - 1);
   EXPECT_LE(x2 + 1, box.x2 + 1);
+  EXPECT_NEAR(y1, box.y1, 1.0);
+  EXPECT_NEAR(x2 + 1, box.x2, 1.0);
   EXPECT_GT(x2 - x1, (box.x2 - box.x1) / 2);
   EXPECT_GT(y2 - y1, (box.y2 - box.y1) / 2);
   EXPECT_NE(picture.Pixel(10, 10), kImageColour);  // outside the frame
