@@ -11,6 +11,7 @@
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/MapLinkDrawer.h"
 #include "render/paint/drawers/WaiLevelDrawer.h"
 #include "render/paint/drawers/WvecSlotDrawer.h"
 #include "render/sym/SymPaintServices.h"
@@ -40,6 +41,7 @@ void ServerInstallStartupHooks() {
   RegisterFurnitureDefaults();
   RegisterWideAreaDefaults();
   RegisterWaiLevelDefaults();
+  RegisterMapLinkDefaults();
   // The print records carry real frames.
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.
