@@ -19,7 +19,8 @@ WaiDib Decode(const std::u16string& path) {
 }  // namespace
 
 BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
-  if (!path || !*path) return nullptr;
+  // A path beginning with "@" names a memory layer, never a file.
+  if (!path || !*path || path[0] == u'@') return nullptr;
   const std::u16string name(path);
   if (BITMAPINFOHEADER* cached = m_Cache.Find(name, 0, nullptr, CacheLimit())) return cached;
   KvtMgr* mgr = GetMgr();
