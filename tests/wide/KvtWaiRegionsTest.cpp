@@ -12,6 +12,7 @@
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
+#include "util/WImageTestStore.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
 
@@ -19,22 +20,7 @@ namespace {
 
 // A 300 x 200 8-bit store whose pixel (x, y) holds (x + 2y) & 0xFF.
 std::u16string MakeStore(const _COORDINFO& frame) {
-  const std::u16string path = HxMakeTempFile(u"wai-region-", u".wnai");
-  KvtWImage store;
-  RGBQUAD grey[256];
-  for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-  EXPECT_EQ(store.Create(path, frame, 300, 200, 8, 256, grey, 0, 0, nullptr, nullptr), 1);
-  const int tw = store.GetTileWidth(), th = store.GetTileHeight();
-  const int across = (300 - 1) / tw + 1, down = (200 - 1) / th + 1;
-  for (int ty = 0; ty < down; ++ty)
-    for (int tx = 0; tx < across; ++tx) {
-      std::vector<uint8_t> tile(static_cast<size_t>(tw) * th, 0);
-      for (int r = 0; r < th; ++r)
-        for (int c = 0; c < tw; ++c) tile[size_t(r) * tw + c] = uint8_t((tx * tw + c + 2 * (ty * th + r)) & 0xFF);
-      EXPECT_EQ(store.WriteTile(ty * across + tx, tile.data()), 1);
-    }
-  EXPECT_EQ(store.FinishWrite(), 1);
-  return path;
+  return WriteGreyTestStore(frame, 300, 200, [](int x, int y) { return uint8_t((x + 2 * y) & 0xFF); });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
+#include "doc/Block180Record.h"
 #include "image/RasterDesc.h"
 #include "render/paint/KvtPaint.h"
 
@@ -116,4 +117,12 @@ int DrawImageEnlarged(KvtPaint& painter, const BITMAPINFOHEADER* dib, const _FPO
   }
   painter.DrawImage(dib, quad, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha, d.flags);
   return 0;
+}
+
+Block180Record ImageMaskRecord(BYTE bitMask, BYTE bitMaskC, const void* colours) {
+  Block180Record mask;
+  mask.BitMask = bitMask;
+  mask.BitMaskC = bitMaskC;
+  std::memcpy(mask.Colors, colours, sizeof(mask.Colors));
+  return mask;
 }

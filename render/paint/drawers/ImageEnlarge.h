@@ -13,6 +13,7 @@
 
 class KvtPaint;
 class WebMercatorXform;
+struct Block180Record;
 
 struct DibFree {
   void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
@@ -47,3 +48,7 @@ void CropCorners(const _FPOINT quad[4], int width, int height, const RECT& crop,
 // made, drawn whole. 1 when the enlarged copy was drawn, 0 drawn whole.
 int DrawImageEnlarged(KvtPaint& painter, const BITMAPINFOHEADER* dib, const _FPOINT quad[4], const _FRECT& visible,
                       double r, int enlarge, const PaintImageArgs& draw);
+
+// The mask record the image drawing takes from a setting's two mask bytes
+// and its eight colours (32 bytes, Windows colour values).
+Block180Record ImageMaskRecord(BYTE bitMask, BYTE bitMaskC, const void* colours);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -33,16 +34,11 @@
 namespace {
 constexpr int kCmykImage = 0x200;
 constexpr int kCode512 = 512;
-constexpr double kPi = 3.14159265358979323846;
 // The largest side of a map-link answer that is decoded.
 constexpr uint32_t kMaxAnswerSide = 8192;
 
 Block180Record MaskOf(const LayerBkImage& record) {
-  Block180Record mask;
-  mask.BitMask = record.BitMaskBlock.BitMask;
-  mask.BitMaskC = record.BitMaskBlock.Second;
-  std::memcpy(mask.Colors, record.BitMaskBlock.Data, sizeof(mask.Colors));
-  return mask;
+  return ImageMaskRecord(record.BitMaskBlock.BitMask, record.BitMaskBlock.Second, record.BitMaskBlock.Data);
 }
 
 // The record's settings as the image drawing takes them.
@@ -143,7 +139,7 @@ void DrawMapLinkImage(KvtPaint& painter, KvtLayer& layer) {
   flat.angle = 0;
   _FPOINT quad[4];
   flat.GetCorners(quad);
-  double turn = std::remainder(q.rotation, 2 * kPi);
+  double turn = std::remainder(q.rotation, 2 * std::numbers::pi);
   if (std::fabs(turn) >= 1e-4) {
     _FPOINT metric[4];
     for (int i = 0; i < 4; ++i) degrees.DegToMetric(quad[i], metric[i], &view.cx);
@@ -220,8 +216,8 @@ void MapLinkImageSize(int width, int height, int maxSize, int* w, int* h) {
 std::u16string MapLinkQueryText(const MapLinkQuery& q) {
   int w = 0, h = 0;
   MapLinkImageSize(q.deviceWidth, q.deviceHeight, q.maxSize, &w, &h);
-  double turn = std::remainder(q.rotation, 2 * kPi);
-  const double rot = std::fabs(turn) < 1e-4 ? 0.0 : -turn * 180.0 / kPi;
+  double turn = std::remainder(q.rotation, 2 * std::numbers::pi);
+  const double rot = std::fabs(turn) < 1e-4 ? 0.0 : -turn * 180.0 / std::numbers::pi;
   char numbers[256];
   std::snprintf(numbers, sizeof numbers, "&D=PC&X=%.8f&Y=%.8f&W=%d&H=%d&SCL=%.0f&CS=%d&ROT=%.3f", q.centreLon * 3600.0,
                 q.centreLat * 3600.0, w, h, q.widthMeters, q.jgd ? 1 : 0, rot);
