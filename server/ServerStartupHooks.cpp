@@ -1,5 +1,6 @@
 #include "server/ServerStartupHooks.h"
 
+#include "server/AttrAnswers.h"
 #include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
 
@@ -17,6 +18,7 @@
 #include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
+#include "wide/WidePathGuard.h"
 
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
@@ -42,6 +44,8 @@ void ServerInstallStartupHooks() {
   RegisterWideAreaDefaults();
   RegisterWaiLevelDefaults();
   RegisterMapLinkDefaults();
+  // Catalogue and slot entries open files only inside the project's folder tree and the data folders.
+  SetWidePathGuard(&IsRelatedFileAllowed);
   // The print records carry real frames.
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.

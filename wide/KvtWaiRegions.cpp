@@ -9,6 +9,7 @@
 #include "util/EngineServices.h"
 #include "util/HxFileSearch.h"
 #include "wide/KvtWai.h"
+#include "wide/WidePathGuard.h"
 
 namespace {
 
@@ -34,12 +35,13 @@ bool SamePath(const std::u16string& a, const std::u16string& b) {
   return true;
 }
 
-// A path the catalogue may open: not empty and not a memory layer's "@" name.
-bool Openable(const char16_t* path) { return path && *path && path[0] != u'@'; }
+// A path the catalogue may open: not empty, not a memory layer's "@" name, allowed by the guard.
+bool Openable(const char16_t* path, KvtMgr* mgr) { return path && WidePathAllowed(path, mgr); }
 
 template <class T, class Open>
-auto FindOrOpen(std::vector<T>& files, const char16_t* path, Open open) -> decltype(files.front().object.get()) {
-  if (!Openable(path)) return nullptr;
+auto FindOrOpen(std::vector<T>& files, const char16_t* path, KvtMgr* mgr, Open open)
+    -> decltype(files.front().object.get()) {
+  if (!Openable(path, mgr)) return nullptr;
   const std::u16string name(path);
   for (T& f : files)
     if (SamePath(f.path, name)) return f.object.get();
@@ -90,7 +92,7 @@ double KvtWai::QuantiseTiffFactor(double factor) {
 }
 
 KvtWImage* KvtWai::GetWImage(const char16_t* path) {
-  return FindOrOpen(m_WImages, path, [this](const std::u16string& name) {
+  return FindOrOpen(m_WImages, path, GetMgr(), [this](const std::u16string& name) {
     auto store = std::make_unique<KvtWImage>();
     store->SetMgr(GetMgr());
     if (!store->Open(name)) return std::unique_ptr<KvtWImage>();
@@ -101,7 +103,7 @@ KvtWImage* KvtWai::GetWImage(const char16_t* path) {
 }
 
 KvtWTiff* KvtWai::GetTiff(const char16_t* path) {
-  return FindOrOpen(m_Tiffs, path, [this](const std::u16string& name) {
+  return FindOrOpen(m_Tiffs, path, GetMgr(), [this](const std::u16string& name) {
     auto tiff = std::make_unique<KvtWTiff>();
     tiff->SetMgr(GetMgr());
     if (!tiff->OpenRead(name)) return std::unique_ptr<KvtWTiff>();
@@ -123,7 +125,7 @@ int KvtWai::CacheRemove(const char16_t* path) {
 }
 
 BITMAPINFOHEADER* KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, double factor) {
-  if (!Openable(path)) return nullptr;
+  if (!Openable(path, GetMgr())) return nullptr;
   const std::u16string name(path);
   const double q = QuantiseCodecFactor(factor);
   if (BITMAPINFOHEADER* hit = m_Cache.Find(name, q, &rect, CacheLimit())) return hit;
@@ -141,7 +143,7 @@ BITMAPINFOHEADER* KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, d
 }
 
 BITMAPINFOHEADER* KvtWai::LoadTiffRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF) {
-  if (!Openable(path)) return nullptr;
+  if (!Openable(path, GetMgr())) return nullptr;
   const std::u16string name(path);
   const double q = QuantiseTiffFactor(factor);
   if (BITMAPINFOHEADER* hit = m_Cache.Find(name, q, &rect, CacheLimit())) return hit;

@@ -15,12 +15,21 @@
 #include "util/WImageTestStore.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
+#include "wide/WidePathGuard.h"
 
 namespace {
 
 // A 300 x 200 8-bit store whose pixel (x, y) holds (x + 2y) & 0xFF.
 std::u16string MakeStore(const _COORDINFO& frame) {
   return WriteGreyTestStore(frame, 300, 200, [](int x, int y) { return uint8_t((x + 2 * y) & 0xFF); });
+}
+
+// The plane frame of the 300 x 200 store.
+CoordInfo PlaneFrame() {
+  CoordInfo frame;
+  frame.SetCoordType(1);
+  frame.SetBounds(_FRECT(0, 0, 300, 200));
+  return frame;
 }
 
 }  // namespace
@@ -38,9 +47,7 @@ TEST(WaiRegions, QuantisedFactors) {
 
 TEST(WaiRegions, AStoreEntrysRegionThroughItsLevel) {
   HxConfSetTarget(u"@None");
-  CoordInfo frame;
-  frame.SetCoordType(1);
-  frame.SetBounds(_FRECT(0, 0, 300, 200));
+  const CoordInfo frame = PlaneFrame();
   const std::u16string path = MakeStore(frame.GetCoordInfo());
   KvtWai wai;
   KvtWaiLayer* level = new KvtWaiLayer;
@@ -90,4 +97,32 @@ TEST(WaiRegions, NamesThatAreNeverOpened) {
   EXPECT_EQ(wai.LoadCodecRegion(u"/nowhere/a.sid", rect, 0.5), nullptr);
   EXPECT_EQ(wai.GetWImage(u"/nowhere/missing.wnai"), nullptr);
   EXPECT_EQ(wai.GetCacheBytes(), 0u);
+}
+
+namespace {
+std::u16string g_allowedPrefix;
+bool AllowUnderPrefix(const std::u16string& path, KvtMgr*) { return path.rfind(g_allowedPrefix, 0) == 0; }
+}  // namespace
+
+TEST(WaiRegions, TheGuardConfinesWhatEntriesOpen) {
+  HxConfSetTarget(u"@None");
+  const CoordInfo frame = PlaneFrame();
+  const std::u16string path = MakeStore(frame.GetCoordInfo());
+  SetWidePathGuard(&AllowUnderPrefix);
+  g_allowedPrefix = u"/nowhere-allowed/";
+  {
+    KvtWai wai;
+    WaiRect rect{0, 0, 9, 9};
+    EXPECT_EQ(wai.GetWImage(path.c_str()), nullptr);
+    EXPECT_EQ(wai.LoadWImageRegion(path.c_str(), rect, 1, 0), nullptr);
+    EXPECT_EQ(wai.LoadPlainImage(path.c_str()), nullptr);
+  }
+  g_allowedPrefix = path.substr(0, path.rfind(u'/') + 1);
+  {
+    KvtWai wai;
+    EXPECT_NE(wai.GetWImage(path.c_str()), nullptr);
+    EXPECT_EQ(wai.GetWImage(u"@memory"), nullptr);  // never, whatever the guard says
+  }
+  SetWidePathGuard(nullptr);
+  std::remove(HxUtf8FromU16(path).c_str());
 }
