@@ -147,6 +147,15 @@ public:
   // Level-0 tile index (row-major from the top) from RawTileBytes(0) bytes,
   // rows from the top; 1 when stored.
   int WriteTile(int index, const uint8_t* data);
+  // The zoom-out levels of the store being written, each from the one below
+  // by 2 x 2 reduction: with smoothing, 1-bit images become 4-bit grey at
+  // levels 1 and 2 and 8-bit grey from 3, palette images RGB, others keep
+  // their depth (24 and 32 bits averaged, fewer the top left pixel). Tiles of
+  // nothing but the empty byte are left out. Called before FinishWrite; 1 done.
+  int BuildPyramid(int levels, int smooth, HxProgress* progress);
+  // The levels a store of the width gets when `asked` for (1 to 16): the
+  // level L for which 64 x 2^L exceeds the width ends the count.
+  static int PyramidLevelCount(int width, int asked);
   // Writes the tile tables and the header; afterwards the store reads as any
   // opened one. 1 when done.
   int FinishWrite();
@@ -183,6 +192,10 @@ private:
     uint32_t stamp = 0;
     std::vector<uint8_t> data;
   };
+
+  // One pyramid tile from a block of 2 x 2 tiles of the level below at `bits`;
+  // *code gets the new level's code.
+  int ReduceBlock(const uint8_t* block, int bits, int smooth, int level, uint8_t* out, int* code) const;
 
   std::unique_ptr<CFile> m_pFile;
   int m_nWidth = 0;
