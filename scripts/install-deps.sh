@@ -11,6 +11,7 @@ build_packages=(
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   duktape-dev unixodbc-dev
+  libopenjp2-7-dev
 )
 # What the tests, the benchmarks and the fuzzing add: test libraries, the
 # outside tools that judge our output and the servers the tests start.

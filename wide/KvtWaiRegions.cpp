@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "image/Jp2Region.h"
 #include "image/RasterPluginBridge.h"
 #include "util/EngineServices.h"
 #include "util/HxFileSearch.h"
@@ -132,10 +133,10 @@ BITMAPINFOHEADER* KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, d
   RECT r{rect.left, rect.top, rect.right, rect.bottom};
   int code = 0;
   BITMAPINFOHEADER* dib = nullptr;
-  // ECW and MrSID are decoded by their plug-ins only; without one nothing is drawn.
-  if (EndsWith(name, u".sid")) dib = MrSidLoadRegion(path, &r, q, &code, nullptr);
-  else if (EndsWith(name, u".ecw") || EndsWith(name, u".jp2") || EndsWith(name, u".j2k"))
-    dib = EcwLoadRegion(path, &r, q, &code, nullptr);
+  // JPEG 2000 is decoded here; ECW and MrSID by their plug-ins only, without one nothing is drawn.
+  if (EndsWith(name, u".jp2") || EndsWith(name, u".j2k")) dib = LoadJp2Region(path, &r, q);
+  else if (EndsWith(name, u".sid")) dib = MrSidLoadRegion(path, &r, q, &code, nullptr);
+  else if (EndsWith(name, u".ecw")) dib = EcwLoadRegion(path, &r, q, &code, nullptr);
   if (!dib) return nullptr;
   rect = WaiRect{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
                  static_cast<int32_t>(r.bottom)};
