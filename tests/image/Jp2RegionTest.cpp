@@ -71,6 +71,19 @@ TEST(Jp2Region, WindowsEqualGdalsAtFullAndHalfResolution) {
     EXPECT_LE(WorstDifference(mine, b), c.tolerance);
     std::free(mine);
   }
+  // The whole image loads through the image object too, pixel for pixel.
+  KvtImage whole;
+  int error = 0;
+  ASSERT_TRUE(whole.LoadFile(jp2, &error, nullptr));
+  const BITMAPINFOHEADER* all = KvtImage::GetDib(&whole);
+  const BITMAPINFOHEADER* original = KvtImage::GetDib(source.get());
+  ASSERT_TRUE(all && original);
+  EXPECT_EQ(all->biWidth, 320);
+  EXPECT_EQ(std::abs(all->biHeight), 240);
+  ASSERT_EQ(all->biBitCount, 24);
+  ASSERT_EQ(original->biBitCount, 24);
+  ASSERT_EQ(all->biHeight, original->biHeight);
+  EXPECT_EQ(WorstDifference(all, original), 0);
   // Windows outside the image and files that are no JPEG 2000.
   RECT outside{400, 300, 420, 310};
   EXPECT_EQ(LoadJp2Region(jp2.c_str(), &outside, 1.0), nullptr);
