@@ -134,9 +134,10 @@ BITMAPINFOHEADER* KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, d
   int code = 0;
   BITMAPINFOHEADER* dib = nullptr;
   // JPEG 2000 is decoded here; ECW and MrSID by their plug-ins only, without one nothing is drawn.
-  if (EndsWith(name, u".jp2") || EndsWith(name, u".j2k")) dib = LoadJp2Region(path, &r, q);
-  else if (EndsWith(name, u".sid")) dib = MrSidLoadRegion(path, &r, q, &code, nullptr);
-  else if (EndsWith(name, u".ecw")) dib = EcwLoadRegion(path, &r, q, &code, nullptr);
+  const bool jp2 = EndsWith(name, u".jp2") || EndsWith(name, u".j2k");
+  if (jp2) dib = LoadJp2Region(path, &r, q);
+  if (EndsWith(name, u".sid")) dib = MrSidLoadRegion(path, &r, q, &code, nullptr);
+  else if (!dib && (jp2 || EndsWith(name, u".ecw"))) dib = EcwLoadRegion(path, &r, q, &code, nullptr);
   if (!dib) return nullptr;
   rect = WaiRect{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
                  static_cast<int32_t>(r.bottom)};
