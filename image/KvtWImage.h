@@ -136,6 +136,15 @@ public:
   // Rewrites the frame in the header of a tiled image file; 1 when done.
   static int WriteCoordInfo(const std::u16string& path, const _COORDINFO& frame);
   int PixelToWorld(const _FPOINT& pixel, _FPOINT& world) const;
+  // Level-0 pixel positions and sheet millimetres, through world coordinates; 1 or 0.
+  int PixelToMm(const _FPOINT& pixel, _FPOINT& mm) const;
+  int MmToPixel(const _FPOINT& mm, _FPOINT& pixel) const;
+  // The world (or sheet millimetre) length of n pixels at the image's centre
+  // along x (alongX set) or y; the millimetre form also at the integer centre.
+  int GetPixelWorldSize(int n, double& out, int alongX) const;
+  int GetPixelMmSize(int n, double& out, int alongX, int integerCentre = 0) const;
+  // Pixels per world unit at the centre of the bounds along x or y.
+  int GetPixelsPerWorldUnit(double& out, int alongX) const;
 
   // ---- writing a new store ---------------------------------------------------
   // Starts a new store at path: 256 x 256 tiles, the tiles stored uncompressed
