@@ -1,12 +1,14 @@
 // KvtImage files: loading and saving by the path's extension through the
 // codec library. Every writer replaces its target safely (RasterEncodeToFile).
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "image/BmpCodec.h"
 #include "image/GifCodec.h"
+#include "image/Jp2Region.h"
 #include "image/JpegCodec.h"
 #include "image/JpegExif.h"
 #include "image/KvtImage.h"
@@ -100,10 +102,18 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
     return 1;
   }
   if (ext == u".ecw" || ext == u".jp2" || ext == u".j2k" || ext == u".sid") {
-    // Only a bound plug-in reads these; without one the bridges answer null.
+    // JPEG 2000 is decoded here, whole (a file the decoder refuses still goes
+    // to a bound plug-in); only a bound plug-in reads ECW and MrSID, without
+    // one the bridges answer null.
     int code = 0;
-    BITMAPINFOHEADER* dib = ext == u".sid" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
-                                           : EcwLoadImage(path.c_str(), nullptr, &code, progress);
+    BITMAPINFOHEADER* dib = nullptr;
+    if (ext == u".jp2" || ext == u".j2k") {
+      RECT all{0, 0, INT32_MAX, INT32_MAX};
+      dib = LoadJp2Region(path.c_str(), &all, 1.0);
+    }
+    if (!dib)
+      dib = ext == u".sid" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
+                           : EcwLoadImage(path.c_str(), nullptr, &code, progress);
     if (!dib) {
       SetError(error, 1002);
       return 0;

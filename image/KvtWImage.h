@@ -136,6 +136,15 @@ public:
   // Rewrites the frame in the header of a tiled image file; 1 when done.
   static int WriteCoordInfo(const std::u16string& path, const _COORDINFO& frame);
   int PixelToWorld(const _FPOINT& pixel, _FPOINT& world) const;
+  // Level-0 pixel positions and sheet millimetres, through world coordinates; 1 or 0.
+  int PixelToMm(const _FPOINT& pixel, _FPOINT& mm) const;
+  int MmToPixel(const _FPOINT& mm, _FPOINT& pixel) const;
+  // The world (or sheet millimetre) length of n pixels at the image's centre
+  // along x (alongX set) or y; the millimetre form also at the integer centre.
+  int GetPixelWorldSize(int n, double& out, int alongX) const;
+  int GetPixelMmSize(int n, double& out, int alongX, int integerCentre = 0) const;
+  // Pixels per world unit at the centre of the bounds along x or y.
+  int GetPixelsPerWorldUnit(double& out, int alongX) const;
 
   // ---- writing a new store ---------------------------------------------------
   // Starts a new store at path: 256 x 256 tiles, the tiles stored uncompressed
@@ -147,6 +156,15 @@ public:
   // Level-0 tile index (row-major from the top) from RawTileBytes(0) bytes,
   // rows from the top; 1 when stored.
   int WriteTile(int index, const uint8_t* data);
+  // The zoom-out levels of the store being written, each from the one below
+  // by 2 x 2 reduction: with smoothing, 1-bit images become 4-bit grey at
+  // levels 1 and 2 and 8-bit grey from 3, palette images RGB, others keep
+  // their depth (24 and 32 bits averaged, fewer the top left pixel). Tiles of
+  // nothing but the empty byte are left out. Called before FinishWrite; 1 done.
+  int BuildPyramid(int levels, int smooth, HxProgress* progress);
+  // The levels a store of the width gets when `asked` for (1 to 16): the
+  // level L for which 64 x 2^L exceeds the width ends the count.
+  static int PyramidLevelCount(int width, int asked);
   // Writes the tile tables and the header; afterwards the store reads as any
   // opened one. 1 when done.
   int FinishWrite();
@@ -183,6 +201,10 @@ private:
     uint32_t stamp = 0;
     std::vector<uint8_t> data;
   };
+
+  // One pyramid tile from a block of 2 x 2 tiles of the level below at `bits`;
+  // *code gets the new level's code.
+  int ReduceBlock(const uint8_t* block, int bits, int smooth, int level, uint8_t* out, int* code) const;
 
   std::unique_ptr<CFile> m_pFile;
   int m_nWidth = 0;

@@ -107,6 +107,7 @@ int KvtWImage::FinishWrite() {
     h.Compress1 = 0;
     h.Background = m_bBackground;
     h.Frame = GetCoordInfo();
+    std::memcpy(h.LevelCodes, m_LevelCodes, sizeof h.LevelCodes);
     std::memcpy(h.Palette, m_Palette, sizeof h.Palette);
     h.Directory[1] = _FILEPTR_S{static_cast<int32_t>(bytes), static_cast<int32_t>(m_Levels.size()),
                                 static_cast<int64_t>(tables)};

@@ -12,6 +12,7 @@ build_packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   duktape-dev unixodbc-dev
   libsimdjson-dev
+  libopenjp2-7-dev
 )
 # What the tests, the benchmarks and the fuzzing add: test libraries, the
 # outside tools that judge our output and the servers the tests start.

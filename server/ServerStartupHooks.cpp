@@ -1,5 +1,6 @@
 #include "server/ServerStartupHooks.h"
 
+#include "server/AttrAnswers.h"
 #include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
 
@@ -11,11 +12,13 @@
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
+#include "render/paint/drawers/MapLinkDrawer.h"
 #include "render/paint/drawers/WaiLevelDrawer.h"
 #include "render/paint/drawers/WvecSlotDrawer.h"
 #include "render/sym/SymPaintServices.h"
 #include "util/EngineServices.h"
 #include "util/HxOsPath.h"
+#include "wide/WidePathGuard.h"
 
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
@@ -40,6 +43,9 @@ void ServerInstallStartupHooks() {
   RegisterFurnitureDefaults();
   RegisterWideAreaDefaults();
   RegisterWaiLevelDefaults();
+  RegisterMapLinkDefaults();
+  // Catalogue and slot entries open files only inside the project's folder tree and the data folders.
+  SetWidePathGuard(&IsRelatedFileAllowed);
   // The print records carry real frames.
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.

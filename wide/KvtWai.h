@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "doc/KvtBase.h"
+#include "image/KvtWImage.h"
+#include "image/KvtWTiff.h"
 #include "util/HxRecords.h"
 #include "wide/KvtWaiCache.h"
 #include "wide/KvtWaiLayer.h"
@@ -81,9 +83,28 @@ public:
   // The packed DIB of a whole image, from the cache or loaded (owned by the
   // cache, valid until its next load); null on failure.
   BITMAPINFOHEADER* LoadPlainImage(const char16_t* path);
-  uint64_t GetCacheBytes() const { return m_Cache.Bytes(); }
+  // Bytes of the cached images and of the tile caches of the open stores.
+  uint64_t GetCacheBytes() const;
   void TrimCache() { m_Cache.Evict(m_Cache.Bytes(), CacheLimit()); }
-  int CacheRemove(const char16_t* path) { return m_Cache.Remove(path); }
+  // With a path: its first cached image freed (0 when none); without: every
+  // cached image and every open store's tiles, 1.
+  int CacheRemove(const char16_t* path);
+
+  // Regions (level-0 pixels, inclusive; the caller's rectangle becomes the
+  // one the result covers) at a zoom factor (1 full, 0.5 half size). The
+  // codec and TIFF regions are kept in the image cache at their quantised
+  // factor; a store's region belongs to the store until its next region.
+  // Null when the file cannot be read; paths beginning with "@" are never opened.
+  BITMAPINFOHEADER* LoadCodecRegion(const char16_t* path, WaiRect& rect, double factor);
+  BITMAPINFOHEADER* LoadTiffRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour);
+  BITMAPINFOHEADER* LoadWImageRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour);
+  // The open store or pyramid of a path (compared without regard to case),
+  // opened on first use; null when it does not open (not remembered).
+  KvtWImage* GetWImage(const char16_t* path);
+  KvtWTiff* GetTiff(const char16_t* path);
+  // The quantised factors the codec and TIFF regions are read and cached at.
+  static double QuantiseCodecFactor(double factor);
+  static double QuantiseTiffFactor(double factor);
   WaiImageCache& Cache() { return m_Cache; }
   uint64_t CacheLimit() const { return m_WaiCache > 0 ? static_cast<uint64_t>(m_WaiCache) * 1048576u : 0; }
 
@@ -116,7 +137,15 @@ private:
   // What the catalogue writes now, in memory; empty when writing fails.
   std::vector<uint8_t> Writing();
 
+  template <class T>
+  struct OpenFile {
+    std::u16string path;
+    std::unique_ptr<T> object;
+  };
+
   WaiImageCache m_Cache;
+  std::vector<OpenFile<KvtWImage>> m_WImages;
+  std::vector<OpenFile<KvtWTiff>> m_Tiffs;
   int m_WaiCache = 128;
   int m_DrawAllLayer = 0;
   int m_LoadSearchPath = 0;

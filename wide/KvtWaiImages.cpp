@@ -6,10 +6,12 @@
 #include "util/EngineServices.h"
 #include "util/HxFileSearch.h"
 #include "wide/KvtWai.h"
+#include "wide/WidePathGuard.h"
 
 namespace {
 
-WaiDib Decode(const std::u16string& path) {
+WaiDib Decode(const std::u16string& path, KvtMgr* mgr) {
+  if (!WidePathAllowed(path, mgr)) return nullptr;
   KvtImage image;
   int error = 0;
   if (!image.LoadFile(path, &error, nullptr)) return nullptr;
@@ -19,7 +21,8 @@ WaiDib Decode(const std::u16string& path) {
 }  // namespace
 
 BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
-  if (!path || !*path) return nullptr;
+  // A path beginning with "@" names a memory layer, never a file.
+  if (!path || !*path || path[0] == u'@') return nullptr;
   const std::u16string name(path);
   if (BITMAPINFOHEADER* cached = m_Cache.Find(name, 0, nullptr, CacheLimit())) return cached;
   KvtMgr* mgr = GetMgr();
@@ -29,11 +32,11 @@ BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
     // which this catalogue does not reach: none is loaded.
     if (netLinked && netLinked(mgr)) return nullptr;
   }
-  WaiDib dib = Decode(name);
+  WaiDib dib = Decode(name, mgr);
   if (!dib && mgr) {
     const auto hook = EngineGetServices().MgrPath;
     const std::u16string project = hook ? hook(mgr) : std::u16string();
-    if (!project.empty()) dib = Decode(HxSearchFile(path, project.c_str()));
+    if (!project.empty()) dib = Decode(HxSearchFile(path, project.c_str()), mgr);
   }
   return m_Cache.Add(std::move(dib), name, nullptr, 0);
 }

@@ -16,6 +16,8 @@
 #include "style/ScaleDispControl.h"
 
 class KvtWai;
+class KvtWImage;
+struct WaiRect;
 class StringPool;
 
 #pragma pack(push, 4)
@@ -134,6 +136,15 @@ public:
   // ECW, JPEG 2000 or MrSID file, 2 a region of a tiled TIFF pyramid, 3 a
   // tiled image store (2 in a network-linked project). 0 for no entry.
   int GetImageKind(int i) const;
+  // The whole image of an entry, through the catalogue's cache, kept as the
+  // entry's image (status bit 0); 1 loaded, 0 not.
+  int LoadImageEntry(int i);
+  // A region of an entry at a zoom factor by its kind of file (see
+  // KvtWai::LoadWImageRegion); null when it cannot be read.
+  BITMAPINFOHEADER* LoadImage(int i, WaiRect& rect, double factor);
+  // The catalogue's open store of a ".wnai" entry, or null.
+  KvtWImage* OpenWImage(int i);
+  std::u16string EntryFilePath(_KvtWaiImage* entry) const;
   // Rebuilds the path pool: each path resolved (against `folder` when given,
   // else against the project file when no file exists as written) and
   // stored relative to the project file when the level has a project. A stop

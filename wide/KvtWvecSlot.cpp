@@ -14,6 +14,7 @@
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 #include "wide/KvtWaLine.h"
+#include "wide/WidePathGuard.h"
 
 KVT_IMPLEMENT_DYNCREATE(KvtWvecSlot, KvtBase)
 
@@ -359,6 +360,7 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
     // Memory layers live only in the cache.
     if (stored.empty() || stored[0] == u'@') return nullptr;
     resolved = ResolvePath(stored.c_str());
+    if (!WidePathAllowed(resolved, mgr)) return nullptr;
     layer.reset(loader(resolved.c_str(), password.c_str(), 7, nullptr, nullptr));
     if (!layer) {
       e->State &= ~kWvecEntryLoaded;
@@ -381,6 +383,7 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
       layer->SetPassword(password, 0);
       layer->SetPackOnLoad(0);
       resolved = ResolvePath(stored.c_str());
+      if (!WidePathAllowed(resolved, mgr)) return nullptr;
       int read = 0;
       if (HxEndsWithNoCase(resolved, u".navzz")) {
         std::unique_ptr<CFile> file(HxOpenReadFile(resolved.c_str()));

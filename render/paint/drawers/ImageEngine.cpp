@@ -170,8 +170,10 @@ struct Engine {
     SetGraphicsMode(dc, GM_ADVANCED);
     SetWorldTransform(dc, &xf);
     const int X1 = int(std::floor(S.x1 * K + 1e-10)), Y1 = int(std::floor(S.y1 * K + 1e-10));
-    const int X2 = int(std::ceil(std::min(S.x2, double(W - 1)) * K - 1e-10));
-    const int Y2 = int(std::ceil(std::min(S.y2, double(H - 1)) * K - 1e-10));
+    // The destination is inclusive: its last pixel is the one before the
+    // source's far edge at the magnification, so the whole source fills it.
+    const int X2 = std::max(X1, int(std::ceil(S.x2 * K - 1e-10)) - 1);
+    const int Y2 = std::max(Y1, int(std::ceil(S.y2 * K - 1e-10)) - 1);
     if (!WorldBlitWhole(X1, Y1, X2, Y2, K) && X2 - X1 > kWorldPiece && Y2 - Y1 > kWorldPiece) {
       const int nx = (X2 - X1) / kWorldPiece + 1, ny = (Y2 - Y1) / kWorldPiece + 1;
       bool ok = true;
@@ -264,8 +266,10 @@ struct Engine {
     const POINT d1 = m.ForwardToPoint(S.x1, S.y1), d2 = m.ForwardToPoint(xe + 1, ye + 1);
     // A part seen only inside the last column or row (a band across the
     // image's far edge) would give an inverted source: it takes its own span.
-    const double sx2 = S.x1 > xe ? S.x2 : xe;
-    const double sy1 = S.y1 > ye ? H - S.y2 : H - 1 - ye, sy2 = S.y1 > ye ? H - S.y1 : H - 1 - S.y1;
+    // The blits take the source's far edges, not its last pixels: the last
+    // column and row run to xe + 1 and ye + 1, as the destination does.
+    const double sx2 = S.x1 > xe ? S.x2 : xe + 1;
+    const double sy1 = S.y1 > ye ? H - S.y2 : H - 1 - ye, sy2 = H - S.y1;
     if (AxisBlit(d1.x, d1.y, d2.x, d2.y, S.x1, sy1, sx2, sy2)) return;
     const int width = d2.x - d1.x, height = d2.y - d1.y;
     if (width <= kAxisPiece || height <= kAxisPiece) return;

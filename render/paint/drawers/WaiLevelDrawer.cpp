@@ -5,14 +5,22 @@
 // transparent colour out.
 #include "render/paint/drawers/WaiLevelDrawer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "coord/CoordInfo.h"
+#include "doc/Block180Record.h"
+#include "image/KvtImage.h"
+#include "image/KvtWImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/ImageEnlarge.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
 
@@ -43,45 +51,150 @@ bool SlaveShown(KvtPaint& painter, const KvtWaiLayer& level) {
   return true;
 }
 
-void DrawEntry(KvtPaint& painter, KvtWai& wai, KvtWaiLayer& level, int index, int transparency) {
-  const _KvtWaiImage* entry = level.GetImage(index);
-  if (!entry || entry->Hide || entry->Header.biSize != kHeaderSize || painter.IsCancelled()) return;
+constexpr int kWebMercatorRows = 0x400;
+constexpr uint64_t kMegabyte = 1048576;
+
+Block180Record MaskOf(const KvtWaiLayer& level) {
+  return ImageMaskRecord(level.m_BitMask.BitMask, level.m_BitMask.BitMaskC, level.m_BitMask.BitMaskColors);
+}
+
+// The level's drawing settings with the transparency value and the option bits.
+PaintImageArgs ArgsOf(const KvtWaiLayer& level, const Block180Record* mask, int transparency, int flags) {
+  PaintImageArgs d;
+  d.color = level.m_Color;
+  d.block = mask;
+  d.transparency = transparency;
+  d.transparentColor = level.m_ColorTP;
+  d.alphaMode = level.m_Blend;
+  d.alpha = level.m_Alpha;
+  d.flags = flags;
+  return d;
+}
+
+// An entry placed in the view: its frame, rectangle and corners, its pixel
+// size, the visible part of its pixels and the magnification.
+struct PlacedEntry {
   CoordInfo frame;
-  frame.SetData(entry->Frame);
   HxRotRect rect;
   _FPOINT corners[4];
-  if (!painter.ConvertLayerCoords(&frame, rect, corners) || rect.width <= 0 || rect.height <= 0) return;
-  const _FRECT pixels(0, 0, static_cast<double>(entry->Header.biWidth), static_cast<double>(std::abs(entry->Header.biHeight)));
+  int width = 0, height = 0;
   _FRECT visible;
   double r = 0;
-  if (!painter.GetProjectedRect(corners, pixels, visible, &r)) return;
-  const char16_t* path = level.GetImagePath(entry);
-  if (!path || !*path || path[0] == u'@') return;
-  const BITMAPINFOHEADER* image = wai.LoadPlainImage(path);
-  if (!image || painter.IsCancelled()) return;
-  painter.DrawImage(image, corners, level.m_Color, nullptr, transparency, level.m_ColorTP, level.m_Blend,
-                    level.m_Alpha, entry->Cmyk ? kCmykImage : 0);
+};
+
+bool Place(KvtPaint& painter, const _KvtWaiImage* entry, PlacedEntry& p) {
+  if (!entry || entry->Hide || entry->Header.biSize != kHeaderSize || painter.IsCancelled()) return false;
+  p.frame.SetData(entry->Frame);
+  if (!painter.ConvertLayerCoords(&p.frame, p.rect, p.corners) || p.rect.width <= 0 || p.rect.height <= 0)
+    return false;
+  p.width = entry->Header.biWidth, p.height = std::abs(entry->Header.biHeight);
+  return painter.GetProjectedRect(p.corners, _FRECT(0, 0, p.width, p.height), p.visible, &p.r) != 0;
+}
+
+// The pixel rectangle of a visible part widened to whole pixels inside the image.
+WaiRect WholePixels(const _FRECT& v, int width, int height) {
+  return WaiRect{std::max(0, HxRound(std::floor(v.x1))), std::max(0, HxRound(std::floor(v.y1))),
+                 std::min(width - 1, HxRound(std::ceil(v.x2))), std::min(height - 1, HxRound(std::ceil(v.y2)))};
+}
+
+// The map rectangle of a piece of the entry, turned with the entry.
+HxRotRect PieceRect(const HxRotRect& entry, const WaiRect& piece, int width, int height) {
+  const double fx1 = double(piece.left) / width, fx2 = double(piece.right + 1) / width;
+  const double fy1 = double(piece.top) / height, fy2 = double(piece.bottom + 1) / height;
+  const double du = ((fx1 + fx2) / 2 - 0.5) * entry.width, dv = -((fy1 + fy2) / 2 - 0.5) * entry.height;
+  const double c = std::cos(entry.angle), s = std::sin(entry.angle);
+  HxRotRect out(entry.cx + c * du + s * dv, entry.cy - s * du + c * dv, entry.width * (fx2 - fx1),
+                entry.height * (fy2 - fy1));
+  out.angle = entry.angle;
+  return out;
+}
+
+// A large or tiled image read piece by piece at the resolution its magnification needs.
+void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const _KvtWaiImage& entry, const PlacedEntry& p,
+                 const PaintImageArgs& args) {
+  double r = p.r;
+  const int dpi = painter.View().Dpi();
+  if (painter.m_nMaxImageLogPixels > 0 && painter.m_nMaxImageLogPixels < dpi)
+    r /= double(dpi) / painter.m_nMaxImageLogPixels;
+  const int n = WaiPiecesPerSide(r, p.visible, painter.m_nMaxImageSize);
+  const WaiRect all = WholePixels(p.visible, p.width, p.height);
+  const int pw = (all.right - all.left + 1) / n, ph = (all.bottom - all.top + 1) / n;
+  const double factor = r > 0.5 ? 1 : r;
+  const bool turned = std::fabs(p.rect.angle) > 1e-12;
+  PaintImageArgs d = args;
+  if (p.frame.IsWebMercator()) d.flags |= kWebMercatorRows;
+  for (int k = 0; k < n && !painter.IsCancelled(); ++k)
+    for (int j = 0; j < n && !painter.IsCancelled(); ++j) {
+      const WaiRect piece{all.left + j * pw, all.top + k * ph, std::min(all.left + (j + 1) * pw, all.right),
+                          std::min(all.top + (k + 1) * ph, all.bottom)};
+      WaiRect got = piece;
+      const BITMAPINFOHEADER* dib = level.LoadImage(index, got, factor);
+      if (!dib && factor <= 0.5) dib = level.LoadImage(index, got = piece, 1.0);
+      if (!dib) continue;
+      // The region may come back wider than asked (a cached larger one): it is placed where it lies.
+      const HxRotRect place = PieceRect(p.rect, got, p.width, p.height);
+      if (turned) {
+        painter.DrawImageXform(dib, place, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
+                               0, place.angle, d.flags & kCmykImage);
+      } else {
+        _FPOINT quad[4];
+        place.GetCorners(quad);
+        painter.DrawImage(dib, quad, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
+                          d.flags);
+      }
+    }
+}
+
+void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparency) {
+  const _KvtWaiImage* entry = level.GetImage(index);
+  PlacedEntry p;
+  if (!Place(painter, entry, p)) return;
+  struct Reset {
+    KvtPaint& painter;
+    ~Reset() { painter.GetTransform(); }
+  } reset{painter};
+  const Block180Record mask = MaskOf(level);
+  const PaintImageArgs args = ArgsOf(level, &mask, transparency, entry->Cmyk ? kCmykImage : 0);
+  const int kind = level.GetImageKind(index);
+  const bool whole = p.visible.x1 <= 0 && p.visible.y1 <= 0 && p.visible.x2 >= p.width && p.visible.y2 >= p.height;
+  if (!(kind <= 0 || (kind == 1 && whole && p.r > 0.5))) {
+    DrawRegions(painter, level, index, *entry, p, args);
+    return;
+  }
+  if (!level.LoadImageEntry(index) || painter.IsCancelled()) return;
+  const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(entry->Image);
+  if (!dib) return;
+  if (dib->biWidth != p.width || std::abs(dib->biHeight) != p.height) {
+    // The file is not the size the entry says: its real size places it.
+    p.width = dib->biWidth, p.height = std::abs(dib->biHeight);
+    if (!painter.GetProjectedRect(p.corners, _FRECT(0, 0, p.width, p.height), p.visible, &p.r)) return;
+  }
+  DrawImageEnlarged(painter, dib, p.corners, p.visible, p.r, painter.m_nImageUltraFine, args);
+}
+
+// The levels a view draws: every listed level when the catalogue draws all
+// (in the order of `orderMode`), else the one chosen for the view and scale.
+bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int>& levels) {
+  PaintSession& session = painter.Session();
+  KvtLayer* current = session.Layer();
+  if (!current) return false;
+  const _COORDINFO view = current->GetCoordInfo();
+  const double scale = painter.View().ScaleDenomi();
+  if (wai.GetDrawAllLayer()) return wai.ListLevels(view, scale, session.WaiLevelShow(), levels, orderMode) > 0;
+  const int one = wai.SelectLevel(view, painter.View().RotView(), painter.View().DeviceView(), scale,
+                                  session.WaiLevelShow(), 0, nullptr);
+  if (one < 0) return false;
+  levels.push_back(one);
+  return true;
 }
 
 void DrawWaiLayers(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
-  PaintSession& session = painter.Session();
-  KvtMgr* project = session.Mgr();
+  KvtMgr* project = painter.Session().Mgr();
   KvtWai* wai = project ? project->GetWai() : nullptr;
-  KvtLayer* current = session.Layer();
-  if (painter.IsCancelled() || !wai || !current) return;
-  const _COORDINFO view = current->GetCoordInfo();
-  const double scale = painter.View().ScaleDenomi();
+  if (painter.IsCancelled() || !wai) return;
   std::vector<int> levels;
-  if (wai->GetDrawAllLayer()) {
-    const int orderMode = project->GetKeyInt(u"@WaiLayerOrderMode", 0);
-    if (wai->ListLevels(view, scale, session.WaiLevelShow(), levels, orderMode * 2) <= 0) return;
-  } else {
-    const int one = wai->SelectLevel(view, painter.View().RotView(), painter.View().DeviceView(), scale,
-                                     session.WaiLevelShow(), 0, nullptr);
-    if (one < 0) return;
-    levels.push_back(one);
-  }
+  if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
   for (int index : levels) {
     if (painter.IsCancelled()) return;
     KvtWaiLayer* level = wai->GetLayer(index);
@@ -89,12 +202,77 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
     if ((level->m_TopLevel ? 1 : 0) != a.arg) continue;
     level->SortImages(kEntrySortKey);
     const int transparency = TransparencyOf(*level);
+    if (level->m_NoGdiplus) painter.PushGraphics();
     for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i)
-      DrawEntry(painter, *wai, *level, i, transparency);
+      DrawEntry(painter, *level, i, transparency);
+    if (level->m_NoGdiplus) painter.PopGraphics();
+  }
+}
+
+// The wide-area-only paint: the visible tiles of the chosen levels' tiled
+// stores loaded into their caches, nothing drawn.
+void LoadWaiImages(const PaintDrawArgs& a) {
+  KvtPaint& painter = a.painter;
+  KvtMgr* project = painter.Session().Mgr();
+  KvtWai* wai = project ? project->GetWai() : nullptr;
+  if (painter.IsCancelled() || !wai) return;
+  std::vector<int> levels;
+  if (!ChooseLevels(painter, *wai, 0, levels)) return;
+  for (int index : levels) {
+    KvtWaiLayer* level = wai->GetLayer(index);
+    for (int i = 0; level && i < level->GetImageCount() && !painter.IsCancelled(); ++i) {
+      PlacedEntry p;
+      if (!Place(painter, level->GetImage(i), p) || level->GetImageKind(i) <= 2) continue;
+      KvtWImage* store = level->OpenWImage(i);
+      if (!store) continue;
+      const WaiRect w = WholePixels(p.visible, p.width, p.height);
+      int rect[4] = {w.left, w.top, w.right, w.bottom};
+      store->GetRegion(rect, p.r, 0, level->m_Color);
+    }
+  }
+}
+
+// The images handed to the painter, the last added first so that the first added lies on top.
+void DrawOverlayImages(const PaintDrawArgs& a) {
+  KvtPaint& painter = a.painter;
+  if (painter.IsCancelled()) return;
+  const std::vector<KvtImage*> images = painter.Session().OverlayImages();
+  for (auto it = images.rbegin(); it != images.rend(); ++it) {
+    KvtImage* image = *it;
+    const BITMAPINFOHEADER* dib = KvtImage::GetDib(image);
+    HxRotRect extent;
+    if (!dib || !image->GetRotRect(extent) || extent.width <= 0 || extent.height <= 0) continue;
+    _FRECT visible;
+    double r = 0;
+    const _FRECT pixels(0, 0, dib->biWidth, std::abs(dib->biHeight));
+    if (!painter.GetProjectedBounds(extent, 0, extent.angle, pixels, visible, &r)) continue;
+    _FPOINT quad[4];
+    if (!image->GetCorners(quad)) continue;
+    painter.DrawImage(dib, quad, 0xFFFFFF, nullptr, image->HasTransparentColor(), image->GetTransparentColor(), 0, 255,
+                      KvtImage::IsCmyk(image) ? kCmykImage : 0);
+    if (painter.IsCancelled()) return;
   }
 }
 }  // namespace
 
-void RegisterWaiLevelDrawers(PaintDrawers& table) { table.Register(PaintOp::kWaiLayers, DrawWaiLayers); }
+int WaiPiecesPerSide(double r, const _FRECT& visible, int maxImageSize) {
+  const double estimate = r * (visible.x2 - visible.x1) * r * (visible.y2 - visible.y1) * 8;
+  const int64_t wide = estimate >= 9.2e18 ? INT64_MAX : static_cast<int64_t>(estimate);
+  const int32_t bytes = static_cast<int32_t>(static_cast<uint32_t>(wide));
+  int n = static_cast<int>(bytes / static_cast<int64_t>(uint64_t(std::max(4, maxImageSize)) * kMegabyte)) + 1;
+  if (n < 1) n = 1;
+  if (n >= 2) n = static_cast<int>(std::sqrt(double(n)) + 1);
+  return n;
+}
 
-void RegisterWaiLevelDefaults() { PaintDrawers::RegisterDefault(PaintOp::kWaiLayers, DrawWaiLayers); }
+void RegisterWaiLevelDrawers(PaintDrawers& table) {
+  table.Register(PaintOp::kWaiLayers, DrawWaiLayers);
+  table.Register(PaintOp::kWaiImage, LoadWaiImages);
+  table.Register(PaintOp::kOverlayImages, DrawOverlayImages);
+}
+
+void RegisterWaiLevelDefaults() {
+  PaintDrawers::RegisterDefault(PaintOp::kWaiLayers, DrawWaiLayers);
+  PaintDrawers::RegisterDefault(PaintOp::kWaiImage, LoadWaiImages);
+  PaintDrawers::RegisterDefault(PaintOp::kOverlayImages, DrawOverlayImages);
+}

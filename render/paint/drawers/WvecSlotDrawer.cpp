@@ -4,9 +4,12 @@
 // wide-area slot array for the whole paint.
 #include "render/paint/drawers/WvecSlotDrawer.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <vector>
 
+#include "coord/CoordInfo.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/DrawCode.h"
@@ -69,6 +72,28 @@ void DrawEntryCodes(KvtPaint& painter, const BYTE* block, PaintSlot* slot, int c
   }
 }
 
+// Whether an entry can show anything in the view before its file is read:
+// its extent (from its coordinate block, in the view's frame) meets the
+// view, and for the polygon pass it holds polygons. An entry whose block
+// gives no extent, or whose counts are all 0 (nothing recorded), is read.
+bool EntryMayShow(KvtPaint& painter, const _KvtLayerInfoSt& entry, int code) {
+  if (code == Value(DrawCode::kWideAreaLast) && entry.PolCount <= 0 &&
+      (entry.ArcCount > 0 || entry.NodeCount > 0 || entry.PntCount > 0))
+    return false;
+  CoordInfo frame;
+  frame.SetData(entry.Coord);
+  HxRotRect rect;
+  _FPOINT corners[4];
+  if (!painter.ConvertLayerCoords(&frame, rect, corners) || !(rect.width > 0) || !(rect.height > 0)) return true;
+  _FRECT box(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
+  for (const _FPOINT& c : corners)
+    box.x1 = std::min(box.x1, c.x), box.y1 = std::min(box.y1, c.y), box.x2 = std::max(box.x2, c.x),
+    box.y2 = std::max(box.y2, c.y);
+  const _FRECT& view = painter.GetMapClip();
+  if (!(view.x2 > view.x1) || !(view.y2 > view.y1)) return true;
+  return box.x1 <= view.x2 && view.x1 <= box.x2 && box.y1 <= view.y2 && view.y1 <= box.y2;
+}
+
 void DrawWvecSlots(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
   PaintSession& session = painter.Session();
@@ -104,6 +129,7 @@ void DrawWvecSlots(const PaintDrawArgs& a) {
       if (painter.View().CheckScale() && !(session.WvecMode() & kSlaveOwnScale) &&
           !slot->IsEntryVisibleAtScale(e, painter.View().ScaleDenomi()))
         continue;
+      if (!EntryMayShow(painter, *entry, code)) continue;
       std::shared_ptr<KvtLayer> layer = slot->LoadLayer(e);
       if (!layer) continue;
       if (session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) continue;

@@ -350,3 +350,56 @@ TEST(KvtPaintImage, TurnedMetafileGolden) {
   EXPECT_GT(drawn, 300);
   CheckImageGolden(scene.picture, "metafile-turned.png");
 }
+
+namespace {
+
+// The device box of the pixels of one colour in the scene's picture.
+RECT ColourBox(ImageScene& scene, COLORREF colour) {
+  RECT box{1000, 1000, -1, -1};
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (scene.picture.Pixel(x, y) == colour)
+        box.left = std::min<LONG>(box.left, x), box.top = std::min<LONG>(box.top, y),
+        box.right = std::max<LONG>(box.right, x), box.bottom = std::max<LONG>(box.bottom, y);
+  return box;
+}
+
+}  // namespace
+
+// A small image magnified fills its whole place: every source column and row
+// shows, the last ones too, on the axis-parallel and the world-transform ways.
+TEST(KvtPaintImage, AMagnifiedSmallImageFillsItsWholePlace) {
+  // Red and blue alike, so that the colours read the same either way round.
+  constexpr COLORREF kColumns[4] = {0xC040C0, 0x20A020, 0x40E040, 0x202020};
+  std::vector<uint32_t> px;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) px.push_back(kColumns[c]);
+  const std::vector<uint8_t> dib = PackedTestDib(4, 4, 24, px);
+  struct Case {
+    double angle;  // of DrawImageXform; < 0: DrawImage on the quad
+    int way;
+  } cases[] = {{-1, 4}, {M_PI, 2}};
+  for (const Case& c : cases) {
+    ImageScene scene;
+    if (c.angle < 0) scene.Draw(dib, 20, 20, 80, 80);
+    else
+      scene.painter.DrawImageXform(ImageHead(dib), HxRotRect(50, 50, 60, 60), 0xFF000000u, nullptr, 0, 0, 0, 255, 0,
+                                   c.angle, 0);
+    EXPECT_EQ(scene.painter.Session().ImageWay(), c.way);
+    RECT all{1000, 1000, -1, -1};
+    for (int k = 0; k < 4; ++k) {
+      // Turned by half a turn the columns come in the reverse order.
+      const RECT b = ColourBox(scene, kColumns[c.angle < 0 ? k : 3 - k]);
+      SCOPED_TRACE(testing::Message() << "way " << c.way << " column " << k);
+      EXPECT_NEAR(b.right - b.left + 1, 15, 1);
+      EXPECT_NEAR(b.bottom - b.top + 1, 60, 1);
+      EXPECT_NEAR(b.left, 20 + 15 * k, 1);
+      all.left = std::min(all.left, b.left), all.right = std::max(all.right, b.right);
+      all.top = std::min(all.top, b.top), all.bottom = std::max(all.bottom, b.bottom);
+    }
+    EXPECT_NEAR(all.left, 20, 1);
+    EXPECT_NEAR(all.right, 79, 1);
+    EXPECT_NEAR(all.top, 20, 1);
+    EXPECT_NEAR(all.bottom, 79, 1);
+  }
+}

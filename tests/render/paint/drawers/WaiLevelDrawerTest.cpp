@@ -3,7 +3,9 @@
 // code 22 only when the level is a top level.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <memory>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -12,9 +14,12 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/WaiLevelDrawer.h"
 #include "coord/CoordInfo.h"
+#include "image/KvtImage.h"
+#include "image/KvtWImage.h"
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
+#include "util/WImageTestStore.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
 
@@ -118,12 +123,13 @@ TEST_F(WaiLevelDrawing, TheLevelsImageIsDrawnOnItsFrame) {
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x)
       if (picture.Pixel(x, y) == kImageColour) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
-  // Anchored on the frame's lower left corner and inside the frame (the image
-  // drawing maps the corners on the first and last pixels' centres).
+  // The whole frame is covered, the image's last column and row too.
   EXPECT_NEAR(x1, box.x1, 1.0);
   EXPECT_NEAR(y2 + 1, box.y2, 1.0);
   EXPECT_GE(y1, box.y1 - 1);
   EXPECT_LE(x2 + 1, box.x2 + 1);
+  EXPECT_NEAR(y1, box.y1, 1.0);
+  EXPECT_NEAR(x2 + 1, box.x2, 1.0);
   EXPECT_GT(x2 - x1, (box.x2 - box.x1) / 2);
   EXPECT_GT(y2 - y1, (box.y2 - box.y1) / 2);
   EXPECT_NE(picture.Pixel(10, 10), kImageColour);  // outside the frame
@@ -147,4 +153,83 @@ TEST_F(WaiLevelDrawing, AHiddenOrMisHeadedEntryDrawsNothing) {
   level->GetImage(0)->Hide = 1;
   Draw(21);
   EXPECT_NE(picture.Pixel(50, 50), kImageColour);
+}
+
+TEST(WaiPieces, TheBudgetDecidesThePiecesPerSide) {
+  // r = 1 over a square of s x s pixels: 8 s^2 bytes against 4 MiB.
+  const double under = std::sqrt(4.0 * 1048576 / 8) - 1, over = std::sqrt(4.0 * 1048576 / 8) + 1;
+  struct Case {
+    double r, side;
+    int budget, n;
+  } cases[] = {{1, under, 4, 1}, {1, over, 4, 2}, {2, over, 4, 3}, {0.25, over * 4, 4, 2}, {1, 10, 64, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(WaiPiecesPerSide(c.r, _FRECT(0, 0, c.side, c.side), c.budget), c.n) << c.r << " " << c.side;
+}
+
+namespace {
+constexpr BYTE kStoreGrey = 200;
+
+// A 100 x 100 8-bit grey tiled store of one value over the frame.
+std::u16string WriteGreyStore(const _COORDINFO& frame) {
+  return WriteGreyTestStore(frame, 100, 100, [](int, int) { return kStoreGrey; });
+}
+}  // namespace
+
+TEST_F(WaiLevelDrawing, ATiledStoreIsReadByRegionAndLoadedForTheWideAreaPaint) {
+  KvtLayer* cover = NewPlaneLayer(u"cover");
+  cover->SetBounds(_FRECT(0, 0, 100, 100));
+  const _COORDINFO frame = cover->GetCoordInfo();
+  delete cover;
+  const std::u16string store = WriteGreyStore(frame);
+  level->RemoveAllImages();
+  BITMAPINFOHEADER header{};
+  header.biSize = 40, header.biWidth = 100, header.biHeight = 100, header.biPlanes = 1, header.biBitCount = 8;
+  ASSERT_GE(level->AddImage(store.c_str(), frame, header, 0), 0);
+  ASSERT_EQ(level->GetImageKind(0), 3);
+  Draw(21);
+  EXPECT_EQ(picture.Pixel(50, 50), RGB(kStoreGrey, kStoreGrey, kStoreGrey));
+  EXPECT_EQ(picture.Pixel(5, 95), RGB(kStoreGrey, kStoreGrey, kStoreGrey));
+  // The wide-area-only paint draws nothing and leaves the visible tiles in the store's cache.
+  KvtWai* wai = data.project.GetWai();
+  wai->CacheRemove(nullptr);
+  ASSERT_EQ(wai->GetCacheBytes(), 0u);
+  PaintPicture blank;
+  KvtPaint loader;
+  AttachUnitView(loader, blank, data.project);
+  RegisterWaiLevelDrawers(loader.Drawers());
+  loader.PaintWaiOnly();
+  EXPECT_GT(wai->GetCacheBytes(), 0u);
+  EXPECT_NE(blank.Pixel(50, 50), RGB(kStoreGrey, kStoreGrey, kStoreGrey));
+  std::remove(HxUtf8FromU16(store).c_str());
+}
+
+TEST_F(WaiLevelDrawing, OverlayImagesFirstAddedOnTop) {
+  auto makeImage = [](COLORREF colour, double x1, double y1, double x2, double y2) {
+    auto image = std::make_unique<KvtImage>();
+    EXPECT_TRUE(KvtImage::Create(image.get(), 4, 4, 24, 0, nullptr, 1));
+    BITMAPINFOHEADER* dib = KvtImage::GetDib(image.get());
+    BYTE* bits = reinterpret_cast<BYTE*>(dib) + 40;
+    for (int i = 0; i < 16; ++i)
+      bits[3 * i] = GetBValue(colour), bits[3 * i + 1] = GetGValue(colour), bits[3 * i + 2] = GetRValue(colour);
+    KvtLayer* place = NewPlaneLayer(u"place");
+    place->SetBounds(_FRECT(x1, y1, x2, y2));
+    image->SetData(place->GetCoordInfo());
+    delete place;
+    return image;
+  };
+  auto first = makeImage(RGB(250, 10, 10), 10, 10, 60, 60);
+  auto second = makeImage(RGB(10, 10, 250), 40, 40, 90, 90);
+  painter.AddOverlayImage(first.get());
+  painter.AddOverlayImage(second.get());
+  painter.Session().SetDrawCode(41);
+  painter.RunDrawer(PaintOp::kOverlayImages);
+  auto at = [&](double x, double y) {
+    int dx = 0, dy = 0;
+    painter.MapToView(_FPOINT(x, y), &dx, &dy);
+    return picture.Pixel(dx, dy);
+  };
+  EXPECT_EQ(at(50, 50), RGB(250, 10, 10));  // both cover it: the first added wins
+  EXPECT_EQ(at(80, 80), RGB(10, 10, 250));
+  EXPECT_EQ(at(20, 20), RGB(250, 10, 10));
+  EXPECT_EQ(at(80, 20), RGB(255, 255, 255));
 }

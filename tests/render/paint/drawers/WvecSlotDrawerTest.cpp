@@ -10,6 +10,7 @@
 #include "../PaintFixture.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/WvecSlotDrawer.h"
+#include "coord/CoordInfo.h"
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
@@ -128,4 +129,27 @@ TEST_F(WvecSlotDrawing, AMissingLayerFileDrawsNothing) {
   set->FlushCache();
   std::remove(HxUtf8FromU16(path).c_str());
   EXPECT_TRUE(Draw(801).empty());
+}
+
+TEST_F(WvecSlotDrawing, EntriesOutsideTheViewOrWithoutPolygonsAreNotRead) {
+  // The entry's extent far from the view: its file is not read.
+  _KvtLayerInfoSt* entry = slot->GetLayerInfo(0);
+  const _COORDINFO near = entry->Coord;
+  CoordInfo far;
+  far.SetData(near);
+  far.SetBounds(_FRECT(5000, 5000, 5100, 5100));
+  entry->Coord = far.GetCoordInfo();
+  set->FlushCache();
+  EXPECT_TRUE(Draw(801).empty());
+  EXPECT_EQ(set->GetCachedCount(), 0);
+  entry->Coord = near;
+  EXPECT_EQ(Draw(801).size(), 1u);
+  // The polygon pass passes over an entry that records arcs but no polygons.
+  entry->ArcCount = 3, entry->PolCount = 0;
+  set->FlushCache();
+  Draw(899);
+  EXPECT_EQ(set->GetCachedCount(), 0);
+  entry->PolCount = 1;
+  Draw(899);
+  EXPECT_EQ(set->GetCachedCount(), 1);
 }

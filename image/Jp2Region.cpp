@@ -1,0 +1,142 @@
+#include "image/Jp2Region.h"
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "image/RasterDesc.h"
+#include "util/HxOsPath.h"
+
+namespace {
+
+constexpr uint64_t kMaxOutputBytes = uint64_t{256} << 20;
+
+void Quiet(const char*, void*) {}
+
+// The codec of the file's first bytes: the JP2 signature box or a bare codestream.
+int CodecOf(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  unsigned char head[12] = {};
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static const unsigned char kJp2[12] = {0, 0, 0, 0x0C, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
+  if (n == 12 && std::memcmp(head, kJp2, 12) == 0) return OPJ_CODEC_JP2;
+  if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51) return OPJ_CODEC_J2K;
+  return -1;
+}
+
+// An open decoder with the file's header read.
+struct Decoder {
+  opj_stream_t* stream = nullptr;
+  opj_codec_t* codec = nullptr;
+  opj_image_t* image = nullptr;
+
+  bool Open(const char16_t* path) {
+    const std::string narrow = HxOsPath(path);
+    const int kind = CodecOf(narrow);
+    if (kind < 0) return false;
+    stream = opj_stream_create_default_file_stream(narrow.c_str(), OPJ_TRUE);
+    if (!stream) return false;
+    codec = opj_create_decompress(static_cast<OPJ_CODEC_FORMAT>(kind));
+    if (!codec) return false;
+    opj_set_info_handler(codec, Quiet, nullptr);
+    opj_set_warning_handler(codec, Quiet, nullptr);
+    opj_set_error_handler(codec, Quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec, &parameters)) return false;
+    return opj_read_header(stream, codec, &image) && image && image->numcomps > 0 && image->x1 > image->x0 &&
+           image->y1 > image->y0;
+  }
+  ~Decoder() {
+    if (image) opj_image_destroy(image);
+    if (codec) opj_destroy_codec(codec);
+    if (stream) opj_stream_destroy(stream);
+  }
+};
+
+// The number of resolution levels of the codestream's first component.
+int ResolutionCount(opj_codec_t* codec) {
+  opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+  if (!info) return 1;
+  int n = 1;
+  if (info->m_default_tile_info.tccp_info) n = static_cast<int>(info->m_default_tile_info.tccp_info[0].numresolutions);
+  opj_destroy_cstr_info(&info);
+  return std::max(1, n);
+}
+
+uint8_t Sample(const opj_image_comp_t& c, size_t i) {
+  int v = c.data[i];
+  if (c.sgnd) v += 1 << (c.prec - 1);
+  if (c.prec > 8) v >>= (c.prec - 8);
+  else if (c.prec < 8) v <<= (8 - c.prec);
+  return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+}  // namespace
+
+int Jp2ImageSize(const char16_t* path, int* width, int* height) {
+  Decoder d;
+  if (!path || !d.Open(path)) return 0;
+  *width = static_cast<int>(d.image->x1 - d.image->x0);
+  *height = static_cast<int>(d.image->y1 - d.image->y0);
+  return 1;
+}
+
+BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor) {
+  if (!path || !rect) return nullptr;
+  Decoder d;
+  if (!d.Open(path)) return nullptr;
+  opj_image_t* image = d.image;
+  const int W = static_cast<int>(image->x1 - image->x0), H = static_cast<int>(image->y1 - image->y0);
+  rect->left = std::max<LONG>(rect->left, 0), rect->top = std::max<LONG>(rect->top, 0);
+  rect->right = std::min<LONG>(rect->right, W - 1), rect->bottom = std::min<LONG>(rect->bottom, H - 1);
+  if (rect->left > rect->right || rect->top > rect->bottom) return nullptr;
+  // The reduction: the largest k with 2^-k not below the factor, within the codestream's levels.
+  int reduce = 0;
+  if (factor > 0 && factor < 1) reduce = static_cast<int>(std::floor(std::log2(1.0 / factor) + 1e-9));
+  reduce = std::clamp(reduce, 0, ResolutionCount(d.codec) - 1);
+  if (reduce && !opj_set_decoded_resolution_factor(d.codec, static_cast<OPJ_UINT32>(reduce))) return nullptr;
+  if (!opj_set_decode_area(d.codec, image, static_cast<OPJ_INT32>(image->x0 + rect->left),
+                           static_cast<OPJ_INT32>(image->y0 + rect->top), static_cast<OPJ_INT32>(image->x0 + rect->right + 1),
+                           static_cast<OPJ_INT32>(image->y0 + rect->bottom + 1)))
+    return nullptr;
+  if (!opj_decode(d.codec, d.stream, image) || !opj_end_decompress(d.codec, d.stream)) return nullptr;
+  const opj_image_comp_t& first = image->comps[0];
+  const int w = static_cast<int>(first.w), h = static_cast<int>(first.h);
+  if (w <= 0 || h <= 0 || !first.data) return nullptr;
+  const bool colour = image->numcomps >= 3;
+  for (OPJ_UINT32 k = 0; k < (colour ? 3u : 1u); ++k)
+    if (!image->comps[k].data || image->comps[k].w != first.w || image->comps[k].h != first.h) return nullptr;
+  const int bits = colour ? 24 : 8;
+  const int colours = colour ? 0 : 256;
+  const uint32_t row = DibRowBytes(static_cast<uint64_t>(w) * bits);
+  const uint64_t total = 40 + 4 * uint64_t(colours) + uint64_t(row) * h;
+  if (total > kMaxOutputBytes) return nullptr;
+  auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, static_cast<size_t>(total)));
+  if (!dib) return nullptr;
+  DibInitHeader(dib, w, h, bits, static_cast<uint32_t>(colours));
+  auto* palette = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(dib) + 40);
+  for (int i = 0; i < colours; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  BYTE* pixels = reinterpret_cast<BYTE*>(palette) + 4 * colours;
+  for (int y = 0; y < h; ++y) {
+    BYTE* out = pixels + size_t(row) * (h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const size_t i = size_t(y) * w + x;
+      if (colour) {
+        out[3 * x] = Sample(image->comps[2], i);
+        out[3 * x + 1] = Sample(image->comps[1], i);
+        out[3 * x + 2] = Sample(image->comps[0], i);
+      } else {
+        out[x] = Sample(first, i);
+      }
+    }
+  }
+  return dib;
+}

@@ -1,0 +1,93 @@
+// JPEG 2000 windows judged by GDAL: a lossless ".jp2" written by GDAL's
+// OpenJPEG driver, our window at factors 1 and 0.5 beside GDAL's window of it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../coord/ToolRunner.h"
+#include "SheetTestKit.h"
+#include "image/Jp2Region.h"
+#include "image/KvtImage.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+// The pixel bytes of a 24-bit packed DIB, rows as stored.
+const uint8_t* PixelsOf(const BITMAPINFOHEADER* dib) { return reinterpret_cast<const uint8_t*>(dib) + 40 + 4 * dib->biClrUsed; }
+
+int WorstDifference(const BITMAPINFOHEADER* a, const BITMAPINFOHEADER* b) {
+  const uint32_t row = (uint32_t(a->biWidth) * 3 + 3) / 4 * 4;
+  int worst = 0;
+  for (int y = 0; y < std::abs(a->biHeight); ++y)
+    for (int x = 0; x < a->biWidth * 3; ++x)
+      worst = std::max(worst, std::abs(int(PixelsOf(a)[size_t(row) * y + x]) - int(PixelsOf(b)[size_t(row) * y + x])));
+  return worst;
+}
+
+}  // namespace
+
+TEST(Jp2Region, WindowsEqualGdalsAtFullAndHalfResolution) {
+  if (!ToolAvailable("gdal_translate")) FAIL() << "gdal_translate (gdal-bin) is needed";
+  const std::string folder = sheettest::FreshFolder("jp2-region");
+  sheettest::ImagePtr source = sheettest::PatternImage(320, 240, 24, 7);
+  ASSERT_TRUE(sheettest::SaveBmp(source.get(), folder + "/source.bmp"));
+  bool ok = false;
+  std::string msg = RunTool({"gdal_translate", "-q", "-of", "JP2OpenJPEG", "-co", "REVERSIBLE=YES", "-co", "QUALITY=100",
+                             folder + "/source.bmp", folder + "/image.jp2"},
+                            "", ok, true);
+  ASSERT_TRUE(ok) << msg;
+  const std::u16string jp2 = HxU16FromUtf8(folder + "/image.jp2");
+  int w = 0, h = 0;
+  ASSERT_EQ(Jp2ImageSize(jp2.c_str(), &w, &h), 1);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  struct Case {
+    double factor;
+    const char* outsize;
+    int ow, oh, tolerance;
+  } cases[] = {{1.0, nullptr, 100, 60, 0}, {0.5, "50%", 50, 30, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.factor);
+    RECT rect{40, 20, 139, 79};
+    BITMAPINFOHEADER* mine = LoadJp2Region(jp2.c_str(), &rect, c.factor);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->biWidth, c.ow);
+    EXPECT_EQ(std::abs(mine->biHeight), c.oh);
+    std::vector<std::string> args = {"gdal_translate", "-q", "-of", "BMP", "-srcwin", "40", "20", "100", "60"};
+    if (c.outsize) args.insert(args.end(), {"-outsize", c.outsize, c.outsize});
+    const std::string out = folder + "/gdal-" + std::to_string(c.ow) + ".bmp";
+    args.insert(args.end(), {folder + "/image.jp2", out});
+    msg = RunTool(args, "", ok, true);
+    ASSERT_TRUE(ok) << msg;
+    sheettest::ImagePtr theirs = sheettest::LoadBmp(out);
+    ASSERT_TRUE(theirs);
+    const BITMAPINFOHEADER* b = KvtImage::GetDib(theirs.get());
+    ASSERT_EQ(b->biWidth, mine->biWidth);
+    ASSERT_EQ(b->biHeight, mine->biHeight);
+    ASSERT_EQ(b->biBitCount, 24);
+    EXPECT_LE(WorstDifference(mine, b), c.tolerance);
+    std::free(mine);
+  }
+  // The whole image loads through the image object too, pixel for pixel.
+  KvtImage whole;
+  int error = 0;
+  ASSERT_TRUE(whole.LoadFile(jp2, &error, nullptr));
+  const BITMAPINFOHEADER* all = KvtImage::GetDib(&whole);
+  const BITMAPINFOHEADER* original = KvtImage::GetDib(source.get());
+  ASSERT_TRUE(all && original);
+  EXPECT_EQ(all->biWidth, 320);
+  EXPECT_EQ(std::abs(all->biHeight), 240);
+  ASSERT_EQ(all->biBitCount, 24);
+  ASSERT_EQ(original->biBitCount, 24);
+  ASSERT_EQ(all->biHeight, original->biHeight);
+  EXPECT_EQ(WorstDifference(all, original), 0);
+  // Windows outside the image and files that are no JPEG 2000.
+  RECT outside{400, 300, 420, 310};
+  EXPECT_EQ(LoadJp2Region(jp2.c_str(), &outside, 1.0), nullptr);
+  RECT any{0, 0, 9, 9};
+  EXPECT_EQ(LoadJp2Region(HxU16FromUtf8(folder + "/source.bmp").c_str(), &any, 1.0), nullptr);
+  EXPECT_EQ(LoadJp2Region(u"/nowhere/missing.jp2", &any, 1.0), nullptr);
+}
