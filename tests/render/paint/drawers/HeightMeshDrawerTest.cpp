@@ -3,12 +3,16 @@
 // display switch obeyed.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "elev/HColorMap.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintFixture.h"
+#include "render/paint/drawers/HMeshPaintKit.h"
 #include "render/paint/drawers/HeightMeshDrawer.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -31,13 +35,7 @@ struct MeshScene {
   MeshScene() {
     auto* mesh = new KvtHMesh;
     EXPECT_TRUE(mesh->Create(1, _FRECT(20, 20, 60, 60), 0.01, 1, heights, 4, 4, nullptr));
-    // Mesh and map in plane zone 9, so that the view takes the mesh as it stands.
-    mesh->SetKeiUtmZone(9, 0);
-    _COORDINFO frame = project.layers[0]->GetCoordInfo();
-    frame.RectKei = 9;
-    project.layers[0]->SetData(frame);
-    EXPECT_TRUE(mgr->AddMesh(mesh));
-    mgr->UpdateFrame();
+    AddZone9Mesh(*project.layers[0], *mgr, mesh);
     HColorMap* map = mgr->GetColorMap(0);
     const __HCOLORMAP stops[2] = {HColorMapEntry(0x0000FF, 0), HColorMapEntry(0xFF0000, 100)};
     map->SetColorMap(stops, 2);
@@ -111,4 +109,32 @@ TEST(HeightMeshDrawer, TransparentColourOfTheProjectLetsThePaperShow) {
   s.Draw();
   EXPECT_EQ(s.CellPixel(0, 0), kWhite);  // 5 m: the transparent band
   EXPECT_EQ(s.CellPixel(1, 0), s.mgr->GetColorMap(0)->GetBandColor(1));
+}
+
+TEST(HeightMeshDrawer, TheScaleRangeOfTheProjectIsCheckedWhateverThePainterSays) {
+  // The view is at 1:25000; the painter's own scale check stays off.
+  const struct {
+    float minDenomi, maxDenomi;
+    bool drawn;
+  } cases[] = {{50000, 10000, true}, {20000, 5000, false}, {0, 30000, false}, {0, 0, true}};
+  for (const auto& c : cases) {
+    MeshScene s;
+    ScaleDispControl range;
+    range.Ctrl = 1, range.MinDenomi = c.minDenomi, range.MaxDenomi = c.maxDenomi;
+    uint8_t bytes[12];
+    std::memcpy(bytes, &range, sizeof bytes);
+    s.project.project.SetHMeshScaleCtrl(bytes);
+    const int check = s.painter.View().CheckScale();
+    s.Draw();
+    EXPECT_EQ(s.painter.View().CheckScale(), check);
+    EXPECT_EQ(s.CellPixel(1, 0) != kWhite, c.drawn) << c.minDenomi << " " << c.maxDenomi;
+  }
+}
+
+TEST(HeightMeshDrawer, CodesOfTheNetworkAndTheCellLabelsAreRegisteredWithIt) {
+  KvtPaint painter;
+  RegisterHeightMeshDrawers(painter.Drawers());
+  EXPECT_TRUE(painter.Drawers().Has(PaintOp::kHeightMesh));
+  EXPECT_TRUE(painter.Drawers().Has(PaintOp::kTin));
+  EXPECT_TRUE(painter.Drawers().Has(PaintOp::kHeightMeshValues));
 }
