@@ -32,6 +32,8 @@ struct HMeshContoursDelete {
 };
 struct HMeshRenderBlock;
 struct MeshNeighbours;
+class H3DCamera;
+class KvtHMeshMgr;
 
 // Cell markers: no cell there, and a cell without a valid height. Every value
 // from 0xF0000000 to 0xF000000F counts as a marker.
@@ -211,6 +213,20 @@ public:
   // released with free, or null when the rectangle misses the mesh.
   BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
                                 HxProgress* progress) const;
+
+  // ---- drawing into a project view (HMeshReliefDraw.cpp) ---------------------
+  // The part of the mesh inside the view, placed by `box` (the extent as
+  // fractions of the view, 0 the left or bottom edge, 1 the right or top),
+  // painted into the caller's 24-bit view DIB in colour relief: heights by
+  // the colour map (stepped by the interval when it is above 0), no-data
+  // cells in its sea colour, absent cells in its "none" colour; a colour with
+  // bit 31 leaves the view's pixels as they were. With a mask of maskCols x
+  // maskRows samples, samples whose 3 x 3 neighbourhood is all 0 are halved.
+  // The camera's hill shading and the terrace edges are not drawn yet.
+  // 1 when it drew, 0 when nothing of the mesh is visible.
+  int DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
+                 const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, const uint8_t* mask,
+                 int maskCols, int maskRows, HxProgress* progress);
 
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the

@@ -182,7 +182,7 @@ double Scan(const std::vector<std::unique_ptr<KvtHMesh>>& meshes,
   return value;
 }
 
-double MeshCell(KvtHMesh& m) { return m.GetCellSize(); }
+double MeshCellSize(KvtHMesh& m) { return m.GetCellSize(); }
 double NetCell(KvtHWMesh& n) { return n.GetUPP(); }
 double MeshLow(KvtHMesh& m) { return m.GetMinHeight(); }
 double NetLow(KvtHWMesh& n) { return n.GetMinHeight(); }
@@ -192,10 +192,10 @@ double NetHigh(KvtHWMesh& n) { return n.GetMaxHeight(); }
 }  // namespace
 
 double KvtHMeshMgr::GetMaxCellSize() const {
-  return Scan(m_ppMesh, m_vNetMesh, MeshCell, NetCell, [](double a, double b) { return a > b; });
+  return Scan(m_ppMesh, m_vNetMesh, MeshCellSize, NetCell, [](double a, double b) { return a > b; });
 }
 double KvtHMeshMgr::GetMinCellSize() const {
-  return Scan(m_ppMesh, m_vNetMesh, MeshCell, NetCell, [](double a, double b) { return a < b; });
+  return Scan(m_ppMesh, m_vNetMesh, MeshCellSize, NetCell, [](double a, double b) { return a < b; });
 }
 double KvtHMeshMgr::GetMinHeight() const {
   return Scan(m_ppMesh, m_vNetMesh, MeshLow, NetLow, [](double a, double b) { return a < b; });

@@ -21,6 +21,7 @@
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
+struct BITMAPINFOHEADER;
 class GaussKernel;
 class H3DCamera;
 class HxProgress;
@@ -170,6 +171,37 @@ public:
   // Drawing order: coarse meshes first (a camera orders by depth; without
   // one the list order stands among meshes of one cell size). 0 without content.
   int SortMeshes(const H3DCamera* camera);
+
+  // ---- pictures of a view (KvtHMeshMgrView.cpp) --------------------------------------------
+  // The whole project over the view rectangle (project units) as a new
+  // 24-bit packed DIB released with free, or null when nothing can be drawn.
+  // The rectangle is snapped outwards to the cell lattice of the finest mesh
+  // (of the first network mesh when there are any), cut to the project's
+  // extent and written back as the rectangle the picture covers exactly;
+  // without a wanted size every cell becomes k x k pixels (sides up to 2048).
+  // pixelsPerCell (may be null) gets the picture width over the cells used.
+  // colours null: slot 0; mode as for DrawView.
+  BITMAPINFOHEADER* RenderDib(_FRECT* view, double* pixelsPerCell, int width, int height, HColorMap* colours,
+                              int mode);
+  // The twin for a picture of a given device size: cut first, then snapped
+  // to the lattice nodes the rectangle holds (both ends counted), sides up
+  // to 1024 without a wanted size.
+  BITMAPINFOHEADER* RenderDibClipped(_FRECT* view, int width, int height, HColorMap* colours, int mode);
+  // Paints the project into the whole 24-bit DIB over the view (null: the
+  // project's extent): the colour map's top-to-bottom gradient, then each
+  // mesh (mode 0 colour relief; modes 1 and 2, the slope maps, are not drawn
+  // yet; any other mode: the gradient alone). The ordinary meshes are drawn
+  // as one view mesh when there is no current mesh, network meshes after
+  // them. When the "none" colour is not transparent a second pass paints the
+  // cells with data again over the first pass's no-data cells. 0 for a null DIB.
+  int DrawView(BITMAPINFOHEADER* dib, const _FRECT* view, HColorMap* colours, H3DCamera* camera, int interval,
+               int mode, HxProgress* progress);
+  // The ordinary meshes over the view merged into one new mesh of at most
+  // *width x *height cells (no finer than the finest mesh, the request's
+  // ratio kept; both written back): finer meshes overwrite coarser ones,
+  // cells no mesh covers are absent. Null with fewer than two meshes, an
+  // empty or too large grid, or no memory.
+  std::unique_ptr<KvtHMesh> MakeViewMesh(const _FRECT& view, int* width, int* height);
 
   // ---- elevation buffers (KvtHMeshMgrBuffer.cpp) ------------------------------------------
   // The mesh whose cells a buffer takes: the current mesh, else the last of

@@ -101,12 +101,17 @@ void DrawHeightMesh(const PaintDrawArgs& a) {
 
   KvtHMesh* mesh = mgr->GetCurrentMesh();
   HColorMap* colours = mgr->GetColorMap(0);
-  if (!mesh || !colours) return;  // several meshes without a merged one are not drawn yet
-  unsigned flags = KvtHMesh::kViewAlpha | 0x8 | KvtHMesh::kViewClip;
-  if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
-  if (static_cast<int32_t>(colours->ColorSea) < 0) flags |= KvtHMesh::kViewClearSea;
-  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib(
-      mesh->RenderView(&r, static_cast<int>(pw), static_cast<int>(ph), *colours, flags, nullptr));
+  if (!colours) return;
+  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib;
+  if (mesh) {
+    unsigned flags = KvtHMesh::kViewAlpha | 0x8 | KvtHMesh::kViewClip;
+    if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
+    if (static_cast<int32_t>(colours->ColorSea) < 0) flags |= KvtHMesh::kViewClearSea;
+    dib.reset(mesh->RenderView(&r, static_cast<int>(pw), static_cast<int>(ph), *colours, flags, nullptr));
+  } else {
+    // Several meshes without a merged one, or network meshes: the whole project.
+    dib.reset(mgr->RenderDib(&r, nullptr, 0, 0, nullptr, 0));
+  }
   if (!dib) return;
 
   // The picture covers the rectangle the mesh snapped it to.

@@ -138,3 +138,21 @@ TEST(HeightMeshDrawer, CodesOfTheNetworkAndTheCellLabelsAreRegisteredWithIt) {
   EXPECT_TRUE(painter.Drawers().Has(PaintOp::kTin));
   EXPECT_TRUE(painter.Drawers().Has(PaintOp::kHeightMeshValues));
 }
+
+TEST(HeightMeshDrawer, SeveralMeshesWithoutAMergedOneAreDrawnAsOneProject) {
+  MeshScene s;
+  // A second mesh of 5-unit cells over (60, 20)-(80, 40), beside the first.
+  auto* second = new KvtHMesh;
+  const float h[16] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+  ASSERT_TRUE(second->Create(1, _FRECT(60, 20, 80, 40), 0.01, 1, h, 4, 4, nullptr));
+  second->SetKeiUtmZone(9, 0);
+  ASSERT_TRUE(s.mgr->AddMesh(second));
+  s.mgr->UpdateFrame();
+  ASSERT_EQ(s.mgr->GetCurrentMesh(), nullptr);
+  s.Draw();
+  const HColorMap& map = *s.mgr->GetColorMap(0);
+  EXPECT_EQ(s.CellPixel(1, 0), map.GetBandColor(1));  // 15 m in the first mesh
+  EXPECT_EQ(s.CellPixel(2, 1), map.GetBandColor(6));  // 65 m
+  EXPECT_EQ(s.picture.Pixel(70, 70), map.GetBandColor(0));  // the second mesh, 5 m
+  EXPECT_EQ(s.picture.Pixel(10, 50), kWhite);  // outside both
+}

@@ -1,0 +1,118 @@
+// A mesh drawn into the picture of a project view: the visible part of the
+// mesh is sampled at no more than one sample a pixel (plus a border sample
+// on each side), each sample's colour fills its run of pixels in a 32-bit
+// working picture whose fourth byte says whether the pixel is copied, and
+// the working picture is copied into the view over what is already there.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "elev/HColorMap.h"
+#include "elev/HMeshRelief.h"
+#include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshRender.h"
+#include "util/HxProgress.h"
+
+namespace {
+
+struct DibFree {
+  void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
+};
+
+void Channels(COLORREF c, uint8_t* red, uint8_t* green, uint8_t* blue) {
+  *red = c & 0xFF, *green = (c >> 8) & 0xFF, *blue = (c >> 16) & 0xFF;
+}
+
+// 1 when the mask holds 0 at the sample and its eight neighbours (the first
+// and last rows and columns reading their own row or column where one is missing).
+bool MaskedOut(const uint8_t* mask, int cols, int rows, int i, int j) {
+  const int i0 = i > 0 ? i - 1 : i, i1 = i < rows - 1 ? i + 1 : i;
+  const int j0 = j > 0 ? j - 1 : j, j1 = j < cols - 1 ? j + 1 : j;
+  for (int r = i0; r <= i1; ++r)
+    for (int c = j0; c <= j1; ++c)
+      if (mask[static_cast<size_t>(r) * cols + c]) return false;
+  return true;
+}
+
+}  // namespace
+
+int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
+                         const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval,
+                         const uint8_t* mask, int maskCols, int maskRows, HxProgress* progress) {
+  static_cast<void>(camera), static_cast<void>(project);
+  if (!dib || dib->biBitCount != 24 || !HasCells()) return 0;
+  const int DW = dib->biWidth, DH = std::abs(dib->biHeight);
+  const double bw = box.x2 - box.x1, bh = box.y2 - box.y1;
+  if (!(bw > 0) || !(bh > 0) || DW <= 0 || DH <= 0) return 0;
+  // The visible part of the view, and of the mesh as fractions of its extent.
+  const double vx1 = std::max(box.x1, 0.0), vy1 = std::max(box.y1, 0.0);
+  const double vx2 = std::min(box.x2, 1.0), vy2 = std::min(box.y2, 1.0);
+  const double mx1 = (vx1 - box.x1) / bw, mx2 = (vx2 - box.x1) / bw;
+  const double my1 = (vy1 - box.y1) / bh, my2 = (vy2 - box.y1) / bh;
+  const int px1 = static_cast<int>(std::floor(vx1 * DW)), py1 = static_cast<int>(std::floor(vy1 * DH));
+  const int px2 = static_cast<int>(std::floor(vx2 * DW)), py2 = static_cast<int>(std::floor(vy2 * DH));
+  const int w = px2 - px1, h = py2 - py1;
+  if (w <= 0 || h <= 0) return 0;
+  const int W = m_nWidth, H = m_nHeight;
+  const int c1 = std::max(static_cast<int>(std::floor(mx1 * W)), 0);
+  const int c2 = std::min(static_cast<int>(std::floor(mx2 * W)), W - 1);
+  const int r1 = std::max(static_cast<int>(std::floor(my1 * H)), 0);
+  const int r2 = std::min(static_cast<int>(std::floor(my2 * H)), H - 1);
+  int cols, rows;
+  if (mask) {
+    cols = maskCols, rows = maskRows;
+  } else {
+    cols = std::min(w, c2 - c1 + 1), rows = std::min(h, r2 - r1 + 1);
+    if (cols <= 1) cols = 2;
+    if (rows <= 1) rows = 2;
+    cols += 2, rows += 2;
+  }
+  if (cols < 3 || rows < 3) return 0;
+  const bool denseX = w < c2 - c1 + 1, denseY = h < r2 - r1 + 1;
+  const double cx1 = mx1 * W, cx2 = mx2 * W, cy1 = my1 * H, cy2 = my2 * H;
+  if (std::fabs(cx1 - cx2) < 0.001 || std::fabs(cy1 - cy2) < 0.001) return 0;
+
+  HMeshRenderBlock block;
+  RenderRows(cols, rows, neighbours, _LRECT(c1, r1, c2, r2), &block, mx1, my1, mx2, my2);
+  double* heights = block.heights.get();
+  const uint8_t* flags = block.flags.get();
+  if (interval > 0)
+    for (size_t k = 0; k < static_cast<size_t>(cols) * rows; ++k)
+      if (flags[k] == kHMeshFlagHeight) heights[k] = std::floor(heights[k] / interval) * interval;
+
+  std::unique_ptr<BITMAPINFOHEADER, DibFree> work(HMeshNewDib(w, h, 32, 0xFF));
+  if (!work) return 0;
+  uint8_t* bits = HMeshDibBits(work.get());
+  const int stride = static_cast<int>(HMeshDibStride(w, 32));
+  const double sx = denseX ? static_cast<double>(w) / (cols - 2) : w / (cx2 - cx1);
+  const double ox = denseX ? 0.0 : cx1 - c1;
+  const double sy = denseY ? static_cast<double>(h) / (rows - 2) : h / (cy2 - cy1);
+  const double oy = denseY ? 0.0 : cy1 - r1;
+  const int total = rows - 1;
+  int counter = 0;
+  for (int i = 1; i <= rows - 2; ++i) {
+    if (progress) progress->Step(++counter, total);
+    const int y0 = static_cast<int>((i - 1 - oy) * sy);
+    const int yEnd = i == rows - 2 ? h : static_cast<int>((i - oy) * sy);
+    for (int j = 1; j <= cols - 2; ++j) {
+      const int x0 = static_cast<int>((j - 1 - ox) * sx);
+      const int xEnd = j == cols - 2 ? w : static_cast<int>((j - ox) * sx);
+      if (xEnd <= x0 || yEnd <= y0) continue;
+      const size_t at = static_cast<size_t>(i) * cols + j;
+      uint8_t red, green, blue, skip = 0;
+      if (flags[at] == kHMeshFlagHeight) {
+        colours.GetColor(heights[at], &red, &green, &blue);
+      } else {
+        const COLORREF c = flags[at] == kHMeshFlagNoData ? colours.ColorSea : colours.ColorNone;
+        Channels(c, &red, &green, &blue);
+        skip = (c & 0x80000000u) ? 1 : 0;
+      }
+      if (mask && MaskedOut(mask, cols, rows, i, j)) red >>= 1, green >>= 1, blue >>= 1;
+      for (int y = y0; y < yEnd; ++y) FillSpan32(bits, stride, w, h, x0, xEnd - 1, y, red, green, blue, skip);
+    }
+  }
+  // Working rows are bottom first; the copy counts rows from the top.
+  BlitMasked32To24(dib, px1, DH - py1 - h, w, h, work.get(), 0, 0);
+  return 1;
+}
