@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
+#include <vector>
 
+#include "elev/H3DCamera.h"
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
 #include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHMeshRender.h"
 #include "util/HxProgress.h"
 
@@ -35,12 +39,59 @@ bool MaskedOut(const uint8_t* mask, int cols, int rows, int i, int j) {
   return true;
 }
 
+constexpr uint16_t kNoShade = 0xFFFF;
+constexpr double kDegree = std::numbers::pi / 180;
+
+// The shade of every sample whose triangle to the north and north-east is
+// valid (x, y in the project's metric frame), gaps at the borders filled
+// from the rows and columns the renderer names.
+std::vector<uint16_t> ShadeMap(const H3DCamera& camera, const double* h, const uint8_t* flags, int cols, int rows,
+                               double Xa, double Xb, double Ya, double Yb, HxProgress* progress, int* counter,
+                               int total) {
+  std::vector<uint16_t> shade(static_cast<size_t>(cols) * rows, kNoShade);
+  std::vector<double> x(static_cast<size_t>(cols) + 1), y(static_cast<size_t>(rows) + 1);
+  for (int j = 0; j <= cols; ++j) x[j] = static_cast<double>(j) / cols * (Xb - Xa) + Xa;
+  for (int i = 0; i <= rows; ++i) y[i] = static_cast<double>(i) / rows * (Yb - Ya) + Ya;
+  auto at = [cols](int i, int j) { return static_cast<size_t>(i) * cols + j; };
+  for (int i = 0; i <= rows - 2; ++i) {
+    if (progress) progress->Step(++*counter, total);
+    for (int j = 0; j <= cols - 2; ++j) {
+      if (flags[at(i, j)] != kHMeshFlagHeight || flags[at(i + 1, j)] != kHMeshFlagHeight ||
+          flags[at(i + 1, j + 1)] != kHMeshFlagHeight)
+        continue;
+      _FPOINT n;
+      camera.Normal3(x[j], y[i], h[at(i, j)], x[j], y[i + 1], h[at(i + 1, j)], x[j + 1], y[i + 1],
+                     h[at(i + 1, j + 1)], &n);
+      shade[at(i, j)] = static_cast<uint16_t>(camera.Shade(n));
+    }
+  }
+  auto fill = [&](int i, int j, int fi, int fj) {
+    if (fi < 0 || fj < 0 || fi >= rows || fj >= cols) return;
+    if (shade[at(i, j)] == kNoShade) shade[at(i, j)] = shade[at(fi, fj)];
+  };
+  for (int j = 0; j <= cols - 2; ++j) fill(0, j, 2, j), fill(rows - 2, j, rows - 3, j);
+  for (int i = 0; i <= rows - 2; ++i) fill(i, 0, i, 2), fill(i, cols - 2, i, cols - 4);
+  return shade;
+}
+
+// The shade of sample (i, j), else of the first neighbour that has one; kNoShade for none.
+uint16_t ShadeAt(const std::vector<uint16_t>& shade, int cols, int rows, int i, int j) {
+  static constexpr int kOrder[9][2] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {-1, -1}, {-1, 1}, {1, 0}, {1, -1}, {1, 1}};
+  for (const auto& d : kOrder) {
+    const int r = i + d[0], c = j + d[1];
+    if (d[0] == 0 && d[1] == 1 && j >= cols - 1) continue;
+    if (r < 0 || c < 0 || r >= rows || c >= cols) continue;
+    const uint16_t s = shade[static_cast<size_t>(r) * cols + c];
+    if (s != kNoShade) return s;
+  }
+  return kNoShade;
+}
+
 }  // namespace
 
 int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                          const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval,
                          const uint8_t* mask, int maskCols, int maskRows, HxProgress* progress) {
-  static_cast<void>(camera), static_cast<void>(project);
   if (!dib || dib->biBitCount != 24 || !HasCells()) return 0;
   const int DW = dib->biWidth, DH = std::abs(dib->biHeight);
   const double bw = box.x2 - box.x1, bh = box.y2 - box.y1;
@@ -81,6 +132,21 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
     for (size_t k = 0; k < static_cast<size_t>(cols) * rows; ++k)
       if (flags[k] == kHMeshFlagHeight) heights[k] = std::floor(heights[k] / interval) * interval;
 
+  // Hill shading, from the colour map's light, in the project's metric frame.
+  int counter = 0;
+  const int total = camera ? 2 * rows - 2 : rows - 1;
+  std::vector<uint16_t> shade;
+  if (camera) {
+    camera->SetLighting(-colours.LightElevation * kDegree, std::numbers::pi + colours.LightAzimuth * kDegree,
+                        colours.ShadowLevel, colours.ScatterLevel, 1.0, 0);
+    _FRECT L = m_Extent;
+    if (project) project->RectToLocal(m_Extent, &L);
+    const double Xa = (1 - mx1) * L.x1 + mx1 * L.x2, Xb = (1 - mx2) * L.x1 + mx2 * L.x2;
+    const double Ya = (1 - my1) * L.y1 + my1 * L.y2, Yb = (1 - my2) * L.y1 + my2 * L.y2;
+    shade = ShadeMap(*camera, heights, flags, cols, rows, Xa, Xb, Ya, Yb, progress, &counter, total);
+  }
+  const bool shading = !shade.empty() && interval < 1;
+
   std::unique_ptr<BITMAPINFOHEADER, DibFree> work(HMeshNewDib(w, h, 32, 0xFF));
   if (!work) return 0;
   uint8_t* bits = HMeshDibBits(work.get());
@@ -89,8 +155,6 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
   const double ox = denseX ? 0.0 : cx1 - c1;
   const double sy = denseY ? static_cast<double>(h) / (rows - 2) : h / (cy2 - cy1);
   const double oy = denseY ? 0.0 : cy1 - r1;
-  const int total = rows - 1;
-  int counter = 0;
   for (int i = 1; i <= rows - 2; ++i) {
     if (progress) progress->Step(++counter, total);
     const int y0 = static_cast<int>((i - 1 - oy) * sy);
@@ -103,6 +167,16 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
       uint8_t red, green, blue, skip = 0;
       if (flags[at] == kHMeshFlagHeight) {
         colours.GetColor(heights[at], &red, &green, &blue);
+        if (shading && heights[at] >= colours.ShadowCutHeight) {
+          const uint16_t v = ShadeAt(shade, cols, rows, i, j);
+          if (v == kNoShade) {
+            Channels(colours.ColorNone, &red, &green, &blue);
+            skip = (colours.ColorNone & 0x80000000u) ? 1 : 0;
+          } else {
+            red = static_cast<uint8_t>(red * v / 255), green = static_cast<uint8_t>(green * v / 255);
+            blue = static_cast<uint8_t>(blue * v / 255);
+          }
+        }
       } else {
         const COLORREF c = flags[at] == kHMeshFlagNoData ? colours.ColorSea : colours.ColorNone;
         Channels(c, &red, &green, &blue);

@@ -222,7 +222,10 @@ public:
   // cells in its sea colour, absent cells in its "none" colour; a colour with
   // bit 31 leaves the view's pixels as they were. With a mask of maskCols x
   // maskRows samples, samples whose 3 x 3 neighbourhood is all 0 are halved.
-  // The camera's hill shading and the terrace edges are not drawn yet.
+  // With a camera (its view kept, its light set from the colour map) and an
+  // interval below 1, heights from ShadowCutHeight up are hill-shaded; a
+  // sample without a shade of its own or its neighbours' takes the "none"
+  // colour. Terrace edges are not drawn yet.
   // 1 when it drew, 0 when nothing of the mesh is visible.
   int DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                  const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, const uint8_t* mask,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "elev/H3DCamera.h"
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
 #include "elev/KvtHMesh.h"
@@ -193,8 +194,13 @@ int KvtHMeshMgr::DrawView(BITMAPINFOHEADER* dib, const _FRECT* view, HColorMap* 
   adapter.m_nParts = GetCurrentMesh() ? 1 : m_nMesh + static_cast<int>(m_vNetMesh.size());
   adapter.m_iPart = 0;
   HxProgress* report = progress ? &adapter : nullptr;
-  // The relief's shading comes with the camera; the default one is not made here yet.
-  static_cast<void>(givenMode);
+  // Relief and slope without a camera of the caller's get the default one
+  // (a negative mode draws the relief unshaded).
+  std::unique_ptr<H3DCamera> own;
+  if (!camera && (givenMode == 0 || givenMode == 1)) {
+    own = std::make_unique<H3DCamera>();
+    camera = own.get();
+  }
   KvtHMesh* S = GetCurrentMesh();
   std::unique_ptr<KvtHMesh> M;
   std::vector<std::unique_ptr<_HWMesh>> slots(m_vNetMesh.size());

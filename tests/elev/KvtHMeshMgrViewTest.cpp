@@ -115,7 +115,7 @@ TEST(HMeshView, AMeshOffTheZeroLatticeIsDrawnWithoutAShift) {
   // A coarser second mesh far away: no merged mesh, so the project path; the finer one sets the lattice.
   p.Add(MgrTestMesh(1, _FRECT(100, 100, 108, 108), 4, 4, 5));
   _FRECT view(0.5, 0.5, 4.5, 4.5);
-  Dib dib(p.mgr.RenderDib(&view, nullptr, 0, 0, nullptr, 0));
+  Dib dib(p.mgr.RenderDib(&view, nullptr, 0, 0, nullptr, -1));  // unshaded
   ASSERT_TRUE(dib);
   EXPECT_DOUBLE_EQ(view.x1, 0.5);
   EXPECT_DOUBLE_EQ(view.y1, 0.5);
@@ -138,7 +138,7 @@ TEST(HMeshView, TheFinerMeshWinsAndTheCoarserShowsThroughItsHoles) {
   HColorMap* map = p.mgr.GetColorMap(0);
   const COLORREF none = map->ColorNone;
   _FRECT view(0, 0, 8, 8);
-  Dib dib(p.mgr.RenderDib(&view, nullptr, 0, 0, nullptr, 0));
+  Dib dib(p.mgr.RenderDib(&view, nullptr, 0, 0, nullptr, -1));
   ASSERT_TRUE(dib);
   ASSERT_EQ(dib->biWidth, 8 * 256);
   EXPECT_EQ(PixelAt(dib.get(), 128, 128), ColourOf(*map, 200));
@@ -156,7 +156,7 @@ TEST(HMeshView, AbsentCellsInAnOpaqueNoneColourAndTransparentOnesShowTheBackgrou
     map->ColorNone = none;
     map->ColorTop = map->ColorBottom = RGB(1, 2, 3);
     Dib dib(HMeshNewDib(20, 20, 24, 0));
-    ASSERT_TRUE(p.mgr.DrawView(dib.get(), nullptr, nullptr, nullptr, 0, 0, nullptr));
+    ASSERT_TRUE(p.mgr.DrawView(dib.get(), nullptr, nullptr, nullptr, 0, -1, nullptr));
     EXPECT_EQ(PixelAt(dib.get(), 15, 15), (none & 0x80000000u) ? RGB(1, 2, 3) : none);
     EXPECT_EQ(PixelAt(dib.get(), 5, 5), ColourOf(*map, 50));
     EXPECT_EQ(map->ColorNone, none);
@@ -193,4 +193,20 @@ TEST(HMeshRelief, SpansAndTheMaskedCopyKeepToTheirBitmaps) {
   EXPECT_EQ(PixelAt(view.get(), 2, 0), RGB(1, 2, 3));
   EXPECT_EQ(PixelAt(view.get(), 5, 0), RGB(0x55, 0x55, 0x55));
   EXPECT_EQ(PixelAt(view.get(), 2, 1), RGB(0x55, 0x55, 0x55));
+}
+
+TEST(HMeshView, ReliefIsShadedByTheDefaultCameraAndAFlatAreaTakes213) {
+  ViewProject p;
+  p.Add(MgrTestMesh(1, _FRECT(0, 0, 8, 8), 8, 8, 300));
+  const HColorMap& map = *p.mgr.GetColorMap(0);
+  const COLORREF c = ColourOf(map, 300);
+  auto shaded = [](COLORREF c, int s) {
+    return RGB(GetRValue(c) * s / 255, GetGValue(c) * s / 255, GetBValue(c) * s / 255);
+  };
+  Dib dib(HMeshNewDib(16, 16, 24, 0));
+  ASSERT_TRUE(p.mgr.DrawView(dib.get(), nullptr, nullptr, nullptr, 0, 0, nullptr));
+  for (int y = 0; y < 16; y += 5)
+    for (int x = 0; x < 16; x += 5) EXPECT_EQ(PixelAt(dib.get(), x, y), shaded(c, 213)) << x << "," << y;
+  ASSERT_TRUE(p.mgr.DrawView(dib.get(), nullptr, nullptr, nullptr, 0, -1, nullptr));
+  EXPECT_EQ(PixelAt(dib.get(), 8, 8), c);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 #include "elev/HColorMap.h"
 #include "elev/KvtHMesh.h"
@@ -150,9 +151,18 @@ TEST(HeightMeshDrawer, SeveralMeshesWithoutAMergedOneAreDrawnAsOneProject) {
   s.mgr->UpdateFrame();
   ASSERT_EQ(s.mgr->GetCurrentMesh(), nullptr);
   s.Draw();
+  // The project picture is hill-shaded: a flat area takes 213 / 255 of its colour.
   const HColorMap& map = *s.mgr->GetColorMap(0);
-  EXPECT_EQ(s.CellPixel(1, 0), map.GetBandColor(1));  // 15 m in the first mesh
-  EXPECT_EQ(s.CellPixel(2, 1), map.GetBandColor(6));  // 65 m
-  EXPECT_EQ(s.picture.Pixel(70, 70), map.GetBandColor(0));  // the second mesh, 5 m
+  const COLORREF band0 = map.GetBandColor(0);
+  EXPECT_EQ(s.picture.Pixel(70, 70),
+            RGB(GetRValue(band0) * 213 / 255, GetGValue(band0) * 213 / 255, GetBValue(band0) * 213 / 255));
+  // The sloping first mesh: its band colours, darkened.
+  for (const auto& [col, row, band] : {std::tuple{1, 0, 1}, std::tuple{2, 1, 6}}) {
+    const COLORREF px = s.CellPixel(col, row), full = map.GetBandColor(band);
+    EXPECT_NE(px, kWhite);
+    EXPECT_LE(GetRValue(px), GetRValue(full));
+    EXPECT_LE(GetGValue(px), GetGValue(full));
+    EXPECT_GT(GetRValue(px) + GetGValue(px) + GetBValue(px), 0);
+  }
   EXPECT_EQ(s.picture.Pixel(10, 50), kWhite);  // outside both
 }
