@@ -7,6 +7,18 @@
 #include <cstdint>
 
 #include "platform/win/WinTypes.h"
+#include "util/HxRecords.h"
+
+// Where a mesh placed by `box` (its extent as fractions of the view) shows
+// in a view picture of DW x DH pixels: the visible part of the view (v), the
+// same part as fractions of the mesh (m), and its first pixel column and row.
+struct HMeshViewPart {
+  double vx1, vy1, vx2, vy2;
+  double mx1, mx2, my1, my2;
+  int px1, py1;
+};
+// False when the box is empty or the picture has no pixels.
+bool HMeshVisiblePart(const _FRECT& box, int DW, int DH, HMeshViewPart* out);
 
 // Pixels x1..x2 (inclusive) of memory row `row` of a 32-bit bitmap get the
 // bytes blue, green, red and `fourth`; the span is clipped to the bitmap and
@@ -32,3 +44,10 @@ inline uint8_t* HMeshDibBits(BITMAPINFOHEADER* dib) {
 inline const uint8_t* HMeshDibBits(const BITMAPINFOHEADER* dib) {
   return reinterpret_cast<const uint8_t*>(dib) + dib->biSize + dib->biClrUsed * 4;
 }
+
+class HColorMap;
+// The entry of a slope table for a slope in degrees: the first of the
+// colour map's entries whose height reaches it, counting only up to the
+// last entry of positive height (all of them when none is positive); the
+// last counted entry beyond them. -1 without entries.
+int HMeshSlopeEntry(const HColorMap& colours, double slope);

@@ -94,14 +94,9 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
                          const uint8_t* mask, int maskCols, int maskRows, HxProgress* progress) {
   if (!dib || dib->biBitCount != 24 || !HasCells()) return 0;
   const int DW = dib->biWidth, DH = std::abs(dib->biHeight);
-  const double bw = box.x2 - box.x1, bh = box.y2 - box.y1;
-  if (!(bw > 0) || !(bh > 0) || DW <= 0 || DH <= 0) return 0;
-  // The visible part of the view, and of the mesh as fractions of its extent.
-  const double vx1 = std::max(box.x1, 0.0), vy1 = std::max(box.y1, 0.0);
-  const double vx2 = std::min(box.x2, 1.0), vy2 = std::min(box.y2, 1.0);
-  const double mx1 = (vx1 - box.x1) / bw, mx2 = (vx2 - box.x1) / bw;
-  const double my1 = (vy1 - box.y1) / bh, my2 = (vy2 - box.y1) / bh;
-  const int px1 = static_cast<int>(std::floor(vx1 * DW)), py1 = static_cast<int>(std::floor(vy1 * DH));
+  HMeshViewPart part;
+  if (!HMeshVisiblePart(box, DW, DH, &part)) return 0;
+  const auto [vx1, vy1, vx2, vy2, mx1, mx2, my1, my2, px1, py1] = part;
   const int px2 = static_cast<int>(std::floor(vx2 * DW)), py2 = static_cast<int>(std::floor(vy2 * DH));
   const int w = px2 - px1, h = py2 - py1;
   if (w <= 0 || h <= 0) return 0;

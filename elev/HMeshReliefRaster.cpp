@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,4 +52,16 @@ BITMAPINFOHEADER* HMeshNewDib(int width, int height, int bits, uint8_t fill) {
   dib->biSizeImage = static_cast<DWORD>(size);
   std::memset(dib + 1, fill, size);
   return dib;
+}
+
+bool HMeshVisiblePart(const _FRECT& box, int DW, int DH, HMeshViewPart* out) {
+  const double bw = box.x2 - box.x1, bh = box.y2 - box.y1;
+  if (!(bw > 0) || !(bh > 0) || DW <= 0 || DH <= 0) return false;
+  HMeshViewPart& v = *out;
+  v.vx1 = std::max(box.x1, 0.0), v.vy1 = std::max(box.y1, 0.0);
+  v.vx2 = std::min(box.x2, 1.0), v.vy2 = std::min(box.y2, 1.0);
+  v.mx1 = (v.vx1 - box.x1) / bw, v.mx2 = (v.vx2 - box.x1) / bw;
+  v.my1 = (v.vy1 - box.y1) / bh, v.my2 = (v.vy2 - box.y1) / bh;
+  v.px1 = static_cast<int>(std::floor(v.vx1 * DW)), v.py1 = static_cast<int>(std::floor(v.vy1 * DH));
+  return true;
 }

@@ -230,6 +230,17 @@ public:
   int DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                  const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, const uint8_t* mask,
                  int maskCols, int maskRows, HxProgress* progress);
+  // The slope map of the whole mesh placed by `box` (HMeshSlopeDraw.cpp): the
+  // slope in degrees of each sample from the 3 x 3 window to its north-east,
+  // coloured as a value of the colour map or, with useTable, by the first of
+  // its entries whose height reaches the slope; hill-shaded with a camera and
+  // an interval below 1. Samples whose window is not all heights take the
+  // sea or "none" colour by their class. The samples are the cells
+  // themselves (the neighbour meshes are not read). Terrace edges are not
+  // drawn yet.
+  int DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
+                const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, int useTable,
+                HxProgress* progress);
 
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the

@@ -190,8 +190,9 @@ public:
   // Paints the project into the whole 24-bit DIB over the view (null: the
   // project's extent): the colour map's top-to-bottom gradient, then each
   // mesh (mode 0 colour relief, hill-shaded by the camera or, without one,
-  // the default camera; -1 the relief unshaded; modes 1 and 2, the slope
-  // maps, are not drawn yet; any other mode: the gradient alone). The ordinary meshes are drawn
+  // the default camera; -1 the relief unshaded; 1 the slope map shaded by
+  // the default camera, 2 the slope map coloured by the colour map's entries,
+  // unshaded; any other mode: the gradient alone). The ordinary meshes are drawn
   // as one view mesh when there is no current mesh, network meshes after
   // them. When the "none" colour is not transparent a second pass paints the
   // cells with data again over the first pass's no-data cells. 0 for a null DIB.

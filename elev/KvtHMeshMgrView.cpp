@@ -116,6 +116,7 @@ void DrawOne(KvtHMesh& mesh, BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera
              const KvtHMeshMgr& project, int interval, int mode, HxProgress* progress) {
   const MeshNeighbours none;
   if (mode == 0) mesh.DrawRelief(dib, box, camera, colours, none, &project, interval, nullptr, 0, 0, progress);
+  else mesh.DrawSlope(dib, box, camera, colours, none, &project, interval, mode == 2, progress);
 }
 
 }  // namespace

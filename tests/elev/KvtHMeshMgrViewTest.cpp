@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
@@ -209,4 +211,38 @@ TEST(HMeshView, ReliefIsShadedByTheDefaultCameraAndAFlatAreaTakes213) {
     for (int x = 0; x < 16; x += 5) EXPECT_EQ(PixelAt(dib.get(), x, y), shaded(c, 213)) << x << "," << y;
   ASSERT_TRUE(p.mgr.DrawView(dib.get(), nullptr, nullptr, nullptr, 0, -1, nullptr));
   EXPECT_EQ(PixelAt(dib.get(), 8, 8), c);
+}
+
+TEST(HMeshSlope, TableEntriesCountUpToTheLastPositiveHeight) {
+  HColorMap map;
+  const __HCOLORMAP stops[4] = {HColorMapEntry(0x0000FF, 10), HColorMapEntry(0x00FF00, 20),
+                                HColorMapEntry(0xFF0000, 0), HColorMapEntry(0xFFFFFF, 0)};
+  map.SetColorMap(stops, 4);
+  EXPECT_EQ(HMeshSlopeEntry(map, 5), 0);
+  EXPECT_EQ(HMeshSlopeEntry(map, 10), 0);
+  EXPECT_EQ(HMeshSlopeEntry(map, 15), 1);
+  EXPECT_EQ(HMeshSlopeEntry(map, 25), 1);  // beyond the counted entries: the last of them
+  HColorMap empty;
+  empty.SetColorMap(stops, 0);
+  EXPECT_EQ(HMeshSlopeEntry(empty, 25), -1);
+}
+
+TEST(HMeshSlope, APlaneTiltedBy30DegreesTakesTheEntryOf30AndItsBorderTheNoneColour) {
+  ViewProject p;
+  const int n = 12;
+  std::vector<int32_t> v(n * n);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c) v[r * n + c] = static_cast<int32_t>(std::lround(c * 10 * std::tan(std::numbers::pi / 6) * 1000));
+  auto mesh = MgrTestMeshOf(1, _FRECT(0, 0, n * 10, n * 10), n, n, v);
+  mesh->SetHeightFactor(0.001);
+  p.Add(std::move(mesh));
+  HColorMap* map = p.mgr.GetColorMap(0);
+  const __HCOLORMAP stops[2] = {HColorMapEntry(0x0000FF, 29.9), HColorMapEntry(0x00FF00, 30.1)};
+  map->SetColorMap(stops, 2);
+  map->ColorNone = 0x123456;
+  Dib dib(HMeshNewDib(120, 120, 24, 0));
+  ASSERT_TRUE(p.mgr.DrawView(dib.get(), nullptr, nullptr, nullptr, 0, 2, nullptr));
+  EXPECT_EQ(PixelAt(dib.get(), 60, 60), COLORREF{0x00FF00});
+  EXPECT_EQ(PixelAt(dib.get(), 30, 80), COLORREF{0x00FF00});
+  EXPECT_EQ(PixelAt(dib.get(), 115, 60), COLORREF{0x123456});  // the eastern border: no full window
 }
