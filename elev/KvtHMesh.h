@@ -205,14 +205,19 @@ public:
   // 0x2 alpha 0 where a cell is absent; 0x4 alpha 0 where it holds no data;
   // 0x100 no snapping of the rectangle to the cell grid; 0x200 the rectangle
   // cut to the extent.
-  enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewNoSnap = 0x100,
-                    kViewClip = 0x200 };
+  // 0x8 the shade of a cell averages its usable quadrants (else the first);
+  // 0x10 no hill shading.
+  enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewAverageShade = 0x8,
+                    kViewNoShade = 0x10, kViewNoSnap = 0x100, kViewClip = 0x200 };
   // The colour relief of the cells over the rectangle (snapped to the cell
   // grid and rewritten to the rectangle the picture covers), stretched to
   // width x height pixels (0 or less: one pixel a cell). A new packed DIB
   // released with free, or null when the rectangle misses the mesh.
   BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
                                 HxProgress* progress) const;
+  // The hill shade (0..255, 0xFFFF none) of the cols x rows cells from
+  // (c0, r0), each from the triangles of its quadrants inside the window.
+  std::vector<uint16_t> ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours, bool average) const;
 
   // ---- drawing into a project view (HMeshReliefDraw.cpp) ---------------------
   // The part of the mesh inside the view, placed by `box` (the extent as

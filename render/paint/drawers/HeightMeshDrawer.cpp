@@ -104,7 +104,7 @@ void DrawHeightMesh(const PaintDrawArgs& a) {
   if (!colours) return;
   std::unique_ptr<BITMAPINFOHEADER, DibFree> dib;
   if (mesh) {
-    unsigned flags = KvtHMesh::kViewAlpha | 0x8 | KvtHMesh::kViewClip;
+    unsigned flags = KvtHMesh::kViewAlpha | KvtHMesh::kViewAverageShade | KvtHMesh::kViewClip;
     if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
     if (static_cast<int32_t>(colours->ColorSea) < 0) flags |= KvtHMesh::kViewClearSea;
     dib.reset(mesh->RenderView(&r, static_cast<int>(pw), static_cast<int>(ph), *colours, flags, nullptr));

@@ -43,6 +43,7 @@ struct MeshScene {
     map->SetExMode(1);
     map->ColorSea = 0x123456;
     map->ColorNone = 0x80FFFF80;  // transparent
+    map->ShadowLevel = 1.0;       // an ambient share of 1: no hill shading, the band colours as they are
     project.project.SetHMeshMgr(mgr);
     HxConfSetTarget(u"@None");
     EXPECT_TRUE(AttachUnitView(painter, picture, project.project));
@@ -63,7 +64,10 @@ TEST(HeightMeshDrawer, CellsTakeTheirBandColourAtTheirPlace) {
     for (int col = 0; col < 4; ++col) {
       const float h = s.heights[row * 4 + col];
       COLORREF want;
-      if (h == -99998) want = kWhite;  // absent and transparent: the paper shows
+      // Cells (3, 2) and (2, 3) have no quadrant of two valid neighbours (the
+      // absent cell (2, 2) takes part in each), so no shade: the "none" colour.
+      const bool unshaded = (col == 3 && row == 2) || (col == 2 && row == 3);
+      if (h == -99998 || unshaded) want = kWhite;  // absent and transparent: the paper shows
       else if (h == -99999) want = 0x123456;
       else want = s.mgr->GetColorMap(0)->GetBandColor(static_cast<int>(h / 10));
       EXPECT_EQ(s.CellPixel(col, row), want) << col << "," << row;
@@ -150,6 +154,7 @@ TEST(HeightMeshDrawer, SeveralMeshesWithoutAMergedOneAreDrawnAsOneProject) {
   ASSERT_TRUE(s.mgr->AddMesh(second));
   s.mgr->UpdateFrame();
   ASSERT_EQ(s.mgr->GetCurrentMesh(), nullptr);
+  s.mgr->GetColorMap(0)->ShadowLevel = 0.7;  // the default ambient share
   s.Draw();
   // The project picture is hill-shaded: a flat area takes 213 / 255 of its colour.
   const HColorMap& map = *s.mgr->GetColorMap(0);
@@ -165,4 +170,18 @@ TEST(HeightMeshDrawer, SeveralMeshesWithoutAMergedOneAreDrawnAsOneProject) {
     EXPECT_GT(GetRValue(px) + GetGValue(px) + GetBValue(px), 0);
   }
   EXPECT_EQ(s.picture.Pixel(10, 50), kWhite);  // outside both
+}
+
+TEST(HeightMeshDrawer, TheCurrentMeshIsHillShadedAndAFlatAreaTakes213) {
+  MeshScene s;
+  HColorMap* map = s.mgr->GetColorMap(0);
+  map->ShadowLevel = 0.7;
+  KvtHMesh* mesh = s.mgr->GetCurrentMesh();
+  ASSERT_NE(mesh, nullptr);
+  for (int k = 0; k < 16; ++k) mesh->GetData()[k] = 500;  // 5 m everywhere
+  s.Draw();
+  const COLORREF band = map->GetBandColor(0);
+  const COLORREF flat = RGB(GetRValue(band) * 213 / 255, GetGValue(band) * 213 / 255, GetBValue(band) * 213 / 255);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(s.CellPixel(col, row), flat) << col << "," << row;
 }
