@@ -215,6 +215,17 @@ public:
   std::unique_ptr<KvtHMeshBuffer> GetBuffer(_FRECT* rect, int flags, HxProgress* progress);
   // The buffer's set cells back into the meshes; 1 when a mesh took cells.
   int PutBuffer(const KvtHMeshBuffer* buffer);
+  // GetBuffer over the bounds of the polygon (closed implicitly; the
+  // rectangle is written), every cell whose centre lies outside the polygon
+  // set to kHMeshNotSet (a centre on an edge or a vertex is inside). A
+  // progress object that asks to stop gets the buffer masked so far.
+  std::unique_ptr<KvtHMeshBuffer> GetBufferInPolygon(const HxArray<_FPOINT>& polygon, _FRECT* rect,
+                                                     HxProgress* progress);
+  // The rectangle of the camera's view plane that a bird's-eye picture of the
+  // project covers: around the projected target when the camera has a view
+  // distance, else the bounds of the projected corners of the extent (local
+  // metric frame) at the lowest and highest heights. 0 without meshes.
+  int GetBirdsEyeBounds(const H3DCamera& camera, _FRECT* rect) const;
 
   // ---- undo ------------------------------------------------------------------------------
   // Up to count steps undone (redone); the number done.

@@ -10,11 +10,14 @@
 #include <numbers>
 
 #include "elev/HColorMap.h"
+#include "elev/H3DCamera.h"
 #include "elev/HMeshRelief.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
+#include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHMeshRender.h"
 #include "tests/elev/HMeshMgrTestKit.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -245,4 +248,51 @@ TEST(HMeshSlope, APlaneTiltedBy30DegreesTakesTheEntryOf30AndItsBorderTheNoneColo
   EXPECT_EQ(PixelAt(dib.get(), 60, 60), COLORREF{0x00FF00});
   EXPECT_EQ(PixelAt(dib.get(), 30, 80), COLORREF{0x00FF00});
   EXPECT_EQ(PixelAt(dib.get(), 115, 60), COLORREF{0x123456});  // the eastern border: no full window
+}
+
+TEST(HMeshBuffers, APolygonBufferBlanksTheCellsOutsideAndKeepsBoundaryCentres) {
+  ViewProject p;
+  p.Add(MgrTestMesh(1, _FRECT(0, 0, 10, 10), 10, 10, 42));
+  // A triangle whose hypotenuse runs through cell centres (x + y = 10 at (4.5, 5.5)).
+  HxArray<_FPOINT> triangle;
+  triangle.Add(_FPOINT(0, 0, 0));
+  triangle.Add(_FPOINT(10, 0, 0));
+  triangle.Add(_FPOINT(0, 10, 0));
+  _FRECT rect;
+  std::unique_ptr<KvtHMeshBuffer> b = p.mgr.GetBufferInPolygon(triangle, &rect, nullptr);
+  ASSERT_TRUE(b);
+  // The buffer range takes in one cell more than fit (its rule without alignment).
+  ASSERT_EQ(b->m_nWidth, 11);
+  ASSERT_EQ(b->m_nHeight, 11);
+  EXPECT_DOUBLE_EQ(rect.x1, 0);
+  EXPECT_DOUBLE_EQ(rect.x2, 11);
+  auto cell = [&](int col, int row) { return b->m_pCells[static_cast<size_t>(row) * 11 + col]; };
+  EXPECT_EQ(cell(0, 0), 42);
+  EXPECT_EQ(cell(4, 5), 42);  // centre (4.5, 5.5) on the hypotenuse: inside
+  EXPECT_EQ(cell(5, 5), kHMeshNotSet);
+  EXPECT_EQ(cell(9, 9), kHMeshNotSet);
+  EXPECT_EQ(cell(9, 0), 42);
+  HxArray<_FPOINT> none;
+  EXPECT_FALSE(p.mgr.GetBufferInPolygon(none, &rect, nullptr));
+}
+
+TEST(HMeshBirdsEye, BoundsOfTheProjectedBoxOrAroundTheTarget) {
+  ViewProject p;
+  p.Add(MgrTestMesh(1, _FRECT(0, 0, 100, 50), 10, 5, 20));
+  HxConfSetTarget(u"@None");
+  H3DCamera cam;
+  cam.SetView(0, std::numbers::pi / 2, 0, _FPOINT(0, 0, 0), 0.1, 0.1, 2.0, 1.0);
+  _FRECT r;
+  ASSERT_EQ(p.mgr.GetBirdsEyeBounds(cam, &r), 1);
+  // Straight down: x as it is, y turned over (north is up, y = -north).
+  EXPECT_NEAR(r.x1, 0, 1e-9);
+  EXPECT_NEAR(r.x2, 100, 1e-9);
+  EXPECT_NEAR(r.y1, -50, 1e-9);
+  EXPECT_NEAR(r.y2, 0, 1e-9);
+  cam.SetView(1000, std::numbers::pi / 2, 0, _FPOINT(10, 20, 0), 0.25, 0.5, 2.0, 1.0);
+  ASSERT_EQ(p.mgr.GetBirdsEyeBounds(cam, &r), 1);
+  EXPECT_NEAR(r.x2 - r.x1, 2 * 1000 * std::tan(0.25), 1e-6);
+  EXPECT_NEAR(r.y2 - r.y1, 2 * 1000 * std::tan(0.5), 1e-6);
+  KvtHMeshMgr empty;
+  EXPECT_EQ(empty.GetBirdsEyeBounds(cam, &r), 0);
 }
