@@ -296,3 +296,21 @@ TEST(HMeshBirdsEye, BoundsOfTheProjectedBoxOrAroundTheTarget) {
   KvtHMeshMgr empty;
   EXPECT_EQ(empty.GetBirdsEyeBounds(cam, &r), 0);
 }
+
+TEST(HMeshBirdsEye, WithACameraTheFarMeshesComeFirst) {
+  ViewProject p;
+  // Two meshes of one cell size, one south and one north; a camera in the
+  // south looking north (direction 180 degrees, the bird's-eye default; elevation 30 degrees).
+  p.Add(MgrTestMesh(1, _FRECT(0, 0, 10, 10), 10, 10, 0));
+  p.Add(MgrTestMesh(1, _FRECT(0, 100, 10, 110), 10, 10, 0));
+  HxConfSetTarget(u"@None");
+  H3DCamera cam;
+  cam.SetView(0, std::numbers::pi / 6, std::numbers::pi, _FPOINT(5, 55, 0), 0.1, 0.1, 2.0, 1.0);
+  ASSERT_EQ(p.mgr.SortMeshes(&cam), 1);
+  EXPECT_DOUBLE_EQ(p.mgr.GetMesh(0)->Extent().y1, 100);  // the far (northern) one first
+  ASSERT_EQ(p.mgr.SortMeshes(nullptr), 1);
+  EXPECT_DOUBLE_EQ(p.mgr.GetMesh(0)->Extent().y1, 100);  // without a camera the list order stands
+  cam.SetView(0, std::numbers::pi / 6, 0, _FPOINT(5, 55, 0), 0.1, 0.1, 2.0, 1.0);  // from the north
+  ASSERT_EQ(p.mgr.SortMeshes(&cam), 1);
+  EXPECT_DOUBLE_EQ(p.mgr.GetMesh(0)->Extent().y1, 0);
+}
