@@ -1,5 +1,6 @@
 // Elevation pictures: the hill-shaded relief of a 4096 x 4096 grid drawn to
-// a 1024 x 768 picture and at one pixel a cell, beside gdaldem hillshade of
+// a 1024 x 768 picture and at one pixel a cell (the painter's picture of the
+// current mesh, and the project view picture), beside gdaldem hillshade of
 // the same grid written as a GeoTIFF (the program's run, started and waited
 // for, timed as a whole); and the picture of a project of 16 meshes without
 // a merged mesh.
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "bench/BenchTools.h"
+#include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
@@ -72,6 +74,21 @@ void DrawRelief(benchmark::State& state, int w, int h) {
   state.counters["cells"] = 4096.0 * 4096.0;
 }
 
+// The painter's picture of the current mesh: nearest cell per pixel, hill-shaded.
+void MeshPicture(benchmark::State& state, int w, int h) {
+  BigGrid& g = Grid();
+  KvtHMesh* mesh = g.mgr.GetMesh(0);
+  HColorMap* map = g.mgr.GetColorMap(0);
+  for (auto _ : state) {
+    _FRECT r(0, 0, 40960, 40960);
+    std::unique_ptr<BITMAPINFOHEADER, DibFree> dib(mesh->RenderView(
+        &r, w, h, *map, KvtHMesh::kViewAlpha | KvtHMesh::kViewAverageShade | KvtHMesh::kViewClip, nullptr));
+    benchmark::DoNotOptimize(dib.get());
+  }
+}
+
+void BM_MeshPicture4096To1024x768(benchmark::State& state) { MeshPicture(state, 1024, 768); }
+void BM_MeshPicture4096OneToOne(benchmark::State& state) { MeshPicture(state, 0, 0); }
 void BM_Relief4096To1024x768(benchmark::State& state) { DrawRelief(state, 1024, 768); }
 void BM_Relief4096OneToOne(benchmark::State& state) { DrawRelief(state, 4096, 4096); }
 
@@ -105,6 +122,8 @@ void BM_RenderDib16Meshes(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_MeshPicture4096To1024x768)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshPicture4096OneToOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Relief4096To1024x768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relief4096OneToOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GdaldemHillshade4096)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -216,8 +216,12 @@ public:
   BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
                                 HxProgress* progress) const;
   // The hill shade (0..255, 0xFFFF none) of the cols x rows cells from
-  // (c0, r0), each from the triangles of its quadrants inside the window.
-  std::vector<uint16_t> ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours, bool average) const;
+  // (c0, r0), each from the triangles of its quadrants inside the window;
+  // with the lists (one byte per row and column, null: all) only the cells
+  // of listed rows and columns.
+  std::vector<uint16_t> ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours, bool average,
+                                    const std::vector<uint8_t>* rowsUsed = nullptr,
+                                    const std::vector<uint8_t>* colsUsed = nullptr) const;
 
   // ---- drawing into a project view (HMeshReliefDraw.cpp) ---------------------
   // The part of the mesh inside the view, placed by `box` (the extent as

@@ -41,9 +41,11 @@ constexpr uint16_t kNoShade = 0xFFFF;
 // The shade of every cell of the window of cols x rows cells from (c0, r0),
 // from the triangles of its quadrants inside the window (the first usable
 // one, or with average the mean of all usable ones), lit from the colour
-// map's light; kNoShade where no quadrant can be used.
+// map's light; kNoShade where no quadrant can be used. With the row and
+// column lists only the cells of a listed row and a listed column are shaded.
 std::vector<uint16_t> KvtHMesh::ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours,
-                                            bool average) const {
+                                            bool average, const std::vector<uint8_t>* rowsUsed,
+                                            const std::vector<uint8_t>* colsUsed) const {
   std::vector<uint16_t> shade(static_cast<size_t>(cols) * rows, kNoShade);
   H3DCamera camera;
   const double deg = std::numbers::pi / 180;
@@ -67,8 +69,10 @@ std::vector<uint16_t> KvtHMesh::ShadeWindow(int c0, int r0, int cols, int rows, 
     return ClassOf(Cell(c, r), m_fHeightFactor, z) == 1;
   };
   static constexpr int kQuadrants[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (int i = 0; i < rows; ++i)
+  for (int i = 0; i < rows; ++i) {
+    if (rowsUsed && !(*rowsUsed)[static_cast<size_t>(i)]) continue;
     for (int j = 0; j < cols; ++j) {
+      if (colsUsed && !(*colsUsed)[static_cast<size_t>(j)]) continue;
       double z;
       if (!height(j, i, &z)) continue;
       uint16_t& out = shade[static_cast<size_t>(i) * cols + j];
@@ -94,6 +98,7 @@ std::vector<uint16_t> KvtHMesh::ShadeWindow(int c0, int r0, int cols, int rows, 
       }
       if (used > 0) out = static_cast<uint16_t>(camera.Shade(_FPOINT(sum.x / used, sum.y / used, sum.z / used)));
     }
+  }
   return shade;
 }
 
@@ -139,9 +144,14 @@ BITMAPINFOHEADER* KvtHMesh::RenderView(_FRECT* rect, int width, int height, cons
   // The window's first cell in the mesh.
   const double c0 = std::floor((r.x1 - e.x1) / cellW + 0.5), r0 = std::floor((r.y1 - e.y1) / cellH + 0.5);
   std::vector<uint16_t> shade;
-  if (!(flags & kViewNoShade) && cols * rows <= 4.0 * kMaxSide * kMaxSide)
+  if (!(flags & kViewNoShade) && cols * rows <= 4.0 * kMaxSide * kMaxSide) {
+    // Only the cells the pixels take are shaded.
+    std::vector<uint8_t> rowsUsed(static_cast<size_t>(rows), 0), colsUsed(static_cast<size_t>(cols), 0);
+    for (int py = 0; py < h; ++py) rowsUsed[static_cast<size_t>(std::floor((py + 0.5) * rows / h))] = 1;
+    for (int px = 0; px < w; ++px) colsUsed[static_cast<size_t>(std::floor((px + 0.5) * cols / w))] = 1;
     shade = ShadeWindow(static_cast<int>(c0), static_cast<int>(r0), static_cast<int>(cols), static_cast<int>(rows),
-                        colours, (flags & kViewAverageShade) != 0);
+                        colours, (flags & kViewAverageShade) != 0, &rowsUsed, &colsUsed);
+  }
   for (int py = 0; py < h; ++py) {
     const double wrow = std::floor((py + 0.5) * rows / h), row = r0 + wrow;
     uint8_t* out = bits0 + stride * py;

@@ -51,7 +51,11 @@ std::u16string HeightMeshValueText(int32_t value, double heightFactor, bool with
 std::u16string HeightMeshRecordText(KvtDb& table, int record, const std::vector<int>& fields) {
   if (fields.empty()) return HxFormat(u"[%d]", table.GetInt(0, record));
   std::u16string text;
-  for (int f : fields) text += u"[" + table.GetTextString(f, record) + u"]";
+  for (int f : fields) {
+    text += u'[';
+    text += table.GetTextString(f, record);
+    text += u']';
+  }
   return text;
 }
 
