@@ -32,6 +32,8 @@ struct HMeshContoursDelete {
 };
 struct HMeshRenderBlock;
 struct MeshNeighbours;
+class H3DCamera;
+class KvtHMeshMgr;
 
 // Cell markers: no cell there, and a cell without a valid height. Every value
 // from 0xF0000000 to 0xF000000F counts as a marker.
@@ -203,14 +205,51 @@ public:
   // 0x2 alpha 0 where a cell is absent; 0x4 alpha 0 where it holds no data;
   // 0x100 no snapping of the rectangle to the cell grid; 0x200 the rectangle
   // cut to the extent.
-  enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewNoSnap = 0x100,
-                    kViewClip = 0x200 };
+  // 0x8 the shade of a cell averages its usable quadrants (else the first);
+  // 0x10 no hill shading.
+  enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewAverageShade = 0x8,
+                    kViewNoShade = 0x10, kViewNoSnap = 0x100, kViewClip = 0x200 };
   // The colour relief of the cells over the rectangle (snapped to the cell
   // grid and rewritten to the rectangle the picture covers), stretched to
   // width x height pixels (0 or less: one pixel a cell). A new packed DIB
   // released with free, or null when the rectangle misses the mesh.
   BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
                                 HxProgress* progress) const;
+  // The hill shade (0..255, 0xFFFF none) of the cols x rows cells from
+  // (c0, r0), each from the triangles of its quadrants inside the window;
+  // with the lists (one byte per row and column, null: all) only the cells
+  // of listed rows and columns.
+  std::vector<uint16_t> ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours, bool average,
+                                    const std::vector<uint8_t>* rowsUsed = nullptr,
+                                    const std::vector<uint8_t>* colsUsed = nullptr) const;
+
+  // ---- drawing into a project view (HMeshReliefDraw.cpp) ---------------------
+  // The part of the mesh inside the view, placed by `box` (the extent as
+  // fractions of the view, 0 the left or bottom edge, 1 the right or top),
+  // painted into the caller's 24-bit view DIB in colour relief: heights by
+  // the colour map (stepped by the interval when it is above 0), no-data
+  // cells in its sea colour, absent cells in its "none" colour; a colour with
+  // bit 31 leaves the view's pixels as they were. With a mask of maskCols x
+  // maskRows samples, samples whose 3 x 3 neighbourhood is all 0 are halved.
+  // With a camera (its view kept, its light set from the colour map) and an
+  // interval below 1, heights from ShadowCutHeight up are hill-shaded; a
+  // sample without a shade of its own or its neighbours' takes the "none"
+  // colour. Terrace edges are not drawn yet.
+  // 1 when it drew, 0 when nothing of the mesh is visible.
+  int DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
+                 const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, const uint8_t* mask,
+                 int maskCols, int maskRows, HxProgress* progress);
+  // The slope map of the whole mesh placed by `box` (HMeshSlopeDraw.cpp): the
+  // slope in degrees of each sample from the 3 x 3 window to its north-east,
+  // coloured as a value of the colour map or, with useTable, by the first of
+  // its entries whose height reaches the slope; hill-shaded with a camera and
+  // an interval below 1. Samples whose window is not all heights take the
+  // sea or "none" colour by their class. The samples are the cells
+  // themselves (the neighbour meshes are not read). Terrace edges are not
+  // drawn yet.
+  int DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
+                const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, int useTable,
+                HxProgress* progress);
 
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the

@@ -8,6 +8,7 @@
 
 #include "coord/UtmZones.h"
 #include "doc/KvtIdRegistry.h"
+#include "elev/H3DCamera.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHWMesh.h"
@@ -182,7 +183,7 @@ double Scan(const std::vector<std::unique_ptr<KvtHMesh>>& meshes,
   return value;
 }
 
-double MeshCell(KvtHMesh& m) { return m.GetCellSize(); }
+double MeshCellSize(KvtHMesh& m) { return m.GetCellSize(); }
 double NetCell(KvtHWMesh& n) { return n.GetUPP(); }
 double MeshLow(KvtHMesh& m) { return m.GetMinHeight(); }
 double NetLow(KvtHWMesh& n) { return n.GetMinHeight(); }
@@ -192,10 +193,10 @@ double NetHigh(KvtHWMesh& n) { return n.GetMaxHeight(); }
 }  // namespace
 
 double KvtHMeshMgr::GetMaxCellSize() const {
-  return Scan(m_ppMesh, m_vNetMesh, MeshCell, NetCell, [](double a, double b) { return a > b; });
+  return Scan(m_ppMesh, m_vNetMesh, MeshCellSize, NetCell, [](double a, double b) { return a > b; });
 }
 double KvtHMeshMgr::GetMinCellSize() const {
-  return Scan(m_ppMesh, m_vNetMesh, MeshCell, NetCell, [](double a, double b) { return a < b; });
+  return Scan(m_ppMesh, m_vNetMesh, MeshCellSize, NetCell, [](double a, double b) { return a < b; });
 }
 double KvtHMeshMgr::GetMinHeight() const {
   return Scan(m_ppMesh, m_vNetMesh, MeshLow, NetLow, [](double a, double b) { return a < b; });
@@ -470,10 +471,23 @@ void KvtHMeshMgr::SetTransparentColor(COLORREF cr) {
 int KvtHMeshMgr::SortMeshes(const H3DCamera* camera) {
   if (!HasContent()) return 0;
   if (m_nMesh > 1) {
-    // The depth order of a camera comes with the bird's-eye renderer; without
-    // one the keys keep the list order among meshes of one cell size.
-    static_cast<void>(camera);
-    for (int i = 0; i < m_nMesh; ++i) m_ppMesh[static_cast<size_t>(i)]->SetSortKey(-(i + 1.0));
+    // With a camera the key is the depth of the mesh's centre (the far ones
+    // first); without one the keys keep the list order among meshes of one
+    // cell size.
+    for (int i = 0; i < m_nMesh; ++i) {
+      KvtHMesh* m = m_ppMesh[static_cast<size_t>(i)].get();
+      if (!camera) {
+        m->SetSortKey(-(i + 1.0));
+        continue;
+      }
+      _FRECT local;
+      RectToLocal(m->Extent(), &local);
+      const _FPOINT centre((local.x1 + local.x2) / 2, (local.y1 + local.y2) / 2,
+                           (m->GetMinHeight() + m->GetMaxHeight()) / 2);
+      _FPOINT projected;
+      camera->Project(centre, &projected);
+      m->SetSortKey(projected.z);
+    }
     std::stable_sort(m_ppMesh.begin(), m_ppMesh.end(), [](const auto& a, const auto& b) {
       return HMeshDrawOrder(a.get(), b.get()) < 0;
     });

@@ -21,6 +21,7 @@
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
+struct BITMAPINFOHEADER;
 class GaussKernel;
 class H3DCamera;
 class HxProgress;
@@ -171,6 +172,39 @@ public:
   // one the list order stands among meshes of one cell size). 0 without content.
   int SortMeshes(const H3DCamera* camera);
 
+  // ---- pictures of a view (KvtHMeshMgrView.cpp) --------------------------------------------
+  // The whole project over the view rectangle (project units) as a new
+  // 24-bit packed DIB released with free, or null when nothing can be drawn.
+  // The rectangle is snapped outwards to the cell lattice of the finest mesh
+  // (of the first network mesh when there are any), cut to the project's
+  // extent and written back as the rectangle the picture covers exactly;
+  // without a wanted size every cell becomes k x k pixels (sides up to 2048).
+  // pixelsPerCell (may be null) gets the picture width over the cells used.
+  // colours null: slot 0; mode as for DrawView.
+  BITMAPINFOHEADER* RenderDib(_FRECT* view, double* pixelsPerCell, int width, int height, HColorMap* colours,
+                              int mode);
+  // The twin for a picture of a given device size: cut first, then snapped
+  // to the lattice nodes the rectangle holds (both ends counted), sides up
+  // to 1024 without a wanted size.
+  BITMAPINFOHEADER* RenderDibClipped(_FRECT* view, int width, int height, HColorMap* colours, int mode);
+  // Paints the project into the whole 24-bit DIB over the view (null: the
+  // project's extent): the colour map's top-to-bottom gradient, then each
+  // mesh (mode 0 colour relief, hill-shaded by the camera or, without one,
+  // the default camera; -1 the relief unshaded; 1 the slope map shaded by
+  // the default camera, 2 the slope map coloured by the colour map's entries,
+  // unshaded; any other mode: the gradient alone). The ordinary meshes are drawn
+  // as one view mesh when there is no current mesh, network meshes after
+  // them. When the "none" colour is not transparent a second pass paints the
+  // cells with data again over the first pass's no-data cells. 0 for a null DIB.
+  int DrawView(BITMAPINFOHEADER* dib, const _FRECT* view, HColorMap* colours, H3DCamera* camera, int interval,
+               int mode, HxProgress* progress);
+  // The ordinary meshes over the view merged into one new mesh of at most
+  // *width x *height cells (no finer than the finest mesh, the request's
+  // ratio kept; both written back): finer meshes overwrite coarser ones,
+  // cells no mesh covers are absent. Null with fewer than two meshes, an
+  // empty or too large grid, or no memory.
+  std::unique_ptr<KvtHMesh> MakeViewMesh(const _FRECT& view, int* width, int* height);
+
   // ---- elevation buffers (KvtHMeshMgrBuffer.cpp) ------------------------------------------
   // The mesh whose cells a buffer takes: the current mesh, else the last of
   // the list (null without meshes).
@@ -181,6 +215,17 @@ public:
   std::unique_ptr<KvtHMeshBuffer> GetBuffer(_FRECT* rect, int flags, HxProgress* progress);
   // The buffer's set cells back into the meshes; 1 when a mesh took cells.
   int PutBuffer(const KvtHMeshBuffer* buffer);
+  // GetBuffer over the bounds of the polygon (closed implicitly; the
+  // rectangle is written), every cell whose centre lies outside the polygon
+  // set to kHMeshNotSet (a centre on an edge or a vertex is inside). A
+  // progress object that asks to stop gets the buffer masked so far.
+  std::unique_ptr<KvtHMeshBuffer> GetBufferInPolygon(const HxArray<_FPOINT>& polygon, _FRECT* rect,
+                                                     HxProgress* progress);
+  // The rectangle of the camera's view plane that a bird's-eye picture of the
+  // project covers: around the projected target when the camera has a view
+  // distance, else the bounds of the projected corners of the extent (local
+  // metric frame) at the lowest and highest heights. 0 without meshes.
+  int GetBirdsEyeBounds(const H3DCamera& camera, _FRECT* rect) const;
 
   // ---- undo ------------------------------------------------------------------------------
   // Up to count steps undone (redone); the number done.

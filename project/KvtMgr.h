@@ -247,9 +247,9 @@ public:
   std::u16string GetTinPath() const;
   void SetHMeshMgrPath(const std::u16string& path);
   void SetTinPath(const std::u16string& path);
-  const uint8_t* GetHMeshStatus() const { return m_HMeshStatus; }
+  const uint8_t* GetHMeshScaleCtrl() const { return m_HMeshStatus; }
   const uint8_t* GetTinStatus() const { return m_TinStatus; }
-  void SetHMeshStatus(const uint8_t status[12]);
+  void SetHMeshScaleCtrl(const uint8_t status[12]);
   void SetTinStatus(const uint8_t status[12]);
   // Copies the settings block; marks.
   void SetSysEnv(const KvtSysEnv& env);

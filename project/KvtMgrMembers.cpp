@@ -84,7 +84,7 @@ std::u16string KvtMgr::GetHMeshMgrPath() const { return PathOf(m_pHMeshMgr.get()
 std::u16string KvtMgr::GetTinPath() const { return PathOf(m_pTin.get()); }
 void KvtMgr::SetHMeshMgrPath(const std::u16string& path) { SetPathOf(m_pHMeshMgr.get(), path); }
 void KvtMgr::SetTinPath(const std::u16string& path) { SetPathOf(m_pTin.get(), path); }
-void KvtMgr::SetHMeshStatus(const uint8_t status[12]) { std::memcpy(m_HMeshStatus, status, sizeof m_HMeshStatus); }
+void KvtMgr::SetHMeshScaleCtrl(const uint8_t status[12]) { std::memcpy(m_HMeshStatus, status, sizeof m_HMeshStatus); }
 void KvtMgr::SetTinStatus(const uint8_t status[12]) { std::memcpy(m_TinStatus, status, sizeof m_TinStatus); }
 
 void KvtMgr::SetSysEnv(const KvtSysEnv& env) {

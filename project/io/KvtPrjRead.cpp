@@ -692,7 +692,7 @@ int PrjReader::ReadHMesh() {
     return 1;
   }
   m_mgr.PrjStore().DropKept(kPrjHMesh);
-  m_mgr.SetHMeshStatus(scale);
+  m_mgr.SetHMeshScaleCtrl(scale);
   m_mgr.SetHMeshMgr(mesh.release());
   return 1;
 }

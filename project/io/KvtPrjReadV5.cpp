@@ -244,7 +244,7 @@ int V5Reader::Run() {
   if (Has(kPrjMaskHMesh) && Present(kV5HMesh) && SeekTo(Entry(kV5HMesh).nOffset)) {
     _DOCREF5 ref{};
     if (DocReadExact(m_file, &ref, sizeof ref) && ref.nSize == static_cast<int32_t>(sizeof ref)) {
-      m_mgr.SetHMeshStatus(ref.scaleControl);
+      m_mgr.SetHMeshScaleCtrl(ref.scaleControl);
       ReadHMesh(ref);
     }
   }

@@ -470,7 +470,7 @@ void V6Reader::ReadHMesh() {
   _ITEMHEAD head;
   uint8_t scale[12];
   if (!SeekTo(Entry(kV6HMesh).offset) || !ReadItemHead(head) || !DocReadExact(m_file, scale, sizeof scale)) return;
-  m_mgr.SetHMeshStatus(scale);
+  m_mgr.SetHMeshScaleCtrl(scale);
   const HxProgressItem item(m_child.get());
   auto mesh = std::make_unique<KvtHMeshMgr>();
   if (head.v[kItemPathLen] <= 0) {

@@ -540,7 +540,7 @@ int PrjWriter::WriteHMesh() {
   head.nSize = sizeof head;
   head.v[kItemPathLen] = static_cast<int32_t>(reference.size());
   WriteHead(head);
-  m_file->Write(m_mgr.GetHMeshStatus(), 12);
+  m_file->Write(m_mgr.GetHMeshScaleCtrl(), 12);
   if (reference.empty()) {
     int error = 0;
     if (!mesh->WriteBinaryEx(m_file, &error, nullptr, 0)) return Fail(u"KvtHMeshMgr", 0, mesh->GetTitle(), error);

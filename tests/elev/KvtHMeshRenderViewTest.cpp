@@ -48,7 +48,7 @@ TEST(KvtHMeshRenderView, ColoursAgreeWithGdaldemColorRelief) {
   HColorMap map;
   BandMap(map);
   _FRECT rect(0, 0, 5, 3);
-  Dib dib(mesh->RenderView(&rect, 0, 0, map, KvtHMesh::kViewClip, nullptr));
+  Dib dib(mesh->RenderView(&rect, 0, 0, map, KvtHMesh::kViewClip | KvtHMesh::kViewNoShade, nullptr));
   ASSERT_TRUE(dib);
   ASSERT_EQ(dib->biWidth, 5);
   ASSERT_EQ(dib->biHeight, 3);
@@ -104,7 +104,7 @@ TEST(KvtHMeshRenderView, RectangleSnapsToTheCellGridAndIsCutToTheExtent) {
   };
   for (const Case& c : cases) {
     _FRECT r = c.in;
-    Dib dib(mesh->RenderView(&r, 0, 0, map, c.flags, nullptr));
+    Dib dib(mesh->RenderView(&r, 0, 0, map, c.flags | KvtHMesh::kViewNoShade, nullptr));
     ASSERT_TRUE(dib);
     EXPECT_DOUBLE_EQ(r.x1, c.out.x1);
     EXPECT_DOUBLE_EQ(r.y1, c.out.y1);
@@ -114,10 +114,10 @@ TEST(KvtHMeshRenderView, RectangleSnapsToTheCellGridAndIsCutToTheExtent) {
     EXPECT_EQ(dib->biHeight, c.h);
   }
   _FRECT beside(10, 10, 12, 12);
-  EXPECT_FALSE(Dib(mesh->RenderView(&beside, 0, 0, map, KvtHMesh::kViewClip, nullptr)));
+  EXPECT_FALSE(Dib(mesh->RenderView(&beside, 0, 0, map, KvtHMesh::kViewClip | KvtHMesh::kViewNoShade, nullptr)));
   // Stretched to a pixel size: each cell covers its share of the pixels.
   _FRECT whole(0, 0, 5, 3);
-  Dib big(mesh->RenderView(&whole, 50, 30, map, KvtHMesh::kViewClip, nullptr));
+  Dib big(mesh->RenderView(&whole, 50, 30, map, KvtHMesh::kViewClip | KvtHMesh::kViewNoShade, nullptr));
   ASSERT_TRUE(big);
   EXPECT_EQ(big->biWidth, 50);
   const uint8_t* a = PixelOf(big.get(), 0, 0);
@@ -140,7 +140,7 @@ TEST(KvtHMeshRenderView, AlphaClearsAbsentAndNoDataCellsOnlyWhenAsked) {
                         {KvtHMesh::kViewAlpha | KvtHMesh::kViewClearSea, {255, 0, 255}}};
   for (const Case& c : cases) {
     _FRECT r(0, 0, 3, 1);
-    Dib dib(mesh->RenderView(&r, 0, 0, map, c.flags, nullptr));
+    Dib dib(mesh->RenderView(&r, 0, 0, map, c.flags | KvtHMesh::kViewNoShade, nullptr));
     ASSERT_TRUE(dib);
     ASSERT_EQ(dib->biBitCount, 32);
     for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelOf(dib.get(), x, 0)[3], c.alpha[x]) << c.flags << " " << x;
@@ -148,4 +148,33 @@ TEST(KvtHMeshRenderView, AlphaClearsAbsentAndNoDataCellsOnlyWhenAsked) {
     EXPECT_EQ(PixelOf(dib.get(), 0, 0)[2], 0x03);
     EXPECT_EQ(PixelOf(dib.get(), 1, 0)[2], 0x06);
   }
+}
+
+TEST(KvtHMeshRenderView, HillShadingOfTheWindowFlatAreasAndIsolatedCells) {
+  // 3 x 3 cells at 5 m with the north-east cell isolated by two absent cells.
+  std::vector<float> heights = {5, 5, 5, 5, 5, -99998, 5, -99998, 5};
+  auto mesh = std::make_unique<KvtHMesh>();
+  ASSERT_TRUE(mesh->Create(1, _FRECT(0, 0, 3, 3), 0.01, 1, heights.data(), 3, 3, nullptr));
+  HColorMap map;
+  map.ColorNone = 0x0000FF;
+  BYTE r, g, b;
+  map.GetColor(5, &r, &g, &b);
+  _FRECT rect(0, 0, 3, 3);
+  Dib dib(mesh->RenderView(&rect, 0, 0, map, KvtHMesh::kViewAverageShade, nullptr));
+  ASSERT_TRUE(dib);
+  const uint8_t* px = reinterpret_cast<const uint8_t*>(dib.get() + 1);
+  const size_t stride = ((3 * 24 + 31) / 32) * 4;
+  auto at = [&](int col, int row) { return px + stride * row + col * 3; };
+  // A flat cell with usable quadrants: 213 / 255 of its colour (blue, green, red in the bytes).
+  EXPECT_EQ(at(0, 0)[2], r * 213 / 255);
+  EXPECT_EQ(at(0, 0)[1], g * 213 / 255);
+  EXPECT_EQ(at(0, 0)[0], b * 213 / 255);
+  // The north-east cell has no quadrant with both neighbours valid: the "none" colour.
+  EXPECT_EQ(at(2, 2)[2], 0xFF);
+  EXPECT_EQ(at(2, 2)[0], 0x00);
+  // No shading asked: the colour as it is.
+  _FRECT again(0, 0, 3, 3);
+  Dib plain(mesh->RenderView(&again, 0, 0, map, KvtHMesh::kViewNoShade, nullptr));
+  const uint8_t* q = reinterpret_cast<const uint8_t*>(plain.get() + 1);
+  EXPECT_EQ(q[2], r);
 }

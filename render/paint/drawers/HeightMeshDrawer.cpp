@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -18,6 +19,10 @@
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "render/paint/drawers/HeightMeshValuesDrawer.h"
+#include "render/paint/drawers/TinDrawer.h"
+#include "style/ScaleDispControl.h"
 
 namespace {
 
@@ -30,14 +35,30 @@ struct DibFree {
   void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
 };
 
-// The project's frame over the rectangle, in the view.
-bool ViewRectOf(const KvtPaint& painter, const KvtHMeshMgr& mgr, const _FRECT& r, HxRotRect& out) {
+// The project's frame over the rectangle, in the view (with its corners
+// lower left, upper left, upper right, lower right).
+bool ViewRectOf(const KvtPaint& painter, const KvtHMeshMgr& mgr, const _FRECT& r, HxRotRect& out,
+                _FPOINT* corners = nullptr) {
   CoordInfo frame;
   frame = static_cast<const CoordInfo&>(mgr);
   if (!frame.SetRotRect(HxRotRect(r))) return false;
-  _FPOINT corners[4];
-  if (!painter.ConvertLayerCoords(&frame, out, corners)) return false;
+  _FPOINT c[4];
+  if (!painter.ConvertLayerCoords(&frame, out, c)) return false;
+  if (corners)
+    for (int i = 0; i < 4; ++i) corners[i] = c[i];
   return out.width > 0 && out.height > 0;
+}
+
+// The project's scale range, tested with the painter's scale check on.
+bool ScaleVisible(KvtPaint& painter, const KvtMgr& project) {
+  ScaleDispControl range;
+  std::memcpy(&range, project.GetHMeshScaleCtrl(), sizeof range);
+  PaintView& view = painter.View();
+  const int check = view.CheckScale();
+  view.SetCheckScale(1);
+  const int visible = painter.IsScaleVisible(&range);
+  view.SetCheckScale(check);
+  return visible != 0;
 }
 
 }  // namespace
@@ -48,6 +69,7 @@ void DrawHeightMesh(const PaintDrawArgs& a) {
   KvtMgr* project = a.session.Mgr();
   KvtHMeshMgr* mgr = project ? project->GetHMeshMgr() : nullptr;
   if (!mgr || !mgr->GetDisplay() || !mgr->HasContent()) return;
+  if (!ScaleVisible(painter, *project)) return;
   _FRECT extent;
   if (!mgr->GetExtent(&extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
 
@@ -79,19 +101,36 @@ void DrawHeightMesh(const PaintDrawArgs& a) {
 
   KvtHMesh* mesh = mgr->GetCurrentMesh();
   HColorMap* colours = mgr->GetColorMap(0);
-  if (!mesh || !colours) return;  // several meshes without a merged one are not drawn yet
-  unsigned flags = KvtHMesh::kViewAlpha | 0x8 | KvtHMesh::kViewClip;
-  if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
-  if (static_cast<int32_t>(colours->ColorSea) < 0) flags |= KvtHMesh::kViewClearSea;
-  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib(
-      mesh->RenderView(&r, static_cast<int>(pw), static_cast<int>(ph), *colours, flags, nullptr));
+  if (!colours) return;
+  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib;
+  if (mesh) {
+    unsigned flags = KvtHMesh::kViewAlpha | KvtHMesh::kViewAverageShade | KvtHMesh::kViewClip;
+    if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
+    if (static_cast<int32_t>(colours->ColorSea) < 0) flags |= KvtHMesh::kViewClearSea;
+    dib.reset(mesh->RenderView(&r, static_cast<int>(pw), static_cast<int>(ph), *colours, flags, nullptr));
+  } else {
+    // Several meshes without a merged one, or network meshes: the whole project.
+    dib.reset(mgr->RenderDib(&r, nullptr, 0, 0, nullptr, 0));
+  }
   if (!dib) return;
 
   // The picture covers the rectangle the mesh snapped it to.
-  if (!ViewRectOf(painter, *mgr, r, view)) return;
+  _FPOINT corners[4];
+  if (!ViewRectOf(painter, *mgr, r, view, corners)) return;
+  if (painter.m_nImageUltraFine && !a.session.NoFastPaint()) {
+    // A picture none of which is in view is not drawn at all.
+    const _FRECT whole(0, 0, dib->biWidth, std::abs(dib->biHeight));
+    _FRECT visible;
+    double magnification = 0;
+    if (!painter.GetProjectedRect(corners, whole, visible, &magnification)) return;
+  }
   view.angle = 0;
   painter.DrawImageXform(dib.get(), view, 0, nullptr, mgr->GetTransparentMode(), mgr->GetTransparentColor(),
                          mgr->GetAlphaMode(), mgr->GetAlpha() & 0xFF, 0, 0.0, 0);
 }
 
-void RegisterHeightMeshDrawers(PaintDrawers& table) { table.Register(PaintOp::kHeightMesh, DrawHeightMesh); }
+void RegisterHeightMeshDrawers(PaintDrawers& table) {
+  table.Register(PaintOp::kHeightMesh, DrawHeightMesh);
+  RegisterTinDrawer(table);
+  RegisterHeightMeshValuesDrawer(table);
+}

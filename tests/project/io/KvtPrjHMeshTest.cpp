@@ -48,7 +48,7 @@ std::unique_ptr<KvtMgr> ProjectWithMeshes() {
   mesh->GetColorMap(5)->LightAzimuth = 77;
   mesh->UpdateFrame();
   project->SetHMeshMgr(mesh);
-  project->SetHMeshStatus(kMeshScale);
+  project->SetHMeshScaleCtrl(kMeshScale);
   return project;
 }
 
@@ -190,7 +190,7 @@ TEST_F(PrjHMesh, EmbeddedProjectComesBackWhole) {
   _FRECT b;
   ASSERT_EQ(mesh->GetBounds(&b), 1);
   EXPECT_EQ(b.x2, 60);
-  EXPECT_EQ(std::memcmp(back.GetHMeshStatus(), kMeshScale, sizeof kMeshScale), 0);
+  EXPECT_EQ(std::memcmp(back.GetHMeshScaleCtrl(), kMeshScale, sizeof kMeshScale), 0);
   EXPECT_EQ(back.PrjStore().FindKept(kPrjHMesh), nullptr);
   EXPECT_FALSE(back.IsModified());
   // Written again, the section keeps its size (the object header carries the

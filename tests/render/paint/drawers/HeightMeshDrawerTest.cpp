@@ -3,12 +3,17 @@
 // display switch obeyed.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <tuple>
+
 #include "elev/HColorMap.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintFixture.h"
+#include "render/paint/drawers/HMeshPaintKit.h"
 #include "render/paint/drawers/HeightMeshDrawer.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -31,19 +36,14 @@ struct MeshScene {
   MeshScene() {
     auto* mesh = new KvtHMesh;
     EXPECT_TRUE(mesh->Create(1, _FRECT(20, 20, 60, 60), 0.01, 1, heights, 4, 4, nullptr));
-    // Mesh and map in plane zone 9, so that the view takes the mesh as it stands.
-    mesh->SetKeiUtmZone(9, 0);
-    _COORDINFO frame = project.layers[0]->GetCoordInfo();
-    frame.RectKei = 9;
-    project.layers[0]->SetData(frame);
-    EXPECT_TRUE(mgr->AddMesh(mesh));
-    mgr->UpdateFrame();
+    AddZone9Mesh(*project.layers[0], *mgr, mesh);
     HColorMap* map = mgr->GetColorMap(0);
     const __HCOLORMAP stops[2] = {HColorMapEntry(0x0000FF, 0), HColorMapEntry(0xFF0000, 100)};
     map->SetColorMap(stops, 2);
     map->SetExMode(1);
     map->ColorSea = 0x123456;
     map->ColorNone = 0x80FFFF80;  // transparent
+    map->ShadowLevel = 1.0;       // an ambient share of 1: no hill shading, the band colours as they are
     project.project.SetHMeshMgr(mgr);
     HxConfSetTarget(u"@None");
     EXPECT_TRUE(AttachUnitView(painter, picture, project.project));
@@ -64,7 +64,10 @@ TEST(HeightMeshDrawer, CellsTakeTheirBandColourAtTheirPlace) {
     for (int col = 0; col < 4; ++col) {
       const float h = s.heights[row * 4 + col];
       COLORREF want;
-      if (h == -99998) want = kWhite;  // absent and transparent: the paper shows
+      // Cells (3, 2) and (2, 3) have no quadrant of two valid neighbours (the
+      // absent cell (2, 2) takes part in each), so no shade: the "none" colour.
+      const bool unshaded = (col == 3 && row == 2) || (col == 2 && row == 3);
+      if (h == -99998 || unshaded) want = kWhite;  // absent and transparent: the paper shows
       else if (h == -99999) want = 0x123456;
       else want = s.mgr->GetColorMap(0)->GetBandColor(static_cast<int>(h / 10));
       EXPECT_EQ(s.CellPixel(col, row), want) << col << "," << row;
@@ -111,4 +114,74 @@ TEST(HeightMeshDrawer, TransparentColourOfTheProjectLetsThePaperShow) {
   s.Draw();
   EXPECT_EQ(s.CellPixel(0, 0), kWhite);  // 5 m: the transparent band
   EXPECT_EQ(s.CellPixel(1, 0), s.mgr->GetColorMap(0)->GetBandColor(1));
+}
+
+TEST(HeightMeshDrawer, TheScaleRangeOfTheProjectIsCheckedWhateverThePainterSays) {
+  // The view is at 1:25000; the painter's own scale check stays off.
+  const struct {
+    float minDenomi, maxDenomi;
+    bool drawn;
+  } cases[] = {{50000, 10000, true}, {20000, 5000, false}, {0, 30000, false}, {0, 0, true}};
+  for (const auto& c : cases) {
+    MeshScene s;
+    ScaleDispControl range;
+    range.Ctrl = 1, range.MinDenomi = c.minDenomi, range.MaxDenomi = c.maxDenomi;
+    uint8_t bytes[12];
+    std::memcpy(bytes, &range, sizeof bytes);
+    s.project.project.SetHMeshScaleCtrl(bytes);
+    const int check = s.painter.View().CheckScale();
+    s.Draw();
+    EXPECT_EQ(s.painter.View().CheckScale(), check);
+    EXPECT_EQ(s.CellPixel(1, 0) != kWhite, c.drawn) << c.minDenomi << " " << c.maxDenomi;
+  }
+}
+
+TEST(HeightMeshDrawer, CodesOfTheNetworkAndTheCellLabelsAreRegisteredWithIt) {
+  KvtPaint painter;
+  RegisterHeightMeshDrawers(painter.Drawers());
+  EXPECT_TRUE(painter.Drawers().Has(PaintOp::kHeightMesh));
+  EXPECT_TRUE(painter.Drawers().Has(PaintOp::kTin));
+  EXPECT_TRUE(painter.Drawers().Has(PaintOp::kHeightMeshValues));
+}
+
+TEST(HeightMeshDrawer, SeveralMeshesWithoutAMergedOneAreDrawnAsOneProject) {
+  MeshScene s;
+  // A second mesh of 5-unit cells over (60, 20)-(80, 40), beside the first.
+  auto* second = new KvtHMesh;
+  const float h[16] = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
+  ASSERT_TRUE(second->Create(1, _FRECT(60, 20, 80, 40), 0.01, 1, h, 4, 4, nullptr));
+  second->SetKeiUtmZone(9, 0);
+  ASSERT_TRUE(s.mgr->AddMesh(second));
+  s.mgr->UpdateFrame();
+  ASSERT_EQ(s.mgr->GetCurrentMesh(), nullptr);
+  s.mgr->GetColorMap(0)->ShadowLevel = 0.7;  // the default ambient share
+  s.Draw();
+  // The project picture is hill-shaded: a flat area takes 213 / 255 of its colour.
+  const HColorMap& map = *s.mgr->GetColorMap(0);
+  const COLORREF band0 = map.GetBandColor(0);
+  EXPECT_EQ(s.picture.Pixel(70, 70),
+            RGB(GetRValue(band0) * 213 / 255, GetGValue(band0) * 213 / 255, GetBValue(band0) * 213 / 255));
+  // The sloping first mesh: its band colours, darkened.
+  for (const auto& [col, row, band] : {std::tuple{1, 0, 1}, std::tuple{2, 1, 6}}) {
+    const COLORREF px = s.CellPixel(col, row), full = map.GetBandColor(band);
+    EXPECT_NE(px, kWhite);
+    EXPECT_LE(GetRValue(px), GetRValue(full));
+    EXPECT_LE(GetGValue(px), GetGValue(full));
+    EXPECT_GT(GetRValue(px) + GetGValue(px) + GetBValue(px), 0);
+  }
+  EXPECT_EQ(s.picture.Pixel(10, 50), kWhite);  // outside both
+}
+
+TEST(HeightMeshDrawer, TheCurrentMeshIsHillShadedAndAFlatAreaTakes213) {
+  MeshScene s;
+  HColorMap* map = s.mgr->GetColorMap(0);
+  map->ShadowLevel = 0.7;
+  KvtHMesh* mesh = s.mgr->GetCurrentMesh();
+  ASSERT_NE(mesh, nullptr);
+  for (int k = 0; k < 16; ++k) mesh->GetData()[k] = 500;  // 5 m everywhere
+  s.Draw();
+  const COLORREF band = map->GetBandColor(0);
+  const COLORREF flat = RGB(GetRValue(band) * 213 / 255, GetGValue(band) * 213 / 255, GetBValue(band) * 213 / 255);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 4; ++col) EXPECT_EQ(s.CellPixel(col, row), flat) << col << "," << row;
 }

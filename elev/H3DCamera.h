@@ -1,0 +1,61 @@
+// H3DCamera: the working camera of the elevation renderers. A 4 x 4 view
+// matrix from a viewing direction, elevation, target and height scale (a
+// point is a row vector multiplied from the left), an optional perspective
+// divide, and a light model that turns a unit surface normal into a
+// brightness 0..255. One camera belongs to one rendering call.
+#pragma once
+
+#include "util/HxRecords.h"
+
+class H3DCamera {
+public:
+  // Reads "ViewPointDir" (default 180) and "ViewPointElevation" (default 45)
+  // of section "BvParams", in degrees, then sets the default view and light.
+  H3DCamera();
+
+  void SetView(double distance, double elevation, double direction, const _FPOINT& target, double halfAngleX,
+               double halfAngleY, double heightScale, double normalScale);
+  // Reads the view's elevation and direction: call it after SetView.
+  void SetLight(double lightElevation, double lightAzimuth, double ambient, double diffuse, double specular,
+                double param);
+  void SetLighting(double lightElevation, double lightAzimuth, double ambient, double diffuse, double specular,
+                   double param) {
+    SetLight(lightElevation, lightAzimuth, ambient, diffuse, specular, param);
+  }
+  void SetPerspectivePower(double power) { PerspectivePower = power; }
+
+  void Project(const _FPOINT& in, _FPOINT* out) const;
+  // Brightness of a unit normal: the ambient share plus the diffuse and
+  // specular light (no specular light on a surface facing away from the
+  // light); a zero normal or zero light weights give the ambient share alone.
+  int Shade(const _FPOINT& normal) const;
+  // The unit normal of a triangle (count <= 3) or of a closed polygon; x and
+  // y take HeightScale x NormalScale in both, so a surface turned about the
+  // vertical shades the same. A degenerate figure gives (0, 0, 0).
+  int Normal(const _FPOINT* points, int count, _FPOINT* out) const;
+  int Normal3(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2, double z2,
+              _FPOINT* out) const;
+  void GetViewExtent(_FRECT* r) const;
+
+  double Matrix[4][4] = {};
+  int Perspective = 0;
+  double PerspectivePower = 0;
+  double Distance = 0;
+  double PerspectiveDepth = 0;
+  double Elevation = 0;
+  double Direction = 0;
+  double HalfAngleX = 0.1, HalfAngleY = 0.1;
+  double HeightScale = 2.0;
+  double NormalScale = 1.0;
+  double LightElevation = 0, LightAzimuth = 0;
+  double DiffuseWeight = 0, SpecularWeight = 0;
+  double Ambient = 0.8;
+  double LightParam = 0;
+  double LightVector[3] = {};
+  double ViewVector[3] = {};
+  _FPOINT Target{};
+  double EarthRadius = 6370000.0;
+
+private:
+  void BuildMatrix(double elevation, double direction, const _FPOINT& target, double heightScale);
+};
