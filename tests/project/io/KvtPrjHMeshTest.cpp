@@ -165,7 +165,7 @@ TEST_F(PrjHMesh, OlderFormsLoadTheElevationProjectTheyName) {
     bool listed = false;
     for (const KvtFileStatus& s : back.GetFileStatusList()) listed |= s.nKind == 5 && s.nLockResult == 1;
     EXPECT_TRUE(listed);
-    if (c.version > 4) EXPECT_EQ(std::memcmp(back.GetHMeshStatus(), kMeshScale, sizeof kMeshScale), 0);
+    if (c.version > 4) EXPECT_EQ(std::memcmp(back.GetHMeshScaleCtrl(), kMeshScale, sizeof kMeshScale), 0);
   }
 }
 
