@@ -181,6 +181,10 @@ public:
   std::unique_ptr<KvtHMeshBuffer> GetBuffer(_FRECT* rect, int flags, HxProgress* progress);
   // The buffer's set cells back into the meshes; 1 when a mesh took cells.
   int PutBuffer(const KvtHMeshBuffer* buffer);
+  // The buffer of the polygon's bounds (written to rect) with the cells whose
+  // centre lies outside the polygon set to kHMeshNotSet; null when none.
+  std::unique_ptr<KvtHMeshBuffer> GetBufferInPolygon(const HxArray<_FPOINT>& polygon, _FRECT* rect,
+                                                     HxProgress* progress);
 
   // ---- undo ------------------------------------------------------------------------------
   // Up to count steps undone (redone); the number done.
