@@ -12,6 +12,8 @@
 
 #include "HMeshMgrTestKit.h"
 #include "HMeshTestKit.h"
+#include "db/KvtDb.h"
+#include "doc/FilePtr.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHWMesh.h"
@@ -344,4 +346,27 @@ TEST(KvtHMeshBuffer, ToMeshTakesTheCellsInTheProjectsFrame) {
   EXPECT_EQ(m->GetData()[0], 101);
   EXPECT_EQ(m->Extent().x1, b->m_Area.x1);
   EXPECT_EQ(m->GetHeightFactor(), b->m_fHeightFactor);
+}
+
+TEST(KvtHMeshBuffer, TheTableTravelsWithTheBinaryForm) {
+  KvtDb table;
+  table.AddFieldNamed(1, u"code", 0, 16);
+  table.SetRecordCount(1);
+  KvtHMeshBuffer b;
+  ASSERT_EQ(b.Init(2, 2, _FRECT(0, 0, 2, 2), 1.0, &table), 1);
+  ASSERT_NE(b.m_pDb, nullptr);
+  EXPECT_EQ(b.m_pDb->GetInfo(0), static_cast<int>(KvtHMeshBuffer::CellCapacity(2, 2)));
+  b.m_pDb->SetInt(0, 3, 77);
+  HxMemFile file;
+  b.Write(&file);
+  _FILEPTR_S entry;
+  file.Seek(48, CFile::begin);
+  file.Read(&entry, sizeof entry);
+  EXPECT_EQ(entry.count, 1);
+  EXPECT_EQ(entry.offset, 80 + 16);
+  EXPECT_EQ(static_cast<uint64_t>(entry.length), file.GetLength() - 96);
+  std::unique_ptr<KvtHMeshBuffer> copy = b.Dup();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy->m_pDb, nullptr);
+  EXPECT_EQ(copy->m_pDb->GetInt(0, 3), 77);
 }
