@@ -145,9 +145,14 @@ BOOL KvtHMeshBuffer::Read(CFile* file) {
     if (head.table.count > 0 && head.table.offset >= 0 &&
         uint64_t(head.table.offset) < length - std::min(length, start)) {
       file->Seek(static_cast<int64_t>(start) + head.table.offset, CFile::begin);
+      // A table that cannot be read is left out; the cells stand.
       auto db = std::make_unique<KvtDb>();
       int error = 0;
-      if (db->ReadBinary(file, &error, nullptr)) m_pDb = std::move(db);
+      try {
+        if (db->ReadBinary(file, &error, nullptr)) m_pDb = std::move(db);
+      } catch (const CFileException&) {
+      } catch (const CMemoryException&) {
+      }
     }
     return TRUE;
   } catch (const CFileException&) {

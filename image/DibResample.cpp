@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/RasterDesc.h"
+
 namespace {
 
 int64_t ResampleRowBytes(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
-int ResamplePaletteEntries(const BITMAPINFOHEADER* h) { return static_cast<int>(std::min<DWORD>(h->biClrUsed, 256)); }
+// The palette entries that follow the header (a full palette when a
+// bitmap of up to 8 bits names none).
+int ResamplePaletteEntries(const BITMAPINFOHEADER* h) { return std::min(DibColorCount(h), 256); }
 
 const BYTE* ResampleOwnBits(const BITMAPINFOHEADER* h) {
   return reinterpret_cast<const BYTE*>(h) + h->biSize + 4 * size_t(ResamplePaletteEntries(h));
