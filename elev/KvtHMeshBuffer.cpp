@@ -124,7 +124,9 @@ BOOL KvtHMeshBuffer::Read(CFile* file) {
     // than the bytes after it is refused before anything is allocated.
     const uint64_t length = file->GetLength(), at = file->GetPosition();
     const uint64_t available = length > at ? (length - at) / 4 : 0;
-    if (head.width < 0 || head.height < 0) return FALSE;
+    // Both sizes positive, or both 0 (an empty buffer): the slack beyond the
+    // grid then stays within a small multiple of the cells supplied.
+    if (head.width < 0 || head.height < 0 || (head.width == 0) != (head.height == 0)) return FALSE;
     const uint64_t n = uint64_t(head.width) * uint64_t(head.height);
     if (n > available || n > kHMeshMaxCells) return FALSE;
     const uint64_t capacity = CellCapacity(head.width, head.height);

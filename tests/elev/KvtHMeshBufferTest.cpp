@@ -242,7 +242,7 @@ TEST(KvtHMeshBuffer, ReadRefusesHeadsTheCellBytesDoNotCover) {
       {"whole", bytes.size(), 3, 2, 80},        {"one byte short", bytes.size() - 1, 3, 2, 80},
       {"short head", 79, 3, 2, 80},            {"wrong size", bytes.size(), 3, 2, 81},
       {"huge grid", bytes.size(), 1 << 20, 1 << 20, 80}, {"negative", bytes.size(), -3, 2, 80},
-      {"empty grid", 80, 0, 5, 80},
+      {"empty grid", 80, 0, 0, 80},            {"no columns, many rows", 80, 0, 1 << 30, 80},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> in(bytes.begin(), bytes.begin() + static_cast<long>(c.keep));
