@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../coord/ToolRunner.h"
 #include "HMeshMgrTestKit.h"
 #include "HMeshTestKit.h"
 #include "db/KvtDb.h"
@@ -369,4 +372,30 @@ TEST(KvtHMeshBuffer, TheTableTravelsWithTheBinaryForm) {
   ASSERT_NE(copy, nullptr);
   ASSERT_NE(copy->m_pDb, nullptr);
   EXPECT_EQ(copy->m_pDb->GetInt(0, 3), 77);
+}
+
+// Centres taken as degrees and written in plane zone IX, judged by PROJ.
+TEST(KvtHMeshBuffer, TextExportInAPlaneZoneMatchesCs2cs) {
+  if (!ToolAvailable("cs2cs")) GTEST_FAIL() << "proj-bin is not installed";
+  HMeshScratch dir;
+  auto b = BufferOf(2, 1, {1000, 2000}, 0.001);
+  b->m_Area = _FRECT(139.7, 35.6, 139.9, 35.7);
+  const int flags = (9 << 8) | 0x8000;  // zone IX on JGD2000, northing first
+  ASSERT_EQ(b->ExportText(dir.WidePath("z.txt"), 4, 1, flags, static_cast<const HxArray<_FPOINT>*>(nullptr), nullptr),
+            1);
+  bool ok = false;
+  const auto proj = Cs2csFromLonLat("EPSG:4612", "EPSG:2451", {{139.75, 35.65}, {139.85, 35.65}}, ok);
+  ASSERT_TRUE(ok);
+  std::istringstream lines(ReadText(dir.Path("z.txt")));
+  std::string line;
+  for (size_t k = 0; k < 2; ++k) {
+    ASSERT_TRUE(std::getline(lines, line));
+    int n = -1;
+    double first = 0, second = 0, h = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%lf,%lf,%lf", &n, &first, &second, &h), 4) << line;
+    EXPECT_EQ(n, static_cast<int>(k));
+    EXPECT_NEAR(first, proj[k].first, 0.001);
+    EXPECT_NEAR(second, proj[k].second, 0.001);
+    EXPECT_DOUBLE_EQ(h, k + 1.0);
+  }
 }
