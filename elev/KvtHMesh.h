@@ -41,6 +41,11 @@ constexpr int32_t kHMeshAbsent = static_cast<int32_t>(0xF0000001u);
 constexpr int32_t kHMeshNoData = static_cast<int32_t>(0xF0000002u);
 constexpr int32_t kHMeshNotSet = static_cast<int32_t>(0xF0000003u);
 inline bool HMeshIsMarker(int32_t v) { return (static_cast<uint32_t>(v) & 0xFFFFFFF0u) == 0xF0000000u; }
+// The value a stored cell is written to a GeoTIFF as for the kind (1 metres,
+// 2 tenths, 3 hundredths, other the stored integer).
+double HMeshTiffKindValue(int32_t cell, double factor, int kind);
+// The 16-bit sample of a value: rounded for kinds 1 to 3, else the low 16 bits.
+int16_t HMeshTiffShortValue(int32_t cell, double factor, int kind);
 
 // The float values of Create and Resample that stand for the two markers.
 constexpr float kHMeshFloatAbsent = -99998.0f;

@@ -31,9 +31,9 @@ int32_t TiffShortCell(int16_t s) {
   return s * 1000;
 }
 
-// The value a stored cell is written as for the kind (1 metres, 2 tenths,
-// 3 hundredths, other the stored integer).
-double TiffKindValue(int32_t cell, double factor, int kind) {
+}  // namespace
+
+double HMeshTiffKindValue(int32_t cell, double factor, int kind) {
   switch (kind) {
     case 1: return cell * factor;
     case 2: return cell * factor * 10;
@@ -42,7 +42,11 @@ double TiffKindValue(int32_t cell, double factor, int kind) {
   }
 }
 
-}  // namespace
+int16_t HMeshTiffShortValue(int32_t cell, double factor, int kind) {
+  // Other kinds keep the stored integer's low 16 bits.
+  if (kind >= 1 && kind <= 3) return static_cast<int16_t>(HxRound(HMeshTiffKindValue(cell, factor, kind)));
+  return static_cast<int16_t>(static_cast<uint32_t>(cell) & 0xFFFFu);
+}
 
 int KvtHMesh::ReadGeoTiff(const std::u16string& path, int withCells) {
   KvtImage image;
@@ -104,15 +108,12 @@ int KvtHMesh::WriteGeoTiff(const std::u16string& path, int kind, int flags) {
       if (floats) {
         const float f = absent   ? kTiffAbsent
                         : marker ? kTiffNoData
-                                 : static_cast<float>(TiffKindValue(cell, m_fHeightFactor, kind));
+                                 : static_cast<float>(HMeshTiffKindValue(cell, m_fHeightFactor, kind));
         std::memcpy(dst + 4 * size_t(c), &f, 4);
       } else {
-        // Other kinds keep the stored integer's low 16 bits.
         const int16_t s = absent   ? int16_t(-9998)
                           : marker ? int16_t(-9999)
-                          : (kind >= 1 && kind <= 3)
-                              ? static_cast<int16_t>(HxRound(TiffKindValue(cell, m_fHeightFactor, kind)))
-                              : static_cast<int16_t>(static_cast<uint32_t>(cell) & 0xFFFFu);
+                                   : HMeshTiffShortValue(cell, m_fHeightFactor, kind);
         std::memcpy(dst + 2 * size_t(c), &s, 2);
       }
     }

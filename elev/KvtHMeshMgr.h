@@ -217,8 +217,9 @@ public:
   int PutBuffer(const KvtHMeshBuffer* buffer);
   // GetBuffer over the bounds of the polygon (closed implicitly; the
   // rectangle is written), every cell whose centre lies outside the polygon
-  // set to kHMeshNotSet (a centre on an edge or a vertex is inside). A
-  // progress object that asks to stop gets the buffer masked so far.
+  // set to kHMeshNotSet (a centre on an edge or a vertex is inside); null
+  // for an empty polygon. A progress object that asks to stop gets the
+  // buffer masked so far.
   std::unique_ptr<KvtHMeshBuffer> GetBufferInPolygon(const HxArray<_FPOINT>& polygon, _FRECT* rect,
                                                      HxProgress* progress);
   // The rectangle of the camera's view plane that a bird's-eye picture of the

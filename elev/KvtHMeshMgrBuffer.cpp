@@ -9,6 +9,7 @@
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHWMesh.h"
+#include "geom/GeomArrays.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -155,6 +156,23 @@ int KvtHMeshMgr::PutBuffer(const KvtHMeshBuffer* buffer) {
     if (M->CopyFromBuffer(c, buffer, dx, dy)) ++written;
   }
   return written > 0 ? 1 : 0;
+}
+
+std::unique_ptr<KvtHMeshBuffer> KvtHMeshMgr::GetBufferInPolygon(const HxArray<_FPOINT>& polygon, _FRECT* rect,
+                                                              HxProgress* progress) {
+  _FRECT box;
+  if (polygon.IsEmpty() || !GetPointsBounds(polygon, box)) return nullptr;
+  if (rect) *rect = box;
+  std::unique_ptr<KvtHMeshBuffer> b = GetBuffer(&box, 0, progress);
+  if (rect) *rect = box;
+  if (!b) return nullptr;
+  for (int j = 0; j < b->m_nHeight; ++j) {
+    if (progress && progress->Step(j, b->m_nHeight)) return b;
+    int32_t* row = b->m_pCells.get() + static_cast<size_t>(j) * b->m_nWidth;
+    for (int i = 0; i < b->m_nWidth; ++i)
+      if (ClassifyPointInPolygon(b->CellCentre(i, j), polygon) < 0) row[i] = kHMeshNotSet;
+  }
+  return b;
 }
 
 // ---- undo and redo ---------------------------------------------------------------------

@@ -10,8 +10,9 @@
 // (its name on the first line; the samples, whose count the length gives,
 // are only sized), 15 a web elevation tile as an image (bytes 1 and 2 its
 // width and height, 3 its depth and pixel flags, 4 to 6 zoom and tile row,
-// then its pixels; a PNG file when they begin with its signature). Whatever is read
-// must be a consistent grid that writes again.
+// then its pixels; a PNG file when they begin with its signature), 16 the
+// binary form of an elevation buffer. Whatever is read must be a consistent
+// grid that writes again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,23 @@ void ReadBlockFile(const kvtfuzz::Input& in) {
   file.GetHeightAt(_FPOINT((ext.x1 + ext.x2) / 2, (ext.y1 + ext.y2) / 2), &h, 1);
   KvtHMeshBuffer buffer;
   if (buffer.Init(8, 8, ext, 1.0, nullptr)) file.FillBuffer(_LRECT(0, 0, 7, 7), &buffer, 0, 0, nullptr);
+}
+
+// An elevation buffer read must hold the cells its head names and write and
+// copy again.
+void ReadBuffer(CFile* file) {
+  KvtHMeshBuffer buffer;
+  if (!buffer.Read(file)) return;
+  const uint64_t n = uint64_t(buffer.m_nWidth) * uint64_t(buffer.m_nHeight);
+  if (buffer.m_nWidth < 0 || buffer.m_nHeight < 0 || n > kHMeshMaxCells || (n && !buffer.m_pCells)) std::abort();
+  if (n == 0) return;
+  volatile int32_t sink = buffer.m_pCells[n - 1];
+  (void)sink;
+  double low = 0, high = 0;
+  buffer.GetRange(&low, &high);
+  std::unique_ptr<KvtHMeshBuffer> copy = buffer.Dup();
+  if (!copy || copy->m_nWidth != buffer.m_nWidth || copy->m_nHeight != buffer.m_nHeight) std::abort();
+  if (std::memcmp(copy->m_pCells.get(), buffer.m_pCells.get(), n * 4) != 0) std::abort();
 }
 
 void ReadDem(const kvtfuzz::Input& in) {
@@ -132,7 +150,7 @@ void ReadImageTile(const kvtfuzz::Input& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 16);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 17);
   if (in.mode < 0) return 0;
   std::vector<uint8_t> bytes(in.data, in.data + in.size);
   HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
@@ -175,6 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     case 15: ReadImageTile(in); return 0;
+    case 16: ReadBuffer(&file); return 0;
     case 10: {
       const _FRECT tile(139.74609375, 35.67514743608467, 139.7680664062, 35.69299463209881);
       KvtGsiMesh10Web web;

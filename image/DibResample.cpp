@@ -1,0 +1,147 @@
+#include "image/DibResample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/RasterDesc.h"
+
+namespace {
+
+int64_t ResampleRowBytes(int64_t width, int bits) { return ((width * bits + 31) / 32) * 4; }
+
+// The palette entries that follow the header (a full palette when a
+// bitmap of up to 8 bits names none).
+int ResamplePaletteEntries(const BITMAPINFOHEADER* h) { return std::min(DibColorCount(h), 256); }
+
+const BYTE* ResampleOwnBits(const BITMAPINFOHEADER* h) {
+  return reinterpret_cast<const BYTE*>(h) + h->biSize + 4 * size_t(ResamplePaletteEntries(h));
+}
+
+// The bilinear value of four bytes, rounded half away from zero and kept in 0..255.
+BYTE ResampleBilinearByte(double fx, double fy, int p00, int p01, int p10, int p11) {
+  const double v = (1 - fy) * ((1 - fx) * p00 + fx * p01) + fy * ((1 - fx) * p10 + fx * p11);
+  const double r = std::floor(v + 0.5);
+  return static_cast<BYTE>(std::clamp(r, 0.0, 255.0));
+}
+
+int BlendMultiply(int t, int s, int a) { return std::min(t * (s * a - a * 255 + 65025) / 65025, 255); }
+int BlendNormal(int t, int s, int a) { return std::clamp((t * (255 - a) + s * a) / 255, 0, 255); }
+int BlendScaleDown255(int v) { return std::min(v / 255, 255); }
+
+}  // namespace
+
+BITMAPINFOHEADER* ResampleDibBilinear(int newWidth, int newHeight, int x0, int y0, int windowWidth,
+                                      int windowHeight, const BITMAPINFOHEADER* source, const BYTE* bits) {
+  if (!source || newWidth < 1 || newHeight < 1 || windowWidth < 1 || windowHeight < 1) return nullptr;
+  const int srcW = source->biWidth, srcH = source->biHeight, depth = source->biBitCount;
+  if (srcW <= 0 || srcH <= 0 || depth <= 0 || depth > 32) return nullptr;
+  const int64_t usedW = std::min<int64_t>(int64_t(srcW) - std::max(x0, 0), windowWidth);
+  const int64_t usedH = std::min<int64_t>(int64_t(srcH) - std::max(y0, 0), windowHeight);
+  if (usedW <= 0 || usedH <= 0) return nullptr;
+  const int64_t outW = usedW < windowWidth ? int64_t(newWidth) * usedW / windowWidth : newWidth;
+  const int64_t outH = usedH < windowHeight ? int64_t(newHeight) * usedH / windowHeight : newHeight;
+  if (outW <= 0 || outH <= 0) return nullptr;
+  const int palette = ResamplePaletteEntries(source);
+  const int64_t R = ResampleRowBytes(newWidth, depth);
+  const int64_t size = R * (int64_t(newHeight) + 2) + 4 * palette + 40;
+  if (size <= 0 || size > 0x40000000) return nullptr;
+  auto* out = static_cast<BITMAPINFOHEADER*>(std::malloc(static_cast<size_t>(size)));
+  if (!out) return nullptr;
+  std::memset(out, 0xFF, static_cast<size_t>(size));
+  std::memcpy(out, source, 40);
+  out->biSize = 40;
+  std::memcpy(reinterpret_cast<BYTE*>(out) + 40, reinterpret_cast<const BYTE*>(source) + source->biSize,
+              4 * size_t(palette));
+  out->biWidth = newWidth;
+  out->biHeight = newHeight;
+  out->biClrUsed = static_cast<DWORD>(palette);
+  out->biSizeImage = static_cast<DWORD>(R * newHeight);
+  if (depth != 24 && depth != 32) return out;
+  const BYTE* src = bits ? bits : ResampleOwnBits(source);
+  BYTE* dst = reinterpret_cast<BYTE*>(out) + 40 + 4 * size_t(palette);
+  const int64_t Rs = ResampleRowBytes(srcW, depth);
+  const int px = depth / 8;
+  const double stepY = double(windowHeight) / newHeight, stepX = double(windowWidth) / newWidth;
+  for (int i = 0; i < newHeight; ++i) {
+    const double u = y0 + stepY * i;
+    if (u < 0) continue;
+    if (u >= srcH) break;
+    const int r0 = static_cast<int>(std::floor(u)), r1 = std::min(static_cast<int>(std::ceil(u)), srcH - 1);
+    const double fy = u - r0;
+    const BYTE* row0 = src + Rs * r0;
+    const BYTE* row1 = src + Rs * r1;
+    BYTE* o = dst + R * i;
+    for (int64_t j = 0; j < outW; ++j) {
+      const double v = j * stepX + x0;
+      if (v < 0) continue;
+      if (v >= srcW) break;
+      const int c0 = static_cast<int>(std::floor(v)), c1 = std::min(static_cast<int>(std::ceil(v)), srcW - 1);
+      const double fx = v - c0;
+      const BYTE* a = row0 + px * c0;
+      const BYTE* b = row0 + px * c1;
+      const BYTE* c = row1 + px * c0;
+      const BYTE* d = row1 + px * c1;
+      BYTE* p = o + px * j;
+      for (int k = 0; k < 3; ++k) p[k] = ResampleBilinearByte(fx, fy, a[k], b[k], c[k], d[k]);
+      if (px == 4) p[3] = a[3];
+    }
+  }
+  return out;
+}
+
+int BlendDib(BITMAPINFOHEADER* target, BYTE* targetBits, int targetX, int targetY, int width, int height,
+             const BITMAPINFOHEADER* source, const BYTE* sourceBits, int sourceX, int sourceY, COLORREF transparent,
+             int opacity, int mode) {
+  if (!target || !source || width < 1 || height < 1) return 0;
+  const int tb = target->biBitCount, sb = source->biBitCount;
+  if ((tb != 24 && tb != 32) || (sb != 24 && sb != 32)) return 0;
+  const int tw = target->biWidth, th = target->biHeight, sw = source->biWidth, sh = source->biHeight;
+  if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return 0;
+  BYTE* tbits = targetBits ? targetBits : const_cast<BYTE*>(ResampleOwnBits(target));
+  const BYTE* sbits = sourceBits ? sourceBits : ResampleOwnBits(source);
+  const int64_t tr = ResampleRowBytes(tw, tb), sr = ResampleRowBytes(sw, sb);
+  const int tpx = tb / 8, spx = sb / 8;
+  opacity = std::clamp(opacity, 0, 255);
+  const bool multiply = (mode & 1) != 0, keyed = (transparent & 0x80000000u) != 0;
+  const int keyR = transparent & 0xFF, keyG = (transparent >> 8) & 0xFF, keyB = (transparent >> 16) & 0xFF;
+  const bool both32 = tb == 32 && sb == 32;
+  for (int i = 0; i < height; ++i) {
+    const int64_t ty = int64_t(targetY) + i, sy = int64_t(sourceY) + i;
+    if (ty < 0 || sy < 0) continue;
+    if (ty >= th || sy >= sh) break;
+    BYTE* trow = tbits + tr * (th - 1 - ty);
+    const BYTE* srow = sbits + sr * (sh - 1 - sy);
+    for (int j = 0; j < width; ++j) {
+      const int64_t tx = int64_t(targetX) + j, sx = int64_t(sourceX) + j;
+      if (tx < 0 || sx < 0) continue;
+      if (tx >= tw || sx >= sw) break;
+      BYTE* t = trow + tpx * tx;
+      const BYTE* s = srow + spx * sx;
+      if (keyed && s[0] == keyB && s[1] == keyG && s[2] == keyR) continue;
+      if (spx == 4 && s[3] == 0) continue;
+      const int a = (spx == 3 ? 255 : s[3]) * opacity / 255;
+      if (a == 0 && !multiply) continue;
+      if (!both32) {
+        for (int k = 0; k < 3; ++k)
+          t[k] = static_cast<BYTE>(multiply   ? BlendMultiply(t[k], s[k], a)
+                                   : a == 255 ? s[k]
+                                              : BlendNormal(t[k], s[k], a));
+        continue;
+      }
+      const int g = a, at = t[3];
+      if (multiply) {
+        for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(BlendMultiply(t[k], s[k], g));
+        t[3] = static_cast<BYTE>(g + (255 - g) * at / 255);
+        continue;
+      }
+      const int o = g + (255 - g) * at / 255;
+      if (o == 0) continue;
+      for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(BlendScaleDown255(s[k] * g + at * t[k] * (255 - g) / o));
+      t[3] = static_cast<BYTE>(o);
+    }
+  }
+  return 1;
+}
