@@ -21,6 +21,7 @@
 #include "layer/search/Search.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
+#include "util/HxMemFile.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -270,7 +271,15 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (ringIn.size() < 3) return nullptr;
   const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
   const _FRECT box = RingBox(ring);
-  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupWhole));
+  // The whole copy goes through memory (Dup's own order tries a temporary
+  // file first); Dup stays the way when that fails.
+  std::unique_ptr<KvtLayer> out;
+  {
+    layer.LoadDeferred(0, nullptr);
+    HxMemFile memory;
+    out.reset(layer.DupThroughFile(KvtLayer::kDupWhole, &memory));
+  }
+  if (!out) out.reset(layer.Dup(KvtLayer::kDupWhole));
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool hasPols = layer.AnyPolygon() != 0;
