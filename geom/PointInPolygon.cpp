@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "geom/SegmentBoxGrid.h"
 #include "geom/Tolerance.h"
 
 std::vector<_FPOINT> ClosedRingCopy(const _FPOINT* ring, int count) {
@@ -29,10 +30,14 @@ namespace {
 
 // The classification walk over a closed ring. exact selects the integer
 // form's rules (exact equality, no displaced ray, no later-vertex test).
-int ClassifyClosed(const _FPOINT& p, const _FPOINT* R, int n, bool exact) {
+// With sides given (ascending side numbers), only those are walked: the
+// caller leaves out sides that could not count or end the walk.
+int ClassifyClosed(const _FPOINT& p, const _FPOINT* R, int n, bool exact, const std::vector<int>* sides = nullptr) {
   auto same = [&](double u, double v) { return exact ? u == v : NearlyEqual(u, v) != 0; };
   int crossings = 0;
-  for (int i = 0; i + 1 < n; ++i) {
+  const int walk = sides ? static_cast<int>(sides->size()) : n - 1;
+  for (int w = 0; w < walk; ++w) {
+    const int i = sides ? (*sides)[static_cast<size_t>(w)] : w;
     _FPOINT P1 = R[i], P2 = R[i + 1];
     if (same(p.x, P1.x) && same(p.y, P1.y)) return 0;
     if (same(p.x, P2.x) && same(p.y, P2.y)) return 0;
@@ -68,6 +73,15 @@ int ClassifyClosed(const _FPOINT& p, const _FPOINT* R, int n, bool exact) {
 int ClassifyPointInPolygonArray(const _FPOINT& p, const _FPOINT* ring, int count) {
   if (count <= 0) return -1;
   return ClassifyClosed(p, ring, count, false);
+}
+
+int ClassifyPointInPolygonNear(const _FPOINT& p, const _FPOINT* ring, int count, const SegmentBoxGrid& grid,
+                               std::vector<int>& scratch) {
+  if (count <= 0) return -1;
+  // A side whose x range stays more than the tolerance away from p's x
+  // neither counts nor meets p: the ones within it are walked in order.
+  grid.ColumnCandidates(p.x - 10 * kGeomTolerance, p.x + 10 * kGeomTolerance, scratch);
+  return ClassifyClosed(p, ring, count, false, &scratch);
 }
 
 int ClassifyPointInPolygon(const _FPOINT& p, const std::vector<_FPOINT>& ring) {

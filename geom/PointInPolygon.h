@@ -11,6 +11,8 @@
 
 // What the upward-ray walk answers in the cases its callers decide
 // differently.
+class SegmentBoxGrid;
+
 struct UpwardRayRules {
   int onVertex;        // the answer for p on a vertex
   bool bothEnds;       // p on either end of a side is on a vertex (else only on its start)
@@ -55,6 +57,10 @@ int ClassifyPointInPolygon(const _FPOINT& p, const std::vector<_FPOINT>& ring);
 int ClassifyPointInPolygonVector(const _FPOINT& p, const std::vector<_FPOINT>& ring);
 // On the caller's closed ring, without copying; -1 for an empty ring.
 int ClassifyPointInPolygonArray(const _FPOINT& p, const _FPOINT* ring, int count);
+// As ClassifyPointInPolygonArray, walking only the sides near p's x that
+// the grid (over the same ring) lists; scratch holds them.
+int ClassifyPointInPolygonNear(const _FPOINT& p, const _FPOINT* ring, int count, const SegmentBoxGrid& grid,
+                               std::vector<int>& scratch);
 // Integer form: exact comparisons instead of the tolerance.
 int ClassifyLPointInPolygon(const _LPOINT& p, const std::vector<_LPOINT>& ring);
 

@@ -10,6 +10,7 @@
 #include "geom/GeomArrays.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
@@ -20,6 +21,7 @@
 #include "layer/search/Search.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
+#include "util/HxMemFile.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -53,14 +55,40 @@ double FrameLength(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b) {
   return std::hypot((b.x - a.x) * ux, (b.y - a.y) * uy);
 }
 
+// A ring's segments in grids, and the ring closed as the inside test
+// closes it, built once for the many arcs measured against one ring.
+struct RingIndex {
+  explicit RingIndex(const std::vector<_FPOINT>& ring)
+      : closed(ClosedRingCopy(ring.data(), static_cast<int>(ring.size()))),
+        sides(ring.data(), static_cast<int>(ring.size())),
+        closedSides(closed.data(), static_cast<int>(closed.size())) {}
+  std::vector<_FPOINT> closed;
+  SegmentBoxGrid sides;        // over the ring as given
+  SegmentBoxGrid closedSides;  // over closed
+};
+
 // The length of the run inside the ring (or on it) and the whole length.
+// With an index of the ring, only its segments whose boxes meet a
+// segment's box are tried, and only the sides near a middle tested.
 void RunShareInside(const KvtLayer& layer, const _FPOINT* v, int n, const std::vector<_FPOINT>& ring,
-                    double& inside, double& total) {
+                    double& inside, double& total, const RingIndex* index = nullptr) {
+  std::vector<int> near, sides;
+  std::vector<double> cuts;
+  const std::vector<_FPOINT> ownClosed =
+      index ? std::vector<_FPOINT>() : ClosedRingCopy(ring.data(), static_cast<int>(ring.size()));
+  const std::vector<_FPOINT>& closed = index ? index->closed : ownClosed;
   for (int k = 0; k + 1 < n; ++k) {
     const _FPOINT& a = v[k];
     const _FPOINT& b = v[k + 1];
-    std::vector<double> cuts{0.0, 1.0};
-    for (size_t j = 0; j + 1 < ring.size(); ++j) {
+    cuts.assign({0.0, 1.0});
+    if (index) {
+      index->sides.Candidates(a, b, near);
+    } else {
+      near.resize(ring.size() > 0 ? ring.size() - 1 : 0);
+      for (size_t j = 0; j < near.size(); ++j) near[j] = static_cast<int>(j);
+    }
+    for (const int jj : near) {
+      const size_t j = static_cast<size_t>(jj);
       double s = 0, t = 0;
       if (!SegmentCrossParams(a, b, ring[j], ring[j + 1], s, t)) continue;
       if (CrossTerms(a, b, ring[j], ring[j + 1]).den != 0.0) {
@@ -77,7 +105,11 @@ void RunShareInside(const KvtLayer& layer, const _FPOINT* v, int n, const std::v
       const double f = (cuts[c] + cuts[c + 1]) / 2;
       // The exact middle of the piece decides, never a rounded point.
       const _FPOINT mid(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0);
-      if (ClassifyPointInPolygon(mid, ring) >= 0) inside += len * (cuts[c + 1] - cuts[c]);
+      const int where = index ? ClassifyPointInPolygonNear(mid, closed.data(), static_cast<int>(closed.size()),
+                                                           index->closedSides, sides)
+                              : ClassifyPointInPolygonArray(mid, closed.data(), static_cast<int>(closed.size()));
+      if (where >= 0)
+        inside += len * (cuts[c + 1] - cuts[c]);
     }
   }
 }
@@ -239,12 +271,23 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (ringIn.size() < 3) return nullptr;
   const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
   const _FRECT box = RingBox(ring);
-  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupWhole));
+  // The whole copy goes through memory (Dup's own order tries a temporary
+  // file first); Dup stays the way when that fails.
+  std::unique_ptr<KvtLayer> out;
+  {
+    layer.LoadDeferred(0, nullptr);
+    HxMemFile memory;
+    out.reset(layer.DupThroughFile(KvtLayer::kDupWhole, &memory));
+  }
+  if (!out) out.reset(layer.Dup(KvtLayer::kDupWhole));
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool hasPols = layer.AnyPolygon() != 0;
   // Arcs are split where the ring crosses them (every piece then lies on
   // one side), each arc a bounded number of times.
+  const RingIndex ringIndex(ring);
+  const SegmentBoxGrid& ringGrid = ringIndex.sides;
+  const double ringTol = SplitTolerance(*out, ring.data(), static_cast<int>(ring.size()));
   const int n = out->GetTableCount(KIND_ARC);
   for (int i = 1; i <= n; ++i) {
     if (selectedOnly && !out->TestArcFlags(i, ELEM_SELECTED)) continue;
@@ -253,7 +296,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
       const int before = out->GetTableCount(KIND_ARC);
       if (out->GetArc(pending[q], 0) &&
-          SplitArcAtPolyline(*out, pending[q], ring.data(), static_cast<int>(ring.size()))) {
+          SplitArcAtPolyline(*out, pending[q], ring.data(), static_cast<int>(ring.size()), ringGrid, ringTol)) {
         pending.push_back(pending[q]);
         for (int k = before + 1; k <= out->GetTableCount(KIND_ARC); ++k) pending.push_back(k);
       }
@@ -265,7 +308,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     if (!a || !a->AP) continue;
     if (RectOutcode(a->Box, box)) continue;
     double inside = 0, total = 0;
-    RunShareInside(*out, a->AP, a->nAP, ring, inside, total);
+    RunShareInside(*out, a->AP, a->nAP, ring, inside, total, &ringIndex);
     if (total > 0 ? inside >= 0.5 * total : ClassifyPointInPolygon(a->AP[0], ring) >= 0)
       out->ChangeFlags(KIND_ARC, i, 0, ELEM_SELECTED);
   }
@@ -296,9 +339,11 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
         const _ARC* a = layer.GetArc(i, 0);
         if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
         std::vector<int> pending{r};
+        const SegmentBoxGrid arcGrid(a->AP, a->nAP);
+        const double arcTol = SplitTolerance(*rim, a->AP, a->nAP);
         for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
           const int before = rim->GetTableCount(KIND_ARC);
-          if (rim->GetArc(pending[q], 0) && SplitArcAtPolyline(*rim, pending[q], a->AP, a->nAP)) {
+          if (rim->GetArc(pending[q], 0) && SplitArcAtPolyline(*rim, pending[q], a->AP, a->nAP, arcGrid, arcTol)) {
             pending.push_back(pending[q]);
             for (int k = before + 1; k <= rim->GetTableCount(KIND_ARC); ++k) pending.push_back(k);
           }

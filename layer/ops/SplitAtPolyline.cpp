@@ -1,5 +1,8 @@
 // Arc splitting where a polyline first crosses it, and the nesting depth of
 // a polygon counted down to the first excluded one.
+#include <vector>
+
+#include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -40,18 +43,35 @@ int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, 
   return 0;
 }
 
-int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count) {
-  const _ARC* a = layer.GetArc(arc, 0);
-  if (!a || !a->AP || a->nAP < 2 || !points || count < 2) return 0;
+double SplitTolerance(const KvtLayer& layer, const _FPOINT* points, int count) {
   double tol = 0.0001;
-  if (layer.IsDeg()) {
+  if (layer.IsDeg() && points && count > 0) {
     double tx = tol, ty = tol;
     layer.MetersToDegLength(0.0001, &tx, &ty, &points[count / 2]);
     tol = tx;
   }
+  return tol;
+}
+
+int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count) {
+  const _ARC* a = layer.GetArc(arc, 0);
+  if (!a || !a->AP || a->nAP < 2 || !points || count < 2) return 0;
+  const SegmentBoxGrid grid(points, count);
+  return SplitArcAtPolyline(layer, arc, points, count, grid, SplitTolerance(layer, points, count));
+}
+
+int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count, const SegmentBoxGrid& grid,
+                       double tol) {
+  const _ARC* a = layer.GetArc(arc, 0);
+  if (!a || !a->AP || a->nAP < 2 || !points || count < 2) return 0;
   const int segs = a->nAP - 1;
+  // Segment pairs whose boxes are apart never meet: only the polyline's
+  // segments near each arc segment are tried, in the polyline's order.
+  std::vector<int> near;
   for (int i = 0; i < segs; ++i) {
-    for (int j = 0; j + 1 < count; ++j) {
+    a = layer.GetArc(arc, 0);
+    grid.Candidates(a->AP[i], a->AP[i + 1], near);
+    for (const int j : near) {
       a = layer.GetArc(arc, 0);
       const _FPOINT v0 = a->AP[i], v1 = a->AP[i + 1];
       _FPOINT cand(0, 0, 0);

@@ -17,6 +17,7 @@
 
 class HitList;
 class KvtLayer;
+class SegmentBoxGrid;
 struct LayerSearchMode;
 class HxProgress;
 
@@ -264,6 +265,13 @@ int ClipArcToRect(KvtLayer& layer, int arc, const _FRECT& rect);
 
 // ---- arc split at a polyline and polygon depth (SplitAtPolyline.cpp) -----------------
 int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count);
+// The nearness of a crossing to a vertex: 0.1 mm, in degrees at the
+// polyline's middle point in a degree frame.
+double SplitTolerance(const KvtLayer& layer, const _FPOINT* points, int count);
+// As above with the polyline's segment grid and SplitTolerance computed
+// once by the caller (for many arcs split at one polyline).
+int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int count, const SegmentBoxGrid& grid,
+                       double tol);
 // 0 apart, 1 meeting at an end of A, -1 crossing inside A (see the source).
 int SegmentCrossParams(const _FPOINT& a0, const _FPOINT& a1, const _FPOINT& b0, const _FPOINT& b1, _FPOINT* at,
                        double& tA, double& tB);

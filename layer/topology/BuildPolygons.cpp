@@ -241,6 +241,7 @@ bool PolygonBuild::TraceRings() {
   std::vector<uint8_t> walked(static_cast<size_t>(arcCount) + 1, 0);
   const unsigned mask1 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodeCount)) : 0u;
   std::vector<int> ring;
+  FaceWalkMarks marks;
   for (int i = 1; i <= nodeCount; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask1) == 1 && StopAt(progress, double(i) / nodeCount)) return false;
     const _NODE* node = L.GetNode(i, 0);
@@ -255,7 +256,7 @@ bool PolygonBuild::TraceRings() {
       if ((e > 0 && (walked[a] & 1)) || (e < 0 && (walked[a] & 2))) continue;
       if (walkMode == 1 && !(arc->Flag & 1)) continue;
       ring.clear();
-      const int r = TraceFaceRing(L, e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring);
+      const int r = TraceFaceRing(L, e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring, marks);
       if (r == 2 || r == 4) ++st.nBroken;
       if (r == 3) ++st.nDangling;
       if (r == 5) ++st.nRepeated;

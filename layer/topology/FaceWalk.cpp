@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 #include <set>
 #include <unordered_set>
@@ -135,8 +134,36 @@ int NextArcAtNode(const KvtLayer& layer, int node, int a, int mode) {
 }
 
 int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring) {
+  FaceWalkMarks marks;
+  return TraceFaceRing(layer, e, v, mode, bKeepDangles, ring, marks);
+}
+
+int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring,
+                  FaceWalkMarks& marks) {
   std::vector<int> nd{v}, ar{e};
-  std::map<int, int> nodeAt, arcAt;
+  // The start node and arc are not marked: the walk closes on the first
+  // and may take the second once more. Only IDs within the tables are
+  // marked; an arc beyond them ends the walk at the next step.
+  const size_t arcs = static_cast<size_t>(std::max(0, layer.GetTableCount(KIND_ARC))) + 1;
+  const size_t nodes = static_cast<size_t>(std::max(0, layer.GetTableCount(KIND_NODE))) + 1;
+  if (marks.arc.size() < arcs) marks.arc.resize(arcs, 0);
+  if (marks.node.size() < nodes) marks.node.resize(nodes, 0);
+  auto peek = [](const std::vector<int>& m, int id) {
+    return id >= 0 && static_cast<size_t>(id) < m.size() ? m[static_cast<size_t>(id)] : 0;
+  };
+  auto put = [](std::vector<int>& m, int id, int value) {
+    if (id >= 0 && static_cast<size_t>(id) < m.size()) m[static_cast<size_t>(id)] = value;
+  };
+  struct Clear {
+    FaceWalkMarks& m;
+    const std::vector<int>& nd;
+    const std::vector<int>& ar;
+    const decltype(put)& set;
+    ~Clear() {
+      for (size_t j = 1; j < nd.size(); ++j) set(m.node, nd[j], 0);
+      for (size_t j = 1; j < ar.size(); ++j) set(m.arc, ArcNumber(ar[j]), 0);
+    }
+  } clear{marks, nd, ar, put};
   const int64_t limit = WalkLimit(layer);
   for (int64_t step = 0; step <= limit; ++step) {
     const int b = ar.back();
@@ -168,24 +195,24 @@ int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std
       arc->Flag |= 4;
       return 4;
     }
-    if (arcAt.count(ArcNumber(c))) {
+    if (peek(marks.arc, ArcNumber(c))) {
       node->Flag |= 4;
       arc->Flag |= 4;
       if (mode & 0x1000)
         if (_ARC* again = layer.GetArc(ArcNumber(c), 0)) again->Flag |= 0x20000;
       return 5;
     }
-    if (auto it = nodeAt.find(n); it != nodeAt.end()) {
-      const size_t k = static_cast<size_t>(it->second);
+    if (const int at = peek(marks.node, n)) {
+      const size_t k = static_cast<size_t>(at - 1);
       for (size_t j = nd.size(); j-- > k;) {
-        nodeAt.erase(nd[j]);
-        arcAt.erase(ArcNumber(ar[j]));
+        put(marks.node, nd[j], 0);
+        put(marks.arc, ArcNumber(ar[j]), 0);
       }
       nd.resize(k);
       ar.resize(k);
     }
-    nodeAt[n] = static_cast<int>(nd.size());
-    arcAt[ArcNumber(c)] = static_cast<int>(ar.size());
+    put(marks.node, n, static_cast<int>(nd.size()) + 1);
+    put(marks.arc, ArcNumber(c), static_cast<int>(ar.size()) + 1);
     nd.push_back(n);
     ar.push_back(c);
   }

@@ -46,6 +46,14 @@ int NextArcAtNode(const KvtLayer& layer, int node, int a, int mode);
 // arc, 5 an arc met twice. Mode bits 0-1 as NextArcAtNode; 0x1000 marks
 // an arc met twice with flag 0x20000. Failing arcs and nodes get flag 4.
 int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
+// Where a walk has been: by node and arc number, the place in the walk
+// plus one (0 not on it). A caller walking many rings keeps one and hands it
+// to every walk; each walk leaves it empty again.
+struct FaceWalkMarks {
+  std::vector<int> node, arc;
+};
+int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring,
+                  FaceWalkMarks& marks);
 int NextArcByAngle(const KvtLayer& layer, int node, int a, int mode);
 int TraceFaceRingByAngle(KvtLayer& layer, int e, int v, std::vector<int>& ring);
 // Mode bit 0: arcs outside the set are stepped over.

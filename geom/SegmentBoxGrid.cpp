@@ -1,0 +1,94 @@
+#include "geom/SegmentBoxGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count) {
+  segments = points && count > 1 ? count - 1 : 0;
+  if (!segments) {
+    start.assign(2, 0);
+    return;
+  }
+  for (int k = 0; k < count && !all; ++k) all = !std::isfinite(points[k].x) || !std::isfinite(points[k].y);
+  if (all) {
+    start.assign(2, 0);
+    return;
+  }
+  x0 = x1 = points[0].x;
+  y0 = y1 = points[0].y;
+  for (int k = 1; k < count; ++k) {
+    x0 = std::min(x0, points[k].x);
+    x1 = std::max(x1, points[k].x);
+    y0 = std::min(y0, points[k].y);
+    y1 = std::max(y1, points[k].y);
+  }
+  const int side = std::max(1, std::min(1024, static_cast<int>(std::sqrt(static_cast<double>(segments)))));
+  columns = x1 > x0 ? side : 1;
+  rows = y1 > y0 ? side : 1;
+  sx = x1 > x0 ? columns / (x1 - x0) : 0;
+  sy = y1 > y0 ? rows / (y1 - y0) : 0;
+  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  std::vector<int> counts(cells + 1, 0);
+  auto walk = [&](auto&& visit) {
+    for (int j = 0; j < segments; ++j) {
+      const _FPOINT& a = points[j];
+      const _FPOINT& b = points[j + 1];
+      const int c0 = CellX(std::min(a.x, b.x)), c1 = CellX(std::max(a.x, b.x));
+      const int r0 = CellY(std::min(a.y, b.y)), r1 = CellY(std::max(a.y, b.y));
+      for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) visit(static_cast<size_t>(r) * static_cast<size_t>(columns) + c, j);
+    }
+  };
+  walk([&](size_t cell, int) { ++counts[cell + 1]; });
+  for (size_t i = 1; i <= cells; ++i) counts[i] += counts[i - 1];
+  start = counts;
+  items.resize(static_cast<size_t>(counts[cells]));
+  walk([&](size_t cell, int j) { items[static_cast<size_t>(counts[cell]++)] = j; });
+  seen.assign(static_cast<size_t>(segments), 0);
+}
+
+int SegmentBoxGrid::CellX(double x) const {
+  // The same monotone rounding for segments and queries; values beyond
+  // the extent go to the edge cells.
+  const double f = (x - x0) * sx;
+  if (!(f > 0)) return 0;
+  return f >= columns ? columns - 1 : static_cast<int>(f);
+}
+
+int SegmentBoxGrid::CellY(double y) const {
+  const double f = (y - y0) * sy;
+  if (!(f > 0)) return 0;
+  return f >= rows ? rows - 1 : static_cast<int>(f);
+}
+
+void SegmentBoxGrid::Candidates(const _FPOINT& p, const _FPOINT& q, std::vector<int>& out) const {
+  out.clear();
+  if (!segments) return;
+  if (all || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) {
+    for (int j = 0; j < segments; ++j) out.push_back(j);
+    return;
+  }
+  const double qx0 = std::min(p.x, q.x), qx1 = std::max(p.x, q.x);
+  const double qy0 = std::min(p.y, q.y), qy1 = std::max(p.y, q.y);
+  if (qx1 < x0 || qx0 > x1 || qy1 < y0 || qy0 > y1) return;
+  const int c0 = CellX(qx0), c1 = CellX(qx1), r0 = CellY(qy0), r1 = CellY(qy1);
+  if (++stamp == 0) {
+    std::fill(seen.begin(), seen.end(), 0);
+    stamp = 1;
+  }
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) {
+      const size_t cell = static_cast<size_t>(r) * static_cast<size_t>(columns) + c;
+      for (int k = start[cell]; k < start[cell + 1]; ++k) {
+        const int j = items[static_cast<size_t>(k)];
+        if (seen[static_cast<size_t>(j)] == stamp) continue;
+        seen[static_cast<size_t>(j)] = stamp;
+        out.push_back(j);
+      }
+    }
+  std::sort(out.begin(), out.end());
+}
+
+void SegmentBoxGrid::ColumnCandidates(double xLow, double xHigh, std::vector<int>& out) const {
+  Candidates(_FPOINT(xLow, y0, 0), _FPOINT(xHigh, y1, 0), out);
+}

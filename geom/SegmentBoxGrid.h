@@ -1,0 +1,40 @@
+// The segments of a polyline listed in a square grid over its extent, each
+// in every cell its box touches, so that a walk over segment pairs reads
+// only the segments whose boxes can meet a given box. The grid lists by
+// the same rounding for segments and queries: every segment whose closed
+// box meets the query box is among the candidates (others may be too).
+// Coordinates that are not finite (in the polyline or a query) make every
+// segment a candidate, as a walk over all pairs would read them.
+#pragma once
+
+#include <vector>
+
+#include "util/HxRecords.h"
+
+class SegmentBoxGrid {
+public:
+  // Segment j runs from points[j] to points[j + 1].
+  SegmentBoxGrid(const _FPOINT* points, int count);
+
+  // The segments whose boxes may meet the box of p and q, in ascending
+  // order, into out (emptied first).
+  void Candidates(const _FPOINT& p, const _FPOINT& q, std::vector<int>& out) const;
+  // The segments whose x ranges may meet [xLow, xHigh], ascending.
+  void ColumnCandidates(double xLow, double xHigh, std::vector<int>& out) const;
+  int SegmentCount() const { return segments; }
+
+private:
+  int CellX(double x) const;
+  int CellY(double y) const;
+
+  int segments = 0;
+  bool all = false;  // a coordinate not finite: every segment is a candidate
+  int columns = 1;
+  int rows = 1;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  double sx = 0, sy = 0;
+  std::vector<int> start;  // cell -> first entry in items; columns * rows + 1 of them
+  std::vector<int> items;  // segment numbers, ascending within a cell
+  mutable std::vector<unsigned> seen;
+  mutable unsigned stamp = 0;
+};
