@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coord/MapViewTransform.h"
@@ -35,6 +36,7 @@ struct _PAINTLAYER;
 struct ScaleDispControl;
 struct PaintKindSetup;
 struct PaintLabelCandidate;
+class TextPainter;
 
 // The label of one element of the layer in hand and how it is drawn.
 struct AuxLabelArgs {
@@ -133,6 +135,11 @@ public:
   // One text at pt; 1 when it was output, 0 when suppressed.
   int DrawLabelText(const std::u16string& text, RenderParams* rp, const AuxLabelText& t, int sizeFix, int rotSwitch,
                     const _FPOINT& pt, int devicePoint);
+  // The arc's text along its map vertices, centred on the arc's middle, by the
+  // arc's spacing, offset and side ("L", "R"); 1 when it was output.
+  int DrawCurvedAnnotation(const _FPOINT* points, int count, const std::u16string& text, const _FIELDROLES& roles,
+                           double spacing, double offset, const std::u16string& position, KvtDb* db, int id,
+                           const LOGFONTW& lfLayer);
   // Texts of every size are drawn on the export device.
   int IsTextLegible(const _FIELDROLES&, int, const LOGFONTW&) const { return 1; }
   // Font heights in points (x dpi / 72) instead of pixels (x dpi / 96); labels turned with the view.
@@ -140,6 +147,8 @@ public:
   // The reference scale of the layer in hand (0: the map painter's).
   void SetLayerScale(double scaleDenomi) { m_fLayerScale = scaleDenomi; }
   double LayerScale() const;
+  // The text painter of boxed and multi-line texts, this painter's own.
+  TextPainter& GetTextPainter();
 
   // ---- lines ------------------------------------------------------------------------------
   void ClearPolyline() { m_nLinePts = 0, m_nLineParts = 0; }
@@ -248,6 +257,7 @@ protected:
   int m_bLogPointAdj = 0;
   int m_bRotText = 0;
   double m_fLayerScale = 0.0;
+  std::unique_ptr<TextPainter> m_textPainter;
   mutable std::atomic<bool> m_cancel{false};
   const std::atomic<bool>* m_cancelToken = nullptr;
 

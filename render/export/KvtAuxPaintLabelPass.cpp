@@ -196,6 +196,12 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
   const PaintDispMode* mode = m_lookup->Session().DispMode();
   const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_ARC);
   UnionLabels unions;
+  // The arc table's curved annotation: its switch and its spacing, offset and side fields.
+  const int curvedFields[3] = {k.table ? k.table->FindField(u"字隔") : -1,
+                               k.table ? k.table->FindField(u"オフセット") : -1,
+                               k.table ? k.table->FindField(u"表示位置") : -1};
+  const bool curved = k.table && k.table->GetKeyInt(u"曲線注記", 1) && curvedFields[0] >= 0 && curvedFields[1] >= 0 &&
+                      curvedFields[2] >= 0;
   auto draw = [&](const LabelMember& m, bool full) {
     a.id = m.id, a.pt = m.at;
     a.bgColour = (m.flags & kBkColourFlag) != 0;
@@ -211,6 +217,26 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     } else {
       text.SetElement(id, arc.Flag);
       if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+    }
+    if (curved) {
+      const _FRECT& b = arc.Box;
+      const _FRECT& c = m_rcMapClip;
+      if (std::max(b.x1, b.x2) < std::min(c.x1, c.x2) || std::min(b.x1, b.x2) > std::max(c.x1, c.x2) ||
+          std::max(b.y1, b.y2) < std::min(c.y1, c.y2) || std::min(b.y1, b.y2) > std::max(c.y1, c.y2) ||
+          arc.nAP < 2 || !arc.AP)
+        return;
+      std::u16string text;
+      if (!layer.FormatElementText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
+                                   a.separator, 1, text) ||
+          text.empty())
+        return;
+      AnnounceItem(layer, 1, id);
+      std::u16string side = k.table->GetTextString(curvedFields[2], id);
+      if (side.size() > 256) side.resize(256);
+      DrawCurvedAnnotation(arc.AP, arc.nAP, text, roles, k.table->GetDouble(curvedFields[0], id),
+                           k.table->GetDouble(curvedFields[1], id), side, k.table, id, k.disp->Font);
+      EndItem();
+      return;
     }
     LabelMember m;
     m.id = id, m.flags = arc.Flag;
