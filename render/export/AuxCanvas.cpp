@@ -13,6 +13,26 @@ constexpr uint32_t kNoLine = 0x1000000;
 bool IsNullPen(const _ARCPEN& pen) { return pen.Style >= kNoLine || (pen.Style & 0xF) == PS_NULL; }
 }  // namespace
 
+AuxCanvas::StateDc::StateDc() {
+  dc = CreateCompatibleDC(nullptr);
+  bitmap = dc ? CreateCompatibleBitmap(dc, 1, 1) : nullptr;
+  if (bitmap) old = SelectObject(dc, bitmap);
+}
+
+AuxCanvas::StateDc::~StateDc() {
+  if (old) SelectObject(dc, old);
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+}
+
+AuxCanvas::AuxCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin) : AuxCanvas(dev, dpi, origin, std::make_unique<StateDc>()) {}
+
+AuxCanvas::AuxCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin, std::unique_ptr<StateDc> state)
+    : PaintCanvas(state->dc), m_state(std::move(state)), m_dev(dev), m_dpi(dpi > 0 ? dpi : kDefaultDpi),
+      m_origin(origin) {}
+
+AuxCanvas::~AuxCanvas() = default;
+
 POINT AuxCanvas::ToPixel(const _FPOINT& p) const {
   const double k = m_dpi / 25.4;
   return {static_cast<LONG>(std::lround((p.x - m_origin.x) * k)), static_cast<LONG>(std::lround((m_origin.y - p.y) * k))};

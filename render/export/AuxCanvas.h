@@ -18,8 +18,10 @@ class AuxCanvas final : public PaintCanvas {
  public:
   // Pixels at dpi; the pixel (0, 0) is the device point origin.
   static constexpr int kDefaultDpi = 2540;
-  AuxCanvas(KvtAuxDev& dev, int dpi = kDefaultDpi, _FPOINT origin = _FPOINT(0, 0))
-      : PaintCanvas(nullptr), m_dev(dev), m_dpi(dpi > 0 ? dpi : kDefaultDpi), m_origin(origin) {}
+  // The drawers keep their GDI state on a device context: a small memory
+  // context of the canvas's own stands in for the page.
+  AuxCanvas(KvtAuxDev& dev, int dpi = kDefaultDpi, _FPOINT origin = _FPOINT(0, 0));
+  ~AuxCanvas() override;
 
   int GridDpi() const { return m_dpi; }
   // Device millimetres to grid pixels (rounded) and back.
@@ -90,6 +92,15 @@ class AuxCanvas final : public PaintCanvas {
   void Shape(const POINT* points, int count);
   void EllipseBox(int x, int y, int w, int h);
 
+  struct StateDc {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    StateDc();
+    ~StateDc();
+  };
+  AuxCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin, std::unique_ptr<StateDc> state);
+  std::unique_ptr<StateDc> m_state;
   KvtAuxDev& m_dev;
   int m_dpi;
   _FPOINT m_origin;

@@ -192,6 +192,15 @@ protected:
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);
+  // The symbol pass of nodes or points: render-key vector symbols and the selection frames.
+  void DrawPointSymbols(const BYTE* group, int other, int kind);
+  // The circle pass of nodes or points: each element's Circle fields in its scale range.
+  void DrawPointCircles(int other, int kind);
+public:
+  // The element's Circle field around its map point: 1 when the field holds a
+  // circle (drawn, or wholly outside the map clip), 0 when it holds none.
+  int DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
+protected:
   // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
   void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
   // The device's text colour, alignment and mode for a label pass of the
