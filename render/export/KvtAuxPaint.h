@@ -189,6 +189,8 @@ protected:
   void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
   void DrawLayerFrame(const BYTE* group, int other);
   void DrawArcs(const BYTE* group, int other);
+  // The vertex marks and arrows of the arcs.
+  void DrawArcMarks(const BYTE* group, int other);
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);

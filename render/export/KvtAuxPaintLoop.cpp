@@ -153,6 +153,7 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       break;
     case 101:
       DrawArcs(block + kGroupArc, other);
+      DrawArcMarks(block + kGroupArc, other);
       break;
     case 201:
       DrawPointSymbols(block + kGroupNode, other, KIND_NODE);
