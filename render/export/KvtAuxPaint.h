@@ -27,6 +27,7 @@ struct KvtTextSizeRecord;
 struct _FIELDROLES;
 struct _TEXTBOXSTYLE;
 class KvtLayer;
+class LayerDisp;
 class RenderParams;
 class KvtMgr;
 class KvtPaint;
@@ -239,7 +240,10 @@ protected:
   void DrawArcLabels(const BYTE* group, int other);
   void DrawArcVertexTexts(const PaintKindSetup& k, int other);
   void DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* values, int nValues,
-                            int other);
+                            int other, int lineAligned);
+  // The arc's text spread along its vertices by a LineTextLayout in the mode (1, 2, 3).
+  void DrawLineAlignedText(const struct _ARC& arc, int id, const std::u16string& text, const _FIELDROLES& roles,
+                           KvtDb* table, const LayerDisp& disp, int mode);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);

@@ -6,10 +6,18 @@
 
 #include <cmath>
 
+#include "ExportProject.h"
+#include "PlaneLayer.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/LineTextLayout.h"
 #include "render/export/RecordingDev.h"
+#include "util/HxConf.h"
 
 namespace {
 
@@ -150,4 +158,67 @@ TEST(AuxArcText, LineAlignedTextFillsTheLine) {
   EXPECT_TRUE(l.Place(dot, 2).empty());
   l.pszText = u"";
   EXPECT_TRUE(l.Place(line, 2).empty());
+}
+
+namespace {
+// An arc (10, 50)-(90, 50) labelled with its ID in a 12-unit font of fixed
+// size, in a display mode with arc texts on; no lines or node marks.
+struct ArcLabelProject {
+  KvtMgr project{1};
+  KvtLayer* layer = nullptr;
+  explicit ArcLabelProject(int lineAligned, bool curvedFields) {
+    auto owned = TestPlaneLayer(u"Rivers");
+    layer = owned.get();
+    LayerBuilder build(*layer);
+    build.Arc({{10, 50}, {50, 50}, {90, 50}});
+    if (curvedFields) {
+      KvtDb* table = layer->GetDb(KIND_ARC);
+      EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"字隔", 0, 0));
+      EXPECT_TRUE(table->AddFieldNamed(kFtReal, u"オフセット", 0, 0));
+      EXPECT_TRUE(table->AddFieldNamed(kFtString, u"表示位置", 0, 16));
+      EXPECT_TRUE(table->AddFieldNamed(kFtString, u"Name", 0, 16));
+      const int name = table->GetFieldCount() - 1;
+      table->GetField(name)->DispKeyF = table->GetField(name)->DispKeyB = 1;
+      table->SetText(name, 1, u"AB");
+    }
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* d = layer->GetLayerDisp(KIND_ARC, bk);
+      d->LDShape[0] = 0;
+      d->LDShape[4] = static_cast<BYTE>(lineAligned);
+      d->LDAttrib[7] = 1;
+      d->Font.lfHeight = -12;
+      d->SizeFix = 1;
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Texts", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcAttrib = 1; });
+  }
+};
+}  // namespace
+
+TEST(AuxArcText, ArcLabelPassWritesAlongTheArcWhenAsked) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    int lineAligned;
+    bool curved;
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {"plain label", 0, false, {u"1"}},
+      {"line-aligned text and the label", 1, false, {u"1", u"1"}},
+      {"curved annotation alone, without the ID", 0, true, {u"A", u"B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ArcLabelProject p(c.lineAligned, c.curved);
+    std::vector<std::u16string> texts;
+    std::vector<_FPOINT> at;
+    for (const RecordedCall& call : PaintOnTestPage(p.project))
+      if (call.op == "text") texts.push_back(call.text), at.push_back(call.pts[0]);
+    EXPECT_EQ(texts, c.texts);
+    if (c.lineAligned && at.size() == 2) EXPECT_NEAR(at[0].x, 50, 1e-6);  // one character on the whole arc: its middle
+    if (c.curved && at.size() == 2) EXPECT_NEAR((at[0].x + at[1].x) / 2, 50, 1e-6);  // about the middle
+  }
 }
