@@ -253,3 +253,38 @@ TEST(AuxTextPainter, BoxedSvgIsWellFormed) {
   ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
   EXPECT_EQ(svgtest::XmlLint(dir.Path("box.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
 }
+
+TEST(AuxTextPainter, BoxedTextRendersItsFrameUnderTheText) {
+  // A centred "AB" 3 mm high: the box is its 3 x 3 mm square grown by 5 %
+  // and a 2 mm margin, filled red under the text, outlined in blue.
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, 100, 100);
+  dev.SetPageSize(1, 100, 100);
+  dev.BeginDocument(&page, &page, nullptr);
+  TextPainter painter;
+  _TEXTBOXSTYLE b = Box(2);
+  b.crFrame = 0xFF0000;
+  b.fFrameWidth = 0.5f;
+  b.crFrameFill = 0x0000FF;
+  b.fMargin = 2;
+  TextAuxArgs a = Args(u"AB", 5);
+  a.box = &b;
+  painter.DrawTextAux(&dev, a);
+  dev.EndDocument();
+  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  HxTestDir dir;
+  dir.Write("box.svg", svg);
+  ASSERT_TRUE(svgtest::Have("/usr/bin/rsvg-convert")) << "rsvg-convert (librsvg2-bin) is needed";
+  ASSERT_EQ(svgtest::Rasterise(dir.Path("box.svg"), dir.Path("box.png"), 800, 800, dir.Path("rsvg.log")), 0)
+      << dir.Read("rsvg.log");
+  const svgtest::Picture pic = svgtest::ReadPng(dir.Path("box.png"));
+  ASSERT_EQ(pic.w, 800);
+  // 8 pixels a millimetre, y downwards: the box's edge is at 46.425 mm, its
+  // 0.5 mm line from 46.175; the fill (painted after the outline) covers its inner half.
+  auto at = [&](double xmm, double ymm) { return pic.At(static_cast<int>(xmm * 8), static_cast<int>((100 - ymm) * 8)); };
+  EXPECT_TRUE(svgtest::Near(at(47.2, 47.2), 0xFF0000, 40)) << std::hex << at(47.2, 47.2);  // fill, red
+  EXPECT_TRUE(svgtest::Near(at(46.25, 50.0), 0x0000FF, 60)) << std::hex << at(46.25, 50.0);  // left edge, blue
+  EXPECT_TRUE(svgtest::Near(at(44.0, 44.0), 0xFFFFFF, 10)) << std::hex << at(44.0, 44.0);  // outside
+}
