@@ -53,6 +53,20 @@ std::vector<const RecordedCall*> Of(const RecordingDev& dev, const std::string& 
   return out;
 }
 
+// The SVG of a 100 x 100 mm page holding the text.
+std::string SvgOfText(const TextAuxArgs& a) {
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, 100, 100);
+  dev.SetPageSize(1, 100, 100);
+  dev.BeginDocument(&page, &page, nullptr);
+  TextPainter painter;
+  painter.DrawTextAux(&dev, a);
+  dev.EndDocument();
+  return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+}
+
 }  // namespace
 
 TEST(AuxTextPainter, SplitLines) {
@@ -230,20 +244,11 @@ TEST(AuxTextPainter, BoxedLabelThroughTheExportPainter) {
 }
 
 TEST(AuxTextPainter, BoxedSvgIsWellFormed) {
-  CMemFile file;
-  SvgAuxDev dev;
-  dev.SetFile(&file);
-  const _FRECT page(0, 0, 100, 100);
-  dev.SetPageSize(1, 100, 100);
-  dev.BeginDocument(&page, &page, nullptr);
-  TextPainter painter;
   _TEXTBOXSTYLE b = Box(7);  // doubled rectangle
   b.crFrameFill = 0xFFFFFF;
   TextAuxArgs a = Args(u"<&>\n二行目", 5);
   a.box = &b;
-  painter.DrawTextAux(&dev, a);
-  dev.EndDocument();
-  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  const std::string svg = SvgOfText(a);
   EXPECT_NE(svg.find("&lt;&amp;&gt;"), std::string::npos);
   size_t texts = 0;
   for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) ++texts;
@@ -257,13 +262,6 @@ TEST(AuxTextPainter, BoxedSvgIsWellFormed) {
 TEST(AuxTextPainter, BoxedTextRendersItsFrameUnderTheText) {
   // A centred "AB" 3 mm high: the box is its 3 x 3 mm square grown by 5 %
   // and a 2 mm margin, filled red under the text, outlined in blue.
-  CMemFile file;
-  SvgAuxDev dev;
-  dev.SetFile(&file);
-  const _FRECT page(0, 0, 100, 100);
-  dev.SetPageSize(1, 100, 100);
-  dev.BeginDocument(&page, &page, nullptr);
-  TextPainter painter;
   _TEXTBOXSTYLE b = Box(2);
   b.crFrame = 0xFF0000;
   b.fFrameWidth = 0.5f;
@@ -271,9 +269,7 @@ TEST(AuxTextPainter, BoxedTextRendersItsFrameUnderTheText) {
   b.fMargin = 2;
   TextAuxArgs a = Args(u"AB", 5);
   a.box = &b;
-  painter.DrawTextAux(&dev, a);
-  dev.EndDocument();
-  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  const std::string svg = SvgOfText(a);
   HxTestDir dir;
   dir.Write("box.svg", svg);
   ASSERT_TRUE(svgtest::Have("/usr/bin/rsvg-convert")) << "rsvg-convert (librsvg2-bin) is needed";
