@@ -16,6 +16,7 @@
 #include "util/HxRecords.h"
 
 class CoordInfo;
+class KvtAuxDev;
 
 // What one page hands the frame: the keywords' values (project title,
 // scale, layout title), the frame of the project's base layer for the corner
@@ -52,6 +53,10 @@ public:
   // Draws the frame round the map rectangle (device pixels, y downwards)
   // at the device's resolution; 1.
   int DrawFrame(HDC dc, const _FRECT& map, int dpi, const PrintFramePage& page);
+  // The same on the export device: the map rectangle in page millimetres
+  // with y upwards (y1 its bottom); 1. Built with the export painter
+  // (render/export), which links this folder.
+  int DrawFrameAux(KvtAuxDev* dev, const _FRECT& map, const PrintFramePage& page);
 
   PrintFrameInfo Info;
 };

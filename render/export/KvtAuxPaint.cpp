@@ -10,6 +10,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/TextPainter.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 

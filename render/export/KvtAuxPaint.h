@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "coord/MapViewTransform.h"
@@ -26,6 +27,7 @@ struct KvtTextSizeRecord;
 struct _FIELDROLES;
 struct _TEXTBOXSTYLE;
 class KvtLayer;
+class LayerDisp;
 class RenderParams;
 class KvtMgr;
 class KvtPaint;
@@ -35,6 +37,7 @@ struct _PAINTLAYER;
 struct ScaleDispControl;
 struct PaintKindSetup;
 struct PaintLabelCandidate;
+class TextPainter;
 
 // The label of one element of the layer in hand and how it is drawn.
 struct AuxLabelArgs {
@@ -133,6 +136,11 @@ public:
   // One text at pt; 1 when it was output, 0 when suppressed.
   int DrawLabelText(const std::u16string& text, RenderParams* rp, const AuxLabelText& t, int sizeFix, int rotSwitch,
                     const _FPOINT& pt, int devicePoint);
+  // The arc's text along its map vertices, centred on the arc's middle, by the
+  // arc's spacing, offset and side ("L", "R"); 1 when it was output.
+  int DrawCurvedAnnotation(const _FPOINT* points, int count, const std::u16string& text, const _FIELDROLES& roles,
+                           double spacing, double offset, const std::u16string& position, KvtDb* db, int id,
+                           const LOGFONTW& lfLayer);
   // Texts of every size are drawn on the export device.
   int IsTextLegible(const _FIELDROLES&, int, const LOGFONTW&) const { return 1; }
   // Font heights in points (x dpi / 72) instead of pixels (x dpi / 96); labels turned with the view.
@@ -140,6 +148,8 @@ public:
   // The reference scale of the layer in hand (0: the map painter's).
   void SetLayerScale(double scaleDenomi) { m_fLayerScale = scaleDenomi; }
   double LayerScale() const;
+  // The text painter of boxed and multi-line texts, this painter's own.
+  TextPainter& GetTextPainter();
 
   // ---- lines ------------------------------------------------------------------------------
   void ClearPolyline() { m_nLinePts = 0, m_nLineParts = 0; }
@@ -180,9 +190,20 @@ protected:
   void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
   void DrawLayerFrame(const BYTE* group, int other);
   void DrawArcs(const BYTE* group, int other);
+  // The vertex marks and arrows of the arcs.
+  void DrawArcMarks(const BYTE* group, int other);
   void DrawPolygons(const BYTE* group, int other, int code);
   // The mark pass of nodes (KIND_NODE: terminal squares, junction circles) or points (KIND_PNT: point marks).
   void DrawPointMarks(const BYTE* group, int other, int kind);
+  // The symbol pass of nodes or points: render-key vector symbols and the selection frames.
+  void DrawPointSymbols(const BYTE* group, int other, int kind);
+  // The circle pass of nodes or points: each element's Circle fields in its scale range.
+  void DrawPointCircles(int other, int kind);
+public:
+  // The element's Circle field around its map point: 1 when the field holds a
+  // circle (drawn, or wholly outside the map clip), 0 when it holds none.
+  int DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
+protected:
   // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
   void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
   // The device's text colour, alignment and mode for a label pass of the
@@ -219,7 +240,10 @@ protected:
   void DrawArcLabels(const BYTE* group, int other);
   void DrawArcVertexTexts(const PaintKindSetup& k, int other);
   void DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* values, int nValues,
-                            int other);
+                            int other, int lineAligned);
+  // The arc's text spread along its vertices by a LineTextLayout in the mode (1, 2, 3).
+  void DrawLineAlignedText(const struct _ARC& arc, int id, const std::u16string& text, const _FIELDROLES& roles,
+                           KvtDb* table, const LayerDisp& disp, int mode);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
@@ -248,6 +272,7 @@ protected:
   int m_bLogPointAdj = 0;
   int m_bRotText = 0;
   double m_fLayerScale = 0.0;
+  std::unique_ptr<TextPainter> m_textPainter;
   mutable std::atomic<bool> m_cancel{false};
   const std::atomic<bool>* m_cancelToken = nullptr;
 

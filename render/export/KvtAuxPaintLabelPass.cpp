@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbValueRecords.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
@@ -16,6 +17,8 @@
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
+#include "render/export/LineTextLayout.h"
+#include "render/paint/LabelFieldValues.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/PaintDispMode.h"
@@ -172,14 +175,59 @@ void KvtAuxPaint::DrawArcLabels(const BYTE* group, int other) {
   const int showId = at[7] != 0, showLength = at[2] != 0;
   if (at[0] || at[1]) DrawArcVertexTexts(k, other);
   if (showId || showLength || nValues > 0 || roles.nTextAttrib > 0 || roles.nTextAttribB > 0)
-    DrawArcElementLabels(k, roles, raw, nValues, other);
+    DrawArcElementLabels(k, roles, raw, nValues, other, group[0] && k.disp->LDShape[4]);
   m_pDev->SelectStockObject(kStockFont);
   m_pDev->SetItemText(nullptr);
   EndItem();
 }
 
+void KvtAuxPaint::DrawLineAlignedText(const _ARC& arc, int id, const std::u16string& text, const _FIELDROLES& roles,
+                                      KvtDb* table, const LayerDisp& disp, int mode) {
+  const _FRECT& b = arc.Box;
+  const _FRECT& c = m_rcMapClip;
+  if (std::max(b.x1, b.x2) < std::min(c.x1, c.x2) || std::min(b.x1, b.x2) > std::max(c.x1, c.x2) ||
+      std::max(b.y1, b.y2) < std::min(c.y1, c.y2) || std::min(b.y1, b.y2) > std::max(c.y1, c.y2))
+    return;
+  LOGFONTW lf = disp.Font;
+  if (const void* v = LabelRecordValue(table, roles.iFontFace, id, kFontFaceSize)) {
+    const KvtFontFaceRecord font = ValueRecordAt<KvtFontFaceRecord>(v);
+    if (font.Mark) return;
+    lf = font.Font;
+  }
+  // Height and half width in the device's units (its dpi).
+  double h = lf.lfHeight / 96.0 * m_nDpi, w = lf.lfWidth / 2.0 / 96.0 * m_nDpi;
+  if (const void* v = LabelRecordValue(table, roles.iTextSize, id, kTextSizeSize)) {
+    const KvtTextSizeRecord size = ValueRecordAt<KvtTextSizeRecord>(v);
+    h = -size.H / 25.4 * m_nDpi, w = size.W / 2 / 25.4 * m_nDpi;
+  }
+  const double scale = ScaleDenomi(), layerScale = LayerScale();
+  if (!disp.SizeFix && scale > 0 && layerScale > 0 && m_pDev->GetScaleFlag())
+    h = HxRound(h * layerScale / scale), w = HxRound(w * layerScale / scale);
+  // Sizes from attribute data: one out of all measure draws nothing.
+  if (!std::isfinite(h) || !std::isfinite(w) || std::abs(h) > 1e6 || std::abs(w) > 1e6) return;
+  lf.lfHeight = static_cast<LONG>(h), lf.lfWidth = static_cast<LONG>(std::abs(w));
+  double angle = roles.iRotation >= 0 && table ? table->GetDouble(roles.iRotation, id) : 0.0;
+  if (!std::isfinite(angle)) angle = 0;
+  const COLORREF before = m_pDev->GetTextColor();
+  const int beforeCmyk = m_pDev->GetTextCmyk();
+  if (roles.iColor >= 0 && table) {
+    const COLORREF colour = table->GetColor(roles.iColor, id) & 0xFFFFFF;
+    m_pDev->SetTextColor(colour, nullptr);
+  }
+  std::vector<_FPOINT> device(static_cast<size_t>(arc.nAP));
+  for (int i = 0; i < arc.nAP; ++i) MapToDevice(arc.AP[i], device[static_cast<size_t>(i)]);
+  LineTextLayout layout;
+  layout.Init(m_pDev, lf, angle, mode);
+  layout.pszText = text.c_str();
+  layout.Draw(device.data(), arc.nAP);
+  layout.Clear();
+  m_pDev->SetTextColor(before, &beforeCmyk);
+}
+
 void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLES& roles, const int* raw, int nValues,
-                                       int other) {
+                                       int other, int lineAligned) {
+  // The line-aligned text's mode: the table's "LineTextAlign" (1, 2 or 3), 0 when it is off.
+  const int lineMode = lineAligned && k.table ? k.table->GetKeyInt(u"LineTextAlign", 1) : 0;
   KvtLayer& layer = *k.layer;
   const BYTE* at = k.disp->LDAttrib;
   const int showLength = at[2] != 0;
@@ -196,6 +244,12 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
   const PaintDispMode* mode = m_lookup->Session().DispMode();
   const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_ARC);
   UnionLabels unions;
+  // The arc table's curved annotation: its switch and its spacing, offset and side fields.
+  const int curvedFields[3] = {k.table ? k.table->FindField(u"字隔") : -1,
+                               k.table ? k.table->FindField(u"オフセット") : -1,
+                               k.table ? k.table->FindField(u"表示位置") : -1};
+  const bool curved = k.table && k.table->GetKeyInt(u"曲線注記", 1) && curvedFields[0] >= 0 && curvedFields[1] >= 0 &&
+                      curvedFields[2] >= 0;
   auto draw = [&](const LabelMember& m, bool full) {
     a.id = m.id, a.pt = m.at;
     a.bgColour = (m.flags & kBkColourFlag) != 0;
@@ -212,6 +266,26 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
       text.SetElement(id, arc.Flag);
       if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     }
+    if (curved) {
+      const _FRECT& b = arc.Box;
+      const _FRECT& c = m_rcMapClip;
+      if (std::max(b.x1, b.x2) < std::min(c.x1, c.x2) || std::min(b.x1, b.x2) > std::max(c.x1, c.x2) ||
+          std::max(b.y1, b.y2) < std::min(c.y1, c.y2) || std::min(b.y1, b.y2) > std::max(c.y1, c.y2) ||
+          arc.nAP < 2 || !arc.AP)
+        return;
+      std::u16string text;
+      if (!layer.FormatElementText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
+                                   a.separator, 1, text) ||
+          text.empty())
+        return;
+      AnnounceItem(layer, 1, id);
+      std::u16string side = k.table->GetTextString(curvedFields[2], id);
+      if (side.size() > 256) side.resize(256);
+      DrawCurvedAnnotation(arc.AP, arc.nAP, text, roles, k.table->GetDouble(curvedFields[0], id),
+                           k.table->GetDouble(curvedFields[1], id), side, k.table, id, k.disp->Font);
+      EndItem();
+      return;
+    }
     LabelMember m;
     m.id = id, m.flags = arc.Flag;
     if (at[4] ? layer.GetArcLabelPoint(id, &m.at, nullptr, nullptr, 0) != 1
@@ -219,6 +293,13 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
       return;
     m.hasPerimeter = showLength && layer.GetArcLength(id, m.perimeter, nullptr);
     AnnounceItem(layer, 1, id);
+    if (lineMode > 0) {
+      std::u16string aligned;
+      if (layer.FormatElementText(id, m.at, a.showId, 0, 0, nullptr, m.hasPerimeter ? &m.perimeter : nullptr, k.table,
+                                  values.data(), nullptr, a.separator, 2, aligned) &&
+          !aligned.empty())
+        DrawLineAlignedText(arc, id, aligned, roles, k.table, *k.disp, lineMode);
+    }
     int pilot = 0;
     const int u = once ? layer.FindUnionOf(KIND_ARC, id, &pilot) : 0;
     if (u > 0) KeepUnionLabel(unions, u, pilot, m);

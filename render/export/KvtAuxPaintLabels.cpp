@@ -15,10 +15,12 @@
 #include "db/KvtNoteDef.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "render/export/AuxTextPainter.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/LabelFieldValues.h"
+#include "render/paint/TextPainter.h"
 #include "render/paint/TextPainterBox.h"
 #include "style/RenderParams.h"
 
@@ -39,6 +41,11 @@ struct NoteLook {
   bool hasSize = false, hasBox = false;
 };
 }  // namespace
+
+TextPainter& KvtAuxPaint::GetTextPainter() {
+  if (!m_textPainter) m_textPainter = std::make_unique<TextPainter>();
+  return *m_textPainter;
+}
 
 double KvtAuxPaint::LayerScale() const {
   if (m_fLayerScale > 0) return m_fLayerScale;
@@ -92,8 +99,34 @@ int KvtAuxPaint::DrawLabelText(const std::u16string& text, RenderParams* rp, con
   }
   _FPOINT anchor = pt;
   if (!devicePoint) MapToDevice(pt, anchor);
-  // The text box's frame and leader are not drawn on this device: the text
-  // goes out at its anchor with its alignment, as an unboxed text does.
+  const bool boxed = t.box && t.box->nSize == sizeof(_TEXTBOXSTYLE);
+  if (boxed || text.find(u'\n') != std::u16string::npos) {
+    TextPainter* painter = &GetTextPainter();
+    // A boxed or multi-line text goes through the text painter: its lines,
+    // frame and leader laid out as on the map picture.
+    painter->SetDpi(m_nDpi);
+    TextAuxArgs ta;
+    ta.anchor = anchor;
+    ta.text = text;
+    ta.font = font;
+    ta.pitch = pitch;
+    ta.spacing = spacing;
+    ta.sizeGiven = t.size ? 1 : 0;
+    ta.angle = font.fEscapement;
+    ta.align = t.align;
+    ta.box = boxed ? t.box : nullptr;
+    ta.renderParams = rp;
+    ta.boxScale = sizeFix || !(scale > 0 && layerScale > 0) ? 1.0 : layerScale / scale;
+    ta.viewAngle = viewPart;
+    ta.fontNo = t.fontNo;
+    ta.html = t.html;
+    ta.extra = t.extra;
+    const int before = m_pDev->GetTextAlign();
+    m_pDev->SetTextAlign(0);
+    painter->DrawTextAux(m_pDev, ta);
+    m_pDev->SetTextAlign(before);
+    return 1;
+  }
   m_pDev->SetTextAlign(t.align);
   m_pDev->TextOut(anchor, text, static_cast<int>(text.size()), pitch);
   return 1;

@@ -153,12 +153,21 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       break;
     case 101:
       DrawArcs(block + kGroupArc, other);
+      DrawArcMarks(block + kGroupArc, other);
       break;
     case 201:
+      DrawPointSymbols(block + kGroupNode, other, KIND_NODE);
       DrawPointMarks(block + kGroupNode, other, KIND_NODE);
       break;
     case 401:
+      DrawPointSymbols(block + kGroupPnt, other, KIND_PNT);
       DrawPointMarks(block + kGroupPnt, other, KIND_PNT);
+      break;
+    case 211:
+      DrawPointCircles(other, KIND_NODE);
+      break;
+    case 411:
+      DrawPointCircles(other, KIND_PNT);
       break;
     case 121:
       DrawArcLabels(block + kGroupArc, other);

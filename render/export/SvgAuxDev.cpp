@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "doc/KvtBase.h"
 #include "image/PngCodec.h"
@@ -11,6 +15,7 @@
 #include "platform/win/WinGlobal.h"
 #include "util/HxBase64.h"
 #include "util/HxFileBase.h"
+#include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 
@@ -431,6 +436,39 @@ void SvgAuxDev::OutText(const _FPOINT& anchor, const std::u16string& text, int, 
   Line(s);
 }
 
+std::u16string SvgAuxDev::WriteImageFile(const BYTE* bytes, size_t size, const std::u16string& title) {
+  std::u16string name;
+  MakeImageName(m_imageBase, title.empty() ? nullptr : title.c_str(), name);
+  // The name is only a hint: the file is created exclusively, and a name
+  // taken meanwhile moves on to the next free one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::u16string path = m_imageFolder + name + u".png";
+    if (attempt) MakeUniqueFilePath(path);
+    const std::string native = HxUtf8FromU16(path);
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return {};
+    }
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, bytes + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    const bool ok = done == size && ::close(fd) == 0;
+    if (!ok) {
+      ::unlink(native.c_str());
+      return {};
+    }
+    const std::u16string file = path.substr(m_imageFolder.size());
+    m_imageFiles.push_back(file);
+    return file;
+  }
+  return {};
+}
+
 int SvgAuxDev::OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const std::u16string& title,
                         const std::u16string&) {
   if (!dib || !c || dib->biWidth <= 0 || dib->biHeight == 0) return 0;
@@ -439,10 +477,14 @@ int SvgAuxDev::OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const s
   const size_t size = RasterGlobalSize(block);
   const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
   std::string b64;
-  if (rc == 0 && bytes && size) HxBase64EncodeStr(bytes, size, b64);
+  std::u16string file;
+  if (rc == 0 && bytes && size) {
+    if (!m_imageFolder.empty()) file = WriteImageFile(bytes, size, title);
+    else HxBase64EncodeStr(bytes, size, b64);
+  }
   if (bytes) GlobalUnlock(block);
   RasterGlobalFree(block);
-  if (b64.empty()) return 0;
+  if (b64.empty() && file.empty()) return 0;
   OpenPendingItem();
   const double w = dib->biWidth, h = std::abs(static_cast<double>(dib->biHeight));
   // Corners (x1,y1), (x1,y2), (x2,y2), (x2,y1): the picture's top left is the second.
@@ -460,9 +502,14 @@ int SvgAuxDev::OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const s
   }
   s += u")\"";
   if (!title.empty()) AppendAttr(s, u"data-title", title);
-  s += u" xlink:href=\"data:image/png;base64,";
-  for (char ch : b64) s.push_back(static_cast<char16_t>(ch));
-  s += u"\"/>";
+  if (!file.empty()) {
+    AppendAttr(s, u"xlink:href", file);
+    s += u"/>";
+  } else {
+    s += u" xlink:href=\"data:image/png;base64,";
+    for (char ch : b64) s.push_back(static_cast<char16_t>(ch));
+    s += u"\"/>";
+  }
   Line(s);
   ++m_nImages;
   return 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -42,8 +43,18 @@ public:
   void SetCurrentItem(const _ITEMID* item) override;
   void SetCurrentLayer(KvtBase* layer) override;
   void SetItemText(const char16_t* text) override;
+  // Images go out as PNG files in the folder (ending in "/") beside the
+  // drawing, named from their titles or "<base>_img", instead of inline
+  // data; empty: inline. Each file is created anew, never overwritten.
+  void SetImageFolder(const std::u16string& folder, const std::u16string& base) {
+    m_imageFolder = folder, m_imageBase = base;
+  }
+  // The file name of image i written beside the drawing.
+  const std::vector<std::u16string>& ImageFiles() const { return m_imageFiles; }
 
 private:
+  // The PNG written as a new file beside the drawing; its name, or empty when none could be made.
+  std::u16string WriteImageFile(const BYTE* bytes, size_t size, const std::u16string& title);
   void Line(std::u16string& line);
   void CloseItem();
   void CloseLayer();
@@ -67,6 +78,8 @@ private:
   std::u16string m_pendingGroup;
   std::map<std::pair<int, COLORREF>, std::u16string> m_patterns;
   int m_nImages = 0;
+  std::u16string m_imageFolder, m_imageBase;
+  std::vector<std::u16string> m_imageFiles;
 };
 
 // The text of a number as the SVG writer puts it: at most three decimals, no trailing zeros.

@@ -34,6 +34,8 @@ class TextPainterFrame {
   void SetMode(int mode) { m_frame.SetMode(mode); }
   // corners: top-left, top-right, bottom-right, bottom-left.
   void Draw(HDC dc, const POINT corners[4], int dpi) { m_frame.Draw(m_canvas.For(m_graphics, dc), corners, dpi); }
+  // The same on a canvas of the caller's (the export device's).
+  void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi) { m_frame.Draw(canvas, corners, dpi); }
   // The region of the last outline-mode Draw, owned by the caller (or null).
   HRGN TakeRegion() { return m_frame.TakeRegion(); }
 

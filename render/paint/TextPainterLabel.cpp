@@ -7,6 +7,7 @@
 #include "draw/HxGdiObjects.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/ArcArrow.h"
+#include "render/paint/TextBoxGeometry.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/TextPainterFrame.h"
 
@@ -14,34 +15,8 @@ namespace {
 
 constexpr int kMaxLeaderOffsets = 4;  // offsets the box record holds
 
-// Q grown by m along and across the text direction.
-void GrowQuad(POINT q[4], double m) {
-  const double dx = q[3].x - q[0].x, dy = q[3].y - q[0].y, len = std::hypot(dx, dy);
-  const double ux = len > 0 ? dx / len : 1, uy = len > 0 ? dy / len : 0;
-  const double ax = -uy, ay = ux;
-  const double sx[4] = {-1, -1, 1, 1}, sy[4] = {1, -1, -1, 1};  // along, across
-  for (int i = 0; i < 4; ++i) {
-    q[i].x += TextRound(sx[i] * m * ux + sy[i] * m * ax);
-    q[i].y += TextRound(sx[i] * m * uy + sy[i] * m * ay);
-  }
-}
-
 POINT Mid(POINT a, POINT b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
-
-// The leader's attachment on the quadrilateral (bottom-left, top-left, top-right, bottom-right).
-POINT Attachment(const POINT q[4], int align) {
-  switch (align) {
-    case 0: return q[1];
-    case 1: return Mid(q[1], q[2]);
-    case 2: return q[2];
-    case 4: return Mid(q[0], q[1]);
-    case 5: return Mid(q[0], q[2]);
-    case 6: return Mid(q[2], q[3]);
-    case 9: return Mid(q[0], q[3]);
-    case 10: return q[3];
-    default: return q[0];
-  }
-}
+LONG Cast(double v) { return static_cast<LONG>(v); }
 
 }  // namespace
 
@@ -120,14 +95,11 @@ void TextPainter::DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, c
     Record(dc, ptAnchor, text, lf, a, box, q);
     return;
   }
-  double mx = 0, my = 0;
-  for (int i = 0; i < 4; ++i) mx += q[i].x / 4.0, my += q[i].y / 4.0;
-  for (int i = 0; i < 4; ++i)
-    q[i] = {TextRound(mx + (q[i].x - mx) * 1.05), TextRound(my + (q[i].y - my) * 1.05)};
+  ScaleTextQuad(q, 1.05, TextRound);
   if ((nPass == 0 || nPass == 1) && TextBoxHasLeader(b)) {
     DrawLeader(dc, ptAnchor, lf, a, box, q);
   } else if (b.fMargin > 0) {
-    GrowQuad(q, box.dBoxScale * b.fMargin / 25.4 * nDpi);
+    GrowTextQuad(q, box.dBoxScale * b.fMargin / 25.4 * nDpi, TextRound);
   }
   if (nPass == 0 || nPass == 2) {
     const POINT corners[4] = {q[1], q[2], q[3], q[0]};
@@ -145,7 +117,7 @@ void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, con
   LOGBRUSH lb{BS_SOLID, b.crLeader, 0};
   HPEN pen = ExtCreatePen(PS_GEOMETRIC | (b.nLeaderStyle | PS_ENDCAP_FLAT), w, &lb, 0, nullptr);
   HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
-  if (b.fMargin > 0) GrowQuad(q, box.dFrameScale * b.fMargin / 25.4 * nDpi);
+  if (b.fMargin > 0) GrowTextQuad(q, box.dFrameScale * b.fMargin / 25.4 * nDpi, TextRound);
   // Frames draw in outline mode as a region the leader must not cross.
   HRGN region = nullptr, savedClip = nullptr;
   if (bClipLine) {
@@ -169,21 +141,10 @@ void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, con
   }
   // Four offsets are all the record holds: a larger count draws four points.
   const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
-  aLeader[0] = Attachment(q, a.nLabelAlign & 0xF);
+  aLeader[0] = TextQuadAttachment(q, a.nLabelAlign & 0xF, Mid);
   for (int j = 1; j < n; ++j) aLeader[j] = BoxOffset(b, j, ptAnchor, s, c, k);
   const int g = static_cast<int>(b.fGap / 25.4 * nDpi * k);
-  POINT& last = aLeader[n];
-  const POINT prev = aLeader[n - 1];
-  if (g < 1) {
-    last = ptAnchor;
-  } else {
-    const double d = std::hypot(ptAnchor.x - prev.x, ptAnchor.y - prev.y);
-    if (d > g)
-      last = {prev.x + static_cast<LONG>((ptAnchor.x - prev.x) * (d - g) / d),
-              prev.y + static_cast<LONG>((ptAnchor.y - prev.y) * (d - g) / d)};
-    else
-      last = prev;
-  }
+  aLeader[n] = LeaderEndPoint(aLeader[n - 1], ptAnchor, g, g >= 1, Cast);
   if (b.nArrow && b.fArrowSize > 0) {
     const double X = b.fLeaderWidth / 25.4 * nDpi * k * 1.5;
     const double size = b.fArrowSize * nDpi / 25.4 * k;

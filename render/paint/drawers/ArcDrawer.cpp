@@ -61,16 +61,7 @@ double Metric(const PaintDrawContext& ctx, int index) {
   return ctx.session.SysEnv() ? ctx.session.SysEnv()->SymbolMetric[index] : 2.5;
 }
 
-// One arrow part of an ArcArrow value (40 bytes from byte 4 + 40 k).
-struct ArrowPart {
-  int32_t type;
-  uint32_t colour;
-  float size;    // mm
-  float offset;  // mm
-  uint8_t fixedSize;
-  uint8_t penColour;
-  float width;   // mm
-};
+}  // namespace
 
 ArrowPart ReadArrowPart(const uint8_t* value, int k) {
   const uint8_t* b = value + kArcArrowPartOffset + kArcArrowPartStride * k;
@@ -84,7 +75,6 @@ ArrowPart ReadArrowPart(const uint8_t* value, int k) {
   std::memcpy(&a.width, b + 20, 4);
   return a;
 }
-}  // namespace
 
 ArcDrawer::ArcDrawer(const PaintDrawContext& ctx, const PaintKindSetup& k)
     : m_ctx(ctx),

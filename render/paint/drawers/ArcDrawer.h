@@ -4,12 +4,27 @@
 // drawing context (TextCtx).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 
 struct PaintKindSetup;
 class RenderParams;
+
+// One arrow part of an ArcArrow value (40 bytes from byte 4 + 40 k).
+struct ArrowPart {
+  int32_t type;
+  uint32_t colour;
+  float size;    // mm
+  float offset;  // mm
+  uint8_t fixedSize;
+  uint8_t penColour;
+  float width;   // mm
+};
+// Part k (0 start, 1 middle, 2 end) of a value of kArcArrowSize bytes.
+ArrowPart ReadArrowPart(const uint8_t* value, int k);
 
 class ArcDrawer {
 public:

@@ -62,6 +62,24 @@ bool VectorFrame(const _PNTPAT& pat, double& w, double& h) {
   return true;
 }
 
+}  // namespace
+
+bool PaintSizeVectorSymbol(const PaintPointStyle& st, double ratio, int dpi, const KvtSysEnv* env, double turn,
+                           _PNTPAT& drawn, double& scale, double& px) {
+  double w = 0, h = 0;
+  if (!VectorFrame(st.pat, w, h) || w <= 0) return false;
+  const double factor = st.pat.Factor > 0 ? st.pat.Factor : 1.0;
+  scale = (st.size > 0 ? st.size / (w * factor) : 1.0) * ratio;
+  const double mm = dpi / 25.4;
+  px = w * factor * scale * mm;
+  const double want = px;
+  if (!PaintBoundSymbolSize(env, dpi, &px)) return false;
+  if (want > 0) scale *= px / want;
+  drawn = TurnedVectorEntry(st.pat, turn);
+  return true;
+}
+
+namespace {
 int DibWidth(const _PNTPAT& pat) {
   if (pat.Image.Size() < sizeof(BITMAPINFOHEADER)) return 0;
   BITMAPINFOHEADER h;
@@ -97,15 +115,9 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
       continue;
     }
     if (st.kind == kStyleImageSymbol) {
-      double w = 0, h = 0;
-      if (!VectorFrame(st.pat, w, h) || w <= 0) continue;
-      const double factor = st.pat.Factor > 0 ? st.pat.Factor : 1.0;
-      double scale = (st.size > 0 ? st.size / (w * factor) : 1.0) * ratio;
-      double px = w * factor * scale * mm;
-      const double want = px;
-      if (!PaintBoundSymbolSize(m_ctx.session.SysEnv(), m_ctx.view.Dpi(), &px)) continue;
-      if (want > 0) scale *= px / want;
-      const _PNTPAT drawn = TurnedVectorEntry(st.pat, turn);
+      _PNTPAT drawn;
+      double scale = 0, px = 0;
+      if (!PaintSizeVectorSymbol(st, ratio, m_ctx.view.Dpi(), m_ctx.session.SysEnv(), turn, drawn, scale, px)) continue;
       DrawPntPatSymbol(m_ctx.canvas, &drawn, x, y, scale, m_ctx.view.Dpi(), 0, 1.0, recolor, 0);
       const int half = HxRound(px / 2);
       box[0] = x - half, box[1] = y - half, box[2] = 2 * half, box[3] = 2 * half;

@@ -2,11 +2,16 @@
 // flags set by the caller.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <vector>
 
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
 
 // set(_DISPFLAGS&) is called for the foreground and the background flags.
 template <class SetFlags>
@@ -17,4 +22,15 @@ void UseTestDispMode(KvtMgr& project, const char16_t* title, SetFlags set) {
   KvtDispMode* m = mode.get();
   project.AddDispMode(mode.release(), 1);
   project.SetDispMode(m);
+}
+
+// Every device call of a paint of the project onto a 100 x 100 mm page, a map unit a millimetre.
+inline std::vector<RecordedCall> PaintOnTestPage(KvtMgr& project) {
+  RecordingDev dev;
+  const HxRotRect view(50, 50, 100, 100);
+  const _FRECT page(0, 0, 100, 100);
+  KvtAuxPaint paint;
+  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+  EXPECT_EQ(paint.Paint(), 1);
+  return dev.calls;
 }

@@ -123,6 +123,19 @@ TEST(SvgAuxDev, GroupsOpenOnlyAroundOutput) {
   EXPECT_EQ(svg.find("<g"), std::string::npos) << svg;
 }
 
+namespace {
+// A 2 x 1 24-bit picture: blue on the left, red on the right.
+std::vector<uint8_t> BlueRedDib() {
+  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + 8, 0);
+  BITMAPINFOHEADER h{40, 2, 1, 1, 24, BI_RGB, 8, 0, 0, 0, 0};
+  std::memcpy(dib.data(), &h, sizeof h);
+  uint8_t* bits = dib.data() + sizeof h;
+  bits[0] = 255;  // BGR blue
+  bits[5] = 255;  // BGR red
+  return dib;
+}
+}  // namespace
+
 TEST(SvgAuxDev, EmbedsImagesAsPngPlacedByTheirCorners) {
   CMemFile file;
   SvgAuxDev dev;
@@ -130,13 +143,7 @@ TEST(SvgAuxDev, EmbedsImagesAsPngPlacedByTheirCorners) {
   const _FRECT page(0, 0, 20, 10);
   dev.SetPageSize(1, 20, 10);
   dev.BeginDocument(&page, &page, nullptr);
-  // A 2 x 1 24-bit picture: blue on the left, red on the right.
-  std::vector<uint8_t> dib(sizeof(BITMAPINFOHEADER) + 8, 0);
-  BITMAPINFOHEADER h{40, 2, 1, 1, 24, BI_RGB, 8, 0, 0, 0, 0};
-  std::memcpy(dib.data(), &h, sizeof h);
-  uint8_t* bits = dib.data() + sizeof h;
-  bits[0] = 255;  // BGR blue
-  bits[5] = 255;  // BGR red
+  const std::vector<uint8_t> dib = BlueRedDib();
   // Corners (x1,y1), (x1,y2), (x2,y2), (x2,y1) of the page's right half.
   const _FPOINT corners[4] = {{10, 0}, {10, 10}, {20, 10}, {20, 0}};
   EXPECT_EQ(dev.CanOutImage(), 1);
@@ -191,4 +198,34 @@ TEST(SvgAuxDev, RendersWhereTheDeviceDrewIt) {
   }
   EXPECT_LT(darkest, 0x80);
   EXPECT_GT(lightest - darkest, 80);
+}
+
+TEST(SvgAuxDev, ImagesBesideTheDrawingAreNewFiles) {
+  HxTestDir dir;
+  const std::u16string folder = HxU16FromUtf8(dir.Path("")) + u"/";
+  dir.Write("photo.png", "kept");  // a file already there is never overwritten
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  dev.SetImageFolder(folder, u"map");
+  const _FRECT page(0, 0, 20, 10);
+  dev.SetPageSize(1, 20, 10);
+  dev.BeginDocument(&page, &page, nullptr);
+  const std::vector<uint8_t> dib = BlueRedDib();
+  const _FPOINT corners[4] = {{10, 0}, {10, 10}, {20, 10}, {20, 0}};
+  const auto* d = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  EXPECT_EQ(dev.OutImage(d, corners, u"photo", u""), 1);
+  EXPECT_EQ(dev.OutImage(d, corners, u"photo", u""), 1);
+  EXPECT_EQ(dev.OutImage(d, corners, u"", u""), 1);
+  dev.EndDocument();
+  const std::vector<std::u16string> want = {u"photo_2.png", u"photo2.png", u"map_img.png"};
+  EXPECT_EQ(dev.ImageFiles(), want);
+  EXPECT_EQ(dir.Read("photo.png"), "kept");
+  for (const auto& f : want) {
+    const std::string bytes = dir.Read(HxUtf8FromU16(f));
+    EXPECT_EQ(bytes.substr(0, 4), "\x89PNG") << HxUtf8FromU16(f);
+  }
+  const std::string svg = Bytes(file);
+  EXPECT_NE(svg.find("xlink:href=\"photo_2.png\""), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("base64"), std::string::npos);
 }

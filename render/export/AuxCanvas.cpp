@@ -1,0 +1,225 @@
+// The style drawers' canvas over the export device.
+#include "render/export/AuxCanvas.h"
+
+#include <cmath>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "render/export/KvtAuxDev.h"
+
+namespace {
+constexpr uint32_t kNoLine = 0x1000000;
+
+bool IsNullPen(const _ARCPEN& pen) { return pen.Style >= kNoLine || (pen.Style & 0xF) == PS_NULL; }
+}  // namespace
+
+AuxCanvas::StateDc::StateDc() {
+  dc = CreateCompatibleDC(nullptr);
+  bitmap = dc ? CreateCompatibleBitmap(dc, 1, 1) : nullptr;
+  if (bitmap) old = SelectObject(dc, bitmap);
+}
+
+AuxCanvas::StateDc::~StateDc() {
+  if (old) SelectObject(dc, old);
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+}
+
+AuxCanvas::AuxCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin) : AuxCanvas(dev, dpi, origin, std::make_unique<StateDc>()) {}
+
+AuxCanvas::AuxCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin, std::unique_ptr<StateDc> state)
+    : PaintCanvas(state->dc), m_state(std::move(state)), m_dev(dev), m_dpi(dpi > 0 ? dpi : kDefaultDpi),
+      m_origin(origin) {}
+
+AuxCanvas::~AuxCanvas() = default;
+
+POINT AuxCanvas::ToPixel(const _FPOINT& p) const {
+  const double k = m_dpi / 25.4;
+  return {static_cast<LONG>(std::lround((p.x - m_origin.x) * k)), static_cast<LONG>(std::lround((m_origin.y - p.y) * k))};
+}
+
+_FPOINT AuxCanvas::ToDevice(double x, double y) const {
+  const double k = 25.4 / m_dpi;
+  return _FPOINT(m_origin.x + x * k, m_origin.y - y * k);
+}
+
+void AuxCanvas::UsePen(const _ARCPEN* pen) {
+  if (!pen || IsNullPen(*pen)) {
+    m_dev.SelectStockObject(NULL_PEN);
+    return;
+  }
+  _ARCPEN e = *pen;
+  // A zero width is the thinnest line the grid holds, as a cosmetic pen is one pixel.
+  if (!(e.Width > 0)) e.Width = static_cast<float>(25.4 / m_dpi);
+  m_dev.SetArcPen(&e, nullptr);
+}
+
+void AuxCanvas::UseSolidPen(COLORREF color) {
+  _ARCPEN e;
+  e.Style = PS_SOLID;
+  e.Color = color;
+  UsePen(&e);
+}
+
+void AuxCanvas::UseBrush(const _POLBRUSH* brush) {
+  if (!brush || brush->Pattern == kPatternHollow) {
+    m_dev.SelectStockObject(NULL_BRUSH);
+    return;
+  }
+  m_dev.SetPolBrush(brush, nullptr);
+}
+
+void AuxCanvas::UseSolidBrush(COLORREF color) {
+  _POLBRUSH b;
+  b.Color = color & 0xFFFFFF;
+  b.Pattern = kPatternSolid;
+  UseBrush(&b);
+}
+
+void AuxCanvas::Line(const POINT* points, int count) {
+  if (!points || count < 2) return;
+  std::vector<_FPOINT> pts;
+  pts.reserve(count);
+  for (int i = 0; i < count; ++i) pts.push_back(ToDevice(points[i].x, points[i].y));
+  m_dev.Polyline(pts.data(), count);
+}
+
+void AuxCanvas::Shape(const POINT* points, int count) {
+  if (!points || count < 3) return;
+  std::vector<_FPOINT> pts;
+  pts.reserve(count);
+  for (int i = 0; i < count; ++i) pts.push_back(ToDevice(points[i].x, points[i].y));
+  const std::vector<BYTE> types(count, 0);
+  m_dev.Polygon(pts.data(), count, types.data());
+}
+
+void AuxCanvas::EllipseBox(int x, int y, int w, int h) {
+  // The device draws circles: the ellipse of a box becomes the circle of its mean diameter.
+  const _FPOINT centre = ToDevice(x + w / 2.0, y + h / 2.0);
+  const double r = (std::abs(w) + std::abs(h)) / 4.0 * 25.4 / m_dpi;
+  if (r > 0) m_dev.Circle(centre, r);
+}
+
+void AuxCanvas::StrokeSolidPolyline(const POINT* points, int count, COLORREF color) {
+  UseSolidPen(color);
+  Line(points, count);
+}
+
+void AuxCanvas::StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) {
+  UseSolidPen(color);
+  m_dev.SelectStockObject(NULL_BRUSH);
+  EllipseBox(x, y, cx, cy);
+}
+
+void AuxCanvas::FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE) {
+  m_dev.SelectStockObject(NULL_PEN);
+  UseSolidBrush(color);
+  Shape(points, count);
+}
+
+void AuxCanvas::FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE) {
+  const POINT ring[5] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
+  StrokeSolidPolyline(ring, 5, color);
+}
+
+void AuxCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int) {
+  UsePen(&pen);
+  Line(points, count);
+}
+
+void AuxCanvas::FillRectBrush(const _POLBRUSH& brush, const RECT& rect) {
+  const POINT ring[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
+                         {rect.left, rect.bottom}};
+  m_dev.SelectStockObject(NULL_PEN);
+  UseBrush(&brush);
+  Shape(ring, 4);
+}
+
+void AuxCanvas::StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                                 bool knockOut) {
+  _ARCPEN e = pen;
+  if (knockOut) e = _ARCPEN(), e.Style = PS_SOLID, e.Color = 0xFFFFFF, e.Width = static_cast<float>(3 * 25.4 / dpi);
+  UsePen(&e);
+  m_dev.SelectStockObject(NULL_BRUSH);
+  if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
+  if (count < 2 && points && count == 1) {
+    // A single point is a dot of the pen's width.
+    const POINT two[2] = {points[0], {points[0].x + 1, points[0].y}};
+    return Line(two, 2);
+  }
+  Line(points, count);
+}
+
+void AuxCanvas::FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT*,
+                               int, bool knockOut) {
+  m_dev.SelectStockObject(NULL_PEN);
+  if (knockOut) UseSolidBrush(0xFFFFFF);
+  else UseBrush(&brush);
+  if (box) return EllipseBox(box[0], box[1], box[2], box[3]);
+  Shape(points, count);
+}
+
+void AuxCanvas::DrawSymbolBitmap(const _PNTPAT&, const BITMAPINFOHEADER*, size_t, const int*, double, int, int, bool,
+                                 COLORREF) {}
+
+void AuxCanvas::BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int) {
+  m_hasPartPen = penOverride != nullptr, m_hasPartBrush = brushOverride != nullptr;
+  if (penOverride) m_partPen = *penOverride;
+  if (brushOverride) m_partBrush = *brushOverride;
+}
+
+void AuxCanvas::StrokeFittedPart(const _ARCPEN* pen, int, int, const FittedFigure& part) {
+  const _ARCPEN* use = pen ? pen : m_hasPartPen ? &m_partPen : nullptr;
+  _ARCPEN black;
+  black.Style = PS_SOLID;
+  UsePen(use ? use : &black);
+  m_dev.SelectStockObject(NULL_BRUSH);
+  if (part.box) {
+    const int* b = part.box;
+    EllipseBox(b[0], b[1], b[2], b[3]);
+    if (part.outlined) EllipseBox(b[0] - part.grow, b[1] - part.grow, b[2] + 2 * part.grow, b[3] + 2 * part.grow);
+    return;
+  }
+  Line(part.points, part.count);
+  if (part.shiftedCount > 0) Line(part.shifted, part.shiftedCount);
+}
+
+void AuxCanvas::FillFittedPart(const _POLBRUSH* brush, int, const POINT*, int, const FittedFigure& part) {
+  const _POLBRUSH* use = brush ? brush : m_hasPartBrush ? &m_partBrush : nullptr;
+  m_dev.SelectStockObject(NULL_PEN);
+  UseBrush(use);
+  if (!use) return;
+  if (part.box) {
+    const int* b = part.box;
+    if (part.outlined) EllipseBox(b[0] - part.grow, b[1] - part.grow, b[2] + 2 * part.grow, b[3] + 2 * part.grow);
+    EllipseBox(b[0], b[1], b[2], b[3]);
+    return;
+  }
+  if (part.shiftedCount >= 3) Shape(part.shifted, part.shiftedCount);
+  Shape(part.points, part.count);
+}
+
+void AuxCanvas::BeginOutlines(const _ARCPEN& pen, int, int fill, BYTE) {
+  m_outlining = true;
+  m_outlinePen = pen;
+  m_outlineFill = fill;
+}
+
+void AuxCanvas::OutlinePolyline(const POINT* points, int count) {
+  UsePen(&m_outlinePen);
+  Line(points, count);
+}
+
+void AuxCanvas::OutlinePolygon(const POINT* points, int count, bool fill) {
+  UsePen(&m_outlinePen);
+  if (fill && m_outlineFill >= 0) UseSolidBrush(static_cast<COLORREF>(m_outlineFill));
+  else m_dev.SelectStockObject(NULL_BRUSH);
+  Shape(points, count);
+}
+
+void AuxCanvas::OutlineEllipse(int x, int y, int w, int h) {
+  UsePen(&m_outlinePen);
+  if (m_outlineFill >= 0) UseSolidBrush(static_cast<COLORREF>(m_outlineFill));
+  else m_dev.SelectStockObject(NULL_BRUSH);
+  EllipseBox(x, y, w, h);
+}

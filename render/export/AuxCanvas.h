@@ -1,0 +1,113 @@
+// AuxCanvas: the style drawers' canvas over the export device. The shared
+// drawers (text frames, vector point symbols) work in device pixels with y
+// downwards; this canvas lays a fine pixel grid over the device's page
+// millimetres (y upwards) and hands every outline, fill and symbol part to
+// the device with the pen and brush entries the drawer gives, so that the
+// frames and symbols of the export are those of the map picture.
+#pragma once
+
+#include <memory>
+
+#include "draw/PaintCanvas.h"
+#include "style/StyleRecords.h"
+#include "util/HxRecords.h"
+
+class KvtAuxDev;
+
+class AuxCanvas final : public PaintCanvas {
+ public:
+  // Pixels at dpi; the pixel (0, 0) is the device point origin.
+  static constexpr int kDefaultDpi = 2540;
+  // The drawers keep their GDI state on a device context: a small memory
+  // context of the canvas's own stands in for the page.
+  AuxCanvas(KvtAuxDev& dev, int dpi = kDefaultDpi, _FPOINT origin = _FPOINT(0, 0));
+  ~AuxCanvas() override;
+
+  int GridDpi() const { return m_dpi; }
+  // Device millimetres to grid pixels (rounded) and back.
+  POINT ToPixel(const _FPOINT& p) const;
+  _FPOINT ToDevice(double x, double y) const;
+
+  PaintCanvas& Aliased() override { return *this; }
+  std::unique_ptr<PaintCanvas> OnDc(HDC) const override {
+    return std::make_unique<AuxCanvas>(m_dev, m_dpi, m_origin);
+  }
+  int GetSmoothingMode() const override { return 0; }
+  void SetSmoothingMode(int) override {}
+
+  void StrokeSolidPolyline(const POINT* points, int count, COLORREF color) override;
+  void StrokeSolidEllipse(int x, int y, int cx, int cy, COLORREF color) override;
+  void FillSolidPolygon(const POINT* points, int count, COLORREF color, BYTE alpha) override;
+  void FillSolidFrame(int left, int top, int right, int bottom, COLORREF color, BYTE alpha) override;
+  int EllipseBandStep() const override { return 3; }
+
+  void StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) override;
+  void StrokeArcPenDashes(const _ARCPEN& pen, const POINT* points, int count, int dpi, const int*, int, int,
+                          double) override {
+    StrokeArcPen(pen, points, count, dpi);
+  }
+  void StrokePenSample(const _ARCPEN& pen, const POINT line[2], int dpi) override { StrokeArcPen(pen, line, 2, dpi); }
+  void FillRectBrush(const _POLBRUSH& brush, const RECT& rect) override;
+  // Memory tiles have no counterpart on a vector device.
+  void BlendTile(int, int, int, int, HDC, int, int, BYTE) override {}
+
+  bool PlacesSymbolsExactly() const override { return true; }
+  void ClipSymbols(HRGN) override {}
+  void RestoreSymbolClip(HRGN) override {}
+  void ClipPatternCopy(const POINT*, HRGN, HRGN, const RECT&, HRGN) override {}
+  void UnclipPatternCopy(HRGN) override {}
+  void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override {
+    StrokeSymbolPart(pen, dpi, points, count, box, false);
+  }
+  void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                       int figureCount) override {
+    FillSymbolPart(brush, points, count, box, figure, figureCount, false);
+  }
+  void StrokeSymbolPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box,
+                        bool knockOut) override;
+  void FillSymbolPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
+                      int figureCount, bool knockOut) override;
+  // Bitmap symbols are images on this device: the DIB goes out over its box.
+  void DrawSymbolBitmap(const _PNTPAT& entry, const BITMAPINFOHEADER* dib, size_t bytes, const int box[4], double angle,
+                        int x, int y, bool foreground, COLORREF replacement) override;
+
+  void BeginFittedParts(const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi) override;
+  void EndFittedParts() override { m_hasPartPen = m_hasPartBrush = false; }
+  void StrokeFittedPart(const _ARCPEN* pen, int alpha, int dpi, const FittedFigure& part) override;
+  void FillFittedPart(const _POLBRUSH* brush, int alpha, const POINT* figure, int figureCount,
+                      const FittedFigure& part) override;
+
+  void BeginOutlines(const _ARCPEN& pen, int dpi, int fill, BYTE fillAlpha) override;
+  void EndOutlines() override { m_outlining = false; }
+  void OutlinePolyline(const POINT* points, int count) override;
+  void OutlinePolygon(const POINT* points, int count, bool fill) override;
+  void OutlineEllipse(int x, int y, int w, int h) override;
+
+ private:
+  void UsePen(const _ARCPEN* pen);
+  void UseSolidPen(COLORREF color);
+  void UseBrush(const _POLBRUSH* brush);
+  void UseSolidBrush(COLORREF color);
+  void Line(const POINT* points, int count);
+  void Shape(const POINT* points, int count);
+  void EllipseBox(int x, int y, int w, int h);
+
+  struct StateDc {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    StateDc();
+    ~StateDc();
+  };
+  AuxCanvas(KvtAuxDev& dev, int dpi, _FPOINT origin, std::unique_ptr<StateDc> state);
+  std::unique_ptr<StateDc> m_state;
+  KvtAuxDev& m_dev;
+  int m_dpi;
+  _FPOINT m_origin;
+  bool m_outlining = false;
+  _ARCPEN m_outlinePen;
+  int m_outlineFill = -1;
+  bool m_hasPartPen = false, m_hasPartBrush = false;
+  _ARCPEN m_partPen;
+  _POLBRUSH m_partBrush;
+};

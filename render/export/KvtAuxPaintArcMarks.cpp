@@ -1,0 +1,138 @@
+// The vertex marks and arrows of arcs on the export device (code 101): a
+// cross at each vertex in view, and at the arcs' ends or middles the arrows
+// of their ArcArrow values (the default head at the end without one).
+#include <cmath>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldDefs.h"
+#include "geom/Outcode.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerRecords.h"
+#include "project/KvtMgr.h"
+#include "project/KvtSysEnv.h"
+#include "render/export/KvtAuxDev.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/paint/ArcArrow.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintElements.h"
+#include "render/paint/PaintRect.h"
+#include "render/paint/TextDrawCtx.h"
+#include "render/paint/drawers/ArcDrawer.h"
+#include "render/paint/drawers/ArcPens.h"
+#include "style/RenderParams.h"
+
+namespace {
+constexpr uint32_t kBkColour = 0x10000000;
+constexpr double kNoSize = 2.5;  // the sizes a project without its environment has
+}  // namespace
+
+void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
+  PaintKindSetup k;
+  if (!group || !m_lookup || !k.Load(*m_lookup, KIND_ARC, other)) return;
+  const bool vertices = group[1] && k.disp->LDShape[1];
+  const bool arrows = group[2] && k.disp->LDShape[2];
+  if (!vertices && !arrows) return;
+  KvtLayer& layer = *k.layer;
+  RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
+  const KvtSysEnv* env = m_pMgr ? m_pMgr->GetSysEnv() : nullptr;
+  auto selectKey = [&](int key) {
+    if (const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr) m_pDev->SetArcPen(pen, nullptr);
+    else m_pDev->SelectStockObject(BLACK_PEN);
+  };
+  auto inView = [&](const _ARC& a) {
+    _FRECT overlap;
+    return RectIntersect(overlap, a.Box, m_rcMapClip) != 0;
+  };
+  m_pDev->SetBkMode(1);
+  if (vertices) {
+    selectKey(other ? 114 : 111);
+    const double h = (env ? env->SymbolMetric[0] : kNoSize) / 2;
+    ClearPolyline();
+    ResetPenPos();
+    ForEachLiveArc(layer, [&](int id, const _ARC& a) {
+      if (!inView(a)) return;
+      AnnounceItem(layer, 1, id);
+      for (int i = 0; i < a.nAP; ++i) {
+        if (PointOutcode(a.AP[i], m_rcMapClip) != 0) continue;
+        _FPOINT d;
+        MapToDevice(a.AP[i], d);
+        AddSegmentPart(d.x - h, d.y - h, d.x + h, d.y + h, 0, 0);
+        AddSegmentPart(d.x - h, d.y + h, d.x + h, d.y - h, 0, 0);
+      }
+      FlushPolyline();
+      EndItem();
+    });
+  }
+  if (!arrows) return;
+  selectKey(other ? 115 : 112);
+  _FIELDROLES roles;
+  m_lookup->GetFieldRoles(&layer, KIND_ARC, roles, nullptr, 0, k.bk);
+  TextDrawCtx text = ArcPenContext(k, other);
+  const PaintDrawContext ctx = m_lookup->DrawContext();
+  const ArcPenDrawer penDrawer(ctx);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  const double metric = env ? env->SymbolMetric[1] : kNoSize;
+  const double scale = ScaleDenomi(), layerScale = LayerScale();
+  ClearPolyline();
+  ResetPenPos();
+  ForEachLiveArc(layer, [&](int id, const _ARC& a) {
+    if (!inView(a)) return;
+    text.SetElement(id, a.Flag);
+    if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
+    const uint8_t* value = nullptr;
+    KvtDbField* field = nullptr;
+    if (roles.iArcArrow >= 0 && k.table) {
+      const void* raw = k.table->GetRawValue(roles.iArcArrow, id, 1, &field);
+      if (raw && field && field->GetValueSize() == kArcArrowSize) value = static_cast<const uint8_t*>(raw);
+    }
+    const int n = a.nAP;
+    AnnounceItem(layer, 1, id);
+    if (!value) {
+      // The default head at the end: two wings turned 20 degrees either way.
+      if (PointOutcode(a.AP[n - 1], m_rcMapClip) == 0) {
+        _FPOINT P, Q;
+        MapToDevice(a.AP[n - 1], P);
+        MapToDevice(a.AP[n - 2], Q);
+        const double dx = P.x - Q.x, dy = P.y - Q.y, L = std::hypot(dx, dy);
+        if (L > 0) {
+          const double s = metric / L * 1.3;
+          const double w1x = (dx * 0.9396 - dy * 0.342) * s, w1y = (dx * 0.342 + dy * 0.9396) * s;
+          const double w2x = (dx * 0.9396 + dy * 0.342) * s, w2y = (-dx * 0.342 + dy * 0.9396) * s;
+          AddSegmentPart(P.x, P.y, P.x - w1x, P.y - w1y, 0, 0);
+          AddSegmentPart(P.x, P.y, P.x - w2x, P.y - w2y, 0, 0);
+          FlushPolyline();
+        }
+      }
+      EndItem();
+      return;
+    }
+    for (int part = 0; part < 3; ++part) {
+      const ArrowPart ap = ReadArrowPart(value, part);
+      if (!(ap.size > 0) || !ArcArrow::IsValidType(ap.type) || ap.type < 1) continue;  // entries: not drawn here
+      const double f = !ap.fixedSize && scale > 0 && layerScale > 0 ? layerScale / scale : 1.0;
+      const COLORREF colour = (a.Flag & kBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : ap.colour & 0xFFFFFF;
+      _FPOINT T, F, E;
+      if (part == 0) {
+        MapToDevice(a.AP[0], T), MapToDevice(a.AP[1], F);
+      } else if (part == 2) {
+        MapToDevice(a.AP[n - 1], T), MapToDevice(a.AP[n - 2], F);
+      } else {
+        _FPOINT at;
+        int seg = 0;
+        if (layer.GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= n) continue;
+        MapToDevice(at, T), MapToDevice(a.AP[seg], F), MapToDevice(a.AP[seg + 1], E);
+      }
+      const ArcArrow arrow(ap.type, colour, ap.width * f);
+      if (part == 1) {
+        arrow.DrawAux(m_pDev, ap.size * f, F.x, F.y, T.x, T.y, 0, 0);
+        arrow.DrawAux(m_pDev, ap.size * f, E.x, E.y, T.x, T.y, 0, 0);
+      } else {
+        arrow.DrawAux(m_pDev, ap.size * f, F.x, F.y, T.x, T.y, 0, ap.offset * f);
+      }
+    }
+    EndItem();
+  });
+  m_pDev->SelectStockObject(BLACK_PEN);
+}

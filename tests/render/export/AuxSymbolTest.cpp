@@ -1,0 +1,174 @@
+// Node and point symbols on the export device: the shared symbol drawer over
+// the device canvas puts a vector symbol's parts on the page at their size,
+// and the symbol pass of a point layer draws each point's render-key symbol
+// at its place, hidden points and points out of view left out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ExportProject.h"
+#include "PlaneLayer.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "draw/StyleDrawFixtures.h"
+#include "draw/StyleSymbolDraw.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
+#include "render/export/AuxCanvas.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
+#include "render/paint/drawers/MarkDrawer.h"
+#include "style/StyleFileRecords.h"
+#include "style/RenderParams.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr COLORREF kRed = 0x0000FF;
+
+// A 4 mm square filled red, hot spot in its middle.
+_PNTPAT RedSquare() {
+  VSymbolBuilder b = TestSymbol(0, 0, 4, 4);
+  AddTestPolygon(b, TestPartBrush(kRed), {{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+  _PNTPAT p = TestSymbolEntry(b, 2, 2);
+  p.Range0 = p.Range1 = 5;
+  return p;
+}
+
+struct Box {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+};
+Box BoxOf(const RecordedCall& c) {
+  Box b;
+  for (const auto& p : c.pts) b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x), b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+  return b;
+}
+// No arcs, nodes or point marks are drawn; point symbols when asked.
+void PointsOnly(KvtLayer& layer, int symbols) {
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp* d = layer.GetLayerDisp(KIND_PNT, bk);
+    d->LDShape[0] = 0;
+    d->LDShape[1] = static_cast<BYTE>(symbols);
+    d->SizeFix = 1;
+    layer.GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 0;
+    LayerDisp* nodes = layer.GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+}
+}  // namespace
+
+TEST(AuxSymbols, VectorSymbolThroughTheDeviceCanvas) {
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  const _PNTPAT square = RedSquare();
+  const POINT at = canvas.ToPixel(_FPOINT(50, 25));
+  DrawPntPatSymbol(canvas, &square, at.x, at.y, 1.0, canvas.GridDpi(), 0, 1.0, kNoRecolor, 0);
+  std::vector<const RecordedCall*> fills;
+  for (const auto& c : dev.calls)
+    if (c.op == "fill") fills.push_back(&c);
+  ASSERT_EQ(fills.size(), 1u);
+  const Box b = BoxOf(*fills[0]);
+  const double grid = 2 * 25.4 / canvas.GridDpi();
+  EXPECT_NEAR(b.x0, 48, grid);
+  EXPECT_NEAR(b.x1, 52, grid);
+  EXPECT_NEAR(b.y0, 23, grid);
+  EXPECT_NEAR(b.y1, 27, grid);
+}
+
+TEST(AuxSymbols, PointSymbolPassDrawsEachPointsSymbol) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  auto owned = TestPlaneLayer(u"Spots");
+  KvtLayer* layer = owned.get();
+  LayerBuilder build(*layer);
+  const int shown = build.Pnt(20, 30);
+  const int hidden = build.Pnt(70, 60);
+  layer->GetPnt(hidden, 1)->Flag = 0x2;
+  const int outside = build.Pnt(500, 500);
+  KvtDb* table = layer->GetDb(KIND_PNT);
+  ASSERT_TRUE(table->AddFieldNamed(kFtInteger, u"Sym", 0, 16));
+  const int key = table->GetFieldCount() - 1;
+  table->GetField(key)->RenderMainKey = 1;
+  table->GetField(key)->DispKeyF = table->GetField(key)->DispKeyB = 1;
+  for (int id : {shown, hidden, outside}) table->SetInt(key, id, 5);
+  auto* rp = new RenderParams;
+  rp->SetTitle(u"Spot styles");
+  const _PNTPAT square = RedSquare();
+  rp->AddPntPats(&square, 1, 0);
+  project.AddRenderParams(rp);
+  layer->SetRenderName(KIND_PNT, u"Spot styles");
+  PointsOnly(*layer, 1);
+  project.AddLayer(owned.release());
+  project.SetBaseLayer(0, 1);
+  UseTestDispMode(project, u"Symbols", [](_DISPFLAGS& f) { f.Pnt = 1; });
+
+  const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+  std::vector<const RecordedCall*> fills;
+  for (const auto& c : calls)
+    if (c.op == "fill") fills.push_back(&c);
+  ASSERT_EQ(fills.size(), 1u);  // the hidden point and the one out of view have none
+  const Box b = BoxOf(*fills[0]);
+  EXPECT_NEAR((b.x0 + b.x1) / 2, 20, 0.05);
+  EXPECT_NEAR((b.y0 + b.y1) / 2, 30, 0.05);
+  EXPECT_GT(b.x1 - b.x0, 1.0);  // drawn at a size, not a dot
+}
+
+TEST(AuxSymbols, CircleFieldsAroundPoints) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    double radius;  // metres; a map unit is a metre and a millimetre of the page
+    bool page;      // the circle covers the page
+  } cases[] = {{"10 m", 10, false}, {"covering the page", 1000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project{1};
+    auto owned = TestPlaneLayer(u"Spots");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    const int id = build.Pnt(50, 50);
+    build.Pnt(60, 60);  // no circle value
+    KvtDb* table = layer->GetDb(KIND_PNT);
+    ASSERT_TRUE(table->AddFieldNamed(kFtCircle, u"Area", 0, 0));
+    const int field = table->GetFieldCount() - 1;
+    table->GetField(field)->DispKeyF = table->GetField(field)->DispKeyB = 1;
+    std::vector<uint8_t> v(kCircleFieldSize, 0);
+    const int32_t size = kCircleFieldSize;
+    std::memcpy(v.data(), &size, 4);
+    _POLBRUSH green;
+    green.Color = RGB(0, 200, 0);
+    _POLBRUSHFILE bf;
+    PolBrushToFile(green, bf);
+    std::memcpy(v.data() + 272, &bf, sizeof bf);
+    std::memcpy(v.data() + kCircleRadiusAt, &c.radius, sizeof c.radius);
+    ASSERT_NE(table->GetField(field)->GetSlot(id), nullptr);
+    std::memcpy(table->GetField(field)->GetSlot(id), v.data(), v.size());
+    PointsOnly(*layer, 0);
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Circles", [](_DISPFLAGS& f) { f.Pnt = 1; });
+    const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+    std::vector<const RecordedCall*> circles, fills, edges;
+    for (const auto& call : calls) {
+      if (call.op == "circle-fill") circles.push_back(&call);
+      if (call.op == "fill") fills.push_back(&call);
+      if (call.op == "edge") edges.push_back(&call);
+    }
+    if (!c.page) {
+      ASSERT_EQ(circles.size(), 1u);
+      EXPECT_NEAR(circles[0]->pts[0].x, 50, 1e-9);
+      EXPECT_NEAR(circles[0]->pts[0].y, 50, 1e-9);
+      EXPECT_NEAR(circles[0]->radius, 10, 1e-9);
+      EXPECT_TRUE(fills.empty());
+    } else {
+      EXPECT_TRUE(circles.empty());
+      ASSERT_EQ(fills.size(), 1u);  // the page rectangle, without an outline
+      EXPECT_TRUE(edges.empty());
+      const Box b = BoxOf(*fills[0]);
+      EXPECT_NEAR(b.x0, 0, 1e-9);
+      EXPECT_NEAR(b.x1, 100, 1e-9);
+    }
+  }
+}
