@@ -41,23 +41,6 @@ bool DecimalRoundTrip(double x, HxShortestDigits& digits, double* out) {
   return true;
 }
 
-constexpr uint64_t kPow10u[] = {1ull,
-                               10ull,
-                               100ull,
-                               1000ull,
-                               10000ull,
-                               100000ull,
-                               1000000ull,
-                               10000000ull,
-                               100000000ull,
-                               1000000000ull,
-                               10000000000ull,
-                               100000000000ull,
-                               1000000000000ull,
-                               10000000000000ull,
-                               100000000000000ull,
-                               1000000000000000ull};
-
 // Four digits of v (below 10000) into out.
 void FourDigits(char* out, uint32_t v) {
   const uint32_t high = v / 100, low = v % 100;
@@ -112,7 +95,7 @@ bool FastDecimalScaled(double x, uint64_t* mantOut, int* scaleOut, double* out) 
     if (mant < 100000000000000ull || mant >= 1000000000000000ull) return false;
     // Trailing zeros that reach past the point (scale + 1 of them or more)
     // leave a negative scale; a mantissa below 1e15 has at most 14.
-    if (scale < 14 && mant % kPow10u[scale + 1] == 0) return false;
+    if (scale < 14 && mant % kHxPow10[scale + 1] == 0) return false;
     *mantOut = mant;
     *scaleOut = scale;
     const double v = static_cast<double>(mant) / p;

@@ -14,25 +14,6 @@
 
 namespace {
 
-// Powers of ten up to 10^16.
-constexpr unsigned long long kPow10[] = {1ull,
-                                                10ull,
-                                                100ull,
-                                                1000ull,
-                                                10000ull,
-                                                100000ull,
-                                                1000000ull,
-                                                10000000ull,
-                                                100000000ull,
-                                                1000000000ull,
-                                                10000000000ull,
-                                                100000000000ull,
-                                                1000000000000ull,
-                                                10000000000000ull,
-                                                100000000000000ull,
-                                                1000000000000000ull,
-                                                10000000000000000ull};
-
 // The "%.0f" length of x (|x| <= 1e15): the sign and the digits of the value
 // rounded as printf rounds, to nearest with ties to even.
 int IntegerTextLength(double x) {
@@ -40,7 +21,7 @@ int IntegerTextLength(double x) {
   // The digits from the bit length (log10 2 as 1233 / 4096), one more where v reaches the next power.
   const int bits = std::bit_width(v | 1);
   int digits = (bits * 1233) >> 12;
-  digits += v >= kPow10[digits] ? 1 : 0;
+  digits += v >= kHxPow10[digits] ? 1 : 0;
   return (std::signbit(x) ? 1 : 0) + std::max(digits, 1);
 }
 
@@ -218,7 +199,7 @@ size_t ScaledNumberChars(char* out, double r, uint64_t mant, int scale, int deci
       out[0] = '0';
       return 1;
     }
-    const uint64_t p = kPow10[drop];
+    const uint64_t p = kHxPow10[drop];
     const uint64_t rest = mant % p, half = p / 2;
     if (rest == half) return 0;
     q = mant / p + (rest > half ? 1 : 0);

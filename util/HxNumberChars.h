@@ -45,6 +45,25 @@ bool HxFloatPieces(HxNumberPieces& out, char* scratch, const HxNumberSpec& spec,
 // (spaces + signLength + zeros + digitLength); returns the length.
 size_t HxWritePieces(char* out, const HxNumberPieces& pieces);
 
+// The powers of ten 10^0 .. 10^16 as integers.
+inline constexpr uint64_t kHxPow10[] = {1ull,
+                                        10ull,
+                                        100ull,
+                                        1000ull,
+                                        10000ull,
+                                        100000ull,
+                                        1000000ull,
+                                        10000000ull,
+                                        100000000ull,
+                                        1000000000ull,
+                                        10000000000ull,
+                                        100000000000ull,
+                                        1000000000000ull,
+                                        10000000000000ull,
+                                        100000000000000ull,
+                                        1000000000000000ull,
+                                        10000000000000000ull};
+
 // "%lld" of v into out (at least 21 chars); returns the length.
 int HxDecimalChars(char* out, int64_t v);
 
