@@ -179,6 +179,16 @@ KvtWImage* SheetNormalizer::WarpTiledImage(KvtWImage* source, int width, int hei
     progress->Step(0, 100);
   }
   m_pDstStore = nullptr;
+  // The zoom-out levels of the source's count, built from the new tiles;
+  // averaged where the source's own levels are (their depth differs from the
+  // first level's, or the samples are colours).
+  const int levels = std::clamp(source->GetLevelCount(), 1, 15);
+  const int smooth = bits > 8 || (levels > 1 && source->GetLevelBitCount(1) != source->GetLevelBitCount(0)) ? 1 : 0;
+  if (levels > 1 && !store->BuildPyramid(levels, smooth, nullptr)) {
+    if (err) *err = kSheetErrNoMemory;
+    store->Discard();
+    return nullptr;
+  }
   if (!store->FinishWrite()) {
     if (err) *err = kSheetErrNoMemory;
     store->Discard();

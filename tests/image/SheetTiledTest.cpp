@@ -47,7 +47,8 @@ void PutValue(std::vector<uint8_t>& tile, int rowBytes, int c, int r, int bits, 
 // A source store of w x h written tile by tile, value(x, y) per pixel; open
 // for reading.
 std::unique_ptr<KvtWImage> MakeStore(const std::string& path, int w, int h, int bits, const _COORDINFO& frame,
-                                     const std::function<uint32_t(int, int)>& value, int fill = 255) {
+                                     const std::function<uint32_t(int, int)>& value, int fill = 255,
+                                     int levels = 1, int smooth = 0) {
   auto store = std::make_unique<KvtWImage>();
   RGBQUAD palette[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
   if (!store->Create(U16(path), frame, w, h, bits, bits == 1 ? 2 : 0, palette, 0, 0, nullptr, nullptr)) return nullptr;
@@ -62,6 +63,7 @@ std::unique_ptr<KvtWImage> MakeStore(const std::string& path, int w, int h, int 
         for (int c = 0; c < tw && tx * tw + c < w; ++c) PutValue(tile, rowBytes, c, r, bits, value(tx * tw + c, ty * th + r));
       if (!store->WriteTile(ty * across + tx, tile.data())) return nullptr;
     }
+  if (levels > 1 && !store->BuildPyramid(levels, smooth, nullptr)) return nullptr;
   if (!store->FinishWrite()) return nullptr;
   return store;
 }
@@ -128,6 +130,33 @@ TEST_F(SheetTiled, EveryDepthCopiesItsValues) {
     EXPECT_EQ(out->GetBitCount(), d.bits);
     for (int y = 0; y < 6; ++y)
       for (int x = 5; x < 300; ++x) ASSERT_EQ(static_cast<uint32_t>(out->GetPixel(x, y)), value(x - 5, y)) << x;
+  }
+}
+
+// The warped store has the source's zoom-out levels, of the same depths:
+// averaged for a bilevel source whose levels are grey, picked for a palette
+// source whose levels keep the palette.
+TEST_F(SheetTiled, TheWarpKeepsTheSourcesZoomOutLevels) {
+  struct Source {
+    int bits, smooth;
+  };
+  for (const Source& c : {Source{1, 1}, Source{8, 0}, Source{24, 1}}) {
+    SCOPED_TRACE(c.bits);
+    const _FRECT box(0, 0, 1000, 600);
+    auto src = MakeStore(folder + "/lv" + std::to_string(c.bits) + ".wnai", 1000, 600, c.bits, PlaneFrame(box),
+                         [&](int x, int y) { return static_cast<uint32_t>((x / 7 + y / 5) % (c.bits == 1 ? 2 : 200)); },
+                         255, 4, c.smooth);
+    ASSERT_NE(src, nullptr);
+    ASSERT_TRUE(src->Open(U16(folder + "/lv" + std::to_string(c.bits) + ".wnai")));
+    ASSERT_GT(src->GetLevelCount(), 1);
+    SheetNormalizer job;
+    job.SetFrame(PlaneFrame(box));
+    g_map = [](double x, double y, double* sx, double* sy) { *sx = x, *sy = y; };
+    auto out = Warp(job, src.get(), 1000, 600, "lvout" + std::to_string(c.bits) + ".wnai");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->GetLevelCount(), src->GetLevelCount());
+    for (int level = 0; level < out->GetLevelCount(); ++level)
+      EXPECT_EQ(out->GetLevelBitCount(level), src->GetLevelBitCount(level)) << level;
   }
 }
 
