@@ -26,6 +26,7 @@
 #include "util/HxXmlReader.h"
 
 class HxProgress;
+class KvtMgr;
 class HxZipExtract;
 
 struct KmlPlacemark {
@@ -132,6 +133,12 @@ public:
   void AddExtractedFiles(const std::vector<std::u16string>& paths);
   // A folder whose files local references may name.
   void AddAllowedFolder(const std::u16string& folder);
+
+  // The records as a new project (owned by the caller), or null when there
+  // are no containers and no overlays. flags: 1 one flat layer pair for the
+  // containers without a region. index > 0 names the render parameters
+  // "<title>_<index>". Built with the project code (project/kml/KmlImport.cpp).
+  KvtMgr* Import(const char16_t* title, int flags, int index);
 
   int OnElement() override;
   virtual int OnLink(KmlContainer& container);

@@ -1,0 +1,403 @@
+#include "project/kml/KmlImport.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "coord/Geodesic.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerRecords.h"
+#include "project/KvtMgr.h"
+#include "shape/kml/KmlReader.h"
+#include "style/RenderParams.h"
+#include "style/ScaleDispControl.h"
+#include "style/StyleEntryImages.h"
+#include "style/StyleRecords.h"
+#include "util/HxConf.h"
+#include "util/HxWideText.h"
+
+namespace kml_import {
+
+constexpr const char16_t* kName = u"名前";
+constexpr const char16_t* kDesc = u"説明";
+
+// One group's two layers and what the import learnt while filling them.
+struct LayerPair {
+  std::unique_ptr<KvtLayer> plain, label;
+  ScaleDispControl control{};
+  // "@MultiGeometry" value -> members, per layer and kind index 0..3.
+  std::map<int, std::vector<int>> groups[2][4];
+};
+
+int KindIndex(int kind) {
+  for (int i = 0; i < 4; ++i)
+    if (LayerKindByIndex(i) == kind) return i;
+  return 0;
+}
+
+void AddTemplateField(KvtDb& table, const char16_t* name, int type, int dispKey, int renderKey) {
+  KvtDbFieldTemplate t;
+  t.Name = name;
+  t.Type = type;
+  t.FieldSize = 64;
+  t.DispKeyF = t.DispKeyB = static_cast<uint8_t>(dispKey);
+  t.RenderMainKey = static_cast<uint8_t>(renderKey);
+  table.AddFieldFromTemplate(t);
+}
+
+// The first four fields (and the label fields for a label layer's point
+// table, "@Folder" for the flat pair), the description key.
+void PrepareTable(KvtDb* table, bool label, bool flat) {
+  if (!table) return;
+  AddTemplateField(*table, kName, kFtString, 1, 0);
+  AddTemplateField(*table, kDesc, kFtString, 0, 0);
+  AddTemplateField(*table, u"@Style", kFtString, 0, 0);
+  AddTemplateField(*table, u"@Render", kFtInteger, 0, 1);
+  if (label) {
+    AddTemplateField(*table, u"@Color", kFtColor, 1, 0);
+    AddTemplateField(*table, u"@Size", kFtTextSize, 1, 0);
+  }
+  if (flat) AddTemplateField(*table, u"@Folder", kFtString, 0, 0);
+  table->SetKey(u"FieldDesc", kDesc);
+}
+
+std::unique_ptr<KvtLayer> NewLayer(const KmlContainer& c, const std::u16string& title, bool label, bool flat,
+                                   bool visibility) {
+  auto layer = std::make_unique<KvtLayer>();
+  if (!title.empty()) layer->SetTitle(title);
+  KmlSetDescriptionKey(*layer, c.strDescription);
+  layer->SetCoordType(2);
+  layer->SetJgd(1);
+  if (visibility && c.nVisibility >= 0) layer->SetVisible(c.nVisibility != 0);
+  if (label) PrepareTable(layer->GetDb(KIND_PNT), true, flat);
+  else
+    for (int kind : {KIND_ARC, KIND_POL, KIND_PNT}) PrepareTable(layer->GetDb(kind), false, flat);
+  return layer;
+}
+
+int FieldOrAppend(KvtDb& table, const std::u16string& name, int type) {
+  int field = table.FindField(name.c_str());
+  if (field >= 0) return field;
+  if (!table.AddFieldNamed(type, name.c_str(), 0, 1)) return -1;
+  return table.GetFieldCount() - 1;
+}
+
+void KmlSetTextByName(KvtDb& table, int row, const std::u16string& name, const std::u16string& text) {
+  if (name.empty()) return;
+  const int field = FieldOrAppend(table, name, kFtString);
+  if (field >= 0) table.SetText(field, row, text.c_str());
+}
+
+void KmlSetIntByName(KvtDb& table, int row, const std::u16string& name, int value) {
+  const int field = FieldOrAppend(table, name, kFtInteger);
+  if (field >= 0) table.SetInt(field, row, value);
+}
+
+void SetTextField(KvtDb& table, int row, const char16_t* name, const std::u16string& text) {
+  const int field = table.FindField(name);
+  if (field >= 0) table.SetText(field, row, text.c_str());
+}
+
+void SetIntField(KvtDb& table, int row, const char16_t* name, int value) {
+  const int field = table.FindField(name);
+  if (field >= 0) table.SetInt(field, row, value);
+}
+
+// The values every element gets; the group joins the pair's union list.
+void WriteValues(LayerPair& pair, int which, int kind, int id, const KmlPlacemark& pm, int number,
+                 const KmlContainer& c) {
+  KvtLayer& layer = which ? *pair.label : *pair.plain;
+  KvtDb* table = layer.GetDb(kind);
+  if (!table || id <= 0) return;
+  SetTextField(*table, id, kName, pm.strName);
+  SetTextField(*table, id, kDesc, pm.strDescription);
+  SetTextField(*table, id, u"@Style", pm.strStyle);
+  SetIntField(*table, id, u"@Render", number);
+  SetTextField(*table, id, u"@Folder", c.strName);
+  const size_t n = std::min(pm.attrNames.size(), pm.attrValues.size());
+  for (size_t i = 0; i < n; ++i) KmlSetTextByName(*table, id, pm.attrNames[i], pm.attrValues[i]);
+  if (pm.nGroup > 0) {
+    KmlSetIntByName(*table, id, u"@MultiGeometry", pm.nGroup);
+    pair.groups[which][KindIndex(kind)][pm.nGroup].push_back(id);
+  }
+}
+
+// The extent rounded out to whole minutes; false when the layer has none.
+bool LayerExtent(const KvtLayer& layer, _FRECT& box) {
+  if (!layer.GetExtent(0, 0, 0, box)) return false;
+  if (!(box.x2 >= box.x1 && box.y2 >= box.y1)) return false;
+  box.x1 = std::floor(box.x1 * 60) / 60;
+  box.y1 = std::floor(box.y1 * 60) / 60;
+  box.x2 = std::ceil(box.x2 * 60 + 1e-9) / 60;
+  box.y2 = std::ceil(box.y2 * 60 + 1e-9) / 60;
+  return true;
+}
+
+// Adds the layer when it has an extent (a label layer also needs a point);
+// otherwise it goes.
+void AddIfNotEmpty(KvtMgr& project, std::unique_ptr<KvtLayer>& layer, const std::u16string& renderTitle,
+                   bool label) {
+  if (!layer) return;
+  _FRECT box{};
+  if (label && layer->GetTableCount(KIND_PNT) <= 0) return layer.reset();
+  if (!LayerExtent(*layer, box)) return layer.reset();
+  layer->SetRotRect(HxRotRect(box));
+  for (int i = 0; i < 4; ++i) layer->SetRenderName(LayerKindByIndex(i), renderTitle);
+  project.AddLayer(layer.release());
+}
+
+void FinishPair(LayerPair& pair, int qdisp, int nameDisp) {
+  for (int which = 0; which < 2; ++which) {
+    KvtLayer* layer = which ? pair.label.get() : pair.plain.get();
+    if (!layer) continue;
+    for (int i = 0; i < 4; ++i) {
+      const int kind = LayerKindByIndex(i);
+      for (auto& [group, members] : pair.groups[which][i])
+        if (members.size() > 1) layer->AddUnion(kind, 1, static_cast<int>(members.size()), members.data());
+      KvtDb* table = layer->GetDb(kind);
+      if (!table) continue;
+      const int nameField = table->FindField(kName), descField = table->FindField(kDesc);
+      if (KvtDbField* f = nameField >= 0 ? table->GetField(nameField) : nullptr) {
+        const uint8_t key = static_cast<uint8_t>(which ? 1 : nameDisp);
+        if (kind != KIND_NODE) f->DispKeyF = f->DispKeyB = key;
+        f->Qdisp = static_cast<uint8_t>(qdisp);
+      }
+      if (KvtDbField* f = descField >= 0 ? table->GetField(descField) : nullptr) {
+        f->Qdisp = static_cast<uint8_t>(qdisp);
+        f->Html = 1;
+      }
+    }
+  }
+}
+
+const KmlStyle* ResolveStyle(const KmlReader& r, const std::u16string& ref) {
+  auto m = r.m_styleMaps.find(ref);
+  const std::u16string& key = m != r.m_styleMaps.end() ? m->second : ref;
+  auto s = r.m_styles.find(key);
+  return s != r.m_styles.end() ? &s->second : nullptr;
+}
+
+// Pens, brushes and point patterns of the styles, numbered 1, 2, 3 ... in
+// the order of their ids.
+std::unique_ptr<RenderParams> StylesToRender(KmlReader& r, const std::u16string& title) {
+  auto params = std::make_unique<RenderParams>();
+  params->SetTitle(title);
+  _PNTPAT defaultPat{};
+  if (KvtMgr* system = KvtMgr::GetSystemProject())
+    if (RenderParams* kml = system->FindRenderParams(u"KML"))
+      if (PntPatEntry* first = kml->PntPatAt(0)) ClonePntPat(&defaultPat, &first->Record);
+  int number = 0;
+  int patterns = 0;
+  for (auto& [id, style] : r.m_styles) {
+    style.nNumber = ++number;
+    if (style.strIcon.empty()) {
+      _ARCPEN pen{};
+      pen.Range0 = pen.Range1 = number;
+      pen.Style = kPenSolid | kPenGeometric | kPenCapRound | kPenJoinRound;
+      pen.Width = static_cast<float>(style.lineWidth * 25.4 / 96);
+      if (style.lineColor >> 24) {
+        pen.Color = style.lineColor & 0xFFFFFF;
+        pen.Alpha = static_cast<uint8_t>(style.lineColor >> 24);
+      } else {
+        pen.Color = style.fillColor & 0xFFFFFF;
+        pen.Alpha = static_cast<uint8_t>(style.fillColor >> 24);
+        pen.Style = (pen.Style & ~static_cast<uint32_t>(kPenStyleMask)) | kPenNull;
+      }
+      params->AddArcPens(&pen, 1, 0);
+      _POLBRUSH brush{};
+      brush.Range0 = brush.Range1 = number;
+      brush.Pattern = kPatternSolid;
+      brush.Color = style.fillColor & 0xFFFFFF;
+      brush.Alpha = static_cast<uint8_t>(style.fillColor >> 24);
+      if (!brush.Alpha) brush.Pattern = kPatternHollow;
+      params->AddPolBrushes(&brush, 1, 0);
+    } else {
+      // Icon images are not loaded by this import: the default point
+      // pattern stands in at the icon's scale.
+      const double scale = style.iconScale > 0 ? style.iconScale : 1.0;
+      _PNTPAT pat{};
+      ClonePntPat(&pat, &defaultPat);
+      pat.Range0 = pat.Range1 = number;
+      pat.Factor = static_cast<float>(scale);
+      params->AddPntPats(&pat, 1, 0);
+      ++patterns;
+    }
+  }
+  params->RebuildPntPatIndex();
+  params->RebuildArcPenIndex();
+  params->RebuildPolBrushIndex();
+  if (!patterns) {
+    _PNTPAT pat{};
+    ClonePntPat(&pat, &defaultPat);
+    pat.Range0 = INT32_MIN;
+    pat.Range1 = INT32_MAX;
+    params->AddPntPats(&pat, 1, 0);
+    params->RebuildPntPatIndex();
+  }
+  return params;
+}
+
+void ImportPlacemark(KmlReader& r, LayerPair& pair, const KmlContainer& c, const KmlPlacemark& pm) {
+  static const KmlStyle kDefault;
+  const KmlStyle* found = ResolveStyle(r, pm.strStyle);
+  const KmlStyle& style = found ? *found : kDefault;
+  const int number = found ? found->nNumber : 0;
+  KvtLayer& plain = *pair.plain;
+  if (pm.coords.size() > 1) {
+    const int arc = plain.AddArc(pm.coords.data(), static_cast<int>(pm.coords.size()), 0);
+    if (!arc) return;
+    if (KvtDb* arcs = plain.GetDb(KIND_ARC)) SetIntField(*arcs, arc, u"@Render", number);
+    if (!pm.bPolygon) return WriteValues(pair, 0, KIND_ARC, arc, pm, number, c);
+    const int outer = plain.AddPol(&arc, 1, 0, -1);
+    if (!outer) return;
+    WriteValues(pair, 0, KIND_POL, outer, pm, number, c);
+    for (const std::vector<_FPOINT>& ring : pm.inner) {
+      if (ring.size() < 2) continue;
+      const int holeArc = plain.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+      if (!holeArc) continue;
+      if (KvtDb* arcs = plain.GetDb(KIND_ARC)) SetIntField(*arcs, holeArc, u"@Render", number);
+      const int hole = plain.AddPol(&holeArc, 1, 0, outer);
+      if (hole)
+        if (_POL* p = plain.GetPol(hole, 1)) p->Flag |= 8;
+    }
+    return;
+  }
+  _FPOINT at{};
+  if (!pm.coords.empty()) at = pm.coords[0];
+  else if (pm.position.x != 0 || pm.position.y != 0) at = pm.position;
+  else return;
+  if (style.bLabel) {
+    const int id = pair.label->NewPnt(1, &at, 0);
+    if (id <= 0) return;
+    WriteValues(pair, 1, KIND_PNT, id, pm, number, c);
+    KvtDb* table = pair.label->GetDb(KIND_PNT);
+    SetIntField(*table, id, u"@Color", static_cast<int>(style.labelColor & 0xFFFFFF));
+    const int sizeField = table->FindField(u"@Size");
+    if (sizeField >= 0) {
+      KvtTextSizeRecord size{};
+      size.Size = sizeof(size);
+      size.H = 3 * style.labelScale;
+      table->SetRawValue(sizeField, id, &size);
+    }
+    return;
+  }
+  const int id = plain.NewPnt(1, &at, 0);
+  if (id > 0) WriteValues(pair, 0, KIND_PNT, id, pm, number, c);
+}
+
+bool SameControl(const ScaleDispControl& a, const ScaleDispControl& b) {
+  return a.Ctrl == b.Ctrl && a.MinDenomi == b.MinDenomi && a.MaxDenomi == b.MaxDenomi;
+}
+
+}  // namespace kml_import
+
+int KmlLodScaleDenominator(int pixels, double width, double latitude) {
+  if (pixels <= 0) return 0;
+  double factor = 1;
+  if (width > 90) {
+    factor = width / 90;
+    width = 90;
+  }
+  const double distance = SphericalDistance(latitude, 0, latitude, width) * factor;
+  return static_cast<int>(std::llround(distance / (pixels / 96.0 * 25.4) * 1000));
+}
+
+int KmlScaleCtrlFromLod(int minLod, int maxLod, const _FRECT& box, ScaleDispControl& control) {
+  control = ScaleDispControl{};
+  if ((minLod <= 0 && maxLod <= 0) || !(box.x2 - box.x1 > 0) || !(box.y2 - box.y1 > 0)) return 0;
+  const double latitude = (box.y1 + box.y2) / 2, width = box.x2 - box.x1;
+  if (minLod > 0) control.MinDenomi = static_cast<float>(KmlLodScaleDenominator(minLod, width, latitude));
+  if (maxLod > 0) control.MaxDenomi = static_cast<float>(KmlLodScaleDenominator(maxLod, width, latitude));
+  control.Ctrl = 1;
+  return 1;
+}
+
+void KmlSetDescriptionKey(KvtBase& document, const std::u16string& text) {
+  std::u16string kept;
+  kept.reserve(text.size());
+  for (char16_t ch : text)
+    if (ch != u'「' && ch != u'」') kept.push_back(ch);
+  if (!kept.empty()) document.SetKey(u"Description", kept.c_str());
+}
+
+KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
+  if (m_containers.empty() && m_groundOverlays.empty() && m_screenOverlays.empty()) return nullptr;
+  bool flat = flags & 1;
+  int withPlacemarks = 0;
+  for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it)
+    if (!it->placemarks.empty()) ++withPlacemarks;
+  if (!flat && withPlacemarks > HxConfGetInt(u"KMLImport", u"MaxFolder", 100)) flat = true;
+
+  std::unique_ptr<KvtMgr> project(KvtMgr::NewProject());
+  if (!project) return nullptr;
+  std::u16string projectTitle;
+  for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
+    if (it->nLevel != 0 || it->strName.empty()) continue;
+    projectTitle = it->strName;
+    KmlSetDescriptionKey(*project, it->strDescription);
+    break;
+  }
+  if (projectTitle.empty() && title && *title) projectTitle = title;
+  if (!projectTitle.empty()) project->SetTitle(projectTitle);
+  std::u16string renderTitle = projectTitle;
+  if (index > 0) renderTitle += u"_" + HxU16FromUtf8(std::to_string(index));
+  project->AddRenderParams(kml_import::StylesToRender(*this, renderTitle).release());
+
+  const int qdisp = HxConfGetInt(u"KMLImport", u"QDisp", 1);
+  const int nameDisp = HxConfGetInt(u"KMLImport", u"NameDisp", 0);
+  std::unique_ptr<kml_import::LayerPair> flatPair;
+  std::vector<std::unique_ptr<kml_import::LayerPair>> regionPairs;
+  for (const KmlContainer& c : m_containers) {
+    if (c.placemarks.empty()) continue;
+    ScaleDispControl control{};
+    const int regional = KmlScaleCtrlFromLod(c.nMinLod, c.nMaxLod, c.region, control);
+    kml_import::LayerPair* pair = nullptr;
+    std::unique_ptr<kml_import::LayerPair> own;
+    if (flat) {
+      if (regional) {
+        for (auto& p : regionPairs)
+          if (kml_import::SameControl(p->control, control)) pair = p.get();
+      } else {
+        pair = flatPair.get();
+      }
+    }
+    if (!pair) {
+      own = std::make_unique<kml_import::LayerPair>();
+      const bool flatTitle = flat && !regional;
+      const std::u16string& layerTitle = flatTitle ? renderTitle : c.strName;
+      own->plain = kml_import::NewLayer(c, layerTitle, false, flatTitle, !flat);
+      own->label = kml_import::NewLayer(c, layerTitle, true, flatTitle, !flat);
+      if (regional) {
+        own->control = control;
+        own->plain->SetScaleDispControl(control);
+        own->label->SetScaleDispControl(control);
+      }
+      pair = own.get();
+    }
+    for (const KmlPlacemark& pm : c.placemarks) kml_import::ImportPlacemark(*this, *pair, c, pm);
+    if (!own) continue;
+    if (regional) regionPairs.push_back(std::move(own));
+    else if (flat) flatPair = std::move(own);
+    else {
+      kml_import::FinishPair(*own, qdisp, nameDisp);
+      kml_import::AddIfNotEmpty(*project, own->plain, renderTitle, false);
+      kml_import::AddIfNotEmpty(*project, own->label, renderTitle, true);
+    }
+  }
+  if (flatPair) {
+    kml_import::FinishPair(*flatPair, qdisp, nameDisp);
+    kml_import::AddIfNotEmpty(*project, flatPair->plain, renderTitle, false);
+    kml_import::AddIfNotEmpty(*project, flatPair->label, renderTitle, true);
+  }
+  for (auto& p : regionPairs) {
+    kml_import::FinishPair(*p, qdisp, nameDisp);
+    kml_import::AddIfNotEmpty(*project, p->plain, renderTitle, false);
+  }
+  for (auto& p : regionPairs) kml_import::AddIfNotEmpty(*project, p->label, renderTitle, true);
+  return project.release();
+}

@@ -1,0 +1,309 @@
+#include "project/kml/KmlImport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbValueRecords.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerRecords.h"
+#include "project/KvtMgr.h"
+#include "shape/kml/KmlReader.h"
+#include "style/RenderParams.h"
+#include "style/ScaleDispControl.h"
+#include "style/StyleRecords.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::unique_ptr<KmlReader> ReadText(const std::string& kml) {
+  auto r = std::make_unique<KmlReader>();
+  EXPECT_EQ(r->ReadMemory(kml.data(), kml.size(), u"/nowhere/doc.kml", nullptr), 1) << kml;
+  return r;
+}
+
+std::unique_ptr<KvtMgr> Import(KmlReader& r, const char16_t* title = nullptr, int flags = 0, int index = 0) {
+  return std::unique_ptr<KvtMgr>(r.Import(title, flags, index));
+}
+
+std::string Kml(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">" + body +
+         "</kml>\n";
+}
+
+std::string Point(const std::string& name, const std::string& style, double x, double y) {
+  return "<Placemark><name>" + name + "</name><styleUrl>#" + style + "</styleUrl><Point><coordinates>" +
+         std::to_string(x) + "," + std::to_string(y) + "</coordinates></Point></Placemark>";
+}
+
+std::string Ring(const std::string& coords) { return "<LinearRing><coordinates>" + coords + "</coordinates></LinearRing>"; }
+
+const std::string kStyles =
+    "<Style id=\"red\"><LineStyle><color>7f0000ff</color><width>2</width></LineStyle></Style>"
+    "<Style id=\"hollow\"><PolyStyle><color>00ffffff</color></PolyStyle></Style>"
+    "<Style id=\"lab\"><LabelStyle><color>ff00ff00</color><scale>1.5</scale></LabelStyle></Style>"
+    "<StyleMap id=\"m\"><Pair><key>normal</key><styleUrl>#hollow</styleUrl></Pair>"
+    "<Pair><key>highlight</key><styleUrl>#red</styleUrl></Pair></StyleMap>";
+
+const std::string kTripBody =
+    "<Document><name>Trip</name><description>「旅」の記録</description>" + kStyles +
+    "<Folder><name>A</name>"
+    "<Placemark><name>road</name><styleUrl>#red</styleUrl><LineString><coordinates>135,35 135.5,35.5 136,35"
+    "</coordinates></LineString></Placemark>"
+    "<Placemark><name>lake</name><styleUrl>#m</styleUrl><Polygon><outerBoundaryIs>" +
+    Ring("135,35 136,35 136,36 135,36 135,35") + "</outerBoundaryIs><innerBoundaryIs>" +
+    Ring("135.1,35.1 135.2,35.1 135.2,35.2 135.1,35.1") + "</innerBoundaryIs><innerBoundaryIs>" +
+    Ring("135.5,35.5 135.6,35.5 135.6,35.6 135.5,35.5") +
+    "</innerBoundaryIs></Polygon></Placemark>" + Point("tag", "lab", 135.25, 35.25) +
+    "</Folder><Folder><name>B</name>" + Point("hut", "lab", 137, 36) + Point("well", "none", 137.5, 36.5) +
+    "</Folder></Document>";
+
+std::vector<std::u16string> LayerTitles(KvtMgr& p) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < p.GetLayerCount(); ++i) out.push_back(p.GetLayerAt(i)->GetTitle());
+  return out;
+}
+
+std::u16string Text(KvtLayer& layer, int kind, int id, const char16_t* field) {
+  KvtDb* t = layer.GetDb(kind);
+  return t ? t->GetTextString(t->FindField(field), id) : u"?";
+}
+
+int Int(KvtLayer& layer, int kind, int id, const char16_t* field) {
+  KvtDb* t = layer.GetDb(kind);
+  return t ? t->GetInt(t->FindField(field), id) : -999;
+}
+
+TEST(KmlImport, DocumentWithTwoFoldersGivesFourLayersTitledByFolders) {
+  auto r = ReadText(Kml(kTripBody));
+  auto p = Import(*r, u"fallback");
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->GetTitle(), u"Trip");
+  EXPECT_EQ(p->GetKeyString(u"Description"), u"旅の記録");
+  EXPECT_EQ(LayerTitles(*p), (std::vector<std::u16string>{u"A", u"A", u"B", u"B"}));
+  ASSERT_EQ(p->GetRenderParamsCount(), 1);
+  RenderParams* rp = p->GetRenderParamsAt(0);
+  EXPECT_EQ(rp->GetTitle(), u"Trip");
+  KvtLayer* a = p->GetLayerAt(0);
+  EXPECT_EQ(*a->GetRenderName(KIND_ARC), u"Trip");
+  EXPECT_EQ(a->IsDeg(), 1);
+  KvtDb* arcs = a->GetDb(KIND_ARC);
+  ASSERT_TRUE(arcs);
+  EXPECT_EQ(arcs->GetKeyString(u"FieldDesc"), u"説明");
+  KvtDbField* desc = arcs->GetField(arcs->FindField(u"説明"));
+  ASSERT_TRUE(desc);
+  EXPECT_EQ(desc->Html, 1);
+  EXPECT_EQ(desc->Qdisp, 1);
+  KvtDbField* render = arcs->GetField(arcs->FindField(u"@Render"));
+  ASSERT_TRUE(render);
+  EXPECT_EQ(render->RenderMainKey, 1);
+}
+
+TEST(KmlImport, StylesBecomePensAndBrushesNumberedInIdOrder) {
+  auto r = ReadText(Kml(kTripBody));
+  auto p = Import(*r);
+  ASSERT_TRUE(p);
+  RenderParams* rp = p->GetRenderParamsAt(0);
+  // hollow 1, lab 2, red 3 (id order).
+  EXPECT_EQ(r->m_styles.at(u"hollow").nNumber, 1);
+  EXPECT_EQ(r->m_styles.at(u"red").nNumber, 3);
+  _ARCPEN* red = RenderParams::FindArcPen(rp, 3, 1);
+  ASSERT_TRUE(red);
+  EXPECT_EQ(red->Color, 0x0000FFu);
+  EXPECT_EQ(red->Alpha, 127);
+  EXPECT_NEAR(red->Width, 2 * 25.4 / 96, 1e-6);
+  EXPECT_EQ(red->Style & kPenStyleMask, static_cast<uint32_t>(kPenSolid));
+  EXPECT_TRUE(red->Style & kPenGeometric);
+  _POLBRUSH* hollow = RenderParams::FindPolBrush(rp, 1, 1);
+  ASSERT_TRUE(hollow);
+  EXPECT_EQ(hollow->Pattern, kPatternHollow);
+  _ARCPEN* nullPen = RenderParams::FindArcPen(rp, 1, 1);
+  ASSERT_TRUE(nullPen);
+  EXPECT_EQ(nullPen->Style & kPenStyleMask, static_cast<uint32_t>(kPenNull));
+  EXPECT_EQ(nullPen->Color, 0xFFFFFFu);
+  // No icon style: one default pattern over every key.
+  _PNTPAT* any = RenderParams::FindPntPat(rp, 12345, 1);
+  ASSERT_TRUE(any);
+  EXPECT_EQ(any->Range0, INT32_MIN);
+}
+
+TEST(KmlImport, ElementsCarryNamesStyleNumbersHolesAndLabels) {
+  auto r = ReadText(Kml(kTripBody));
+  auto p = Import(*r);
+  ASSERT_TRUE(p);
+  KvtLayer& a = *p->GetLayerAt(0);
+  // road (1), outer ring, two holes.
+  EXPECT_EQ(a.GetTableCount(KIND_ARC), 4);
+  EXPECT_EQ(Text(a, KIND_ARC, 1, u"名前"), u"road");
+  EXPECT_EQ(Int(a, KIND_ARC, 1, u"@Render"), 3);
+  EXPECT_EQ(Text(a, KIND_ARC, 1, u"@Style"), u"red");
+  ASSERT_EQ(a.GetTableCount(KIND_POL), 3);
+  EXPECT_EQ(Text(a, KIND_POL, 1, u"名前"), u"lake");
+  EXPECT_EQ(Int(a, KIND_POL, 1, u"@Render"), 3) << "the StyleMap's last pair";
+  for (int hole : {2, 3}) {
+    _POL* pol = a.GetPol(hole, 1);
+    ASSERT_TRUE(pol);
+    EXPECT_EQ(pol->PAR, 1);
+    EXPECT_TRUE(pol->Flag & 8);
+    EXPECT_EQ(Int(a, KIND_ARC, hole + 1, u"@Render"), 3);
+  }
+  EXPECT_FALSE(a.GetPol(1, 1)->Flag & 8);
+  KvtLayer& aLabel = *p->GetLayerAt(1);
+  ASSERT_EQ(aLabel.GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(Text(aLabel, KIND_PNT, 1, u"名前"), u"tag");
+  KvtDb* pts = aLabel.GetDb(KIND_PNT);
+  EXPECT_EQ(pts->GetColor(pts->FindField(u"@Color"), 1) & 0xFFFFFF, 0x00FF00u);
+  const std::u16string size = pts->GetTextString(pts->FindField(u"@Size"), 1);
+  EXPECT_NE(size.find(u"4.5"), std::u16string::npos) << HxUtf8FromU16(size);
+  KvtLayer& b = *p->GetLayerAt(2);
+  EXPECT_EQ(b.GetTableCount(KIND_PNT), 1);
+  EXPECT_EQ(Text(b, KIND_PNT, 1, u"名前"), u"well");
+  EXPECT_EQ(Int(b, KIND_PNT, 1, u"@Render"), 0) << "an unknown style";
+}
+
+TEST(KmlImport, ManyFoldersMakeOneFlatPair) {
+  std::string body = "<Document><name>Many</name>";
+  for (int i = 0; i < 101; ++i)
+    body += "<Folder><name>F" + std::to_string(i) + "</name>" + Point("p", "x", 135 + i * 0.01, 35) + "</Folder>";
+  body += "</Document>";
+  auto r = ReadText(Kml(body));
+  auto p = Import(*r, nullptr, 0, 2);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->GetLayerCount(), 1) << "the label layer has no point";
+  KvtLayer& L = *p->GetLayerAt(0);
+  EXPECT_EQ(L.GetTitle(), u"Many_2");
+  EXPECT_EQ(p->GetRenderParamsAt(0)->GetTitle(), u"Many_2");
+  ASSERT_EQ(L.GetTableCount(KIND_PNT), 101);
+  EXPECT_EQ(Text(L, KIND_PNT, 1, u"@Folder"), u"F0");
+  EXPECT_EQ(Text(L, KIND_PNT, 101, u"@Folder"), u"F100");
+  // 100 folders stay one layer pair each.
+  std::string hundred = "<Document><name>H</name>";
+  for (int i = 0; i < 100; ++i)
+    hundred += "<Folder><name>F" + std::to_string(i) + "</name>" + Point("p", "x", 135 + i * 0.01, 35) + "</Folder>";
+  hundred += "</Document>";
+  auto r2 = ReadText(Kml(hundred));
+  auto p2 = Import(*r2);
+  ASSERT_TRUE(p2);
+  EXPECT_EQ(p2->GetLayerCount(), 100);
+}
+
+TEST(KmlImport, RegionLodGivesScaleControl) {
+  ScaleDispControl c{};
+  EXPECT_EQ(KmlScaleCtrlFromLod(128, -1, _FRECT{135, 34.5, 136, 35.5}, c), 1);
+  EXPECT_EQ(c.Ctrl, 1);
+  EXPECT_EQ(c.MinDenomi, 2689528.0f);
+  EXPECT_EQ(c.MaxDenomi, 0.0f);
+  EXPECT_EQ(KmlScaleCtrlFromLod(0, -1, _FRECT{135, 34.5, 136, 35.5}, c), 0);
+  EXPECT_EQ(KmlScaleCtrlFromLod(128, -1, _FRECT{135, 34.5, 135, 35.5}, c), 0);
+  EXPECT_EQ(c.Ctrl, 0);
+  // Past 90 degrees the width is taken as 90 and the distance scaled.
+  EXPECT_NEAR(KmlLodScaleDenominator(128, 180, 0), 2.0 * KmlLodScaleDenominator(128, 90, 0), 1.0);
+
+  const std::string body =
+      "<Document><name>R</name><Folder><name>Near</name><Region><LatLonAltBox><north>35.5</north>"
+      "<south>34.5</south><east>136</east><west>135</west></LatLonAltBox><Lod><minLodPixels>128</minLodPixels>"
+      "</Lod></Region>" +
+      Point("p", "x", 135.5, 35) + "</Folder></Document>";
+  auto r = ReadText(Kml(body));
+  auto p = Import(*r);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->GetLayerCount(), 1);
+  const ScaleDispControl& got = p->GetLayerAt(0)->GetScaleDispControl();
+  EXPECT_EQ(got.Ctrl, 1);
+  EXPECT_EQ(got.MinDenomi, 2689528.0f);
+}
+
+TEST(KmlImport, EmptyReaderGivesNull) {
+  KmlReader r;
+  EXPECT_EQ(r.Import(u"x", 0, 0), nullptr);
+}
+
+TEST(KmlImport, ExtentRoundsOutToWholeMinutes) {
+  auto r = ReadText(Kml("<Document><name>E</name>" + Point("p", "x", 135.01, 35.01) + "</Document>"));
+  auto p = Import(*r);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->GetLayerCount(), 1);
+  HxRotRect rr;
+  ASSERT_TRUE(p->GetLayerAt(0)->GetRotRect(rr));
+  _FRECT box{};
+  rr.GetBounds(box);
+  EXPECT_NEAR(box.x1, 135.0, 1e-9);
+  EXPECT_NEAR(box.x2, 135 + 1.0 / 60, 1e-9);
+  EXPECT_NEAR(box.y1, 35.0, 1e-9);
+  EXPECT_NEAR(box.y2, 35 + 1.0 / 60, 1e-9);
+}
+
+// GDAL reads the same file: the counts of points, lines and polygons and
+// every coordinate agree.
+TEST(KmlImport, AgreesWithOgrinfo) {
+  const std::string kml = Kml(kTripBody);
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / ("kvt-kmlimp-" + std::to_string(::getpid()) + ".kml");
+  std::ofstream(path, std::ios::binary) << kml;
+  const std::string cmd = "ogrinfo -ro -al -q " + path.string() + " 2>&1";
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buf[4096];
+  while (size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  ASSERT_EQ(::pclose(pipe), 0) << out;
+  std::filesystem::remove(path);
+  std::vector<double> gdal;
+  int gPoints = 0, gLines = 0, gPolys = 0;
+  const std::regex geom(R"(^\s*(POINT|LINESTRING|POLYGON)[^(]*(\(.*\))\s*$)");
+  const std::regex number(R"(-?\d+(\.\d+)?)");
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, geom)) continue;
+    (m[1] == "POINT" ? gPoints : m[1] == "LINESTRING" ? gLines : gPolys)++;
+    const std::string coords = m[2];
+    std::vector<double> v;
+    for (auto it = std::sregex_iterator(coords.begin(), coords.end(), number); it != std::sregex_iterator(); ++it)
+      v.push_back(std::stod(it->str()));
+    // GDAL writes x y z triples for KML: keep x and y.
+    const size_t stride = line.find(" Z ") != std::string::npos || line.find(" Z(") != std::string::npos ? 3 : 2;
+    for (size_t i = 0; i + 1 < v.size(); i += stride) gdal.push_back(v[i]), gdal.push_back(v[i + 1]);
+  }
+  auto r = ReadText(kml);
+  auto p = Import(*r);
+  ASSERT_TRUE(p);
+  std::vector<double> ours;
+  int points = 0, lines2 = 0, polys = 0;
+  for (int i = 0; i < p->GetLayerCount(); ++i) {
+    KvtLayer& L = *p->GetLayerAt(i);
+    for (int id = 1; id <= L.GetTableCount(KIND_PNT); ++id) {
+      const _FPOINT q = L.GetPnt(id, 1)->GetP();
+      ours.push_back(q.x), ours.push_back(q.y), ++points;
+    }
+    for (int id = 1; id <= L.GetTableCount(KIND_ARC); ++id) {
+      const _ARC* arc = L.GetArc(id, 1);
+      for (int k = 0; k < arc->nAP; ++k) ours.push_back(arc->AP[k].x), ours.push_back(arc->AP[k].y);
+    }
+    for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id)
+      if (L.GetPol(id, 1)->PAR <= 0) ++polys;
+    lines2 += L.GetTableCount(KIND_ARC) - L.GetTableCount(KIND_POL);
+  }
+  ASSERT_EQ(gPoints, 3) << out;
+  EXPECT_EQ(points, gPoints);
+  EXPECT_EQ(lines2, gLines);
+  EXPECT_EQ(polys, gPolys);
+  ASSERT_EQ(ours.size(), gdal.size()) << out;
+  std::sort(ours.begin(), ours.end());
+  std::sort(gdal.begin(), gdal.end());
+  for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], gdal[i], 1e-9);
+}
+
+}  // namespace
