@@ -1,6 +1,8 @@
 #include "project/kml/KmlImport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -10,9 +12,13 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/KvtScreenOverlay.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
+#include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
+#include "shape/ShapeIcons.h"
 #include "shape/kml/KmlReader.h"
 #include "style/RenderParams.h"
 #include "style/ScaleDispControl.h"
@@ -294,7 +300,109 @@ bool SameControl(const ScaleDispControl& a, const ScaleDispControl& b) {
   return a.Ctrl == b.Ctrl && a.MinDenomi == b.MinDenomi && a.MaxDenomi == b.MaxDenomi;
 }
 
+int UnitsCode(const std::u16string& units) {
+  if (units == u"pixels") return kOverlayPixels;
+  if (units == u"insetPixels") return kOverlayInsetPixels;
+  return kOverlayFraction;
+}
+
+double Number(const std::u16string& text) {
+  const std::string s = HxUtf8FromU16(text);
+  return std::strtod(s.c_str(), nullptr);
+}
+
+// The part of the reference after its last "/" (all of it when the only
+// "/" is its first character, or there is none).
+std::u16string FileTitle(const std::u16string& ref) {
+  const size_t slash = ref.rfind(u'/');
+  if (slash == std::u16string::npos || slash == 0) return ref;
+  return ref.substr(slash + 1);
+}
+
+void GroundOverlaysToPictures(KmlReader& r, KvtMgr& project, const ScaleDispControl& lastRegion) {
+  std::map<int, const KmlContainer*> containers;
+  for (auto it = r.m_containers.rbegin(); it != r.m_containers.rend(); ++it) containers.emplace(it->nId, &*it);
+  for (KmlGroundOverlay& o : r.m_groundOverlays) {
+    auto picture = std::make_unique<KvtPicture>();
+    picture->SetCoordType(2);
+    picture->SetRotRect(HxRotRect(o.box));
+    if (o.bCorners) {
+      picture->SetCorners(o.corners);
+      _FRECT bounds{};
+      if (picture->GetBounds(bounds)) o.box = bounds;
+    }
+    if (o.strHref.find(u"http") != std::u16string::npos) {
+      picture->SetStatus(1);
+      picture->SetPathName(o.strHref);
+    } else {
+      uint32_t transparent = 0;
+      BITMAPINFOHEADER* dib = r.LoadOverlayImage(o.strHref, transparent);
+      if (!dib) continue;  // an unreadable image: no picture
+      auto image = std::make_unique<KvtImage>();
+      image->SetCoordType(2);
+      if (o.bCorners) image->SetCorners(o.corners);
+      else image->SetRotRect(HxRotRect(o.box));
+      std::free(KvtImage::SetDib(image.get(), dib));
+      if (transparent) image->SetTransparentColor(transparent & 0xFFFFFF);
+      picture->SetImage(std::move(image), 0);
+    }
+    ScaleDispControl control = lastRegion;
+    if (auto it = containers.find(o.nContainer); it != containers.end()) {
+      ScaleDispControl own{};
+      if (KmlScaleCtrlFromLod(it->second->nMinLod, it->second->nMaxLod, it->second->region, own)) control = own;
+    }
+    picture->SetScaleDispControl(control);
+    picture->SetDrawOrder(o.nDrawOrder);
+    picture->SetTitle(o.strName.empty() ? FileTitle(o.strHref) : o.strName);
+    if (o.nVisibility == 0) {
+      picture->SetStatus(0);
+      picture->SetVisible(FALSE);
+    }
+    if (!o.strLinkName.empty()) picture->SetKey(u"LinkName", o.strLinkName.c_str());
+    project.AddPicture(picture.release());
+  }
+}
+
 }  // namespace kml_import
+
+BITMAPINFOHEADER* KmlReader::LoadOverlayImage(const std::u16string& ref, uint32_t& transparent) {
+  transparent = 0;
+  std::vector<uint8_t> bytes;
+  if (ref.empty() || !FetchBytes(ref, bytes)) return nullptr;
+  const StyleBlock block = DecodeShapeIcon(bytes.data(), bytes.size());
+  if (!block.IsDib() || block.Size() < sizeof(BITMAPINFOHEADER)) return nullptr;
+  void* dib = std::malloc(block.Size());
+  if (!dib) return nullptr;
+  std::memcpy(dib, block.Data(), block.Size());
+  return static_cast<BITMAPINFOHEADER*>(dib);
+}
+
+int KmlReader::MakeScreenOverlays(std::vector<KvtScreenOverlay*>& out) {
+  for (const KmlScreenOverlay& s : m_screenOverlays) {
+    uint32_t transparent = 0;
+    BITMAPINFOHEADER* dib = LoadOverlayImage(s.strHref, transparent);
+    if (!dib) continue;
+    auto overlay = std::make_unique<KvtScreenOverlay>();
+    overlay->SetReady(1);
+    overlay->SetTitle(s.strName);
+    overlay->SetUrl(s.strHref);
+    const int taken = overlay->SetImage(dib, static_cast<int>(transparent), 0);
+    std::free(dib);
+    if (!taken) continue;
+    overlay->SetOverlayXY(kml_import::Number(s.overlayX), kml_import::Number(s.overlayY));
+    overlay->SetOverlayUnits(kml_import::UnitsCode(s.overlayXUnits), kml_import::UnitsCode(s.overlayYUnits));
+    overlay->SetScreenXY(kml_import::Number(s.screenX), kml_import::Number(s.screenY));
+    overlay->SetScreenUnits(kml_import::UnitsCode(s.screenXUnits), kml_import::UnitsCode(s.screenYUnits));
+    overlay->SetSize(kml_import::Number(s.sizeX), kml_import::Number(s.sizeY), kml_import::UnitsCode(s.sizeXUnits),
+                     kml_import::UnitsCode(s.sizeYUnits));
+    overlay->SetRotation(s.rotation);
+    ScaleDispControl control{};
+    KmlScaleCtrlFromLod(s.nMinLod, s.nMaxLod, s.region, control);
+    overlay->SetScaleDispControl(control);
+    out.push_back(overlay.release());
+  }
+  return static_cast<int>(m_screenOverlays.size());
+}
 
 int KmlLodScaleDenominator(int pixels, double width, double latitude) {
   if (pixels <= 0) return 0;
@@ -352,10 +460,12 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
   const int nameDisp = HxConfGetInt(u"KMLImport", u"NameDisp", 0);
   std::unique_ptr<kml_import::LayerPair> flatPair;
   std::vector<std::unique_ptr<kml_import::LayerPair>> regionPairs;
+  ScaleDispControl lastRegion{};
   for (const KmlContainer& c : m_containers) {
     if (c.placemarks.empty()) continue;
     ScaleDispControl control{};
     const int regional = KmlScaleCtrlFromLod(c.nMinLod, c.nMaxLod, c.region, control);
+    if (regional) lastRegion = control;
     kml_import::LayerPair* pair = nullptr;
     std::unique_ptr<kml_import::LayerPair> own;
     if (flat) {
@@ -399,5 +509,11 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
     kml_import::AddIfNotEmpty(*project, p->plain, renderTitle, false);
   }
   for (auto& p : regionPairs) kml_import::AddIfNotEmpty(*project, p->label, renderTitle, true);
+  if (!m_groundOverlays.empty()) kml_import::GroundOverlaysToPictures(*this, *project, lastRegion);
+  if (!m_screenOverlays.empty()) {
+    std::vector<KvtScreenOverlay*> overlays;
+    MakeScreenOverlays(overlays);
+    project->SetScreenOverlays(overlays);
+  }
   return project.release();
 }

@@ -27,6 +27,8 @@
 
 class HxProgress;
 class KvtMgr;
+class KvtScreenOverlay;
+struct BITMAPINFOHEADER;
 class HxZipExtract;
 
 struct KmlPlacemark {
@@ -139,6 +141,15 @@ public:
   // containers without a region. index > 0 names the render parameters
   // "<title>_<index>". Built with the project code (project/kml/KmlImport.cpp).
   KvtMgr* Import(const char16_t* title, int flags, int index);
+  // The packed DIB (std::malloc'd, owned by the caller) of an overlay image
+  // reference, or null; `transparent` gets 0 (no transparent colour).
+  BITMAPINFOHEADER* LoadOverlayImage(const std::u16string& ref, uint32_t& transparent);
+  // Appends a screen overlay for each screen-overlay record whose image
+  // loads; the number of records.
+  int MakeScreenOverlays(std::vector<KvtScreenOverlay*>& out);
+  // The bytes of a reference the document names, under the reader's rules
+  // (http and https, local files inside the allowed folders, the fetch cap).
+  bool FetchBytes(const std::u16string& ref, std::vector<uint8_t>& data);
 
   int OnElement() override;
   virtual int OnLink(KmlContainer& container);

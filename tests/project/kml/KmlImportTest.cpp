@@ -20,6 +20,8 @@
 #include "db/KvtDbValueRecords.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
+#include "draw/KvtScreenOverlay.h"
+#include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "shape/kml/KmlReader.h"
 #include "style/RenderParams.h"
@@ -304,6 +306,91 @@ TEST(KmlImport, AgreesWithOgrinfo) {
   std::sort(ours.begin(), ours.end());
   std::sort(gdal.begin(), gdal.end());
   for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], gdal[i], 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+const unsigned char kPng1x1[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00,
+    0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x64, 0xf8, 0xcf, 0x50, 0x0f, 0x00, 0x03, 0x86, 0x01, 0x80,
+    0x5a, 0x34, 0x7d, 0x6b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+struct TempFolder {
+  std::filesystem::path dir;
+  TempFolder() {
+    std::string t = (std::filesystem::temp_directory_path() / "kvt-kmlimp-XXXXXX").string();
+    dir = ::mkdtemp(t.data());
+  }
+  ~TempFolder() { std::filesystem::remove_all(dir); }
+  std::u16string Write(const std::string& name, const void* bytes, size_t n) const {
+    std::ofstream(dir / name, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+    return HxU16FromUtf8((dir / name).string());
+  }
+};
+
+std::string Ground(const std::string& name, const std::string& href, const std::string& extra = "") {
+  return "<GroundOverlay>" + (name.empty() ? std::string() : "<name>" + name + "</name>") + "<Icon><href>" + href +
+         "</href></Icon><LatLonBox><north>36</north><south>35</south><east>136</east><west>135</west></LatLonBox>" +
+         extra + "</GroundOverlay>";
+}
+
+TEST(KmlImport, GroundOverlaysBecomePictures) {
+  TempFolder f;
+  f.Write("map.png", kPng1x1, sizeof kPng1x1);
+  const std::string kml = Kml("<Document>" + Ground("web", "http://127.0.0.1:9/tile.png") +
+                              Ground("lost", "missing.png") + "<Folder>" + Ground("", "map.png", "<drawOrder>3</drawOrder>") + "</Folder>" +
+                              "</Document>");
+  const std::u16string path = f.Write("doc.kml", kml.data(), kml.size());
+  KmlReader r;
+  ASSERT_EQ(r.Read(path, nullptr), 1);
+  ASSERT_EQ(r.m_groundOverlays.size(), 3u);
+  r.m_groundOverlays[2].strName.clear();  // the reader may lend it a name met before
+  auto p = Import(r);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->GetPictureCount(), 2) << "the unreadable image is skipped";
+  KvtPicture* web = p->GetPicture(0, 1);
+  EXPECT_EQ(web->GetTitle(), u"web");
+  EXPECT_EQ(web->GetStatus(), 1);
+  EXPECT_EQ(web->GetPathName(), u"http://127.0.0.1:9/tile.png");
+  EXPECT_EQ(web->GetImage(), nullptr);
+  KvtPicture* local = p->GetPicture(1, 1);
+  EXPECT_EQ(local->GetTitle(), u"map.png") << "untitled: the image's file name";
+  EXPECT_EQ(local->GetDrawOrder(), 3);
+  ASSERT_TRUE(local->GetImage());
+  _FRECT box{};
+  ASSERT_TRUE(local->GetBounds(box));
+  EXPECT_NEAR(box.x1, 135, 1e-9);
+  EXPECT_NEAR(box.y2, 36, 1e-9);
+}
+
+TEST(KmlImport, ScreenOverlaysJoinTheProject) {
+  TempFolder f;
+  f.Write("logo.png", kPng1x1, sizeof kPng1x1);
+  const std::string kml = Kml(
+      "<Document><name>S</name><ScreenOverlay><name>logo</name><Icon><href>logo.png</href></Icon>"
+      "<overlayXY x=\"0\" y=\"1\" xunits=\"fraction\" yunits=\"fraction\"/>"
+      "<screenXY x=\"10\" y=\"20\" xunits=\"pixels\" yunits=\"insetPixels\"/>"
+      "<size x=\"0\" y=\"0\" xunits=\"fraction\" yunits=\"fraction\"/></ScreenOverlay>"
+      "<ScreenOverlay><name>gone</name><Icon><href>none.png</href></Icon></ScreenOverlay></Document>");
+  const std::u16string path = f.Write("doc.kml", kml.data(), kml.size());
+  KmlReader r;
+  ASSERT_EQ(r.Read(path, nullptr), 1);
+  auto p = Import(r);
+  ASSERT_TRUE(p);
+  std::vector<KvtScreenOverlay*> list;
+  p->GetScreenOverlays(list);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->GetTitle(), u"logo");
+  EXPECT_EQ(list[0]->Ready, 1);
+  EXPECT_EQ(list[0]->ScreenX, 10);
+  EXPECT_EQ(list[0]->ScreenY, 20);
+  EXPECT_EQ(list[0]->xsunit, kOverlayPixels);
+  EXPECT_EQ(list[0]->ysunit, kOverlayInsetPixels);
+  EXPECT_EQ(list[0]->OverlayY, 1);
+  EXPECT_TRUE(list[0]->GetImage());
 }
 
 }  // namespace
