@@ -19,13 +19,16 @@
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "shape/ShapeIcons.h"
+#include "shape/kml/KmlHttpGet.h"
 #include "shape/kml/KmlReader.h"
 #include "style/RenderParams.h"
+#include "web/cjbk/KvtCJBK.h"
 #include "style/ScaleDispControl.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
+#include "util/net/HxFetchData.h"
 
 namespace kml_import {
 
@@ -363,6 +366,66 @@ void GroundOverlaysToPictures(KmlReader& r, KvtMgr& project, const ScaleDispCont
   }
 }
 
+// The document's file name without its extension.
+std::u16string DocumentName(const std::u16string& path) {
+  std::u16string name = path.substr(path.find_last_of(u"/\\") == std::u16string::npos ? 0 : path.find_last_of(u"/\\") + 1);
+  const size_t dot = name.rfind(u'.');
+  if (dot != std::u16string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
+  KvtCJBK* bk = project.GetCJBK();
+  std::vector<std::u16string> folderLinks;
+  r.GetFolderLinks(folderLinks);
+  const std::u16string first = r.m_containers.empty() ? std::u16string() : r.m_containers.front().strName;
+  const std::u16string fallback = DocumentName(r.m_strPath);
+  if (bk)
+    for (const std::u16string& url : folderLinks) {
+      CJKmlLink entry;
+      entry.nType = 1;
+      entry.strName = first.empty() ? fallback : first;
+      entry.strUrl = url;
+      bk->m_KmlLinks.push_back(std::move(entry));
+    }
+  std::vector<KmlLink> links;
+  r.GetNetworkLinks(links);
+  for (const KmlLink& link : links) {
+    if (flags & 4) {
+      // The linked document is read by a reader of its own: over http only
+      // with the credentials when it lives on this document's host; a local
+      // one only when this reader's folders allow it.
+      KmlReader child;
+      if (HxIsHttpName(link.strHref)) {
+        if (!KmlUrlOrigin(link.strHref).empty() && KmlUrlOrigin(link.strHref) == KmlUrlOrigin(r.m_strPath))
+          child.SetCredentials(r.m_strUser.c_str(), r.m_strPassword.c_str());
+        if (!child.Open(link.strHref, nullptr)) continue;
+      } else {
+        std::vector<uint8_t> bytes;
+        if (!r.FetchBytes(link.strHref, bytes) || !child.ReadMemory(bytes.data(), bytes.size(), link.strHref, nullptr))
+          continue;
+      }
+      std::unique_ptr<KvtMgr> sub(child.Import(nullptr, 1, project.GetSubProjectCount() + 1));
+      if (!sub) continue;
+      sub->SetTitle(link.strName);
+      const uint8_t none[12] = {};
+      sub->SetBkStatus(none);
+      sub->SetVisible(link.nVisibility != 0);
+      if (project.AddSubProject(sub.get())) sub.release();
+      continue;
+    }
+    if (!bk) continue;
+    CJKmlLink entry;
+    entry.nType = 2;
+    entry.strName = link.strName.empty() ? fallback : link.strName;
+    entry.strUrl = link.strHref;
+    entry.nMinLodPixels = link.nMinLod;
+    entry.nMaxLodPixels = link.nMaxLod;
+    entry.rcRegion = link.box;
+    bk->m_KmlLinks.push_back(std::move(entry));
+  }
+}
+
 }  // namespace kml_import
 
 BITMAPINFOHEADER* KmlReader::LoadOverlayImage(const std::u16string& ref, uint32_t& transparent) {
@@ -515,5 +578,6 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
     MakeScreenOverlays(overlays);
     project->SetScreenOverlays(overlays);
   }
+  if (flags & 2) kml_import::AddLinks(*this, *project, flags);
   return project.release();
 }

@@ -23,6 +23,7 @@
 #include "draw/KvtScreenOverlay.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
+#include "web/cjbk/KvtCJBK.h"
 #include "shape/kml/KmlReader.h"
 #include "style/RenderParams.h"
 #include "style/ScaleDispControl.h"
@@ -391,6 +392,54 @@ TEST(KmlImport, ScreenOverlaysJoinTheProject) {
   EXPECT_EQ(list[0]->ysunit, kOverlayInsetPixels);
   EXPECT_EQ(list[0]->OverlayY, 1);
   EXPECT_TRUE(list[0]->GetImage());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KmlImport, NetworkLinksBecomeBackgroundEntriesOrSubProjects) {
+  TempFolder f;
+  const std::string sub = Kml("<Document><name>Sub</name>" + Point("s", "x", 139, 35) + "</Document>");
+  f.Write("sub.kml", sub.data(), sub.size());
+  const std::string kml = Kml(
+      "<Document><name>Top</name>" + Point("t", "x", 135, 35) +
+      "<NetworkLink><name>near</name><visibility>0</visibility><Region><LatLonAltBox><north>36</north>"
+      "<south>35</south><east>140</east><west>139</west></LatLonAltBox><Lod><minLodPixels>64</minLodPixels></Lod>"
+      "</Region><Link><href>sub.kml</href></Link></NetworkLink>"
+      "<NetworkLink><name>far</name><Link><href>/etc/hostname</href></Link></NetworkLink></Document>");
+  const std::u16string path = f.Write("top.kml", kml.data(), kml.size());
+  {
+    KmlReader r;
+    ASSERT_EQ(r.Read(path, nullptr), 1);
+    std::vector<KmlLink> links;
+    r.GetNetworkLinks(links);
+    if (links.empty()) GTEST_FAIL() << "the reader kept no network link";
+    auto p = Import(r, nullptr, 2);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->GetCJBK());
+    const std::vector<CJKmlLink>& entries = p->GetCJBK()->m_KmlLinks;
+    ASSERT_EQ(entries.size(), links.size());
+    EXPECT_EQ(entries[0].nType, 2);
+    EXPECT_EQ(entries[0].strName, links[0].strName);
+    EXPECT_EQ(entries[0].strUrl, links[0].strHref);
+    EXPECT_EQ(entries[0].nMinLodPixels, links[0].nMinLod);
+    EXPECT_EQ(p->GetSubProjectCount(), 0);
+  }
+  {
+    KmlReader r;
+    ASSERT_EQ(r.Read(path, nullptr), 1);
+    auto p = Import(r, nullptr, 2 | 4);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->GetCJBK()->m_KmlLinks.empty());
+    // The link inside the document's folder loads; the one outside does not.
+    ASSERT_EQ(p->GetSubProjectCount(), 1);
+    KvtMgr* s = p->GetSubProject(0, 1);
+    EXPECT_EQ(s->GetTitle(), u"near");
+    EXPECT_FALSE(s->IsVisible());
+    ASSERT_EQ(s->GetRenderParamsCount(), 1);
+    EXPECT_EQ(s->GetRenderParamsAt(0)->GetTitle(), u"Sub_1");
+  }
 }
 
 }  // namespace
