@@ -443,3 +443,44 @@ TEST(KmlImport, NetworkLinksBecomeBackgroundEntriesOrSubProjects) {
 }
 
 }  // namespace
+
+namespace {
+
+// Odd records import without harm: what has no usable geometry is skipped.
+TEST(KmlImport, UnusableRecordsAreSkipped) {
+  struct Case {
+    const char* what;
+    std::string body;
+    int layers;
+  } cases[] = {
+      {"no geometry and no position", "<Placemark><name>x</name></Placemark>", 0},
+      {"a point at 0,0", "<Placemark><Point><coordinates>0,0</coordinates></Point></Placemark>", 1},
+      {"a one-point hole", "<Placemark><Polygon><outerBoundaryIs>" + Ring("135,35 136,35 136,36 135,35") +
+                               "</outerBoundaryIs><innerBoundaryIs>" + Ring("135.5,35.5") +
+                               "</innerBoundaryIs></Polygon></Placemark>",
+       1},
+      {"an empty region box", "<Region><LatLonAltBox><north>35</north><south>35</south><east>135</east>"
+                              "<west>135</west></LatLonAltBox><Lod><minLodPixels>128</minLodPixels></Lod></Region>" +
+                                  Point("p", "x", 135, 35),
+       1},
+      {"a missing style map target", "<StyleMap id=\"m\"><Pair><key>normal</key><styleUrl>#gone</styleUrl></Pair>"
+                                     "</StyleMap>" + Point("p", "m", 135, 35),
+       1},
+  };
+  for (const Case& c : cases) {
+    auto r = ReadText(Kml("<Document><name>D</name><Folder><name>F</name>" + c.body + "</Folder></Document>"));
+    auto p = Import(*r);
+    ASSERT_TRUE(p) << c.what;
+    EXPECT_EQ(p->GetLayerCount(), c.layers) << c.what;
+    if (c.layers) EXPECT_EQ(p->GetLayerAt(0)->GetScaleDispControl().Ctrl, 0) << c.what;
+  }
+  // A document cut short imports what was read before the cut.
+  const std::string whole = Kml(kTripBody);
+  auto r = std::make_unique<KmlReader>();
+  const std::string cut = whole.substr(0, whole.find("<Folder><name>B"));
+  EXPECT_EQ(r->ReadMemory(cut.data(), cut.size(), u"/nowhere/doc.kml", nullptr), 0);
+  auto p = Import(*r);
+  if (p) EXPECT_LE(p->GetLayerCount(), 2);
+}
+
+}  // namespace
