@@ -27,6 +27,7 @@
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "util/HxConf.h"
+#include "util/HxFormat.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
 
@@ -226,15 +227,18 @@ std::unique_ptr<RenderParams> StylesToRender(KmlReader& r, const std::u16string&
       if (!brush.Alpha) brush.Pattern = kPatternHollow;
       params->AddPolBrushes(&brush, 1, 0);
     } else {
-      // Icon images are not loaded by this import: the default point
-      // pattern stands in at the icon's scale.
       const double scale = style.iconScale > 0 ? style.iconScale : 1.0;
+      ++patterns;
+      if (const int key = r.AddIconPattern(style.strIcon, scale, *params, number); key > 0) {
+        style.nNumber = key;
+        continue;
+      }
+      // An icon that does not load: the default pattern at the icon's scale.
       _PNTPAT pat{};
       ClonePntPat(&pat, &defaultPat);
       pat.Range0 = pat.Range1 = number;
       pat.Factor = static_cast<float>(scale);
       params->AddPntPats(&pat, 1, 0);
-      ++patterns;
     }
   }
   params->RebuildPntPatIndex();
@@ -427,6 +431,29 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
 }
 
 }  // namespace kml_import
+
+int KmlReader::AddIconPattern(const std::u16string& ref, double scale, RenderParams& params, int number) {
+  const std::u16string key = HxFormat(u"%s-%.6f", ref.c_str(), scale);
+  if (auto it = m_iconPatterns.find(key); it != m_iconPatterns.end()) return it->second;
+  std::vector<uint8_t> bytes;
+  if (ref.empty() || !FetchBytes(ref, bytes)) return 0;
+  const StyleBlock image = DecodeShapeIcon(bytes.data(), bytes.size());
+  if (!image.IsDib() || image.Size() < sizeof(BITMAPINFOHEADER)) return 0;
+  const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(image.Data());
+  _PNTPAT pat{};
+  pat.Range0 = pat.Range1 = number;
+  pat.tpMode = 1;  // white is transparent
+  pat.ColorTP = 0xFFFFFF;
+  pat.Spot[0] = dib->biWidth / 2;
+  pat.Spot[1] = std::abs(dib->biHeight) / 2;
+  pat.Factor = static_cast<float>(scale);
+  pat.Image = image;
+  pat.ImageSize = static_cast<int32_t>(image.Size());
+  params.AddPntPats(&pat, 1, 0);
+  params.SetKey(HxFormat(u"SYMURL%d", number).c_str(), ref.c_str());
+  m_iconPatterns[key] = number;
+  return number;
+}
 
 BITMAPINFOHEADER* KmlReader::LoadOverlayImage(const std::u16string& ref, uint32_t& transparent) {
   transparent = 0;

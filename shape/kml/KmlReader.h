@@ -28,6 +28,7 @@
 class HxProgress;
 class KvtMgr;
 class KvtScreenOverlay;
+class RenderParams;
 struct BITMAPINFOHEADER;
 class HxZipExtract;
 
@@ -141,6 +142,9 @@ public:
   // containers without a region. index > 0 names the render parameters
   // "<title>_<index>". Built with the project code (project/kml/KmlImport.cpp).
   KvtMgr* Import(const char16_t* title, int flags, int index);
+  // The render key of a point pattern made from the icon at the scale (one
+  // per icon and scale), 0 when the image cannot be loaded.
+  int AddIconPattern(const std::u16string& ref, double scale, RenderParams& params, int number);
   // The packed DIB (std::malloc'd, owned by the caller) of an overlay image
   // reference, or null; `transparent` gets 0 (no transparent colour).
   BITMAPINFOHEADER* LoadOverlayImage(const std::u16string& ref, uint32_t& transparent);

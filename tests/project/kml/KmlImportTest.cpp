@@ -484,3 +484,39 @@ TEST(KmlImport, UnusableRecordsAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KmlImport, IconStylesSharePatternsByIconAndScale) {
+  TempFolder f;
+  f.Write("pin.png", kPng1x1, sizeof kPng1x1);
+  const auto icon = [](const std::string& id, const std::string& href, const std::string& scale) {
+    return "<Style id=\"" + id + "\"><IconStyle><scale>" + scale + "</scale><Icon><href>" + href +
+           "</href></Icon></IconStyle></Style>";
+  };
+  const std::string kml = Kml("<Document><name>I</name>" + icon("a", "pin.png", "1.0") + icon("b", "pin.png", "1.0") +
+                              icon("c", "pin.png", "1.5") + icon("d", "gone.png", "2") +
+                              Point("p", "b", 135, 35) + "</Document>");
+  const std::u16string path = f.Write("doc.kml", kml.data(), kml.size());
+  KmlReader r;
+  ASSERT_EQ(r.Read(path, nullptr), 1);
+  auto p = Import(r);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(r.m_styles.at(u"a").nNumber, 1);
+  EXPECT_EQ(r.m_styles.at(u"b").nNumber, 1) << "same icon, same scale";
+  EXPECT_EQ(r.m_styles.at(u"c").nNumber, 3) << "another scale";
+  EXPECT_EQ(r.m_styles.at(u"d").nNumber, 4);
+  RenderParams* rp = p->GetRenderParamsAt(0);
+  _PNTPAT* one = RenderParams::FindPntPat(rp, 1, 1);
+  ASSERT_TRUE(one);
+  EXPECT_GT(one->ImageSize, 40);
+  EXPECT_EQ(one->tpMode, 1);
+  EXPECT_FALSE(rp->GetKeyString(u"SYMURL1").empty());
+  _PNTPAT* fallback = RenderParams::FindPntPat(rp, 4, 1);
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(fallback->ImageSize, 0) << "the default pattern";
+  EXPECT_FLOAT_EQ(fallback->Factor, 2.0f);
+  EXPECT_EQ(Int(*p->GetLayerAt(0), KIND_PNT, 1, u"@Render"), 1);
+}
+
+}  // namespace
