@@ -608,3 +608,69 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
   if (flags & 2) kml_import::AddLinks(*this, *project, flags);
   return project.release();
 }
+
+namespace kml_import {
+
+// The text between `open` and `close` from `from` on; npos when either is
+// missing. The closing tag is searched from the start of the text.
+size_t FindTag(const std::u16string& text, const std::u16string& open, const std::u16string& close, size_t from,
+               std::u16string& inner) {
+  const size_t start = text.find(open, from);
+  if (start == std::u16string::npos) return std::u16string::npos;
+  size_t end = text.find(close);
+  if (end == std::u16string::npos || end < start + open.size()) end = text.find(close, start + open.size());
+  if (end == std::u16string::npos) return std::u16string::npos;
+  inner = text.substr(start + open.size(), end - start - open.size());
+  return end + close.size();
+}
+
+}  // namespace kml_import
+
+void KmlParseHtmlTable(const std::u16string& text, std::vector<std::pair<std::u16string, std::u16string>>& out,
+                       size_t limit) {
+  size_t at = 0;
+  std::u16string table;
+  while (out.size() < limit && (at = kml_import::FindTag(text, u"<table>", u"</table>", at, table)) != std::u16string::npos) {
+    size_t row = 0;
+    std::u16string tr;
+    while (out.size() < limit && (row = kml_import::FindTag(table, u"<tr>", u"</tr>", row, tr)) != std::u16string::npos) {
+      std::u16string first, second;
+      const size_t cell = kml_import::FindTag(tr, u"<td>", u"</td>", 0, first);
+      if (cell == std::u16string::npos) continue;
+      if (kml_import::FindTag(tr, u"<td>", u"</td>", cell, second) == std::u16string::npos) second.clear();
+      out.emplace_back(std::move(first), std::move(second));
+    }
+  }
+}
+
+int KmlExpandHtmlDescriptions(KvtDb& table) {
+  const int desc = table.FindField(kml_import::kDesc);
+  if (desc < 0) return 0;
+  std::map<std::u16string, int> made;
+  for (int record = 1; record <= table.GetRecordCount(); ++record) {
+    std::u16string text = table.GetTextString(desc, record);
+    if (text.size() > 1048576) text.resize(1048576);
+    if (text.empty()) continue;
+    std::vector<std::pair<std::u16string, std::u16string>> pairs;
+    KmlParseHtmlTable(text, pairs, 1000);
+    for (const auto& [name, value] : pairs) {
+      if (name.empty()) continue;
+      auto it = made.find(name);
+      if (it == made.end()) {
+        if (!table.AddFieldNamed(kFtString, name.c_str(), 0, 1)) continue;
+        it = made.emplace(name, table.GetFieldCount() - 1).first;
+      }
+      table.SetText(it->second, record, value.c_str());
+    }
+  }
+  return static_cast<int>(made.size());
+}
+
+int KmlExpandProjectHtmlDescriptions(KvtMgr& project) {
+  const int count = project.GetLayerCount();
+  for (int i = 0; i < count; ++i)
+    if (KvtLayer* layer = project.GetLayerAt(i))
+      for (int k = 0; k < 4; ++k)
+        if (KvtDb* table = layer->GetDb(LayerKindByIndex(k))) KmlExpandHtmlDescriptions(*table);
+  return count;
+}

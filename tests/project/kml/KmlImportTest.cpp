@@ -520,3 +520,39 @@ TEST(KmlImport, IconStylesSharePatternsByIconAndScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KmlImport, HtmlTableDescriptionsBecomeFields) {
+  std::vector<std::pair<std::u16string, std::u16string>> pairs;
+  KmlParseHtmlTable(u"<table><tr><td>a</td><td>1</td></tr><tr><td>b</td></tr></table>x<table><tr><td>c</td><td>3</td>"
+                    u"</tr></table>",
+                    pairs, 1000);
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0], (std::pair<std::u16string, std::u16string>{u"a", u"1"}));
+  EXPECT_EQ(pairs[1].second, u"");
+  EXPECT_EQ(pairs[2].first, u"c");
+  pairs.clear();
+  KmlParseHtmlTable(u"<table border=1><tr><td>a</td><td>1</td></tr></table>", pairs, 1000);
+  EXPECT_TRUE(pairs.empty()) << "tags with attributes are not matched";
+  std::u16string many = u"<table>";
+  for (int i = 0; i < 1500; ++i) many += u"<tr><td>k</td><td>v</td></tr>";
+  many += u"</table>";
+  pairs.clear();
+  KmlParseHtmlTable(many, pairs, 1000);
+  EXPECT_EQ(pairs.size(), 1000u);
+
+  auto r = ReadText(Kml("<Document><name>H</name><Placemark><name>p</name><description><![CDATA[<table><tr><td>kind"
+                        "</td><td>well</td></tr><tr><td>depth</td><td>12</td></tr></table>]]></description><Point>"
+                        "<coordinates>135,35</coordinates></Point></Placemark></Document>"));
+  auto p = Import(*r);
+  ASSERT_TRUE(p);
+  KvtDb* desc = p->GetLayerAt(0)->GetDb(KIND_PNT);
+  EXPECT_TRUE(desc->GetField(desc->FindField(u"説明"))->Html) << "marked as HTML";
+  EXPECT_EQ(KmlExpandProjectHtmlDescriptions(*p), 1);
+  KvtDb* t = p->GetLayerAt(0)->GetDb(KIND_PNT);
+  EXPECT_EQ(t->GetTextString(t->FindField(u"kind"), 1), u"well");
+  EXPECT_EQ(t->GetTextString(t->FindField(u"depth"), 1), u"12");
+}
+
+}  // namespace
