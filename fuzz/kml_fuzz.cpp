@@ -1,5 +1,7 @@
-// libFuzzer harness of the KML reader: the bytes as a KML document read
-// from memory (first byte 0) or as a KMZ archive opened from a file (1).
+// libFuzzer harness of the KML reader and the import into a project: the
+// bytes as a KML document read from memory (first byte 0) or as a KMZ
+// archive opened from a file (1); what was read is then imported flat or
+// not, with the links as background-map entries or as sub-projects.
 // Links may name files beside the document in the private folder; every
 // address is refused (FuzzOffline.h).
 #include <cstddef>
@@ -8,6 +10,10 @@
 
 #include "FuzzOffline.h"
 #include "FuzzSupport.h"
+#include <memory>
+
+#include "project/KvtMgr.h"
+#include "project/kml/KmlImport.h"
 #include "shape/kml/KmlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t placemarks = 0;
   for (const KmlContainer& c : reader.m_containers) placemarks += c.placemarks.size();
   if (placemarks > 1000000) std::abort();
+  const int flags = static_cast<int>(size % 8);
+  std::unique_ptr<KvtMgr> project(reader.Import(u"fuzz", flags, static_cast<int>(size % 3)));
   return 0;
 }

@@ -725,6 +725,11 @@ int KmlReader::OnLink(KmlContainer& c) {
   return 1;
 }
 
+bool KmlReader::FetchBytes(const std::u16string& ref, std::vector<uint8_t>& data) {
+  std::u16string where;
+  return FetchReference(ref, data, where);
+}
+
 bool KmlReader::FetchReference(const std::u16string& ref, std::vector<uint8_t>& data, std::u16string& where) {
   data.clear();
   if (ref.empty()) return false;
@@ -752,6 +757,7 @@ bool KmlReader::FetchReference(const std::u16string& ref, std::vector<uint8_t>& 
   }
   if (HxIsHttpName(m_strBase)) return fetch(KmlCollapseDotDot(m_strBase + ref));
   std::vector<std::u16string> candidates;
+  if (ref[0] == u'/') candidates.push_back(ref);  // already resolved against the document
   if (!m_strBase.empty()) candidates.push_back(m_strBase + ref);
   if (!m_strPath.empty() && !HxIsHttpName(m_strPath)) candidates.push_back(HxPathParts(m_strPath.c_str()).GetFolder() + ref);
   for (const std::u16string& candidate : candidates) {

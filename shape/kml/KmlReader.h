@@ -26,6 +26,10 @@
 #include "util/HxXmlReader.h"
 
 class HxProgress;
+class KvtMgr;
+class KvtScreenOverlay;
+class RenderParams;
+struct BITMAPINFOHEADER;
 class HxZipExtract;
 
 struct KmlPlacemark {
@@ -132,6 +136,24 @@ public:
   void AddExtractedFiles(const std::vector<std::u16string>& paths);
   // A folder whose files local references may name.
   void AddAllowedFolder(const std::u16string& folder);
+
+  // The records as a new project (owned by the caller), or null when there
+  // are no containers and no overlays. flags: 1 one flat layer pair for the
+  // containers without a region. index > 0 names the render parameters
+  // "<title>_<index>". Built with the project code (project/kml/KmlImport.cpp).
+  KvtMgr* Import(const char16_t* title, int flags, int index);
+  // The render key of a point pattern made from the icon at the scale (one
+  // per icon and scale), 0 when the image cannot be loaded.
+  int AddIconPattern(const std::u16string& ref, double scale, RenderParams& params, int number);
+  // The packed DIB (std::malloc'd, owned by the caller) of an overlay image
+  // reference, or null; `transparent` gets 0 (no transparent colour).
+  BITMAPINFOHEADER* LoadOverlayImage(const std::u16string& ref, uint32_t& transparent);
+  // Appends a screen overlay for each screen-overlay record whose image
+  // loads; the number of records.
+  int MakeScreenOverlays(std::vector<KvtScreenOverlay*>& out);
+  // The bytes of a reference the document names, under the reader's rules
+  // (http and https, local files inside the allowed folders, the fetch cap).
+  bool FetchBytes(const std::u16string& ref, std::vector<uint8_t>& data);
 
   int OnElement() override;
   virtual int OnLink(KmlContainer& container);

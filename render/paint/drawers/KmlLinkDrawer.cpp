@@ -245,7 +245,8 @@ void DrawKmlLinkLayers(const PaintDrawArgs& a) {
   }
   const int drawn = DrawCjbkKmlLinks(a, *bk, view);
   p.GetTransform();
-  DrawTileCredit(a, drawn != 0);
+  // The links' titles, as they stand, are the layer's title.
+  if (drawn) DrawTileCreditLine(a, bk->m_strSeriesTitle);
 }
 
 void RegisterKmlLinkDrawers(PaintDrawers& table) { table.Register(PaintOp::kCjbkLinkLayers, DrawKmlLinkLayers); }

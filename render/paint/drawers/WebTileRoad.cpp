@@ -219,14 +219,18 @@ void TextAt(HDC dc, int x, int y, const std::u16string& s) {
 }  // namespace
 
 void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn) {
-  KvtPaint& p = a.painter;
   KvtMgr* project = a.session.Mgr();
   if (!tileDrawn || a.session.Nested() || a.session.Printing() || !project) return;
   KvtCJBK* bk = project->GetCJBK();
   if (!bk) return;
   const PaintDispMode* mode = a.session.DispMode();
-  const std::u16string text = TileCreditText(*bk, mode ? mode->VectorTileLevel : 0);
-  if (text.empty()) return;
+  DrawTileCreditLine(a, TileCreditText(*bk, mode ? mode->VectorTileLevel : 0));
+}
+
+void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
+  KvtPaint& p = a.painter;
+  KvtMgr* project = a.session.Mgr();
+  if (text.empty() || a.session.Nested() || a.session.Printing() || !project) return;
   const int dpi = p.View().Dpi();
   const double k = dpi > 150 ? dpi / 96.0 : 1.0;
   const _FRECT& dev = p.View().DeviceView();

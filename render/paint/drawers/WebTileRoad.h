@@ -63,6 +63,9 @@ void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOI
 // nested and not printing. The text alone:
 std::u16string TileCreditText(const KvtCJBK& bk, int scheme);
 void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn);
+// One line of credit text in the credit place (bottom left, or bottom right
+// beside a right-hand scale bar); nothing for nested paints and printing.
+void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text);
 // Font height and halo of the credit at a device resolution.
 int TileCreditFontHeight(int dpi);
 int TileCreditHalo(int dpi);

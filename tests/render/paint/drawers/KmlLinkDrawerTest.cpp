@@ -147,4 +147,33 @@ TEST_F(KmlLinks, SubImageAndFailures) {
   EXPECT_EQ(picture->Pixel(128, 128), kWhite);
 }
 
+// The links' title is drawn as it stands in the credit place (bottom left):
+// text in the credit colour on a white halo over the overlay; nothing when no link drew.
+TEST_F(KmlLinks, SeriesTitleDrawnBottomLeft) {
+  Put("green.kml", Kml(Overlay("Greenland", Url("green.png"))));
+  Add(2, "green.kml", u"Green");
+  ASSERT_EQ(Paint(), 1);
+  ASSERT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Greenland");
+  const auto count = [&](int x1, int y1, int x2, int y2, auto test) {
+    int n = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) n += test(picture->Pixel(x, y)) ? 1 : 0;
+    return n;
+  };
+  // The credit colour (navy) and what anti-aliasing mixes of it.
+  const auto ink = [](COLORREF c) { return c != kWhite && c != kGreen; };
+  const auto navy = [](COLORREF c) { return GetBValue(c) >= 0x80 && GetRValue(c) < 0x60 && GetGValue(c) < 0x60; };
+  const auto white = [](COLORREF c) { return c == kWhite; };
+  EXPECT_GT(count(0, 230, 128, 256, navy), 10) << "the title's text";
+  EXPECT_GT(count(0, 230, 128, 256, white), 10) << "its halo";
+  EXPECT_EQ(count(0, 0, 256, 200, ink), 0) << "nothing above the credit place";
+  EXPECT_EQ(count(160, 230, 256, 256, ink), 0) << "a short title stays on the left";
+  // A paint in which no link draws keeps the title and draws no text.
+  project.GetCJBK()->m_KmlLinks.clear();
+  Add(2, "green.kml", u"Green", 0);
+  Paint();
+  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Greenland");
+  EXPECT_EQ(count(0, 0, 256, 256, [](COLORREF c) { return c != kWhite; }), 0);
+}
+
 }  // namespace kml_link_drawer_test
