@@ -32,11 +32,18 @@ uint32_t TestClock() { return g_now; }
 
 // Exit status of a child: 0 all saved, else the step that failed.
 int ChildWork(const std::u16string& layerPath, const std::u16string& tablePath, int k) {
+  // A file another process holds locked for its save does not load: try again.
   KvtLayer layer;
   int error = 0;
-  if (!layer.LoadFile(layerPath, &error)) return 10;
+  for (int attempt = 0; !layer.LoadFile(layerPath, &error); ++attempt) {
+    if (attempt > 2000) return 10;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   KvtDb table;
-  if (!table.LoadFile(tablePath, &error)) return 11;
+  for (int attempt = 0; !table.LoadFile(tablePath, &error); ++attempt) {
+    if (attempt > 2000) return 11;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   g_now = 5000 + static_cast<uint32_t>(k);
   for (int i = 1; i <= kEach; ++i) {
     const int id = k * kEach + i;
