@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   HxRotRect rr;
   layer->GetRotRect(rr);
-  if (!(rr.width > 0) || !(rr.height > 0)) std::abort();
+  // A box, never NaN; it may be flat where coordinates so large that they
+  // differ by less than their precision collapse onto one value.
+  if (!(rr.width >= 0) || !(rr.height >= 0)) std::abort();
   return 0;
 }
