@@ -15,6 +15,10 @@
 namespace {
 
 constexpr uint64_t kMaxOutputBytes = uint64_t{256} << 20;
+// The largest decoded area (all components, 4 bytes a sample) a region may ask for.
+constexpr uint64_t kMaxDecodeBytes = uint64_t{512} << 20;
+// The largest tile it decodes whole (all components, 4 bytes a sample).
+constexpr uint64_t kMaxTileDecodeBytes = uint64_t{1} << 30;
 
 void Quiet(const char*, void*) {}
 
@@ -103,6 +107,17 @@ BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor)
   if (factor > 0 && factor < 1) reduce = static_cast<int>(std::floor(std::log2(1.0 / factor) + 1e-9));
   reduce = std::clamp(reduce, 0, ResolutionCount(d.codec) - 1);
   if (reduce && !opj_set_decoded_resolution_factor(d.codec, static_cast<OPJ_UINT32>(reduce))) return nullptr;
+  // The decoder holds every component of the area as 32-bit samples: an area
+  // whose samples alone pass the cap is refused before it allocates them.
+  const uint64_t areaW = ((uint64_t(rect->right - rect->left) + 1) >> reduce) + 1;
+  const uint64_t areaH = ((uint64_t(rect->bottom - rect->top) + 1) >> reduce) + 1;
+  if (areaW * areaH * image->numcomps * 4 > kMaxDecodeBytes) return nullptr;
+  // It also decodes whole tiles: a tile whose samples pass the cap is refused too.
+  if (opj_codestream_info_v2_t* info = opj_get_cstr_info(d.codec)) {
+    const uint64_t tile = uint64_t(info->tdx) * info->tdy * std::max<uint32_t>(info->nbcomps, 1) * 4;
+    opj_destroy_cstr_info(&info);
+    if (tile > kMaxTileDecodeBytes) return nullptr;
+  }
   if (!opj_set_decode_area(d.codec, image, static_cast<OPJ_INT32>(image->x0 + rect->left),
                            static_cast<OPJ_INT32>(image->y0 + rect->top), static_cast<OPJ_INT32>(image->x0 + rect->right + 1),
                            static_cast<OPJ_INT32>(image->y0 + rect->bottom + 1)))
