@@ -9,6 +9,7 @@
 #include "geom/FitParam.h"
 #include "geom/LinearSolve.h"
 #include "geom/QuadCornerMap.h"
+#include "image/ControlCorners.h"
 #include "image/DibPixels.h"
 #include "image/SheetNormalizer.h"
 #include "image/SheetTiling.h"
@@ -180,23 +181,10 @@ KvtImage* KvtImage::WarpByTriangles(SheetRectifyContext* context, int width, int
   }
   if (!(flags & 0x10)) {
     FitParam fit;
-    if (FitAffineBpos(fitPoints, &fit, nullptr, 0) || (fit.Clear(), FitSimilarityBpos(fitPoints, &fit, nullptr, 0))) {
-      // Rows counted from the bottom in the fit, from the top in the image,
-      // as for the control points: fit corner (0, 0) is image point (0, H).
-      const _FPOINT up[4] = {{0, 0}, {0, H}, {W, H}, {W, 0}};
-      const _FPOINT down[4] = {{0, H}, {0, 0}, {W, 0}, {W, H}};
-      for (int k = 0; k < 4; ++k) {
-        double out[2];
-        if (!fit.Apply(up[k], out) || !std::isfinite(out[0]) || !std::isfinite(out[1])) continue;
-        map.emplace_back(out[0], out[1]);
-        points.emplace_back(down[k].x, down[k].y, static_cast<double>(map.size()));
-      }
-    }
+    if (FitAffineBpos(fitPoints, &fit, nullptr, 0) || (fit.Clear(), FitSimilarityBpos(fitPoints, &fit, nullptr, 0)))
+      AppendFitCorners(fit, W, H, map, points);
   }
-  std::vector<_FPOINT> unique;
-  for (const _FPOINT& p : points)
-    if (std::none_of(unique.begin(), unique.end(), [&](const _FPOINT& q) { return q.x == p.x && q.y == p.y; }))
-      unique.push_back(p);
+  const std::vector<_FPOINT> unique = WithoutRepeatedPositions(points);
   _FRECT b;
   if (!target.GetBounds(b) || b.x2 == b.x1 || b.y2 == b.y1) return nullptr;
   std::vector<int> corners;

@@ -8,6 +8,7 @@
 
 #include "geom/FitParam.h"
 #include "geom/LinearSolve.h"
+#include "image/ControlCorners.h"
 #include "image/KvtImage.h"
 #include "image/SheetNormalizer.h"
 #include "image/SheetTriangulation.h"
@@ -133,29 +134,9 @@ KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgres
   }
   if (!noCorners) {
     FitParam fit;
-    if (FitSimilarityBpos(fitPoints, &fit, nullptr, 0)) {
-      // Corners y up (fit) and their image positions y down.
-      const _FPOINT up[4] = {{0, 0}, {0, H}, {W, H}, {W, 0}};
-      const _FPOINT down[4] = {{0, H}, {0, 0}, {W, 0}, {W, H}};
-      for (int k = 0; k < 4; ++k) {
-        double out[2];
-        if (!fit.Apply(up[k], out) || !std::isfinite(out[0]) || !std::isfinite(out[1])) continue;
-        target.emplace_back(out[0], out[1]);
-        points.emplace_back(down[k].x, down[k].y, static_cast<double>(target.size()));
-      }
-    }
+    if (FitSimilarityBpos(fitPoints, &fit, nullptr, 0)) AppendFitCorners(fit, W, H, target, points);
   }
-  // Later points at the position of an earlier one are dropped.
-  std::vector<_FPOINT> unique;
-  for (const _FPOINT& p : points) {
-    bool seen = false;
-    for (const _FPOINT& q : unique)
-      if (q.x == p.x && q.y == p.y) {
-        seen = true;
-        break;
-      }
-    if (!seen) unique.push_back(p);
-  }
+  const std::vector<_FPOINT> unique = WithoutRepeatedPositions(points);
   _FRECT B;
   if (!F.GetBounds(B) || B.x2 == B.x1 || B.y2 == B.y1) return nullptr;
   const double scaleX = m_nWidth / B.Width(), scaleY = m_nHeight / B.Height();

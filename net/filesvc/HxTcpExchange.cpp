@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "net/SocketFd.h"
 #include "platform/inet/InetSession.h"
 #include "util/HxCompress.h"
 #include "util/HxConf.h"
@@ -34,26 +35,6 @@ constexpr int kMaxChunk = 16 << 20;
 constexpr int kPollSliceMs = 50;
 
 using Clock = std::chrono::steady_clock;
-
-// Closes the socket when it goes.
-class Socket {
-public:
-  explicit Socket(int fd) : m_fd(fd) {}
-  ~Socket() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return m_fd; }
-  int Release() {
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-  }
-
-private:
-  int m_fd;
-};
 
 bool Cancelled(HxProgress* progress) { return progress && progress->IsCancelled(); }
 
@@ -125,7 +106,7 @@ int Connect(const char16_t* host, int port, HxProgress* progress, int timeoutMs)
   if (!HxResolveIPv4(name, addr.sin_addr.s_addr)) return -1;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  Socket guard(fd);
+  SocketFd guard(fd);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     if (errno != EINPROGRESS || !WaitReady(fd, POLLOUT, progress, After(timeoutMs))) return -1;
     int error = 0;
@@ -278,7 +259,7 @@ int HxTcpGetFile(const char16_t* host, int port, std::vector<uint8_t>& data, con
   Caption(progress, u"接続中です");
   const int fd = Connect(host, port, progress, kOpenTimeoutMs);
   if (fd < 0) return 0;
-  Socket socket(fd);
+  SocketFd socket(fd);
   if (StopAsked(progress, cancelled)) return 0;
   return HxTcpExchangeOnSocket(fd, data, text, requestType, record, cancelled, progress, flag, requestConst);
 }
@@ -292,7 +273,7 @@ int HxTcpPutFile(const char16_t* host, int port, const void* data, int length, c
   Caption(progress, u"接続呼び出し中");
   const int fd = Connect(host, port, progress, kOpenTimeoutMs);
   if (fd < 0) return 0;
-  Socket socket(fd);
+  SocketFd socket(fd);
   Caption(progress, u"セッション開始しました");
   if (StopAsked(progress, cancelled)) return 0;
   const Opening opening = MakeOpening(requestConst, kSendChunk, 0, text);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/SocketFd.h"
 #include "net/sockserver/CGenericServer.h"
 #include "platform/inet/InetSession.h"
 #include "util/HxConf.h"
@@ -52,20 +53,6 @@ SockPacketPtr NewPacket() {
   p->totalSize = kSockHeaderSize;
   return SockPacketPtr(p);
 }
-
-class Socket {
-public:
-  explicit Socket(int fd) : m_fd(fd) {}
-  ~Socket() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int Get() const { return m_fd; }
-
-private:
-  int m_fd;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -222,7 +209,7 @@ int SendRequestPacket(const char16_t* host, int port, const SockPacket* request,
   if (!HxResolveIPv4(name, addr.sin_addr.s_addr)) return kSockSendUnresolved;
   const int connectMs = std::max(100, HxConfGetInt(u"LayerServer", u"ConnectTimeout", 5000));
   const int readMs = std::max(100, HxConfGetInt(u"LayerServer", u"ReadTimeout", 30000));
-  Socket sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  SocketFd sock(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   const int fd = sock.Get();
   if (fd < 0) return kSockSendNoConnect;
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
