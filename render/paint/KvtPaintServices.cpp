@@ -52,7 +52,10 @@ int KvtPaintServices::GetWvecMode(KvtMgr* project) {
   const KvtWaLine* set = project ? project->GetWaLine() : nullptr;
   return set ? set->GetLayerOrder() : 0;
 }
-int KvtPaintServices::HasVectorTiles(KvtMgr*) { return 0; }
+int KvtPaintServices::HasVectorTiles(KvtMgr* project) {
+  const KvtCJBK* bk = project ? project->GetCJBK() : nullptr;
+  return bk && bk->m_nVectorLayers != 0 ? 1 : 0;
+}
 void KvtPaintServices::BindLineSymbols(KvtPaint*) {}
 int KvtPaintServices::NeedsSymbolDraw(const PaintDrawContext&, int) { return 0; }
 int KvtPaintServices::DrawLineSymbol(const PaintDrawContext&, int, const _FPOINT*, int, int) { return 0; }

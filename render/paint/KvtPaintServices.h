@@ -52,7 +52,8 @@ public:
   virtual int CountWvecLayers(KvtMgr* project);
   // KvtWaLine::GetLayerOrder of the project's slot set (0 without a project).
   virtual int GetWvecMode(KvtMgr* project);
-  // The vector-tile switch of the project's background-map object. Default: 0.
+  // The vector-tile switch of the project's background-map object: 1 when its
+  // vector-kind byte is non-zero.
   virtual int HasVectorTiles(KvtMgr* project);
   // CLineSymbol::BindPaint. Default: nothing.
   virtual void BindLineSymbols(KvtPaint* painter);

@@ -63,6 +63,19 @@ int KvtCJBK::ApplyMaxZoom(int zoom) const {
 
 int KvtCJBK::IsMissingUrl(const std::u16string& url) const { return m_MissingUrls.count(url) ? 1 : 0; }
 
+int KvtCJBK::IsMissingVectorTile(const std::u16string& url) const {
+  std::lock_guard<std::mutex> hold(m_missingVectorLock);
+  return m_MissingVectorTiles.count(url) ? 1 : 0;
+}
+void KvtCJBK::AddMissingVectorTile(const std::u16string& url) {
+  std::lock_guard<std::mutex> hold(m_missingVectorLock);
+  m_MissingVectorTiles.insert(url);
+}
+void KvtCJBK::ClearMissingVectorTiles() {
+  std::lock_guard<std::mutex> hold(m_missingVectorLock);
+  m_MissingVectorTiles.clear();
+}
+
 void KvtCJBK::SetKindAndSeries(uint8_t kind, int levelSeries, int webLevelSeries, int webStyle) {
   m_nKind = kind;
   m_nLevelSeries = levelSeries;

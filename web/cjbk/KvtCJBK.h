@@ -61,6 +61,11 @@ public:
   }
   int ApplyMaxZoom(int zoom) const;
   int IsMissingUrl(const std::u16string& url) const;
+  // Vector tile addresses that answered 404 while this document lives: not
+  // asked again. Neither stored nor cloned.
+  int IsMissingVectorTile(const std::u16string& url) const;
+  void AddMissingVectorTile(const std::u16string& url);
+  void ClearMissingVectorTiles();
 
   // ---- second-unit series (TileSeries.cpp) ---------------------------------------
   int ChooseSecondLevel(int pixels, double degrees) const;
@@ -143,6 +148,8 @@ public:
 
 private:
   std::atomic<int> m_nextPaintId{1};
+  std::set<std::u16string> m_MissingVectorTiles;
+  mutable std::mutex m_missingVectorLock;  // m_MissingVectorTiles
   mutable std::mutex m_downloadLock;  // the three download containers
   // Hands a waiting request of any paint to a free worker; 1 when one started.
   int StartWaitingRequest();

@@ -37,6 +37,7 @@
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
+#include "render/paint/drawers/VectorTileDrawer.h"
 #include "render/paint/drawers/WebTileRoad.h"
 #include "web/cjbk/KvtCJBK.h"
 #include "web/cjbk/TileBitmaps.h"
@@ -349,4 +350,5 @@ void RegisterWebTileDrawers(PaintDrawers& table) {
   table.Register(PaintOp::kWebTiles, DrawWebTiles);
   table.Register(PaintOp::kCjbkMap, DrawCjbkMap);
   table.Register(PaintOp::kMeshCellLabels, DrawMeshCellLabels);
+  RegisterVectorTileDrawer(table);
 }

@@ -1,0 +1,246 @@
+// The vector tiles of the background map, fetched from nginx on loopback as
+// GeoJSON per z/x/y into the wide-area slots: one request per tile, one at a
+// time and through the pool; a tile that answered 404 is not asked again
+// while the background map lives; a cache file of an earlier run is read
+// without a request; only the kinds switched on, only at zoom 16 and above;
+// no column left of the antimeridian; and the slot drawing then paints the
+// roads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "WebPaintFixture.h"
+#include "render/paint/PaintDispMode.h"
+#include "render/paint/drawers/VectorTileDrawer.h"
+#include "render/paint/drawers/WvecSlotDrawer.h"
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
+#include "web/cjbk/KvtCJBK.h"
+#include "wide/KvtWaLine.h"
+#include "wide/KvtWvecSlot.h"
+
+namespace vector_tile_drawer_test {
+namespace fs = std::filesystem;
+
+constexpr int kX = 58210, kY = 25808;  // the tile south-east of the view's centre, in Tokyo
+constexpr int kArcLine = 0;            // byte of the arc group
+
+class VectorTiles : public WebPaintFixture {
+protected:
+  void SetUp() override {
+    root = settings.Dir().Path("www");
+    // Three of the four tiles around the view's centre; the south-east one is missing (404).
+    PutRoad("rdcl", kX - 1, kY - 1);
+    PutRoad("rdcl", kX, kY - 1);
+    PutRoad("rdcl", kX - 1, kY);
+    PutRoad("railcl", kX - 1, kY - 1);
+    StartUp();
+    const std::u16string host = nginx->Url("");
+    HxConfWriteString(u"VectorTiles", u"UrlBase", host.substr(0, host.size() - 1).c_str());
+    HxConfWriteInt(u"CJBK", u"PoolWaitMs", 20000);
+    project.GetCJBK()->m_nVectorLayers = 1;
+  }
+
+  // The view of Paint: centred on the north-west corner of (kX, kY), `tiles` zoom-16 tiles wide, 512 x 256.
+  static HxRotRect ViewOf(double tiles, double lonOffset = 0) {
+    _FRECT box;
+    TileToLonLatBox(kX, kY, 16, box);
+    const double width = tiles * (box.x2 - box.x1);
+    return HxRotRect(box.x1 + lonOffset, box.y2, width, width / 2);
+  }
+  // A road across the tile from its west edge to its east edge, a quarter of the way down from its north edge.
+  void PutRoad(const std::string& kind, int x, int y) {
+    _FRECT box;
+    TileToLonLatBox(x, y, 16, box);
+    const double lat = box.y2 - (box.y2 - box.y1) / 4;
+    const std::string folder = root + "/xyz/experimental_" + kind + "/16/" + std::to_string(x);
+    fs::create_directories(folder);
+    std::ofstream(folder + "/" + std::to_string(y) + ".geojson")
+        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"rdCtg":"国道","type":"通常部"},)"
+        << R"("geometry":{"type":"LineString","coordinates":[[)" << Num(box.x1) << "," << Num(lat) << "],["
+        << Num(box.x2) << "," << Num(lat) << "]]}}]}";
+  }
+  static std::string Num(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.12f", v);
+    return text;
+  }
+
+  void Load(const HxRotRect& view, double scale = 2500) {
+    Attach(view, 512, 256, scale);
+    painter.Drawers().Run(PaintOp::kVectorTiles, painter.MakeDrawArgs());
+  }
+  int Requests(const std::string& what = " /xyz/") const { return webtest::CountOf(nginx->SettledLog(), what); }
+  KvtWvecSlot* SlotTitled(const char16_t* title) const {
+    KvtWaLine* set = project.GetWaLine();
+    const int index = set ? set->FindSlot(title) : -1;
+    return index >= 0 ? set->GetSlot(index) : nullptr;
+  }
+  static std::vector<std::u16string> Titles(const KvtWvecSlot& slot) {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < slot.GetCount(); ++i) out.push_back(slot.GetEntryTitle(slot.GetLayerInfo(i)));
+    return out;
+  }
+  static std::u16string Key(int x, int y) { return VectorTileKey(kVectorTileKinds[0], 16, x, y); }
+};
+
+TEST(VectorTileNames, KeyUrlAndCacheFileOfTheWorkedExample) {
+  webtest::SettingsScope settings;
+  HxConfWriteString(u"VectorTiles", u"UrlBase", u"https://tiles.example/");
+  const VectorTileKind& road = kVectorTileKinds[0];
+  EXPECT_EQ(VectorTileKey(road, 16, 58210, 25808), u"rdcl.geojson_16_58210_25808");
+  EXPECT_EQ(VectorTileUrl(road, 16, 58210, 25808), u"https://tiles.example/xyz/experimental_rdcl/16/58210/25808.geojson");
+  EXPECT_EQ(VectorTileCacheFile(u"/c/CJ4/", road, 16, 58210, 25808),
+            u"/c/CJ4/rdcl.geojson/16/58210/rdcl.geojson_16_58210_25808.geojson");
+  EXPECT_EQ(VectorTileKey(kVectorTileKinds[1], 16, 1, 2), u"railcl.geojson_16_1_2");
+  EXPECT_EQ(VectorTileUrl(kVectorTileKinds[2], 16, 1, 2), u"https://tiles.example/xyz/experimental_rvrcl/16/1/2.geojson");
+}
+
+TEST_F(VectorTiles, EachTileIsAskedOnceAndAMissingOneNotAgain) {
+  for (int workers : {1, 32}) {
+    SCOPED_TRACE(workers);
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    project.GetCJBK()->ClearMissingVectorTiles();
+    project.SetWaLine(new KvtWaLine);
+    fs::remove_all(settings.Dir().Path("tiles"));
+    const int before = Requests();
+    Load(ViewOf(1.9));
+    EXPECT_EQ(Requests() - before, 4);  // three tiles and the missing one
+    KvtWvecSlot* slot = SlotTitled(u"道路中心線");
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->GetLayerSlave(), 1);
+    std::vector<std::u16string> titles = Titles(*slot);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::u16string>{Key(kX - 1, kY - 1), Key(kX - 1, kY), Key(kX, kY - 1)}));
+    EXPECT_GE(project.GetWaLine()->GetCacheSize(), 256);
+    EXPECT_TRUE(project.GetCJBK()->IsMissingVectorTile(VectorTileUrl(kVectorTileKinds[0], 16, kX, kY)));
+    // The second paint of the view asks nothing: three tiles are in the slot, one is missing.
+    Load(ViewOf(1.9));
+    EXPECT_EQ(Requests() - before, 4);
+    EXPECT_EQ(slot->GetCount(), 3);
+  }
+}
+
+TEST_F(VectorTiles, CacheFilesOfAnEarlierRunAreReadWithoutARequest) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Load(ViewOf(1.9));
+  ASSERT_EQ(Requests(), 4);
+  const fs::path cached = settings.Dir().Path("tiles") + "/CJ4/rdcl.geojson/16/" + std::to_string(kX - 1) +
+                          "/rdcl.geojson_16_" + std::to_string(kX - 1) + "_" + std::to_string(kY) + ".geojson";
+  EXPECT_TRUE(fs::exists(cached));
+  // A new run: new slots, and the background map has forgotten its missing
+  // tiles. Only the missing tile is asked again.
+  project.SetWaLine(new KvtWaLine);
+  project.GetCJBK()->ClearMissingVectorTiles();
+  Load(ViewOf(1.9));
+  EXPECT_EQ(Requests(), 5);
+  EXPECT_EQ(webtest::CountOf(nginx->SettledLog(), "404 /xyz/experimental_rdcl/16/" + std::to_string(kX) + "/"), 2);
+  ASSERT_NE(SlotTitled(u"道路中心線"), nullptr);
+  EXPECT_EQ(SlotTitled(u"道路中心線")->GetCount(), 3);
+  // A cache file that does not read is fetched again.
+  std::ofstream(cached, std::ios::trunc) << "not json";
+  project.SetWaLine(new KvtWaLine);
+  Load(ViewOf(1.9));
+  EXPECT_EQ(Requests(), 6);
+  EXPECT_EQ(SlotTitled(u"道路中心線")->GetCount(), 3);
+}
+
+TEST_F(VectorTiles, OnlyTheKindsSwitchedOnGoIntoTheirSlots) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  project.GetCJBK()->m_nVectorLayers = 2;
+  // The first empty slot takes the title; a slot titled so already would be reused.
+  Load(ViewOf(1.9));
+  EXPECT_EQ(Requests(" /xyz/experimental_railcl/16/"), 4);
+  EXPECT_EQ(Requests(" /xyz/experimental_rdcl/"), 0);
+  KvtWaLine* set = project.GetWaLine();
+  EXPECT_EQ(set->FindSlot(u"鉄道中心線"), 0);
+  EXPECT_EQ(set->FindSlot(u"道路中心線"), -1);
+  ASSERT_EQ(set->GetSlot(0)->GetCount(), 1);
+  EXPECT_EQ(Titles(*set->GetSlot(0))[0], VectorTileKey(kVectorTileKinds[1], 16, kX - 1, kY - 1));
+  // Roads as well: the railway slot keeps its place, the roads take the next empty slot.
+  project.GetCJBK()->m_nVectorLayers = 3;
+  Load(ViewOf(1.9));
+  EXPECT_EQ(set->FindSlot(u"鉄道中心線"), 0);
+  EXPECT_EQ(set->FindSlot(u"道路中心線"), 1);
+  EXPECT_EQ(Requests(" /xyz/experimental_railcl/16/"), 4);
+}
+
+TEST_F(VectorTiles, ZoomDecidesAndTheTilesAreAlwaysOfZoom16) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  Load(ViewOf(4));  // zoom 15 chosen
+  EXPECT_EQ(Requests(), 0);
+  EXPECT_EQ(SlotTitled(u"道路中心線"), nullptr);
+  Load(ViewOf(0.5));  // zoom 18 chosen: the zoom-16 tile at the centre's corner and its neighbours
+  EXPECT_EQ(Requests(" /xyz/experimental_rdcl/16/"), 4);
+  EXPECT_EQ(Requests(), 4);
+  // Off when the background map has no kind, or the scale is outside its range.
+  project.SetWaLine(new KvtWaLine);
+  project.GetCJBK()->m_nVectorLayers = 0;
+  Load(ViewOf(1.9));
+  project.GetCJBK()->m_nVectorLayers = 1;
+  project.GetCJBK()->m_ScaleRange.Ctrl = 1;
+  project.GetCJBK()->m_ScaleRange.MinDenomi = 1000;
+  project.GetCJBK()->m_ScaleRange.MaxDenomi = 500;
+  Load(ViewOf(1.9));
+  EXPECT_EQ(Requests(), 4);
+}
+
+TEST_F(VectorTiles, NoColumnLeftOfTheAntimeridianIsAsked) {
+  for (int workers : {1, 32}) {
+    SCOPED_TRACE(workers);
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    project.GetCJBK()->ClearMissingVectorTiles();
+    const int before = Requests(), beforeZero = Requests(" /xyz/experimental_rdcl/16/0/");
+    // A view on the antimeridian: columns -1 and 0, two rows.
+    _FRECT box;
+    TileToLonLatBox(0, kY, 16, box);
+    const double width = 1.9 * (box.x2 - box.x1);
+    Load(HxRotRect(-180.0, box.y2, width, width / 2));
+    const std::string log = nginx->SettledLog();
+    EXPECT_EQ(webtest::CountOf(log, "/16/-"), 0);
+    EXPECT_EQ(Requests(" /xyz/experimental_rdcl/16/0/") - beforeZero, 2);
+    EXPECT_EQ(Requests() - before, 2);
+  }
+}
+
+TEST_F(VectorTiles, TheSlotDrawingPaintsTheLoadedRoads) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  RegisterWideAreaDrawers(painter.Drawers());
+  mode.WaLine = 1;
+  mode.Background[kGroupArc + kArcLine] = 1;
+  Attach(ViewOf(1.9), 512, 256, 2500);
+  std::vector<_PAINTLAYER> list;
+  KvtPaint::BuildLayerList(&project, list, painter.GetLayerShow());
+  const auto dark = [&](int x, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      if (picture->Pixel(x, y) != RGB(255, 255, 255)) return true;
+    return false;
+  };
+  for (int code : {801, 821}) {
+    painter.Session().SetDrawCode(static_cast<uint16_t>(code));
+    PaintSlots layerSlots(list.size() + 1), wvec(64);
+    painter.DrawOrderItem(list, &layerSlots, &wvec);
+    PaintReleaseSlots(layerSlots);
+    PaintReleaseSlots(wvec);
+  }
+  EXPECT_EQ(Requests(), 4);
+  // The roads run a quarter down each northern tile (device row about 128 - 0.75 * 110)
+  // and a quarter down the south-western one; the south-east stays empty.
+  _FRECT nw, se;
+  TileToLonLatBox(kX - 1, kY - 1, 16, nw);
+  TileToLonLatBox(kX, kY, 16, se);
+  const HxRotRect view = ViewOf(1.9);
+  const auto row = [&](double lat) { return static_cast<int>(128 - (lat - (nw.y1)) / view.height * 256); };
+  const int north = row(nw.y2 - (nw.y2 - nw.y1) / 4);
+  const int south = row(se.y2 - (se.y2 - se.y1) / 4);
+  EXPECT_TRUE(dark(128, north - 2, north + 2));
+  EXPECT_TRUE(dark(384, north - 2, north + 2));
+  EXPECT_TRUE(dark(128, south - 2, south + 2));
+  EXPECT_FALSE(dark(384, south - 2, south + 2));
+  EXPECT_FALSE(dark(128, (north + south) / 2 - 2, (north + south) / 2 + 2));
+}
+
+}  // namespace vector_tile_drawer_test
