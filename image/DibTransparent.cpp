@@ -362,6 +362,12 @@ void BlendDirect24(BYTE* d, int step, const BYTE* row, const std::vector<int>& c
     } else if (keyed && (s[0] | s[1] << 8 | s[2] << 16) == static_cast<int>(storedKey)) {
       continue;
     }
+    // An opaque pixel is the source's own colour (the blend below would
+    // take 1 off a bright one).
+    if (alpha >= 255) {
+      d[0] = s[0], d[1] = s[1], d[2] = s[2];
+      continue;
+    }
     d[0] = static_cast<BYTE>(d[0] + ((alpha * (s[0] - d[0])) >> 8));
     d[1] = static_cast<BYTE>(d[1] + ((alpha * (s[1] - d[1])) >> 8));
     d[2] = static_cast<BYTE>(d[2] + ((alpha * (s[2] - d[2])) >> 8));

@@ -86,7 +86,8 @@ void ReferenceThroughDc(HDC dc, const BITMAPINFOHEADER* dib, double sx, double s
 
 // The direct drawing's rule: the source pixel of each area pixel by the
 // rounded-down column and the truncated row, both pictures' rows counted as
-// stored (from the bottom), blended by (alpha x difference) >> 8.
+// stored (from the bottom), blended by (alpha x difference) >> 8; opaque
+// pixels are the source's own.
 void ReferenceDirect(GdiTestCanvas& c, const std::vector<uint8_t>& dib, double sx, double sy, double sw, double sh,
                      int alpha) {
   const BITMAPINFOHEADER* h = PathsHead(dib);
@@ -102,7 +103,9 @@ void ReferenceDirect(GdiTestCanvas& c, const std::vector<uint8_t>& dib, double s
       const uint8_t* s = bits + stride * row + 3 * col;
       if (RGB(s[2], s[1], s[0]) == kPathsKey) continue;
       const COLORREF d = c.At(kAreaX + j, y);
-      auto mix = [&](int dv, int sv) { return static_cast<BYTE>(dv + ((alpha * (sv - dv)) >> 8)); };
+      auto mix = [&](int dv, int sv) {
+        return static_cast<BYTE>(alpha >= 255 ? sv : dv + ((alpha * (sv - dv)) >> 8));
+      };
       SetPixel(c.dc, kAreaX + j, y,
                RGB(mix(GetRValue(d), s[2]), mix(GetGValue(d), s[1]), mix(GetBValue(d), s[0])));
     }
@@ -137,5 +140,26 @@ TEST(DibTransparentPaths, KeyedHalfTransparentDrawingMatchesItsStepsOnBothDevice
       ReferenceDirect(expected, dib, k.sx, k.sy, k.sw, k.sh, 128);
       EXPECT_EQ(PathsFirstDifference(PathsPixels(drawn, 24, 16), PathsPixels(expected, 24, 16), 24), "same");
     }
+  }
+}
+
+// Opaque keyed drawing leaves the key out and puts every other pixel down in
+// its own colour: a bright one keeps its 255.
+TEST(DibTransparentPaths, OpaqueKeyedDirectDrawingKeepsTheSourceColours) {
+  std::vector<uint8_t> dib = PathsPicture();
+  uint8_t* first = dib.data() + sizeof(BITMAPINFOHEADER) + 3;  // stored row 0, column 1: not the key
+  first[0] = first[1] = first[2] = 255;
+  for (int depth : {24, 32}) {
+    SCOPED_TRACE(depth);
+    GdiTestCanvas drawn(24, 16, depth), expected(24, 16, depth);
+    PathsGround(drawn, 24, 16);
+    PathsGround(expected, 24, 16);
+    EXPECT_EQ(DrawDibTransparentDirect(drawn.dc, kAreaX, kAreaY, kAreaX + kAreaW - 1, kAreaY + kAreaH - 1,
+                                       PathsHead(dib), 0, 0, kAreaW, kAreaH, 255, 0x80000000u | kPathsKey, 0, 0,
+                                       nullptr),
+              1);
+    ReferenceDirect(expected, dib, 0, 0, kAreaW, kAreaH, 255);
+    EXPECT_EQ(PathsFirstDifference(PathsPixels(drawn, 24, 16), PathsPixels(expected, 24, 16), 24), "same");
+    EXPECT_EQ(drawn.At(kAreaX + 1, kAreaY + kAreaH - 1), RGB(255, 255, 255));
   }
 }

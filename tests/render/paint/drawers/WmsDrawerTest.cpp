@@ -306,9 +306,16 @@ protected:
     c->SetupFrame();
     project.GetWmtsClients().push_back(std::move(c));
   }
-  void Paint(int dpi) {
+  // under: the colour of the map already drawn beneath the layer (none: white).
+  void Paint(int dpi, COLORREF under = kWhite) {
     picture = std::make_unique<PaintPicture>(256, 256);
     const _FRECT device(0, 0, 256, 256);
+    if (under != kWhite) {
+      HBRUSH brush = CreateSolidBrush(under);
+      const RECT all{0, 0, 256, 256};
+      FillRect(picture->dc, &all, brush);
+      DeleteObject(brush);
+    }
     const HxRotRect view(157.5, 20, 45, 40);
     ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, dpi, 1000000), 1);
     painter.UpdateTransform();
@@ -341,6 +348,56 @@ TEST_F(WmtsPaint, AHiddenClientAsksNothing) {
   Paint(96);
   EXPECT_EQ(picture->Pixel(128, 100), kWhite);
   EXPECT_EQ(webtest::CountOf(nginx->Log(), "/t/"), 0);
+}
+
+// The matrix 3 tile (7, 3) made again: its western half in the colour
+// `left`, the rest red; trns: the PNG's transparent colour word, or 0.
+void PutHalfTile(const std::string& root, COLORREF left, uint32_t trns) {
+  BITMAPINFOHEADER* dib = webtest::MakeDib(256, 256, 24, 0, [&](int x, int, BYTE* p, RGBQUAD*) {
+    const COLORREF c = x < 128 ? left : RGB(255, 0, 0);
+    p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+  });
+  ASSERT_TRUE(webtest::WritePng(root + "/t/03/7/3.png", dib, trns));
+  std::free(dib);
+}
+
+// Where a tile has the transparent colour, the map beneath shows: the
+// client's colour, or the tile's own (a PNG transparency chunk); with
+// neither, the tile covers the map.
+TEST_F(WmtsPaint, TheTransparentColourShowsTheMapBeneath) {
+  constexpr COLORREF kKey = RGB(255, 0, 255), kUnder = RGB(0, 128, 0);
+  struct Case {
+    const char* what;
+    int clientTransparent;
+    COLORREF clientColour;
+    uint32_t trns;
+    COLORREF west;  // the western half of the picture afterwards
+  } cases[] = {
+      {"the client's transparent colour", 1, kKey, 0, kUnder},
+      {"the tile's own transparent colour", 0, 0xFFFFFF, PNG_TRANS_ON | kKey, kUnder},
+      {"another client colour than the tile's", 1, RGB(0, 0, 255), 0, kKey},
+      {"no transparent colour", 0, 0xFFFFFF, 0, kKey},
+  };
+  const std::string root = settings.Dir().Path("www");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutHalfTile(root, kKey, c.trns);
+    // A fresh client, so that neither its memory nor its disk cache holds the tile.
+    HxConfWriteString(u"WMTS", u"CacheFolder", settings.Dir().WPath("wmts" + std::to_string(++n)).c_str());
+    KvtWMTSclient* client = project.GetWmtsClients()[0].get();
+    auto fresh = std::make_unique<KvtWMTSclient>();
+    fresh->m_layers = client->m_layers;
+    fresh->m_tileSets = client->m_tileSets;
+    fresh->SetupFrame();
+    fresh->m_bTransparent = c.clientTransparent;
+    fresh->m_crTpColor = c.clientColour;
+    project.GetWmtsClients()[0] = std::move(fresh);
+    Paint(96, kUnder);
+    EXPECT_EQ(picture->Pixel(64, 100), c.west);
+    EXPECT_EQ(picture->Pixel(192, 100), RGB(255, 0, 0));
+  }
+  EXPECT_EQ(webtest::CountOf(nginx->LogWith("/t/03/7/3.png", 4), "200 /t/03/7/3.png"), 4);
 }
 
 }  // namespace wms_drawer_test
