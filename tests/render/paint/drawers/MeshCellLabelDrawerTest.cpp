@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/drawers/WebTileDrawer.h"
+#include "tests/util/GoldenImage.h"
 
 namespace mesh_cell_label_test {
 
@@ -113,6 +114,21 @@ TEST_F(MeshLabels, SelectedCellGetsACircleAndTheCurrentLayerItsOwnRecord) {
   table->ClearSelection();
   Paint(draw_code::Value(DrawCode::kCurrentMeshCells));
   EXPECT_EQ(DarkNear(250, 250), 0);
+}
+
+// A reviewed picture: 4 x 4 cells labelled with their codes in two lines, a
+// dot on each, the cell at column 3, row 3 selected.
+TEST_F(MeshLabels, ReviewedPicture) {
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp d = *layer->GetLayerDisp(KIND_MESH, bk);
+    d.LDAttrib[1] = 1;
+    layer->SetLayerDisp(KIND_MESH, bk, d);
+  }
+  layer->GetDb(KIND_MESH)->AddSelected(3 * 10 + 3 + 1, 1);
+  ASSERT_EQ(Paint(draw_code::Value(DrawCode::kMeshCells)), 1);
+  cairo_surface_t* surface = picture->bm->LockSurface();
+  CheckGoldenSurface(surface, GoldenPath("render/paint", "mesh-cell-labels.png"));
+  picture->bm->UnlockSurface(surface);
 }
 
 }  // namespace mesh_cell_label_test

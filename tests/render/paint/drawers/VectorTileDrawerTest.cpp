@@ -7,12 +7,16 @@
 // roads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../ElementScene.h"
 #include "WebPaintFixture.h"
+#include "style/RenderParams.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/VectorTileDrawer.h"
 #include "render/paint/drawers/WvecSlotDrawer.h"
@@ -35,7 +39,7 @@ protected:
     // Three of the four tiles around the view's centre; the south-east one is missing (404).
     PutRoad("rdcl", kX - 1, kY - 1);
     PutRoad("rdcl", kX, kY - 1);
-    PutRoad("rdcl", kX - 1, kY);
+    PutRoad("rdcl", kX - 1, kY, R"({"rdCtg":"","type":"通常部"})");
     PutRoad("railcl", kX - 1, kY - 1);
     StartUp();
     const std::u16string host = nginx->Url("");
@@ -51,17 +55,24 @@ protected:
     const double width = tiles * (box.x2 - box.x1);
     return HxRotRect(box.x1 + lonOffset, box.y2, width, width / 2);
   }
-  // A road across the tile from its west edge to its east edge, a quarter of the way down from its north edge.
-  void PutRoad(const std::string& kind, int x, int y) {
+  // A road across the tile from its west edge to its east edge, a quarter
+  // of the tile from its edge nearest the view's centre.
+  void PutRoad(const std::string& kind, int x, int y, const std::string& properties = R"({"rdCtg":"国道","type":"通常部"})") {
+    const double lat = RoadLatitude(x, y);
     _FRECT box;
     TileToLonLatBox(x, y, 16, box);
-    const double lat = box.y2 - (box.y2 - box.y1) / 4;
     const std::string folder = root + "/xyz/experimental_" + kind + "/16/" + std::to_string(x);
     fs::create_directories(folder);
     std::ofstream(folder + "/" + std::to_string(y) + ".geojson")
-        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"rdCtg":"国道","type":"通常部"},)"
-        << R"("geometry":{"type":"LineString","coordinates":[[)" << Num(box.x1) << "," << Num(lat) << "],["
+        << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":)" << properties
+        << R"(,"geometry":{"type":"LineString","coordinates":[[)" << Num(box.x1) << "," << Num(lat) << "],["
         << Num(box.x2) << "," << Num(lat) << "]]}}]}";
+  }
+  static double RoadLatitude(int x, int y) {
+    _FRECT box;
+    TileToLonLatBox(x, y, 16, box);
+    const double quarter = (box.y2 - box.y1) / 4;
+    return y < kY ? box.y1 + quarter : box.y2 - quarter;
   }
   static std::string Num(double v) {
     char text[64];
@@ -109,6 +120,14 @@ TEST_F(VectorTiles, EachTileIsAskedOnceAndAMissingOneNotAgain) {
     const int before = Requests();
     Load(ViewOf(1.9));
     EXPECT_EQ(Requests() - before, 4);  // three tiles and the missing one
+    if (workers == 1) {
+      // One after the other, row by row from the north.
+      const std::string log = nginx->SettledLog();
+      std::vector<size_t> at;
+      for (auto [x, y] : {std::pair{kX - 1, kY - 1}, {kX, kY - 1}, {kX - 1, kY}, {kX, kY}})
+        at.push_back(log.find("/16/" + std::to_string(x) + "/" + std::to_string(y) + ".geojson"));
+      EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.back() != std::string::npos);
+    }
     KvtWvecSlot* slot = SlotTitled(u"道路中心線");
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->GetLayerSlave(), 1);
@@ -206,19 +225,22 @@ TEST_F(VectorTiles, NoColumnLeftOfTheAntimeridianIsAsked) {
   }
 }
 
-TEST_F(VectorTiles, TheSlotDrawingPaintsTheLoadedRoads) {
+// The roads of the national roads (render key 10) in the red pen of the
+// "CJVEC" render parameters, the ordinary ones (13) in the blue.
+TEST_F(VectorTiles, TheSlotDrawingPaintsTheRoadsInTheCjvecPens) {
   HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
+  auto* cjvec = new RenderParams;
+  cjvec->SetTitle(u"CJVEC");
+  const _ARCPEN pens[2] = {ScenePen(10, kRed, 1.0f), ScenePen(13, kBlue, 1.0f)};
+  cjvec->AddArcPens(pens, 2, 0);
+  project.AddRenderParams(cjvec);
   RegisterWideAreaDrawers(painter.Drawers());
   mode.WaLine = 1;
   mode.Background[kGroupArc + kArcLine] = 1;
   Attach(ViewOf(1.9), 512, 256, 2500);
   std::vector<_PAINTLAYER> list;
   KvtPaint::BuildLayerList(&project, list, painter.GetLayerShow());
-  const auto dark = [&](int x, int y0, int y1) {
-    for (int y = y0; y <= y1; ++y)
-      if (picture->Pixel(x, y) != RGB(255, 255, 255)) return true;
-    return false;
-  };
   for (int code : {801, 821}) {
     painter.Session().SetDrawCode(static_cast<uint16_t>(code));
     PaintSlots layerSlots(list.size() + 1), wvec(64);
@@ -227,20 +249,28 @@ TEST_F(VectorTiles, TheSlotDrawingPaintsTheLoadedRoads) {
     PaintReleaseSlots(wvec);
   }
   EXPECT_EQ(Requests(), 4);
-  // The roads run a quarter down each northern tile (device row about 128 - 0.75 * 110)
-  // and a quarter down the south-western one; the south-east stays empty.
-  _FRECT nw, se;
-  TileToLonLatBox(kX - 1, kY - 1, 16, nw);
-  TileToLonLatBox(kX, kY, 16, se);
+  // The colour met first going down a column from row y0 to y1, else white.
+  const auto first = [&](int x, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y)
+      if (picture->Pixel(x, y) != RGB(255, 255, 255)) return picture->Pixel(x, y);
+    return RGB(255, 255, 255);
+  };
+  // Each road runs a quarter of a tile from the view's centre row (128),
+  // 256 device rows to the view's height.
+  _FRECT box;
+  TileToLonLatBox(kX, kY, 16, box);
   const HxRotRect view = ViewOf(1.9);
-  const auto row = [&](double lat) { return static_cast<int>(128 - (lat - (nw.y1)) / view.height * 256); };
-  const int north = row(nw.y2 - (nw.y2 - nw.y1) / 4);
-  const int south = row(se.y2 - (se.y2 - se.y1) / 4);
-  EXPECT_TRUE(dark(128, north - 2, north + 2));
-  EXPECT_TRUE(dark(384, north - 2, north + 2));
-  EXPECT_TRUE(dark(128, south - 2, south + 2));
-  EXPECT_FALSE(dark(384, south - 2, south + 2));
-  EXPECT_FALSE(dark(128, (north + south) / 2 - 2, (north + south) / 2 + 2));
+  const auto row = [&](double lat) { return static_cast<int>(128 - (lat - box.y2) / view.height * 256); };
+  const int north = row(RoadLatitude(kX - 1, kY - 1));
+  const int south = row(RoadLatitude(kX - 1, kY));
+  ASSERT_GT(north, 8);
+  ASSERT_LT(south, 248);
+  ASSERT_LT(north + 16, south);
+  EXPECT_EQ(first(128, north - 4, north + 4), kRed);
+  EXPECT_EQ(first(384, north - 4, north + 4), kRed);
+  EXPECT_EQ(first(128, south - 4, south + 4), kBlue);
+  EXPECT_EQ(first(384, south - 4, south + 4), RGB(255, 255, 255));  // the missing tile
+  EXPECT_EQ(first(128, (north + south) / 2 - 4, (north + south) / 2 + 4), RGB(255, 255, 255));
 }
 
 }  // namespace vector_tile_drawer_test
