@@ -14,6 +14,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxConf.h"
+#include "tests/util/GoldenImage.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/CJCatalogue.h"
 #include "web/cjbk/CJMapSet.h"
@@ -273,6 +274,10 @@ TEST_F(XyzMosaic, AlphaOverTheBaseAndTheCreditBox) {
     for (int y = 200; y <= bottom; ++y)
       for (int x = 496; x <= right; ++x) EXPECT_PRED3(Within, picture->Pixel(x, y), se, 3) << x << " " << y;
     for (int x = 300; x <= right; x += 7) EXPECT_PRED3(Within, picture->Pixel(x, 205), se, 3) << x;
+    // And the whole picture, as reviewed.
+    cairo_surface_t* surface = picture->bm->LockSurface();
+    CheckGoldenSurface(surface, GoldenPath("render/paint", gdiplus ? "xyz-mosaic-gdip.png" : "xyz-mosaic-gdi.png"));
+    picture->bm->UnlockSurface(surface);
   }
   EXPECT_EQ(Asked("a"), 4);
   EXPECT_EQ(Asked("base"), 4);
