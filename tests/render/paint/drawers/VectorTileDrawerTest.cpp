@@ -3,8 +3,9 @@
 // time and through the pool; a tile that answered 404 is not asked again
 // while the background map lives; a cache file of an earlier run is read
 // without a request; only the kinds switched on, only at zoom 16 and above;
-// no column left of the antimeridian; and the slot drawing then paints the
-// roads.
+// no column left of the antimeridian; the background map's own folder read
+// and never made; and the slot drawing then paints the roads in the pens of
+// the "CJVEC" render parameters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +223,41 @@ TEST_F(VectorTiles, NoColumnLeftOfTheAntimeridianIsAsked) {
     EXPECT_EQ(webtest::CountOf(log, "/16/-"), 0);
     EXPECT_EQ(Requests(" /xyz/experimental_rdcl/16/0/") - beforeZero, 2);
     EXPECT_EQ(Requests() - before, 2);
+  }
+}
+
+// The background map's own folder: a tile kept there is read without a
+// request, a tile of a column whose folder is there is fetched into it, and
+// where the folder is missing nothing is made, fetched or written. Folder
+// flag 0x10 puts the file stem straight after the folder's name.
+TEST_F(VectorTiles, AnOwnFolderIsReadAndNotMade) {
+  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+  struct Case {
+    int mode;
+    const char* kept;  // the own folder's name is "own"
+  } cases[] = {{1, "own/CJ4/rdcl.geojson"}, {0x11, "ownrdcl.geojson"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string base = settings.Dir().Path("mode" + std::to_string(c.mode));
+    const std::string x = std::to_string(kX - 1), y = std::to_string(kY - 1);
+    const std::string folder = base + "/" + c.kept + "/16/" + x;
+    fs::create_directories(folder);
+    fs::copy_file(root + "/xyz/experimental_rdcl/16/" + x + "/" + y + ".geojson",
+                  folder + "/rdcl.geojson_16_" + x + "_" + y + ".geojson");
+    project.SetWaLine(new KvtWaLine);
+    project.GetCJBK()->SetLocalFolder(webtest::W(base + "/own").c_str(), c.mode);
+    const std::string fetched = "/16/" + x + "/" + std::to_string(kY) + ".geojson";
+    const int before = Requests(), beforeFetched = Requests(fetched);
+    Load(ViewOf(1.9));
+    EXPECT_EQ(Requests() - before, 1);
+    EXPECT_EQ(Requests(fetched) - beforeFetched, 1);
+    ASSERT_NE(SlotTitled(u"道路中心線"), nullptr);
+    EXPECT_EQ(Titles(*SlotTitled(u"道路中心線")), (std::vector<std::u16string>{Key(kX - 1, kY - 1), Key(kX - 1, kY)}));
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(base)) files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2);
+    project.GetCJBK()->ClearMissingVectorTiles();
+    EXPECT_FALSE(fs::exists(settings.Dir().Path("tiles") + "/CJ4/rdcl.geojson"));
   }
 }
 
