@@ -226,6 +226,28 @@ TEST_F(VectorTiles, NoColumnLeftOfTheAntimeridianIsAsked) {
   }
 }
 
+// A server error leaves no file behind and is not remembered: the next
+// paint asks again, one at a time and through the pool.
+TEST_F(VectorTiles, AServerErrorLeavesNoFileAndIsAskedAgain) {
+  const std::u16string host = nginx->Url("e500");
+  HxConfWriteString(u"VectorTiles", u"UrlBase", host.c_str());
+  for (int workers : {1, 32}) {
+    SCOPED_TRACE(workers);
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", workers);
+    const int before = Requests(" /e500/xyz/");
+    Load(ViewOf(1.9));
+    Load(ViewOf(1.9));
+    EXPECT_EQ(Requests(" /e500/xyz/") - before, 8);
+    EXPECT_EQ(webtest::CountOf(nginx->SettledLog(), "500 /e500/xyz/") - before, 8);
+    ASSERT_NE(SlotTitled(u"道路中心線"), nullptr);
+    EXPECT_EQ(SlotTitled(u"道路中心線")->GetCount(), 0);
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(settings.Dir().Path("tiles")))
+      files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 0);
+  }
+}
+
 // The background map's own folder: a tile kept there is read without a
 // request, a tile of a column whose folder is there is fetched into it, and
 // where the folder is missing nothing is made, fetched or written. Folder
