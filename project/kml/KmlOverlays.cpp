@@ -131,6 +131,7 @@ std::u16string FileTitle(const std::u16string& ref) {
 void SetFreeCorners(CoordInfo& frame, const _FPOINT corners[4]) {
   frame.SetCorners(corners);
   frame.InfoForEdit().DegRotated = 1;
+  frame.Update();
 }
 
 }  // namespace
