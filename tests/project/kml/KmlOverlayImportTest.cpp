@@ -184,6 +184,7 @@ TEST(KmlOverlayImport, RotatedOverlaysTurnAboutTheirCentroidInUtm) {
       EXPECT_NEAR(got[i].y, box[i].y, 1e-12);
     }
     EXPECT_EQ(flat->Info().DegRotated, 0);
+    EXPECT_EQ(flat->GetSuspendRotation(), 0) << "an unturned overlay still turns with a rotated map";
   }
 }
 
@@ -218,6 +219,7 @@ TEST(KmlOverlayImport, RotationZeroAndQuadsAreNotTurned) {
   EXPECT_EQ(q[1].y, 35.9);
   EXPECT_EQ(q[3].y, 35.1);
   EXPECT_EQ(pic->Info().DegRotated, 1);
+  EXPECT_EQ(pic->GetSuspendRotation(), 0) << "a quad is drawn by its corners";
 }
 
 // Answers the overlay loop's steps through a child; stops at `stopAt`.
@@ -446,6 +448,25 @@ TEST(KmlOverlayImport, ImportByStyleMakesOneLayerPerStyle) {
   EXPECT_EQ(Field(lab, KIND_PNT, u"説明")->Html, 1) << "a description holds <table";
   EXPECT_EQ(Field(red, KIND_ARC, u"説明")->Html, 0);
   EXPECT_EQ(Field(red, KIND_PNT, u"説明")->Qdisp, 1);
+  // GDAL reads the same placemarks: every name it finds is in one of the layers.
+  OverlayFolder f;
+  const std::u16string path = f.Write("bystyle.kml", kml);
+  bool ok = false;
+  const std::string info = RunTool({"ogrinfo", "-ro", "-al", "-q", HxUtf8FromU16(path)}, "", ok);
+  ASSERT_TRUE(ok) << info;
+  std::set<std::string> gdalNames, ours;
+  std::istringstream lines(info);
+  for (std::string line; std::getline(lines, line);)
+    if (const size_t at = line.find("Name (String) = "); at != std::string::npos) gdalNames.insert(line.substr(at + 16));
+  for (int i = 0; i < p->GetLayerCount(); ++i)
+    for (int kind : {KIND_PNT, KIND_ARC, KIND_POL}) {
+      KvtDb* t = p->GetLayerAt(i)->GetDb(kind);
+      for (int id = 1; t && id <= t->GetRecordCount(); ++id)
+        if (const std::u16string name = t->GetTextString(t->FindField(u"名前"), id); !name.empty())
+          ours.insert(HxUtf8FromU16(name));
+    }
+  EXPECT_EQ(ours, gdalNames);
+  EXPECT_EQ(gdalNames.size(), 6u);
   ASSERT_TRUE(red.GetRenderName(KIND_ARC));
   EXPECT_EQ(*red.GetRenderName(KIND_ARC), u"Trip");
   ASSERT_EQ(p->GetRenderParamsCount(), 1);
