@@ -5,7 +5,6 @@
 // memory is reported as a counter (ours: this process so far, the test data
 // made in it included; GDAL's: the ogr2ogr process).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "BenchOgr.h"
 #include "BenchTools.h"
 #include "layer/KvtLayer.h"
 #include "shape/json/GeoJsonExport.h"
@@ -85,12 +85,6 @@ Files& TheFiles() {
   return f;
 }
 
-double PeakMb(int who) {
-  rusage u{};
-  getrusage(who, &u);
-  return u.ru_maxrss / 1024.0;
-}
-
 void Import(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     GeoJsonReader r;
@@ -99,46 +93,15 @@ void Import(benchmark::State& state, const std::string& path) {
     benchmark::DoNotOptimize(layer.get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
-  state.counters["peak_MB"] = PeakMb(RUSAGE_SELF);
-}
-
-// The program's own peak resident memory in MB, from one more run that is
-// not timed: python3 starts it and reports its children's account (a child
-// spawned from this process would carry this process's memory into it).
-double PeakOf(const std::vector<std::string>& args) {
-  const std::string out = (TheFiles().dir / "peak.txt").string();
-  std::vector<std::string> run{"python3", "-c",
-                               "import resource,subprocess,sys\n"
-                               "r=subprocess.run(sys.argv[2:]).returncode\n"
-                               "open(sys.argv[1],'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
-                               "sys.exit(r)",
-                               out};
-  run.insert(run.end(), args.begin(), args.end());
-  if (BenchRunTool(run) != 0) return -1;
-  std::ifstream in(out);
-  double kb = -1;
-  in >> kb;
-  return kb < 0 ? -1 : kb / 1024.0;
-}
-
-void Ogr(benchmark::State& state, const std::string& path, const std::string& driver) {
-  const std::string out = (TheFiles().dir / (driver == "GPKG" ? "ogr.gpkg" : "ogr.mem")).string();
-  const std::vector<std::string> args{"ogr2ogr", "-f", driver, out, path};
-  for (auto _ : state) {
-    fs::remove(out);
-    if (BenchRunTool(args) != 0) state.SkipWithError("ogr2ogr failed");
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
-  fs::remove(out);
-  state.counters["peak_MB"] = PeakOf(args);
+  state.counters["peak_MB"] = BenchPeakMbSelf();
 }
 
 void BM_ImportGeoJson20MB(benchmark::State& s) { Import(s, TheFiles().geojson); }
-void BM_Ogr2ogrGeoJsonToGpkg(benchmark::State& s) { Ogr(s, TheFiles().geojson, "GPKG"); }
-void BM_Ogr2ogrGeoJsonToMemory(benchmark::State& s) { Ogr(s, TheFiles().geojson, "Memory"); }
+void BM_Ogr2ogrGeoJsonToGpkg(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().geojson, "GPKG", TheFiles().dir); }
+void BM_Ogr2ogrGeoJsonToMemory(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().geojson, "Memory", TheFiles().dir); }
 void BM_ImportTopoJson(benchmark::State& s) { Import(s, TheFiles().topojson); }
-void BM_Ogr2ogrTopoJsonToGpkg(benchmark::State& s) { Ogr(s, TheFiles().topojson, "GPKG"); }
-void BM_Ogr2ogrTopoJsonToMemory(benchmark::State& s) { Ogr(s, TheFiles().topojson, "Memory"); }
+void BM_Ogr2ogrTopoJsonToGpkg(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().topojson, "GPKG", TheFiles().dir); }
+void BM_Ogr2ogrTopoJsonToMemory(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().topojson, "Memory", TheFiles().dir); }
 
 }  // namespace
 

@@ -34,5 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (placemarks > 1000000) std::abort();
   const int flags = static_cast<int>(size % 8);
   std::unique_ptr<KvtMgr> project(reader.Import(u"fuzz", flags, static_cast<int>(size % 3)));
+  std::unique_ptr<KvtMgr> byStyle(reader.ImportByStyle(u"fuzz", flags & 3));
   return 0;
 }

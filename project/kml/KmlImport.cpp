@@ -18,6 +18,7 @@
 #include "layer/LayerRecords.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
+#include "project/kml/KmlImportParts.h"
 #include "shape/ShapeIcons.h"
 #include "shape/kml/KmlHttpGet.h"
 #include "shape/kml/KmlReader.h"
@@ -32,17 +33,6 @@
 #include "util/net/HxFetchData.h"
 
 namespace kml_import {
-
-constexpr const char16_t* kName = u"名前";
-constexpr const char16_t* kDesc = u"説明";
-
-// One group's two layers and what the import learnt while filling them.
-struct LayerPair {
-  std::unique_ptr<KvtLayer> plain, label;
-  ScaleDispControl control{};
-  // "@MultiGeometry" value -> members, per layer and kind index 0..3.
-  std::map<int, std::vector<int>> groups[2][4];
-};
 
 int KindIndex(int kind) {
   for (int i = 0; i < 4; ++i)
@@ -121,7 +111,7 @@ void SetIntField(KvtDb& table, int row, const char16_t* name, int value) {
 // The values every element gets; the group joins the pair's union list.
 void WriteValues(LayerPair& pair, int which, int kind, int id, const KmlPlacemark& pm, int number,
                  const KmlContainer& c) {
-  KvtLayer& layer = which ? *pair.label : *pair.plain;
+  KvtLayer& layer = which && pair.label ? *pair.label : *pair.plain;
   KvtDb* table = layer.GetDb(kind);
   if (!table || id <= 0) return;
   SetTextField(*table, id, kName, pm.strName);
@@ -131,7 +121,7 @@ void WriteValues(LayerPair& pair, int which, int kind, int id, const KmlPlacemar
   SetTextField(*table, id, u"@Folder", c.strName);
   const size_t n = std::min(pm.attrNames.size(), pm.attrValues.size());
   for (size_t i = 0; i < n; ++i) KmlSetTextByName(*table, id, pm.attrNames[i], pm.attrValues[i]);
-  if (pm.nGroup > 0) {
+  if (pm.nGroup > 0 && !pair.single) {
     KmlSetIntByName(*table, id, u"@MultiGeometry", pm.nGroup);
     pair.groups[which][KindIndex(kind)][pm.nGroup].push_back(id);
   }
@@ -285,10 +275,11 @@ void ImportPlacemark(KmlReader& r, LayerPair& pair, const KmlContainer& c, const
   else if (pm.position.x != 0 || pm.position.y != 0) at = pm.position;
   else return;
   if (style.bLabel) {
-    const int id = pair.label->NewPnt(1, &at, 0);
+    KvtLayer& labels = pair.label ? *pair.label : plain;
+    const int id = labels.NewPnt(1, &at, 0);
     if (id <= 0) return;
     WriteValues(pair, 1, KIND_PNT, id, pm, number, c);
-    KvtDb* table = pair.label->GetDb(KIND_PNT);
+    KvtDb* table = labels.GetDb(KIND_PNT);
     SetIntField(*table, id, u"@Color", static_cast<int>(style.labelColor & 0xFFFFFF));
     const int sizeField = table->FindField(u"@Size");
     if (sizeField >= 0) {
@@ -316,58 +307,6 @@ int UnitsCode(const std::u16string& units) {
 double Number(const std::u16string& text) {
   const std::string s = HxUtf8FromU16(text);
   return std::strtod(s.c_str(), nullptr);
-}
-
-// The part of the reference after its last "/" (all of it when the only
-// "/" is its first character, or there is none).
-std::u16string FileTitle(const std::u16string& ref) {
-  const size_t slash = ref.rfind(u'/');
-  if (slash == std::u16string::npos || slash == 0) return ref;
-  return ref.substr(slash + 1);
-}
-
-void GroundOverlaysToPictures(KmlReader& r, KvtMgr& project, const ScaleDispControl& lastRegion) {
-  std::map<int, const KmlContainer*> containers;
-  for (auto it = r.m_containers.rbegin(); it != r.m_containers.rend(); ++it) containers.emplace(it->nId, &*it);
-  for (KmlGroundOverlay& o : r.m_groundOverlays) {
-    auto picture = std::make_unique<KvtPicture>();
-    picture->SetCoordType(2);
-    picture->SetRotRect(HxRotRect(o.box));
-    if (o.bCorners) {
-      picture->SetCorners(o.corners);
-      _FRECT bounds{};
-      if (picture->GetBounds(bounds)) o.box = bounds;
-    }
-    if (o.strHref.find(u"http") != std::u16string::npos) {
-      picture->SetStatus(1);
-      picture->SetPathName(o.strHref);
-    } else {
-      uint32_t transparent = 0;
-      BITMAPINFOHEADER* dib = r.LoadOverlayImage(o.strHref, transparent);
-      if (!dib) continue;  // an unreadable image: no picture
-      auto image = std::make_unique<KvtImage>();
-      image->SetCoordType(2);
-      if (o.bCorners) image->SetCorners(o.corners);
-      else image->SetRotRect(HxRotRect(o.box));
-      std::free(KvtImage::SetDib(image.get(), dib));
-      if (transparent) image->SetTransparentColor(transparent & 0xFFFFFF);
-      picture->SetImage(std::move(image), 0);
-    }
-    ScaleDispControl control = lastRegion;
-    if (auto it = containers.find(o.nContainer); it != containers.end()) {
-      ScaleDispControl own{};
-      if (KmlScaleCtrlFromLod(it->second->nMinLod, it->second->nMaxLod, it->second->region, own)) control = own;
-    }
-    picture->SetScaleDispControl(control);
-    picture->SetDrawOrder(o.nDrawOrder);
-    picture->SetTitle(o.strName.empty() ? FileTitle(o.strHref) : o.strName);
-    if (o.nVisibility == 0) {
-      picture->SetStatus(0);
-      picture->SetVisible(FALSE);
-    }
-    if (!o.strLinkName.empty()) picture->SetKey(u"LinkName", o.strLinkName.c_str());
-    project.AddPicture(picture.release());
-  }
 }
 
 // The document's file name without its extension.
@@ -403,10 +342,10 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
       if (HxIsHttpName(link.strHref)) {
         if (!KmlUrlOrigin(link.strHref).empty() && KmlUrlOrigin(link.strHref) == KmlUrlOrigin(r.m_strPath))
           child.SetCredentials(r.m_strUser.c_str(), r.m_strPassword.c_str());
-        if (!child.Open(link.strHref, nullptr)) continue;
+        if (!child.Open(link.strHref, r.GetProgress())) continue;
       } else {
         std::vector<uint8_t> bytes;
-        if (!r.FetchBytes(link.strHref, bytes) || !child.ReadMemory(bytes.data(), bytes.size(), link.strHref, nullptr))
+        if (!r.FetchBytes(link.strHref, bytes) || !child.ReadMemory(bytes.data(), bytes.size(), link.strHref, r.GetProgress()))
           continue;
       }
       std::unique_ptr<KvtMgr> sub(child.Import(nullptr, 1, project.GetSubProjectCount() + 1));
@@ -430,42 +369,33 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
   }
 }
 
+std::unique_ptr<KvtMgr> NewKmlProject(KmlReader& r, const char16_t* title, int index, std::u16string& renderTitle) {
+  std::unique_ptr<KvtMgr> project(KvtMgr::NewProject());
+  if (!project) return nullptr;
+  std::u16string projectTitle;
+  for (auto it = r.m_containers.rbegin(); it != r.m_containers.rend(); ++it) {
+    if (it->nLevel != 0 || it->strName.empty()) continue;
+    projectTitle = it->strName;
+    KmlSetDescriptionKey(*project, it->strDescription);
+    break;
+  }
+  if (projectTitle.empty() && title && *title) projectTitle = title;
+  if (!projectTitle.empty()) project->SetTitle(projectTitle);
+  renderTitle = projectTitle;
+  if (index > 0) renderTitle += u"_" + HxU16FromUtf8(std::to_string(index));
+  return project;
+}
+
+void AddOverlaysAndLinks(KmlReader& r, KvtMgr& project, int flags) {
+  if (!r.m_screenOverlays.empty()) {
+    std::vector<KvtScreenOverlay*> overlays;
+    r.MakeScreenOverlays(overlays);
+    project.SetScreenOverlays(overlays);
+  }
+  if (flags & 2) AddLinks(r, project, flags);
+}
+
 }  // namespace kml_import
-
-int KmlReader::AddIconPattern(const std::u16string& ref, double scale, RenderParams& params, int number) {
-  const std::u16string key = HxFormat(u"%s-%.6f", ref.c_str(), scale);
-  if (auto it = m_iconPatterns.find(key); it != m_iconPatterns.end()) return it->second;
-  std::vector<uint8_t> bytes;
-  if (ref.empty() || !FetchBytes(ref, bytes)) return 0;
-  const StyleBlock image = DecodeShapeIcon(bytes.data(), bytes.size());
-  if (!image.IsDib() || image.Size() < sizeof(BITMAPINFOHEADER)) return 0;
-  const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(image.Data());
-  _PNTPAT pat{};
-  pat.Range0 = pat.Range1 = number;
-  pat.tpMode = 1;  // white is transparent
-  pat.ColorTP = 0xFFFFFF;
-  pat.Spot[0] = dib->biWidth / 2;
-  pat.Spot[1] = std::abs(dib->biHeight) / 2;
-  pat.Factor = static_cast<float>(scale);
-  pat.Image = image;
-  pat.ImageSize = static_cast<int32_t>(image.Size());
-  params.AddPntPats(&pat, 1, 0);
-  params.SetKey(HxFormat(u"SYMURL%d", number).c_str(), ref.c_str());
-  m_iconPatterns[key] = number;
-  return number;
-}
-
-BITMAPINFOHEADER* KmlReader::LoadOverlayImage(const std::u16string& ref, uint32_t& transparent) {
-  transparent = 0;
-  std::vector<uint8_t> bytes;
-  if (ref.empty() || !FetchBytes(ref, bytes)) return nullptr;
-  const StyleBlock block = DecodeShapeIcon(bytes.data(), bytes.size());
-  if (!block.IsDib() || block.Size() < sizeof(BITMAPINFOHEADER)) return nullptr;
-  void* dib = std::malloc(block.Size());
-  if (!dib) return nullptr;
-  std::memcpy(dib, block.Data(), block.Size());
-  return static_cast<BITMAPINFOHEADER*>(dib);
-}
 
 int KmlReader::MakeScreenOverlays(std::vector<KvtScreenOverlay*>& out) {
   for (const KmlScreenOverlay& s : m_screenOverlays) {
@@ -531,19 +461,9 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
     if (!it->placemarks.empty()) ++withPlacemarks;
   if (!flat && withPlacemarks > HxConfGetInt(u"KMLImport", u"MaxFolder", 100)) flat = true;
 
-  std::unique_ptr<KvtMgr> project(KvtMgr::NewProject());
+  std::u16string renderTitle;
+  std::unique_ptr<KvtMgr> project = kml_import::NewKmlProject(*this, title, index, renderTitle);
   if (!project) return nullptr;
-  std::u16string projectTitle;
-  for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it) {
-    if (it->nLevel != 0 || it->strName.empty()) continue;
-    projectTitle = it->strName;
-    KmlSetDescriptionKey(*project, it->strDescription);
-    break;
-  }
-  if (projectTitle.empty() && title && *title) projectTitle = title;
-  if (!projectTitle.empty()) project->SetTitle(projectTitle);
-  std::u16string renderTitle = projectTitle;
-  if (index > 0) renderTitle += u"_" + HxU16FromUtf8(std::to_string(index));
   project->AddRenderParams(kml_import::StylesToRender(*this, renderTitle).release());
 
   const int qdisp = HxConfGetInt(u"KMLImport", u"QDisp", 1);
@@ -599,13 +519,8 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
     kml_import::AddIfNotEmpty(*project, p->plain, renderTitle, false);
   }
   for (auto& p : regionPairs) kml_import::AddIfNotEmpty(*project, p->label, renderTitle, true);
-  if (!m_groundOverlays.empty()) kml_import::GroundOverlaysToPictures(*this, *project, lastRegion);
-  if (!m_screenOverlays.empty()) {
-    std::vector<KvtScreenOverlay*> overlays;
-    MakeScreenOverlays(overlays);
-    project->SetScreenOverlays(overlays);
-  }
-  if (flags & 2) kml_import::AddLinks(*this, *project, flags);
+  if (!m_groundOverlays.empty()) kml_import::GroundOverlaysToPictures(*this, *project, lastRegion, m_progress);
+  kml_import::AddOverlaysAndLinks(*this, *project, flags);
   return project.release();
 }
 

@@ -12,6 +12,7 @@
 class KvtBase;
 class KvtDb;
 class KvtMgr;
+class KvtPicture;
 struct ScaleDispControl;
 
 // The scale denominator at which `pixels` screen pixels at 96 DPI span
@@ -20,6 +21,11 @@ struct ScaleDispControl;
 int KmlLodScaleDenominator(int pixels, double width, double latitude);
 // The control of a Region's Lod values over its box; its switch (1 set, 0 not).
 int KmlScaleCtrlFromLod(int minLod, int maxLod, const _FRECT& box, ScaleDispControl& control);
+// Turns the picture's four corners by `degrees` (counter-clockwise) about
+// their centroid in UTM on GRS80, in the zone of the first corner's
+// longitude; 0 (nothing done) for an angle of 0 or corners that do not
+// convert, else 1.
+int KmlRotatePicture(KvtPicture& picture, double degrees);
 // The document's key "Description" from the text without its 「 and 」 marks
 // (set only when something is left).
 void KmlSetDescriptionKey(KvtBase& document, const std::u16string& text);

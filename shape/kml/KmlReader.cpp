@@ -613,6 +613,7 @@ int KmlReader::ReadGroundOverlay(KmlContainer& c) {
     if (Is(name, u"name")) {
       Value(v);
       o.strName = std::u16string(HxTrimView(v));
+      o.bNamed = 1;
       if (c.strName.empty()) c.strName = o.strName;
     } else if (Is(name, u"href")) {
       Value(v);

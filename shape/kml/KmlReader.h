@@ -86,6 +86,9 @@ struct KmlGroundOverlay {
   int nDrawOrder = 0;
   int x = 0, y = 0, w = 0, h = 0;
   int bCorners = 0;
+  // 1 when the overlay carries a "name" of its own (the name above starts as
+  // the container's).
+  int bNamed = 0;
 };
 
 struct KmlScreenOverlay {
@@ -141,12 +144,18 @@ public:
   // are no containers and no overlays. flags: 1 one flat layer pair for the
   // containers without a region. index > 0 names the render parameters
   // "<title>_<index>". Built with the project code (project/kml/KmlImport.cpp).
+  // The ground-overlay loop reports to the progress object of the read (or
+  // the one set since) and ends when it asks to stop.
   KvtMgr* Import(const char16_t* title, int flags, int index);
+  // The same records with one layer per style (titled with the style's id)
+  // instead of per container (project/kml/KmlImportByStyle.cpp).
+  KvtMgr* ImportByStyle(const char16_t* title, int flags);
   // The render key of a point pattern made from the icon at the scale (one
   // per icon and scale), 0 when the image cannot be loaded.
   int AddIconPattern(const std::u16string& ref, double scale, RenderParams& params, int number);
   // The packed DIB (std::malloc'd, owned by the caller) of an overlay image
-  // reference, or null; `transparent` gets 0 (no transparent colour).
+  // reference (PNG, JPEG, BMP or GIF), or null; `transparent` gets the
+  // image's transparent colour with the high bit set, or 0 when it has none.
   BITMAPINFOHEADER* LoadOverlayImage(const std::u16string& ref, uint32_t& transparent);
   // Appends a screen overlay for each screen-overlay record whose image
   // loads; the number of records.
@@ -154,6 +163,11 @@ public:
   // The bytes of a reference the document names, under the reader's rules
   // (http and https, local files inside the allowed folders, the fetch cap).
   bool FetchBytes(const std::u16string& ref, std::vector<uint8_t>& data);
+
+  // The progress object the last read was given; the import reports to it.
+  // The caller keeps it alive until the import is done, or sets another.
+  HxProgress* GetProgress() const { return m_progress; }
+  void SetProgress(HxProgress* progress) { m_progress = progress; }
 
   int OnElement() override;
   virtual int OnLink(KmlContainer& container);

@@ -28,6 +28,7 @@
 #include "style/RenderParams.h"
 #include "style/ScaleDispControl.h"
 #include "style/StyleRecords.h"
+#include "tests/project/kml/KmlTestFolder.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -319,18 +320,7 @@ const unsigned char kPng1x1[] = {
     0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x64, 0xf8, 0xcf, 0x50, 0x0f, 0x00, 0x03, 0x86, 0x01, 0x80,
     0x5a, 0x34, 0x7d, 0x6b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-struct TempFolder {
-  std::filesystem::path dir;
-  TempFolder() {
-    std::string t = (std::filesystem::temp_directory_path() / "kvt-kmlimp-XXXXXX").string();
-    dir = ::mkdtemp(t.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(dir); }
-  std::u16string Write(const std::string& name, const void* bytes, size_t n) const {
-    std::ofstream(dir / name, std::ios::binary).write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
-    return HxU16FromUtf8((dir / name).string());
-  }
-};
+using TempFolder = KmlTestFolder;
 
 std::string Ground(const std::string& name, const std::string& href, const std::string& extra = "") {
   return "<GroundOverlay>" + (name.empty() ? std::string() : "<name>" + name + "</name>") + "<Icon><href>" + href +
