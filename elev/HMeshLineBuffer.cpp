@@ -364,8 +364,10 @@ bool BoxesMeet(const _FRECT& a, const _FRECT& b) { return a.x1 <= b.x2 && b.x1 <
 
 void H3DLineBuffer::DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent) {
   m_pFlagsPart = nullptr;
+  const H3DElementFlags* entry = nullptr;
   for (auto it = m_LayerFlags.rbegin(); it != m_LayerFlags.rend(); ++it)
     if (it->name == layer->GetTitle()) {
+      entry = &*it;
       m_pFlagsPart = &it->parts[0];
       break;
     }
@@ -389,9 +391,7 @@ void H3DLineBuffer::DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent) {
       if (!arc || arc->Status != 1 || (arc->Flag & 2u) || arc->nAP < 2 || !arc->AP) continue;
       const _ARCPEN* pen = ChoosePen(rp, table, fields, id, fallback, &scratch);
       if (pen && (pen->Style & 0xF) == 5) continue;
-      if (m_pFlagsPart && table && m_pFlagsPart->field >= 0 &&
-          !m_pFlagsPart->FlagOf(table->GetInt(m_pFlagsPart->field, id, 1)))
-        continue;
+      if (!IsElementShown(m_pFlagsPart, table, id)) continue;
       if (pen && (!haveCurrent || !ArcPenEquals(pen, &current))) {
         FlushBuf();
         current = *pen;
@@ -404,6 +404,77 @@ void H3DLineBuffer::DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent) {
   }
   FlushBuf();
   DropPens();
+  MarkPoints(layer, bk, entry);
+}
+
+bool H3DLineBuffer::IsElementShown(const H3DElementFlags::Part* part, KvtDb* table, int id) {
+  if (!part || !table || part->field < 0) return true;
+  if (id <= 0) return false;
+  return part->FlagOf(table->GetInt(part->field, id, 1)) != 0;
+}
+
+void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* entry) {
+  m_pFlagsPart = entry ? &entry->parts[3] : nullptr;
+  KvtDb* table = layer->GetDb(KIND_PNT);
+  const int count = layer->GetTableCount(KIND_PNT);
+  if (count <= 0) return;
+  LayerDisp* disp = layer->GetLayerDisp(KIND_PNT, bk);
+  const LayerDisp* defaults = layer->GetLayerDisp(KIND_PNT, 1);
+  _FIELDROLES roles;
+  int raw[64];
+  const int nValues = table ? layer->GetFieldRoles(KIND_PNT, roles, raw, 64, bk, nullptr, 0, 0) : 0;
+  std::vector<int> values(raw, raw + std::max(0, std::min(nValues, 64)));
+  values.push_back(-1);
+  _H3DMARK base;
+  base.kind = 4;
+  base.layer = layer->GetId();
+  if (defaults) {
+    static_assert(sizeof(defaults->Font) == sizeof(base.description), "a mark description is a font record");
+    std::memcpy(base.description, &defaults->Font, sizeof base.description);
+    base.colour = defaults->FontColor;
+  }
+  auto admitted = [&](int id, _FPOINT* at) {
+    const _PNT* pnt = layer->GetPnt(id);
+    if (!pnt || pnt->Status != 1 || (pnt->Flag & 2u) || !IsElementShown(m_pFlagsPart, table, id)) return false;
+    *at = pnt->GetP();
+    return true;
+  };
+  if (m_Source.pointSwitch[bk] && disp && (disp->LDShape[0] || disp->LDShape[1])) {
+    const BYTE* at = disp->LDAttrib;
+    for (int id = 1; id <= count; ++id) {
+      _FPOINT p;
+      std::u16string text;
+      if (!admitted(id, &p) ||
+          !layer->FormatElementText(id, p, at[7], at[0], at[1], nullptr, nullptr, table,
+                                    nValues > 0 ? values.data() : nullptr, nullptr, u" ", 0, text))
+        continue;
+      _H3DMARK mark = base;
+      mark.element = id;
+      if (table && roles.iFontFace >= 0) {
+        // A mark description stored in the point's FontFace field (a 108-byte record).
+        _DBFIELD_DATA d;
+        if (table->GetData(roles.iFontFace, id, &d, 1) && d.pValue && !d.byNull) {
+          int32_t size = 0;
+          std::memcpy(&size, d.pValue, 4);
+          if (size == 108) std::memcpy(mark.description, static_cast<const uint8_t*>(d.pValue) + 16, 92);
+        }
+      }
+      if (table && roles.iColor >= 0) mark.colour = table->GetInt(roles.iColor, id, 1);
+      AddMark(p, mark, m_nPictureHeight);
+    }
+  }
+  int keys[4] = {-1, -1, -1, -1};
+  if (layer->GetRenderParams(KIND_PNT) && m_Source.pointRenderSwitch[bk] &&
+      layer->GetRenderKeyFields(KIND_PNT, keys) && keys[0] >= 0)
+    for (int id = 1; id <= count; ++id) {
+      _FPOINT p;
+      if (!admitted(id, &p)) continue;
+      _H3DMARK mark = base;
+      mark.list = 2;
+      mark.element = id;
+      mark.subKind = static_cast<uint16_t>(m_LayerFlags.size() + 1);
+      AddMark(p, mark, m_nPictureHeight);
+    }
 }
 
 void H3DLineBuffer::DrawQuickShapes(const _FRECT& extent) {

@@ -22,6 +22,7 @@
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
+class KvtDb;
 class KvtHMeshMgr;
 class KvtLayer;
 class KvtMgr;
@@ -121,6 +122,9 @@ public:
   void SetTransform(const _FRECT& extent);
   void MoveTo(const _FPOINT& p);
   void LineTo(const _FPOINT& p);
+  // Shown unless the flags part names a field whose value's flag is 0; an
+  // element ID of 0 or less is not shown once a field is named.
+  static bool IsElementShown(const H3DElementFlags::Part* part, KvtDb* table, int id);
   // The segment (grid units) cut at the clip box; 1 when a part was added.
   int ClipSegment(_FPOINT a, _FPOINT b);
   void AddGridPoint(double gx, double gy);
@@ -141,6 +145,7 @@ private:
   void MakePens(const void* pen);
   void DropPens();
   void DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent);
+  void MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* entry);
   void DrawQuickShapes(const _FRECT& extent);
 
   int m_nHidden = 0;

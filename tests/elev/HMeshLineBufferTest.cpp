@@ -201,3 +201,44 @@ TEST(H3DLineBuffer, LayerArcsAreDrawnIntoThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(H3DLineBuffer, LayerPointsBecomeMarksWhereTheirCellIsSeen) {
+  GridFixture f({3, 4, 5, 6, 7});
+  KvtLayer layer;
+  const _FPOINT seen(5, 45, 0), unseen(50, 45, 0);
+  ASSERT_GT(layer.NewPnt(1, &seen, -1), 0);    // grid (1.5, 5.5)
+  ASSERT_GT(layer.NewPnt(1, &unseen, -1), 0);  // grid (6, 5.5)
+  LayerDisp* disp = layer.GetLayerDisp(4, 0);
+  ASSERT_NE(disp, nullptr);
+  disp->LDShape[0] = 1;
+  disp->LDAttrib[7] = 1;  // the ID as its text
+  layer.GetLayerDisp(4, 1)->FontColor = 0x123456;
+  H3DLineSource source;
+  source.layers = {&layer};
+  source.baseLayerId = layer.GetId();
+  source.pointSwitch[0] = 1;
+  f.buffer.SetSource(source, 0);
+  std::unique_ptr<BITMAPINFOHEADER, decltype(&std::free)> picture(HMeshNewDib(120, 220, 24, 0xFF), &std::free);
+  f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
+  ASSERT_EQ(f.buffer.GetMarks().size(), 1u);
+  const _H3DMARK& m = f.buffer.GetMarks()[0];
+  EXPECT_EQ(m.kind, 4);
+  EXPECT_EQ(m.element, 1);
+  EXPECT_EQ(m.layer, layer.GetId());
+  EXPECT_EQ(m.colour, 0x123456);
+  EXPECT_EQ(m.x, 15);
+  EXPECT_EQ(m.y, 220 - 146);
+  EXPECT_TRUE(f.buffer.GetRenderMarks().empty());
+  // The layer's element flags by value: a part that names no field shows everything.
+  H3DElementFlags::Part part;
+  EXPECT_TRUE(H3DLineBuffer::IsElementShown(&part, nullptr, 1));
+  EXPECT_TRUE(H3DLineBuffer::IsElementShown(nullptr, nullptr, 0));
+  part.ranges = {{0, 9, 0}, {5, 20, 1}};
+  EXPECT_EQ(part.FlagOf(7), 0);  // the first range holding the value decides
+  EXPECT_EQ(part.FlagOf(15), 1);
+  EXPECT_EQ(part.FlagOf(99), part.defaultFlag);
+}
+
+}  // namespace
