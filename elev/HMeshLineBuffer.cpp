@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbValueRecords.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
@@ -453,7 +456,8 @@ void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* e
       if (table && roles.iFontFace >= 0) {
         // A mark description stored in the point's FontFace field (a 108-byte record).
         _DBFIELD_DATA d;
-        if (table->GetData(roles.iFontFace, id, &d, 1) && d.pValue && !d.byNull) {
+        if (table->GetData(roles.iFontFace, id, &d, 1) && d.pValue && !d.byNull && d.pField &&
+            d.pField->GetValueSize() >= 108) {
           int32_t size = 0;
           std::memcpy(&size, d.pValue, 4);
           if (size == 108) std::memcpy(mark.description, static_cast<const uint8_t*>(d.pValue) + 16, 92);
@@ -463,6 +467,30 @@ void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* e
       AddMark(p, mark, m_nPictureHeight);
     }
   }
+  // Annotation marks: the text attributes whose field gives a text.
+  if (table && (roles.nTextAttrib > 0 || roles.nTextAttribB > 0))
+    for (int id = 1; id <= count; ++id) {
+      _FPOINT p;
+      if (!admitted(id, &p)) continue;
+      for (int k = 0; k < std::min(roles.nTextAttrib, 32); ++k) {
+        _DBFIELD_DATA d;
+        if (!table->GetData(roles.iTextAttrib[k], id, &d, 1) || !d.pValue || d.byNull || !d.pField ||
+            d.pField->GetValueSize() != kTextAttribSize)
+          continue;
+        KvtTextAttribRecord record;
+        std::memcpy(&record, d.pValue, sizeof record);
+        if (record.Size != kTextAttribSize || record.FieldIndex < 0 || record.FieldIndex >= table->GetFieldCount() ||
+            table->GetDispTextString(record.FieldIndex, id, 1).empty())
+          continue;
+        _H3DMARK mark = base;
+        mark.element = id;
+        mark.subKind = static_cast<uint16_t>(k + 1);
+        const uint8_t* bytes = static_cast<const uint8_t*>(d.pValue);
+        std::memcpy(mark.description, bytes + 32, sizeof mark.description);
+        std::memcpy(&mark.colour, bytes + 124, 4);
+        AddMark(p, mark, m_nPictureHeight);
+      }
+    }
   int keys[4] = {-1, -1, -1, -1};
   if (layer->GetRenderParams(KIND_PNT) && m_Source.pointRenderSwitch[bk] &&
       layer->GetRenderKeyFields(KIND_PNT, keys) && keys[0] >= 0)

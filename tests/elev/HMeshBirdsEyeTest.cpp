@@ -379,6 +379,23 @@ TEST(HMeshBirdsEye, TextureCoversTheQuads) {
   EXPECT_EQ((right >> 8) & 0xFF, 0u);
 }
 
+TEST(HMeshBirdsEye, TopViewDarkensTheGroundThePictureDoesNotShow) {
+  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 20, 20, 0);
+  MeshProjectOver over({mesh.get()});
+  auto camera = DownCamera();
+  _FRECT box;
+  ASSERT_EQ(over.project.GetBirdsEyeBounds(*camera, &box), 1);
+  box.x2 = (box.x1 + box.x2) / 2;  // the picture shows the west half only
+  HColorMap colours;
+  TwoStops(&colours);
+  Dib picture(HMeshNewDib(40, 80, 24, 0)), top(HMeshNewDib(40, 40, 24, 0));
+  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera.get(), colours, MeshNeighbours{}, &over.project, nullptr,
+                               nullptr, top.get(), nullptr),
+            1);
+  EXPECT_EQ(PixelAt(top.get(), 5, 20), 0xFF0000u);  // seen: blue at full brightness
+  EXPECT_EQ(PixelAt(top.get(), 35, 20), 0x7F0000u);  // beyond the picture: halved
+}
+
 // ---- the project's picture ---------------------------------------------------------------
 
 TEST(HMeshMgrBirdsEye, CoarserMeshesAreDrawnFirstWhateverTheirDepth) {

@@ -242,3 +242,46 @@ TEST(H3DLineBuffer, LayerPointsBecomeMarksWhereTheirCellIsSeen) {
 }
 
 }  // namespace
+
+#include "shape/QShape.h"
+
+namespace {
+
+TEST(H3DLineBuffer, QuickShapeLinesAreDrawnAndTheirMarksCollected) {
+  GridFixture f;
+  KvtQShape shapes;
+  auto line = std::make_unique<QShapeV>();
+  line->Type = 1;
+  line->Points = {{0, 45, 0}, {90, 45, 0}};
+  line->Color = 0x0000FF;
+  line->Width = 0.5f;
+  ASSERT_GT(shapes.AddElmNoUndo(std::move(line)), 0);
+  auto marker = std::make_unique<QShapeS>();
+  marker->Type = 11;
+  marker->Pos = _FPOINT(5, 45, 0);
+  ASSERT_GT(shapes.AddElmNoUndo(std::move(marker)), 0);
+  H3DLineSource source;
+  source.quickShapes = &shapes;
+  source.quickShapeSwitch = 1;
+  f.buffer.SetSource(source, 0);
+  std::unique_ptr<BITMAPINFOHEADER, decltype(&std::free)> picture(HMeshNewDib(120, 220, 24, 0xFF), &std::free);
+  f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
+  ASSERT_EQ(f.drawn.size(), 1u);
+  EXPECT_EQ(f.drawn[0].points.front().x, 10);
+  EXPECT_EQ(f.drawn[0].points.back().x, 100);
+  const uint8_t* p = HMeshDibBits(picture.get()) + static_cast<size_t>(HMeshDibStride(120, 24)) * (219 - 145) + 3 * 50;
+  EXPECT_EQ(p[2], 0xFF);  // red
+  EXPECT_LT(p[0], 0x80);
+  ASSERT_EQ(f.buffer.GetMarks().size(), 1u);
+  EXPECT_EQ(f.buffer.GetMarks()[0].kind, 0x5C);
+  EXPECT_EQ(f.buffer.GetMarks()[0].element, 2);  // the second element of the set
+  // The display mode's quick-shape switch off: nothing more.
+  source.quickShapeSwitch = 0;
+  f.buffer.SetSource(source, 0);
+  f.drawn.clear();
+  f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
+  EXPECT_TRUE(f.drawn.empty());
+  EXPECT_EQ(f.buffer.GetMarks().size(), 1u);  // the lists keep what they collected
+}
+
+}  // namespace
