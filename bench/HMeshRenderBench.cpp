@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "bench/BenchTools.h"
@@ -144,7 +145,7 @@ struct BirdsEyeGrid {
     HxConfSetTarget(u"@None");
     mgr.AppendMesh(Terrain(_FRECT(0, 0, 10240, 10240), 1024, 0).release());
     mgr.UpdateFrame();
-    camera.SetView(0, 35 * 3.141592653589793 / 180, 225 * 3.141592653589793 / 180, _FPOINT(5120, 5120, 0), 0.1, 0.1,
+    camera.SetView(0, 35 * std::numbers::pi / 180, 225 * std::numbers::pi / 180, _FPOINT(5120, 5120, 0), 0.1, 0.1,
                    2.0, 1.0);
     mgr.GetBirdsEyeBounds(camera, &box);
     texture.reset(HMeshNewDib(1024, 1024, 24, 0));
