@@ -470,6 +470,26 @@ TEST(HMeshMgrBirdsEye, TextureIsCutToEachMesh) {
   }
 }
 
+TEST(HMeshMgrBirdsEye, EightBitTexturesGoThroughTheirPalette) {
+  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 8, 8, 0);
+  MeshProjectOver over({mesh.get()});
+  auto camera = DownCamera();
+  _FRECT box;
+  ASSERT_EQ(over.project.GetBirdsEyeBounds(*camera, &box), 1);
+  Dib texture = CoordinateDib(16, 16, 8);  // index x + y; entry k is blue k, red 200
+  HColorMap colours;
+  colours.ShadowLevel = 1.0;  // no shading: ambient light alone
+  Dib picture(HMeshNewDib(32, 32, 24, 0));
+  ASSERT_EQ(over.project.DrawBirdsEye(picture.get(), box, camera.get(), &colours, texture.get(), 1, nullptr, nullptr,
+                                      nullptr),
+            1);
+  const uint32_t p = PixelAt(picture.get(), 16, 16);
+  EXPECT_EQ(p & 0xFF, 199u);  // red 200 x 255 >> 8
+  EXPECT_EQ((p >> 8) & 0xFF, 0u);
+  EXPECT_GT((p >> 16) & 0xFF, 5u);
+  EXPECT_LT((p >> 16) & 0xFF, 26u);
+}
+
 // The outer value of the progress adapter falls back once for every new pass.
 int PassesSeen(const StepLog& log) {
   int passes = log.steps.empty() ? 0 : 1;

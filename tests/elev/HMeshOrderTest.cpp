@@ -113,3 +113,20 @@ TEST(HMeshOrder, SegmentTouchesPolylineAtEndsAndInnerPieces) {
 }
 
 }  // namespace
+
+#include "layer/ops/ArcGrid.h"
+
+namespace {
+
+// The box tests the joining uses (points on an edge count as outside).
+TEST(HMeshOrder, BoxesSharingAnEdgeAreApart) {
+  EXPECT_NE(RectsApartIncl(_FRECT(0, 0, 10, 10), _FRECT(10, 0, 20, 10)), 0u);
+  EXPECT_EQ(RectsApartIncl(_FRECT(0, 0, 10, 10), _FRECT(9, 0, 20, 10)), 0u);
+  EXPECT_EQ(PointOutcodeIncl(0, 5, _FRECT(0, 0, 10, 10)), 1u);
+  EXPECT_EQ(PointOutcodeIncl(5, 10, _FRECT(0, 0, 10, 10)), 8u);
+  // Two crossing segments of slopes 1 and -1 do not lie on each other.
+  EXPECT_EQ(SegmentsOverlap(_FPOINT(0, 0, 0), _FPOINT(10, 10, 0), _FPOINT(0, 10, 0), _FPOINT(10, 0, 0)), 0);
+  EXPECT_EQ(SegmentsOverlap(_FPOINT(0, 0, 0), _FPOINT(10, 10, 0), _FPOINT(2, 2, 0), _FPOINT(12, 12, 0)), 1);
+}
+
+}  // namespace
