@@ -211,6 +211,27 @@ std::unique_ptr<H3DCamera> DownCamera(const _FPOINT& target = _FPOINT(0, 0, 0)) 
   return camera;
 }
 
+// One mesh in a project, seen straight down, and the view box that shows it.
+struct DownView {
+  std::unique_ptr<KvtHMesh> owned;
+  std::unique_ptr<MeshProjectOver> over;
+  std::unique_ptr<H3DCamera> lens = DownCamera();
+  _FRECT frame;
+  bool ok = false;
+  struct Parts {
+    KvtHMesh* mesh;
+    KvtHMeshMgr& project;
+    H3DCamera* camera;
+    _FRECT& box;
+  };
+  explicit DownView(std::unique_ptr<KvtHMesh> m)
+      : owned(std::move(m)), over(std::make_unique<MeshProjectOver>(std::vector<KvtHMesh*>{owned.get()})),
+        parts{owned.get(), over->project, lens.get(), frame} {
+    ok = over->project.GetBirdsEyeBounds(*lens, &frame) == 1;
+  }
+  Parts parts;
+};
+
 // Blue at 0 m, red at 100 m, no shading.
 void TwoStops(HColorMap* map) {
   __HCOLORMAP stops[2] = {};
@@ -270,16 +291,14 @@ TEST(HMeshBirdsEye, MeshesOfOneRowOrColumnAreRefused) {
 }
 
 TEST(HMeshBirdsEye, FlatMeshSeenFromAboveTakesItsShadedColour) {
-  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 10, 10, 50);
-  MeshProjectOver over({mesh.get()});
-  auto camera = DownCamera();
-  _FRECT box;
-  ASSERT_EQ(over.project.GetBirdsEyeBounds(*camera, &box), 1);
+  DownView view(MgrTestMesh(1, _FRECT(0, 0, 100, 100), 10, 10, 50));
+  ASSERT_TRUE(view.ok);
+  auto& [mesh, project, camera, box] = view.parts;
   Dib picture(HMeshNewDib(64, 64, 24, 0));
   HColorMap colours;
   TwoStops(&colours);
   colours.ShadowCutHeight = -9999;
-  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera.get(), colours, MeshNeighbours{}, &over.project, nullptr,
+  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera, colours, MeshNeighbours{}, &project, nullptr,
                                nullptr, nullptr, nullptr),
             1);
   // The renderer has set the camera's light; a flat triangle's shade.
@@ -361,15 +380,13 @@ Dib GreenRedTexture(int w, int h) {
 }
 
 TEST(HMeshBirdsEye, TextureCoversTheQuads) {
-  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 8, 8, 0);
-  MeshProjectOver over({mesh.get()});
-  auto camera = DownCamera();
-  _FRECT box;
-  ASSERT_EQ(over.project.GetBirdsEyeBounds(*camera, &box), 1);
+  DownView view(MgrTestMesh(1, _FRECT(0, 0, 100, 100), 8, 8, 0));
+  ASSERT_TRUE(view.ok);
+  auto& [mesh, project, camera, box] = view.parts;
   const Dib texture = GreenRedTexture(64, 64);
   Dib picture(HMeshNewDib(64, 64, 24, 0));
   HColorMap colours;
-  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera.get(), colours, MeshNeighbours{}, &over.project,
+  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera, colours, MeshNeighbours{}, &project,
                                texture.get(), nullptr, nullptr, nullptr),
             1);
   const uint32_t left = PixelAt(picture.get(), 10, 30), right = PixelAt(picture.get(), 54, 30);
@@ -380,16 +397,14 @@ TEST(HMeshBirdsEye, TextureCoversTheQuads) {
 }
 
 TEST(HMeshBirdsEye, TopViewDarkensTheGroundThePictureDoesNotShow) {
-  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 20, 20, 0);
-  MeshProjectOver over({mesh.get()});
-  auto camera = DownCamera();
-  _FRECT box;
-  ASSERT_EQ(over.project.GetBirdsEyeBounds(*camera, &box), 1);
+  DownView view(MgrTestMesh(1, _FRECT(0, 0, 100, 100), 20, 20, 0));
+  ASSERT_TRUE(view.ok);
+  auto& [mesh, project, camera, box] = view.parts;
   box.x2 = (box.x1 + box.x2) / 2;  // the picture shows the west half only
   HColorMap colours;
   TwoStops(&colours);
   Dib picture(HMeshNewDib(40, 80, 24, 0)), top(HMeshNewDib(40, 40, 24, 0));
-  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera.get(), colours, MeshNeighbours{}, &over.project, nullptr,
+  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, camera, colours, MeshNeighbours{}, &project, nullptr,
                                nullptr, top.get(), nullptr),
             1);
   EXPECT_EQ(PixelAt(top.get(), 5, 20), 0xFF0000u);  // seen: blue at full brightness
@@ -471,16 +486,14 @@ TEST(HMeshMgrBirdsEye, TextureIsCutToEachMesh) {
 }
 
 TEST(HMeshMgrBirdsEye, EightBitTexturesGoThroughTheirPalette) {
-  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 100, 100), 8, 8, 0);
-  MeshProjectOver over({mesh.get()});
-  auto camera = DownCamera();
-  _FRECT box;
-  ASSERT_EQ(over.project.GetBirdsEyeBounds(*camera, &box), 1);
+  DownView view(MgrTestMesh(1, _FRECT(0, 0, 100, 100), 8, 8, 0));
+  ASSERT_TRUE(view.ok);
+  auto& [mesh, project, camera, box] = view.parts;
   Dib texture = CoordinateDib(16, 16, 8);  // index x + y; entry k is blue k, red 200
   HColorMap colours;
   colours.ShadowLevel = 1.0;  // no shading: ambient light alone
   Dib picture(HMeshNewDib(32, 32, 24, 0));
-  ASSERT_EQ(over.project.DrawBirdsEye(picture.get(), box, camera.get(), &colours, texture.get(), 1, nullptr, nullptr,
+  ASSERT_EQ(project.DrawBirdsEye(picture.get(), box, camera, &colours, texture.get(), 1, nullptr, nullptr,
                                       nullptr),
             1);
   const uint32_t p = PixelAt(picture.get(), 16, 16);
