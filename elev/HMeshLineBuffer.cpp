@@ -124,6 +124,13 @@ void H3DLineBuffer::MoveTo(const _FPOINT& p) {
 void H3DLineBuffer::LineTo(const _FPOINT& p) {
   const double tx = p.x * m_sx + m_ox, ty = p.y * m_sy + m_oy;
   const double dx = tx - m_PenX, dy = ty - m_PenY;
+  // A segment whose box misses the clip box adds nothing, whatever its sub-points.
+  if (std::max(tx, m_PenX) < m_Clip.x1 || std::min(tx, m_PenX) > m_Clip.x2 || std::max(ty, m_PenY) < m_Clip.y1 ||
+      std::min(ty, m_PenY) > m_Clip.y2) {
+    m_nTrace = 0;
+    m_PenX = tx, m_PenY = ty;
+    return;
+  }
   const double length = std::hypot(dx, dy);
   // Sub-points every two grid units (a line across the whole grid has at most a few thousand).
   const double stepsD = std::trunc(std::min(length, 1e7) / 2 + 1);
