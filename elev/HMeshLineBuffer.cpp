@@ -354,17 +354,22 @@ namespace {
 const _ARCPEN* ChoosePen(RenderParams* rp, KvtDb* table, const int fields[4], int arc, const _ARCPEN* fallback,
                          _ARCPEN* scratch) {
   if (!rp || !table || fields[0] < 0) return fallback;
+  auto hasValue = [&](int field) {
+    _DBFIELD_DATA d;
+    return table->GetData(field, arc, &d, 1) && d.pValue && !d.byNull;
+  };
+  if (!hasValue(fields[0])) return fallback;
   const int key = table->GetInt(fields[0], arc, 1);
   const _ARCPEN* found = RenderParams::FindArcPen(rp, key, 1);
   if (!found) return fallback;
   *scratch = *found;
   std::memset(scratch->Caption, 0, sizeof scratch->Caption);
   scratch->Range0 = scratch->Range1 = 0;
-  if (fields[1] >= 0) {
+  if (fields[1] >= 0 && hasValue(fields[1])) {
     const double w = table->GetDouble(fields[1], arc, 1);
     if (w == w) scratch->Width = static_cast<float>(w);
   }
-  if (fields[2] >= 0) scratch->Color = static_cast<COLORREF>(table->GetInt(fields[2], arc, 1));
+  if (fields[2] >= 0 && hasValue(fields[2])) scratch->Color = static_cast<COLORREF>(table->GetInt(fields[2], arc, 1));
   return scratch;
 }
 
