@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 
 #include "bench/BenchTools.h"
+#include "elev/H3DCamera.h"
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
 #include "elev/KvtHMesh.h"
@@ -128,3 +130,43 @@ BENCHMARK(BM_Relief4096To1024x768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relief4096OneToOne)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GdaldemHillshade4096)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderDib16Meshes)->Unit(benchmark::kMillisecond);
+
+// The bird's-eye view of a 1024 x 1024 grid seen from the south-west at 35
+// degrees, in a 1024 x 768 picture: coloured and shaded, and draped with a
+// 1024 x 1024 texture.
+namespace {
+
+struct BirdsEyeGrid {
+  KvtHMeshMgr mgr;
+  H3DCamera camera;
+  _FRECT box;
+  std::unique_ptr<BITMAPINFOHEADER, DibFree> texture;
+  BirdsEyeGrid() {
+    HxConfSetTarget(u"@None");
+    mgr.AppendMesh(Terrain(_FRECT(0, 0, 10240, 10240), 1024, 0).release());
+    mgr.UpdateFrame();
+    camera.SetView(0, 35 * std::numbers::pi / 180, 225 * std::numbers::pi / 180, _FPOINT(5120, 5120, 0), 0.1, 0.1,
+                   2.0, 1.0);
+    mgr.GetBirdsEyeBounds(camera, &box);
+    texture.reset(HMeshNewDib(1024, 1024, 24, 0));
+    uint8_t* t = HMeshDibBits(texture.get());
+    for (size_t k = 0; k < static_cast<size_t>(HMeshDibStride(1024, 24)) * 1024; ++k) t[k] = static_cast<uint8_t>(k * 7);
+  }
+};
+
+void BirdsEye(benchmark::State& state, bool textured) {
+  static BirdsEyeGrid g;
+  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib(HMeshNewDib(1024, 768, 24, 0));
+  for (auto _ : state) {
+    g.mgr.DrawBirdsEye(dib.get(), g.box, &g.camera, nullptr, textured ? g.texture.get() : nullptr, 0, nullptr,
+                       nullptr, nullptr);
+    benchmark::DoNotOptimize(dib.get());
+  }
+}
+void BM_BirdsEye1024To1024x768(benchmark::State& state) { BirdsEye(state, false); }
+void BM_BirdsEye1024To1024x768Textured(benchmark::State& state) { BirdsEye(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_BirdsEye1024To1024x768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BirdsEye1024To1024x768Textured)->Unit(benchmark::kMillisecond);

@@ -33,6 +33,7 @@ struct HMeshContoursDelete {
 struct HMeshRenderBlock;
 struct MeshNeighbours;
 class H3DCamera;
+class H3DLineBuffer;
 class KvtHMeshMgr;
 
 // Cell markers: no cell there, and a cell without a valid height. Every value
@@ -255,6 +256,21 @@ public:
   int DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                 const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, int useTable,
                 HxProgress* progress);
+
+  // ---- bird's-eye view (HMeshBirdsEye.cpp) -----------------------------------
+  // The mesh as a surface seen through the camera, painted into the 24-bit
+  // picture whose pixels show the view box (projected camera coordinates;
+  // y1 the top edge): quads farthest first, coloured by the colour map with
+  // hill shading (light from pi + LightAzimuth, as the map's relief) or
+  // covered with their blocks of the texture (24 or 8 bits, over the whole
+  // mesh). With a line buffer the quads are not filled; the buffer drapes
+  // the project's lines over the seen surface. With a top view (the
+  // project's extent) the ground the camera does not see is darkened there.
+  // 1, or 0 when nothing can be drawn (a mesh of one row or column, a
+  // picture that is not 24-bit, no memory for the work arrays).
+  int DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3DCamera* camera, const HColorMap& colours,
+                   const MeshNeighbours& neighbours, KvtHMeshMgr* project, const BITMAPINFOHEADER* texture,
+                   H3DLineBuffer* lineBuffer, BITMAPINFOHEADER* topView, HxProgress* progress);
 
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the

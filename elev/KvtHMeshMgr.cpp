@@ -9,6 +9,7 @@
 #include "coord/UtmZones.h"
 #include "doc/KvtIdRegistry.h"
 #include "elev/H3DCamera.h"
+#include "elev/HMeshOrder.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHWMesh.h"
@@ -480,13 +481,7 @@ int KvtHMeshMgr::SortMeshes(const H3DCamera* camera) {
         m->SetSortKey(-(i + 1.0));
         continue;
       }
-      _FRECT local;
-      RectToLocal(m->Extent(), &local);
-      const _FPOINT centre((local.x1 + local.x2) / 2, (local.y1 + local.y2) / 2,
-                           (m->GetMinHeight() + m->GetMaxHeight()) / 2);
-      _FPOINT projected;
-      camera->Project(centre, &projected);
-      m->SetSortKey(projected.z);
+      m->SetSortKey(MeshCentreDepth(*this, *m, *camera));
     }
     std::stable_sort(m_ppMesh.begin(), m_ppMesh.end(), [](const auto& a, const auto& b) {
       return HMeshDrawOrder(a.get(), b.get()) < 0;
@@ -494,7 +489,7 @@ int KvtHMeshMgr::SortMeshes(const H3DCamera* camera) {
   }
   if (m_vNetMesh.size() > 1)
     std::stable_sort(m_vNetMesh.begin(), m_vNetMesh.end(),
-                     [](const auto& a, const auto& b) { return a->GetUPP() > b->GetUPP(); });
+                     [](const auto& a, const auto& b) { return GreaterNetMeshCellSize(a.get(), b.get()); });
   return 1;
 }
 

@@ -24,6 +24,7 @@
 struct BITMAPINFOHEADER;
 class GaussKernel;
 class H3DCamera;
+class H3DLineBuffer;
 class HxProgress;
 class KvtHMesh;
 class KvtHMeshBuffer;
@@ -204,6 +205,17 @@ public:
   // cells no mesh covers are absent. Null with fewer than two meshes, an
   // empty or too large grid, or no memory.
   std::unique_ptr<KvtHMesh> MakeViewMesh(const _FRECT& view, int* width, int* height);
+
+  // ---- bird's-eye view (KvtHMeshMgrBirdsEye.cpp) -------------------------------------------
+  // Every mesh into one 24-bit picture through the camera (required), the
+  // coarser meshes first and, among meshes of one cell size, the farther
+  // first: colour map null takes slot 2; a texture (the project's bounds,
+  // lent) is cut per mesh; keepBackground 0 paints the colour map's gradient
+  // first (and into the top view); with a line buffer a second pass drapes
+  // the lines. 1, or 0 for a missing picture or camera.
+  int DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3DCamera* camera, HColorMap* colours,
+                   const BITMAPINFOHEADER* texture, int keepBackground, H3DLineBuffer* lineBuffer,
+                   BITMAPINFOHEADER* topView, HxProgress* progress);
 
   // ---- elevation buffers (KvtHMeshMgrBuffer.cpp) ------------------------------------------
   // The mesh whose cells a buffer takes: the current mesh, else the last of
