@@ -6,7 +6,6 @@ LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
 TSAN_DIR := build/tsan
-FUZZ_DIR := build/fuzz
 # Seconds each harness fuzzes after running its seed corpus (0: the corpus
 # only); FUZZ_HARNESSES names some of them (default: all).
 FUZZ_SECONDS ?= 180
@@ -37,8 +36,14 @@ build: deps
 	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON
 	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD)
 
+# The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and the fuzzer's coverage, so that the fuzz harnesses link the same libraries
+# (one compile of the tree serves `make test` and `make fuzz`).
+CHECKED_CONFIG = CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON
+
 test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_SANITIZE=ON
+	$(CHECKED_CONFIG)
 	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD)
 	scripts/run-tests.sh $(TEST_DIR) $(JOBS)
 
@@ -58,14 +63,13 @@ tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/suppressions.txt" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 
-# The libFuzzer harnesses under fuzz/, built with clang in their own folder;
+# The libFuzzer harnesses under fuzz/, linked in the checked build's folder;
 # a crash, leak, undefined behaviour, 2 GB or 10 s on one input fails it and
-# keeps the input in build/fuzz/fuzz-crashes.
+# keeps the input in build/test/fuzz-crashes.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKVT_FUZZ=ON -DKVT_TESTS=OFF -DKVT_UNITY=ON
-	cmake --build $(FUZZ_DIR) -j $(JOBS) -- -l $(LOAD)
-	scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_HARNESSES)
+	$(CHECKED_CONFIG)
+	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) fuzz_harnesses
+	scripts/run-fuzz.sh $(TEST_DIR) $(FUZZ_SECONDS) $(FUZZ_HARNESSES)
 
 bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON

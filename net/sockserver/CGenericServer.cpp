@@ -298,9 +298,12 @@ void CGenericServer::RemoveClient(int socket, uint64_t id) {
     }
     self = std::move(it->second);
     m_threads.erase(it);
+    // Handed over before the client lock is let go: `Shutdown` takes an empty
+    // list of threads as the sign that every one is with `JoinFinished`, and
+    // the server may be gone as soon as it has joined them.
+    std::lock_guard<std::mutex> finished(m_finishedLock);
+    m_finished.push_back(std::move(self));
   }
-  std::lock_guard<std::mutex> guard(m_finishedLock);
-  m_finished.push_back(std::move(self));
 }
 
 void CGenericServer::JoinFinished() {

@@ -39,10 +39,26 @@ public:
         }
         return Did("SplitArc", L.SplitArc(arc, at, nullptr, nullptr, Pick(16)) > 0);
       }
-      case 4: return Did("JoinArcs", L.JoinArcs(AnyNode(L), Pick(3), 0, nullptr, nullptr) > 0);
-      case 5: return Did("MergeNodes", L.MergeNodes(AnyNode(L), AnyNode(L), Pick(2), 2) >= 0);
-      case 6: return Did("MoveNode", L.MoveNode(AnyNode(L), GridPoint(), Pick(2) * 4) > 0);
-      case 7: return Did("MoveArc", L.MoveArc(AnyArc(L), Pick(3) - 1.0, Pick(3) - 1.0) > 0);
+      // The draws of one edit are made one by one, last argument first, so
+      // that every compiler makes the same sequence.
+      case 4: {
+        const int how = Pick(3), node = AnyNode(L);
+        return Did("JoinArcs", L.JoinArcs(node, how, 0, nullptr, nullptr) > 0);
+      }
+      case 5: {
+        const int keep = Pick(2), b = AnyNode(L), a = AnyNode(L);
+        return Did("MergeNodes", L.MergeNodes(a, b, keep, 2) >= 0);
+      }
+      case 6: {
+        const int flags = Pick(2) * 4;
+        const _FPOINT to = GridPoint();
+        const int node = AnyNode(L);
+        return Did("MoveNode", L.MoveNode(node, to, flags) > 0);
+      }
+      case 7: {
+        const double dy = Pick(3) - 1.0, dx = Pick(3) - 1.0;
+        return Did("MoveArc", L.MoveArc(AnyArc(L), dx, dy) > 0);
+      }
       case 8: return Did("RemoveRepeatedVertices", L.RemoveRepeatedVertices(AnyArc(L)) > 0);
       case 9: return Did("BuildNodeHash", L.BuildNodeHash(Pick(2), nullptr) > 0);
       default: return Did("MergeCoincidentNodes", L.MergeCoincidentNodes(nullptr, Pick(2), 2) > 0);
@@ -58,7 +74,10 @@ private:
     return what;
   }
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-  _FPOINT GridPoint() { return _FPOINT(Pick(6), Pick(6), Pick(2)); }
+  _FPOINT GridPoint() {
+    const int z = Pick(2), y = Pick(6), x = Pick(6);
+    return _FPOINT(x, y, z);
+  }
   static _FPOINT Mid(const _FPOINT& a, const _FPOINT& b) {
     return _FPOINT((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
   }

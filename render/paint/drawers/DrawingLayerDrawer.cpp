@@ -290,6 +290,14 @@ bool BoxInView(KvtPaint& p, const Element& e) {
   return InView(p, box);
 }
 
+// A polygon or a circle: its ring with the element's pen and brush.
+template <class Area>
+void DrawCjArea(KvtPaint& p, const Area& a) {
+  const uint32_t style = a.m_fWidth > 0 ? CjPenStyle(a.m_nLineStyle) : kShapePenNull;
+  const _POLBRUSH brush = MakeBrush(a.m_crFill, CjFillPattern(a.m_nFillStyle));
+  DrawRing(p, a.m_pts, MakePen(CjWidthMm(a.m_fWidth), a.m_crLine, style), a.m_fWidth > 0, brush);
+}
+
 void DrawCjElement(KvtPaint& p, CJShape& layer, CJShape::CJElm& e) {
   switch (e.m_nType) {
     case 1: {
@@ -303,19 +311,8 @@ void DrawCjElement(KvtPaint& p, CJShape& layer, CJShape::CJElm& e) {
       DrawLines(p, MakePen(CjWidthMm(l.m_fWidth), l.m_crLine, CjPenStyle(l.m_nLineStyle)), {&l.m_pts});
       break;
     }
-    case 4:
-    case 5: {
-      const bool circle = e.m_nType == 5;
-      const auto& pol = static_cast<CJShape::CJPolygon&>(e);
-      const auto& cir = static_cast<CJShape::CJCircle&>(e);
-      const double width = circle ? cir.m_fWidth : pol.m_fWidth;
-      const uint32_t line = circle ? cir.m_crLine : pol.m_crLine;
-      const uint32_t style = width > 0 ? CjPenStyle(circle ? cir.m_nLineStyle : pol.m_nLineStyle) : kShapePenNull;
-      const _POLBRUSH brush = MakeBrush(circle ? cir.m_crFill : pol.m_crFill,
-                                        CjFillPattern(circle ? cir.m_nFillStyle : pol.m_nFillStyle));
-      DrawRing(p, circle ? cir.m_pts : pol.m_pts, MakePen(CjWidthMm(width), line, style), width > 0, brush);
-      break;
-    }
+    case 4: DrawCjArea(p, static_cast<CJShape::CJPolygon&>(e)); break;
+    case 5: DrawCjArea(p, static_cast<CJShape::CJCircle&>(e)); break;
     default: break;
   }
 }

@@ -228,7 +228,10 @@ private:
   void Line(const _FPOINT& a, const _FPOINT& b, double value, bool alongY, std::vector<GridTick>& ticks) {
     _FPOINT da, db;
     if (!ToDevice(a, da) || !ToDevice(b, db)) return;
-    const int n = std::max(2, static_cast<int>(std::fabs(alongY ? db.y - da.y : db.x - da.x)) / 100);
+    // A piece per 100 device pixels, at most 4,000: a line far longer than any
+    // view is cut no finer (the split below still follows its curve).
+    const double span = std::min(std::fabs(alongY ? db.y - da.y : db.x - da.x), 400000.0);
+    const int n = std::max(2, static_cast<int>(span) / 100);
     DensifyGridLine(a, b, [this](const _FPOINT& g, _FPOINT& d) { return ToDevice(g, d); }, n, m_points);
     GridTick tick;
     int visible = 0;

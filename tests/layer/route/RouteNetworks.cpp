@@ -19,7 +19,9 @@ void AddRouteFields(KvtLayer& layer) {
 void RouteArc(KvtLayer& layer, LayerBuilder& b, std::mt19937& rng, _FPOINT p, _FPOINT q) {
   std::uniform_real_distribution<double> jitter(-0.3, 0.3), cost(0.5, 3.0);
   if (rng() % 3 == 0) std::swap(p, q);
-  const _FPOINT mid((p.x + q.x) / 2 + jitter(rng) * (p.y != q.y), (p.y + q.y) / 2 + jitter(rng) * (p.x != q.x), 0);
+  // Drawn one by one, y first, so that every compiler builds the same network.
+  const double jy = jitter(rng), jx = jitter(rng);
+  const _FPOINT mid((p.x + q.x) / 2 + jx * (p.y != q.y), (p.y + q.y) / 2 + jy * (p.x != q.x), 0);
   const int id = b.Arc({p, mid, q});
   KvtDb* table = layer.GetDb(KIND_ARC);
   const int r = static_cast<int>(rng() % 6);

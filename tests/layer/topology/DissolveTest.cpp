@@ -195,7 +195,11 @@ TEST(DissolveGeos, EmptyKeyListAgreesWithGeosUnion) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> c(0, 30);
     std::vector<Line> rings;
-    for (int i = 0; i < 4; ++i) rings.push_back(RandomStarRing(rng, _FPOINT(c(rng), c(rng)), 6, 15, 10 + i));
+    for (int i = 0; i < 4; ++i) {
+      // One draw at a time, y first, so that every compiler makes the same rings.
+      const double y = c(rng), x = c(rng);
+      rings.push_back(RandomStarRing(rng, _FPOINT(x, y), 6, 15, 10 + i));
+    }
     KvtLayer L;
     BuildFrom(L, rings);
     ASSERT_EQ(DissolvePolygons(L, {}, {}, 0, nullptr, nullptr), 1);
