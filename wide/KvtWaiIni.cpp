@@ -65,32 +65,7 @@ std::u16string QuoteIniPath(const std::u16string& path) {
   return path.find(u' ') == std::u16string::npos ? path : u"\"" + path + u"\"";
 }
 
-std::u16string ProjectFile(KvtMgr* mgr) {
-  const auto hook = mgr ? EngineGetServices().MgrPath : nullptr;
-  return hook ? hook(mgr) : std::u16string();
-}
-
 }  // namespace
-
-int KvtWaiLayer::AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force) {
-  if (!path || !*path) return -1;
-  std::u16string stored = path;
-  if (!HxFileExists(path)) {
-    const std::u16string project = ProjectFile(GetMgr());
-    if (!project.empty()) stored = HxSearchFile(path, project.c_str());
-  }
-  _KvtWaiImage entry;
-  std::memset(&entry, 0, sizeof entry);
-  KvtImage image;
-  int flags = 0;
-  if (image.LoadHeader(stored, &entry.Header, &flags)) entry.Status = kWaiImageRead;
-  else if (!force) return -1;
-  entry.Frame = fallback;
-  entry.WE = we;
-  SetImagePath(&entry, stored.c_str());
-  CalcResolution(entry);
-  return AppendEntry(entry);
-}
 
 void KvtWaiLayer::ReadIni(const std::u16string& section, const std::u16string& path) {
   for (int n = 1;; ++n) {

@@ -19,6 +19,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/drawers/ImageEnlarge.h"
 #include "wide/KvtWai.h"
@@ -195,6 +196,9 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
   if (painter.IsCancelled() || !wai) return;
   std::vector<int> levels;
   if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
+  // The display mode's scale control switches the slave layers' scale test on.
+  if (const PaintDispMode* mode = painter.Session().DispMode())
+    painter.View().SetCheckScale(mode->Background[kGroupFrame + 2]);
   for (int index : levels) {
     if (painter.IsCancelled()) return;
     KvtWaiLayer* level = wai->GetLayer(index);
