@@ -57,6 +57,12 @@ public:
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
   void OnXmlClose(KvtBaseParser* parser) override;
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  // The INI form: "KvtWaLineSlot" with the slot count, a section per slot
+  // ("KvtWaLineSlot-1", ...), the cache keys. Reading fills the slots by
+  // position (appending those it lacks) and refreshes every path; 0 when the
+  // file does not exist.
+  int WriteIni(const std::u16string& path);
+  int ReadIni(const std::u16string& path);
   // A new set read from this one's binary form.
   std::unique_ptr<KvtWaLine> Duplicate();
 
