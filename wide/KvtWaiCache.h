@@ -62,6 +62,13 @@ private:
   std::vector<WaiCacheItem> m_Items;  // least recently used first
 };
 
+class KvtMgr;
+// The whole image of a network-linked project's path, from its data source
+// (JPEG and PNG decoded from the stream, every other kind through a
+// temporary file); null when it cannot be had. Names beginning with "@" are
+// never asked for.
+WaiDib WaiLoadNetImage(KvtMgr* mgr, const std::u16string& path);
+
 // Zoom factors the region readers decode at, so that neighbouring requests
 // meet the same record: ECW, JPEG 2000 and MrSID regions, tiled TIFF pyramids.
 double WaiQuantiseCodecFactor(double factor);
