@@ -132,17 +132,18 @@ int KvtWaiLayer::ReplaceImagePath(int i, const char16_t* path) {
   return 1;
 }
 
-int KvtWaiLayer::RemoveImage(int i) {
+void KvtWaiLayer::CloseFilesOf(int i) {
   _KvtWaiImage* entry = GetImage(i);
-  if (!entry) return 0;
-  if (m_pOwner) {
-    const char16_t* stored = GetImagePath(entry);
-    if (stored && *stored) {
-      // The catalogue opened the file under the path its pixels are read from.
-      const std::u16string opened = EntryFilePath(entry);
-      if (!m_pOwner->CloseOpenFiles(stored) && !opened.empty()) m_pOwner->CloseOpenFiles(opened.c_str());
-    }
-  }
+  const char16_t* stored = entry ? GetImagePath(entry) : nullptr;
+  if (!m_pOwner || !stored || !*stored) return;
+  // The catalogue opened the file under the path its pixels are read from.
+  const std::u16string opened = EntryFilePath(entry);
+  if (!m_pOwner->CloseOpenFiles(stored) && !opened.empty()) m_pOwner->CloseOpenFiles(opened.c_str());
+}
+
+int KvtWaiLayer::RemoveImage(int i) {
+  if (!GetImage(i)) return 0;
+  CloseFilesOf(i);
   m_Images.erase(m_Images.begin() + i);
   SetModified(TRUE);
   return 1;

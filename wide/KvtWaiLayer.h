@@ -210,6 +210,8 @@ public:
   const ScaleDispControl& GetScaleDispControl() const { return m_ScaleDispControl; }
 
 private:
+  // The store and pyramid the catalogue holds open for entry i's path closed.
+  void CloseFilesOf(int i);
   void CutPathsAtTerminator(std::vector<uint32_t>& offsets);
   // The pool built again in entry order (after a sort), so that the offsets
   // are those the next writing gives back.

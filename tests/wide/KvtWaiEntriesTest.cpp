@@ -178,6 +178,12 @@ TEST_F(WaiEntries, LoadedImagesPathsAndRemoval) {
   EXPECT_EQ(level->RemoveImage(0), 1);
   EXPECT_EQ(level->GetImageCount(), 0);
   EXPECT_EQ(HxUtf8FromU16(level->GetPoolString(static_cast<uint32_t>(offset))), "moved/mem.png");
+  // Removing every entry closes their files too.
+  ASSERT_EQ(level->AddImageFile(store.c_str(), PlaneFrame(1, 1).GetCoordInfo(), 0, 0), 1);
+  ASSERT_NE(level->OpenWImage(0), nullptr);
+  level->RemoveAllImages();
+  EXPECT_EQ(level->GetImageCount(), 0);
+  EXPECT_EQ(wai.CloseOpenFiles(store.c_str()), 0);
 }
 
 TEST_F(WaiEntries, HeadersAreReadAgainWhenAnEntryHasNone) {
