@@ -111,8 +111,7 @@ HxRotRect PieceRect(const HxRotRect& entry, const WaiRect& piece, int width, int
 }
 
 // A large or tiled image read piece by piece at the resolution its magnification needs.
-void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const _KvtWaiImage& entry, const PlacedEntry& p,
-                 const PaintImageArgs& args) {
+void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedEntry& p, const PaintImageArgs& args) {
   double r = p.r;
   const int dpi = painter.View().Dpi();
   if (painter.m_nMaxImageLogPixels > 0 && painter.m_nMaxImageLogPixels < dpi)
@@ -159,7 +158,7 @@ void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparenc
   const int kind = level.GetImageKind(index);
   const bool whole = p.visible.x1 <= 0 && p.visible.y1 <= 0 && p.visible.x2 >= p.width && p.visible.y2 >= p.height;
   if (!(kind <= 0 || (kind == 1 && whole && p.r > 0.5))) {
-    DrawRegions(painter, level, index, *entry, p, args);
+    DrawRegions(painter, level, index, p, args);
     return;
   }
   if (!level.LoadImageEntry(index) || painter.IsCancelled()) return;
