@@ -59,11 +59,9 @@ void CopyThroughBinary(KvtBase& from, KvtBase& to) {
   if (wasModified) from.SetModified(TRUE);
 }
 
-}  // namespace
-
 // The path as it names a file: as written when a file is there, else looked
 // for beside the project file.
-static std::u16string ExistingOrBesideProject(const char16_t* path, KvtMgr* mgr) {
+std::u16string ExistingOrBesideProject(const char16_t* path, KvtMgr* mgr) {
   std::u16string stored = path;
   if (!HxFileExists(path)) {
     const std::u16string project = ProjectFileOf(mgr);
@@ -71,6 +69,8 @@ static std::u16string ExistingOrBesideProject(const char16_t* path, KvtMgr* mgr)
   }
   return stored;
 }
+
+}  // namespace
 
 int KvtWaiLayer::AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force) {
   if (!path || !*path) return -1;
