@@ -1,5 +1,6 @@
-// libFuzzer harness of the image catalogue's INI form: the bytes as the INI
-// file of a catalogue, read, written to a second file and read back.
+// libFuzzer harness of the INI forms of the image catalogue and the slot
+// set: the bytes as the INI file of each, read, written to a second file
+// and read back.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -10,6 +11,7 @@
 
 #include "FuzzOffline.h"
 #include "FuzzSupport.h"
+#include "wide/KvtWaLine.h"
 #include "wide/KvtWai.h"
 
 namespace {
@@ -41,10 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wai.ReadIni(Wide(in));
   // Every key is a rewrite of the file, as with the profile functions: a
   // catalogue of more than two levels is read, not written back.
-  if (wai.GetLayerCount() > 2) return 0;
+  if (wai.GetLayerCount() <= 2) {
+    Put(out, nullptr, 0);
+    wai.WriteIni(Wide(out));
+    KvtWai back;
+    back.ReadIni(Wide(out));
+  }
+  // The same bytes as a slot set's file, read into a set without slots.
+  KvtWaLine set;
+  while (set.GetSlotCount() > 0) set.RemoveSlot(0, TRUE);
+  set.ReadIni(Wide(in));
+  if (set.GetSlotCount() > 2 || set.CountLayers() > 4) return 0;
   Put(out, nullptr, 0);
-  wai.WriteIni(Wide(out));
-  KvtWai back;
-  back.ReadIni(Wide(out));
+  set.WriteIni(Wide(out));
+  KvtWaLine again;
+  while (again.GetSlotCount() > 0) again.RemoveSlot(0, TRUE);
+  again.ReadIni(Wide(out));
   return 0;
 }

@@ -144,6 +144,22 @@ def set_v5():
     return bytes(b)
 
 
+def set_v1():
+    b = bytearray(1024)
+    put(b, 0, "iiii", 1024, 1, 2, 16)
+    for status in (1, 0):
+        prefix = bytearray(16)
+        put(prefix, 0, "ii", 16, status)
+        b += prefix
+        layer = bytearray(496)  # a legacy header the layer readers check
+        put(layer, 0, "ii", 496, 1)
+        layer[16:31] = b"Ondrivelia Ver5"
+        layer[32] = 5
+        put(layer, 8, "I", legacy_checksum(bytes(layer[16:])))
+        b += layer + bytes(64)
+    return bytes(b)
+
+
 def wnai(tile=32, size=50):
     b = bytearray(3324)
     tiles = (size - 1) // tile + 1
@@ -183,6 +199,7 @@ corpus("waline_block", [
     ("03-slot564", slot564(True)),
     ("04-slot656", slot656()),
     ("05-set-legacy", set_v5()),
+    ("06-set-v1", set_v1()),
 ])
 corpus("wnai", [
     ("00-palette-two-levels", wnai()),

@@ -48,8 +48,14 @@ public:
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL ReadBinaryV6(CFile* file, int* error);
-  // The legacy form of versions up to 5, behind a 496-byte file header.
+  // The legacy form of versions up to 5, behind a 496-byte file header; a
+  // block without that header is read in the oldest form.
   BOOL ReadBinaryV5(CFile* file, int* error);
+  // The oldest form, version 1: a 1024-byte header (layer count, cache
+  // limit), then each layer's image behind a 16-byte prefix with its status;
+  // the layers become entries of the first slot (made when the set has
+  // none). A layer image that does not read adds nothing.
+  BOOL ReadBinaryV1(CFile* file, int* error);
   // The element "KvtWaLine": each "KvtWvecSlot" makes a slot appended after
   // those the set holds. Written only when a slot holds entries, from slot 0
   // to the last such slot.
@@ -57,6 +63,12 @@ public:
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
   void OnXmlClose(KvtBaseParser* parser) override;
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  // The INI form: "KvtWaLineSlot" with the slot count, a section per slot
+  // ("KvtWaLineSlot-1", ...), the cache keys. Reading fills the slots by
+  // position (appending those it lacks) and refreshes every path; 0 when the
+  // file does not exist.
+  int WriteIni(const std::u16string& path);
+  int ReadIni(const std::u16string& path);
   // A new set read from this one's binary form.
   std::unique_ptr<KvtWaLine> Duplicate();
 

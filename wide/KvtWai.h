@@ -116,6 +116,13 @@ public:
   // Every level's paths made relative to the project file; see KvtWaiLayer::RelinkImages.
   void RelinkImages(int flag, const char16_t* folder, HxProgress* progress);
 
+  // A copy through the binary form, with this catalogue's project and the
+  // entries' status bytes.
+  std::unique_ptr<KvtWai> Dup();
+  // The first open tiled store and the first open TIFF pyramid of the path
+  // (compared without regard to case) closed; how many were closed.
+  int CloseOpenFiles(const char16_t* path);
+
   int GetCacheSize() const { return m_WaiCache; }
   void SetCacheSize(int megabytes) { m_WaiCache = megabytes; }
   int GetDrawAllLayer() const { return m_DrawAllLayer; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "image/DibSampleDepth.h"
 #include "util/HxWideText.h"
 
 uint64_t WaiImageCache::DibBytes(const BITMAPINFOHEADER* dib) {
@@ -103,4 +104,13 @@ double WaiQuantiseTiffFactor(double factor) {
   double q = 0.5;
   for (int k = 0; q > factor && k < kMaxSteps; ++k) q /= 2;
   return q;
+}
+
+BITMAPINFOHEADER* WaiImageCache::ReduceSamples(BITMAPINFOHEADER* dib) {
+  for (WaiCacheItem& item : m_Items) {
+    if (item.dib.get() != dib) continue;
+    item.dib.reset(ReduceDibSampleDepth(item.dib.release(), 8, 1, nullptr));
+    return item.dib.get();
+  }
+  return dib;
 }

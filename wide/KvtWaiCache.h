@@ -50,6 +50,10 @@ public:
   // Frees the oldest records while `total` exceeds `limit`; the remaining total.
   uint64_t Evict(uint64_t total, uint64_t limit);
   uint64_t Bytes() const;
+  // A cached DIB with 16-bit samples reduced in place to 8 bits, stretched
+  // by the image's largest sample; the record keeps the result (the block
+  // may have moved). Another DIB comes back as it is.
+  BITMAPINFOHEADER* ReduceSamples(BITMAPINFOHEADER* dib);
   // The first record of the path; 0 when there is none. Without a path: all, 1.
   int Remove(const char16_t* path);
   size_t Count() const { return m_Items.size(); }
@@ -57,6 +61,13 @@ public:
 private:
   std::vector<WaiCacheItem> m_Items;  // least recently used first
 };
+
+class KvtMgr;
+// The whole image of a network-linked project's path, from its data source
+// (JPEG and PNG decoded from the stream, every other kind through a
+// temporary file); null when it cannot be had. Names beginning with "@" are
+// never asked for.
+WaiDib WaiLoadNetImage(KvtMgr* mgr, const std::u16string& path);
 
 // Zoom factors the region readers decode at, so that neighbouring requests
 // meet the same record: ECW, JPEG 2000 and MrSID regions, tiled TIFF pyramids.

@@ -28,9 +28,8 @@ BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
   KvtMgr* mgr = GetMgr();
   if (mgr) {
     const auto netLinked = EngineGetServices().TiffNetLinked;
-    // Images of network-linked projects come through their data source,
-    // which this catalogue does not reach: none is loaded.
-    if (netLinked && netLinked(mgr)) return nullptr;
+    // Images of network-linked projects come through their data source.
+    if (netLinked && netLinked(mgr)) return m_Cache.Add(WaiLoadNetImage(mgr, name), name, nullptr, 0);
   }
   WaiDib dib = Decode(name, mgr);
   if (!dib && mgr) {

@@ -19,26 +19,23 @@
 #include "util/HxXmlValues.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
+#include "wide/WideIni.h"
 
 namespace {
 
 // A catalogue's INI file may name any number of levels: at most this many are made.
 constexpr int kMaxIniLevels = 1024;
-constexpr size_t kMaxIniValue = 8000;
-constexpr int kMaxTokens = 20;
 
 int Red(COLORREF c) { return static_cast<int>(c & 0xFF); }
 int Green(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
 int Blue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
 
 std::optional<std::u16string> Read(const std::u16string& file, const std::u16string& section, const char16_t* key) {
-  std::optional<std::u16string> v = HxIniRead(file, section, key);
-  if (v && v->size() > kMaxIniValue) v->resize(kMaxIniValue);
-  return v;
+  return wideini::Read(file, section, key);
 }
 
 void Write(const std::u16string& file, const std::u16string& section, const char16_t* key, const std::u16string& v) {
-  HxIniWrite(file, section, key, &v);
+  wideini::Write(file, section, key, v);
 }
 
 std::u16string Rgb(COLORREF c) { return HxFormat(u"RGB(%3d:%3d:%3d)", Red(c), Green(c), Blue(c)); }
@@ -53,50 +50,14 @@ void ParseRgbText(const std::u16string& text, COLORREF& colour) {
   if (n == 3) colour = static_cast<COLORREF>((v[0] & 0xFF) | ((v[1] & 0xFF) << 8) | ((v[2] & 0xFF) << 16));
 }
 
-std::vector<std::u16string> Tokens(std::u16string text) {
-  std::vector<std::u16string> out;
-  for (char16_t* t = HxTokenizeNext(text.data(), u" \t"); t && static_cast<int>(out.size()) < kMaxTokens;
-       t = HxTokenizeNext(nullptr, u" \t"))
-    out.emplace_back(t);
-  return out;
-}
-
-std::u16string QuoteIniPath(const std::u16string& path) {
-  return path.find(u' ') == std::u16string::npos ? path : u"\"" + path + u"\"";
-}
-
-std::u16string ProjectFile(KvtMgr* mgr) {
-  const auto hook = mgr ? EngineGetServices().MgrPath : nullptr;
-  return hook ? hook(mgr) : std::u16string();
-}
 
 }  // namespace
-
-int KvtWaiLayer::AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force) {
-  if (!path || !*path) return -1;
-  std::u16string stored = path;
-  if (!HxFileExists(path)) {
-    const std::u16string project = ProjectFile(GetMgr());
-    if (!project.empty()) stored = HxSearchFile(path, project.c_str());
-  }
-  _KvtWaiImage entry;
-  std::memset(&entry, 0, sizeof entry);
-  KvtImage image;
-  int flags = 0;
-  if (image.LoadHeader(stored, &entry.Header, &flags)) entry.Status = kWaiImageRead;
-  else if (!force) return -1;
-  entry.Frame = fallback;
-  entry.WE = we;
-  SetImagePath(&entry, stored.c_str());
-  CalcResolution(entry);
-  return AppendEntry(entry);
-}
 
 void KvtWaiLayer::ReadIni(const std::u16string& section, const std::u16string& path) {
   for (int n = 1;; ++n) {
     const std::optional<std::u16string> line = Read(path, section, HxFormat(u"%s-%d", u"Image", n).c_str());
     if (!line || line->empty()) break;
-    const std::vector<std::u16string> t = Tokens(*line);
+    const std::vector<std::u16string> t = wideini::Fields(*line);
     if (t.size() < 8) continue;
     CoordInfo defaults;
     _COORDINFO frame = defaults.GetCoordInfo();
@@ -181,18 +142,11 @@ void KvtWaiLayer::ReadIni(const std::u16string& section, const std::u16string& p
 
 void KvtWaiLayer::WriteIni(const std::u16string& section, const std::u16string& path) {
   // The section is written anew: every key it held goes first.
-  std::u16string old = HxIniReadSection(path, section);
-  for (size_t at = 0; at < old.size();) {
-    const size_t end = std::min(old.find(u"\r\n", at), old.size());
-    const std::u16string entry = old.substr(at, end - at);
-    const size_t eq = entry.find(u'=');
-    if (eq != std::u16string::npos && eq > 0) HxIniWrite(path, section, entry.substr(0, eq), nullptr);
-    at = end + 2;
-  }
+  wideini::ClearSection(path, section);
   int n = 0;
   for (const _KvtWaiImage& e : m_Images) {
     const char16_t* stored = GetImagePath(&e);
-    const std::u16string p = QuoteIniPath(stored ? stored : u"");
+    const std::u16string p = wideini::Quote(stored ? stored : u"");
     const _COORDINFO& c = e.Frame;
     const int w = static_cast<int>(e.Header.biWidth), h = static_cast<int>(e.Header.biHeight);
     std::u16string line;

@@ -56,6 +56,8 @@ int KvtWaiLayer::SetEntry(int i, const _KvtWaiImage& entry) {
 
 void KvtWaiLayer::RemoveAllImages() {
   if (m_Images.empty()) return;
+  // As removing each entry would: the files held open for their paths are closed.
+  for (int i = 0; i < GetImageCount(); ++i) CloseFilesOf(i);
   m_Images.clear();
   m_pPool->Reset();
   SetModified(TRUE);

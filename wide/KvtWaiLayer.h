@@ -15,6 +15,7 @@
 #include "platform/win/WinTypes.h"
 #include "style/ScaleDispControl.h"
 
+class KvtImage;
 class KvtWai;
 class KvtWImage;
 struct WaiRect;
@@ -109,6 +110,25 @@ public:
   // gives -1 unless `force` is set (the entry then has the fallback frame
   // and no header).
   int AddImageFile(const char16_t* path, const _COORDINFO& fallback, int we, int force);
+  // A new entry of an image object already loaded (frame, header and CMYK
+  // flag from the image; a tiled TIFF pyramid from its reader); the new
+  // count, -1 without an image or a path.
+  int AddLoadedImage(KvtImage* image, const char16_t* path);
+  // The entry's file moved to a new path (appended to the pool); its image
+  // pointer dropped. 0 for no entry or an empty path.
+  int ReplaceImagePath(int i, const char16_t* path);
+  // Entry i removed, with the tiled store and the TIFF pyramid the
+  // catalogue holds open for its path; 0 when out of range.
+  int RemoveImage(int i);
+  // The entry's bitmap header, read again from the file when the entry has
+  // none; null when it cannot be had.
+  const BITMAPINFOHEADER* GetImageHeader(int i);
+  // The file's header read into the entry (the path resolved against the
+  // project file); 1 read.
+  int ReadImageHeader(int i);
+  // A copy through the binary form, with this level's owner, project and
+  // entry status bytes.
+  std::unique_ptr<KvtWaiLayer> Dup();
   // The level's section of an INI file: its options and one key per image.
   void ReadIni(const std::u16string& section, const std::u16string& path);
   void WriteIni(const std::u16string& section, const std::u16string& path);
@@ -181,10 +201,17 @@ public:
 
   void SetHide(int v) { m_Hide = v; SetModified(TRUE); }
   void SetTopLevel(int v) { m_TopLevel = v; SetModified(TRUE); }
+  void SetNoGdiplus(int v) { m_NoGdiplus = v; SetModified(TRUE); }
+  void SetBitMask(int v) { m_BitMask.BitMask = static_cast<uint8_t>(v); SetModified(TRUE); }
+  void SetTransparent(int v) { m_Transparent = v; SetModified(TRUE); }
+  void SetColorTP(COLORREF v) { m_ColorTP = v; SetModified(TRUE); }
+  void SetTransparentEx(int v) { m_TransparentEx = v; SetModified(TRUE); }
   int GetBitMask() const { return m_BitMask.BitMask; }
   const ScaleDispControl& GetScaleDispControl() const { return m_ScaleDispControl; }
 
 private:
+  // The store and pyramid the catalogue holds open for entry i's path closed.
+  void CloseFilesOf(int i);
   void CutPathsAtTerminator(std::vector<uint32_t>& offsets);
   // The pool built again in entry order (after a sort), so that the offsets
   // are those the next writing gives back.

@@ -203,6 +203,8 @@ int KvtWaiLayer::LoadImageEntry(int i) {
   KvtWai* wai = GetOwner();
   BITMAPINFOHEADER* dib = wai ? wai->LoadPlainImage(path) : nullptr;
   if (!dib) return 0;
+  // The painter draws at most 8 bits a sample: 16-bit grey, 48- and 64-bit images are reduced once, in the cache.
+  dib = wai->Cache().ReduceSamples(dib);
   entry->Image = reinterpret_cast<BYTE*>(dib);
   entry->Status |= kWaiImageRead;
   return 1;

@@ -308,7 +308,7 @@ int KvtWvecSlot::Refresh(int mode, HxProgress* progress) {
     const std::u16string full = stored && *stored ? HxSearchFile(stored, project.c_str()) : std::u16string();
     if (mode & 2) {
       KvtLayer layer;
-      if (!full.empty() && layer.LoadFile(full)) {
+      if (!full.empty() && WidePathAllowed(full, GetMgr()) && layer.LoadFile(full)) {
         _FRECT box;
         layer.GetExtent(0, 0, 0, box);
         layer.SetRotRect(HxRotRect(box));
@@ -322,7 +322,7 @@ int KvtWvecSlot::Refresh(int mode, HxProgress* progress) {
       }
     } else if (mode) {
       KvtLayer layer;
-      if (!full.empty() && layer.LoadInfoFile(full, 1, nullptr)) {
+      if (!full.empty() && WidePathAllowed(full, GetMgr()) && layer.LoadInfoFile(full, 1, nullptr)) {
         FillEntry(&layer, e);
         e.State |= kWvecEntryLoaded;
         e.Status = status;

@@ -147,6 +147,11 @@ public:
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
   void OnXmlClose(KvtBaseParser* parser) override;
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  // The INI form: one section with a key per entry ("Layer-1", ...: path,
+  // status, scale range) and the slot's options. A line whose file cannot be
+  // read keeps its path and values in an entry of its own.
+  int WriteIni(const std::u16string& section, const std::u16string& path);
+  int ReadIni(const std::u16string& section, const std::u16string& path);
   // A copy through the binary form, without owner.
   std::unique_ptr<KvtWvecSlot> Duplicate();
 

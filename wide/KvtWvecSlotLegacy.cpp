@@ -152,8 +152,13 @@ BOOL KvtWaLine::ReadBinaryV5(CFile* file, int* error) {
   LegacyFileHeader head;
   if (!DocReadExact(file, &head, sizeof head) || !CheckFileHeader(&head, nullptr, nullptr) || head.nClass != 11 ||
       head.nLevel < 5) {
-    // The oldest form of all, version 1, is not read.
+    // Not a legacy set: the oldest form of all, version 1.
     waiblock::SetError(error, 1002);
+    file->Seek(static_cast<int64_t>(base), CFile::begin);
+    if (ReadBinaryV1(file, nullptr)) {
+      waiblock::SetError(error, 0);
+      return TRUE;
+    }
     file->Seek(static_cast<int64_t>(base), CFile::begin);
     return FALSE;
   }

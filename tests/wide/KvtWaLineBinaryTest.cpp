@@ -1,6 +1,9 @@
 // The binary forms of slots and slot sets: round trips, the older forms
 // built byte by byte, and damaged blocks.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "doc/LegacyFileHeader.h"
 #include "layer/KvtLayer.h"
 #include "util/HxMemFile.h"
+#include "util/HxWideText.h"
 #include "wide/KvtWaLine.h"
 #include "WaiTestIo.h"
 
@@ -370,4 +374,70 @@ TEST(KvtWaLineBinary, LegacyFormsConvertTheirRecords) {
     KvtWaLine part;
     waitest::ReadInto(part, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
   }
+}
+
+// The oldest set form, version 1: a 1024-byte header and each layer's image
+// behind a 16-byte prefix with its status (here the version-5 layer fixture
+// with a path added); the layers become entries of the first slot, made
+// when the set has none, and the walk ends where no prefix follows. Every
+// reader of the chain reaches it.
+TEST(KvtWaLineBinary, VersionOneSetsPutTheirLayersIntoTheFirstSlot) {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  ASSERT_TRUE(data) << "run through ctest: KVT_TEST_DATA names the folder";
+  std::ifstream in(std::string(data) + "/layer/v5.nav", std::ios::binary);
+  Bytes layer((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(layer.size(), 496u + 2064u);
+  // Entry 6 of the image's directory (at 1040 in its 2064-byte head) names its path.
+  const std::string path = "roads/old.nav";
+  const int32_t pathEntry[2] = {static_cast<int32_t>(path.size()), static_cast<int32_t>(layer.size())};
+  std::memcpy(layer.data() + 496 + 1040 + 8 * 6, pathEntry, sizeof pathEntry);
+  layer.insert(layer.end(), path.begin(), path.end());
+  auto put32 = [](Bytes& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  Bytes image(1024, 0);
+  put32(image, 0, 1024);
+  put32(image, 4, 1);
+  put32(image, 8, 3);  // three layers announced, one there
+  put32(image, 12, 40);
+  for (int32_t status : {5}) {
+    Bytes prefix(16, 0);
+    put32(prefix, 0, 16);
+    put32(prefix, 4, status);
+    image.insert(image.end(), prefix.begin(), prefix.end());
+    image.insert(image.end(), layer.begin(), layer.end());
+  }
+  struct Reader {
+    const char* what;
+    BOOL (*read)(KvtWaLine&, CFile*, int*);
+  } readers[] = {
+      {"current", [](KvtWaLine& s, CFile* f, int* e) { return s.ReadBinary(f, e, nullptr); }},
+      {"legacy", [](KvtWaLine& s, CFile* f, int* e) { return s.ReadBinaryV5(f, e); }},
+      {"oldest", [](KvtWaLine& s, CFile* f, int* e) { return s.ReadBinaryV1(f, e); }},
+  };
+  for (const Reader& r : readers) {
+    KvtWaLine set;
+    while (set.GetSlotCount() > 0) set.RemoveSlot(0, TRUE);
+    int error = -1;
+    HxMemFile file(image.data(), static_cast<unsigned>(image.size()), 0, FALSE);
+    ASSERT_TRUE(r.read(set, &file, &error)) << r.what;
+    EXPECT_EQ(error, 0) << r.what;
+    EXPECT_EQ(set.GetFormatVersion(), 400) << r.what;
+    EXPECT_EQ(set.GetCacheSize(), 40) << r.what;
+    ASSERT_EQ(set.GetSlotCount(), 1) << r.what;
+    KvtWvecSlot* first = set.GetSlot(0);
+    ASSERT_EQ(first->GetCount(), 1) << r.what;
+    EXPECT_EQ(first->GetLayerInfo(0)->Status, 5);
+    EXPECT_EQ(HxUtf8FromU16(first->GetEntryPath(first->GetLayerInfo(0))), path);
+    EXPECT_EQ(HxUtf8FromU16(first->GetEntryTitle(first->GetLayerInfo(0))), "Old roads");
+    EXPECT_EQ(set.GetCachedCount(), 0);
+  }
+  // Cut anywhere, the image reads without harm; the header alone reads as an empty set.
+  for (size_t cut = 0; cut < image.size(); cut += 97) {
+    KvtWaLine part;
+    HxMemFile file(image.data(), static_cast<unsigned>(cut), 0, FALSE);
+    part.ReadBinaryV1(&file, nullptr);
+  }
+  KvtWaLine head;
+  HxMemFile file(image.data(), 1024, 0, FALSE);
+  EXPECT_TRUE(head.ReadBinaryV1(&file, nullptr));
+  EXPECT_EQ(head.GetSlot(0)->GetCount(), 0);
 }

@@ -19,6 +19,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/drawers/ImageEnlarge.h"
 #include "wide/KvtWai.h"
@@ -110,8 +111,7 @@ HxRotRect PieceRect(const HxRotRect& entry, const WaiRect& piece, int width, int
 }
 
 // A large or tiled image read piece by piece at the resolution its magnification needs.
-void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const _KvtWaiImage& entry, const PlacedEntry& p,
-                 const PaintImageArgs& args) {
+void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedEntry& p, const PaintImageArgs& args) {
   double r = p.r;
   const int dpi = painter.View().Dpi();
   if (painter.m_nMaxImageLogPixels > 0 && painter.m_nMaxImageLogPixels < dpi)
@@ -158,7 +158,7 @@ void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparenc
   const int kind = level.GetImageKind(index);
   const bool whole = p.visible.x1 <= 0 && p.visible.y1 <= 0 && p.visible.x2 >= p.width && p.visible.y2 >= p.height;
   if (!(kind <= 0 || (kind == 1 && whole && p.r > 0.5))) {
-    DrawRegions(painter, level, index, *entry, p, args);
+    DrawRegions(painter, level, index, p, args);
     return;
   }
   if (!level.LoadImageEntry(index) || painter.IsCancelled()) return;
@@ -195,6 +195,9 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
   if (painter.IsCancelled() || !wai) return;
   std::vector<int> levels;
   if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
+  // The display mode's scale control switches the slave layers' scale test on.
+  if (const PaintDispMode* mode = painter.Session().DispMode())
+    painter.View().SetCheckScale(mode->Background[kGroupFrame + 2]);
   for (int index : levels) {
     if (painter.IsCancelled()) return;
     KvtWaiLayer* level = wai->GetLayer(index);

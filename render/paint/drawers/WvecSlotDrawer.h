@@ -6,7 +6,13 @@
 
 class PaintDrawers;
 
-// Fills one table's wide-area entries (a painter's own table, in tests).
+// Fills one table's wide-area entries (a painter's own table, in tests):
+// both slot drawings.
 void RegisterWideAreaDrawers(PaintDrawers& table);
 // Start-up only: the wide-area entries every painter made afterwards copies.
 void RegisterWideAreaDefaults();
+
+// The drawing when the slots' mode is not 0 (code 821 only): every entry's
+// layer drawn through the whole draw order at once (WvecSlotInOrderDrawer.cpp).
+void RegisterWideAreaInOrderDrawer(PaintDrawers& table);
+void RegisterWideAreaInOrderDefault();

@@ -233,3 +233,35 @@ TEST_F(WaiLevelDrawing, OverlayImagesFirstAddedOnTop) {
   EXPECT_EQ(at(20, 20), RGB(250, 10, 10));
   EXPECT_EQ(at(80, 20), RGB(255, 255, 255));
 }
+
+// A level that follows a project layer: hidden with the layer, and outside
+// the layer's scale range only while the display mode's scale control is on.
+TEST_F(WaiLevelDrawing, ASlaveLevelFollowsItsLayerAndTheModesScaleControl) {
+  KvtLayer* layer = data.layers.at(0);
+  level->SetTitle(layer->GetTitle());
+  level->m_SlaveLayer = 1;
+  ScaleDispControl narrow;  // the view is at 1:25000
+  narrow.Ctrl = 1;
+  narrow.MinDenomi = 10000;
+  narrow.MaxDenomi = 1000;
+  layer->SetScaleDispControl(narrow);
+  struct Case {
+    const char* what;
+    BYTE scaleCtrl;
+    BOOL visible;
+    bool drawn;
+  } cases[] = {
+      {"scale control off", 0, TRUE, true},
+      {"scale control on, layer out of range", 1, TRUE, false},
+      {"layer hidden", 0, FALSE, false},
+  };
+  for (const Case& c : cases) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    mode.Background[kGroupFrame + 2] = c.scaleCtrl;
+    layer->SetVisible(c.visible);
+    // Whatever switch an earlier pass left, the mode's byte decides.
+    painter.View().SetCheckScale(c.scaleCtrl ? 0 : 1);
+    Draw(21);
+    EXPECT_EQ(picture.Pixel(50, 50) == kImageColour, c.drawn) << c.what;
+  }
+}

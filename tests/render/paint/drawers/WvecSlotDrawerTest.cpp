@@ -153,3 +153,85 @@ TEST_F(WvecSlotDrawing, EntriesOutsideTheViewOrWithoutPolygonsAreNotRead) {
   Draw(899);
   EXPECT_EQ(set->GetCachedCount(), 1);
 }
+
+// The slots' mode on: code 821 draws each entry's layer through the whole
+// draw order (arc labels at 111, lines at 101, labels of the label pass at
+// 121, in the default order), and the other codes of the range draw nothing.
+TEST_F(WvecSlotDrawing, WithTheModeOnCode821DrawsEachLayerThroughTheDrawOrder) {
+  set->SetLayerOrder(1);
+  EXPECT_TRUE(Draw(801).empty());
+  EXPECT_TRUE(Draw(899).empty());
+  const std::vector<PaintCall> arcs = Draw(821);
+  ASSERT_EQ(arcs.size(), 3u);
+  EXPECT_EQ(arcs[0].code, 111);
+  EXPECT_EQ(arcs[1].code, 101);
+  EXPECT_EQ(arcs[2].code, 121);
+  for (const PaintCall& c : arcs) {
+    EXPECT_EQ(c.layer, u"roads");
+    EXPECT_EQ(c.other, 1);
+  }
+  EXPECT_EQ(picture.Pixel(25, 75), kMark);
+  // Skipped codes of the draw order draw nothing.
+  for (_KvtPaintDrawOrder& item : painter.Session().DrawOrder())
+    if (item.ID == 101) item.Skip = 1;
+  painter.calls.clear();
+  painter.Session().SetDrawCode(821);
+  PaintSlots layerSlots(list.size() + 1), wvec(static_cast<size_t>(set->CountLayers()));
+  painter.DrawOrderItem(list, &layerSlots, &wvec);
+  const std::vector<PaintCall> left = painter.Ops("Arcs");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].code, 111);
+  EXPECT_EQ(left[1].code, 121);
+}
+
+// With the mode on an entry is read only when its recorded content gives
+// the display something to draw; one that recorded nothing is read.
+TEST_F(WvecSlotDrawing, WithTheModeOnEntriesWithoutContentForTheDisplayAreNotRead) {
+  set->SetLayerOrder(1);
+  _KvtLayerInfoSt* entry = slot->GetLayerInfo(0);
+  entry->ArcCount = 4, entry->NodeCount = 0, entry->PntCount = 0, entry->PolCount = 0;
+  struct Case {
+    const char* what;
+    BYTE arcLine, arcAttrib, polFill;
+    int pols;
+    int cached;
+  } cases[] = {
+      {"arc lines of a layer with arcs", 1, 0, 0, 0, 1},
+      {"arc labels of a layer with arcs", 0, 1, 0, 0, 1},
+      {"no arc switch", 0, 0, 0, 0, 0},
+      {"polygon fill without polygons", 0, 0, 1, 0, 0},
+      {"polygon fill with polygons", 0, 0, 1, 2, 1},
+  };
+  entry->Disp[1].LDShape[0] = 1;  // the arc record draws lines
+  for (const Case& c : cases) {
+    mode.Background[kGroupArc + kArcLine] = c.arcLine;
+    mode.Background[kGroupArc + kArcAttrib] = c.arcAttrib;
+    mode.Background[kGroupPol] = c.polFill;
+    entry->PolCount = c.pols;
+    set->FlushCache();
+    Draw(821);
+    EXPECT_EQ(set->GetCachedCount(), c.cached) << c.what;
+  }
+  entry->ArcCount = 0, entry->PolCount = 0;
+  mode.Background[kGroupPol] = 0;
+  set->FlushCache();
+  Draw(821);
+  EXPECT_EQ(set->GetCachedCount(), 1) << "nothing recorded";
+}
+
+// A slave slot's template found by its title: with the mode on the layer's
+// own visibility decides, the display's layer table is not asked.
+TEST_F(WvecSlotDrawing, WithTheModeOnTheTemplateIsTakenByItsVisibility) {
+  KvtLayer* templ = data.layers.at(0);
+  slot->SetTitle(templ->GetTitle());
+  slot->SetLayerSlave(1);
+  PaintLayerDispEntry hidden;  // the display mode hides the template layer
+  hidden.Title = templ->GetTitle();
+  hidden.Visible = 0;
+  mode.Layers.push_back(hidden);
+  EXPECT_TRUE(Draw(821).empty()) << "mode 0 asks the display's table";
+  set->SetLayerOrder(1);
+  EXPECT_EQ(Draw(821).size(), 3u);
+  templ->SetVisible(FALSE);
+  EXPECT_TRUE(Draw(821).empty());
+}
