@@ -266,8 +266,9 @@ int KvtWImage::DecodeTile(const uint8_t* bytes, uint32_t size, std::vector<uint8
     case 8: {
       RASTERDESC desc{};
       uint32_t transparency = 0;
-      const int ok = code == 8 ? LoadPngFromMemory(bytes, size, &desc, &transparency, nullptr)
-                               : LoadJpegMemory(bytes, size, &desc);
+      // The codecs answer RASTER_OK (0) on success.
+      const bool ok = (code == 8 ? LoadPngFromMemory(bytes, size, &desc, &transparency, nullptr)
+                                 : LoadJpegMemory(bytes, size, &desc)) == RASTER_OK;
       int done = 0;
       if (ok && desc.lpHeader && desc.lpHeader->biWidth == m_nTileWidth &&
           std::abs(desc.lpHeader->biHeight) == m_nTileHeight && desc.lpHeader->biBitCount == bits &&
