@@ -13,18 +13,14 @@
 
 #include "coord/CoordInfo.h"
 #include "image/KvtWImage.h"
+#include "util/WImageTestStore.h"
 #include "util/HxFileTemp.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
 namespace {
 
-_COORDINFO PlaneFrame(int w, int h) {
-  CoordInfo frame;
-  frame.SetCoordType(1);
-  frame.SetBounds(_FRECT(0, 0, w, h));
-  return frame.GetCoordInfo();
-}
+_COORDINFO PlaneFrame(int w, int h) { return WImagePlaneFrame(w, h); }
 
 uint32_t Stride(int w, int bits) { return uint32_t((int64_t(w) * bits + 31) / 32 * 4); }
 
