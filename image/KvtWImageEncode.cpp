@@ -1,7 +1,10 @@
 // Compressing one raw tile of a store being built, in the stored forms the
 // reader decodes: zlib, JPEG (upside down or upright), PNG (upright) and
 // CCITT Group 4.
+#include <libdeflate.h>
+
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "image/JpegCodec.h"
@@ -10,7 +13,6 @@
 #include "image/RasterDesc.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
-#include "util/HxCompress.h"
 #include "util/HxG4.h"
 #include "util/HxMemFile.h"
 
@@ -29,6 +31,16 @@ bool TakeBlock(void* block, int rc, std::vector<uint8_t>& out) {
   return ok;
 }
 
+struct CompressorFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// Deflate at zlib's default level, one compressor per thread.
+libdeflate_compressor* TileCompressor() {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
+  return compressor.get();
+}
+
 }  // namespace
 
 int KvtWImage::EncodeTile(const uint8_t* data, uint32_t size, std::vector<uint8_t>& out, int code, int levelCode) const {
@@ -44,11 +56,13 @@ int KvtWImage::EncodeTile(const uint8_t* data, uint32_t size, std::vector<uint8_
   switch (code) {
     case 0:
     case 9: {
-      out.resize(size_t(size) * 2 + 256);
-      int result = 0;
-      const uint64_t n = HxCompressToBuffer(data, size, out.data(), out.size(), nullptr, &result);
-      ok = result == 0 && n > 0;
-      if (ok) out.resize(static_cast<size_t>(n));
+      // A zlib stream, as any inflater reads it.
+      libdeflate_compressor* c = TileCompressor();
+      if (!c) return 0;
+      out.resize(libdeflate_zlib_compress_bound(c, size));
+      const size_t n = libdeflate_zlib_compress(c, data, size, out.data(), out.size());
+      ok = n > 0;
+      if (ok) out.resize(n);
       break;
     }
     case 1:
