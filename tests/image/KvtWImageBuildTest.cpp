@@ -276,6 +276,28 @@ TEST(WImageBuild, EmptyTilesInRawModeAndTheTileMask) {
   EXPECT_GT(s.GetTileEntry(2, 0, 0, offset), 0);
   EXPECT_EQ(s.GetPixel(650, 50), 3);
   EXPECT_EQ(s.GetPixel(550, 50), 255);
+  // Direct mode keeps level-0 tiles as written, background or not.
+  Temp d;
+  KvtWImage direct;
+  direct.SetDirectWrite(1);
+  ASSERT_EQ(direct.Create(d.path, PlaneFrame(700, 100), 700, 100, 8, 0, nullptr, 0, 0, nullptr, nullptr), 1);
+  const std::vector<uint8_t> blank(direct.RawTileBytes(0), 255);
+  ASSERT_EQ(direct.WriteTile(0, blank.data()), 1);
+  ASSERT_EQ(direct.FinishWrite(), 1);
+  EXPECT_GT(direct.GetTileEntry(0, 0, 0, offset), 0);
+  EXPECT_EQ(direct.GetTileEntry(1, 0, 0, offset), 0);
+}
+
+TEST(WImageBuild, CreateLowersTheLevelsAndStopsWhileFillingSlots) {
+  Temp t;
+  KvtWImage s;
+  ASSERT_EQ(s.Create(t.path, PlaneFrame(1000, 600), 1000, 600, 24, 0, nullptr, 0, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(s.GetBuildLevelCount(), 4);  // 64, 128, 256 and 512 fit in 1000; 1024 does not
+  s.Discard();
+  StopNow stop;
+  KvtWImage stopped;
+  EXPECT_EQ(stopped.Create(t.path, PlaneFrame(1000, 600), 1000, 600, 24, 0, nullptr, 0, 0, nullptr, &stop), 0);
+  EXPECT_FALSE(std::filesystem::exists(HxUtf8FromU16(t.path)));
 }
 
 TEST(WImageBuild, CompressionCodesRoundTrip) {
