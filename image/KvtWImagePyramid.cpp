@@ -214,7 +214,18 @@ int KvtWImage::PackLevel0(HxProgress* progress, uint64_t& cursor) {
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(n));
   std::vector<uint8_t> bytes, tile, packed;
   for (int i = 0; i < n; ++i) {
-    if (Stopped(progress, unsigned(i), mask, 0.3 * i / n)) return 0;
+    if (Stopped(progress, unsigned(i), mask, 0.3 * i / n)) {
+      // Tiles read ahead of the cursor may have lost their place: they go
+      // to the end, so a later finishing pass still finds every tile.
+      for (auto& [j, keep] : early) {
+        if (keep.empty()) continue;
+        const uint64_t at = m_pFile->SeekToEnd();
+        m_pFile->Write(keep.data(), static_cast<unsigned>(keep.size()));
+        table[size_t(j)] = _FILEPTR_S{static_cast<int32_t>(keep.size()), static_cast<int32_t>(raw), static_cast<int64_t>(at)};
+        m_Room[size_t(j)] = static_cast<uint32_t>(keep.size());
+      }
+      return 0;
+    }
     _FILEPTR_S& e = table[size_t(i)];
     if (e.length <= 0 || e.offset <= 0) {
       e = _FILEPTR_S{};
@@ -249,6 +260,7 @@ int KvtWImage::PackLevel0(HxProgress* progress, uint64_t& cursor) {
     m_pFile->Seek(static_cast<int64_t>(cursor), CFile::begin);
     m_pFile->Write(out, size);
     e = _FILEPTR_S{static_cast<int32_t>(size), static_cast<int32_t>(raw), static_cast<int64_t>(cursor)};
+    m_Room[size_t(i)] = size;
     cursor += size;
   }
   return 1;
@@ -308,6 +320,7 @@ int KvtWImage::PackDirectLevel0(HxProgress* progress, uint64_t& cursor) {
     e = moved[size_t(i)].length > 0 ? _FILEPTR_S{moved[size_t(i)].length, moved[size_t(i)].count,
                                                  moved[size_t(i)].offset + static_cast<int64_t>(kHeaderBytes)}
                                     : _FILEPTR_S{};
+    m_Room[size_t(i)] = static_cast<uint32_t>(std::max(e.length, 0));
   }
   cursor = kHeaderBytes + at;
   return 1;

@@ -63,6 +63,11 @@ struct StopNow : HxProgress {
   int SetValue(double) override { return 1; }
 };
 
+struct StopOnce : HxProgress {
+  int asked = 0;
+  int SetValue(double) override { return asked++ == 0; }
+};
+
 // Level pixels of an opened store, x and y from the level's top left, as BGR(A) bytes or an index.
 uint32_t LevelPixel(KvtWImage& store, int level, int x, int y) {
   int rect[4] = {0, 0, store.GetWidth() - 1, store.GetHeight() - 1};
@@ -410,4 +415,33 @@ TEST(WImageBuild, StopsAndRefusals) {
   narrow.Close();
   KvtWImage again;
   EXPECT_EQ(again.Open(n.path), 0);
+}
+
+TEST(WImageBuild, AStopWhilePackingLosesNoTile) {
+  // Tile 0 has no slot and is written at the end; packed first, it lands on
+  // tile 1's slot, which is read ahead. A stop right then keeps tile 1.
+  Temp t;
+  KvtWImage s;
+  const uint8_t mask[3] = {0, 1, 1};
+  ASSERT_EQ(s.Create(t.path, PlaneFrame(768, 256), 768, 256, 24, 0, nullptr, 0, 2, mask, nullptr), 1);
+  auto value = [](int x, int y, uint8_t* row) {
+    row[3 * x] = uint8_t(x), row[3 * x + 1] = uint8_t(y), row[3 * x + 2] = uint8_t(x / 256 * 50);
+  };
+  const Dib img = MakeDib(768, 256, 24, {}, value);
+  ASSERT_EQ(s.PutImage(img.header(), img.rows(), 0, 0, nullptr), 1);
+  std::vector<uint8_t> tile0(s.RawTileBytes(0));
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) value(x, y, tile0.data() + size_t(768) * y);
+  ASSERT_EQ(s.WriteTile(0, tile0.data()), 1);
+  StopOnce once;
+  EXPECT_EQ(s.BuildPyramid(&once), 0);
+  ASSERT_EQ(s.BuildPyramid(nullptr), 1);
+  ASSERT_EQ(s.FinishWrite(), 1);
+  for (int x : {5, 300, 700})
+    for (int y : {0, 100, 255}) {
+      std::vector<uint8_t> row(3 * 768);
+      value(x, y, row.data());
+      const uint8_t* p = row.data() + 3 * x;
+      EXPECT_EQ(s.GetPixel(x, y), p[0] << 16 | p[1] << 8 | p[2]) << x << "," << y;
+    }
 }
