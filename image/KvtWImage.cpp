@@ -264,10 +264,24 @@ int KvtWImage::DecodeTile(const uint8_t* bytes, uint32_t size, std::vector<uint8
     case 1:
     case 7:
     case 8: {
+      // A picture of another size than the tile is refused before the
+      // decoder sizes anything from it.
+      int pw = 0, ph = 0;
+      if (code == 8) {
+        PNGINFO info{};
+        if (GetPngInfoMemory(bytes, size, &info) != 0) return 0;
+        pw = info.width, ph = info.height;
+      } else {
+        JpegInfo info{};
+        if (GetJpegInfoFromMemory(bytes, size, &info) != 0) return 0;
+        pw = info.width, ph = info.height;
+      }
+      if (pw != m_nTileWidth || ph != m_nTileHeight) return 0;
       RASTERDESC desc{};
       uint32_t transparency = 0;
-      const int ok = code == 8 ? LoadPngFromMemory(bytes, size, &desc, &transparency, nullptr)
-                               : LoadJpegMemory(bytes, size, &desc);
+      // The codecs answer RASTER_OK (0) on success.
+      const bool ok = (code == 8 ? LoadPngFromMemory(bytes, size, &desc, &transparency, nullptr)
+                                 : LoadJpegMemory(bytes, size, &desc)) == RASTER_OK;
       int done = 0;
       if (ok && desc.lpHeader && desc.lpHeader->biWidth == m_nTileWidth &&
           std::abs(desc.lpHeader->biHeight) == m_nTileHeight && desc.lpHeader->biBitCount == bits &&

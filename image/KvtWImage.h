@@ -97,10 +97,9 @@ public:
   int GetCompression() const { return m_nCompress; }
   // The byte a tile nobody wrote is filled with.
   int GetFillIndex() const { return m_bBackground; }
-  void SetLevelCount(int levels) { m_nLevels = levels < 1 ? 1 : levels > 16 ? 16 : levels; }
-  // Tiles are appended as they come; the header and tile tables are written
-  // when the store is finished.
-  void SetDeferredWrite(int on) { m_bDeferred = on; }
+  // The levels BuildPyramid builds (0 to 15; Create lowers it by the width).
+  void SetLevelCount(int levels) { m_nBuildLevels = levels < 0 ? 0 : levels > 15 ? 15 : levels; }
+  int GetBuildLevelCount() const { return m_nBuildLevels; }
   int IsCmyk() const { return m_bCmyk; }
   int IsValid() const { return m_nWidth != 0 && m_nHeight != 0; }
   int IsOpen() const { return m_pFile && IsValid(); }
@@ -147,26 +146,52 @@ public:
   int GetPixelsPerWorldUnit(double& out, int alongX) const;
 
   // ---- writing a new store ---------------------------------------------------
-  // Starts a new store at path: 256 x 256 tiles, the tiles stored uncompressed
-  // (the compression code is recorded for later tools), every tile the fill
-  // byte until written. 1 when the file is open for writing.
+  // Starts a new store at path. flags bit 0 smooths the zoom-out levels of
+  // 1-bit and palette images, bit 1 turns transparent pasting off; the tile
+  // mask is null or one byte per level-0 tile, 0 giving the tile no slot. In
+  // raw mode every slot is written with background now and level 0 stays
+  // uncompressed until BuildPyramid; in direct mode (SetDirectWrite before
+  // Create) tiles are compressed and appended as they are written. A palette
+  // image gets white as its background entry (appended when missing and
+  // there is room). 1 when the file is open for writing.
   int Create(const std::u16string& path, const _COORDINFO& frame, int width, int height, int bits, int paletteCount,
-             const RGBQUAD* palette, int compression, int options, const void* extra, HxProgress* progress);
+             const RGBQUAD* palette, int compression, int flags, const uint8_t* tileMask, HxProgress* progress);
   void SetFillIndex(int value) { m_bBackground = static_cast<uint8_t>(value); }
+  void SetTileSize(int width, int height);
+  void SetDirectWrite(int on) { m_bDirect = on ? 1 : 0; }
+  int IsDirectWrite() const { return m_bDirect; }
+  void SetWhiteTolerance(int steps) { m_nWhiteTolerance = steps < 0 ? 0 : steps; }
+  void SetJpegQuality(int quality) { m_nJpegQuality = quality < 1 ? 1 : quality > 100 ? 100 : quality; }
+  // 1 for palette indices pasting leaves as holes.
+  int IsTransparentIndex(int index) const { return index >= 0 && index < 256 && m_bTransparent && m_Transparent[index]; }
   // Level-0 tile index (row-major from the top) from RawTileBytes(0) bytes,
-  // rows from the top; 1 when stored.
+  // rows from the top, compressed by the store's code (raw when that does not
+  // make it smaller); 1 when stored, 0 when it could not be.
   int WriteTile(int index, const uint8_t* data);
-  // The zoom-out levels of the store being written, each from the one below
-  // by 2 x 2 reduction: with smoothing, 1-bit images become 4-bit grey at
-  // levels 1 and 2 and 8-bit grey from 3, palette images RGB, others keep
-  // their depth (24 and 32 bits averaged, fewer the top left pixel). Tiles of
-  // nothing but the empty byte are left out. Called before FinishWrite; 1 done.
+  int WriteLevelTile(int index, int level, const uint8_t* data);
+  // A stored tile read and decoded past the cache; 1 when there was one.
+  int ReadLevelTile(int index, int level, std::vector<uint8_t>& buffer);
+  // Pastes a bitmap (its header, palette and bottom-up rows) into level 0
+  // with its lower left pixel at x and y counted from the image's bottom;
+  // the bit count must be the image's. 1 when done (also when stopped).
+  int PutImage(const BITMAPINFOHEADER* header, const uint8_t* rows, int x, int y, HxProgress* progress);
+  int PutPackedImage(const BITMAPINFOHEADER* packed, int x, int y, HxProgress* progress);
+  // 24-bit images: lone pure-white pixels of level 0, along rows and then
+  // columns, take the mean of their neighbours. 1 done, 0 otherwise.
+  int FillWhiteSpecks();
+  // Finishes the store: packs and compresses level 0, builds the further
+  // levels by 2 x 2 reduction (with smoothing, 1-bit images become 4-bit
+  // grey at levels 1 and 2 and 8-bit grey from 3, palette images RGB),
+  // leaves out tiles of nothing but the empty byte and writes the tables and
+  // the header. The file stays open. 1 done; 0 on a stop or a write failure.
+  int BuildPyramid(HxProgress* progress);
+  // The same with the level count asked for and the smoothing given.
   int BuildPyramid(int levels, int smooth, HxProgress* progress);
   // The levels a store of the width gets when `asked` for (1 to 16): the
   // level L for which 64 x 2^L exceeds the width ends the count.
   static int PyramidLevelCount(int width, int asked);
-  // Writes the tile tables and the header; afterwards the store reads as any
-  // opened one. 1 when done.
+  // Finishes a store not yet finished with level 0 alone, closes it and
+  // opens it again for reading. 1 when done.
   int FinishWrite();
   // Closes a store being written and removes its file.
   void Discard();
@@ -206,6 +231,30 @@ private:
   // *code gets the new level's code.
   int ReduceBlock(const uint8_t* block, int bits, int smooth, int level, uint8_t* out, int* code) const;
 
+  int CreateFile(const std::u16string& path, const uint8_t* tileMask, HxProgress* progress);
+  int WriteHeaderAt0(int levels);
+  int WriteTablesAndTitle();
+  // Stores bytes for a level-0 tile in place when they fit its room, else at the end.
+  void StoreLevel0(int index, const uint8_t* bytes, uint32_t size, uint32_t raw);
+  // 1 with the compressed bytes in out; 0 when the code cannot make them smaller.
+  int EncodeTile(const uint8_t* data, uint32_t size, std::vector<uint8_t>& out, int code, int levelCode) const;
+  int CodeForBits(int bits) const { return bits == 1 && m_nCompress1 != 0 ? m_nCompress1 : m_nCompress; }
+  // Source columns sx1..sx2 and rows sy1..sy2 (counted from the source's
+  // top) onto the tile from its pixel (tx, ty).
+  void PasteRect(const BITMAPINFOHEADER* header, const uint8_t* rows, uint8_t* tile, int sx1, int sy1, int sx2,
+                 int sy2, int tx, int ty, int lastLevelColumn) const;
+  int NearWhite(const uint8_t* bgr) const;
+  // A level-0 tile for rewriting: its stored pixels over background; 0 when
+  // the tile has no slot (raw mode).
+  int TakeTileForRewrite(int index, std::vector<uint8_t>& tile);
+  int PutTileBack(int index, const std::vector<uint8_t>& tile);
+  // Drops a rewritten level-0 tile from the caches (the lock held).
+  void ForgetLevel0Tile(int index);
+  int PackLevel0(HxProgress* progress, uint64_t& cursor);
+  int PackDirectLevel0(HxProgress* progress, uint64_t& cursor);
+  // The tiles of a level at columns c0..c1-1 and rows r0..r1-1 into one block.
+  void AssembleQuad(int level, int c0, int r0, int c1, int r1, uint8_t* block);
+
   std::unique_ptr<CFile> m_pFile;
   int m_nWidth = 0;
   int m_nHeight = 0;
@@ -234,7 +283,19 @@ private:
   std::mutex m_regionLock;
   int m_nPixelTile = -1;
   std::vector<uint8_t> m_PixelTile;
-  int m_bDeferred = 0;
   int m_bWriting = 0;
+  int m_bFinished = 0;
   std::u16string m_WritePath;
+  // Builder settings.
+  int m_nBuildLevels = 8;
+  int m_bSmooth = 1;
+  int m_bTransparent = 1;
+  uint8_t m_Transparent[256] = {};
+  int m_bDirect = 0;
+  int m_nWhiteTolerance = 0;
+  int m_nJpegQuality = 90;
+  // Bytes each level-0 tile may take at its offset before it moves to the end.
+  std::vector<uint32_t> m_Room;
+  // Title and tile-table entries of the header's block directory.
+  _FILEPTR_S m_Directory[2] = {};
 };

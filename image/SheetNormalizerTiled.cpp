@@ -96,6 +96,8 @@ KvtWImage* SheetNormalizer::WarpTiledImage(KvtWImage* source, int width, int hei
   const int W = static_cast<int>(std::min<int64_t>(fullW, INT32_MAX)), H = static_cast<int>(std::min<int64_t>(fullH, INT32_MAX));
   auto store = std::make_unique<KvtWImage>();
   const int bits = source->GetBitCount();
+  // Tiles are compressed as they are written; nothing is preallocated.
+  store->SetDirectWrite(1);
   if (!store->Create(path, m_Frame.GetCoordInfo(), W, H, bits, source->GetPaletteCount(), source->GetPalette(),
                      source->GetCompression(), 0, nullptr, progress)) {
     if (err) *err = kSheetErrNoMemory;
@@ -105,7 +107,6 @@ KvtWImage* SheetNormalizer::WarpTiledImage(KvtWImage* source, int width, int hei
   if (progress) progress->SetPos(0);
   store->SetFillIndex(source->GetFillIndex());
   store->SetLevelCount(std::clamp(source->GetLevelCount(), 0, 15));
-  store->SetDeferredWrite(1);
   m_pDstStore = store.get();
   // The new store's own tiles: a source of another tile size still fills
   // whole tiles of the store.

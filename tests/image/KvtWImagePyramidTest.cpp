@@ -13,6 +13,7 @@
 #include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
 #include "image/KvtWImage.h"
+#include "util/WImageTestStore.h"
 #include "util/HxFileTemp.h"
 #include "util/HxWideText.h"
 
@@ -22,12 +23,7 @@ using sheettest::LoadBmp;
 
 namespace {
 
-_COORDINFO PlaneFrame(int w, int h) {
-  CoordInfo frame;
-  frame.SetCoordType(1);
-  frame.SetBounds(_FRECT(0, 0, w, h));
-  return frame.GetCoordInfo();
-}
+_COORDINFO PlaneFrame(int w, int h) { return WImagePlaneFrame(w, h); }
 
 // A store of w x h at `bits` with value(x, y, pixel bytes) per level-0 pixel, its levels built.
 std::u16string BuildStore(int w, int h, int bits, int paletteCount, const RGBQUAD* palette, int smooth,

@@ -9,8 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "coord/CoordInfo.h"
 #include "image/KvtWImage.h"
 #include "util/HxFileTemp.h"
+
+// A plane frame of w x h units for a store of w x h pixels.
+inline _COORDINFO WImagePlaneFrame(int w, int h) {
+  CoordInfo frame;
+  frame.SetCoordType(1);
+  frame.SetBounds(_FRECT(0, 0, w, h));
+  return frame.GetCoordInfo();
+}
 
 inline std::u16string WriteGreyTestStore(const _COORDINFO& frame, int width, int height,
                                          const std::function<uint8_t(int, int)>& value) {
