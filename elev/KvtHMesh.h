@@ -256,6 +256,27 @@ public:
                 const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, int useTable,
                 HxProgress* progress);
 
+  // ---- viewsheds (HMeshViewshed.cpp) ------------------------------------------
+  // What an observer (x, y in map units, z the eye height in metres) sees,
+  // painted over the caller's whole 24-bit picture: the mesh resampled to
+  // Width x Height samples (a border sample without a value on each side)
+  // in colour relief, stepped by the interval when it is above 0; with a
+  // camera (its view kept, its light set from the colour map) and an
+  // interval below 1 hill-shaded from ShadowCutHeight up; ground hidden
+  // from the observer at half brightness; terrace edges with an interval.
+  // earthRadius: curvature of the sight lines (0 or less none); cells
+  // within nearRadius metres count as seen. 1, or 0 when the sight map was
+  // stopped or could not be built, the picture is not 24-bit or the mesh
+  // is smaller than 4 x 3 cells (nothing drawn then).
+  int DrawViewshed(BITMAPINFOHEADER* picture, H3DCamera* camera, const HColorMap& colours, double earthRadius,
+                   double nearRadius, const _FPOINT& observer, KvtHMeshMgr* project, int interval,
+                   HxProgress* progress);
+  // The cells with a height that the observer sees (flags bit 0: that are
+  // hidden) as set bits of the caller's 1-bit picture; bits are only set.
+  // 1, or 0 as above (meshes below 3 x 3 cells refused).
+  int DrawViewshedMask(BITMAPINFOHEADER* picture, double earthRadius, double nearRadius, const _FPOINT& observer,
+                       KvtHMeshMgr* project, int flags, HxProgress* progress);
+
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the
   // grid's heights; 1 when there is one.
