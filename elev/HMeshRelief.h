@@ -11,6 +11,7 @@
 #include "util/HxRecords.h"
 
 class H3DCamera;
+class HColorMap;
 class HxProgress;
 
 // Where a mesh placed by `box` (its extent as fractions of the view) shows
@@ -72,6 +73,24 @@ void HMeshPaintGradient(BITMAPINFOHEADER* dib, COLORREF top, COLORREF bottom, bo
 std::vector<uint16_t> HMeshShadeMap(const H3DCamera& camera, const double* h, const uint8_t* flags, int cols,
                                     int rows, double Xa, double Xb, double Ya, double Yb, int firstRowFrom,
                                     HxProgress* progress, int* counter, int total);
+// A new packed DIB (24 or 32 bits) of width x height whose pixel (j, i) is
+// the source's pixel (W x j / width, trunc(H / height x i)), memory rows;
+// null for another depth or a size below 1.
+BITMAPINFOHEADER* HMeshStretchDib(const BITMAPINFOHEADER* source, int width, int height);
+class KvtHMesh;
+// The slope in degrees of sample (c, r) of heights z (rows of W, row 0
+// south) from its 3 x 3 window: mode 1 mean differences over six, else
+// Sobel weights over eight; cellW the cell's width in metres, aspect its
+// width over its height.
+double HMeshCellSlope(const double* z, int W, int c, int r, int mode, double cellW, double aspect);
+// The extent's width and height in metres (degree grids through the plane
+// differences of a step of 0.001 degree at the centre).
+void HMeshMetricSize(const KvtHMesh& mesh, double* dx, double* dy);
+// KvtHMesh::RenderCells, painting only the cells of the listed rows and
+// columns (one byte each, null: all); the others stay 0.
+BITMAPINFOHEADER* HMeshRenderPickedCells(const KvtHMesh& mesh, const HColorMap& colours, unsigned flags,
+                                         HxProgress* progress, const std::vector<uint8_t>* rowsUsed,
+                                         const std::vector<uint8_t>* colsUsed);
 // Copies columns x rows pixels of the 32-bit source from (sourceX, sourceY)
 // to the 24-bit target at (x, y), rows counted from the top of each, only
 // the pixels whose fourth byte is 0; everything outside either bitmap is
@@ -92,7 +111,6 @@ inline const uint8_t* HMeshDibBits(const BITMAPINFOHEADER* dib) {
   return reinterpret_cast<const uint8_t*>(dib) + dib->biSize + dib->biClrUsed * 4;
 }
 
-class HColorMap;
 // The entry of a slope table for a slope in degrees: the first of the
 // colour map's entries whose height reaches it, counting only up to the
 // last entry of positive height (all of them when none is positive); the

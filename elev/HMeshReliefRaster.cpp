@@ -226,6 +226,25 @@ void BlitMasked32To24(BITMAPINFOHEADER* target, int x, int y, int columns, int r
   }
 }
 
+BITMAPINFOHEADER* HMeshStretchDib(const BITMAPINFOHEADER* source, int width, int height) {
+  if (!source || (source->biBitCount != 24 && source->biBitCount != 32)) return nullptr;
+  const int W = source->biWidth, H = std::abs(source->biHeight), bits = source->biBitCount, bytes = bits / 8;
+  BITMAPINFOHEADER* out = HMeshNewDib(width, height, bits, 0xFF);
+  if (!out || W <= 0 || H <= 0) return out;
+  const size_t from = HMeshDibStride(W, bits), to = HMeshDibStride(width, bits);
+  const uint8_t* src = HMeshDibBits(source);
+  uint8_t* dst = HMeshDibBits(out);
+  std::vector<size_t> columns(static_cast<size_t>(width));
+  for (int j = 0; j < width; ++j) columns[j] = static_cast<size_t>(static_cast<int64_t>(W) * j / width) * bytes;
+  for (int i = 0; i < height; ++i) {
+    const int row = std::min(static_cast<int>(static_cast<double>(H) / height * i), H - 1);
+    const uint8_t* s = src + from * row;
+    uint8_t* d = dst + to * i;
+    for (int j = 0; j < width; ++j, d += bytes) std::memcpy(d, s + columns[j], bytes);
+  }
+  return out;
+}
+
 BITMAPINFOHEADER* HMeshNewDib(int width, int height, int bits, uint8_t fill) {
   if (width <= 0 || height <= 0 || (bits != 24 && bits != 32)) return nullptr;
   const uint64_t size = static_cast<uint64_t>(HMeshDibStride(width, bits)) * static_cast<uint64_t>(height);

@@ -205,28 +205,35 @@ public:
   void RenderRows(int columns, int rows, const MeshNeighbours& neighbours, const _LRECT& cells, HMeshRenderBlock* out,
                   double west, double south, double east, double north);
 
-  // ---- view pictures (KvtHMeshRenderView.cpp) --------------------------------
-  // Flags of RenderView: 0x1 32 bits a pixel with an alpha byte (else 24);
-  // 0x2 alpha 0 where a cell is absent; 0x4 alpha 0 where it holds no data;
-  // 0x100 no snapping of the rectangle to the cell grid; 0x200 the rectangle
-  // cut to the extent.
-  // 0x8 the shade of a cell averages its usable quadrants (else the first);
-  // 0x10 no hill shading.
+  // ---- view pictures (KvtHMeshRenderView.cpp, HMeshReliefCells.cpp) ----------
+  // Flags of RenderCells: 0x1 32 bits a pixel with an alpha byte (else 24);
+  // 0x2 alpha 0 where a cell is absent or has no shade; 0x4 alpha 0 where it
+  // holds no data; 0x8 the shade of a cell averages its usable quadrants
+  // (else the first); 0x10 no hill shading; 0x20 valid cells white, and
+  // white for the sea and "none" colours; bits 12-13 the slope mode (1 mean
+  // differences, 2 and 3 Sobel), 0x4000 slope colours from the colour map's
+  // entries. RenderView also reads 0x100 no snapping of the rectangle to the
+  // cell grid, 0x200 the rectangle cut to the extent, 0x400 a margin of 10
+  // cells rendered and cropped away.
   enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewAverageShade = 0x8,
-                    kViewNoShade = 0x10, kViewNoSnap = 0x100, kViewClip = 0x200 };
+                    kViewNoShade = 0x10, kViewWhite = 0x20, kViewNoSnap = 0x100, kViewClip = 0x200,
+                    kViewMargin = 0x400, kViewSlopeMean = 0x1000, kViewSlopeSobel = 0x2000,
+                    kViewSlopeTable = 0x4000 };
   // The colour relief of the cells over the rectangle (snapped to the cell
   // grid and rewritten to the rectangle the picture covers), stretched to
-  // width x height pixels (0 or less: one pixel a cell). A new packed DIB
-  // released with free, or null when the rectangle misses the mesh.
+  // width x height pixels when both differ from the cell counts (0 or less:
+  // one pixel a cell). A new packed DIB released with free, or null when the
+  // rectangle misses the mesh.
   BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
                                 HxProgress* progress) const;
-  // The hill shade (0..255, 0xFFFF none) of the cols x rows cells from
-  // (c0, r0), each from the triangles of its quadrants inside the window;
-  // with the lists (one byte per row and column, null: all) only the cells
-  // of listed rows and columns.
-  std::vector<uint16_t> ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours, bool average,
-                                    const std::vector<uint8_t>* rowsUsed = nullptr,
-                                    const std::vector<uint8_t>* colsUsed = nullptr) const;
+  // The whole mesh at one pixel a cell (row r of the picture mesh row r); a
+  // new packed DIB released with free, or null.
+  BITMAPINFOHEADER* RenderCells(const HColorMap& colours, unsigned flags, HxProgress* progress) const;
+  // A new mesh of the cells under the rectangle (map units, whole cells from
+  // the extent's corner), cells outside this mesh absent, the table's
+  // records with them; null with flags bit 0 when no cell with a value was
+  // copied, or for a rectangle of no cell or too many.
+  KvtHMesh* ExtractRect(const _FRECT& rect, int flags) const;
 
   // ---- drawing into a project view (HMeshReliefDraw.cpp) ---------------------
   // The part of the mesh inside the view, placed by `box` (the extent as

@@ -13,10 +13,10 @@
 
 namespace {
 
-struct DibFreeing {
+struct RasterDibFree {
   void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
 };
-using Dib = std::unique_ptr<BITMAPINFOHEADER, DibFreeing>;
+using RasterDib = std::unique_ptr<BITMAPINFOHEADER, RasterDibFree>;
 
 // The pixel as a colour (red in the low byte) with the fourth byte on top.
 uint32_t Pixel(const BITMAPINFOHEADER* dib, int x, int memoryRow) {
@@ -28,7 +28,7 @@ uint32_t Pixel(const BITMAPINFOHEADER* dib, int x, int memoryRow) {
 }  // namespace
 
 TEST(HMeshReliefRaster, SpanFillsClipToTheBitmap) {
-  Dib dib(HMeshNewDib(10, 3, 32, 0));
+  RasterDib dib(HMeshNewDib(10, 3, 32, 0));
   const int stride = static_cast<int>(HMeshDibStride(10, 32));
   FillSpan32(HMeshDibBits(dib.get()), stride, 10, 3, -5, 3, 0, 0x11, 0x22, 0x33, 0x44);
   for (int x = 0; x < 10; ++x) EXPECT_EQ(Pixel(dib.get(), x, 0), x <= 3 ? 0x44332211u : 0u) << x;
@@ -38,7 +38,7 @@ TEST(HMeshReliefRaster, SpanFillsClipToTheBitmap) {
   for (int y = 1; y < 3; ++y)
     for (int x = 0; x < 10; ++x) EXPECT_EQ(Pixel(dib.get(), x, y), 0u) << "row = height, or a span off the side";
 
-  Dib rgb(HMeshNewDib(5, 2, 24, 0));
+  RasterDib rgb(HMeshNewDib(5, 2, 24, 0));
   FillSpan24(HMeshDibBits(rgb.get()), static_cast<int>(HMeshDibStride(5, 24)), 5, 2, 3, 99, 1, 0xAA, 0xBB, 0xCC);
   EXPECT_EQ(Pixel(rgb.get(), 2, 1), 0u);
   EXPECT_EQ(Pixel(rgb.get(), 3, 1), 0xCCBBAAu);
@@ -56,7 +56,7 @@ TEST(HMeshReliefRaster, SpanFillsClipToTheBitmap) {
 }
 
 TEST(HMeshReliefRaster, HorizontalAndVerticalSpans) {
-  Dib dib(HMeshNewDib(4, 4, 24, 0));
+  RasterDib dib(HMeshNewDib(4, 4, 24, 0));
   uint8_t* bits = HMeshDibBits(dib.get());
   const int stride = static_cast<int>(HMeshDibStride(4, 24));
   DrawVSpan(bits, stride, 4, 4, 2, -3, 1, 0x0000FF, 3);
@@ -79,7 +79,7 @@ struct EdgeCount {
 };
 EdgeCount Terrace(std::vector<double> heights, double angle, int interval = 1) {
   constexpr COLORREF kFirst = 0x0000FF, kSecond = 0x00FF00;
-  Dib dib(HMeshNewDib(20, 10, 32, 0));
+  RasterDib dib(HMeshNewDib(20, 10, 32, 0));
   std::vector<uint8_t> valid(heights.size(), 1);
   DrawTerraceEdges(interval, 4, 3, 20, 10, heights.data(), valid.data(), angle, kFirst, kSecond, dib.get(), 1, 1, 0,
                    0, _FRECT());
@@ -120,7 +120,7 @@ TEST(HMeshReliefRaster, TerraceEdgesFollowTheLightDirection) {
 TEST(HMeshReliefRaster, TerraceEdgesQuantiseNegativeIntervalsAndRefuseEmptyScales) {
   std::vector<double> h = {19.9, 20.0, 5, 7};
   std::vector<uint8_t> valid = {1, 1, 0, 1};
-  Dib dib(HMeshNewDib(4, 4, 24, 0));
+  RasterDib dib(HMeshNewDib(4, 4, 24, 0));
   DrawTerraceEdges(-10, 2, 2, 4, 4, h.data(), valid.data(), 200, 0xFF, 0xFF00, dib.get(), 0, 0, 0, 0,
                    _FRECT(0, 0, 2, 2));
   EXPECT_DOUBLE_EQ(h[0], 10);
@@ -130,7 +130,7 @@ TEST(HMeshReliefRaster, TerraceEdgesQuantiseNegativeIntervalsAndRefuseEmptyScale
   // nx = 2 with the fit flag, and an empty window without it: no scale, nothing drawn.
   std::vector<double> step = {0, 10, 0, 10};
   std::vector<uint8_t> all(4, 1);
-  Dib empty(HMeshNewDib(4, 4, 24, 0));
+  RasterDib empty(HMeshNewDib(4, 4, 24, 0));
   DrawTerraceEdges(1, 2, 2, 4, 4, step.data(), all.data(), 200, 0xFF, 0xFF00, empty.get(), 1, 1, 0, 0, _FRECT());
   DrawTerraceEdges(1, 2, 2, 4, 4, step.data(), all.data(), 200, 0xFF, 0xFF00, empty.get(), 0, 0, 0, 0,
                    _FRECT(1, 1, 1, 3));
@@ -139,7 +139,7 @@ TEST(HMeshReliefRaster, TerraceEdgesQuantiseNegativeIntervalsAndRefuseEmptyScale
 }
 
 TEST(HMeshReliefRaster, CropAroundTheCentre) {
-  Dib dib(HMeshNewDib(7, 5, 24, 0));
+  RasterDib dib(HMeshNewDib(7, 5, 24, 0));
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x)
       FillSpan24(HMeshDibBits(dib.get()), static_cast<int>(HMeshDibStride(7, 24)), 7, 5, x, x, y,
@@ -156,14 +156,14 @@ TEST(HMeshReliefRaster, CropAroundTheCentre) {
 }
 
 TEST(HMeshReliefRaster, GradientRoundedAndTruncated) {
-  Dib dib(HMeshNewDib(2, 3, 24, 0));
+  RasterDib dib(HMeshNewDib(2, 3, 24, 0));
   HMeshPaintGradient(dib.get(), 0x0000FF, 0x000000, true);
   EXPECT_EQ(Pixel(dib.get(), 1, 1) & 0xFF, 128u);
   EXPECT_EQ(Pixel(dib.get(), 0, 0), 0u);
   EXPECT_EQ(Pixel(dib.get(), 0, 2), 0xFFu);
   HMeshPaintGradient(dib.get(), 0x0000FF, 0x000000, false);
   EXPECT_EQ(Pixel(dib.get(), 1, 1) & 0xFF, 127u);
-  Dib one(HMeshNewDib(2, 1, 24, 0));
+  RasterDib one(HMeshNewDib(2, 1, 24, 0));
   HMeshPaintGradient(one.get(), 0x0000FF, 0x102030, true);
   EXPECT_EQ(Pixel(one.get(), 0, 0), 0x102030u) << "one row: the bottom colour";
 }

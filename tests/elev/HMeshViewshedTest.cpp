@@ -23,10 +23,10 @@
 
 namespace {
 
-struct DibFreeing {
+struct SightDibFree {
   void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
 };
-using Dib = std::unique_ptr<BITMAPINFOHEADER, DibFreeing>;
+using SightDib = std::unique_ptr<BITMAPINFOHEADER, SightDibFree>;
 
 constexpr int kW = 60, kH = 50;
 
@@ -55,19 +55,19 @@ std::unique_ptr<KvtHMesh> HillMesh(bool holes) {
 _FPOINT Observer(const KvtHMesh& mesh, double eye = 2) { return _FPOINT(85, 245, mesh.Cell(8, 24) + eye); }
 
 // A white-on-black 1-bit packed DIB (C heap), all bits clear.
-Dib MaskDib(int w, int h) {
+SightDib MaskDib(int w, int h) {
   const size_t stride = HMeshDibStride(w, 1), size = 40 + 8 + stride * h;
   auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, size));
   dib->biSize = 40, dib->biWidth = w, dib->biHeight = h, dib->biPlanes = 1, dib->biBitCount = 1;
   dib->biClrUsed = 2, dib->biSizeImage = static_cast<DWORD>(stride * h);
   reinterpret_cast<uint32_t*>(dib + 1)[1] = 0xFFFFFF;
-  return Dib(dib);
+  return SightDib(dib);
 }
 bool MaskBit(const BITMAPINFOHEADER* dib, int x, int y) {
   const uint8_t* bits = reinterpret_cast<const uint8_t*>(dib) + 48 + HMeshDibStride(dib->biWidth, 1) * y;
   return bits[x / 8] & (0x80 >> (x % 8));
 }
-COLORREF PixelAt(const BITMAPINFOHEADER* dib, int x, int y) {
+COLORREF SightPixel(const BITMAPINFOHEADER* dib, int x, int y) {
   const uint8_t* p = HMeshDibBits(dib) + HMeshDibStride(dib->biWidth, 24) * y + x * 3;
   return RGB(p[2], p[1], p[0]);
 }
@@ -102,7 +102,7 @@ TEST(HMeshViewshed, MaskAgreesWithGdalViewshed) {
           "", ok);
   ASSERT_TRUE(ok);
   // Two pixels a sample: pixel (2p - 1, 2l - 1) lies in the span of sample (l, p) only.
-  Dib mask = MaskDib(2 * (kW - 2), 2 * (kH - 2));
+  SightDib mask = MaskDib(2 * (kW - 2), 2 * (kH - 2));
   ASSERT_EQ(mesh->DrawViewshedMask(mask.get(), 0, 0, Observer(*mesh), nullptr, 0, nullptr), 1);
   std::vector<std::pair<int, int>> pixels;
   for (int l = 1; l <= kH - 2; ++l)
@@ -129,7 +129,7 @@ TEST(HMeshViewshed, MaskBitsAreTheHiddenPairsOfTheSightMap) {
   // Twice the samples in each direction: sample k spans pixels 2k - 2 .. 2k (rounded halves).
   const int PW = 2 * (kW - 2), PH = 2 * (kH - 2);
   for (int hiddenOnes = 0; hiddenOnes < 2; ++hiddenOnes) {
-    Dib mask = MaskDib(PW, PH);
+    SightDib mask = MaskDib(PW, PH);
     ASSERT_EQ(mesh->DrawViewshedMask(mask.get(), 0, 30, Observer(*mesh), nullptr, hiddenOnes, nullptr), 1);
     std::vector<uint8_t> want(static_cast<size_t>(PW) * PH, 0);
     for (int l = 0; l <= kH - 2; ++l)
@@ -160,7 +160,7 @@ TEST(HMeshViewshed, HiddenGroundAtHalfBrightness) {
   // From high above every cell is seen.
   for (H3DCamera* camera : {static_cast<H3DCamera*>(nullptr), new H3DCamera()}) {
     std::unique_ptr<H3DCamera> owned(camera);
-    Dib low(HMeshNewDib(PW, PH, 24, 0)), high(HMeshNewDib(PW, PH, 24, 0));
+    SightDib low(HMeshNewDib(PW, PH, 24, 0)), high(HMeshNewDib(PW, PH, 24, 0));
     ASSERT_EQ(mesh->DrawViewshed(low.get(), camera, *colours, 0, 0, Observer(*mesh), nullptr, 0, nullptr), 1);
     ASSERT_EQ(mesh->DrawViewshed(high.get(), camera, *colours, 0, 0, Observer(*mesh, 1e6), nullptr, 0, nullptr), 1);
     int halved = 0;
@@ -168,7 +168,7 @@ TEST(HMeshViewshed, HiddenGroundAtHalfBrightness) {
     for (int l = 1; l <= kH - 2; ++l)
       for (int p = 1; p <= kW - 2; ++p) {
         const int x = 2 * p - 1, y = 2 * l - 1;
-        const COLORREF a = PixelAt(low.get(), x, y), b = PixelAt(high.get(), x, y);
+        const COLORREF a = SightPixel(low.get(), x, y), b = SightPixel(high.get(), x, y);
         const COLORREF half = RGB((b & 0xFF) >> 1, ((b >> 8) & 0xFF) >> 1, ((b >> 16) & 0xFF) >> 1);
         if (HiddenPair(sight, l, p)) {
           EXPECT_EQ(a, half) << p << "," << l;
@@ -179,7 +179,7 @@ TEST(HMeshViewshed, HiddenGroundAtHalfBrightness) {
       }
     EXPECT_GT(halved, 100);
     // Without a camera the lake takes the "none" colour; shaded, the sea colour.
-    const COLORREF lake = PixelAt(high.get(), 2 * 50 - 1, 2 * 22 - 1);
+    const COLORREF lake = SightPixel(high.get(), 2 * 50 - 1, 2 * 22 - 1);
     EXPECT_EQ(lake, camera ? colours->ColorSea : colours->ColorNone);
     if (camera) HMeshExpectGolden(low.get(), "viewshed.bmp");
   }
@@ -190,14 +190,14 @@ TEST(HMeshViewshed, TerracesStepTheColoursAndDrawEdges) {
   auto mesh = HillMesh(false);
   auto colours = HillColours();
   H3DCamera camera;
-  Dib plain(HMeshNewDib(116, 96, 24, 0)), steps(HMeshNewDib(116, 96, 24, 0));
+  SightDib plain(HMeshNewDib(116, 96, 24, 0)), steps(HMeshNewDib(116, 96, 24, 0));
   const _FPOINT eye = Observer(*mesh, 1e6);
   ASSERT_EQ(mesh->DrawViewshed(plain.get(), nullptr, *colours, 0, 0, eye, nullptr, 0, nullptr), 1);
   ASSERT_EQ(mesh->DrawViewshed(steps.get(), &camera, *colours, 0, 0, eye, nullptr, 30, nullptr), 1);
   int light = 0, shadow = 0;
   for (int y = 0; y < 96; ++y)
     for (int x = 0; x < 116; ++x) {
-      const COLORREF c = PixelAt(steps.get(), x, y);
+      const COLORREF c = SightPixel(steps.get(), x, y);
       light += c == (colours->ColorLight & 0xFFFFFF), shadow += c == (colours->ColorShadow & 0xFFFFFF);
     }
   EXPECT_GT(light, 20);
@@ -205,15 +205,15 @@ TEST(HMeshViewshed, TerracesStepTheColoursAndDrawEdges) {
   // The plain hill's foot (below 30 m) shows the colour of its stepped height, 0.
   BYTE r, g, b;
   colours->GetColor(0.0, &r, &g, &b);
-  EXPECT_EQ(PixelAt(steps.get(), 5, 90), RGB(r, g, b)) << "an interval of 30 is not shaded";
+  EXPECT_EQ(SightPixel(steps.get(), 5, 90), RGB(r, g, b)) << "an interval of 30 is not shaded";
 }
 
 TEST(HMeshViewshed, SmallMeshesAndTheCurrentMesh) {
   HxConfSetTarget(u"@None");
   HColorMap colours;
   H3DCamera camera;
-  Dib picture(HMeshNewDib(8, 8, 24, 0x55));
-  Dib mask = MaskDib(8, 8);
+  SightDib picture(HMeshNewDib(8, 8, 24, 0x55));
+  SightDib mask = MaskDib(8, 8);
   const struct {
     int w, h, picture, mask;
   } sizes[] = {{3, 3, 0, 1}, {4, 2, 0, 0}, {4, 3, 1, 1}, {3, 2, 0, 0}, {2, 5, 0, 0}};
@@ -227,22 +227,22 @@ TEST(HMeshViewshed, SmallMeshesAndTheCurrentMesh) {
   }
   // Two meshes and no merged one: no current mesh, nothing drawn.
   auto a = MgrTestMesh(1, _FRECT(0, 0, 10, 10), 10, 10, 5), b = MgrTestMesh(1, _FRECT(10, 0, 20, 10), 10, 10, 5);
-  Dib untouched(HMeshNewDib(8, 8, 24, 0x55));
+  SightDib untouched(HMeshNewDib(8, 8, 24, 0x55));
   {
     MeshProjectOver two({a.get(), b.get()});
     EXPECT_EQ(two.project.DrawViewshed(untouched.get(), nullptr, 0, 0, _FPOINT(5, 5, 10), 0, nullptr), 0);
     EXPECT_EQ(two.project.DrawViewshedMask(mask.get(), 0, 0, _FPOINT(5, 5, 10), 0, nullptr), 0);
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(PixelAt(untouched.get(), 3, y), 0x555555u);
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(SightPixel(untouched.get(), 3, y), 0x555555u);
   }
   MeshProjectOver one({a.get()});
-  Dib drawn(HMeshNewDib(8, 8, 24, 0x55));
+  SightDib drawn(HMeshNewDib(8, 8, 24, 0x55));
   EXPECT_EQ(one.project.DrawViewshed(drawn.get(), nullptr, 0, 0, _FPOINT(5, 5, 10), 0, nullptr), 1);
   BYTE r, g, bl;
   one.project.GetColorMap(0)->GetColor(5.0, &r, &g, &bl);
-  const COLORREF c = PixelAt(drawn.get(), 4, 4);
+  const COLORREF c = SightPixel(drawn.get(), 4, 4);
   EXPECT_NE(c, 0x555555u);
   EXPECT_LE(c & 0xFF, r) << "the colour of 5 m, shaded";
-  Dib bits = MaskDib(8, 8);
+  SightDib bits = MaskDib(8, 8);
   EXPECT_EQ(one.project.DrawViewshedMask(bits.get(), 0, 0, _FPOINT(5, 5, 10), 0, nullptr), 1);
   EXPECT_TRUE(MaskBit(bits.get(), 4, 4)) << "a flat square is seen everywhere";
 }
