@@ -200,3 +200,60 @@ TEST(HMeshReliefCells, SobelSlopeEqualsGdaldemSlopeOnInteriorCells) {
     EXPECT_NEAR(ours, gdal[i], 2e-5 * std::max(1.0, ours)) << c << "," << northRow;
   }
 }
+
+namespace {
+
+// The colour of hue h (degrees), full saturation and value.
+COLORREF HueColour(double h) {
+  auto channel = [h](double n) {
+    const double k = std::fmod(n + h / 60, 6);
+    return static_cast<int>(std::lround(255 * (1 - std::max(0.0, std::min({k, 4 - k, 1.0})))));
+  };
+  return RGB(channel(5), channel(3), channel(1));
+}
+
+}  // namespace
+
+// The colour map's stops written as gdaldem's colour file: the same colours
+// at the stop heights; between them gdaldem blends red, green and blue while
+// the map turns the hue, so they differ by at most what separates the two
+// blends on that segment (blue to green through cyan, green to red through
+// yellow: up to 128 in the channel that the hue keeps full).
+TEST(HMeshReliefCells, StopColoursAgreeWithGdaldemColorRelief) {
+  ASSERT_TRUE(ToolAvailable("gdaldem")) << "gdal-bin is in scripts/install-deps.sh";
+  std::vector<std::vector<int32_t>> rows(1);
+  for (int v = 0; v <= 200; v += 10) rows[0].push_back(v);
+  auto mesh = HMeshFromNorthRows(rows);
+  HColorMap map;
+  const __HCOLORMAP stops[3] = {HColorMapEntry(RGB(0, 0, 255), 0), HColorMapEntry(RGB(0, 255, 0), 100),
+                                HColorMapEntry(RGB(255, 0, 0), 200)};
+  map.SetColorMap(stops, 3);
+  CellsDib dib(mesh->RenderCells(map, KvtHMesh::kViewNoShade, nullptr));
+  ASSERT_TRUE(dib);
+  HMeshScratch dir;
+  dir.Write("z.asc", HMeshAsciiGrid(rows, 1));
+  dir.Write("colours.txt", "0 0 0 255\n100 0 255 0\n200 255 0 0\n");
+  bool ok = false;
+  RunTool({"gdaldem", "color-relief", "-q", "-of", "PNM", dir.Path("z.asc").string(), dir.Path("colours.txt").string(),
+           dir.Path("c.ppm").string()},
+          "", ok);
+  ASSERT_TRUE(ok);
+  const std::string ppm = HMeshReadBytes(dir.Path("c.ppm"));
+  const std::string head = "P6\n21 1\n255\n";
+  ASSERT_EQ(ppm.substr(0, head.size()), head);
+  ASSERT_EQ(ppm.size(), head.size() + 21 * 3);
+  for (int i = 0; i <= 20; ++i) {
+    const auto* q = reinterpret_cast<const uint8_t*>(ppm.data() + head.size() + 3 * i);
+    const COLORREF ours = ColourAt(dib.get(), i, 0), gdal = RGB(q[0], q[1], q[2]);
+    // The hue from 240 (blue) through 180 to 120 (green), then through 60 to 0 (red).
+    EXPECT_LE(std::abs(int(ours & 0xFF) - int(HueColour(240 - 12.0 * i) & 0xFF)), 1) << i;
+    EXPECT_LE(std::abs(int((ours >> 8) & 0xFF) - int((HueColour(240 - 12.0 * i) >> 8) & 0xFF)), 1) << i;
+    EXPECT_LE(std::abs(int((ours >> 16) & 0xFF) - int((HueColour(240 - 12.0 * i) >> 16) & 0xFF)), 1) << i;
+    if (i % 10 == 0) {
+      EXPECT_EQ(ours, gdal) << "stop " << i * 10;
+      continue;
+    }
+    for (int sh = 0; sh < 24; sh += 8)
+      EXPECT_LE(std::abs(int((ours >> sh) & 0xFF) - int((gdal >> sh) & 0xFF)), 128) << i << " channel " << sh / 8;
+  }
+}
