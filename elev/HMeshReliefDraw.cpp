@@ -149,6 +149,11 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
       for (int y = y0; y < yEnd; ++y) FillSpan32(bits, stride, w, h, x0, xEnd - 1, y, red, green, blue, skip);
     }
   }
+  // Terrace edges (every |interval| metres), in the light turned by the view.
+  if (interval != 0)
+    DrawTerraceEdges(interval, cols, rows, w, h, heights, flags, colours.LightAzimuth + colours.ViewAzimuth - 180,
+                     colours.ColorLight, colours.ColorShadow, work.get(), denseX, denseY, c1, r1,
+                     _FRECT(cx1, cy1, cx2, cy2));
   // Working rows are bottom first; the copy counts rows from the top.
   BlitMasked32To24(dib, px1, DH - py1 - h, w, h, work.get(), 0, 0);
   return 1;

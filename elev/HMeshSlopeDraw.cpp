@@ -147,6 +147,9 @@ int KvtHMesh::DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* cam
       for (int y = y0; y <= y1; ++y) FillSpan32(bits, stride, tw, th, x0, x1, y, red, green, blue, skip);
     }
   }
+  if (interval != 0)
+    DrawTerraceEdges(interval, cols, rows, tw, th, zs.data(), flags, colours.LightAzimuth + colours.ViewAzimuth - 180,
+                     colours.ColorLight, colours.ColorShadow, work.get(), 1, 1, 0, 0, _FRECT());
   // From the working picture's pixel (1, 1) counted from the top.
   BlitMasked32To24(dib, px1, DH - py1 - h, w, h, work.get(), 1, 1);
   return 1;

@@ -246,7 +246,8 @@ public:
   // With a camera (its view kept, its light set from the colour map) and an
   // interval below 1, heights from ShadowCutHeight up are hill-shaded; a
   // sample without a shade of its own or its neighbours' takes the "none"
-  // colour. Terrace edges are not drawn yet.
+  // colour. With an interval terrace edges are drawn every |interval|
+  // metres, in the colour map's light and shadow colours.
   // 1 when it drew, 0 when nothing of the mesh is visible.
   int DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                  const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, const uint8_t* mask,
@@ -257,8 +258,8 @@ public:
   // its entries whose height reaches the slope; hill-shaded with a camera and
   // an interval below 1. Samples whose window is not all heights take the
   // sea or "none" colour by their class. The samples are the cells
-  // themselves (the neighbour meshes are not read). Terrace edges are not
-  // drawn yet.
+  // themselves (the neighbour meshes are not read). Terrace edges as in
+  // DrawRelief.
   int DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                 const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, int useTable,
                 HxProgress* progress);

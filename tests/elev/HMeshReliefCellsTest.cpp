@@ -18,6 +18,7 @@
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
 #include "elev/KvtHMesh.h"
+#include "elev/KvtHMeshMgr.h"
 #include "tests/coord/ToolRunner.h"
 #include "tests/elev/HMeshTestKit.h"
 #include "util/HxConf.h"
@@ -256,4 +257,35 @@ TEST(HMeshReliefCells, StopColoursAgreeWithGdaldemColorRelief) {
     for (int sh = 0; sh < 24; sh += 8)
       EXPECT_LE(std::abs(int((ours >> sh) & 0xFF) - int((gdal >> sh) & 0xFF)), 128) << i << " channel " << sh / 8;
   }
+}
+
+// A project view with an interval draws terrace edges in the colour map's
+// light and shadow colours, relief and slope alike; without one none.
+TEST(HMeshReliefCells, ProjectViewsDrawTerraceEdgesWithAnInterval) {
+  HxConfSetTarget(u"@None");
+  KvtHMeshMgr project;
+  auto mesh = Terrain(40);
+  mesh->SetKeiUtmZone(9, 0);
+  project.AppendMesh(mesh.release());
+  project.UpdateFrame();
+  HColorMap* map = project.GetColorMap(0);
+  map->ColorLight = RGB(1, 2, 3);
+  map->ColorShadow = RGB(4, 5, 6);
+  for (int mode : {0, 1})
+    for (int interval : {0, 1, -1}) {
+      CellsDib dib(HMeshNewDib(160, 160, 24, 0));
+      ASSERT_EQ(project.DrawView(dib.get(), nullptr, nullptr, nullptr, interval, mode, nullptr), 1);
+      int light = 0, shadow = 0;
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const COLORREF c = ColourAt(dib.get(), x, y);
+          light += c == RGB(1, 2, 3), shadow += c == RGB(4, 5, 6);
+        }
+      if (interval == 0) {
+        EXPECT_EQ(light + shadow, 0) << mode;
+      } else {
+        EXPECT_GT(light, 10) << mode << " " << interval;
+        EXPECT_GT(shadow, 10) << mode << " " << interval;
+      }
+    }
 }
