@@ -289,3 +289,25 @@ TEST(HMeshReliefCells, ProjectViewsDrawTerraceEdgesWithAnInterval) {
       }
     }
 }
+
+// A flat area: with 0x8 every cell shades alike (213 of 255 in the default
+// light); with the first usable quadrant the top row and the right column
+// use the quadrants facing up and shade apart, their shared corner not.
+TEST(HMeshReliefCells, FlatAreaShadesAlikeOnlyWithAveragedQuadrants) {
+  HxConfSetTarget(u"@None");
+  auto mesh = HMeshFromNorthRows(std::vector<std::vector<int32_t>>(4, std::vector<int32_t>(5, 7)));
+  HColorMap map;
+  BYTE r, g, b;
+  map.GetColor(7, &r, &g, &b);
+  CellsDib averaged(mesh->RenderCells(map, KvtHMesh::kViewAverageShade, nullptr));
+  CellsDib first(mesh->RenderCells(map, 0, nullptr));
+  ASSERT_TRUE(averaged);
+  ASSERT_TRUE(first);
+  const COLORREF inside = ColourAt(first.get(), 1, 1);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      EXPECT_EQ(ColourAt(averaged.get(), x, y), RGB(r * 213 / 255, g * 213 / 255, b * 213 / 255)) << x << "," << y;
+      const bool apart = (y == 3) != (x == 4);
+      EXPECT_EQ(ColourAt(first.get(), x, y) != inside, apart) << x << "," << y;
+    }
+}
