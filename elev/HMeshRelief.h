@@ -86,11 +86,11 @@ double HMeshCellSlope(const double* z, int W, int c, int r, int mode, double cel
 // The extent's width and height in metres (degree grids through the plane
 // differences of a step of 0.001 degree at the centre).
 void HMeshMetricSize(const KvtHMesh& mesh, double* dx, double* dy);
-// KvtHMesh::RenderCells, painting only the cells of the listed rows and
-// columns (one byte each, null: all); the others stay 0.
-BITMAPINFOHEADER* HMeshRenderPickedCells(const KvtHMesh& mesh, const HColorMap& colours, unsigned flags,
-                                         HxProgress* progress, const std::vector<uint8_t>* rowsUsed,
-                                         const std::vector<uint8_t>* colsUsed);
+// KvtHMesh::RenderCells stretched to width x height as HMeshStretchDib
+// would, each cell rendered once for the pixels that take it (the cells no
+// pixel takes are not rendered at all).
+BITMAPINFOHEADER* HMeshRenderStretched(const KvtHMesh& mesh, const HColorMap& colours, unsigned flags,
+                                       HxProgress* progress, int width, int height);
 // Copies columns x rows pixels of the 32-bit source from (sourceX, sourceY)
 // to the 24-bit target at (x, y), rows counted from the top of each, only
 // the pixels whose fourth byte is 0; everything outside either bitmap is

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -60,147 +61,193 @@ void HMeshMetricSize(const KvtHMesh& mesh, double* dx, double* dy) {
   *dx = de * *dx * 1000, *dy = dn * *dy * 1000;
 }
 
-BITMAPINFOHEADER* HMeshRenderPickedCells(const KvtHMesh& mesh, const HColorMap& colours, unsigned flags,
-                                         HxProgress* progress, const std::vector<uint8_t>* rowsUsed,
-                                         const std::vector<uint8_t>* colsUsed) {
-  if (!mesh.HasCells()) return nullptr;
-  const int W = mesh.GetWidth(), H = mesh.GetHeight();
-  const bool alpha = flags & KvtHMesh::kViewAlpha, average = flags & KvtHMesh::kViewAverageShade;
-  const bool unshaded = flags & KvtHMesh::kViewNoShade, white = flags & KvtHMesh::kViewWhite;
-  const int slopeMode = static_cast<int>((flags >> 12) & 3);
-  const bool table = slopeMode != 0 && (flags & KvtHMesh::kViewSlopeTable);
-  auto used = [&](int c, int r) {
-    return (!rowsUsed || (*rowsUsed)[static_cast<size_t>(r)]) && (!colsUsed || (*colsUsed)[static_cast<size_t>(c)]);
-  };
+namespace {
 
-  H3DCamera camera;
-  camera.SetView(0, colours.ViewElevation * kCellsDegree, colours.ViewAzimuth * kCellsDegree, _FPOINT(0, 0, 0), 0.1,
-                 0.1, colours.HeightFactor, 1.0);
-  camera.SetLighting(-colours.LightElevation * kCellsDegree, std::numbers::pi + colours.LightAzimuth * kCellsDegree,
-                     colours.ShadowLevel, colours.ScatterLevel, 1.0, 0);
-
-  const size_t n = static_cast<size_t>(W) * H;
-  std::vector<double> z(n);
-  std::vector<uint8_t> cls(n);
-  for (size_t k = 0; k < n; ++k) cls[k] = CellClass(mesh.GetData()[k], mesh.GetHeightFactor(), &z[k]);
-  auto at = [W](int c, int r) { return static_cast<size_t>(r) * W + c; };
-
-  // Cell corners in the map's units, or metres on degree grids.
-  _FRECT e = mesh.Extent();
-  if (mesh.GetCoordType() == 2) {
-    const double my = (e.y1 + e.y2) / 2, mx = (e.x1 + e.x2) / 2, ellipsoid = mesh.GetDatum() ? 1 : 3;
-    const double dx = GeodesicDistance(my, e.x1, my, e.x2, static_cast<int>(ellipsoid));
-    const double dy = GeodesicDistance(e.y1, mx, e.y2, mx, static_cast<int>(ellipsoid));
-    e = _FRECT(0, 0, dx, dy);
-  }
-  std::vector<double> xs(static_cast<size_t>(W)), ys(static_cast<size_t>(H));
-  for (int c = 0; c < W; ++c) xs[c] = e.x1 + static_cast<double>(c) / W * (e.x2 - e.x1);
-  for (int r = 0; r < H; ++r) ys[r] = e.y1 + static_cast<double>(r) / H * (e.y2 - e.y1);
-
-  std::vector<uint16_t> shade(n, kCellsNoShade);
-  static constexpr int kQuadrants[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-  for (int r = 0; r < H; ++r) {
-    if (StopAt(progress, r, H)) break;
-    for (int c = 0; c < W; ++c) {
-      const size_t k = at(c, r);
-      if (cls[k] != 1 || !used(c, r)) continue;
-      if (W == 1 || H == 1) {
-        shade[k] = 255;
-        continue;
-      }
-      _FPOINT sum(0, 0, 0);
-      int count = 0;
-      for (const auto& q : kQuadrants) {
-        const int cx = c + q[0], ry = r + q[1];
-        if (cx < 0 || cx >= W || ry < 0 || ry >= H || cls[at(cx, r)] != 1 || cls[at(c, ry)] != 1) continue;
-        if (unshaded) {
-          // Only whether the cell has a shade matters.
-          shade[k] = 255;
-          break;
-        }
-        _FPOINT nrm;
-        camera.Normal3(xs[c], ys[r], z[k], xs[c], ys[ry], z[at(c, ry)], xs[cx], ys[r], z[at(cx, r)], &nrm);
-        if (!average) {
-          shade[k] = static_cast<uint16_t>(camera.Shade(nrm) & 0xFF);
-          break;
-        }
-        const double sign = nrm.z <= 0 ? 1 : -1;
-        sum = _FPOINT(sum.x + sign * nrm.x, sum.y + sign * nrm.y, sum.z + sign * nrm.z);
-        ++count;
-      }
-      if (count > 0) shade[k] = static_cast<uint16_t>(camera.Shade(_FPOINT(sum.x / count, sum.y / count, sum.z / count)));
+// The shade and colour of single cells, classes and heights read from the
+// mesh as they are needed (the same values a classified copy would hold).
+class CellPainter {
+public:
+  CellPainter(const KvtHMesh& mesh, const HColorMap& colours, unsigned flags)
+      : m_colours(colours), m_cells(mesh.GetData()), m_factor(mesh.GetHeightFactor()),
+        W(mesh.GetWidth()), H(mesh.GetHeight()) {
+    m_alpha = flags & KvtHMesh::kViewAlpha, m_average = flags & KvtHMesh::kViewAverageShade;
+    m_unshaded = flags & KvtHMesh::kViewNoShade, m_white = flags & KvtHMesh::kViewWhite;
+    m_clearNone = flags & KvtHMesh::kViewClearNone, m_clearSea = flags & KvtHMesh::kViewClearSea;
+    m_slopeMode = static_cast<int>((flags >> 12) & 3);
+    m_table = m_slopeMode != 0 && (flags & KvtHMesh::kViewSlopeTable);
+    m_camera.SetView(0, colours.ViewElevation * kCellsDegree, colours.ViewAzimuth * kCellsDegree, _FPOINT(0, 0, 0),
+                     0.1, 0.1, colours.HeightFactor, 1.0);
+    m_camera.SetLighting(-colours.LightElevation * kCellsDegree,
+                         std::numbers::pi + colours.LightAzimuth * kCellsDegree, colours.ShadowLevel,
+                         colours.ScatterLevel, 1.0, 0);
+    // Cell corners in the map's units, or metres on degree grids.
+    _FRECT e = mesh.Extent();
+    if (mesh.GetCoordType() == 2) {
+      const double my = (e.y1 + e.y2) / 2, mx = (e.x1 + e.x2) / 2;
+      const int ellipsoid = mesh.GetDatum() ? 1 : 3;
+      e = _FRECT(0, 0, GeodesicDistance(my, e.x1, my, e.x2, ellipsoid), GeodesicDistance(e.y1, mx, e.y2, mx, ellipsoid));
     }
+    m_xs.resize(static_cast<size_t>(W)), m_ys.resize(static_cast<size_t>(H));
+    for (int c = 0; c < W; ++c) m_xs[c] = e.x1 + static_cast<double>(c) / W * (e.x2 - e.x1);
+    for (int r = 0; r < H; ++r) m_ys[r] = e.y1 + static_cast<double>(r) / H * (e.y2 - e.y1);
+    if (m_slopeMode) {
+      double dx, dy;
+      HMeshMetricSize(mesh, &dx, &dy);
+      m_cellW = dx / W;
+      m_aspect = m_cellW / (dy / H);
+    }
+    m_sea = m_white ? 0xFFFFFFu : colours.ColorSea, m_none = m_white ? 0xFFFFFFu : colours.ColorNone;
+  }
+  int Bytes() const { return m_alpha ? 4 : 3; }
+  uint8_t Class(int c, int r, double* height) const {
+    return CellClass(m_cells[static_cast<size_t>(r) * W + c], m_factor, height);
+  }
+  // The shade of a valid cell from its quadrants; kCellsNoShade without a usable one.
+  uint16_t Shade(int c, int r) const {
+    if (W == 1 || H == 1) return 255;
+    double z;
+    Class(c, r, &z);
+    static constexpr int kQuadrants[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    _FPOINT sum(0, 0, 0);
+    int count = 0;
+    for (const auto& q : kQuadrants) {
+      const int cx = c + q[0], ry = r + q[1];
+      if (cx < 0 || cx >= W || ry < 0 || ry >= H) continue;
+      double zx, zy;
+      if (Class(cx, r, &zx) != 1 || Class(c, ry, &zy) != 1) continue;
+      // Only whether the cell has a shade matters.
+      if (m_unshaded) return 255;
+      _FPOINT n;
+      m_camera.Normal3(m_xs[c], m_ys[r], z, m_xs[c], m_ys[ry], zy, m_xs[cx], m_ys[r], zx, &n);
+      if (!m_average) return static_cast<uint16_t>(m_camera.Shade(n) & 0xFF);
+      const double sign = n.z <= 0 ? 1 : -1;
+      sum = _FPOINT(sum.x + sign * n.x, sum.y + sign * n.y, sum.z + sign * n.z);
+      ++count;
+    }
+    if (count == 0) return kCellsNoShade;
+    return static_cast<uint16_t>(m_camera.Shade(_FPOINT(sum.x / count, sum.y / count, sum.z / count)));
+  }
+  // The pixel of cell (c, r) with the given shade (kCellsNoShade: none).
+  void Paint(int c, int r, uint16_t shade, uint8_t* out) const {
+    double z;
+    const uint8_t cls = Class(c, r, &z);
+    COLORREF colour = 0;
+    uint8_t a = 255;
+    bool shaded = false;
+    if (shade == kCellsNoShade && cls == 2) {
+      colour = m_sea;
+      if (m_clearSea || Transparent(m_sea)) a = 0;
+    } else if (shade == kCellsNoShade) {
+      colour = m_none;
+      if (m_clearNone) a = 0;
+    } else if (m_slopeMode) {
+      // The 3 x 3 window, rows from the south.
+      double window[9];
+      bool eligible = r >= 1 && r <= H - 2 && c >= 1 && c <= W - 2;
+      for (int dr = -1; eligible && dr <= 1; ++dr)
+        for (int dc = -1; eligible && dc <= 1; ++dc) eligible = Class(c + dc, r + dr, &window[(dr + 1) * 3 + dc + 1]) == 1;
+      if (!eligible) {
+        colour = m_none;
+        if (m_clearNone || Transparent(m_none)) a = 0;
+      } else {
+        const double slope = HMeshCellSlope(window, 3, 1, 1, m_slopeMode, m_cellW, m_aspect);
+        const int entry = m_table ? HMeshSlopeEntry(m_colours, slope) : -1;
+        if (entry >= 0) {
+          colour = m_colours.GetEntry(entry)->Color;
+        } else {
+          BYTE red, green, blue;
+          m_colours.GetColor(slope, &red, &green, &blue);
+          colour = RGB(red, green, blue);
+          shaded = !m_unshaded;
+        }
+      }
+    } else {
+      BYTE red = 255, green = 255, blue = 255;
+      if (!m_white) m_colours.GetColor(z, &red, &green, &blue);
+      colour = RGB(red, green, blue);
+      shaded = !m_unshaded;
+    }
+    unsigned red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    if (shaded) red = red * shade / 255, green = green * shade / 255, blue = blue * shade / 255;
+    out[0] = static_cast<uint8_t>(blue), out[1] = static_cast<uint8_t>(green), out[2] = static_cast<uint8_t>(red);
+    if (m_alpha) out[3] = a;
   }
 
-  // Slope preparation: the cell in metres, the table's entry count.
-  double cellW = 1, aspect = 1;
-  if (slopeMode) {
-    double dx, dy;
-    HMeshMetricSize(mesh, &dx, &dy);
-    cellW = dx / W;
-    aspect = cellW / (dy / H);
-  }
+private:
+  const HColorMap& m_colours;
+  const int32_t* m_cells;
+  double m_factor;
+  const int W, H;
+  bool m_alpha, m_average, m_unshaded, m_white, m_clearNone, m_clearSea, m_table;
+  int m_slopeMode;
+  H3DCamera m_camera;
+  std::vector<double> m_xs, m_ys;
+  double m_cellW = 1, m_aspect = 1;
+  COLORREF m_sea, m_none;
+};
 
-  const int bits = alpha ? 32 : 24;
-  BITMAPINFOHEADER* dib = HMeshNewDib(W, H, bits, 0);
+}  // namespace
+
+BITMAPINFOHEADER* HMeshRenderStretched(const KvtHMesh& mesh, const HColorMap& colours, unsigned flags,
+                                       HxProgress* progress, int width, int height) {
+  if (!mesh.HasCells() || width <= 0 || height <= 0) return nullptr;
+  const CellPainter painter(mesh, colours, flags);
+  const int W = mesh.GetWidth(), H = mesh.GetHeight(), bytes = painter.Bytes();
+  // Pre-set as the stretch's picture is.
+  BITMAPINFOHEADER* dib = HMeshNewDib(width, height, 8 * bytes, 0xFF);
   if (!dib) return nullptr;
   uint8_t* pixels = HMeshDibBits(dib);
-  const size_t stride = HMeshDibStride(W, bits), bytes = bits / 8;
-  const COLORREF sea = white ? 0xFFFFFFu : colours.ColorSea, none = white ? 0xFFFFFFu : colours.ColorNone;
-  for (int r = 0; r < H; ++r) {
-    if (StopAt(progress, r, H)) break;
-    uint8_t* out = pixels + stride * r;
-    for (int c = 0; c < W; ++c, out += bytes) {
-      if (!used(c, r)) continue;
-      const size_t k = at(c, r);
-      COLORREF colour = 0;
-      uint8_t a = 255;
-      bool shaded = false;
-      if (shade[k] == kCellsNoShade && cls[k] == 2) {
-        colour = sea;
-        if ((flags & KvtHMesh::kViewClearSea) || Transparent(sea)) a = 0;
-      } else if (shade[k] == kCellsNoShade) {
-        colour = none;
-        if (flags & KvtHMesh::kViewClearNone) a = 0;
-      } else if (slopeMode) {
-        bool eligible = r >= 1 && r <= H - 2 && c >= 1 && c <= W - 2;
-        for (int dr = -1; eligible && dr <= 1; ++dr)
-          for (int dc = -1; eligible && dc <= 1; ++dc) eligible = cls[at(c + dc, r + dr)] == 1;
-        if (!eligible) {
-          colour = none;
-          if ((flags & KvtHMesh::kViewClearNone) || Transparent(none)) a = 0;
-        } else {
-          const double slope = HMeshCellSlope(z.data(), W, c, r, slopeMode, cellW, aspect);
-          const int entry = table ? HMeshSlopeEntry(colours, slope) : -1;
-          if (entry >= 0) {
-            colour = colours.GetEntry(entry)->Color;
-          } else {
-            BYTE red, green, blue;
-            colours.GetColor(slope, &red, &green, &blue);
-            colour = RGB(red, green, blue);
-            shaded = !unshaded;
-          }
-        }
-      } else {
-        BYTE red = 255, green = 255, blue = 255;
-        if (!white) colours.GetColor(z[k], &red, &green, &blue);
-        colour = RGB(red, green, blue);
-        shaded = !unshaded;
+  const size_t stride = HMeshDibStride(width, 8 * bytes);
+  // The cell of each picture column and row, as HMeshStretchDib picks them.
+  std::vector<int> columns(static_cast<size_t>(width));
+  for (int j = 0; j < width; ++j) columns[j] = static_cast<int>(static_cast<int64_t>(W) * j / width);
+  int lastRow = -1;
+  for (int i = 0; i < height; ++i) {
+    const int r = std::min(static_cast<int>(static_cast<double>(H) / height * i), H - 1);
+    uint8_t* out = pixels + stride * i;
+    if (r == lastRow) {
+      std::memcpy(out, out - stride, stride);
+      continue;
+    }
+    if (r != lastRow && StopAt(progress, r, H)) break;
+    lastRow = r;
+    int lastColumn = -1;
+    for (int j = 0; j < width; ++j, out += bytes) {
+      const int c = columns[j];
+      if (c == lastColumn) {
+        std::memcpy(out, out - bytes, static_cast<size_t>(bytes));
+        continue;
       }
-      unsigned red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
-      if (shaded) {
-        const unsigned s = shade[k];
-        red = red * s / 255, green = green * s / 255, blue = blue * s / 255;
-      }
-      out[0] = static_cast<uint8_t>(blue), out[1] = static_cast<uint8_t>(green), out[2] = static_cast<uint8_t>(red);
-      if (alpha) out[3] = a;
+      lastColumn = c;
+      double z;
+      painter.Paint(c, r, painter.Class(c, r, &z) == 1 ? painter.Shade(c, r) : kCellsNoShade, out);
     }
   }
   return dib;
 }
 
 BITMAPINFOHEADER* KvtHMesh::RenderCells(const HColorMap& colours, unsigned flags, HxProgress* progress) const {
-  return HMeshRenderPickedCells(*this, colours, flags, progress, nullptr, nullptr);
+  if (!HasCells()) return nullptr;
+  const CellPainter painter(*this, colours, flags);
+  const int W = m_nWidth, H = m_nHeight, bytes = painter.Bytes();
+  std::vector<uint16_t> shade(static_cast<size_t>(W) * H, kCellsNoShade);
+  for (int r = 0; r < H; ++r) {
+    if (StopAt(progress, r, H)) break;
+    for (int c = 0; c < W; ++c) {
+      double z;
+      if (painter.Class(c, r, &z) == 1) shade[static_cast<size_t>(r) * W + c] = painter.Shade(c, r);
+    }
+  }
+  BITMAPINFOHEADER* dib = HMeshNewDib(W, H, 8 * bytes, 0);
+  if (!dib) return nullptr;
+  uint8_t* pixels = HMeshDibBits(dib);
+  const size_t stride = HMeshDibStride(W, 8 * bytes);
+  for (int r = 0; r < H; ++r) {
+    if (StopAt(progress, r, H)) break;
+    uint8_t* out = pixels + stride * r;
+    for (int c = 0; c < W; ++c, out += bytes) painter.Paint(c, r, shade[static_cast<size_t>(r) * W + c], out);
+  }
+  return dib;
 }
 
 KvtHMesh* KvtHMesh::ExtractRect(const _FRECT& rect, int flags) const {

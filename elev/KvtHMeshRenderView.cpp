@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
@@ -73,19 +72,10 @@ BITMAPINFOHEADER* KvtHMesh::RenderView(_FRECT* rect, int width, int height, cons
   const bool stretch = targetW > 0 && targetH > 0 && targetW != W && targetH != H;
   if (stretch && (targetW > kReliefMaxSide || targetH > kReliefMaxSide)) return nullptr;
   const unsigned cellFlags = flags & ~0xF00u;
-  std::unique_ptr<BITMAPINFOHEADER, ReliefDibFree> dib;
-  if (!stretch) {
-    dib.reset(drawn.RenderCells(colours, cellFlags, progress));
-    return dib.release();
-  }
-  // The stretch reads one cell of each of its columns and rows: only those are rendered.
-  std::vector<uint8_t> rowsUsed(static_cast<size_t>(H), 0), colsUsed(static_cast<size_t>(W), 0);
-  for (int j = 0; j < targetW; ++j) colsUsed[static_cast<size_t>(static_cast<int64_t>(W) * j / targetW)] = 1;
-  for (int i = 0; i < targetH; ++i)
-    rowsUsed[static_cast<size_t>(std::min(static_cast<int>(static_cast<double>(H) / targetH * i), H - 1))] = 1;
-  dib.reset(HMeshRenderPickedCells(drawn, colours, cellFlags, progress, &rowsUsed, &colsUsed));
-  if (!dib) return nullptr;
-  std::unique_ptr<BITMAPINFOHEADER, ReliefDibFree> big(HMeshStretchDib(dib.get(), targetW, targetH));
+  if (!stretch) return drawn.RenderCells(colours, cellFlags, progress);
+  // Each cell the stretch takes is rendered once, straight into the stretched picture.
+  std::unique_ptr<BITMAPINFOHEADER, ReliefDibFree> big(
+      HMeshRenderStretched(drawn, colours, cellFlags, progress, targetW, targetH));
   if (!big) return nullptr;
   // Margin mode: back to the asked size around the centre.
   if (width > 0 && height > 0 && width < big->biWidth) CropDibCentre(big.get(), width, height);

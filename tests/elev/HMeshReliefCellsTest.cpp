@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -309,5 +310,34 @@ TEST(HMeshReliefCells, FlatAreaShadesAlikeOnlyWithAveragedQuadrants) {
       EXPECT_EQ(ColourAt(averaged.get(), x, y), RGB(r * 213 / 255, g * 213 / 255, b * 213 / 255)) << x << "," << y;
       const bool apart = (y == 3) != (x == 4);
       EXPECT_EQ(ColourAt(first.get(), x, y) != inside, apart) << x << "," << y;
+    }
+}
+
+// The view's stretched render paints each picked cell straight into the
+// stretched picture: byte for byte the render at one pixel a cell stretched.
+TEST(HMeshReliefCells, StretchedRenderEqualsTheStretchOfTheCells) {
+  HxConfSetTarget(u"@None");
+  auto mesh = Terrain(23);
+  mesh->GetData()[5 * 23 + 7] = kHMeshAbsent;
+  mesh->GetData()[9 * 23 + 3] = kHMeshNoData;
+  mesh->GetData()[9 * 23 + 4] = kHMeshNoData;
+  HColorMap map;
+  const unsigned flagSets[] = {0,
+                               KvtHMesh::kViewAverageShade,
+                               KvtHMesh::kViewAlpha | KvtHMesh::kViewClearNone | KvtHMesh::kViewClearSea,
+                               KvtHMesh::kViewSlopeSobel | KvtHMesh::kViewAverageShade,
+                               KvtHMesh::kViewNoShade | KvtHMesh::kViewWhite};
+  const int sizes[][2] = {{7, 5}, {55, 33}, {23, 40}};
+  for (unsigned flags : flagSets)
+    for (const auto& size : sizes) {
+      CellsDib cells(mesh->RenderCells(map, flags, nullptr));
+      CellsDib want(HMeshStretchDib(cells.get(), size[0], size[1]));
+      CellsDib got(HMeshRenderStretched(*mesh, map, flags, nullptr, size[0], size[1]));
+      ASSERT_TRUE(want);
+      ASSERT_TRUE(got);
+      ASSERT_EQ(got->biBitCount, want->biBitCount);
+      const size_t bytes = HMeshDibStride(size[0], want->biBitCount) * size[1];
+      EXPECT_EQ(std::memcmp(HMeshDibBits(got.get()), HMeshDibBits(want.get()), bytes), 0)
+          << flags << ": " << size[0] << " x " << size[1];
     }
 }
