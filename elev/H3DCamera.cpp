@@ -72,50 +72,27 @@ void H3DCamera::Project(const _FPOINT& p, _FPOINT* out) const {
   *out = r;
 }
 
-int H3DCamera::Shade(const _FPOINT& n) const {
-  const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-  double l = 0;
-  if (len > 0 && (DiffuseWeight != 0 || SpecularWeight != 0)) {
-    const double* L = LightVector;
-    const double raw = L[0] * n.x + L[1] * n.y + L[2] * n.z;
-    const double g = std::clamp(raw, 0.0, 1.0);
-    double h = 0;
-    if (raw > 0) {
-      const double r[3] = {2 * g * n.x - L[0], 2 * g * n.y - L[1], 2 * g * n.z - L[2]};
-      h = std::clamp(ViewVector[0] * r[0] + ViewVector[1] * r[1] + ViewVector[2] * r[2], 0.0, 1.0);
-    }
-    l = std::clamp(g * DiffuseWeight + h * SpecularWeight, 0.0, 1.0);
-  }
-  return HxRound(255 * (1 - (1 - Ambient) * (1 - l)));
-}
-
 int H3DCamera::Normal(const _FPOINT* P, int count, _FPOINT* out) const {
-  const double s = HeightScale * NormalScale;
-  double x = 0, y = 0, z = 0, sign = 1;
   if (count <= 3) {
-    const double ux = P[1].x - P[0].x, uy = P[1].y - P[0].y, uz = P[1].z - P[0].z;
-    const double vx = P[2].x - P[1].x, vy = P[2].y - P[1].y, vz = P[2].z - P[1].z;
-    x = (uy * vz - uz * vy) * s, y = (uz * vx - ux * vz) * s, z = ux * vy - uy * vx;
-  } else {
-    for (int i = 0; i < count; ++i) {
-      const _FPOINT& p0 = P[i];
-      const _FPOINT& p1 = P[(i + 1) % count];
-      const _FPOINT& p2 = P[(i + 2) % count];
-      const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-      const double bx = p2.x - p1.x, by = p2.y - p1.y, bz = p2.z - p1.z;
-      x += ay * bz - az * by, y += az * bx - ax * bz, z += ax * by - ay * bx;
-    }
-    x *= s, y *= s, sign = -1;
+    TriangleNormal(P[1].x - P[0].x, P[1].y - P[0].y, P[1].z - P[0].z, P[2].x - P[1].x, P[2].y - P[1].y,
+                   P[2].z - P[1].z, out);
+    return 1;
   }
+  // A closed polygon: the sum of the corners' cross products, turned.
+  const double s = HeightScale * NormalScale;
+  double x = 0, y = 0, z = 0;
+  for (int i = 0; i < count; ++i) {
+    const _FPOINT& p0 = P[i];
+    const _FPOINT& p1 = P[(i + 1) % count];
+    const _FPOINT& p2 = P[(i + 2) % count];
+    const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+    const double bx = p2.x - p1.x, by = p2.y - p1.y, bz = p2.z - p1.z;
+    x += ay * bz - az * by, y += az * bx - ax * bz, z += ax * by - ay * bx;
+  }
+  x *= s, y *= s;
   const double len = std::sqrt(x * x + y * y + z * z);
-  *out = len > 0 ? _FPOINT(sign * x / len, sign * y / len, sign * z / len) : _FPOINT(0, 0, 0);
+  *out = len > 0 ? _FPOINT(-1 * x / len, -1 * y / len, -1 * z / len) : _FPOINT(0, 0, 0);
   return 1;
-}
-
-int H3DCamera::Normal3(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2,
-                       double z2, _FPOINT* out) const {
-  const _FPOINT p[3] = {_FPOINT(x0, y0, z0), _FPOINT(x1, y1, z1), _FPOINT(x2, y2, z2)};
-  return Normal(p, 3, out);
 }
 
 void H3DCamera::GetViewExtent(_FRECT* r) const {

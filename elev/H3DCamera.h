@@ -5,6 +5,9 @@
 // brightness 0..255. One camera belongs to one rendering call.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "util/HxRecords.h"
 
 class H3DCamera {
@@ -28,13 +31,40 @@ public:
   // Brightness of a unit normal: the ambient share plus the diffuse and
   // specular light (no specular light on a surface facing away from the
   // light); a zero normal or zero light weights give the ambient share alone.
-  int Shade(const _FPOINT& normal) const;
+  // (Inline: the renderers call it once or more a cell.)
+  int Shade(const _FPOINT& normal) const {
+    const _FPOINT& n = normal;
+    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    double l = 0;
+    if (len > 0 && (DiffuseWeight != 0 || SpecularWeight != 0)) {
+      const double* L = LightVector;
+      const double raw = L[0] * n.x + L[1] * n.y + L[2] * n.z;
+      const double g = std::clamp(raw, 0.0, 1.0);
+      double h = 0;
+      if (raw > 0) {
+        const double r[3] = {2 * g * n.x - L[0], 2 * g * n.y - L[1], 2 * g * n.z - L[2]};
+        h = std::clamp(ViewVector[0] * r[0] + ViewVector[1] * r[1] + ViewVector[2] * r[2], 0.0, 1.0);
+      }
+      l = std::clamp(g * DiffuseWeight + h * SpecularWeight, 0.0, 1.0);
+    }
+    return HxRound(255 * (1 - (1 - Ambient) * (1 - l)));
+  }
   // The unit normal of a triangle (count <= 3) or of a closed polygon; x and
   // y take HeightScale x NormalScale in both, so a surface turned about the
   // vertical shades the same. A degenerate figure gives (0, 0, 0).
   int Normal(const _FPOINT* points, int count, _FPOINT* out) const;
   int Normal3(double x0, double y0, double z0, double x1, double y1, double z1, double x2, double y2, double z2,
-              _FPOINT* out) const;
+              _FPOINT* out) const {
+    TriangleNormal(x1 - x0, y1 - y0, z1 - z0, x2 - x1, y2 - y1, z2 - z1, out);
+    return 1;
+  }
+  // The unit normal of a triangle from its edges u = P1 - P0 and v = P2 - P1.
+  void TriangleNormal(double ux, double uy, double uz, double vx, double vy, double vz, _FPOINT* out) const {
+    const double s = HeightScale * NormalScale;
+    const double x = (uy * vz - uz * vy) * s, y = (uz * vx - ux * vz) * s, z = ux * vy - uy * vx;
+    const double len = std::sqrt(x * x + y * y + z * z);
+    *out = len > 0 ? _FPOINT(x / len, y / len, z / len) : _FPOINT(0, 0, 0);
+  }
   void GetViewExtent(_FRECT* r) const;
 
   double Matrix[4][4] = {};

@@ -42,38 +42,6 @@ bool MaskedOut(const uint8_t* mask, int cols, int rows, int i, int j) {
 constexpr uint16_t kNoShade = 0xFFFF;
 constexpr double kDegree = std::numbers::pi / 180;
 
-// The shade of every sample whose triangle to the north and north-east is
-// valid (x, y in the project's metric frame), gaps at the borders filled
-// from the rows and columns the renderer names.
-std::vector<uint16_t> ShadeMap(const H3DCamera& camera, const double* h, const uint8_t* flags, int cols, int rows,
-                               double Xa, double Xb, double Ya, double Yb, HxProgress* progress, int* counter,
-                               int total) {
-  std::vector<uint16_t> shade(static_cast<size_t>(cols) * rows, kNoShade);
-  std::vector<double> x(static_cast<size_t>(cols) + 1), y(static_cast<size_t>(rows) + 1);
-  for (int j = 0; j <= cols; ++j) x[j] = static_cast<double>(j) / cols * (Xb - Xa) + Xa;
-  for (int i = 0; i <= rows; ++i) y[i] = static_cast<double>(i) / rows * (Yb - Ya) + Ya;
-  auto at = [cols](int i, int j) { return static_cast<size_t>(i) * cols + j; };
-  for (int i = 0; i <= rows - 2; ++i) {
-    if (progress) progress->Step(++*counter, total);
-    for (int j = 0; j <= cols - 2; ++j) {
-      if (flags[at(i, j)] != kHMeshFlagHeight || flags[at(i + 1, j)] != kHMeshFlagHeight ||
-          flags[at(i + 1, j + 1)] != kHMeshFlagHeight)
-        continue;
-      _FPOINT n;
-      camera.Normal3(x[j], y[i], h[at(i, j)], x[j], y[i + 1], h[at(i + 1, j)], x[j + 1], y[i + 1],
-                     h[at(i + 1, j + 1)], &n);
-      shade[at(i, j)] = static_cast<uint16_t>(camera.Shade(n));
-    }
-  }
-  auto fill = [&](int i, int j, int fi, int fj) {
-    if (fi < 0 || fj < 0 || fi >= rows || fj >= cols) return;
-    if (shade[at(i, j)] == kNoShade) shade[at(i, j)] = shade[at(fi, fj)];
-  };
-  for (int j = 0; j <= cols - 2; ++j) fill(0, j, 2, j), fill(rows - 2, j, rows - 3, j);
-  for (int i = 0; i <= rows - 2; ++i) fill(i, 0, i, 2), fill(i, cols - 2, i, cols - 4);
-  return shade;
-}
-
 // The shade of sample (i, j), else of the first neighbour that has one; kNoShade for none.
 uint16_t ShadeAt(const std::vector<uint16_t>& shade, int cols, int rows, int i, int j) {
   static constexpr int kOrder[9][2] = {{0, 0}, {0, -1}, {0, 1}, {-1, 0}, {-1, -1}, {-1, 1}, {1, 0}, {1, -1}, {1, 1}};
@@ -138,7 +106,7 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
     if (project) project->RectToLocal(m_Extent, &L);
     const double Xa = (1 - mx1) * L.x1 + mx1 * L.x2, Xb = (1 - mx2) * L.x1 + mx2 * L.x2;
     const double Ya = (1 - my1) * L.y1 + my1 * L.y2, Yb = (1 - my2) * L.y1 + my2 * L.y2;
-    shade = ShadeMap(*camera, heights, flags, cols, rows, Xa, Xb, Ya, Yb, progress, &counter, total);
+    shade = HMeshShadeMap(*camera, heights, flags, cols, rows, Xa, Xb, Ya, Yb, 2, progress, &counter, total);
   }
   const bool shading = !shade.empty() && interval < 1;
 
@@ -181,6 +149,11 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
       for (int y = y0; y < yEnd; ++y) FillSpan32(bits, stride, w, h, x0, xEnd - 1, y, red, green, blue, skip);
     }
   }
+  // Terrace edges (every |interval| metres), in the light turned by the view.
+  if (interval != 0)
+    DrawTerraceEdges(interval, cols, rows, w, h, heights, flags, colours.LightAzimuth + colours.ViewAzimuth - 180,
+                     colours.ColorLight, colours.ColorShadow, work.get(), denseX, denseY, c1, r1,
+                     _FRECT(cx1, cy1, cx2, cy2));
   // Working rows are bottom first; the copy counts rows from the top.
   BlitMasked32To24(dib, px1, DH - py1 - h, w, h, work.get(), 0, 0);
   return 1;

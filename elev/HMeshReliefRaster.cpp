@@ -2,8 +2,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "elev/HMeshRelief.h"
+
+#include "elev/H3DCamera.h"
+#include "elev/KvtHMeshRender.h"
+#include "util/HxProgress.h"
 
 void FillSpan32(uint8_t* bits, int stride, int width, int height, int x1, int x2, int row, uint8_t red, uint8_t green,
                 uint8_t blue, uint8_t fourth) {
@@ -12,6 +17,190 @@ void FillSpan32(uint8_t* bits, int stride, int width, int height, int x1, int x2
   if (x2 >= width) x2 = width - 1;
   uint8_t* p = bits + static_cast<size_t>(stride) * row + static_cast<size_t>(x1) * 4;
   for (int x = x1; x <= x2; ++x, p += 4) p[0] = blue, p[1] = green, p[2] = red, p[3] = fourth;
+}
+
+namespace {
+
+// The part x1..x2 of a span that lies on a bitmap of that width and height;
+// false when nothing does.
+bool ClipSpan(int width, int height, int row, int* x1, int* x2) {
+  if (row < 0 || row >= height || *x2 < 0 || *x1 >= width) return false;
+  if (*x1 < 0) *x1 = 0;
+  if (*x2 >= width) *x2 = width - 1;
+  return *x1 <= *x2;
+}
+
+}  // namespace
+
+void FillSpan24(uint8_t* bits, int stride, int width, int height, int x1, int x2, int row, uint8_t red, uint8_t green,
+                uint8_t blue) {
+  if (!bits || !ClipSpan(width, height, row, &x1, &x2)) return;
+  uint8_t* p = bits + static_cast<size_t>(stride) * row + static_cast<size_t>(x1) * 3;
+  for (int x = x1; x <= x2; ++x, p += 3) p[0] = blue, p[1] = green, p[2] = red;
+}
+
+void FillSpan1(uint8_t* bits, int stride, int width, int height, int x1, int x2, int row) {
+  if (!bits || !ClipSpan(width, height, row, &x1, &x2)) return;
+  uint8_t* p = bits + static_cast<size_t>(stride) * row;
+  for (int x = x1; x <= x2; ++x) p[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+}
+
+void DrawHSpan(uint8_t* bits, int stride, int width, int height, int x1, int x2, int row, COLORREF colour,
+               int bytes) {
+  if (!bits || bytes < 3 || !ClipSpan(width, height, row, &x1, &x2)) return;
+  uint8_t* p = bits + static_cast<size_t>(stride) * row + static_cast<size_t>(x1) * bytes;
+  for (int x = x1; x <= x2; ++x, p += bytes)
+    p[0] = (colour >> 16) & 0xFF, p[1] = (colour >> 8) & 0xFF, p[2] = colour & 0xFF;
+}
+
+void DrawVSpan(uint8_t* bits, int stride, int width, int height, int x, int y1, int y2, COLORREF colour, int bytes) {
+  if (!bits || bytes < 3 || x < 0 || x >= width || y2 < 0 || y1 >= height) return;
+  y1 = std::max(y1, 0), y2 = std::min(y2, height - 1);
+  for (int y = y1; y <= y2; ++y) {
+    uint8_t* p = bits + static_cast<size_t>(stride) * y + static_cast<size_t>(x) * bytes;
+    p[0] = (colour >> 16) & 0xFF, p[1] = (colour >> 8) & 0xFF, p[2] = colour & 0xFF;
+  }
+}
+
+void DrawTerraceEdges(int interval, int nx, int ny, int pictureWidth, int pictureHeight, double* heights,
+                      const uint8_t* valid, double angle, COLORREF first, COLORREF second, BITMAPINFOHEADER* target,
+                      int fitX, int fitY, int originX, int originY, const _FRECT& window) {
+  if (interval == 0 || !heights || !valid || !target || nx < 2 || ny < 2) return;
+  if (target->biBitCount != 24 && target->biBitCount != 32) return;
+  const size_t n = static_cast<size_t>(nx) * ny;
+  if (interval < 0) {
+    const double step = -static_cast<double>(interval);
+    for (size_t k = 0; k < n; ++k)
+      if (valid[k] == 1) heights[k] = std::floor(heights[k] / step) * step;
+  }
+  // Scales first: a grid or a window that leaves none draws nothing.
+  const int W = target->biWidth, H = std::abs(target->biHeight);
+  double fx, ox, fy, oy;
+  if (fitX) {
+    if (nx <= 2) return;
+    fx = static_cast<double>(W) / (nx - 2), ox = 0;
+  } else {
+    if (!(window.x2 - window.x1 != 0)) return;
+    fx = W / (window.x2 - window.x1), ox = window.x1 - originX;
+  }
+  if (fitY) {
+    if (ny <= 2) return;
+    fy = static_cast<double>(H) / (ny - 2), oy = 0;
+  } else {
+    if (!(window.y2 - window.y1 != 0)) return;
+    fy = H / (window.y2 - window.y1), oy = window.y1 - originY;
+  }
+  double a = std::fmod(angle, 360.0);
+  if (a < 0) a += 360;
+  auto near = [a](double to) { return std::fabs(a - to) < 5; };
+  const int sx = near(0) || near(180) ? 0 : a > 180 ? 1 : -1;
+  const int sy = near(90) || near(270) ? 0 : a < 90 || a > 270 ? 1 : -1;
+
+  std::vector<uint8_t> edges(n, 0);
+  auto at = [nx](int i, int j) { return static_cast<size_t>(j) * nx + i; };
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      if (valid[at(i, j)] != 1 || valid[at(i + 1, j)] != 1 || valid[at(i, j + 1)] != 1 ||
+          valid[at(i + 1, j + 1)] != 1)
+        continue;
+      const int v = static_cast<int>(heights[at(i, j)]);
+      uint8_t& e = edges[at(i, j)];
+      if (sx != 0) {
+        const int d = sx * (static_cast<int>(heights[at(i + 1, j)]) - v);
+        if (d < 0) e |= 4;
+        else if (d > 0) e |= 8;
+      }
+      if (sy != 0) {
+        const int d = sy * (static_cast<int>(heights[at(i, j + 1)]) - v);
+        if (d < 0) e |= 1;
+        else if (d > 0) e |= 2;
+      }
+    }
+
+  const int bytes = target->biBitCount / 8;
+  const int stride = static_cast<int>(HMeshDibStride(W, target->biBitCount));
+  uint8_t* bits = HMeshDibBits(target);
+  for (int j = 0; j + 1 < ny; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      const uint8_t e = edges[at(i, j)];
+      if (!e) continue;
+      const int x0 = static_cast<int>((i - 1 - ox) * fx);
+      const int x1 = std::min(i == nx - 2 ? pictureWidth : static_cast<int>((i - ox) * fx), pictureWidth);
+      const int y0 = static_cast<int>((j - 1 - oy) * fy);
+      const int y1 = std::min(j == ny - 2 ? pictureHeight : static_cast<int>((j - oy) * fy), pictureHeight);
+      if (e & 1) DrawHSpan(bits, stride, W, H, x0, x1 - 1, y1, first, bytes);
+      else if (e & 2) DrawHSpan(bits, stride, W, H, x0, x1 - 1, y1, second, bytes);
+      if (e & 4) DrawVSpan(bits, stride, W, H, x1 - 1, y0, y1 - 1, first, bytes);
+      else if (e & 8) DrawVSpan(bits, stride, W, H, x1 - 1, y0, y1 - 1, second, bytes);
+    }
+}
+
+int CropDibCentre(BITMAPINFOHEADER* dib, int width, int height) {
+  if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) || dib->biClrUsed != 0 || dib->biBitCount < 8) return 0;
+  const int W = dib->biWidth, H = std::abs(dib->biHeight), b = dib->biBitCount;
+  if (width <= 0 || height <= 0 || width > W || height > H) return 0;
+  const size_t oldStride = HMeshDibStride(W, b), newStride = HMeshDibStride(width, b);
+  uint8_t* bits = HMeshDibBits(dib);
+  const size_t column = static_cast<size_t>((W - width) / 2) * (b / 8);
+  const int firstRow = (H - height) / 2;
+  const size_t used = static_cast<size_t>(width) * (b / 8);
+  for (int i = 0; i < height; ++i) {
+    uint8_t* to = bits + newStride * i;
+    std::memmove(to, bits + oldStride * (firstRow + i) + column, used);
+    if (newStride > used) std::memset(to + used, 0, newStride - used);
+  }
+  dib->biWidth = width;
+  dib->biHeight = dib->biHeight < 0 ? -height : height;
+  dib->biSizeImage = static_cast<DWORD>(newStride * height);
+  return 1;
+}
+
+void HMeshPaintGradient(BITMAPINFOHEADER* dib, COLORREF top, COLORREF bottom, bool rounded) {
+  if (!dib || dib->biBitCount != 24) return;
+  const int DW = dib->biWidth, DH = std::abs(dib->biHeight);
+  const uint32_t stride = HMeshDibStride(DW, 24);
+  uint8_t* bits = HMeshDibBits(dib);
+  for (int row = 0; row < DH; ++row) {
+    const double t = DH > 1 ? static_cast<double>(row) / (DH - 1) : 0.0;
+    uint8_t c[3];
+    for (int k = 0; k < 3; ++k) {
+      const int tc = (top >> (8 * k)) & 0xFF, bc = (bottom >> (8 * k)) & 0xFF;
+      if (!rounded) c[k] = static_cast<uint8_t>(std::trunc(t * tc + (1 - t) * bc));
+      else c[k] = static_cast<uint8_t>(tc == bc ? tc : static_cast<int>(std::trunc(t * tc + (1 - t) * bc + 0.5)));
+    }
+    uint8_t* p = bits + static_cast<size_t>(stride) * row;
+    for (int x = 0; x < DW; ++x, p += 3) p[0] = c[2], p[1] = c[1], p[2] = c[0];
+  }
+}
+
+std::vector<uint16_t> HMeshShadeMap(const H3DCamera& camera, const double* h, const uint8_t* flags, int cols,
+                                    int rows, double Xa, double Xb, double Ya, double Yb, int firstRowFrom,
+                                    HxProgress* progress, int* counter, int total) {
+  constexpr uint16_t kNoShade = 0xFFFF;
+  std::vector<uint16_t> shade(static_cast<size_t>(cols) * rows, kNoShade);
+  std::vector<double> x(static_cast<size_t>(cols) + 1), y(static_cast<size_t>(rows) + 1);
+  for (int j = 0; j <= cols; ++j) x[j] = static_cast<double>(j) / cols * (Xb - Xa) + Xa;
+  for (int i = 0; i <= rows; ++i) y[i] = static_cast<double>(i) / rows * (Yb - Ya) + Ya;
+  auto at = [cols](int i, int j) { return static_cast<size_t>(i) * cols + j; };
+  for (int i = 0; i <= rows - 2; ++i) {
+    if (progress) progress->Step(++*counter, total);
+    for (int j = 0; j <= cols - 2; ++j) {
+      if (flags[at(i, j)] != kHMeshFlagHeight || flags[at(i + 1, j)] != kHMeshFlagHeight ||
+          flags[at(i + 1, j + 1)] != kHMeshFlagHeight)
+        continue;
+      _FPOINT n;
+      camera.Normal3(x[j], y[i], h[at(i, j)], x[j], y[i + 1], h[at(i + 1, j)], x[j + 1], y[i + 1],
+                     h[at(i + 1, j + 1)], &n);
+      shade[at(i, j)] = static_cast<uint16_t>(camera.Shade(n));
+    }
+  }
+  auto fill = [&](int i, int j, int fi, int fj) {
+    if (fi < 0 || fj < 0 || fi >= rows || fj >= cols) return;
+    if (shade[at(i, j)] == kNoShade) shade[at(i, j)] = shade[at(fi, fj)];
+  };
+  for (int j = 0; j <= cols - 2; ++j) fill(0, j, firstRowFrom, j), fill(rows - 2, j, rows - 3, j);
+  for (int i = 0; i <= rows - 2; ++i) fill(i, 0, i, 2), fill(i, cols - 2, i, cols - 4);
+  return shade;
 }
 
 void BlitMasked32To24(BITMAPINFOHEADER* target, int x, int y, int columns, int rows, const BITMAPINFOHEADER* source,
@@ -35,6 +224,25 @@ void BlitMasked32To24(BITMAPINFOHEADER* target, int x, int y, int columns, int r
       std::memcpy(trow + static_cast<size_t>(x + m) * 3, s, 3);
     }
   }
+}
+
+BITMAPINFOHEADER* HMeshStretchDib(const BITMAPINFOHEADER* source, int width, int height) {
+  if (!source || (source->biBitCount != 24 && source->biBitCount != 32)) return nullptr;
+  const int W = source->biWidth, H = std::abs(source->biHeight), bits = source->biBitCount, bytes = bits / 8;
+  BITMAPINFOHEADER* out = HMeshNewDib(width, height, bits, 0xFF);
+  if (!out || W <= 0 || H <= 0) return out;
+  const size_t from = HMeshDibStride(W, bits), to = HMeshDibStride(width, bits);
+  const uint8_t* src = HMeshDibBits(source);
+  uint8_t* dst = HMeshDibBits(out);
+  std::vector<size_t> columns(static_cast<size_t>(width));
+  for (int j = 0; j < width; ++j) columns[j] = static_cast<size_t>(static_cast<int64_t>(W) * j / width) * bytes;
+  for (int i = 0; i < height; ++i) {
+    const int row = std::min(static_cast<int>(static_cast<double>(H) / height * i), H - 1);
+    const uint8_t* s = src + from * row;
+    uint8_t* d = dst + to * i;
+    for (int j = 0; j < width; ++j, d += bytes) std::memcpy(d, s + columns[j], bytes);
+  }
+  return out;
 }
 
 BITMAPINFOHEADER* HMeshNewDib(int width, int height, int bits, uint8_t fill) {

@@ -9,7 +9,6 @@
 #include <numbers>
 #include <vector>
 
-#include "coord/TmParams.h"
 #include "elev/H3DCamera.h"
 #include "elev/HColorMap.h"
 #include "elev/HMeshRelief.h"
@@ -78,14 +77,8 @@ int KvtHMesh::DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* cam
   auto at = [cols](int i, int j) { return static_cast<size_t>(i) * cols + j; };
 
   // Cell size in metres and the aspect of a cell.
-  double dx = m_Extent.x2 - m_Extent.x1, dy = m_Extent.y2 - m_Extent.y1;
-  if (m_nCoordType == 2) {
-    const _FPOINT centre((m_Extent.x1 + m_Extent.x2) / 2, (m_Extent.y1 + m_Extent.y2) / 2);
-    TmParams tm;
-    double de = 0, dn = 0;
-    UtmDeltaAt(tm, centre.x, centre.y, 0.001, &de, &dn, &centre);
-    dx = de * dx * 1000, dy = dn * dy * 1000;
-  }
+  double dx, dy;
+  HMeshMetricSize(*this, &dx, &dy);
   const double cellW = dx / W, cellH = dy / H;
   if (!(cellW > 0) || !(cellH > 0)) return 0;
   const double aspect = cellW / cellH;
@@ -133,11 +126,7 @@ int KvtHMesh::DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* cam
         for (int c = j; valid && c <= j + 2; ++c) valid = flags[at(r, c)] == kHMeshFlagHeight;
       uint8_t red, green, blue, skip = 0;
       if (valid) {
-        double gx = 0, gy = 0;
-        for (int r = i; r <= i + 2; ++r) gx += z[at(r, j)] - z[at(r, j + 2)];
-        for (int c = j; c <= j + 2; ++c) gy += z[at(i, c)] - z[at(i + 2, c)];
-        const double slope =
-            std::atan(std::sqrt(gx * gx + (gy * aspect) * (gy * aspect)) / 6 / cellW) * 180 / std::numbers::pi;
+        const double slope = HMeshCellSlope(z, cols, j + 1, i + 1, 1, cellW, aspect);
         const int entry = useTable ? HMeshSlopeEntry(colours, slope) : -1;
         if (entry >= 0) {
           const COLORREF c = colours.GetEntry(entry)->Color;
@@ -158,6 +147,9 @@ int KvtHMesh::DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* cam
       for (int y = y0; y <= y1; ++y) FillSpan32(bits, stride, tw, th, x0, x1, y, red, green, blue, skip);
     }
   }
+  if (interval != 0)
+    DrawTerraceEdges(interval, cols, rows, tw, th, zs.data(), flags, colours.LightAzimuth + colours.ViewAzimuth - 180,
+                     colours.ColorLight, colours.ColorShadow, work.get(), 1, 1, 0, 0, _FRECT());
   // From the working picture's pixel (1, 1) counted from the top.
   BlitMasked32To24(dib, px1, DH - py1 - h, w, h, work.get(), 1, 1);
   return 1;

@@ -206,28 +206,35 @@ public:
   void RenderRows(int columns, int rows, const MeshNeighbours& neighbours, const _LRECT& cells, HMeshRenderBlock* out,
                   double west, double south, double east, double north);
 
-  // ---- view pictures (KvtHMeshRenderView.cpp) --------------------------------
-  // Flags of RenderView: 0x1 32 bits a pixel with an alpha byte (else 24);
-  // 0x2 alpha 0 where a cell is absent; 0x4 alpha 0 where it holds no data;
-  // 0x100 no snapping of the rectangle to the cell grid; 0x200 the rectangle
-  // cut to the extent.
-  // 0x8 the shade of a cell averages its usable quadrants (else the first);
-  // 0x10 no hill shading.
+  // ---- view pictures (KvtHMeshRenderView.cpp, HMeshReliefCells.cpp) ----------
+  // Flags of RenderCells: 0x1 32 bits a pixel with an alpha byte (else 24);
+  // 0x2 alpha 0 where a cell is absent or has no shade; 0x4 alpha 0 where it
+  // holds no data; 0x8 the shade of a cell averages its usable quadrants
+  // (else the first); 0x10 no hill shading; 0x20 valid cells white, and
+  // white for the sea and "none" colours; bits 12-13 the slope mode (1 mean
+  // differences, 2 and 3 Sobel), 0x4000 slope colours from the colour map's
+  // entries. RenderView also reads 0x100 no snapping of the rectangle to the
+  // cell grid, 0x200 the rectangle cut to the extent, 0x400 a margin of 10
+  // cells rendered and cropped away.
   enum : unsigned { kViewAlpha = 0x1, kViewClearNone = 0x2, kViewClearSea = 0x4, kViewAverageShade = 0x8,
-                    kViewNoShade = 0x10, kViewNoSnap = 0x100, kViewClip = 0x200 };
+                    kViewNoShade = 0x10, kViewWhite = 0x20, kViewNoSnap = 0x100, kViewClip = 0x200,
+                    kViewMargin = 0x400, kViewSlopeMean = 0x1000, kViewSlopeSobel = 0x2000,
+                    kViewSlopeTable = 0x4000 };
   // The colour relief of the cells over the rectangle (snapped to the cell
   // grid and rewritten to the rectangle the picture covers), stretched to
-  // width x height pixels (0 or less: one pixel a cell). A new packed DIB
-  // released with free, or null when the rectangle misses the mesh.
+  // width x height pixels when both differ from the cell counts (0 or less:
+  // one pixel a cell). A new packed DIB released with free, or null when the
+  // rectangle misses the mesh.
   BITMAPINFOHEADER* RenderView(_FRECT* rect, int width, int height, const HColorMap& colours, unsigned flags,
                                 HxProgress* progress) const;
-  // The hill shade (0..255, 0xFFFF none) of the cols x rows cells from
-  // (c0, r0), each from the triangles of its quadrants inside the window;
-  // with the lists (one byte per row and column, null: all) only the cells
-  // of listed rows and columns.
-  std::vector<uint16_t> ShadeWindow(int c0, int r0, int cols, int rows, const HColorMap& colours, bool average,
-                                    const std::vector<uint8_t>* rowsUsed = nullptr,
-                                    const std::vector<uint8_t>* colsUsed = nullptr) const;
+  // The whole mesh at one pixel a cell (row r of the picture mesh row r); a
+  // new packed DIB released with free, or null.
+  BITMAPINFOHEADER* RenderCells(const HColorMap& colours, unsigned flags, HxProgress* progress) const;
+  // A new mesh of the cells under the rectangle (map units, whole cells from
+  // the extent's corner), cells outside this mesh absent, the table's
+  // records with them; null with flags bit 0 when no cell with a value was
+  // copied, or for a rectangle of no cell or too many.
+  KvtHMesh* ExtractRect(const _FRECT& rect, int flags) const;
 
   // ---- drawing into a project view (HMeshReliefDraw.cpp) ---------------------
   // The part of the mesh inside the view, placed by `box` (the extent as
@@ -240,7 +247,8 @@ public:
   // With a camera (its view kept, its light set from the colour map) and an
   // interval below 1, heights from ShadowCutHeight up are hill-shaded; a
   // sample without a shade of its own or its neighbours' takes the "none"
-  // colour. Terrace edges are not drawn yet.
+  // colour. With an interval terrace edges are drawn every |interval|
+  // metres, in the colour map's light and shadow colours.
   // 1 when it drew, 0 when nothing of the mesh is visible.
   int DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                  const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, const uint8_t* mask,
@@ -251,8 +259,8 @@ public:
   // its entries whose height reaches the slope; hill-shaded with a camera and
   // an interval below 1. Samples whose window is not all heights take the
   // sea or "none" colour by their class. The samples are the cells
-  // themselves (the neighbour meshes are not read). Terrace edges are not
-  // drawn yet.
+  // themselves (the neighbour meshes are not read). Terrace edges as in
+  // DrawRelief.
   int DrawSlope(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* camera, const HColorMap& colours,
                 const MeshNeighbours& neighbours, const KvtHMeshMgr* project, int interval, int useTable,
                 HxProgress* progress);
@@ -271,6 +279,26 @@ public:
   int DrawBirdsEye(BITMAPINFOHEADER* picture, const _FRECT& viewBox, H3DCamera* camera, const HColorMap& colours,
                    const MeshNeighbours& neighbours, KvtHMeshMgr* project, const BITMAPINFOHEADER* texture,
                    H3DLineBuffer* lineBuffer, BITMAPINFOHEADER* topView, HxProgress* progress);
+  // ---- viewsheds (HMeshViewshed.cpp) ------------------------------------------
+  // What an observer (x, y in map units, z the eye height in metres) sees,
+  // painted over the caller's whole 24-bit picture: the mesh resampled to
+  // Width x Height samples (a border sample without a value on each side)
+  // in colour relief, stepped by the interval when it is above 0; with a
+  // camera (its view kept, its light set from the colour map) and an
+  // interval below 1 hill-shaded from ShadowCutHeight up; ground hidden
+  // from the observer at half brightness; terrace edges with an interval.
+  // earthRadius: curvature of the sight lines (0 or less none); cells
+  // within nearRadius metres count as seen. 1, or 0 when the sight map was
+  // stopped or could not be built, the picture is not 24-bit or the mesh
+  // is smaller than 4 x 3 cells (nothing drawn then).
+  int DrawViewshed(BITMAPINFOHEADER* picture, H3DCamera* camera, const HColorMap& colours, double earthRadius,
+                   double nearRadius, const _FPOINT& observer, KvtHMeshMgr* project, int interval,
+                   HxProgress* progress);
+  // The cells with a height that the observer sees (flags bit 0: that are
+  // hidden) as set bits of the caller's 1-bit picture; bits are only set.
+  // 1, or 0 as above (meshes below 3 x 3 cells refused).
+  int DrawViewshedMask(BITMAPINFOHEADER* picture, double earthRadius, double nearRadius, const _FPOINT& observer,
+                       KvtHMeshMgr* project, int flags, HxProgress* progress);
 
   // ---- contour lines (levels in metres; state kept until cleared) -----------
   // Levels every interval (0 or less: 100) from `from` to `to` within the

@@ -15,7 +15,6 @@
 #include "geom/GeomArrays.h"
 #include "image/KvtImage.h"
 #include "image/KvtWTiff.h"
-#include "image/TiffCodec.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
@@ -67,18 +66,11 @@ int KvtHMeshBuffer::ExportTiff(const std::u16string& path, int kind, int flags, 
   image.SetData(frame);
   image.SetBounds(m_Area);
   image.Update();
-  // The codec takes 16-bit samples and, in the 32-bit integer form, four
-  // bytes a pixel kept in their stored order.
-  if (!floats)
-    return SaveTiffToFile(path.c_str(), KvtImage::GetDib(&image), nullptr, longs ? kTiffRgbOrderFlag : 0, 300, -1,
-                          &image, 1, nullptr, nullptr) == 0
-               ? 1
-               : 0;
-  // Floats take the libtiff writer, which marks them as one number a pixel
-  // (the codec would write them as four bytes of colour).
+  // One signed number a pixel (16 or 32-bit integers, or floats), marked so
+  // that other readers take -9999 as -9999 and not as four colour bytes.
   KvtWTiff tiff;
   if (!tiff.OpenWrite(path, 0)) return 0;
-  const int written = tiff.WriteImage(&image, 0, 0, kWTiffNumberSamples);
+  const int written = tiff.WriteImage(&image, 0, 0, kWTiffNumberSamples | (longs ? kWTiffIntegerSamples : 0));
   return tiff.Close() && written == 1 ? 1 : 0;
 }
 

@@ -240,6 +240,19 @@ public:
   // metric frame) at the lowest and highest heights. 0 without meshes.
   int GetBirdsEyeBounds(const H3DCamera& camera, _FRECT* rect) const;
 
+  // ---- viewsheds (KvtHMeshMgrViewshed.cpp) -------------------------------------------------
+  // The current mesh seen from the observer (KvtHMesh::DrawViewshed) over
+  // the colour map's gradient in the 24-bit picture, shaded by a default
+  // camera; colours null: slot 0. 0 without a current mesh (nothing drawn),
+  // else 1.
+  int DrawViewshed(BITMAPINFOHEADER* picture, HColorMap* colours, double earthRadius, double nearRadius,
+                   const _FPOINT& observer, int interval, HxProgress* progress);
+  // The current mesh's seen cells (flags bit 0: hidden ones) as the set bits
+  // of the 1-bit picture (KvtHMesh::DrawViewshedMask); nothing else is
+  // painted. 0 without a current mesh, else 1.
+  int DrawViewshedMask(BITMAPINFOHEADER* picture, double earthRadius, double nearRadius, const _FPOINT& observer,
+                       int flags, HxProgress* progress);
+
   // ---- undo ------------------------------------------------------------------------------
   // Up to count steps undone (redone); the number done.
   int Undo(int count);

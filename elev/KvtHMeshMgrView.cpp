@@ -175,19 +175,7 @@ int KvtHMeshMgr::DrawView(BITMAPINFOHEADER* dib, const _FRECT* view, HColorMap* 
 
   // The gradient, bottom row ColorBottom, top row ColorTop (a one-row picture: ColorBottom).
   const int DW = dib->biWidth, DH = std::abs(dib->biHeight);
-  const uint32_t stride = HMeshDibStride(DW, 24);
-  uint8_t* bits = HMeshDibBits(dib);
-  const COLORREF T = cm->ColorTop, B = cm->ColorBottom;
-  for (int row = 0; row < DH; ++row) {
-    const double t = DH > 1 ? static_cast<double>(row) / (DH - 1) : 0.0;
-    uint8_t c[3];
-    for (int k = 0; k < 3; ++k) {
-      const int tc = (T >> (8 * k)) & 0xFF, bc = (B >> (8 * k)) & 0xFF;
-      c[k] = static_cast<uint8_t>(tc == bc ? tc : static_cast<int>(std::trunc(t * tc + (1 - t) * bc + 0.5)));
-    }
-    uint8_t* p = bits + static_cast<size_t>(stride) * row;
-    for (int x = 0; x < DW; ++x, p += 3) p[0] = c[2], p[1] = c[1], p[2] = c[0];
-  }
+  HMeshPaintGradient(dib, cm->ColorTop, cm->ColorBottom, true);
   if (mode > 2 || !(V.x2 > V.x1) || !(V.y2 > V.y1)) return 1;
 
   _MProgress adapter;

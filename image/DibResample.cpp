@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/RasterDesc.h"
+#include "util/HxRecords.h"
 
 namespace {
 
@@ -20,18 +21,17 @@ const BYTE* ResampleOwnBits(const BITMAPINFOHEADER* h) {
   return reinterpret_cast<const BYTE*>(h) + h->biSize + 4 * size_t(ResamplePaletteEntries(h));
 }
 
-// The bilinear value of four bytes, rounded half away from zero and kept in 0..255.
-BYTE ResampleBilinearByte(double fx, double fy, int p00, int p01, int p10, int p11) {
-  const double v = (1 - fy) * ((1 - fx) * p00 + fx * p01) + fy * ((1 - fx) * p10 + fx * p11);
-  const double r = std::floor(v + 0.5);
-  return static_cast<BYTE>(std::clamp(r, 0.0, 255.0));
-}
-
-int BlendMultiply(int t, int s, int a) { return std::min(t * (s * a - a * 255 + 65025) / 65025, 255); }
-int BlendNormal(int t, int s, int a) { return std::clamp((t * (255 - a) + s * a) / 255, 0, 255); }
-int BlendScaleDown255(int v) { return std::min(v / 255, 255); }
-
 }  // namespace
+
+BYTE BilinearByte(double a, double b, int c, int d, int e, int f) {
+  const double v = (1 - b) * ((1 - a) * c + a * d) + b * ((1 - a) * e + a * f);
+  return static_cast<BYTE>(std::clamp(static_cast<double>(HxRound(v)), 0.0, 255.0));
+}
+BYTE ScaleDown255(unsigned a) { return static_cast<BYTE>(std::min(a / 255, 255u)); }
+BYTE MultiplyBlend(unsigned a, unsigned b, unsigned c) {
+  return static_cast<BYTE>(std::min(a * (b * c - c * 255 + 65025) / 65025, 255u));
+}
+BYTE AlphaBlend(int a, int b, int c) { return static_cast<BYTE>(std::clamp((a * (255 - c) + b * c) / 255, 0, 255)); }
 
 BITMAPINFOHEADER* ResampleDibBilinear(int newWidth, int newHeight, int x0, int y0, int windowWidth,
                                       int windowHeight, const BITMAPINFOHEADER* source, const BYTE* bits) {
@@ -85,7 +85,7 @@ BITMAPINFOHEADER* ResampleDibBilinear(int newWidth, int newHeight, int x0, int y
       const BYTE* c = row1 + px * c0;
       const BYTE* d = row1 + px * c1;
       BYTE* p = o + px * j;
-      for (int k = 0; k < 3; ++k) p[k] = ResampleBilinearByte(fx, fy, a[k], b[k], c[k], d[k]);
+      for (int k = 0; k < 3; ++k) p[k] = BilinearByte(fx, fy, a[k], b[k], c[k], d[k]);
       if (px == 4) p[3] = a[3];
     }
   }
@@ -126,20 +126,20 @@ int BlendDib(BITMAPINFOHEADER* target, BYTE* targetBits, int targetX, int target
       if (a == 0 && !multiply) continue;
       if (!both32) {
         for (int k = 0; k < 3; ++k)
-          t[k] = static_cast<BYTE>(multiply   ? BlendMultiply(t[k], s[k], a)
+          t[k] = static_cast<BYTE>(multiply   ? MultiplyBlend(t[k], s[k], a)
                                    : a == 255 ? s[k]
-                                              : BlendNormal(t[k], s[k], a));
+                                              : AlphaBlend(t[k], s[k], a));
         continue;
       }
       const int g = a, at = t[3];
       if (multiply) {
-        for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(BlendMultiply(t[k], s[k], g));
+        for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(MultiplyBlend(t[k], s[k], g));
         t[3] = static_cast<BYTE>(g + (255 - g) * at / 255);
         continue;
       }
       const int o = g + (255 - g) * at / 255;
       if (o == 0) continue;
-      for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(BlendScaleDown255(s[k] * g + at * t[k] * (255 - g) / o));
+      for (int k = 0; k < 3; ++k) t[k] = static_cast<BYTE>(ScaleDown255(s[k] * g + at * t[k] * (255 - g) / o));
       t[3] = static_cast<BYTE>(o);
     }
   }

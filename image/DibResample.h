@@ -22,3 +22,13 @@ BITMAPINFOHEADER* ResampleDibBilinear(int newWidth, int newHeight, int x0, int y
 int BlendDib(BITMAPINFOHEADER* target, BYTE* targetBits, int targetX, int targetY, int width, int height,
              const BITMAPINFOHEADER* source, const BYTE* sourceBits, int sourceX, int sourceY, COLORREF transparent,
              int opacity, int mode);
+
+// The byte formulas of the resampling and blending: the bilinear value of
+// the corners c, d (lower row) and e, f (upper row) at fractions a, b,
+// rounded half away from zero and kept in 0..255; a / 255 at most 255; a
+// darkened toward a x b / 255 by the opacity c / 255; and the normal blend
+// of a toward b by the opacity c, kept in 0..255.
+BYTE BilinearByte(double a, double b, int c, int d, int e, int f);
+BYTE ScaleDown255(unsigned a);
+BYTE MultiplyBlend(unsigned a, unsigned b, unsigned c);
+BYTE AlphaBlend(int a, int b, int c);

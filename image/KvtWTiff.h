@@ -28,6 +28,8 @@ using KvtWTiffNetLinkedHook = int (*)(const KvtMgr* mgr);
 
 // WriteImage flag: pixels are numbers, not colours (elevation grids).
 constexpr unsigned kWTiffNumberSamples = 0x100;
+// With kWTiffNumberSamples: 32-bit numbers are signed integers, not floats.
+constexpr unsigned kWTiffIntegerSamples = 0x200;
 
 class KvtWTiff : public KvtBase, public CoordInfo {
 public:
@@ -78,7 +80,8 @@ public:
   // Writes the image as a directory (page > 0: NewSubfileType 2, PageNumber
   // (page, pageCount), directory ended now). flags bit 0: plane frames as a
   // user-defined Transverse Mercator; kWTiffNumberSamples: a 16 or 32-bit
-  // image holds one number a pixel (signed 16-bit integers, 32-bit floats).
+  // image holds one number a pixel (signed 16-bit integers, 32-bit floats,
+  // or with kWTiffIntegerSamples signed 32-bit integers).
   // 1 written, 0 without a handle or image, -1 when a row cannot be written.
   int WriteImage(const KvtImage* image, int page, unsigned pageCount, unsigned flags);
   // Flushes and closes; a written file replaces its target now unless a row

@@ -125,7 +125,9 @@ int KvtWTiff::WriteImage(const KvtImage* image, int page, unsigned pageCount, un
     const uint16_t extra = EXTRASAMPLE_UNSPECIFIED;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  if (numbers) TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, bits == 16 ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP);
+  if (numbers)
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT,
+                 bits == 16 || (flags & kWTiffIntegerSamples) ? SAMPLEFORMAT_INT : SAMPLEFORMAT_IEEEFP);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   const uint16_t compression = CompressionFor(image->GetTiffCompress(), bits);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "layer/KvtLayer.h"
+#include "platform/win/WinTypes.h"
 #include "tests/coord/ToolRunner.h"
 #include "util/HxEncoding.h"
 
@@ -134,4 +136,52 @@ void ExpectSameContours(const ContourVertices& gdal, const ContourVertices& ours
     EXPECT_TRUE(ContourCovered(vertices, it->second, 1e-5)) << "GDAL's vertex missing at " << level;
     EXPECT_TRUE(ContourCovered(it->second, vertices, 1e-5)) << "a vertex GDAL lacks at " << level;
   }
+}
+
+void HMeshExpectGolden(const BITMAPINFOHEADER* dib, const std::string& name, int tolerance) {
+  ASSERT_TRUE(dib);
+  const int palette = dib->biClrUsed ? static_cast<int>(dib->biClrUsed) : dib->biBitCount <= 8 ? 1 << dib->biBitCount : 0;
+  const size_t head = dib->biSize + 4 * static_cast<size_t>(palette);
+  const size_t stride = ((static_cast<size_t>(dib->biWidth) * dib->biBitCount + 31) / 32) * 4;
+  const size_t size = head + stride * static_cast<size_t>(std::abs(dib->biHeight));
+  const char* data = std::getenv("KVT_TEST_DATA");
+  const std::string path = std::string(data ? data : ".") + "/elev/" + name;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(dib);
+  if (std::getenv("KVT_UPDATE_GOLDEN")) {
+    std::ofstream out(path, std::ios::binary);
+    const uint32_t fileSize = static_cast<uint32_t>(14 + size), offset = static_cast<uint32_t>(14 + head);
+    const uint8_t file[14] = {'B', 'M', static_cast<uint8_t>(fileSize), static_cast<uint8_t>(fileSize >> 8),
+                              static_cast<uint8_t>(fileSize >> 16), static_cast<uint8_t>(fileSize >> 24), 0, 0, 0, 0,
+                              static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8),
+                              static_cast<uint8_t>(offset >> 16), static_cast<uint8_t>(offset >> 24)};
+    out.write(reinterpret_cast<const char*>(file), 14);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  }
+  const std::string gold = HMeshReadBytes(path);
+  ASSERT_EQ(gold.size(), 14 + size) << path;
+  const auto* g = reinterpret_cast<const uint8_t*>(gold.data()) + 14;
+  for (size_t k = 0; k < 40; ++k)
+    if (k < 20 || k >= 24) ASSERT_EQ(g[k], bytes[k]) << path << ": header byte " << k;
+  for (size_t k = 40; k < head; ++k) ASSERT_EQ(g[k], bytes[k]) << path << ": colour table";
+  int off = 0, worst = 0;
+  const size_t width = static_cast<size_t>(dib->biWidth) * dib->biBitCount / 8;
+  for (size_t y = 0; y < static_cast<size_t>(std::abs(dib->biHeight)); ++y)
+    for (size_t x = 0; x < (dib->biBitCount < 8 ? stride : width); ++x) {
+      const size_t k = head + y * stride + x;
+      const int d = dib->biBitCount < 8 ? (g[k] != bytes[k]) * 255 : std::abs(int(g[k]) - int(bytes[k]));
+      worst = std::max(worst, d);
+      off += d > tolerance;
+    }
+  EXPECT_LE(worst, tolerance) << path << ": " << off << " bytes off";
+}
+
+std::string HMeshAsciiGrid(const std::vector<std::vector<int32_t>>& rows, double cellSize) {
+  std::ostringstream out;
+  out << "ncols " << (rows.empty() ? 0 : rows[0].size()) << "\nnrows " << rows.size()
+      << "\nxllcorner 0\nyllcorner 0\ncellsize " << cellSize << "\n";
+  for (const auto& r : rows) {
+    for (int32_t v : r) out << v << " ";
+    out << "\n";
+  }
+  return out.str();
 }

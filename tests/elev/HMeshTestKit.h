@@ -28,6 +28,8 @@ std::string HMeshReadBytes(const std::filesystem::path& p);
 // A mesh of stored values given row by row from the north (the way grids are
 // printed); plane coordinates over (0, 0)-(width, height).
 std::unique_ptr<KvtHMesh> HMeshFromNorthRows(const std::vector<std::vector<int32_t>>& rows, double heightFactor = 1.0);
+// An ESRI ASCII grid of the rows (north first) over (0, 0) with square cells.
+std::string HMeshAsciiGrid(const std::vector<std::vector<int32_t>>& rows, double cellSize);
 // The stored value of a cell given from the north.
 int32_t HMeshNorthCell(const KvtHMesh& mesh, int col, int northRow);
 
@@ -41,6 +43,14 @@ bool HMeshHaveGdal();
 bool HMeshGdalInfo(const std::filesystem::path& p, HMeshGdalGrid* out);
 // The values GDAL reads at pixels (column, row from the north), one call.
 std::vector<double> HMeshGdalValues(const std::filesystem::path& p, const std::vector<std::pair<int, int>>& pixels);
+
+// ---- golden pictures ---------------------------------------------------------------------
+
+struct BITMAPINFOHEADER;
+// Compares a packed DIB with the reviewed picture KVT_TEST_DATA/elev/<name>
+// (a BMP file: the same header and colour table, every byte of the pixels
+// within `tolerance`); KVT_UPDATE_GOLDEN=1 writes the file afresh first.
+void HMeshExpectGolden(const BITMAPINFOHEADER* dib, const std::string& name, int tolerance = 1);
 
 // ---- contour lines as vertex sets -------------------------------------------------------
 

@@ -34,12 +34,7 @@ TEST(KvtHMeshAnalysis, ViewshedAgreesWithGdalViewshed) {
   auto mesh = HMeshFromNorthRows(rows);
   mesh->SetExtent(_FRECT(0, 0, 600, 500), 1);
   HMeshScratch dir;
-  std::string asc = "ncols 60\nnrows 50\nxllcorner 0\nyllcorner 0\ncellsize 10\n";
-  for (const auto& r : rows) {
-    for (int32_t v : r) asc += std::to_string(v) + " ";
-    asc += "\n";
-  }
-  dir.Write("t.asc", asc);
+  dir.Write("t.asc", HMeshAsciiGrid(rows, 10));
   // The observer 2 m above the centre of cell (8, 25 from the south).
   const int oc = 8, orow = 25;
   const double ground = mesh->Cell(oc, orow);

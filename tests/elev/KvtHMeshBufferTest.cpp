@@ -313,14 +313,25 @@ TEST(KvtHMeshBuffer, TiffExportReadByGdal) {
   EXPECT_NEAR(grid.gt[3], 2020, 1e-6);
   EXPECT_NEAR(grid.gt[1], 10, 1e-9);
   EXPECT_NEAR(grid.gt[5], -10, 1e-9);
-  // Rows from the north: buffer row 1, then row 0. The codec's 16-bit grey
-  // samples carry no sample format, so GDAL reads them unsigned: the signed
-  // values' 16-bit patterns.
-  const auto u16 = [](int v) { return double(static_cast<uint16_t>(static_cast<int16_t>(v))); };
+  // Rows from the north: buffer row 1, then row 0, as signed 16-bit numbers.
   const std::vector<std::pair<int, int>> all = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
   const std::vector<double> shorts = HMeshGdalValues(dir.Path("s.tif"), all);
-  const std::vector<double> wantShorts = {u16(-9998), u16(-57), 200, 12, u16(-9999), u16(-9998)};
+  const std::vector<double> wantShorts = {-9998, -57, 200, 12, -9999, -9998};
   EXPECT_EQ(shorts, wantShorts);
+  // The 32-bit integer form is one signed number a pixel, not four bytes of colour.
+  ASSERT_EQ(b->ExportTiff(dir.WidePath("l.tif"), 2, 2, project->Info()), 1);
+  const std::vector<double> longs = HMeshGdalValues(dir.Path("l.tif"), all);
+  const std::vector<double> wantLongs = {double(kHMeshAbsent), -56, 200, 12, double(kHMeshNoData),
+                                         double(kHMeshAbsent)};
+  EXPECT_EQ(longs, wantLongs);
+  for (const char* name : {"s.tif", "l.tif"}) {
+    bool ok = false;
+    const std::string info = RunTool({"gdalinfo", dir.Path(name).string()}, "", ok);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(info.find(std::string(name) == "s.tif" ? "Type=Int16" : "Type=Int32"), std::string::npos) << info;
+    EXPECT_NE(info.find("Band 1 "), std::string::npos);
+    EXPECT_EQ(info.find("Band 2 "), std::string::npos) << "one sample a pixel";
+  }
 
   ASSERT_EQ(b->ExportTiff(dir.WidePath("f.tif"), 1, 4, project->Info()), 1);
   const std::vector<double> floats = HMeshGdalValues(dir.Path("f.tif"), all);

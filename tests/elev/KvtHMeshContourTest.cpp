@@ -35,12 +35,7 @@ TEST(KvtHMeshContour, VerticesEqualGdalContour) {
   const auto rows = ContourHills(w, h);
   auto mesh = HMeshFromNorthRows(rows);
   HMeshScratch dir;
-  std::string asc = "ncols 40\nnrows 30\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
-  for (const auto& r : rows) {
-    for (int32_t v : r) asc += std::to_string(v) + " ";
-    asc += "\n";
-  }
-  dir.Write("hills.asc", asc);
+  dir.Write("hills.asc", HMeshAsciiGrid(rows, 1));
   bool ok = false;
   RunTool({"gdal_contour", "-q", "-f", "GeoJSON", "-a", "elev", "-i", "10", "-off", "0.5",
            dir.Path("hills.asc").string(), dir.Path("hills.geojson").string()},

@@ -196,3 +196,21 @@ TEST(DibBlend, WindowsOffEitherBitmapAndRefusals) {
   EXPECT_EQ(BlendDib(grey.head, nullptr, 0, 0, 1, 1, source.head, nullptr, 0, 0, 0, 255, 0), 0);
   EXPECT_EQ(BlendDib(nullptr, nullptr, 0, 0, 1, 1, source.head, nullptr, 0, 0, 0, 255, 0), 0);
 }
+
+TEST(DibResample, ByteFormulasClampAndBlend) {
+  EXPECT_EQ(BilinearByte(0.3, 0.7, 300, 300, 300, 300), 255);
+  EXPECT_EQ(BilinearByte(0.3, 0.7, -3, -3, -3, -3), 0);
+  EXPECT_EQ(BilinearByte(0.5, 0, 10, 21, 0, 0), 16) << "15.5 rounds away from zero";
+  EXPECT_EQ(BilinearByte(0, 0.25, 0, 0, 100, 0), 25);
+  EXPECT_EQ(ScaleDown255(255u * 300), 255);
+  EXPECT_EQ(ScaleDown255(254), 0);
+  // Multiply: white leaves the target, black darkens it by the opacity.
+  EXPECT_EQ(MultiplyBlend(200, 255, 255), 200);
+  EXPECT_EQ(MultiplyBlend(200, 0, 255), 0);
+  EXPECT_EQ(MultiplyBlend(200, 0, 0), 200);
+  EXPECT_EQ(MultiplyBlend(200, 0, 128), 99);
+  // Normal: opacity 255 copies the source, 0 keeps the target.
+  EXPECT_EQ(AlphaBlend(10, 240, 255), 240);
+  EXPECT_EQ(AlphaBlend(10, 240, 0), 10);
+  EXPECT_EQ(AlphaBlend(0, 255, 128), 128);
+}

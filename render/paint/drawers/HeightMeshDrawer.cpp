@@ -21,8 +21,10 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/HeightMeshValuesDrawer.h"
+#include "render/paint/drawers/ImageEnlarge.h"
 #include "render/paint/drawers/TinDrawer.h"
 #include "style/ScaleDispControl.h"
+#include "web/cjbk/TileBitmaps.h"
 
 namespace {
 
@@ -30,10 +32,6 @@ const _FRECT kUnitSquare(0, 0, 1000, 1000);
 // Metres of a degree of latitude, and of longitude at the equator.
 constexpr double kMetresPerDegreeY = 110574.0;
 constexpr double kMetresPerDegreeX = 111320.0;
-
-struct DibFree {
-  void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
-};
 
 // The project's frame over the rectangle, in the view (with its corners
 // lower left, upper left, upper right, lower right).
@@ -102,7 +100,7 @@ void DrawHeightMesh(const PaintDrawArgs& a) {
   KvtHMesh* mesh = mgr->GetCurrentMesh();
   HColorMap* colours = mgr->GetColorMap(0);
   if (!colours) return;
-  std::unique_ptr<BITMAPINFOHEADER, DibFree> dib;
+  OwnedDib dib;
   if (mesh) {
     unsigned flags = KvtHMesh::kViewAlpha | KvtHMesh::kViewAverageShade | KvtHMesh::kViewClip;
     if (static_cast<int32_t>(colours->ColorNone) < 0) flags |= KvtHMesh::kViewClearNone;
@@ -119,10 +117,28 @@ void DrawHeightMesh(const PaintDrawArgs& a) {
   if (!ViewRectOf(painter, *mgr, r, view, corners)) return;
   if (painter.m_nImageUltraFine && !a.session.NoFastPaint()) {
     // A picture none of which is in view is not drawn at all.
-    const _FRECT whole(0, 0, dib->biWidth, std::abs(dib->biHeight));
+    const int W = dib->biWidth, H = std::abs(dib->biHeight);
+    const _FRECT whole(0, 0, W, H);
     _FRECT visible;
     double magnification = 0;
     if (!painter.GetProjectedRect(corners, whole, visible, &magnification)) return;
+    // Magnified twice or more: the visible cells enlarged by a whole factor, drawn on their own corners.
+    const double factor = std::min({magnification, 256.0, 4096.0 / W, 4096.0 / H});
+    if (factor >= 2) {
+      // Crop rows count from the top, the enlargement's from the first stored row.
+      const RECT crop = ImageCropRect(visible, W, H);
+      OwnedDib big(CropScaleTileDib(crop.left, H - 1 - crop.bottom, crop.right - crop.left + 1,
+                                    crop.bottom - crop.top + 1, static_cast<int>(HxRound(factor)), dib.get()));
+      if (big) {
+        const PaintView& pv = painter.View();
+        _FPOINT quad[4];
+        CropCorners(corners, W, H, crop, pv.Transform().UsesWebMercator() ? &pv.Transform().Mercator() : nullptr,
+                    quad);
+        painter.DrawImage(big.get(), quad, 0, nullptr, mgr->GetTransparentMode(), mgr->GetTransparentColor(),
+                          mgr->GetAlphaMode(), mgr->GetAlpha() & 0xFF, 0);
+        return;
+      }
+    }
   }
   view.angle = 0;
   painter.DrawImageXform(dib.get(), view, 0, nullptr, mgr->GetTransparentMode(), mgr->GetTransparentColor(),

@@ -3,7 +3,12 @@
 // display switch obeyed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <tuple>
 
 #include "elev/HColorMap.h"
@@ -14,6 +19,7 @@
 #include "render/paint/drawers/HMeshPaintKit.h"
 #include "render/paint/drawers/HeightMeshDrawer.h"
 #include "style/ScaleDispControl.h"
+#include "tests/util/GoldenImage.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -184,4 +190,71 @@ TEST(HeightMeshDrawer, TheCurrentMeshIsHillShadedAndAFlatAreaTakes213) {
   const COLORREF flat = RGB(GetRValue(band) * 213 / 255, GetGValue(band) * 213 / 255, GetBValue(band) * 213 / 255);
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) EXPECT_EQ(s.CellPixel(col, row), flat) << col << "," << row;
+}
+
+namespace {
+
+// Every channel of the picture within 1 of the reviewed PNG (written afresh
+// with KVT_UPDATE_GOLDEN=1).
+void ExpectGoldenWithinOne(cairo_surface_t* mine, const std::string& path) {
+  cairo_surface_flush(mine);
+  if (std::getenv("KVT_UPDATE_GOLDEN")) ASSERT_EQ(cairo_surface_write_to_png(mine, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_t* gold = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(gold), CAIRO_STATUS_SUCCESS) << path;
+  const int w = cairo_image_surface_get_width(mine), h = cairo_image_surface_get_height(mine);
+  ASSERT_EQ(cairo_image_surface_get_width(gold), w);
+  ASSERT_EQ(cairo_image_surface_get_height(gold), h);
+  int worst = 0;
+  for (int y = 0; y < h; ++y) {
+    auto* a = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(mine) + y * cairo_image_surface_get_stride(mine));
+    auto* b = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(gold) + y * cairo_image_surface_get_stride(gold));
+    for (int x = 0; x < w; ++x)
+      for (int sh = 0; sh < 24; sh += 8)
+        worst = std::max(worst, std::abs(int((a[x] >> sh) & 0xFF) - int((b[x] >> sh) & 0xFF)));
+  }
+  EXPECT_LE(worst, 1) << path;
+  cairo_surface_destroy(gold);
+}
+
+}  // namespace
+
+// A 64 x 64 grid of a hill, a valley, a sea (no data) and a hole outside the
+// survey, hill-shaded at two pixels a cell: the magnified picture goes
+// through the whole-factor enlargement of its visible cells.
+TEST(HeightMeshDrawer, ReliefOfTheFixtureGrid) {
+  HxConfSetTarget(u"@None");
+  PaintPicture picture(128, 128);
+  PaintProject project{1};
+  KvtPaint painter;
+  auto* mgr = new KvtHMeshMgr;
+  std::vector<float> heights(64 * 64);
+  for (int r = 0; r < 64; ++r)
+    for (int c = 0; c < 64; ++c) {
+      const double hill = 260 * std::exp(-((c - 40.0) * (c - 40.0) + (r - 38.0) * (r - 38.0)) / 120.0);
+      const double valley = -40 * std::exp(-std::pow((c - r - 4) / 5.0, 2));
+      float& h = heights[static_cast<size_t>(r) * 64 + c];
+      h = static_cast<float>(60 + 1.5 * c + hill + valley);
+      if (c + r < 20) h = -99999;                           // the sea
+      if (c >= 12 && c < 20 && r >= 44 && r < 52) h = -99998;  // outside the survey
+    }
+  auto* mesh = new KvtHMesh;
+  ASSERT_TRUE(mesh->Create(1, _FRECT(0, 0, 64, 64), 0.01, 1, heights.data(), 64, 64, nullptr));
+  AddZone9Mesh(*project.layers[0], *mgr, mesh);
+  HColorMap* map = mgr->GetColorMap(0);
+  const __HCOLORMAP stops[3] = {HColorMapEntry(RGB(60, 150, 70), 0), HColorMapEntry(RGB(235, 215, 120), 180),
+                                HColorMapEntry(RGB(150, 100, 70), 360)};
+  map->SetColorMap(stops, 3);
+  map->ColorSea = RGB(70, 120, 210);
+  project.project.SetHMeshMgr(mgr);
+  const HxRotRect view(32, 32, 64, 64);
+  const _FRECT device(0, 0, 128, 128);
+  ASSERT_EQ(painter.Attach(nullptr, picture.dc, &project.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  painter.UpdateTransform();
+  RegisterHeightMeshDrawers(painter.Drawers());
+  painter.RunDrawer(PaintOp::kHeightMesh);
+  EXPECT_EQ(picture.Pixel(2 * 15 + 1, 128 - (2 * 47 + 1)), kWhite) << "the hole shows the paper";
+  EXPECT_EQ(picture.Pixel(3, 125), map->ColorSea);
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  ExpectGoldenWithinOne(surface, GoldenPath("render/paint", "relief-64.png"));
+  picture.bm->UnlockSurface(surface);
 }
