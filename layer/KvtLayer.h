@@ -572,40 +572,20 @@ public:
   int TestNodeFlags(int id, int mask) const;
   int TestPolygonFlags(int id, int mask) const;
   int TestPointFlags(int id, int mask) const;
-  int TestUnionFlags(int memberKind, int id, int mask) const;
-  int TestItemFlags(const _ITEMID& item, int mask) const;
   int AnyFlagged(int kind, int mask) const;
-  int AnyNodeFlagged(int mask) const;
   int AnyArcFlagged(int mask) const;
-  int AnyPntFlagged(int mask) const;
   int AnyPolFlagged(int mask) const;
-  int AnyUnionFlagged(int memberKind, int mask) const;
   int CountFlaggedElements(int kind, int mask) const;
-  int CountFlaggedUnions(int memberKind, int mask) const;
   int IsLive(int kind, int id, int option) const;
   int IsUnionLive(int memberKind, int id) const;
 
   int ChangeFlags(int kind, int id, int clearMask, int setBits);
-  int ChangeUnionFlags(int memberKind, int id, int clearMask, int setBits);
-  int ChangeItemFlags(const _ITEMID& item, int clearMask, int setBits);
-  int ChangeFlagsByList(int kind, const HxArray<int>& ids, int clearMask, int setBits);
-  int ChangeItemsFlags(const std::vector<_ITEMID>& items, int clearMask, int setBits);
-  int ToggleFlags(int kind, int id, int mask);
-  int ToggleUnionFlags(int memberKind, int id, int mask);
-  int ToggleItemFlags(const _ITEMID& item, int mask);
-  int ToggleItemsFlags(const std::vector<_ITEMID>& items, int mask);
 
   int ChangeKindFlags(int kind, int clearMask, int setBits);
-  int ChangeUnionKindFlags(int memberKind, int clearMask, int setBits);
   int ChangeAllFlags(int clearMask, int setBits);
-  int ClearKindFlags(int kind, int mask);
-  int ClearUnionKindFlags(int memberKind, int mask);
   int ClearAllKindFlags(int mask);
   int ToggleKindFlags(int kind, int mask);
-  int ToggleUnionKindFlags(int memberKind, int mask);
-  int ToggleAllFlags(int mask);
   int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
-  int DeriveUnionFlags(int memberKind, int testMask, int clearMask, int setBits);
   int DeriveAllFlags(int testMask, int clearMask, int setBits);
   int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
   int MirrorAllFlags(int testMask, int bits) { return DeriveAllFlags(testMask, bits, bits); }
@@ -613,23 +593,15 @@ public:
 
   int FlagUnionsByMembers(int memberKind, int testMask, int setBits);
   int SpreadUnionFlags(int memberKind, int mask);
-  int SpreadAllUnionFlags(int mask);
 
   void SaveFlags(int kind);
   void SaveUnionFlags(int memberKind);
-  void SaveAllFlags();
   void RestoreFlags(int kind);
   void RestoreUnionFlags(int memberKind);
-  void RestoreAllFlags();
 
   int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
-  int CollectUnionsByFlags(int memberKind, int mask, HxArray<int>& ids) const;
   int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
-  int CollectUnionItemsByFlags(int memberKind, int mask, std::vector<_ITEMID>& items) const;
-  int CollectAllItemsByFlags(int mask, std::vector<_ITEMID>& items) const;
-  int CollectAllUnionItemsByFlags(int mask, std::vector<_ITEMID>& items) const;
   int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
-  int SetUnionFlagsByList(int memberKind, int mask, const HxArray<int>& ids, int keep);
 
   int SelectionToDb(int kind);
   int SelectionFromDb(int kind);
@@ -920,8 +892,6 @@ private:
   void DeleteTables();
   LayerTable<_UNION>* UnionTable(int memberKind);
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
-  int CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const;
-  int IsElementLive(int kind, int id) const;
   void ResetDisplayRecords();
   // An empty layer with this layer's settings, frame, fields and display records.
   std::unique_ptr<KvtLayer> NewEmptyCopy() const;

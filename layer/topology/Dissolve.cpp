@@ -12,6 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/SplineFitMap.h"
 #include "layer/topology/NetworkQueries.h"
@@ -148,7 +149,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
 
   if (marking) {
     if (marked.empty()) return 0;
-    if (flags & 1) layer.ClearKindFlags(KIND_POL, ELEM_SELECTED);
+    if (flags & 1) ClearKindFlags(layer, KIND_POL, ELEM_SELECTED);
     for (int k : marked) {
       const _ARC* a = layer.GetArc(k);
       for (int side : {a->RA, a->LA})
