@@ -282,9 +282,6 @@ public:
   // (5 ints, may be null): node errors, arc link errors, arcs removed,
   // vertices removed, polygons removed. 1 when the nodes were rebuilt.
   int CheckTopology(int options, int* result, HxProgress* progress);
-  // Attaches the arc end ref (+a start, -a end) to the first node of the
-  // hash matching it (with z when exact), or to a new node.
-  void AttachArcEnd(int ref, LayerNodeHash& hash, int exact);
   // Merges live nodes that lie at one point (the end nodes of `arcs`, or all
   // nodes); with `join` dissolves the kept nodes of degree 2. 1 when any merged.
   int MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level);
@@ -683,19 +680,6 @@ public:
   // stop while inserting puts the rest at the top level.
   void UpdatePolNesting(HxProgress* progress);
   void RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress);
-  // Inserts polygon id below parent (0: the root). areas holds the absolute
-  // outer ring area per polygon ID, inner the inner points, candidates a
-  // non-zero byte for each polygon whose box meets id's box.
-  // With an index (a whole rebuild), the root's list is visited through it.
-  void InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                        const BYTE* candidates, NestRootIndex* index = nullptr);
-  // Inserts polygon id below parent by the start-point test (the first
-  // vertex of one polygon inside the other), collecting the polygons it
-  // encloses in `adopted` (given empty). With a source parent other than
-  // the parent, that one's children whose start lies in id are collected
-  // and left where they are. With `log`, every polygon whose child list
-  // changes is logged first.
-  void InsertPolNestingByArc(int id, int parent, std::vector<int>& adopted, int log, int srcParent);
   // The same deciding by inner points alone (no areas, no candidate flags).
   void InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner);
   // 1 when the first vertex of a's first boundary arc lies inside b; 0 for
@@ -738,11 +722,6 @@ public:
   int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
   // 0 outside, 1 inside, -1 on the boundary under option 0x1.
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
-  // Upward-ray crossing parity over signed boundary arcs with the layer's
-  // coordinate tolerance; 0 as soon as a reference names no live arc.
-  int RingCrossings(const _FPOINT& p, const int32_t* refs, int count, int options) const;
-  // Crossings of the ray from (a, b) along (c, d) with every listed arc.
-  int RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const;
   int LogPolChange(int id);
 
   // ---- unions ----------------------------------------------------------------------------------
@@ -831,47 +810,17 @@ private:
   int NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p);
   void JoinArcTexts(int kept, int absorbed, const std::vector<int>* textFields);
   void DropArcFromBoundaries(int arc);
-  // The point of one polygon that nesting compares (outer ring only, closed):
-  // the quick scan first unless the ring is micro, the full scan when that
-  // point is not inside, the mean of the vertices when both fail.
-  _FPOINT NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int micro, PolyMask& mask) const;
-  // The label points of a polygon build (option bits 0-2), counting the
-  // polygons too large for one in the statistics.
-  void PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProgress* progress);
-  // The end of the by-arc and by-point inserts: id gets the adopted list
-  // (removed from parent's) and goes at the end of parent's list.
-  void HangPolBelow(int id, int parent, const std::vector<int>& adopted, int log);
   // The mesh grid of a merge: the target's grid (or, without one, the
   // source's cell size) stretched over the grown extent, the target's cells
   // moved into it. The source's cell count, -1 when no cell can be merged.
   int MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
                     const _FRECT& sourceExtent);
-  // The bulk label-point search behind GetPolInnerPoints and GetPolLabelPnts:
-  // found[id] z 1 where a point was found (layer/topology/LabelPoints.cpp).
-  void CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly, int forLabels,
-                          HxProgress* progress);
-  // A new live polygon record along the ring (reversed and negated when
-  // area is not positive), bounds, time and a row from srcRow; its ID or 0.
-  int AppendPolRecord(const int* ring, int n, double area, int srcRow);
-  // GetPolInnerPoint with the method switch handed down: 1 the span
-  // consumer for polygons without children, 0 the plain scan converter.
-  int PolInnerPoint(int id, _FPOINT& out, int position, int level, int spanConsumer) const;
-  // The descent of FindPolUnder; depth bounds it against looping child lists.
-  int FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const;
-  void WriteBoundarySides();
-  void ReleasePolTable();
-  // Exchanges the layer's polygon table with `other` (records, count,
-  // capacity); the cached polygon cover goes.
-  void SwapPolTable(LayerTable<_POL>& other);
   // The polygons of a compact copy built again from its arcs; those whose
   // label point lies in no selected, non-excluded polygon of `source` are
   // excluded (flags 8).
   void RebuildCompactPolygons(KvtLayer& source);
-  // Frees the boundary and child lists of records 0 to the table's count.
-  void FreePolLists(LayerTable<_POL>& table);
-  // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
-  int LiveAncestor(int id) const;
   friend class LayerCoverAdapter;
+  friend struct LayerTopologySteps;
   friend struct KvtLayerFileIo;
   friend struct KvtLayerOldIo;
   friend struct KvtLayerLegacyIo;

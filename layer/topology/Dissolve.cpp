@@ -12,6 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/SplineFitMap.h"
@@ -352,7 +353,7 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
     if (outer.size() < remaining.size()) {
       layer.UnnestPol(k);
       std::vector<int> adopted;
-      layer.InsertPolNestingByArc(k, 0, adopted, 1, -1);
+      LayerTopologySteps::InsertPolNestingByArc(layer, k, 0, adopted, 1, -1);
     }
     kp = layer.GetPol(k);
     std::vector<int> all(kp->PCH, kp->PCH + (kp->PCH ? kp->nPCH : 0));
