@@ -322,11 +322,8 @@ public:
   int ReadInfo(CFile* file, int* error);
   int WriteInfo(CFile* file, int* error);
   int LoadInfoFile(const std::u16string& path, int flags, int* error);
-  // Older images (read only): version 6, then the legacy-header forms 5 and 4.
-  int ReadVersion6(CFile* file, int* error, HxProgress* progress, int flags);
-  int ReadVersion6Restoring(CFile* file, int* error, HxProgress* progress, int flags);
-  int ReadVersion5(CFile* file, int* error, HxProgress* progress, int flags);
-  int ReadVersion4(CFile* file, int* error, HxProgress* progress, int flags);
+  // An older image (read only) in the legacy-header form 5, else 4, at the
+  // file position; the readers of versions 6, 5 and 4 are KvtLayerOldIo's.
   int ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags);
   // What Dup copies (flags & kDupModeMask): nothing but the settings, frame,
   // fields and display records, everything (3 too), or a compact copy of
@@ -551,7 +548,6 @@ public:
   // Fractional column and row to the point at (column + 0.5, row + 0.5) cells.
   int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
   // The point as fractional column and row (no floor).
-  int PointToCellPos(const _FPOINT& p, double& column, double& row) const;
   int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
   // Marks the cell deleted (column -1); packing removes it.
   int DeleteCell(int index);
@@ -610,7 +606,6 @@ public:
   // ---- time stamps and bounds -----------------------------------------------------------
   int GetTime(int kind, int id) const;
   int SetTime(int kind, int id, int time);
-  int SetKindTime(int kind, int time);
   int SetAllTimes(int time);
   void UpdateArcBounds(_ARC* arc) const;
   void UpdatePolBounds(_POL* pol) const;
@@ -746,8 +741,6 @@ public:
   // Appends the IDs not yet members; 1 when at least one was added.
   int AddUnionMembers(int kind, int id, const int* ids, int count);
   int AddUnionMember(int kind, int id, int element);
-  int AddUnionMembersFromArray(int kind, int id, const HxArray<int>& ids);
-  int AddUnionMembersFromItems(int id, const std::vector<_ITEMID>& items);
   // key a 0-based position (byPosition 1) or an element ID; the union goes
   // with its last member. 1 removed, 0 refused.
   int RemoveUnionMember(int kind, int id, int key, int byPosition);
@@ -780,13 +773,11 @@ public:
   int GetArcLength3D(int id, double& out, HxArray<double>* segments) const;
   double GetPolPlaneLength(int id) const;
   int GetPolPerimeter(int id, double& out) const;
-  int GetPolPerimeter3D(int id, double& out) const;
   double GetRingPlaneArea(const int* arcs, int count, int mode) const;
   int GetRingArea(const int* arcs, int count, double* out, int mode) const;
   int GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const;
   double GetPolPlaneArea(int id, int children, int mode) const;
   int GetPolArea(int id, double& out, int children, int mode) const;
-  int GetPolSurfaceArea(int id, double& out, int children, int mode) const;
 
   // ---- element text --------------------------------------------------------------------------------
   int GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
@@ -803,24 +794,10 @@ public:
   using FlagView = LayerFlagView;
   FlagView FlagTable(int kind) const;
 
-private:
-  // Pieces of the arc edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp).
-  void InsertSplitIntoBoundaries(int arc, int added);
-  void RemoveCollapsedArcs(int node);
-  int NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p);
-  void JoinArcTexts(int kept, int absorbed, const std::vector<int>* textFields);
-  void DropArcFromBoundaries(int arc);
-  // The mesh grid of a merge: the target's grid (or, without one, the
-  // source's cell size) stretched over the grown extent, the target's cells
-  // moved into it. The source's cell count, -1 when no cell can be merged.
-  int MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
-                    const _FRECT& sourceExtent);
-  // The polygons of a compact copy built again from its arcs; those whose
-  // label point lies in no selected, non-excluded polygon of `source` are
-  // excluded (flags 8).
-  void RebuildCompactPolygons(KvtLayer& source);
+ private:
   friend class LayerCoverAdapter;
   friend struct LayerTopologySteps;
+  friend struct LayerEditSteps;
   friend struct KvtLayerFileIo;
   friend struct KvtLayerOldIo;
   friend struct KvtLayerLegacyIo;
@@ -842,14 +819,6 @@ private:
   LayerTable<_UNION>* UnionTable(int memberKind);
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
   void ResetDisplayRecords();
-  // An empty layer with this layer's settings, frame, fields and display records.
-  std::unique_ptr<KvtLayer> NewEmptyCopy() const;
-  // Copies every element record and list of `source` (the attribute rows are not touched).
-  void CopyElementsFrom(const KvtLayer& source);
-  // Re-expresses every element position from `from`'s frame in this layer's frame.
-  void ConvertElementsFrom(const CoordInfo& from);
-  // Appends the selected polygons (and the holes that travel with them) to the copy.
-  void CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap);
 
   LayerDbTables m_Tables;
   int m_nPrjValue = 0;

@@ -72,7 +72,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       SetLayerError(error, KvtErrUnsupported);
       file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
-      const int result = ReadVersion6(file, &older, progress, flags);
+      const int result = KvtLayerOldIo::ReadVersion6(*this, file, &older, progress, flags);
       SetLayerError(error, result ? 0 : older);
       return result;
     }

@@ -112,6 +112,13 @@ struct KvtLayerOldIo {
   // Reads and converts the tables; 1, or 0 with 102, 1003 or 9.
   static int ReadElements(KvtLayer& layer, CFile* file, const OldElementLayout& layout, HxProgress* progress,
                           int* error);
+  // Older images (read only): version 6 (which hands a legacy header on to
+  // version 5), then the legacy-header forms 5 and 4.
+  static int ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  // ReadVersion6, the file put back where it was when the read fails.
+  static int ReadVersion6Restoring(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  static int ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  static int ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
 };
 
 // Conversions of the older records into zero-filled current ones; steps go
