@@ -82,18 +82,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
     if (!Present(head.fp[kLayerInfo]) || !ReadBlock(file, &head.fp[kLayerInfo], &info, sizeof info, 1, base, 0) ||
         info.nSize != static_cast<int32_t>(sizeof info))
       return SetLayerError(error, KvtErrBadBlock), 0;
-    _COORDINFO coord;
-    std::memcpy(&coord, &info.Coord, sizeof coord);
-    if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
-    layer.SetData(coord);
-    layer.PolType = info.PolType;
-    layer.PolCPosType = info.PolCPosType;
-    layer.PolFillLevel = info.PolFillLevel;
-    layer.NoTextAlign = info.NoTextAlign;
-    layer.TextInScreen = info.TextInScreen;
-    layer.NoAttrInq = info.NoAttrInq;
-    layer.NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
-    layer.NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
+    if (!KvtLayerFileIo::TakeFrameOptions(layer, info)) return SetLayerError(error, KvtErrBadBlock), 0;
     OldElementLayout layout;
     for (int i = 0; i < 6; ++i) {
       std::memcpy(&layout.count[i], info.Elements[i], 4);
