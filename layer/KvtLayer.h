@@ -560,6 +560,8 @@ public:
   int AddCell(const _MESHCELL* cell);
 
   // ---- element flags ---------------------------------------------------------------------
+  // The union, item and list forms, toggles, whole-kind clears, saved copies
+  // of every kind and collections are free functions of layer/flags/ElementFlags.h.
   int TestElementFlags(int kind, int id, int mask) const;
   int TestArcFlags(int id, int mask) const;
   int TestNodeFlags(int id, int mask) const;
@@ -794,7 +796,7 @@ public:
   using FlagView = LayerFlagView;
   FlagView FlagTable(int kind) const;
 
- private:
+private:
   friend class LayerCoverAdapter;
   friend struct LayerTopologySteps;
   friend struct LayerEditSteps;
