@@ -203,10 +203,6 @@ public:
   int IsAdoLinkKept() const { return m_bLinkDefined && m_AdoLink.Mode != kDbLinkNone; }
   int IsDaoLinked() const { return m_bLinkActive && !IsAdoLinked(); }
   int IsDaoLinkKept() const { return m_bLinkDefined && !IsAdoLinkKept(); }
-  // 1 when the link is in table mode (its table name copied out when asked).
-  int GetAdoTableName(std::u16string* name = nullptr) const;
-  int GetDaoTableName(std::u16string* name = nullptr) const;
-  int GetLinkTableName(std::u16string* name = nullptr) const;
   // Switches the link on or off: the table-mode state follows and the table
   // becomes modified (nothing happens when the flag is already so).
   void SetLinkActive(int active);
@@ -222,19 +218,11 @@ public:
   // The ODBC link: read the linked table or query again (always when forced).
   int DaoRefresh(int force, DbErrorInfo* err) { return DoDaoRefresh(force, err); }
   int DoDaoRefresh(int force, DbErrorInfo* err);
-  int LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err);
-  int SetDaoLinkAndRefresh(const std::u16string& path, const std::u16string& connect, int mode,
-                           const std::u16string& name, const std::u16string& sql, DbErrorInfo* err);
   // The ADO-style link: the same through the ADO facade over ODBC.
   int AdoRefresh(int force, DbErrorInfo* err);
-  int LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields);
   // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
-  int AdoLoadTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                   const std::u16string& table, DbErrorInfo* err);
   int AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                    const std::u16string& sql, DbErrorInfo* err);
-  int AdoLoadProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                       const std::u16string& procedure, DbErrorInfo* err);
   // Writes the table back to its ADO-style link: a table link empties the
   // outside table first; a query or procedure link adds the rows to the
   // table its result comes from.
@@ -260,15 +248,9 @@ public:
   }
   int DoExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
                      int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
-  int InsertIntoOdbcTable(CHxDatabase* db, const std::u16string& table, int flags, const std::vector<int>* fields,
-                          DbErrorInfo* err);
   int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                        const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
                        const std::vector<int>* fields);
-  // Writes the records into an open record set of the ADO-style layer (rows
-  // go into the table its columns come from).
-  int WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
-                     const std::vector<int>* fields);
   // Connect, open the query or the procedure's result and write into it.
   int AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                      const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags);
@@ -293,10 +275,6 @@ public:
   const KvtDbParentCell* GetParentCell() const { return m_pParentCell.get(); }
   int IsNestedTable() const { return m_pParentCell ? 1 : 0; }
   int WriteBackToParent();
-
-  // Fields of other tables that link to this one.
-  void CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list);
-  int FindLinkRefs(std::vector<KvtDbLinkRef>& list, int withCatalogues, HxProgress* progress);
 
   // Multi-user mode.
   int IsMultiUser() const { return m_multiUser.IsOn(); }
@@ -351,7 +329,6 @@ public:
   int OpenRecordWindow(const std::u16string& path, int* error);
   // Load the first record whose first field equals the key (0: none).
   int FindWindowRecordByInt(int key);
-  int FindWindowRecordByInt64(int64_t key);
   int FindWindowRecordByText(const char16_t* text);
 
   // ---- table files (.ndv and older forms; flag bits in db/io/KvtDbFileParts.h) ----------
@@ -364,7 +341,6 @@ public:
   BOOL LoadDeferred(int mode, HxProgress* progress) override;
   BOOL WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags);
   BOOL ReadNdv(CFile* file, int* error, HxProgress* progress, int flags);
-  BOOL ReadSections(CFile* file, int* error, HxProgress* progress, int flags);
   BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags);
   BOOL ReadOldest(CFile* file, int* error, HxProgress* progress);
   BOOL ReadInfo(CFile* file, int* error);
@@ -377,21 +353,6 @@ public:
   BOOL WriteSelectedRecords(CFile* file);
   int VisitFields();
   void VisitField(int /*index*/) {}
-  // Takes the fixed part of a table head: lock field and flags, link active,
-  // display mode, option value (below 1: 100) and display option.
-  void TakeNdvHead(const KvtDbNdvHead& head);
-  // Columns of one field over rows first .. first + count - 1 (side columns:
-  // rows -1 - first, -2 - first, ...).
-  BOOL WriteColumn(CFile* file, int field, int first, int count);
-  BOOL WriteSpecialColumn(CFile* file, int field, int first, int count);
-  BOOL WriteNullColumn(CFile* file, int field, int first, int count);
-  BOOL WriteSpecialNullColumn(CFile* file, int field, int first, int count);
-  BOOL ReadColumn(CFile* file, int field, int first, int count);
-  BOOL ReadSpecialColumn(CFile* file, int field, int first, int count);
-  BOOL ReadNullColumn(CFile* file, int field, int first, int count);
-  BOOL ReadSpecialNullColumn(CFile* file, int field, int first, int count);
-  BOOL ReadV6Column(CFile* file, int field, int first, int count);
-  BOOL ReadV6SpecialColumn(CFile* file, int field, int first, int count);
 
   // ---- fields ---------------------------------------------------------------------------
   int GetFieldCount() const { return static_cast<int>(m_arrFields.size()); }
@@ -644,8 +605,6 @@ public:
   int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
                         HxProgress* progress);
   KvtDb* CopyLive();
-  // Makes `copy` hold this table's fields, rows, selection and status bytes.
-  void CopyContentTo(KvtDb& copy);
   int GetKeyText(int record, char16_t* buffer, int capacity);
   int CountMenuFields() const;
   int MenuFieldToIndex(int n) const;
@@ -653,8 +612,6 @@ public:
 
   // ---- linked records -------------------------------------------------------------------------
   int FindLinkedRecord(int field, int record, int* next = nullptr);
-  int FindLinkRecords(int field, int record, int first, int* next = nullptr);
-  int SearchLinkKey(int ownField, int linkedField, int record, int first, int last, int* next, KvtDb* linked);
   int BuildLinkIndex(int field, HxProgress* progress);
   void ClearLinkIndex(int field);
   // 1 when the field has a link index.
@@ -719,25 +676,19 @@ public:
 
 private:
   // Reserve, the cells of new rows up to unsetTo - 1 left unset.
-  int GrowRows(int row, int unsetTo);
-  // The query (mode 2) or procedure (mode 3) export.
-  int AdoExportSource(int mode, const std::u16string& connect, const std::u16string& user,
-                      const std::u16string& password, const std::u16string& source, DbErrorInfo* err,
-                      int followLinks, int flags);
-  // A direct child of the <KvtDb> element; 1 when consumed.
-  int ReadTableChild(const COXParserElement* element);
-  void DeleteFields();
-  // Copies one stored value from a row of a field of `source` (this table or
-  // another); nothing when the two cells are not of one kind.
-  int CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow);
-  // Packs the records that `remove` does not flag (one byte per record, from
-  // index 1); the number removed.
-  int PackRecords(const std::vector<uint8_t>& remove);
-  std::unique_ptr<KvtDbField> TakeField(int index);
-  // The access rule shared by the level checks: owner layer, then project, then own.
-  BOOL CheckOwners(int check, int level) const;
-  BYTE* StatusAt(int row) {
-    return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
+ int GrowRows(int row, int unsetTo);
+ void DeleteFields();
+ // Copies one stored value from a row of a field of `source` (this table or
+ // another); nothing when the two cells are not of one kind.
+ int CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow);
+ // Packs the records that `remove` does not flag (one byte per record, from
+ // index 1); the number removed.
+ int PackRecords(const std::vector<uint8_t>& remove);
+ std::unique_ptr<KvtDbField> TakeField(int index);
+ // The access rule shared by the level checks: owner layer, then project, then own.
+ BOOL CheckOwners(int check, int level) const;
+ BYTE* StatusAt(int row) {
+   return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
   }
   // Copies the status byte of one row to another (rows 0 and above).
   void CopyStatus(int target, int source) {
@@ -816,6 +767,8 @@ private:
   int m_bNumberBatch = 0;
   int m_nNumberScanLast = 0;  // in a batch: the last row the first scan covers
   friend class KvtDbNumberBatch;
+  friend struct KvtDbFileSteps;
+  friend struct KvtDbLinkSteps;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
@@ -91,12 +92,13 @@ KvtDbLinkIndexArray* IndexOf(const KvtDbField* f) { return dynamic_cast<KvtDbLin
 
 }  // namespace
 
-int KvtDb::SearchLinkKey(int ownField, int linkedField, int record, int first, int last, int* next, KvtDb* linked) {
+int KvtDbLinkSteps::SearchLinkKey(KvtDb& dbTable, int ownField, int linkedField, int record, int first, int last,
+                                  int* next, KvtDb* linked) {
   if (next) *next = 0;
-  if (!linked || !GetField(ownField) || !linked->GetField(linkedField)) return 0;
+  if (!linked || !dbTable.GetField(ownField) || !linked->GetField(linkedField)) return 0;
   if (linked->HasRecordWindow() && linkedField != 0) return 0;
   KeyValue key;
-  if (!OwnKey(*this, ownField, record, key)) return 0;
+  if (!OwnKey(dbTable, ownField, record, key)) return 0;
   if (first < 1) first = 1;
   KeyValue v;
   for (int j = first; j <= last; ++j) {
@@ -112,11 +114,11 @@ int KvtDb::SearchLinkKey(int ownField, int linkedField, int record, int first, i
   return 0;
 }
 
-int KvtDb::FindLinkRecords(int field, int record, int first, int* next) {
+int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int first, int* next) {
   if (next) *next = 0;
-  const KvtDbField* f = GetField(field);
-  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > m_nRecords) return 0;
-  KvtDb* linked = FindById(f->Link.DbId);
+  const KvtDbField* f = dbTable.GetField(field);
+  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > dbTable.m_nRecords) return 0;
+  KvtDb* linked = dbTable.FindById(f->Link.DbId);
   if (!linked) return 0;
   const bool virtualLink = (f->Link.Mode & 1) != 0;
   const int own = virtualLink ? f->Link.RefFieldIndex : field;
@@ -125,12 +127,13 @@ int KvtDb::FindLinkRecords(int field, int record, int first, int* next) {
     for (const DbLinkKey& sub : f->LinkKeys) subKeys = subKeys || sub.InUse;
   // The run of equal keys is needed to narrow it by sub keys.
   int run = 0;
-  int r = SearchLinkKey(own, f->Link.KeyFieldIndex, record, first, linked->GetRecordCount(),
-                        next || subKeys ? &run : nullptr, linked);
+  int r = KvtDbLinkSteps::SearchLinkKey(dbTable, own, f->Link.KeyFieldIndex, record, first, linked->GetRecordCount(),
+                                        next || subKeys ? &run : nullptr, linked);
   if (r > 0 && subKeys) {
     for (const DbLinkKey& sub : f->LinkKeys) {
       if (!sub.InUse) continue;
-      r = SearchLinkKey(sub.RefFieldIndex, sub.KeyFieldIndex, record, r, run - 1, &run, linked);
+      r = KvtDbLinkSteps::SearchLinkKey(dbTable, sub.RefFieldIndex, sub.KeyFieldIndex, record, r, run - 1, &run,
+                                        linked);
       if (r <= 0) break;
     }
   }
@@ -144,21 +147,21 @@ int KvtDb::FindLinkedRecord(int field, int record, int* next) {
   KvtDbField* f = GetField(field);
   if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > m_nRecords) return 0;
   KvtDbLinkIndexArray* index = IndexOf(f);
-  if (!index || record < 0) return FindLinkRecords(field, record, 1, next);
+  if (!index || record < 0) return KvtDbLinkSteps::FindLinkRecords(*this, field, record, 1, next);
   KvtDb* linked = FindById(f->Link.DbId);
   if (!linked) return 0;
   const int entry = static_cast<size_t>(record) < index->entries.size() ? index->entries[static_cast<size_t>(record)] : 0;
   if (entry <= 0 || entry > linked->GetRecordCount()) {
     if (LinkIndexMode() == 1) return 0;
-    return FindLinkRecords(field, record, 1, next);
+    return KvtDbLinkSteps::FindLinkRecords(*this, field, record, 1, next);
   }
   if (!next) return entry;
-  if (FindLinkRecords(field, record, entry, next) == entry) {
+  if (KvtDbLinkSteps::FindLinkRecords(*this, field, record, entry, next) == entry) {
     *next = entry + 1;
     return entry;
   }
   ClearLinkIndex(field);
-  return FindLinkRecords(field, record, 1, next);
+  return KvtDbLinkSteps::FindLinkRecords(*this, field, record, 1, next);
 }
 
 void KvtDb::ClearLinkIndex(int field) {
@@ -281,7 +284,7 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
 
 // ---- links that point at this table -----------------------------------------------------------------
 
-void KvtDb::CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) {
+void KvtDbLinkSteps::CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) {
   if (!layer) return;
   static const int kKinds[4] = {2, 1, 3, 4};  // node, arc, polygon, point
   KvtBase* doc = layer->GetOwnerDocument();
@@ -290,7 +293,7 @@ void KvtDb::CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) 
     if (!table) continue;
     for (int i = 0; i < table->GetFieldCount(); ++i) {
       const KvtDbField* f = table->GetField(i);
-      if (f->Link.Status != 2 || f->Link.DbId != m_nId) continue;
+      if (f->Link.Status != 2 || f->Link.DbId != dbTable.m_nId) continue;
       KvtDbLinkRef ref;
       ref.pProject = doc ? doc->GetMgr() : nullptr;
       ref.nLayerId = doc ? doc->GetId() : 0;
@@ -302,9 +305,10 @@ void KvtDb::CollectLinkRefs(KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) 
   }
 }
 
-int KvtDb::FindLinkRefs(std::vector<KvtDbLinkRef>& list, int /*withCatalogues*/, HxProgress* /*progress*/) {
+int KvtDbLinkSteps::FindLinkRefs(KvtDb& dbTable, std::vector<KvtDbLinkRef>& list, int /*withCatalogues*/,
+                                 HxProgress* /*progress*/) {
   std::vector<KvtDbOwner*> layers;
   KvtDbGetServices().ListAllLayers(layers);
-  for (KvtDbOwner* layer : layers) CollectLinkRefs(layer, list);
+  for (KvtDbOwner* layer : layers) KvtDbLinkSteps::CollectLinkRefs(dbTable, layer, list);
   return list.empty() ? 0 : 1;
 }

@@ -282,9 +282,6 @@ public:
   // (5 ints, may be null): node errors, arc link errors, arcs removed,
   // vertices removed, polygons removed. 1 when the nodes were rebuilt.
   int CheckTopology(int options, int* result, HxProgress* progress);
-  // Attaches the arc end ref (+a start, -a end) to the first node of the
-  // hash matching it (with z when exact), or to a new node.
-  void AttachArcEnd(int ref, LayerNodeHash& hash, int exact);
   // Merges live nodes that lie at one point (the end nodes of `arcs`, or all
   // nodes); with `join` dissolves the kept nodes of degree 2. 1 when any merged.
   int MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level);
@@ -325,11 +322,8 @@ public:
   int ReadInfo(CFile* file, int* error);
   int WriteInfo(CFile* file, int* error);
   int LoadInfoFile(const std::u16string& path, int flags, int* error);
-  // Older images (read only): version 6, then the legacy-header forms 5 and 4.
-  int ReadVersion6(CFile* file, int* error, HxProgress* progress, int flags);
-  int ReadVersion6Restoring(CFile* file, int* error, HxProgress* progress, int flags);
-  int ReadVersion5(CFile* file, int* error, HxProgress* progress, int flags);
-  int ReadVersion4(CFile* file, int* error, HxProgress* progress, int flags);
+  // An older image (read only) in the legacy-header form 5, else 4, at the
+  // file position; the readers of versions 6, 5 and 4 are KvtLayerOldIo's.
   int ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags);
   // What Dup copies (flags & kDupModeMask): nothing but the settings, frame,
   // fields and display records, everything (3 too), or a compact copy of
@@ -554,7 +548,6 @@ public:
   // Fractional column and row to the point at (column + 0.5, row + 0.5) cells.
   int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
   // The point as fractional column and row (no floor).
-  int PointToCellPos(const _FPOINT& p, double& column, double& row) const;
   int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
   // Marks the cell deleted (column -1); packing removes it.
   int DeleteCell(int index);
@@ -567,45 +560,27 @@ public:
   int AddCell(const _MESHCELL* cell);
 
   // ---- element flags ---------------------------------------------------------------------
+  // The union, item and list forms, toggles, whole-kind clears, saved copies
+  // of every kind and collections are free functions of layer/flags/ElementFlags.h.
   int TestElementFlags(int kind, int id, int mask) const;
   int TestArcFlags(int id, int mask) const;
   int TestNodeFlags(int id, int mask) const;
   int TestPolygonFlags(int id, int mask) const;
   int TestPointFlags(int id, int mask) const;
-  int TestUnionFlags(int memberKind, int id, int mask) const;
-  int TestItemFlags(const _ITEMID& item, int mask) const;
   int AnyFlagged(int kind, int mask) const;
-  int AnyNodeFlagged(int mask) const;
   int AnyArcFlagged(int mask) const;
-  int AnyPntFlagged(int mask) const;
   int AnyPolFlagged(int mask) const;
-  int AnyUnionFlagged(int memberKind, int mask) const;
   int CountFlaggedElements(int kind, int mask) const;
-  int CountFlaggedUnions(int memberKind, int mask) const;
   int IsLive(int kind, int id, int option) const;
   int IsUnionLive(int memberKind, int id) const;
 
   int ChangeFlags(int kind, int id, int clearMask, int setBits);
-  int ChangeUnionFlags(int memberKind, int id, int clearMask, int setBits);
-  int ChangeItemFlags(const _ITEMID& item, int clearMask, int setBits);
-  int ChangeFlagsByList(int kind, const HxArray<int>& ids, int clearMask, int setBits);
-  int ChangeItemsFlags(const std::vector<_ITEMID>& items, int clearMask, int setBits);
-  int ToggleFlags(int kind, int id, int mask);
-  int ToggleUnionFlags(int memberKind, int id, int mask);
-  int ToggleItemFlags(const _ITEMID& item, int mask);
-  int ToggleItemsFlags(const std::vector<_ITEMID>& items, int mask);
 
   int ChangeKindFlags(int kind, int clearMask, int setBits);
-  int ChangeUnionKindFlags(int memberKind, int clearMask, int setBits);
   int ChangeAllFlags(int clearMask, int setBits);
-  int ClearKindFlags(int kind, int mask);
-  int ClearUnionKindFlags(int memberKind, int mask);
   int ClearAllKindFlags(int mask);
   int ToggleKindFlags(int kind, int mask);
-  int ToggleUnionKindFlags(int memberKind, int mask);
-  int ToggleAllFlags(int mask);
   int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
-  int DeriveUnionFlags(int memberKind, int testMask, int clearMask, int setBits);
   int DeriveAllFlags(int testMask, int clearMask, int setBits);
   int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
   int MirrorAllFlags(int testMask, int bits) { return DeriveAllFlags(testMask, bits, bits); }
@@ -613,23 +588,15 @@ public:
 
   int FlagUnionsByMembers(int memberKind, int testMask, int setBits);
   int SpreadUnionFlags(int memberKind, int mask);
-  int SpreadAllUnionFlags(int mask);
 
   void SaveFlags(int kind);
   void SaveUnionFlags(int memberKind);
-  void SaveAllFlags();
   void RestoreFlags(int kind);
   void RestoreUnionFlags(int memberKind);
-  void RestoreAllFlags();
 
   int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
-  int CollectUnionsByFlags(int memberKind, int mask, HxArray<int>& ids) const;
   int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
-  int CollectUnionItemsByFlags(int memberKind, int mask, std::vector<_ITEMID>& items) const;
-  int CollectAllItemsByFlags(int mask, std::vector<_ITEMID>& items) const;
-  int CollectAllUnionItemsByFlags(int mask, std::vector<_ITEMID>& items) const;
   int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
-  int SetUnionFlagsByList(int memberKind, int mask, const HxArray<int>& ids, int keep);
 
   int SelectionToDb(int kind);
   int SelectionFromDb(int kind);
@@ -641,7 +608,6 @@ public:
   // ---- time stamps and bounds -----------------------------------------------------------
   int GetTime(int kind, int id) const;
   int SetTime(int kind, int id, int time);
-  int SetKindTime(int kind, int time);
   int SetAllTimes(int time);
   void UpdateArcBounds(_ARC* arc) const;
   void UpdatePolBounds(_POL* pol) const;
@@ -711,19 +677,6 @@ public:
   // stop while inserting puts the rest at the top level.
   void UpdatePolNesting(HxProgress* progress);
   void RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress);
-  // Inserts polygon id below parent (0: the root). areas holds the absolute
-  // outer ring area per polygon ID, inner the inner points, candidates a
-  // non-zero byte for each polygon whose box meets id's box.
-  // With an index (a whole rebuild), the root's list is visited through it.
-  void InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                        const BYTE* candidates, NestRootIndex* index = nullptr);
-  // Inserts polygon id below parent by the start-point test (the first
-  // vertex of one polygon inside the other), collecting the polygons it
-  // encloses in `adopted` (given empty). With a source parent other than
-  // the parent, that one's children whose start lies in id are collected
-  // and left where they are. With `log`, every polygon whose child list
-  // changes is logged first.
-  void InsertPolNestingByArc(int id, int parent, std::vector<int>& adopted, int log, int srcParent);
   // The same deciding by inner points alone (no areas, no candidate flags).
   void InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner);
   // 1 when the first vertex of a's first boundary arc lies inside b; 0 for
@@ -766,11 +719,6 @@ public:
   int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
   // 0 outside, 1 inside, -1 on the boundary under option 0x1.
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
-  // Upward-ray crossing parity over signed boundary arcs with the layer's
-  // coordinate tolerance; 0 as soon as a reference names no live arc.
-  int RingCrossings(const _FPOINT& p, const int32_t* refs, int count, int options) const;
-  // Crossings of the ray from (a, b) along (c, d) with every listed arc.
-  int RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const;
   int LogPolChange(int id);
 
   // ---- unions ----------------------------------------------------------------------------------
@@ -795,8 +743,6 @@ public:
   // Appends the IDs not yet members; 1 when at least one was added.
   int AddUnionMembers(int kind, int id, const int* ids, int count);
   int AddUnionMember(int kind, int id, int element);
-  int AddUnionMembersFromArray(int kind, int id, const HxArray<int>& ids);
-  int AddUnionMembersFromItems(int id, const std::vector<_ITEMID>& items);
   // key a 0-based position (byPosition 1) or an element ID; the union goes
   // with its last member. 1 removed, 0 refused.
   int RemoveUnionMember(int kind, int id, int key, int byPosition);
@@ -829,13 +775,11 @@ public:
   int GetArcLength3D(int id, double& out, HxArray<double>* segments) const;
   double GetPolPlaneLength(int id) const;
   int GetPolPerimeter(int id, double& out) const;
-  int GetPolPerimeter3D(int id, double& out) const;
   double GetRingPlaneArea(const int* arcs, int count, int mode) const;
   int GetRingArea(const int* arcs, int count, double* out, int mode) const;
   int GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const;
   double GetPolPlaneArea(int id, int children, int mode) const;
   int GetPolArea(int id, double& out, int children, int mode) const;
-  int GetPolSurfaceArea(int id, double& out, int children, int mode) const;
 
   // ---- element text --------------------------------------------------------------------------------
   int GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
@@ -853,53 +797,9 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
-  // Pieces of the arc edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp).
-  void InsertSplitIntoBoundaries(int arc, int added);
-  void RemoveCollapsedArcs(int node);
-  int NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p);
-  void JoinArcTexts(int kept, int absorbed, const std::vector<int>* textFields);
-  void DropArcFromBoundaries(int arc);
-  // The point of one polygon that nesting compares (outer ring only, closed):
-  // the quick scan first unless the ring is micro, the full scan when that
-  // point is not inside, the mean of the vertices when both fail.
-  _FPOINT NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int micro, PolyMask& mask) const;
-  // The label points of a polygon build (option bits 0-2), counting the
-  // polygons too large for one in the statistics.
-  void PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProgress* progress);
-  // The end of the by-arc and by-point inserts: id gets the adopted list
-  // (removed from parent's) and goes at the end of parent's list.
-  void HangPolBelow(int id, int parent, const std::vector<int>& adopted, int log);
-  // The mesh grid of a merge: the target's grid (or, without one, the
-  // source's cell size) stretched over the grown extent, the target's cells
-  // moved into it. The source's cell count, -1 when no cell can be merged.
-  int MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
-                    const _FRECT& sourceExtent);
-  // The bulk label-point search behind GetPolInnerPoints and GetPolLabelPnts:
-  // found[id] z 1 where a point was found (layer/topology/LabelPoints.cpp).
-  void CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly, int forLabels,
-                          HxProgress* progress);
-  // A new live polygon record along the ring (reversed and negated when
-  // area is not positive), bounds, time and a row from srcRow; its ID or 0.
-  int AppendPolRecord(const int* ring, int n, double area, int srcRow);
-  // GetPolInnerPoint with the method switch handed down: 1 the span
-  // consumer for polygons without children, 0 the plain scan converter.
-  int PolInnerPoint(int id, _FPOINT& out, int position, int level, int spanConsumer) const;
-  // The descent of FindPolUnder; depth bounds it against looping child lists.
-  int FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const;
-  void WriteBoundarySides();
-  void ReleasePolTable();
-  // Exchanges the layer's polygon table with `other` (records, count,
-  // capacity); the cached polygon cover goes.
-  void SwapPolTable(LayerTable<_POL>& other);
-  // The polygons of a compact copy built again from its arcs; those whose
-  // label point lies in no selected, non-excluded polygon of `source` are
-  // excluded (flags 8).
-  void RebuildCompactPolygons(KvtLayer& source);
-  // Frees the boundary and child lists of records 0 to the table's count.
-  void FreePolLists(LayerTable<_POL>& table);
-  // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
-  int LiveAncestor(int id) const;
   friend class LayerCoverAdapter;
+  friend struct LayerTopologySteps;
+  friend struct LayerEditSteps;
   friend struct KvtLayerFileIo;
   friend struct KvtLayerOldIo;
   friend struct KvtLayerLegacyIo;
@@ -920,17 +820,7 @@ private:
   void DeleteTables();
   LayerTable<_UNION>* UnionTable(int memberKind);
   const LayerTable<_UNION>* UnionTable(int memberKind) const;
-  int CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const;
-  int IsElementLive(int kind, int id) const;
   void ResetDisplayRecords();
-  // An empty layer with this layer's settings, frame, fields and display records.
-  std::unique_ptr<KvtLayer> NewEmptyCopy() const;
-  // Copies every element record and list of `source` (the attribute rows are not touched).
-  void CopyElementsFrom(const KvtLayer& source);
-  // Re-expresses every element position from `from`'s frame in this layer's frame.
-  void ConvertElementsFrom(const CoordInfo& from);
-  // Appends the selected polygons (and the holes that travel with them) to the copy.
-  void CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap);
 
   LayerDbTables m_Tables;
   int m_nPrjValue = 0;

@@ -52,14 +52,14 @@ int SetItemsTime(KvtLayer& layer, const std::vector<_ITEMID>& items, int time) {
   return n;
 }
 
-int KvtLayer::SetKindTime(int kind, int time) {
+int SetKindTime(KvtLayer& layer, int kind, int time) {
   if (!StampedKind(kind)) return 0;
   const int32_t stamp = time == 0 ? Now() : time;
   if (kind == KIND_SPLINE) {
-    if (m_pSplineFits) m_pSplineFits->SetAllTimes(stamp);
+    if (SplineFitMap* fits = layer.GetSplineFits()) fits->SetAllTimes(stamp);
     return 1;
   }
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   for (int i = 1; i <= v.count; ++i) v.TM(i) = stamp;
   return 1;
 }
@@ -67,7 +67,7 @@ int KvtLayer::SetKindTime(int kind, int time) {
 int KvtLayer::SetAllTimes(int time) {
   const int32_t stamp = time == 0 ? Now() : time;
   int result = 0;
-  for (int kind : {2, 1, 3, 4, 8, 11, 22, 21, 23, 24}) result |= SetKindTime(kind, stamp);
+  for (int kind : {2, 1, 3, 4, 8, 11, 22, 21, 23, 24}) result |= SetKindTime(*this, kind, stamp);
   return result;
 }
 

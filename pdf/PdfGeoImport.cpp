@@ -8,6 +8,7 @@
 
 #include "coord/PlaneRect.h"
 #include "geom/QuadCornerMap.h"
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
 
@@ -26,7 +27,7 @@ size_t Find(std::string_view data, std::string_view needle, size_t from = 0) {
 std::string UpperScan(std::string_view text) {
   std::string out(text.substr(0, std::min(text.size(), kScanBytes)));
   if (const size_t zero = out.find('\0'); zero != std::string::npos) out.resize(zero);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  WinAsciiMakeUpper(out);
   return out;
 }
 

@@ -469,7 +469,7 @@ void KvtProjectProvideServices(EngineServices& services) {
   // The triangle warps of images triangulate through the network builder.
   services.TriangulatePoints = &KvtTinTriangulatePoints;
   // Background images follow their layers onto Lambert sheets.
-  SetLambertImageRectifier(&RectifyLambertSheetImage);
+  services.LambertRectifier = &RectifyLambertSheetImage;
 }
 
 void KvtProjectInstallServices() {

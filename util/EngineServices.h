@@ -28,11 +28,13 @@ class CFile;
 class KvtBase;
 class KvtDbServices;
 class KvtEShapeServices;
+class KvtImage;
 class KvtLayerServices;
 class KvtMgr;
 class KvtPaintServices;
 class KvtPictureServices;
 struct KvtQShapeServices;
+struct ControlPair;
 class LayerBkImageObject;
 class MemoImageReader;
 class RenderParams;
@@ -41,6 +43,7 @@ struct KvtArchiveHooks;
 struct KvtLayerServerHooks;
 struct KvtPictureHooks;
 struct KvtProtectHooks;
+struct _COORDINFO;
 struct _FPOINT;
 
 struct EngineServices {
@@ -95,6 +98,11 @@ struct EngineServices {
   // Triangulates points for the triangle warps of images (image/SheetTriangulation.h;
   // served by elev/TinPointTriangulation.h).
   int (*TriangulatePoints)(const std::vector<_FPOINT>& points, std::vector<int>& corners) = nullptr;
+  // Re-projects the background image of a layer going onto a Lambert sheet
+  // (layer/ops/WholeLayerOps.h; served by the sheet normaliser's triangle
+  // method through RectifyLambertSheetImage). Null result: the image stays.
+  std::unique_ptr<KvtImage> (*LambertRectifier)(KvtImage& image, const std::vector<ControlPair>& points,
+                                                const _COORDINFO& sheet) = nullptr;
 };
 
 // The record that start-up set (all members null before).

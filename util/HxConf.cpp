@@ -36,17 +36,7 @@ std::u16string g_application = u"Kvt7App";
 
 enum class Kind { none, reg, ini };
 
-bool SameNoCase(const std::u16string& a, const char16_t* b) {
-  size_t n = std::char_traits<char16_t>::length(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameNoCase(const std::u16string& a, const char16_t* b) { return HxEqualsNoCase(a, b); }
 
 Kind TargetKind(std::u16string& target) {
   target = HxConfGetTarget();
@@ -248,8 +238,7 @@ COLORREF HxConfCmykToColor(int c, int m, int y, int k) {
 COLORREF HxConfGetColor(const char16_t* section, const char16_t* key, COLORREF defaultValue) {
   std::u16string v = ReadText(section, key);
   if (v.empty()) return defaultValue;
-  for (auto& c : v)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  HxMakeUpperAscii(v);
   size_t i = 0;
   while (i < v.size() && IsColorDelimiter(v[i])) ++i;
   if (i < v.size() && v[i] == u'#') {

@@ -43,7 +43,7 @@ void SplitPattern(const std::u16string& p, std::u16string& folder, std::u16strin
   name = cut == std::u16string::npos ? p : p.substr(cut + 1);
 }
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
+char16_t Upper(char16_t c) { return HxToUpperAscii(c); }
 
 HxFindData FromStat(const struct stat& st, const std::u16string& name) {
   HxFindData d;

@@ -52,16 +52,7 @@ std::u16string Trim(const std::u16string& s) {
   return s.substr(a, b - a);
 }
 
-bool Same(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool Same(const std::u16string& a, const std::u16string& b) { return HxEqualsNoCase(a, b); }
 
 long long Stamp(const std::string& path) {
   struct stat st;

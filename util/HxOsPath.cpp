@@ -32,7 +32,7 @@ std::u16string UpperKey(std::u16string_view s) {
   std::u16string k(s);
   for (auto& c : k) {
     if (c == u'/') c = u'\\';
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    c = HxToUpperAscii(c);
   }
   while (k.size() > 1 && k.back() == u'\\') k.pop_back();
   if (k.size() == 2 && k[1] == u':') k.resize(1);

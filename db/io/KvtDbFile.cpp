@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/BlobPool.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/io/KvtDbFileCircle.h"
@@ -104,23 +105,23 @@ BOOL WriteNulls(CFile* file, const KvtDbField* f, int first, int count, bool spe
 
 }  // namespace
 
-BOOL KvtDb::WriteColumn(CFile* file, int field, int first, int count) {
-  const KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::WriteColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  const KvtDbField* f = table.GetField(field);
   return f && file ? WriteCells(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDb::WriteSpecialColumn(CFile* file, int field, int first, int count) {
-  const KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::WriteSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  const KvtDbField* f = table.GetField(field);
   return f && file ? WriteCells(file, f, first, count, true) : FALSE;
 }
 
-BOOL KvtDb::WriteNullColumn(CFile* file, int field, int first, int count) {
-  const KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::WriteNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  const KvtDbField* f = table.GetField(field);
   return f && file ? WriteNulls(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDb::WriteSpecialNullColumn(CFile* file, int field, int first, int count) {
-  const KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::WriteSpecialNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  const KvtDbField* f = table.GetField(field);
   return f && file ? WriteNulls(file, f, first, count, true) : FALSE;
 }
 
@@ -144,13 +145,17 @@ bool WriteColumnSet(KvtDb& t, CFile* file, uint64_t base, _FILEPTR* entry, int c
     if (progress && progress->Step(i, fields)) return false;
     slots[static_cast<size_t>(i)] = static_cast<int64_t>(Here(file, base));
     switch (kind) {
-      case ColumnKind::Values: t.WriteColumn(file, i, 0, rows); break;
-      case ColumnKind::Special: t.WriteSpecialColumn(file, i, 0, rows); break;
+      case ColumnKind::Values:
+        KvtDbFileSteps::WriteColumn(t, file, i, 0, rows);
+        break;
+      case ColumnKind::Special:
+        KvtDbFileSteps::WriteSpecialColumn(t, file, i, 0, rows);
+        break;
       case ColumnKind::Nulls:
-        if (!t.WriteNullColumn(file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
+        if (!KvtDbFileSteps::WriteNullColumn(t, file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
         break;
       case ColumnKind::SpecialNulls:
-        if (!t.WriteSpecialNullColumn(file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
+        if (!KvtDbFileSteps::WriteSpecialNullColumn(t, file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
         break;
     }
   }

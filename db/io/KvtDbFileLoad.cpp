@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
 #include "util/HxFile.h"
@@ -194,7 +195,7 @@ KvtDb* KvtDb::CopyLive() {
     // Without a binary image (a class that cannot write one) the fields and
     // rows are copied directly.
     copy = std::make_unique<KvtDb>();
-    CopyContentTo(*copy);
+    KvtDbFileSteps::CopyContentTo(*this, *copy);
   }
   copy->SetMgr(nullptr);
   copy->SetLayer(nullptr, 0);
@@ -212,18 +213,18 @@ KvtDb* KvtDb::CopyLive() {
   return copy.release();
 }
 
-void KvtDb::CopyContentTo(KvtDb& copy) {
+void KvtDbFileSteps::CopyContentTo(KvtDb& table, KvtDb& copy) {
   copy.RemoveAllFields();
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) copy.AddFieldCopy(f.get());
-  copy.SetRecordCount(m_nRecords);
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) copy.AddFieldCopy(f.get());
+  copy.SetRecordCount(table.m_nRecords);
   const int saved = copy.SuppressChangeMarks(1);
-  for (int i = 0; i < GetFieldCount(); ++i)
-    for (int r = kDbFirstRow; r <= m_nRecords; ++r) {
-      copy.CopyRawValue(i, r, *this, i, r);
-      copy.m_arrFields[static_cast<size_t>(i)]->SetNull(r, m_arrFields[static_cast<size_t>(i)]->IsNull(r));
+  for (int i = 0; i < table.GetFieldCount(); ++i)
+    for (int r = kDbFirstRow; r <= table.m_nRecords; ++r) {
+      copy.CopyRawValue(i, r, table, i, r);
+      copy.m_arrFields[static_cast<size_t>(i)]->SetNull(r, table.m_arrFields[static_cast<size_t>(i)]->IsNull(r));
     }
   copy.SuppressChangeMarks(saved);
-  copy.m_selection.Replace(m_selection.Records());
-  copy.m_arrStatus = m_arrStatus;
+  copy.m_selection.Replace(table.m_selection.Records());
+  copy.m_arrStatus = table.m_arrStatus;
   copy.m_arrStatus.resize(static_cast<size_t>(copy.m_nCapacity), 0);
 }

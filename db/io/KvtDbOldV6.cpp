@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
 #include "db/io/KvtDbFileCircle.h"
@@ -153,19 +154,19 @@ BOOL ReadV6Cells(CFile* file, KvtDbField* f, int n, int s, Row row) {
 
 }  // namespace
 
-BOOL KvtDb::ReadV6Column(CFile* file, int field, int first, int count) {
-  KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::ReadV6Column(KvtDb& table, CFile* file, int field, int first, int count) {
+  KvtDbField* f = table.GetField(field);
   if (!f || !file || first < 0) return FALSE;
   return ReadV6Cells(file, f, count, f->GetVersion6ValueSize(), [&](int i) { return first + i; });
 }
 
-BOOL KvtDb::ReadV6SpecialColumn(CFile* file, int field, int first, int count) {
-  KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::ReadV6SpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  KvtDbField* f = table.GetField(field);
   if (!f || !file || first < 0 || first + count > kNdvSpecialRows) return FALSE;
   return ReadV6Cells(file, f, count, f->GetVersion6ValueSize(), [&](int i) { return -1 - first - i; });
 }
 
-BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flags) {
+BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -175,7 +176,7 @@ BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flag
   const uint64_t base = file->GetPosition();
   if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindDb)) {
     int older = 0;
-    const BOOL ok = ReadLegacy(file, &older, progress, flags);
+    const BOOL ok = table.ReadLegacy(file, &older, progress, flags);
     if (error) *error = older;  // 0, or what the older reader reports
     return ok;
   }
@@ -183,67 +184,71 @@ BOOL KvtDb::ReadSections(CFile* file, int* error, HxProgress* progress, int flag
   if (!DocReadExact(file, &head, sizeof head)) return fail(KvtErrRead);
   if (head.nSize != static_cast<int32_t>(sizeof head)) return fail(KvtErrBadBlock);
   const _FILEPTR_S* e = head.entries;
-  ReadFilePtrSStringV6(file, &e[kNdvTitle], m_strTitle, base, 0);
-  if (!ReadV6Fields(*this, file, head, base)) return fail(KvtErrBadBlock);
+  ReadFilePtrSStringV6(file, &e[kNdvTitle], table.m_strTitle, base, 0);
+  if (!ReadV6Fields(table, file, head, base)) return fail(KvtErrBadBlock);
 
   const _FILEPTR_S& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : m_arrFields) largest = std::max(largest, f->GetVersion6ValueSize());
+    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields)
+      largest = std::max(largest, f->GetVersion6ValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
-    if (!Reserve(rec.count + 1)) return fail(KvtErrRowsReserve);
-    m_nRecords = rec.count;
+    if (!table.Reserve(rec.count + 1)) return fail(KvtErrRowsReserve);
+    table.m_nRecords = rec.count;
     std::vector<int64_t> columns;
-    if (!m_arrFields.empty() && !NdvReadOffsetTable(file, base, rec.offset, GetFieldCount(), columns))
+    if (!table.m_arrFields.empty() && !NdvReadOffsetTable(file, base, rec.offset, table.GetFieldCount(), columns))
       return fail(KvtErrRead);
-    for (int i = 0; i < GetFieldCount(); ++i) {
-      if (!DocSeekBlock(file, base, columns[static_cast<size_t>(i)], 0) || !ReadV6Column(file, i, 0, rec.count + 1))
+    for (int i = 0; i < table.GetFieldCount(); ++i) {
+      if (!DocSeekBlock(file, base, columns[static_cast<size_t>(i)], 0) ||
+          !KvtDbFileSteps::ReadV6Column(table, file, i, 0, rec.count + 1))
         return fail(KvtErrRead);
-      if (progress && progress->Step(i + 1, GetFieldCount())) return fail(KvtErrStopped);
+      if (progress && progress->Step(i + 1, table.GetFieldCount())) return fail(KvtErrStopped);
     }
   }
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0 && DocSeekBlock(file, base, e[kNdvSpecial].offset, 0))
-    for (int i = 0; i < GetFieldCount(); ++i) ReadV6SpecialColumn(file, i, 0, kNdvSpecialRows);
-  ReadV6Links(*this, file, head, base);
-  if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches)) ReadV6Caches(*this, file, e[kNdvCaches], base);
+    for (int i = 0; i < table.GetFieldCount(); ++i)
+      KvtDbFileSteps::ReadV6SpecialColumn(table, file, i, 0, kNdvSpecialRows);
+  ReadV6Links(table, file, head, base);
+  if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches)) ReadV6Caches(table, file, e[kNdvCaches], base);
   const _FILEPTR_S& sel = e[kNdvSelect];
   if ((flags & kNdvFlagSelection) && sel.count > 0 && static_cast<uint64_t>(sel.count) * 4 <= file->GetLength()) {
     std::vector<int> records(static_cast<size_t>(sel.count));
-    if (ReadBlock(file, &sel, records.data(), 4, sel.count, base, 0)) SetSelection(records);
+    if (ReadBlock(file, &sel, records.data(), 4, sel.count, base, 0)) table.SetSelection(records);
   }
   if (flags & kNdvFlagStores) {
-    if (e[kNdvBlobs].count > 0) ValueStores().Blobs().ReadBlobSectionV6(file, &e[kNdvBlobs], base);
-    if (e[kNdvNamedBlobs].count > 0) ValueStores().NamedBlobs().ReadNamedBlobSectionV6(file, &e[kNdvNamedBlobs], base);
+    if (e[kNdvBlobs].count > 0) table.ValueStores().Blobs().ReadBlobSectionV6(file, &e[kNdvBlobs], base);
+    if (e[kNdvNamedBlobs].count > 0)
+      table.ValueStores().NamedBlobs().ReadNamedBlobSectionV6(file, &e[kNdvNamedBlobs], base);
   }
   if (e[kNdvFont].length == static_cast<int32_t>(sizeof(KvtDbFontRecord))) {
     KvtDbFontRecord font{};
     if (DocSeekBlock(file, base, e[kNdvFont].offset, sizeof font) && DocReadExact(file, &font, sizeof font))
-      NdvTakeFontRecord(*this, font, false);
+      NdvTakeFontRecord(table, font, false);
   }
   if ((flags & kNdvFlagScript) && e[kNdvScriptEntry].count > 0 && DocSeekBlock(file, base, e[kNdvScriptEntry].offset, 0))
-    Script().ReadScriptSection(file, nullptr, nullptr);
-  if (e[kNdvKeyList].count > 0) KeyList().ReadKeyListSectionV6(file, &e[kNdvKeyList], base);
+    table.Script().ReadScriptSection(file, nullptr, nullptr);
+  if (e[kNdvKeyList].count > 0) table.KeyList().ReadKeyListSectionV6(file, &e[kNdvKeyList], base);
   if (e[kNdvKeyText].count > 0) {
     std::u16string text;
-    if (ReadFilePtrSStringV6(file, &e[kNdvKeyText], text, base, 0)) KeyList().SetKeyTextAll(text);
+    if (ReadFilePtrSStringV6(file, &e[kNdvKeyText], text, base, 0)) table.KeyList().SetKeyTextAll(text);
   }
   if (e[kNdvXml].count > 0) {
     _FILEPTR xml{};
     ConvertFilePtrS(&e[kNdvXml], &xml);
-    XmlStore().ReadXmlObjectSection(file, &xml, base);
+    table.XmlStore().ReadXmlObjectSection(file, &xml, base);
   }
   if ((flags & kNdvFlagStores) && e[kNdvStringMap].count > 0)
-    ValueStores().Strings().ReadStringMapSectionV6(file, &e[kNdvStringMap], base);
+    table.ValueStores().Strings().ReadStringMapSectionV6(file, &e[kNdvStringMap], base);
 
-  m_nLockField = head.nLockField;
-  m_nLockFlags = head.nLockFlags;
-  m_bLinkActive = head.nLinkActive;
-  m_nDispMode = head.nDispMode;
-  m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
-  const int refreshed = NdvRefreshLinksOld(*this, error);
-  SetModified(FALSE);
+  table.m_nLockField = head.nLockField;
+  table.m_nLockFlags = head.nLockFlags;
+  table.m_bLinkActive = head.nLinkActive;
+  table.m_nDispMode = head.nDispMode;
+  table.m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
+  const int refreshed = NdvRefreshLinksOld(table, error);
+  table.SetModified(FALSE);
   if (!refreshed) return FALSE;
-  SetFormatVersion(600);
+  table.SetFormatVersion(600);
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/BlobPool.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
@@ -92,23 +93,23 @@ BOOL ReadNulls(CFile* file, KvtDbField* f, int first, int count, bool special) {
 
 }  // namespace
 
-BOOL KvtDb::ReadColumn(CFile* file, int field, int first, int count) {
-  KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::ReadColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  KvtDbField* f = table.GetField(field);
   return f && file ? ReadCells(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDb::ReadSpecialColumn(CFile* file, int field, int first, int count) {
-  KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::ReadSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  KvtDbField* f = table.GetField(field);
   return f && file ? ReadCells(file, f, first, count, true) : FALSE;
 }
 
-BOOL KvtDb::ReadNullColumn(CFile* file, int field, int first, int count) {
-  KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::ReadNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  KvtDbField* f = table.GetField(field);
   return f && file ? ReadNulls(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDb::ReadSpecialNullColumn(CFile* file, int field, int first, int count) {
-  KvtDbField* f = GetField(field);
+BOOL KvtDbFileSteps::ReadSpecialNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+  KvtDbField* f = table.GetField(field);
   return f && file ? ReadNulls(file, f, first, count, true) : FALSE;
 }
 
@@ -166,13 +167,19 @@ int ReadColumnSet(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int r
     if (ok) {
       switch (kind) {
         case ColumnKind::Values:
-          ok = t.ReadColumn(file, i, 0, rows);
+          ok = KvtDbFileSteps::ReadColumn(t, file, i, 0, rows);
           // Every cell of a column that holds the rows is written, read or zeroed.
           if (unset && CellsFor(t.GetField(i), 0, rows, false)) unset->Written(i);
           break;
-        case ColumnKind::Special: ok = t.ReadSpecialColumn(file, i, 0, rows); break;
-        case ColumnKind::Nulls: ok = t.ReadNullColumn(file, i, 0, rows); break;
-        case ColumnKind::SpecialNulls: ok = t.ReadSpecialNullColumn(file, i, 0, rows); break;
+        case ColumnKind::Special:
+          ok = KvtDbFileSteps::ReadSpecialColumn(t, file, i, 0, rows);
+          break;
+        case ColumnKind::Nulls:
+          ok = KvtDbFileSteps::ReadNullColumn(t, file, i, 0, rows);
+          break;
+        case ColumnKind::SpecialNulls:
+          ok = KvtDbFileSteps::ReadSpecialNullColumn(t, file, i, 0, rows);
+          break;
       }
     }
     if (!ok && kind == ColumnKind::Values) *incomplete = true;
@@ -234,7 +241,7 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
         header.m_nVersion < ObjectFileHeader::kVersion) {
       file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
-      const BOOL ok = ReadSections(file, &older, progress, flags);
+      const BOOL ok = KvtDbFileSteps::ReadSections(*this, file, &older, progress, flags);
       if (error) *error = older;  // 0, or what the older reader reports
       return ok;
     }
@@ -290,20 +297,20 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
   ReadPairs(*this, file, base, e[kNdvPairs]);
   ReadLinkBuffer(m_LinkBuffer, file, base, e[kNdvLinkBuffer]);
 
-  TakeNdvHead(head);
+  KvtDbFileSteps::TakeNdvHead(*this, head);
   if (incomplete && error) *error = KvtErrRead;
   const BOOL refreshed = (flags & kNdvFlagRecords) ? NdvRefreshLinks(*this, error) : TRUE;
   SetModified(FALSE);
   return refreshed;
 }
 
-void KvtDb::TakeNdvHead(const KvtDbNdvHead& head) {
-  m_nLockField = head.nLockField;
-  m_nLockFlags = head.nLockFlags;
-  m_bLinkActive = head.nLinkActive;
-  m_nDispMode = head.nDispMode;
-  m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
-  m_nDispOption = head.byDispOption;
+void KvtDbFileSteps::TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
+  table.m_nLockField = head.nLockField;
+  table.m_nLockFlags = head.nLockFlags;
+  table.m_bLinkActive = head.nLinkActive;
+  table.m_nDispMode = head.nDispMode;
+  table.m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
+  table.m_nDispOption = head.byDispOption;
 }
 
 BOOL KvtDb::ReadBinary(CFile* file, int* error, HxProgress* progress) {

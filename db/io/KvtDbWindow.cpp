@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/BlobPool.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
@@ -142,7 +143,7 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
     m_arrStatus.assign(static_cast<size_t>(m_nCapacity), 0);
     m_nRecords = rec.count;
     if (NdvReadOffsetTable(f, 0, rec.offset, GetFieldCount(), offsets) &&
-        (!NdvSeek(f, 0, offsets[0]) || !ReadColumn(f, 0, 0, rows)) && error)
+        (!NdvSeek(f, 0, offsets[0]) || !KvtDbFileSteps::ReadColumn(*this, f, 0, 0, rows)) && error)
       *error = KvtErrRead;
     std::vector<int64_t>& nulls = m_window.NullOffsets();
     if (e[kNdvNulls].count <= 0 || !NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, GetFieldCount(), nulls))
@@ -152,23 +153,24 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
         const KvtDbField* field = m_arrFields[static_cast<size_t>(i)].get();
         const int n = std::min<int>(16, static_cast<int>(field->NullFlags.size()));
         if (nulls[static_cast<size_t>(i)] != 0 && n > 0 && NdvSeek(f, 0, nulls[static_cast<size_t>(i)]))
-          ReadNullColumn(f, i, 0, n);
+          KvtDbFileSteps::ReadNullColumn(*this, f, i, 0, n);
       }
   }
   std::vector<int64_t> special;
   if (e[kNdvSpecial].count > 0 && NdvReadOffsetTable(f, 0, e[kNdvSpecial].offset, GetFieldCount(), special))
     for (int i = 0; i < GetFieldCount(); ++i)
-      if (NdvSeek(f, 0, special[static_cast<size_t>(i)])) ReadSpecialColumn(f, i, 0, kNdvSpecialRows);
+      if (NdvSeek(f, 0, special[static_cast<size_t>(i)]))
+        KvtDbFileSteps::ReadSpecialColumn(*this, f, i, 0, kNdvSpecialRows);
   if (e[kNdvSpecialNulls].count >= 0 && e[kNdvSpecialNulls].offset > 0 &&
       NdvReadOffsetTable(f, 0, e[kNdvSpecialNulls].offset, GetFieldCount(), special))
     for (int i = 0; i < GetFieldCount(); ++i)
       if (special[static_cast<size_t>(i)] != 0 && NdvSeek(f, 0, special[static_cast<size_t>(i)]))
-        ReadSpecialNullColumn(f, i, 0, kNdvSpecialRows);
+        KvtDbFileSteps::ReadSpecialNullColumn(*this, f, i, 0, kNdvSpecialRows);
   NdvReadDaoBlock(f, *this, e[kNdvDao], 0);
   NdvReadSections(f, *this, head, 0, kNdvReadAll, nullptr);
   NdvReadAdoBlock(f, *this, e[kNdvAdo], 0);
 
-  TakeNdvHead(head);
+  KvtDbFileSteps::TakeNdvHead(*this, head);
   SetModified(FALSE);
   SetPathName(path);
   m_window.SetRecord(KvtDbRecordWindow::kNoRecord);
@@ -198,14 +200,14 @@ bool FirstFieldNumber(const KvtDbField* f, int record, int64_t* value) {
 
 }  // namespace
 
-int KvtDb::FindWindowRecordByInt(int key) { return FindWindowRecordByInt64(key); }
+int KvtDb::FindWindowRecordByInt(int key) { return KvtDbFileSteps::FindWindowRecordByInt64(*this, key); }
 
-int KvtDb::FindWindowRecordByInt64(int64_t key) {
-  const KvtDbField* f = GetField(0);
+int KvtDbFileSteps::FindWindowRecordByInt64(KvtDb& table, int64_t key) {
+  const KvtDbField* f = table.GetField(0);
   if (!f) return 0;
-  for (int r = 1; r <= m_nRecords; ++r) {
+  for (int r = 1; r <= table.m_nRecords; ++r) {
     int64_t v = 0;
-    if (FirstFieldNumber(f, r, &v) && v == key) return LoadWindowRecord(r);
+    if (FirstFieldNumber(f, r, &v) && v == key) return table.LoadWindowRecord(r);
   }
   return 0;
 }

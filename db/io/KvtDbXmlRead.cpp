@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "db/DbErrorInfo.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
@@ -247,7 +248,7 @@ int KvtDb::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
     if (n > 0 && AllFieldsCalculated(*this)) SetRecordCount(n);
     return 0;
   }
-  if (parser && parser->IsInElement(u"KvtDb", 1)) return ReadTableChild(e);
+  if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(*this, e);
   if (Is(name, u"Rec")) {
     const int record = m_nRecords + 1;
     if (!SetRecordCount(record)) return 1;
@@ -268,42 +269,42 @@ int KvtDb::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
   return 0;
 }
 
-int KvtDb::ReadTableChild(const COXParserElement* e) {
+int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
   const std::u16string& name = e->GetName();
   if (Is(name, u"Title")) {
-    m_strTitle = HxXmlElementText(e);
+    table.m_strTitle = HxXmlElementText(e);
   } else if (Is(name, u"Status")) {
-    SetVisible(HxXmlElementInt(e));
+    table.SetVisible(HxXmlElementInt(e));
   } else if (Is(name, u"DispMode")) {
-    SetDispMode(HxXmlElementInt(e));
+    table.SetDispMode(HxXmlElementInt(e));
   } else if (Is(name, u"LockField")) {
-    SetLockField(HxXmlElementInt(e));
+    table.SetLockField(HxXmlElementInt(e));
   } else if (Is(name, u"Memo")) {
     std::u16string text;
     HxXmlElementCData(e, text);
-    KeyList().SetKeyTextAll(StripWriterLineEnd(text));
+    table.KeyList().SetKeyTextAll(StripWriterLineEnd(text));
   } else if (Is(name, u"Font")) {
-    LOGFONTW font = m_lfFont;
+    LOGFONTW font = table.m_lfFont;
     if (const COXAttribute* a = e->FindAttribute(u"Name")) SetFixed(font.lfFaceName, HxXmlAttrText(a));
     if (const COXAttribute* a = e->FindAttribute(u"Height")) {
       const double pixels = std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0));
       font.lfHeight = pixels < 1e6 ? -static_cast<int32_t>(pixels) : -1000000;
     }
-    SetFont(font);
+    table.SetFont(font);
   } else if (Is(name, u"DAOLink")) {
     KvtDbDaoLink link;
     ReadLinkChildren(e, link, kDaoTexts);
-    m_DaoLink = link;
-    m_bLinkActive = AttrInt(e, u"Flag") == 1;
-    m_bLinkDefined = 1;
+    table.m_DaoLink = link;
+    table.m_bLinkActive = AttrInt(e, u"Flag") == 1;
+    table.m_bLinkDefined = 1;
   } else if (Is(name, u"ADOLink")) {
     KvtDbAdoLink link;
     ReadLinkChildren(e, link, kAdoTexts);
-    m_AdoLink = link;
-    m_bLinkActive = AttrInt(e, u"Flag") == 1;
-    m_bLinkDefined = 1;
+    table.m_AdoLink = link;
+    table.m_bLinkActive = AttrInt(e, u"Flag") == 1;
+    table.m_bLinkDefined = 1;
   } else if (Is(name, u"DbSearchCore")) {
-    if (m_pSearch) m_pSearch->ReadXmlElement(e);
+    if (table.m_pSearch) table.m_pSearch->ReadXmlElement(e);
   } else {
     return 0;
   }

@@ -1,5 +1,6 @@
 // KvtDb: the ADO-style link of a table and its refresh.
 #include "db/DbErrorInfo.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -118,7 +119,7 @@ int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
   }
   std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
   if (GetLinkSchema(0)) RemoveAllFields();  // the schema rebuilds the field definitions
-  const int ok = set ? LoadRecordset(set.get(), err, 0) : 0;
+  const int ok = set ? KvtDbLinkSteps::LoadRecordset(*this, set.get(), err, 0) : 0;
   set.reset();
   if (ok) {
     ClearMarks();
@@ -128,7 +129,7 @@ int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
   return ok;
 }
 
-int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) {
+int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorInfo* err, int newFields) {
   if (!set) return 0;
   const int n = set->GetColumnCount();
   if (n < 1) return 0;
@@ -137,7 +138,7 @@ int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) 
   std::vector<int> map(static_cast<size_t>(n), -1);
   for (int i = 0; i < n; ++i) {
     const std::u16string name = set->GetColumnName(i);
-    const int existing = newFields ? -1 : FindField(name.c_str());
+    const int existing = newFields ? -1 : dbTable.FindField(name.c_str());
     if (existing >= 0) {
       map[static_cast<size_t>(i)] = existing;
       continue;
@@ -146,23 +147,23 @@ int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) 
     HxSafeCopy(f->Name, name.c_str(), 256);
     const int actual = set->GetActualSize(i);
     f->CharSize = actual > 0 ? actual : kNewCharSize;
-    if (InsertField(std::move(f))) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
+    if (dbTable.InsertField(std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  SetRecordCount(0);
+  dbTable.SetRecordCount(0);
   auto storeRow = [&](bool guarded) {
-    AddRecords(1, 0);
-    const int record = m_nRecords;
+    dbTable.AddRecords(1, 0);
+    const int record = dbTable.m_nRecords;
     for (int i = 0; i < n; ++i) {
       const int field = map[static_cast<size_t>(i)];
       if (field < 0) continue;
-      if (GetField(field)->Type == kFtBlob) {
+      if (dbTable.GetField(field)->Type == kFtBlob) {
         const std::vector<uint8_t>& bytes = set->GetValueBytes(i);
-        if (!bytes.empty()) SetBlobBytes(field, record, bytes.data(), static_cast<int>(bytes.size()));
+        if (!bytes.empty()) dbTable.SetBlobBytes(field, record, bytes.data(), static_cast<int>(bytes.size()));
         continue;
       }
       std::u16string text = set->GetValueText(i);
       HxTrimRight(text);
-      SetText(field, record, text.c_str());
+      dbTable.SetText(field, record, text.c_str());
     }
     (void)guarded;
   };
@@ -173,7 +174,7 @@ int KvtDb::LoadRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int newFields) 
     }
   } catch (const KvtComError& e) {
     if (err) err->SetComError(e);
-    SetRecordCount(0);
+    dbTable.SetRecordCount(0);
     try {
       set->MoveFirst();
       while (!set->IsEOF()) {
@@ -207,13 +208,13 @@ int AdoLoad(KvtDb& table, int mode, const std::u16string& connect, const std::u1
   link.Mode = mode;
   (mode == 1 ? link.TableName : mode == 2 ? link.SQL : link.ProcName) = source;
   std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
-  return set ? table.LoadRecordset(set.get(), err, 0) : 0;
+  return set ? KvtDbLinkSteps::LoadRecordset(table, set.get(), err, 0) : 0;
 }
 }  // namespace
 
-int KvtDb::AdoLoadTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                        const std::u16string& table, DbErrorInfo* err) {
-  return AdoLoad(*this, 1, connect, user, password, table, err);
+int KvtDbLinkSteps::AdoLoadTable(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
+                                 const std::u16string& password, const std::u16string& table, DbErrorInfo* err) {
+  return AdoLoad(dbTable, 1, connect, user, password, table, err);
 }
 
 int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
@@ -221,9 +222,10 @@ int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& use
   return AdoLoad(*this, 2, connect, user, password, sql, err);
 }
 
-int KvtDb::AdoLoadProcedure(const std::u16string& connect, const std::u16string& user,
-                            const std::u16string& password, const std::u16string& procedure, DbErrorInfo* err) {
-  return AdoLoad(*this, 3, connect, user, password, procedure, err);
+int KvtDbLinkSteps::AdoLoadProcedure(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
+                                     const std::u16string& password, const std::u16string& procedure,
+                                     DbErrorInfo* err) {
+  return AdoLoad(dbTable, 3, connect, user, password, procedure, err);
 }
 
 int KvtDb::AdoWriteBack(DbErrorInfo* err) {
@@ -287,7 +289,7 @@ KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string&
   }
   auto db = std::make_unique<KvtDb>();
   db->SetAdoLink(link, 1, 1);
-  if (!db->LoadRecordset(set.get(), nullptr, 1)) {
+  if (!KvtDbLinkSteps::LoadRecordset(*db, set.get(), nullptr, 1)) {
     if (error) *error = set->GetLastErrorText();
     return nullptr;
   }

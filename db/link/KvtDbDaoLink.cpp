@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "db/DbErrorInfo.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
@@ -131,7 +132,7 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
     if (err && set.GetLastException().m_nRetCode != 0) err->SetDbException(&set.GetLastException());
     return 0;
   }
-  if (!LoadOdbcRecordset(&set, 0, err)) return 0;
+  if (!KvtDbLinkSteps::LoadOdbcRecordset(*this, &set, 0, err)) return 0;
   ClearMarks();
   if (GetSelectedCount() > 0) {
     const BOOL modified = IsModified();
@@ -143,7 +144,7 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
   return 1;
 }
 
-int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err) {
+int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int newFields, DbErrorInfo* err) {
   if (!set) return 0;
   const int n = set->GetODBCFieldCount();
   if (n <= 0) return 0;
@@ -151,7 +152,7 @@ int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err)
   for (int i = 0; i < n; ++i) {
     CODBCFieldInfo info;
     set->GetODBCFieldInfo(i, info);
-    const int existing = newFields ? -1 : FindField(info.m_strName.c_str());
+    const int existing = newFields ? -1 : dbTable.FindField(info.m_strName.c_str());
     if (existing >= 0) {
       map[static_cast<size_t>(i)] = existing;
       continue;
@@ -159,19 +160,19 @@ int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err)
     bool read = true;
     std::unique_ptr<KvtDbField> f = NewFieldForSqlType(info.m_nSQLType, &read);
     HxSafeCopy(f->Name, info.m_strName.c_str(), 256);
-    if (!InsertField(std::move(f))) continue;
-    if (read) map[static_cast<size_t>(i)] = GetFieldCount() - 1;
+    if (!dbTable.InsertField(std::move(f))) continue;
+    if (read) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  SetRecordCount(0);
+  dbTable.SetRecordCount(0);
   std::u16string text;
   try {
     while (!set->IsEOF()) {
-      AddRecords(1, 0);
-      const int record = m_nRecords;
+      dbTable.AddRecords(1, 0);
+      const int record = dbTable.m_nRecords;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         set->GetFieldText(i, text, kLinkTextMax);
-        SetText(map[static_cast<size_t>(i)], record, text.c_str());
+        dbTable.SetText(map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -180,12 +181,12 @@ int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err)
     if (err) err->SetDbException(&e);
   }
   // A second pass that keeps what can be read.
-  SetRecordCount(0);
+  dbTable.SetRecordCount(0);
   try {
     set->MoveFirst();
     while (!set->IsEOF()) {
-      AddRecords(1, 0);
-      const int record = m_nRecords;
+      dbTable.AddRecords(1, 0);
+      const int record = dbTable.m_nRecords;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         try {
@@ -193,7 +194,7 @@ int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err)
         } catch (const CDBException&) {
           text.clear();
         }
-        SetText(map[static_cast<size_t>(i)], record, text.c_str());
+        dbTable.SetText(map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -203,8 +204,9 @@ int KvtDb::LoadOdbcRecordset(CRecordsetEx* set, int newFields, DbErrorInfo* err)
   return 1;
 }
 
-int KvtDb::SetDaoLinkAndRefresh(const std::u16string& path, const std::u16string& connect, int mode,
-                                const std::u16string& name, const std::u16string& sql, DbErrorInfo* err) {
+int KvtDbLinkSteps::SetDaoLinkAndRefresh(KvtDb& dbTable, const std::u16string& path, const std::u16string& connect,
+                                         int mode, const std::u16string& name, const std::u16string& sql,
+                                         DbErrorInfo* err) {
   KvtDbDaoLink link;
   link.Path = path;
   link.Connect = connect;
@@ -213,6 +215,6 @@ int KvtDb::SetDaoLinkAndRefresh(const std::u16string& path, const std::u16string
   link.SQL = sql;
   link.TableName = mode == 1 ? name : u"";
   link.QueryName = mode == 0 ? name : u"";
-  SetDaoLink(link, 1, 1);
-  return DoDaoRefresh(1, err);
+  dbTable.SetDaoLink(link, 1, 1);
+  return dbTable.DoDaoRefresh(1, err);
 }

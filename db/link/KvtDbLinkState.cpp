@@ -1,28 +1,29 @@
 // KvtDb: the state that the ODBC and ADO-style links of a table share.
 #include "db/KvtDb.h"
+#include "db/link/KvtDbLinkSteps.h"
 
-int KvtDb::GetAdoTableName(std::u16string* name) const {
-  if (m_AdoLink.Mode != kDbLinkTable) return 0;
-  if (name) *name = m_AdoLink.TableName;
+int KvtDbLinkSteps::GetAdoTableName(const KvtDb& dbTable, std::u16string* name) {
+  if (dbTable.m_AdoLink.Mode != kDbLinkTable) return 0;
+  if (name) *name = dbTable.m_AdoLink.TableName;
   return 1;
 }
 
-int KvtDb::GetDaoTableName(std::u16string* name) const {
-  if (m_DaoLink.Mode != kDbLinkTable) return 0;
-  if (name) *name = m_DaoLink.TableName;
+int KvtDbLinkSteps::GetDaoTableName(const KvtDb& dbTable, std::u16string* name) {
+  if (dbTable.m_DaoLink.Mode != kDbLinkTable) return 0;
+  if (name) *name = dbTable.m_DaoLink.TableName;
   return 1;
 }
 
-int KvtDb::GetLinkTableName(std::u16string* name) const {
-  if (!m_bLinkActive) return 0;
-  return GetAdoTableName(name) || GetDaoTableName(name) ? 1 : 0;
+int KvtDbLinkSteps::GetLinkTableName(const KvtDb& dbTable, std::u16string* name) {
+  if (!dbTable.m_bLinkActive) return 0;
+  return KvtDbLinkSteps::GetAdoTableName(dbTable, name) || KvtDbLinkSteps::GetDaoTableName(dbTable, name) ? 1 : 0;
 }
 
 void KvtDb::SetAdoLink(const KvtDbAdoLink& link, int active, int kept) {
   m_AdoLink = link;
   m_bLinkActive = active;
   m_bLinkDefined = kept;
-  m_bLinkWritable = GetAdoTableName();
+  m_bLinkWritable = KvtDbLinkSteps::GetAdoTableName(*this);
   SetModified(TRUE);
 }
 
@@ -30,7 +31,7 @@ void KvtDb::SetDaoLink(const KvtDbDaoLink& link, int active, int kept) {
   m_DaoLink = link;
   m_bLinkActive = active;
   m_bLinkDefined = kept;
-  m_bLinkWritable = GetDaoTableName();
+  m_bLinkWritable = KvtDbLinkSteps::GetDaoTableName(*this);
   SetModified(TRUE);
 }
 
@@ -43,6 +44,6 @@ CMemFile* KvtDb::GetLinkSchema(int evenWhenEmpty) {
 void KvtDb::SetLinkActive(int active) {
   if (m_bLinkActive == active) return;
   m_bLinkActive = active;
-  m_bLinkWritable = GetLinkTableName();
+  m_bLinkWritable = KvtDbLinkSteps::GetLinkTableName(*this);
   SetModified(TRUE);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "db/DbErrorInfo.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -177,7 +178,7 @@ int KvtDb::DoExportToOdbc(const std::u16string& file, const std::u16string& conn
     FillError(err, e, statement);
     return 0;
   }
-  if (!InsertIntoOdbcTable(&db, name, flags | (followLinks ? kExportFollow : 0), fields, err)) {
+  if (!KvtDbLinkSteps::InsertIntoOdbcTable(*this, &db, name, flags | (followLinks ? kExportFollow : 0), fields, err)) {
     access.Rollback();
     return 0;
   }
@@ -192,11 +193,11 @@ int KvtDb::DoExportToOdbc(const std::u16string& file, const std::u16string& conn
   return 1;
 }
 
-int KvtDb::InsertIntoOdbcTable(CHxDatabase* db, const std::u16string& table, int flags,
-                               const std::vector<int>* fields, DbErrorInfo* err) {
+int KvtDbLinkSteps::InsertIntoOdbcTable(KvtDb& dbTable, CHxDatabase* db, const std::u16string& table, int flags,
+                                        const std::vector<int>* fields, DbErrorInfo* err) {
   if (!db) return 0;
-  const std::vector<int> list = KvtDbExportFields(*this, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
-  const std::vector<int> records = KvtDbExportRecords(*this, static_cast<unsigned>(flags));
+  const std::vector<int> list = KvtDbExportFields(dbTable, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
+  const std::vector<int> records = KvtDbExportRecords(dbTable, static_cast<unsigned>(flags));
   const std::u16string quoted = db->QuoteIdentifier(table);
   std::vector<std::u16string> columns;
   try {
@@ -214,8 +215,8 @@ int KvtDb::InsertIntoOdbcTable(CHxDatabase* db, const std::u16string& table, int
     std::vector<bool> nulls(columns.size());
     for (int r : records) {
       for (size_t i = 0; i < columns.size(); ++i) {
-        const int link = (flags & kExportFollow) || GetFieldLinkMode(list[i]) ? 1 : 0;
-        values[i] = KvtDbCellText(*this, list[i], r, static_cast<unsigned>(flags), link, kExportTextMax);
+        const int link = (flags & kExportFollow) || dbTable.GetFieldLinkMode(list[i]) ? 1 : 0;
+        values[i] = KvtDbCellText(dbTable, list[i], r, static_cast<unsigned>(flags), link, kExportTextMax);
         nulls[i] = values[i].empty();
       }
       insert.AddRow(values, nulls);
@@ -280,7 +281,7 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
     c.RollbackTrans();
     return 0;
   }
-  if (!WriteRecordset(&set, err, followLinks, flags, fields)) {
+  if (!KvtDbLinkSteps::WriteRecordset(*this, &set, err, followLinks, flags, fields)) {
     c.RollbackTrans();
     return 0;
   }
@@ -292,8 +293,8 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
   return 1;
 }
 
-int KvtDb::WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
-                          const std::vector<int>* fields) {
+int KvtDbLinkSteps::WriteRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
+                                   const std::vector<int>* fields) {
   if (!set || !set->GetConnection()) return 0;
   try {
     set->MoveFirst();
@@ -311,20 +312,22 @@ int KvtDb::WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLink
     return 0;
   }
   // The listed fields that the record set has, by exact name.
-  const std::vector<int> list = KvtDbExportFields(*this, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
+  const std::vector<int> list = KvtDbExportFields(dbTable, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
   std::vector<int> written;
   std::vector<std::u16string> names;
   for (int index : list) {
-    const std::u16string name = GetField(index)->Name;
+    const std::u16string name = dbTable.GetField(index)->Name;
     int column = 0;
     while (column < n && set->GetColumnName(column) != name) ++column;
     if (column == n) {
       if (err) err->m_strMessage += HxFormat(u"フィールド [%s] 出力先テーブルに存在しません\r\n", name.c_str());
       continue;
     }
-    int kind = GetField(index)->Type;
-    if (IsCalcField(index)) kind = 98;
-    else if (GetFieldLinkMode(index)) kind = 99;
+    int kind = dbTable.GetField(index)->Type;
+    if (dbTable.IsCalcField(index))
+      kind = 98;
+    else if (dbTable.GetFieldLinkMode(index))
+      kind = 99;
     if (!KindFits(set->GetColumnType(column), kind) && err)
       err->m_strMessage += HxFormat(u"フィールド [%s] 出力先テーブルと型が一致しません\r\n", name.c_str());
     written.push_back(index);
@@ -337,10 +340,10 @@ int KvtDb::WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLink
     insert.Prepare();
     std::vector<std::u16string> values(written.size());
     std::vector<bool> nulls(written.size());
-    for (int r : KvtDbExportRecords(*this, static_cast<unsigned>(flags))) {
+    for (int r : KvtDbExportRecords(dbTable, static_cast<unsigned>(flags))) {
       for (size_t i = 0; i < written.size(); ++i) {
-        const int link = followLinks || GetFieldLinkMode(written[i]) || IsCalcField(written[i]) ? 1 : 0;
-        values[i] = KvtDbCellText(*this, written[i], r, static_cast<unsigned>(flags), link, kExportTextMax);
+        const int link = followLinks || dbTable.GetFieldLinkMode(written[i]) || dbTable.IsCalcField(written[i]) ? 1 : 0;
+        values[i] = KvtDbCellText(dbTable, written[i], r, static_cast<unsigned>(flags), link, kExportTextMax);
         nulls[i] = useNull && values[i].empty();
       }
       insert.AddRow(values, nulls);
@@ -360,9 +363,9 @@ int KvtDb::WriteRecordset(KvtAdoRecordset* set, DbErrorInfo* err, int followLink
 }
 
 // Connect, open a query (mode 2) or a procedure (mode 3) and write the rows into it.
-int KvtDb::AdoExportSource(int mode, const std::u16string& connect, const std::u16string& user,
-                           const std::u16string& password, const std::u16string& source, DbErrorInfo* err,
-                           int followLinks, int flags) {
+int KvtDbLinkSteps::AdoExportSource(KvtDb& dbTable, int mode, const std::u16string& connect, const std::u16string& user,
+                                    const std::u16string& password, const std::u16string& source, DbErrorInfo* err,
+                                    int followLinks, int flags) {
   KvtAdoConnection c;
   c.SetConnectionTimeout(HxConfGetInt(u"SystemEnvMgr", u"ADOTimeoout", 0));
   if (!c.Open(connect, user, password)) {
@@ -376,7 +379,7 @@ int KvtDb::AdoExportSource(int mode, const std::u16string& connect, const std::u
   }
   // One transaction: a failure leaves the outside table as it was.
   c.BeginTrans();
-  if (!WriteRecordset(&set, err, followLinks, flags, nullptr)) {
+  if (!KvtDbLinkSteps::WriteRecordset(dbTable, &set, err, followLinks, flags, nullptr)) {
     c.RollbackTrans();
     return 0;
   }
@@ -390,18 +393,18 @@ int KvtDb::AdoExportSource(int mode, const std::u16string& connect, const std::u
 
 int KvtDb::AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                           const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags) {
-  return AdoExportSource(2, connect, user, password, sql, err, followLinks, flags);
+  return KvtDbLinkSteps::AdoExportSource(*this, 2, connect, user, password, sql, err, followLinks, flags);
 }
 
 int KvtDb::AdoExportProcedure(const std::u16string& connect, const std::u16string& user,
                               const std::u16string& password, const std::u16string& procedure, DbErrorInfo* err,
                               int followLinks, int flags) {
-  return AdoExportSource(3, connect, user, password, procedure, err, followLinks, flags);
+  return KvtDbLinkSteps::AdoExportSource(*this, 3, connect, user, password, procedure, err, followLinks, flags);
 }
 
 int KvtDb::WriteBackToLink(std::u16string* message) {
   std::u16string name;
-  if (!GetLinkTableName(&name)) return 0;
+  if (!KvtDbLinkSteps::GetLinkTableName(*this, &name)) return 0;
   if (CMemFile* schema = GetLinkSchema(0)) {
     // The outside names come back through the link's schema, on a copy of
     // the table (read with its link off, so that the copy does not refresh).

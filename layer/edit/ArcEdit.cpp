@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "layer/LayerBounds.h"
 
@@ -148,22 +149,22 @@ int KvtLayer::SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int o
   }
   UpdateArc(*this, arc, options & 1);
   UpdateArc(*this, added, options & 1);
-  if (options & 4) InsertSplitIntoBoundaries(arc, added);
+  if (options & 4) LayerEditSteps::InsertSplitIntoBoundaries(*this, arc, added);
   if (newArc) *newArc = added;
   return node;
 }
 
-void KvtLayer::InsertSplitIntoBoundaries(int arc, int added) {
+void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int added) {
   int found = 0;
-  for (int id = 1; id <= m_Pols.count && m_Pols.rec && found < 2; ++id) {
-    if (m_Pols.rec[id].Status != 1 || !m_Pols.rec[id].PBA) continue;
+  for (int id = 1; id <= layer.m_Pols.count && layer.m_Pols.rec && found < 2; ++id) {
+    if (layer.m_Pols.rec[id].Status != 1 || !layer.m_Pols.rec[id].PBA) continue;
     bool held = false;
     for (int sign : {1, -1}) {
-      _POL& pol = m_Pols.rec[id];
+      _POL& pol = layer.m_Pols.rec[id];
       const int at = FindRef(pol.PBA, pol.nPBA, sign * arc);
       if (at < 0) continue;
       held = true;
-      LogPolChange(id);
+      layer.LogPolChange(id);
       auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(pol.nPBA + 1)));
       if (!list) continue;
       // Forwards the new arc follows the old one; backwards it comes first.
@@ -171,7 +172,7 @@ void KvtLayer::InsertSplitIntoBoundaries(int arc, int added) {
       std::memcpy(list, pol.PBA, sizeof(int32_t) * static_cast<size_t>(cut));
       list[cut] = sign * added;
       std::memcpy(list + cut + 1, pol.PBA + cut, sizeof(int32_t) * static_cast<size_t>(pol.nPBA - cut));
-      FreeMem(pol.PBA);
+      layer.FreeMem(pol.PBA);
       pol.PBA = list;
       ++pol.nPBA;
     }
@@ -233,28 +234,28 @@ int KvtLayer::MergeNodes(int keep, int drop, int join, int level) {
   d.nA = 0;
   d.Status = 0;
   k.TM = Now();
-  RemoveCollapsedArcs(keep);
+  LayerEditSteps::RemoveCollapsedArcs(*this, keep);
   SetModified(TRUE);
   return join ? JoinArcs(keep, level, 0, nullptr, nullptr) : 0;
 }
 
-void KvtLayer::RemoveCollapsedArcs(int node) {
+void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
   for (bool again = true; again;) {
     again = false;
-    const _NODE& n = m_Nodes.rec[node];
+    const _NODE& n = layer.m_Nodes.rec[node];
     for (int i = 0; i < n.nA && n.A; ++i) {
       const int id = ArcNumber(n.A[i]);
-      _ARC* a = GetArc(id);
+      _ARC* a = layer.GetArc(id);
       if (!a || a->nAP != 2 || a->N1 != a->N2) continue;
       // Both ends of a two-vertex arc on one node: it has no length left.
-      UnlinkArc(node, id);
-      UnlinkArc(node, -id);
-      LogArcChange(id);
-      _ARC& dead = m_Arcs.rec[id];
+      layer.UnlinkArc(node, id);
+      layer.UnlinkArc(node, -id);
+      layer.LogArcChange(id);
+      _ARC& dead = layer.m_Arcs.rec[id];
       dead.Status = 0;
-      FreeMem(dead.AP);
+      layer.FreeMem(dead.AP);
       dead.AP = nullptr;
-      if (m_Nodes.rec[node].nA == 0) m_Nodes.rec[node].Status = 0;
+      if (layer.m_Nodes.rec[node].nA == 0) layer.m_Nodes.rec[node].Status = 0;
       again = true;
       break;
     }
@@ -262,11 +263,11 @@ void KvtLayer::RemoveCollapsedArcs(int node) {
 }
 
 // The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
-int KvtLayer::NodeForMovedEnd(int oldNode, int ref, const _FPOINT& p) {
-  const int node = NewNode(1, 1, &p, oldNode >= 1 && oldNode <= m_Nodes.count ? oldNode : 0);
+int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const _FPOINT& p) {
+  const int node = layer.NewNode(1, 1, &p, oldNode >= 1 && oldNode <= layer.m_Nodes.count ? oldNode : 0);
   if (!node) return 0;
-  m_Nodes.rec[node].A[0] = ref;
-  LogNodeAdd(node);
+  layer.m_Nodes.rec[node].A[0] = ref;
+  layer.LogNodeAdd(node);
   return node;
 }
 
@@ -298,7 +299,7 @@ int KvtLayer::MoveArc(int id, double dx, double dy) {
   } else {
     // The start leaves a node that other arcs keep.
     if (start) DetachArcEnd(n1, id, nullptr);
-    newStart = NodeForMovedEnd(n1, id, first);
+    newStart = LayerEditSteps::NodeForMovedEnd(*this, n1, id, first);
   }
   if (newStart) m_Nodes.rec[newStart].TM = now;
   int newEnd = newStart;
@@ -310,7 +311,7 @@ int KvtLayer::MoveArc(int id, double dx, double dy) {
       m_Nodes.rec[n2].P = last;
     } else {
       if (end) DetachArcEnd(n2, -id, nullptr);
-      newEnd = NodeForMovedEnd(n2, -id, last);
+      newEnd = LayerEditSteps::NodeForMovedEnd(*this, n2, -id, last);
     }
     if (newEnd) m_Nodes.rec[newEnd].TM = now;
   } else if (newStart != n1 && newStart) {

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/LayerBounds.h"
 
@@ -54,13 +55,13 @@ int AppendIdHistory(KvtDb& arcs, int kept, int absorbed) {
   return arcs.SetText(field, kept, joined.c_str()) ? 1 : 0;
 }
 
-void KvtLayer::JoinArcTexts(int k, int r, const std::vector<int>* textFields) {
-  KvtDb* arcs = GetDb(KIND_ARC);
+void LayerEditSteps::JoinArcTexts(KvtLayer& layer, int k, int r, const std::vector<int>* textFields) {
+  KvtDb* arcs = layer.GetDb(KIND_ARC);
   if (!arcs) return;
   const bool history = arcs->FindField(kIdHistoryField) >= 0;
-  if (textFields || history) LogAttrChange(KIND_ARC, k, nullptr);
+  if (textFields || history) layer.LogAttrChange(KIND_ARC, k, nullptr);
   if (textFields) {
-    const std::u16string separator = GetKeyString(kJoinSeparatorKey, u" ");
+    const std::u16string separator = layer.GetKeyString(kJoinSeparatorKey, u" ");
     for (int field : *textFields) {
       std::u16string t1 = ReadText(*arcs, field, k, kJoinedTextRoom);
       const std::u16string t2 = ReadText(*arcs, field, r, kAbsorbedTextRoom);
@@ -88,7 +89,7 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
   LogNodeChange(node);
   LogArcChange(k);
   LogArcChange(r);
-  JoinArcTexts(k, r, textFields);
+  LayerEditSteps::JoinArcTexts(*this, k, r, textFields);
   const int far = e1 > 0 ? R->N2 : R->N1;
   LogNodeChange(far);
   // The vertex at the dissolved node is written once; K keeps its direction.
@@ -130,7 +131,7 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
   dissolved.Status = 0;
   kept.AP = joined;
   kept.nAP = m;
-  if (polyFlag) DropArcFromBoundaries(r);
+  if (polyFlag) LayerEditSteps::DropArcFromBoundaries(*this, r);
   kept.TM = now;
   UpdateArcPoint(*this, k);
   UpdateArc(*this, k, 0);
@@ -138,14 +139,14 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
   return k;
 }
 
-void KvtLayer::DropArcFromBoundaries(int arc) {
+void LayerEditSteps::DropArcFromBoundaries(KvtLayer& layer, int arc) {
   int found = 0;
-  for (int id = m_Pols.count; id >= 1 && m_Pols.rec && found < 2; --id) {
-    _POL& pol = m_Pols.rec[id];
+  for (int id = layer.m_Pols.count; id >= 1 && layer.m_Pols.rec && found < 2; --id) {
+    _POL& pol = layer.m_Pols.rec[id];
     if (pol.Status != 1 || !pol.PBA) continue;
     for (int i = 0; i < pol.nPBA; ++i) {
       if (ArcNumber(pol.PBA[i]) != arc) continue;
-      LogPolChange(id);
+      layer.LogPolChange(id);
       std::memmove(pol.PBA + i, pol.PBA + i + 1, sizeof(int32_t) * static_cast<size_t>(pol.nPBA - i - 1));
       --pol.nPBA;
       pol.TM = Now();

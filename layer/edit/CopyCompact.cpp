@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
 #include "layer/search/SelectRelation.h"
 #include "layer/SplineFitMap.h"
@@ -40,7 +41,7 @@ void AddChild(KvtLayer& copy, int parent, int child) {
 }  // namespace
 
 KvtLayer* KvtLayer::CopyCompact() {
-  std::unique_ptr<KvtLayer> copy = NewEmptyCopy();
+  std::unique_ptr<KvtLayer> copy = LayerEditSteps::NewEmptyCopy(*this);
   HxArray<int> savedArcs, savedNodes;
   CollectByFlags(KIND_ARC, ELEM_SELECTED, savedArcs);
   CollectByFlags(KIND_NODE, ELEM_SELECTED, savedNodes);
@@ -123,7 +124,7 @@ KvtLayer* KvtLayer::CopyCompact() {
     c->nA = kept;
   }
 
-  CopySelectedPols(*copy, arcMap);
+  LayerEditSteps::CopySelectedPols(*this, *copy, arcMap);
 
   for (int id = 1; id <= m_Pnts.count; ++id) {
     const _PNT* p = GetPnt(id);
@@ -143,13 +144,13 @@ KvtLayer* KvtLayer::CopyCompact() {
   return copy.release();
 }
 
-void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) {
-  const int count = m_Pols.count;
-  for (int id = 0; id <= count && m_Pols.rec; ++id) {
-    const _POL& p = m_Pols.rec[id];
+void LayerEditSteps::CopySelectedPols(KvtLayer& layer, KvtLayer& copy, const std::vector<int>& arcMap) {
+  const int count = layer.m_Pols.count;
+  for (int id = 0; id <= count && layer.m_Pols.rec; ++id) {
+    const _POL& p = layer.m_Pols.rec[id];
     if ((id > 0 && p.Status != 1) || !p.PCH) continue;
     for (int i = 0; i < p.nPCH; ++i)
-      if (_POL* child = GetPol(p.PCH[i], 1); child && p.PCH[i] >= 1 && p.PCH[i] <= count) child->PAR = id;
+      if (_POL* child = layer.GetPol(p.PCH[i], 1); child && p.PCH[i] >= 1 && p.PCH[i] <= count) child->PAR = id;
   }
   const auto appendPol = [&](const _POL& from, uint32_t flag) {
     const int to = AppendRecord(copy, KIND_POL);
@@ -165,22 +166,22 @@ void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) 
     return to;
   };
   for (int id = 1; id <= count; ++id) {
-    const _POL* p = GetPol(id);
+    const _POL* p = layer.GetPol(id);
     if (!p || !Picked(p->Flag) || ((p->Flag & ELEM_EXCLUDED) && p->PAR > 0)) continue;
     const int to = appendPol(*p, p->Flag & ELEM_EXCLUDED);
     if (!to) continue;
-    if (KvtDb* table = copy.GetDb(KIND_POL)) table->CopyRecord(to, id, GetDb(KIND_POL));
+    if (KvtDb* table = copy.GetDb(KIND_POL)) table->CopyRecord(to, id, layer.GetDb(KIND_POL));
     for (int i = 0; i < p->nPCH && p->PCH; ++i) {
-      const _POL* child = GetPol(p->PCH[i]);
-      if (!child || (PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
+      const _POL* child = layer.GetPol(p->PCH[i]);
+      if (!child || (layer.PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
       const int hole = appendPol(*child, ELEM_EXCLUDED);
-      if (hole && PolType != 2) AddChild(copy, to, hole);
+      if (hole && layer.PolType != 2) AddChild(copy, to, hole);
     }
   }
   if (KvtDb* table = copy.GetDb(KIND_POL)) table->SetRecordCount(copy.m_Pols.count);
   if (copy.m_Pols.count > 0) {
     // The copy's polygons are nested again from their geometry.
-    for (int id = 0; id <= copy.m_Pols.count && PolType == 0; ++id) {
+    for (int id = 0; id <= copy.m_Pols.count && layer.PolType == 0; ++id) {
       _POL& c = copy.m_Pols.rec[id];
       copy.FreeMem(c.PCH);
       c.PCH = nullptr;
@@ -189,10 +190,10 @@ void KvtLayer::CopySelectedPols(KvtLayer& copy, const std::vector<int>& arcMap) 
     copy.FreeMem(copy.m_Pols.rec[0].PCH);
     copy.m_Pols.rec[0] = _POL{};
     copy.UpdateAllBounds();
-    copy.PolType = PolType;
+    copy.PolType = layer.PolType;
     copy.UpdatePolNesting(nullptr);
   }
-  copy.PolType = PolType;
+  copy.PolType = layer.PolType;
   copy.UpdateAllBounds();
   copy.UpdateArcSides(0);
 }

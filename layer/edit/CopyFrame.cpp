@@ -4,6 +4,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
 
 namespace {
@@ -19,82 +20,82 @@ int CopyRecords(KvtLayer& copy, int kind, const R* from, int count) {
 
 }  // namespace
 
-std::unique_ptr<KvtLayer> KvtLayer::NewEmptyCopy() const {
+std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
   auto copy = std::make_unique<KvtLayer>();
-  copy->Assign(*this);
-  copy->SetTitle(GetTitle() + u" (Dup)");
-  copy->PolType = PolType;
-  copy->PolCPosType = PolCPosType;
-  copy->PolFillLevel = PolFillLevel;
-  copy->NoTextAlign = NoTextAlign;
-  copy->TextInScreen = TextInScreen;
-  copy->NoAttrInq = NoAttrInq;
-  copy->m_nLayerFlag = m_nLayerFlag;
-  copy->NoQDisp = NoQDisp;
-  copy->NoQDispBk = NoQDispBk;
-  copy->m_ScaleDispControl = m_ScaleDispControl;
-  copy->m_strRender = m_strRender;
-  for (size_t i = 0; i < m_LayerDisp.size(); ++i) copy->m_LayerDisp[i].Copy(m_LayerDisp[i]);
+  copy->Assign(layer);
+  copy->SetTitle(layer.GetTitle() + u" (Dup)");
+  copy->PolType = layer.PolType;
+  copy->PolCPosType = layer.PolCPosType;
+  copy->PolFillLevel = layer.PolFillLevel;
+  copy->NoTextAlign = layer.NoTextAlign;
+  copy->TextInScreen = layer.TextInScreen;
+  copy->NoAttrInq = layer.NoAttrInq;
+  copy->m_nLayerFlag = layer.m_nLayerFlag;
+  copy->NoQDisp = layer.NoQDisp;
+  copy->NoQDispBk = layer.NoQDispBk;
+  copy->m_ScaleDispControl = layer.m_ScaleDispControl;
+  copy->m_strRender = layer.m_strRender;
+  for (size_t i = 0; i < layer.m_LayerDisp.size(); ++i) copy->m_LayerDisp[i].Copy(layer.m_LayerDisp[i]);
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
-    KvtDb* table = GetDb(kind);
+    KvtDb* table = layer.GetDb(kind);
     if (KvtDb* empty = table ? table->Dup(KvtDb::kDupStructure) : nullptr) copy->SetDb(kind, empty, 1);
-    copy->SetDbTitleFixed(kind, IsDbTitleFixed(kind));
+    copy->SetDbTitleFixed(kind, layer.IsDbTitleFixed(kind));
   }
   return copy;
 }
 
-void KvtLayer::CopyElementsFrom(const KvtLayer& source) {
-  if (CopyRecords(*this, KIND_NODE, source.m_Nodes.rec, source.m_Nodes.count)) {
+void LayerEditSteps::CopyElementsFrom(KvtLayer& layer, const KvtLayer& source) {
+  if (CopyRecords(layer, KIND_NODE, source.m_Nodes.rec, source.m_Nodes.count)) {
     for (int i = 0; i <= source.m_Nodes.count; ++i) {
-      _NODE& n = m_Nodes.rec[i];
+      _NODE& n = layer.m_Nodes.rec[i];
       n = source.m_Nodes.rec[i];
-      n.A = CopyLayerList(*this, n.A, n.nA);
+      n.A = CopyLayerList(layer, n.A, n.nA);
     }
   }
-  if (CopyRecords(*this, KIND_ARC, source.m_Arcs.rec, source.m_Arcs.count)) {
+  if (CopyRecords(layer, KIND_ARC, source.m_Arcs.rec, source.m_Arcs.count)) {
     for (int i = 0; i <= source.m_Arcs.count; ++i) {
-      _ARC& a = m_Arcs.rec[i];
+      _ARC& a = layer.m_Arcs.rec[i];
       a = source.m_Arcs.rec[i];
-      a.AP = CopyLayerList(*this, a.AP, a.nAP);  // dead arcs keep a count with no list
+      a.AP = CopyLayerList(layer, a.AP, a.nAP);  // dead arcs keep a count with no list
     }
   }
-  if (CopyRecords(*this, KIND_POL, source.m_Pols.rec, source.m_Pols.count)) {
+  if (CopyRecords(layer, KIND_POL, source.m_Pols.rec, source.m_Pols.count)) {
     for (int i = 0; i <= source.m_Pols.count; ++i) {
-      _POL& p = m_Pols.rec[i];
+      _POL& p = layer.m_Pols.rec[i];
       p = source.m_Pols.rec[i];
-      p.PBA = CopyLayerList(*this, p.PBA, p.nPBA);
-      p.PCH = CopyLayerList(*this, p.PCH, p.nPCH);
+      p.PBA = CopyLayerList(layer, p.PBA, p.nPBA);
+      p.PCH = CopyLayerList(layer, p.PCH, p.nPCH);
     }
   }
-  if (CopyRecords(*this, KIND_PNT, source.m_Pnts.rec, source.m_Pnts.count))
-    for (int i = 0; i <= source.m_Pnts.count; ++i) m_Pnts.rec[i] = source.m_Pnts.rec[i];
+  if (CopyRecords(layer, KIND_PNT, source.m_Pnts.rec, source.m_Pnts.count))
+    for (int i = 0; i <= source.m_Pnts.count; ++i) layer.m_Pnts.rec[i] = source.m_Pnts.rec[i];
 }
 
-void KvtLayer::ConvertElementsFrom(const CoordInfo& from) {
+void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from) {
   const auto convert = [&](_FPOINT& p) {
     _FPOINT geo, out;
     int zone = 0;
-    if (from.ToLonLat(p, geo) && FromLonLat(geo, zone, out)) p = _FPOINT(out.x, out.y, p.z);
+    if (from.ToLonLat(p, geo) && layer.FromLonLat(geo, zone, out)) p = _FPOINT(out.x, out.y, p.z);
   };
-  for (int i = 1; i <= m_Nodes.count; ++i) convert(m_Nodes.rec[i].P);
-  for (int i = 1; i <= m_Arcs.count; ++i) {
-    _ARC& a = m_Arcs.rec[i];
+  for (int i = 1; i <= layer.m_Nodes.count; ++i) convert(layer.m_Nodes.rec[i].P);
+  for (int i = 1; i <= layer.m_Arcs.count; ++i) {
+    _ARC& a = layer.m_Arcs.rec[i];
     if (a.Status == 1 && a.AP)
       for (int k = 0; k < a.nAP; ++k) convert(a.AP[k]);
     convert(a.CP);
   }
-  for (int i = 1; i <= m_Pols.count; ++i) convert(m_Pols.rec[i].CP);
-  for (int i = 1; i <= m_Pnts.count; ++i) {
-    _FPOINT p = m_Pnts.rec[i].GetP();
+  for (int i = 1; i <= layer.m_Pols.count; ++i) convert(layer.m_Pols.rec[i].CP);
+  for (int i = 1; i <= layer.m_Pnts.count; ++i) {
+    _FPOINT p = layer.m_Pnts.rec[i].GetP();
     convert(p);
-    m_Pnts.rec[i].SetP(p);
+    layer.m_Pnts.rec[i].SetP(p);
   }
-  for (int i = 1; i <= m_NrmPnts.count; ++i) {
-    _FPOINT p = m_NrmPnts.rec[i].GetP();
+  for (int i = 1; i <= layer.m_NrmPnts.count; ++i) {
+    _FPOINT p = layer.m_NrmPnts.rec[i].GetP();
     convert(p);
-    m_NrmPnts.rec[i].SetP(p);
+    layer.m_NrmPnts.rec[i].SetP(p);
   }
-  UpdateAllBounds();
+  layer.UpdateAllBounds();
 }
 
 KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProgress*) {
@@ -103,12 +104,12 @@ KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProg
   // included); the element copy below is the fallback when none can be made.
   std::unique_ptr<KvtLayer> copy(source->Dup(KvtLayer::kDupWhole));
   if (!copy) {
-    copy = source->NewEmptyCopy();
+    copy = LayerEditSteps::NewEmptyCopy(*source);
     for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
       KvtDb* table = source->GetDb(kind);
       if (KvtDb* whole = table ? table->Dup(KvtDb::kDupWhole) : nullptr) copy->SetDb(kind, whole, 1);
     }
-    copy->CopyElementsFrom(*source);
+    LayerEditSteps::CopyElementsFrom(*copy, *source);
   }
   copy->SetTitle(source->GetTitle());
   const _COORDINFO& a = source->Info();
@@ -117,7 +118,7 @@ KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProg
                           (a.CoordType != 1 || (a.RectKei == b.RectKei && a.UtmZone == b.UtmZone));
   if (!sameSystem) {
     copy->Assign(*target);
-    copy->ConvertElementsFrom(*source);
+    LayerEditSteps::ConvertElementsFrom(*copy, *source);
   }
   return copy.release();
 }

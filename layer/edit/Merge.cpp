@@ -12,6 +12,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
 
@@ -121,8 +122,8 @@ int KvtLayer::GetLayerTitleField(int kind) {
   return at;
 }
 
-int KvtLayer::MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, const _FRECT& newExtent,
-                            const _FRECT& sourceExtent) {
+int LayerEditSteps::MergeMeshGrid(KvtLayer& layer, const KvtLayer& source, const _FRECT& oldExtent,
+                                  const _FRECT& newExtent, const _FRECT& sourceExtent) {
   // The grid keeps its cell size over the grown extent; a size that is not
   // a positive number, or counts beyond an int, merge no cells.
   auto count = [](double width, double cell, int& out) {
@@ -133,23 +134,23 @@ int KvtLayer::MergeMeshGrid(const KvtLayer& source, const _FRECT& oldExtent, con
   };
   const double newW = newExtent.x2 - newExtent.x1, newH = newExtent.y2 - newExtent.y1;
   int columns = 0, rows = 0;
-  if (m_nMeshColumns < 1 || m_nMeshRows < 1) {
+  if (layer.m_nMeshColumns < 1 || layer.m_nMeshRows < 1) {
     if (source.m_nMeshColumns < 1 || source.m_nMeshRows < 1) return -1;
     const double cw = (sourceExtent.x2 - sourceExtent.x1) / source.m_nMeshColumns;
     const double ch = (sourceExtent.y2 - sourceExtent.y1) / source.m_nMeshRows;
     if (!count(newW, cw, columns) || !count(newH, ch, rows)) return -1;
   } else {
-    const double cw = (oldExtent.x2 - oldExtent.x1) / m_nMeshColumns;
-    const double ch = (oldExtent.y2 - oldExtent.y1) / m_nMeshRows;
+    const double cw = (oldExtent.x2 - oldExtent.x1) / layer.m_nMeshColumns;
+    const double ch = (oldExtent.y2 - oldExtent.y1) / layer.m_nMeshRows;
     if (!count(newW, cw, columns) || !count(newH, ch, rows)) return -1;
-    for (int i = 1; i <= m_Mesh.count && m_Mesh.rec; ++i) {
-      _MESHCELL& c = m_Mesh.rec[i];
+    for (int i = 1; i <= layer.m_Mesh.count && layer.m_Mesh.rec; ++i) {
+      _MESHCELL& c = layer.m_Mesh.rec[i];
       if (c.column < 0) continue;
       const _FPOINT corner(c.column * cw + oldExtent.x1, c.row * ch + oldExtent.y1);
-      PointToCellIn(corner, newExtent, columns, rows, c.column, c.row);
+      layer.PointToCellIn(corner, newExtent, columns, rows, c.column, c.row);
     }
   }
-  SetMeshGrid(columns, rows);
+  layer.SetMeshGrid(columns, rows);
   return source.m_Mesh.rec ? source.m_Mesh.count : 0;
 }
 
@@ -468,7 +469,7 @@ void LayerMerge::AppendMeshCells() {
   _FRECT newExtent{}, sourceExtent{};
   T.GetBounds(newExtent);
   S.GetBounds(sourceExtent);
-  const int count = T.MergeMeshGrid(S, oldExtent, newExtent, sourceExtent);
+  const int count = LayerEditSteps::MergeMeshGrid(T, S, oldExtent, newExtent, sourceExtent);
   if (count < 0) return;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
   for (int i = 1; i <= count; ++i) {

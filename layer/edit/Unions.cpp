@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/edit/UnionMembers.h"
 
 namespace {
 
@@ -234,15 +235,15 @@ int KvtLayer::AddUnionMembers(int kind, int id, const int* ids, int count) {
 
 int KvtLayer::AddUnionMember(int kind, int id, int element) { return AddUnionMembers(kind, id, &element, 1); }
 
-int KvtLayer::AddUnionMembersFromArray(int kind, int id, const HxArray<int>& ids) {
+int AddUnionMembersFromArray(KvtLayer& layer, int kind, int id, const HxArray<int>& ids) {
   if (ids.GetSize() > INT32_MAX / 4) return 0;
-  return AddUnionMembers(kind, id, ids.GetData(), static_cast<int>(ids.GetSize()));
+  return layer.AddUnionMembers(kind, id, ids.GetData(), static_cast<int>(ids.GetSize()));
 }
 
-int KvtLayer::AddUnionMembersFromItems(int id, const std::vector<_ITEMID>& items) {
+int AddUnionMembersFromItems(KvtLayer& layer, int id, const std::vector<_ITEMID>& items) {
   HxArray<int> ids;
   const int kind = ItemsOfFirstKind(items, ids);
-  return kind ? AddUnionMembersFromArray(kind, id, ids) : 0;
+  return kind ? AddUnionMembersFromArray(layer, kind, id, ids) : 0;
 }
 
 int KvtLayer::RemoveUnionMember(int kind, int id, int key, int byPosition) {

@@ -3,6 +3,9 @@
 // working state: nothing here marks the layer modified or stamps a time.
 #include <algorithm>
 
+#include "layer/flags/ElementFlags.h"
+
+#include "layer/KvtLayer.h"
 #include "layer/LayerFlagView.h"
 
 
@@ -56,10 +59,10 @@ int KvtLayer::TestArcFlags(int id, int mask) const { return TestElementFlags(KIN
 int KvtLayer::TestNodeFlags(int id, int mask) const { return TestElementFlags(KIND_NODE, id, mask); }
 int KvtLayer::TestPolygonFlags(int id, int mask) const { return TestElementFlags(KIND_POL, id, mask); }
 int KvtLayer::TestPointFlags(int id, int mask) const { return TestElementFlags(KIND_PNT, id, mask); }
-int KvtLayer::TestUnionFlags(int memberKind, int id, int mask) const {
-  return (memberKind >= 1 && memberKind <= 4) ? TestElementFlags(memberKind + 20, id, mask) : 0;
+int TestUnionFlags(const KvtLayer& layer, int memberKind, int id, int mask) {
+  return (memberKind >= 1 && memberKind <= 4) ? layer.TestElementFlags(memberKind + 20, id, mask) : 0;
 }
-int KvtLayer::TestItemFlags(const _ITEMID& item, int mask) const { return TestElementFlags(item.Type, item.ID, mask); }
+int TestItemFlags(const KvtLayer& layer, const _ITEMID& item, int mask) { return layer.TestElementFlags(item.Type, item.ID, mask); }
 
 int KvtLayer::AnyFlagged(int kind, int mask) const {
   if (kind == 0) {
@@ -77,17 +80,17 @@ int KvtLayer::AnyFlagged(int kind, int mask) const {
   return 0;
 }
 
-int KvtLayer::AnyNodeFlagged(int mask) const { return AnyFlagged(KIND_NODE, mask); }
+int AnyNodeFlagged(const KvtLayer& layer, int mask) { return layer.AnyFlagged(KIND_NODE, mask); }
 int KvtLayer::AnyArcFlagged(int mask) const { return AnyFlagged(KIND_ARC, mask); }
-int KvtLayer::AnyPntFlagged(int mask) const { return AnyFlagged(KIND_PNT, mask); }
+int AnyPntFlagged(const KvtLayer& layer, int mask) { return layer.AnyFlagged(KIND_PNT, mask); }
 int KvtLayer::AnyPolFlagged(int mask) const { return AnyFlagged(KIND_POL, mask); }
-int KvtLayer::AnyUnionFlagged(int memberKind, int mask) const {
+int AnyUnionFlagged(const KvtLayer& layer, int memberKind, int mask) {
   if (memberKind == 0) {
     for (int k = 1; k <= 4; ++k)
-      if (AnyFlagged(k + 20, mask)) return 1;
+      if (layer.AnyFlagged(k + 20, mask)) return 1;
     return 0;
   }
-  return (memberKind >= 1 && memberKind <= 4) ? AnyFlagged(memberKind + 20, mask) : 0;
+  return (memberKind >= 1 && memberKind <= 4) ? layer.AnyFlagged(memberKind + 20, mask) : 0;
 }
 
 int KvtLayer::CountFlaggedElements(int kind, int mask) const {
@@ -99,8 +102,8 @@ int KvtLayer::CountFlaggedElements(int kind, int mask) const {
   return n;
 }
 
-int KvtLayer::CountFlaggedUnions(int memberKind, int mask) const {
-  return (memberKind >= 1 && memberKind <= 4) ? CountFlaggedElements(memberKind + 20, mask) : 0;
+int CountFlaggedUnions(const KvtLayer& layer, int memberKind, int mask) {
+  return (memberKind >= 1 && memberKind <= 4) ? layer.CountFlaggedElements(memberKind + 20, mask) : 0;
 }
 
 int KvtLayer::IsLive(int kind, int id, int option) const {
@@ -129,45 +132,45 @@ int KvtLayer::ChangeFlags(int kind, int id, int clearMask, int setBits) {
   return 1;
 }
 
-int KvtLayer::ChangeUnionFlags(int memberKind, int id, int clearMask, int setBits) {
-  return (memberKind >= 1 && memberKind <= 4) ? ChangeFlags(memberKind + 20, id, clearMask, setBits) : 0;
+int ChangeUnionFlags(KvtLayer& layer, int memberKind, int id, int clearMask, int setBits) {
+  return (memberKind >= 1 && memberKind <= 4) ? layer.ChangeFlags(memberKind + 20, id, clearMask, setBits) : 0;
 }
 
-int KvtLayer::ChangeItemFlags(const _ITEMID& item, int clearMask, int setBits) {
-  return item.LayerID == GetId() ? ChangeFlags(item.Type, item.ID, clearMask, setBits) : 0;
+int ChangeItemFlags(KvtLayer& layer, const _ITEMID& item, int clearMask, int setBits) {
+  return item.LayerID == layer.GetId() ? layer.ChangeFlags(item.Type, item.ID, clearMask, setBits) : 0;
 }
 
-int KvtLayer::ChangeFlagsByList(int kind, const HxArray<int>& ids, int clearMask, int setBits) {
+int ChangeFlagsByList(KvtLayer& layer, int kind, const HxArray<int>& ids, int clearMask, int setBits) {
   int n = 0;
-  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i) n += ChangeFlags(kind, ids[i], clearMask, setBits);
+  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i) n += layer.ChangeFlags(kind, ids[i], clearMask, setBits);
   return n;
 }
 
-int KvtLayer::ChangeItemsFlags(const std::vector<_ITEMID>& items, int clearMask, int setBits) {
+int ChangeItemsFlags(KvtLayer& layer, const std::vector<_ITEMID>& items, int clearMask, int setBits) {
   int n = 0;
-  for (const _ITEMID& item : items) n += ChangeItemFlags(item, clearMask, setBits);
+  for (const _ITEMID& item : items) n += ChangeItemFlags(layer, item, clearMask, setBits);
   return n;
 }
 
-int KvtLayer::ToggleFlags(int kind, int id, int mask) {
+int ToggleFlags(KvtLayer& layer, int kind, int id, int mask) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   if (!v || !v.InRange(id)) return 0;
   v.Flag(id) = Toggled(v.Flag(id), static_cast<uint32_t>(mask));
   return 1;
 }
 
-int KvtLayer::ToggleUnionFlags(int memberKind, int id, int mask) {
-  return (memberKind >= 1 && memberKind <= 4) ? ToggleFlags(memberKind + 20, id, mask) : 0;
+int ToggleUnionFlags(KvtLayer& layer, int memberKind, int id, int mask) {
+  return (memberKind >= 1 && memberKind <= 4) ? ToggleFlags(layer, memberKind + 20, id, mask) : 0;
 }
 
-int KvtLayer::ToggleItemFlags(const _ITEMID& item, int mask) {
-  return item.LayerID == GetId() ? ToggleFlags(item.Type, item.ID, mask) : 0;
+int ToggleItemFlags(KvtLayer& layer, const _ITEMID& item, int mask) {
+  return item.LayerID == layer.GetId() ? ToggleFlags(layer, item.Type, item.ID, mask) : 0;
 }
 
-int KvtLayer::ToggleItemsFlags(const std::vector<_ITEMID>& items, int mask) {
+int ToggleItemsFlags(KvtLayer& layer, const std::vector<_ITEMID>& items, int mask) {
   int n = 0;
-  for (const _ITEMID& item : items) n += ToggleItemFlags(item, mask);
+  for (const _ITEMID& item : items) n += ToggleItemFlags(layer, item, mask);
   return n;
 }
 
@@ -184,21 +187,21 @@ void EachRecord(const KvtLayer::FlagView& v, Op op) {
 
 int KvtLayer::ChangeKindFlags(int kind, int clearMask, int setBits) {
   if (kind == 0) return ChangeAllFlags(clearMask, setBits);
-  if (IsUnionKind(kind)) return ChangeUnionKindFlags(kind - 20, clearMask, setBits);
+  if (IsUnionKind(kind)) return ChangeUnionKindFlags(*this, kind - 20, clearMask, setBits);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
   EachRecord(FlagTable(kind), [&](uint32_t f) { return (f & ~c) | s; });
   return 1;
 }
 
-int KvtLayer::ChangeUnionKindFlags(int memberKind, int clearMask, int setBits) {
+int ChangeUnionKindFlags(KvtLayer& layer, int memberKind, int clearMask, int setBits) {
   if (memberKind == 0) {
-    for (int k = 1; k <= 4; ++k) ChangeUnionKindFlags(k, clearMask, setBits);
+    for (int k = 1; k <= 4; ++k) ChangeUnionKindFlags(layer, k, clearMask, setBits);
     return 1;
   }
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
-  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return (f & ~c) | s; });
+  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return (f & ~c) | s; });
   return 1;
 }
 
@@ -207,51 +210,51 @@ int KvtLayer::ChangeAllFlags(int clearMask, int setBits) {
   return 1;
 }
 
-int KvtLayer::ClearKindFlags(int kind, int mask) {
-  if (IsUnionKind(kind)) return ClearUnionKindFlags(kind - 20, mask);
+int ClearKindFlags(KvtLayer& layer, int kind, int mask) {
+  if (IsUnionKind(kind)) return ClearUnionKindFlags(layer, kind - 20, mask);
   if (!IsPlainKind(kind)) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(FlagTable(kind), [&](uint32_t f) { return f & ~m; });
+  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return f & ~m; });
   return 1;
 }
 
-int KvtLayer::ClearUnionKindFlags(int memberKind, int mask) {
+int ClearUnionKindFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return f & ~m; });
+  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return f & ~m; });
   return 1;
 }
 
 int KvtLayer::ClearAllKindFlags(int mask) {
-  for (int k : kNodesArcsPolsPnts) ClearKindFlags(k, mask);
-  for (int k : kNodesArcsPolsPnts) ClearUnionKindFlags(k, mask);
+  for (int k : kNodesArcsPolsPnts) ClearKindFlags(*this, k, mask);
+  for (int k : kNodesArcsPolsPnts) ClearUnionKindFlags(*this, k, mask);
   return 1;
 }
 
 int KvtLayer::ToggleKindFlags(int kind, int mask) {
-  if (kind == 0) return ToggleAllFlags(mask);
-  if (IsUnionKind(kind)) return ToggleUnionKindFlags(kind - 20, mask);
+  if (kind == 0) return ToggleAllFlags(*this, mask);
+  if (IsUnionKind(kind)) return ToggleUnionKindFlags(*this, kind - 20, mask);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto m = static_cast<uint32_t>(mask);
   EachRecord(FlagTable(kind), [&](uint32_t f) { return Toggled(f, m); });
   return 1;
 }
 
-int KvtLayer::ToggleUnionKindFlags(int memberKind, int mask) {
+int ToggleUnionKindFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return Toggled(f, m); });
+  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return Toggled(f, m); });
   return 1;
 }
 
-int KvtLayer::ToggleAllFlags(int mask) {
-  for (int k : kNodesArcsPolsPnts) ToggleKindFlags(k, mask);
+int ToggleAllFlags(KvtLayer& layer, int mask) {
+  for (int k : kNodesArcsPolsPnts) layer.ToggleKindFlags(k, mask);
   return 1;
 }
 
 int KvtLayer::DeriveFlags(int kind, int testMask, int clearMask, int setBits) {
   if (kind == 0) return DeriveAllFlags(testMask, clearMask, setBits);
-  if (IsUnionKind(kind)) return DeriveUnionFlags(kind - 20, testMask, clearMask, setBits);
+  if (IsUnionKind(kind)) return DeriveUnionFlags(*this, kind - 20, testMask, clearMask, setBits);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
              s = static_cast<uint32_t>(setBits);
@@ -259,15 +262,15 @@ int KvtLayer::DeriveFlags(int kind, int testMask, int clearMask, int setBits) {
   return 1;
 }
 
-int KvtLayer::DeriveUnionFlags(int memberKind, int testMask, int clearMask, int setBits) {
+int DeriveUnionFlags(KvtLayer& layer, int memberKind, int testMask, int clearMask, int setBits) {
   if (memberKind == 0) {
-    for (int k = 1; k <= 4; ++k) DeriveUnionFlags(k, testMask, clearMask, setBits);
+    for (int k = 1; k <= 4; ++k) DeriveUnionFlags(layer, k, testMask, clearMask, setBits);
     return 1;
   }
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
              s = static_cast<uint32_t>(setBits);
-  EachRecord(FlagTable(memberKind + 20), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
+  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
   return 1;
 }
 
@@ -334,9 +337,9 @@ int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
   return flagged;
 }
 
-int KvtLayer::SpreadAllUnionFlags(int mask) {
+int SpreadAllUnionFlags(KvtLayer& layer, int mask) {
   int n = 0;
-  for (int k : kArcsFirst) n += SpreadUnionFlags(k, mask);
+  for (int k : kArcsFirst) n += layer.SpreadUnionFlags(k, mask);
   return n;
 }
 
@@ -352,9 +355,9 @@ void KvtLayer::SaveUnionFlags(int memberKind) {
     m_SavedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), FlagTable(memberKind + 20));
 }
 
-void KvtLayer::SaveAllFlags() {
-  for (int k : kNodesArcsPolsPnts) SaveFlags(k);
-  for (int k : kNodesArcsPolsPnts) SaveUnionFlags(k);
+void SaveAllFlags(KvtLayer& layer) {
+  for (int k : kNodesArcsPolsPnts) layer.SaveFlags(k);
+  for (int k : kNodesArcsPolsPnts) layer.SaveUnionFlags(k);
 }
 
 void KvtLayer::RestoreFlags(int kind) {
@@ -367,9 +370,9 @@ void KvtLayer::RestoreUnionFlags(int memberKind) {
     m_SavedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), FlagTable(memberKind + 20));
 }
 
-void KvtLayer::RestoreAllFlags() {
-  for (int k : kNodesArcsPolsPnts) RestoreFlags(k);
-  for (int k : kNodesArcsPolsPnts) RestoreUnionFlags(k);
+void RestoreAllFlags(KvtLayer& layer) {
+  for (int k : kNodesArcsPolsPnts) layer.RestoreFlags(k);
+  for (int k : kNodesArcsPolsPnts) layer.RestoreUnionFlags(k);
 }
 
 // ---- collecting and setting by lists --------------------------------------------------------------
@@ -386,12 +389,12 @@ int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
   return added ? 1 : 0;
 }
 
-int KvtLayer::CollectUnionsByFlags(int memberKind, int mask, HxArray<int>& ids) const {
-  return (memberKind >= 1 && memberKind <= 4) ? CollectByFlags(memberKind + 20, mask, ids) : 0;
+int CollectUnionsByFlags(const KvtLayer& layer, int memberKind, int mask, HxArray<int>& ids) {
+  return (memberKind >= 1 && memberKind <= 4) ? layer.CollectByFlags(memberKind + 20, mask, ids) : 0;
 }
 
-int KvtLayer::CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID>& items) const {
-  FlagView v = FlagTable(kind);
+int CollectItems(const KvtLayer& layer, int kind, int itemKind, int mask, std::vector<_ITEMID>& items) {
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   const auto m = static_cast<uint32_t>(mask);
   int added = 0;
   for (int i = 1; i <= v.count; ++i) {
@@ -399,7 +402,7 @@ int KvtLayer::CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID
     if (kind == KIND_POL ? !PolygonMatches(v.Flag(i), m) : !(v.Flag(i) & m)) continue;
     _ITEMID item{};
     item.Type = static_cast<uint8_t>(itemKind);
-    item.LayerID = GetId();
+    item.LayerID = layer.GetId();
     item.ID = i;
     items.push_back(item);
     ++added;
@@ -408,24 +411,24 @@ int KvtLayer::CollectItems(int kind, int itemKind, int mask, std::vector<_ITEMID
 }
 
 int KvtLayer::CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const {
-  if (IsUnionKind(kind)) return CollectUnionItemsByFlags(kind - 20, mask, items);
+  if (IsUnionKind(kind)) return CollectUnionItemsByFlags(*this, kind - 20, mask, items);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
-  CollectItems(kind, kind, mask, items);
+  CollectItems(*this, kind, kind, mask, items);
   return items.empty() ? 0 : 1;
 }
 
-int KvtLayer::CollectUnionItemsByFlags(int memberKind, int mask, std::vector<_ITEMID>& items) const {
+int CollectUnionItemsByFlags(const KvtLayer& layer, int memberKind, int mask, std::vector<_ITEMID>& items) {
   if (memberKind < 1 || memberKind > 4) return 0;
-  return CollectItems(memberKind + 20, memberKind + 20, mask, items) ? 1 : 0;
+  return CollectItems(layer, memberKind + 20, memberKind + 20, mask, items) ? 1 : 0;
 }
 
-int KvtLayer::CollectAllItemsByFlags(int mask, std::vector<_ITEMID>& items) const {
-  for (int k : kArcsFirst) CollectItems(k, k, mask, items);
+int CollectAllItemsByFlags(const KvtLayer& layer, int mask, std::vector<_ITEMID>& items) {
+  for (int k : kArcsFirst) CollectItems(layer, k, k, mask, items);
   return items.empty() ? 0 : 1;
 }
 
-int KvtLayer::CollectAllUnionItemsByFlags(int mask, std::vector<_ITEMID>& items) const {
-  for (int k = 1; k <= 4; ++k) CollectItems(k + 20, k + 20, mask, items);
+int CollectAllUnionItemsByFlags(const KvtLayer& layer, int mask, std::vector<_ITEMID>& items) {
+  for (int k = 1; k <= 4; ++k) CollectItems(layer, k + 20, k + 20, mask, items);
   return items.empty() ? 0 : 1;
 }
 
@@ -438,20 +441,20 @@ int KvtLayer::SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int ke
   return ids.GetSize() > 0 ? 1 : 0;
 }
 
-int KvtLayer::SetUnionFlagsByList(int memberKind, int mask, const HxArray<int>& ids, int keep) {
-  return (memberKind >= 1 && memberKind <= 4) ? SetFlagsByList(memberKind + 20, mask, ids, keep) : 0;
+int SetUnionFlagsByList(KvtLayer& layer, int memberKind, int mask, const HxArray<int>& ids, int keep) {
+  return (memberKind >= 1 && memberKind <= 4) ? layer.SetFlagsByList(memberKind + 20, mask, ids, keep) : 0;
 }
 
 // ---- live lists -------------------------------------------------------------------------------------
 
-int KvtLayer::IsElementLive(int kind, int id) const { return IsLive(kind, id, kind == KIND_POL ? 1 : 0); }
+int IsElementLive(const KvtLayer& layer, int kind, int id) { return layer.IsLive(kind, id, kind == KIND_POL ? 1 : 0); }
 
 int KvtLayer::GetLiveIds(int kind, std::vector<int>& ids) const {
   ids.clear();
   const int count = GetTableCount(kind);
   ids.reserve(static_cast<size_t>(std::max(0, GetElementCount(kind, 0))));
   for (int i = 1; i <= count; ++i)
-    if (IsElementLive(kind, i)) ids.push_back(i);
+    if (IsElementLive(*this, kind, i)) ids.push_back(i);
   return static_cast<int>(ids.size());
 }
 
@@ -466,7 +469,7 @@ int KvtLayer::GetLiveIds(int kind, HxArray<int>& ids) const {
 int KvtLayer::PruneIds(int kind, std::vector<int>& ids) const {
   const int count = GetTableCount(kind);
   ids.erase(std::remove_if(ids.begin(), ids.end(),
-                           [&](int id) { return id <= 0 || id > count || !IsElementLive(kind, id); }),
+                           [&](int id) { return id <= 0 || id > count || !IsElementLive(*this, kind, id); }),
             ids.end());
   return static_cast<int>(ids.size());
 }

@@ -25,19 +25,8 @@ bool LayerReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, 
 }
 
 bool KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
-  _COORDINFO coord;
-  std::memcpy(&coord, &info.Coord, sizeof coord);
-  if (!CoordInfo::IsZoneInRange(coord)) return false;
-  layer.SetData(coord);
-  layer.PolType = info.PolType;
-  layer.PolCPosType = info.PolCPosType;
+  if (!TakeFrameOptions(layer, info)) return false;
   layer.m_nLayerFlag = info.LayerFlag;
-  layer.PolFillLevel = info.PolFillLevel;
-  layer.NoTextAlign = info.NoTextAlign;
-  layer.TextInScreen = info.TextInScreen;
-  layer.NoAttrInq = info.NoAttrInq;
-  layer.NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
-  layer.NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
   static const int kinds[9] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT,
                                KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT};
   for (int i = 0; i < 9; ++i) layer.SetStoredCount(kinds[i], info.fp[i].count > 0 ? info.fp[i].count : 0);
@@ -72,7 +61,7 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       SetLayerError(error, KvtErrUnsupported);
       file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
-      const int result = ReadVersion6(file, &older, progress, flags);
+      const int result = KvtLayerOldIo::ReadVersion6(*this, file, &older, progress, flags);
       SetLayerError(error, result ? 0 : older);
       return result;
     }

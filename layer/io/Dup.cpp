@@ -40,6 +40,39 @@ std::u16string AddTilde(const std::u16string& path) {
   return HxFormat(u"%s%s%s~%s", parts.Drive(), parts.Folder(), parts.Name(), parts.Extension());
 }
 
+// The polygons of a compact copy built again from its arcs; those whose
+// label point lies in no selected, non-excluded polygon of `source` are
+// excluded (flags 8).
+void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
+  if (!copy.AnyPolygon() || copy.GetPolType() != 0 || source.GetPolType() != 0) return;
+  _POLBUILDSTAT stat{};
+  copy.BuildPolygons(0, 1, 1, &stat, 0x4C000001, nullptr);
+  LayerCoverAdapter adapter(source);
+  KvtLayerCoverQuad cover;
+  cover.BuildPolygons(&adapter, 0);
+  // 1 when the source polygon holding the point is excluded or not
+  // selected; none holding it: `none`.
+  auto outside = [&](const _FPOINT& p, int none) {
+    const _POL* s = source.GetPol(cover.IsReady() ? cover.SearchPoint(p, 0) : 0, 0);
+    if (!s) return none;
+    return (s->Flag & 8) || !(s->Flag & 1) ? 1 : 0;
+  };
+  for (int i = 1; i <= copy.GetTableCount(KIND_POL); ++i) {
+    _POL* p = copy.GetPol(i, 0);
+    if (!p) continue;
+    if (p->CP.z > 0 && outside(p->CP, 1)) p->Flag = 8;
+    for (int k = 0; k < p->nPCH; ++k) {
+      _POL* c = copy.GetPol(p->PCH[k], 0);
+      if (!c || (c->Flag & 8)) continue;
+      if (!(c->CP.z > 0)) {
+        _FPOINT at;
+        if (copy.GetPolInnerPoint(p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
+      }
+      if (c->CP.z > 0 && outside(c->CP, 0)) c->Flag = 8;
+    }
+  }
+}
+
 }  // namespace
 
 // What writing an empty copy hides in the source, put back afterwards.
@@ -136,7 +169,7 @@ KvtLayer* KvtLayer::Dup(int flags) {
   const int mode = flags & kDupModeMask;
   if (mode == kDupCompact) {
     KvtLayer* copy = CopyCompact();
-    if ((flags & kDupRebuildPolygons) && copy) copy->RebuildCompactPolygons(*this);
+    if ((flags & kDupRebuildPolygons) && copy) RebuildCompactPolygons(*copy, *this);
     return copy;
   }
   if (mode == kDupEmpty) {
@@ -157,34 +190,4 @@ KvtLayer* KvtLayer::Dup(int flags) {
   }
   HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
   return nullptr;
-}
-
-void KvtLayer::RebuildCompactPolygons(KvtLayer& source) {
-  if (!AnyPolygon() || GetPolType() != 0 || source.GetPolType() != 0) return;
-  _POLBUILDSTAT stat{};
-  BuildPolygons(0, 1, 1, &stat, 0x4C000001, nullptr);
-  LayerCoverAdapter adapter(source);
-  KvtLayerCoverQuad cover;
-  cover.BuildPolygons(&adapter, 0);
-  // 1 when the source polygon holding the point is excluded or not
-  // selected; none holding it: `none`.
-  auto outside = [&](const _FPOINT& p, int none) {
-    const _POL* s = source.GetPol(cover.IsReady() ? cover.SearchPoint(p, 0) : 0, 0);
-    if (!s) return none;
-    return (s->Flag & 8) || !(s->Flag & 1) ? 1 : 0;
-  };
-  for (int i = 1; i <= m_Pols.count; ++i) {
-    _POL* p = GetPol(i, 0);
-    if (!p) continue;
-    if (p->CP.z > 0 && outside(p->CP, 1)) p->Flag = 8;
-    for (int k = 0; k < p->nPCH; ++k) {
-      _POL* c = GetPol(p->PCH[k], 0);
-      if (!c || (c->Flag & 8)) continue;
-      if (!(c->CP.z > 0)) {
-        _FPOINT at;
-        if (GetPolInnerPoint(p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
-      }
-      if (c->CP.z > 0 && outside(c->CP, 0)) c->Flag = 8;
-    }
-  }
 }

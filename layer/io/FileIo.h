@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "layer/KvtLayer.h"
@@ -26,6 +27,25 @@ struct KvtLayerFileIo {
   static void ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags);
   // False (nothing set) for a frame whose zone is out of range.
   static bool SetOptions(KvtLayer& layer, const _LAYERINFO& info);
+  // The frame and the polygon, text and quick-display options that the
+  // current info block and the version-6 one both carry; false (nothing
+  // set) for a frame whose zone is out of range.
+  template <class Info>
+  static bool TakeFrameOptions(KvtLayer& layer, const Info& info) {
+    _COORDINFO coord;
+    std::memcpy(&coord, &info.Coord, sizeof coord);
+    if (!CoordInfo::IsZoneInRange(coord)) return false;
+    layer.SetData(coord);
+    layer.PolType = info.PolType;
+    layer.PolCPosType = info.PolCPosType;
+    layer.PolFillLevel = info.PolFillLevel;
+    layer.NoTextAlign = info.NoTextAlign;
+    layer.TextInScreen = info.TextInScreen;
+    layer.NoAttrInq = info.NoAttrInq;
+    layer.NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
+    layer.NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
+    return true;
+  }
   static void GetOptions(const KvtLayer& layer, _LAYERINFO& info);
   // The image header; fills the head block's size, ID, lock flags and order.
   static int WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head);
@@ -112,6 +132,13 @@ struct KvtLayerOldIo {
   // Reads and converts the tables; 1, or 0 with 102, 1003 or 9.
   static int ReadElements(KvtLayer& layer, CFile* file, const OldElementLayout& layout, HxProgress* progress,
                           int* error);
+  // Older images (read only): version 6 (which hands a legacy header on to
+  // version 5), then the legacy-header forms 5 and 4.
+  static int ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  // ReadVersion6, the file put back where it was when the read fails.
+  static int ReadVersion6Restoring(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  static int ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  static int ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
 };
 
 // Conversions of the older records into zero-filled current ones; steps go

@@ -4,10 +4,10 @@
 
 #include "util/HxFileBase.h"
 
-int KvtLayer::ReadVersion6Restoring(CFile* file, int* error, HxProgress* progress, int flags) {
+int KvtLayerOldIo::ReadVersion6Restoring(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {
   if (!file) return 0;
   const uint64_t at = file->GetPosition();
-  const int result = ReadVersion6(file, error, progress, flags);
+  const int result = KvtLayerOldIo::ReadVersion6(layer, file, error, progress, flags);
   if (!result) {
     try {
       file->Seek(static_cast<int64_t>(at), CFile::begin);
@@ -20,14 +20,14 @@ int KvtLayer::ReadVersion6Restoring(CFile* file, int* error, HxProgress* progres
 int KvtLayer::ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags) {
   if (!file) return 0;
   const uint64_t at = file->GetPosition();
-  int result = ReadVersion5(file, error, progress, flags);
+  int result = KvtLayerOldIo::ReadVersion5(*this, file, error, progress, flags);
   if (!result) {
     try {
       file->Seek(static_cast<int64_t>(at), CFile::begin);
     } catch (const CFileException&) {
       return 0;
     }
-    result = ReadVersion4(file, error, progress, flags);
+    result = KvtLayerOldIo::ReadVersion4(*this, file, error, progress, flags);
   }
   if (result) SetLoadTime(NowAsOleDate());
   return result;

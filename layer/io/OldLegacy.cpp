@@ -149,7 +149,7 @@ bool ReadLegacyHeader(CFile* file, LegacyFileHeader& h, int* error) {
 
 }  // namespace
 
-int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int flags) {
+int KvtLayerOldIo::ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
@@ -157,7 +157,7 @@ int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int fl
     if (!ReadLegacyHeader(file, h, error) || static_cast<int8_t>(h.nLevel) < 5) {
       SetLayerError(error, KvtErrUnsupported);
       file->Seek(static_cast<int64_t>(base), CFile::begin);
-      const int result = ReadVersion4(file, error, progress, flags);
+      const int result = KvtLayerOldIo::ReadVersion4(layer, file, error, progress, flags);
       if (!result) SetLayerError(error, KvtErrUnsupported);
       return result;
     }
@@ -169,7 +169,7 @@ int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int fl
     for (LegacyEntry& entry : e) entry.offset += static_cast<int32_t>(base);
 
     std::u16string text;
-    if (ReadNarrow(file, e[kLayerTitle], text)) m_strTitle = text;
+    if (ReadNarrow(file, e[kLayerTitle], text)) layer.m_strTitle = text;
     if (e[kLayerInfo].size > 0) {
       std::vector<uint8_t> info(1916);
       if (!ReadAt(file, e[kLayerInfo].offset, info.data(), info.size()) || I32(info.data(), 0) != 1916)
@@ -178,61 +178,61 @@ int KvtLayer::ReadVersion5(CFile* file, int* error, HxProgress* progress, int fl
       double pair[2];
       std::memcpy(&pair[0], info.data() + 424, 8);
       std::memcpy(&pair[1], info.data() + 432, 8);
-      _COORDINFO coord = Info();
+      _COORDINFO coord = layer.Info();
       SetCoordBlockFromLegacy(&coord, info.data() + 4, pair);
       if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
-      SetData(coord);
-      PolType = info[884];
-      PolCPosType = info[885];
-      PolFillLevel = I32(info.data(), 888);
-      NoTextAlign = I32(info.data(), 896);
-      TextInScreen = I32(info.data(), 900);
-      NoAttrInq = I32(info.data(), 904);
+      layer.SetData(coord);
+      layer.PolType = info[884];
+      layer.PolCPosType = info[885];
+      layer.PolFillLevel = I32(info.data(), 888);
+      layer.NoTextAlign = I32(info.data(), 896);
+      layer.TextInScreen = I32(info.data(), 900);
+      layer.NoAttrInq = I32(info.data(), 904);
       OldElementLayout t;
       if (!FillLayout(t, info.data() + 688, tableBase, 60, error)) return 0;
       static const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
-      for (int i = 0; i < 4; ++i) SetStoredCount(kinds[i], t.count[i]);
-      Update();
+      for (int i = 0; i < 4; ++i) layer.SetStoredCount(kinds[i], t.count[i]);
+      layer.Update();
       t.bulkOffset = tableBase + I32(info.data(), 680);
       t.bulkSize = I32(info.data(), 684);
       t.packedSize = I32(info.data(), 880);
-      if ((flags & kLayerFileElements) && !KvtLayerOldIo::ReadElements(*this, file, t, progress, error)) return 0;
+      if ((flags & kLayerFileElements) && !KvtLayerOldIo::ReadElements(layer, file, t, progress, error)) return 0;
     }
     if ((flags & kLayerFileTables) && e[kLayerDbInfo].size > 0) {
       uint8_t db[1108];
       if (ReadAt(file, e[kLayerDbInfo].offset, db, sizeof db) && I32(db, 0) == 1108) {
         int32_t offsets[5];
         std::memcpy(offsets, db + 4, sizeof offsets);
-        KvtLayerLegacyIo::ReadTables(*this, file, offsets, db + 68, static_cast<int64_t>(base), false);
+        KvtLayerLegacyIo::ReadTables(layer, file, offsets, db + 68, static_cast<int64_t>(base), false);
       }
     }
     if (e[kLayerDisp].size > 0) {
       uint8_t disp[80];
       if (ReadAt(file, e[kLayerDisp].offset, disp, sizeof disp) && I32(disp, 0) == 80 && I32(disp, 4) == 152)
-        KvtLayerLegacyIo::ReadDisplayRecords(*this, file, e[kLayerDisp].offset + 80);
+        KvtLayerLegacyIo::ReadDisplayRecords(layer, file, e[kLayerDisp].offset + 80);
     }
     if ((flags & kLayerFileBkImage) && e[kLayerBkInfo].size > 0)
-      KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset, static_cast<int64_t>(base));
-    if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(*this, file, e[kLayerRender].offset);
-    if (ReadNarrow(file, e[kLayerPath], text)) m_strPathName = text;
-    if (ReadNarrow(file, e[kLayerMemo], text) && !text.empty()) SetKey(kLayerMemoKey, text.c_str());
+      KvtLayerLegacyIo::ReadBkImage(layer, file, e[kLayerBkInfo].offset, static_cast<int64_t>(base));
+    if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(layer, file, e[kLayerRender].offset);
+    if (ReadNarrow(file, e[kLayerPath], text)) layer.m_strPathName = text;
+    if (ReadNarrow(file, e[kLayerMemo], text) && !text.empty()) layer.SetKey(kLayerMemoKey, text.c_str());
     if (e[kLayerScale].size > 0) {
       ScaleDispControl scale;
-      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) m_ScaleDispControl = scale;
+      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) layer.m_ScaleDispControl = scale;
     }
-    if (e[kLayerSplines].size > 0 && m_pSplineFits && DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
+    if (e[kLayerSplines].size > 0 && layer.m_pSplineFits && DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
       // The entry's size field may be a count: the block is bounded by the file.
-      m_pSplineFits->ReadOld(file, std::numeric_limits<int64_t>::max(), *this);
-      m_pSplineFits->PurgeStale();
+      layer.m_pSplineFits->ReadOld(file, std::numeric_limits<int64_t>::max(), layer);
+      layer.m_pSplineFits->PurgeStale();
     }
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;
   }
-  KvtLayerLegacyIo::Finish(*this, 500);
+  KvtLayerLegacyIo::Finish(layer, 500);
   return 1;
 }
 
-int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int flags) {
+int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {
   if (!file) return 0;
   try {
     LegacyFileHeader h;
@@ -243,11 +243,11 @@ int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int fl
     LegacyEntry e[9];
     std::memcpy(e, head.data() + 520, sizeof e);
     std::u16string text;
-    if (ReadNarrow(file, e[kLayerTitle], text)) m_strTitle = text;
-    if (ReadNarrow(file, e[kLayerPath], text)) m_strPathName = text;
+    if (ReadNarrow(file, e[kLayerTitle], text)) layer.m_strTitle = text;
+    if (ReadNarrow(file, e[kLayerPath], text)) layer.m_strPathName = text;
     if (e[kLayerScale].size > 0) {
       ScaleDispControl scale;
-      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) m_ScaleDispControl = scale;
+      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) layer.m_ScaleDispControl = scale;
     }
     if (e[kLayerInfo].size > 0) {
       std::vector<uint8_t> info(1648);
@@ -258,38 +258,38 @@ int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int fl
         std::memcpy(&pair[0], info.data() + 640, 8);
         std::memcpy(&pair[1], info.data() + 648, 8);
       }
-      _COORDINFO coord = Info();
+      _COORDINFO coord = layer.Info();
       SetCoordBlockFromLegacy(&coord, info.data() + 4, pair);
       if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
-      SetData(coord);
-      PolType = I32(info.data(), 628);
-      PolFillLevel = I32(info.data(), 632);
+      layer.SetData(coord);
+      layer.PolType = I32(info.data(), 628);
+      layer.PolFillLevel = I32(info.data(), 632);
       OldElementLayout t;
       if (!FillLayout(t, info.data() + 432, 0, 48, error)) return 0;
       static const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
-      for (int i = 0; i < 4; ++i) SetStoredCount(kinds[i], t.count[i]);
-      Update();
+      for (int i = 0; i < 4; ++i) layer.SetStoredCount(kinds[i], t.count[i]);
+      layer.Update();
       t.bulkOffset = I32(info.data(), 424);
       t.bulkSize = I32(info.data(), 428);
       t.packedSize = I32(info.data(), 624);
-      if ((flags & kLayerFileElements) && !KvtLayerOldIo::ReadElements(*this, file, t, progress, error)) return 0;
+      if ((flags & kLayerFileElements) && !KvtLayerOldIo::ReadElements(layer, file, t, progress, error)) return 0;
     }
     if (e[kLayerDbInfo].size > 0) {
       uint8_t db[1092];
       if (ReadAt(file, e[kLayerDbInfo].offset, db, sizeof db) && I32(db, 0) == 1092) {
         int32_t offsets[5];
         std::memcpy(offsets, db + 4, sizeof offsets);
-        KvtLayerLegacyIo::ReadTables(*this, file, offsets, db + 68, 0, true);
+        KvtLayerLegacyIo::ReadTables(layer, file, offsets, db + 68, 0, true);
         if (I32(db, 84) < 4512) {
           // Tables of older writers whose title begins with the table or layer word keep their titles.
           const bool japanese = HxIsJapanese();
           const std::u16string words[2] = {japanese ? u"属性データベース" : u"DB", japanese ? u"レイヤー" : u"Layer"};
           for (int index = 0; index < 5; ++index) {
-            const KvtDb* table = m_Tables.Get(index);
-            if (m_Tables.IsTitleFixed(index) || !table) continue;
+            const KvtDb* table = layer.m_Tables.Get(index);
+            if (layer.m_Tables.IsTitleFixed(index) || !table) continue;
             const std::u16string title = table->GetTitle();
             for (const std::u16string& w : words)
-              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0) m_Tables.SetTitleFixed(index, 1);
+              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0) layer.m_Tables.SetTitleFixed(index, 1);
           }
         }
       }
@@ -297,16 +297,16 @@ int KvtLayer::ReadVersion4(CFile* file, int* error, HxProgress* progress, int fl
     if (e[kLayerDisp].size > 0) {
       uint8_t disp[84];
       if (ReadAt(file, e[kLayerDisp].offset, disp, sizeof disp) && I32(disp, 0) == 84 && I32(disp, 4) == 152)
-        KvtLayerLegacyIo::ReadDisplayRecords(*this, file, I32(disp, 16));
+        KvtLayerLegacyIo::ReadDisplayRecords(layer, file, I32(disp, 16));
     }
     if ((flags & kLayerFileBkImage) && e[kLayerBkInfo].size > 0)
-      KvtLayerLegacyIo::ReadBkImage(*this, file, e[kLayerBkInfo].offset, -1);
-    if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(*this, file, e[kLayerRender].offset);
+      KvtLayerLegacyIo::ReadBkImage(layer, file, e[kLayerBkInfo].offset, -1);
+    if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(layer, file, e[kLayerRender].offset);
     const int32_t end = I32(head.data(), 16);
     if (end > 0 && DocSeekBlock(file, 0, end, 0)) file->Seek(end, CFile::begin);
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;
   }
-  KvtLayerLegacyIo::Finish(*this, 400);
+  KvtLayerLegacyIo::Finish(layer, 400);
   return 1;
 }

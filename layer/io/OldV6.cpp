@@ -58,42 +58,31 @@ bool Present(const _FILEPTR_S& e) { return e.length > 0; }
 
 }  // namespace
 
-int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int flags) {
+int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
     if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindLayer)) {
       SetLayerError(error, KvtErrUnsupported);
       int older = 0;
-      const int result = ReadVersion5(file, &older, progress, flags);
+      const int result = KvtLayerOldIo::ReadVersion5(layer, file, &older, progress, flags);
       SetLayerError(error, result ? 0 : older);
       return result;
     }
     _LAYERHEAD6 head;
     if (!DocReadExact(file, &head, sizeof head)) return SetLayerError(error, KvtErrRead), 0;
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
-    m_nLockFlags = head.nLockFlags;
-    m_nOrder = head.nOrder;
+    layer.m_nLockFlags = head.nLockFlags;
+    layer.m_nOrder = head.nOrder;
     std::u16string title;
     if (Present(head.fp[kLayerTitle]) && ReadFilePtrSStringV6(file, &head.fp[kLayerTitle], title, base, 0))
-      m_strTitle = title;
+      layer.m_strTitle = title;
 
     _LAYERINFO6 info;
     if (!Present(head.fp[kLayerInfo]) || !ReadBlock(file, &head.fp[kLayerInfo], &info, sizeof info, 1, base, 0) ||
         info.nSize != static_cast<int32_t>(sizeof info))
       return SetLayerError(error, KvtErrBadBlock), 0;
-    _COORDINFO coord;
-    std::memcpy(&coord, &info.Coord, sizeof coord);
-    if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
-    SetData(coord);
-    PolType = info.PolType;
-    PolCPosType = info.PolCPosType;
-    PolFillLevel = info.PolFillLevel;
-    NoTextAlign = info.NoTextAlign;
-    TextInScreen = info.TextInScreen;
-    NoAttrInq = info.NoAttrInq;
-    NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
-    NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
+    if (!KvtLayerFileIo::TakeFrameOptions(layer, info)) return SetLayerError(error, KvtErrBadBlock), 0;
     OldElementLayout layout;
     for (int i = 0; i < 6; ++i) {
       std::memcpy(&layout.count[i], info.Elements[i], 4);
@@ -102,31 +91,31 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
       layout.offset[i] += static_cast<int64_t>(base);
     }
     static const int kinds[5] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT};
-    for (int i = 0; i < 5; ++i) SetStoredCount(kinds[i], layout.count[i]);
-    Update();
+    for (int i = 0; i < 5; ++i) layer.SetStoredCount(kinds[i], layout.count[i]);
+    layer.Update();
     layout.bulkOffset = static_cast<int64_t>(base) + info.nBulkOffset;
     layout.bulkSize = info.nBulkSize;
     if (info.nBulkOffset < 0) return SetLayerError(error, KvtErrBadBlock), 0;
-    if ((flags & kLayerFileElements) && !KvtLayerOldIo::ReadElements(*this, file, layout, progress, error)) return 0;
+    if ((flags & kLayerFileElements) && !KvtLayerOldIo::ReadElements(layer, file, layout, progress, error)) return 0;
 
     if ((flags & kLayerFileTables) && Present(head.fp[kLayerDbInfo])) {
       _LAYERDBINFO6 db;
       if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db)
         for (int index = 0; index < 5; ++index) {
           const _FILEPTR_S& e = db.fp[index];
-          KvtDb* table = m_Tables.Get(index);
+          KvtDb* table = layer.m_Tables.Get(index);
           if (!table || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
             continue;
           int ignored = 0;
           table->ReadBinary(file, &ignored, nullptr);
           table->SetModified(FALSE);
-          m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
+          layer.m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
         }
-      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(kind);
+      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
     }
     const _FILEPTR_S& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0))
-      for (int i = 0; i < 2 * std::min(disp.count, 5); ++i) m_LayerDisp[i].Read(file);
+      for (int i = 0; i < 2 * std::min(disp.count, 5); ++i) layer.m_LayerDisp[i].Read(file);
     if ((flags & kLayerFileBkImage) && Present(head.fp[kLayerBkInfo])) {
       uint8_t bk[144];
       LayerBkImage record;
@@ -137,9 +126,9 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
         _FILEPTR_S e1;
         std::memcpy(&e1, bk + 32, sizeof e1);
         if (ReadFilePtrSObjectV6(file, &e0, &record, base, 0)) {
-          m_BkImage = record;
+          layer.m_BkImage = record;
           if (record.bEmbedded && Present(e1) && DocSeekBlock(file, base, e1.offset, 0))
-            KvtLayerFileIo::ReadEmbeddedImage(*this, file);
+            KvtLayerFileIo::ReadEmbeddedImage(layer, file);
         }
       }
     }
@@ -151,41 +140,41 @@ int KvtLayer::ReadVersion6(CFile* file, int* error, HxProgress* progress, int fl
         for (int index = 0; index < 4; ++index) {
           _FILEPTR_S e;
           std::memcpy(&e, render + 16 + 16 * index, sizeof e);
-          if (Present(e)) ReadFilePtrSStringV6(file, &e, m_strRender[index], base, 0);
+          if (Present(e)) ReadFilePtrSStringV6(file, &e, layer.m_strRender[index], base, 0);
         }
     }
-    if (Present(head.fp[kLayerPath])) ReadFilePtrSStringV6(file, &head.fp[kLayerPath], m_strPathName, base, 0);
+    if (Present(head.fp[kLayerPath])) ReadFilePtrSStringV6(file, &head.fp[kLayerPath], layer.m_strPathName, base, 0);
     std::u16string memo;
     if (Present(head.fp[kLayerMemo]) && ReadFilePtrSStringV6(file, &head.fp[kLayerMemo], memo, base, 0) && !memo.empty())
-      SetKey(kLayerMemoKey, memo.c_str());
+      layer.SetKey(kLayerMemoKey, memo.c_str());
     if (Present(head.fp[kLayerScale])) {
       ScaleDispControl scale;
-      if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) m_ScaleDispControl = scale;
+      if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) layer.m_ScaleDispControl = scale;
     }
     const _FILEPTR_S& fits = head.fp[kLayerSplines];
-    if (Present(fits) && (flags & 9) == 9 && m_pSplineFits && DocSeekBlock(file, base, fits.offset, 0)) {
-      m_pSplineFits->ReadOld(file, fits.length, *this);
-      m_pSplineFits->PurgeStale();
+    if (Present(fits) && (flags & 9) == 9 && layer.m_pSplineFits && DocSeekBlock(file, base, fits.offset, 0)) {
+      layer.m_pSplineFits->ReadOld(file, fits.length, layer);
+      layer.m_pSplineFits->PurgeStale();
     }
     if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
-      ValueStores().Blobs().ReadBlobSectionV6(file, &head.fp[kLayerBlobs], base);
+      layer.ValueStores().Blobs().ReadBlobSectionV6(file, &head.fp[kLayerBlobs], base);
     if ((flags & kLayerFileSections) && head.fp[kLayerNamedBlobs].count > 0)
-      ValueStores().NamedBlobs().ReadNamedBlobSectionV6(file, &head.fp[kLayerNamedBlobs], base);
-    if (head.fp[kLayerKeyList].count > 0) KeyList().ReadKeyListSectionV6(file, &head.fp[kLayerKeyList], base);
+      layer.ValueStores().NamedBlobs().ReadNamedBlobSectionV6(file, &head.fp[kLayerNamedBlobs], base);
+    if (head.fp[kLayerKeyList].count > 0) layer.KeyList().ReadKeyListSectionV6(file, &head.fp[kLayerKeyList], base);
     if ((flags & kLayerFileSections) && head.fp[kLayerStringMap].count > 0)
-      ValueStores().Strings().ReadStringMapSectionV6(file, &head.fp[kLayerStringMap], base);
+      layer.ValueStores().Strings().ReadStringMapSectionV6(file, &head.fp[kLayerStringMap], base);
     if (head.fp[kLayerXml].count > 0) {
       _FILEPTR xml;
       ConvertFilePtrS(&head.fp[kLayerXml], &xml);
-      SetXmlObject(KvtReadXmlObjectSection(file, &xml, base).release());
+      layer.SetXmlObject(KvtReadXmlObjectSection(file, &xml, base).release());
     }
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;
   }
-  Update();
-  if (m_bPackOnLoad) Pack();
-  SetModified(FALSE);
-  SetLoadTime(NowAsOleDate());
-  SetFormatVersion(600);
+  layer.Update();
+  if (layer.m_bPackOnLoad) layer.Pack();
+  layer.SetModified(FALSE);
+  layer.SetLoadTime(layer.NowAsOleDate());
+  layer.SetFormatVersion(600);
   return 1;
 }

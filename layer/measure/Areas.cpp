@@ -7,6 +7,7 @@
 #include "coord/UtmZones.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/PolMeasures.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
@@ -86,13 +87,13 @@ int KvtLayer::GetPolPerimeter(int id, double& out) const {
   return 1;
 }
 
-int KvtLayer::GetPolPerimeter3D(int id, double& out) const {
-  const _POL* pol = GetPol(id, 0);
+int GetPolPerimeter3D(const KvtLayer& layer, int id, double& out) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   out = 0;
   for (int i = 0; i < pol->nPBA && pol->PBA; ++i) {
     double length = 0;
-    if (!GetArcLength3D(ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
+    if (!layer.GetArcLength3D(ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
     out += length;
   }
   return 1;
@@ -218,15 +219,15 @@ int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
   return 1;
 }
 
-int KvtLayer::GetPolSurfaceArea(int id, double& out, int children, int mode) const {
-  const _POL* pol = GetPol(id, 0);
+int GetPolSurfaceArea(const KvtLayer& layer, int id, double& out, int children, int mode) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   double area = 0;
-  if (GetRingSurfaceArea(pol->PBA, pol->nPBA, &area, mode) != 1) return 0;
+  if (layer.GetRingSurfaceArea(pol->PBA, pol->nPBA, &area, mode) != 1) return 0;
   for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) {
-    const _POL* child = GetPol(pol->PCH[c], 0);
+    const _POL* child = layer.GetPol(pol->PCH[c], 0);
     double hole = 0;
-    if (child && pol->PCH[c] != id && GetRingSurfaceArea(child->PBA, child->nPBA, &hole, mode) == 1)
+    if (child && pol->PCH[c] != id && layer.GetRingSurfaceArea(child->PBA, child->nPBA, &hole, mode) == 1)
       area -= std::fabs(hole);
   }
   out = area;

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/mesh/MeshGrid.h"
 
 int KvtLayer::GetCellRectIn(const _MESHCELL& cell, const _FRECT& e, _FRECT& out) const {
   if (m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
@@ -44,9 +45,9 @@ int KvtLayer::PointToCellPosIn(const _FPOINT& p, const _FRECT& e, double& column
   return 1;
 }
 
-int KvtLayer::PointToCellPos(const _FPOINT& p, double& column, double& row) const {
+int PointToCellPos(const KvtLayer& layer, const _FPOINT& p, double& column, double& row) {
   _FRECT e;
-  return GetBounds(e) ? PointToCellPosIn(p, e, column, row) : 0;
+  return layer.GetBounds(e) ? layer.PointToCellPosIn(p, e, column, row) : 0;
 }
 
 int KvtLayer::DeleteCell(int index) {

@@ -127,7 +127,7 @@ _NODE* NodeAt(KvtLayer& L, int id) { return L.GetNode(id, 1); }
 // A side table: a copy of the polygon table's fields with n rows and the
 // two fields "@@@OD###" (old polygon ID) and "@@@ST###" (status).
 std::unique_ptr<KvtDb> MakeSideTable(KvtDb* polygons, int n) {
-  std::unique_ptr<KvtDb> side(polygons ? polygons->Dup(0) : new KvtDb);
+  std::unique_ptr<KvtDb> side(polygons ? polygons->Dup(KvtDb::kDupStructure) : new KvtDb);
   if (!side) return nullptr;
   side->SetRecordCount(n);
   side->AddFieldNamed(kFtInteger, u"@@@OD###", 0, 16);

@@ -13,6 +13,7 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/edit/UnionsByKey.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
@@ -367,7 +368,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
     }
     if (chosen.GetSize() == 0) return nullptr;
     layer.ChangeKindFlags(KIND_POL, ELEM_SELECTED, 0);
-    layer.ChangeFlagsByList(KIND_POL, chosen, 0, ELEM_SELECTED);
+    ChangeFlagsByList(layer, KIND_POL, chosen, 0, ELEM_SELECTED);
     return nullptr;
   }
 

@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/UnionCarry.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -149,7 +150,7 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
       default: return nullptr;
     }
     if (area.size() < 3) return nullptr;
-    layer.SaveAllFlags();
+    SaveAllFlags(layer);
     StashAllUnions(&layer);
     ClipKinds kinds;
     _FRECT box(0, 0, 0, 0);
@@ -163,7 +164,7 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     out.reset(layer.CopyCompact());
     RestoreAllUnions(out.get(), &layer);
     if (out) ApplyClipFrame(*out, box, options & 1, nullptr);
-    layer.RestoreAllFlags();
+    RestoreAllFlags(layer);
   }
   if (!out) return nullptr;
   out->Pack();

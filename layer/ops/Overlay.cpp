@@ -64,8 +64,8 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   KvtLayer* l1 = first;
   KvtLayer* l2 = second;
   if (!(options & kCrossLayersInPlace)) {
-    copy1.reset(first->Dup(1));
-    copy2.reset(second->Dup(1));
+    copy1.reset(first->Dup(KvtLayer::kDupWhole));
+    copy2.reset(second->Dup(KvtLayer::kDupWhole));
     if (!copy1 || !copy2) return nullptr;
     l1 = copy1.get();
     l2 = copy2.get();
@@ -147,7 +147,7 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
   if (!p->GetMgr() || q->GetMgr() != p->GetMgr()) return nullptr;
   const std::u16string title = p->GetTitle() + u" X " + q->GetTitle();
   if (progress) progress->SetText(title + u" pass0...");
-  std::unique_ptr<KvtLayer> a(p->Dup(1)), b(q->Dup(1));
+  std::unique_ptr<KvtLayer> a(p->Dup(KvtLayer::kDupWhole)), b(q->Dup(KvtLayer::kDupWhole));
   if (!a || !b) return nullptr;
   a->SetTitle(p->GetTitle());
   b->SetTitle(q->GetTitle());

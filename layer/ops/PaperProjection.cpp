@@ -11,6 +11,7 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/BkImageOps.h"
+#include "util/EngineServices.h"
 #include "util/HxLog.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/CoordWalk.h"
@@ -115,11 +116,14 @@ int PaperMercatorToDeg(KvtLayer& layer, const _COORDINFO& deg, double a, double 
 
 namespace {
 
-std::atomic<LambertImageRectifier> g_lambertRectifier{nullptr};
+// The rectifier of the service record; reported when used while unset.
+LambertImageRectifier LambertRectifier() {
+  if (const LambertImageRectifier rectifier = EngineGetServices().LambertRectifier) return rectifier;
+  EngineServiceMissing("LambertRectifier");
+  return nullptr;
+}
 
 }  // namespace
-
-void SetLambertImageRectifier(LambertImageRectifier rectifier) { g_lambertRectifier.store(rectifier); }
 
 int LambertGridSteps(int pixels) {
   const int coarse = std::max(pixels / 256, 10);
@@ -198,7 +202,7 @@ int DegToPaperLambert(KvtLayer& layer, double scale, double divisor, double lat1
         _FPOINT g;
         if (KvtImage::PixelToWorld(image, &px, &g)) grid.push_back({px, toSheet(g), 1.0});
       }
-    if (LambertImageRectifier rectify = g_lambertRectifier.load()) {
+    if (LambertImageRectifier rectify = LambertRectifier()) {
       if (std::unique_ptr<KvtImage> made = rectify(*image, grid, nf)) {
         const std::u16string path = layer.GetBkImageInfo().ImagePath;
         AdoptBkImage(layer, std::move(made), path, 1);

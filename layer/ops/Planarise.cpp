@@ -288,7 +288,7 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {
     const int pols = layer->GetTableCount(KIND_POL);
     layer->SetTableCount(KIND_POL, 0);
-    copy.reset(layer->Dup(1));
+    copy.reset(layer->Dup(KvtLayer::kDupWhole));
     layer->SetTableCount(KIND_POL, pols);
     if (!copy) return nullptr;
     copy->SetTitle(layer->GetTitle());

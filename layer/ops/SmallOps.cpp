@@ -200,7 +200,7 @@ int FindLayerCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int& count, Hx
 int MakePolTableFromArcs(KvtLayer& layer) {
   KvtDb* arcs = layer.GetDb(KIND_ARC);
   if (!arcs) return 0;
-  std::unique_ptr<KvtDb> table(arcs->Dup(0));
+  std::unique_ptr<KvtDb> table(arcs->Dup(KvtDb::kDupStructure));
   if (!table) return 0;
   const int n = std::max(layer.GetTableCount(KIND_POL), 0);
   table->SetTitle(u"");

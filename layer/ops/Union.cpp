@@ -90,7 +90,7 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
 }  // namespace
 
 KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* progress) {
-  std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(1));
+  std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetPathName(u"");
   const std::u16string title = copy->GetTitle();

@@ -247,11 +247,13 @@ int DegToPaperLambert(KvtLayer& layer, double scale, double divisor, double lat1
 // The grid steps of the image's control points along a side of `pixels`.
 int LambertGridSteps(int pixels);
 class KvtImage;
-// Rectifies the image by the control points (P pixel, R sheet position) into the sheet frame; null on failure.
+// Rectifies the image by the control points (P pixel, R sheet position) into
+// the sheet frame; null on failure. The service record's
+// EngineServices::LambertRectifier; used unset, it is reported and the
+// image stays as it was.
 using LambertImageRectifier = std::unique_ptr<KvtImage> (*)(KvtImage& image, const std::vector<ControlPair>& points,
                                                             const _COORDINFO& sheet);
-void SetLambertImageRectifier(LambertImageRectifier rectifier);
-// The rectifier the start-up installs (LambertImage.cpp): the points become
+// The rectifier the start-up sets (LambertImage.cpp): the points become
 // the image's control points and the triangle method of the sheet
 // normaliser resamples the image, of its own size, over their box; the
 // result is in the sheet's paper frame. Null when it cannot be made.

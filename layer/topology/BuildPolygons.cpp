@@ -12,6 +12,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/FaceWalk.h"
 #include "layer/topology/RingHelpers.h"
@@ -300,7 +301,7 @@ bool PolygonBuild::InstallNewTable() {
   std::stable_sort(rings.begin(), rings.end(),
                    [](const BuiltRing& l, const BuiltRing& r) { return l.area < r.area; });
   if (!old.Grow(n + 1)) return false;
-  L.SwapPolTable(old);
+  LayerTopologySteps::SwapPolTable(L, old);
   LayerTable<_POL>& pols = L.m_Pols;
   pols.rec[0] = _POL{};
   areas.assign(static_cast<size_t>(n) + 1, 0.0);
@@ -348,7 +349,8 @@ bool PolygonBuild::FindInnerPoints() {
   for (int i = 1; i <= n; ++i) {
     points.RemoveAll();
     if (GetPolPoints(L, i, points, 0, 0) && points.GetSize() > 0)
-      inner[static_cast<size_t>(i)] = L.NestingInnerPoint(i, points, micro[static_cast<size_t>(i)], scan);
+      inner[static_cast<size_t>(i)] =
+          LayerTopologySteps::NestingInnerPoint(L, i, points, micro[static_cast<size_t>(i)], scan);
     if (progress && (static_cast<unsigned>(i) & mask2) == 1 && StopAt(progress, double(i) / n)) return false;
   }
   return true;
@@ -378,7 +380,8 @@ bool PolygonBuild::Nest() {
     if ((i & 127) == 1 && StopAt(progress, double(i) * i / (double(n) * n))) return false;
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
-    L.InsertPolNesting(i, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
+    LayerTopologySteps::InsertPolNesting(L, i, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
+                                         &rootIndex);
   }
   return true;
 }
@@ -423,12 +426,12 @@ void PolygonBuild::CopyRowsAndTimes() {
 void PolygonBuild::Finish() {
   if (options & 3) {
     passText.Begin(u" pass4 ", true);
-    L.PlaceBuiltLabelPoints(options, st, progress);
+    LayerTopologySteps::PlaceBuiltLabelPoints(L, options, st, progress);
   }
   if (!(options & kKeepEmptyTimeStamps) && (L.IsMultiUserBound() || L.IsTimeTracking())) StampNewPolygons(L);
 
   // The old table goes; the arc sides follow the new polygons.
-  L.FreePolLists(old);
+  LayerTopologySteps::FreePolLists(L, old);
   L.UpdateArcSides(0);
   for (const _FPOINT& at : excludedAt)
     if (const int id = L.FindPolAtPoint(at, 0, 0); id > 0)
@@ -438,8 +441,8 @@ void PolygonBuild::Finish() {
 }
 
 void PolygonBuild::RestoreOldTable() {
-  L.FreePolLists(L.m_Pols);
-  L.SwapPolTable(old);
+  LayerTopologySteps::FreePolLists(L, L.m_Pols);
+  LayerTopologySteps::SwapPolTable(L, old);
 }
 
 int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
@@ -450,17 +453,17 @@ int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBU
   return PolygonBuild(*this, nArcOpt, bTolerant, bKeepDangles, st, options, progress).Run();
 }
 
-void KvtLayer::SwapPolTable(LayerTable<_POL>& other) {
-  std::swap(other.rec, m_Pols.rec);
-  std::swap(other.count, m_Pols.count);
-  std::swap(other.capacity, m_Pols.capacity);
-  DropCover(KIND_POL);
+void LayerTopologySteps::SwapPolTable(KvtLayer& layer, LayerTable<_POL>& other) {
+  std::swap(other.rec, layer.m_Pols.rec);
+  std::swap(other.count, layer.m_Pols.count);
+  std::swap(other.capacity, layer.m_Pols.capacity);
+  layer.DropCover(KIND_POL);
 }
 
-void KvtLayer::FreePolLists(LayerTable<_POL>& table) {
+void LayerTopologySteps::FreePolLists(KvtLayer& layer, LayerTable<_POL>& table) {
   for (int i = 0; i <= table.count && table.rec && i < table.capacity; ++i) {
-    FreeMem(table.rec[i].PBA);
-    FreeMem(table.rec[i].PCH);
+    layer.FreeMem(table.rec[i].PBA);
+    layer.FreeMem(table.rec[i].PCH);
     table.rec[i].PBA = table.rec[i].PCH = nullptr;
   }
 }

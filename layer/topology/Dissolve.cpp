@@ -12,6 +12,8 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/SplineFitMap.h"
 #include "layer/topology/NetworkQueries.h"
@@ -148,7 +150,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
 
   if (marking) {
     if (marked.empty()) return 0;
-    if (flags & 1) layer.ClearKindFlags(KIND_POL, ELEM_SELECTED);
+    if (flags & 1) ClearKindFlags(layer, KIND_POL, ELEM_SELECTED);
     for (int k : marked) {
       const _ARC* a = layer.GetArc(k);
       for (int side : {a->RA, a->LA})
@@ -351,7 +353,7 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
     if (outer.size() < remaining.size()) {
       layer.UnnestPol(k);
       std::vector<int> adopted;
-      layer.InsertPolNestingByArc(k, 0, adopted, 1, -1);
+      LayerTopologySteps::InsertPolNestingByArc(layer, k, 0, adopted, 1, -1);
     }
     kp = layer.GetPol(k);
     std::vector<int> all(kp->PCH, kp->PCH + (kp->PCH ? kp->nPCH : 0));

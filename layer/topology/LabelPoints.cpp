@@ -12,6 +12,7 @@
 
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/topology/Rings.h"
 #include "util/HxProgress.h"
 
@@ -86,14 +87,15 @@ int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int childr
 }
 
 int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const {
-  return PolInnerPoint(id, out, position, level, 1);
+  return LayerTopologySteps::PolInnerPoint(*this, id, out, position, level, 1);
 }
 
-int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int spanConsumer) const {
-  const _POL* pol = GetPol(id, 0);
+int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& out, int position, int level,
+                                      int spanConsumer) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   HxArray<_FPOINT> pts;
-  if (!GetPolPointsWithHoles(id, pts, 1, 0, nullptr) || pts.GetSize() < 1) return 0;
+  if (!layer.GetPolPointsWithHoles(id, pts, 1, 0, nullptr) || pts.GetSize() < 1) return 0;
   const int n = static_cast<int>(pts.GetSize());
 
   if (position == 999) {
@@ -101,7 +103,7 @@ int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int s
     const _FPOINT p0 = pts[0];
     _FPOINT p1(0, 0, 0);
     for (int k = 1; k < n; ++k)
-      if (!IsSamePoint(pts[k], p0)) {
+      if (!layer.IsSamePoint(pts[k], p0)) {
         p1 = pts[k];
         break;
       }
@@ -113,7 +115,7 @@ int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int s
   const bool childless = pol->nPCH <= 0;
   if (position == 0 && childless) {
     _FPOINT c;
-    if (RunCentroid(pts, c) && LocatesTo(*this, id, c)) {
+    if (RunCentroid(pts, c) && LocatesTo(layer, id, c)) {
       out = _FPOINT(c.x, c.y, 1);
       return 1;
     }
@@ -123,7 +125,7 @@ int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int s
   if (spanConsumer && childless) {
     PolyMaskToPnt spans;
     spans.SetLevel(level);
-    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, m_StepsPerUnit.x, m_StepsPerUnit.y,
+    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, layer.m_StepsPerUnit.x, layer.m_StepsPerUnit.y,
                    nullptr) > 0;
   } else {
     PolyMask mask;
@@ -134,9 +136,9 @@ int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int s
   out.x = found.x;
   out.y = found.y;
   if (position == 5 && level == 0 && !spanConsumer) return 1;
-  if (LocatesTo(*this, id, out)) return 1;
+  if (LocatesTo(layer, id, out)) return 1;
   // In a hole, a child or outside: the middle position with the plain scan converter.
-  return PolInnerPoint(id, out, 5, 0, 0);
+  return LayerTopologySteps::PolInnerPoint(layer, id, out, 5, 0, 0);
 }
 
 // The bulk search of both point tables. For the label-point records
@@ -144,9 +146,9 @@ int KvtLayer::PolInnerPoint(int id, _FPOINT& out, int position, int level, int s
 // and a rejected one is sought again with the plain scan converter; for the
 // inner points long rings go automatic, the middle position at level 0 is
 // taken unchecked and the second search keeps the span consumer.
-void KvtLayer::CollectLabelPoints(std::vector<_FPOINT>& found, int position, int level, int selectedOnly,
-                                  int forLabels, HxProgress* progress) {
-  const int n = m_Pols.rec ? m_Pols.count : 0;
+void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT>& found, int position, int level,
+                                            int selectedOnly, int forLabels, HxProgress* progress) {
+  const int n = layer.m_Pols.rec ? layer.m_Pols.count : 0;
   found.assign(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   PolyMaskToPnt spans;
@@ -156,21 +158,21 @@ void KvtLayer::CollectLabelPoints(std::vector<_FPOINT>& found, int position, int
   const bool checked = forLabels || !(position == 5 && level == 0);
   HxArray<_FPOINT> pts;
   for (int i = 1; i <= n; ++i) {
-    _POL& p = m_Pols.rec[i];
+    _POL& p = layer.m_Pols.rec[i];
     if (p.Status == 1 && !(p.Flag & ELEM_EXCLUDED) && (!selectedOnly || (p.Flag & 1))) {
-      if (!GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
+      if (!layer.GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
         p.Flag |= 4;
       } else {
         const int count = static_cast<int>(pts.GetSize());
         const int at0 = !forLabels && count > kBulkAutoAbove ? 0 : position;
         _FPOINT at;
-        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr, m_StepsPerUnit.x,
-                                               m_StepsPerUnit.y, nullptr) > 0
+        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr, layer.m_StepsPerUnit.x,
+                                               layer.m_StepsPerUnit.y, nullptr) > 0
                                    : scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
         if (ok) {
-          if (checked && !LocatesTo(*this, i, at)) {
+          if (checked && !LocatesTo(layer, i, at)) {
             _FPOINT again = at;
-            if (PolInnerPoint(i, again, 5, 0, forLabels ? 0 : 1)) at = again;
+            if (LayerTopologySteps::PolInnerPoint(layer, i, again, 5, 0, forLabels ? 0 : 1)) at = again;
           }
           found[static_cast<size_t>(i)] = _FPOINT(at.x, at.y, 1);
         }
@@ -182,7 +184,7 @@ void KvtLayer::CollectLabelPoints(std::vector<_FPOINT>& found, int position, int
 
 int KvtLayer::GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress) {
   std::vector<_FPOINT> found;
-  CollectLabelPoints(found, position, level, 0, 0, progress);
+  LayerTopologySteps::CollectLabelPoints(*this, found, position, level, 0, 0, progress);
   out.SetSize(static_cast<int64_t>(found.size()));
   for (size_t i = 0; i < found.size(); ++i) out[static_cast<int64_t>(i)] = found[i];
   return 1;
@@ -190,7 +192,7 @@ int KvtLayer::GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, 
 
 int KvtLayer::GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress) {
   std::vector<_FPOINT> found;
-  CollectLabelPoints(found, position, level, selectedOnly, 1, progress);
+  LayerTopologySteps::CollectLabelPoints(*this, found, position, level, selectedOnly, 1, progress);
   out.SetSize(static_cast<int64_t>(found.size()));
   for (size_t i = 0; i < found.size(); ++i) {
     _PNT& r = out[static_cast<int64_t>(i)];
@@ -203,8 +205,9 @@ int KvtLayer::GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int s
   return 1;
 }
 
-void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProgress* progress) {
-  const int n = m_Pols.rec ? m_Pols.count : 0;
+void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st,
+                                               HxProgress* progress) {
+  const int n = layer.m_Pols.rec ? layer.m_Pols.count : 0;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   {
@@ -214,13 +217,13 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
     HxArray<_FPOINT> pts;
     for (int i = 1; i <= n; ++i) {
       if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
-      _POL& p = m_Pols.rec[i];
+      _POL& p = layer.m_Pols.rec[i];
       if (p.Status != 1 || (p.Flag & ELEM_EXCLUDED)) continue;
       if (p.nPCH > kMaxLabelChildren) {
         ++st.nNoLabel;
         continue;
       }
-      if (!GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
+      if (!layer.GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
         p.Flag |= 4;
         continue;
       }
@@ -234,17 +237,17 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
       if (p.nPCH > 0) {
         ok = scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
       } else {
-        ok = RunCentroid(pts, at) && LocatesTo(*this, i, at);
+        ok = RunCentroid(pts, at) && LocatesTo(layer, i, at);
         if (!ok) {
           spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
-          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, m_StepsPerUnit.x, m_StepsPerUnit.y,
+          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.m_StepsPerUnit.x, layer.m_StepsPerUnit.y,
                          nullptr) > 0;
         }
       }
       if (!ok) continue;
-      if (!LocatesTo(*this, i, at)) {
+      if (!LocatesTo(layer, i, at)) {
         _FPOINT again;
-        if (GetPolInnerPoint(i, again, 0, 0)) at = again;
+        if (layer.GetPolInnerPoint(i, again, 0, 0)) at = again;
       }
       labels[static_cast<size_t>(i)] = _FPOINT(at.x, at.y, 1.0);
     }
@@ -252,22 +255,21 @@ void KvtLayer::PlaceBuiltLabelPoints(unsigned options, _POLBUILDSTAT& st, HxProg
   if (options & 4) {
     // Every point checked again.
     for (int i = 1; i <= n; ++i) {
-      _POL& p = m_Pols.rec[i];
+      _POL& p = layer.m_Pols.rec[i];
       _FPOINT& at = labels[static_cast<size_t>(i)];
-      if (p.Status == 1 &&
-          !(at.z > 0 && LocatesTo(*this, i, at))) {
+      if (p.Status == 1 && !(at.z > 0 && LocatesTo(layer, i, at))) {
         _FPOINT again;
-        if (GetPolInnerPoint(i, again, 0, 0)) at = _FPOINT(again.x, again.y, 1.0);
+        if (layer.GetPolInnerPoint(i, again, 0, 0)) at = _FPOINT(again.x, again.y, 1.0);
       }
       p.CP = at;
     }
   } else {
     for (int i = 1; i <= n; ++i) {
-      _POL& p = m_Pols.rec[i];
+      _POL& p = layer.m_Pols.rec[i];
       if (p.Status == 1 && labels[static_cast<size_t>(i)].z > 0) p.CP = labels[static_cast<size_t>(i)];
     }
   }
   if (options & 2)
     for (int i = 1; i <= n; ++i)
-      if (m_Pols.rec[i].CP.z > 0) m_Pols.rec[i].CP.z = 2.0;
+      if (layer.m_Pols.rec[i].CP.z > 0) layer.m_Pols.rec[i].CP.z = 2.0;
 }

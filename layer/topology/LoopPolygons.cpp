@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -91,14 +92,14 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   fresh.rec[0] = _POL{};
   fresh.rec[0].PCH = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
   if (!fresh.rec[0].PCH) {
-    FreePolLists(fresh);
+    LayerTopologySteps::FreePolLists(*this, fresh);
     return 0;
   }
   std::copy(order.begin(), order.end(), fresh.rec[0].PCH);
   fresh.rec[0].nPCH = n;
   PolType = 1;
-  SwapPolTable(fresh);
-  FreePolLists(fresh);
+  LayerTopologySteps::SwapPolTable(*this, fresh);
+  LayerTopologySteps::FreePolLists(*this, fresh);
 
   // Attribute rows; TM becomes the time of the build unless asked to keep
   // the arc ID.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/NodeHash.h"
 #include "util/HxConf.h"
@@ -64,25 +65,25 @@ bool CheckStep(HxProgress* progress, unsigned mask, int id, int total) {
 
 }  // namespace
 
-void KvtLayer::AttachArcEnd(int ref, LayerNodeHash& hash, int exact) {
+void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact) {
   const int id = ArcNumber(ref);
-  _ARC* a = GetArc(id, 1);
-  if (!a || id > m_Arcs.count) return;
+  _ARC* a = layer.GetArc(id, 1);
+  if (!a || id > layer.m_Arcs.count) return;
   if (a->Status != 1 || a->nAP < 1 || !a->AP) {
-    KillArc(*this, *a);
+    KillArc(layer, *a);
     return;
   }
   const _FPOINT end = ref < 0 ? a->AP[a->nAP - 1] : a->AP[0];
-  int node = FindHashedNode(end, hash, exact);
+  int node = layer.FindHashedNode(end, hash, exact);
   if (node) {
-    if (!AppendRef(*this, m_Nodes.rec[node], ref)) return;
+    if (!AppendRef(layer, layer.m_Nodes.rec[node], ref)) return;
   } else {
-    node = NewNode(1, 1, &end, 0);
+    node = layer.NewNode(1, 1, &end, 0);
     if (!node) return;
-    m_Nodes.rec[node].A[0] = ref;
+    layer.m_Nodes.rec[node].A[0] = ref;
     hash.Bucket(end).push_back(node);
   }
-  (ref > 0 ? m_Arcs.rec[id].N1 : m_Arcs.rec[id].N2) = node;
+  (ref > 0 ? layer.m_Arcs.rec[id].N1 : layer.m_Arcs.rec[id].N2) = node;
 }
 
 void KvtLayer::HashNodes(LayerNodeHash& hash) const {
@@ -125,8 +126,8 @@ int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
   for (int id = 1; id <= arcs; ++id) {
     if (RebuildStep(progress, id, arcs)) break;
     if (m_Arcs.rec[id].Status != 1) continue;
-    AttachArcEnd(id, hash, exact);
-    AttachArcEnd(-id, hash, exact);
+    LayerTopologySteps::AttachArcEnd(*this, id, hash, exact);
+    LayerTopologySteps::AttachArcEnd(*this, -id, hash, exact);
   }
   if (progress && progress->IsCancelled()) return 0;
   hash.Clear();
@@ -333,12 +334,12 @@ int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
   return 0;
 }
 
-void KvtLayer::WriteBoundarySides() {
-  for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id) {
-    const _POL& p = m_Pols.rec[id];
+void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
+  for (int id = 1; id <= layer.m_Pols.count && layer.m_Pols.rec; ++id) {
+    const _POL& p = layer.m_Pols.rec[id];
     if (p.Status != 1) continue;
     for (int i = 0; i < p.nPBA && p.PBA; ++i) {
-      _ARC* a = GetArc(ArcNumber(p.PBA[i]));
+      _ARC* a = layer.GetArc(ArcNumber(p.PBA[i]));
       if (a) (p.PBA[i] > 0 ? a->RA : a->LA) = id;
     }
   }
@@ -352,7 +353,7 @@ int KvtLayer::UpdateArcSides(int keep) {
       m_Arcs.rec[id].LA = 0;
     }
   }
-  WriteBoundarySides();
+  LayerTopologySteps::WriteBoundarySides(*this);
   // A parent fills the side of its children's arcs that no polygon took.
   for (int id = 0; id <= m_Pols.count; ++id) {
     const _POL& p = m_Pols.rec[id];
@@ -370,16 +371,16 @@ int KvtLayer::UpdateArcSides(int keep) {
   return 1;
 }
 
-void KvtLayer::ReleasePolTable() {
-  if (m_Pols.rec) FreeMem(m_Pols.rec[0].PCH);
-  FreeTableRecords(m_Pols.rec);
-  m_Pols.rec = nullptr;
-  m_Pols.count = 0;
-  m_Pols.capacity = 0;
+void LayerTopologySteps::ReleasePolTable(KvtLayer& layer) {
+  if (layer.m_Pols.rec) layer.FreeMem(layer.m_Pols.rec[0].PCH);
+  FreeTableRecords(layer.m_Pols.rec);
+  layer.m_Pols.rec = nullptr;
+  layer.m_Pols.count = 0;
+  layer.m_Pols.capacity = 0;
 }
 
 int KvtLayer::SetArcSidePolygons(int mode) {
-  WriteBoundarySides();
+  LayerTopologySteps::WriteBoundarySides(*this);
   int result = 0;
   if (mode) {
     for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id)
@@ -389,7 +390,7 @@ int KvtLayer::SetArcSidePolygons(int mode) {
         FreeMem(m_Pols.rec[id].PBA);
         FreeMem(m_Pols.rec[id].PCH);
       }
-      ReleasePolTable();
+      LayerTopologySteps::ReleasePolTable(*this);
     }
   } else {
     if (m_Pols.count > 0 && m_Pols.rec) {
@@ -401,7 +402,7 @@ int KvtLayer::SetArcSidePolygons(int mode) {
       }
       result = 1;
     }
-    ReleasePolTable();
+    LayerTopologySteps::ReleasePolTable(*this);
   }
   if (result) SetModified(TRUE);
   return result;

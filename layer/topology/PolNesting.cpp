@@ -11,6 +11,7 @@
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/topology/Rings.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/RingHelpers.h"
@@ -75,7 +76,7 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
       dropped[i] = 1;
       continue;
     }
-    inner[i] = NestingInnerPoint(i, ring, p.reserved[0], scan);
+    inner[i] = LayerTopologySteps::NestingInnerPoint(*this, i, ring, p.reserved[0], scan);
     double area = 0;
     if (CalcRingArea(*this, p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
   }
@@ -107,7 +108,8 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
     _POL& p = m_Pols.rec[j];
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
-    InsertPolNesting(j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(), &rootIndex);
+    LayerTopologySteps::InsertPolNesting(*this, j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
+                                         &rootIndex);
   }
   // Stopped: the polygons not yet inserted go to the top level, so that
   // every live polygon stays in the list of its parent.
@@ -128,10 +130,11 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   if (innerPoints) std::copy(inner.begin(), inner.end(), innerPoints);
 }
 
-_FPOINT KvtLayer::NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int micro, PolyMask& mask) const {
+_FPOINT LayerTopologySteps::NestingInnerPoint(const KvtLayer& layer, int id, const HxArray<_FPOINT>& ring, int micro,
+                                              PolyMask& mask) {
   const int n = static_cast<int>(ring.GetSize());
   _FPOINT p;
-  if (!micro && mask.FindInnerPointFast(ring.GetData(), nullptr, n, &p) && PolContainsPoint(p, id, 0))
+  if (!micro && mask.FindInnerPointFast(ring.GetData(), nullptr, n, &p) && layer.PolContainsPoint(p, id, 0))
     return _FPOINT(p.x, p.y, 0);
   if (mask.FindInnerPoint(ring.GetData(), nullptr, n, &p)) return _FPOINT(p.x, p.y, 0);
   double sx = 0, sy = 0;
@@ -142,15 +145,16 @@ _FPOINT KvtLayer::NestingInnerPoint(int id, const HxArray<_FPOINT>& ring, int mi
   return n > 0 ? _FPOINT(sx / n, sy / n, 0) : _FPOINT(0, 0, 0);
 }
 
-void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const double* areas, int& rootCapacity,
-                                const BYTE* candidates, NestRootIndex* index) {
-  const int n = m_Pols.count;
+void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, const _FPOINT* inner,
+                                          const double* areas, int& rootCapacity, const BYTE* candidates,
+                                          NestRootIndex* index) {
+  const int n = layer.m_Pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
-  _POL& r = m_Pols.rec[id];
+  _POL& r = layer.m_Pols.rec[id];
   // 1 when a point of the arc (vertex at) lies inside polygon pol.
   auto arcTest = [&](const _POL& owner, int pol, int middle) {
     for (int k = 0; k < owner.nPBA; ++k) {
-      const _ARC* arc = GetArc(ArcNumber(owner.PBA[k]), 0);
+      const _ARC* arc = layer.GetArc(ArcNumber(owner.PBA[k]), 0);
       if (!arc || !arc->AP || arc->nAP < 2) continue;
       _FPOINT q;
       if (middle) {
@@ -159,7 +163,7 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
         q.x = (arc->AP[0].x + arc->AP[1].x) / 2;
         q.y = (arc->AP[0].y + arc->AP[1].y) / 2;
       }
-      if (PolContainsPoint(q, pol, 0)) return 1;
+      if (layer.PolContainsPoint(q, pol, 0)) return 1;
     }
     return 0;
   };
@@ -169,7 +173,7 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
   // Down the tree one level per round; areas strictly fall, so the rounds
   // are bounded by the polygon count.
   for (int round = 0; round <= n; ++round) {
-    _POL& up = m_Pols.rec[a];
+    _POL& up = layer.m_Pols.rec[a];
     adopted.clear();
     int descend = 0;
     // The root's children in list order from the last, candidates only:
@@ -191,25 +195,25 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
     for (int k = 0; k < steps && !descend; ++k) {
       const int c = indexed ? index->order[static_cast<size_t>(k)] : up.PCH[up.nPCH - 1 - k];
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
-      _POL& child = m_Pols.rec[c];
+      _POL& child = layer.m_Pols.rec[c];
       const double ac = areas[c], ar = areas[id];
-      if (ac < ar && PolContainsPoint(inner[c], id, 0) && arcTest(child, id, 0)) {
+      if (ac < ar && layer.PolContainsPoint(inner[c], id, 0) && arcTest(child, id, 0)) {
         adopted.push_back(c);
         continue;
       }
-      if (ac > ar && PolContainsPoint(inner[id], c, 0) && arcTest(r, c, 1)) descend = c;
+      if (ac > ar && layer.PolContainsPoint(inner[id], c, 0) && arcTest(r, c, 1)) descend = c;
     }
     if (!descend) break;
-    a = descend;  // those seen as enclosed on this level stay where they are
+    a = descend;  // those seen as enclosed on &layer level stay where they are
   }
 
-  _POL& up = m_Pols.rec[a];
+  _POL& up = layer.m_Pols.rec[a];
   r.PAR = a;
-  FreeMem(r.PCH);
+  layer.FreeMem(r.PCH);
   r.PCH = nullptr;
   r.nPCH = 0;
   if (!adopted.empty()) {
-    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
+    auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
     if (list) {
       const std::set<int> gone(adopted.begin(), adopted.end());
       if (index && a == 0)
@@ -220,7 +224,7 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
       up.nPCH = kept;
       for (size_t k = 0; k < adopted.size(); ++k) {
         list[k] = adopted[k];
-        m_Pols.rec[adopted[k]].PAR = id;
+        layer.m_Pols.rec[adopted[k]].PAR = id;
       }
       r.PCH = list;
       r.nPCH = static_cast<int32_t>(adopted.size());
@@ -229,13 +233,13 @@ void KvtLayer::InsertPolNesting(int id, int parent, const _FPOINT* inner, const 
   if (a == 0) {
     if (up.nPCH >= rootCapacity) {
       const int grownTo = up.nPCH + 2 * rootCapacity + 256;
-      auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, grownTo * 4));
+      auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, grownTo * 4));
       if (!grown) return;
       up.PCH = grown;
       rootCapacity = grownTo;
     }
   } else {
-    auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+    auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
     if (!grown) return;
     up.PCH = grown;
   }
@@ -300,65 +304,66 @@ void DropFromChildList(_POL& up, const std::vector<int>& ids) {
 
 }  // namespace
 
-void KvtLayer::HangPolBelow(int id, int parent, const std::vector<int>& adopted, int log) {
-  _POL& r = m_Pols.rec[id];
-  _POL& up = m_Pols.rec[parent];
-  FreeMem(r.PCH);
+void LayerTopologySteps::HangPolBelow(KvtLayer& layer, int id, int parent, const std::vector<int>& adopted, int log) {
+  _POL& r = layer.m_Pols.rec[id];
+  _POL& up = layer.m_Pols.rec[parent];
+  layer.FreeMem(r.PCH);
   r.PCH = nullptr;
   r.nPCH = 0;
   r.PAR = parent;
   if (!adopted.empty()) {
-    if (log) LogPolChange(parent);
+    if (log) layer.LogPolChange(parent);
     DropFromChildList(up, adopted);
-    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
+    auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
     if (list) {
       std::copy(adopted.begin(), adopted.end(), list);
       r.PCH = list;
       r.nPCH = static_cast<int32_t>(adopted.size());
     }
   }
-  if (log) LogPolChange(parent);
-  auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+  if (log) layer.LogPolChange(parent);
+  auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
   if (!grown) return;
   up.PCH = grown;
   up.PCH[up.nPCH++] = id;
 }
 
-void KvtLayer::InsertPolNestingByArc(int id, int parent, std::vector<int>& adopted, int log, int srcParent) {
-  const int n = m_Pols.count;
-  if (id < 1 || id > n || parent < 0 || parent > n || !m_Pols.rec) return;
+void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int parent, std::vector<int>& adopted, int log,
+                                               int srcParent) {
+  const int n = layer.m_Pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !layer.m_Pols.rec) return;
   int at = parent;
   // Down one level per round (the insert below a child repeats the scan
   // there); a looping tree from a file ends after count rounds.
   for (int round = 0; round <= n; ++round) {
     const bool fromSource = srcParent >= 1 && srcParent <= n && srcParent != at;
     const size_t levelStart = adopted.size();
-    const _POL& scan = m_Pols.rec[fromSource ? srcParent : at];
+    const _POL& scan = layer.m_Pols.rec[fromSource ? srcParent : at];
     int descend = 0;
     for (int k = scan.nPCH - 1; k >= 0 && scan.PCH && !descend; --k) {
       const int c = scan.PCH[k];
       if (c < 1 || c > n || c == id) continue;
       if (fromSource) {
-        if (PolStartsInPol(c, id)) adopted.push_back(c);
+        if (layer.PolStartsInPol(c, id)) adopted.push_back(c);
         continue;
       }
-      if (PolStartsInPol(id, c)) {
+      if (layer.PolStartsInPol(id, c)) {
         descend = c;
-      } else if (PolStartsInPol(c, id)) {
+      } else if (layer.PolStartsInPol(c, id)) {
         adopted.push_back(c);
-        if (log) LogPolChange(c);
-        m_Pols.rec[c].PAR = id;
+        if (log) layer.LogPolChange(c);
+        layer.m_Pols.rec[c].PAR = id;
       }
     }
     if (!descend) break;
-    // Those met on this level stay in its list under their old parent, so
+    // Those met on &layer level stay in its list under their old parent, so
     // that no polygon ends in two lists.
     if (!fromSource)
-      for (size_t k = levelStart; k < adopted.size(); ++k) m_Pols.rec[adopted[k]].PAR = at;
+      for (size_t k = levelStart; k < adopted.size(); ++k) layer.m_Pols.rec[adopted[k]].PAR = at;
     adopted.resize(levelStart);
     at = descend;
   }
-  HangPolBelow(id, at, adopted, log);
+  LayerTopologySteps::HangPolBelow(layer, id, at, adopted, log);
 }
 
 void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner) {
@@ -384,5 +389,5 @@ void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& ado
     adopted.resize(levelStart);
     at = descend;
   }
-  HangPolBelow(id, at, adopted, 0);
+  LayerTopologySteps::HangPolBelow(*this, id, at, adopted, 0);
 }

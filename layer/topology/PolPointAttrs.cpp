@@ -52,7 +52,7 @@ std::unique_ptr<KvtLayer> NewPointLayer(KvtLayer& layer) {
   std::unique_ptr<KvtLayer> made(layer.Dup(KvtLayer::kDupEmpty));
   if (!made) return nullptr;
   if (KvtDb* pols = layer.GetDb(KIND_POL)) {
-    if (KvtDb* copy = pols->Dup(0)) made->SetDb(KIND_PNT, copy, 3);
+    if (KvtDb* copy = pols->Dup(KvtDb::kDupStructure)) made->SetDb(KIND_PNT, copy, 3);
   }
   return made;
 }

@@ -5,24 +5,25 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/topology/TraceRing.h"
 
-int KvtLayer::AppendPolRecord(const int* ring, int n, double area, int srcRow) {
-  if (!ReservePols(1)) return 0;
-  auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
+int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n, double area, int srcRow) {
+  if (!layer.ReservePols(1)) return 0;
+  auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, n * 4));
   if (!list) return 0;
   // Stored with the polygon on the right: a ring the other way round is reversed and negated.
   for (int i = 0; i < n; ++i) list[i] = area > 0 ? ring[i] : -ring[n - 1 - i];
-  const int id = m_Pols.count + 1;
-  _POL& p = m_Pols.rec[id];
+  const int id = layer.m_Pols.count + 1;
+  _POL& p = layer.m_Pols.rec[id];
   p = _POL{};
   p.Status = 1;
   p.nPBA = n;
   p.PBA = list;
-  m_Pols.count = id;
-  UpdatePolBounds(&p);
-  TouchRecord(&p, 0);
-  if (KvtDb* table = GetDb(KIND_POL)) {
+  layer.m_Pols.count = id;
+  layer.UpdatePolBounds(&p);
+  layer.TouchRecord(&p, 0);
+  if (KvtDb* table = layer.GetDb(KIND_POL)) {
     table->SetRecordCount(id);
     table->InitRecord(id, srcRow, 1);
   }
@@ -37,7 +38,7 @@ int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
   }
   double area = 0;
   CalcRingArea(*this, ring, n, &area);
-  const int id = AppendPolRecord(ring, n, area, srcRow);
+  const int id = LayerTopologySteps::AppendPolRecord(*this, ring, n, area, srcRow);
   if (!id) return 0;
   m_Pols.rec[id].PAR = parent;
   if (parent >= 0) {
@@ -100,10 +101,10 @@ int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestA
       bestCount = count;
     }
   const int source = (best >= 1 && best <= m_Pols.count) ? best : srcRow;
-  const int id = AppendPolRecord(ring.data(), n, area, source);
+  const int id = LayerTopologySteps::AppendPolRecord(*this, ring.data(), n, area, source);
   if (!id) return 0;
   std::vector<int> adopted;
-  InsertPolNestingByArc(id, 0, adopted, 0, nestArg);
+  LayerTopologySteps::InsertPolNestingByArc(*this, id, 0, adopted, 0, nestArg);
   _FPOINT at;
   if (GetPolInnerPoint(id, at, 0, 0)) m_Pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
   // A parent whose placed point the new child now covers gets a new one.

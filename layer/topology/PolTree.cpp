@@ -9,6 +9,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
@@ -24,22 +25,24 @@ const _ARC* BoundaryArc(const KvtLayer& layer, int32_t ref) {
 
 }  // namespace
 
-int KvtLayer::RayCrossCount(double a, double b, double c, double d, const int32_t* refs, int count) const {
+int LayerTopologySteps::RayCrossCount(const KvtLayer& layer, double a, double b, double c, double d,
+                                      const int32_t* refs, int count) {
   RayCrossingCounter counter(a, b, c, d);
   for (int r = 0; r < count; ++r) {
-    const _ARC* arc = GetArc(ArcNumber(refs[r]), 1);
+    const _ARC* arc = layer.GetArc(ArcNumber(refs[r]), 1);
     if (arc && arc->AP && arc->nAP > 1) counter.CountChain(arc->AP, static_cast<size_t>(arc->nAP));
   }
   return counter.Crossings();
 }
 
-int KvtLayer::RingCrossings(const _FPOINT& pt, const int32_t* refs, int count, int options) const {
-  const double s = GetEpsilon();
+int LayerTopologySteps::RingCrossings(const KvtLayer& layer, const _FPOINT& pt, const int32_t* refs, int count,
+                                      int options) {
+  const double s = layer.GetEpsilon();
   const double px = pt.x, py = pt.y;
   const int onBoundary = (options & 0x1) ? -1 : 0;
   int crossings = 0;
   for (int r = 0; r < count; ++r) {
-    const _ARC* arc = BoundaryArc(*this, refs[r]);
+    const _ARC* arc = BoundaryArc(layer, refs[r]);
     if (!arc) return 0;
     if (px < arc->Box.x1 || px > arc->Box.x2 || py > arc->Box.y2 || !arc->AP) continue;
     for (int i = 0; i + 1 < arc->nAP; ++i) {
@@ -53,8 +56,8 @@ int KvtLayer::RingCrossings(const _FPOINT& pt, const int32_t* refs, int count, i
         // A near-vertical segment: two rays beside it decide.
         if (std::fabs(px - x1) >= s) continue;
         if ((options & 0x1) && py >= std::min(y1, y2) && py <= std::max(y1, y2)) return -1;
-        if (RayCrossCount(px + s, py, 0, 1.0, refs, count) & 1) return 1;
-        return RayCrossCount(px - s, py, 0, 1.0, refs, count) & 1;
+        if (LayerTopologySteps::RayCrossCount(layer, px + s, py, 0, 1.0, refs, count) & 1) return 1;
+        return LayerTopologySteps::RayCrossCount(layer, px - s, py, 0, 1.0, refs, count) & 1;
       }
       if (!(x1 <= px && px < x2)) continue;
       if (py > y1 && py > y2) continue;
@@ -92,21 +95,22 @@ int KvtLayer::PolContainsPoint(const _FPOINT& p, int id, int flags) const {
   if (!pol || !std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
   if (p.x < pol->Box.x1 || p.x > pol->Box.x2 || p.y < pol->Box.y1 || p.y > pol->Box.y2) return 0;
   if (pol->nPBA <= 0 || !pol->PBA) return 0;
-  const int c = RingCrossings(p, pol->PBA, pol->nPBA, flags);
+  const int c = LayerTopologySteps::RingCrossings(*this, p, pol->PBA, pol->nPBA, flags);
   if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, *this);
   return c;
 }
 
-int KvtLayer::FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mask, int depth) const {
-  if (m_Pols.count <= 0 || depth > m_Pols.count) return 0;
-  if (!PolContainsPoint(p, id, options)) return 0;
-  const _POL* pol = GetPol(id, 0);
+int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask,
+                                    int depth) {
+  if (layer.m_Pols.count <= 0 || depth > layer.m_Pols.count) return 0;
+  if (!layer.PolContainsPoint(p, id, options)) return 0;
+  const _POL* pol = layer.GetPol(id, 0);
   int hole = 0;
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
     const int child = pol->PCH[c];
-    if (child == id || child < 1 || child > m_Pols.count) continue;
+    if (child == id || child < 1 || child > layer.m_Pols.count) continue;
     if (mask && !mask[child]) continue;
-    const int r = FindPolDown(p, child, options, mask, depth + 1);
+    const int r = LayerTopologySteps::FindPolDown(layer, p, child, options, mask, depth + 1);
     if (r > 0) return r;
     if (r < 0) hole = r;
   }
@@ -116,11 +120,11 @@ int KvtLayer::FindPolDown(const _FPOINT& p, int id, int options, const BYTE* mas
 }
 
 int KvtLayer::FindPolUnder(const _FPOINT& p, int id, int options) const {
-  return FindPolDown(p, id, options, nullptr, 0);
+  return LayerTopologySteps::FindPolDown(*this, p, id, options, nullptr, 0);
 }
 
 int KvtLayer::FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const {
-  return FindPolDown(p, id, options, mask, 0);
+  return LayerTopologySteps::FindPolDown(*this, p, id, options, mask, 0);
 }
 
 int KvtLayer::FindPolAtPoint(const _FPOINT& p, int start, int flags) const {
@@ -159,10 +163,10 @@ int KvtLayer::LogPolChange(int id) {
   return project ? KvtLayerGetServices().LogPolChange(project, GetId(), id) : 0;
 }
 
-int KvtLayer::LiveAncestor(int id) const {
+int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
   // Parent chains come from files: a chain that loops ends at the root.
-  for (int steps = 0; id > 0 && id <= m_Pols.count && steps <= m_Pols.count; ++steps) {
-    const _POL& p = m_Pols.rec[id];
+  for (int steps = 0; id > 0 && id <= layer.m_Pols.count && steps <= layer.m_Pols.count; ++steps) {
+    const _POL& p = layer.m_Pols.rec[id];
     if (p.Status == 1) return id;
     id = p.PAR;
   }
@@ -186,7 +190,7 @@ int KvtLayer::DeletePol(int id) {
   }
   // The children go to the parent, or past a parent that is not live (or
   // out of range) to the nearest live ancestor, so none is left in no list.
-  const int to = (par >= 0 && par <= m_Pols.count) ? (par == 0 ? 0 : LiveAncestor(par)) : 0;
+  const int to = (par >= 0 && par <= m_Pols.count) ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(*this, par)) : 0;
   if (pol.nPCH > 0 && pol.PCH) {
     _POL& target = m_Pols.rec[to];
     auto* grown = static_cast<int32_t*>(ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));

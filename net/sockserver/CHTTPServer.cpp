@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxLog.h"
 
@@ -220,7 +221,7 @@ int CHTTPServer::HandleRequest(const std::string& request, ServerBuffer& reply, 
   const size_t dot = path.rfind('.');
   if (dot != std::string::npos) {
     std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    WinAsciiMakeLower(extension);
     type = HttpContentType(extension);
   }
   const std::string date = HttpDate();

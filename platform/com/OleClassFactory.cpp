@@ -1,7 +1,9 @@
 #include "platform/com/OleClassFactory.h"
 
 #include <atomic>
+#include <string_view>
 
+#include "platform/win/WinAsciiCase.h"
 
 const char16_t kIidIUnknown[] = u"{00000000-0000-0000-C000-000000000046}";
 const char16_t kIidIDispatch[] = u"{00020400-0000-0000-C000-000000000046}";
@@ -9,11 +11,7 @@ const char16_t kIidIClassFactory[] = u"{00000001-0000-0000-C000-000000000046}";
 
 // Identifiers are hexadecimal digits, braces and hyphens: ASCII letters fold.
 bool OleSameId(const char16_t* a, const char16_t* b) {
-  if (!a || !b) return false;
-  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  for (; *a && *b; ++a, ++b)
-    if (fold(*a) != fold(*b)) return false;
-  return *a == *b;
+  return a && b && WinAsciiEqualsNoCase(std::u16string_view(a), std::u16string_view(b));
 }
 
 namespace {

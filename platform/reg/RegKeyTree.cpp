@@ -1,6 +1,7 @@
 #include "platform/reg/RegKeyTree.h"
 
 #include "platform/fs/FsSafeSave.h"
+#include "platform/win/WinAsciiCase.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,16 +68,7 @@ std::u16string Unescape(const std::string& s) {
   return Wide(out);
 }
 
-bool SameText(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameText(const std::u16string& a, const std::u16string& b) { return WinAsciiEqualsNoCase(a, b); }
 
 std::u16string TrimKey(std::u16string k) {
   while (!k.empty() && k.back() == u'\\') k.pop_back();
