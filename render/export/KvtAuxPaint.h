@@ -33,6 +33,7 @@ class KvtMgr;
 class KvtPaint;
 struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
+struct _ARCPEN;
 struct _PAINTLAYER;
 struct ScaleDispControl;
 struct PaintKindSetup;
@@ -199,6 +200,14 @@ protected:
   void DrawPointSymbols(const BYTE* group, int other, int kind);
   // The circle pass of nodes or points: each element's Circle fields in its scale range.
   void DrawPointCircles(int other, int kind);
+  // The line-symbol library on this painter: 1 when the symbol of a style id
+  // (a type bit set) was drawn along the map points, 0 when the library has
+  // no such symbol (the caller draws its plain style).
+  int DrawLineSymbol(int id, const _FPOINT* points, int count, int colour);
+  // A library point symbol at a map point: 1 when it is done (drawn, or its
+  // extent misses the map clip), 0 when the library does not draw it.
+  // `outline` (null: none) outlines its box in a pen's colour and width.
+  int DrawLibraryPointSymbol(int id, const _FPOINT& at, double angle, const _ARCPEN* outline, int colour);
 public:
   // The element's Circle field around its map point: 1 when the field holds a
   // circle (drawn, or wholly outside the map clip), 0 when it holds none.
