@@ -34,6 +34,7 @@ class KvtPaint;
 struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
 struct _ARCPEN;
+struct _PNTPAT;
 struct _PAINTLAYER;
 struct ScaleDispControl;
 struct PaintKindSetup;
@@ -200,6 +201,10 @@ protected:
   void DrawPointSymbols(const BYTE* group, int other, int kind);
   // The circle pass of nodes or points: each element's Circle fields in its scale range.
   void DrawPointCircles(int other, int kind);
+public:
+  // The element's Circle field around its map point: 1 when the field holds a
+  // circle (drawn, or wholly outside the map clip), 0 when it holds none.
+  int DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
   // The line-symbol library on this painter: 1 when the symbol of a style id
   // (a type bit set) was drawn along the map points, 0 when the library has
   // no such symbol (the caller draws its plain style).
@@ -208,10 +213,15 @@ protected:
   // extent misses the map clip), 0 when the library does not draw it.
   // `outline` (null: none) outlines its box in a pen's colour and width.
   int DrawLibraryPointSymbol(int id, const _FPOINT& at, double angle, const _ARCPEN* outline, int colour);
-public:
-  // The element's Circle field around its map point: 1 when the field holds a
-  // circle (drawn, or wholly outside the map clip), 0 when it holds none.
-  int DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
+  // The arrow entry of the render parameters (else of the system's) for an
+  // arrow type that is no built-in shape: the first in the scale range of
+  // those whose key range holds the type, else the first; null when none.
+  const _PNTPAT* FindArrowEntry(int type, RenderParams* rp) const;
+  // An arrow entry drawn as a vector symbol with its tip at `tip` (device
+  // points), moved `offset` mm towards `from`; `size` and `width` in mm, a
+  // colour above 0xFFFFFF keeps the entry's own.
+  void DrawArrowSymbol(const _PNTPAT* entry, double size, double offset, _FPOINT tip, const _FPOINT& from,
+                       COLORREF colour, double width);
 protected:
   // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
   void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
