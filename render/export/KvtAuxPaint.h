@@ -188,7 +188,16 @@ protected:
   // ---- paint loop and element drawing ----------------------------------------------------------
   void DrawOrderItem(std::vector<_PAINTLAYER>& layers);
   // 1 when the layer is to be drawn for the code in hand (and is set up), else 0.
-  int PassLayer(KvtLayer* layer, int show, int currentPass);
+  int PassLayer(KvtLayer* layer, int show, int currentPass, int anyCode = 0);
+  // The layer-by-layer mode: at its code every layer drawn along the whole draw order.
+  static constexpr int kLayerByLayerCode = 9001;
+  void DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers);
+  // With the display mode's BackProject bit 0, the visible sub-projects
+  // (last first) drawn for the code in hand before the project itself.
+  void DrawSubProjects();
+  // draw(layer, current) for each layer of the list that passes its filters
+  // for the code in hand (any code with anyCode), then the current layer.
+  void WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode, const std::function<void(KvtLayer*, int)>& draw);
   void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
   void DrawLayerFrame(const BYTE* group, int other);
   void DrawArcs(const BYTE* group, int other);
