@@ -130,6 +130,25 @@ public:
     return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
   }
 
+  // ---- grid (code 2) ------------------------------------------------------------------------
+  // The grid of the display mode over the current layer's frame: plane or
+  // degree lines, the paper grid of a sheet frame, or UTM lines when the
+  // mode's x spacing is negative; labels at the lines' visible ends.
+  void DrawGrid();
+  // The spacing the last grid drew or chose (0, 0 when none): map units,
+  // sheet millimetres or UTM metres. The display mode itself is not written.
+  const _FPOINT& GridSpaceUsed() const { return m_gridSpaceUsed; }
+  // A grid label's anchor at a line end and its alignment: right at the
+  // page's right edge, bottom at its lower edge, left and top elsewhere.
+  static _FPOINT GridLabelAnchor(const _FPOINT& end, const _FRECT& page, int& align);
+  // One visible grid line: where its visible part begins and ends, its value.
+  struct GridTickF {
+    _FPOINT p1, p2;
+    double value = 0.0;
+  };
+  // The labels of one family of lines (axis 0: lines of constant x) of a label kind.
+  void DrawGridAxis(const std::vector<GridTickF>& ticks, int axis, int kind, double f);
+
   // ---- labels ---------------------------------------------------------------------------
   // The element's own label, then (with attribTexts) its annotation and note texts.
   void DrawElementLabels(const AuxLabelArgs& a, int attribTexts);
@@ -275,6 +294,21 @@ protected:
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // Grid steps: map lengths of page millimetres at the view centre and back.
+  double ViewLenToMapMm(double mm, int alongX) const;
+  double MapLenToDeviceMm(double len, int alongX) const;
+  const _ARCPEN* SelectGridPen(const struct PaintDispMode& m);
+  void GridCross(const _FPOINT& d);
+  void GridLine(const _FPOINT& a, const _FPOINT& b, double value, std::vector<GridTickF>& ticks);
+  // The lines (or crosses) of a grid over lo..hi in steps, each grid point through toDevice.
+  void GridLines(const _FPOINT& lo, const _FPOINT& hi, const _FPOINT& step, int cross,
+                 const std::function<bool(double, double, _FPOINT&)>& toDevice, double dx, double dy,
+                 std::vector<GridTickF>& xt, std::vector<GridTickF>& yt);
+  void GridLabels(const _ARCPEN& pen, const std::vector<GridTickF>& xt, double sx, const std::vector<GridTickF>& yt,
+                  double sy, int kind);
+  void DrawPlaneGrid(const struct PaintDispMode& m, int type);
+  void DrawPaperGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
+  void DrawUtmGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
   // The element announced to the device, with its "Group" text.
   void AnnounceItem(KvtLayer& layer, int kind, int id);
   void EndItem();
@@ -303,6 +337,7 @@ protected:
   std::unique_ptr<TextPainter> m_textPainter;
   mutable std::atomic<bool> m_cancel{false};
   const std::atomic<bool>* m_cancelToken = nullptr;
+  _FPOINT m_gridSpaceUsed;
 
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptPos;

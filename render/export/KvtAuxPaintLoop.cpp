@@ -152,9 +152,10 @@ void KvtAuxPaint::WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode,
 }
 
 void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
-  // Project-wide codes (grid, wide-area images and vectors, pictures) draw
-  // nothing in this painter yet; the layer part runs for every code.
+  // The grid first; wide-area images and vectors and pictures draw nothing
+  // in this painter yet; the layer part runs for every code.
   const PaintDispMode* mode = m_lookup->GetDispMode();
+  if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
   WalkLayers(layers, 0, [&](KvtLayer* layer, int current) {
     DrawLayerCode(layer, current ? m_nDrawCode - 1000 : m_nDrawCode, current ? mode->Foreground : mode->Background,
                   current ? 0 : 1);
@@ -211,8 +212,9 @@ void KvtAuxPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers) {
   // All layer drawing happens at its own code, one layer after the other
   // along the whole draw order: codes below 1000 and the layer frame (1001)
   // for every layer, the current one included.
-  if (m_nDrawCode != kLayerByLayerCode) return;
   const PaintDispMode* mode = m_lookup->GetDispMode();
+  if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
+  if (m_nDrawCode != kLayerByLayerCode) return;
   WalkLayers(layers, 1, [&](KvtLayer* layer, int current) {
     for (const _KvtPaintDrawOrder& entry : m_aDrawOrder) {
       if (entry.Skip) continue;
