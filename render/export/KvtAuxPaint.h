@@ -130,6 +130,20 @@ public:
     return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
   }
 
+  // ---- raster images -----------------------------------------------------------------------
+  // A packed DIB (not owned, never written) placed by a map rectangle: the
+  // pixels the device clip shows go out by their device corners (the whole
+  // image when the placement is turned), the palette recoloured by the bit
+  // planes when given. `a` turns the image about its centre (radians).
+  void DrawImage(const BITMAPINFOHEADER* dib, const HxRotRect& placement, const struct Block180Record* planes,
+                 int rotateWithView, double a, const std::u16string& title, const std::u16string& path);
+  // The pixel rectangle of R (0, 0, width, height) that the device clip
+  // shows; 1 when some of it does. perPixel: device length of one pixel.
+  int GetVisiblePixels(const HxRotRect& placement, int rotateWithView, double a, const _FRECT& R, _FRECT& out,
+                       double* perPixel) const;
+  // The current layer's background image at code 511 (level 0) or 512 (level 1).
+  void DrawLayerImage(const BYTE* group, int code);
+
   // ---- grid (code 2) ------------------------------------------------------------------------
   // The grid of the display mode over the current layer's frame: plane or
   // degree lines, the paper grid of a sheet frame, or UTM lines when the
@@ -294,6 +308,10 @@ protected:
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // The device images of pixel (0, 0) and one pixel along x and y of a placed image.
+  int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
+                     _FPOINT& ey) const;
+  void RotRectToDevice(const HxRotRect& r, _FPOINT out[4]) const;
   // Grid steps: map lengths of page millimetres at the view centre and back.
   double ViewLenToMapMm(double mm, int alongX) const;
   double MapLenToDeviceMm(double len, int alongX) const;
@@ -354,3 +372,10 @@ private:
   // Cohen-Sutherland on a copy of the segment; 1 with both ends inside.
   static int ClipToRect(_FPOINT& a, _FPOINT& b, const _FRECT& box);
 };
+
+// The palette of a DIB of 8 bits or fewer recoloured by bit planes: entries
+// with a hidden bit take the colour of the entry without it, the entries of
+// a coloured bit j (2^j to 2^(j+1) - 1) colour j. 1 when it applied.
+int KvtAuxApplyBitPlanes(BITMAPINFOHEADER& dib, const struct Block180Record& planes);
+// A JPEG image's path with the extension ".jpg".
+std::u16string KvtAuxJpegPath(const std::u16string& path);

@@ -197,6 +197,10 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 421:
       DrawPointLabels(block + kGroupPnt, other, KIND_PNT);
       break;
+    case 511:
+    case 512:
+      DrawLayerImage(block + kGroupFrame, code);
+      break;
     case 301:
     case 302:
     case 303:
