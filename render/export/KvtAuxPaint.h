@@ -144,6 +144,13 @@ public:
   // The current layer's background image at code 511 (level 0) or 512 (level 1).
   void DrawLayerImage(const BYTE* group, int code);
 
+  // ---- pictures and the page text ------------------------------------------------------------
+  // The pictures of a level (0 to 3, codes 901 to 904) when the display mode shows them.
+  void DrawPicturesOfLevel(int level);
+  void DrawPicture(class KvtPicture& picture);
+  // The project's page text at its position on the page (null: the page rectangle).
+  void DrawPageText(const _FRECT* rect);
+
   // ---- grid (code 2) ------------------------------------------------------------------------
   // The grid of the display mode over the current layer's frame: plane or
   // degree lines, the paper grid of a sheet frame, or UTM lines when the
@@ -312,6 +319,8 @@ protected:
   int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
                      _FPOINT& ey) const;
   void RotRectToDevice(const HxRotRect& r, _FPOINT out[4]) const;
+  void DrawImagePicture(class KvtPicture& picture);
+  void DrawCompassPicture(class KvtPicture& picture);
   // Grid steps: map lengths of page millimetres at the view centre and back.
   double ViewLenToMapMm(double mm, int alongX) const;
   double MapLenToDeviceMm(double len, int alongX) const;

@@ -115,6 +115,7 @@ int KvtAuxPaint::Paint() {
     if (byLayer) DrawOrderItemByLayer(list);
     else DrawOrderItem(list);
   }
+  DrawPageText(nullptr);
   m_pDev->SetCurrentLayer(nullptr);
   m_pDev->SetCurrentItem(&none);
   return IsCancelled() ? 0 : 1;
@@ -152,10 +153,11 @@ void KvtAuxPaint::WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode,
 }
 
 void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
-  // The grid first; wide-area images and vectors and pictures draw nothing
-  // in this painter yet; the layer part runs for every code.
+  // The grid and the pictures first; wide-area images and vectors draw
+  // nothing in this painter yet; the layer part runs for every code.
   const PaintDispMode* mode = m_lookup->GetDispMode();
   if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
+  if (m_nDrawCode >= 901 && m_nDrawCode <= 904) DrawPicturesOfLevel(m_nDrawCode - 901);
   WalkLayers(layers, 0, [&](KvtLayer* layer, int current) {
     DrawLayerCode(layer, current ? m_nDrawCode - 1000 : m_nDrawCode, current ? mode->Foreground : mode->Background,
                   current ? 0 : 1);
@@ -218,6 +220,7 @@ void KvtAuxPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers) {
   // for every layer, the current one included.
   const PaintDispMode* mode = m_lookup->GetDispMode();
   if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
+  if (m_nDrawCode >= 901 && m_nDrawCode <= 904) DrawPicturesOfLevel(m_nDrawCode - 901);
   if (m_nDrawCode != kLayerByLayerCode) return;
   WalkLayers(layers, 1, [&](KvtLayer* layer, int current) {
     for (const _KvtPaintDrawOrder& entry : m_aDrawOrder) {

@@ -57,28 +57,13 @@ std::vector<std::string> PaintLog(int byLayer, int backProject, const std::vecto
     sub->SetBaseLayer(0, 1);
     project.AddSubProject(sub);
   }
-  auto mode = std::make_unique<KvtDispMode>();
-  mode->SetTitle(u"Walk");
-  for (_DISPFLAGS* f : {&mode->GetModeRecord()->Foreground, &mode->GetModeRecord()->Background})
-    f->ArcLine = 1, f->Pnt = 1, f->Frame = 0;
-  mode->GetModeRecord()->DrawLayerMode = static_cast<uint8_t>(byLayer);
-  mode->GetModeRecord()->BackProject = static_cast<uint8_t>(backProject);
-  KvtDispMode* m = mode.get();
-  project.AddDispMode(mode.release(), 1);
-  project.SetDispMode(m);
+  UseTestModeRecord(project, u"Walk", [&](_DISPMODE& m) {
+    for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->ArcLine = 1, f->Pnt = 1, f->Frame = 0;
+    m.DrawLayerMode = static_cast<uint8_t>(byLayer);
+    m.BackProject = static_cast<uint8_t>(backProject);
+  });
   LayerLog dev;
-  const HxRotRect view(50, 50, 100, 100);
-  const _FRECT page(0, 0, 100, 100);
-  KvtAuxPaint paint;
-  EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
-  std::vector<_KvtPaintDrawOrder> order;
-  for (uint16_t code : codes) {
-    _KvtPaintDrawOrder e{};
-    e.ID = code;
-    order.push_back(e);
-  }
-  paint.SetDrawOrder(order);
-  EXPECT_EQ(paint.Paint(), 1);
+  PaintCodesOnTestPage(project, dev, codes);
   return dev.log;
 }
 
