@@ -321,6 +321,8 @@ protected:
   void RotRectToDevice(const HxRotRect& r, _FPOINT out[4]) const;
   void DrawImagePicture(class KvtPicture& picture);
   void DrawCompassPicture(class KvtPicture& picture);
+  // A project view rendered by the map painter and placed as an image.
+  void DrawProjectPicture(class KvtPicture& picture);
   // Grid steps: map lengths of page millimetres at the view centre and back.
   double ViewLenToMapMm(double mm, int alongX) const;
   double MapLenToDeviceMm(double len, int alongX) const;
@@ -388,3 +390,9 @@ private:
 int KvtAuxApplyBitPlanes(BITMAPINFOHEADER& dib, const struct Block180Record& planes);
 // A JPEG image's path with the extension ".jpg".
 std::u16string KvtAuxJpegPath(const std::u16string& path);
+// A project's view rendered by the map painter into a w x h packed 24-bit
+// DIB at the resolution that fits the view's width at 1 : scale (empty when
+// it cannot be made); the ground white, or near-white where the project's
+// own background brush is not to be drawn.
+std::vector<uint8_t> KvtAuxRenderProjectView(KvtMgr& project, const HxRotRect& view, double scaleDenomi, int w, int h,
+                                             int clearBackground);

@@ -4,10 +4,17 @@
 // after the draw order.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "image/KvtImage.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiBlit.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "platform/gdi/GdiShapes.h"
 #include "layer/KvtLayer.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
@@ -21,10 +28,59 @@
 #include "render/paint/drawers/PictureDrawer.h"
 #include "draw/StyleSymbolDraw.h"
 #include "style/RenderParams.h"
+#include "util/HxConf.h"
 
 namespace {
 constexpr int kCompassPatternKey = 321;
+constexpr int kMaxViewSide = 16000;  // the server's picture cap
 }  // namespace
+
+std::vector<uint8_t> KvtAuxRenderProjectView(KvtMgr& project, const HxRotRect& view, double scaleDenomi, int w, int h,
+                                             int clearBackground) {
+  std::vector<uint8_t> dib;
+  if (w <= 0 || h <= 0 || w > kMaxViewSide || h > kMaxViewSide || !(view.width > 0) || !(scaleDenomi > 0)) return dib;
+  // The resolution at which the view's width at 1 : scale fills the bitmap.
+  const int dpi = static_cast<int>(w / (view.width / scaleDenomi * 1000) * 25.4);
+  if (dpi <= 0) return dib;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return dib;
+  GdiSetDeviceDpi(dc, dpi, dpi);
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bm || !bits) {
+    if (bm) DeleteObject(bm);
+    DeleteDC(dc);
+    return dib;
+  }
+  HGDIOBJ old = SelectObject(dc, bm);
+  HBRUSH fill = CreateSolidBrush(clearBackground ? RGB(255, 255, 255) : RGB(255, 254, 255));
+  const RECT all{0, 0, w, h};
+  FillRect(dc, &all, fill);
+  DeleteObject(fill);
+  int painted = 0;
+  {
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (painter.Attach(nullptr, dc, &project, &view, &device, &device, 0.0, dpi, scaleDenomi)) {
+      painter.SetPrinting(1);
+      if (!clearBackground) painter.SetNoBackground(1);
+      painted = painter.Paint(1);
+    }
+  }
+  if (painted) {
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    dib.resize(sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h));
+    const BITMAPINFOHEADER head{40, w, h, 1, 24, BI_RGB, static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+    std::memcpy(dib.data(), &head, sizeof head);
+    std::memcpy(dib.data() + sizeof head, bits, stride * static_cast<size_t>(h));
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+  return dib;
+}
 
 void KvtAuxPaint::DrawPicturesOfLevel(int level) {
   const PaintDispMode* mode = m_lookup ? m_lookup->GetDispMode() : nullptr;
@@ -46,6 +102,7 @@ void KvtAuxPaint::DrawPicture(KvtPicture& picture) {
   switch (picture.GetType()) {
     case 1: DrawImagePicture(picture); break;
     case 12: DrawCompassPicture(picture); break;
+    case 101: DrawProjectPicture(picture); break;
     default: break;  // metafiles, palettes, tables and the rest have no form on this device
   }
 }
@@ -58,6 +115,22 @@ void KvtAuxPaint::DrawImagePicture(KvtPicture& picture) {
   if (!dib || !picture.GetRotRect(placement)) return;
   DrawImage(dib, placement, picture.GetColorBlock(), picture.IsRotationSuspended(), picture.GetAngle(),
             std::u16string(picture.GetTitle()), picture.GetPathName());
+}
+
+void KvtAuxPaint::DrawProjectPicture(KvtPicture& picture) {
+  auto* project = dynamic_cast<KvtMgr*>(picture.GetProject());
+  HxRotRect placement;
+  if (IsCancelled() || !project || !KvtPaint::BaseLayerOf(project) || !m_pDev->CanOutImage() ||
+      !picture.GetRotRect(placement) || !(placement.width > 0) || !(placement.height > 0))
+    return;
+  const int w = HxConfGetInt(u"SystemEnvMgr", u"PicturePrjSize", 3000);
+  const double h = w / placement.width * placement.height;
+  if (w <= 0 || !(h >= 1) || h > kMaxViewSide) return;
+  const std::vector<uint8_t> dib = KvtAuxRenderProjectView(*project, picture.GetViewRect(), picture.GetScaleDenomi(), w,
+                                                           static_cast<int>(h), picture.GetClearBackground());
+  if (dib.empty()) return;
+  DrawImage(reinterpret_cast<const BITMAPINFOHEADER*>(dib.data()), placement, picture.GetColorBlock(),
+            picture.IsRotationSuspended(), picture.GetAngle(), std::u16string(picture.GetTitle()), u".tif");
 }
 
 void KvtAuxPaint::DrawCompassPicture(KvtPicture& picture) {

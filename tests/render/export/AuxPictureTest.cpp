@@ -4,6 +4,7 @@
 // position with its alignment, kept off when it is not for print.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,14 +26,16 @@ namespace {
 class PictureDev : public RecordingDev {
 public:
   int CanOutImage() override { return 1; }
-  int OutImage(const BITMAPINFOHEADER*, const _FPOINT c[4], const std::u16string&, const std::u16string&) override {
-    images.push_back({c[0], c[2], m_layer});
+  int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const std::u16string&, const std::u16string& path) override {
+    images.push_back({c[0], c[2], m_layer, dib->biWidth, std::abs(static_cast<int>(dib->biHeight)), path});
     return 1;
   }
   void SetCurrentLayer(KvtBase* layer) override { m_layer = layer ? std::u16string(static_cast<KvtLayer*>(layer)->GetTitle()) : u""; }
   struct Image {
     _FPOINT lowLeft, upRight;
     std::u16string layer;
+    int width = 0, height = 0;
+    std::u16string path;
   };
   std::vector<Image> images;
 
@@ -133,4 +136,31 @@ TEST(AuxPictures, PageTextByPosition) {
     EXPECT_EQ(texts[0]->align, c.align);
     EXPECT_NEAR(texts[0]->height, 24 / 96.0 * 25.4, 1e-9);
   }
+}
+
+TEST(AuxPictures, ProjectViewRenderedByTheMapPainter) {
+  HxConfSetTarget(u"@None");
+  KvtMgr project{1};
+  // A view picture twice as wide as high of a project of one plane layer.
+  auto inner = std::make_unique<KvtMgr>(1);
+  inner->AddLayer(TestPlaneLayer(u"Inset").release());
+  inner->SetBaseLayer(0, 1);
+  auto* p = new KvtPicture;
+  p->SetProject(std::move(inner), 0);
+  p->SetCoordType(1);
+  p->SetRotRect(HxRotRect(50, 50, 40, 20));
+  p->SetViewRect(HxRotRect(50, 50, 100, 50));
+  project.AddPicture(p);
+  project.AddLayer(TestPlaneLayer(u"Sheet").release());
+  project.SetBaseLayer(0, 1);
+  UseTestModeRecord(project, u"Pictures", [](_DISPMODE& m) { m.BkPicture = 1; });
+  PictureDev dev;
+  PaintCodesOnTestPage(project, dev, {901});
+  ASSERT_EQ(dev.images.size(), 1u);
+  // "PicturePrjSize" 3000 wide, as high as the placement's proportion asks.
+  EXPECT_EQ(dev.images[0].width, 3000);
+  EXPECT_EQ(dev.images[0].height, 1500);
+  EXPECT_EQ(dev.images[0].path, u".tif");
+  EXPECT_NEAR(dev.images[0].lowLeft.x, 30, 1e-6);
+  EXPECT_NEAR(dev.images[0].upRight.y, 60, 1e-6);
 }
