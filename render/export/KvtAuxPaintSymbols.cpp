@@ -81,7 +81,10 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     if (st.librarySymbol && k.disp->LDAttrib[3]) {
       const _ARCPEN* outline = selected && rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr;
       AnnounceItem(layer, nodes ? 2 : 4, id);
-      const int done = DrawLibraryPointSymbol(st.pat.ExPat, pos, turn, outline, c == 0xFFFFFFFF ? -1 : recolor);
+      // The library draws in map coordinates, which the view turns: a symbol that
+      // does not follow the map's rotation is turned back by it.
+      const double angle = ctx.session.RotSymbol() ? st.rotation : st.rotation - m_view.RotationDeg();
+      const int done = DrawLibraryPointSymbol(st.pat.ExPat, pos, angle, outline, c == 0xFFFFFFFF ? -1 : recolor);
       EndItem();
       if (done) continue;
     }

@@ -16,6 +16,8 @@
 #include "layer/LayerDisp.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
+#include "project/KvtSysEnv.h"
+#include "render/paint/KvtPaintServices.h"
 #include "render/sym/CLineSymbol.h"
 #include "render/sym/SymPaintServices.h"
 #include "style/RenderParams.h"
@@ -145,5 +147,53 @@ TEST(AuxLineSymbols, SymbolsAlongArcsAndAtPoints) {
       EXPECT_NEAR(c.y1 - c.y0, 0, 1e-6);
       EXPECT_FALSE(c.nearPoint);  // a library pattern has no plain form
     }
+  }
+}
+
+namespace {
+// Services that take every library point symbol and note the angle it is drawn at.
+class AngleServices : public KvtPaintServices {
+public:
+  int GetPntSymbolExtentAux(const PaintDrawContext&, int, const _FPOINT& at, _FRECT& out) override {
+    out = _FRECT(at.x - 1, at.y - 1, at.x + 1, at.y + 1);
+    return 1;
+  }
+  int DrawPntSymbolAux(const PaintDrawContext&, KvtAuxPaint&, int, const _FPOINT&, double angle, const AuxOutline*,
+                       int) override {
+    angles.push_back(angle);
+    return 1;
+  }
+  std::vector<double> angles;
+};
+}  // namespace
+
+TEST(AuxLineSymbols, LibraryPointSymbolsTurnWithTheMapOnlyWhenAsked) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    int rotSymbol;
+    double angle;
+  } cases[] = {{1, 30}, {0, 20}};  // a Rotation value of 30 on a map turned by 10 degrees
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotSymbol);
+    AngleServices services;
+    EngineServicesScope scope;
+    scope.Set(&EngineServices::Paint, static_cast<KvtPaintServices*>(&services));
+    KvtMgr project{1};
+    SymbolProject(project, 1);
+    project.GetSysEnv()->RotSymbol = c.rotSymbol;
+    KvtLayer* layer = project.GetBaseLayer();
+    KvtDb* table = layer->GetDb(KIND_PNT);
+    ASSERT_TRUE(table->AddFieldNamed(kFtRotation, u"Turn", 0, 0));
+    const int turn = table->GetFieldCount() - 1;
+    table->GetField(turn)->RenderSubKey = 1;  // the symbols' rotation
+    table->SetDouble(turn, 1, 30.0);
+    RecordingDev dev;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    KvtAuxPaint paint;
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 10 * 3.14159265358979323846 / 180, 72, 25000, 0.0));
+    ASSERT_EQ(paint.Paint(), 1);
+    ASSERT_EQ(services.angles.size(), 1u);
+    EXPECT_NEAR(services.angles[0], c.angle, 1e-9);
   }
 }
