@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numbers>
 
 #include "ExportProject.h"
 #include "PlaneLayer.h"
@@ -191,7 +192,7 @@ TEST(AuxLineSymbols, LibraryPointSymbolsTurnWithTheMapOnlyWhenAsked) {
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT page(0, 0, 100, 100);
     KvtAuxPaint paint;
-    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 10 * 3.14159265358979323846 / 180, 72, 25000, 0.0));
+    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 10 * std::numbers::pi / 180, 72, 25000, 0.0));
     ASSERT_EQ(paint.Paint(), 1);
     ASSERT_EQ(services.angles.size(), 1u);
     EXPECT_NEAR(services.angles[0], c.angle, 1e-9);
