@@ -7,9 +7,12 @@
 
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/paint/ArcArrow.h"
 #include "render/paint/TextBoxGeometry.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/TextPainterFrame.h"
+#include "style/StyleRecords.h"
 
 namespace {
 constexpr int kMaxLeaderOffsets = 4;  // offsets the box record holds
@@ -22,6 +25,28 @@ _FPOINT BoxOffsetAux(const _TEXTBOXSTYLE& b, int j, const _FPOINT& anchor, doubl
   double x = b.fLeaderX[j], y = b.fLeaderY[j];
   RotateOffset(x, y, s, c);
   return _FPOINT(anchor.x + x * k, anchor.y + y * k);
+}
+// The arrow at the leader's anchor end (or its box end): the leader is cut
+// back by one and a half times its width and the head sits on the end. A
+// built-in shape, or an arrow entry of the render parameters drawn by the
+// export painter.
+void DrawLeaderArrowAux(KvtAuxDev* dev, const _TEXTBOXSTYLE& b, std::vector<_FPOINT>& leader, double k,
+                        RenderParams* rp) {
+  const size_t n = leader.size() - 1;
+  const double X = b.fLeaderWidth * k * 1.5, size = b.fArrowSize * k, w = std::max(0.0, b.fLeaderWidth * k);
+  _FPOINT& e = b.bArrowAtAnchor ? leader[n] : leader[0];
+  const _FPOINT nb = b.bArrowAtAnchor ? leader[n - 1] : leader[1];
+  const double d = std::hypot(e.x - nb.x, e.y - nb.y);
+  if (d > 0) e = _FPOINT(e.x + (nb.x - e.x) / d * X, e.y + (nb.y - e.y) / d * X);
+  const COLORREF colour = b.crLeader & 0xFFFFFF;
+  if (ArcArrow::IsValidType(b.nArrow)) {
+    ArcArrow(b.nArrow, colour, w).DrawAux(dev, size, nb.x, nb.y, e.x, e.y, 0, -X);
+    return;
+  }
+  KvtAuxPaint* paint = dev->GetPainter();
+  if (const _PNTPAT* entry = paint ? paint->FindArrowEntry(b.nArrow, rp) : nullptr) {
+    if (paint->IsScaleVisible(&entry->ScaleDispControl)) paint->DrawArrowSymbol(entry, size, -X, e, nb, colour, w);
+  }
 }
 }  // namespace
 
@@ -99,6 +124,7 @@ void TextPainter::DrawTextAux(KvtAuxDev* dev, const TextAuxArgs& a) {
     for (int j = 1; j < n; ++j) leader[j] = BoxOffsetAux(b, j, a.anchor, s, c, k);
     const double g = b.fGap * k;
     leader[n] = LeaderEndPoint(leader[n - 1], a.anchor, g, g > 0, Same);
+    if (b.nArrow && b.fArrowSize > 0) DrawLeaderArrowAux(dev, b, leader, k, a.renderParams);
     _ARCPEN pen;
     pen.Style = b.nLeaderStyle | PS_ENDCAP_FLAT;
     pen.Color = b.crLeader & 0xFFFFFF;

@@ -33,6 +33,8 @@ class KvtMgr;
 class KvtPaint;
 struct _KvtPaintDrawOrder;
 struct _POLBRUSH;
+struct _ARCPEN;
+struct _PNTPAT;
 struct _PAINTLAYER;
 struct ScaleDispControl;
 struct PaintKindSetup;
@@ -128,6 +130,46 @@ public:
     return m_cancel.load(std::memory_order_relaxed) ? 1 : 0;
   }
 
+  // ---- raster images -----------------------------------------------------------------------
+  // A packed DIB (not owned, never written) placed by a map rectangle: the
+  // pixels the device clip shows go out by their device corners (the whole
+  // image when the placement is turned), the palette recoloured by the bit
+  // planes when given. `a` turns the image about its centre (radians).
+  void DrawImage(const BITMAPINFOHEADER* dib, const HxRotRect& placement, const struct Block180Record* planes,
+                 int rotateWithView, double a, const std::u16string& title, const std::u16string& path);
+  // The pixel rectangle of R (0, 0, width, height) that the device clip
+  // shows; 1 when some of it does. perPixel: device length of one pixel.
+  int GetVisiblePixels(const HxRotRect& placement, int rotateWithView, double a, const _FRECT& R, _FRECT& out,
+                       double* perPixel) const;
+  // The current layer's background image at code 511 (level 0) or 512 (level 1).
+  void DrawLayerImage(const BYTE* group, int code);
+
+  // ---- pictures and the page text ------------------------------------------------------------
+  // The pictures of a level (0 to 3, codes 901 to 904) when the display mode shows them.
+  void DrawPicturesOfLevel(int level);
+  void DrawPicture(class KvtPicture& picture);
+  // The project's page text at its position on the page (null: the page rectangle).
+  void DrawPageText(const _FRECT* rect);
+
+  // ---- grid (code 2) ------------------------------------------------------------------------
+  // The grid of the display mode over the current layer's frame: plane or
+  // degree lines, the paper grid of a sheet frame, or UTM lines when the
+  // mode's x spacing is negative; labels at the lines' visible ends.
+  void DrawGrid();
+  // The spacing the last grid drew or chose (0, 0 when none): map units,
+  // sheet millimetres or UTM metres. The display mode itself is not written.
+  const _FPOINT& GridSpaceUsed() const { return m_gridSpaceUsed; }
+  // A grid label's anchor at a line end and its alignment: right at the
+  // page's right edge, bottom at its lower edge, left and top elsewhere.
+  static _FPOINT GridLabelAnchor(const _FPOINT& end, const _FRECT& page, int& align);
+  // One visible grid line: where its visible part begins and ends, its value.
+  struct GridTickF {
+    _FPOINT p1, p2;
+    double value = 0.0;
+  };
+  // The labels of one family of lines (axis 0: lines of constant x) of a label kind.
+  void DrawGridAxis(const std::vector<GridTickF>& ticks, int axis, int kind, double f);
+
   // ---- labels ---------------------------------------------------------------------------
   // The element's own label, then (with attribTexts) its annotation and note texts.
   void DrawElementLabels(const AuxLabelArgs& a, int attribTexts);
@@ -186,7 +228,16 @@ protected:
   // ---- paint loop and element drawing ----------------------------------------------------------
   void DrawOrderItem(std::vector<_PAINTLAYER>& layers);
   // 1 when the layer is to be drawn for the code in hand (and is set up), else 0.
-  int PassLayer(KvtLayer* layer, int show, int currentPass);
+  int PassLayer(KvtLayer* layer, int show, int currentPass, int anyCode = 0);
+  // The layer-by-layer mode: at its code every layer drawn along the whole draw order.
+  static constexpr int kLayerByLayerCode = 9001;
+  void DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers);
+  // With the display mode's BackProject bit 0, the visible sub-projects
+  // (last first) drawn for the code in hand before the project itself.
+  void DrawSubProjects();
+  // draw(layer, current) for each layer of the list that passes its filters
+  // for the code in hand (any code with anyCode), then the current layer.
+  void WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode, const std::function<void(KvtLayer*, int)>& draw);
   void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
   void DrawLayerFrame(const BYTE* group, int other);
   void DrawArcs(const BYTE* group, int other);
@@ -203,6 +254,23 @@ public:
   // The element's Circle field around its map point: 1 when the field holds a
   // circle (drawn, or wholly outside the map clip), 0 when it holds none.
   int DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field);
+  // The line-symbol library on this painter: 1 when the symbol of a style id
+  // (a type bit set) was drawn along the map points, 0 when the library has
+  // no such symbol (the caller draws its plain style).
+  int DrawLineSymbol(int id, const _FPOINT* points, int count, int colour);
+  // A library point symbol at a map point: 1 when it is done (drawn, or its
+  // extent misses the map clip), 0 when the library does not draw it.
+  // `outline` (null: none) outlines its box in a pen's colour and width.
+  int DrawLibraryPointSymbol(int id, const _FPOINT& at, double angle, const _ARCPEN* outline, int colour);
+  // The arrow entry of the render parameters (else of the system's) for an
+  // arrow type that is no built-in shape: the first in the scale range of
+  // those whose key range holds the type, else the first; null when none.
+  const _PNTPAT* FindArrowEntry(int type, RenderParams* rp) const;
+  // An arrow entry drawn as a vector symbol with its tip at `tip` (device
+  // points), moved `offset` mm towards `from`; `size` and `width` in mm, a
+  // colour above 0xFFFFFF keeps the entry's own.
+  void DrawArrowSymbol(const _PNTPAT* entry, double size, double offset, _FPOINT tip, const _FPOINT& from,
+                       COLORREF colour, double width);
 protected:
   // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
   void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
@@ -247,6 +315,29 @@ protected:
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
   void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  // The device images of pixel (0, 0) and one pixel along x and y of a placed image.
+  int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
+                     _FPOINT& ey) const;
+  void RotRectToDevice(const HxRotRect& r, _FPOINT out[4]) const;
+  void DrawImagePicture(class KvtPicture& picture);
+  void DrawCompassPicture(class KvtPicture& picture);
+  // A project view rendered by the map painter and placed as an image.
+  void DrawProjectPicture(class KvtPicture& picture);
+  // Grid steps: map lengths of page millimetres at the view centre and back.
+  double ViewLenToMapMm(double mm, int alongX) const;
+  double MapLenToDeviceMm(double len, int alongX) const;
+  const _ARCPEN* SelectGridPen(const struct PaintDispMode& m);
+  void GridCross(const _FPOINT& d);
+  void GridLine(const _FPOINT& a, const _FPOINT& b, double value, std::vector<GridTickF>& ticks);
+  // The lines (or crosses) of a grid over lo..hi in steps, each grid point through toDevice.
+  void GridLines(const _FPOINT& lo, const _FPOINT& hi, const _FPOINT& step, int cross,
+                 const std::function<bool(double, double, _FPOINT&)>& toDevice, double dx, double dy,
+                 std::vector<GridTickF>& xt, std::vector<GridTickF>& yt);
+  void GridLabels(const _ARCPEN& pen, const std::vector<GridTickF>& xt, double sx, const std::vector<GridTickF>& yt,
+                  double sy, int kind);
+  void DrawPlaneGrid(const struct PaintDispMode& m, int type);
+  void DrawPaperGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
+  void DrawUtmGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
   // The element announced to the device, with its "Group" text.
   void AnnounceItem(KvtLayer& layer, int kind, int id);
   void EndItem();
@@ -275,6 +366,7 @@ protected:
   std::unique_ptr<TextPainter> m_textPainter;
   mutable std::atomic<bool> m_cancel{false};
   const std::atomic<bool>* m_cancelToken = nullptr;
+  _FPOINT m_gridSpaceUsed;
 
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptPos;
@@ -291,3 +383,16 @@ private:
   // Cohen-Sutherland on a copy of the segment; 1 with both ends inside.
   static int ClipToRect(_FPOINT& a, _FPOINT& b, const _FRECT& box);
 };
+
+// The palette of a DIB of 8 bits or fewer recoloured by bit planes: entries
+// with a hidden bit take the colour of the entry without it, the entries of
+// a coloured bit j (2^j to 2^(j+1) - 1) colour j. 1 when it applied.
+int KvtAuxApplyBitPlanes(BITMAPINFOHEADER& dib, const struct Block180Record& planes);
+// A JPEG image's path with the extension ".jpg".
+std::u16string KvtAuxJpegPath(const std::u16string& path);
+// A project's view rendered by the map painter into a w x h packed 24-bit
+// DIB at the resolution that fits the view's width at 1 : scale (empty when
+// it cannot be made); the ground white, or near-white where the project's
+// own background brush is not to be drawn.
+std::vector<uint8_t> KvtAuxRenderProjectView(KvtMgr& project, const HxRotRect& view, double scaleDenomi, int w, int h,
+                                             int clearBackground);

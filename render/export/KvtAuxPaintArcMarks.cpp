@@ -2,16 +2,19 @@
 // cross at each vertex in view, and at the arcs' ends or middles the arrows
 // of their ArcArrow values (the default head at the end without one).
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldDefs.h"
+#include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "render/export/AuxCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/ArcArrow.h"
@@ -110,7 +113,8 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
     }
     for (int part = 0; part < 3; ++part) {
       const ArrowPart ap = ReadArrowPart(value, part);
-      if (!(ap.size > 0) || !ArcArrow::IsValidType(ap.type) || ap.type < 1) continue;  // entries: not drawn here
+      const bool builtIn = ArcArrow::IsValidType(ap.type) != 0;
+      if (!(ap.size > 0) || (builtIn && ap.type < 1)) continue;
       const double f = !ap.fixedSize && scale > 0 && layerScale > 0 ? layerScale / scale : 1.0;
       const COLORREF colour = (a.Flag & kBkColour) ? 0xFFFFFF : ap.penColour ? pens[0].Color : ap.colour & 0xFFFFFF;
       _FPOINT T, F, E;
@@ -124,6 +128,12 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
         if (layer.GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= n) continue;
         MapToDevice(at, T), MapToDevice(a.AP[seg], F), MapToDevice(a.AP[seg + 1], E);
       }
+      if (!builtIn) {
+        const _PNTPAT* entry = FindArrowEntry(ap.type, k.rp);
+        if (entry && IsScaleVisible(&entry->ScaleDispControl))
+          DrawArrowSymbol(entry, ap.size * f, part == 1 ? 0 : ap.offset * f, T, F, colour, ap.width * f);
+        continue;
+      }
       const ArcArrow arrow(ap.type, colour, ap.width * f);
       if (part == 1) {
         arrow.DrawAux(m_pDev, ap.size * f, F.x, F.y, T.x, T.y, 0, 0);
@@ -135,4 +145,34 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
     EndItem();
   });
   m_pDev->SelectStockObject(BLACK_PEN);
+}
+
+const _PNTPAT* KvtAuxPaint::FindArrowEntry(int type, RenderParams* rp) const {
+  constexpr int kMax = ArcPenDrawer::kMaxPens;
+  _PNTPAT* found[kMax];
+  int n = rp ? RenderParams::FindArcArrows(rp, type, found, kMax) : 0;
+  RenderParams* system = m_lookup ? m_lookup->Session().SystemRenderParams() : nullptr;
+  if (n <= 0 && system) n = RenderParams::FindArcArrows(system, type, found, kMax);
+  if (n <= 0) return nullptr;
+  for (int i = 0; i < n; ++i)
+    if (IsScaleVisible(&found[i]->ScaleDispControl)) return found[i];
+  return found[0];
+}
+
+void KvtAuxPaint::DrawArrowSymbol(const _PNTPAT* entry, double size, double offset, _FPOINT tip, const _FPOINT& from,
+                                  COLORREF colour, double width) {
+  if (!entry || !m_pDev) return;
+  const double dx = from.x - tip.x, dy = from.y - tip.y, len = std::hypot(dx, dy);
+  if (offset != 0 && len > 0) tip.x += dx / len * offset, tip.y += dy / len * offset;
+  // The page's y grows upwards: the angle of the tip seen from the tail as it stands.
+  double angle = std::atan2(tip.y - from.y, tip.x - from.x);
+  if (angle < 0) angle += 2 * std::numbers::pi;
+  _ARCPEN penOver;
+  _POLBRUSH brushOver;
+  const bool over = colour <= 0xFFFFFF;
+  if (over) penOver.Color = brushOver.Color = colour, penOver.Width = static_cast<float>(width);
+  AuxCanvas canvas(*m_pDev);
+  const POINT at = canvas.ToPixel(tip);
+  DrawPntPatVector(canvas, entry, _FPOINT(at.x, at.y), size, std::numbers::pi - angle, over ? &penOver : nullptr,
+                   over ? &brushOver : nullptr, canvas.GridDpi(), 0, 0, 1.0);
 }

@@ -28,6 +28,7 @@
 
 namespace {
 constexpr uint32_t kHidden = 0x2;
+constexpr uint32_t kSelected = 0x1;
 constexpr uint32_t kPolSelected = 0x1;
 constexpr uint32_t kPolHiddenOrExcluded = 0x2 | 0x8;
 constexpr uint32_t kBkColour = 0x10000000;
@@ -99,7 +100,8 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   const double ratio = k.SizeRatio(*m_lookup);
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);
-  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
+  std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens), plain(ArcPenDrawer::kMaxPens);
+  const bool symbols = k.disp->LDAttrib[3] != 0;
   ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
     const _ARC* a = &arc;
     _FRECT overlap;
@@ -108,8 +110,21 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
     const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
     if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
     AnnounceItem(layer, 1, id);
+    // A selected arc of the current layer draws the symbol of its unselected look.
+    int selectedSymbol = -1;
+    if (symbols && (a->Flag & kSelected) && !other && !k.disp->NoMark) {
+      text.SetElement(id, a->Flag & ~kSelected);
+      selectedSymbol = penDrawer.SelectArcPens(plain.data(), text, nullptr) > 0 ? plain[0].Line2D : 0;
+      text.SetElement(id, a->Flag);
+    }
     for (int i = 0; i < count; ++i) {
       _ARCPEN pen = pens[static_cast<size_t>(i)];
+      if (symbols && pen.Line2D > 0) {
+        FlushPolyline();
+        const int colour = static_cast<int>(pen.Color & 0xFFFFFF);
+        if (selectedSymbol > 0 && DrawLineSymbol(selectedSymbol, a->AP, a->nAP, colour)) continue;
+        if (DrawLineSymbol(pen.Line2D, a->AP, a->nAP, colour)) continue;
+      }
       if ((pen.Style & kPenStyleMask) == kPenNull) continue;
       if (ratio != 1.0) ScalePen(&pen, ratio);
       m_pDev->SetArcPen(&pen, nullptr);

@@ -2,6 +2,7 @@
 // draw order, the layer walk with its filters, the per-code dispatch.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
@@ -13,7 +14,9 @@
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/PaintSession.h"
 #include "style/RenderParams.h"
 
 const uint16_t KvtAuxPaint::kDefaultDrawOrder[KvtAuxPaint::kDefaultDrawOrderCount] = {
@@ -102,23 +105,28 @@ int KvtAuxPaint::Paint() {
 
   std::vector<_PAINTLAYER> list;
   KvtPaint::BuildLayerList(m_pMgr, list, m_lookup->GetLayerShow());
-  for (const _KvtPaintDrawOrder& entry : m_aDrawOrder) {
-    m_nDrawCode = entry.ID;
-    if (entry.Skip) continue;
+  const bool byLayer = mode->DrawLayerMode != 0;
+  for (size_t i = 0; i < m_aDrawOrder.size(); ++i) {
+    m_nDrawCode = m_aDrawOrder[i].ID;
+    if (m_aDrawOrder[i].Skip) continue;
     if (IsCancelled()) break;
-    DrawOrderItem(list);
+    DrawSubProjects();
+    if (IsCancelled()) break;
+    if (byLayer) DrawOrderItemByLayer(list);
+    else DrawOrderItem(list);
   }
+  DrawPageText(nullptr);
   m_pDev->SetCurrentLayer(nullptr);
   m_pDev->SetCurrentItem(&none);
   return IsCancelled() ? 0 : 1;
 }
 
-int KvtAuxPaint::PassLayer(KvtLayer* layer, int show, int currentPass) {
+int KvtAuxPaint::PassLayer(KvtLayer* layer, int show, int currentPass, int anyCode) {
   if (!layer) return 0;
   KvtLayer* base = KvtPaint::BaseLayerOf(m_pMgr);
   if (!currentPass && (layer == base || show == 0)) return 0;
   const bool currentCode = m_nDrawCode >= 1000 && m_nDrawCode <= 1999;
-  if (currentPass != static_cast<int>(currentCode)) return 0;
+  if (!anyCode && currentPass != static_cast<int>(currentCode)) return 0;
   const PaintDispMode* mode = m_lookup->GetDispMode();
   const BYTE* block = currentPass ? mode->Foreground : mode->Background;
   m_lookup->View().SetCheckScale(block[kGroupFrame + 2]);
@@ -129,21 +137,31 @@ int KvtAuxPaint::PassLayer(KvtLayer* layer, int show, int currentPass) {
   return 1;
 }
 
-void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
-  // Project-wide codes (grid, wide-area images and vectors, pictures) draw
-  // nothing in this painter yet; the layer part runs for every code.
-  const PaintDispMode* mode = m_lookup->GetDispMode();
+void KvtAuxPaint::WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode,
+                             const std::function<void(KvtLayer*, int)>& draw) {
+  // The list from its last entry to its first, then the current layer.
   for (int pass = 0; pass < 2; ++pass) {
     const int count = pass ? 1 : static_cast<int>(layers.size());
     for (int i = count - 1; i >= 0; --i) {
       if (IsCancelled()) return;
       KvtLayer* layer = pass ? KvtPaint::BaseLayerOf(m_pMgr) : layers[static_cast<size_t>(i)].layer;
-      if (!PassLayer(layer, pass ? -1 : layers[static_cast<size_t>(i)].show, pass)) continue;
-      const int code = pass ? m_nDrawCode - 1000 : m_nDrawCode;
-      DrawLayerCode(layer, code, pass ? mode->Foreground : mode->Background, pass ? 0 : 1);
+      if (!PassLayer(layer, pass ? -1 : layers[static_cast<size_t>(i)].show, pass, anyCode)) continue;
+      draw(layer, pass);
       m_pDev->SetCurrentLayer(nullptr);
     }
   }
+}
+
+void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
+  // The grid and the pictures first; wide-area images and vectors draw
+  // nothing in this painter yet; the layer part runs for every code.
+  const PaintDispMode* mode = m_lookup->GetDispMode();
+  if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
+  if (m_nDrawCode >= 901 && m_nDrawCode <= 904) DrawPicturesOfLevel(m_nDrawCode - 901);
+  WalkLayers(layers, 0, [&](KvtLayer* layer, int current) {
+    DrawLayerCode(layer, current ? m_nDrawCode - 1000 : m_nDrawCode, current ? mode->Foreground : mode->Background,
+                  current ? 0 : 1);
+  });
 }
 
 void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other) {
@@ -181,6 +199,10 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 421:
       DrawPointLabels(block + kGroupPnt, other, KIND_PNT);
       break;
+    case 511:
+    case 512:
+      DrawLayerImage(block + kGroupFrame, code);
+      break;
     case 301:
     case 302:
     case 303:
@@ -190,4 +212,63 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     default:
       break;  // labels, symbols, circle fields, charts, rasters: not drawn by this painter yet
   }
+}
+
+void KvtAuxPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers) {
+  // All layer drawing happens at its own code, one layer after the other
+  // along the whole draw order: codes below 1000 and the layer frame (1001)
+  // for every layer, the current one included.
+  const PaintDispMode* mode = m_lookup->GetDispMode();
+  if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
+  if (m_nDrawCode >= 901 && m_nDrawCode <= 904) DrawPicturesOfLevel(m_nDrawCode - 901);
+  if (m_nDrawCode != kLayerByLayerCode) return;
+  WalkLayers(layers, 1, [&](KvtLayer* layer, int current) {
+    for (const _KvtPaintDrawOrder& entry : m_aDrawOrder) {
+      if (entry.Skip) continue;
+      if (IsCancelled()) break;
+      m_nDrawCode = entry.ID;
+      const int code = entry.ID == 1001 ? 1 : entry.ID;
+      if (code < 1000) DrawLayerCode(layer, code, current ? mode->Foreground : mode->Background, current ? 0 : 1);
+    }
+    m_nDrawCode = kLayerByLayerCode;
+  });
+}
+
+namespace {
+// Codes the sub-projects are not drawn for: the grid and the page's own marks.
+bool SubProjectsSkip(int code) {
+  return code == 0 || code == 2 || (code >= 601 && code <= 604) || (code >= 701 && code <= 704) ||
+         (code >= 1701 && code <= 1704) || code == 1991 || code == 1992;
+}
+}  // namespace
+
+void KvtAuxPaint::DrawSubProjects() {
+  PaintSession& session = m_lookup->Session();
+  const PaintDispMode* mode = session.DispMode();
+  if (!mode || !(mode->BackProject & 1) || SubProjectsSkip(m_nDrawCode)) return;
+  KvtMgr* const own = m_pMgr;
+  const int modeSet = session.DispModeSet();
+  for (int j = own->GetSubProjectCount() - 1; j >= 0; --j) {
+    if (IsCancelled()) break;
+    KvtMgr* sub = own->GetSubProject(j, 1);
+    if (!sub || sub->GetLayerCount() <= 0 || !sub->IsVisible()) continue;
+    // The sub-project's own display mode is a copy rebuilt from its layers:
+    // the sub-project itself is not written.
+    PaintDispMode subMode;
+    m_pMgr = sub;
+    session.SetMgr(sub);
+    m_pDev->SetMgr(sub);
+    if ((mode->BackProject & 2) && KvtPaintGetServices().ReadProjectDispMode(sub, 1, subMode)) {
+      session.SetDispMode(&subMode);
+      session.SetDispModeSet(0);
+    }
+    std::vector<_PAINTLAYER> list;
+    KvtPaint::BuildLayerList(sub, list, m_lookup->GetLayerShow());
+    DrawOrderItem(list);
+    session.SetDispMode(mode);
+    session.SetDispModeSet(modeSet);
+  }
+  m_pMgr = own;
+  session.SetMgr(own);
+  m_pDev->SetMgr(own);
 }

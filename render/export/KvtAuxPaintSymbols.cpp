@@ -75,10 +75,20 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     _FPOINT d;
     MapToDevice(pos, d);
     const bool selected = marksSelected && (flags & kSelected);
+    const COLORREF c = PaintResolveSymbolColor(ctx.settings, st.key, st.colour);
+    const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
+    const double turn = st.rotation + (ctx.session.RotSymbol() ? m_view.RotationDeg() : 0.0);
+    if (st.librarySymbol && k.disp->LDAttrib[3]) {
+      const _ARCPEN* outline = selected && rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr;
+      AnnounceItem(layer, nodes ? 2 : 4, id);
+      // The library draws in map coordinates, which the view turns: a symbol that
+      // does not follow the map's rotation is turned back by it.
+      const double angle = ctx.session.RotSymbol() ? st.rotation : st.rotation - m_view.RotationDeg();
+      const int done = DrawLibraryPointSymbol(st.pat.ExPat, pos, angle, outline, c == 0xFFFFFFFF ? -1 : recolor);
+      EndItem();
+      if (done) continue;
+    }
     if (st.kind == kStyleImageSymbol) {
-      const COLORREF c = PaintResolveSymbolColor(ctx.settings, st.key, st.colour);
-      const int recolor = c == 0xFFFFFFFF ? kNoRecolor : static_cast<int>(c & 0xFFFFFF);
-      const double turn = st.rotation + (ctx.session.RotSymbol() ? m_view.RotationDeg() : 0.0);
       _PNTPAT drawn;
       double scale = 0, px = 0;
       if (!PaintSizeVectorSymbol(st, ratio, kGridDpi, env, turn, drawn, scale, px)) continue;

@@ -63,6 +63,17 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
       if (field->GetBaseType() == kFtInteger) keyField = f;
       if (field->GetBaseType() == kFtColor) colourField = f;
     }
+    std::vector<int> named;
+    table->FindFieldsByName(u"SideImage", named);
+    const int sideField = named.empty() ? -1 : named.front();
+    table->FindFieldsByName(u"TopImage", named);
+    const int topField = named.empty() ? -1 : named.front();
+    auto texture = [&](int field, int id, TextureCache& cache) {
+      if (field < 0) return -1;
+      char16_t text[1041] = {};
+      if (table->GetText(field, id, text, 1041, 1) <= 0 || !text[0]) return -1;
+      return TextureIndex(text, cache);
+    };
     const int count = layer->GetTableCount(KIND_POL);
     for (int id = 1; id <= count; ++id) {
       const _POL* pol = layer->GetPol(id, 1);
@@ -90,16 +101,17 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
         return out;
       };
       const std::vector<_FPOINT> top = kept(all);
-      // No ground heights: the project's TIN and elevation project are not read here.
-      const std::vector<double> ground(top.size(), 0.0);
-      m_raster.AddTopFace(top.data(), static_cast<int>(top.size()), ground.data(), -1, brush->Color, m_aTiles);
+      const int side = texture(sideField, id, m_sides), topImage = texture(topField, id, m_tops);
+      std::vector<double> ground(top.size(), 0.0);
+      for (size_t i = 0; i < top.size(); ++i) ground[i] = GroundHeightAt(top[i]);
+      m_raster.AddTopFace(top.data(), static_cast<int>(top.size()), ground.data(), topImage, brush->Color, m_aTiles);
       if (pol->nPCH > 0) {
         if (!layer->GetPolPointsWithHoles(id, outer, 0, 0, nullptr)) continue;
         const std::vector<_FPOINT> ring = kept(outer);
-        m_raster.AddWalls(ring.data(), static_cast<int>(std::min(ring.size(), ground.size())), ground.data(), -1,
+        m_raster.AddWalls(ring.data(), static_cast<int>(std::min(ring.size(), ground.size())), ground.data(), side,
                           brush->Color, m_aTiles);
       } else {
-        m_raster.AddWalls(top.data(), static_cast<int>(top.size()), ground.data(), -1, brush->Color, m_aTiles);
+        m_raster.AddWalls(top.data(), static_cast<int>(top.size()), ground.data(), side, brush->Color, m_aTiles);
       }
     }
   }
@@ -146,7 +158,7 @@ std::vector<uint8_t> KvtView3D::Render(int w, int h) {
     c.red = static_cast<BYTE>(std::clamp(GetRValue(f.colour) * k, 0.0, 255.0));
     c.green = static_cast<BYTE>(std::clamp(GetGValue(f.colour) * k, 0.0, 255.0));
     c.blue = static_cast<BYTE>(std::clamp(GetBValue(f.colour) * k, 0.0, 255.0));
-    m_raster.FillTile(f, c, w, h, nullptr, m_depth.data());
+    m_raster.FillTile(f, c, w, h, TextureOf(f), m_depth.data());
   }
   const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
   dib.assign(sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h), 0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "render/export/KvtRaster3D.h"
@@ -31,6 +32,10 @@ public:
   double m_dDepthCue = 0.5;
   COLORREF m_crTop = 0xFFFF80, m_crBottom = 0xC0C040;
   int m_bCull = 0;
+  // Ground heights under the vertices from the project's TIN or elevation project.
+  int m_bGroundHeight = 1;
+  // Textures are at most this many pixels a side.
+  static constexpr int kMaxTextureSide = 4096;
 
   KvtView3D();
 
@@ -44,9 +49,28 @@ public:
   std::vector<uint8_t> Render(int w, int h);
 
   const std::vector<_TILE3D>& Tiles() const { return m_aTiles; }
+  // The file a texture name of the attribute data names: a relative path
+  // inside the project file's folder tree that leads to a file (links
+  // followed only while they stay inside), else empty.
+  static std::u16string ResolveTextureName(const std::u16string& name, const std::u16string& projectPath);
+  // The ground height at a map point: the TIN's, else the elevation
+  // project's, else 0; a project with neither turns the lookups off.
+  double GroundHeightAt(const _FPOINT& point);
+  // The textures loaded so far (each once, by its folded path).
+  int SideTextureCount() const { return static_cast<int>(m_sides.names.size()); }
+  int TopTextureCount() const { return static_cast<int>(m_tops.names.size()); }
 
 private:
+  struct TextureCache {
+    std::vector<std::u16string> names;          // resolved paths, folded
+    std::vector<std::vector<uint8_t>> dibs;     // 24-bit packed DIBs
+  };
+  // The cache index of a named texture, loaded on first use; -1 when it does not load.
+  int TextureIndex(const std::u16string& name, TextureCache& cache);
+  const BITMAPINFOHEADER* TextureOf(const _TILE3D& face) const;
+
   KvtMgr* m_pMgr = nullptr;
+  TextureCache m_sides, m_tops;
   HxRotRect m_rcArea;
   _FRECT m_rcExtent;
   KvtRaster3D m_raster;

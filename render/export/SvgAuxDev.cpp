@@ -285,8 +285,10 @@ std::u16string SvgAuxDev::HatchPattern(int kind, COLORREF color) {
   const bool vert = kind == kPatternVertical || kind == kPatternCross;
   const bool fdiag = kind == kPatternFDiagonal || kind == kPatternDiagCross;
   const bool bdiag = kind == kPatternBDiagonal || kind == kPatternDiagCross;
-  if (horz) seg(0, h, c, h);
-  if (vert) seg(h, 0, h, c);
+  // Lines on the cell's edges, as the map painter's hatches fall on every
+  // eighth device pixel from the page's corner (each edge draws half of one).
+  if (horz) seg(0, 0, c, 0), seg(0, c, c, c);
+  if (vert) seg(0, 0, 0, c), seg(c, 0, c, c);
   if (fdiag) seg(0, 0, c, c), seg(-h, c - h, h, c + h), seg(c - h, -h, c + h, h);
   if (bdiag) seg(0, c, c, 0), seg(-h, h, h, -h), seg(c - h, c + h, c + h, c - h);
   s += u"\"/></pattern></defs>";

@@ -18,6 +18,7 @@
 #include "util/HxRecords.h"
 
 class HxGdiGraphics;
+class KvtAuxPaint;
 class KvtMgr;
 class KvtPaint;
 class PaintCanvas;
@@ -73,6 +74,23 @@ public:
   virtual int GetPntSymbolExtent(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out);
   // The polygon symbol repeated over a polygon of the context's layer.
   virtual int DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour);
+
+  // ---- line symbols on the export painter ----
+  // The same symbols drawn by the export painter's primitives onto its
+  // device: item widths in millimetres, the waves with the export's own
+  // number of segments. `ctx` is the export painter's lookup context (its
+  // layer, clip and per-painter symbol state). The defaults draw nothing and answer 0.
+  virtual int DrawLineSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT* points,
+                                int count, int colour);
+  virtual int GetPntSymbolExtentAux(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out);
+  // `outline` (null: none) draws the symbol's box outlined in its colour and
+  // width (millimetres) instead of the definition's mask.
+  struct AuxOutline {
+    COLORREF colour = 0;
+    double width = 0.0;
+  };
+  virtual int DrawPntSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT& at,
+                               double angle, const AuxOutline* outline, int colour);
 
   // ---- legend samples ----
   // A symbol drawn at its true size into a legend cell of a device context

@@ -72,9 +72,10 @@ std::u16string GridLabelText(int kind, double value, double step, bool across, b
   return text;
 }
 
-int GridLabelStride(const std::vector<GridTick>& ticks, double step) {
+GridLabelCut GridLabelLevels(const std::vector<double>& values, double step) {
+  GridLabelCut cut;
   step = std::fabs(step);
-  if (ticks.empty() || !(step > 0)) return 1;
+  if (values.empty() || !(step > 0)) return cut;
   static const double* table = [] {
     static double t[27];
     const double series[3] = {1, 2, 5};
@@ -83,16 +84,27 @@ int GridLabelStride(const std::vector<GridTick>& ticks, double step) {
   }();
   const double u = step >= 1 ? 1 : 10;
   int cnt[28] = {};
-  for (const GridTick& t : ticks) {
-    const double q = std::round(t.value * u / step);
+  cut.levels.reserve(values.size());
+  for (double v : values) {
+    const double q = std::round(v * u / step);
     int k = 0;
     while (k < 27 && std::floor(q / table[k]) * table[k] == q) ++k;
+    cut.levels.push_back(k);
     for (int j = 0; j <= k; ++j) ++cnt[j];
   }
   int L = 26;
   while (L > 0 && cnt[L] < 4) --L;
   if (L > 0 && cnt[L - 1] <= 6) --L;
-  return cnt[L] > 10 ? std::max(1, static_cast<int>(ticks.size()) / 10) : 1;
+  cut.threshold = L;
+  cut.stride = cnt[L] > 10 ? std::max(1, static_cast<int>(values.size()) / 10) : 1;
+  return cut;
+}
+
+int GridLabelStride(const std::vector<GridTick>& ticks, double step) {
+  std::vector<double> values;
+  values.reserve(ticks.size());
+  for (const GridTick& t : ticks) values.push_back(t.value);
+  return GridLabelLevels(values, step).stride;
 }
 
 HFONT FitLabelFont(HDC dc, int length, const std::u16string& text, int sizeMode) {

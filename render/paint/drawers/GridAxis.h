@@ -22,6 +22,17 @@ inline constexpr unsigned kAxisOdd = 0x1, kAxisLinesOfX = 0x10;
 // The label text of a line's value (empty for kinds without labels); across:
 // the degree range spans zero, so hemisphere letters are written.
 std::u16string GridLabelText(int kind, double value, double step, bool across, bool linesOfX);
+// The label levels of grid values in steps of `step`: per value, how many of
+// the round numbers 10, 20, 50, 100, ... 5e9 divide it in steps (27 for 0);
+// the level a value needs for a label (the highest one at least four values
+// reach, one lower when few reach the level below); every how many values
+// are taken (more when many values reach it).
+struct GridLabelCut {
+  std::vector<int> levels;
+  int threshold = 0;
+  int stride = 1;
+};
+GridLabelCut GridLabelLevels(const std::vector<double>& values, double step);
 // Every how many lines get a label: more when many lines fall off the round numbers.
 int GridLabelStride(const std::vector<GridTick>& ticks, double step);
 // The label font fitted to a line of `length` pixels, or null when it would

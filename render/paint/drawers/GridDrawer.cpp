@@ -309,12 +309,12 @@ void DrawGrid(const PaintDrawArgs& a) {
 }
 }  // namespace
 
-double GridStepDms(double d) {
+double GridStepDms(double d, bool twenty) {
   const double a = std::fabs(d);
   if (!std::isfinite(a)) return 0;
   const double u = a > 1 ? 1 : a > 1.0 / 60 ? 60 : 3600;
   const double v = a * u;
-  const double snapped = v >= 45 ? 60 : v >= 25 ? 30 : v >= 12 ? 15 : v >= 8 ? 10 : v >= 3 ? 5 : v >= 1.5 ? 2 : 1;
+  const double snapped = v >= 45 ? 60 : v >= 25 ? 30 : (twenty && v >= 17) ? 20 : v >= 12 ? 15 : v >= 8 ? 10 : v >= 3 ? 5 : v >= 1.5 ? 2 : 1;
   return snapped / u;
 }
 

@@ -14,9 +14,9 @@ class Pen;
 }
 
 // Neat spacings: degrees snapped to 1, 2, 5, 10, 15, 30, 60 of degrees,
-// minutes or seconds; decimal spacings to 1, 2, 5, 10 of a power of ten
-// (0 below 1e-100).
-double GridStepDms(double d);
+// minutes or seconds (with `twenty`, the export's, 20 between 15 and 30);
+// decimal spacings to 1, 2, 5, 10 of a power of ten (0 below 1e-100).
+double GridStepDms(double d, bool twenty = false);
 double GridStepDecimal(double d);
 
 // The grid kinds of the line grids.

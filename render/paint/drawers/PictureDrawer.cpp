@@ -154,13 +154,18 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
     layer->DegToMetersAtCentre(w, 1, w);
     layer->DegToMetersAtCentre(h, 0, h);
   }
-  if ((PntPatImageKind(pattern) & kStyleImageKindMask) != kStyleImageSymbol) return;
-  if (pattern->Image.Size() < sizeof(_VSYMBOL)) return;
-  _VSYMBOL head;
-  std::memcpy(&head, pattern->Image.Data(), sizeof head);
-  const double k = CompassFitScale(w, h, painter.View().RefScale() > 0 ? painter.View().RefScale() : painter.GetScaleDenomi(),
-                                   head.Rect);
-  if (k <= 0) return;
+  double rotation = painter.GetViewRotationDeg() + painter.View().MapRotation();
+  if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;
+  // Turned to true north by the meridian convergence at the picture's centre.
+  if (painter.m_bCompassGamma) {
+    if (KvtLayer* base = KvtPaint::BaseLayerOf(project))
+      rotation += CompassConvergence(*base, _FPOINT(f.rect.cx, f.rect.cy)) * 180.0 / std::numbers::pi;
+  }
+  _PNTPAT turned;
+  double k = 0;
+  if (!CompassSymbolEntry(*pattern, rotation, w, h,
+                          painter.View().RefScale() > 0 ? painter.View().RefScale() : painter.GetScaleDenomi(), turned, k))
+    return;
   _FPOINT d[4];
   for (int i = 0; i < 4; ++i) painter.MapToViewF(f.corners[i], d[i]);
   HDC dc = painter.GetDC();
@@ -173,21 +178,6 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     if (brush) DeleteObject(brush);
   }
-  double rotation = painter.GetViewRotationDeg() + painter.View().MapRotation();
-  if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;
-  // Turned to true north by the meridian convergence at the picture's centre.
-  if (painter.m_bCompassGamma) {
-    if (KvtLayer* base = KvtPaint::BaseLayerOf(project))
-      rotation += CompassConvergence(*base, _FPOINT(f.rect.cx, f.rect.cy)) * 180.0 / std::numbers::pi;
-  }
-  // A copy turned and centred: the pattern of the shared style table stays as it is.
-  _PNTPAT turned = *pattern;
-  turned.Spot[0] = (head.Rect.x1 + head.Rect.x2) / 2;
-  turned.Spot[1] = (head.Rect.y1 + head.Rect.y2) / 2;
-  std::vector<uint8_t> symbol(pattern->Image.Data(), pattern->Image.Data() + pattern->Image.Size());
-  head.Rotation = static_cast<float>(rotation);
-  std::memcpy(symbol.data(), &head, sizeof head);
-  turned.Image = StyleBlock::Adopt(std::move(symbol));
   const int x = static_cast<int>((d[0].x + d[2].x) / 2);
   const int y = static_cast<int>((d[0].y + d[2].y) / 2);
   DrawPntPatSymbol(painter.Canvas(), &turned, x, y, k, painter.View().Dpi(), 0, 1.0, kNoRecolor, 0.0);
@@ -215,6 +205,25 @@ double CompassConvergence(const CoordInfo& frame, const _FPOINT& point) {
   _FPOINT geo;
   double gamma = 0;
   return frame.RectToLonLat(point, geo, &gamma) && std::isfinite(gamma) ? gamma : 0;
+}
+
+int CompassSymbolEntry(const _PNTPAT& pattern, double rotation, double width, double height, double refScale,
+                       _PNTPAT& turned, double& k) {
+  if ((PntPatImageKind(&pattern) & kStyleImageKindMask) != kStyleImageSymbol) return 0;
+  if (pattern.Image.Size() < sizeof(_VSYMBOL)) return 0;
+  _VSYMBOL head;
+  std::memcpy(&head, pattern.Image.Data(), sizeof head);
+  k = CompassFitScale(width, height, refScale, head.Rect);
+  if (k <= 0) return 0;
+  // A copy turned and centred: the pattern of the shared style table stays as it is.
+  turned = pattern;
+  turned.Spot[0] = (head.Rect.x1 + head.Rect.x2) / 2;
+  turned.Spot[1] = (head.Rect.y1 + head.Rect.y2) / 2;
+  std::vector<uint8_t> symbol(pattern.Image.Data(), pattern.Image.Data() + pattern.Image.Size());
+  head.Rotation = static_cast<float>(rotation);
+  std::memcpy(symbol.data(), &head, sizeof head);
+  turned.Image = StyleBlock::Adopt(std::move(symbol));
+  return 1;
 }
 
 double CompassFitScale(double width, double height, double refScale, const _FRECT& extent) {

@@ -32,6 +32,11 @@ int PictureImageFlags(const KvtPicture& picture, int cmyk);
 // over the reference scale, in mm) over the symbol's design extent, the
 // smaller of the two axes; 0 when the extent has no width or height.
 double CompassFitScale(double width, double height, double refScale, const _FRECT& extent);
+// The compass pattern (a vector symbol) as a copy turned by degrees and held
+// at its box's centre, and its fit scale for a picture of width x height
+// metres at the reference scale; 0 for another symbol kind or no fit.
+int CompassSymbolEntry(const struct _PNTPAT& pattern, double rotation, double width, double height, double refScale,
+                       struct _PNTPAT& turned, double& k);
 
 // The meridian convergence in radians at a point of a plane-rectangular or
 // UTM frame (from the transverse Mercator series); 0 for other frames.

@@ -17,6 +17,8 @@
 #include "layer/LayerDisp.h"
 #include "render/export/RecordingDev.h"
 #include "render/paint/ArcArrow.h"
+#include "draw/StyleDrawFixtures.h"
+#include "style/RenderParams.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -25,6 +27,22 @@ std::vector<const RecordedCall*> Of(const std::vector<RecordedCall>& calls, cons
   for (const auto& c : calls)
     if (c.op == op) out.push_back(&c);
   return out;
+}
+// An ArcArrow field whose value for the arc holds one fixed-size arrow at its start.
+void SetStartArrow(KvtLayer& layer, int id, int32_t type, uint32_t colour, float mm) {
+  KvtDb* table = layer.GetDb(KIND_ARC);
+  ASSERT_TRUE(table->AddFieldNamed(kFtArcArrow, u"Arrow", 0, 0));
+  const int field = table->GetFieldCount() - 1;
+  table->GetField(field)->DispKeyF = table->GetField(field)->DispKeyB = 1;
+  std::vector<uint8_t> v(kArcArrowSize, 0);
+  const int32_t size = kArcArrowSize;
+  std::memcpy(v.data(), &size, 4);
+  std::memcpy(v.data() + 4, &type, 4);  // the start's part
+  std::memcpy(v.data() + 8, &colour, 4);
+  std::memcpy(v.data() + 12, &mm, 4);
+  v[4 + 16] = 1;  // fixed size
+  ASSERT_NE(table->GetField(field)->GetSlot(id), nullptr);
+  std::memcpy(table->GetField(field)->GetSlot(id), v.data(), v.size());
 }
 }  // namespace
 
@@ -63,23 +81,7 @@ TEST(AuxArcMarks, VertexCrossesDefaultHeadAndArrowValues) {
     KvtLayer* layer = owned.get();
     LayerBuilder build(*layer);
     const int id = build.Arc({{10, 50}, {50, 50}, {90, 50}});
-    if (withValue) {
-      KvtDb* table = layer->GetDb(KIND_ARC);
-      ASSERT_TRUE(table->AddFieldNamed(kFtArcArrow, u"Arrow", 0, 0));
-      const int field = table->GetFieldCount() - 1;
-      table->GetField(field)->DispKeyF = table->GetField(field)->DispKeyB = 1;
-      std::vector<uint8_t> v(kArcArrowSize, 0);
-      const int32_t size = kArcArrowSize, type = 2;
-      const uint32_t red = 0x0000FF;
-      const float mm = 4;
-      std::memcpy(v.data(), &size, 4);
-      std::memcpy(v.data() + 4, &type, 4);  // the start's part
-      std::memcpy(v.data() + 8, &red, 4);
-      std::memcpy(v.data() + 12, &mm, 4);
-      v[4 + 16] = 1;  // fixed size
-      ASSERT_NE(table->GetField(field)->GetSlot(id), nullptr);
-      std::memcpy(table->GetField(field)->GetSlot(id), v.data(), v.size());
-    }
+    if (withValue) SetStartArrow(*layer, id, 2, 0x0000FF, 4);
     for (int bk = 0; bk < 2; ++bk) {
       LayerDisp* d = layer->GetLayerDisp(KIND_ARC, bk);
       d->LDShape[0] = 0;  // no lines
@@ -115,5 +117,57 @@ TEST(AuxArcMarks, VertexCrossesDefaultHeadAndArrowValues) {
       for (const auto& p : fills[0]->pts) minX = std::min(minX, p.x);
       EXPECT_NEAR(minX, 10, 0.03);
     }
+  }
+}
+
+TEST(AuxArcMarks, ArrowTypesThatAreEntriesOfTheRenderParameters) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    int32_t type;
+    bool drawn;
+  } cases[] = {{"entry 200", 200, true}, {"type without an entry", 201, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtMgr project{1};
+    auto owned = TestPlaneLayer(u"Roads");
+    KvtLayer* layer = owned.get();
+    LayerBuilder build(*layer);
+    const int id = build.Arc({{10, 50}, {50, 50}, {90, 50}});
+    // A 2 x 2 mm red square whose hot spot is its right edge's middle: the tip.
+    VSymbolBuilder sb = TestSymbol(0, 0, 2, 2);
+    AddTestPolygon(sb, TestPartBrush(0x0000FF), {{0, 0}, {2, 0}, {2, 2}, {0, 2}});
+    _PNTPAT entry = TestSymbolEntry(sb, 2, 1);
+    entry.Range0 = entry.Range1 = 200;
+    auto* rp = new RenderParams;
+    rp->SetTitle(u"Road styles");
+    rp->AddArcArrows(&entry, 1, 0);
+    project.AddRenderParams(rp);
+    layer->SetRenderName(KIND_ARC, u"Road styles");
+    SetStartArrow(*layer, id, c.type, 0, 4);
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* d = layer->GetLayerDisp(KIND_ARC, bk);
+      d->LDShape[0] = 0, d->LDShape[1] = 0, d->LDShape[2] = 1;
+      LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    UseTestDispMode(project, u"Arrows", [](_DISPFLAGS& f) { f.ArcLine = 1, f.ArcArrow = 1; });
+    const std::vector<RecordedCall> calls = PaintOnTestPage(project);
+    const auto fills = Of(calls, "fill");
+    if (!c.drawn) {
+      EXPECT_TRUE(fills.empty());
+      continue;
+    }
+    ASSERT_EQ(fills.size(), 1u);
+    // At the start the tip is the first vertex and the symbol points away
+    // from the second: the square lies left of x = 10, 4 mm wide.
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const auto& p : fills[0]->pts)
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    EXPECT_NEAR(x0, 6, 0.05);
+    EXPECT_NEAR(x1, 10, 0.05);
+    EXPECT_NEAR((y0 + y1) / 2, 50, 0.05);
   }
 }

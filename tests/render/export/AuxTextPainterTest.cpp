@@ -284,3 +284,28 @@ TEST(AuxTextPainter, BoxedTextRendersItsFrameUnderTheText) {
   EXPECT_TRUE(svgtest::Near(at(46.25, 50.0), 0x0000FF, 60)) << std::hex << at(46.25, 50.0);  // left edge, blue
   EXPECT_TRUE(svgtest::Near(at(44.0, 44.0), 0xFFFFFF, 10)) << std::hex << at(44.0, 44.0);  // outside
 }
+
+TEST(AuxTextPainter, ArrowAtTheLeadersAnchorEnd) {
+  RecordingDev dev;
+  TextPainter painter;
+  _TEXTBOXSTYLE b = Box(0);
+  b.nLeader = 1;
+  b.fLeaderX[0] = 10, b.fLeaderY[0] = 0;
+  b.fLeaderWidth = 0.4f;
+  b.nArrow = 2;  // a filled head
+  b.bArrowAtAnchor = 1;
+  b.fArrowSize = 3;
+  TextAuxArgs a = Args(u"AB", 0);
+  a.box = &b;
+  painter.DrawTextAux(&dev, a);
+  const auto lines = Of(dev, "polyline");
+  ASSERT_EQ(lines.size(), 1u);
+  // The leader stops one and a half widths short of the anchor, the head's tip on it.
+  const _FPOINT end = lines[0]->pts.back();
+  EXPECT_NEAR(std::hypot(end.x - 50, end.y - 50), 0.6, 1e-6);
+  const auto fills = Of(dev, "fill");
+  ASSERT_EQ(fills.size(), 1u);
+  double nearest = 1e9;
+  for (const auto& p : fills[0]->pts) nearest = std::min(nearest, std::hypot(p.x - 50, p.y - 50));
+  EXPECT_LT(nearest, 0.03);
+}

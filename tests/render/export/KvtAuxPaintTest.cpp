@@ -17,6 +17,7 @@
 #include "render/export/RecordingDev.h"
 #include "render/export/SvgAuxDev.h"
 #include "render/export/SvgToolKit.h"
+#include "render/export/SvgViews.h"
 #include "render/paint/KvtPaint.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
@@ -149,69 +150,15 @@ TEST_F(KvtAuxPaintWorld, ExportLeavesTheProjectAsItWas) {
   EXPECT_EQ(FileBytes(path), before);
 }
 
-namespace {
-
-// The map painter's picture of the view at w x h pixels and 96 dpi.
-svgtest::Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  HDC dc = CreateCompatibleDC(nullptr);
-  GdiSetDeviceDpi(dc, 96, 96);
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bm);
-  PatBlt(dc, 0, 0, w, h, WHITENESS);
-  {
-    KvtPaint painter;
-    const _FRECT device(0, 0, w, h);
-    if (painter.Attach(nullptr, dc, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
-  }
-  svgtest::Picture p;
-  p.w = w, p.h = h;
-  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-  const auto* b = static_cast<const uint8_t*>(bits);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = b + stride * static_cast<size_t>(h - 1 - y);
-    for (int x = 0; x < w; ++x) p.px.push_back(uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]);
-  }
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
-  return p;
-}
-
-}  // namespace
-
 TEST_F(KvtAuxPaintWorld, SvgOfTheWorldMatchesTheMapPainter) {
   const int w = 1024, h = 512;
   const double scale = 1.2e8;
-  const svgtest::Picture raster = RasterOf(project, view, w, h, scale);
-  // The same view on a page of the picture's size in millimetres at 96 dpi.
-  const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
-  CMemFile file;
-  SvgAuxDev dev;
-  dev.SetFile(&file);
-  const _FRECT page(0, 0, mmW, mmH);
-  dev.SetPageSize(1, mmW, mmH);
-  dev.BeginDocument(&page, &page, &project);
-  {
-    KvtAuxPaint paint;
-    ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0));
-    ASSERT_EQ(paint.Paint(), 1);
-  }
-  dev.SetClipRect(nullptr, 0);
-  dev.EndDocument();
+  const svgtest::Picture raster = svgtest::RasterOf(project, view, w, h, scale);
   HxTestDir dir;
-  std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  const std::string svg = svgtest::SvgOfView(project, view, w, h, scale);
+  ASSERT_FALSE(svg.empty());
   dir.Write("world.svg", svg);
-  // The map painter's pixel (x, y) covers x..x + 1: its centre lies half a
-  // pixel right of and below the point the SVG draws at. The drawing is
-  // moved by that half pixel for the comparison only.
-  const size_t body = svg.find('>', svg.find("<svg")) + 1;
-  const std::string half = std::to_string(0.5 / 96 * 25.4);
-  svg.insert(svg.rfind("</svg>"), "</g>");
-  svg.insert(body, "<g transform=\"translate(" + half + " " + half + ")\">");
-  dir.Write("aligned.svg", svg);
+  dir.Write("aligned.svg", svgtest::PixelCentred(svg));
   ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
   EXPECT_EQ(svgtest::XmlLint(dir.Path("world.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
   if (!svgtest::Have("/usr/bin/rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "db/KvtDb.h"
@@ -18,6 +20,7 @@
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "util/HxConf.h"
+#include "tests/util/HxTestDir.h"
 
 namespace {
 
@@ -107,4 +110,93 @@ TEST(KvtView3D, HollowBrushesAndHiddenLayersMakeNoFaces) {
   KvtView3D other;
   other.Attach(&off.project);
   EXPECT_EQ(other.BuildTiles(extent), 0);
+}
+
+namespace {
+// A 2 x 2 24-bit BMP file of one colour.
+std::string SolidBmp(uint8_t r, uint8_t g, uint8_t b) {
+  std::string s(54 + 16, '\0');
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&s[at], &v, 4); };
+  s[0] = 'B', s[1] = 'M';
+  put32(2, static_cast<uint32_t>(s.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 2);
+  put32(22, 2);
+  s[26] = 1, s[28] = 24;
+  for (int row = 0; row < 2; ++row)
+    for (int x = 0; x < 2; ++x) {
+      const size_t at = 54 + row * 8 + x * 3;
+      s[at] = static_cast<char>(b), s[at + 1] = static_cast<char>(g), s[at + 2] = static_cast<char>(r);
+    }
+  return s;
+}
+}  // namespace
+
+TEST(KvtView3D, TextureNamesStayInsideTheProjectsFolder) {
+  HxTestDir dir;
+  std::filesystem::create_directories(dir.Path("p/tex"));
+  dir.Write("p/tex/wall.bmp", SolidBmp(0, 0, 255));
+  dir.Write("out.bmp", SolidBmp(0, 0, 255));
+  std::filesystem::create_symlink(dir.Path("out.bmp"), dir.Path("p/link.bmp"));
+  std::filesystem::create_symlink(dir.Path("p/tex/wall.bmp"), dir.Path("p/inner.bmp"));
+  const std::u16string project = dir.WPath("p/map.kvt");
+  const struct {
+    const char16_t* name;
+    bool found;
+  } cases[] = {
+      {u"tex/wall.bmp", true},     {u"tex\\wall.bmp", true},   {u"./tex/wall.bmp", true},
+      {u"inner.bmp", true},        {u"../out.bmp", false},     {u"tex/../../out.bmp", false},
+      {u"/etc/passwd", false},     {u"C:\\maps\\a.bmp", false}, {u"link.bmp", false},
+      {u"tex/missing.bmp", false}, {u"tex", false},            {u"wall.LNK", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) {
+    const std::u16string got = KvtView3D::ResolveTextureName(c.name, project);
+    EXPECT_EQ(!got.empty(), c.found) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+  }
+}
+
+TEST(KvtView3D, TexturedWallsAndTopsShareOneCachedImage) {
+  HxTestDir dir;
+  dir.Write("blue.bmp", SolidBmp(0, 0, 255));
+  BoxProject p;
+  p.project.SetPathName(dir.WPath("map.kvt").c_str());
+  KvtDb* table = p.layer->GetDb(KIND_POL);
+  ASSERT_TRUE(table->AddFieldNamed(kFtString, u"sideimage", 0, 64));  // names match without regard to case
+  ASSERT_TRUE(table->AddFieldNamed(kFtString, u"TopImage", 0, 64));
+  const int side = table->GetFieldCount() - 2, top = table->GetFieldCount() - 1;
+  for (int id = 1; id <= 2; ++id) {
+    table->SetText(side, id, u"blue.bmp");
+    table->SetText(top, id, id == 1 ? u"blue.bmp" : u"../missing.bmp");
+  }
+  KvtView3D view;
+  view.Attach(&p.project);
+  _FRECT extent;
+  ASSERT_EQ(view.BuildTiles(extent), 1);
+  EXPECT_EQ(view.SideTextureCount(), 1) << "one image for every face that names it";
+  EXPECT_EQ(view.TopTextureCount(), 1);
+  int textured = 0;
+  for (const _TILE3D& t : view.Tiles()) textured += t.sideImage == 0 || t.topImage == 0;
+  EXPECT_EQ(textured, 5) << "the box's four walls and top; the flat square's top names a file outside";
+  const std::vector<uint8_t> dib = view.Render(64, 64);
+  ASSERT_FALSE(dib.empty());
+  int blue = 0, red = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t v = PixelAt(dib, x, y);
+      blue += (v & 0xFF) > 60 && (v >> 16) < 40;
+      red += (v >> 16) > 60 && (v & 0xFF) < 40;
+    }
+  EXPECT_GT(blue, 50) << "the box in its texture";
+  EXPECT_GT(red, 0) << "the flat square keeps its brush";
+}
+
+TEST(KvtView3D, GroundHeightsWithoutTinOrMeshTurnThemselvesOff) {
+  BoxProject p;
+  KvtView3D view;
+  view.Attach(&p.project);
+  EXPECT_EQ(view.m_bGroundHeight, 1);
+  EXPECT_EQ(view.GroundHeightAt(_FPOINT(50, 50, 0)), 0.0);
+  EXPECT_EQ(view.m_bGroundHeight, 0);
 }

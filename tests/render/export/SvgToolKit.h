@@ -64,6 +64,21 @@ inline Picture ReadPng(const std::string& path) {
   return p;
 }
 
+// A picture written as a PNG (for review).
+inline bool WritePng(const Picture& p, const std::string& path) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, p.w, p.h);
+  const int stride = cairo_image_surface_get_stride(s);
+  cairo_surface_flush(s);
+  for (int y = 0; y < p.h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
+    for (int x = 0; x < p.w; ++x) row[x] = p.At(x, y);
+  }
+  cairo_surface_mark_dirty(s);
+  const bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
 inline int Channel(uint32_t v, int k) { return static_cast<int>((v >> (8 * k)) & 0xFF); }
 
 inline bool Near(uint32_t a, uint32_t b, int tol) {
@@ -93,6 +108,30 @@ inline Compare ComparePictures(const Picture& a, const Picture& b, uint32_t back
   c.iou = either ? static_cast<double>(both) / static_cast<double>(either) : 1.0;
   c.meanDiff = diff / (3.0 * static_cast<double>(a.px.size()));
   return c;
+}
+
+// The same with a pixel's worth of slack: a drawn pixel of either picture
+// counts as matched when the other draws within `radius` pixels of it (thin
+// lines that one renderer smooths over two pixels and the other sets on
+// one); the share of drawn pixels matched.
+inline double MatchedShare(const Picture& a, const Picture& b, uint32_t background, int tol, int radius) {
+  if (a.w != b.w || a.h != b.h || a.px.empty()) return 0.0;
+  auto drawn = [&](const Picture& p, int x, int y) { return !Near(p.At(x, y), background, tol); };
+  auto near = [&](const Picture& p, int x, int y) {
+    for (int dy = -radius; dy <= radius; ++dy)
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const int u = x + dx, v = y + dy;
+        if (u >= 0 && v >= 0 && u < p.w && v < p.h && drawn(p, u, v)) return true;
+      }
+    return false;
+  };
+  size_t total = 0, matched = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      if (drawn(a, x, y)) ++total, matched += near(b, x, y);
+      if (drawn(b, x, y)) ++total, matched += near(a, x, y);
+    }
+  return total ? static_cast<double>(matched) / static_cast<double>(total) : 1.0;
 }
 
 }  // namespace svgtest

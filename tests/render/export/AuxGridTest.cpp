@@ -1,0 +1,185 @@
+// The export painter's grid: the degree steps with the export's 20 minutes,
+// the label levels of a family of lines, the label texts and anchors, and
+// the plane grid drawn on a page: lines only in a direction whose spacing
+// reaches 10 mm, crosses without labels, labels at both ends of each line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlaneLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeRecords.h"
+#include "project/KvtMgr.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
+#include "render/paint/drawers/GridAxis.h"
+#include "render/paint/drawers/GridDrawer.h"
+#include "style/RenderParams.h"
+#include "util/HxConf.h"
+
+namespace {
+
+struct GridPage {
+  KvtMgr project{1};
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  // A plane layer of 100 x 100 map units on a 100 x 100 mm page, nothing
+  // of it drawn but the grid of the given spacing; without `pen` the render
+  // parameters have no grid pen.
+  explicit GridPage(double sx, double sy, int cross, int coord, bool pen = true) {
+    auto owned = TestPlaneLayer(u"Sheet");
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* nodes = owned->GetLayerDisp(KIND_NODE, bk);
+      nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+    }
+    project.AddLayer(owned.release());
+    project.SetBaseLayer(0, 1);
+    if (!pen && project.GetRenderParams()) project.GetRenderParams()->RemoveAllArcPens();
+    if (pen) {
+      auto* rp = new RenderParams;
+      rp->SetTitle(u"System");
+      _ARCPEN p;
+      p.Range0 = p.Range1 = cross ? 144 : 143;
+      p.Color = 0x808080;
+      p.Width = 0.1f;
+      rp->AddArcPens(&p, 1, 0);
+      project.SetRenderParams(rp);  // the project's own, which it keeps
+    }
+    auto mode = std::make_unique<KvtDispMode>();
+    mode->SetTitle(u"Grid");
+    _DISPMODE* m = mode->GetModeRecord();
+    m->Grid = 1, m->GridCross = static_cast<uint8_t>(cross), m->GridCoord = static_cast<uint8_t>(coord);
+    m->GridAuto = 0;
+    m->GridSpace = _FPOINT(sx, sy, 0);
+    m->Foreground.Frame = m->Background.Frame = 0;
+    KvtDispMode* made = mode.get();
+    project.AddDispMode(mode.release(), 1);
+    project.SetDispMode(made);
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT page(0, 0, 100, 100);
+    EXPECT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
+    std::vector<_KvtPaintDrawOrder> order(1);
+    order[0].ID = 2;
+    paint.SetDrawOrder(order);
+    EXPECT_EQ(paint.Paint(), 1);
+  }
+  std::vector<const RecordedCall*> Of(const std::string& op) const {
+    std::vector<const RecordedCall*> out;
+    for (const auto& c : dev.calls)
+      if (c.op == op) out.push_back(&c);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(AuxGrid, DegreeStepsOfTheExport) {
+  const struct {
+    double raw, step, raster;
+  } cases[] = {
+      {0.004, 15.0 / 3600, 15.0 / 3600},  // 14.4 seconds
+      {0.3, 20.0 / 60, 15.0 / 60},        // 18 minutes: the export has 20
+      {0.7, 30.0 / 60, 30.0 / 60},
+      {3.5, 5, 5},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(GridStepDms(c.raw, true), c.step, 1e-12) << c.raw;
+    EXPECT_NEAR(GridStepDms(c.raw), c.raster, 1e-12) << c.raw;
+  }
+}
+
+TEST(AuxGrid, LabelLevelsPickTheRoundValues) {
+  std::vector<double> values;
+  for (int i = 0; i <= 50; ++i) values.push_back(i * 100.0);
+  const GridLabelCut cut = GridLabelLevels(values, 100);
+  EXPECT_EQ(cut.levels[0], 27);
+  EXPECT_EQ(cut.levels[10], 1);
+  EXPECT_EQ(cut.levels[20], 2);
+  EXPECT_EQ(cut.levels[30], 1);
+  EXPECT_EQ(cut.levels[5], 0);
+  EXPECT_EQ(cut.threshold, 1);
+  std::vector<double> labelled;
+  for (size_t i = 0; i < values.size(); i += static_cast<size_t>(cut.stride))
+    if (cut.levels[i] >= cut.threshold) labelled.push_back(values[i]);
+  EXPECT_EQ(labelled, (std::vector<double>{0, 1000, 2000, 3000, 4000, 5000}));
+
+  const GridLabelCut few = GridLabelLevels({0, 100, 200, 300, 400, 500, 600, 700, 800, 900}, 100);
+  EXPECT_EQ(few.threshold, 0);
+  EXPECT_EQ(few.stride, 1);
+}
+
+TEST(AuxGrid, LabelTextsAndAnchors) {
+  EXPECT_EQ(GridLabelText(kAxisDegrees, 135.5, 0.5, false, true), u"135:30");
+  EXPECT_EQ(GridLabelText(kAxisDegrees, 136, 2, false, true), u"136");
+  EXPECT_EQ(GridLabelText(kAxisDegrees, -135.5, 0.5, false, true), u"135:30");
+  const _FRECT page(0, 0, 100, 80);
+  const struct {
+    _FPOINT end;
+    int align;
+  } cases[] = {{{100, 40}, 2}, {{50, 0}, 8}, {{98.5, 1}, 10}, {{50, 40}, 0}, {{0, 80}, 0}};
+  for (const auto& c : cases) {
+    int align = -1;
+    const _FPOINT at = KvtAuxPaint::GridLabelAnchor(c.end, page, align);
+    EXPECT_EQ(align, c.align) << c.end.x << "," << c.end.y;
+    EXPECT_EQ(at.x, c.end.x);
+    EXPECT_EQ(at.y, c.end.y);
+  }
+}
+
+TEST(AuxGrid, PlaneGridOnThePage) {
+  HxConfSetTarget(u"@None");
+  {
+    SCOPED_TRACE("x every 12 mm, y every 8 mm: only the lines of constant x");
+    GridPage g(12, 8, 0, 0);
+    const auto lines = g.Of("polyline");
+    ASSERT_FALSE(lines.empty());
+    int vertical = 0;
+    for (const auto* l : lines) {
+      ASSERT_EQ(l->pts.size(), 2u);
+      EXPECT_NEAR(l->pts[0].x, l->pts[1].x, 1e-9);
+      EXPECT_NEAR(std::fmod(l->pts[0].x + 1200, 12), 0, 1e-6);
+      ++vertical;
+    }
+    EXPECT_EQ(vertical, 9);  // 0, 12, ..., 96 on the page
+    EXPECT_EQ(g.paint.GridSpaceUsed().x, 12);
+    EXPECT_EQ(g.paint.GridSpaceUsed().y, 0);
+  }
+  {
+    SCOPED_TRACE("labels at both ends of each line");
+    GridPage g(20, 20, 0, 1);
+    const auto texts = g.Of("text");
+    // Lines at 0, 20, ..., 100 each way; a line on the page's edge shows no length across it.
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.size() % 2, 0u);
+    bool bottomRight = false;
+    for (const auto* t : texts)
+      if (t->text == u"40" && std::abs(t->pts[0].x - 100) < 1e-9) bottomRight = (t->align & 2) != 0;
+    EXPECT_TRUE(bottomRight) << "the line y = 40 is labelled right-aligned at the right edge";
+  }
+  {
+    SCOPED_TRACE("crosses without labels");
+    GridPage g(20, 20, 1, 1);
+    EXPECT_TRUE(g.Of("text").empty());
+    EXPECT_FALSE(g.Of("polyline").empty());
+    // Arms of VertexMetric (2.5 mm) through each grid point; those on the page's edges are cut there.
+    int whole = 0;
+    for (const auto* l : g.Of("polyline")) {
+      const double len = std::hypot(l->pts[1].x - l->pts[0].x, l->pts[1].y - l->pts[0].y);
+      if (std::abs(len - 2.5) < 1e-6) ++whole;
+      else EXPECT_NEAR(len, 1.25, 1e-6);
+    }
+    // Both arms whole at the 4 x 4 points inside, one at the 16 points on the edges.
+    EXPECT_EQ(whole, 2 * 16 + 16);
+  }
+  {
+    SCOPED_TRACE("no pen entry: nothing");
+    GridPage g(20, 20, 0, 1, false);
+    EXPECT_TRUE(g.Of("polyline").empty());
+    EXPECT_TRUE(g.Of("text").empty());
+  }
+}

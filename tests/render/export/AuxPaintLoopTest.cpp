@@ -1,0 +1,113 @@
+// The export paint loop's walk: by draw code, each code through every layer;
+// in the layer-by-layer mode, at its code, each layer through the whole draw
+// order, the current layer last.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExportProject.h"
+#include "PlaneLayer.h"
+#include "layer/LayerBuilder.h"
+#include "layer/LayerDisp.h"
+#include "project/KvtDispMode.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
+#include "util/HxConf.h"
+
+namespace {
+
+// Each arc line and point mark, named by the layer it was drawn in.
+class LayerLog : public RecordingDev {
+public:
+  void SetCurrentLayer(KvtBase* layer) override { m_layer = layer ? static_cast<KvtLayer*>(layer)->GetTitle() : u""; }
+  void OutPolyline(const _FPOINT*, int, const _AUXPEN&) override { log.push_back("line " + Name()); }
+  void OutPointMark(const _FPOINT&) override { log.push_back("mark " + Name()); }
+  std::vector<std::string> log;
+
+private:
+  std::string Name() const { return std::string(m_layer.begin(), m_layer.end()); }
+  std::u16string m_layer;
+};
+
+void AddLayer(KvtMgr& project, const char16_t* title, double y) {
+  auto owned = TestPlaneLayer(title);
+  LayerBuilder build(*owned);
+  build.Arc({{10, y}, {90, y}});
+  build.Pnt(50, y + 5);
+  for (int bk = 0; bk < 2; ++bk) {
+    LayerDisp* nodes = owned->GetLayerDisp(KIND_NODE, bk);
+    nodes->LDShape[0] = nodes->LDShape[1] = nodes->LDShape[2] = 0;
+  }
+  project.AddLayer(owned.release());
+}
+
+// A project of the layers A (current) and B, with a sub-project of the
+// layers S (its current) and T when asked, painted along the draw order.
+std::vector<std::string> PaintLog(int byLayer, int backProject, const std::vector<uint16_t>& codes) {
+  KvtMgr project{1};
+  AddLayer(project, u"A", 20);
+  AddLayer(project, u"B", 60);
+  project.SetBaseLayer(0, 1);  // A is the current layer
+  if (backProject) {
+    auto* sub = new KvtMgr;
+    AddLayer(*sub, u"S", 30);
+    AddLayer(*sub, u"T", 70);
+    sub->SetBaseLayer(0, 1);
+    project.AddSubProject(sub);
+  }
+  UseTestModeRecord(project, u"Walk", [&](_DISPMODE& m) {
+    for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->ArcLine = 1, f->Pnt = 1, f->Frame = 0;
+    m.DrawLayerMode = static_cast<uint8_t>(byLayer);
+    m.BackProject = static_cast<uint8_t>(backProject);
+  });
+  LayerLog dev;
+  PaintCodesOnTestPage(project, dev, codes);
+  return dev.log;
+}
+
+}  // namespace
+
+TEST(AuxPaintLoop, ByCodeOrLayerByLayer) {
+  HxConfSetTarget(u"@None");
+  const std::vector<uint16_t> withCode = {101, 1101, 401, 1401, 9001}, without = {101, 1101, 401, 1401};
+  const struct {
+    const char* name;
+    int byLayer;
+    const std::vector<uint16_t>& codes;
+    std::vector<std::string> log;
+  } cases[] = {
+      // Arcs (101 through B, 1101 the current layer A), then points (401, 1401).
+      {"by code", 0, withCode, {"line B", "line A", "mark B", "mark A"}},
+      // Nothing until 9001; there B along the whole order, then the current layer A.
+      {"layer by layer", 1, withCode, {"line B", "mark B", "line A", "mark A"}},
+      {"layer by layer without its code", 1, without, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PaintLog(c.byLayer, 0, c.codes), c.log);
+  }
+}
+
+TEST(AuxPaintLoop, SubProjectsFirstForEachCode) {
+  HxConfSetTarget(u"@None");
+  const struct {
+    const char* name;
+    int byLayer, backProject;
+    std::vector<uint16_t> codes;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"not asked", 0, 0, {101, 1101}, {"line B", "line A"}},
+      // Each code: the sub-project's layers (its current one at 1101), then the project's.
+      {"under the project", 0, 1, {101, 1101}, {"line T", "line B", "line S", "line A"}},
+      {"own display mode", 0, 3, {101, 1101}, {"line T", "line B", "line S", "line A"}},
+      {"not for the grid's code", 0, 1, {2}, {}},
+      // Sub-projects keep the ordinary walk in the layer-by-layer mode.
+      {"layer by layer", 1, 1, {101, 1101, 9001}, {"line T", "line S", "line B", "line A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PaintLog(c.byLayer, c.backProject, c.codes), c.log);
+  }
+}

@@ -1,0 +1,79 @@
+// The two pictures the SVG comparisons set side by side: the map painter's
+// picture of a view, and the export painter's SVG of the same view on a
+// page of the picture's size in millimetres at 96 dpi.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiBlit.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiObject.h"
+#include "project/KvtMgr.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/SvgAuxDev.h"
+#include "render/export/SvgToolKit.h"
+#include "render/paint/KvtPaint.h"
+#include "util/HxMemFile.h"
+
+namespace svgtest {
+
+// The map painter's picture of the view at w x h pixels and 96 dpi.
+inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  HDC dc = CreateCompatibleDC(nullptr);
+  GdiSetDeviceDpi(dc, 96, 96);
+  void* bits = nullptr;
+  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bm);
+  PatBlt(dc, 0, 0, w, h, WHITENESS);
+  {
+    KvtPaint painter;
+    const _FRECT device(0, 0, w, h);
+    if (painter.Attach(nullptr, dc, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
+  }
+  Picture p;
+  p.w = w, p.h = h;
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  const auto* b = static_cast<const uint8_t*>(bits);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row = b + stride * static_cast<size_t>(h - 1 - y);
+    for (int x = 0; x < w; ++x) p.px.push_back(uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x]);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bm);
+  DeleteDC(dc);
+  return p;
+}
+
+// The SVG of the view on a page of w x h pixels' worth at 96 dpi; empty when the paint fails.
+inline std::string SvgOfView(KvtMgr& project, const HxRotRect& view, int w, int h, double scale) {
+  const double mmW = w / 96.0 * 25.4, mmH = h / 96.0 * 25.4;
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, mmW, mmH);
+  dev.SetPageSize(1, mmW, mmH);
+  dev.BeginDocument(&page, &page, &project);
+  {
+    KvtAuxPaint paint;
+    if (!paint.Attach(&dev, &project, &view, &page, &page, 0.0, 96, scale, 0.0) || paint.Paint() != 1) return {};
+  }
+  dev.SetClipRect(nullptr, 0);
+  dev.EndDocument();
+  return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+}
+
+// The map painter's pixel (x, y) covers x..x + 1: its centre lies half a
+// pixel right of and below the point the SVG draws at. The drawing moved by
+// that half pixel, for the comparison only.
+inline std::string PixelCentred(std::string svg) {
+  const size_t body = svg.find('>', svg.find("<svg")) + 1;
+  const std::string half = std::to_string(0.5 / 96 * 25.4);
+  svg.insert(svg.rfind("</svg>"), "</g>");
+  svg.insert(body, "<g transform=\"translate(" + half + " " + half + ")\">");
+  return svg;
+}
+
+}  // namespace svgtest
