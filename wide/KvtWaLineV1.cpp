@@ -6,6 +6,7 @@
 
 #include "doc/BlockFile.h"
 #include "layer/KvtLayer.h"
+#include "layer/io/FileIo.h"
 #include "util/HxFileBase.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWvecSlot.h"
@@ -50,7 +51,7 @@ BOOL KvtWaLine::ReadBinaryV1(CFile* file, int* error) {
     if (!DocReadExact(file, &prefix, sizeof prefix) || prefix.Size != kV1PrefixSize) break;
     // The layer image in the oldest form the layer library reads.
     KvtLayer layer;
-    if (!layer.ReadVersion5(file, nullptr, nullptr, 7)) continue;
+    if (!KvtLayerOldIo::ReadVersion5(layer, file, nullptr, nullptr, 7)) continue;
     if (GetSlotCount() == 0) AddSlot(u"");
     KvtWvecSlot* first = GetSlot(0);
     const int index = first->AddLayer(&layer, 0);
