@@ -237,8 +237,15 @@ TEST_F(MultiUserTable, SixProcessesSavingInTurnsLoseNothing) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      // The file cannot be read while another process merges into it: a
+      // reader waits and tries again, as a user would.
       KvtDb mine;
-      if (!mine.LoadFile(path)) ::_exit(2);
+      bool loaded = false;
+      for (int attempt = 0; attempt < 400 && !loaded; ++attempt) {
+        loaded = mine.LoadFile(path);
+        if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(5 + 3 * p));
+      }
+      if (!loaded) ::_exit(2);
       if (!mine.AddRecords(2, -1)) ::_exit(3);
       const int rows = mine.GetRecordCount();
       mine.SetInt(0, rows - 1, 1000 + p);
