@@ -371,20 +371,24 @@ public:
   int RemoveDKShape(unsigned value, int byIndex, int deleteShape);
 
   // ---- extent, coordinate frames and refresh ---------------------------------------------------------------------
+  // The measures are operations of project/ops/ProjectExtent.h; these members
+  // forward to them (one line each) for the callers that use their names.
   // The extent of the current and the visible layers in the current layer's
   // coordinates (angle 0); 0 without a current layer, the output unchanged.
   int GetAllArea(HxRotRect& out);
-  int GetFolderArea(const KvtFolder<KvtLayer>* folder, HxRotRect& out);
   // The frame that covers the current and the visible layers of a matching
   // type.
   int GetAllCoordInfo(_COORDINFO& out);
-  int GetFolderCoordInfo(const KvtFolder<KvtLayer>* folder, _COORDINFO& out);
   // The layers' frame grown by the elevation project, the catalogue images
   // and the sub-projects; with `setAside` the root layer does not count.
   int GetProjectCoordInfo(_COORDINFO& out, int setAside);
+  // Refresh's modes.
+  static constexpr int kRefreshDocs = 0;       // the tables, sub-projects and display mode alone
+  static constexpr int kRefreshLayerList = 1;  // also the layer list (when there are layers)
+  static constexpr int kRefreshRootLayer = 2;  // also the root layer, kept when there is one
+  static constexpr int kRefreshNewRootLayer = 3;  // also the root layer, made anew
   // Re-derives the tables, the sub-projects and the default display mode
-  // after a load or an attach. Mode 0: that alone; 1: also rebuilds the
-  // layer list; 2, 3: also builds the root layer (3 makes it anew).
+  // after a load or an attach; the modes above say what else.
   int Refresh(int mode);
   int BuildRootLayer(int mode);
 
