@@ -9,6 +9,7 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtSysEnv.h"
+#include "project/ops/ProjectDup.h"
 #include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "style/SystemPalette.h"
@@ -621,3 +622,7 @@ int KvtMgr::Refresh(int mode) {
   // The layer-list mode asks BuildRootLayer for nothing (mode 0: 0).
   return BuildRootLayer(mode == kRefreshLayerList ? 0 : mode);
 }
+
+// ---- duplication -------------------------------------------------------------------------------------
+
+KvtMgr* KvtMgr::Dup(int mask, int mode) { return KvtPrjDup(*this, mask, mode); }

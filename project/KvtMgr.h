@@ -405,9 +405,6 @@ public:
   // the members keep their modified flags.
   BOOL SaveWithPathMap(const std::u16string& path, const std::vector<std::u16string>& pairs, int* error,
                        HxProgress* progress);
-  // Writes the project for a copy: bit 0 of `sections` the layers, bit 1 the
-  // tables, embedded (`embed`) or referred to by absolute path.
-  BOOL WriteForDup(CFile* file, int embed, unsigned sections);
 
   // Whether the project has a network source (the stub form is written then).
   BOOL HasNetSource() const;
@@ -567,13 +564,13 @@ public:
   // caller) or null; `status` receives the outcome.
   KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
 
-  // ---- duplication through a scratch project file (io/KvtPrjDup.cpp) ----
+  // ---- duplication through a scratch project file (ops/ProjectDup.h) ----
   using KvtBase::Dup;
-  // Mode bit 0 embeds the members of the mask; bit 1 copies the layers
-  // (tables) in memory when the mask leaves them out. Temporary file first,
-  // then a memory file; the caller owns the duplicate.
+  // Forwards to KvtPrjDup: mode bits kPrjDupEmbed (the members of the mask
+  // embedded) and kPrjDupCopyInMemory (layers, tables left out of the mask
+  // copied in memory). Temporary file first, then a memory file; the caller
+  // owns the duplicate.
   KvtMgr* Dup(int mask, int mode);
-  KvtMgr* _Dup(int mask, int mode, CFile* file);
   KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
 
   // The XML project description (io/KvtPrjXml.cpp).
