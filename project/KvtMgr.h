@@ -510,7 +510,7 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
-  // ---- network source and network-linked stubs (project/io/KvtMgrFile.cpp) ----
+  // ---- network source (project/io/KvtMgrPrjFile.cpp; the stubs: io/KvtPrjNetLinked.h) ----
   // The project's network source, null when it has none; with `create` a
   // new empty record replaces the old one first.
   NetConnectParams* GetNetConnectParams(int create);
@@ -527,14 +527,11 @@ public:
   // cannot be obtained. Fetched through the source's form (the download
   // client for the client form; the other forms answer nothing yet).
   CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
-  // Copies the remote file named by path (null: the OrgPath) into a new
-  // file of its own in the temporary folder, "<name>-XXXXXX<ext>" (never a
-  // name another download shares); its path goes to `out`. The remote
-  // length, or 0 when nothing was copied.
+  // Forwards to KvtPrjDownloadNetFile (io/KvtPrjNetLinked.h): copies the
+  // remote file named by path (null: the OrgPath) into a new file of its own
+  // in the temporary folder; its path goes to `out`. The remote length, or 0
+  // when nothing was copied.
   int64_t DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress);
-  // A stub: the title, the network source and the local sections of `mask`.
-  int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
-  int ReadNetLinked(CFile* file, int* error, HxProgress* progress);
 
   // ---- project files of earlier versions, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp,
   // io/KvtPrjReadV5.cpp, io/KvtPrjReadV4.cpp) ----

@@ -23,7 +23,9 @@
 #include "platform/crypt/CryptDigest.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPartMake.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjNetLinked.h"
 #include "util/HxCrypt.h"
 #include "util/HxWideText.h"
 #include "util/HxFile.h"
@@ -226,13 +228,13 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
     }
   }
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
-  if (head.nMode == 0) {
+  if (head.nMode == kPrjModeFull) {
     if (!_Read(file, error, progress, -1, 0)) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
       return 0;
     }
-  } else if (head.nMode == 1) {
-    if (!ReadNetLinked(file, error, progress)) return 0;
+  } else if (head.nMode == kPrjModeNetLinked) {
+    if (!KvtPrjReadNetLinked(*this, file, error, progress)) return 0;
   } else {
     return 0;
   }

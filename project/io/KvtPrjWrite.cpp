@@ -177,7 +177,7 @@ int PrjWriter::Run() {
   m_head.nSize = sizeof m_head;
   m_head.nVersion = kMgrVersion;
   if (m_stub) {
-    m_head.nMode = 1;
+    m_head.nMode = kPrjModeNetLinked;
   } else {
     m_head.nLockMode = m_mgr.GetLockModeValue();
     m_head.bDeferHiddenLayers = static_cast<uint8_t>(m_mgr.GetDeferLayerLoad());
