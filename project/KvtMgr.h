@@ -544,8 +544,6 @@ public:
   int ReadV6Project(CFile* file, int* error, HxProgress* progress);
   // The body of a version 6 image with the sections of `mask`, else the older layouts.
   int ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask);
-  // A nested background project record of a version 6 image; new project or null.
-  KvtMgr* ReadBkProjectV6(CFile* file, KvtFileStatus& status);
   // The version 5 layout (with its network-linked form), else version 4.
   int ReadOldProject(CFile* file, int* error, HxProgress* progress);
   int ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask);
@@ -553,13 +551,6 @@ public:
   int ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask);
   // Script events 1, 2, 3 and 8 to 29 set to 1 for the bits set in the words.
   void SetScriptFlagsV5(const int32_t* flagWords);
-
-  // ---- nested background projects (io/KvtPrjBkProject.cpp) ----
-  // Writes the record of nested project `project` at the file position.
-  int WriteBkProject(CFile* file, KvtMgr* project);
-  // Reads a record at the file position: a new project (owned by the
-  // caller) or null; `status` receives the outcome.
-  KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
 
   // ---- duplication through a scratch project file (ops/ProjectDup.h) ----
   using KvtBase::Dup;
