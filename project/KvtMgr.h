@@ -536,12 +536,9 @@ public:
   // ---- project files of earlier versions, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp,
   // io/KvtPrjReadV5.cpp, io/KvtPrjReadV4.cpp) ----
   // The entry for an image without the current block: a protected file, a
-  // version 6 image, else the version 5 and 4 layouts.
+  // version 6 image, else the version 5 and 4 layouts (the readers of
+  // io/KvtPrjLegacy.h).
   int ReadLegacy(CFile* file, int* error, HxProgress* progress);
-  // A protected file (head with marker 5555) under the project's password.
-  int ReadProtectedProject(CFile* file, int* error, HxProgress* progress);
-  // A version 6 image (its header and password checks), else the older layouts.
-  int ReadV6Project(CFile* file, int* error, HxProgress* progress);
   // The body of a version 6 image with the sections of `mask`, else the older layouts.
   int ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask);
   // The version 5 layout (with its network-linked form), else version 4.
@@ -549,8 +546,6 @@ public:
   int ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask);
   // The version 4 layout at file position 0.
   int ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask);
-  // Script events 1, 2, 3 and 8 to 29 set to 1 for the bits set in the words.
-  void SetScriptFlagsV5(const int32_t* flagWords);
 
   // ---- duplication through a scratch project file (ops/ProjectDup.h) ----
   using KvtBase::Dup;
