@@ -599,6 +599,8 @@ std::u16string KvtMgr::FormatCoord(const _FPOINT& p, int type, int decimals, int
 // ---- extent, coordinate frames and refresh ------------------------------------------------------------
 
 // Forwarders to the operations of project/ops/ProjectExtent.h.
+static_assert(KvtMgr::kRefreshRootLayer == kPrjRootLayerKeep && KvtMgr::kRefreshNewRootLayer == kPrjRootLayerRemake,
+              "Refresh hands its root-layer modes on to BuildRootLayer");
 int KvtMgr::GetAllArea(HxRotRect& out) { return KvtPrjFolderArea(*this, m_pLayerFolder.get(), out); }
 int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return KvtPrjFolderCoordInfo(*this, m_pLayerFolder.get(), out); }
 int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) { return KvtPrjCoordInfo(*this, out, setAside); }

@@ -382,7 +382,7 @@ public:
   // The layers' frame grown by the elevation project, the catalogue images
   // and the sub-projects; with `setAside` the root layer does not count.
   int GetProjectCoordInfo(_COORDINFO& out, int setAside);
-  // Refresh's modes.
+  // Refresh's modes (2 and 3 are those of BuildRootLayer, which forwards).
   static constexpr int kRefreshDocs = 0;       // the tables, sub-projects and display mode alone
   static constexpr int kRefreshLayerList = 1;  // also the layer list (when there are layers)
   static constexpr int kRefreshRootLayer = 2;  // also the root layer, kept when there is one
