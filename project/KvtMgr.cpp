@@ -9,6 +9,8 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtSysEnv.h"
+#include "project/ops/ProjectDup.h"
+#include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "style/SystemPalette.h"
 #include "util/HxFormat.h"
@@ -295,7 +297,7 @@ void KvtMgr::SetRenderParams(RenderParams* params) {
 void KvtMgr::SetLinkedProject(KvtMgr* project) {
   if (project == m_pAreaMap.get()) return;
   m_pAreaMap.reset(project);
-  if (project) project->Refresh(0);
+  if (project) project->Refresh(kRefreshDocs);
   SetModified(TRUE);
 }
 
@@ -521,7 +523,7 @@ int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(99
 // A project never holds itself (its destructor would run twice).
 int KvtMgr::AddSubProject(KvtMgr* project) {
   if (!project || project == this) return 0;
-  project->Refresh(0);
+  project->Refresh(kRefreshDocs);
   m_pSubProjectFolder->Add(project);
   SetModified(TRUE);
   return 1;
@@ -593,3 +595,36 @@ std::u16string KvtMgr::FormatHeight(double value, unsigned flags) const {
 std::u16string KvtMgr::FormatCoord(const _FPOINT& p, int type, int decimals, int unitFlag, int fixed) const {
   return FormatUnitCoord(m_pSysEnv->LengthSetting(), p, type, decimals, unitFlag, fixed);
 }
+
+// ---- extent, coordinate frames and refresh ------------------------------------------------------------
+
+// Forwarders to the operations of project/ops/ProjectExtent.h.
+static_assert(KvtMgr::kRefreshRootLayer == kPrjRootLayerKeep && KvtMgr::kRefreshNewRootLayer == kPrjRootLayerRemake,
+              "Refresh hands its root-layer modes on to BuildRootLayer");
+int KvtMgr::GetAllArea(HxRotRect& out) { return KvtPrjFolderArea(*this, m_pLayerFolder.get(), out); }
+int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return KvtPrjFolderCoordInfo(*this, m_pLayerFolder.get(), out); }
+int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) { return KvtPrjCoordInfo(*this, out, setAside); }
+int KvtMgr::BuildRootLayer(int mode) { return KvtPrjBuildRootLayer(*this, mode); }
+
+int KvtMgr::Refresh(int mode) {
+  if (!IsAlive(this) || m_bRefreshing) return 0;
+  m_bRefreshing = 1;
+  for (int i = 0, n = m_pLayerFolder->GetCount(9999); i < n; ++i)
+    if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) layer->RefreshTables(0xffff);
+  for (const auto* tables : {m_pDbFolder.get(), m_pDbFolder2.get()})
+    for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+      if (KvtDb* table = tables->GetAt(i)) table->Refresh(0xffff);
+  m_pWaLine->OnProjectRefresh();
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
+    if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(kRefreshDocs);
+  CaptureDefaultDispMode();
+  m_bRefreshing = 0;
+  if (mode == kRefreshDocs || (mode == kRefreshLayerList && GetLayerCount() == 0)) return 1;
+  RebuildLayerList();
+  // The layer-list mode asks BuildRootLayer for nothing (mode 0: 0).
+  return BuildRootLayer(mode == kRefreshLayerList ? 0 : mode);
+}
+
+// ---- duplication -------------------------------------------------------------------------------------
+
+KvtMgr* KvtMgr::Dup(int mask, int mode) { return KvtPrjDup(*this, mask, mode); }

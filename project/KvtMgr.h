@@ -371,20 +371,24 @@ public:
   int RemoveDKShape(unsigned value, int byIndex, int deleteShape);
 
   // ---- extent, coordinate frames and refresh ---------------------------------------------------------------------
+  // The measures are operations of project/ops/ProjectExtent.h; these members
+  // forward to them (one line each) for the callers that use their names.
   // The extent of the current and the visible layers in the current layer's
   // coordinates (angle 0); 0 without a current layer, the output unchanged.
   int GetAllArea(HxRotRect& out);
-  int GetFolderArea(const KvtFolder<KvtLayer>* folder, HxRotRect& out);
   // The frame that covers the current and the visible layers of a matching
   // type.
   int GetAllCoordInfo(_COORDINFO& out);
-  int GetFolderCoordInfo(const KvtFolder<KvtLayer>* folder, _COORDINFO& out);
   // The layers' frame grown by the elevation project, the catalogue images
   // and the sub-projects; with `setAside` the root layer does not count.
   int GetProjectCoordInfo(_COORDINFO& out, int setAside);
+  // Refresh's modes (2 and 3 are those of BuildRootLayer, which forwards).
+  static constexpr int kRefreshDocs = 0;       // the tables, sub-projects and display mode alone
+  static constexpr int kRefreshLayerList = 1;  // also the layer list (when there are layers)
+  static constexpr int kRefreshRootLayer = 2;  // also the root layer, kept when there is one
+  static constexpr int kRefreshNewRootLayer = 3;  // also the root layer, made anew
   // Re-derives the tables, the sub-projects and the default display mode
-  // after a load or an attach. Mode 0: that alone; 1: also rebuilds the
-  // layer list; 2, 3: also builds the root layer (3 makes it anew).
+  // after a load or an attach; the modes above say what else.
   int Refresh(int mode);
   int BuildRootLayer(int mode);
 
@@ -401,9 +405,6 @@ public:
   // the members keep their modified flags.
   BOOL SaveWithPathMap(const std::u16string& path, const std::vector<std::u16string>& pairs, int* error,
                        HxProgress* progress);
-  // Writes the project for a copy: bit 0 of `sections` the layers, bit 1 the
-  // tables, embedded (`embed`) or referred to by absolute path.
-  BOOL WriteForDup(CFile* file, int embed, unsigned sections);
 
   // Whether the project has a network source (the stub form is written then).
   BOOL HasNetSource() const;
@@ -509,7 +510,7 @@ public:
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
-  // ---- network source and network-linked stubs (project/io/KvtMgrFile.cpp) ----
+  // ---- network source (project/io/KvtMgrPrjFile.cpp; the stubs: io/KvtPrjNetLinked.h) ----
   // The project's network source, null when it has none; with `create` a
   // new empty record replaces the old one first.
   NetConnectParams* GetNetConnectParams(int create);
@@ -526,50 +527,33 @@ public:
   // cannot be obtained. Fetched through the source's form (the download
   // client for the client form; the other forms answer nothing yet).
   CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
-  // Copies the remote file named by path (null: the OrgPath) into a new
-  // file of its own in the temporary folder, "<name>-XXXXXX<ext>" (never a
-  // name another download shares); its path goes to `out`. The remote
-  // length, or 0 when nothing was copied.
+  // Forwards to KvtPrjDownloadNetFile (io/KvtPrjNetLinked.h): copies the
+  // remote file named by path (null: the OrgPath) into a new file of its own
+  // in the temporary folder; its path goes to `out`. The remote length, or 0
+  // when nothing was copied.
   int64_t DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress);
-  // A stub: the title, the network source and the local sections of `mask`.
-  int WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask);
-  int ReadNetLinked(CFile* file, int* error, HxProgress* progress);
 
   // ---- project files of earlier versions, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp,
   // io/KvtPrjReadV5.cpp, io/KvtPrjReadV4.cpp) ----
   // The entry for an image without the current block: a protected file, a
-  // version 6 image, else the version 5 and 4 layouts.
+  // version 6 image, else the version 5 and 4 layouts (the readers of
+  // io/KvtPrjLegacy.h).
   int ReadLegacy(CFile* file, int* error, HxProgress* progress);
-  // A protected file (head with marker 5555) under the project's password.
-  int ReadProtectedProject(CFile* file, int* error, HxProgress* progress);
-  // A version 6 image (its header and password checks), else the older layouts.
-  int ReadV6Project(CFile* file, int* error, HxProgress* progress);
   // The body of a version 6 image with the sections of `mask`, else the older layouts.
   int ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask);
-  // A nested background project record of a version 6 image; new project or null.
-  KvtMgr* ReadBkProjectV6(CFile* file, KvtFileStatus& status);
   // The version 5 layout (with its network-linked form), else version 4.
   int ReadOldProject(CFile* file, int* error, HxProgress* progress);
   int ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask);
   // The version 4 layout at file position 0.
   int ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask);
-  // Script events 1, 2, 3 and 8 to 29 set to 1 for the bits set in the words.
-  void SetScriptFlagsV5(const int32_t* flagWords);
 
-  // ---- nested background projects (io/KvtPrjBkProject.cpp) ----
-  // Writes the record of nested project `project` at the file position.
-  int WriteBkProject(CFile* file, KvtMgr* project);
-  // Reads a record at the file position: a new project (owned by the
-  // caller) or null; `status` receives the outcome.
-  KvtMgr* ReadBkProject(CFile* file, KvtFileStatus& status);
-
-  // ---- duplication through a scratch project file (io/KvtPrjDup.cpp) ----
+  // ---- duplication through a scratch project file (ops/ProjectDup.h) ----
   using KvtBase::Dup;
-  // Mode bit 0 embeds the members of the mask; bit 1 copies the layers
-  // (tables) in memory when the mask leaves them out. Temporary file first,
-  // then a memory file; the caller owns the duplicate.
+  // Forwards to KvtPrjDup: mode bits kPrjDupEmbed (the members of the mask
+  // embedded) and kPrjDupCopyInMemory (layers, tables left out of the mask
+  // copied in memory). Temporary file first, then a memory file; the caller
+  // owns the duplicate.
   KvtMgr* Dup(int mask, int mode);
-  KvtMgr* _Dup(int mask, int mode, CFile* file);
   KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
 
   // The XML project description (io/KvtPrjXml.cpp).

@@ -5,6 +5,7 @@
 #include "layer/KvtLayer.h"
 #include "db/KvtDb.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjNetLinked.h"
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"
 #include "util/HxPath.h"
@@ -39,7 +40,7 @@ BOOL KvtMgr::ReadBinary(CFile* file, int* error, HxProgress* progress) {
 
 BOOL KvtMgr::WriteBinary(CFile* file, int* error, HxProgress* progress) {
   if (file && IsExt(ExtensionOf(file->GetFilePath()), u".kvtl") && HasNetSource())
-    return WriteNetLinked(file, error, progress, 0);
+    return KvtPrjWriteNetLinked(*this, file, error, progress, 0);
   return _Write(file, error, progress, -1);
 }
 

@@ -9,6 +9,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtPartMake.h"
 #include "project/io/KvtPrjFile.h"
+#include "project/io/KvtPrjNetLinked.h"
 #include "project/KvtPrjStore.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
@@ -63,68 +64,9 @@ CFile* KvtMgr::OpenNetFile(const char16_t* path, int flags, HxProgress* progress
   return m_pPrjStore->m_pNet->Open(path, flags, progress);
 }
 
+// Forwards to the network-linked operations of io/KvtPrjNetLinked.h.
 int64_t KvtMgr::DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress) {
-  out.clear();
-  std::unique_ptr<CFile> remote(OpenNetFile(path, flags, progress));
-  if (!remote) return 0;
-  const std::u16string name = HxPathParts(path ? path : m_pPrjStore->m_pNet->m_strOrgPath.c_str()).GetFileName();
-  const std::u16string local = KvtMakeTempFileFor(name.empty() ? std::u16string(u"download") : name, true);
-  if (local.empty()) return 0;
-  std::unique_ptr<CFile> copy(HxOpenWriteFile(local.c_str()));
-  if (!copy) {
-    KvtRemoveFile(local);
-    return 0;
-  }
-  const uint64_t length = remote->GetLength();
-  remote->SeekToBegin();
-  BOOL copied = FALSE;
-  try {
-    copied = HxCopyFileData(remote.get(), copy.get(), length);
-    copy->Close();
-  } catch (const CFileException&) {
-    copied = FALSE;
-  }
-  copy.reset();
-  if (!copied) {
-    KvtRemoveFile(local);
-    return 0;
-  }
-  out = local;
-  return static_cast<int64_t>(length);
-}
-
-int KvtMgr::WriteNetLinked(CFile* file, int* error, HxProgress* progress, int mask) {
-  SetError(error, 0);
-  NetConnectParams* params = GetNetConnectParams(0);
-  if (!file || !params) return 0;
-  try {
-    return KvtPrjWriteStub(*this, file, error, progress, static_cast<uint32_t>(mask));
-  } catch (const CFileException&) {
-    SetError(error, kPrjErrWrite);
-    return 0;
-  }
-}
-
-int KvtMgr::ReadNetLinked(CFile* file, int* error, HxProgress* progress) {
-  SetError(error, 0);
-  if (!file) return 0;
-  const uint64_t p0 = file->GetPosition();
-  if (!_Read(file, error, progress, 0, 0)) return 0;
-  std::unique_ptr<CFile> remote(OpenNetFile(nullptr, 0, progress));
-  if (!remote) {
-    SetError(error, kPrjErrShort);
-    return 0;
-  }
-  remote->SeekToBegin();
-  const int ok = _Read(remote.get(), error, progress, -1, 0);
-  remote.reset();
-  if (!ok) return 0;
-  if (!IsNetSession()) {
-    file->Seek(static_cast<int64_t>(p0), CFile::begin);
-    int overlay = 0;
-    _Read(file, &overlay, progress, kPrjStubLocalMask, 0);
-  }
-  return 1;
+  return KvtPrjDownloadNetFile(*this, path, out, flags, progress);
 }
 
 int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
@@ -147,16 +89,16 @@ int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
       return 0;
     }
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
-    if (head.nMode == 1) {
+    if (head.nMode == kPrjModeNetLinked) {
       theHttpClient.LoadSettings();
-      if (!ReadNetLinked(file, error, progress)) {
+      if (!KvtPrjReadNetLinked(*this, file, error, progress)) {
         file->Seek(static_cast<int64_t>(p0), CFile::begin);
         return 0;
       }
       SetLoadTime(NowAsOleDate());
       return 1;
     }
-    if (head.nMode != 0) return 0;
+    if (head.nMode != kPrjModeFull) return 0;
     if (!_Read(file, error, progress, -1, 0)) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
       return 0;

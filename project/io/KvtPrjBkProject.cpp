@@ -9,6 +9,7 @@
 #include "doc/BlockFile.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjMember.h"
 #include "util/HxFileBase.h"
@@ -93,7 +94,7 @@ void WriteDispModes(CFile* file, uint64_t base, _FILEPTR_S& entry, KvtMgr& proje
 
 }  // namespace
 
-int KvtMgr::WriteBkProject(CFile* file, KvtMgr* project) {
+int KvtPrjWriteBkProject(KvtMgr& owner, CFile* file, KvtMgr* project) {
   const uint64_t base = file->GetPosition();
   _BKMGRHEADER head{};
   head.nSize = sizeof head;
@@ -107,7 +108,7 @@ int KvtMgr::WriteBkProject(CFile* file, KvtMgr* project) {
     head.fp[kBkEmbedded].length =
         static_cast<int32_t>(static_cast<int64_t>(file->GetPosition() - base) - head.fp[kBkEmbedded].offset);
   } else {
-    const std::u16string parent = ParentPath(*this);
+    const std::u16string parent = ParentPath(owner);
     const std::u16string stored = parent.empty() ? path : HxRelativePath(parent.c_str(), 0, path.c_str(), 0);
     WriteFilePtrSString(file, &head.fp[kBkPath], stored, base, 0);
   }
@@ -122,7 +123,7 @@ int KvtMgr::WriteBkProject(CFile* file, KvtMgr* project) {
   return 1;
 }
 
-KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
+KvtMgr* KvtPrjReadBkProject(KvtMgr& owner, CFile* file, KvtFileStatus& status) {
   status.nKind = 1;
   if (t_bkReads >= kMaxBkReads) return nullptr;
   const uint64_t base = file->GetPosition();
@@ -137,8 +138,8 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
     std::u16string stored;
     if (ReadFilePtrSString(file, &head.fp[kBkPath], stored, base, 0) > 0) {
       result = std::make_unique<KvtMgr>(nullptr, 1);
-      result->KvtBase::SetMgr(this);
-      const KvtResolvedPath resolved = KvtPrjResolveReference(*this, stored, false, status);
+      result->KvtBase::SetMgr(&owner);
+      const KvtResolvedPath resolved = KvtPrjResolveReference(owner, stored, false, status);
       int error = 0;
       if (KvtPrjMayOpen(resolved, &error) && KvtPrjLoadResolved(*result, resolved, &error)) {
         status.bLoaded = 1;
@@ -159,7 +160,7 @@ KvtMgr* KvtMgr::ReadBkProject(CFile* file, KvtFileStatus& status) {
       DocReadExact(file, scale, sizeof scale))
     result->SetBkStatus(scale);
   ReadDispModes(file, base, head.fp[kBkDispModes], *result);
-  result->KvtBase::SetMgr(this);
+  result->KvtBase::SetMgr(&owner);
   result->GetDbFolder()->SetKind(1);
   result->SetVisible(head.nVisible);
   result->SetModified(0);

@@ -9,6 +9,7 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
@@ -56,7 +57,7 @@ void ReadBkDispModes(CFile* file, uint64_t base, int32_t count, KvtMgr& project)
 
 }  // namespace
 
-KvtMgr* KvtMgr::ReadBkProjectV6(CFile* file, KvtFileStatus& status) {
+KvtMgr* KvtPrjReadBkProjectV6(KvtMgr& owner, CFile* file, KvtFileStatus& status) {
   if (!file) return nullptr;
   const uint64_t base = file->GetPosition();
   _ITEMHEAD head{};
@@ -72,7 +73,7 @@ KvtMgr* KvtMgr::ReadBkProjectV6(CFile* file, KvtFileStatus& status) {
     ReadEntryString(file, base, entries[1], params->m_strUserName, kBlockScrambled);
     ReadEntryString(file, base, entries[2], params->m_strPasswd, kBlockScrambled);
     ReadEntryString(file, base, entries[3], params->m_strOrgPath, kBlockScrambled);
-    project->KvtBase::SetMgr(this);
+    project->KvtBase::SetMgr(&owner);
     const uint64_t back = file->GetPosition();
     CFile* remote = project->OpenNetFile(nullptr, 0, nullptr);
     if (!remote) return nullptr;
@@ -81,14 +82,14 @@ KvtMgr* KvtMgr::ReadBkProjectV6(CFile* file, KvtFileStatus& status) {
   } else {
     std::u16string stored;
     if (!ReadEntryString(file, base, entries[0], stored, 0)) return nullptr;
-    const KvtResolvedPath resolved = KvtPrjResolveReference(*this, stored, false, status);
+    const KvtResolvedPath resolved = KvtPrjResolveReference(owner, stored, false, status);
     project = std::make_unique<KvtMgr>(nullptr, 1);
-    project->KvtBase::SetMgr(this);
+    project->KvtBase::SetMgr(&owner);
     const uint64_t back = file->GetPosition();
-    if (m_pPrjStore && m_pPrjStore->m_pNet) {
-      CFile* remote = OpenNetFile(status.strRealPath.c_str(), 0, nullptr);
+    if (const NetConnectParams* source = owner.GetNetConnectParams(0)) {
+      CFile* remote = owner.OpenNetFile(status.strRealPath.c_str(), 0, nullptr);
       if (!remote) return nullptr;
-      project->GetNetConnectParams(1)->CopyFrom(*m_pPrjStore->m_pNet);
+      project->GetNetConnectParams(1)->CopyFrom(*source);
       ReadNested(*project, remote);
     } else {
       int error = 0;
@@ -103,7 +104,7 @@ KvtMgr* KvtMgr::ReadBkProjectV6(CFile* file, KvtFileStatus& status) {
   if (head.v[kBkScaleOffset] > 0 && DocSeekBlock(file, base, head.v[kBkScaleOffset], sizeof scale) &&
       DocReadExact(file, scale, sizeof scale))
     project->SetBkStatus(scale);
-  project->KvtBase::SetMgr(this);
+  project->KvtBase::SetMgr(&owner);
   project->GetDbFolder()->SetKind(1);
   project->SetVisible(head.v[kBkVisible]);
   project->SetModified(0);

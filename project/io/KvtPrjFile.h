@@ -37,6 +37,11 @@ static_assert(sizeof(_ITEMHEAD) == 64, "_ITEMHEAD is stored as 64 bytes");
 
 constexpr int32_t kMgrVersion = 0x7000;
 
+// _MGRHEADER::nMode: the whole project, or the network-linked stub (its
+// title, its network source and the local sections; the rest is read from
+// the source).
+enum : int32_t { kPrjModeFull = 0, kPrjModeNetLinked = 1 };
+
 // Field positions of _ITEMHEAD::v (byte offset 4 + 4 x index).
 enum : int {
   // layer section head

@@ -228,6 +228,14 @@ class KvtDispMode;
 void KvtPrjPlaceDispMode(KvtMgr& mgr, std::unique_ptr<KvtDispMode> mode, bool first);
 // Clears the modified state of the display-mode tree and of the default display mode.
 void KvtPrjDispModesRead(KvtMgr& mgr);
+
+// ---- the entries of the older images (KvtMgr::ReadLegacy picks one) ----
+// A protected file (head with marker 5555) under the project's password.
+int KvtPrjReadProtected(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+// A version 6 image (its header and password checks), else the older layouts.
+int KvtPrjReadV6Image(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+// Script events 1, 2, 3 and 8 to 29 set to 1 for the bits set in the words.
+void KvtPrjSetScriptFlagsV5(KvtMgr& project, const int32_t* flagWords);
 // A section of a member class this build does not read: entry, mask bit, name.
 struct KvtPrjSkippedSection {
   int entry;

@@ -23,7 +23,9 @@
 #include "platform/crypt/CryptDigest.h"
 #include "project/KvtMgr.h"
 #include "project/KvtPartMake.h"
+#include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/KvtPrjNetLinked.h"
 #include "util/HxCrypt.h"
 #include "util/HxWideText.h"
 #include "util/HxFile.h"
@@ -94,11 +96,11 @@ int KvtMgr::ReadLegacy(CFile* file, int* error, HxProgress* progress) {
   const bool full = DocReadExact(file, &head, sizeof head);
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
   if (full && head.nSize == static_cast<int32_t>(sizeof head) && head.nMarker == kProtectMarker)
-    return ReadProtectedProject(file, error, progress);
-  return ReadV6Project(file, error, progress);
+    return KvtPrjReadProtected(*this, file, error, progress);
+  return KvtPrjReadV6Image(*this, file, error, progress);
 }
 
-int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) {
+int KvtPrjReadProtected(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
   if (!file) return 0;
   const uint64_t p0 = file->GetPosition();
   _PROTHEAD head{};
@@ -108,7 +110,7 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
   }
   const _FILEPTR_S& sign = head.fp[1];
   const bool enciphered = sign.offset != 0 && sign.count == 1 && sign.length > 0;
-  const std::string password = KvtPrjNarrowPassword(*this, kMaxProtectPassword);
+  const std::string password = KvtPrjNarrowPassword(project, kMaxProtectPassword);
   HxCryptEx cipher;
   uint64_t bodyLength = UINT64_MAX;
   if (enciphered) {
@@ -137,7 +139,7 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
       KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
-    if (stored != GetPassword()) {
+    if (stored != project.GetPassword()) {
       KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
@@ -174,7 +176,7 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
     return 0;
   }
   temp.File()->SeekToBegin();
-  const int result = ReadV6Project(temp.File(), error, progress);
+  const int result = KvtPrjReadV6Image(project, temp.File(), error, progress);
   if (enciphered) {
     const uint64_t back = file->GetPosition();
     auto list = KvtMakePart<KvtSignList>();
@@ -182,13 +184,13 @@ int KvtMgr::ReadProtectedProject(CFile* file, int* error, HxProgress* progress) 
     HxCryptEx signCipher;
     if (signCipher.Init(password.data(), static_cast<int>(password.size())) &&
         ReadSignList(list.get(), file, sign.length, &signCipher))
-      SetSignListPart(std::move(list));
+      project.SetSignListPart(std::move(list));
     file->Seek(static_cast<int64_t>(back), CFile::begin);
   }
   return result;
 }
 
-int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
+int KvtPrjReadV6Image(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
   KvtPrjSetError(error, 0);
   if (!file) return 0;
   const uint64_t p0 = file->GetPosition();
@@ -201,7 +203,7 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
     KvtPrjSetError(error, read ? kPrjErrKind : code);
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     int older = 0;
-    const int ok = ReadOldProject(file, &older, progress);
+    const int ok = project.ReadOldProject(file, &older, progress);
     KvtPrjSetError(error, ok ? 0 : older);
     return ok;
   }
@@ -209,12 +211,12 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
   if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) return 0;
   const std::u16string& stored = block.m_texts[ObjectFileHeader::kEntryPassword - ObjectFileHeader::kEntryText0];
   if (!stored.empty()) {
-    if (stored != GetPassword()) {
+    if (stored != project.GetPassword()) {
       KvtPrjSetError(error, kPrjErrPassword);
       return 0;
     }
     _PROJHEAD6 copy{};
-    const std::string narrow = KvtPrjNarrowPassword(*this, 1024);
+    const std::string narrow = KvtPrjNarrowPassword(project, 1024);
     if (!DocReadExact(file, &copy, sizeof copy) || narrow.empty()) {
       KvtPrjSetError(error, kPrjErrPassword);
       return 0;
@@ -226,18 +228,18 @@ int KvtMgr::ReadV6Project(CFile* file, int* error, HxProgress* progress) {
     }
   }
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
-  if (head.nMode == 0) {
-    if (!_Read(file, error, progress, -1, 0)) {
+  if (head.nMode == kPrjModeFull) {
+    if (!project._Read(file, error, progress, -1, 0)) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
       return 0;
     }
-  } else if (head.nMode == 1) {
-    if (!ReadNetLinked(file, error, progress)) return 0;
+  } else if (head.nMode == kPrjModeNetLinked) {
+    if (!KvtPrjReadNetLinked(project, file, error, progress)) return 0;
   } else {
     return 0;
   }
-  SetLoadTime(NowAsOleDate());
-  SetLockModeValue(head.nLockMode);
-  SetFormatVersion(600);
+  project.SetLoadTime(KvtBase::NowAsOleDate());
+  project.SetLockModeValue(head.nLockMode);
+  project.SetFormatVersion(600);
   return 1;
 }

@@ -25,6 +25,7 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjBlockCheck.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
@@ -774,7 +775,7 @@ int PrjReader::ReadBkProjects() {
   for (const _FILEPTR& member : table) {
     if (!SeekTo(member.offset)) continue;
     KvtFileStatus status;
-    if (KvtMgr* project = m_mgr.ReadBkProject(m_file, status)) projects.Add(std::unique_ptr<KvtMgr>(project));
+    if (KvtMgr* project = KvtPrjReadBkProject(m_mgr, m_file, status)) projects.Add(std::unique_ptr<KvtMgr>(project));
   }
   t_bkSection = 0;
   PlaceTree(kPrjBkProjectTree, m_mgr.GetSubProjectFolder(), projects, false);

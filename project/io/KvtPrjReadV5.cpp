@@ -442,7 +442,7 @@ void V5Reader::ReadScript() {
       }
     }
   }
-  m_mgr.SetScriptFlagsV5(&head.nFlags);
+  KvtPrjSetScriptFlagsV5(m_mgr, &head.nFlags);
 }
 
 void V5Reader::ReadLinked() {
@@ -685,10 +685,10 @@ int CopyProjectScript(CFile* src, HxMemFile* dst, int, int* encoding) {
   return 1;
 }
 
-void KvtMgr::SetScriptFlagsV5(const int32_t* flagWords) {
+void KvtPrjSetScriptFlagsV5(KvtMgr& project, const int32_t* flagWords) {
   if (!flagWords) return;
   auto set = [&](int n) {
-    if (static_cast<uint32_t>(flagWords[n / 32]) & (1u << (n % 32))) SetScriptEvent(n, 1);
+    if (static_cast<uint32_t>(flagWords[n / 32]) & (1u << (n % 32))) project.SetScriptEvent(n, 1);
   };
   for (int n = 1; n <= 3; ++n) set(n);
   for (int n = 8; n <= 29; ++n) set(n);

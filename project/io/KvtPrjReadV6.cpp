@@ -22,6 +22,7 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjBlockCheck.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjWideLegacy.h"
@@ -414,7 +415,7 @@ void V6Reader::ReadBkProjects() {
   for (const _FILEPTR_S& item : table) {
     if (!SeekTo(item.offset)) continue;
     KvtFileStatus scratch;
-    if (KvtMgr* project = m_mgr.ReadBkProjectV6(m_file, scratch)) {
+    if (KvtMgr* project = KvtPrjReadBkProjectV6(m_mgr, m_file, scratch)) {
       project->SetMgr(&m_mgr);
       projects.Add(std::unique_ptr<KvtMgr>(project));
     }

@@ -17,6 +17,7 @@
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjOverlays.h"
@@ -177,7 +178,7 @@ int PrjWriter::Run() {
   m_head.nSize = sizeof m_head;
   m_head.nVersion = kMgrVersion;
   if (m_stub) {
-    m_head.nMode = 1;
+    m_head.nMode = kPrjModeNetLinked;
   } else {
     m_head.nLockMode = m_mgr.GetLockModeValue();
     m_head.bDeferHiddenLayers = static_cast<uint8_t>(m_mgr.GetDeferLayerLoad());
@@ -607,7 +608,7 @@ int PrjWriter::WriteBkProjects() {
     return 1;
   }
   Begin(kPrjBkProjects, n);
-  WriteMembers(kPrjBkProjects, n, [&](int i) { return m_mgr.WriteBkProject(m_file, projects[static_cast<size_t>(i)]); });
+  WriteMembers(kPrjBkProjects, n, [&](int i) { return KvtPrjWriteBkProject(m_mgr, m_file, projects[static_cast<size_t>(i)]); });
   if (root->GetFolderCount(0) > 0) {
     // The shape of the tree, so that sub-folders come back.
     Begin(kPrjBkProjectTree, 1);

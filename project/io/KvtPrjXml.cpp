@@ -1,6 +1,6 @@
-// The XML project description: the <KvtProject> body writer and the reader
-// hooks the document dispatcher calls while a description is parsed. Members
-// write and read their own elements; elements of classes this build does not
+// The XML project description: the reader hooks the document dispatcher
+// calls while a description is parsed (the body writer: KvtPrjXmlWrite.cpp).
+// Members read their own elements; elements of classes this build does not
 // hold are passed to a sink so that nothing inside them reaches the project.
 #include <memory>
 #include <mutex>
@@ -17,6 +17,7 @@
 #include "project/io/KvtPrjFolderXml.h"
 #include "project/KvtPrjStore.h"
 #include "project/io/KvtPrjXmlKeys.h"
+#include "project/io/KvtPrjXmlWrite.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "style/StyleXml.h"
@@ -32,13 +33,6 @@
 #include "wide/KvtWai.h"
 
 namespace {
-
-// The comment line around the project script.
-constexpr char16_t kScriptComment[] = u"<!--  ***************** ProjectScript Data ******************* -->";
-
-constexpr int kMaxXmlNesting = 5;
-thread_local int t_areaMapWrites = 0;
-thread_local int t_pictureWrites = 0;
 
 std::mutex g_keyLock;
 std::u16string g_scriptKey;  // empty: the setting
@@ -61,16 +55,6 @@ std::u16string CDataText(const COXParserObject* element) {
 }
 
 bool Is(const COXParserObject* element, const char16_t* name) { return HxEqualsNoCase(element->GetName(), name); }
-
-template <class T>
-void WriteAll(HxXmlWriter* writer, int depth, const KvtFolder<T>* root, HxProgress* progress) {
-  std::vector<T*> items;
-  const int n = root->CollectAll(items);
-  for (int i = 0; i < n; ++i) {
-    if (progress) progress->Step(i, n);
-    items[static_cast<size_t>(i)]->WriteXmlBody(writer, depth, nullptr);
-  }
-}
 
 // Moves the root's items into a pending list, deals them back by the folder
 // element and returns what it left over to the root (duplicates deleted).
@@ -136,151 +120,9 @@ std::u16string KvtPrjXmlEncodePassword(const std::u16string& password) {
   return BlobOf(inner, CredentialKey(u"CredentialKeyB", kPrjXmlCredentialKeyBDefault));
 }
 
-// ---- writing ---------------------------------------------------------------------------
-
-namespace {
-
-// Background projects are written (by path) but not read back.
-void WriteBkProjectsXml(KvtMgr& project, HxXmlWriter* writer, int d) {
-  std::vector<KvtMgr*> projects;
-  if (project.GetSubProjectFolder()->CollectAll(projects) < 1) return;
-  writer->WriteLine(d, u"<BkProjects>");
-  for (KvtMgr* bk : projects) {
-    writer->WriteLine(d + 1, u"<BkProject>");
-    writer->WriteLine(d + 2, u"<Status>%d</Status>", bk->IsVisible() ? 1 : 0);
-    if (bk->IsNetLinked()) {
-      const NetConnectParams* net = bk->GetNetConnectParams(0);
-      writer->WriteLine(d + 2, u"<HttpConnect Url=\"%s\" UserName=\"%s\" Password=\"%s\" HttpOrgPath=\"%s\" />",
-                        HxXmlEscape(net->m_strUrl).c_str(),
-                        HxXmlEscape(KvtPrjXmlEncodeUserName(net->m_strUserName)).c_str(),
-                        HxXmlEscape(KvtPrjXmlEncodePassword(net->m_strPasswd)).c_str(),
-                        HxXmlEscape(net->m_strOrgPath).c_str());
-    } else {
-      writer->WriteLine(d + 2, u"<FilePath>%s</FilePath>", HxXmlEscape(bk->GetPathName()).c_str());
-    }
-    writer->WriteLine(d + 2, u"<BkProjectDispModes>");
-    writer->WriteLine(d + 2, u"</BkProjectDispModes>");
-    writer->WriteLine(0, u"");
-    writer->WriteLine(d + 1, u"</BkProject>");
-    writer->WriteLine(0, u"");
-  }
-  writer->WriteLine(d, u"</BkProjects>");
-  writer->WriteLine(0, u"");
-}
-
-}  // namespace
-
+// Forwards to the body writer of io/KvtPrjXmlWrite.h.
 BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) {
-  if (!writer) return FALSE;
-  const int d = depth;
-  const int noData = writer->GetMappedId(u"NoData");
-  writer->WriteLine(d, u"<KvtProject>");
-  writer->WriteVersion(d + 1);
-  writer->WriteLine(d + 1, u"<Title>%s</Title>", HxXmlEscape(GetTitle()).c_str());
-  WriteMemoElement(writer, d + 1, PrjStore().m_strMemo);
-
-  writer->WriteLine(d + 1, u"<KvtLayers CurLayerPos=\"%d\">", GetBaseLayerIndex());
-  WriteAll(writer, d + 2, GetLayerFolder(), progress);
-  writer->WriteLine(d + 1, u"</KvtLayers>");
-  writer->WriteLine(0, u"");
-  WriteFolderTreeXml(writer, d + 1, GetLayerFolder(), u"RootLayerFolder", u"LayerFolder", u"LayerItem");
-
-  writer->WriteLine(d + 1, u"<KvtDbs>");
-  WriteAll(writer, d + 2, GetDbFolder(), progress);
-  writer->WriteLine(d + 1, u"</KvtDbs>");
-  writer->WriteLine(0, u"");
-  WriteFolderTreeXml(writer, d + 1, GetDbFolder(), u"RootDbFolder", u"DbFolder", u"DbItem");
-
-  if (!writer->GetMappedId(u"NoRenderParams")) {
-    const int picture = writer->GetMappedId(u"Picture");
-    writer->SetMappedId(u"Picture", 0);
-    writer->WriteLine(d + 1, u"<KvtRenderParams>");
-    WriteAll(writer, d + 2, GetRenderParamsFolder(), nullptr);
-    writer->WriteLine(d + 1, u"</KvtRenderParams>");
-    writer->WriteLine(0, u"");
-    writer->SetMappedId(u"Picture", picture);
-  }
-  if (!writer->GetMappedId(u"NoDispMode")) {
-    // The default display mode goes without its per-layer list (a copy: the
-    // project's own keeps its records), then the folder's in tree order.
-    writer->WriteLine(d + 1, u"<KvtDispModes>");
-    std::unique_ptr<KvtDispMode> standard(GetDispMode()->Clone(kDispModeDrawOrder));
-    standard->WriteXmlBody(writer, d + 2, nullptr);
-    WriteAll(writer, d + 2, GetDispModeFolder(), nullptr);
-    writer->WriteLine(d + 1, u"</KvtDispModes>");
-    writer->WriteLine(0, u"");
-  }
-  if (!writer->GetMappedId(u"NoSysPal")) {
-    if (RenderParams* palette = GetRenderParams()) {
-      writer->SetMappedId(u"SysPal", 1);
-      writer->WriteLine(d + 1, u"<SystemPalette>");
-      palette->WriteXmlBody(writer, d + 2, nullptr);
-      writer->WriteLine(d + 1, u"</SystemPalette>");
-      writer->WriteLine(0, u"");
-      writer->SetMappedId(u"SysPal", 0);
-    }
-  }
-  GetSysEnv()->WriteXml(writer, d + 1);
-  if (GetWai()) GetWai()->WriteXmlBody(writer, d + 1, nullptr);
-  if (GetWaLine()) GetWaLine()->WriteXmlBody(writer, d + 1, nullptr);
-  if (GetHMeshMgr()) GetHMeshMgr()->WriteXmlBody(writer, d + 1, nullptr);
-
-  // Pictures that hold projects nest; at most kMaxXmlNesting sections are open.
-  if (GetPictureCount() > 0 && t_pictureWrites < kMaxXmlNesting) {
-    ++t_pictureWrites;
-    const int picture = writer->GetMappedId(u"Picture");
-    writer->SetMappedId(u"Picture", 1);
-    writer->WriteLine(d + 1, u"<KvtPictures>");
-    for (int i = 0; i < GetPictureCount(); ++i)
-      if (KvtPicture* p = GetPicture(i, 1)) p->WriteXmlBody(writer, d + 2, nullptr);
-    writer->WriteLine(d + 1, u"</KvtPictures>");
-    writer->WriteLine(0, u"");
-    writer->SetMappedId(u"Picture", picture);
-    --t_pictureWrites;
-  }
-  if (GetPrintInfoCount() > 0) {
-    std::vector<KvtPrintInfo*> layouts;
-    GetPrintInfoFolder()->CollectAll(layouts);
-    writer->WriteLine(d + 1, u"<KvtPrintInfos>");
-    for (KvtPrintInfo* layout : layouts) layout->WriteXmlBody(writer, d + 1, nullptr);
-    writer->WriteLine(d + 1, u"</KvtPrintInfos>");
-    writer->WriteLine(0, u"");
-  }
-
-  const std::u16string& script = Script().GetScriptText();
-  if (!script.empty()) {
-    const int encode = Script().GetScriptFlags() ? 1 : 0;
-    writer->WriteLine(d + 1, u"<ProjectScript>");
-    writer->WriteLine(d + 2, u"<Script Encode=\"%d\">", encode);
-    writer->WriteLine(d, kScriptComment);
-    if (encode) {
-      const std::u16string key = KvtPrjXmlScriptKey();
-      writer->WriteBlob(script.data(), static_cast<int64_t>(script.size() * 2), 1, key.c_str(), 40);
-    } else {
-      writer->WriteCData(d + 2, script);
-    }
-    writer->WriteLine(d, kScriptComment);
-    writer->WriteLine(d + 2, u"</Script>");
-    writer->WriteLine(d + 1, u"</ProjectScript>");
-    writer->WriteLine(0, u"");
-  }
-  KvtMgr* area = GetLinkedProject();
-  if (!noData && area && t_areaMapWrites < kMaxXmlNesting) {
-    ++t_areaMapWrites;
-    writer->WriteLine(d + 1, u"<AreaMap>");
-    area->WriteXmlBody(writer, d + 2, nullptr);
-    writer->WriteLine(d + 1, u"</AreaMap>");
-    writer->WriteLine(0, u"");
-    --t_areaMapWrites;
-  }
-  if (!noData && GetQShape() && GetQShape()->HasContent()) {
-    GetQShape()->WriteXmlBody(writer, d + 1, nullptr);
-    writer->WriteLine(0, u"");
-  }
-  WriteBkProjectsXml(*this, writer, d + 1);
-  writer->WriteLine(d, u"</KvtProject>");
-  writer->WriteLine(0, u"");
-  return TRUE;
+  return KvtPrjWriteXml(*this, writer, depth, progress);
 }
 
 // ---- reading ---------------------------------------------------------------------------
@@ -307,7 +149,7 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     int open = 0;
     for (const std::u16string& name : parser->GetNameStack())
       if (HxEqualsNoCase(name, u"AreaMap")) ++open;
-    if (open >= kMaxXmlNesting) {
+    if (open >= kPrjXmlMaxNesting) {
       parser->PushTarget(&Sink());
       return;
     }

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// How deep nested projects (pictures holding projects, area maps) are
+// written and read; deeper ones are left out.
+inline constexpr int kPrjXmlMaxNesting = 5;
+
 inline constexpr char16_t kPrjXmlScriptKeyDefault[] = u"KvtScrKey";  // nine letters
 // The keys under which a network-linked background project's credentials
 // are written (settings ProjectXml/CredentialKeyA and CredentialKeyB).

@@ -1,17 +1,16 @@
 // The project's extent in the current layer's coordinates, its covering
-// coordinate frame, the refresh after a load or an attach, and the root layer.
+// coordinate frame and the root layer made from it.
+#include "project/ops/ProjectExtent.h"
+
 #include <algorithm>
 #include <memory>
 
 #include "coord/ProjectionEntry.h"
-#include "db/KvtDb.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 
 namespace {
-
-constexpr const char16_t* kRootLayerTitle = u"@RootLayer";
 
 // Brings a corner of `layer` into the coordinates of `current`; 0 when the
 // layer's frame has no rule for the current frame's kind. A current frame
@@ -72,15 +71,13 @@ struct FrameUnion {
 
 }  // namespace
 
-int KvtMgr::GetAllArea(HxRotRect& out) { return GetFolderArea(m_pLayerFolder.get(), out); }
-
-int KvtMgr::GetFolderArea(const KvtFolder<KvtLayer>* folder, HxRotRect& out) {
-  const KvtLayer* base = GetBaseLayer();
+int KvtPrjFolderArea(KvtMgr& project, const KvtFolder<KvtLayer>* folder, HxRotRect& out) {
+  const KvtLayer* base = project.GetBaseLayer();
   if (!base || !folder) return 0;
   _FRECT box;
   base->GetBounds(box);
   const int kind = base->GetCoordKind();
-  const int baseId = GetBaseLayerId();
+  const int baseId = project.GetBaseLayerId();
   for (int i = 0, n = folder->GetCount(9999); i < n; ++i) {
     const KvtLayer* layer = folder->GetAt(i);
     if (!layer || (layer->GetId() != baseId && !layer->IsVisible())) continue;
@@ -100,13 +97,11 @@ int KvtMgr::GetFolderArea(const KvtFolder<KvtLayer>* folder, HxRotRect& out) {
   return 1;
 }
 
-int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return GetFolderCoordInfo(m_pLayerFolder.get(), out); }
-
-int KvtMgr::GetFolderCoordInfo(const KvtFolder<KvtLayer>* folder, _COORDINFO& out) {
-  const KvtLayer* base = GetBaseLayer();
+int KvtPrjFolderCoordInfo(KvtMgr& project, const KvtFolder<KvtLayer>* folder, _COORDINFO& out) {
+  const KvtLayer* base = project.GetBaseLayer();
   if (!base || !folder) return 0;
   const int type = base->GetType();
-  const int baseId = GetBaseLayerId();
+  const int baseId = project.GetBaseLayerId();
   FrameUnion frame;
   frame.frame.SetData(base->Info());
   auto planeOrPaper = [](int t) { return t == 1 || t == 3; };
@@ -121,19 +116,21 @@ int KvtMgr::GetFolderCoordInfo(const KvtFolder<KvtLayer>* folder, _COORDINFO& ou
   return frame.count ? 1 : 0;
 }
 
-int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) {
-  if (!IsAlive(this)) return 0;
-  const BOOL wasModified = IsModified();
-  KvtLayer* root = FindLayerByName(kRootLayerTitle);
+int KvtPrjCoordInfo(KvtMgr& project, _COORDINFO& out, int setAside) {
+  if (!KvtMgr::IsAlive(&project)) return 0;
+  const BOOL wasModified = project.IsModified();
+  KvtLayer* root = project.FindLayerByName(kPrjRootLayerTitle);
   const bool asideNow = root && setAside;
-  if (asideNow) RemoveLayer(root->GetId(), 0, 0);
+  if (asideNow) project.RemoveLayer(root->GetId(), 0, 0);
 
   FrameUnion frame;
   _COORDINFO block;
-  if (GetAllCoordInfo(block)) frame.Add(block);
-  if (m_pHMeshMgr && m_pHMeshMgr->GetMeshCount() > 0) frame.Add(m_pHMeshMgr->Info());
-  for (int level = 0, levels = m_pWai->GetLayerCount(); level < levels; ++level) {
-    const KvtWaiLayer* images = m_pWai->GetLayer(level);
+  if (KvtPrjFolderCoordInfo(project, project.GetLayerFolder(), block)) frame.Add(block);
+  const KvtHMeshMgr* mesh = project.GetHMeshMgr();
+  if (mesh && mesh->GetMeshCount() > 0) frame.Add(mesh->Info());
+  const KvtWai* wai = project.GetWai();
+  for (int level = 0, levels = wai->GetLayerCount(); level < levels; ++level) {
+    const KvtWaiLayer* images = wai->GetLayer(level);
     for (int j = 0, n = images ? images->GetImageCount() : 0; j < n; ++j) {
       const _KvtWaiImage* entry = images->GetImage(j);
       if (!entry || entry->Frame.CoordType == 0) continue;
@@ -143,57 +140,41 @@ int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) {
       frame.Add(imageFrame.Info());
     }
   }
-  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i) {
-    KvtMgr* sub = m_pSubProjectFolder->GetAt(i);
-    if (sub && sub->GetProjectCoordInfo(block, setAside)) frame.Add(block);
+  const KvtFolder<KvtMgr>* subs = project.GetSubProjectFolder();
+  for (int i = 0, n = subs->GetCount(9999); i < n; ++i) {
+    KvtMgr* sub = subs->GetAt(i);
+    if (sub && KvtPrjCoordInfo(*sub, block, setAside)) frame.Add(block);
   }
   if (frame.count) frame.frame.CopyCoordInfo(out);
 
   if (asideNow) {
-    AddLayer(root);
-    SetBaseLayer(root->GetId(), 0);
-    SetModified(wasModified);
+    project.AddLayer(root);
+    project.SetBaseLayer(root->GetId(), 0);
+    project.SetModified(wasModified);
   }
   return frame.count ? 1 : 0;
 }
 
-int KvtMgr::BuildRootLayer(int mode) {
-  if (!IsAlive(this) || (mode != 2 && mode != 3)) return 0;
-  const BOOL wasModified = IsModified();
-  KvtLayer* root = FindLayerByName(kRootLayerTitle);
-  if (mode == 3 && root) {
-    RemoveLayer(root->GetId(), 0, 1);
+int KvtPrjBuildRootLayer(KvtMgr& project, int mode) {
+  if (!KvtMgr::IsAlive(&project) || (mode != kPrjRootLayerKeep && mode != kPrjRootLayerRemake)) return 0;
+  const BOOL wasModified = project.IsModified();
+  KvtLayer* root = project.FindLayerByName(kPrjRootLayerTitle);
+  if (mode == kPrjRootLayerRemake && root) {
+    project.RemoveLayer(root->GetId(), 0, 1);
     root = nullptr;
   }
   if (!root) {
     _COORDINFO frame;
-    if (!GetProjectCoordInfo(frame, 1)) return 0;
+    if (!KvtPrjCoordInfo(project, frame, 1)) return 0;
     auto made = std::make_unique<KvtLayer>();
-    made->SetTitle(kRootLayerTitle);
+    made->SetTitle(kPrjRootLayerTitle);
     made->SetData(frame);
     made->ClearModified();
     made->SetEditLock(255, FALSE);
     made->SetEditLock2(255, FALSE);
-    if (AddLayer(made.get())) made.release();  // the layer tree owns it
+    if (project.AddLayer(made.get())) made.release();  // the layer tree owns it
   }
-  if (!wasModified) ClearModified();
+  if (!wasModified) project.ClearModified();
   return 1;
 }
 
-int KvtMgr::Refresh(int mode) {
-  if (!IsAlive(this) || m_bRefreshing) return 0;
-  m_bRefreshing = 1;
-  for (int i = 0, n = m_pLayerFolder->GetCount(9999); i < n; ++i)
-    if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) layer->RefreshTables(0xffff);
-  for (const auto* tables : {m_pDbFolder.get(), m_pDbFolder2.get()})
-    for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
-      if (KvtDb* table = tables->GetAt(i)) table->Refresh(0xffff);
-  m_pWaLine->OnProjectRefresh();
-  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
-    if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(0);
-  CaptureDefaultDispMode();
-  m_bRefreshing = 0;
-  if (mode == 0 || (mode == 1 && GetLayerCount() == 0)) return 1;
-  RebuildLayerList();
-  return BuildRootLayer(mode == 1 ? 0 : mode);
-}

@@ -1,6 +1,8 @@
 // Duplicating a project: the chosen sections go through a scratch project
 // file (a temporary file, else memory) and are read back into a new project;
 // layers and tables can be copied in memory into trees of the same shape.
+#include "project/ops/ProjectDup.h"
+
 #include <memory>
 #include <vector>
 
@@ -69,21 +71,33 @@ std::unique_ptr<KvtFolder<T>> CopyTree(KvtFolder<T>* source, KvtMgr* owner, Copy
   return root;
 }
 
+// Makes the copied tree the duplicate's root of its family as the copy left
+// it: its title (the root setter gives the folder the project's title) and
+// no modified marks. The tree read from the scratch file goes.
+template <class T>
+void InstallTree(KvtMgr& dup, std::unique_ptr<KvtFolder<T>> tree, KvtFolder<T>* (KvtMgr::*setRoot)(KvtFolder<T>*)) {
+  const std::u16string name = tree->GetName();
+  KvtFolder<T>* root = tree.get();
+  std::unique_ptr<KvtFolder<T>> previous((dup.*setRoot)(tree.release()));
+  root->SetName(name);
+  root->SetModified(0, 0, 9999);
+}
+
 }  // namespace
 
-BOOL KvtMgr::WriteForDup(CFile* file, int embed, unsigned sections) {
+BOOL KvtPrjWriteForDup(KvtMgr& project, CFile* file, int embed, unsigned sections) {
   const int mask = static_cast<int>(sections);
-  const std::u16string projectPath = GetPathName();
+  const std::u16string projectPath = project.GetPathName();
   std::vector<SavedMember> saved;
-  if (mask & kPrjMaskLayers) PrepareMembers(GetLayerFolder(), embed, projectPath, saved);
-  if (mask & kPrjMaskDbs) PrepareMembers(GetDbFolder(), embed, projectPath, saved);
-  const BOOL modified = IsModified();
-  const std::u16string password = GetPassword();
-  const int protect = GetProtectMode();
-  SetPassword(u"", protect);
-  const int ok = _Write(file, nullptr, nullptr, mask);
-  SetPassword(password, protect);
-  SetModified(modified);
+  if (mask & kPrjMaskLayers) PrepareMembers(project.GetLayerFolder(), embed, projectPath, saved);
+  if (mask & kPrjMaskDbs) PrepareMembers(project.GetDbFolder(), embed, projectPath, saved);
+  const BOOL modified = project.IsModified();
+  const std::u16string password = project.GetPassword();
+  const int protect = project.GetProtectMode();
+  project.SetPassword(u"", protect);
+  const int ok = project._Write(file, nullptr, nullptr, mask);
+  project.SetPassword(password, protect);
+  project.SetModified(modified);
   for (SavedMember& m : saved) {
     m.doc->SetPathName(m.path);
     m.doc->SetModified(m.modified);
@@ -91,42 +105,45 @@ BOOL KvtMgr::WriteForDup(CFile* file, int embed, unsigned sections) {
   return ok;
 }
 
-KvtMgr* KvtMgr::_Dup(int mask, int mode, CFile* file) {
+KvtMgr* KvtPrjDupThrough(KvtMgr& project, int mask, int mode, CFile* file) {
   if (!file) return nullptr;
   NotifyLevelGuard quiet(0);
-  const BOOL modified = IsModified();
-  if (!WriteForDup(file, mode & 1, mask)) {
-    SetModified(modified);
+  const BOOL modified = project.IsModified();
+  if (!KvtPrjWriteForDup(project, file, mode & kPrjDupEmbed, mask)) {
+    project.SetModified(modified);
     return nullptr;
   }
-  SetModified(modified);
+  project.SetModified(modified);
   auto dup = std::make_unique<KvtMgr>(nullptr, 0);
   file->SeekToBegin();
   dup->ReadBinary(file, nullptr, nullptr);
-  if ((mode & 2) && !(mask & kPrjMaskLayers)) {
-    dup->m_pLayerFolder = CopyTree(GetLayerFolder(), dup.get(), [](KvtLayer& layer) { return layer.Dup(KvtLayer::kDupEmpty); });
+  if ((mode & kPrjDupCopyInMemory) && !(mask & kPrjMaskLayers)) {
+    InstallTree(*dup, CopyTree(project.GetLayerFolder(), dup.get(),
+                               [](KvtLayer& layer) { return layer.Dup(KvtLayer::kDupEmpty); }),
+                &KvtMgr::SetLayerFolder);
     dup->RebuildLayerList();
   }
-  if ((mode & 2) && !(mask & kPrjMaskDbs))
-    dup->m_pDbFolder = CopyTree(GetDbFolder(), dup.get(), [](KvtDb& table) { return table.Dup(KvtDb::kDupStructure); });
+  if ((mode & kPrjDupCopyInMemory) && !(mask & kPrjMaskDbs))
+    InstallTree(*dup, CopyTree(project.GetDbFolder(), dup.get(), [](KvtDb& table) { return table.Dup(KvtDb::kDupStructure); }),
+                &KvtMgr::SetDbFolder);
   dup->SetModified(TRUE);
   return dup.release();  // the caller owns the duplicate
 }
 
-KvtMgr* KvtMgr::Dup(int mask, int mode) {
+KvtMgr* KvtPrjDup(KvtMgr& project, int mask, int mode) {
   std::u16string temp;
   std::unique_ptr<CFile> file(HxOpenTempWriteFile(temp));
   if (file && !temp.empty()) {
-    KvtMgr* dup = _Dup(mask, mode, file.get());
+    KvtMgr* dup = KvtPrjDupThrough(project, mask, mode, file.get());
     file.reset();
     HxDeleteFile(temp.c_str(), 0);
     if (dup) return dup;
-    HxLogPrint(u"KvtMgr::Dup(%s)(%s) failed & retry.", GetTitle().c_str(), temp.c_str());
+    HxLogPrint(u"KvtMgr::Dup(%s)(%s) failed & retry.", project.GetTitle().c_str(), temp.c_str());
   } else {
-    HxLogPrint(u"KvtMgr::Dup(%s) OpenTemp(%s) failed & retry.", GetTitle().c_str(), temp.c_str());
+    HxLogPrint(u"KvtMgr::Dup(%s) OpenTemp(%s) failed & retry.", project.GetTitle().c_str(), temp.c_str());
   }
   HxMemFile memory;
-  if (KvtMgr* dup = _Dup(mask, mode, &memory)) return dup;
-  HxLogPrint(u"KvtMgr::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
+  if (KvtMgr* dup = KvtPrjDupThrough(project, mask, mode, &memory)) return dup;
+  HxLogPrint(u"KvtMgr::Dup(%s) failed [HxMemFile]", project.GetTitle().c_str());
   return nullptr;
 }
