@@ -338,9 +338,14 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = layer.GetArc(i, 0);
         if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
-        std::vector<int> pending{r};
-        const SegmentBoxGrid arcGrid(a->AP, a->nAP);
+        // Every rim piece made so far, not only the first: an earlier arc's
+        // splits may have left this arc's crossings in any of them.
         const double arcTol = SplitTolerance(*rim, a->AP, a->nAP);
+        std::vector<int> pending;
+        for (int k = r; k <= rim->GetTableCount(KIND_ARC); ++k)
+          if (const _ARC* piece = rim->GetArc(k, 0); piece && !RectOutcodeTol(piece->Box, a->Box, arcTol))
+            pending.push_back(k);
+        const SegmentBoxGrid arcGrid(a->AP, a->nAP);
         for (size_t q = 0; q < pending.size() && q < 100000; ++q) {
           const int before = rim->GetTableCount(KIND_ARC);
           if (rim->GetArc(pending[q], 0) && SplitArcAtPolyline(*rim, pending[q], a->AP, a->nAP, arcGrid, arcTol)) {

@@ -49,17 +49,25 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
   if (Exact(P1, P2) || Exact(Q1, Q2)) return 0;
   const double x1 = P1.x, y1 = P1.y, x2 = P2.x, y2 = P2.y;
   const double x3 = Q1.x, y3 = Q1.y, x4 = Q2.x, y4 = Q2.y;
-  const double minX = std::min(x1, x2), maxX = std::max(x1, x2);
-  const double minY = std::min(y1, y2), maxY = std::max(y1, y2);
+  // The box test keeps pairs within the tolerance of each other.
+  const double eps = v.eps;
+  const double minX = std::min(x1, x2) - eps, maxX = std::max(x1, x2) + eps;
+  const double minY = std::min(y1, y2) - eps, maxY = std::max(y1, y2) + eps;
   if ((x3 < minX && x4 < minX) || (x3 > maxX && x4 > maxX) || (y3 < minY && y4 < minY) ||
       (y3 > maxY && y4 > maxY))
     return 0;
-  const double eps = v.eps;
   const SegmentCrossTerms k = CrossTerms(P1, P2, Q1, Q2);
   double den = k.den, na = k.sNum, nb = k.tNum;
-  if (std::fabs(den) < eps) den = 0;
-  if (std::fabs(na) < eps) na = 0;
-  if (std::fabs(nb) < eps) nb = 0;
+  // The cross products are lengths times a segment's length: each is held
+  // against the tolerance times that length, so that the test is one of
+  // distances. na / |Q2 - Q1| is the distance of P1 from Q's line, nb /
+  // |P2 - P1| that of Q2 from P's line, den / the longer length the spread
+  // of the shorter segment across the longer one's direction.
+  const double lenP = std::hypot(x2 - x1, y2 - y1), lenQ = std::hypot(x4 - x3, y4 - y3);
+  const double lenMax = std::max(lenP, lenQ);
+  if (std::fabs(den) < eps * lenMax) den = 0;
+  if (std::fabs(na) < eps * lenQ) na = 0;
+  if (std::fabs(nb) < eps * lenP) nb = 0;
   const double zOf = v.twoLayers ? 0.0 : 1.0;
   if (den == 0) {
     if (!(options & kCrossOverlaps) || na != 0 || nb != 0) return 0;
@@ -117,7 +125,7 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
   }
   if (!(options & kCrossCrossings) || (na == 0 && nb == 0)) return 0;
   const double ua = na / den, ub = nb / den;
-  bool junction = (std::fabs(na - nb) <= eps && std::fabs(nb - den) <= eps) ||
+  bool junction = (std::fabs(na - nb) <= eps * lenMax && std::fabs(nb - den) <= eps * lenMax) ||
                   (std::fabs(ua) < eps && std::fabs(ub - 1) < eps) || (std::fabs(ua - 1) < eps && std::fabs(ub) < eps);
   if (!v.twoLayers && v.same) junction = false;
   const int nA = v.A->nAP, nB = v.B->nAP, s = v.s, t = v.t;
@@ -251,13 +259,13 @@ public:
   }
   bool Matches(const _ARC& arc) const { return arc.AP == m_points && arc.nAP == m_count; }
   // The last segment of the run holding segment t when the whole run lies
-  // beyond the segment pq, else -1.
-  int PassOver(int t, const _FPOINT& p, const _FPOINT& q) const {
+  // beyond the segment pq widened by eps, else -1.
+  int PassOver(int t, const _FPOINT& p, const _FPOINT& q, double eps) const {
     const size_t r = static_cast<size_t>(t / kRun);
     if (r >= m_runs.size()) return -1;
     const Run& run = m_runs[r];
-    const double minX = std::min(p.x, q.x), maxX = std::max(p.x, q.x);
-    const double minY = std::min(p.y, q.y), maxY = std::max(p.y, q.y);
+    const double minX = std::min(p.x, q.x) - eps, maxX = std::max(p.x, q.x) + eps;
+    const double minY = std::min(p.y, q.y) - eps, maxY = std::max(p.y, q.y) + eps;
     if (!run.exact || !(run.x2 < minX || run.x1 > maxX || run.y2 < minY || run.y1 > maxY)) return -1;
     return static_cast<int>(r) * kRun + kRun - 1;
   }
@@ -288,7 +296,7 @@ int CrossArcPair(KvtLayer& layer, int a, int b, int options, const HxArray<_FPOI
       const _ARC* B = layer.GetArc(b);
       if (t == first || t % SegmentRuns::kRun == 0) {
         if (!runs.Matches(*B)) runs.Build(*B);
-        if (const int skip = runs.PassOver(t, A->AP[s], A->AP[s + 1]); skip >= 0) {
+        if (const int skip = runs.PassOver(t, A->AP[s], A->AP[s + 1], eps); skip >= 0) {
           t = skip;
           continue;
         }
@@ -358,7 +366,7 @@ int CrossArcPairWith(KvtLayer& layer, int a, KvtLayer& other, int b, int options
       const _ARC* B = other.GetArc(b);
       if (t % SegmentRuns::kRun == 0) {
         if (!runs.Matches(*B)) runs.Build(*B);
-        if (const int skip = runs.PassOver(t, A->AP[s], A->AP[s + 1]); skip >= 0) {
+        if (const int skip = runs.PassOver(t, A->AP[s], A->AP[s + 1], eps); skip >= 0) {
           t = skip;
           continue;
         }

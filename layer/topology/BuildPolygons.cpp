@@ -243,6 +243,10 @@ bool PolygonBuild::TraceRings() {
   const unsigned mask1 = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodeCount)) : 0u;
   std::vector<int> ring;
   FaceWalkMarks marks;
+  // The answer (2, 3 or 4) of a side known to walk into a dead end: bits
+  // 0-3 forwards, bits 4-7 backwards. Such a side is counted, not walked.
+  std::vector<uint8_t> dead(static_cast<size_t>(arcCount) + 1, 0);
+  auto deadShift = [](int e) { return e > 0 ? 0 : 4; };
   for (int i = 1; i <= nodeCount; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask1) == 1 && StopAt(progress, double(i) / nodeCount)) return false;
     const _NODE* node = L.GetNode(i, 0);
@@ -257,7 +261,16 @@ bool PolygonBuild::TraceRings() {
       if ((e > 0 && (walked[a] & 1)) || (e < 0 && (walked[a] & 2))) continue;
       if (walkMode == 1 && !(arc->Flag & 1)) continue;
       ring.clear();
-      const int r = TraceFaceRing(L, e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles, ring, marks);
+      const int known = (dead[a] >> deadShift(e)) & 15;
+      const int r = known ? known
+                          : TraceFaceRing(L, e, i, walkMode | ((options & kMarkRepeated) ? 0x1000 : 0), bKeepDangles,
+                                          ring, marks);
+      if (!known)
+        for (size_t t = 1; t < marks.deadTail.size(); ++t) {
+          const int x = marks.deadTail[t], k = ArcNumber(x);
+          if (k >= 1 && k <= arcCount && !((dead[k] >> deadShift(x)) & 15))
+            dead[k] |= static_cast<uint8_t>(r << deadShift(x));
+        }
       if (r == 2 || r == 4) ++st.nBroken;
       if (r == 3) ++st.nDangling;
       if (r == 5) ++st.nRepeated;

@@ -133,6 +133,10 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
     if (flags & 1) return !layer.IsLive(KIND_POL, side, 1) || layer.TestPolygonFlags(side, ELEM_SELECTED) != 0;
     return layer.IsLive(KIND_POL, side, 0) != 0;
   };
+  auto excludedSide = [&](int side) {
+    const _POL* p = LivePol(layer, side);
+    return p && (p->Flag & ELEM_EXCLUDED) != 0;
+  };
   std::vector<int> marked;
   for (int k = 1; k <= arcs; ++k) {
     if (progress && (static_cast<unsigned>(k) & mask) == 1 && HxProgressStep(progress, k, arcs)) break;
@@ -143,6 +147,9 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
     if (ra == 0 || la == 0) continue;
     if (ra != la && pols && !keyFields.empty() && pols->CompareRecordsByFields(ra, la, keyFields) != 0) continue;
     if (!passes(ra) || !passes(la)) continue;
+    // An excluded polygon (a hole) is never merged with a kept one: its
+    // label point would exclude the whole merged polygon.
+    if (excludedSide(ra) != excludedSide(la)) continue;
     marked.push_back(k);
   }
   if (Stopped(progress)) return 0;

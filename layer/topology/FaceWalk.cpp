@@ -164,6 +164,14 @@ int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std
       for (size_t j = 1; j < ar.size(); ++j) set(m.arc, ArcNumber(ar[j]), 0);
     }
   } clear{marks, nd, ar, put};
+  // A dead end reached without meeting a node twice is one that every walk
+  // entering this path ends at: the caller need not walk there again.
+  marks.deadTail.clear();
+  bool simple = true;
+  auto deadEnd = [&](int result, int at) {
+    if (simple && (at == 0 || !peek(marks.node, at))) marks.deadTail = ar;
+    return result;
+  };
   const int64_t limit = WalkLimit(layer);
   for (int64_t step = 0; step <= limit; ++step) {
     const int b = ar.back();
@@ -172,7 +180,7 @@ int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std
     if (!arc) return 4;
     if (IsDegenerateLoop(*arc)) {
       arc->Flag |= 4;
-      return 2;
+      return deadEnd(2, 0);
     }
     const int n = EndNode(*arc, b);
     if (n == nd[0]) {
@@ -186,14 +194,14 @@ int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std
     _NODE* node = layer.GetNode(n, 0);
     if (!node || !node->A || node->nA < 2) {
       if (!bKeepDangles) arc->Flag |= 4;
-      return 3;
+      return deadEnd(3, n);
     }
     const int c = NextArcAtNode(layer, n, -b, mode & 3);
     if (c == 0) {
-      if (mode & 1) return 3;
+      if (mode & 1) return deadEnd(3, n);
       node->Flag |= 4;
       arc->Flag |= 4;
-      return 4;
+      return deadEnd(4, n);
     }
     if (peek(marks.arc, ArcNumber(c))) {
       node->Flag |= 4;
@@ -203,6 +211,7 @@ int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std
       return 5;
     }
     if (const int at = peek(marks.node, n)) {
+      simple = false;
       const size_t k = static_cast<size_t>(at - 1);
       for (size_t j = nd.size(); j-- > k;) {
         put(marks.node, nd[j], 0);

@@ -48,9 +48,13 @@ int NextArcAtNode(const KvtLayer& layer, int node, int a, int mode);
 int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring);
 // Where a walk has been: by node and arc number, the place in the walk
 // plus one (0 not on it). A caller walking many rings keeps one and hands it
-// to every walk; each walk leaves it empty again.
+// to every walk; each walk leaves it empty again. deadTail receives the
+// signed arcs of a walk that ended at a dead end (answer 2, 3 or 4) without
+// meeting a node twice, else stays empty: a walk starting at any of them but
+// the first ends the same way at the same place.
 struct FaceWalkMarks {
   std::vector<int> node, arc;
+  std::vector<int> deadTail;
 };
 int TraceFaceRing(KvtLayer& layer, int e, int v, int mode, int bKeepDangles, std::vector<int>& ring,
                   FaceWalkMarks& marks);

@@ -111,8 +111,12 @@ struct Engine {
     if (g >= 2 || (a.flags & 0x20)) gr->SetInterpolationMode(kInterpolationNearest);
     SetGdipTransform(1.0);
     const int grow = g <= 1 ? 1 : 0;
-    const int result = GdipStretch(gr, int(R.x1), int(R.y1), int(R.x2 - R.x1) + grow, int(R.y2 - R.y1) + grow,
-                                   int(R.x1), int(R.y1), HxRound(R.x2 - R.x1), HxRound(R.y2 - R.y1), alphaByte);
+    // The whole pixels holding R (it is fractional when not snapped), the
+    // same window as source and as destination: truncating its ends left
+    // the last visible column and row out.
+    const int x1 = std::max(0, int(std::floor(R.x1))), y1 = std::max(0, int(std::floor(R.y1)));
+    const int w = std::min(W, int(std::ceil(R.x2))) - x1, h = std::min(H, int(std::ceil(R.y2))) - y1;
+    const int result = GdipStretch(gr, x1, y1, w + grow, h + grow, x1, y1, w, h, alphaByte);
     if (resetClip) gr->ResetClip();
     gr->ResetTransform();
     gr->SetInterpolationMode(savedMode);

@@ -7,6 +7,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Rings.h"
 #ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
 #endif
@@ -190,5 +191,46 @@ TEST(LayerClipByArea, CutByStarRingsAgreesWithGeos) {
     GEOSGeom_destroy_r(g.h, gc);
     GEOSGeom_destroy_r(g.h, gp);
   }
+}
+// The rim of the cut crosses the source arcs in turn: the left outline, then
+// the right outline, then the shared edge in a rim piece left by the earlier
+// splits. Every crossing splits the rim, so each square's piece is closed on
+// its own side of the shared edge.
+TEST(LayerClipByArea, CutSplitsTheRimAtEverySourceArc) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+  ASSERT_EQ(OpsTwoSquares(layer, 10), 1);
+  layer.UpdateAllBounds();
+  const std::vector<_FPOINT> cutRing = {{3, -5}, {18, -5}, {18, 5}, {3, 5}, {3, -5}};
+  auto out = CutByPolygon(layer, cutRing, 0, 0);
+  ASSERT_TRUE(out);
+  LayerGeosKit g;
+  GEOSGeometry* gc = g.Polygon(cutRing);
+  for (int src = 1; src <= layer.GetTableCount(KIND_POL); ++src) {
+    SCOPED_TRACE(src);
+    std::vector<_FPOINT> srcRing;
+    ASSERT_TRUE(GetPolPointList(layer, src, srcRing, 0));
+    GEOSGeometry* gp = g.Polygon(srcRing);
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, gp, gc);
+    double want = 0;
+    GEOSArea_r(g.h, cut, &want);
+    double got = 0;
+    int pieces = 0;
+    for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
+      const _POL* p = out->GetPol(k, 0);
+      _FPOINT q;
+      if (!p || (p->Flag & ELEM_EXCLUDED) || !out->GetPolInnerPoint(k, q, 0, 0)) continue;
+      if (layer.FindPolAtPoint(q, 0, 0) != src) continue;
+      double a = 0;
+      out->GetPolArea(k, a, 1, 0);
+      got += std::fabs(a);
+      ++pieces;
+    }
+    EXPECT_EQ(pieces, 1);
+    EXPECT_NEAR(got, want, 1e-9 * want);
+    GEOSGeom_destroy_r(g.h, cut);
+    GEOSGeom_destroy_r(g.h, gp);
+  }
+  GEOSGeom_destroy_r(g.h, gc);
 }
 #endif

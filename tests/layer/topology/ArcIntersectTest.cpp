@@ -17,6 +17,7 @@
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/NetworkQueries.h"
 #include "layer/topology/Rings.h"
+#include "layer/ops/OpsTestKit.h"
 #include "layer/topology/VertexSnap.h"
 #include "util/HxProgress.h"
 
@@ -109,6 +110,41 @@ TEST(ArcIntersect, ContactsOfOneSegmentPair) {
       EXPECT_EQ(pts[i].z, c.points[i].z);
     }
     EXPECT_EQ(L.TestArcFlags(a1, ELEM_ERROR) != 0, !c.points.empty());
+  }
+}
+
+// Near-touching pairs at the edge of the layer's tolerance (1e-6): a touch
+// is a matter of distance, whatever the segments' lengths.
+TEST(ArcIntersect, ContactsAtTheToleranceEdgeGoByDistance) {
+  struct Case {
+    const char* name;
+    Line a, b;
+    std::vector<_FPOINT> points;  // with their z codes
+  };
+  const std::vector<Case> cases = {
+      // Segments 0.5 mm long crossing square on: a crossing, not parallel.
+      {"short X crossing", {{0, 0}, {4e-4, 4e-4}}, {{0, 4e-4}, {4e-4, 0}}, {{2e-4, 2e-4, 2}}},
+      {"short T touching", {{0, 0}, {4e-4, 0}}, {{2e-4, 3e-4}, {2e-4, 0}}, {{2e-4, 0, 2}}},
+      // A long segment's end half a tolerance short of another: a touch.
+      {"end half a tolerance short", {{0, 0}, {1000, 0}}, {{500, 100}, {500, 5e-7}}, {{500, 0, 2}}},
+      {"end half a tolerance beyond", {{0, 0}, {1000, 0}}, {{500, 100}, {500, -5e-7}}, {{500, 0, 2}}},
+      {"end two tolerances short", {{0, 0}, {1000, 0}}, {{500, 100}, {500, 2e-6}}, {}},
+      {"long parallel two tolerances apart", {{0, 0}, {1000, 0}}, {{0, 2e-6}, {1000, 2e-6}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer L;
+    L.SetCoordInfo(OpsPlaneFrame(-10, -10, 1010, 110, 1e-6));
+    LayerBuilder b(L);
+    const int a1 = b.Arc(c.a), a2 = b.Arc(c.b);
+    HxArray<_FPOINT> pts;
+    CrossArcPair(L, a1, a2, 7, nullptr, &pts);
+    ASSERT_EQ(pts.GetSize(), static_cast<int64_t>(c.points.size()));
+    for (size_t i = 0; i < c.points.size(); ++i) {
+      EXPECT_NEAR(pts[i].x, c.points[i].x, 1e-9);
+      EXPECT_NEAR(pts[i].y, c.points[i].y, 1e-9);
+      EXPECT_EQ(pts[i].z, c.points[i].z);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "geom/PointInPolygon.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
@@ -189,6 +190,48 @@ TEST(MergePolygons, SetOutline) {
 }
 
 #ifdef KVT_HAVE_GEOS
+namespace {
+
+// GEOS's union of the rings: its area, parts and holes.
+struct GeosUnion {
+  double area = 0;
+  int parts = 0, holes = 0;
+};
+GeosUnion UnionOf(const std::vector<Line>& rings) {
+  LayerGeosKit g;
+  std::vector<GEOSGeometry*> polys;
+  for (const Line& r : rings) polys.push_back(g.Polygon(r));
+  GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, polys.data(), unsigned(polys.size()));
+  GEOSGeometry* u = GEOSUnaryUnion_r(g.h, all);
+  GeosUnion out;
+  GEOSArea_r(g.h, u, &out.area);
+  out.parts = GEOSGetNumGeometries_r(g.h, u);
+  for (int i = 0; i < out.parts; ++i) out.holes += GEOSGetNumInteriorRings_r(g.h, GEOSGetGeometryN_r(g.h, u, i));
+  GEOSGeom_destroy_r(g.h, u);
+  GEOSGeom_destroy_r(g.h, all);
+  return out;
+}
+
+// The area of the live polygons that are not excluded (their holes taken
+// out), and the counts of both kinds.
+double KeptArea(const KvtLayer& L, int& kept, int& excluded) {
+  double area = 0;
+  kept = excluded = 0;
+  for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id) {
+    const _POL* p = L.GetPol(id);
+    if (!p || p->Status != 1) continue;
+    if (p->Flag & ELEM_EXCLUDED) {
+      ++excluded;
+      continue;
+    }
+    ++kept;
+    area += L.GetPolPlaneArea(id, 1, 0);
+  }
+  return area;
+}
+
+}  // namespace
+
 TEST(DissolveGeos, EmptyKeyListAgreesWithGeosUnion) {
   for (int seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
@@ -203,31 +246,51 @@ TEST(DissolveGeos, EmptyKeyListAgreesWithGeosUnion) {
     KvtLayer L;
     BuildFrom(L, rings);
     ASSERT_EQ(DissolvePolygons(L, {}, {}, 0, nullptr, nullptr), 1);
-    LayerGeosKit g;
-    std::vector<GEOSGeometry*> polys;
-    for (const Line& r : rings) polys.push_back(g.Polygon(r));
-    GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, polys.data(), unsigned(polys.size()));
-    GEOSGeometry* u = GEOSUnaryUnion_r(g.h, all);
-    double expected = 0;
-    GEOSArea_r(g.h, u, &expected);
-    int holes = 0;
-    for (int i = 0; i < GEOSGetNumGeometries_r(g.h, u); ++i)
-      holes += GEOSGetNumInteriorRings_r(g.h, GEOSGetGeometryN_r(g.h, u, i));
-    double got = 0;
-    int excluded = 0;
-    for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id) {
-      const _POL* p = L.GetPol(id);
-      if (!p || p->Status != 1) continue;
-      if (p->Flag & ELEM_EXCLUDED) {
-        ++excluded;
-        continue;
-      }
-      got += L.GetPolPlaneArea(id, 1, 0);
-    }
-    EXPECT_NEAR(got, expected, 1e-9 * expected);
-    EXPECT_EQ(excluded, holes);
-    GEOSGeom_destroy_r(g.h, u);
-    GEOSGeom_destroy_r(g.h, all);
+    const GeosUnion expected = UnionOf(rings);
+    int kept = 0, excluded = 0;
+    const double got = KeptArea(L, kept, excluded);
+    EXPECT_NEAR(got, expected.area, 1e-9 * expected.area);
+    EXPECT_EQ(excluded, expected.holes);
   }
+}
+
+// Centres drawn x first, seed 4: the four stars enclose a face that lies in
+// none of them, a hole of their union. Marked excluded (the layer's word for
+// a hole), it stays a hole: its arcs are kept and it keeps its mark, and the
+// union around it stays a live polygon.
+TEST(DissolveGeos, ExcludedHoleStaysAHoleOfTheUnion) {
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<double> c(0, 30);
+  std::vector<Line> rings;
+  for (int i = 0; i < 4; ++i) {
+    const double x = c(rng), y = c(rng);
+    rings.push_back(RandomStarRing(rng, _FPOINT(x, y), 6, 15, 10 + i));
+  }
+  KvtLayer L;
+  BuildFrom(L, rings);
+  std::vector<_FPOINT> holeAt;
+  for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id) {
+    _FPOINT q;
+    if (!L.GetPol(id) || !L.GetPolInnerPoint(id, q, 0, 0)) continue;
+    bool inAny = false;
+    for (const Line& r : rings) inAny = inAny || ClassifyPointInPolygon(q, r) > 0;
+    if (inAny) continue;
+    L.ChangeFlags(KIND_POL, id, 0, ELEM_EXCLUDED);
+    holeAt.push_back(q);
+  }
+  ASSERT_EQ(holeAt.size(), 1u);
+  ASSERT_EQ(DissolvePolygons(L, {}, {}, 0, nullptr, nullptr), 1);
+  const GeosUnion expected = UnionOf(rings);
+  ASSERT_EQ(expected.parts, 1);
+  EXPECT_EQ(expected.holes, 1);
+  int kept = 0, excluded = 0;
+  const double got = KeptArea(L, kept, excluded);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(excluded, 1);
+  EXPECT_NEAR(got, expected.area, 1e-9 * expected.area);
+  EXPECT_EQ(At(L, holeAt[0].x, holeAt[0].y), 0);  // inside the hole, in no polygon
+  const int hole = L.FindPolAtPoint(holeAt[0], 0, 0x8000);
+  ASSERT_GT(hole, 0);
+  EXPECT_TRUE(L.GetPol(hole)->Flag & ELEM_EXCLUDED);
 }
 #endif

@@ -208,6 +208,56 @@ TEST(LayerFaceWalk, ClosedArcsAndDeadEnds) {
   EXPECT_TRUE(layer.GetArc(spur, 0)->Flag & 4);
 }
 
+// A square with a chain of three arcs hanging into it from a corner and a
+// branch off the chain: walks into the chain end at its far node. Such a
+// walk that met no node twice names its arcs, and a walk entering there
+// ends the same way; the polygon build counts every such side as if it had
+// walked it.
+TEST(LayerFaceWalk, DeadEndWalksNameTheirPathAndTheBuildCountsThem) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+  const int c1 = b.Arc({{0, 0}, {2, 2}});
+  const int c2 = b.Arc({{2, 2}, {4, 3}});
+  const int c3 = b.Arc({{4, 3}, {6, 6}});
+  b.Arc({{4, 3}, {7, 2}});
+  SortAllNodeArcs(layer);
+  std::vector<int> ring;
+  FaceWalkMarks marks;
+  const int r = TraceFaceRing(layer, c1, layer.GetArc(c1, 0)->N1, 0, 1, ring, marks);
+  EXPECT_EQ(r, 3);
+  ASSERT_GE(marks.deadTail.size(), 2u);
+  EXPECT_EQ(marks.deadTail[0], c1);
+  EXPECT_EQ(marks.deadTail[1], c2);
+  for (size_t t = 1; t < marks.deadTail.size(); ++t) {
+    const int x = marks.deadTail[t];
+    const _ARC* a = layer.GetArc(std::abs(x), 0);
+    FaceWalkMarks fresh;
+    EXPECT_EQ(TraceFaceRing(layer, x, x > 0 ? a->N1 : a->N2, 0, 1, ring, fresh), r) << x;
+  }
+  (void)c3;
+  // Every side walked on its own, as the build did before it knew dead ends.
+  _POLBUILDSTAT want{};
+  for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i) {
+    const _NODE* n = layer.GetNode(i, 0);
+    if (!n || !n->A) continue;
+    for (int k = 0; k < n->nA; ++k) {
+      FaceWalkMarks fresh;
+      const int w = TraceFaceRing(layer, n->A[k], i, 0, 1, ring, fresh);
+      want.nBroken += w == 2 || w == 4;
+      want.nDangling += w == 3;
+      want.nRepeated += w == 5;
+    }
+  }
+  EXPECT_GT(want.nDangling, 2);
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  EXPECT_EQ(st.nDangling, want.nDangling);
+  EXPECT_EQ(st.nBroken, want.nBroken);
+  EXPECT_EQ(st.nRepeated, want.nRepeated);
+  EXPECT_EQ(st.nPolygons, 1);
+}
+
 TEST(LayerFaceWalk, LollipopWalksEndWithFive) {
   // A stick from (0,0) to (5,0) with a triangle hung at its end. Round the
   // outside, the triangle is cut off and the walk returns along the stick;

@@ -242,10 +242,9 @@ TEST_F(XyzMosaic, AlphaOverTheBaseAndTheCreditBox) {
     EXPECT_PRED3(Within, picture->Pixel(384, 64), ne, 3);
     EXPECT_PRED3(Within, picture->Pixel(128, 192), sw, 3);
     EXPECT_PRED3(Within, picture->Pixel(384, 192), se, 3);
-    // The picture's corners (the mosaic reaches past them). Drawn through
-    // GDI+ the half-transparent set stops short of the last two columns and
-    // the last row, so those corners are left to the drawing without it.
-    const int right = gdiplus ? 509 : 511, bottom = gdiplus ? 254 : 255;
+    // The picture's corners (the mosaic reaches past them), on both roads:
+    // the half-transparent set reaches the last column and the last row.
+    const int right = 511, bottom = 255;
     EXPECT_PRED3(Within, picture->Pixel(0, 0), nw, 3);
     EXPECT_PRED3(Within, picture->Pixel(right, 0), ne, 3);
     EXPECT_PRED3(Within, picture->Pixel(0, bottom), sw, 3);
