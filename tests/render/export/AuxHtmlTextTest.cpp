@@ -1,0 +1,104 @@
+// HTML labels on the export device: the markup drawer's tags are dropped,
+// its line breaks part the text into lines, and the SVG holds only the text.
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+
+#include "render/export/AuxHtmlText.h"
+#include "render/export/KvtAuxPaint.h"
+#include "render/export/RecordingDev.h"
+#include "render/export/SvgAuxDev.h"
+#include "render/export/SvgToolKit.h"
+#include "tests/util/HxTestDir.h"
+#include "util/HxConf.h"
+#include "util/HxMemFile.h"
+
+namespace {
+std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+}  // namespace
+
+TEST(AuxHtmlText, PlainTextOfMarkup) {
+  const struct {
+    const char16_t* html;
+    const char16_t* want;
+  } cases[] = {
+      {u"plain", u"plain"},
+      {u"<b>bold</b> and <i>italic</i>", u"bold and italic"},
+      {u"<font color=\"red\" size=\"+1\">Tokyo</font>", u"Tokyo"},
+      {u"one<br>two<BR/>three<br />four", u"one\ntwo\nthree\nfour"},
+      {u"line\r\nfeed", u"line\nfeed"},
+      {u"<bright>x</bright><b r>y", u"xy"},  // only "br" itself breaks
+      {u"a&amp;b", u"a&amp;b"},               // references stay as the drawer shows them
+      {u"<table><tr><td>cell</td></tr></table>", u"cell"},
+      {u"open <b unclosed", u"open "},
+      {u"<br>", u"\n"},
+      {u"<b></b>", u""},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Narrow(HtmlLabelPlainText(c.html)), Narrow(c.want)) << Narrow(c.html);
+}
+
+TEST(AuxHtmlText, LabelsGoOutAsTextLines) {
+  RecordingDev dev;
+  KvtAuxPaint paint;
+  paint.AttachDevice(&dev, HxRotRect(500, 250, 1000, 500), _FRECT(0, 0, 100, 50), 0.0, 72, 10000);
+  LOGFONTW lf{};
+  lf.lfHeight = -12;
+  AuxLabelText t;
+  t.lf = &lf;
+  t.html = 1;
+  ASSERT_EQ(paint.DrawLabelText(u"<b>Tokyo</b>", nullptr, t, 1, 0, _FPOINT(500, 250), 0), 1);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(Narrow(dev.calls[0].text), "Tokyo");
+  EXPECT_NEAR(dev.calls[0].pts[0].x, 50, 1e-9);
+
+  dev.calls.clear();
+  ASSERT_EQ(paint.DrawLabelText(u"<font color=blue>Tokyo</font><br>Station", nullptr, t, 1, 0, _FPOINT(500, 250), 0), 1);
+  ASSERT_EQ(dev.calls.size(), 2u) << "a line break makes two lines";
+  EXPECT_EQ(Narrow(dev.calls[0].text), "Tokyo");
+  EXPECT_EQ(Narrow(dev.calls[1].text), "Station");
+  EXPECT_LT(dev.calls[1].pts[0].y, dev.calls[0].pts[0].y) << "the second line below the first (page y upwards)";
+
+  dev.calls.clear();
+  EXPECT_EQ(paint.DrawLabelText(u"<b></b>", nullptr, t, 1, 0, _FPOINT(500, 250), 0), 0) << "no text, no label";
+  EXPECT_TRUE(dev.calls.empty());
+
+  // The same text not marked HTML keeps its characters.
+  t.html = 0;
+  ASSERT_EQ(paint.DrawLabelText(u"<b>Tokyo</b>", nullptr, t, 1, 0, _FPOINT(500, 250), 0), 1);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(Narrow(dev.calls[0].text), "<b>Tokyo</b>");
+}
+
+TEST(AuxHtmlText, SvgHoldsTheTextAndNoMarkup) {
+  HxConfSetTarget(u"@None");
+  CMemFile file;
+  SvgAuxDev dev;
+  dev.SetFile(&file);
+  const _FRECT page(0, 0, 100, 50);
+  dev.SetPageSize(1, 100, 50);
+  dev.BeginDocument(&page, &page, nullptr);
+  {
+    KvtAuxPaint paint;
+    paint.AttachDevice(&dev, HxRotRect(500, 250, 1000, 500), page, 0.0, 72, 10000);
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    AuxLabelText t;
+    t.lf = &lf;
+    t.html = 1;
+    ASSERT_EQ(paint.DrawLabelText(u"<p align=\"center\"><b>R&amp;D</b> <i>lab</i><br>2F</p>", nullptr, t, 1, 0,
+                                  _FPOINT(500, 250), 0),
+              1);
+  }
+  dev.SetClipRect(nullptr, 0);
+  dev.EndDocument();
+  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  EXPECT_NE(svg.find(">R&amp;amp;D lab</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2F</text>"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("&lt;"), std::string::npos) << "no tag reaches the drawing";
+  HxTestDir dir;
+  dir.Write("html.svg", svg);
+  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
+  EXPECT_EQ(svgtest::XmlLint(dir.Path("html.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+}
