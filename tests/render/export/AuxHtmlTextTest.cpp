@@ -5,14 +5,12 @@
 #include <numbers>
 #include <string>
 
+#include "SvgPage.h"
 #include "render/export/AuxHtmlText.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
-#include "render/export/SvgAuxDev.h"
-#include "render/export/SvgToolKit.h"
 #include "tests/util/HxTestDir.h"
 #include "util/HxConf.h"
-#include "util/HxMemFile.h"
 
 namespace {
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
@@ -73,13 +71,7 @@ TEST(AuxHtmlText, LabelsGoOutAsTextLines) {
 
 TEST(AuxHtmlText, SvgHoldsTheTextAndNoMarkup) {
   HxConfSetTarget(u"@None");
-  CMemFile file;
-  SvgAuxDev dev;
-  dev.SetFile(&file);
-  const _FRECT page(0, 0, 100, 50);
-  dev.SetPageSize(1, 100, 50);
-  dev.BeginDocument(&page, &page, nullptr);
-  {
+  const std::string svg = DrawSvgPage(100, 50, [](SvgAuxDev& dev, const _FRECT& page) {
     KvtAuxPaint paint;
     paint.AttachDevice(&dev, HxRotRect(500, 250, 1000, 500), page, 0.0, 72, 10000);
     LOGFONTW lf{};
@@ -87,18 +79,13 @@ TEST(AuxHtmlText, SvgHoldsTheTextAndNoMarkup) {
     AuxLabelText t;
     t.lf = &lf;
     t.html = 1;
-    ASSERT_EQ(paint.DrawLabelText(u"<p align=\"center\"><b>R&amp;D</b> <i>lab</i><br>2F</p>", nullptr, t, 1, 0,
+    EXPECT_EQ(paint.DrawLabelText(u"<p align=\"center\"><b>R&amp;D</b> <i>lab</i><br>2F</p>", nullptr, t, 1, 0,
                                   _FPOINT(500, 250), 0),
               1);
-  }
-  dev.SetClipRect(nullptr, 0);
-  dev.EndDocument();
-  const std::string svg(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
+  });
   EXPECT_NE(svg.find(">R&amp;amp;D lab</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">2F</text>"), std::string::npos) << svg;
   EXPECT_EQ(svg.find("&lt;"), std::string::npos) << "no tag reaches the drawing";
   HxTestDir dir;
-  dir.Write("html.svg", svg);
-  ASSERT_TRUE(svgtest::Have("/usr/bin/xmllint"));
-  EXPECT_EQ(svgtest::XmlLint(dir.Path("html.svg"), dir.Path("lint.log")), 0) << dir.Read("lint.log");
+  ExpectWellFormedSvg(dir, "html.svg", svg);
 }
