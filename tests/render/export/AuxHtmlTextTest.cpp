@@ -7,6 +7,7 @@
 
 #include "SvgPage.h"
 #include "render/export/AuxHtmlText.h"
+#include "render/export/AuxTextPainter.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
 #include "tests/util/HxTestDir.h"
@@ -88,4 +89,17 @@ TEST(AuxHtmlText, SvgHoldsTheTextAndNoMarkup) {
   EXPECT_EQ(svg.find("&lt;"), std::string::npos) << "no tag reaches the drawing";
   HxTestDir dir;
   ExpectWellFormedSvg(dir, "html.svg", svg);
+}
+
+TEST(AuxHtmlText, TextPainterLaysOutTheTextWithoutItsTags) {
+  TextAuxArgs a;
+  a.text = u"<b>North</b><br><i>gate</i>";
+  a.font.fHeight = 3;
+  a.html = 1;
+  const AuxTextLayout l = LayoutAuxText(a, _FPOINT(10, 10));
+  ASSERT_EQ(l.lines.size(), 2u);
+  EXPECT_EQ(Narrow(l.lines[0].text), "North");
+  EXPECT_EQ(Narrow(l.lines[1].text), "gate");
+  a.html = 0;
+  EXPECT_EQ(LayoutAuxText(a, _FPOINT(10, 10)).lines.size(), 1u) << "not HTML: the tags are its characters";
 }
