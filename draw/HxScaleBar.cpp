@@ -103,44 +103,50 @@ void HxScaleBar::CalcLength(double length, int* unitClass, double* step, int* co
   m_nValid = 1;
 }
 
+bool HxScaleBar::FitLength(int width, double g, int dpi, int* t, double* q, int* n, int* length) {
+  if (!m_nValid) return false;
+  CalcLength(width * g, t, q, n);
+  if (!m_nValid || !(g > 0.0)) return false;
+  const int margin = 16 * dpi / 96;
+  *length = static_cast<int>(*n * *q / g + margin);
+  if (NDIGIT > 0 && width > 0) {
+    for (int i = 0; i < 100; ++i) {
+      const double ratio = static_cast<double>(*length) / width;
+      if (ratio <= MaxScf) break;
+      CalcLength(width * g / ratio, t, q, n);
+      if (!m_nValid) return false;
+      const int again = static_cast<int>(*n * *q / g + margin);
+      if (again == *length) break;
+      *length = again;
+    }
+  }
+  return true;
+}
+
 void HxScaleBar::Draw(HDC dc, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush) {
   if (!m_nValid || !dc) return;
   const int width = rect.right - rect.left;
-  int t = 0, n = 0;
+  int t = 0, n = 0, length = 0;
   double q = 0.0;
-  CalcLength(width * metresPerPixel, &t, &q, &n);
-  if (!m_nValid || !(metresPerPixel > 0.0)) return;
-  const int margin = 16 * dpi / 96;
-  int length = static_cast<int>(n * q / metresPerPixel + margin);
-  if (NDIGIT > 0 && width > 0) {
-    for (int i = 0; i < 100; ++i) {
-      const double ratio = static_cast<double>(length) / width;
-      if (ratio <= MaxScf) break;
-      CalcLength(width * metresPerPixel / ratio, &t, &q, &n);
-      if (!m_nValid) return;
-      const int again = static_cast<int>(n * q / metresPerPixel + margin);
-      if (again == length) break;
-      length = again;
-    }
-  }
+  if (!FitLength(width, metresPerPixel, dpi, &t, &q, &n, &length)) return;
   const int d = width - length;
   rect.left += d / 2;
   rect.right -= d / 2;
   DrawBar(dc, rect, t, q, n, metresPerPixel, dpi, brush);
 }
 
-void HxScaleBar::DrawBar(HDC dc, const RECT& r, int t, double q, int n, double g, int dpi, HBRUSH brush) {
-  if (!m_nValid || !dc || !(g > 0.0) || n < 1) return;
-  const int h = 5 * dpi / 96;
+LOGFONTW HxScaleBar::BarFont(int dpi) const {
   LOGFONTW font = m_font;
-  font.lfHeight = -2 * h;
-  HFONT hFont = CreateFontIndirectW(&font);
-  HGDIOBJ oldFont = SelectObject(dc, hFont);
-  const COLORREF oldText = ::SetTextColor(dc, m_crText);
-  const double v = t == kScaleBarMm ? q * 1000.0 : t == kScaleBarKm ? q / 1000.0 : q;
-  HPEN pen = CreatePen(PS_SOLID, static_cast<int>(dpi * kPenWidthPerDpi + 0.5), m_crLine);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
+  font.lfHeight = -2 * (5 * dpi / 96);
+  return font;
+}
 
+HxScaleBarLayout HxScaleBar::LayoutBar(HDC dc, const RECT& r, int t, double q, int n, double g, int dpi) const {
+  HxScaleBarLayout out;
+  const int h = 5 * dpi / 96;
+  out.halfHeight = h;
+  out.penWidth = static_cast<int>(dpi * kPenWidthPerDpi + 0.5);
+  const double v = t == kScaleBarMm ? q * 1000.0 : t == kScaleBarKm ? q / 1000.0 : q;
   const std::u16string total = Decimal(static_cast<int>(n * v));
   const std::u16string unit = t == kScaleBarMm ? u"mm" : t == kScaleBarM ? u"m" : u"km";
   const SIZE totalSize = Measure(dc, total), unitSize = Measure(dc, unit), zeroSize = Measure(dc, u"0");
@@ -152,11 +158,39 @@ void HxScaleBar::DrawBar(HDC dc, const RECT& r, int t, double q, int n, double g
   x0 -= shift;
   x1 -= shift;
   const int yc = (r.bottom + r.top + th) / 2;
+  out.x0 = x0, out.x1 = x1, out.yc = yc;
+  out.box = RECT{x0 - zw, yc - th - h - zh / 2, x1 + zw / 2 + uw + 4 * dpi / 96, yc + h + zh / 2};
+  out.allTicks = (q / g) / 2 > tw;
+
+  const int xe = static_cast<int>(x0 + q * n / g + 0.5);
+  const int textY = yc - th - h;
+  out.labels.push_back({xe + zw / 2, textY, TA_RIGHT | TA_TOP, total});
+  out.labels.push_back({xe + zw / 2 + 2, textY, TA_LEFT | TA_TOP, unit});
+  out.labels.push_back({x0 - zw / 2, textY, TA_LEFT | TA_TOP, Decimal(0)});
+  if (out.allTicks) {
+    for (int i = 1; i < n; ++i) {
+      if (n == 10 && i != 5) continue;
+      const std::u16string label = Decimal(static_cast<int>(i * v + 0.5));
+      const SIZE s = Measure(dc, label);
+      out.labels.push_back({static_cast<int>(x0 + q * i / g + 0.5) - s.cx / 2, yc - s.cy - h, TA_LEFT | TA_TOP, label});
+    }
+  }
+  return out;
+}
+
+void HxScaleBar::DrawBar(HDC dc, const RECT& r, int t, double q, int n, double g, int dpi, HBRUSH brush) {
+  if (!m_nValid || !dc || !(g > 0.0) || n < 1) return;
+  const LOGFONTW font = BarFont(dpi);
+  HFONT hFont = CreateFontIndirectW(&font);
+  HGDIOBJ oldFont = SelectObject(dc, hFont);
+  const COLORREF oldText = ::SetTextColor(dc, m_crText);
+  const HxScaleBarLayout l = LayoutBar(dc, r, t, q, n, g, dpi);
+  HPEN pen = CreatePen(PS_SOLID, l.penWidth, m_crLine);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
 
   if (brush) {
-    RECT box{x0 - zw, yc - th - h - zh / 2, x1 + zw / 2 + uw + 4 * dpi / 96, yc + h + zh / 2};
     HGDIOBJ oldBrush = SelectObject(dc, brush);
-    PatBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, PATCOPY);
+    PatBlt(dc, l.box.left, l.box.top, l.box.right - l.box.left, l.box.bottom - l.box.top, PATCOPY);
     SelectObject(dc, oldBrush);
   } else if (TP == 0 && BkColor != 0xFFFFFFFFu) {
     HBRUSH fill = CreateSolidBrush(BkColor);
@@ -164,23 +198,10 @@ void HxScaleBar::DrawBar(HDC dc, const RECT& r, int t, double q, int n, double g
     DeleteObject(fill);
   }
 
-  const BOOL allTicks = (q / g) / 2 > tw;
-  DrawScaleBarPattern(Mode, x0, yc, dc, n, q, g, h, allTicks);
+  DrawScaleBarPattern(Mode, l.x0, l.yc, dc, n, q, g, l.halfHeight, l.allTicks);
 
-  const int xe = static_cast<int>(x0 + q * n / g + 0.5);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const int textY = yc - th - h;
-  TextAt(dc, xe + zw / 2, textY, TA_RIGHT | TA_TOP, total);
-  TextAt(dc, xe + zw / 2 + 2, textY, TA_LEFT | TA_TOP, unit);
-  TextAt(dc, x0 - zw / 2, textY, TA_LEFT | TA_TOP, Decimal(0));
-  if (allTicks) {
-    for (int i = 1; i < n; ++i) {
-      if (n == 10 && i != 5) continue;
-      const std::u16string label = Decimal(static_cast<int>(i * v + 0.5));
-      const SIZE s = Measure(dc, label);
-      TextAt(dc, static_cast<int>(x0 + q * i / g + 0.5) - s.cx / 2, yc - s.cy - h, TA_LEFT | TA_TOP, label);
-    }
-  }
+  for (const auto& label : l.labels) TextAt(dc, label.x, label.y, label.align, label.text);
   SetTextAlign(dc, TA_LEFT | TA_TOP);
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldPen);

@@ -7,9 +7,29 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
+
+class KvtAuxDev;
+struct _FRECT;
+
+// Where the parts of a bar go in a rectangle, in device pixels: the figure's
+// left end, its right end and centre line, its half height and pen width,
+// the box behind it and the texts, each at its top edge, left or right
+// aligned (TA_LEFT or TA_RIGHT).
+struct HxScaleBarLayout {
+  struct Label {
+    int x = 0, y = 0;
+    UINT align = 0;
+    std::u16string text;
+  };
+  int x0 = 0, x1 = 0, yc = 0, halfHeight = 0, penWidth = 0;
+  BOOL allTicks = FALSE;
+  RECT box{};
+  std::vector<Label> labels;
+};
 
 class HxScaleBar {
 public:
@@ -31,6 +51,23 @@ public:
   void CalcLength(double length, int* unitClass, double* step, int* count);
   void DrawBar(HDC dc, const RECT& rect, int unitClass, double step, int count, double metresPerPixel, int dpi,
                HBRUSH brush);
+  // The bar on the export device: `box` in device millimetres (y upwards),
+  // `metresPerPixel` the ground length of a pixel at `dpi`. The bar is laid
+  // out in those pixels as Draw lays it out, texts measured alike, and goes
+  // out as lines, blocks and texts; BkColor fills the box unless TP is set.
+  void DrawAux(KvtAuxDev* dev, const _FRECT& box, double metresPerPixel, int dpi);
+
+  // Draw's length choice for a rectangle `width` pixels wide: the unit
+  // class, step and count and the bar's length with its margin; false (and
+  // nothing to draw) when the bar is not valid or the length too small.
+  bool FitLength(int width, double metresPerPixel, int dpi, int* unitClass, double* step, int* count, int* length);
+  // The label font at dpi: the member font with the height of the texts.
+  LOGFONTW BarFont(int dpi) const;
+  // DrawBar's layout, measured on `dc` with BarFont selected.
+  HxScaleBarLayout LayoutBar(HDC dc, const RECT& rect, int unitClass, double step, int count, double metresPerPixel,
+                             int dpi) const;
+  COLORREF LineColor() const { return m_crLine; }
+  COLORREF TextColor() const { return m_crText; }
   // "255,0,0", "RGB(255 0 0)", "255;0;0" ...: red | green << 8 | blue << 16;
   // each number keeps its low byte, missing ones are 0.
   static COLORREF ParseColor(const std::u16string& text);

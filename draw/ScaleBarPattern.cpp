@@ -36,18 +36,32 @@ int TickX(int x, double step, int i, double unitsPerPixel) {
   return static_cast<int>(x + step * i / unitsPerPixel + 0.5);
 }
 
-void Tick(HDC dc, int x, int top, int bottom) {
-  MoveToEx(dc, x, top, nullptr);
-  LineTo(dc, x, bottom);
-}
+void Tick(ScaleBarFigureSink& dc, int x, int top, int bottom) { dc.Line(x, top, x, bottom); }
 
-void SubTicks(HDC dc, int x, int y, double step, double unitsPerPixel, int halfHeight) {
+void SubTicks(ScaleBarFigureSink& dc, int x, int y, double step, double unitsPerPixel, int halfHeight) {
   const int top = y - halfHeight, bottom = y + halfHeight;
   for (int m = 1; m <= 5; ++m) {
     const int xm = static_cast<int>(x + step * m / unitsPerPixel * 0.1 + 0.5);
     Tick(dc, xm, m == 5 ? top : y - static_cast<int>(halfHeight * 0.75 + 0.5), bottom);
   }
 }
+
+// The figure on a device context: its selected pen, the stock black and white brushes.
+class DcFigure final : public ScaleBarFigureSink {
+ public:
+  explicit DcFigure(HDC dc) : m_dc(dc) {}
+  void Line(int x1, int y1, int x2, int y2) override {
+    MoveToEx(m_dc, x1, y1, nullptr);
+    LineTo(m_dc, x2, y2);
+  }
+  void Block(int left, int top, int right, int bottom, bool black) override {
+    SelectObject(m_dc, GetStockObject(black ? BLACK_BRUSH : WHITE_BRUSH));
+    Rectangle(m_dc, left, top, right, bottom);
+  }
+
+ private:
+  HDC m_dc;
+};
 
 }  // namespace
 
@@ -84,7 +98,14 @@ BOOL ChooseScaleBarLength(int style, double length, int* unitClass, double* step
 
 void DrawScaleBarPattern(int style, int x, int y, HDC dc, int count, double step, double unitsPerPixel,
                          int halfHeight, BOOL allTicks) {
-  if (!dc || count < 1 || !(unitsPerPixel > 0.0)) return;
+  if (!dc) return;
+  DcFigure figure(dc);
+  DrawScaleBarFigure(style, x, y, figure, count, step, unitsPerPixel, halfHeight, allTicks);
+}
+
+void DrawScaleBarFigure(int style, int x, int y, ScaleBarFigureSink& dc, int count, double step,
+                        double unitsPerPixel, int halfHeight, BOOL allTicks) {
+  if (count < 1 || !(unitsPerPixel > 0.0)) return;
   const int top = y - halfHeight, bottom = y + halfHeight;
   const int tens = style / 10;
   const int xn = TickX(x, step, count, unitsPerPixel);
@@ -92,8 +113,7 @@ void DrawScaleBarPattern(int style, int x, int y, HDC dc, int count, double step
   switch (style % 10) {
     case 2:
       for (int i = 0; i <= count; ++i) Tick(dc, TickX(x, step, i, unitsPerPixel), top, bottom);
-      MoveToEx(dc, x, y, nullptr);
-      LineTo(dc, xn + 1, y);
+      dc.Line(x, y, xn + 1, y);
       break;
     case 0:
       for (int i = 0; i <= count; ++i) {
@@ -101,18 +121,15 @@ void DrawScaleBarPattern(int style, int x, int y, HDC dc, int count, double step
         Tick(dc, TickX(x, step, i, unitsPerPixel), top, bottom);
       }
       if (subTicks) SubTicks(dc, x, y, step, unitsPerPixel, halfHeight);
-      MoveToEx(dc, x, y, nullptr);
-      LineTo(dc, xn + 1, y);
-      MoveToEx(dc, x, bottom, nullptr);
-      LineTo(dc, xn + 1, bottom);
+      dc.Line(x, y, xn + 1, y);
+      dc.Line(x, bottom, xn + 1, bottom);
       break;
     default: {
       Tick(dc, x, top, bottom);
       int previous = x;
       for (int i = 1; i <= count; ++i) {
         const int xi = TickX(x, step, i, unitsPerPixel);
-        SelectObject(dc, GetStockObject(i % 2 ? BLACK_BRUSH : WHITE_BRUSH));
-        Rectangle(dc, previous, y, xi, bottom);
+        dc.Block(previous, y, xi, bottom, i % 2 != 0);
         if (i == count || (allTicks && (count != 10 || i == 5))) Tick(dc, xi, top, bottom);
         previous = xi;
       }

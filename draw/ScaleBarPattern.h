@@ -23,3 +23,16 @@ BOOL ChooseScaleBarLength(int style, double length, int* unitClass, double* step
 // is the half height of the figure; `allTicks` draws the inner ticks of blocks.
 void DrawScaleBarPattern(int style, int x, int y, HDC dc, int count, double step, double unitsPerPixel,
                          int halfHeight, BOOL allTicks);
+
+// Where the bar figure goes, in device pixels: lines in the bar's pen (the
+// end point left out, as LineTo leaves it) and blocks (left, top, right,
+// bottom) outlined in that pen and filled black or white.
+class ScaleBarFigureSink {
+ public:
+  virtual ~ScaleBarFigureSink() = default;
+  virtual void Line(int x1, int y1, int x2, int y2) = 0;
+  virtual void Block(int left, int top, int right, int bottom, bool black) = 0;
+};
+// The figure of DrawScaleBarPattern handed to a sink (the export device's bar).
+void DrawScaleBarFigure(int style, int x, int y, ScaleBarFigureSink& out, int count, double step,
+                        double unitsPerPixel, int halfHeight, BOOL allTicks);

@@ -7,6 +7,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
+#include "render/export/AuxHtmlText.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/TextBoxGeometry.h"
@@ -67,7 +68,7 @@ std::vector<std::u16string> SplitTextLines(const std::u16string& text) {
 
 AuxTextLayout LayoutAuxText(const TextAuxArgs& a, const _FPOINT& at) {
   AuxTextLayout out;
-  const std::vector<std::u16string> lines = SplitTextLines(a.text);
+  const std::vector<std::u16string> lines = SplitTextLines(a.html ? HtmlLabelPlainText(a.text) : a.text);
   if (lines.empty()) return out;
   const double h = a.font.fHeight;
   const double step = h * (a.lineSpacing > 0 ? a.lineSpacing : 1.1);

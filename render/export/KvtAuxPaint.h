@@ -148,6 +148,10 @@ public:
   // The pictures of a level (0 to 3, codes 901 to 904) when the display mode shows them.
   void DrawPicturesOfLevel(int level);
   void DrawPicture(class KvtPicture& picture);
+  // The scale bar's box from the device corners of its picture: with the
+  // map turned, the picture's own size centred on its centre; else the
+  // corners' bounding box.
+  static _FRECT ScaleBarBox(const _FPOINT corners[4], int rotated);
   // The project's page text at its position on the page (null: the page rectangle).
   void DrawPageText(const _FRECT* rect);
 
@@ -321,6 +325,7 @@ protected:
   void RotRectToDevice(const HxRotRect& r, _FPOINT out[4]) const;
   void DrawImagePicture(class KvtPicture& picture);
   void DrawCompassPicture(class KvtPicture& picture);
+  void DrawScaleBarPicture(class KvtPicture& picture);
   // A project view rendered by the map painter and placed as an image.
   void DrawProjectPicture(class KvtPicture& picture);
   // Grid steps: map lengths of page millimetres at the view centre and back.

@@ -15,6 +15,7 @@
 #include "db/KvtNoteDef.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "render/export/AuxHtmlText.h"
 #include "render/export/AuxTextPainter.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
@@ -52,8 +53,10 @@ double KvtAuxPaint::LayerScale() const {
   return m_lookup ? m_lookup->View().LayerScaleDenomi() : 0.0;
 }
 
-int KvtAuxPaint::DrawLabelText(const std::u16string& text, RenderParams* rp, const AuxLabelText& t, int sizeFix,
+int KvtAuxPaint::DrawLabelText(const std::u16string& textIn, RenderParams* rp, const AuxLabelText& t, int sizeFix,
                                int rotSwitch, const _FPOINT& pt, int devicePoint) {
+  // An HTML label goes out as its plain text; its line breaks make it a multi-line text.
+  const std::u16string text = t.html ? HtmlLabelPlainText(textIn) : textIn;
   if (!m_pDev || !t.lf || text.empty()) return 0;
   if (!rp) {
     KvtMgr* system = KvtMgr::GetSystemProject();
@@ -119,7 +122,7 @@ int KvtAuxPaint::DrawLabelText(const std::u16string& text, RenderParams* rp, con
     ta.boxScale = sizeFix || !(scale > 0 && layerScale > 0) ? 1.0 : layerScale / scale;
     ta.viewAngle = viewPart;
     ta.fontNo = t.fontNo;
-    ta.html = t.html;
+    ta.html = 0;  // the tags are gone already
     ta.extra = t.extra;
     const int before = m_pDev->GetTextAlign();
     m_pDev->SetTextAlign(0);

@@ -1,5 +1,6 @@
 // The project's pictures on the export device (codes 901 to 904, one level
-// each): image pictures as images placed by their corners, compasses as
+// each): image pictures as images placed by their corners, scale bars as
+// vector graphics (KvtAuxPaintScaleBar.cpp), compasses as
 // their vector symbol turned on a copy of its pattern; and the page text
 // after the draw order.
 #include <algorithm>
@@ -101,6 +102,7 @@ void KvtAuxPaint::DrawPicture(KvtPicture& picture) {
   if (IsCancelled() || picture.GetStatus() == 0 || !(ScaleDenomi() > 0)) return;
   switch (picture.GetType()) {
     case 1: DrawImagePicture(picture); break;
+    case 11: DrawScaleBarPicture(picture); break;
     case 12: DrawCompassPicture(picture); break;
     case 101: DrawProjectPicture(picture); break;
     default: break;  // metafiles, palettes, tables and the rest have no form on this device

@@ -15,9 +15,10 @@ inline std::string GoldenPath(const char* folder, const char* name) {
   return std::string(dir ? dir : ".") + "/" + folder + "/" + name;
 }
 
-// Compares an image surface with its golden PNG: every channel within 48 and
-// at most 1% of the pixels off by more than 8 (font versions move edges a little).
-inline void CheckGoldenSurface(cairo_surface_t* mine, const std::string& path) {
+// Compares an image surface with its golden PNG: every channel within
+// `worstStep`, and at most `offShare` of the pixels off by more than `offStep`.
+inline void CheckGoldenSurfaceWithin(cairo_surface_t* mine, const std::string& path, int worstStep, int offStep,
+                                     double offShare) {
   cairo_surface_flush(mine);
   if (std::getenv("KVT_UPDATE_GOLDEN")) {
     ASSERT_EQ(cairo_surface_write_to_png(mine, path.c_str()), CAIRO_STATUS_SUCCESS);
@@ -35,10 +36,16 @@ inline void CheckGoldenSurface(cairo_surface_t* mine, const std::string& path) {
       int d = 0;
       for (int sh = 0; sh < 24; sh += 8) d = std::max(d, std::abs(int((a[x] >> sh) & 0xFF) - int((b[x] >> sh) & 0xFF)));
       worst = std::max(worst, d);
-      if (d > 8) ++off;
+      if (d > offStep) ++off;
     }
   }
-  EXPECT_LE(worst, 48) << path;
-  EXPECT_LE(off, w * h / 100) << path;
+  EXPECT_LE(worst, worstStep) << path;
+  EXPECT_LE(off, static_cast<int>(w * h * offShare)) << path;
   cairo_surface_destroy(gold);
+}
+
+// Every channel within 48 and at most 1% of the pixels off by more than 8
+// (font versions move edges a little).
+inline void CheckGoldenSurface(cairo_surface_t* mine, const std::string& path) {
+  CheckGoldenSurfaceWithin(mine, path, 48, 8, 0.01);
 }

@@ -14,6 +14,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "render/export/PlaneLayer.h"
+#include "render/export/TestBmp.h"
 #include "layer/LayerDisp.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtView3D.h"
@@ -115,21 +116,7 @@ TEST(KvtView3D, HollowBrushesAndHiddenLayersMakeNoFaces) {
 namespace {
 // A 2 x 2 24-bit BMP file of one colour.
 std::string SolidBmp(uint8_t r, uint8_t g, uint8_t b) {
-  std::string s(54 + 16, '\0');
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&s[at], &v, 4); };
-  s[0] = 'B', s[1] = 'M';
-  put32(2, static_cast<uint32_t>(s.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, 2);
-  put32(22, 2);
-  s[26] = 1, s[28] = 24;
-  for (int row = 0; row < 2; ++row)
-    for (int x = 0; x < 2; ++x) {
-      const size_t at = 54 + row * 8 + x * 3;
-      s[at] = static_cast<char>(b), s[at + 1] = static_cast<char>(g), s[at + 2] = static_cast<char>(r);
-    }
-  return s;
+  return Bmp24(2, [&](int, int) { return RGB(r, g, b); });
 }
 }  // namespace
 
