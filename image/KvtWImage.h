@@ -168,6 +168,9 @@ public:
   // rows from the top, compressed by the store's code (raw when that does not
   // make it smaller); 1 when stored, 0 when it could not be.
   int WriteTile(int index, const uint8_t* data);
+  // The same at any level up to 15: a level above 0 holds the level-0 depth,
+  // and the missing tables up to it are made empty. BuildPyramid computes
+  // the further levels afresh; FinishWrite keeps the levels as written.
   int WriteLevelTile(int index, int level, const uint8_t* data);
   // A stored tile read and decoded past the cache; 1 when there was one.
   int ReadLevelTile(int index, int level, std::vector<uint8_t>& buffer);
@@ -179,6 +182,14 @@ public:
   // 24-bit images: lone pure-white pixels of level 0, along rows and then
   // columns, take the mean of their neighbours. 1 done, 0 otherwise.
   int FillWhiteSpecks();
+  // A block of width x height pixels at 8, 16, 24 or 32 bits (rows from the
+  // top, padded to 4 bytes; 8 bits in the image's palette) reduced by the
+  // factor through the GDI+ layer into 24-bit rows from the top of width /
+  // factor x height / factor: drawn by nearest neighbour, then redrawn by
+  // high-quality bicubic two pixels in from every side. 1 done; 0 below 8
+  // bits or when the drawing layer cannot draw it. The pyramid reduces by
+  // its own rules and does not call it.
+  int ReduceWithGdi(const uint8_t* block, int width, int height, int bits, int factor, uint8_t* out) const;
   // Finishes the store: packs and compresses level 0, builds the further
   // levels by 2 x 2 reduction (with smoothing, 1-bit images become 4-bit
   // grey at levels 1 and 2 and 8-bit grey from 3, palette images RGB),
@@ -190,8 +201,9 @@ public:
   // The levels a store of the width gets when `asked` for (1 to 16): the
   // level L for which 64 x 2^L exceeds the width ends the count.
   static int PyramidLevelCount(int width, int asked);
-  // Finishes a store not yet finished with level 0 alone, closes it and
-  // opens it again for reading. 1 when done.
+  // Finishes a store not yet finished (with level 0 alone, or with the
+  // levels written tile by tile), closes it and opens it again for reading.
+  // 1 when done.
   int FinishWrite();
   // Closes a store being written and removes its file.
   void Discard();
@@ -234,8 +246,12 @@ private:
   int CreateFile(const std::u16string& path, const uint8_t* tileMask, HxProgress* progress);
   int WriteHeaderAt0(int levels);
   int WriteTablesAndTitle();
-  // Stores bytes for a level-0 tile in place when they fit its room, else at the end.
-  void StoreLevel0(int index, const uint8_t* bytes, uint32_t size, uint32_t raw);
+  // Stores bytes for a tile in place when they fit its room, else at the end.
+  void StoreTile(int level, int index, const uint8_t* bytes, uint32_t size, uint32_t raw);
+  // Empty tables (and the level-0 depth) for the levels up to `level`; 1 when they exist.
+  int AddWrittenLevels(int level);
+  // Finishes a store whose further levels the caller wrote: tables and header as they stand.
+  int WriteWrittenLevels();
   // 1 with the compressed bytes in out; 0 when the code cannot make them smaller.
   int EncodeTile(const uint8_t* data, uint32_t size, std::vector<uint8_t>& out, int code, int levelCode) const;
   int CodeForBits(int bits) const { return bits == 1 && m_nCompress1 != 0 ? m_nCompress1 : m_nCompress; }
@@ -248,8 +264,8 @@ private:
   // the tile has no slot (raw mode).
   int TakeTileForRewrite(int index, std::vector<uint8_t>& tile);
   int PutTileBack(int index, const std::vector<uint8_t>& tile);
-  // Drops a rewritten level-0 tile from the caches (the lock held).
-  void ForgetLevel0Tile(int index);
+  // Drops a rewritten tile from the caches (the lock held).
+  void ForgetTile(int index, int level);
   int PackLevel0(HxProgress* progress, uint64_t& cursor);
   int PackDirectLevel0(HxProgress* progress, uint64_t& cursor);
   // The tiles of a level at columns c0..c1-1 and rows r0..r1-1 into one block.

@@ -111,11 +111,11 @@ int KvtWImage::PutTileBack(int index, const std::vector<uint8_t>& tile) {
   // Raw mode: the tile goes back into its slot uncompressed.
   std::lock_guard<std::mutex> hold(m_lock);
   try {
-    StoreLevel0(index, tile.data(), static_cast<uint32_t>(tile.size()), static_cast<uint32_t>(tile.size()));
+    StoreTile(0, index, tile.data(), static_cast<uint32_t>(tile.size()), static_cast<uint32_t>(tile.size()));
   } catch (...) {
     return 0;
   }
-  ForgetLevel0Tile(index);
+  ForgetTile(index, 0);
   return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include "doc/BlockFile.h"
 #include "image/KvtWImage.h"
+#include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
@@ -272,6 +273,11 @@ int KvtWImage::PackDirectLevel0(HxProgress* progress, uint64_t& cursor) {
   const uint32_t raw = RawTileBytes(0);
   const std::u16string companionPath = CompanionPath(GetPathName());
   std::unique_ptr<CFile> companion(HxCreateHxFile(companionPath.c_str(), 0));
+  if (companion && !HxFileCheckSeekRange(companion.get(), m_pFile->GetLength())) {
+    companion.reset();
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(companionPath), ec);
+  }
   if (!companion) {
     // Level 0 stays where it lies; the further levels follow the file's end.
     cursor = m_pFile->SeekToEnd();

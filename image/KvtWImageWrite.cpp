@@ -9,6 +9,7 @@
 
 #include "doc/BlockFile.h"
 #include "image/KvtWImage.h"
+#include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
@@ -167,6 +168,11 @@ int KvtWImage::CreateFile(const std::u16string& path, const uint8_t* tileMask, H
         m_Room[i] = raw;
         end += raw;
       }
+      // A file system that cannot hold the slots refuses the seek before any is written.
+      if (!HxFileCheckSeekRange(m_pFile.get(), end)) {
+        Discard();
+        return 0;
+      }
       std::vector<uint8_t> blank(raw, m_bBackground);
       if (m_nBitCount == 32)
         for (uint32_t k = 3; k < raw; k += 4) blank[k] = 0;
@@ -190,9 +196,11 @@ int KvtWImage::CreateFile(const std::u16string& path, const uint8_t* tileMask, H
   return 1;
 }
 
-void KvtWImage::StoreLevel0(int index, const uint8_t* bytes, uint32_t size, uint32_t raw) {
-  _FILEPTR_S& entry = m_Levels[0][static_cast<size_t>(index)];
-  uint32_t& room = m_Room[static_cast<size_t>(index)];
+void KvtWImage::StoreTile(int level, int index, const uint8_t* bytes, uint32_t size, uint32_t raw) {
+  _FILEPTR_S& entry = m_Levels[static_cast<size_t>(level)][static_cast<size_t>(index)];
+  // Level 0 keeps the largest room a tile had; further levels reuse the old stored size.
+  uint32_t further = static_cast<uint32_t>(std::max(entry.length, 0));
+  uint32_t& room = level == 0 ? m_Room[static_cast<size_t>(index)] : further;
   uint64_t at;
   if (entry.offset > 0 && room >= size) {
     at = static_cast<uint64_t>(entry.offset);
@@ -205,34 +213,49 @@ void KvtWImage::StoreLevel0(int index, const uint8_t* bytes, uint32_t size, uint
   entry = _FILEPTR_S{static_cast<int32_t>(size), static_cast<int32_t>(raw), static_cast<int64_t>(at)};
 }
 
-void KvtWImage::ForgetLevel0Tile(int index) {
+int KvtWImage::AddWrittenLevels(int level) {
+  if (level < 1 || level > 15) return level == 0;
+  if (static_cast<int>(m_Levels.size()) > level) return 1;
+  // Levels written by the caller hold the level-0 depth; those skipped on the
+  // way show background until their tiles come.
+  for (int l = static_cast<int>(m_Levels.size()); l <= level; ++l) {
+    m_Levels.emplace_back(static_cast<size_t>(TilesAcross(l)) * TilesDown(l));
+    m_LevelCodes[l] = static_cast<uint8_t>(m_nBitCount);
+  }
+  m_nLevels = level + 1;
+  return 1;
+}
+
+void KvtWImage::ForgetTile(int index, int level) {
   // What was cached of a rewritten tile is stale.
-  auto it = m_Cache.find(CacheKey(index, 0));
+  auto it = m_Cache.find(CacheKey(index, level));
   if (it != m_Cache.end()) {
     m_nCacheBytes -= static_cast<uint32_t>(it->second.data.size());
     m_Cache.erase(it);
   }
-  if (m_nPixelTile == index) m_nPixelTile = -1;
+  if (level == 0 && m_nPixelTile == index) m_nPixelTile = -1;
 }
 
 int KvtWImage::WriteTile(int index, const uint8_t* data) { return WriteLevelTile(index, 0, data); }
 
 int KvtWImage::WriteLevelTile(int index, int level, const uint8_t* data) {
   if (!m_bWriting || m_bFinished || !m_pFile || !data || m_Levels.empty()) return 0;
-  // Level 0 alone is written tile by tile; further levels come from BuildPyramid.
-  if (level != 0 || index < 0 || index >= static_cast<int>(m_Levels[0].size())) return 0;
-  const int bits = GetLevelBitCount(0);
-  const uint32_t raw = RawTileBytes(0);
-  std::vector<uint8_t> packed;
-  const int compressed = EncodeTile(data, raw, packed, CodeForBits(bits), m_LevelCodes[0]);
+  if (level < 0 || level > 15 || index < 0) return 0;
+  // A level above 0 must lie inside the level's geometry before any table is made for it.
+  if (index >= TilesAcross(level) * TilesDown(level)) return 0;
   std::lock_guard<std::mutex> hold(m_lock);
+  if (!AddWrittenLevels(level)) return 0;
+  const int bits = GetLevelBitCount(level);
+  const uint32_t raw = RawTileBytes(level);
+  std::vector<uint8_t> packed;
+  const int compressed = EncodeTile(data, raw, packed, CodeForBits(bits), m_LevelCodes[level]);
   try {
-    if (compressed) StoreLevel0(index, packed.data(), static_cast<uint32_t>(packed.size()), raw);
-    else StoreLevel0(index, data, raw, raw);
+    if (compressed) StoreTile(level, index, packed.data(), static_cast<uint32_t>(packed.size()), raw);
+    else StoreTile(level, index, data, raw, raw);
   } catch (...) {
     return 0;
   }
-  ForgetLevel0Tile(index);
+  ForgetTile(index, level);
   // Stored raw or compressed, the tile is written: callers check for failure.
   return 1;
 }
@@ -248,7 +271,9 @@ int KvtWImage::ReadLevelTile(int index, int level, std::vector<uint8_t>& buffer)
 
 int KvtWImage::FinishWrite() {
   if (!m_bWriting || !m_pFile) return 0;
-  if (!m_bFinished && !BuildPyramid(1, m_bSmooth, nullptr)) {
+  // Levels the caller wrote tile by tile are kept as they lie; otherwise
+  // level 0 is packed alone.
+  if (!m_bFinished && !(m_Levels.size() > 1 ? WriteWrittenLevels() : BuildPyramid(1, m_bSmooth, nullptr))) {
     Discard();
     return 0;
   }
@@ -264,6 +289,19 @@ int KvtWImage::FinishWrite() {
   const std::u16string path = m_WritePath;
   m_WritePath.clear();
   return Open(path);
+}
+
+int KvtWImage::WriteWrittenLevels() {
+  try {
+    m_pFile->SeekToEnd();
+    WriteTablesAndTitle();
+    WriteHeaderAt0(m_nLevels);
+    m_pFile->Flush();
+  } catch (...) {
+    return 0;
+  }
+  m_bFinished = 1;
+  return 1;
 }
 
 void KvtWImage::Discard() {

@@ -27,6 +27,12 @@ struct HxOverlapped {
   }
 };
 
+// 1 when the file can be positioned at `size` bytes: walked from the start
+// in steps of at most 1 GiB, so that the file system's size limit shows as a
+// failed seek before anything is written. A failure is logged. Nothing is
+// written; the position is 0 afterwards.
+int HxFileCheckSeekRange(CFile* file, uint64_t size);
+
 class HxFile : public CFile {
 public:
   enum { typePlain = 0, typeMemory = 1, typeBuffered = 2 };

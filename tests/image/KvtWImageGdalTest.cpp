@@ -6,6 +6,7 @@
 // corners are gdalinfo's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -260,5 +261,66 @@ TEST_F(WImageGdal, FrameCornersAreGdalinfos) {
     ASSERT_EQ(store.PixelToWorld(_FPOINT(c.px, c.py), world), 1);
     EXPECT_NEAR(world.x, x, 1e-6) << c.name;
     EXPECT_NEAR(world.y, y, 1e-6) << c.name;
+  }
+}
+
+// Levels written tile by tile: level 1 is GDAL's own half-size average of the
+// picture, cut into tiles; read back through the store it has the same
+// checksums, and so has level 0.
+TEST_F(WImageGdal, WrittenLevelTilesHaveGdalsChecksums) {
+  const std::string tif = *folder + "/src24.tif";
+  const std::string half = *folder + "/half24.bmp";
+  bool ok = false;
+  std::string msg = RunTool({"gdal_translate", "-q", "-of", "BMP", "-r", "average", "-outsize", std::to_string(kW / 2),
+                             std::to_string(kH / 2), tif, half},
+                            "", ok, true);
+  ASSERT_TRUE(ok) << msg;
+  ImagePtr halfImage = LoadBmp(half);
+  ASSERT_TRUE(halfImage);
+  const BITMAPINFOHEADER* hh = KvtImage::GetDib(halfImage.get());
+  ASSERT_EQ(hh->biBitCount, 24);
+  const std::vector<uint8_t> dib = Picture(24);
+  const auto* h0 = reinterpret_cast<const BITMAPINFOHEADER*>(dib.data());
+  struct Level {
+    const BITMAPINFOHEADER* header;
+    const uint8_t* rows;
+  } levels[2] = {{h0, dib.data() + 40}, {hh, reinterpret_cast<const uint8_t*>(hh) + 40 + 4 * hh->biClrUsed}};
+  for (int code : {0, 8}) {
+    SCOPED_TRACE(code);
+    const std::string path = *folder + "/written-" + std::to_string(code) + ".wnai";
+    KvtWImage store;
+    store.SetDirectWrite(1);
+    CoordInfo frame;
+    frame.SetCoordType(1);
+    frame.SetBounds(_FRECT(kX1, kY1, kX2, kY2));
+    ASSERT_EQ(store.Create(HxU16FromUtf8(path), frame.GetCoordInfo(), kW, kH, 24, 0, nullptr, code, 0, nullptr, nullptr),
+              1);
+    const int tw = store.GetTileWidth(), th = store.GetTileHeight();
+    for (int level = 0; level < 2; ++level) {
+      const int w = levels[level].header->biWidth, h = levels[level].header->biHeight;
+      const uint32_t stride = Stride(w, 24);
+      const int across = (w - 1) / tw + 1, down = (h - 1) / th + 1;
+      std::vector<uint8_t> tile(size_t(tw) * th * 3);
+      for (int r = 0; r < down; ++r)
+        for (int c = 0; c < across; ++c) {
+          std::fill(tile.begin(), tile.end(), uint8_t{0xFF});
+          for (int j = 0; j < th && r * th + j < h; ++j) {
+            const int y = r * th + j;
+            const int n = std::min(tw, w - c * tw);
+            std::memcpy(tile.data() + size_t(j) * tw * 3, levels[level].rows + size_t(stride) * (h - 1 - y) + 3 * c * tw,
+                        size_t(n) * 3);
+          }
+          ASSERT_EQ(store.WriteLevelTile(r * across + c, level, tile.data()), 1);
+        }
+    }
+    ASSERT_EQ(store.FinishWrite(), 1);
+    ASSERT_EQ(store.GetLevelCount(), 2);
+    const std::string mine1 = *folder + "/written-" + std::to_string(code) + "-level1.bmp";
+    ASSERT_EQ(store.ExportBmp(HxU16FromUtf8(mine1), 0, 0, kW / 2, kH / 2, 1, nullptr), 1);
+    EXPECT_EQ(Checksums(mine1), Checksums(half));
+    std::string mine0, theirs0;
+    Windows(store, tif, *folder + "/written-" + std::to_string(code), 1234, 567, 800, 600, mine0, theirs0);
+    EXPECT_EQ(Checksums(mine0), Checksums(theirs0));
+    EXPECT_EQ(Checksums(mine0).size(), 3u);
   }
 }
