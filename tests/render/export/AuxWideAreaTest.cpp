@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ExportProject.h"
+#include "ImageFiles.h"
 #include "PlaneLayer.h"
 #include "elev/HColorMap.h"
 #include "elev/KvtHMesh.h"
@@ -78,33 +79,6 @@ private:
   int m_images;
   std::u16string m_layer;
 };
-
-// A w x h 24-bit DIB of one colour.
-std::vector<uint8_t> ColourDib(int w, int h, COLORREF c) {
-  const size_t row = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
-  std::vector<uint8_t> bytes(sizeof(BITMAPINFOHEADER) + row * h, 0);
-  auto* head = reinterpret_cast<BITMAPINFOHEADER*>(bytes.data());
-  head->biSize = sizeof(BITMAPINFOHEADER);
-  head->biWidth = w, head->biHeight = h, head->biPlanes = 1, head->biBitCount = 24;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      uint8_t* p = bytes.data() + sizeof(BITMAPINFOHEADER) + row * y + x * 3;
-      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-    }
-  return bytes;
-}
-
-// A small BMP file of one colour, written byte by byte.
-void WriteBmp(HxTestDir& dir, const std::string& name, int side, COLORREF c) {
-  const std::vector<uint8_t> dib = ColourDib(side, side, c);
-  std::string file = "BM";
-  auto put32 = [&](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
-  put32(static_cast<uint32_t>(14 + dib.size()));
-  put32(0);
-  put32(54);
-  file.append(reinterpret_cast<const char*>(dib.data()), dib.size());
-  dir.Write(name, file);
-}
 
 void ExpectCorners(const RasterLog::Image& i, double x1, double y1, double x2, double y2) {
   EXPECT_NEAR(i.corners[0].x, x1, 1e-6);
