@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,8 +30,10 @@
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
 #include "tests/util/HxTestDir.h"
+#include "tests/util/WImageTestStore.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
+#include "util/HxWideText.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWai.h"
 #include "wide/KvtWaiLayer.h"
@@ -184,6 +187,32 @@ TEST(AuxWideArea, CatalogueDrawsNothingWhenItsPartsSayNot) {
     EXPECT_TRUE(dev.images.empty());
     EXPECT_EQ(dev.layers, c.layers);
   }
+}
+
+TEST(AuxWideArea, ATiledStoreIsReadInItsVisiblePart) {
+  // 200 x 100 pixels over (50, 0)-(150, 100): the page shows its left half.
+  CatalogueProject p;
+  auto cover = TestPlaneLayer(u"cover");
+  cover->SetBounds(_FRECT(50, 0, 150, 100));
+  const std::u16string store = WriteGreyTestStore(cover->GetCoordInfo(), 200, 100, [](int x, int) { return x; });
+  p.below->RemoveAllImages();
+  BITMAPINFOHEADER header{};
+  header.biSize = 40, header.biWidth = 200, header.biHeight = 100, header.biPlanes = 1, header.biBitCount = 8;
+  ASSERT_GE(p.below->AddImage(store.c_str(), cover->GetCoordInfo(), header, 0), 0);
+  ASSERT_GT(p.below->GetImageKind(0), 1);
+  RasterLog dev;
+  PaintCodesOnTestPage(p.project, dev, {21});
+  std::remove(HxUtf8FromU16(store).c_str());
+  ASSERT_EQ(dev.images.size(), 1u);
+  const RasterLog::Image& i = dev.images[0];
+  EXPECT_EQ(i.height, 100);
+  EXPECT_GE(i.width, 100);
+  EXPECT_LT(i.width, 200) << "only the visible part is read";
+  // The part lies where its pixels lie: half a map unit a pixel from x = 50.
+  EXPECT_NEAR(i.corners[0].x, 50, 1e-6);
+  EXPECT_NEAR(i.corners[2].x, 50 + i.width * 0.5, 1e-6);
+  EXPECT_NEAR(i.corners[0].y, 0, 1e-6);
+  EXPECT_NEAR(i.corners[2].y, 100, 1e-6);
 }
 
 TEST(AuxWideArea, LargePartsAreReadAtAReducedResolution) {
