@@ -339,9 +339,10 @@ struct SlotProject : RasterProject {
     EXPECT_GE(slot->AddLayer(layer.get(), 0), 0);
     Lines(1);
   }
-  void Lines(int waLine) {
+  void Lines(int waLine, int byLayer = 0) {
     Mode([&](_DISPMODE& m) {
       m.WaLine = static_cast<uint8_t>(waLine);
+      m.DrawLayerMode = static_cast<uint8_t>(byLayer);
       for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->ArcLine = 1, f->Frame = 0;
     });
   }
@@ -353,17 +354,19 @@ TEST(AuxWideArea, SlotLayersReadFromTheirFilesAndDrawnInTheSlotCodes) {
     int waLine;
     uint16_t code;
     size_t lines;
+    int byLayer = 0;
   } cases[] = {
       {"821: the slot layer's elements", 1, 821, 1},
       {"801: labels only", 1, 801, 0},
       {"899: polygon fills only", 1, 899, 0},
       {"another code of the range", 1, 850, 0},
       {"the display mode shows no slots", 0, 821, 0},
+      {"the layer-by-layer mode draws the slots at their own code", 1, 821, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SlotProject p;
-    p.Lines(c.waLine);
+    p.Lines(c.waLine, c.byLayer);
     RasterLog dev;
     PaintCodesOnTestPage(p.project, dev, {c.code});
     ASSERT_EQ(dev.lineLayers.size(), c.lines);
