@@ -54,7 +54,8 @@ double KvtAuxWaiPartFactor(int width, int height) {
 int KvtAuxPaint::GetImagePlacement(const CoordInfo* frame, HxRotRect& P, double& a) const {
   a = 0.0;
   if (!frame || !frame->GetRotRect(P)) return 0;
-  const KvtLayer* current = m_lookup ? m_lookup->GetLayer() : nullptr;
+  // The project's current layer: the lookup painter's layer in hand may be a slot layer, or none.
+  const KvtLayer* current = m_pMgr ? KvtPaint::BaseLayerOf(m_pMgr) : nullptr;
   if (!current) return 1;
   _FPOINT c[4];
   int ok = 0;
@@ -75,8 +76,8 @@ int KvtAuxPaint::GetImagePlacement(const CoordInfo* frame, HxRotRect& P, double&
 
 void KvtAuxPaint::DrawWaiLevels(int pass) {
   KvtWai* wai = m_pMgr ? m_pMgr->GetWai() : nullptr;
-  KvtLayer* current = m_lookup ? m_lookup->GetLayer() : nullptr;
-  if (IsCancelled() || !m_pDev || !m_pDev->CanOutImage() || !wai || !current) return;
+  KvtLayer* current = KvtPaint::BaseLayerOf(m_pMgr);
+  if (IsCancelled() || !m_pDev || !m_pDev->CanOutImage() || !wai || !current || !m_lookup) return;
   const _COORDINFO frame = current->GetCoordInfo();
   const WaiLevelFlags none;  // each level's own hide switch applies
   const double scale = m_lookup->GetScaleDenomi();

@@ -321,22 +321,27 @@ TEST(AuxWideArea, ElevationPictureOfAnExactRectangle) {
 // ---- the wide-area vector slots ----------------------------------------------------------------------------
 
 // A slot "roads" over a layer file of one arc across the page at y = 30.
+KvtWvecSlot* AddRoadsSlot(KvtMgr& project, HxTestDir& dir) {
+  auto layer = TestPlaneLayer(u"roads");
+  LayerBuilder(*layer).Arc({{10, 30}, {90, 30}});
+  layer->UpdateAllBounds();
+  const std::u16string path = dir.WPath("roads.nav");
+  layer->SetPathName(path);
+  EXPECT_TRUE(layer->Save(path));
+  project.SetWaLine(new KvtWaLine);
+  KvtWaLine* set = project.GetWaLine();
+  set->SetCacheSize(16);
+  KvtWvecSlot* slot = set->GetSlot(set->AddSlot(u"roads") - 1);
+  slot->SetVisible(TRUE);
+  EXPECT_GE(slot->AddLayer(layer.get(), 0), 0);
+  return slot;
+}
+
 struct SlotProject : RasterProject {
   HxTestDir dir;
   KvtWvecSlot* slot = nullptr;
   SlotProject() {
-    auto layer = TestPlaneLayer(u"roads");
-    LayerBuilder(*layer).Arc({{10, 30}, {90, 30}});
-    layer->UpdateAllBounds();
-    const std::u16string path = dir.WPath("roads.nav");
-    layer->SetPathName(path);
-    EXPECT_TRUE(layer->Save(path));
-    project.SetWaLine(new KvtWaLine);
-    KvtWaLine* set = project.GetWaLine();
-    set->SetCacheSize(16);
-    slot = set->GetSlot(set->AddSlot(u"roads") - 1);
-    slot->SetVisible(TRUE);
-    EXPECT_GE(slot->AddLayer(layer.get(), 0), 0);
+    slot = AddRoadsSlot(project, dir);
     Lines(1);
   }
   void Lines(int waLine, int byLayer = 0) {
@@ -457,6 +462,22 @@ TEST(AuxWideArea, BackgroundImageReadFromAJpegFile) {
     EXPECT_EQ(i.path, dir.WPath("map.jpg")) << "a JPEG goes out under its .jpg name";
     ExpectCorners(i, 0, 0, 100, 100);  // on the layer's frame
   }
+}
+
+TEST(AuxWideArea, CatalogueAfterTheSlotsStillOnTheCurrentLayersFrame) {
+  // The slot walk leaves no layer in hand; the top level at 22 is placed all the same.
+  CatalogueProject p;
+  AddRoadsSlot(p.project, p.dir);
+  p.Mode([](_DISPMODE& m) {
+    m.Wai = 1, m.WaLine = 1;
+    for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->ArcLine = 1, f->Frame = 0;
+  });
+  RasterLog dev;
+  PaintCodesOnTestPage(p.project, dev, {821, 22});
+  ASSERT_EQ(dev.lineLayers.size(), 1u);
+  ASSERT_EQ(dev.images.size(), 1u);
+  EXPECT_EQ(dev.images[0].layer, u"Level-1");
+  ExpectCorners(dev.images[0], 20, 20, 80, 80);
 }
 
 }  // namespace
