@@ -206,6 +206,14 @@ public:
   // empty or too large grid, or no memory.
   std::unique_ptr<KvtHMesh> MakeViewMesh(const _FRECT& view, int* width, int* height);
 
+  // ---- one picture of a map rectangle (KvtHMeshMgrImage.cpp) --------------------------------
+  // The project over exactly the rectangle (project units) as a new packed
+  // 24-bit DIB of width x height pixels released with free: the colour map
+  // (null: slot 0) by DrawView in the mode, the default camera shading the
+  // relief. Null for an empty rectangle, a side of 0 or less, a picture of
+  // more than 16000 x 16000 pixels, a project without a mesh, or no memory.
+  BITMAPINFOHEADER* MakeImage(const _FRECT& rect, int width, int height, HColorMap* colours, int mode);
+
   // ---- bird's-eye view (KvtHMeshMgrBirdsEye.cpp) -------------------------------------------
   // Every mesh into one 24-bit picture through the camera (required), the
   // coarser meshes first and, among meshes of one cell size, the farther

@@ -143,6 +143,21 @@ public:
                        double* perPixel) const;
   // The current layer's background image at code 511 (level 0) or 512 (level 1).
   void DrawLayerImage(const BYTE* group, int code);
+  // An image frame's placement in the current layer's coordinates (plane
+  // corners taken to degrees and back as the layer needs) and the turn of
+  // its top edge there; 0 when the frame is null or has no extent.
+  int GetImagePlacement(const class CoordInfo* frame, HxRotRect& P, double& a) const;
+  // The image catalogue's levels of a pass (0: code 21, 1: code 22, the top
+  // levels), each announced as a layer of its title ("Level-n" without one).
+  void DrawWaiLevels(int pass);
+  void DrawWaiImage(class KvtWaiLayer& level, int index, int pass);
+  // The elevation project's visible part as one image (code 31).
+  void DrawHMeshImage();
+  // The project-level part of a code (catalogue, elevation image, wide-area
+  // slots); 0 when the code's layer part is not to run.
+  int DrawProjectCodes();
+  // The wide-area vector slots at code 801, 821 or 899 (others draw nothing).
+  void DrawWvecSlots(int code);
 
   // ---- pictures and the page text ------------------------------------------------------------
   // The pictures of a level (0 to 3, codes 901 to 904) when the display mode shows them.
@@ -393,6 +408,9 @@ private:
 // with a hidden bit take the colour of the entry without it, the entries of
 // a coloured bit j (2^j to 2^(j+1) - 1) colour j. 1 when it applied.
 int KvtAuxApplyBitPlanes(BITMAPINFOHEADER& dib, const struct Block180Record& planes);
+// The resolution a catalogue image's part of width x height pixels is read
+// at: halved until the part is at most 12000 pixels a side.
+double KvtAuxWaiPartFactor(int width, int height);
 // A JPEG image's path with the extension ".jpg".
 std::u16string KvtAuxJpegPath(const std::u16string& path);
 // A project's view rendered by the map painter into a w x h packed 24-bit

@@ -153,11 +153,12 @@ void KvtAuxPaint::WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode,
 }
 
 void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
-  // The grid and the pictures first; wide-area images and vectors draw
-  // nothing in this painter yet; the layer part runs for every code.
+  // The grid, the pictures, the project's rasters and the wide-area slots
+  // first; the layer part runs for every code.
   const PaintDispMode* mode = m_lookup->GetDispMode();
   if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
   if (m_nDrawCode >= 901 && m_nDrawCode <= 904) DrawPicturesOfLevel(m_nDrawCode - 901);
+  if (!DrawProjectCodes()) return;
   WalkLayers(layers, 0, [&](KvtLayer* layer, int current) {
     DrawLayerCode(layer, current ? m_nDrawCode - 1000 : m_nDrawCode, current ? mode->Foreground : mode->Background,
                   current ? 0 : 1);
@@ -221,6 +222,7 @@ void KvtAuxPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers) {
   const PaintDispMode* mode = m_lookup->GetDispMode();
   if (m_nDrawCode == 2 && mode->Grid) DrawGrid();
   if (m_nDrawCode >= 901 && m_nDrawCode <= 904) DrawPicturesOfLevel(m_nDrawCode - 901);
+  if (!DrawProjectCodes()) return;
   if (m_nDrawCode != kLayerByLayerCode) return;
   WalkLayers(layers, 1, [&](KvtLayer* layer, int current) {
     for (const _KvtPaintDrawOrder& entry : m_aDrawOrder) {

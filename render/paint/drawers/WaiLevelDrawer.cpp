@@ -98,17 +98,6 @@ WaiRect WholePixels(const _FRECT& v, int width, int height) {
                  std::min(width - 1, HxRound(std::ceil(v.x2))), std::min(height - 1, HxRound(std::ceil(v.y2)))};
 }
 
-// The map rectangle of a piece of the entry, turned with the entry.
-HxRotRect PieceRect(const HxRotRect& entry, const WaiRect& piece, int width, int height) {
-  const double fx1 = double(piece.left) / width, fx2 = double(piece.right + 1) / width;
-  const double fy1 = double(piece.top) / height, fy2 = double(piece.bottom + 1) / height;
-  const double du = ((fx1 + fx2) / 2 - 0.5) * entry.width, dv = -((fy1 + fy2) / 2 - 0.5) * entry.height;
-  const double c = std::cos(entry.angle), s = std::sin(entry.angle);
-  HxRotRect out(entry.cx + c * du + s * dv, entry.cy - s * du + c * dv, entry.width * (fx2 - fx1),
-                entry.height * (fy2 - fy1));
-  out.angle = entry.angle;
-  return out;
-}
 
 // A large or tiled image read piece by piece at the resolution its magnification needs.
 void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedEntry& p, const PaintImageArgs& args) {
@@ -132,7 +121,7 @@ void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedE
       if (!dib && factor <= 0.5) dib = level.LoadImage(index, got = piece, 1.0);
       if (!dib) continue;
       // The region may come back wider than asked (a cached larger one): it is placed where it lies.
-      const HxRotRect place = PieceRect(p.rect, got, p.width, p.height);
+      const HxRotRect place = WaiPieceRect(p.rect, got, p.width, p.height);
       if (turned) {
         painter.DrawImageXform(dib, place, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
                                0, place.angle, d.flags & kCmykImage);
@@ -257,6 +246,17 @@ void DrawOverlayImages(const PaintDrawArgs& a) {
   }
 }
 }  // namespace
+
+HxRotRect WaiPieceRect(const HxRotRect& entry, const WaiRect& piece, int width, int height) {
+  const double fx1 = double(piece.left) / width, fx2 = double(piece.right + 1) / width;
+  const double fy1 = double(piece.top) / height, fy2 = double(piece.bottom + 1) / height;
+  const double du = ((fx1 + fx2) / 2 - 0.5) * entry.width, dv = -((fy1 + fy2) / 2 - 0.5) * entry.height;
+  const double c = std::cos(entry.angle), s = std::sin(entry.angle);
+  HxRotRect out(entry.cx + c * du + s * dv, entry.cy - s * du + c * dv, entry.width * (fx2 - fx1),
+                entry.height * (fy2 - fy1));
+  out.angle = entry.angle;
+  return out;
+}
 
 int WaiPiecesPerSide(double r, const _FRECT& visible, int maxImageSize) {
   const double estimate = r * (visible.x2 - visible.x1) * r * (visible.y2 - visible.y1) * 8;

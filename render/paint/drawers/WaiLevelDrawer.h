@@ -3,6 +3,8 @@
 
 #include "util/HxRecords.h"
 
+struct WaiRect;
+
 class PaintDrawers;
 
 // Fills one table's catalogue entries (a painter's own table, in tests).
@@ -14,3 +16,6 @@ void RegisterWaiLevelDefaults();
 // r: r x width x r x height x 8 bytes (truncated to 32 bits) against
 // MaxImageSize megabytes; from 2 on, trunc(sqrt(n) + 1).
 int WaiPiecesPerSide(double r, const _FRECT& visible, int maxImageSize);
+// The map rectangle of an inclusive pixel rectangle of an image of
+// width x height pixels placed on `entry`, turned with the entry.
+HxRotRect WaiPieceRect(const HxRotRect& entry, const WaiRect& piece, int width, int height);

@@ -20,33 +20,6 @@
 namespace {
 using draw_code::Value;
 
-// Display records of an entry by kind index, and the switches of the Background block.
-enum : int { kNodeDisp = 0, kArcDisp = 1, kPntDisp = 3 };
-
-// Whether an entry's counts and display records give anything to one of the
-// three wide-area codes: labels (801), elements (821) or polygon fills (899).
-// An entry whose counts are all 0 recorded nothing and is read.
-bool EntryHasContent(const BYTE* b, const _KvtLayerInfoSt& e) {
-  if (e.ArcCount <= 0 && e.NodeCount <= 0 && e.PntCount <= 0 && e.PolCount <= 0) return true;
-  const BYTE* arc = b + kGroupArc;
-  const BYTE* node = b + kGroupNode;
-  const BYTE* pnt = b + kGroupPnt;
-  const BYTE* pol = b + kGroupPol;
-  const _LAYERDISP& a = e.Disp[kArcDisp];
-  const _LAYERDISP& n = e.Disp[kNodeDisp];
-  const _LAYERDISP& p = e.Disp[kPntDisp];
-  const bool labels = (e.ArcCount > 0 && arc[3]) || (e.NodeCount > 0 && node[3]) || (e.PntCount > 0 && pnt[3]) ||
-                      (e.PolCount > 0 && pol[3]);
-  const bool arcs = e.ArcCount > 0 && ((arc[0] && a.LDShape[0]) || (arc[1] && a.LDShape[1]) ||
-                                       (arc[2] && a.LDShape[2]) || (arc[0] && a.LDShape[3]));
-  const bool nodeMarks = n.LDShape[2] || n.LDAttrib[3];
-  const bool nodes = e.NodeCount > 0 && ((node[0] && (n.LDShape[0] || nodeMarks)) ||
-                                         (node[1] && (n.LDShape[1] || nodeMarks)));
-  const bool points = e.PntCount > 0 && pnt[0] && (p.LDShape[0] || p.LDShape[1] || p.LDAttrib[3]);
-  const bool fills = e.PolCount > 0 && pol[0];
-  return labels || arcs || nodes || points || fills;
-}
-
 // Codes of the draw order that draw nothing for a slot layer.
 bool DrawsNothingHere(int code) {
   return code >= 1000 || code == 1 || code == 312 || code == 511 || code == 512 || code == 523 ||
@@ -89,7 +62,7 @@ void DrawWvecSlotsInOrder(const PaintDrawArgs& a) {
   if (!block) return;
   WvecSlotWalk walk;
   walk.templateByTitle = true;
-  walk.content = [block](const _KvtLayerInfoSt& entry) { return EntryHasContent(block, entry); };
+  walk.content = [block](const _KvtLayerInfoSt& entry) { return WvecEntryHasContent(block, entry, 0); };
   walk.draw = [&](PaintSlot* slot) { DrawLayerInOrder(painter, block, slot); };
   WalkWvecSlots(painter, *set, a.wvecSlots, walk);
 }

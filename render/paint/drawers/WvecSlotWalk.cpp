@@ -15,6 +15,9 @@
 
 namespace {
 
+constexpr int kWvecLabels = 801, kWvecElements = 821, kWvecFills = 899;
+// Display records of an entry by kind: node, arc, polygon, point.
+enum : int { kNodeDisp = 0, kArcDisp = 1, kPntDisp = 3 };
 constexpr int kSlaveOwnScale = 2;  // LayerSlave bit: entries ignore their own scale range
 
 // Whether a slot is drawn; its template layer (or null) through `templ`.
@@ -119,5 +122,39 @@ void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, con
       // The layer lives in the slot cache; the painter lets go of it here.
       session.SetLayer(nullptr);
     }
+  }
+}
+
+bool WvecEntryHasContent(const BYTE* b, const _KvtLayerInfoSt& e, int code) {
+  // An entry whose counts are all 0 recorded none: its layer is read and decides.
+  if (e.ArcCount <= 0 && e.NodeCount <= 0 && e.PntCount <= 0 && e.PolCount <= 0)
+    return code == 0 || code == kWvecLabels || code == kWvecElements || code == kWvecFills;
+  const BYTE* arc = b + kGroupArc;
+  const BYTE* node = b + kGroupNode;
+  const BYTE* pnt = b + kGroupPnt;
+  const BYTE* pol = b + kGroupPol;
+  const _LAYERDISP& a = e.Disp[kArcDisp];
+  const _LAYERDISP& n = e.Disp[kNodeDisp];
+  const _LAYERDISP& p = e.Disp[kPntDisp];
+  if (code == 0)
+    return WvecEntryHasContent(b, e, kWvecLabels) || WvecEntryHasContent(b, e, kWvecElements) ||
+           WvecEntryHasContent(b, e, kWvecFills);
+  switch (code) {
+    case kWvecLabels:
+      return (e.ArcCount > 0 && arc[3]) || (e.NodeCount > 0 && node[3]) || (e.PntCount > 0 && pnt[3]) ||
+             (e.PolCount > 0 && pol[3]);
+    case kWvecElements: {
+      const bool arcs = e.ArcCount > 0 && ((arc[0] && a.LDShape[0]) || (arc[1] && a.LDShape[1]) ||
+                                           (arc[2] && a.LDShape[2]) || (arc[0] && a.LDShape[3]));
+      const bool marks = n.LDShape[2] || n.LDAttrib[3];
+      const bool nodes =
+          e.NodeCount > 0 && ((node[0] && (n.LDShape[0] || marks)) || (node[1] && (n.LDShape[1] || marks)));
+      const bool points = e.PntCount > 0 && pnt[0] && (p.LDShape[0] || p.LDShape[1] || p.LDAttrib[3]);
+      return arcs || nodes || points;
+    }
+    case kWvecFills:
+      return e.PolCount > 0 && pol[0];
+    default:
+      return false;
   }
 }

@@ -34,3 +34,8 @@ void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, con
 // Whether the entry's extent (from its coordinate block, in the view's
 // frame) meets the view; an entry whose block gives no extent is taken.
 bool WvecEntryMeetsView(KvtPaint& painter, const _KvtLayerInfoSt& entry);
+// Whether an entry's counts and display records give anything to draw with
+// the switch block at a code: 801 attribute texts, 821 shapes, 899 polygon
+// fills, 0 any of them. An entry whose counts are all 0 recorded none: its
+// layer is read and decides.
+bool WvecEntryHasContent(const BYTE* block, const _KvtLayerInfoSt& entry, int code);
