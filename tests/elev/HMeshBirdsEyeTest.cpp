@@ -591,8 +591,9 @@ TEST(HMeshBirdsEye, EarthCurvatureLowersFarSamples) {
             1);
   _FPOINT corner;
   down->Project(_FPOINT(L.x2, L.y2, 0), &corner);
-  EXPECT_NEAR(lines.GetScreen(lines.GetCols() - 2, lines.GetRows() - 2).x,
-              lines.GetCols() > 0 ? W * (corner.x - box.x1) / (box.x2 - box.x1) : 0, 1.0);
+  const POINT got = lines.GetScreen(lines.GetCols() - 2, lines.GetRows() - 2);
+  EXPECT_NEAR(got.x, W * (corner.x - box.x1) / (box.x2 - box.x1), 1.0);
+  EXPECT_NEAR(got.y, H * (corner.y - box.y1) / (box.y2 - box.y1), 1.0);
 }
 
 }  // namespace
