@@ -34,9 +34,10 @@ public:
   // (Inline: the renderers call it once or more a cell.)
   int Shade(const _FPOINT& normal) const {
     const _FPOINT& n = normal;
-    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    // Only whether the normal has a length matters: its square tells as much.
+    const double square = n.x * n.x + n.y * n.y + n.z * n.z;
     double l = 0;
-    if (len > 0 && (DiffuseWeight != 0 || SpecularWeight != 0)) {
+    if (square > 0 && (DiffuseWeight != 0 || SpecularWeight != 0)) {
       const double* L = LightVector;
       const double raw = L[0] * n.x + L[1] * n.y + L[2] * n.z;
       const double g = std::clamp(raw, 0.0, 1.0);

@@ -45,12 +45,6 @@ unsigned Outcode(const _FPOINT& p, const _FRECT& r) {
 
 }  // namespace
 
-int H3DElementFlags::Part::FlagOf(int value) const {
-  for (const Range& r : ranges)
-    if (value >= r.min && value <= r.max) return r.flag;
-  return defaultFlag;
-}
-
 struct H3DLineBuffer::Cell {
   size_t c[4] = {};
   double fx = 0, fy = 0;
@@ -379,11 +373,11 @@ bool BoxesMeet(const _FRECT& a, const _FRECT& b) { return a.x1 <= b.x2 && b.x1 <
 
 void H3DLineBuffer::DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent) {
   m_pFlagsPart = nullptr;
-  const H3DElementFlags* entry = nullptr;
+  const LayerElmDispFlags* entry = nullptr;
   for (auto it = m_LayerFlags.rbegin(); it != m_LayerFlags.rend(); ++it)
     if (it->name == layer->GetTitle()) {
       entry = &*it;
-      m_pFlagsPart = &it->parts[0];
+      m_pFlagsPart = &it->parts[LayerElmDispFlags::kArcPart];
       break;
     }
   SetTransform(extent);
@@ -422,14 +416,14 @@ void H3DLineBuffer::DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent) {
   MarkPoints(layer, bk, entry);
 }
 
-bool H3DLineBuffer::IsElementShown(const H3DElementFlags::Part* part, KvtDb* table, int id) {
+bool H3DLineBuffer::IsElementShown(const LayerElmDispFlags::Part* part, KvtDb* table, int id) {
   if (!part || !table || part->field < 0) return true;
   if (id <= 0) return false;
   return part->FlagOf(table->GetInt(part->field, id, 1)) != 0;
 }
 
-void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* entry) {
-  m_pFlagsPart = entry ? &entry->parts[3] : nullptr;
+void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const LayerElmDispFlags* entry) {
+  m_pFlagsPart = entry ? &entry->parts[LayerElmDispFlags::kPointPart] : nullptr;
   KvtDb* table = layer->GetDb(KIND_PNT);
   const int count = layer->GetTableCount(KIND_PNT);
   if (count <= 0) return;
@@ -465,6 +459,12 @@ void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* e
         continue;
       _H3DMARK mark = base;
       mark.element = id;
+      // The flags entry whose range holds the point's value, for what the
+      // point's own columns do not give.
+      const LayerElmDispEntry* range = nullptr;
+      if (table && m_pFlagsPart && m_pFlagsPart->field >= 0 && m_pFlagsPart->field < table->GetFieldCount() &&
+          (roles.iFontFace < 0 || roles.iColor < 0))
+        range = m_pFlagsPart->EntryOf(table->GetInt(m_pFlagsPart->field, id, 1));
       if (table && roles.iFontFace >= 0) {
         // A mark description stored in the point's FontFace field (a 108-byte record).
         _DBFIELD_DATA d;
@@ -474,8 +474,12 @@ void H3DLineBuffer::MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* e
           std::memcpy(&size, d.pValue, 4);
           if (size == 108) std::memcpy(mark.description, static_cast<const uint8_t*>(d.pValue) + 16, 92);
         }
+      } else if (range && range->HasMark()) {
+        static_assert(sizeof range->Mark == sizeof mark.description, "a range entry holds one mark description");
+        std::memcpy(mark.description, range->Mark, sizeof mark.description);
       }
       if (table && roles.iColor >= 0) mark.colour = table->GetInt(roles.iColor, id, 1);
+      else if (range && range->HasColor()) mark.colour = static_cast<int32_t>(range->Color);
       AddMark(p, mark, m_nPictureHeight);
     }
   }

@@ -12,12 +12,12 @@
 // buffer belongs to one drawing thread.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "draw/LayerElmDispFlags.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
@@ -28,24 +28,6 @@ class KvtLayer;
 class KvtMgr;
 class KvtQShape;
 class RenderParams;
-
-// Per-layer element display flags: the layer's title and, per element kind
-// (arc part first, point part fourth), the field whose value picks a flag
-// (-1 none), the default flag and the ranges {min, max, flag} of which the
-// first holding the value decides.
-struct H3DElementFlags {
-  struct Range {
-    int min = 0, max = 0, flag = 0;
-  };
-  struct Part {
-    int field = -1;
-    int defaultFlag = 1;
-    std::vector<Range> ranges;
-    int FlagOf(int value) const;
-  };
-  std::u16string name;
-  std::array<Part, 5> parts;
-};
 
 // One collected mark (124 bytes): the list selector (2 for marks of point
 // render parameters), the element reference (kind 4 a layer point, 0x5C,
@@ -93,8 +75,8 @@ public:
   // Defined with the project code (project/ops/HMeshLineSource.cpp).
   void SetProject(KvtMgr* project, int hidden);
   void SetSource(const H3DLineSource& source, int hidden);
-  void AddLayerFlags(const H3DElementFlags& flags) { m_LayerFlags.push_back(flags); }
-  void AppendLayerFlags(const std::vector<H3DElementFlags>& flags) {
+  void AddLayerFlags(const LayerElmDispFlags& flags) { m_LayerFlags.push_back(flags); }
+  void AppendLayerFlags(const std::vector<LayerElmDispFlags>& flags) {
     m_LayerFlags.insert(m_LayerFlags.end(), flags.begin(), flags.end());
   }
   // The sample grid of the picture: cols x rows nodes, the quad-index buffer
@@ -124,7 +106,7 @@ public:
   void LineTo(const _FPOINT& p);
   // Shown unless the flags part names a field whose value's flag is 0; an
   // element ID of 0 or less is not shown once a field is named.
-  static bool IsElementShown(const H3DElementFlags::Part* part, KvtDb* table, int id);
+  static bool IsElementShown(const LayerElmDispFlags::Part* part, KvtDb* table, int id);
   // The segment (grid units) cut at the clip box; 1 when a part was added.
   int ClipSegment(_FPOINT a, _FPOINT b);
   void AddGridPoint(double gx, double gy);
@@ -145,7 +127,7 @@ private:
   void MakePens(const void* pen);
   void DropPens();
   void DrawLayer(KvtLayer* layer, int bk, const _FRECT& extent);
-  void MarkPoints(KvtLayer* layer, int bk, const H3DElementFlags* entry);
+  void MarkPoints(KvtLayer* layer, int bk, const LayerElmDispFlags* entry);
   void DrawQuickShapes(const _FRECT& extent);
 
   int m_nHidden = 0;
@@ -168,7 +150,7 @@ private:
   int m_bBufHidden = 0;
   HDC m_dc = nullptr;
   HPEN m_HiddenPen = nullptr, m_VisiblePen = nullptr;
-  std::vector<H3DElementFlags> m_LayerFlags;
-  const H3DElementFlags::Part* m_pFlagsPart = nullptr;
+  std::vector<LayerElmDispFlags> m_LayerFlags;
+  const LayerElmDispFlags::Part* m_pFlagsPart = nullptr;
   std::function<void(const POINT*, int, int)> m_Observer;
 };

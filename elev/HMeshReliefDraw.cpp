@@ -131,7 +131,8 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
       if (flags[at] == kHMeshFlagHeight) {
         colours.GetColor(heights[at], &red, &green, &blue);
         if (shading && heights[at] >= colours.ShadowCutHeight) {
-          const uint16_t v = ShadeAt(shade, cols, rows, i, j);
+          const uint16_t own = shade[at];
+          const uint16_t v = own != kNoShade ? own : ShadeAt(shade, cols, rows, i, j);
           if (v == kNoShade) {
             Channels(colours.ColorNone, &red, &green, &blue);
             skip = (colours.ColorNone & 0x80000000u) ? 1 : 0;
@@ -146,7 +147,13 @@ int KvtHMesh::DrawRelief(BITMAPINFOHEADER* dib, const _FRECT& box, H3DCamera* ca
         skip = (c & 0x80000000u) ? 1 : 0;
       }
       if (mask && MaskedOut(mask, cols, rows, i, j)) red >>= 1, green >>= 1, blue >>= 1;
-      for (int y = y0; y < yEnd; ++y) FillSpan32(bits, stride, w, h, x0, xEnd - 1, y, red, green, blue, skip);
+      // Spans of one pixel (a cell a pixel) are written here; FillSpan32 clips the others.
+      if (xEnd - x0 == 1 && x0 >= 0 && x0 < w && y0 >= 0 && yEnd <= h) {
+        uint8_t* p = bits + static_cast<size_t>(stride) * y0 + static_cast<size_t>(x0) * 4;
+        for (int y = y0; y < yEnd; ++y, p += stride) p[0] = blue, p[1] = green, p[2] = red, p[3] = skip;
+      } else {
+        for (int y = y0; y < yEnd; ++y) FillSpan32(bits, stride, w, h, x0, xEnd - 1, y, red, green, blue, skip);
+      }
     }
   }
   // Terrace edges (every |interval| metres), in the light turned by the view.

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "elev/HMeshRelief.h"
 
@@ -182,16 +185,54 @@ std::vector<uint16_t> HMeshShadeMap(const H3DCamera& camera, const double* h, co
   for (int j = 0; j <= cols; ++j) x[j] = static_cast<double>(j) / cols * (Xb - Xa) + Xa;
   for (int i = 0; i <= rows; ++i) y[i] = static_cast<double>(i) / rows * (Yb - Ya) + Ya;
   auto at = [cols](int i, int j) { return static_cast<size_t>(i) * cols + j; };
+  // The normals of a row are worked out first, side by side in arrays (the
+  // square roots and divisions then run several at a time), with the very
+  // operations of H3DCamera::Normal3, so every shade stays as it was.
+  const size_t span = cols >= 2 ? static_cast<size_t>(cols) - 1 : 0;
+  std::vector<double> nx(span), ny(span), nz(span);
+  const double s = camera.HeightScale * camera.NormalScale;
   for (int i = 0; i <= rows - 2; ++i) {
     if (progress) progress->Step(++*counter, total);
-    for (int j = 0; j <= cols - 2; ++j) {
-      if (flags[at(i, j)] != kHMeshFlagHeight || flags[at(i + 1, j)] != kHMeshFlagHeight ||
-          flags[at(i + 1, j + 1)] != kHMeshFlagHeight)
-        continue;
-      _FPOINT n;
-      camera.Normal3(x[j], y[i], h[at(i, j)], x[j], y[i + 1], h[at(i + 1, j)], x[j + 1], y[i + 1],
-                     h[at(i + 1, j + 1)], &n);
-      shade[at(i, j)] = static_cast<uint16_t>(camera.Shade(n));
+    const double* h0 = h + at(i, 0);
+    const double* h1 = h + at(i + 1, 0);
+    const double uy = y[i + 1] - y[i], vy = y[i + 1] - y[i + 1];
+    size_t j0 = 0;
+#ifdef __SSE2__
+    // Two columns at a time; the same operations in the same order as below.
+    const __m128d UY = _mm_set1_pd(uy), VY = _mm_set1_pd(vy), S = _mm_set1_pd(s), zero = _mm_setzero_pd();
+    for (; j0 + 2 <= span; j0 += 2) {
+      const size_t j = j0;
+      const __m128d X0 = _mm_loadu_pd(x.data() + j), X1 = _mm_loadu_pd(x.data() + j + 1);
+      const __m128d A0 = _mm_loadu_pd(h0 + j), B0 = _mm_loadu_pd(h1 + j), B1 = _mm_loadu_pd(h1 + j + 1);
+      const __m128d ux = _mm_sub_pd(X0, X0), uz = _mm_sub_pd(B0, A0);
+      const __m128d vx = _mm_sub_pd(X1, X0), vz = _mm_sub_pd(B1, B0);
+      const __m128d a = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(UY, vz), _mm_mul_pd(uz, VY)), S);
+      const __m128d b = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(uz, vx), _mm_mul_pd(ux, vz)), S);
+      const __m128d c = _mm_sub_pd(_mm_mul_pd(ux, VY), _mm_mul_pd(UY, vx));
+      const __m128d len =
+          _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)), _mm_mul_pd(c, c)));
+      const __m128d some = _mm_cmpgt_pd(len, zero);
+      _mm_storeu_pd(nx.data() + j, _mm_and_pd(some, _mm_div_pd(a, len)));
+      _mm_storeu_pd(ny.data() + j, _mm_and_pd(some, _mm_div_pd(b, len)));
+      _mm_storeu_pd(nz.data() + j, _mm_and_pd(some, _mm_div_pd(c, len)));
+    }
+#endif
+    for (size_t j = j0; j < span; ++j) {
+      // The triangle (x_j, y_i), (x_j, y_i+1), (x_j+1, y_i+1) and its edges u, v.
+      const double ux = x[j] - x[j], uz = h1[j] - h0[j];
+      const double vx = x[j + 1] - x[j], vz = h1[j + 1] - h1[j];
+      const double a = (uy * vz - uz * vy) * s, b = (uz * vx - ux * vz) * s, c = ux * vy - uy * vx;
+      const double len = std::sqrt(a * a + b * b + c * c);
+      const double qa = a / len, qb = b / len, qc = c / len;
+      const bool some = len > 0;
+      nx[j] = some ? qa : 0, ny[j] = some ? qb : 0, nz[j] = some ? qc : 0;
+    }
+    const uint8_t* f0 = flags + at(i, 0);
+    const uint8_t* f1 = flags + at(i + 1, 0);
+    uint16_t* out = shade.data() + at(i, 0);
+    for (size_t j = 0; j < span; ++j) {
+      if (f0[j] != kHMeshFlagHeight || f1[j] != kHMeshFlagHeight || f1[j + 1] != kHMeshFlagHeight) continue;
+      out[j] = static_cast<uint16_t>(camera.Shade(_FPOINT(nx[j], ny[j], nz[j])));
     }
   }
   auto fill = [&](int i, int j, int fi, int fj) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "elev/KvtHMesh.h"
 #include "geom/HxBirdsEye.h"
@@ -25,6 +26,19 @@ int KvtHMesh::SampleGrid(const _LRECT& cells, int columns, int rows, double* hei
   const double a = columns > 1 ? static_cast<double>(cells.x2 - cells.x1) / (columns - 1) : 1.0;
   const double b = rows > 1 ? static_cast<double>(cells.y2 - cells.y1) / (rows - 1) : 1.0;
   auto inside = [this](int c, int r) { return c >= 0 && r >= 0 && c < m_nWidth && r < m_nHeight; };
+  // What depends on the column alone, worked out once for all rows.
+  struct Column {
+    int nearCol, v, w;
+    double u;
+  };
+  std::vector<Column> column(static_cast<size_t>(columns));
+  for (int j = 0; j < columns; ++j) {
+    Column& k = column[static_cast<size_t>(j)];
+    k.nearCol = j == columns - 1 ? cells.x2 : HxRound(a * j) + cells.x1;
+    const double t = std::min(a * j + cells.x1, static_cast<double>(cells.x2));
+    k.v = static_cast<int>(std::floor(t)), k.w = static_cast<int>(std::ceil(t));
+    k.u = t - k.v;
+  }
   for (int i = 0; i < rows; ++i) {
     const int nearRow = i == rows - 1 ? cells.y2 : HxRound(b * i) + cells.y1;
     const double e = std::min(b * i + cells.y1, static_cast<double>(cells.y2));
@@ -33,16 +47,16 @@ int KvtHMesh::SampleGrid(const _LRECT& cells, int columns, int rows, double* hei
     for (int j = 0; j < columns; ++j) {
       double& height = heights[static_cast<size_t>(i) * stride + j];
       uint8_t& flag = flags[static_cast<size_t>(i) * stride + j];
-      const int nearCol = j == columns - 1 ? cells.x2 : HxRound(a * j) + cells.x1;
+      const Column& k = column[static_cast<size_t>(j)];
+      const int nearCol = k.nearCol;
       const int32_t r = inside(nearCol, nearRow) ? Cell(nearCol, nearRow) : kHMeshAbsent;
       if (HMeshIsMarker(r)) {
         height = 0;
         flag = r == kHMeshNoData ? kHMeshFlagNoData : kHMeshFlagNone;
         continue;
       }
-      const double t = std::min(a * j + cells.x1, static_cast<double>(cells.x2));
-      const int v = static_cast<int>(std::floor(t)), w = static_cast<int>(std::ceil(t));
-      const double u = t - v, f = e - h;
+      const int v = k.v, w = k.w;
+      const double u = k.u, f = e - h;
       double value = r;
       if ((v != w || h != l) && inside(v, h) && inside(w, l)) {
         const int32_t A = Cell(v, h), B = Cell(w, h), C = Cell(v, l), D = Cell(w, l);

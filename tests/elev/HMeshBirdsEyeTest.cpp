@@ -530,3 +530,70 @@ TEST(HMeshMgrBirdsEye, LineBufferDrawsEveryMeshASecondTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flat sea-level mesh 20 km a side seen obliquely in perspective: every
+// sample is drawn lowered by d^2 / 2R, d its ground distance from the
+// target, so a far corner sinks below where a flat earth would show it.
+TEST(HMeshBirdsEye, EarthCurvatureLowersFarSamples) {
+  auto mesh = MgrTestMesh(1, _FRECT(0, 0, 20000, 20000), 20, 20, 0);
+  MeshProjectOver over({mesh.get()});
+  _FRECT extent, L;
+  mesh->GetExtent(&extent);
+  over.project.RectToLocal(extent, &L);
+  const _FPOINT target((L.x1 + L.x2) / 2, (L.y1 + L.y2) / 2, 0);
+  H3DCamera camera;
+  camera.SetView(40000, std::numbers::pi / 6, 0, target, 0.6, 0.6, 2.0, 1.0);
+  ASSERT_EQ(camera.Perspective, 1);
+  camera.EarthRadius = 200000;  // a small planet makes the drop hundreds of metres
+  const double R = camera.EarthRadius;
+  _FRECT box;
+  ASSERT_EQ(over.project.GetBirdsEyeBounds(camera, &box), 1);
+  const int W = 200, H = 200;
+  Dib picture(HMeshNewDib(W, H, 24, 0));
+  HColorMap colours;
+  H3DLineBuffer lines;
+  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, &camera, colours, MeshNeighbours{}, &over.project, nullptr,
+                               &lines, nullptr, nullptr),
+            1);
+  const int cols = lines.GetCols(), rows = lines.GetRows();
+  ASSERT_GE(cols, 6);
+  auto onPicture = [&](const _FPOINT& p) {
+    _FPOINT s;
+    camera.Project(p, &s);
+    return std::pair{W * (s.x - box.x1) / (box.x2 - box.x1), H * (s.y - box.y1) / (box.y2 - box.y1)};
+  };
+  double farthest = -1, dropPx = 0;
+  for (int j = 1; j <= rows - 2; ++j)
+    for (int i = 1; i <= cols - 2; ++i) {
+      const double x = L.x1 + (L.x2 - L.x1) * (i - 1) / (cols - 3), y = L.y1 + (L.y2 - L.y1) * (j - 1) / (rows - 3);
+      const double d2 = (x - target.x) * (x - target.x) + (y - target.y) * (y - target.y);
+      const auto curved = onPicture(_FPOINT(x, y, -d2 / (2 * R)));
+      const POINT got = lines.GetScreen(i, j);
+      EXPECT_NEAR(got.x, curved.first, 1.0) << i << "," << j;
+      EXPECT_NEAR(got.y, curved.second, 1.0) << i << "," << j;
+      if (d2 > farthest) {
+        farthest = d2;
+        dropPx = std::hypot(curved.first - onPicture(_FPOINT(x, y, 0)).first,
+                            curved.second - onPicture(_FPOINT(x, y, 0)).second);
+      }
+    }
+  // At about 14 km the drop is 500 m: several pixels on this picture.
+  EXPECT_NEAR(std::sqrt(farthest), 14142, 1);
+  EXPECT_GT(dropPx, 3);
+  // Seen straight down without perspective nothing is lowered.
+  auto down = DownCamera(target);
+  down->EarthRadius = R;
+  ASSERT_EQ(over.project.GetBirdsEyeBounds(*down, &box), 1);
+  ASSERT_EQ(mesh->DrawBirdsEye(picture.get(), box, down.get(), colours, MeshNeighbours{}, &over.project, nullptr,
+                               &lines, nullptr, nullptr),
+            1);
+  _FPOINT corner;
+  down->Project(_FPOINT(L.x2, L.y2, 0), &corner);
+  const POINT got = lines.GetScreen(lines.GetCols() - 2, lines.GetRows() - 2);
+  EXPECT_NEAR(got.x, W * (corner.x - box.x1) / (box.x2 - box.x1), 1.0);
+  EXPECT_NEAR(got.y, H * (corner.y - box.y1) / (box.y2 - box.y1), 1.0);
+}
+
+}  // namespace

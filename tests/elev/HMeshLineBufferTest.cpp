@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -232,7 +233,7 @@ TEST(H3DLineBuffer, LayerPointsBecomeMarksWhereTheirCellIsSeen) {
   EXPECT_EQ(m.y, 220 - 146);
   EXPECT_TRUE(f.buffer.GetRenderMarks().empty());
   // The layer's element flags by value: a part that names no field shows everything.
-  H3DElementFlags::Part part;
+  LayerElmDispFlags::Part part;
   EXPECT_TRUE(H3DLineBuffer::IsElementShown(&part, nullptr, 1));
   EXPECT_TRUE(H3DLineBuffer::IsElementShown(nullptr, nullptr, 0));
   part.ranges = {{0, 9, 0}, {5, 20, 1}};
@@ -282,6 +283,240 @@ TEST(H3DLineBuffer, QuickShapeLinesAreDrawnAndTheirMarksCollected) {
   f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
   EXPECT_TRUE(f.drawn.empty());
   EXPECT_EQ(f.buffer.GetMarks().size(), 1u);  // the lists keep what they collected
+}
+
+}  // namespace
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "db/KvtDbFieldType.h"
+#include "db/KvtDbValueRecords.h"
+#include "layer/SearchServicesStub.h"
+#include "style/RenderParams.h"
+#include "style/StyleRecords.h"
+
+namespace {
+
+using Picture = std::unique_ptr<BITMAPINFOHEADER, decltype(&std::free)>;
+
+// Blue, green, red of picture pixel (x, y from the top) as 0xBBGGRR.
+uint32_t ColourAt(const BITMAPINFOHEADER* dib, int x, int y) {
+  const int h = std::abs(dib->biHeight);
+  const uint8_t* p = HMeshDibBits(dib) + static_cast<size_t>(HMeshDibStride(dib->biWidth, 24)) * (h - 1 - y) + 3 * x;
+  return p[2] | (p[1] << 8) | (p[0] << 16);
+}
+
+// A field of the table with the render-key marks (bit 0 the key, bit 1 a sub-key).
+int KeyField(KvtDb* table, int type, int marks) {
+  EXPECT_TRUE(table->AddField(type, 0, 16));
+  const int index = table->GetFieldCount() - 1;
+  table->GetField(index)->RenderMainKey = (marks & 1) ? 1 : 0;
+  table->GetField(index)->RenderSubKey = (marks & 2) ? 1 : 0;
+  return index;
+}
+
+// The layer's arcs take their pens from the layer's own style table by the
+// key column's value; the width and colour columns override the entry.
+TEST(H3DLineBuffer, ArcsTakeTheLayersOwnRenderParameters) {
+  struct Case {
+    const char* name;
+    int key;            // the arc's key value
+    uint32_t style;     // the style table's pen for key 7
+    double width;       // width column value (mm), 0 no width column
+    int colour;         // colour column value, -1 no colour column
+    uint32_t expected;  // the colour on the line, 0xFFFFFF nothing drawn
+    bool wide;          // the pen reaches 3 px off the line
+  } const cases[] = {
+      {"entry of the key", 7, 0, 0, -1, 0x0000FF, false},
+      {"width column", 7, 0, 2.0, -1, 0x0000FF, true},
+      {"colour column", 7, 0, 0, 0x00FF00, 0x00FF00, false},
+      {"no entry for the key: the default pen", 9, 0, 0, -1, 0x000000, false},
+      {"an entry without line draws nothing", 7, 5, 0, -1, 0xFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SearchServicesStub styles;
+    RenderParams rp;
+    _ARCPEN pen;
+    pen.Range0 = pen.Range1 = 7;
+    pen.Style = c.style;
+    pen.Color = 0x0000FF;
+    rp.AddArcPens(&pen, 1, 0);
+    styles.styles[u"Roads"] = &rp;
+    GridFixture f;
+    KvtLayer layer;
+    const _FPOINT arc[2] = {{0, 45, 0}, {90, 45, 0}};
+    const int id = layer.AddArc(arc, 2, -1);
+    ASSERT_GT(id, 0);
+    layer.SetRenderName(KIND_ARC, u"Roads");
+    ASSERT_EQ(layer.GetRenderParams(KIND_ARC), &rp);
+    KvtDb* table = layer.GetDb(KIND_ARC);
+    ASSERT_NE(table, nullptr);
+    // The width and colour columns only where the case has them: a column
+    // that is not nullable always has a value.
+    table->SetInt(KeyField(table, kFtInteger, 1), id, c.key);
+    if (c.width > 0) table->SetDouble(KeyField(table, kFtReal, 2), id, c.width);
+    if (c.colour >= 0) table->SetInt(KeyField(table, kFtColor, 2), id, c.colour);
+    layer.GetLayerDisp(KIND_ARC, 0)->LDShape[0] = 1;
+    H3DLineSource source;
+    source.layers = {&layer};
+    source.baseLayerId = layer.GetId();
+    source.arcSwitch[0] = 1;
+    f.buffer.SetSource(source, 0);
+    Picture picture(HMeshNewDib(120, 220, 24, 0xFF), &std::free);
+    f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
+    EXPECT_EQ(f.drawn.size(), c.expected == 0xFFFFFF ? 0u : 1u) << c.name;
+    EXPECT_EQ(ColourAt(picture.get(), 50, 145), c.expected) << c.name;  // on the line
+    EXPECT_EQ(ColourAt(picture.get(), 50, 148), c.wide ? c.expected : 0xFFFFFFu) << c.name;
+  }
+}
+
+// The point layer with a mark description field: the ID is the point's text.
+struct PointLayer {
+  KvtLayer layer;
+  KvtDb* table = nullptr;
+  explicit PointLayer(std::initializer_list<_FPOINT> points) {
+    for (const _FPOINT& p : points) EXPECT_GT(layer.NewPnt(1, &p, -1), 0);
+    table = layer.GetDb(KIND_PNT);
+    layer.GetLayerDisp(KIND_PNT, 1)->FontColor = 0x123456;
+    layer.SetTitle(u"Peaks");
+  }
+  int Field(int type) {
+    EXPECT_TRUE(table->AddField(type, 0, 16));
+    const int index = table->GetFieldCount() - 1;
+    table->GetField(index)->DispKeyF = 1;
+    return index;
+  }
+  H3DLineSource Source(int pointSwitch) {
+    H3DLineSource source;
+    source.layers = {&layer};
+    source.baseLayerId = layer.GetId();
+    source.pointSwitch[0] = static_cast<uint8_t>(pointSwitch);
+    if (pointSwitch) {
+      layer.GetLayerDisp(KIND_PNT, 0)->LDShape[0] = 1;
+      layer.GetLayerDisp(KIND_PNT, 0)->LDAttrib[7] = 1;
+    }
+    return source;
+  }
+};
+
+// Each text attribute of a point whose field gives a text becomes a mark of
+// its own, with the attribute's description and colour and its ordinal.
+TEST(H3DLineBuffer, TextAttributesBecomeAnnotationMarks) {
+  GridFixture f;
+  PointLayer points({{5, 45, 0}, {15, 45, 0}, {25, 45, 0}});
+  ASSERT_NE(points.table, nullptr);
+  const int name = points.Field(kFtString);
+  const int first = points.Field(kFtTextAttrib), second = points.Field(kFtTextAttrib);
+  points.table->SetText(name, 1, u"Summit");
+  points.table->SetText(name, 3, u"Col");
+  auto attribute = [&](int field, int record, int32_t size, int32_t refers, uint32_t colour, int32_t height) {
+    KvtTextAttribRecord r{};
+    r.Size = size;
+    r.FieldIndex = refers;
+    r.Font.Font.lfHeight = height;
+    r.Color = colour;
+    ASSERT_TRUE(points.table->SetRawValue(field, record, &r));
+  };
+  attribute(first, 1, kTextAttribSize, name, 0x00AA55, -21);
+  attribute(second, 1, kTextAttribSize, name, 0x0055AA, -33);
+  attribute(first, 2, kTextAttribSize, name, 0x00AA55, -21);  // its field is empty: no mark
+  attribute(first, 3, kTextAttribSize, 99, 0x00AA55, -21);    // a field the table has not: no mark
+  attribute(second, 3, 300, name, 0x00AA55, -21);             // not a text attribute record: no mark
+  f.buffer.SetSource(points.Source(0), 0);
+  Picture picture(HMeshNewDib(120, 220, 24, 0xFF), &std::free);
+  f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
+  const std::vector<_H3DMARK>& marks = f.buffer.GetMarks();
+  ASSERT_EQ(marks.size(), 2u);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(marks[k].kind, 4);
+    EXPECT_EQ(marks[k].element, 1);
+    EXPECT_EQ(marks[k].subKind, k + 1);
+    EXPECT_EQ(marks[k].x, 15);
+    EXPECT_EQ(marks[k].y, 220 - 146);
+    int32_t height = 0;
+    std::memcpy(&height, marks[k].description, 4);  // lfHeight opens the description
+    EXPECT_EQ(height, k == 0 ? -21 : -33);
+    EXPECT_EQ(marks[k].colour, k == 0 ? 0x00AA55 : 0x0055AA);
+  }
+  EXPECT_TRUE(f.buffer.GetRenderMarks().empty());
+}
+
+// The layer's element display flags pick, by the value of the point part's
+// field, the range entry whose mark description and colour a point takes
+// when its own columns give none.
+TEST(H3DLineBuffer, PointMarksTakeTheRangeEntryOfTheirValue) {
+  for (const bool colourColumn : {false, true}) {
+    GridFixture f;
+    PointLayer points({{5, 45, 0}, {15, 45, 0}, {25, 45, 0}, {35, 45, 0}});
+    const int klass = points.Field(kFtInteger);
+    const int colour = colourColumn ? points.Field(kFtColor) : -1;
+    const int values[4] = {3, 7, 20, 5};
+    for (int id = 1; id <= 4; ++id) {
+      points.table->SetInt(klass, id, values[id - 1]);
+      if (colour >= 0) points.table->SetInt(colour, id, 0x000077);
+    }
+    LayerElmDispFlags flags;
+    flags.name = u"Peaks";
+    LayerElmDispFlags::Part& part = flags.parts[LayerElmDispFlags::kPointPart];
+    part.field = klass;
+    LayerElmDispEntry marked, plain;
+    marked.Range0 = 1, marked.Range1 = 5;
+    marked.Type = 108;
+    const int32_t height = -40;
+    std::memcpy(marked.Mark, &height, 4);
+    marked.Color = 0x00112233;
+    plain.Range0 = 6, plain.Range1 = 9;
+    plain.Type = 0;  // no description
+    std::memcpy(plain.Mark, &height, 4);
+    plain.Color = 0x01445566;  // top byte set: no colour
+    part.entries = {marked, plain};
+    part.ranges = {{5, 5, 0}};  // value 5 is not shown
+    // Flags of another layer and an earlier entry of this one are not used.
+    LayerElmDispFlags other = flags, earlier = flags;
+    other.name = u"Rivers";
+    earlier.parts[LayerElmDispFlags::kPointPart].entries.clear();
+    f.buffer.AddLayerFlags(earlier);
+    f.buffer.AppendLayerFlags({flags, other});
+    f.buffer.SetSource(points.Source(1), 0);
+    Picture picture(HMeshNewDib(120, 220, 24, 0xFF), &std::free);
+    f.buffer.Draw(_FRECT(0, 0, 90, 90), picture.get());
+    const std::vector<_H3DMARK>& marks = f.buffer.GetMarks();
+    ASSERT_EQ(marks.size(), 3u) << colourColumn;
+    const LayerDisp* defaults = points.layer.GetLayerDisp(KIND_PNT, 1);
+    int32_t defaultHeight = 0;
+    std::memcpy(&defaultHeight, &defaults->Font, 4);
+    ASSERT_NE(defaultHeight, height);
+    struct Want {
+      int element;
+      int32_t height;
+      int32_t colour;
+    } const want[3] = {
+        {1, height, colourColumn ? 0x000077 : 0x00112233},          // 3: the marked entry
+        {2, defaultHeight, colourColumn ? 0x000077 : 0x123456},     // 7: an entry with neither
+        {3, defaultHeight, colourColumn ? 0x000077 : 0x123456},     // 20: no entry holds it
+    };
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(marks[k].element, want[k].element);
+      int32_t got = 0;
+      std::memcpy(&got, marks[k].description, 4);
+      EXPECT_EQ(got, want[k].height) << k;
+      EXPECT_EQ(marks[k].colour, want[k].colour) << k;
+    }
+  }
+}
+
+TEST(LayerElmDispFlags, EntriesAndFlagsByValue) {
+  LayerElmDispFlags::Part part;
+  EXPECT_EQ(part.EntryOf(0), nullptr);
+  LayerElmDispEntry a, b;
+  a.Range0 = 0, a.Range1 = 9;
+  b.Range0 = 5, b.Range1 = 20;
+  part.entries = {a, b};
+  EXPECT_EQ(part.EntryOf(7), &part.entries[0]);  // the first entry holding the value
+  EXPECT_EQ(part.EntryOf(20), &part.entries[1]);
+  EXPECT_EQ(part.EntryOf(21), nullptr);
+  EXPECT_FALSE(a.HasColor());  // a new entry has no colour and no description
+  EXPECT_FALSE(a.HasMark());
 }
 
 }  // namespace
