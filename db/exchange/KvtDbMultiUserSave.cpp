@@ -237,6 +237,9 @@ int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* erro
   CFile held;
   if (!held.Open(path.c_str(), CFile::modeRead | CFile::shareDenyRead)) {
     MULog(progress, u"MUD LockFile(2) %s NG", path.c_str());
+    // Another process is reading the table: busy, as when the semaphore is
+    // held, so that the caller tries again.
+    if (error) *error = 106;
     return 0;
   }
   MULog(progress, u"MUD LockFile(2) %s OK", path.c_str());
