@@ -343,6 +343,12 @@ protected:
   void DrawScaleBarPicture(class KvtPicture& picture);
   // A project view rendered by the map painter and placed as an image.
   void DrawProjectPicture(class KvtPicture& picture);
+  // Kinds with no form on a vector device: they take the picture and leave
+  // its content unloaded and the device untouched.
+  void DrawMetafilePicture(class KvtPicture& picture);
+  void DrawPalettePicture(class KvtPicture& picture);
+  void DrawTablePicture(class KvtPicture& picture);
+  void DrawOtherPicture(class KvtPicture& picture);
   // Grid steps: map lengths of page millimetres at the view centre and back.
   double ViewLenToMapMm(double mm, int alongX) const;
   double MapLenToDeviceMm(double len, int alongX) const;

@@ -104,8 +104,13 @@ void KvtAuxPaint::DrawPicture(KvtPicture& picture) {
     case 1: DrawImagePicture(picture); break;
     case 11: DrawScaleBarPicture(picture); break;
     case 12: DrawCompassPicture(picture); break;
+    case kPicMetafile: DrawMetafilePicture(picture); break;
+    case kPicPalette: DrawPalettePicture(picture); break;
     case 101: DrawProjectPicture(picture); break;
-    default: break;  // metafiles, palettes, tables and the rest have no form on this device
+    case kPicDb:
+    case kPicDb2: DrawTablePicture(picture); break;
+    case kPicViewport: DrawOtherPicture(picture); break;
+    default: break;  // palette slaves and unknown kinds
   }
 }
 
