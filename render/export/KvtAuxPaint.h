@@ -18,6 +18,7 @@
 #include "coord/MapViewTransform.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/KvtPaintPolState.h"
+#include "render/paint/PaintSlots.h"
 #include "render/paint/PaintView.h"
 #include "util/HxRecords.h"
 
@@ -257,7 +258,8 @@ protected:
   // draw(layer, current) for each layer of the list that passes its filters
   // for the code in hand (any code with anyCode), then the current layer.
   void WalkLayers(std::vector<_PAINTLAYER>& layers, int anyCode, const std::function<void(KvtLayer*, int)>& draw);
-  void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other);
+  // labelSlot: the slot the polygon label pass keeps its label-point table in.
+  void DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other, PaintSlot* labelSlot = nullptr);
   void DrawLayerFrame(const BYTE* group, int other);
   void DrawArcs(const BYTE* group, int other);
   // The vertex marks and arrows of the arcs.
@@ -312,8 +314,9 @@ protected:
   void KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m);
   void LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
                    const std::function<void(const LabelMember&, bool)>& draw);
-  // The polygon label pass (code 321).
-  void DrawPolygonLabels(const BYTE* group, int other);
+  // The polygon label pass (code 321); with a slot, each searched polygon's
+  // label point and score go into the slot's table (made on first use).
+  void DrawPolygonLabels(const BYTE* group, int other, PaintSlot* labelSlot = nullptr);
   // The polygon's outline into the accumulator, with its children as holes
   // when asked; 0 (nothing usable added) when one of its arcs is gone.
   int AddPolygonRings(KvtLayer& layer, const struct _POL& pol, int holes);
@@ -402,6 +405,11 @@ protected:
   int m_anLineParts[kLineParts] = {};
 
   PolFillState m_polFill;
+  // The label-point tables of the wide-area vector entries, one array per
+  // project drawn (its entries counted over all its slots), kept from one
+  // code to the next and released at the end of the paint.
+  std::map<const class KvtMgr*, PaintSlots> m_wvecLabelSlots;
+  virtual void ReleasePaintSlots();
   std::vector<_FPOINT> m_aPolPts;  // device points of the accumulated rings
   std::vector<BYTE> m_aPolTypes;   // 1 where a ring after the first starts
 

@@ -118,6 +118,7 @@ int KvtAuxPaint::Paint() {
   DrawPageText(nullptr);
   m_pDev->SetCurrentLayer(nullptr);
   m_pDev->SetCurrentItem(&none);
+  ReleasePaintSlots();
   return IsCancelled() ? 0 : 1;
 }
 
@@ -165,7 +166,12 @@ void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
   });
 }
 
-void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other) {
+void KvtAuxPaint::ReleasePaintSlots() {
+  for (auto& [project, slots] : m_wvecLabelSlots) PaintReleaseSlots(slots);
+  m_wvecLabelSlots.clear();
+}
+
+void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other, PaintSlot* labelSlot) {
   switch (code) {
     case 1:
       DrawLayerFrame(block + kGroupFrame, other);
@@ -192,7 +198,7 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       DrawArcLabels(block + kGroupArc, other);
       break;
     case 321:
-      if (layer->AnyPolygon()) DrawPolygonLabels(block + kGroupPol, other);
+      if (layer->AnyPolygon()) DrawPolygonLabels(block + kGroupPol, other, labelSlot);
       break;
     case 221:
       DrawPointLabels(block + kGroupNode, other, KIND_NODE);

@@ -2,6 +2,7 @@
 // search, and the polygon label pass of the export painter: each polygon's
 // labels at the inner point the accumulator finds (or at its stored label
 // point), union members labelled once after the walk.
+#include <algorithm>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -86,7 +87,7 @@ int KvtAuxPaint::AddPolygonRings(KvtLayer& layer, const _POL& pol, int holes) {
   return 1;
 }
 
-void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other) {
+void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* labelSlot) {
   PaintKindSetup k;
   if (!group || !group[3] || !k.Load(*m_lookup, KIND_POL, other)) return;  // the PolAttrib switch
   KvtLayer& layer = *k.layer;
@@ -122,6 +123,8 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other) {
 
   m_polFill.bFillOff = 1;
   m_polFill.pBrush = nullptr;
+  std::vector<PolLabelCacheEntry>* table = labelSlot ? &labelSlot->polLabels : nullptr;
+  if (table && table->empty()) table->resize(static_cast<size_t>(std::max(0, layer.GetTableCount(KIND_POL))) + 1);
   int counter = 0;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   auto labelRow = [&](int row) {
@@ -146,6 +149,8 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other) {
       if (!AddPolygonRings(layer, *pol, 1)) return;  // a gone arc: passed over, the layer left as it is
       FillPolygon();
       m_polFill.bLabel = 0;
+      if (table && static_cast<size_t>(row) < table->size())
+        (*table)[static_cast<size_t>(row)] = {m_polFill.ptLabel.x, m_polFill.ptLabel.y, m_polFill.ptLabel.z > 0 ? 1.0 : -1.0};
       if (m_polFill.ptLabel.z <= 0) return;
       c.at = _FPOINT(m_polFill.ptLabel.x, m_polFill.ptLabel.y, 0);
     }

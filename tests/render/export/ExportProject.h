@@ -37,10 +37,11 @@ void UseTestModeRecord(KvtMgr& project, const char16_t* title, SetMode set) {
 }
 
 // A paint of the project onto the device along the codes: a 100 x 100 mm page, a map unit a millimetre.
-inline void PaintCodesOnTestPage(KvtMgr& project, KvtAuxDev& dev, const std::vector<uint16_t>& codes) {
+// The painter is the caller's (a painter made for the call in the overload below).
+inline void PaintCodesOnTestPage(KvtMgr& project, KvtAuxDev& dev, const std::vector<uint16_t>& codes,
+                                 KvtAuxPaint& paint) {
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT page(0, 0, 100, 100);
-  KvtAuxPaint paint;
   ASSERT_TRUE(paint.Attach(&dev, &project, &view, &page, &page, 0.0, 72, 25000, 0.0));
   std::vector<_KvtPaintDrawOrder> order;
   for (uint16_t code : codes) {
@@ -50,6 +51,11 @@ inline void PaintCodesOnTestPage(KvtMgr& project, KvtAuxDev& dev, const std::vec
   }
   paint.SetDrawOrder(order);
   EXPECT_EQ(paint.Paint(), 1);
+}
+
+inline void PaintCodesOnTestPage(KvtMgr& project, KvtAuxDev& dev, const std::vector<uint16_t>& codes) {
+  KvtAuxPaint paint;
+  PaintCodesOnTestPage(project, dev, codes, paint);
 }
 
 // Every device call of a paint of the project onto a 100 x 100 mm page, a map unit a millimetre.
