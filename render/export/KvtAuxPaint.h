@@ -409,6 +409,8 @@ protected:
   // project drawn (its entries counted over all its slots), kept from one
   // code to the next and released at the end of the paint.
   std::map<const class KvtMgr*, PaintSlots> m_wvecLabelSlots;
+  // The same for the layers of the projects drawn, one slot per layer.
+  std::map<const KvtLayer*, PaintSlot> m_layerLabelSlots;
   virtual void ReleasePaintSlots();
   std::vector<_FPOINT> m_aPolPts;  // device points of the accumulated rings
   std::vector<BYTE> m_aPolTypes;   // 1 where a ring after the first starts

@@ -162,13 +162,14 @@ void KvtAuxPaint::DrawOrderItem(std::vector<_PAINTLAYER>& layers) {
   if (!DrawProjectCodes()) return;
   WalkLayers(layers, 0, [&](KvtLayer* layer, int current) {
     DrawLayerCode(layer, current ? m_nDrawCode - 1000 : m_nDrawCode, current ? mode->Foreground : mode->Background,
-                  current ? 0 : 1);
+                  current ? 0 : 1, &m_layerLabelSlots[layer]);
   });
 }
 
 void KvtAuxPaint::ReleasePaintSlots() {
   for (auto& [project, slots] : m_wvecLabelSlots) PaintReleaseSlots(slots);
   m_wvecLabelSlots.clear();
+  m_layerLabelSlots.clear();
 }
 
 void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other, PaintSlot* labelSlot) {
@@ -236,7 +237,9 @@ void KvtAuxPaint::DrawOrderItemByLayer(std::vector<_PAINTLAYER>& layers) {
       if (IsCancelled()) break;
       m_nDrawCode = entry.ID;
       const int code = entry.ID == 1001 ? 1 : entry.ID;
-      if (code < 1000) DrawLayerCode(layer, code, current ? mode->Foreground : mode->Background, current ? 0 : 1);
+      if (code < 1000)
+        DrawLayerCode(layer, code, current ? mode->Foreground : mode->Background, current ? 0 : 1,
+                      &m_layerLabelSlots[layer]);
     }
     m_nDrawCode = kLayerByLayerCode;
   });

@@ -1,6 +1,7 @@
 // The polygon texts of a wide-area vector entry (code 801): each entry keeps
 // its label-point table in its own slot of the paint, made by the first
-// label pass and left alone by the polygon fill (899); the tables go with
+// label pass and left alone by the polygon fill (899); a project layer keeps
+// one in its slot too (321, and the layer-by-layer mode); the tables go with
 // the end of the paint.
 #include <gtest/gtest.h>
 
@@ -22,17 +23,20 @@
 
 namespace {
 
-// Keeps a copy of the paint's wide-area label tables as the paint releases them.
+// Keeps a copy of the paint's label tables as the paint releases them.
 class SlotKeepingPaint : public KvtAuxPaint {
 public:
   PaintSlots kept;
+  std::vector<size_t> layerTables;  // the table sizes of the layers' slots that hold one
   bool released = false;
 
 protected:
   void ReleasePaintSlots() override {
     for (auto& [project, slots] : m_wvecLabelSlots) kept = slots;
+    for (auto& [layer, slot] : m_layerLabelSlots)
+      if (!slot.polLabels.empty()) layerTables.push_back(slot.polLabels.size());
     KvtAuxPaint::ReleasePaintSlots();
-    released = m_wvecLabelSlots.empty();
+    released = m_wvecLabelSlots.empty() && m_layerLabelSlots.empty();
   }
 };
 
@@ -77,10 +81,12 @@ struct AreaSlotProject {
     ASSERT_GE(slot.AddLayer(layer.get(), 0), 0);
   }
   // The tables at the end of a paint along the codes, and the texts drawn.
-  PaintSlots Paint(const std::vector<uint16_t>& codes, std::vector<RecordedCall>* texts = nullptr) {
+  PaintSlots Paint(const std::vector<uint16_t>& codes, std::vector<RecordedCall>* texts = nullptr,
+                   std::vector<size_t>* layerTables = nullptr) {
     RecordingDev dev;
     SlotKeepingPaint paint;
     PaintCodesOnTestPage(project, dev, codes, paint);
+    if (layerTables) *layerTables = paint.layerTables;
     EXPECT_TRUE(paint.released);
     if (texts)
       for (const RecordedCall& c : dev.calls)
@@ -95,7 +101,7 @@ bool Inside(const PolLabelCacheEntry& e, double x1, double x2) {
 
 }  // namespace
 
-TEST(AuxWvecLabelSlots, EachEntryKeepsItsLabelPointsInItsOwnSlot) {
+TEST(AuxLabelSlots, EachEntryKeepsItsLabelPointsInItsOwnSlot) {
   AreaSlotProject p;
   std::vector<RecordedCall> texts;
   const PaintSlots slots = p.Paint({801}, &texts);
@@ -111,7 +117,7 @@ TEST(AuxWvecLabelSlots, EachEntryKeepsItsLabelPointsInItsOwnSlot) {
   EXPECT_TRUE(Inside(slots[1].polLabels[1], 20, 40));
 }
 
-TEST(AuxWvecLabelSlots, TheFillMakesNoTableAndLeavesTheLabelsOne) {
+TEST(AuxLabelSlots, TheFillMakesNoTableAndLeavesTheLabelsOne) {
   AreaSlotProject p;
   const PaintSlots fill = p.Paint({899});
   ASSERT_EQ(fill.size(), 2u);
@@ -124,11 +130,47 @@ TEST(AuxWvecLabelSlots, TheFillMakesNoTableAndLeavesTheLabelsOne) {
   }
 }
 
-TEST(AuxWvecLabelSlots, NoTablesWhenTheModeShowsNoSlots) {
+TEST(AuxLabelSlots, NoTablesWhenTheModeShowsNoSlots) {
   AreaSlotProject p;
   UseTestModeRecord(p.project, u"No slots", [](_DISPMODE& m) {
     m.WaLine = 0;
     m.Background.PolAttrib = 1;
   });
   EXPECT_TRUE(p.Paint({801}).empty());
+}
+
+TEST(AuxLabelSlots, ProjectLayersKeepTheirTablesInTheirOwnSlots) {
+  const struct {
+    const char* name;
+    int byLayer;
+    std::vector<uint16_t> codes;
+    size_t tables;
+  } cases[] = {
+      {"the label code", 0, {321}, 1},
+      {"the fill code only", 0, {301}, 0},
+      {"the layer-by-layer mode", 1, {301, 321, 9001}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaSlotProject p;
+    auto layer = TestPlaneLayer(u"Fields");
+    LayerBuilder build(*layer);
+    for (double x : {10.0, 40.0, 70.0}) build.Pol({build.Arc(SquareRing(x, 10, 20))});
+    for (int bk = 0; bk < 2; ++bk) {
+      LayerDisp* d = layer->GetLayerDisp(KIND_POL, bk);
+      d->LDAttrib[7] = 1;
+      d->Font.lfHeight = -12;
+    }
+    p.project.AddLayer(layer.release());
+    UseTestModeRecord(p.project, u"Layers", [&](_DISPMODE& m) {
+      m.DrawLayerMode = static_cast<uint8_t>(c.byLayer);
+      for (_DISPFLAGS* f : {&m.Foreground, &m.Background}) f->PolAttrib = 1, f->PolFill = 1, f->Frame = 0;
+    });
+    std::vector<RecordedCall> texts;
+    std::vector<size_t> tables;
+    p.Paint(c.codes, &texts, &tables);
+    ASSERT_EQ(tables.size(), c.tables);
+    if (c.tables) EXPECT_EQ(tables[0], 4u) << "three polygons + 1";
+    EXPECT_EQ(texts.size(), c.tables ? 3u : 0u);
+  }
 }
