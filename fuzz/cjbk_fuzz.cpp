@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzMemFile.h"
 #include "FuzzSupport.h"
 #include "util/HxMemFile.h"
 #include "web/cjbk/KvtCJBK.h"
@@ -22,11 +23,9 @@ std::vector<uint8_t> Written(KvtCJBK& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvtfuzz::TempDir();
-  CMemFile in;
-  if (size) in.Write(data, static_cast<unsigned>(size));
-  in.SeekToBegin();
+  const auto in = kvtfuzz::MemFileOf(data, size);
   KvtCJBK doc;
-  if (!doc.ReadBinary(&in, nullptr, nullptr)) return 0;
+  if (!doc.ReadBinary(in.get(), nullptr, nullptr)) return 0;
   const std::vector<uint8_t> first = Written(doc);
   CMemFile again;
   again.Write(first.data(), static_cast<unsigned>(first.size()));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzMemFile.h"
 #include "FuzzSupport.h"
 #include "util/HxMemFile.h"
 #include "web/wms/KvtWMSclient.h"
@@ -26,11 +27,9 @@ std::string Text(const KvtWMSclient& c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvtfuzz::TempDir();
-  CMemFile in;
-  if (size) in.Write(data, static_cast<unsigned>(size));
-  in.SeekToBegin();
+  const auto in = kvtfuzz::MemFileOf(data, size);
   KvtWMSclient client;
-  if (!client.Read(&in, size)) return 0;
+  if (!client.Read(in.get(), size)) return 0;
   // The address it would ask for is built whatever the fields hold.
   client.MakeMapUrl(_FRECT(139, 35, 140, 36), 256, 256);
   // What it wrote reads back, and from then on the text stays the same

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzMemFile.h"
 #include "FuzzSupport.h"
 #include "util/HxMemFile.h"
 #include "web/wmts/KvtWMTSclient.h"
@@ -11,11 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kvtfuzz::TempDir();
-  CMemFile in;
-  if (size) in.Write(data, static_cast<unsigned>(size));
-  in.SeekToBegin();
+  const auto in = kvtfuzz::MemFileOf(data, size);
   KvtWMTSclient client;
-  if (!client.Read(&in, size)) return 0;
+  if (!client.Read(in.get(), size)) return 0;
   double column, row;
   client.LonLatToTile(139.7, 35.7, client.ChooseMatrix(0.01, 256), column, row);
   CMemFile out;
