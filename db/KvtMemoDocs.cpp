@@ -1,8 +1,6 @@
 // Memos of kinds 4 and 5: a document's binary image as the payload, read
-// back through the table reader (the attribute table's own unless another is
-// installed) and the image reader of the service record (EngineServices::MemoImages).
-#include <atomic>
-
+// back through the table and image readers of the service record
+// (EngineServices::MemoTables, EngineServices::MemoImages).
 #include "db/KvtMemo.h"
 #include "db/KvtMemoIo.h"
 #include "db/KvtMemoDocs.h"
@@ -13,7 +11,6 @@
 
 namespace {
 
-std::atomic<MemoTableReader*> g_tableReader{nullptr};
 // The image reader of the service record; reported when used while unset.
 MemoImageReader* ImageReader() {
   if (MemoImageReader* reader = EngineGetServices().MemoImages) return reader;
@@ -39,9 +36,11 @@ MediaMemo* BuildDocumentMemo(int kind, Write write) {
   return MemoFromBuiltFile(file, kind);
 }
 
+// The table reader of the service record; reported when used while unset.
 MemoTableReader* TableReader() {
-  MemoTableReader* reader = g_tableReader.load();
-  return reader ? reader : KvtDbMemoTableReader();
+  if (MemoTableReader* reader = EngineGetServices().MemoTables) return reader;
+  EngineServiceMissing("MemoTables");
+  return nullptr;
 }
 
 KvtDb* ReadTable(const MediaMemo* memo, bool whole) {
@@ -59,10 +58,9 @@ KvtDb* ReadTable(const MediaMemo* memo, bool whole) {
 
 }  // namespace
 
-void MemoSetTableReader(MemoTableReader* reader) { g_tableReader.store(reader); }
 MemoTableReader* MemoGetTableReader() { return TableReader(); }
 MemoImageReader* MemoGetImageReader() { return ImageReader(); }
-int MemoTableReaderAvailable() { return 1; }
+int MemoTableReaderAvailable() { return EngineGetServices().MemoTables ? 1 : 0; }
 int MemoImageReaderAvailable() { return EngineGetServices().MemoImages ? 1 : 0; }
 
 MediaMemo* MemoFromObject(KvtBase* document, int) {

@@ -1,8 +1,11 @@
 // The document readers behind memos of kinds 4 (an attribute table's image)
-// and 5 (an image document's image). Table memos are read by the attribute
-// table's own reader unless another is installed; the image library installs
-// its reader once at start-up, and until then kind 5 is "not available": its
-// memo functions answer null or 0 and the Available query says 0.
+// and 5 (an image document's image). Both are read through readers of the
+// service record: table memos through EngineServices::MemoTables (the
+// attribute table's own reader, KvtDbMemoTableReader, which start-up puts
+// there) and image memos through EngineServices::MemoImages (served by the
+// image library). A kind whose reader is unset is "not available": its memo
+// functions answer null or 0, the Available query says 0, and the missing
+// service is reported.
 #pragma once
 
 #include <string>
@@ -42,9 +45,8 @@ public:
 // The attribute table's own reader of table memos.
 MemoTableReader* KvtDbMemoTableReader();
 
-// Installed once at start-up (the reader lives as long as the process); null
-// uninstalls (tables fall back to their own reader).
-void MemoSetTableReader(MemoTableReader* reader);
+// The table reader of the service record (EngineServices::MemoTables); null,
+// and reported, while it has none.
 MemoTableReader* MemoGetTableReader();
 // The image reader of the service record (EngineServices::MemoImages, served
 // by the image library); null, and reported, while it has none.

@@ -1,8 +1,9 @@
 // The image library's services to lower floors: the image memo reader of
 // attribute tables (EngineServices::MemoImages) and the image-file loader of
 // GDI+. The platform layer of GDI+ sits below the service record, so its
-// loader is set through its own setter (GdipSetImageFileLoader) by the
-// server's start-up next to the record.
+// loader is set through its own setter (GdipSetImageFileLoader) next to the
+// record, by the project's services (project/KvtProjectServices.h) that the
+// server's start-up and the tests' environment assemble.
 #pragma once
 
 class MemoImageReader;

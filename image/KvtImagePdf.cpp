@@ -1,12 +1,10 @@
 #include "image/KvtImagePdf.h"
 
-namespace {
+#include "util/EngineServices.h"
 
-// Set once by start-up before documents load; read-only afterwards.
-KvtImagePdfHooks g_pdfHooks;
-
-}  // namespace
-
-void KvtImageSetPdfHooks(const KvtImagePdfHooks& hooks) { g_pdfHooks = hooks; }
-
-const KvtImagePdfHooks& KvtImageGetPdfHooks() { return g_pdfHooks; }
+const KvtImagePdfHooks& KvtImageGetPdfHooks() {
+  if (const KvtImagePdfHooks* hooks = EngineGetServices().PdfImages) return *hooks;
+  EngineServiceMissing("PdfImages");
+  static const KvtImagePdfHooks none;
+  return none;
+}

@@ -1,8 +1,9 @@
 // The PDF side of image files: saving ".pdf" through the PDF writer and
 // loading ".pdf" by rasterising its first page. The image library does not
-// link the PDF library: start-up installs these (server/ServerStartupHooks.h)
-// before any document loads; without them ".pdf" is an extension nothing
-// reads or writes (error 1002).
+// link the PDF library: start-up puts its hooks on the service record
+// (EngineServices::PdfImages, served by pdf/PdfImageHooks.h). With null
+// members ".pdf" is an extension nothing reads or writes (error 1002); an
+// unset record member is reported and reads as that.
 #pragma once
 
 #include <string>
@@ -22,5 +23,6 @@ struct KvtImagePdfHooks {
   int (*georef)(const std::u16string& path, _FPOINT corners[4], int* zone) = nullptr;
 };
 
-void KvtImageSetPdfHooks(const KvtImagePdfHooks& hooks);
+// The hooks of the service record; hooks with null members, after the
+// missing service is reported, while it has none.
 const KvtImagePdfHooks& KvtImageGetPdfHooks();

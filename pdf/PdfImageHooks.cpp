@@ -39,10 +39,13 @@ int ReadPdfGeoref(const std::u16string& path, _FPOINT corners[4], int* zone) {
 
 }  // namespace
 
-void PdfInstallImageHooks() {
-  KvtImagePdfHooks hooks;
-  hooks.write = &WriteImagePdf;
-  hooks.rasterize = &RasterizePdf;
-  hooks.georef = &ReadPdfGeoref;
-  KvtImageSetPdfHooks(hooks);
+const KvtImagePdfHooks& PdfImageHooks() {
+  static const KvtImagePdfHooks hooks = [] {
+    KvtImagePdfHooks h;
+    h.write = &WriteImagePdf;
+    h.rasterize = &RasterizePdf;
+    h.georef = &ReadPdfGeoref;
+    return h;
+  }();
+  return hooks;
 }

@@ -1,5 +1,8 @@
-// Installs the PDF writer and the rasteriser as the image library's ".pdf"
-// hooks (image/KvtImagePdf.h); start-up calls it once.
+// The PDF writer and the rasteriser as the image library's ".pdf" hooks
+// (image/KvtImagePdf.h), for the service record (EngineServices::PdfImages).
 #pragma once
 
-void PdfInstallImageHooks();
+struct KvtImagePdfHooks;
+
+// They live as long as the process.
+const KvtImagePdfHooks& PdfImageHooks();

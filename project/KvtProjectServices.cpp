@@ -5,6 +5,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/KvtMemoDocs.h"
 #include "doc/KvtArchiveHook.h"
 #include "doc/KvtBaseXml.h"
 #include "doc/KvtProtect.h"
@@ -21,6 +22,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "pdf/PdfImageHooks.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtMgrSlotSet.h"
@@ -462,10 +464,17 @@ void KvtProjectProvideServices(EngineServices& services) {
   // Packed document files through the zip reader.
   services.Archive = &KvtZipArchiveHooks();
   services.MemoImages = &KvtImageMemoReader();
+  services.MemoTables = KvtDbMemoTableReader();
+  // Images saved and loaded as ".pdf" go through the PDF writer and the rasteriser.
+  services.PdfImages = &PdfImageHooks();
   // Background images of layers are image documents.
   services.BkImageFactory = &KvtLayerNewImageBk;
-  // The wide-area vector slots reach their project and load their layers.
+  // The hooks of the libraries that do not read the record, set with it:
+  // the wide-area vector slots reach their project and load their layers,
+  // and GDI+ image files (the platform layer sits below the record) decode
+  // through the image library.
   KvtMgrInstallSlotHooks();
+  KvtImageInstallGdiplusLoader();
   // The triangle warps of images triangulate through the network builder.
   services.TriangulatePoints = &KvtTinTriangulatePoints;
   // Background images follow their layers onto Lambert sheets.

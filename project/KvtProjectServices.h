@@ -4,11 +4,14 @@
 // resolve against, and the system-project questions of the style tables;
 // beside them what the libraries below it serve one another (URL opener,
 // image codecs, pictures beside XML, protected containers, archive members,
-// image memos, background images of layers).
+// image and table memos, ".pdf" images, background images of layers).
 #pragma once
 
 struct EngineServices;
-// Puts them on a service record that start-up assembles (util/EngineServices.h).
+// Puts them on a service record that start-up assembles (util/EngineServices.h),
+// and sets beside it the hooks of the libraries that do not read the record
+// (the wide-area slots' project answers, the GDI+ image-file loader): the
+// server's start-up and the tests' one environment both call it.
 // The members that later libraries answer (formulas, ranks, search options,
 // the change log, background images, multi-user tables) are added to these
 // same objects, never to a second one.

@@ -4,10 +4,8 @@
 #include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
 
-#include "image/KvtImageHooks.h"
 #include "image/TiffCodec.h"
 #include "net/layerserver/LayerServerClient.h"
-#include "pdf/PdfImageHooks.h"
 #include "print/PrintFrameInfo.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaintServices.h"
@@ -36,7 +34,6 @@ void ServerInstallStartupHooks() {
   EngineServices services;
   ServerProvideServices(services);
   EngineSetServices(services);
-  KvtImageInstallGdiplusLoader();
   // Pictures named ".tif" and ".tiff" load through the codec library's own reader.
   TiffRegisterDecoder();
   // Marks, markers, highlights, circle fields, normal points, the scale bar and pictures.
@@ -50,7 +47,5 @@ void ServerInstallStartupHooks() {
   SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.
   MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
-  // Images saved and loaded as ".pdf" go through the PDF writer and the rasteriser.
-  PdfInstallImageHooks();
   // Archive members (EngineServices::Archive) are served here by their library once it exists.
 }

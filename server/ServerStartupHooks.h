@@ -1,8 +1,9 @@
 // The one place where start-up assembles what the lower libraries ask of the
 // higher ones: the service record (util/EngineServices.h) with the project's
 // services, those of the libraries below it and the painter's; beside it the
-// drive map, the GDI+ image-file loader (the platform layer sits below the
-// record) and the TIFF decoder of the codec library. Runs
+// drive map and the TIFF decoder of the codec library (the project's
+// services also set the GDI+ image-file loader, whose platform layer sits
+// below the record). Runs
 // once the settings target is set and before any document loads; calling it
 // again changes nothing.
 #pragma once

@@ -37,9 +37,11 @@ struct KvtQShapeServices;
 struct ControlPair;
 class LayerBkImageObject;
 class MemoImageReader;
+class MemoTableReader;
 class RenderParams;
 struct HxWicCodecs;
 struct KvtArchiveHooks;
+struct KvtImagePdfHooks;
 struct KvtLayerServerHooks;
 struct KvtPictureHooks;
 struct KvtProtectHooks;
@@ -87,6 +89,13 @@ struct EngineServices {
   // How image memos of attribute tables are read and written (db/KvtMemoDocs.h;
   // served by image/KvtImageHooks.h).
   MemoImageReader* MemoImages = nullptr;
+  // How table memos of attribute tables are read (db/KvtMemoDocs.h; served
+  // by the table's own reader, KvtDbMemoTableReader).
+  MemoTableReader* MemoTables = nullptr;
+  // How images are saved and loaded as ".pdf" (image/KvtImagePdf.h; served
+  // by pdf/PdfImageHooks.h). Null members: ".pdf" is an extension nothing
+  // reads or writes.
+  const KvtImagePdfHooks* PdfImages = nullptr;
   // Makes the background image objects of layers (layer/KvtLayerServices.h;
   // served by layer/LayerBkImageKvt.h).
   std::unique_ptr<LayerBkImageObject> (*BkImageFactory)() = nullptr;

@@ -173,6 +173,7 @@ GpStatus GdipDrawString(GpGraphics* g, const WCHAR* s, INT length, const GpFont*
 }
 
 void GdipSetImageFileLoader(GdipImageFileLoader loader) { g_imageLoader.store(loader); }
+GdipImageFileLoader GdipGetImageFileLoader() { return g_imageLoader.load(); }
 
 GpStatus GdipLoadImageFromFile(const WCHAR* path, GpImage** image) {
   if (!path || !*path || !image) return InvalidParameter;

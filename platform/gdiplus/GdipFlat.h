@@ -84,6 +84,7 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* g, GpImage* image, INT dx, INT dy, I
 // GdipLoadImageFromFile gives NotImplemented.
 using GdipImageFileLoader = GpStatus (*)(const WCHAR* path, GpImage** image);
 void GdipSetImageFileLoader(GdipImageFileLoader loader);
+GdipImageFileLoader GdipGetImageFileLoader();
 GpStatus GdipLoadImageFromFile(const WCHAR* path, GpImage** image);
 
 // The font selected into the context (its LOGFONTW); deleted with GdipDeleteFont.

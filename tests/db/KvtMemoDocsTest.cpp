@@ -72,10 +72,9 @@ public:
 class MemoDocs : public testing::Test {
 protected:
   void SetUp() override {
-    MemoSetTableReader(&tables_);
+    services_.Set(&EngineServices::MemoTables, &tables_);
     services_.Set(&EngineServices::MemoImages, &images_);
   }
-  void TearDown() override { MemoSetTableReader(nullptr); }
   FakeTables tables_;
   FakeImages images_;
   EngineServicesScope services_;

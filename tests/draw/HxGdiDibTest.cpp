@@ -11,9 +11,9 @@
 #include "HxGdiTestSurface.h"
 #include "draw/HxGdiDib.h"
 #include "draw/HxGdiObjects.h"
-#include "image/KvtImageHooks.h"
 #include "image/RasterLoad.h"
 #include "platform/gdiplus/GdipFlat.h"
+#include "support/ScopedImageFileLoader.h"
 #include "util/HxTestDir.h"
 #include "util/HxWideText.h"
 
@@ -314,11 +314,10 @@ TEST(HxGdiDib, LoadImageGivesTheFileDepthAndATrueColourDib) {
   WritePng(dir.Path("rgba.png"), 2, 2, PNG_COLOR_TYPE_RGB_ALPHA, rgba);
   dir.Write("picture.emf", std::string(64, '\0'));
 
+  // The image library's loader that start-up set, then a loader that keeps the alpha.
+  ScopedImageFileLoader ownLoader(G::GdipGetImageFileLoader());
   for (int loader = 0; loader < 2; ++loader) {
-    if (loader == 0)
-      KvtImageInstallGdiplusLoader();
-    else
-      G::GdipSetImageFileLoader(&LoadWithAlpha);
+    if (loader == 1) G::GdipSetImageFileLoader(&LoadWithAlpha);
     BITMAPINFOHEADER* raw = nullptr;
     ASSERT_EQ(HxGdiLoadImage(dir.WPath("pal.png").c_str(), &raw), 8);
     DibPtr dib(raw);
@@ -342,7 +341,6 @@ TEST(HxGdiDib, LoadImageGivesTheFileDepthAndATrueColourDib) {
   EXPECT_EQ(top[3], 255);
   EXPECT_EQ(top[5], 255);
   EXPECT_EQ(top[7], 128);
-  G::GdipSetImageFileLoader(nullptr);
 }
 
 TEST(HxGdiDib, MemoryContextBitmapsDrawAtOneToOne) {

@@ -2,6 +2,8 @@
 #include "JpegOracle.h"
 #include "../util/HxTestDir.h"
 #include "image/KvtImage.h"
+#include "image/KvtImagePdf.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,10 @@ TEST(KvtImageFile, FailuresGiveTheirCodesAndLeaveNothingBehind) {
       {damaged, 102},
       {imgtest::TempPath("kvtimage_x.pdf"), 1002},
   };
+  // A program without the PDF library: ".pdf" is an extension nothing reads.
+  static const KvtImagePdfHooks noPdf;
+  EngineServicesScope services;
+  services.Set(&EngineServices::PdfImages, &noPdf);
   for (const Case& c : cases) {
     KvtImage img;
     int error = 0;
@@ -259,13 +265,11 @@ TEST(KvtImageFile, PluginBridgesGiveTheirMissingAnswers) {
   std::filesystem::remove(imgtest::ToPath(path));
 }
 
-#include "image/KvtImageHooks.h"
 #include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipFlat.h"
 
 TEST(KvtImageFile, GdiplusLoadsImageFilesThroughKvtImage) {
   using namespace Gdiplus;
-  KvtImageInstallGdiplusLoader();
   KvtImage img;
   ASSERT_EQ(KvtImage::CreateEx(&img, 6, 4, 24, 0, nullptr, 1, RGB(10, 20, 30)), 1);
   const std::u16string path = imgtest::TempPath("kvtimage_gdip.bmp");

@@ -17,7 +17,6 @@
 #include "coord/ToolRunner.h"
 #include "image/KvtImage.h"
 #include "pdf/KvtPdfWriter.h"
-#include "pdf/PdfImageHooks.h"
 #include "util/HxConf.h"
 
 namespace fs = std::filesystem;
@@ -202,10 +201,9 @@ TEST_F(Rasterize, ProgramsAndPaths) {
   EXPECT_EQ(LeftInTemp(), 0);
 }
 
-// Images saved and loaded by the ".pdf" extension once the hooks are in.
+// Images saved and loaded by the ".pdf" extension through the hooks start-up sets.
 TEST_F(Rasterize, ImagesThroughTheExtension) {
   if (!pdftest::Need("gs") || !pdftest::Need("qpdf")) return;
-  PdfInstallImageHooks();
   const CoordInfo frame = PlaneFrame(9, 54);
   auto src = Picture(&frame);
   src->SetTitle(u"Sheet");

@@ -7,7 +7,6 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
-#include "project/KvtMgrSlotSet.h"
 #include "wide/KvtWai.h"
 
 namespace {
@@ -38,7 +37,6 @@ int SelectSlaveLevel(KvtMgr& project, const WaiLayerFlags* flags) {
 }  // namespace
 
 TEST(KvtMgrSlotSet, CatalogueLevelsFollowTheirProjectLayer) {
-  KvtMgrInstallSlotHooks();
   KvtMgr project(nullptr, 1);
   EXPECT_EQ(SelectSlaveLevel(project, nullptr), 0);  // no layer of that title: the level stays
   auto* roads = new KvtLayer;

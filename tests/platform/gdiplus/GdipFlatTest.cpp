@@ -2,6 +2,7 @@
 
 #include "platform/gdiplus/GdipFlat.h"
 #include "platform/gdiplus/GdipTestSurface.h"
+#include "support/ScopedImageFileLoader.h"
 
 using namespace Gdiplus;
 
@@ -73,6 +74,8 @@ GpStatus LoadTwoByTwo(const WCHAR* path, GpImage** image) {
 }
 
 TEST(GdipFlat, ImageFilesLoadThroughTheInstalledLoader) {
+  // A program without a loader, then with the test's own.
+  ScopedImageFileLoader none(nullptr);
   GpImage* image = nullptr;
   EXPECT_EQ(GdipLoadImageFromFile(u"map.png", &image), NotImplemented);
   EXPECT_EQ(image, nullptr);
@@ -85,7 +88,6 @@ TEST(GdipFlat, ImageFilesLoadThroughTheInstalledLoader) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->GetWidth(), 2u);
   EXPECT_EQ(GdipDisposeImage(image), Ok);
-  GdipSetImageFileLoader(nullptr);
 }
 
 }  // namespace

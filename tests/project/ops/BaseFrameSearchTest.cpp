@@ -8,7 +8,6 @@
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/search/HitList.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 
 namespace {
 
@@ -28,7 +27,6 @@ struct TwoFrameProject {
   KvtLayer* base = new KvtLayer;
   KvtLayer* layer = new KvtLayer;
   TwoFrameProject(const _COORDINFO& baseFrame, const _COORDINFO& layerFrame, const _FPOINT& pnt) {
-    KvtProjectInstallServices();
     base->SetCoordInfo(baseFrame);
     layer->SetCoordInfo(layerFrame);
     project.AddLayer(base);

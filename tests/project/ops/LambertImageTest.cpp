@@ -11,7 +11,6 @@
 #include "layer/LayerBkImageKvt.h"
 #include "layer/LayerBuilder.h"
 #include "layer/ops/WholeLayerOps.h"
-#include "project/KvtProjectServices.h"
 #include "util/HxTestDir.h"
 
 namespace {
@@ -33,7 +32,6 @@ _COORDINFO DegreeFrame(double x1, double y1, double x2, double y2) {
 }  // namespace
 
 TEST(LayerPaperLambertImage, TheInstalledRectifierBringsTheImageOntoTheSheet) {
-  KvtProjectInstallServices();
   HxTestDir dir;
   // A 48 x 40 picture of one colour over the layer's degree frame.
   KvtImage picture;

@@ -5,10 +5,8 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 
 TEST(LayerTurnUndo, UndoStateIsRestored) {
-  KvtProjectInstallServices();
   for (int before : {0, 1}) {
     KvtMgr project;
     auto* layer = new KvtLayer;

@@ -7,7 +7,6 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "project/ops/ProjectChanges.h"
 #include "util/HxProgress.h"
 
@@ -30,7 +29,6 @@ KvtLayer* AddArcLayer(KvtMgr& project, const char16_t* title, std::initializer_l
 }  // namespace
 
 TEST(DetectProjectChanges, LayersPairedByTitleInvisibleSkippedMissingCleared) {
-  KvtProjectInstallServices();
   KvtMgr project, reference;
   KvtLayer* roads = AddArcLayer(project, u"Roads", {{0, 0}, {5, 0}, {5, 5}});
   KvtLayer* rivers = AddArcLayer(project, u"Rivers", {{0, 0}, {1, 1}});
