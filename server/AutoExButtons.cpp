@@ -22,6 +22,7 @@
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 #include "util/HxPath.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ ButtonPictures CKvtSvAutoEx::LoadButtonPictures(const std::u16string& picture) {
   if (picture.empty()) return out;
   const HxPathParts parts(picture.c_str());
   std::u16string name = parts.Name();
-  for (char16_t& c : name) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  HxMakeLowerAscii(name);
   if (name.rfind(u"col-", 0) == 0) {
     // col-R-G-B: a plain face of that colour.
     std::vector<int> rgb;

@@ -17,6 +17,7 @@
 #include "server/ServerCanvas.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -97,9 +98,7 @@ int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, in
   if (!allowed) return 0;
   if (!(scale > 0)) scale = GetViewScaleDenomi();
   const HxPathParts parts(path.c_str());
-  std::u16string ext = parts.Extension();
-  for (char16_t& c : ext) c = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
-  const bool gif = ext == u".gif";
+  const bool gif = HxEqualsNoCase(parts.Extension(), u".gif");
   std::unique_ptr<KvtImage> image(MakeScaleBarPicture(scale, width, height, gif ? kGifBackground : kScaleBarBackground));
   if (!image) return 0;
   if (!gif) return image->Save(path) ? 1 : 0;

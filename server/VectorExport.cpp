@@ -48,16 +48,6 @@ bool VectorExportGzip(const std::vector<unsigned char>& in, std::vector<unsigned
 
 namespace {
 
-bool EndsWithNoCase(const std::u16string& s, std::u16string_view tail) {
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i) {
-    char16_t c = s[s.size() - tail.size() + i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    if (c != tail[i]) return false;
-  }
-  return true;
-}
-
 // The bytes into a new file beside the target, then renamed over it: the
 // target is either the whole output or as it was.
 bool WriteWhole(const std::string& target, const unsigned char* bytes, size_t size, std::u16string* error) {
@@ -129,7 +119,7 @@ int ExportVectorView(const VectorExportRequest& r, std::u16string* error) {
   const unsigned char* bytes = memory.GetBufferPtr();
   const size_t size = static_cast<size_t>(memory.GetLength());
   const std::string target = HxUtf8FromU16(r.outputPath);
-  if (EndsWithNoCase(r.outputPath, u".svgz")) {
+  if (HxEndsWithNoCase(r.outputPath, u".svgz")) {
     std::vector<unsigned char> packed;
     if (!VectorExportGzip(std::vector<unsigned char>(bytes, bytes + size), packed)) return fail(u"gzip failed");
     return WriteWhole(target, packed.data(), packed.size(), error) ? 1 : 0;

@@ -8,6 +8,7 @@
 #include "util/HxMemFile.h"
 #include "util/HxXmlReader.h"
 #include "util/HxXmlWriter.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ double ShapeLeadingNumber(std::u16string_view v) {
   std::from_chars(buffer, buffer + n, value);
   return value;
 }
-
-namespace {
-
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-}  // namespace
 
 int ShapeParseKmlCoordinates(std::u16string_view text, std::vector<_FPOINT>& points) {
   size_t i = 0;
@@ -63,7 +58,7 @@ bool ShapeElementIs(HxXmlReader& reader, const char16_t* name, bool localName) {
   const char16_t* n = localName ? reader.GetLocalName() : reader.GetQualifiedName();
   if (!n) return false;
   for (; *n && *name; ++n, ++name)
-    if (AsciiLower(*n) != AsciiLower(*name)) return false;
+    if (HxToLowerAscii(*n) != HxToLowerAscii(*name)) return false;
   return *n == 0 && *name == 0;
 }
 

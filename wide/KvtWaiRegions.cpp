@@ -11,30 +11,13 @@
 #include "util/HxFileSearch.h"
 #include "wide/KvtWai.h"
 #include "wide/WidePathGuard.h"
+#include "util/HxWideText.h"
 
 namespace {
 
-bool EndsWith(const std::u16string& s, const char16_t* tail) {
-  const std::u16string t(tail);
-  if (s.size() < t.size()) return false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    char16_t a = s[s.size() - t.size() + i], b = t[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
-}
+bool EndsWith(const std::u16string& s, const char16_t* tail) { return HxEndsWithNoCase(s, tail); }
 
-bool SamePath(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SamePath(const std::u16string& a, const std::u16string& b) { return HxEqualsNoCase(a, b); }
 
 // A path the catalogue may open: not empty, not a memory layer's "@" name, allowed by the guard.
 bool Openable(const char16_t* path, KvtMgr* mgr) { return path && WidePathAllowed(path, mgr); }

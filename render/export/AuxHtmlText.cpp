@@ -1,14 +1,14 @@
 #include "render/export/AuxHtmlText.h"
+#include "util/HxWideText.h"
 
 namespace {
-char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 // Whether the tag text between '<' and '>' is a line break: "br", "/br",
 // "br/", "br /" and "br" with attributes.
 bool IsLineBreakTag(std::u16string_view tag) {
   size_t i = 0;
   while (i < tag.size() && (tag[i] == u' ' || tag[i] == u'/')) ++i;
-  if (i + 2 > tag.size() || Lower(tag[i]) != u'b' || Lower(tag[i + 1]) != u'r') return false;
+  if (i + 2 > tag.size() || HxToLowerAscii(tag[i]) != u'b' || HxToLowerAscii(tag[i + 1]) != u'r') return false;
   i += 2;
   return i == tag.size() || tag[i] == u' ' || tag[i] == u'/' || tag[i] == u'\t';
 }

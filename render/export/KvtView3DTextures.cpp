@@ -24,13 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::u16string Folded(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  HxMakeLowerAscii(s);
   return s;
-}
-
-bool EndsWithFolded(const std::u16string& s, const std::u16string& tail) {
-  return s.size() >= tail.size() && Folded(s.substr(s.size() - tail.size())) == tail;
 }
 
 }  // namespace
@@ -41,7 +36,7 @@ std::u16string KvtView3D::ResolveTextureName(const std::u16string& name, const s
   for (char16_t& c : n)
     if (c == u'\\') c = u'/';
   // A drive, a root or a parent step would leave the project's folder; shortcuts are not followed.
-  if (n.front() == u'/' || (n.size() >= 2 && n[1] == u':') || EndsWithFolded(n, u".lnk")) return std::u16string();
+  if (n.front() == u'/' || (n.size() >= 2 && n[1] == u':') || HxEndsWithNoCase(n, u".lnk")) return std::u16string();
   const fs::path rel(HxUtf8FromU16(n));
   for (const fs::path& part : rel)
     if (part == "..") return std::u16string();

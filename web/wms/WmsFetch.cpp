@@ -49,8 +49,7 @@ std::u16string HostOf(const std::u16string& url) {
   std::u16string host = url.substr(start, end - start);
   const size_t at = host.rfind(u'@');
   if (at != std::u16string::npos) host = host.substr(at + 1);
-  for (char16_t& c : host)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  HxMakeLowerAscii(host);
   return host;
 }
 

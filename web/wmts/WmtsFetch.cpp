@@ -22,8 +22,7 @@
 namespace {
 
 std::u16string Lower(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  HxMakeLowerAscii(s);
   return s;
 }
 

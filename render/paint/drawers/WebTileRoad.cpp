@@ -32,6 +32,7 @@
 #include "web/cjbk/TileBitmaps.h"
 #include "web/cjbk/TileCache.h"
 #include "web/cjbk/TileDownload.h"
+#include "util/HxWideText.h"
 
 bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, KvtLayer*& base) {
   KvtPaint& p = a.painter;
@@ -87,10 +88,7 @@ bool IsSafeTileSetName(const std::u16string& set) {
 }
 
 bool IsJpegTileExtension(const std::u16string& ext) {
-  std::u16string e = ext;
-  for (char16_t& c : e)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return e == u".jpg" || e == u"jpg";
+  return HxEqualsNoCase(ext, u".jpg") || HxEqualsNoCase(ext, u"jpg");
 }
 
 void MakeTileFolder(const std::u16string& folder) {
