@@ -122,6 +122,16 @@ class CPPHtmlDrawer {
  private:
   SIZE LayoutText(std::u16string_view segment, const RECT& rect, bool measure);
   SIZE LayoutTable(std::u16string_view segment, const RECT& rect, bool measure);
+  // The steps of a table: its grid made (measure pass) or found (draw pass),
+  // false when the draw pass has none; its background and frame drawn at the
+  // stored column widths, which widen to fill the frame, answering the room
+  // inside the frame; its rows from the reading position on.
+  bool TableGrid(std::u16string_view segment, bool measure, int& columns, int& rows);
+  RECT DrawTableFrame(const std::u16string& tableTag, const RECT& rect, int border, std::vector<int>& widths,
+                      const std::vector<int>& heights);
+  void LayoutTableRows(std::u16string_view segment, std::u16string_view lower, size_t& pos, int h, int columns,
+                       int rows, const std::vector<int>& widths, const std::vector<int>& heights, const RECT& inner,
+                       bool measure);
   // One cell of row j at the reading position (on its "<td"); moves past its end tag.
   void LayoutCell(std::u16string_view segment, std::u16string_view lower, size_t& pos, int h, int j, int& c,
                   int columns, int rows, const std::vector<int>& widths, const std::vector<int>& heights,

@@ -89,6 +89,39 @@ SIZE CPPHtmlDrawer::ParseCellAttributes(std::u16string_view tag, HtmlStyle& styl
   return spans;
 }
 
+namespace {
+
+// The sizes along one axis (column widths, or row heights when byRow) made
+// to hold the cells that span n of them, n from 1 up: a cell larger than
+// its span widens it evenly, the remainder going to the span's last column
+// or to its first row.
+void FitSizesToCells(const std::vector<std::vector<HtmlCell>>& grid, int h, int columns, int rows, bool byRow,
+                     std::vector<int>& sizes) {
+  const int count = byRow ? rows : columns;
+  for (int n = 1; n <= count; ++n) {
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < columns; ++c) {
+        const HtmlCell& cell = grid[h + 1 + r][c];
+        if ((byRow ? cell.nRowSpan : cell.nColSpan) != n) continue;
+        const int at = byRow ? r : c;
+        const int need = byRow ? cell.szTotal.cy : cell.szTotal.cx;
+        if (n == 1) {
+          sizes[at] = std::max<int>(sizes[at], need);
+          continue;
+        }
+        const int s = Sum(sizes, at, n);
+        if (s < need) {
+          const int more = need - s;
+          for (int i = at; i < at + n; ++i) sizes[i] += more / n;
+          sizes[byRow ? at : at + n - 1] += more % n;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 SIZE CPPHtmlDrawer::LayoutTable(std::u16string_view segment, const RECT& rect, bool measure) {
   if (m_nTableDepth >= m_Limits.maxTableDepth) {  // the same in both passes: nothing counted, nothing drawn
     m_bClipped = true;
@@ -102,26 +135,7 @@ SIZE CPPHtmlDrawer::LayoutTable(std::u16string_view segment, const RECT& rect, b
 
   const int k = ++m_nTable;
   int columns = 0, rows = 0;
-  if (measure) {
-    const SIZE n = CountTableCells(segment);
-    columns = n.cx;
-    rows = n.cy;
-    if (static_cast<long long>(columns) * rows > 65536) {
-      rows = 65536 / columns;
-      m_bClipped = true;
-    }
-    HtmlCell header;
-    header.szContent = SIZE{columns, rows};
-    m_TableRows.emplace_back(1, header);
-    if (columns > 0 && rows > 0) m_TableRows.insert(m_TableRows.end(), rows, std::vector<HtmlCell>(columns));
-    // A pair for every table, so that the pair of table k is always at 2k.
-    m_TableSizes.emplace_back(columns > 0 && rows > 0 ? columns : 0, 0);
-    m_TableSizes.emplace_back(columns > 0 && rows > 0 ? rows : 0, 0);
-  } else {
-    if (m_nTableRow < 0 || static_cast<size_t>(m_nTableRow) >= m_TableRows.size()) return SIZE{0, 0};
-    columns = m_TableRows[m_nTableRow][0].szContent.cx;
-    rows = m_TableRows[m_nTableRow][0].szContent.cy;
-  }
+  if (!TableGrid(segment, measure, columns, rows)) return SIZE{0, 0};
   const int h = m_nTableRow;
   m_nTableRow += 1 + (columns > 0 && rows > 0 ? rows : 0);
   if (columns <= 0 || rows <= 0) return SIZE{0, 0};
@@ -146,33 +160,80 @@ SIZE CPPHtmlDrawer::LayoutTable(std::u16string_view segment, const RECT& rect, b
 
   RECT inner = rect;
   const int border = BorderRoom(m_Style);
-  if (!measure) {
-    const int W = Sum(widths, 0, columns), H = Sum(heights, 0, rows);
-    const int given = rect.right - rect.left;
-    RECT table = rect;
-    const int width = ReadWidthAttribute(Lowered(tableTag), given, W, false);
-    if (width < given) {
-      if (m_Style.nAlign == kAlignCenter) table.left += (given - width) / 2;
-      else if (m_Style.nAlign == kAlignRight) table.left += given - width;
-    }
-    table.right = table.left + width;
-    table.bottom = table.top + H + border;
-    if (m_Style.nBackEffect >= 0)
-      m_DrawManager.PaintBackground(*m_pSurface, m_Style.nBackEffect, table, m_Style.crBack, m_Style.crBackMid,
-                                    m_Style.crBackEnd, 5, 0);
-    else
-      PaintBackgroundImage(table, m_Style.strBackImage);
-    m_DrawManager.StrokeFrame(*m_pSurface, table, m_Style.crBorderLight, m_Style.crBorderDark, m_Style.nBorderStyle,
-                              m_Style.nBorderWidth);
-    const int shrink = m_Style.nBorderWidth * (m_Style.nBorderStyle == kBorderDouble ? 3 : 1);
-    inner = RECT{table.left + shrink, table.top + shrink, table.right - shrink, table.bottom - shrink};
-    const int room = (inner.right - inner.left) - W;
-    if (room > 0) {
-      for (int& w : widths) w += room / columns;
-      widths[0] += room % columns;
-    }
-  }
+  if (!measure) inner = DrawTableFrame(tableTag, rect, border, widths, heights);
+  LayoutTableRows(segment, lower, pos, h, columns, rows, widths, heights, inner, measure);
 
+  SIZE result{rect.right - rect.left, Sum(heights, 0, rows) + border};
+  if (measure) {
+    std::vector<int>& cw = m_TableSizes[2 * k];
+    std::vector<int>& rh = m_TableSizes[2 * k + 1];
+    FitSizesToCells(m_TableRows, h, columns, rows, false, cw);
+    FitSizesToCells(m_TableRows, h, columns, rows, true, rh);
+    const int natural = Sum(cw, 0, columns) + border;
+    result = SIZE{ReadWidthAttribute(Lowered(tableTag), 0, natural, true), Sum(rh, 0, rows) + border};
+  }
+  m_Style.strTag = u"table";
+  if (StyleStackStep(true)) SelectCurrentFont();
+  return result;
+}
+
+bool CPPHtmlDrawer::TableGrid(std::u16string_view segment, bool measure, int& columns, int& rows) {
+  if (measure) {
+    const SIZE n = CountTableCells(segment);
+    columns = n.cx;
+    rows = n.cy;
+    if (static_cast<long long>(columns) * rows > 65536) {
+      rows = 65536 / columns;
+      m_bClipped = true;
+    }
+    HtmlCell header;
+    header.szContent = SIZE{columns, rows};
+    m_TableRows.emplace_back(1, header);
+    if (columns > 0 && rows > 0) m_TableRows.insert(m_TableRows.end(), rows, std::vector<HtmlCell>(columns));
+    // A pair for every table, so that the pair of table k is always at 2k.
+    m_TableSizes.emplace_back(columns > 0 && rows > 0 ? columns : 0, 0);
+    m_TableSizes.emplace_back(columns > 0 && rows > 0 ? rows : 0, 0);
+    return true;
+  }
+  if (m_nTableRow < 0 || static_cast<size_t>(m_nTableRow) >= m_TableRows.size()) return false;
+  columns = m_TableRows[m_nTableRow][0].szContent.cx;
+  rows = m_TableRows[m_nTableRow][0].szContent.cy;
+  return true;
+}
+
+RECT CPPHtmlDrawer::DrawTableFrame(const std::u16string& tableTag, const RECT& rect, int border,
+                                   std::vector<int>& widths, const std::vector<int>& heights) {
+  const int columns = static_cast<int>(widths.size()), rows = static_cast<int>(heights.size());
+  const int W = Sum(widths, 0, columns), H = Sum(heights, 0, rows);
+  const int given = rect.right - rect.left;
+  RECT table = rect;
+  const int width = ReadWidthAttribute(Lowered(tableTag), given, W, false);
+  if (width < given) {
+    if (m_Style.nAlign == kAlignCenter) table.left += (given - width) / 2;
+    else if (m_Style.nAlign == kAlignRight) table.left += given - width;
+  }
+  table.right = table.left + width;
+  table.bottom = table.top + H + border;
+  if (m_Style.nBackEffect >= 0)
+    m_DrawManager.PaintBackground(*m_pSurface, m_Style.nBackEffect, table, m_Style.crBack, m_Style.crBackMid,
+                                  m_Style.crBackEnd, 5, 0);
+  else
+    PaintBackgroundImage(table, m_Style.strBackImage);
+  m_DrawManager.StrokeFrame(*m_pSurface, table, m_Style.crBorderLight, m_Style.crBorderDark, m_Style.nBorderStyle,
+                            m_Style.nBorderWidth);
+  const int shrink = m_Style.nBorderWidth * (m_Style.nBorderStyle == kBorderDouble ? 3 : 1);
+  const RECT inner{table.left + shrink, table.top + shrink, table.right - shrink, table.bottom - shrink};
+  const int room = (inner.right - inner.left) - W;
+  if (room > 0) {
+    for (int& w : widths) w += room / columns;
+    widths[0] += room % columns;
+  }
+  return inner;
+}
+
+void CPPHtmlDrawer::LayoutTableRows(std::u16string_view segment, std::u16string_view lower, size_t& pos, int h,
+                                    int columns, int rows, const std::vector<int>& widths,
+                                    const std::vector<int>& heights, const RECT& inner, bool measure) {
   int j = 0;
   while (pos < segment.size()) {
     const size_t tr = FindFrom(lower, u"<tr", pos);
@@ -206,53 +267,6 @@ SIZE CPPHtmlDrawer::LayoutTable(std::u16string_view segment, const RECT& rect, b
     m_Style.strTag = u"tr";
     if (StyleStackStep(true)) SelectCurrentFont();
   }
-
-  SIZE result{rect.right - rect.left, Sum(heights, 0, rows) + border};
-  if (measure) {
-    std::vector<int>& cw = m_TableSizes[2 * k];
-    std::vector<int>& rh = m_TableSizes[2 * k + 1];
-    for (int n = 1; n <= columns; ++n) {
-      for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-          const HtmlCell& cell = m_TableRows[h + 1 + r][c];
-          if (cell.nColSpan != n) continue;
-          if (n == 1) {
-            cw[c] = std::max<int>(cw[c], cell.szTotal.cx);
-            continue;
-          }
-          const int s = Sum(cw, c, n);
-          if (s < cell.szTotal.cx) {
-            const int more = cell.szTotal.cx - s;
-            for (int i = c; i < c + n; ++i) cw[i] += more / n;
-            cw[c + n - 1] += more % n;
-          }
-        }
-      }
-    }
-    for (int n = 1; n <= rows; ++n) {
-      for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < columns; ++c) {
-          const HtmlCell& cell = m_TableRows[h + 1 + r][c];
-          if (cell.nRowSpan != n) continue;
-          if (n == 1) {
-            rh[r] = std::max<int>(rh[r], cell.szTotal.cy);
-            continue;
-          }
-          const int s = Sum(rh, r, n);
-          if (s < cell.szTotal.cy) {
-            const int more = cell.szTotal.cy - s;
-            for (int i = r; i < r + n; ++i) rh[i] += more / n;
-            rh[r] += more % n;
-          }
-        }
-      }
-    }
-    const int natural = Sum(cw, 0, columns) + border;
-    result = SIZE{ReadWidthAttribute(Lowered(tableTag), 0, natural, true), Sum(rh, 0, rows) + border};
-  }
-  m_Style.strTag = u"table";
-  if (StyleStackStep(true)) SelectCurrentFont();
-  return result;
 }
 
 void CPPHtmlDrawer::LayoutCell(std::u16string_view segment, std::u16string_view lower, size_t& pos, int h, int j,
