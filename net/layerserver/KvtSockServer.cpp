@@ -30,6 +30,15 @@ std::u16string NameField(const char16_t* field) {
 
 SockPacketPtr PlainReply() { return BuildReplyPacket(nullptr, nullptr, 0); }
 
+// Whether the element of a loaded layer is locked, as changing it asks;
+// the reply's result 2 when the layer is loaded and the element is not.
+bool Locked(KvtLayer* layer, int kind, int id, SockPacket* out) {
+  if (!layer) return false;
+  if (layer->TestElementFlags(kind, id, kSockItemLock)) return true;
+  SetPacketInt(out, kSockResult, 2);
+  return false;
+}
+
 void PutReply(const SockPacketPtr& packet, ServerBuffer& reply) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(packet.get());
   reply.assign(bytes, bytes + packet->totalSize);
@@ -250,151 +259,165 @@ int KvtSockServer::HandlePacket(const SockPacket* packet, ServerBuffer& reply, c
   bool notify = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (command == kSockGetInfo) {
-      std::u16string names;
-      for (size_t i = 0; i < m_slots.size(); ++i) {
-        if (i) names += u'\t';
-        names += m_slots[i].name;
-      }
-      out = BuildReplyPacket(nullptr, names.c_str(), kSockSlotName);
-      SetPacketInt(out.get(), kSockKind, 700);
-      SetPacketInt(out.get(), kSockId, static_cast<int32_t>(m_slots.size()));
-      LogRequest(packet, u"GETINFO");
-    } else {
-      LayerSlot* slot = FindLayerSlot(packet);
-      out = PlainReply();
-      const int kind = GetPacketInt(packet, kSockKind);
-      const int id = GetPacketInt(packet, kSockId);
-      KvtLayer* layer = slot ? slot->layer.get() : nullptr;
-      const bool item = IsItemKind(kind);
-      switch (command) {
-        case kSockGetLayerInfo:
-          LogRequest(packet, slot ? u"GETLAYERINFO " + slot->name : u"GETLAYERINFO ?");
-          if (layer) {
-            out = BuildReplyPacket(std::move(out), slot->path.c_str(), kSockSlotName);
-            SetPacketInt(out.get(), kSockKind, slot->users);
-            SetPacketInt(out.get(), kSockId, slot->serial);
-            SetPacketInt(out.get(), kSockCount0, layer->GetTableCount(KIND_ARC));
-            SetPacketInt(out.get(), kSockCount0 + 4, layer->GetTableCount(KIND_NODE));
-            SetPacketInt(out.get(), kSockCount0 + 8, layer->GetTableCount(KIND_POL));
-            SetPacketInt(out.get(), kSockCount0 + 12, layer->GetTableCount(KIND_PNT));
-          }
-          break;
-        case kSockGetLayerData: {
-          if (!slot) break;
-          if (!layer) {
-            auto loaded = std::make_unique<KvtLayer>();
-            if (!loaded->LoadFile(slot->path, nullptr, nullptr)) {
-              LogRequest(packet, u"GETLAYERDATA load failed. " + slot->path);
-              break;
-            }
-            slot->layer = std::move(loaded);
-            slot->users = 0;
-            layer = slot->layer.get();
-            LogRequest(packet, u"GETLAYERDATA(load) " + slot->name);
-          }
-          HxMemFile image;
-          if (!layer->WriteBinary(&image, nullptr, nullptr)) break;
-          slot->users += 1;
-          out = AddPacketFile(std::move(out), image, kSockSlotName);
-          SetPacketInt(out.get(), kSockKind, slot->users);
-          SetPacketInt(out.get(), kSockId, slot->serial);
-          LogRequest(packet, u"GETLAYERDATA " + slot->name);
-          notify = true;
-          break;
-        }
-        case kSockGetItemStatus:
-          if (!slot) break;
-          LogRequest(packet, u"GETITEMSTATUS " + slot->name);
-          if (layer) SetPacketInt(out.get(), kSockResult, layer->TestElementFlags(kind, id, kSockItemLock) ? 1 : 2);
-          break;
-        case kSockLockItem:
-          if (!slot) break;
-          LogRequest(packet, HxFormat(u"LOCKITEM(%s) %d %d", slot->name.c_str(), kind, id));
-          // Only live elements of the three item kinds can be locked.
-          if (!layer || !item || !layer->IsLive(kind, id, 0)) break;
-          if (layer->TestElementFlags(kind, id, kSockItemLock)) {
-            SetPacketInt(out.get(), kSockResult, 2);
-          } else if (layer->ChangeFlags(kind, id, 0, kSockItemLock)) {
-            SetPacketInt(out.get(), kSockResult, 1);
-          }
-          break;
-        case kSockUnlockItem:
-          if (!slot) break;
-          LogRequest(packet, HxFormat(u"UNLOCKITEM(%s) %d %d", slot->name.c_str(), kind, id));
-          if (!layer) break;
-          if (layer->TestElementFlags(kind, id, kSockItemLock)) {
-            layer->ChangeFlags(kind, id, kSockItemLock, 0);
-            SetPacketInt(out.get(), kSockResult, 1);
-          } else {
-            SetPacketInt(out.get(), kSockResult, 2);
-          }
-          break;
-        case kSockUpdateItem:
-          if (!slot) break;
-          LogRequest(packet, HxFormat(u"UPDATEITEM(%s) %d %d", slot->name.c_str(), kind, id));
-          if (!layer) break;
-          if (!layer->TestElementFlags(kind, id, kSockItemLock)) {
-            SetPacketInt(out.get(), kSockResult, 2);
-            break;
-          }
-          SetPacketInt(out.get(), kSockResult, 1);
-          notify = UpdateItem(*slot, packet) != 0 || kind == KIND_POL;
-          break;
-        case kSockAddItem:
-          if (!slot) break;
-          LogRequest(packet, HxFormat(u"ADDITEM(%s) %d ", slot->name.c_str(), kind));
-          if (!layer) break;
-          AddItem(*slot, packet, out.get());
-          notify = GetPacketInt(out.get(), kSockKind) != 0;
-          break;
-        case kSockDelItem:
-          if (!slot) break;
-          LogRequest(packet, HxFormat(u"DELITEM(%s) %d %d", slot->name.c_str(), kind, id));
-          if (!layer) break;
-          if (!layer->TestElementFlags(kind, id, kSockItemLock)) {
-            SetPacketInt(out.get(), kSockResult, 2);
-            break;
-          }
-          if (DeleteItem(*slot, kind, id)) {
-            SetPacketInt(out.get(), kSockResult, 1);
-            notify = true;
-          }
-          break;
-        case kSockSave:
-          if (!slot) break;
-          LogRequest(packet, u"SAVE " + slot->name);
-          if (layer) {
-            int result = 1;
-            if ((GetPacketInt(packet, kSockKind) & 1) || layer->IsModified()) {
-              const std::u16string path = layer->GetPathName();
-              result = layer->Save(path) ? 1 : 0;
-              LogRequest(packet, (result ? u"saved " : u"failed ") + path);
-            }
-            SetPacketInt(out.get(), kSockResult, result);
-          }
-          break;
-        case kSockAbandon:
-          if (!slot) break;
-          LogRequest(packet, u"ABANDON " + slot->name);
-          if (layer) {
-            if (--slot->users < 1) {
-              slot->users = 0;
-              slot->layer.reset();
-            }
-            SetPacketInt(out.get(), kSockResult, 1);
-            notify = true;
-          }
-          break;
-        default:
-          break;
-      }
-    }
+    out = command == kSockGetInfo ? SlotNamesReply(packet) : SlotReply(packet, notify);
   }
   if (!out) return 0;
   PutReply(out, reply);
   if (notify) NotifyWindows();
   return 1;
+}
+
+SockPacketPtr KvtSockServer::SlotNamesReply(const SockPacket* packet) {
+  std::u16string names;
+  for (size_t i = 0; i < m_slots.size(); ++i) {
+    if (i) names += u'\t';
+    names += m_slots[i].name;
+  }
+  SockPacketPtr out = BuildReplyPacket(nullptr, names.c_str(), kSockSlotName);
+  SetPacketInt(out.get(), kSockKind, 700);
+  SetPacketInt(out.get(), kSockId, static_cast<int32_t>(m_slots.size()));
+  LogRequest(packet, u"GETINFO");
+  return out;
+}
+
+SockPacketPtr KvtSockServer::SlotReply(const SockPacket* packet, bool& notify) {
+  LayerSlot* slot = FindLayerSlot(packet);
+  SockPacketPtr out = PlainReply();
+  switch (packet->command) {
+    case kSockGetLayerInfo:
+      LayerInfoReply(packet, slot, out);
+      break;
+    case kSockGetLayerData:
+      if (slot) notify = LayerDataReply(packet, *slot, out);
+      break;
+    case kSockGetItemStatus:
+    case kSockLockItem:
+    case kSockUnlockItem:
+    case kSockUpdateItem:
+    case kSockAddItem:
+    case kSockDelItem:
+      if (slot) notify = ItemReply(packet, *slot, out.get());
+      break;
+    case kSockSave:
+      if (slot) SaveReply(packet, *slot, out.get());
+      break;
+    case kSockAbandon:
+      if (slot) notify = AbandonReply(packet, *slot, out.get());
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+void KvtSockServer::LayerInfoReply(const SockPacket* packet, LayerSlot* slot, SockPacketPtr& out) {
+  LogRequest(packet, slot ? u"GETLAYERINFO " + slot->name : u"GETLAYERINFO ?");
+  KvtLayer* layer = slot ? slot->layer.get() : nullptr;
+  if (!layer) return;
+  out = BuildReplyPacket(std::move(out), slot->path.c_str(), kSockSlotName);
+  SetPacketInt(out.get(), kSockKind, slot->users);
+  SetPacketInt(out.get(), kSockId, slot->serial);
+  SetPacketInt(out.get(), kSockCount0, layer->GetTableCount(KIND_ARC));
+  SetPacketInt(out.get(), kSockCount0 + 4, layer->GetTableCount(KIND_NODE));
+  SetPacketInt(out.get(), kSockCount0 + 8, layer->GetTableCount(KIND_POL));
+  SetPacketInt(out.get(), kSockCount0 + 12, layer->GetTableCount(KIND_PNT));
+}
+
+bool KvtSockServer::LayerDataReply(const SockPacket* packet, LayerSlot& slot, SockPacketPtr& out) {
+  KvtLayer* layer = slot.layer.get();
+  if (!layer) {
+    auto loaded = std::make_unique<KvtLayer>();
+    if (!loaded->LoadFile(slot.path, nullptr, nullptr)) {
+      LogRequest(packet, u"GETLAYERDATA load failed. " + slot.path);
+      return false;
+    }
+    slot.layer = std::move(loaded);
+    slot.users = 0;
+    layer = slot.layer.get();
+    LogRequest(packet, u"GETLAYERDATA(load) " + slot.name);
+  }
+  HxMemFile image;
+  if (!layer->WriteBinary(&image, nullptr, nullptr)) return false;
+  slot.users += 1;
+  out = AddPacketFile(std::move(out), image, kSockSlotName);
+  SetPacketInt(out.get(), kSockKind, slot.users);
+  SetPacketInt(out.get(), kSockId, slot.serial);
+  LogRequest(packet, u"GETLAYERDATA " + slot.name);
+  return true;
+}
+
+bool KvtSockServer::ItemReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out) {
+  const int kind = GetPacketInt(packet, kSockKind);
+  const int id = GetPacketInt(packet, kSockId);
+  KvtLayer* layer = slot.layer.get();
+  switch (packet->command) {
+    case kSockGetItemStatus:
+      LogRequest(packet, u"GETITEMSTATUS " + slot.name);
+      if (layer) SetPacketInt(out, kSockResult, layer->TestElementFlags(kind, id, kSockItemLock) ? 1 : 2);
+      return false;
+    case kSockLockItem:
+      LogRequest(packet, HxFormat(u"LOCKITEM(%s) %d %d", slot.name.c_str(), kind, id));
+      // Only live elements of the three item kinds can be locked.
+      if (!layer || !IsItemKind(kind) || !layer->IsLive(kind, id, 0)) return false;
+      if (layer->TestElementFlags(kind, id, kSockItemLock)) {
+        SetPacketInt(out, kSockResult, 2);
+      } else if (layer->ChangeFlags(kind, id, 0, kSockItemLock)) {
+        SetPacketInt(out, kSockResult, 1);
+      }
+      return false;
+    case kSockUnlockItem:
+      LogRequest(packet, HxFormat(u"UNLOCKITEM(%s) %d %d", slot.name.c_str(), kind, id));
+      if (!layer) return false;
+      if (layer->TestElementFlags(kind, id, kSockItemLock)) {
+        layer->ChangeFlags(kind, id, kSockItemLock, 0);
+        SetPacketInt(out, kSockResult, 1);
+      } else {
+        SetPacketInt(out, kSockResult, 2);
+      }
+      return false;
+    case kSockUpdateItem:
+      LogRequest(packet, HxFormat(u"UPDATEITEM(%s) %d %d", slot.name.c_str(), kind, id));
+      if (!Locked(layer, kind, id, out)) return false;
+      SetPacketInt(out, kSockResult, 1);
+      return UpdateItem(slot, packet) != 0 || kind == KIND_POL;
+    case kSockAddItem:
+      LogRequest(packet, HxFormat(u"ADDITEM(%s) %d ", slot.name.c_str(), kind));
+      if (!layer) return false;
+      AddItem(slot, packet, out);
+      return GetPacketInt(out, kSockKind) != 0;
+    case kSockDelItem:
+      LogRequest(packet, HxFormat(u"DELITEM(%s) %d %d", slot.name.c_str(), kind, id));
+      if (!Locked(layer, kind, id, out)) return false;
+      if (!DeleteItem(slot, kind, id)) return false;
+      SetPacketInt(out, kSockResult, 1);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void KvtSockServer::SaveReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out) {
+  LogRequest(packet, u"SAVE " + slot.name);
+  KvtLayer* layer = slot.layer.get();
+  if (!layer) return;
+  int result = 1;
+  if ((GetPacketInt(packet, kSockKind) & 1) || layer->IsModified()) {
+    const std::u16string path = layer->GetPathName();
+    result = layer->Save(path) ? 1 : 0;
+    LogRequest(packet, (result ? u"saved " : u"failed ") + path);
+  }
+  SetPacketInt(out, kSockResult, result);
+}
+
+bool KvtSockServer::AbandonReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out) {
+  LogRequest(packet, u"ABANDON " + slot.name);
+  if (!slot.layer) return false;
+  if (--slot.users < 1) {
+    slot.users = 0;
+    slot.layer.reset();
+  }
+  SetPacketInt(out, kSockResult, 1);
+  return true;
 }
 
 int KvtSockServer::UpdateItem(LayerSlot& slot, const SockPacket* packet) {

@@ -79,6 +79,18 @@ private:
   void LogRequest(const SockPacket* packet, const std::u16string& message);
   void NotifyWindows();
 
+  // The steps of HandlePacket, under the list's lock: the reply to GETINFO
+  // (the slot names), and to a request on one slot (notify: the windows are
+  // told of a change). Each request's step logs it and fills the plain reply
+  // `out`; those that answer true changed the slot.
+  SockPacketPtr SlotNamesReply(const SockPacket* packet);
+  SockPacketPtr SlotReply(const SockPacket* packet, bool& notify);
+  void LayerInfoReply(const SockPacket* packet, LayerSlot* slot, SockPacketPtr& out);
+  bool LayerDataReply(const SockPacket* packet, LayerSlot& slot, SockPacketPtr& out);
+  bool ItemReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out);
+  void SaveReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out);
+  bool AbandonReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out);
+
   // Item requests on a loaded slot; the reply's int 16 (and ints 24, 28).
   int UpdateItem(LayerSlot& slot, const SockPacket* packet);
   void AddItem(LayerSlot& slot, const SockPacket* packet, SockPacket* reply);
