@@ -192,24 +192,42 @@ int CopyFile(RasterStream* from, RasterStream* to) {
   }
 }
 
-// Writes one page at the end of file (a new file when it is empty).
-int WritePage(RasterStream* file, const SaveRequest& req, int total) {
-  RASTERDESC* d = req.desc;
-  const int bits = RasterBits(d);
+// What the directory of a page says of its pixels.
+struct PageLayout {
+  int bits = 0;
   int compression = 1;
-  switch (req.index) {
-    case TIFF_INDEX_NONE: compression = 1; break;
-    case TIFF_INDEX_LZW: compression = 5; break;
-    case TIFF_INDEX_PACKBITS: compression = 32773; break;
+  int width = 0, height = 0;
+  int64_t rowBytes = 0;
+  int rowsPerStrip = 0, strips = 0;
+  int photometric = 1;
+  bool invert = false;        // fax rows: the palette's first colour is the darker
+  std::vector<RGBQUAD> map;   // the colour map, empty for none
+};
+
+// The directory's values that point into its data area.
+struct DirectoryValues {
+  uint32_t offsets = 0, counts = 0;  // the strip tables, or the one strip's own values
+  uint32_t map = 0;
+  std::vector<std::pair<const TiffGeoTag*, uint32_t>> geo;
+};
+
+// The TIFF compression of a writer variant, 0 for none.
+int CompressionOf(int index) {
+  switch (index) {
+    case TIFF_INDEX_NONE: return 1;
+    case TIFF_INDEX_LZW: return 5;
+    case TIFF_INDEX_PACKBITS: return 32773;
     case TIFF_INDEX_MH:
-    case TIFF_INDEX_T4: compression = 2; break;
-    case TIFF_INDEX_T6: compression = 4; break;
-    default: return RASTER_EVARIANT;
+    case TIFF_INDEX_T4: return 2;
+    case TIFF_INDEX_T6: return 4;
+    default: return 0;
   }
-  const bool supported = bits == 1 || ((bits == 4 || bits == 8 || bits == 24 || bits == 32) && compression != 2 &&
-                                       compression != 4) || (bits == 16 && compression == 1);
-  if (!supported) return RASTER_EVARIANT;
-  int64_t at = file->Seek(0, RASTER_SEEK_END);
+}
+
+// The header of a new file, or the pad byte that puts the page at an even
+// offset; `at` becomes where the page starts.
+int StartPage(RasterStream* file, int64_t& at) {
+  at = file->Seek(0, RASTER_SEEK_END);
   if (at < 0) return RASTER_EWRITE;
   if (at == 0) {
     const uint8_t header[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
@@ -221,51 +239,59 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
     ++at;
   }
   if (at > 0xFFFFFFFFll - kBlockSize) return RASTER_EWRITE;
-  const int w = RasterRegionWidth(d), h = RasterRegionHeight(d);
-  const int64_t r = (int64_t(bits) * w + 7) / 8;
-  int rowsPerStrip = h;
-  if (r * h > kStripLimit) rowsPerStrip = static_cast<int>(std::max<int64_t>(1, kStripLimit / r));
-  const int strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+  return 0;
+}
 
-  // Photometric and colour map.
-  const bool fax = compression == 2 || compression == 4;
-  int photometric = bits >= 24 ? 2 : 1;
-  std::vector<RGBQUAD> map;
-  bool invert = false;
+// Photometric and colour map.
+void ChooseColours(const RASTERDESC* d, int flags, PageLayout& page) {
+  const int bits = page.bits;
+  const bool fax = page.compression == 2 || page.compression == 4;
+  page.photometric = bits >= 24 ? 2 : 1;
   const int colours = d->nColors > 0 ? d->nColors : (d->lpHeader ? RasterPaletteCapacity(d->lpHeader) : 0);
   const bool palette = bits <= 8 && d->lpPalette && colours > 0;
   if (fax) {
-    photometric = 0;
-    invert = palette && colours > 1 && Brightness(d->lpPalette[1]) < Brightness(d->lpPalette[0]);
+    page.photometric = 0;
+    page.invert = palette && colours > 1 && Brightness(d->lpPalette[1]) < Brightness(d->lpPalette[0]);
   } else if (bits == 1 && palette && colours > 1) {
     if (IsWhite(d->lpPalette[0]) && IsBlack(d->lpPalette[1])) {
-      photometric = 0;
+      page.photometric = 0;
     } else {
-      photometric = 3;
-      map.assign(d->lpPalette, d->lpPalette + 2);
+      page.photometric = 3;
+      page.map.assign(d->lpPalette, d->lpPalette + 2);
     }
   } else if (palette && !(d->nFlags & RASTER_FLAG_GREY)) {
-    photometric = 3;
-    map.assign(d->lpPalette, d->lpPalette + std::min(colours, 1 << bits));
+    page.photometric = 3;
+    page.map.assign(d->lpPalette, d->lpPalette + std::min(colours, 1 << bits));
   }
-  if (req.flags & kTiffCmykFlag) photometric = 5;
+  if (flags & kTiffCmykFlag) page.photometric = 5;
+}
 
-  const int64_t reserved =
-      kBlockSize + 8ll * strips + 4ll * 3 * int64_t(map.size()) + 256 + (req.geoTags.empty() ? 0 : 1024);
+// The strips coded behind the room the directory keeps at `at`; positions
+// gets each strip's start and the end of the last.
+int WriteStrips(RasterStream* file, const SaveRequest& req, const PageLayout& page, int64_t at,
+                std::vector<int64_t>& positions) {
+  const int64_t reserved = kBlockSize + 8ll * page.strips + 4ll * 3 * int64_t(page.map.size()) + 256 +
+                           (req.geoTags.empty() ? 0 : 1024);
   if (file->Seek(at + reserved, RASTER_SEEK_SET) != at + reserved) return RASTER_EWRITE;
-  std::vector<int64_t> positions;
   int rc;
-  if (compression == 5) {
-    RASTERDESC region = *d;
-    rc = LzwEncodeStrips(file, &region, static_cast<int>(std::min<int64_t>(r * rowsPerStrip, 0x7fffffff)),
+  if (page.compression == 5) {
+    RASTERDESC region = *req.desc;
+    rc = LzwEncodeStrips(file, &region,
+                         static_cast<int>(std::min<int64_t>(page.rowBytes * page.rowsPerStrip, 0x7fffffff)),
                          &positions, req.progress);
   } else {
-    rc = EncodeStrips(file, req, compression, rowsPerStrip, invert, &positions);
+    rc = EncodeStrips(file, req, page.compression, page.rowsPerStrip, page.invert, &positions);
   }
   if (rc != 0) return rc;
-  if (positions.size() != size_t(strips) + 1 || positions.back() > 0xFFFFFFFFll) return RASTER_EWRITE;
+  if (positions.size() != size_t(page.strips) + 1 || positions.back() > 0xFFFFFFFFll) return RASTER_EWRITE;
+  return 0;
+}
 
-  TiffIfdBuilder ifd(static_cast<uint32_t>(at));
+// The directory block's fixed values and its data area: resolutions, bits
+// per sample, names, strip tables, colour map and geo tags, in that order.
+DirectoryValues FillDirectoryData(TiffIfdBuilder& ifd, const SaveRequest& req, const PageLayout& page,
+                                  const std::vector<int64_t>& positions) {
+  DirectoryValues v;
   const int dpi = req.dpi > 0 && req.dpi < 32768 ? req.dpi : 300;
   PutLe32(ifd.At(kAtXRes), static_cast<uint32_t>(dpi));
   PutLe32(ifd.At(kAtXRes + 4), 1);
@@ -276,31 +302,29 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
   std::memcpy(ifd.At(kAtPageName), req.pageName.data(), req.pageName.size());
 
   std::vector<uint8_t> offsetBytes, countBytes;
-  for (int s = 0; s < strips; ++s) {
-    uint8_t v[4];
-    PutLe32(v, static_cast<uint32_t>(positions[s]));
-    offsetBytes.insert(offsetBytes.end(), v, v + 4);
-    PutLe32(v, static_cast<uint32_t>(positions[s + 1] - positions[s]));
-    countBytes.insert(countBytes.end(), v, v + 4);
+  for (int s = 0; s < page.strips; ++s) {
+    uint8_t b[4];
+    PutLe32(b, static_cast<uint32_t>(positions[s]));
+    offsetBytes.insert(offsetBytes.end(), b, b + 4);
+    PutLe32(b, static_cast<uint32_t>(positions[s + 1] - positions[s]));
+    countBytes.insert(countBytes.end(), b, b + 4);
   }
-  uint32_t offsetsValue = static_cast<uint32_t>(positions[0]);
-  uint32_t countsValue = static_cast<uint32_t>(positions[1] - positions[0]);
-  if (strips > 1) {
-    offsetsValue = ifd.Data(offsetBytes);
-    countsValue = ifd.Data(countBytes);
+  v.offsets = static_cast<uint32_t>(positions[0]);
+  v.counts = static_cast<uint32_t>(positions[1] - positions[0]);
+  if (page.strips > 1) {
+    v.offsets = ifd.Data(offsetBytes);
+    v.counts = ifd.Data(countBytes);
   }
-  uint32_t mapPos = 0;
-  if (!map.empty()) {
-    std::vector<uint8_t> values(map.size() * 6);
-    const size_t n = map.size();
+  if (!page.map.empty()) {
+    std::vector<uint8_t> values(page.map.size() * 6);
+    const size_t n = page.map.size();
     for (size_t i = 0; i < n; ++i) {
-      PutLe16(&values[2 * i], map[i].rgbRed * 256u);
-      PutLe16(&values[2 * (n + i)], map[i].rgbGreen * 256u);
-      PutLe16(&values[2 * (2 * n + i)], map[i].rgbBlue * 256u);
+      PutLe16(&values[2 * i], page.map[i].rgbRed * 256u);
+      PutLe16(&values[2 * (n + i)], page.map[i].rgbGreen * 256u);
+      PutLe16(&values[2 * (2 * n + i)], page.map[i].rgbBlue * 256u);
     }
-    mapPos = ifd.Data(values);
+    v.map = ifd.Data(values);
   }
-  std::vector<std::pair<const TiffGeoTag*, uint32_t>> geo;
   for (const TiffGeoTag& g : req.geoTags) {
     uint32_t value = 0;
     if (g.bytes.size() <= 4) {
@@ -309,11 +333,17 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
       value = ifd.Data(g.bytes);
       if (g.bytes.size() % 2) ifd.Data({0});
     }
-    geo.emplace_back(&g, value);
+    v.geo.emplace_back(&g, value);
   }
   std::memcpy(ifd.At(kAtSoftware), req.software.data(), std::min<size_t>(req.software.size(), 63));
+  return v;
+}
 
+// The directory's entries, by tag.
+void AddDirectoryEntries(TiffIfdBuilder& ifd, const SaveRequest& req, int total, const PageLayout& page,
+                         DirectoryValues& v) {
   const uint16_t kShort = 3, kLong = 4, kAscii = 2, kRational = 5;
+  const int bits = page.bits, w = page.width, h = page.height, strips = page.strips;
   const int samples = bits == 32 ? 4 : bits == 24 ? 3 : 1;
   ifd.Add(254, kLong, 1, 0);
   ifd.Add(255, kShort, 1, 1);
@@ -324,17 +354,17 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
   } else {
     ifd.Add(258, kShort, 1, static_cast<uint32_t>(bits));
   }
-  ifd.Add(259, kShort, 1, static_cast<uint32_t>(compression));
-  ifd.Add(262, kShort, 1, static_cast<uint32_t>(photometric));
+  ifd.Add(259, kShort, 1, static_cast<uint32_t>(page.compression));
+  ifd.Add(262, kShort, 1, static_cast<uint32_t>(page.photometric));
   if (bits == 1 && strips == 1) {
     ifd.Add(266, kShort, 1, 1);
   } else {
     ifd.Add(269, kAscii, 16, ifd.Pos(kAtDocName));
   }
-  ifd.Add(273, kLong, static_cast<uint32_t>(strips), offsetsValue);
+  ifd.Add(273, kLong, static_cast<uint32_t>(strips), v.offsets);
   ifd.Add(277, kShort, 1, static_cast<uint32_t>(samples));
-  ifd.Add(278, kLong, 1, static_cast<uint32_t>(rowsPerStrip));
-  ifd.Add(279, kLong, static_cast<uint32_t>(strips), countsValue);
+  ifd.Add(278, kLong, 1, static_cast<uint32_t>(page.rowsPerStrip));
+  ifd.Add(279, kLong, static_cast<uint32_t>(strips), v.counts);
   ifd.Add(282, kRational, 1, ifd.Pos(kAtXRes));
   ifd.Add(283, kRational, 1, ifd.Pos(kAtYRes));
   ifd.Add(284, kShort, 1, 1);
@@ -344,10 +374,39 @@ int WritePage(RasterStream* file, const SaveRequest& req, int total) {
   if (total > 0) ifd.Add(297, kShort, 2, (static_cast<uint32_t>(req.page) & 0xFFFF) | (uint32_t(total) << 16));
   if (!req.software.empty())
     ifd.Add(305, kAscii, static_cast<uint32_t>(std::min<size_t>(req.software.size(), 63)) + 1, ifd.Pos(kAtSoftware));
-  if (compression == 5) ifd.Add(317, kShort, 1, 1);
-  if (!map.empty()) ifd.Add(320, kShort, static_cast<uint32_t>(map.size() * 3), mapPos);
-  std::sort(geo.begin(), geo.end(), [](const auto& a, const auto& b) { return a.first->tag < b.first->tag; });
-  for (const auto& [g, value] : geo) ifd.Add(g->tag, g->type, g->count, value);
+  if (page.compression == 5) ifd.Add(317, kShort, 1, 1);
+  if (!page.map.empty()) ifd.Add(320, kShort, static_cast<uint32_t>(page.map.size() * 3), v.map);
+  std::sort(v.geo.begin(), v.geo.end(), [](const auto& a, const auto& b) { return a.first->tag < b.first->tag; });
+  for (const auto& [g, value] : v.geo) ifd.Add(g->tag, g->type, g->count, value);
+}
+
+// Writes one page at the end of file (a new file when it is empty).
+int WritePage(RasterStream* file, const SaveRequest& req, int total) {
+  RASTERDESC* d = req.desc;
+  PageLayout page;
+  page.bits = RasterBits(d);
+  page.compression = CompressionOf(req.index);
+  if (page.compression == 0) return RASTER_EVARIANT;
+  const int bits = page.bits, compression = page.compression;
+  const bool supported = bits == 1 || ((bits == 4 || bits == 8 || bits == 24 || bits == 32) && compression != 2 &&
+                                       compression != 4) || (bits == 16 && compression == 1);
+  if (!supported) return RASTER_EVARIANT;
+  int64_t at = 0;
+  if (const int rc = StartPage(file, at)) return rc;
+  page.width = RasterRegionWidth(d);
+  page.height = RasterRegionHeight(d);
+  page.rowBytes = (int64_t(bits) * page.width + 7) / 8;
+  page.rowsPerStrip = page.height;
+  if (page.rowBytes * page.height > kStripLimit)
+    page.rowsPerStrip = static_cast<int>(std::max<int64_t>(1, kStripLimit / page.rowBytes));
+  page.strips = (page.height + page.rowsPerStrip - 1) / page.rowsPerStrip;
+  ChooseColours(d, req.flags, page);
+
+  std::vector<int64_t> positions;
+  if (const int rc = WriteStrips(file, req, page, at, positions)) return rc;
+  TiffIfdBuilder ifd(static_cast<uint32_t>(at));
+  DirectoryValues values = FillDirectoryData(ifd, req, page, positions);
+  AddDirectoryEntries(ifd, req, total, page, values);
   if (!ifd.Write(file)) return RASTER_EWRITE;
   return 0;
 }
