@@ -29,15 +29,18 @@ NetSlotSet* KvtMgr::FindSlotSet(const std::u16string& title) {
   return set ? set->FindNetSlots(title) : nullptr;
 }
 
-void KvtMgrInstallSlotHooks() {
-  WvecProjectHooks hooks;
-  hooks.path = [](KvtMgr* mgr) { return mgr ? mgr->GetPathName() : std::u16string(); };
-  hooks.password = [](KvtMgr* mgr) { return mgr ? mgr->GetPassword() : std::u16string(); };
-  hooks.isNetLinked = [](KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; };
-  hooks.openNetFile = [](KvtMgr* mgr, const char16_t* path) -> CFile* {
-    return mgr ? mgr->OpenNetFile(path, 1, nullptr) : nullptr;
-  };
-  KvtWaLine::SetProjectHooks(hooks);
-  if (!KvtWaLine::GetLayerLoader()) KvtWaLine::SetLayerLoader(KvtWaLine::GetDefaultLayerLoader());
-  KvtWai::SetSlaveLayerHook(&SlaveLayerShown);
+const WvecProjectHooks& KvtMgrSlotHooks() {
+  static const WvecProjectHooks hooks = [] {
+    WvecProjectHooks h;
+    h.path = [](KvtMgr* mgr) { return mgr ? mgr->GetPathName() : std::u16string(); };
+    h.password = [](KvtMgr* mgr) { return mgr ? mgr->GetPassword() : std::u16string(); };
+    h.isNetLinked = [](KvtMgr* mgr) { return mgr && mgr->IsNetLinked() ? 1 : 0; };
+    h.openNetFile = [](KvtMgr* mgr, const char16_t* path) -> CFile* {
+      return mgr ? mgr->OpenNetFile(path, 1, nullptr) : nullptr;
+    };
+    h.loadLayer = KvtWaLine::GetDefaultLayerLoader();
+    h.slaveLayerShown = &SlaveLayerShown;
+    return h;
+  }();
+  return hooks;
 }

@@ -1,7 +1,10 @@
-// What the vector-layer slots of the wide-area background ask of their
-// project (its path and password, its network data source) and the default
-// layer loader, and the project layers that catalogue levels follow,
-// installed with the project's services.
+// What the wide-area documents ask of their project (the vector-layer slots:
+// its path and password, its network data source, the default layer loader;
+// the image catalogue: the project layers that catalogue levels follow), for
+// the service record (EngineServices::WideSlots).
 #pragma once
 
-void KvtMgrInstallSlotHooks();
+struct WvecProjectHooks;
+
+// They live as long as the process.
+const WvecProjectHooks& KvtMgrSlotHooks();

@@ -469,11 +469,10 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.PdfImages = &PdfImageHooks();
   // Background images of layers are image documents.
   services.BkImageFactory = &KvtLayerNewImageBk;
-  // The hooks of the libraries that do not read the record, set with it:
-  // the wide-area vector slots reach their project and load their layers,
-  // and GDI+ image files (the platform layer sits below the record) decode
-  // through the image library.
-  KvtMgrInstallSlotHooks();
+  // The wide-area documents reach their project and the vector slots load their layers.
+  services.WideSlots = &KvtMgrSlotHooks();
+  // Beside the record: GDI+ image files (the platform layer sits below the
+  // record) decode through the image library.
   KvtImageInstallGdiplusLoader();
   // The triangle warps of images triangulate through the network builder.
   services.TriangulatePoints = &KvtTinTriangulatePoints;

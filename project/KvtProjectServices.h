@@ -9,9 +9,9 @@
 
 struct EngineServices;
 // Puts them on a service record that start-up assembles (util/EngineServices.h),
-// and sets beside it the hooks of the libraries that do not read the record
-// (the wide-area slots' project answers, the GDI+ image-file loader): the
-// server's start-up and the tests' one environment both call it.
+// and sets beside it the hook of the layer that cannot read the record (the
+// GDI+ image-file loader: the platform layer sits below it): the server's
+// start-up and the tests' one environment both call it.
 // The members that later libraries answer (formulas, ranks, search options,
 // the change log, background images, multi-user tables) are added to these
 // same objects, never to a second one.

@@ -45,6 +45,7 @@ struct KvtImagePdfHooks;
 struct KvtLayerServerHooks;
 struct KvtPictureHooks;
 struct KvtProtectHooks;
+struct WvecProjectHooks;
 struct _COORDINFO;
 struct _FPOINT;
 
@@ -102,6 +103,11 @@ struct EngineServices {
   // The layer-server client of server-bound layers (layer/KvtLayerServices.h;
   // served by net/layerserver/LayerServerClient.h).
   const KvtLayerServerHooks* LayerServer = nullptr;
+  // What the wide-area documents ask of their project: its path, password
+  // and network data source, the layer loader of the vector slots and the
+  // project layers that catalogue levels follow (wide/KvtWaLine.h; served by
+  // project/KvtMgrSlotSet.h).
+  const WvecProjectHooks* WideSlots = nullptr;
   // What quick-shape sets ask of their project (shape/QShape.h).
   const KvtQShapeServices* QShape = nullptr;
   // Triangulates points for the triangle warps of images (image/SheetTriangulation.h;

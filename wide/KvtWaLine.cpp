@@ -5,6 +5,7 @@
 #include "doc/KvtIdRegistry.h"
 #include "layer/KvtLayer.h"
 #include "util/HxFileBase.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
@@ -20,8 +21,6 @@ KvtIdRegistry<KvtWaLine>& SetIds() {
 }
 
 std::atomic<uint32_t> g_useCounter{0};
-std::atomic<WvecLayerLoader> g_loader{nullptr};
-WvecProjectHooks g_projectHooks;
 
 // The notice code of a slot set's modified flag.
 constexpr unsigned kNotifySlotSet = 11;
@@ -210,10 +209,12 @@ uint32_t KvtWaLine::GetCachedStamp(const std::u16string& path) const {
 uint32_t KvtWaLine::GetUseCounter() { return g_useCounter.load(std::memory_order_relaxed); }
 void KvtWaLine::SetUseCounter(uint32_t value) { g_useCounter.store(value, std::memory_order_relaxed); }
 
-void KvtWaLine::SetLayerLoader(WvecLayerLoader loader) { g_loader.store(loader); }
-WvecLayerLoader KvtWaLine::GetLayerLoader() { return g_loader.load(); }
-void KvtWaLine::SetProjectHooks(const WvecProjectHooks& hooks) { g_projectHooks = hooks; }
-const WvecProjectHooks& KvtWaLine::GetProjectHooks() { return g_projectHooks; }
+const WvecProjectHooks& KvtWaLine::GetProjectHooks() {
+  if (const WvecProjectHooks* hooks = EngineGetServices().WideSlots) return *hooks;
+  EngineServiceMissing("WideSlots");
+  static const WvecProjectHooks none;
+  return none;
+}
 
 KvtLayer* KvtWaLine::LoadLayerFile(const char16_t* path, const char16_t* password, int /*mode*/, int* error,
                                    HxProgress* progress) {

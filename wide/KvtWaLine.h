@@ -22,13 +22,22 @@ class KvtLayer;
 using WvecLayerLoader = KvtLayer* (*)(const char16_t* path, const char16_t* password, int mode, int* error,
                                       HxProgress* progress);
 
-// What the slots ask of their project, installed by the project library.
+// What the wide-area documents ask of their project: a member of the
+// service record (EngineServices::WideSlots, served by project/KvtMgrSlotSet.h).
 struct WvecProjectHooks {
   std::u16string (*path)(KvtMgr* mgr) = nullptr;
   std::u16string (*password)(KvtMgr* mgr) = nullptr;
   int (*isNetLinked)(KvtMgr* mgr) = nullptr;
   // A file of the project's data source (the caller deletes it), or null.
   CFile* (*openNetFile)(KvtMgr* mgr, const char16_t* path) = nullptr;
+  // How the slots load the layer files of a local project; null: they read
+  // them themselves (the layer's own reader, ".navzz" as layer data).
+  WvecLayerLoader loadLayer = nullptr;
+  // Whether the project layer a slave level of the image catalogue follows
+  // is shown at a scale: 1 shown, 0 hidden, -1 no layer of that title
+  // (flags: a display mode's layer flags, WaiLayerFlags). Null: every one is.
+  int (*slaveLayerShown)(KvtMgr* mgr, const std::u16string& title, double scale,
+                         const std::map<int, int>* flags) = nullptr;
 };
 
 class KvtWaLine : public KvtBase {
@@ -114,12 +123,11 @@ public:
   static void SetUseCounter(uint32_t value);
 
   // ---- hooks ---------------------------------------------------------------
-  static void SetLayerLoader(WvecLayerLoader loader);
-  static WvecLayerLoader GetLayerLoader();
   static WvecLayerLoader GetDefaultLayerLoader() { return &LoadLayerFile; }
   static KvtLayer* LoadLayerFile(const char16_t* path, const char16_t* password, int mode, int* error,
                                  HxProgress* progress);
-  static void SetProjectHooks(const WvecProjectHooks& hooks);
+  // The hooks of the service record; hooks with null members, after the
+  // missing service is reported, while it has none.
   static const WvecProjectHooks& GetProjectHooks();
 
 private:

@@ -20,9 +20,6 @@
 // vector-layer ID (a display mode's layer flags).
 using WaiLevelFlags = std::map<int, int>;
 using WaiLayerFlags = std::map<int, int>;
-// Whether the project layer a slave level follows is shown at a scale: 1
-// shown, 0 hidden, -1 no layer of that title. Installed by the project library.
-using WaiSlaveLayerHook = int (*)(KvtMgr* mgr, const std::u16string& title, double scale, const WaiLayerFlags* flags);
 
 class KvtWai : public KvtBase {
   KVT_DECLARE_DYNCREATE(KvtWai)
@@ -77,7 +74,6 @@ public:
   // value hides it when its Hide is set, a positive one shows it; without a
   // value the level's Hide decides.
   int IsLevelShown(int index, const WaiLevelFlags& levelFlags) const;
-  static void SetSlaveLayerHook(WaiSlaveLayerHook hook);
 
   // ---- pixels and caches -----------------------------------------------------
   // The packed DIB of a whole image, from the cache or loaded (owned by the

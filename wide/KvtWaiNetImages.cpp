@@ -70,8 +70,9 @@ WaiDib DecodeThroughFile(CFile& file, const std::u16string& path) {
 }  // namespace
 
 WaiDib WaiLoadNetImage(KvtMgr* mgr, const std::u16string& path) {
+  if (!mgr || path.empty() || path[0] == u'@') return nullptr;
   const WvecProjectHooks& hooks = KvtWaLine::GetProjectHooks();
-  if (!mgr || !hooks.openNetFile || path.empty() || path[0] == u'@') return nullptr;
+  if (!hooks.openNetFile) return nullptr;
   try {
     std::unique_ptr<CFile> file(hooks.openNetFile(mgr, path.c_str()));
     if (!file) return nullptr;

@@ -3,7 +3,6 @@
 // view best, or every visible level in drawing order. Also the kinds of
 // entries and the re-linking of their paths.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,11 +16,10 @@
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWaLine.h"
 #include "wide/KvtWaiLayer.h"
 
 namespace {
-
-std::atomic<WaiSlaveLayerHook> g_slaveHook{nullptr};
 
 bool EndsWith(const std::u16string& path, const char16_t* ext) {
   const std::u16string e(ext);
@@ -56,8 +54,6 @@ std::u16string ProjectFile(KvtMgr* mgr) {
 
 }  // namespace
 
-void KvtWai::SetSlaveLayerHook(WaiSlaveLayerHook hook) { g_slaveHook.store(hook); }
-
 int KvtWai::IsLevelShown(int index, const WaiLevelFlags& levelFlags) const {
   const KvtWaiLayer* level = GetLayer(index);
   if (!level) return 0;
@@ -75,7 +71,8 @@ int KvtWai::SelectLevel(const _COORDINFO& view, const HxRotRect& viewRect, const
            level.GetImage(0)->Header.biSize == 40;
   };
   if (scale > 0) {
-    const WaiSlaveLayerHook slave = g_slaveHook.load();
+    // Slave levels follow the project's layers (the project's answer, WvecProjectHooks).
+    const auto slave = GetMgr() ? KvtWaLine::GetProjectHooks().slaveLayerShown : nullptr;
     for (int i = 0; i < GetLayerCount(); ++i) {
       const KvtWaiLayer& level = *GetLayer(i);
       if (level.GetImageCount() < 1) continue;

@@ -138,8 +138,9 @@ int KvtWvecSlot::IsEntryVisibleAtScale(int index, double scaleDenominator) const
 
 std::u16string KvtWvecSlot::ProjectPath() const {
   KvtMgr* mgr = GetMgr();
+  if (!mgr) return std::u16string();
   const auto hook = KvtWaLine::GetProjectHooks().path;
-  return mgr && hook ? hook(mgr) : std::u16string();
+  return hook ? hook(mgr) : std::u16string();
 }
 
 std::u16string KvtWvecSlot::ResolvePath(const char16_t* stored) const {
@@ -356,7 +357,7 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
   const std::u16string password = mgr && hooks.password ? hooks.password(mgr) : std::u16string();
   std::shared_ptr<KvtLayer> layer;
   std::u16string resolved;
-  if (WvecLayerLoader loader = KvtWaLine::GetLayerLoader(); loader && !netLinked) {
+  if (WvecLayerLoader loader = hooks.loadLayer; loader && !netLinked) {
     // Memory layers live only in the cache.
     if (stored.empty() || stored[0] == u'@') return nullptr;
     resolved = ResolvePath(stored.c_str());

@@ -70,10 +70,9 @@ class WaiNetImages : public ::testing::Test {
 protected:
   void SetUp() override {
     HxConfSetTarget(u"@None");
-    saved = KvtWaLine::GetProjectHooks();
-    WvecProjectHooks hooks = saved;
+    hooks = KvtWaLine::GetProjectHooks();
     hooks.openNetFile = &OpenRemote;
-    KvtWaLine::SetProjectHooks(hooks);
+    services.Set(&EngineServices::WideSlots, &hooks);
     services.Set(&EngineServices::TiffNetLinked, [](const KvtMgr*) { return 1; });
     services.Set(&EngineServices::MgrPath, [](const KvtMgr*) { return std::u16string(); });
     // The project's own answers are replaced by the hooks above.
@@ -82,9 +81,6 @@ protected:
     wai.AddLayer(level);
     Remote().clear();
     Asked().clear();
-  }
-  void TearDown() override {
-    KvtWaLine::SetProjectHooks(saved);
   }
   // An entry of the remote path; its index.
   int Entry(const char16_t* path) {
@@ -96,7 +92,7 @@ protected:
     return level->AddImage(path, frame.GetCoordInfo(), header, 0) - 1;
   }
   EngineServicesScope services;
-  WvecProjectHooks saved;
+  WvecProjectHooks hooks;
   KvtMgr project{1};
   KvtWai wai;
   KvtWaiLayer* level = nullptr;
