@@ -12,6 +12,7 @@
 #include "elev/HMeshNumeric.h"
 #include "elev/HMeshTextLines.h"
 #include "elev/KvtHMesh.h"
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxCLocale.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -30,11 +31,7 @@ long long GridLeadingInt(std::string_view token) {
   return std::strtoll(s.c_str(), nullptr, 10);
 }
 
-bool GridKeyIs(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
+bool GridKeyIs(std::string_view a, std::string_view b) { return WinAsciiEqualsNoCase(a, b); }
 
 // A grid the file could hold: within the cell cap and not more cells than the
 // file has bytes (every cell of a text grid takes at least one).

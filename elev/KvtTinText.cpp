@@ -15,6 +15,7 @@
 #include "doc/BlockFile.h"
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxCLocale.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
@@ -283,7 +284,7 @@ void KvtTin::ApplyProjectionText(std::string prj) {
   const _FRECT box = m_rcTextBox;
   prj.resize(std::strlen(prj.c_str()));
   if (!prj.empty()) {
-    for (char& c : prj) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    WinAsciiMakeUpper(prj);
     _COORDINFO block = GetCoordInfo();
     if (prj.find("JGD_2000") != std::string::npos || prj.find("JGD2000") != std::string::npos ||
         prj.find("WGS_1984") != std::string::npos || prj.find("WGS 1984") != std::string::npos)

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/inet/InetSession.h"
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
@@ -14,13 +15,13 @@ std::string KmlUrlOrigin(std::u16string_view url) {
   std::string s = HxUtf8FromU16(std::u16string(url));
   const size_t colon = s.find(':');
   std::string scheme = s.substr(0, colon);
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  WinAsciiMakeLower(scheme);
   if (s.compare(colon, 3, "://") != 0) return {};
   std::string rest = s.substr(colon + 3);
   rest = rest.substr(0, rest.find_first_of("/?#"));
   const size_t at = rest.rfind('@');
   if (at != std::string::npos) rest = rest.substr(at + 1);
-  std::transform(rest.begin(), rest.end(), rest.begin(), [](unsigned char c) { return std::tolower(c); });
+  WinAsciiMakeLower(rest);
   const size_t bracket = rest.rfind(']');
   const size_t port = rest.rfind(':');
   if (port == std::string::npos || (bracket != std::string::npos && port < bracket))

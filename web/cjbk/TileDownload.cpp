@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/inet/InetSession.h"
+#include "platform/win/WinAsciiCase.h"
 #include "platform/win/WinTime.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
@@ -43,7 +44,7 @@ bool IsHttpUrl(const std::string& url) {
     const size_t n = std::char_traits<char>::length(scheme);
     if (url.size() <= n) return false;
     for (size_t i = 0; i < n; ++i)
-      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+      if (WinAsciiLower(url[i]) != scheme[i]) return false;
     return true;
   };
   size_t hostAt;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "image/KvtImage.h"
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxBlobText.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
@@ -46,7 +47,7 @@ bool HasDoctype(const std::string& bytes) {
   for (size_t i = 0; i + 9 <= bytes.size(); ++i)
     if (bytes[i] == '<' && bytes[i + 1] == '!') {
       std::string word = bytes.substr(i, 9);
-      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      WinAsciiMakeUpper(word);
       if (word == "<!DOCTYPE") return true;
     }
   return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxWideText.h"
@@ -187,10 +188,10 @@ int WmtsHasDoctype(const void* bytes, size_t length) {
   const size_t n = sizeof kWord - 1;
   for (size_t i = 0; i + n <= length; ++i) {
     size_t k = 0;
-    while (k < n && std::toupper(p[i + k]) == static_cast<unsigned char>(kWord[k])) ++k;
+    while (k < n && WinAsciiUpper(p[i + k]) == static_cast<unsigned char>(kWord[k])) ++k;
     if (k == n) return 1;
     k = 0;
-    while (k < n && i + 2 * k + 1 < length && std::toupper(p[i + 2 * k]) == static_cast<unsigned char>(kWord[k]) &&
+    while (k < n && i + 2 * k + 1 < length && WinAsciiUpper(p[i + 2 * k]) == static_cast<unsigned char>(kWord[k]) &&
            p[i + 2 * k + 1] == 0)
       ++k;
     if (k == n) return 1;
