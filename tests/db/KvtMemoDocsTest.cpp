@@ -177,4 +177,17 @@ TEST(MemoDocsNotAvailable, WithoutAnImageReaderKind5AnswersNullAndJunkTablesAreR
   EXPECT_EQ(MemoFromImage(reinterpret_cast<KvtImage*>(&picture)), nullptr);
 }
 
+// Start-up puts the table's own reader on the record; a program without it
+// reads no table memo and reports the missing service each time one is read.
+TEST(MemoDocsNotAvailable, WithoutATableReaderKind4AnswersNullAndIsReported) {
+  ASSERT_EQ(MemoGetTableReader(), KvtDbMemoTableReader());
+  const EngineServiceAbsent<MemoTableReader*> absent(&EngineServices::MemoTables, "MemoTables");
+  EXPECT_EQ(MemoTableReaderAvailable(), 0);
+  MediaMemo memo;
+  memo.Set(kMemoTable, "TABLEx", 6);
+  EXPECT_EQ(MemoReadDb(&memo), nullptr);
+  EXPECT_EQ(MemoReadDbBinary(&memo), nullptr);
+  EXPECT_EQ(absent.Reports(), 2);
+}
+
 }  // namespace

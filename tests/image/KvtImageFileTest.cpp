@@ -3,6 +3,7 @@
 #include "../util/HxTestDir.h"
 #include "image/KvtImage.h"
 #include "image/KvtImagePdf.h"
+#include "support/EngineServiceAbsent.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
 
@@ -222,6 +223,22 @@ TEST(KvtImageFile, FailuresGiveTheirCodesAndLeaveNothingBehind) {
   KvtImage empty;
   EXPECT_EQ(empty.Save(imgtest::TempPath("kvtimage_empty.png"), &error), 0);
   EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(imgtest::TempPath("kvtimage_empty.png"))));
+}
+
+// The ".pdf" hooks are a member of the service record: used while unset, the
+// missing service is reported and the extension reads and writes as none.
+TEST(KvtImageFile, PdfWithoutItsServiceIsReported) {
+  const EngineServiceAbsent<const KvtImagePdfHooks*> absent(&EngineServices::PdfImages, "PdfImages");
+  const std::u16string path = imgtest::TempPath("kvtimage_absent.pdf");
+  KvtImage img;
+  int error = 0;
+  EXPECT_EQ(img.LoadFile(path, &error), 0);
+  EXPECT_EQ(error, 1002);
+  ASSERT_EQ(KvtImage::CreateEx(&img, 2, 2, 24, 0, nullptr, 1, RGB(1, 2, 3)), 1);
+  EXPECT_EQ(img.Save(path, &error), 0);
+  EXPECT_EQ(error, 1002);
+  EXPECT_FALSE(std::filesystem::exists(imgtest::ToPath(path)));
+  EXPECT_EQ(absent.Reports(), 2);
 }
 
 #include "image/RasterPluginBridge.h"

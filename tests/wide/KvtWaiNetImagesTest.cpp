@@ -15,6 +15,7 @@
 #include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
 #include "project/KvtMgr.h"
+#include "support/EngineServiceAbsent.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"
@@ -154,4 +155,15 @@ TEST_F(WaiNetImages, MissingOrUndecodableImagesAndMemoryNames) {
   EXPECT_TRUE(Asked().empty());
   // A tiled store of a network-linked project is read by region, not opened as a local store.
   EXPECT_EQ(level->GetImageKind(Entry(u"maps/big.wnai")), 2);
+}
+
+// What the wide-area documents ask of their project is a member of the
+// service record: used while unset, nothing is fetched and the missing
+// service is reported.
+TEST(WaiNetImagesWithoutTheProject, NothingIsFetchedAndTheServiceIsReported) {
+  const EngineServiceAbsent<const WvecProjectHooks*> absent(&EngineServices::WideSlots, "WideSlots");
+  KvtMgr project{1};
+  EXPECT_FALSE(WaiLoadNetImage(&project, u"photo.png"));
+  EXPECT_FALSE(WaiLoadNetImage(nullptr, u"photo.png"));  // no project: nothing is asked
+  EXPECT_EQ(absent.Reports(), 1);
 }
