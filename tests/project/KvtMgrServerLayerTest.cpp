@@ -14,7 +14,6 @@
 #include "net/layerserver/LayerServerClient.h"
 #include "net/layerserver/LayerServerKit.h"
 #include "project/KvtMgr.h"
-#include "project/KvtProjectServices.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
 
@@ -23,10 +22,8 @@ namespace {
 class ProjectServerLayer : public ::testing::Test {
 protected:
   void SetUp() override {
-    EngineServices s = EngineGetServices();
-    KvtProjectProvideServices(s);
-    s.LayerServer = &LayerServerClientHooks();
-    EngineSetServices(s);
+    // The layer-server client, which the server's start-up adds to the record, for this test.
+    scope.Set(&EngineServices::LayerServer, &LayerServerClientHooks());
     dir = LayerServerTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     // Settings of their own (other tests leave theirs behind): every default.
     saved = HxConfGetTarget();

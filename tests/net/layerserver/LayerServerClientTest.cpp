@@ -21,9 +21,8 @@ namespace {
 class LayerClientTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    EngineServices s = EngineGetServices();
-    s.LayerServer = &LayerServerClientHooks();
-    EngineSetServices(s);
+    // The layer-server client, which the server's start-up adds to the record, for this test.
+    scope.Set(&EngineServices::LayerServer, &LayerServerClientHooks());
     dir = LayerServerTempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_TRUE(WriteTestLayer(dir + "/roads.nav", 3));
     server.AddLayer(u"roads", Wide(dir + "/roads.nav"));
