@@ -8,7 +8,12 @@
 #include "doc/GLLinkBase.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtBookmark.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtPartMake.h"
 #include "project/KvtSysEnv.h"
+#include "project/KvtUndo.h"
+#include "project/dispmode/ProjectDispModes.h"
 #include "project/ops/ProjectDup.h"
 #include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
@@ -61,7 +66,16 @@ void KvtMgr::Construct(int ownTables) {
   m_pLayerFolder = std::make_unique<KvtFolder<KvtLayer>>(0);
   m_pLayerFolder->SetOwner(this);
   m_pLayerFolder->SetName(title);
-  ConstructDispModeMembers();
+  m_pDispModeFolder = KvtMakePart<KvtFolder<KvtDispMode>>(0);
+  m_pDispModeFolder->SetOwner(this);
+  m_pDispModeFolder->SetName(GetTitle());
+  m_pDispMode = KvtMakePart<KvtDispMode>();
+  m_pDispMode->SetMgr(this);
+  m_pDispMode->ClearModified();
+  m_pUndo = KvtMakePart<UndoBuffer>(this);
+  m_pRedo = KvtMakePart<UndoBuffer>(this);
+  m_pBookMarks = KvtMakePart<KvtBookMarkList>();
+  m_pDispModeFolder->SetModified(0, 0, 9999);
   m_pDbFolder = std::make_unique<KvtFolder<KvtDb>>(0);
   m_pDbFolder->SetOwner(this);
   m_pDbFolder->SetName(title);
@@ -103,7 +117,11 @@ KvtMgr::~KvtMgr() {
   KvtMgrRegistry().Remove(this);
   m_pAreaMap.reset();
   m_pLayerFolder.reset();
-  DestroyDispModeMembers();
+  m_pDispMode.reset();
+  m_pDispModeFolder.reset();
+  m_pUndo.reset();
+  m_pRedo.reset();
+  m_pBookMarks.reset();
   m_pDbFolder.reset();
   m_pDbFolder2.reset();
   m_pRenderParamsFolder.reset();
@@ -168,7 +186,7 @@ void KvtMgr::SetTitle(const std::u16string& title) {
   rename(*m_pLayerFolder);
   rename(*m_pDbFolder);
   rename(*m_pRenderParamsFolder);
-  RenameDispModeFolder(title);
+  rename(*m_pDispModeFolder);
   rename(*m_pPictureFolder);
 }
 
@@ -176,8 +194,9 @@ BOOL KvtMgr::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
   if (m_pLayerFolder->IsModified(9999) || m_pDbFolder->IsModified(9999) || m_pRenderParamsFolder->IsModified(9999))
     return TRUE;
-  if (IsDispModeModified() || m_pPictureFolder->IsModified(9999) || m_pPrintInfo->IsModified() ||
-      m_pPrintInfoFolder->IsModified(9999) || m_pQShape->IsModified() || m_pEShape->IsModified())
+  if (m_pDispMode->IsModified() || m_pDispModeFolder->IsModified(9999) || m_pPictureFolder->IsModified(9999) ||
+      m_pPrintInfo->IsModified() || m_pPrintInfoFolder->IsModified(9999) || m_pQShape->IsModified() ||
+      m_pEShape->IsModified())
     return TRUE;
   // Adding or removing a sub-project counts; a change inside one does not.
   if (m_pSubProjectFolder->IsModified(-1)) return TRUE;
@@ -201,7 +220,8 @@ void KvtMgr::ClearModified() {
   m_pLayerFolder->ClearModified();
   m_pDbFolder->ClearModified();
   m_pRenderParamsFolder->ClearModified();
-  ClearDispModeModified();
+  m_pDispMode->ClearModified();
+  m_pDispModeFolder->ClearModified();
   m_pPictureFolder->ClearModified();
   m_pPrintInfo->ClearModified();
   m_pPrintInfoFolder->ClearModified();
@@ -218,7 +238,8 @@ int KvtMgr::GetChangeSerial() const {
   MaxSerial(*m_pLayerFolder, serial);
   MaxSerial(*m_pDbFolder, serial);
   MaxSerial(*m_pRenderParamsFolder, serial);
-  serial = std::max(serial, GetDispModeSerial());
+  serial = std::max(serial, m_pDispMode->GetChangeSerial());
+  MaxSerial(*m_pDispModeFolder, serial);
   serial = std::max(serial, m_pPrintInfo->GetChangeSerial());
   MaxSerial(*m_pPrintInfoFolder, serial);
   serial = std::max({serial, m_pQShape->GetChangeSerial(), m_pEShape->GetChangeSerial(), m_pCJBK->GetChangeSerial()});
@@ -617,7 +638,7 @@ int KvtMgr::Refresh(int mode) {
   m_pWaLine->OnProjectRefresh();
   for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
     if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(kRefreshDocs);
-  CaptureDefaultDispMode();
+  KvtPrjCaptureDefaultDispMode(*this);
   m_bRefreshing = 0;
   if (mode == kRefreshDocs || (mode == kRefreshLayerList && GetLayerCount() == 0)) return 1;
   RebuildLayerList();

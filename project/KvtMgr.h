@@ -409,7 +409,8 @@ public:
   // Whether the project has a network source (the stub form is written then).
   BOOL HasNetSource() const;
 
-  // ---- display modes (value or ID -1: the default one; project/dispmode/KvtMgrDispMode.cpp) ---------
+  // ---- display modes (value or ID -1: the default one; the tree: KvtMgrFamilies.cpp; the copies
+  // forward to project/dispmode/ProjectDispModes.h) ----
   KvtDispMode* GetDispMode() const { return m_pDispMode.get(); }
   KvtFolder<KvtDispMode>* GetDispModeFolder() const { return m_pDispModeFolder.get(); }
   int GetDispModeCount() const;
@@ -434,15 +435,13 @@ public:
   int SelectDispModeAt(int index);
   // A full copy (per-layer records included) into the default display mode.
   int SelectDispModeByName(const char16_t* title);
-  // Rebuilds the default display mode's per-layer records from the layers.
-  void CaptureDefaultDispMode();
   // Drops leading path parts up to each backslash in turn until a layer is found.
   KvtLayer* FindLayerByTrimmedPath(const char16_t* path) const;
 
   // ---- bookmarks (the root list, owned) ------------------------------------------------------
   KvtBookMarkList* GetBookMarkList() const { return m_pBookMarks.get(); }
 
-  // ---- undo and redo stores (project/undo/KvtMgrUndo.cpp) -------------------------------------------
+  // ---- undo and redo stores: forwarders to UndoBuffer and project/undo/ProjectUndo.h (KvtMgrForward.cpp) ----
   UndoBuffer* GetUndoBuffer() const { return m_pUndo.get(); }
   UndoBuffer* GetRedoBuffer() const { return m_pRedo.get(); }
   int IsUndoEnabled() const;
@@ -454,7 +453,6 @@ public:
   const std::vector<UndoInfo>& GetUndoSteps() const;
   const std::vector<UndoInfo>& GetRedoSteps() const;
   int BeginUndoStep(const char16_t* name, const HxRotRect* view);
-  int BeginUndoStepInfo(const UndoInfo& step);
   int SetUndoView(const HxRotRect& view);
   int ExtendUndoView(const HxRotRect& view);
   int Undo(std::vector<_UNDOREC>* headers, UndoInfo* step);
@@ -487,11 +485,6 @@ public:
   int UndoAddedEShapeElm(int docId, int slot);
   int UndoAddedMeshCell(int layerId, int index);
   int UndoAddedPicture(int pictureId);
-  // The layer `id` replaced by `layer` (which takes its place, path and ID);
-  // the old layer is deleted. 0 when the project has no such layer.
-  int RestoreLayer(int id, KvtLayer* layer);
-  // The layer's table of `kind` replaced by `table`, which takes its ID.
-  int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
   // ---- project files (io/KvtMgrPrjFile.cpp, io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) --------------------
   // The project file members below are entry points: each hands the work to
   // the reader or writer class of its form in project/io/ (one per version),
@@ -620,17 +613,7 @@ private:
   std::unique_ptr<GLLinkBase> m_pLinkRecord;
   int m_bRefreshing = 0;
 
-  // ---- display modes, undo and bookmarks: their library fills these in ----
-  // ---- display modes, undo and bookmarks (project/dispmode/KvtMgrDispMode.cpp) ----
-  void ConstructDispModeMembers();
-  void DestroyDispModeMembers();
-  // Whether the default display mode or the display-mode tree is modified.
-  int IsDispModeModified() const;
-  void ClearDispModeModified();
-  // The largest change serial of the default and the stored display modes.
-  int GetDispModeSerial() const;
-  // Gives the display-mode root folder the title, keeping its modified state.
-  void RenameDispModeFolder(const std::u16string& title);
+  // ---- display modes, undo and bookmarks ----
   KvtPartPtr<KvtDispMode> m_pDispMode{nullptr, nullptr};
   KvtPartPtr<KvtFolder<KvtDispMode>> m_pDispModeFolder{nullptr, nullptr};
   KvtPartPtr<KvtBookMarkList> m_pBookMarks{nullptr, nullptr};

@@ -1,12 +1,15 @@
 // The project's document families besides layers: the further operations on
 // tables (both folders), render parameters and sub-projects, the print
 // layouts with the current one, the pictures with the open-picture list, and
-// the two vectors of drawing layers.
+// the two vectors of drawing layers, and the display-mode tree beside the
+// default display mode.
 #include <algorithm>
 
 #include "db/KvtDb.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtMgrFolders.h"
+#include "project/KvtPartMake.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 
@@ -304,4 +307,76 @@ DKShape* KvtMgr::GetDKShape(unsigned value, int byIndex) const {
 int KvtMgr::AddDKShape(DKShape* shape) { return AddShape(*this, m_DKShapes, shape); }
 int KvtMgr::RemoveDKShape(unsigned value, int byIndex, int deleteShape) {
   return RemoveShape(*this, m_DKShapes, value, byIndex, deleteShape);
+}
+
+// ---- display modes (the default one: value or ID -1) ----------------------------------------------------------
+
+int KvtMgr::GetDispModeCount() const { return m_pDispModeFolder->GetCount(9999); }
+
+KvtDispMode* KvtMgr::GetDispModeItem(int value, int byIndex) const {
+  return value == -1 ? m_pDispMode.get() : m_pDispModeFolder->Get(value, byIndex);
+}
+
+KvtDispMode* KvtMgr::GetDispModeById(int id) const {
+  return id == -1 ? m_pDispMode.get() : m_pDispModeFolder->FindById(id);
+}
+
+KvtDispMode* KvtMgr::GetDispModeAt(int index) const {
+  return index == -1 ? m_pDispMode.get() : m_pDispModeFolder->GetAt(index);
+}
+
+KvtDispMode* KvtMgr::FindDispMode(const char16_t* title) const { return m_pDispModeFolder->FindByName(title, 9999); }
+
+int KvtMgr::AddDispMode(KvtDispMode* mode, int capture) {
+  if (!mode) return 0;
+  if (capture) mode->Capture(this, 0);
+  mode->SetMgr(this);
+  m_pDispModeFolder->Add(mode);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtMgr::InsertDispMode(KvtDispMode* mode, int index, int folderId, int capture) {
+  if (!mode) return 0;
+  KvtFolder<KvtDispMode>* folder =
+      folderId == 0 ? m_pDispModeFolder.get() : m_pDispModeFolder->FindFolderById(folderId);
+  if (!folder) return 0;
+  if (capture) mode->Capture(this, 0);
+  mode->SetMgr(this);
+  folder->InsertAt(index, mode);
+  return 1;
+}
+
+int KvtMgr::RemoveDispMode(int value, int byIndex, int deleteMode) {
+  KvtDispMode* mode = m_pDispModeFolder->Get(value, byIndex);
+  if (!mode || !m_pDispModeFolder->RemoveById(mode->GetId(), deleteMode)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+void KvtMgr::ClearDispModes(int deleteModes) {
+  while (RemoveDispMode(0, 1, deleteModes)) {
+  }
+}
+
+int KvtMgr::MoveDispMode(int target, int source) {
+  if (!m_pDispModeFolder->MoveItem(target, source)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtMgr::SwapDispModes(int a, int b) {
+  if (!m_pDispModeFolder->Swap(a, b)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+KvtFolder<KvtDispMode>* KvtMgr::SetDispModeFolder(KvtFolder<KvtDispMode>* folder) {
+  if (!folder) return nullptr;
+  KvtFolder<KvtDispMode>* previous = m_pDispModeFolder.release();
+  m_pDispModeFolder = KvtPartPtr<KvtFolder<KvtDispMode>>(folder, &KvtDestroyPart<KvtFolder<KvtDispMode>>);
+  folder->SetName(GetTitle());
+  folder->SetOwner(this);
+  folder->SetKind(1);
+  return previous;
 }

@@ -14,6 +14,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/dispmode/ProjectDispModes.h"
 #include "project/io/KvtPrjFolderXml.h"
 #include "project/KvtPrjStore.h"
 #include "project/io/KvtPrjXmlKeys.h"
@@ -246,7 +247,7 @@ int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
     if (KvtDispMode* first = GetDispModeFolder()->GetAt(0)) {
       GetDispModeFolder()->RemoveById(first->GetId(), 0);
       const std::unique_ptr<KvtDispMode> owned(first);
-      SetDispMode(first);
+      KvtPrjSetDispMode(*this, first);
     }
     GetDispModeFolder()->SetModified(0, 1, 9999);
     GetDispMode()->SetModified(FALSE);

@@ -1,64 +1,41 @@
-// The project's operations over its undo and redo stores, and the document
-// replacements the restores use.
-#include <memory>
-
-#include "db/KvtDb.h"
-#include "layer/KvtLayer.h"
+// The named members of KvtMgr that callers outside project/ (the server, the
+// renderer, the tools, the tests) use, each a one-line forwarder to the
+// operation of its folder: project/undo/ (the undo and redo stores),
+// project/dispmode/ (the display-mode copies), project/io/ (the file entry
+// points, the readers and writers of every version, the XML description)
+// and project/ops/ (extent, root layer, duplication). Nothing but forwarders
+// belongs here; the project's own code calls the operations directly.
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
+#include "project/dispmode/ProjectDispModes.h"
+#include "project/undo/ProjectUndo.h"
+
+// ---- display-mode copies (project/dispmode/) ---------------------------------------------------------
+
+void KvtMgr::SetDispMode(KvtDispMode* mode) { KvtPrjSetDispMode(*this, mode); }
+int KvtMgr::SelectDispMode(int value, int byIndex) { return KvtPrjSelectDispMode(*this, value, byIndex); }
+int KvtMgr::SelectDispModeById(int id) { return KvtPrjSelectDispMode(*this, id, 0); }
+int KvtMgr::SelectDispModeAt(int index) { return KvtPrjSelectDispMode(*this, index, 1); }
+int KvtMgr::SelectDispModeByName(const char16_t* title) { return KvtPrjSelectDispModeByName(*this, title); }
+KvtLayer* KvtMgr::FindLayerByTrimmedPath(const char16_t* path) const {
+  return KvtPrjFindLayerByTrimmedPath(*this, path);
+}
+
+// ---- undo and redo stores (project/undo/) ---------------------------------------------------------
 
 int KvtMgr::IsUndoEnabled() const { return m_pUndo->IsEnabled(); }
-
-int KvtMgr::EnableUndo(int on) {
-  const int previous = m_pUndo->IsEnabled();
-  if ((on != 0) != (previous != 0)) {
-    m_pUndo->Reset();
-    m_pRedo->Reset();
-    m_pUndo->SetEnabled(on);
-    m_pRedo->SetEnabled(on);
-  }
-  return previous;
-}
-
-int KvtMgr::SetUndoEnabled(int on) {
-  const int previous = m_pUndo->IsEnabled();
-  m_pUndo->SetEnabled(on);
-  m_pRedo->SetEnabled(on);
-  return previous;
-}
-
-void KvtMgr::ResetUndo() {
-  const int state = m_pUndo->IsEnabled();
-  m_pUndo->Reset();
-  m_pRedo->Reset();
-  m_pUndo->SetEnabled(state);
-  m_pRedo->SetEnabled(state);
-}
-
+int KvtMgr::EnableUndo(int on) { return KvtPrjEnableUndo(*this, on); }
+int KvtMgr::SetUndoEnabled(int on) { return KvtPrjSetUndoEnabled(*this, on); }
+void KvtMgr::ResetUndo() { KvtPrjResetUndo(*this); }
 int KvtMgr::GetUndoName(std::u16string& name) const { return m_pUndo->GetLastName(name); }
 int KvtMgr::GetRedoName(std::u16string& name) const { return m_pRedo->GetLastName(name); }
 const std::vector<UndoInfo>& KvtMgr::GetUndoSteps() const { return m_pUndo->GetSteps(); }
 const std::vector<UndoInfo>& KvtMgr::GetRedoSteps() const { return m_pRedo->GetSteps(); }
-
 int KvtMgr::BeginUndoStep(const char16_t* name, const HxRotRect* view) {
-  UndoInfo step;
-  step.name = name ? name : u"";
-  if (view) step.view = *view;
-  step.time = KvtBase::NowAsOleDate();
-  return BeginUndoStepInfo(step);
+  return KvtPrjBeginUndoStep(*this, name, view);
 }
-
-int KvtMgr::BeginUndoStepInfo(const UndoInfo& step) {
-  if (!m_pUndo->IsEnabled()) return 0;
-  m_pRedo->Reset();
-  return m_pUndo->BeginStep(&step);
-}
-
 int KvtMgr::SetUndoView(const HxRotRect& view) { return m_pUndo->IsEnabled() ? m_pUndo->SetLastView(view) : 0; }
-int KvtMgr::ExtendUndoView(const HxRotRect& view) {
-  return m_pUndo->IsEnabled() ? m_pUndo->ExtendLastView(view) : 0;
-}
-
+int KvtMgr::ExtendUndoView(const HxRotRect& view) { return m_pUndo->IsEnabled() ? m_pUndo->ExtendLastView(view) : 0; }
 int KvtMgr::Undo(std::vector<_UNDOREC>* headers, UndoInfo* step) {
   return m_pUndo->Replay(headers, m_pRedo.get(), step);
 }
@@ -68,9 +45,6 @@ int KvtMgr::Redo(std::vector<_UNDOREC>* headers, UndoInfo* step) {
 int KvtMgr::UndoNoRedo(std::vector<_UNDOREC>* headers, UndoInfo* step) {
   return m_pUndo->Replay(headers, nullptr, step);
 }
-
-// ---- capture forwards ------------------------------------------------------------------------------
-
 int KvtMgr::UndoSaveNode(int layerId, int id) { return m_pUndo->SaveNode(layerId, id); }
 int KvtMgr::UndoSaveArc(int layerId, int id) { return m_pUndo->SaveArc(layerId, id); }
 int KvtMgr::UndoSavePoint(int layerId, int id) { return m_pUndo->SavePoint(layerId, id); }
@@ -104,29 +78,3 @@ int KvtMgr::UndoAddedQShapeElm(int index) { return m_pUndo->AddedQShapeElm(index
 int KvtMgr::UndoAddedEShapeElm(int docId, int slot) { return m_pUndo->AddedEShapeElm(docId, slot); }
 int KvtMgr::UndoAddedMeshCell(int layerId, int index) { return m_pUndo->AddedMeshCell(layerId, index); }
 int KvtMgr::UndoAddedPicture(int pictureId) { return m_pUndo->AddedPicture(pictureId); }
-
-// ---- replacements used by the restores ---------------------------------------------------------------
-
-int KvtMgr::RestoreLayer(int id, KvtLayer* layer) {
-  KvtLayer* old = layer ? GetLayerById(id) : nullptr;
-  if (!old) return 0;
-  layer->SetPathName(old->GetPathName());
-  LayerBkImage image = layer->GetBkImageInfo();
-  image.bEmbedded = old->GetBkImageInfo().bEmbedded;
-  layer->SetBkImageInfo(image);
-  const bool wasBase = GetBaseLayerId() == id;
-  // The new layer and its tables take the old one's IDs.
-  if (!ReplaceLayer(id, layer, 1)) return 0;
-  const std::unique_ptr<KvtLayer> replaced(old);  // came back from the tree
-  if (wasBase) SetBaseLayer(id, 0);
-  RebuildLayerList();
-  return 1;
-}
-
-int KvtMgr::ReplaceLayerTable(int layerId, int kind, KvtDb* table) {
-  KvtLayer* layer = table ? GetLayerById(layerId) : nullptr;
-  if (!layer || !layer->GetDb(kind)) return 0;
-  if (!layer->SetDb(kind, table, 3)) return 0;
-  table->SetPathName(u"");
-  return 1;
-}
