@@ -9,12 +9,12 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
+#include "project/KvtMgrFolders.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtPartMake.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
 #include "project/dispmode/ProjectDispModes.h"
-#include "project/ops/ProjectDup.h"
 #include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "style/SystemPalette.h"
@@ -472,6 +472,50 @@ int KvtMgr::GetLayerList(std::vector<unsigned>& out) {
   return static_cast<int>(out.size());
 }
 
+// ---- layers: the further list operations --------------------------------------------------------------
+
+int KvtMgr::InsertLayer(KvtLayer* layer, int folderId, int index) {
+  KvtFolder<KvtLayer>* folder = layer ? m_pLayerFolder->FindFolderById(folderId) : nullptr;
+  if (!folder) return 0;
+  layer->SetMgr(this);
+  folder->InsertAt(index, layer);
+  RebuildLayerList();
+  return 1;
+}
+
+int KvtMgr::MoveLayer(int target, int source) {
+  if (!m_pLayerFolder->MoveItem(target, source)) return 0;
+  SetModified(TRUE);
+  RebuildLayerList();
+  return 1;
+}
+
+int KvtMgr::SwapLayers(int a, int b) {
+  if (!m_pLayerFolder->Swap(a, b)) return 0;
+  SetModified(TRUE);
+  RebuildLayerList();
+  return 1;
+}
+
+KvtLayer* KvtMgr::GetListedLayer(int position) {
+  if (static_cast<int>(m_LayerIds.size()) < GetLayerCount()) RebuildLayerList();
+  if (position < 0 || position >= static_cast<int>(m_LayerIds.size())) return nullptr;
+  return GetLayerById(static_cast<int>(m_LayerIds[static_cast<size_t>(position)]));
+}
+
+int KvtMgr::GetLayerIndexOrCurrent(int id) const { return m_pLayerFolder->IndexOf(id ? id : m_nBaseLayerId); }
+
+KvtFolder<KvtLayer>* KvtMgr::SetLayerFolder(KvtFolder<KvtLayer>* folder) {
+  return KvtMgrSwapRoot(*this, m_pLayerFolder, folder);
+}
+
+KvtLayer* KvtMgr::FindLayerInSubProjects(int id) const {
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
+    if (const KvtMgr* project = m_pSubProjectFolder->GetAt(i))
+      if (KvtLayer* layer = project->GetLayerById(id)) return layer;
+  return nullptr;
+}
+
 // ---- tables --------------------------------------------------------------------------------------
 
 int KvtMgr::GetDbCount() const { return m_pDbFolder->GetCount(9999); }
@@ -619,13 +663,8 @@ std::u16string KvtMgr::FormatCoord(const _FPOINT& p, int type, int decimals, int
 
 // ---- extent, coordinate frames and refresh ------------------------------------------------------------
 
-// Forwarders to the operations of project/ops/ProjectExtent.h.
 static_assert(KvtMgr::kRefreshRootLayer == kPrjRootLayerKeep && KvtMgr::kRefreshNewRootLayer == kPrjRootLayerRemake,
               "Refresh hands its root-layer modes on to BuildRootLayer");
-int KvtMgr::GetAllArea(HxRotRect& out) { return KvtPrjFolderArea(*this, m_pLayerFolder.get(), out); }
-int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return KvtPrjFolderCoordInfo(*this, m_pLayerFolder.get(), out); }
-int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) { return KvtPrjCoordInfo(*this, out, setAside); }
-int KvtMgr::BuildRootLayer(int mode) { return KvtPrjBuildRootLayer(*this, mode); }
 
 int KvtMgr::Refresh(int mode) {
   if (!IsAlive(this) || m_bRefreshing) return 0;
@@ -643,9 +682,5 @@ int KvtMgr::Refresh(int mode) {
   if (mode == kRefreshDocs || (mode == kRefreshLayerList && GetLayerCount() == 0)) return 1;
   RebuildLayerList();
   // The layer-list mode asks BuildRootLayer for nothing (mode 0: 0).
-  return BuildRootLayer(mode == kRefreshLayerList ? 0 : mode);
+  return KvtPrjBuildRootLayer(*this, mode == kRefreshLayerList ? 0 : mode);
 }
-
-// ---- duplication -------------------------------------------------------------------------------------
-
-KvtMgr* KvtMgr::Dup(int mask, int mode) { return KvtPrjDup(*this, mask, mode); }

@@ -7,6 +7,11 @@
 // belongs here; the project's own code calls the operations directly.
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
+#include "project/io/ProjectFile.h"
+#include "project/io/KvtPrjNetLinked.h"
+#include "project/io/KvtPrjXmlWrite.h"
+#include "project/ops/ProjectDup.h"
+#include "project/ops/ProjectExtent.h"
 #include "project/dispmode/ProjectDispModes.h"
 #include "project/undo/ProjectUndo.h"
 
@@ -78,3 +83,67 @@ int KvtMgr::UndoAddedQShapeElm(int index) { return m_pUndo->AddedQShapeElm(index
 int KvtMgr::UndoAddedEShapeElm(int docId, int slot) { return m_pUndo->AddedEShapeElm(docId, slot); }
 int KvtMgr::UndoAddedMeshCell(int layerId, int index) { return m_pUndo->AddedMeshCell(layerId, index); }
 int KvtMgr::UndoAddedPicture(int pictureId) { return m_pUndo->AddedPicture(pictureId); }
+
+// ---- project files (project/io/) ---------------------------------------------------------------------
+
+BOOL KvtMgr::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+  return KvtPrjReadBinary(*this, file, error, progress);
+}
+BOOL KvtMgr::WriteBinary(CFile* file, int* error, HxProgress* progress) {
+  return KvtPrjWriteBinary(*this, file, error, progress);
+}
+BOOL KvtMgr::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+  return KvtPrjLoadFile(*this, path, error, progress);
+}
+BOOL KvtMgr::Save(const std::u16string& path, int* error, HxProgress* progress) {
+  return SaveFile(path, nullptr, 0, error, progress);
+}
+BOOL KvtMgr::SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error,
+                      HxProgress* progress) {
+  return KvtPrjSaveFile(*this, path, generation, flags, error, progress);
+}
+BOOL KvtMgr::SaveWithPathMap(const std::u16string& path, const std::vector<std::u16string>& pairs, int* error,
+                             HxProgress* progress) {
+  return KvtPrjSaveWithPathMap(*this, path, pairs, error, progress);
+}
+int KvtMgr::ReadFile(CFile* file, int* error, HxProgress* progress) {
+  return KvtPrjReadFile(*this, file, error, progress);
+}
+int KvtMgr::_Read(CFile* file, int* error, HxProgress* progress, int mask, int info) {
+  return KvtPrjRead(*this, file, error, progress, mask, info);
+}
+int KvtMgr::ReadWithInfo(CFile* file, int* error) { return KvtPrjReadWithInfo(*this, file, error); }
+int KvtMgr::_Write(CFile* file, int* error, HxProgress* progress, int mask) {
+  return KvtPrjWrite(*this, file, error, progress, mask);
+}
+int KvtMgr::ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask) {
+  return KvtPrjReadLegacyBody(*this, file, error, progress, mask);
+}
+int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
+  return KvtPrjReadOldProject(*this, file, error, progress);
+}
+int KvtMgr::ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask) {
+  return KvtPrjReadOldProjectBody(*this, file, error, progress, mask);
+}
+int KvtMgr::ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask) {
+  return KvtPrjReadV4Project(*this, file, error, progress, mask);
+}
+int64_t KvtMgr::DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress) {
+  return KvtPrjDownloadNetFile(*this, path, out, flags, progress);
+}
+BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) {
+  return KvtPrjWriteXml(*this, writer, depth, progress);
+}
+void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) { KvtPrjOnXmlStart(*this, element, parser); }
+int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+  return KvtPrjOnXmlElement(*this, element, parser);
+}
+void KvtMgr::OnXmlClose(KvtBaseParser* parser) { KvtPrjOnXmlClose(*this, parser); }
+
+// ---- extent, root layer and duplication (project/ops/) -------------------------------------------------
+
+int KvtMgr::GetAllArea(HxRotRect& out) { return KvtPrjFolderArea(*this, m_pLayerFolder.get(), out); }
+int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return KvtPrjFolderCoordInfo(*this, m_pLayerFolder.get(), out); }
+int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) { return KvtPrjCoordInfo(*this, out, setAside); }
+int KvtMgr::BuildRootLayer(int mode) { return KvtPrjBuildRootLayer(*this, mode); }
+KvtMgr* KvtMgr::Dup(int mask, int mode) { return KvtPrjDup(*this, mask, mode); }
