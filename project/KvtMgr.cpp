@@ -1,3 +1,11 @@
+// The project's core: construction and destruction of its members, the
+// registry of projects, the document operations it overrides, the layer
+// tree with the current layer and the layer list, the table, render-parameter
+// and sub-project trees, the member path maps, the texts in the project's
+// units and the refresh. The further document trees are in
+// KvtMgrFamilies.cpp, the member documents in KvtMgrMembers.cpp, and the
+// forwarders to the operations of project/undo/, project/dispmode/,
+// project/io/ and project/ops/ in KvtMgrForward.cpp.
 #include "project/KvtMgr.h"
 
 #include <algorithm>
@@ -35,16 +43,16 @@ std::atomic<KvtMgr*> g_systemProject{nullptr};
 template <class Fn>
 void ForLayersAndTables(const KvtMgr& project, Fn&& fn) {
   const auto* layers = project.GetLayerFolder();
-  for (int i = 0, n = layers->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = layers->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtLayer* layer = layers->GetAt(i)) fn(static_cast<KvtBase&>(*layer));
   const auto* tables = project.GetDbFolder();
-  for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = tables->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtDb* table = tables->GetAt(i)) fn(static_cast<KvtBase&>(*table));
 }
 
 template <class T>
 void MaxSerial(const KvtFolder<T>& folder, int& serial) {
-  for (int i = 0, n = folder.GetCount(9999); i < n; ++i)
+  for (int i = 0, n = folder.GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (const T* item = folder.GetAt(i)) serial = std::max(serial, item->GetChangeSerial());
 }
 
@@ -75,7 +83,7 @@ void KvtMgr::Construct(int ownTables) {
   m_pUndo = KvtMakePart<UndoBuffer>(this);
   m_pRedo = KvtMakePart<UndoBuffer>(this);
   m_pBookMarks = KvtMakePart<KvtBookMarkList>();
-  m_pDispModeFolder->SetModified(0, 0, 9999);
+  m_pDispModeFolder->SetModified(0, 0, kKvtFolderWholeTree);
   m_pDbFolder = std::make_unique<KvtFolder<KvtDb>>(0);
   m_pDbFolder->SetOwner(this);
   m_pDbFolder->SetName(title);
@@ -106,10 +114,10 @@ void KvtMgr::Construct(int ownTables) {
   m_pPrintInfoFolder->SetOwner(this);
   m_pCJBK = std::make_unique<KvtCJBK>();
   // A new project is not an edited one.
-  m_pLayerFolder->SetModified(0, 0, 9999);
-  m_pDbFolder->SetModified(0, 0, 9999);
-  m_pRenderParamsFolder->SetModified(0, 0, 9999);
-  m_pPictureFolder->SetModified(0, 0, 9999);
+  m_pLayerFolder->SetModified(0, 0, kKvtFolderWholeTree);
+  m_pDbFolder->SetModified(0, 0, kKvtFolderWholeTree);
+  m_pRenderParamsFolder->SetModified(0, 0, kKvtFolderWholeTree);
+  m_pPictureFolder->SetModified(0, 0, kKvtFolderWholeTree);
 }
 
 // Members go in this order (the area map first, the link records last).
@@ -179,9 +187,9 @@ void KvtMgr::SetId(int id) {
 void KvtMgr::SetTitle(const std::u16string& title) {
   KvtBase::SetTitle(title);
   auto rename = [&title](auto& folder) {
-    const int modified = folder.IsModified(9999);
+    const int modified = folder.IsModified(kKvtFolderWholeTree);
     folder.SetName(title);
-    folder.SetModified(modified, 0, 9999);
+    folder.SetModified(modified, 0, kKvtFolderWholeTree);
   };
   rename(*m_pLayerFolder);
   rename(*m_pDbFolder);
@@ -192,11 +200,12 @@ void KvtMgr::SetTitle(const std::u16string& title) {
 
 BOOL KvtMgr::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
-  if (m_pLayerFolder->IsModified(9999) || m_pDbFolder->IsModified(9999) || m_pRenderParamsFolder->IsModified(9999))
+  if (m_pLayerFolder->IsModified(kKvtFolderWholeTree) || m_pDbFolder->IsModified(kKvtFolderWholeTree) ||
+      m_pRenderParamsFolder->IsModified(kKvtFolderWholeTree))
     return TRUE;
-  if (m_pDispMode->IsModified() || m_pDispModeFolder->IsModified(9999) || m_pPictureFolder->IsModified(9999) ||
-      m_pPrintInfo->IsModified() || m_pPrintInfoFolder->IsModified(9999) || m_pQShape->IsModified() ||
-      m_pEShape->IsModified())
+  if (m_pDispMode->IsModified() || m_pDispModeFolder->IsModified(kKvtFolderWholeTree) ||
+      m_pPictureFolder->IsModified(kKvtFolderWholeTree) || m_pPrintInfo->IsModified() ||
+      m_pPrintInfoFolder->IsModified(kKvtFolderWholeTree) || m_pQShape->IsModified() || m_pEShape->IsModified())
     return TRUE;
   // Adding or removing a sub-project counts; a change inside one does not.
   if (m_pSubProjectFolder->IsModified(-1)) return TRUE;
@@ -269,9 +278,9 @@ BOOL KvtMgr::SetLockFlags(int level, int flags) {
 
 BOOL KvtMgr::LoadDeferred(int mode, HxProgress* progress) {
   BOOL result = FALSE;
-  for (int i = m_pLayerFolder->GetCount(9999) - 1; i >= 0; --i)
+  for (int i = m_pLayerFolder->GetCount(kKvtFolderWholeTree) - 1; i >= 0; --i)
     if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) result |= layer->LoadDeferred(mode, progress);
-  for (int i = m_pDbFolder->GetCount(9999) - 1; i >= 0; --i)
+  for (int i = m_pDbFolder->GetCount(kKvtFolderWholeTree) - 1; i >= 0; --i)
     if (KvtDb* table = m_pDbFolder->GetAt(i)) result |= table->LoadDeferred(mode, progress);
   return result;
 }
@@ -324,15 +333,17 @@ void KvtMgr::SetLinkedProject(KvtMgr* project) {
 
 // ---- layers ---------------------------------------------------------------------------------
 
-int KvtMgr::GetLayerCount() const { return m_pLayerFolder->GetCount(9999); }
+int KvtMgr::GetLayerCount() const { return m_pLayerFolder->GetCount(kKvtFolderWholeTree); }
 KvtLayer* KvtMgr::GetLayer(int value, int byIndex) { return byIndex ? GetLayerAt(value) : GetLayerById(value); }
 KvtLayer* KvtMgr::GetLayerAt(int index) { return index < 0 ? GetBaseLayer() : m_pLayerFolder->GetAt(index); }
 KvtLayer* KvtMgr::GetLayerById(int id) const { return m_pLayerFolder->FindById(id); }
-KvtLayer* KvtMgr::FindLayerByName(const char16_t* title) const { return m_pLayerFolder->FindByName(title, 9999); }
+KvtLayer* KvtMgr::FindLayerByName(const char16_t* title) const {
+  return m_pLayerFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 KvtLayer* KvtMgr::FindLayer(const char16_t* pathOrTitle) const {
   if (KvtLayer* layer = m_pLayerFolder->FindByPath(pathOrTitle)) return layer;
-  return m_pLayerFolder->FindByName(pathOrTitle, 9999);
+  return m_pLayerFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
 int KvtMgr::GetLayerIndex(int id) const { return m_pLayerFolder->IndexOf(id); }
@@ -510,7 +521,7 @@ KvtFolder<KvtLayer>* KvtMgr::SetLayerFolder(KvtFolder<KvtLayer>* folder) {
 }
 
 KvtLayer* KvtMgr::FindLayerInSubProjects(int id) const {
-  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (const KvtMgr* project = m_pSubProjectFolder->GetAt(i))
       if (KvtLayer* layer = project->GetLayerById(id)) return layer;
   return nullptr;
@@ -518,7 +529,7 @@ KvtLayer* KvtMgr::FindLayerInSubProjects(int id) const {
 
 // ---- tables --------------------------------------------------------------------------------------
 
-int KvtMgr::GetDbCount() const { return m_pDbFolder->GetCount(9999); }
+int KvtMgr::GetDbCount() const { return m_pDbFolder->GetCount(kKvtFolderWholeTree); }
 KvtDb* KvtMgr::GetDb(int value, int byIndex) const { return m_pDbFolder->Get(value, byIndex); }
 KvtDb* KvtMgr::GetDbAt(int index) const { return m_pDbFolder->GetAt(index); }
 
@@ -540,7 +551,7 @@ int KvtMgr::RemoveDb(int value, int byIndex) {
 
 // ---- render parameters ------------------------------------------------------------------------------
 
-int KvtMgr::GetRenderParamsCount() const { return m_pRenderParamsFolder->GetCount(9999); }
+int KvtMgr::GetRenderParamsCount() const { return m_pRenderParamsFolder->GetCount(kKvtFolderWholeTree); }
 RenderParams* KvtMgr::GetRenderParamsItem(int value, int byIndex) {
   return value == -1 ? GetRenderParams() : m_pRenderParamsFolder->Get(value, byIndex);
 }
@@ -551,11 +562,11 @@ RenderParams* KvtMgr::GetRenderParamsAt(int index) {
   return index == -1 ? GetRenderParams() : m_pRenderParamsFolder->GetAt(index);
 }
 RenderParams* KvtMgr::FindRenderParams(const char16_t* title) const {
-  return m_pRenderParamsFolder->FindByName(title, 9999);
+  return m_pRenderParamsFolder->FindByName(title, kKvtFolderWholeTree);
 }
 RenderParams* KvtMgr::FindRenderParamsByPath(const char16_t* pathOrTitle) const {
   if (RenderParams* params = m_pRenderParamsFolder->FindByPath(pathOrTitle)) return params;
-  return m_pRenderParamsFolder->FindByName(pathOrTitle, 9999);
+  return m_pRenderParamsFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
 int KvtMgr::AddRenderParams(RenderParams* params) {
@@ -576,14 +587,14 @@ KvtDb* KvtMgr::GetDbById(int id) const { return m_pDbFolder->FindById(id); }
 
 KvtDb* KvtMgr::FindDb(const char16_t* pathOrTitle) const {
   if (KvtDb* table = m_pDbFolder->FindByPath(pathOrTitle)) return table;
-  return m_pDbFolder->FindByName(pathOrTitle, 9999);
+  return m_pDbFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
-KvtDb* KvtMgr::FindDbByName(const char16_t* title) const { return m_pDbFolder->FindByName(title, 9999); }
+KvtDb* KvtMgr::FindDbByName(const char16_t* title) const { return m_pDbFolder->FindByName(title, kKvtFolderWholeTree); }
 
 // ---- sub-projects ------------------------------------------------------------------------------------
 
-int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(9999); }
+int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(kKvtFolderWholeTree); }
 
 // A project never holds itself (its destructor would run twice).
 int KvtMgr::AddSubProject(KvtMgr* project) {
@@ -594,7 +605,9 @@ int KvtMgr::AddSubProject(KvtMgr* project) {
   return 1;
 }
 
-KvtMgr* KvtMgr::FindSubProject(const char16_t* title) const { return m_pSubProjectFolder->FindByName(title, 9999); }
+KvtMgr* KvtMgr::FindSubProject(const char16_t* title) const {
+  return m_pSubProjectFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 int KvtMgr::RemoveSubProject(int value, int byIndex, int deleteProject) {
   KvtMgr* project = m_pSubProjectFolder->Get(value, byIndex);
@@ -669,13 +682,13 @@ static_assert(KvtMgr::kRefreshRootLayer == kPrjRootLayerKeep && KvtMgr::kRefresh
 int KvtMgr::Refresh(int mode) {
   if (!IsAlive(this) || m_bRefreshing) return 0;
   m_bRefreshing = 1;
-  for (int i = 0, n = m_pLayerFolder->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = m_pLayerFolder->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) layer->RefreshTables(0xffff);
   for (const auto* tables : {m_pDbFolder.get(), m_pDbFolder2.get()})
-    for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+    for (int i = 0, n = tables->GetCount(kKvtFolderWholeTree); i < n; ++i)
       if (KvtDb* table = tables->GetAt(i)) table->Refresh(0xffff);
   m_pWaLine->OnProjectRefresh();
-  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(kRefreshDocs);
   KvtPrjCaptureDefaultDispMode(*this);
   m_bRefreshing = 0;

@@ -15,6 +15,7 @@
 #include "doc/KvtBase.h"
 #include "project/KvtFolder.h"
 #include "project/KvtMemberDocs.h"
+#include "project/ops/ProjectDup.h"
 #include "util/HxRecords.h"
 
 class CFile;
@@ -548,7 +549,7 @@ public:
   // copied in memory). Temporary file first, then a memory file; the caller
   // owns the duplicate.
   KvtMgr* Dup(int mask, int mode);
-  KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
+  KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? kPrjDupEmbed : 0); }
 
 private:
   // The file entry points' steps that reach the path maps and the stored

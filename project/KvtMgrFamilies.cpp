@@ -49,7 +49,7 @@ int ReplaceIn(KvtMgr& project, KvtFolder<T>& root, int id, T* item) {
 template <class T>
 T* FindByPathOrName(const KvtFolder<T>& root, const char16_t* pathOrTitle) {
   if (T* item = root.FindByPath(pathOrTitle)) return item;
-  return root.FindByName(pathOrTitle, 9999);
+  return root.FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
 // Drawing-layer vectors: by index (unsigned) or by the ID nearest the end.
@@ -109,7 +109,7 @@ int KvtMgr::ReplaceDb(int id, KvtDb* table) {
 
 KvtFolder<KvtDb>* KvtMgr::SetDbFolder(KvtFolder<KvtDb>* folder) { return KvtMgrSwapRoot(*this, m_pDbFolder, folder); }
 
-int KvtMgr::GetDb2Count() const { return m_pDbFolder2->GetCount(9999); }
+int KvtMgr::GetDb2Count() const { return m_pDbFolder2->GetCount(kKvtFolderWholeTree); }
 KvtDb* KvtMgr::GetDb2(int value, int byIndex) const { return m_pDbFolder2->Get(value, byIndex); }
 KvtDb* KvtMgr::GetDb2ById(int id) const { return m_pDbFolder2->FindById(id); }
 KvtDb* KvtMgr::GetDb2At(int index) const { return m_pDbFolder2->GetAt(index); }
@@ -188,11 +188,13 @@ void KvtMgr::SetPrintInfo(KvtPrintInfo* layout) {
   SetModified(TRUE);
 }
 
-int KvtMgr::GetPrintInfoCount() const { return m_pPrintInfoFolder->GetCount(9999); }
+int KvtMgr::GetPrintInfoCount() const { return m_pPrintInfoFolder->GetCount(kKvtFolderWholeTree); }
 KvtPrintInfo* KvtMgr::GetPrintInfo(int value, int byIndex) const { return m_pPrintInfoFolder->Get(value, byIndex); }
 KvtPrintInfo* KvtMgr::GetPrintInfoById(int id) const { return m_pPrintInfoFolder->FindById(id); }
 KvtPrintInfo* KvtMgr::GetPrintInfoAt(int index) const { return m_pPrintInfoFolder->GetAt(index); }
-KvtPrintInfo* KvtMgr::FindPrintInfo(const char16_t* title) const { return m_pPrintInfoFolder->FindByName(title, 9999); }
+KvtPrintInfo* KvtMgr::FindPrintInfo(const char16_t* title) const {
+  return m_pPrintInfoFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 int KvtMgr::AddPrintInfo(KvtPrintInfo* layout) {
   if (!layout) return 0;
@@ -214,7 +216,9 @@ void KvtMgr::ClearPrintInfos(int deleteLayouts) {
   RemoveAllFront([this, deleteLayouts] { return RemovePrintInfo(0, 1, deleteLayouts); });
 }
 
-int KvtMgr::MovePrintInfo(int target, int source) { return Marked(*this, m_pPrintInfoFolder->MoveItem(target, source)); }
+int KvtMgr::MovePrintInfo(int target, int source) {
+  return Marked(*this, m_pPrintInfoFolder->MoveItem(target, source));
+}
 int KvtMgr::SwapPrintInfos(int a, int b) { return Marked(*this, m_pPrintInfoFolder->Swap(a, b)); }
 
 KvtFolder<KvtPrintInfo>* KvtMgr::SetPrintInfoFolder(KvtFolder<KvtPrintInfo>* folder) {
@@ -238,9 +242,11 @@ int KvtMgr::SelectPrintInfoByName(const char16_t* title) {
 
 // ---- pictures ----------------------------------------------------------------------------------------------------
 
-int KvtMgr::GetPictureCount() const { return m_pPictureFolder->GetCount(9999); }
+int KvtMgr::GetPictureCount() const { return m_pPictureFolder->GetCount(kKvtFolderWholeTree); }
 KvtPicture* KvtMgr::GetPicture(int value, int byIndex) const { return m_pPictureFolder->Get(value, byIndex); }
-KvtPicture* KvtMgr::FindPictureByName(const char16_t* title) const { return m_pPictureFolder->FindByName(title, 9999); }
+KvtPicture* KvtMgr::FindPictureByName(const char16_t* title) const {
+  return m_pPictureFolder->FindByName(title, kKvtFolderWholeTree);
+}
 int KvtMgr::AddPicture(KvtPicture* picture) { return picture ? m_pPictureFolder->Add(picture) : 0; }
 int KvtMgr::RemovePicture(int value, int byIndex, int deletePicture) {
   return m_pPictureFolder->Remove(value, byIndex, deletePicture);
@@ -311,7 +317,7 @@ int KvtMgr::RemoveDKShape(unsigned value, int byIndex, int deleteShape) {
 
 // ---- display modes (the default one: value or ID -1) ----------------------------------------------------------
 
-int KvtMgr::GetDispModeCount() const { return m_pDispModeFolder->GetCount(9999); }
+int KvtMgr::GetDispModeCount() const { return m_pDispModeFolder->GetCount(kKvtFolderWholeTree); }
 
 KvtDispMode* KvtMgr::GetDispModeItem(int value, int byIndex) const {
   return value == -1 ? m_pDispMode.get() : m_pDispModeFolder->Get(value, byIndex);
@@ -325,7 +331,9 @@ KvtDispMode* KvtMgr::GetDispModeAt(int index) const {
   return index == -1 ? m_pDispMode.get() : m_pDispModeFolder->GetAt(index);
 }
 
-KvtDispMode* KvtMgr::FindDispMode(const char16_t* title) const { return m_pDispModeFolder->FindByName(title, 9999); }
+KvtDispMode* KvtMgr::FindDispMode(const char16_t* title) const {
+  return m_pDispModeFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 int KvtMgr::AddDispMode(KvtDispMode* mode, int capture) {
   if (!mode) return 0;

@@ -74,6 +74,7 @@ int KvtPrjRestoreLayer(KvtMgr& project, int id, KvtLayer* layer) {
 int KvtPrjReplaceLayerTable(KvtMgr& project, int layerId, int kind, KvtDb* table) {
   KvtLayer* layer = table ? project.GetLayerById(layerId) : nullptr;
   if (!layer || !layer->GetDb(kind)) return 0;
+  // Options 3: the old table is deleted and the new one takes its ID.
   if (!layer->SetDb(kind, table, 3)) return 0;
   table->SetPathName(u"");
   return 1;
