@@ -13,6 +13,7 @@
 #include "project/KvtPartMake.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 
 namespace {
@@ -98,7 +99,9 @@ void KvtMgr::SetSysEnv(const KvtSysEnv& env) {
 }
 
 int KvtMgr::HasAreaMap() { return m_pAreaMap && m_pAreaMap->GetBaseLayer() ? 1 : 0; }
-int KvtMgr::GetAreaMapArea(HxRotRect& out) { return m_pAreaMap ? m_pAreaMap->GetAllArea(out) : 0; }
+int KvtMgr::GetAreaMapArea(HxRotRect& out) {
+  return m_pAreaMap ? KvtPrjFolderArea(*m_pAreaMap, m_pAreaMap->GetLayerFolder(), out) : 0;
+}
 
 void KvtMgr::SetLinkRecord(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord, record); }
 void KvtMgr::SetLinkRecord2(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord2, record); }

@@ -13,6 +13,7 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjNetLinked.h"
 #include "project/io/ProjectFile.h"
+#include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 
@@ -36,7 +37,7 @@ public:
 
   int GetAllArea(KvtBase* project, HxRotRect& out) const override {
     auto* mgr = dynamic_cast<KvtMgr*>(project);
-    return mgr ? mgr->GetAllArea(out) : 0;
+    return mgr ? KvtPrjFolderArea(*mgr, mgr->GetLayerFolder(), out) : 0;
   }
 
   void Refresh(KvtBase* project) const override {
