@@ -6,7 +6,7 @@
 //
 // Depth arguments: 0 or less covers the folder's own items (and, for the
 // sub-folder searches, its direct sub-folders); d > 0 goes d levels further
-// down; 9999 covers the whole tree.
+// down; kKvtFolderWholeTree (9999) covers the whole tree.
 //
 // Items are KvtBase documents (GetId, GetTitle, SetMgr, IsModified,
 // SetModified, ClearModified). A folder is used on the thread that uses its
@@ -30,6 +30,8 @@ class KvtMgr;
 
 // Constructor flag: make no folder document (the sub-project tree's root).
 enum : unsigned { kKvtFolderNoDoc = 0x1 };
+// The depth argument that covers the whole tree.
+inline constexpr int kKvtFolderWholeTree = 9999;
 
 template <class T>
 class KvtFolder {

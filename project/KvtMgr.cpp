@@ -1,3 +1,11 @@
+// The project's core: construction and destruction of its members, the
+// registry of projects, the document operations it overrides, the layer
+// tree with the current layer and the layer list, the table, render-parameter
+// and sub-project trees, the member path maps, the texts in the project's
+// units and the refresh. The further document trees are in
+// KvtMgrFamilies.cpp, the member documents in KvtMgrMembers.cpp, and the
+// forwarders to the operations of project/undo/, project/dispmode/,
+// project/io/ and project/ops/ in KvtMgrForward.cpp.
 #include "project/KvtMgr.h"
 
 #include <algorithm>
@@ -8,8 +16,13 @@
 #include "doc/GLLinkBase.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtBookmark.h"
+#include "project/KvtMgrFolders.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtPartMake.h"
 #include "project/KvtSysEnv.h"
-#include "project/ops/ProjectDup.h"
+#include "project/KvtUndo.h"
+#include "project/dispmode/ProjectDispModes.h"
 #include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "style/SystemPalette.h"
@@ -30,16 +43,16 @@ std::atomic<KvtMgr*> g_systemProject{nullptr};
 template <class Fn>
 void ForLayersAndTables(const KvtMgr& project, Fn&& fn) {
   const auto* layers = project.GetLayerFolder();
-  for (int i = 0, n = layers->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = layers->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtLayer* layer = layers->GetAt(i)) fn(static_cast<KvtBase&>(*layer));
   const auto* tables = project.GetDbFolder();
-  for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = tables->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtDb* table = tables->GetAt(i)) fn(static_cast<KvtBase&>(*table));
 }
 
 template <class T>
 void MaxSerial(const KvtFolder<T>& folder, int& serial) {
-  for (int i = 0, n = folder.GetCount(9999); i < n; ++i)
+  for (int i = 0, n = folder.GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (const T* item = folder.GetAt(i)) serial = std::max(serial, item->GetChangeSerial());
 }
 
@@ -61,7 +74,16 @@ void KvtMgr::Construct(int ownTables) {
   m_pLayerFolder = std::make_unique<KvtFolder<KvtLayer>>(0);
   m_pLayerFolder->SetOwner(this);
   m_pLayerFolder->SetName(title);
-  ConstructDispModeMembers();
+  m_pDispModeFolder = KvtMakePart<KvtFolder<KvtDispMode>>(0);
+  m_pDispModeFolder->SetOwner(this);
+  m_pDispModeFolder->SetName(GetTitle());
+  m_pDispMode = KvtMakePart<KvtDispMode>();
+  m_pDispMode->SetMgr(this);
+  m_pDispMode->ClearModified();
+  m_pUndo = KvtMakePart<UndoBuffer>(this);
+  m_pRedo = KvtMakePart<UndoBuffer>(this);
+  m_pBookMarks = KvtMakePart<KvtBookMarkList>();
+  m_pDispModeFolder->SetModified(0, 0, kKvtFolderWholeTree);
   m_pDbFolder = std::make_unique<KvtFolder<KvtDb>>(0);
   m_pDbFolder->SetOwner(this);
   m_pDbFolder->SetName(title);
@@ -92,10 +114,10 @@ void KvtMgr::Construct(int ownTables) {
   m_pPrintInfoFolder->SetOwner(this);
   m_pCJBK = std::make_unique<KvtCJBK>();
   // A new project is not an edited one.
-  m_pLayerFolder->SetModified(0, 0, 9999);
-  m_pDbFolder->SetModified(0, 0, 9999);
-  m_pRenderParamsFolder->SetModified(0, 0, 9999);
-  m_pPictureFolder->SetModified(0, 0, 9999);
+  m_pLayerFolder->SetModified(0, 0, kKvtFolderWholeTree);
+  m_pDbFolder->SetModified(0, 0, kKvtFolderWholeTree);
+  m_pRenderParamsFolder->SetModified(0, 0, kKvtFolderWholeTree);
+  m_pPictureFolder->SetModified(0, 0, kKvtFolderWholeTree);
 }
 
 // Members go in this order (the area map first, the link records last).
@@ -103,7 +125,11 @@ KvtMgr::~KvtMgr() {
   KvtMgrRegistry().Remove(this);
   m_pAreaMap.reset();
   m_pLayerFolder.reset();
-  DestroyDispModeMembers();
+  m_pDispMode.reset();
+  m_pDispModeFolder.reset();
+  m_pUndo.reset();
+  m_pRedo.reset();
+  m_pBookMarks.reset();
   m_pDbFolder.reset();
   m_pDbFolder2.reset();
   m_pRenderParamsFolder.reset();
@@ -161,23 +187,25 @@ void KvtMgr::SetId(int id) {
 void KvtMgr::SetTitle(const std::u16string& title) {
   KvtBase::SetTitle(title);
   auto rename = [&title](auto& folder) {
-    const int modified = folder.IsModified(9999);
+    const int modified = folder.IsModified(kKvtFolderWholeTree);
     folder.SetName(title);
-    folder.SetModified(modified, 0, 9999);
+    folder.SetModified(modified, 0, kKvtFolderWholeTree);
   };
   rename(*m_pLayerFolder);
   rename(*m_pDbFolder);
   rename(*m_pRenderParamsFolder);
-  RenameDispModeFolder(title);
+  rename(*m_pDispModeFolder);
   rename(*m_pPictureFolder);
 }
 
 BOOL KvtMgr::IsModified() const {
   if (KvtBase::IsModified()) return TRUE;
-  if (m_pLayerFolder->IsModified(9999) || m_pDbFolder->IsModified(9999) || m_pRenderParamsFolder->IsModified(9999))
+  if (m_pLayerFolder->IsModified(kKvtFolderWholeTree) || m_pDbFolder->IsModified(kKvtFolderWholeTree) ||
+      m_pRenderParamsFolder->IsModified(kKvtFolderWholeTree))
     return TRUE;
-  if (IsDispModeModified() || m_pPictureFolder->IsModified(9999) || m_pPrintInfo->IsModified() ||
-      m_pPrintInfoFolder->IsModified(9999) || m_pQShape->IsModified() || m_pEShape->IsModified())
+  if (m_pDispMode->IsModified() || m_pDispModeFolder->IsModified(kKvtFolderWholeTree) ||
+      m_pPictureFolder->IsModified(kKvtFolderWholeTree) || m_pPrintInfo->IsModified() ||
+      m_pPrintInfoFolder->IsModified(kKvtFolderWholeTree) || m_pQShape->IsModified() || m_pEShape->IsModified())
     return TRUE;
   // Adding or removing a sub-project counts; a change inside one does not.
   if (m_pSubProjectFolder->IsModified(-1)) return TRUE;
@@ -201,7 +229,8 @@ void KvtMgr::ClearModified() {
   m_pLayerFolder->ClearModified();
   m_pDbFolder->ClearModified();
   m_pRenderParamsFolder->ClearModified();
-  ClearDispModeModified();
+  m_pDispMode->ClearModified();
+  m_pDispModeFolder->ClearModified();
   m_pPictureFolder->ClearModified();
   m_pPrintInfo->ClearModified();
   m_pPrintInfoFolder->ClearModified();
@@ -218,7 +247,8 @@ int KvtMgr::GetChangeSerial() const {
   MaxSerial(*m_pLayerFolder, serial);
   MaxSerial(*m_pDbFolder, serial);
   MaxSerial(*m_pRenderParamsFolder, serial);
-  serial = std::max(serial, GetDispModeSerial());
+  serial = std::max(serial, m_pDispMode->GetChangeSerial());
+  MaxSerial(*m_pDispModeFolder, serial);
   serial = std::max(serial, m_pPrintInfo->GetChangeSerial());
   MaxSerial(*m_pPrintInfoFolder, serial);
   serial = std::max({serial, m_pQShape->GetChangeSerial(), m_pEShape->GetChangeSerial(), m_pCJBK->GetChangeSerial()});
@@ -248,9 +278,9 @@ BOOL KvtMgr::SetLockFlags(int level, int flags) {
 
 BOOL KvtMgr::LoadDeferred(int mode, HxProgress* progress) {
   BOOL result = FALSE;
-  for (int i = m_pLayerFolder->GetCount(9999) - 1; i >= 0; --i)
+  for (int i = m_pLayerFolder->GetCount(kKvtFolderWholeTree) - 1; i >= 0; --i)
     if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) result |= layer->LoadDeferred(mode, progress);
-  for (int i = m_pDbFolder->GetCount(9999) - 1; i >= 0; --i)
+  for (int i = m_pDbFolder->GetCount(kKvtFolderWholeTree) - 1; i >= 0; --i)
     if (KvtDb* table = m_pDbFolder->GetAt(i)) result |= table->LoadDeferred(mode, progress);
   return result;
 }
@@ -303,15 +333,17 @@ void KvtMgr::SetLinkedProject(KvtMgr* project) {
 
 // ---- layers ---------------------------------------------------------------------------------
 
-int KvtMgr::GetLayerCount() const { return m_pLayerFolder->GetCount(9999); }
+int KvtMgr::GetLayerCount() const { return m_pLayerFolder->GetCount(kKvtFolderWholeTree); }
 KvtLayer* KvtMgr::GetLayer(int value, int byIndex) { return byIndex ? GetLayerAt(value) : GetLayerById(value); }
 KvtLayer* KvtMgr::GetLayerAt(int index) { return index < 0 ? GetBaseLayer() : m_pLayerFolder->GetAt(index); }
 KvtLayer* KvtMgr::GetLayerById(int id) const { return m_pLayerFolder->FindById(id); }
-KvtLayer* KvtMgr::FindLayerByName(const char16_t* title) const { return m_pLayerFolder->FindByName(title, 9999); }
+KvtLayer* KvtMgr::FindLayerByName(const char16_t* title) const {
+  return m_pLayerFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 KvtLayer* KvtMgr::FindLayer(const char16_t* pathOrTitle) const {
   if (KvtLayer* layer = m_pLayerFolder->FindByPath(pathOrTitle)) return layer;
-  return m_pLayerFolder->FindByName(pathOrTitle, 9999);
+  return m_pLayerFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
 int KvtMgr::GetLayerIndex(int id) const { return m_pLayerFolder->IndexOf(id); }
@@ -451,9 +483,53 @@ int KvtMgr::GetLayerList(std::vector<unsigned>& out) {
   return static_cast<int>(out.size());
 }
 
+// ---- layers: the further list operations --------------------------------------------------------------
+
+int KvtMgr::InsertLayer(KvtLayer* layer, int folderId, int index) {
+  KvtFolder<KvtLayer>* folder = layer ? m_pLayerFolder->FindFolderById(folderId) : nullptr;
+  if (!folder) return 0;
+  layer->SetMgr(this);
+  folder->InsertAt(index, layer);
+  RebuildLayerList();
+  return 1;
+}
+
+int KvtMgr::MoveLayer(int target, int source) {
+  if (!m_pLayerFolder->MoveItem(target, source)) return 0;
+  SetModified(TRUE);
+  RebuildLayerList();
+  return 1;
+}
+
+int KvtMgr::SwapLayers(int a, int b) {
+  if (!m_pLayerFolder->Swap(a, b)) return 0;
+  SetModified(TRUE);
+  RebuildLayerList();
+  return 1;
+}
+
+KvtLayer* KvtMgr::GetListedLayer(int position) {
+  if (static_cast<int>(m_LayerIds.size()) < GetLayerCount()) RebuildLayerList();
+  if (position < 0 || position >= static_cast<int>(m_LayerIds.size())) return nullptr;
+  return GetLayerById(static_cast<int>(m_LayerIds[static_cast<size_t>(position)]));
+}
+
+int KvtMgr::GetLayerIndexOrCurrent(int id) const { return m_pLayerFolder->IndexOf(id ? id : m_nBaseLayerId); }
+
+KvtFolder<KvtLayer>* KvtMgr::SetLayerFolder(KvtFolder<KvtLayer>* folder) {
+  return KvtMgrSwapRoot(*this, m_pLayerFolder, folder);
+}
+
+KvtLayer* KvtMgr::FindLayerInSubProjects(int id) const {
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(kKvtFolderWholeTree); i < n; ++i)
+    if (const KvtMgr* project = m_pSubProjectFolder->GetAt(i))
+      if (KvtLayer* layer = project->GetLayerById(id)) return layer;
+  return nullptr;
+}
+
 // ---- tables --------------------------------------------------------------------------------------
 
-int KvtMgr::GetDbCount() const { return m_pDbFolder->GetCount(9999); }
+int KvtMgr::GetDbCount() const { return m_pDbFolder->GetCount(kKvtFolderWholeTree); }
 KvtDb* KvtMgr::GetDb(int value, int byIndex) const { return m_pDbFolder->Get(value, byIndex); }
 KvtDb* KvtMgr::GetDbAt(int index) const { return m_pDbFolder->GetAt(index); }
 
@@ -475,7 +551,7 @@ int KvtMgr::RemoveDb(int value, int byIndex) {
 
 // ---- render parameters ------------------------------------------------------------------------------
 
-int KvtMgr::GetRenderParamsCount() const { return m_pRenderParamsFolder->GetCount(9999); }
+int KvtMgr::GetRenderParamsCount() const { return m_pRenderParamsFolder->GetCount(kKvtFolderWholeTree); }
 RenderParams* KvtMgr::GetRenderParamsItem(int value, int byIndex) {
   return value == -1 ? GetRenderParams() : m_pRenderParamsFolder->Get(value, byIndex);
 }
@@ -486,11 +562,11 @@ RenderParams* KvtMgr::GetRenderParamsAt(int index) {
   return index == -1 ? GetRenderParams() : m_pRenderParamsFolder->GetAt(index);
 }
 RenderParams* KvtMgr::FindRenderParams(const char16_t* title) const {
-  return m_pRenderParamsFolder->FindByName(title, 9999);
+  return m_pRenderParamsFolder->FindByName(title, kKvtFolderWholeTree);
 }
 RenderParams* KvtMgr::FindRenderParamsByPath(const char16_t* pathOrTitle) const {
   if (RenderParams* params = m_pRenderParamsFolder->FindByPath(pathOrTitle)) return params;
-  return m_pRenderParamsFolder->FindByName(pathOrTitle, 9999);
+  return m_pRenderParamsFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
 int KvtMgr::AddRenderParams(RenderParams* params) {
@@ -511,14 +587,14 @@ KvtDb* KvtMgr::GetDbById(int id) const { return m_pDbFolder->FindById(id); }
 
 KvtDb* KvtMgr::FindDb(const char16_t* pathOrTitle) const {
   if (KvtDb* table = m_pDbFolder->FindByPath(pathOrTitle)) return table;
-  return m_pDbFolder->FindByName(pathOrTitle, 9999);
+  return m_pDbFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
-KvtDb* KvtMgr::FindDbByName(const char16_t* title) const { return m_pDbFolder->FindByName(title, 9999); }
+KvtDb* KvtMgr::FindDbByName(const char16_t* title) const { return m_pDbFolder->FindByName(title, kKvtFolderWholeTree); }
 
 // ---- sub-projects ------------------------------------------------------------------------------------
 
-int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(9999); }
+int KvtMgr::GetSubProjectCount() const { return m_pSubProjectFolder->GetCount(kKvtFolderWholeTree); }
 
 // A project never holds itself (its destructor would run twice).
 int KvtMgr::AddSubProject(KvtMgr* project) {
@@ -529,7 +605,9 @@ int KvtMgr::AddSubProject(KvtMgr* project) {
   return 1;
 }
 
-KvtMgr* KvtMgr::FindSubProject(const char16_t* title) const { return m_pSubProjectFolder->FindByName(title, 9999); }
+KvtMgr* KvtMgr::FindSubProject(const char16_t* title) const {
+  return m_pSubProjectFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 int KvtMgr::RemoveSubProject(int value, int byIndex, int deleteProject) {
   KvtMgr* project = m_pSubProjectFolder->Get(value, byIndex);
@@ -598,33 +676,24 @@ std::u16string KvtMgr::FormatCoord(const _FPOINT& p, int type, int decimals, int
 
 // ---- extent, coordinate frames and refresh ------------------------------------------------------------
 
-// Forwarders to the operations of project/ops/ProjectExtent.h.
 static_assert(KvtMgr::kRefreshRootLayer == kPrjRootLayerKeep && KvtMgr::kRefreshNewRootLayer == kPrjRootLayerRemake,
               "Refresh hands its root-layer modes on to BuildRootLayer");
-int KvtMgr::GetAllArea(HxRotRect& out) { return KvtPrjFolderArea(*this, m_pLayerFolder.get(), out); }
-int KvtMgr::GetAllCoordInfo(_COORDINFO& out) { return KvtPrjFolderCoordInfo(*this, m_pLayerFolder.get(), out); }
-int KvtMgr::GetProjectCoordInfo(_COORDINFO& out, int setAside) { return KvtPrjCoordInfo(*this, out, setAside); }
-int KvtMgr::BuildRootLayer(int mode) { return KvtPrjBuildRootLayer(*this, mode); }
 
 int KvtMgr::Refresh(int mode) {
   if (!IsAlive(this) || m_bRefreshing) return 0;
   m_bRefreshing = 1;
-  for (int i = 0, n = m_pLayerFolder->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = m_pLayerFolder->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtLayer* layer = m_pLayerFolder->GetAt(i)) layer->RefreshTables(0xffff);
   for (const auto* tables : {m_pDbFolder.get(), m_pDbFolder2.get()})
-    for (int i = 0, n = tables->GetCount(9999); i < n; ++i)
+    for (int i = 0, n = tables->GetCount(kKvtFolderWholeTree); i < n; ++i)
       if (KvtDb* table = tables->GetAt(i)) table->Refresh(0xffff);
   m_pWaLine->OnProjectRefresh();
-  for (int i = 0, n = m_pSubProjectFolder->GetCount(9999); i < n; ++i)
+  for (int i = 0, n = m_pSubProjectFolder->GetCount(kKvtFolderWholeTree); i < n; ++i)
     if (KvtMgr* sub = m_pSubProjectFolder->GetAt(i)) sub->Refresh(kRefreshDocs);
-  CaptureDefaultDispMode();
+  KvtPrjCaptureDefaultDispMode(*this);
   m_bRefreshing = 0;
   if (mode == kRefreshDocs || (mode == kRefreshLayerList && GetLayerCount() == 0)) return 1;
   RebuildLayerList();
   // The layer-list mode asks BuildRootLayer for nothing (mode 0: 0).
-  return BuildRootLayer(mode == kRefreshLayerList ? 0 : mode);
+  return KvtPrjBuildRootLayer(*this, mode == kRefreshLayerList ? 0 : mode);
 }
-
-// ---- duplication -------------------------------------------------------------------------------------
-
-KvtMgr* KvtMgr::Dup(int mask, int mode) { return KvtPrjDup(*this, mask, mode); }

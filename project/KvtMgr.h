@@ -15,6 +15,7 @@
 #include "doc/KvtBase.h"
 #include "project/KvtFolder.h"
 #include "project/KvtMemberDocs.h"
+#include "project/ops/ProjectDup.h"
 #include "util/HxRecords.h"
 
 class CFile;
@@ -372,7 +373,8 @@ public:
 
   // ---- extent, coordinate frames and refresh ---------------------------------------------------------------------
   // The measures are operations of project/ops/ProjectExtent.h; these members
-  // forward to them (one line each) for the callers that use their names.
+  // forward to them (one line each, KvtMgrForward.cpp) for the callers that
+  // use their names.
   // The extent of the current and the visible layers in the current layer's
   // coordinates (angle 0); 0 without a current layer, the output unchanged.
   int GetAllArea(HxRotRect& out);
@@ -392,24 +394,47 @@ public:
   int Refresh(int mode);
   int BuildRootLayer(int mode);
 
-  // ---- loading and saving by file type ------------------------------------------------------------------------------
+  // ---- project files: forwarders to the entry points of project/io/ProjectFile.h (KvtMgrForward.cpp) ----
+  // Each entry point hands the work to the reader or writer class of its
+  // form in project/io/ (one per version), which takes the project; members
+  // by path load through the one member loader of io/KvtPrjMemberLoad.h.
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  // By the file name's extension (KvtPrjLoadFile, KvtPrjSaveFile).
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
   BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
   BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
                 HxProgress* progress = nullptr) override;
-  // The ".cmb" form is not read: 0.
-  int ImportCmb(const std::u16string& path, int* error, HxProgress* progress);
   // Saves in place storing `pairs` (stored name, actual path) as the path map;
   // the members keep their modified flags.
   BOOL SaveWithPathMap(const std::u16string& path, const std::vector<std::u16string>& pairs, int* error,
                        HxProgress* progress);
+  // Reads the project block at the file position (1 read, 0 not).
+  int ReadFile(CFile* file, int* error, HxProgress* progress);
+  // Reads the sections of `mask`; `info` reads layers and tables by their
+  // information readers.
+  int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
+  // The full read with information readers; the key "@ReadInfo" is set after.
+  int ReadWithInfo(CFile* file, int* error);
+  // Writes the project block with the sections of `mask` at the file position.
+  int _Write(CFile* file, int* error, HxProgress* progress, int mask);
+  // The earlier forms, read only: the body of a version 6 image with the
+  // sections of `mask`, else the older layouts; the version 5 layout (with
+  // its network-linked form), else version 4; the version 4 layout at file
+  // position 0.
+  int ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask);
+  int ReadOldProject(CFile* file, int* error, HxProgress* progress);
+  int ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask);
+  int ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask);
+  // The XML project description: the body writer (io/KvtPrjXmlWrite.h) and
+  // the reader hooks (io/KvtPrjXml.cpp).
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
 
-  // Whether the project has a network source (the stub form is written then).
-  BOOL HasNetSource() const;
-
-  // ---- display modes (value or ID -1: the default one; project/dispmode/KvtMgrDispMode.cpp) ---------
+  // ---- display modes (value or ID -1: the default one; the tree: KvtMgrFamilies.cpp; the copies
+  // forward to project/dispmode/ProjectDispModes.h) ----
   KvtDispMode* GetDispMode() const { return m_pDispMode.get(); }
   KvtFolder<KvtDispMode>* GetDispModeFolder() const { return m_pDispModeFolder.get(); }
   int GetDispModeCount() const;
@@ -434,15 +459,13 @@ public:
   int SelectDispModeAt(int index);
   // A full copy (per-layer records included) into the default display mode.
   int SelectDispModeByName(const char16_t* title);
-  // Rebuilds the default display mode's per-layer records from the layers.
-  void CaptureDefaultDispMode();
   // Drops leading path parts up to each backslash in turn until a layer is found.
   KvtLayer* FindLayerByTrimmedPath(const char16_t* path) const;
 
   // ---- bookmarks (the root list, owned) ------------------------------------------------------
   KvtBookMarkList* GetBookMarkList() const { return m_pBookMarks.get(); }
 
-  // ---- undo and redo stores (project/undo/KvtMgrUndo.cpp) -------------------------------------------
+  // ---- undo and redo stores: forwarders to UndoBuffer and project/undo/ProjectUndo.h (KvtMgrForward.cpp) ----
   UndoBuffer* GetUndoBuffer() const { return m_pUndo.get(); }
   UndoBuffer* GetRedoBuffer() const { return m_pRedo.get(); }
   int IsUndoEnabled() const;
@@ -454,7 +477,6 @@ public:
   const std::vector<UndoInfo>& GetUndoSteps() const;
   const std::vector<UndoInfo>& GetRedoSteps() const;
   int BeginUndoStep(const char16_t* name, const HxRotRect* view);
-  int BeginUndoStepInfo(const UndoInfo& step);
   int SetUndoView(const HxRotRect& view);
   int ExtendUndoView(const HxRotRect& view);
   int Undo(std::vector<_UNDOREC>* headers, UndoInfo* step);
@@ -487,30 +509,17 @@ public:
   int UndoAddedEShapeElm(int docId, int slot);
   int UndoAddedMeshCell(int layerId, int index);
   int UndoAddedPicture(int pictureId);
-  // The layer `id` replaced by `layer` (which takes its place, path and ID);
-  // the old layer is deleted. 0 when the project has no such layer.
-  int RestoreLayer(int id, KvtLayer* layer);
-  // The layer's table of `kind` replaced by `table`, which takes its ID.
-  int ReplaceLayerTable(int layerId, int kind, KvtDb* table);
-  // ---- project files (io/KvtMgrPrjFile.cpp, io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) --------------------
-  // The project file members below are entry points: each hands the work to
-  // the reader or writer class of its form in project/io/ (one per version),
-  // which takes the project; members by path load through the one member
-  // loader of io/KvtPrjMemberLoad.h.
-  // Reads the project block at the file position (1 read, 0 not).
-  int ReadFile(CFile* file, int* error, HxProgress* progress);
-  // Reads the sections of `mask`; `info` reads layers and tables by their
-  // information readers.
-  int _Read(CFile* file, int* error, HxProgress* progress, int mask, int info);
-  // The full read with information readers; the key "@ReadInfo" is set after.
-  int ReadWithInfo(CFile* file, int* error);
-  // Writes the project block with the sections of `mask` at the file position.
-  int _Write(CFile* file, int* error, HxProgress* progress, int mask);
+  // ---- project-file state (KvtMgrMembers.cpp) --------------------------------------------------------
   // The memo, link record, file statuses and the sections kept as bytes.
   KvtPrjStore& PrjStore();
   std::vector<KvtFileStatus>& GetFileStatusList();
   const std::vector<std::u16string>& GetSavePathMap() const { return m_SavePathMap; }
-  // ---- network source (project/io/KvtMgrPrjFile.cpp; the stubs: io/KvtPrjNetLinked.h) ----
+  // Installs a palette as read from a file (not completed with the default
+  // entries, so that it is written back as it came).
+  void SetStoredRenderParams(RenderParams* params);
+  // Whether the project has a network source (the stub form is written then).
+  BOOL HasNetSource() const;
+  // ---- network source (KvtMgrMembers.cpp; the stubs and downloads: io/KvtPrjNetLinked.h) ----
   // The project's network source, null when it has none; with `create` a
   // new empty record replaces the old one first.
   NetConnectParams* GetNetConnectParams(int create);
@@ -527,46 +536,26 @@ public:
   // cannot be obtained. Fetched through the source's form (the download
   // client for the client form; the other forms answer nothing yet).
   CFile* OpenNetFile(const char16_t* path, int flags, HxProgress* progress);
-  // Forwards to KvtPrjDownloadNetFile (io/KvtPrjNetLinked.h): copies the
-  // remote file named by path (null: the OrgPath) into a new file of its own
-  // in the temporary folder; its path goes to `out`. The remote length, or 0
-  // when nothing was copied.
+  // Forwards to KvtPrjDownloadNetFile (io/KvtPrjNetLinked.h; KvtMgrForward.cpp):
+  // copies the remote file named by path (null: the OrgPath) into a new file
+  // of its own in the temporary folder; its path goes to `out`. The remote
+  // length, or 0 when nothing was copied.
   int64_t DownloadNetFile(const char16_t* path, std::u16string& out, int flags, HxProgress* progress);
 
-  // ---- project files of earlier versions, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp,
-  // io/KvtPrjReadV5.cpp, io/KvtPrjReadV4.cpp) ----
-  // The entry for an image without the current block: a protected file, a
-  // version 6 image, else the version 5 and 4 layouts (the readers of
-  // io/KvtPrjLegacy.h).
-  int ReadLegacy(CFile* file, int* error, HxProgress* progress);
-  // The body of a version 6 image with the sections of `mask`, else the older layouts.
-  int ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask);
-  // The version 5 layout (with its network-linked form), else version 4.
-  int ReadOldProject(CFile* file, int* error, HxProgress* progress);
-  int ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask);
-  // The version 4 layout at file position 0.
-  int ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask);
-
-  // ---- duplication through a scratch project file (ops/ProjectDup.h) ----
+  // ---- duplication through a scratch project file (ops/ProjectDup.h; KvtMgrForward.cpp) ----
   using KvtBase::Dup;
   // Forwards to KvtPrjDup: mode bits kPrjDupEmbed (the members of the mask
   // embedded) and kPrjDupCopyInMemory (layers, tables left out of the mask
   // copied in memory). Temporary file first, then a memory file; the caller
   // owns the duplicate.
   KvtMgr* Dup(int mask, int mode);
-  KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? 1 : 0); }
-
-  // The XML project description (io/KvtPrjXml.cpp).
-  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
-  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
-  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
-  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
-  void OnXmlClose(KvtBaseParser* parser) override;
-  // Installs a palette as read from a file (not completed with the default
-  // entries, so that it is written back as it came).
-  void SetStoredRenderParams(RenderParams* params);
+  KvtMgr* Duplicate(int embed, int mask) { return Dup(mask, embed ? kPrjDupEmbed : 0); }
 
 private:
+  // The file entry points' steps that reach the path maps and the stored
+  // title (project/io/KvtPrjFileSteps.h).
+  friend struct KvtPrjFileSteps;
+
   KvtPartPtr<KvtPrjStore> m_pPrjStore{nullptr, nullptr};
 
   void Construct(int ownTables);
@@ -620,17 +609,7 @@ private:
   std::unique_ptr<GLLinkBase> m_pLinkRecord;
   int m_bRefreshing = 0;
 
-  // ---- display modes, undo and bookmarks: their library fills these in ----
-  // ---- display modes, undo and bookmarks (project/dispmode/KvtMgrDispMode.cpp) ----
-  void ConstructDispModeMembers();
-  void DestroyDispModeMembers();
-  // Whether the default display mode or the display-mode tree is modified.
-  int IsDispModeModified() const;
-  void ClearDispModeModified();
-  // The largest change serial of the default and the stored display modes.
-  int GetDispModeSerial() const;
-  // Gives the display-mode root folder the title, keeping its modified state.
-  void RenameDispModeFolder(const std::u16string& title);
+  // ---- display modes, undo and bookmarks ----
   KvtPartPtr<KvtDispMode> m_pDispMode{nullptr, nullptr};
   KvtPartPtr<KvtFolder<KvtDispMode>> m_pDispModeFolder{nullptr, nullptr};
   KvtPartPtr<KvtBookMarkList> m_pBookMarks{nullptr, nullptr};

@@ -1,12 +1,15 @@
 // The project's document families besides layers: the further operations on
 // tables (both folders), render parameters and sub-projects, the print
 // layouts with the current one, the pictures with the open-picture list, and
-// the two vectors of drawing layers.
+// the two vectors of drawing layers, and the display-mode tree beside the
+// default display mode.
 #include <algorithm>
 
 #include "db/KvtDb.h"
+#include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/KvtMgrFolders.h"
+#include "project/KvtPartMake.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 
@@ -46,7 +49,7 @@ int ReplaceIn(KvtMgr& project, KvtFolder<T>& root, int id, T* item) {
 template <class T>
 T* FindByPathOrName(const KvtFolder<T>& root, const char16_t* pathOrTitle) {
   if (T* item = root.FindByPath(pathOrTitle)) return item;
-  return root.FindByName(pathOrTitle, 9999);
+  return root.FindByName(pathOrTitle, kKvtFolderWholeTree);
 }
 
 // Drawing-layer vectors: by index (unsigned) or by the ID nearest the end.
@@ -106,7 +109,7 @@ int KvtMgr::ReplaceDb(int id, KvtDb* table) {
 
 KvtFolder<KvtDb>* KvtMgr::SetDbFolder(KvtFolder<KvtDb>* folder) { return KvtMgrSwapRoot(*this, m_pDbFolder, folder); }
 
-int KvtMgr::GetDb2Count() const { return m_pDbFolder2->GetCount(9999); }
+int KvtMgr::GetDb2Count() const { return m_pDbFolder2->GetCount(kKvtFolderWholeTree); }
 KvtDb* KvtMgr::GetDb2(int value, int byIndex) const { return m_pDbFolder2->Get(value, byIndex); }
 KvtDb* KvtMgr::GetDb2ById(int id) const { return m_pDbFolder2->FindById(id); }
 KvtDb* KvtMgr::GetDb2At(int index) const { return m_pDbFolder2->GetAt(index); }
@@ -185,11 +188,13 @@ void KvtMgr::SetPrintInfo(KvtPrintInfo* layout) {
   SetModified(TRUE);
 }
 
-int KvtMgr::GetPrintInfoCount() const { return m_pPrintInfoFolder->GetCount(9999); }
+int KvtMgr::GetPrintInfoCount() const { return m_pPrintInfoFolder->GetCount(kKvtFolderWholeTree); }
 KvtPrintInfo* KvtMgr::GetPrintInfo(int value, int byIndex) const { return m_pPrintInfoFolder->Get(value, byIndex); }
 KvtPrintInfo* KvtMgr::GetPrintInfoById(int id) const { return m_pPrintInfoFolder->FindById(id); }
 KvtPrintInfo* KvtMgr::GetPrintInfoAt(int index) const { return m_pPrintInfoFolder->GetAt(index); }
-KvtPrintInfo* KvtMgr::FindPrintInfo(const char16_t* title) const { return m_pPrintInfoFolder->FindByName(title, 9999); }
+KvtPrintInfo* KvtMgr::FindPrintInfo(const char16_t* title) const {
+  return m_pPrintInfoFolder->FindByName(title, kKvtFolderWholeTree);
+}
 
 int KvtMgr::AddPrintInfo(KvtPrintInfo* layout) {
   if (!layout) return 0;
@@ -211,7 +216,9 @@ void KvtMgr::ClearPrintInfos(int deleteLayouts) {
   RemoveAllFront([this, deleteLayouts] { return RemovePrintInfo(0, 1, deleteLayouts); });
 }
 
-int KvtMgr::MovePrintInfo(int target, int source) { return Marked(*this, m_pPrintInfoFolder->MoveItem(target, source)); }
+int KvtMgr::MovePrintInfo(int target, int source) {
+  return Marked(*this, m_pPrintInfoFolder->MoveItem(target, source));
+}
 int KvtMgr::SwapPrintInfos(int a, int b) { return Marked(*this, m_pPrintInfoFolder->Swap(a, b)); }
 
 KvtFolder<KvtPrintInfo>* KvtMgr::SetPrintInfoFolder(KvtFolder<KvtPrintInfo>* folder) {
@@ -235,9 +242,11 @@ int KvtMgr::SelectPrintInfoByName(const char16_t* title) {
 
 // ---- pictures ----------------------------------------------------------------------------------------------------
 
-int KvtMgr::GetPictureCount() const { return m_pPictureFolder->GetCount(9999); }
+int KvtMgr::GetPictureCount() const { return m_pPictureFolder->GetCount(kKvtFolderWholeTree); }
 KvtPicture* KvtMgr::GetPicture(int value, int byIndex) const { return m_pPictureFolder->Get(value, byIndex); }
-KvtPicture* KvtMgr::FindPictureByName(const char16_t* title) const { return m_pPictureFolder->FindByName(title, 9999); }
+KvtPicture* KvtMgr::FindPictureByName(const char16_t* title) const {
+  return m_pPictureFolder->FindByName(title, kKvtFolderWholeTree);
+}
 int KvtMgr::AddPicture(KvtPicture* picture) { return picture ? m_pPictureFolder->Add(picture) : 0; }
 int KvtMgr::RemovePicture(int value, int byIndex, int deletePicture) {
   return m_pPictureFolder->Remove(value, byIndex, deletePicture);
@@ -304,4 +313,78 @@ DKShape* KvtMgr::GetDKShape(unsigned value, int byIndex) const {
 int KvtMgr::AddDKShape(DKShape* shape) { return AddShape(*this, m_DKShapes, shape); }
 int KvtMgr::RemoveDKShape(unsigned value, int byIndex, int deleteShape) {
   return RemoveShape(*this, m_DKShapes, value, byIndex, deleteShape);
+}
+
+// ---- display modes (the default one: value or ID -1) ----------------------------------------------------------
+
+int KvtMgr::GetDispModeCount() const { return m_pDispModeFolder->GetCount(kKvtFolderWholeTree); }
+
+KvtDispMode* KvtMgr::GetDispModeItem(int value, int byIndex) const {
+  return value == -1 ? m_pDispMode.get() : m_pDispModeFolder->Get(value, byIndex);
+}
+
+KvtDispMode* KvtMgr::GetDispModeById(int id) const {
+  return id == -1 ? m_pDispMode.get() : m_pDispModeFolder->FindById(id);
+}
+
+KvtDispMode* KvtMgr::GetDispModeAt(int index) const {
+  return index == -1 ? m_pDispMode.get() : m_pDispModeFolder->GetAt(index);
+}
+
+KvtDispMode* KvtMgr::FindDispMode(const char16_t* title) const {
+  return m_pDispModeFolder->FindByName(title, kKvtFolderWholeTree);
+}
+
+int KvtMgr::AddDispMode(KvtDispMode* mode, int capture) {
+  if (!mode) return 0;
+  if (capture) mode->Capture(this, 0);
+  mode->SetMgr(this);
+  m_pDispModeFolder->Add(mode);
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtMgr::InsertDispMode(KvtDispMode* mode, int index, int folderId, int capture) {
+  if (!mode) return 0;
+  KvtFolder<KvtDispMode>* folder =
+      folderId == 0 ? m_pDispModeFolder.get() : m_pDispModeFolder->FindFolderById(folderId);
+  if (!folder) return 0;
+  if (capture) mode->Capture(this, 0);
+  mode->SetMgr(this);
+  folder->InsertAt(index, mode);
+  return 1;
+}
+
+int KvtMgr::RemoveDispMode(int value, int byIndex, int deleteMode) {
+  KvtDispMode* mode = m_pDispModeFolder->Get(value, byIndex);
+  if (!mode || !m_pDispModeFolder->RemoveById(mode->GetId(), deleteMode)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+void KvtMgr::ClearDispModes(int deleteModes) {
+  while (RemoveDispMode(0, 1, deleteModes)) {
+  }
+}
+
+int KvtMgr::MoveDispMode(int target, int source) {
+  if (!m_pDispModeFolder->MoveItem(target, source)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+int KvtMgr::SwapDispModes(int a, int b) {
+  if (!m_pDispModeFolder->Swap(a, b)) return 0;
+  SetModified(TRUE);
+  return 1;
+}
+
+KvtFolder<KvtDispMode>* KvtMgr::SetDispModeFolder(KvtFolder<KvtDispMode>* folder) {
+  if (!folder) return nullptr;
+  KvtFolder<KvtDispMode>* previous = m_pDispModeFolder.release();
+  m_pDispModeFolder = KvtPartPtr<KvtFolder<KvtDispMode>>(folder, &KvtDestroyPart<KvtFolder<KvtDispMode>>);
+  folder->SetName(GetTitle());
+  folder->SetOwner(this);
+  folder->SetKind(1);
+  return previous;
 }

@@ -1,13 +1,19 @@
 // The project's members of later subsystems: setters, attachments, paths and
-// status blocks, the settings block, the area map and the link records.
+// status blocks, the settings block, the area map and the link records; and
+// the project-file state the project keeps (memo, file statuses, sections
+// kept as bytes, the stored palette, the network source).
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "doc/GLLinkBase.h"
 #include "image/KvtImage.h"
+#include "net/filesvc/NetConnectParams.h"
 #include "project/KvtMgr.h"
+#include "project/KvtPartMake.h"
+#include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 
 namespace {
@@ -93,7 +99,9 @@ void KvtMgr::SetSysEnv(const KvtSysEnv& env) {
 }
 
 int KvtMgr::HasAreaMap() { return m_pAreaMap && m_pAreaMap->GetBaseLayer() ? 1 : 0; }
-int KvtMgr::GetAreaMapArea(HxRotRect& out) { return m_pAreaMap ? m_pAreaMap->GetAllArea(out) : 0; }
+int KvtMgr::GetAreaMapArea(HxRotRect& out) {
+  return m_pAreaMap ? KvtPrjFolderArea(*m_pAreaMap, m_pAreaMap->GetLayerFolder(), out) : 0;
+}
 
 void KvtMgr::SetLinkRecord(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord, record); }
 void KvtMgr::SetLinkRecord2(GLLinkBase* record) { ReplaceRecord(m_pLinkRecord2, record); }
@@ -112,3 +120,43 @@ void KvtMgr::GetExtraRenderParams(std::vector<RenderParams*>& out) const {
 }
 
 void KvtMgr::SetExtraRenderParams(const std::vector<RenderParams*>& sets) { AdoptList(m_ExtraRenderParams, sets); }
+
+// ---- project-file state ------------------------------------------------------------------------------------
+
+KvtPrjStore& KvtMgr::PrjStore() {
+  if (!m_pPrjStore) m_pPrjStore = KvtMakePart<KvtPrjStore>();
+  return *m_pPrjStore;
+}
+
+std::vector<KvtFileStatus>& KvtMgr::GetFileStatusList() { return PrjStore().m_FileStatus; }
+
+void KvtMgr::SetStoredRenderParams(RenderParams* params) {
+  if (params == m_pRenderParams.get()) return;
+  m_pRenderParams.reset(params);
+  if (params) params->SetMgr(this);
+  SetModified(TRUE);
+}
+
+BOOL KvtMgr::HasNetSource() const { return m_pPrjStore && m_pPrjStore->m_pNet ? TRUE : FALSE; }
+
+// ---- the network source ----------------------------------------------------------------------------------
+
+NetConnectParams* KvtMgr::GetNetConnectParams(int create) {
+  if (create) PrjStore().m_pNet = std::make_unique<NetConnectParams>();
+  return m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+}
+
+BOOL KvtMgr::IsNetLinked() const {
+  const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+  return params && params->IsValid();
+}
+
+BOOL KvtMgr::IsNetSession() const {
+  const NetConnectParams* params = m_pPrjStore ? m_pPrjStore->m_pNet.get() : nullptr;
+  return params && params->IsComplete();
+}
+
+CFile* KvtMgr::OpenNetFile(const char16_t* path, int flags, HxProgress* progress) {
+  if (!IsNetLinked()) return nullptr;
+  return m_pPrjStore->m_pNet->Open(path, flags, progress);
+}

@@ -11,6 +11,9 @@
 #include "layer/KvtLayer.h"
 #include "print/KvtPictureServices.h"
 #include "project/KvtMgr.h"
+#include "project/io/KvtPrjNetLinked.h"
+#include "project/io/ProjectFile.h"
+#include "project/ops/ProjectExtent.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 
@@ -34,7 +37,7 @@ public:
 
   int GetAllArea(KvtBase* project, HxRotRect& out) const override {
     auto* mgr = dynamic_cast<KvtMgr*>(project);
-    return mgr ? mgr->GetAllArea(out) : 0;
+    return mgr ? KvtPrjFolderArea(*mgr, mgr->GetLayerFolder(), out) : 0;
   }
 
   void Refresh(KvtBase* project) const override {
@@ -43,7 +46,7 @@ public:
 
   int ReadLegacyProject(KvtBase* project, CFile* file, int* error, HxProgress* progress) const override {
     auto* mgr = dynamic_cast<KvtMgr*>(project);
-    return mgr ? mgr->ReadLegacy(file, error, progress) : 0;
+    return mgr ? KvtPrjReadLegacy(*mgr, file, error, progress) : 0;
   }
 
   int GetProjectTitle(int projectId, std::u16string& out) const override {
@@ -62,7 +65,7 @@ public:
 
   std::u16string DownloadNetFile(KvtMgr* project, const std::u16string& path) const override {
     std::u16string out;
-    if (!project || project->DownloadNetFile(path.c_str(), out, 1, nullptr) <= 0) return {};
+    if (!project || KvtPrjDownloadNetFile(*project, path.c_str(), out, 1, nullptr) <= 0) return {};
     return out;
   }
 

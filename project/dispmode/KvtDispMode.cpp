@@ -5,6 +5,7 @@
 
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/dispmode/ProjectDispModes.h"
 #include "util/HxMemFile.h"
 #include "util/HxNotify.h"
 #include "util/HxSysInfo.h"
@@ -123,7 +124,7 @@ void KvtDispMode::Apply(KvtMgr* project, int rebuild) {
   for (const LayerDispMode& record : m_LayerDispModes) {
     const char16_t* title = record.m_strTitle.c_str();
     KvtLayer* layer = project->FindLayer(title);
-    if (!layer) layer = project->FindLayerByTrimmedPath(title);
+    if (!layer) layer = KvtPrjFindLayerByTrimmedPath(*project, title);
     if (layer && record.ApplyToLayer(*layer)) layer->RefreshTables(0x1000ffff);
   }
   if (rebuild && project->GetLayerFolder()->GetFolderCount(0) == 0) project->RebuildLayerList();

@@ -9,6 +9,7 @@
 #include "doc/BlockFile.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/dispmode/ProjectDispModes.h"
 #include "project/io/KvtPrjBkProject.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjMember.h"
@@ -71,7 +72,7 @@ void ReadDispModes(CFile* file, uint64_t base, const _FILEPTR_S& entry, KvtMgr& 
 void WriteDispModes(CFile* file, uint64_t base, _FILEPTR_S& entry, KvtMgr& project) {
   std::vector<KvtDispMode*> modes;
   project.GetDispModeFolder()->CollectAll(modes);
-  project.CaptureDefaultDispMode();
+  KvtPrjCaptureDefaultDispMode(project);
   modes.insert(modes.begin(), project.GetDispMode());
   const uint64_t tableAt = file->GetPosition();
   std::vector<_FILEPTR_S> table(modes.size());

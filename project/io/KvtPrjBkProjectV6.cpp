@@ -13,6 +13,7 @@
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMember.h"
 #include "project/KvtPrjStore.h"
+#include "project/io/ProjectFile.h"
 #include "net/filesvc/NetConnectParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
@@ -35,7 +36,7 @@ void ReadNested(KvtMgr& project, CFile* opened) {
   try {
     file->SeekToBegin();
     int error = 0;
-    project._Read(file.get(), &error, nullptr, kNestedMask, 0);
+    KvtPrjRead(project, file.get(), &error, nullptr, kNestedMask, 0);
   } catch (const CFileException&) {
   }
 }

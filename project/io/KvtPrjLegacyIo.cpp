@@ -11,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/dispmode/ProjectDispModes.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjMember.h"
 #include "style/RenderParams.h"
@@ -53,7 +54,7 @@ std::string KvtPrjNarrowPassword(const KvtMgr& mgr, int limit) {
 
 void KvtPrjPlaceDispMode(KvtMgr& mgr, std::unique_ptr<KvtDispMode> mode, bool first) {
   if (first) {
-    mgr.SetDispMode(mode.get());
+    KvtPrjSetDispMode(mgr, mode.get());
     return;
   }
   KvtDispMode* added = mode.get();

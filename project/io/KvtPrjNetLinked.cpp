@@ -9,6 +9,7 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
+#include "project/io/ProjectFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
@@ -60,20 +61,20 @@ int KvtPrjReadNetLinked(KvtMgr& project, CFile* file, int* error, HxProgress* pr
   KvtPrjSetError(error, 0);
   if (!file) return 0;
   const uint64_t p0 = file->GetPosition();
-  if (!project._Read(file, error, progress, 0, 0)) return 0;
+  if (!KvtPrjRead(project, file, error, progress, 0, 0)) return 0;
   std::unique_ptr<CFile> remote(project.OpenNetFile(nullptr, 0, progress));
   if (!remote) {
     KvtPrjSetError(error, kPrjErrShort);
     return 0;
   }
   remote->SeekToBegin();
-  const int ok = project._Read(remote.get(), error, progress, -1, 0);
+  const int ok = KvtPrjRead(project, remote.get(), error, progress, -1, 0);
   remote.reset();
   if (!ok) return 0;
   if (!project.IsNetSession()) {
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     int overlay = 0;
-    project._Read(file, &overlay, progress, kPrjStubLocalMask, 0);
+    KvtPrjRead(project, file, &overlay, progress, kPrjStubLocalMask, 0);
   }
   return 1;
 }

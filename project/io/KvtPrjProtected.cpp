@@ -26,6 +26,7 @@
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjLegacy.h"
 #include "project/io/KvtPrjNetLinked.h"
+#include "project/io/ProjectFile.h"
 #include "util/HxCrypt.h"
 #include "util/HxWideText.h"
 #include "util/HxFile.h"
@@ -88,7 +89,7 @@ bool CheckBlockMatches(CFile* file, uint64_t p0, const _FILEPTR_S& entry, HxCryp
 
 }  // namespace
 
-int KvtMgr::ReadLegacy(CFile* file, int* error, HxProgress* progress) {
+int KvtPrjReadLegacy(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
   if (!file) return 0;
   const uint64_t p0 = file->GetPosition();
@@ -96,8 +97,8 @@ int KvtMgr::ReadLegacy(CFile* file, int* error, HxProgress* progress) {
   const bool full = DocReadExact(file, &head, sizeof head);
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
   if (full && head.nSize == static_cast<int32_t>(sizeof head) && head.nMarker == kProtectMarker)
-    return KvtPrjReadProtected(*this, file, error, progress);
-  return KvtPrjReadV6Image(*this, file, error, progress);
+    return KvtPrjReadProtected(project, file, error, progress);
+  return KvtPrjReadV6Image(project, file, error, progress);
 }
 
 int KvtPrjReadProtected(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
@@ -203,7 +204,7 @@ int KvtPrjReadV6Image(KvtMgr& project, CFile* file, int* error, HxProgress* prog
     KvtPrjSetError(error, read ? kPrjErrKind : code);
     file->Seek(static_cast<int64_t>(p0), CFile::begin);
     int older = 0;
-    const int ok = project.ReadOldProject(file, &older, progress);
+    const int ok = KvtPrjReadOldProject(project, file, &older, progress);
     KvtPrjSetError(error, ok ? 0 : older);
     return ok;
   }
@@ -229,7 +230,7 @@ int KvtPrjReadV6Image(KvtMgr& project, CFile* file, int* error, HxProgress* prog
   }
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
   if (head.nMode == kPrjModeFull) {
-    if (!project._Read(file, error, progress, -1, 0)) {
+    if (!KvtPrjRead(project, file, error, progress, -1, 0)) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
       return 0;
     }

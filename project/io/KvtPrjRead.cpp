@@ -39,6 +39,7 @@
 #include "project/io/KvtPrjWai.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "project/io/ProjectFile.h"
 #include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
 #include "util/HxCompress.h"
@@ -177,7 +178,7 @@ int PrjReader::Run() {
   if (!block.Read(m_file, &code) || block.m_nKind != kObjectKindMgr || block.m_nVersion < ObjectFileHeader::kVersion) {
     // Not the current block: the readers of the older forms take it.
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
-    return m_mgr.ReadLegacyBody(m_file, m_error, m_progress, static_cast<int>(m_mask));
+    return KvtPrjReadLegacyBody(m_mgr, m_file, m_error, m_progress, static_cast<int>(m_mask));
   }
   if (!m_info) m_child = HxCreateChildProgress(m_progress);
   if (const bool whole = DocReadExact(m_file, &m_head, sizeof m_head);
@@ -612,7 +613,7 @@ int PrjReader::ReadAreaMap() {
   int ok = 0;
   const int32_t pathLen = head.v[kItemPathLen];
   if (pathLen == 0) {
-    ok = area->_Read(m_file, nullptr, nullptr, -1, 0);
+    ok = KvtPrjRead(*area, m_file, nullptr, nullptr, -1, 0);
   } else {
     std::u16string stored;
     KvtFileStatus status;
@@ -787,11 +788,11 @@ int PrjReader::ReadBkProjects() {
 int& KvtPrjAreaMapDepth() { return t_areaMapReads; }
 int& KvtPrjNestedDepth() { return t_bkSection; }
 
-int KvtMgr::_Read(CFile* file, int* error, HxProgress* progress, int mask, int info) {
+int KvtPrjRead(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask, int info) {
   SetError(error, 0);
   if (!file) return 0;
   try {
-    return PrjReader(*this, file, error, progress, static_cast<uint32_t>(mask), info).Run();
+    return PrjReader(project, file, error, progress, static_cast<uint32_t>(mask), info).Run();
   } catch (const CFileException&) {
     SetError(error, kPrjErrShort);
     return 0;

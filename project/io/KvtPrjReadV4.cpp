@@ -23,6 +23,7 @@
 #include "project/io/KvtPrjMember.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
+#include "project/io/ProjectFile.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -272,11 +273,11 @@ int ReadV4Headers(CFile* file, LegacyFileHeader* fileHead, _PROJHEAD4* projHead,
   return 1;
 }
 
-int KvtMgr::ReadV4Project(CFile* file, int* error, HxProgress* progress, int mask) {
+int KvtPrjReadV4Project(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask) {
   if (!file) return 0;
   NotifyLevelGuard quiet(0);
   try {
-    return V4Reader(*this, file, error, progress, static_cast<uint32_t>(mask) & 0xFFFFFFu).Run();
+    return V4Reader(project, file, error, progress, static_cast<uint32_t>(mask) & 0xFFFFFFu).Run();
   } catch (const CFileException&) {
     KvtPrjSetError(error, kPrjErrShort);
     return 0;

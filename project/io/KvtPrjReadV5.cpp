@@ -26,6 +26,7 @@
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "project/io/ProjectFile.h"
 #include "style/RenderParams.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
@@ -64,7 +65,7 @@ thread_local int t_subProjectSection = 0;
 int FallBackToV4(KvtMgr& mgr, CFile* file, uint64_t p0, int* error, HxProgress* progress, int mask) {
   file->Seek(static_cast<int64_t>(p0), CFile::begin);
   int code = 0;
-  const int ok = mgr.ReadV4Project(file, &code, progress, mask);
+  const int ok = KvtPrjReadV4Project(mgr, file, &code, progress, mask);
   KvtPrjSetError(error, ok ? 0 : code);
   return ok;
 }
@@ -466,7 +467,7 @@ void V5Reader::ReadLinked() {
     status.nError = linked ? 0 : error;
     if (linked && local) linked->GetDbFolder()->SetKind(1);
     AddStatus(status);
-  } else if (!linked->ReadOldProject(m_file, nullptr, nullptr)) {
+  } else if (!KvtPrjReadOldProject(*linked, m_file, nullptr, nullptr)) {
     linked.reset();
   } else {
     linked->GetDbFolder()->SetKind(1);
@@ -512,17 +513,17 @@ void V5Reader::ReadSubProjects() {
 
 }  // namespace
 
-int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
+int KvtPrjReadOldProject(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
   if (!file) return 0;
   try {
     const uint64_t p0 = file->GetPosition();
     LegacyFileHeader legacy;
     if (!DocReadExact(file, &legacy, sizeof legacy)) {
-      const int ok = FallBackToV4(*this, file, p0, error, progress, -1);
+      const int ok = FallBackToV4(project, file, p0, error, progress, -1);
       if (!ok) KvtPrjSetError(error, kPrjErrShort);
       return ok;
     }
-    const std::string password = KvtPrjNarrowPassword(*this, 1024);
+    const std::string password = KvtPrjNarrowPassword(project, 1024);
     int code = 0;
     const int checked = CheckFileHeader(&legacy, &code, password.c_str());
     if (!checked || legacy.nClass != 0 || static_cast<int8_t>(legacy.nLevel) < 5) {
@@ -530,18 +531,18 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
         KvtPrjSetError(error, code);
         return 0;
       }
-      return FallBackToV4(*this, file, p0, error, progress, -1);
+      return FallBackToV4(project, file, p0, error, progress, -1);
     }
     _PROJHEAD5 head{};
     if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) {
-      const int ok = FallBackToV4(*this, file, p0, error, progress, -1);
+      const int ok = FallBackToV4(project, file, p0, error, progress, -1);
       if (!ok) KvtPrjSetError(error, kPrjErrShort);
       return ok;
     }
     const bool http = head.nHttpLink != 0;
     if (!http && head.nDirectLink == 0) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
-      return ReadOldProjectBody(file, error, progress, -1);
+      return KvtPrjReadOldProjectBody(project, file, error, progress, -1);
     }
     // The network-linked form: the block names where the project lives.
     _NETLINK5 link{};
@@ -550,31 +551,31 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
       KvtPrjSetError(error, kPrjErrHeader);
       return 0;
     }
-    NetConnectParams* params = GetNetConnectParams(1);
+    NetConnectParams* params = project.GetNetConnectParams(1);
     ReadNetTexts(file, p0, link, !http, *params);
     if (progress) progress->SetText(ConnectText(*params, !http));
-    std::unique_ptr<CFile> remote(OpenNetFile(nullptr, 0, progress));
+    std::unique_ptr<CFile> remote(project.OpenNetFile(nullptr, 0, progress));
     if (!remote) {
       KvtPrjSetError(error, kPrjErrShort);
       return 0;
     }
     remote->SeekToBegin();
-    const int result = _Read(remote.get(), error, progress, -1, 0);
+    const int result = KvtPrjRead(project, remote.get(), error, progress, -1, 0);
     remote.reset();
     const _FILEPTR4& modes = head.fp[kV5DispModes];
     if (modes.nSize > 0 && KvtPrjSeek(file, p0, modes.nOffset)) {
-      ClearDispModes(1);
-      ReadDispModeList(file, p0 + static_cast<uint64_t>(modes.nOffset), *this, true);
+      project.ClearDispModes(1);
+      ReadDispModeList(file, p0 + static_cast<uint64_t>(modes.nOffset), project, true);
     }
     const _FILEPTR4& blob = head.fp[kV5Blob];
     if (blob.nSize > 0 && KvtPrjSeek(file, p0, blob.nOffset))
-      if (HxMemFile* data = ReadBlob(file, blob.nSize)) SetBlob(kTableLinkBlob, data);
+      if (HxMemFile* data = ReadBlob(file, blob.nSize)) project.SetBlob(kTableLinkBlob, data);
     const _FILEPTR4& shapes = head.fp[kV5QShape];
     if (shapes.nSize > 0 && KvtPrjSeek(file, p0, shapes.nOffset))
-      KvtPrjReadQShapeBytes(*this, file, static_cast<uint64_t>(shapes.nSize));
-    SetModified(0);
-    GetLayerFolder()->SetModified(0, 0, 9999);
-    GetDbFolder()->SetModified(0, 0, 9999);
+      KvtPrjReadQShapeBytes(project, file, static_cast<uint64_t>(shapes.nSize));
+    project.SetModified(0);
+    project.GetLayerFolder()->SetModified(0, 0, 9999);
+    project.GetDbFolder()->SetModified(0, 0, 9999);
     return result;
   } catch (const CFileException&) {
     KvtPrjSetError(error, kPrjErrShort);
@@ -582,10 +583,10 @@ int KvtMgr::ReadOldProject(CFile* file, int* error, HxProgress* progress) {
   }
 }
 
-int KvtMgr::ReadOldProjectBody(CFile* file, int* error, HxProgress* progress, int mask) {
+int KvtPrjReadOldProjectBody(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask) {
   if (!file) return 0;
   try {
-    return V5Reader(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    return V5Reader(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
   } catch (const CFileException&) {
     KvtPrjSetError(error, kPrjErrShort);
     return 0;
@@ -605,7 +606,7 @@ KvtMgr* ReadV5SubProject(KvtMgr* parent, CFile* file, KvtFileStatus* status) {
     std::unique_ptr<CFile> owned(opened);
     int code = 0;
     owned->SeekToBegin();
-    if (sub->ReadOldProjectBody(owned.get(), &code, nullptr, kSubProjectMask)) {
+    if (KvtPrjReadOldProjectBody(*sub, owned.get(), &code, nullptr, kSubProjectMask)) {
       st.bLoaded = 1;
       st.nLockResult = 1;
     } else {

@@ -31,6 +31,7 @@
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "project/io/ProjectFile.h"
 #include "style/RenderParams.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -139,7 +140,7 @@ int V6Reader::Run() {
   if (!block.Read(m_file, &code) || block.m_nKind != kObjectKindMgr || block.m_nVersion < 1536) {
     m_file->Seek(static_cast<int64_t>(m_base), CFile::begin);
     int older = 0;
-    const int ok = m_mgr.ReadOldProjectBody(m_file, &older, m_progress, static_cast<int>(m_mask));
+    const int ok = KvtPrjReadOldProjectBody(m_mgr, m_file, &older, m_progress, static_cast<int>(m_mask));
     KvtPrjSetError(m_error, older);
     return ok;
   }
@@ -454,11 +455,11 @@ void V6Reader::ReadNet() {
 
 }  // namespace
 
-int KvtMgr::ReadLegacyBody(CFile* file, int* error, HxProgress* progress, int mask) {
+int KvtPrjReadLegacyBody(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask) {
   KvtPrjSetError(error, 0);
   if (!file) return 0;
   try {
-    return V6Reader(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    return V6Reader(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
   } catch (const CFileException&) {
     KvtPrjSetError(error, kPrjErrShort);
     return 0;

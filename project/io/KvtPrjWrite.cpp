@@ -26,6 +26,7 @@
 #include "project/io/KvtPrjWaLine.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtSysEnv.h"
+#include "project/io/ProjectFile.h"
 #include "shape/KvtEShape.h"
 #include "style/RenderParams.h"
 #include "util/HxCompress.h"
@@ -491,7 +492,7 @@ int PrjWriter::WriteAreaMap() {
   WriteHead(head);
   if (path.empty()) {
     ++t_areaMapWrites;
-    const int ok = area->_Write(m_file, m_error, nullptr, -1);
+    const int ok = KvtPrjWrite(*area, m_file, m_error, nullptr, -1);
     --t_areaMapWrites;
     if (!ok) return 0;
   } else {
@@ -628,11 +629,11 @@ int KvtPrjWriteStub(KvtMgr& mgr, CFile* file, int* error, HxProgress* progress, 
   return PrjWriter(mgr, file, error, progress, mask, true).Run();
 }
 
-int KvtMgr::_Write(CFile* file, int* error, HxProgress* progress, int mask) {
+int KvtPrjWrite(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask) {
   SetError(error, 0);
   if (!file) return 0;
   try {
-    return PrjWriter(*this, file, error, progress, static_cast<uint32_t>(mask)).Run();
+    return PrjWriter(project, file, error, progress, static_cast<uint32_t>(mask)).Run();
   } catch (const CFileException&) {
     SetError(error, kPrjErrWrite);
     return 0;

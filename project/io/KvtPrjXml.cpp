@@ -14,10 +14,13 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/dispmode/ProjectDispModes.h"
+#include "project/io/KvtPrjFileSteps.h"
 #include "project/io/KvtPrjFolderXml.h"
 #include "project/KvtPrjStore.h"
 #include "project/io/KvtPrjXmlKeys.h"
 #include "project/io/KvtPrjXmlWrite.h"
+#include "project/io/ProjectFile.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "style/StyleXml.h"
@@ -120,31 +123,26 @@ std::u16string KvtPrjXmlEncodePassword(const std::u16string& password) {
   return BlobOf(inner, CredentialKey(u"CredentialKeyB", kPrjXmlCredentialKeyBDefault));
 }
 
-// Forwards to the body writer of io/KvtPrjXmlWrite.h.
-BOOL KvtMgr::WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) {
-  return KvtPrjWriteXml(*this, writer, depth, progress);
-}
-
 // ---- reading ---------------------------------------------------------------------------
 
-void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
+void KvtPrjOnXmlStart(KvtMgr& project, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !parser) return;
   if (Is(element, u"KvtLayer")) {
     auto layer = std::make_unique<KvtLayer>();
     parser->PushTarget(layer.get());
-    GetLayerFolder()->AppendNew(std::move(layer));  // the layer tree owns it
+    project.GetLayerFolder()->AppendNew(std::move(layer));  // the layer tree owns it
   } else if (Is(element, u"KvtDb")) {
     auto db = std::make_unique<KvtDb>();
     parser->PushTarget(db.get());
-    GetDbFolder()->AppendNew(std::move(db));  // the table tree owns it
+    project.GetDbFolder()->AppendNew(std::move(db));  // the table tree owns it
   } else if (Is(element, u"RenderParams")) {
     auto params = std::make_unique<RenderParams>();
     parser->PushTarget(params.get());
-    AddRenderParams(params.release());  // the render-parameter tree owns it
+    project.AddRenderParams(params.release());  // the render-parameter tree owns it
   } else if (Is(element, u"SystemPalette")) {
     auto params = std::make_unique<RenderParams>();
     parser->PushTarget(params.get());
-    SetStoredRenderParams(params.release());  // the project owns it
+    project.SetStoredRenderParams(params.release());  // the project owns it
   } else if (Is(element, u"AreaMap")) {
     int open = 0;
     for (const std::u16string& name : parser->GetNameStack())
@@ -155,27 +153,27 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
     }
     auto area = std::make_unique<KvtMgr>(nullptr, 1);
     parser->PushTarget(area.get());
-    SetLinkedProject(area.release());  // the project owns it
+    project.SetLinkedProject(area.release());  // the project owns it
   } else if (Is(element, u"KvtDispMode") && parser->IsInElement(u"KvtDispModes", 1) &&
              parser->IsInElement(u"KvtProject", 2)) {
     auto mode = std::make_unique<KvtDispMode>();
     parser->PushTarget(mode.get());
-    AddDispMode(mode.release(), 0);  // the display-mode tree owns it
+    project.AddDispMode(mode.release(), 0);  // the display-mode tree owns it
   } else if (Is(element, u"KvtPicture") && parser->IsInElement(u"KvtPictures", 1)) {
     auto picture = std::make_unique<KvtPicture>();
-    picture->SetMgr(this);
+    picture->SetMgr(&project);
     parser->PushTarget(picture.get());
-    AddPicture(picture.release());  // the picture tree owns it
-  } else if (Is(element, u"KvtQShape") && parser->IsInElement(u"KvtProject", 1) && GetQShape()) {
-    parser->PushTarget(GetQShape());
-  } else if (Is(element, u"KvtWai") && parser->IsInElement(u"KvtProject", 1) && GetWai()) {
-    parser->PushTarget(GetWai());
-  } else if (Is(element, u"KvtWaLine") && parser->IsInElement(u"KvtProject", 1) && GetWaLine()) {
-    parser->PushTarget(GetWaLine());
+    project.AddPicture(picture.release());  // the picture tree owns it
+  } else if (Is(element, u"KvtQShape") && parser->IsInElement(u"KvtProject", 1) && project.GetQShape()) {
+    parser->PushTarget(project.GetQShape());
+  } else if (Is(element, u"KvtWai") && parser->IsInElement(u"KvtProject", 1) && project.GetWai()) {
+    parser->PushTarget(project.GetWai());
+  } else if (Is(element, u"KvtWaLine") && parser->IsInElement(u"KvtProject", 1) && project.GetWaLine()) {
+    parser->PushTarget(project.GetWaLine());
   } else if (Is(element, u"KvtHMeshProject") && parser->IsInElement(u"KvtProject", 1)) {
     auto mesh = std::make_unique<KvtHMeshMgr>();
     parser->PushTarget(mesh.get());
-    SetHMeshMgr(mesh.release());  // the project owns it
+    project.SetHMeshMgr(mesh.release());  // the project owns it
   } else if ((Is(element, u"KvtDispMode") &&
               (parser->IsInElement(u"KvtProject", 1) || parser->IsInElement(u"KvtProject", 2))) ||
              Is(element, u"IndexMap") || Is(element, u"ThumbnailImage") || Is(element, u"KvtQShape") ||
@@ -186,42 +184,42 @@ void KvtMgr::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
   }
 }
 
-int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+int KvtPrjOnXmlElement(KvtMgr& project, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || element->GetName().empty()) return 0;
   const bool inProject = parser && parser->IsInElement(u"KvtProject", 1);
   if (Is(element, u"KvtProject")) {
-    OnXmlClose(parser);
+    KvtPrjOnXmlClose(project, parser);
     return 1;
   }
   if (Is(element, u"Title") && inProject) {
-    m_strTitle = HxXmlElementText(element);
+    KvtPrjFileSteps::SetStoredTitle(project, HxXmlElementText(element));
     return 1;
   }
   if (Is(element, u"Memo") && inProject) {
-    PrjStore().m_strMemo = CDataText(element);
+    project.PrjStore().m_strMemo = CDataText(element);
     return 1;
   }
   if (Is(element, u"KvtLayers")) {
     if (const COXAttribute* at = element->FindAttribute(u"CurLayerPos")) {
       const int index = HxXmlAttrInt(at);
-      if (index >= 0) SetBaseLayer(index, 1);
+      if (index >= 0) project.SetBaseLayer(index, 1);
     }
     return 0;
   }
   if (Is(element, u"RootLayerFolder")) {
-    ReadTreeElement(element, GetLayerFolder(), u"LayerFolder");
+    ReadTreeElement(element, project.GetLayerFolder(), u"LayerFolder");
     return 1;
   }
   if (Is(element, u"RootDbFolder")) {
-    ReadTreeElement(element, GetDbFolder(), u"DbFolder");
+    ReadTreeElement(element, project.GetDbFolder(), u"DbFolder");
     return 1;
   }
   if (Is(element, u"KvtRenderParams")) {
-    GetRenderParamsFolder()->SetModified(0, 0, 9999);
+    project.GetRenderParamsFolder()->SetModified(0, 0, 9999);
     return 1;
   }
   if (Is(element, u"SystemEnvParams")) {
-    GetSysEnv()->ReadXml(element);
+    project.GetSysEnv()->ReadXml(element);
     return 0;
   }
   if (Is(element, u"ProjectScript")) {
@@ -237,19 +235,19 @@ int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
       } else {
         text = CDataText(script);
       }
-      if (!text.empty()) Script().SetScript(text.c_str(), Script().GetScriptFlags());
+      if (!text.empty()) project.Script().SetScript(text.c_str(), project.Script().GetScriptFlags());
     }
     return 1;
   }
   if (Is(element, u"KvtDispModes")) {
     // The first display mode read is the default one.
-    if (KvtDispMode* first = GetDispModeFolder()->GetAt(0)) {
-      GetDispModeFolder()->RemoveById(first->GetId(), 0);
+    if (KvtDispMode* first = project.GetDispModeFolder()->GetAt(0)) {
+      project.GetDispModeFolder()->RemoveById(first->GetId(), 0);
       const std::unique_ptr<KvtDispMode> owned(first);
-      SetDispMode(first);
+      KvtPrjSetDispMode(project, first);
     }
-    GetDispModeFolder()->SetModified(0, 1, 9999);
-    GetDispMode()->SetModified(FALSE);
+    project.GetDispModeFolder()->SetModified(0, 1, 9999);
+    project.GetDispMode()->SetModified(FALSE);
     return 1;
   }
   if (Is(element, u"SystemPalette") || Is(element, u"KvtPictures") ||
@@ -258,10 +256,8 @@ int KvtMgr::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
   return 0;
 }
 
-void KvtMgr::OnXmlEnd(COXParserElement*, KvtBaseParser*) {}
-
-void KvtMgr::OnXmlClose(KvtBaseParser*) {
-  RebuildLayerList();
-  if (RenderParams* palette = GetRenderParams()) palette->SetModified(0);
-  SetModified(0);
+void KvtPrjOnXmlClose(KvtMgr& project, KvtBaseParser*) {
+  project.RebuildLayerList();
+  if (RenderParams* palette = project.GetRenderParams()) palette->SetModified(0);
+  project.SetModified(0);
 }

@@ -11,6 +11,7 @@
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjMemberLoad.h"
 #include "project/io/KvtPrjFile.h"
+#include "project/io/ProjectFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
@@ -95,7 +96,7 @@ BOOL KvtPrjWriteForDup(KvtMgr& project, CFile* file, int embed, unsigned section
   const std::u16string password = project.GetPassword();
   const int protect = project.GetProtectMode();
   project.SetPassword(u"", protect);
-  const int ok = project._Write(file, nullptr, nullptr, mask);
+  const int ok = KvtPrjWrite(project, file, nullptr, nullptr, mask);
   project.SetPassword(password, protect);
   project.SetModified(modified);
   for (SavedMember& m : saved) {

@@ -17,6 +17,7 @@
 #include "project/KvtMgr.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtUndo.h"
+#include "project/undo/ProjectUndo.h"
 #include "shape/EShapeElm.h"
 #include "shape/KvtEShape.h"
 #include "util/HxNotify.h"
@@ -290,7 +291,7 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       if (target) target->SaveTable(h.docId, h.sub);
       ForgetSpillFile(name, false);
       if (std::unique_ptr<KvtDb> table{LoadSpilledTable(name)}) {
-        if (m_pOwner->ReplaceLayerTable(h.docId, h.sub, table.get())) table.release();  // the layer owns it
+        if (KvtPrjReplaceLayerTable(*m_pOwner, h.docId, h.sub, table.get())) table.release();  // the layer owns it
         return;
       }
       break;
@@ -302,7 +303,7 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       if (target) target->SaveLayer(h.docId);
       ForgetSpillFile(name, false);
       if (std::unique_ptr<KvtLayer> layer{LoadSpilledLayer(name)}) {
-        if (m_pOwner->RestoreLayer(h.docId, layer.get())) layer.release();  // the project owns it
+        if (KvtPrjRestoreLayer(*m_pOwner, h.docId, layer.get())) layer.release();  // the project owns it
         return;
       }
       break;

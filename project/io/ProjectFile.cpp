@@ -1,0 +1,156 @@
+// Loading and saving a project by the file name's extension: the binary
+// project (".kvt" and every extension not listed), the protected binary
+// project (".kvts"), the network-linked stub (".kvtl"), the XML description
+// (".kvtex", ".pseax", ".fgdex"); ".cmb" is not read. Also the block reader's
+// entry (format recognition and modes) and the binary image hooks of the
+// document base.
+#include "project/io/ProjectFile.h"
+
+#include "db/KvtDb.h"
+#include "doc/BlockFile.h"
+#include "doc/ObjectFileHeader.h"
+#include "layer/KvtLayer.h"
+#include "net/http/HxHttpClient.h"
+#include "project/KvtMgr.h"
+#include "project/io/KvtPrjFile.h"
+#include "project/io/KvtPrjFileSteps.h"
+#include "project/io/KvtPrjNetLinked.h"
+#include "util/HxFileBase.h"
+#include "util/HxNotify.h"
+#include "util/HxPath.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+std::u16string ExtensionOf(const std::u16string& path) {
+  HxPathParts parts(path.c_str());
+  return parts.Extension();
+}
+
+bool IsExt(const std::u16string& ext, const char16_t* want) { return HxEqualsNoCase(ext, want); }
+
+bool IsXmlForm(const std::u16string& ext) {
+  return IsExt(ext, u".kvtex") || IsExt(ext, u".pseax") || IsExt(ext, u".fgdex");
+}
+
+void SetFileError(int* error, int code) {
+  if (error) *error = code;
+}
+
+// The path and modified flag of a document, given back after a write.
+struct Kept {
+  KvtBase* doc;
+  std::u16string path;
+  BOOL modified;
+};
+
+}  // namespace
+
+BOOL KvtPrjReadBinary(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
+  NotifyLevelGuard quiet(0);
+  return KvtPrjReadFile(project, file, error, progress);
+}
+
+BOOL KvtPrjWriteBinary(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
+  if (file && IsExt(ExtensionOf(file->GetFilePath()), u".kvtl") && project.HasNetSource())
+    return KvtPrjWriteNetLinked(project, file, error, progress, 0);
+  return KvtPrjWrite(project, file, error, progress, -1);
+}
+
+int KvtPrjImportCmb(KvtMgr&, const std::u16string&, int*, HxProgress*) { return 0; }
+
+BOOL KvtPrjLoadFile(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress) {
+  const std::u16string ext = ExtensionOf(path);
+  if (IsExt(ext, u".cmb")) return KvtPrjImportCmb(project, path, error, progress);
+  if (IsXmlForm(ext)) return project.ReadXml(path, error, progress);
+  if (!project.KvtBase::LoadFile(path, error, progress)) return FALSE;
+  project.ApplyLoadPathMap();
+  return TRUE;
+}
+
+BOOL KvtPrjSaveFile(KvtMgr& project, const std::u16string& path, int* generation, unsigned flags, int* error,
+                    HxProgress* progress) {
+  const std::u16string ext = ExtensionOf(path);
+  if (IsXmlForm(ext)) return project.SaveXml(path, error, progress, 0);
+  // Only ".kvts" is written protected; every other binary save is written in
+  // the clear and leaves the password on the project.
+  const bool protect = IsExt(ext, u".kvts");
+  const std::u16string password = project.GetPassword();
+  const int mode = project.GetProtectMode();
+  if (protect)
+    flags |= 1;
+  else
+    project.SetPassword(std::u16string(), 0);
+  const BOOL saved = project.KvtBase::SaveFile(path, generation, flags, error, progress);
+  if (!protect) project.SetPassword(password, mode);
+  return saved;
+}
+
+BOOL KvtPrjSaveWithPathMap(KvtMgr& project, const std::u16string& path, const std::vector<std::u16string>& pairs,
+                           int* error, HxProgress* progress) {
+  KvtPrjFileSteps::SetPathMaps(project, pairs);
+  std::vector<Kept> kept;
+  auto keep = [&kept](KvtBase& doc) { kept.push_back({&doc, {}, doc.IsModified()}); };
+  std::vector<KvtLayer*> layers;
+  project.GetLayerFolder()->CollectAll(layers);
+  for (KvtLayer* layer : layers) keep(*layer);
+  std::vector<KvtDb*> tables;
+  project.GetDbFolder()->CollectAll(tables);
+  for (KvtDb* table : tables) keep(*table);
+  const BOOL saved = project.SaveInPlace(path, error, progress);
+  for (const Kept& k : kept) k.doc->KvtBase::SetModified(k.modified);
+  KvtPrjFileSteps::ClearSavePathMap(project);
+  return saved;
+}
+
+// ---- the block reader's entry ------------------------------------------------------------
+
+int KvtPrjReadFile(KvtMgr& project, CFile* file, int* error, HxProgress* progress) {
+  SetFileError(error, 0);
+  if (!file) return 0;
+  try {
+    const uint64_t p0 = file->GetPosition();
+    ObjectFileHeader block;
+    int code = 0;
+    if (!block.Read(file, &code) || block.m_nKind != kObjectKindMgr ||
+        block.m_nVersion < ObjectFileHeader::kVersion) {
+      // Protected files and the older project forms.
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      return KvtPrjReadLegacy(project, file, error, progress);
+    }
+    _MGRHEADER head;
+    if (!DocReadExact(file, &head, sizeof head) || head.nSize != static_cast<int32_t>(sizeof head)) {
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      SetFileError(error, kPrjErrShort);
+      return 0;
+    }
+    file->Seek(static_cast<int64_t>(p0), CFile::begin);
+    if (head.nMode == kPrjModeNetLinked) {
+      theHttpClient.LoadSettings();
+      if (!KvtPrjReadNetLinked(project, file, error, progress)) {
+        file->Seek(static_cast<int64_t>(p0), CFile::begin);
+        return 0;
+      }
+      project.SetLoadTime(KvtBase::NowAsOleDate());
+      return 1;
+    }
+    if (head.nMode != kPrjModeFull) return 0;
+    if (!KvtPrjRead(project, file, error, progress, -1, 0)) {
+      file->Seek(static_cast<int64_t>(p0), CFile::begin);
+      return 0;
+    }
+    project.SetLoadTime(KvtBase::NowAsOleDate());
+    project.SetLockModeValue(head.nLockMode);
+    return 1;
+  } catch (const CFileException&) {
+    SetFileError(error, kPrjErrShort);
+    return 0;
+  }
+}
+
+int KvtPrjReadWithInfo(KvtMgr& project, CFile* file, int* error) {
+  if (!file) return 0;
+  const int ok = KvtPrjRead(project, file, error, nullptr, -1, 1);
+  project.SetKeyInt(u"@ReadInfo", 1);
+  return ok;
+}

@@ -1,0 +1,72 @@
+// The project's file entry points: loading and saving by the file name's
+// extension, the binary image of the document base, the block readers and
+// the writer of the current form, the read-only readers of the earlier
+// forms, and the XML reader hooks. Each hands the work to the reader or
+// writer class of its form in project/io/ (one per version), which takes
+// the project. The project's own code calls these; KvtMgr keeps one-line
+// forwarding members of the same names (without the prefix) for the
+// document base and the callers outside project/ (project/KvtMgrForward.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win/WinTypes.h"
+
+class CFile;
+class COXParserElement;
+class HxProgress;
+class KvtBaseParser;
+class KvtMgr;
+
+// ---- by file name (io/ProjectFile.cpp) ----
+// The binary project (".kvt" and every extension not listed), the protected
+// binary project (".kvts"), the network-linked stub (".kvtl"), the XML
+// description (".kvtex", ".pseax", ".fgdex"); ".cmb" is not read.
+BOOL KvtPrjLoadFile(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
+// Only ".kvts" is written protected; every other binary save is written in
+// the clear and leaves the password on the project.
+BOOL KvtPrjSaveFile(KvtMgr& project, const std::u16string& path, int* generation, unsigned flags, int* error,
+                    HxProgress* progress);
+// The ".cmb" form is not read: 0.
+int KvtPrjImportCmb(KvtMgr& project, const std::u16string& path, int* error, HxProgress* progress);
+// Saves in place storing `pairs` (stored name, actual path) as the path map;
+// the members keep their modified flags.
+BOOL KvtPrjSaveWithPathMap(KvtMgr& project, const std::u16string& path, const std::vector<std::u16string>& pairs,
+                           int* error, HxProgress* progress);
+// The binary image hooks of the document base: the block at the file
+// position (quietly), and the block or, into a ".kvtl" file of a project
+// with a network source, the stub.
+BOOL KvtPrjReadBinary(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+BOOL KvtPrjWriteBinary(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+// Reads the project block at the file position (1 read, 0 not): the current
+// form, its network-linked stub, else the earlier forms.
+int KvtPrjReadFile(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+// The full read with information readers; the key "@ReadInfo" is set after.
+int KvtPrjReadWithInfo(KvtMgr& project, CFile* file, int* error);
+
+// ---- the current form (io/KvtPrjRead.cpp, io/KvtPrjWrite.cpp) ----
+// Reads the sections of `mask`; `info` reads layers and tables by their
+// information readers.
+int KvtPrjRead(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask, int info);
+// Writes the project block with the sections of `mask` at the file position.
+int KvtPrjWrite(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask);
+
+// ---- earlier forms, read only (io/KvtPrjProtected.cpp, io/KvtPrjReadV6.cpp, io/KvtPrjReadV5.cpp,
+// io/KvtPrjReadV4.cpp) ----
+// The entry for an image without the current block: a protected file, a
+// version 6 image, else the version 5 and 4 layouts (the readers of
+// io/KvtPrjLegacy.h).
+int KvtPrjReadLegacy(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+// The body of a version 6 image with the sections of `mask`, else the older layouts.
+int KvtPrjReadLegacyBody(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask);
+// The version 5 layout (with its network-linked form), else version 4.
+int KvtPrjReadOldProject(KvtMgr& project, CFile* file, int* error, HxProgress* progress);
+int KvtPrjReadOldProjectBody(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask);
+// The version 4 layout at file position 0.
+int KvtPrjReadV4Project(KvtMgr& project, CFile* file, int* error, HxProgress* progress, int mask);
+
+// ---- the XML description's reader hooks (io/KvtPrjXml.cpp; the body writer: io/KvtPrjXmlWrite.h) ----
+void KvtPrjOnXmlStart(KvtMgr& project, COXParserElement* element, KvtBaseParser* parser);
+int KvtPrjOnXmlElement(KvtMgr& project, COXParserElement* element, KvtBaseParser* parser);
+void KvtPrjOnXmlClose(KvtMgr& project, KvtBaseParser* parser);
