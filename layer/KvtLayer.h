@@ -391,20 +391,12 @@ public:
   // The element count of the kind (1-4, 8, 21-24) as stored in the file the
   // layer was read from: an element above it was added since.
   int GetBaseline(int kind) const;
-  // Enters multi-user mode on a new shared file (saving the layer there), or
-  // leaves it with an empty path. 0 when a file exists at the path or the save fails.
+  // Thin forwarders to the operations of layer/multiuser/MultiUserSave.h
+  // (binding a shared file, the multi-user save, change tracking).
   int BindMultiUserFile(const std::u16string& path);
-  // Merges this layer into the shared file under the cross-process lock:
-  // 1 saved, 0 not (error: 0, 106, 107, 111 or the reader's or writer's
-  // code). `merged` (may be null) receives the merged copy, owned by the caller.
   int MultiUserSave(const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged);
-  // This layer's changes carried into `target` by element time stamps;
-  // polygons rebuilt from the merged arcs. 1 done, 0 stopped.
-  int _MergeUpdate(KvtLayer& target, HxProgress* progress);
   int StartTimeTracking();
   int StopTimeTracking();
-  // The changes of a tracked copy merged into this layer: 0 done (also for
-  // null), -1 stopped, -9 the copy does not track, -2/-3 start time/counter differ.
   int MergeTracked(KvtLayer* copy, HxProgress* progress);
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
