@@ -13,6 +13,8 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/multiuser/MergeUpdate.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -235,7 +237,7 @@ struct UpdateMerge {
     if (sRows && tRows) tRows->CopyRecord(0, 0, sRows);
     const RowCopy rows(S, T, KIND_ARC);
     const int tCount = T.GetTableCount(KIND_ARC);
-    auto append = [](KvtLayer& L, int status) { return L.NewArc(status, 0, 0, 0, kNoRowInit); };
+    auto append = [](KvtLayer& L, int status) { return LayerEditSteps::NewArc(L, status, 0, 0, 0, kNoRowInit); };
     if (!MergeWithList<ArcList>(S, T, sArcs, tCount, S.GetBaseline(KIND_ARC), ArcAt, append, &rows,
                                 sPolygons ? &arcIds : nullptr, steps))
       return false;
@@ -246,7 +248,7 @@ struct UpdateMerge {
   bool MergeNodes() {
     const RowCopy rows(S, T, KIND_NODE);
     const int tCount = T.GetTableCount(KIND_NODE);
-    auto append = [](KvtLayer& L, int status) { return L.NewNode(status, 0, nullptr, kNoRowInit); };
+    auto append = [](KvtLayer& L, int status) { return LayerEditSteps::NewNode(L, status, 0, nullptr, kNoRowInit); };
     if (!MergeWithList<NodeList>(S, T, sNodes, tCount, S.GetBaseline(KIND_NODE), NodeAt, append, &rows, nullptr,
                                  steps))
       return false;
@@ -264,7 +266,7 @@ struct UpdateMerge {
       const _PNT* s = S.GetPnt(i, 1);
       if (!s) continue;
       if (i > tCount || i > baseline) {
-        const int j = T.NewPnt(s->Status == 1 ? 1 : 0, nullptr, kNoRowInit);
+        const int j = LayerEditSteps::NewPnt(T, s->Status == 1 ? 1 : 0, nullptr, kNoRowInit);
         _PNT* t = j ? T.GetPnt(j, 1) : nullptr;
         if (!t) continue;
         *t = *s;
@@ -323,7 +325,7 @@ struct UpdateMerge {
       T.BuildPolygons(0, 1, 0, nullptr, flags, child.get());
     }
     child.reset();
-    T.ChangeKindFlags(KIND_POL, ELEM_ERROR, 0);
+    ChangeKindFlags(T, KIND_POL, ELEM_ERROR, 0);
   }
 
   // Each rebuilt polygon takes the rows its boundary arcs bounded (with
@@ -393,7 +395,7 @@ struct UpdateMerge {
       auto get = [u](KvtLayer& L, int id) { return L.GetUnion(u, id, 1); };
       auto append = [u](KvtLayer& L, int status) {
         const int zero = 0;
-        const int id = L.AddUnion(u, 1, 1, &zero);
+        const int id = LayerEditSteps::AddUnion(L, u, 1, 1, &zero);
         if (_UNION* un = id ? L.GetUnion(u, id, 1) : nullptr) {
           L.FreeMem(un->Member);
           un->Member = nullptr;
@@ -404,7 +406,7 @@ struct UpdateMerge {
       };
       if (!MergeWithList<UnionList>(S, T, sCount, tCount, S.GetBaseline(kind), get, append, nullptr, nullptr, steps))
         return false;
-      T.PurgeUnions(u, 0);
+      LayerEditSteps::PurgeUnions(T, u, 0);
     }
     return true;
   }

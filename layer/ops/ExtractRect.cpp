@@ -9,6 +9,8 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -84,7 +86,7 @@ int GetAt(const std::vector<int>& v, int i) {
 }
 
 int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
-  return to.AddArc(pts.data() + from, static_cast<int>(end - from), 0);
+  return LayerEditSteps::AddArc(to, pts.data() + from, static_cast<int>(end - from), 0);
 }
 
 // The source polygon holding p (live), or 0.
@@ -134,13 +136,13 @@ void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* map
     for (int u = 1; u <= src.GetTableCount(kind + 20); ++u) {
       if (!src.GetUnion(kind, u)) continue;
       HxArray<int> members, mapped;
-      if (src.GetUnionMembers(kind, u, members) <= 0) continue;
+      if (LayerEditSteps::GetUnionMembers(src, kind, u, members) <= 0) continue;
       for (int i = 0; i < members.GetSize(); ++i)
         if (const int m = GetAt(*maps[k], members[i])) mapped.Add(m);
       if (mapped.GetSize() == 0) continue;
-      const int made = out.AddUnionFromArray(kind, mapped);
-      const int pilot = src.GetUnionPilot(kind, u, 0);
-      if (made && GetAt(*maps[k], pilot)) out.SetUnionPilot(kind, made, GetAt(*maps[k], pilot), 0);
+      const int made = LayerEditSteps::AddUnionFromArray(out, kind, mapped);
+      const int pilot = LayerEditSteps::GetUnionPilot(src, kind, u, 0);
+      if (made && GetAt(*maps[k], pilot)) LayerEditSteps::SetUnionPilot(out, kind, made, GetAt(*maps[k], pilot), 0);
     }
   }
 }
@@ -197,7 +199,7 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
     if (!p) continue;
     const _FPOINT q = p->GetP();
     if (PointOutcode(q, rect)) continue;
-    if (const int id = out->NewPnt(1, &q, 0)) {
+    if (const int id = LayerEditSteps::NewPnt(*out, 1, &q, 0)) {
       CopyElementRow(*out, KIND_PNT, id, src, i);
       SetAt(maps.pnt, i, id);
     }
@@ -277,9 +279,9 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
       if (loop) {
         std::vector<_FPOINT> ring;
         if (!GetPolPointList(*temp, j, ring, 0) || ring.size() < 2) continue;
-        const int made = out->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+        const int made = LayerEditSteps::AddArc(*out, ring.data(), static_cast<int>(ring.size()), 0);
         if (!made) continue;
-        out->ChangeFlags(KIND_ARC, made, 0, ELEM_SELECTED);
+        ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
         tp = temp->GetPol(j, 0);
         for (int k = 0; k < tp->nPBA && tp->PBA; ++k) {
           const int ta = ArcNumber(tp->PBA[k]);
@@ -290,23 +292,23 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
           }
         }
       } else {
-        temp->ChangeFlags(KIND_POL, j, 0, ELEM_SELECTED);
+        ChangeFlags(*temp, KIND_POL, j, 0, ELEM_SELECTED);
       }
     }
     if (!loop) {
       for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j)
         if (const _POL* tp = temp->GetPol(j, 0); tp && (tp->Flag & ELEM_SELECTED))
-          for (int k = 0; k < tp->nPBA && tp->PBA; ++k) temp->ChangeFlags(KIND_ARC, ArcNumber(tp->PBA[k]), 0, 1);
+          for (int k = 0; k < tp->nPBA && tp->PBA; ++k) ChangeFlags(*temp, KIND_ARC, ArcNumber(tp->PBA[k]), 0, 1);
     }
     for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i) {
       const _ARC* ta = temp->GetArc(i, 0);
       if (!ta) continue;
       const bool marked = static_cast<size_t>(i) < tempMark.size() && tempMark[static_cast<size_t>(i)] == 2;
       if (!(marked || (!loop && (ta->Flag & ELEM_SELECTED)))) continue;
-      const int made = out->AddArc(ta->AP, ta->nAP, 0);
+      const int made = LayerEditSteps::AddArc(*out, ta->AP, ta->nAP, 0);
       if (!made) continue;
       if (!loop) {
-        out->ChangeFlags(KIND_ARC, made, 0, ELEM_SELECTED);
+        ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
         if (const int s = GetAt(tempSource, i)) {
           SetAt(maps.arcSource, made, s);
           SetAt(maps.arc, s, made);
@@ -321,7 +323,7 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   const int arcsBefore = out->GetTableCount(KIND_ARC);
   if ((mode == 2 || mode == 3) && hasPols && !loop) {
     AddFrameBorder(*out, 0);
-    for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) out->ChangeFlags(KIND_ARC, i, 0, 1);
+    for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) ChangeFlags(*out, KIND_ARC, i, 0, 1);
   }
   out->UpdateAllBounds();
   if (hasPols) {
@@ -336,7 +338,7 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
       if (!p) continue;
       const int s = SourcePolAt(src, PolProbe(*out, k));
       if (!s) {
-        out->ChangeFlags(KIND_POL, k, 0, ELEM_EXCLUDED);
+        ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);
         continue;
       }
       CopyElementRow(*out, KIND_POL, k, src, s);
@@ -352,12 +354,12 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
           const _POL* p = id > 0 ? out->GetPol(id, 0) : nullptr;
           return p && !(p->Flag & ELEM_EXCLUDED);
         };
-        if (!kept(a->RA) && !kept(a->LA)) out->DeleteArc(i);
+        if (!kept(a->RA) && !kept(a->LA)) LayerEditSteps::DeleteArc(*out, i);
       }
   } else {
     out->FreePolygons();
   }
-  out->ChangeAllFlags(5, 0);
+  ChangeAllFlags(*out, 5, 0);
   const std::vector<int>* unionMaps[4] = {&maps.node, &maps.arc, &maps.pol, &maps.pnt};
   CarryUnions(src, *out, unionMaps);
   if (mode == 1) AddFrameBorder(*out, 0);
