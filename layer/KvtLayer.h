@@ -544,7 +544,6 @@ public:
   int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
   int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
   int DeleteCell(int index);
-  int LogCellChange(int id);
   void SortMeshCells();
   int PointToCell(const _FPOINT& p, int& column, int& row) const;
   static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
@@ -578,18 +577,13 @@ public:
   int ClearAllKindFlags(int mask);
   int ToggleKindFlags(int kind, int mask);
   int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
-  int DeriveAllFlags(int testMask, int clearMask, int setBits);
   int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
-  int MirrorAllFlags(int testMask, int bits) { return DeriveAllFlags(testMask, bits, bits); }
   int FlagNewerThan(int kind, int mask, uint32_t time);
 
-  int FlagUnionsByMembers(int memberKind, int testMask, int setBits);
   int SpreadUnionFlags(int memberKind, int mask);
 
   void SaveFlags(int kind);
-  void SaveUnionFlags(int memberKind);
   void RestoreFlags(int kind);
-  void RestoreUnionFlags(int memberKind);
 
   int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
   int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;

@@ -66,7 +66,6 @@ int KvtLayer::CellPosToPointIn(double column, double row, const _FRECT& e, _FPOI
 int KvtLayer::PointToCellPosIn(const _FPOINT& p, const _FRECT& e, double& column, double& row) const {
   return ::PointToCellPosIn(*this, p, e, column, row);
 }
-int KvtLayer::LogCellChange(int id) { return ::LogCellChange(*this, id); }
 int KvtLayer::PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int rows, int& column, int& row) {
   return ::PointToCellIn(p, e, columns, rows, column, row);
 }
@@ -95,9 +94,6 @@ int KvtLayer::ToggleKindFlags(int kind, int mask) { return ::ToggleKindFlags(*th
 int KvtLayer::DeriveFlags(int kind, int testMask, int clearMask, int setBits) {
   return ::DeriveFlags(*this, kind, testMask, clearMask, setBits);
 }
-int KvtLayer::DeriveAllFlags(int testMask, int clearMask, int setBits) {
-  return ::DeriveAllFlags(*this, testMask, clearMask, setBits);
-}
 int KvtLayer::FlagNewerThan(int kind, int mask, uint32_t time) { return ::FlagNewerThan(*this, kind, mask, time); }
 int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
   return ::CollectByFlags(*this, kind, mask, ids);
@@ -112,16 +108,11 @@ int KvtLayer::GetLiveIds(int kind, std::vector<int>& ids) const { return ::GetLi
 int KvtLayer::GetLiveIds(int kind, HxArray<int>& ids) const { return ::GetLiveIds(*this, kind, ids); }
 int KvtLayer::PruneIds(int kind, std::vector<int>& ids) const { return ::PruneIds(*this, kind, ids); }
 int KvtLayer::PruneIds(int kind, HxArray<int>& ids) const { return ::PruneIds(*this, kind, ids); }
-int KvtLayer::FlagUnionsByMembers(int memberKind, int testMask, int setBits) {
-  return LayerFlagSteps::FlagUnionsByMembers(*this, memberKind, testMask, setBits);
-}
 int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
   return LayerFlagSteps::SpreadUnionFlags(*this, memberKind, mask);
 }
 void KvtLayer::SaveFlags(int kind) { LayerFlagSteps::SaveFlags(*this, kind); }
-void KvtLayer::SaveUnionFlags(int memberKind) { LayerFlagSteps::SaveUnionFlags(*this, memberKind); }
 void KvtLayer::RestoreFlags(int kind) { LayerFlagSteps::RestoreFlags(*this, kind); }
-void KvtLayer::RestoreUnionFlags(int memberKind) { LayerFlagSteps::RestoreUnionFlags(*this, memberKind); }
 
 // ---- element edits, copies, merges, packing and unions (layer/edit/EditSteps.h) ----
 int KvtLayer::MoveNode(int node, const _FPOINT& p, int options) {
