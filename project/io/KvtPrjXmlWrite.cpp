@@ -22,6 +22,7 @@
 #include "style/StyleXml.h"
 #include "util/HxProgress.h"
 #include "util/HxXmlKit.h"
+#include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWai.h"
