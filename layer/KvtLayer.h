@@ -182,7 +182,7 @@ public:
                      HxProgress* progress);
   int FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field);
 
-  // ---- compact copies -----------------------------------------------------------------------
+  // ---- compact copies (thin forwarders to layer/edit/EditSteps.h) ---------------------------
   // A new layer (owned by the caller) holding the selected arcs, the arcs of
   // the selected polygons, their end nodes, the selected polygons with their
   // holes and the selected points, renumbered from 1, with attribute rows.
@@ -191,7 +191,8 @@ public:
   // is missing or both are geographic. The caller owns the copy.
   static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
 
-  // ---- element records: creation and deletion (layer/edit/Elements.cpp) ----------------------
+  // ---- element records: creation and deletion -------------------------------------------------
+  // Thin forwarders to the operations of layer/edit/EditSteps.h (Elements.cpp).
   // A new record (count + 1) of the kind: zeroed, the status, links and an
   // empty list or vertex array of the given length, stamped now. Its
   // attribute row is initialised from srcRow with auto-numbering when srcRow
@@ -221,7 +222,8 @@ public:
   // and leaves its nodes. 1 when vertices were removed.
   int RemoveRepeatedVertices(int id);
 
-  // ---- arc and node edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp) ------------------------
+  // ---- arc and node edits ---------------------------------------------------------------------
+  // Thin forwarders to the operations of layer/edit/EditSteps.h (ArcEdit.cpp, ArcJoin.cpp).
   // Moves a node and the ends of its arcs (option 4: z as well). 1 when anything changed.
   int MoveNode(int node, const _FPOINT& p, int options);
   // Splits the arc at interior vertex `vertex` or, with p, at p on segment
@@ -245,7 +247,7 @@ public:
   // Moves the arc by (dx, dy); a shared end leaves its node for a new one.
   int MoveArc(int id, double dx, double dy);
 
-  // ---- copies between layers (layer/edit/CopyFrom.cpp) ------------------------------------------
+  // ---- copies between layers (thin forwarders to layer/edit/EditSteps.h) ------------------------
   // The source's arc added here with fresh nodes, its attribute values by
   // field name, its nodes' values and its shape record. The new ID or 0.
   int CopyArcFrom(KvtLayer* source, int arc);
@@ -255,10 +257,10 @@ public:
 
   // Unions from attribute groups are free functions of layer/edit/UnionsByKey.h.
 
-  // ---- element change hooks (layer/edit/ChangeLog.cpp) --------------------------------------------
-  // Called before an element changes (or after one was added): when the
-  // change log is on and the layer belongs to a project, the project keeps
-  // the prior state (or the addition) for undo. 1 when recorded.
+  // ---- element change hooks ------------------------------------------------------------------------
+  // Thin forwarders to the hooks of layer/edit/ChangeLog.h: called before an
+  // element changes (or after one was added), they let the owning project
+  // keep the prior state (or the addition) for undo. 1 when recorded.
   int LogNodeChange(int id);
   int LogArcChange(int id);
   int LogPntChange(int id);
@@ -391,20 +393,12 @@ public:
   // The element count of the kind (1-4, 8, 21-24) as stored in the file the
   // layer was read from: an element above it was added since.
   int GetBaseline(int kind) const;
-  // Enters multi-user mode on a new shared file (saving the layer there), or
-  // leaves it with an empty path. 0 when a file exists at the path or the save fails.
+  // Thin forwarders to the operations of layer/multiuser/MultiUserSave.h
+  // (binding a shared file, the multi-user save, change tracking).
   int BindMultiUserFile(const std::u16string& path);
-  // Merges this layer into the shared file under the cross-process lock:
-  // 1 saved, 0 not (error: 0, 106, 107, 111 or the reader's or writer's
-  // code). `merged` (may be null) receives the merged copy, owned by the caller.
   int MultiUserSave(const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged);
-  // This layer's changes carried into `target` by element time stamps;
-  // polygons rebuilt from the merged arcs. 1 done, 0 stopped.
-  int _MergeUpdate(KvtLayer& target, HxProgress* progress);
   int StartTimeTracking();
   int StopTimeTracking();
-  // The changes of a tracked copy merged into this layer: 0 done (also for
-  // null), -1 stopped, -9 the copy does not track, -2/-3 start time/counter differ.
   int MergeTracked(KvtLayer* copy, HxProgress* progress);
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
@@ -539,20 +533,17 @@ public:
   int GetMeshColumns() const { return m_nMeshColumns; }
   int GetMeshRows() const { return m_nMeshRows; }
   void SetMeshGrid(int columns, int rows) { m_nMeshColumns = columns; m_nMeshRows = rows; }
+  // Thin forwarders to the operations of layer/mesh/MeshGrid.h (cell boxes
+  // and centres, points to cells, the sorted cell table).
+  friend struct LayerMeshSteps;
   int GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const;
   int GetCellRect(const _MESHCELL& cell, _FRECT& out) const { return GetMeshCellBox(cell, out); }
   int GetCellRectIn(const _MESHCELL& cell, const _FRECT& extent, _FRECT& out) const;
-  // The centre of a cell (z untouched); 0 without a grid (or extent).
   int GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const;
   int GetCellCentreIn(const _MESHCELL& cell, const _FRECT& extent, _FPOINT& out) const;
-  // Fractional column and row to the point at (column + 0.5, row + 0.5) cells.
   int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
-  // The point as fractional column and row (no floor).
   int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
-  // Marks the cell deleted (column -1); packing removes it.
   int DeleteCell(int index);
-  int LogCellChange(int id);
-  // Cells (and their attribute records) into row, then column order.
   void SortMeshCells();
   int PointToCell(const _FPOINT& p, int& column, int& row) const;
   static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
@@ -560,19 +551,24 @@ public:
   int AddCell(const _MESHCELL* cell);
 
   // ---- element flags ---------------------------------------------------------------------
-  // The union, item and list forms, toggles, whole-kind clears, saved copies
-  // of every kind and collections are free functions of layer/flags/ElementFlags.h.
+  // The accessors: the test of one element's flags and the live test. The
+  // other members here are thin forwarders to the operations of
+  // layer/flags/ElementFlags.h, where the union, item and list forms,
+  // toggles, whole-kind clears, saved copies and collections are too.
+  friend struct LayerFlagSteps;
   int TestElementFlags(int kind, int id, int mask) const;
-  int TestArcFlags(int id, int mask) const;
-  int TestNodeFlags(int id, int mask) const;
-  int TestPolygonFlags(int id, int mask) const;
-  int TestPointFlags(int id, int mask) const;
+  int TestArcFlags(int id, int mask) const { return TestElementFlags(KIND_ARC, id, mask); }
+  int TestNodeFlags(int id, int mask) const { return TestElementFlags(KIND_NODE, id, mask); }
+  int TestPolygonFlags(int id, int mask) const { return TestElementFlags(KIND_POL, id, mask); }
+  int TestPointFlags(int id, int mask) const { return TestElementFlags(KIND_PNT, id, mask); }
+  int IsLive(int kind, int id, int option) const;
+  int IsUnionLive(int memberKind, int id) const {
+    return (memberKind >= 1 && memberKind <= 4) ? IsLive(memberKind + 20, id, 0) : 0;
+  }
   int AnyFlagged(int kind, int mask) const;
   int AnyArcFlagged(int mask) const;
   int AnyPolFlagged(int mask) const;
   int CountFlaggedElements(int kind, int mask) const;
-  int IsLive(int kind, int id, int option) const;
-  int IsUnionLive(int memberKind, int id) const;
 
   int ChangeFlags(int kind, int id, int clearMask, int setBits);
 
@@ -581,18 +577,13 @@ public:
   int ClearAllKindFlags(int mask);
   int ToggleKindFlags(int kind, int mask);
   int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
-  int DeriveAllFlags(int testMask, int clearMask, int setBits);
   int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
-  int MirrorAllFlags(int testMask, int bits) { return DeriveAllFlags(testMask, bits, bits); }
   int FlagNewerThan(int kind, int mask, uint32_t time);
 
-  int FlagUnionsByMembers(int memberKind, int testMask, int setBits);
   int SpreadUnionFlags(int memberKind, int mask);
 
   void SaveFlags(int kind);
-  void SaveUnionFlags(int memberKind);
   void RestoreFlags(int kind);
-  void RestoreUnionFlags(int memberKind);
 
   int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
   int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
@@ -612,11 +603,11 @@ public:
   void UpdateArcBounds(_ARC* arc) const;
   void UpdatePolBounds(_POL* pol) const;
   void UpdateAllBounds();
-  // The frame replaced, elements left where they are; marks the layer modified.
+  // Thin forwarders to layer/edit/EditSteps.h (FrameChange.cpp). The frame
+  // replaced, elements left where they are; marks the layer modified.
   int SetCoordInfo(const _COORDINFO& block);
   // The frame replaced and the elements carried along per axis from the old
-  // extent onto the new one (layer/edit/FrameChange.cpp); an axis of no old width
-  // moves by the shift alone.
+  // extent onto the new one; an axis of no old width moves by the shift alone.
   int ChangeCoordInfo(const _COORDINFO& block);
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
 
@@ -654,8 +645,10 @@ public:
   // Adds (or replaces) the one-arc polygons of the closed arcs listed; the
   // number added. nFlags bit 0: micro arcs are flagged and skipped.
   int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
+  // Thin forwarders to layer/edit/EditSteps.h (Merge.cpp): MergeLayer,
+  // MergeArcs, GetLayerTitleField.
   // Appends the elements of `source` (another layer) as the option bits
-  // choose (layer/edit/Merge.cpp): new IDs at the ends of the tables, references
+  // choose: new IDs at the ends of the tables, references
   // rewritten, attribute values by name or by position, the frame grown to
   // take in the source's extent. 1 when the merge ran to its end; 0 when
   // nothing was merged (no source, the layer itself) or it was stopped. The
@@ -721,7 +714,7 @@ public:
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
   int LogPolChange(int id);
 
-  // ---- unions ----------------------------------------------------------------------------------
+  // ---- unions (thin forwarders to layer/edit/EditSteps.h) ---------------------------------------
   int AddUnion(int kind, int status, int count, const int* ids);
   int AddUnionFromArray(int kind, const HxArray<int>& ids);
   int FindUnionOf(int kind, int element, int* isPilot) const;
@@ -765,11 +758,12 @@ public:
   void SetArcLabelSegments(std::vector<int> table);
 
   // ---- extents -----------------------------------------------------------------------------------
+  // Thin forwarder to GetExtent of layer/LayerBounds.h, where the boxes of
+  // elements and element lists, rectangle tests and anchor points are too.
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
-  // Boxes of elements and element lists, rectangle tests and anchor points
-  // are free functions of layer/LayerBounds.h.
 
   // ---- areas and lengths ------------------------------------------------------------------------
+  // Thin forwarders to the operations of layer/measure/Areas.h.
   double GetArcPlaneLength(int id) const;
   int GetArcLength(int id, double& out, HxArray<double>* segments) const;
   int GetArcLength3D(int id, double& out, HxArray<double>* segments) const;

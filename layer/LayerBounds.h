@@ -1,7 +1,7 @@
 // Boxes of elements and of element lists, accumulated into the caller's box
 // with the caller's count (count 0: the next contribution replaces the box);
-// rectangle tests and anchor points of elements. The layer's own extent is
-// KvtLayer::GetExtent.
+// rectangle tests and anchor points of elements, and the layer's extent by
+// kind (KvtLayer::GetExtent forwards to it).
 #pragma once
 
 #include <vector>
@@ -12,6 +12,10 @@
 
 class KvtLayer;
 
+// The boxes of the kind's elements (0: arcs, nodes, polygons and points;
+// KIND_MESH; a union kind), only the selected ones with selectedOnly, added
+// to `box` from the count `start`; the new count.
+unsigned GetExtent(const KvtLayer& layer, int kind, int selectedOnly, unsigned start, _FRECT& box);
 int AddElementBounds(const KvtLayer& layer, int kind, int id, _FRECT& box, unsigned& count);
 int AddUnionBounds(const KvtLayer& layer, int memberKind, int id, _FRECT& box, unsigned& count);
 unsigned AddBoundsOfIds(const KvtLayer& layer, int kind, const int* ids, int n, _FRECT& box);

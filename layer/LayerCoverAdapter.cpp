@@ -2,6 +2,7 @@
 
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBounds.h"
 
 int LayerCoverAdapter::Count(int kind) const { return std::max(0, m_layer.GetTableCount(kind)); }
 
@@ -43,7 +44,7 @@ std::vector<_FPOINT> LayerCoverAdapter::ArcVertices(int id) const {
 
 _FRECT LayerCoverAdapter::GetExtent(int kind, int selectedOnly) const {
   _FRECT box;
-  m_layer.GetExtent(kind, selectedOnly, 0, box);
+  ::GetExtent(m_layer, kind, selectedOnly, 0, box);
   return box;
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "layer/LayerBounds.h"
@@ -37,31 +38,31 @@ int FindRef(const int32_t* list, int n, int ref) {
 
 }  // namespace
 
-int KvtLayer::MoveNode(int node, const _FPOINT& p, int options) {
-  if (node < 1 || node > m_Nodes.count || m_Nodes.rec[node].Status != 1) return 0;
+int LayerEditSteps::MoveNode(KvtLayer& layer, int node, const _FPOINT& p, int options) {
+  if (node < 1 || node > layer.m_Nodes.count || layer.m_Nodes.rec[node].Status != 1) return 0;
   const int32_t now = Now();
   const bool withZ = (options & 4) != 0;
   int result = 0;
-  if (!SamePosition(m_Nodes.rec[node].P, p, withZ)) {
-    LogNodeChange(node);
-    m_Nodes.rec[node].TM = now;
-    CopyPosition(m_Nodes.rec[node].P, p, withZ);
+  if (!SamePosition(layer.m_Nodes.rec[node].P, p, withZ)) {
+    LogNodeChange(layer, node);
+    layer.m_Nodes.rec[node].TM = now;
+    CopyPosition(layer.m_Nodes.rec[node].P, p, withZ);
     result = 1;
   }
-  const _NODE& n = m_Nodes.rec[node];
+  const _NODE& n = layer.m_Nodes.rec[node];
   for (int i = 0; i < n.nA && n.A; ++i) {
     const int ref = n.A[i];
-    _ARC* a = GetArc(ArcNumber(ref));
+    _ARC* a = layer.GetArc(ArcNumber(ref));
     if (!a || !a->AP || a->nAP < 1) continue;
     _FPOINT& end = ref > 0 ? a->AP[0] : a->AP[a->nAP - 1];
     if (SamePosition(end, p, withZ)) continue;
-    LogArcChange(ArcNumber(ref));
+    LogArcChange(layer, ArcNumber(ref));
     CopyPosition(end, p, withZ);
     a->TM = now;
-    UpdateArc(*this, ArcNumber(ref), 1);
+    UpdateArc(layer, ArcNumber(ref), 1);
     result = 1;
   }
-  if (result) SetModified(TRUE);
+  if (result) layer.SetModified(TRUE);
   return result;
 }
 
@@ -98,29 +99,29 @@ bool FindSplitPlace(const KvtLayer& layer, const _ARC& arc, int a, const _FPOINT
 
 }  // namespace
 
-int KvtLayer::SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int options) {
-  const _ARC* old = GetArc(arc);
+int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT* p, int* newArc, int options) {
+  const _ARC* old = layer.GetArc(arc);
   if (!old || !old->AP) return 0;
   SplitPlace place;
-  if (!FindSplitPlace(*this, *old, vertex, p, options, place)) return 0;
+  if (!FindSplitPlace(layer, *old, vertex, p, options, place)) return 0;
   const int a = place.vertex;
   const int n = old->nAP;
   const _FPOINT s = place.atPoint ? place.point : old->AP[a];
   const _FPOINT cp = old->CP;
   const int oldEnd = old->N2;
-  const int node = NewNode(1, 2, &s, 0);
+  const int node = LayerEditSteps::NewNode(layer, 1, 2, &s, 0);
   if (!node) return 0;
-  const int added = NewArc(1, n - a, node, oldEnd, arc);
+  const int added = LayerEditSteps::NewArc(layer, 1, n - a, node, oldEnd, arc);
   if (!added) {
-    m_Nodes.rec[node].Status = 0;
+    layer.m_Nodes.rec[node].Status = 0;
     return 0;
   }
-  LogArcChange(arc);
-  LogNodeAdd(node);
-  LogArcAdd(added);
+  LogArcChange(layer, arc);
+  LogNodeAdd(layer, node);
+  LogArcAdd(layer, added);
   const int32_t now = Now();
-  _ARC& o = m_Arcs.rec[arc];
-  _ARC& w = m_Arcs.rec[added];
+  _ARC& o = layer.m_Arcs.rec[arc];
+  _ARC& w = layer.m_Arcs.rec[added];
   w.AP[0] = s;
   std::memcpy(w.AP + 1, o.AP + a + 1, sizeof(_FPOINT) * static_cast<size_t>(n - a - 1));
   w.Flag = o.Flag;
@@ -136,20 +137,20 @@ int KvtLayer::SplitArc(int arc, int vertex, const _FPOINT* p, int* newArc, int o
   o.nAP = place.atPoint ? a + 2 : a + 1;
   o.AP[o.nAP - 1] = s;
   o.TM = now;
-  _NODE& mid = m_Nodes.rec[node];
+  _NODE& mid = layer.m_Nodes.rec[node];
   mid.A[0] = -arc;
   mid.A[1] = added;
   mid.TM = now;
-  if (oldEnd >= 1 && oldEnd <= m_Nodes.count) {
-    LogNodeChange(oldEnd);
-    _NODE& end = m_Nodes.rec[oldEnd];
+  if (oldEnd >= 1 && oldEnd <= layer.m_Nodes.count) {
+    LogNodeChange(layer, oldEnd);
+    _NODE& end = layer.m_Nodes.rec[oldEnd];
     const int at = FindRef(end.A, end.nA, -arc);
     if (at >= 0) end.A[at] = -added;
     end.TM = now;
   }
-  UpdateArc(*this, arc, options & 1);
-  UpdateArc(*this, added, options & 1);
-  if (options & 4) LayerEditSteps::InsertSplitIntoBoundaries(*this, arc, added);
+  UpdateArc(layer, arc, options & 1);
+  UpdateArc(layer, added, options & 1);
+  if (options & 4) LayerEditSteps::InsertSplitIntoBoundaries(layer, arc, added);
   if (newArc) *newArc = added;
   return node;
 }
@@ -180,37 +181,37 @@ void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int add
   }
 }
 
-int KvtLayer::DetachArcEnd(int node, int ref, int* joined) {
-  if (node < 1 || node > m_Nodes.count || m_Nodes.rec[node].Status != 1) return 0;
-  _NODE& n = m_Nodes.rec[node];
+int LayerEditSteps::DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined) {
+  if (node < 1 || node > layer.m_Nodes.count || layer.m_Nodes.rec[node].Status != 1) return 0;
+  _NODE& n = layer.m_Nodes.rec[node];
   const int at = FindRef(n.A, n.nA, ref);
   if (at < 0) return 0;
-  LogNodeChange(node);
+  LogNodeChange(layer, node);
   std::memmove(n.A + at, n.A + at + 1, sizeof(int32_t) * static_cast<size_t>(n.nA - at - 1));
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
   n.TM = Now();
   --n.nA;
   if (n.nA == 0) {
-    FreeMem(n.A);
+    layer.FreeMem(n.A);
     n.A = nullptr;
     n.Status = 0;
     if (joined) *joined = 0;
     return 0;
   }
   if (joined) {
-    *joined = JoinArcs(node, 0, 0, nullptr, nullptr);
+    *joined = LayerEditSteps::JoinArcs(layer, node, 0, 0, nullptr, nullptr);
     if (*joined) return 0;
   }
   return node;
 }
 
-int KvtLayer::MergeNodes(int keep, int drop, int join, int level) {
-  if (keep == drop || keep < 1 || drop < 1 || keep > m_Nodes.count || drop > m_Nodes.count) return -1;
-  LogNodeChange(keep);
-  LogNodeChange(drop);
-  if (m_Nodes.rec[keep].Status != 1 || m_Nodes.rec[drop].Status != 1) return -1;
-  _NODE& k = m_Nodes.rec[keep];
-  _NODE& d = m_Nodes.rec[drop];
+int LayerEditSteps::MergeNodes(KvtLayer& layer, int keep, int drop, int join, int level) {
+  if (keep == drop || keep < 1 || drop < 1 || keep > layer.m_Nodes.count || drop > layer.m_Nodes.count) return -1;
+  LogNodeChange(layer, keep);
+  LogNodeChange(layer, drop);
+  if (layer.m_Nodes.rec[keep].Status != 1 || layer.m_Nodes.rec[drop].Status != 1) return -1;
+  _NODE& k = layer.m_Nodes.rec[keep];
+  _NODE& d = layer.m_Nodes.rec[drop];
   const int total = k.nA + d.nA;
   auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(total > 0 ? total : 1)));
   if (!list) return -1;
@@ -218,25 +219,25 @@ int KvtLayer::MergeNodes(int keep, int drop, int join, int level) {
   if (d.nA > 0) std::memcpy(list + k.nA, d.A, sizeof(int32_t) * static_cast<size_t>(d.nA));
   for (int i = 0; i < d.nA && d.A; ++i) {
     const int ref = d.A[i];
-    _ARC* a = GetArc(ArcNumber(ref));
+    _ARC* a = layer.GetArc(ArcNumber(ref));
     if (!a || !a->AP || a->nAP < 1) continue;
-    LogArcChange(ArcNumber(ref));
+    LogArcChange(layer, ArcNumber(ref));
     (ref > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = k.P;
     (ref > 0 ? a->N1 : a->N2) = keep;
-    UpdateArc(*this, ArcNumber(ref), 1);
+    UpdateArc(layer, ArcNumber(ref), 1);
     a->TM = Now();
   }
-  FreeMem(k.A);
-  FreeMem(d.A);
+  layer.FreeMem(k.A);
+  layer.FreeMem(d.A);
   k.A = list;
   k.nA = total;
   d.A = nullptr;
   d.nA = 0;
   d.Status = 0;
   k.TM = Now();
-  LayerEditSteps::RemoveCollapsedArcs(*this, keep);
-  SetModified(TRUE);
-  return join ? JoinArcs(keep, level, 0, nullptr, nullptr) : 0;
+  LayerEditSteps::RemoveCollapsedArcs(layer, keep);
+  layer.SetModified(TRUE);
+  return join ? LayerEditSteps::JoinArcs(layer, keep, level, 0, nullptr, nullptr) : 0;
 }
 
 void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
@@ -248,9 +249,9 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
       _ARC* a = layer.GetArc(id);
       if (!a || a->nAP != 2 || a->N1 != a->N2) continue;
       // Both ends of a two-vertex arc on one node: it has no length left.
-      layer.UnlinkArc(node, id);
-      layer.UnlinkArc(node, -id);
-      layer.LogArcChange(id);
+      LayerEditSteps::UnlinkArc(layer, node, id);
+      LayerEditSteps::UnlinkArc(layer, node, -id);
+      LogArcChange(layer, id);
       _ARC& dead = layer.m_Arcs.rec[id];
       dead.Status = 0;
       layer.FreeMem(dead.AP);
@@ -264,18 +265,19 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
 
 // The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
 int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const _FPOINT& p) {
-  const int node = layer.NewNode(1, 1, &p, oldNode >= 1 && oldNode <= layer.m_Nodes.count ? oldNode : 0);
+  const int node =
+      LayerEditSteps::NewNode(layer, 1, 1, &p, oldNode >= 1 && oldNode <= layer.m_Nodes.count ? oldNode : 0);
   if (!node) return 0;
   layer.m_Nodes.rec[node].A[0] = ref;
-  layer.LogNodeAdd(node);
+  LogNodeAdd(layer, node);
   return node;
 }
 
-int KvtLayer::MoveArc(int id, double dx, double dy) {
-  if (id < 1 || id > m_Arcs.count || m_Arcs.rec[id].Status != 1 || !m_Arcs.rec[id].AP) return 0;
-  LogArcChange(id);
+int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
+  if (id < 1 || id > layer.m_Arcs.count || layer.m_Arcs.rec[id].Status != 1 || !layer.m_Arcs.rec[id].AP) return 0;
+  LogArcChange(layer, id);
   {
-    _ARC& a = m_Arcs.rec[id];
+    _ARC& a = layer.m_Arcs.rec[id];
     for (int i = 0; i < a.nAP; ++i) {
       a.AP[i].x += dx;
       a.AP[i].y += dy;
@@ -286,39 +288,39 @@ int KvtLayer::MoveArc(int id, double dx, double dy) {
     }
   }
   const int32_t now = Now();
-  const int n1 = m_Arcs.rec[id].N1;
-  const int n2 = m_Arcs.rec[id].N2;
+  const int n1 = layer.m_Arcs.rec[id].N1;
+  const int n2 = layer.m_Arcs.rec[id].N2;
   const bool closed = n1 == n2;
-  const _FPOINT first = m_Arcs.rec[id].AP[0];
-  const _FPOINT last = m_Arcs.rec[id].AP[m_Arcs.rec[id].nAP - 1];
-  const _NODE* start = GetNode(n1);
+  const _FPOINT first = layer.m_Arcs.rec[id].AP[0];
+  const _FPOINT last = layer.m_Arcs.rec[id].AP[layer.m_Arcs.rec[id].nAP - 1];
+  const _NODE* start = layer.GetNode(n1);
   int newStart = n1;
   if (start && (start->nA < 2 || (closed && start->nA == 2))) {
-    LogNodeChange(n1);
-    m_Nodes.rec[n1].P = first;
+    LogNodeChange(layer, n1);
+    layer.m_Nodes.rec[n1].P = first;
   } else {
     // The start leaves a node that other arcs keep.
-    if (start) DetachArcEnd(n1, id, nullptr);
-    newStart = LayerEditSteps::NodeForMovedEnd(*this, n1, id, first);
+    if (start) LayerEditSteps::DetachArcEnd(layer, n1, id, nullptr);
+    newStart = LayerEditSteps::NodeForMovedEnd(layer, n1, id, first);
   }
-  if (newStart) m_Nodes.rec[newStart].TM = now;
+  if (newStart) layer.m_Nodes.rec[newStart].TM = now;
   int newEnd = newStart;
   if (!closed) {
-    const _NODE* end = GetNode(n2);
+    const _NODE* end = layer.GetNode(n2);
     newEnd = n2;
     if (end && end->nA < 2) {
-      LogNodeChange(n2);
-      m_Nodes.rec[n2].P = last;
+      LogNodeChange(layer, n2);
+      layer.m_Nodes.rec[n2].P = last;
     } else {
-      if (end) DetachArcEnd(n2, -id, nullptr);
-      newEnd = LayerEditSteps::NodeForMovedEnd(*this, n2, -id, last);
+      if (end) LayerEditSteps::DetachArcEnd(layer, n2, -id, nullptr);
+      newEnd = LayerEditSteps::NodeForMovedEnd(layer, n2, -id, last);
     }
-    if (newEnd) m_Nodes.rec[newEnd].TM = now;
+    if (newEnd) layer.m_Nodes.rec[newEnd].TM = now;
   } else if (newStart != n1 && newStart) {
     // A closed arc takes both of its ends to the new node.
-    DetachArcEnd(n1, -id, nullptr);
-    _NODE& fresh = m_Nodes.rec[newStart];
-    auto* list = static_cast<int32_t*>(ReallocMem(fresh.A, fresh.nA * 4, 8));
+    LayerEditSteps::DetachArcEnd(layer, n1, -id, nullptr);
+    _NODE& fresh = layer.m_Nodes.rec[newStart];
+    auto* list = static_cast<int32_t*>(layer.ReallocMem(fresh.A, fresh.nA * 4, 8));
     if (list) {
       fresh.A = list;
       fresh.A[1] = -id;
@@ -326,14 +328,14 @@ int KvtLayer::MoveArc(int id, double dx, double dy) {
     }
     fresh.TM = now;
   }
-  _ARC& a = m_Arcs.rec[id];
+  _ARC& a = layer.m_Arcs.rec[id];
   a.N1 = newStart;
   a.N2 = newEnd;
   a.TM = now;
-  UpdateArc(*this, id, 1);
-  if (m_pSplineFits) m_pSplineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
-  SetModified(TRUE);
+  UpdateArc(layer, id, 1);
+  if (layer.m_pSplineFits) layer.m_pSplineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
+  layer.SetModified(TRUE);
   for (int side : {a.RA, a.LA})
-    if (side > 0) UpdatePolBounds(GetPol(side));
+    if (side > 0) layer.UpdatePolBounds(layer.GetPol(side));
   return 1;
 }

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/LayerBounds.h"
@@ -59,7 +60,7 @@ void LayerEditSteps::JoinArcTexts(KvtLayer& layer, int k, int r, const std::vect
   KvtDb* arcs = layer.GetDb(KIND_ARC);
   if (!arcs) return;
   const bool history = arcs->FindField(kIdHistoryField) >= 0;
-  if (textFields || history) layer.LogAttrChange(KIND_ARC, k, nullptr);
+  if (textFields || history) LogAttrChange(layer, KIND_ARC, k, nullptr);
   if (textFields) {
     const std::u16string separator = layer.GetKeyString(kJoinSeparatorKey, u" ");
     for (int field : *textFields) {
@@ -72,26 +73,26 @@ void LayerEditSteps::JoinArcTexts(KvtLayer& layer, int k, int r, const std::vect
   AppendIdHistory(*arcs, k, r);
 }
 
-int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>* compareFields,
-                       const std::vector<int>* textFields) {
-  if (node < 1 || node > m_Nodes.count || m_Nodes.rec[node].Status != 1) return 0;
-  const _NODE& n = m_Nodes.rec[node];
+int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag, const std::vector<int>* compareFields,
+                             const std::vector<int>* textFields) {
+  if (node < 1 || node > layer.m_Nodes.count || layer.m_Nodes.rec[node].Status != 1) return 0;
+  const _NODE& n = layer.m_Nodes.rec[node];
   if (n.nA != 2 || !n.A || n.A[0] + n.A[1] == 0) return 0;
   const int e0 = n.A[0], e1 = n.A[1];
   const int k = ArcNumber(e0), r = ArcNumber(e1);
-  const _ARC* K = GetArc(k);
-  const _ARC* R = GetArc(r);
+  const _ARC* K = layer.GetArc(k);
+  const _ARC* R = layer.GetArc(r);
   if (!K || !R || k == r || !K->AP || !R->AP || K->nAP < 1 || R->nAP < 1) return 0;
-  if (!JoinAllowed(*this, node, k, r, level, compareFields)) return 0;
+  if (!JoinAllowed(layer, node, k, r, level, compareFields)) return 0;
   const int nk = K->nAP, nr = R->nAP;
   auto* joined = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(nk + nr - 1)));
   if (!joined) return 0;
-  LogNodeChange(node);
-  LogArcChange(k);
-  LogArcChange(r);
-  LayerEditSteps::JoinArcTexts(*this, k, r, textFields);
+  LogNodeChange(layer, node);
+  LogArcChange(layer, k);
+  LogArcChange(layer, r);
+  LayerEditSteps::JoinArcTexts(layer, k, r, textFields);
   const int far = e1 > 0 ? R->N2 : R->N1;
-  LogNodeChange(far);
+  LogNodeChange(layer, far);
   // The vertex at the dissolved node is written once; K keeps its direction.
   int m = 0;
   if (e0 < 0) {
@@ -108,8 +109,8 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
     for (int i = 0; i < nk; ++i) joined[m++] = K->AP[i];
   }
   const int32_t now = Now();
-  if (far >= 1 && far <= m_Nodes.count) {
-    _NODE& f = m_Nodes.rec[far];
+  if (far >= 1 && far <= layer.m_Nodes.count) {
+    _NODE& f = layer.m_Nodes.rec[far];
     for (int i = 0; i < f.nA && f.A; ++i)
       if (ArcNumber(f.A[i]) == r) {
         f.A[i] = e0 < 0 ? -k : k;
@@ -117,25 +118,25 @@ int KvtLayer::JoinArcs(int node, int level, int polyFlag, const std::vector<int>
       }
     f.TM = now;
   }
-  _ARC& kept = m_Arcs.rec[k];
-  _ARC& gone = m_Arcs.rec[r];
+  _ARC& kept = layer.m_Arcs.rec[k];
+  _ARC& gone = layer.m_Arcs.rec[r];
   (e0 < 0 ? kept.N2 : kept.N1) = far;
-  FreeMem(kept.AP);
-  FreeMem(gone.AP);
+  layer.FreeMem(kept.AP);
+  layer.FreeMem(gone.AP);
   gone.AP = nullptr;
   gone.Status = 0;
-  _NODE& dissolved = m_Nodes.rec[node];
-  FreeMem(dissolved.A);
+  _NODE& dissolved = layer.m_Nodes.rec[node];
+  layer.FreeMem(dissolved.A);
   dissolved.A = nullptr;
   dissolved.nA = 0;
   dissolved.Status = 0;
   kept.AP = joined;
   kept.nAP = m;
-  if (polyFlag) LayerEditSteps::DropArcFromBoundaries(*this, r);
+  if (polyFlag) LayerEditSteps::DropArcFromBoundaries(layer, r);
   kept.TM = now;
-  UpdateArcPoint(*this, k);
-  UpdateArc(*this, k, 0);
-  SetModified(TRUE);
+  UpdateArcPoint(layer, k);
+  UpdateArc(layer, k, 0);
+  layer.SetModified(TRUE);
   return k;
 }
 

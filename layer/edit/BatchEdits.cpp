@@ -14,6 +14,8 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "util/HxProgress.h"
 
@@ -75,7 +77,7 @@ int ReverseArc(KvtLayer& layer, int id) {
   if (id < 1 || id > layer.GetTableCount(KIND_ARC)) return 0;
   _ARC* a = layer.GetArc(id);
   if (!a) return 0;
-  layer.LogArcChange(id);
+  LogArcChange(layer, id);
   std::reverse(a->AP, a->AP + std::max(0, a->nAP));
   std::swap(a->RA, a->LA);
   SplineFitMap* fits = layer.GetSplineFits();
@@ -84,7 +86,7 @@ int ReverseArc(KvtLayer& layer, int id) {
   if (current) fits->Reverse(id, static_cast<uint32_t>(a->TM));
   for (const int node : {a->N1, a->N2}) {
     if (!layer.GetNode(node)) continue;
-    layer.LogNodeChange(node);
+    LogNodeChange(layer, node);
     layer.GetNode(node)->TM = a->TM;
   }
   // In the start node's list the first +a becomes -a, in the end node's the first -a becomes +a.
@@ -137,7 +139,7 @@ int JoinArcsAtDegree2Nodes(KvtLayer& layer, const JoinNodeFilter& filter, int le
     const _NODE* n = layer.GetNode(id);
     if (!n || n->nA != 2 || !n->A || n->A[0] + n->A[1] == 0) continue;
     if (!NodePasses(layer, id, filter)) continue;
-    if (layer.JoinArcs(id, level, polygonFlag, compare, text) > 0) ++joins;
+    if (LayerEditSteps::JoinArcs(layer, id, level, polygonFlag, compare, text) > 0) ++joins;
   }
   return joins;
 }
@@ -169,7 +171,7 @@ int JoinArcsAtNode(KvtLayer& layer, int id, const std::vector<int>* compare, con
       const int count = n->nA;
       std::memcpy(list, pair, sizeof pair);
       n->nA = 2;
-      if (layer.JoinArcs(id, 2, options & 1, nullptr, text && !text->empty() ? text : nullptr) <= 0) {
+      if (LayerEditSteps::JoinArcs(layer, id, 2, options & 1, nullptr, text && !text->empty() ? text : nullptr) <= 0) {
         // Refused: the list as it was.
         n = layer.GetNode(id, 1);
         std::vector<int32_t> back(static_cast<size_t>(count));
@@ -217,7 +219,7 @@ int SplitArcAtAllVertices(KvtLayer& layer, int mode, int id) {
   const int source = mode == 1 ? a->N1 : mode == 2 ? a->N2 : 0;
   int splits = 0;
   for (int v = a->nAP - 2; v >= 1; --v) {
-    const int node = layer.SplitArc(id, v, nullptr, nullptr, 1);
+    const int node = LayerEditSteps::SplitArc(layer, id, v, nullptr, nullptr, 1);
     if (!node) continue;
     ++splits;
     if (nodes && source > 0) nodes->CopyRecordEx(node, source, 0);
@@ -299,13 +301,13 @@ int GeneralizeArcByMethod(KvtLayer& layer, int id, int method, double t, int smo
     if (v.size() <= 1) {
       if (method == 3) return 0;
       const int n1 = a->N1, n2 = a->N2;
-      layer.DeleteArc(id);
-      if (n1 != n2 && layer.GetNode(n1) && layer.GetNode(n2)) layer.MergeNodes(n1, n2, 0, 2);
+      LayerEditSteps::DeleteArc(layer, id);
+      if (n1 != n2 && layer.GetNode(n1) && layer.GetNode(n2)) LayerEditSteps::MergeNodes(layer, n1, n2, 0, 2);
       return 1;
     }
   }
   if (v.size() >= input.size() && !smoothing) return 0;
-  layer.LogArcChange(id);
+  LogArcChange(layer, id);
   if (!InstallVertices(layer, id, v)) return 0;
   UpdateArc(layer, id, 1);
   _ARC* changed = layer.GetArc(id);

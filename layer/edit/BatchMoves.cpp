@@ -10,6 +10,8 @@
 #include "layer/LayerBounds.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/BatchEdits.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "util/HxProgress.h"
 
@@ -42,17 +44,17 @@ int ExplodeNodes(KvtLayer& layer, int selectedOnly) {
   for (int id = 1; id <= count; ++id) {
     const _NODE* n = layer.GetNode(id);
     if (!n || n->nA < 2 || !n->A || (selectedOnly && !(n->Flag & ELEM_SELECTED))) continue;
-    layer.LogNodeChange(id);
+    LogNodeChange(layer, id);
     const std::vector<int32_t> entries(n->A, n->A + n->nA);
     const _FPOINT p = n->P;
     for (const int32_t e : entries) {
       const int a = ArcNumber(e);
       if (!layer.GetArc(a)) continue;
-      layer.LogArcChange(a);
-      const int fresh = layer.NewNode(1, 1, &p, -999);
+      LogArcChange(layer, a);
+      const int fresh = LayerEditSteps::NewNode(layer, 1, 1, &p, -999);
       if (!fresh) continue;
       layer.GetNode(fresh)->A[0] = e;
-      layer.LogNodeAdd(fresh);
+      LogNodeAdd(layer, fresh);
       if (rows) {
         rows->CopyRecordEx(fresh, id, 0);
         rows->NumberRecord(fresh);
@@ -86,7 +88,7 @@ int SnapArcEndsToNodes(KvtLayer& layer, int options, HxProgress* progress) {
       _FPOINT& end = e > 0 ? arc->AP[0] : arc->AP[arc->nAP - 1];
       const bool differs = end.x != n->P.x || end.y != n->P.y || ((options & 4) && end.z != n->P.z);
       if (differs) {
-        if (options & 2) layer.LogArcChange(a);
+        if (options & 2) LogArcChange(layer, a);
         arc = layer.GetArc(a);
         arc->TM = Now();
         changed = 1;
@@ -106,7 +108,7 @@ int MoveArcSegment(KvtLayer& layer, int id, int s, double dx, double dy) {
   if (id < 1 || id > layer.GetTableCount(KIND_ARC)) return 0;
   _ARC* a = layer.GetArc(id);
   if (!a || !a->AP || s < 0 || s > a->nAP - 2) return 0;
-  layer.LogArcChange(id);
+  LogArcChange(layer, id);
   a = layer.GetArc(id);
   for (const int k : {s, s + 1}) {
     a->AP[k].x += dx;
@@ -115,8 +117,8 @@ int MoveArcSegment(KvtLayer& layer, int id, int s, double dx, double dy) {
   const _FPOINT first = a->AP[0], last = a->AP[a->nAP - 1];
   const int n1 = a->N1, n2 = a->N2;
   const bool moveEnd = a->nAP == s + 2;
-  if (s == 0) layer.MoveNode(n1, first, 4);
-  if (moveEnd) layer.MoveNode(n2, last, 4);
+  if (s == 0) LayerEditSteps::MoveNode(layer, n1, first, 4);
+  if (moveEnd) LayerEditSteps::MoveNode(layer, n2, last, 4);
   ArcMoved(layer, id);
   return 1;
 }
@@ -125,12 +127,12 @@ int MoveArcVertex(KvtLayer& layer, int id, int i, const _FPOINT& p) {
   if (id < 1 || id > layer.GetTableCount(KIND_ARC)) return 0;
   _ARC* a = layer.GetArc(id);
   if (!a || !a->AP || i < 0 || i > a->nAP - 1) return 0;
-  layer.LogArcChange(id);
+  LogArcChange(layer, id);
   a = layer.GetArc(id);
   const int last = a->nAP - 1;
-  if (i == 0) layer.MoveNode(a->N1, p, 4);
+  if (i == 0) LayerEditSteps::MoveNode(layer, a->N1, p, 4);
   a = layer.GetArc(id);
-  if (i == last) layer.MoveNode(a->N2, p, 4);
+  if (i == last) LayerEditSteps::MoveNode(layer, a->N2, p, 4);
   a = layer.GetArc(id);
   a->AP[i] = p;
   ArcMoved(layer, id);
@@ -148,7 +150,7 @@ int CopyArcMoved(KvtLayer& layer, int id, double dx, double dy) {
                        fits->CopyOut(id, shape, static_cast<uint32_t>(a->TM));
   const _FPOINT cp = a->CP;
   const int n1 = a->N1, n2 = a->N2;
-  const int fresh = layer.AddArcFromArray(moved, 0);
+  const int fresh = LayerEditSteps::AddArcFromArray(layer, moved, 0);
   if (!fresh) return 0;
   _ARC* c = layer.GetArc(fresh);
   if (cp.x != 0 || cp.y != 0) c->CP = _FPOINT(cp.x + dx, cp.y + dy, cp.z);
@@ -169,7 +171,7 @@ int CopyArcMoved(KvtLayer& layer, int id, double dx, double dy) {
 int MoveListedArcs(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy) {
   std::vector<int> moved;
   for (const int id : Listed(layer, items, KIND_ARC))
-    if (layer.MoveArc(id, dx, dy)) moved.push_back(id);
+    if (LayerEditSteps::MoveArc(layer, id, dx, dy)) moved.push_back(id);
   if (moved.empty()) return 0;
   layer.MergeCoincidentNodes(&moved, 0, 0);
   return 1;
@@ -202,13 +204,14 @@ int ForListedPnts(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx,
 }  // namespace
 
 int MoveListedPnts(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy) {
-  return ForListedPnts(layer, items, dx, dy, [&](int id, const _FPOINT& to) { return layer.MovePnt(id, to); });
+  return ForListedPnts(layer, items, dx, dy,
+                       [&](int id, const _FPOINT& to) { return LayerEditSteps::MovePnt(layer, id, to); });
 }
 
 int CopyListedPnts(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx, double dy) {
   return ForListedPnts(layer, items, dx, dy, [&](int id, const _FPOINT& to) {
-    const int fresh = layer.NewPnt(1, &to, id);
-    if (fresh) layer.LogPntAdd(fresh);
+    const int fresh = LayerEditSteps::NewPnt(layer, 1, &to, id);
+    if (fresh) LogPntAdd(layer, fresh);
     return fresh;
   });
 }

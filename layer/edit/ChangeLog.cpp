@@ -5,6 +5,7 @@
 // must belong to a project; the hooks never change the layer.
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/edit/ChangeLog.h"
 
 namespace {
 
@@ -13,62 +14,62 @@ KvtMgr* RecordingProject(const KvtLayer& layer) { return layer.IsChangeLogOn() ?
 
 }  // namespace
 
-int KvtLayer::LogNodeChange(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogNodeChange(project, GetId(), id) : 0;
+int LogNodeChange(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogNodeChange(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogArcChange(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogArcChange(project, GetId(), id) : 0;
+int LogArcChange(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogArcChange(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogPntChange(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogPntChange(project, GetId(), id) : 0;
+int LogPntChange(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogPntChange(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogNrmPntChange(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogNrmPntChange(project, GetId(), id) : 0;
+int LogNrmPntChange(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogNrmPntChange(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogAttrChange(int kind, int row, const std::vector<int>* fields) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogAttrChange(project, GetId(), kind, row, fields) : 0;
+int LogAttrChange(KvtLayer& layer, int kind, int row, const std::vector<int>* fields) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogAttrChange(project, layer.GetId(), kind, row, fields) : 0;
 }
 
-int KvtLayer::LogReorder(int kind, int id, int newPosition) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogReorder(project, GetId(), kind, id, newPosition) : 0;
+int LogReorder(KvtLayer& layer, int kind, int id, int newPosition) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogReorder(project, layer.GetId(), kind, id, newPosition) : 0;
 }
 
-int KvtLayer::LogNodeAdd(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogNodeAdd(project, GetId(), id) : 0;
+int LogNodeAdd(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogNodeAdd(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogArcAdd(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogArcAdd(project, GetId(), id) : 0;
+int LogArcAdd(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogArcAdd(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogPolAdd(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogPolAdd(project, GetId(), id) : 0;
+int LogPolAdd(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogPolAdd(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogPntAdd(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogPntAdd(project, GetId(), id) : 0;
+int LogPntAdd(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogPntAdd(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogCellAdd(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogCellAdd(project, GetId(), id) : 0;
+int LogCellAdd(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogCellAdd(project, layer.GetId(), id) : 0;
 }
 
-int KvtLayer::LogNrmPntAdd(int id) {
-  KvtMgr* project = RecordingProject(*this);
-  return project ? KvtLayerGetServices().LogNrmPntAdd(project, GetId(), id) : 0;
+int LogNrmPntAdd(KvtLayer& layer, int id) {
+  KvtMgr* project = RecordingProject(layer);
+  return project ? KvtLayerGetServices().LogNrmPntAdd(project, layer.GetId(), id) : 0;
 }

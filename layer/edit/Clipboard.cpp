@@ -5,6 +5,8 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectRelation.h"
 #include "util/HxMemFile.h"
 
@@ -39,7 +41,7 @@ int DeleteSelected(KvtLayer& layer, int kind, HxArray<int>* deleted, Delete del)
   for (int id = 1; id <= layer.GetTableCount(kind); ++id) {
     if (!layer.IsLive(kind, id, 0) || !layer.TestElementFlags(kind, id, ELEM_SELECTED)) continue;
     const int ok = del(id);
-    layer.ChangeFlags(kind, id, ELEM_SELECTED, 0);
+    ChangeFlags(layer, kind, id, ELEM_SELECTED, 0);
     if (!ok) continue;
     ++n;
     if (deleted) deleted->Add(id);
@@ -58,50 +60,51 @@ int DeleteAll(KvtLayer& layer, int kind, Delete del) {
 }  // namespace
 
 int DeleteSelectedArcs(KvtLayer& layer, HxArray<int>* deleted) {
-  return DeleteSelected(layer, KIND_ARC, deleted, [&](int id) { return layer.DeleteArc(id); });
+  return DeleteSelected(layer, KIND_ARC, deleted, [&](int id) { return LayerEditSteps::DeleteArc(layer, id); });
 }
 
 int DeleteSelectedPnts(KvtLayer& layer, HxArray<int>* deleted) {
-  return DeleteSelected(layer, KIND_PNT, deleted, [&](int id) { return layer.DeletePnt(id); });
+  return DeleteSelected(layer, KIND_PNT, deleted, [&](int id) { return LayerEditSteps::DeletePnt(layer, id); });
 }
 
 int DeleteByKind(KvtLayer& layer, int mask) {
   if (mask == 0) return DeleteSelectedArcs(layer, nullptr) + DeleteSelectedPnts(layer, nullptr);
   int n = 0;
-  if (mask & 0x100) n += DeleteAll(layer, KIND_ARC, [&](int id) { return layer.DeleteArc(id); });
+  if (mask & 0x100) n += DeleteAll(layer, KIND_ARC, [&](int id) { return LayerEditSteps::DeleteArc(layer, id); });
   if (mask & 0x400) n += DeleteAll(layer, KIND_POL, [&](int id) { return layer.DeletePol(id); });
-  if (mask & 0x800) n += DeleteAll(layer, KIND_PNT, [&](int id) { return layer.DeletePnt(id); });
-  if (mask & 0x2000) n += DeleteAll(layer, KIND_NRMPNT, [&](int id) { return layer.DeleteNrmPnt(id); });
+  if (mask & 0x800) n += DeleteAll(layer, KIND_PNT, [&](int id) { return LayerEditSteps::DeletePnt(layer, id); });
+  if (mask & 0x2000)
+    n += DeleteAll(layer, KIND_NRMPNT, [&](int id) { return LayerEditSteps::DeleteNrmPnt(layer, id); });
   return n;
 }
 
 std::vector<BYTE> CopyToClipboard(KvtLayer& layer, int* count, int arcs, int polygons, int points) {
   const int withPolygons = polygons && arcs;
   HxArray<int> saved[4];
-  for (int k = 0; k < 4; ++k) layer.CollectByFlags(kKinds[k], ELEM_SELECTED, saved[k]);
+  for (int k = 0; k < 4; ++k) CollectByFlags(layer, kKinds[k], ELEM_SELECTED, saved[k]);
 
-  layer.ChangeKindFlags(KIND_NODE, ELEM_SELECTED, 0);
+  ChangeKindFlags(layer, KIND_NODE, ELEM_SELECTED, 0);
   if (arcs) {
     for (int i = 0; i < saved[0].GetSize(); ++i)
       if (const _ARC* a = layer.GetArc(saved[0][i], 0)) {
-        layer.ChangeFlags(KIND_NODE, a->N1, 0, ELEM_SELECTED);
-        layer.ChangeFlags(KIND_NODE, a->N2, 0, ELEM_SELECTED);
+        ChangeFlags(layer, KIND_NODE, a->N1, 0, ELEM_SELECTED);
+        ChangeFlags(layer, KIND_NODE, a->N2, 0, ELEM_SELECTED);
       }
     layer.SelectionToDb(KIND_NODE);
     layer.SelectionToDb(KIND_ARC);
   } else {
-    layer.ChangeKindFlags(KIND_ARC, ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
   }
   if (withPolygons) {
     FlagPolArcs(layer, ELEM_SELECTED);
     layer.SelectionToDb(KIND_POL);
   } else {
-    layer.ChangeKindFlags(KIND_POL, ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
   }
   if (points)
     layer.SelectionToDb(KIND_PNT);
   else
-    layer.ChangeKindFlags(KIND_PNT, ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, KIND_PNT, ELEM_SELECTED, 0);
 
   CMemFile file;
   const int written = layer.WriteSelected(&file);
@@ -111,14 +114,14 @@ std::vector<BYTE> CopyToClipboard(KvtLayer& layer, int* count, int arcs, int pol
     block.assign(data, data + file.GetLength());
   }
 
-  for (int k = 0; k < 4; ++k) layer.SetFlagsByList(kKinds[k], ELEM_SELECTED, saved[k], 0);
+  for (int k = 0; k < 4; ++k) SetFlagsByList(layer, kKinds[k], ELEM_SELECTED, saved[k], 0);
   layer.SelectionToDb(0);
   if (count) {
     *count = 0;
     if (!block.empty()) {
-      if (arcs) *count += layer.CountFlaggedElements(KIND_ARC, ELEM_SELECTED);
-      if (withPolygons) *count += layer.CountFlaggedElements(KIND_POL, ELEM_SELECTED);
-      if (points) *count += layer.CountFlaggedElements(KIND_PNT, ELEM_SELECTED);
+      if (arcs) *count += CountFlaggedElements(layer, KIND_ARC, ELEM_SELECTED);
+      if (withPolygons) *count += CountFlaggedElements(layer, KIND_POL, ELEM_SELECTED);
+      if (points) *count += CountFlaggedElements(layer, KIND_PNT, ELEM_SELECTED);
     }
   }
   return block;
@@ -136,14 +139,14 @@ int PasteFromMemory(KvtLayer& layer, const std::vector<BYTE>& block) {
   std::vector<int> newArcs;
   for (int i = 1; i <= source->GetTableCount(KIND_ARC); ++i) {
     if (!source->GetArc(i, 0)) continue;
-    const int c = layer.CopyArcFrom(source.get(), i);
+    const int c = LayerEditSteps::CopyArcFrom(layer, source.get(), i);
     if (c <= 0) continue;
     newArcs.push_back(c);
     ++added;
   }
   if (KvtDb* t = layer.GetDb(KIND_ARC)) t->RenumberAutoFields();
   for (int i = 1; i <= source->GetTableCount(KIND_PNT); ++i)
-    if (source->GetPnt(i, 0) && layer.CopyPntFrom(source.get(), i) > 0) ++added;
+    if (source->GetPnt(i, 0) && LayerEditSteps::CopyPntFrom(layer, source.get(), i) > 0) ++added;
   if (KvtDb* t = layer.GetDb(KIND_PNT)) t->RenumberAutoFields();
   if (!newArcs.empty()) {
     layer.MergeCoincidentNodes(&newArcs, 0, 0);
@@ -153,7 +156,7 @@ int PasteFromMemory(KvtLayer& layer, const std::vector<BYTE>& block) {
       for (int n = first; n <= layer.GetTableCount(KIND_NODE); ++n) {
         const _NODE* to = layer.GetNode(n, 0);
         if (!to || !layer.IsSamePoint(to->P, from->P)) continue;
-        layer.CopyNodeAttrFrom(n, source.get(), j);
+        LayerEditSteps::CopyNodeAttrFrom(layer, n, source.get(), j);
         break;
       }
     }

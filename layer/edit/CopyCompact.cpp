@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectRelation.h"
 #include "layer/SplineFitMap.h"
 
@@ -40,37 +41,37 @@ void AddChild(KvtLayer& copy, int parent, int child) {
 
 }  // namespace
 
-KvtLayer* KvtLayer::CopyCompact() {
-  std::unique_ptr<KvtLayer> copy = LayerEditSteps::NewEmptyCopy(*this);
+KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
+  std::unique_ptr<KvtLayer> copy = LayerEditSteps::NewEmptyCopy(layer);
   HxArray<int> savedArcs, savedNodes;
-  CollectByFlags(KIND_ARC, ELEM_SELECTED, savedArcs);
-  CollectByFlags(KIND_NODE, ELEM_SELECTED, savedNodes);
+  layer.CollectByFlags(KIND_ARC, ELEM_SELECTED, savedArcs);
+  layer.CollectByFlags(KIND_NODE, ELEM_SELECTED, savedNodes);
 
   // The arcs of the selected polygons, and only the nodes at selected arcs' ends.
-  FlagPolArcs(*this, ELEM_SELECTED);
-  ChangeKindFlags(KIND_NODE, ELEM_SELECTED, 0);
-  for (int id = 1; id <= m_Arcs.count; ++id) {
-    const _ARC* a = GetArc(id);
+  FlagPolArcs(layer, ELEM_SELECTED);
+  layer.ChangeKindFlags(KIND_NODE, ELEM_SELECTED, 0);
+  for (int id = 1; id <= layer.m_Arcs.count; ++id) {
+    const _ARC* a = layer.GetArc(id);
     if (!a || !Picked(a->Flag)) continue;
     for (int n : {a->N1, a->N2})
-      if (_NODE* node = GetNode(n)) node->Flag |= ELEM_SELECTED;
+      if (_NODE* node = layer.GetNode(n)) node->Flag |= ELEM_SELECTED;
   }
 
-  std::vector<int> nodeMap(static_cast<size_t>(m_Nodes.count) + 10, 0);
-  std::vector<int> arcMap(static_cast<size_t>(m_Arcs.count) + 10, 0);
-  for (int id = 1; id <= m_Nodes.count; ++id) {
-    _NODE* n = GetNode(id);
+  std::vector<int> nodeMap(static_cast<size_t>(layer.m_Nodes.count) + 10, 0);
+  std::vector<int> arcMap(static_cast<size_t>(layer.m_Arcs.count) + 10, 0);
+  for (int id = 1; id <= layer.m_Nodes.count; ++id) {
+    _NODE* n = layer.GetNode(id);
     if (!n || !Picked(n->Flag)) continue;
     // Arc ends snap onto the node they are copied with.
     for (int i = 0; i < n->nA && n->A; ++i) {
-      _ARC* a = GetArc(ArcNumber(n->A[i]));
+      _ARC* a = layer.GetArc(ArcNumber(n->A[i]));
       if (!a || !a->AP || a->nAP < 1) continue;
       _FPOINT& end = n->A[i] > 0 ? a->AP[0] : a->AP[a->nAP - 1];
       if (end.x == n->P.x && end.y == n->P.y && end.z == n->P.z) continue;
       end = n->P;
-      UpdateArcBounds(a);
-      TouchRecord(a, 0);
-      SetModified(TRUE);
+      layer.UpdateArcBounds(a);
+      KvtLayer::TouchRecord(a, 0);
+      layer.SetModified(TRUE);
     }
     const int to = AppendRecord(*copy, KIND_NODE);
     if (!to) continue;
@@ -81,27 +82,27 @@ KvtLayer* KvtLayer::CopyCompact() {
     c->A = CopyLayerList(*copy, n->A, n->nA);
     if (!c->A) c->nA = 0;
     nodeMap[static_cast<size_t>(id)] = to;
-    if (KvtDb* table = copy->GetDb(KIND_NODE)) table->CopyRecord(to, id, GetDb(KIND_NODE));
+    if (KvtDb* table = copy->GetDb(KIND_NODE)) table->CopyRecord(to, id, layer.GetDb(KIND_NODE));
   }
 
-  if (m_pSplineFits) m_pSplineFits->PurgeStale();
-  for (int id = 1; id <= m_Arcs.count; ++id) {
-    const _ARC* a = GetArc(id);
+  if (layer.m_pSplineFits) layer.m_pSplineFits->PurgeStale();
+  for (int id = 1; id <= layer.m_Arcs.count; ++id) {
+    const _ARC* a = layer.GetArc(id);
     if (!a || !Picked(a->Flag)) continue;
     const int to = AppendRecord(*copy, KIND_ARC);
     if (!to) continue;
     _ARC* c = copy->GetArc(to, 1);
     c->Status = 1;
-    TouchRecord(c, 0);
-    c->N1 = a->N1 > 0 && a->N1 <= m_Nodes.count ? nodeMap[static_cast<size_t>(a->N1)] : 0;
-    c->N2 = a->N2 > 0 && a->N2 <= m_Nodes.count ? nodeMap[static_cast<size_t>(a->N2)] : 0;
+    KvtLayer::TouchRecord(c, 0);
+    c->N1 = a->N1 > 0 && a->N1 <= layer.m_Nodes.count ? nodeMap[static_cast<size_t>(a->N1)] : 0;
+    c->N2 = a->N2 > 0 && a->N2 <= layer.m_Nodes.count ? nodeMap[static_cast<size_t>(a->N2)] : 0;
     c->AP = CopyLayerList(*copy, a->AP, a->nAP);
     c->nAP = c->AP ? a->nAP : 0;
     c->CP = a->CP;
     copy->UpdateArcBounds(c);
     arcMap[static_cast<size_t>(id)] = to;
-    if (KvtDb* table = copy->GetDb(KIND_ARC)) table->CopyRecord(to, id, GetDb(KIND_ARC));
-    if (const SplineFit* fit = m_pSplineFits ? m_pSplineFits->Lookup(id) : nullptr) {
+    if (KvtDb* table = copy->GetDb(KIND_ARC)) table->CopyRecord(to, id, layer.GetDb(KIND_ARC));
+    if (const SplineFit* fit = layer.m_pSplineFits ? layer.m_pSplineFits->Lookup(id) : nullptr) {
       auto clone = std::make_unique<SplineFit>(*fit);
       clone->arc = to;
       clone->TM = c->TM;
@@ -124,23 +125,23 @@ KvtLayer* KvtLayer::CopyCompact() {
     c->nA = kept;
   }
 
-  LayerEditSteps::CopySelectedPols(*this, *copy, arcMap);
+  LayerEditSteps::CopySelectedPols(layer, *copy, arcMap);
 
-  for (int id = 1; id <= m_Pnts.count; ++id) {
-    const _PNT* p = GetPnt(id);
+  for (int id = 1; id <= layer.m_Pnts.count; ++id) {
+    const _PNT* p = layer.GetPnt(id);
     if (!p || !Picked(p->Flag)) continue;
     const int to = AppendRecord(*copy, KIND_PNT);
     if (!to) continue;
     _PNT* c = copy->GetPnt(to, 1);
     c->Status = 1;
     c->SetP(p->GetP());
-    if (KvtDb* table = copy->GetDb(KIND_PNT)) table->CopyRecord(to, id, GetDb(KIND_PNT));
+    if (KvtDb* table = copy->GetDb(KIND_PNT)) table->CopyRecord(to, id, layer.GetDb(KIND_PNT));
   }
 
   copy->CheckTopology(1, nullptr, nullptr);
-  copy->ChangeAllFlags(-25, 0);
-  SetFlagsByList(KIND_ARC, ELEM_SELECTED, savedArcs, 0);
-  SetFlagsByList(KIND_NODE, ELEM_SELECTED, savedNodes, 0);
+  ::ChangeAllFlags(*copy, -25, 0);
+  layer.SetFlagsByList(KIND_ARC, ELEM_SELECTED, savedArcs, 0);
+  layer.SetFlagsByList(KIND_NODE, ELEM_SELECTED, savedNodes, 0);
   return copy.release();
 }
 

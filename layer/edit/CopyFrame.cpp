@@ -98,18 +98,18 @@ void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from)
   layer.UpdateAllBounds();
 }
 
-KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProgress*) {
+KvtLayer* LayerEditSteps::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProgress*) {
   if (!source || !target || (source->IsDeg() && target->IsDeg())) return nullptr;
   // A full duplicate (unions, normal points, mesh cells and shape records
   // included); the element copy below is the fallback when none can be made.
   std::unique_ptr<KvtLayer> copy(source->Dup(KvtLayer::kDupWhole));
   if (!copy) {
-    copy = LayerEditSteps::NewEmptyCopy(*source);
+    copy = NewEmptyCopy(*source);
     for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
       KvtDb* table = source->GetDb(kind);
       if (KvtDb* whole = table ? table->Dup(KvtDb::kDupWhole) : nullptr) copy->SetDb(kind, whole, 1);
     }
-    LayerEditSteps::CopyElementsFrom(*copy, *source);
+    CopyElementsFrom(*copy, *source);
   }
   copy->SetTitle(source->GetTitle());
   const _COORDINFO& a = source->Info();
@@ -118,7 +118,7 @@ KvtLayer* KvtLayer::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, HxProg
                           (a.CoordType != 1 || (a.RectKei == b.RectKei && a.UtmZone == b.UtmZone));
   if (!sameSystem) {
     copy->Assign(*target);
-    LayerEditSteps::ConvertElementsFrom(*copy, *source);
+    ConvertElementsFrom(*copy, *source);
   }
   return copy.release();
 }

@@ -7,6 +7,8 @@
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -30,39 +32,39 @@ void CopyValuesByName(KvtDb* to, int toRow, KvtDb* from, int fromRow) {
 
 }  // namespace
 
-int KvtLayer::CopyArcFrom(KvtLayer* source, int arc) {
+int LayerEditSteps::CopyArcFrom(KvtLayer& layer, KvtLayer* source, int arc) {
   const _ARC* a = source ? source->GetArc(arc) : nullptr;
   if (!a || !a->AP) return 0;
   // Read before adding: a copy within one layer may move the arc table.
   const int n1 = a->N1, n2 = a->N2;
-  const int id = AddArc(a->AP, a->nAP, 0);
+  const int id = LayerEditSteps::AddArc(layer, a->AP, a->nAP, 0);
   if (!id) return 0;
-  CopyValuesByName(GetDb(KIND_ARC), id, source->GetDb(KIND_ARC), arc);
-  CopyNodeAttrFrom(m_Arcs.rec[id].N1, source, n1);
-  CopyNodeAttrFrom(m_Arcs.rec[id].N2, source, n2);
+  CopyValuesByName(layer.GetDb(KIND_ARC), id, source->GetDb(KIND_ARC), arc);
+  LayerEditSteps::CopyNodeAttrFrom(layer, layer.m_Arcs.rec[id].N1, source, n1);
+  LayerEditSteps::CopyNodeAttrFrom(layer, layer.m_Arcs.rec[id].N2, source, n2);
   // The shape record keeps its own time stamp: it stays in use only while
   // that is not older than the new arc's.
   if (const SplineFit* fit = source->GetSplineFits() ? source->GetSplineFits()->Lookup(arc) : nullptr) {
     std::unique_ptr<SplineFit> copy = fit->Clone();
     copy->arc = id;
-    if (m_pSplineFits) m_pSplineFits->Set(id, std::move(copy));
+    if (layer.m_pSplineFits) layer.m_pSplineFits->Set(id, std::move(copy));
   }
   return id;
 }
 
-int KvtLayer::CopyPntFrom(KvtLayer* source, int pnt) {
+int LayerEditSteps::CopyPntFrom(KvtLayer& layer, KvtLayer* source, int pnt) {
   const _PNT* p = source ? source->GetPnt(pnt) : nullptr;
   if (!p) return 0;
   const _FPOINT position = p->GetP();
-  const int id = NewPnt(1, &position, 0);
+  const int id = LayerEditSteps::NewPnt(layer, 1, &position, 0);
   if (!id) return 0;
-  LogPntAdd(id);
-  CopyValuesByName(GetDb(KIND_PNT), id, source->GetDb(KIND_PNT), pnt);
+  LogPntAdd(layer, id);
+  CopyValuesByName(layer.GetDb(KIND_PNT), id, source->GetDb(KIND_PNT), pnt);
   return id;
 }
 
-int KvtLayer::CopyNodeAttrFrom(int node, KvtLayer* source, int sourceNode) {
+int LayerEditSteps::CopyNodeAttrFrom(KvtLayer& layer, int node, KvtLayer* source, int sourceNode) {
   if (!source || !source->GetNode(sourceNode)) return 0;
-  CopyValuesByName(GetDb(KIND_NODE), node, source->GetDb(KIND_NODE), sourceNode);
+  CopyValuesByName(layer.GetDb(KIND_NODE), node, source->GetDb(KIND_NODE), sourceNode);
   return node;
 }

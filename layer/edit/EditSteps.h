@@ -2,11 +2,14 @@
 // tables directly: boundary lists kept in step with split and joined arcs,
 // collapsed arcs, the nodes of moved arc ends, joined texts, the empty copy
 // with the layer's settings, whole-table copies and frame conversions, the
-// selected polygons of a compact copy and the mesh grid of a merge. Only the
-// edit operations of layer/ call them; the layer names this struct a friend.
+// selected polygons of a compact copy and the mesh grid of a merge; then the
+// edit operations themselves (element records, arc and node edits, copies,
+// merges, packing, unions), which the layer's members of the same names
+// forward to. The layer names this struct a friend.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -38,4 +41,68 @@ struct LayerEditSteps {
   static void ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from);
   // Appends the selected polygons (and the holes that travel with them) to the copy.
   static void CopySelectedPols(KvtLayer& layer, KvtLayer& copy, const std::vector<int>& arcMap);
+
+  // ---- the operations behind the layer's edit members, which forward here;
+  // each does what the member of the same name in layer/KvtLayer.h says.
+  // Arc and node edits (layer/edit/ArcEdit.cpp, ArcJoin.cpp)
+  static int MoveNode(KvtLayer& layer, int node, const _FPOINT& p, int options);
+  static int SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT* p, int* newArc, int options);
+  static int DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined);
+  static int MergeNodes(KvtLayer& layer, int keep, int drop, int join, int level);
+  static int MoveArc(KvtLayer& layer, int id, double dx, double dy);
+  static int JoinArcs(KvtLayer& layer, int node, int level, int polyFlag, const std::vector<int>* compareFields,
+                      const std::vector<int>* textFields);
+  // Attribute copies to the selected elements (layer/edit/AttrCopy.cpp)
+  static int CopyAttrToSelected(KvtLayer& layer, int kind, int record);
+  // Copies: the compact copy, a copy in another frame and elements copied from another layer
+  // (layer/edit/CopyCompact.cpp, CopyFrame.cpp, CopyFrom.cpp)
+  static KvtLayer* CopyCompact(KvtLayer& layer);
+  static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
+  static int CopyArcFrom(KvtLayer& layer, KvtLayer* source, int arc);
+  static int CopyPntFrom(KvtLayer& layer, KvtLayer* source, int pnt);
+  static int CopyNodeAttrFrom(KvtLayer& layer, int node, KvtLayer* source, int sourceNode);
+  // Element records: creation, deletion and moves (layer/edit/Elements.cpp)
+  static int NewArc(KvtLayer& layer, int status, int vertexCount, int n1, int n2, int srcRow);
+  static int NewNode(KvtLayer& layer, int status, int listLength, const _FPOINT* position, int srcRow);
+  static int NewPnt(KvtLayer& layer, int status, const _FPOINT* position, int srcRow);
+  static int AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow);
+  static int AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow);
+  static void UnlinkArc(KvtLayer& layer, int node, int ref);
+  static int DeleteArc(KvtLayer& layer, int id);
+  static int DeletePnt(KvtLayer& layer, int id);
+  static int MovePnt(KvtLayer& layer, int id, const _FPOINT& position);
+  static int AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* r);
+  static int MoveNrmPnt(KvtLayer& layer, int id, const _FPOINT& p);
+  static int DeleteNrmPnt(KvtLayer& layer, int id);
+  static int RemoveRepeatedVertices(KvtLayer& layer, int id);
+  // The frame replaced, with or without the elements carried along (layer/edit/FrameChange.cpp)
+  static int SetCoordInfo(KvtLayer& layer, const _COORDINFO& block);
+  static int ChangeCoordInfo(KvtLayer& layer, const _COORDINFO& block);
+  // Merges of another layer (layer/edit/Merge.cpp)
+  static int GetLayerTitleField(KvtLayer& layer, int kind);
+  static int MergeLayer(KvtLayer& layer, KvtLayer* source, int options, HxProgress* progress);
+  static int MergeArcs(KvtLayer& layer, KvtLayer* source, HxProgress* progress);
+  // Packing (layer/edit/Pack.cpp)
+  static int Pack(KvtLayer& layer);
+  static int PackMeshCells(KvtLayer& layer, HxProgress* progress);
+  // Unions (layer/edit/Unions.cpp)
+  static int AddUnion(KvtLayer& layer, int kind, int status, int count, const int* ids);
+  static int AddUnionFromArray(KvtLayer& layer, int kind, const HxArray<int>& ids);
+  static int FindUnionOf(const KvtLayer& layer, int kind, int element, int* isPilot);
+  static int GetUnionMembers(const KvtLayer& layer, int kind, int id, HxArray<int>& out);
+  static int DeleteUnion(KvtLayer& layer, int kind, int id);
+  static void PurgeUnions(KvtLayer& layer, int kind, int compact);
+  static int LogUnionAdd(KvtLayer& layer, int kind, int id);
+  static int LogUnionChange(KvtLayer& layer, int kind, int id);
+  static int SetUnionPilot(KvtLayer& layer, int kind, int id, int key, int byPosition);
+  static int GetUnionPilot(const KvtLayer& layer, int kind, int id, int asPosition);
+  static void DeleteAllUnions(KvtLayer& layer, int kind);
+  static int GetUnionMemberItems(const KvtLayer& layer, int kind, int id, std::vector<_ITEMID>& out);
+  static int CollectUnionMembers(const KvtLayer& layer, int kind, std::set<int>& out);
+  static int AddUnionFromItems(KvtLayer& layer, const std::vector<_ITEMID>& items);
+  static int AddUnionMembers(KvtLayer& layer, int kind, int id, const int* ids, int count);
+  static int AddUnionMember(KvtLayer& layer, int kind, int id, int element);
+  static int RemoveUnionMember(KvtLayer& layer, int kind, int id, int key, int byPosition);
+  static int RemoveUnionMembers(KvtLayer& layer, int kind, int id, const HxArray<int>& keys, int byPosition);
+  static int MergeUnions(KvtLayer& layer, int kind, int a, int b);
 };

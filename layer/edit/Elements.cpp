@@ -8,6 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/SplineFitMap.h"
 #include "layer/LayerBounds.h"
@@ -44,92 +46,92 @@ int AppendRecord(LayerTable<R>& table, KvtDb* rows, int status, int srcRow, bool
 
 // ---- new records ----------------------------------------------------------------------------
 
-int KvtLayer::NewArc(int status, int vertexCount, int n1, int n2, int srcRow) {
-  if (!ReserveArcs(1)) return 0;
+int LayerEditSteps::NewArc(KvtLayer& layer, int status, int vertexCount, int n1, int n2, int srcRow) {
+  if (!layer.ReserveArcs(1)) return 0;
   auto* vertices = static_cast<_FPOINT*>(ZeroedList(vertexCount, sizeof(_FPOINT)));
   if (vertexCount > 0 && !vertices) return 0;
-  const int id = AppendRecord(m_Arcs, GetDb(KIND_ARC), status, srcRow, false);
-  _ARC& a = m_Arcs.rec[id];
+  const int id = AppendRecord(layer.m_Arcs, layer.GetDb(KIND_ARC), status, srcRow, false);
+  _ARC& a = layer.m_Arcs.rec[id];
   a.N1 = n1;
   a.N2 = n2;
   if (vertexCount > 0) {
     a.nAP = vertexCount;
     a.AP = vertices;
   }
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
   return id;
 }
 
-int KvtLayer::NewNode(int status, int listLength, const _FPOINT* position, int srcRow) {
-  if (!ReserveNodes(1)) return 0;
+int LayerEditSteps::NewNode(KvtLayer& layer, int status, int listLength, const _FPOINT* position, int srcRow) {
+  if (!layer.ReserveNodes(1)) return 0;
   auto* list = static_cast<int32_t*>(ZeroedList(listLength, sizeof(int32_t)));
   if (listLength > 0 && !list) return 0;
-  const int id = AppendRecord(m_Nodes, GetDb(KIND_NODE), status, srcRow, false);
-  _NODE& n = m_Nodes.rec[id];
+  const int id = AppendRecord(layer.m_Nodes, layer.GetDb(KIND_NODE), status, srcRow, false);
+  _NODE& n = layer.m_Nodes.rec[id];
   if (listLength > 0) {
     n.nA = listLength;
     n.A = list;
   }
   if (position) n.P = *position;
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
   return id;
 }
 
-int KvtLayer::NewPnt(int status, const _FPOINT* position, int srcRow) {
-  if (!ReservePnts(1)) return 0;
-  const int id = AppendRecord(m_Pnts, GetDb(KIND_PNT), status, srcRow, false);
-  m_Pnts.rec[id].SetP(position ? *position : _FPOINT(0, 0, 0));
-  SetModified(TRUE);
+int LayerEditSteps::NewPnt(KvtLayer& layer, int status, const _FPOINT* position, int srcRow) {
+  if (!layer.ReservePnts(1)) return 0;
+  const int id = AppendRecord(layer.m_Pnts, layer.GetDb(KIND_PNT), status, srcRow, false);
+  layer.m_Pnts.rec[id].SetP(position ? *position : _FPOINT(0, 0, 0));
+  layer.SetModified(TRUE);
   return id;
 }
 
-int KvtLayer::AddArc(const _FPOINT* vertices, int count, int srcRow) {
-  if (!vertices || count < 2 || !ReserveArcs(1) || !ReserveNodes(2)) return 0;
+int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, int srcRow) {
+  if (!vertices || count < 2 || !layer.ReserveArcs(1) || !layer.ReserveNodes(2)) return 0;
   auto* copy = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(count)));
   if (!copy) return 0;
   std::memcpy(copy, vertices, sizeof(_FPOINT) * static_cast<size_t>(count));
-  const int id = AppendRecord(m_Arcs, GetDb(KIND_ARC), 1, srcRow, true);
-  m_Arcs.rec[id].nAP = count;
-  m_Arcs.rec[id].AP = copy;
-  UpdateArc(*this, id, 1);
-  LogArcAdd(id);
-  SetTime(KIND_ARC, id, 0);
+  const int id = AppendRecord(layer.m_Arcs, layer.GetDb(KIND_ARC), 1, srcRow, true);
+  layer.m_Arcs.rec[id].nAP = count;
+  layer.m_Arcs.rec[id].AP = copy;
+  UpdateArc(layer, id, 1);
+  LogArcAdd(layer, id);
+  layer.SetTime(KIND_ARC, id, 0);
   // Fresh end nodes; shared nodes come from a node rebuild.
-  const bool closed = IsSamePoint(copy[0], copy[count - 1]);
-  const int first = NewNode(1, closed ? 2 : 1, &copy[0], 0);
-  const int last = closed ? first : NewNode(1, 1, &copy[count - 1], 0);
+  const bool closed = layer.IsSamePoint(copy[0], copy[count - 1]);
+  const int first = LayerEditSteps::NewNode(layer, 1, closed ? 2 : 1, &copy[0], 0);
+  const int last = closed ? first : LayerEditSteps::NewNode(layer, 1, 1, &copy[count - 1], 0);
   if (!first || !last) {
     // No memory for the lists: the arc goes again.
-    if (first) UnlinkArc(first, 0);
-    _ARC& a = m_Arcs.rec[id];
+    if (first) LayerEditSteps::UnlinkArc(layer, first, 0);
+    _ARC& a = layer.m_Arcs.rec[id];
     a.Status = 0;
-    FreeMem(a.AP);
+    layer.FreeMem(a.AP);
     a.AP = nullptr;
     return 0;
   }
-  m_Nodes.rec[first].A[0] = id;
-  if (closed) m_Nodes.rec[first].A[1] = -id;
-  m_Arcs.rec[id].N1 = first;
-  LogNodeAdd(first);
+  layer.m_Nodes.rec[first].A[0] = id;
+  if (closed) layer.m_Nodes.rec[first].A[1] = -id;
+  layer.m_Arcs.rec[id].N1 = first;
+  LogNodeAdd(layer, first);
   if (!closed) {
-    m_Nodes.rec[last].A[0] = -id;
-    LogNodeAdd(last);
+    layer.m_Nodes.rec[last].A[0] = -id;
+    LogNodeAdd(layer, last);
   }
-  m_Arcs.rec[id].N2 = last;
-  SetModified(TRUE);
+  layer.m_Arcs.rec[id].N2 = last;
+  layer.SetModified(TRUE);
   return id;
 }
 
-int KvtLayer::AddArcFromArray(const HxArray<_FPOINT>& vertices, int srcRow) {
-  return AddArc(vertices.GetData(), static_cast<int>(vertices.GetSize()), srcRow);
+int LayerEditSteps::AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& vertices, int srcRow) {
+  return LayerEditSteps::AddArc(layer, vertices.GetData(), static_cast<int>(vertices.GetSize()), srcRow);
 }
 
 // ---- deleting arcs --------------------------------------------------------------------------
 
-void KvtLayer::UnlinkArc(int node, int ref) {
-  if (node < 1 || node > m_Nodes.count) return;
-  LogNodeChange(node);
-  _NODE& n = m_Nodes.rec[node];
+void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
+  if (node < 1 || node > layer.m_Nodes.count) return;
+  LogNodeChange(layer, node);
+  _NODE& n = layer.m_Nodes.rec[node];
   int at = -1;
   for (int i = 0; i < n.nA && n.A; ++i)
     if (n.A[i] == ref) {
@@ -141,105 +143,105 @@ void KvtLayer::UnlinkArc(int node, int ref) {
   --n.nA;
   n.TM = Now();
   if (n.nA == 0) {
-    FreeMem(n.A);
+    layer.FreeMem(n.A);
     n.A = nullptr;
     n.Status = 0;
   }
 }
 
-int KvtLayer::DeleteArc(int id) {
-  if (id < 1 || id > m_Arcs.count || m_Arcs.rec[id].Status != 1) return 0;
-  UnlinkArc(m_Arcs.rec[id].N1, id);
-  UnlinkArc(m_Arcs.rec[id].N2, -id);
-  LogArcChange(id);
-  _ARC& a = m_Arcs.rec[id];
+int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
+  if (id < 1 || id > layer.m_Arcs.count || layer.m_Arcs.rec[id].Status != 1) return 0;
+  LayerEditSteps::UnlinkArc(layer, layer.m_Arcs.rec[id].N1, id);
+  LayerEditSteps::UnlinkArc(layer, layer.m_Arcs.rec[id].N2, -id);
+  LogArcChange(layer, id);
+  _ARC& a = layer.m_Arcs.rec[id];
   a.TM = Now();
   a.Status = 0;
-  FreeMem(a.AP);
+  layer.FreeMem(a.AP);
   a.AP = nullptr;
-  if (m_pSplineFits) m_pSplineFits->Remove(id);
+  if (layer.m_pSplineFits) layer.m_pSplineFits->Remove(id);
   // At most the two polygons on its sides lose their boundary with it.
   int found = 0;
-  for (int p = 1; p <= m_Pols.count && m_Pols.rec && found < 2; ++p) {
-    const _POL& pol = m_Pols.rec[p];
+  for (int p = 1; p <= layer.m_Pols.count && layer.m_Pols.rec && found < 2; ++p) {
+    const _POL& pol = layer.m_Pols.rec[p];
     if (pol.Status != 1 || !pol.PBA) continue;
     bool holds = false;
     for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
     if (!holds) continue;
-    LogPolChange(p);
-    DeletePol(p);
+    layer.LogPolChange(p);
+    layer.DeletePol(p);
     ++found;
   }
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
   return 1;
 }
 
 // ---- points -----------------------------------------------------------------------------------
 
-int KvtLayer::DeletePnt(int id) {
-  if (id < 1 || id > m_Pnts.count || m_Pnts.rec[id].Status != 1) return 0;
-  LogPntChange(id);
-  _PNT& p = m_Pnts.rec[id];
+int LayerEditSteps::DeletePnt(KvtLayer& layer, int id) {
+  if (id < 1 || id > layer.m_Pnts.count || layer.m_Pnts.rec[id].Status != 1) return 0;
+  LogPntChange(layer, id);
+  _PNT& p = layer.m_Pnts.rec[id];
   p.TM = Now();
   p.Status = 0;
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::MovePnt(int id, const _FPOINT& position) {
-  if (id < 1 || id > m_Pnts.count || m_Pnts.rec[id].Status != 1) return 0;
-  LogPntChange(id);
-  _PNT& p = m_Pnts.rec[id];
+int LayerEditSteps::MovePnt(KvtLayer& layer, int id, const _FPOINT& position) {
+  if (id < 1 || id > layer.m_Pnts.count || layer.m_Pnts.rec[id].Status != 1) return 0;
+  LogPntChange(layer, id);
+  _PNT& p = layer.m_Pnts.rec[id];
   p.SetP(position);
   p.TM = Now();
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
   return 1;
 }
 
 // ---- normal points ----------------------------------------------------------------------------
 
-int KvtLayer::AddNrmPnt(const _FPOINT& p, const _FPOINT* r) {
-  for (int id = 1; id <= m_NrmPnts.count && m_NrmPnts.rec; ++id)
-    if (m_NrmPnts.rec[id].Status == 1 && IsSamePoint(m_NrmPnts.rec[id].GetP(), p)) return id;
-  if (!ReserveNrmPnts(1)) return 0;
-  const int id = AppendRecord(m_NrmPnts, nullptr, 1, 0, false);
-  _NRMPNT& n = m_NrmPnts.rec[id];
-  n.CoordType = static_cast<uint8_t>(GetType());
+int LayerEditSteps::AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* r) {
+  for (int id = 1; id <= layer.m_NrmPnts.count && layer.m_NrmPnts.rec; ++id)
+    if (layer.m_NrmPnts.rec[id].Status == 1 && layer.IsSamePoint(layer.m_NrmPnts.rec[id].GetP(), p)) return id;
+  if (!layer.ReserveNrmPnts(1)) return 0;
+  const int id = AppendRecord(layer.m_NrmPnts, nullptr, 1, 0, false);
+  _NRMPNT& n = layer.m_NrmPnts.rec[id];
+  n.CoordType = static_cast<uint8_t>(layer.GetType());
   n.W = 1.0;
   n.SetP(p);
   PackedPointSet(&n.R, r ? *r : p);
-  LogNrmPntAdd(id);
-  SetModified(TRUE);
+  LogNrmPntAdd(layer, id);
+  layer.SetModified(TRUE);
   return id;
 }
 
-int KvtLayer::MoveNrmPnt(int id, const _FPOINT& p) {
-  if (id < 1 || id > m_NrmPnts.count || m_NrmPnts.rec[id].Status != 1) return 0;
-  LogNrmPntChange(id);
-  m_NrmPnts.rec[id].SetP(p);
-  SetModified(TRUE);
+int LayerEditSteps::MoveNrmPnt(KvtLayer& layer, int id, const _FPOINT& p) {
+  if (id < 1 || id > layer.m_NrmPnts.count || layer.m_NrmPnts.rec[id].Status != 1) return 0;
+  LogNrmPntChange(layer, id);
+  layer.m_NrmPnts.rec[id].SetP(p);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::DeleteNrmPnt(int id) {
-  if (id < 1 || id > m_NrmPnts.count || m_NrmPnts.rec[id].Status != 1) return 0;
-  LogNrmPntChange(id);
-  m_NrmPnts.rec[id].Status = 0;
-  SetModified(TRUE);
+int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
+  if (id < 1 || id > layer.m_NrmPnts.count || layer.m_NrmPnts.rec[id].Status != 1) return 0;
+  LogNrmPntChange(layer, id);
+  layer.m_NrmPnts.rec[id].Status = 0;
+  layer.SetModified(TRUE);
   return 1;
 }
 
 // ---- repeated vertices ------------------------------------------------------------------------
 
-int KvtLayer::RemoveRepeatedVertices(int id) {
-  if (id < 1 || id > m_Arcs.count || m_Arcs.rec[id].Status != 1 || !m_Arcs.rec[id].AP) return 0;
-  _ARC* a = &m_Arcs.rec[id];
+int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
+  if (id < 1 || id > layer.m_Arcs.count || layer.m_Arcs.rec[id].Status != 1 || !layer.m_Arcs.rec[id].AP) return 0;
+  _ARC* a = &layer.m_Arcs.rec[id];
   const int before = a->nAP;
   bool logged = false;
   for (int i = 0; i < a->nAP - 1; ++i) {
-    if (!IsSamePoint(a->AP[i], a->AP[i + 1])) continue;
+    if (!layer.IsSamePoint(a->AP[i], a->AP[i + 1])) continue;
     if (!logged) {
-      LogArcChange(id);
+      LogArcChange(layer, id);
       logged = true;
     }
     // The kept vertex of the first pair keeps the arc's exact start.
@@ -248,25 +250,25 @@ int KvtLayer::RemoveRepeatedVertices(int id) {
     --a->nAP;
   }
   if (a->nAP == before) {
-    UpdateArcPoint(*this, id);
+    UpdateArcPoint(layer, id);
     return 0;
   }
-  if (a->nAP < 2 || (a->nAP == 2 && IsSamePoint(a->AP[0], a->AP[1]))) {
+  if (a->nAP < 2 || (a->nAP == 2 && layer.IsSamePoint(a->AP[0], a->AP[1]))) {
     // An arc that dies leaves its nodes, as a deleted arc does.
-    UnlinkArc(a->N1, id);
-    UnlinkArc(a->N2, -id);
-    a = &m_Arcs.rec[id];
+    LayerEditSteps::UnlinkArc(layer, a->N1, id);
+    LayerEditSteps::UnlinkArc(layer, a->N2, -id);
+    a = &layer.m_Arcs.rec[id];
     a->Status = 0;
-    FreeMem(a->AP);
+    layer.FreeMem(a->AP);
     a->AP = nullptr;
     a->nAP = 0;
     a->TM = Now();
-    SetModified(TRUE);
+    layer.SetModified(TRUE);
     return 1;
   }
-  UpdateArc(*this, id, 1);
-  m_Arcs.rec[id].TM = Now();
-  SetModified(TRUE);
-  UpdateArcPoint(*this, id);
+  UpdateArc(layer, id, 1);
+  layer.m_Arcs.rec[id].TM = Now();
+  layer.SetModified(TRUE);
+  UpdateArcPoint(layer, id);
   return 1;
 }

@@ -5,6 +5,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -26,59 +27,59 @@ struct AxisMap {
 
 }  // namespace
 
-int KvtLayer::SetCoordInfo(const _COORDINFO& block) {
-  SetData(block);
-  SetModified(TRUE);
+int LayerEditSteps::SetCoordInfo(KvtLayer& layer, const _COORDINFO& block) {
+  layer.SetData(block);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::ChangeCoordInfo(const _COORDINFO& block) {
-  if (IsSameFrame(block, 0)) {
-    SetData(block);
+int LayerEditSteps::ChangeCoordInfo(KvtLayer& layer, const _COORDINFO& block) {
+  if (layer.IsSameFrame(block, 0)) {
+    layer.SetData(block);
     return 1;
   }
-  LoadDeferred(0, nullptr);
+  layer.LoadDeferred(0, nullptr);
   _FRECT o(0, 0, 0, 0), n(0, 0, 0, 0);
-  int known = GetBounds(o);
+  int known = layer.GetBounds(o);
   {
     CoordInfo next;
     next.SetData(block);
     known = known && next.GetBounds(n);
   }
-  SetData(block);
-  SetModified(TRUE);
+  layer.SetData(block);
+  layer.SetModified(TRUE);
   if (!known) return 1;  // a frame without an extent: nothing to carry along
   const AxisMap mx(o.x1, o.x2, n.x1, n.x2), my(o.y1, o.y2, n.y1, n.y2);
   auto move = [&](_FPOINT& p) {
     p.x = mx(p.x);
     p.y = my(p.y);
   };
-  for (int i = 1; i <= m_Nodes.count && m_Nodes.rec; ++i) move(m_Nodes.rec[i].P);
-  for (int i = 1; i <= m_Arcs.count && m_Arcs.rec; ++i) {
-    _ARC& a = m_Arcs.rec[i];
+  for (int i = 1; i <= layer.m_Nodes.count && layer.m_Nodes.rec; ++i) move(layer.m_Nodes.rec[i].P);
+  for (int i = 1; i <= layer.m_Arcs.count && layer.m_Arcs.rec; ++i) {
+    _ARC& a = layer.m_Arcs.rec[i];
     if (a.Status != 1) continue;
     for (int k = 0; k < a.nAP && a.AP; ++k) move(a.AP[k]);
     if (a.CP.z > 0) move(a.CP);
   }
-  if (m_pSplineFits) {
-    m_pSplineFits->PurgeStale();
-    for (const auto& [id, fit] : m_pSplineFits->Fits())
+  if (layer.m_pSplineFits) {
+    layer.m_pSplineFits->PurgeStale();
+    for (const auto& [id, fit] : layer.m_pSplineFits->Fits())
       for (_FPOINT& p : fit->points) move(p);
   }
-  for (int i = 1; i <= m_Pols.count && m_Pols.rec; ++i) {
-    _POL& p = m_Pols.rec[i];
+  for (int i = 1; i <= layer.m_Pols.count && layer.m_Pols.rec; ++i) {
+    _POL& p = layer.m_Pols.rec[i];
     if (p.Status == 1 && p.CP.z > 0) move(p.CP);
   }
-  for (int i = 1; i <= m_Pnts.count && m_Pnts.rec; ++i) {
-    _FPOINT p = m_Pnts.rec[i].GetP();
+  for (int i = 1; i <= layer.m_Pnts.count && layer.m_Pnts.rec; ++i) {
+    _FPOINT p = layer.m_Pnts.rec[i].GetP();
     move(p);
-    m_Pnts.rec[i].SetP(p);
+    layer.m_Pnts.rec[i].SetP(p);
   }
-  for (int i = 1; i <= m_NrmPnts.count && m_NrmPnts.rec; ++i) {
-    _FPOINT p = m_NrmPnts.rec[i].GetP();
+  for (int i = 1; i <= layer.m_NrmPnts.count && layer.m_NrmPnts.rec; ++i) {
+    _FPOINT p = layer.m_NrmPnts.rec[i].GetP();
     move(p);
-    m_NrmPnts.rec[i].SetP(p);
+    layer.m_NrmPnts.rec[i].SetP(p);
   }
-  UpdateAllBounds();
+  layer.UpdateAllBounds();
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
+#include "layer/mesh/MeshGrid.h"
 #include "util/HxProgress.h"
 
 // How the values of one element kind are carried by a merge.
@@ -110,14 +111,14 @@ void CloneSplineFit(const KvtLayer& source, int from, KvtLayer& target, int to, 
 
 }  // namespace
 
-int KvtLayer::GetLayerTitleField(int kind) {
-  KvtDb* table = GetDb(kind);
+int LayerEditSteps::GetLayerTitleField(KvtLayer& layer, int kind) {
+  KvtDb* table = layer.GetDb(kind);
   if (!table) return -1;
   int field = table->FindField(u"@LayerTitle");
   if (field >= 0) return field;
   const int at = table->GetFieldCount();
   if (table->AddFieldNamed(0, u"@LayerTitle", 0, 1) < 0 || table->GetFieldCount() <= at) return -1;
-  const std::u16string title = GetTitle();
+  const std::u16string title = layer.GetTitle();
   for (int r = table->GetRecordCount(); r >= 1; --r) table->SetRawValue(at, r, title.c_str());
   return at;
 }
@@ -222,8 +223,8 @@ int LayerMerge::Run() {
 
   if (options & kNodesArcs) {
     if (options & kTitle) {
-      values[0].titleField = T.GetLayerTitleField(KIND_NODE);
-      values[1].titleField = T.GetLayerTitleField(KIND_ARC);
+      values[0].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_NODE);
+      values[1].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_ARC);
     }
     const std::vector<int> newNodes = AppendNodes();
     if (!AppendArcs()) return 0;
@@ -261,7 +262,7 @@ void LayerMerge::GrowFrame() {
   T.GetBounds(oldExtent);
   CoordInfo grown(T);
   grown.UnionExtent(S.GetCoordInfo());
-  if (!T.IsSameFrame(grown.GetCoordInfo(), 0)) T.SetCoordInfo(grown.GetCoordInfo());
+  if (!T.IsSameFrame(grown.GetCoordInfo(), 0)) LayerEditSteps::SetCoordInfo(T, grown.GetCoordInfo());
 }
 
 void LayerMerge::PruneOptions() {
@@ -310,7 +311,7 @@ void LayerMerge::CopyUnions(int kind, const std::vector<int>& map) {
       const int m = static_cast<int>(un.Member[i]);
       members.Add(m >= 1 && m <= count ? Mapped(map, m) : 0);
     }
-    const int id = T.AddUnionFromArray(kind, members);
+    const int id = LayerEditSteps::AddUnionFromArray(T, kind, members);
     if (_UNION* made = id > 0 ? T.GetUnion(kind, id, 0) : nullptr) made->Pilot = un.Pilot;
   }
 }
@@ -386,7 +387,7 @@ void LayerMerge::RelinkNodes(const std::vector<int>& newNodes) {
 }
 
 bool LayerMerge::AppendPolygons() {
-  if (options & kTitle) values[2].titleField = T.GetLayerTitleField(KIND_POL);
+  if (options & kTitle) values[2].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_POL);
   const int loop = ((!T.AnyPolygon() && S.PolType == 1) || (T.PolType == 1 && S.PolType == 1)) ? 1 : 0;
   LayerTable<_POL>& pols = T.m_Pols;
   if (!pols.rec || pols.capacity < 1) T.ReservePols(polCount + 10);
@@ -441,7 +442,7 @@ bool LayerMerge::AppendPolygons() {
 }
 
 bool LayerMerge::AppendPoints() {
-  if (options & kTitle) values[3].titleField = T.GetLayerTitleField(KIND_PNT);
+  if (options & kTitle) values[3].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_PNT);
   LayerTable<_PNT>& pnts = T.m_Pnts;
   int next = pnts.count;
   SizeRows(KIND_PNT, next + pntCount);
@@ -477,34 +478,34 @@ void LayerMerge::AppendMeshCells() {
     const _MESHCELL& s = S.m_Mesh.rec[i];
     if (s.column < 0) continue;
     _FPOINT centre;
-    if (!S.GetCellCentreIn(s, sourceExtent, centre)) continue;
+    if (!GetCellCentreIn(S, s, sourceExtent, centre)) continue;
     _MESHCELL cell{};
-    KvtLayer::PointToCellIn(centre, newExtent, T.m_nMeshColumns, T.m_nMeshRows, cell.column, cell.row);
-    const int id = T.AddCell(&cell);
+    PointToCellIn(centre, newExtent, T.m_nMeshColumns, T.m_nMeshRows, cell.column, cell.row);
+    const int id = LayerMeshSteps::AddCell(T, &cell);
     if (id > 0) Carry(values[4], i, id);
   }
-  T.SortMeshCells();
-  T.PackMeshCells(progress);
+  LayerMeshSteps::SortMeshCells(T);
+  LayerEditSteps::PackMeshCells(T, progress);
 }
 
-int KvtLayer::MergeLayer(KvtLayer* source, int options, HxProgress* progress) {
-  if (!source || source == this) return 0;
-  return LayerMerge(*this, *source, options, progress).Run();
+int LayerEditSteps::MergeLayer(KvtLayer& layer, KvtLayer* source, int options, HxProgress* progress) {
+  if (!source || source == &layer) return 0;
+  return LayerMerge(layer, *source, options, progress).Run();
 }
 
-int KvtLayer::MergeArcs(KvtLayer* source, HxProgress* progress) {
-  if (!source || source == this) return 0;
-  CoordInfo grown(*this);
+int LayerEditSteps::MergeArcs(KvtLayer& layer, KvtLayer* source, HxProgress* progress) {
+  if (!source || source == &layer) return 0;
+  CoordInfo grown(layer);
   grown.UnionExtent(source->GetCoordInfo());
-  if (!IsSameFrame(grown.GetCoordInfo(), 0)) SetCoordInfo(grown.GetCoordInfo());
+  if (!layer.IsSameFrame(grown.GetCoordInfo(), 0)) LayerEditSteps::SetCoordInfo(layer, grown.GetCoordInfo());
   MergeKindValues kv;
   kv.kind = KIND_ARC;
   kv.byName = true;
-  BuildNameMap(GetDb(KIND_ARC), source->GetDb(KIND_ARC), true, false, kv);
+  BuildNameMap(layer.GetDb(KIND_ARC), source->GetDb(KIND_ARC), true, false, kv);
   if (source->GetSplineFits()) source->GetSplineFits()->PurgeStale();
   const int count = source->m_Arcs.count;
-  if (!ReserveArcs(count + 10)) return 0;
-  if (KvtDb* t = GetDb(KIND_ARC)) t->SetRecordCount(m_Arcs.count + count);
+  if (!layer.ReserveArcs(count + 10)) return 0;
+  if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(layer.m_Arcs.count + count);
   std::vector<char16_t> buffer(kTextCapacity, 0);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
@@ -512,10 +513,10 @@ int KvtLayer::MergeArcs(KvtLayer* source, HxProgress* progress) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     const _ARC* s = source->GetArc(i, 0);
     if (!s) continue;
-    auto* pts = s->nAP > 0 ? static_cast<_FPOINT*>(ReallocMem(nullptr, 0, s->nAP * 24)) : nullptr;
+    auto* pts = s->nAP > 0 ? static_cast<_FPOINT*>(layer.ReallocMem(nullptr, 0, s->nAP * 24)) : nullptr;
     if (s->nAP > 0 && !pts) continue;
-    const int id = m_Arcs.count + 1;
-    _ARC& a = m_Arcs.rec[id];
+    const int id = layer.m_Arcs.count + 1;
+    _ARC& a = layer.m_Arcs.rec[id];
     a = _ARC{};
     a.Status = 1;
     a.nAP = pts && s->AP ? s->nAP : 0;
@@ -523,12 +524,12 @@ int KvtLayer::MergeArcs(KvtLayer* source, HxProgress* progress) {
     if (pts && s->AP) std::copy(s->AP, s->AP + s->nAP, pts);
     a.CP = s->CP;
     a.TM = now;
-    m_Arcs.count = id;
-    CarryValues(GetDb(KIND_ARC), source->GetDb(KIND_ARC), kv, i, id, buffer, std::u16string());
-    CloneSplineFit(*source, i, *this, id, a.TM);
-    UpdateArcBounds(&a);
+    layer.m_Arcs.count = id;
+    CarryValues(layer.GetDb(KIND_ARC), source->GetDb(KIND_ARC), kv, i, id, buffer, std::u16string());
+    CloneSplineFit(*source, i, layer, id, a.TM);
+    layer.UpdateArcBounds(&a);
   }
-  if (KvtDb* t = GetDb(KIND_ARC)) t->SetRecordCount(m_Arcs.count);
-  SetModified(TRUE);
+  if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(layer.m_Arcs.count);
+  layer.SetModified(TRUE);
   return 1;
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ void Collapse(KvtLayer& layer, int r, HxArray<int>& removed, double d, int depth
   // Only the length decides: a vertex count held against a length would
   // keep every arc of two vertices whenever d is below 2.
   if (ArcPlanarLength(*a) >= d) return;
-  layer.LogArcChange(r);
+  LogArcChange(layer, r);
   a->Status = 0;
   layer.FreeMem(a->AP);
   a->AP = nullptr;
@@ -40,7 +42,7 @@ void Collapse(KvtLayer& layer, int r, HxArray<int>& removed, double d, int depth
     _NODE* node = layer.GetNode(n, 0);
     if (!node) continue;
     removed.Add(n);
-    layer.LogNodeChange(n);
+    LogNodeChange(layer, n);
     node->Status = 0;
     for (int k = 0; k < node->nA && node->A; ++k)
       if (ArcNumber(node->A[k]) != r) Collapse(layer, ArcNumber(node->A[k]), removed, d, depth + 1);
@@ -89,9 +91,9 @@ int Sew(KvtLayer& layer, double a, double across, double along, bool onX) {
       if (si * crossing(nj->P) > 0 || std::fabs(alongOf(nj->P) - alongOf(ni->P)) > along) continue;
       const double m = (alongOf(ni->P) + alongOf(nj->P)) / 2, z = (ni->P.z + nj->P.z) / 2;
       const _FPOINT p = onX ? _FPOINT(a, m, z) : _FPOINT(m, a, z);
-      layer.MoveNode(i, p, 6);
-      layer.MoveNode(j, p, 6);
-      if (layer.MergeNodes(i, j, 0, 0) >= 0) ++pairs;
+      LayerEditSteps::MoveNode(layer, i, p, 6);
+      LayerEditSteps::MoveNode(layer, j, p, 6);
+      if (LayerEditSteps::MergeNodes(layer, i, j, 0, 0) >= 0) ++pairs;
     }
   }
   return pairs;
@@ -155,7 +157,7 @@ int CollapseShortArcs(KvtLayer& layer, double d) {
       node->nA = 0;
     }
     if (entries.empty()) continue;
-    const int id = layer.NewNode(1, static_cast<int>(entries.size()), &mean, 0);
+    const int id = LayerEditSteps::NewNode(layer, 1, static_cast<int>(entries.size()), &mean, 0);
     if (!id) continue;
     _NODE* fresh = layer.GetNode(id, 1);
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -167,7 +169,7 @@ int CollapseShortArcs(KvtLayer& layer, double d) {
       SetFromEnd(*a, e, 0, mean);
       layer.UpdateArcBounds(a);
     }
-    layer.LogNodeAdd(id);
+    LogNodeAdd(layer, id);
   }
   if (any) layer.SetModified(TRUE);
   return any;

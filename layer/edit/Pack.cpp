@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
 #include "util/HxProgress.h"
 
 // The steps of one pack; a friend of the layer.
@@ -189,7 +190,7 @@ struct KvtLayerPacker {
   int Run() {
     if (L.IsOrderLocked()) return 0;
     if (L.GetLoadState() == KvtLoadDeferred) L.LoadDeferred(0, nullptr);
-    for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) L.PurgeUnions(kind, 1);
+    for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) LayerEditSteps::PurgeUnions(L, kind, 1);
     std::vector<int> pntMap, nodeMap, arcMap, polMap;
     PackPoints(pntMap);
     PackNrmPnts();
@@ -206,7 +207,7 @@ struct KvtLayerPacker {
     if (polsMoved) RenumberUnions(KIND_POL, polMap);
     RenumberUnions(KIND_PNT, pntMap);
     RenumberFits(arcMap);
-    L.PackMeshCells(nullptr);
+    LayerEditSteps::PackMeshCells(L, nullptr);
     const struct {
       int kind;
       int any;
@@ -221,19 +222,19 @@ struct KvtLayerPacker {
   }
 };
 
-int KvtLayer::Pack() {
-  KvtLayerPacker packer{*this};
+int LayerEditSteps::Pack(KvtLayer& layer) {
+  KvtLayerPacker packer{layer};
   return packer.Run();
 }
 
-int KvtLayer::PackMeshCells(HxProgress* progress) {
-  const int n = m_Mesh.count;
-  if (n <= 0 || !m_Mesh.rec) return 0;
+int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
+  const int n = layer.m_Mesh.count;
+  if (n <= 0 || !layer.m_Mesh.rec) return 0;
   std::vector<uint8_t> keep(static_cast<size_t>(n) + 1, 0);  // by cell 1..n
   int kept = 0;
   for (int i = n; i >= 1; --i) {
-    const _MESHCELL& c = m_Mesh.rec[i];
-    const bool repeat = i < n && m_Mesh.rec[i + 1].column == c.column && m_Mesh.rec[i + 1].row == c.row;
+    const _MESHCELL& c = layer.m_Mesh.rec[i];
+    const bool repeat = i < n && layer.m_Mesh.rec[i + 1].column == c.column && layer.m_Mesh.rec[i + 1].row == c.row;
     if (c.column >= 0 && !repeat) {
       keep[static_cast<size_t>(i)] = 1;
       ++kept;
@@ -242,10 +243,10 @@ int KvtLayer::PackMeshCells(HxProgress* progress) {
   if (kept == n || (progress && progress->IsCancelled())) return 0;
   int next = 1;
   for (int i = 1; i <= n; ++i)
-    if (keep[static_cast<size_t>(i)]) m_Mesh.rec[next++] = m_Mesh.rec[i];
-  for (int i = next; i <= n; ++i) m_Mesh.rec[i] = _MESHCELL{0, 0};
-  m_Mesh.count = kept;
-  if (KvtDb* table = GetDb(KIND_MESH)) table->KeepRecords(keep.data(), n);
-  SetModified(TRUE);
+    if (keep[static_cast<size_t>(i)]) layer.m_Mesh.rec[next++] = layer.m_Mesh.rec[i];
+  for (int i = next; i <= n; ++i) layer.m_Mesh.rec[i] = _MESHCELL{0, 0};
+  layer.m_Mesh.count = kept;
+  if (KvtDb* table = layer.GetDb(KIND_MESH)) table->KeepRecords(keep.data(), n);
+  layer.SetModified(TRUE);
   return n - kept;
 }

@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/ChangeLog.h"
 
 namespace {
 
@@ -193,6 +194,6 @@ int MoveElement(KvtLayer& layer, int kind, int a, int p) {
 }
 
 int MoveElementLogged(KvtLayer& layer, int kind, int a, int p) {
-  layer.LogReorder(kind, a, p);
+  LogReorder(layer, kind, a, p);
   return MoveElement(layer, kind, a, p);
 }

@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/edit/UnionMembers.h"
 
 namespace {
@@ -21,10 +22,10 @@ int MemberPosition(const _UNION& un, int element) {
 
 }  // namespace
 
-int KvtLayer::AddUnion(int kind, int status, int count, const int* ids) {
-  LayerTable<_UNION>* table = UnionTable(kind);
-  if (!table || kind > 4 || count <= 0 || !ReserveUnions(kind, 1)) return 0;
-  auto* members = static_cast<uint32_t*>(ReallocMem(nullptr, 0, count * 4));
+int LayerEditSteps::AddUnion(KvtLayer& layer, int kind, int status, int count, const int* ids) {
+  LayerTable<_UNION>* table = layer.UnionTable(kind);
+  if (!table || kind > 4 || count <= 0 || !layer.ReserveUnions(kind, 1)) return 0;
+  auto* members = static_cast<uint32_t*>(layer.ReallocMem(nullptr, 0, count * 4));
   if (!members) return 0;
   std::memset(members, 0, static_cast<size_t>(count) * 4);
   if (ids) std::memcpy(members, ids, static_cast<size_t>(count) * 4);
@@ -34,19 +35,19 @@ int KvtLayer::AddUnion(int kind, int status, int count, const int* ids) {
   u.Status = static_cast<uint8_t>(status);
   u.nMember = count;
   u.Member = members;
-  TouchRecord(&u, 0);
-  SetModified(TRUE);
-  LogUnionAdd(kind, id);
+  KvtLayer::TouchRecord(&u, 0);
+  layer.SetModified(TRUE);
+  LayerEditSteps::LogUnionAdd(layer, kind, id);
   return id;
 }
 
-int KvtLayer::AddUnionFromArray(int kind, const HxArray<int>& ids) {
+int LayerEditSteps::AddUnionFromArray(KvtLayer& layer, int kind, const HxArray<int>& ids) {
   if (ids.GetSize() <= 0 || ids.GetSize() > INT32_MAX / 4) return 0;
-  return AddUnion(kind, 1, static_cast<int>(ids.GetSize()), ids.GetData());
+  return LayerEditSteps::AddUnion(layer, kind, 1, static_cast<int>(ids.GetSize()), ids.GetData());
 }
 
-int KvtLayer::FindUnionOf(int kind, int element, int* isPilot) const {
-  const LayerTable<_UNION>* table = UnionTable(kind);
+int LayerEditSteps::FindUnionOf(const KvtLayer& layer, int kind, int element, int* isPilot) {
+  const LayerTable<_UNION>* table = layer.UnionTable(kind);
   if (!table || kind > 4) return 0;
   for (int u = 1; u <= table->count && table->rec; ++u) {
     const _UNION& un = table->rec[u];
@@ -60,13 +61,13 @@ int KvtLayer::FindUnionOf(int kind, int element, int* isPilot) const {
   return 0;
 }
 
-int KvtLayer::GetUnionMembers(int kind, int id, HxArray<int>& out) const {
-  const _UNION* un = GetUnion(kind, id, 0);
+int LayerEditSteps::GetUnionMembers(const KvtLayer& layer, int kind, int id, HxArray<int>& out) {
+  const _UNION* un = layer.GetUnion(kind, id, 0);
   if (!un || kind > 4) return 0;
   int pilot = 0;
   for (int i = 0; i < un->nMember && un->Member; ++i) {
     const auto member = static_cast<int>(un->Member[i]);
-    if (!IsLive(kind, member, 0)) continue;
+    if (!layer.IsLive(kind, member, 0)) continue;
     if (i + 1 == un->Pilot) pilot = member;
     else out.Add(member);
   }
@@ -74,21 +75,21 @@ int KvtLayer::GetUnionMembers(int kind, int id, HxArray<int>& out) const {
   return static_cast<int>(out.GetSize());
 }
 
-int KvtLayer::DeleteUnion(int kind, int id) {
-  _UNION* un = GetUnion(kind, id, 0);
+int LayerEditSteps::DeleteUnion(KvtLayer& layer, int kind, int id) {
+  _UNION* un = layer.GetUnion(kind, id, 0);
   if (!un || kind > 4) return 0;
-  LogUnionChange(kind, id);
-  FreeMem(un->Member);
+  LayerEditSteps::LogUnionChange(layer, kind, id);
+  layer.FreeMem(un->Member);
   un->Member = nullptr;
   un->nMember = 0;
   un->Status = 0;
-  TouchRecord(un, 0);
-  SetModified(TRUE);
+  KvtLayer::TouchRecord(un, 0);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-void KvtLayer::PurgeUnions(int kind, int compact) {
-  LayerTable<_UNION>* table = UnionTable(kind);
+void LayerEditSteps::PurgeUnions(KvtLayer& layer, int kind, int compact) {
+  LayerTable<_UNION>* table = layer.UnionTable(kind);
   if (!table || kind > 4 || !table->rec) return;
   bool anyDead = false;
   for (int u = 1; u <= table->count; ++u) {
@@ -99,7 +100,7 @@ void KvtLayer::PurgeUnions(int kind, int compact) {
     }
     int kept = 0, pilot = 0;
     for (int i = 0; i < un.nMember && un.Member; ++i) {
-      if (!IsLive(kind, static_cast<int>(un.Member[i]), 0)) continue;
+      if (!layer.IsLive(kind, static_cast<int>(un.Member[i]), 0)) continue;
       if (i + 1 == un.Pilot) pilot = kept + 1;
       un.Member[kept++] = un.Member[i];
     }
@@ -107,7 +108,7 @@ void KvtLayer::PurgeUnions(int kind, int compact) {
     un.nMember = kept;
     un.Pilot = pilot;
     if (kept == 0) {
-      FreeMem(un.Member);
+      layer.FreeMem(un.Member);
       un.Member = nullptr;
       un.Status = 0;
       anyDead = true;
@@ -127,65 +128,65 @@ void KvtLayer::PurgeUnions(int kind, int compact) {
   table->count = next - 1;
 }
 
-int KvtLayer::LogUnionAdd(int kind, int id) {
-  if (!m_bChangeLog) return 0;
-  KvtMgr* project = GetMgr();
-  return project ? KvtLayerGetServices().LogUnionAdd(project, GetId(), kind, id) : 0;
+int LayerEditSteps::LogUnionAdd(KvtLayer& layer, int kind, int id) {
+  if (!layer.m_bChangeLog) return 0;
+  KvtMgr* project = layer.GetMgr();
+  return project ? KvtLayerGetServices().LogUnionAdd(project, layer.GetId(), kind, id) : 0;
 }
 
-int KvtLayer::LogUnionChange(int kind, int id) {
-  if (!m_bChangeLog) return 0;
-  KvtMgr* project = GetMgr();
-  return project ? KvtLayerGetServices().LogUnionChange(project, GetId(), kind, id) : 0;
+int LayerEditSteps::LogUnionChange(KvtLayer& layer, int kind, int id) {
+  if (!layer.m_bChangeLog) return 0;
+  KvtMgr* project = layer.GetMgr();
+  return project ? KvtLayerGetServices().LogUnionChange(project, layer.GetId(), kind, id) : 0;
 }
 
-int KvtLayer::SetUnionPilot(int kind, int id, int key, int byPosition) {
-  _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+int LayerEditSteps::SetUnionPilot(KvtLayer& layer, int kind, int id, int key, int byPosition) {
+  _UNION* un = IsMemberKind(kind) ? layer.GetUnion(kind, id, 0) : nullptr;
   if (!un) return 0;
   int position = key;
   if (!byPosition) position = key == 0 ? 0 : MemberPosition(*un, key) + 1;
   if (position < 1 || position > un->nMember) return 0;
-  LogUnionChange(kind, id);
+  LayerEditSteps::LogUnionChange(layer, kind, id);
   un->Pilot = position;
-  TouchRecord(un, 0);
-  SetModified(TRUE);
+  KvtLayer::TouchRecord(un, 0);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::GetUnionPilot(int kind, int id, int asPosition) const {
-  const _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+int LayerEditSteps::GetUnionPilot(const KvtLayer& layer, int kind, int id, int asPosition) {
+  const _UNION* un = IsMemberKind(kind) ? layer.GetUnion(kind, id, 0) : nullptr;
   if (!un) return 0;
   if (asPosition) return un->Pilot - 1;
   if (un->Pilot < 1 || un->Pilot > un->nMember || !un->Member) return 0;
   return static_cast<int>(un->Member[un->Pilot - 1]);
 }
 
-void KvtLayer::DeleteAllUnions(int kind) {
-  LayerTable<_UNION>* table = IsMemberKind(kind) ? UnionTable(kind) : nullptr;
+void LayerEditSteps::DeleteAllUnions(KvtLayer& layer, int kind) {
+  LayerTable<_UNION>* table = IsMemberKind(kind) ? layer.UnionTable(kind) : nullptr;
   if (!table || !table->rec) return;
   for (int u = 1; u <= table->count; ++u) {
     _UNION& un = table->rec[u];
     if (un.Status != 1) continue;
-    FreeMem(un.Member);
+    layer.FreeMem(un.Member);
     un.Member = nullptr;
     un.nMember = 0;
     un.Status = 0;
-    TouchRecord(&un, 0);
+    KvtLayer::TouchRecord(&un, 0);
   }
   table->count = 0;
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
 }
 
-int KvtLayer::GetUnionMemberItems(int kind, int id, std::vector<_ITEMID>& out) const {
-  if (!IsMemberKind(kind) || !GetUnion(kind, id, 0)) return 0;
+int LayerEditSteps::GetUnionMemberItems(const KvtLayer& layer, int kind, int id, std::vector<_ITEMID>& out) {
+  if (!IsMemberKind(kind) || !layer.GetUnion(kind, id, 0)) return 0;
   HxArray<int> members;
-  GetUnionMembers(kind, id, members);
-  for (int64_t i = 0; i < members.GetSize(); ++i) out.emplace_back(GetId(), kind, members[i]);
+  LayerEditSteps::GetUnionMembers(layer, kind, id, members);
+  for (int64_t i = 0; i < members.GetSize(); ++i) out.emplace_back(layer.GetId(), kind, members[i]);
   return static_cast<int>(out.size());
 }
 
-int KvtLayer::CollectUnionMembers(int kind, std::set<int>& out) const {
-  const LayerTable<_UNION>* table = IsMemberKind(kind) ? UnionTable(kind) : nullptr;
+int LayerEditSteps::CollectUnionMembers(const KvtLayer& layer, int kind, std::set<int>& out) {
+  const LayerTable<_UNION>* table = IsMemberKind(kind) ? layer.UnionTable(kind) : nullptr;
   for (int u = 1; table && table->rec && u <= table->count; ++u) {
     const _UNION& un = table->rec[u];
     if (un.Status != 1) continue;
@@ -208,17 +209,17 @@ int ItemsOfFirstKind(const std::vector<_ITEMID>& items, HxArray<int>& ids) {
 
 }  // namespace
 
-int KvtLayer::AddUnionFromItems(const std::vector<_ITEMID>& items) {
+int LayerEditSteps::AddUnionFromItems(KvtLayer& layer, const std::vector<_ITEMID>& items) {
   HxArray<int> ids;
   const int kind = ItemsOfFirstKind(items, ids);
-  return kind ? AddUnionFromArray(kind, ids) : 0;
+  return kind ? LayerEditSteps::AddUnionFromArray(layer, kind, ids) : 0;
 }
 
-int KvtLayer::AddUnionMembers(int kind, int id, const int* ids, int count) {
-  _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+int LayerEditSteps::AddUnionMembers(KvtLayer& layer, int kind, int id, const int* ids, int count) {
+  _UNION* un = IsMemberKind(kind) ? layer.GetUnion(kind, id, 0) : nullptr;
   if (!un || !ids || count <= 0 || un->nMember > INT32_MAX / 4 - count) return 0;
-  LogUnionChange(kind, id);
-  auto* grown = static_cast<uint32_t*>(ReallocMem(un->Member, un->nMember * 4, (un->nMember + count) * 4));
+  LayerEditSteps::LogUnionChange(layer, kind, id);
+  auto* grown = static_cast<uint32_t*>(layer.ReallocMem(un->Member, un->nMember * 4, (un->nMember + count) * 4));
   if (!grown) return 0;
   un->Member = grown;
   int added = 0;
@@ -228,16 +229,18 @@ int KvtLayer::AddUnionMembers(int kind, int id, const int* ids, int count) {
     ++added;
   }
   if (!added) return 0;
-  TouchRecord(un, 0);
-  SetModified(TRUE);
+  KvtLayer::TouchRecord(un, 0);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::AddUnionMember(int kind, int id, int element) { return AddUnionMembers(kind, id, &element, 1); }
+int LayerEditSteps::AddUnionMember(KvtLayer& layer, int kind, int id, int element) {
+  return LayerEditSteps::AddUnionMembers(layer, kind, id, &element, 1);
+}
 
 int AddUnionMembersFromArray(KvtLayer& layer, int kind, int id, const HxArray<int>& ids) {
   if (ids.GetSize() > INT32_MAX / 4) return 0;
-  return layer.AddUnionMembers(kind, id, ids.GetData(), static_cast<int>(ids.GetSize()));
+  return LayerEditSteps::AddUnionMembers(layer, kind, id, ids.GetData(), static_cast<int>(ids.GetSize()));
 }
 
 int AddUnionMembersFromItems(KvtLayer& layer, int id, const std::vector<_ITEMID>& items) {
@@ -246,14 +249,14 @@ int AddUnionMembersFromItems(KvtLayer& layer, int id, const std::vector<_ITEMID>
   return kind ? AddUnionMembersFromArray(layer, kind, id, ids) : 0;
 }
 
-int KvtLayer::RemoveUnionMember(int kind, int id, int key, int byPosition) {
+int LayerEditSteps::RemoveUnionMember(KvtLayer& layer, int kind, int id, int key, int byPosition) {
   HxArray<int> keys;
   keys.Add(key);
-  return RemoveUnionMembers(kind, id, keys, byPosition);
+  return LayerEditSteps::RemoveUnionMembers(layer, kind, id, keys, byPosition);
 }
 
-int KvtLayer::RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int byPosition) {
-  _UNION* un = IsMemberKind(kind) ? GetUnion(kind, id, 0) : nullptr;
+int LayerEditSteps::RemoveUnionMembers(KvtLayer& layer, int kind, int id, const HxArray<int>& keys, int byPosition) {
+  _UNION* un = IsMemberKind(kind) ? layer.GetUnion(kind, id, 0) : nullptr;
   if (!un) return 0;
   std::vector<char> drop(static_cast<size_t>(std::max(un->nMember, 0)), 0);
   bool any = false;
@@ -264,7 +267,7 @@ int KvtLayer::RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int
     any = true;
   }
   if (!any) return 0;
-  LogUnionChange(kind, id);
+  LayerEditSteps::LogUnionChange(layer, kind, id);
   // The pilot follows its member down the list; it goes with it.
   int kept = 0, pilot = 0;
   for (int i = 0; i < un->nMember; ++i) {
@@ -275,30 +278,30 @@ int KvtLayer::RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int
   un->nMember = kept;
   un->Pilot = pilot;
   if (kept == 0) {
-    FreeMem(un->Member);
+    layer.FreeMem(un->Member);
     un->Member = nullptr;
     un->Status = 0;
   }
-  TouchRecord(un, 0);
-  SetModified(TRUE);
+  KvtLayer::TouchRecord(un, 0);
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::MergeUnions(int kind, int a, int b) {
+int LayerEditSteps::MergeUnions(KvtLayer& layer, int kind, int a, int b) {
   if (!IsMemberKind(kind) || a == b) return 0;
-  _UNION* ua = GetUnion(kind, a, 0);
-  _UNION* ub = GetUnion(kind, b, 0);
+  _UNION* ua = layer.GetUnion(kind, a, 0);
+  _UNION* ub = layer.GetUnion(kind, b, 0);
   if (!ua || !ub || !ub->Member) return 0;
   // b's list is copied first: growing a's list may move records' lists.
   std::vector<int> members(ub->Member, ub->Member + ub->nMember);
-  if (!AddUnionMembers(kind, a, members.data(), static_cast<int>(members.size()))) return 0;
-  ub = GetUnion(kind, b, 0);
-  LogUnionChange(kind, b);
-  FreeMem(ub->Member);
+  if (!LayerEditSteps::AddUnionMembers(layer, kind, a, members.data(), static_cast<int>(members.size()))) return 0;
+  ub = layer.GetUnion(kind, b, 0);
+  LayerEditSteps::LogUnionChange(layer, kind, b);
+  layer.FreeMem(ub->Member);
   ub->Member = nullptr;
   ub->nMember = 0;
   ub->Status = 0;
-  TouchRecord(GetUnion(kind, a, 0), 0);
-  SetModified(TRUE);
+  KvtLayer::TouchRecord(layer.GetUnion(kind, a, 0), 0);
+  layer.SetModified(TRUE);
   return 1;
 }

@@ -10,6 +10,8 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/measure/Areas.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -46,8 +48,10 @@ std::vector<double> MemberShares(KvtLayer& layer, KvtDb& table, int kind, const 
   std::vector<double> weights(n, 1.0);
   double total = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (mode == 1 && kind == KIND_ARC) weights[i] = layer.GetArcPlaneLength(piece[i]);
-    else if (mode == 1 && kind == KIND_POL) weights[i] = layer.GetPolPlaneArea(piece[i], 1, 0);
+    if (mode == 1 && kind == KIND_ARC)
+      weights[i] = GetArcPlaneLength(layer, piece[i]);
+    else if (mode == 1 && kind == KIND_POL)
+      weights[i] = GetPolPlaneArea(layer, piece[i], 1, 0);
     else if (mode != 1) weights[i] = table.GetDouble(weightField, piece[i], 0);
     total += weights[i];
   }
@@ -158,10 +162,10 @@ int BuildUnionsByKey(KvtLayer& layer, int flags, const HxArray<int>& keys, int o
     else pieces.push_back(std::move(members));
   }
   if (progress && progress->IsCancelled()) return 0;
-  layer.DeleteAllUnions(kind);
+  LayerEditSteps::DeleteAllUnions(layer, kind);
   for (const std::vector<int>& piece : pieces) {
     if (onlyGroups && piece.size() < 2) continue;
-    layer.AddUnion(kind, 1, static_cast<int>(piece.size()), piece.data());
+    LayerEditSteps::AddUnion(layer, kind, 1, static_cast<int>(piece.size()), piece.data());
     if (values.GetSize() > 0 && piece.size() >= 2)
       SpreadValues(layer, *table, kind, piece, values, spreadMode, weightField);
   }

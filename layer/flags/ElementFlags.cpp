@@ -51,27 +51,23 @@ KvtLayer::FlagView KvtLayer::FlagTable(int kind) const {
 
 int KvtLayer::TestElementFlags(int kind, int id, int mask) const {
   if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = FlagTable(kind);
   return (v && v.Live(id) && (v.Flag(id) & static_cast<uint32_t>(mask))) ? 1 : 0;
 }
 
-int KvtLayer::TestArcFlags(int id, int mask) const { return TestElementFlags(KIND_ARC, id, mask); }
-int KvtLayer::TestNodeFlags(int id, int mask) const { return TestElementFlags(KIND_NODE, id, mask); }
-int KvtLayer::TestPolygonFlags(int id, int mask) const { return TestElementFlags(KIND_POL, id, mask); }
-int KvtLayer::TestPointFlags(int id, int mask) const { return TestElementFlags(KIND_PNT, id, mask); }
 int TestUnionFlags(const KvtLayer& layer, int memberKind, int id, int mask) {
   return (memberKind >= 1 && memberKind <= 4) ? layer.TestElementFlags(memberKind + 20, id, mask) : 0;
 }
 int TestItemFlags(const KvtLayer& layer, const _ITEMID& item, int mask) { return layer.TestElementFlags(item.Type, item.ID, mask); }
 
-int KvtLayer::AnyFlagged(int kind, int mask) const {
+int AnyFlagged(const KvtLayer& layer, int kind, int mask) {
   if (kind == 0) {
     for (int k : {1, 2, 3, 4, 21, 22, 23, 24})
-      if (AnyFlagged(k, mask)) return 1;
+      if (AnyFlagged(layer, k, mask)) return 1;
     return 0;
   }
   if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   const auto m = static_cast<uint32_t>(mask);
   for (int i = 1; i <= v.count; ++i) {
     if (v.Status(i) != 1) continue;
@@ -80,22 +76,22 @@ int KvtLayer::AnyFlagged(int kind, int mask) const {
   return 0;
 }
 
-int AnyNodeFlagged(const KvtLayer& layer, int mask) { return layer.AnyFlagged(KIND_NODE, mask); }
-int KvtLayer::AnyArcFlagged(int mask) const { return AnyFlagged(KIND_ARC, mask); }
-int AnyPntFlagged(const KvtLayer& layer, int mask) { return layer.AnyFlagged(KIND_PNT, mask); }
-int KvtLayer::AnyPolFlagged(int mask) const { return AnyFlagged(KIND_POL, mask); }
+int AnyNodeFlagged(const KvtLayer& layer, int mask) { return AnyFlagged(layer, KIND_NODE, mask); }
+int AnyArcFlagged(const KvtLayer& layer, int mask) { return AnyFlagged(layer, KIND_ARC, mask); }
+int AnyPntFlagged(const KvtLayer& layer, int mask) { return AnyFlagged(layer, KIND_PNT, mask); }
+int AnyPolFlagged(const KvtLayer& layer, int mask) { return AnyFlagged(layer, KIND_POL, mask); }
 int AnyUnionFlagged(const KvtLayer& layer, int memberKind, int mask) {
   if (memberKind == 0) {
     for (int k = 1; k <= 4; ++k)
-      if (layer.AnyFlagged(k + 20, mask)) return 1;
+      if (AnyFlagged(layer, k + 20, mask)) return 1;
     return 0;
   }
-  return (memberKind >= 1 && memberKind <= 4) ? layer.AnyFlagged(memberKind + 20, mask) : 0;
+  return (memberKind >= 1 && memberKind <= 4) ? AnyFlagged(layer, memberKind + 20, mask) : 0;
 }
 
-int KvtLayer::CountFlaggedElements(int kind, int mask) const {
+int CountFlaggedElements(const KvtLayer& layer, int kind, int mask) {
   if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   int n = 0;
   for (int i = 1; i <= v.count; ++i)
     if (v.Status(i) == 1 && (v.Flag(i) & static_cast<uint32_t>(mask))) ++n;
@@ -103,7 +99,7 @@ int KvtLayer::CountFlaggedElements(int kind, int mask) const {
 }
 
 int CountFlaggedUnions(const KvtLayer& layer, int memberKind, int mask) {
-  return (memberKind >= 1 && memberKind <= 4) ? layer.CountFlaggedElements(memberKind + 20, mask) : 0;
+  return (memberKind >= 1 && memberKind <= 4) ? CountFlaggedElements(layer, memberKind + 20, mask) : 0;
 }
 
 int KvtLayer::IsLive(int kind, int id, int option) const {
@@ -112,37 +108,33 @@ int KvtLayer::IsLive(int kind, int id, int option) const {
     return (cell && cell->column >= 0) ? 1 : 0;
   }
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = FlagTable(kind);
   if (!v || !v.Live(id)) return 0;
   if (kind == KIND_POL && (option & 1) && (v.Flag(id) & ELEM_EXCLUDED)) return 0;
   return 1;
 }
 
-int KvtLayer::IsUnionLive(int memberKind, int id) const {
-  return (memberKind >= 1 && memberKind <= 4) ? IsLive(memberKind + 20, id, 0) : 0;
-}
-
 // ---- changes of one element --------------------------------------------------------------------
 
-int KvtLayer::ChangeFlags(int kind, int id, int clearMask, int setBits) {
+int ChangeFlags(KvtLayer& layer, int kind, int id, int clearMask, int setBits) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   if (!v || !v.InRange(id)) return 0;
   v.Flag(id) = (v.Flag(id) & ~static_cast<uint32_t>(clearMask)) | static_cast<uint32_t>(setBits);
   return 1;
 }
 
 int ChangeUnionFlags(KvtLayer& layer, int memberKind, int id, int clearMask, int setBits) {
-  return (memberKind >= 1 && memberKind <= 4) ? layer.ChangeFlags(memberKind + 20, id, clearMask, setBits) : 0;
+  return (memberKind >= 1 && memberKind <= 4) ? ChangeFlags(layer, memberKind + 20, id, clearMask, setBits) : 0;
 }
 
 int ChangeItemFlags(KvtLayer& layer, const _ITEMID& item, int clearMask, int setBits) {
-  return item.LayerID == layer.GetId() ? layer.ChangeFlags(item.Type, item.ID, clearMask, setBits) : 0;
+  return item.LayerID == layer.GetId() ? ChangeFlags(layer, item.Type, item.ID, clearMask, setBits) : 0;
 }
 
 int ChangeFlagsByList(KvtLayer& layer, int kind, const HxArray<int>& ids, int clearMask, int setBits) {
   int n = 0;
-  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i) n += layer.ChangeFlags(kind, ids[i], clearMask, setBits);
+  for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i) n += ChangeFlags(layer, kind, ids[i], clearMask, setBits);
   return n;
 }
 
@@ -185,12 +177,12 @@ void EachRecord(const KvtLayer::FlagView& v, Op op) {
 
 }  // namespace
 
-int KvtLayer::ChangeKindFlags(int kind, int clearMask, int setBits) {
-  if (kind == 0) return ChangeAllFlags(clearMask, setBits);
-  if (IsUnionKind(kind)) return ChangeUnionKindFlags(*this, kind - 20, clearMask, setBits);
+int ChangeKindFlags(KvtLayer& layer, int kind, int clearMask, int setBits) {
+  if (kind == 0) return ChangeAllFlags(layer, clearMask, setBits);
+  if (IsUnionKind(kind)) return ChangeUnionKindFlags(layer, kind - 20, clearMask, setBits);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
-  EachRecord(FlagTable(kind), [&](uint32_t f) { return (f & ~c) | s; });
+  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return (f & ~c) | s; });
   return 1;
 }
 
@@ -205,8 +197,8 @@ int ChangeUnionKindFlags(KvtLayer& layer, int memberKind, int clearMask, int set
   return 1;
 }
 
-int KvtLayer::ChangeAllFlags(int clearMask, int setBits) {
-  for (int k : kNodesArcsPolsPnts) ChangeKindFlags(k, clearMask, setBits);
+int ChangeAllFlags(KvtLayer& layer, int clearMask, int setBits) {
+  for (int k : kNodesArcsPolsPnts) ChangeKindFlags(layer, k, clearMask, setBits);
   return 1;
 }
 
@@ -225,18 +217,18 @@ int ClearUnionKindFlags(KvtLayer& layer, int memberKind, int mask) {
   return 1;
 }
 
-int KvtLayer::ClearAllKindFlags(int mask) {
-  for (int k : kNodesArcsPolsPnts) ClearKindFlags(*this, k, mask);
-  for (int k : kNodesArcsPolsPnts) ClearUnionKindFlags(*this, k, mask);
+int ClearAllKindFlags(KvtLayer& layer, int mask) {
+  for (int k : kNodesArcsPolsPnts) ClearKindFlags(layer, k, mask);
+  for (int k : kNodesArcsPolsPnts) ClearUnionKindFlags(layer, k, mask);
   return 1;
 }
 
-int KvtLayer::ToggleKindFlags(int kind, int mask) {
-  if (kind == 0) return ToggleAllFlags(*this, mask);
-  if (IsUnionKind(kind)) return ToggleUnionKindFlags(*this, kind - 20, mask);
+int ToggleKindFlags(KvtLayer& layer, int kind, int mask) {
+  if (kind == 0) return ToggleAllFlags(layer, mask);
+  if (IsUnionKind(kind)) return ToggleUnionKindFlags(layer, kind - 20, mask);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(FlagTable(kind), [&](uint32_t f) { return Toggled(f, m); });
+  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return Toggled(f, m); });
   return 1;
 }
 
@@ -248,17 +240,17 @@ int ToggleUnionKindFlags(KvtLayer& layer, int memberKind, int mask) {
 }
 
 int ToggleAllFlags(KvtLayer& layer, int mask) {
-  for (int k : kNodesArcsPolsPnts) layer.ToggleKindFlags(k, mask);
+  for (int k : kNodesArcsPolsPnts) ToggleKindFlags(layer, k, mask);
   return 1;
 }
 
-int KvtLayer::DeriveFlags(int kind, int testMask, int clearMask, int setBits) {
-  if (kind == 0) return DeriveAllFlags(testMask, clearMask, setBits);
-  if (IsUnionKind(kind)) return DeriveUnionFlags(*this, kind - 20, testMask, clearMask, setBits);
+int DeriveFlags(KvtLayer& layer, int kind, int testMask, int clearMask, int setBits) {
+  if (kind == 0) return DeriveAllFlags(layer, testMask, clearMask, setBits);
+  if (IsUnionKind(kind)) return DeriveUnionFlags(layer, kind - 20, testMask, clearMask, setBits);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
              s = static_cast<uint32_t>(setBits);
-  EachRecord(FlagTable(kind), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
+  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
   return 1;
 }
 
@@ -274,15 +266,15 @@ int DeriveUnionFlags(KvtLayer& layer, int memberKind, int testMask, int clearMas
   return 1;
 }
 
-int KvtLayer::DeriveAllFlags(int testMask, int clearMask, int setBits) {
-  for (int k : kNodesArcsPolsPnts) DeriveFlags(k, testMask, clearMask, setBits);
+int DeriveAllFlags(KvtLayer& layer, int testMask, int clearMask, int setBits) {
+  for (int k : kNodesArcsPolsPnts) DeriveFlags(layer, k, testMask, clearMask, setBits);
   return 1;
 }
 
-int KvtLayer::FlagNewerThan(int kind, int mask, uint32_t time) {
+int FlagNewerThan(KvtLayer& layer, int kind, int mask, uint32_t time) {
   if (!IsPlainKind(kind)) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   int n = 0;
   for (int i = 1; i <= v.count; ++i) {
     const auto tm = static_cast<uint32_t>(v.TM(i));
@@ -296,26 +288,26 @@ int KvtLayer::FlagNewerThan(int kind, int mask, uint32_t time) {
 
 // ---- unions and their members --------------------------------------------------------------------
 
-int KvtLayer::FlagUnionsByMembers(int memberKind, int testMask, int setBits) {
+int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int testMask, int setBits) {
   if (memberKind == 0) {
-    for (int k = 1; k <= 4; ++k) FlagUnionsByMembers(k, testMask, setBits);
+    for (int k = 1; k <= 4; ++k) LayerFlagSteps::FlagUnionsByMembers(layer, k, testMask, setBits);
     return 1;
   }
-  LayerTable<_UNION>* table = UnionTable(memberKind);
+  LayerTable<_UNION>* table = layer.UnionTable(memberKind);
   if (!table || memberKind > 4) return 0;
   for (int u = 1; u <= table->count && table->rec; ++u) {
     _UNION& un = table->rec[u];
     for (int m = 0; m < un.nMember && un.Member; ++m)
-      if (TestElementFlags(memberKind, static_cast<int>(un.Member[m]), testMask))
+      if (layer.TestElementFlags(memberKind, static_cast<int>(un.Member[m]), testMask))
         un.Flag |= static_cast<uint32_t>(setBits);
   }
   return 1;
 }
 
-int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
+int LayerFlagSteps::SpreadUnionFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
-  const LayerTable<_UNION>* table = UnionTable(memberKind);
-  FlagView members = FlagTable(memberKind);
+  const LayerTable<_UNION>* table = layer.UnionTable(memberKind);
+  KvtLayer::FlagView members = layer.FlagTable(memberKind);
   const auto m = static_cast<uint32_t>(mask);
   int flagged = 0;
   for (int u = 1; u <= table->count && table->rec; ++u) {
@@ -339,47 +331,49 @@ int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
 
 int SpreadAllUnionFlags(KvtLayer& layer, int mask) {
   int n = 0;
-  for (int k : kArcsFirst) n += layer.SpreadUnionFlags(k, mask);
+  for (int k : kArcsFirst) n += LayerFlagSteps::SpreadUnionFlags(layer, k, mask);
   return n;
 }
 
 // ---- saved flags -------------------------------------------------------------------------------------
 
-void KvtLayer::SaveFlags(int kind) {
-  if (IsUnionKind(kind)) return SaveUnionFlags(kind - 20);
-  if (IsPlainKind(kind)) m_SavedFlags.Save(LayerSavedFlags::ElementSlot(KindToIndex(kind)), FlagTable(kind));
+void LayerFlagSteps::SaveFlags(KvtLayer& layer, int kind) {
+  if (IsUnionKind(kind)) return LayerFlagSteps::SaveUnionFlags(layer, kind - 20);
+  if (IsPlainKind(kind))
+    layer.m_SavedFlags.Save(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
 }
 
-void KvtLayer::SaveUnionFlags(int memberKind) {
+void LayerFlagSteps::SaveUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    m_SavedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), FlagTable(memberKind + 20));
+    layer.m_SavedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), layer.FlagTable(memberKind + 20));
 }
 
 void SaveAllFlags(KvtLayer& layer) {
-  for (int k : kNodesArcsPolsPnts) layer.SaveFlags(k);
-  for (int k : kNodesArcsPolsPnts) layer.SaveUnionFlags(k);
+  for (int k : kNodesArcsPolsPnts) LayerFlagSteps::SaveFlags(layer, k);
+  for (int k : kNodesArcsPolsPnts) LayerFlagSteps::SaveUnionFlags(layer, k);
 }
 
-void KvtLayer::RestoreFlags(int kind) {
-  if (IsUnionKind(kind)) return RestoreUnionFlags(kind - 20);
-  if (IsPlainKind(kind)) m_SavedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), FlagTable(kind));
+void LayerFlagSteps::RestoreFlags(KvtLayer& layer, int kind) {
+  if (IsUnionKind(kind)) return LayerFlagSteps::RestoreUnionFlags(layer, kind - 20);
+  if (IsPlainKind(kind))
+    layer.m_SavedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
 }
 
-void KvtLayer::RestoreUnionFlags(int memberKind) {
+void LayerFlagSteps::RestoreUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    m_SavedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), FlagTable(memberKind + 20));
+    layer.m_SavedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), layer.FlagTable(memberKind + 20));
 }
 
 void RestoreAllFlags(KvtLayer& layer) {
-  for (int k : kNodesArcsPolsPnts) layer.RestoreFlags(k);
-  for (int k : kNodesArcsPolsPnts) layer.RestoreUnionFlags(k);
+  for (int k : kNodesArcsPolsPnts) LayerFlagSteps::RestoreFlags(layer, k);
+  for (int k : kNodesArcsPolsPnts) LayerFlagSteps::RestoreUnionFlags(layer, k);
 }
 
 // ---- collecting and setting by lists --------------------------------------------------------------
 
-int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
+int CollectByFlags(const KvtLayer& layer, int kind, int mask, HxArray<int>& ids) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  FlagView v = FlagTable(kind);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   int added = 0;
   for (int i = 1; i <= v.count; ++i) {
     if (v.Status(i) != 1 || !(v.Flag(i) & static_cast<uint32_t>(mask))) continue;
@@ -390,7 +384,7 @@ int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
 }
 
 int CollectUnionsByFlags(const KvtLayer& layer, int memberKind, int mask, HxArray<int>& ids) {
-  return (memberKind >= 1 && memberKind <= 4) ? layer.CollectByFlags(memberKind + 20, mask, ids) : 0;
+  return (memberKind >= 1 && memberKind <= 4) ? CollectByFlags(layer, memberKind + 20, mask, ids) : 0;
 }
 
 int CollectItems(const KvtLayer& layer, int kind, int itemKind, int mask, std::vector<_ITEMID>& items) {
@@ -410,10 +404,10 @@ int CollectItems(const KvtLayer& layer, int kind, int itemKind, int mask, std::v
   return added;
 }
 
-int KvtLayer::CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const {
-  if (IsUnionKind(kind)) return CollectUnionItemsByFlags(*this, kind - 20, mask, items);
+int CollectItemsByFlags(const KvtLayer& layer, int kind, int mask, std::vector<_ITEMID>& items) {
+  if (IsUnionKind(kind)) return CollectUnionItemsByFlags(layer, kind - 20, mask, items);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
-  CollectItems(*this, kind, kind, mask, items);
+  CollectItems(layer, kind, kind, mask, items);
   return items.empty() ? 0 : 1;
 }
 
@@ -432,51 +426,51 @@ int CollectAllUnionItemsByFlags(const KvtLayer& layer, int mask, std::vector<_IT
   return items.empty() ? 0 : 1;
 }
 
-int KvtLayer::SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep) {
+int SetFlagsByList(KvtLayer& layer, int kind, int mask, const HxArray<int>& ids, int keep) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  if (!keep) ChangeKindFlags(kind, mask, 0);
-  FlagView v = FlagTable(kind);
+  if (!keep) ChangeKindFlags(layer, kind, mask, 0);
+  KvtLayer::FlagView v = layer.FlagTable(kind);
   for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i)
     if (v.InRange(ids[i])) v.Flag(ids[i]) |= static_cast<uint32_t>(mask);
   return ids.GetSize() > 0 ? 1 : 0;
 }
 
 int SetUnionFlagsByList(KvtLayer& layer, int memberKind, int mask, const HxArray<int>& ids, int keep) {
-  return (memberKind >= 1 && memberKind <= 4) ? layer.SetFlagsByList(memberKind + 20, mask, ids, keep) : 0;
+  return (memberKind >= 1 && memberKind <= 4) ? SetFlagsByList(layer, memberKind + 20, mask, ids, keep) : 0;
 }
 
 // ---- live lists -------------------------------------------------------------------------------------
 
 int IsElementLive(const KvtLayer& layer, int kind, int id) { return layer.IsLive(kind, id, kind == KIND_POL ? 1 : 0); }
 
-int KvtLayer::GetLiveIds(int kind, std::vector<int>& ids) const {
+int GetLiveIds(const KvtLayer& layer, int kind, std::vector<int>& ids) {
   ids.clear();
-  const int count = GetTableCount(kind);
-  ids.reserve(static_cast<size_t>(std::max(0, GetElementCount(kind, 0))));
+  const int count = layer.GetTableCount(kind);
+  ids.reserve(static_cast<size_t>(std::max(0, layer.GetElementCount(kind, 0))));
   for (int i = 1; i <= count; ++i)
-    if (IsElementLive(*this, kind, i)) ids.push_back(i);
+    if (IsElementLive(layer, kind, i)) ids.push_back(i);
   return static_cast<int>(ids.size());
 }
 
-int KvtLayer::GetLiveIds(int kind, HxArray<int>& ids) const {
+int GetLiveIds(const KvtLayer& layer, int kind, HxArray<int>& ids) {
   std::vector<int> live;
-  GetLiveIds(kind, live);
+  GetLiveIds(layer, kind, live);
   ids.SetSize(static_cast<HxArray<int>::INDEX>(live.size()));
   std::copy(live.begin(), live.end(), ids.GetData());
   return static_cast<int>(live.size());
 }
 
-int KvtLayer::PruneIds(int kind, std::vector<int>& ids) const {
-  const int count = GetTableCount(kind);
+int PruneIds(const KvtLayer& layer, int kind, std::vector<int>& ids) {
+  const int count = layer.GetTableCount(kind);
   ids.erase(std::remove_if(ids.begin(), ids.end(),
-                           [&](int id) { return id <= 0 || id > count || !IsElementLive(*this, kind, id); }),
+                           [&](int id) { return id <= 0 || id > count || !IsElementLive(layer, kind, id); }),
             ids.end());
   return static_cast<int>(ids.size());
 }
 
-int KvtLayer::PruneIds(int kind, HxArray<int>& ids) const {
+int PruneIds(const KvtLayer& layer, int kind, HxArray<int>& ids) {
   std::vector<int> list(ids.GetData(), ids.GetData() + ids.GetSize());
-  PruneIds(kind, list);
+  PruneIds(layer, kind, list);
   ids.SetSize(static_cast<HxArray<int>::INDEX>(list.size()));
   std::copy(list.begin(), list.end(), ids.GetData());
   return static_cast<int>(list.size());

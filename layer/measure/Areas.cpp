@@ -7,6 +7,7 @@
 #include "coord/UtmZones.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/Areas.h"
 #include "layer/measure/PolMeasures.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
@@ -21,39 +22,39 @@ double SignedArea(const HxArray<_FPOINT>& closed) {
 
 }  // namespace
 
-double KvtLayer::GetArcPlaneLength(int id) const {
-  const _ARC* arc = GetArc(id, 0);
+double GetArcPlaneLength(const KvtLayer& layer, int id) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc || !arc->AP) return 0.0;
   double total = 0;
   for (int i = 0; i + 1 < arc->nAP; ++i) total += std::hypot(arc->AP[i + 1].x - arc->AP[i].x, arc->AP[i + 1].y - arc->AP[i].y);
   return total;
 }
 
-int KvtLayer::GetArcLength(int id, double& out, HxArray<double>* segments) const {
-  const _ARC* arc = GetArc(id, 0);
+int GetArcLength(const KvtLayer& layer, int id, double& out, HxArray<double>* segments) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc || !arc->AP) return 0;
   if (arc->nAP < 2) {
     out = 0;
     return 0;
   }
   double total = 0;
-  PolylineLengthN(*this, arc->AP, arc->nAP, total, segments, 0);
+  PolylineLengthN(layer, arc->AP, arc->nAP, total, segments, 0);
   out = total;
   return 1;
 }
 
-int KvtLayer::GetArcLength3D(int id, double& out, HxArray<double>* segments) const {
-  const _ARC* arc = GetArc(id, 0);
+int GetArcLength3D(const KvtLayer& layer, int id, double& out, HxArray<double>* segments) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc || !arc->AP) return 0;
   if (segments) segments->RemoveAll();
-  const bool deg = IsDeg() != 0;
+  const bool deg = layer.IsDeg() != 0;
   double total = 0;
   _FPOINT prev;
   for (int i = 0; i < arc->nAP; ++i) {
     _FPOINT p = arc->AP[i];
     if (deg) {
       _FPOINT q;
-      DegToUtm(p, q, -1);
+      layer.DegToUtm(p, q, -1);
       p = _FPOINT(q.x, q.y, p.z);
     }
     if (i > 0) {
@@ -67,21 +68,21 @@ int KvtLayer::GetArcLength3D(int id, double& out, HxArray<double>* segments) con
   return 1;
 }
 
-double KvtLayer::GetPolPlaneLength(int id) const {
-  const _POL* pol = GetPol(id, 0);
+double GetPolPlaneLength(const KvtLayer& layer, int id) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol || !pol->PBA) return 0.0;
   double total = 0;
-  for (int i = 0; i < pol->nPBA; ++i) total += GetArcPlaneLength(ArcNumber(pol->PBA[i]));
+  for (int i = 0; i < pol->nPBA; ++i) total += GetArcPlaneLength(layer, ArcNumber(pol->PBA[i]));
   return total;
 }
 
-int KvtLayer::GetPolPerimeter(int id, double& out) const {
-  const _POL* pol = GetPol(id, 0);
+int GetPolPerimeter(const KvtLayer& layer, int id, double& out) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   out = 0;
   for (int i = 0; i < pol->nPBA && pol->PBA; ++i) {
     double length = 0;
-    if (!GetArcLength(ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
+    if (!GetArcLength(layer, ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
     out += length;
   }
   return 1;
@@ -93,34 +94,34 @@ int GetPolPerimeter3D(const KvtLayer& layer, int id, double& out) {
   out = 0;
   for (int i = 0; i < pol->nPBA && pol->PBA; ++i) {
     double length = 0;
-    if (!layer.GetArcLength3D(ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
+    if (!GetArcLength3D(layer, ArcNumber(pol->PBA[i]), length, nullptr)) return 0;
     out += length;
   }
   return 1;
 }
 
-double KvtLayer::GetRingPlaneArea(const int* arcs, int count, int /*mode*/) const {
+double GetRingPlaneArea(const KvtLayer& layer, const int* arcs, int count, int /*mode*/) {
   if (!arcs || count < 1) return 0.0;
   HxArray<_FPOINT> points;
-  CollectRingPoints(*this, arcs, count, points, nullptr);
+  CollectRingPoints(layer, arcs, count, points, nullptr);
   if (points.GetSize() == 0) return 0.0;
   points.Add(_FPOINT(points[0]));
   return SignedArea(points);
 }
 
-int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int /*mode*/) const {
+int GetRingArea(const KvtLayer& layer, const int* arcs, int count, double* out, int /*mode*/) {
   if (!arcs || count < 1) {
     if (out) *out = 0;
     return 0;
   }
   HxArray<_FPOINT> points;
   int broken = 0;
-  CollectRingPoints(*this, arcs, count, points, &broken);
-  if (IsDeg() && points.GetSize() > 0) {
+  CollectRingPoints(layer, arcs, count, points, &broken);
+  if (layer.IsDeg() && points.GetSize() > 0) {
     // The vertices' own longitude range (the ring points leave out each arc's last vertex).
     double xmin = points[0].x, xmax = xmin;
     for (int i = 0; i < count; ++i) {
-      const _ARC* arc = GetArc(ArcNumber(arcs[i]), 0);
+      const _ARC* arc = layer.GetArc(ArcNumber(arcs[i]), 0);
       for (int k = 0; arc && arc->AP && k < arc->nAP; ++k) {
         xmin = std::min(xmin, arc->AP[k].x);
         xmax = std::max(xmax, arc->AP[k].x);
@@ -130,7 +131,7 @@ int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int /*mode*/)
     const int central = UtmBandCentralLon((xmin + xmax) / 2 + shift);
     for (int64_t i = 0; i < points.GetSize(); ++i) {
       _FPOINT q;
-      DegToUtm(_FPOINT(points[i].x + shift, points[i].y, points[i].z), q, central);
+      layer.DegToUtm(_FPOINT(points[i].x + shift, points[i].y, points[i].z), q, central);
       points[i].x = q.x;
       points[i].y = q.y;
     }
@@ -144,32 +145,32 @@ int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int /*mode*/)
   return broken ? 0 : 1;
 }
 
-int KvtLayer::GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const {
+int GetRingSurfaceArea(const KvtLayer& layer, const int* arcs, int count, double* out, int mode) {
   if (!arcs || count < 1) {
     if (out) *out = 0;
     return 0;
   }
   HxArray<_FPOINT> points;
-  CollectRingPoints(*this, arcs, count, points, nullptr);
+  CollectRingPoints(layer, arcs, count, points, nullptr);
   bool flat = true;
   for (int64_t i = 1; i < points.GetSize() && flat; ++i) flat = points[i].z == points[0].z;
-  if (flat) return GetRingArea(arcs, count, out, mode);
+  if (flat) return GetRingArea(layer, arcs, count, out, mode);
   const auto n = points.GetSize();
   double area = 0;
-  if (n == 3 || (n == 4 && HxPointNear3D(points[3], points[0], GetEpsilon()))) {
+  if (n == 3 || (n == 4 && HxPointNear3D(points[3], points[0], layer.GetEpsilon()))) {
     area = TriangleArea3D(points[0], points[1], points[2]);
   } else {
     points.Add(_FPOINT(points[0]));
     std::vector<_FPOINT> traps;
     const int t = PolyScanner::Scan(points.GetData(), nullptr, static_cast<int>(points.GetSize()), traps);
-    const bool deg = IsDeg() != 0;
+    const bool deg = layer.IsDeg() != 0;
     for (int k = 0; k < t; ++k) {
       _FPOINT c[4];
       for (int j = 0; j < 4; ++j) {
         c[j] = traps[static_cast<size_t>(k) * 5 + j];
         if (deg) {
           _FPOINT q;
-          DegToUtm(c[j], q, -1);
+          layer.DegToUtm(c[j], q, -1);
           c[j] = _FPOINT(q.x, q.y, c[j].z);
         }
       }
@@ -180,26 +181,26 @@ int KvtLayer::GetRingSurfaceArea(const int* arcs, int count, double* out, int mo
   return area > 0 ? 1 : 0;
 }
 
-double KvtLayer::GetPolPlaneArea(int id, int children, int mode) const {
-  const _POL* pol = GetPol(id, 0);
+double GetPolPlaneArea(const KvtLayer& layer, int id, int children, int mode) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0.0;
-  double area = GetRingPlaneArea(pol->PBA, pol->nPBA, mode);
-  for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) area -= GetPolPlaneArea(pol->PCH[c], 0, mode);
+  double area = GetRingPlaneArea(layer, pol->PBA, pol->nPBA, mode);
+  for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) area -= GetPolPlaneArea(layer, pol->PCH[c], 0, mode);
   return area;
 }
 
-int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
-  const _POL* pol = GetPol(id, 0);
+int GetPolArea(const KvtLayer& layer, int id, double& out, int children, int mode) {
+  const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   double area = 0;
   if (mode == 2) {
     _FRECT b;
-    GetBounds(b);
+    layer.GetBounds(b);
     const double h = b.y2 - b.y1;
     const double first = b.y1 + h * 2 / 3, second = b.y1 + h / 3;
     auto ringArea = [&](int polygon) {
       std::vector<_FPOINT> list;
-      if (!GetPolPointList(*this, polygon, list, 0)) return 0.0;
+      if (!GetPolPointList(layer, polygon, list, 0)) return 0.0;
       HxArray<_FPOINT> ring;
       for (const _FPOINT& p : list) ring.Add(p);
       return std::fabs(EllipsoidRingArea(ring, first, second));
@@ -208,11 +209,11 @@ int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
     for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) area -= ringArea(pol->PCH[c]);
   } else {
     double signedArea = 0;
-    if (!GetRingArea(pol->PBA, pol->nPBA, &signedArea, -1)) return 0;
+    if (!GetRingArea(layer, pol->PBA, pol->nPBA, &signedArea, -1)) return 0;
     area = std::fabs(signedArea);
     for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) {
       double hole = 0;
-      if (pol->PCH[c] != id && GetPolArea(pol->PCH[c], hole, 0, -1)) area -= std::fabs(hole);
+      if (pol->PCH[c] != id && GetPolArea(layer, pol->PCH[c], hole, 0, -1)) area -= std::fabs(hole);
     }
   }
   out = area;
@@ -223,11 +224,11 @@ int GetPolSurfaceArea(const KvtLayer& layer, int id, double& out, int children, 
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   double area = 0;
-  if (layer.GetRingSurfaceArea(pol->PBA, pol->nPBA, &area, mode) != 1) return 0;
+  if (GetRingSurfaceArea(layer, pol->PBA, pol->nPBA, &area, mode) != 1) return 0;
   for (int c = 0; children && c < pol->nPCH && pol->PCH; ++c) {
     const _POL* child = layer.GetPol(pol->PCH[c], 0);
     double hole = 0;
-    if (child && pol->PCH[c] != id && layer.GetRingSurfaceArea(child->PBA, child->nPBA, &hole, mode) == 1)
+    if (child && pol->PCH[c] != id && GetRingSurfaceArea(layer, child->PBA, child->nPBA, &hole, mode) == 1)
       area -= std::fabs(hole);
   }
   out = area;

@@ -4,6 +4,7 @@
 #include "geom/Outcode.h"
 #include "layer/LayerBounds.h"
 #include "layer/KvtLayer.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
 
@@ -52,7 +53,7 @@ int AddElementBounds(const KvtLayer& layer, int kind, int id, _FRECT& box, unsig
     case KIND_MESH: {
       const _MESHCELL* cell = layer.GetMeshCell(id);
       _FRECT b;
-      if (!cell || !layer.GetMeshCellBox(*cell, b)) return 0;
+      if (!cell || !GetMeshCellBox(layer, *cell, b)) return 0;
       MergeBox(box, count, b);
       return 1;
     }
@@ -89,19 +90,19 @@ unsigned AddBoundsOfItems(const KvtLayer& layer, const std::vector<_ITEMID>& ite
   return count;
 }
 
-unsigned KvtLayer::GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const {
+unsigned GetExtent(const KvtLayer& layer, int kind, int selectedOnly, unsigned start, _FRECT& box) {
   unsigned count = start;
   if (count > 0 && box.x1 == 0.0 && box.y1 == 0.0 && box.x2 == 0.0 && box.y2 == 0.0) count = 0;
   auto addKind = [&](int k) {
     if (k >= KIND_ARC && k <= KIND_PNT) {
-      const int n = GetTableCount(k);
+      const int n = layer.GetTableCount(k);
       for (int i = 1; i <= n; ++i)
-        if (!selectedOnly || (GetFlag(k, i) & ELEM_SELECTED)) AddElementBounds(*this, k, i, box, count);
+        if (!selectedOnly || (layer.GetFlag(k, i) & ELEM_SELECTED)) AddElementBounds(layer, k, i, box, count);
     } else if (k == KIND_MESH) {
-      for (int i = 1; i <= m_Mesh.count; ++i) AddElementBounds(*this, KIND_MESH, i, box, count);
+      for (int i = 1; i <= layer.GetTableCount(KIND_MESH); ++i) AddElementBounds(layer, KIND_MESH, i, box, count);
     } else if (k >= KIND_UNION_ARC && k <= KIND_UNION_PNT) {
-      const int n = UnionTable(k - 20)->count;
-      for (int i = 1; i <= n; ++i) AddUnionBounds(*this, k - 20, i, box, count);
+      const int n = layer.GetTableCount(k);
+      for (int i = 1; i <= n; ++i) AddUnionBounds(layer, k - 20, i, box, count);
     }
   };
   if (kind == 0)

@@ -14,6 +14,7 @@
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/mesh/MeshGrid.h"
 
 long long DibRowBytes(long long bits) { return ((bits + 31) / 32) * 4; }
 
@@ -89,7 +90,7 @@ int SelectCells(const KvtLayer& layer, HxArray<int>& result, Choose choose) {
     const _MESHCELL* cell = layer.GetMeshCell(i);
     if (!cell || cell->column < 0) continue;
     _FPOINT c;
-    if (!layer.GetCellCentreIn(*cell, extent, c)) continue;
+    if (!GetCellCentreIn(layer, *cell, extent, c)) continue;
     if (choose(c)) result.Add(i);
   }
   return result.GetSize();

@@ -6,6 +6,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool StartConversion(KvtLayer& layer, const char16_t* suffix, HxProgress* progre
   g.columns = layer.GetMeshColumns();
   g.w = (g.extent.x2 - g.extent.x1) / g.columns;
   g.h = (g.extent.y2 - g.extent.y1) / layer.GetMeshRows();
-  layer.PackMeshCells(progress);
+  LayerEditSteps::PackMeshCells(layer, progress);
   g.mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(layer.GetTableCount(KIND_MESH))) : 0;
   return layer.GetTableCount(KIND_MESH) > 0;
 }

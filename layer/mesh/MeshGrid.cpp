@@ -10,95 +10,95 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/mesh/MeshGrid.h"
 
-int KvtLayer::GetCellRectIn(const _MESHCELL& cell, const _FRECT& e, _FRECT& out) const {
-  if (m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
+int GetCellRectIn(const KvtLayer& layer, const _MESHCELL& cell, const _FRECT& e, _FRECT& out) {
+  if (layer.GetMeshColumns() <= 0 || layer.GetMeshRows() <= 0) return 0;
   const double w = e.x2 - e.x1, h = e.y2 - e.y1;
-  out = _FRECT(cell.column * w / m_nMeshColumns + e.x1, cell.row * h / m_nMeshRows + e.y1,
-               (cell.column + 1) * w / m_nMeshColumns + e.x1, (cell.row + 1) * h / m_nMeshRows + e.y1);
+  out = _FRECT(cell.column * w / layer.GetMeshColumns() + e.x1, cell.row * h / layer.GetMeshRows() + e.y1,
+               (cell.column + 1) * w / layer.GetMeshColumns() + e.x1, (cell.row + 1) * h / layer.GetMeshRows() + e.y1);
   return 1;
 }
 
-int KvtLayer::GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const {
+int GetMeshCellBox(const KvtLayer& layer, const _MESHCELL& cell, _FRECT& out) {
   _FRECT e;
-  return GetBounds(e) ? GetCellRectIn(cell, e, out) : 0;
+  return layer.GetBounds(e) ? GetCellRectIn(layer, cell, e, out) : 0;
 }
 
-int KvtLayer::GetCellCentreIn(const _MESHCELL& cell, const _FRECT& e, _FPOINT& out) const {
-  return CellPosToPointIn(cell.column, cell.row, e, out);
+int GetCellCentreIn(const KvtLayer& layer, const _MESHCELL& cell, const _FRECT& e, _FPOINT& out) {
+  return CellPosToPointIn(layer, cell.column, cell.row, e, out);
 }
 
-int KvtLayer::GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const {
+int GetCellCentre(const KvtLayer& layer, const _MESHCELL& cell, _FPOINT& out) {
   _FRECT e;
-  return GetBounds(e) ? GetCellCentreIn(cell, e, out) : 0;
+  return layer.GetBounds(e) ? GetCellCentreIn(layer, cell, e, out) : 0;
 }
 
-int KvtLayer::CellPosToPointIn(double column, double row, const _FRECT& e, _FPOINT& out) const {
-  if (m_nMeshColumns <= 0 || m_nMeshRows <= 0) return 0;
-  out.x = (column + 0.5) * (e.x2 - e.x1) / m_nMeshColumns + e.x1;
-  out.y = (row + 0.5) * (e.y2 - e.y1) / m_nMeshRows + e.y1;
+int CellPosToPointIn(const KvtLayer& layer, double column, double row, const _FRECT& e, _FPOINT& out) {
+  if (layer.GetMeshColumns() <= 0 || layer.GetMeshRows() <= 0) return 0;
+  out.x = (column + 0.5) * (e.x2 - e.x1) / layer.GetMeshColumns() + e.x1;
+  out.y = (row + 0.5) * (e.y2 - e.y1) / layer.GetMeshRows() + e.y1;
   return 1;
 }
 
-int KvtLayer::PointToCellPosIn(const _FPOINT& p, const _FRECT& e, double& column, double& row) const {
-  column = (p.x - e.x1) / (e.x2 - e.x1) * m_nMeshColumns;
-  row = (p.y - e.y1) / (e.y2 - e.y1) * m_nMeshRows;
+int PointToCellPosIn(const KvtLayer& layer, const _FPOINT& p, const _FRECT& e, double& column, double& row) {
+  column = (p.x - e.x1) / (e.x2 - e.x1) * layer.GetMeshColumns();
+  row = (p.y - e.y1) / (e.y2 - e.y1) * layer.GetMeshRows();
   return 1;
 }
 
 int PointToCellPos(const KvtLayer& layer, const _FPOINT& p, double& column, double& row) {
   _FRECT e;
-  return layer.GetBounds(e) ? layer.PointToCellPosIn(p, e, column, row) : 0;
+  return layer.GetBounds(e) ? PointToCellPosIn(layer, p, e, column, row) : 0;
 }
 
-int KvtLayer::DeleteCell(int index) {
-  if (index < 1 || index > m_Mesh.count || !m_Mesh.rec) return 0;
-  LogCellChange(index);
-  m_Mesh.rec[index].column = -1;
-  SetModified(TRUE);
+int LayerMeshSteps::DeleteCell(KvtLayer& layer, int index) {
+  if (index < 1 || index > layer.m_Mesh.count || !layer.m_Mesh.rec) return 0;
+  LogCellChange(layer, index);
+  layer.m_Mesh.rec[index].column = -1;
+  layer.SetModified(TRUE);
   return 1;
 }
 
-int KvtLayer::LogCellChange(int id) {
-  if (!m_bChangeLog) return 0;
-  KvtMgr* project = GetMgr();
-  return project ? KvtLayerGetServices().LogCellChange(project, GetId(), id) : 0;
+int LogCellChange(KvtLayer& layer, int id) {
+  if (!layer.IsChangeLogOn()) return 0;
+  KvtMgr* project = layer.GetMgr();
+  return project ? KvtLayerGetServices().LogCellChange(project, layer.GetId(), id) : 0;
 }
 
-void KvtLayer::SortMeshCells() {
-  const int n = m_Mesh.count;
-  if (n <= 0 || !m_Mesh.rec) return;
+void LayerMeshSteps::SortMeshCells(KvtLayer& layer) {
+  const int n = layer.m_Mesh.count;
+  if (n <= 0 || !layer.m_Mesh.rec) return;
   // The sorted order as a permutation (slot k takes old cell order[k]),
   // then applied cycle by cycle with record 0 of the table as the spare.
   std::vector<int> order(static_cast<size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) order[static_cast<size_t>(i)] = i;
-  const _MESHCELL* cells = m_Mesh.rec;
+  const _MESHCELL* cells = layer.m_Mesh.rec;
   std::sort(order.begin() + 1, order.end(), [cells](int a, int b) {
     return cells[a].row != cells[b].row ? cells[a].row < cells[b].row : cells[a].column < cells[b].column;
   });
-  KvtDb* table = GetDb(KIND_MESH);
+  KvtDb* table = layer.GetDb(KIND_MESH);
   if (table) table->CopyRecordEx(-10, 0, 0);
   std::vector<char> done(static_cast<size_t>(n) + 1, 0);
   for (int s = 1; s <= n; ++s) {
     if (done[static_cast<size_t>(s)] || order[static_cast<size_t>(s)] == s) continue;
-    const _MESHCELL spare = m_Mesh.rec[s];
+    const _MESHCELL spare = layer.m_Mesh.rec[s];
     if (table) table->CopyRecordEx(0, s, 0);
     int j = s;
     while (order[static_cast<size_t>(j)] != s) {
       const int from = order[static_cast<size_t>(j)];
-      m_Mesh.rec[j] = m_Mesh.rec[from];
+      layer.m_Mesh.rec[j] = layer.m_Mesh.rec[from];
       if (table) table->CopyRecordEx(j, from, 0);
       done[static_cast<size_t>(j)] = 1;
       j = from;
     }
-    m_Mesh.rec[j] = spare;
+    layer.m_Mesh.rec[j] = spare;
     if (table) table->CopyRecordEx(j, 0, 0);
     done[static_cast<size_t>(j)] = 1;
   }
   if (table) table->CopyRecordEx(0, -10, 0);
-  SetModified(TRUE);
+  layer.SetModified(TRUE);
 }
 
-int KvtLayer::PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int rows, int& column, int& row) {
+int PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int rows, int& column, int& row) {
   const double c = std::floor((p.x - e.x1) / (e.x2 - e.x1) * columns + 1e-9);
   const double r = std::floor((p.y - e.y1) / (e.y2 - e.y1) * rows + 1e-9);
   // Outside the int range (or not a number): a cell no grid has.
@@ -107,31 +107,33 @@ int KvtLayer::PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int 
   return 1;
 }
 
-int KvtLayer::PointToCell(const _FPOINT& p, int& column, int& row) const {
+int PointToCell(const KvtLayer& layer, const _FPOINT& p, int& column, int& row) {
   _FRECT e;
-  if (!GetBounds(e)) return 0;
-  return PointToCellIn(p, e, m_nMeshColumns, m_nMeshRows, column, row);
+  if (!layer.GetBounds(e)) return 0;
+  return PointToCellIn(p, e, layer.GetMeshColumns(), layer.GetMeshRows(), column, row);
 }
 
-int KvtLayer::FindCell(int column, int row) const {
-  const int n = m_Mesh.count;
-  if (n <= 0 || !m_Mesh.rec || column < 0 || row < 0 || column >= m_nMeshColumns || row >= m_nMeshRows) return -1;
+int LayerMeshSteps::FindCell(const KvtLayer& layer, int column, int row) {
+  const int n = layer.m_Mesh.count;
+  if (n <= 0 || !layer.m_Mesh.rec || column < 0 || row < 0 || column >= layer.GetMeshColumns() ||
+      row >= layer.GetMeshRows())
+    return -1;
   // Lower bound of (row, column) over the sorted cells 1..n.
   int lo = 1, hi = n + 1;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    const _MESHCELL& c = m_Mesh.rec[mid];
+    const _MESHCELL& c = layer.m_Mesh.rec[mid];
     if (c.row < row || (c.row == row && c.column < column)) lo = mid + 1;
     else hi = mid;
   }
-  return (lo <= n && m_Mesh.rec[lo].row == row && m_Mesh.rec[lo].column == column) ? lo : -1;
+  return (lo <= n && layer.m_Mesh.rec[lo].row == row && layer.m_Mesh.rec[lo].column == column) ? lo : -1;
 }
 
-int KvtLayer::AddCell(const _MESHCELL* cell) {
-  if (!ReserveMeshCells(1)) return 0;
-  const int id = ++m_Mesh.count;
-  m_Mesh.rec[id] = cell ? *cell : _MESHCELL{-1, -1};
-  SyncDbRows(KIND_MESH);
-  SetModified(TRUE);
+int LayerMeshSteps::AddCell(KvtLayer& layer, const _MESHCELL* cell) {
+  if (!layer.ReserveMeshCells(1)) return 0;
+  const int id = ++layer.m_Mesh.count;
+  layer.m_Mesh.rec[id] = cell ? *cell : _MESHCELL{-1, -1};
+  layer.SyncDbRows(KIND_MESH);
+  layer.SetModified(TRUE);
   return id;
 }

@@ -12,6 +12,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "layer/multiuser/MergeUpdate.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -185,24 +188,38 @@ void DropBrokenPolygons(KvtLayer& T) {
   }
 }
 
-}  // namespace
-
-int KvtLayer::_MergeUpdate(KvtLayer& T, HxProgress* progress) {
-  KvtLayer& S = *this;
-  const int sArcs = S.GetTableCount(KIND_ARC), sNodes = S.GetTableCount(KIND_NODE);
-  const int sPnts = S.GetTableCount(KIND_PNT);
-  const bool sPolygons = S.AnyPolygon() != 0;
+// One merge of S's changes into T: the side tables that carry polygon rows
+// across the rebuild, the progress steps and the new IDs of S's added arcs.
+struct UpdateMerge {
+  KvtLayer& S;
+  KvtLayer& T;
+  HxProgress* progress;
+  int sArcs, sNodes, sPnts;
+  bool sPolygons;
   MergeSteps steps;
-  steps.progress = progress;
-  steps.total = static_cast<unsigned>(std::max(0, sArcs) + std::max(0, sNodes) + std::max(0, sPnts));
-  if (sPolygons) steps.total += static_cast<unsigned>(std::max(0, sArcs) + std::max(0, sNodes));
-  steps.mask = progress ? HxProgress::GetStepMask(steps.total) : 0;
+  SideTables sSide, tSide;
+  int timeColumn = -1;
+  std::unordered_map<int, int> arcIds;
+
+  UpdateMerge(KvtLayer& source, KvtLayer& target, HxProgress* p)
+      : S(source),
+        T(target),
+        progress(p),
+        sArcs(source.GetTableCount(KIND_ARC)),
+        sNodes(source.GetTableCount(KIND_NODE)),
+        sPnts(source.GetTableCount(KIND_PNT)),
+        sPolygons(source.AnyPolygon() != 0) {
+    steps.progress = progress;
+    steps.total = static_cast<unsigned>(std::max(0, sArcs) + std::max(0, sNodes) + std::max(0, sPnts));
+    if (sPolygons) steps.total += static_cast<unsigned>(std::max(0, sArcs) + std::max(0, sNodes));
+    steps.mask = progress ? HxProgress::GetStepMask(steps.total) : 0;
+  }
 
   // Side records: which polygon each arc bounded on either side, in both copies.
-  SideTables sSide, tSide;
-  KvtDb* sPolTable = S.GetDb(KIND_POL);
-  const int timeColumn = sPolTable ? sPolTable->FindField(u"@TimeStamp@") : -1;
-  if (sPolygons) {
+  bool FillSides() {
+    KvtDb* sPolTable = S.GetDb(KIND_POL);
+    timeColumn = sPolTable ? sPolTable->FindField(u"@TimeStamp@") : -1;
+    if (!sPolygons) return true;
     S.UpdateArcSides(0);
     T.UpdateArcSides(0);
     const int n = sArcs + T.GetTableCount(KIND_ARC) + 256;
@@ -210,45 +227,46 @@ int KvtLayer::_MergeUpdate(KvtLayer& T, HxProgress* progress) {
     sSide.reverse = MakeSideTable(sPolTable, n);
     tSide.forward = MakeSideTable(sPolTable, n);
     tSide.reverse = MakeSideTable(sPolTable, n);
-    if (!FillSideTables(S, sSide, timeColumn, &steps)) return 0;
-    if (AnyLivePolygon(T) && !FillSideTables(T, tSide, timeColumn, nullptr)) return 0;
+    if (!FillSideTables(S, sSide, timeColumn, &steps)) return false;
+    return !AnyLivePolygon(T) || FillSideTables(T, tSide, timeColumn, nullptr);
   }
 
-  // Arcs.
-  std::unordered_map<int, int> arcIds;
-  {
+  bool MergeArcs() {
     KvtDb* sRows = S.GetDb(KIND_ARC);
     KvtDb* tRows = T.GetDb(KIND_ARC);
     if (sRows && tRows) tRows->CopyRecord(0, 0, sRows);
     const RowCopy rows(S, T, KIND_ARC);
     const int tCount = T.GetTableCount(KIND_ARC);
-    auto append = [](KvtLayer& L, int status) { return L.NewArc(status, 0, 0, 0, kNoRowInit); };
+    auto append = [](KvtLayer& L, int status) { return LayerEditSteps::NewArc(L, status, 0, 0, 0, kNoRowInit); };
     if (!MergeWithList<ArcList>(S, T, sArcs, tCount, S.GetBaseline(KIND_ARC), ArcAt, append, &rows,
                                 sPolygons ? &arcIds : nullptr, steps))
-      return 0;
+      return false;
     T.SetStoredCount(KIND_ARC, T.GetTableCount(KIND_ARC));
+    return true;
   }
-  // Nodes.
-  {
+
+  bool MergeNodes() {
     const RowCopy rows(S, T, KIND_NODE);
     const int tCount = T.GetTableCount(KIND_NODE);
-    auto append = [](KvtLayer& L, int status) { return L.NewNode(status, 0, nullptr, kNoRowInit); };
+    auto append = [](KvtLayer& L, int status) { return LayerEditSteps::NewNode(L, status, 0, nullptr, kNoRowInit); };
     if (!MergeWithList<NodeList>(S, T, sNodes, tCount, S.GetBaseline(KIND_NODE), NodeAt, append, &rows, nullptr,
                                  steps))
-      return 0;
+      return false;
     T.SetStoredCount(KIND_NODE, T.GetTableCount(KIND_NODE));
+    return true;
   }
+
   // Points (no list).
-  {
+  bool MergePoints() {
     const RowCopy rows(S, T, KIND_PNT);
     const int tCount = T.GetTableCount(KIND_PNT);
     const int baseline = S.GetBaseline(KIND_PNT);
     for (int i = 1; i <= sPnts; ++i) {
-      if (steps.Next()) return 0;
+      if (steps.Next()) return false;
       const _PNT* s = S.GetPnt(i, 1);
       if (!s) continue;
       if (i > tCount || i > baseline) {
-        const int j = T.NewPnt(s->Status == 1 ? 1 : 0, nullptr, kNoRowInit);
+        const int j = LayerEditSteps::NewPnt(T, s->Status == 1 ? 1 : 0, nullptr, kNoRowInit);
         _PNT* t = j ? T.GetPnt(j, 1) : nullptr;
         if (!t) continue;
         *t = *s;
@@ -265,36 +283,33 @@ int KvtLayer::_MergeUpdate(KvtLayer& T, HxProgress* progress) {
       }
     }
     T.SetStoredCount(KIND_PNT, T.GetTableCount(KIND_PNT));
+    return true;
   }
 
   // Topology of the merged network.
-  const int check = S.GetKeyInt(u"MergeCheckSt", 1);
-  T.SetKeyInt(u"MergeCheckSt", check);
-  if (check == 0)
-    T.BuildNodeHash(1, nullptr);
-  else if (check == 1)
-    T.CheckTopology(0, nullptr, nullptr);
+  void CheckTopology() {
+    const int check = S.GetKeyInt(u"MergeCheckSt", 1);
+    T.SetKeyInt(u"MergeCheckSt", check);
+    if (check == 0)
+      T.BuildNodeHash(1, nullptr);
+    else if (check == 1)
+      T.CheckTopology(0, nullptr, nullptr);
+  }
 
-  if (!sPolygons) {
-    T.UpdateArcSides(0);
-    DropBrokenPolygons(T);
-  } else {
-    // S's side rows re-keyed to T's arc IDs; a T row stamped later stays.
-    auto rekey = [&](KvtDb& from, KvtDb& to) {
-      std::vector<int> map;
-      to.BuildFieldMap(&from, map);
-      for (int r = from.GetRecordCount(); r >= 1; --r) {
-        const auto it = arcIds.find(r);
-        const int j = it != arcIds.end() ? it->second : r;
-        if (j > to.GetRecordCount() && !to.SetRecordCount(j)) continue;
-        to.CopySideRecord(j, &from, r, map, timeColumn, timeColumn, -1, -1);
-      }
-    };
-    rekey(*sSide.forward, *tSide.forward);
-    rekey(*sSide.reverse, *tSide.reverse);
-    sSide = SideTables{};
+  // S's side rows re-keyed to T's arc IDs; a T row stamped later stays.
+  void RekeySides(KvtDb& from, KvtDb& to) {
+    std::vector<int> map;
+    to.BuildFieldMap(&from, map);
+    for (int r = from.GetRecordCount(); r >= 1; --r) {
+      const auto it = arcIds.find(r);
+      const int j = it != arcIds.end() ? it->second : r;
+      if (j > to.GetRecordCount() && !to.SetRecordCount(j)) continue;
+      to.CopySideRecord(j, &from, r, map, timeColumn, timeColumn, -1, -1);
+    }
+  }
 
-    // Rebuild T's polygons from the merged arcs.
+  // T's polygons built again from the merged arcs.
+  void RebuildPolygons() {
     std::unique_ptr<HxProgress> child(progress ? progress->CreateChild() : nullptr);
     if (child) child->Setup(17, 1, -1, -1, -1);
     if (S.GetPolType() != 0) {
@@ -310,71 +325,99 @@ int KvtLayer::_MergeUpdate(KvtLayer& T, HxProgress* progress) {
       T.BuildPolygons(0, 1, 0, nullptr, flags, child.get());
     }
     child.reset();
-    T.ChangeKindFlags(KIND_POL, ELEM_ERROR, 0);
+    ChangeKindFlags(T, KIND_POL, ELEM_ERROR, 0);
+  }
 
+  // Each rebuilt polygon takes the rows its boundary arcs bounded (with
+  // the old ID and status fields), then the status decides: excluded,
+  // deleted or kept; the rows go back into the old polygon order.
+  void CarryPolygonRows() {
     KvtDb* tPolTable = T.GetDb(KIND_POL);
-    if (tPolTable && AnyLivePolygon(T)) {
-      const int tPols = T.GetTableCount(KIND_POL);
-      if (tPolTable->GetRecordCount() < tPols) tPolTable->SetRecordCount(tPols);
-      tPolTable->AddFieldNamed(kFtInteger, u"@@@OD###", 0, 16);
-      tPolTable->AddFieldNamed(kFtInteger, u"@@@ST###", 0, 16);
-      const int odField = tPolTable->FindField(u"@@@OD###");
-      const int stField = tPolTable->FindField(u"@@@ST###");
-      std::vector<int> map;
-      tPolTable->BuildFieldMap(tSide.forward.get(), map);
-      for (int q = 0; q <= tPols; ++q) {
-        _POL* pol = T.GetPol(q);
-        if (!pol || !pol->PBA) continue;
-        const int32_t tm = pol->TM;
-        for (int k = 0; k < pol->nPBA; ++k) {
-          const int e = pol->PBA[k];
-          KvtDb* from = e >= 1 ? tSide.forward.get() : tSide.reverse.get();
-          const int row = ArcNumber(e);
-          if (row < 1 || row > from->GetRecordCount()) continue;
-          tPolTable->CopySideRecord(q, from, row, map, -1, timeColumn, -1, -1);
-        }
-        if ((pol = T.GetPol(q, 1))) pol->TM = tm;
+    if (!tPolTable || !AnyLivePolygon(T)) return;
+    const int tPols = T.GetTableCount(KIND_POL);
+    if (tPolTable->GetRecordCount() < tPols) tPolTable->SetRecordCount(tPols);
+    tPolTable->AddFieldNamed(kFtInteger, u"@@@OD###", 0, 16);
+    tPolTable->AddFieldNamed(kFtInteger, u"@@@ST###", 0, 16);
+    const int odField = tPolTable->FindField(u"@@@OD###");
+    const int stField = tPolTable->FindField(u"@@@ST###");
+    std::vector<int> map;
+    tPolTable->BuildFieldMap(tSide.forward.get(), map);
+    for (int q = 0; q <= tPols; ++q) {
+      _POL* pol = T.GetPol(q);
+      if (!pol || !pol->PBA) continue;
+      const int32_t tm = pol->TM;
+      for (int k = 0; k < pol->nPBA; ++k) {
+        const int e = pol->PBA[k];
+        KvtDb* from = e >= 1 ? tSide.forward.get() : tSide.reverse.get();
+        const int row = ArcNumber(e);
+        if (row < 1 || row > from->GetRecordCount()) continue;
+        tPolTable->CopySideRecord(q, from, row, map, -1, timeColumn, -1, -1);
       }
-      if (odField >= 0 && stField >= 0) {
-        for (int q = 1; q <= tPols; ++q) {
-          _POL* pol = T.GetPol(q);
-          if (!pol) continue;
-          const int status = tPolTable->GetInt(stField, q);
-          if (status == 2)
-            pol->Flag |= ELEM_EXCLUDED;
-          else if (status == 0)
-            T.DeletePol(q);
-        }
-        const int keys[1] = {odField};
-        const int descending[1] = {0};
-        KvtDb::SortRecords(tPolTable, keys, descending, 1 | 0x1000000);
-        tPolTable->DeleteField(tPolTable->FindField(u"@@@ST###"));
-        tPolTable->DeleteField(tPolTable->FindField(u"@@@OD###"));
-      }
+      if ((pol = T.GetPol(q, 1))) pol->TM = tm;
     }
+    if (odField < 0 || stField < 0) return;
+    for (int q = 1; q <= tPols; ++q) {
+      _POL* pol = T.GetPol(q);
+      if (!pol) continue;
+      const int status = tPolTable->GetInt(stField, q);
+      if (status == 2)
+        pol->Flag |= ELEM_EXCLUDED;
+      else if (status == 0)
+        T.DeletePol(q);
+    }
+    const int keys[1] = {odField};
+    const int descending[1] = {0};
+    KvtDb::SortRecords(tPolTable, keys, descending, 1 | 0x1000000);
+    tPolTable->DeleteField(tPolTable->FindField(u"@@@ST###"));
+    tPolTable->DeleteField(tPolTable->FindField(u"@@@OD###"));
+  }
+
+  void MergePolygons() {
+    if (!sPolygons) {
+      T.UpdateArcSides(0);
+      DropBrokenPolygons(T);
+      return;
+    }
+    RekeySides(*sSide.forward, *tSide.forward);
+    RekeySides(*sSide.reverse, *tSide.reverse);
+    sSide = SideTables{};
+    RebuildPolygons();
+    CarryPolygonRows();
     tSide = SideTables{};
   }
 
   // Unions: node, arc, polygon and point unions.
-  for (const int kind : {KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT}) {
-    const int u = kind - 20;
-    const int sCount = S.GetTableCount(kind);
-    const int tCount = T.GetTableCount(kind);
-    auto get = [u](KvtLayer& L, int id) { return L.GetUnion(u, id, 1); };
-    auto append = [u](KvtLayer& L, int status) {
-      const int zero = 0;
-      const int id = L.AddUnion(u, 1, 1, &zero);
-      if (_UNION* un = id ? L.GetUnion(u, id, 1) : nullptr) {
-        L.FreeMem(un->Member);
-        un->Member = nullptr;
-        un->nMember = 0;
-        un->Status = static_cast<uint8_t>(status);
-      }
-      return id;
-    };
-    if (!MergeWithList<UnionList>(S, T, sCount, tCount, S.GetBaseline(kind), get, append, nullptr, nullptr, steps))
-      return 0;
-    T.PurgeUnions(u, 0);
+  bool MergeUnions() {
+    for (const int kind : {KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT}) {
+      const int u = kind - 20;
+      const int sCount = S.GetTableCount(kind);
+      const int tCount = T.GetTableCount(kind);
+      auto get = [u](KvtLayer& L, int id) { return L.GetUnion(u, id, 1); };
+      auto append = [u](KvtLayer& L, int status) {
+        const int zero = 0;
+        const int id = LayerEditSteps::AddUnion(L, u, 1, 1, &zero);
+        if (_UNION* un = id ? L.GetUnion(u, id, 1) : nullptr) {
+          L.FreeMem(un->Member);
+          un->Member = nullptr;
+          un->nMember = 0;
+          un->Status = static_cast<uint8_t>(status);
+        }
+        return id;
+      };
+      if (!MergeWithList<UnionList>(S, T, sCount, tCount, S.GetBaseline(kind), get, append, nullptr, nullptr, steps))
+        return false;
+      LayerEditSteps::PurgeUnions(T, u, 0);
+    }
+    return true;
   }
-  return 1;
+};
+
+}  // namespace
+
+int MergeUpdate(KvtLayer& source, KvtLayer& target, HxProgress* progress) {
+  UpdateMerge merge(source, target, progress);
+  if (!merge.FillSides() || !merge.MergeArcs() || !merge.MergeNodes() || !merge.MergePoints()) return 0;
+  merge.CheckTopology();
+  merge.MergePolygons();
+  return merge.MergeUnions() ? 1 : 0;
 }

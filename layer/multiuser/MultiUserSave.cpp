@@ -19,6 +19,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbMultiUser.h"
 #include "layer/KvtLayer.h"
+#include "layer/multiuser/MergeUpdate.h"
 #include "layer/multiuser/MultiUserSave.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileSem.h"
@@ -128,26 +129,27 @@ int KvtLayer::GetBaseline(int kind) const {
   }
 }
 
-int KvtLayer::BindMultiUserFile(const std::u16string& path) {
+int BindMultiUserFile(KvtLayer& layer, const std::u16string& path) {
   if (path.empty()) {
-    SetPathName(u"");
-    SetMultiUserFlag(0);
+    layer.SetPathName(u"");
+    layer.SetMultiUserFlag(0);
     return 1;
   }
   // An existing file is never taken over.
   if (HxFileExists(path.c_str())) return 0;
-  AddTimeStampField(*this);
-  for (const int kind : kBaselineKinds) SetStoredCount(kind, GetTableCount(kind) > 0 ? GetTableCount(kind) : 0);
-  SetMultiUserFlag(1);
-  if (!Save(path)) {
-    SetMultiUserFlag(0);
+  AddTimeStampField(layer);
+  for (const int kind : kBaselineKinds)
+    layer.SetStoredCount(kind, layer.GetTableCount(kind) > 0 ? layer.GetTableCount(kind) : 0);
+  layer.SetMultiUserFlag(1);
+  if (!layer.Save(path)) {
+    layer.SetMultiUserFlag(0);
     return 0;
   }
-  SetPathName(path);
+  layer.SetPathName(path);
   return 1;
 }
 
-int KvtLayer::MultiUserSave(const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged) {
+int MultiUserSave(KvtLayer& layer, const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged) {
   if (error) *error = 0;
   if (merged) *merged = nullptr;
   MULog(progress, u"MU 開始");
@@ -186,14 +188,14 @@ int KvtLayer::MultiUserSave(const std::u16string& path, int* error, HxProgress* 
   }
   MULog(progress, u"MU pNew->LockFile(2) %s OK", path.c_str());
   if (progress) progress->SetPos(0);
-  if (!_MergeUpdate(*T, progress)) {
+  if (!MergeUpdate(layer, *T, progress)) {
     MULog(progress, u"MU _MergeUpdate %s NG", path.c_str());
     T->LockFile(KvtLockNone);
     if (error) *error = 0;
     return 0;
   }
   MULog(progress, u"MU _MergeUpdate %s OK", path.c_str());
-  if (!CoordInfo::IsSameData(T->GetCoordInfo(), GetCoordInfo(), 7)) T->CoordInfo::SetData(GetCoordInfo());
+  if (!CoordInfo::IsSameData(T->GetCoordInfo(), layer.GetCoordInfo(), 7)) T->CoordInfo::SetData(layer.GetCoordInfo());
   if (progress) progress->SetPos(0);
   T->SetMultiUserFlag(1);
 
@@ -205,13 +207,13 @@ int KvtLayer::MultiUserSave(const std::u16string& path, int* error, HxProgress* 
         HxFormat(u"%s%s%s-%s", parts.Drive(), parts.Folder(), parts.Name(), parts.Extension());
     const std::u16string backup =
         HxFormat(u"%s%s%s-bak%s", parts.Drive(), parts.Folder(), parts.Name(), parts.Extension());
-    SetCurrentFilePath(temp);
+    layer.SetCurrentFilePath(temp);
     if (!T->SaveByMode(temp, 0, error, progress)) {
       MULog(progress, u"MU pNew->_Save %s NG", temp.c_str());
       HxDeleteFile(temp.c_str(), 0);
     } else {
       MULog(progress, u"MU pNew->_Save %s OK", temp.c_str());
-      T->SetSaveTime(NowAsOleDate());
+      T->SetSaveTime(KvtBase::NowAsOleDate());
       const std::string sharedOs = HxOsPath(path), tempOs = HxOsPath(temp), backupOs = HxOsPath(backup);
       // The shared file's mode and owner go to the merged file.
       struct stat st {};
@@ -233,14 +235,14 @@ int KvtLayer::MultiUserSave(const std::u16string& path, int* error, HxProgress* 
         if (error) *error = 111;
       } else {
         MULog(progress, u"MU リネーム [%s]=>[%s] OK", temp.c_str(), path.c_str());
-        SetModified(FALSE);
-        SetPathName(path);
-        SetFileStamp(path);
-        const std::u16string work = GetWorkFile();
+        layer.SetModified(FALSE);
+        layer.SetPathName(path);
+        layer.SetFileStamp(path);
+        const std::u16string work = layer.GetWorkFile();
         if (!work.empty()) {
           MULog(progress, u"MU Delete Backup");
           HxDeleteFile(work.c_str(), 0);
-          SetWorkFile(u"");
+          layer.SetWorkFile(u"");
         }
         ok = true;
       }
@@ -263,36 +265,36 @@ int KvtLayer::MultiUserSave(const std::u16string& path, int* error, HxProgress* 
   return 1;
 }
 
-int KvtLayer::StartTimeTracking() {
-  AddTimeStampField(*this);
-  TrackingStart start;
+int StartTimeTracking(KvtLayer& layer) {
+  AddTimeStampField(layer);
+  KvtLayer::TrackingStart start;
   start.startTime = static_cast<int64_t>(std::time(nullptr));
   start.counter = PerformanceCounter();
   for (int i = 0; i < 4; ++i) {
-    start.counts[i] = std::max(0, GetTableCount(kMarkKinds[i]));
-    start.unionCounts[i] = std::max(0, GetTableCount(kUnionKinds[i]));
+    start.counts[i] = std::max(0, layer.GetTableCount(kMarkKinds[i]));
+    start.unionCounts[i] = std::max(0, layer.GetTableCount(kUnionKinds[i]));
   }
-  SetTrackingStart(start);
-  SetTimeTracking(1);
-  SetKey(u"@LTMID", NewGuidText().c_str());
+  layer.SetTrackingStart(start);
+  layer.SetTimeTracking(1);
+  layer.SetKey(u"@LTMID", NewGuidText().c_str());
   return 1;
 }
 
-int KvtLayer::StopTimeTracking() {
-  SetTimeTracking(0);
+int StopTimeTracking(KvtLayer& layer) {
+  layer.SetTimeTracking(0);
   return 1;
 }
 
-int KvtLayer::MergeTracked(KvtLayer* copy, HxProgress* progress) {
+int MergeTracked(KvtLayer& layer, KvtLayer* copy, HxProgress* progress) {
   if (!copy) return 0;
   if (!copy->IsTimeTracking()) return -9;
-  if (copy->GetTrackStartTime() != GetTrackStartTime()) return -2;
-  if (copy->GetTrackCounter() != GetTrackCounter()) return -3;
-  for (KvtLayer* layer : {this, copy}) {
-    const TrackingStart& marks = layer->GetTrackingStart();
-    for (int i = 0; i < 4; ++i) layer->SetStoredCount(kMarkKinds[i], marks.counts[i]);
+  if (copy->GetTrackStartTime() != layer.GetTrackStartTime()) return -2;
+  if (copy->GetTrackCounter() != layer.GetTrackCounter()) return -3;
+  for (KvtLayer* each : {&layer, copy}) {
+    const KvtLayer::TrackingStart& marks = each->GetTrackingStart();
+    for (int i = 0; i < 4; ++i) each->SetStoredCount(kMarkKinds[i], marks.counts[i]);
   }
-  const TrackingStart& marks = GetTrackingStart();
-  for (int i = 0; i < 4; ++i) SetStoredCount(kUnionKinds[i], marks.unionCounts[i]);
-  return copy->_MergeUpdate(*this, progress) ? 0 : -1;
+  const KvtLayer::TrackingStart& marks = layer.GetTrackingStart();
+  for (int i = 0; i < 4; ++i) layer.SetStoredCount(kUnionKinds[i], marks.unionCounts[i]);
+  return MergeUpdate(*copy, layer, progress) ? 0 : -1;
 }

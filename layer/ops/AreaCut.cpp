@@ -8,6 +8,8 @@
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/UnionCarry.h"
@@ -38,7 +40,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
   const HxArray<_FPOINT> ring = ClosedArea(layer, area);
   if (ring.GetSize() < 4) return nullptr;
   std::unique_ptr<KvtLayer> areaLayer(layer.Dup(KvtLayer::kDupEmpty));
-  if (!areaLayer || !areaLayer->AddArcFromArray(ring, 0)) return nullptr;
+  if (!areaLayer || !LayerEditSteps::AddArcFromArray(*areaLayer, ring, 0)) return nullptr;
   _POLBUILDSTAT st{};
   areaLayer->RebuildPolygons(0, 1, 1, &st, nullptr);
   std::unique_ptr<KvtLayer> o(layer.Dup(KvtLayer::kDupWhole)), a(areaLayer->Dup(KvtLayer::kDupWhole));
@@ -63,7 +65,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
     CopyFieldDefs(*to, *from);
     to->BuildFieldMap(from, fieldMap);
   }
-  o->ChangeAllFlags(-1, 0);
+  ChangeAllFlags(*o, -1, 0);
   for (int i = 1; i <= o->GetTableCount(KIND_POL); ++i) {
     _FPOINT inner;
     if (!o->GetPol(i) || !o->GetPolInnerPoint(i, inner, 0, 0)) continue;
@@ -80,7 +82,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
   // Pieces outside the area or outside every polygon go with their arcs.
   for (int i = 1; i <= o->GetTableCount(KIND_POL); ++i)
     if (o->GetPol(i) && !o->TestPolygonFlags(i, ELEM_SELECTED)) o->DeletePol(i);
-  o->ToggleKindFlags(KIND_ARC, ELEM_SELECTED);
+  ToggleKindFlags(*o, KIND_ARC, ELEM_SELECTED);
   for (int i = 1; i <= o->GetTableCount(KIND_ARC); ++i) {
     _ARC* arc = o->GetArc(i);
     if (!arc || !(arc->Flag & ELEM_SELECTED)) continue;
@@ -90,7 +92,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
     arc->Status = 0;
   }
   o->CheckTopology(-1, nullptr, nullptr);
-  o->ChangeAllFlags(-1, 0);
+  ChangeAllFlags(*o, -1, 0);
   return o.release();
 }
 
@@ -107,8 +109,8 @@ KvtLayer* CutLoopPolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area) {
     if (!layer.GetPol(i) || !GetPolPoints(layer, i, pol, 0, 0) || pol.GetSize() < 4 || ring.GetSize() < 4) continue;
     const std::vector<_FPOINT> polRing = AsVector(pol);
     w->FreeElements();
-    w->AddArcFromArray(ring, 0);
-    w->AddArcFromArray(pol, 0);
+    LayerEditSteps::AddArcFromArray(*w, ring, 0);
+    LayerEditSteps::AddArcFromArray(*w, pol, 0);
     AutoCross(w.get(), 0, 0, nullptr, nullptr);
     _POLBUILDSTAT st{};
     w->RebuildPolygons(0, 1, 1, &st, nullptr);
@@ -118,7 +120,7 @@ KvtLayer* CutLoopPolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area) {
       if (!PointInPolygon(inner, polRing) || !PointInPolygon(inner, areaRing)) continue;
       HxArray<_FPOINT> piece;
       if (!GetPolPoints(*w, j, piece, 0, 0) || piece.GetSize() < 4) continue;
-      const int arc = r->AddArcFromArray(piece, 0);
+      const int arc = LayerEditSteps::AddArcFromArray(*r, piece, 0);
       if (!arc) continue;
       const int id = r->AddPol(&arc, 1, 0, 0);
       if (id > 0 && from && to) to->CopyRecord(id, i, from);

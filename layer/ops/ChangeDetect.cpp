@@ -8,6 +8,7 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/UnionCarry.h"
 #include "layer/topology/Rings.h"
 #include "util/HxProgress.h"
@@ -69,7 +70,7 @@ int MarkKind(KvtLayer& layer, KvtLayer* ref, int kind, const std::set<std::u16st
       }
     }
     if (!found) {
-      layer.ChangeFlags(kind, i, 0, ELEM_SELECTED);
+      ChangeFlags(layer, kind, i, 0, ELEM_SELECTED);
       ++changed;
     }
   }
@@ -80,7 +81,7 @@ int MarkKind(KvtLayer& layer, KvtLayer* ref, int kind, const std::set<std::u16st
 
 int DetectChanges(KvtLayer& layer, KvtLayer* reference, int /*ignored*/, const std::set<std::u16string>* excluded,
                   HxProgress* progress) {
-  layer.ChangeAllFlags(ELEM_SELECTED, 0);
+  ChangeAllFlags(layer, ELEM_SELECTED, 0);
   int total = 0;
   if (layer.AnyPoint()) {
     const int n = MarkKind(

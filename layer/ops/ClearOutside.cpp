@@ -8,6 +8,9 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "util/HxProgress.h"
 
@@ -23,7 +26,7 @@ struct NodeSpot {
 // A piece becomes an arc with the source arc's row and sides.
 void FinishPiece(KvtLayer& layer, int source, HxArray<_FPOINT>& piece) {
   if (piece.GetSize() > 1) {
-    const int id = layer.AddArcFromArray(piece, source);
+    const int id = LayerEditSteps::AddArcFromArray(layer, piece, source);
     const _ARC* a = layer.GetArc(source, 1);
     if (_ARC* made = id ? layer.GetArc(id, 0) : nullptr; made && a) {
       made->RA = a->RA;
@@ -82,7 +85,7 @@ int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int /*
   for (int i = 1; i <= layer.GetTableCount(KIND_PNT); ++i) {
     _PNT* p = layer.GetPnt(i, 0);
     if (!p || !PointOutcode(p->GetP(), rect)) continue;
-    layer.LogPntChange(i);
+    LogPntChange(layer, i);
     layer.GetPnt(i, 0)->Status = 0;
   }
   constexpr int kMask = 4095;
@@ -105,7 +108,7 @@ int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int /*
   if (!replaced.empty()) {
     for (int id : replaced) {
       isReplaced[static_cast<size_t>(id)] = 1;
-      layer.DeleteArc(id);
+      LayerEditSteps::DeleteArc(layer, id);
     }
     layer.BuildNodeHash(0, nullptr);
     KvtDb* rows = layer.GetDb(KIND_NODE);
@@ -138,9 +141,10 @@ int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int /*
     if (progress && (static_cast<unsigned>(j) & cellMask) == 1 && progress->Step(done, cells)) break;
     const _MESHCELL* c = layer.GetMeshCell(j);
     _FPOINT centre(0, 0, 0);
-    if (c && c->column >= 0 && layer.GetCellCentre(*c, centre) && PointOutcode(centre, rect)) layer.DeleteCell(j);
+    if (c && c->column >= 0 && GetCellCentre(layer, *c, centre) && PointOutcode(centre, rect))
+      LayerMeshSteps::DeleteCell(layer, j);
   }
-  if (!logChanges) layer.Pack();
+  if (!logChanges) LayerEditSteps::Pack(layer);
   layer.SetChangeLog(1);
   return layer.AnyArc() || layer.AnyPoint() ? 1 : 0;
 }

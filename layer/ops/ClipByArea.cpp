@@ -15,6 +15,9 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -150,15 +153,15 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
   std::unique_ptr<KvtLayer> scratch(layer.Dup(KvtLayer::kDupEmpty));
   if (!scratch) return 0;
   const std::vector<_FPOINT> clip = ClosedRing(layer, ring);
-  scratch->AddArc(outer.data(), static_cast<int>(outer.size()), 0);
+  LayerEditSteps::AddArc(*scratch, outer.data(), static_cast<int>(outer.size()), 0);
   for (const auto& h : holes)
-    if (h.size() >= 4) scratch->AddArc(h.data(), static_cast<int>(h.size()), 0);
-  scratch->AddArc(clip.data(), static_cast<int>(clip.size()), 0);
+    if (h.size() >= 4) LayerEditSteps::AddArc(*scratch, h.data(), static_cast<int>(h.size()), 0);
+  LayerEditSteps::AddArc(*scratch, clip.data(), static_cast<int>(clip.size()), 0);
   scratch->BuildNodeHash(0, nullptr);
   IntersectArcs(*scratch, 0xB, 0, nullptr, nullptr, nullptr, nullptr);
   scratch->RebuildPolygons(0, 1, 1, nullptr, nullptr);
   double area = 0;
-  layer.GetPolArea(pol, area, 1, 0);
+  GetPolArea(layer, pol, area, 1, 0);
   area = std::fabs(area);
   if (!(area > 0)) return 0;  // a polygon of no area has no share
   double sum = 0;
@@ -172,7 +175,7 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
     for (const auto& h : holes) inHole = inHole || ClassifyPointInPolygon(q, h) > 0;
     if (inHole) continue;
     double a = 0;
-    scratch->GetRingArea(p->PBA, p->nPBA, &a, 0);
+    GetRingArea(*scratch, p->PBA, p->nPBA, &a, 0);
     sum += std::fabs(a);
   }
   return sum / area;
@@ -211,11 +214,11 @@ int ClipKinds::SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring
       }
   for (int k = 0; k < 4; ++k) {
     if (!on[k]) continue;
-    layer.ChangeKindFlags(kinds[k], ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, kinds[k], ELEM_SELECTED, 0);
     for (const _ITEMID& item : found)
       if (item.Type == kinds[k] && (item.LayerID == 0 || item.LayerID == layer.GetId()))
-        layer.ChangeFlags(kinds[k], item.ID, 0, ELEM_SELECTED);
-    if (!selectFound) layer.ToggleKindFlags(kinds[k], ELEM_SELECTED);
+        ChangeFlags(layer, kinds[k], item.ID, 0, ELEM_SELECTED);
+    if (!selectFound) ToggleKindFlags(layer, kinds[k], ELEM_SELECTED);
   }
   return 1;
 }
@@ -260,10 +263,10 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
   }
   frame.SetBounds(rect);
   if (layer.IsPaper()) frame.ConvertToPaper();
-  layer.SetCoordInfo(frame.Info());
+  LayerEditSteps::SetCoordInfo(layer, frame.Info());
   if (addFrame) AddFrameBorder(layer, 0);
-  layer.Pack();
-  layer.ChangeAllFlags(ELEM_ERROR, 0);
+  LayerEditSteps::Pack(layer);
+  ChangeAllFlags(layer, ELEM_ERROR, 0);
 }
 
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
@@ -302,7 +305,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       }
     }
   }
-  out->ChangeAllFlags(ELEM_SELECTED, 0);
+  ChangeAllFlags(*out, ELEM_SELECTED, 0);
   for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = out->GetArc(i, 0);
     if (!a || !a->AP) continue;
@@ -310,16 +313,16 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     double inside = 0, total = 0;
     RunShareInside(*out, a->AP, a->nAP, ring, inside, total, &ringIndex);
     if (total > 0 ? inside >= 0.5 * total : ClassifyPointInPolygon(a->AP[0], ring) >= 0)
-      out->ChangeFlags(KIND_ARC, i, 0, ELEM_SELECTED);
+      ChangeFlags(*out, KIND_ARC, i, 0, ELEM_SELECTED);
   }
   for (int i = 1; i <= out->GetTableCount(KIND_PNT); ++i)
     if (const _PNT* p = out->GetPnt(i, 0); p && ClassifyPointInPolygon(p->GetP(), ring) >= 0)
-      out->ChangeFlags(KIND_PNT, i, 0, ELEM_SELECTED);
+      ChangeFlags(*out, KIND_PNT, i, 0, ELEM_SELECTED);
   for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
     _ARC* a = out->GetArc(i, 0);
     if (!a || (a->Flag & ELEM_SELECTED)) continue;
-    out->UnlinkArc(a->N1, i);
-    out->UnlinkArc(out->GetArc(i, 1)->N2, -i);
+    LayerEditSteps::UnlinkArc(*out, a->N1, i);
+    LayerEditSteps::UnlinkArc(*out, out->GetArc(i, 1)->N2, -i);
     a = out->GetArc(i, 1);
     a->Status = 0;
     out->FreeMem(a->AP);
@@ -334,7 +337,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     // source polygon become arcs of the result.
     std::unique_ptr<KvtLayer> rim(layer.Dup(KvtLayer::kDupEmpty));
     if (rim) {
-      const int r = rim->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+      const int r = LayerEditSteps::AddArc(*rim, ring.data(), static_cast<int>(ring.size()), 0);
       for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = layer.GetArc(i, 0);
         if (!a || !a->AP || RectOutcode(a->Box, box)) continue;
@@ -360,21 +363,21 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
         _FPOINT mid(0, 0, 0);
         if (!PointAtArcDistance(*rim, i, 0, mid)) continue;
         double len = 0;
-        rim->GetArcLength(i, len, nullptr);
+        GetArcLength(*rim, i, len, nullptr);
         PointAtArcDistance(*rim, i, len / 2, mid);
         const int s = layer.FindPolAtPoint(mid, 0, 0);
         if (s > 0 && layer.GetPol(s, 0) && !(layer.GetPol(s, 0)->Flag & ELEM_EXCLUDED))
-          out->AddArc(a->AP, a->nAP, 0);
+          LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
       }
     }
   }
   out->BuildNodeHash(0, nullptr);
-  out->ChangeAllFlags(ELEM_SELECTED, 0);
+  ChangeAllFlags(*out, ELEM_SELECTED, 0);
   ApplyClipFrame(*out, box, addFrame, &ring);
   if (hasPols) {
     out->ClearUnions(KIND_POL);
     out->RebuildPolygons(out->GetPolType(), 1, 1, nullptr, nullptr);
-    layer.ChangeAllFlags(ELEM_ERROR, 0);
+    ChangeAllFlags(layer, ELEM_ERROR, 0);
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       const _POL* p = out->GetPol(k, 0);
       if (!p) continue;
@@ -382,7 +385,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       if (q.z <= 0 && !out->GetPolInnerPoint(k, q, 0, 0)) continue;
       const int d = layer.FindPolAtPoint(q, 0, 0);
       if (d <= 0 || !layer.GetPol(d, 0) || (layer.GetPol(d, 0)->Flag & ELEM_EXCLUDED)) {
-        out->ChangeFlags(KIND_POL, k, 0, ELEM_EXCLUDED);  // a face of no source polygon, or a hole
+        ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);  // a face of no source polygon, or a hole
         continue;
       }
       CopyElementRow(*out, KIND_POL, k, layer, d);

@@ -10,6 +10,9 @@
 #include "geom/Outcode.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
@@ -27,7 +30,7 @@ void CopyPointsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect) {
     if (!p) continue;
     const _FPOINT q = p->GetP();
     if (PointOutcode(q, rect)) continue;
-    if (const int id = to.NewPnt(1, &q, 0)) CopyElementRow(to, KIND_PNT, id, from, i);
+    if (const int id = LayerEditSteps::NewPnt(to, 1, &q, 0)) CopyElementRow(to, KIND_PNT, id, from, i);
   }
 }
 
@@ -43,13 +46,13 @@ void CopyMeshCellsInRect(const KvtLayer& from, KvtLayer& to, const _FRECT& rect,
     const _MESHCELL* c = from.GetMeshCell(i);
     if (!c || c->column < 0) continue;
     _FPOINT centre(0, 0, 0);
-    if (!from.GetCellCentreIn(*c, fromBounds, centre) || PointOutcode(centre, rect)) continue;
+    if (!GetCellCentreIn(from, *c, fromBounds, centre) || PointOutcode(centre, rect)) continue;
     _MESHCELL cell{0, 0};
-    if (!KvtLayer::PointToCellIn(centre, toBounds, cols, rows, cell.column, cell.row)) continue;
-    if (const int id = to.AddCell(&cell)) CopyElementRow(to, KIND_MESH, id, from, i);
+    if (!PointToCellIn(centre, toBounds, cols, rows, cell.column, cell.row)) continue;
+    if (const int id = LayerMeshSteps::AddCell(to, &cell)) CopyElementRow(to, KIND_MESH, id, from, i);
   }
-  to.SortMeshCells();
-  to.PackMeshCells(nullptr);
+  LayerMeshSteps::SortMeshCells(to);
+  LayerEditSteps::PackMeshCells(to, nullptr);
 }
 
 void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxProgress* progress) {
@@ -62,7 +65,7 @@ void CopyClippedArcs(const KvtLayer& from, KvtLayer& to, const _FRECT& rect, HxP
     HxPieceList pieces;
     ClipPolylineToRect(a->AP, a->nAP, rect, pieces, from.GetEpsilon(), 0);
     for (const auto& piece : pieces)
-      if (const int id = to.AddArc(piece.data(), static_cast<int>(piece.size()), 0))
+      if (const int id = LayerEditSteps::AddArc(to, piece.data(), static_cast<int>(piece.size()), 0))
         CopyElementRow(to, KIND_ARC, id, from, d);
   }
 }
@@ -72,7 +75,7 @@ namespace {
 // A closed arc along the ring with a polygon of its own under `parent`.
 int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
   if (ring.size() < 2) return 0;
-  const int arc = to.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+  const int arc = LayerEditSteps::AddArc(to, ring.data(), static_cast<int>(ring.size()), 0);
   if (!arc) return 0;
   const int ref = arc;
   return to.AddPol(&ref, 1, 0, parent);
@@ -147,7 +150,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
         for (int a = 0; np && a < np->nPBA; ++a)
           CopyElementRow(*out, KIND_ARC, ArcNumber(np->PBA[a]), layer, firstArc);
         CopyElementRow(*out, KIND_POL, made, layer, k);
-        if (excluded) out->ChangeFlags(KIND_POL, made, 0, ELEM_EXCLUDED);
+        if (excluded) ChangeFlags(*out, KIND_POL, made, 0, ELEM_EXCLUDED);
       };
       if (options & 1) {
         HxPieceList pieces;

@@ -1,3 +1,6 @@
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/ContourFilters.h"
 
 #include <algorithm>
@@ -25,7 +28,7 @@ int ArcEnds(const KvtLayer& layer, int node) {
 
 int FinishPass(KvtLayer& layer, int count) {
   JoinDegreeTwoNodes(layer, 2, 1);
-  layer.Pack();
+  LayerEditSteps::Pack(layer);
   return count;
 }
 
@@ -51,12 +54,12 @@ int FilterParallelArcs(KvtLayer& layer, double maximumLength) {
     double shortest = 1e30;
     int pick = 0;
     for (auto it = twins.rbegin(); it != twins.rend(); ++it)
-      if (const double len = layer.GetArcPlaneLength(*it); len < shortest) shortest = len, pick = *it;
+      if (const double len = GetArcPlaneLength(layer, *it); len < shortest) shortest = len, pick = *it;
     if (!pick || !(shortest < maximumLength)) continue;
     const int n1 = layer.GetArc(pick)->N1, n2 = layer.GetArc(pick)->N2;
-    layer.DeleteArc(pick);
+    LayerEditSteps::DeleteArc(layer, pick);
     for (int node : {n1, n2})
-      if (ArcEnds(layer, node) == 2) layer.JoinArcs(node, 2, 1, nullptr, nullptr);
+      if (ArcEnds(layer, node) == 2) LayerEditSteps::JoinArcs(layer, node, 2, 1, nullptr, nullptr);
     ++removed;
   }
   return FinishPass(layer, removed);
@@ -67,8 +70,8 @@ int FilterBridgeArcs(KvtLayer& layer, double maximumLength) {
   for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
     if (!OpenLiveArc(layer, i)) continue;
     const _ARC* a = layer.GetArc(i);
-    if (ArcEnds(layer, a->N1) >= 3 && ArcEnds(layer, a->N2) >= 3 && layer.GetArcPlaneLength(i) < maximumLength) {
-      layer.DeleteArc(i);
+    if (ArcEnds(layer, a->N1) >= 3 && ArcEnds(layer, a->N2) >= 3 && GetArcPlaneLength(layer, i) < maximumLength) {
+      LayerEditSteps::DeleteArc(layer, i);
       ++removed;
     }
   }
@@ -81,8 +84,8 @@ int FilterDanglingArcs(KvtLayer& layer, double maximumLength) {
     const _ARC* a = layer.GetArc(i);
     if (!a) continue;
     const bool loose = a->N1 == a->N2 || ArcEnds(layer, a->N1) <= 1 || ArcEnds(layer, a->N2) <= 1;
-    if (loose && layer.GetArcPlaneLength(i) < maximumLength) {
-      layer.DeleteArc(i);
+    if (loose && GetArcPlaneLength(layer, i) < maximumLength) {
+      LayerEditSteps::DeleteArc(layer, i);
       ++removed;
     }
   }
@@ -99,7 +102,7 @@ int FilterSmallLoops(KvtLayer& layer, double maximumArea) {
     const double area = std::fabs(PolygonAreaArray(pts.GetData(), pts.GetSize()));
     if (!(area < maximumArea) || p->nPBA != 1 || !p->PBA) continue;
     const int arc = ArcNumber(p->PBA[0]);
-    layer.DeleteArc(arc);
+    LayerEditSteps::DeleteArc(layer, arc);
     if (layer.GetPol(i)) layer.DeletePol(i);
     ++removed;
   }
@@ -119,13 +122,13 @@ int ShiftLoopStarts(KvtLayer& layer) {
     if (!loop) continue;
     HxArray<_FPOINT> ring;
     layer.AppendArcPoints(loop, ring);
-    layer.DeleteArc(loop);
+    LayerEditSteps::DeleteArc(layer, loop);
     const int half = ring.GetSize() / 2;
     for (int k = 0; k < half; ++k) {
       ring.RemoveAt(0);
       ring.Add(ring[0]);
     }
-    if (layer.AddArcFromArray(ring, 0)) ++moved;
+    if (LayerEditSteps::AddArcFromArray(layer, ring, 0)) ++moved;
   }
   layer.BuildNodeHash(0, nullptr);
   return FinishPass(layer, moved);
@@ -149,7 +152,7 @@ KvtLayer* ExtractContourLevel(KvtLayer& layer, int key) {
   }
   KvtLayer* out = layer.Dup(KvtLayer::kDupCompact);
   if (out) out->SetPathName(u"");
-  layer.ChangeKindFlags(KIND_ARC, ELEM_SELECTED, 0);
+  ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
   return out;
 }
 

@@ -13,6 +13,8 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/edit/UnionsByKey.h"
 #include "layer/topology/Dissolve.h"
@@ -65,7 +67,7 @@ void AddValue(KvtDb& dst, int field, int to, KvtDb& src, int from) {
 
 // A closed arc along the ring and a polygon of that one arc; the polygon's ID or 0.
 int AddRingPolygon(KvtLayer& layer, const HxArray<_FPOINT>& ring, int srcRow, int parent) {
-  const int arc = layer.AddArcFromArray(ring, srcRow);
+  const int arc = LayerEditSteps::AddArcFromArray(layer, ring, srcRow);
   if (arc <= 0) return 0;
   return layer.AddPol(&arc, 1, srcRow, parent);
 }
@@ -208,7 +210,7 @@ void RemoveMerged(KvtLayer& layer, const std::set<int>& merged) {
     layer.LogPolChange(id);
     layer.DeletePol(id);
   }
-  for (int id : arcs) layer.DeleteArc(id);
+  for (int id : arcs) LayerEditSteps::DeleteArc(layer, id);
 }
 
 // The live, not excluded polygons of the target from `first` on, added to
@@ -222,7 +224,7 @@ void AddMergedPolygons(KvtLayer& layer, KvtLayer& target, int first) {
     if (!GetPolPoints(target, m, ring, 0, 0)) continue;
     const int pol = AddRingPolygon(layer, ring, 0, 0);
     if (pol <= 0) continue;
-    layer.LogPolAdd(pol);
+    LogPolAdd(layer, pol);
     if (to && from) to->CopyRecord(pol, m, from);
     CopyRowToArc(layer, FirstArc(layer, pol), pol);
     std::list<std::vector<_FPOINT>> holes;
@@ -263,7 +265,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   }
   spare.reset();
   r->BuildPolygons(0, 1, 1, nullptr, kMergeBuild, nullptr);
-  r->Pack();
+  LayerEditSteps::Pack(*r);
 
   // Pieces that belong to no polygon of the group: the holes to put back.
   std::vector<int> outside;
@@ -367,7 +369,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
       it = end;
     }
     if (chosen.GetSize() == 0) return nullptr;
-    layer.ChangeKindFlags(KIND_POL, ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
     ChangeFlagsByList(layer, KIND_POL, chosen, 0, ELEM_SELECTED);
     return nullptr;
   }
@@ -405,7 +407,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   if (singles == 0 && failed == 0 && !(options & DISSOLVE_SELECTED_ONLY)) {
     if (options & DISSOLVE_UNIONS) MakeUnions(*target, keys);
     if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*target, sums);
-    target->Pack();
+    LayerEditSteps::Pack(*target);
     return target.release();
   }
   RemoveMerged(*source, merged);

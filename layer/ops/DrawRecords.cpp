@@ -1,3 +1,4 @@
+#include "layer/measure/Areas.h"
 #include "layer/ops/DrawRecords.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ int32_t SizeFreeFlag(KvtLayer& layer, int kind) {
 
 int ComparePolAreaDesc(const KvtLayer& layer, int a, int b) {
   double areaA = 0, areaB = 0;
-  if (!layer.GetPolArea(a, areaA, 0, 0) || !layer.GetPolArea(b, areaB, 0, 0)) return 0;
+  if (!GetPolArea(layer, a, areaA, 0, 0) || !GetPolArea(layer, b, areaB, 0, 0)) return 0;
   return areaA > areaB ? -1 : areaA < areaB ? 1 : 0;
 }
 

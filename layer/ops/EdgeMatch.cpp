@@ -1,3 +1,4 @@
+#include "layer/LayerBounds.h"
 #include "layer/ops/EdgeMatch.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/search/Snap.h"
 #include "util/HxProgress.h"
 
@@ -45,7 +47,7 @@ int SnapNodesToLayer(KvtLayer& source, const KvtLayer& target, int options, doub
   double dx = tolerance, dy = tolerance;
   if (source.IsDeg()) {
     _FRECT ext;
-    source.GetExtent(KIND_ARC, 0, 0, ext);
+    GetExtent(source, KIND_ARC, 0, 0, ext);
     const _FPOINT centre((ext.x1 + ext.x2) / 2, (ext.y1 + ext.y2) / 2);
     source.MetersToDegLength(tolerance, &dx, &dy, &centre);
   }
@@ -83,7 +85,7 @@ int SnapNodesToLayer(KvtLayer& source, const KvtLayer& target, int options, doub
       if (d <= best) best = d, kept = j;
     }
     if (kept) {
-      if (source.MoveNode(i, target.GetNode(kept)->P, 6)) ++moved;
+      if (LayerEditSteps::MoveNode(source, i, target.GetNode(kept)->P, 6)) ++moved;
       continue;
     }
     if (mode != 2 && mode != 3) continue;
@@ -115,7 +117,7 @@ int SnapNodesToLayer(KvtLayer& source, const KvtLayer& target, int options, doub
         }
     }
     if ((options & kMatchForward) && Plane(end, inner) - Plane(hit, inner) > 0) continue;
-    if (source.MoveNode(i, hit, 6)) ++moved;
+    if (LayerEditSteps::MoveNode(source, i, hit, 6)) ++moved;
   }
   return moved;
 }

@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/UnionCarry.h"
@@ -49,23 +50,22 @@ std::unique_ptr<KvtLayer> ClipWhole(KvtLayer& layer, const std::vector<_FPOINT>&
 // The arcs that bound no polygon (nor a nested one) and the points, as a
 // compact copy clipped by the area with its unions; null when there are none.
 std::unique_ptr<KvtLayer> LooseElementsInArea(KvtLayer& sel, const std::vector<_FPOINT>& area) {
-  sel.ChangeAllFlags(-1, 0);
+  ChangeAllFlags(sel, -1, 0);
   std::vector<uint8_t> bounding(static_cast<size_t>(sel.GetTableCount(KIND_ARC)) + 1, 0);
   for (int i = 1; i <= sel.GetTableCount(KIND_POL); ++i)
     if (sel.GetPol(i, 0)) MarkPolygonArcs(sel, i, bounding);
   int any = 0;
   for (int i = 1; i <= sel.GetTableCount(KIND_ARC); ++i)
     if (sel.GetArc(i, 0) && !bounding[static_cast<size_t>(i)])
-      any += sel.ChangeFlags(KIND_ARC, i, 0, ELEM_SELECTED) >= 0;
+      any += ChangeFlags(sel, KIND_ARC, i, 0, ELEM_SELECTED) >= 0;
   for (int i = 1; i <= sel.GetTableCount(KIND_PNT); ++i)
-    if (sel.GetPnt(i, 0))
-      any += sel.ChangeFlags(KIND_PNT, i, 0, ELEM_SELECTED) >= 0;
+    if (sel.GetPnt(i, 0)) any += ChangeFlags(sel, KIND_PNT, i, 0, ELEM_SELECTED) >= 0;
   if (!any) return nullptr;
   StashAllUnions(&sel);
-  std::unique_ptr<KvtLayer> loose(sel.CopyCompact());
+  std::unique_ptr<KvtLayer> loose(LayerEditSteps::CopyCompact(sel));
   std::unique_ptr<KvtLayer> clipped = loose ? CutByPolygon(*loose, area, 0, 0) : nullptr;
   RestoreAllUnions(clipped.get(), &sel);
-  sel.ChangeAllFlags(-1, 0);
+  ChangeAllFlags(sel, -1, 0);
   return clipped;
 }
 
@@ -75,9 +75,9 @@ void AddLooseElementsOfLoopLayer(KvtLayer& sel, KvtLayer& result, const std::vec
   if (!loose) return;
   StashAllUnions(loose.get());
   for (int i = 1; i <= loose->GetTableCount(KIND_ARC); ++i)
-    if (loose->GetArc(i, 0)) result.CopyArcFrom(loose.get(), i);
+    if (loose->GetArc(i, 0)) LayerEditSteps::CopyArcFrom(result, loose.get(), i);
   for (int i = 1; i <= loose->GetTableCount(KIND_PNT); ++i)
-    if (loose->GetPnt(i, 0)) result.CopyPntFrom(loose.get(), i);
+    if (loose->GetPnt(i, 0)) LayerEditSteps::CopyPntFrom(result, loose.get(), i);
   RestoreAllUnions(&result, loose.get());
 }
 
@@ -90,21 +90,21 @@ void AddLooseElementsOfArcNodeLayer(KvtLayer& sel, KvtLayer& result, const std::
   for (int i = 1; i <= result.GetTableCount(KIND_POL); ++i)
     if (result.GetPol(i, 0)) MarkPolygonArcs(result, i, bounding);
   for (int i = 1; i <= result.GetTableCount(KIND_ARC); ++i)
-    if (result.GetArc(i, 0) && !bounding[static_cast<size_t>(i)]) result.DeleteArc(i);
+    if (result.GetArc(i, 0) && !bounding[static_cast<size_t>(i)]) LayerEditSteps::DeleteArc(result, i);
   for (int i = 1; i <= result.GetTableCount(KIND_PNT); ++i)
-    if (result.GetPnt(i, 0)) result.DeletePnt(i);
+    if (result.GetPnt(i, 0)) LayerEditSteps::DeletePnt(result, i);
   std::unique_ptr<KvtLayer> loose = LooseElementsInArea(sel, area);
   if (!loose) return;
   std::vector<_FPOINT> ring(area);
   if (!sel.IsSamePoint(ring.front(), ring.back())) ring.push_back(ring.front());
   auto kept = [&](const _FPOINT& p) { return PointInPolygon(p, ring) && sel.FindPolAtPoint(p, 0, 0x8000) > 0; };
   for (int i = 1; i <= loose->GetTableCount(KIND_ARC); ++i)
-    if (const _ARC* a = loose->GetArc(i, 0); a && !kept(ArcMidPoint(*a))) loose->DeleteArc(i);
+    if (const _ARC* a = loose->GetArc(i, 0); a && !kept(ArcMidPoint(*a))) LayerEditSteps::DeleteArc(*loose, i);
   for (int i = 1; i <= loose->GetTableCount(KIND_PNT); ++i)
-    if (const _PNT* p = loose->GetPnt(i, 0); p && !kept(p->GetP())) loose->DeletePnt(i);
+    if (const _PNT* p = loose->GetPnt(i, 0); p && !kept(p->GetP())) LayerEditSteps::DeletePnt(*loose, i);
   if (CountLiveElements(*loose, KIND_ARC) || CountLiveElements(*loose, KIND_PNT))
-    result.MergeLayer(loose.get(), 0xfff, nullptr);
-  result.ChangeAllFlags(-1, 0);
+    LayerEditSteps::MergeLayer(result, loose.get(), 0xfff, nullptr);
+  ChangeAllFlags(result, -1, 0);
 }
 
 // Polygons cut exactly at the area's border with their rows; loose arcs
@@ -156,18 +156,19 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     _FRECT box(0, 0, 0, 0);
     if (!kinds.SelectInPolygon(layer, area, touching, selectFound, share, box)) {
       // Nothing found: the copy is empty, not whatever was selected before.
-      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.ChangeKindFlags(kind, ELEM_SELECTED, 0);
+      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) ChangeKindFlags(layer, kind, ELEM_SELECTED, 0);
     }
     for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
       if (const _POL* p = layer.GetPol(i, 0); p && (p->Flag & ELEM_SELECTED))
-        for (int k = 0; k < p->nPBA && p->PBA; ++k) layer.ChangeFlags(KIND_ARC, ArcNumber(p->PBA[k]), 0, ELEM_SELECTED);
-    out.reset(layer.CopyCompact());
+        for (int k = 0; k < p->nPBA && p->PBA; ++k)
+          ChangeFlags(layer, KIND_ARC, ArcNumber(p->PBA[k]), 0, ELEM_SELECTED);
+    out.reset(LayerEditSteps::CopyCompact(layer));
     RestoreAllUnions(out.get(), &layer);
     if (out) ApplyClipFrame(*out, box, options & 1, nullptr);
     RestoreAllFlags(layer);
   }
   if (!out) return nullptr;
-  out->Pack();
+  LayerEditSteps::Pack(*out);
   out->SetTitle(layer.GetTitle());
   out->SetUntitled(TRUE);
   out->SetPathName(u"");

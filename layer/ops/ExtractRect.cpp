@@ -9,6 +9,8 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -84,7 +86,7 @@ int GetAt(const std::vector<int>& v, int i) {
 }
 
 int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size_t end) {
-  return to.AddArc(pts.data() + from, static_cast<int>(end - from), 0);
+  return LayerEditSteps::AddArc(to, pts.data() + from, static_cast<int>(end - from), 0);
 }
 
 // The source polygon holding p (live), or 0.
@@ -134,13 +136,13 @@ void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* map
     for (int u = 1; u <= src.GetTableCount(kind + 20); ++u) {
       if (!src.GetUnion(kind, u)) continue;
       HxArray<int> members, mapped;
-      if (src.GetUnionMembers(kind, u, members) <= 0) continue;
+      if (LayerEditSteps::GetUnionMembers(src, kind, u, members) <= 0) continue;
       for (int i = 0; i < members.GetSize(); ++i)
         if (const int m = GetAt(*maps[k], members[i])) mapped.Add(m);
       if (mapped.GetSize() == 0) continue;
-      const int made = out.AddUnionFromArray(kind, mapped);
-      const int pilot = src.GetUnionPilot(kind, u, 0);
-      if (made && GetAt(*maps[k], pilot)) out.SetUnionPilot(kind, made, GetAt(*maps[k], pilot), 0);
+      const int made = LayerEditSteps::AddUnionFromArray(out, kind, mapped);
+      const int pilot = LayerEditSteps::GetUnionPilot(src, kind, u, 0);
+      if (made && GetAt(*maps[k], pilot)) LayerEditSteps::SetUnionPilot(out, kind, made, GetAt(*maps[k], pilot), 0);
     }
   }
 }
@@ -176,48 +178,53 @@ void CopyArcRowsAndShapes(KvtLayer& src, KvtLayer& out, const std::vector<int>& 
   }
 }
 
-KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
-  if (mode == 0) mode = 2;
-  std::unique_ptr<KvtLayer> out(src.Dup(KvtLayer::kDupEmpty));
-  if (!out) return nullptr;
-  const bool paper = out->IsPaper();
-  if (paper) out->ConvertToRect(0);
-  _FRECT b(0, 0, 0, 0);
-  out->GetBounds(b);
-  if (setFrame) out->SetBounds(rect);
-  {
-    _COORDINFO info = out->Info();
-    info.RectRotated = 0;
-    info.DegRotated = 0;
-    out->SetData(info);
-  }
+namespace {
+
+// The state of one extraction: the source, the rectangle, the result and the
+// element maps; the polygon cut works in a scratch layer of the boundary arcs.
+struct RectExtraction {
+  KvtLayer& src;
+  const _FRECT& rect;
+  std::unique_ptr<KvtLayer> out;
   ExtractMaps maps;
-  for (int i = 1; i <= src.GetTableCount(KIND_PNT); ++i) {
-    const _PNT* p = src.GetPnt(i, 0);
-    if (!p) continue;
-    const _FPOINT q = p->GetP();
-    if (PointOutcode(q, rect)) continue;
-    if (const int id = out->NewPnt(1, &q, 0)) {
-      CopyElementRow(*out, KIND_PNT, id, src, i);
-      SetAt(maps.pnt, i, id);
+  bool hasPols = false;
+  bool loop = false;
+  std::vector<uint8_t> bounds;  // 1: the source arc bounds a polygon
+  std::unique_ptr<KvtLayer> temp;
+  std::vector<int> tempSource;  // scratch arc -> source arc
+  std::vector<uint8_t> tempMark;
+
+  RectExtraction(KvtLayer& source, const _FRECT& r) : src(source), rect(r) {}
+
+  // The points inside the rectangle and the mesh cells on its grid.
+  void CopyPointsAndCells() {
+    for (int i = 1; i <= src.GetTableCount(KIND_PNT); ++i) {
+      const _PNT* p = src.GetPnt(i, 0);
+      if (!p) continue;
+      const _FPOINT q = p->GetP();
+      if (PointOutcode(q, rect)) continue;
+      if (const int id = LayerEditSteps::NewPnt(*out, 1, &q, 0)) {
+        CopyElementRow(*out, KIND_PNT, id, src, i);
+        SetAt(maps.pnt, i, id);
+      }
+    }
+    if (src.AnyMeshCell()) {
+      _FRECT sb(0, 0, 0, 0);
+      src.GetBounds(sb);
+      // With the frame left as it was, the cells are still carried on the rectangle's grid.
+      CopyMeshCellsInRect(src, *out, rect, sb, rect);
+    } else {
+      out->SetMeshGrid(0, 0);
     }
   }
-  if (src.AnyMeshCell()) {
-    _FRECT sb(0, 0, 0, 0);
-    src.GetBounds(sb);
-    // With the frame left as it was, the cells are still carried on the rectangle's grid.
-    CopyMeshCellsInRect(src, *out, rect, sb, rect);
-  } else {
-    out->SetMeshGrid(0, 0);
-  }
-  src.UpdateArcSides(0);
-  const bool hasPols = src.AnyPolygon() != 0;
-  const bool loop = hasPols && src.GetPolType() == 1;
-  std::vector<uint8_t> bounds(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
-  std::unique_ptr<KvtLayer> temp;
-  std::vector<int> tempSource;
-  std::vector<uint8_t> tempMark;
-  if (hasPols) {
+
+  // Marks the arcs that bound a polygon; they are cut into the scratch layer.
+  void MarkBoundaryArcs() {
+    src.UpdateArcSides(0);
+    hasPols = src.AnyPolygon() != 0;
+    loop = hasPols && src.GetPolType() == 1;
+    bounds.assign(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
+    if (!hasPols) return;
     for (int i = 1; i <= src.GetTableCount(KIND_POL); ++i)
       if (const _POL* p = src.GetPol(i, 0))
         for (int k = 0; k < p->nPBA && p->PBA; ++k) {
@@ -226,37 +233,46 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
         }
     temp.reset(src.Dup(KvtLayer::kDupEmpty));
   }
-  const int nArcs = src.GetTableCount(KIND_ARC);
-  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
-  for (int i = 1; i <= nArcs; ++i) {
-    if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, nArcs);
-    const _ARC* a = src.GetArc(i, 0);
-    if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
-    std::vector<int> starts;
-    std::vector<_FPOINT> pts;
-    for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
-    const _FPOINT cp = a->CP;
-    const int ra = a->RA, la = a->LA;
-    for (size_t s = 0; s < starts.size(); ++s) {
-      const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
-      const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
-      if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
-      KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
-      const int id = AddPieceArc(to, pts, from, end);
-      if (!id) continue;
-      if (cp.z > 0) to.GetArc(id, 0)->CP = cp;
-      if (&to == temp.get()) {
-        SetAt(tempSource, id, i);
-      } else {
-        _ARC* made = out->GetArc(id, 0);
-        made->RA = ra;
-        made->LA = la;
-        SetAt(maps.arcSource, id, i);
-        SetAt(maps.arc, i, id);
+
+  // Every arc cut at the rectangle's edges: the pieces of boundary arcs into
+  // the scratch layer, the others into the result with their sides.
+  void CutArcs(HxProgress* progress) {
+    const int nArcs = src.GetTableCount(KIND_ARC);
+    const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
+    for (int i = 1; i <= nArcs; ++i) {
+      if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, nArcs);
+      const _ARC* a = src.GetArc(i, 0);
+      if (!a || !a->AP || RectOutcode(a->Box, rect)) continue;
+      std::vector<int> starts;
+      std::vector<_FPOINT> pts;
+      for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
+      const _FPOINT cp = a->CP;
+      const int ra = a->RA, la = a->LA;
+      for (size_t s = 0; s < starts.size(); ++s) {
+        const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
+        const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();
+        if (end - from < 2 || (end - from == 2 && src.IsSamePoint(pts[from], pts[from + 1]))) continue;
+        KvtLayer& to = (bounds[static_cast<size_t>(i)] && temp) ? *temp : *out;
+        const int id = AddPieceArc(to, pts, from, end);
+        if (!id) continue;
+        if (cp.z > 0) to.GetArc(id, 0)->CP = cp;
+        if (&to == temp.get()) {
+          SetAt(tempSource, id, i);
+        } else {
+          _ARC* made = out->GetArc(id, 0);
+          made->RA = ra;
+          made->LA = la;
+          SetAt(maps.arcSource, id, i);
+          SetAt(maps.arc, i, id);
+        }
       }
     }
   }
-  if (temp) {
+
+  // The scratch layer closed along the rectangle and its polygons built;
+  // the arcs of the pieces that lie in a source polygon go to the result
+  // (as one closed arc per piece for loop polygons).
+  void ClosePolygonPieces() {
     temp->BuildNodeHash(0, nullptr);
     temp->UpdateAllBounds();
     temp->SetBounds(rect);
@@ -274,57 +290,72 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
     for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j) {
       const _POL* tp = temp->GetPol(j, 0);
       if (!tp || RectOutcode(tp->Box, rect) || !SourcePolAt(src, PolProbe(*temp, j))) continue;
-      if (loop) {
-        std::vector<_FPOINT> ring;
-        if (!GetPolPointList(*temp, j, ring, 0) || ring.size() < 2) continue;
-        const int made = out->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
-        if (!made) continue;
-        out->ChangeFlags(KIND_ARC, made, 0, ELEM_SELECTED);
-        tp = temp->GetPol(j, 0);
-        for (int k = 0; k < tp->nPBA && tp->PBA; ++k) {
-          const int ta = ArcNumber(tp->PBA[k]);
-          if (static_cast<size_t>(ta) < tempMark.size()) tempMark[static_cast<size_t>(ta)] = 0;
-          if (const int s = GetAt(tempSource, ta)) {
-            SetAt(maps.arc, s, made);
-            SetAt(maps.arcSource, made, s);
-          }
-        }
-      } else {
-        temp->ChangeFlags(KIND_POL, j, 0, ELEM_SELECTED);
-      }
+      if (loop)
+        TakeLoopPiece(j);
+      else
+        ChangeFlags(*temp, KIND_POL, j, 0, ELEM_SELECTED);
     }
     if (!loop) {
       for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j)
         if (const _POL* tp = temp->GetPol(j, 0); tp && (tp->Flag & ELEM_SELECTED))
-          for (int k = 0; k < tp->nPBA && tp->PBA; ++k) temp->ChangeFlags(KIND_ARC, ArcNumber(tp->PBA[k]), 0, 1);
+          for (int k = 0; k < tp->nPBA && tp->PBA; ++k) ChangeFlags(*temp, KIND_ARC, ArcNumber(tp->PBA[k]), 0, 1);
     }
+    TakeScratchArcs();
+    temp.reset();
+  }
+
+  // The ring of scratch polygon j as one closed, selected arc of the result.
+  void TakeLoopPiece(int j) {
+    std::vector<_FPOINT> ring;
+    if (!GetPolPointList(*temp, j, ring, 0) || ring.size() < 2) return;
+    const int made = LayerEditSteps::AddArc(*out, ring.data(), static_cast<int>(ring.size()), 0);
+    if (!made) return;
+    ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
+    const _POL* tp = temp->GetPol(j, 0);
+    for (int k = 0; k < tp->nPBA && tp->PBA; ++k) {
+      const int ta = ArcNumber(tp->PBA[k]);
+      if (static_cast<size_t>(ta) < tempMark.size()) tempMark[static_cast<size_t>(ta)] = 0;
+      if (const int s = GetAt(tempSource, ta)) {
+        SetAt(maps.arc, s, made);
+        SetAt(maps.arcSource, made, s);
+      }
+    }
+  }
+
+  // The scratch arcs still marked (and, for ordinary polygons, those of
+  // the kept pieces) into the result.
+  void TakeScratchArcs() {
     for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i) {
       const _ARC* ta = temp->GetArc(i, 0);
       if (!ta) continue;
       const bool marked = static_cast<size_t>(i) < tempMark.size() && tempMark[static_cast<size_t>(i)] == 2;
       if (!(marked || (!loop && (ta->Flag & ELEM_SELECTED)))) continue;
-      const int made = out->AddArc(ta->AP, ta->nAP, 0);
+      const int made = LayerEditSteps::AddArc(*out, ta->AP, ta->nAP, 0);
       if (!made) continue;
       if (!loop) {
-        out->ChangeFlags(KIND_ARC, made, 0, ELEM_SELECTED);
+        ChangeFlags(*out, KIND_ARC, made, 0, ELEM_SELECTED);
         if (const int s = GetAt(tempSource, i)) {
           SetAt(maps.arcSource, made, s);
           SetAt(maps.arc, s, made);
         }
       }
     }
-    temp.reset();
   }
-  out->BuildNodeHash(0, nullptr);
-  CopyArcRowsAndShapes(src, *out, maps.arcSource);
-  CopyNodeRowsByPosition(src, *out, &maps.node);
-  const int arcsBefore = out->GetTableCount(KIND_ARC);
-  if ((mode == 2 || mode == 3) && hasPols && !loop) {
-    AddFrameBorder(*out, 0);
-    for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) out->ChangeFlags(KIND_ARC, i, 0, 1);
-  }
-  out->UpdateAllBounds();
-  if (hasPols) {
+
+  // The result's polygons built from its arcs (the rectangle's edge added
+  // by mode), each taking the row of the source polygon it lies in; edge
+  // arcs that bound no kept polygon go in mode 2.
+  void BuildPolygons(int mode) {
+    const int arcsBefore = out->GetTableCount(KIND_ARC);
+    if ((mode == 2 || mode == 3) && hasPols && !loop) {
+      AddFrameBorder(*out, 0);
+      for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) ChangeFlags(*out, KIND_ARC, i, 0, 1);
+    }
+    out->UpdateAllBounds();
+    if (!hasPols) {
+      out->FreePolygons();
+      return;
+    }
     if (loop) {
       out->BuildLoopPolygons(1, static_cast<unsigned>(src.GetPolCPosType() | 1), nullptr, nullptr);
     } else {
@@ -336,7 +367,7 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
       if (!p) continue;
       const int s = SourcePolAt(src, PolProbe(*out, k));
       if (!s) {
-        out->ChangeFlags(KIND_POL, k, 0, ELEM_EXCLUDED);
+        ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);
         continue;
       }
       CopyElementRow(*out, KIND_POL, k, src, s);
@@ -352,20 +383,47 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
           const _POL* p = id > 0 ? out->GetPol(id, 0) : nullptr;
           return p && !(p->Flag & ELEM_EXCLUDED);
         };
-        if (!kept(a->RA) && !kept(a->LA)) out->DeleteArc(i);
+        if (!kept(a->RA) && !kept(a->LA)) LayerEditSteps::DeleteArc(*out, i);
       }
-  } else {
-    out->FreePolygons();
   }
-  out->ChangeAllFlags(5, 0);
-  const std::vector<int>* unionMaps[4] = {&maps.node, &maps.arc, &maps.pol, &maps.pnt};
-  CarryUnions(src, *out, unionMaps);
-  if (mode == 1) AddFrameBorder(*out, 0);
-  out->UpdateAllBounds();
-  out->SetAllTimes(0);
-  CropBkImage(src, *out, rect, b);
-  if (paper) out->ConvertToPaper();
-  for (int pass = 0; pass < 5 && out->CheckTopology(-1, nullptr, nullptr); ++pass) {
+};
+
+}  // namespace
+
+KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
+  if (mode == 0) mode = 2;
+  RectExtraction x(src, rect);
+  x.out.reset(src.Dup(KvtLayer::kDupEmpty));
+  if (!x.out) return nullptr;
+  KvtLayer& out = *x.out;
+  const bool paper = out.IsPaper();
+  if (paper) out.ConvertToRect(0);
+  _FRECT b(0, 0, 0, 0);
+  out.GetBounds(b);
+  if (setFrame) out.SetBounds(rect);
+  {
+    _COORDINFO info = out.Info();
+    info.RectRotated = 0;
+    info.DegRotated = 0;
+    out.SetData(info);
   }
-  return out.release();
+  x.CopyPointsAndCells();
+  x.MarkBoundaryArcs();
+  x.CutArcs(progress);
+  if (x.temp) x.ClosePolygonPieces();
+  out.BuildNodeHash(0, nullptr);
+  CopyArcRowsAndShapes(src, out, x.maps.arcSource);
+  CopyNodeRowsByPosition(src, out, &x.maps.node);
+  x.BuildPolygons(mode);
+  ChangeAllFlags(out, 5, 0);
+  const std::vector<int>* unionMaps[4] = {&x.maps.node, &x.maps.arc, &x.maps.pol, &x.maps.pnt};
+  CarryUnions(src, out, unionMaps);
+  if (mode == 1) AddFrameBorder(out, 0);
+  out.UpdateAllBounds();
+  out.SetAllTimes(0);
+  CropBkImage(src, out, rect, b);
+  if (paper) out.ConvertToPaper();
+  for (int pass = 0; pass < 5 && out.CheckTopology(-1, nullptr, nullptr); ++pass) {
+  }
+  return x.out.release();
 }

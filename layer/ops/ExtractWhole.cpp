@@ -11,6 +11,9 @@
 #include "geom/SegmentCross.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBounds.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -114,7 +117,7 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
     if (!a || !a->AP || !taken[static_cast<size_t>(i)]) continue;
     const _FPOINT cp = a->CP;
     const int ra = a->RA, la = a->LA;
-    const int id = out->AddArc(a->AP, a->nAP, 0);
+    const int id = LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
     if (!id) continue;
     _ARC* made = out->GetArc(id, 0);
     made->RA = ra;
@@ -130,9 +133,9 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
   _FRECT box = rect;
   if (!(options & 1)) {
     unsigned count = 1;
-    out->GetExtent(KIND_ARC, 0, count, box);
+    GetExtent(*out, KIND_ARC, 0, count, box);
     count = 1;
-    out->GetExtent(KIND_PNT, 0, count, box);
+    GetExtent(*out, KIND_PNT, 0, count, box);
   }
   {
     const double w = G.x2 - G.x1, h = G.y2 - G.y1;
@@ -142,7 +145,7 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
       cut.CropFraction((box.x1 - G.x1) / w, (box.y1 - G.y1) / h, (box.x2 - G.x1) / w, (box.y2 - G.y1) / h);
     else
       cut.SetBounds(box);  // a frame of no width or height: the box itself
-    out->SetCoordInfo(cut.Info());
+    LayerEditSteps::SetCoordInfo(*out, cut.Info());
   }
   if (hasPols) {
     if (src.GetPolType() == 1) {
@@ -160,7 +163,7 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
           if (s > 0 && src.GetPol(s, 0))
             CopyElementRow(*out, KIND_POL, k, src, s);
           else
-            out->ChangeFlags(KIND_POL, k, 0, ELEM_EXCLUDED);
+            ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);
         }
     }
   }

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/WholeLayerOps.h"
 
 namespace {
@@ -72,13 +74,13 @@ int MakeNodeAt(KvtLayer& layer, const _FPOINT& q) {
     if (q.x < a->Box.x1 || q.x > a->Box.x2 || q.y < a->Box.y1 || q.y > a->Box.y2) continue;
     for (int k = 1; k <= a->nAP - 2; ++k) {
       if (std::fabs(a->AP[k].x - q.x) < t && std::fabs(a->AP[k].y - q.y) < t) {
-        if (const int node = layer.SplitArc(i, k, nullptr, nullptr, 1)) return node;
+        if (const int node = LayerEditSteps::SplitArc(layer, i, k, nullptr, nullptr, 1)) return node;
         break;
       }
     }
   }
-  const int node = layer.NewNode(1, 0, &q, 0);
-  if (node) layer.LogNodeAdd(node);
+  const int node = LayerEditSteps::NewNode(layer, 1, 0, &q, 0);
+  if (node) LogNodeAdd(layer, node);
   return node;
 }
 
@@ -92,11 +94,11 @@ int ConnectNodeChain(KvtLayer& layer, const std::vector<int>& nodes, int srcRow)
     if (!na || !nb) continue;
     const _FPOINT pa = na->P, pb = nb->P;
     const bool aHasArcs = na->nA > 0, bHasArcs = nb->nA > 0;
-    const int id = layer.NewArc(1, 2, a, b, srcRow);
+    const int id = LayerEditSteps::NewArc(layer, 1, 2, a, b, srcRow);
     if (!id) continue;
-    layer.LogArcAdd(id);
-    if (aHasArcs) layer.LogNodeChange(a);
-    if (bHasArcs) layer.LogNodeChange(b);
+    LogArcAdd(layer, id);
+    if (aHasArcs) LogNodeChange(layer, a);
+    if (bHasArcs) LogNodeChange(layer, b);
     _ARC* arc = layer.GetArc(id, 0);
     arc->AP[0] = pa;
     arc->AP[1] = pb;
@@ -112,7 +114,7 @@ int AddFrameBorder(KvtLayer& layer, int /*unused*/) {
   _FPOINT c[5];
   layer.GetCorners(c);
   c[4] = c[0];
-  if (!layer.AnyArc()) return layer.AddArc(c, 5, 0);
+  if (!layer.AnyArc()) return LayerEditSteps::AddArc(layer, c, 5, 0);
   layer.LoadDeferred(0, nullptr);
   for (int i = 0; i < 4; ++i) MakeNodeAt(layer, c[i]);
   const double t = layer.GetEpsilon();

@@ -10,6 +10,7 @@
 #include "coord/TmParams.h"
 #include "coord/UtmZones.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/CoordWalk.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -165,7 +166,7 @@ int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol,
   CoordInfo utmFrame;
   utmFrame.SetData(nf);
   Finish(layer, utmFrame.Info(), true, [&](const _FPOINT& g) { return turn(forward(g)); }, progress);
-  if (paper) layer.ChangeCoordInfo(newFrame.Info());
+  if (paper) LayerEditSteps::ChangeCoordInfo(layer, newFrame.Info());
   return 1;
 }
 

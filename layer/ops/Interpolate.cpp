@@ -1,3 +1,5 @@
+#include "layer/edit/EditSteps.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/Interpolate.h"
 
 #include <algorithm>
@@ -48,7 +50,7 @@ struct MeasuredArc {
     v.assign(a->AP, a->AP + a->nAP);
     HxArray<double> segs;
     double total = 0;
-    layer.GetArcLength(id, total, &segs);
+    GetArcLength(layer, id, total, &segs);
     at.assign(1, 0.0);
     for (int k = 0; k + 1 < a->nAP; ++k) at.push_back(at.back() + (k < segs.GetSize() ? segs[k] : 0.0));
     length = at.back();
@@ -114,7 +116,7 @@ KvtLayer* InterpolateLayers(KvtLayer& first, KvtLayer& second, double weight, co
         if (progress && progress->Step(++n, static_cast<int>(pairs.size()))) break;
         const _FPOINT pa = first.GetPnt(a)->GetP(), pb = second.GetPnt(b)->GetP();
         const _FPOINT p((1 - w) * pa.x + w * pb.x, (1 - w) * pa.y + w * pb.y, (1 - w) * pa.z + w * pb.z);
-        const int id = r->NewPnt(1, &p, -999);
+        const int id = LayerEditSteps::NewPnt(*r, 1, &p, -999);
         if (id && from && to) to->CopyRecord(id, a, from);
       }
     }
@@ -145,7 +147,7 @@ KvtLayer* InterpolateLayers(KvtLayer& first, KvtLayer& second, double weight, co
           out.Add(_FPOINT((1 - w) * p.x + w * q.x, (1 - w) * p.y + w * q.y, 0.0));
           last = s.fraction;
         }
-        const int id = r->AddArcFromArray(out, 0);
+        const int id = LayerEditSteps::AddArcFromArray(*r, out, 0);
         if (id && from && to) to->CopyRecord(id, a, from);
       }
     }

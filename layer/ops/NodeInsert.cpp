@@ -10,6 +10,7 @@
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -128,12 +129,12 @@ int SplitArcKeepPolygons(KvtLayer& layer, int arc, int index, const _FPOINT* poi
   auto* keptVertices = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(kept)));
   if (!keptVertices) return 0;
   const int oldTo = a0->N2;
-  const int tail = layer.NewArc(1, tailCount, 0, oldTo, arc);
+  const int tail = LayerEditSteps::NewArc(layer, 1, tailCount, 0, oldTo, arc);
   if (!tail) {
     std::free(keptVertices);
     return 0;
   }
-  const int node = layer.NewNode(1, 2, &s, 0);
+  const int node = LayerEditSteps::NewNode(layer, 1, 2, &s, 0);
   if (!node) {
     std::free(keptVertices);
     KillArc(layer, tail);
@@ -245,7 +246,7 @@ int MergeNodeAt(KvtLayer& layer, int keep, int merged, const _FPOINT& p) {
       break;
     }
   }
-  if (k->Status == 1) layer.MoveNode(keep, p, 6);
+  if (k->Status == 1) LayerEditSteps::MoveNode(layer, keep, p, 6);
   layer.SetModified(TRUE);
   return 0;
 }
@@ -312,8 +313,8 @@ int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, H
     // +drop runs as keep (same order) or against it (reversed).
     const int sign = (keepRef < 0) != (dropRef < 0) ? -1 : 1;
     const int target = resolve(sign * ArcNumber(keepRef));
-    if (d->N1) layer.UnlinkArc(d->N1, drop);
-    if (d->N2) layer.UnlinkArc(d->N2, -drop);
+    if (d->N1) LayerEditSteps::UnlinkArc(layer, d->N1, drop);
+    if (d->N2) LayerEditSteps::UnlinkArc(layer, d->N2, -drop);
     KillArc(layer, drop);
     forward[drop] = target;
     if (!map) continue;

@@ -8,6 +8,8 @@
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Generalize.h"
 #include "util/HxProgress.h"
@@ -51,7 +53,7 @@ int JoinDegreeTwoNodes(KvtLayer& layer, int level, int polyFlag) {
   for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) {
     const _NODE* n = layer.GetNode(id);
     if (!n || n->nA != 2 || !n->A || ArcNumber(n->A[0]) == ArcNumber(n->A[1])) continue;
-    if (layer.JoinArcs(id, level, polyFlag, nullptr, nullptr)) ++joins;
+    if (LayerEditSteps::JoinArcs(layer, id, level, polyFlag, nullptr, nullptr)) ++joins;
   }
   return joins;
 }
@@ -81,7 +83,7 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   AutoCrossInsertNodes(*l2, points, secondSel, kCrossKeepPolygons | kCrossNoCleaning, nullptr, progress);
   if (IsStopped(progress)) return nullptr;
   OverlayText(progress, title + u" Pass3... ");
-  l1->MergeArcs(l2, progress);
+  LayerEditSteps::MergeArcs(*l1, l2, progress);
   l1->BuildNodeHash(0, nullptr);
   JoinDegreeTwoNodes(*l1, 0, 1);
   l1->SetTitle(title);
@@ -99,7 +101,7 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
     if (selected) KeepSelectedPolygonArcs(*layer);
     layer->SetArcSidePolygons(0);
   }
-  if (!second->IsSameFrame(first->GetCoordInfo(), 0)) second->SetCoordInfo(first->GetCoordInfo());
+  if (!second->IsSameFrame(first->GetCoordInfo(), 0)) LayerEditSteps::SetCoordInfo(*second, first->GetCoordInfo());
   first->CheckTopology(1, nullptr, nullptr);
   second->CheckTopology(1, nullptr, nullptr);
   if (tolerance > 0) {
@@ -116,7 +118,7 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
   r->SetArcSidePolygons(0);
   r->SetPathName(u"");
   OverlayText(progress, title + u" pass4...");
-  r->ChangeAllFlags(ELEM_SELECTED | ELEM_ERROR, 0);
+  ChangeAllFlags(*r, ELEM_SELECTED | ELEM_ERROR, 0);
   _POLBUILDSTAT st{};
   const unsigned build = (static_cast<unsigned>(options) & 7u) | 0x40000000u;
   r->BuildPolygons(0, 1, 1, &st, build, progress);

@@ -11,6 +11,7 @@
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
@@ -39,7 +40,7 @@ bool OuterRing(const KvtLayer& layer, int id, PairRing& ring) {
 }
 
 void AddThinnedRing(KvtLayer& scratch, const PairRing& ring, double thin) {
-  const int arc = scratch.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+  const int arc = LayerEditSteps::AddArc(scratch, ring.data(), static_cast<int>(ring.size()), 0);
   if (arc && thin > 0) GeneralizeArc(scratch, arc, 4, thin);
 }
 
@@ -99,13 +100,13 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
           if (aIndex.SearchPoint(pm->CP, 0) != i || bIndex.SearchPoint(pm->CP, 0) != j) continue;
           PairRing outer;
           if (!OuterRing(*crossed, m, outer)) continue;
-          const int arc = r->AddArc(outer.data(), static_cast<int>(outer.size()), 0);
+          const int arc = LayerEditSteps::AddArc(*r, outer.data(), static_cast<int>(outer.size()), 0);
           const int piece = arc ? r->AddPol(&arc, 1, 0, 0) : 0;
           if (!piece) continue;
           std::list<std::vector<_FPOINT>> holes;
           GetHoleRingList(*crossed, m, holes, 1);
           for (const auto& h : holes) {
-            const int harc = r->AddArc(h.data(), static_cast<int>(h.size()), 0);
+            const int harc = LayerEditSteps::AddArc(*r, h.data(), static_cast<int>(h.size()), 0);
             const int hole = harc ? r->AddPol(&harc, 1, 0, piece) : 0;
             if (_POL* hp = hole ? r->GetPol(hole) : nullptr) hp->Flag |= ELEM_EXCLUDED;
           }

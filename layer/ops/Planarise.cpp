@@ -10,6 +10,8 @@
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/ArcCross.h"
 #include "layer/ops/NodeInsert.h"
 #include "util/HxProgress.h"
@@ -78,7 +80,7 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
     }
   }
   if (!bySelection) points.Append(local);
-  layer.ChangeKindFlags(KIND_ARC, ELEM_ERROR, 0);
+  ChangeKindFlags(layer, KIND_ARC, ELEM_ERROR, 0);
   return points.GetSize();
 }
 
@@ -105,8 +107,8 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
     }
   }
   points.Append(local);
-  layer.ChangeKindFlags(KIND_ARC, ELEM_ERROR, 0);
-  other.ChangeKindFlags(KIND_ARC, ELEM_ERROR, 0);
+  ChangeKindFlags(layer, KIND_ARC, ELEM_ERROR, 0);
+  ChangeKindFlags(other, KIND_ARC, ELEM_ERROR, 0);
   return points.GetSize();
 }
 
@@ -220,7 +222,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
       } else if (hit.Sub == 0 && hit.Index == a->nAP - 1) {
         node = a->N2;
       } else if (plain) {
-        node = layer.SplitArc(hit.ID, hit.Index, hit.Sub == 1 ? &p : nullptr, &tail, 1);
+        node = LayerEditSteps::SplitArc(layer, hit.ID, hit.Index, hit.Sub == 1 ? &p : nullptr, &tail, 1);
       } else if (hit.Sub == 1) {
         // The cut takes the height of the segment's start: z of a listed
         // point is its kind code, never a height.
@@ -244,8 +246,9 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
     }
     int merges = 0;
     for (size_t k = 1; k < nodes.size(); ++k) {
-      const int merged = plain ? layer.MergeNodes(nodes[0], nodes[k], 0, 0)
-                               : MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z));
+      const int merged = plain
+                             ? LayerEditSteps::MergeNodes(layer, nodes[0], nodes[k], 0, 0)
+                             : MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z));
       if (merged == 0) ++merges;
     }
     if (merges) ++joined;
@@ -317,7 +320,7 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   for (int id = nodesBefore + 1; id <= nodesNow; ++id) {
     const _NODE* nd = w.GetNode(id);
     if (!nd || nd->Status != 1 || nd->nA != 2 || nd->A[0] + nd->A[1] == 0) continue;
-    w.JoinArcs(id, 0, 1, nullptr, nullptr);
+    LayerEditSteps::JoinArcs(w, id, 0, 1, nullptr, nullptr);
   }
   if (!copy) return layer;
   ProgressText(progress, base + u"AutoCross PolTrace... ");

@@ -10,6 +10,8 @@
 #include "db/KvtDb.h"
 #include "geom/ClipSegment.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBounds.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -61,7 +63,7 @@ KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progres
   if (n < 2) return AutoCross(layer, 0, nOpt, nullptr, progress);
   nOpt &= ~kCrossOnCopy;
   _FRECT ext;
-  layer->GetExtent(KIND_ARC, 0, 0, ext);
+  GetExtent(*layer, KIND_ARC, 0, 0, ext);
   PrivateTempFolder folder;
   if (!folder.Ok()) return nullptr;
   std::vector<std::u16string> files;
@@ -106,7 +108,7 @@ KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progres
     for (int a = 1; a <= arcs; ++a) {
       const _ARC* src = cellLayer.GetArc(a);
       if (!src || !src->AP) continue;
-      const int id = layer->NewArc(1, src->nAP, 0, 0, 0);
+      const int id = LayerEditSteps::NewArc(*layer, 1, src->nAP, 0, 0, 0);
       if (!id) {
         stopped = true;
         break;

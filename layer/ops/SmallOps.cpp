@@ -7,6 +7,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerBounds.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/ArcGrid.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
@@ -93,7 +96,7 @@ std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int /*unused*/, HxPr
     std::vector<_FPOINT> ring;
     if (!GetPolPointList(layer, i, ring, 0) || ring.size() < 2) continue;
     const int firstArc = ArcNumber(pol->PBA[0]);
-    const int arc = out->AddArc(ring.data(), static_cast<int>(ring.size()), 0);
+    const int arc = LayerEditSteps::AddArc(*out, ring.data(), static_cast<int>(ring.size()), 0);
     if (!arc) continue;
     copyArcRow(arc, firstArc);
     const int ref = arc;
@@ -103,11 +106,11 @@ std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int /*unused*/, HxPr
     GetHoleRingList(layer, i, holes, 0);
     for (const auto& h : holes) {
       if (h.size() <= 1) continue;
-      const int harc = out->AddArc(h.data(), static_cast<int>(h.size()), 0);
+      const int harc = LayerEditSteps::AddArc(*out, h.data(), static_cast<int>(h.size()), 0);
       if (!harc) continue;
       copyArcRow(harc, firstArc);
       const int href = harc;
-      if (const int hp = out->AddPol(&href, 1, 0, made)) out->ChangeFlags(KIND_POL, hp, 0, ELEM_EXCLUDED);
+      if (const int hp = out->AddPol(&href, 1, 0, made)) ChangeFlags(*out, KIND_POL, hp, 0, ELEM_EXCLUDED);
     }
     if (KvtDb* db = out->GetDb(KIND_POL); db && srcPols) db->CopyRecord(made, i, srcPols);
   }
@@ -148,7 +151,7 @@ int ForLongitudes(KvtLayer& layer, F&& f) {
 void FitFrameToExtent(KvtLayer& layer) {
   layer.UpdateAllBounds();
   _FRECT box(0, 0, 0, 0);
-  if (!layer.GetExtent(0, 0, 0, box)) return;
+  if (!GetExtent(layer, 0, 0, 0, box)) return;
   layer.SetRotRect(HxRotRect(box));
   layer.SetModified(TRUE);
 }

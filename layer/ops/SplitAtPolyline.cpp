@@ -5,6 +5,7 @@
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/WholeLayerOps.h"
 
 void SnapUnitParam(double& t, double eps) {
@@ -90,15 +91,15 @@ int SplitArcAtPolyline(KvtLayer& layer, int arc, const _FPOINT* points, int coun
       }
       if (HxPointNear(cand, v0, tol)) {
         if (i == 0) continue;
-        layer.SplitArc(arc, i, nullptr, nullptr, 1);
+        LayerEditSteps::SplitArc(layer, arc, i, nullptr, nullptr, 1);
         return 1;
       }
       if (HxPointNear(cand, v1, tol)) {
         if (i == segs - 1) continue;
-        layer.SplitArc(arc, i + 1, nullptr, nullptr, 1);
+        LayerEditSteps::SplitArc(layer, arc, i + 1, nullptr, nullptr, 1);
         return 1;
       }
-      layer.SplitArc(arc, i, &cand, nullptr, 1);
+      LayerEditSteps::SplitArc(layer, arc, i, &cand, nullptr, 1);
       return 1;
     }
   }

@@ -8,6 +8,8 @@
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbValueRecords.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiFont.h"
 #include "platform/gdi/GdiObject.h"
@@ -97,12 +99,12 @@ int SplitPointLabels(KvtLayer& layer, const LabelTextMeasure& measure, int optio
     for (int j = 0; j < n; ++j) {
       const double f = static_cast<double>(j) / n;
       const _FPOINT at((1 - f) * corner[0].x + f * corner[1].x, (1 - f) * corner[0].y + f * corner[1].y, 0);
-      const int made = layer.NewPnt(1, &at, i);
+      const int made = LayerEditSteps::NewPnt(layer, 1, &at, i);
       if (made <= 0) continue;
-      layer.LogPntAdd(made);
+      LogPntAdd(layer, made);
       table->SetText(label, made, text.substr(static_cast<size_t>(j), 1).c_str());
     }
-    layer.DeletePnt(i);
+    LayerEditSteps::DeletePnt(layer, i);
     ++replaced;
   }
   return replaced;

@@ -5,6 +5,8 @@
 #include "geom/Outcode.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "util/HxPath.h"
@@ -182,7 +184,7 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
         if (tile->AnyArc()) {
           _POLBUILDSTAT stat{};
           tile->RebuildPolygons(16, 1, 1, &stat, nullptr);
-          tile->ChangeAllFlags(ELEM_ERROR, 0);
+          ChangeAllFlags(*tile, ELEM_ERROR, 0);
           for (int k = 1; k <= tile->GetTableCount(KIND_POL); ++k) {
             const _POL* p = tile->GetPol(k, 0);
             if (!p) continue;
@@ -192,7 +194,7 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
           }
         }
       }
-      tile->Pack();
+      LayerEditSteps::Pack(*tile);
       if (KvtImage* image = LoadBkImageDocument(layer)) {
         const int W = image->GetWidth(), H = KvtImage::GetHeight(image);
         std::unique_ptr<KvtImage> cut(image->Crop(static_cast<int>((W - 1.0) * c / columns + 0.5),

@@ -7,6 +7,7 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/KvtLayerServices.h"
@@ -140,7 +141,7 @@ int ApplyTurn(KvtLayer& layer, const LayerTurn& t, int options, HxProgress* prog
         } else {
           AdoptBkImage(layer, std::move(made), path, 1);
         }
-        if (t.mode == 9 && (options & TURN_FRAME_TO_IMAGE)) layer.SetCoordInfo(madeFrame);
+        if (t.mode == 9 && (options & TURN_FRAME_TO_IMAGE)) LayerEditSteps::SetCoordInfo(layer, madeFrame);
       }
     }
   }

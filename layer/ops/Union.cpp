@@ -8,6 +8,8 @@
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Dissolve.h"
@@ -32,10 +34,10 @@ void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* prog
     const _ARC* a = r.GetArc(id);
     if (!a) continue;
     const bool right = a->RA > 0, left = a->LA > 0;
-    if ((right && left && a->RA != a->LA) || (!right && !left)) r.DeleteArc(id);
+    if ((right && left && a->RA != a->LA) || (!right && !left)) LayerEditSteps::DeleteArc(r, id);
   }
   JoinDegreeTwoNodes(r, 2, 1);
-  r.Pack();
+  LayerEditSteps::Pack(r);
   r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
   KvtDb* to = r.GetDb(KIND_POL);
   KvtDb* from = source.GetDb(KIND_POL);
@@ -76,13 +78,13 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
           ++merges;
         }
       } else if (a->RA <= 0 && a->LA <= 0) {
-        r.DeleteArc(id);
+        LayerEditSteps::DeleteArc(r, id);
       }
     }
     if (merges == 0) break;
   }
   JoinDegreeTwoNodes(r, 2, 1);
-  r.Pack();
+  LayerEditSteps::Pack(r);
   // Merged outlines may now enclose gaps that were their neighbours.
   r.RebuildPolNesting(0, nullptr, progress);
 }
@@ -113,6 +115,6 @@ KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* pro
   if (progress) progress->SetPos(0);
   if (options & 1) DropBordersAndRebuild(*r, layer, progress);
   else MergeNeighbours(*r, layer, progress);
-  r->ChangeAllFlags(ELEM_SELECTED | ELEM_ERROR, 0);
+  ChangeAllFlags(*r, ELEM_SELECTED | ELEM_ERROR, 0);
   return r.release();
 }

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 
 namespace {
 
@@ -86,8 +87,8 @@ void StashUnions(KvtLayer* layer, int kind) {
   for (int u = 1; u <= unions; ++u) {
     if (!layer->IsUnionLive(kind, u)) continue;
     HxArray<int> members;
-    layer->GetUnionMembers(kind, u, members);
-    const int pilotElement = layer->GetUnionPilot(kind, u, 0);
+    LayerEditSteps::GetUnionMembers(*layer, kind, u, members);
+    const int pilotElement = LayerEditSteps::GetUnionPilot(*layer, kind, u, 0);
     for (int j = 0; j < members.GetSize(); ++j) {
       table->SetInt(member, members[j], u);
       if (pilotElement > 0 && members[j] == pilotElement) table->SetInt(pilot, members[j], 1);
@@ -115,7 +116,7 @@ void RestoreUnions(KvtLayer* target, KvtLayer* source, int kind) {
   int member = -1, pilot = -1;
   FindUnionFields(*table, member, pilot);
   if (member < 0) return;
-  target->DeleteAllUnions(kind);
+  LayerEditSteps::DeleteAllUnions(*target, kind);
   std::multimap<int, int> groups;
   std::set<int> pilots;
   for (int r = table->GetRecordCount(); r >= 1; --r) {
@@ -131,8 +132,8 @@ void RestoreUnions(KvtLayer* target, KvtLayer* source, int kind) {
       if (pilots.count(it->second)) pilotPos = ids.GetSize();
       ids.Add(it->second);
     }
-    const int id = target->AddUnionFromArray(kind, ids);
-    if (id > 0) target->SetUnionPilot(kind, id, pilotPos + 1, 1);
+    const int id = LayerEditSteps::AddUnionFromArray(*target, kind, ids);
+    if (id > 0) LayerEditSteps::SetUnionPilot(*target, kind, id, pilotPos + 1, 1);
   }
   DropUnionFields(*table);
 }

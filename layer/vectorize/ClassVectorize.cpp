@@ -13,6 +13,7 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/Generalize.h"
 #include "layer/ops/ContourFilters.h"
 #include "layer/ops/Overlay.h"
@@ -231,7 +232,7 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     std::unique_ptr<KvtLayer> level =
         TraceLevel(bits, w, h, stride, B, px, py, levels[index], coordType, child.get());
     if (!level) continue;
-    level->SetCoordInfo(image.Info());
+    LayerEditSteps::SetCoordInfo(*level, image.Info());
     level->SetBounds(B);
     if (!image.GetTitle().empty()) level->SetTitle(image.GetTitle());
     JoinDegreeTwoNodes(*level, 2, 1);
@@ -239,7 +240,7 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     level->RebuildPolygons(0, 1, 1, &stat, child.get());
     FilterLevel(*level, tuning);
     level->UpdateArcSides(0);
-    level->Pack();
+    LayerEditSteps::Pack(*level);
     level->CheckTopology(-1, nullptr, child.get());
     ShiftLoopStarts(*level);
     level->CheckTopology(-1, nullptr, child.get());
@@ -251,7 +252,7 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     }
     RefineToImageEdges(*level, image);
     ThinLevel(*level, tuning);
-    level->Pack();
+    LayerEditSteps::Pack(*level);
     level->CheckTopology(-1, nullptr, child.get());
     // The edits above delete and re-make arcs; the faces are built once more
     // so that every polygon names live arcs.
@@ -261,7 +262,7 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     } else {
       // Arcs with their nodes (1) and the polygons (4): arcs alone would
       // leave the result with the first level's polygons only.
-      result->MergeLayer(level.get(), 1 | 4, nullptr);
+      LayerEditSteps::MergeLayer(*result, level.get(), 1 | 4, nullptr);
     }
   }
   if (result) {
