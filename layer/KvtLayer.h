@@ -137,23 +137,16 @@ public:
 
   // Selections by relation (SelectByRelation, SelectByLayerRelation, the
   // flagging steps) are free functions of layer/search/SelectRelation.h.
-  // The arc that the line from `dir` through `p`, extended past p, meets
-  // nearest to p within the radii (x and y, positive): its ID, the segment
-  // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
-  // the earlier segment. 0, outputs untouched, when none (layer/search/NearArc.cpp).
+  // Forwards to SearchNearArc(layer, ...) of layer/search/NearArc.h.
   int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
                     _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
                     int selectedOnly, double scale) const;
 
   // ---- searches at a point, in a circle and in an area -------------------------------------
-  // The style table named by the kind's render title (kinds 1-4) in the
-  // owning project, else in the system project; null when none has it.
+  // Forward to GetRenderParams(layer, ...), GetRenderParamsIn(layer, ...) and
+  // GetRenderKeyFields(layer, ...) of layer/search/RenderKey.h.
   RenderParams* GetRenderParams(int kind) const;
-  // The same looked up through `project` (the painter's project).
   RenderParams* GetRenderParamsIn(int kind, KvtMgr* project) const;
-  // The render-key fields of the kind's table: [0] the key (Integer, else
-  // Real), [1] [2] [3] the Real, Color and Mask sub-keys; -1 where none.
-  // 0 (all -1) when the kind has no table.
   int GetRenderKeyFields(int kind, int fields[4]) const;
   // Forward to SearchAtPoint(layer, ...) and SearchByPolygon(layer, ...) of
   // layer/search/Search.h.
@@ -531,8 +524,9 @@ public:
   KvtLayerCoverQuad* GetCover(int kind) const;
   void DropCover(int kind);
   int CopyAttrToSelected(int kind, int record);
+  // Forward to MarkConnectedArcs(layer, ...) and ClearNodeMarks(layer) of
+  // layer/search/ConnectedArcs.h.
   int MarkConnectedArcs(int node);
-  // Clears the work byte of every node (before and after MarkConnectedArcs).
   void ClearNodeMarks();
 
   // ---- mesh grid -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/RenderKey.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/search/Snap.h"
 #include "layer/topology/FaceWalk.h"
@@ -88,8 +89,8 @@ int NearestWithTies(const KvtLayer& layer, int kind, const NearBox& s, HxArray<i
   KvtDb* table = nullptr;
   int visibility = 0;
   if (scale > 0) {
-    rp = layer.GetRenderParams(kind);
-    layer.GetRenderKeyFields(kind, fields);
+    rp = GetRenderParams(layer, kind);
+    GetRenderKeyFields(layer, kind, fields);
     table = layer.GetDb(kind);
     visibility = rp && fields[0] >= 0 ? 1 : 0;
   }

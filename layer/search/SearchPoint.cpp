@@ -191,8 +191,3 @@ int SearchAtPoint(const KvtLayer& layer, const _FPOINT& p, int kind, HitList& hi
 int SearchAtPointPlain(const KvtLayer& layer, const _FPOINT& p, int kind, HitList& hits) {
   return SearchAtPoint(layer, p, kind, hits, 0, 0.0, nullptr);
 }
-
-int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
-                            const LayerSearchMode* mode) const {
-  return ::SearchAtPoint(*this, p, kind, hits, options, scale, mode);
-}

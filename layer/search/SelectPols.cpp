@@ -1,5 +1,6 @@
 // Selections between polygons and their arcs, neighbours, crossing
 // arcs, connected arcs and elements near each other.
+#include "layer/search/ConnectedArcs.h"
 #include "layer/search/SelectRelation.h"
 
 #include <cstdlib>
@@ -130,15 +131,15 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     if (toDb) layer.SelectionToDb(KIND_POL);
     return result;
   } else if (mode == kRelConnectedArcs) {
-    layer.ClearNodeMarks();
+    ClearNodeMarks(layer);
     for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
       const _ARC* a = layer.GetArc(id);
       if (!a || !Carries(a->Flag, mask)) continue;
       const int n1 = a->N1, n2 = a->N2;  // the walk may touch this record
-      result += layer.MarkConnectedArcs(n1);
-      result += layer.MarkConnectedArcs(n2);
+      result += MarkConnectedArcs(layer, n1);
+      result += MarkConnectedArcs(layer, n2);
     }
-    layer.ClearNodeMarks();
+    ClearNodeMarks(layer);
     if (toDb) layer.SelectionToDb(KIND_ARC);
     return result;
   } else if (mode == kRelOuterPolArcs) {

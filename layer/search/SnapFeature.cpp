@@ -1,4 +1,5 @@
 // The multi-kind snap and the layer comparison (see SnapFeature.h).
+#include "layer/search/RenderKey.h"
 #include "layer/search/SnapFeature.h"
 
 #include <cmath>
@@ -61,8 +62,8 @@ struct FeatureSnap {
 struct KeyTest {
   KeyTest(const KvtLayer& layer, int kind, double s) : scale(s) {
     if (scale <= 0) return;
-    rp = layer.GetRenderParams(kind);
-    layer.GetRenderKeyFields(kind, fields);
+    rp = GetRenderParams(layer, kind);
+    GetRenderKeyFields(layer, kind, fields);
     table = layer.GetDb(kind);
     on = rp && fields[0] >= 0;
   }
