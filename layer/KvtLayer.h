@@ -776,6 +776,8 @@ public:
   int GetPolArea(int id, double& out, int children, int mode) const;
 
   // ---- element text --------------------------------------------------------------------------------
+  // Forward to GetFieldRoles(layer, ...), FormatElementText(layer, ...),
+  // FormatCoord(layer, ...) and FormatHeight(layer, ...) of layer/ElementText.h.
   int GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
                     int hideMask, int level) const;
   int FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,

@@ -4,7 +4,10 @@
 // The layer's own definitions (data, invariants, registry, table helpers,
 // accessors) are in KvtLayer.cpp, KvtLayerTables.cpp, KvtLayerDb.cpp and
 // KvtLayerTime.cpp.
+#include "layer/ElementText.h"
 #include "layer/KvtLayer.h"
+#include "layer/route/NetworkPrepare.h"
+#include "layer/route/Route.h"
 #include "layer/search/ConnectedArcs.h"
 #include "layer/search/NearArc.h"
 #include "layer/search/RenderKey.h"
@@ -38,4 +41,38 @@ int KvtLayer::SearchNearPoint(const _FPOINT& p, int options, const double* toler
                               int bSelectedOnly) const {
   return ::SearchNearPoint(*this, p, options, tolerance, id, index, ellipse, pos, dist, bExclude, bExcludeEnd,
                            bSkipMarked, bSelectedOnly);
+}
+
+// ---- routes over the arc network (layer/route/) ------------------------------------------------
+int KvtLayer::FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
+                        int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
+                        HxProgress* progress, HxArray<int>* arcs) {
+  return ::FindRoute(*this, start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit, fn,
+                     progress, arcs);
+}
+int KvtLayer::PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
+                             HxProgress* progress) {
+  return ::PrepareNetwork(*this, options, tolerance, extend, selection, area, progress);
+}
+int KvtLayer::FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field) {
+  return ::FindOrMakeNetworkNode(*this, p, node, field);
+}
+
+// ---- element texts (layer/text/) ------------------------------------------------------------
+int KvtLayer::GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
+                            int hideMask, int level) const {
+  return ::GetFieldRoles(*this, kind, roles, values, capacity, slot, enable, hideMask, level);
+}
+int KvtLayer::FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
+                                const double* length, KvtDb* table, const int* values, int* html,
+                                const char16_t* separator, int hideMask, std::u16string& out) const {
+  return ::FormatElementText(*this, id, p, showId, showCoord, showHeight, area, length, table, values, html, separator,
+                             hideMask, out);
+}
+std::u16string& KvtLayer::FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
+                                      int fixed) const {
+  return ::FormatCoord(*this, out, p, type, decimals, unit, fixed);
+}
+std::u16string& KvtLayer::FormatHeight(std::u16string& out, double value, int unit, int fixed) const {
+  return ::FormatHeight(*this, out, value, unit, fixed);
 }

@@ -450,8 +450,3 @@ int PrepareNetworkCore(KvtLayer& layer, int options, double tolerance, int exten
                        const HxArray<_FPOINT>* area, const HxArray<int>* fields, HxProgress* progress) {
   return PrepareNetworkWith(layer, options, tolerance, extend, selection, area, fields, progress, 0);
 }
-
-int KvtLayer::PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
-                             HxProgress* progress) {
-  return ::PrepareNetwork(*this, options, tolerance, extend, selection, area, progress);
-}
