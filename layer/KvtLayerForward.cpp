@@ -4,6 +4,8 @@
 // The layer's own definitions (data, invariants, registry, table helpers,
 // accessors) are in KvtLayer.cpp, KvtLayerTables.cpp, KvtLayerDb.cpp and
 // KvtLayerTime.cpp.
+#include <utility>
+
 #include "layer/ElementText.h"
 #include "layer/KvtLayer.h"
 #include "layer/route/NetworkPrepare.h"
@@ -13,6 +15,10 @@
 #include "layer/search/RenderKey.h"
 #include "layer/search/Search.h"
 #include "layer/search/Snap.h"
+#include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
+#include "layer/topology/TraceRing.h"
 
 // ---- searches, snapping and render keys (layer/search/) --------------------------------------
 void KvtLayer::ClearNodeMarks() { ::ClearNodeMarks(*this); }
@@ -75,4 +81,97 @@ std::u16string& KvtLayer::FormatCoord(std::u16string& out, const _FPOINT& p, int
 }
 std::u16string& KvtLayer::FormatHeight(std::u16string& out, double value, int unit, int fixed) const {
   return ::FormatHeight(*this, out, value, unit, fixed);
+}
+
+// ---- polygon and node topology, label points (layer/topology/) -----------------------------
+int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
+  return ::GetArcLabelPoint(*this, id, point, segment, angle, type);
+}
+void KvtLayer::SetArcLabelSegments(std::vector<int> table) {
+  LayerTopologySteps::SetArcLabelSegments(*this, std::move(table));
+}
+bool KvtLayer::GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode) {
+  return ::GetArcAngle(layer, id, angle, mode);
+}
+int KvtLayer::GetArcLabelAngle(int id, double* angle, int type) const {
+  return LayerTopologySteps::GetArcLabelAngle(*this, id, angle, type);
+}
+int KvtLayer::RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress) {
+  return ::RebuildPolygons(*this, nArcOpt, bTolerant, bKeepDangles, stat, progress);
+}
+int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
+                            HxProgress* progress) {
+  return ::BuildPolygons(*this, nArcOpt, bTolerant, bKeepDangles, stat, options, progress);
+}
+int KvtLayer::MakeLoopPolygons(int nArcOpt, HxProgress* progress) {
+  return ::MakeLoopPolygons(*this, nArcOpt, progress);
+}
+int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress) {
+  return LayerTopologySteps::BuildLoopPolygons(*this, nArcOpt, nFlags, stat, progress);
+}
+int KvtLayer::AddLoopPolygons(const std::vector<int>& arcs, int nFlags) {
+  return LayerTopologySteps::AddLoopPolygons(*this, arcs, nFlags);
+}
+void KvtLayer::HashNodes(LayerNodeHash& hash) const { LayerTopologySteps::HashNodes(*this, hash); }
+int KvtLayer::FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const {
+  return LayerTopologySteps::FindHashedNode(*this, p, hash, exact);
+}
+int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
+  return LayerTopologySteps::BuildNodeHash(*this, options, progress);
+}
+int KvtLayer::MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level) {
+  return LayerTopologySteps::MergeCoincidentNodes(*this, arcs, join, level);
+}
+int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
+  return ::CheckTopology(*this, options, result, progress);
+}
+int KvtLayer::UpdateArcSides(int keep) { return LayerTopologySteps::UpdateArcSides(*this, keep); }
+int KvtLayer::SetArcSidePolygons(int mode) { return LayerTopologySteps::SetArcSidePolygons(*this, mode); }
+int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option,
+                                    HxArray<BYTE>* marks) const {
+  return ::GetPolPointsWithHoles(*this, id, points, children, option, marks);
+}
+int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const {
+  return ::GetPolInnerPoint(*this, id, out, position, level);
+}
+int KvtLayer::GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress) {
+  return ::GetPolInnerPoints(*this, out, position, level, progress);
+}
+void KvtLayer::UpdatePolNesting(HxProgress* progress) { ::UpdatePolNesting(*this, progress); }
+void KvtLayer::RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress) {
+  LayerTopologySteps::RebuildPolNesting(*this, reserved, innerPoints, progress);
+}
+int KvtLayer::PolStartsInPol(int a, int b) const { return LayerTopologySteps::PolStartsInPol(*this, a, b); }
+int KvtLayer::UnnestPol(int id) { return LayerTopologySteps::UnnestPol(*this, id); }
+void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner) {
+  LayerTopologySteps::InsertPolNestingByPoint(*this, id, parent, adopted, inner);
+}
+int KvtLayer::GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress) {
+  return ::GetPolLabelPnts(*this, out, position, level, selectedOnly, progress);
+}
+int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
+  return LayerTopologySteps::AddPol(*this, ring, n, srcRow, parent);
+}
+int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg) {
+  return LayerTopologySteps::AddPolFromRing(*this, ring, srcRow, nestArg);
+}
+int KvtLayer::PolContainsPoint(const _FPOINT& p, int id, int flags) const {
+  return ::PolContainsPoint(*this, p, id, flags);
+}
+int KvtLayer::FindPolUnder(const _FPOINT& p, int id, int options) const {
+  return ::FindPolUnder(*this, p, id, options);
+}
+int KvtLayer::FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const {
+  return ::FindPolUnderMasked(*this, p, id, options, mask);
+}
+int KvtLayer::FindPolAtPoint(const _FPOINT& p, int start, int flags) const {
+  return LayerTopologySteps::FindPolAtPoint(*this, p, start, flags);
+}
+int KvtLayer::GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const {
+  return LayerTopologySteps::GetPolDepthAtPoint(*this, p, id, depth);
+}
+int KvtLayer::LogPolChange(int id) { return ::LogPolChange(*this, id); }
+int KvtLayer::DeletePol(int id) { return LayerTopologySteps::DeletePol(*this, id); }
+int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
+  return ::TraceRingList(*this, counts, ring);
 }

@@ -11,6 +11,7 @@
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/topology/Topology.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -46,7 +47,7 @@ std::u16string AddTilde(const std::u16string& path) {
 void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
   if (!copy.AnyPolygon() || copy.GetPolType() != 0 || source.GetPolType() != 0) return;
   _POLBUILDSTAT stat{};
-  copy.BuildPolygons(0, 1, 1, &stat, 0x4C000001, nullptr);
+  BuildPolygons(copy, 0, 1, 1, &stat, 0x4C000001, nullptr);
   LayerCoverAdapter adapter(source);
   KvtLayerCoverQuad cover;
   cover.BuildPolygons(&adapter, 0);
@@ -66,7 +67,7 @@ void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
       if (!c || (c->Flag & 8)) continue;
       if (!(c->CP.z > 0)) {
         _FPOINT at;
-        if (copy.GetPolInnerPoint(p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
+        if (GetPolInnerPoint(copy, p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
       }
       if (c->CP.z > 0 && outside(c->CP, 0)) c->Flag = 8;
     }

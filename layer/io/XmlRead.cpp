@@ -12,6 +12,7 @@
 #include "layer/io/FileBlocks.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/io/XmlIo.h"
+#include "layer/topology/Topology.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxDateText.h"
 #include "util/HxLog.h"
@@ -505,6 +506,6 @@ void KvtLayer::OnXmlClose(KvtBaseParser*) {
     if (index < 4) table->SetRecordCount(GetTableCount(LayerKindByIndex(index)));
   }
   for (int run = 0; run < kTopologyRuns; ++run)
-    if (!CheckTopology(-1, nullptr, nullptr)) break;
+    if (!::CheckTopology(*this, -1, nullptr, nullptr)) break;
   SetModified(FALSE);
 }

@@ -14,6 +14,7 @@
 #include "layer/search/RenderKey.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/search/Snap.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/FaceWalk.h"
 #include "layer/topology/Rings.h"
 
@@ -173,7 +174,7 @@ int FindNearestArcLabel(const KvtLayer& layer, const _FPOINT& p, double tx, doub
     const _ARC* a = layer.GetArc(id, 1);
     if (!Passes(a, selectedOnly) || RectOutcode(a->Box, s.box)) return 0;
     q = _FPOINT{0, 0, 0};
-    return layer.GetArcLabelPoint(id, &q, nullptr, nullptr, 0) == 1 ? 1 : 0;
+    return GetArcLabelPoint(layer, id, &q, nullptr, nullptr, 0) == 1 ? 1 : 0;
   });
 }
 

@@ -8,6 +8,8 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ int AcrossOf(const _ARC& arc, int ref) { return ref > 0 ? arc.LA : arc.RA; }
 }  // namespace
 
 int FlagPolArcs(KvtLayer& layer, int mask) {
-  layer.UpdateArcSides(1);
+  LayerTopologySteps::UpdateArcSides(layer, 1);
   int count = 0;
   const uint32_t bits = static_cast<uint32_t>(mask);
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
@@ -108,12 +110,12 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       if (layer.GetPolType() != 0) {
         for (int i = 1; i <= layer.GetTableCount(KIND_POL) && !pol; ++i) {
           const _POL* p = layer.GetPol(i);
-          if (p && !(p->Flag & ELEM_EXCLUDED) && (!keep || Carries(p->Flag, mask)) && layer.PolContainsPoint(at, i, 0))
+          if (p && !(p->Flag & ELEM_EXCLUDED) && (!keep || Carries(p->Flag, mask)) && PolContainsPoint(layer, at, i, 0))
             pol = i;
         }
         if (pol && !Carries(layer.GetPol(pol, 1)->Flag, mask)) pol = 0;
       } else {
-        pol = layer.FindPolAtPoint(at, 0, 0);
+        pol = LayerTopologySteps::FindPolAtPoint(layer, at, 0, 0);
         if (pol > 0 && !layer.TestElementFlags(KIND_POL, pol, mask)) pol = 0;
       }
       if (pol > 0) list.Add(id), ++result;
@@ -144,7 +146,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     return result;
   } else if (mode == kRelOuterPolArcs) {
     target = KIND_ARC;
-    layer.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(layer, 0);
     for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
       const _POL* p = layer.GetPol(id);
       if (!p || !Carries(p->Flag, mask) || (p->Flag & ELEM_EXCLUDED)) continue;

@@ -12,6 +12,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/topology/ArcIntersect.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "util/HxProgress.h"
 
@@ -121,7 +122,7 @@ int SnapToFeature(KvtLayer& layer, int options, const _FPOINT& p, double tx, dou
         }
       if (options & kSnapFeatureArcLabels) {
         _FPOINT q = a->CP;
-        if (a->CP.z > 0 || layer.GetArcLabelPoint(id, &q, nullptr, nullptr, 0) == 1)
+        if (a->CP.z > 0 || GetArcLabelPoint(layer, id, &q, nullptr, nullptr, 0) == 1)
           s.Offer(s.point, q, KIND_ARC, id, 0, 1);
       }
       if (options & kSnapFeatureShapePoints)

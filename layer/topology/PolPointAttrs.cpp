@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 std::vector<int> MapFieldsByName(KvtDb& source, KvtDb& target) {
@@ -67,7 +68,7 @@ std::vector<int> Identity(const KvtDb* db) {
 void AddLabelPoints(KvtLayer& layer, KvtLayer& target, const std::vector<int>& map, int selectedOnly, int position,
                     int level, HxProgress* progress, bool poll, bool onlySet) {
   HxArray<_PNT> labels;
-  layer.GetPolLabelPnts(labels, position, level, selectedOnly, progress);
+  GetPolLabelPnts(layer, labels, position, level, selectedOnly, progress);
   if (KvtDb* db = target.GetDb(KIND_PNT)) db->SetTitle(u"");
   target.ReservePnts(layer.GetTableCount(KIND_POL));
   const int size = static_cast<int>(labels.GetSize());

@@ -9,6 +9,7 @@
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 int PromotePol(KvtLayer& layer, int id, int /*unused*/) {
@@ -83,7 +84,7 @@ std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxPro
     if (progress && (static_cast<unsigned>(p) & mask) == 1 && HxProgressStep(progress, p, count)) return nullptr;
     if (!layer.IsLive(KIND_POL, p, 1)) continue;
     HxArray<_FPOINT> points;
-    if (!layer.GetPolPointsWithHoles(p, points, (options & 0x4) ? 0 : 1, 0, nullptr)) continue;
+    if (!GetPolPointsWithHoles(layer, p, points, (options & 0x4) ? 0 : 1, 0, nullptr)) continue;
     const int arc = r->AddArcFromArray(points, 0);
     if (!arc) continue;
     R = r->GetDb(KIND_ARC);
@@ -95,7 +96,7 @@ std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxPro
       if (pol->nPBA > 0 && pol->PBA) R->CopyRecordMapped(arc, std::abs(pol->PBA[0]), A, arcMap);
     }
   }
-  r->MakeLoopPolygons(0, progress);
+  MakeLoopPolygons(*r, 0, progress);
   if (progress && progress->IsCancelled()) return nullptr;
   if (!renderKeys.empty()) {
     if (KvtDb* rp = r->GetDb(KIND_POL)) {

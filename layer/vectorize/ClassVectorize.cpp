@@ -1,5 +1,7 @@
 // Class images into polygon layers, and the filtering operations it runs on
 // each level's layer.
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "layer/vectorize/ClassVectorize.h"
 
 #include <algorithm>
@@ -236,26 +238,26 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     if (!image.GetTitle().empty()) level->SetTitle(image.GetTitle());
     JoinDegreeTwoNodes(*level, 2, 1);
     _POLBUILDSTAT stat{};
-    level->RebuildPolygons(0, 1, 1, &stat, child.get());
+    RebuildPolygons(*level, 0, 1, 1, &stat, child.get());
     FilterLevel(*level, tuning);
-    level->UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(*level, 0);
     level->Pack();
-    level->CheckTopology(-1, nullptr, child.get());
+    CheckTopology(*level, -1, nullptr, child.get());
     ShiftLoopStarts(*level);
-    level->CheckTopology(-1, nullptr, child.get());
+    CheckTopology(*level, -1, nullptr, child.get());
     if (tuning.halfWindow > 0) {
       SmoothAllArcs(*level, tuning.halfWindow);
       for (int id = 1; id <= ArcCount(*level); ++id)
         if (LiveArc(level->GetArc(id))) UpdateArc(*level, id, 0);
-      level->CheckTopology(-1, nullptr, child.get());
+      CheckTopology(*level, -1, nullptr, child.get());
     }
     RefineToImageEdges(*level, image);
     ThinLevel(*level, tuning);
     level->Pack();
-    level->CheckTopology(-1, nullptr, child.get());
+    CheckTopology(*level, -1, nullptr, child.get());
     // The edits above delete and re-make arcs; the faces are built once more
     // so that every polygon names live arcs.
-    level->RebuildPolygons(0, 1, 1, &stat, child.get());
+    RebuildPolygons(*level, 0, 1, 1, &stat, child.get());
     if (!result) {
       result = std::move(level);
     } else {
