@@ -281,6 +281,9 @@ public:
   using KvtBase::SetTime;
 
   // ---- files: the binary image, loading by name, duplication ---------------------
+  // Forward to the operations of layer/io/LayerFiles.h, and to KvtLayerFileIo
+  // (layer/io/FileIo.h) and KvtLayerXmlIo (layer/io/XmlIo.h) where they reach
+  // the tables.
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;

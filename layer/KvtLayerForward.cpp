@@ -8,6 +8,9 @@
 
 #include "layer/ElementText.h"
 #include "layer/KvtLayer.h"
+#include "layer/io/FileIo.h"
+#include "layer/io/LayerFiles.h"
+#include "layer/io/XmlIo.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/route/Route.h"
 #include "layer/search/ConnectedArcs.h"
@@ -175,3 +178,54 @@ int KvtLayer::DeletePol(int id) { return LayerTopologySteps::DeletePol(*this, id
 int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
   return ::TraceRingList(*this, counts, ring);
 }
+
+// ---- files: the binary image, loading by name, duplication, XML, the layer server (layer/io/) ----
+int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags) {
+  return KvtLayerFileIo::ReadLayerData(*this, file, error, progress, flags);
+}
+BOOL KvtLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+  return ::ReadBinary(*this, file, error, progress);
+}
+int KvtLayer::ReadInfo(CFile* file, int* error) { return ::ReadInfo(*this, file, error); }
+int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags) {
+  return KvtLayerFileIo::WriteLayerData(*this, file, error, progress, flags);
+}
+BOOL KvtLayer::WriteBinary(CFile* file, int* error, HxProgress* progress) {
+  return ::WriteBinary(*this, file, error, progress);
+}
+int KvtLayer::WriteInfo(CFile* file, int* error) { return ::WriteInfo(*this, file, error); }
+int KvtLayer::WriteSelected(CFile* file) { return KvtLayerFileIo::WriteSelected(*this, file); }
+LayerBkImageObject* KvtLayer::LoadBkImage(int flags) { return KvtLayerFileIo::LoadBkImage(*this, flags); }
+KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
+  return KvtLayerFileIo::DupThroughFile(*this, flags, file);
+}
+KvtLayer* KvtLayer::Dup(int flags) { return ::Dup(*this, flags); }
+BOOL KvtLayer::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+  return ::LoadFile(*this, path, error, progress);
+}
+BOOL KvtLayer::SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error, HxProgress* progress) {
+  return ::SaveFile(*this, path, generation, flags, error, progress);
+}
+BOOL KvtLayer::Save(const std::u16string& path, int* error, HxProgress* progress) {
+  return ::Save(*this, path, error, progress);
+}
+BOOL KvtLayer::LoadDeferred(int mode, HxProgress* progress) { return ::LoadDeferred(*this, mode, progress); }
+int KvtLayer::LoadInfoFile(const std::u16string& path, int flags, int* error) {
+  return ::LoadInfoFile(*this, path, flags, error);
+}
+int KvtLayer::ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags) {
+  return ::ReadOldEmbedded(*this, file, error, progress, flags);
+}
+KvtLayer* KvtLayer::ReloadFromServer(int value) { return ::ReloadFromServer(*this, value); }
+KvtLayer* KvtLayer::RefreshFromServer(int value) { return ::RefreshFromServer(*this, value); }
+int KvtLayer::IsEditableBound(int level) const { return ::IsEditableBound(*this, level); }
+void KvtLayer::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) { ::OnXmlStart(*this, element, parser); }
+void KvtLayer::OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) { ::OnXmlEnd(*this, element, parser); }
+int KvtLayer::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+  return KvtLayerXmlIo::OnXmlElement(*this, element, parser);
+}
+void KvtLayer::OnXmlClose(KvtBaseParser* parser) { KvtLayerXmlIo::OnXmlClose(*this, parser); }
+BOOL KvtLayer::WriteXmlBody(HxXmlWriter* writer, int d, HxProgress* progress) {
+  return KvtLayerXmlIo::WriteXmlBody(*this, writer, d, progress);
+}
+int KvtLayer::HasBkImage() { return KvtLayerFileIo::HasBkImage(*this); }

@@ -1,4 +1,5 @@
 // Polygon dissolve and merge.
+#include "layer/io/LayerFiles.h"
 #include "layer/topology/Dissolve.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
   ArcWorkFields work(layer);
   const bool marking = (flags & 2) != 0;
   std::unique_ptr<KvtLayer> old;
-  if (!sums.empty() && !marking) old.reset(layer.Dup(KvtLayer::kDupWhole));
+  if (!sums.empty() && !marking) old.reset(Dup(layer, KvtLayer::kDupWhole));
 
   // The old label points: z -1 for an excluded polygon, 1 otherwise.
   std::vector<_FPOINT> labels;

@@ -1,4 +1,5 @@
 // Polygon and point attribute transfer.
+#include "layer/io/LayerFiles.h"
 #include "layer/topology/PolPointAttrs.h"
 
 #include <cstring>
@@ -50,7 +51,7 @@ void CopyMapped(KvtDb& src, int from, KvtDb& dst, int to, const std::vector<int>
 // The new layer of the new-layer forms: an empty copy whose point table is a
 // copy of the polygon table.
 std::unique_ptr<KvtLayer> NewPointLayer(KvtLayer& layer) {
-  std::unique_ptr<KvtLayer> made(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> made(Dup(layer, KvtLayer::kDupEmpty));
   if (!made) return nullptr;
   if (KvtDb* pols = layer.GetDb(KIND_POL)) {
     if (KvtDb* copy = pols->Dup(KvtDb::kDupStructure)) made->SetDb(KIND_PNT, copy, 3);

@@ -1,4 +1,5 @@
 // Polygon restructuring.
+#include "layer/io/LayerFiles.h"
 #include "layer/topology/Restructure.h"
 
 #include <cstdlib>
@@ -54,7 +55,7 @@ int PromoteSelectedPols(KvtLayer& layer, int unused) {
 std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxProgress* progress, int* replaced) {
   if (replaced) *replaced = 0;
   if (!layer.AnyPolygon() || layer.GetPolType() != 0) return nullptr;
-  std::unique_ptr<KvtLayer> r(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> r(Dup(layer, KvtLayer::kDupEmpty));
   if (!r) return nullptr;
   r->SetPathName(u"");
   KvtDb* A = layer.GetDb(KIND_ARC);

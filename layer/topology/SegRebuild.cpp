@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/LayerBounds.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/search/Snap.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/NodeHash.h"
@@ -116,7 +117,7 @@ int KvtSegNetwork::UndoRebuild(int result) {
 
 bool KvtSegNetwork::StartRebuild(bool keepNames) {
   KvtLayer* bound = m_pLayer;
-  std::unique_ptr<KvtLayer> copy(bound->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> copy(Dup(*bound, KvtLayer::kDupWhole));
   // No copy: nothing can be rebuilt, the bound layer stays as it is.
   if (!copy) return false;
   copy->FreeArcs();
