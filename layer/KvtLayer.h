@@ -579,6 +579,8 @@ public:
   int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
   int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
 
+  // Forward to SelectionToDb(layer, ...) and SelectionFromDb(layer, ...) of
+  // layer/search/SelectionTables.h.
   int SelectionToDb(int kind);
   int SelectionFromDb(int kind);
   int GetLiveIds(int kind, HxArray<int>& ids) const;

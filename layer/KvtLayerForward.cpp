@@ -17,6 +17,7 @@
 #include "layer/search/NearArc.h"
 #include "layer/search/RenderKey.h"
 #include "layer/search/Search.h"
+#include "layer/search/SelectionTables.h"
 #include "layer/search/Snap.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Topology.h"
@@ -229,3 +230,7 @@ BOOL KvtLayer::WriteXmlBody(HxXmlWriter* writer, int d, HxProgress* progress) {
   return KvtLayerXmlIo::WriteXmlBody(*this, writer, d, progress);
 }
 int KvtLayer::HasBkImage() { return KvtLayerFileIo::HasBkImage(*this); }
+
+// ---- the selection bridge to the attribute tables (layer/search/SelectionTables.h) -----------------
+int KvtLayer::SelectionToDb(int kind) { return ::SelectionToDb(*this, kind); }
+int KvtLayer::SelectionFromDb(int kind) { return ::SelectionFromDb(*this, kind); }

@@ -15,6 +15,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
 #include "layer/io/LayerFiles.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 #include "util/HxXmlObject.h"
@@ -48,7 +49,7 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
       layer.m_Tables.SetTitleFixed(index, block.bTitleFixed[index]);
     }
   }
-  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
+  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
 }
 
 int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {

@@ -9,6 +9,7 @@
 #include "doc/KvtAccess.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxFileBase.h"
 
 namespace {
@@ -78,7 +79,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
     const int index = kIndexes[i];
     KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
-    layer.SelectionToDb(kKinds[i]);
+    SelectionToDb(layer, kKinds[i]);
     const uint64_t start = file->GetPosition();
     table->WriteSelectedRecords(file);
     block.fp[index].count = table->GetRecordCount();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectionTables.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 
@@ -125,6 +126,6 @@ int SelectByRelation(KvtLayer& layer, int mask, int mode, const double* toleranc
     return more < 0 ? 0 : more;
   }
   if (target) layer.SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target ? target : KIND_POL);
+  if ((options & 1) && (mask & 1)) SelectionToDb(layer, target ? target : KIND_POL);
   return result;
 }

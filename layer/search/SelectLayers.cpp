@@ -7,6 +7,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/search/SelectionTables.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -176,6 +177,6 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
       return SelectByAreaRelation(layer, mask, mode, keep, S, options, progress);
   }
   layer.SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target);
+  if ((options & 1) && (mask & 1)) SelectionToDb(layer, target);
   return list.GetSize();
 }

@@ -8,6 +8,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/search/SelectionTables.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 
@@ -130,7 +131,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     result += FlagPolsByArcs(layer, mask, 1);
     layer.SetFlagsByList(KIND_POL, mask, pols, 1);
     layer.SetFlagsByList(KIND_ARC, mask, arcs, 0);
-    if (toDb) layer.SelectionToDb(KIND_POL);
+    if (toDb) SelectionToDb(layer, KIND_POL);
     return result;
   } else if (mode == kRelConnectedArcs) {
     ClearNodeMarks(layer);
@@ -142,7 +143,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       result += MarkConnectedArcs(layer, n2);
     }
     ClearNodeMarks(layer);
-    if (toDb) layer.SelectionToDb(KIND_ARC);
+    if (toDb) SelectionToDb(layer, KIND_ARC);
     return result;
   } else if (mode == kRelOuterPolArcs) {
     target = KIND_ARC;
@@ -174,7 +175,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       for (int i = 0; i < p->nPBA && p->PBA; ++i)
         if (_ARC* a = layer.GetArc(ArcNumber(p->PBA[i]))) a->Flag |= ELEM_SELECTED, ++result;
     }
-    if (toDb) layer.SelectionToDb(KIND_ARC);
+    if (toDb) SelectionToDb(layer, KIND_ARC);
     return result;
   } else if (mode == kRelPointsNearArcs || mode == kRelArcsNearPoints) {
     if (!tolerance) return 0;
@@ -193,6 +194,6 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     return -1;
   }
   layer.SetFlagsByList(target, mask, list, listKeep);
-  if (toDb) layer.SelectionToDb(target);
+  if (toDb) SelectionToDb(layer, target);
   return result;
 }
