@@ -24,6 +24,8 @@
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/TraceRing.h"
 
+// ==== the forwarders to layer/search/, layer/route/, layer/text/, layer/topology/, layer/io/ ====
+
 // ---- searches, snapping and render keys (layer/search/) --------------------------------------
 void KvtLayer::ClearNodeMarks() { ::ClearNodeMarks(*this); }
 int KvtLayer::MarkConnectedArcs(int node) { return ::MarkConnectedArcs(*this, node); }
