@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/io/FileIo.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
