@@ -278,3 +278,19 @@ int KvtLayer::SetLayerDisp(int kind, int bk, const LayerDisp& record) {
   SetModified(TRUE);
   return 1;
 }
+
+void KvtLayer::SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed) {
+  if (image != m_pBkImage.get()) m_pBkImage.reset(image);
+  m_BkImage.ImagePath = path;
+  m_BkImage.bEmbedded = embed;
+  if (image) image->ClearModified();
+}
+
+// ---- layer server -------------------------------------------------------------------------
+
+void KvtLayer::SetServerLink(const std::u16string& host, int port, const std::u16string& name) {
+  LayerServerLink& link = m_MultiUser.Server();
+  link.host = host;
+  link.port = port;
+  link.layer = name;
+}

@@ -137,23 +137,16 @@ public:
 
   // Selections by relation (SelectByRelation, SelectByLayerRelation, the
   // flagging steps) are free functions of layer/search/SelectRelation.h.
-  // The arc that the line from `dir` through `p`, extended past p, meets
-  // nearest to p within the radii (x and y, positive): its ID, the segment
-  // hit, the point (z 0) and its distance. Ties go to the lower arc ID and
-  // the earlier segment. 0, outputs untouched, when none (layer/search/NearArc.cpp).
+  // Forwards to SearchNearArc(layer, ...) of layer/search/NearArc.h.
   int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
                     _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
                     int selectedOnly, double scale) const;
 
   // ---- searches at a point, in a circle and in an area -------------------------------------
-  // The style table named by the kind's render title (kinds 1-4) in the
-  // owning project, else in the system project; null when none has it.
+  // Forward to GetRenderParams(layer, ...), GetRenderParamsIn(layer, ...) and
+  // GetRenderKeyFields(layer, ...) of layer/search/RenderKey.h.
   RenderParams* GetRenderParams(int kind) const;
-  // The same looked up through `project` (the painter's project).
   RenderParams* GetRenderParamsIn(int kind, KvtMgr* project) const;
-  // The render-key fields of the kind's table: [0] the key (Integer, else
-  // Real), [1] [2] [3] the Real, Color and Mask sub-keys; -1 where none.
-  // 0 (all -1) when the kind has no table.
   int GetRenderKeyFields(int kind, int fields[4]) const;
   // Forward to SearchAtPoint(layer, ...) and SearchByPolygon(layer, ...) of
   // layer/search/Search.h.
@@ -276,36 +269,23 @@ public:
   int LogNrmPntAdd(int id);
 
   // ---- node rebuilding and topology check ----------------------------------------------
-  // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
-  // 0x10: keep the project's undo history). 1 done, 0 cancelled.
+  // Forward to CheckTopology(layer, ...) of layer/topology/Topology.h and to
+  // the node steps of LayerTopologySteps (layer/topology/TopologySteps.h).
   int BuildNodeHash(int options, HxProgress* progress);
-  // Checks arc-node links (option 1 also cleans vertices, option 2 polygon
-  // rings; -1 both) and rebuilds the nodes when a link is broken. `result`
-  // (5 ints, may be null): node errors, arc link errors, arcs removed,
-  // vertices removed, polygons removed. 1 when the nodes were rebuilt.
   int CheckTopology(int options, int* result, HxProgress* progress);
-  // Merges live nodes that lie at one point (the end nodes of `arcs`, or all
-  // nodes); with `join` dissolves the kept nodes of degree 2. 1 when any merged.
   int MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level);
-  // Every live node into the hash (4096 buckets when it has none).
   void HashNodes(LayerNodeHash& hash) const;
-  // The first live node of p's bucket matching p (with z when exact), or 0.
   int FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const;
-  // Every arc's right and left polygon from the polygons' boundary lists
-  // (+a: the polygon lies right of the arc, -a: left).
-  // Right and left polygons of every arc from the boundary lists, then the
-  // parent on the free side of each child's arcs; keep: sides no polygon
-  // writes stay. 0 (nothing changed) when the layer has no polygons.
   int UpdateArcSides(int option);
-  // Writes the sides from the boundary lists, then drops polygons: all of
-  // them (mode 0; the attribute rows stay for a rebuild) or the selected
-  // ones, the table going when no polygon is left. 1 when any was dropped.
   int SetArcSidePolygons(int mode);
 
   using KvtBase::GetTime;
   using KvtBase::SetTime;
 
   // ---- files: the binary image, loading by name, duplication ---------------------
+  // Forward to the operations of layer/io/LayerFiles.h, and to KvtLayerFileIo
+  // (layer/io/FileIo.h) and KvtLayerXmlIo (layer/io/XmlIo.h) where they reach
+  // the tables.
   BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
   BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
@@ -525,8 +505,9 @@ public:
   KvtLayerCoverQuad* GetCover(int kind) const;
   void DropCover(int kind);
   int CopyAttrToSelected(int kind, int record);
+  // Forward to MarkConnectedArcs(layer, ...) and ClearNodeMarks(layer) of
+  // layer/search/ConnectedArcs.h.
   int MarkConnectedArcs(int node);
-  // Clears the work byte of every node (before and after MarkConnectedArcs).
   void ClearNodeMarks();
 
   // ---- mesh grid -------------------------------------------------------------------------
@@ -589,6 +570,8 @@ public:
   int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
   int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
 
+  // Forward to SelectionToDb(layer, ...) and SelectionFromDb(layer, ...) of
+  // layer/search/SelectionTables.h.
   int SelectionToDb(int kind);
   int SelectionFromDb(int kind);
   int GetLiveIds(int kind, HxArray<int>& ids) const;
@@ -617,33 +600,17 @@ public:
   // ---- ring tracing and polygon topology ---------------------------------------------------
   // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
-  // A new polygon along the ring (stored reversed and negated when its area
-  // is not positive), its attribute row from srcRow, appended to the
-  // parent's child list (a negative parent: none). 0 for an empty ring.
+  // Forward to the polygon operations of layer/topology/Topology.h (builds,
+  // nesting, label points, point location) and to LayerTopologySteps
+  // (layer/topology/TopologySteps.h) for those that change the tables.
   int AddPol(const int* ring, int n, int srcRow, int parent);
-  // A polygon from a ring found by a local rebuild, unless a live polygon
-  // has the same ring (any start, same direction); its row from the side
-  // polygon along most of the ring (ties to the lowest ID; srcRow when
-  // none), nested by start points below the root, with a label point (its
-  // parent's placed point found again when the new one covers it). The new
-  // ID, or 0.
   int AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg);
   int DeletePol(int id);
-  // Throws the polygons away and builds them again from the faces of the
-  // arc-node network (layer/topology/BuildPolygons.cpp): nested, with arc sides, label
-  // points and attribute rows copied from the polygons they replace. 1 when
-  // the new polygons are installed; 0 leaves the old ones (no ring, an error
-  // when not tolerant, a stop before the label points). stat may be null.
   int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
                     HxProgress* progress);
   int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
-  // Loop polygons (layer/topology/LoopPolygons.cpp): one polygon per closed arc, not
-  // nested, the top level in ascending order of area; PolType becomes 1.
-  // The number of polygons made; 0 leaves the old polygons.
   int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
   int MakeLoopPolygons(int nArcOpt, HxProgress* progress);
-  // Adds (or replaces) the one-arc polygons of the closed arcs listed; the
-  // number added. nFlags bit 0: micro arcs are flagged and skipped.
   int AddLoopPolygons(const std::vector<int>& arcs, int nFlags);
   // Thin forwarders to layer/edit/EditSteps.h (Merge.cpp): MergeLayer,
   // MergeArcs, GetLayerTitleField.
@@ -661,56 +628,19 @@ public:
   // The index of the field "@LayerTitle" of the kind's table, made (and
   // filled with this layer's title) when missing; -1 without a table.
   int GetLayerTitleField(int kind);
-  // Nesting tree (layer/topology/PolNesting.cpp): every live polygon in the child
-  // list of its PAR, record 0 the root. The rebuild nests each live polygon
-  // below the innermost one whose outer ring holds it (areas decide, equal
-  // areas stay siblings); PolType 1 sorts the top level by area instead.
-  // innerPoints, when given, receives count + 1 points (not live: 0, 0, 0).
-  // A stop while inner points are sought leaves the old tree as it was; a
-  // stop while inserting puts the rest at the top level.
   void UpdatePolNesting(HxProgress* progress);
   void RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress);
-  // The same deciding by inner points alone (no areas, no candidate flags).
   void InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner);
-  // 1 when the first vertex of a's first boundary arc lies inside b; 0 for
-  // IDs outside 1..count, a not live or its first arc not a live arc.
   int PolStartsInPol(int a, int b) const;
-  // Takes the polygon out of its parent's list, the parent taking over its
-  // children (appended in their order, now naming it); its own PAR is left as it was. 1 on
-  // success, 0 for a bad ID, a dead polygon or parent, or a polygon missing
-  // from its parent's list.
   int UnnestPol(int id);
-  // Label points (layer/topology/LabelPoints.cpp). Position 0 automatic (the area
-  // centroid first for a polygon without children), 1-9 the scan
-  // converter's nine positions, 999 just inside the first edge; level 0-10.
-  // A point is checked by point location and sought again at the middle
-  // when it lands elsewhere. 1 and the point (z 1 from the centroid); 0
-  // when none (the output may then hold the first, rejected point).
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
-  // Every live, not excluded polygon's point into out[id] (count + 1
-  // entries, z 1 found, z 0 not); rings over 10,000 points go automatic.
   int GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress);
-  // The same into point records (status 1 where found), optionally only
-  // for the selected polygons.
   int GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress);
-  // The outer ring, then (with children) each child's ring reversed followed
-  // by the outer ring's first point: one closed run for the even-odd rule.
-  // marks (may be null) gets 1 at each vertex where the run jumps. 0 when
-  // the outer ring cannot be had.
-  int GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option,
-                            HxArray<BYTE>* marks) const;
-  // Point location. Options: 0x1 a boundary point counts as inside (the
-  // ring test answers -1), 0x8000 an excluded polygon counts as ordinary,
-  // 0x10000 the winding test is asked when the crossing test says outside.
-  // FindPolAtPoint gives the innermost polygon holding the point (0 none,
-  // holes included); FindPolUnder descends from one polygon and gives the
-  // negated ID of a hole that takes the point.
+  int GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option, HxArray<BYTE>* marks) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
   int FindPolUnder(const _FPOINT& p, int id, int options) const;
-  // As FindPolUnder, entering only children whose mask byte is non-zero.
   int FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const;
   int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
-  // 0 outside, 1 inside, -1 on the boundary under option 0x1.
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
   int LogPolChange(int id);
 
@@ -746,15 +676,11 @@ public:
   int LogUnionChange(int kind, int id);
 
   // ---- arc label points (the operations are in layer/topology/ArcLabelPoints.h) --------------------
+  // Forward to GetArcLabelPoint(layer, ...) and GetArcAngle(layer, ...) of
+  // layer/topology/ArcLabelPoints.h and to LayerTopologySteps.
   int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
-  // The angle (radians) of the arc at its label point: mode 0 the line angle
-  // in [-pi/2, pi/2] (upright text), 1 the direction in [-pi, pi], 2 the
-  // direction in [0, 2pi). False when the arc has no label point.
   static bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);
-  // The direction angle of a label: from the renderer's label-segment table
-  // when it is current, else from the label point or the half-length point.
   int GetArcLabelAngle(int id, double* angle, int type) const;
-  // Entry 0 the arc count it was made for, entry i the label segment of arc i.
   void SetArcLabelSegments(std::vector<int> table);
 
   // ---- extents -----------------------------------------------------------------------------------
@@ -776,6 +702,8 @@ public:
   int GetPolArea(int id, double& out, int children, int mode) const;
 
   // ---- element text --------------------------------------------------------------------------------
+  // Forward to GetFieldRoles(layer, ...), FormatElementText(layer, ...),
+  // FormatCoord(layer, ...) and FormatHeight(layer, ...) of layer/ElementText.h.
   int GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
                     int hideMask, int level) const;
   int FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,

@@ -9,6 +9,7 @@
 #include "geom/Angle.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/topology/ArcLabelPoints.h"
 
 namespace {
 
@@ -155,13 +156,13 @@ int ArcVariable(const KvtLayer& layer, int id, const _ARC& a, int code, double* 
     case 62: {
       double angle = 0;
       const int type = code == 26 ? 0 : code == 29 ? 1 : 2;
-      if (layer.GetArcLabelPoint(id, nullptr, nullptr, &angle, type) == 1) *value = angle * 180.0 / M_PI;
+      if (GetArcLabelPoint(layer, id, nullptr, nullptr, &angle, type) == 1) *value = angle * 180.0 / M_PI;
       return 1;
     }
     case 54:
     case 55: {
       _FPOINT p{};
-      if (layer.GetArcLabelPoint(id, &p, nullptr, nullptr, 0) == 1)
+      if (GetArcLabelPoint(layer, id, &p, nullptr, nullptr, 0) == 1)
         *value = Component(Reported(layer, p, false), code - 54);
       return 1;
     }
@@ -215,7 +216,7 @@ double FrameCode(const KvtLayer& layer) {
 // when the element has none (the convergence then reads 0).
 int GammaPoint(const KvtLayer& layer, int kind, int id, _FPOINT& out) {
   switch (kind) {
-    case kArc: return LiveArc(layer, id) && layer.GetArcLabelPoint(id, &out, nullptr, nullptr, 0) == 1;
+    case kArc: return LiveArc(layer, id) && GetArcLabelPoint(layer, id, &out, nullptr, nullptr, 0) == 1;
     case kNode:
     case kPnt: return Position(layer, kind, id, out);
     case kPol:

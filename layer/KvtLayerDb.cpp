@@ -188,36 +188,3 @@ void KvtLayer::DbApplyLock(int which, int level, int value) {
     else table->SetLockFlags(level, value);
   }
 }
-
-// ---- selection bridge --------------------------------------------------------------------
-
-int KvtLayer::SelectionToDb(int kind) {
-  if (kind == 0) {
-    int result = 0;
-    for (int k : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) result |= SelectionToDb(k);
-    return result;
-  }
-  KvtDb* table = GetDb(kind);
-  if (!table) return 0;
-  table->Refresh(0xFFFF);
-  std::vector<int> records;
-  if (kind != KIND_MESH) {
-    const int count = GetTableCount(kind);
-    for (int i = 1; i <= count; ++i)
-      if (GetFlag(kind, i) & ELEM_SELECTED) records.push_back(i);
-  }
-  table->SetSelection(records);
-  return 1;
-}
-
-int KvtLayer::SelectionFromDb(int kind) {
-  KvtDb* table = GetDb(kind);
-  if (!table) return 0;
-  if (kind == KIND_MESH) return 1;
-  ChangeKindFlags(kind, ELEM_SELECTED, 0);
-  std::vector<int> records;
-  table->GetSelection(records);
-  for (int record : records) ChangeFlags(kind, record, 0, ELEM_SELECTED);
-  return 1;
-}
-

@@ -3,6 +3,7 @@
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/topology/Topology.h"
 
 int LayerCoverAdapter::Count(int kind) const { return std::max(0, m_layer.GetTableCount(kind)); }
 
@@ -65,11 +66,11 @@ std::vector<int> LayerCoverAdapter::TopLevelPolygons() const {
 }
 
 int LayerCoverAdapter::FindPolAtPointFrom(const _FPOINT& p, int polygon, int options) {
-  return m_layer.FindPolUnder(p, polygon, options);
+  return FindPolUnder(m_layer, p, polygon, options);
 }
 
 int LayerCoverAdapter::FindPolAtPointMarked(const _FPOINT& p, int polygon, int options, const BYTE* flags) {
-  return m_layer.FindPolUnderMasked(p, polygon, options, flags);
+  return FindPolUnderMasked(m_layer, p, polygon, options, flags);
 }
 
 void MarkCoverCandidates(const KvtLayerCoverQuad& cover, const _FRECT& box, std::vector<BYTE>& flags,

@@ -14,6 +14,8 @@
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
+#include "layer/io/LayerFiles.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 #include "util/HxXmlObject.h"
@@ -47,10 +49,10 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
       layer.m_Tables.SetTitleFixed(index, block.bTitleFixed[index]);
     }
   }
-  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
+  for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
 }
 
-int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags) {
+int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
@@ -61,27 +63,27 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       SetLayerError(error, KvtErrUnsupported);
       file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
-      const int result = KvtLayerOldIo::ReadVersion6(*this, file, &older, progress, flags);
+      const int result = KvtLayerOldIo::ReadVersion6(layer, file, &older, progress, flags);
       SetLayerError(error, result ? 0 : older);
       return result;
     }
     _LAYERHEAD head;
     if (!DocReadExact(file, &head, sizeof head)) return SetLayerError(error, KvtErrRead), 0;
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
-    m_nLockFlags = head.nLockFlags;
-    m_nOrder = head.nOrder;
-    m_MultiUser.SetMultiUserFlag(head.nMultiUser);
-    m_MultiUser.SetSharedFlag(head.bShared);
+    layer.m_nLockFlags = head.nLockFlags;
+    layer.m_nOrder = head.nOrder;
+    layer.m_MultiUser.SetMultiUserFlag(head.nMultiUser);
+    layer.m_MultiUser.SetSharedFlag(head.bShared);
     std::u16string title;
-    if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) m_strTitle = title;
+    if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) layer.m_strTitle = title;
     if (progress && !title.empty()) progress->SetText(title);
 
-    if (head.fp[kLayerServer].count > 0 && KvtLayerFileIo::ReadServer(*this, file, base, head.fp[kLayerServer]) &&
+    if (head.fp[kLayerServer].count > 0 && KvtLayerFileIo::ReadServer(layer, file, base, head.fp[kLayerServer]) &&
         head.fp[kLayerInfo].length < 1) {
       // The image of a server-bound layer holds the binding alone.
-      const int loaded = KvtLayerGetServices().LoadFromServer(*this);
-      SetModified(FALSE);
-      SetLoadTime(NowAsOleDate());
+      const int loaded = KvtLayerGetServices().LoadFromServer(layer);
+      layer.SetModified(FALSE);
+      layer.SetLoadTime(KvtBase::NowAsOleDate());
       return loaded;
     }
 
@@ -90,49 +92,51 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
         !ReadFilePtrBlock(file, &head.fp[kLayerInfo], &info, sizeof info, 1, base, 0) ||
         info.nSize != static_cast<int32_t>(sizeof info))
       return SetLayerError(error, KvtErrBadBlock), 0;
-    if (!KvtLayerFileIo::SetOptions(*this, info)) return SetLayerError(error, KvtErrBadBlock), 0;
+    if (!KvtLayerFileIo::SetOptions(layer, info)) return SetLayerError(error, KvtErrBadBlock), 0;
 
-    if ((flags & kLayerFileElements) && !KvtLayerFileIo::ReadElements(*this, file, base, info, progress, error))
+    if ((flags & kLayerFileElements) && !KvtLayerFileIo::ReadElements(layer, file, base, info, progress, error))
       return 0;
-    if (head.fp[kLayerDbInfo].length > 0) KvtLayerFileIo::ReadTables(*this, file, base, head.fp[kLayerDbInfo], flags);
+    if (head.fp[kLayerDbInfo].length > 0) KvtLayerFileIo::ReadTables(layer, file, base, head.fp[kLayerDbInfo], flags);
 
     const _FILEPTR& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0)) {
       const int n = std::min(disp.count, 5);
-      for (int i = 0; i < 2 * n; ++i) m_LayerDisp[i].Read(file);
+      for (int i = 0; i < 2 * n; ++i) layer.m_LayerDisp[i].Read(file);
     }
     if (head.fp[kLayerBkInfo].length > 0 && (flags & kLayerFileBkImage))
-      KvtLayerFileIo::ReadBkInfo(*this, file, base, head.fp[kLayerBkInfo]);
+      KvtLayerFileIo::ReadBkInfo(layer, file, base, head.fp[kLayerBkInfo]);
     if (head.fp[kLayerRender].length > 0) {
       _LAYERRENDER render;
       if (LayerReadFixed(file, base, head.fp[kLayerRender], &render, sizeof render) && render.nSize == sizeof render)
-        for (int index = 0; index < 5; ++index) ReadFilePtrString(file, &render.fp[index], m_strRender[index], base, 0);
+        for (int index = 0; index < 5; ++index)
+          ReadFilePtrString(file, &render.fp[index], layer.m_strRender[index], base, 0);
     }
-    if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], m_strPathName, base, 0);
+    if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], layer.m_strPathName, base, 0);
     if (head.fp[kLayerMemo].length > 0) {
       std::u16string memo;
       if (ReadFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0))
-        SetKey(kLayerMemoKey, memo.empty() ? nullptr : memo.c_str());
+        layer.SetKey(kLayerMemoKey, memo.empty() ? nullptr : memo.c_str());
     }
     ScaleDispControl scale;
     if (!ReadFilePtrBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) scale = ScaleDispControl{};
-    m_ScaleDispControl = scale;
+    layer.m_ScaleDispControl = scale;
 
     const _FILEPTR& fits = head.fp[kLayerSplines];
-    if (fits.length > 0 && fits.count > 0 && LayerFileHasSplines(flags) && m_pSplineFits &&
+    if (fits.length > 0 && fits.count > 0 && LayerFileHasSplines(flags) && layer.m_pSplineFits &&
         DocSeekBlock(file, base, fits.offset, 0)) {
-      m_pSplineFits->Read(file, fits.length);
-      m_pSplineFits->PurgeStale();
+      layer.m_pSplineFits->Read(file, fits.length);
+      layer.m_pSplineFits->PurgeStale();
     }
 
     if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
-      ValueStores().Blobs().ReadBlobSection(file, &head.fp[kLayerBlobs], base);
+      layer.ValueStores().Blobs().ReadBlobSection(file, &head.fp[kLayerBlobs], base);
     if ((flags & kLayerFileSections) && head.fp[kLayerNamedBlobs].count > 0)
-      ValueStores().NamedBlobs().ReadNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
-    if (head.fp[kLayerKeyList].count > 0) KeyList().ReadKeyListSection(file, &head.fp[kLayerKeyList], base);
+      layer.ValueStores().NamedBlobs().ReadNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
+    if (head.fp[kLayerKeyList].count > 0) layer.KeyList().ReadKeyListSection(file, &head.fp[kLayerKeyList], base);
     if ((flags & kLayerFileSections) && head.fp[kLayerStringMap].count > 0)
-      ValueStores().Strings().ReadStringMapSection(file, &head.fp[kLayerStringMap], base);
-    if (head.fp[kLayerXml].count > 0) SetXmlObject(KvtReadXmlObjectSection(file, &head.fp[kLayerXml], base).release());
+      layer.ValueStores().Strings().ReadStringMapSection(file, &head.fp[kLayerStringMap], base);
+    if (head.fp[kLayerXml].count > 0)
+      layer.SetXmlObject(KvtReadXmlObjectSection(file, &head.fp[kLayerXml], base).release());
 
     if (head.fp[kLayerMesh].count > 0) {
       _LAYERBLOCK176 mesh;
@@ -141,38 +145,38 @@ int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int f
       const int64_t room = LayerFileBytesAfter(file, base, head.fp[kLayerMesh].offset + sizeof mesh);
       const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(_MESHCELL));
       if (n > 0 && room >= 0 && bytes <= room) {
-        m_Mesh.Free();
-        if (m_Mesh.Grow(n + 3) && DocReadExact(file, m_Mesh.rec + 1, static_cast<uint64_t>(bytes))) {
-          m_Mesh.count = n;
-          m_nMeshColumns = mesh.nValue[0];
-          m_nMeshRows = mesh.nValue[1];
+        layer.m_Mesh.Free();
+        if (layer.m_Mesh.Grow(n + 3) && DocReadExact(file, layer.m_Mesh.rec + 1, static_cast<uint64_t>(bytes))) {
+          layer.m_Mesh.count = n;
+          layer.m_nMeshColumns = mesh.nValue[0];
+          layer.m_nMeshRows = mesh.nValue[1];
         }
       }
     }
-    if (head.fp[kLayerAccess].count > 0) KvtReadAccessSection(*this, file, &head.fp[kLayerAccess], base);
+    if (head.fp[kLayerAccess].count > 0) KvtReadAccessSection(layer, file, &head.fp[kLayerAccess], base);
     if (head.fp[kLayerTransaction].count > 0) {
       _LAYERTSINFO ts;
       LayerReadFixed(file, base, head.fp[kLayerTransaction], &ts, sizeof ts);
-      if (ts.nSize == static_cast<int32_t>(sizeof ts)) KvtLayerFileIo::SetTransaction(*this, ts);
+      if (ts.nSize == static_cast<int32_t>(sizeof ts)) KvtLayerFileIo::SetTransaction(layer, ts);
     }
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;
   } catch (const CMemoryException&) {
     return SetLayerError(error, KvtErrRead), 0;
   }
-  Update();
-  if (m_bPackOnLoad) Pack();
-  SetModified(FALSE);
-  SetLoadTime(NowAsOleDate());
+  layer.Update();
+  if (layer.m_bPackOnLoad) layer.Pack();
+  layer.SetModified(FALSE);
+  layer.SetLoadTime(KvtBase::NowAsOleDate());
   return 1;
 }
 
-BOOL KvtLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+BOOL ReadBinary(KvtLayer& layer, CFile* file, int* error, HxProgress* progress) {
   if (!file) return FALSE;
   const uint64_t at = file->GetPosition();
-  const int result = ReadLayerData(file, error, progress, -1);
+  const int result = KvtLayerFileIo::ReadLayerData(layer, file, error, progress, -1);
   if (result) {
-    SetLoadTime(NowAsOleDate());
+    layer.SetLoadTime(KvtBase::NowAsOleDate());
   } else {
     try {
       file->Seek(static_cast<int64_t>(at), CFile::begin);
@@ -182,8 +186,8 @@ BOOL KvtLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   return result;
 }
 
-int KvtLayer::ReadInfo(CFile* file, int* error) {
-  const int result = ReadLayerData(file, error, nullptr, 0);
-  SetKeyInt(u"@ReadInfo", 1);
+int ReadInfo(KvtLayer& layer, CFile* file, int* error) {
+  const int result = KvtLayerFileIo::ReadLayerData(layer, file, error, nullptr, 0);
+  layer.SetKeyInt(u"@ReadInfo", 1);
   return result;
 }

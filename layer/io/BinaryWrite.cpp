@@ -12,6 +12,7 @@
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
+#include "layer/io/LayerFiles.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 
@@ -140,89 +141,92 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
   LayerRewrite(file, at, &block, sizeof block);
 }
 
-int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsigned flags) {
+int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
     _LAYERHEAD head;
-    if (!KvtLayerFileIo::WriteHeader(*this, file, head)) {
+    if (!KvtLayerFileIo::WriteHeader(layer, file, head)) {
       SetLayerError(error, KvtErrWriteTable);
       return 0;
     }
     if (progress) {
       progress->SetPos(0);
-      progress->SetText(GetTitle());
+      progress->SetText(layer.GetTitle());
     }
-    head.nMultiUser = m_MultiUser.MultiUserFlag();
-    head.bShared = static_cast<uint8_t>(m_MultiUser.SharedFlag());
+    head.nMultiUser = layer.m_MultiUser.MultiUserFlag();
+    head.bShared = static_cast<uint8_t>(layer.m_MultiUser.SharedFlag());
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
-    WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
-    if (IsServerBound()) {
+    WriteFilePtrString(file, &head.fp[kLayerTitle], layer.GetTitle(), base, 0);
+    if (layer.IsServerBound()) {
       // The binding alone; the server keeps the content, and changes go there.
-      KvtLayerFileIo::WriteServer(*this, file, base, head);
+      KvtLayerFileIo::WriteServer(layer, file, base, head);
       LayerRewrite(file, headAt, &head, sizeof head);
-      return IsModified() ? KvtLayerGetServices().CommitToServer(*this, 0) : 1;
+      return layer.IsModified() ? KvtLayerGetServices().CommitToServer(layer, 0) : 1;
     }
 
     _LAYERINFO info{};
-    KvtLayerFileIo::GetOptions(*this, info);
+    KvtLayerFileIo::GetOptions(layer, info);
     const uint64_t infoAt = file->GetPosition();
     head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
     LayerPut(file, &info, sizeof info);
     if (flags & kLayerFileElements) {
-      if (!KvtLayerFileIo::WriteElements(*this, file, base, info, progress, error)) return 0;
+      if (!KvtLayerFileIo::WriteElements(layer, file, base, info, progress, error)) return 0;
       LayerRewrite(file, infoAt, &info, sizeof info);
     }
 
     if (flags & kLayerFileTables) {
       int failed = 0;
-      KvtLayerFileIo::WriteTables(*this, file, base, head.fp[kLayerDbInfo], error, progress, failed);
+      KvtLayerFileIo::WriteTables(layer, file, base, head.fp[kLayerDbInfo], error, progress, failed);
       if (failed) return 0;
     }
 
-    KvtLayerFileIo::WriteDisplay(*this, file, base, head);
-    if (flags & kLayerFileBkImage) KvtLayerFileIo::WriteBkInfo(*this, file, base, head);
-    KvtLayerFileIo::WriteRender(*this, file, base, head.fp[kLayerRender], 5, 5);
+    KvtLayerFileIo::WriteDisplay(layer, file, base, head);
+    if (flags & kLayerFileBkImage) KvtLayerFileIo::WriteBkInfo(layer, file, base, head);
+    KvtLayerFileIo::WriteRender(layer, file, base, head.fp[kLayerRender], 5, 5);
 
-    WriteFilePtrString(file, &head.fp[kLayerPath], GetPathNameRaw(), base, 0);
-    const std::u16string memo = GetKeyString(kLayerMemoKey);
+    WriteFilePtrString(file, &head.fp[kLayerPath], layer.GetPathNameRaw(), base, 0);
+    const std::u16string memo = layer.GetKeyString(kLayerMemoKey);
     WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
-    WriteFilePtrBlock(file, &head.fp[kLayerScale], &m_ScaleDispControl, sizeof m_ScaleDispControl, 1, base, 0);
-    if (LayerFileHasSplines(flags) && m_Arcs.count > 0 && m_pSplineFits && m_pSplineFits->GetCount() > 0) {
-      head.fp[kLayerSplines] = LayerEntryAt(file, base, m_pSplineFits->GetCount(), 0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &layer.m_ScaleDispControl, sizeof layer.m_ScaleDispControl, 1, base,
+                      0);
+    if (LayerFileHasSplines(flags) && layer.m_Arcs.count > 0 && layer.m_pSplineFits &&
+        layer.m_pSplineFits->GetCount() > 0) {
+      head.fp[kLayerSplines] = LayerEntryAt(file, base, layer.m_pSplineFits->GetCount(), 0);
       const uint64_t at = file->GetPosition();
-      m_pSplineFits->Write(file);
+      layer.m_pSplineFits->Write(file);
       head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
     }
 
     if (flags & kLayerFileSections) {
-      ValueStores().Blobs().WriteBlobSection(file, &head.fp[kLayerBlobs], base);
-      ValueStores().NamedBlobs().WriteNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
+      layer.ValueStores().Blobs().WriteBlobSection(file, &head.fp[kLayerBlobs], base);
+      layer.ValueStores().NamedBlobs().WriteNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
     }
     {
       // The memo has its own entry; the key list goes without it.
-      const MemoKeyAside aside(*this, memo);
-      if (KeyList().GetCount() > 0) KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+      const MemoKeyAside aside(layer, memo);
+      if (layer.KeyList().GetCount() > 0) layer.KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
     }
-    if (flags & kLayerFileSections) ValueStores().Strings().WriteStringMapSection(file, &head.fp[kLayerStringMap], base);
-    if (GetXmlObject()) KvtWriteXmlObjectSection(GetXmlObject(), file, &head.fp[kLayerXml], base);
+    if (flags & kLayerFileSections)
+      layer.ValueStores().Strings().WriteStringMapSection(file, &head.fp[kLayerStringMap], base);
+    if (layer.GetXmlObject()) KvtWriteXmlObjectSection(layer.GetXmlObject(), file, &head.fp[kLayerXml], base);
 
-    if (AnyMeshCell()) {
+    if (layer.AnyMeshCell()) {
       _LAYERBLOCK176 mesh{};
       mesh.nSize = sizeof mesh;
-      mesh.nValue[0] = m_nMeshColumns;
-      mesh.nValue[1] = m_nMeshRows;
-      mesh.nValue[2] = m_Mesh.count;
+      mesh.nValue[0] = layer.m_nMeshColumns;
+      mesh.nValue[1] = layer.m_nMeshRows;
+      mesh.nValue[2] = layer.m_Mesh.count;
       head.fp[kLayerMesh] = LayerEntryAt(file, base, 1, sizeof mesh);
       LayerPut(file, &mesh, sizeof mesh);
-      LayerPut(file, m_Mesh.rec + 1, static_cast<uint64_t>(m_Mesh.count) * sizeof(_MESHCELL));
+      LayerPut(file, layer.m_Mesh.rec + 1, static_cast<uint64_t>(layer.m_Mesh.count) * sizeof(_MESHCELL));
     }
-    KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
+    KvtWriteAccessSection(layer, file, &head.fp[kLayerAccess], base);
     // The marks stay after tracking stops: the block goes with them.
-    if (m_MultiUser.IsTracking() || m_MultiUser.TrackingStart().startTime != 0) {
+    if (layer.m_MultiUser.IsTracking() || layer.m_MultiUser.TrackingStart().startTime != 0) {
       _LAYERTSINFO ts{};
-      KvtLayerFileIo::GetTransaction(*this, ts);
+      KvtLayerFileIo::GetTransaction(layer, ts);
       WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);
     }
 
@@ -234,13 +238,15 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
     SetLayerError(error, KvtErrWriteTable);
     return 0;
   }
-  SetModified(FALSE);
-  SetSaveTime(NowAsOleDate());
+  layer.SetModified(FALSE);
+  layer.SetSaveTime(KvtBase::NowAsOleDate());
   return 1;
 }
 
-BOOL KvtLayer::WriteBinary(CFile* file, int* error, HxProgress* progress) {
-  return WriteLayerData(file, error, progress, 255);
+BOOL WriteBinary(KvtLayer& layer, CFile* file, int* error, HxProgress* progress) {
+  return KvtLayerFileIo::WriteLayerData(layer, file, error, progress, 255);
 }
 
-int KvtLayer::WriteInfo(CFile* file, int* error) { return WriteLayerData(file, error, nullptr, 0); }
+int WriteInfo(KvtLayer& layer, CFile* file, int* error) {
+  return KvtLayerFileIo::WriteLayerData(layer, file, error, nullptr, 0);
+}

@@ -9,6 +9,7 @@
 #include "doc/KvtAccess.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxFileBase.h"
 
 namespace {
@@ -78,7 +79,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
     const int index = kIndexes[i];
     KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
-    layer.SelectionToDb(kKinds[i]);
+    SelectionToDb(layer, kKinds[i]);
     const uint64_t start = file->GetPosition();
     table->WriteSelectedRecords(file);
     block.fp[index].count = table->GetRecordCount();
@@ -89,45 +90,46 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
   LayerRewrite(file, at, &block, sizeof block);
 }
 
-int KvtLayer::WriteSelected(CFile* file) {
+int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
   if (!file) return 0;
   try {
     const uint64_t base = file->GetPosition();
     _LAYERHEAD head;
-    if (!KvtLayerFileIo::WriteHeader(*this, file, head)) return 0;
+    if (!KvtLayerFileIo::WriteHeader(layer, file, head)) return 0;
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
-    WriteFilePtrString(file, &head.fp[kLayerTitle], GetTitle(), base, 0);
+    WriteFilePtrString(file, &head.fp[kLayerTitle], layer.GetTitle(), base, 0);
 
     _LAYERINFO info{};
-    KvtLayerFileIo::GetOptions(*this, info);
+    KvtLayerFileIo::GetOptions(layer, info);
     info.LayerFlag = 0;
     const uint64_t infoAt = file->GetPosition();
     head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
     LayerPut(file, &info, sizeof info);
-    WriteSelectedLists(file, base, info, m_Nodes, m_Arcs, m_Pols);
-    info.fp[kLayerNodes] = WriteSelectedTable(file, base, m_Nodes, kStoredNodeSize);
-    info.fp[kLayerArcs] = WriteSelectedTable(file, base, m_Arcs, kStoredArcSize);
-    info.fp[kLayerPols] = WriteSelectedTable(file, base, m_Pols, kStoredPolSize);
-    info.fp[kLayerPnts] = WriteSelectedTable(file, base, m_Pnts, kStoredPntSize);
+    WriteSelectedLists(file, base, info, layer.m_Nodes, layer.m_Arcs, layer.m_Pols);
+    info.fp[kLayerNodes] = WriteSelectedTable(file, base, layer.m_Nodes, kStoredNodeSize);
+    info.fp[kLayerArcs] = WriteSelectedTable(file, base, layer.m_Arcs, kStoredArcSize);
+    info.fp[kLayerPols] = WriteSelectedTable(file, base, layer.m_Pols, kStoredPolSize);
+    info.fp[kLayerPnts] = WriteSelectedTable(file, base, layer.m_Pnts, kStoredPntSize);
     LayerRewrite(file, infoAt, &info, sizeof info);
 
-    KvtLayerFileIo::WriteSelectedTables(*this, file, base, head.fp[kLayerDbInfo]);
-    KvtLayerFileIo::WriteDisplay(*this, file, base, head);
-    KvtLayerFileIo::WriteBkInfo(*this, file, base, head);
-    KvtLayerFileIo::WriteRender(*this, file, base, head.fp[kLayerRender], 1, 4);
-    WriteFilePtrString(file, &head.fp[kLayerMemo], GetKeyString(kLayerMemoKey), base, 0);
-    WriteFilePtrBlock(file, &head.fp[kLayerScale], &m_ScaleDispControl, sizeof m_ScaleDispControl, 1, base, 0);
+    KvtLayerFileIo::WriteSelectedTables(layer, file, base, head.fp[kLayerDbInfo]);
+    KvtLayerFileIo::WriteDisplay(layer, file, base, head);
+    KvtLayerFileIo::WriteBkInfo(layer, file, base, head);
+    KvtLayerFileIo::WriteRender(layer, file, base, head.fp[kLayerRender], 1, 4);
+    WriteFilePtrString(file, &head.fp[kLayerMemo], layer.GetKeyString(kLayerMemoKey), base, 0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &layer.m_ScaleDispControl, sizeof layer.m_ScaleDispControl, 1, base,
+                      0);
 
-    if (m_pSplineFits) {
-      m_pSplineFits->PurgeStale();
+    if (layer.m_pSplineFits) {
+      layer.m_pSplineFits->PurgeStale();
       std::vector<const SplineFit*> fits;
       std::vector<int> positions;
       int position = 0;
-      for (int i = 1; i <= m_Arcs.count; ++i) {
-        if (!Selected(m_Arcs.rec[i])) continue;
+      for (int i = 1; i <= layer.m_Arcs.count; ++i) {
+        if (!Selected(layer.m_Arcs.rec[i])) continue;
         ++position;
-        if (const SplineFit* fit = m_pSplineFits->Lookup(i)) {
+        if (const SplineFit* fit = layer.m_pSplineFits->Lookup(i)) {
           fits.push_back(fit);
           positions.push_back(position);
         }
@@ -139,7 +141,7 @@ int KvtLayer::WriteSelected(CFile* file) {
         head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
       }
     }
-    KvtWriteAccessSection(*this, file, &head.fp[kLayerAccess], base);
+    KvtWriteAccessSection(layer, file, &head.fp[kLayerAccess], base);
     LayerRewrite(file, headAt, &head, sizeof head);
   } catch (const CFileException&) {
     return 0;

@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/io/FileIo.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
@@ -53,37 +54,30 @@ std::u16string ResolveInFolder(const std::u16string& stored, const std::u16strin
 
 }  // namespace
 
-void KvtLayer::SetBkImage(LayerBkImageObject* image, const std::u16string& path, int embed) {
-  if (image != m_pBkImage.get()) m_pBkImage.reset(image);
-  m_BkImage.ImagePath = path;
-  m_BkImage.bEmbedded = embed;
-  if (image) image->ClearModified();
+int KvtLayerFileIo::HasBkImage(KvtLayer& layer) {
+  if (layer.m_pBkImage && layer.m_pBkImage->HasPixels()) return 1;
+  Trim(layer.m_BkImage.ImagePath);
+  return layer.m_BkImage.ImagePath.empty() ? 0 : 1;
 }
 
-int KvtLayer::HasBkImage() {
-  if (m_pBkImage && m_pBkImage->HasPixels()) return 1;
-  Trim(m_BkImage.ImagePath);
-  return m_BkImage.ImagePath.empty() ? 0 : 1;
-}
-
-LayerBkImageObject* KvtLayer::LoadBkImage(int flags) {
-  if (m_pBkImage && m_pBkImage->HasPixels()) {
-    m_pBkImage->SetFrame(Info());
-    return m_pBkImage.get();
+LayerBkImageObject* KvtLayerFileIo::LoadBkImage(KvtLayer& layer, int flags) {
+  if (layer.m_pBkImage && layer.m_pBkImage->HasPixels()) {
+    layer.m_pBkImage->SetFrame(layer.Info());
+    return layer.m_pBkImage.get();
   }
-  if (!m_pBkImage) m_pBkImage = KvtLayerGetServices().NewBkImage();
-  if (!m_pBkImage) return nullptr;
-  std::u16string base = GetPathName();
+  if (!layer.m_pBkImage) layer.m_pBkImage = KvtLayerGetServices().NewBkImage();
+  if (!layer.m_pBkImage) return nullptr;
+  std::u16string base = layer.GetPathName();
   if (base.empty())
-    if (KvtMgr* project = GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);
-  std::u16string path = m_BkImage.ImagePath;
+    if (KvtMgr* project = layer.GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);
+  std::u16string path = layer.m_BkImage.ImagePath;
   if (!base.empty() && !(flags & 2)) {
-    path = ResolveInFolder(m_BkImage.ImagePath, base);
+    path = ResolveInFolder(layer.m_BkImage.ImagePath, base);
     if (path.empty()) return nullptr;
   }
-  if (path.empty() || !m_pBkImage->LoadFile(path)) return nullptr;
-  if (!base.empty() && !(flags & 2)) m_BkImage.ImagePath = path;
-  m_pBkImage->SetFrame(Info());
-  m_pBkImage->ClearModified();
-  return m_pBkImage.get();
+  if (path.empty() || !layer.m_pBkImage->LoadFile(path)) return nullptr;
+  if (!base.empty() && !(flags & 2)) layer.m_BkImage.ImagePath = path;
+  layer.m_pBkImage->SetFrame(layer.Info());
+  layer.m_pBkImage->ClearModified();
+  return layer.m_pBkImage.get();
 }

@@ -30,13 +30,6 @@ std::vector<BYTE> KeepStoredImage(CFile* file) {
 
 }  // namespace
 
-void KvtLayer::SetServerLink(const std::u16string& host, int port, const std::u16string& name) {
-  LayerServerLink& link = m_MultiUser.Server();
-  link.host = host;
-  link.port = port;
-  link.layer = name;
-}
-
 void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
   LayerBkImage& record = layer.m_BkImage;
   LayerBkImageObject* image = layer.m_pBkImage.get();

@@ -11,6 +11,8 @@
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/io/LayerFiles.h"
+#include "layer/topology/Topology.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -46,7 +48,7 @@ std::u16string AddTilde(const std::u16string& path) {
 void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
   if (!copy.AnyPolygon() || copy.GetPolType() != 0 || source.GetPolType() != 0) return;
   _POLBUILDSTAT stat{};
-  copy.BuildPolygons(0, 1, 1, &stat, 0x4C000001, nullptr);
+  BuildPolygons(copy, 0, 1, 1, &stat, 0x4C000001, nullptr);
   LayerCoverAdapter adapter(source);
   KvtLayerCoverQuad cover;
   cover.BuildPolygons(&adapter, 0);
@@ -66,7 +68,7 @@ void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
       if (!c || (c->Flag & 8)) continue;
       if (!(c->CP.z > 0)) {
         _FPOINT at;
-        if (copy.GetPolInnerPoint(p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
+        if (GetPolInnerPoint(copy, p->PCH[k], at, 0, 0)) c->CP = _FPOINT(at.x, at.y, 1.0);
       }
       if (c->CP.z > 0 && outside(c->CP, 0)) c->Flag = 8;
     }
@@ -87,97 +89,99 @@ struct KvtLayerDupState {
   LayerBkImage record;
 };
 
-KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
-  if ((flags & kDupModeMask) == kDupCompact) return CopyCompact();
+KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file) {
+  if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) return layer.CopyCompact();
   if (!file) return nullptr;
-  const int mode = flags & kDupModeMask;
+  const int mode = flags & KvtLayer::kDupModeMask;
   KvtLayerDupState saved;
-  saved.modified = IsModified();
-  saved.serial = m_nChangeSerial;
-  saved.counts = {m_Nodes.count, m_Arcs.count, m_Pols.count, m_Pnts.count, m_NrmPnts.count, m_Mesh.count,
-                  m_Unions[0].count, m_Unions[1].count, m_Unions[2].count, m_Unions[3].count};
+  saved.modified = layer.IsModified();
+  saved.serial = layer.m_nChangeSerial;
+  saved.counts = {layer.m_Nodes.count,     layer.m_Arcs.count,     layer.m_Pols.count,      layer.m_Pnts.count,
+                  layer.m_NrmPnts.count,   layer.m_Mesh.count,     layer.m_Unions[0].count, layer.m_Unions[1].count,
+                  layer.m_Unions[2].count, layer.m_Unions[3].count};
   for (int i = 0; i < 5; ++i) {
-    const KvtDb* table = m_Tables.Get(i);
+    const KvtDb* table = layer.m_Tables.Get(i);
     saved.records[i] = table ? table->GetRecordCount() : 0;
     // The image writer clears the tables' flags: a change only a table holds must survive.
     saved.tableModified[i] = table ? table->IsModified() : FALSE;
   }
-  saved.record = m_BkImage;
-  const bool hideImage = mode == kDupEmpty || (flags & kDupNoBkImage);
-  if (mode == kDupEmpty) {
-    m_Nodes.count = m_Arcs.count = m_Pols.count = m_Pnts.count = m_NrmPnts.count = m_Mesh.count = 0;
-    for (auto& u : m_Unions) u.count = 0;
-    for (KvtDb* table : m_Tables.All())
+  saved.record = layer.m_BkImage;
+  const bool hideImage = mode == KvtLayer::kDupEmpty || (flags & KvtLayer::kDupNoBkImage);
+  if (mode == KvtLayer::kDupEmpty) {
+    layer.m_Nodes.count = layer.m_Arcs.count = layer.m_Pols.count = layer.m_Pnts.count = layer.m_NrmPnts.count =
+        layer.m_Mesh.count = 0;
+    for (auto& u : layer.m_Unions) u.count = 0;
+    for (KvtDb* table : layer.m_Tables.All())
       if (table) table->SetRecordCount(0);
   }
   if (hideImage) {
-    saved.image = std::move(m_pBkImage);
-    saved.stored = std::move(m_BkImageStored);
-    m_BkImageStored.clear();
-    m_BkImage.Reset();
+    saved.image = std::move(layer.m_pBkImage);
+    saved.stored = std::move(layer.m_BkImageStored);
+    layer.m_BkImageStored.clear();
+    layer.m_BkImage.Reset();
   }
 
   std::unique_ptr<KvtLayer> copy;
   int read = 0;
-  if (WriteBinary(file, nullptr, nullptr)) {
+  if (layer.WriteBinary(file, nullptr, nullptr)) {
     copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
-      if (flags & kDupNoPackOnLoad) copy->m_bPackOnLoad = 0;
+      if (flags & KvtLayer::kDupNoPackOnLoad) copy->m_bPackOnLoad = 0;
       read = copy->ReadBinary(file, nullptr, nullptr);
     } catch (const CFileException&) {
       read = 0;
     }
   }
 
-  m_Nodes.count = saved.counts[0];
-  m_Arcs.count = saved.counts[1];
-  m_Pols.count = saved.counts[2];
-  m_Pnts.count = saved.counts[3];
-  m_NrmPnts.count = saved.counts[4];
-  m_Mesh.count = saved.counts[5];
-  for (int i = 0; i < 4; ++i) m_Unions[i].count = saved.counts[6 + i];
-  if (mode == kDupEmpty)
+  layer.m_Nodes.count = saved.counts[0];
+  layer.m_Arcs.count = saved.counts[1];
+  layer.m_Pols.count = saved.counts[2];
+  layer.m_Pnts.count = saved.counts[3];
+  layer.m_NrmPnts.count = saved.counts[4];
+  layer.m_Mesh.count = saved.counts[5];
+  for (int i = 0; i < 4; ++i) layer.m_Unions[i].count = saved.counts[6 + i];
+  if (mode == KvtLayer::kDupEmpty)
     for (int i = 0; i < 5; ++i)
-      if (KvtDb* table = m_Tables.Get(i)) table->SetRecordCount(saved.records[i]);
+      if (KvtDb* table = layer.m_Tables.Get(i)) table->SetRecordCount(saved.records[i]);
   if (hideImage) {
-    m_pBkImage = std::move(saved.image);
-    m_BkImageStored = std::move(saved.stored);
-    m_BkImage = saved.record;
+    layer.m_pBkImage = std::move(saved.image);
+    layer.m_BkImageStored = std::move(saved.stored);
+    layer.m_BkImage = saved.record;
   }
-  SetModified(saved.modified);
+  layer.SetModified(saved.modified);
   for (int i = 0; i < 5; ++i)
-    if (KvtDb* table = m_Tables.Get(i); table && table->IsModified() != saved.tableModified[i])
+    if (KvtDb* table = layer.m_Tables.Get(i); table && table->IsModified() != saved.tableModified[i])
       table->SetModified(saved.tableModified[i]);
-  m_nChangeSerial = saved.serial;
+  layer.m_nChangeSerial = saved.serial;
 
   if (!read) return nullptr;
-  copy->SetTitle((flags & kDupKeepTitle) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
+  copy->SetTitle((flags & KvtLayer::kDupKeepTitle) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
   std::u16string path = copy->GetPathName();
   if (!path.empty()) {
     path = AddTilde(path);
-    while (PathInUse(*this, path)) path = AddTilde(path);
+    while (PathInUse(layer, path)) path = AddTilde(path);
     copy->SetPathName(path);
   }
-  copy->SetUntitled(IsUntitled());
+  copy->SetUntitled(layer.IsUntitled());
   copy->RefreshTables(0xFFFF);
   return copy.release();
 }
 
-KvtLayer* KvtLayer::Dup(int flags) {
-  LoadDeferred(0, nullptr);
-  const int mode = flags & kDupModeMask;
-  if (mode == kDupCompact) {
-    KvtLayer* copy = CopyCompact();
-    if ((flags & kDupRebuildPolygons) && copy) RebuildCompactPolygons(*copy, *this);
+KvtLayer* Dup(KvtLayer& layer, int flags) {
+  layer.LoadDeferred(0, nullptr);
+  const int mode = flags & KvtLayer::kDupModeMask;
+  if (mode == KvtLayer::kDupCompact) {
+    KvtLayer* copy = layer.CopyCompact();
+    if ((flags & KvtLayer::kDupRebuildPolygons) && copy) RebuildCompactPolygons(*copy, layer);
     return copy;
   }
-  if (mode == kDupEmpty) {
+  if (mode == KvtLayer::kDupEmpty) {
     HxMemFile memory;
-    if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;
+    if (KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, &memory)) return copy;
   }
   if (std::unique_ptr<HxFile> temp{HxCreateTempHxFile(2)}) {
-    KvtLayer* copy = DupThroughFile(flags, temp.get());
+    KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, temp.get());
     try {
       temp->Close();
     } catch (const CFileException&) {
@@ -186,8 +190,8 @@ KvtLayer* KvtLayer::Dup(int flags) {
   }
   {
     HxMemFile memory;
-    if (KvtLayer* copy = DupThroughFile(flags, &memory)) return copy;
+    if (KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, &memory)) return copy;
   }
-  HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
+  HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", layer.GetTitle().c_str());
   return nullptr;
 }

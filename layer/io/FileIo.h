@@ -69,6 +69,23 @@ struct KvtLayerFileIo {
   // The multi-user transaction block from and to the layer's save state.
   static void GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts);
   static void SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts);
+
+  // ---- the file members of the layer (their forwarders are in KvtLayerForward.cpp) ----
+  // One image at the file position; flag bits in layer/io/FileBlocks.h.
+  static int WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags);
+  static int ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
+  // An image of the selected elements only (live, Flag bit 0): records 0 and
+  // the selected ones of nodes, arcs, polygons and points with their lists,
+  // the selected attribute records and the selected arcs' spline fits.
+  static int WriteSelected(KvtLayer& layer, CFile* file);
+  // The background image object, loaded when needed; null when it cannot be loaded.
+  static LayerBkImageObject* LoadBkImage(KvtLayer& layer, int flags);
+  // 1 when the layer has an image with pixels or names an image file (the
+  // stored path trimmed of blanks on the way).
+  static int HasBkImage(KvtLayer& layer);
+  // A copy made by writing the layer's image to `file` and reading it into
+  // a new layer (Dup's flags); the caller owns it, null on failure.
+  static KvtLayer* DupThroughFile(KvtLayer& layer, int flags, CFile* file);
 };
 
 // Reports element reading to a progress object; Step answers true when the

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "layer/io/LayerFiles.h"
 #include "layer/io/LayerZip.h"
 #include "util/HxFileBase.h"
 #include "util/HxOpenFile.h"
@@ -21,40 +22,40 @@ bool HasExtension(const std::u16string& path, const char16_t* upper) {
 
 }  // namespace
 
-BOOL KvtLayer::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
-  if (HasExtension(path, u".NAVEX")) return static_cast<KvtBase*>(this)->ReadXml(path, error, progress);
+BOOL LoadFile(KvtLayer& layer, const std::u16string& path, int* error, HxProgress* progress) {
+  if (HasExtension(path, u".NAVEX")) return static_cast<KvtBase*>(&layer)->ReadXml(path, error, progress);
   if (KvtLayerIsZipPath(path)) {
-    if (!KvtLayerLoadZip(*this, path, error, progress)) return FALSE;
+    if (!KvtLayerLoadZip(layer, path, error, progress)) return FALSE;
     // The layer was read from the extracted member: it belongs to the archive.
-    SetPathName(path);
-    ClearModified();
+    layer.SetPathName(path);
+    layer.ClearModified();
     return TRUE;
   }
-  return KvtBase::LoadFile(path, error, progress);
+  return layer.KvtBase::LoadFile(path, error, progress);
 }
 
-BOOL KvtLayer::SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error,
-                        HxProgress* progress) {
-  if (HasExtension(path, u".NAVEX")) return static_cast<KvtBase*>(this)->SaveXml(path, error, progress, 0);
+BOOL SaveFile(KvtLayer& layer, const std::u16string& path, int* generation, unsigned flags, int* error,
+              HxProgress* progress) {
+  if (HasExtension(path, u".NAVEX")) return static_cast<KvtBase*>(&layer)->SaveXml(path, error, progress, 0);
   if (KvtLayerIsZipPath(path)) {
-    if (!KvtLayerSaveZip(*this, path, error, progress)) return FALSE;
-    SetPathName(path);
+    if (!KvtLayerSaveZip(layer, path, error, progress)) return FALSE;
+    layer.SetPathName(path);
     return TRUE;
   }
-  return KvtBase::SaveFile(path, generation, flags, error, progress);
+  return layer.KvtBase::SaveFile(path, generation, flags, error, progress);
 }
 
-BOOL KvtLayer::Save(const std::u16string& path, int* error, HxProgress* progress) {
-  return SaveFile(path, nullptr, 0, error, progress);
+BOOL Save(KvtLayer& layer, const std::u16string& path, int* error, HxProgress* progress) {
+  return SaveFile(layer, path, nullptr, 0, error, progress);
 }
 
-BOOL KvtLayer::LoadDeferred(int mode, HxProgress* progress) {
-  const BOOL result = KvtBase::LoadDeferred(mode, progress);
-  if (result) RefreshTables(0xFFFF);
+BOOL LoadDeferred(KvtLayer& layer, int mode, HxProgress* progress) {
+  const BOOL result = layer.KvtBase::LoadDeferred(mode, progress);
+  if (result) layer.RefreshTables(0xFFFF);
   return result;
 }
 
-int KvtLayer::LoadInfoFile(const std::u16string& path, int flags, int* error) {
+int LoadInfoFile(KvtLayer& layer, const std::u16string& path, int flags, int* error) {
   KvtLayerZipMember member;
   std::unique_ptr<CFile> file;
   if (KvtLayerIsZipPath(path)) {
@@ -63,11 +64,11 @@ int KvtLayer::LoadInfoFile(const std::u16string& path, int flags, int* error) {
     file.reset(HxOpenReadFile(path.c_str()));
   }
   if (!file) return 0;
-  const int result = ReadInfo(file.get(), error);
+  const int result = ReadInfo(layer, file.get(), error);
   try {
     file->Close();
   } catch (const CFileException&) {
   }
-  SetPathName(flags & 1 ? path : std::u16string());
+  layer.SetPathName(flags & 1 ? path : std::u16string());
   return result;
 }

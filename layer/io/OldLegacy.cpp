@@ -12,6 +12,7 @@
 #include "doc/LegacyFileHeader.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
 #include "util/HxSysInfo.h"
@@ -112,7 +113,7 @@ struct KvtLayerLegacyIo {
       table->SetModified(FALSE);
       layer.m_Tables.SetTitleFixed(index, fixed[index]);
     }
-    for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
+    for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
   }
 
   static void Finish(KvtLayer& layer, int format) {

@@ -9,6 +9,7 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxFileBase.h"
 #include "util/HxXmlObject.h"
 
@@ -111,7 +112,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
           table->SetModified(FALSE);
           layer.m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
         }
-      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) layer.SelectionToDb(kind);
+      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
     }
     const _FILEPTR_S& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0))

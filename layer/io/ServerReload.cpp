@@ -3,6 +3,7 @@
 // the editability of a bound layer.
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/io/LayerFiles.h"
 #include "util/EngineServices.h"
 
 namespace {
@@ -14,15 +15,15 @@ KvtLayer* AskReload(KvtLayer& layer, int value, int onlyWhenNewer) {
 
 }  // namespace
 
-KvtLayer* KvtLayer::ReloadFromServer(int value) { return AskReload(*this, value, 0); }
+KvtLayer* ReloadFromServer(KvtLayer& layer, int value) { return AskReload(layer, value, 0); }
 
-KvtLayer* KvtLayer::RefreshFromServer(int value) { return AskReload(*this, value, 1); }
+KvtLayer* RefreshFromServer(KvtLayer& layer, int value) { return AskReload(layer, value, 1); }
 
-int KvtLayer::IsEditableBound(int level) const {
-  if (!IsServerBound()) return IsEditable(level) ? 1 : 0;
-  if (!(GetAccessFlags() & KvtAccessSelfOnly)) {
-    KvtMgr* project = GetMgr();
+int IsEditableBound(const KvtLayer& layer, int level) {
+  if (!layer.IsServerBound()) return layer.IsEditable(level) ? 1 : 0;
+  if (!(layer.GetAccessFlags() & KvtAccessSelfOnly)) {
+    KvtMgr* project = layer.GetMgr();
     if (project && !KvtLayerGetServices().ProjectCheck(project, kLayerCheckEditable, level)) return 0;
   }
-  return KvtBase::IsEditable(level) ? 1 : 0;
+  return layer.KvtBase::IsEditable(level) ? 1 : 0;
 }

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "platform/win/WinTypes.h"
 #include "style/StyleXml.h"
 
 class COXParserElement;
+class HxProgress;
+class HxXmlWriter;
 class KvtBaseParser;
 class KvtLayer;
 
@@ -34,6 +37,14 @@ struct KvtLayerXmlIo {
   // before: an ID is a table position, so a stray huge number would reserve
   // room for every record below it.
   static int MaxId(int countBefore, int recordsRead);
+
+  // ---- the XML members of the layer (their forwarders are in KvtLayerForward.cpp) ----
+  // One child element of <KvtLayer>: 1 when the layer took it.
+  static int OnXmlElement(KvtLayer& layer, COXParserElement* element, KvtBaseParser* parser);
+  // The end of the layer's XML: the tables and counts put in step.
+  static void OnXmlClose(KvtLayer& layer, KvtBaseParser* parser);
+  // The body of <KvtLayer>: options, frame, display records, elements and tables.
+  static BOOL WriteXmlBody(KvtLayer& layer, HxXmlWriter* writer, int depth, HxProgress* progress);
 };
 
 // Member kind words of <UnionMember Type="...">, by member kind 1..4.

@@ -11,7 +11,9 @@
 #include "layer/KvtLayer.h"
 #include "layer/io/FileBlocks.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/io/XmlIo.h"
+#include "layer/topology/Topology.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxDateText.h"
 #include "util/HxLog.h"
@@ -417,94 +419,94 @@ constexpr RenderElement kRenderElements[] = {
 
 }  // namespace
 
-void KvtLayer::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) {
+void OnXmlStart(KvtLayer& layer, COXParserElement* element, KvtBaseParser* parser) {
   if (element && Is(element->GetName(), u"KvtLayer")) t_xmlVertexTally = LayerVertexTally{};
   const int kind = WrapperKind(element);
   if (kind && parser) {
-    if (KvtDb* table = GetDb(kind)) parser->PushTarget(table);
+    if (KvtDb* table = layer.GetDb(kind)) parser->PushTarget(table);
   }
 }
 
-void KvtLayer::OnXmlEnd(COXParserElement* element, KvtBaseParser*) {
+void OnXmlEnd(KvtLayer& layer, COXParserElement* element, KvtBaseParser*) {
   const int kind = WrapperKind(element);
   if (!kind) return;
-  if (KvtDb* table = GetDb(kind)) table->SetModified(FALSE);
+  if (KvtDb* table = layer.GetDb(kind)) table->SetModified(FALSE);
 }
 
-int KvtLayer::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+int KvtLayerXmlIo::OnXmlElement(KvtLayer& layer, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !element->IsElement() || element->GetName().empty()) return 0;
   const std::u16string& name = element->GetName();
   if (Is(name, u"KvtLayer")) {
-    OnXmlClose(parser);
+    OnXmlClose(layer, parser);
     return 1;
   }
   if (parser && parser->IsInElement(u"KvtLayer", 1)) {
     if (Is(name, u"Title")) {
-      m_strTitle = HxXmlElementText(element);
+      layer.m_strTitle = HxXmlElementText(element);
       return 1;
     }
     if (Is(name, u"Status")) {
-      SetVisible(HxXmlElementInt(element));
+      layer.SetVisible(HxXmlElementInt(element));
       return 1;
     }
     if (Is(name, u"Memo")) {
       std::u16string memo;
       HxXmlElementCData(element, memo);
-      SetKey(u"Memo", memo.empty() ? nullptr : memo.c_str());
+      layer.SetKey(u"Memo", memo.empty() ? nullptr : memo.c_str());
       return 1;
     }
     if (Is(name, u"CoordInfo")) {
-      CoordInfo::ReadXml(element);
-      CoordInfo::Update();
+      layer.CoordInfo::ReadXml(element);
+      layer.CoordInfo::Update();
       return 1;
     }
     if (Is(name, u"Flags")) {
-      KvtLayerXmlIo::ReadFlags(*this, element);
+      KvtLayerXmlIo::ReadFlags(layer, element);
       return 1;
     }
     if (Is(name, u"LayerImage")) {
-      KvtLayerXmlIo::ReadLayerImage(*this, element, parser);
+      KvtLayerXmlIo::ReadLayerImage(layer, element, parser);
       return 1;
     }
     for (const auto& r : kRenderElements) {
       if (!Is(name, r.name)) continue;
-      m_strRender[KindToIndex(r.kind)] = HxXmlElementText(element);
+      layer.m_strRender[KindToIndex(r.kind)] = HxXmlElementText(element);
       return 1;
     }
     if (Is(name, u"ScaleDispControl")) {
-      ScaleDispControl::ReadXml(element, m_ScaleDispControl);
+      ScaleDispControl::ReadXml(element, layer.m_ScaleDispControl);
       return 1;
     }
   }
   if (Is(name, u"LayerDisp")) {
     LayerDispStyle styles[kLayerDispXmlCount];
-    KvtLayerXmlIo::GetDispStyles(*this, styles);
-    if (ReadLayerDispXml(parser, element, styles)) KvtLayerXmlIo::SetDispStyles(*this, styles);
+    KvtLayerXmlIo::GetDispStyles(layer, styles);
+    if (ReadLayerDispXml(parser, element, styles)) KvtLayerXmlIo::SetDispStyles(layer, styles);
     return 1;
   }
-  if (Is(name, u"Node")) return KvtLayerXmlIo::ReadNode(*this, element), 1;
-  if (Is(name, u"Arc")) return KvtLayerXmlIo::ReadArc(*this, element), 1;
-  if (Is(name, u"Pol")) return KvtLayerXmlIo::ReadPol(*this, element), 1;
-  if (Is(name, u"Pnt")) return KvtLayerXmlIo::ReadPnt(*this, element), 1;
-  if (Is(name, u"NrmPnt")) return KvtLayerXmlIo::ReadNrmPnt(*this, element), 1;
-  if (Is(name, u"Union")) return KvtLayerXmlIo::ReadUnion(*this, element), 1;
+  if (Is(name, u"Node")) return KvtLayerXmlIo::ReadNode(layer, element), 1;
+  if (Is(name, u"Arc")) return KvtLayerXmlIo::ReadArc(layer, element), 1;
+  if (Is(name, u"Pol")) return KvtLayerXmlIo::ReadPol(layer, element), 1;
+  if (Is(name, u"Pnt")) return KvtLayerXmlIo::ReadPnt(layer, element), 1;
+  if (Is(name, u"NrmPnt")) return KvtLayerXmlIo::ReadNrmPnt(layer, element), 1;
+  if (Is(name, u"Union")) return KvtLayerXmlIo::ReadUnion(layer, element), 1;
   return 0;
 }
 
-void KvtLayer::OnXmlClose(KvtBaseParser*) {
-  if (t_read.layer == this) {
+void KvtLayerXmlIo::OnXmlClose(KvtLayer& layer, KvtBaseParser*) {
+  if (t_read.layer == &layer) {
     if (t_read.refused > 0)
       HxLogPrint(u"KvtLayer XML: %d element(s) with an ID beyond what the file holds were skipped", t_read.refused);
     t_read = ReadState();
   }
-  UpdateAllBounds();
+  layer.UpdateAllBounds();
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = m_Tables.Get(index);
+    KvtDb* table = layer.m_Tables.Get(index);
     if (!table) continue;
     table->SetModified(FALSE);
-    if (index < 4) table->SetRecordCount(GetTableCount(LayerKindByIndex(index)));
+    if (index < 4) table->SetRecordCount(layer.GetTableCount(LayerKindByIndex(index)));
   }
   for (int run = 0; run < kTopologyRuns; ++run)
-    if (!CheckTopology(-1, nullptr, nullptr)) break;
-  SetModified(FALSE);
+    if (!::CheckTopology(layer, -1, nullptr, nullptr)) break;
+  layer.SetModified(FALSE);
 }

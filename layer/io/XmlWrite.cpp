@@ -210,34 +210,35 @@ void WriteRenderNames(const KvtLayer& layer, HxXmlWriter* w, int d) {
 
 }  // namespace
 
-BOOL KvtLayer::WriteXmlBody(HxXmlWriter* writer, int d, HxProgress* progress) {
+BOOL KvtLayerXmlIo::WriteXmlBody(KvtLayer& layer, HxXmlWriter* writer, int d, HxProgress* progress) {
   if (!writer) return FALSE;
   HxXmlWriter* w = writer;
   w->WriteLine(d, u"<KvtLayer>");
   w->WriteVersion(d + 1);
-  w->WriteLine(d + 1, u"<Title>%s</Title>", HxXmlEscape(GetTitle(), 1).c_str());
-  w->WriteLine(d + 1, u"<Status>%d</Status>", IsVisible() ? 1 : 0);
-  WriteMemoElement(w, d + 1, GetKeyString(u"Memo"));
-  CoordInfo::WriteXml(*w, d + 1);
+  w->WriteLine(d + 1, u"<Title>%s</Title>", HxXmlEscape(layer.GetTitle(), 1).c_str());
+  w->WriteLine(d + 1, u"<Status>%d</Status>", layer.IsVisible() ? 1 : 0);
+  WriteMemoElement(w, d + 1, layer.GetKeyString(u"Memo"));
+  layer.CoordInfo::WriteXml(*w, d + 1);
   w->WriteLine(d + 1,
                u"<Flags PolType=\"%d\" PolCPosType=\"%d\" PolFillLevel=\"%d\" NoTextAlign=\"%d\" NoAttrInq=\"%d\" "
                u"TextInScreen=\"%d\" NoQDisp=\"%d\" NoQDispBk=\"%d\"/>",
-               PolType, PolCPosType, PolFillLevel, NoTextAlign, NoAttrInq, TextInScreen, NoQDisp, NoQDispBk);
-  WriteNodes(*this, w, d + 1);
-  WriteArcs(*this, w, d + 1);
-  WritePols(*this, w, d + 1);
-  WritePnts(*this, w, d + 1);
-  WriteNrmPnts(*this, w, d + 1);
-  WriteUnions(*this, w, d + 1);
-  WriteTables(*this, w, d + 1, progress);
+               layer.PolType, layer.PolCPosType, layer.PolFillLevel, layer.NoTextAlign, layer.NoAttrInq,
+               layer.TextInScreen, layer.NoQDisp, layer.NoQDispBk);
+  WriteNodes(layer, w, d + 1);
+  WriteArcs(layer, w, d + 1);
+  WritePols(layer, w, d + 1);
+  WritePnts(layer, w, d + 1);
+  WriteNrmPnts(layer, w, d + 1);
+  WriteUnions(layer, w, d + 1);
+  WriteTables(layer, w, d + 1, progress);
   LayerDispStyle styles[kLayerDispXmlCount];
-  KvtLayerXmlIo::GetDispStyles(*this, styles);
+  KvtLayerXmlIo::GetDispStyles(layer, styles);
   w->WriteLine(d + 1, u"<LayerDisps>");
   WriteLayerDispsXml(w, d + 2, styles);
   w->WriteLine(d + 1, u"</LayerDisps>");
-  WriteLayerImage(*this, w, d + 1);
-  WriteRenderNames(*this, w, d + 1);
-  ScaleDispControl::WriteXml(w, d + 1, m_ScaleDispControl);
+  WriteLayerImage(layer, w, d + 1);
+  WriteRenderNames(layer, w, d + 1);
+  ScaleDispControl::WriteXml(w, d + 1, layer.m_ScaleDispControl);
   w->WriteLine(d, u"</KvtLayer>\r\n");
   return TRUE;
 }

@@ -8,6 +8,7 @@
 
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/route/Route.h"
 #include "util/HxProgress.h"
 
 int SvTspGaImpl::GetStopNode(int stop, int& node) const {
@@ -30,8 +31,8 @@ double SvTspGaImpl::RouteLength(int a, int b, HxArray<int>* route, HxArray<int>*
   if (!m_pNetwork) return kRouteNoLabel;
   HxArray<int> nodes;
   double length = 0;
-  const int found = m_pNetwork->FindRoute(a, b, nodes, &length, Route.costField, Route.costMode, Route.arcRule,
-                                          Route.nodeRule, Route.direction, 0, nullptr, nullptr, arcs);
+  const int found = FindRoute(*m_pNetwork, a, b, nodes, &length, Route.costField, Route.costMode, Route.arcRule,
+                              Route.nodeRule, Route.direction, 0, nullptr, nullptr, arcs);
   if (route) *route = nodes;
   return found ? length : kRouteNoLabel;
 }

@@ -57,7 +57,3 @@ int FindOrMakeNetworkNode(KvtLayer& layer, const _FPOINT& p, int& node, int fiel
   }
   return 0;
 }
-
-int KvtLayer::FindOrMakeNetworkNode(const _FPOINT& p, int& node, int field) {
-  return ::FindOrMakeNetworkNode(*this, p, node, field);
-}

@@ -13,6 +13,7 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/route/NetworkPrepare.h"
+#include "layer/search/NearArc.h"
 #include "layer/search/Snap.h"
 #include "util/HxProgress.h"
 #include "layer/LayerBounds.h"
@@ -342,8 +343,7 @@ int NetPrep::Attach(int i, const NodeEnd& end) {
   _FPOINT at = P;
   double dist = 0;
   if (opt & kPrepForward) {
-    if (!L.SearchNearArc(P, prev, _FPOINT(dx, dy, 0), arc, index, at, dist, 1, 1, 0, partnerSelectedArc, 0))
-      return 0;
+    if (!SearchNearArc(L, P, prev, _FPOINT(dx, dy, 0), arc, index, at, dist, 1, 1, 0, partnerSelectedArc, 0)) return 0;
     kind = kSnapSegment;
   } else {
     const double tol[3] = {dx, dy, 0};
@@ -449,9 +449,4 @@ int PrepareNetwork(KvtLayer& layer, int options, double tolerance, int extend, i
 int PrepareNetworkCore(KvtLayer& layer, int options, double tolerance, int extend, int selection,
                        const HxArray<_FPOINT>* area, const HxArray<int>* fields, HxProgress* progress) {
   return PrepareNetworkWith(layer, options, tolerance, extend, selection, area, fields, progress, 0);
-}
-
-int KvtLayer::PrepareNetwork(int options, double tolerance, int extend, int selection, const HxArray<_FPOINT>* area,
-                             HxProgress* progress) {
-  return ::PrepareNetwork(*this, options, tolerance, extend, selection, area, progress);
 }

@@ -239,10 +239,3 @@ int FindRouteThrough(const KvtLayer& layer, const HxArray<int>& nodes, HxArray<i
   }
   return 1;
 }
-
-int KvtLayer::FindRoute(int start, int end, HxArray<int>& nodes, double* length, int costField, int costMode,
-                        int arcRule, int nodeRule, int direction, double costLimit, const RouteCostFunction* fn,
-                        HxProgress* progress, HxArray<int>* arcs) {
-  return ::FindRoute(*this, start, end, nodes, length, costField, costMode, arcRule, nodeRule, direction, costLimit,
-                     fn, progress, arcs);
-}

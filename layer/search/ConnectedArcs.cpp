@@ -1,17 +1,20 @@
-// KvtLayer: the arcs connected to a node, selected by walking the arc-node
+// The arcs connected to a node, selected by walking the arc-node
 // network from it.
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/ConnectedArcs.h"
 
-void KvtLayer::ClearNodeMarks() {
-  for (int i = 0; i < m_Nodes.capacity && m_Nodes.rec; ++i) m_Nodes.rec[i].Mark = 0;
+void ClearNodeMarks(KvtLayer& layer) {
+  const int capacity = layer.GetTableCapacity(KIND_NODE);
+  for (int i = 0; i < capacity; ++i)
+    if (_NODE* n = layer.GetNode(i, 1)) n->Mark = 0;
 }
 
 // Walks the network from the node with an explicit stack of nodes, so that a
 // network of any size is walked without deep recursion; the arcs are selected
 // in the order the recursive walk would meet them.
-int KvtLayer::MarkConnectedArcs(int node) {
+int MarkConnectedArcs(KvtLayer& layer, int node) {
   int selected = 0;
   struct Frame {
     int node;
@@ -19,7 +22,7 @@ int KvtLayer::MarkConnectedArcs(int node) {
   };
   std::vector<Frame> stack;
   auto enter = [&](int id) {
-    _NODE* n = GetNode(id, 0);
+    _NODE* n = layer.GetNode(id, 0);
     if (!n || n->Mark) return;
     n->Mark = 1;
     stack.push_back({id, 0});
@@ -27,13 +30,13 @@ int KvtLayer::MarkConnectedArcs(int node) {
   enter(node);
   while (!stack.empty()) {
     Frame& f = stack.back();
-    const _NODE* n = GetNode(f.node, 0);
+    const _NODE* n = layer.GetNode(f.node, 0);
     if (!n || f.next >= n->nA || !n->A) {
       stack.pop_back();
       continue;
     }
     const int ref = n->A[f.next++];
-    _ARC* arc = GetArc(ArcNumber(ref), 0);
+    _ARC* arc = layer.GetArc(ArcNumber(ref), 0);
     if (!arc) continue;
     if (!(arc->Flag & ELEM_SELECTED)) {
       arc->Flag |= ELEM_SELECTED;

@@ -6,6 +6,7 @@
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/NearArc.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ double PlaneDistance(const _FPOINT& a, const _FPOINT& b) { return std::hypot(a.x
 
 }  // namespace
 
-int KvtLayer::SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arcOut, int& segOut,
-                            _FPOINT& hitOut, double& distOut, int skipOrigin, int skipOriginEnd, int skipMarked,
-                            int selectedOnly, double scale) const {
+int SearchNearArc(const KvtLayer& layer, const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arcOut,
+                  int& segOut, _FPOINT& hitOut, double& distOut, int skipOrigin, int skipOriginEnd, int skipMarked,
+                  int selectedOnly, double scale) {
   // No snap origin is kept by the layer yet, so the two skip switches find
   // nothing to skip; arcs are not hidden by scale without display records.
   (void)skipOrigin, (void)skipOriginEnd, (void)scale;
@@ -25,9 +26,9 @@ int KvtLayer::SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT&
   const double behind = PlaneDistance(p, dir);
   double best = 1e10;
   int found = 0;
-  const int count = GetTableCount(KIND_ARC);
+  const int count = layer.GetTableCount(KIND_ARC);
   for (int i = 1; i <= count; ++i) {
-    const _ARC* arc = GetArc(i, 0);
+    const _ARC* arc = layer.GetArc(i, 0);
     if (!arc || !arc->AP || arc->nAP < 2) continue;
     if (skipMarked && arc->reserved[0] == 1) continue;
     if (selectedOnly && !(arc->Flag & 1)) continue;

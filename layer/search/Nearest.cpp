@@ -11,8 +11,10 @@
 #include "geom/PolygonArea.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/RenderKey.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/search/Snap.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/FaceWalk.h"
 #include "layer/topology/Rings.h"
 
@@ -88,8 +90,8 @@ int NearestWithTies(const KvtLayer& layer, int kind, const NearBox& s, HxArray<i
   KvtDb* table = nullptr;
   int visibility = 0;
   if (scale > 0) {
-    rp = layer.GetRenderParams(kind);
-    layer.GetRenderKeyFields(kind, fields);
+    rp = GetRenderParams(layer, kind);
+    GetRenderKeyFields(layer, kind, fields);
     table = layer.GetDb(kind);
     visibility = rp && fields[0] >= 0 ? 1 : 0;
   }
@@ -172,7 +174,7 @@ int FindNearestArcLabel(const KvtLayer& layer, const _FPOINT& p, double tx, doub
     const _ARC* a = layer.GetArc(id, 1);
     if (!Passes(a, selectedOnly) || RectOutcode(a->Box, s.box)) return 0;
     q = _FPOINT{0, 0, 0};
-    return layer.GetArcLabelPoint(id, &q, nullptr, nullptr, 0) == 1 ? 1 : 0;
+    return GetArcLabelPoint(layer, id, &q, nullptr, nullptr, 0) == 1 ? 1 : 0;
   });
 }
 

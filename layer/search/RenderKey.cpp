@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/search/RenderKey.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 
@@ -47,18 +48,20 @@ int AnyEntryShown(E* const* entries, int n, double scale) {
 
 }  // namespace
 
-RenderParams* KvtLayer::GetRenderParamsIn(int kind, KvtMgr* project) const {
+RenderParams* GetRenderParamsIn(const KvtLayer& layer, int kind, KvtMgr* project) {
   if (kind < KIND_ARC || kind > KIND_PNT) return nullptr;
-  const std::u16string* title = GetRenderName(kind);
+  const std::u16string* title = layer.GetRenderName(kind);
   if (!title || title->empty()) return nullptr;
   return KvtLayerGetServices().FindRenderParams(project, *title);
 }
 
-RenderParams* KvtLayer::GetRenderParams(int kind) const { return GetRenderParamsIn(kind, GetMgr()); }
+RenderParams* GetRenderParams(const KvtLayer& layer, int kind) {
+  return GetRenderParamsIn(layer, kind, layer.GetMgr());
+}
 
-int KvtLayer::GetRenderKeyFields(int kind, int fields[4]) const {
+int GetRenderKeyFields(const KvtLayer& layer, int kind, int fields[4]) {
   for (int i = 0; i < 4; ++i) fields[i] = -1;
-  KvtDb* table = KindToIndex(kind) < 0 ? nullptr : GetDb(kind);
+  KvtDb* table = KindToIndex(kind) < 0 ? nullptr : layer.GetDb(kind);
   if (!table) return 0;
   const int n = table->GetFieldCount();
   std::vector<int> mark(static_cast<size_t>(n), 0);

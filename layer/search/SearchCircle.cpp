@@ -11,6 +11,7 @@
 #include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ int CircleSearch::PolFound(int id) const {
   // lies wholly inside a child (the centre in a child ring that reaches
   // nowhere into the circle). A child ring passing through the circle
   // leaves part of the circle in the polygon itself.
-  if (!layer.PolContainsPoint(c, id, 0)) return 0;
+  if (!PolContainsPoint(layer, c, id, 0)) return 0;
   const _POL* pol = layer.GetPol(id);
   const int capacity = pol->nPCH + 2;
   std::vector<HxArray<_FPOINT>> holes(static_cast<size_t>(capacity));

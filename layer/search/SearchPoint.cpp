@@ -9,6 +9,8 @@
 #include "layer/search/HitList.h"
 #include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -120,10 +122,10 @@ int PointSearch::Polygons() {
     // One polygon per cell: the top level, each holding the point by itself.
     if (!root) return 0;
     auto fileIfHolds = [&](int id, int childTest) {
-      if (id < 1 || id > count || !PolPasses(id) || !layer.PolContainsPoint(p, id, cont)) return;
+      if (id < 1 || id > count || !PolPasses(id) || !PolContainsPoint(layer, p, id, cont)) return;
       const _POL* pol = layer.GetPol(id);
       if (childTest && pol->nPCH > 0) {
-        const int under = layer.FindPolUnder(p, id, cont);
+        const int under = FindPolUnder(layer, p, id, cont);
         if (under != 0 && under != id) return;
       }
       hits.AddNearest(_ITEMID(layer.GetId(), KIND_POL, id), 0.0, p, 0);
@@ -134,7 +136,7 @@ int PointSearch::Polygons() {
       for (int id = 1; id <= count; ++id) fileIfHolds(id, 0);
     return 1;
   }
-  const int found = layer.FindPolAtPoint(p, 0, cont);
+  const int found = LayerTopologySteps::FindPolAtPoint(layer, p, 0, cont);
   if (found <= 0) return 1;
   if (PolPasses(found)) hits.AddNearest(_ITEMID(layer.GetId(), KIND_POL, found), 0.0, p, 0);
   if (!(options & kPickSameLevel)) return 1;
@@ -145,8 +147,8 @@ int PointSearch::Polygons() {
     if (q == found || q < 1 || q > count) continue;
     const _POL* pol = layer.GetPol(q);
     if (!pol || !Pass(*pol) || (pol->Flag & ELEM_EXCLUDED)) continue;
-    if (!layer.PolContainsPoint(p, q, cont)) continue;
-    const int under = layer.FindPolAtPoint(p, q, cont | kLocateExcludedOrdinary);
+    if (!PolContainsPoint(layer, p, q, cont)) continue;
+    const int under = LayerTopologySteps::FindPolAtPoint(layer, p, q, cont | kLocateExcludedOrdinary);
     if (under == 0 || under == q) hits.Add(_ITEMID(layer.GetId(), KIND_POL, q), 0.0, p, 0);
   }
   return 1;
@@ -190,9 +192,4 @@ int SearchAtPoint(const KvtLayer& layer, const _FPOINT& p, int kind, HitList& hi
 
 int SearchAtPointPlain(const KvtLayer& layer, const _FPOINT& p, int kind, HitList& hits) {
   return SearchAtPoint(layer, p, kind, hits, 0, 0.0, nullptr);
-}
-
-int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
-                            const LayerSearchMode* mode) const {
-  return ::SearchAtPoint(*this, p, kind, hits, options, scale, mode);
 }

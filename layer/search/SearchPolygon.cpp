@@ -141,8 +141,3 @@ int SearchByPolygonPoints(const KvtLayer& layer, const HxArray<_FPOINT>& points,
   ends.Add(static_cast<int>(points.GetSize()));
   return SearchByPolygonSimple(layer, points, ends, kind, out, touch, display);
 }
-
-int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
-                              std::vector<_ITEMID>& out, int options, double scale) const {
-  return ::SearchByPolygon(*this, points, ends, kind, out, options, scale);
-}

@@ -1,3 +1,4 @@
+#include "layer/search/RenderKey.h"
 #include "layer/search/SearchSetup.h"
 
 #include <cmath>
@@ -24,8 +25,8 @@ void PrepareLayerSearch(const KvtLayer& layer, int kind, double scale, const Lay
     out.switches = &out.project.Mode.Role[role];
   }
   layer.CopyLayerDisp(kind, role, out.disp);
-  layer.GetRenderKeyFields(kind, out.keyFields);
-  out.rp = layer.GetRenderParams(kind);
+  GetRenderKeyFields(layer, kind, out.keyFields);
+  out.rp = GetRenderParams(layer, kind);
   out.table = KindToIndex(kind) < 0 ? nullptr : layer.GetDb(kind);
   // A layer without a project is searched without the render-key test.
   out.canTestKeys = out.project.HasProject && out.rp && out.keyFields[0] >= 0 && scale > 0 ? 1 : 0;

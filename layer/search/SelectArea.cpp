@@ -4,6 +4,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxProgress.h"
 #include "layer/topology/Rings.h"
 
@@ -41,6 +42,6 @@ int SelectByAreaRelation(KvtLayer& layer, int mask, int mode, int keep, const Kv
       }
   }
   layer.SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target);
+  if ((options & 1) && (mask & 1)) SelectionToDb(layer, target);
   return list.GetSize();
 }

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/SelectionTables.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -41,12 +44,12 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
 
 int FindHoldingPol(const KvtLayer& layer, const _FPOINT& p) {
   if (layer.GetPolType() == 0) {
-    const int found = layer.FindPolAtPoint(p, 0, 0);
+    const int found = LayerTopologySteps::FindPolAtPoint(layer, p, 0, 0);
     return found > 0 ? found : 0;
   }
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
     const _POL* pol = layer.GetPol(id);
-    if (pol && !(pol->Flag & ELEM_EXCLUDED) && layer.PolContainsPoint(p, id, 0)) return id;
+    if (pol && !(pol->Flag & ELEM_EXCLUDED) && PolContainsPoint(layer, p, id, 0)) return id;
   }
   return 0;
 }
@@ -123,6 +126,6 @@ int SelectByRelation(KvtLayer& layer, int mask, int mode, const double* toleranc
     return more < 0 ? 0 : more;
   }
   if (target) layer.SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target ? target : KIND_POL);
+  if ((options & 1) && (mask & 1)) SelectionToDb(layer, target ? target : KIND_POL);
   return result;
 }

@@ -7,6 +7,10 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/search/SelectionTables.h"
+#include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -17,12 +21,13 @@ bool Carries(uint32_t flag, int mask) { return (flag & static_cast<uint32_t>(mas
 // order when PolType is set, else down the tree and tested against the mask.
 bool FlaggedPolHolds(const KvtLayer& s, const _FPOINT& p, int mask) {
   if (s.GetPolType() == 0) {
-    const int id = s.FindPolAtPoint(p, 0, 0);
+    const int id = LayerTopologySteps::FindPolAtPoint(s, p, 0, 0);
     return id > 0 && s.TestElementFlags(KIND_POL, id, mask);
   }
   for (int id = 1; id <= s.GetTableCount(KIND_POL); ++id) {
     const _POL* pol = s.GetPol(id);
-    if (pol && !(pol->Flag & ELEM_EXCLUDED) && (pol->Flag & ELEM_SELECTED) && s.PolContainsPoint(p, id, 0)) return true;
+    if (pol && !(pol->Flag & ELEM_EXCLUDED) && (pol->Flag & ELEM_SELECTED) && PolContainsPoint(s, p, id, 0))
+      return true;
   }
   return false;
 }
@@ -125,7 +130,7 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
         const _POL* p = layer.GetPol(id);
         if (!p || (p->Flag & ELEM_EXCLUDED)) return;
         _FPOINT at = p->CP;
-        if (!(p->CP.z > 0) && !layer.GetPolInnerPoint(id, at, 0, 0)) return;
+        if (!(p->CP.z > 0) && !GetPolInnerPoint(layer, id, at, 0, 0)) return;
         if (FlaggedPolHolds(S, at, mask)) list.Add(id);
       });
       break;
@@ -133,7 +138,7 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
       target = KIND_ARC;
       scan(layer, KIND_ARC, [&](int id) {
         _FPOINT at;
-        if (layer.GetArcLabelPoint(id, &at, nullptr, nullptr, 0) && FlaggedPolHolds(S, at, mask)) list.Add(id);
+        if (GetArcLabelPoint(layer, id, &at, nullptr, nullptr, 0) && FlaggedPolHolds(S, at, mask)) list.Add(id);
       });
       break;
     case kPairPolsHoldingArcs:
@@ -141,14 +146,14 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
       scan(S, KIND_ARC, [&](int id) {
         const _ARC* a = S.GetArc(id);
         _FPOINT at;
-        if (!a || !(a->Flag & ELEM_SELECTED) || !S.GetArcLabelPoint(id, &at, nullptr, nullptr, 0)) return;
+        if (!a || !(a->Flag & ELEM_SELECTED) || !GetArcLabelPoint(S, id, &at, nullptr, nullptr, 0)) return;
         if (S.GetPolType() == 0) {
-          if (const int pol = layer.FindPolAtPoint(at, 0, 0); pol > 0) list.Add(pol);
+          if (const int pol = LayerTopologySteps::FindPolAtPoint(layer, at, 0, 0); pol > 0) list.Add(pol);
           return;
         }
         for (int pid = 1; pid <= layer.GetTableCount(KIND_POL); ++pid) {
           const _POL* p = layer.GetPol(pid);
-          if (p && !(p->Flag & ELEM_EXCLUDED) && layer.PolContainsPoint(at, pid, 0)) list.Add(pid);
+          if (p && !(p->Flag & ELEM_EXCLUDED) && PolContainsPoint(layer, at, pid, 0)) list.Add(pid);
         }
       });
       break;
@@ -172,6 +177,6 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
       return SelectByAreaRelation(layer, mask, mode, keep, S, options, progress);
   }
   layer.SetFlagsByList(target, mask, list, keep);
-  if ((options & 1) && (mask & 1)) layer.SelectionToDb(target);
+  if ((options & 1) && (mask & 1)) SelectionToDb(layer, target);
   return list.GetSize();
 }

@@ -1,5 +1,6 @@
 // Selections between polygons and their arcs, neighbours, crossing
 // arcs, connected arcs and elements near each other.
+#include "layer/search/ConnectedArcs.h"
 #include "layer/search/SelectRelation.h"
 
 #include <cstdlib>
@@ -7,6 +8,9 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
+#include "layer/search/SelectionTables.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -18,7 +22,7 @@ int AcrossOf(const _ARC& arc, int ref) { return ref > 0 ? arc.LA : arc.RA; }
 }  // namespace
 
 int FlagPolArcs(KvtLayer& layer, int mask) {
-  layer.UpdateArcSides(1);
+  LayerTopologySteps::UpdateArcSides(layer, 1);
   int count = 0;
   const uint32_t bits = static_cast<uint32_t>(mask);
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
@@ -107,12 +111,12 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       if (layer.GetPolType() != 0) {
         for (int i = 1; i <= layer.GetTableCount(KIND_POL) && !pol; ++i) {
           const _POL* p = layer.GetPol(i);
-          if (p && !(p->Flag & ELEM_EXCLUDED) && (!keep || Carries(p->Flag, mask)) && layer.PolContainsPoint(at, i, 0))
+          if (p && !(p->Flag & ELEM_EXCLUDED) && (!keep || Carries(p->Flag, mask)) && PolContainsPoint(layer, at, i, 0))
             pol = i;
         }
         if (pol && !Carries(layer.GetPol(pol, 1)->Flag, mask)) pol = 0;
       } else {
-        pol = layer.FindPolAtPoint(at, 0, 0);
+        pol = LayerTopologySteps::FindPolAtPoint(layer, at, 0, 0);
         if (pol > 0 && !layer.TestElementFlags(KIND_POL, pol, mask)) pol = 0;
       }
       if (pol > 0) list.Add(id), ++result;
@@ -127,23 +131,23 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     result += FlagPolsByArcs(layer, mask, 1);
     layer.SetFlagsByList(KIND_POL, mask, pols, 1);
     layer.SetFlagsByList(KIND_ARC, mask, arcs, 0);
-    if (toDb) layer.SelectionToDb(KIND_POL);
+    if (toDb) SelectionToDb(layer, KIND_POL);
     return result;
   } else if (mode == kRelConnectedArcs) {
-    layer.ClearNodeMarks();
+    ClearNodeMarks(layer);
     for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
       const _ARC* a = layer.GetArc(id);
       if (!a || !Carries(a->Flag, mask)) continue;
       const int n1 = a->N1, n2 = a->N2;  // the walk may touch this record
-      result += layer.MarkConnectedArcs(n1);
-      result += layer.MarkConnectedArcs(n2);
+      result += MarkConnectedArcs(layer, n1);
+      result += MarkConnectedArcs(layer, n2);
     }
-    layer.ClearNodeMarks();
-    if (toDb) layer.SelectionToDb(KIND_ARC);
+    ClearNodeMarks(layer);
+    if (toDb) SelectionToDb(layer, KIND_ARC);
     return result;
   } else if (mode == kRelOuterPolArcs) {
     target = KIND_ARC;
-    layer.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(layer, 0);
     for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
       const _POL* p = layer.GetPol(id);
       if (!p || !Carries(p->Flag, mask) || (p->Flag & ELEM_EXCLUDED)) continue;
@@ -171,7 +175,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       for (int i = 0; i < p->nPBA && p->PBA; ++i)
         if (_ARC* a = layer.GetArc(ArcNumber(p->PBA[i]))) a->Flag |= ELEM_SELECTED, ++result;
     }
-    if (toDb) layer.SelectionToDb(KIND_ARC);
+    if (toDb) SelectionToDb(layer, KIND_ARC);
     return result;
   } else if (mode == kRelPointsNearArcs || mode == kRelArcsNearPoints) {
     if (!tolerance) return 0;
@@ -190,6 +194,6 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     return -1;
   }
   layer.SetFlagsByList(target, mask, list, listKeep);
-  if (toDb) layer.SelectionToDb(target);
+  if (toDb) SelectionToDb(layer, target);
   return result;
 }

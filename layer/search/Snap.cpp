@@ -12,6 +12,7 @@
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/RenderKey.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/search/Snap.h"
 
@@ -97,8 +98,8 @@ int CollectNearArcHits(const KvtLayer& layer, const _FPOINT& p, int options, con
   KvtDb* table = nullptr;
   int visibility = 0;
   if (fScale > 0) {
-    layer.GetRenderKeyFields(KIND_ARC, keyFields);
-    rp = layer.GetRenderParams(KIND_ARC);
+    GetRenderKeyFields(layer, KIND_ARC, keyFields);
+    rp = GetRenderParams(layer, KIND_ARC);
     table = layer.GetDb(KIND_ARC);
     visibility = rp && keyFields[0] >= 0 ? 1 : 0;
   }
@@ -219,11 +220,4 @@ int SearchNearPoint(const KvtLayer& layer, const _FPOINT& p, int options, const 
   if (id) *id = hits.front().ID;
   if (index) *index = hits.front().Index;
   return result;
-}
-
-int KvtLayer::SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index,
-                              int ellipse, _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
-                              int bSelectedOnly) const {
-  return ::SearchNearPoint(*this, p, options, tolerance, id, index, ellipse, pos, dist, bExclude, bExcludeEnd,
-                           bSkipMarked, bSelectedOnly);
 }

@@ -1,4 +1,5 @@
 // The multi-kind snap and the layer comparison (see SnapFeature.h).
+#include "layer/search/RenderKey.h"
 #include "layer/search/SnapFeature.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/search/SearchSetup.h"
 #include "layer/topology/ArcIntersect.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "util/HxProgress.h"
 
@@ -61,8 +63,8 @@ struct FeatureSnap {
 struct KeyTest {
   KeyTest(const KvtLayer& layer, int kind, double s) : scale(s) {
     if (scale <= 0) return;
-    rp = layer.GetRenderParams(kind);
-    layer.GetRenderKeyFields(kind, fields);
+    rp = GetRenderParams(layer, kind);
+    GetRenderKeyFields(layer, kind, fields);
     table = layer.GetDb(kind);
     on = rp && fields[0] >= 0;
   }
@@ -120,7 +122,7 @@ int SnapToFeature(KvtLayer& layer, int options, const _FPOINT& p, double tx, dou
         }
       if (options & kSnapFeatureArcLabels) {
         _FPOINT q = a->CP;
-        if (a->CP.z > 0 || layer.GetArcLabelPoint(id, &q, nullptr, nullptr, 0) == 1)
+        if (a->CP.z > 0 || GetArcLabelPoint(layer, id, &q, nullptr, nullptr, 0) == 1)
           s.Offer(s.point, q, KIND_ARC, id, 0, 1);
       }
       if (options & kSnapFeatureShapePoints)

@@ -37,15 +37,15 @@ std::u16string& UnescapeNewlines(std::u16string& text) {
   return text;
 }
 
-std::u16string& KvtLayer::FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
-                                      int fixed) const {
-  if (type == 0) type = GetType();
+std::u16string& FormatCoord(const KvtLayer& layer, std::u16string& out, const _FPOINT& p, int type, int decimals,
+                            int unit, int fixed) {
+  if (type == 0) type = layer.GetType();
   if (type == 2) {
     char16_t buffer[kHxPairBufferSize];
     out = HxFormatLonLat(p, decimals, buffer, kHxPairBufferSize);
     return out;
   }
-  KvtMgr* project = GetMgr();
+  KvtMgr* project = layer.GetMgr();
   if (project || type == 3) {
     out = KvtLayerGetServices().FormatCoord(project, p, type, decimals, unit, fixed);
     return out;
@@ -61,8 +61,8 @@ std::u16string& KvtLayer::FormatCoord(std::u16string& out, const _FPOINT& p, int
   return out;
 }
 
-std::u16string& KvtLayer::FormatHeight(std::u16string& out, double value, int unit, int fixed) const {
-  if (KvtMgr* project = GetMgr()) {
+std::u16string& FormatHeight(const KvtLayer& layer, std::u16string& out, double value, int unit, int fixed) {
+  if (KvtMgr* project = layer.GetMgr()) {
     out = KvtLayerGetServices().FormatHeight(project, value, (unit ? 1 : 0) | (fixed ? 2 : 0));
     return out;
   }

@@ -74,9 +74,9 @@ void AddValues(KvtDb& table, int record, const int* values, int* html, const cha
 
 }  // namespace
 
-int KvtLayer::GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
-                            int hideMask, int level) const {
-  KvtDb* table = GetDb(kind);
+int GetFieldRoles(const KvtLayer& layer, int kind, _FIELDROLES& roles, int* values, int capacity, int slot,
+                  const BYTE* enable, int hideMask, int level) {
+  KvtDb* table = layer.GetDb(kind);
   if (!table) return 0;
   roles.Reset();
   int listed = 0;
@@ -123,24 +123,24 @@ int KvtLayer::GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capac
   return listed;
 }
 
-int KvtLayer::FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight,
-                                const double* area, const double* length, KvtDb* table, const int* values,
-                                int* html, const char16_t* separator, int hideMask, std::u16string& out) const {
+int FormatElementText(const KvtLayer& layer, int id, const _FPOINT& p, int showId, int showCoord, int showHeight,
+                      const double* area, const double* length, KvtDb* table, const int* values, int* html,
+                      const char16_t* separator, int hideMask, std::u16string& out) {
   if (html) *html = 0;
   out.clear();
-  KvtMgr* project = GetMgr();
+  KvtMgr* project = layer.GetMgr();
   KvtLayerServices& services = KvtLayerGetServices();
   if (showId) AddPiece(out, HxFormat(u"%d", id), separator);
   if (showCoord) {
     const int decimals = project ? services.GetLengthDecimals(project) : 2;
     _FPOINT q = p;
-    if (IsPaper()) WorldToMm(p, q);
+    if (layer.IsPaper()) layer.WorldToMm(p, q);
     std::u16string text;
-    AddPiece(out, FormatCoord(text, q, GetType(), decimals, 0, 1), separator);
+    AddPiece(out, FormatCoord(layer, text, q, layer.GetType(), decimals, 0, 1), separator);
   }
   if (showHeight) {
     std::u16string text;
-    AddPiece(out, FormatHeight(text, p.z, 0, 1), separator);
+    AddPiece(out, FormatHeight(layer, text, p.z, 0, 1), separator);
   }
   if (area && project) AddPiece(out, services.FormatArea(project, *area, 3), separator);
   if (length && project) AddPiece(out, services.FormatLength(project, *length, 3), separator);
@@ -157,7 +157,8 @@ int FormatMeshCellText(const KvtLayer& layer, int cell, const _FPOINT& p, int sh
   if (showCoord) {
     if (KvtMgr* project = layer.GetMgr()) {
       std::u16string text;
-      AddPiece(out, layer.FormatCoord(text, p, layer.GetType(), KvtLayerGetServices().GetLengthDecimals(project), 0, 1),
+      AddPiece(out,
+               FormatCoord(layer, text, p, layer.GetType(), KvtLayerGetServices().GetLengthDecimals(project), 0, 1),
                separator);
     }
   }

@@ -11,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/NetworkQueries.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -117,7 +118,7 @@ int RemoveDuplicateArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgre
       progress ? HxProgress::GetStepMask(static_cast<unsigned>(layer.GetTableCount(KIND_ARC) / 10 + 1)) : 0;
   if (progress) progress->SetPos(0);
   int n = CleanArcs(layer, selectedOnly, marking, progress);
-  if (n != 0) layer.CheckTopology(-1, nullptr, nullptr);
+  if (n != 0) CheckTopology(layer, -1, nullptr, nullptr);
   if (n < 0) return n;
   if (progress && progress->IsCancelled()) return -(n + 1);
   if (progress) progress->SetPos(0);

@@ -13,6 +13,7 @@
 #include "layer/route/NetworkPrepare.h"
 #include "layer/topology/ArcCleanup.h"
 #include "layer/topology/NetworkQueries.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/VertexSnap.h"
 #include "util/HxProgress.h"
 
@@ -440,7 +441,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
   };
   const unsigned mask =
       progress ? HxProgress::GetStepMask(static_cast<unsigned>(layer.GetTableCount(KIND_ARC) / 10 + 1)) : 0;
-  layer.CheckTopology(1, nullptr, nullptr);
+  CheckTopology(layer, 1, nullptr, nullptr);
   const int n0 = layer.GetTableCount(KIND_NODE);
   const int selectedOnly = (selection & 3) ? 1 : 0;
   const bool marking = (options & kCrossMarking) != 0;
@@ -513,7 +514,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
       RemoveDuplicateArcs(layer, selectedOnly, 0, progress);
       if (Stopped(progress)) break;
       layer.SetModified(TRUE);
-      layer.CheckTopology(1, nullptr, nullptr);
+      CheckTopology(layer, 1, nullptr, nullptr);
       HxArray<int> selected;
       layer.CollectByFlags(KIND_NODE, ELEM_SELECTED, selected);
       layer.SetFlagsByList(KIND_NODE, ELEM_SELECTED, newNodes, 0);
@@ -599,7 +600,7 @@ int IntersectArcsWith(KvtLayer& layer, KvtLayer& other, int selectedOnly, const 
     RemoveDuplicateArcsWith(layer, other, selectedOnly, 0, progress);
     layer.SetModified(TRUE);
     other.SetModified(TRUE);
-    layer.CheckTopology(1, nullptr, nullptr);
+    CheckTopology(layer, 1, nullptr, nullptr);
   }
   return answer(total + crossings, 1);
 }

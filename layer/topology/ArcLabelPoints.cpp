@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "layer/KvtLayer.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -105,12 +106,12 @@ int GetArcMidPoint(const KvtLayer& layer, int id, _FPOINT* point, int* segment, 
   return 0;
 }
 
-int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
-  const _ARC* arc = GetArc(id, 0);
+int GetArcLabelPoint(const KvtLayer& layer, int id, _FPOINT* point, int* segment, double* angle, int type) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc) return 0;
   if (arc->CP.z <= 0) {
     int k = 0;
-    const int r = GetArcMidPoint(*this, id, point, &k, angle, type);
+    const int r = GetArcMidPoint(layer, id, point, &k, angle, type);
     if (r == 1 && segment) *segment = k;
     return r;
   }
@@ -119,18 +120,18 @@ int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* ang
     point->y = arc->CP.y;
   }
   if (segment || angle) {
-    const int k = FindCPSegment(*this, id);
+    const int k = FindCPSegment(layer, id);
     if (segment) *segment = k - 1;
-    if (angle && k > 0) *angle = ArcSegmentAngle(*this, *arc, k - 1, type);
+    if (angle && k > 0) *angle = ArcSegmentAngle(layer, *arc, k - 1, type);
   }
   return 1;
 }
 
-bool KvtLayer::GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode) {
+bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode) {
   if (!layer || !angle || mode < 0 || mode > 2) return false;
   static constexpr int kTypeOfMode[3] = {0, 2, 1};
   double a = 0;
-  if (layer->GetArcLabelPoint(id, nullptr, nullptr, &a, kTypeOfMode[mode]) != 1) return false;
+  if (GetArcLabelPoint(*layer, id, nullptr, nullptr, &a, kTypeOfMode[mode]) != 1) return false;
   *angle = a;
   return true;
 }
@@ -154,19 +155,21 @@ int UpdateArcPoint(KvtLayer& layer, int id) {
   return SnapArcPoint(layer, id, cp);
 }
 
-void KvtLayer::SetArcLabelSegments(std::vector<int> table) { m_ArcLabelSegments = std::move(table); }
+void LayerTopologySteps::SetArcLabelSegments(KvtLayer& layer, std::vector<int> table) {
+  layer.m_ArcLabelSegments = std::move(table);
+}
 
-int KvtLayer::GetArcLabelAngle(int id, double* angle, int type) const {
-  const _ARC* arc = GetArc(id, 0);
+int LayerTopologySteps::GetArcLabelAngle(const KvtLayer& layer, int id, double* angle, int type) {
+  const _ARC* arc = layer.GetArc(id, 0);
   if (!arc) return 0;
   // The renderer's table, only while it is current for the arc count.
   int s = -1;
-  if (!m_ArcLabelSegments.empty() && m_ArcLabelSegments[0] == m_Arcs.count &&
-      static_cast<size_t>(id) < m_ArcLabelSegments.size())
-    s = m_ArcLabelSegments[static_cast<size_t>(id)];
-  if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(*this, id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
-  if (s < 0) s = FindCPSegment(*this, id) - 1;
-  if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(*this, *arc, s, type);
+  if (!layer.m_ArcLabelSegments.empty() && layer.m_ArcLabelSegments[0] == layer.m_Arcs.count &&
+      static_cast<size_t>(id) < layer.m_ArcLabelSegments.size())
+    s = layer.m_ArcLabelSegments[static_cast<size_t>(id)];
+  if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(layer, id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
+  if (s < 0) s = FindCPSegment(layer, id) - 1;
+  if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(layer, *arc, s, type);
   return 1;
 }
 

@@ -4,6 +4,8 @@
 // angle in [-pi/2, pi/2].
 #pragma once
 
+#include <vector>
+
 #include "layer/LayerRecords.h"
 
 class KvtLayer;
@@ -26,3 +28,10 @@ int ClearArcPoint(KvtLayer& layer, int id);
 // it succeeded for at least one.
 int ClearArcPoints(KvtLayer& layer, int selectedOnly);
 int UpdateArcPoints(KvtLayer& layer, int selectedOnly);
+// The arc's label point: the stored one (z > 0) with its nearest segment,
+// else the point at half its length; the 0-based segment and direction angle.
+int GetArcLabelPoint(const KvtLayer& layer, int id, _FPOINT* point, int* segment, double* angle, int type);
+// The angle (radians) of the arc at its label point: mode 0 the line angle
+// in [-pi/2, pi/2] (upright text), 1 the direction in [-pi, pi], 2 the
+// direction in [0, 2pi). False when the arc has no label point.
+bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);

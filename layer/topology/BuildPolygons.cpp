@@ -12,6 +12,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/FaceWalk.h"
@@ -101,12 +102,12 @@ _FRECT RingBox(const KvtLayer& layer, const std::vector<int>& ring) {
 
 }  // namespace
 
-int KvtLayer::RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat,
-                              HxProgress* progress) {
-  return BuildPolygons(nArcOpt, bTolerant, bKeepDangles, stat, 1, progress);
+int RebuildPolygons(KvtLayer& layer, int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat,
+                    HxProgress* progress) {
+  return BuildPolygons(layer, nArcOpt, bTolerant, bKeepDangles, stat, 1, progress);
 }
 
-// The steps of KvtLayer::BuildPolygons, and the state one step hands to the next.
+// The steps of BuildPolygons, and the state one step hands to the next.
 class PolygonBuild {
 public:
   PolygonBuild(KvtLayer& layer, int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT& st, unsigned options,
@@ -196,7 +197,7 @@ private:
 
 int PolygonBuild::Run() {
   passText.Begin(u" pass1 ", false);
-  if (!(nArcOpt & 16)) L.UpdateArcSides(1);
+  if (!(nArcOpt & 16)) LayerTopologySteps::UpdateArcSides(L, 1);
   RememberOldPolygons();
   if (!TraceRings() || !InstallNewTable()) {
     st.nPolygons = 0;
@@ -217,8 +218,7 @@ void PolygonBuild::RememberOldPolygons() {
   if (options & kKeepExcluded)
     for (int i = 1; i <= oldCount; ++i) {
       _FPOINT p;
-      if (pols.rec[i].Status == 1 && (pols.rec[i].Flag & 8) && L.GetPolInnerPoint(i, p, 0, 0))
-        excludedAt.push_back(p);
+      if (pols.rec[i].Status == 1 && (pols.rec[i].Flag & 8) && GetPolInnerPoint(L, i, p, 0, 0)) excludedAt.push_back(p);
     }
   if (options & kKeepTm) {
     oldTm.assign(static_cast<size_t>(oldCount) + 1, 0);
@@ -445,9 +445,9 @@ void PolygonBuild::Finish() {
 
   // The old table goes; the arc sides follow the new polygons.
   LayerTopologySteps::FreePolLists(L, old);
-  L.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(L, 0);
   for (const _FPOINT& at : excludedAt)
-    if (const int id = L.FindPolAtPoint(at, 0, 0); id > 0)
+    if (const int id = LayerTopologySteps::FindPolAtPoint(L, at, 0, 0); id > 0)
       if (_POL* p = L.GetPol(id, 0)) p->Flag |= 8;
   L.SetModified(TRUE);
   L.PolType = 0;
@@ -458,12 +458,12 @@ void PolygonBuild::RestoreOldTable() {
   LayerTopologySteps::SwapPolTable(L, old);
 }
 
-int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
-                            HxProgress* progress) {
+int BuildPolygons(KvtLayer& layer, int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
+                  HxProgress* progress) {
   _POLBUILDSTAT local{};
   _POLBUILDSTAT& st = stat ? *stat : local;
   st = _POLBUILDSTAT{};
-  return PolygonBuild(*this, nArcOpt, bTolerant, bKeepDangles, st, options, progress).Run();
+  return PolygonBuild(layer, nArcOpt, bTolerant, bKeepDangles, st, options, progress).Run();
 }
 
 void LayerTopologySteps::SwapPolTable(KvtLayer& layer, LayerTable<_POL>& other) {

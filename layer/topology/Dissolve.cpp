@@ -1,4 +1,5 @@
 // Polygon dissolve and merge.
+#include "layer/io/LayerFiles.h"
 #include "layer/topology/Dissolve.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/KvtLayerCover.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/LayerCoverAdapter.h"
@@ -66,7 +68,7 @@ bool LabelPoint(KvtLayer& layer, int id, _FPOINT& out) {
     return true;
   }
   _FPOINT q;
-  if (!layer.GetPolInnerPoint(id, q, 0, 0)) {
+  if (!GetPolInnerPoint(layer, id, q, 0, 0)) {
     p->CP.z = 0;
     return false;
   }
@@ -107,12 +109,12 @@ struct ArcWorkFields {
 
 int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::vector<int>& sums, int flags,
                      KvtLayer* removed, HxProgress* progress) {
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   KvtDb* pols = layer.GetDb(KIND_POL);
   ArcWorkFields work(layer);
   const bool marking = (flags & 2) != 0;
   std::unique_ptr<KvtLayer> old;
-  if (!sums.empty() && !marking) old.reset(layer.Dup(KvtLayer::kDupWhole));
+  if (!sums.empty() && !marking) old.reset(Dup(layer, KvtLayer::kDupWhole));
 
   // The old label points: z -1 for an excluded polygon, 1 otherwise.
   std::vector<_FPOINT> labels;
@@ -184,10 +186,10 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
   if (Stopped(progress)) return 0;
 
   SnapArcEndsToNodes(layer);
-  layer.BuildNodeHash(1, nullptr);
-  layer.SetArcSidePolygons(0);
+  LayerTopologySteps::BuildNodeHash(layer, 1, nullptr);
+  LayerTopologySteps::SetArcSidePolygons(layer, 0);
   _POLBUILDSTAT st{};
-  const int built = layer.BuildPolygons(0, 1, 1, &st, 0x48000001u, progress);
+  const int built = BuildPolygons(layer, 0, 1, 1, &st, 0x48000001u, progress);
 
   LayerCoverAdapter adapter(layer);
   KvtLayerCoverQuad cover;
@@ -228,14 +230,14 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
       }
     }
   }
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   return built ? 1 : 0;
 }
 
 void LogPolPairChange(KvtLayer& layer, int a, int b) {
   std::set<int> done;
   auto log = [&](int id) {
-    if (id >= 1 && id <= layer.GetTableCount(KIND_POL) && done.insert(id).second) layer.LogPolChange(id);
+    if (id >= 1 && id <= layer.GetTableCount(KIND_POL) && done.insert(id).second) LogPolChange(layer, id);
   };
   for (int id : {a, b}) {
     log(id);
@@ -358,7 +360,7 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
     SetList(layer, kp->PBA, kp->nPBA, outer);
     layer.UpdatePolBounds(kp);
     if (outer.size() < remaining.size()) {
-      layer.UnnestPol(k);
+      LayerTopologySteps::UnnestPol(layer, k);
       std::vector<int> adopted;
       LayerTopologySteps::InsertPolNestingByArc(layer, k, 0, adopted, 1, -1);
     }
@@ -394,14 +396,14 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
   }
   _POL* mp = layer.GetPol(m);
   SetList(layer, mp->PCH, mp->nPCH, {});
-  layer.DeletePol(m);
+  LayerTopologySteps::DeletePol(layer, m);
   CombineInto(layer, k, m, sums);
   RemoveArcs(layer, doomed, removed);
   return 1;
 }
 
 int MergePolygonList(KvtLayer& layer, std::vector<int>& ids, const std::vector<int>& sums, KvtLayer* removed) {
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   int merges = 0;
   for (size_t i = 0; i < ids.size();) {
     bool ok = false, failed = false;
@@ -418,7 +420,7 @@ int MergePolygonList(KvtLayer& layer, std::vector<int>& ids, const std::vector<i
     }
     if (!(ok && failed)) ++i;
   }
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   return merges > 0 ? 1 : 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/Rings.h"
 #include "util/HxProgress.h"
@@ -46,24 +47,24 @@ int RunCentroid(const HxArray<_FPOINT>& pts, _FPOINT& out) {
 // walk down the tree from the top decides.
 int LocatesTo(const KvtLayer& layer, int id, const _FPOINT& p) {
   if (layer.GetPolType() == 1) {
-    const int found = layer.FindPolAtPoint(p, 0, 0x8000);
+    const int found = LayerTopologySteps::FindPolAtPoint(layer, p, 0, 0x8000);
     return (found == id || found == -id) ? 1 : 0;
   }
   const _POL* pol = layer.GetPol(id, 0);
-  if (!pol || !layer.PolContainsPoint(p, id, 0)) return 0;
+  if (!pol || !PolContainsPoint(layer, p, id, 0)) return 0;
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c)
-    if (pol->PCH[c] != id && layer.PolContainsPoint(p, pol->PCH[c], 0)) return 0;
+    if (pol->PCH[c] != id && PolContainsPoint(layer, p, pol->PCH[c], 0)) return 0;
   return 1;
 }
 
 }  // namespace
 
-int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int /*option*/,
-                                    HxArray<BYTE>* marks) const {
+int GetPolPointsWithHoles(const KvtLayer& layer, int id, HxArray<_FPOINT>& points, int children, int /*option*/,
+                          HxArray<BYTE>* marks) {
   points.RemoveAll();
   if (marks) marks->RemoveAll();
-  const _POL* pol = GetPol(id, 0);
-  if (!pol || !GetPolPoints(*this, id, points, 0, 0) || points.GetSize() < 1) return 0;
+  const _POL* pol = layer.GetPol(id, 0);
+  if (!pol || !GetPolPoints(layer, id, points, 0, 0) || points.GetSize() < 1) return 0;
   const _FPOINT first = points[0];
   auto mark = [&](BYTE m) {
     if (marks) marks->Add(m);
@@ -73,9 +74,9 @@ int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int childr
   HxArray<_FPOINT> ring;
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
     const int child = pol->PCH[c];
-    if (child == id || !GetPol(child, 0)) continue;
+    if (child == id || !layer.GetPol(child, 0)) continue;
     ring.RemoveAll();
-    if (!GetPolPoints(*this, child, ring, 0, 0) || ring.GetSize() < 1) continue;
+    if (!GetPolPoints(layer, child, ring, 0, 0) || ring.GetSize() < 1) continue;
     for (int64_t k = ring.GetSize() - 1; k >= 0; --k) {
       points.Add(ring[k]);
       mark(k == ring.GetSize() - 1 ? 1 : 0);
@@ -86,8 +87,8 @@ int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int childr
   return 1;
 }
 
-int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const {
-  return LayerTopologySteps::PolInnerPoint(*this, id, out, position, level, 1);
+int GetPolInnerPoint(const KvtLayer& layer, int id, _FPOINT& out, int position, int level) {
+  return LayerTopologySteps::PolInnerPoint(layer, id, out, position, level, 1);
 }
 
 int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& out, int position, int level,
@@ -95,7 +96,7 @@ int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& ou
   const _POL* pol = layer.GetPol(id, 0);
   if (!pol) return 0;
   HxArray<_FPOINT> pts;
-  if (!layer.GetPolPointsWithHoles(id, pts, 1, 0, nullptr) || pts.GetSize() < 1) return 0;
+  if (!GetPolPointsWithHoles(layer, id, pts, 1, 0, nullptr) || pts.GetSize() < 1) return 0;
   const int n = static_cast<int>(pts.GetSize());
 
   if (position == 999) {
@@ -160,7 +161,7 @@ void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT
   for (int i = 1; i <= n; ++i) {
     _POL& p = layer.m_Pols.rec[i];
     if (p.Status == 1 && !(p.Flag & ELEM_EXCLUDED) && (!selectedOnly || (p.Flag & 1))) {
-      if (!layer.GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
+      if (!GetPolPointsWithHoles(layer, i, pts, 1, 0, nullptr)) {
         p.Flag |= 4;
       } else {
         const int count = static_cast<int>(pts.GetSize());
@@ -182,17 +183,18 @@ void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT
   }
 }
 
-int KvtLayer::GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress) {
+int GetPolInnerPoints(KvtLayer& layer, HxArray<_FPOINT>& out, int position, int level, HxProgress* progress) {
   std::vector<_FPOINT> found;
-  LayerTopologySteps::CollectLabelPoints(*this, found, position, level, 0, 0, progress);
+  LayerTopologySteps::CollectLabelPoints(layer, found, position, level, 0, 0, progress);
   out.SetSize(static_cast<int64_t>(found.size()));
   for (size_t i = 0; i < found.size(); ++i) out[static_cast<int64_t>(i)] = found[i];
   return 1;
 }
 
-int KvtLayer::GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress) {
+int GetPolLabelPnts(KvtLayer& layer, HxArray<_PNT>& out, int position, int level, int selectedOnly,
+                    HxProgress* progress) {
   std::vector<_FPOINT> found;
-  LayerTopologySteps::CollectLabelPoints(*this, found, position, level, selectedOnly, 1, progress);
+  LayerTopologySteps::CollectLabelPoints(layer, found, position, level, selectedOnly, 1, progress);
   out.SetSize(static_cast<int64_t>(found.size()));
   for (size_t i = 0; i < found.size(); ++i) {
     _PNT& r = out[static_cast<int64_t>(i)];
@@ -223,7 +225,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
         ++st.nNoLabel;
         continue;
       }
-      if (!layer.GetPolPointsWithHoles(i, pts, 1, 0, nullptr)) {
+      if (!GetPolPointsWithHoles(layer, i, pts, 1, 0, nullptr)) {
         p.Flag |= 4;
         continue;
       }
@@ -247,7 +249,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
       if (!ok) continue;
       if (!LocatesTo(layer, i, at)) {
         _FPOINT again;
-        if (layer.GetPolInnerPoint(i, again, 0, 0)) at = again;
+        if (GetPolInnerPoint(layer, i, again, 0, 0)) at = again;
       }
       labels[static_cast<size_t>(i)] = _FPOINT(at.x, at.y, 1.0);
     }
@@ -259,7 +261,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
       _FPOINT& at = labels[static_cast<size_t>(i)];
       if (p.Status == 1 && !(at.z > 0 && LocatesTo(layer, i, at))) {
         _FPOINT again;
-        if (layer.GetPolInnerPoint(i, again, 0, 0)) at = _FPOINT(again.x, again.y, 1.0);
+        if (GetPolInnerPoint(layer, i, again, 0, 0)) at = _FPOINT(again.x, again.y, 1.0);
       }
       p.CP = at;
     }

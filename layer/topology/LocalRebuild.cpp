@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/topology/FaceWalk.h"
 #include "layer/topology/NetworkQueries.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void AddBoundaryArcs(const KvtLayer& layer, const _POL& p, std::set<int>& out) {
 }  // namespace
 
 int UpdatePolygons(KvtLayer& layer, int bSelected) {
-  layer.UpdateArcSides(1);
+  LayerTopologySteps::UpdateArcSides(layer, 1);
   std::vector<int> work;
   if (!bSelected) {
     const int arcs = layer.GetTableCount(KIND_ARC);
@@ -68,7 +69,7 @@ int UpdatePolygons(KvtLayer& layer, int bSelected) {
         else
           work.push_back(a);
       }
-      if (!sound) layer.DeletePol(id);
+      if (!sound) LayerTopologySteps::DeletePol(layer, id);
     }
     for (int a = 1; a <= arcs; ++a)
       if (LiveArc(layer, a) && !used[static_cast<size_t>(a)]) work.push_back(a);
@@ -87,7 +88,7 @@ int UpdatePolygons(KvtLayer& layer, int bSelected) {
 
 int RebuildPolygonsAroundArcs(KvtLayer& layer, const std::vector<int>& arcs) {
   if (arcs.empty()) return 0;
-  layer.UpdateArcSides(1);
+  LayerTopologySteps::UpdateArcSides(layer, 1);
   const int m = layer.GetTableCount(KIND_POL);
   std::vector<int> list;
   if (layer.GetPolType() == 0) {
@@ -108,21 +109,21 @@ int RebuildPolygonsAroundArcs(KvtLayer& layer, const std::vector<int>& arcs) {
       if (!affected) continue;
       AddBoundaryArcs(layer, *pol, p);
       const std::vector<int> children(pol->PCH, pol->PCH + (pol->PCH ? pol->nPCH : 0));
-      layer.DeletePol(id);
+      LayerTopologySteps::DeletePol(layer, id);
       // Children the deletion could not hand to the parent go with it.
       for (int c : children) {
         const _POL* child = LivePol(layer, c);
         if (!child || child->PAR != id) continue;
         AddBoundaryArcs(layer, *child, p);
-        layer.DeletePol(c);
+        LayerTopologySteps::DeletePol(layer, c);
       }
     }
     list.assign(p.begin(), p.end());
   } else {
     list = arcs;
   }
-  const int made =
-      layer.GetPolType() ? layer.AddLoopPolygons(list, 0) : BuildPolygonsFromArcSet(layer, list, 0, 0, 0);
+  const int made = layer.GetPolType() ? LayerTopologySteps::AddLoopPolygons(layer, list, 0)
+                                      : BuildPolygonsFromArcSet(layer, list, 0, 0, 0);
   if (layer.GetPolType() == 0) {
     KvtDb* db = layer.GetDb(KIND_POL);
     for (int id = m + 1; id <= layer.GetTableCount(KIND_POL) && db; ++id) {
@@ -141,7 +142,7 @@ int RebuildPolygonsAroundArcs(KvtLayer& layer, const std::vector<int>& arcs) {
       db->InitRecord(id, best, 0);
     }
   }
-  if (made > 0) layer.UpdateArcSides(0);
+  if (made > 0) LayerTopologySteps::UpdateArcSides(layer, 0);
   return made;
 }
 
@@ -172,7 +173,7 @@ int BuildPolygonsFromArcSet(KvtLayer& layer, const std::vector<int>& arcs, int s
       double area = 0;
       if (!layer.GetRingArea(ring.data(), static_cast<int>(ring.size()), &area, 0) || area < 0) continue;
       const int before = layer.GetTableCount(KIND_POL);
-      const int id = layer.AddPolFromRing(ring, srcRow, nestArg);
+      const int id = LayerTopologySteps::AddPolFromRing(layer, ring, srcRow, nestArg);
       if (id > before) ++count;
     }
   }

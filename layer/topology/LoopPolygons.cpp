@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
@@ -40,18 +41,20 @@ std::vector<int32_t> ByArea(std::vector<std::pair<int, double>> entries) {
 
 }  // namespace
 
-int KvtLayer::MakeLoopPolygons(int nArcOpt, HxProgress* progress) {
-  return BuildLoopPolygons(nArcOpt, 1, nullptr, progress);
+int MakeLoopPolygons(KvtLayer& layer, int nArcOpt, HxProgress* progress) {
+  return LayerTopologySteps::BuildLoopPolygons(layer, nArcOpt, 1, nullptr, progress);
 }
 
-int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress) {
+int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat,
+                                          HxProgress* progress) {
   _POLBUILDSTAT local{};
   _POLBUILDSTAT& st = stat ? *stat : local;
   st = _POLBUILDSTAT{};
-  UpdateArcSides(0);
-  const int arcCount = m_Arcs.count;
-  if (arcCount < 1 || !m_Arcs.rec) return 0;
-  const double rx = m_StepsPerUnit.x > 0 ? m_StepsPerUnit.x : 1, ry = m_StepsPerUnit.y > 0 ? m_StepsPerUnit.y : 1;
+  LayerTopologySteps::UpdateArcSides(layer, 0);
+  const int arcCount = layer.m_Arcs.count;
+  if (arcCount < 1 || !layer.m_Arcs.rec) return 0;
+  const double rx = layer.m_StepsPerUnit.x > 0 ? layer.m_StepsPerUnit.x : 1,
+               ry = layer.m_StepsPerUnit.y > 0 ? layer.m_StepsPerUnit.y : 1;
 
   LayerTable<_POL> fresh;
   if (!fresh.Grow(arcCount + 1)) return 0;
@@ -63,10 +66,10 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
       progress->SetValue(static_cast<double>(i) / arcCount);
       if (progress->IsCancelled()) break;
     }
-    _ARC* arc = GetArc(i, 0);
+    _ARC* arc = layer.GetArc(i, 0);
     if (!IsClosedArc(arc) || (nArcOpt == 1 && !(arc->Flag & 1))) continue;
     double area = 0;
-    if (!GetRingArea(&i, 1, &area, 0) || std::isnan(area)) continue;
+    if (!layer.GetRingArea(&i, 1, &area, 0) || std::isnan(area)) continue;
     if (!(nFlags & kNoMicro) && IsMicroLoop(*arc, area, rx, ry)) {
       arc->Flag |= 4;
       ++st.nMicro;
@@ -74,14 +77,14 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
     const int k = fresh.count + 1;
     _POL& p = fresh.rec[k];
     p = _POL{};
-    p.PBA = static_cast<int32_t*>(ReallocMem(nullptr, 0, 4));
+    p.PBA = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, 4));
     if (!p.PBA) continue;
     p.Status = 1;
     p.TM = i;
     p.nPBA = 1;
     p.PBA[0] = area > 0 ? i : -i;
     if ((nFlags & kExcludeNegative) && area < 0) p.Flag |= 8;
-    UpdatePolBounds(&p);
+    layer.UpdatePolBounds(&p);
     fresh.count = k;
     areas.emplace_back(k, std::fabs(area));
     sideSource.push_back(area > 0 ? arc->RA : arc->LA);
@@ -90,16 +93,16 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   if (n == 0) return 0;
   const std::vector<int32_t> order = ByArea(std::move(areas));
   fresh.rec[0] = _POL{};
-  fresh.rec[0].PCH = static_cast<int32_t*>(ReallocMem(nullptr, 0, n * 4));
+  fresh.rec[0].PCH = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, n * 4));
   if (!fresh.rec[0].PCH) {
-    LayerTopologySteps::FreePolLists(*this, fresh);
+    LayerTopologySteps::FreePolLists(layer, fresh);
     return 0;
   }
   std::copy(order.begin(), order.end(), fresh.rec[0].PCH);
   fresh.rec[0].nPCH = n;
-  PolType = 1;
-  LayerTopologySteps::SwapPolTable(*this, fresh);
-  LayerTopologySteps::FreePolLists(*this, fresh);
+  layer.PolType = 1;
+  LayerTopologySteps::SwapPolTable(layer, fresh);
+  LayerTopologySteps::FreePolLists(layer, fresh);
 
   // Attribute rows; TM becomes the time of the build unless asked to keep
   // the arc ID.
@@ -107,8 +110,8 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
   auto stamp = [&](_POL& p) {
     if (!(nFlags & kTmIsArc)) p.TM = now;
   };
-  KvtDb* polTable = GetDb(KIND_POL);
-  KvtDb* arcTable = GetDb(KIND_ARC);
+  KvtDb* polTable = layer.GetDb(KIND_POL);
+  KvtDb* arcTable = layer.GetDb(KIND_ARC);
   if ((nFlags & kRowsFromSide) && polTable && polTable->GetFieldCount() > 0 && polTable->GetRecordCount() > 0) {
     if (const std::unique_ptr<KvtDb> copy(polTable->Dup(KvtDb::kDupWhole)); copy) {
       polTable->SetRecordCount(n);
@@ -118,96 +121,97 @@ int KvtLayer::BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* sta
           polTable->ClearRecord(k);
         else
           polTable->CopyRecord(k, src, copy.get());
-        stamp(m_Pols.rec[k]);
+        stamp(layer.m_Pols.rec[k]);
       }
     }
   } else if ((nFlags & kEmptyRows) || !arcTable || arcTable->GetFieldCount() == 0) {
-    for (int k = 1; k <= n; ++k) stamp(m_Pols.rec[k]);
+    for (int k = 1; k <= n; ++k) stamp(layer.m_Pols.rec[k]);
     if (polTable) polTable->SetRecordCount(n);
   } else if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
     copy->SetTitle(u"");
     copy->SetRecordCount(n);
     copy->CopyRecord(0, 0, arcTable);
     for (int k = 1; k <= n; ++k) {
-      copy->CopyRecord(k, m_Pols.rec[k].TM, arcTable);
-      stamp(m_Pols.rec[k]);
+      copy->CopyRecord(k, layer.m_Pols.rec[k].TM, arcTable);
+      stamp(layer.m_Pols.rec[k]);
     }
     for (int f = 0; f < copy->GetFieldCount(); ++f)
       if (KvtDbField* field = copy->GetField(f); field && field->GetBaseType() != 1 && field->GetBaseType() != 12)
         field->RenderMainKey = 0;
-    SetDb(KIND_POL, copy, 3);
+    layer.SetDb(KIND_POL, copy, 3);
   }
 
-  PolCPosType = static_cast<int>(nFlags & 3);
-  if (PolCPosType)
+  layer.PolCPosType = static_cast<int>(nFlags & 3);
+  if (layer.PolCPosType)
     for (int k = 1; k <= n; ++k) {
       _FPOINT at;
-      _POL& p = m_Pols.rec[k];
-      if (p.Status == 1 && GetPolInnerPoint(k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (nFlags & 2) ? 2.0 : 1.0);
+      _POL& p = layer.m_Pols.rec[k];
+      if (p.Status == 1 && GetPolInnerPoint(layer, k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (nFlags & 2) ? 2.0 : 1.0);
     }
-  UpdateArcSides(0);
-  SetModified(TRUE);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
+  layer.SetModified(TRUE);
   return n;
 }
 
-int KvtLayer::AddLoopPolygons(const std::vector<int>& arcs, int nFlags) {
-  if (m_Arcs.count < 1 || !m_Arcs.rec) return 0;
-  const int m = m_Pols.rec ? m_Pols.count : 0;
-  if (!ReservePols(static_cast<int>(arcs.size()) + 1)) return 0;
+int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>& arcs, int nFlags) {
+  if (layer.m_Arcs.count < 1 || !layer.m_Arcs.rec) return 0;
+  const int m = layer.m_Pols.rec ? layer.m_Pols.count : 0;
+  if (!layer.ReservePols(static_cast<int>(arcs.size()) + 1)) return 0;
   if (m == 0) {
-    FreeMem(m_Pols.rec[0].PCH);
-    m_Pols.rec[0] = _POL{};
+    layer.FreeMem(layer.m_Pols.rec[0].PCH);
+    layer.m_Pols.rec[0] = _POL{};
   }
-  const double rx = m_StepsPerUnit.x > 0 ? m_StepsPerUnit.x : 1, ry = m_StepsPerUnit.y > 0 ? m_StepsPerUnit.y : 1;
+  const double rx = layer.m_StepsPerUnit.x > 0 ? layer.m_StepsPerUnit.x : 1,
+               ry = layer.m_StepsPerUnit.y > 0 ? layer.m_StepsPerUnit.y : 1;
   int added = 0;
   for (int entry : arcs) {
     int a = ArcNumber(entry);
-    const _ARC* arc = GetArc(a, 0);
+    const _ARC* arc = layer.GetArc(a, 0);
     if (!IsClosedArc(arc)) continue;
     double area = 0;
-    if (!GetRingArea(&a, 1, &area, 0) || std::isnan(area)) area = 0;
+    if (!layer.GetRingArea(&a, 1, &area, 0) || std::isnan(area)) area = 0;
     if ((nFlags & 1) && IsMicroLoop(*arc, area, rx, ry)) {
-      GetArc(a, 0)->Flag |= 4;
+      layer.GetArc(a, 0)->Flag |= 4;
       continue;
     }
     for (int i = 1; i <= m; ++i) {
-      const _POL& p = m_Pols.rec[i];
+      const _POL& p = layer.m_Pols.rec[i];
       if (p.Status == 1 && p.nPBA == 1 && p.PBA && ArcNumber(p.PBA[0]) == a) {
-        DeletePol(i);
+        LayerTopologySteps::DeletePol(layer, i);
         break;
       }
     }
-    if (!ReservePols(1)) break;
-    auto* list = static_cast<int32_t*>(ReallocMem(nullptr, 0, 4));
+    if (!layer.ReservePols(1)) break;
+    auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, 4));
     if (!list) break;
-    const int k = m_Pols.count + 1;
-    _POL& p = m_Pols.rec[k];
+    const int k = layer.m_Pols.count + 1;
+    _POL& p = layer.m_Pols.rec[k];
     p = _POL{};
     p.Status = 1;
     p.TM = a;
     p.nPBA = 1;
     p.PBA = list;
     p.PBA[0] = area > 0 ? a : -a;
-    m_Pols.count = k;
-    UpdatePolBounds(&p);
-    if (PolCPosType & 3) {
+    layer.m_Pols.count = k;
+    layer.UpdatePolBounds(&p);
+    if (layer.PolCPosType & 3) {
       _FPOINT at;
-      if (GetPolInnerPoint(k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (PolCPosType & 2) ? 2.0 : 1.0);
+      if (GetPolInnerPoint(layer, k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (layer.PolCPosType & 2) ? 2.0 : 1.0);
     }
     ++added;
   }
   if (added == 0) return 0;
 
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
-  const int n = m_Pols.count;
-  KvtDb* polTable = GetDb(KIND_POL);
-  KvtDb* arcTable = GetDb(KIND_ARC);
+  const int n = layer.m_Pols.count;
+  KvtDb* polTable = layer.GetDb(KIND_POL);
+  KvtDb* arcTable = layer.GetDb(KIND_ARC);
   if (m == 0 && arcTable && arcTable->GetFieldCount() > 0) {
     if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
       copy->SetRecordCount(n);
       copy->CopyRecord(0, 0, arcTable);
-      for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, m_Pols.rec[k].TM, arcTable);
-      SetDb(KIND_POL, copy, 3);
+      for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, layer.m_Pols.rec[k].TM, arcTable);
+      layer.SetDb(KIND_POL, copy, 3);
     }
   } else if (polTable) {
     polTable->SetRecordCount(n);
@@ -216,30 +220,30 @@ int KvtLayer::AddLoopPolygons(const std::vector<int>& arcs, int nFlags) {
       polTable->BuildFieldMap(arcTable, map);
       for (int k = m + 1; k <= n; ++k) {
         polTable->InitRecord(k, 0, 1);
-        polTable->CopyRecordMapped(k, m_Pols.rec[k].TM, arcTable, map);
+        polTable->CopyRecordMapped(k, layer.m_Pols.rec[k].TM, arcTable, map);
       }
     }
   }
-  for (int k = m + 1; k <= n; ++k) m_Pols.rec[k].TM = now;
+  for (int k = m + 1; k <= n; ++k) layer.m_Pols.rec[k].TM = now;
 
   // The top level: every live polygon by ascending area of its loop.
   std::vector<std::pair<int, double>> areas;
   for (int i = 1; i <= n; ++i) {
-    const _POL& p = m_Pols.rec[i];
+    const _POL& p = layer.m_Pols.rec[i];
     if (p.Status != 1 || !p.PBA || p.nPBA < 1) continue;
     double area = 0;
-    GetRingArea(p.PBA, 1, &area, 0);
+    layer.GetRingArea(p.PBA, 1, &area, 0);
     areas.emplace_back(i, std::fabs(area));
   }
   const std::vector<int32_t> order = ByArea(std::move(areas));
-  _POL& root = m_Pols.rec[0];
-  auto* list = static_cast<int32_t*>(ReallocMem(root.PCH, root.nPCH * 4, static_cast<int>(order.size()) * 4));
+  _POL& root = layer.m_Pols.rec[0];
+  auto* list = static_cast<int32_t*>(layer.ReallocMem(root.PCH, root.nPCH * 4, static_cast<int>(order.size()) * 4));
   if (list || order.empty()) {
     root.PCH = list;
     std::copy(order.begin(), order.end(), list);
     root.nPCH = static_cast<int32_t>(order.size());
   }
-  UpdateArcSides(0);
-  SetModified(TRUE);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
+  layer.SetModified(TRUE);
   return added;
 }

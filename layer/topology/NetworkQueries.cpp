@@ -11,6 +11,7 @@
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 int IsInsideSegment(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p) {
@@ -115,7 +116,7 @@ int CountPairCrossings(const KvtLayer& layer, const _ARC& A, const _ARC& B, bool
 }  // namespace
 
 int CountArcCrossings(KvtLayer& layer, int selectedOnly, HxArray<_FPOINT>& points, HxProgress* progress) {
-  layer.CheckTopology(1, nullptr, nullptr);
+  CheckTopology(layer, 1, nullptr, nullptr);
   const int n = layer.GetTableCount(KIND_ARC);
   if (n < 1) return 0;
   const double eps = layer.GetEpsilon();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/NodeHash.h"
@@ -74,7 +75,7 @@ void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& h
     return;
   }
   const _FPOINT end = ref < 0 ? a->AP[a->nAP - 1] : a->AP[0];
-  int node = layer.FindHashedNode(end, hash, exact);
+  int node = FindHashedNode(layer, end, hash, exact);
   if (node) {
     if (!AppendRef(layer, layer.m_Nodes.rec[node], ref)) return;
   } else {
@@ -86,55 +87,55 @@ void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& h
   (ref > 0 ? layer.m_Arcs.rec[id].N1 : layer.m_Arcs.rec[id].N2) = node;
 }
 
-void KvtLayer::HashNodes(LayerNodeHash& hash) const {
-  if (hash.IsEmpty()) hash.Init(4096, GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
-  for (int id = 1; id <= m_Nodes.count; ++id)
-    if (m_Nodes.rec[id].Status == 1) hash.Bucket(m_Nodes.rec[id].P).push_back(id);
+void LayerTopologySteps::HashNodes(const KvtLayer& layer, LayerNodeHash& hash) {
+  if (hash.IsEmpty()) hash.Init(4096, layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
+  for (int id = 1; id <= layer.m_Nodes.count; ++id)
+    if (layer.m_Nodes.rec[id].Status == 1) hash.Bucket(layer.m_Nodes.rec[id].P).push_back(id);
 }
 
-int KvtLayer::FindHashedNode(const _FPOINT& p, LayerNodeHash& hash, int exact) const {
+int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact) {
   if (hash.IsEmpty()) return 0;
-  const double t = GetEpsilon();
+  const double t = layer.GetEpsilon();
   for (int id : hash.Bucket(p)) {
-    if (id < 1 || id > m_Nodes.count) continue;
-    const _NODE& n = m_Nodes.rec[id];
-    if (n.Status != 1 || !IsSamePoint(n.P, p)) continue;
+    if (id < 1 || id > layer.m_Nodes.count) continue;
+    const _NODE& n = layer.m_Nodes.rec[id];
+    if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
     if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
     return id;
   }
   return 0;
 }
 
-int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
+int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress) {
   const int exact = options & 1;
   LayerNodeHash hash;
-  hash.Init(LayerNodeHash::BucketsFor(m_Arcs.count), GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
-  const int nodes = m_Nodes.count;
+  hash.Init(LayerNodeHash::BucketsFor(layer.m_Arcs.count), layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
+  const int nodes = layer.m_Nodes.count;
   for (int id = 1; id <= nodes; ++id) {
     if (RebuildStep(progress, id, nodes)) break;
-    _NODE& n = m_Nodes.rec[id];
+    _NODE& n = layer.m_Nodes.rec[id];
     if (n.Status == 1) hash.Bucket(n.P).push_back(id);
-    FreeMem(n.A);
+    layer.FreeMem(n.A);
     n.A = nullptr;
     n.nA = 0;
   }
   if (progress && progress->IsCancelled()) return 0;
-  const int arcs = m_Arcs.count;
+  const int arcs = layer.m_Arcs.count;
   // Room at once for a node at each arc end, the most the walk can add; the
   // walk grows the table itself when this cannot be had.
-  ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
+  layer.ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
   for (int id = 1; id <= arcs; ++id) {
     if (RebuildStep(progress, id, arcs)) break;
-    if (m_Arcs.rec[id].Status != 1) continue;
-    LayerTopologySteps::AttachArcEnd(*this, id, hash, exact);
-    LayerTopologySteps::AttachArcEnd(*this, -id, hash, exact);
+    if (layer.m_Arcs.rec[id].Status != 1) continue;
+    LayerTopologySteps::AttachArcEnd(layer, id, hash, exact);
+    LayerTopologySteps::AttachArcEnd(layer, -id, hash, exact);
   }
   if (progress && progress->IsCancelled()) return 0;
   hash.Clear();
-  const int total = m_Nodes.count;
+  const int total = layer.m_Nodes.count;
   for (int id = 1; id <= total; ++id) {
     if (RebuildStep(progress, id, total)) break;
-    _NODE& n = m_Nodes.rec[id];
+    _NODE& n = layer.m_Nodes.rec[id];
     if (n.Status != 1) continue;
     if (n.nA == 0) {
       n.Status = 0;
@@ -142,45 +143,45 @@ int KvtLayer::BuildNodeHash(int options, HxProgress* progress) {
     }
     // The arc ends take the node's position exactly.
     for (int i = 0; i < n.nA; ++i) {
-      _ARC* a = GetArc(ArcNumber(n.A[i]));
+      _ARC* a = layer.GetArc(ArcNumber(n.A[i]));
       if (a && a->AP && a->nAP > 0) (n.A[i] > 0 ? a->AP[0] : a->AP[a->nAP - 1]) = n.P;
     }
   }
   // The recorded node and arc states no longer match the rebuilt topology.
   if (!(options & 0x10))
-    if (KvtMgr* project = GetMgr()) KvtLayerGetServices().ResetProjectUndo(project);
+    if (KvtMgr* project = layer.GetMgr()) KvtLayerGetServices().ResetProjectUndo(project);
   return 1;
 }
 
-int KvtLayer::MergeCoincidentNodes(const std::vector<int>* arcs, int join, int level) {
+int LayerTopologySteps::MergeCoincidentNodes(KvtLayer& layer, const std::vector<int>* arcs, int join, int level) {
   LayerNodeHash hash;
-  hash.Init(4096, GetEpsilon(), IsDeg() ? 36000.0 : 100.0);
+  hash.Init(4096, layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
   if (arcs) {
     for (int id : *arcs) {
-      const _ARC* a = GetArc(id);
+      const _ARC* a = layer.GetArc(id);
       if (!a) continue;
       for (int node : {a->N1, a->N2})
-        if (const _NODE* n = GetNode(node)) hash.AddUnique(n->P, node);
+        if (const _NODE* n = layer.GetNode(node)) hash.AddUnique(n->P, node);
     }
   } else {
-    for (int id = 1; id <= m_Nodes.count; ++id)
-      if (m_Nodes.rec[id].Status == 1) hash.Bucket(m_Nodes.rec[id].P).push_back(id);
+    for (int id = 1; id <= layer.m_Nodes.count; ++id)
+      if (layer.m_Nodes.rec[id].Status == 1) hash.Bucket(layer.m_Nodes.rec[id].P).push_back(id);
   }
   int merged = 0;
   std::vector<int> kept;
   for (const std::vector<int>& bucket : hash.Buckets()) {
     for (size_t i = 0; i < bucket.size(); ++i) {
       for (size_t j = i + 1; j < bucket.size(); ++j) {
-        const _NODE* k = GetNode(bucket[i]);
-        const _NODE* l = GetNode(bucket[j]);
-        if (!k || !l || !IsSamePoint(k->P, l->P)) continue;
-        MergeNodes(bucket[i], bucket[j], 0, 0);
+        const _NODE* k = layer.GetNode(bucket[i]);
+        const _NODE* l = layer.GetNode(bucket[j]);
+        if (!k || !l || !layer.IsSamePoint(k->P, l->P)) continue;
+        layer.MergeNodes(bucket[i], bucket[j], 0, 0);
         ++merged;
         if (join) kept.push_back(bucket[i]);
       }
     }
   }
-  for (int node : kept) JoinArcs(node, level, 0, nullptr, nullptr);
+  for (int node : kept) layer.JoinArcs(node, level, 0, nullptr, nullptr);
   return merged ? 1 : 0;
 }
 
@@ -269,14 +270,14 @@ public:
   // Polygons whose ring names a missing arc or does not close go; children
   // name their parents again.
   bool PolygonRings() {
-    L.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(L, 0);
     const int total = L.GetTableCount(KIND_POL);
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(total));
     for (int id = 1; id <= total; ++id) {
       if (CheckStep(m_progress, mask, id, total)) return false;
       const _POL* p = L.GetPol(id);
       if (p && !RingCloses(*p)) {
-        L.DeletePol(id);
+        LayerTopologySteps::DeletePol(L, id);
         ++r[4];
       }
     }
@@ -309,28 +310,28 @@ private:
 
 }  // namespace
 
-int KvtLayer::CheckTopology(int options, int* result, HxProgress* progress) {
+int CheckTopology(KvtLayer& layer, int options, int* result, HxProgress* progress) {
   int local[5];
   int* r = result ? result : local;
   std::memset(r, 0, sizeof(int) * 5);
   const int maxPos = HxConfGetInt(u"SystemEnvMgr", u"CheckMaxArcPos", 0);
-  const double vertexTolerance = std::min(GetEpsilon() / 10, 1e-13);
-  TopologyCheck check(*this, r, progress);
+  const double vertexTolerance = std::min(layer.GetEpsilon() / 10, 1e-13);
+  TopologyCheck check(layer, r, progress);
   if ((options & 1) && !check.Vertices(maxPos, vertexTolerance)) return 0;
   if (!check.NodeLists()) return 0;
   if (r[0] == 0 && !check.ArcLinks()) return 0;
   if (r[0] > 0 || r[1] > 0 || r[2] > 0) {
     // The nodes are rebuilt over the existing ones: a node that still lies
     // at an arc end keeps its ID and its attribute values.
-    BuildNodeHash(1, nullptr);
-    UpdateAllBounds();
-    SetModified(TRUE);
+    LayerTopologySteps::BuildNodeHash(layer, 1, nullptr);
+    layer.UpdateAllBounds();
+    layer.SetModified(TRUE);
     return 1;
   }
   if ((options & 2) && !check.PolygonRings()) return 0;
-  const BOOL modified = IsModified();
-  UpdateAllBounds();
-  SetModified(modified);
+  const BOOL modified = layer.IsModified();
+  layer.UpdateAllBounds();
+  layer.SetModified(modified);
   return 0;
 }
 
@@ -345,23 +346,23 @@ void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
   }
 }
 
-int KvtLayer::UpdateArcSides(int keep) {
-  if (m_Pols.count < 1 || !m_Pols.rec) return 0;
+int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
+  if (layer.m_Pols.count < 1 || !layer.m_Pols.rec) return 0;
   if (!keep) {
-    for (int id = 1; id <= m_Arcs.count; ++id) {
-      m_Arcs.rec[id].RA = 0;
-      m_Arcs.rec[id].LA = 0;
+    for (int id = 1; id <= layer.m_Arcs.count; ++id) {
+      layer.m_Arcs.rec[id].RA = 0;
+      layer.m_Arcs.rec[id].LA = 0;
     }
   }
-  LayerTopologySteps::WriteBoundarySides(*this);
+  LayerTopologySteps::WriteBoundarySides(layer);
   // A parent fills the side of its children's arcs that no polygon took.
-  for (int id = 0; id <= m_Pols.count; ++id) {
-    const _POL& p = m_Pols.rec[id];
+  for (int id = 0; id <= layer.m_Pols.count; ++id) {
+    const _POL& p = layer.m_Pols.rec[id];
     if ((id > 0 && p.Status != 1) || !p.PCH) continue;
     for (int c = 0; c < p.nPCH; ++c) {
-      const _POL* child = GetPol(p.PCH[c]);
+      const _POL* child = layer.GetPol(p.PCH[c]);
       for (int i = 0; child && i < child->nPBA && child->PBA; ++i) {
-        _ARC* a = GetArc(ArcNumber(child->PBA[i]));
+        _ARC* a = layer.GetArc(ArcNumber(child->PBA[i]));
         if (!a) continue;
         auto& side = child->PBA[i] > 0 ? a->LA : a->RA;
         if (side == 0) side = id;
@@ -379,31 +380,33 @@ void LayerTopologySteps::ReleasePolTable(KvtLayer& layer) {
   layer.m_Pols.capacity = 0;
 }
 
-int KvtLayer::SetArcSidePolygons(int mode) {
-  LayerTopologySteps::WriteBoundarySides(*this);
+int LayerTopologySteps::SetArcSidePolygons(KvtLayer& layer, int mode) {
+  LayerTopologySteps::WriteBoundarySides(layer);
   int result = 0;
   if (mode) {
-    for (int id = 1; id <= m_Pols.count && m_Pols.rec; ++id)
-      if (m_Pols.rec[id].Status == 1 && (m_Pols.rec[id].Flag & 1) && DeletePol(id)) result = 1;
-    if (m_Pols.rec && !AnyPolygon()) {
-      for (int id = 1; id <= m_Pols.count; ++id) {
-        FreeMem(m_Pols.rec[id].PBA);
-        FreeMem(m_Pols.rec[id].PCH);
+    for (int id = 1; id <= layer.m_Pols.count && layer.m_Pols.rec; ++id)
+      if (layer.m_Pols.rec[id].Status == 1 && (layer.m_Pols.rec[id].Flag & 1) &&
+          LayerTopologySteps::DeletePol(layer, id))
+        result = 1;
+    if (layer.m_Pols.rec && !layer.AnyPolygon()) {
+      for (int id = 1; id <= layer.m_Pols.count; ++id) {
+        layer.FreeMem(layer.m_Pols.rec[id].PBA);
+        layer.FreeMem(layer.m_Pols.rec[id].PCH);
       }
-      LayerTopologySteps::ReleasePolTable(*this);
+      LayerTopologySteps::ReleasePolTable(layer);
     }
   } else {
-    if (m_Pols.count > 0 && m_Pols.rec) {
-      for (int id = 1; id <= m_Pols.count; ++id) {
-        _POL& p = m_Pols.rec[id];
+    if (layer.m_Pols.count > 0 && layer.m_Pols.rec) {
+      for (int id = 1; id <= layer.m_Pols.count; ++id) {
+        _POL& p = layer.m_Pols.rec[id];
         if (p.Status != 1) continue;
-        FreeMem(p.PBA);
-        FreeMem(p.PCH);
+        layer.FreeMem(p.PBA);
+        layer.FreeMem(p.PCH);
       }
       result = 1;
     }
-    LayerTopologySteps::ReleasePolTable(*this);
+    LayerTopologySteps::ReleasePolTable(layer);
   }
-  if (result) SetModified(TRUE);
+  if (result) layer.SetModified(TRUE);
   return result;
 }

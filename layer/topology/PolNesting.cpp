@@ -11,6 +11,7 @@
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/Rings.h"
 #include "layer/LayerCoverAdapter.h"
@@ -28,29 +29,32 @@ int AskedToStop(HxProgress* progress, int done, int total) {
 
 }  // namespace
 
-void KvtLayer::UpdatePolNesting(HxProgress* progress) { RebuildPolNesting(0, nullptr, progress); }
+void UpdatePolNesting(KvtLayer& layer, HxProgress* progress) {
+  LayerTopologySteps::RebuildPolNesting(layer, 0, nullptr, progress);
+}
 
-void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgress* progress) {
-  const int n = m_Pols.count;
-  if (!m_Pols.rec) return;
+void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _FPOINT* innerPoints,
+                                           HxProgress* progress) {
+  const int n = layer.m_Pols.count;
+  if (!layer.m_Pols.rec) return;
 
   // Polygons from closed arcs may overlap: the top level sorted by area.
-  if (PolType == 1) {
+  if (layer.PolType == 1) {
     std::vector<std::pair<float, int>> top;
     for (int i = 1; i <= n; ++i) {
-      const _POL& p = m_Pols.rec[i];
+      const _POL& p = layer.m_Pols.rec[i];
       if (p.Status != 1 || p.PAR >= 1) continue;
       double area = 0;
-      if (p.PBA && p.nPBA > 0) GetRingArea(p.PBA, p.nPBA, &area, 0);
+      if (p.PBA && p.nPBA > 0) layer.GetRingArea(p.PBA, p.nPBA, &area, 0);
       top.emplace_back(static_cast<float>(std::fabs(area)), i);
     }
     std::stable_sort(top.begin(), top.end(),
                      [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
-    auto* list = top.empty() ? nullptr
-                             : static_cast<int32_t*>(ReallocMem(nullptr, 0, static_cast<int>(top.size()) * 4));
+    auto* list =
+        top.empty() ? nullptr : static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, static_cast<int>(top.size()) * 4));
     if (!top.empty() && !list) return;  // no memory: the old list stays
-    _POL& root = m_Pols.rec[0];
-    FreeMem(root.PCH);
+    _POL& root = layer.m_Pols.rec[0];
+    layer.FreeMem(root.PCH);
     for (size_t k = 0; k < top.size(); ++k) list[k] = top[k].second;
     root.PCH = list;
     root.nPCH = static_cast<int32_t>(top.size());
@@ -68,30 +72,30 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
   PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && AskedToStop(progress, i, n)) return;
-    const _POL& p = m_Pols.rec[i];
+    const _POL& p = layer.m_Pols.rec[i];
     if (p.Status != 1) continue;
     ring.RemoveAll();
     // Fewer than 3 corners (the closing point not counted): no ring.
-    if (!GetPolPoints(*this, i, ring, 0, 0) || ring.GetSize() <= 3) {
+    if (!GetPolPoints(layer, i, ring, 0, 0) || ring.GetSize() <= 3) {
       dropped[i] = 1;
       continue;
     }
-    inner[i] = LayerTopologySteps::NestingInnerPoint(*this, i, ring, p.reserved[0], scan);
+    inner[i] = LayerTopologySteps::NestingInnerPoint(layer, i, ring, p.reserved[0], scan);
     double area = 0;
-    if (CalcRingArea(*this, p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
+    if (CalcRingArea(layer, p.PBA, p.nPBA, &area)) areas[i] = std::fabs(area);
   }
 
   for (int i = 1; i <= n; ++i)
-    if (dropped[i]) m_Pols.rec[i].Status = 0;
+    if (dropped[i]) layer.m_Pols.rec[i].Status = 0;
   for (int i = 0; i <= n; ++i) {
-    _POL& p = m_Pols.rec[i];
-    FreeMem(p.PCH);
+    _POL& p = layer.m_Pols.rec[i];
+    layer.FreeMem(p.PCH);
     p.PCH = nullptr;
     p.nPCH = 0;
   }
   if (progress) progress->Step(0, n);
 
-  LayerCoverAdapter adapter(*this);
+  LayerCoverAdapter adapter(layer);
   KvtLayerCoverQuad cover;
   cover.BuildPolygons(&adapter, 0);
   std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
@@ -105,20 +109,20 @@ void KvtLayer::RebuildPolNesting(int /*reserved*/, _FPOINT* innerPoints, HxProgr
       progress->SetValue(static_cast<double>(j) * j / (static_cast<double>(n) * n));
       if (progress->IsCancelled()) break;
     }
-    _POL& p = m_Pols.rec[j];
+    _POL& p = layer.m_Pols.rec[j];
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
-    LayerTopologySteps::InsertPolNesting(*this, j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
+    LayerTopologySteps::InsertPolNesting(layer, j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
                                          &rootIndex);
   }
   // Stopped: the polygons not yet inserted go to the top level, so that
   // every live polygon stays in the list of its parent.
   for (; j <= n; ++j) {
-    _POL& p = m_Pols.rec[j];
+    _POL& p = layer.m_Pols.rec[j];
     if (p.Status != 1) continue;
-    _POL& root = m_Pols.rec[0];
+    _POL& root = layer.m_Pols.rec[0];
     if (root.nPCH >= rootCapacity) {
-      auto* grown = static_cast<int32_t*>(ReallocMem(root.PCH, root.nPCH * 4, (root.nPCH + 1) * 4));
+      auto* grown = static_cast<int32_t*>(layer.ReallocMem(root.PCH, root.nPCH * 4, (root.nPCH + 1) * 4));
       if (!grown) continue;
       rootCapacity = root.nPCH + 1;
       root.PCH = grown;
@@ -134,7 +138,7 @@ _FPOINT LayerTopologySteps::NestingInnerPoint(const KvtLayer& layer, int id, con
                                               PolyMask& mask) {
   const int n = static_cast<int>(ring.GetSize());
   _FPOINT p;
-  if (!micro && mask.FindInnerPointFast(ring.GetData(), nullptr, n, &p) && layer.PolContainsPoint(p, id, 0))
+  if (!micro && mask.FindInnerPointFast(ring.GetData(), nullptr, n, &p) && PolContainsPoint(layer, p, id, 0))
     return _FPOINT(p.x, p.y, 0);
   if (mask.FindInnerPoint(ring.GetData(), nullptr, n, &p)) return _FPOINT(p.x, p.y, 0);
   double sx = 0, sy = 0;
@@ -163,7 +167,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
         q.x = (arc->AP[0].x + arc->AP[1].x) / 2;
         q.y = (arc->AP[0].y + arc->AP[1].y) / 2;
       }
-      if (layer.PolContainsPoint(q, pol, 0)) return 1;
+      if (PolContainsPoint(layer, q, pol, 0)) return 1;
     }
     return 0;
   };
@@ -197,11 +201,11 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
       _POL& child = layer.m_Pols.rec[c];
       const double ac = areas[c], ar = areas[id];
-      if (ac < ar && layer.PolContainsPoint(inner[c], id, 0) && arcTest(child, id, 0)) {
+      if (ac < ar && PolContainsPoint(layer, inner[c], id, 0) && arcTest(child, id, 0)) {
         adopted.push_back(c);
         continue;
       }
-      if (ac > ar && layer.PolContainsPoint(inner[id], c, 0) && arcTest(r, c, 1)) descend = c;
+      if (ac > ar && PolContainsPoint(layer, inner[id], c, 0) && arcTest(r, c, 1)) descend = c;
     }
     if (!descend) break;
     a = descend;  // those seen as enclosed on &layer level stay where they are
@@ -247,22 +251,22 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   if (index && a == 0) index->rootSeq[static_cast<size_t>(id)] = ++index->next;
 }
 
-int KvtLayer::PolStartsInPol(int a, int b) const {
-  const int n = m_Pols.count;
-  if (a < 1 || a > n || b < 1 || b > n || !m_Pols.rec) return 0;
-  const _POL& pa = m_Pols.rec[a];
+int LayerTopologySteps::PolStartsInPol(const KvtLayer& layer, int a, int b) {
+  const int n = layer.m_Pols.count;
+  if (a < 1 || a > n || b < 1 || b > n || !layer.m_Pols.rec) return 0;
+  const _POL& pa = layer.m_Pols.rec[a];
   if (pa.Status != 1 || pa.nPBA < 1 || !pa.PBA) return 0;
-  const _ARC* arc = GetArc(ArcNumber(pa.PBA[0]), 0);
+  const _ARC* arc = layer.GetArc(ArcNumber(pa.PBA[0]), 0);
   if (!arc || !arc->AP || arc->nAP < 1) return 0;
-  return PolContainsPoint(arc->AP[0], b, 0) ? 1 : 0;
+  return PolContainsPoint(layer, arc->AP[0], b, 0) ? 1 : 0;
 }
 
-int KvtLayer::UnnestPol(int id) {
-  const int n = m_Pols.count;
-  if (id < 1 || id > n || !m_Pols.rec) return 0;
-  _POL& p = m_Pols.rec[id];
+int LayerTopologySteps::UnnestPol(KvtLayer& layer, int id) {
+  const int n = layer.m_Pols.count;
+  if (id < 1 || id > n || !layer.m_Pols.rec) return 0;
+  _POL& p = layer.m_Pols.rec[id];
   if (p.Status != 1 || p.PAR < 0 || p.PAR > n || p.PAR == id) return 0;
-  _POL& up = m_Pols.rec[p.PAR];
+  _POL& up = layer.m_Pols.rec[p.PAR];
   if (p.PAR != 0 && up.Status != 1) return 0;
   int at = -1;
   for (int k = up.nPCH - 1; k >= 0 && at < 0; --k)
@@ -270,7 +274,7 @@ int KvtLayer::UnnestPol(int id) {
   if (at < 0) return 0;
   if (p.nPCH > 0 && p.PCH) {
     const int kept = up.nPCH - 1;
-    auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (kept + p.nPCH) * 4));
+    auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (kept + p.nPCH) * 4));
     if (!grown) return 0;
     up.PCH = grown;
     std::copy(up.PCH + at + 1, up.PCH + up.nPCH, up.PCH + at);
@@ -278,12 +282,12 @@ int KvtLayer::UnnestPol(int id) {
     up.nPCH = kept + p.nPCH;
     // The children now hang in the parent's list: they name it.
     for (int k = 0; k < p.nPCH; ++k)
-      if (p.PCH[k] >= 1 && p.PCH[k] <= n) m_Pols.rec[p.PCH[k]].PAR = p.PAR;
+      if (p.PCH[k] >= 1 && p.PCH[k] <= n) layer.m_Pols.rec[p.PCH[k]].PAR = p.PAR;
   } else {
     std::copy(up.PCH + at + 1, up.PCH + up.nPCH, up.PCH + at);
     --up.nPCH;
   }
-  FreeMem(p.PCH);
+  layer.FreeMem(p.PCH);
   p.PCH = nullptr;
   p.nPCH = 0;
   return 1;
@@ -312,7 +316,7 @@ void LayerTopologySteps::HangPolBelow(KvtLayer& layer, int id, int parent, const
   r.nPCH = 0;
   r.PAR = parent;
   if (!adopted.empty()) {
-    if (log) layer.LogPolChange(parent);
+    if (log) LogPolChange(layer, parent);
     DropFromChildList(up, adopted);
     auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, static_cast<int>(adopted.size()) * 4));
     if (list) {
@@ -321,7 +325,7 @@ void LayerTopologySteps::HangPolBelow(KvtLayer& layer, int id, int parent, const
       r.nPCH = static_cast<int32_t>(adopted.size());
     }
   }
-  if (log) layer.LogPolChange(parent);
+  if (log) LogPolChange(layer, parent);
   auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
   if (!grown) return;
   up.PCH = grown;
@@ -344,14 +348,14 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
       const int c = scan.PCH[k];
       if (c < 1 || c > n || c == id) continue;
       if (fromSource) {
-        if (layer.PolStartsInPol(c, id)) adopted.push_back(c);
+        if (PolStartsInPol(layer, c, id)) adopted.push_back(c);
         continue;
       }
-      if (layer.PolStartsInPol(id, c)) {
+      if (PolStartsInPol(layer, id, c)) {
         descend = c;
-      } else if (layer.PolStartsInPol(c, id)) {
+      } else if (PolStartsInPol(layer, c, id)) {
         adopted.push_back(c);
-        if (log) layer.LogPolChange(c);
+        if (log) LogPolChange(layer, c);
         layer.m_Pols.rec[c].PAR = id;
       }
     }
@@ -366,28 +370,29 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
   LayerTopologySteps::HangPolBelow(layer, id, at, adopted, log);
 }
 
-void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner) {
-  const int n = m_Pols.count;
-  if (id < 1 || id > n || parent < 0 || parent > n || !m_Pols.rec || !inner) return;
+void LayerTopologySteps::InsertPolNestingByPoint(KvtLayer& layer, int id, int parent, std::vector<int>& adopted,
+                                                 const _FPOINT* inner) {
+  const int n = layer.m_Pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !layer.m_Pols.rec || !inner) return;
   int at = parent;
   for (int round = 0; round <= n; ++round) {
     const size_t levelStart = adopted.size();
-    const _POL& up = m_Pols.rec[at];
+    const _POL& up = layer.m_Pols.rec[at];
     int descend = 0;
     for (int k = up.nPCH - 1; k >= 0 && up.PCH && !descend; --k) {
       const int c = up.PCH[k];
       if (c < 1 || c > n || c == id) continue;
-      if (PolContainsPoint(inner[id], c, 0)) {
+      if (PolContainsPoint(layer, inner[id], c, 0)) {
         descend = c;
-      } else if (PolContainsPoint(inner[c], id, 0)) {
+      } else if (PolContainsPoint(layer, inner[c], id, 0)) {
         adopted.push_back(c);
-        m_Pols.rec[c].PAR = id;
+        layer.m_Pols.rec[c].PAR = id;
       }
     }
     if (!descend) break;
-    for (size_t k = levelStart; k < adopted.size(); ++k) m_Pols.rec[adopted[k]].PAR = at;
+    for (size_t k = levelStart; k < adopted.size(); ++k) layer.m_Pols.rec[adopted[k]].PAR = at;
     adopted.resize(levelStart);
     at = descend;
   }
-  LayerTopologySteps::HangPolBelow(*this, id, at, adopted, 0);
+  LayerTopologySteps::HangPolBelow(layer, id, at, adopted, 0);
 }

@@ -1,4 +1,5 @@
 // Polygon and point attribute transfer.
+#include "layer/io/LayerFiles.h"
 #include "layer/topology/PolPointAttrs.h"
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 std::vector<int> MapFieldsByName(KvtDb& source, KvtDb& target) {
@@ -49,7 +51,7 @@ void CopyMapped(KvtDb& src, int from, KvtDb& dst, int to, const std::vector<int>
 // The new layer of the new-layer forms: an empty copy whose point table is a
 // copy of the polygon table.
 std::unique_ptr<KvtLayer> NewPointLayer(KvtLayer& layer) {
-  std::unique_ptr<KvtLayer> made(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> made(Dup(layer, KvtLayer::kDupEmpty));
   if (!made) return nullptr;
   if (KvtDb* pols = layer.GetDb(KIND_POL)) {
     if (KvtDb* copy = pols->Dup(KvtDb::kDupStructure)) made->SetDb(KIND_PNT, copy, 3);
@@ -67,7 +69,7 @@ std::vector<int> Identity(const KvtDb* db) {
 void AddLabelPoints(KvtLayer& layer, KvtLayer& target, const std::vector<int>& map, int selectedOnly, int position,
                     int level, HxProgress* progress, bool poll, bool onlySet) {
   HxArray<_PNT> labels;
-  layer.GetPolLabelPnts(labels, position, level, selectedOnly, progress);
+  GetPolLabelPnts(layer, labels, position, level, selectedOnly, progress);
   if (KvtDb* db = target.GetDb(KIND_PNT)) db->SetTitle(u"");
   target.ReservePnts(layer.GetTableCount(KIND_POL));
   const int size = static_cast<int>(labels.GetSize());

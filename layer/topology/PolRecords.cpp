@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/TraceRing.h"
 
@@ -30,20 +31,20 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
   return id;
 }
 
-int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
+int LayerTopologySteps::AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent) {
   if (!ring || n <= 0) return 0;
-  if (parent > m_Pols.count) return 0;  // the parent must exist (the root at least)
-  if (!m_Pols.rec || m_Pols.capacity < 1) {
-    if (!ReservePols(1)) return 0;
+  if (parent > layer.m_Pols.count) return 0;  // the parent must exist (the root at least)
+  if (!layer.m_Pols.rec || layer.m_Pols.capacity < 1) {
+    if (!layer.ReservePols(1)) return 0;
   }
   double area = 0;
-  CalcRingArea(*this, ring, n, &area);
-  const int id = LayerTopologySteps::AppendPolRecord(*this, ring, n, area, srcRow);
+  CalcRingArea(layer, ring, n, &area);
+  const int id = LayerTopologySteps::AppendPolRecord(layer, ring, n, area, srcRow);
   if (!id) return 0;
-  m_Pols.rec[id].PAR = parent;
+  layer.m_Pols.rec[id].PAR = parent;
   if (parent >= 0) {
-    _POL& up = m_Pols.rec[parent];
-    auto* grown = static_cast<int32_t*>(ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
+    _POL& up = layer.m_Pols.rec[parent];
+    auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
     if (grown) {
       up.PCH = grown;
       up.PCH[up.nPCH++] = id;
@@ -67,22 +68,22 @@ bool SameRing(const int32_t* list, const std::vector<int>& ring) {
 
 }  // namespace
 
-int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg) {
+int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& ring, int srcRow, int nestArg) {
   const int n = static_cast<int>(ring.size());
   if (n <= 0) return 0;
-  if (!m_Pols.rec || m_Pols.capacity < 1) {
-    if (!ReservePols(1)) return 0;
-    m_Pols.rec[0] = _POL{};
+  if (!layer.m_Pols.rec || layer.m_Pols.capacity < 1) {
+    if (!layer.ReservePols(1)) return 0;
+    layer.m_Pols.rec[0] = _POL{};
   }
   // A ring naming a missing or deleted arc has no area to speak of.
   for (int e : ring)
-    if (!GetArc(ArcNumber(e), 0)) return 0;
+    if (!layer.GetArc(ArcNumber(e), 0)) return 0;
   double area = 0;
-  if (!GetRingArea(ring.data(), n, &area, 0)) return 0;
-  for (int i = 1; i <= m_Pols.count; ++i) {
-    _POL& p = m_Pols.rec[i];
+  if (!layer.GetRingArea(ring.data(), n, &area, 0)) return 0;
+  for (int i = 1; i <= layer.m_Pols.count; ++i) {
+    _POL& p = layer.m_Pols.rec[i];
     if (p.Status != 1 || p.nPBA != n || !p.PBA) continue;
-    if (p.PAR > 0 && !GetPol(p.PAR, 0)) {
+    if (p.PAR > 0 && !layer.GetPol(p.PAR, 0)) {
       p.Status = 0;  // an orphan left by damaged data
       continue;
     }
@@ -92,7 +93,7 @@ int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestA
   std::map<int, int> tally;
   for (int e : ring) {
     const int stored = area > 0 ? e : -e;
-    if (const _ARC* arc = GetArc(ArcNumber(stored), 0)) ++tally[stored > 0 ? arc->RA : arc->LA];
+    if (const _ARC* arc = layer.GetArc(ArcNumber(stored), 0)) ++tally[stored > 0 ? arc->RA : arc->LA];
   }
   int best = 0, bestCount = 0;
   for (const auto& [pol, count] : tally)
@@ -100,20 +101,20 @@ int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestA
       best = pol;
       bestCount = count;
     }
-  const int source = (best >= 1 && best <= m_Pols.count) ? best : srcRow;
-  const int id = LayerTopologySteps::AppendPolRecord(*this, ring.data(), n, area, source);
+  const int source = (best >= 1 && best <= layer.m_Pols.count) ? best : srcRow;
+  const int id = LayerTopologySteps::AppendPolRecord(layer, ring.data(), n, area, source);
   if (!id) return 0;
   std::vector<int> adopted;
-  LayerTopologySteps::InsertPolNestingByArc(*this, id, 0, adopted, 0, nestArg);
+  LayerTopologySteps::InsertPolNestingByArc(layer, id, 0, adopted, 0, nestArg);
   _FPOINT at;
-  if (GetPolInnerPoint(id, at, 0, 0)) m_Pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
+  if (GetPolInnerPoint(layer, id, at, 0, 0)) layer.m_Pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
   // A parent whose placed point the new child now covers gets a new one.
-  const int par = m_Pols.rec[id].PAR;
-  if (par > 0 && par < id && m_Pols.rec[par].Status == 1) {
-    _POL& up = m_Pols.rec[par];
-    if (up.CP.z > 0 && PolContainsPoint(up.CP, id, 0)) {
+  const int par = layer.m_Pols.rec[id].PAR;
+  if (par > 0 && par < id && layer.m_Pols.rec[par].Status == 1) {
+    _POL& up = layer.m_Pols.rec[par];
+    if (up.CP.z > 0 && PolContainsPoint(layer, up.CP, id, 0)) {
       const double z = up.CP.z;
-      if (GetPolInnerPoint(par, at, 0, 0)) up.CP = _FPOINT(at.x, at.y, z);
+      if (GetPolInnerPoint(layer, par, at, 0, 0)) up.CP = _FPOINT(at.x, at.y, z);
     }
   }
   return id;

@@ -9,6 +9,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/RingHelpers.h"
@@ -90,20 +91,20 @@ int PolWindsAround(const _FPOINT& pt, const int32_t* refs, int count, int /*opti
   return std::fabs(sum) >= 6.283185307079586 ? 1 : 0;
 }
 
-int KvtLayer::PolContainsPoint(const _FPOINT& p, int id, int flags) const {
-  const _POL* pol = id >= 1 ? GetPol(id, 0) : nullptr;
+int PolContainsPoint(const KvtLayer& layer, const _FPOINT& p, int id, int flags) {
+  const _POL* pol = id >= 1 ? layer.GetPol(id, 0) : nullptr;
   if (!pol || !std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
   if (p.x < pol->Box.x1 || p.x > pol->Box.x2 || p.y < pol->Box.y1 || p.y > pol->Box.y2) return 0;
   if (pol->nPBA <= 0 || !pol->PBA) return 0;
-  const int c = LayerTopologySteps::RingCrossings(*this, p, pol->PBA, pol->nPBA, flags);
-  if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, *this);
+  const int c = LayerTopologySteps::RingCrossings(layer, p, pol->PBA, pol->nPBA, flags);
+  if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, layer);
   return c;
 }
 
 int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask,
                                     int depth) {
   if (layer.m_Pols.count <= 0 || depth > layer.m_Pols.count) return 0;
-  if (!layer.PolContainsPoint(p, id, options)) return 0;
+  if (!PolContainsPoint(layer, p, id, options)) return 0;
   const _POL* pol = layer.GetPol(id, 0);
   int hole = 0;
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
@@ -119,37 +120,37 @@ int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int
   return id < 1 ? 0 : hole;
 }
 
-int KvtLayer::FindPolUnder(const _FPOINT& p, int id, int options) const {
-  return LayerTopologySteps::FindPolDown(*this, p, id, options, nullptr, 0);
+int FindPolUnder(const KvtLayer& layer, const _FPOINT& p, int id, int options) {
+  return LayerTopologySteps::FindPolDown(layer, p, id, options, nullptr, 0);
 }
 
-int KvtLayer::FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const {
-  return LayerTopologySteps::FindPolDown(*this, p, id, options, mask, 0);
+int FindPolUnderMasked(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask) {
+  return LayerTopologySteps::FindPolDown(layer, p, id, options, mask, 0);
 }
 
-int KvtLayer::FindPolAtPoint(const _FPOINT& p, int start, int flags) const {
-  if (m_Pols.count <= 0) return 0;
+int LayerTopologySteps::FindPolAtPoint(const KvtLayer& layer, const _FPOINT& p, int start, int flags) {
+  if (layer.m_Pols.count <= 0) return 0;
   if (start != 0) {
-    const int r = FindPolUnder(p, start, flags);
+    const int r = FindPolUnder(layer, p, start, flags);
     return r > 0 ? r : 0;
   }
-  const _POL* root = GetPol(0, 1);
+  const _POL* root = layer.GetPol(0, 1);
   for (int c = 0; root && root->PCH && c < root->nPCH; ++c) {
-    const int r = FindPolUnder(p, root->PCH[c], flags);
+    const int r = FindPolUnder(layer, p, root->PCH[c], flags);
     if (r > 0) return r;
   }
   return 0;
 }
 
-int KvtLayer::GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const {
+int LayerTopologySteps::GetPolDepthAtPoint(const KvtLayer& layer, const _FPOINT& p, int id, int depth) {
   // Bounded like the descent above: a child list that loops ends.
-  for (int steps = 0; steps <= m_Pols.count; ++steps) {
-    if (m_Pols.count <= 0 || id < 0 || id > m_Pols.count) return depth;
-    const _POL* pol = GetPol(id, id == 0 ? 1 : 0);
+  for (int steps = 0; steps <= layer.m_Pols.count; ++steps) {
+    if (layer.m_Pols.count <= 0 || id < 0 || id > layer.m_Pols.count) return depth;
+    const _POL* pol = layer.GetPol(id, id == 0 ? 1 : 0);
     if (!pol) return depth;
     int next = -1;
     for (int c = 0; c < pol->nPCH && pol->PCH && next < 0; ++c)
-      if (pol->PCH[c] != id && PolContainsPoint(p, pol->PCH[c], 0)) next = pol->PCH[c];
+      if (pol->PCH[c] != id && PolContainsPoint(layer, p, pol->PCH[c], 0)) next = pol->PCH[c];
     if (next < 0) return depth;
     id = next;
     ++depth;
@@ -157,10 +158,10 @@ int KvtLayer::GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const {
   return depth;
 }
 
-int KvtLayer::LogPolChange(int id) {
-  if (!m_bChangeLog) return 0;
-  KvtMgr* project = GetMgr();
-  return project ? KvtLayerGetServices().LogPolChange(project, GetId(), id) : 0;
+int LogPolChange(KvtLayer& layer, int id) {
+  if (!layer.IsChangeLogOn()) return 0;
+  KvtMgr* project = layer.GetMgr();
+  return project ? KvtLayerGetServices().LogPolChange(project, layer.GetId(), id) : 0;
 }
 
 int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
@@ -173,14 +174,14 @@ int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
   return 0;
 }
 
-int KvtLayer::DeletePol(int id) {
-  if (id < 1 || id > m_Pols.count || !m_Pols.rec) return 0;
-  _POL& pol = m_Pols.rec[id];
+int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
+  if (id < 1 || id > layer.m_Pols.count || !layer.m_Pols.rec) return 0;
+  _POL& pol = layer.m_Pols.rec[id];
   if (pol.Status != 1 && pol.Status != 2) return 0;
   pol.Status = 0;
   const int par = pol.PAR;
-  if (par >= 0 && par <= m_Pols.count) {
-    _POL& parent = m_Pols.rec[par];
+  if (par >= 0 && par <= layer.m_Pols.count) {
+    _POL& parent = layer.m_Pols.rec[par];
     for (int c = 0; c < parent.nPCH && parent.PCH; ++c)
       if (parent.PCH[c] == id) {
         std::memmove(parent.PCH + c, parent.PCH + c + 1, static_cast<size_t>(parent.nPCH - c - 1) * 4);
@@ -190,26 +191,27 @@ int KvtLayer::DeletePol(int id) {
   }
   // The children go to the parent, or past a parent that is not live (or
   // out of range) to the nearest live ancestor, so none is left in no list.
-  const int to = (par >= 0 && par <= m_Pols.count) ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(*this, par)) : 0;
+  const int to =
+      (par >= 0 && par <= layer.m_Pols.count) ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(layer, par)) : 0;
   if (pol.nPCH > 0 && pol.PCH) {
-    _POL& target = m_Pols.rec[to];
-    auto* grown = static_cast<int32_t*>(ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));
+    _POL& target = layer.m_Pols.rec[to];
+    auto* grown = static_cast<int32_t*>(layer.ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));
     if (grown) {
       target.PCH = grown;
       for (int c = 0; c < pol.nPCH; ++c) {
         target.PCH[target.nPCH++] = pol.PCH[c];
-        if (pol.PCH[c] >= 1 && pol.PCH[c] <= m_Pols.count) m_Pols.rec[pol.PCH[c]].PAR = to;
+        if (pol.PCH[c] >= 1 && pol.PCH[c] <= layer.m_Pols.count) layer.m_Pols.rec[pol.PCH[c]].PAR = to;
       }
     }
   }
-  TouchRecord(&pol, 0);
-  FreeMem(pol.PBA);
-  FreeMem(pol.PCH);
+  KvtLayer::TouchRecord(&pol, 0);
+  layer.FreeMem(pol.PBA);
+  layer.FreeMem(pol.PCH);
   pol.PBA = pol.PCH = nullptr;
   pol.nPBA = pol.nPCH = 0;
   pol.PAR = 0;
-  ClearDbRecordOnDelete(KIND_POL, id);
-  SetModified(TRUE);
+  layer.ClearDbRecordOnDelete(KIND_POL, id);
+  layer.SetModified(TRUE);
   return 1;
 }
 

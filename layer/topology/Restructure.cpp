@@ -1,4 +1,5 @@
 // Polygon restructuring.
+#include "layer/io/LayerFiles.h"
 #include "layer/topology/Restructure.h"
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 int PromotePol(KvtLayer& layer, int id, int /*unused*/) {
@@ -53,7 +55,7 @@ int PromoteSelectedPols(KvtLayer& layer, int unused) {
 std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxProgress* progress, int* replaced) {
   if (replaced) *replaced = 0;
   if (!layer.AnyPolygon() || layer.GetPolType() != 0) return nullptr;
-  std::unique_ptr<KvtLayer> r(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> r(Dup(layer, KvtLayer::kDupEmpty));
   if (!r) return nullptr;
   r->SetPathName(u"");
   KvtDb* A = layer.GetDb(KIND_ARC);
@@ -83,7 +85,7 @@ std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxPro
     if (progress && (static_cast<unsigned>(p) & mask) == 1 && HxProgressStep(progress, p, count)) return nullptr;
     if (!layer.IsLive(KIND_POL, p, 1)) continue;
     HxArray<_FPOINT> points;
-    if (!layer.GetPolPointsWithHoles(p, points, (options & 0x4) ? 0 : 1, 0, nullptr)) continue;
+    if (!GetPolPointsWithHoles(layer, p, points, (options & 0x4) ? 0 : 1, 0, nullptr)) continue;
     const int arc = r->AddArcFromArray(points, 0);
     if (!arc) continue;
     R = r->GetDb(KIND_ARC);
@@ -95,7 +97,7 @@ std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxPro
       if (pol->nPBA > 0 && pol->PBA) R->CopyRecordMapped(arc, std::abs(pol->PBA[0]), A, arcMap);
     }
   }
-  r->MakeLoopPolygons(0, progress);
+  MakeLoopPolygons(*r, 0, progress);
   if (progress && progress->IsCancelled()) return nullptr;
   if (!renderKeys.empty()) {
     if (KvtDb* rp = r->GetDb(KIND_POL)) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxLog.h"
 #include "util/HxNumber.h"
 #include "util/HxProgress.h"
@@ -372,7 +374,7 @@ int KvtSegNetwork::Compose(HxProgress* pProgress) {
   }
   pass(u"セグメント合成 完了");
   m_pLayer->UpdateAllBounds();
-  m_pLayer->BuildNodeHash(0, nullptr);
-  m_pLayer->CheckTopology(-1, nullptr, nullptr);
+  LayerTopologySteps::BuildNodeHash(*m_pLayer, 0, nullptr);
+  CheckTopology(*m_pLayer, -1, nullptr, nullptr);
   return made;
 }

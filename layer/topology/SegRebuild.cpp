@@ -10,9 +10,13 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/LayerBounds.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/search/Snap.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/SegNetwork.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -113,7 +117,7 @@ int KvtSegNetwork::UndoRebuild(int result) {
 
 bool KvtSegNetwork::StartRebuild(bool keepNames) {
   KvtLayer* bound = m_pLayer;
-  std::unique_ptr<KvtLayer> copy(bound->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> copy(Dup(*bound, KvtLayer::kDupWhole));
   // No copy: nothing can be rebuilt, the bound layer stays as it is.
   if (!copy) return false;
   copy->FreeArcs();
@@ -162,10 +166,10 @@ bool KvtSegNetwork::RebuildNodes(HxProgress* pProgress, const std::u16string& ba
   KvtLayer& old = *m_pSrcLayer;
   KvtLayer& made = *m_pLayer;
   LayerNodeHash after;
-  made.HashNodes(after);
+  LayerTopologySteps::HashNodes(made, after);
   CarryUnions(old, made, KIND_NODE, [&](int member) {
     const _NODE* o = old.GetNode(member);
-    return o ? made.FindHashedNode(o->P, after, 0) : 0;
+    return o ? LayerTopologySteps::FindHashedNode(made, o->P, after, 0) : 0;
   });
   return true;
 }
@@ -178,13 +182,13 @@ bool KvtSegNetwork::CarryNodeRows(HxProgress* pProgress, unsigned cap) {
   const int n = old.GetTableCount(KIND_NODE);
   const RebuildPoll poll(pProgress, n, cap);
   LayerNodeHash hash;
-  made.HashNodes(hash);
+  LayerTopologySteps::HashNodes(made, hash);
   const double radius = made.GetEpsilon();
   for (int i = 1; i <= n; ++i) {
     if (poll.Stop(i)) return false;
     const _NODE* o = old.GetNode(i);
     if (!o || o->Status != 1) continue;
-    int v = made.FindHashedNode(o->P, hash, 0);
+    int v = LayerTopologySteps::FindHashedNode(made, o->P, hash, 0);
     if (v < 1) v = NodeAt(made, o->P, radius);
     if (v > 0 && made.GetDb(KIND_NODE)) made.GetDb(KIND_NODE)->CopyRecord(v, i, old.GetDb(KIND_NODE));
   }
@@ -209,7 +213,7 @@ bool KvtSegNetwork::RebuildArcs(HxProgress* pProgress, const std::u16string& bas
       _FPOINT p;
       int seg = 0;
       double angle = 0;
-      if (!made.GetArcLabelPoint(k, &p, &seg, &angle, 0)) continue;
+      if (!GetArcLabelPoint(made, k, &p, &seg, &angle, 0)) continue;
       SearchNearPointList(old, p, kSnapSegments | kSnapAllHits, tol, hits, 1, nullptr, nullptr, 0, 0, 0, 0, 0);
       if (hits.empty()) continue;
       int from = hits.back().ID;
@@ -220,7 +224,7 @@ bool KvtSegNetwork::RebuildArcs(HxProgress* pProgress, const std::u16string& bas
         }
       made.GetDb(KIND_ARC)->CopyRecord(k, from, oldArcs);
       double a = 0, b = 0;
-      if (KvtLayer::GetArcAngle(&made, k, &a, 2) && KvtLayer::GetArcAngle(&old, from, &b, 2)) {
+      if (GetArcAngle(&made, k, &a, 2) && GetArcAngle(&old, from, &b, 2)) {
         const double diff = std::fabs(a - b) * 180 / std::numbers::pi;
         if (diff >= 90 && diff <= 270) ReverseArc(made, k);
       }
@@ -230,7 +234,7 @@ bool KvtSegNetwork::RebuildArcs(HxProgress* pProgress, const std::u16string& bas
     _FPOINT p;
     int seg = 0, arc = 0, index = 0;
     double angle = 0;
-    if (!old.GetArcLabelPoint(member, &p, &seg, &angle, 0)) return 0;
+    if (!GetArcLabelPoint(old, member, &p, &seg, &angle, 0)) return 0;
     return SearchNearPoint(made, p, kSnapSegments, tol, &arc, &index, 0, nullptr, nullptr, 0, 0, 0, 0) ? arc : 0;
   });
   return true;
@@ -241,7 +245,7 @@ bool KvtSegNetwork::RebuildPols(HxProgress* pProgress, const std::u16string& bas
   KvtLayer& made = *m_pLayer;
   Text(pProgress, base, u" 属性情報再構成(3/3)");
   _POLBUILDSTAT st{};
-  made.RebuildPolygons(0, 1, 1, &st, pProgress);
+  RebuildPolygons(made, 0, 1, 1, &st, pProgress);
   const int n = made.GetTableCount(KIND_POL);
   const RebuildPoll poll(pProgress, n, 0);
   if (pProgress) pProgress->SetPos(0);
@@ -253,7 +257,7 @@ bool KvtSegNetwork::RebuildPols(HxProgress* pProgress, const std::u16string& bas
     if (poll.Stop(m)) return false;
     if (!made.IsLive(KIND_POL, m, 0)) continue;
     _FPOINT p;
-    if (!made.GetPolInnerPoint(m, p, 999, 0)) continue;
+    if (!GetPolInnerPoint(made, m, p, 999, 0)) continue;
     const int o = cover.FindPolygon(p, &marks, 0);
     if (o <= 0)
       made.ChangeFlags(KIND_POL, m, 0, ELEM_EXCLUDED);
@@ -265,7 +269,7 @@ bool KvtSegNetwork::RebuildPols(HxProgress* pProgress, const std::u16string& bas
   quad.BuildPolygons(&madeAdapter, 0);
   CarryUnions(old, made, KIND_POL, [&](int member) {
     _FPOINT p;
-    return old.GetPolInnerPoint(member, p, 0, 0) ? quad.SearchPoint(p, 0) : 0;
+    return GetPolInnerPoint(old, member, p, 0, 0) ? quad.SearchPoint(p, 0) : 0;
   });
   return true;
 }
@@ -274,7 +278,7 @@ bool KvtSegNetwork::RebuildPolsEx(HxProgress* pProgress) {
   KvtLayer& old = *m_pSrcLayer;
   KvtLayer& made = *m_pLayer;
   _POLBUILDSTAT st{};
-  made.RebuildPolygons(0, 1, 1, &st, pProgress);
+  RebuildPolygons(made, 0, 1, 1, &st, pProgress);
   if (pProgress) pProgress->SetPos(0);
   const int n = made.GetTableCount(KIND_POL);
   const RebuildPoll poll(pProgress, n, 0);
@@ -285,7 +289,7 @@ bool KvtSegNetwork::RebuildPolsEx(HxProgress* pProgress) {
     if (poll.Stop(j)) return false;
     if (!made.IsLive(KIND_POL, j, 0)) continue;
     _FPOINT p;
-    if (!made.GetPolInnerPoint(j, p, 999, 0)) continue;
+    if (!GetPolInnerPoint(made, j, p, 999, 0)) continue;
     const int o = quad.SearchPoint(p, 0);
     if (o > 0) {
       if (made.GetDb(KIND_POL)) made.GetDb(KIND_POL)->CopyRecord(j, o, old.GetDb(KIND_POL));

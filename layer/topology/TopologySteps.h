@@ -72,4 +72,78 @@ struct LayerTopologySteps {
   static void FreePolLists(KvtLayer& layer, LayerTable<_POL>& table);
   // The nearest live polygon up the parent chain from `id` (0, the root, at worst).
   static int LiveAncestor(const KvtLayer& layer, int id);
+
+  // ---- the layer's topology members (their forwarders are in KvtLayerForward.cpp) ----
+  // Entry 0 the arc count it was made for, entry i the label segment of arc i.
+  static void SetArcLabelSegments(KvtLayer& layer, std::vector<int> table);
+  // The direction angle of a label: from the renderer's label-segment table
+  // when it is current, else from the label point or the half-length point.
+  static int GetArcLabelAngle(const KvtLayer& layer, int id, double* angle, int type);
+  // Loop polygons (layer/topology/LoopPolygons.cpp): one polygon per closed
+  // arc, not nested, the top level in ascending order of area; PolType
+  // becomes 1. The number of polygons made; 0 leaves the old polygons.
+  static int BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat,
+                               HxProgress* progress);
+  // Adds (or replaces) the one-arc polygons of the closed arcs listed; the
+  // number added. nFlags bit 0: micro arcs are flagged and skipped.
+  static int AddLoopPolygons(KvtLayer& layer, const std::vector<int>& arcs, int nFlags);
+  // Every live node into the hash (4096 buckets when it has none).
+  static void HashNodes(const KvtLayer& layer, LayerNodeHash& hash);
+  // The first live node of p's bucket matching p (with z when exact), or 0.
+  static int FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact);
+  // Rebuilds the nodes from the arc ends (option 1: ends match with z as well;
+  // 0x10: keep the project's undo history). 1 done, 0 cancelled.
+  static int BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress);
+  // Merges live nodes that lie at one point (the end nodes of `arcs`, or all
+  // nodes); with `join` dissolves the kept nodes of degree 2. 1 when any merged.
+  static int MergeCoincidentNodes(KvtLayer& layer, const std::vector<int>* arcs, int join, int level);
+  // Right and left polygons of every arc from the boundary lists (+a: the
+  // polygon lies right of the arc, -a: left), then the parent on the free
+  // side of each child's arcs; keep: sides no polygon writes stay. 0
+  // (nothing changed) when the layer has no polygons.
+  static int UpdateArcSides(KvtLayer& layer, int keep);
+  // Writes the sides from the boundary lists, then drops polygons: all of
+  // them (mode 0; the attribute rows stay for a rebuild) or the selected
+  // ones, the table going when no polygon is left. 1 when any was dropped.
+  static int SetArcSidePolygons(KvtLayer& layer, int mode);
+  // Nesting tree (layer/topology/PolNesting.cpp): every live polygon in the
+  // child list of its PAR, record 0 the root. The rebuild nests each live
+  // polygon below the innermost one whose outer ring holds it (areas
+  // decide, equal areas stay siblings); PolType 1 sorts the top level by
+  // area instead. innerPoints, when given, receives count + 1 points (not
+  // live: 0, 0, 0). A stop while inner points are sought leaves the old
+  // tree as it was; a stop while inserting puts the rest at the top level.
+  static void RebuildPolNesting(KvtLayer& layer, int reserved, _FPOINT* innerPoints, HxProgress* progress);
+  // 1 when the first vertex of a's first boundary arc lies inside b; 0 for
+  // IDs outside 1..count, a not live or its first arc not a live arc.
+  static int PolStartsInPol(const KvtLayer& layer, int a, int b);
+  // Takes the polygon out of its parent's list, the parent taking over its
+  // children (appended in their order, now naming it); its own PAR is left
+  // as it was. 1 on success, 0 for a bad ID, a dead polygon or parent, or a
+  // polygon missing from its parent's list.
+  static int UnnestPol(KvtLayer& layer, int id);
+  // InsertPolNestingByArc deciding by inner points alone (no areas, no candidate flags).
+  static void InsertPolNestingByPoint(KvtLayer& layer, int id, int parent, std::vector<int>& adopted,
+                                      const _FPOINT* inner);
+  // A new polygon along the ring (stored reversed and negated when its area
+  // is not positive), its attribute row from srcRow, appended to the
+  // parent's child list (a negative parent: none). 0 for an empty ring.
+  static int AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent);
+  // A polygon from a ring found by a local rebuild, unless a live polygon
+  // has the same ring (any start, same direction); its row from the side
+  // polygon along most of the ring (ties to the lowest ID; srcRow when
+  // none), nested by start points below the root, with a label point (its
+  // parent's placed point found again when the new one covers it). The new
+  // ID, or 0.
+  static int AddPolFromRing(KvtLayer& layer, const std::vector<int>& ring, int srcRow, int nestArg);
+  // Point location. Options: 0x1 a boundary point counts as inside (the
+  // ring test answers -1), 0x8000 an excluded polygon counts as ordinary,
+  // 0x10000 the winding test is asked when the crossing test says outside.
+  // The innermost polygon holding the point (0 none, holes included).
+  static int FindPolAtPoint(const KvtLayer& layer, const _FPOINT& p, int start, int flags);
+  static int GetPolDepthAtPoint(const KvtLayer& layer, const _FPOINT& p, int id, int depth);
+  // The polygon deleted: out of its parent's child list, its children handed
+  // to the parent (or the nearest live ancestor), its lists freed and its
+  // attribute row cleared. 1, or 0 for a bad or dead ID.
+  static int DeletePol(KvtLayer& layer, int id);
 };

@@ -104,7 +104,3 @@ int TraceRingList(const KvtLayer& layer, const std::map<int, int>& counts, std::
   ring.clear();
   return 0;
 }
-
-int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
-  return ::TraceRingList(*this, counts, ring);
-}

@@ -18,6 +18,8 @@
 #include "layer/ops/ContourFilters.h"
 #include "layer/ops/Overlay.h"
 #include "layer/topology/SegNetwork.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxRecords.h"
 #include "util/HxProgress.h"
 
@@ -237,26 +239,26 @@ std::unique_ptr<KvtLayer> VectorizeClassImage(const KvtImage& image, const Vecto
     if (!image.GetTitle().empty()) level->SetTitle(image.GetTitle());
     JoinDegreeTwoNodes(*level, 2, 1);
     _POLBUILDSTAT stat{};
-    level->RebuildPolygons(0, 1, 1, &stat, child.get());
+    RebuildPolygons(*level, 0, 1, 1, &stat, child.get());
     FilterLevel(*level, tuning);
-    level->UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(*level, 0);
     LayerEditSteps::Pack(*level);
-    level->CheckTopology(-1, nullptr, child.get());
+    CheckTopology(*level, -1, nullptr, child.get());
     ShiftLoopStarts(*level);
-    level->CheckTopology(-1, nullptr, child.get());
+    CheckTopology(*level, -1, nullptr, child.get());
     if (tuning.halfWindow > 0) {
       SmoothAllArcs(*level, tuning.halfWindow);
       for (int id = 1; id <= ArcCount(*level); ++id)
         if (LiveArc(level->GetArc(id))) UpdateArc(*level, id, 0);
-      level->CheckTopology(-1, nullptr, child.get());
+      CheckTopology(*level, -1, nullptr, child.get());
     }
     RefineToImageEdges(*level, image);
     ThinLevel(*level, tuning);
     LayerEditSteps::Pack(*level);
-    level->CheckTopology(-1, nullptr, child.get());
+    CheckTopology(*level, -1, nullptr, child.get());
     // The edits above delete and re-make arcs; the faces are built once more
     // so that every polygon names live arcs.
-    level->RebuildPolygons(0, 1, 1, &stat, child.get());
+    RebuildPolygons(*level, 0, 1, 1, &stat, child.get());
     if (!result) {
       result = std::move(level);
     } else {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layer/LayerBuilder.h"
+#include "layer/search/NearArc.h"
 
 namespace {
 
@@ -65,4 +66,29 @@ TEST(LayerNearArc, BadRadiiLeaveTheOutputsAlone) {
     EXPECT_EQ(h.arc, -1);
     EXPECT_DOUBLE_EQ(h.dist, -1);
   }
+}
+
+// The operation itself on a small layer, no service installed: the member
+// only hands over to it.
+TEST(LayerNearArc, OperationAnswersAsTheMember) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  b.Arc({{4, -2}, {4, 2}});
+  const int nearer = b.Arc({{2, -2}, {2, 2}});
+  int arc = -1, seg = -1;
+  _FPOINT at{-1, -1, -1};
+  double dist = -1;
+  ASSERT_EQ(SearchNearArc(layer, {0, 0}, {-1, 0}, {5, 5}, arc, seg, at, dist, 1, 1, 0, 0, 0), 1);
+  EXPECT_EQ(arc, nearer);
+  EXPECT_EQ(seg, 0);
+  EXPECT_DOUBLE_EQ(at.x, 2);
+  EXPECT_DOUBLE_EQ(dist, 2);
+  const Hit h = Search(layer, 5, 5);
+  EXPECT_EQ(h.arc, arc);
+  EXPECT_EQ(h.seg, seg);
+  EXPECT_DOUBLE_EQ(h.dist, dist);
+  // Nothing within a radius short of the first arc: outputs untouched.
+  arc = -7;
+  EXPECT_EQ(SearchNearArc(layer, {0, 0}, {-1, 0}, {1, 1}, arc, seg, at, dist, 1, 1, 0, 0, 0), 0);
+  EXPECT_EQ(arc, -7);
 }
