@@ -10,11 +10,10 @@ TSAN_DIR := build/tsan
 # only); FUZZ_HARNESSES names some of them (default: all).
 FUZZ_SECONDS ?= 180
 FUZZ_HARNESSES ?=
-# The test programs whose tests start threads (codecs on several threads, the
-# worker pool, logging, settings, documents and tables read on many threads,
-# the server's log and project cache, picks and searches of one layer on
-# several threads).
-TSAN_TESTS := util image doc db platform_clip server server_host layer
+# The test programs with tests that run on more than one thread, from
+# tests/tsan/threaded-tests.txt (scripts/make-tsan-list.py makes it from the
+# checked build): `make tsan` builds and runs only those tests.
+TSAN_TESTS := $(shell awk '!/^\#/ { print $$1 }' tests/tsan/threaded-tests.txt | sort -u)
 empty :=
 space := $(empty) $(empty)
 # ThreadSanitizer of g++ 12 cannot map its shadow memory on kernels with wide
@@ -53,8 +52,8 @@ floors:
 	@scripts/check-floors.sh
 	@scripts/check-habits.sh
 
-# ThreadSanitizer build of the programs that start threads; it cannot share a
-# build with AddressSanitizer.
+# ThreadSanitizer build of the tests that run on more than one thread; it
+# cannot share a build with AddressSanitizer.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))

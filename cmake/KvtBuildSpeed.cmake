@@ -1,7 +1,8 @@
 # Build speed for kvt_library and kvt_test (options in the top CMakeLists.txt).
 #
-# KVT_UNITY: the .cpp files of a target are compiled up to KVT_UNITY_BATCH at a
-# time as one unit, so the headers they share are parsed and their templates
+# KVT_UNITY: the .cpp files of a library are compiled up to
+# KVT_UNITY_LIBRARY_BATCH at a time as one unit (those of a test program up to
+# KVT_UNITY_BATCH), so the headers they share are parsed and their templates
 # compiled once per batch. Two files can only share a batch if they do not both
 # define the same name with internal linkage (a static function, something in
 # an anonymous namespace, a const variable, a class or macro of the file): the
@@ -54,9 +55,9 @@ function(kvt_internal_names src names_out ends_out)
 endfunction()
 
 # Puts the sources of `target` into unity batches (UNITY_GROUP) of at most
-# KVT_UNITY_BATCH files whose internal names do not meet, keeping file order;
-# the number of batches into `count_out`.
-function(kvt_unity_batches target count_out)
+# `batch` files whose internal names do not meet, keeping file order; the
+# number of batches into `count_out`.
+function(kvt_unity_batches target batch count_out)
   get_target_property(srcs ${target} SOURCES)
   set(count 0)
   foreach(src IN LISTS srcs)
@@ -87,7 +88,7 @@ function(kvt_unity_batches target count_out)
     endif()
     list(APPEND names_${chosen} ${names})
     math(EXPR size_${chosen} "${size_${chosen}} + 1")
-    if(ends OR NOT size_${chosen} LESS KVT_UNITY_BATCH)
+    if(ends OR NOT size_${chosen} LESS batch)
       set(full_${chosen} ON)
     endif()
     set_source_files_properties(${src} PROPERTIES UNITY_GROUP batch${chosen})
@@ -150,10 +151,14 @@ endfunction()
 function(kvt_speed_up target)
   get_target_property(srcs ${target} SOURCES)
   list(LENGTH srcs units)
-  if(KVT_UNITY)
-    kvt_unity_batches(${target} units)
-  endif()
   get_target_property(type ${target} TYPE)
+  if(KVT_UNITY)
+    if(type STREQUAL "EXECUTABLE")
+      kvt_unity_batches(${target} ${KVT_UNITY_BATCH} units)
+    else()
+      kvt_unity_batches(${target} ${KVT_UNITY_LIBRARY_BATCH} units)
+    endif()
+  endif()
   if(KVT_PCH AND type STREQUAL "EXECUTABLE" AND units GREATER_EQUAL 4)
     kvt_shared_headers(shared ${srcs})
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${shared})

@@ -79,6 +79,44 @@ function(kvt_library_closure target libs_out outside_out)
   set(${outside_out} ${outside} PARENT_SCOPE)
 endfunction()
 
+# The ThreadSanitizer build (KVT_TSAN) compiles and runs only the tests that
+# run on more than one thread: tests/tsan/threaded-tests.txt, which
+# scripts/make-tsan-list.py makes from a checked build, names for each program
+# the files that define them and the tests. Into `srcs_var` go the program's
+# named files and those of its files that define no test (helpers, fixtures);
+# into `filter_out` the option that runs only the named tests. A program the
+# list does not name gets no sources: it is not built.
+function(kvt_tsan_sources name srcs_var filter_out)
+  set(list_file ${CMAKE_SOURCE_DIR}/tests/tsan/threaded-tests.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} entries REGEX "^${name} ")
+  set(files "")
+  set(tests "")
+  foreach(entry IN LISTS entries)
+    if(entry MATCHES "^${name} file (.+)$")
+      list(APPEND files ${CMAKE_SOURCE_DIR}/${CMAKE_MATCH_1})
+    elseif(entry MATCHES "^${name} test (.+)$")
+      list(APPEND tests ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(kept "")
+  if(files)
+    foreach(src IN LISTS ${srcs_var})
+      if(src IN_LIST files)
+        list(APPEND kept ${src})
+      else()
+        file(STRINGS ${src} defines REGEX "^ *(TYPED_)?TEST(_F|_P)? *\\(")
+        if(NOT defines)
+          list(APPEND kept ${src})
+        endif()
+      endif()
+    endforeach()
+  endif()
+  list(JOIN tests ":" joined)
+  set(${srcs_var} ${kept} PARENT_SCOPE)
+  set(${filter_out} --gtest_filter=${joined} PARENT_SCOPE)
+endfunction()
+
 function(kvt_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   kvt_collect_sources(srcs)
@@ -86,18 +124,25 @@ function(kvt_test name)
     return()
   endif()
   set(target test_${name})
+  set(filter "")
+  if(KVT_TSAN)
+    kvt_tsan_sources(${name} srcs filter)
+    if(NOT srcs)
+      return()
+    endif()
+  endif()
   add_executable(${target} ${srcs})
   if(KVT_SANITIZE)
     # The checked build compiles the tests' own code without optimisation: it
     # is most of its compile time, and the libraries it calls stay at -O1.
-    # (The ThreadSanitizer build of g++ keeps -O1: with the tests at -O0 one
-    # project destructor in test_doc reads a member it never wrote.)
+    # (g++ with ThreadSanitizer compiles the threaded tests at -O0 in about
+    # the time it takes at -O1, so that build keeps -O1.)
     target_compile_options(${target} PRIVATE -O0)
   endif()
   kvt_speed_up(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kvt_test_env GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml)
+  add_test(NAME ${name} COMMAND ${target} --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml ${filter})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/data
     ENVIRONMENT "KVT_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;KVT_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")

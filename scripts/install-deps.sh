@@ -20,7 +20,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev
   qpdf poppler-utils proj-bin libproj-dev gdal-bin python3-gdal mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
   python3-networkx python3-aiosmtpd
-  clang libclang-rt-dev
+  clang libclang-rt-dev lld strace
   ghostscript
   optipng
   curl nginx tinyproxy openssl mapproxy unzip

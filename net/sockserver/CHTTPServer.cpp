@@ -133,10 +133,13 @@ CHTTPServer::~CHTTPServer() {
 }
 
 void CHTTPServer::SetDocumentRoot(const std::string& root, const std::string& defaultDocument) {
-  m_root = root.substr(0, 259);
-  if (!m_root.empty() && (m_root.back() == '\\' || m_root.back() == '/')) m_root.pop_back();
+  std::string kept = root.substr(0, 259);
+  if (!kept.empty() && (kept.back() == '\\' || kept.back() == '/')) kept.pop_back();
+  const int64_t maxFileBytes = MaxFileBytes();
+  std::lock_guard<std::mutex> guard(m_rootLock);
+  m_root = std::move(kept);
   m_defaultDocument = defaultDocument.substr(0, 259);
-  m_maxFileBytes = MaxFileBytes();
+  m_maxFileBytes = maxFileBytes;
 }
 
 int CHTTPServer::Start(const std::string& root, const std::string& defaultDocument, int port, int clientTimeoutMs) {
@@ -163,12 +166,20 @@ int CHTTPServer::IsRequestComplete(const std::string& text) {
 }
 
 bool CHTTPServer::ReadServedFile(const std::string& path, std::string& body) {
+  std::string root;
+  int64_t maxFileBytes = 0;
+  {
+    // The root may be set again while clients are served.
+    std::lock_guard<std::mutex> guard(m_rootLock);
+    root = m_root;
+    maxFileBytes = m_maxFileBytes;
+  }
   std::string relative;
-  if (m_root.empty() || !SafeRelative(HttpUrlDecode(path), relative)) return false;
+  if (root.empty() || !SafeRelative(HttpUrlDecode(path), relative)) return false;
   char rootReal[PATH_MAX];
   char fileReal[PATH_MAX];
-  if (!::realpath(m_root.c_str(), rootReal)) return false;
-  const std::string full = m_root + "/" + relative;
+  if (!::realpath(root.c_str(), rootReal)) return false;
+  const std::string full = root + "/" + relative;
   if (!::realpath(full.c_str(), fileReal)) return false;
   const std::string base = std::string(rootReal) + "/";
   if (std::strncmp(fileReal, base.c_str(), base.size()) != 0) return false;
@@ -176,7 +187,7 @@ bool CHTTPServer::ReadServedFile(const std::string& path, std::string& body) {
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && st.st_size > m_maxFileBytes) {
+  if (ok && st.st_size > maxFileBytes) {
     HxLogPrintNarrow("small web server: %s is over MaxFileMB, not served", relative.c_str());
     ok = false;
   }
@@ -215,7 +226,10 @@ int CHTTPServer::HandleRequest(const std::string& request, ServerBuffer& reply, 
   }
   std::string path = request.substr(space + 1, second - space - 1);
   const std::string rest = request.substr(second + 1);
-  if (path.empty() || path.back() == '/') path += m_defaultDocument;
+  if (path.empty() || path.back() == '/') {
+    std::lock_guard<std::mutex> guard(m_rootLock);
+    path += m_defaultDocument;
+  }
   keepAlive = rest.find("\nConnection: Keep-Alive") != std::string::npos ? 1 : 0;
   std::string type;
   const size_t dot = path.rfind('.');

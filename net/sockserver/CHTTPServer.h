@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "net/sockserver/CGenericServer.h"
@@ -60,6 +61,7 @@ private:
   // The file's bytes when the decoded path leads to a file that may be served.
   bool ReadServedFile(const std::string& path, std::string& body);
 
+  std::mutex m_rootLock;  // the root, default document and cap
   std::string m_root;
   std::string m_defaultDocument;
   int64_t m_maxFileBytes = 0;

@@ -7,6 +7,10 @@
 
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+// The project class itself, which registers itself as the owner of its
+// documents (every test program links it; a stand-in of the same name would be
+// a second class KvtMgr in one program).
+#include "project/KvtMgr.h"
 #include "util/HxFileBase.h"
 
 class KvtTestDoc : public KvtBase {
@@ -44,12 +48,6 @@ public:
   }
 };
 
-// Stands in for the project class: registers itself like every project.
-class KvtMgr : public KvtBase {
-public:
-  KvtMgr() { m_nId = KvtMgrRegistry().Register(this); }
-  ~KvtMgr() override { KvtMgrRegistry().Remove(this); }
-};
 
 // A class known by its run-time record but not created by class.
 class KvtTestAbstractDoc : public KvtTestDoc {
