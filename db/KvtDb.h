@@ -216,8 +216,7 @@ public:
   // Clears the change marks of the records (after a refresh or a write-back).
   void ClearMarks() { ClearStatus(); }
   // The ODBC link: read the linked table or query again (always when forced).
-  int DaoRefresh(int force, DbErrorInfo* err) { return DoDaoRefresh(force, err); }
-  int DoDaoRefresh(int force, DbErrorInfo* err);
+  int DaoRefresh(int force, DbErrorInfo* err);
   // The ADO-style link: the same through the ADO facade over ODBC.
   int AdoRefresh(int force, DbErrorInfo* err);
   // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
@@ -227,8 +226,7 @@ public:
   // outside table first; a query or procedure link adds the rows to the
   // table its result comes from.
   int AdoWriteBack(DbErrorInfo* err);
-  // New tables from outside sources (null on failure, the reason in `error`).
-  static KvtDb* OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error);
+  // A new table from an outside source (null on failure, the reason in `error`).
   static KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
                                  const std::u16string& database, const std::u16string& source,
                                  const std::u16string& user, const std::u16string& password, std::u16string* error);
@@ -243,11 +241,7 @@ public:
   std::u16string BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
                                  const std::u16string& dbms = u"");
   int ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
-    return DoExportToOdbc(file, connect, table, followLinks, flags, fields, err);
-  }
-  int DoExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                     int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
+                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
   int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
                        const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
                        const std::vector<int>* fields);

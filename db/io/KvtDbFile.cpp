@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "db/BlobPool.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileCircle.h"
-#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbFieldType.h"
 #include "db/StringPool.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
 #include "doc/KvtKeyList.h"
@@ -309,7 +310,7 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
   if (!dynamic_cast<CMemFile*>(file) && m_bLinkActive && NdvAdoDefined(*this) && m_nRecords > 0 &&
       m_AdoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (m_AdoLink.Value & 2)) {
     std::u16string message;
-    if (!BulkUpdate(&message) && error) *error = KvtErrDbBulkUpdate;
+    if (!KvtDbLinkSteps::BulkUpdate(*this, &message) && error) *error = KvtErrDbBulkUpdate;
   }
   return TRUE;
 }

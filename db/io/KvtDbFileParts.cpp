@@ -8,9 +8,10 @@
 #include <memory>
 
 #include "db/DbErrorInfo.h"
-#include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
 #include "doc/DocKeys.h"
 #include "doc/KvtAccess.h"
@@ -275,14 +276,14 @@ int NdvRefreshLinks(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
   DbErrorInfo err;
   if (t.IsDaoLinked()) {
-    if (t.DaoRefresh(0, &err)) return 1;
+    if (KvtDbLinkSteps::DaoRefresh(t, 0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
     LogStaleLink(t, err, {});
     return 0;
   }
   std::u16string message;
-  if ((t.GetAdoLink().Value & 1) && t.BulkRefresh(&message)) return 1;
-  if (t.AdoRefresh(0, &err)) return 1;
+  if ((t.GetAdoLink().Value & 1) && KvtDbLinkSteps::BulkRefresh(t, &message)) return 1;
+  if (KvtDbLinkSteps::AdoRefresh(t, 0, &err)) return 1;
   if (error) *error = KvtErrDbRefresh;
   LogStaleLink(t, err, message);
   return 0;
@@ -292,12 +293,12 @@ int NdvRefreshLinksOld(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
   DbErrorInfo err;
   if (t.IsDaoLinked()) {
-    if (t.DaoRefresh(0, &err)) return 1;
+    if (KvtDbLinkSteps::DaoRefresh(t, 0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
     LogStaleLink(t, err, {});
     return err.m_nCode == kOdbcErrLoginRefused ? 0 : 1;
   }
-  if (t.AdoRefresh(0, &err)) return 1;
+  if (KvtDbLinkSteps::AdoRefresh(t, 0, &err)) return 1;
   LogStaleLink(t, err, {});
   return 0;
 }

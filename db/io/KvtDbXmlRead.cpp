@@ -5,14 +5,15 @@
 #include <memory>
 
 #include "db/DbErrorInfo.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
-#include "db/io/KvtDbXml.h"
 #include "db/KvtNoteDef.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/io/KvtDbXml.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "db/search/DbSearchCore.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxWideText.h"
@@ -317,8 +318,8 @@ void KvtDb::OnXmlClose(KvtBaseParser*) {
   // the records read from the file.
   if (m_bLinkActive) {
     DbErrorInfo discarded;
-    if (IsDaoLinked() && NdvDaoDefined(*this)) DaoRefresh(1, &discarded);
-    if (IsAdoLinked()) AdoRefresh(1, &discarded);
+    if (IsDaoLinked() && NdvDaoDefined(*this)) KvtDbLinkSteps::DaoRefresh(*this, 1, &discarded);
+    if (IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(*this, 1, &discarded);
     Refresh(0xFFFF);
   }
   if (m_pLayer && m_nKind >= 1 && m_nKind <= 4) {

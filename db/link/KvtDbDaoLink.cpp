@@ -74,10 +74,10 @@ bool IsReadOnlyFile(const std::u16string& path) {
 
 }  // namespace
 
-int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
-  if (!m_bLinkActive) return 0;
-  if (!force && m_nLinkRefreshState) return 1;
-  KvtDbDaoLink link = m_DaoLink;
+int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
+  if (!dbTable.m_bLinkActive) return 0;
+  if (!force && dbTable.m_nLinkRefreshState) return 1;
+  KvtDbDaoLink link = dbTable.m_DaoLink;
   CODBCAccess access;
   if (link.Path.empty()) {
     try {
@@ -94,7 +94,7 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
       return 0;
     }
     link.Connect = KeptConnect(link.Connect, access.GetDatabase().GetCompletedConnect());
-    SetDaoLink(link, 1, 1);
+    KvtDbLinkSteps::SetDaoLink(dbTable, link, 1, 1);
   } else {
     // The driver reads the file by its system path.
     const std::u16string file = WinU16FromUtf8(HxOsPath(link.Path));
@@ -132,15 +132,16 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
     if (err && set.GetLastException().m_nRetCode != 0) err->SetDbException(&set.GetLastException());
     return 0;
   }
-  if (!KvtDbLinkSteps::LoadOdbcRecordset(*this, &set, 0, err)) return 0;
-  ClearMarks();
-  if (GetSelectedCount() > 0) {
-    const BOOL modified = IsModified();
+  if (!KvtDbLinkSteps::LoadOdbcRecordset(dbTable, &set, 0, err)) return 0;
+  dbTable.ClearMarks();
+  if (dbTable.GetSelectedCount() > 0) {
+    const BOOL modified = dbTable.IsModified();
     int last = 0;
-    if (!GetSelectedRecord(GetSelectedCount() - 1, &last) || last > m_nRecords) ClearSelection();
-    SetModified(modified);
+    if (!dbTable.GetSelectedRecord(dbTable.GetSelectedCount() - 1, &last) || last > dbTable.m_nRecords)
+      dbTable.ClearSelection();
+    dbTable.SetModified(modified);
   }
-  m_nLinkRefreshState = 1;
+  dbTable.m_nLinkRefreshState = 1;
   return 1;
 }
 
@@ -215,6 +216,6 @@ int KvtDbLinkSteps::SetDaoLinkAndRefresh(KvtDb& dbTable, const std::u16string& p
   link.SQL = sql;
   link.TableName = mode == 1 ? name : u"";
   link.QueryName = mode == 0 ? name : u"";
-  dbTable.SetDaoLink(link, 1, 1);
-  return dbTable.DoDaoRefresh(1, err);
+  KvtDbLinkSteps::SetDaoLink(dbTable, link, 1, 1);
+  return KvtDbLinkSteps::DaoRefresh(dbTable, 1, err);
 }

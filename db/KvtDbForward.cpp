@@ -1,0 +1,67 @@
+// The one-line forwarders of KvtDb: the members that code outside db/ calls
+// by name, each handing the table to its operation in the folder of its
+// concept. Code in db/ calls the operations directly.
+#include "db/KvtDb.h"
+#include "db/link/KvtDbLinkSteps.h"
+
+// db/link/KvtDbLinkSteps.h
+int KvtDb::AdoRefresh(int force, DbErrorInfo* err) { return KvtDbLinkSteps::AdoRefresh(*this, force, err); }
+int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                        const std::u16string& sql, DbErrorInfo* err) {
+  return KvtDbLinkSteps::AdoLoadQuery(*this, connect, user, password, sql, err);
+}
+int KvtDb::AdoWriteBack(DbErrorInfo* err) { return KvtDbLinkSteps::AdoWriteBack(*this, err); }
+KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
+                               const std::u16string& source, const std::u16string& user, const std::u16string& password,
+                               std::u16string* error) {
+  return KvtDbLinkSteps::OpenOutsideTable(kind, server, database, source, user, password, error);
+}
+int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& folder) {
+  return KvtDbLinkSteps::BulkRefresh(*this, message, folder);
+}
+int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& folder) {
+  return KvtDbLinkSteps::BulkUpdate(*this, message, folder);
+}
+void KvtDb::SetAdoLink(const KvtDbAdoLink& link, int active, int kept) {
+  return KvtDbLinkSteps::SetAdoLink(*this, link, active, kept);
+}
+void KvtDb::SetDaoLink(const KvtDbDaoLink& link, int active, int kept) {
+  return KvtDbLinkSteps::SetDaoLink(*this, link, active, kept);
+}
+CMemFile* KvtDb::GetLinkSchema(int evenWhenEmpty) { return KvtDbLinkSteps::GetLinkSchema(*this, evenWhenEmpty); }
+void KvtDb::SetLinkActive(int active) { return KvtDbLinkSteps::SetLinkActive(*this, active); }
+std::u16string KvtDb::BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
+                                      const std::u16string& dbms) {
+  return KvtDbLinkSteps::BuildColumnDefs(*this, followLinks, flags, fields, dbms);
+}
+int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                            const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
+                            const std::vector<int>* fields) {
+  return KvtDbLinkSteps::ExportToAdoTable(*this, connect, user, password, table, err, followLinks, flags, fields);
+}
+int KvtDb::AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                          const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags) {
+  return KvtDbLinkSteps::AdoExportQuery(*this, connect, user, password, sql, err, followLinks, flags);
+}
+int KvtDb::AdoExportProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                              const std::u16string& procedure, DbErrorInfo* err, int followLinks, int flags) {
+  return KvtDbLinkSteps::AdoExportProcedure(*this, connect, user, password, procedure, err, followLinks, flags);
+}
+int KvtDb::WriteBackToLink(std::u16string* message) { return KvtDbLinkSteps::WriteBackToLink(*this, message); }
+int KvtDb::UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
+                             const std::u16string& table, const std::vector<int>& fields,
+                             const std::vector<int>& records, std::u16string* message) {
+  return KvtDbLinkSteps::UpsertOutsideRows(*this, kind, server, database, table, fields, records, message);
+}
+int KvtDb::FindLinkedRecord(int field, int record, int* next) {
+  return KvtDbLinkSteps::FindLinkedRecord(*this, field, record, next);
+}
+void KvtDb::ClearLinkIndex(int field) { return KvtDbLinkSteps::ClearLinkIndex(*this, field); }
+int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
+  return KvtDbLinkSteps::BuildLinkIndex(*this, field, progress);
+}
+int KvtDb::DaoRefresh(int force, DbErrorInfo* err) { return KvtDbLinkSteps::DaoRefresh(*this, force, err); }
+int KvtDb::ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
+                        int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
+  return KvtDbLinkSteps::ExportToOdbc(*this, file, connect, table, followLinks, flags, fields, err);
+}
