@@ -146,9 +146,9 @@ public:
   void SetVisible(BOOL visible) override;
   // The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
-  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlStart(COXParserElement* /*element*/, KvtBaseParser* /*parser*/) override {}
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
-  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlEnd(COXParserElement* /*element*/, KvtBaseParser* /*parser*/) override {}
   void OnXmlClose(KvtBaseParser* parser) override;
 
   // ---- table properties --------------------------------------------------------------
@@ -265,7 +265,7 @@ public:
 
   // Nested tables.
   static void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest);
-  void SetParentCell(const KvtDbParentCell& cell);
+  void SetParentCell(const KvtDbParentCell& cell) { m_pParentCell = std::make_unique<KvtDbParentCell>(cell); }
   const KvtDbParentCell* GetParentCell() const { return m_pParentCell.get(); }
   int IsNestedTable() const { return m_pParentCell ? 1 : 0; }
   int WriteBackToParent();
@@ -343,9 +343,7 @@ public:
   // table, or the selected valid records. The caller owns the copy.
   enum DupMode { kDupStructure = 0, kDupWhole = 1, kDupSelected = 2 };
   KvtDb* Dup(int mode);
-  KvtDb* DupThroughFile(int mode, CFile* file);
   BOOL WriteSelectedRecords(CFile* file);
-  int VisitFields();
   void VisitField(int /*index*/) {}
 
   // ---- fields ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // by name, each handing the table to its operation in the folder of its
 // concept. Code in db/ calls the operations directly.
 #include "db/KvtDb.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
 
 // db/link/KvtDbLinkSteps.h
@@ -65,3 +66,66 @@ int KvtDb::ExportToOdbc(const std::u16string& file, const std::u16string& connec
                         int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
   return KvtDbLinkSteps::ExportToOdbc(*this, file, connect, table, followLinks, flags, fields, err);
 }
+
+// db/io/KvtDbFileSteps.h
+BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags) {
+  return KvtDbFileSteps::WriteNdv(*this, file, error, progress, flags);
+}
+BOOL KvtDb::WriteBinary(CFile* file, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::WriteBinary(*this, file, error, progress);
+}
+BOOL KvtDb::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::LoadFile(*this, path, error, progress);
+}
+BOOL KvtDb::Save(const std::u16string& path, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::Save(*this, path, error, progress);
+}
+BOOL KvtDb::SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::SaveFile(*this, path, generation, flags, error, progress);
+}
+BOOL KvtDb::LoadDeferred(int mode, HxProgress* progress) { return KvtDbFileSteps::LoadDeferred(*this, mode, progress); }
+BOOL KvtDb::ReadInfo(CFile* file, int* error) { return KvtDbFileSteps::ReadInfo(*this, file, error); }
+BOOL KvtDb::ReadInfoFromPath(const std::u16string& path, int* error) {
+  return KvtDbFileSteps::ReadInfoFromPath(*this, path, error);
+}
+KvtDb* KvtDb::Dup(int mode) { return KvtDbFileSteps::Dup(*this, mode); }
+BOOL KvtDb::WriteSelectedRecords(CFile* file) { return KvtDbFileSteps::WriteSelectedRecords(*this, file); }
+KvtDb* KvtDb::CopyLive() { return KvtDbFileSteps::CopyLive(*this); }
+BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags) {
+  return KvtDbFileSteps::ReadLegacy(*this, file, error, progress, flags);
+}
+BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::ReadOldest(*this, file, error, progress);
+}
+void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
+  return KvtDbFileSteps::PackRecord(*this, record, fields);
+}
+int KvtDb::UnpackRecord(int record, const void* block) { return KvtDbFileSteps::UnpackRecord(*this, record, block); }
+int KvtDb::UnpackRecord(int record, const void* block, int64_t length) {
+  return KvtDbFileSteps::UnpackRecord(*this, record, block, length);
+}
+BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
+  return KvtDbFileSteps::ReadNdv(*this, file, error, progress, flags);
+}
+BOOL KvtDb::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::ReadBinary(*this, file, error, progress);
+}
+int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
+  return KvtDbFileSteps::OpenRecordWindow(*this, path, error);
+}
+int KvtDb::FindWindowRecordByInt(int key) { return KvtDbFileSteps::FindWindowRecordByInt(*this, key); }
+int KvtDb::FindWindowRecordByText(const char16_t* text) { return KvtDbFileSteps::FindWindowRecordByText(*this, text); }
+BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
+  return KvtDbFileSteps::WriteXmlBody(*this, w, d, progress);
+}
+int KvtDb::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+  return KvtDbFileSteps::OnXmlElement(*this, element, parser);
+}
+void KvtDb::OnXmlClose(KvtBaseParser* arg0) { return KvtDbFileSteps::OnXmlClose(*this, arg0); }
+void KvtDb::InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest) {
+  return KvtDbFileSteps::InitParentCell(cell, parentId, field, record, digest);
+}
+KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
+  return KvtDbFileSteps::OpenNestedTable(*this, field, record, depth);
+}
+int KvtDb::WriteBackToParent() { return KvtDbFileSteps::WriteBackToParent(*this); }

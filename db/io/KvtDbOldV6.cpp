@@ -176,7 +176,7 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
   const uint64_t base = file->GetPosition();
   if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindDb)) {
     int older = 0;
-    const BOOL ok = table.ReadLegacy(file, &older, progress, flags);
+    const BOOL ok = KvtDbFileSteps::ReadLegacy(table, file, &older, progress, flags);
     if (error) *error = older;  // 0, or what the older reader reports
     return ok;
   }

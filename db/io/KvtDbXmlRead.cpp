@@ -233,38 +233,35 @@ bool AllFieldsCalculated(const KvtDb& table) {
 
 }  // namespace
 
-void KvtDb::OnXmlStart(COXParserElement*, KvtBaseParser*) {}
-void KvtDb::OnXmlEnd(COXParserElement*, KvtBaseParser*) {}
-
-int KvtDb::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !element->IsElement() || element->GetName().empty()) return 0;
   const COXParserElement* e = element;
   const std::u16string& name = e->GetName();
   if (Is(name, u"KvtDb")) {
-    OnXmlClose(parser);
+    table.OnXmlClose(parser);
     return 1;
   }
   if (Is(name, u"Records")) {
     const int n = AttrInt(e, u"Num");
-    if (n > 0 && AllFieldsCalculated(*this)) SetRecordCount(n);
+    if (n > 0 && AllFieldsCalculated(table)) table.SetRecordCount(n);
     return 0;
   }
-  if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(*this, e);
+  if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(table, e);
   if (Is(name, u"Rec")) {
-    const int record = m_nRecords + 1;
-    if (!SetRecordCount(record)) return 1;
-    ClearRecord(record);
-    if (AttrInt(e, u"M") != 0) AddSelected(record, 0);
-    ReadCells(e, *this, record);
+    const int record = table.m_nRecords + 1;
+    if (!table.SetRecordCount(record)) return 1;
+    table.ClearRecord(record);
+    if (AttrInt(e, u"M") != 0) table.AddSelected(record, 0);
+    ReadCells(e, table, record);
     return 1;  // nothing reads a record element again: drop it at once
   }
   if (Is(name, u"ExRec")) {
     const int64_t row = -static_cast<int64_t>(AttrInt(e, u"ID"));
-    if (row >= kDbFirstRow && row <= 0) ReadCells(e, *this, static_cast<int>(row));
+    if (row >= kDbFirstRow && row <= 0) ReadCells(e, table, static_cast<int>(row));
     return 1;
   }
   if (Is(name, u"FieldDef")) {
-    InsertField(ReadFieldDef(e));
+    table.InsertField(ReadFieldDef(e));
     return 1;
   }
   return 0;
@@ -312,19 +309,19 @@ int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
   return 1;
 }
 
-void KvtDb::OnXmlClose(KvtBaseParser*) {
-  Refresh(0xFFFF);
+void KvtDbFileSteps::OnXmlClose(KvtDb& table, KvtBaseParser*) {
+  table.Refresh(0xFFFF);
   // An active outside-database link is read again, forced; a failure keeps
   // the records read from the file.
-  if (m_bLinkActive) {
+  if (table.m_bLinkActive) {
     DbErrorInfo discarded;
-    if (IsDaoLinked() && NdvDaoDefined(*this)) KvtDbLinkSteps::DaoRefresh(*this, 1, &discarded);
-    if (IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(*this, 1, &discarded);
-    Refresh(0xFFFF);
+    if (table.IsDaoLinked() && NdvDaoDefined(table)) KvtDbLinkSteps::DaoRefresh(table, 1, &discarded);
+    if (table.IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(table, 1, &discarded);
+    table.Refresh(0xFFFF);
   }
-  if (m_pLayer && m_nKind >= 1 && m_nKind <= 4) {
-    const int n = m_pLayer->GetElementCount(m_nKind);
-    if (n != m_nRecords) SetRecordCount(n);
+  if (table.m_pLayer && table.m_nKind >= 1 && table.m_nKind <= 4) {
+    const int n = table.m_pLayer->GetElementCount(table.m_nKind);
+    if (n != table.m_nRecords) table.SetRecordCount(n);
   }
-  SetModified(FALSE);
+  table.SetModified(FALSE);
 }

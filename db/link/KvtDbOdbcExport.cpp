@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "db/DbErrorInfo.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -15,6 +14,8 @@
 #include "db/KvtsoConverter.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbFontMetrics.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcConnect.h"
@@ -414,7 +415,7 @@ int KvtDbLinkSteps::WriteBackToLink(KvtDb& dbTable, std::u16string* message) {
     // the table (read with its link off, so that the copy does not refresh).
     FieldSchema reader(FieldSchema::kExport);
     KvtDbLinkSteps::SetLinkActive(dbTable, 0);
-    std::unique_ptr<KvtDb> copy(dbTable.Dup(KvtDb::kDupWhole));
+    std::unique_ptr<KvtDb> copy(KvtDbFileSteps::Dup(dbTable, KvtDb::kDupWhole));
     KvtDbLinkSteps::SetLinkActive(dbTable, 1);
     if (!copy) {
       if (message) *message = u"The table cannot be copied for writing back.";
