@@ -262,3 +262,8 @@ int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>*
                              HxProgress* progress) {
   return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
 }
+
+int KvtDb::IsSharedTable() const {
+  if (IsMultiUser()) return 1;
+  return m_pLayer && m_pLayer->IsSharedOwner() ? 1 : 0;
+}

@@ -286,15 +286,6 @@ public:
   // cross-process lock of the path and saves it there; 1 when saved. Error
   // 106: the lock is held elsewhere; 100: the file cannot be opened exclusively.
   int MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress);
-  // The stored table's rows newer than the target's go into the target; 0 when cancelled.
-  static int MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress);
-  // The record operations of multi-user mode (0 when the table is not):
-  // rows stay in the log; a deleted row keeps its place, marked deleted.
-  int MultiUserAppend(int count, int templ);
-  int MultiUserInsert(int position, int count, int templ);
-  int MultiUserDelete(int first, int count);
-  int MultiUserDeleteSelected();
-  int MultiUserMove(int to, int from, int count);
   // 1 when the table is multi-user, or its layer saves by merging into a
   // shared file or tracks changes.
   int IsSharedTable() const;
@@ -616,19 +607,13 @@ public:
   int ImportDbf(const std::u16string& path, int* error, HxProgress* progress);
   int ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
                 int* error, HxProgress* progress);
-  int FormatDbfValue(int field, int record, char* buffer, int size, unsigned valueFlags);
   // Delimited text with its type file ("<path>t").
   int ImportText(const std::u16string& path, int header, int* error, HxProgress* progress);
-  int ImportTextStream(CFile* file, CFile* typeFile, int header, int* error, HxProgress* progress);
   int ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress);
-  int ApplyTextTypes(const std::u16string& path, HxProgress* progress);
-  int ApplyTextTypesFromFile(CFile* typeFile, HxProgress* progress);
   int ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags, const std::vector<int>* fields,
                     int* error, HxProgress* progress);
   int ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
                 int* error, HxProgress* progress);
-  int ExportCsvToFile(CFile* file, int header, int link, unsigned flags, const std::vector<int>* fields, int* error,
-                      HxProgress* progress);
   // TAB-separated text on the process's clipboard (the window is not used).
   int CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
                       HxProgress* progress);
@@ -664,7 +649,6 @@ public:
   int ConvertNumericTexts(const char16_t* allowed);
   int TextFieldToNumber(int field, const char16_t* allowed);
   int ConvertIntegralReals();
-  int RealFieldToInteger(int field);
 
 private:
   // Reserve, the cells of new rows up to unsetTo - 1 left unset.
@@ -761,6 +745,7 @@ private:
   friend class KvtDbNumberBatch;
   friend struct KvtDbFileSteps;
   friend struct KvtDbLinkSteps;
+  friend struct KvtDbExchangeSteps;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

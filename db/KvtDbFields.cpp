@@ -245,3 +245,8 @@ int KvtDb::IndexToMenuField(int index) const {
     if (m_arrFields[static_cast<size_t>(i)]->Hide[2] == 0) ++n;
   return n;
 }
+
+int KvtDb::HasLinkIndex(int field) const {
+  const KvtDbField* f = GetField(field);
+  return f && f->Link.LinkIndex ? 1 : 0;
+}

@@ -2,6 +2,7 @@
 // by name, each handing the table to its operation in the folder of its
 // concept. Code in db/ calls the operations directly.
 #include "db/KvtDb.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
 
@@ -129,3 +130,92 @@ KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
   return KvtDbFileSteps::OpenNestedTable(*this, field, record, depth);
 }
 int KvtDb::WriteBackToParent() { return KvtDbFileSteps::WriteBackToParent(*this); }
+
+// db/exchange/KvtDbExchangeSteps.h
+int KvtDb::ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
+                     int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportDbf(*this, path, valueFlags, flags, fields, error, progress);
+}
+int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ImportDbf(*this, path, error, progress);
+}
+int KvtDb::ExportExcelXmlFile(const std::u16string& path, int link, unsigned flags, const std::vector<int>* fields,
+                              int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportExcelXmlFile(*this, path, link, flags, fields, error, progress);
+}
+int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vector<int>* fields, int* error,
+                          HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportExcelXml(*this, file, link, flags, fields, error, progress);
+}
+int KvtDb::FindFieldFuzzy(const char16_t* name, double* score) const {
+  return KvtDbExchangeSteps::FindFieldFuzzy(*this, name, score);
+}
+int KvtDb::TextFieldToNumber(int field, const char16_t* allowed) {
+  return KvtDbExchangeSteps::TextFieldToNumber(*this, field, allowed);
+}
+int KvtDb::ConvertNumericTexts(const char16_t* allowed) {
+  return KvtDbExchangeSteps::ConvertNumericTexts(*this, allowed);
+}
+int KvtDb::ConvertIntegralReals() { return KvtDbExchangeSteps::ConvertIntegralReals(*this); }
+int KvtDb::WriteHtmlTable(const std::u16string& path, const char16_t* caption, unsigned flags,
+                          const std::vector<int>* fields) {
+  return KvtDbExchangeSteps::WriteHtmlTable(*this, path, caption, flags, fields);
+}
+int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vector<int>& sourceKeys,
+                     const std::vector<int>& options, const std::vector<int>& fields, HxProgress* progress) {
+  return KvtDbExchangeSteps::JoinTable(*this, source, keys, sourceKeys, options, fields, progress);
+}
+TableRecordLogEntry* KvtDb::GetRecordLogEntry(int record) {
+  return KvtDbExchangeSteps::GetRecordLogEntry(*this, record);
+}
+int KvtDb::SetMultiUser(const std::u16string& path) { return KvtDbExchangeSteps::SetMultiUser(*this, path); }
+int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::MultiUserSave(*this, path, generations, error, progress);
+}
+int KvtDb::IsRankField(int field) const { return KvtDbExchangeSteps::IsRankField(*this, field); }
+int KvtDb::HasRankDef(int field) const { return KvtDbExchangeSteps::HasRankDef(*this, field); }
+int KvtDb::SetRankDef(int field, const KvtDbRankDef& definition) {
+  return KvtDbExchangeSteps::SetRankDef(*this, field, definition);
+}
+int KvtDb::GetRankDef(int field, KvtDbRankDef& definition) const {
+  return KvtDbExchangeSteps::GetRankDef(*this, field, definition);
+}
+int KvtDb::ResolveRankRef(int field) { return KvtDbExchangeSteps::ResolveRankRef(*this, field); }
+int KvtDb::GetRankValue(int field, int record) { return KvtDbExchangeSteps::GetRankValue(*this, field, record); }
+int KvtDb::JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::vector<int>& fields, int reserved,
+                      HxProgress* progress) {
+  return KvtDbExchangeSteps::JoinFields(*this, keyField, other, otherKeyField, fields, reserved, progress);
+}
+int KvtDb::ExpandKeyValueField(int field, int flags) {
+  return KvtDbExchangeSteps::ExpandKeyValueField(*this, field, flags);
+}
+int KvtDb::CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vector<int>& map, int timeColumn,
+                          int sourceTimeColumn, int status, int oldId) {
+  return KvtDbExchangeSteps::CopySideRecord(*this, row, source, sourceRow, map, timeColumn, sourceTimeColumn, status,
+                                            oldId);
+}
+int KvtDb::CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map, int32_t* stamp) {
+  return KvtDbExchangeSteps::CopyRecordKeepStamp(*this, row, sourceRow, source, map, stamp);
+}
+int KvtDb::ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags,
+                         const std::vector<int>* fields, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportCsvFile(*this, path, header, link, flags, fields, error, progress);
+}
+int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
+                     int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportCsv(*this, file, typeFile, header, link, flags, fields, error, progress);
+}
+int KvtDb::CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
+                           HxProgress* progress) {
+  return KvtDbExchangeSteps::CopyToClipboard(*this, window, header, link, flags, fields, progress);
+}
+int KvtDb::ExportHtmlTable(std::u16string& text, int header, int link, unsigned flags, const std::vector<int>* fields,
+                           HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportHtmlTable(*this, text, header, link, flags, fields, progress);
+}
+int KvtDb::ImportText(const std::u16string& path, int header, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ImportText(*this, path, header, error, progress);
+}
+int KvtDb::ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ImportTextFromFile(*this, file, header, error, progress);
+}

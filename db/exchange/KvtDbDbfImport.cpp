@@ -12,9 +12,10 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "doc/DocError.h"
 #include "db/exchange/DbfFormat.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbFontMetrics.h"
+#include "doc/DocError.h"
 #include "util/HxCodePage.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
@@ -306,7 +307,7 @@ void ReadRecords(DbfImportState& s, int recordLength, int* error) {
 
 }  // namespace
 
-int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progress*/) {
+int KvtDbExchangeSteps::ImportDbf(KvtDb& table, const std::u16string& path, int* error, HxProgress* /*progress*/) {
   int code = 0;
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
@@ -314,7 +315,7 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
     if (error) *error = KvtErrOpen;
     return 0;
   }
-  DbfImportState s{*this, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
+  DbfImportState s{table, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
   DbfFileHeader header{};
   if (ReadSome(*file, &header, sizeof header) != sizeof header) return 0;
   if ((header.Version & 3) != 3) {
@@ -338,9 +339,9 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
     code = KvtErrRead;
   }
   if (error) *error = code;
-  ClearRecord(0);
+  table.ClearRecord(0);
   HxPathParts parts(path.c_str());
-  SetTitle(parts.Name());
+  table.SetTitle(parts.Name());
   file->Close();
   return 1;
 }

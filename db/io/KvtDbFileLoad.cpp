@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -41,8 +42,8 @@ BOOL KvtDbFileSteps::LoadFile(KvtDb& dbTable, const std::u16string& path, int* e
   }
   if (HxEqualsNoCase(ext, u".csv") || HxEqualsNoCase(ext, u".txt") || HxEqualsNoCase(ext, u".dbf")) {
     // Imported: a later save writes the table's own form beside the source.
-    const int ok = HxEqualsNoCase(ext, u".dbf") ? dbTable.ImportDbf(path, error, progress)
-                                                : dbTable.ImportText(path, 1, error, progress);
+    const int ok = HxEqualsNoCase(ext, u".dbf") ? KvtDbExchangeSteps::ImportDbf(dbTable, path, error, progress)
+                                                : KvtDbExchangeSteps::ImportText(dbTable, path, 1, error, progress);
     dbTable.SetPathName(NdvPathBeside(path));
     return ok ? TRUE : FALSE;
   }

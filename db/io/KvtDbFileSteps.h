@@ -47,12 +47,10 @@ struct KvtDbFileSteps {
   static BOOL LoadDeferred(KvtDb& table, int mode, HxProgress* progress);
   static BOOL ReadInfo(KvtDb& table, CFile* file, int* error);
   static BOOL ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error);
-  // ---- duplication ------------------------------------------------------------------------------
   static KvtDb* Dup(KvtDb& table, int mode);
   static KvtDb* DupThroughFile(KvtDb& table, int mode, CFile* file);
   static BOOL WriteSelectedRecords(KvtDb& table, CFile* file);
   static int VisitFields(KvtDb& table);
-  // ---- live copies ------------------------------------------------------------------------------
   static KvtDb* CopyLive(KvtDb& table);
   static BOOL ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags);
   static BOOL ReadOldest(KvtDb& table, CFile* file, int* error, HxProgress* progress);
@@ -63,7 +61,6 @@ struct KvtDbFileSteps {
   // least a head, carries the magic 6221 and its stated size fits `length`.
   static int UnpackRecord(KvtDb& table, int record, const void* block, int64_t length);
   static BOOL ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags);
-  // ---- table files (.ndv and older forms; flag bits in db/io/KvtDbFileParts.h) ----------
   static BOOL ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress);
   // Opens the table file at `path` as a record window: fields, special rows,
   // sections and the first field's column are read, the other values on demand.

@@ -105,7 +105,6 @@ struct KvtDbLinkSteps {
                                const std::u16string& database, const std::u16string& table,
                                const std::vector<int>& fields, const std::vector<int>& records,
                                std::u16string* message);
-  // ---- linked records -------------------------------------------------------------------------
   static int FindLinkedRecord(KvtDb& table, int field, int record, int* next = nullptr);
   static void ClearLinkIndex(KvtDb& table, int field);
   static int BuildLinkIndex(KvtDb& table, int field, HxProgress* progress);
