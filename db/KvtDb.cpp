@@ -9,8 +9,6 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
 #include "db/search/DbSearchCore.h"
-#include "db/search/KvtDbDistinctValues.h"
-#include "db/search/KvtDbSearch.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxSafeCopy.h"
@@ -252,16 +250,6 @@ void KvtDb::SetPairValue(int first, int second, int value) { m_mapPairs[PairKey(
 void KvtDb::RemovePairValue(int first, int second) { m_mapPairs.erase(PairKey(first, second)); }
 
 // ---- operations that live in their own folders (one-line forwarders) ------------------
-
-int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
-                         std::vector<int>& result, int followLinks) {
-  return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
-}
-
-int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                             HxProgress* progress) {
-  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
-}
 
 int KvtDb::IsSharedTable() const {
   if (IsMultiUser()) return 1;

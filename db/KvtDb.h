@@ -451,7 +451,6 @@ public:
   int CompareRecords(int a, int b);
   int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
   int CompareRecordsWith(int a, int b, KvtDb* other);
-  int CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<int>& map);
   // 1 when the text of a listed field (up to 256 characters) differs between rows a and b.
   int RecordsDifferOn(int a, int b, const std::vector<int>& fields);
 
@@ -746,6 +745,7 @@ private:
   friend struct KvtDbFileSteps;
   friend struct KvtDbLinkSteps;
   friend struct KvtDbExchangeSteps;
+  friend struct KvtDbSearchSteps;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

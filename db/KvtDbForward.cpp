@@ -5,6 +5,9 @@
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
+#include "db/search/KvtDbDistinctValues.h"
+#include "db/search/KvtDbSearch.h"
+#include "db/search/KvtDbSearchSteps.h"
 
 // db/link/KvtDbLinkSteps.h
 int KvtDb::AdoRefresh(int force, DbErrorInfo* err) { return KvtDbLinkSteps::AdoRefresh(*this, force, err); }
@@ -218,4 +221,66 @@ int KvtDb::ImportText(const std::u16string& path, int header, int* error, HxProg
 }
 int KvtDb::ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress) {
   return KvtDbExchangeSteps::ImportTextFromFile(*this, file, header, error, progress);
+}
+
+// db/search/KvtDbSearchSteps.h
+int KvtDb::FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text, int caseSensitive,
+                           int followLinks, int selectedOnly, int whole) {
+  return KvtDbSearchSteps::FindNextInField(table, record, field, forward, text, caseSensitive, followLinks,
+                                           selectedOnly, whole);
+}
+int KvtDb::FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
+                              const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                              int selectedOnly, int whole) {
+  return KvtDbSearchSteps::FindNextAnyInField(table, record, field, forward, texts, caseSensitive, followLinks,
+                                              selectedOnly, whole);
+}
+int KvtDb::FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
+                             int caseSensitive, int followLinks, int selectedOnly, int whole) {
+  return KvtDbSearchSteps::FindNextInRecords(table, record, field, forward, text, caseSensitive, followLinks,
+                                             selectedOnly, whole);
+}
+int KvtDb::FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
+                                const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                int selectedOnly, int whole) {
+  return KvtDbSearchSteps::FindNextAnyInRecords(table, record, field, forward, texts, caseSensitive, followLinks,
+                                                selectedOnly, whole);
+}
+int KvtDb::FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result) {
+  return KvtDbSearchSteps::FindByIntCompare(table, field, value, kind, result);
+}
+int KvtDb::FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
+                          HxArray<int>& result, unsigned flags) {
+  return KvtDbSearchSteps::FindByKeyValue(table, field, keyField, keyValue, result, flags);
+}
+int KvtDb::CompareRecordsOnField(int a, int b, int field) {
+  return KvtDbSearchSteps::CompareRecordsOnField(*this, a, b, field);
+}
+int KvtDb::SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags) {
+  return KvtDbSearchSteps::SortRecords(table, keyFields, descending, countAndFlags);
+}
+int KvtDb::PermuteRecordsChecked(int first, int last, const int* order) {
+  return KvtDbSearchSteps::PermuteRecordsChecked(*this, first, last, order);
+}
+int KvtDb::PermuteRecords(KvtDb* table, int first, int last, const int* order) {
+  return KvtDbSearchSteps::PermuteRecords(table, first, last, order);
+}
+int KvtDb::CompareValues(const void* a, const void* b, int baseType) {
+  return KvtDbSearchSteps::CompareValues(a, b, baseType);
+}
+int KvtDb::CompareRecords(int a, int b) { return KvtDbSearchSteps::CompareRecords(*this, a, b); }
+int KvtDb::CompareRecordsByFields(int a, int b, const std::vector<int>& fields) {
+  return KvtDbSearchSteps::CompareRecordsByFields(*this, a, b, fields);
+}
+int KvtDb::CompareRecordsWith(int a, int b, KvtDb* other) {
+  return KvtDbSearchSteps::CompareRecordsWith(*this, a, b, other);
+}
+int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
+                         std::vector<int>& result, int followLinks) {
+  return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
+}
+
+int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
+                             HxProgress* progress) {
+  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
 }
