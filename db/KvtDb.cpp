@@ -8,6 +8,7 @@
 
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/search/DbSearchCore.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
@@ -81,7 +82,7 @@ KvtDb::~KvtDb() {
   GetRegistry().Remove(this);
   m_pSearch.reset();
   DeleteFields();
-  ClearUndo();
+  KvtDbEditSteps::ClearUndo(*this);
   m_window.SetReader(nullptr);
   m_pParentCell.reset();
 }

@@ -366,7 +366,6 @@ public:
   int AddField(int type, int align, int charSize);
   int AddFieldNamed(int type, const char16_t* name, int align, int charSize);
   int AddFieldCopy(const KvtDbField* definition);
-  int AddFieldFromLegacy(const KvtDbFieldTemplate& record);
   int AddFieldFromTemplate(const KvtDbFieldTemplate& record);
   // Appends the definition as the last field (it is dropped when this answers 0).
   int InsertField(std::unique_ptr<KvtDbField> definition);
@@ -376,14 +375,10 @@ public:
   int DeleteField(int index);
   int _DeleteField(int index);
   int MoveField(int to, int from);
-  int _MoveField(int to, int from);
   int DuplicateField(int position, int source);
-  void SortFields();
-  int SetFieldCharSize(int index, int size);
   int CopyFieldValues(int target, int source, int options);
   int RecalcStoredField(int index, HxProgress* progress);
   int RecalcStoredFields(HxProgress* progress);
-  void RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map);
   void RefreshField(int index);
   int LinkToTable(KvtDb* linked, int index);
   void Refresh(unsigned options);
@@ -397,9 +392,6 @@ public:
   void SetHeaderRecordCount(int n) { m_nHeaderRecords = n; }
   int SetRecordCount(int n);
   int Reserve(int row);
-  // As Reserve, for a reader that writes the cells of rows GetRecordCount() + 1
-  // .. row - 1 of every value column next: their new bytes are left unset.
-  int ReserveForReading(int row);
   int ReserveMore(int n);
   int IsRowValid(int row) const { return row >= kDbFirstRow && row < m_nCapacity; }
 
@@ -436,7 +428,6 @@ public:
   int CopyRecord(int target, int source, KvtDb* sourceTable);
   int CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map);
   int BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const;
-  int MoveRows(int target, int source, int count);
   int HasData(int row);
   int AddRecords(int count, int templ);
   int InsertRecords(int position, int count, int templ);
@@ -550,8 +541,6 @@ public:
   int SetInt64(int field, int record, int64_t value);
   int SetDouble(int field, int record, double value);
   int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
-  int SetBlob(int field, int record, const KvtDbBlobView* view, int flags = 0);
-  int SetBlobFromDocument(int field, int record, KvtBase* document, int flags = 0);
   // A packed record block (free with std::free), null when no field has bytes.
   void* PackRecord(int record, const std::vector<int>* fields);
   int UnpackRecord(int record, const void* block);
@@ -560,7 +549,6 @@ public:
   int UnpackRecord(int record, const void* block, int64_t length);
 
   // ---- change marks, time stamps, undo -------------------------------------------------
-  void MarkRecordChanged(int record);
   int GetChangeCount() const { return m_nChangeCount; }
   void ResetChangeCount() { m_nChangeCount = 0; }
   int SuppressChangeMarks(int suppress);
@@ -568,10 +556,8 @@ public:
   void SetUndoDepth(int depth) { m_undo.SetDepth(depth); }
   void PushUndo(int field, int record, int flags);
   void PushRedo(int field, int record, int flags) { PushUndo(field, record, flags | 1); }
-  void DropLastUndo();
   int BeginUndoStep();
   int EnableUndo(int flag);
-  void ClearUndo();
   int Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
   int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
   int DescribeUndo(std::vector<std::u16string>* texts);
@@ -650,20 +636,11 @@ public:
   int ConvertIntegralReals();
 
 private:
-  // Reserve, the cells of new rows up to unsetTo - 1 left unset.
- int GrowRows(int row, int unsetTo);
- void DeleteFields();
- // Copies one stored value from a row of a field of `source` (this table or
- // another); nothing when the two cells are not of one kind.
- int CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow);
- // Packs the records that `remove` does not flag (one byte per record, from
- // index 1); the number removed.
- int PackRecords(const std::vector<uint8_t>& remove);
- std::unique_ptr<KvtDbField> TakeField(int index);
- // The access rule shared by the level checks: owner layer, then project, then own.
- BOOL CheckOwners(int check, int level) const;
- BYTE* StatusAt(int row) {
-   return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
+  void DeleteFields();
+  // The access rule shared by the level checks: owner layer, then project, then own.
+  BOOL CheckOwners(int check, int level) const;
+  BYTE* StatusAt(int row) {
+    return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
   }
   // Copies the status byte of one row to another (rows 0 and above).
   void CopyStatus(int target, int source) {
@@ -676,27 +653,10 @@ private:
   bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_undo.IsRecording(); }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
-  void RemapAll(const std::vector<int>& map);
-  void ConvertColorStorage(KvtDbField* field, bool fromCmyk);
   int ComputeValue(int field, int record, _DBFIELD_DATA* out);
   // The cell's own reference (steps shared by GetData and GetDataList): 0 bad
   // address, 1 or 2 final, -1 when a link is to be followed (depth updated).
   int FillCell(int field, int record, _DBFIELD_DATA* out, int* depth);
-  int StoreText(int field, int record, const char16_t* text, int flags);
-  int StoreRecordText(int field, int record, const char16_t* text, int storage, int flags);
-  int StoreString(KvtDbField* field, int record, const char16_t* text);
-  int RebuildStringPool(KvtDbField* field);
-  int SetNumber(int field, int record, int source, int64_t i, double d);
-  // Stores a blob into a fresh slot of the field's pool (null or 0: no blob).
-  void StoreBlob(KvtDbField* field, int record, const void* bytes, int length);
-  void StampRecordTime(int record);
-  void SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* field, int record);
-  void SaveColumn(std::vector<uint8_t>& data, KvtDbField* field) const;
-  void RestoreColumn(int field, const uint8_t* data, size_t length, bool viaRaw);
-  void RestoreField(const KvtDbUndoRecord& entry);
-  int UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  void AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts);
-  int ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo);
 
   KvtDbOwner* m_pLayer = nullptr;
   int m_nKind = 0;
@@ -746,6 +706,7 @@ private:
   friend struct KvtDbLinkSteps;
   friend struct KvtDbExchangeSteps;
   friend struct KvtDbSearchSteps;
+  friend struct KvtDbEditSteps;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

@@ -2,6 +2,10 @@
 // by name, each handing the table to its operation in the folder of its
 // concept. Code in db/ calls the operations directly.
 #include "db/KvtDb.h"
+
+#include <utility>
+
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
@@ -284,3 +288,95 @@ int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>*
                              HxProgress* progress) {
   return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
 }
+
+// db/edit/KvtDbEditSteps.h
+void KvtDb::RenumberIntColumn(int32_t* column, int n) { return KvtDbEditSteps::RenumberIntColumn(column, n); }
+void KvtDb::RenumberInt64Column(int64_t* column, int n) { return KvtDbEditSteps::RenumberInt64Column(column, n); }
+void KvtDb::RenumberRealColumn(double* column, int n) { return KvtDbEditSteps::RenumberRealColumn(column, n); }
+void KvtDb::NumberRecord(int row) { return KvtDbEditSteps::NumberRecord(*this, row); }
+void KvtDb::RenumberAutoFields() { return KvtDbEditSteps::RenumberAutoFields(*this); }
+int KvtDb::SuppressChangeMarks(int suppress) { return KvtDbEditSteps::SuppressChangeMarks(*this, suppress); }
+int KvtDb::AddField(int type, int align, int charSize) {
+  return KvtDbEditSteps::AddField(*this, type, align, charSize);
+}
+int KvtDb::AddFieldNamed(int type, const char16_t* name, int align, int charSize) {
+  return KvtDbEditSteps::AddFieldNamed(*this, type, name, align, charSize);
+}
+int KvtDb::AddFieldCopy(const KvtDbField* definition) { return KvtDbEditSteps::AddFieldCopy(*this, definition); }
+int KvtDb::AddFieldFromTemplate(const KvtDbFieldTemplate& record) {
+  return KvtDbEditSteps::AddFieldFromTemplate(*this, record);
+}
+int KvtDb::InsertField(std::unique_ptr<KvtDbField> owned) { return KvtDbEditSteps::InsertField(*this, std::move(owned)); }
+void KvtDb::RemoveAllFields() { return KvtDbEditSteps::RemoveAllFields(*this); }
+int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* progress) {
+  return KvtDbEditSteps::ChangeField(*this, index, definition, progress);
+}
+int KvtDb::_DeleteField(int index) { return KvtDbEditSteps::_DeleteField(*this, index); }
+int KvtDb::DeleteField(int index) { return KvtDbEditSteps::DeleteField(*this, index); }
+int KvtDb::MoveField(int to, int from) { return KvtDbEditSteps::MoveField(*this, to, from); }
+int KvtDb::DuplicateField(int position, int source) { return KvtDbEditSteps::DuplicateField(*this, position, source); }
+int KvtDb::RecalcStoredField(int index, HxProgress* progress) {
+  return KvtDbEditSteps::RecalcStoredField(*this, index, progress);
+}
+int KvtDb::RecalcStoredFields(HxProgress* progress) { return KvtDbEditSteps::RecalcStoredFields(*this, progress); }
+int KvtDb::CopyFieldValues(int target, int source, int options) {
+  return KvtDbEditSteps::CopyFieldValues(*this, target, source, options);
+}
+int KvtDb::SetRecordCount(int n) { return KvtDbEditSteps::SetRecordCount(*this, n); }
+int KvtDb::Reserve(int row) { return KvtDbEditSteps::Reserve(*this, row); }
+int KvtDb::ReserveMore(int n) { return KvtDbEditSteps::ReserveMore(*this, n); }
+int KvtDb::ClearRecord(int row) { return KvtDbEditSteps::ClearRecord(*this, row); }
+int KvtDb::InitRecord(int row, int source, int number) {
+  return KvtDbEditSteps::InitRecord(*this, row, source, number);
+}
+int KvtDb::CopyRecordEx(int target, int source, int options) {
+  return KvtDbEditSteps::CopyRecordEx(*this, target, source, options);
+}
+int KvtDb::CopyRecord(int target, int source, KvtDb* sourceTable) {
+  return KvtDbEditSteps::CopyRecord(*this, target, source, sourceTable);
+}
+int KvtDb::CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map) {
+  return KvtDbEditSteps::CopyRecordMapped(*this, target, source, sourceTable, map);
+}
+int KvtDb::BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const {
+  return KvtDbEditSteps::BuildFieldMap(*this, sourceTable, map);
+}
+int KvtDb::AddRecords(int count, int templ) { return KvtDbEditSteps::AddRecords(*this, count, templ); }
+int KvtDb::InsertRecords(int position, int count, int templ) {
+  return KvtDbEditSteps::InsertRecords(*this, position, count, templ);
+}
+int KvtDb::DeleteRecords(int position, int count) { return KvtDbEditSteps::DeleteRecords(*this, position, count); }
+int KvtDb::DeleteSelected() { return KvtDbEditSteps::DeleteSelected(*this); }
+int KvtDb::KeepRecords(const uint8_t* keep, int n) { return KvtDbEditSteps::KeepRecords(*this, keep, n); }
+int KvtDb::MoveRecords(int to, int from, int count) { return KvtDbEditSteps::MoveRecords(*this, to, from, count); }
+int KvtDb::HasData(int row) { return KvtDbEditSteps::HasData(*this, row); }
+int KvtDb::RecordsDifferOn(int a, int b, const std::vector<int>& fields) {
+  return KvtDbEditSteps::RecordsDifferOn(*this, a, b, fields);
+}
+int KvtDb::SetText(int field, int record, const char16_t* text, int flags) {
+  return KvtDbEditSteps::SetText(*this, field, record, text, flags);
+}
+int KvtDb::SetRawValue(int field, int record, const void* bytes, int flags) {
+  return KvtDbEditSteps::SetRawValue(*this, field, record, bytes, flags);
+}
+int KvtDb::SetInt(int field, int record, int value) { return KvtDbEditSteps::SetInt(*this, field, record, value); }
+int KvtDb::SetInt64(int field, int record, int64_t value) {
+  return KvtDbEditSteps::SetInt64(*this, field, record, value);
+}
+int KvtDb::SetDouble(int field, int record, double value) {
+  return KvtDbEditSteps::SetDouble(*this, field, record, value);
+}
+int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, int flags) {
+  return KvtDbEditSteps::SetBlobBytes(*this, field, record, bytes, length, flags);
+}
+void KvtDb::PushUndo(int field, int record, int flags) { return KvtDbEditSteps::PushUndo(*this, field, record, flags); }
+int KvtDb::BeginUndoStep() { return KvtDbEditSteps::BeginUndoStep(*this); }
+int KvtDb::EnableUndo(int flag) { return KvtDbEditSteps::EnableUndo(*this, flag); }
+int KvtDb::Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return KvtDbEditSteps::Undo(*this, perform, record, field, texts);
+}
+int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return KvtDbEditSteps::Redo(*this, perform, record, field, texts);
+}
+int KvtDb::DescribeUndo(std::vector<std::u16string>* texts) { return KvtDbEditSteps::DescribeUndo(*this, texts); }
+int KvtDb::DescribeRedo(std::vector<std::u16string>* texts) { return KvtDbEditSteps::DescribeRedo(*this, texts); }

@@ -10,6 +10,7 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtNoteDef.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "doc/KvtUserLevel.h"
 #include "util/HxWideText.h"
 
@@ -156,7 +157,7 @@ void KvtDb::Refresh(unsigned options) {
   }
   if (m_multiUser.IsOn()) RebuildValidRecords();
   if (m_pLayer && m_nRecords > 0) {
-    if (m_nKind >= 1 && m_nKind <= 5) SetRecordCount(m_pLayer->GetElementCount(m_nKind));
+    if (m_nKind >= 1 && m_nKind <= 5) KvtDbEditSteps::SetRecordCount(*this, m_pLayer->GetElementCount(m_nKind));
     RebuildValidRecords();
     m_selection.RemoveIf([this](int r) { return !m_pLayer->IsLive(m_nKind, r, 1); });
   }

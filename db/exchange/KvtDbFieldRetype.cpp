@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxWideText.h"
 
@@ -85,11 +86,12 @@ int KvtDbExchangeSteps::TextFieldToNumber(KvtDb& table, int field, const char16_
   if (!scan.qualifies) return 0;
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = scan.point ? kFtReal : scan.wide ? kFtInteger64 : kFtInteger;
-  if (!table.ChangeField(field, copy.get(), nullptr)) return 0;
+  if (!KvtDbEditSteps::ChangeField(table, field, copy.get(), nullptr)) return 0;
   // The values again from their number texts (allowed characters such as a
   // thousands separator left out).
   for (int r = 1; r <= table.GetRecordCount(); ++r)
-    if (!numbers[static_cast<size_t>(r)].empty()) table.SetText(field, r, numbers[static_cast<size_t>(r)].c_str());
+    if (!numbers[static_cast<size_t>(r)].empty())
+      KvtDbEditSteps::SetText(table, field, r, numbers[static_cast<size_t>(r)].c_str());
   return 1;
 }
 
@@ -113,9 +115,9 @@ int KvtDbExchangeSteps::RealFieldToInteger(KvtDb& table, int field) {
   }
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = kFtInteger;
-  if (!table.ChangeField(field, copy.get(), nullptr)) return 0;
+  if (!KvtDbEditSteps::ChangeField(table, field, copy.get(), nullptr)) return 0;
   for (int r = kDbFirstRow; r <= table.GetRecordCount(); ++r)
-    table.SetInt(field, r, values[static_cast<size_t>(r - kDbFirstRow)]);
+    KvtDbEditSteps::SetInt(table, field, r, values[static_cast<size_t>(r - kDbFirstRow)]);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "coord/AddressDictText.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -118,12 +119,13 @@ int KvtDbExchangeSteps::JoinTable(KvtDb& table, KvtDb* source, const std::vector
   std::vector<std::pair<int, int>> copied;  // (new field here, source field)
   for (int f : fields) {
     const KvtDbField* def = source->GetField(f);
-    if (!def || !table.AddFieldCopy(def)) continue;
+    if (!def || !KvtDbEditSteps::AddFieldCopy(table, def)) continue;
     copied.emplace_back(table.GetFieldCount() - 1, f);
-    table.CopyRawValue(table.GetFieldCount() - 1, 0, *source, f, 0);
+    KvtDbEditSteps::CopyRawValue(table, table.GetFieldCount() - 1, 0, *source, f, 0);
   }
   auto copyFrom = [&](int record, int partner) {
-    for (const auto& [mine, theirs] : copied) table.CopyRawValue(mine, record, *source, theirs, partner);
+    for (const auto& [mine, theirs] : copied)
+      KvtDbEditSteps::CopyRawValue(table, mine, record, *source, theirs, partner);
   };
 
   const int count = table.GetRecordCount();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxFileSem.h"
 #include "util/HxFormat.h"
@@ -23,7 +24,7 @@ TableRecordLogEntry* KvtDbExchangeSteps::GetRecordLogEntry(KvtDb& table, int rec
 int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
   if (!table.m_multiUser.IsOn() || count <= 0) return 0;
   const int oldCapacity = table.m_nCapacity;
-  if (!table.ReserveMore(count)) return 0;
+  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
   std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
   // Entries for every existing row first, should the log have fallen short.
   while (log.size() < static_cast<size_t>(table.m_nRecords) + 1) log.push_back(table.m_multiUser.NewEntry());
@@ -31,7 +32,7 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
   const int source = templ >= 0 && templ < oldCapacity ? templ : table.m_nCapacity;
   for (int i = 0; i < count; ++i) {
     log.push_back(table.m_multiUser.NewEntry());
-    table.InitRecord(table.m_nRecords + 1, source, 1);
+    KvtDbEditSteps::InitRecord(table, table.m_nRecords + 1, source, 1);
     ++table.m_nRecords;
   }
   table.SetModified(TRUE);
@@ -42,18 +43,18 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
 int KvtDbExchangeSteps::MultiUserInsert(KvtDb& table, int position, int count, int templ) {
   if (!table.m_multiUser.IsOn() || count <= 0 || position < 0 || position > table.m_nRecords + 1) return 0;
   if (position == table.m_nRecords + 1) return KvtDbExchangeSteps::MultiUserAppend(table, count, templ);
-  if (!table.ReserveMore(count)) return 0;
+  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
   std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
   while (log.size() < static_cast<size_t>(table.m_nRecords) + 1) log.push_back(table.m_multiUser.NewEntry());
   log.resize(static_cast<size_t>(table.m_nRecords) + 1);
-  table.MoveRows(position + count, position, table.m_nRecords - position + 1);
+  KvtDbEditSteps::MoveRows(table, position + count, position, table.m_nRecords - position + 1);
   std::vector<TableRecordLogEntry> fresh;
   for (int i = 0; i < count; ++i) fresh.push_back(table.m_multiUser.NewEntry());
   log.insert(log.begin() + position, fresh.begin(), fresh.end());
   if (templ >= position) templ += count;
   const int source = templ >= 0 && templ < table.m_nCapacity ? templ : table.m_nCapacity;
   for (int i = 0; i < count; ++i) {
-    table.InitRecord(position + i, source, 1);
+    KvtDbEditSteps::InitRecord(table, position + i, source, 1);
     ++table.m_nRecords;
   }
   table.m_selection.RecordsInserted(position, count);
@@ -104,7 +105,7 @@ int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int coun
   // The rows move as an ordinary table moves them; the entries follow the
   // same steps: room at `to`, the copies, the removal of the source rows.
   dbTable.m_multiUser.SetOn(0);
-  const int moved = dbTable.MoveRecords(to, from, count);
+  const int moved = KvtDbEditSteps::MoveRecords(dbTable, to, from, count);
   dbTable.m_multiUser.SetOn(1);
   if (!moved) {
     log = before;
@@ -151,7 +152,7 @@ int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path)
   std::vector<uint8_t> remove(static_cast<size_t>(dbTable.m_nRecords) + 1, 0);
   for (int r = 1; r <= dbTable.m_nRecords; ++r)
     if (static_cast<size_t>(r) < log.size() && log[static_cast<size_t>(r)].State != 1) remove[static_cast<size_t>(r)] = 1;
-  dbTable.PackRecords(remove);
+  KvtDbEditSteps::PackRecords(dbTable, remove);
   log.clear();
   dbTable.SetModified(TRUE);
   dbTable.RebuildValidRecords();
@@ -178,7 +179,7 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
     if (step()) return 0;
     if (j == 0) {
       if (!mine.empty() && mine[0].Time < s.Time) {
-        target.CopyRecord(0, 0, &stored);
+        KvtDbEditSteps::CopyRecord(target, 0, 0, &stored);
         mine[0] = s;  // after the copy, whose change mark stamps the row now
       }
       continue;
@@ -188,8 +189,8 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
       // Another user's row: appended, whatever its state.
       mine.push_back(s);
       const int row = static_cast<int>(mine.size()) - 1;
-      if (!target.SetRecordCount(row)) return 0;
-      target.CopyRecord(row, j, &stored);
+      if (!KvtDbEditSteps::SetRecordCount(target, row)) return 0;
+      KvtDbEditSteps::CopyRecord(target, row, j, &stored);
       mine[static_cast<size_t>(row)] = s;
       continue;
     }
@@ -199,7 +200,7 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
       if (std::abs(it->second - j) < std::abs(k - j) || (std::abs(it->second - j) == std::abs(k - j) && it->second < k))
         k = it->second;
     if (mine[static_cast<size_t>(k)].Time < s.Time) {
-      target.CopyRecord(k, j, &stored);
+      KvtDbEditSteps::CopyRecord(target, k, j, &stored);
       mine[static_cast<size_t>(k)] = s;
     }
   }

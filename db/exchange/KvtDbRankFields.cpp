@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxProgress.h"
 #include "util/HxTextMatch.h"
@@ -101,11 +102,11 @@ int KvtDbExchangeSteps::JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, i
   std::vector<std::pair<int, int>> copied;  // (new field here, field of the other table)
   for (int i : fields) {
     const KvtDbField* f = other->GetField(i);
-    if (!f || !dbTable.AddFieldCopy(f)) continue;
+    if (!f || !KvtDbEditSteps::AddFieldCopy(dbTable, f)) continue;
     copied.emplace_back(dbTable.GetFieldCount() - 1, i);
   }
   if (copied.empty()) return 0;
-  for (const auto& [mine, theirs] : copied) dbTable.CopyRawValue(mine, 0, *other, theirs, 0);
+  for (const auto& [mine, theirs] : copied) KvtDbEditSteps::CopyRawValue(dbTable, mine, 0, *other, theirs, 0);
 
   // The first live record of the other table per key: the partner a linear search would find.
   std::unordered_map<std::u16string, int> partners;
@@ -124,7 +125,8 @@ int KvtDbExchangeSteps::JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, i
     if (key.empty()) continue;
     const auto it = partners.find(key);
     if (it == partners.end()) continue;
-    for (const auto& [mine, theirs] : copied) dbTable.CopyRawValue(mine, i, *other, theirs, it->second);
+    for (const auto& [mine, theirs] : copied)
+      KvtDbEditSteps::CopyRawValue(dbTable, mine, i, *other, theirs, it->second);
     ++found;
   }
   return found;
@@ -157,7 +159,7 @@ int KvtDbExchangeSteps::ExpandKeyValueField(KvtDb& table, int field, int flags) 
     pairsOf(r, pairs, text);
     for (const auto& [name, value] : pairs) {
       if (names.count(name)) continue;
-      table.AddField(kFtString, 0, 1);
+      KvtDbEditSteps::AddField(table, kFtString, 0, 1);
       const int index = table.GetFieldCount() - 1;
       table.SetFieldName(index, name.c_str());
       if (HxFindNoCase(name.c_str(), u"url") || HxFindNoCase(name.c_str(), u"uri"))
@@ -167,8 +169,8 @@ int KvtDbExchangeSteps::ExpandKeyValueField(KvtDb& table, int field, int flags) 
   }
   for (int r = table.GetRecordCount(); r >= 0; --r) {
     pairsOf(r, pairs, text);
-    for (const auto& [name, value] : pairs) table.SetText(names[name], r, value);
+    for (const auto& [name, value] : pairs) KvtDbEditSteps::SetText(table, names[name], r, value);
   }
-  if ((flags & 1) && before > 0) table.MoveField(table.GetFieldCount() - 1, before - 1);
+  if ((flags & 1) && before > 0) KvtDbEditSteps::MoveField(table, table.GetFieldCount() - 1, before - 1);
   return static_cast<int>(names.size());
 }

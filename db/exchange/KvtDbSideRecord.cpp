@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 
 namespace {
@@ -27,20 +28,20 @@ int KvtDbExchangeSteps::CopySideRecord(KvtDb& table, int row, KvtDb* source, int
       source->IsFieldIndex(sourceTimeColumn) &&
       TimeValue(table, timeColumn, row) > TimeValue(*source, sourceTimeColumn, sourceRow))
     return 0;
-  const int silenced = table.SuppressChangeMarks(1);
-  table.CopyRecordMapped(row, sourceRow, source, map);
+  const int silenced = KvtDbEditSteps::SuppressChangeMarks(table, 1);
+  KvtDbEditSteps::CopyRecordMapped(table, row, sourceRow, source, map);
   const int n = table.GetFieldCount();
-  if (status >= 0 && n >= 1) table.SetInt(n - 1, row, status);
-  if (oldId >= 0 && n >= 2) table.SetInt(n - 2, row, oldId);
-  table.SuppressChangeMarks(silenced);
+  if (status >= 0 && n >= 1) KvtDbEditSteps::SetInt(table, n - 1, row, status);
+  if (oldId >= 0 && n >= 2) KvtDbEditSteps::SetInt(table, n - 2, row, oldId);
+  KvtDbEditSteps::SuppressChangeMarks(table, silenced);
   return 1;
 }
 
 int KvtDbExchangeSteps::CopyRecordKeepStamp(KvtDb& table, int row, int sourceRow, KvtDb* source,
                                             const std::vector<int>& map, int32_t* stamp) {
   const int32_t kept = stamp ? *stamp : 0;
-  const int copied =
-      map.empty() ? table.CopyRecord(row, sourceRow, source) : table.CopyRecordMapped(row, sourceRow, source, map);
+  const int copied = map.empty() ? KvtDbEditSteps::CopyRecord(table, row, sourceRow, source)
+                                 : KvtDbEditSteps::CopyRecordMapped(table, row, sourceRow, source, map);
   if (stamp) *stamp = kept;
   return copied;
 }

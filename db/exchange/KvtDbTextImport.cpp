@@ -10,6 +10,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/DbfFormat.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbTextTypes.h"
@@ -143,7 +144,7 @@ int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeF
     std::vector<int> typed(cells.size(), 0);
     for (size_t i = 0; i < cells.size(); ++i) {
       const KvtDbTextType t = i < types.size() ? types[i] : KvtDbTextType{};
-      table.AddField(t.type, 0, 1);
+      KvtDbEditSteps::AddField(table, t.type, 0, 1);
       const int index = table.GetFieldCount() - 1;
       KvtDbTextTypeApply(table.GetField(index), t);
       typed[i] = t.type != kFtString;
@@ -158,17 +159,17 @@ int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeF
     for (unsigned n = 1; ReadCutLine(reader, line); ++n) {
       if ((n & mask) && progress->Step(static_cast<int>(reader.GetPosition() >> 10), static_cast<int>(length >> 10)))
         break;
-      if (!table.AddRecords(1, 0)) break;
+      if (!KvtDbEditSteps::AddRecords(table, 1, 0)) break;
       const int record = table.GetInfo(0);
       text = line.data();
       SplitCells(text, cells);
       for (int i = 0; i < fields && static_cast<size_t>(i) < cells.size(); ++i) {
         char16_t* cell = UnwrapFormula(cells[static_cast<size_t>(i)]);
         if (typed[static_cast<size_t>(i)]) {
-          table.SetText(i, record, cell);
+          KvtDbEditSteps::SetText(table, i, record, cell);
         } else {
           CutToStoredLength(cell);
-          table.SetRawValue(i, record, cell);
+          KvtDbEditSteps::SetRawValue(table, i, record, cell);
         }
       }
     }
@@ -177,7 +178,7 @@ int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeF
     if (error) *error = KvtErrRead;
     ok = table.GetFieldCount() > 0 ? 1 : 0;
   }
-  table.ClearRecord(0);
+  KvtDbEditSteps::ClearRecord(table, 0);
   return ok;
 }
 
@@ -199,7 +200,7 @@ int KvtDbExchangeSteps::ApplyTextTypesFromFile(KvtDb& table, CFile* typeFile, Hx
     std::unique_ptr<KvtDbField> copy(f->Clone());
     if (t.type != kFtString) copy->Type = t.type;
     KvtDbTextTypeApply(copy.get(), t);
-    if (copy->Type != f->Type && table.ChangeField(i, copy.get(), progress)) ++changed;
+    if (copy->Type != f->Type && KvtDbEditSteps::ChangeField(table, i, copy.get(), progress)) ++changed;
   }
   return changed;
 }

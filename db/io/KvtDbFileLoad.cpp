@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
@@ -135,7 +136,7 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
         file->SeekToBegin();
         ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadStructure);
       }
-      for (int row = -15; ok && row <= 0; ++row) copy->CopyRecord(row, row, &table);
+      for (int row = -15; ok && row <= 0; ++row) KvtDbEditSteps::CopyRecord(*copy, row, row, &table);
     } else {
       ok = table.WriteBinary(file, nullptr, nullptr);
       if (ok) {
@@ -168,8 +169,8 @@ BOOL KvtDbFileSteps::WriteSelectedRecords(KvtDb& table, CFile* file) {
   copy->SetLinkWritable(0);
   for (int record : table.m_selection.Records()) {
     if (record < 1 || record > table.m_nRecords || !table.IsRecordValid(record)) continue;
-    if (!copy->AddRecords(1, 0)) continue;
-    copy->CopyRecord(copy->GetRecordCount(), record, &table);
+    if (!KvtDbEditSteps::AddRecords(*copy, 1, 0)) continue;
+    KvtDbEditSteps::CopyRecord(*copy, copy->GetRecordCount(), record, &table);
   }
   return KvtDbFileSteps::WriteNdv(*copy, file, nullptr, nullptr, kNdvWriteSelected);
 }
@@ -210,22 +211,22 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
     const int count = table.m_pLayer->GetElementCount(table.m_nKind);
     std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
     for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = table.m_pLayer->IsLive(table.m_nKind, e, 1) ? 1 : 0;
-    copy->KeepRecords(keep.data(), std::max(count, 0));
+    KvtDbEditSteps::KeepRecords(*copy, keep.data(), std::max(count, 0));
   }
   return copy.release();
 }
 
 void KvtDbFileSteps::CopyContentTo(KvtDb& table, KvtDb& copy) {
-  copy.RemoveAllFields();
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) copy.AddFieldCopy(f.get());
-  copy.SetRecordCount(table.m_nRecords);
-  const int saved = copy.SuppressChangeMarks(1);
+  KvtDbEditSteps::RemoveAllFields(copy);
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) KvtDbEditSteps::AddFieldCopy(copy, f.get());
+  KvtDbEditSteps::SetRecordCount(copy, table.m_nRecords);
+  const int saved = KvtDbEditSteps::SuppressChangeMarks(copy, 1);
   for (int i = 0; i < table.GetFieldCount(); ++i)
     for (int r = kDbFirstRow; r <= table.m_nRecords; ++r) {
-      copy.CopyRawValue(i, r, table, i, r);
+      KvtDbEditSteps::CopyRawValue(copy, i, r, table, i, r);
       copy.m_arrFields[static_cast<size_t>(i)]->SetNull(r, table.m_arrFields[static_cast<size_t>(i)]->IsNull(r));
     }
-  copy.SuppressChangeMarks(saved);
+  KvtDbEditSteps::SuppressChangeMarks(copy, saved);
   copy.m_selection.Replace(table.m_selection.Records());
   copy.m_arrStatus = table.m_arrStatus;
   copy.m_arrStatus.resize(static_cast<size_t>(copy.m_nCapacity), 0);

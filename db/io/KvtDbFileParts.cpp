@@ -10,6 +10,7 @@
 #include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
 #include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
@@ -103,12 +104,12 @@ bool NdvReadFieldDirectory(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR&
   std::vector<_FILEPTR> table(static_cast<size_t>(e.count));
   if (!DocReadExact(file, table.data(), bytes)) return false;
   if (rows >= 0 && !ColumnsFit(file, base, table, static_cast<uint64_t>(rows))) return false;
-  t.RemoveAllFields();
+  KvtDbEditSteps::RemoveAllFields(t);
   for (const _FILEPTR& d : table) {
     if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
     auto f = std::make_unique<KvtDbField>();
     if (!f->ReadBlock(file)) break;
-    if (!t.InsertField(std::move(f))) break;
+    if (!KvtDbEditSteps::InsertField(t, std::move(f))) break;
   }
   return true;
 }

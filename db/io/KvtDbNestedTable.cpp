@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtMemo.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxMemFile.h"
@@ -76,7 +77,8 @@ int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
   const std::vector<uint8_t> blob = KvtDbWrapTableImage(&table);
   if (blob.empty()) return -4;
   KvtDb* holder = d.pDb;
-  if (!holder->SetBlobBytes(d.nField, d.nRecord, blob.data(), static_cast<int>(blob.size()), 0)) return -4;
+  if (!KvtDbEditSteps::SetBlobBytes(*holder, d.nField, d.nRecord, blob.data(), static_cast<int>(blob.size()), 0))
+    return -4;
   parent->SetModified(TRUE);
   int newLength = 0;
   const void* now = d.pField->GetValuePtr(d.nRecord, &newLength);

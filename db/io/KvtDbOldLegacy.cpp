@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
@@ -100,7 +101,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
       if (!f->ReadLegacyBlock(file)) break;
       if (f->Link.LinkIndexMarker == kDbLinkIndexMarker) cached.push_back(table.GetFieldCount());
       if (oldWriter) f->Qdisp = f->DispKeyF;
-      if (!table.InsertField(std::move(f))) break;
+      if (!KvtDbEditSteps::InsertField(table, std::move(f))) break;
     }
   }
 
@@ -113,7 +114,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
       if (error) *error = KvtErrBadBlock;
       return FALSE;
     }
-    if (!table.Reserve(rec.count + 1)) {
+    if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) {
       if (error) *error = KvtErrRowsReserve;
       return FALSE;
     }

@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
@@ -153,7 +154,7 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
   for (int i = 0; i < fields; ++i) {
     if (!DocReadExact(file, &record, static_cast<size_t>(recordSize))) return fail(KvtErrRead);
     std::u16string texts[8];
-    if (!table.AddFieldFromLegacy(FieldFromRecord(record, withCalc, texts))) continue;
+    if (!KvtDbEditSteps::AddFieldFromLegacy(table, FieldFromRecord(record, withCalc, texts))) continue;
     if (withCalc && record.CalcOn != 0) {
       KvtDbField* f = table.m_arrFields.back().get();
       f->CalcKind = 1;
@@ -169,7 +170,7 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
       largest = std::max(largest, f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(records) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
-    if (!table.Reserve(records + 1)) return fail(KvtErrRowsReserve);
+    if (!KvtDbEditSteps::Reserve(table, records + 1)) return fail(KvtErrRowsReserve);
     table.m_nRecords = records;
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();

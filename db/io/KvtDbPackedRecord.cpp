@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileSteps.h"
 
 namespace {
@@ -102,7 +103,7 @@ int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block) {
       // The text with its terminator; a text without one is cut at the entry's end.
       std::u16string text(reinterpret_cast<const char16_t*>(value), static_cast<size_t>(length) / 2);
       text = text.c_str();
-      if (table.StoreString(f, record, text.c_str())) ++stored;
+      if (KvtDbEditSteps::StoreString(table, f, record, text.c_str())) ++stored;
       continue;
     }
     if (size != length) continue;

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "db/BlobPool.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/StringPool.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/StringPool.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
 #include "util/HxFileBase.h"
@@ -271,7 +272,7 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
     const int rows = full ? rec.count + 1 : 1;
     // The cells the columns are read into are not cleared first.
     const int unsetFrom = table.m_nRecords + 1, capacity = table.m_nCapacity;
-    if (!table.ReserveForReading(rows)) return fail(KvtErrRowsReserve);
+    if (!KvtDbEditSteps::ReserveForReading(table, rows)) return fail(KvtErrRowsReserve);
     UnsetRows unset(table, unsetFrom, table.m_nCapacity != capacity ? rows : unsetFrom);
     table.m_nRecords = rows - 1;
     if (rec.offset > 0) {

@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtNoteDef.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbXml.h"
@@ -207,7 +208,7 @@ void ReadCells(const COXParserElement* e, KvtDb& table, int row) {
   ForEachChild(e, [&](const COXParserElement* c) {
     if (!Is(c->GetName(), u"Fd")) return;
     const int id = AttrInt(c, u"ID");
-    if (id >= 1) table.SetText(id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
+    if (id >= 1) KvtDbEditSteps::SetText(table, id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
   });
 }
 
@@ -243,14 +244,14 @@ int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBas
   }
   if (Is(name, u"Records")) {
     const int n = AttrInt(e, u"Num");
-    if (n > 0 && AllFieldsCalculated(table)) table.SetRecordCount(n);
+    if (n > 0 && AllFieldsCalculated(table)) KvtDbEditSteps::SetRecordCount(table, n);
     return 0;
   }
   if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(table, e);
   if (Is(name, u"Rec")) {
     const int record = table.m_nRecords + 1;
-    if (!table.SetRecordCount(record)) return 1;
-    table.ClearRecord(record);
+    if (!KvtDbEditSteps::SetRecordCount(table, record)) return 1;
+    KvtDbEditSteps::ClearRecord(table, record);
     if (AttrInt(e, u"M") != 0) table.AddSelected(record, 0);
     ReadCells(e, table, record);
     return 1;  // nothing reads a record element again: drop it at once
@@ -261,7 +262,7 @@ int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBas
     return 1;
   }
   if (Is(name, u"FieldDef")) {
-    table.InsertField(ReadFieldDef(e));
+    KvtDbEditSteps::InsertField(table, ReadFieldDef(e));
     return 1;
   }
   return 0;
@@ -321,7 +322,7 @@ void KvtDbFileSteps::OnXmlClose(KvtDb& table, KvtBaseParser*) {
   }
   if (table.m_pLayer && table.m_nKind >= 1 && table.m_nKind <= 4) {
     const int n = table.m_pLayer->GetElementCount(table.m_nKind);
-    if (n != table.m_nRecords) table.SetRecordCount(n);
+    if (n != table.m_nRecords) KvtDbEditSteps::SetRecordCount(table, n);
   }
   table.SetModified(FALSE);
 }

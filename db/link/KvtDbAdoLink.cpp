@@ -1,12 +1,13 @@
 // KvtDb: the ADO-style link of a table and its refresh.
 #include "db/DbErrorInfo.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
 #include "db/KvtDbSchema.h"
 #include "db/KvtsoConverter.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxConf.h"
 #include "util/HxPath.h"
 #include "util/HxSafeCopy.h"
@@ -118,7 +119,8 @@ int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
     return 0;
   }
   std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
-  if (KvtDbLinkSteps::GetLinkSchema(table, 0)) table.RemoveAllFields();  // the schema rebuilds the field definitions
+  if (KvtDbLinkSteps::GetLinkSchema(table, 0))
+    KvtDbEditSteps::RemoveAllFields(table);  // the schema rebuilds the field definitions
   const int ok = set ? KvtDbLinkSteps::LoadRecordset(table, set.get(), err, 0) : 0;
   set.reset();
   if (ok) {
@@ -147,23 +149,24 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
     HxSafeCopy(f->Name, name.c_str(), 256);
     const int actual = set->GetActualSize(i);
     f->CharSize = actual > 0 ? actual : kNewCharSize;
-    if (dbTable.InsertField(std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
+    if (KvtDbEditSteps::InsertField(dbTable, std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  dbTable.SetRecordCount(0);
+  KvtDbEditSteps::SetRecordCount(dbTable, 0);
   auto storeRow = [&](bool guarded) {
-    dbTable.AddRecords(1, 0);
+    KvtDbEditSteps::AddRecords(dbTable, 1, 0);
     const int record = dbTable.m_nRecords;
     for (int i = 0; i < n; ++i) {
       const int field = map[static_cast<size_t>(i)];
       if (field < 0) continue;
       if (dbTable.GetField(field)->Type == kFtBlob) {
         const std::vector<uint8_t>& bytes = set->GetValueBytes(i);
-        if (!bytes.empty()) dbTable.SetBlobBytes(field, record, bytes.data(), static_cast<int>(bytes.size()));
+        if (!bytes.empty())
+          KvtDbEditSteps::SetBlobBytes(dbTable, field, record, bytes.data(), static_cast<int>(bytes.size()));
         continue;
       }
       std::u16string text = set->GetValueText(i);
       HxTrimRight(text);
-      dbTable.SetText(field, record, text.c_str());
+      KvtDbEditSteps::SetText(dbTable, field, record, text.c_str());
     }
     (void)guarded;
   };
@@ -174,7 +177,7 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
     }
   } catch (const KvtComError& e) {
     if (err) err->SetComError(e);
-    dbTable.SetRecordCount(0);
+    KvtDbEditSteps::SetRecordCount(dbTable, 0);
     try {
       set->MoveFirst();
       while (!set->IsEOF()) {

@@ -6,6 +6,7 @@
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcBlockReader.h"
@@ -53,7 +54,8 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     std::u16string text;
     std::vector<uint8_t> bytes;
     for (int rows; (rows = reader.FetchBlock()) > 0;) {
-      if (dbTable.m_nRecords < record + rows) dbTable.AddRecords(record + rows - dbTable.m_nRecords, 0);
+      if (dbTable.m_nRecords < record + rows)
+        KvtDbEditSteps::AddRecords(dbTable, record + rows - dbTable.m_nRecords, 0);
       for (int r = 0; r < rows; ++r) {
         ++record;
         for (int j = 0; j < columns; ++j) {
@@ -63,7 +65,7 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
           } else if (reader.GetText(r, j, text)) {
             KvtAdoRenderText(types[static_cast<size_t>(j)], text);
           }
-          dbTable.SetText(j, record, text.c_str(), 0);
+          KvtDbEditSteps::SetText(dbTable, j, record, text.c_str(), 0);
         }
       }
     }
@@ -71,7 +73,7 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     if (message) *message += e.m_strError + u"\r\n";
     return 0;
   }
-  if (dbTable.m_nRecords > record) dbTable.DeleteRecords(record + 1, dbTable.m_nRecords - record);
+  if (dbTable.m_nRecords > record) KvtDbEditSteps::DeleteRecords(dbTable, record + 1, dbTable.m_nRecords - record);
   return 1;
 }
 

@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include "db/DbErrorInfo.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcConnect.h"
 #include "platform/win/WinUtf8.h"
@@ -161,19 +162,19 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     bool read = true;
     std::unique_ptr<KvtDbField> f = NewFieldForSqlType(info.m_nSQLType, &read);
     HxSafeCopy(f->Name, info.m_strName.c_str(), 256);
-    if (!dbTable.InsertField(std::move(f))) continue;
+    if (!KvtDbEditSteps::InsertField(dbTable, std::move(f))) continue;
     if (read) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  dbTable.SetRecordCount(0);
+  KvtDbEditSteps::SetRecordCount(dbTable, 0);
   std::u16string text;
   try {
     while (!set->IsEOF()) {
-      dbTable.AddRecords(1, 0);
+      KvtDbEditSteps::AddRecords(dbTable, 1, 0);
       const int record = dbTable.m_nRecords;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         set->GetFieldText(i, text, kLinkTextMax);
-        dbTable.SetText(map[static_cast<size_t>(i)], record, text.c_str());
+        KvtDbEditSteps::SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -182,11 +183,11 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     if (err) err->SetDbException(&e);
   }
   // A second pass that keeps what can be read.
-  dbTable.SetRecordCount(0);
+  KvtDbEditSteps::SetRecordCount(dbTable, 0);
   try {
     set->MoveFirst();
     while (!set->IsEOF()) {
-      dbTable.AddRecords(1, 0);
+      KvtDbEditSteps::AddRecords(dbTable, 1, 0);
       const int record = dbTable.m_nRecords;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
@@ -195,7 +196,7 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
         } catch (const CDBException&) {
           text.clear();
         }
-        dbTable.SetText(map[static_cast<size_t>(i)], record, text.c_str());
+        KvtDbEditSteps::SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }

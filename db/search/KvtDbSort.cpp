@@ -24,6 +24,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbMultiUser.h"
 #include "db/KvtDbOwner.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/search/KvtDbSearchSteps.h"
 
 namespace {
@@ -273,7 +274,7 @@ int KvtDbSearchSteps::SortRecords(KvtDb* table, const int* keyFields, const int*
     const int kind = table->GetKind();
     if (kind >= 1 && kind <= 4 && n > 0) owner->ReorderElements(kind, 1, n, order.data());
     owner->ResetProjectUndo();
-    table->ClearUndo();
+    KvtDbEditSteps::ClearUndo(*table);
   } else if (n > 0) {
     KvtDbSearchSteps::PermuteRecordsChecked(*table, 1, n, order.data());
   }
