@@ -380,3 +380,8 @@ int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string
 }
 int KvtDb::DescribeUndo(std::vector<std::u16string>* texts) { return KvtDbEditSteps::DescribeUndo(*this, texts); }
 int KvtDb::DescribeRedo(std::vector<std::u16string>* texts) { return KvtDbEditSteps::DescribeRedo(*this, texts); }
+
+// db/link/KvtDbLinkSteps.h
+void KvtDb::RefreshField(int index) { return KvtDbLinkSteps::RefreshField(*this, index); }
+int KvtDb::LinkToTable(KvtDb* linked, int index) { return KvtDbLinkSteps::LinkToTable(*this, linked, index); }
+void KvtDb::Refresh(unsigned options) { return KvtDbLinkSteps::Refresh(*this, options); }

@@ -13,6 +13,7 @@
 #include "db/KvtDbServices.h"
 #include "db/KvtDbValueRecords.h"
 #include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxProgress.h"
 #include "util/HxSafeCopy.h"
 
@@ -67,7 +68,7 @@ int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned)
   const int storage = definition->GetStorageType();
   if (storage == kFtString) definition->Strings = FieldNewStringPool();
   if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs = FieldNewBlobPool();
-  table.RefreshField(index);
+  KvtDbLinkSteps::RefreshField(table, index);
   if (definition->AutoNumber && definition->GetValueSize() > 0) {
     for (int row = 0; row <= table.m_nRecords; ++row) {
       void* cell = definition->GetSlot(row);
@@ -119,7 +120,7 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
     KvtDbField* now = copy.get();
     const std::unique_ptr<KvtDbField> replaced =
         std::exchange(table.m_arrFields[static_cast<size_t>(index)], std::move(copy));
-    table.RefreshField(index);
+    KvtDbLinkSteps::RefreshField(table, index);
     table.SetModified(TRUE);
     if (old->Type == kFtColor && now->Type == kFtColor && newSize > 0 && (old->Cmyk != 0) != (now->Cmyk != 0))
       KvtDbEditSteps::ConvertColorStorage(table, now, old->Cmyk != 0);
@@ -144,7 +145,7 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
     if (ex != 1 && ex != 4 && ex != 7 && ex != 8 && ex != 9 && ex != 12 && ex != 16) now->RenderMainKey = 0;
   }
   const uint8_t renderKey = now->RenderMainKey;
-  table.Refresh(0xffff);
+  KvtDbLinkSteps::Refresh(table, 0xffff);
   now->RenderMainKey = renderKey;
   table.SetModified(TRUE);
   return 1;
@@ -175,7 +176,7 @@ int KvtDbEditSteps::_DeleteField(KvtDb& table, int index) {
     map[i] = static_cast<int>(i) < index ? static_cast<int>(i) : static_cast<int>(i) - 1;
   KvtDbEditSteps::RemapAll(table, map);
   KvtDbEditSteps::TakeField(table, index);
-  table.Refresh(0xffff);
+  KvtDbLinkSteps::Refresh(table, 0xffff);
   table.SetModified(TRUE);
   return 1;
 }
@@ -198,7 +199,7 @@ int KvtDbEditSteps::_MoveField(KvtDb& table, int to, int from) {
   }
   table.m_arrFields.insert(table.m_arrFields.begin() + to, KvtDbEditSteps::TakeField(table, from));
   KvtDbEditSteps::RemapAll(table, map);
-  table.Refresh(0xffff);
+  KvtDbLinkSteps::Refresh(table, 0xffff);
   return 1;
 }
 

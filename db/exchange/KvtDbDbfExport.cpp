@@ -15,6 +15,7 @@
 #include "db/exchange/DbfFormat.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "doc/DocError.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
@@ -147,7 +148,7 @@ int KvtDbExchangeSteps::ExportDbf(KvtDb& table, const std::u16string& path, unsi
                                   const std::vector<int>* fields, int* error, HxProgress* /*progress*/) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
     const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-    table.Refresh(0xFFFF);
+    KvtDbLinkSteps::Refresh(table, 0xFFFF);
     const std::vector<int> records = KvtDbExportRecords(table, flags);
     std::vector<char> buffer(kDbfValueBuffer);
     std::vector<DbfColumn> columns;

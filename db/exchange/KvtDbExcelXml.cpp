@@ -9,6 +9,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "doc/DocError.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
@@ -86,7 +87,7 @@ int KvtDbExchangeSteps::ExportExcelXml(KvtDb& table, CFile* file, int link, unsi
   if (error) *error = 0;
   if (!file) return 0;
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  table.Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   try {
     HxXmlWriter w;
     w.SetFile(file);

@@ -12,6 +12,7 @@
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbTextTypes.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "doc/DocError.h"
 #include "platform/clip/Clipboard.h"
 #include "platform/win/WinGlobal.h"
@@ -171,7 +172,7 @@ int KvtDbExchangeSteps::ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, in
     return 0;
   }
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  table.Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   const std::u16string separator = (flags & kCsvTab) ? u"\t" : u",";
   CsvOutput out(file, flags);
   try {
@@ -219,7 +220,7 @@ int KvtDbExchangeSteps::ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, in
 int KvtDbExchangeSteps::CopyToClipboard(KvtDb& table, void* /*window*/, int header, int link, unsigned flags,
                                         const std::vector<int>* fields, HxProgress* /*progress*/) {
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  table.Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   std::u16string text;
   if (header) {
     for (size_t i = 0; i < list.size(); ++i) {
@@ -255,7 +256,7 @@ int KvtDbExchangeSteps::CopyToClipboard(KvtDb& table, void* /*window*/, int head
 int KvtDbExchangeSteps::ExportHtmlTable(KvtDb& table, std::u16string& text, int header, int link, unsigned flags,
                                         const std::vector<int>* fields, HxProgress* /*progress*/) {
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  table.Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   if (header) {
     text += u"<tr>";
     for (int i : list) text += u"<td>" + HtmlCellText(table.GetField(i)->Name) + u"</td>";

@@ -12,6 +12,7 @@
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -69,7 +70,7 @@ BOOL KvtDbFileSteps::LoadDeferred(KvtDb& table, int mode, HxProgress* progress) 
   }
   if (table.GetLoadState() != KvtLoadDeferred) return FALSE;
   const BOOL ok = table.KvtBase::LoadDeferred(mode, progress);
-  if (ok) table.Refresh(0xFFFF);
+  if (ok) KvtDbLinkSteps::Refresh(table, 0xFFFF);
   return ok;
 }
 
@@ -157,7 +158,7 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
     copy->SetUntitled(table.IsUntitled());
   }
   copy->SetVisible(table.IsVisible());
-  copy->Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(*copy, 0xFFFF);
   return copy.release();
 }
 
@@ -206,7 +207,7 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
   copy->m_strPathName.clear();
   copy->SetUntitled(FALSE);
   copy->SetVisible(table.IsVisible());
-  copy->Refresh(0xffff);
+  KvtDbLinkSteps::Refresh(*copy, 0xffff);
   if (table.m_pLayer) {
     const int count = table.m_pLayer->GetElementCount(table.m_nKind);
     std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);

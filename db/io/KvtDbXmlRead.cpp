@@ -311,14 +311,14 @@ int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
 }
 
 void KvtDbFileSteps::OnXmlClose(KvtDb& table, KvtBaseParser*) {
-  table.Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   // An active outside-database link is read again, forced; a failure keeps
   // the records read from the file.
   if (table.m_bLinkActive) {
     DbErrorInfo discarded;
     if (table.IsDaoLinked() && NdvDaoDefined(table)) KvtDbLinkSteps::DaoRefresh(table, 1, &discarded);
     if (table.IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(table, 1, &discarded);
-    table.Refresh(0xFFFF);
+    KvtDbLinkSteps::Refresh(table, 0xFFFF);
   }
   if (table.m_pLayer && table.m_nKind >= 1 && table.m_nKind <= 4) {
     const int n = table.m_pLayer->GetElementCount(table.m_nKind);

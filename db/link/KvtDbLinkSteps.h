@@ -108,4 +108,7 @@ struct KvtDbLinkSteps {
   static int FindLinkedRecord(KvtDb& table, int field, int record, int* next = nullptr);
   static void ClearLinkIndex(KvtDb& table, int field);
   static int BuildLinkIndex(KvtDb& table, int field, HxProgress* progress);
+  static void RefreshField(KvtDb& table, int index);
+  static int LinkToTable(KvtDb& table, KvtDb* linked, int index);
+  static void Refresh(KvtDb& table, unsigned options);
 };

@@ -25,6 +25,7 @@
 #include "db/KvtDbMultiUser.h"
 #include "db/KvtDbOwner.h"
 #include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "db/search/KvtDbSearchSteps.h"
 
 namespace {
@@ -278,7 +279,7 @@ int KvtDbSearchSteps::SortRecords(KvtDb* table, const int* keyFields, const int*
   } else if (n > 0) {
     KvtDbSearchSteps::PermuteRecordsChecked(*table, 1, n, order.data());
   }
-  table->Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(*table, 0xFFFF);
   return 1;
 }
 
