@@ -28,11 +28,8 @@ struct KvtDbSearchSteps {
   static int FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
                                   const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
                                   int selectedOnly, int whole);
-  // The live records whose integer value d compares with the value (kind 1
-  // d <= value, 2 equal, 3 d >= value, 4 different). The result's size.
+  // The key lookups, as the table's forwarders of the same names describe them.
   static int FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result);
-  // The records whose field equals a stored value of keyField (another type
-  // or table); flags bit 0: stop at the first (1). The result's size.
   static int FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
                             HxArray<int>& result, unsigned flags);
   // Negative, 0 or positive as record a's value of the field is below, equal
