@@ -36,6 +36,9 @@ class KvtDbOwner;
 template <class T>
 class HxArray;
 
+// The comparisons of FindByIntCompare: the record's value d against the given value.
+enum KvtDbIntCompare : int { kDbIntAtMost = 1, kDbIntEqual = 2, kDbIntAtLeast = 3, kDbIntDiffers = 4 };
+
 // The lowest row that table operations accept (the columns keep 20 special
 // rows in memory; the files and the operations use 16).
 constexpr int kDbFirstRow = -16;
@@ -569,8 +572,8 @@ public:
   static int FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
                                   const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
                                   int selectedOnly, int whole);
-  // The live records whose integer value d compares with the value (kind 1
-  // d <= value, 2 equal, 3 d >= value, 4 different). The result's size.
+  // The live records whose integer value d compares with the value (kind a
+  // KvtDbIntCompare: d <= value, equal, d >= value, different). The result's size.
   static int FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result);
   // The records whose field equals a stored value of keyField (another type
   // or table); flags bit 0: stop at the first (1). The result's size.

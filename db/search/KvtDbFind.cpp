@@ -243,8 +243,8 @@ int KvtDbSearchSteps::FindByIntCompare(KvtDb* table, int field, int value, int k
   for (int r = 1; r <= table->GetRecordCount(); ++r) {
     if (owner && !owner->IsLive(table->GetKind(), r, 0)) continue;
     const int d = table->GetInt(field, r, 10);
-    const bool take = (kind == 1 && d <= value) || (kind == 2 && d == value) || (kind == 3 && d >= value) ||
-                      (kind == 4 && d != value);
+    const bool take = (kind == kDbIntAtMost && d <= value) || (kind == kDbIntEqual && d == value) ||
+                      (kind == kDbIntAtLeast && d >= value) || (kind == kDbIntDiffers && d != value);
     if (take) result.Add(r);
   }
   return result.GetSize();
