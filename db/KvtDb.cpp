@@ -8,9 +8,8 @@
 
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/search/DbSearchCore.h"
-#include "db/search/KvtDbDistinctValues.h"
-#include "db/search/KvtDbSearch.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxSafeCopy.h"
@@ -83,7 +82,7 @@ KvtDb::~KvtDb() {
   GetRegistry().Remove(this);
   m_pSearch.reset();
   DeleteFields();
-  ClearUndo();
+  KvtDbEditSteps::ClearUndo(*this);
   m_window.SetReader(nullptr);
   m_pParentCell.reset();
 }
@@ -253,12 +252,7 @@ void KvtDb::RemovePairValue(int first, int second) { m_mapPairs.erase(PairKey(fi
 
 // ---- operations that live in their own folders (one-line forwarders) ------------------
 
-int KvtDb::SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
-                         std::vector<int>& result, int followLinks) {
-  return KvtDbSearchRecords(*this, field, modeCode, key, refField, candidates, result, followLinks);
-}
-
-int KvtDb::GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                             HxProgress* progress) {
-  return KvtDbGetDistinctValues(*this, field, follow, out, maxCount, progress);
+int KvtDb::IsSharedTable() const {
+  if (IsMultiUser()) return 1;
+  return m_pLayer && m_pLayer->IsSharedOwner() ? 1 : 0;
 }

@@ -36,6 +36,9 @@ class KvtDbOwner;
 template <class T>
 class HxArray;
 
+// The comparisons of FindByIntCompare: the record's value d against the given value.
+enum KvtDbIntCompare : int { kDbIntAtMost = 1, kDbIntEqual = 2, kDbIntAtLeast = 3, kDbIntDiffers = 4 };
+
 // The lowest row that table operations accept (the columns keep 20 special
 // rows in memory; the files and the operations use 16).
 constexpr int kDbFirstRow = -16;
@@ -144,12 +147,8 @@ public:
   BOOL CheckEditLevel2(int level) const override;
   BOOL CheckAdminLevel(int level) const override;
   void SetVisible(BOOL visible) override;
-  // The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
-  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
-  void OnXmlStart(COXParserElement* element, KvtBaseParser* parser) override;
-  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
-  void OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) override;
-  void OnXmlClose(KvtBaseParser* parser) override;
+  void OnXmlStart(COXParserElement* /*element*/, KvtBaseParser* /*parser*/) override {}
+  void OnXmlEnd(COXParserElement* /*element*/, KvtBaseParser* /*parser*/) override {}
 
   // ---- table properties --------------------------------------------------------------
   void SetLayer(KvtDbOwner* layer, int kind);
@@ -197,70 +196,16 @@ public:
   KvtDbAdoLink& GetAdoLink() { return m_AdoLink; }
   CMemFile& GetLinkBuffer() { return m_LinkBuffer; }
 
-  // ---- outside-database links (db/link/) ----
+  // Which link is in use.
   // An ADO-style link with a mode wins over the ODBC ("DAO") link.
   int IsAdoLinked() const { return m_bLinkActive && m_AdoLink.Mode != kDbLinkNone; }
   int IsAdoLinkKept() const { return m_bLinkDefined && m_AdoLink.Mode != kDbLinkNone; }
   int IsDaoLinked() const { return m_bLinkActive && !IsAdoLinked(); }
   int IsDaoLinkKept() const { return m_bLinkDefined && !IsAdoLinkKept(); }
-  // Switches the link on or off: the table-mode state follows and the table
-  // becomes modified (nothing happens when the flag is already so).
-  void SetLinkActive(int active);
-  // Store a link with its active and kept flags (the table becomes modified).
-  void SetAdoLink(const KvtDbAdoLink& link, int active, int kept);
-  void SetDaoLink(const KvtDbDaoLink& link, int active, int kept);
   // Set by a successful refresh and never cleared.
   int IsLinkFresh() const { return m_nLinkRefreshState; }
-  // The link's import schema, rewound; null when empty unless asked anyway.
-  CMemFile* GetLinkSchema(int evenWhenEmpty);
   // Clears the change marks of the records (after a refresh or a write-back).
   void ClearMarks() { ClearStatus(); }
-  // The ODBC link: read the linked table or query again (always when forced).
-  int DaoRefresh(int force, DbErrorInfo* err) { return DoDaoRefresh(force, err); }
-  int DoDaoRefresh(int force, DbErrorInfo* err);
-  // The ADO-style link: the same through the ADO facade over ODBC.
-  int AdoRefresh(int force, DbErrorInfo* err);
-  // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
-  int AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                   const std::u16string& sql, DbErrorInfo* err);
-  // Writes the table back to its ADO-style link: a table link empties the
-  // outside table first; a query or procedure link adds the rows to the
-  // table its result comes from.
-  int AdoWriteBack(DbErrorInfo* err);
-  // New tables from outside sources (null on failure, the reason in `error`).
-  static KvtDb* OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error);
-  static KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
-                                 const std::u16string& database, const std::u16string& source,
-                                 const std::u16string& user, const std::u16string& password, std::u16string* error);
-  // The bulk paths of a linked "{SQL Server}" table (rows moved through ODBC);
-  // a failure's text is appended to the message.
-  int BulkRefresh(std::u16string* message, const std::u16string& folder = u"");
-  int BulkUpdate(std::u16string* message, const std::u16string& folder = u"");
-  // Writing the table into outside tables (db/link/KvtDbOdbcExport.cpp). Flags:
-  // 0x1 selected records, 0x2 no hidden fields, 0x8 display texts, 0x10
-  // follow links, 0x1000 empty the outside table instead of re-creating it.
-  // The column list of a CREATE TABLE; the DBMS name picks its type names.
-  std::u16string BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
-                                 const std::u16string& dbms = u"");
-  int ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
-    return DoExportToOdbc(file, connect, table, followLinks, flags, fields, err);
-  }
-  int DoExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                     int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
-  int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                       const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
-                       const std::vector<int>* fields);
-  // Connect, open the query or the procedure's result and write into it.
-  int AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                     const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags);
-  int AdoExportProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                         const std::u16string& procedure, DbErrorInfo* err, int followLinks, int flags);
-  int WriteBackToLink(std::u16string* message);
-  // Updates the rows whose key (the first field) matches, inserts the others.
-  int UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
-                        const std::u16string& table, const std::vector<int>& fields, const std::vector<int>& records,
-                        std::u16string* message);
 
   // Pair map (first int in the high half of the key).
   int GetPairValue(int first, int second, int* value) const;
@@ -269,51 +214,19 @@ public:
   void ClearPairMap() { m_mapPairs.clear(); }
   const std::map<int64_t, int>& GetPairMap() const { return m_mapPairs; }
 
-  // Nested tables.
-  static void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest);
-  void SetParentCell(const KvtDbParentCell& cell);
+  // Nested tables (opened and written back by db/io/KvtDbNestedTable.cpp).
+  void SetParentCell(const KvtDbParentCell& cell) { m_pParentCell = std::make_unique<KvtDbParentCell>(cell); }
   const KvtDbParentCell* GetParentCell() const { return m_pParentCell.get(); }
   int IsNestedTable() const { return m_pParentCell ? 1 : 0; }
-  int WriteBackToParent();
 
   // Multi-user mode.
   int IsMultiUser() const { return m_multiUser.IsOn(); }
   void SetMultiUser(int mode) { m_multiUser.SetOn(mode); }
   std::vector<TableRecordLogEntry>& GetMultiUserStates() { return m_multiUser.Log(); }
-  // ---- multi-user saving (db/exchange/KvtDbMultiUserSave.cpp) ----------------------------
-  // The row's log entry; null for a negative row or one beyond the log.
-  TableRecordLogEntry* GetRecordLogEntry(int record);
   int64_t NextRecordId() { return m_multiUser.NextRecordId(); }
-  // A path: the table becomes multi-user (a log entry per row, ids = row
-  // numbers) and is saved there; 0 when that save fails. Empty: ordinary
-  // again, deleted rows removed. 1 otherwise.
-  int SetMultiUser(const std::u16string& path);
-  // Merges the stored file's newer rows into this table under the
-  // cross-process lock of the path and saves it there; 1 when saved. Error
-  // 106: the lock is held elsewhere; 100: the file cannot be opened exclusively.
-  int MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress);
-  // The stored table's rows newer than the target's go into the target; 0 when cancelled.
-  static int MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress);
-  // The record operations of multi-user mode (0 when the table is not):
-  // rows stay in the log; a deleted row keeps its place, marked deleted.
-  int MultiUserAppend(int count, int templ);
-  int MultiUserInsert(int position, int count, int templ);
-  int MultiUserDelete(int first, int count);
-  int MultiUserDeleteSelected();
-  int MultiUserMove(int to, int from, int count);
   // 1 when the table is multi-user, or its layer saves by merging into a
   // shared file or tracks changes.
   int IsSharedTable() const;
-  // ---- side records of the layer merge (db/exchange/KvtDbSideRecord.cpp) ------------------
-  // Row `row` of this side table from the source row through the field map,
-  // change marks silenced; skipped when both time columns are 0 or above and
-  // this table's time is the later. Then the last field takes the status and
-  // the one before it the old ID, each only when 0 or above. 1 copied.
-  int CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vector<int>& map, int timeColumn,
-                     int sourceTimeColumn, int status, int oldId);
-  // CopyRecord through the field map, then *stamp (the element's TM word,
-  // which the copy's change marks rewrite) restored to its value before.
-  int CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map, int32_t* stamp);
 
   // Record window.
   int HasRecordWindow() const { return m_window.IsOpen(); }
@@ -324,34 +237,11 @@ public:
   void SetWindowRecord(int record) { m_window.SetRecord(record); }
   std::vector<int64_t>& GetWindowOffsets() { return m_window.Offsets(); }
   std::vector<int64_t>& GetWindowNullOffsets() { return m_window.NullOffsets(); }
-  // Opens the table file at `path` as a record window: fields, special rows,
-  // sections and the first field's column are read, the other values on demand.
-  int OpenRecordWindow(const std::u16string& path, int* error);
-  // Load the first record whose first field equals the key (0: none).
-  int FindWindowRecordByInt(int key);
-  int FindWindowRecordByText(const char16_t* text);
 
-  // ---- table files (.ndv and older forms; flag bits in db/io/KvtDbFileParts.h) ----------
-  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
-  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
-  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
-  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
-  BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
-                HxProgress* progress = nullptr) override;
-  BOOL LoadDeferred(int mode, HxProgress* progress) override;
-  BOOL WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags);
-  BOOL ReadNdv(CFile* file, int* error, HxProgress* progress, int flags);
-  BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags);
-  BOOL ReadOldest(CFile* file, int* error, HxProgress* progress);
-  BOOL ReadInfo(CFile* file, int* error);
-  BOOL ReadInfoFromPath(const std::u16string& path, int* error);
+  // ---- copies -------------------------------------------------------------------------
   // What Dup copies: the structure (fields and display rows), the whole
   // table, or the selected valid records. The caller owns the copy.
   enum DupMode { kDupStructure = 0, kDupWhole = 1, kDupSelected = 2 };
-  KvtDb* Dup(int mode);
-  KvtDb* DupThroughFile(int mode, CFile* file);
-  BOOL WriteSelectedRecords(CFile* file);
-  int VisitFields();
   void VisitField(int /*index*/) {}
 
   // ---- fields ---------------------------------------------------------------------------
@@ -380,44 +270,14 @@ public:
   int CheckFieldNames(int counts[5], std::u16string texts[5]) const;
   int CheckFieldNamesEx(std::vector<int> lists[5]) const;
 
-  int AddField(int type, int align, int charSize);
-  int AddFieldNamed(int type, const char16_t* name, int align, int charSize);
-  int AddFieldCopy(const KvtDbField* definition);
-  int AddFieldFromLegacy(const KvtDbFieldTemplate& record);
-  int AddFieldFromTemplate(const KvtDbFieldTemplate& record);
-  // Appends the definition as the last field (it is dropped when this answers 0).
-  int InsertField(std::unique_ptr<KvtDbField> definition);
   // Forwards to InsertField(std::unique_ptr): takes ownership of the definition.
   int InsertField(KvtDbField* definition) { return InsertField(std::unique_ptr<KvtDbField>(definition)); }
-  int ChangeField(int index, const KvtDbField* definition, HxProgress* progress);
-  int DeleteField(int index);
-  int _DeleteField(int index);
-  int MoveField(int to, int from);
-  int _MoveField(int to, int from);
-  int DuplicateField(int position, int source);
-  void SortFields();
-  int SetFieldCharSize(int index, int size);
-  int CopyFieldValues(int target, int source, int options);
-  int RecalcStoredField(int index, HxProgress* progress);
-  int RecalcStoredFields(HxProgress* progress);
-  void RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map);
-  void RefreshField(int index);
-  int LinkToTable(KvtDb* linked, int index);
-  void Refresh(unsigned options);
-  // Deletes every field (loading replaces the fields of a table).
-  void RemoveAllFields();
 
   // ---- records, status bytes, selection ------------------------------------------------
   int GetRecordCount() const { return m_nRecords; }
   int GetCapacity() const { return m_nCapacity; }
   int GetHeaderRecordCount() const { return m_nHeaderRecords; }
   void SetHeaderRecordCount(int n) { m_nHeaderRecords = n; }
-  int SetRecordCount(int n);
-  int Reserve(int row);
-  // As Reserve, for a reader that writes the cells of rows GetRecordCount() + 1
-  // .. row - 1 of every value column next: their new bytes are left unset.
-  int ReserveForReading(int row);
-  int ReserveMore(int n);
   int IsRowValid(int row) const { return row >= kDbFirstRow && row < m_nCapacity; }
 
   int IsRecordValid(int record);
@@ -447,86 +307,11 @@ public:
   int GetStatus(int row) const;
   const std::vector<BYTE>& GetStatusBytes() const { return m_arrStatus; }
 
-  int ClearRecord(int row);
-  int InitRecord(int row, int source, int number);
-  int CopyRecordEx(int target, int source, int options);
-  int CopyRecord(int target, int source, KvtDb* sourceTable);
-  int CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map);
-  int BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const;
-  int MoveRows(int target, int source, int count);
-  int HasData(int row);
-  int AddRecords(int count, int templ);
-  int InsertRecords(int position, int count, int templ);
-  int DeleteRecords(int position, int count);
-  int DeleteSelected();
-  int MoveRecords(int to, int from, int count);
-  // Keeps the records whose byte is 1, in order (one byte per record from record 1).
-  // Keeps the records r (1 <= r <= n) whose keep[r] is 1, in order (keep[0]
-  // is not read); the selection is renumbered with them.
-  int KeepRecords(const uint8_t* keep, int n);
 
-  int CompareRecords(int a, int b);
-  int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
-  int CompareRecordsWith(int a, int b, KvtDb* other);
-  int CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<int>& map);
-  // 1 when the text of a listed field (up to 256 characters) differs between rows a and b.
-  int RecordsDifferOn(int a, int b, const std::vector<int>& fields);
 
-  // ---- auto-number fields ---------------------------------------------------------------
-  void NumberRecord(int row);
-  void RenumberAutoFields();
-  // Columns hold rows 0 .. n + 1.
-  static void RenumberIntColumn(int32_t* column, int n);
-  static void RenumberInt64Column(int64_t* column, int n);
-  static void RenumberRealColumn(double* column, int n);
 
-  // ---- record search ---------------------------------------------------------------------
-  // Forwards to KvtDbSearchRecords (db/search/KvtDbSearch.h); match modes are KvtDbMatch codes.
-  int SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
-                    std::vector<int>& result, int followLinks);
 
-  // ---- record sort and permutation (db/KvtDbSort.cpp) ----------------------------------------
-  // Orders the records by up to 20 keys (the low 24 bits of countAndFlags;
-  // descending[i] non-zero: descending), equal records keeping their order,
-  // texts in the root locale's collation. A layer's table has the layer put
-  // its elements of the kind in that order (the records move with them); a
-  // layer in change tracking refuses (0) unless bit 24 is set. 1 sorted.
-  static int SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags);
-  // Negative, 0 or positive as record a's value of the field is below, equal
-  // to or above record b's.
-  int CompareRecordsOnField(int a, int b, int field);
-  // Rows first .. last take the rows order[0 .. n - 1] with every stored
-  // column, the selection and the multi-user states. 0 for a range outside
-  // the row capacity or an order naming a row outside it; else 1.
-  static int PermuteRecords(KvtDb* table, int first, int last, const int* order);
-  // The same for a table of no layer; a layer's table is left (1).
-  int PermuteRecordsChecked(int first, int last, const int* order);
 
-  // ---- find next and key lookups (db/KvtDbFind.cpp) -------------------------------------------
-  // Steps from `record` forwards (up to the record count) or backwards (down
-  // to 1) to the first record whose value text holds the search text (with
-  // `whole`, equals it); a one-field search decodes the text's escapes
-  // (\n, \r, \t, \\) first. 1 with record (and field) at the hit; 0 with
-  // record past the last (forwards) or at 0 (backwards).
-  static int FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text,
-                             int caseSensitive, int followLinks, int selectedOnly, int whole);
-  static int FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
-                               int caseSensitive, int followLinks, int selectedOnly, int whole);
-  // The same with several texts: the position (from 1) of the first text
-  // that matches the hit, 0 when none matches.
-  static int FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
-                                const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
-                                int selectedOnly, int whole);
-  static int FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
-                                  const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
-                                  int selectedOnly, int whole);
-  // The live records whose integer value d compares with the value (kind 1
-  // d <= value, 2 equal, 3 d >= value, 4 different). The result's size.
-  static int FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result);
-  // The records whose field equals a stored value of keyField (another type
-  // or table); flags bit 0: stop at the first (1). The result's size.
-  static int FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
-                            HxArray<int>& result, unsigned flags);
 
   // ---- reading values ------------------------------------------------------------------------
   int GetData(int field, int record, _DBFIELD_DATA* out, int depth);
@@ -559,84 +344,161 @@ public:
   double GetDouble(int field, int record, int depth = 1);
   COLORREF GetColor(int field, int record, int depth = 1);
   int GetBlob(int field, int record, KvtDbBlobView* view, int depth);
-  KvtDb* OpenNestedTable(int field, int record, int depth);
 
-  // ---- setting values -------------------------------------------------------------------------
-  int SetText(int field, int record, const char16_t* text, int flags = 0);
-  int SetRawValue(int field, int record, const void* bytes, int flags = 0);
-  int SetInt(int field, int record, int value);
-  int SetInt64(int field, int record, int64_t value);
-  int SetDouble(int field, int record, double value);
-  int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
-  int SetBlob(int field, int record, const KvtDbBlobView* view, int flags = 0);
-  int SetBlobFromDocument(int field, int record, KvtBase* document, int flags = 0);
-  // A packed record block (free with std::free), null when no field has bytes.
-  void* PackRecord(int record, const std::vector<int>* fields);
-  int UnpackRecord(int record, const void* block);
-  // The same for a block received from outside: used only when it holds at
-  // least a head, carries the magic 6221 and its stated size fits `length`.
-  int UnpackRecord(int record, const void* block, int64_t length);
 
   // ---- change marks, time stamps, undo -------------------------------------------------
-  void MarkRecordChanged(int record);
   int GetChangeCount() const { return m_nChangeCount; }
   void ResetChangeCount() { m_nChangeCount = 0; }
-  int SuppressChangeMarks(int suppress);
   int GetUndoDepth() const { return m_undo.GetDepth(); }
   void SetUndoDepth(int depth) { m_undo.SetDepth(depth); }
-  void PushUndo(int field, int record, int flags);
   void PushRedo(int field, int record, int flags) { PushUndo(field, record, flags | 1); }
-  void DropLastUndo();
-  int BeginUndoStep();
-  int EnableUndo(int flag);
-  void ClearUndo();
-  int Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  int DescribeUndo(std::vector<std::u16string>* texts);
-  int DescribeRedo(std::vector<std::u16string>* texts);
   const std::vector<KvtDbUndoRecord>& GetUndoList() const { return m_undo.UndoList(); }
   const std::vector<KvtDbUndoRecord>& GetRedoList() const { return m_undo.RedoList(); }
   const std::vector<int>& GetUndoSteps() const { return m_undo.UndoSteps(); }
   const std::vector<int>& GetRedoSteps() const { return m_undo.RedoSteps(); }
 
-  // ---- comparison, distinct values, helpers -----------------------------------------------
-  static int CompareValues(const void* a, const void* b, int baseType);
-  // Forwards to KvtDbGetDistinctValues (db/search/KvtDbDistinctValues.h).
-  int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
-                        HxProgress* progress);
-  KvtDb* CopyLive();
+  // ---- key texts and menu fields ------------------------------------------------------------
   int GetKeyText(int record, char16_t* buffer, int capacity);
   int CountMenuFields() const;
   int MenuFieldToIndex(int n) const;
   int IndexToMenuField(int index) const;
 
   // ---- linked records -------------------------------------------------------------------------
-  int FindLinkedRecord(int field, int record, int* next = nullptr);
-  int BuildLinkIndex(int field, HxProgress* progress);
-  void ClearLinkIndex(int field);
   // 1 when the field has a link index.
   int HasLinkIndex(int field) const;
 
-  // ---- exchange formats (db/exchange/) ------------------------------------------------
+  // ==== one-line forwarders ===========================================================
+  // The members below keep the names that code outside db/ calls; each is a
+  // one-line forwarder (db/KvtDbForward.cpp) to the operation of the same name
+  // in the folder of its concept. Code in db/ calls the operations directly.
+
+  // ---- db/link (db/link/KvtDbLinkSteps.h) ----
+  // Switches the link on or off: the table-mode state follows and the table
+  // becomes modified (nothing happens when the flag is already so).
+  void SetLinkActive(int active);
+  // Store a link with its active and kept flags (the table becomes modified).
+  void SetAdoLink(const KvtDbAdoLink& link, int active, int kept);
+  void SetDaoLink(const KvtDbDaoLink& link, int active, int kept);
+  // The link's import schema, rewound; null when empty unless asked anyway.
+  CMemFile* GetLinkSchema(int evenWhenEmpty);
+  // The ODBC link: read the linked table or query again (always when forced).
+  int DaoRefresh(int force, DbErrorInfo* err);
+  // The ADO-style link: the same through the ADO facade over ODBC.
+  int AdoRefresh(int force, DbErrorInfo* err);
+  // Connect, open the table, query or procedure and load it (mode 1, 2, 3).
+  int AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                   const std::u16string& sql, DbErrorInfo* err);
+  // Writes the table back to its ADO-style link: a table link empties the
+  // outside table first; a query or procedure link adds the rows to the
+  // table its result comes from.
+  int AdoWriteBack(DbErrorInfo* err);
+  // A new table from an outside source (null on failure, the reason in `error`).
+  static KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
+                                 const std::u16string& database, const std::u16string& source,
+                                 const std::u16string& user, const std::u16string& password, std::u16string* error);
+  // The bulk paths of a linked "{SQL Server}" table (rows moved through ODBC);
+  // a failure's text is appended to the message.
+  int BulkRefresh(std::u16string* message, const std::u16string& folder = u"");
+  int BulkUpdate(std::u16string* message, const std::u16string& folder = u"");
+  // Writing the table into outside tables (db/link/KvtDbOdbcExport.cpp). Flags:
+  // 0x1 selected records, 0x2 no hidden fields, 0x8 display texts, 0x10
+  // follow links, 0x1000 empty the outside table instead of re-creating it.
+  // The column list of a CREATE TABLE; the DBMS name picks its type names.
+  std::u16string BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
+                                 const std::u16string& dbms = u"");
+  int ExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
+                   int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err);
+  int ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                       const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
+                       const std::vector<int>* fields);
+  // Connect, open the query or the procedure's result and write into it.
+  int AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                     const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags);
+  int AdoExportProcedure(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
+                         const std::u16string& procedure, DbErrorInfo* err, int followLinks, int flags);
+  int WriteBackToLink(std::u16string* message);
+  // Updates the rows whose key (the first field) matches, inserts the others.
+  int UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
+                        const std::u16string& table, const std::vector<int>& fields, const std::vector<int>& records,
+                        std::u16string* message);
+  void RefreshField(int index);
+  int LinkToTable(KvtDb* linked, int index);
+  void Refresh(unsigned options);
+  int FindLinkedRecord(int field, int record, int* next = nullptr);
+  int BuildLinkIndex(int field, HxProgress* progress);
+  void ClearLinkIndex(int field);
+
+  // ---- db/io (db/io/KvtDbFileSteps.h) ----
+  // The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
+  BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
+  int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
+  void OnXmlClose(KvtBaseParser* parser) override;
+  // Nested tables.
+  static void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest);
+  int WriteBackToParent();
+  // Opens the table file at `path` as a record window: fields, special rows,
+  // sections and the first field's column are read, the other values on demand.
+  int OpenRecordWindow(const std::u16string& path, int* error);
+  // Load the first record whose first field equals the key (0: none).
+  int FindWindowRecordByInt(int key);
+  int FindWindowRecordByText(const char16_t* text);
+  BOOL ReadBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL WriteBinary(CFile* file, int* error, HxProgress* progress) override;
+  BOOL LoadFile(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL Save(const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr) override;
+  BOOL SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
+                HxProgress* progress = nullptr) override;
+  BOOL LoadDeferred(int mode, HxProgress* progress) override;
+  BOOL WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags);
+  BOOL ReadNdv(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags);
+  BOOL ReadOldest(CFile* file, int* error, HxProgress* progress);
+  BOOL ReadInfo(CFile* file, int* error);
+  BOOL ReadInfoFromPath(const std::u16string& path, int* error);
+  KvtDb* Dup(int mode);
+  BOOL WriteSelectedRecords(CFile* file);
+  KvtDb* OpenNestedTable(int field, int record, int depth);
+  // A packed record block (free with std::free), null when no field has bytes.
+  void* PackRecord(int record, const std::vector<int>* fields);
+  int UnpackRecord(int record, const void* block);
+  // The same for a block received from outside: used only when it holds at
+  // least a head, carries the magic 6221 and its stated size fits `length`.
+  int UnpackRecord(int record, const void* block, int64_t length);
+  KvtDb* CopyLive();
+
+  // ---- db/exchange (db/exchange/KvtDbExchangeSteps.h) ----
+  // The row's log entry; null for a negative row or one beyond the log.
+  TableRecordLogEntry* GetRecordLogEntry(int record);
+  // A path: the table becomes multi-user (a log entry per row, ids = row
+  // numbers) and is saved there; 0 when that save fails. Empty: ordinary
+  // again, deleted rows removed. 1 otherwise.
+  int SetMultiUser(const std::u16string& path);
+  // Merges the stored file's newer rows into this table under the
+  // cross-process lock of the path and saves it there; 1 when saved. Error
+  // 106: the lock is held elsewhere; 100: the file cannot be opened exclusively.
+  int MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress);
+  // Row `row` of this side table from the source row through the field map,
+  // change marks silenced; skipped when both time columns are 0 or above and
+  // this table's time is the later. Then the last field takes the status and
+  // the one before it the old ID, each only when 0 or above. 1 copied.
+  int CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vector<int>& map, int timeColumn,
+                     int sourceTimeColumn, int status, int oldId);
+  // CopyRecord through the field map, then *stamp (the element's TM word,
+  // which the copy's change marks rewrite) restored to its value before.
+  int CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map, int32_t* stamp);
   // Field lists are field indexes in output order; null takes every field.
   // dBASE files (value flags: 0x1 follow links, 0x10 values in UTF-8; flags:
   // 0x1 selected records, 0x2 leave out fields hidden in the window).
   int ImportDbf(const std::u16string& path, int* error, HxProgress* progress);
   int ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
                 int* error, HxProgress* progress);
-  int FormatDbfValue(int field, int record, char* buffer, int size, unsigned valueFlags);
   // Delimited text with its type file ("<path>t").
   int ImportText(const std::u16string& path, int header, int* error, HxProgress* progress);
-  int ImportTextStream(CFile* file, CFile* typeFile, int header, int* error, HxProgress* progress);
   int ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress);
-  int ApplyTextTypes(const std::u16string& path, HxProgress* progress);
-  int ApplyTextTypesFromFile(CFile* typeFile, HxProgress* progress);
   int ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags, const std::vector<int>* fields,
                     int* error, HxProgress* progress);
   int ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags, const std::vector<int>* fields,
                 int* error, HxProgress* progress);
-  int ExportCsvToFile(CFile* file, int header, int link, unsigned flags, const std::vector<int>* fields, int* error,
-                      HxProgress* progress);
   // TAB-separated text on the process's clipboard (the window is not used).
   int CopyToClipboard(void* window, int header, int link, unsigned flags, const std::vector<int>* fields,
                       HxProgress* progress);
@@ -650,8 +512,6 @@ public:
                      HxProgress* progress);
   // A whole HTML table file (caption, a header row of names, one row per record).
   int WriteHtmlTable(const std::u16string& path, const char16_t* caption, unsigned flags, const std::vector<int>* fields);
-
-  // ---- rank fields, joins, field utilities (db/exchange/) -----------------------------
   int IsRankField(int field) const;
   int HasRankDef(int field) const;
   int SetRankDef(int field, const KvtDbRankDef& definition);
@@ -672,23 +532,123 @@ public:
   int ConvertNumericTexts(const char16_t* allowed);
   int TextFieldToNumber(int field, const char16_t* allowed);
   int ConvertIntegralReals();
-  int RealFieldToInteger(int field);
+
+  // ---- db/search (db/search/KvtDbSearchSteps.h) ----
+  int CompareRecords(int a, int b);
+  int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
+  int CompareRecordsWith(int a, int b, KvtDb* other);
+  // Forwards to KvtDbSearchRecords (db/search/KvtDbSearch.h); match modes are KvtDbMatch codes.
+  int SearchRecords(int field, int modeCode, const char16_t* key, int refField, const uint8_t* candidates,
+                    std::vector<int>& result, int followLinks);
+  // Orders the records by up to 20 keys (the low 24 bits of countAndFlags;
+  // descending[i] non-zero: descending), equal records keeping their order,
+  // texts in the root locale's collation. A layer's table has the layer put
+  // its elements of the kind in that order (the records move with them); a
+  // layer in change tracking refuses (0) unless bit 24 is set. 1 sorted.
+  static int SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags);
+  // Negative, 0 or positive as record a's value of the field is below, equal
+  // to or above record b's.
+  int CompareRecordsOnField(int a, int b, int field);
+  // Rows first .. last take the rows order[0 .. n - 1] with every stored
+  // column, the selection and the multi-user states. 0 for a range outside
+  // the row capacity or an order naming a row outside it; else 1.
+  static int PermuteRecords(KvtDb* table, int first, int last, const int* order);
+  // The same for a table of no layer; a layer's table is left (1).
+  int PermuteRecordsChecked(int first, int last, const int* order);
+  // Steps from `record` forwards (up to the record count) or backwards (down
+  // to 1) to the first record whose value text holds the search text (with
+  // `whole`, equals it); a one-field search decodes the text's escapes
+  // (\n, \r, \t, \\) first. 1 with record (and field) at the hit; 0 with
+  // record past the last (forwards) or at 0 (backwards).
+  static int FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text,
+                             int caseSensitive, int followLinks, int selectedOnly, int whole);
+  static int FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
+                               int caseSensitive, int followLinks, int selectedOnly, int whole);
+  // The same with several texts: the position (from 1) of the first text
+  // that matches the hit, 0 when none matches.
+  static int FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
+                                const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                int selectedOnly, int whole);
+  static int FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
+                                  const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                  int selectedOnly, int whole);
+  // The live records whose integer value d compares with the value (kind a
+  // KvtDbIntCompare: d <= value, equal, d >= value, different). The result's size.
+  static int FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result);
+  // The records whose field equals a stored value of keyField (another type
+  // or table); flags bit 0: stop at the first (1). The result's size.
+  static int FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
+                            HxArray<int>& result, unsigned flags);
+  static int CompareValues(const void* a, const void* b, int baseType);
+  // Forwards to KvtDbGetDistinctValues (db/search/KvtDbDistinctValues.h).
+  int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
+                        HxProgress* progress);
+
+  // ---- db/edit (db/edit/KvtDbEditSteps.h) ----
+  int AddField(int type, int align, int charSize);
+  int AddFieldNamed(int type, const char16_t* name, int align, int charSize);
+  int AddFieldCopy(const KvtDbField* definition);
+  int AddFieldFromTemplate(const KvtDbFieldTemplate& record);
+  // Appends the definition as the last field (it is dropped when this answers 0).
+  int InsertField(std::unique_ptr<KvtDbField> definition);
+  int ChangeField(int index, const KvtDbField* definition, HxProgress* progress);
+  int DeleteField(int index);
+  int _DeleteField(int index);
+  int MoveField(int to, int from);
+  int DuplicateField(int position, int source);
+  int CopyFieldValues(int target, int source, int options);
+  int RecalcStoredField(int index, HxProgress* progress);
+  int RecalcStoredFields(HxProgress* progress);
+  // Deletes every field (loading replaces the fields of a table).
+  void RemoveAllFields();
+  int SetRecordCount(int n);
+  int Reserve(int row);
+  int ReserveMore(int n);
+  int ClearRecord(int row);
+  int InitRecord(int row, int source, int number);
+  int CopyRecordEx(int target, int source, int options);
+  int CopyRecord(int target, int source, KvtDb* sourceTable);
+  int CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map);
+  int BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const;
+  int HasData(int row);
+  int AddRecords(int count, int templ);
+  int InsertRecords(int position, int count, int templ);
+  int DeleteRecords(int position, int count);
+  int DeleteSelected();
+  int MoveRecords(int to, int from, int count);
+  // Keeps the records whose byte is 1, in order (one byte per record from record 1).
+  // Keeps the records r (1 <= r <= n) whose keep[r] is 1, in order (keep[0]
+  // is not read); the selection is renumbered with them.
+  int KeepRecords(const uint8_t* keep, int n);
+  // 1 when the text of a listed field (up to 256 characters) differs between rows a and b.
+  int RecordsDifferOn(int a, int b, const std::vector<int>& fields);
+  void NumberRecord(int row);
+  void RenumberAutoFields();
+  // Columns hold rows 0 .. n + 1.
+  static void RenumberIntColumn(int32_t* column, int n);
+  static void RenumberInt64Column(int64_t* column, int n);
+  static void RenumberRealColumn(double* column, int n);
+  int SetText(int field, int record, const char16_t* text, int flags = 0);
+  int SetRawValue(int field, int record, const void* bytes, int flags = 0);
+  int SetInt(int field, int record, int value);
+  int SetInt64(int field, int record, int64_t value);
+  int SetDouble(int field, int record, double value);
+  int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
+  int SuppressChangeMarks(int suppress);
+  void PushUndo(int field, int record, int flags);
+  int BeginUndoStep();
+  int EnableUndo(int flag);
+  int Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
+  int Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts);
+  int DescribeUndo(std::vector<std::u16string>* texts);
+  int DescribeRedo(std::vector<std::u16string>* texts);
 
 private:
-  // Reserve, the cells of new rows up to unsetTo - 1 left unset.
- int GrowRows(int row, int unsetTo);
- void DeleteFields();
- // Copies one stored value from a row of a field of `source` (this table or
- // another); nothing when the two cells are not of one kind.
- int CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow);
- // Packs the records that `remove` does not flag (one byte per record, from
- // index 1); the number removed.
- int PackRecords(const std::vector<uint8_t>& remove);
- std::unique_ptr<KvtDbField> TakeField(int index);
- // The access rule shared by the level checks: owner layer, then project, then own.
- BOOL CheckOwners(int check, int level) const;
- BYTE* StatusAt(int row) {
-   return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
+  void DeleteFields();
+  // The access rule shared by the level checks: owner layer, then project, then own.
+  BOOL CheckOwners(int check, int level) const;
+  BYTE* StatusAt(int row) {
+    return row >= 0 && static_cast<size_t>(row) < m_arrStatus.size() ? &m_arrStatus[static_cast<size_t>(row)] : nullptr;
   }
   // Copies the status byte of one row to another (rows 0 and above).
   void CopyStatus(int target, int source) {
@@ -701,27 +661,10 @@ private:
   bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_undo.IsRecording(); }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
-  void RemapAll(const std::vector<int>& map);
-  void ConvertColorStorage(KvtDbField* field, bool fromCmyk);
   int ComputeValue(int field, int record, _DBFIELD_DATA* out);
   // The cell's own reference (steps shared by GetData and GetDataList): 0 bad
   // address, 1 or 2 final, -1 when a link is to be followed (depth updated).
   int FillCell(int field, int record, _DBFIELD_DATA* out, int* depth);
-  int StoreText(int field, int record, const char16_t* text, int flags);
-  int StoreRecordText(int field, int record, const char16_t* text, int storage, int flags);
-  int StoreString(KvtDbField* field, int record, const char16_t* text);
-  int RebuildStringPool(KvtDbField* field);
-  int SetNumber(int field, int record, int source, int64_t i, double d);
-  // Stores a blob into a fresh slot of the field's pool (null or 0: no blob).
-  void StoreBlob(KvtDbField* field, int record, const void* bytes, int length);
-  void StampRecordTime(int record);
-  void SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* field, int record);
-  void SaveColumn(std::vector<uint8_t>& data, KvtDbField* field) const;
-  void RestoreColumn(int field, const uint8_t* data, size_t length, bool viaRaw);
-  void RestoreField(const KvtDbUndoRecord& entry);
-  int UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts);
-  void AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts);
-  int ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo);
 
   KvtDbOwner* m_pLayer = nullptr;
   int m_nKind = 0;
@@ -769,6 +712,9 @@ private:
   friend class KvtDbNumberBatch;
   friend struct KvtDbFileSteps;
   friend struct KvtDbLinkSteps;
+  friend struct KvtDbExchangeSteps;
+  friend struct KvtDbSearchSteps;
+  friend struct KvtDbEditSteps;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

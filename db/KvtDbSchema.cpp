@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxFileBase.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlReader.h"
@@ -195,7 +196,7 @@ template <typename Open>
 BOOL FieldSchema::Apply(const Target& t, Open open) {
   if (!Prepare() || !open(*m_pReader)) return FALSE;
   Run(t);
-  if (m_nDirection == kExport && t.table) t.table->Refresh(0xFFFF);
+  if (m_nDirection == kExport && t.table) KvtDbLinkSteps::Refresh(*t.table, 0xFFFF);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbSchema.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlReader.h"
 
@@ -77,7 +78,7 @@ int FieldSchema::ApplyFieldDef(KvtDb* table) {
     if (Is(name, import ? u"KvtName" : u"DestName") || (!import && Is(name, u"OrgName"))) {
       const std::u16string text = ReadChildText();
       if (text == u"@削除" || text == u"@Delete") {
-        if (state.index >= 0) table->DeleteField(state.index);
+        if (state.index >= 0) KvtDbEditSteps::DeleteField(*table, state.index);
         state.working.reset();
         SkipToEnd(state.name.c_str());
         return 1;
@@ -156,12 +157,12 @@ int FieldSchema::FinishFieldDef(KvtDb* table, FieldDefState& state) {
   if (!state.working) return 1;  // no field was selected
   int index = state.index;
   if (index < 0) {
-    if (!table->AddFieldCopy(state.working.get())) return 1;
+    if (!KvtDbEditSteps::AddFieldCopy(*table, state.working.get())) return 1;
     index = table->GetFieldCount() - 1;
   } else {
-    table->ChangeField(index, state.working.get(), nullptr);
+    KvtDbEditSteps::ChangeField(*table, index, state.working.get(), nullptr);
   }
-  table->RecalcStoredField(index, nullptr);
+  KvtDbEditSteps::RecalcStoredField(*table, index, nullptr);
   if (state.temporal) {
     KvtDbField* f = table->GetField(index);
     if (f) {

@@ -2,18 +2,20 @@
 // and their accessor on the service record.
 #include "db/KvtDbServices.h"
 
-#include "db/calc/KvtCalc.h"
 #include "db/KvtDb.h"
-
+#include "db/calc/KvtCalc.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/EngineServices.h"
 
 int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* number, std::u16string* text) {
   return KvtCalcFieldValue(table, field, record, number, text);
 }
 
-int KvtDbServices::GetRankValue(KvtDb& table, int field, int record) { return table.GetRankValue(field, record); }
+int KvtDbServices::GetRankValue(KvtDb& table, int field, int record) {
+  return KvtDbExchangeSteps::GetRankValue(table, field, record);
+}
 int KvtDbServices::CompileCalcField(KvtDb& table, int field) { return KvtCalcCompileField(table, field); }
-void KvtDbServices::RefreshRankDef(KvtDb& table, int field) { table.ResolveRankRef(field); }
+void KvtDbServices::RefreshRankDef(KvtDb& table, int field) { KvtDbExchangeSteps::ResolveRankRef(table, field); }
 BOOL KvtDbServices::ProjectCheck(KvtMgr*, int, int) { return TRUE; }
 void KvtDbServices::MarkProjectModified(KvtMgr*) {}
 KvtDb* KvtDbServices::FindDbInProject(KvtMgr*, const std::u16string&) { return nullptr; }
@@ -34,11 +36,16 @@ std::u16string KvtDbServices::GetStyleCaption(KvtDb&, const std::u16string&, int
 int KvtDbServices::GetFilePageCount(const std::u16string&) { return 0; }
 int KvtDbServices::MultiUserOp(KvtDb& table, int op, int a, int b, int c) {
   switch (op) {
-    case kDbMuAdd: return table.MultiUserAppend(a, b);
-    case kDbMuInsert: return table.MultiUserInsert(a, b, c);
-    case kDbMuDelete: return table.MultiUserDelete(a, b);
-    case kDbMuDeleteSelected: return table.MultiUserDeleteSelected();
-    case kDbMuMove: return table.MultiUserMove(a, b, c);
+    case kDbMuAdd:
+      return KvtDbExchangeSteps::MultiUserAppend(table, a, b);
+    case kDbMuInsert:
+      return KvtDbExchangeSteps::MultiUserInsert(table, a, b, c);
+    case kDbMuDelete:
+      return KvtDbExchangeSteps::MultiUserDelete(table, a, b);
+    case kDbMuDeleteSelected:
+      return KvtDbExchangeSteps::MultiUserDeleteSelected(table);
+    case kDbMuMove:
+      return KvtDbExchangeSteps::MultiUserMove(table, a, b, c);
     default: return 0;
   }
 }

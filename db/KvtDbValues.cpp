@@ -12,6 +12,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtDbValueRecords.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxConf.h"
 #include "util/HxNumber.h"
@@ -172,7 +173,7 @@ int KvtDb::GetData(int field, int record, _DBFIELD_DATA* out, int depth) {
   if (m_bLinkGuard || f->Link.Status != 2) return 1;
   KvtDb* linked = FindById(f->Link.DbId);
   if (!linked) return 1;
-  const int match = FindLinkedRecord(field, record, nullptr);
+  const int match = KvtDbLinkSteps::FindLinkedRecord(*this, field, record, nullptr);
   if (match <= 0) return 1;
   _DBFIELD_DATA own = *out;
   m_bLinkGuard = 1;
@@ -193,7 +194,7 @@ int KvtDb::GetDataList(int field, int record, KvtDbDataList* list, int depth) {
   const KvtDbField* f = own.pField;
   KvtDb* linked = m_bLinkGuard || f->Link.Status != 2 ? nullptr : FindById(f->Link.DbId);
   int next = 0;
-  const int first = linked ? FindLinkedRecord(field, record, &next) : 0;
+  const int first = linked ? KvtDbLinkSteps::FindLinkedRecord(*this, field, record, &next) : 0;
   if (first <= 0) {
     list->push_back(own);
     return 1;

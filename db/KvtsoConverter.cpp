@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/win/WinUtf8.h"
 #include "util/HxCodePage.h"
 #include "util/HxConf.h"
@@ -157,7 +158,7 @@ int KvtsoConverter::Import(const KvtDbAdoLink& link, KvtDb* table, std::u16strin
     if (Run("-AdoImport", params, &code, messages)) {
       int error = 0;
       result = table->LoadFile(tableFile, &error) ? 1 : 0;
-      table->SetAdoLink(link, 1, 1);
+      KvtDbLinkSteps::SetAdoLink(*table, link, 1, 1);
       table->SetPathName(u"");
     }
   }
@@ -177,10 +178,10 @@ int KvtsoConverter::Export(KvtDb* table, const std::u16string& connect, const st
   const int active = table->IsLinkActive(), kept = table->IsLinkKept();
   const std::u16string pathName = table->GetPathName();
   const KvtDbAdoLink link = table->GetAdoLink();
-  table->SetAdoLink(KvtDbAdoLink{}, 0, 0);
+  KvtDbLinkSteps::SetAdoLink(*table, KvtDbAdoLink{}, 0, 0);
   int error = 0;
   table->Save(tableFile, &error);
-  table->SetAdoLink(link, active, kept);
+  KvtDbLinkSteps::SetAdoLink(*table, link, active, kept);
   table->SetPathName(pathName);
   table->SetModified(modified);
   std::u16string chosen;

@@ -8,8 +8,9 @@
 #include <set>
 
 #include "db/KvtDb.h"
-#include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbNumberBatch.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "platform/com/OleDecimal.h"
 
 namespace {
@@ -71,21 +72,22 @@ void RenumberColumn(T* column, int n) {
 
 }  // namespace
 
-void KvtDb::RenumberIntColumn(int32_t* column, int n) { RenumberColumn(column, n); }
-void KvtDb::RenumberInt64Column(int64_t* column, int n) { RenumberColumn(column, n); }
-void KvtDb::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
+void KvtDbEditSteps::RenumberIntColumn(int32_t* column, int n) { RenumberColumn(column, n); }
+void KvtDbEditSteps::RenumberInt64Column(int64_t* column, int n) { RenumberColumn(column, n); }
+void KvtDbEditSteps::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
 
-void KvtDb::NumberRecord(int row) {
-  if (m_bNumberBatch) m_arrNumberCache.resize(m_arrFields.size());
-  for (size_t i = 0; i < m_arrFields.size(); ++i) {
-    KvtDbField* f = m_arrFields[i].get();
+void KvtDbEditSteps::NumberRecord(KvtDb& table, int row) {
+  if (table.m_bNumberBatch) table.m_arrNumberCache.resize(table.m_arrFields.size());
+  for (size_t i = 0; i < table.m_arrFields.size(); ++i) {
+    KvtDbField* f = table.m_arrFields[i].get();
     if (!f->AutoNumber) continue;
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     const int size = f->GetValueSize();
-    const int last = std::max(m_nRecords + 1, m_bNumberBatch ? m_nNumberScanLast : 0);
+    const int last = std::max(table.m_nRecords + 1, table.m_bNumberBatch ? table.m_nNumberScanLast : 0);
     // In a batch the number given last is the column's largest value.
-    const std::vector<uint8_t>* cached = m_bNumberBatch && !m_arrNumberCache[i].empty() ? &m_arrNumberCache[i] : nullptr;
+    const std::vector<uint8_t>* cached =
+        table.m_bNumberBatch && !table.m_arrNumberCache[i].empty() ? &table.m_arrNumberCache[i] : nullptr;
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
       const int32_t m = cached ? RecGet<int32_t>(cached->data(), 0) : LargestOf<int32_t>(f, last);
       RecPut<int32_t>(cell, 0, m + 1);
@@ -105,9 +107,9 @@ void KvtDb::NumberRecord(int row) {
     } else {
       continue;
     }
-    if (m_bNumberBatch) {
+    if (table.m_bNumberBatch) {
       const auto* bytes = static_cast<const uint8_t*>(cell);
-      m_arrNumberCache[i].assign(bytes, bytes + size);
+      table.m_arrNumberCache[i].assign(bytes, bytes + size);
     }
   }
 }
@@ -123,20 +125,20 @@ KvtDbNumberBatch::~KvtDbNumberBatch() {
   m_table.m_arrNumberCache.clear();
 }
 
-void KvtDb::RenumberAutoFields() {
-  const int n = m_nRecords;
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+void KvtDbEditSteps::RenumberAutoFields(KvtDb& table) {
+  const int n = table.m_nRecords;
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
     if (!f->AutoNumber) continue;
     const int size = f->GetValueSize();
     // The column must hold rows 0 .. n + 1.
     if (size <= 0 || f->Values.size() < static_cast<size_t>(n + 2) * static_cast<size_t>(size)) continue;
     uint8_t* column = f->Values.data();
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
-      RenumberIntColumn(reinterpret_cast<int32_t*>(column), n);
+      KvtDbEditSteps::RenumberIntColumn(reinterpret_cast<int32_t*>(column), n);
     } else if (size == 8 && f->Type == kFtInteger64) {
-      RenumberInt64Column(reinterpret_cast<int64_t*>(column), n);
+      KvtDbEditSteps::RenumberInt64Column(reinterpret_cast<int64_t*>(column), n);
     } else if (size == 8 && f->Type == kFtReal) {
-      RenumberRealColumn(reinterpret_cast<double*>(column), n);
+      KvtDbEditSteps::RenumberRealColumn(reinterpret_cast<double*>(column), n);
     } else if (size == 16 && f->Type == kFtDecimal) {
       DECIMAL m = LargestDecimal(f.get(), n + 1);
       for (int r = 1; r <= n; ++r) {

@@ -12,6 +12,8 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtDbValueRecords.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxProgress.h"
 #include "util/HxSafeCopy.h"
 
@@ -23,52 +25,52 @@ constexpr int kConvertTextUnits = 8192;
 
 }  // namespace
 
-int KvtDb::AddField(int type, int align, int charSize) {
+int KvtDbEditSteps::AddField(KvtDb& table, int type, int align, int charSize) {
   auto f = std::make_unique<KvtDbField>(type);
   f->Align = align;
   f->CharSize = charSize;
-  return InsertField(std::move(f));
+  return KvtDbEditSteps::InsertField(table, std::move(f));
 }
 
-int KvtDb::AddFieldNamed(int type, const char16_t* name, int align, int charSize) {
+int KvtDbEditSteps::AddFieldNamed(KvtDb& table, int type, const char16_t* name, int align, int charSize) {
   auto f = std::make_unique<KvtDbField>(type);
   f->Align = align;
   f->CharSize = charSize;
   HxSafeCopy(f->Name, name ? name : u"", 256);
-  return InsertField(std::move(f));
+  return KvtDbEditSteps::InsertField(table, std::move(f));
 }
 
-int KvtDb::AddFieldCopy(const KvtDbField* definition) {
+int KvtDbEditSteps::AddFieldCopy(KvtDb& table, const KvtDbField* definition) {
   if (!definition) return 0;
-  return InsertField(definition->Clone());
+  return KvtDbEditSteps::InsertField(table, definition->Clone());
 }
 
-int KvtDb::AddFieldFromLegacy(const KvtDbFieldTemplate& record) {
+int KvtDbEditSteps::AddFieldFromLegacy(KvtDb& table, const KvtDbFieldTemplate& record) {
   auto f = std::make_unique<KvtDbField>(0);
   f->SetFromLegacy(record);
   if (f->Type == kFtDateTime) f->DateTimeType = 18;
-  return InsertField(std::move(f));
+  return KvtDbEditSteps::InsertField(table, std::move(f));
 }
 
-int KvtDb::AddFieldFromTemplate(const KvtDbFieldTemplate& record) {
+int KvtDbEditSteps::AddFieldFromTemplate(KvtDb& table, const KvtDbFieldTemplate& record) {
   auto f = std::make_unique<KvtDbField>(0);
   f->SetFromTemplate(record);
   if (f->Type == kFtDateTime) f->DateTimeType = 18;
-  return InsertField(std::move(f));
+  return KvtDbEditSteps::InsertField(table, std::move(f));
 }
 
-int KvtDb::InsertField(std::unique_ptr<KvtDbField> owned) {
+int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned) {
   if (!owned) return 0;
   KvtDbField* definition = owned.get();
-  if (definition->GetValueSize() > 0 && !definition->ReserveRows(m_nCapacity)) return 0;
-  m_arrFields.push_back(std::move(owned));
-  const int index = GetFieldCount() - 1;
+  if (definition->GetValueSize() > 0 && !definition->ReserveRows(table.m_nCapacity)) return 0;
+  table.m_arrFields.push_back(std::move(owned));
+  const int index = table.GetFieldCount() - 1;
   const int storage = definition->GetStorageType();
   if (storage == kFtString) definition->Strings = FieldNewStringPool();
   if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs = FieldNewBlobPool();
-  RefreshField(index);
+  KvtDbLinkSteps::RefreshField(table, index);
   if (definition->AutoNumber && definition->GetValueSize() > 0) {
-    for (int row = 0; row <= m_nRecords; ++row) {
+    for (int row = 0; row <= table.m_nRecords; ++row) {
       void* cell = definition->GetSlot(row);
       if (!cell) continue;
       const int size = definition->GetValueSize();
@@ -77,20 +79,20 @@ int KvtDb::InsertField(std::unique_ptr<KvtDbField> owned) {
       else if (definition->Type == kFtReal) RecPut<double>(cell, 0, row);
     }
   }
-  SetModified(TRUE);
+  table.SetModified(TRUE);
   return 1;
 }
 
-std::unique_ptr<KvtDbField> KvtDb::TakeField(int index) {
-  std::unique_ptr<KvtDbField> f = std::move(m_arrFields[static_cast<size_t>(index)]);
-  m_arrFields.erase(m_arrFields.begin() + index);
+std::unique_ptr<KvtDbField> KvtDbEditSteps::TakeField(KvtDb& table, int index) {
+  std::unique_ptr<KvtDbField> f = std::move(table.m_arrFields[static_cast<size_t>(index)]);
+  table.m_arrFields.erase(table.m_arrFields.begin() + index);
   return f;
 }
 
-void KvtDb::RemoveAllFields() { DeleteFields(); }
+void KvtDbEditSteps::RemoveAllFields(KvtDb& table) { table.DeleteFields(); }
 
-void KvtDb::ConvertColorStorage(KvtDbField* f, bool fromCmyk) {
-  for (int row = kDbFirstRow; row <= m_nRecords; ++row) {
+void KvtDbEditSteps::ConvertColorStorage(KvtDb& table, KvtDbField* f, bool fromCmyk) {
+  for (int row = kDbFirstRow; row <= table.m_nRecords; ++row) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     const DWORD v = RecGet<DWORD>(cell, 0);
@@ -98,8 +100,8 @@ void KvtDb::ConvertColorStorage(KvtDbField* f, bool fromCmyk) {
   }
 }
 
-int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* progress) {
-  KvtDbField* old = GetField(index);
+int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* definition, HxProgress* progress) {
+  KvtDbField* old = table.GetField(index);
   if (!old || !definition) return 0;
   const int oldSize = old->GetValueSize(), newSize = definition->GetValueSize();
   const bool convert = (old->GetStorageType() != definition->GetStorageType() || oldSize != newSize ||
@@ -107,7 +109,7 @@ int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* prog
                        !(oldSize == 0 && newSize == 0);
   if (!convert) {
     std::unique_ptr<KvtDbField> copy(definition->Clone());
-    if (newSize > 0 && !copy->ReserveRows(m_nCapacity)) return 0;
+    if (newSize > 0 && !copy->ReserveRows(table.m_nCapacity)) return 0;
     // The copy takes over the old field's column, null bytes and pools.
     copy->Values.swap(old->Values);
     copy->SpecialValues.swap(old->SpecialValues);
@@ -116,40 +118,40 @@ int KvtDb::ChangeField(int index, const KvtDbField* definition, HxProgress* prog
     copy->Strings.swap(old->Strings);
     copy->Blobs.swap(old->Blobs);
     KvtDbField* now = copy.get();
-    const std::unique_ptr<KvtDbField> replaced = std::exchange(m_arrFields[static_cast<size_t>(index)], std::move(copy));
-    RefreshField(index);
-    SetModified(TRUE);
+    const std::unique_ptr<KvtDbField> replaced =
+        std::exchange(table.m_arrFields[static_cast<size_t>(index)], std::move(copy));
+    KvtDbLinkSteps::RefreshField(table, index);
+    table.SetModified(TRUE);
     if (old->Type == kFtColor && now->Type == kFtColor && newSize > 0 && (old->Cmyk != 0) != (now->Cmyk != 0))
-      ConvertColorStorage(now, old->Cmyk != 0);
+      KvtDbEditSteps::ConvertColorStorage(table, now, old->Cmyk != 0);
     return 1;
   }
-  if (!AddFieldCopy(definition)) return 0;
-  const int last = GetFieldCount() - 1;
+  if (!KvtDbEditSteps::AddFieldCopy(table, definition)) return 0;
+  const int last = table.GetFieldCount() - 1;
   const int oldStorage = old->GetStorageType();
   if (DbStoredLink(old)) old->Type = oldStorage;
   const int depth = oldSize > 0 ? 1 : 10;
-  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(m_nRecords > 0 ? m_nRecords : 0));
+  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(table.m_nRecords > 0 ? table.m_nRecords : 0));
   std::vector<char16_t> text(kConvertTextUnits);
-  for (int row = kDbFirstRow; row <= m_nRecords; ++row) {
-    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->Step(row, m_nRecords))
-      break;
-    GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
-    SetText(last, row, text.data(), 0);
+  for (int row = kDbFirstRow; row <= table.m_nRecords; ++row) {
+    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->Step(row, table.m_nRecords)) break;
+    table.GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
+    KvtDbEditSteps::SetText(table, last, row, text.data(), 0);
   }
-  m_arrFields[static_cast<size_t>(index)] = TakeField(last);
-  KvtDbField* now = GetField(index);
+  table.m_arrFields[static_cast<size_t>(index)] = KvtDbEditSteps::TakeField(table, last);
+  KvtDbField* now = table.GetField(index);
   if (now->RenderMainKey) {
-    const int ex = GetFieldTypeEx(index);
+    const int ex = table.GetFieldTypeEx(index);
     if (ex != 1 && ex != 4 && ex != 7 && ex != 8 && ex != 9 && ex != 12 && ex != 16) now->RenderMainKey = 0;
   }
   const uint8_t renderKey = now->RenderMainKey;
-  Refresh(0xffff);
+  KvtDbLinkSteps::Refresh(table, 0xffff);
   now->RenderMainKey = renderKey;
-  SetModified(TRUE);
+  table.SetModified(TRUE);
   return 1;
 }
 
-void KvtDb::RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map) {
+void KvtDbEditSteps::RemapFieldRefs(KvtDb& table, KvtDbField* definition, const std::vector<int>& map) {
   if (!definition || definition->GetStorageCode() != kFtTextAttrib || DbStoredLink(definition)) return;
   if (definition->GetValueSize() < kTextAttribSize) return;
   auto remap = [&](int row) {
@@ -159,35 +161,35 @@ void KvtDb::RemapFieldRefs(KvtDbField* definition, const std::vector<int>& map) 
     if (ref >= 0 && static_cast<size_t>(ref) < map.size())
       RecPut<int32_t>(cell, kTextAttribFieldOffset, map[static_cast<size_t>(ref)]);
   };
-  for (int row = 0; row <= m_nRecords; ++row) remap(row);
+  for (int row = 0; row <= table.m_nRecords; ++row) remap(row);
   for (int row = -1; row >= kDbFirstRow; --row) remap(row);
 }
 
-void KvtDb::RemapAll(const std::vector<int>& map) {
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) RemapFieldRefs(f.get(), map);
+void KvtDbEditSteps::RemapAll(KvtDb& table, const std::vector<int>& map) {
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) KvtDbEditSteps::RemapFieldRefs(table, f.get(), map);
 }
 
-int KvtDb::_DeleteField(int index) {
-  if (!IsFieldIndex(index)) return 0;
-  std::vector<int> map(m_arrFields.size());
+int KvtDbEditSteps::_DeleteField(KvtDb& table, int index) {
+  if (!table.IsFieldIndex(index)) return 0;
+  std::vector<int> map(table.m_arrFields.size());
   for (size_t i = 0; i < map.size(); ++i)
     map[i] = static_cast<int>(i) < index ? static_cast<int>(i) : static_cast<int>(i) - 1;
-  RemapAll(map);
-  TakeField(index);
-  Refresh(0xffff);
-  SetModified(TRUE);
+  KvtDbEditSteps::RemapAll(table, map);
+  KvtDbEditSteps::TakeField(table, index);
+  KvtDbLinkSteps::Refresh(table, 0xffff);
+  table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDb::DeleteField(int index) {
-  if (!_DeleteField(index)) return 0;
-  ClearUndo();
+int KvtDbEditSteps::DeleteField(KvtDb& table, int index) {
+  if (!KvtDbEditSteps::_DeleteField(table, index)) return 0;
+  KvtDbEditSteps::ClearUndo(table);
   return 1;
 }
 
-int KvtDb::_MoveField(int to, int from) {
-  if (!IsFieldIndex(to) || !IsFieldIndex(from) || to == from) return 0;
-  std::vector<int> map(m_arrFields.size());
+int KvtDbEditSteps::_MoveField(KvtDb& table, int to, int from) {
+  if (!table.IsFieldIndex(to) || !table.IsFieldIndex(from) || to == from) return 0;
+  std::vector<int> map(table.m_arrFields.size());
   for (size_t i = 0; i < map.size(); ++i) {
     const int k = static_cast<int>(i);
     if (k == from) map[i] = to;
@@ -195,73 +197,73 @@ int KvtDb::_MoveField(int to, int from) {
     else if (from > to && k >= to && k < from) map[i] = k + 1;
     else map[i] = k;
   }
-  m_arrFields.insert(m_arrFields.begin() + to, TakeField(from));
-  RemapAll(map);
-  Refresh(0xffff);
+  table.m_arrFields.insert(table.m_arrFields.begin() + to, KvtDbEditSteps::TakeField(table, from));
+  KvtDbEditSteps::RemapAll(table, map);
+  KvtDbLinkSteps::Refresh(table, 0xffff);
   return 1;
 }
 
-int KvtDb::MoveField(int to, int from) {
-  if (!_MoveField(to, from)) return 0;
-  ClearUndo();
+int KvtDbEditSteps::MoveField(KvtDb& table, int to, int from) {
+  if (!KvtDbEditSteps::_MoveField(table, to, from)) return 0;
+  KvtDbEditSteps::ClearUndo(table);
   return 1;
 }
 
-int KvtDb::DuplicateField(int position, int source) {
-  KvtDbField* src = GetField(source);
-  if (!src || !AddFieldCopy(src)) return 0;
-  const int last = GetFieldCount() - 1;
-  for (int row = 0; row <= m_nRecords; ++row) {
-    const void* bytes = GetRawValue(source, row, 0);
-    if (bytes) SetRawValue(last, row, bytes, 0);
+int KvtDbEditSteps::DuplicateField(KvtDb& table, int position, int source) {
+  KvtDbField* src = table.GetField(source);
+  if (!src || !KvtDbEditSteps::AddFieldCopy(table, src)) return 0;
+  const int last = table.GetFieldCount() - 1;
+  for (int row = 0; row <= table.m_nRecords; ++row) {
+    const void* bytes = table.GetRawValue(source, row, 0);
+    if (bytes) KvtDbEditSteps::SetRawValue(table, last, row, bytes, 0);
   }
-  if (position >= 0 && position <= last - 1) _MoveField(position, last);
+  if (position >= 0 && position <= last - 1) KvtDbEditSteps::_MoveField(table, position, last);
   return 1;
 }
 
-void KvtDb::SortFields() {
-  if (m_arrFields.size() < 2) return;
-  for (size_t i = 0; i < m_arrFields.size(); ++i) m_arrFields[i]->FieldIndex = static_cast<int>(i);
-  std::sort(m_arrFields.begin(), m_arrFields.end(),
+void KvtDbEditSteps::SortFields(KvtDb& table) {
+  if (table.m_arrFields.size() < 2) return;
+  for (size_t i = 0; i < table.m_arrFields.size(); ++i) table.m_arrFields[i]->FieldIndex = static_cast<int>(i);
+  std::sort(table.m_arrFields.begin(), table.m_arrFields.end(),
             [](const std::unique_ptr<KvtDbField>& a, const std::unique_ptr<KvtDbField>& b) {
               return CompareFieldOrder(a.get(), b.get()) < 0;
             });
-  std::vector<int> map(m_arrFields.size());
-  for (size_t i = 0; i < m_arrFields.size(); ++i) {
-    const int old = m_arrFields[i]->FieldIndex;
+  std::vector<int> map(table.m_arrFields.size());
+  for (size_t i = 0; i < table.m_arrFields.size(); ++i) {
+    const int old = table.m_arrFields[i]->FieldIndex;
     if (old >= 0 && static_cast<size_t>(old) < map.size()) map[static_cast<size_t>(old)] = static_cast<int>(i);
   }
-  RemapAll(map);
+  KvtDbEditSteps::RemapAll(table, map);
 }
 
 int CompareFieldOrder(const KvtDbField* a, const KvtDbField* b) {
   return a->RtValue1 < b->RtValue1 ? -1 : a->RtValue1 > b->RtValue1 ? 1 : 0;
 }
 
-int KvtDb::SetFieldCharSize(int index, int size) {
-  KvtDbField* f = GetField(index);
+int KvtDbEditSteps::SetFieldCharSize(KvtDb& table, int index, int size) {
+  KvtDbField* f = table.GetField(index);
   if (!f) return 0;
   f->CharSize = size;
-  SetModified(TRUE);
+  table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDb::RecalcStoredField(int index, HxProgress* progress) {
-  KvtDbField* f = GetField(index);
+int KvtDbEditSteps::RecalcStoredField(KvtDb& table, int index, HxProgress* progress) {
+  KvtDbField* f = table.GetField(index);
   if (!f || !DbIsFrozenCalc(f) || f->CalcTrigger != 1) return 0;
-  KvtDbGetServices().CompileCalcField(*this, index);
+  KvtDbGetServices().CompileCalcField(table, index);
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->CalcTrigger = 0;
-  ChangeField(index, copy.get(), progress);
+  KvtDbEditSteps::ChangeField(table, index, copy.get(), progress);
   copy->CalcTrigger = 1;
-  ChangeField(index, copy.get(), progress);
+  KvtDbEditSteps::ChangeField(table, index, copy.get(), progress);
   return 1;
 }
 
-int KvtDb::RecalcStoredFields(HxProgress* progress) {
+int KvtDbEditSteps::RecalcStoredFields(KvtDb& table, HxProgress* progress) {
   int any = 0;
-  for (int i = 0; i < GetFieldCount(); ++i)
-    if (RecalcStoredField(i, progress)) any = 1;
+  for (int i = 0; i < table.GetFieldCount(); ++i)
+    if (KvtDbEditSteps::RecalcStoredField(table, i, progress)) any = 1;
   return any;
 }
 
@@ -294,18 +296,19 @@ const TextAttribPart* FindTextAttribPart(int type) {
 
 }  // namespace
 
-int KvtDb::CopyFieldValues(int target, int source, int options) {
-  KvtDbField* dst = GetField(target);
-  KvtDbField* src = GetField(source);
+int KvtDbEditSteps::CopyFieldValues(KvtDb& table, int target, int source, int options) {
+  KvtDbField* dst = table.GetField(target);
+  KvtDbField* src = table.GetField(source);
   if (!dst || !src) return 0;
   _DBFIELD_DATA ref;
-  ResolveField(source, &ref, (options & 2) ? 10 : 1);
+  table.ResolveField(source, &ref, (options & 2) ? 10 : 1);
   if (DbVirtualLink(dst) || DbIsLiveCalc(dst) || DbIsRank(dst)) return 0;
   const int depth = (options & 2) ? 10 : 1;
   std::vector<int> records;
-  if (options & 1) records = m_selection.Records();
+  if (options & 1)
+    records = table.m_selection.Records();
   else
-    for (int r = 1; r <= m_nRecords; ++r) records.push_back(r);
+    for (int r = 1; r <= table.m_nRecords; ++r) records.push_back(r);
   const int dstStorage = dst->GetStorageCode();
   const int srcBase = src->GetBaseType();
   std::vector<char16_t> text(8000);
@@ -316,23 +319,24 @@ int KvtDb::CopyFieldValues(int target, int source, int options) {
     if (dstStorage == kFtTextAttrib && srcBase != kFtTextAttrib && (part = FindTextAttribPart(src->Type))) {
       _DBFIELD_DATA d;
       const void* cell = dst->GetSlot(r);
-      if (GetData(source, r, &d, depth) && d.pValue && cell) {
+      if (table.GetData(source, r, &d, depth) && d.pValue && cell) {
         std::vector<uint8_t> value(static_cast<const uint8_t*>(cell),
                                    static_cast<const uint8_t*>(cell) + kTextAttribSize);
         std::memcpy(value.data() + part->offset, d.pValue, static_cast<size_t>(part->bytes));
-        ok = SetRawValue(target, r, value.data(), 0);
+        ok = KvtDbEditSteps::SetRawValue(table, target, r, value.data(), 0);
       }
     } else if (srcBase == kFtTextAttrib && dstStorage != kFtTextAttrib && (part = FindTextAttribPart(dst->Type)) &&
                dst->Type != kFtChart) {
       _DBFIELD_DATA d;
-      if (GetData(source, r, &d, depth) && d.pValue)
-        ok = SetRawValue(target, r, static_cast<const uint8_t*>(d.pValue) + part->offset, 0);
+      if (table.GetData(source, r, &d, depth) && d.pValue)
+        ok = KvtDbEditSteps::SetRawValue(table, target, r, static_cast<const uint8_t*>(d.pValue) + part->offset, 0);
     } else if (dst->GetStorageType() == srcBase && (srcBase == kFtInteger || srcBase == kFtReal)) {
       _DBFIELD_DATA d;
-      if (GetData(source, r, &d, depth) && d.pValue) ok = SetRawValue(target, r, d.pValue, 0);
+      if (table.GetData(source, r, &d, depth) && d.pValue)
+        ok = KvtDbEditSteps::SetRawValue(table, target, r, d.pValue, 0);
     } else {
-      GetTextEx(source, r, text.data(), static_cast<int>(text.size()), depth);
-      ok = SetText(target, r, text.data(), 0);
+      table.GetTextEx(source, r, text.data(), static_cast<int>(text.size()), depth);
+      ok = KvtDbEditSteps::SetText(table, target, r, text.data(), 0);
     }
     if (ok) any = 1;
   }

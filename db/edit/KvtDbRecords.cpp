@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbServices.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxFormat.h"
 
@@ -53,69 +54,69 @@ bool HoldsRows(const KvtDbField* f, int rows) {
 
 }  // namespace
 
-int KvtDb::SetRecordCount(int n) {
+int KvtDbEditSteps::SetRecordCount(KvtDb& table, int n) {
   if (n < 0) return 0;
-  if (!Reserve(n)) return 0;
-  m_nRecords = n;
+  if (!KvtDbEditSteps::Reserve(table, n)) return 0;
+  table.m_nRecords = n;
   return 1;
 }
 
-int KvtDb::Reserve(int row) { return GrowRows(row, 0); }
+int KvtDbEditSteps::Reserve(KvtDb& table, int row) { return KvtDbEditSteps::GrowRows(table, row, 0); }
 
-int KvtDb::ReserveForReading(int row) { return GrowRows(row, row); }
+int KvtDbEditSteps::ReserveForReading(KvtDb& table, int row) { return KvtDbEditSteps::GrowRows(table, row, row); }
 
-int KvtDb::GrowRows(int row, int unsetTo) {
+int KvtDbEditSteps::GrowRows(KvtDb& table, int row, int unsetTo) {
   if (row < 0) return 0;
-  if (row + 1 < m_nCapacity) return 1;
-  int capacity = row + m_nCapacity + 257;
+  if (row + 1 < table.m_nCapacity) return 1;
+  int capacity = row + table.m_nCapacity + 257;
   for (int attempt = 0;; ++attempt) {
     bool ok = true;
     // The cells past the records are cleared below (once), but those left to the reader.
-    for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
-      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity, m_nRecords + 1)) {
+    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields)
+      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity, table.m_nRecords + 1)) {
         ok = false;
         break;
       }
     if (ok) break;
     if (attempt == 1) {
-      for (const std::unique_ptr<KvtDbField>& f : m_arrFields) ZeroRowsFrom(f.get(), m_nRecords + 1);
+      for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) ZeroRowsFrom(f.get(), table.m_nRecords + 1);
       return 0;
     }
     capacity = row + 257;
   }
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
-    ZeroRowsFrom(f.get(), m_nRecords + 1, m_nRecords + 1, unsetTo);
-    GrowLinkIndex(f.get(), capacity, m_nRecords + 1);
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+    ZeroRowsFrom(f.get(), table.m_nRecords + 1, table.m_nRecords + 1, unsetTo);
+    GrowLinkIndex(f.get(), capacity, table.m_nRecords + 1);
   }
-  m_nCapacity = capacity;
-  m_arrStatus.resize(static_cast<size_t>(capacity), 0);
-  if (static_cast<size_t>(m_nRecords) + 1 < m_arrStatus.size())
-    std::fill(m_arrStatus.begin() + m_nRecords + 1, m_arrStatus.end(), BYTE{0});
+  table.m_nCapacity = capacity;
+  table.m_arrStatus.resize(static_cast<size_t>(capacity), 0);
+  if (static_cast<size_t>(table.m_nRecords) + 1 < table.m_arrStatus.size())
+    std::fill(table.m_arrStatus.begin() + table.m_nRecords + 1, table.m_arrStatus.end(), BYTE{0});
   return 1;
 }
 
-int KvtDb::ReserveMore(int n) {
-  if (m_nRecords + n < m_nCapacity) return 1;
-  return Reserve(m_nRecords + n);
+int KvtDbEditSteps::ReserveMore(KvtDb& table, int n) {
+  if (table.m_nRecords + n < table.m_nCapacity) return 1;
+  return KvtDbEditSteps::Reserve(table, table.m_nRecords + n);
 }
 
 // ---- one row --------------------------------------------------------------------------
 
-int KvtDb::ClearRecord(int row) {
-  if (!IsRowValid(row)) return 0;
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+int KvtDbEditSteps::ClearRecord(KvtDb& table, int row) {
+  if (!table.IsRowValid(row)) return 0;
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     if (f->Strings) f->SetStringValue(row, u"");
     else std::memset(cell, 0, static_cast<size_t>(f->GetValueSize()));
   }
-  if (BYTE* status = StatusAt(row)) *status = 0;
-  SetModified(TRUE);
+  if (BYTE* status = table.StatusAt(row)) *status = 0;
+  table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDb::CopyRawValue(int field, int row, KvtDb& source, int sourceField, int sourceRow) {
-  KvtDbField* f = GetField(field);
+int KvtDbEditSteps::CopyRawValue(KvtDb& table, int field, int row, KvtDb& source, int sourceField, int sourceRow) {
+  KvtDbField* f = table.GetField(field);
   const KvtDbField* s = source.GetField(sourceField);
   if (!f || !s || f->GetValueSize() <= 0) return 0;
   const bool dstPool = f->Strings || f->Blobs;
@@ -124,30 +125,30 @@ int KvtDb::CopyRawValue(int field, int row, KvtDb& source, int sourceField, int 
   if (dstPool != srcPool || (!dstPool && f->GetValueSize() != s->GetValueSize())) return 0;
   if (dstPool && (f->Strings != nullptr) != (s->Strings != nullptr)) return 0;
   const void* bytes = source.GetRawValue(sourceField, sourceRow, 0);
-  if (bytes) return SetRawValue(field, row, bytes, 0);
-  if (f->Blobs) return SetBlobBytes(field, row, nullptr, 0, 0);
+  if (bytes) return KvtDbEditSteps::SetRawValue(table, field, row, bytes, 0);
+  if (f->Blobs) return KvtDbEditSteps::SetBlobBytes(table, field, row, nullptr, 0, 0);
   return 0;
 }
 
-int KvtDb::InitRecord(int row, int source, int number) {
+int KvtDbEditSteps::InitRecord(KvtDb& table, int row, int source, int number) {
   if (row == source) return 1;
-  if (!IsRowValid(row)) return 0;
-  if (!IsRowValid(source)) {
-    ClearRecord(row);
+  if (!table.IsRowValid(row)) return 0;
+  if (!table.IsRowValid(source)) {
+    KvtDbEditSteps::ClearRecord(table, row);
   } else {
-    for (int i = 0; i < GetFieldCount(); ++i) {
-      const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+    for (int i = 0; i < table.GetFieldCount(); ++i) {
+      const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
       if (DbIsLiveCalc(f) || (!number && f->AutoNumber)) continue;
-      CopyRawValue(i, row, *this, i, source);
+      KvtDbEditSteps::CopyRawValue(table, i, row, table, i, source);
     }
-    if (row >= 0 && source >= 0) CopyStatus(row, source);
+    if (row >= 0 && source >= 0) table.CopyStatus(row, source);
   }
-  if (number) NumberRecord(row);
+  if (number) KvtDbEditSteps::NumberRecord(table, row);
   return 1;
 }
 
-int KvtDb::CopyRecordEx(int target, int source, int options) {
-  if (!IsRowValid(target) || !IsRowValid(source)) return 0;
+int KvtDbEditSteps::CopyRecordEx(KvtDb& table, int target, int source, int options) {
+  if (!table.IsRowValid(target) || !table.IsRowValid(source)) return 0;
   if (target == source) return 1;
   std::u16string now;
   if (options & 2) {
@@ -158,56 +159,58 @@ int KvtDb::CopyRecordEx(int target, int source, int options) {
                    lt.tm_min, lt.tm_sec);
   }
   std::vector<int> copied;
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
     if (DbIsLiveCalc(f) || ((options & 1) && !f->AttachKey)) continue;
-    CopyRawValue(i, target, *this, i, source);
+    KvtDbEditSteps::CopyRawValue(table, i, target, table, i, source);
     copied.push_back(i);
   }
   // The date fields are stamped after the copy, which would overwrite them.
   for (int i : copied) {
-    if (!(options & 2) || !GetKeyListPart()) break;
+    if (!(options & 2) || !table.GetKeyListPart()) break;
     std::u16string key(u"@");
-    key += m_arrFields[static_cast<size_t>(i)]->Name;
+    key += table.m_arrFields[static_cast<size_t>(i)]->Name;
     key += u"@Date@";
-    const std::u16string dateField = GetKeyListPart()->GetKeyString(key.c_str());
+    const std::u16string dateField = table.GetKeyListPart()->GetKeyString(key.c_str());
     if (dateField.empty()) continue;
-    const int stamp = FindField(dateField.c_str());
-    if (stamp >= 0) SetText(stamp, target, now.c_str(), 0);
+    const int stamp = table.FindField(dateField.c_str());
+    if (stamp >= 0) KvtDbEditSteps::SetText(table, stamp, target, now.c_str(), 0);
   }
-  if (target >= 0 && source >= 0) CopyStatus(target, source);
+  if (target >= 0 && source >= 0) table.CopyStatus(target, source);
   return 1;
 }
 
-int KvtDb::CopyRecord(int target, int source, KvtDb* sourceTable) {
-  if (!sourceTable || !IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
-  if (sourceTable == this && target == source) return 1;
-  for (int i = 0; i < GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
-    if (DbHasColumn(m_arrFields[static_cast<size_t>(i)].get())) CopyRawValue(i, target, *sourceTable, i, source);
+int KvtDbEditSteps::CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
+  if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
+  if (sourceTable == &table && target == source) return 1;
+  for (int i = 0; i < table.GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
+    if (DbHasColumn(table.m_arrFields[static_cast<size_t>(i)].get()))
+      KvtDbEditSteps::CopyRawValue(table, i, target, *sourceTable, i, source);
   return 1;
 }
 
-int KvtDb::CopyRecordMapped(int target, int source, KvtDb* sourceTable, const std::vector<int>& map) {
-  if (!sourceTable || !IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
+int KvtDbEditSteps::CopyRecordMapped(KvtDb& table, int target, int source, KvtDb* sourceTable,
+                                     const std::vector<int>& map) {
+  if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   std::vector<char16_t> text(8192);
-  const int n = GetFieldCount();
+  const int n = table.GetFieldCount();
   int i = 0;
   for (; i < n && static_cast<size_t>(i) < map.size(); ++i) {
     const int m = map[static_cast<size_t>(i)];
     if (m > 0) {
-      CopyRawValue(i, target, *sourceTable, m - 1, source);
+      KvtDbEditSteps::CopyRawValue(table, i, target, *sourceTable, m - 1, source);
     } else if (m < 0) {
       sourceTable->GetTextEx(-m - 1, source, text.data(), static_cast<int>(text.size()), 1);
-      SetText(i, target, text.data(), 0);
+      KvtDbEditSteps::SetText(table, i, target, text.data(), 0);
     }
   }
   return i == n ? 1 : 0;
 }
 
-int KvtDb::BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const {
+int KvtDbEditSteps::BuildFieldMap(const KvtDb& table, KvtDb* sourceTable, std::vector<int>& map) {
   map.clear();
   if (!sourceTable) return 0;
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
     if (!DbIsPlainStored(f.get())) {
       map.push_back(0);
       continue;
@@ -226,11 +229,11 @@ int KvtDb::BuildFieldMap(KvtDb* sourceTable, std::vector<int>& map) const {
   return map.empty() ? 0 : 1;
 }
 
-int KvtDb::MoveRows(int target, int source, int count) {
+int KvtDbEditSteps::MoveRows(KvtDb& table, int target, int source, int count) {
   if (target < 0 || source < 0 || count <= 0) return 0;
-  if (!Reserve(std::max(target, source) + count)) return 0;
+  if (!KvtDbEditSteps::Reserve(table, std::max(target, source) + count)) return 0;
   if (target == source) return 0;
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
     const int size = f->GetValueSize();
     if (!HoldsRows(f.get(), std::max(target, source) + count)) continue;
     std::memmove(f->Values.data() + static_cast<size_t>(target) * size,
@@ -239,132 +242,133 @@ int KvtDb::MoveRows(int target, int source, int count) {
       std::memmove(f->NullFlags.data() + target, f->NullFlags.data() + source, static_cast<size_t>(count));
   }
   for (int i = 0; i < count; ++i)
-    if (BYTE* status = StatusAt(source + i)) *status |= 1;
-  SetModified(TRUE);
+    if (BYTE* status = table.StatusAt(source + i)) *status |= 1;
+  table.SetModified(TRUE);
   return count;
 }
 
 // ---- records ------------------------------------------------------------------------------
 
-int KvtDb::AddRecords(int count, int templ) {
+int KvtDbEditSteps::AddRecords(KvtDb& table, int count, int templ) {
   if (count <= 0) return 0;
-  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuAdd, count, templ, 0);
-  const int oldCapacity = m_nCapacity;
-  if (!ReserveMore(count)) return 0;
-  const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
-  KvtDbNumberBatch batch(*this, m_nRecords + 1);
+  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuAdd, count, templ, 0);
+  const int oldCapacity = table.m_nCapacity;
+  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  const int source = templ >= 0 && templ < oldCapacity ? templ : table.m_nCapacity;
+  KvtDbNumberBatch batch(table, table.m_nRecords + 1);
   for (int i = 0; i < count; ++i) {
-    InitRecord(m_nRecords + 1, source, 1);
-    ++m_nRecords;
+    KvtDbEditSteps::InitRecord(table, table.m_nRecords + 1, source, 1);
+    ++table.m_nRecords;
   }
-  SetModified(TRUE);
+  table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDb::InsertRecords(int position, int count, int templ) {
+int KvtDbEditSteps::InsertRecords(KvtDb& table, int position, int count, int templ) {
   if (count <= 0) return 0;
-  if (position < 0 || position > m_nRecords + 1) position = m_nRecords + 1;
-  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuInsert, position, count, templ);
-  if (!ReserveMore(count)) return 0;
-  if (position > m_nRecords) return AddRecords(count, templ);
-  MoveRows(position + count, position, m_nRecords - position + 1);
+  if (position < 0 || position > table.m_nRecords + 1) position = table.m_nRecords + 1;
+  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuInsert, position, count, templ);
+  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  if (position > table.m_nRecords) return KvtDbEditSteps::AddRecords(table, count, templ);
+  KvtDbEditSteps::MoveRows(table, position + count, position, table.m_nRecords - position + 1);
   if (templ >= position) templ += count;
-  const int source = templ >= 0 && templ < m_nCapacity ? templ : m_nCapacity;
+  const int source = templ >= 0 && templ < table.m_nCapacity ? templ : table.m_nCapacity;
   // The records moved up lie at rows up to record count + count.
-  KvtDbNumberBatch batch(*this, m_nRecords + count);
+  KvtDbNumberBatch batch(table, table.m_nRecords + count);
   for (int i = 0; i < count; ++i) {
-    InitRecord(position + i, source, 1);
-    ++m_nRecords;
+    KvtDbEditSteps::InitRecord(table, position + i, source, 1);
+    ++table.m_nRecords;
   }
-  m_selection.RecordsInserted(position, count);
-  SetModified(TRUE);
+  table.m_selection.RecordsInserted(position, count);
+  table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDb::DeleteRecords(int position, int count) {
-  if (count <= 0 || position < 0 || position > m_nRecords + 1) return 0;
-  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuDelete, position, count, 0);
-  count = std::min(count, m_nRecords - position + 1);
+int KvtDbEditSteps::DeleteRecords(KvtDb& table, int position, int count) {
+  if (count <= 0 || position < 0 || position > table.m_nRecords + 1) return 0;
+  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDelete, position, count, 0);
+  count = std::min(count, table.m_nRecords - position + 1);
   if (count > 0) {
-    const int moved = m_nRecords - position - count + 1;  // rows r with r + count <= record count
-    for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+    const int moved = table.m_nRecords - position - count + 1;  // rows r with r + count <= record count
+    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
       const int size = f->GetValueSize();
-      if (moved <= 0 || !HoldsRows(f.get(), m_nRecords + 1)) continue;
+      if (moved <= 0 || !HoldsRows(f.get(), table.m_nRecords + 1)) continue;
       std::memmove(f->Values.data() + static_cast<size_t>(position) * size,
                    f->Values.data() + static_cast<size_t>(position + count) * size, static_cast<size_t>(moved) * size);
-      if (f->NullFlags.size() > static_cast<size_t>(m_nRecords))
+      if (f->NullFlags.size() > static_cast<size_t>(table.m_nRecords))
         std::memmove(f->NullFlags.data() + position, f->NullFlags.data() + position + count,
                      static_cast<size_t>(moved));
     }
-    if (moved > 0 && static_cast<size_t>(m_nRecords) < m_arrStatus.size())
-      std::memmove(m_arrStatus.data() + position, m_arrStatus.data() + position + count, static_cast<size_t>(moved));
-    m_nRecords -= count;
+    if (moved > 0 && static_cast<size_t>(table.m_nRecords) < table.m_arrStatus.size())
+      std::memmove(table.m_arrStatus.data() + position, table.m_arrStatus.data() + position + count,
+                   static_cast<size_t>(moved));
+    table.m_nRecords -= count;
   }
-  SetModified(TRUE);
-  m_selection.RecordsRemoved(position, count);
-  ClearUndo();
+  table.SetModified(TRUE);
+  table.m_selection.RecordsRemoved(position, count);
+  KvtDbEditSteps::ClearUndo(table);
   return 1;
 }
 
-int KvtDb::PackRecords(const std::vector<uint8_t>& remove) {
+int KvtDbEditSteps::PackRecords(KvtDb& table, const std::vector<uint8_t>& remove) {
   int write = 1, removed = 0;
-  for (int r = 1; r <= m_nRecords; ++r) {
+  for (int r = 1; r <= table.m_nRecords; ++r) {
     if (static_cast<size_t>(r) < remove.size() && remove[static_cast<size_t>(r)]) {
       ++removed;
       continue;
     }
-    if (write != r) CopyRecordEx(write, r, 0);
+    if (write != r) KvtDbEditSteps::CopyRecordEx(table, write, r, 0);
     ++write;
   }
-  m_nRecords -= removed;
+  table.m_nRecords -= removed;
   return removed;
 }
 
-int KvtDb::DeleteSelected() {
-  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuDeleteSelected, 0, 0, 0);
-  if (m_selection.IsEmpty()) return 0;
-  std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r : m_selection.Records())
-    if (r >= 1 && r <= m_nRecords) remove[static_cast<size_t>(r)] = 1;
-  PackRecords(remove);
-  ClearSelection();
-  SetModified(TRUE);
-  ClearUndo();
+int KvtDbEditSteps::DeleteSelected(KvtDb& table) {
+  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDeleteSelected, 0, 0, 0);
+  if (table.m_selection.IsEmpty()) return 0;
+  std::vector<uint8_t> remove(static_cast<size_t>(table.m_nRecords) + 1, 0);
+  for (int r : table.m_selection.Records())
+    if (r >= 1 && r <= table.m_nRecords) remove[static_cast<size_t>(r)] = 1;
+  KvtDbEditSteps::PackRecords(table, remove);
+  table.ClearSelection();
+  table.SetModified(TRUE);
+  KvtDbEditSteps::ClearUndo(table);
   return 1;
 }
 
-int KvtDb::KeepRecords(const uint8_t* keep, int n) {
+int KvtDbEditSteps::KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
   if (!keep || n < 0) return 0;
-  if (n > m_nRecords && !SetRecordCount(n)) return 0;
+  if (n > table.m_nRecords && !KvtDbEditSteps::SetRecordCount(table, n)) return 0;
   // Records 1 .. n whose byte is 1 stay, in order; the others and every
   // record beyond n go. The selection follows its records to their new numbers.
-  std::vector<uint8_t> selected(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r : m_selection.Records())
-    if (r >= 1 && r <= m_nRecords) selected[static_cast<size_t>(r)] = 1;
-  std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
+  std::vector<uint8_t> selected(static_cast<size_t>(table.m_nRecords) + 1, 0);
+  for (int r : table.m_selection.Records())
+    if (r >= 1 && r <= table.m_nRecords) selected[static_cast<size_t>(r)] = 1;
+  std::vector<uint8_t> remove(static_cast<size_t>(table.m_nRecords) + 1, 0);
   std::vector<int> selection;
   int next = 1;
-  for (int r = 1; r <= m_nRecords; ++r) {
+  for (int r = 1; r <= table.m_nRecords; ++r) {
     const bool stays = r <= n && keep[r] == 1;
     remove[static_cast<size_t>(r)] = stays ? 0 : 1;
     if (!stays) continue;
     if (selected[static_cast<size_t>(r)]) selection.push_back(next);
     ++next;
   }
-  PackRecords(remove);
-  m_selection.Replace(std::move(selection));
-  SetModified(TRUE);
-  ClearUndo();
+  KvtDbEditSteps::PackRecords(table, remove);
+  table.m_selection.Replace(std::move(selection));
+  table.SetModified(TRUE);
+  KvtDbEditSteps::ClearUndo(table);
   return 1;
 }
 
-int KvtDb::MoveRecords(int to, int from, int count) {
+int KvtDbEditSteps::MoveRecords(KvtDb& table, int to, int from, int count) {
   if (to == from || count <= 0 || to < 0 || from < 0) return 0;
-  if (m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(*this, kDbMuMove, to, from, count);
-  if (!InsertRecords(to, count, -1)) return 0;
+  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuMove, to, from, count);
+  if (!KvtDbEditSteps::InsertRecords(table, to, count, -1)) return 0;
   const int source = from >= to ? from + count : from;
-  for (int i = 0; i < count; ++i) CopyRecordEx(to + i, source + i, 0);
-  DeleteRecords(source, count);
+  for (int i = 0; i < count; ++i) KvtDbEditSteps::CopyRecordEx(table, to + i, source + i, 0);
+  KvtDbEditSteps::DeleteRecords(table, source, count);
   return 1;
 }
 
@@ -419,12 +423,12 @@ bool ValueHoldsData(const KvtDbField* f, const void* value) {
 
 }  // namespace
 
-int KvtDb::HasData(int row) {
-  if (!IsRowValid(row)) return 0;
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    if (!DbIsPlainStored(m_arrFields[static_cast<size_t>(i)].get())) continue;
+int KvtDbEditSteps::HasData(KvtDb& table, int row) {
+  if (!table.IsRowValid(row)) return 0;
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    if (!DbIsPlainStored(table.m_arrFields[static_cast<size_t>(i)].get())) continue;
     _DBFIELD_DATA d;
-    if (GetData(i, row, &d, 10) && d.pField && ValueHoldsData(d.pField, d.pValue)) return 1;
+    if (table.GetData(i, row, &d, 10) && d.pField && ValueHoldsData(d.pField, d.pValue)) return 1;
   }
   return 0;
 }

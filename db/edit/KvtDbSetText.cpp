@@ -11,6 +11,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbValueRecords.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxAngle.h"
 #include "util/HxNumber.h"
@@ -88,23 +89,23 @@ bool ParseRecordText(const KvtDbField* f, int storage, const char16_t* text, uin
 
 }  // namespace
 
-int KvtDb::SetText(int field, int record, const char16_t* text, int flags) {
-  if (!text || !IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
+int KvtDbEditSteps::SetText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
+  if (!text || !table.IsAddress(field, record)) return 0;
+  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
   if (f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
-  if ((flags & kDbSetUnion) && m_pLayer) {
+  if ((flags & kDbSetUnion) && table.m_pLayer) {
     std::vector<int> members;
-    if (m_pLayer->GetUnionMembers(m_nKind, record, members) > 1) {
+    if (table.m_pLayer->GetUnionMembers(table.m_nKind, record, members) > 1) {
       int answer = 0;
-      for (int m : members) answer |= SetText(field, m, text, flags & ~kDbSetUnion);
+      for (int m : members) answer |= KvtDbEditSteps::SetText(table, field, m, text, flags & ~kDbSetUnion);
       return answer;
     }
   }
-  return StoreText(field, record, text, flags);
+  return KvtDbEditSteps::StoreText(table, field, record, text, flags);
 }
 
-int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
+int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
+  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const std::u16string_view t = HxView(text);
   const uint8_t nullByte = t.empty() ? 1 : 0;
@@ -112,10 +113,10 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
   const int storage = f->GetStorageCode();
   // Writes `n` bytes (and the null byte when asked) after recording the old value.
   auto write = [&](const void* bytes, size_t n, bool withNull) {
-    if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
+    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
     std::memcpy(cell, bytes, n);
     if (withNull) f->SetNull(record, nullByte);
-    MarkRecordChanged(record);
+    KvtDbEditSteps::MarkRecordChanged(table, record);
     return 1;
   };
   switch (storage) {
@@ -123,10 +124,10 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
     case kFtNumeric: {
       const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
       if (stored && HxView(stored) == t && RecGet<uint32_t>(cell, 0) != 0) return 1;
-      if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
-      StoreString(f, record, text);
+      if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+      KvtDbEditSteps::StoreString(table, f, record, text);
       f->SetNull(record, nullByte);
-      MarkRecordChanged(record);
+      KvtDbEditSteps::MarkRecordChanged(table, record);
       return 1;
     }
     case kFtInteger:
@@ -191,27 +192,27 @@ int KvtDb::StoreText(int field, int record, const char16_t* text, int flags) {
     case kFtChart:
     case kFtCircle:
     case kFtArcArrow:
-      return StoreRecordText(field, record, text, storage, flags);
+      return KvtDbEditSteps::StoreRecordText(table, field, record, text, storage, flags);
     default:
       return 0;
   }
 }
 
-int KvtDb::StoreRecordText(int field, int record, const char16_t* text, int storage, int flags) {
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
+int KvtDbEditSteps::StoreRecordText(KvtDb& table, int field, int record, const char16_t* text, int storage, int flags) {
+  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const int size = f->GetValueSize();
   std::vector<uint8_t> parsed(static_cast<size_t>(std::max(size, kCircleSize)), 0);
   const bool tokens = storage == kFtCircle || storage == kFtArcArrow;
   // Circle and ArcArrow texts without their required token change nothing.
   if (tokens && !ParseRecordText(f, storage, text, parsed.data())) return 0;
-  const bool pushed = WantsUndo(flags);
-  if (pushed) PushUndo(field, record, flags & kDbSetJoinStep);
+  const bool pushed = table.WantsUndo(flags);
+  if (pushed) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
   if (!tokens && !ParseRecordText(f, storage, text, parsed.data())) {
-    if (pushed) DropLastUndo();
+    if (pushed) KvtDbEditSteps::DropLastUndo(table);
     return 0;
   }
   std::memcpy(cell, parsed.data(), static_cast<size_t>(size));
-  MarkRecordChanged(record);
+  KvtDbEditSteps::MarkRecordChanged(table, record);
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtMemo.h"
 #include "db/StringPool.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -34,9 +35,9 @@ int TypedBlobLength(const void* bytes) {
 
 // ---- text columns -----------------------------------------------------------------------
 
-int KvtDb::RebuildStringPool(KvtDbField* f) {
+int KvtDbEditSteps::RebuildStringPool(KvtDb& table, KvtDbField* f) {
   if (!f->Strings) return 0;
-  const int rows = m_nRecords + 1;
+  const int rows = table.m_nRecords + 1;
   std::vector<uint32_t> keys(static_cast<size_t>(rows), 0);
   for (int r = 0; r < rows; ++r)
     if (const void* cell = f->GetSlot(r)) keys[static_cast<size_t>(r)] = RecGet<uint32_t>(cell, 0);
@@ -56,45 +57,45 @@ int KvtDb::RebuildStringPool(KvtDbField* f) {
   return 1;
 }
 
-int KvtDb::StoreString(KvtDbField* f, int record, const char16_t* text) {
+int KvtDbEditSteps::StoreString(KvtDb& table, KvtDbField* f, int record, const char16_t* text) {
   if (f->SetStringValue(record, text)) return 1;
-  return RebuildStringPool(f) && f->SetStringValue(record, text) ? 1 : 0;
+  return KvtDbEditSteps::RebuildStringPool(table, f) && f->SetStringValue(record, text) ? 1 : 0;
 }
 
 // ---- raw bytes ----------------------------------------------------------------------------
 
-int KvtDb::SetRawValue(int field, int record, const void* bytes, int flags) {
-  if (!IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
+int KvtDbEditSteps::SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flags) {
+  if (!table.IsAddress(field, record)) return 0;
+  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   void* cell = size > 0 ? f->GetSlot(record) : nullptr;
   if (!cell) return 0;
-  if ((flags & kDbSetUnion) && m_pLayer) {
+  if ((flags & kDbSetUnion) && table.m_pLayer) {
     std::vector<int> members;
-    if (m_pLayer->GetUnionMembers(m_nKind, record, members) > 1) {
+    if (table.m_pLayer->GetUnionMembers(table.m_nKind, record, members) > 1) {
       int answer = 0;
-      for (int m : members) answer |= SetRawValue(field, m, bytes, flags & ~kDbSetUnion);
+      for (int m : members) answer |= KvtDbEditSteps::SetRawValue(table, field, m, bytes, flags & ~kDbSetUnion);
       return answer;
     }
   }
   const int storage = f->GetStorageCode();
   const int step = flags & kDbSetJoinStep;
   if (IsBlobStorage(storage)) {
-    if (WantsUndo(flags)) PushUndo(field, record, step);
+    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
     const int length = TypedBlobLength(bytes);
-    StoreBlob(f, record, length ? bytes : nullptr, length);
+    KvtDbEditSteps::StoreBlob(table, f, record, length ? bytes : nullptr, length);
   } else if (IsTextStorage(storage)) {
     const auto* text = static_cast<const char16_t*>(bytes);
     const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
     if (stored && text && HxView(stored) == HxView(text)) return 0;
-    if (WantsUndo(flags)) PushUndo(field, record, step);
-    StoreString(f, record, text ? text : u"");
+    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
+    KvtDbEditSteps::StoreString(table, f, record, text ? text : u"");
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
-    if (WantsUndo(flags)) PushUndo(field, record, step);
+    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
     std::memmove(cell, bytes, static_cast<size_t>(size));
   }
-  MarkRecordChanged(record);
+  KvtDbEditSteps::MarkRecordChanged(table, record);
   return 1;
 }
 
@@ -111,9 +112,9 @@ int64_t RoundHalfAway(double x) {
 
 }  // namespace
 
-int KvtDb::SetNumber(int field, int record, int source, int64_t i, double d) {
-  if (!IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
+int KvtDbEditSteps::SetNumber(KvtDb& table, int field, int record, int source, int64_t i, double d) {
+  if (!table.IsAddress(field, record)) return 0;
+  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   uint8_t* cell = size > 0 ? static_cast<uint8_t*>(f->GetSlot(record)) : nullptr;
   if (!cell) return 0;
@@ -123,7 +124,7 @@ int KvtDb::SetNumber(int field, int record, int source, int64_t i, double d) {
     if (source == kFromInt) text = HxFormat(u"%d", static_cast<int>(i));
     else if (source == kFromInt64) text = HxFormat(u"%I64d", static_cast<long long>(i));
     else text = HxFormatNumber(d, storage == kFtNumeric ? f->Disp2 : 3);
-    return SetRawValue(field, record, text.c_str(), 0);
+    return KvtDbEditSteps::SetRawValue(table, field, record, text.c_str(), 0);
   }
   // The value as the three stored forms.
   const double asDouble = source == kFromDouble ? d : static_cast<double>(i);
@@ -175,7 +176,7 @@ int KvtDb::SetNumber(int field, int record, int source, int64_t i, double d) {
       RecPut<int32_t>(record40, 0, kTextSizeSize);
       RecPut<double>(record40, 16, d);
       std::memcpy(cell, record40, sizeof record40);
-      MarkRecordChanged(record);
+      KvtDbEditSteps::MarkRecordChanged(table, record);
       return 1;
     }
     case kFtDateTime:
@@ -193,17 +194,23 @@ int KvtDb::SetNumber(int field, int record, int source, int64_t i, double d) {
     if (!nan) return storage == kFtMask ? 0 : 1;
   }
   std::memcpy(cell, value, n);
-  MarkRecordChanged(record);
+  KvtDbEditSteps::MarkRecordChanged(table, record);
   return 1;
 }
 
-int KvtDb::SetInt(int field, int record, int value) { return SetNumber(field, record, kFromInt, value, 0.0); }
-int KvtDb::SetInt64(int field, int record, int64_t value) { return SetNumber(field, record, kFromInt64, value, 0.0); }
-int KvtDb::SetDouble(int field, int record, double value) { return SetNumber(field, record, kFromDouble, 0, value); }
+int KvtDbEditSteps::SetInt(KvtDb& table, int field, int record, int value) {
+  return KvtDbEditSteps::SetNumber(table, field, record, kFromInt, value, 0.0);
+}
+int KvtDbEditSteps::SetInt64(KvtDb& table, int field, int record, int64_t value) {
+  return KvtDbEditSteps::SetNumber(table, field, record, kFromInt64, value, 0.0);
+}
+int KvtDbEditSteps::SetDouble(KvtDb& table, int field, int record, double value) {
+  return KvtDbEditSteps::SetNumber(table, field, record, kFromDouble, 0, value);
+}
 
 // ---- blobs ------------------------------------------------------------------------------------
 
-void KvtDb::StoreBlob(KvtDbField* f, int record, const void* bytes, int length) {
+void KvtDbEditSteps::StoreBlob(KvtDb& table, KvtDbField* f, int record, const void* bytes, int length) {
   void* cell = f->GetSlot(record);
   if (!cell) return;
   if (!f->Blobs) f->Blobs = FieldNewBlobPool();
@@ -213,25 +220,25 @@ void KvtDb::StoreBlob(KvtDbField* f, int record, const void* bytes, int length) 
   RecPut<uint32_t>(cell, 0, handle);
 }
 
-int KvtDb::SetBlobBytes(int field, int record, const void* bytes, int length, int flags) {
-  if (!IsAddress(field, record)) return 0;
-  KvtDbField* f = m_arrFields[static_cast<size_t>(field)].get();
+int KvtDbEditSteps::SetBlobBytes(KvtDb& table, int field, int record, const void* bytes, int length, int flags) {
+  if (!table.IsAddress(field, record)) return 0;
+  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
   if (!IsBlobStorage(f->GetStorageCode()) || f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
   int storedLength = 0;
   const void* stored = f->GetValuePtr(record, &storedLength);
   if (stored && bytes && length > 0 && storedLength == length && std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0)
     return 0;
-  if (WantsUndo(flags)) PushUndo(field, record, flags & kDbSetJoinStep);
-  StoreBlob(f, record, bytes, bytes ? length : 0);
-  MarkRecordChanged(record);
+  if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+  KvtDbEditSteps::StoreBlob(table, f, record, bytes, bytes ? length : 0);
+  KvtDbEditSteps::MarkRecordChanged(table, record);
   return 1;
 }
 
-int KvtDb::SetBlob(int field, int record, const KvtDbBlobView* view, int flags) {
-  if (!view || !view->pData) return SetBlobBytes(field, record, nullptr, 0, flags);
+int KvtDbEditSteps::SetBlob(KvtDb& table, int field, int record, const KvtDbBlobView* view, int flags) {
+  if (!view || !view->pData) return KvtDbEditSteps::SetBlobBytes(table, field, record, nullptr, 0, flags);
   int length = TypedBlobLength(view->pData);
   if (length == 0 || (view->nLength > 0 && length > view->nLength)) length = view->nLength;
-  return SetBlobBytes(field, record, view->pData, length, flags);
+  return KvtDbEditSteps::SetBlobBytes(table, field, record, view->pData, length, flags);
 }
 
 std::vector<uint8_t> KvtDbWrapTableImage(KvtBase* document) {
@@ -241,9 +248,9 @@ std::vector<uint8_t> KvtDbWrapTableImage(KvtBase* document) {
   return std::vector<uint8_t>(block, block + memo->GetSize());
 }
 
-int KvtDb::SetBlobFromDocument(int field, int record, KvtBase* document, int flags) {
-  if (!document) return SetBlobBytes(field, record, nullptr, 0, flags);
+int KvtDbEditSteps::SetBlobFromDocument(KvtDb& table, int field, int record, KvtBase* document, int flags) {
+  if (!document) return KvtDbEditSteps::SetBlobBytes(table, field, record, nullptr, 0, flags);
   const std::vector<uint8_t> blob = KvtDbWrapTableImage(document);
   if (blob.empty()) return 0;
-  return SetBlobBytes(field, record, blob.data(), static_cast<int>(blob.size()), flags);
+  return KvtDbEditSteps::SetBlobBytes(table, field, record, blob.data(), static_cast<int>(blob.size()), flags);
 }

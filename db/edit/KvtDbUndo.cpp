@@ -6,6 +6,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
 
@@ -40,32 +41,31 @@ bool NextText(const uint8_t* data, size_t length, size_t& at, std::u16string& te
 
 }  // namespace
 
-void KvtDb::ClearUndo() { m_undo.Clear(); }
+void KvtDbEditSteps::ClearUndo(KvtDb& table) { table.m_undo.Clear(); }
 
-void KvtDb::SaveColumn(std::vector<uint8_t>& data, KvtDbField* f) const {
+void KvtDbEditSteps::SaveColumn(const KvtDb& table, std::vector<uint8_t>& data, KvtDbField* f) {
   const int size = f->GetValueSize();
   if (size <= 0) return;
   if (f->Strings) {
-    for (int r = 0; r <= m_nRecords; ++r)
-      AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
+    for (int r = 0; r <= table.m_nRecords; ++r) AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
     return;
   }
-  const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(m_nRecords + 1);
+  const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(table.m_nRecords + 1);
   if (f->Values.size() < bytes) return;
   data.insert(data.end(), f->Values.begin(), f->Values.begin() + static_cast<ptrdiff_t>(bytes));
 }
 
-void KvtDb::SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* f, int record) {
+void KvtDbEditSteps::SaveUndoData(KvtDb& table, KvtDbUndoRecord& entry, KvtDbField* f, int record) {
   if (!f) return;
   if (record == kUndoColumn) {
-    SaveColumn(entry.data, f);
+    KvtDbEditSteps::SaveColumn(table, entry.data, f);
   } else if (record == kUndoFieldRemoved) {
     const std::vector<uint8_t> image = f->SaveToMemory();
     const int32_t length = static_cast<int32_t>(image.size());
     entry.data.resize(4);
     std::memcpy(entry.data.data(), &length, 4);
     entry.data.insert(entry.data.end(), image.begin(), image.end());
-    SaveColumn(entry.data, f);
+    KvtDbEditSteps::SaveColumn(table, entry.data, f);
   } else if (record != kUndoFieldAdded) {
     const void* value = f->GetValuePtr(record);
     if (f->Type == 0 && f->Strings) {
@@ -78,25 +78,25 @@ void KvtDb::SaveUndoData(KvtDbUndoRecord& entry, KvtDbField* f, int record) {
   }
 }
 
-void KvtDb::PushUndo(int field, int record, int flags) {
-  KvtDbField* f = GetField(field);
+void KvtDbEditSteps::PushUndo(KvtDb& table, int field, int record, int flags) {
+  KvtDbField* f = table.GetField(field);
   if (record != kUndoFieldAdded && !f) return;
   KvtDbUndoRecord entry;
   entry.nRecord = record;
   entry.nField = field;
   entry.nType = f ? f->Type : 0;
-  SaveUndoData(entry, f, record);
-  m_undo.Push(std::move(entry), flags);
+  KvtDbEditSteps::SaveUndoData(table, entry, f, record);
+  table.m_undo.Push(std::move(entry), flags);
 }
 
-void KvtDb::DropLastUndo() { m_undo.DropLast(); }
+void KvtDbEditSteps::DropLastUndo(KvtDb& table) { table.m_undo.DropLast(); }
 
-int KvtDb::BeginUndoStep() { return m_undo.BeginStep(); }
+int KvtDbEditSteps::BeginUndoStep(KvtDb& table) { return table.m_undo.BeginStep(); }
 
-int KvtDb::EnableUndo(int flag) { return m_undo.SetRecording(flag); }
+int KvtDbEditSteps::EnableUndo(KvtDb& table, int flag) { return table.m_undo.SetRecording(flag); }
 
-void KvtDb::AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
-  const KvtDbField* f = GetField(entry.nField);
+void KvtDbEditSteps::AddUndoText(KvtDb& table, const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
+  const KvtDbField* f = table.GetField(entry.nField);
   if (entry.nRecord == kUndoColumn || entry.nRecord == kUndoFieldAdded) {
     texts->push_back(std::u16string(f ? f->Name : u"") + (entry.nRecord == kUndoColumn ? u" ALL" : u" ADD"));
     return;
@@ -122,109 +122,113 @@ void KvtDb::AddUndoText(const KvtDbUndoRecord& entry, std::vector<std::u16string
   texts->push_back(text);
 }
 
-void KvtDb::RestoreColumn(int field, const uint8_t* data, size_t length, bool viaRaw) {
-  KvtDbField* f = GetField(field);
+void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data, size_t length, bool viaRaw) {
+  KvtDbField* f = table.GetField(field);
   if (!f || !data || length == 0) return;
   const int size = f->GetValueSize();
   if (size <= 0) return;
   if (f->Strings) {
     size_t at = 0;
     std::u16string text;
-    for (int r = 0; r <= m_nRecords && NextText(data, length, at, text); ++r) {
-      if (viaRaw) SetRawValue(field, r, text.c_str(), 0);
-      else SetText(field, r, text.c_str(), 0);
+    for (int r = 0; r <= table.m_nRecords && NextText(data, length, at, text); ++r) {
+      if (viaRaw)
+        KvtDbEditSteps::SetRawValue(table, field, r, text.c_str(), 0);
+      else
+        KvtDbEditSteps::SetText(table, field, r, text.c_str(), 0);
     }
     return;
   }
-  const size_t bytes = std::min({length, static_cast<size_t>(size) * static_cast<size_t>(m_nRecords + 1),
-                                 f->Values.size()});
+  const size_t bytes =
+      std::min({length, static_cast<size_t>(size) * static_cast<size_t>(table.m_nRecords + 1), f->Values.size()});
   std::memcpy(f->Values.data(), data, bytes);
 }
 
-void KvtDb::RestoreField(const KvtDbUndoRecord& entry) {
+void KvtDbEditSteps::RestoreField(KvtDb& table, const KvtDbUndoRecord& entry) {
   if (entry.data.size() < 16) return;
   int32_t length = 0;
   std::memcpy(&length, entry.data.data(), 4);
   if (length <= 0 || static_cast<size_t>(length) + 4 > entry.data.size()) return;
   KvtDbField saved;
   if (!saved.LoadFromMemory(entry.data.data() + 4, static_cast<size_t>(length))) return;
-  if (!AddFieldCopy(&saved)) return;
-  const int last = GetFieldCount() - 1;
+  if (!KvtDbEditSteps::AddFieldCopy(table, &saved)) return;
+  const int last = table.GetFieldCount() - 1;
   int field = last;
-  if (entry.nField >= 0 && entry.nField < last && _MoveField(entry.nField, last)) field = entry.nField;
+  if (entry.nField >= 0 && entry.nField < last && KvtDbEditSteps::_MoveField(table, entry.nField, last))
+    field = entry.nField;
   const size_t at = 4 + static_cast<size_t>(length);
-  RestoreColumn(field, entry.data.data() + at, entry.data.size() - at, true);
+  KvtDbEditSteps::RestoreColumn(table, field, entry.data.data() + at, entry.data.size() - at, true);
 }
 
-int KvtDb::ApplyUndoEntry(const KvtDbUndoRecord& entry, bool redo) {
+int KvtDbEditSteps::ApplyUndoEntry(KvtDb& table, const KvtDbUndoRecord& entry, bool redo) {
   const int inverse = redo ? 0x110 : 0x111;
-  KvtDbField* f = GetField(entry.nField);
+  KvtDbField* f = table.GetField(entry.nField);
   switch (entry.nRecord) {
     case kUndoFieldAdded:
       if (!f) return 0;
-      PushUndo(entry.nField, kUndoFieldRemoved, inverse);
-      _DeleteField(entry.nField);
+      KvtDbEditSteps::PushUndo(table, entry.nField, kUndoFieldRemoved, inverse);
+      KvtDbEditSteps::_DeleteField(table, entry.nField);
       return 1;
     case kUndoFieldRemoved:
-      PushUndo(entry.nField, kUndoFieldAdded, inverse);
-      RestoreField(entry);
+      KvtDbEditSteps::PushUndo(table, entry.nField, kUndoFieldAdded, inverse);
+      KvtDbEditSteps::RestoreField(table, entry);
       return 1;
     case kUndoColumn:
       if (!f) return 0;
-      PushUndo(entry.nField, kUndoColumn, inverse);
-      RestoreColumn(entry.nField, entry.data.data(), entry.data.size(), false);
+      KvtDbEditSteps::PushUndo(table, entry.nField, kUndoColumn, inverse);
+      KvtDbEditSteps::RestoreColumn(table, entry.nField, entry.data.data(), entry.data.size(), false);
       return 1;
     default:
       if (!f || f->Type != entry.nType) return 0;
-      PushUndo(entry.nField, entry.nRecord, inverse);
+      KvtDbEditSteps::PushUndo(table, entry.nField, entry.nRecord, inverse);
       if (f->Type != 0) {
         // Never read past the saved bytes.
         if (entry.data.size() >= static_cast<size_t>(f->GetValueSize()))
-          SetRawValue(entry.nField, entry.nRecord, entry.data.data(), 0);
+          KvtDbEditSteps::SetRawValue(table, entry.nField, entry.nRecord, entry.data.data(), 0);
       } else {
         std::u16string text;
         size_t at = 0;
         NextText(entry.data.data(), entry.data.size(), at, text);
-        SetText(entry.nField, entry.nRecord, text.c_str(), 0);
+        KvtDbEditSteps::SetText(table, entry.nField, entry.nRecord, text.c_str(), 0);
       }
       return 1;
   }
 }
 
-int KvtDb::UndoRedo(bool redo, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  const int step = m_undo.LastStepStart(redo);
+int KvtDbEditSteps::UndoRedo(KvtDb& table, bool redo, int perform, int* record, int* field,
+                             std::vector<std::u16string>* texts) {
+  const int step = table.m_undo.LastStepStart(redo);
   if (step < 0) {
-    ClearUndo();
+    KvtDbEditSteps::ClearUndo(table);
     return 0;
   }
   const size_t start = static_cast<size_t>(step);
-  if (perform) m_undo.OpenInverseStep(redo);
-  while (m_undo.Count(redo) > start) {
-    const KvtDbUndoRecord entry = m_undo.Last(redo);
+  if (perform) table.m_undo.OpenInverseStep(redo);
+  while (table.m_undo.Count(redo) > start) {
+    const KvtDbUndoRecord entry = table.m_undo.Last(redo);
     if (record) *record = entry.nRecord;
     if (field) *field = entry.nField;
-    if (texts) AddUndoText(entry, texts);
+    if (texts) KvtDbEditSteps::AddUndoText(table, entry, texts);
     if (!perform) return 1;
-    ApplyUndoEntry(entry, redo);
-    m_undo.PopLast(redo);
+    KvtDbEditSteps::ApplyUndoEntry(table, entry, redo);
+    table.m_undo.PopLast(redo);
   }
   return 1;
 }
 
-int KvtDb::Undo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return UndoRedo(false, perform, record, field, texts);
+int KvtDbEditSteps::Undo(KvtDb& table, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return KvtDbEditSteps::UndoRedo(table, false, perform, record, field, texts);
 }
 
-int KvtDb::Redo(int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return UndoRedo(true, perform, record, field, texts);
+int KvtDbEditSteps::Redo(KvtDb& table, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return KvtDbEditSteps::UndoRedo(table, true, perform, record, field, texts);
 }
 
-int KvtDb::DescribeUndo(std::vector<std::u16string>* texts) {
-  if (m_undo.UndoList().empty()) return 0;
-  return Undo(0, nullptr, nullptr, texts);
+int KvtDbEditSteps::DescribeUndo(KvtDb& table, std::vector<std::u16string>* texts) {
+  if (table.m_undo.UndoList().empty()) return 0;
+  return KvtDbEditSteps::Undo(table, 0, nullptr, nullptr, texts);
 }
 
-int KvtDb::DescribeRedo(std::vector<std::u16string>* texts) {
-  if (m_undo.RedoList().empty()) return 0;
-  return Redo(0, nullptr, nullptr, texts);
+int KvtDbEditSteps::DescribeRedo(KvtDb& table, std::vector<std::u16string>* texts) {
+  if (table.m_undo.RedoList().empty()) return 0;
+  return KvtDbEditSteps::Redo(table, 0, nullptr, nullptr, texts);
 }

@@ -3,6 +3,7 @@
 #include <libxml/xmlreader.h>
 
 #include "db/KvtDb.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/DbfFormat.h"
 #include "util/HxFileOps.h"
 #include "util/HxPath.h"
@@ -78,7 +79,7 @@ int HtmlTableReader::ReadTable() {
 
 int HtmlTableReader::ReadRow() {
   int record = 0;
-  if (m_nRows > 0 && m_pTable->AddRecords(1, 0)) record = m_pTable->GetInfo(0);
+  if (m_nRows > 0 && KvtDbEditSteps::AddRecords(*m_pTable, 1, 0)) record = m_pTable->GetInfo(0);
   if (IsEmptyElement()) {
     ++m_nRows;
     return 1;
@@ -107,10 +108,10 @@ int HtmlTableReader::ReadRow() {
         m_bAbort = 1;
         return 0;
       }
-      m_pTable->AddField(0, 0, 1);
+      KvtDbEditSteps::AddField(*m_pTable, 0, 0, 1);
       m_pTable->SetFieldName(m_pTable->GetFieldCount() - 1, text.c_str());
     } else if (record > 0 && column < m_pTable->GetFieldCount()) {
-      m_pTable->SetText(column, record, text.c_str());
+      KvtDbEditSteps::SetText(*m_pTable, column, record, text.c_str());
     }
     ++column;
   }

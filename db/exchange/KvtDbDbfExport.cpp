@@ -12,9 +12,11 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbDate.h"
 #include "db/KvtDbFieldType.h"
-#include "doc/DocError.h"
 #include "db/exchange/DbfFormat.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "doc/DocError.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileOps.h"
@@ -57,7 +59,8 @@ int MeasureColumn(KvtDb& table, const DbfColumn& c, const std::vector<int>& reco
                   std::vector<char>& buffer) {
   int longest = 1;
   for (int record : records)
-    longest = std::max(longest, table.FormatDbfValue(c.field, record, buffer.data(), kDbfValueBuffer, valueFlags));
+    longest = std::max(longest, KvtDbExchangeSteps::FormatDbfValue(table, c.field, record, buffer.data(),
+                                                                   kDbfValueBuffer, valueFlags));
   const KvtDbField* f = table.GetField(c.field);
   if (f && f->Disp1 > longest) longest = f->Disp1;
   return std::min(longest, 255);
@@ -130,7 +133,8 @@ void WriteRecords(KvtDb& table, CFile& file, const std::vector<DbfColumn>& colum
     row[0] = ' ';
     size_t at = 1;
     for (const DbfColumn& c : columns) {
-      const int n = table.FormatDbfValue(c.field, record, value.data(), kDbfValueBuffer, valueFlags);
+      const int n =
+          KvtDbExchangeSteps::FormatDbfValue(table, c.field, record, value.data(), kDbfValueBuffer, valueFlags);
       FillCell(c, value.data(), n, row.data() + at);
       at += c.descriptor.Length;
     }
@@ -140,17 +144,17 @@ void WriteRecords(KvtDb& table, CFile& file, const std::vector<DbfColumn>& colum
 
 }  // namespace
 
-int KvtDb::ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned flags, const std::vector<int>* fields,
-                     int* error, HxProgress* /*progress*/) {
+int KvtDbExchangeSteps::ExportDbf(KvtDb& table, const std::u16string& path, unsigned valueFlags, unsigned flags,
+                                  const std::vector<int>* fields, int* error, HxProgress* /*progress*/) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
-    const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-    Refresh(0xFFFF);
-    const std::vector<int> records = KvtDbExportRecords(*this, flags);
+    const std::vector<int> list = KvtDbExportFields(table, fields, flags);
+    KvtDbLinkSteps::Refresh(table, 0xFFFF);
+    const std::vector<int> records = KvtDbExportRecords(table, flags);
     std::vector<char> buffer(kDbfValueBuffer);
     std::vector<DbfColumn> columns;
     int recordLength = 1;
     for (int i : list) {
-      columns.push_back(DescribeColumn(*this, i, records, valueFlags, buffer));
+      columns.push_back(DescribeColumn(table, i, records, valueFlags, buffer));
       recordLength += columns.back().descriptor.Length;
     }
     // Both lengths are 16-bit words of the header.
@@ -163,26 +167,27 @@ int KvtDb::ExportDbf(const std::u16string& path, unsigned valueFlags, unsigned f
     for (const DbfColumn& c : columns) file.Write(&c.descriptor, sizeof c.descriptor);
     const uint8_t end = kDbfDescriptorEnd;
     file.Write(&end, 1);
-    WriteRecords(*this, file, columns, records, valueFlags, recordLength);
+    WriteRecords(table, file, columns, records, valueFlags, recordLength);
     const uint8_t eof = kDbfFileEnd;
     file.Write(&eof, 1);
     return 1;
   });
 }
 
-int KvtDb::FormatDbfValue(int field, int record, char* buffer, int size, unsigned valueFlags) {
+int KvtDbExchangeSteps::FormatDbfValue(KvtDb& table, int field, int record, char* buffer, int size,
+                                       unsigned valueFlags) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;
-  const KvtDbField* exported = GetField(field);
+  const KvtDbField* exported = table.GetField(field);
   if (!exported) return 0;
   _DBFIELD_DATA data;
   const KvtDbField* holder = nullptr;
   const void* value = nullptr;
   if (valueFlags & kValueFollow) {
-    if (GetData(field, record, &data, 10) == 2 && !data.byNull) value = data.pValue, holder = data.pField;
+    if (table.GetData(field, record, &data, 10) == 2 && !data.byNull) value = data.pValue, holder = data.pField;
   } else {
     KvtDbField* f = nullptr;
-    value = GetRawValue(field, record, 0, &f);
+    value = table.GetRawValue(field, record, 0, &f);
     holder = f;
     if (f && f->IsNull(record)) value = nullptr;
   }

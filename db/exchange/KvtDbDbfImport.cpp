@@ -12,9 +12,11 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "doc/DocError.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/DbfFormat.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbFontMetrics.h"
+#include "doc/DocError.h"
 #include "util/HxCodePage.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
@@ -161,7 +163,7 @@ int ReadDescriptors(DbfImportState& s, int* error) {
 void CreateFields(DbfImportState& s) {
   const int unit = KvtDbAveCharWidth(s.table.GetFont());
   for (const DbfFieldDescriptor& d : s.descriptors) {
-    s.table.AddField(DbfFieldType(d), 0, 1);
+    KvtDbEditSteps::AddField(s.table, DbfFieldType(d), 0, 1);
     const int index = s.table.GetFieldCount() - 1;
     s.table.SetFieldName(index, s.Decode(d.Name, sizeof d.Name).c_str());
     KvtDbField* f = s.table.GetField(index);
@@ -229,7 +231,7 @@ void WidenNumberField(DbfImportState& s, int field, const char* text, int n) {
   if (type == kFtInteger) return;
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = type;
-  s.table.ChangeField(field, copy.get(), nullptr);
+  KvtDbEditSteps::ChangeField(s.table, field, copy.get(), nullptr);
   s.widened[static_cast<size_t>(field)] = 1;
 }
 
@@ -257,24 +259,24 @@ void ReadField(DbfImportState& s, int field, int record, DbfRecordBytes& bytes, 
   switch (d.Type) {
     case 'D': {
       const std::string text = DateText(b);
-      s.table.SetText(field, record, s.Decode(text.data(), text.size()).c_str());
+      KvtDbEditSteps::SetText(s.table, field, record, s.Decode(text.data(), text.size()).c_str());
       return;
     }
     case 'F':
     case 'N':
       WidenNumberField(s, field, b, n);
-      s.table.SetText(field, record, s.Decode(b, static_cast<size_t>(n)).c_str());
+      KvtDbEditSteps::SetText(s.table, field, record, s.Decode(b, static_cast<size_t>(n)).c_str());
       return;
     case 'L': {
       const char c = static_cast<char>(n > 0 ? b[0] | 0x20 : 0);
-      s.table.SetInt(field, record, c == 'y' || c == 't' || c == '1' ? 1 : 0);
+      KvtDbEditSteps::SetInt(s.table, field, record, c == 'y' || c == 't' || c == '1' ? 1 : 0);
       return;
     }
     default: {
       int first = 0, last = n;
       while (first < last && b[first] == 0) ++first;
       while (last > first && b[last - 1] == ' ') --last;
-      s.table.SetText(field, record, s.Decode(b + first, static_cast<size_t>(last - first)).c_str());
+      KvtDbEditSteps::SetText(s.table, field, record, s.Decode(b + first, static_cast<size_t>(last - first)).c_str());
       return;
     }
   }
@@ -298,7 +300,7 @@ void ReadRecords(DbfImportState& s, int recordLength, int* error) {
     const char* bytes = reader.Bytes(at, static_cast<size_t>(recordLength), got);
     if (got == 0 || static_cast<uint8_t>(bytes[0]) == kDbfFileEnd) break;
     DbfRecordBytes record{bytes, got, static_cast<uint64_t>(recordLength), bytes[0] == ' ' ? 1u : 0u};
-    if (!s.table.AddRecords(1, 0)) break;
+    if (!KvtDbEditSteps::AddRecords(s.table, 1, 0)) break;
     const int number = s.table.GetInfo(0);
     for (int i = 0; i < fields; ++i) ReadField(s, i, number, record, error);
   }
@@ -306,7 +308,7 @@ void ReadRecords(DbfImportState& s, int recordLength, int* error) {
 
 }  // namespace
 
-int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progress*/) {
+int KvtDbExchangeSteps::ImportDbf(KvtDb& table, const std::u16string& path, int* error, HxProgress* /*progress*/) {
   int code = 0;
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
@@ -314,7 +316,7 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
     if (error) *error = KvtErrOpen;
     return 0;
   }
-  DbfImportState s{*this, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
+  DbfImportState s{table, *file, DbfCompanionIsUtf8(path) ? HX_CP_UTF8 : HxNarrowCodePageInUse(), {}, 0, {}, {}};
   DbfFileHeader header{};
   if (ReadSome(*file, &header, sizeof header) != sizeof header) return 0;
   if ((header.Version & 3) != 3) {
@@ -338,9 +340,9 @@ int KvtDb::ImportDbf(const std::u16string& path, int* error, HxProgress* /*progr
     code = KvtErrRead;
   }
   if (error) *error = code;
-  ClearRecord(0);
+  KvtDbEditSteps::ClearRecord(table, 0);
   HxPathParts parts(path.c_str());
-  SetTitle(parts.Name());
+  table.SetTitle(parts.Name());
   file->Close();
   return 1;
 }

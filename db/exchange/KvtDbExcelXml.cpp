@@ -7,11 +7,13 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "doc/DocError.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
-#include "util/HxProgress.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "doc/DocError.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
 #include "util/HxXmlWriter.h"
 
 namespace {
@@ -73,18 +75,19 @@ void WriteDocumentHead(HxXmlWriter& w) {
 
 }  // namespace
 
-int KvtDb::ExportExcelXmlFile(const std::u16string& path, int link, unsigned flags, const std::vector<int>* fields,
-                              int* error, HxProgress* progress) {
-  return KvtDbWriteReplacing(
-      path, error, [&](CFile& file, int* code) { return ExportExcelXml(&file, link, flags, fields, code, progress); });
+int KvtDbExchangeSteps::ExportExcelXmlFile(KvtDb& table, const std::u16string& path, int link, unsigned flags,
+                                           const std::vector<int>* fields, int* error, HxProgress* progress) {
+  return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
+    return KvtDbExchangeSteps::ExportExcelXml(table, &file, link, flags, fields, code, progress);
+  });
 }
 
-int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vector<int>* fields, int* error,
-                          HxProgress* progress) {
+int KvtDbExchangeSteps::ExportExcelXml(KvtDb& table, CFile* file, int link, unsigned flags,
+                                       const std::vector<int>* fields, int* error, HxProgress* progress) {
   if (error) *error = 0;
   if (!file) return 0;
-  const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-  Refresh(0xFFFF);
+  const std::vector<int> list = KvtDbExportFields(table, fields, flags);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   try {
     HxXmlWriter w;
     w.SetFile(file);
@@ -95,22 +98,22 @@ int KvtDb::ExportExcelXml(CFile* file, int link, unsigned flags, const std::vect
     w.SetIndentBase(1);
     WriteDocumentHead(w);
     w.StartElement(u"Worksheet");
-    w.AddAttributeText(u"ss:Name", GetTitle());
+    w.AddAttributeText(u"ss:Name", table.GetTitle());
     w.StartElement(u"Table");
     w.StartElement(u"Row");
     for (int i : list) {
       w.StartElement(u"Cell");
-      WriteData(w, u"String", GetField(i)->Name);
+      WriteData(w, u"String", table.GetField(i)->Name);
       w.EndElement(1);
     }
     w.EndElement(1);
-    const std::vector<int> records = KvtDbExportRecords(*this, flags);
+    const std::vector<int> records = KvtDbExportRecords(table, flags);
     const int total = static_cast<int>(records.size());
     const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(total)) : 0;
     for (int k = 0; k < total; ++k) {
       if (mask && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, total)) break;
       w.StartElement(u"Row");
-      for (int i : list) WriteRecordCell(*this, w, i, records[static_cast<size_t>(k)], link, flags);
+      for (int i : list) WriteRecordCell(table, w, i, records[static_cast<size_t>(k)], link, flags);
       w.EndElement(1);
     }
     w.EndElement(1);

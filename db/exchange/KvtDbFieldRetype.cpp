@@ -8,6 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -48,8 +50,8 @@ void ScanNumberText(const char16_t* text, const char16_t* allowed, NumberScan& s
 
 }  // namespace
 
-int KvtDb::FindFieldFuzzy(const char16_t* name, double* score) const {
-  const int exact = name ? FindField(name) : -1;
+int KvtDbExchangeSteps::FindFieldFuzzy(const KvtDb& table, const char16_t* name, double* score) {
+  const int exact = name ? table.FindField(name) : -1;
   if (exact >= 0) {
     if (score) *score = 1.0;
     return exact;
@@ -58,8 +60,8 @@ int KvtDb::FindFieldFuzzy(const char16_t* name, double* score) const {
   const std::u16string_view given(name);
   int best = -1;
   double top = 0.0;
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    const std::u16string_view field(GetField(i)->Name);
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    const std::u16string_view field(table.GetField(i)->Name);
     const size_t hits = static_cast<size_t>(std::count_if(given.begin(), given.end(), [&](char16_t c) { return field.find(c) != std::u16string_view::npos; }));
     const double s = static_cast<double>(hits) / static_cast<double>(std::max(field.size(), given.size()));
     if (s > top) top = s, best = i;
@@ -68,14 +70,14 @@ int KvtDb::FindFieldFuzzy(const char16_t* name, double* score) const {
   return best;
 }
 
-int KvtDb::TextFieldToNumber(int field, const char16_t* allowed) {
-  KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::TextFieldToNumber(KvtDb& table, int field, const char16_t* allowed) {
+  KvtDbField* f = table.GetField(field);
   if (!f || f->GetBaseType() != kFtString) return 0;
   NumberScan scan;
-  std::vector<std::u16string> numbers(static_cast<size_t>(GetRecordCount()) + 1);
+  std::vector<std::u16string> numbers(static_cast<size_t>(table.GetRecordCount()) + 1);
   std::u16string clean;
-  for (int r = 1; r <= GetRecordCount() && scan.qualifies; ++r) {
-    const void* value = GetRawValue(field, r, 0);
+  for (int r = 1; r <= table.GetRecordCount() && scan.qualifies; ++r) {
+    const void* value = table.GetRawValue(field, r, 0);
     const char16_t* text = static_cast<const char16_t*>(value);
     if (!text || !*text) continue;
     ScanNumberText(text, allowed, scan, clean);
@@ -84,42 +86,44 @@ int KvtDb::TextFieldToNumber(int field, const char16_t* allowed) {
   if (!scan.qualifies) return 0;
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = scan.point ? kFtReal : scan.wide ? kFtInteger64 : kFtInteger;
-  if (!ChangeField(field, copy.get(), nullptr)) return 0;
+  if (!KvtDbEditSteps::ChangeField(table, field, copy.get(), nullptr)) return 0;
   // The values again from their number texts (allowed characters such as a
   // thousands separator left out).
-  for (int r = 1; r <= GetRecordCount(); ++r)
-    if (!numbers[static_cast<size_t>(r)].empty()) SetText(field, r, numbers[static_cast<size_t>(r)].c_str());
+  for (int r = 1; r <= table.GetRecordCount(); ++r)
+    if (!numbers[static_cast<size_t>(r)].empty())
+      KvtDbEditSteps::SetText(table, field, r, numbers[static_cast<size_t>(r)].c_str());
   return 1;
 }
 
-int KvtDb::ConvertNumericTexts(const char16_t* allowed) {
+int KvtDbExchangeSteps::ConvertNumericTexts(KvtDb& table, const char16_t* allowed) {
   int count = 0;
-  for (int i = 0; i < GetFieldCount(); ++i)
-    if (GetField(i)->Type == kFtString) count += TextFieldToNumber(i, allowed);
+  for (int i = 0; i < table.GetFieldCount(); ++i)
+    if (table.GetField(i)->Type == kFtString) count += KvtDbExchangeSteps::TextFieldToNumber(table, i, allowed);
   return count;
 }
 
-int KvtDb::RealFieldToInteger(int field) {
-  KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::RealFieldToInteger(KvtDb& table, int field) {
+  KvtDbField* f = table.GetField(field);
   if (!f || f->Type != kFtReal) return 0;
   auto integral = [](double x) { return std::isfinite(x) && x >= -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x); };
-  for (int r = 1; r <= GetRecordCount(); ++r)
-    if (!integral(GetDouble(field, r, 0))) return 0;
+  for (int r = 1; r <= table.GetRecordCount(); ++r)
+    if (!integral(table.GetDouble(field, r, 0))) return 0;
   std::vector<int32_t> values;
-  for (int r = kDbFirstRow; r <= GetRecordCount(); ++r) {
-    const double x = GetDouble(field, r, 0);
+  for (int r = kDbFirstRow; r <= table.GetRecordCount(); ++r) {
+    const double x = table.GetDouble(field, r, 0);
     values.push_back(integral(x) ? static_cast<int32_t>(x) : 0);
   }
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = kFtInteger;
-  if (!ChangeField(field, copy.get(), nullptr)) return 0;
-  for (int r = kDbFirstRow; r <= GetRecordCount(); ++r) SetInt(field, r, values[static_cast<size_t>(r - kDbFirstRow)]);
+  if (!KvtDbEditSteps::ChangeField(table, field, copy.get(), nullptr)) return 0;
+  for (int r = kDbFirstRow; r <= table.GetRecordCount(); ++r)
+    KvtDbEditSteps::SetInt(table, field, r, values[static_cast<size_t>(r - kDbFirstRow)]);
   return 1;
 }
 
-int KvtDb::ConvertIntegralReals() {
+int KvtDbExchangeSteps::ConvertIntegralReals(KvtDb& table) {
   int count = 0;
-  for (int i = 0; i < GetFieldCount(); ++i)
-    if (GetField(i)->Type == kFtReal) count += RealFieldToInteger(i);
+  for (int i = 0; i < table.GetFieldCount(); ++i)
+    if (table.GetField(i)->Type == kFtReal) count += KvtDbExchangeSteps::RealFieldToInteger(table, i);
   return count;
 }

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbTextTypes.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
 #include "util/HxTextFile.h"
@@ -22,10 +24,10 @@ std::u16string HtmlText(const std::u16string& text) { return HxXmlEscape(text, 1
 
 }  // namespace
 
-int KvtDb::WriteHtmlTable(const std::u16string& path, const char16_t* caption, unsigned flags,
-                          const std::vector<int>* fields) {
-  const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-  Refresh(0xFFFF);
+int KvtDbExchangeSteps::WriteHtmlTable(KvtDb& dbTable, const std::u16string& path, const char16_t* caption,
+                                       unsigned flags, const std::vector<int>* fields) {
+  const std::vector<int> list = KvtDbExportFields(dbTable, fields, flags);
+  KvtDbLinkSteps::Refresh(dbTable, 0xFFFF);
   const int link = (flags & kHtmlFollowLinks) ? 1 : 0;
   return KvtDbWriteReplacing(path, nullptr, [&](CFile& file, int*) {
     HxTextReader out(&file);
@@ -33,12 +35,14 @@ int KvtDb::WriteHtmlTable(const std::u16string& path, const char16_t* caption, u
     out.WriteLine(u"<table border=\"1\">\r\n");
     out.WriteLine((u"<caption>" + HtmlText(caption ? caption : u"") + u"</caption>\r\n").c_str());
     out.WriteLine(u"<tr>\r\n");
-    for (int i : list) out.WriteLine((u"<td>" + HtmlText(GetField(i)->Name) + u"</td>\r\n").c_str());
+    for (int i : list) out.WriteLine((u"<td>" + HtmlText(dbTable.GetField(i)->Name) + u"</td>\r\n").c_str());
     out.WriteLine(u"</tr>\r\n");
-    for (int record : KvtDbExportRecords(*this, flags)) {
+    for (int record : KvtDbExportRecords(dbTable, flags)) {
       out.WriteLine(u"<tr>\r\n");
       for (int i : list)
-        out.WriteLine((u"<td>" + HtmlText(KvtDbCellText(*this, i, record, flags, link, kHtmlCellCapacity)) + u"</td>\r\n").c_str());
+        out.WriteLine(
+            (u"<td>" + HtmlText(KvtDbCellText(dbTable, i, record, flags, link, kHtmlCellCapacity)) + u"</td>\r\n")
+                .c_str());
       out.WriteLine(u"</tr>\r\n");
     }
     out.WriteLine(u"</table>\r\n");

@@ -10,6 +10,8 @@
 #include "coord/AddressDictText.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -94,23 +96,19 @@ std::u16string ExactKey(KvtDb& table, const std::vector<int>& fields, int record
 
 }  // namespace
 
-int KvtDb::HasLinkIndex(int field) const {
-  const KvtDbField* f = GetField(field);
-  return f && f->Link.LinkIndex ? 1 : 0;
-}
-
-int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vector<int>& sourceKeys,
-                     const std::vector<int>& options, const std::vector<int>& fields, HxProgress* progress) {
+int KvtDbExchangeSteps::JoinTable(KvtDb& table, KvtDb* source, const std::vector<int>& keys,
+                                  const std::vector<int>& sourceKeys, const std::vector<int>& options,
+                                  const std::vector<int>& fields, HxProgress* progress) {
   if (!source || keys.empty() || keys.size() != sourceKeys.size()) return 0;
   if (!options.empty() && options.size() != keys.size()) return 0;
   std::vector<JoinPair> pairs;
   bool matchLoosely = false;
   for (size_t i = 0; i < keys.size(); ++i) {
     JoinPair p{keys[i], sourceKeys[i], options.empty() ? 0 : options[i]};
-    const KvtDbField* a = GetField(p.key);
+    const KvtDbField* a = table.GetField(p.key);
     const KvtDbField* b = source->GetField(p.sourceKey);
     if (!a || !b) return 0;
-    const int ta = GetFieldType(p.key, 1, 10), tb = source->GetFieldType(p.sourceKey, 1, 10);
+    const int ta = table.GetFieldType(p.key, 1, 10), tb = source->GetFieldType(p.sourceKey, 1, 10);
     if (ta != tb && a->GetValueSize() != b->GetValueSize()) return 0;
     p.text = ta == kFtString && tb == kFtString;
     p.size = a->GetValueSize();
@@ -121,15 +119,16 @@ int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vec
   std::vector<std::pair<int, int>> copied;  // (new field here, source field)
   for (int f : fields) {
     const KvtDbField* def = source->GetField(f);
-    if (!def || !AddFieldCopy(def)) continue;
-    copied.emplace_back(GetFieldCount() - 1, f);
-    CopyRawValue(GetFieldCount() - 1, 0, *source, f, 0);
+    if (!def || !KvtDbEditSteps::AddFieldCopy(table, def)) continue;
+    copied.emplace_back(table.GetFieldCount() - 1, f);
+    KvtDbEditSteps::CopyRawValue(table, table.GetFieldCount() - 1, 0, *source, f, 0);
   }
   auto copyFrom = [&](int record, int partner) {
-    for (const auto& [mine, theirs] : copied) CopyRawValue(mine, record, *source, theirs, partner);
+    for (const auto& [mine, theirs] : copied)
+      KvtDbEditSteps::CopyRawValue(table, mine, record, *source, theirs, partner);
   };
 
-  const int count = GetRecordCount();
+  const int count = table.GetRecordCount();
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   bool cancelled = false;
   auto stop = [&](int r) {
@@ -143,9 +142,9 @@ int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vec
   if (matchLoosely) {
     std::vector<int> candidates;
     for (int r = 1; r <= count && !stop(r); ++r) {
-      if (!IsRecordValid(r)) continue;
+      if (!table.IsRecordValid(r)) continue;
       candidates = valid;
-      for (const JoinPair& p : pairs) NarrowCandidates(*this, *source, p, r, candidates);
+      for (const JoinPair& p : pairs) NarrowCandidates(table, *source, p, r, candidates);
       if (!candidates.empty()) copyFrom(r, candidates.front());
     }
   } else {
@@ -154,8 +153,8 @@ int KvtDb::JoinTable(KvtDb* source, const std::vector<int>& keys, const std::vec
     std::map<std::u16string, int> index;
     for (int r : valid) index[ExactKey(*source, sk, r)] = r;  // a later record replaces an earlier one
     for (int r = 1; r <= count && !stop(r); ++r) {
-      if (!IsRecordValid(r)) continue;
-      const auto it = index.find(ExactKey(*this, dk, r));
+      if (!table.IsRecordValid(r)) continue;
+      const auto it = index.find(ExactKey(table, dk, r));
       if (it != index.end()) copyFrom(r, it->second);
     }
   }

@@ -8,103 +8,105 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxFileSem.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
 
-TableRecordLogEntry* KvtDb::GetRecordLogEntry(int record) {
-  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+TableRecordLogEntry* KvtDbExchangeSteps::GetRecordLogEntry(KvtDb& table, int record) {
+  std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
   if (record < 0 || static_cast<size_t>(record) >= log.size()) return nullptr;
   return &log[static_cast<size_t>(record)];
 }
 
-int KvtDb::MultiUserAppend(int count, int templ) {
-  if (!m_multiUser.IsOn() || count <= 0) return 0;
-  const int oldCapacity = m_nCapacity;
-  if (!ReserveMore(count)) return 0;
-  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
+  if (!table.m_multiUser.IsOn() || count <= 0) return 0;
+  const int oldCapacity = table.m_nCapacity;
+  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
   // Entries for every existing row first, should the log have fallen short.
-  while (log.size() < static_cast<size_t>(m_nRecords) + 1) log.push_back(m_multiUser.NewEntry());
-  log.resize(static_cast<size_t>(m_nRecords) + 1);
-  const int source = templ >= 0 && templ < oldCapacity ? templ : m_nCapacity;
+  while (log.size() < static_cast<size_t>(table.m_nRecords) + 1) log.push_back(table.m_multiUser.NewEntry());
+  log.resize(static_cast<size_t>(table.m_nRecords) + 1);
+  const int source = templ >= 0 && templ < oldCapacity ? templ : table.m_nCapacity;
   for (int i = 0; i < count; ++i) {
-    log.push_back(m_multiUser.NewEntry());
-    InitRecord(m_nRecords + 1, source, 1);
-    ++m_nRecords;
+    log.push_back(table.m_multiUser.NewEntry());
+    KvtDbEditSteps::InitRecord(table, table.m_nRecords + 1, source, 1);
+    ++table.m_nRecords;
   }
-  SetModified(TRUE);
-  RebuildValidRecords();
+  table.SetModified(TRUE);
+  table.RebuildValidRecords();
   return 1;
 }
 
-int KvtDb::MultiUserInsert(int position, int count, int templ) {
-  if (!m_multiUser.IsOn() || count <= 0 || position < 0 || position > m_nRecords + 1) return 0;
-  if (position == m_nRecords + 1) return MultiUserAppend(count, templ);
-  if (!ReserveMore(count)) return 0;
-  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
-  while (log.size() < static_cast<size_t>(m_nRecords) + 1) log.push_back(m_multiUser.NewEntry());
-  log.resize(static_cast<size_t>(m_nRecords) + 1);
-  MoveRows(position + count, position, m_nRecords - position + 1);
+int KvtDbExchangeSteps::MultiUserInsert(KvtDb& table, int position, int count, int templ) {
+  if (!table.m_multiUser.IsOn() || count <= 0 || position < 0 || position > table.m_nRecords + 1) return 0;
+  if (position == table.m_nRecords + 1) return KvtDbExchangeSteps::MultiUserAppend(table, count, templ);
+  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
+  while (log.size() < static_cast<size_t>(table.m_nRecords) + 1) log.push_back(table.m_multiUser.NewEntry());
+  log.resize(static_cast<size_t>(table.m_nRecords) + 1);
+  KvtDbEditSteps::MoveRows(table, position + count, position, table.m_nRecords - position + 1);
   std::vector<TableRecordLogEntry> fresh;
-  for (int i = 0; i < count; ++i) fresh.push_back(m_multiUser.NewEntry());
+  for (int i = 0; i < count; ++i) fresh.push_back(table.m_multiUser.NewEntry());
   log.insert(log.begin() + position, fresh.begin(), fresh.end());
   if (templ >= position) templ += count;
-  const int source = templ >= 0 && templ < m_nCapacity ? templ : m_nCapacity;
+  const int source = templ >= 0 && templ < table.m_nCapacity ? templ : table.m_nCapacity;
   for (int i = 0; i < count; ++i) {
-    InitRecord(position + i, source, 1);
-    ++m_nRecords;
+    KvtDbEditSteps::InitRecord(table, position + i, source, 1);
+    ++table.m_nRecords;
   }
-  m_selection.RecordsInserted(position, count);
-  SetModified(TRUE);
-  RebuildValidRecords();
+  table.m_selection.RecordsInserted(position, count);
+  table.SetModified(TRUE);
+  table.RebuildValidRecords();
   return 1;
 }
 
-int KvtDb::MultiUserDelete(int first, int count) {
-  if (!m_multiUser.IsOn() || count <= 0) return 0;
+int KvtDbExchangeSteps::MultiUserDelete(KvtDb& table, int first, int count) {
+  if (!table.m_multiUser.IsOn() || count <= 0) return 0;
   const uint32_t now = KvtDbRecordNow();
   int changed = 0;
   for (int r = std::max(first, 1); r < first + count; ++r) {
-    TableRecordLogEntry* e = GetRecordLogEntry(r);
+    TableRecordLogEntry* e = KvtDbExchangeSteps::GetRecordLogEntry(table, r);
     if (!e) break;
     e->State = 0;
     e->Time = now;
     ++changed;
   }
   if (!changed) return 0;
-  SetModified(TRUE);
-  RebuildValidRecords();
+  table.SetModified(TRUE);
+  table.RebuildValidRecords();
   return 1;
 }
 
-int KvtDb::MultiUserDeleteSelected() {
-  if (!m_multiUser.IsOn()) return 0;
+int KvtDbExchangeSteps::MultiUserDeleteSelected(KvtDb& table) {
+  if (!table.m_multiUser.IsOn()) return 0;
   const uint32_t now = KvtDbRecordNow();
-  std::vector<int> selected = m_selection.Records();
+  std::vector<int> selected = table.m_selection.Records();
   for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-    if (TableRecordLogEntry* e = *it >= 1 ? GetRecordLogEntry(*it) : nullptr) {
+    if (TableRecordLogEntry* e = *it >= 1 ? KvtDbExchangeSteps::GetRecordLogEntry(table, *it) : nullptr) {
       e->State = 0;
       e->Time = now;
     }
-  SetModified(TRUE);
-  ClearSelection();
-  RebuildValidRecords();
+  table.SetModified(TRUE);
+  table.ClearSelection();
+  table.RebuildValidRecords();
   return 1;
 }
 
-int KvtDb::MultiUserMove(int to, int from, int count) {
-  if (!m_multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
-  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
-  while (log.size() < static_cast<size_t>(m_nRecords) + 1) log.push_back(m_multiUser.NewEntry());
-  log.resize(static_cast<size_t>(m_nRecords) + 1);
+int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int count) {
+  if (!dbTable.m_multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
+  std::vector<TableRecordLogEntry>& log = dbTable.m_multiUser.Log();
+  while (log.size() < static_cast<size_t>(dbTable.m_nRecords) + 1) log.push_back(dbTable.m_multiUser.NewEntry());
+  log.resize(static_cast<size_t>(dbTable.m_nRecords) + 1);
   const std::vector<TableRecordLogEntry> before = log;
-  const int records = m_nRecords;
+  const int records = dbTable.m_nRecords;
   // The rows move as an ordinary table moves them; the entries follow the
   // same steps: room at `to`, the copies, the removal of the source rows.
-  m_multiUser.SetOn(0);
-  const int moved = MoveRecords(to, from, count);
-  m_multiUser.SetOn(1);
+  dbTable.m_multiUser.SetOn(0);
+  const int moved = KvtDbEditSteps::MoveRecords(dbTable, to, from, count);
+  dbTable.m_multiUser.SetOn(1);
   if (!moved) {
     log = before;
     return 0;
@@ -117,47 +119,47 @@ int KvtDb::MultiUserMove(int to, int from, int count) {
     after[static_cast<size_t>(at + i)] = after[static_cast<size_t>(source + i)];
   const int removed = std::min(count, static_cast<int>(after.size()) - source);
   if (removed > 0) after.erase(after.begin() + source, after.begin() + source + removed);
-  after.resize(static_cast<size_t>(m_nRecords) + 1);
+  after.resize(static_cast<size_t>(dbTable.m_nRecords) + 1);
   log = std::move(after);
-  RebuildValidRecords();
+  dbTable.RebuildValidRecords();
   return 1;
 }
 
-int KvtDb::SetMultiUser(const std::u16string& path) {
-  std::vector<TableRecordLogEntry>& log = m_multiUser.Log();
+int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path) {
+  std::vector<TableRecordLogEntry>& log = dbTable.m_multiUser.Log();
   if (!path.empty()) {
     const uint32_t now = KvtDbRecordNow();
-    log.assign(static_cast<size_t>(m_nRecords) + 1, TableRecordLogEntry{});
+    log.assign(static_cast<size_t>(dbTable.m_nRecords) + 1, TableRecordLogEntry{});
     for (size_t r = 0; r < log.size(); ++r) {
       log[r].State = 1;
       log[r].Time = now;
       log[r].RecordId = static_cast<int64_t>(r);
     }
-    m_multiUser.SetOn(1);
-    SetPathName(path);
-    if (!Save(path)) {
-      m_multiUser.SetOn(0);
+    dbTable.m_multiUser.SetOn(1);
+    dbTable.SetPathName(path);
+    if (!dbTable.Save(path)) {
+      dbTable.m_multiUser.SetOn(0);
       return 0;
     }
-    SetPathName(path);
-    RebuildValidRecords();
+    dbTable.SetPathName(path);
+    dbTable.RebuildValidRecords();
     return 1;
   }
   // Back to an ordinary table: the rows marked deleted go for good.
-  m_multiUser.SetOn(0);
-  SetPathName(u"");
-  ClearSelection();
-  std::vector<uint8_t> remove(static_cast<size_t>(m_nRecords) + 1, 0);
-  for (int r = 1; r <= m_nRecords; ++r)
+  dbTable.m_multiUser.SetOn(0);
+  dbTable.SetPathName(u"");
+  dbTable.ClearSelection();
+  std::vector<uint8_t> remove(static_cast<size_t>(dbTable.m_nRecords) + 1, 0);
+  for (int r = 1; r <= dbTable.m_nRecords; ++r)
     if (static_cast<size_t>(r) < log.size() && log[static_cast<size_t>(r)].State != 1) remove[static_cast<size_t>(r)] = 1;
-  PackRecords(remove);
+  KvtDbEditSteps::PackRecords(dbTable, remove);
   log.clear();
-  SetModified(TRUE);
-  RebuildValidRecords();
+  dbTable.SetModified(TRUE);
+  dbTable.RebuildValidRecords();
   return 1;
 }
 
-int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
+int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
   std::vector<TableRecordLogEntry>& mine = target.m_multiUser.Log();
   const std::vector<TableRecordLogEntry> theirs = stored.m_multiUser.Log();
   const unsigned total = static_cast<unsigned>(mine.size() + theirs.size());
@@ -177,7 +179,7 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
     if (step()) return 0;
     if (j == 0) {
       if (!mine.empty() && mine[0].Time < s.Time) {
-        target.CopyRecord(0, 0, &stored);
+        KvtDbEditSteps::CopyRecord(target, 0, 0, &stored);
         mine[0] = s;  // after the copy, whose change mark stamps the row now
       }
       continue;
@@ -187,8 +189,8 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
       // Another user's row: appended, whatever its state.
       mine.push_back(s);
       const int row = static_cast<int>(mine.size()) - 1;
-      if (!target.SetRecordCount(row)) return 0;
-      target.CopyRecord(row, j, &stored);
+      if (!KvtDbEditSteps::SetRecordCount(target, row)) return 0;
+      KvtDbEditSteps::CopyRecord(target, row, j, &stored);
       mine[static_cast<size_t>(row)] = s;
       continue;
     }
@@ -198,7 +200,7 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
       if (std::abs(it->second - j) < std::abs(k - j) || (std::abs(it->second - j) == std::abs(k - j) && it->second < k))
         k = it->second;
     if (mine[static_cast<size_t>(k)].Time < s.Time) {
-      target.CopyRecord(k, j, &stored);
+      KvtDbEditSteps::CopyRecord(target, k, j, &stored);
       mine[static_cast<size_t>(k)] = s;
     }
   }
@@ -206,7 +208,8 @@ int KvtDb::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
   return 1;
 }
 
-int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* error, HxProgress* progress) {
+int KvtDbExchangeSteps::MultiUserSave(KvtDb& dbTable, const std::u16string& path, int* generations, int* error,
+                                      HxProgress* progress) {
   if (error) *error = 0;
   MULog(progress, u"MUD 開始");
   HxSemaphore lock(path.c_str());
@@ -244,7 +247,7 @@ int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* erro
   }
   MULog(progress, u"MUD LockFile(2) %s OK", path.c_str());
   if (progress) progress->SetPosition(0, 0);
-  if (!MergeUpdate(*stored, *this, progress)) {
+  if (!KvtDbExchangeSteps::MergeUpdate(*stored, dbTable, progress)) {
     MULog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
     return 0;
   }
@@ -255,12 +258,12 @@ int KvtDb::MultiUserSave(const std::u16string& path, int* generations, int* erro
   BOOL saved = FALSE;
   {
     HxOpenWriteModeScope writeMode(1);
-    saved = SaveFile(path, generations, 0, error, progress);
+    saved = dbTable.SaveFile(path, generations, 0, error, progress);
   }
   if (saved)
     MULog(progress, u"MUD _Save %s OK", path.c_str());
   else
     MULog(progress, u"MUD _Save %s NG", path.c_str());
-  RebuildValidRecords();
+  dbTable.RebuildValidRecords();
   return saved ? 1 : 0;
 }

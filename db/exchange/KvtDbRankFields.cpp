@@ -10,6 +10,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxProgress.h"
 #include "util/HxTextMatch.h"
 #include "util/HxTokenizer.h"
@@ -42,43 +44,43 @@ std::u16string JoinKey(KvtDb& table, int field, int record, bool text, int size)
 
 }  // namespace
 
-int KvtDb::IsRankField(int field) const {
-  const KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::IsRankField(const KvtDb& table, int field) {
+  const KvtDbField* f = table.GetField(field);
   return f && DbIsRank(f) ? 1 : 0;
 }
 
-int KvtDb::HasRankDef(int field) const {
-  const KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::HasRankDef(const KvtDb& table, int field) {
+  const KvtDbField* f = table.GetField(field);
   return f && DbIsRank(f) && f->RankDef && RankEntryCount(*f->RankDef) > 0 ? 1 : 0;
 }
 
-int KvtDb::SetRankDef(int field, const KvtDbRankDef& definition) {
-  KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::SetRankDef(KvtDb& table, int field, const KvtDbRankDef& definition) {
+  KvtDbField* f = table.GetField(field);
   if (!f) return 0;
   f->SetRankDef(definition);
   return 1;
 }
 
-int KvtDb::GetRankDef(int field, KvtDbRankDef& definition) const {
-  const KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::GetRankDef(const KvtDb& table, int field, KvtDbRankDef& definition) {
+  const KvtDbField* f = table.GetField(field);
   return f && f->GetRankDef(definition) ? 1 : 0;
 }
 
-int KvtDb::ResolveRankRef(int field) {
-  KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::ResolveRankRef(KvtDb& table, int field) {
+  KvtDbField* f = table.GetField(field);
   if (!f || !DbIsRank(f) || !f->RankDef) return 0;
   KvtDbRankHead& head = f->RankDef->Head;
   head.Ref[255] = 0;
-  head.Kept = FindField(head.Ref);
+  head.Kept = table.FindField(head.Ref);
   return head.Kept >= 0 ? 1 : 0;
 }
 
-int KvtDb::GetRankValue(int field, int record) {
-  if (!HasRankDef(field)) return 0;
-  const KvtDbRankDef& def = *GetField(field)->RankDef;
+int KvtDbExchangeSteps::GetRankValue(KvtDb& table, int field, int record) {
+  if (!KvtDbExchangeSteps::HasRankDef(table, field)) return 0;
+  const KvtDbRankDef& def = *table.GetField(field)->RankDef;
   const int ref = def.Head.Kept;
-  if (ref < 0 || ref >= GetFieldCount() || ref == field) return 0;
-  const double x = GetDouble(ref, record, 10);
+  if (ref < 0 || ref >= table.GetFieldCount() || ref == field) return 0;
+  const double x = table.GetDouble(ref, record, 10);
   const size_t n = RankEntryCount(def);
   for (size_t i = 0; i < n; ++i) {
     const _DBFIELD_RANKDEF_RANK& r = def.Ranks[i];
@@ -87,12 +89,12 @@ int KvtDb::GetRankValue(int field, int record) {
   return 0;
 }
 
-int KvtDb::JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::vector<int>& fields, int /*reserved*/,
-                      HxProgress* progress) {
+int KvtDbExchangeSteps::JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, int otherKeyField,
+                                   const std::vector<int>& fields, int /*reserved*/, HxProgress* progress) {
   if (!other || keyField < 0 || otherKeyField < 0 || fields.empty()) return 0;
-  KvtDbField* a = GetField(keyField);
+  KvtDbField* a = dbTable.GetField(keyField);
   KvtDbField* b = other->GetField(otherKeyField);
-  if (!a || !b || GetFieldLinkMode(keyField) || other->GetFieldLinkMode(otherKeyField)) return 0;
+  if (!a || !b || dbTable.GetFieldLinkMode(keyField) || other->GetFieldLinkMode(otherKeyField)) return 0;
   if (a->GetBaseType() != b->GetBaseType() && a->GetValueSize() != b->GetValueSize()) return 0;
   const bool text = a->GetBaseType() == kFtString && b->GetBaseType() == kFtString;
   const int size = a->GetValueSize();
@@ -100,11 +102,11 @@ int KvtDb::JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::
   std::vector<std::pair<int, int>> copied;  // (new field here, field of the other table)
   for (int i : fields) {
     const KvtDbField* f = other->GetField(i);
-    if (!f || !AddFieldCopy(f)) continue;
-    copied.emplace_back(GetFieldCount() - 1, i);
+    if (!f || !KvtDbEditSteps::AddFieldCopy(dbTable, f)) continue;
+    copied.emplace_back(dbTable.GetFieldCount() - 1, i);
   }
   if (copied.empty()) return 0;
-  for (const auto& [mine, theirs] : copied) CopyRawValue(mine, 0, *other, theirs, 0);
+  for (const auto& [mine, theirs] : copied) KvtDbEditSteps::CopyRawValue(dbTable, mine, 0, *other, theirs, 0);
 
   // The first live record of the other table per key: the partner a linear search would find.
   std::unordered_map<std::u16string, int> partners;
@@ -113,33 +115,34 @@ int KvtDb::JoinFields(int keyField, KvtDb* other, int otherKeyField, const std::
     const std::u16string key = JoinKey(*other, otherKeyField, r, text, size);
     if (!key.empty()) partners.emplace(key, r);
   }
-  const int count = GetRecordCount();
+  const int count = dbTable.GetRecordCount();
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0;
   int found = 0;
   for (int i = 1; i <= count; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
-    if (!IsRecordValid(i)) continue;
-    const std::u16string key = JoinKey(*this, keyField, i, text, size);
+    if (!dbTable.IsRecordValid(i)) continue;
+    const std::u16string key = JoinKey(dbTable, keyField, i, text, size);
     if (key.empty()) continue;
     const auto it = partners.find(key);
     if (it == partners.end()) continue;
-    for (const auto& [mine, theirs] : copied) CopyRawValue(mine, i, *other, theirs, it->second);
+    for (const auto& [mine, theirs] : copied)
+      KvtDbEditSteps::CopyRawValue(dbTable, mine, i, *other, theirs, it->second);
     ++found;
   }
   return found;
 }
 
-int KvtDb::ExpandKeyValueField(int field, int flags) {
-  KvtDbField* f = GetField(field);
+int KvtDbExchangeSteps::ExpandKeyValueField(KvtDb& table, int field, int flags) {
+  KvtDbField* f = table.GetField(field);
   if (!f) return 0;
   f->Hide[0] = 1;
-  const int before = GetFieldCount();
+  const int before = table.GetFieldCount();
   std::vector<char16_t> buffer(kKeyValueTextCapacity, 0);
   // Cells of a record's text, cut in place: (name, value) of each cell with "=".
   auto pairsOf = [&](int record, std::vector<std::pair<std::u16string, const char16_t*>>& out, std::u16string& text) {
     out.clear();
     buffer[0] = 0;
-    GetText(field, record, buffer.data(), kKeyValueTextCapacity, 1);
+    table.GetText(field, record, buffer.data(), kKeyValueTextCapacity, 1);
     text = buffer.data();
     char16_t* cursor = nullptr;
     for (char16_t* c = HxCsvTokenize(text.data(), &cursor); c; c = HxCsvTokenize(nullptr, &cursor)) {
@@ -152,21 +155,22 @@ int KvtDb::ExpandKeyValueField(int field, int flags) {
   std::map<std::u16string, int> names;
   std::vector<std::pair<std::u16string, const char16_t*>> pairs;
   std::u16string text;
-  for (int r = GetRecordCount(); r >= 0; --r) {
+  for (int r = table.GetRecordCount(); r >= 0; --r) {
     pairsOf(r, pairs, text);
     for (const auto& [name, value] : pairs) {
       if (names.count(name)) continue;
-      AddField(kFtString, 0, 1);
-      const int index = GetFieldCount() - 1;
-      SetFieldName(index, name.c_str());
-      if (HxFindNoCase(name.c_str(), u"url") || HxFindNoCase(name.c_str(), u"uri")) GetField(index)->Flags |= kFieldRelation;
+      KvtDbEditSteps::AddField(table, kFtString, 0, 1);
+      const int index = table.GetFieldCount() - 1;
+      table.SetFieldName(index, name.c_str());
+      if (HxFindNoCase(name.c_str(), u"url") || HxFindNoCase(name.c_str(), u"uri"))
+        table.GetField(index)->Flags |= kFieldRelation;
       names.emplace(name, index);
     }
   }
-  for (int r = GetRecordCount(); r >= 0; --r) {
+  for (int r = table.GetRecordCount(); r >= 0; --r) {
     pairsOf(r, pairs, text);
-    for (const auto& [name, value] : pairs) SetText(names[name], r, value);
+    for (const auto& [name, value] : pairs) KvtDbEditSteps::SetText(table, names[name], r, value);
   }
-  if ((flags & 1) && before > 0) MoveField(GetFieldCount() - 1, before - 1);
+  if ((flags & 1) && before > 0) KvtDbEditSteps::MoveField(table, table.GetFieldCount() - 1, before - 1);
   return static_cast<int>(names.size());
 }

@@ -5,6 +5,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 
 namespace {
 
@@ -19,31 +21,27 @@ double TimeValue(KvtDb& table, int column, int row) {
 
 }  // namespace
 
-int KvtDb::IsSharedTable() const {
-  if (IsMultiUser()) return 1;
-  return m_pLayer && m_pLayer->IsSharedOwner() ? 1 : 0;
-}
-
-int KvtDb::CopySideRecord(int row, KvtDb* source, int sourceRow, const std::vector<int>& map, int timeColumn,
-                          int sourceTimeColumn, int status, int oldId) {
-  if (!source || !IsRowValid(row) || !source->IsRowValid(sourceRow)) return 0;
-  if (timeColumn >= 0 && sourceTimeColumn >= 0 && IsFieldIndex(timeColumn) &&
+int KvtDbExchangeSteps::CopySideRecord(KvtDb& table, int row, KvtDb* source, int sourceRow, const std::vector<int>& map,
+                                       int timeColumn, int sourceTimeColumn, int status, int oldId) {
+  if (!source || !table.IsRowValid(row) || !source->IsRowValid(sourceRow)) return 0;
+  if (timeColumn >= 0 && sourceTimeColumn >= 0 && table.IsFieldIndex(timeColumn) &&
       source->IsFieldIndex(sourceTimeColumn) &&
-      TimeValue(*this, timeColumn, row) > TimeValue(*source, sourceTimeColumn, sourceRow))
+      TimeValue(table, timeColumn, row) > TimeValue(*source, sourceTimeColumn, sourceRow))
     return 0;
-  const int silenced = SuppressChangeMarks(1);
-  CopyRecordMapped(row, sourceRow, source, map);
-  const int n = GetFieldCount();
-  if (status >= 0 && n >= 1) SetInt(n - 1, row, status);
-  if (oldId >= 0 && n >= 2) SetInt(n - 2, row, oldId);
-  SuppressChangeMarks(silenced);
+  const int silenced = KvtDbEditSteps::SuppressChangeMarks(table, 1);
+  KvtDbEditSteps::CopyRecordMapped(table, row, sourceRow, source, map);
+  const int n = table.GetFieldCount();
+  if (status >= 0 && n >= 1) KvtDbEditSteps::SetInt(table, n - 1, row, status);
+  if (oldId >= 0 && n >= 2) KvtDbEditSteps::SetInt(table, n - 2, row, oldId);
+  KvtDbEditSteps::SuppressChangeMarks(table, silenced);
   return 1;
 }
 
-int KvtDb::CopyRecordKeepStamp(int row, int sourceRow, KvtDb* source, const std::vector<int>& map,
-                               int32_t* stamp) {
+int KvtDbExchangeSteps::CopyRecordKeepStamp(KvtDb& table, int row, int sourceRow, KvtDb* source,
+                                            const std::vector<int>& map, int32_t* stamp) {
   const int32_t kept = stamp ? *stamp : 0;
-  const int copied = map.empty() ? CopyRecord(row, sourceRow, source) : CopyRecordMapped(row, sourceRow, source, map);
+  const int copied = map.empty() ? KvtDbEditSteps::CopyRecord(table, row, sourceRow, source)
+                                 : KvtDbEditSteps::CopyRecordMapped(table, row, sourceRow, source, map);
   if (stamp) *stamp = kept;
   return copied;
 }

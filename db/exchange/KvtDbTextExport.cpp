@@ -9,16 +9,18 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "doc/DocError.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbTextTypes.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "doc/DocError.h"
 #include "platform/clip/Clipboard.h"
 #include "platform/win/WinGlobal.h"
-#include "util/HxProgress.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
+#include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -145,31 +147,32 @@ std::u16string HtmlCellText(const std::u16string& text) {
 
 }  // namespace
 
-int KvtDb::ExportCsvFile(const std::u16string& path, int header, int link, unsigned flags,
-                         const std::vector<int>* fields, int* error, HxProgress* progress) {
+int KvtDbExchangeSteps::ExportCsvFile(KvtDb& table, const std::u16string& path, int header, int link, unsigned flags,
+                                      const std::vector<int>* fields, int* error, HxProgress* progress) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
     std::unique_ptr<CFile> types;
     if (header && (flags & kCsvTypeFile)) types.reset(HxOpenWriteFile((path + u"t").c_str()));
-    const int ok = ExportCsv(&file, types.get(), header, link, flags, fields, code, progress);
+    const int ok =
+        KvtDbExchangeSteps::ExportCsv(table, &file, types.get(), header, link, flags, fields, code, progress);
     if (types) types->Close();
     return ok;
   });
 }
 
-int KvtDb::ExportCsvToFile(CFile* file, int header, int link, unsigned flags, const std::vector<int>* fields,
-                           int* error, HxProgress* progress) {
-  return ExportCsv(file, nullptr, header, link, flags, fields, error, progress);
+int KvtDbExchangeSteps::ExportCsvToFile(KvtDb& table, CFile* file, int header, int link, unsigned flags,
+                                        const std::vector<int>* fields, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ExportCsv(table, file, nullptr, header, link, flags, fields, error, progress);
 }
 
-int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigned flags,
-                     const std::vector<int>* fields, int* error, HxProgress* progress) {
+int KvtDbExchangeSteps::ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, int header, int link, unsigned flags,
+                                  const std::vector<int>* fields, int* error, HxProgress* progress) {
   if (error) *error = 0;
   if (!file) {
     if (error) *error = KvtErrWriteTable;
     return 0;
   }
-  const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-  Refresh(0xFFFF);
+  const std::vector<int> list = KvtDbExportFields(table, fields, flags);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   const std::u16string separator = (flags & kCsvTab) ? u"\t" : u",";
   CsvOutput out(file, flags);
   try {
@@ -178,14 +181,14 @@ int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigne
       std::u16string line, types;
       for (size_t i = 0; i < list.size(); ++i) {
         if (i) line += separator, types += separator;
-        const KvtDbField* f = GetField(list[i]);
+        const KvtDbField* f = table.GetField(list[i]);
         line += CsvCell(f->Name, flags, i == 0);
         types += u"\"" + KvtDbTextTypeWord(f) + u"\"";
       }
       out.Write(line + u"\r\n");
       if (typeFile) WriteTypeLine(typeFile, types + u"\r\n", flags);
     }
-    const std::vector<int> records = KvtDbExportRecords(*this, flags);
+    const std::vector<int> records = KvtDbExportRecords(table, flags);
     const int total = static_cast<int>(records.size());
     const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(total)) : 0;
     std::u16string line;
@@ -194,8 +197,9 @@ int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigne
       line.clear();
       for (size_t i = 0; i < list.size(); ++i) {
         if (i) line += separator;
-        const std::u16string text = KvtDbCellText(*this, list[i], record, flags, link, kCsvCellCapacity);
-        if ((flags & kCsvFormulaText) && GetField(list[i])->Type == kFtString) line += u"=\"" + text + u"\"";
+        const std::u16string text = KvtDbCellText(table, list[i], record, flags, link, kCsvCellCapacity);
+        if ((flags & kCsvFormulaText) && table.GetField(list[i])->Type == kFtString)
+          line += u"=\"" + text + u"\"";
         else line += CsvCell(text, flags, i == 0);
       }
       line += u"\r\n";
@@ -213,22 +217,22 @@ int KvtDb::ExportCsv(CFile* file, CFile* typeFile, int header, int link, unsigne
   return 1;
 }
 
-int KvtDb::CopyToClipboard(void* /*window*/, int header, int link, unsigned flags, const std::vector<int>* fields,
-                           HxProgress* /*progress*/) {
-  const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-  Refresh(0xFFFF);
+int KvtDbExchangeSteps::CopyToClipboard(KvtDb& table, void* /*window*/, int header, int link, unsigned flags,
+                                        const std::vector<int>* fields, HxProgress* /*progress*/) {
+  const std::vector<int> list = KvtDbExportFields(table, fields, flags);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   std::u16string text;
   if (header) {
     for (size_t i = 0; i < list.size(); ++i) {
       if (i) text += u'\t';
-      text += GetField(list[i])->Name;
+      text += table.GetField(list[i])->Name;
     }
     text += u"\r\n";
   }
-  for (int record : KvtDbExportRecords(*this, flags)) {
+  for (int record : KvtDbExportRecords(table, flags)) {
     for (size_t i = 0; i < list.size(); ++i) {
       if (i) text += u'\t';
-      text += ClipboardCellText(KvtDbCellText(*this, list[i], record, flags, link, kClipCellCapacity));
+      text += ClipboardCellText(KvtDbCellText(table, list[i], record, flags, link, kClipCellCapacity));
     }
     text += u"\r\n";
   }
@@ -249,19 +253,19 @@ int KvtDb::CopyToClipboard(void* /*window*/, int header, int link, unsigned flag
   return 1;
 }
 
-int KvtDb::ExportHtmlTable(std::u16string& text, int header, int link, unsigned flags, const std::vector<int>* fields,
-                           HxProgress* /*progress*/) {
-  const std::vector<int> list = KvtDbExportFields(*this, fields, flags);
-  Refresh(0xFFFF);
+int KvtDbExchangeSteps::ExportHtmlTable(KvtDb& table, std::u16string& text, int header, int link, unsigned flags,
+                                        const std::vector<int>* fields, HxProgress* /*progress*/) {
+  const std::vector<int> list = KvtDbExportFields(table, fields, flags);
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   if (header) {
     text += u"<tr>";
-    for (int i : list) text += u"<td>" + HtmlCellText(GetField(i)->Name) + u"</td>";
+    for (int i : list) text += u"<td>" + HtmlCellText(table.GetField(i)->Name) + u"</td>";
     text += u"</tr>\r\n";
   }
-  for (int record : KvtDbExportRecords(*this, flags)) {
+  for (int record : KvtDbExportRecords(table, flags)) {
     text += u"<tr>";
     for (int i : list)
-      text += u"<td>" + HtmlCellText(FlattenCellText(KvtDbCellText(*this, i, record, flags, link, kClipCellCapacity))) +
+      text += u"<td>" + HtmlCellText(FlattenCellText(KvtDbCellText(table, i, record, flags, link, kClipCellCapacity))) +
               u"</td>";
     text += u"</tr>\r\n";
   }

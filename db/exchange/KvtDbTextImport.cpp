@@ -10,14 +10,16 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "doc/DocError.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/DbfFormat.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbTextTypes.h"
-#include "util/HxProgress.h"
+#include "doc/DocError.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
+#include "util/HxProgress.h"
 #include "util/HxTextFile.h"
 #include "util/HxTokenizer.h"
 
@@ -93,7 +95,8 @@ char16_t* UnwrapFormula(char16_t* cell) {
 
 }  // namespace
 
-int KvtDb::ImportText(const std::u16string& path, int header, int* error, HxProgress* progress) {
+int KvtDbExchangeSteps::ImportText(KvtDb& table, const std::u16string& path, int header, int* error,
+                                   HxProgress* progress) {
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) {
@@ -102,17 +105,18 @@ int KvtDb::ImportText(const std::u16string& path, int header, int* error, HxProg
   }
   const std::u16string typePath = path + u"t";
   std::unique_ptr<CFile> types(HxFileExists(typePath.c_str()) ? HxOpenReadFile(typePath.c_str()) : nullptr);
-  const int ok = ImportTextStream(file.get(), types.get(), header, error, progress);
+  const int ok = KvtDbExchangeSteps::ImportTextStream(table, file.get(), types.get(), header, error, progress);
   HxPathParts parts(path.c_str());
-  SetTitle(parts.Name());
+  table.SetTitle(parts.Name());
   return ok;
 }
 
-int KvtDb::ImportTextFromFile(CFile* file, int header, int* error, HxProgress* progress) {
-  return ImportTextStream(file, nullptr, header, error, progress);
+int KvtDbExchangeSteps::ImportTextFromFile(KvtDb& table, CFile* file, int header, int* error, HxProgress* progress) {
+  return KvtDbExchangeSteps::ImportTextStream(table, file, nullptr, header, error, progress);
 }
 
-int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error, HxProgress* progress) {
+int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeFile, int header, int* error,
+                                         HxProgress* progress) {
   if (error) *error = 0;
   if (!file) {
     if (error) *error = KvtErrRead;
@@ -140,63 +144,63 @@ int KvtDb::ImportTextStream(CFile* file, CFile* typeFile, int header, int* error
     std::vector<int> typed(cells.size(), 0);
     for (size_t i = 0; i < cells.size(); ++i) {
       const KvtDbTextType t = i < types.size() ? types[i] : KvtDbTextType{};
-      AddField(t.type, 0, 1);
-      const int index = GetFieldCount() - 1;
-      KvtDbTextTypeApply(GetField(index), t);
+      KvtDbEditSteps::AddField(table, t.type, 0, 1);
+      const int index = table.GetFieldCount() - 1;
+      KvtDbTextTypeApply(table.GetField(index), t);
       typed[i] = t.type != kFtString;
       const std::u16string name = header ? std::u16string(cells[i]) : HxFormat(u"Field%02d", static_cast<int>(i) + 1);
-      SetFieldName(index, name.c_str());
+      table.SetFieldName(index, name.c_str());
     }
     if (!header) reader.Seek(static_cast<int64_t>(start), CFile::begin);
     if (progress) progress->SetOption(1);
     const unsigned mask = progress ? 255u : 0u;
     const uint64_t length = file->GetLength();
-    const int fields = GetFieldCount();
+    const int fields = table.GetFieldCount();
     for (unsigned n = 1; ReadCutLine(reader, line); ++n) {
       if ((n & mask) && progress->Step(static_cast<int>(reader.GetPosition() >> 10), static_cast<int>(length >> 10)))
         break;
-      if (!AddRecords(1, 0)) break;
-      const int record = GetInfo(0);
+      if (!KvtDbEditSteps::AddRecords(table, 1, 0)) break;
+      const int record = table.GetInfo(0);
       text = line.data();
       SplitCells(text, cells);
       for (int i = 0; i < fields && static_cast<size_t>(i) < cells.size(); ++i) {
         char16_t* cell = UnwrapFormula(cells[static_cast<size_t>(i)]);
         if (typed[static_cast<size_t>(i)]) {
-          SetText(i, record, cell);
+          KvtDbEditSteps::SetText(table, i, record, cell);
         } else {
           CutToStoredLength(cell);
-          SetRawValue(i, record, cell);
+          KvtDbEditSteps::SetRawValue(table, i, record, cell);
         }
       }
     }
     ok = 1;
   } catch (const CFileException&) {
     if (error) *error = KvtErrRead;
-    ok = GetFieldCount() > 0 ? 1 : 0;
+    ok = table.GetFieldCount() > 0 ? 1 : 0;
   }
-  ClearRecord(0);
+  KvtDbEditSteps::ClearRecord(table, 0);
   return ok;
 }
 
-int KvtDb::ApplyTextTypes(const std::u16string& path, HxProgress* progress) {
+int KvtDbExchangeSteps::ApplyTextTypes(KvtDb& table, const std::u16string& path, HxProgress* progress) {
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) return 0;
-  return ApplyTextTypesFromFile(file.get(), progress);
+  return KvtDbExchangeSteps::ApplyTextTypesFromFile(table, file.get(), progress);
 }
 
-int KvtDb::ApplyTextTypesFromFile(CFile* typeFile, HxProgress* progress) {
+int KvtDbExchangeSteps::ApplyTextTypesFromFile(KvtDb& table, CFile* typeFile, HxProgress* progress) {
   if (!typeFile) return 0;
   std::vector<KvtDbTextType> types;
   KvtDbReadTextTypes(typeFile, types);
   int changed = 0;
-  for (int i = 0; i < GetFieldCount() && static_cast<size_t>(i) < types.size(); ++i) {
+  for (int i = 0; i < table.GetFieldCount() && static_cast<size_t>(i) < types.size(); ++i) {
     const KvtDbTextType& t = types[static_cast<size_t>(i)];
     if (!t.known) continue;
-    KvtDbField* f = GetField(i);
+    KvtDbField* f = table.GetField(i);
     std::unique_ptr<KvtDbField> copy(f->Clone());
     if (t.type != kFtString) copy->Type = t.type;
     KvtDbTextTypeApply(copy.get(), t);
-    if (copy->Type != f->Type && ChangeField(i, copy.get(), progress)) ++changed;
+    if (copy->Type != f->Type && KvtDbEditSteps::ChangeField(table, i, copy.get(), progress)) ++changed;
   }
   return changed;
 }

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "db/BlobPool.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/search/DbSearchCore.h"
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileCircle.h"
-#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbFieldType.h"
 #include "db/StringPool.h"
+#include "db/io/KvtDbFileCircle.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
 #include "doc/KvtKeyList.h"
@@ -214,7 +215,7 @@ void WriteAt(CFile* file, uint64_t base, _FILEPTR* entry, Write write) {
 
 }  // namespace
 
-BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned flags) {
+BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgress* progress, unsigned flags) {
   auto fail = [&](int code) {
     if (error) *error = code;
     return FALSE;
@@ -232,88 +233,90 @@ BOOL KvtDb::WriteNdv(CFile* file, int* error, HxProgress* progress, unsigned fla
     file->Write(&head, sizeof head);
     _FILEPTR* e = head.entries;
 
-    WriteFilePtrString(file, &e[kNdvTitle], m_strTitle, base, 0);
-    WriteFieldDirectory(*this, file, base, &e[kNdvFields]);
+    WriteFilePtrString(file, &e[kNdvTitle], dbTable.m_strTitle, base, 0);
+    WriteFieldDirectory(dbTable, file, base, &e[kNdvFields]);
 
-    int n = m_nRecords;
-    if (NdvDaoDefined(*this)) {
-      NdvWriteDaoBlock(file, *this, &e[kNdvDao], base);
-      if (m_bLinkActive) n = 0;
+    int n = dbTable.m_nRecords;
+    if (NdvDaoDefined(dbTable)) {
+      NdvWriteDaoBlock(file, dbTable, &e[kNdvDao], base);
+      if (dbTable.m_bLinkActive) n = 0;
     }
-    if (NdvAdoDefined(*this)) {
-      NdvWriteAdoBlock(file, *this, &e[kNdvAdo], base);
-      if (m_bLinkActive) n = 0;
+    if (NdvAdoDefined(dbTable)) {
+      NdvWriteAdoBlock(file, dbTable, &e[kNdvAdo], base);
+      if (dbTable.m_bLinkActive) n = 0;
     }
 
     if (progress) progress->SetText(file->GetFilePath());
-    if ((flags & kNdvFlagRecords) && m_nCapacity > 0) {
-      if (!WriteColumnSet(*this, file, base, &e[kNdvRecordsEntry], n, n + 1, ColumnKind::Values, progress) ||
-          !WriteColumnSet(*this, file, base, &e[kNdvNulls], n, n + 1, ColumnKind::Nulls, progress))
+    if ((flags & kNdvFlagRecords) && dbTable.m_nCapacity > 0) {
+      if (!WriteColumnSet(dbTable, file, base, &e[kNdvRecordsEntry], n, n + 1, ColumnKind::Values, progress) ||
+          !WriteColumnSet(dbTable, file, base, &e[kNdvNulls], n, n + 1, ColumnKind::Nulls, progress))
         return fail(KvtErrStopped);
     }
     if (flags & kNdvFlagSpecialRows) {
-      WriteColumnSet(*this, file, base, &e[kNdvSpecial], kNdvSpecialRows, kNdvSpecialRows, ColumnKind::Special,
+      WriteColumnSet(dbTable, file, base, &e[kNdvSpecial], kNdvSpecialRows, kNdvSpecialRows, ColumnKind::Special,
                      nullptr);
-      WriteColumnSet(*this, file, base, &e[kNdvSpecialNulls], kNdvSpecialRows, kNdvSpecialRows,
+      WriteColumnSet(dbTable, file, base, &e[kNdvSpecialNulls], kNdvSpecialRows, kNdvSpecialRows,
                      ColumnKind::SpecialNulls, nullptr);
     }
-    if ((flags & kNdvFlagRecords) && m_nCapacity > 0) WriteLinkCaches(*this, file, base, &e[kNdvCaches], n + 1);
-    if ((flags & kNdvFlagSelection) && !m_selection.IsEmpty())
-      WriteFilePtrBlock(file, &e[kNdvSelect], Selection().data(), 4, GetSelectedCount(),
-                        base, 0);
-    if ((flags & kNdvFlagSearch) && m_pSearch)
-      WriteAt(file, base, &e[kNdvSearchEntry], [&] { return m_pSearch->SaveToFile(*file); });
+    if ((flags & kNdvFlagRecords) && dbTable.m_nCapacity > 0)
+      WriteLinkCaches(dbTable, file, base, &e[kNdvCaches], n + 1);
+    if ((flags & kNdvFlagSelection) && !dbTable.m_selection.IsEmpty())
+      WriteFilePtrBlock(file, &e[kNdvSelect], dbTable.Selection().data(), 4, dbTable.GetSelectedCount(), base, 0);
+    if ((flags & kNdvFlagSearch) && dbTable.m_pSearch)
+      WriteAt(file, base, &e[kNdvSearchEntry], [&] { return dbTable.m_pSearch->SaveToFile(*file); });
     if (flags & kNdvFlagStores) {
-      ValueStores().Blobs().WriteBlobSection(file, &e[kNdvBlobs], base);
-      ValueStores().NamedBlobs().WriteNamedBlobSection(file, &e[kNdvNamedBlobs], base);
+      dbTable.ValueStores().Blobs().WriteBlobSection(file, &e[kNdvBlobs], base);
+      dbTable.ValueStores().NamedBlobs().WriteNamedBlobSection(file, &e[kNdvNamedBlobs], base);
     }
-    KvtDbFontRecord font = NdvFontRecord(*this);
+    KvtDbFontRecord font = NdvFontRecord(dbTable);
     WriteFilePtrBlock(file, &e[kNdvFont], &font, sizeof font, 1, base, 0);
-    if (flags & kNdvFlagScript) WriteAt(file, base, &e[kNdvScriptEntry], [&] { return Script().WriteScriptSection(file); });
-    KeyList().WriteKeyListSection(file, &e[kNdvKeyList], base);
-    if (!KeyList().GetKeyTextAll().empty()) WriteFilePtrString(file, &e[kNdvKeyText], KeyList().GetKeyTextAll(), base, 0);
-    XmlStore().WriteXmlObjectSection(file, &e[kNdvXml], base);
-    if (flags & kNdvFlagStores) ValueStores().Strings().WriteStringMapSection(file, &e[kNdvStringMap], base);
-    KvtWriteAccessSection(*this, file, &e[kNdvAccess], base);
-    if (m_multiUser.HasStates()) NdvWriteMultiUser(file, *this, &e[kNdvMultiUser], base);
-    if (!m_mapPairs.empty()) {
+    if (flags & kNdvFlagScript)
+      WriteAt(file, base, &e[kNdvScriptEntry], [&] { return dbTable.Script().WriteScriptSection(file); });
+    dbTable.KeyList().WriteKeyListSection(file, &e[kNdvKeyList], base);
+    if (!dbTable.KeyList().GetKeyTextAll().empty())
+      WriteFilePtrString(file, &e[kNdvKeyText], dbTable.KeyList().GetKeyTextAll(), base, 0);
+    dbTable.XmlStore().WriteXmlObjectSection(file, &e[kNdvXml], base);
+    if (flags & kNdvFlagStores) dbTable.ValueStores().Strings().WriteStringMapSection(file, &e[kNdvStringMap], base);
+    KvtWriteAccessSection(dbTable, file, &e[kNdvAccess], base);
+    if (dbTable.m_multiUser.HasStates()) NdvWriteMultiUser(file, dbTable, &e[kNdvMultiUser], base);
+    if (!dbTable.m_mapPairs.empty()) {
       std::vector<KvtDbPairRecord> pairs;
-      pairs.reserve(m_mapPairs.size());
-      for (const auto& [key, value] : m_mapPairs) pairs.push_back({key, value, 0});
+      pairs.reserve(dbTable.m_mapPairs.size());
+      for (const auto& [key, value] : dbTable.m_mapPairs) pairs.push_back({key, value, 0});
       WriteFilePtrBlock(file, &e[kNdvPairs], pairs.data(), sizeof(KvtDbPairRecord), static_cast<int>(pairs.size()),
                         base, 0);
     }
-    if (m_LinkBuffer.GetLength() > 0) {
-      const uint64_t length = m_LinkBuffer.GetLength();
+    if (dbTable.m_LinkBuffer.GetLength() > 0) {
+      const uint64_t length = dbTable.m_LinkBuffer.GetLength();
       e[kNdvLinkBuffer] = {1, 0, static_cast<int64_t>(length), static_cast<int64_t>(Here(file, base))};
-      m_LinkBuffer.SeekToBegin();
-      if (!HxCopyFileData(&m_LinkBuffer, file, length)) return fail(KvtErrWriteTable);
+      dbTable.m_LinkBuffer.SeekToBegin();
+      if (!HxCopyFileData(&dbTable.m_LinkBuffer, file, length)) return fail(KvtErrWriteTable);
     }
 
-    head.nLockField = m_nLockField;
-    head.nDispMode = m_nDispMode;
-    head.nLockFlags = m_nLockFlags;
-    head.nLinkActive = m_bLinkActive;
-    head.nOptionValue = m_nOptionValue;
-    head.byDispOption = static_cast<uint8_t>(m_nDispOption);
+    head.nLockField = dbTable.m_nLockField;
+    head.nDispMode = dbTable.m_nDispMode;
+    head.nLockFlags = dbTable.m_nLockFlags;
+    head.nLinkActive = dbTable.m_bLinkActive;
+    head.nOptionValue = dbTable.m_nOptionValue;
+    head.byDispOption = static_cast<uint8_t>(dbTable.m_nDispOption);
     Rewrite(file, headAt, &head, sizeof head);
   } catch (const CFileException&) {
     return fail(KvtErrWriteTable);
   } catch (const CMemoryException&) {
     return fail(KvtErrWriteTable);
   }
-  SetModified(FALSE);
+  dbTable.SetModified(FALSE);
   // The outside table takes the rows after the file has them; a failure is
   // reported while the file stays written. Images in memory (duplicates,
   // embedded copies) write nothing outside.
-  if (!dynamic_cast<CMemFile*>(file) && m_bLinkActive && NdvAdoDefined(*this) && m_nRecords > 0 &&
-      m_AdoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (m_AdoLink.Value & 2)) {
+  if (!dynamic_cast<CMemFile*>(file) && dbTable.m_bLinkActive && NdvAdoDefined(dbTable) && dbTable.m_nRecords > 0 &&
+      dbTable.m_AdoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (dbTable.m_AdoLink.Value & 2)) {
     std::u16string message;
-    if (!BulkUpdate(&message) && error) *error = KvtErrDbBulkUpdate;
+    if (!KvtDbLinkSteps::BulkUpdate(dbTable, &message) && error) *error = KvtErrDbBulkUpdate;
   }
   return TRUE;
 }
 
-BOOL KvtDb::WriteBinary(CFile* file, int* error, HxProgress* progress) {
-  return WriteNdv(file, error, progress, kNdvWriteAll);
+BOOL KvtDbFileSteps::WriteBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
+  return KvtDbFileSteps::WriteNdv(table, file, error, progress, kNdvWriteAll);
 }

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -33,197 +36,198 @@ std::u16string NdvPathBeside(const std::u16string& path) {
 
 }  // namespace
 
-BOOL KvtDb::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
+BOOL KvtDbFileSteps::LoadFile(KvtDb& dbTable, const std::u16string& path, int* error, HxProgress* progress) {
   const std::u16string ext = ExtensionOf(path);
   if (HxEqualsNoCase(ext, u".ndb")) {
-    SetPathName(NdvPathBeside(path));
+    dbTable.SetPathName(NdvPathBeside(path));
     return FALSE;
   }
   if (HxEqualsNoCase(ext, u".csv") || HxEqualsNoCase(ext, u".txt") || HxEqualsNoCase(ext, u".dbf")) {
     // Imported: a later save writes the table's own form beside the source.
-    const int ok = HxEqualsNoCase(ext, u".dbf") ? ImportDbf(path, error, progress) : ImportText(path, 1, error, progress);
-    SetPathName(NdvPathBeside(path));
+    const int ok = HxEqualsNoCase(ext, u".dbf") ? KvtDbExchangeSteps::ImportDbf(dbTable, path, error, progress)
+                                                : KvtDbExchangeSteps::ImportText(dbTable, path, 1, error, progress);
+    dbTable.SetPathName(NdvPathBeside(path));
     return ok ? TRUE : FALSE;
   }
-  if (HxEqualsNoCase(ext, u".ndvex")) return ReadXml(path, error, progress);
-  return KvtBase::LoadFile(path, error, progress);
+  if (HxEqualsNoCase(ext, u".ndvex")) return dbTable.ReadXml(path, error, progress);
+  return dbTable.KvtBase::LoadFile(path, error, progress);
 }
 
-BOOL KvtDb::Save(const std::u16string& path, int* error, HxProgress* progress) {
-  return SaveFile(path, nullptr, 0, error, progress);
+BOOL KvtDbFileSteps::Save(KvtDb& table, const std::u16string& path, int* error, HxProgress* progress) {
+  return table.SaveFile(path, nullptr, 0, error, progress);
 }
 
-BOOL KvtDb::SaveFile(const std::u16string& path, int* generation, unsigned flags, int* error,
-                     HxProgress* progress) {
-  if (HxEqualsNoCase(ExtensionOf(path), u".ndvex")) return SaveXml(path, error, progress, 0);
-  return KvtBase::SaveFile(path, generation, flags, error, progress);
+BOOL KvtDbFileSteps::SaveFile(KvtDb& table, const std::u16string& path, int* generation, unsigned flags, int* error,
+                              HxProgress* progress) {
+  if (HxEqualsNoCase(ExtensionOf(path), u".ndvex")) return table.SaveXml(path, error, progress, 0);
+  return table.KvtBase::SaveFile(path, generation, flags, error, progress);
 }
 
-BOOL KvtDb::LoadDeferred(int mode, HxProgress* progress) {
-  if (m_pLayer) {
-    KvtBase* layer = m_pLayer->GetOwnerDocument();
+BOOL KvtDbFileSteps::LoadDeferred(KvtDb& table, int mode, HxProgress* progress) {
+  if (table.m_pLayer) {
+    KvtBase* layer = table.m_pLayer->GetOwnerDocument();
     return layer ? layer->LoadDeferred(mode, progress) : FALSE;
   }
-  if (GetLoadState() != KvtLoadDeferred) return FALSE;
-  const BOOL ok = KvtBase::LoadDeferred(mode, progress);
-  if (ok) Refresh(0xFFFF);
+  if (table.GetLoadState() != KvtLoadDeferred) return FALSE;
+  const BOOL ok = table.KvtBase::LoadDeferred(mode, progress);
+  if (ok) KvtDbLinkSteps::Refresh(table, 0xFFFF);
   return ok;
 }
 
-BOOL KvtDb::ReadInfo(CFile* file, int* error) {
-  const BOOL ok = ReadNdv(file, error, nullptr, kNdvReadInfo);
-  SetKeyInt(u"@ReadInfo", 1);
+BOOL KvtDbFileSteps::ReadInfo(KvtDb& table, CFile* file, int* error) {
+  const BOOL ok = KvtDbFileSteps::ReadNdv(table, file, error, nullptr, kNdvReadInfo);
+  table.SetKeyInt(u"@ReadInfo", 1);
   return ok;
 }
 
-BOOL KvtDb::ReadInfoFromPath(const std::u16string& path, int* error) {
+BOOL KvtDbFileSteps::ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error) {
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) {
     if (error) *error = KvtErrOpen;
     return FALSE;
   }
-  const BOOL ok = ReadInfo(file.get(), error);
+  const BOOL ok = KvtDbFileSteps::ReadInfo(table, file.get(), error);
   file->Close();
   file.reset();
-  SetPathName(u"");
+  table.SetPathName(u"");
   return ok;
 }
 
 // ---- duplication ------------------------------------------------------------------------------
 
-KvtDb* KvtDb::Dup(int mode) {
-  if (mode == kDupWhole || mode == kDupSelected) {
+KvtDb* KvtDbFileSteps::Dup(KvtDb& table, int mode) {
+  if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) {
     std::unique_ptr<HxFile> temp(HxCreateTempHxFile(1));
     if (temp) {
-      KvtDb* copy = DupThroughFile(mode, temp.get());
+      KvtDb* copy = KvtDbFileSteps::DupThroughFile(table, mode, temp.get());
       temp->Close();
       temp.reset();
       if (copy) return copy;
     }
-    HxLogPrint(u"KvtDb::Dup(%s) failed & retry.", GetTitle().c_str());
+    HxLogPrint(u"KvtDb::Dup(%s) failed & retry.", table.GetTitle().c_str());
   }
   KvtDb* copy = nullptr;
   {
     HxMemFile memory(TRUE);
-    copy = DupThroughFile(mode, &memory);
+    copy = KvtDbFileSteps::DupThroughFile(table, mode, &memory);
   }
-  if (!copy) HxLogPrint(u"KvtDb::Dup(%s) failed [HxMemFile]", GetTitle().c_str());
+  if (!copy) HxLogPrint(u"KvtDb::Dup(%s) failed [HxMemFile]", table.GetTitle().c_str());
   return copy;
 }
 
-KvtDb* KvtDb::DupThroughFile(int mode, CFile* file) {
+KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
   if (!file) return nullptr;
-  if (mode == kDupWhole || mode == kDupSelected) LoadDeferred(0, nullptr);
+  if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) table.LoadDeferred(0, nullptr);
   auto copy = std::make_unique<KvtDb>();
-  const BOOL modified = IsModified();
-  const int64_t serial = m_nChangeSerial;
-  const int records = m_nRecords;
+  const BOOL modified = table.IsModified();
+  const int64_t serial = table.m_nChangeSerial;
+  const int records = table.m_nRecords;
   BOOL ok = FALSE;
   try {
-    if (mode == kDupSelected) {
-      if (WriteSelectedRecords(file)) {
+    if (mode == KvtDb::kDupSelected) {
+      if (KvtDbFileSteps::WriteSelectedRecords(table, file)) {
         file->SeekToBegin();
         ok = copy->ReadBinary(file, nullptr, nullptr);
       }
-    } else if (mode == kDupStructure) {
-      m_nRecords = 0;
-      ok = WriteBinary(file, nullptr, nullptr);
-      m_nRecords = records;
+    } else if (mode == KvtDb::kDupStructure) {
+      table.m_nRecords = 0;
+      ok = table.WriteBinary(file, nullptr, nullptr);
+      table.m_nRecords = records;
       if (ok) {
         file->SeekToBegin();
-        ok = copy->ReadNdv(file, nullptr, nullptr, kNdvReadStructure);
+        ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadStructure);
       }
-      for (int row = -15; ok && row <= 0; ++row) copy->CopyRecord(row, row, this);
+      for (int row = -15; ok && row <= 0; ++row) KvtDbEditSteps::CopyRecord(*copy, row, row, &table);
     } else {
-      ok = WriteBinary(file, nullptr, nullptr);
+      ok = table.WriteBinary(file, nullptr, nullptr);
       if (ok) {
         file->SeekToBegin();
-        ok = copy->ReadNdv(file, nullptr, nullptr, kNdvReadAll);
+        ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadAll);
       }
     }
   } catch (const CFileException&) {
     ok = FALSE;
   }
-  m_nRecords = records;
-  SetModified(modified);
-  m_nChangeSerial = serial;
+  table.m_nRecords = records;
+  table.SetModified(modified);
+  table.m_nChangeSerial = serial;
   if (!ok) return nullptr;
-  copy->SetMgr(GetMgr());
-  if (mode == kDupStructure) {
-    copy->SetLayer(m_pLayer, m_nKind);
-    copy->SetUntitled(IsUntitled());
+  copy->SetMgr(table.GetMgr());
+  if (mode == KvtDb::kDupStructure) {
+    copy->SetLayer(table.m_pLayer, table.m_nKind);
+    copy->SetUntitled(table.IsUntitled());
   }
-  copy->SetVisible(IsVisible());
-  copy->Refresh(0xFFFF);
+  copy->SetVisible(table.IsVisible());
+  KvtDbLinkSteps::Refresh(*copy, 0xFFFF);
   return copy.release();
 }
 
-BOOL KvtDb::WriteSelectedRecords(CFile* file) {
-  std::unique_ptr<KvtDb> copy(Dup(kDupStructure));
+BOOL KvtDbFileSteps::WriteSelectedRecords(KvtDb& table, CFile* file) {
+  std::unique_ptr<KvtDb> copy(KvtDbFileSteps::Dup(table, KvtDb::kDupStructure));
   if (!copy) return FALSE;
   copy->PutLinkActive(0);
   copy->SetLinkDefined(0);
   copy->SetLinkWritable(0);
-  for (int record : m_selection.Records()) {
-    if (record < 1 || record > m_nRecords || !IsRecordValid(record)) continue;
-    if (!copy->AddRecords(1, 0)) continue;
-    copy->CopyRecord(copy->GetRecordCount(), record, this);
+  for (int record : table.m_selection.Records()) {
+    if (record < 1 || record > table.m_nRecords || !table.IsRecordValid(record)) continue;
+    if (!KvtDbEditSteps::AddRecords(*copy, 1, 0)) continue;
+    KvtDbEditSteps::CopyRecord(*copy, copy->GetRecordCount(), record, &table);
   }
-  return copy->WriteNdv(file, nullptr, nullptr, kNdvWriteSelected);
+  return KvtDbFileSteps::WriteNdv(*copy, file, nullptr, nullptr, kNdvWriteSelected);
 }
 
-int KvtDb::VisitFields() {
-  for (int i = 0; i < GetFieldCount(); ++i) VisitField(i);
-  return GetFieldCount();
+int KvtDbFileSteps::VisitFields(KvtDb& table) {
+  for (int i = 0; i < table.GetFieldCount(); ++i) table.VisitField(i);
+  return table.GetFieldCount();
 }
 
 // ---- live copies ------------------------------------------------------------------------------
 
-KvtDb* KvtDb::CopyLive() {
+KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
   auto copy = std::make_unique<KvtDb>();
-  const BOOL modified = IsModified();
+  const BOOL modified = table.IsModified();
   CMemFile file;
   int error = 0;
   bool ok = false;
   try {
-    ok = WriteBinary(&file, &error, nullptr) && (file.SeekToBegin(), copy->ReadBinary(&file, &error, nullptr));
+    ok = table.WriteBinary(&file, &error, nullptr) && (file.SeekToBegin(), copy->ReadBinary(&file, &error, nullptr));
   } catch (const CFileException&) {
     ok = false;
   }
-  m_bModified = modified;
+  table.m_bModified = modified;
   if (!ok) {
     // Without a binary image (a class that cannot write one) the fields and
     // rows are copied directly.
     copy = std::make_unique<KvtDb>();
-    KvtDbFileSteps::CopyContentTo(*this, *copy);
+    KvtDbFileSteps::CopyContentTo(table, *copy);
   }
   copy->SetMgr(nullptr);
   copy->SetLayer(nullptr, 0);
-  copy->SetTitle(GetTitle());
+  copy->SetTitle(table.GetTitle());
   copy->m_strPathName.clear();
   copy->SetUntitled(FALSE);
-  copy->SetVisible(IsVisible());
-  copy->Refresh(0xffff);
-  if (m_pLayer) {
-    const int count = m_pLayer->GetElementCount(m_nKind);
+  copy->SetVisible(table.IsVisible());
+  KvtDbLinkSteps::Refresh(*copy, 0xffff);
+  if (table.m_pLayer) {
+    const int count = table.m_pLayer->GetElementCount(table.m_nKind);
     std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = m_pLayer->IsLive(m_nKind, e, 1) ? 1 : 0;
-    copy->KeepRecords(keep.data(), std::max(count, 0));
+    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = table.m_pLayer->IsLive(table.m_nKind, e, 1) ? 1 : 0;
+    KvtDbEditSteps::KeepRecords(*copy, keep.data(), std::max(count, 0));
   }
   return copy.release();
 }
 
 void KvtDbFileSteps::CopyContentTo(KvtDb& table, KvtDb& copy) {
-  copy.RemoveAllFields();
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) copy.AddFieldCopy(f.get());
-  copy.SetRecordCount(table.m_nRecords);
-  const int saved = copy.SuppressChangeMarks(1);
+  KvtDbEditSteps::RemoveAllFields(copy);
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) KvtDbEditSteps::AddFieldCopy(copy, f.get());
+  KvtDbEditSteps::SetRecordCount(copy, table.m_nRecords);
+  const int saved = KvtDbEditSteps::SuppressChangeMarks(copy, 1);
   for (int i = 0; i < table.GetFieldCount(); ++i)
     for (int r = kDbFirstRow; r <= table.m_nRecords; ++r) {
-      copy.CopyRawValue(i, r, table, i, r);
+      KvtDbEditSteps::CopyRawValue(copy, i, r, table, i, r);
       copy.m_arrFields[static_cast<size_t>(i)]->SetNull(r, table.m_arrFields[static_cast<size_t>(i)]->IsNull(r));
     }
-  copy.SuppressChangeMarks(saved);
+  KvtDbEditSteps::SuppressChangeMarks(copy, saved);
   copy.m_selection.Replace(table.m_selection.Records());
   copy.m_arrStatus = table.m_arrStatus;
   copy.m_arrStatus.resize(static_cast<size_t>(copy.m_nCapacity), 0);

@@ -37,4 +37,43 @@ struct KvtDbFileSteps {
   static void CopyContentTo(KvtDb& table, KvtDb& copy);
   // A direct child of the <KvtDb> element; 1 when consumed.
   static int ReadTableChild(KvtDb& table, const COXParserElement* element);
+  static BOOL WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgress* progress, unsigned flags);
+  static BOOL WriteBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress);
+  static BOOL LoadFile(KvtDb& dbTable, const std::u16string& path, int* error = nullptr,
+                       HxProgress* progress = nullptr);
+  static BOOL Save(KvtDb& table, const std::u16string& path, int* error = nullptr, HxProgress* progress = nullptr);
+  static BOOL SaveFile(KvtDb& table, const std::u16string& path, int* generation, unsigned flags, int* error = nullptr,
+                       HxProgress* progress = nullptr);
+  static BOOL LoadDeferred(KvtDb& table, int mode, HxProgress* progress);
+  static BOOL ReadInfo(KvtDb& table, CFile* file, int* error);
+  static BOOL ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error);
+  static KvtDb* Dup(KvtDb& table, int mode);
+  static KvtDb* DupThroughFile(KvtDb& table, int mode, CFile* file);
+  static BOOL WriteSelectedRecords(KvtDb& table, CFile* file);
+  static int VisitFields(KvtDb& table);
+  static KvtDb* CopyLive(KvtDb& table);
+  static BOOL ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags);
+  static BOOL ReadOldest(KvtDb& table, CFile* file, int* error, HxProgress* progress);
+  // A packed record block (free with std::free), null when no field has bytes.
+  static void* PackRecord(KvtDb& table, int record, const std::vector<int>* fields);
+  static int UnpackRecord(KvtDb& table, int record, const void* block);
+  // The same for a block received from outside: used only when it holds at
+  // least a head, carries the magic 6221 and its stated size fits `length`.
+  static int UnpackRecord(KvtDb& table, int record, const void* block, int64_t length);
+  static BOOL ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags);
+  static BOOL ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress);
+  // Opens the table file at `path` as a record window: fields, special rows,
+  // sections and the first field's column are read, the other values on demand.
+  static int OpenRecordWindow(KvtDb& table, const std::u16string& path, int* error);
+  // Load the first record whose first field equals the key (0: none).
+  static int FindWindowRecordByInt(KvtDb& table, int key);
+  static int FindWindowRecordByText(KvtDb& table, const char16_t* text);
+  // The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
+  static BOOL WriteXmlBody(KvtDb& table, HxXmlWriter* writer, int depth, HxProgress* progress);
+  static int OnXmlElement(KvtDb& table, COXParserElement* element, KvtBaseParser* parser);
+  static void OnXmlClose(KvtDb& table, KvtBaseParser* parser);
+  // Nested tables.
+  static void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest);
+  static KvtDb* OpenNestedTable(KvtDb& dbTable, int field, int record, int depth);
+  static int WriteBackToParent(KvtDb& table);
 };

@@ -4,6 +4,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtMemoDocs.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "util/HxFileBase.h"
 
 namespace {
@@ -13,7 +14,8 @@ public:
   KvtDb* Read(CFile* file, bool whole) override {
     auto table = std::make_unique<KvtDb>();
     int error = 0;
-    const BOOL ok = whole ? table->ReadBinary(file, &error, nullptr) : table->ReadNdv(file, &error, nullptr, 0);
+    const BOOL ok =
+        whole ? table->ReadBinary(file, &error, nullptr) : KvtDbFileSteps::ReadNdv(*table, file, &error, nullptr, 0);
     return ok ? table.release() : nullptr;
   }
   void Delete(KvtDb* table) override { delete table; }

@@ -8,7 +8,9 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
@@ -60,7 +62,7 @@ int64_t At(uint64_t base, int32_t offset) { return static_cast<int64_t>(base) + 
 
 }  // namespace
 
-BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags) {
+BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
   NotifyLevelGuard quiet(0);
   if (!file) {
     if (error) *error = KvtErrRead;
@@ -70,7 +72,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   auto older = [&](int code) {
     file->Seek(static_cast<int64_t>(base), CFile::begin);
     int oldest = 0;
-    if (ReadOldest(file, &oldest, progress)) {
+    if (KvtDbFileSteps::ReadOldest(table, file, &oldest, progress)) {
       if (error) *error = 0;
       return TRUE;
     }
@@ -89,37 +91,38 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   const bool oldWriter = header.CompareVersion(LegacyVersionStamp{{5, 2, 2, 7}, 0}) < 0;
   const LegacyEntry* e = head.entries;
 
-  if (e[kNdvTitle].count > 0) m_strTitle = OldReadNarrowText(file, At(base, e[kNdvTitle].offset), e[kNdvTitle].count);
+  if (e[kNdvTitle].count > 0)
+    table.m_strTitle = OldReadNarrowText(file, At(base, e[kNdvTitle].offset), e[kNdvTitle].count);
 
   std::vector<int> cached;
   if (e[kNdvFields].count > 0 && DocSeekBlock(file, base, e[kNdvFields].offset, 0)) {
     for (int i = 0; i < e[kNdvFields].count; ++i) {
       auto f = std::make_unique<KvtDbField>();
       if (!f->ReadLegacyBlock(file)) break;
-      if (f->Link.LinkIndexMarker == kDbLinkIndexMarker) cached.push_back(GetFieldCount());
+      if (f->Link.LinkIndexMarker == kDbLinkIndexMarker) cached.push_back(table.GetFieldCount());
       if (oldWriter) f->Qdisp = f->DispKeyF;
-      if (!InsertField(std::move(f))) break;
+      if (!KvtDbEditSteps::InsertField(table, std::move(f))) break;
     }
   }
 
-  std::vector<int> widths(m_arrFields.size(), 0);  // noted text widths
+  std::vector<int> widths(table.m_arrFields.size(), 0);  // noted text widths
   const LegacyEntry& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0 && DocSeekBlock(file, base, rec.offset, 0)) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : m_arrFields) largest = std::max(largest, f->GetLegacyValueSize());
+    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) largest = std::max(largest, f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength())) {
       if (error) *error = KvtErrBadBlock;
       return FALSE;
     }
-    if (!Reserve(rec.count + 1)) {
+    if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) {
       if (error) *error = KvtErrRowsReserve;
       return FALSE;
     }
-    m_nRecords = rec.count;
-    std::vector<int32_t> columns(m_arrFields.size(), 0);
+    table.m_nRecords = rec.count;
+    std::vector<int32_t> columns(table.m_arrFields.size(), 0);
     if (!columns.empty()) DocReadExact(file, columns.data(), columns.size() * 4);
-    for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+    for (int i = 0; i < table.GetFieldCount(); ++i) {
+      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->GetLegacyValueSize();
       if (w > 0) {
         if (f->GetStorageType() == kFtString)
@@ -128,7 +131,7 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
           continue;
         ReadLegacyCells(file, f, rec.count + 1, w, [](int r) { return r; });
       }
-      if (progress && progress->Step(i + 1, GetFieldCount())) {
+      if (progress && progress->Step(i + 1, table.GetFieldCount())) {
         if (error) *error = KvtErrStopped;
         return FALSE;
       }
@@ -136,8 +139,8 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   }
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0 && DocSeekBlock(file, base, e[kNdvSpecial].offset, 0)) {
     const int k = std::min(e[kNdvSpecial].count, kNdvSpecialRows);
-    for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+    for (int i = 0; i < table.GetFieldCount(); ++i) {
+      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->GetLegacyValueSize();
       if (w <= 0) continue;
       if (f->GetStorageType() == kFtString) widths[static_cast<size_t>(i)] = w;
@@ -145,18 +148,18 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
     }
   }
   for (size_t i = 0; i < widths.size(); ++i)
-    if (widths[i] > 0) m_arrFields[i]->CharSize = widths[i];
+    if (widths[i] > 0) table.m_arrFields[i]->CharSize = widths[i];
 
-  if (e[kNdvDao].count > 0) OldReadDaoBlock(file, *this, At(base, e[kNdvDao].offset), e[kNdvDao].count);
+  if (e[kNdvDao].count > 0) OldReadDaoBlock(file, table, At(base, e[kNdvDao].offset), e[kNdvDao].count);
   if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches) && !cached.empty() &&
       DocSeekBlock(file, base, e[kNdvCaches].offset, 0)) {
-    const uint64_t rows = static_cast<uint64_t>(m_nRecords) + 1;
+    const uint64_t rows = static_cast<uint64_t>(table.m_nRecords) + 1;
     for (int i : cached) {
       if (rows * 4 > DocRemaining(file)) break;
       auto index = std::make_unique<KvtDbLinkIndexArray>();
-      index->entries.assign(std::max<size_t>(static_cast<size_t>(m_nCapacity), rows), 0);
+      index->entries.assign(std::max<size_t>(static_cast<size_t>(table.m_nCapacity), rows), 0);
       if (!DocReadExact(file, index->entries.data(), rows * 4)) break;
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
       f->SetLinkIndex(std::move(index));
     }
   }
@@ -164,19 +167,19 @@ BOOL KvtDb::ReadLegacy(CFile* file, int* error, HxProgress* progress, int flags)
   if ((flags & kNdvFlagSelection) && sel.count > 0 &&
       DocSeekBlock(file, base, sel.offset, static_cast<uint64_t>(sel.count) * 4)) {
     std::vector<int> records(static_cast<size_t>(sel.count));
-    if (DocReadExact(file, records.data(), records.size() * 4)) SetSelection(records);
+    if (DocReadExact(file, records.data(), records.size() * 4)) table.SetSelection(records);
   }
 
-  m_nLockField = head.nLockField;
-  SetEditLock(255, head.nEditable);
+  table.m_nLockField = head.nLockField;
+  table.SetEditLock(255, head.nEditable);
   LOGFONTW lf{};
   HxWidenNameRecord(head.font, &lf);
-  SetFont(lf);
-  m_bLinkActive = head.nLinkActive;
-  m_nDispMode = head.nDispMode;
-  const int refreshed = NdvRefreshLinksOld(*this, error);
-  SetModified(FALSE);
+  table.SetFont(lf);
+  table.m_bLinkActive = head.nLinkActive;
+  table.m_nDispMode = head.nDispMode;
+  const int refreshed = NdvRefreshLinksOld(table, error);
+  table.SetModified(FALSE);
   if (!refreshed) return FALSE;
-  SetFormatVersion(500);
+  table.SetFormatVersion(500);
   return TRUE;
 }

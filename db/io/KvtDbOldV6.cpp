@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/DocKeys.h"
@@ -176,7 +177,7 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
   const uint64_t base = file->GetPosition();
   if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindDb)) {
     int older = 0;
-    const BOOL ok = table.ReadLegacy(file, &older, progress, flags);
+    const BOOL ok = KvtDbFileSteps::ReadLegacy(table, file, &older, progress, flags);
     if (error) *error = older;  // 0, or what the older reader reports
     return ok;
   }
@@ -194,7 +195,7 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
       largest = std::max(largest, f->GetVersion6ValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
-    if (!table.Reserve(rec.count + 1)) return fail(KvtErrRowsReserve);
+    if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) return fail(KvtErrRowsReserve);
     table.m_nRecords = rec.count;
     std::vector<int64_t> columns;
     if (!table.m_arrFields.empty() && !NdvReadOffsetTable(file, base, rec.offset, table.GetFieldCount(), columns))

@@ -9,7 +9,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
@@ -127,7 +129,7 @@ KvtDbFieldTemplate FieldFromRecord(const OldestCalcFieldRecord& record, bool wit
 
 }  // namespace
 
-BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
+BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -152,9 +154,9 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
   for (int i = 0; i < fields; ++i) {
     if (!DocReadExact(file, &record, static_cast<size_t>(recordSize))) return fail(KvtErrRead);
     std::u16string texts[8];
-    if (!AddFieldFromLegacy(FieldFromRecord(record, withCalc, texts))) continue;
+    if (!KvtDbEditSteps::AddFieldFromLegacy(table, FieldFromRecord(record, withCalc, texts))) continue;
     if (withCalc && record.CalcOn != 0) {
-      KvtDbField* f = m_arrFields.back().get();
+      KvtDbField* f = table.m_arrFields.back().get();
       f->CalcKind = 1;
       f->CalcTrigger = 0;
     }
@@ -164,14 +166,14 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
   uint64_t furthest = file->GetPosition();
   if (records >= 0 && head.Dao.Length == 0) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : m_arrFields)
+    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields)
       largest = std::max(largest, f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(records) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
-    if (!Reserve(records + 1)) return fail(KvtErrRowsReserve);
-    m_nRecords = records;
-    for (int i = 0; i < GetFieldCount(); ++i) {
-      KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+    if (!KvtDbEditSteps::Reserve(table, records + 1)) return fail(KvtErrRowsReserve);
+    table.m_nRecords = records;
+    for (int i = 0; i < table.GetFieldCount(); ++i) {
+      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
       const int w = f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize();
       const int storage = f->GetStorageType();
       std::vector<uint8_t> cell(static_cast<size_t>(std::max(w, 0)));
@@ -185,7 +187,7 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
         }
       }
       if (w > 0 && storage == kFtString) f->CharSize = w;
-      if (progress && progress->Step(i + 1, GetFieldCount())) return fail(KvtErrStopped);
+      if (progress && progress->Step(i + 1, table.GetFieldCount())) return fail(KvtErrStopped);
     }
     furthest = file->GetPosition();
   }
@@ -193,32 +195,32 @@ BOOL KvtDb::ReadOldest(CFile* file, int* error, HxProgress* progress) {
   auto seen = [&](int64_t position, int64_t length) {
     if (length > 0) furthest = std::max<uint64_t>(furthest, static_cast<uint64_t>(position + length));
   };
-  m_strTitle = OldReadNarrowText(file, head.Title.At, head.Title.Length);
+  table.m_strTitle = OldReadNarrowText(file, head.Title.At, head.Title.Length);
   seen(head.Title.At, head.Title.Length);
-  if (head.Dao.Length > 0 && OldReadDaoBlock(file, *this, head.Dao.At, head.Dao.Length))
+  if (head.Dao.Length > 0 && OldReadDaoBlock(file, table, head.Dao.At, head.Dao.Length))
     seen(head.Dao.At, head.Dao.Length);
   const std::u16string path = OldReadNarrowText(file, head.Path.At, head.Path.Length);
-  if (!path.empty()) m_strPathName = path;
+  if (!path.empty()) table.m_strPathName = path;
   seen(head.Path.At, head.Path.Length);
   const int selected = head.Selection.Length;
   if (selected > 0 && DocSeekBlock(file, 0, head.Selection.At, static_cast<uint64_t>(selected) * 4)) {
     std::vector<int> list(static_cast<size_t>(selected));
-    if (DocReadExact(file, list.data(), list.size() * 4)) SetSelection(list);
+    if (DocReadExact(file, list.data(), list.size() * 4)) table.SetSelection(list);
     seen(head.Selection.At, static_cast<int64_t>(selected) * 4);
   }
 
-  m_nLockField = head.LockField;
-  SetEditLock(255, head.EditLock);
+  table.m_nLockField = head.LockField;
+  table.SetEditLock(255, head.EditLock);
   LOGFONTW lf{};
   HxWidenNameRecord(head.Font, &lf);
-  SetFont(lf);
-  m_bLinkActive = head.LinkActive;
-  m_nDispMode = head.DispMode;
+  table.SetFont(lf);
+  table.m_bLinkActive = head.LinkActive;
+  table.m_nDispMode = head.DispMode;
   int ignored = 0;
-  NdvRefreshLinksOld(*this, &ignored);
+  NdvRefreshLinksOld(table, &ignored);
   file->Seek(static_cast<int64_t>(std::min<uint64_t>(furthest, file->GetLength())), CFile::begin);
-  SetModified(FALSE);
-  SetFormatVersion(400);
+  table.SetModified(FALSE);
+  table.SetFormatVersion(400);
   if (error) *error = 0;
   return TRUE;
 }

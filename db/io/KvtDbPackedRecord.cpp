@@ -8,6 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/io/KvtDbFileSteps.h"
 
 namespace {
 
@@ -30,11 +32,11 @@ constexpr size_t kEntryHead = sizeof(PackedEntryHead);
 
 }  // namespace
 
-void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
-  if (!IsRowValid(record)) return nullptr;
+void* KvtDbFileSteps::PackRecord(KvtDb& table, int record, const std::vector<int>* fields) {
+  if (!table.IsRowValid(record)) return nullptr;
   std::vector<int> all;
   if (!fields) {
-    for (int i = 0; i < GetFieldCount(); ++i) all.push_back(i);
+    for (int i = 0; i < table.GetFieldCount(); ++i) all.push_back(i);
     fields = &all;
   }
   struct Kept {
@@ -45,7 +47,7 @@ void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
   std::vector<Kept> kept;
   size_t total = kPackedHead;
   for (int index : *fields) {
-    const KvtDbField* f = GetField(index);
+    const KvtDbField* f = table.GetField(index);
     if (!f || f->GetValueSize() <= 0) continue;
     int length = 0;
     const void* value = f->GetValuePtr(record, &length);
@@ -70,9 +72,9 @@ void* KvtDb::PackRecord(int record, const std::vector<int>* fields) {
   return block;
 }
 
-int KvtDb::UnpackRecord(int record, const void* block) {
+int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block) {
   // The kind word first: a block of another kind may be shorter than the head.
-  if (!IsRowValid(record) || !block || RecGet<int32_t>(block, offsetof(PackedHead, Kind)) != kDbPackedRecordKind)
+  if (!table.IsRowValid(record) || !block || RecGet<int32_t>(block, offsetof(PackedHead, Kind)) != kDbPackedRecordKind)
     return 0;
   PackedHead head;
   std::memcpy(&head, block, sizeof head);
@@ -92,7 +94,7 @@ int KvtDb::UnpackRecord(int record, const void* block) {
     if (length < 0 || at + kEntryHead + static_cast<size_t>(length) > static_cast<size_t>(total)) break;
     const uint8_t* value = bytes + at + kEntryHead;
     at += kEntryHead + static_cast<size_t>(length);
-    KvtDbField* f = GetField(index);
+    KvtDbField* f = table.GetField(index);
     if (!f || f->Blobs) continue;
     const int size = f->GetValueSize();
     void* cell = size > 0 ? f->GetSlot(record) : nullptr;
@@ -101,7 +103,7 @@ int KvtDb::UnpackRecord(int record, const void* block) {
       // The text with its terminator; a text without one is cut at the entry's end.
       std::u16string text(reinterpret_cast<const char16_t*>(value), static_cast<size_t>(length) / 2);
       text = text.c_str();
-      if (StoreString(f, record, text.c_str())) ++stored;
+      if (KvtDbEditSteps::StoreString(table, f, record, text.c_str())) ++stored;
       continue;
     }
     if (size != length) continue;
@@ -111,11 +113,11 @@ int KvtDb::UnpackRecord(int record, const void* block) {
   return stored ? 1 : 0;
 }
 
-int KvtDb::UnpackRecord(int record, const void* block, int64_t length) {
+int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block, int64_t length) {
   if (!block || length < static_cast<int64_t>(kPackedHead)) return 0;
   PackedHead head;
   std::memcpy(&head, block, sizeof head);
   if (head.Kind != kDbPackedRecordKind || head.Total < static_cast<int32_t>(kPackedHead) || head.Total > length)
     return 0;
-  return UnpackRecord(record, block);
+  return KvtDbFileSteps::UnpackRecord(table, record, block);
 }

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "db/BlobPool.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/StringPool.h"
+#include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/StringPool.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
 #include "util/HxFileBase.h"
@@ -225,7 +226,7 @@ void ReadLinkBuffer(CMemFile& buffer, CFile* file, uint64_t base, const _FILEPTR
 
 }  // namespace
 
-BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
+BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -241,7 +242,7 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
         header.m_nVersion < ObjectFileHeader::kVersion) {
       file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
-      const BOOL ok = KvtDbFileSteps::ReadSections(*this, file, &older, progress, flags);
+      const BOOL ok = KvtDbFileSteps::ReadSections(table, file, &older, progress, flags);
       if (error) *error = older;  // 0, or what the older reader reports
       return ok;
     }
@@ -253,54 +254,54 @@ BOOL KvtDb::ReadNdv(CFile* file, int* error, HxProgress* progress, int flags) {
 
   std::u16string title;
   ReadFilePtrString(file, &e[kNdvTitle], title, base, 0);
-  const std::u16string only = GetKeyString(u"_@tmpdbsel@_");
+  const std::u16string only = table.GetKeyString(u"_@tmpdbsel@_");
   if (!only.empty() && only != title) return FALSE;
-  m_strTitle = title;
+  table.m_strTitle = title;
 
   const bool fullRead = (flags & kNdvFlagRecords) != 0 && e[kNdvRecordsEntry].count >= 0;
-  if (!NdvReadFieldDirectory(*this, file, base, e[kNdvFields], fullRead ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
+  if (!NdvReadFieldDirectory(table, file, base, e[kNdvFields], fullRead ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
     return fail(KvtErrBadBlock);
-  m_nHeaderRecords = e[kNdvRecordsEntry].count;
+  table.m_nHeaderRecords = e[kNdvRecordsEntry].count;
   if (progress) progress->SetText(file->GetFilePath());
 
   bool incomplete = false;
   const _FILEPTR& rec = e[kNdvRecordsEntry];
   if (rec.count >= 0) {
     const bool full = (flags & kNdvFlagRecords) != 0;
-    if (full && !NdvRowCountFits(*this, int64_t{rec.count} + 1, file->GetLength())) return fail(KvtErrBadBlock);
+    if (full && !NdvRowCountFits(table, int64_t{rec.count} + 1, file->GetLength())) return fail(KvtErrBadBlock);
     const int rows = full ? rec.count + 1 : 1;
     // The cells the columns are read into are not cleared first.
-    const int unsetFrom = m_nRecords + 1, capacity = m_nCapacity;
-    if (!ReserveForReading(rows)) return fail(KvtErrRowsReserve);
-    UnsetRows unset(*this, unsetFrom, m_nCapacity != capacity ? rows : unsetFrom);
-    m_nRecords = rows - 1;
+    const int unsetFrom = table.m_nRecords + 1, capacity = table.m_nCapacity;
+    if (!KvtDbEditSteps::ReserveForReading(table, rows)) return fail(KvtErrRowsReserve);
+    UnsetRows unset(table, unsetFrom, table.m_nCapacity != capacity ? rows : unsetFrom);
+    table.m_nRecords = rows - 1;
     if (rec.offset > 0) {
-      if (ReadColumnSet(*this, file, base, rec, rows, ColumnKind::Values, full ? progress : nullptr, &incomplete,
+      if (ReadColumnSet(table, file, base, rec, rows, ColumnKind::Values, full ? progress : nullptr, &incomplete,
                         &unset))
         return fail(KvtErrStopped);
       if (e[kNdvNulls].count >= 0 && e[kNdvNulls].offset > 0)
-        ReadColumnSet(*this, file, base, e[kNdvNulls], rows, ColumnKind::Nulls, nullptr, &incomplete);
+        ReadColumnSet(table, file, base, e[kNdvNulls], rows, ColumnKind::Nulls, nullptr, &incomplete);
     }
   }
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0) {
-    ReadColumnSet(*this, file, base, e[kNdvSpecial], kNdvSpecialRows, ColumnKind::Special, nullptr, &incomplete);
+    ReadColumnSet(table, file, base, e[kNdvSpecial], kNdvSpecialRows, ColumnKind::Special, nullptr, &incomplete);
     if (e[kNdvSpecialNulls].count >= 0 && e[kNdvSpecialNulls].offset > 0)
-      ReadColumnSet(*this, file, base, e[kNdvSpecialNulls], kNdvSpecialRows, ColumnKind::SpecialNulls, nullptr,
+      ReadColumnSet(table, file, base, e[kNdvSpecialNulls], kNdvSpecialRows, ColumnKind::SpecialNulls, nullptr,
                     &incomplete);
   }
-  NdvReadDaoBlock(file, *this, e[kNdvDao], base);
-  if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches)) ReadLinkCaches(*this, file, base, e[kNdvCaches]);
-  const std::u16string scriptBase = GetLastIoPath();
-  NdvReadSections(file, *this, head, base, flags, scriptBase.empty() ? nullptr : scriptBase.c_str());
-  NdvReadAdoBlock(file, *this, e[kNdvAdo], base);
-  NdvReadMultiUser(file, *this, e[kNdvMultiUser], base);
-  ReadPairs(*this, file, base, e[kNdvPairs]);
-  ReadLinkBuffer(m_LinkBuffer, file, base, e[kNdvLinkBuffer]);
+  NdvReadDaoBlock(file, table, e[kNdvDao], base);
+  if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches)) ReadLinkCaches(table, file, base, e[kNdvCaches]);
+  const std::u16string scriptBase = table.GetLastIoPath();
+  NdvReadSections(file, table, head, base, flags, scriptBase.empty() ? nullptr : scriptBase.c_str());
+  NdvReadAdoBlock(file, table, e[kNdvAdo], base);
+  NdvReadMultiUser(file, table, e[kNdvMultiUser], base);
+  ReadPairs(table, file, base, e[kNdvPairs]);
+  ReadLinkBuffer(table.m_LinkBuffer, file, base, e[kNdvLinkBuffer]);
 
-  KvtDbFileSteps::TakeNdvHead(*this, head);
+  KvtDbFileSteps::TakeNdvHead(table, head);
   if (incomplete && error) *error = KvtErrRead;
-  const BOOL refreshed = (flags & kNdvFlagRecords) ? NdvRefreshLinks(*this, error) : TRUE;
-  SetModified(FALSE);
+  const BOOL refreshed = (flags & kNdvFlagRecords) ? NdvRefreshLinks(table, error) : TRUE;
+  table.SetModified(FALSE);
   return refreshed;
 }
 
@@ -313,7 +314,7 @@ void KvtDbFileSteps::TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
   table.m_nDispOption = head.byDispOption;
 }
 
-BOOL KvtDb::ReadBinary(CFile* file, int* error, HxProgress* progress) {
+BOOL KvtDbFileSteps::ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
-  return ReadNdv(file, error, progress, kNdvReadAll);
+  return KvtDbFileSteps::ReadNdv(table, file, error, progress, kNdvReadAll);
 }

@@ -104,7 +104,7 @@ int KvtDbWindowFile::LoadRecord(KvtDb& t, int record) {
 
 }  // namespace
 
-int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
+int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, int* error) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -123,58 +123,58 @@ int KvtDb::OpenRecordWindow(const std::u16string& path, int* error) {
   const _FILEPTR* e = head.entries;
   CFile* f = file.get();
 
-  ReadFilePtrString(f, &e[kNdvTitle], m_strTitle, 0, 0);
-  if (!NdvReadFieldDirectory(*this, f, 0, e[kNdvFields],
+  ReadFilePtrString(f, &e[kNdvTitle], table.m_strTitle, 0, 0);
+  if (!NdvReadFieldDirectory(table, f, 0, e[kNdvFields],
                              e[kNdvRecordsEntry].count >= 0 ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
     return fail(KvtErrBadBlock);
-  m_nHeaderRecords = e[kNdvRecordsEntry].count;
-  std::vector<int64_t>& offsets = m_window.Offsets();
+  table.m_nHeaderRecords = e[kNdvRecordsEntry].count;
+  std::vector<int64_t>& offsets = table.m_window.Offsets();
   offsets.clear();
   const _FILEPTR& rec = e[kNdvRecordsEntry];
   if (rec.count >= 0) {
-    if (!NdvRowCountFits(*this, int64_t{rec.count} + 1, f->GetLength())) return fail(KvtErrBadBlock);
+    if (!NdvRowCountFits(table, int64_t{rec.count} + 1, f->GetLength())) return fail(KvtErrBadBlock);
     const int rows = rec.count + 1;
     // Only the first field keeps a column of every row; the others hold row 0.
-    for (int i = 0; i < GetFieldCount(); ++i)
-      if (m_arrFields[static_cast<size_t>(i)]->GetValueSize() > 0 &&
-          !m_arrFields[static_cast<size_t>(i)]->ReserveRows(i == 0 ? rows : 0))
+    for (int i = 0; i < table.GetFieldCount(); ++i)
+      if (table.m_arrFields[static_cast<size_t>(i)]->GetValueSize() > 0 &&
+          !table.m_arrFields[static_cast<size_t>(i)]->ReserveRows(i == 0 ? rows : 0))
         return fail(KvtErrRowsReserve);
-    m_nCapacity = rows + 1;
-    m_arrStatus.assign(static_cast<size_t>(m_nCapacity), 0);
-    m_nRecords = rec.count;
-    if (NdvReadOffsetTable(f, 0, rec.offset, GetFieldCount(), offsets) &&
-        (!NdvSeek(f, 0, offsets[0]) || !KvtDbFileSteps::ReadColumn(*this, f, 0, 0, rows)) && error)
+    table.m_nCapacity = rows + 1;
+    table.m_arrStatus.assign(static_cast<size_t>(table.m_nCapacity), 0);
+    table.m_nRecords = rec.count;
+    if (NdvReadOffsetTable(f, 0, rec.offset, table.GetFieldCount(), offsets) &&
+        (!NdvSeek(f, 0, offsets[0]) || !KvtDbFileSteps::ReadColumn(table, f, 0, 0, rows)) && error)
       *error = KvtErrRead;
-    std::vector<int64_t>& nulls = m_window.NullOffsets();
-    if (e[kNdvNulls].count <= 0 || !NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, GetFieldCount(), nulls))
+    std::vector<int64_t>& nulls = table.m_window.NullOffsets();
+    if (e[kNdvNulls].count <= 0 || !NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, table.GetFieldCount(), nulls))
       nulls.clear();
     if (!nulls.empty())
-      for (int i = 0; i < GetFieldCount(); ++i) {
-        const KvtDbField* field = m_arrFields[static_cast<size_t>(i)].get();
+      for (int i = 0; i < table.GetFieldCount(); ++i) {
+        const KvtDbField* field = table.m_arrFields[static_cast<size_t>(i)].get();
         const int n = std::min<int>(16, static_cast<int>(field->NullFlags.size()));
         if (nulls[static_cast<size_t>(i)] != 0 && n > 0 && NdvSeek(f, 0, nulls[static_cast<size_t>(i)]))
-          KvtDbFileSteps::ReadNullColumn(*this, f, i, 0, n);
+          KvtDbFileSteps::ReadNullColumn(table, f, i, 0, n);
       }
   }
   std::vector<int64_t> special;
-  if (e[kNdvSpecial].count > 0 && NdvReadOffsetTable(f, 0, e[kNdvSpecial].offset, GetFieldCount(), special))
-    for (int i = 0; i < GetFieldCount(); ++i)
+  if (e[kNdvSpecial].count > 0 && NdvReadOffsetTable(f, 0, e[kNdvSpecial].offset, table.GetFieldCount(), special))
+    for (int i = 0; i < table.GetFieldCount(); ++i)
       if (NdvSeek(f, 0, special[static_cast<size_t>(i)]))
-        KvtDbFileSteps::ReadSpecialColumn(*this, f, i, 0, kNdvSpecialRows);
+        KvtDbFileSteps::ReadSpecialColumn(table, f, i, 0, kNdvSpecialRows);
   if (e[kNdvSpecialNulls].count >= 0 && e[kNdvSpecialNulls].offset > 0 &&
-      NdvReadOffsetTable(f, 0, e[kNdvSpecialNulls].offset, GetFieldCount(), special))
-    for (int i = 0; i < GetFieldCount(); ++i)
+      NdvReadOffsetTable(f, 0, e[kNdvSpecialNulls].offset, table.GetFieldCount(), special))
+    for (int i = 0; i < table.GetFieldCount(); ++i)
       if (special[static_cast<size_t>(i)] != 0 && NdvSeek(f, 0, special[static_cast<size_t>(i)]))
-        KvtDbFileSteps::ReadSpecialNullColumn(*this, f, i, 0, kNdvSpecialRows);
-  NdvReadDaoBlock(f, *this, e[kNdvDao], 0);
-  NdvReadSections(f, *this, head, 0, kNdvReadAll, nullptr);
-  NdvReadAdoBlock(f, *this, e[kNdvAdo], 0);
+        KvtDbFileSteps::ReadSpecialNullColumn(table, f, i, 0, kNdvSpecialRows);
+  NdvReadDaoBlock(f, table, e[kNdvDao], 0);
+  NdvReadSections(f, table, head, 0, kNdvReadAll, nullptr);
+  NdvReadAdoBlock(f, table, e[kNdvAdo], 0);
 
-  KvtDbFileSteps::TakeNdvHead(*this, head);
-  SetModified(FALSE);
-  SetPathName(path);
-  m_window.SetRecord(KvtDbRecordWindow::kNoRecord);
-  SetWindowReader(std::make_unique<KvtDbWindowFile>(std::move(file)));
+  KvtDbFileSteps::TakeNdvHead(table, head);
+  table.SetModified(FALSE);
+  table.SetPathName(path);
+  table.m_window.SetRecord(KvtDbRecordWindow::kNoRecord);
+  table.SetWindowReader(std::make_unique<KvtDbWindowFile>(std::move(file)));
   return 1;
 }
 
@@ -200,7 +200,9 @@ bool FirstFieldNumber(const KvtDbField* f, int record, int64_t* value) {
 
 }  // namespace
 
-int KvtDb::FindWindowRecordByInt(int key) { return KvtDbFileSteps::FindWindowRecordByInt64(*this, key); }
+int KvtDbFileSteps::FindWindowRecordByInt(KvtDb& table, int key) {
+  return KvtDbFileSteps::FindWindowRecordByInt64(table, key);
+}
 
 int KvtDbFileSteps::FindWindowRecordByInt64(KvtDb& table, int64_t key) {
   const KvtDbField* f = table.GetField(0);
@@ -212,14 +214,14 @@ int KvtDbFileSteps::FindWindowRecordByInt64(KvtDb& table, int64_t key) {
   return 0;
 }
 
-int KvtDb::FindWindowRecordByText(const char16_t* text) {
-  const KvtDbField* f = GetField(0);
+int KvtDbFileSteps::FindWindowRecordByText(KvtDb& table, const char16_t* text) {
+  const KvtDbField* f = table.GetField(0);
   if (!f || !text) return 0;
   std::vector<char16_t> buffer(4096);
-  for (int r = 1; r <= m_nRecords; ++r) {
+  for (int r = 1; r <= table.m_nRecords; ++r) {
     buffer[0] = 0;
     f->ValueToText(f->GetValuePtr(r), buffer.data(), static_cast<int>(buffer.size()));
-    if (std::u16string_view(buffer.data()) == text) return LoadWindowRecord(r);
+    if (std::u16string_view(buffer.data()) == text) return table.LoadWindowRecord(r);
   }
   return 0;
 }

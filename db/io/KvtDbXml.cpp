@@ -6,11 +6,12 @@
 #include <cmath>
 #include <vector>
 
-#include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtNoteDef.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/search/DbSearchCore.h"
 #include "doc/KvtKeyList.h"
 #include "style/StyleXml.h"
 #include "util/HxFormat.h"
@@ -155,24 +156,26 @@ int AlignFromName(const std::u16string& word) {
   return 0;
 }
 
-BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
+BOOL KvtDbFileSteps::WriteXmlBody(KvtDb& table, HxXmlWriter* w, int d, HxProgress* progress) {
   if (!w) return FALSE;
   w->WriteLine(d, u"<KvtDb>");
   w->WriteVersion(d + 1);
-  w->WriteLine(d + 1, u"<Title>%s</Title>", Esc(GetTitle()).c_str());
-  w->WriteLine(d + 1, u"<Status>%d</Status>", IsVisible() ? 1 : 0);
-  w->WriteLine(d + 1, u"<DispMode>%d</DispMode>", m_nDispMode);
-  w->WriteLine(d + 1, u"<LockField>%d</LockField>", m_nLockField);
-  WriteMemoElement(w, d + 1, KeyList().GetKeyTextAll());
-  w->WriteLine(d + 1, u"<Font Name=\"%s\" Height=\"%.1f\"/>", Esc(m_lfFont.lfFaceName).c_str(),
-               std::fabs(static_cast<double>(m_lfFont.lfHeight)) * 72.0 / 96.0);
-  if (m_bLinkActive || m_bLinkDefined) {
-    if (m_AdoLink.Mode != kDbLinkNone) WriteAdoLink(w, d + 1, m_AdoLink, m_bLinkActive);
-    else WriteDaoLink(w, d + 1, m_DaoLink, m_bLinkActive);
+  w->WriteLine(d + 1, u"<Title>%s</Title>", Esc(table.GetTitle()).c_str());
+  w->WriteLine(d + 1, u"<Status>%d</Status>", table.IsVisible() ? 1 : 0);
+  w->WriteLine(d + 1, u"<DispMode>%d</DispMode>", table.m_nDispMode);
+  w->WriteLine(d + 1, u"<LockField>%d</LockField>", table.m_nLockField);
+  WriteMemoElement(w, d + 1, table.KeyList().GetKeyTextAll());
+  w->WriteLine(d + 1, u"<Font Name=\"%s\" Height=\"%.1f\"/>", Esc(table.m_lfFont.lfFaceName).c_str(),
+               std::fabs(static_cast<double>(table.m_lfFont.lfHeight)) * 72.0 / 96.0);
+  if (table.m_bLinkActive || table.m_bLinkDefined) {
+    if (table.m_AdoLink.Mode != kDbLinkNone)
+      WriteAdoLink(w, d + 1, table.m_AdoLink, table.m_bLinkActive);
+    else
+      WriteDaoLink(w, d + 1, table.m_DaoLink, table.m_bLinkActive);
   }
 
   w->WriteLine(d + 1, u"<FieldDefs>");
-  for (const std::unique_ptr<KvtDbField>& f : m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
     WriteFieldStart(w, d + 2, *f);
     WriteFieldChildren(w, d + 3, *f);
     w->WriteLine(d + 2, u"</FieldDef>");
@@ -180,32 +183,33 @@ BOOL KvtDb::WriteXmlBody(HxXmlWriter* w, int d, HxProgress* progress) {
   w->WriteLine(d + 1, u"</FieldDefs>");
 
   std::vector<char16_t> buffer(kCellTextCapacity);
-  const bool allCalculated = AllFieldsCalculated(*this);
+  const bool allCalculated = AllFieldsCalculated(table);
   if (!allCalculated) {
     w->WriteLine(d + 1, u"<ExRecords>");
     for (int i = 0; i <= 2; ++i) {
       w->WriteLine(d + 2, u"<ExRec ID=\"%d\">", i);
-      WriteCells(w, d + 3, *this, -i, buffer, [&](int f) { return !IsCalcField(f); });
+      WriteCells(w, d + 3, table, -i, buffer, [&](int f) { return !table.IsCalcField(f); });
       w->WriteLine(d + 2, u"</ExRec>");
     }
     w->WriteLine(d + 1, u"</ExRecords>");
   }
-  if (!m_bLinkActive) {
-    const int count = m_nRecords;
+  if (!table.m_bLinkActive) {
+    const int count = table.m_nRecords;
     w->WriteLine(d + 1, u"<Records Num=\"%d\">", count);
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
     for (int m = 1; !allCalculated && m <= count; ++m) {
       if (progress && (static_cast<unsigned>(m) & mask) == 1) progress->Step(m - 1, count);
-      w->WriteLine(d + 2, u"<Rec%s>", IsSelected(m) ? u" M=\"1\"" : u"");
-      WriteCells(w, d + 3, *this, m, buffer,
-                 [&](int f) { return !IsCalcField(f) && !IsProtectedText(m_arrFields[static_cast<size_t>(f)].get()); });
+      w->WriteLine(d + 2, u"<Rec%s>", table.IsSelected(m) ? u" M=\"1\"" : u"");
+      WriteCells(w, d + 3, table, m, buffer, [&](int f) {
+        return !table.IsCalcField(f) && !IsProtectedText(table.m_arrFields[static_cast<size_t>(f)].get());
+      });
       w->WriteLine(d + 2, u"</Rec>");
     }
     w->WriteLine(d + 1, u"</Records>");
   }
-  if (m_pSearch) {
+  if (table.m_pSearch) {
     w->SetIndentBase(d + 1);
-    m_pSearch->WriteXml(*w);
+    table.m_pSearch->WriteXml(*w);
     w->SetIndentBase(0);
   }
   w->WriteLine(d, u"</KvtDb>\r\n");

@@ -5,14 +5,16 @@
 #include <memory>
 
 #include "db/DbErrorInfo.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/search/DbSearchCore.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
-#include "db/io/KvtDbFileParts.h"
 #include "db/KvtDbOwner.h"
-#include "db/io/KvtDbXml.h"
 #include "db/KvtNoteDef.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/io/KvtDbFileParts.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/io/KvtDbXml.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "db/search/DbSearchCore.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxWideText.h"
@@ -206,7 +208,7 @@ void ReadCells(const COXParserElement* e, KvtDb& table, int row) {
   ForEachChild(e, [&](const COXParserElement* c) {
     if (!Is(c->GetName(), u"Fd")) return;
     const int id = AttrInt(c, u"ID");
-    if (id >= 1) table.SetText(id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
+    if (id >= 1) KvtDbEditSteps::SetText(table, id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
   });
 }
 
@@ -232,38 +234,35 @@ bool AllFieldsCalculated(const KvtDb& table) {
 
 }  // namespace
 
-void KvtDb::OnXmlStart(COXParserElement*, KvtBaseParser*) {}
-void KvtDb::OnXmlEnd(COXParserElement*, KvtBaseParser*) {}
-
-int KvtDb::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
+int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !element->IsElement() || element->GetName().empty()) return 0;
   const COXParserElement* e = element;
   const std::u16string& name = e->GetName();
   if (Is(name, u"KvtDb")) {
-    OnXmlClose(parser);
+    table.OnXmlClose(parser);
     return 1;
   }
   if (Is(name, u"Records")) {
     const int n = AttrInt(e, u"Num");
-    if (n > 0 && AllFieldsCalculated(*this)) SetRecordCount(n);
+    if (n > 0 && AllFieldsCalculated(table)) KvtDbEditSteps::SetRecordCount(table, n);
     return 0;
   }
-  if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(*this, e);
+  if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(table, e);
   if (Is(name, u"Rec")) {
-    const int record = m_nRecords + 1;
-    if (!SetRecordCount(record)) return 1;
-    ClearRecord(record);
-    if (AttrInt(e, u"M") != 0) AddSelected(record, 0);
-    ReadCells(e, *this, record);
+    const int record = table.m_nRecords + 1;
+    if (!KvtDbEditSteps::SetRecordCount(table, record)) return 1;
+    KvtDbEditSteps::ClearRecord(table, record);
+    if (AttrInt(e, u"M") != 0) table.AddSelected(record, 0);
+    ReadCells(e, table, record);
     return 1;  // nothing reads a record element again: drop it at once
   }
   if (Is(name, u"ExRec")) {
     const int64_t row = -static_cast<int64_t>(AttrInt(e, u"ID"));
-    if (row >= kDbFirstRow && row <= 0) ReadCells(e, *this, static_cast<int>(row));
+    if (row >= kDbFirstRow && row <= 0) ReadCells(e, table, static_cast<int>(row));
     return 1;
   }
   if (Is(name, u"FieldDef")) {
-    InsertField(ReadFieldDef(e));
+    KvtDbEditSteps::InsertField(table, ReadFieldDef(e));
     return 1;
   }
   return 0;
@@ -311,19 +310,19 @@ int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
   return 1;
 }
 
-void KvtDb::OnXmlClose(KvtBaseParser*) {
-  Refresh(0xFFFF);
+void KvtDbFileSteps::OnXmlClose(KvtDb& table, KvtBaseParser*) {
+  KvtDbLinkSteps::Refresh(table, 0xFFFF);
   // An active outside-database link is read again, forced; a failure keeps
   // the records read from the file.
-  if (m_bLinkActive) {
+  if (table.m_bLinkActive) {
     DbErrorInfo discarded;
-    if (IsDaoLinked() && NdvDaoDefined(*this)) DaoRefresh(1, &discarded);
-    if (IsAdoLinked()) AdoRefresh(1, &discarded);
-    Refresh(0xFFFF);
+    if (table.IsDaoLinked() && NdvDaoDefined(table)) KvtDbLinkSteps::DaoRefresh(table, 1, &discarded);
+    if (table.IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(table, 1, &discarded);
+    KvtDbLinkSteps::Refresh(table, 0xFFFF);
   }
-  if (m_pLayer && m_nKind >= 1 && m_nKind <= 4) {
-    const int n = m_pLayer->GetElementCount(m_nKind);
-    if (n != m_nRecords) SetRecordCount(n);
+  if (table.m_pLayer && table.m_nKind >= 1 && table.m_nKind <= 4) {
+    const int n = table.m_pLayer->GetElementCount(table.m_nKind);
+    if (n != table.m_nRecords) KvtDbEditSteps::SetRecordCount(table, n);
   }
-  SetModified(FALSE);
+  table.SetModified(FALSE);
 }

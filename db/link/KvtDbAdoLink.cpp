@@ -1,12 +1,13 @@
 // KvtDb: the ADO-style link of a table and its refresh.
 #include "db/DbErrorInfo.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
 #include "db/KvtDbSchema.h"
 #include "db/KvtsoConverter.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxConf.h"
 #include "util/HxPath.h"
 #include "util/HxSafeCopy.h"
@@ -83,7 +84,7 @@ std::unique_ptr<KvtAdoRecordset> OpenLinkRecordset(KvtAdoConnection& c, const Kv
 }
 
 void ApplyLinkSchema(KvtDb& table) {
-  CMemFile* schema = table.GetLinkSchema(0);
+  CMemFile* schema = KvtDbLinkSteps::GetLinkSchema(table, 0);
   if (!schema) return;
   FieldSchema reader(FieldSchema::kImport);
   reader.ApplyImportFile(schema, &table);
@@ -91,22 +92,22 @@ void ApplyLinkSchema(KvtDb& table) {
 
 }  // namespace
 
-int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
-  if (!m_bLinkActive) return 0;
-  if (!force && m_nLinkRefreshState) return 1;
-  const KvtDbAdoLink link = m_AdoLink;
+int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
+  if (!table.m_bLinkActive) return 0;
+  if (!force && table.m_nLinkRefreshState) return 1;
+  const KvtDbAdoLink link = table.m_AdoLink;
   if (link.Mode == kDbLinkNone) return 0;
   KvtAdoConnection connection;
   connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
   if (!connection.Open(link.Connect, link.User, link.Password)) {
     if (err) err->SetFromAdoConnection(connection);
     // The outside converter reads the source in its own process.
-    const std::u16string title = GetTitle();
+    const std::u16string title = table.GetTitle();
     std::u16string messages;
     KvtsoConverter converter;
-    if (converter.Import(link, this, &messages)) {
-      ApplyLinkSchema(*this);
-      SetTitle(title);
+    if (converter.Import(link, &table, &messages)) {
+      ApplyLinkSchema(table);
+      table.SetTitle(title);
       return 1;
     }
     if (err) {
@@ -118,14 +119,15 @@ int KvtDb::AdoRefresh(int force, DbErrorInfo* err) {
     return 0;
   }
   std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
-  if (GetLinkSchema(0)) RemoveAllFields();  // the schema rebuilds the field definitions
-  const int ok = set ? KvtDbLinkSteps::LoadRecordset(*this, set.get(), err, 0) : 0;
+  if (KvtDbLinkSteps::GetLinkSchema(table, 0))
+    KvtDbEditSteps::RemoveAllFields(table);  // the schema rebuilds the field definitions
+  const int ok = set ? KvtDbLinkSteps::LoadRecordset(table, set.get(), err, 0) : 0;
   set.reset();
   if (ok) {
-    ClearMarks();
-    m_nLinkRefreshState = 1;
+    table.ClearMarks();
+    table.m_nLinkRefreshState = 1;
   }
-  ApplyLinkSchema(*this);
+  ApplyLinkSchema(table);
   return ok;
 }
 
@@ -147,23 +149,24 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
     HxSafeCopy(f->Name, name.c_str(), 256);
     const int actual = set->GetActualSize(i);
     f->CharSize = actual > 0 ? actual : kNewCharSize;
-    if (dbTable.InsertField(std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
+    if (KvtDbEditSteps::InsertField(dbTable, std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  dbTable.SetRecordCount(0);
+  KvtDbEditSteps::SetRecordCount(dbTable, 0);
   auto storeRow = [&](bool guarded) {
-    dbTable.AddRecords(1, 0);
+    KvtDbEditSteps::AddRecords(dbTable, 1, 0);
     const int record = dbTable.m_nRecords;
     for (int i = 0; i < n; ++i) {
       const int field = map[static_cast<size_t>(i)];
       if (field < 0) continue;
       if (dbTable.GetField(field)->Type == kFtBlob) {
         const std::vector<uint8_t>& bytes = set->GetValueBytes(i);
-        if (!bytes.empty()) dbTable.SetBlobBytes(field, record, bytes.data(), static_cast<int>(bytes.size()));
+        if (!bytes.empty())
+          KvtDbEditSteps::SetBlobBytes(dbTable, field, record, bytes.data(), static_cast<int>(bytes.size()));
         continue;
       }
       std::u16string text = set->GetValueText(i);
       HxTrimRight(text);
-      dbTable.SetText(field, record, text.c_str());
+      KvtDbEditSteps::SetText(dbTable, field, record, text.c_str());
     }
     (void)guarded;
   };
@@ -174,7 +177,7 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
     }
   } catch (const KvtComError& e) {
     if (err) err->SetComError(e);
-    dbTable.SetRecordCount(0);
+    KvtDbEditSteps::SetRecordCount(dbTable, 0);
     try {
       set->MoveFirst();
       while (!set->IsEOF()) {
@@ -217,9 +220,9 @@ int KvtDbLinkSteps::AdoLoadTable(KvtDb& dbTable, const std::u16string& connect, 
   return AdoLoad(dbTable, 1, connect, user, password, table, err);
 }
 
-int KvtDb::AdoLoadQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                        const std::u16string& sql, DbErrorInfo* err) {
-  return AdoLoad(*this, 2, connect, user, password, sql, err);
+int KvtDbLinkSteps::AdoLoadQuery(KvtDb& table, const std::u16string& connect, const std::u16string& user,
+                                 const std::u16string& password, const std::u16string& sql, DbErrorInfo* err) {
+  return AdoLoad(table, 2, connect, user, password, sql, err);
 }
 
 int KvtDbLinkSteps::AdoLoadProcedure(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
@@ -228,26 +231,31 @@ int KvtDbLinkSteps::AdoLoadProcedure(KvtDb& dbTable, const std::u16string& conne
   return AdoLoad(dbTable, 3, connect, user, password, procedure, err);
 }
 
-int KvtDb::AdoWriteBack(DbErrorInfo* err) {
-  if (!m_bLinkActive) return 0;
-  const KvtDbAdoLink& l = m_AdoLink;
+int KvtDbLinkSteps::AdoWriteBack(KvtDb& table, DbErrorInfo* err) {
+  if (!table.m_bLinkActive) return 0;
+  const KvtDbAdoLink& l = table.m_AdoLink;
   switch (l.Mode) {
-    case kDbLinkTable: return ExportToAdoTable(l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000, nullptr);
-    case kDbLinkQuery: return AdoExportQuery(l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
-    case kDbLinkProcedure: return AdoExportProcedure(l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
+    case kDbLinkTable:
+      return KvtDbLinkSteps::ExportToAdoTable(table, l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000,
+                                              nullptr);
+    case kDbLinkQuery:
+      return KvtDbLinkSteps::AdoExportQuery(table, l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
+    case kDbLinkProcedure:
+      return KvtDbLinkSteps::AdoExportProcedure(table, l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
     default: return 0;
   }
 }
 
-KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table, std::u16string* error) {
+KvtDb* KvtDbLinkSteps::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table,
+                                         std::u16string* error) {
   KvtDbAdoLink link;
   link.Mode = kDbLinkTable;
   link.Connect = connect;
   link.TableName = table;
   auto db = std::make_unique<KvtDb>();
-  db->SetAdoLink(link, 1, 1);
+  KvtDbLinkSteps::SetAdoLink(*db, link, 1, 1);
   DbErrorInfo err;
-  if (!db->AdoRefresh(1, &err)) {
+  if (!KvtDbLinkSteps::AdoRefresh(*db, 1, &err)) {
     if (error) *error = err.GetText();
     return nullptr;
   }
@@ -255,9 +263,10 @@ KvtDb* KvtDb::OpenAdoTableAsNew(const std::u16string& connect, const std::u16str
   return db.release();
 }
 
-KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
-                               const std::u16string& database, const std::u16string& source,
-                               const std::u16string& user, const std::u16string& password, std::u16string* error) {
+KvtDb* KvtDbLinkSteps::OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
+                                        const std::u16string& database, const std::u16string& source,
+                                        const std::u16string& user, const std::u16string& password,
+                                        std::u16string* error) {
   if (kind.empty() || database.empty() || source.empty()) return nullptr;
   KvtDbAdoLink link;
   link.Connect = MakeOdbcConnectString(kind, server, database);
@@ -288,7 +297,7 @@ KvtDb* KvtDb::OpenOutsideTable(const std::u16string& kind, const std::u16string&
     return nullptr;
   }
   auto db = std::make_unique<KvtDb>();
-  db->SetAdoLink(link, 1, 1);
+  KvtDbLinkSteps::SetAdoLink(*db, link, 1, 1);
   if (!KvtDbLinkSteps::LoadRecordset(*db, set.get(), nullptr, 1)) {
     if (error) *error = set->GetLastErrorText();
     return nullptr;

@@ -6,6 +6,8 @@
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcBlockReader.h"
 #include "util/HxConf.h"
@@ -28,8 +30,8 @@ bool OpenBulkConnection(KvtAdoConnection& c, const KvtDbAdoLink& link) {
 
 }  // namespace
 
-int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& /*folder*/) {
-  const KvtDbAdoLink link = m_AdoLink;
+int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
+  const KvtDbAdoLink link = dbTable.m_AdoLink;
   if (!IsSqlServerLink(link)) return 0;
   KvtAdoConnection connection;
   if (!OpenBulkConnection(connection, link)) {
@@ -46,13 +48,14 @@ int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& /*folder*/
   int record = 0;
   try {
     reader.Open(u"SELECT * FROM " + table);
-    const int columns = std::min(reader.GetColumnCount(), GetFieldCount());
+    const int columns = std::min(reader.GetColumnCount(), dbTable.GetFieldCount());
     std::vector<int> types;
     for (const CODBCFieldInfo& info : reader.GetFieldInfos()) types.push_back(KvtAdoTypeOfSql(info.m_nSQLType));
     std::u16string text;
     std::vector<uint8_t> bytes;
     for (int rows; (rows = reader.FetchBlock()) > 0;) {
-      if (m_nRecords < record + rows) AddRecords(record + rows - m_nRecords, 0);
+      if (dbTable.m_nRecords < record + rows)
+        KvtDbEditSteps::AddRecords(dbTable, record + rows - dbTable.m_nRecords, 0);
       for (int r = 0; r < rows; ++r) {
         ++record;
         for (int j = 0; j < columns; ++j) {
@@ -62,7 +65,7 @@ int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& /*folder*/
           } else if (reader.GetText(r, j, text)) {
             KvtAdoRenderText(types[static_cast<size_t>(j)], text);
           }
-          SetText(j, record, text.c_str(), 0);
+          KvtDbEditSteps::SetText(dbTable, j, record, text.c_str(), 0);
         }
       }
     }
@@ -70,12 +73,12 @@ int KvtDb::BulkRefresh(std::u16string* message, const std::u16string& /*folder*/
     if (message) *message += e.m_strError + u"\r\n";
     return 0;
   }
-  if (m_nRecords > record) DeleteRecords(record + 1, m_nRecords - record);
+  if (dbTable.m_nRecords > record) KvtDbEditSteps::DeleteRecords(dbTable, record + 1, dbTable.m_nRecords - record);
   return 1;
 }
 
-int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& /*folder*/) {
-  const KvtDbAdoLink link = m_AdoLink;
+int KvtDbLinkSteps::BulkUpdate(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
+  const KvtDbAdoLink link = dbTable.m_AdoLink;
   if (!IsSqlServerLink(link)) return 0;
   KvtAdoConnection connection;
   if (!OpenBulkConnection(connection, link)) {
@@ -101,13 +104,13 @@ int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& /*folder*/)
     }
     OdbcBatchInsert insert(&db, table, kBulkBatchRows);
     insert.Prepare();
-    const int fields = GetFieldCount();
+    const int fields = dbTable.GetFieldCount();
     const int columns = insert.GetColumnCount();
     std::vector<char16_t> buffer(kBulkTextMax + 1);
-    for (int r = 1; r <= m_nRecords; ++r) {
+    for (int r = 1; r <= dbTable.m_nRecords; ++r) {
       for (int c = 0; c < columns; ++c) {
         buffer[0] = 0;
-        if (c < fields) GetText(c, r, buffer.data(), kBulkTextMax, 0);
+        if (c < fields) dbTable.GetText(c, r, buffer.data(), kBulkTextMax, 0);
         const size_t length = HxWcsLen(buffer.data());
         insert.AddValue(buffer.data(), length, length == 0);
       }
@@ -120,6 +123,6 @@ int KvtDb::BulkUpdate(std::u16string* message, const std::u16string& /*folder*/)
     connection.RollbackTrans();
     return 0;
   }
-  ClearMarks();
+  dbTable.ClearMarks();
   return 1;
 }

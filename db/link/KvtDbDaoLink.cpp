@@ -3,10 +3,11 @@
 #include <unistd.h>
 
 #include "db/DbErrorInfo.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcConnect.h"
 #include "platform/win/WinUtf8.h"
@@ -74,10 +75,10 @@ bool IsReadOnlyFile(const std::u16string& path) {
 
 }  // namespace
 
-int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
-  if (!m_bLinkActive) return 0;
-  if (!force && m_nLinkRefreshState) return 1;
-  KvtDbDaoLink link = m_DaoLink;
+int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
+  if (!dbTable.m_bLinkActive) return 0;
+  if (!force && dbTable.m_nLinkRefreshState) return 1;
+  KvtDbDaoLink link = dbTable.m_DaoLink;
   CODBCAccess access;
   if (link.Path.empty()) {
     try {
@@ -94,7 +95,7 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
       return 0;
     }
     link.Connect = KeptConnect(link.Connect, access.GetDatabase().GetCompletedConnect());
-    SetDaoLink(link, 1, 1);
+    KvtDbLinkSteps::SetDaoLink(dbTable, link, 1, 1);
   } else {
     // The driver reads the file by its system path.
     const std::u16string file = WinU16FromUtf8(HxOsPath(link.Path));
@@ -132,15 +133,16 @@ int KvtDb::DoDaoRefresh(int force, DbErrorInfo* err) {
     if (err && set.GetLastException().m_nRetCode != 0) err->SetDbException(&set.GetLastException());
     return 0;
   }
-  if (!KvtDbLinkSteps::LoadOdbcRecordset(*this, &set, 0, err)) return 0;
-  ClearMarks();
-  if (GetSelectedCount() > 0) {
-    const BOOL modified = IsModified();
+  if (!KvtDbLinkSteps::LoadOdbcRecordset(dbTable, &set, 0, err)) return 0;
+  dbTable.ClearMarks();
+  if (dbTable.GetSelectedCount() > 0) {
+    const BOOL modified = dbTable.IsModified();
     int last = 0;
-    if (!GetSelectedRecord(GetSelectedCount() - 1, &last) || last > m_nRecords) ClearSelection();
-    SetModified(modified);
+    if (!dbTable.GetSelectedRecord(dbTable.GetSelectedCount() - 1, &last) || last > dbTable.m_nRecords)
+      dbTable.ClearSelection();
+    dbTable.SetModified(modified);
   }
-  m_nLinkRefreshState = 1;
+  dbTable.m_nLinkRefreshState = 1;
   return 1;
 }
 
@@ -160,19 +162,19 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     bool read = true;
     std::unique_ptr<KvtDbField> f = NewFieldForSqlType(info.m_nSQLType, &read);
     HxSafeCopy(f->Name, info.m_strName.c_str(), 256);
-    if (!dbTable.InsertField(std::move(f))) continue;
+    if (!KvtDbEditSteps::InsertField(dbTable, std::move(f))) continue;
     if (read) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  dbTable.SetRecordCount(0);
+  KvtDbEditSteps::SetRecordCount(dbTable, 0);
   std::u16string text;
   try {
     while (!set->IsEOF()) {
-      dbTable.AddRecords(1, 0);
+      KvtDbEditSteps::AddRecords(dbTable, 1, 0);
       const int record = dbTable.m_nRecords;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         set->GetFieldText(i, text, kLinkTextMax);
-        dbTable.SetText(map[static_cast<size_t>(i)], record, text.c_str());
+        KvtDbEditSteps::SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -181,11 +183,11 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     if (err) err->SetDbException(&e);
   }
   // A second pass that keeps what can be read.
-  dbTable.SetRecordCount(0);
+  KvtDbEditSteps::SetRecordCount(dbTable, 0);
   try {
     set->MoveFirst();
     while (!set->IsEOF()) {
-      dbTable.AddRecords(1, 0);
+      KvtDbEditSteps::AddRecords(dbTable, 1, 0);
       const int record = dbTable.m_nRecords;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
@@ -194,7 +196,7 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
         } catch (const CDBException&) {
           text.clear();
         }
-        dbTable.SetText(map[static_cast<size_t>(i)], record, text.c_str());
+        KvtDbEditSteps::SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -215,6 +217,6 @@ int KvtDbLinkSteps::SetDaoLinkAndRefresh(KvtDb& dbTable, const std::u16string& p
   link.SQL = sql;
   link.TableName = mode == 1 ? name : u"";
   link.QueryName = mode == 0 ? name : u"";
-  dbTable.SetDaoLink(link, 1, 1);
-  return dbTable.DoDaoRefresh(1, err);
+  KvtDbLinkSteps::SetDaoLink(dbTable, link, 1, 1);
+  return KvtDbLinkSteps::DaoRefresh(dbTable, 1, err);
 }

@@ -19,31 +19,31 @@ int KvtDbLinkSteps::GetLinkTableName(const KvtDb& dbTable, std::u16string* name)
   return KvtDbLinkSteps::GetAdoTableName(dbTable, name) || KvtDbLinkSteps::GetDaoTableName(dbTable, name) ? 1 : 0;
 }
 
-void KvtDb::SetAdoLink(const KvtDbAdoLink& link, int active, int kept) {
-  m_AdoLink = link;
-  m_bLinkActive = active;
-  m_bLinkDefined = kept;
-  m_bLinkWritable = KvtDbLinkSteps::GetAdoTableName(*this);
-  SetModified(TRUE);
+void KvtDbLinkSteps::SetAdoLink(KvtDb& table, const KvtDbAdoLink& link, int active, int kept) {
+  table.m_AdoLink = link;
+  table.m_bLinkActive = active;
+  table.m_bLinkDefined = kept;
+  table.m_bLinkWritable = KvtDbLinkSteps::GetAdoTableName(table);
+  table.SetModified(TRUE);
 }
 
-void KvtDb::SetDaoLink(const KvtDbDaoLink& link, int active, int kept) {
-  m_DaoLink = link;
-  m_bLinkActive = active;
-  m_bLinkDefined = kept;
-  m_bLinkWritable = KvtDbLinkSteps::GetDaoTableName(*this);
-  SetModified(TRUE);
+void KvtDbLinkSteps::SetDaoLink(KvtDb& table, const KvtDbDaoLink& link, int active, int kept) {
+  table.m_DaoLink = link;
+  table.m_bLinkActive = active;
+  table.m_bLinkDefined = kept;
+  table.m_bLinkWritable = KvtDbLinkSteps::GetDaoTableName(table);
+  table.SetModified(TRUE);
 }
 
-CMemFile* KvtDb::GetLinkSchema(int evenWhenEmpty) {
-  m_LinkBuffer.SeekToBegin();
-  if (m_LinkBuffer.GetLength() == 0 && !evenWhenEmpty) return nullptr;
-  return &m_LinkBuffer;
+CMemFile* KvtDbLinkSteps::GetLinkSchema(KvtDb& table, int evenWhenEmpty) {
+  table.m_LinkBuffer.SeekToBegin();
+  if (table.m_LinkBuffer.GetLength() == 0 && !evenWhenEmpty) return nullptr;
+  return &table.m_LinkBuffer;
 }
 
-void KvtDb::SetLinkActive(int active) {
-  if (m_bLinkActive == active) return;
-  m_bLinkActive = active;
-  m_bLinkWritable = KvtDbLinkSteps::GetLinkTableName(*this);
-  SetModified(TRUE);
+void KvtDbLinkSteps::SetLinkActive(KvtDb& table, int active) {
+  if (table.m_bLinkActive == active) return;
+  table.m_bLinkActive = active;
+  table.m_bLinkWritable = KvtDbLinkSteps::GetLinkTableName(table);
+  table.SetModified(TRUE);
 }

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include "db/DbErrorInfo.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -15,6 +14,8 @@
 #include "db/KvtsoConverter.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbFontMetrics.h"
+#include "db/io/KvtDbFileSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcConnect.h"
@@ -85,19 +86,19 @@ bool KindFits(int adoType, int kind) {
 
 }  // namespace
 
-std::u16string KvtDb::BuildColumnDefs(int followLinks, int flags, const std::vector<int>* fields,
-                                      const std::u16string& dbms) {
-  const int ownWidth = KvtDbAveCharWidth(GetFont());
+std::u16string KvtDbLinkSteps::BuildColumnDefs(KvtDb& table, int followLinks, int flags, const std::vector<int>* fields,
+                                               const std::u16string& dbms) {
+  const int ownWidth = KvtDbAveCharWidth(table.GetFont());
   const bool noAdd = HxConfGetInt(u"SystemEnvMgr", u"NoAddLSize", 0) != 0;
-  const std::vector<int> list = KvtDbExportFields(*this, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
+  const std::vector<int> list = KvtDbExportFields(table, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
   std::u16string defs;
   std::vector<char16_t> buffer(kExportTextMax + 1);
   for (int index : list) {
-    KvtDbField* f = GetField(index);
+    KvtDbField* f = table.GetField(index);
     int width = ownWidth;
-    if (followLinks || GetFieldLinkMode(index) || IsCalcField(index)) {
+    if (followLinks || table.GetFieldLinkMode(index) || table.IsCalcField(index)) {
       _DBFIELD_DATA ref;
-      if (ResolveField(index, &ref, 10) && ref.pField && ref.pDb && ref.pDb != this) {
+      if (table.ResolveField(index, &ref, 10) && ref.pField && ref.pDb && ref.pDb != &table) {
         width = KvtDbAveCharWidth(ref.pDb->GetFont());
         f = ref.pField;
       }
@@ -116,9 +117,9 @@ std::u16string KvtDb::BuildColumnDefs(int followLinks, int flags, const std::vec
       case kFtBlob: type = BlobTypeName(dbms); break;
       default: {
         int n = f->FieldSize / std::max(width, 1) + (noAdd ? 0 : 1);
-        for (int r = 1; r <= m_nRecords; ++r) {
+        for (int r = 1; r <= table.m_nRecords; ++r) {
           buffer[0] = 0;
-          GetText(index, r, buffer.data(), kExportTextMax, followLinks);
+          table.GetText(index, r, buffer.data(), kExportTextMax, followLinks);
           n = std::max(n, static_cast<int>(HxWcsLen(buffer.data())));
         }
         type = HxFormat(u"VARCHAR(%d)", n);
@@ -126,7 +127,7 @@ std::u16string KvtDb::BuildColumnDefs(int followLinks, int flags, const std::vec
     }
     if (!defs.empty()) defs += u",\r\n";
     std::u16string quoted = u"\"";
-    for (char16_t c : std::u16string(GetField(index)->Name)) {
+    for (char16_t c : std::u16string(table.GetField(index)->Name)) {
       quoted += c;
       if (c == u'"') quoted += c;
     }
@@ -135,8 +136,9 @@ std::u16string KvtDb::BuildColumnDefs(int followLinks, int flags, const std::vec
   return defs;
 }
 
-int KvtDb::DoExportToOdbc(const std::u16string& file, const std::u16string& connect, const std::u16string& table,
-                          int followLinks, int flags, const std::vector<int>* fields, DbErrorInfo* err) {
+int KvtDbLinkSteps::ExportToOdbc(KvtDb& dbTable, const std::u16string& file, const std::u16string& connect,
+                                 const std::u16string& table, int followLinks, int flags,
+                                 const std::vector<int>* fields, DbErrorInfo* err) {
   CODBCAccess access;
   // A writing export never opens read-only.
   const bool opened = !file.empty()
@@ -160,7 +162,8 @@ int KvtDb::DoExportToOdbc(const std::u16string& file, const std::u16string& conn
   try {
     if (!(flags & kExportEmpty)) {
       if (TableExists(db, name)) db.ExecuteSQL(u"DROP TABLE " + quoted);
-      statement = u"CREATE TABLE " + quoted + u" (\r\n " + BuildColumnDefs(followLinks, flags, fields, db.GetDbmsName()) + u")";
+      statement = u"CREATE TABLE " + quoted + u" (\r\n " +
+                  KvtDbLinkSteps::BuildColumnDefs(dbTable, followLinks, flags, fields, db.GetDbmsName()) + u")";
       db.ExecuteSQL(statement);
     } else {
       statement = u"TRUNCATE TABLE " + quoted;
@@ -178,7 +181,8 @@ int KvtDb::DoExportToOdbc(const std::u16string& file, const std::u16string& conn
     FillError(err, e, statement);
     return 0;
   }
-  if (!KvtDbLinkSteps::InsertIntoOdbcTable(*this, &db, name, flags | (followLinks ? kExportFollow : 0), fields, err)) {
+  if (!KvtDbLinkSteps::InsertIntoOdbcTable(dbTable, &db, name, flags | (followLinks ? kExportFollow : 0), fields,
+                                           err)) {
     access.Rollback();
     return 0;
   }
@@ -229,9 +233,9 @@ int KvtDbLinkSteps::InsertIntoOdbcTable(KvtDb& dbTable, CHxDatabase* db, const s
   return 1;
 }
 
-int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                            const std::u16string& table, DbErrorInfo* err, int followLinks, int flags,
-                            const std::vector<int>* fields) {
+int KvtDbLinkSteps::ExportToAdoTable(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
+                                     const std::u16string& password, const std::u16string& table, DbErrorInfo* err,
+                                     int followLinks, int flags, const std::vector<int>* fields) {
   // A database file named by the connection string is created by its driver when missing.
   const size_t dbq = HxFindNoCase(connect, u"dbq="), drv = HxFindNoCase(connect, u"driver={");
   if (dbq != std::u16string::npos && drv != std::u16string::npos) {
@@ -249,7 +253,7 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
     if (err) err->SetFromAdoConnection(c);
     std::u16string messages;
     KvtsoConverter converter;
-    if (converter.Export(this, connect, user, password, table, followLinks, flags, fields, &messages)) return 1;
+    if (converter.Export(&dbTable, connect, user, password, table, followLinks, flags, fields, &messages)) return 1;
     if (err && !messages.empty()) err->m_strDescription = err->m_strMessage = messages;
     return 0;
   }
@@ -268,8 +272,8 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
   }
   if (recreate) {
     if (TableExists(db, AfterLastDot(table))) c.Execute(u"DROP TABLE " + quoted);
-    if (c.Execute(u"CREATE TABLE " + quoted + u" (\r\n " + BuildColumnDefs(followLinks, flags, fields, db.GetDbmsName()) +
-                  u")") < 0) {
+    if (c.Execute(u"CREATE TABLE " + quoted + u" (\r\n " +
+                  KvtDbLinkSteps::BuildColumnDefs(dbTable, followLinks, flags, fields, db.GetDbmsName()) + u")") < 0) {
       if (err) err->SetFromAdoConnection(c);
       c.RollbackTrans();
       return 0;
@@ -281,7 +285,7 @@ int KvtDb::ExportToAdoTable(const std::u16string& connect, const std::u16string&
     c.RollbackTrans();
     return 0;
   }
-  if (!KvtDbLinkSteps::WriteRecordset(*this, &set, err, followLinks, flags, fields)) {
+  if (!KvtDbLinkSteps::WriteRecordset(dbTable, &set, err, followLinks, flags, fields)) {
     c.RollbackTrans();
     return 0;
   }
@@ -391,53 +395,56 @@ int KvtDbLinkSteps::AdoExportSource(KvtDb& dbTable, int mode, const std::u16stri
   return 1;
 }
 
-int KvtDb::AdoExportQuery(const std::u16string& connect, const std::u16string& user, const std::u16string& password,
-                          const std::u16string& sql, DbErrorInfo* err, int followLinks, int flags) {
-  return KvtDbLinkSteps::AdoExportSource(*this, 2, connect, user, password, sql, err, followLinks, flags);
+int KvtDbLinkSteps::AdoExportQuery(KvtDb& table, const std::u16string& connect, const std::u16string& user,
+                                   const std::u16string& password, const std::u16string& sql, DbErrorInfo* err,
+                                   int followLinks, int flags) {
+  return KvtDbLinkSteps::AdoExportSource(table, 2, connect, user, password, sql, err, followLinks, flags);
 }
 
-int KvtDb::AdoExportProcedure(const std::u16string& connect, const std::u16string& user,
-                              const std::u16string& password, const std::u16string& procedure, DbErrorInfo* err,
-                              int followLinks, int flags) {
-  return KvtDbLinkSteps::AdoExportSource(*this, 3, connect, user, password, procedure, err, followLinks, flags);
+int KvtDbLinkSteps::AdoExportProcedure(KvtDb& table, const std::u16string& connect, const std::u16string& user,
+                                       const std::u16string& password, const std::u16string& procedure,
+                                       DbErrorInfo* err, int followLinks, int flags) {
+  return KvtDbLinkSteps::AdoExportSource(table, 3, connect, user, password, procedure, err, followLinks, flags);
 }
 
-int KvtDb::WriteBackToLink(std::u16string* message) {
+int KvtDbLinkSteps::WriteBackToLink(KvtDb& dbTable, std::u16string* message) {
   std::u16string name;
-  if (!KvtDbLinkSteps::GetLinkTableName(*this, &name)) return 0;
-  if (CMemFile* schema = GetLinkSchema(0)) {
+  if (!KvtDbLinkSteps::GetLinkTableName(dbTable, &name)) return 0;
+  if (CMemFile* schema = KvtDbLinkSteps::GetLinkSchema(dbTable, 0)) {
     // The outside names come back through the link's schema, on a copy of
     // the table (read with its link off, so that the copy does not refresh).
     FieldSchema reader(FieldSchema::kExport);
-    SetLinkActive(0);
-    std::unique_ptr<KvtDb> copy(Dup(kDupWhole));
-    SetLinkActive(1);
+    KvtDbLinkSteps::SetLinkActive(dbTable, 0);
+    std::unique_ptr<KvtDb> copy(KvtDbFileSteps::Dup(dbTable, KvtDb::kDupWhole));
+    KvtDbLinkSteps::SetLinkActive(dbTable, 1);
     if (!copy) {
       if (message) *message = u"The table cannot be copied for writing back.";
       return 0;
     }
-    copy->SetLinkActive(1);
+    KvtDbLinkSteps::SetLinkActive(*copy, 1);
     copy->GetLinkBuffer().SetLength(0);
-    schema = GetLinkSchema(0);
+    schema = KvtDbLinkSteps::GetLinkSchema(dbTable, 0);
     reader.ApplyExportFile(schema, copy.get(), 0);
-    return copy->WriteBackToLink(message);
+    return KvtDbLinkSteps::WriteBackToLink(*copy, message);
   }
   DbErrorInfo err;
   int ok = 0;
-  if (IsAdoLinked()) {
-    const KvtDbAdoLink& l = m_AdoLink;
-    ok = ExportToAdoTable(l.Connect, l.User, l.Password, l.TableName, &err, 0, kExportEmpty, nullptr);
+  if (dbTable.IsAdoLinked()) {
+    const KvtDbAdoLink& l = dbTable.m_AdoLink;
+    ok = KvtDbLinkSteps::ExportToAdoTable(dbTable, l.Connect, l.User, l.Password, l.TableName, &err, 0, kExportEmpty,
+                                          nullptr);
   } else {
-    const KvtDbDaoLink& l = m_DaoLink;
-    ok = ExportToOdbc(l.Path, l.Connect, l.TableName, 0, kExportEmpty, nullptr, &err);
+    const KvtDbDaoLink& l = dbTable.m_DaoLink;
+    ok = KvtDbLinkSteps::ExportToOdbc(dbTable, l.Path, l.Connect, l.TableName, 0, kExportEmpty, nullptr, &err);
   }
   if (!ok && message) *message = err.GetText();
   return ok;
 }
 
-int KvtDb::UpsertOutsideRows(const std::u16string& kind, const std::u16string& server, const std::u16string& database,
-                             const std::u16string& table, const std::vector<int>& fields,
-                             const std::vector<int>& records, std::u16string* message) {
+int KvtDbLinkSteps::UpsertOutsideRows(KvtDb& dbTable, const std::u16string& kind, const std::u16string& server,
+                                      const std::u16string& database, const std::u16string& table,
+                                      const std::vector<int>& fields, const std::vector<int>& records,
+                                      std::u16string* message) {
   if (kind.empty() || database.empty() || records.empty() || fields.size() < 2) return 0;
   KvtAdoConnection c;
   c.SetConnectionTimeout(HxConfGetInt(u"SystemEnvMgr", u"ADOTimeoout", 0));
@@ -452,23 +459,25 @@ int KvtDb::UpsertOutsideRows(const std::u16string& kind, const std::u16string& s
   c.BeginTrans();
   try {
     std::u16string names;
-    for (int f : fields) names += (names.empty() ? u"" : u", ") + db.QuoteIdentifier(GetField(f) ? GetField(f)->Name : u"");
+    for (int f : fields)
+      names +=
+          (names.empty() ? u"" : u", ") + db.QuoteIdentifier(dbTable.GetField(f) ? dbTable.GetField(f)->Name : u"");
     const std::vector<OdbcColumnType> types = OdbcDescribeTable(db, quoted, names);
     // UPDATE .. SET the others WHERE key; the key's value is the last parameter.
     std::u16string update = u"UPDATE " + quoted + u" SET ";
     std::vector<OdbcColumnType> updateTypes;
     for (size_t i = 1; i < fields.size(); ++i) {
-      update += (i > 1 ? u", " : u"") + db.QuoteIdentifier(GetField(fields[i])->Name) + u" = ?";
+      update += (i > 1 ? u", " : u"") + db.QuoteIdentifier(dbTable.GetField(fields[i])->Name) + u" = ?";
       updateTypes.push_back(types[i]);
     }
-    update += u" WHERE " + db.QuoteIdentifier(GetField(fields[0])->Name) + u" = ?";
+    update += u" WHERE " + db.QuoteIdentifier(dbTable.GetField(fields[0])->Name) + u" = ?";
     updateTypes.push_back(types[0]);
     // INSERT of the listed fields, the key left out at the front when it comes again later.
     size_t first = std::find(fields.begin() + 1, fields.end(), fields[0]) != fields.end() ? 1 : 0;
     std::u16string insertSql = u"INSERT INTO " + quoted + u" (";
     std::vector<OdbcColumnType> insertTypes;
     for (size_t i = first; i < fields.size(); ++i) {
-      insertSql += (i > first ? u", " : u"") + db.QuoteIdentifier(GetField(fields[i])->Name);
+      insertSql += (i > first ? u", " : u"") + db.QuoteIdentifier(dbTable.GetField(fields[i])->Name);
       insertTypes.push_back(types[i]);
     }
     insertSql += u") VALUES (";
@@ -481,10 +490,10 @@ int KvtDb::UpsertOutsideRows(const std::u16string& kind, const std::u16string& s
       std::vector<std::u16string> values;
       std::vector<bool> nulls;
       for (size_t i = 1; i < fields.size(); ++i) {
-        values.push_back(GetTextString(fields[i], r, 1));
+        values.push_back(dbTable.GetTextString(fields[i], r, 1));
         nulls.push_back(useNull && values.back().empty());
       }
-      values.push_back(GetTextString(fields[0], r, 1));
+      values.push_back(dbTable.GetTextString(fields[0], r, 1));
       nulls.push_back(false);
       long changed = 0;
       try {
@@ -496,7 +505,7 @@ int KvtDb::UpsertOutsideRows(const std::u16string& kind, const std::u16string& s
       values.clear();
       nulls.clear();
       for (size_t i = first; i < fields.size(); ++i) {
-        values.push_back(GetTextString(fields[i], r, 1));
+        values.push_back(dbTable.GetTextString(fields[i], r, 1));
         nulls.push_back(useNull && values.back().empty());
       }
       if (in.Execute(values, nulls) <= 0) throw CDBException{};

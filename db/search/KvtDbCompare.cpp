@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "db/search/KvtDbSearchSteps.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxRecords.h"
 #include "util/HxTextMatch.h"
@@ -55,7 +56,7 @@ int ReplaceDashColon(char16_t* text) {
   return replaced;
 }
 
-int KvtDb::CompareValues(const void* a, const void* b, int baseType) {
+int KvtDbSearchSteps::CompareValues(const void* a, const void* b, int baseType) {
   if (!a || !b) return -2;
   switch (baseType) {
     case kFtString:
@@ -91,54 +92,57 @@ int KvtDb::CompareValues(const void* a, const void* b, int baseType) {
 
 // ---- records -----------------------------------------------------------------------------
 
-int KvtDb::CompareRecords(int a, int b) {
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+int KvtDbSearchSteps::CompareRecords(KvtDb& table, int a, int b) {
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
     if (!DbHasColumn(f) || !DbIsPlainStored(f)) continue;
     _DBFIELD_DATA da;
-    GetData(i, a, &da, 10);
+    table.GetData(i, a, &da, 10);
     // A linked value of another type is not read as this field's type.
     const void* va = da.pField && DbCellBaseType(da.pField) == DbCellBaseType(f) ? da.pValue : nullptr;
-    const int r = CompareValues(va, GetRawValue(i, b, 0), DbCellBaseType(f));
+    const int r = KvtDbSearchSteps::CompareValues(va, table.GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
 }
 
-int KvtDb::CompareRecordsByFields(int a, int b, const std::vector<int>& fields) {
+int KvtDbSearchSteps::CompareRecordsByFields(KvtDb& table, int a, int b, const std::vector<int>& fields) {
   for (int i : fields) {
-    const KvtDbField* f = GetField(i);
+    const KvtDbField* f = table.GetField(i);
     if (!f || DbVirtualLink(f) || DbIsLiveCalc(f)) continue;
-    const int r = CompareValues(GetRawValue(i, a, 0), GetRawValue(i, b, 0), DbCellBaseType(f));
+    const int r =
+        KvtDbSearchSteps::CompareValues(table.GetRawValue(i, a, 0), table.GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
 }
 
-int KvtDb::CompareRecordsWith(int a, int b, KvtDb* other) {
+int KvtDbSearchSteps::CompareRecordsWith(KvtDb& table, int a, int b, KvtDb* other) {
   if (!other) return -2;
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
     if (!DbIsPlainStored(f)) continue;
     const KvtDbField* g = other->GetField(i);
     if (!g || DbCellBaseType(g) != DbCellBaseType(f)) return -1;
-    const int r = CompareValues(GetRawValue(i, a, 0), other->GetRawValue(i, b, 0), DbCellBaseType(f));
+    const int r =
+        KvtDbSearchSteps::CompareValues(table.GetRawValue(i, a, 0), other->GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
 }
 
-int KvtDb::CompareRecordsMapped(int a, int b, KvtDb* other, const std::vector<int>& map) {
-  if (!other || a < 0 || a >= m_nCapacity || b < 0 || b >= other->GetCapacity()) return -2;
-  for (int i = 0; i < GetFieldCount() && static_cast<size_t>(i) < map.size(); ++i) {
+int KvtDbSearchSteps::CompareRecordsMapped(KvtDb& table, int a, int b, KvtDb* other, const std::vector<int>& map) {
+  if (!other || a < 0 || a >= table.m_nCapacity || b < 0 || b >= other->GetCapacity()) return -2;
+  for (int i = 0; i < table.GetFieldCount() && static_cast<size_t>(i) < map.size(); ++i) {
     const int m = map[static_cast<size_t>(i)];
-    const KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
+    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
     if (m == 0 || DbVirtualLink(f) || DbIsLiveCalc(f)) continue;
     if (m < 0) return -1;
     const KvtDbField* g = other->GetField(m - 1);
     // Values of different sizes are never read as one type.
     if (!g || g->GetValueSize() != f->GetValueSize()) return -2;
-    const int r = CompareValues(GetRawValue(i, a, 0), other->GetRawValue(m - 1, b, 0), DbCellBaseType(f));
+    const int r =
+        KvtDbSearchSteps::CompareValues(table.GetRawValue(i, a, 0), other->GetRawValue(m - 1, b, 0), DbCellBaseType(f));
     if (r == -2 || r == -1 || r == 1) return r;
   }
   return 0;

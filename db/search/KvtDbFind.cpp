@@ -17,6 +17,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbValueRecords.h"
+#include "db/search/KvtDbSearchSteps.h"
 #include "util/HxArray.h"
 #include "util/HxTextMatch.h"
 
@@ -197,8 +198,8 @@ bool IsNumberBase(int base) { return base == 1 || base == 3 || base == 4; }
 
 }  // namespace
 
-int KvtDb::FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text, int caseSensitive,
-                           int followLinks, int selectedOnly, int whole) {
+int KvtDbSearchSteps::FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text,
+                                      int caseSensitive, int followLinks, int selectedOnly, int whole) {
   if (!table || !text) return 0;
   const int w = FindWhole(table->GetField(field), whole);
   if (w < 0) return 0;
@@ -207,9 +208,9 @@ int KvtDb::FindNextInField(KvtDb* table, int& record, int field, int forward, co
                          [&](const char16_t* v) { return Matches(v, s, w, caseSensitive) ? 1 : 0; });
 }
 
-int KvtDb::FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
-                              const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
-                              int selectedOnly, int whole) {
+int KvtDbSearchSteps::FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
+                                         const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                         int selectedOnly, int whole) {
   if (!table) return 0;
   const int w = FindWhole(table->GetField(field), whole);
   if (w < 0) return 0;
@@ -219,38 +220,38 @@ int KvtDb::FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
                          [&](const char16_t* v) { return MatchAny(v, decoded, w, caseSensitive); });
 }
 
-int KvtDb::FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
-                             int caseSensitive, int followLinks, int selectedOnly, int whole) {
+int KvtDbSearchSteps::FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
+                                        int caseSensitive, int followLinks, int selectedOnly, int whole) {
   if (!table || !text) return 0;
   const std::u16string s = text;
   return FindInRecordsCore(*table, record, field, forward, followLinks, selectedOnly, whole,
                            [&](const char16_t* v, int w) { return Matches(v, s, w, caseSensitive) ? 1 : 0; });
 }
 
-int KvtDb::FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
-                                const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
-                                int selectedOnly, int whole) {
+int KvtDbSearchSteps::FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
+                                           const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
+                                           int selectedOnly, int whole) {
   if (!table) return 0;
   return FindInRecordsCore(*table, record, field, forward, followLinks, selectedOnly, whole,
                            [&](const char16_t* v, int w) { return MatchAny(v, texts, w, caseSensitive); });
 }
 
-int KvtDb::FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result) {
+int KvtDbSearchSteps::FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result) {
   result.RemoveAll();
   if (!table) return 0;
   KvtDbOwner* owner = table->GetLayer();
   for (int r = 1; r <= table->GetRecordCount(); ++r) {
     if (owner && !owner->IsLive(table->GetKind(), r, 0)) continue;
     const int d = table->GetInt(field, r, 10);
-    const bool take = (kind == 1 && d <= value) || (kind == 2 && d == value) || (kind == 3 && d >= value) ||
-                      (kind == 4 && d != value);
+    const bool take = (kind == kDbIntAtMost && d <= value) || (kind == kDbIntEqual && d == value) ||
+                      (kind == kDbIntAtLeast && d >= value) || (kind == kDbIntDiffers && d != value);
     if (take) result.Add(r);
   }
   return result.GetSize();
 }
 
-int KvtDb::FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
-                          HxArray<int>& result, unsigned flags) {
+int KvtDbSearchSteps::FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
+                                     HxArray<int>& result, unsigned flags) {
   result.RemoveAll();
   const KvtDbField* f = table ? table->GetField(field) : nullptr;
   if (!f || !keyField || !keyValue) return 0;

@@ -24,6 +24,9 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbMultiUser.h"
 #include "db/KvtDbOwner.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
+#include "db/search/KvtDbSearchSteps.h"
 
 namespace {
 
@@ -227,12 +230,12 @@ void ReadSortColumn(KvtDb& table, RecordComparer& cmp, int field, int n, SortCol
 
 }  // namespace
 
-int KvtDb::CompareRecordsOnField(int a, int b, int field) {
-  RecordComparer cmp(*this);
+int KvtDbSearchSteps::CompareRecordsOnField(KvtDb& table, int a, int b, int field) {
+  RecordComparer cmp(table);
   return cmp.Compare(a, b, field);
 }
 
-int KvtDb::SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags) {
+int KvtDbSearchSteps::SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags) {
   if (!table) return 0;
   const int k = countAndFlags & 0xFFFFFF;
   KvtDbOwner* owner = table->GetLayer();
@@ -272,22 +275,22 @@ int KvtDb::SortRecords(KvtDb* table, const int* keyFields, const int* descending
     const int kind = table->GetKind();
     if (kind >= 1 && kind <= 4 && n > 0) owner->ReorderElements(kind, 1, n, order.data());
     owner->ResetProjectUndo();
-    table->ClearUndo();
+    KvtDbEditSteps::ClearUndo(*table);
   } else if (n > 0) {
-    table->PermuteRecordsChecked(1, n, order.data());
+    KvtDbSearchSteps::PermuteRecordsChecked(*table, 1, n, order.data());
   }
-  table->Refresh(0xFFFF);
+  KvtDbLinkSteps::Refresh(*table, 0xFFFF);
   return 1;
 }
 
-int KvtDb::PermuteRecordsChecked(int first, int last, const int* order) {
-  const int capacity = GetInfo(3);
+int KvtDbSearchSteps::PermuteRecordsChecked(KvtDb& table, int first, int last, const int* order) {
+  const int capacity = table.GetInfo(3);
   if (first < 0 || last < first || last >= capacity) return 0;
-  if (GetLayer()) return 1;
-  return PermuteRecords(this, first, last, order);
+  if (table.GetLayer()) return 1;
+  return KvtDbSearchSteps::PermuteRecords(&table, first, last, order);
 }
 
-int KvtDb::PermuteRecords(KvtDb* table, int first, int last, const int* order) {
+int KvtDbSearchSteps::PermuteRecords(KvtDb* table, int first, int last, const int* order) {
   if (!table || !order) return 0;
   const int capacity = table->GetInfo(3);
   if (first < 0 || last < first || last >= capacity) return 0;

@@ -142,30 +142,30 @@ int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int f
   return r > 0 ? r : 0;
 }
 
-int KvtDb::FindLinkedRecord(int field, int record, int* next) {
+int KvtDbLinkSteps::FindLinkedRecord(KvtDb& table, int field, int record, int* next) {
   if (next) *next = 0;
-  KvtDbField* f = GetField(field);
-  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > m_nRecords) return 0;
+  KvtDbField* f = table.GetField(field);
+  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > table.m_nRecords) return 0;
   KvtDbLinkIndexArray* index = IndexOf(f);
-  if (!index || record < 0) return KvtDbLinkSteps::FindLinkRecords(*this, field, record, 1, next);
-  KvtDb* linked = FindById(f->Link.DbId);
+  if (!index || record < 0) return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
+  KvtDb* linked = KvtDb::FindById(f->Link.DbId);
   if (!linked) return 0;
   const int entry = static_cast<size_t>(record) < index->entries.size() ? index->entries[static_cast<size_t>(record)] : 0;
   if (entry <= 0 || entry > linked->GetRecordCount()) {
     if (LinkIndexMode() == 1) return 0;
-    return KvtDbLinkSteps::FindLinkRecords(*this, field, record, 1, next);
+    return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
   }
   if (!next) return entry;
-  if (KvtDbLinkSteps::FindLinkRecords(*this, field, record, entry, next) == entry) {
+  if (KvtDbLinkSteps::FindLinkRecords(table, field, record, entry, next) == entry) {
     *next = entry + 1;
     return entry;
   }
-  ClearLinkIndex(field);
-  return KvtDbLinkSteps::FindLinkRecords(*this, field, record, 1, next);
+  KvtDbLinkSteps::ClearLinkIndex(table, field);
+  return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
 }
 
-void KvtDb::ClearLinkIndex(int field) {
-  KvtDbField* f = GetField(field);
+void KvtDbLinkSteps::ClearLinkIndex(KvtDb& table, int field) {
+  KvtDbField* f = table.GetField(field);
   if (!f) return;
   f->SetLinkIndex(nullptr);
   f->Link.LinkIndexMarker = 0;
@@ -196,17 +196,17 @@ bool MovingEqual(KvtDb& own, int ownField, int record, const KeyValue& key, KvtD
 
 }  // namespace
 
-int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
-  KvtDbField* f = GetField(field);
+int KvtDbLinkSteps::BuildLinkIndex(KvtDb& table, int field, HxProgress* progress) {
+  KvtDbField* f = table.GetField(field);
   if (!f || f->Link.Status != 2) return 0;
   const int ownField = (f->Link.Mode & 1) ? f->Link.RefFieldIndex : field;
-  const KvtDbField* own = GetField(ownField);
-  KvtDb* linked = FindById(f->Link.DbId);
+  const KvtDbField* own = table.GetField(ownField);
+  KvtDb* linked = KvtDb::FindById(f->Link.DbId);
   const int linkedField = f->Link.KeyFieldIndex;
   if (!own || !linked || !linked->GetField(linkedField) || DbIsLiveCalc(own) || DbIsRank(own)) return 0;
-  const int n = m_nRecords, m = linked->GetRecordCount();
+  const int n = table.m_nRecords, m = linked->GetRecordCount();
   auto built = std::make_unique<KvtDbLinkIndexArray>();
-  built->entries.assign(static_cast<size_t>(std::max(m_nCapacity, n + 1)), 0);
+  built->entries.assign(static_cast<size_t>(std::max(table.m_nCapacity, n + 1)), 0);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0;
   const int ownKind = KindOfField(own);
   const int linkedKind = KindOfField(linked->GetField(linkedField));
@@ -225,7 +225,7 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
     }
     for (int i = 1; i <= n; ++i) {
       if (progress && n > 0) progress->SetValue(0.5 + 0.5 * i / n);
-      if (!OwnKey(*this, ownField, i, key)) continue;
+      if (!OwnKey(table, ownField, i, key)) continue;
       int hit = 0;
       if (byNumber) {
         auto it = numbers.find(key.kind == kKeyText ? HxToInt(key.text) : key.number);
@@ -243,14 +243,14 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
     int start = 0;
     for (int i = 1; i <= n; ++i) {
       if (progress && (static_cast<unsigned>(i) & mask) == 1) progress->Step(i, n);
-      if (!OwnKey(*this, ownField, i, key)) {
+      if (!OwnKey(table, ownField, i, key)) {
         key = KeyValue{};
         key.kind = kKeyNone;
         if (ownKind != kKeyNone) continue;
       }
       auto equalAt = [&](int j) {
         const bool has = LinkedKey(*linked, linkedField, j, value);
-        return MovingEqual(*this, ownField, i, key, *linked, linkedField, j, value, has);
+        return MovingEqual(table, ownField, i, key, *linked, linkedField, j, value, has);
       };
       int hit = 0;
       for (int j = start + 1; j <= m && !hit; ++j)
@@ -265,20 +265,20 @@ int KvtDb::BuildLinkIndex(int field, HxProgress* progress) {
     }
   }
   built->entries[0] = found;
-  ClearLinkIndex(field);
+  KvtDbLinkSteps::ClearLinkIndex(table, field);
   const std::vector<int32_t> entries = built->entries;
   f->SetLinkIndex(std::move(built));
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    KvtDbField* g = m_arrFields[static_cast<size_t>(i)].get();
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    KvtDbField* g = table.m_arrFields[static_cast<size_t>(i)].get();
     if (i == field || g->Link.Status != 2 || !(g->Link.Mode & 1) || g->Link.RefFieldIndex != f->Link.RefFieldIndex)
       continue;
-    ClearLinkIndex(i);
+    KvtDbLinkSteps::ClearLinkIndex(table, i);
     auto copy = std::make_unique<KvtDbLinkIndexArray>();
     copy->entries = entries;
-    copy->entries.resize(static_cast<size_t>(m_nCapacity), 0);
+    copy->entries.resize(static_cast<size_t>(table.m_nCapacity), 0);
     g->SetLinkIndex(std::move(copy));
   }
-  SetModified(TRUE);
+  table.SetModified(TRUE);
   return 1;
 }
 

@@ -8,6 +8,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtMemo.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/io/KvtDbFileSteps.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxMemFile.h"
 
@@ -21,7 +23,7 @@ void Digest(const void* bytes, int length, uint8_t out[20]) {
 
 }  // namespace
 
-void KvtDb::InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest) {
+void KvtDbFileSteps::InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest) {
   cell.nParentId = parentId;
   cell.nField = field;
   cell.nRecord = record;
@@ -29,11 +31,9 @@ void KvtDb::InitParentCell(KvtDbParentCell& cell, int parentId, int field, int r
   else std::memset(cell.digest, 0, 20);
 }
 
-void KvtDb::SetParentCell(const KvtDbParentCell& cell) { m_pParentCell = std::make_unique<KvtDbParentCell>(cell); }
-
-KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
+KvtDb* KvtDbFileSteps::OpenNestedTable(KvtDb& dbTable, int field, int record, int depth) {
   _DBFIELD_DATA d;
-  if (!GetData(field, record, &d, depth) || !d.pValue || d.pField->GetBaseType() != kFtDbInDb) return nullptr;
+  if (!dbTable.GetData(field, record, &d, depth) || !d.pValue || d.pField->GetBaseType() != kFtDbInDb) return nullptr;
   int length = 0;
   const auto* bytes = static_cast<const uint8_t*>(d.pField->GetValuePtr(d.nRecord, &length));
   if (!bytes || length <= 0) return nullptr;
@@ -56,31 +56,32 @@ KvtDb* KvtDb::OpenNestedTable(int field, int record, int depth) {
   KvtDbParentCell cell;
   uint8_t digest[20];
   Digest(bytes, length, digest);
-  InitParentCell(cell, d.pDb->GetId(), d.nField, d.nRecord, digest);
+  KvtDbFileSteps::InitParentCell(cell, d.pDb->GetId(), d.nField, d.nRecord, digest);
   table->SetParentCell(cell);
   return table.release();
 }
 
-int KvtDb::WriteBackToParent() {
-  if (!m_pParentCell) return 0;
-  KvtDb* parent = FindById(m_pParentCell->nParentId);
+int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
+  if (!table.m_pParentCell) return 0;
+  KvtDb* parent = KvtDb::FindById(table.m_pParentCell->nParentId);
   if (!parent) return -1;
   _DBFIELD_DATA d;
-  if (!parent->GetData(m_pParentCell->nField, m_pParentCell->nRecord, &d, 10) || !d.pValue) return -2;
+  if (!parent->GetData(table.m_pParentCell->nField, table.m_pParentCell->nRecord, &d, 10) || !d.pValue) return -2;
   if (d.pField->GetBaseType() != kFtDbInDb) return -3;
   int length = 0;
   const void* bytes = d.pField->GetValuePtr(d.nRecord, &length);
   if (!bytes || length <= 0) return -4;
   uint8_t digest[20];
   Digest(bytes, length, digest);
-  if (std::memcmp(digest, m_pParentCell->digest, 20) != 0) return -5;
-  const std::vector<uint8_t> blob = KvtDbWrapTableImage(this);
+  if (std::memcmp(digest, table.m_pParentCell->digest, 20) != 0) return -5;
+  const std::vector<uint8_t> blob = KvtDbWrapTableImage(&table);
   if (blob.empty()) return -4;
   KvtDb* holder = d.pDb;
-  if (!holder->SetBlobBytes(d.nField, d.nRecord, blob.data(), static_cast<int>(blob.size()), 0)) return -4;
+  if (!KvtDbEditSteps::SetBlobBytes(*holder, d.nField, d.nRecord, blob.data(), static_cast<int>(blob.size()), 0))
+    return -4;
   parent->SetModified(TRUE);
   int newLength = 0;
   const void* now = d.pField->GetValuePtr(d.nRecord, &newLength);
-  Digest(now, newLength, m_pParentCell->digest);
+  Digest(now, newLength, table.m_pParentCell->digest);
   return 1;
 }

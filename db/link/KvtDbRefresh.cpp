@@ -10,6 +10,8 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtNoteDef.h"
+#include "db/edit/KvtDbEditSteps.h"
+#include "db/link/KvtDbLinkSteps.h"
 #include "doc/KvtUserLevel.h"
 #include "util/HxWideText.h"
 
@@ -54,16 +56,16 @@ bool KeepsSubKey(int kind, int typeEx) {
 
 }  // namespace
 
-void KvtDb::RefreshField(int index) {
-  KvtDbField* f = GetField(index);
+void KvtDbLinkSteps::RefreshField(KvtDb& table, int index) {
+  KvtDbField* f = table.GetField(index);
   if (!f) return;
   KvtDbServices& services = KvtDbGetServices();
   if (DbIsLiveCalc(f)) {
-    services.CompileCalcField(*this, index);
+    services.CompileCalcField(table, index);
     return;
   }
   if (DbIsRank(f) && f->CalcTrigger == 0) {
-    services.RefreshRankDef(*this, index);
+    services.RefreshRankDef(table, index);
     return;
   }
   if (f->Link.Status != 0) {
@@ -71,17 +73,18 @@ void KvtDb::RefreshField(int index) {
     const bool virtualLink = (f->Link.Mode & 1) != 0;
     if (!f->Link.DbName[0] || !f->Link.KeyField[0] || !f->Link.MapField[0] || (virtualLink && !f->Link.RefField[0]))
       return;
-    f->Link.RefFieldIndex = virtualLink ? FindField(f->Link.RefField) : index;
+    f->Link.RefFieldIndex = virtualLink ? table.FindField(f->Link.RefField) : index;
     const std::u16string name(f->Link.DbName);
-    KvtMgr* project = GetMgr();
+    KvtMgr* project = table.GetMgr();
     KvtDb* first = project ? services.FindDbInProject(project, name) : nullptr;
-    int status = first ? LinkToTable(first, index) : 0;
+    int status = first ? KvtDbLinkSteps::LinkToTable(table, first, index) : 0;
     if (status != 2) {
-      KvtDb* found = AsTable(FindDbByRefEx(name, m_nId, 0));
+      KvtDb* found = AsTable(FindDbByRefEx(name, table.m_nId, 0));
       if (found && !first) {
-        LinkToTable(found, index);
-      } else if (found && status == 1 && LinkToTable(found, index) != 2 && project) {
-        if (KvtDb* byName = services.FindDbByNameInProject(project, name)) LinkToTable(byName, index);
+        KvtDbLinkSteps::LinkToTable(table, found, index);
+      } else if (found && status == 1 && KvtDbLinkSteps::LinkToTable(table, found, index) != 2 && project) {
+        if (KvtDb* byName = services.FindDbByNameInProject(project, name))
+          KvtDbLinkSteps::LinkToTable(table, byName, index);
       }
     }
   }
@@ -89,17 +92,17 @@ void KvtDb::RefreshField(int index) {
     KvtChartDef& chart = *f->ChartDef;
     chart.m_nFieldIndex.SetSize(chart.m_strFieldName.GetSize());
     for (int i = 0; i < chart.m_strFieldName.GetSize(); ++i)
-      chart.m_nFieldIndex[i] = FindField(chart.m_strFieldName[i].c_str());
+      chart.m_nFieldIndex[i] = table.FindField(chart.m_strFieldName[i].c_str());
   }
   if (f->Type == kFtTextAttribB && f->NoteDef) {
-    TableFieldNames names(*this);
+    TableFieldNames names(table);
     f->NoteDef->Bind(&names);
   }
   if (f->AutoNumber && !IsAutoNumberType(f->Type)) f->AutoNumber = 0;
 }
 
-int KvtDb::LinkToTable(KvtDb* linked, int index) {
-  KvtDbField* f = GetField(index);
+int KvtDbLinkSteps::LinkToTable(KvtDb& table, KvtDb* linked, int index) {
+  KvtDbField* f = table.GetField(index);
   if (!f) return 0;
   DBLink& link = f->Link;
   if (!linked) {
@@ -120,7 +123,7 @@ int KvtDb::LinkToTable(KvtDb* linked, int index) {
   if (virtualLink) {
     for (DbLinkKey& sub : f->LinkKeys) {
       if (!sub.InUse) continue;
-      sub.RefFieldIndex = FindField(sub.RefField);
+      sub.RefFieldIndex = table.FindField(sub.RefField);
       sub.KeyFieldIndex = linked->FindField(sub.KeyField);
       if (sub.RefFieldIndex < 0 || sub.KeyFieldIndex < 0) {
         link.Status = 1;
@@ -133,12 +136,13 @@ int KvtDb::LinkToTable(KvtDb* linked, int index) {
   return link.Status;
 }
 
-void KvtDb::Refresh(unsigned options) {
+void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
   std::vector<KvtDbField*> integerKeys, otherKeys;
-  for (int i = 0; i < GetFieldCount(); ++i) {
-    if (!(options & 0x10000000u)) RefreshField(i);
-    KvtDbField* f = m_arrFields[static_cast<size_t>(i)].get();
-    if (f->RenderSubKey && !KeepsSubKey(m_pLayer ? m_nKind : 0, GetFieldTypeEx(i))) f->RenderSubKey = 0;
+  for (int i = 0; i < table.GetFieldCount(); ++i) {
+    if (!(options & 0x10000000u)) KvtDbLinkSteps::RefreshField(table, i);
+    KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+    if (f->RenderSubKey && !KeepsSubKey(table.m_pLayer ? table.m_nKind : 0, table.GetFieldTypeEx(i)))
+      f->RenderSubKey = 0;
     if (!f->RenderMainKey) continue;
     if (f->Type == kFtInteger || f->Type == kFtEnum) {
       f->RenderSubKey = 0;
@@ -154,11 +158,12 @@ void KvtDb::Refresh(unsigned options) {
       f->RenderSubKey = 1;
     }
   }
-  if (m_multiUser.IsOn()) RebuildValidRecords();
-  if (m_pLayer && m_nRecords > 0) {
-    if (m_nKind >= 1 && m_nKind <= 5) SetRecordCount(m_pLayer->GetElementCount(m_nKind));
-    RebuildValidRecords();
-    m_selection.RemoveIf([this](int r) { return !m_pLayer->IsLive(m_nKind, r, 1); });
+  if (table.m_multiUser.IsOn()) table.RebuildValidRecords();
+  if (table.m_pLayer && table.m_nRecords > 0) {
+    if (table.m_nKind >= 1 && table.m_nKind <= 5)
+      KvtDbEditSteps::SetRecordCount(table, table.m_pLayer->GetElementCount(table.m_nKind));
+    table.RebuildValidRecords();
+    table.m_selection.RemoveIf([&](int r) { return !table.m_pLayer->IsLive(table.m_nKind, r, 1); });
   }
-  m_selection.Validate(m_nRecords);
+  table.m_selection.Validate(table.m_nRecords);
 }
