@@ -20,6 +20,8 @@
 
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
+  // The print records carry the print layouts' frames.
+  services.PrintFrames = &MakePrintFrameInfo;
   // The painter's services: line symbols from the line-symbol library (which
   // draws nothing until a library file is loaded) and page keywords; screen
   // overlays and wide-area slots draw nothing yet.
@@ -43,8 +45,6 @@ void ServerInstallStartupHooks() {
   RegisterMapLinkDefaults();
   // Catalogue and slot entries open files only inside the project's folder tree and the data folders.
   SetWidePathGuard(&IsRelatedFileAllowed);
-  // The print records carry real frames.
-  SetPrintFrameMaker(&MakePrintFrameInfo);
   // The quick-shape sets the cache loads from ".qshp" files.
   MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
   // Archive members (EngineServices::Archive) are served here by their library once it exists.
