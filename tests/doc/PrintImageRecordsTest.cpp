@@ -10,6 +10,7 @@
 #include "doc/KvtRawBlock.h"
 #include "doc/PrintFrameRecord.h"
 #include "PrintRecordsFixture.h"
+#include "support/EngineServiceAbsent.h"
 #include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 
@@ -306,4 +307,15 @@ TEST(PrintFrameRecord, RecordsMakeTheirFrameWithTheInstalledMaker) {
   EXPECT_NE(dynamic_cast<FixedFrame*>(&image.Frame()), nullptr);
   EXPECT_EQ(FrameValue(aux.Frame()), 5150);
   EXPECT_EQ(FrameValue(ImagePrintInfo().Frame()), -1);  // the raw form again
+}
+
+// In a program whose record has no frame maker the frame is reported missing
+// and kept raw: a record still reads and writes its frame's bytes.
+TEST(PrintFrameRecord, WithoutAMakerTheFrameIsRawAndReported) {
+  const EngineServiceAbsent<std::unique_ptr<PrintFrameRecord> (*)()> absent(&EngineServices::PrintFrames,
+                                                                           "PrintFrames");
+  ImagePrintInfo image;
+  EXPECT_NE(dynamic_cast<RawPrintFrame*>(&image.Frame()), nullptr);
+  EXPECT_EQ(FrameValue(image.Frame()), -1);
+  EXPECT_GE(absent.Reports(), 1);
 }
