@@ -1,14 +1,11 @@
 #include "doc/PrintFrameRecord.h"
 
-#include <atomic>
+#include "util/EngineServices.h"
 
-namespace {
-std::atomic<PrintFrameMaker> g_maker{nullptr};
-}  // namespace
-
-void SetPrintFrameMaker(PrintFrameMaker maker) { g_maker.store(maker); }
+std::unique_ptr<PrintFrameRecord> NewRawPrintFrame() { return std::make_unique<RawPrintFrame>(); }
 
 std::unique_ptr<PrintFrameRecord> NewPrintFrameRecord() {
-  if (PrintFrameMaker maker = g_maker.load()) return maker();
-  return std::make_unique<RawPrintFrame>();
+  if (const auto maker = EngineGetServices().PrintFrames) return maker();
+  EngineServiceMissing("PrintFrames");
+  return NewRawPrintFrame();
 }

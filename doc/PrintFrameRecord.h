@@ -1,7 +1,8 @@
 // The map-frame settings record (PrintFrameInfo) that print image records
-// embed. Its class belongs to the print layouts, which install a maker for it
-// at start-up; until then a frame is kept as the bytes of its image
-// (RawPrintFrame), so that reading and writing a record carries it unchanged.
+// embed. Its class belongs to the print layouts, whose maker start-up puts on
+// the service record (EngineServices::PrintFrames); a program without them
+// keeps a frame as the bytes of its image (RawPrintFrame, made by
+// NewRawPrintFrame), so that reading and writing a record carries it unchanged.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +42,8 @@ private:
   KvtRawBlock m_raw;
 };
 
-using PrintFrameMaker = std::unique_ptr<PrintFrameRecord> (*)();
-
-// Installed once at start-up, before any print record is made; null puts
-// back the raw form.
-void SetPrintFrameMaker(PrintFrameMaker maker);
-// A new frame record with its defaults.
+// The raw form's maker, for the record of a program without print layouts.
+std::unique_ptr<PrintFrameRecord> NewRawPrintFrame();
+// A new frame record with its defaults, made by the record's maker; with none
+// set, the missing service is reported and the frame is raw.
 std::unique_ptr<PrintFrameRecord> NewPrintFrameRecord();

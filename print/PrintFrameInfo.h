@@ -70,5 +70,5 @@ public:
   int F3 = 0;
 };
 
-// The maker the print records use for their frames (SetPrintFrameMaker).
+// The maker the print records use for their frames (EngineServices::PrintFrames).
 std::unique_ptr<PrintFrameRecord> MakePrintFrameInfo();

@@ -8,6 +8,7 @@
 #include "db/KvtMemoDocs.h"
 #include "doc/KvtArchiveHook.h"
 #include "doc/KvtBaseXml.h"
+#include "doc/PrintFrameRecord.h"
 #include "doc/KvtProtect.h"
 #include "elev/HWMeshHttpRange.h"
 #include "elev/KvtHWMesh.h"
@@ -467,6 +468,9 @@ void KvtProjectProvideServices(EngineServices& services) {
   services.MemoTables = KvtDbMemoTableReader();
   // Images saved and loaded as ".pdf" go through the PDF writer and the rasteriser.
   services.PdfImages = &PdfImageHooks();
+  // Print records keep their map frames as the bytes of their image; the
+  // server's start-up puts the print layouts' frames on the record.
+  services.PrintFrames = &NewRawPrintFrame;
   // Background images of layers are image documents.
   services.BkImageFactory = &KvtLayerNewImageBk;
   // The wide-area documents reach their project and the vector slots load their layers.

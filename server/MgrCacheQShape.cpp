@@ -1,17 +1,11 @@
 // The quick-shape sets of the project cache.
-#include <atomic>
 #include <memory>
 
 #include "project/KvtMemberDocs.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
 #include "server/ServerLog.h"
-
-namespace {
-std::atomic<QShapeFactory> g_factory{nullptr};
-}  // namespace
-
-void MgrCacheSetQShapeFactory(QShapeFactory factory) { g_factory.store(factory); }
+#include "util/EngineServices.h"
 
 QSCache* MgrCacheServ::FindQShape(const std::string& canonical) const {
   for (const auto& entry : m_qshapes)
@@ -33,10 +27,12 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
   if (!path || !*path) return nullptr;
   if (QSCache* entry = FindQShapeCache(path, key)) return entry->GetShape();
 
-  const QShapeFactory factory = g_factory.load();
+  // The sets are made by the record's maker (EngineServices::QShapeSets).
+  const auto factory = EngineGetServices().QShapeSets;
   const std::u16string asked(path);
   if (!factory) {
     WriteLog(u"KvtQShape Cache: no quick-shape sets in this server %s", asked.c_str());
+    EngineServiceMissing("QShapeSets");
     return nullptr;
   }
   std::unique_ptr<KvtQShape> shapes(factory());

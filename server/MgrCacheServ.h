@@ -43,11 +43,6 @@ class QSCache;
 // is not one of the cache's.
 using MgrProjectLock = std::unique_lock<std::mutex>;
 
-// Makes the quick-shape sets of the cache; installed by the quick-shape
-// library at start-up. Until then GetQShapeCache answers null.
-using QShapeFactory = KvtQShape* (*)();
-void MgrCacheSetQShapeFactory(QShapeFactory factory);
-
 class MgrCacheServ {
 public:
   MgrCacheServ();
@@ -74,7 +69,8 @@ public:
   MgrProjectLock LockProject(const KvtMgr* project);
 
   // Quick-shape sets: loaded or created once per path, kept until the
-  // instance is deleted.
+  // instance is deleted; made by the service record's maker
+  // (EngineServices::QShapeSets), null while it has none.
   KvtQShape* GetQShapeCache(const char16_t* path, uint32_t key);
   QSCache* FindQShapeCache(const char16_t* path, uint32_t key);
   void ReleaseQShape(const char16_t* path, uint32_t key);

@@ -1,7 +1,6 @@
 #include "server/ServerStartupHooks.h"
 
 #include "server/AttrAnswers.h"
-#include "server/MgrCacheServ.h"
 #include "shape/QShape.h"
 
 #include "image/TiffCodec.h"
@@ -18,8 +17,18 @@
 #include "util/HxOsPath.h"
 #include "wide/WidePathGuard.h"
 
+void ServerProvideOwnServices(EngineServices& services) {
+  // The quick-shape sets the cache loads from ".qshp" files.
+  services.QShapeSets = []() -> KvtQShape* { return new KvtQShape; };
+  // The wide-area vector slots, drawn slot by slot.
+  RegisterWideAreaDefaults();
+}
+
 void ServerProvideServices(EngineServices& services) {
   KvtProjectProvideServices(services);
+  ServerProvideOwnServices(services);
+  // The print records carry the print layouts' frames.
+  services.PrintFrames = &MakePrintFrameInfo;
   // The painter's services: line symbols from the line-symbol library (which
   // draws nothing until a library file is loaded) and page keywords; screen
   // overlays and wide-area slots draw nothing yet.
@@ -38,14 +47,9 @@ void ServerInstallStartupHooks() {
   TiffRegisterDecoder();
   // Marks, markers, highlights, circle fields, normal points, the scale bar and pictures.
   RegisterFurnitureDefaults();
-  RegisterWideAreaDefaults();
   RegisterWaiLevelDefaults();
   RegisterMapLinkDefaults();
   // Catalogue and slot entries open files only inside the project's folder tree and the data folders.
   SetWidePathGuard(&IsRelatedFileAllowed);
-  // The print records carry real frames.
-  SetPrintFrameMaker(&MakePrintFrameInfo);
-  // The quick-shape sets the cache loads from ".qshp" files.
-  MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
   // Archive members (EngineServices::Archive) are served here by their library once it exists.
 }

@@ -12,5 +12,10 @@ struct EngineServices;
 
 // The services of the server's libraries on `services`.
 void ServerProvideServices(EngineServices& services);
+// The part of it that the server's own libraries serve: the quick-shape sets
+// of the project cache on `services`, and the drawer of the wide-area vector
+// slots in the painter's defaults. The server test programs' start-up runs it
+// on the tests' record.
+void ServerProvideOwnServices(EngineServices& services);
 
 void ServerInstallStartupHooks();

@@ -33,11 +33,13 @@ class KvtLayerServices;
 class KvtMgr;
 class KvtPaintServices;
 class KvtPictureServices;
+class KvtQShape;
 struct KvtQShapeServices;
 struct ControlPair;
 class LayerBkImageObject;
 class MemoImageReader;
 class MemoTableReader;
+class PrintFrameRecord;
 class RenderParams;
 struct HxWicCodecs;
 struct KvtArchiveHooks;
@@ -110,6 +112,14 @@ struct EngineServices {
   const WvecProjectHooks* WideSlots = nullptr;
   // What quick-shape sets ask of their project (shape/QShape.h).
   const KvtQShapeServices* QShape = nullptr;
+  // Makes the quick-shape sets that the server's project cache loads from
+  // ".qshp" files (server/MgrCacheServ.h; served by shape/QShape.h). Null
+  // result: no set.
+  KvtQShape* (*QShapeSets)() = nullptr;
+  // Makes the map-frame records that print image records embed
+  // (doc/PrintFrameRecord.h; served by print/PrintFrameInfo.h in the server,
+  // by the raw form NewRawPrintFrame where no print layouts are linked).
+  std::unique_ptr<PrintFrameRecord> (*PrintFrames)() = nullptr;
   // Triangulates points for the triangle warps of images (image/SheetTriangulation.h;
   // served by elev/TinPointTriangulation.h).
   int (*TriangulatePoints)(const std::vector<_FPOINT>& points, std::vector<int>& corners) = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "doc/AuxPrintInfo.h"
@@ -9,6 +10,8 @@
 #include "doc/KvtRawBlock.h"
 #include "doc/PrintFrameRecord.h"
 #include "PrintRecordsFixture.h"
+#include "support/EngineServiceAbsent.h"
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 
 namespace {
@@ -295,11 +298,24 @@ public:
 }  // namespace
 
 TEST(PrintFrameRecord, RecordsMakeTheirFrameWithTheInstalledMaker) {
-  SetPrintFrameMaker([]() -> std::unique_ptr<PrintFrameRecord> { return std::make_unique<FixedFrame>(); });
+  std::optional<EngineServicesScope> services(std::in_place);
+  services->Set(&EngineServices::PrintFrames,
+                []() -> std::unique_ptr<PrintFrameRecord> { return std::make_unique<FixedFrame>(); });
   ImagePrintInfo image;
   AuxPrintInfo aux;
-  SetPrintFrameMaker(nullptr);
+  services.reset();
   EXPECT_NE(dynamic_cast<FixedFrame*>(&image.Frame()), nullptr);
   EXPECT_EQ(FrameValue(aux.Frame()), 5150);
   EXPECT_EQ(FrameValue(ImagePrintInfo().Frame()), -1);  // the raw form again
+}
+
+// In a program whose record has no frame maker the frame is reported missing
+// and kept raw: a record still reads and writes its frame's bytes.
+TEST(PrintFrameRecord, WithoutAMakerTheFrameIsRawAndReported) {
+  const EngineServiceAbsent<std::unique_ptr<PrintFrameRecord> (*)()> absent(&EngineServices::PrintFrames,
+                                                                           "PrintFrames");
+  ImagePrintInfo image;
+  EXPECT_NE(dynamic_cast<RawPrintFrame*>(&image.Frame()), nullptr);
+  EXPECT_EQ(FrameValue(image.Frame()), -1);
+  EXPECT_GE(absent.Reports(), 1);
 }

@@ -8,6 +8,7 @@
 #include "doc/KvtBaseParser.h"
 #include "doc/PrintFrameRecord.h"
 #include "PrintRecordsFixture.h"
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlValues.h"
 #include "util/HxXmlWriter.h"
@@ -31,9 +32,12 @@ public:
 class WithXmlFrame {
 public:
   WithXmlFrame() {
-    SetPrintFrameMaker([]() -> std::unique_ptr<PrintFrameRecord> { return std::make_unique<XmlFrame>(); });
+    services_.Set(&EngineServices::PrintFrames,
+                  []() -> std::unique_ptr<PrintFrameRecord> { return std::make_unique<XmlFrame>(); });
   }
-  ~WithXmlFrame() { SetPrintFrameMaker(nullptr); }
+
+private:
+  EngineServicesScope services_;
 };
 
 int FrameValue(ImagePrintInfo& info) { return static_cast<XmlFrame&>(info.Frame()).value; }

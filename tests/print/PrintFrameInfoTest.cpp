@@ -6,6 +6,7 @@
 
 #include "print/PrintFrameInfo.h"
 #include "print/WinPrintInfo.h"
+#include "support/RealPrintFrames.h"
 #include "tests/print/PictureTestUtil.h"
 #include "util/HxXmlParser.h"
 #include "util/HxXmlWriter.h"
@@ -121,7 +122,7 @@ TEST(PrintFrameInfo, XmlForm) {
 }
 
 TEST(PrintFrameInfo, LayoutsCarryRealFramesWithTheMaker) {
-  SetPrintFrameMaker(&MakePrintFrameInfo);
+  RealPrintFrames frames;
   {
     WinPrintInfo r;
     auto& frame = dynamic_cast<PrintFrameInfo&>(r.Frame());
@@ -134,7 +135,6 @@ TEST(PrintFrameInfo, LayoutsCarryRealFramesWithTheMaker) {
     ASSERT_EQ(back.Read(in.file.get(), static_cast<int>(bytes.size())), 1);
     EXPECT_EQ(dynamic_cast<PrintFrameInfo&>(back.Frame()).FrameText[5].Text, u"North");
   }
-  SetPrintFrameMaker(nullptr);
 }
 
 }  // namespace

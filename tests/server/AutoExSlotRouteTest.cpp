@@ -18,7 +18,6 @@
 #include "platform/com/OleCoerce.h"
 #include "project/KvtMgr.h"
 #include "project/NetRoute.h"
-#include "render/paint/drawers/WvecSlotDrawer.h"
 #include "server/CKvtSvAutoEx.h"
 #include "wide/KvtWaLine.h"
 #include "wide/KvtWvecSlot.h"
@@ -75,8 +74,6 @@ std::string WriteSlotProject(const std::string& folder) {
 class AutoExSlots : public ::testing::Test {
 protected:
   void SetUp() override {
-    // The slot drawer the server module installs at start-up.
-    RegisterWideAreaDefaults();
     dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     path = WriteSlotProject(dir);
   }

@@ -687,7 +687,6 @@ TEST_F(AutoExTest, FramesAnswerTheirResolutionAndEpsgCode) {
 }
 
 TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
-  MgrCacheSetQShapeFactory([]() -> KvtQShape* { return new KvtQShape; });
   ExObject page(u"KvtSv1.AutoEx");
   const std::string outside = TempDir("autoex-qshape-outside");
   { std::ofstream(outside + "/taken.qs") << "<KvtQShape/>"; }
@@ -707,5 +706,4 @@ TEST_F(AutoExTest, QuickShapeFilesComeFromTheProjectFolder) {
   EXPECT_TRUE(refused || ServerDebugLevel() < 20);
   EXPECT_TRUE(ex->m_QShape.cachedPath.empty());
   EXPECT_TRUE(ex->m_QShape.set);
-  MgrCacheSetQShapeFactory(nullptr);
 }

@@ -16,6 +16,8 @@
 #include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
+#include "support/EngineServiceAbsent.h"
+#include "util/EngineServices.h"
 
 using servertest::ScopedLog;
 
@@ -293,11 +295,15 @@ TEST_F(MgrCacheServTest, ProjectLockSerialisesSessions) {
 }
 
 TEST_F(MgrCacheServTest, QuickShapeSetsNeedTheirFactory) {
-  MgrCacheSetQShapeFactory(nullptr);
-  EXPECT_EQ(cache.GetQShapeCache(P("a.qshp").c_str(), 1), nullptr);
-  EXPECT_EQ(cache.GetQShapeEntryCount(), 0);
+  {
+    EngineServiceAbsent<KvtQShape* (*)()> none(&EngineServices::QShapeSets, "QShapeSets");
+    EXPECT_EQ(cache.GetQShapeCache(P("a.qshp").c_str(), 1), nullptr);
+    EXPECT_EQ(cache.GetQShapeEntryCount(), 0);
+    EXPECT_EQ(none.Reports(), 1);
+  }
 
-  MgrCacheSetQShapeFactory(&MakeTestQShape);
+  EngineServicesScope services;
+  services.Set(&EngineServices::QShapeSets, &MakeTestQShape);
   EXPECT_EQ(cache.GetQShapeCache(u"", 1), nullptr);
   KvtQShape* set = cache.GetQShapeCache(P("a.qshp").c_str(), 1);
   ASSERT_NE(set, nullptr);
@@ -311,7 +317,6 @@ TEST_F(MgrCacheServTest, QuickShapeSetsNeedTheirFactory) {
   EXPECT_EQ(entry->GetShape(), set);
   EXPECT_EQ(cache.FindQShapeCache(P("b.qshp").c_str(), 3), nullptr);
   EXPECT_EQ(log.Count("KvtQShape Cache: Loading Start " + dir.Path("a.qshp")), 1);
-  MgrCacheSetQShapeFactory(nullptr);
 }
 
 TEST(MgrCacheServStarted, InitServAndRestServ) {

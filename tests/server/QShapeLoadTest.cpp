@@ -17,6 +17,7 @@
 #include "server/QSCache.h"
 #include "server/QShapeMethods.h"
 #include "shape/QShape.h"
+#include "util/EngineServices.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlWriter.h"
@@ -55,7 +56,8 @@ TEST(QShapeLoad, SessionsChangeAndReadOneCachedSet) {
   const std::u16string settings = HxConfGetTarget();
   HxConfSetTarget(u"@None");
   MgrCacheServ cache;
-  MgrCacheSetQShapeFactory(&QlMakeSet);
+  EngineServicesScope services;
+  services.Set(&EngineServices::QShapeSets, &QlMakeSet);
   const std::u16string path = dir.WPath("load.qshp");
   std::atomic<int> torn{0}, reads{0};
   std::vector<std::thread> threads;
@@ -109,6 +111,5 @@ TEST(QShapeLoad, SessionsChangeAndReadOneCachedSet) {
   ASSERT_TRUE(fromFile.LoadFile(path));
   EXPECT_EQ(fromFile.GetElmCount(), set->GetElmCount());
   EXPECT_GT(set->GetElmCount(), 0);
-  MgrCacheSetQShapeFactory(nullptr);
   HxConfSetTarget(settings.c_str());
 }

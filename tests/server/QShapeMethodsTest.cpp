@@ -17,6 +17,7 @@
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "util/EngineServices.h"
 #include "util/HxMemFile.h"
 
 using servertest::ScopedLog;
@@ -46,7 +47,7 @@ std::u16string W(const std::string& s) {
 class QShapeMembers : public ::testing::Test {
 protected:
   void SetUp() override {
-    MgrCacheSetQShapeFactory(&QmMakeSet);
+    services.Set(&EngineServices::QShapeSets, &QmMakeSet);
     path = dir.WPath("shared.qshp");
     cached.cache = &cache;
     cached.cachedPath = path;
@@ -55,9 +56,9 @@ protected:
     ASSERT_NE(cached.set, nullptr);
     QShapeNewStandAlone(alone);
   }
-  void TearDown() override { MgrCacheSetQShapeFactory(nullptr); }
   QSCache* Entry() { return cache.FindQShapeCache(path.c_str(), 7); }
 
+  EngineServicesScope services;
   HxTestDir dir;
   ScopedLog log{dir};
   MgrCacheServ cache;

@@ -26,6 +26,7 @@
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
 #include "server/PrintBands.h"
+#include "support/RealPrintFrames.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -314,7 +315,7 @@ TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
 // description; a template replaces the map frame on the page, and one that
 // no longer loads leaves the page framed by its frame settings.
 TEST(CKvtSvPrint, PrintTemplates) {
-  SetPrintFrameMaker(&MakePrintFrameInfo);
+  RealPrintFrames frames;
   HxTestDir dir;
   auto project = PlaneProject();
   ASSERT_TRUE(project->SaveFile(dir.WPath("plan.kvt"), nullptr, 0));
@@ -379,7 +380,6 @@ TEST(CKvtSvPrint, PrintTemplates) {
   EXPECT_TRUE(held.TempDbFileName.empty());
   EXPECT_TRUE(job.SetTempMgr(nullptr));
   EXPECT_EQ(held.FrameMode, 0);
-  SetPrintFrameMaker(nullptr);
 }
 
 namespace {
@@ -402,7 +402,7 @@ public:
 // map rectangle, centred on the page, so the cross meets at the page's centre
 // and keeps the lines' proportion; without the template the cross is gone.
 TEST(CKvtSvPrint, PrintTemplateContentIsDrawnOverTheMap) {
-  SetPrintFrameMaker(&MakePrintFrameInfo);
+  RealPrintFrames frames;
   HxTestDir dir;
   auto project = PlaneProject();
   ASSERT_TRUE(project->SaveFile(dir.WPath("plan.kvt"), nullptr, 0));
@@ -483,5 +483,4 @@ TEST(CKvtSvPrint, PrintTemplateContentIsDrawnOverTheMap) {
   // Without its template the page keeps the frame of its frame settings;
   // the cross is gone.
   EXPECT_LT(middleRow(), 20);
-  SetPrintFrameMaker(nullptr);
 }

@@ -23,6 +23,7 @@
 #include "render/paint/KvtPaint.h"
 #include "server/CKvtSvPrint.h"
 #include "server/PrintRenderHost.h"
+#include "support/RealPrintFrames.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -307,7 +308,7 @@ RECT InkBox(const pdftest::Pixels& page, bool (*ink)(uint32_t)) {
 // above the outer line; read back from the written file by poppler.
 TEST(SvPrintPdf, FramedPageThroughTheWriter) {
   if (!pdftest::Need("pdftoppm") || !pdftest::Need("qpdf") || !pdftest::Need("pdfinfo")) return;
-  SetPrintFrameMaker(&MakePrintFrameInfo);
+  RealPrintFrames frames;
   HxTestDir dir;
   auto project = Project(1);
   printtest::BlackMap host(project.get());
@@ -340,7 +341,6 @@ TEST(SvPrintPdf, FramedPageThroughTheWriter) {
     EXPECT_NEAR(r.y1, 111, 1e-9);
     image.reset(job.GoPrintImage(dpi));
   }
-  SetPrintFrameMaker(nullptr);
   ASSERT_TRUE(image);
   KvtPdfWriter writer;
   KvtImage::SetResolution(image.get(), dpi);
