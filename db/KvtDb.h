@@ -661,7 +661,6 @@ private:
   bool WantsUndo(int flags) const { return (flags & kDbSetUndo) && m_undo.IsRecording(); }
   int IsFieldIndex(int field) const { return field >= 0 && field < GetFieldCount(); }
   int IsAddress(int field, int record) const { return IsFieldIndex(field) && IsRowValid(record); }
-  int ComputeValue(int field, int record, _DBFIELD_DATA* out);
   // The cell's own reference (steps shared by GetData and GetDataList): 0 bad
   // address, 1 or 2 final, -1 when a link is to be followed (depth updated).
   int FillCell(int field, int record, _DBFIELD_DATA* out, int* depth);

@@ -336,10 +336,10 @@ int KvtCalcTextFunction(const KvtCalcContext& context, int code, CalcValue* args
     case 30:
     case 31: {
       CalcStr s(t);
-      for (char16_t& c : s) {
-        if (code == 30 && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-        if (code == 31 && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-      }
+      if (code == 30)
+        HxMakeUpperAscii(s);
+      else
+        HxMakeLowerAscii(s);
       setText(s);
       return 1;
     }
