@@ -114,21 +114,6 @@ int MakeBackup(const std::string& shared, const std::string& backup) {
 
 void KvtLayerSetFileReplace(LayerFileReplace replace) { g_replace = replace; }
 
-int KvtLayer::GetBaseline(int kind) const {
-  switch (kind) {
-    case KIND_ARC: return m_Arcs.stored;
-    case KIND_NODE: return m_Nodes.stored;
-    case KIND_POL: return m_Pols.stored;
-    case KIND_PNT: return m_Pnts.stored;
-    case KIND_NRMPNT: return m_NrmPnts.stored;
-    default: {
-      if (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT) return 0;
-      const LayerTable<_UNION>* table = UnionTable(kind - 20);
-      return table ? table->stored : 0;
-    }
-  }
-}
-
 int BindMultiUserFile(KvtLayer& layer, const std::u16string& path) {
   if (path.empty()) {
     layer.SetPathName(u"");
