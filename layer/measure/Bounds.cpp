@@ -3,6 +3,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/Topology.h"
 
 void UpdatePolBoundsById(const KvtLayer& layer, int id) { layer.UpdatePolBounds(layer.GetPol(id, 0)); }
 
@@ -20,9 +21,9 @@ void UpdateArc(KvtLayer& layer, int id, int flag) {
     layer.TouchRecord(pol, 0);
     if (pol->CP.z != 1.0) continue;
     _FPOINT inner;
-    if (!layer.GetPolInnerPoint(side, inner, 0, 0)) continue;
+    if (!GetPolInnerPoint(layer, side, inner, 0, 0)) continue;
     if (layer.IsSamePoint(inner, pol->CP)) continue;
-    layer.LogPolChange(side);
+    LogPolChange(layer, side);
     pol->CP = _FPOINT(inner.x, inner.y, 1.0);
   }
 }

@@ -19,6 +19,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbMultiUser.h"
 #include "layer/KvtLayer.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/multiuser/MergeUpdate.h"
 #include "layer/multiuser/MultiUserSave.h"
 #include "util/HxFileOps.h"
@@ -158,7 +159,7 @@ int MultiUserSave(KvtLayer& layer, const std::u16string& path, int* error, HxPro
   T->SetPackOnLoad(0);
   T->SetPathName(path);
   file->SeekToBegin();
-  const BOOL read = T->ReadBinary(file.get(), error, progress);
+  const BOOL read = ReadBinary(*T, file.get(), error, progress);
   file.reset();
   if (!read) {
     MULog(progress, u"MU pNew->Read %s NG", path.c_str());

@@ -1,4 +1,5 @@
 #include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/Interpolate.h"
 
@@ -97,7 +98,7 @@ int CorrespondByKey(KvtLayer& first, KvtLayer& second, int kind, const std::u16s
 KvtLayer* InterpolateLayers(KvtLayer& first, KvtLayer& second, double weight, const std::u16string* field,
                             int options, HxProgress* progress, std::u16string* message) {
   if (!field) return nullptr;
-  std::unique_ptr<KvtLayer> r(first.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> r(Dup(first, KvtLayer::kDupEmpty));
   if (!r) return nullptr;
   char pct[16];
   std::snprintf(pct, sizeof pct, "_%03d", HxRound(weight * 100));
