@@ -14,19 +14,13 @@
 #include "util/HxArray.h"
 #include "util/HxProgress.h"
 #include "util/HxRecords.h"
+#include "util/HxWideText.h"
 
 namespace {
 
-std::u16string LowerAscii(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
 int FieldByName(const KvtDb& table, const std::u16string& name) {
-  const std::u16string want = LowerAscii(name);
   for (int f = 0; f < table.GetFieldCount(); ++f)
-    if (table.GetFieldName(f) && LowerAscii(table.GetFieldName(f)) == want) return f;
+    if (table.GetFieldName(f) && HxEqualsNoCase(table.GetFieldName(f), name)) return f;
   return -1;
 }
 
