@@ -9,6 +9,7 @@
 #include "geom/Angle.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/ArcLabelPoints.h"
 
 namespace {
@@ -131,7 +132,7 @@ int ArcVariable(const KvtLayer& layer, int id, const _ARC& a, int code, double* 
       return 1;
     case 21: {
       double length = 0;
-      *value = layer.GetArcLength(id, length, nullptr) ? length : 0;
+      *value = GetArcLength(layer, id, length, nullptr) ? length : 0;
       return 1;
     }
     case 36: *value = a.nAP; return 1;
@@ -180,7 +181,7 @@ int PolVariable(const KvtLayer& layer, int id, const _POL& p, int code, double* 
   switch (code) {
     case 21: {
       double perimeter = 0;
-      *value = layer.GetPolPerimeter(id, perimeter) ? perimeter : 0;
+      *value = GetPolPerimeter(layer, id, perimeter) ? perimeter : 0;
       return 1;
     }
     case 36: *value = PolygonVertexCount(layer, p); return 1;
@@ -190,7 +191,7 @@ int PolVariable(const KvtLayer& layer, int id, const _POL& p, int code, double* 
     case 42: *value = p.PAR; return 1;
     case 22: {
       double area = 0;
-      *value = layer.GetPolArea(id, area, 1, -1) ? area : 0;
+      *value = GetPolArea(layer, id, area, 1, -1) ? area : 0;
       return 1;
     }
     case 54:

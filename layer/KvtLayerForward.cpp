@@ -9,6 +9,7 @@
 #include "layer/ElementText.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBounds.h"
+#include "layer/ObliqueGrid.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
@@ -472,3 +473,9 @@ int KvtLayer::HasBkImage() { return KvtLayerFileIo::HasBkImage(*this); }
 // ---- the selection bridge to the attribute tables (layer/search/SelectionTables.h) -----------------
 int KvtLayer::SelectionToDb(int kind) { return ::SelectionToDb(*this, kind); }
 int KvtLayer::SelectionFromDb(int kind) { return ::SelectionFromDb(*this, kind); }
+
+// ---- oblique grid (layer/ObliqueGrid.h) ----
+int KvtLayer::GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const {
+  return LayerObliqueGrid(*this, points, segments);
+}
+

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerFlagView.h"
 #include "layer/SplineFitMap.h"
 
 // ---- accessors --------------------------------------------------------------------------------
@@ -122,6 +123,62 @@ int KvtLayer::GetFlags(int kind, const HxArray<int>& ids, HxArray<int>& out) con
 
 int KvtLayer::IsForbidden(int kind, int id) const {
   return IsLive(kind, id, 0) && (GetFlag(kind, id) & ELEM_FORBIDDEN) ? 1 : 0;
+}
+
+// ---- flag views, flag tests and baselines -----------------------------------------------
+
+KvtLayer::FlagView KvtLayer::FlagTable(int kind) const {
+  auto view = [](auto& t) {
+    FlagView v;
+    v.base = reinterpret_cast<uint8_t*>(t.rec);
+    v.stride = sizeof(*t.rec);
+    v.count = t.rec ? t.count : 0;
+    return v;
+  };
+  switch (kind) {
+    case KIND_ARC: return view(m_Arcs);
+    case KIND_NODE: return view(m_Nodes);
+    case KIND_POL: return view(m_Pols);
+    case KIND_PNT: return view(m_Pnts);
+    case KIND_NRMPNT: return view(m_NrmPnts);
+    default:
+      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return view(*UnionTable(kind - 20));
+      return FlagView();
+  }
+}
+
+int KvtLayer::TestElementFlags(int kind, int id, int mask) const {
+  if ((kind < KIND_ARC || kind > KIND_PNT) && (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT)) return 0;
+  const FlagView v = FlagTable(kind);
+  return (v && v.Live(id) && (v.Flag(id) & static_cast<uint32_t>(mask))) ? 1 : 0;
+}
+
+int KvtLayer::IsLive(int kind, int id, int option) const {
+  if (kind == KIND_MESH) {
+    const _MESHCELL* cell = GetMeshCell(id);
+    return (cell && cell->column >= 0) ? 1 : 0;
+  }
+  if ((kind < KIND_ARC || kind > KIND_PNT) && kind != KIND_NRMPNT && (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT))
+    return 0;
+  const FlagView v = FlagTable(kind);
+  if (!v || !v.Live(id)) return 0;
+  if (kind == KIND_POL && (option & 1) && (v.Flag(id) & ELEM_EXCLUDED)) return 0;
+  return 1;
+}
+
+int KvtLayer::GetBaseline(int kind) const {
+  switch (kind) {
+    case KIND_ARC: return m_Arcs.stored;
+    case KIND_NODE: return m_Nodes.stored;
+    case KIND_POL: return m_Pols.stored;
+    case KIND_PNT: return m_Pnts.stored;
+    case KIND_NRMPNT: return m_NrmPnts.stored;
+    default: {
+      if (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT) return 0;
+      const LayerTable<_UNION>* table = UnionTable(kind - 20);
+      return table ? table->stored : 0;
+    }
+  }
 }
 
 // ---- growth and list memory ---------------------------------------------------------------

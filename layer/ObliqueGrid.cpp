@@ -68,7 +68,3 @@ int LayerObliqueGrid(const KvtLayer& layer, std::vector<_NRMPNT>& points, std::v
         }
   return static_cast<int>(points.size());
 }
-
-int KvtLayer::GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const {
-  return LayerObliqueGrid(*this, points, segments);
-}

@@ -10,6 +10,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "layer/LayerBounds.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int add
       const int at = FindRef(pol.PBA, pol.nPBA, sign * arc);
       if (at < 0) continue;
       held = true;
-      layer.LogPolChange(id);
+      LogPolChange(layer, id);
       auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(pol.nPBA + 1)));
       if (!list) continue;
       // Forwards the new arc follows the old one; backwards it comes first.

@@ -11,6 +11,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/LayerBounds.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void LayerEditSteps::DropArcFromBoundaries(KvtLayer& layer, int arc) {
     if (pol.Status != 1 || !pol.PBA) continue;
     for (int i = 0; i < pol.nPBA; ++i) {
       if (ArcNumber(pol.PBA[i]) != arc) continue;
-      layer.LogPolChange(id);
+      LogPolChange(layer, id);
       std::memmove(pol.PBA + i, pol.PBA + i + 1, sizeof(int32_t) * static_cast<size_t>(pol.nPBA - i - 1));
       --pol.nPBA;
       pol.TM = Now();

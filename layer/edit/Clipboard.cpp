@@ -7,7 +7,9 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/search/SelectRelation.h"
+#include "layer/search/SelectionTables.h"
 #include "util/HxMemFile.h"
 
 void LayerClipboard::Put(const std::u16string& format, std::vector<BYTE> block) {
@@ -90,19 +92,19 @@ std::vector<BYTE> CopyToClipboard(KvtLayer& layer, int* count, int arcs, int pol
         ChangeFlags(layer, KIND_NODE, a->N1, 0, ELEM_SELECTED);
         ChangeFlags(layer, KIND_NODE, a->N2, 0, ELEM_SELECTED);
       }
-    layer.SelectionToDb(KIND_NODE);
-    layer.SelectionToDb(KIND_ARC);
+    SelectionToDb(layer, KIND_NODE);
+    SelectionToDb(layer, KIND_ARC);
   } else {
     ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
   }
   if (withPolygons) {
     FlagPolArcs(layer, ELEM_SELECTED);
-    layer.SelectionToDb(KIND_POL);
+    SelectionToDb(layer, KIND_POL);
   } else {
     ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
   }
   if (points)
-    layer.SelectionToDb(KIND_PNT);
+    SelectionToDb(layer, KIND_PNT);
   else
     ChangeKindFlags(layer, KIND_PNT, ELEM_SELECTED, 0);
 
@@ -115,7 +117,7 @@ std::vector<BYTE> CopyToClipboard(KvtLayer& layer, int* count, int arcs, int pol
   }
 
   for (int k = 0; k < 4; ++k) SetFlagsByList(layer, kKinds[k], ELEM_SELECTED, saved[k], 0);
-  layer.SelectionToDb(0);
+  SelectionToDb(layer, 0);
   if (count) {
     *count = 0;
     if (!block.empty()) {
@@ -133,7 +135,7 @@ int PasteFromMemory(KvtLayer& layer, const std::vector<BYTE>& block) {
   CMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()));
   auto source = std::make_unique<KvtLayer>();
   int error = 0;
-  if (!source->ReadBinary(&file, &error, nullptr)) return 0;
+  if (!ReadBinary(*source, &file, &error, nullptr)) return 0;
   const int first = layer.GetTableCount(KIND_NODE) + 1;
   int added = 0;
   std::vector<int> newArcs;

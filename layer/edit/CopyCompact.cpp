@@ -12,6 +12,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectRelation.h"
 #include "layer/SplineFitMap.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -44,12 +45,12 @@ void AddChild(KvtLayer& copy, int parent, int child) {
 KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
   std::unique_ptr<KvtLayer> copy = LayerEditSteps::NewEmptyCopy(layer);
   HxArray<int> savedArcs, savedNodes;
-  layer.CollectByFlags(KIND_ARC, ELEM_SELECTED, savedArcs);
-  layer.CollectByFlags(KIND_NODE, ELEM_SELECTED, savedNodes);
+  CollectByFlags(layer, KIND_ARC, ELEM_SELECTED, savedArcs);
+  CollectByFlags(layer, KIND_NODE, ELEM_SELECTED, savedNodes);
 
   // The arcs of the selected polygons, and only the nodes at selected arcs' ends.
   FlagPolArcs(layer, ELEM_SELECTED);
-  layer.ChangeKindFlags(KIND_NODE, ELEM_SELECTED, 0);
+  ChangeKindFlags(layer, KIND_NODE, ELEM_SELECTED, 0);
   for (int id = 1; id <= layer.m_Arcs.count; ++id) {
     const _ARC* a = layer.GetArc(id);
     if (!a || !Picked(a->Flag)) continue;
@@ -138,10 +139,10 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
     if (KvtDb* table = copy->GetDb(KIND_PNT)) table->CopyRecord(to, id, layer.GetDb(KIND_PNT));
   }
 
-  copy->CheckTopology(1, nullptr, nullptr);
+  CheckTopology(*copy, 1, nullptr, nullptr);
   ::ChangeAllFlags(*copy, -25, 0);
-  layer.SetFlagsByList(KIND_ARC, ELEM_SELECTED, savedArcs, 0);
-  layer.SetFlagsByList(KIND_NODE, ELEM_SELECTED, savedNodes, 0);
+  SetFlagsByList(layer, KIND_ARC, ELEM_SELECTED, savedArcs, 0);
+  SetFlagsByList(layer, KIND_NODE, ELEM_SELECTED, savedNodes, 0);
   return copy.release();
 }
 
@@ -192,7 +193,7 @@ void LayerEditSteps::CopySelectedPols(KvtLayer& layer, KvtLayer& copy, const std
     copy.m_Pols.rec[0] = _POL{};
     copy.UpdateAllBounds();
     copy.PolType = layer.PolType;
-    copy.UpdatePolNesting(nullptr);
+    UpdatePolNesting(copy, nullptr);
   }
   copy.PolType = layer.PolType;
   copy.UpdateAllBounds();

@@ -6,6 +6,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
+#include "layer/io/LayerFiles.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ KvtLayer* LayerEditSteps::DupInFrameOf(KvtLayer* source, KvtLayer* target, int, 
   if (!source || !target || (source->IsDeg() && target->IsDeg())) return nullptr;
   // A full duplicate (unions, normal points, mesh cells and shape records
   // included); the element copy below is the fallback when none can be made.
-  std::unique_ptr<KvtLayer> copy(source->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> copy(Dup(*source, KvtLayer::kDupWhole));
   if (!copy) {
     copy = NewEmptyCopy(*source);
     for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {

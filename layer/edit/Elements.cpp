@@ -13,6 +13,7 @@
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/SplineFitMap.h"
 #include "layer/LayerBounds.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
     bool holds = false;
     for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
     if (!holds) continue;
-    layer.LogPolChange(p);
+    LogPolChange(layer, p);
     layer.DeletePol(p);
     ++found;
   }

@@ -6,6 +6,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int LayerEditSteps::ChangeCoordInfo(KvtLayer& layer, const _COORDINFO& block) {
     layer.SetData(block);
     return 1;
   }
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   _FRECT o(0, 0, 0, 0), n(0, 0, 0, 0);
   int known = layer.GetBounds(o);
   {

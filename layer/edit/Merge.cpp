@@ -15,6 +15,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "layer/mesh/MeshGrid.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 // How the values of one element kind are carried by a merge.
@@ -242,9 +243,9 @@ int LayerMerge::Run() {
 }
 
 bool LayerMerge::RepairSource() {
-  if (S.CheckTopology(3, nullptr, progress)) {
+  if (CheckTopology(S, 3, nullptr, progress)) {
     if (Stopped(progress)) return false;
-    S.CheckTopology(3, nullptr, progress);
+    CheckTopology(S, 3, nullptr, progress);
   }
   return !Stopped(progress);
 }
@@ -433,7 +434,7 @@ bool LayerMerge::AppendPolygons() {
     pols.rec[0] = _POL{};
     T.UpdateAllBounds();
     T.PolType = loop;
-    T.UpdatePolNesting(progress);
+    UpdatePolNesting(T, progress);
     if (Stopped(progress)) return false;
   }
   T.UpdateArcSides(0);

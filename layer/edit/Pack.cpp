@@ -11,6 +11,8 @@
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 // The steps of one pack; a friend of the layer.
@@ -189,7 +191,7 @@ struct KvtLayerPacker {
 
   int Run() {
     if (L.IsOrderLocked()) return 0;
-    if (L.GetLoadState() == KvtLoadDeferred) L.LoadDeferred(0, nullptr);
+    if (L.GetLoadState() == KvtLoadDeferred) LoadDeferred(L, 0, nullptr);
     for (int kind : {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT}) LayerEditSteps::PurgeUnions(L, kind, 1);
     std::vector<int> pntMap, nodeMap, arcMap, polMap;
     PackPoints(pntMap);
@@ -216,7 +218,7 @@ struct KvtLayerPacker {
     for (const auto& k : kinds)
       if (!k.any)
         if (KvtDb* table = L.GetDb(k.kind)) table->SetRecordCount(0);
-    if (repair) L.CheckTopology(-1, nullptr, nullptr);
+    if (repair) CheckTopology(L, -1, nullptr, nullptr);
     L.SetModified(TRUE);
     return 1;
   }

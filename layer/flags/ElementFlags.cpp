@@ -1,6 +1,8 @@
 // Element flag words: tests, counts, changes, toggles, derivations, saved
 // copies, collections and the spreading of flags through unions. Flags are
-// working state: nothing here marks the layer modified or stamps a time.
+// working state: nothing here marks the layer modified or stamps a time. The
+// flag view of a table, the test of one element and the live test are the
+// layer's own accessors (KvtLayerTables.cpp).
 #include <algorithm>
 
 #include "layer/flags/ElementFlags.h"
@@ -27,33 +29,7 @@ uint32_t Toggled(uint32_t flag, uint32_t mask) { return (flag & mask) ? (flag & 
 
 }  // namespace
 
-KvtLayer::FlagView KvtLayer::FlagTable(int kind) const {
-  auto view = [](auto& t) {
-    FlagView v;
-    v.base = reinterpret_cast<uint8_t*>(t.rec);
-    v.stride = sizeof(*t.rec);
-    v.count = t.rec ? t.count : 0;
-    return v;
-  };
-  switch (kind) {
-    case KIND_ARC: return view(m_Arcs);
-    case KIND_NODE: return view(m_Nodes);
-    case KIND_POL: return view(m_Pols);
-    case KIND_PNT: return view(m_Pnts);
-    case KIND_NRMPNT: return view(m_NrmPnts);
-    default:
-      if (IsUnionKind(kind)) return view(*UnionTable(kind - 20));
-      return FlagView();
-  }
-}
-
 // ---- tests and counts -------------------------------------------------------------------------
-
-int KvtLayer::TestElementFlags(int kind, int id, int mask) const {
-  if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
-  KvtLayer::FlagView v = FlagTable(kind);
-  return (v && v.Live(id) && (v.Flag(id) & static_cast<uint32_t>(mask))) ? 1 : 0;
-}
 
 int TestUnionFlags(const KvtLayer& layer, int memberKind, int id, int mask) {
   return (memberKind >= 1 && memberKind <= 4) ? layer.TestElementFlags(memberKind + 20, id, mask) : 0;
@@ -100,18 +76,6 @@ int CountFlaggedElements(const KvtLayer& layer, int kind, int mask) {
 
 int CountFlaggedUnions(const KvtLayer& layer, int memberKind, int mask) {
   return (memberKind >= 1 && memberKind <= 4) ? CountFlaggedElements(layer, memberKind + 20, mask) : 0;
-}
-
-int KvtLayer::IsLive(int kind, int id, int option) const {
-  if (kind == KIND_MESH) {
-    const _MESHCELL* cell = GetMeshCell(id);
-    return (cell && cell->column >= 0) ? 1 : 0;
-  }
-  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  KvtLayer::FlagView v = FlagTable(kind);
-  if (!v || !v.Live(id)) return 0;
-  if (kind == KIND_POL && (option & 1) && (v.Flag(id) & ELEM_EXCLUDED)) return 0;
-  return 1;
 }
 
 // ---- changes of one element --------------------------------------------------------------------

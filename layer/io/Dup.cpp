@@ -123,12 +123,12 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
 
   std::unique_ptr<KvtLayer> copy;
   int read = 0;
-  if (layer.WriteBinary(file, nullptr, nullptr)) {
+  if (WriteBinary(layer, file, nullptr, nullptr)) {
     copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
       if (flags & KvtLayer::kDupNoPackOnLoad) copy->m_bPackOnLoad = 0;
-      read = copy->ReadBinary(file, nullptr, nullptr);
+      read = ReadBinary(*copy, file, nullptr, nullptr);
     } catch (const CFileException&) {
       read = 0;
     }
@@ -169,7 +169,7 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
 }
 
 KvtLayer* Dup(KvtLayer& layer, int flags) {
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   const int mode = flags & KvtLayer::kDupModeMask;
   if (mode == KvtLayer::kDupCompact) {
     KvtLayer* copy = layer.CopyCompact();

@@ -1,4 +1,5 @@
 // The ".navzz" layer archive through the zip reader.
+#include "layer/io/LayerFiles.h"
 #include "layer/io/LayerZip.h"
 
 #include <algorithm>
@@ -76,7 +77,8 @@ int KvtLayerLoadZip(KvtLayer& layer, const std::u16string& path, int* error, HxP
     return 0;
   }
   const BOOL loaded =
-      member.IsXml() ? static_cast<KvtBase&>(layer).ReadXml(member.GetPath(), error, progress) : layer.LoadFile(member.GetPath(), error, progress);
+      member.IsXml() ? static_cast<KvtBase&>(layer).ReadXml(member.GetPath(), error, progress)
+                     : LoadFile(layer, member.GetPath(), error, progress);
   return loaded ? 1 : 0;
 }
 
@@ -97,7 +99,7 @@ int KvtLayerSaveZip(KvtLayer& layer, const std::u16string& path, int* error, HxP
   // The layer keeps its own path whatever the member's save records.
   const std::u16string ownPath = layer.GetPathNameRaw();
   const BOOL written = xml ? layer.KvtBase::SaveXml(member, error, progress, 0)
-                           : layer.SaveFile(member, nullptr, 0, error, progress);
+                           : SaveFile(layer, member, nullptr, 0, error, progress);
   if (layer.GetPathNameRaw() != ownPath) layer.SetPathName(ownPath);
   if (!written) {
     cleanUp();

@@ -5,8 +5,10 @@
 #include "layer/LayerBounds.h"
 #include "layer/KvtLayer.h"
 #include "layer/mesh/MeshGrid.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/RingHelpers.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -171,13 +173,13 @@ int GetElementPoint(const KvtLayer& layer, int kind, int id, _FPOINT& out) {
       const _ARC* a = layer.GetArc(id, 0);
       if (!a) return 0;
       if (a->CP.z > 0) return out = a->CP, 1;
-      return layer.GetArcLabelPoint(id, &out, nullptr, nullptr, 0);
+      return GetArcLabelPoint(layer, id, &out, nullptr, nullptr, 0);
     }
     case KIND_POL: {
       const _POL* p = layer.GetPol(id, 0);
       if (!p) return 0;
       if (p->CP.z > 0) return out = p->CP, 1;
-      return layer.GetPolInnerPoint(id, out, 0, 0);
+      return GetPolInnerPoint(layer, id, out, 0, 0);
     }
     default:
       return 0;

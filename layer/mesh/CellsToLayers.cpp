@@ -1,4 +1,5 @@
 // Mesh cells to point and polygon layers (see CellsToLayers.h).
+#include "layer/io/LayerFiles.h"
 #include "layer/mesh/CellsToLayers.h"
 
 #include <cstring>
@@ -25,7 +26,7 @@ struct CellGrid {
 bool StartConversion(KvtLayer& layer, const char16_t* suffix, HxProgress* progress, CellGrid& g) {
   if (layer.GetTableCount(KIND_MESH) < 1 || layer.GetMeshColumns() < 1 || layer.GetMeshRows() < 1) return false;
   if (!layer.GetBounds(g.extent)) return false;
-  g.out.reset(layer.Dup(KvtLayer::kDupEmpty));
+  g.out.reset(Dup(layer, KvtLayer::kDupEmpty));
   if (!g.out) return false;
   g.out->SetTitle(layer.GetTitle() + suffix);
   g.columns = layer.GetMeshColumns();

@@ -15,6 +15,7 @@
 #include "layer/multiuser/MergeUpdate.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -293,7 +294,7 @@ struct UpdateMerge {
     if (check == 0)
       T.BuildNodeHash(1, nullptr);
     else if (check == 1)
-      T.CheckTopology(0, nullptr, nullptr);
+      ::CheckTopology(T, 0, nullptr, nullptr);
   }
 
   // S's side rows re-keyed to T's arc IDs; a T row stamped later stays.
@@ -322,7 +323,7 @@ struct UpdateMerge {
           if (pol->CP.z > 0) flags |= 1;
           break;
         }
-      T.BuildPolygons(0, 1, 0, nullptr, flags, child.get());
+      BuildPolygons(T, 0, 1, 0, nullptr, flags, child.get());
     }
     child.reset();
     ChangeKindFlags(T, KIND_POL, ELEM_ERROR, 0);

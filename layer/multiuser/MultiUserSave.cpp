@@ -19,6 +19,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbMultiUser.h"
 #include "layer/KvtLayer.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/multiuser/MergeUpdate.h"
 #include "layer/multiuser/MultiUserSave.h"
 #include "util/HxFileOps.h"
@@ -114,21 +115,6 @@ int MakeBackup(const std::string& shared, const std::string& backup) {
 
 void KvtLayerSetFileReplace(LayerFileReplace replace) { g_replace = replace; }
 
-int KvtLayer::GetBaseline(int kind) const {
-  switch (kind) {
-    case KIND_ARC: return m_Arcs.stored;
-    case KIND_NODE: return m_Nodes.stored;
-    case KIND_POL: return m_Pols.stored;
-    case KIND_PNT: return m_Pnts.stored;
-    case KIND_NRMPNT: return m_NrmPnts.stored;
-    default: {
-      if (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT) return 0;
-      const LayerTable<_UNION>* table = UnionTable(kind - 20);
-      return table ? table->stored : 0;
-    }
-  }
-}
-
 int BindMultiUserFile(KvtLayer& layer, const std::u16string& path) {
   if (path.empty()) {
     layer.SetPathName(u"");
@@ -173,7 +159,7 @@ int MultiUserSave(KvtLayer& layer, const std::u16string& path, int* error, HxPro
   T->SetPackOnLoad(0);
   T->SetPathName(path);
   file->SeekToBegin();
-  const BOOL read = T->ReadBinary(file.get(), error, progress);
+  const BOOL read = ReadBinary(*T, file.get(), error, progress);
   file.reset();
   if (!read) {
     MULog(progress, u"MU pNew->Read %s NG", path.c_str());

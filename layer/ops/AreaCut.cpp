@@ -1,3 +1,4 @@
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/AreaCut.h"
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "layer/ops/Planarise.h"
 #include "layer/ops/UnionCarry.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -39,11 +41,11 @@ void SelectBoundaryArcs(KvtLayer& layer, int pol) {
 KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area) {
   const HxArray<_FPOINT> ring = ClosedArea(layer, area);
   if (ring.GetSize() < 4) return nullptr;
-  std::unique_ptr<KvtLayer> areaLayer(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> areaLayer(Dup(layer, KvtLayer::kDupEmpty));
   if (!areaLayer || !LayerEditSteps::AddArcFromArray(*areaLayer, ring, 0)) return nullptr;
   _POLBUILDSTAT st{};
-  areaLayer->RebuildPolygons(0, 1, 1, &st, nullptr);
-  std::unique_ptr<KvtLayer> o(layer.Dup(KvtLayer::kDupWhole)), a(areaLayer->Dup(KvtLayer::kDupWhole));
+  RebuildPolygons(*areaLayer, 0, 1, 1, &st, nullptr);
+  std::unique_ptr<KvtLayer> o(Dup(layer, KvtLayer::kDupWhole)), a(Dup(*areaLayer, KvtLayer::kDupWhole));
   if (!o || !a) return nullptr;
   if (!OverlayPolygons(o.get(), 0, a.get(), 0, 1, 0.0001, nullptr, nullptr)) return nullptr;
   a.reset();
@@ -68,7 +70,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
   ChangeAllFlags(*o, -1, 0);
   for (int i = 1; i <= o->GetTableCount(KIND_POL); ++i) {
     _FPOINT inner;
-    if (!o->GetPol(i) || !o->GetPolInnerPoint(i, inner, 0, 0)) continue;
+    if (!o->GetPol(i) || !GetPolInnerPoint(*o, i, inner, 0, 0)) continue;
     if (areaLayer->FindPolAtPoint(inner, 0, 0) < 1) continue;
     const int src = sourceIndex.SearchPoint(inner, 0x8000);
     const _POL* sp = src > 0 ? layer.GetPol(src) : nullptr;
@@ -91,7 +93,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
     arc->nAP = 0;
     arc->Status = 0;
   }
-  o->CheckTopology(-1, nullptr, nullptr);
+  CheckTopology(*o, -1, nullptr, nullptr);
   ChangeAllFlags(*o, -1, 0);
   return o.release();
 }
@@ -99,8 +101,8 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
 KvtLayer* CutLoopPolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area) {
   const HxArray<_FPOINT> ring = ClosedArea(layer, area);
   const std::vector<_FPOINT> areaRing = AsVector(ring);
-  std::unique_ptr<KvtLayer> r(layer.Dup(KvtLayer::kDupEmpty));
-  std::unique_ptr<KvtLayer> w(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> r(Dup(layer, KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> w(Dup(layer, KvtLayer::kDupEmpty));
   if (!r || !w) return nullptr;
   KvtDb* from = layer.GetDb(KIND_POL);
   KvtDb* to = r->GetDb(KIND_POL);
@@ -113,10 +115,10 @@ KvtLayer* CutLoopPolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area) {
     LayerEditSteps::AddArcFromArray(*w, pol, 0);
     AutoCross(w.get(), 0, 0, nullptr, nullptr);
     _POLBUILDSTAT st{};
-    w->RebuildPolygons(0, 1, 1, &st, nullptr);
+    RebuildPolygons(*w, 0, 1, 1, &st, nullptr);
     for (int j = 1; j <= w->GetTableCount(KIND_POL); ++j) {
       _FPOINT inner;
-      if (!w->GetPol(j) || !w->GetPolInnerPoint(j, inner, 0, 0)) continue;
+      if (!w->GetPol(j) || !GetPolInnerPoint(*w, j, inner, 0, 0)) continue;
       if (!PointInPolygon(inner, polRing) || !PointInPolygon(inner, areaRing)) continue;
       HxArray<_FPOINT> piece;
       if (!GetPolPoints(*w, j, piece, 0, 0) || piece.GetSize() < 4) continue;

@@ -7,6 +7,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int SearchAtPointInBaseFrame(const KvtLayer* layer, const _FPOINT& p, int kind, 
   const int ownKind = layer->GetCoordKind();
   const bool sameFrame = baseKind == ownKind && ((ownKind != kKindPlaneZone && ownKind != kKindUtm) ||
                                                  ZoneOf(*base, baseKind) == ZoneOf(*layer, ownKind));
-  if (!base || base == layer || sameFrame) return layer->SearchAtPoint(p, kind, hits, options, scale, mode);
+  if (!base || base == layer || sameFrame) return SearchAtPoint(*layer, p, kind, hits, options, scale, mode);
 
   const _FPOINT q = ConvertBetween(*base, *layer, p, false);
   const HitPair given = hits.Tolerance;
@@ -96,7 +97,7 @@ int SearchAtPointInBaseFrame(const KvtLayer* layer, const _FPOINT& p, int kind, 
   hits.Tolerance.Set(lx, ly);
 
   const int before = hits.GetCount();
-  const int answer = layer->SearchAtPoint(q, kind, hits, options, scale, mode);
+  const int answer = SearchAtPoint(*layer, q, kind, hits, options, scale, mode);
   for (int i = before; i < hits.GetCount(); ++i) hits.SetPos(i, ConvertBetween(*layer, *base, hits[i].Pos, true));
   hits.Tolerance = given;
   return answer;

@@ -17,6 +17,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
@@ -24,6 +25,7 @@
 #include "layer/search/Search.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxMemFile.h"
 #include "util/HxProgress.h"
 
@@ -121,7 +123,7 @@ void RunShareInside(const KvtLayer& layer, const _FPOINT* v, int n, const std::v
 
 std::unique_ptr<KvtLayer> ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect, HxProgress* progress) {
   if (!layer.AnyArc()) return nullptr;
-  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   out->SetPathName(u"");
   out->SetTitle(layer.GetTitle());
@@ -150,7 +152,7 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
   if (!GetPolPointList(layer, pol, outer, 0) || outer.size() < 4) return 0;
   std::list<std::vector<_FPOINT>> holes;
   GetHoleRingList(layer, pol, holes, 0);
-  std::unique_ptr<KvtLayer> scratch(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> scratch(Dup(layer, KvtLayer::kDupEmpty));
   if (!scratch) return 0;
   const std::vector<_FPOINT> clip = ClosedRing(layer, ring);
   LayerEditSteps::AddArc(*scratch, outer.data(), static_cast<int>(outer.size()), 0);
@@ -159,7 +161,7 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
   LayerEditSteps::AddArc(*scratch, clip.data(), static_cast<int>(clip.size()), 0);
   scratch->BuildNodeHash(0, nullptr);
   IntersectArcs(*scratch, 0xB, 0, nullptr, nullptr, nullptr, nullptr);
-  scratch->RebuildPolygons(0, 1, 1, nullptr, nullptr);
+  RebuildPolygons(*scratch, 0, 1, 1, nullptr, nullptr);
   double area = 0;
   GetPolArea(layer, pol, area, 1, 0);
   area = std::fabs(area);
@@ -169,7 +171,7 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
     const _POL* p = scratch->GetPol(k, 0);
     if (!p || !p->PBA) continue;
     _FPOINT q = p->CP;
-    if (q.z <= 0 && !scratch->GetPolInnerPoint(k, q, 0, 0)) continue;
+    if (q.z <= 0 && !GetPolInnerPoint(*scratch, k, q, 0, 0)) continue;
     if (ClassifyPointInPolygon(q, outer) <= 0 || ClassifyPointInPolygon(q, clip) <= 0) continue;
     bool inHole = false;
     for (const auto& h : holes) inHole = inHole || ClassifyPointInPolygon(q, h) > 0;
@@ -278,11 +280,11 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   // file first); Dup stays the way when that fails.
   std::unique_ptr<KvtLayer> out;
   {
-    layer.LoadDeferred(0, nullptr);
+    LoadDeferred(layer, 0, nullptr);
     HxMemFile memory;
     out.reset(layer.DupThroughFile(KvtLayer::kDupWhole, &memory));
   }
-  if (!out) out.reset(layer.Dup(KvtLayer::kDupWhole));
+  if (!out) out.reset(Dup(layer, KvtLayer::kDupWhole));
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool hasPols = layer.AnyPolygon() != 0;
@@ -335,7 +337,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (hasPols) {
     // The cut polygons are closed along the ring: its pieces inside a
     // source polygon become arcs of the result.
-    std::unique_ptr<KvtLayer> rim(layer.Dup(KvtLayer::kDupEmpty));
+    std::unique_ptr<KvtLayer> rim(Dup(layer, KvtLayer::kDupEmpty));
     if (rim) {
       const int r = LayerEditSteps::AddArc(*rim, ring.data(), static_cast<int>(ring.size()), 0);
       for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
@@ -376,13 +378,13 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   ApplyClipFrame(*out, box, addFrame, &ring);
   if (hasPols) {
     out->ClearUnions(KIND_POL);
-    out->RebuildPolygons(out->GetPolType(), 1, 1, nullptr, nullptr);
+    RebuildPolygons(*out, out->GetPolType(), 1, 1, nullptr, nullptr);
     ChangeAllFlags(layer, ELEM_ERROR, 0);
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       const _POL* p = out->GetPol(k, 0);
       if (!p) continue;
       _FPOINT q = p->CP;
-      if (q.z <= 0 && !out->GetPolInnerPoint(k, q, 0, 0)) continue;
+      if (q.z <= 0 && !GetPolInnerPoint(*out, k, q, 0, 0)) continue;
       const int d = layer.FindPolAtPoint(q, 0, 0);
       if (d <= 0 || !layer.GetPol(d, 0) || (layer.GetPol(d, 0)->Flag & ELEM_EXCLUDED)) {
         ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);  // a face of no source polygon, or a hole

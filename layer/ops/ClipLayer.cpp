@@ -12,10 +12,12 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 void CopyElementRow(KvtLayer& to, int kind, int row, const KvtLayer& from, int fromRow) {
@@ -117,7 +119,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
                                           HxProgress* progress) {
   // Read only; the accessors of the tables are not const-qualified throughout.
   KvtLayer& layer = const_cast<KvtLayer&>(constLayer);
-  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool paper = out->IsPaper();
@@ -172,7 +174,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
               const _FPOINT probe =
                   inner.FindInnerPoint(piece.data(), nullptr, static_cast<int>(piece.size()), &at) ? at : piece[0];
               for (auto it = listed.rbegin(); it != listed.rend(); ++it)
-                if (out->PolContainsPoint(probe, *it, 0)) {
+                if (PolContainsPoint(*out, probe, *it, 0)) {
                   parent = *it;
                   break;
                 }

@@ -1,5 +1,6 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/ContourFilters.h"
 
@@ -150,7 +151,7 @@ KvtLayer* ExtractContourLevel(KvtLayer& layer, int key) {
     a->Flag = 0;
     if (a->AP && a->nAP >= 2 && std::fabs(a->AP[1].z - level) < 0.001) a->Flag = ELEM_SELECTED;
   }
-  KvtLayer* out = layer.Dup(KvtLayer::kDupCompact);
+  KvtLayer* out = Dup(layer, KvtLayer::kDupCompact);
   if (out) out->SetPathName(u"");
   ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
   return out;

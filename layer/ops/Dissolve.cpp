@@ -1,4 +1,5 @@
 // Polygon merge and dissolve by attributes.
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/Dissolve.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/SegNetwork.h"
+#include "layer/topology/Topology.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 
@@ -162,7 +164,7 @@ bool InGroup(const KvtLayer& source, const KvtLayer& pieces, int id, const std::
   if (hits(pieces.GetPol(id)->CP)) return true;
   for (int position = 1; position <= 9; ++position) {
     _FPOINT q;
-    if (pieces.GetPolInnerPoint(id, q, position, 0) && hits(q)) return true;
+    if (GetPolInnerPoint(pieces, id, q, position, 0) && hits(q)) return true;
   }
   return false;
 }
@@ -207,7 +209,7 @@ void RemoveMerged(KvtLayer& layer, const std::set<int>& merged) {
     if ((right || left) && (right || a->RA <= 0) && (left || a->LA <= 0)) arcs.push_back(id);
   }
   for (int id : gone) {
-    layer.LogPolChange(id);
+    LogPolChange(layer, id);
     layer.DeletePol(id);
   }
   for (int id : arcs) LayerEditSteps::DeleteArc(layer, id);
@@ -242,7 +244,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   using namespace dissolve_ops;
   KvtLayer& src = const_cast<KvtLayer&>(source);
   const double tolerance = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
-  std::unique_ptr<KvtLayer> work(src.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> work(Dup(src, KvtLayer::kDupEmpty));
   if (!work || group.empty()) return 0;
   std::set<int> members;
   for (int id : group) {
@@ -254,7 +256,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
     GetHoleRingList(source, id, holes, 0);
     for (const auto& h : holes) AddRingPolygon(*work, h, 0, 0);
   }
-  std::unique_ptr<KvtLayer> spare(work->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> spare(Dup(*work, KvtLayer::kDupWhole));
   std::unique_ptr<KvtLayer> r = Rebuild(std::move(work), tolerance, 1);
   if (!r) return 0;
   if (HasDanglingEnd(*r)) {
@@ -264,7 +266,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
     if (!r) return 0;
   }
   spare.reset();
-  r->BuildPolygons(0, 1, 1, nullptr, kMergeBuild, nullptr);
+  BuildPolygons(*r, 0, 1, 1, nullptr, kMergeBuild, nullptr);
   LayerEditSteps::Pack(*r);
 
   // Pieces that belong to no polygon of the group: the holes to put back.
@@ -274,7 +276,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
     if (!InGroup(source, *r, id, members)) outside.push_back(id);
   }
   std::unique_ptr<KvtLayer> kept;
-  if (!outside.empty()) kept.reset(r->Dup(KvtLayer::kDupWhole));
+  if (!outside.empty()) kept.reset(Dup(*r, KvtLayer::kDupWhole));
   DissolvePolygons(*r, {}, {}, 0, nullptr, nullptr);
 
   KvtDb* to = target.GetDb(KIND_POL);
@@ -312,7 +314,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   for (int g : group) {
     if (!members.count(g)) continue;
     _FPOINT q;
-    if (!source.GetPolInnerPoint(g, q, 0, 0)) continue;
+    if (!GetPolInnerPoint(source, g, q, 0, 0)) continue;
     const int u = target.FindPolAtPoint(q, 0, 0);
     if (u <= k) continue;
     remembered.insert(u);
@@ -374,8 +376,8 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
     return nullptr;
   }
 
-  std::unique_ptr<KvtLayer> target(layer.Dup(KvtLayer::kDupEmpty));
-  std::unique_ptr<KvtLayer> source(layer.Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> target(Dup(layer, KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> source(Dup(layer, KvtLayer::kDupWhole));
   if (!target || !source) return nullptr;
   if (progress) progress->SetPos(0);
   int taken = 0, singles = 0, failed = 0, total = 0;
@@ -413,7 +415,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   RemoveMerged(*source, merged);
   AddMergedPolygons(*source, *target, 1);
   if (progress) progress->SetPos(0);
-  source->UpdatePolNesting(progress);
+  UpdatePolNesting(*source, progress);
   target.reset();
   if (options & DISSOLVE_UNIONS) MakeUnions(*source, keys);
   if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*source, sums);

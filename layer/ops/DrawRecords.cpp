@@ -12,6 +12,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDisp.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/RenderKey.h"
 #include "layer/topology/Rings.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
@@ -83,7 +84,7 @@ int64_t ExportDrawRecords(KvtLayer& layer, int kind, DrawRecordBuffer& out) {
     int fields[4];
     layer.GetRenderKeyFields(KIND_ARC, fields);
     KvtDb* table = layer.GetDb(KIND_ARC);
-    RenderParams* rp = layer.GetRenderParams(KIND_ARC);
+    RenderParams* rp = GetRenderParams(layer, KIND_ARC);
     KvtMgr* project = layer.GetMgr();
     RenderParams* fallback = project ? KvtLayerGetServices().GetProjectRenderParams(project) : nullptr;
     const int32_t sizeFree = SizeFreeFlag(layer, KIND_ARC);
@@ -111,7 +112,7 @@ int64_t ExportDrawRecords(KvtLayer& layer, int kind, DrawRecordBuffer& out) {
     int fields[4];
     layer.GetRenderKeyFields(KIND_POL, fields);
     KvtDb* table = layer.GetDb(KIND_POL);
-    RenderParams* rp = layer.GetRenderParams(KIND_POL);
+    RenderParams* rp = GetRenderParams(layer, KIND_POL);
     const int32_t sizeFree = SizeFreeFlag(layer, KIND_POL);
     std::vector<int> order;
     for (int id = 0; id <= layer.GetTableCount(KIND_POL); ++id) order.push_back(id);

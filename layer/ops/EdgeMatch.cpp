@@ -9,6 +9,7 @@
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/search/NearArc.h"
 #include "layer/search/Snap.h"
 #include "util/HxProgress.h"
 
@@ -93,10 +94,10 @@ int SnapNodesToLayer(KvtLayer& source, const KvtLayer& target, int options, doub
     double dist = 0;
     int arc = 0, index = 0;
     if (options & kMatchForward) {
-      if (!target.SearchNearArc(at, inner, _FPOINT(dx, dy), arc, index, hit, dist, 0, 0, 0, selectedArcs, 0)) continue;
+      if (!SearchNearArc(target, at, inner, _FPOINT(dx, dy), arc, index, hit, dist, 0, 0, 0, selectedArcs, 0)) continue;
     } else {
       const double tol[3] = {dx, dy, 0};
-      const int r = target.SearchNearPoint(at, mode == 2 ? 0x8003 : kSnapVertices, tol, &arc, &index, 1, &hit, &dist,
+      const int r = SearchNearPoint(target, at, mode == 2 ? 0x8003 : kSnapVertices, tol, &arc, &index, 1, &hit, &dist,
                                            0, 0, 0, selectedArcs);
       if (r != kSnapVertex && r != kSnapSegment) continue;
     }

@@ -11,11 +11,13 @@
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,
@@ -100,7 +102,8 @@ _FPOINT PolProbe(const KvtLayer& layer, int id) {
   const _POL* p = layer.GetPol(id, 0);
   if (p && p->CP.z > 0) return p->CP;
   _FPOINT q(0, 0, 0);
-  if (!layer.GetPolInnerPoint(id, q, 0, 0)) q = p ? _FPOINT((p->Box.x1 + p->Box.x2) / 2, (p->Box.y1 + p->Box.y2) / 2, 0) : q;
+  if (!GetPolInnerPoint(layer, id, q, 0, 0))
+    q = p ? _FPOINT((p->Box.x1 + p->Box.x2) / 2, (p->Box.y1 + p->Box.y2) / 2, 0) : q;
   return q;
 }
 
@@ -231,7 +234,7 @@ struct RectExtraction {
           const int a = ArcNumber(p->PBA[k]);
           if (a > 0 && static_cast<size_t>(a) < bounds.size()) bounds[static_cast<size_t>(a)] = 1;
         }
-    temp.reset(src.Dup(KvtLayer::kDupEmpty));
+    temp.reset(Dup(src, KvtLayer::kDupEmpty));
   }
 
   // Every arc cut at the rectangle's edges: the pieces of boundary arcs into
@@ -286,7 +289,7 @@ struct RectExtraction {
         options |= p->CP.z > 1 ? 7 : 5;
         break;
       }
-    temp->BuildPolygons(0, 1, 1, nullptr, options, nullptr);
+    ::BuildPolygons(*temp, 0, 1, 1, nullptr, options, nullptr);
     for (int j = 1; j <= temp->GetTableCount(KIND_POL); ++j) {
       const _POL* tp = temp->GetPol(j, 0);
       if (!tp || RectOutcode(tp->Box, rect) || !SourcePolAt(src, PolProbe(*temp, j))) continue;
@@ -360,7 +363,7 @@ struct RectExtraction {
       out->BuildLoopPolygons(1, static_cast<unsigned>(src.GetPolCPosType() | 1), nullptr, nullptr);
     } else {
       _POLBUILDSTAT stat{};
-      out->RebuildPolygons(0, 1, 1, &stat, nullptr);
+      RebuildPolygons(*out, 0, 1, 1, &stat, nullptr);
     }
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       _POL* p = out->GetPol(k, 0);
@@ -373,7 +376,7 @@ struct RectExtraction {
       CopyElementRow(*out, KIND_POL, k, src, s);
       SetAt(maps.pol, s, k);
       const _FPOINT fixed = src.GetPol(s, 0)->CP;
-      if (fixed.z == 2 && out->PolContainsPoint(fixed, k, 0)) out->GetPol(k, 0)->CP = fixed;
+      if (fixed.z == 2 && PolContainsPoint(*out, fixed, k, 0)) out->GetPol(k, 0)->CP = fixed;
     }
     if (mode == 2 && !loop)
       for (int i = arcsBefore + 1; i <= out->GetTableCount(KIND_ARC); ++i) {
@@ -393,7 +396,7 @@ struct RectExtraction {
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
   RectExtraction x(src, rect);
-  x.out.reset(src.Dup(KvtLayer::kDupEmpty));
+  x.out.reset(Dup(src, KvtLayer::kDupEmpty));
   if (!x.out) return nullptr;
   KvtLayer& out = *x.out;
   const bool paper = out.IsPaper();
@@ -423,7 +426,7 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   out.SetAllTimes(0);
   CropBkImage(src, out, rect, b);
   if (paper) out.ConvertToPaper();
-  for (int pass = 0; pass < 5 && out.CheckTopology(-1, nullptr, nullptr); ++pass) {
+  for (int pass = 0; pass < 5 && CheckTopology(out, -1, nullptr, nullptr); ++pass) {
   }
   return x.out.release();
 }

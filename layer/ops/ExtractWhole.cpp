@@ -14,10 +14,13 @@
 #include "layer/LayerBounds.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 void MarkPolygonArcs(const KvtLayer& layer, int pol, std::vector<uint8_t>& taken) {
@@ -59,12 +62,12 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
       const _POL* p = src.GetPol(i, 0);
       if (!p || p->CP.z > 0) continue;
       _FPOINT q(0, 0, 0);
-      if (src.GetPolInnerPoint(i, q, 0, 0)) {
+      if (GetPolInnerPoint(src, i, q, 0, 0)) {
         q.z = (src.GetPolCPosType() & 2) ? 2 : 1;
         src.GetPol(i, 0)->CP = q;
       }
     }
-  std::unique_ptr<KvtLayer> out(src.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> out(Dup(src, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   const bool paper = out->IsPaper();
   if (paper) out->ConvertToRect(0);
@@ -104,7 +107,8 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
           if (ClassifyPointInPolygon(a->AP[k], rectRing) >= 0) taken[static_cast<size_t>(i)] = 1;
       } else {
         _FPOINT lp(0, 0, 0);
-        if (src.GetArcLabelPoint(i, &lp, nullptr, nullptr, 0) && !PointOutcode(lp, rect)) taken[static_cast<size_t>(i)] = 1;
+        if (GetArcLabelPoint(src, i, &lp, nullptr, nullptr, 0) && !PointOutcode(lp, rect))
+          taken[static_cast<size_t>(i)] = 1;
       }
     }
   }
@@ -149,16 +153,16 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
   }
   if (hasPols) {
     if (src.GetPolType() == 1) {
-      out->MakeLoopPolygons(0, nullptr);
+      MakeLoopPolygons(*out, 0, nullptr);
     } else {
       _POLBUILDSTAT stat{};
-      out->RebuildPolygons(src.GetPolType(), 1, 1, &stat, progress);
+      RebuildPolygons(*out, src.GetPolType(), 1, 1, &stat, progress);
       KvtDb* rows = src.GetDb(KIND_POL);
       if (rows && rows->GetFieldCount() > 0)
         for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
           if (!out->GetPol(k, 0)) continue;
           _FPOINT q(0, 0, 0);
-          if (!out->GetPolInnerPoint(k, q, 0, 0)) continue;
+          if (!GetPolInnerPoint(*out, k, q, 0, 0)) continue;
           const int s = src.FindPolAtPoint(q, 0, 0);
           if (s > 0 && src.GetPol(s, 0))
             CopyElementRow(*out, KIND_POL, k, src, s);

@@ -8,6 +8,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/WholeLayerOps.h"
 
 namespace {
@@ -115,7 +116,7 @@ int AddFrameBorder(KvtLayer& layer, int /*unused*/) {
   layer.GetCorners(c);
   c[4] = c[0];
   if (!layer.AnyArc()) return LayerEditSteps::AddArc(layer, c, 5, 0);
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   for (int i = 0; i < 4; ++i) MakeNodeAt(layer, c[i]);
   const double t = layer.GetEpsilon();
   for (int e = 0; e < 4; ++e) {

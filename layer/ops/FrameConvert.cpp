@@ -11,6 +11,7 @@
 #include "coord/UtmZones.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/CoordWalk.h"
 #include "layer/ops/WholeLayerOps.h"
@@ -156,7 +157,7 @@ int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol,
   CoordInfo newFrame;
   newFrame.SetData(nf);
   if (paper) newFrame.ConvertToPaper();
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   const double step = DensifyStep(layer, tol, newFrame, [&](const _FPOINT& g) {
     _FPOINT u;
     UtmForwardInZoneOf(cm, g, 0, u);
@@ -181,7 +182,7 @@ int UtmToDeg(KvtLayer& layer, const _COORDINFO& target, int /*options*/, double 
   };
   CoordInfo b;
   b.SetData(target);
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   DensifyArcs(layer, DensifyStep(layer, tol, b, inverse), false);
   Finish(layer, target, false, inverse, progress);
   return 1;
@@ -230,7 +231,7 @@ int RectToRect(KvtLayer& layer, const _COORDINFO& target, int /*options*/, HxPro
 
 std::unique_ptr<KvtLayer> CopyInFrameOf(KvtLayer* source, KvtLayer* target, int options, HxProgress* progress) {
   if (!source || !target) return nullptr;
-  std::unique_ptr<KvtLayer> c(source->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> c(Dup(*source, KvtLayer::kDupWhole));
   if (!c) return nullptr;
   const _COORDINFO t = target->Info();
   auto degOf = [](const KvtLayer& l) {

@@ -1,4 +1,5 @@
 #include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/Interpolate.h"
 
@@ -13,19 +14,13 @@
 #include "util/HxArray.h"
 #include "util/HxProgress.h"
 #include "util/HxRecords.h"
+#include "util/HxWideText.h"
 
 namespace {
 
-std::u16string LowerAscii(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  return s;
-}
-
 int FieldByName(const KvtDb& table, const std::u16string& name) {
-  const std::u16string want = LowerAscii(name);
   for (int f = 0; f < table.GetFieldCount(); ++f)
-    if (table.GetFieldName(f) && LowerAscii(table.GetFieldName(f)) == want) return f;
+    if (table.GetFieldName(f) && HxEqualsNoCase(table.GetFieldName(f), name)) return f;
   return -1;
 }
 
@@ -97,7 +92,7 @@ int CorrespondByKey(KvtLayer& first, KvtLayer& second, int kind, const std::u16s
 KvtLayer* InterpolateLayers(KvtLayer& first, KvtLayer& second, double weight, const std::u16string* field,
                             int options, HxProgress* progress, std::u16string* message) {
   if (!field) return nullptr;
-  std::unique_ptr<KvtLayer> r(first.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> r(Dup(first, KvtLayer::kDupEmpty));
   if (!r) return nullptr;
   char pct[16];
   std::snprintf(pct, sizeof pct, "_%03d", HxRound(weight * 100));

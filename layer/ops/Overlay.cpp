@@ -1,3 +1,4 @@
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/Overlay.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Generalize.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -66,8 +68,8 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   KvtLayer* l1 = first;
   KvtLayer* l2 = second;
   if (!(options & kCrossLayersInPlace)) {
-    copy1.reset(first->Dup(KvtLayer::kDupWhole));
-    copy2.reset(second->Dup(KvtLayer::kDupWhole));
+    copy1.reset(Dup(*first, KvtLayer::kDupWhole));
+    copy2.reset(Dup(*second, KvtLayer::kDupWhole));
     if (!copy1 || !copy2) return nullptr;
     l1 = copy1.get();
     l2 = copy2.get();
@@ -102,8 +104,8 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
     layer->SetArcSidePolygons(0);
   }
   if (!second->IsSameFrame(first->GetCoordInfo(), 0)) LayerEditSteps::SetCoordInfo(*second, first->GetCoordInfo());
-  first->CheckTopology(1, nullptr, nullptr);
-  second->CheckTopology(1, nullptr, nullptr);
+  CheckTopology(*first, 1, nullptr, nullptr);
+  CheckTopology(*second, 1, nullptr, nullptr);
   if (tolerance > 0) {
     double world = 0;
     first->MmToWorldLength(tolerance, 1, world);
@@ -121,12 +123,12 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
   ChangeAllFlags(*r, ELEM_SELECTED | ELEM_ERROR, 0);
   _POLBUILDSTAT st{};
   const unsigned build = (static_cast<unsigned>(options) & 7u) | 0x40000000u;
-  r->BuildPolygons(0, 1, 1, &st, build, progress);
+  BuildPolygons(*r, 0, 1, 1, &st, build, progress);
   if (stats) {
     std::memcpy(stats, &st, sizeof st);
     stats[8] = stats[9] = 0;
   }
-  if (r->CheckTopology(1, nullptr, progress) == 1) r->BuildPolygons(0, 1, 1, &st, build, progress);
+  if (CheckTopology(*r, 1, nullptr, progress) == 1) BuildPolygons(*r, 0, 1, 1, &st, build, progress);
   return r;
 }
 
@@ -134,7 +136,7 @@ KvtLayer* CrossAndBuildPolygons(KvtLayer& layer, KvtLayer& other) {
   KvtLayer* r = CrossLayers(&layer, 0, &other, 0, kCrossLayersInPlace, nullptr);
   if (!r) return nullptr;
   _POLBUILDSTAT st{};
-  r->BuildPolygons(0, 1, 1, &st, 0x40000001u, nullptr);
+  BuildPolygons(*r, 0, 1, 1, &st, 0x40000001u, nullptr);
   return r;
 }
 
@@ -149,7 +151,7 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
   if (!p->GetMgr() || q->GetMgr() != p->GetMgr()) return nullptr;
   const std::u16string title = p->GetTitle() + u" X " + q->GetTitle();
   if (progress) progress->SetText(title + u" pass0...");
-  std::unique_ptr<KvtLayer> a(p->Dup(KvtLayer::kDupWhole)), b(q->Dup(KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> a(Dup(*p, KvtLayer::kDupWhole)), b(Dup(*q, KvtLayer::kDupWhole));
   if (!a || !b) return nullptr;
   a->SetTitle(p->GetTitle());
   b->SetTitle(q->GetTitle());
@@ -173,7 +175,7 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
     const _POL* pol = a->GetPol(i);
     if (!pol || pol->Status != 1) continue;
     _FPOINT inner;
-    if (!a->GetPolInnerPoint(i, inner, 0, 0) || !a->PolContainsPoint(inner, i, 0)) continue;
+    if (!GetPolInnerPoint(*a, i, inner, 0, 0) || !PolContainsPoint(*a, inner, i, 0)) continue;
     int flags = (options & 6) == 6 ? 0 : 4;
     const int s = pIndex.SearchPoint(inner, 0);
     if (s >= 1 && (!firstSelected || p->TestPolygonFlags(s, ELEM_SELECTED))) {

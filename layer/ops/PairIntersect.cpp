@@ -1,3 +1,4 @@
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/PairIntersect.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "layer/ops/Overlay.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -58,8 +60,8 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   KvtLayerCoverQuad aIndex, bIndex;
   aIndex.BuildPolygons(&av, aSelected ? 1 : 0);
   bIndex.BuildPolygons(&bv, bSelected ? 1 : 0);
-  std::unique_ptr<KvtLayer> sa(a->Dup(KvtLayer::kDupEmpty)), sb(b->Dup(KvtLayer::kDupEmpty));
-  std::unique_ptr<KvtLayer> r(a->Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> sa(Dup(*a, KvtLayer::kDupEmpty)), sb(Dup(*b, KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> r(Dup(*a, KvtLayer::kDupEmpty));
   if (!sa || !sb || !r) return nullptr;
   KvtDb* ra = a->GetDb(KIND_POL);
   KvtDb* rb = b->GetDb(KIND_POL);
@@ -123,7 +125,7 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   if (!r->AnyPolygon()) return nullptr;
   if (progress) progress->SetPos(0);
   r->SetPolType(1);
-  r->UpdatePolNesting(progress);
+  UpdatePolNesting(*r, progress);
   r->SetPolType((a->GetPolType() || b->GetPolType()) ? 1 : 0);
   r->SetTitle(a->GetTitle() + u"_" + b->GetTitle());
   return r.release();

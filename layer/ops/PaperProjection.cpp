@@ -10,6 +10,7 @@
 #include "coord/Lcc.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "util/EngineServices.h"
 #include "util/HxLog.h"
@@ -55,7 +56,7 @@ struct MercatorState {
 int DegToPaperMercator(KvtLayer& layer, double scale, double divisor, double stdLat, double a, double b,
                        HxProgress* progress) {
   if (!layer.IsDeg() || !(scale > 0) || !(divisor > 0) || !(a > 0) || !(b > 0)) return 0;
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   MercatorState m;
   m.SetEllipsoid(a, b);
   const double ps = stdLat * std::numbers::pi / 180;
@@ -133,7 +134,7 @@ int LambertGridSteps(int pixels) {
 int DegToPaperLambert(KvtLayer& layer, double scale, double divisor, double lat1, double lat2, const _FPOINT& origin,
                       double a, double b, double tol, HxProgress* progress) {
   if (!layer.IsDeg() || !(scale > 0) || !(divisor > 0) || !(a > 0) || !(b > 0)) return 0;
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   LccParams lcc;
   lcc.Set(std::max(lat1, lat2), std::min(lat1, lat2), origin, scale, a, b);
   _FPOINT c[4];

@@ -1,3 +1,4 @@
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/Planarise.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/ArcCross.h"
 #include "layer/ops/NodeInsert.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -257,7 +259,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
   layer.BuildNodeHash(16, nullptr);
   if ((nOpt & kCrossKeepPolygons) || !(nOpt & kCrossNoCheck)) {
     if (progress) progress->SetText(base + u" CheckSt...");
-    layer.CheckTopology(-1, nullptr, progress);
+    CheckTopology(layer, -1, nullptr, progress);
   }
   if (!(nOpt & kCrossNoCleaning) && !(plain && (nOpt & kCrossKeepPolygons))) {
     if (progress) progress->SetText(base + u" Cleaning...");
@@ -266,7 +268,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
                                                   (nSel & kCrossAnySelected) ? 1 : 0, progress);
     if (removed > 0) {
       if (progress) progress->SetPos(0);
-      layer.CheckTopology(-1, nullptr, progress);
+      CheckTopology(layer, -1, nullptr, progress);
     }
   }
   return joined;
@@ -291,7 +293,7 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {
     const int pols = layer->GetTableCount(KIND_POL);
     layer->SetTableCount(KIND_POL, 0);
-    copy.reset(layer->Dup(KvtLayer::kDupWhole));
+    copy.reset(Dup(*layer, KvtLayer::kDupWhole));
     layer->SetTableCount(KIND_POL, pols);
     if (!copy) return nullptr;
     copy->SetTitle(layer->GetTitle());
@@ -324,7 +326,7 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   }
   if (!copy) return layer;
   ProgressText(progress, base + u"AutoCross PolTrace... ");
-  w.BuildPolygons(0, 1, 1, nullptr, 0x40000001u, nullptr);
+  BuildPolygons(w, 0, 1, 1, nullptr, 0x40000001u, nullptr);
   LayerCoverAdapter oldView(*layer);
   KvtLayerCoverQuad oldPols;
   oldPols.BuildPolygons(&oldView, 0);

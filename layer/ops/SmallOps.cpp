@@ -10,6 +10,7 @@
 #include "layer/LayerBounds.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/ArcGrid.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
@@ -79,7 +80,7 @@ int PointAtArcDistance(const KvtLayer& layer, int arc, double distance, _FPOINT&
 }
 
 std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int /*unused*/, HxProgress* progress) {
-  std::unique_ptr<KvtLayer> out(layer.Dup(KvtLayer::kDupEmpty));
+  std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   out->SetPathName(u"");
   KvtDb* srcArcs = layer.GetDb(KIND_ARC);
@@ -160,7 +161,7 @@ void FitFrameToExtent(KvtLayer& layer) {
 
 int ShiftLongitudes(KvtLayer& layer, int mode) {
   if (!layer.IsDeg()) return 0;
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   int east;
   if (mode == -1) {
     long long pos = 0, neg = 0;
@@ -187,7 +188,7 @@ int ShiftLongitudes(KvtLayer& layer, int mode) {
 
 int NormalizeLongitudes(KvtLayer& layer, int on) {
   if (!layer.IsDeg() || !on) return 0;
-  layer.LoadDeferred(0, nullptr);
+  LoadDeferred(layer, 0, nullptr);
   const int changed = ForLongitudes(layer, [](_FPOINT& p) { return WrapPointLongitude(p); });
   if (changed) FitFrameToExtent(layer);
   return changed;

@@ -1,3 +1,4 @@
+#include "layer/ElementText.h"
 #include "layer/ops/SplitLabels.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ int SplitPointLabels(KvtLayer& layer, const LabelTextMeasure& measure, int optio
   _FIELDROLES roles;
   int values[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
   // Exactly one label column.
-  if (layer.GetFieldRoles(KIND_PNT, roles, values, 8, 0, nullptr, 0, -1) != 1) return 0;
+  if (GetFieldRoles(layer, KIND_PNT, roles, values, 8, 0, nullptr, 0, -1) != 1) return 0;
   const int label = values[0];
   LOGFONTW standard{};
   if (const LayerDisp* disp = layer.GetLayerDisp(KIND_PNT, 0)) standard = disp->Font;

@@ -7,8 +7,10 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Topology.h"
 #include "util/HxPath.h"
 #include <cstring>
 #include <string>
@@ -166,7 +168,7 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
   size_t made = 0;
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < columns; ++c) {
-      std::unique_ptr<KvtLayer> tile(layer.Dup(KvtLayer::kDupWhole));
+      std::unique_ptr<KvtLayer> tile(Dup(layer, KvtLayer::kDupWhole));
       if (!tile) {
         out.push_back(nullptr);
         continue;
@@ -183,7 +185,7 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
         AddFrameBorder(*tile, 0);
         if (tile->AnyArc()) {
           _POLBUILDSTAT stat{};
-          tile->RebuildPolygons(16, 1, 1, &stat, nullptr);
+          RebuildPolygons(*tile, 16, 1, 1, &stat, nullptr);
           ChangeAllFlags(*tile, ELEM_ERROR, 0);
           for (int k = 1; k <= tile->GetTableCount(KIND_POL); ++k) {
             const _POL* p = tile->GetPol(k, 0);

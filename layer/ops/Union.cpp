@@ -14,6 +14,7 @@
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/SegNetwork.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool LivePolygon(const KvtLayer& layer, int id) {
 void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* progress) {
   // The planarisation cut the source polygons' rings without keeping their
   // boundaries, so the rebuild may carry none: the faces then stand in.
-  if (!r.AnyPolygon()) r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
+  if (!r.AnyPolygon()) BuildPolygons(r, 0, 1, 1, nullptr, kUnionBuild, progress);
   r.UpdateArcSides(0);
   for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
     const _ARC* a = r.GetArc(id);
@@ -38,7 +39,7 @@ void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* prog
   }
   JoinDegreeTwoNodes(r, 2, 1);
   LayerEditSteps::Pack(r);
-  r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
+  BuildPolygons(r, 0, 1, 1, nullptr, kUnionBuild, progress);
   KvtDb* to = r.GetDb(KIND_POL);
   KvtDb* from = source.GetDb(KIND_POL);
   for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id) {
@@ -50,7 +51,7 @@ void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* prog
 }
 
 void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) {
-  r.BuildPolygons(0, 1, 1, nullptr, kUnionBuild, progress);
+  BuildPolygons(r, 0, 1, 1, nullptr, kUnionBuild, progress);
   LayerCoverAdapter view(const_cast<KvtLayer&>(source));
   KvtLayerCoverQuad index;
   index.BuildPolygons(&view, 0);

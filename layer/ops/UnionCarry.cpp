@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <cstring>
-#include <cwctype>
 #include <string>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ void FindUnionFields(const KvtDb& table, int& member, int& pilot) {
 void DropUnionFields(KvtDb& table) {
   for (int f = table.GetFieldCount() - 1; f >= 0; --f)
     if (StartsWith(table.GetFieldName(f), u"@@M") || StartsWith(table.GetFieldName(f), u"@@P")) table.DeleteField(f);
-}
-
-std::u16string Lower(std::u16string s) {
-  for (char16_t& c : s)
-    if (c < 0x80) c = static_cast<char16_t>(std::towlower(c));
-  return s;
 }
 
 std::u16string TextOf(KvtDb& table, int field, int record, int capacity) {
@@ -153,9 +147,8 @@ void MatchFieldIndexes(const KvtDb& table, const KvtDb& other, const std::set<st
     const char16_t* name = table.GetFieldName(i);
     if (!name || table.GetFieldLinkMode(i) || table.IsCalcField(i) || name[0] == u'@') continue;
     if (excluded && excluded->count(name)) continue;
-    const std::u16string want = Lower(name);
     for (int j = 0; j < other.GetFieldCount(); ++j)
-      if (other.GetFieldName(j) && Lower(other.GetFieldName(j)) == want) {
+      if (other.GetFieldName(j) && HxEqualsNoCase(other.GetFieldName(j), name)) {
         map[static_cast<size_t>(i)] = j;
         break;
       }

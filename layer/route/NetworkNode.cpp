@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/Areas.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/search/Snap.h"
 
@@ -33,8 +34,8 @@ int SnapToNetworkNode(KvtLayer& layer, const _FPOINT& p, double t, int& node, in
   if (node && added > 0 && field >= 0 && table) {
     const double value = table->GetDouble(field, arc, 10);
     double l1 = 0, l2 = 0;
-    layer.GetArcLength(arc, l1, nullptr);
-    layer.GetArcLength(added, l2, nullptr);
+    GetArcLength(layer, arc, l1, nullptr);
+    GetArcLength(layer, added, l2, nullptr);
     if (l1 + l2 > 0) {
       table->SetDouble(field, arc, value * l1 / (l1 + l2));
       table->SetDouble(field, added, value * l2 / (l1 + l2));

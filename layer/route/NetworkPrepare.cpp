@@ -12,6 +12,7 @@
 #include "geom/GeomArrays.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/search/NearArc.h"
 #include "layer/search/Snap.h"
@@ -276,8 +277,8 @@ int NetPrep::FindPartner(int i, const NodeEnd& end, double& best) {
 int NetPrep::ExtendArc(int i, const NodeEnd& end, const _FPOINT& to) {
   _ARC* a = L.GetArc(end.arc, 0);
   if (!a) return 0;
-  L.LogArcChange(end.arc);
-  L.LogNodeChange(i);
+  LogArcChange(L, end.arc);
+  LogNodeChange(L, i);
   a = L.GetArc(end.arc, 0);
   auto* grown = static_cast<_FPOINT*>(L.ReallocMem(a->AP, a->nAP * 24, (a->nAP + 1) * 24));
   if (!grown) return 0;

@@ -2,6 +2,7 @@
 // in rounds over a frontier of nodes (Bellman-Ford restricted to the nodes
 // improved in the round before), visiting each round's nodes in ascending
 // ID order, so that among paths of equal cost the one found first stands.
+#include "layer/measure/Areas.h"
 #include "layer/route/Route.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ int _ROUTESEARCH::ArcCost(int s, double& cost) {
   const int e = std::abs(s);
   double length = 0;
   if (costField < 0 || costMode == 0) {
-    if (!layer->GetArcLength(e, length, nullptr)) return 0;
+    if (!GetArcLength(*layer, e, length, nullptr)) return 0;
     cost = length;
     return 1;
   }
@@ -55,7 +56,7 @@ int _ROUTESEARCH::ArcCost(int s, double& cost) {
     return 1;
   }
   if (costMode != 1 && costMode != 2) return 0;
-  if (!layer->GetArcLength(e, length, nullptr)) return 0;
+  if (!GetArcLength(*layer, e, length, nullptr)) return 0;
   if (costMode == 1) {
     if (!(x > 0)) return 0;
     cost = length / x;
@@ -228,7 +229,7 @@ int FindRouteThrough(const KvtLayer& layer, const HxArray<int>& nodes, HxArray<i
       else if (arc->N1 == b && arc->N2 == a)
         candidate = -id;
       double length = 0;
-      if (!candidate || !layer.GetArcLength(id, length, nullptr)) continue;
+      if (!candidate || !GetArcLength(layer, id, length, nullptr)) continue;
       if (!best || length < bestLength) {
         best = candidate;
         bestLength = length;

@@ -1,4 +1,5 @@
 // Distance labels, reach and the nearest target over the arc network (see Reach.h).
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/Reach.h"
 
 #include <algorithm>
@@ -163,18 +164,19 @@ int SelectReach(KvtLayer& layer, int arc, int nodeField, double low, double high
     return 0;
   int any = 0;
   if (selectArcs) {
-    layer.ChangeKindFlags(KIND_ARC, ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
     for (size_t a = 1; a < marks.size(); ++a)
-      if (marks[a] && layer.GetArc(static_cast<int>(a), 0)) any |= layer.ChangeFlags(KIND_ARC, static_cast<int>(a), 0, 1) ? 1 : 0;
+      if (marks[a] && layer.GetArc(static_cast<int>(a), 0))
+        any |= ChangeFlags(layer, KIND_ARC, static_cast<int>(a), 0, 1) ? 1 : 0;
   }
   if (selectDangling || selectOther || stopMarking) {
-    layer.ChangeKindFlags(KIND_NODE, ELEM_SELECTED, 0);
+    ChangeKindFlags(layer, KIND_NODE, ELEM_SELECTED, 0);
     for (int n = 1; n < static_cast<int>(s.labels.size()); ++n) {
       const _NODE* node = layer.GetNode(n, 0);
       if (!node) continue;
       const bool reached = s.labels[static_cast<size_t>(n)] < kRouteNoLabel;
       const bool pick = node->Mark == 1 || (reached && (node->nA == 1 ? selectDangling : selectOther));
-      if (pick) any |= layer.ChangeFlags(KIND_NODE, n, 0, 1) ? 1 : 0;
+      if (pick) any |= ChangeFlags(layer, KIND_NODE, n, 0, 1) ? 1 : 0;
     }
   }
   if (stopMarking) ClearMarks(layer);

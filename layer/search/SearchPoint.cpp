@@ -6,6 +6,7 @@
 
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/search/HitList.h"
 #include "layer/search/Search.h"
 #include "layer/search/SearchSetup.h"
@@ -156,7 +157,7 @@ int PointSearch::Polygons() {
 
 void PointSearch::MeshCell() {
   int column = 0, row = 0;
-  if (!layer.PointToCell(p, column, row)) return;
+  if (!PointToCell(layer, p, column, row)) return;
   const int id = layer.FindCell(column, row);
   if (id > 0) hits.AddNearest(_ITEMID(layer.GetId(), KIND_MESH, id), 0.0, p, 0);
 }

@@ -1,5 +1,6 @@
 // SelectByLayerRelation, area modes: arcs and polygons of one layer
 // inside (or across) the polygons of the other.
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectRelation.h"
 
 #include "layer/KvtLayer.h"
@@ -41,7 +42,7 @@ int SelectByAreaRelation(KvtLayer& layer, int mask, int mode, int keep, const Kv
         break;
       }
   }
-  layer.SetFlagsByList(target, mask, list, keep);
+  SetFlagsByList(layer, target, mask, list, keep);
   if ((options & 1) && (mask & 1)) SelectionToDb(layer, target);
   return list.GetSize();
 }

@@ -3,6 +3,7 @@
 // their arcs or points, children and parents (the other modes are in
 // SelectPols.cpp). Flags are working state: no
 // modified mark and no notice.
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectRelation.h"
 
 #include <vector>
@@ -32,7 +33,7 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
       ++marked;
     }
   }
-  if (!keep) layer.ChangeKindFlags(KIND_POL, ELEM_SELECTED, 0);
+  if (!keep) ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
   for (int id = 1; id <= count; ++id) {
     _POL* p = layer.GetPol(id);
     if (p && mark[static_cast<size_t>(id)] && !(p->Flag & ELEM_EXCLUDED)) p->Flag |= ELEM_SELECTED;
@@ -117,7 +118,7 @@ int SelectByRelation(KvtLayer& layer, int mask, int mode, const double* toleranc
       if (const int pol = FindHoldingPol(layer, p->GetP())) list.Add(pol), ++result;
     }
   } else if (mode == kRelPolsByAnyArc || mode == kRelPolsByAllArcs) {
-    if (!keep) layer.ChangeKindFlags(KIND_POL, mask, 0);
+    if (!keep) ChangeKindFlags(layer, KIND_POL, mask, 0);
     result = FlagPolsByArcs(layer, mask, mode == kRelPolsByAnyArc);
   } else if (mode == kRelChildPols || mode == kRelParentPols) {
     result = mode == kRelChildPols ? SelectChildPols(layer, mask, keep) : SelectParentPols(layer, mask, keep);
@@ -125,7 +126,7 @@ int SelectByRelation(KvtLayer& layer, int mask, int mode, const double* toleranc
     const int more = SelectByRelationMore(layer, mask, mode, tolerance, keep, options);
     return more < 0 ? 0 : more;
   }
-  if (target) layer.SetFlagsByList(target, mask, list, keep);
+  if (target) SetFlagsByList(layer, target, mask, list, keep);
   if ((options & 1) && (mask & 1)) SelectionToDb(layer, target ? target : KIND_POL);
   return result;
 }

@@ -1,5 +1,6 @@
 // SelectByLayerRelation: a selection on this layer derived from the
 // flagged elements of another layer (taken in this layer's frame).
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectRelation.h"
 
 #include <memory>
@@ -176,7 +177,7 @@ int SelectByLayerRelation(KvtLayer& layer, int mask, int mode, const double* tol
     default:
       return SelectByAreaRelation(layer, mask, mode, keep, S, options, progress);
   }
-  layer.SetFlagsByList(target, mask, list, keep);
+  SetFlagsByList(layer, target, mask, list, keep);
   if ((options & 1) && (mask & 1)) SelectionToDb(layer, target);
   return list.GetSize();
 }

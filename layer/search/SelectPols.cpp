@@ -1,5 +1,6 @@
 // Selections between polygons and their arcs, neighbours, crossing
 // arcs, connected arcs and elements near each other.
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/ConnectedArcs.h"
 #include "layer/search/SelectRelation.h"
 
@@ -123,14 +124,14 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
     }
   } else if (mode == kRelPolFamily) {
     HxArray<int> arcs, pols;
-    layer.CollectByFlags(KIND_ARC, mask, arcs);
+    CollectByFlags(layer, KIND_ARC, mask, arcs);
     result = FlagPolArcs(layer, mask);
     result += SelectParentPols(layer, mask, 1);
     SelectChildPols(layer, mask, 1);
-    layer.CollectByFlags(KIND_POL, mask, pols);
+    CollectByFlags(layer, KIND_POL, mask, pols);
     result += FlagPolsByArcs(layer, mask, 1);
-    layer.SetFlagsByList(KIND_POL, mask, pols, 1);
-    layer.SetFlagsByList(KIND_ARC, mask, arcs, 0);
+    SetFlagsByList(layer, KIND_POL, mask, pols, 1);
+    SetFlagsByList(layer, KIND_ARC, mask, arcs, 0);
     if (toDb) SelectionToDb(layer, KIND_POL);
     return result;
   } else if (mode == kRelConnectedArcs) {
@@ -168,7 +169,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       for (int c = 0; c < p->nPCH && p->PCH; ++c)
         if (p->PCH[c] >= 0 && p->PCH[c] <= layer.GetTableCount(KIND_POL)) mark[static_cast<size_t>(p->PCH[c])] = 1;
     }
-    if (!keep) layer.ChangeKindFlags(KIND_ARC, ELEM_SELECTED, 0);
+    if (!keep) ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
     for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
       const _POL* p = layer.GetPol(id);
       if (!p || !mark[static_cast<size_t>(id)]) continue;
@@ -193,7 +194,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
   } else {
     return -1;
   }
-  layer.SetFlagsByList(target, mask, list, listKeep);
+  SetFlagsByList(layer, target, mask, list, listKeep);
   if (toDb) SelectionToDb(layer, target);
   return result;
 }

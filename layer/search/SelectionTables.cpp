@@ -4,6 +4,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/SelectionTables.h"
 
 int SelectionToDb(KvtLayer& layer, int kind) {
@@ -29,9 +30,9 @@ int SelectionFromDb(KvtLayer& layer, int kind) {
   KvtDb* table = layer.GetDb(kind);
   if (!table) return 0;
   if (kind == KIND_MESH) return 1;
-  layer.ChangeKindFlags(kind, ELEM_SELECTED, 0);
+  ChangeKindFlags(layer, kind, ELEM_SELECTED, 0);
   std::vector<int> records;
   table->GetSelection(records);
-  for (int record : records) layer.ChangeFlags(kind, record, 0, ELEM_SELECTED);
+  for (int record : records) ChangeFlags(layer, kind, record, 0, ELEM_SELECTED);
   return 1;
 }

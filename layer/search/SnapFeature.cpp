@@ -1,4 +1,5 @@
 // The multi-kind snap and the layer comparison (see SnapFeature.h).
+#include "layer/flags/ElementFlags.h"
 #include "layer/search/RenderKey.h"
 #include "layer/search/SnapFeature.h"
 
@@ -261,6 +262,6 @@ int SelectUnmatched(KvtLayer& layer, KvtLayer& other, int kind, int options, HxP
     }
     if (!found) unmatched.Add(i);
   }
-  layer.SetFlagsByList(kind, ELEM_SELECTED, unmatched, 0);
+  SetFlagsByList(layer, kind, ELEM_SELECTED, unmatched, 0);
   return unmatched.GetSize();
 }

@@ -1,4 +1,5 @@
 // Arc clean-up and duplicate arcs.
+#include "layer/flags/ElementFlags.h"
 #include "layer/topology/ArcCleanup.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ bool StopAt(HxProgress* progress, unsigned mask, int i, int n) {
   return progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, n) != 0;
 }
 
-void MarkArc(KvtLayer& layer, int id) { layer.ChangeFlags(KIND_ARC, id, 0, ELEM_ERROR); }
+void MarkArc(KvtLayer& layer, int id) { ChangeFlags(layer, KIND_ARC, id, 0, ELEM_ERROR); }
 
 // 1 when some vertex lies strictly inside a segment it does not bound.
 bool FoldsBack(const _ARC& a) {

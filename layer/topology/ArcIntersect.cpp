@@ -1,4 +1,5 @@
 // Arc intersection and splitting.
+#include "layer/flags/ElementFlags.h"
 #include "layer/topology/ArcIntersect.h"
 
 #include <algorithm>
@@ -217,13 +218,13 @@ Cut CutAt(KvtLayer& layer, int arc, int seg, const _FPOINT& p, bool atEndsNode) 
 }
 
 void MarkNewNode(KvtLayer& layer, int node, int options) {
-  if (options & kCrossMarkNodes) layer.ChangeFlags(KIND_NODE, node, 0, static_cast<int>(kSplitNodeFlag));
+  if (options & kCrossMarkNodes) ChangeFlags(layer, KIND_NODE, node, 0, static_cast<int>(kSplitNodeFlag));
 }
 
 void FlagPair(KvtLayer& la, int a, KvtLayer& lb, int b, int options) {
   if (options & kCrossKeepFlags) return;
-  la.ChangeFlags(KIND_ARC, a, 0, ELEM_ERROR);
-  lb.ChangeFlags(KIND_ARC, b, 0, ELEM_ERROR);
+  ChangeFlags(la, KIND_ARC, a, 0, ELEM_ERROR);
+  ChangeFlags(lb, KIND_ARC, b, 0, ELEM_ERROR);
 }
 
 void Collect(HxArray<_FPOINT>* points, const _FPOINT* pts, int n) {
@@ -463,7 +464,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
   }
   SnapArcEndsToNodes(layer);
   if (progress) progress->SetPos(0);
-  layer.ChangeKindFlags(KIND_NODE, static_cast<int>(kSplitNodeFlag), 0);
+  ChangeKindFlags(layer, KIND_NODE, static_cast<int>(kSplitNodeFlag), 0);
 
   const int pairOptions = (options & (kCrossOverlaps | kCrossCrossings | kCrossMarking)) | kCrossMarkNodes;
   const double eps = layer.GetEpsilon();
@@ -506,8 +507,8 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
   }
   if (points && points->GetSize() > 1) DedupePoints(layer, *points);
   HxArray<int> newNodes;
-  layer.CollectByFlags(KIND_NODE, static_cast<int>(kSplitNodeFlag), newNodes);
-  layer.ChangeKindFlags(KIND_NODE, static_cast<int>(kSplitNodeFlag), 0);
+  CollectByFlags(layer, KIND_NODE, static_cast<int>(kSplitNodeFlag), newNodes);
+  ChangeKindFlags(layer, KIND_NODE, static_cast<int>(kSplitNodeFlag), 0);
 
   if (!stopped && total + crossings > 0 && !marking) {
     do {
@@ -516,9 +517,9 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
       layer.SetModified(TRUE);
       CheckTopology(layer, 1, nullptr, nullptr);
       HxArray<int> selected;
-      layer.CollectByFlags(KIND_NODE, ELEM_SELECTED, selected);
-      layer.SetFlagsByList(KIND_NODE, ELEM_SELECTED, newNodes, 0);
-      auto restore = [&] { layer.SetFlagsByList(KIND_NODE, ELEM_SELECTED, selected, 0); };
+      CollectByFlags(layer, KIND_NODE, ELEM_SELECTED, selected);
+      SetFlagsByList(layer, KIND_NODE, ELEM_SELECTED, newNodes, 0);
+      auto restore = [&] { SetFlagsByList(layer, KIND_NODE, ELEM_SELECTED, selected, 0); };
       PrepareNetworkCore(layer, 1, 10 * eps, 0, 1, nullptr, nullptr, progress);
       if (Stopped(progress)) {
         restore();

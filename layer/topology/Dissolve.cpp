@@ -1,5 +1,7 @@
 // Polygon dissolve and merge.
+#include "layer/edit/ChangeLog.h"
 #include "layer/io/LayerFiles.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/Dissolve.h"
 
 #include <algorithm>
@@ -163,7 +165,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
     for (int k : marked) {
       const _ARC* a = layer.GetArc(k);
       for (int side : {a->RA, a->LA})
-        if (LivePol(layer, side)) layer.ChangeFlags(KIND_POL, side, 0, ELEM_SELECTED);
+        if (LivePol(layer, side)) ChangeFlags(layer, KIND_POL, side, 0, ELEM_SELECTED);
     }
     return 1;
   }
@@ -196,10 +198,10 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
   cover.BuildPolygons(&adapter, 0);
   for (const _FPOINT& p : labels)
     if (p.z < 0)
-      if (const int n = cover.SearchPoint(p, 0); n > 0) layer.ChangeFlags(KIND_POL, n, 0, ELEM_EXCLUDED);
+      if (const int n = cover.SearchPoint(p, 0); n > 0) ChangeFlags(layer, KIND_POL, n, 0, ELEM_EXCLUDED);
   for (const _FPOINT& p : labels)
     if (p.z > 0)
-      if (const int n = cover.SearchPoint(p, 0); n > 0) layer.ChangeFlags(KIND_POL, n, ELEM_EXCLUDED, 0);
+      if (const int n = cover.SearchPoint(p, 0); n > 0) ChangeFlags(layer, KIND_POL, n, ELEM_EXCLUDED, 0);
 
   pols = layer.GetDb(KIND_POL);
   if (built && old && pols) {
@@ -253,7 +255,7 @@ namespace {
 void CombineInto(KvtLayer& layer, int k, int m, const std::vector<int>& sums) {
   KvtDb* db = layer.GetDb(KIND_POL);
   if (!db || sums.empty()) return;
-  layer.LogAttrChange(KIND_POL, k, nullptr);
+  LogAttrChange(layer, KIND_POL, k, nullptr);
   for (int f : sums) {
     const int kind = Combinable(*db, f);
     if (kind < 0) continue;
@@ -329,7 +331,7 @@ int MergeTwoPolygons(KvtLayer& layer, int k, int m, const std::vector<int>& sums
       if (!TraceRingVector(layer, left, ring) || ring.empty()) return 0;
       // The outer ring holds the others, so the plane area picks it in any
       // frame (and spares converting every vertex of a degree layer).
-      const double area = layer.GetRingPlaneArea(ring.data(), static_cast<int>(ring.size()), 0);
+      const double area = GetRingPlaneArea(layer, ring.data(), static_cast<int>(ring.size()), 0);
       if (!(area > 0)) break;
       if (area > best) {
         best = area;

@@ -1,4 +1,5 @@
 // Duplicate points and nodes.
+#include "layer/flags/ElementFlags.h"
 #include "layer/topology/DuplicatePoints.h"
 
 #include <cmath>
@@ -48,8 +49,8 @@ int RemoveDuplicatePnts(KvtLayer& layer, int selectedOnly, int select, std::vect
       layer, KIND_PNT, selectedOnly, pos,
       [&](int c, int d) {
         if (select) {
-          layer.ChangeFlags(KIND_PNT, c, 0, ELEM_SELECTED);
-          layer.ChangeFlags(KIND_PNT, d, 0, ELEM_SELECTED);
+          ChangeFlags(layer, KIND_PNT, c, 0, ELEM_SELECTED);
+          ChangeFlags(layer, KIND_PNT, d, 0, ELEM_SELECTED);
         } else {
           layer.DeletePnt(d);
         }
@@ -62,8 +63,8 @@ int SelectDuplicateNodes(KvtLayer& layer, int selectedOnly, std::vector<int>& fi
   return FindDuplicates(
       layer, KIND_NODE, selectedOnly, pos,
       [&](int c, int d) {
-        layer.ChangeFlags(KIND_NODE, c, 0, ELEM_SELECTED);
-        layer.ChangeFlags(KIND_NODE, d, 0, ELEM_SELECTED);
+        ChangeFlags(layer, KIND_NODE, c, 0, ELEM_SELECTED);
+        ChangeFlags(layer, KIND_NODE, d, 0, ELEM_SELECTED);
       },
       &firsts);
 }

@@ -1,4 +1,5 @@
 // Arc generalisation.
+#include "layer/edit/ChangeLog.h"
 #include "layer/topology/Generalize.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ int GeneralizeArc(KvtLayer& layer, int arc, int mode, double tolerance) {
   for (int i = 1; i + 1 < n && same; ++i) same = work[i].x == a->AP[i].x && work[i].y == a->AP[i].y;
   if (same) return 0;
   // Logged only now that the arc really changes.
-  layer.LogArcChange(arc);
+  LogArcChange(layer, arc);
   a = layer.GetArc(arc);
   for (int i = 1; i + 1 < n; ++i) a->AP[i] = work[static_cast<size_t>(i)];
   a->nAP = n;

@@ -1,4 +1,5 @@
 // Element heights.
+#include "layer/edit/ChangeLog.h"
 #include "layer/topology/Heights.h"
 
 #include <ctime>
@@ -28,7 +29,7 @@ bool AllZ(const _ARC& a, double value) {
 
 // Op applied to every vertex of the arc (logged and stamped).
 void ApplyToArc(KvtLayer& layer, int id, double value, int op) {
-  layer.LogArcChange(id);
+  LogArcChange(layer, id);
   _ARC* a = layer.GetArc(id);
   for (int i = 0; i < a->nAP; ++i) a->AP[i].z = Apply(a->AP[i].z, value, op);
   a->TM = Now();
@@ -66,7 +67,7 @@ int SetElementZ(KvtLayer& layer, int kind, int id, double value, int op, int car
       if (!layer.IsLive(KIND_NODE, id, 0)) return 0;
       int r = 0;
       if (op != 0 || layer.GetNode(id)->P.z != value) {
-        layer.LogNodeChange(id);
+        LogNodeChange(layer, id);
         _NODE* n = layer.GetNode(id);
         n->P.z = Apply(n->P.z, value, op);
         n->TM = Now();
@@ -101,7 +102,7 @@ int SetElementZ(KvtLayer& layer, int kind, int id, double value, int op, int car
       if (!layer.IsLive(KIND_PNT, id, 0)) return 0;
       _FPOINT q = layer.GetPnt(id)->GetP();
       if (op == 0 && q.z == value) return 0;
-      layer.LogPntChange(id);
+      LogPntChange(layer, id);
       q.z = Apply(q.z, value, op);
       _PNT* pnt = layer.GetPnt(id);
       pnt->SetP(q);
@@ -125,13 +126,13 @@ int SetArcVertexZ(KvtLayer& layer, int arc, int v, double value, int op, int car
   int r = 0;
   if (!end || a->N1 != a->N2) {
     if (op == 0 && a->AP[v].z == value) return 0;
-    layer.LogArcChange(arc);
+    LogArcChange(layer, arc);
     a = layer.GetArc(arc);
     a->AP[v].z = Apply(a->AP[v].z, value, op);
     r = 1;
   } else if (op != 0 || a->AP[0].z != value || a->AP[last].z != value) {
     // The two ends of a loop are one node: they change together.
-    layer.LogArcChange(arc);
+    LogArcChange(layer, arc);
     a = layer.GetArc(arc);
     a->AP[0].z = Apply(a->AP[0].z, value, op);
     a->AP[last].z = Apply(a->AP[last].z, value, op);
@@ -177,7 +178,7 @@ int SetNodesZ(KvtLayer& layer, double value, int selectedOnly, int op, int carry
   for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) {
     if (!Takes(layer, KIND_NODE, id, selectedOnly)) continue;
     if (op == 0 && !carry && layer.GetNode(id)->P.z == value) continue;
-    layer.LogNodeChange(id);
+    LogNodeChange(layer, id);
     _NODE* n = layer.GetNode(id);
     n->P.z = Apply(n->P.z, value, op);
     n->TM = now;

@@ -1,4 +1,6 @@
 // Local polygon rebuild.
+#include "layer/flags/ElementFlags.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/LocalRebuild.h"
 
 #include <algorithm>
@@ -79,7 +81,7 @@ int UpdatePolygons(KvtLayer& layer, int bSelected) {
     work.assign(connected.begin(), connected.end());
   } else {
     HxArray<int> selected;
-    layer.CollectByFlags(KIND_ARC, ELEM_SELECTED, selected);
+    CollectByFlags(layer, KIND_ARC, ELEM_SELECTED, selected);
     work.assign(selected.GetData(), selected.GetData() + selected.GetSize());
   }
   if (work.empty()) return 0;
@@ -171,7 +173,7 @@ int BuildPolygonsFromArcSet(KvtLayer& layer, const std::vector<int>& arcs, int s
         if (k >= 1 && k <= arcCount) walked[static_cast<size_t>(k)] |= r > 0 ? 1 : 2;
       }
       double area = 0;
-      if (!layer.GetRingArea(ring.data(), static_cast<int>(ring.size()), &area, 0) || area < 0) continue;
+      if (!GetRingArea(layer, ring.data(), static_cast<int>(ring.size()), &area, 0) || area < 0) continue;
       const int before = layer.GetTableCount(KIND_POL);
       const int id = LayerTopologySteps::AddPolFromRing(layer, ring, srcRow, nestArg);
       if (id > before) ++count;

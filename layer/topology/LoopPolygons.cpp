@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
@@ -69,7 +70,7 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
     _ARC* arc = layer.GetArc(i, 0);
     if (!IsClosedArc(arc) || (nArcOpt == 1 && !(arc->Flag & 1))) continue;
     double area = 0;
-    if (!layer.GetRingArea(&i, 1, &area, 0) || std::isnan(area)) continue;
+    if (!GetRingArea(layer, &i, 1, &area, 0) || std::isnan(area)) continue;
     if (!(nFlags & kNoMicro) && IsMicroLoop(*arc, area, rx, ry)) {
       arc->Flag |= 4;
       ++st.nMicro;
@@ -169,7 +170,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
     const _ARC* arc = layer.GetArc(a, 0);
     if (!IsClosedArc(arc)) continue;
     double area = 0;
-    if (!layer.GetRingArea(&a, 1, &area, 0) || std::isnan(area)) area = 0;
+    if (!GetRingArea(layer, &a, 1, &area, 0) || std::isnan(area)) area = 0;
     if ((nFlags & 1) && IsMicroLoop(*arc, area, rx, ry)) {
       layer.GetArc(a, 0)->Flag |= 4;
       continue;
@@ -232,7 +233,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
     const _POL& p = layer.m_Pols.rec[i];
     if (p.Status != 1 || !p.PBA || p.nPBA < 1) continue;
     double area = 0;
-    layer.GetRingArea(p.PBA, 1, &area, 0);
+    GetRingArea(layer, p.PBA, 1, &area, 0);
     areas.emplace_back(i, std::fabs(area));
   }
   const std::vector<int32_t> order = ByArea(std::move(areas));

@@ -1,4 +1,5 @@
 // Arc network queries: connected arcs, segment crossings, a point inside a segment.
+#include "layer/edit/ChangeLog.h"
 #include "layer/topology/NetworkQueries.h"
 
 #include <algorithm>
@@ -266,7 +267,7 @@ int DensifyArcGreatCircle(KvtLayer& layer, int arc, int mode, double spacing) {
     pts.push_back(a->AP[a->nAP - 1]);
   }
   if (added == 0) return 0;
-  layer.LogArcChange(arc);
+  LogArcChange(layer, arc);
   auto* list = static_cast<_FPOINT*>(layer.ReallocMem(nullptr, 0, static_cast<int>(pts.size() * sizeof(_FPOINT))));
   if (!list) return 0;
   std::copy(pts.begin(), pts.end(), list);

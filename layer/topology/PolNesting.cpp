@@ -11,6 +11,7 @@
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/Rings.h"
@@ -45,7 +46,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
       const _POL& p = layer.m_Pols.rec[i];
       if (p.Status != 1 || p.PAR >= 1) continue;
       double area = 0;
-      if (p.PBA && p.nPBA > 0) layer.GetRingArea(p.PBA, p.nPBA, &area, 0);
+      if (p.PBA && p.nPBA > 0) GetRingArea(layer, p.PBA, p.nPBA, &area, 0);
       top.emplace_back(static_cast<float>(std::fabs(area)), i);
     }
     std::stable_sort(top.begin(), top.end(),

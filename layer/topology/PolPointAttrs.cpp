@@ -1,4 +1,5 @@
 // Polygon and point attribute transfer.
+#include "layer/flags/ElementFlags.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/topology/PolPointAttrs.h"
 
@@ -145,14 +146,14 @@ int PointAttrsToPolygonsFrom(KvtLayer& layer, KvtLayer* source, int flags, HxPro
       if ((!(flags & 2) || layer.TestPolygonFlags(p, ELEM_SELECTED)) && pnts && pols)
         CopyMapped(*pnts, i, *pols, p, map, false);
     } else if (!(flags & 1)) {
-      source->ChangeFlags(KIND_PNT, i, 0, ELEM_SELECTED);
+      ChangeFlags(*source, KIND_PNT, i, 0, ELEM_SELECTED);
     }
   }
   layer.SetModified(TRUE);
-  layer.ChangeKindFlags(KIND_POL, ELEM_SELECTED, 0);
+  ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
   for (int id = 1; id < static_cast<int>(counts.size()); ++id)
     if (layer.IsLive(KIND_POL, id, 1) && counts[static_cast<size_t>(id)] != 1)
-      layer.ChangeFlags(KIND_POL, id, 0, ELEM_SELECTED);
+      ChangeFlags(layer, KIND_POL, id, 0, ELEM_SELECTED);
   return 1;
 }
 

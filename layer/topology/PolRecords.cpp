@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/TraceRing.h"
@@ -79,7 +80,7 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
   for (int e : ring)
     if (!layer.GetArc(ArcNumber(e), 0)) return 0;
   double area = 0;
-  if (!layer.GetRingArea(ring.data(), n, &area, 0)) return 0;
+  if (!GetRingArea(layer, ring.data(), n, &area, 0)) return 0;
   for (int i = 1; i <= layer.m_Pols.count; ++i) {
     _POL& p = layer.m_Pols.rec[i];
     if (p.Status != 1 || p.nPBA != n || !p.PBA) continue;

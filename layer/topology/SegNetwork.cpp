@@ -1,4 +1,5 @@
 // The segment network: segments, their end indexes, and composition into arcs.
+#include "layer/LayerBounds.h"
 #include "layer/topology/SegNetwork.h"
 
 #include <algorithm>
@@ -280,7 +281,7 @@ int KvtSegNetwork::ComposeSegments(int nFlags, HxProgress* pProgress) {
   if (!m_pLayer) return -1;
   m_ids.resize(static_cast<size_t>(m_nCapacity));
   if (m_pSrcLayer)
-    m_pSrcLayer->GetExtent(KIND_ARC, 0, 0, m_rcExtent);
+    ::GetExtent(*m_pSrcLayer, KIND_ARC, 0, 0, m_rcExtent);
   else
     ExtentFromSegments();
   RebuildEndIndexes();

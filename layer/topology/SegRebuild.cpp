@@ -10,6 +10,8 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/LayerBounds.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/search/Snap.h"
 #include "layer/topology/ArcLabelPoints.h"
@@ -52,7 +54,7 @@ bool AnyLive(const KvtLayer& layer, int kind, uint32_t without) {
 void ReverseArc(KvtLayer& layer, int id) {
   _ARC* a = layer.GetArc(id);
   if (!a || !a->AP) return;
-  layer.LogArcChange(id);
+  LogArcChange(layer, id);
   std::reverse(a->AP, a->AP + a->nAP);
   for (int node : {a->N1, a->N2}) {
     _NODE* n = node >= 1 && node <= layer.GetTableCount(KIND_NODE) ? layer.GetNode(node) : nullptr;
@@ -260,7 +262,7 @@ bool KvtSegNetwork::RebuildPols(HxProgress* pProgress, const std::u16string& bas
     if (!GetPolInnerPoint(made, m, p, 999, 0)) continue;
     const int o = cover.FindPolygon(p, &marks, 0);
     if (o <= 0)
-      made.ChangeFlags(KIND_POL, m, 0, ELEM_EXCLUDED);
+      ChangeFlags(made, KIND_POL, m, 0, ELEM_EXCLUDED);
     else if (made.GetDb(KIND_POL))
       made.GetDb(KIND_POL)->CopyRecord(m, o, old.GetDb(KIND_POL));
   }
@@ -294,7 +296,7 @@ bool KvtSegNetwork::RebuildPolsEx(HxProgress* pProgress) {
     if (o > 0) {
       if (made.GetDb(KIND_POL)) made.GetDb(KIND_POL)->CopyRecord(j, o, old.GetDb(KIND_POL));
     } else if (made.GetPol(j)->PAR > 0) {
-      made.ChangeFlags(KIND_POL, j, 0, ELEM_EXCLUDED);
+      ChangeFlags(made, KIND_POL, j, 0, ELEM_EXCLUDED);
     }
   }
   return true;

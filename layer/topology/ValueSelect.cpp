@@ -1,4 +1,6 @@
 // Selection by value ranges.
+#include "layer/flags/ElementFlags.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/ValueSelect.h"
 
 #include "layer/KvtLayer.h"
@@ -47,9 +49,9 @@ bool ValueOf(const KvtLayer& layer, LayerMeasure m, int id, double& v) {
       v = n;
       return true;
     }
-    case LayerMeasure::kArcLength: return layer.GetArcLength(id, v, nullptr) != 0;
-    case LayerMeasure::kPolPerimeter: return layer.GetPolPerimeter(id, v) != 0;
-    case LayerMeasure::kPolArea: return layer.GetPolArea(id, v, 1, 0) != 0;
+    case LayerMeasure::kArcLength: return GetArcLength(layer, id, v, nullptr) != 0;
+    case LayerMeasure::kPolPerimeter: return GetPolPerimeter(layer, id, v) != 0;
+    case LayerMeasure::kPolArea: return GetPolArea(layer, id, v, 1, 0) != 0;
   }
   return false;
 }
@@ -70,10 +72,10 @@ int SelectByMeasure(KvtLayer& layer, LayerMeasure measure, double low, double hi
     if (!ValueOf(layer, measure, id, v)) continue;
     const bool inside = low <= v && v <= high;  // NaN is outside
     if (inside && !narrow && !selected) {
-      layer.ChangeFlags(info.kind, id, 0, ELEM_SELECTED);
+      ChangeFlags(layer, info.kind, id, 0, ELEM_SELECTED);
       ++changed;
     } else if (!inside && narrow) {
-      layer.ChangeFlags(info.kind, id, ELEM_SELECTED, 0);
+      ChangeFlags(layer, info.kind, id, ELEM_SELECTED, 0);
       ++changed;
     }
   }
