@@ -227,7 +227,9 @@ void HColorMap::GetColor(double height, BYTE* red, BYTE* green, BYTE* blue) cons
   } else {
     const double first = m_Table.front().Height, last = m_Table.back().Height;
     const double at = (height - first) / (last - first) * static_cast<double>(n - 1);
-    const size_t index = std::min(static_cast<size_t>(std::max(at, 0.0)), n - 1);
+    // Infinite table ends give NaN here: the first sample then, as below the table.
+    const double top = static_cast<double>(n - 1);
+    const size_t index = at > 0.0 ? static_cast<size_t>(at < top ? at : top) : 0;
     s = &m_Table[index];
   }
   *red = s->Red;

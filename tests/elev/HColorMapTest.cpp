@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "elev/H3DParams.h"
 #include "elev/HColorMap.h"
@@ -127,6 +129,25 @@ TEST(HColorMap, TableModeAnswersFromTheSamples) {
   const Rgb at500 = ColourOf(map, 500);
   const auto& s = table[static_cast<size_t>(500.0 / 1000 * 999)];
   EXPECT_EQ(at500, (Rgb{s.Red, s.Green, s.Blue}));
+}
+
+// A stored map whose stops lie at infinite or undefined heights (a file
+// can hold them) still answers a colour from its table: the first sample
+// where the position along the table cannot be told.
+TEST(HColorMap, TableModeWithStopsAtNoFiniteHeight) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (auto [low, high] : {std::pair{-inf, inf}, std::pair{0.0, nan}, std::pair{nan, nan}}) {
+    __HCOLORMAP stops[2] = {HColorMapEntry(0xFF0000, low), HColorMapEntry(0x0000FF, high)};
+    HColorMap map;
+    map.SetColorMap(stops, 2);
+    map.SetExMode(0);
+    ASSERT_GT(map.GetColorTable().size(), 1u);
+    const auto& first = map.GetColorTable().front();
+    for (double h : {-1e9, 0.0, 12.5, 1e12}) {
+      EXPECT_EQ(ColourOf(map, h), (Rgb{first.Red, first.Green, first.Blue})) << low << " " << high << " at " << h;
+    }
+  }
 }
 
 TEST(HColorMap, AddEntryKeepsHeightOrder) {
