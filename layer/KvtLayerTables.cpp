@@ -45,7 +45,7 @@ int KvtLayer::GetTableCount(int kind) const {
     case KIND_MESH: return m_Mesh.count;
     case KIND_NRMPNT: return m_NrmPnts.count;
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return UnionTable(kind - 20)->count;
+      if (IsUnionKind(kind)) return UnionTable(kind - 20)->count;
       return -1;
   }
 }
@@ -59,7 +59,7 @@ int KvtLayer::GetTableCapacity(int kind) const {
     case KIND_MESH: return m_Mesh.capacity;
     case KIND_NRMPNT: return m_NrmPnts.capacity;
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return UnionTable(kind - 20)->capacity;
+      if (IsUnionKind(kind)) return UnionTable(kind - 20)->capacity;
       return -1;
   }
 }
@@ -84,7 +84,7 @@ int KvtLayer::SetTableCount(int kind, int count) {
     case KIND_MESH: return SetCount(m_Mesh, count);
     case KIND_NRMPNT: return SetCount(m_NrmPnts, count);
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return SetCount(*UnionTable(kind - 20), count);
+      if (IsUnionKind(kind)) return SetCount(*UnionTable(kind - 20), count);
       return 0;
   }
 }
@@ -97,7 +97,7 @@ void KvtLayer::SetStoredCount(int kind, int count) {
     case KIND_PNT: m_Pnts.stored = count; break;
     case KIND_NRMPNT: m_NrmPnts.stored = count; break;
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) UnionTable(kind - 20)->stored = count;
+      if (IsUnionKind(kind)) UnionTable(kind - 20)->stored = count;
       break;
   }
 }
@@ -142,13 +142,13 @@ KvtLayer::FlagView KvtLayer::FlagTable(int kind) const {
     case KIND_PNT: return view(m_Pnts);
     case KIND_NRMPNT: return view(m_NrmPnts);
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return view(*UnionTable(kind - 20));
+      if (IsUnionKind(kind)) return view(*UnionTable(kind - 20));
       return FlagView();
   }
 }
 
 int KvtLayer::TestElementFlags(int kind, int id, int mask) const {
-  if ((kind < KIND_ARC || kind > KIND_PNT) && (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT)) return 0;
+  if (!IsPlainKind(kind) && !IsUnionKind(kind)) return 0;
   const FlagView v = FlagTable(kind);
   return (v && v.Live(id) && (v.Flag(id) & static_cast<uint32_t>(mask))) ? 1 : 0;
 }
@@ -158,8 +158,7 @@ int KvtLayer::IsLive(int kind, int id, int option) const {
     const _MESHCELL* cell = GetMeshCell(id);
     return (cell && cell->column >= 0) ? 1 : 0;
   }
-  if ((kind < KIND_ARC || kind > KIND_PNT) && kind != KIND_NRMPNT && (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT))
-    return 0;
+  if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
   const FlagView v = FlagTable(kind);
   if (!v || !v.Live(id)) return 0;
   if (kind == KIND_POL && (option & 1) && (v.Flag(id) & ELEM_EXCLUDED)) return 0;
@@ -174,7 +173,7 @@ int KvtLayer::GetBaseline(int kind) const {
     case KIND_PNT: return m_Pnts.stored;
     case KIND_NRMPNT: return m_NrmPnts.stored;
     default: {
-      if (kind < KIND_UNION_ARC || kind > KIND_UNION_PNT) return 0;
+      if (!IsUnionKind(kind)) return 0;
       const LayerTable<_UNION>* table = UnionTable(kind - 20);
       return table ? table->stored : 0;
     }
@@ -392,7 +391,7 @@ int KvtLayer::GetElementCount(int kind, int raw) const {
     case KIND_NRMPNT: return raw ? m_NrmPnts.count : CountNrmPnts();
     case KIND_SPLINE: return CountSplineFits();
     default:
-      if (kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT) return CountUnions(kind - 20);
+      if (IsUnionKind(kind)) return CountUnions(kind - 20);
       return 0;
   }
 }

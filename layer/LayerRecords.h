@@ -29,6 +29,10 @@ enum : int {
   KIND_UNION_PNT = 24,
 };
 
+// Arcs, nodes, polygons and points; and the unions of each of them.
+constexpr bool IsPlainKind(int kind) { return kind >= KIND_ARC && kind <= KIND_PNT; }
+constexpr bool IsUnionKind(int kind) { return kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT; }
+
 // Flag bits with a fixed meaning.
 enum : uint32_t {
   ELEM_SELECTED = 0x1,

@@ -16,8 +16,6 @@ namespace {
 constexpr int kNodesArcsPolsPnts[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
 constexpr int kArcsFirst[4] = {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT};
 
-bool IsUnionKind(int kind) { return kind >= KIND_UNION_ARC && kind <= KIND_UNION_PNT; }
-bool IsPlainKind(int kind) { return kind >= KIND_ARC && kind <= KIND_PNT; }
 
 // A live polygon counts for a mask: excluded ones only for the mask 8 itself.
 bool PolygonMatches(uint32_t flag, uint32_t mask) {
