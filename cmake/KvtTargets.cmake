@@ -117,6 +117,14 @@ function(kvt_tsan_sources name srcs_var filter_out)
   set(${filter_out} --gtest_filter=${joined} PARENT_SCOPE)
 endfunction()
 
+# A test program (or its support code) is never fuzzed: it goes without the
+# fuzzer's coverage, which is a fifth of what a checked file costs to compile.
+function(kvt_no_fuzz_coverage target)
+  if(KVT_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
 function(kvt_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   kvt_collect_sources(srcs)
@@ -136,9 +144,10 @@ function(kvt_test name)
     # The checked build compiles the tests' own code without optimisation: it
     # is most of its compile time, and the libraries it calls stay at -O1.
     # (g++ with ThreadSanitizer compiles the threaded tests at -O0 in about
-    # the time it takes at -O1, so that build keeps -O1.)
+    # the time it takes at -Og, so that build keeps -Og.)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  kvt_no_fuzz_coverage(${target})
   kvt_speed_up(${target})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} kvt_test_env GTest::gtest GTest::gmock GTest::gtest_main)

@@ -54,9 +54,10 @@ TEST(HxWideText, NoCaseCompareFoldsOnlyAsciiInTheSimpleForm) {
 }
 
 TEST(HxWideText, FindNoCase) {
-  EXPECT_EQ(HxFindNoCase(u"C:\\Maps\\Tokyo.KVT", u".kvt"), 13u);
+  // (With util/HxTextMatch.h in sight too, two pointers would pick its pointer form.)
+  EXPECT_EQ(HxFindNoCase(std::u16string_view(u"C:\\Maps\\Tokyo.KVT"), u".kvt"), 13u);
   EXPECT_EQ(HxFindNoCase(u"abcABC", u"abc", 1), 3u);
-  EXPECT_EQ(HxFindNoCase(u"abc", u"abcd"), std::u16string_view::npos);
+  EXPECT_EQ(HxFindNoCase(std::u16string_view(u"abc"), u"abcd"), std::u16string_view::npos);
   EXPECT_EQ(HxFindNoCase(u"abc", u"", 2), 2u);
   EXPECT_EQ(HxFindNoCase(u"abc", u"a", 4), std::u16string_view::npos);
 }

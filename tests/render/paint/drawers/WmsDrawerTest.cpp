@@ -23,6 +23,8 @@
 
 namespace wms_drawer_test {
 using namespace wmstest;
+// Declared here, so that it is found before any kWhite of another file.
+using wmstest::kWhite;
 
 TEST(WmsSplit, PiecesAtMaxWmsPx) {
   struct Case {
