@@ -16,6 +16,10 @@ using namespace ndvtest;
 
 namespace {
 
+// Other files of the program have helpers of these names of their own.
+using ndvtest::Image;
+using ndvtest::Read;
+
 template <class T>
 void AppendRaw(std::vector<uint8_t>& image, const T& value) {
   const auto* p = reinterpret_cast<const uint8_t*>(&value);
