@@ -13,10 +13,7 @@
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBlockHeader.h"
 #include "util/HxCompress.h"
-#include "util/HxFileOps.h"
-#include "util/HxLog.h"
-#include "util/HxMemFile.h"
-#include "util/HxOpenFile.h"
+#include "util/HxTempCopy.h"
 
 int KvtHMesh::WriteBinary(CFile* file, int noCompression) {
   if (!file || m_nWidth <= 0 || m_nHeight <= 0 || !m_pCells) return 0;
@@ -155,22 +152,10 @@ KvtHMesh* KvtHMesh::DupThroughFile(CFile* file) {
 }
 
 KvtHMesh* KvtHMesh::Dup() {
-  std::u16string tempPath;
-  if (std::unique_ptr<CFile> file(HxOpenTempWriteFile(tempPath)); file) {
-    KvtHMesh* copy = DupThroughFile(file.get());
-    try {
-      file->Close();
-    } catch (const CFileException&) {
-    }
-    file.reset();
-    if (!tempPath.empty()) HxDeleteFile(tempPath.c_str(), 0);
-    if (copy) return copy;
-    HxLogPrint(u"KvtHMesh::Dup(%s)(%s) failed & retry.", m_strTitle.c_str(), tempPath.c_str());
-  } else {
-    HxLogPrint(u"KvtHMesh::Dup(%s) OpenTemp(%s) failed & retry.", m_strTitle.c_str(), tempPath.c_str());
-  }
-  HxMemFile memory;
-  if (KvtHMesh* copy = DupThroughFile(&memory)) return copy;
-  HxLogPrint(u"KvtHMesh::Dup(%s) failed [HxMemFile]", m_strTitle.c_str());
-  return nullptr;
+  KvtHMesh* copy = nullptr;
+  HxCopyThroughTempFile(u"KvtHMesh::Dup", m_strTitle, [&](CFile* file) {
+    copy = DupThroughFile(file);
+    return copy ? TRUE : FALSE;
+  });
+  return copy;  // the caller owns the copy
 }

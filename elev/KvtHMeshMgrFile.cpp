@@ -19,14 +19,12 @@
 #include "elev/KvtHMeshMgr.h"
 #include "elev/KvtHWMesh.h"
 #include "util/HxFileBase.h"
-#include "util/HxFileOps.h"
 #include "util/HxFileSearch.h"
 #include "util/HxLog.h"
-#include "util/HxMemFile.h"
-#include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxPathOs.h"
 #include "util/HxProgress.h"
+#include "util/HxTempCopy.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlKit.h"
 #include "util/HxXmlValues.h"
@@ -408,26 +406,10 @@ std::unique_ptr<KvtHMeshMgr> KvtHMeshMgr::DupVia(CFile* file) {
 }
 
 std::unique_ptr<KvtHMeshMgr> KvtHMeshMgr::Dup() {
-  std::u16string tempPath;
-  std::unique_ptr<CFile> file(HxOpenTempWriteFile(tempPath));
-  // A file without a path is the opener's own memory stand-in: no temporary
-  // file could be made.
-  if (file && tempPath.empty()) file.reset();
-  if (file) {
-    std::unique_ptr<KvtHMeshMgr> copy = DupVia(file.get());
-    try {
-      file->Close();
-    } catch (const CFileException&) {
-    }
-    file.reset();
-    if (!tempPath.empty()) HxDeleteFile(tempPath.c_str(), 0);
-    if (copy) return copy;
-    HxLogPrint(u"KvtHMeshMgr::Dup(%s)(%s) failed & retry.", m_strTitle.c_str(), tempPath.c_str());
-  } else {
-    HxLogPrint(u"KvtHMeshMgr::Dup(%s) OpenTemp(%s) failed & retry.", m_strTitle.c_str(), tempPath.c_str());
-  }
-  HxMemFile memory;
-  if (std::unique_ptr<KvtHMeshMgr> copy = DupVia(&memory)) return copy;
-  HxLogPrint(u"KvtHMeshMgr::Dup(%s) failed [HxMemFile]", m_strTitle.c_str());
-  return nullptr;
+  std::unique_ptr<KvtHMeshMgr> copy;
+  HxCopyThroughTempFile(u"KvtHMeshMgr::Dup", m_strTitle, [&](CFile* file) {
+    copy = DupVia(file);
+    return copy ? TRUE : FALSE;
+  });
+  return copy;
 }

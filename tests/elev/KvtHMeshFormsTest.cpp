@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -9,6 +11,7 @@
 #include "db/KvtDb.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBlockHeader.h"
+#include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxXmlFile.h"
 #include "util/HxXmlParser.h"
@@ -183,6 +186,35 @@ TEST(KvtHMeshBlock, TableTravelsWithTheBlockAndDupCopiesEverything) {
   EXPECT_EQ(copy->GetData()[2], 3);
   ASSERT_NE(copy->GetDb(), nullptr);
   EXPECT_EQ(copy->GetDb()->GetInt(0, 3), 77);
+}
+
+// A copy with the temporary folder at hand leaves no file behind; without one
+// it goes through memory, with one line in the log.
+TEST(KvtHMeshBlock, DupThroughATemporaryFileOrElseMemory) {
+  auto m = HMeshFromNorthRows({{1, 2}, {3, 4}});
+  m->SetTitle(u"hill");
+  HMeshScratch scratch;
+  std::filesystem::create_directory(scratch.Path("tmp"));
+  ASSERT_TRUE(HxLogOpen(scratch.WidePath("dup.log").c_str(), 1));
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  setenv("TMPDIR", (scratch.Path("tmp").string() + "/").c_str(), 1);
+  std::unique_ptr<KvtHMesh> viaFile(m->Dup());
+  setenv("TMPDIR", scratch.Path("missing/folder").string().c_str(), 1);
+  std::unique_ptr<KvtHMesh> viaMemory(m->Dup());
+  if (before) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  HxLogClose();
+  for (KvtHMesh* copy : {viaFile.get(), viaMemory.get()}) {
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetTitle(), u"hill");
+    EXPECT_EQ(HMeshCells(*copy), HMeshCells(*m));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("tmp")));
+  const std::string log = HMeshReadBytes(scratch.Path("dup.log"));
+  EXPECT_NE(log.find("KvtHMesh::Dup(hill) OpenTemp() failed & retry."), std::string::npos) << log;
+  EXPECT_EQ(log.find("failed & retry."), log.rfind("failed & retry.")) << log;
+  EXPECT_EQ(log.find("[HxMemFile]"), std::string::npos) << log;
 }
 
 TEST(KvtHMeshXml, RoundTripOfAPlaneMesh) {

@@ -3,6 +3,7 @@
 // and the selection, what the form does not carry, and tolerant reading.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -29,8 +30,15 @@ std::string Body(KvtDb& table) {
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
 }
 
+// A file of the table fixtures: KVT_TEST_DATA/db/<name> (ctest sets the
+// folder; without it the working folder stands in).
+std::string FixturePath(const char* name) {
+  const char* root = std::getenv("KVT_TEST_DATA");
+  return std::string(root && *root ? root : ".") + "/db/" + name;
+}
+
 std::string Golden(const char* name) {
-  std::ifstream in(std::string("db/") + name, std::ios::binary);
+  std::ifstream in(FixturePath(name), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -163,7 +171,7 @@ TEST(KvtDbXml, FixtureReadsAndItsBodyIsWrittenBackByteForByte) {
   const std::string file = Golden("search.ndvex");
   ASSERT_FALSE(file.empty());
   KvtDb t;
-  ASSERT_TRUE(t.ReadXml(u"db/search.ndvex"));
+  ASSERT_TRUE(t.ReadXml(HxU16FromUtf8(FixturePath("search.ndvex")).c_str()));
   EXPECT_EQ(t.GetTitle(), u"towns");
   ASSERT_EQ(t.GetRecordCount(), 2);
   EXPECT_EQ(Text(t, 0, 2), u"大阪 & 堺");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -11,9 +12,14 @@
 namespace html {
 namespace {
 
-// The fixture folder (the tests run in tests/data) holds four-by-two.png:
-// red, green, blue, magenta over black, white, magenta, grey.
-std::u16string Folder() { return HxU16FromUtf8(std::filesystem::absolute("draw/html").string()); }
+// The fixture folder, KVT_TEST_DATA/draw/html (ctest sets the data folder;
+// without it the working folder stands in), holds four-by-two.png: red,
+// green, blue, magenta over black, white, magenta, grey.
+std::filesystem::path FolderPath() {
+  const char* root = std::getenv("KVT_TEST_DATA");
+  return std::filesystem::absolute(std::filesystem::path(root && *root ? root : ".") / "draw/html");
+}
+std::u16string Folder() { return HxU16FromUtf8(FolderPath().string()); }
 
 TEST(HtmlImages, LoadsPicturesInsideItsFolders) {
   HtmlFileImageLoader loader({Folder()});
@@ -24,7 +30,7 @@ TEST(HtmlImages, LoadsPicturesInsideItsFolders) {
   EXPECT_EQ(p.pixels[0], 0x0000FFu);  // red, rows from the top
   EXPECT_EQ(p.pixels[3], 0xFF00FFu);
   EXPECT_EQ(p.pixels[5], 0xFFFFFFu);
-  EXPECT_TRUE(loader.Load(HxU16FromUtf8(std::filesystem::absolute("draw/html/four-by-two.png").string()), p));
+  EXPECT_TRUE(loader.Load(HxU16FromUtf8((FolderPath() / "four-by-two.png").string()), p));
   EXPECT_TRUE(loader.Load(u"sub/../four-by-two.png", p));
 }
 
