@@ -83,8 +83,12 @@ struct PlacedEntry {
   double r = 0;
 };
 
+// The corners come in the base layer's frame, so the view is put back into
+// that frame first: the last layer set up (a slot layer, or a layer of the
+// layer-by-layer walk) may have left its own converted frame.
 bool Place(KvtPaint& painter, const _KvtWaiImage* entry, PlacedEntry& p) {
   if (!entry || entry->Hide || entry->Header.biSize != kHeaderSize || painter.IsCancelled()) return false;
+  painter.GetTransform();
   p.frame.SetData(entry->Frame);
   if (!painter.ConvertLayerCoords(&p.frame, p.rect, p.corners) || p.rect.width <= 0 || p.rect.height <= 0)
     return false;
@@ -163,9 +167,13 @@ void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparenc
 
 // The levels a view draws: every listed level when the catalogue draws all
 // (in the order of `orderMode`), else the one chosen for the view and scale.
+// The view's frame is the project's current layer's: the layer in hand may be
+// none (the slot walk lets go of each slot layer, and the layer-by-layer
+// dispatch sets up no layer before a project-wide code) or a layer of another
+// project.
 bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int>& levels) {
   PaintSession& session = painter.Session();
-  KvtLayer* current = session.Layer();
+  const KvtLayer* current = KvtPaint::BaseLayerOf(session.Mgr());
   if (!current) return false;
   const _COORDINFO view = current->GetCoordInfo();
   const double scale = painter.View().ScaleDenomi();

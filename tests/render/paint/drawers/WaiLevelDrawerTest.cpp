@@ -13,6 +13,7 @@
 #include "../PaintFixture.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/WaiLevelDrawer.h"
+#include "render/paint/drawers/WvecSlotDrawer.h"
 #include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
 #include "image/KvtWImage.h"
@@ -21,7 +22,9 @@
 #include "util/HxWideText.h"
 #include "util/WImageTestStore.h"
 #include "wide/KvtWai.h"
+#include "wide/KvtWaLine.h"
 #include "wide/KvtWaiLayer.h"
+#include "wide/KvtWvecSlot.h"
 
 namespace {
 constexpr int kSide = 4;
@@ -264,4 +267,108 @@ TEST_F(WaiLevelDrawing, ASlaveLevelFollowsItsLayerAndTheModesScaleControl) {
     Draw(21);
     EXPECT_EQ(picture.Pixel(50, 50) == kImageColour, c.drawn) << c.what;
   }
+}
+
+namespace {
+// A shown slot "roads" over `layer`, which is saved to `path` first and read
+// from there; null when it cannot be set up.
+KvtWvecSlot* AddRoadsSlot(KvtMgr& project, KvtLayer& layer, const std::u16string& path) {
+  layer.SetPathName(path);
+  if (!layer.Save(path)) return nullptr;
+  project.SetWaLine(new KvtWaLine);
+  KvtWaLine* set = project.GetWaLine();
+  set->SetCacheSize(16);
+  KvtWvecSlot* slot = set->GetSlot(set->AddSlot(u"roads") - 1);  // AddSlot answers the new count
+  if (!slot) return nullptr;
+  slot->SetVisible(TRUE);
+  return slot->AddLayer(&layer, 0) >= 0 ? slot : nullptr;  // an entry only: the layer is read from its file
+}
+}  // namespace
+
+// A top level drawn at 22 right after the wide-area slots at 821: the slot
+// walk lets go of each slot layer and leaves the painter without a layer in
+// hand, and the layer-by-layer dispatch sets up no base layer before the next
+// code. The level is placed on the project's current layer's frame in both
+// dispatch modes.
+TEST_F(WaiLevelDrawing, ATopLevelAfterTheSlotsIsDrawnInBothDispatchModes) {
+  const std::u16string roads = HxMakeTempFile(u"wai-roads-", u".nav");
+  std::unique_ptr<KvtLayer> layer(NewPlaneLayer(u"roads"));
+  ASSERT_NE(AddRoadsSlot(data.project, *layer, roads), nullptr);
+  KvtWaLine* set = data.project.GetWaLine();
+  RegisterWideAreaDrawers(painter.Drawers());
+  level->SetTopLevel(1);
+  mode.WaLine = 1;
+  mode.DrawOrder = OrderOf({821, 22});
+  for (const BYTE byLayer : {0, 1}) {
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    mode.DrawLayerMode = byLayer;
+    painter.SetDispMode(&mode);
+    set->FlushCache();
+    ASSERT_EQ(painter.Paint(1), 1) << int(byLayer);
+    // The slot's entry was read, so the slot walk really ran before 22.
+    EXPECT_EQ(set->GetCachedCount(), 1) << int(byLayer);
+    EXPECT_EQ(picture.Pixel(50, 50), kImageColour) << int(byLayer);
+    EXPECT_EQ(picture.Pixel(40, 60), kImageColour) << int(byLayer);
+    EXPECT_NE(picture.Pixel(10, 10), kImageColour) << int(byLayer);
+  }
+  std::remove(HxUtf8FromU16(roads).c_str());
+}
+
+// The same order with frame conversion on, a base layer in degrees and the
+// slot's layer in plane-rectangular zone 9 around the view: the slot layer's
+// converted frame stays set after the walk, and the level, placed in the
+// base layer's degrees, is drawn through the base layer's frame all the same.
+TEST(WaiLevelAfterSlots, TheLevelIsPlacedInTheBaseFrameAfterAConvertedSlotLayer) {
+  HxConfSetTarget(u"@None");
+  RecordingServices services;
+  const std::u16string image = HxMakeTempFile(u"wai-deg-", u".bmp");
+  WriteBmp(image);
+  const std::u16string roads = HxMakeTempFile(u"wai-zone9-", u".nav");
+  std::unique_ptr<KvtLayer> plane(NewPlaneLayer(u"roads"));
+  _COORDINFO& zone = plane->InfoForEdit();
+  zone.RectKei = 9, zone.UtmZone = 0, zone.JGD = 1;
+  plane->Update();
+  plane->SetBounds(_FRECT(-200000, -200000, 200000, 200000));
+
+  PaintProject data{1};
+  KvtLayer* base = data.layers.at(0);
+  base->SetCoordType(2);
+  base->SetBounds(_FRECT(139.5, 35.5, 140, 36));
+  auto* wai = new KvtWai;
+  data.project.SetWai(wai);
+  auto* level = new KvtWaiLayer;
+  level->SetTitle(u"photo");
+  level->SetTopLevel(1);
+  wai->AddLayer(level);
+  wai->SetDrawAllLayer(1);
+  std::unique_ptr<KvtLayer> cover(NewPlaneLayer(u"cover"));
+  cover->SetCoordType(2);
+  cover->SetBounds(_FRECT(139.6, 35.6, 139.9, 35.9));
+  BITMAPINFOHEADER header{};
+  header.biSize = 40, header.biWidth = kSide, header.biHeight = kSide, header.biPlanes = 1, header.biBitCount = 24;
+  ASSERT_GE(level->AddImage(image.c_str(), cover->GetCoordInfo(), header, 0), 0);
+  ASSERT_NE(AddRoadsSlot(data.project, *plane, roads), nullptr);
+  KvtWaLine* set = data.project.GetWaLine();
+
+  PaintPicture picture;
+  KvtPaint painter;
+  HxRotRect view;
+  ASSERT_TRUE(base->GetRotRect(view));
+  const _FRECT device(0, 0, 100, 100);
+  ASSERT_EQ(painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  RegisterWaiLevelDrawers(painter.Drawers());
+  RegisterWideAreaDrawers(painter.Drawers());
+  PaintDispMode mode;
+  mode.Wai = 1, mode.WaLine = 1, mode.SemiCoordConv = 1, mode.DrawLayerMode = 1;
+  mode.DrawOrder = OrderOf({821, 22});
+  painter.SetDispMode(&mode);
+  ASSERT_EQ(painter.Paint(1), 1);
+  EXPECT_EQ(set->GetCachedCount(), 1);  // the slot's layer was set up before 22
+  // The image's frame is the middle three fifths of the view.
+  EXPECT_EQ(picture.Pixel(50, 50), kImageColour);
+  EXPECT_EQ(picture.Pixel(25, 75), kImageColour);
+  EXPECT_NE(picture.Pixel(10, 10), kImageColour);
+  EXPECT_NE(picture.Pixel(90, 90), kImageColour);
+  std::remove(HxUtf8FromU16(image).c_str());
+  std::remove(HxUtf8FromU16(roads).c_str());
 }
