@@ -70,6 +70,11 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
   if (std::fabs(den) < eps * lenMax) den = 0;
   if (std::fabs(na) < eps * lenQ) na = 0;
   if (std::fabs(nb) < eps * lenP) nb = 0;
+  // The segment parameters run from 0 to 1 along their segments: their
+  // margin is the tolerance over the segment's length, so that a contact is
+  // at a segment end when it lies within the tolerance of that end, however
+  // long the segment is.
+  const double epsA = eps / lenP, epsB = eps / lenQ;
   const double zOf = v.twoLayers ? 0.0 : 1.0;
   if (den == 0) {
     if (!(options & kCrossOverlaps) || na != 0 || nb != 0) return 0;
@@ -94,13 +99,14 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
     const _FPOINT& O1 = bLonger ? P1 : Q1;
     const _FPOINT& O2 = bLonger ? P2 : Q2;
     const double span = along(R2) - along(R1);
+    const double epsR = eps / (bLonger ? lenQ : lenP);  // the margin on R's parameter
     double t0 = (along(O1) - along(R1)) / span, t1 = (along(O2) - along(R1)) / span;
     if (t0 > t1) std::swap(t0, t1);
     if (!(t0 < 1 && t1 > 0)) return 0;
     if (v.twoLayers && !(t0 > -1 && t1 < 1)) return 0;
     const double raw0 = t0, raw1 = t1;
-    if (t0 <= eps) t0 = 0;
-    if (t1 >= 1 - eps) t1 = 1;
+    if (t0 <= epsR) t0 = 0;
+    if (t1 >= 1 - epsR) t1 = 1;
     auto at = [&](double t) {
       return _FPOINT(R1.x + t * (R2.x - R1.x), R1.y + t * (R2.y - R1.y), zOf);
     };
@@ -114,21 +120,22 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
     // either segment: inside R, or an end of R that the shorter segment
     // passes beyond (a partial overlap).
     int n = 0;
-    auto inside = [&](double t) { return std::fabs(t) >= eps && std::fabs(1 - t) >= eps; };
+    auto inside = [&](double t) { return std::fabs(t) >= epsR && std::fabs(1 - t) >= epsR; };
     if (inside(t0))
       out[n++] = at(t0);
-    else if (raw0 < -eps)
+    else if (raw0 < -epsR)
       out[n++] = at(0);
     if (inside(t1))
       out[n++] = at(t1);
-    else if (raw1 > 1 + eps)
+    else if (raw1 > 1 + epsR)
       out[n++] = at(1);
     return n;
   }
   if (!(options & kCrossCrossings) || (na == 0 && nb == 0)) return 0;
   const double ua = na / den, ub = nb / den;
   bool junction = (std::fabs(na - nb) <= eps * lenMax && std::fabs(nb - den) <= eps * lenMax) ||
-                  (std::fabs(ua) < eps && std::fabs(ub - 1) < eps) || (std::fabs(ua - 1) < eps && std::fabs(ub) < eps);
+                  (std::fabs(ua) < epsA && std::fabs(ub - 1) < epsB) ||
+                  (std::fabs(ua - 1) < epsA && std::fabs(ub) < epsB);
   if (!v.twoLayers && v.same) junction = false;
   const int nA = v.A->nAP, nB = v.B->nAP, s = v.s, t = v.t;
   // Exact vertex contacts, in this order; a shared arc end is none.
@@ -159,9 +166,9 @@ int SegmentContacts(const PairView& v, int options, _FPOINT out[2], bool& overla
   // A contact at A's segment end or B's segment start is left to the
   // neighbouring segment; at A's last vertex or B's first there is none, so
   // such an arc end lying inside the other segment is taken here.
-  const bool inA = ua >= eps && ua <= 1 - eps, inB = ub >= eps && ub <= 1 - eps;
-  const bool endOfA = !v.same && s == nA - 2 && std::fabs(ua - 1) < eps && inB;
-  const bool startOfB = !v.same && t == 0 && std::fabs(ub - 1) < eps && inA;
+  const bool inA = ua >= epsA && ua <= 1 - epsA, inB = ub >= epsB && ub <= 1 - epsB;
+  const bool endOfA = !v.same && s == nA - 2 && std::fabs(ua - 1) < epsA && inB;
+  const bool startOfB = !v.same && t == 0 && std::fabs(ub - 1) < epsB && inA;
   if (na != 0 && !inA && !endOfA) return 0;
   if (nb != 0 && !inB && !startOfB) return 0;
   out[0] = _FPOINT(x1 + ua * (x2 - x1), y1 + ua * (y2 - y1), v.twoLayers ? 0.0 : 2.0);

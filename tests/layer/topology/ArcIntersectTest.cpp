@@ -657,6 +657,154 @@ TEST(ArcIntersectGeos, RandomStarRingsNodeAndPolygonizeAsGeosDoes) {
     for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], 1e-9 * std::max(1.0, expected[i]));
   }
 }
+
+namespace {
+
+// Where GEOS finds two lines meeting: the points where they cross or touch
+// and the two ends of each stretch they share.
+struct GeosMeeting {
+  std::vector<_FPOINT> points;
+  std::vector<_FPOINT> sharedEnds;
+};
+
+_FPOINT PointOf(LayerGeosKit& g, const GEOSGeometry* point) {
+  double x = 0, y = 0;
+  GEOSGeomGetX_r(g.h, point, &x);
+  GEOSGeomGetY_r(g.h, point, &y);
+  return _FPOINT(x, y);
+}
+
+void CollectMeeting(LayerGeosKit& g, const GEOSGeometry* geom, GeosMeeting& out) {
+  const int type = GEOSGeomTypeId_r(g.h, geom);
+  if (type == GEOS_POINT) {
+    out.points.push_back(PointOf(g, geom));
+  } else if (type == GEOS_LINESTRING) {
+    for (GEOSGeometry* end : {GEOSGeomGetStartPoint_r(g.h, geom), GEOSGeomGetEndPoint_r(g.h, geom)}) {
+      out.sharedEnds.push_back(PointOf(g, end));
+      GEOSGeom_destroy_r(g.h, end);
+    }
+  } else {
+    for (int i = 0; i < GEOSGetNumGeometries_r(g.h, geom); ++i)
+      CollectMeeting(g, GEOSGetGeometryN_r(g.h, geom, i), out);
+  }
+}
+
+GeosMeeting GeosMeetingOf(LayerGeosKit& g, const Line& a, const Line& b) {
+  GEOSGeometry* ga = g.Line(a);
+  GEOSGeometry* gb = g.Line(b);
+  GEOSGeometry* meet = GEOSIntersection_r(g.h, ga, gb);
+  GeosMeeting out;
+  CollectMeeting(g, meet, out);
+  GEOSGeom_destroy_r(g.h, meet);
+  GEOSGeom_destroy_r(g.h, gb);
+  GEOSGeom_destroy_r(g.h, ga);
+  return out;
+}
+
+bool Within(const _FPOINT& p, const _FPOINT& q, double tol) {
+  return std::fabs(p.x - q.x) <= tol && std::fabs(p.y - q.y) <= tol;
+}
+
+// Each expected contact is matched by exactly one of the points found,
+// within tol and with the expected z, and nothing else is found.
+void ExpectContacts(const HxArray<_FPOINT>& got, const std::vector<_FPOINT>& expected, double tol) {
+  ASSERT_EQ(got.GetSize(), static_cast<int64_t>(expected.size()));
+  for (const _FPOINT& e : expected) {
+    int matches = 0;
+    for (int64_t i = 0; i < got.GetSize(); ++i) matches += Within(got[i], e, tol) && got[i].z == e.z;
+    EXPECT_EQ(matches, 1) << e.x << " " << e.y << " z " << e.z;
+  }
+}
+
+}  // namespace
+
+// A contact counts as at a segment's end when it lies within the tolerance
+// (1e-6) of that end, on segments a thousand units long as on segments a few
+// tolerances long. GEOS gives the crossing points and shared stretches; in
+// one layer a shared stretch is cut at each of its ends that lies inside one
+// of the segments, in two layers at both ends.
+TEST(ArcIntersectGeos, ContactsNearSegmentEndsGoByLengthOnLongAndShortSegments) {
+  constexpr double kEps = 1e-6;
+  struct Case {
+    const char* name;
+    Line a, b;
+  };
+  const std::vector<Case> cases = {
+      {"long: crossing 500 tolerances before an inner vertex of the first arc",
+       {{0, 0}, {1000, 0}, {2000, 0}}, {{999.9995, -100}, {999.9995, 100}}},
+      {"long: crossing two tolerances before an inner vertex of the first arc",
+       {{0, 0}, {1000, 0}, {2000, 0}}, {{1000 - 2e-6, -100}, {1000 - 2e-6, 100}}},
+      {"long: crossing 500 tolerances past an inner vertex of the second arc",
+       {{500, -100}, {500, 100}}, {{-499.9995, 0}, {500.0005, 0}, {1500, 0}}},
+      {"long: overlap ending 500 tolerances inside the longer segment",
+       {{0, 0}, {1000, 0}}, {{5e-4, 0}, {500, 0}}},
+      {"long: partial overlap, the longer segment starting 500 tolerances inside the other",
+       {{0, 0}, {1000, 0}}, {{5e-4, 0}, {1500, 0}}},
+      {"short: crossing half a tolerance before an inner vertex of the first arc",
+       {{0, 0}, {2e-4, 0}, {4e-4, 0}}, {{2e-4 - 5e-7, -2e-4}, {2e-4 - 5e-7, 2e-4}}},
+      {"short: crossing two tolerances before an inner vertex of the first arc",
+       {{0, 0}, {2e-4, 0}, {4e-4, 0}}, {{2e-4 - 2e-6, -2e-4}, {2e-4 - 2e-6, 2e-4}}},
+      {"short: crossing half a tolerance past an inner vertex of the second arc",
+       {{2e-4 + 5e-7, -2e-4}, {2e-4 + 5e-7, 2e-4}}, {{0, 0}, {2e-4, 0}, {4e-4, 0}}},
+      {"short: overlap ending half a tolerance from the longer segment's end",
+       {{0, 0}, {4e-4, 0}}, {{5e-7, 0}, {2e-4, 0}}},
+  };
+  LayerGeosKit g;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GeosMeeting meet = GeosMeetingOf(g, c.a, c.b);
+    ASSERT_FALSE(meet.points.empty() && meet.sharedEnds.empty());
+    auto insideOf = [&](const _FPOINT& p, const Line& l) {
+      return !Within(p, l.front(), kEps) && !Within(p, l.back(), kEps);
+    };
+    std::vector<_FPOINT> oneLayer, twoLayers;
+    for (const _FPOINT& p : meet.points) {
+      oneLayer.emplace_back(p.x, p.y, 2);
+      twoLayers.emplace_back(p.x, p.y, 0);
+    }
+    for (const _FPOINT& p : meet.sharedEnds) {
+      if (insideOf(p, c.a) || insideOf(p, c.b)) oneLayer.emplace_back(p.x, p.y, 1);
+      twoLayers.emplace_back(p.x, p.y, 0);
+    }
+    const _COORDINFO frame = OpsPlaneFrame(-1000, -1000, 3000, 1000, kEps);
+
+    KvtLayer L;
+    L.SetCoordInfo(frame);
+    LayerBuilder b(L);
+    const int a1 = b.Arc(c.a), a2 = b.Arc(c.b);
+    HxArray<_FPOINT> pts;
+    CrossArcPair(L, a1, a2, 7, nullptr, &pts);
+    {
+      SCOPED_TRACE("one layer");
+      ExpectContacts(pts, oneLayer, 2 * kEps);
+    }
+
+    KvtLayer La, Lb;
+    La.SetCoordInfo(frame);
+    Lb.SetCoordInfo(frame);
+    const int b1 = LayerBuilder(La).Arc(c.a), b2 = LayerBuilder(Lb).Arc(c.b);
+    HxArray<_FPOINT> pts2;
+    CrossArcPairWith(La, b1, Lb, b2, 7, nullptr, &pts2);
+    {
+      SCOPED_TRACE("two layers");
+      ExpectContacts(pts2, twoLayers, 2 * kEps);
+    }
+
+    // Cutting the layer gives the network GEOS nodes.
+    KvtLayer N;
+    N.SetCoordInfo(frame);
+    LayerBuilder n(N);
+    n.Arc(c.a);
+    n.Arc(c.b);
+    ASSERT_EQ(IntersectArcs(N, 3, 0, nullptr, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(LayerEditFault(N), "");
+    const std::vector<_FPOINT> ours = BranchNodes(N), theirs = GeosBranchPoints(g, {c.a, c.b});
+    EXPECT_EQ(ours.size(), theirs.size());
+    for (const _FPOINT& p : theirs)
+      EXPECT_TRUE(std::any_of(ours.begin(), ours.end(), [&](const _FPOINT& q) { return Within(p, q, 2 * kEps); }))
+          << p.x << " " << p.y;
+  }
+}
 #endif
 
 TEST(NetworkQueries, ArcsCrossedByAPolyline) {
