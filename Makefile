@@ -53,7 +53,8 @@ floors:
 	@scripts/check-habits.sh
 
 # ThreadSanitizer build of the tests that run on more than one thread; it
-# cannot share a build with AddressSanitizer.
+# cannot share a build with AddressSanitizer. A listed test that did not run
+# (renamed or removed) fails it.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVT_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) -- -l $(LOAD) $(addprefix test_,$(TSAN_TESTS))
@@ -61,6 +62,7 @@ tsan: deps
 	mkdir -p $(TSAN_DIR)/test-results $(TSAN_DIR)/test-tmp
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/suppressions.txt" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
+	scripts/check-tsan-ran.py $(TSAN_DIR)
 
 # The libFuzzer harnesses under fuzz/, linked in the checked build's folder;
 # a crash, leak, undefined behaviour, 2 GB or 10 s on one input fails it and
