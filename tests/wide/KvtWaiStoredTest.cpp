@@ -137,3 +137,45 @@ TEST(KvtWaiStored, ReservedBytesStayUntilTheCatalogueChanges) {
   ASSERT_TRUE(waitest::ReadInto(plain, SmallCatalogue()));
   EXPECT_TRUE(plain.GetStoredBlock().empty());
 }
+
+// A level's records read at a place its directory does not cover (no offset,
+// or a length short of count x 756): the catalogue keeps those bytes with
+// its block, so that what it gives back reads again.
+TEST(KvtWaiStored, RecordsOutsideTheirDirectoryLengthStayWithTheBlock) {
+  struct Case {
+    const char* name;
+    int64_t length;
+    int64_t offset;
+  };
+  const Case cases[] = {{"at the block start", 232, 0}, {"length zero", 0, 684}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    constexpr size_t kLevel = 292 + 24;
+    Block b(kLevel + static_cast<size_t>(std::max<int64_t>(c.offset + 756, 684)), 0);
+    const auto put = [&b](size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    put(0, int32_t{292});
+    put(4, int32_t{700});
+    put(16, int32_t{1});                       // one level
+    put(292, int32_t{1});                      // its table entry: no length,
+    put(292 + 16, static_cast<int64_t>(kLevel));  // at the end of the table
+    put(kLevel, int32_t{684});
+    put(kLevel + 4, int32_t{700});
+    put(kLevel + 12, int32_t{1});
+    put(kLevel + 68, int32_t{1});              // one record
+    put(kLevel + 76, c.length);
+    put(kLevel + 84, c.offset);
+    put(kLevel + 92 + 16, int64_t{1} << 40);   // no string list in the file
+    KvtWai wai;
+    EXPECT_TRUE(waitest::ReadInto(wai, b));
+    EXPECT_EQ(wai.GetLayerCount(), 1);
+    if (wai.GetLayerCount() != 1) continue;
+    EXPECT_EQ(wai.GetLayer(0)->GetImageCount(), 1);
+    const Block first = waitest::Written(wai);
+    KvtWai back;
+    EXPECT_TRUE(waitest::ReadInto(back, first));
+    EXPECT_EQ(back.GetLayerCount(), 1);
+    if (back.GetLayerCount() != 1) continue;
+    EXPECT_EQ(back.GetLayer(0)->GetImageCount(), 1);
+    EXPECT_EQ(waitest::Written(back), first);
+  }
+}
