@@ -160,15 +160,19 @@ BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
   m_Transparent = h.Transparent;
   m_SlaveLayer = h.SlaveLayer;
   m_TransparentEx = h.TransparentEx;
+  int64_t end = kLevelHeadSize;
+  for (const _FILEPTR* e : {&h.Title, &h.Images, &h.Strings, &h.BitMaskBlock, &h.Registration})
+    end = std::max(end, SectionEnd(*e));
+  // The block holds every byte a section was read from, also where the
+  // directory gives a shorter length or no offset: the bytes the catalogue
+  // keeps of its block must read again as they did.
+  const auto reached = [&] { end = std::max(end, static_cast<int64_t>(file->GetPosition() - base)); };
   std::u16string title;
-  ReadFilePtrString(file, &h.Title, title, base, 0);
+  if (ReadFilePtrString(file, &h.Title, title, base, 0)) reached();
   SetTitle(title);
   RemoveAllImages();
 
   bool whole = true;
-  int64_t end = kLevelHeadSize;
-  for (const _FILEPTR* e : {&h.Title, &h.Images, &h.Strings, &h.BitMaskBlock, &h.Registration})
-    end = std::max(end, SectionEnd(*e));
 
   if (h.Images.count > 0) {
     // The records must lie in the file before any entry is made for them.
@@ -177,6 +181,7 @@ BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
     if (DocSeekBlock(file, base, h.Images.offset, bytes)) {
       records.resize(static_cast<size_t>(h.Images.count));
       DocReadExact(file, records.data(), bytes);
+      reached();
     } else {
       whole = false;
     }
@@ -187,6 +192,7 @@ BOOL KvtWaiLayer::ReadBinary(CFile* file, int* error, HxProgress* progress) {
       if (DocSeekBlock(file, base, h.Strings.offset, poolBytes)) {
         m_pPool->Reserve(poolBytes + 256);
         if (m_pPool->ReadFile(file, offsets.data(), static_cast<int>(offsets.size()), nullptr) <= 0) whole = false;
+        else reached();
       } else if (h.Strings.count != 0 || h.Strings.length != 0) {
         whole = false;
       }

@@ -3,6 +3,7 @@
 // them; every offset is checked against the pool, and one outside it reads
 // as an empty path.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -55,8 +56,15 @@ BOOL KvtWaiLayer::ReadBinaryV6(CFile* file, int* error, HxProgress*) {
   if (!DocReadExact(file, &h, sizeof h) || h.HeadSize != kLevelHeadSizeV6 || h.Version != 6)
     return Refuse(file, base, error);
   waiblock::TakeOptions(*this, h);
+  int64_t end = kLevelHeadSizeV6;
+  for (const _FILEPTR_S* e : {&h.Title, &h.Images, &h.Pool, &h.BitMaskBlock})
+    if (e->offset > 0 && e->length > 0)
+      end = std::max<int64_t>(end, e->offset > INT64_MAX - e->length ? INT64_MAX : e->offset + e->length);
+  // As in the current form, the block holds every byte a section was read
+  // from, also where the directory gives a shorter length or no offset.
+  const auto reached = [&] { end = std::max(end, static_cast<int64_t>(file->GetPosition() - base)); };
   std::u16string title;
-  ReadFilePtrSString(file, &h.Title, title, base, 0);
+  if (ReadFilePtrSString(file, &h.Title, title, base, 0)) reached();
   SetTitle(title);
   RemoveAllImages();
   m_pPool->Reset();
@@ -69,6 +77,7 @@ BOOL KvtWaiLayer::ReadBinaryV6(CFile* file, int* error, HxProgress*) {
     if (DocSeekBlock(file, base, h.Images.offset, bytes)) {
       records.resize(static_cast<size_t>(h.Images.count));
       DocReadExact(file, records.data(), bytes);
+      reached();
     } else {
       whole = false;
     }
@@ -77,6 +86,7 @@ BOOL KvtWaiLayer::ReadBinaryV6(CFile* file, int* error, HxProgress*) {
     if (poolBytes && DocSeekBlock(file, base, h.Pool.offset, poolBytes)) {
       pool.resize(static_cast<size_t>(poolBytes));
       DocReadExact(file, pool.data(), poolBytes);
+      reached();
     } else if (poolBytes) {
       whole = false;
     }
@@ -107,9 +117,6 @@ BOOL KvtWaiLayer::ReadBinaryV6(CFile* file, int* error, HxProgress*) {
     HxLogPrint(u"KvtStringBuf::SJis->Uni");
     SetModified(TRUE);
   }
-  int64_t end = kLevelHeadSizeV6;
-  for (const _FILEPTR_S* e : {&h.Title, &h.Images, &h.Pool, &h.BitMaskBlock})
-    if (e->offset > 0 && e->length > 0) end = std::max<int64_t>(end, e->offset + e->length);
   return Finish(file, base, end, whole, error);
 }
 

@@ -137,3 +137,84 @@ TEST(KvtWaiStored, ReservedBytesStayUntilTheCatalogueChanges) {
   ASSERT_TRUE(waitest::ReadInto(plain, SmallCatalogue()));
   EXPECT_TRUE(plain.GetStoredBlock().empty());
 }
+
+namespace {
+
+void Store(Block& b, size_t at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); }
+
+// A block read whole gives its first level's one record back, in a writing that
+// reads again to the same writing.
+void ExpectOneRecordReadsBack(const Block& b) {
+  KvtWai wai;
+  EXPECT_TRUE(waitest::ReadInto(wai, b));
+  EXPECT_GE(wai.GetLayerCount(), 1);
+  if (wai.GetLayerCount() < 1) return;
+  EXPECT_EQ(wai.GetLayer(0)->GetImageCount(), 1);
+  const Block first = waitest::Written(wai);
+  KvtWai back;
+  EXPECT_TRUE(waitest::ReadInto(back, first));
+  EXPECT_EQ(back.GetLayerCount(), wai.GetLayerCount());
+  if (back.GetLayerCount() < 1) return;
+  EXPECT_EQ(back.GetLayer(0)->GetImageCount(), 1);
+  EXPECT_EQ(waitest::Written(back), first);
+}
+
+// A catalogue of one level holding one record at the given place, the
+// directory giving the records the given length: the current form.
+Block CurrentWithRecordsAt(int64_t length, int64_t offset) {
+  constexpr size_t kLevel = 292 + 24;
+  Block b(kLevel + static_cast<size_t>(std::max<int64_t>(offset + 756, 684)), 0);
+  Store(b, 0, int32_t{292});
+  Store(b, 4, int32_t{700});
+  Store(b, 16, int32_t{1});                          // one level
+  Store(b, 292, int32_t{1});                         // its table entry: no length,
+  Store(b, 292 + 16, static_cast<int64_t>(kLevel));  // at the end of the table
+  Store(b, kLevel, int32_t{684});
+  Store(b, kLevel + 4, int32_t{700});
+  Store(b, kLevel + 12, int32_t{1});
+  Store(b, kLevel + 68, int32_t{1});                 // one record
+  Store(b, kLevel + 76, length);
+  Store(b, kLevel + 84, offset);
+  Store(b, kLevel + 92 + 16, int64_t{1} << 40);      // no string list in the file
+  return b;
+}
+
+// The same in version 6: records of 760 bytes, 16-byte directory entries.
+Block Version6WithRecordsAt(int64_t length, int64_t offset) {
+  constexpr size_t kLevel = 292 + 16;
+  Block b(kLevel + static_cast<size_t>(std::max<int64_t>(offset + 760, 556)), 0);
+  Store(b, 0, int32_t{292});
+  Store(b, 4, int32_t{6});
+  Store(b, 16, int32_t{1});
+  Store(b, 292 + 4, int32_t{1});
+  Store(b, 292 + 8, static_cast<int64_t>(kLevel));
+  Store(b, kLevel, int32_t{556});
+  Store(b, kLevel + 4, int32_t{6});
+  Store(b, kLevel + 12, int32_t{1});  // wide paths
+  Store(b, kLevel + 60, static_cast<int32_t>(length));
+  Store(b, kLevel + 64, int32_t{1});
+  Store(b, kLevel + 68, offset);
+  return b;
+}
+
+}  // namespace
+
+// A level's records read at a place its directory does not cover (no offset,
+// or a length short of the records): the catalogue keeps those bytes with
+// its block, so that what it gives back as it came reads again.
+TEST(KvtWaiStored, RecordsOutsideTheirDirectoryLengthStayWithTheBlock) {
+  struct Case {
+    const char* name;
+    Block block;
+  };
+  const Case cases[] = {
+      {"at the block start", CurrentWithRecordsAt(232, 0)},
+      {"length zero", CurrentWithRecordsAt(0, 684)},
+      {"version 6 at the block start", Version6WithRecordsAt(100, 0)},
+      {"version 6 length zero", Version6WithRecordsAt(0, 556)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectOneRecordReadsBack(c.block);
+  }
+}
