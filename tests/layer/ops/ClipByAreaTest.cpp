@@ -369,16 +369,20 @@ void ExpectCutAgreesWithGeos(LayerGeosKit& g, KvtLayer& layer, const std::vector
 
 // The ring of each country is the outline of its largest polygon: its own
 // arcs lie on the ring (the land borders shared with the neighbours outside,
-// the coast), so every piece of them is on the ring, none crosses it. Five of
-// these (the ones with borders along meridians) lost pieces of their outline
-// on the larger world-atlas countries at 1:50m (KVT_WORLD_SAMPLE names such a
-// project, as for the benchmarks), leaving no polygon or a wrong one.
+// the coast), so every piece of them is on the ring, none crosses it. On the
+// world-atlas countries at 1:50m (KVT_WORLD_SAMPLE names such a project, as
+// for the benchmarks) the cut by a ring of the first five lost pieces of
+// their outline along sides straight above or below other sides (borders on
+// meridians), leaving no polygon or a wrong one.
 TEST(LayerClipByArea, CutAlongOwnBordersAgreesWithGeos) {
   std::unique_ptr<KvtLayer> world = LoadWorldCountries();
   ASSERT_TRUE(world);
   LayerGeosKit g;
-  const char16_t* const countries[] = {u"Russia",   u"Canada", u"China",   u"Brazil",  u"India",
-                                       u"Mongolia", u"Chad",   u"Bolivia", u"France",  u"South Africa"};
+  // Then three islands, whose outline meets no other arc: the polygon-exact
+  // cut made their piece twice, once of the island's arc and once of the ring's.
+  const char16_t* const countries[] = {u"Russia",     u"Canada",  u"China",    u"Brazil",    u"India",
+                                       u"Mongolia",   u"Chad",    u"Bolivia",  u"France",    u"South Africa",
+                                       u"Madagascar", u"Iceland", u"Sri Lanka"};
   for (const char16_t* country : countries) {
     SCOPED_TRACE(HxUtf8FromU16(country));
     const int pol = LargestPolygonNamed(g, *world, country);
