@@ -188,9 +188,19 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
     bool inHole = false;
     for (const auto& h : holes) inHole = inHole || ClassifyPointInPolygon(q, h) > 0;
     if (inHole) continue;
+    // The piece's own area: its boundary ring less the rings of the pieces
+    // nested straight in it (a hole lying wholly inside the ring is one).
     double a = 0;
     GetRingArea(*scratch, p->PBA, p->nPBA, &a, 0);
-    sum += std::fabs(a);
+    double piece = std::fabs(a);
+    for (int c = 1; c <= scratch->GetTableCount(KIND_POL); ++c) {
+      const _POL* child = scratch->GetPol(c, 0);
+      if (c == k || !child || child->PAR != k || !child->PBA) continue;
+      double h = 0;
+      GetRingArea(*scratch, child->PBA, child->nPBA, &h, 0);
+      piece -= std::fabs(h);
+    }
+    sum += piece;
   }
   return sum / area;
 }

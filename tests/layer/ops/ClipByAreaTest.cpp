@@ -94,6 +94,12 @@ TEST(LayerClipByArea, PolygonShareLeavesTheHoleOut) {
   // The ring covers x <= 10 (hole included): (200 - 25) of 375.
   const std::vector<_FPOINT> ring = {{-1, -1}, {-1, 21}, {10, 21}, {10, -1}};
   EXPECT_NEAR(PolygonShareInside(layer, outer, ring), 175.0 / 375.0, 1e-9);
+  // A ring holding the hole whole (away from it, or along the polygon's own
+  // outline): the piece around the hole is counted without it, and the share
+  // of a polygon inside its own outline is all of it, not more.
+  EXPECT_NEAR(PolygonShareInside(layer, outer, {{-1, -1}, {-1, 21}, {15, 21}, {15, -1}}), 275.0 / 375.0, 1e-9);
+  EXPECT_NEAR(PolygonShareInside(layer, outer, SquareRing(0, 0, 20)), 1.0, 1e-9);
+  EXPECT_NEAR(PolygonShareInside(layer, outer, SquareRing(2, 2, 14)), (196.0 - 25) / 375.0, 1e-9);
 }
 
 TEST(LayerClipByArea, CutByPolygonKeepsRowsAndFixedLabels) {
@@ -391,6 +397,8 @@ TEST(LayerClipByArea, CutAlongOwnBordersAgreesWithGeos) {
     ASSERT_TRUE(GetPolPointList(*world, pol, ring, 0));
     // The same vertices on both sides: only rounding in the areas.
     ExpectCutAgreesWithGeos(g, *world, ring, 1e-9);
+    // All of the country lies inside its own outline (South Africa's hole, Lesotho, left out).
+    EXPECT_NEAR(PolygonShareInside(*world, pol, ring), 1.0, 1e-9);
   }
 }
 
