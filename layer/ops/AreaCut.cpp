@@ -14,6 +14,7 @@
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/UnionCarry.h"
+#include "layer/topology/ArcCleanup.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
 
@@ -49,6 +50,13 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
   if (!o || !a) return nullptr;
   if (!OverlayPolygons(o.get(), 0, a.get(), 0, 1, 0.0001, nullptr, nullptr)) return nullptr;
   a.reset();
+  // Where the area runs along the layer's own arcs the overlay holds both:
+  // one of each pair goes, and a ring that met no other arc (the outline of
+  // an island as the area) no longer makes its piece twice.
+  if (RemoveDuplicateArcs(*o, 0, 0, nullptr) > 0) {
+    _POLBUILDSTAT again{};
+    BuildPolygons(*o, 0, 1, 1, &again, 0x40000001u, nullptr);
+  }
   LayerCoverAdapter sourceView(layer), resultView(*o);
   KvtLayerCoverQuad sourceIndex, resultIndex;
   sourceIndex.BuildPolygons(&sourceView, 0);

@@ -12,6 +12,8 @@
 #include "geom/PointInPolygon.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
+#include "geom/Simplify.h"
+#include "geom/Tolerance.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
@@ -108,11 +110,21 @@ void RunShareInside(const KvtLayer& layer, const _FPOINT* v, int n, const std::v
     total += len;
     for (size_t c = 0; c + 1 < cuts.size(); ++c) {
       const double f = (cuts[c] + cuts[c + 1]) / 2;
-      // The exact middle of the piece decides, never a rounded point.
+      // The exact middle of the piece decides, never a rounded point. A
+      // middle on a side of the ring (a piece along the ring, as where the
+      // ring is the outline of the layer's own polygon) lies on it: the
+      // walk of the inside test may stop at another side straight above or
+      // below before it reaches that one.
       const _FPOINT mid(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, 0);
-      const int where = index ? ClassifyPointInPolygonNear(mid, closed.data(), static_cast<int>(closed.size()),
-                                                           index->closedSides, sides)
-                              : ClassifyPointInPolygonArray(mid, closed.data(), static_cast<int>(closed.size()));
+      bool onRing = false;
+      for (size_t j = 0; j < near.size() && !onRing; ++j) {
+        const size_t s = static_cast<size_t>(near[j]);
+        onRing = SegmentDistanceSq(ring[s], ring[s + 1], mid) <= kGeomTolerance * kGeomTolerance;
+      }
+      const int where = onRing  ? 0
+                        : index ? ClassifyPointInPolygonNear(mid, closed.data(), static_cast<int>(closed.size()),
+                                                             index->closedSides, sides)
+                                : ClassifyPointInPolygonArray(mid, closed.data(), static_cast<int>(closed.size()));
       if (where >= 0)
         inside += len * (cuts[c + 1] - cuts[c]);
     }
@@ -176,9 +188,19 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
     bool inHole = false;
     for (const auto& h : holes) inHole = inHole || ClassifyPointInPolygon(q, h) > 0;
     if (inHole) continue;
+    // The piece's own area: its boundary ring less the rings of the pieces
+    // nested straight in it (a hole lying wholly inside the ring is one).
     double a = 0;
     GetRingArea(*scratch, p->PBA, p->nPBA, &a, 0);
-    sum += std::fabs(a);
+    double piece = std::fabs(a);
+    for (int c = 1; c <= scratch->GetTableCount(KIND_POL); ++c) {
+      const _POL* child = scratch->GetPol(c, 0);
+      if (c == k || !child || child->PAR != k || !child->PBA) continue;
+      double h = 0;
+      GetRingArea(*scratch, child->PBA, child->nPBA, &h, 0);
+      piece -= std::fabs(h);
+    }
+    sum += piece;
   }
   return sum / area;
 }

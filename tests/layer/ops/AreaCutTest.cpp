@@ -56,6 +56,30 @@ TEST(CutArcNodePolygonsByArea, StraddlingPolygonsAreCutAndKeepTheirRows) {
   EXPECT_EQ(L.CountPolygons(), 2);  // the source is left whole
 }
 
+// An island cut by its own outline: the area's ring meets no arc of the
+// layer and lies on the island's own arc, so the overlay holds the ring
+// twice; the island is kept once, not once of each arc.
+TEST(CutArcNodePolygonsByArea, IslandCutByItsOwnOutlineIsKeptOnce) {
+  KvtLayer L;
+  LayerBuilder b(L);
+  b.Arc({{0, 0}, {0, 2}, {3, 2}, {3, 0}, {0, 0}});
+  b.Arc({{5, 0}, {5, 1}, {6, 1}, {6, 0}, {5, 0}});
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  KvtDb* db = L.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+    if (const _POL* p = L.GetPol(i)) db->SetText(name, i, p->CP.x < 4 ? u"island" : u"islet");
+  for (const HxArray<_FPOINT>& area : {Box(0, 0, 3, 2), Box(3, 0, 0, 2)}) {
+    std::unique_ptr<KvtLayer> r(CutArcNodePolygonsByArea(L, area));
+    ASSERT_NE(r, nullptr);
+    const auto pieces = Pieces(*r);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_NEAR(pieces.at(u"island"), 6.0, 1e-9);
+    EXPECT_EQ(r->CountPolygons(), 1);
+  }
+}
+
 TEST(CutLoopPolygonsByArea, RingIsCutToThePartInsideTheArea) {
   KvtLayer L;
   L.SetPolType(1);

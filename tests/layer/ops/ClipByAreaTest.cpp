@@ -1,13 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <map>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
+#include "layer/ops/AreaCut.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
+#include "util/HxMemFile.h"
+#include "util/HxWideText.h"
 #ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
 #endif
@@ -81,6 +94,12 @@ TEST(LayerClipByArea, PolygonShareLeavesTheHoleOut) {
   // The ring covers x <= 10 (hole included): (200 - 25) of 375.
   const std::vector<_FPOINT> ring = {{-1, -1}, {-1, 21}, {10, 21}, {10, -1}};
   EXPECT_NEAR(PolygonShareInside(layer, outer, ring), 175.0 / 375.0, 1e-9);
+  // A ring holding the hole whole (away from it, or along the polygon's own
+  // outline): the piece around the hole is counted without it, and the share
+  // of a polygon inside its own outline is all of it, not more.
+  EXPECT_NEAR(PolygonShareInside(layer, outer, {{-1, -1}, {-1, 21}, {15, 21}, {15, -1}}), 275.0 / 375.0, 1e-9);
+  EXPECT_NEAR(PolygonShareInside(layer, outer, SquareRing(0, 0, 20)), 1.0, 1e-9);
+  EXPECT_NEAR(PolygonShareInside(layer, outer, SquareRing(2, 2, 14)), (196.0 - 25) / 375.0, 1e-9);
 }
 
 TEST(LayerClipByArea, CutByPolygonKeepsRowsAndFixedLabels) {
@@ -232,5 +251,193 @@ TEST(LayerClipByArea, CutSplitsTheRimAtEverySourceArc) {
     GEOSGeom_destroy_r(g.h, gp);
   }
   GEOSGeom_destroy_r(g.h, gc);
+}
+#endif
+#ifdef KVT_HAVE_GEOS
+// The cut of the world sample's countries by the outlines of ten of its own
+// countries: the ring runs exactly along the layer's borders (arcs lying on
+// the ring, crossings at shared nodes), and GEOS's intersection judges the
+// kept areas country by country.
+namespace cut_own_borders_test {
+
+// The countries layer embedded in the world sample project: the first
+// layer image in the file that reads.
+std::unique_ptr<KvtLayer> LoadWorldCountries() {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  if (!data) return nullptr;
+  const char* over = std::getenv("KVT_WORLD_SAMPLE");
+  std::ifstream in(over ? std::string(over) : std::string(data) + "/../../samples/world/world.kvt", std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The head of a layer image: its size (0x60) and kind (2).
+  const BYTE head[8] = {0x60, 0, 0, 0, 2, 0, 0, 0};
+  for (size_t at = 0; at + sizeof head < bytes.size(); ++at) {
+    if (std::memcmp(bytes.data() + at, head, sizeof head) != 0) continue;
+    HxMemFile file(bytes.data(), static_cast<unsigned>(bytes.size()), 0, FALSE);
+    file.Seek(static_cast<int64_t>(at), CFile::begin);
+    auto layer = std::make_unique<KvtLayer>();
+    int error = 0;
+    if (layer->ReadBinary(&file, &error, nullptr) && layer->AnyPolygon()) return layer;
+  }
+  return nullptr;
+}
+
+// The polygon with its holes (the rings of the polygons nested in it) in GEOS.
+GEOSGeometry* GeosPolygon(LayerGeosKit& g, const KvtLayer& layer, int pol) {
+  std::vector<_FPOINT> shell;
+  if (!GetPolPointList(layer, pol, shell, 0) || shell.size() < 4) return nullptr;
+  std::list<std::vector<_FPOINT>> holes;
+  GetHoleRingList(layer, pol, holes, 0);
+  std::vector<GEOSGeometry*> rings;
+  for (const auto& h : holes)
+    if (h.size() >= 4) rings.push_back(GEOSGeom_createLinearRing_r(g.h, g.Seq(h)));
+  return GEOSGeom_createPolygon_r(g.h, GEOSGeom_createLinearRing_r(g.h, g.Seq(shell)), rings.data(),
+                                  static_cast<unsigned>(rings.size()));
+}
+
+double GeosArea(LayerGeosKit& g, GEOSGeometry* geom) {
+  double a = 0;
+  if (geom) GEOSArea_r(g.h, geom, &a);
+  return a;
+}
+
+// Name -> area of the layer's live polygons that are not holes, each with
+// the ring it is cut by when given (GEOS's intersection).
+std::map<std::u16string, double> AreasByName(LayerGeosKit& g, KvtLayer& layer, GEOSGeometry* cut) {
+  std::map<std::u16string, double> out;
+  KvtDb* db = layer.GetDb(KIND_POL);
+  const int name = db->FindField(u"name");
+  for (int k = 1; k <= layer.GetTableCount(KIND_POL); ++k) {
+    const _POL* p = layer.GetPol(k, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    GEOSGeometry* pol = GeosPolygon(g, layer, k);
+    if (!pol) continue;
+    double a = 0;
+    if (cut) {
+      GEOSGeometry* part = GEOSIntersection_r(g.h, pol, cut);
+      a = GeosArea(g, part);
+      if (part) GEOSGeom_destroy_r(g.h, part);
+    } else {
+      a = GeosArea(g, pol);
+    }
+    GEOSGeom_destroy_r(g.h, pol);
+    if (a > 0) out[db->GetTextString(name, k)] += a;
+  }
+  return out;
+}
+
+// The largest polygon of the country.
+int LargestPolygonNamed(LayerGeosKit& g, KvtLayer& layer, const std::u16string& wanted) {
+  KvtDb* db = layer.GetDb(KIND_POL);
+  const int name = db->FindField(u"name");
+  int best = 0;
+  double bestArea = 0;
+  for (int k = 1; k <= layer.GetTableCount(KIND_POL); ++k) {
+    const _POL* p = layer.GetPol(k, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED) || db->GetTextString(name, k) != wanted) continue;
+    GEOSGeometry* pol = GeosPolygon(g, layer, k);
+    const double a = GeosArea(g, pol);
+    if (pol) GEOSGeom_destroy_r(g.h, pol);
+    if (a > bestArea) best = k, bestArea = a;
+  }
+  return best;
+}
+
+}  // namespace cut_own_borders_test
+
+using cut_own_borders_test::AreasByName;
+using cut_own_borders_test::LargestPolygonNamed;
+using cut_own_borders_test::LoadWorldCountries;
+
+// GEOS's intersection of every polygon of the layer with the ring, against
+// the pieces of the cut and of the polygon-exact cut, by country.
+void ExpectCutAgreesWithGeos(LayerGeosKit& g, KvtLayer& layer, const std::vector<_FPOINT>& ring, double relTol) {
+  GEOSGeometry* cut = g.Polygon(ring);
+  const double tol = relTol * cut_own_borders_test::GeosArea(g, cut);
+  const auto want = AreasByName(g, layer, cut);
+  GEOSGeom_destroy_r(g.h, cut);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(layer, ring, 0, 0);
+  ASSERT_TRUE(out);
+  HxArray<_FPOINT> area;
+  for (const _FPOINT& q : ring) area.Add(q);
+  std::unique_ptr<KvtLayer> exact(CutArcNodePolygonsByArea(layer, area));
+  ASSERT_TRUE(exact);
+  const auto got = AreasByName(g, *out, nullptr);
+  const auto gotExact = AreasByName(g, *exact, nullptr);
+  for (const auto& [name, a] : want) {
+    if (a <= tol) continue;
+    EXPECT_NEAR(got.count(name) ? got.at(name) : 0.0, a, tol) << "cut " << HxUtf8FromU16(name);
+    EXPECT_NEAR(gotExact.count(name) ? gotExact.at(name) : 0.0, a, tol) << "exact " << HxUtf8FromU16(name);
+  }
+  for (const auto* pieces : {&got, &gotExact})
+    for (const auto& [name, a] : *pieces)
+      if (a > tol) EXPECT_TRUE(want.count(name)) << HxUtf8FromU16(name) << " " << a;
+}
+
+// The ring of each country is the outline of its largest polygon: its own
+// arcs lie on the ring (the land borders shared with the neighbours outside,
+// the coast), so every piece of them is on the ring, none crosses it. On the
+// world-atlas countries at 1:50m (KVT_WORLD_SAMPLE names such a project, as
+// for the benchmarks) the cut by a ring of the first five lost pieces of
+// their outline along sides straight above or below other sides (borders on
+// meridians), leaving no polygon or a wrong one.
+TEST(LayerClipByArea, CutAlongOwnBordersAgreesWithGeos) {
+  std::unique_ptr<KvtLayer> world = LoadWorldCountries();
+  ASSERT_TRUE(world);
+  LayerGeosKit g;
+  // Then three islands, whose outline meets no other arc: the polygon-exact
+  // cut made their piece twice, once of the island's arc and once of the ring's.
+  const char16_t* const countries[] = {u"Russia",     u"Canada",  u"China",    u"Brazil",    u"India",
+                                       u"Mongolia",   u"Chad",    u"Bolivia",  u"France",    u"South Africa",
+                                       u"Madagascar", u"Iceland", u"Sri Lanka"};
+  for (const char16_t* country : countries) {
+    SCOPED_TRACE(HxUtf8FromU16(country));
+    const int pol = LargestPolygonNamed(g, *world, country);
+    ASSERT_GT(pol, 0);
+    std::vector<_FPOINT> ring;
+    ASSERT_TRUE(GetPolPointList(*world, pol, ring, 0));
+    // The same vertices on both sides: only rounding in the areas.
+    ExpectCutAgreesWithGeos(g, *world, ring, 1e-9);
+    // All of the country lies inside its own outline (South Africa's hole, Lesotho, left out).
+    EXPECT_NEAR(PolygonShareInside(*world, pol, ring), 1.0, 1e-9);
+  }
+}
+
+// The least case of the fault: a polygon with two sides on one vertical line
+// x = 10, cut by its own outline. The piece of its boundary along the later
+// of the two was tested for being inside the ring by a walk that stopped at
+// the earlier side (straight below it, not holding the point) and answered
+// outside: that piece was dropped and the polygon left open. The notch holds
+// a second polygon, cut away.
+TEST(LayerClipByArea, CutAlongOwnOutlineWithTwoSidesOnOneVerticalLine) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+  ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(layer);
+  const int outer = b.Arc({{10, 2}, {10, 0}, {0, 0}, {0, 6}, {10, 6}, {10, 4}});
+  const int notch = b.Arc({{10, 4}, {5, 4}, {5, 2}, {10, 2}});
+  const int mouth = b.Arc({{10, 2}, {10, 4}});
+  _POLBUILDSTAT st{};
+  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  int e = 0;
+  for (int k = 1; k <= layer.GetTableCount(KIND_POL); ++k)
+    if (const _POL* p = layer.GetPol(k, 0); p && !(p->Flag & ELEM_EXCLUDED)) {
+      const bool big = std::fabs(layer.GetPolPlaneArea(k, 1, 0)) > 20;
+      layer.GetDb(KIND_POL)->SetText(0, k, big ? u"E" : u"notch");
+      if (big) e = k;
+    }
+  ASSERT_GT(e, 0);
+  std::vector<_FPOINT> ring;
+  ASSERT_TRUE(GetPolPointList(layer, e, ring, 0));
+  LayerGeosKit g;
+  for (int turn = 0; turn < 2; ++turn) {
+    SCOPED_TRACE(turn);
+    ExpectCutAgreesWithGeos(g, layer, ring, 1e-12);
+    // The share of an arc along the ring is all of it; the mouth of the
+    // notch, on the same vertical line between the two sides, lies outside.
+    EXPECT_DOUBLE_EQ(ArcShareInside(layer, outer, ring), 1);
+    EXPECT_DOUBLE_EQ(ArcShareInside(layer, notch, ring), 1);
+    EXPECT_EQ(ArcShareInside(layer, mouth, ring), 0);
+    std::reverse(ring.begin(), ring.end());  // the other side first
+  }
 }
 #endif
