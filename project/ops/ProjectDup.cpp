@@ -19,6 +19,7 @@
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
+#include "util/HxTempCopy.h"
 
 namespace {
 
@@ -132,19 +133,10 @@ KvtMgr* KvtPrjDupThrough(KvtMgr& project, int mask, int mode, CFile* file) {
 }
 
 KvtMgr* KvtPrjDup(KvtMgr& project, int mask, int mode) {
-  std::u16string temp;
-  std::unique_ptr<CFile> file(HxOpenTempWriteFile(temp));
-  if (file && !temp.empty()) {
-    KvtMgr* dup = KvtPrjDupThrough(project, mask, mode, file.get());
-    file.reset();
-    HxDeleteFile(temp.c_str(), 0);
-    if (dup) return dup;
-    HxLogPrint(u"KvtMgr::Dup(%s)(%s) failed & retry.", project.GetTitle().c_str(), temp.c_str());
-  } else {
-    HxLogPrint(u"KvtMgr::Dup(%s) OpenTemp(%s) failed & retry.", project.GetTitle().c_str(), temp.c_str());
-  }
-  HxMemFile memory;
-  if (KvtMgr* dup = KvtPrjDupThrough(project, mask, mode, &memory)) return dup;
-  HxLogPrint(u"KvtMgr::Dup(%s) failed [HxMemFile]", project.GetTitle().c_str());
-  return nullptr;
+  KvtMgr* dup = nullptr;
+  HxCopyThroughTempFile(u"KvtMgr::Dup", project.GetTitle(), [&](CFile* file) {
+    dup = KvtPrjDupThrough(project, mask, mode, file);
+    return dup ? TRUE : FALSE;
+  });
+  return dup;  // the caller owns the duplicate
 }

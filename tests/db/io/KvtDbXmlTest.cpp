@@ -3,7 +3,7 @@
 // and the selection, what the form does not carry, and tolerant reading.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlWriter.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -30,12 +31,8 @@ std::string Body(KvtDb& table) {
   return std::string(reinterpret_cast<const char*>(file.GetBufferPtr()), static_cast<size_t>(file.GetLength()));
 }
 
-// A file of the table fixtures: KVT_TEST_DATA/db/<name> (ctest sets the
-// folder; without it the working folder stands in).
-std::string FixturePath(const char* name) {
-  const char* root = std::getenv("KVT_TEST_DATA");
-  return std::string(root && *root ? root : ".") + "/db/" + name;
-}
+// A file of the table fixtures, tests/data/db/<name>.
+std::string FixturePath(const char* name) { return KvtTestDataPath(std::filesystem::path("db") / name).string(); }
 
 std::string Golden(const char* name) {
   std::ifstream in(FixturePath(name), std::ios::binary);

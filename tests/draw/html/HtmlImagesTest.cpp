@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -8,17 +7,14 @@
 #include "draw/html/HtmlFakeSurface.h"
 #include "draw/html/HtmlImages.h"
 #include "util/HxWideText.h"
+#include "support/TestDataPath.h"
 
 namespace html {
 namespace {
 
-// The fixture folder, KVT_TEST_DATA/draw/html (ctest sets the data folder;
-// without it the working folder stands in), holds four-by-two.png: red,
+// The fixture folder, tests/data/draw/html, holds four-by-two.png: red,
 // green, blue, magenta over black, white, magenta, grey.
-std::filesystem::path FolderPath() {
-  const char* root = std::getenv("KVT_TEST_DATA");
-  return std::filesystem::absolute(std::filesystem::path(root && *root ? root : ".") / "draw/html");
-}
+std::filesystem::path FolderPath() { return KvtTestDataPath("draw/html"); }
 std::u16string Folder() { return HxU16FromUtf8(FolderPath().string()); }
 
 TEST(HtmlImages, LoadsPicturesInsideItsFolders) {

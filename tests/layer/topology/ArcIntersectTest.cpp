@@ -598,12 +598,9 @@ double RingArea(const HxArray<_FPOINT>& r) {
 
 TEST(ArcIntersectGeos, RandomStarRingsNodeAndPolygonizeAsGeosDoes) {
   // Seeds past 12 draw long rings, whose segments are passed over in runs.
-  // Seed 14 is left out: it makes a lens 3e-5 wide between two arcs, whose
-  // segments are so short that the cutting's cross-product tolerance (the
-  // epsilon, in squared units) takes every pair of them for parallel, so the
-  // lens is cut wrongly (a known gap).
+  // Seed 14 makes a lens 3e-5 wide between two arcs, of segments so short
+  // that a tolerance in squared units took every pair of them for parallel.
   for (int seed = 1; seed <= 18; ++seed) {
-    if (seed == 14) continue;
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> c(0, 40);

@@ -12,6 +12,7 @@
 #include "render/paint/TextPainter.h"
 #include "util/GoldenImage.h"
 #include "util/HxWideText.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
     LabelSurface s(240, 200);
     TextPainter tp;
     tp.SetDpi(96);
-    tp.SetHtmlPictureFolders({HxU16FromUtf8(std::filesystem::absolute("draw/html").string())});
+    tp.SetHtmlPictureFolders({HxU16FromUtf8(KvtTestDataPath("draw/html").string())});
     HxGdiGraphics* g = smooth ? HxGdiContext::Get()->CreateGraphics(s.dc) : nullptr;
     tp.SetGraphics(g);
     TextLabelArgs html;

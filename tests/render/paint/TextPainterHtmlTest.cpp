@@ -7,6 +7,7 @@
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxWideText.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ TEST(TextPainterHtml, InlinePicturesComeFromTheAllowedFoldersOnly) {
   TextPainter tp;
   tp.SetDpi(96);
   // The fixture folder holds a 4 x 2 picture whose first pixel is red.
-  tp.SetHtmlPictureFolders({HxU16FromUtf8(std::filesystem::absolute("draw/html").string())});
+  tp.SetHtmlPictureFolders({HxU16FromUtf8(KvtTestDataPath("draw/html").string())});
   POINT q[4];
   const std::u16string text = u"<img src=four-by-two.png width=400% height=400%>";
   tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 0, q);
