@@ -4,6 +4,7 @@
 // clip extent with its piece of the background image.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/ClipSegment.h"
@@ -178,8 +179,19 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
   GetPolArea(layer, pol, area, 1, 0);
   area = std::fabs(area);
   if (!(area > 0)) return 0;  // a polygon of no area has no share
+  // A piece's own area is its boundary ring less the rings of the pieces
+  // nested straight in it (a hole lying wholly inside the ring is one).
+  const int pieces = scratch->GetTableCount(KIND_POL);
+  std::vector<double> nested(static_cast<size_t>(pieces) + 1, 0.0);
+  for (int c = 1; c <= pieces; ++c) {
+    const _POL* child = scratch->GetPol(c, 0);
+    if (!child || !child->PBA || child->PAR < 1 || child->PAR > pieces || child->PAR == c) continue;
+    double h = 0;
+    GetRingArea(*scratch, child->PBA, child->nPBA, &h, 0);
+    nested[static_cast<size_t>(child->PAR)] += std::fabs(h);
+  }
   double sum = 0;
-  for (int k = 1; k <= scratch->GetTableCount(KIND_POL); ++k) {
+  for (int k = 1; k <= pieces; ++k) {
     const _POL* p = scratch->GetPol(k, 0);
     if (!p || !p->PBA) continue;
     _FPOINT q = p->CP;
@@ -188,19 +200,9 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
     bool inHole = false;
     for (const auto& h : holes) inHole = inHole || ClassifyPointInPolygon(q, h) > 0;
     if (inHole) continue;
-    // The piece's own area: its boundary ring less the rings of the pieces
-    // nested straight in it (a hole lying wholly inside the ring is one).
     double a = 0;
     GetRingArea(*scratch, p->PBA, p->nPBA, &a, 0);
-    double piece = std::fabs(a);
-    for (int c = 1; c <= scratch->GetTableCount(KIND_POL); ++c) {
-      const _POL* child = scratch->GetPol(c, 0);
-      if (c == k || !child || child->PAR != k || !child->PBA) continue;
-      double h = 0;
-      GetRingArea(*scratch, child->PBA, child->nPBA, &h, 0);
-      piece -= std::fabs(h);
-    }
-    sum += piece;
+    sum += std::fabs(a) - nested[static_cast<size_t>(k)];
   }
   return sum / area;
 }
