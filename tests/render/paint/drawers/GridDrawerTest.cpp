@@ -48,7 +48,7 @@ protected:
   }
   // A view of width metres across a w x h picture centred on (cx, cy).
   void Paint(double cx, double cy, double width, int w, int h) {
-    picture = std::make_unique<PaintPicture>(w, h);
+    picture = std::make_unique<PaintPicture>(w + spare_, h);
     const HxRotRect view(cx, cy, width, width * h / w);
     const _FRECT device(0, 0, w, h);
     const double scale = width / (w / 96.0 * 0.0254);
@@ -70,6 +70,7 @@ protected:
   KvtPaint painter;
   std::unique_ptr<PaintPicture> picture;
   int w_ = 0, h_ = 0;
+  int spare_ = 0;  // picture columns right of the device rectangle
 };
 
 // Projects lon/lat (JGD2000) into zone IX with cs2cs: easting, northing.
@@ -221,4 +222,38 @@ TEST_F(Grid, TypeZeroOnAPaperFrameDrawsTheSheetGrid) {
   EXPECT_EQ(painter.Session().GridState().typeDrawn, kGridPaper);
   EXPECT_GT(painter.Session().GridState().spaceUsed.x, 0);
   EXPECT_GT(Count(kGridRed), 300);
+}
+
+TEST_F(Grid, TheUtmGridDrawsItsLastEastingAtTheFarEdge) {
+  // A UTM zone 54 frame; 2000 x 1000 m over 200 x 100 pixels (10 m a pixel)
+  // from easting 388000 to 390000. Spacing 500 m across and 250 m up: the
+  // eastings 388000 to 390000 are lines 0 to 4, the last one included, so
+  // the line of 390000 stands on the device's right edge, x = 200 (the
+  // picture is wider than the device to show it).
+  layer->SetCoordType(1);
+  layer->InfoForEdit().RectKei = 0;
+  layer->InfoForEdit().UtmZone = 54;
+  layer->SetBounds(_FRECT(380000, 3940000, 400000, 3960000));
+  mode.GridType = 3;
+  mode.GridAuto = 0;
+  mode.GridSpace = _FPOINT(500, 250, 0);
+  spare_ = 10;
+  w_ = 210, h_ = 100;
+  Paint(389000, 3950500, 2000, 200, 100);
+  ASSERT_EQ(painter.Session().GridState().typeDrawn, kGridUtm);
+  const auto redRows = [&](int x) {
+    int n = 0;
+    for (int y = 0; y < 100; ++y) n += picture->Pixel(x, y) == kGridRed;
+    return n;
+  };
+  for (int x : {0, 50, 100, 150, 200}) EXPECT_GE(redRows(x), 90) << x;
+  for (int x : {25, 125, 199, 205}) EXPECT_LE(redRows(x), 5) << x;
+  // Northings every 250 m: 3950000 at the bottom edge, 3950250 at y = 75.
+  const auto redColumns = [&](int y) {
+    int n = 0;
+    for (int x = 0; x < 200; ++x) n += picture->Pixel(x, y) == kGridRed;
+    return n;
+  };
+  for (int y : {75, 50, 25, 0}) EXPECT_GE(redColumns(y), 190) << y;
+  EXPECT_LE(redColumns(37), 10);
 }
