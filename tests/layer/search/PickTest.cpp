@@ -196,6 +196,38 @@ TEST(LayerPick, OnePolygonPerCellLayers) {
   HitList hits = PickList(1, 1);
   EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(7, 7), KIND_POL, hits), 2);
   EXPECT_EQ(PickIds(hits), (std::vector<int>{a, c}));
+  // An excluded cell polygon without children is passed over unless
+  // excluded polygons are asked for.
+  layer.GetPol(c)->Flag |= ELEM_EXCLUDED;
+  hits.RemoveAll();
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(7, 7), KIND_POL, hits), 1);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{a}));
+  hits.RemoveAll();
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(7, 7), KIND_POL, hits, 0x80000000, 0, nullptr), 2);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{a, c}));
+  // Hidden and unselected cells likewise, only when asked.
+  layer.GetPol(c)->Flag &= ~ELEM_EXCLUDED;
+  hits.RemoveAll();
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(7, 7), KIND_POL, hits, 0x4, 0, nullptr), 0);
+  layer.GetPol(a)->Flag |= ELEM_SELECTED;
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(7, 7), KIND_POL, hits, 0x4, 0, nullptr), 1);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{a}));
+}
+
+TEST(LayerPick, OnePolygonPerCellWithNestedCells) {
+  // Only the top-level cells are picked, each where it is the innermost
+  // polygon: a point in the outer ring files the outer cell; a point in the
+  // cell nested inside it files nothing (the outer one is not innermost there).
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 40))});
+  b.Pol({b.Arc(SquareRing(10, 10, 10))}, outer);
+  layer.SetPolType(1);
+  HitList hits = PickList(1, 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(30, 5), KIND_POL, hits), 1);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{outer}));
+  hits.RemoveAll();
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(15, 15), KIND_POL, hits), 0);
 }
 
 TEST(LayerPick, OneMeshCellAtMost) {
