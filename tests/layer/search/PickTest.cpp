@@ -60,6 +60,28 @@ TEST(LayerPick, NodesWithinTheToleranceAndTheEllipse) {
   EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 1);
 }
 
+TEST(LayerPick, UnequalTolerancesAcrossAndUp) {
+  // Tolerances 6 across and 2 up: the box and the ellipse (aperture mode 1)
+  // are three times as wide as they are high.
+  const struct { double dx, dy; int aperture, found; } cases[] = {
+      {4, 1, 0, 1}, {4, 1, 1, 1},     // 16/36 + 1/4 <= 1
+      {1, 3, 0, 0}, {1, 3, 1, 0},     // above the box
+      {5.5, 1.5, 0, 1}, {5.5, 1.5, 1, 0},  // in the box's corner, outside the ellipse
+      {-6, 0, 1, 1}, {0, -2, 1, 1},   // on the ellipse's ends
+  };
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    b.Node(200 + c.dx, 300 + c.dy);
+    SearchServicesStub stub;
+    stub.project.HasProject = 1;
+    stub.project.ApertureMode = c.aperture;
+    HitList hits = PickList(6, 2);
+    EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(200, 300), KIND_NODE, hits), c.found)
+        << c.dx << " " << c.dy << " aperture " << c.aperture;
+  }
+}
+
 TEST(LayerPick, NearestOnlyKeepsTiesWithinATenthOfAPercent) {
   KvtLayer layer;
   LayerBuilder b(layer);
