@@ -73,15 +73,17 @@ protected:
   int spare_ = 0;  // picture columns right of the device rectangle
 };
 
-// Projects lon/lat (JGD2000) into zone IX with cs2cs: easting, northing.
-bool ProjZoneNine(const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out) {
+// Projects lon/lat (JGD2000), or points of another PROJ system, into zone
+// IX with cs2cs: easting, northing.
+bool ProjZoneNine(const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out,
+                  const std::string& from = "+proj=longlat +ellps=GRS80") {
   const std::string path = ::testing::TempDir() + "grid_lonlat.txt";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   for (const auto& p : in) std::fprintf(f, "%.10f %.10f\n", p.first, p.second);
   std::fclose(f);
   const std::string cmd =
-      "cs2cs -f %.4f +proj=longlat +ellps=GRS80 +to +proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 "
+      "cs2cs -f %.4f " + from + " +to +proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 "
       "+x_0=0 +y_0=0 +ellps=GRS80 +units=m < " + path;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return false;
@@ -256,4 +258,45 @@ TEST_F(Grid, TheUtmGridDrawsItsLastEastingAtTheFarEdge) {
   };
   for (int y : {75, 50, 25, 0}) EXPECT_GE(redColumns(y), 190) << y;
   EXPECT_LE(redColumns(37), 10);
+}
+
+TEST_F(Grid, UtmGridOverAPlaneZoneAgreesWithProjWithinAPixel) {
+  // 2 km across 400 x 300 pixels round Tokyo station in zone IX; the UTM
+  // grid of zone 54 (the view centre's) every 500 m east and 250 m north.
+  // Points along those lines projected by PROJ from UTM 54 into zone IX
+  // fall on the drawn lines.
+  mode.GridType = 3;
+  mode.GridAuto = 0;
+  mode.GridSpace = _FPOINT(500, 250, 0);
+  w_ = 400, h_ = 300;
+  Paint(-6034.5, -35500.3, 2000, 400, 300);
+  ASSERT_EQ(painter.Session().GridState().typeDrawn, kGridUtm);
+  EXPECT_GT(Count(kGridRed), 400);
+  std::vector<std::pair<double, double>> utm;
+  for (int e = 387000; e <= 390000; e += 500)
+    for (int n = 3949000; n <= 3952000; n += 50) utm.emplace_back(e, n);
+  const size_t eastings = utm.size();
+  for (int n = 3949000; n <= 3952000; n += 250)
+    for (int e = 387000; e <= 390000; e += 50) utm.emplace_back(e, n);
+  std::vector<std::pair<double, double>> en;
+  ASSERT_TRUE(ProjZoneNine(utm, en, "+proj=utm +zone=54 +ellps=GRS80")) << "cs2cs failed";
+  int checked[2] = {0, 0};
+  for (size_t k = 0; k < en.size(); ++k) {
+    _FPOINT d;
+    painter.MapToViewF(_FPOINT(en[k].first, en[k].second, 0), d);
+    if (d.x < 3 || d.x > 396 || d.y < 3 || d.y > 296) continue;
+    const bool easting = k < eastings;
+    // Lines of constant easting run up the picture: look across the row;
+    // lines of constant northing across it: look up and down the column.
+    bool found = false;
+    for (int o = -1; o <= 1 && !found; ++o) {
+      const int x = easting ? static_cast<int>(std::lround(d.x)) + o : static_cast<int>(std::lround(d.x));
+      const int y = easting ? static_cast<int>(std::lround(d.y)) : static_cast<int>(std::lround(d.y)) + o;
+      found = picture->Pixel(x, y) == kGridRed;
+    }
+    EXPECT_TRUE(found) << utm[k].first << " " << utm[k].second << " at " << d.x << " " << d.y;
+    ++checked[easting ? 0 : 1];
+  }
+  EXPECT_GT(checked[0], 30);
+  EXPECT_GT(checked[1], 30);
 }
