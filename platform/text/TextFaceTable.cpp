@@ -116,7 +116,9 @@ std::string StyleKey(const std::string& face, bool bBold, bool bItalic) {
 }
 
 void SayChosen(const std::string& face, bool bBold, bool bItalic, const TextFontFile& file, const char* how) {
-  TextLogOnce("fontconfig:" + StyleKey(face, bBold, bItalic),
+  std::string key = StyleKey(face, bBold, bItalic);
+  WinAsciiMakeLower(key);
+  TextLogOnce("fontconfig:" + key,
               "font map names no face \"" + StyleKey(face, bBold, bItalic) + "\": " + how + " \"" + file.path +
                   "\"" + (file.index ? " #" + std::to_string(file.index) : std::string()));
 }
