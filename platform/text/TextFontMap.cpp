@@ -101,14 +101,13 @@ bool ParseFile(std::string_view value, const std::string& folder, TextFontMap::F
   const size_t hash = value.rfind('#');
   out.index = 0;
   if (hash != std::string_view::npos && hash + 1 < value.size()) {
-    std::string_view digits = value.substr(hash + 1);
-    bool allDigits = digits.size() <= 5;
-    int n = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') allDigits = false;
-      else n = n * 10 + (c - '0');
-    }
+    const std::string_view digits = value.substr(hash + 1);
+    bool allDigits = true;
+    for (char c : digits) allDigits = allDigits && c >= '0' && c <= '9';
     if (allDigits) {
+      if (digits.size() > 5) return false;
+      int n = 0;
+      for (char c : digits) n = n * 10 + (c - '0');
       if (n > 0xFFFF) return false;
       out.index = n;
       value = Trim(value.substr(0, hash));
