@@ -26,7 +26,7 @@ test_packages=(
   curl nginx tinyproxy openssl mapproxy unzip
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev
-  librsvg2-bin
+  librsvg2-bin fontconfig
   fonts-noto-cjk
   cgi-mapserver fcgiwrap
 )

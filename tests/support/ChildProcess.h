@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,18 +53,29 @@ inline bool WaitForPort(int port) {
   return false;
 }
 
-// A started program, stopped with SIGTERM (then SIGKILL) when it goes.
+// A started program, stopped with SIGTERM (then SIGKILL) when it goes. It
+// gets this process's environment with `env` ("NAME=value") in place of the
+// variables of those names.
 class Child {
 public:
-  Child(std::vector<std::string> args, const std::filesystem::path& output) {
+  Child(std::vector<std::string> args, const std::filesystem::path& output, std::vector<std::string> env = {}) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    const auto nameOf = [](std::string_view v) { return v.substr(0, v.find('=') + 1); };
+    for (char** e = environ; *e; ++e) {
+      bool replaced = false;
+      for (const std::string& v : env) replaced = replaced || nameOf(*e) == nameOf(v);
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Child() {
@@ -94,8 +106,8 @@ private:
 };
 
 // Runs a program to its end (output into `output`); its exit status.
-inline int Run(std::vector<std::string> args, const std::filesystem::path& output) {
-  Child child(std::move(args), output);
+inline int Run(std::vector<std::string> args, const std::filesystem::path& output, std::vector<std::string> env = {}) {
+  Child child(std::move(args), output, std::move(env));
   return child.Wait();
 }
 
