@@ -18,7 +18,6 @@
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxRoadProgram.h"
-#include "platform/fs/FsSafeSave.h"
 
 namespace {
 
@@ -79,16 +78,7 @@ std::string KvtsoConverter::WriteParams(HxRoadCall& call, const std::vector<std:
     bytes += "\r\n";
   }
   // In the call's private folder (0700): the lines may hold a password.
-  const std::string path = call.PathOf("params.prm");
-  if (path.empty()) return {};
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return {};
-  const bool written = FsWriteAll(fd, bytes.data(), bytes.size());
-  if (::close(fd) != 0 || !written) {
-    ::unlink(path.c_str());
-    return {};
-  }
-  return path;
+  return call.WriteIn("params.prm", bytes);
 }
 
 int KvtsoConverter::RunIn(HxRoadCall& call, const char* option, const std::string& paramFile, int* exitCode,

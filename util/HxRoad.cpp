@@ -28,11 +28,13 @@ std::string Trimmed(std::string folder) {
 }
 
 // The canonical folder of a stored file's folder; empty when there is none.
+// The anchor is the system's own (the file a project was read from), so a
+// relative one is taken as it was opened.
 std::string FolderOfFile(std::u16string_view file) {
   if (file.empty()) return {};
   const std::string os = HxOsPath(file);
-  if (os.empty() || os.front() != '/') return {};
-  return HxRoadCanonical(fs::path(os).parent_path().string());
+  if (os.empty()) return {};
+  return HxRoadCanonical(fs::absolute(fs::path(os)).parent_path().string());
 }
 
 std::string FolderCanonical(std::u16string_view folder) {
@@ -135,11 +137,12 @@ std::string HxRoadResolve(std::u16string_view name, HxRoadPurpose purpose, const
   std::u16string full = text;
   if (HxPathRootLength(text) == 0) {
     // Relative: only against the anchor's folder, never the current folder.
-    if (place.anchor.empty() || FolderOfFile(place.anchor).empty()) {
+    const std::string folder = FolderOfFile(place.anchor);
+    if (folder.empty()) {
       Refuse(refusal, kHxRoadUnanchored);
       return {};
     }
-    full = HxCombinePath(text.c_str(), place.anchor.c_str());
+    full = HxCombinePath(text.c_str(), HxU16FromUtf8(folder + "/").c_str());
   }
   const std::string os = HxOsPath(full);
   if (os.empty() || os.front() != '/') {

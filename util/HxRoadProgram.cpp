@@ -142,6 +142,19 @@ std::string HxRoadCall::CopyIn(const std::string& systemPath, std::string_view n
   return target;
 }
 
+std::string HxRoadCall::WriteIn(std::string_view name, std::string_view bytes) {
+  const std::string target = PathOf(name);
+  if (target.empty()) return {};
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return {};
+  const bool written = WriteAll(fd, bytes.data(), bytes.size());
+  if (::close(fd) != 0 || !written) {
+    ::unlink(target.c_str());
+    return {};
+  }
+  return target;
+}
+
 bool HxRoadCall::Start(const std::vector<std::string>& argv, const HxRoadRunOptions& options) {
   if (m_folder.empty() || m_running || argv.empty() || argv[0].empty() || argv[0].front() != '/') return false;
   m_options = options;

@@ -58,6 +58,10 @@ public:
   std::string CopyIn(const std::string& systemPath, std::string_view name, std::string_view requiredStart = {},
                      uint64_t maxBytes = 0);
 
+  // Writes a new file of the folder (0600) with the bytes; its absolute
+  // path, empty when it could not be written whole (nothing is left then).
+  std::string WriteIn(std::string_view name, std::string_view bytes);
+
   // Starts the program (argv[0] an absolute path, see HxRoadFindProgram);
   // false when it could not be started.
   bool Start(const std::vector<std::string>& argv, const HxRoadRunOptions& options = {});
