@@ -52,7 +52,6 @@ std::u16string FromCp932(const std::string& bytes) {
   return out;
 }
 
-std::string OsPath(const std::u16string& path) { return WinUtf8FromU16(path); }
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
