@@ -96,7 +96,11 @@ bool HxRoadInsideTree(std::u16string_view file, std::u16string_view anchor) {
   return !os.empty() && !folder.empty() && HxRoadInside(os, folder);
 }
 
-std::vector<std::string> HxRoadFolders(HxRoadPurpose purpose, const HxRoadPlace& place) {
+namespace {
+
+// The folders of the place the purpose allows, cheapest first; the data
+// folders (settings) only when `data` is set.
+std::vector<std::string> Folders(HxRoadPurpose purpose, const HxRoadPlace& place, bool data) {
   std::vector<std::string> folders;
   if (purpose != HxRoadPurpose::kModuleFile) AddFolder(folders, FolderOfFile(place.anchor));
   if (purpose == HxRoadPurpose::kReadPicture || purpose == HxRoadPurpose::kWritePicture ||
@@ -104,23 +108,35 @@ std::vector<std::string> HxRoadFolders(HxRoadPurpose purpose, const HxRoadPlace&
     AddFolder(folders, FolderCanonical(place.tempFolder));
   if (purpose == HxRoadPurpose::kReadPicture || purpose == HxRoadPurpose::kModuleFile)
     AddFolder(folders, FolderOfFile(HxModulePath(u"KvtSv1", u".so", 0)));
-  if (ReadsData(purpose)) AddDataFolders(folders);
+  if (data && ReadsData(purpose)) AddDataFolders(folders);
   return folders;
+}
+
+bool InsideAny(const std::string& canonical, const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders)
+    if (HxRoadInside(canonical, folder)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> HxRoadFolders(HxRoadPurpose purpose, const HxRoadPlace& place) {
+  return Folders(purpose, place, true);
 }
 
 bool HxRoadAllows(const std::string& systemPath, HxRoadPurpose purpose, const HxRoadPlace& place) {
   const std::string path = HxRoadCanonical(systemPath);
   if (path.empty()) return false;
-  for (const std::string& folder : HxRoadFolders(purpose, place))
-    if (HxRoadInside(path, folder)) return true;
-  if (ReadsData(purpose)) {
-    // A folder a drive or share is mapped to is a data folder: its names stay inside it.
-    for (const std::string& p : {systemPath, path}) {
-      const std::u16string mapped = HxOsMappedFolderOf(HxU16FromUtf8(p));
-      if (!mapped.empty() && HxRoadInside(path, HxUtf8FromU16(mapped))) return true;
-    }
+  if (InsideAny(path, Folders(purpose, place, false))) return true;
+  if (!ReadsData(purpose)) return false;
+  // A folder a drive or share is mapped to is a data folder: its names stay inside it.
+  for (const std::string& p : {systemPath, path}) {
+    const std::u16string mapped = HxOsMappedFolderOf(HxU16FromUtf8(p));
+    if (!mapped.empty() && HxRoadInside(path, HxUtf8FromU16(mapped))) return true;
   }
-  return false;
+  std::vector<std::string> data;
+  AddDataFolders(data);
+  return InsideAny(path, data);
 }
 
 std::string HxRoadResolve(std::u16string_view name, HxRoadPurpose purpose, const HxRoadPlace& place, int* refusal) {
@@ -155,6 +171,11 @@ std::string HxRoadResolve(std::u16string_view name, HxRoadPurpose purpose, const
     return {};
   }
   return canonical;
+}
+
+std::u16string HxRoadCallerName(std::u16string_view name) {
+  if (name.empty() || HxPathRootLength(name) != 0 || HxUrlScheme(std::u16string(name).c_str()) != 1) return std::u16string(name);
+  return HxFullPathName(name);
 }
 
 uint64_t HxRoadReadCap() {

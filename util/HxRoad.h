@@ -79,6 +79,12 @@ bool HxRoadInsideTree(std::u16string_view file, std::u16string_view anchor);
 // tail kept as written); empty when it cannot be made.
 std::string HxRoadCanonical(const std::string& systemPath);
 
+// The name of a document given by its caller, not stored in a document: a
+// project named on a command line or by a page's DataPath and DataFileName.
+// A relative one is taken against the process's current folder, here and
+// explicitly (the opener refuses relative names); any other comes back as it is.
+std::u16string HxRoadCallerName(std::u16string_view name);
+
 // Opens an existing regular file for reading (never a device, pipe or
 // folder); the descriptor, or -1 with the reason in *refusal. A cap of 0
 // takes "Road" "MaxReadMB" (default 4096).
