@@ -453,3 +453,58 @@ TEST_F(Rasterize, TheConverterSeesOnlyItsPrivateCopy) {
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_EQ(LeftInTemp(), 0);
 }
+
+// A real PDF whose page carries PostScript that would write, read and list
+// the temporary folder (a PostScript XObject): Ghostscript, watched by
+// strace, touches nothing of the temporary folder outside the call's own
+// private folder, and opens for writing only inside that folder.
+TEST_F(Rasterize, ARealPdfTouchesNothingOutsideThePrivateFolder) {
+  if (!pdftest::Need("gs") || !pdftest::Need("strace")) return;
+  dir.Write("tmp/secret.txt", "secret");
+  const std::string tmp = dir.Path("tmp");
+  const std::string ps = "/o (" + tmp + "/written.txt) (w) file def o (x) writestring o closefile "
+                         "(" + tmp + "/secret.txt) (r) file 100 string readstring pop == "
+                         "(" + tmp + "/*) { == } 1024 string filenameforall";
+  const std::string body = "%PDF-1.4\n"
+                           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+                           "/Resources << /XObject << /P 5 0 R >> >> >> endobj\n"
+                           "4 0 obj << /Length 6 >> stream\n/P Do\nendstream endobj\n"
+                           "5 0 obj << /Type /XObject /Subtype /PS /Length " + std::to_string(ps.size()) +
+                           " >> stream\n" + ps + "\nendstream endobj\n"
+                           "trailer << /Root 1 0 R >>\n%%EOF\n";
+  dir.Write("real.pdf", body);
+  const std::string log = dir.Path("trace");
+  std::u16string found;
+  ASSERT_EQ(FindGhostscript(found), 1);
+  Settings("PdfConv=" + FakeConverter("exec strace -f -e trace=file,getdents64 -o '" + log + "' " +
+                                      HxUtf8FromU16(found) + " \"$@\"") +
+           "\n");
+  std::unique_ptr<KvtImage> img(PdfRasterize(dir.WPath("real.pdf"), 72, 0));
+  EXPECT_TRUE(img);  // the page itself renders
+  EXPECT_FALSE(dir.Exists("tmp/written.txt"));
+  const std::string trace = dir.Read("trace");
+  ASSERT_FALSE(trace.empty());
+  // The private folder: the working folder the trace shows first.
+  const size_t at = trace.find(tmp + "/kvtrun-");
+  ASSERT_NE(at, std::string::npos);
+  const std::string folder = trace.substr(at, trace.find_first_of("/\"", at + tmp.size() + 1) - at);
+  std::istringstream lines(trace);
+  int writes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("secret.txt") != std::string::npos || line.find("written.txt") != std::string::npos)
+      ADD_FAILURE() << line;
+    for (size_t p = line.find(tmp); p != std::string::npos; p = line.find(tmp, p + 1))
+      if (line.compare(p, folder.size(), folder) != 0 && line.compare(p, tmp.size() + 1, tmp + "\"") != 0)
+        ADD_FAILURE() << "outside the private folder: " << line;
+    if (line.find("O_WRONLY") != std::string::npos || line.find("O_RDWR") != std::string::npos ||
+        line.find("O_CREAT") != std::string::npos) {
+      ++writes;
+      if (line.find(folder) == std::string::npos && line.find("/dev/null") == std::string::npos)
+        ADD_FAILURE() << "written outside the private folder: " << line;
+    }
+  }
+  EXPECT_GT(writes, 0);  // its output, inside the folder
+  EXPECT_FALSE(fs::exists(folder));
+}
