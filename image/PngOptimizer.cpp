@@ -154,9 +154,8 @@ int PngOptimizer::PngOptimizerRun(const std::u16string& path, int flags) {
     m_Children.push_back(std::make_unique<Child>(Child{std::move(call), std::move(copies)}));
     return 1;
   }
-  const int code = call->Wait();
-  PlaceBack(copies, code);
-  return code == 0 ? 1 : 0;
+  PlaceBack(copies, call->Wait());
+  return call->Stopped() ? 0 : 1;
 }
 
 int PngOptimizer::RunQueued(int flags) {

@@ -108,6 +108,24 @@ TEST(PngOptimizer, LevelsQueueAndArguments) {
   EXPECT_EQ(opt.PngOptimizerRun(file("y.png"), 0), 1);
 }
 
+// The tool's work reaches the file only when it ended well.
+TEST(PngOptimizer, TheCopyReplacesTheFileOnlyAfterASuccess) {
+  const std::filesystem::path dir = OptFolder("copy-back");
+  for (const int code : {0, 1}) {
+    const std::filesystem::path tool = dir / ("tool" + std::to_string(code));
+    std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\nprintf 'optimised' > \"$last\"\nexit " << code
+                        << "\n";
+    ::chmod(tool.c_str(), 0755);
+    const std::filesystem::path file = dir / ("f" + std::to_string(code) + ".png");
+    std::ofstream(file) << "original";
+    PngOptimizer opt(tool.u16string());
+    EXPECT_EQ(opt.PngOptimizerRun(file.u16string(), 1), 1);  // it ended by itself
+    std::ifstream in(file);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, code == 0 ? "optimised" : "original") << code;
+  }
+}
+
 TEST(PngOptimizer, TimeOutAndMissingTool) {
   const std::filesystem::path dir = OptFolder("slow");
   const std::filesystem::path tool = dir / "sleeping-optipng";
