@@ -1,6 +1,6 @@
 // Helpers of the tests that start real servers (nginx, tinyproxy, ...): a free
-// loopback port, waiting until a port takes connections, a started program
-// that is stopped when it goes, and a command run to its end.
+// loopback port, waiting until a port takes connections, one GET on it, a
+// started program that is stopped when it goes, and a command run to its end.
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -51,6 +52,29 @@ inline bool WaitForPort(int port) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// One GET of `path` on a loopback port (one request per connection); the body
+// of a 200 answer, or "" (the status kept).
+inline std::string HttpGet(int port, const std::string& path, int* status = nullptr) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[8192];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  const size_t head = answer.find("\r\n\r\n");
+  const int code = answer.size() > 12 && answer.compare(0, 5, "HTTP/") == 0 ? std::atoi(answer.c_str() + 9) : 0;
+  if (status) *status = code;
+  return code == 200 && head != std::string::npos ? answer.substr(head + 4) : std::string();
 }
 
 // A started program, stopped with SIGTERM (then SIGKILL) when it goes. It

@@ -4,9 +4,6 @@
 // map: faces are drawn from the files the font map names.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,26 +37,6 @@ if (!map.MakePicture()) throw new Error("MakePicture failed");
 Response.ContentType = "image/png";
 Response.BinaryWrite(map.GetImage());
 )";
-
-std::string Get(int port, const std::string& path) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char buf[8192];
-    ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  const size_t head = answer.find("\r\n\r\n");
-  const bool ok = answer.compare(0, 12, "HTTP/1.1 200") == 0 && head != std::string::npos;
-  return ok ? answer.substr(head + 4) : std::string();
-}
 
 }  // namespace
 
@@ -95,15 +72,15 @@ TEST(SamePictures, HostsWithAndWithoutMoreFontsDrawTheSameBytes) {
     ASSERT_TRUE(testproc::WaitForPort(ports.back())) << extrafonts::Slurp(root / ("host" + std::to_string(h) + ".out"));
   }
   const std::string query = "/map.js?dir=" + (fs::path(KVT_SAMPLES_DIR) / "world").string();
-  const std::string labelled = Get(ports[0], query + "&labels=1");
+  const std::string labelled = testproc::HttpGet(ports[0], query + "&labels=1");
   ASSERT_GT(labelled.size(), 8u);
   EXPECT_EQ(labelled.compare(1, 3, "PNG"), 0);
-  EXPECT_EQ(Get(ports[1], query + "&labels=1"), labelled);
+  EXPECT_EQ(testproc::HttpGet(ports[1], query + "&labels=1"), labelled);
   // The labels are in the picture.
-  const std::string plain = Get(ports[1], query + "&labels=0");
+  const std::string plain = testproc::HttpGet(ports[1], query + "&labels=0");
   ASSERT_GT(plain.size(), 8u);
   EXPECT_NE(plain, labelled);
-  EXPECT_EQ(Get(ports[0], query + "&labels=0"), plain);
+  EXPECT_EQ(testproc::HttpGet(ports[0], query + "&labels=0"), plain);
   hosts.clear();
   if (!::testing::Test::HasFailure()) fs::remove_all(root);
 }
