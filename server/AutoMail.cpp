@@ -291,9 +291,7 @@ BOOL SmtpSendMailA(const std::string& from, const std::string& to, const std::st
   if (!IsPlainAddress(std::string_view(from)) || !IsPlainAddress(std::string_view(to))) return FALSE;
   SmtpConnection smtp(options.timeoutMs);
   if (!smtp.Connect(server, options.port)) return FALSE;
-  const std::string header = (contentType.empty() ? Narrow(kDefaultContentType) : contentType) +
-                             "\r\nDate: " + SmtpDateText() + "\r\nFrom: " + from + "\r\nSubject: " + subject +
-                             "\r\nTo: " + to + "\r\n\r\n";
+  const SmtpMail mail{from, to, subject, body, contentType};
   struct Step {
     std::string text;
     int code, alternative;
@@ -303,7 +301,7 @@ BOOL SmtpSendMailA(const std::string& from, const std::string& to, const std::st
       {"MAIL FROM:<" + from + ">\r\n", 250, 250},
       {"RCPT TO:<" + to + ">\r\n", 250, 251},
       {"DATA\r\n", 354, 354},
-      {DataLines(header + body + "\r\n") + ".\r\n", 250, 250},
+      {SmtpMessageData(mail, SmtpDateText()), 250, 250},
       {"QUIT\r\n", 221, 221},
   };
   for (const Step& step : steps) {
@@ -314,18 +312,24 @@ BOOL SmtpSendMailA(const std::string& from, const std::string& to, const std::st
   return smtp.Close() ? TRUE : FALSE;
 }
 
-BOOL SendMailSmtp(const char16_t* from, const char16_t* to, const char16_t* subject, const char16_t* body,
-                  const char16_t* server, const char16_t* contentType, std::u16string* reason) {
+std::string SmtpMessageData(const SmtpMail& mail, const std::string& date) {
+  const std::string header = (mail.contentType.empty() ? Narrow(kDefaultContentType) : mail.contentType) +
+                             "\r\nDate: " + date + "\r\nFrom: " + mail.from + "\r\nSubject: " + mail.subject +
+                             "\r\nTo: " + mail.to + "\r\n\r\n";
+  return DataLines(header + mail.body + "\r\n") + ".\r\n";
+}
+
+bool SmtpPrepareMail(const char16_t* from, const char16_t* to, const char16_t* subject, const char16_t* body,
+                     const char16_t* contentType, SmtpMail* mail, std::u16string* reason) {
   auto refuse = [reason](const char16_t* why) {
     if (reason) *reason = why;
-    return FALSE;
+    return false;
   };
   // A line break in a header text would start commands or headers of its own.
   if (HasLineBreak(from) || HasLineBreak(to) || HasLineBreak(subject) || HasLineBreak(contentType))
     return refuse(u"SendMail: a line break in the sender, recipient, subject or content type");
   if (!IsPlainAddress(HxView(from)) || !IsPlainAddress(HxView(to)))
     return refuse(u"SendMail: the sender or recipient is not a plain mail address");
-  if (!IsAllowedServer(server ? server : u"")) return refuse(u"SendMail: the mail server is not allowed");
   // The body and a non-ASCII subject go out in the charset the content type
   // declares; without one, in the narrow code page.
   const std::u16string line = ContentTypeLine(HxView(contentType));
@@ -333,20 +337,34 @@ BOOL SendMailSmtp(const char16_t* from, const char16_t* to, const char16_t* subj
   const uint32_t codePage =
       declared.empty() ? HxNarrowCodePageInUse() : IsAscii(declared) ? HxCodePageOfCharset(Narrow(declared.c_str())) : 0;
   const std::u16string_view bodyText = HxView(body), subjectText = HxView(subject);
-  std::string bodyBytes = HxToString(bodyText, codePage);
-  if (codePage == 0 || (bodyBytes.empty() && !bodyText.empty()))
+  mail->body = HxToString(bodyText, codePage);
+  if (codePage == 0 || (mail->body.empty() && !bodyText.empty()))
     return refuse(u"SendMail: the content type names a character set the server can't write");
   const char* named = HxCharsetOfCodePage(codePage);
   const std::string charset = declared.empty() ? (named ? named : "") : Narrow(declared.c_str());
-  std::string subjectBytes;
-  if (IsAscii(subjectText)) subjectBytes = Narrow(subject);
-  else if (!charset.empty()) subjectBytes = EncodedWords(subjectText, codePage, charset, sizeof "Subject: " - 1);
-  else subjectBytes = HxToString(subjectText, codePage);
+  if (IsAscii(subjectText)) mail->subject = Narrow(subject);
+  else if (!charset.empty()) mail->subject = EncodedWords(subjectText, codePage, charset, sizeof "Subject: " - 1);
+  else mail->subject = HxToString(subjectText, codePage);
+  mail->from = Narrow(from);
+  mail->to = Narrow(to);
+  mail->contentType = Narrow(line.c_str());
+  return true;
+}
+
+BOOL SendMailSmtp(const char16_t* from, const char16_t* to, const char16_t* subject, const char16_t* body,
+                  const char16_t* server, const char16_t* contentType, std::u16string* reason) {
+  SmtpMail mail;
+  if (!SmtpPrepareMail(from, to, subject, body, contentType, &mail, reason)) return FALSE;
+  auto refuse = [reason](const char16_t* why) {
+    if (reason) *reason = why;
+    return FALSE;
+  };
+  if (!IsAllowedServer(server ? server : u"")) return refuse(u"SendMail: the mail server is not allowed");
   SmtpOptions options;
   options.port = HxConfGetInt(u"Mail", u"SmtpPort", 25);
   options.timeoutMs = 1000 * std::max(1, std::min(HxConfGetInt(u"Mail", u"SmtpTimeout", 30), 3600));
-  const BOOL sent = SmtpSendMailA(Narrow(from), Narrow(to), subjectBytes, bodyBytes, Narrow(server),
-                                  Narrow(line.c_str()), options);
+  const BOOL sent =
+      SmtpSendMailA(mail.from, mail.to, mail.subject, mail.body, Narrow(server), mail.contentType, options);
   if (!sent) return refuse(u"SendMail: the mail server did not take the mail");
   return TRUE;
 }
