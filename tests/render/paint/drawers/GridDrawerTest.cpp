@@ -239,6 +239,7 @@ TEST_F(Grid, TheUtmGridDrawsItsLastEastingAtTheFarEdge) {
   mode.GridType = 3;
   mode.GridAuto = 0;
   mode.GridSpace = _FPOINT(500, 250, 0);
+  mode.GridCoord = 0;  // lines only: the labels take the pen's colour
   spare_ = 10;
   w_ = 210, h_ = 100;
   Paint(389000, 3950500, 2000, 200, 100);
@@ -268,6 +269,7 @@ TEST_F(Grid, UtmGridOverAPlaneZoneAgreesWithProjWithinAPixel) {
   mode.GridType = 3;
   mode.GridAuto = 0;
   mode.GridSpace = _FPOINT(500, 250, 0);
+  mode.GridCoord = 0;
   w_ = 400, h_ = 300;
   Paint(-6034.5, -35500.3, 2000, 400, 300);
   ASSERT_EQ(painter.Session().GridState().typeDrawn, kGridUtm);
