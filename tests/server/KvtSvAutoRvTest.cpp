@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AutoExTestKit.h"
+#include "support/TestDataPath.h"
 #include "server/CKvtSvAutoRv.h"
 
 using namespace autotest;
@@ -105,7 +106,7 @@ TEST_F(AutoRvTest, LegendImagesOfBitmapPointPatterns) {
 // The viewer over the world sample: a rectangle moved east by a tenth of its
 // width gives the same picture moved left by a tenth of its pixels.
 TEST_F(AutoRvTest, PansOverTheWorldSample) {
-  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(WorldSample()).c_str()), Int(0)}));
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(KvtTestDataPath("project/world-110m-plain/world.kvt").string()).c_str()), Int(0)}));
   auto map = [&](double x1) {
     HandleSink png;
     EXPECT_GT(page.Int(u"GetMap", {png.Arg(), Num(x1), Num(30), Num(x1 + 40), Num(60), Num(0), Int(400), Int(300),
