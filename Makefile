@@ -102,6 +102,8 @@ demo: demo-build
 	@if $(KVTSV) run $(DEMO_DIR)/demo.js width=1024 height=512 --module-dir $(CURDIR)/$(DEMO_MODULE) \
 	      > $(DEMO_PNG).part; then \
 	  mv $(DEMO_PNG).part $(DEMO_PNG); \
+	  $(KVTSV) run $(DEMO_DIR)/demo.js width=640 height=320 --module-dir $(CURDIR)/$(DEMO_MODULE) \
+	    > docs/images/world.png.part && mv docs/images/world.png.part docs/images/world.png; \
 	  echo "$(CURDIR)/$(DEMO_PNG)"; \
 	  echo "make serve: the same map to browse at http://127.0.0.1:$(SERVE_PORT)/index.js"; \
 	else \
