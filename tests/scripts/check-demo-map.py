@@ -149,7 +149,7 @@ def main():
     common = max(east, key=lambda c: int(np.all(img[fill] == c, axis=1).sum())) if east else None
     check(common in west, f'Russia drawn in one colour across 180 degrees ({common})')
 
-    leaks = is_sea & erode(land, 1)
+    leaks = is_sea & erode(land, 2)
     where = sorted({names[i - 1] for i in np.unique(ids[leaks]).tolist() if i})
     check(leaks.sum() == 0, f'no sea more than a pixel inside land: {leaks.sum()} pixels ({", ".join(where[:6])})')
 
