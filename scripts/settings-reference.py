@@ -99,7 +99,7 @@ def keys_documented(path):
         if len(cells) < 3 or not line.startswith('|'):
             continue
         sec, key = cells[0].strip('`'), cells[1].strip('`')
-        if sec in ('Section', '---', '') or set(sec) <= set('-: '):
+        if sec.lower() == 'section' or not sec or set(sec) <= set('-: '):
             continue
         rows.add((sec, key))
     return rows
