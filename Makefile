@@ -24,7 +24,7 @@ NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(un
 DEMO_DIR := build/demo
 DEMO_PNG := $(DEMO_DIR)/world.png
 
-.PHONY: all deps build test tsan fuzz bench floors clean demo demo-build serve
+.PHONY: all deps build test tsan fuzz bench floors clean demo demo-build serve page-reference
 
 all: build
 
@@ -120,3 +120,10 @@ serve: demo-build
 
 clean:
 	rm -rf build
+
+# The page reference (docs/reference/pages.md) made anew from the member tables
+# and the descriptions of docs/reference/members.tsv.
+page-reference:
+	$(CHECKED_CONFIG)
+	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) kvtpageref
+	$(TEST_DIR)/tools/kvtpageref docs/reference/members.tsv docs/reference/pages.md
