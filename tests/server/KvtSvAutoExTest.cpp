@@ -573,27 +573,6 @@ TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
 
 namespace {
 
-// One base layer in the frame given, over the extent, saved as `name`.
-std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
-                              const _FRECT& extent) {
-  KvtMgr project(1);
-  auto* base = new KvtLayer;
-  base->SetTitle(u"Base");
-  base->SetData(frame);
-  base->SetBounds(extent);
-  base->SetScaleDenomi(25000);
-  project.AddLayer(base);
-  project.SetBaseLayer(0, 1);
-  const std::string path = dir + "/" + name;
-  int error = 0;
-  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
-  return path;
-}
-
-}  // namespace
-
-namespace {
-
 // The test project with two bookmarks: "North" in the root list, and "Hidden",
 // with a display mode that hides "\Cities", in a nested list.
 HxRotRect Turned(double cx, double cy, double width, double height, double angle) {
