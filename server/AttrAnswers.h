@@ -103,6 +103,15 @@ std::u16string GetAttrTipAnswer(const AttrQuery& q, double x, double y, double t
 // "x\ty\ttext", the coordinates with at most 7 decimals.
 std::u16string FormatAttrTipAnswer(const _FPOINT& pos, const std::u16string& text);
 
+// ---- the layer switches of a search ---------------------------------------------------------
+// The option values of the inquiry searches that widen them.
+constexpr int kAttrOptionAll = 0x1000000;      // switched-off layers and slots too
+constexpr int kAttrOptionNoScale = 0x2000000;  // scale ranges ignored
+// The `ScaleCtrl` switch of the display mode's `Background` entry.
+bool AttrBackgroundScaleCtrl(const AttrQuery& q);
+// The object's switch for the layer, else the layer's own visibility.
+bool AttrLayerShown(const AttrQuery& q, const KvtLayer& layer);
+
 // ---- the wide-area vector slots ----------------------------------------------------------------
 // The layer of a hit or item: with a slot field s > 0 the layer that slot
 // s - 1 of the project's set loads for the entry index in the layer field
@@ -110,8 +119,8 @@ std::u16string FormatAttrTipAnswer(const _FPOINT& pos, const std::u16string& tex
 // layer registered under the layer field. The pointer holds a slot layer
 // while the caller uses it.
 std::shared_ptr<KvtLayer> ResolveItemLayer(KvtMgr* project, int layerField, int slotField);
-// How the slots are searched: for tips (18, the element filter) or for
-// inquiries (the inquiry's option value).
+// How the slots are searched: for tips or for inquiries, and the option
+// value handed to the layer searches (tips: 18, the element filter).
 struct AttrSlotSearch {
   bool tip = false;
   int options = 0;

@@ -28,20 +28,9 @@ constexpr int kInqValueSize = 1024;
 constexpr size_t kCellLimit = 2042;
 constexpr size_t kTipLineLimit = 1018;
 constexpr int kLinkDepth = 10;
-constexpr int kOptionAll = 0x1000000;      // switched-off layers too
-constexpr int kOptionNoScale = 0x2000000;  // scale ranges ignored
 constexpr int kOptionShown = 18;           // only elements the display shows at the scale
 constexpr int kHideInq = 1;                // hide-flag byte of inquiries
 
-bool BackgroundScaleCtrl(const AttrQuery& q) { return q.mode && q.mode->Background.ScaleCtrl; }
-
-bool IsShown(const AttrQuery& q, const KvtLayer& layer) {
-  if (q.layerShow) {
-    auto it = q.layerShow->find(layer.GetId());
-    if (it != q.layerShow->end()) return it->second != 0;
-  }
-  return layer.IsVisible() != 0;
-}
 
 // The pair of map distances of a tolerance in millimetres at 96 dpi.
 void SetTolerance(const AttrQuery& q, double toleranceMm, HitList& hits) {
@@ -124,8 +113,8 @@ int SearchInqLayers(const AttrQuery& q, int kind, const _FPOINT& p, int layer, s
       if (kind == KIND_POL && hits.GetCount() > 0) break;
       KvtLayer* l = project->GetLayerById(static_cast<int>(id));
       if (!l || l == base || l->GetNoAttrInq()) continue;
-      if (options != kOptionAll && !IsShown(q, *l)) continue;
-      if (BackgroundScaleCtrl(q) && options != kOptionNoScale && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
+      if (options != kAttrOptionAll && !AttrLayerShown(q, *l)) continue;
+      if (AttrBackgroundScaleCtrl(q) && options != kAttrOptionNoScale && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
       search(*l);
     }
   }
@@ -159,7 +148,7 @@ int SearchInqSlots(const AttrQuery& q, int kind, const _FPOINT& p, std::vector<_
 
 bool SearchInqHits(const AttrQuery& q, int kind, const _FPOINT& p, int layer, std::vector<_HITITEM>& hits,
                    int searchBits) {
-  const int options = (searchBits & 4) ? kOptionNoScale : (searchBits & 2) ? kOptionAll : (searchBits & 1) ? kOptionShown : 0;
+  const int options = (searchBits & 4) ? kAttrOptionNoScale : (searchBits & 2) ? kAttrOptionAll : (searchBits & 1) ? kOptionShown : 0;
   if (!q.project) return false;
   const int order[4] = {KIND_PNT, KIND_NODE, KIND_ARC, KIND_POL};
   for (int i = 0; i < 4; ++i) {
@@ -437,8 +426,8 @@ bool FindAttrTip(const AttrQuery& q, const _FPOINT& p, double toleranceMm, _FPOI
     if (env.AttrTipBk) {
       for (unsigned id : ids) {
         KvtLayer* l = project->GetLayerById(static_cast<int>(id));
-        if (!l || l == base || !IsShown(q, *l) || l->GetNoQDisp(1)) continue;
-        if (BackgroundScaleCtrl(q) && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
+        if (!l || l == base || !AttrLayerShown(q, *l) || l->GetNoQDisp(1)) continue;
+        if (AttrBackgroundScaleCtrl(q) && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
         search(*l);
       }
     }

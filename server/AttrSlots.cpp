@@ -15,40 +15,36 @@
 
 namespace {
 
-constexpr int kOptionAll = 0x1000000;      // switched-off layers too
-constexpr int kOptionNoScale = 0x2000000;  // scale ranges ignored
+bool Touches(const _FRECT& a, const _FRECT& b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
 
-bool BackgroundScaleCtrl(const AttrQuery& q) { return q.mode && q.mode->Background.ScaleCtrl; }
+// Whether a slot takes part. A slot that follows the project layer of its
+// title stands for that layer; any other answers for itself.
+bool SlotTakesPart(const AttrQuery& q, const KvtWvecSlot& slot, const AttrSlotSearch& how) {
+  const bool scaleTest = AttrBackgroundScaleCtrl(q) && how.options != kAttrOptionNoScale;
+  if (slot.GetLayerSlave()) {
+    const KvtLayer* layer = q.project->FindLayerByName(slot.GetTitle().c_str());
+    if (!layer) return false;
+    if (how.tip ? (!AttrLayerShown(q, *layer) || layer->GetNoQDisp(1))
+                : ((!layer->IsVisible() && how.options != kAttrOptionAll) || layer->GetNoAttrInq()))
+      return false;
+    return !scaleTest || layer->IsVisibleAtScale(q.scaleDenomi);
+  }
+  if (!slot.IsVisible() && (how.tip || how.options != kAttrOptionAll)) return false;
+  if (slot.GetFlag() & kWvecNoAttrInq) return false;
+  return !scaleTest || KvtWvecSlot::IsScaleVisible(slot.GetScaleCtrl(), q.scaleDenomi);
+}
 
-// The object's switch for the layer, else its own visibility.
-bool IsShown(const AttrQuery& q, const KvtLayer& layer) {
+}  // namespace
+
+bool AttrBackgroundScaleCtrl(const AttrQuery& q) { return q.mode && q.mode->Background.ScaleCtrl; }
+
+bool AttrLayerShown(const AttrQuery& q, const KvtLayer& layer) {
   if (q.layerShow) {
     auto it = q.layerShow->find(layer.GetId());
     if (it != q.layerShow->end()) return it->second != 0;
   }
   return layer.IsVisible() != 0;
 }
-
-bool Touches(const _FRECT& a, const _FRECT& b) { return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2; }
-
-// Whether a slot takes part. A slot that follows the project layer of its
-// title stands for that layer; any other answers for itself.
-bool SlotTakesPart(const AttrQuery& q, const KvtWvecSlot& slot, const AttrSlotSearch& how) {
-  const bool scaleTest = BackgroundScaleCtrl(q) && how.options != kOptionNoScale;
-  if (slot.GetLayerSlave()) {
-    const KvtLayer* layer = q.project->FindLayerByName(slot.GetTitle().c_str());
-    if (!layer) return false;
-    if (how.tip ? (!IsShown(q, *layer) || layer->GetNoQDisp(1))
-                : ((!layer->IsVisible() && how.options != kOptionAll) || layer->GetNoAttrInq()))
-      return false;
-    return !scaleTest || layer->IsVisibleAtScale(q.scaleDenomi);
-  }
-  if (!slot.IsVisible() && (how.tip || how.options != kOptionAll)) return false;
-  if (slot.GetFlag() & kWvecNoAttrInq) return false;
-  return !scaleTest || KvtWvecSlot::IsScaleVisible(slot.GetScaleCtrl(), q.scaleDenomi);
-}
-
-}  // namespace
 
 std::shared_ptr<KvtLayer> ResolveItemLayer(KvtMgr* project, int layerField, int slotField) {
   if (slotField <= 0) {
@@ -66,7 +62,7 @@ int SearchAttrSlots(const AttrQuery& q, int kind, const _FPOINT& p, HitList& hit
   const KvtWaLine* set = q.project ? q.project->GetWaLine() : nullptr;
   if (!set) return 0;
   const _FRECT box(p.x - hits.Tolerance.x, p.y - hits.Tolerance.y, p.x + hits.Tolerance.x, p.y + hits.Tolerance.y);
-  const bool scaleTest = BackgroundScaleCtrl(q) && how.options != kOptionNoScale;
+  const bool scaleTest = AttrBackgroundScaleCtrl(q) && how.options != kAttrOptionNoScale;
   // The layers searched, held until their hits are named, by registry ID.
   std::map<int, std::pair<int, int>> source;
   std::vector<std::shared_ptr<KvtLayer>> held;
@@ -89,7 +85,7 @@ int SearchAttrSlots(const AttrQuery& q, int kind, const _FPOINT& p, HitList& hit
       _FRECT bounds;
       if (layer->GetBounds(bounds) && !Touches(box, bounds)) continue;
       const int before = hits.GetCount();
-      layer->SearchAtPoint(p, kind, hits, how.tip ? 18 : how.options, q.scaleDenomi, nullptr);
+      layer->SearchAtPoint(p, kind, hits, how.options, q.scaleDenomi, nullptr);
       source[layer->GetId()] = {s, e};
       held.push_back(std::move(layer));
       // A polygon search ends at the first entry that leaves a hit.

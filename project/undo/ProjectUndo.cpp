@@ -79,7 +79,8 @@ int KvtPrjRestorePicture(KvtMgr& project, int id, KvtPicture* picture) {
     picture->SetPathName(old->GetPathName());
     picture->SetUntitled(old->IsUntitled());
     if (!project.ReplacePicture(id, picture)) return 0;
-    delete old;  // came back from the folders; its ID is free again
+    std::unique_ptr<KvtPicture> replaced(old);  // came back from the folders
+    replaced.reset();                           // its ID is free again
   } else if (!project.AddPicture(picture)) {
     return 0;
   }
