@@ -45,11 +45,15 @@ TEST_F(AutoRvTest, LoadsAndAnswersItsExtentAndScale) {
 
 TEST_F(AutoRvTest, LayerStatesInEscapeSeparatedPairs) {
   ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
-  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"0" + kEsc + u"0" + kEsc + u"99" + kEsc + u"1").c_str()), Int(0)}),
-            u"0" + kEsc + u"0");
-  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"0" + kEsc + u"Cities" + kEsc + u"1");
-  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"0" + kEsc + u"0").c_str()), Int(0)}),
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"0" + kEsc + u"99" + kEsc + u"1").c_str()), Int(0)}),
             u"1" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"1" + kEsc + u"Cities" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"1" + kEsc + u"0").c_str()), Int(0)}),
+            u"1" + kEsc + u"1");
+  // The base layer (layer 0) is drawn whatever its switch: its hide is not applied.
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"0" + kEsc + u"0" + kEsc + u"1" + kEsc + u"0").c_str()), Int(0)}),
+            u"1" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"1" + kEsc + u"Cities" + kEsc + u"0");
 }
 
 TEST_F(AutoRvTest, GetMapStretchesTheRectangleOntoItsBackground) {
