@@ -2,9 +2,6 @@
 // the "Inet" caps (hosts, size, redirects, time-outs), the deadline and the
 // credentials rule, each decided before or during a real request.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -18,25 +15,7 @@
 
 namespace {
 
-// A loopback listener that takes connections into its backlog and never answers.
-class SilentServer {
-public:
-  SilentServer() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(m_fd, 16) == 0 &&
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
-      m_port = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(m_fd); }
-  int Port() const { return m_port; }
-
-private:
-  int m_fd;
-  int m_port = 0;
-};
+using testproc::SilentServer;
 
 // The locations of both servers: a redirect chain, a redirect to the other
 // server, a page that asks for a login and shows the one it got, and a page
