@@ -159,7 +159,9 @@ TEST_F(WmsPaint, AWideViewIsAskedInPiecesOfAtMostMaxWmsPx) {
   }
 }
 
-TEST_F(WmsPaint, APlaneRectangularViewAsksForTheBoxOfItsCornersInDegrees) {
+// The box holds the view's whole edge: lines of one northing bow towards
+// the pole between the corners, so its north is a little beyond theirs.
+TEST_F(WmsPaint, APlaneRectangularViewAsksForTheBoxOfItsEdgeInDegrees) {
   layer->SetCoordType(1);
   EpsgCrs(u"EPSG:2444").ApplyToFrame(*layer);  // JGD2000 zone II: origin 131 E, 33 N
   layer->SetBounds(_FRECT(-50000, -50000, 50000, 50000));
@@ -177,7 +179,11 @@ TEST_F(WmsPaint, APlaneRectangularViewAsksForTheBoxOfItsCornersInDegrees) {
   EXPECT_NEAR(std::stod(m[1]), std::min(sw.x, nw.x), 1e-7);
   EXPECT_NEAR(std::stod(m[2]), std::min(sw.y, se.y), 1e-7);
   EXPECT_NEAR(std::stod(m[3]), std::max(ne.x, se.x), 1e-7);
-  EXPECT_NEAR(std::stod(m[4]), std::max(ne.y, nw.y), 1e-7);
+  // The middle of the northern edge, 10 km east of both corners.
+  _FPOINT north;
+  layer->ToLonLat(_FPOINT(0, 5000), north);
+  EXPECT_GT(north.y, std::max(ne.y, nw.y) + 1e-5);
+  EXPECT_NEAR(std::stod(m[4]), north.y, 1e-7);
   EXPECT_NE(line.find("WIDTH=200&HEIGHT=100"), std::string::npos);
 }
 
