@@ -214,6 +214,7 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
   if (!complete || response.error != InetError::none) {
     error = HxU16FromUtf8(response.errorText.substr(0, 4096));
     if (error.empty()) error = HxFormat(u"internet error %d", response.code);
+    if (response.error == InetError::timeout) error = u"the server gave no answer in time (" + error + u")";
     return 0;
   }
   if (response.status == 200) return 1;
