@@ -187,7 +187,16 @@ int WMSReader::ReadRootLayer() {
     if (s < 0) return 0;
     const std::u16string name = Name();
     if (s == 2) {
-      if (Is(name, u"Layer")) return 1;
+      if (Is(name, u"Layer")) {
+        // A named outermost layer can be asked for too (a server with one
+        // layer writes it so): it joins after the layers inside it.
+        if (!root.Name.empty() && layers.size() < kMaxLayers) {
+          LayerState record{std::move(root), geographic};
+          Finish(record);
+          layers.push_back(std::move(record.info));
+        }
+        return 1;
+      }
       if (Is(name, u"EX_GeographicBoundingBox")) {
         inGeographic = 0;
         box = root.Box;
@@ -205,6 +214,10 @@ int WMSReader::ReadRootLayer() {
       const std::u16string text = ElementText();
       WmsSplitCodes(text, srsList);
       AddCodes(text, root.crsList);
+    } else if (Is(name, u"Name")) {
+      if (root.Name.empty()) root.Name = ElementText();
+    } else if (Is(name, u"Title")) {
+      if (root.Title.empty()) root.Title = ElementText();
     } else if (Is(name, u"Layer")) {
       if (IsEmptyElement()) continue;
       const int r = ReadNestedLayers(root, geographic);

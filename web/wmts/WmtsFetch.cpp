@@ -117,10 +117,7 @@ int KvtWMTSclient::HttpGet(const std::u16string& url, CFile* target, std::u16str
     if (error.empty()) error = HxFormat(u"internet error %d", response.code);
     return 0;
   }
-  if (response.status != 200) {
-    error = HxFormat(u"the server answered HTTP %d", static_cast<int>(response.status));
-    return 0;
-  }
+  if (response.status != 200) return 0;  // a tile the server lacks is no failure to tell
   try {
     constexpr size_t kPiece = 65536;
     for (size_t at = 0; at < body.size(); at += kPiece)

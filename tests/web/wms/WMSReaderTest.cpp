@@ -254,3 +254,24 @@ TEST(WMSReader, ADocumentAbove16MiBIsRefused) {
 }
 
 }  // namespace wms_reader_test
+
+namespace wms_reader_test {
+
+// MapProxy and MapServer write 1.1.1 documents with a DOCTYPE naming the
+// DTD and an internal subset; the DTD is never fetched, the document is read.
+TEST(WMSReader, ADoctypeWithAnInternalSubsetIsRead) {
+  const Result r = Parse(R"(<?xml version="1.0"?>
+<!DOCTYPE WMT_MS_Capabilities SYSTEM "http://schemas.opengis.net/wms/1.1.1/WMS_MS_Capabilities.dtd"
+ [
+ <!ELEMENT VendorSpecificCapabilities EMPTY>
+ ]>  <!-- end of DOCTYPE declaration -->
+<WMT_MS_Capabilities version="1.1.1"><Service><Title>Proxy</Title></Service>
+<Capability><Layer><SRS>EPSG:4326</SRS><Layer><Name>quads</Name>
+<LatLonBoundingBox minx="130" miny="30" maxx="140" maxy="40"/></Layer></Layer></Capability></WMT_MS_Capabilities>)");
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.title, u"Proxy");
+  ASSERT_EQ(r.layers.size(), 1u);
+  ExpectBox(r.layers[0].Box, 130, 30, 140, 40);
+}
+
+}  // namespace wms_reader_test
