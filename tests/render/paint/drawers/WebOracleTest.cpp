@@ -61,7 +61,8 @@ protected:
 
   // Paints the view with one client and answers our picture and GDAL's
   // warp of the answer the server gave.
-  void PaintAndJudge(const View& view, const std::string& version, const std::string& srs) {
+  // login: over https to the server's /secure/wms with its user and password.
+  void PaintAndJudge(const View& view, const std::string& version, const std::string& srs, bool login = false) {
     SCOPED_TRACE(std::string(view.name) + " " + version + " " + srs);
     HxConfWriteString(u"Wms", u"CacheFolder", settings.Dir().WPath("cache" + std::to_string(++round)).c_str());
     KvtMgr project{1};
@@ -76,7 +77,11 @@ protected:
     project.AddLayer(layer);
     project.SetBaseLayer(0, 1);
     auto client = std::make_unique<KvtWMSclient>();
-    client->BaseUrl = server->Url("/wms");
+    client->BaseUrl = login ? server->TlsUrl("/secure/wms") : server->Url("/wms");
+    if (login) {
+      client->User = u"wmsuser";
+      client->Pass = u"wmspass";
+    }
     client->Version = W(version);
     client->SRS = W(srs);
     client->m_aLayerNames = {u"texture"};
@@ -93,7 +98,7 @@ protected:
 
     // The request as the server saw it.
     const std::string log = server->LogWith("LAYERS=texture", round);
-    const size_t at = log.rfind("/wms?");
+    const size_t at = log.rfind(login ? "/secure/wms?" : "/wms?");
     ASSERT_NE(at, std::string::npos);
     const std::string uri = log.substr(at, log.find('\n', at) - at);
     std::smatch m;
@@ -101,10 +106,13 @@ protected:
     double b[4] = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
     if (version == "1.3.0" && WmsIsLatFirstCrs(W(srs))) std::swap(b[0], b[1]), std::swap(b[2], b[3]);
     // The server's answer, fetched again and placed by GDAL.
-    CMemFile body;
-    ASSERT_EQ(HttpGetFile(server->Url(uri), &body), 200);
     const std::string answer = settings.Dir().Path("answer" + std::to_string(round) + ".png");
-    {
+    if (login) {
+      Run({"/usr/bin/curl", "-s", "-f", "--cacert", server->Ca(), "-u", "wmsuser:wmspass", "-o", answer,
+           N(server->TlsUrl(uri))});
+    } else {
+      CMemFile body;
+      ASSERT_EQ(HttpGetFile(server->Url(uri), &body), 200);
       std::ofstream out(answer, std::ios::binary);
       out.write(reinterpret_cast<const char*>(body.GetBufferPtr()), static_cast<std::streamsize>(body.GetLength()));
     }
@@ -155,6 +163,14 @@ TEST_F(WebOracle, WmsInEverySystemLandsWhereGdalPutsIt) {
         if (std::string(srs) == "CRS:84" && std::string(version) == "1.1.1") continue;
         PaintAndJudge(*view, version, srs);
       }
+}
+
+// The same road over https with a login (nginx with the test's own
+// certificate authority and basic authentication in front of MapServer).
+TEST_F(WebOracle, AWmsLoginOverHttpsDrawsWhereGdalPutsIt) {
+  HxConfWriteString(u"Inet", u"CaFile", W(server->Ca()).c_str());
+  PaintAndJudge(kDegrees, "1.3.0", "EPSG:3857", true);
+  EXPECT_NE(server->LogWith("wmsuser", 2).find(" wmsuser /secure/wms?"), std::string::npos);
 }
 
 }  // namespace web_oracle_test
