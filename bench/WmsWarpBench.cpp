@@ -94,16 +94,7 @@ Rig& TheRig() {
 void BM_WmsPictureWarped(benchmark::State& state) {
   Rig& rig = TheRig();
   const WebCrs crs(u"EPSG:3857");
-  const _FRECT b = rig.box;
-  WebPicturePlace place;
-  place.outline = WebBoxOutline(b, 16, [&](const _FPOINT& q, _FPOINT& geo) { return crs.ToLonLat(q, geo); });
-  place.pixelOf = [&](const _FPOINT& geo, _FPOINT& px) {
-    _FPOINT q;
-    if (!crs.FromLonLat(geo, q)) return false;
-    px.x = (q.x - b.x1) / (b.x2 - b.x1) * kW;
-    px.y = (b.y2 - q.y) / (b.y2 - b.y1) * kH;
-    return true;
-  };
+  const WebPicturePlace place = WebBoxPlace(crs, rig.box, kW, kH, 16);
   for (auto _ : state)
     rig.Paint([&](KvtPaint& p) { DrawWebPicture(p, rig.layer, rig.answer, place, WebPictureStyle{}); });
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "coord/CoordInfo.h"
+#include "coord/WebCrs.h"
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
 #include "image/WarpGrid.h"
@@ -84,6 +85,19 @@ std::vector<_FPOINT> WebBoxOutline(const _FRECT& box, int perSide,
       if (toGeo(_FPOINT(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t), geo) && Finite(geo)) out.push_back(geo);
     }
   return out;
+}
+
+WebPicturePlace WebBoxPlace(const WebCrs& crs, const _FRECT& box, double width, double height, int perSide) {
+  WebPicturePlace place;
+  place.outline = WebBoxOutline(box, perSide, [&](const _FPOINT& q, _FPOINT& geo) { return crs.ToLonLat(q, geo); });
+  place.pixelOf = [crs, box, width, height](const _FPOINT& geo, _FPOINT& px) {
+    _FPOINT q;
+    if (!crs.FromLonLat(geo, q)) return false;
+    px.x = (q.x - box.x1) / (box.x2 - box.x1) * width;
+    px.y = (box.y2 - q.y) / (box.y2 - box.y1) * height;
+    return true;
+  };
+  return place;
 }
 
 bool WebPictureDeviceRect(KvtPaint& p, const CoordInfo* world, const std::vector<_FPOINT>& outline, RECT& out) {

@@ -16,6 +16,7 @@
 class CoordInfo;
 class KvtImage;
 class KvtPaint;
+class WebCrs;
 
 // Where a picture lies: its edge as longitude/latitude points (sampled
 // finely enough that the view's bounding box of them is the picture's), and
@@ -29,6 +30,11 @@ struct WebPicturePlace {
 // points toGeo refuses are left out.
 std::vector<_FPOINT> WebBoxOutline(const _FRECT& box, int perSide,
                                    const std::function<bool(const _FPOINT& p, _FPOINT& geo)>& toGeo);
+
+// The place of a picture of width x height pixels that covers a box of a
+// web client's system edge to edge (a WMS answer), its outline perSide
+// points a side.
+WebPicturePlace WebBoxPlace(const WebCrs& crs, const _FRECT& box, double width, double height, int perSide);
 
 struct WebPictureStyle {
   int transparency = 0;

@@ -94,17 +94,8 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
     for (const WmsPiece& piece : pieces) {
       std::u16string why;
       if (std::unique_ptr<KvtImage> image = client->GetMap(piece.box, piece.width, piece.height, why)) {
-        const _FRECT b = piece.box;
-        const double W = image->GetWidth(), H = KvtImage::GetHeight(image.get());
-        WebPicturePlace place;
-        place.outline = WebBoxOutline(b, kEdgeSamples, [&](const _FPOINT& q, _FPOINT& geo) { return crs.ToLonLat(q, geo); });
-        place.pixelOf = [&](const _FPOINT& geo, _FPOINT& px) {
-          _FPOINT q;
-          if (!crs.FromLonLat(geo, q)) return false;
-          px.x = (q.x - b.x1) / (b.x2 - b.x1) * W;
-          px.y = (b.y2 - q.y) / (b.y2 - b.y1) * H;
-          return true;
-        };
+        const WebPicturePlace place =
+            WebBoxPlace(crs, piece.box, image->GetWidth(), KvtImage::GetHeight(image.get()), kEdgeSamples);
         if (DrawWebPicture(p, world, *image, place, style, &why) < 0) notes.Note(client, WmsName(*client), why);
       } else {
         notes.Note(client, WmsName(*client), why);
