@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "image/DibPixels.h"
 #include "image/KvtImage.h"
@@ -53,10 +54,10 @@ TEST(WarpGrid, IdentityAndShiftCopyExactly) {
 TEST(WarpGrid, ACurvedMapIsFollowedWithinTheTolerance) {
   // Web Mercator rows against degree rows over 40..70 N, 600 pixels high.
   const auto map = [](double x, double y, double& sx, double& sy) {
-    const double lat = (70 - y * 30.0 / 600) * M_PI / 180;
-    const double top = std::log(std::tan(M_PI / 4 + 70 * M_PI / 360)), bottom = std::log(std::tan(M_PI / 4 + 40 * M_PI / 360));
+    const double lat = (70 - y * 30.0 / 600) * std::numbers::pi / 180;
+    const double top = std::log(std::tan(std::numbers::pi / 4 + 70 * std::numbers::pi / 360)), bottom = std::log(std::tan(std::numbers::pi / 4 + 40 * std::numbers::pi / 360));
     sx = x;
-    sy = (top - std::log(std::tan(M_PI / 4 + lat / 2))) / (top - bottom) * 600;
+    sy = (top - std::log(std::tan(std::numbers::pi / 4 + lat / 2))) / (top - bottom) * 600;
     return true;
   };
   WarpGrid grid;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -89,7 +90,7 @@ inline bool WritePng(const std::string& path, const BITMAPINFOHEADER* dib, uint3
 // (the same name with ".pgw").
 inline bool WriteTexture(const std::string& png, int w, int h, double x1, double y1, double x2, double y2) {
   auto wave = [](double x, double y) {
-    const double k = 2 * 3.14159265358979;
+    const double k = 2 * std::numbers::pi;
     return 128 + 45 * std::sin(k * x / 37 + 0.3) * std::sin(k * y / 29) + 35 * std::sin(k * (x + 2 * y) / 83) +
            30 * std::cos(k * (3 * x - y) / 151) + 18 * std::sin(k * (x - 3 * y) / 13);
   };
