@@ -13,7 +13,7 @@
 
 #include "coord/EpsgCrs.h"
 #include "image/KvtImage.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
 #include "util/HxFileTemp.h"
@@ -168,13 +168,10 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
     error = u"only http and https addresses are asked";
     return 0;
   }
-  InetOptions options = HxInetSessionOptions();
-  options.protocols = "http,https";
-  const std::u16string proxy = GetWmsProxy();
-  if (!proxy.empty()) {
-    options.proxy = HxUtf8FromU16(proxy);
-    options.proxyOff = false;
-  }
+  HxFetchRequest request;
+  request.url = HxUtf8FromU16(url);
+  request.sessionProxy = true;
+  request.proxy = HxUtf8FromU16(GetWmsProxy());
   if (!User.empty() || !Pass.empty()) {
     const std::u16string host = HostOf(url);
     if (host.empty() || host != HostOf(BaseUrl)) {
@@ -182,31 +179,27 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
     } else if (!https && HxConfGetInt(u"Wms", u"AllowPlainAuth", 0) != 1) {
       HxLogPrint(u"KvtWMSclient: the login is not sent over plain http (Wms AllowPlainAuth)");
     } else {
-      options.httpUser = HxUtf8FromU16(User);
-      options.httpPassword = HxUtf8FromU16(Pass);
+      request.user = HxUtf8FromU16(User);
+      request.password = HxUtf8FromU16(Pass);
     }
   }
   InetResponse response;
   bool written = true;
-  bool complete;
   // The start of an answer other than 200: the server's own words on why.
   std::string refused;
-  {
-    InetSession session(options);
-    complete = session.Get(HxUtf8FromU16(url), response, [&](const char* data, size_t size) {
-      if (response.status != 200) {
-        if (refused.size() < kMaxRemoteErrorChars * 4) refused.append(data, std::min(size, kMaxRemoteErrorChars * 4));
-        return true;
-      }
-      try {
-        target->Write(data, static_cast<unsigned>(size));
-      } catch (const CFileException&) {
-        written = false;
-        return false;
-      }
+  const bool complete = HxRoadFetch(request, response, [&](const char* data, size_t size) {
+    if (response.status != 200) {
+      if (refused.size() < kMaxRemoteErrorChars * 4) refused.append(data, std::min(size, kMaxRemoteErrorChars * 4));
       return true;
-    });
-  }
+    }
+    try {
+      target->Write(data, static_cast<unsigned>(size));
+    } catch (const CFileException&) {
+      written = false;
+      return false;
+    }
+    return true;
+  });
   if (!written) {
     error = u"the answer could not be written";
     return 0;
