@@ -20,6 +20,7 @@
 #include "project/KvtDispModeRecords.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSharedArcs.h"
+#include "render/paint/PaintWebNotes.h"
 #include "util/HxRecords.h"
 
 class FeatureChart;
@@ -236,6 +237,9 @@ public:
   const PaintGridState& GridState() const { return m_gridState; }
   int TilesDrawn() const { return m_bTilesDrawn; }
   void SetTilesDrawn(int value) { m_bTilesDrawn = value; }
+  // Why web map layers of this paint drew nothing (emptied when a paint starts).
+  PaintWebNotes& WebNotes() { return m_webNotes; }
+  const PaintWebNotes& WebNotes() const { return m_webNotes; }
 
   // ---- statistics ----------------------------------------------------------------------------
   const std::array<int64_t, 100>& TimeSpent() const { return m_tSpent; }
@@ -317,6 +321,7 @@ private:
   std::array<std::vector<POINT>, 8> m_markPts;  // the device positions of selected and marked elements, by list
   int m_nArcSerial = 0;  // arcs drawn
   std::vector<_FLAGMARK> m_flagMarks;
+  PaintWebNotes m_webNotes;
   std::vector<_FPOINT>* m_pHiliteLine = nullptr;
   std::vector<_FPOINT>* m_pHiliteArea = nullptr;
   _FRECT m_rcHilite;

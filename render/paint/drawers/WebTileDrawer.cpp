@@ -57,6 +57,7 @@ struct ViewExtent {
 struct TileJob {
   std::u16string url, file, ext;
   int format = 0;  // 1: JPEG
+  int x = 0, y = 0, zoom = 0;
   _FPOINT quad[4];
 };
 
@@ -177,6 +178,7 @@ private:
         TileJob job;
         if (!Name(x, y, zoom, code, bands, job)) continue;
         XyzTileCorners(x, y, zoom, job.quad);
+        job.x = x, job.y = y, job.zoom = zoom;
         int key = 0;
         if (TileDib dib = m_bk.FindCachedTile(job.file, m_store.own ? 0 : 1, job.format, &key)) {
           Draw(dib, job);
@@ -251,7 +253,7 @@ private:
     int flags = 0;
     TileDib look = m_bk.AdjustTileImage(dib, &flags);
     if (!look) return;
-    DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, true);
+    DrawXyzTiles(m_a, look.get(), job.x, job.y, 1, 1, job.zoom, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, true);
     ++m_drawn;
     m_anyDrawn = true;
   }

@@ -22,6 +22,7 @@
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/WebPicture.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxFile.h"
 #include "util/HxFormat.h"
@@ -126,6 +127,35 @@ void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
   p.LineTo(q[0]);
   p.FlushPolyline();
   SelectObject(a.dc, old);
+}
+
+void DrawXyzTiles(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, int x0, int y0, int columns, int rows,
+                  int zoom, int transparency, COLORREF transparentColor, int alphaMode, int alpha, bool throughGdi) {
+  if (!dib || columns <= 0 || rows <= 0) return;
+  _FRECT first, last;
+  if (!TileToLonLatBox(x0, y0, zoom, first) || !TileToLonLatBox(x0 + columns - 1, y0 + rows - 1, zoom, last)) return;
+  const _FRECT box(first.x1, last.y1, last.x2, first.y2);
+  const double tileW = double(dib->biWidth) / columns, tileH = double(std::abs(dib->biHeight)) / rows;
+  WebPicturePlace place;
+  place.outline = WebBoxOutline(box, 2, [](const _FPOINT& q, _FPOINT& geo) {
+    geo = q;
+    return true;
+  });
+  place.pixelOf = [&](const _FPOINT& geo, _FPOINT& px) {
+    double c = 0, r = 0;
+    if (!LonLatToTile(geo.x, geo.y, zoom, c, r)) return false;
+    px.x = (c - x0) * tileW;
+    px.y = (r - y0) * tileH;
+    return true;
+  };
+  WebPictureStyle style;
+  style.transparency = transparency;
+  style.transparentColor = transparentColor;
+  style.alphaMode = alphaMode;
+  style.alpha = alpha;
+  style.flags = 1;
+  style.throughGdi = throughGdi;
+  DrawWebPicture(a.painter, nullptr, dib, place, style);
 }
 
 void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOINT quad[4], int transparency,

@@ -54,6 +54,11 @@ void BoxCorners(const _FRECT& box, _FPOINT quad[4]);
 void XyzTileCorners(int x, int y, int zoom, _FPOINT quad[4]);
 // The closed outline of a quad with the black stock pen.
 void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT quad[4]);
+// z/x/y tiles drawn where their Web Mercator pixels lie in the view (the
+// paint in degrees): a picture of columns x rows tiles from tile (x0, y0) of
+// the zoom, warped so that no pixel is more than a quarter pixel off.
+void DrawXyzTiles(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, int x0, int y0, int columns, int rows,
+                  int zoom, int transparency, COLORREF transparentColor, int alphaMode, int alpha, bool throughGdi);
 // A tile drawn through GDI (the drawing object detached) at its corners.
 void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOINT quad[4], int transparency,
                 COLORREF transparentColor, int alphaMode, int alpha, bool throughGdi);

@@ -140,12 +140,8 @@ public:
         if (!collected.count(xy)) RemoveEmptyTileFile(job.file);
     }
     if (m_mosaic && m_inMosaic > 0) {
-      _FRECT west, east;
-      TileToLonLatBox(x0, y1, m_zoom, west);
-      TileToLonLatBox(x1, y0, m_zoom, east);
-      _FPOINT q[4];
-      BoxCorners(_FRECT(west.x1, west.y1, east.x2, east.y2), q);
-      DrawTileAt(m_a, KvtImage::GetDib(m_mosaic.get()), q, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, false);
+      DrawXyzTiles(m_a, KvtImage::GetDib(m_mosaic.get()), x0, y0, x1 - x0 + 1, y1 - y0 + 1, m_zoom,
+                   m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, false);
       *any = true;
       if (!m_poolBlank) m_counted = true;
     }
@@ -180,7 +176,11 @@ private:
       ++m_inMosaic;
       return;
     }
-    DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, true);
+    if (dib == m_blank)
+      DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, true);
+    else
+      DrawXyzTiles(m_a, look.get(), job.x, job.y, 1, 1, m_zoom, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha,
+                   true);
     m_drawnSingly = true;
     if (counts) m_counted = true;
   }
