@@ -27,6 +27,8 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/WebTileDrawer.h"
 #include "server/MgrCacheServ.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
@@ -200,6 +202,28 @@ void WriteTiles(const std::string& root) {
       }
 }
 
+// The background map's drawers as the server module installs them at start,
+// for the time of a test (this program installs no start-up hooks).
+class WebTileDefaults {
+public:
+  WebTileDefaults() {
+    PaintDrawers table;
+    RegisterWebTileDrawers(table);
+    for (size_t i = 0; i < kPaintOpCount; ++i) {
+      const auto op = static_cast<PaintOp>(i);
+      if (!table.Has(op)) continue;
+      PaintDrawers::RegisterDefault(op, table.Entry(op));
+      m_ops.push_back(op);
+    }
+  }
+  ~WebTileDefaults() {
+    for (PaintOp op : m_ops) PaintDrawers::RegisterDefault(op, PaintDrawer());
+  }
+
+private:
+  std::vector<PaintOp> m_ops;
+};
+
 }  // namespace
 
 TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
@@ -220,6 +244,7 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
   HxTestDir logDir;
   servertest::ScopedLog daily(logDir);
   ClearTileMemCache();
+  WebTileDefaults drawers;
 
   // The one-thread reference of every request.
   const std::vector<Request> all = AllRequests();
@@ -237,8 +262,12 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
                             png))
           << i;
     }
-  // Each size, view and set of shapes gives a picture of its own; searches
+  // The tiles lie under the countries in the second display mode, fetched
+  // from nginx; each size, view and set of shapes gives a picture of its own; searches
   // find, and the inquiry names the country under the point.
+  for (int s = 0; s < 3; ++s)
+    for (int v = 0; v < 3; ++v) EXPECT_NE(reference[s * 6 + v], reference[s * 6 + 3 + v]) << s << " " << v;
+  EXPECT_NE(nginx.Log().find(" /3/"), std::string::npos);
   EXPECT_NE(reference[0], reference[1]);
   EXPECT_NE(reference[0], reference[6]);
   EXPECT_NE(reference[26], reference[27]);

@@ -188,20 +188,20 @@ void RemoveEmptyTileFile(const std::u16string& path) {
 int TileCreditFontHeight(int dpi) { return static_cast<int>(dpi * -12.0 / 96.0); }
 int TileCreditHalo(int dpi) { return static_cast<int>(std::lround(dpi / 96.0)); }
 
-std::u16string TileCreditText(const KvtCJBK& bk, int scheme) {
-  const std::u16string& credit = bk.m_strSeriesTitle;
+std::u16string TileCreditText(const KvtCJBK& bk, const TileCreditPick& pick, int scheme) {
+  const std::u16string& credit = pick.title;
   if (credit.empty()) return {};
   std::u16string text;
   if (scheme >= 30) {
     text = credit;
   } else if (bk.IsFixedKind() || (scheme >= 1 && scheme <= 9)) {
-    const double seconds = bk.m_nLevel == 0 ? 3.0 : 7.5 * bk.m_nLevel;
+    const double seconds = pick.level == 0 ? 3.0 : 7.5 * pick.level;
     if (seconds < 60)
       text = HxFormat(u"%s (%s秒タイル）", credit.c_str(), HxFormatNumber(seconds, 1).c_str());
     else
       text = HxFormat(u"%s (%s分タイル）", credit.c_str(), HxFormatNumber(seconds / 60, 0).c_str());
-  } else if (bk.m_nLevel > 0) {
-    text = HxFormat(u"%s (Zoomレベル %d）", credit.c_str(), bk.m_nLevel);
+  } else if (pick.level > 0) {
+    text = HxFormat(u"%s (Zoomレベル %d）", credit.c_str(), pick.level);
   } else {
     return {};
   }
@@ -222,7 +222,7 @@ void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn) {
   KvtCJBK* bk = project->GetCJBK();
   if (!bk) return;
   const PaintDispMode* mode = a.session.DispMode();
-  DrawTileCreditLine(a, TileCreditText(*bk, mode ? mode->VectorTileLevel : 0));
+  DrawTileCreditLine(a, TileCreditText(*bk, a.session.TileCredit(), mode ? mode->VectorTileLevel : 0));
 }
 
 void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {

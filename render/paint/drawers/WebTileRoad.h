@@ -10,6 +10,7 @@
 
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
+#include "web/cjbk/TileCreditPick.h"
 
 class KvtCJBK;
 class KvtImage;
@@ -61,7 +62,7 @@ void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOI
 // The credit of the background map ("地理院タイル " and the text of the
 // scheme) in the lower-left corner, when a tile was drawn, the paint is not
 // nested and not printing. The text alone:
-std::u16string TileCreditText(const KvtCJBK& bk, int scheme);
+std::u16string TileCreditText(const KvtCJBK& bk, const TileCreditPick& pick, int scheme);
 void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn);
 // One line of credit text in the credit place (bottom left, or bottom right
 // beside a right-hand scale bar); nothing for nested paints and printing.

@@ -266,7 +266,7 @@ void DrawLayer(const PaintDrawArgs& a, KvtCJBK& bk, KvtLayer* base, int index, i
     }
     XyzSetPainter set(a, bk, store, *entry, zoom, transparent, key);
     if (set.Run(r.x0, r.x1, r.y0, r.y1, v.mercator, ceiling, &any))
-      bk.m_strSeriesTitle = HxFormat(u"%s (Zoomレベル %d）", entry->src.c_str(), zoom);
+      a.session.TileCredit().title = HxFormat(u"%s (Zoomレベル %d）", entry->src.c_str(), zoom);
   }
   if (HxConfGetInt(u"CJTILE", u"GRID", 0) && last.zoom >= 0)
     for (int y = last.y0; y <= last.y1; ++y)
