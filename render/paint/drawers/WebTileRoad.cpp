@@ -1,11 +1,15 @@
 // The shared road of the web tile drawers and the credit of the background map.
 #include "render/paint/drawers/WebTileRoad.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "coord/CoordInfo.h"
@@ -136,6 +140,36 @@ void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOI
   if (throughGdi) p.PopGraphics();
 }
 
+namespace {
+
+// A download goes to a name of its own beside the cache file and takes the
+// cache file's name only once it is whole: a paint drawing beside it never
+// reads half a tile, nor removes a tile another paint is writing. Two paints
+// that fetch one tile at once each write their own part; the second rename
+// puts the same bytes in place.
+constexpr char16_t kTilePartMark[] = u".part-";
+
+std::u16string TilePartName(const std::u16string& path) {
+  static std::atomic<uint64_t> serial{0};
+  return path + kTilePartMark + HxU16FromUtf8(std::to_string(::getpid()) + "-" + std::to_string(++serial));
+}
+
+// Puts a part in place of its cache file, else removes it with the cache
+// file (a fetch always replaces the old file).
+void FinishTilePart(const std::u16string& part, bool whole) {
+  const size_t mark = part.rfind(kTilePartMark);
+  if (part.empty() || mark == std::u16string::npos) return;
+  const std::u16string path = part.substr(0, mark);
+  std::error_code ec;
+  if (whole) std::filesystem::rename(HxOsPath(part), HxOsPath(path), ec);
+  if (!whole || ec) {
+    RemoveTileFile(part);
+    RemoveTileFile(path);
+  }
+}
+
+}  // namespace
+
 void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
                      const std::function<void(const TileDownloadRequest& done, uint64_t length)>& take) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
@@ -148,8 +182,10 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
       std::unique_ptr<HxFile> file(done.pFile);
       done.pFile = nullptr;
       const uint64_t length = file ? file->GetLength() : 0;
+      const std::u16string part = file ? file->GetFilePath() : std::u16string();
       if (file) file->Close();
       file.reset();
+      FinishTilePart(part, done.nStatus == 200 && length > 0);
       take(done, length);
     }
     if (bk.CountPendingDownloads(paintId) == 0) break;
@@ -161,8 +197,8 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
 
 int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& path, int paintId, bool pool,
                   int arg1, int arg2, int arg3, int format) {
-  RemoveTileFile(path);
-  std::unique_ptr<HxFile> file(HxCreateHxFile(path.c_str(), 0));
+  const std::u16string part = TilePartName(path);
+  std::unique_ptr<HxFile> file(HxCreateHxFile(part.c_str(), 0));
   if (!file) return kTileNoFile;
   if (pool) {
     bk.QueueTileDownloads(url, file.release(), arg1, arg2, arg3, format, paintId);
@@ -170,6 +206,10 @@ int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& 
   }
   const int status = _HttpRead(url, file.get());
   file->Close();
+  file.reset();
+  // What the fetch left takes the cache file's place, as the body of a 200
+  // or empty (the callers remove what they do not draw).
+  FinishTilePart(part, true);
   return status;
 }
 

@@ -81,9 +81,10 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
 // Removes the file when it is empty (an abandoned download's).
 void RemoveEmptyTileFile(const std::u16string& path);
 
-// The cache file of a tile made afresh (an old one removed) and filled:
-// queued to the pool (which then owns the file), or fetched at once with
-// the file closed afterwards. The status of the GET, or one of these.
+// The cache file of a tile fetched afresh: written under a name of its own
+// and put in place of the old one once whole (a failed fetch removes the old
+// one), queued to the pool (which then owns the file; CollectTilePool puts
+// it in place), or fetched at once. The status of the GET, or one of these.
 constexpr int kTileQueued = -1000;  // handed to the pool
 constexpr int kTileNoFile = -1001;  // the cache file cannot be made: skip the tile
 int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& path, int paintId, bool pool,
