@@ -316,7 +316,11 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
 
   std::string which;
   for (const auto& [request, count] : wrongByRequest) which += " " + std::to_string(request) + "x" + std::to_string(count);
-  EXPECT_EQ(wrong.load(), 0) << "wrong answers of requests" << which;
+  // The tile fetches that failed, to tell a wrong picture's cause.
+  std::string failedFetches;
+  for (const std::string& line : log.Lines())
+    if (line.find("_HttpRead") != std::string::npos) failedFetches += line + "\n";
+  EXPECT_EQ(wrong.load(), 0) << "wrong answers of requests" << which << "\n" << failedFetches.substr(0, 2000);
   EXPECT_EQ(edits.load(), total / 100);
   int replaced = 0;
   for (const std::string& line : daily.Messages())

@@ -185,7 +185,7 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
       const std::u16string part = file ? file->GetFilePath() : std::u16string();
       if (file) file->Close();
       file.reset();
-      FinishTilePart(part, done.nStatus == 200 && length > 0);
+      FinishTilePart(part, length > 0);
       take(done, length);
     }
     if (bk.CountPendingDownloads(paintId) == 0) break;

@@ -139,6 +139,7 @@ public:
       for (auto& [xy, job] : queued)
         if (!collected.count(xy)) RemoveEmptyTileFile(job.file);
     }
+    DrawPlaced();
     if (m_mosaic && m_inMosaic > 0) {
       _FRECT west, east;
       TileToLonLatBox(x0, y1, m_zoom, west);
@@ -180,10 +181,27 @@ private:
       ++m_inMosaic;
       return;
     }
-    DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, true);
-    m_drawnSingly = true;
-    if (counts) m_counted = true;
+    // Neighbouring tiles warped into the view overlap at their edges: they
+    // are drawn in tile order once all are at hand, whichever came from the
+    // cache or the pool first, so a picture never depends on which paint
+    // fetched a tile or when it arrived.
+    m_placed[{job.y, job.x}] = PlacedTile{std::move(look), job, counts};
   }
+
+  void DrawPlaced() {
+    for (const auto& [yx, tile] : m_placed) {
+      DrawTileAt(m_a, tile.dib.get(), tile.job.quad, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, true);
+      m_drawnSingly = true;
+      if (tile.counts) m_counted = true;
+    }
+    m_placed.clear();
+  }
+
+  struct PlacedTile {
+    TileDib dib;
+    XyzJob job;
+    bool counts = false;
+  };
 
   const PaintDrawArgs& m_a;
   KvtCJBK& m_bk;
@@ -197,6 +215,7 @@ private:
   TileDib m_blank;
   std::unique_ptr<KvtImage> m_mosaic;
   int m_inMosaic = 0, m_x0 = 0, m_y0 = 0;
+  std::map<std::pair<int, int>, PlacedTile> m_placed;  // by row, then column
   bool m_counted = false, m_drawnSingly = false, m_poolBlank = false;
 };
 
