@@ -7,7 +7,9 @@
 // it was, alone) and the project's file replaced by the same map half-way.
 // Every answer equals the one a single thread gave before.
 //
-// 2,000 requests in all; KVT_LOAD_REQUESTS sets another total.
+// The ThreadSanitizer build runs 2,000 requests in all, the ordinary
+// sanitizer build 320 (its CPU time is the suite's); KVT_LOAD_REQUESTS sets
+// another total (a soak).
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -58,7 +60,11 @@ VARIANT No() {
 
 int TotalRequests() {
   if (const char* env = std::getenv("KVT_LOAD_REQUESTS"); env && *env) return std::max(kThreads, std::atoi(env));
+#if defined(__SANITIZE_THREAD__)
   return 2000;
+#else
+  return 320;
+#endif
 }
 
 struct Size {
