@@ -13,12 +13,12 @@
 
 namespace {
 
-// The page image the arguments ask for stays within the bounds.
+// The page image of the page size (millimetres) the print object laid out
+// stays within the bounds.
 bool PageWithinBounds(double width, double height, int dpi) {
   if (dpi < 1 || dpi > 1200) return false;
   if (!(width >= 1.0 && width <= 2000.0 && height >= 1.0 && height <= 2000.0)) return false;
-  // The printable size is the paper less 5 mm a side.
-  const double w = std::ceil((width - 5.0) / 25.4 * dpi), h = std::ceil((height - 5.0) / 25.4 * dpi);
+  const double w = std::lround(width / 25.4 * dpi), h = std::lround(height / 25.4 * dpi);
   const double capMb = HxConfGetInt(u"Print", u"MaxPageMB", 1024);
   return w > 0.0 && h > 0.0 && w * h * 3.0 <= capMb * 1048576.0;
 }
@@ -51,7 +51,8 @@ long SvPrintPdf(PrintRenderHost& host, const std::u16string& path, double scale,
   }
   const int dpi = SvPrintPdfResolution(flags);
   host.PrintLog(10, u"svPrint.GoPrintImage enter.");
-  std::unique_ptr<KvtImage> image(PageWithinBounds(width, height, dpi) ? print.GoPrintImage(dpi) : nullptr);
+  const WinPrintInfo& page = *print.m_pPrintInfo;
+  std::unique_ptr<KvtImage> image(PageWithinBounds(page.SizeX, page.SizeY, dpi) ? print.GoPrintImage(dpi) : nullptr);
   if (!image) {
     host.PrintLog(1, u"svPrint.GoPrintImage failed.");
     return 0;

@@ -16,7 +16,7 @@
 using namespace autotest;
 using namespace extest;
 
-// The page of a degree view at 96 dpi: the map fills the printable paper,
+// The page of a degree view at 96 dpi: the map fills the paper,
 // its extent the paper's length at the scale; the picture of that extent at
 // the page's size is the page, pixel for pixel up to the drawing's edges.
 TEST(AutoExPrintPage, ThePrintedMapEqualsThePictureOfTheView) {
@@ -26,6 +26,8 @@ TEST(AutoExPrintPage, ThePrintedMapEqualsThePictureOfTheView) {
   ExObject page(u"KvtSv1.AutoEx");
   constexpr int kDpi = 96;
   ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(WorldSample()).c_str()), Text(u""), Int(0)}), 0);
+  // The page is written into the object's temporary folder (the sample's folder is not the test's).
+  page.Put(u"TempFolder", Text(U16(dir).c_str()));
   page.Put(u"viewCx", Num(10));
   page.Put(u"viewCy", Num(48));
   page.Put(u"viewDx", Num(40));
@@ -38,9 +40,9 @@ TEST(AutoExPrintPage, ThePrintedMapEqualsThePictureOfTheView) {
             1);
   EXPECT_EQ(pdftest::StructureProblems(pdf), "");
   const pdftest::Pixels printed = pdftest::Render(pdf, kDpi);
-  // 155 x 115 mm of printable paper at 96 dpi.
-  ASSERT_EQ(printed.width, 586);
-  ASSERT_EQ(printed.height, 435);
+  // The 160 x 120 mm paper at 96 dpi.
+  ASSERT_EQ(printed.width, 605);
+  ASSERT_EQ(printed.height, 454);
   // The page's own georeference names the extent it drew.
   _FPOINT corners[4];
   int zone = 0;

@@ -175,6 +175,34 @@ TEST_F(AutoExTest, MarkersParseAndTheirFactorIsClamped) {
   }
 }
 
+// A marker whose key has no point pattern, or whose render parameters are
+// missing, draws nothing and the log says so; drawn markers say nothing.
+TEST_F(AutoExTest, MarkersWithoutPointPatternsSaySo) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const struct {
+    const char16_t* renderName;
+    const char16_t* markers;
+    const char* line;  // the log line's text, or null for none
+  } cases[] = {
+      {u"Squares", u"0,1,1,100,100,1,200,200,2", nullptr},
+      {u"Squares", u"0,1,1,100,100,1,200,200,7", "Markers: 1 of 2 have no point pattern of their key in the render parameters \"Squares\""},
+      {u"Nowhere", u"0,1,1,100,100,1", "Markers: 1 of 1 not drawn: no render parameters titled \"Nowhere\""},
+  };
+  for (const auto& c : cases) {
+    page.Call(u"SetMarkerRenderName", {Text(c.renderName)});
+    page.Call(u"SetMarkers", {Text(c.markers), Int(0)});
+    log.Clear();
+    HandleSink sink;
+    ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
+    std::string said;
+    for (const std::string& l : log.Lines())
+      if (l.find("Markers: ") != std::string::npos) said = l;
+    if (c.line) EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    else EXPECT_EQ(said, "");
+  }
+}
+
 TEST_F(AutoExTest, PicturesGoOnlyToHandlesTheHostOpened) {
   ExObject page(u"KvtSv1.AutoEx");
   ASSERT_GT(Load(page), 0);
@@ -398,6 +426,36 @@ TEST_F(AutoExTest, PrintPdfWritesTheViewThroughThePrintJob) {
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\n"))) << info;
 }
 
+// printPDF writes only inside the project's folder tree or the object's
+// temporary folder: an absolute path elsewhere and a path climbing out with
+// ".." are refused before anything is drawn, and nothing is written.
+TEST_F(AutoExTest, PrintPdfWritesOnlyInsideTheProjectAndTemporaryFolders) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const std::string outside = TempDir("autoex-print-outside");
+  const std::string escape = std::filesystem::path(dir).parent_path().string() + "/escape.pdf";
+  std::filesystem::remove(escape);
+  auto print = [&page](const std::u16string& target) {
+    return page.Int(u"printPDF", {Text(target.c_str()), Num(1e8), Int(9), Num(60), Num(40), Int(0),
+                                  Int(0x8000 + 20 * 65536), Text(u"")});
+  };
+  for (const std::u16string& target : {U16(outside + "/abs.pdf"), U16(dir + "/../escape.pdf"), std::u16string(u"..\\escape.pdf"),
+                                       std::u16string(u"sub/../../escape.pdf"), std::u16string(u"/etc/kvt-print.pdf")}) {
+    EXPECT_EQ(print(target), 0) << Utf8(target);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  EXPECT_FALSE(std::filesystem::exists(escape));
+  EXPECT_FALSE(std::filesystem::exists("/etc/kvt-print.pdf"));
+  // A name relative to the project's folder, and the temporary folder once it is set.
+  EXPECT_EQ(print(u"inside.pdf"), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/inside.pdf"));
+  page.Put(u"TempFolder", Text(U16(outside).c_str()));
+  EXPECT_EQ(print(U16(outside + "/abs.pdf")), 1);
+  EXPECT_TRUE(std::filesystem::exists(outside + "/abs.pdf"));
+  // No temporary file is left beside the targets.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
   ExObject page(u"KvtSv1.AutoEx");
   EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 0);
@@ -570,27 +628,6 @@ TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
   ASSERT_TRUE(DecodePng(none.bytes, png));
   EXPECT_NE(png.Pixel(200, 150), 0x0000FFu);
 }
-
-namespace {
-
-// One base layer in the frame given, over the extent, saved as `name`.
-std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
-                              const _FRECT& extent) {
-  KvtMgr project(1);
-  auto* base = new KvtLayer;
-  base->SetTitle(u"Base");
-  base->SetData(frame);
-  base->SetBounds(extent);
-  base->SetScaleDenomi(25000);
-  project.AddLayer(base);
-  project.SetBaseLayer(0, 1);
-  const std::string path = dir + "/" + name;
-  int error = 0;
-  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
-  return path;
-}
-
-}  // namespace
 
 namespace {
 
