@@ -57,11 +57,13 @@ const char* KindName(DispKind kind) {
 }
 
 std::string Arguments(const DispMember& m) {
+  int count = 0;
+  while (count < 16 && m.params[count] != VT_EMPTY) ++count;
   std::string out;
-  for (const VARTYPE t : m.params) {
-    if (t == VT_EMPTY) break;
+  for (int i = 0; i < count; ++i) {
     if (!out.empty()) out += ", ";
-    out += Type(t);
+    if (i >= count - m.optional) out += "[optional] ";
+    out += Type(m.params[i]);
   }
   return out.empty() ? "-" : out;
 }
@@ -117,10 +119,10 @@ int main(int argc, char** argv) {
          "<!-- Made by tools/kvtpageref from the member tables of server/ and docs/reference/members.tsv;\n"
          "     edit the descriptions there and run `make page-reference`. -->\n\n"
          "Every member of the three automation classes a page creates with `Server.CreateObject`.\n"
-         "A property with arguments is read as a call (`obj.layerDispFlag(\"World\")`); see\n"
-         "\"Pages\" in the user guide for how a page puts one. A member that fails answers its\n"
-         "failure value (0, FALSE, an empty string) and leaves its reason for `GetMessage` where\n"
-         "the class has one; no member throws to a page.\n";
+         "A property with arguments is read as a call, `obj.layerDispFlag(\"World\")`, and put with\n"
+         "`let`: the property's name, its arguments, then the new value, `obj.let(\"layerDispFlag\",\n"
+         "\"World\", 0)`. A member that fails answers its failure value (0, FALSE, an empty string)\n"
+         "and leaves its reason for `GetMessage` where the class has one; no member throws to a page.\n";
   std::set<std::pair<std::string, std::string>> seen;
   for (const ClassTable& c : classes) {
     out << "\n## " << c.progId << " (" << HxUtf8FromU16(c.table.interfaceName) << ", " << c.table.count

@@ -4,6 +4,7 @@
 
 #include "platform/asp/AspHandles.h"
 #include "server/host/PageState.h"
+#include "util/net/HxRoadFetch.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   state.heapLimit = heapLimit;
   state.ending = ending;
   if (timeoutMs > 0) state.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // What the page fetches on its thread ends by the page's deadline.
+  const HxFetchPageDeadline fetchDeadline(state.deadline);
   duk_context* ctx = PageHeapCreate(&state);
   if (!ctx) {
     out.message = "The script heap could not be made";
