@@ -44,6 +44,9 @@ public:
   void AddSession(uint32_t key) { m_sessions.Add(key); }
   void RemoveSession(uint32_t key) { m_sessions.Remove(key); }
   int GetSessionCount() const { return m_sessions.Count(); }
+  // When a session last took or let go of the set (the project cache's clock, seconds).
+  void Touch(int64_t now) { m_lastUsed = now; }
+  int64_t LastUsed() const { return m_lastUsed; }
 
   // The set lock: held while a page hit-tests the set or fills it.
   void LockShape() { m_shapeLock.lock(); }
@@ -71,4 +74,5 @@ private:
   std::string m_canonical;
   std::vector<_LOCKITEM> m_items;
   Clock m_clock;
+  int64_t m_lastUsed = 0;
 };

@@ -402,3 +402,157 @@ TEST_F(MgrCacheServTest, ATableWhoseDatabaseDoesNotAnswerIsLoggedOnceWithItsReas
   EXPECT_EQ(log.Count("GetMgrCache: Loading OK " + dir.Path("linked.kvt")), 1);
   cache.ReleaseMgr(P("linked.kvt").c_str(), 1);
 }
+
+// ---- the cache's size and age -------------------------------------------------------------
+
+namespace {
+
+std::atomic<int64_t> g_cacheNow{1000};
+int64_t CacheNow() { return g_cacheNow.load(); }
+
+class MgrCacheLimitTest : public MgrCacheServTest {
+protected:
+  void SetUp() override {
+    g_cacheNow = 1000;
+    cache.SetClock(&CacheNow);
+  }
+  void Limit(int idle, int maxProjects, uint64_t maxBytes, int qshapeIdle = 600) {
+    MgrCacheLimits limits;
+    limits.idleSeconds = idle;
+    limits.maxProjects = maxProjects;
+    limits.maxBytes = maxBytes;
+    limits.qshapeIdleSeconds = qshapeIdle;
+    cache.SetLimits(limits);
+  }
+  // Loads (and lets go of, unless `hold`) the project "name".
+  KvtMgr* Use(const std::string& name, uint32_t key, bool hold = false) {
+    if (!dir.Exists(name)) SaveEmptyProject(dir.Path(name));
+    KvtMgr* project = cache.GetMgrCache(P(name).c_str(), key);
+    if (!hold) cache.ReleaseMgr(P(name).c_str(), key);
+    return project;
+  }
+  bool Held(const std::string& name) const { return cache.GetSessionCount(P(name).c_str()) >= 0; }
+};
+
+}  // namespace
+
+TEST_F(MgrCacheLimitTest, AProjectUnusedForTheIdleTimeIsLetGoOneInUseNever) {
+  Limit(100, 0, 0);
+  ASSERT_NE(Use("held.kvt", 1, true), nullptr);
+  ASSERT_NE(Use("idle.kvt", 2), nullptr);
+  g_cacheNow += 99;
+  cache.RefreshCache();
+  EXPECT_TRUE(Held("idle.kvt"));
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_FALSE(Held("idle.kvt"));
+  EXPECT_TRUE(Held("held.kvt"));  // a session holds it, however long ago it came
+  EXPECT_EQ(log.Count("GetMgrCache: Unused, let go " + dir.Path("idle.kvt")), 1);
+  // The age counts from the last session's release.
+  g_cacheNow += 500;
+  cache.ReleaseMgr(P("held.kvt").c_str(), 1);
+  g_cacheNow += 99;
+  cache.RefreshCache();
+  EXPECT_TRUE(Held("held.kvt"));
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 0);
+  const MgrCacheFigures f = cache.Figures();
+  EXPECT_EQ(f.loads, 2u);
+  EXPECT_EQ(f.evictions, 2u);
+}
+
+TEST_F(MgrCacheLimitTest, PastTheCountOrTheBytesTheLeastRecentlyUsedGo) {
+  Limit(0, 2, 0);
+  for (const char* name : {"p0.kvt", "p1.kvt", "p2.kvt"}) {
+    g_cacheNow += 1;
+    Use(name, 1);
+  }
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+  EXPECT_FALSE(Held("p0.kvt"));
+  EXPECT_EQ(log.Count("GetMgrCache: Past the cache's size, let go " + dir.Path("p0.kvt")), 1);
+  // A use makes p1 the most recent: p2 goes next.
+  g_cacheNow += 1;
+  Use("p1.kvt", 2);
+  g_cacheNow += 1;
+  Use("p3.kvt", 3);
+  EXPECT_TRUE(Held("p1.kvt"));
+  EXPECT_FALSE(Held("p2.kvt"));
+  EXPECT_EQ(cache.Figures().hits, 1u);
+
+  // Projects in use stay however many there are.
+  for (const char* name : {"p0.kvt", "p1.kvt", "p2.kvt", "p3.kvt"}) Use(name, 10, true);
+  EXPECT_EQ(cache.GetEntryCount(), 4);
+  for (const char* name : {"p0.kvt", "p1.kvt", "p2.kvt", "p3.kvt"}) cache.ReleaseMgr(P(name).c_str(), 10);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+
+  // The bytes: the project file and the table file it loads.
+  const uint64_t one = cache.Figures().bytes / 2;
+  EXPECT_GT(one, std::filesystem::file_size(dir.Path("p0.kvt")));
+  Limit(0, 0, one);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+}
+
+TEST_F(MgrCacheLimitTest, ALockedProjectIsInUseWhateverItsSessions) {
+  Limit(10, 0, 0);
+  KvtMgr* project = Use("locked.kvt", 1, true);
+  ASSERT_NE(project, nullptr);
+  MgrProjectLock lock = cache.LockProject(project);
+  ASSERT_TRUE(lock.owns_lock());
+  cache.ReleaseMgr(P("locked.kvt").c_str(), 1);
+  g_cacheNow += 60;
+  std::thread other([&] { cache.RefreshCache(); });  // another thread: the lock is not its own
+  other.join();
+  EXPECT_TRUE(Held("locked.kvt"));
+  lock.unlock();
+  cache.RefreshCache();
+  EXPECT_FALSE(Held("locked.kvt"));
+}
+
+TEST_F(MgrCacheLimitTest, QuickShapeSetsNoSessionHoldsGoAfterTheirIdleTime) {
+  EngineServicesScope services;
+  services.Set(&EngineServices::QShapeSets, &MakeTestQShape);
+  Limit(0, 0, 0, 30);
+  ASSERT_NE(cache.GetQShapeCache(P("kept.qshp").c_str(), 1), nullptr);
+  KvtQShape* changed = cache.GetQShapeCache(P("changed.qshp").c_str(), 2);
+  ASSERT_NE(changed, nullptr);
+  ASSERT_NE(cache.GetQShapeCache(P("done.qshp").c_str(), 3), nullptr);
+  changed->SetModified(TRUE);
+  cache.ReleaseQShape(P("changed.qshp").c_str(), 2);
+  cache.ReleaseQShape(P("done.qshp").c_str(), 3);
+  g_cacheNow += 29;
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetQShapeEntryCount(), 3);
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetQShapeEntryCount(), 2);  // the held one and the one with unsaved changes stay
+  EXPECT_EQ(cache.FindQShapeCache(P("done.qshp").c_str(), 4), nullptr);
+  EXPECT_NE(cache.FindQShapeCache(P("kept.qshp").c_str(), 1), nullptr);
+  EXPECT_EQ(log.Count("KvtQShape Cache: Unused, let go " + dir.Path("done.qshp")), 1);
+  EXPECT_EQ(cache.Figures().qshapeEvictions, 1u);
+}
+
+TEST_F(MgrCacheLimitTest, TheFiguresGoToTheLogOnceAMinuteAtDebugLevel10) {
+  const int level = ServerLogLevel();
+  ServerLogSetLevel(10);
+  Use("a.kvt", 1);
+  for (int i = 0; i < 3; ++i) {
+    g_cacheNow += 20;
+    cache.RefreshCache();
+  }
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  ServerLogSetLevel(1);
+  g_cacheNow += 120;
+  cache.RefreshCache();
+  ServerLogSetLevel(level);
+  std::vector<std::string> figures;
+  for (const std::string& line : log.Messages())
+    if (line.rfind("MgrCacheServ: projects ", 0) == 0) figures.push_back(line);
+  // At the first refresh (before the load) and a minute later; none at level 1.
+  ASSERT_EQ(figures.size(), 2u);
+  EXPECT_NE(figures[1].find("projects 1 ("), std::string::npos) << figures[1];
+  EXPECT_NE(figures[1].find("hits 0, loads 1, let go 0; quick-shape sets 0"), std::string::npos) << figures[1];
+}
