@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "KvtDbLinkTestSupport.h"
 #include "ServerTestKit.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -17,6 +18,7 @@
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
 #include "support/EngineServiceAbsent.h"
+#include "tests/platform/odbc/OdbcTestEnv.h"
 #include "util/EngineServices.h"
 
 using servertest::ScopedLog;
@@ -555,4 +557,68 @@ TEST_F(MgrCacheLimitTest, TheFiguresGoToTheLogOnceAMinuteAtDebugLevel10) {
   ASSERT_EQ(figures.size(), 2u);
   EXPECT_NE(figures[1].find("projects 1 ("), std::string::npos) << figures[1];
   EXPECT_NE(figures[1].find("hits 0, loads 1, let go 0; quick-shape sets 0"), std::string::npos) << figures[1];
+}
+
+// A table linked to a PostgreSQL server the test starts and then stops: with
+// the server up the project loads without a word; with it stopped the load
+// still serves the stored rows and the log names the table and the reason,
+// never the connection string or its password.
+TEST_F(MgrCacheServTest, ALinkedTableWhosePostgresStoppedIsLoggedWithTheReason) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS cache_towns; CREATE TABLE cache_towns (name TEXT, pop INTEGER);"
+                             u"INSERT INTO cache_towns VALUES ('Kobe', 150), ('Nara', 35)"),
+            "");
+  SaveEmptyProject(dir.Path("base.kvt"));
+  {
+    KvtMgr project(nullptr, 1);
+    ASSERT_TRUE(project.LoadFile(P("base.kvt")));
+    // Both link styles: an ODBC link and an ADO-style one.
+    auto table = std::make_unique<KvtDb>();
+    table->SetTitle(u"towns");
+    KvtDbDaoLink link;
+    link.Mode = 1;
+    link.Connect = odbctest::PgConnect();
+    link.TableName = u"cache_towns";
+    table->SetDaoLink(link, 1, 1);
+    ASSERT_TRUE(project.GetDbFolder()->Add(table.get()));
+    table.release();
+    auto ado = std::make_unique<KvtDb>();
+    ado->SetTitle(u"towns_ado");
+    ado->SetAdoLink(linktest::AdoLink(1, odbctest::PgConnect(), u"cache_towns"), 1, 1);
+    ASSERT_TRUE(project.GetDbFolder()->Add(ado.get()));
+    ado.release();
+    ASSERT_TRUE(project.Save(P("towns.kvt")));
+  }
+  const std::string failed = "GetMgrCache: " + dir.Path("towns.kvt") + ": the outside-database link of table ";
+  const auto failures = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Messages())
+      if (line.rfind(failed, 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  {
+    MgrCacheServ up;
+    ASSERT_NE(up.GetMgrCache(P("towns.kvt").c_str(), 1), nullptr);
+    up.ReleaseMgr(P("towns.kvt").c_str(), 1);
+  }
+  EXPECT_EQ(failures().size(), 0u);
+
+  ASSERT_TRUE(odbctest::PgStop());
+  {
+    MgrCacheServ down;
+    KvtMgr* project = down.GetMgrCache(P("towns.kvt").c_str(), 2);
+    EXPECT_NE(project, nullptr);
+    down.ReleaseMgr(P("towns.kvt").c_str(), 2);
+  }
+  ASSERT_TRUE(odbctest::PgStart());
+  const std::vector<std::string> lines = failures();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind(failed + "towns could not refresh (", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(failed + "towns_ado could not refresh (", 0), 0u) << lines[1];
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("the stored rows are used"), std::string::npos) << line;
+    EXPECT_EQ(line.find(odbctest::Postgres().password), std::string::npos) << line;
+    EXPECT_EQ(line.find("Pwd="), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.Count("GetMgrCache: Loading OK " + dir.Path("towns.kvt")), 2);
 }
