@@ -15,7 +15,6 @@
 #include "project/io/KvtPrjFile.h"
 #include "server/MgrCache.h"
 #include "server/QSCache.h"
-#include "project/KvtMemberDocs.h"
 #include "server/ServerLog.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
@@ -356,7 +355,7 @@ void MgrCacheServ::Evict(int64_t now, std::vector<std::unique_ptr<MgrCache>>* pr
   for (auto it = m_qshapes.begin(); it != m_qshapes.end();) {
     QSCache& set = *it->second;
     const bool idle = set.GetSessionCount() == 0 && now - set.LastUsed() >= m_limits.qshapeIdleSeconds;
-    if (!idle || (set.GetShape() && set.GetShape()->IsModified())) {
+    if (!idle || set.HasUnsaved()) {
       ++it;
       continue;
     }

@@ -12,7 +12,7 @@
 // recently used of them while the cache holds more projects or bytes than
 // its caps; a project a session holds or has locked is never let go. A
 // quick-shape set no session holds is let go after its own idle time (one
-// with changes not saved stays). Lookups of a set go by a hash of its path.
+// whose changes could not be saved to its file stays). Lookups of a set go by a hash of its path.
 //
 // Two instances: Static() serves the "KvtSv1.Auto" objects, the started one
 // (InitServ / RestServ / Started()) the later classes. They never share an

@@ -521,7 +521,7 @@ TEST_F(MgrCacheLimitTest, QuickShapeSetsNoSessionHoldsGoAfterTheirIdleTime) {
   KvtQShape* changed = cache.GetQShapeCache(P("changed.qshp").c_str(), 2);
   ASSERT_NE(changed, nullptr);
   ASSERT_NE(cache.GetQShapeCache(P("done.qshp").c_str(), 3), nullptr);
-  changed->SetModified(TRUE);
+  cache.FindQShapeCache(P("changed.qshp").c_str(), 2)->SetUnsaved(true);  // its save failed
   cache.ReleaseQShape(P("changed.qshp").c_str(), 2);
   cache.ReleaseQShape(P("done.qshp").c_str(), 3);
   g_cacheNow += 29;
