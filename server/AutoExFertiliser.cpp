@@ -141,7 +141,8 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
   AutoExLock lock = LockMgr();
   if (!m_pMgr) return 0;
   const std::u16string own = m_pMgr->GetPathName();
-  const std::u16string target = path.empty() ? own : path;
+  // A relative name is one beside the project; it must stay inside its folder.
+  const std::u16string target = path.empty() ? own : AutoExBesideProject(path, own);
   int error = 0;
   BOOL result = FALSE;
   if (target == own || AutoExInsideProjectFolder(target, own)) result = m_pMgr->Save(target, &error);

@@ -1,9 +1,11 @@
 #include "server/AutoExPaths.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "util/HxOsPath.h"
+#include "util/HxPath.h"
 
 bool AutoExInsideProjectFolder(const std::u16string& file, const std::u16string& project) {
   namespace fs = std::filesystem;
@@ -18,4 +20,15 @@ bool AutoExInsideProjectFolder(const std::u16string& file, const std::u16string&
   for (auto di = folder.begin(); di != folder.end(); ++di, ++fi)
     if (fi == f.end() || *fi != *di) return false;
   return fi != f.end();
+}
+
+std::u16string AutoExBesideProject(const std::u16string& file, const std::u16string& project) {
+  const HxPathParts parts(file.c_str());
+  const char16_t first = parts.Folder()[0];
+  if (file.empty() || parts.Drive()[0] || first == u'\\' || first == u'/') return file;
+  // The name takes the separator of the project's path.
+  const std::u16string folder = HxPathParts(project.c_str()).GetFolder();
+  std::u16string name = file;
+  if (folder.find(u'/') != std::u16string::npos) std::replace(name.begin(), name.end(), u'\\', u'/');
+  return folder + name;
 }
