@@ -139,10 +139,9 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   }
 
   std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical);
-  KvtMgr* project = nullptr;
+  // What the caps let go is destroyed after the lock is released (declared before it).
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
-  {
   std::lock_guard<std::mutex> lock(m_arrayLock);
   m_loading.erase(canonical);
   m_loadDone.notify_all();
@@ -174,12 +173,11 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   loaded->AddSession(key);
   loaded->Touch(Now());
   ++m_counts.loads;
-  project = loaded->GetMgr();
+  KvtMgr* project = loaded->GetMgr();
   m_entries.push_back(std::move(loaded));
   // The new project may take the cache past its caps.
-  Evict(Now(), &gone, &goneSets);
-  }
-  return project;  // what the caps let go is destroyed outside the lock
+  Evict(Now(), false, &gone, &goneSets);
+  return project;
 }
 
 namespace {
@@ -303,7 +301,9 @@ void MgrCacheServ::RefreshCache() {
       if (MgrCacheFileStamp(entry->GetCanonical(), &now) && !(now == entry->GetStamp())) entry->MarkStale();
     }
     const int64_t now = Now();
-    Evict(now, &gone, &goneSets);
+    const bool idle = now >= m_idleDue;
+    if (idle) m_idleDue = now + 1;
+    Evict(now, idle, &gone, &goneSets);
     if (m_limits.figuresSeconds > 0 && now >= m_figuresDue) {
       m_figuresDue = now + m_limits.figuresSeconds;
       if (ServerLogLevel() >= 10) {
@@ -326,7 +326,7 @@ bool MgrCacheServ::InUse(MgrCache& entry) const {
   return !held.owns_lock();
 }
 
-void MgrCacheServ::Evict(int64_t now, std::vector<std::unique_ptr<MgrCache>>* projects,
+void MgrCacheServ::Evict(int64_t now, bool idle, std::vector<std::unique_ptr<MgrCache>>* projects,
                          std::vector<std::unique_ptr<QSCache>>* sets) {
   const auto takeOut = [&](size_t i, const char16_t* why) {
     WriteLog(u"GetMgrCache: %s, let go %s", why, m_entries[i]->GetPath().c_str());
@@ -334,7 +334,7 @@ void MgrCacheServ::Evict(int64_t now, std::vector<std::unique_ptr<MgrCache>>* pr
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
     ++m_counts.evictions;
   };
-  if (m_limits.idleSeconds > 0)
+  if (idle && m_limits.idleSeconds > 0)
     for (size_t i = m_entries.size(); i-- > 0;)
       if (now - m_entries[i]->LastUsed() >= m_limits.idleSeconds && !InUse(*m_entries[i])) takeOut(i, u"Unused");
   const auto over = [&] {
@@ -352,7 +352,7 @@ void MgrCacheServ::Evict(int64_t now, std::vector<std::unique_ptr<MgrCache>>* pr
     if (oldest == m_entries.size()) break;  // every project left is in use
     takeOut(oldest, u"Past the cache's size");
   }
-  for (auto it = m_qshapes.begin(); it != m_qshapes.end();) {
+  for (auto it = m_qshapes.begin(); idle && it != m_qshapes.end();) {
     QSCache& set = *it->second;
     const bool idle = set.GetSessionCount() == 0 && now - set.LastUsed() >= m_limits.qshapeIdleSeconds;
     if (!idle || set.HasUnsaved()) {

@@ -130,8 +130,9 @@ private:
   void RemoveAt(size_t index);
   bool InUse(MgrCache& entry) const;
   // Under the array lock: takes out what the limits let go (destroyed by
-  // the caller outside the lock).
-  void Evict(int64_t now, std::vector<std::unique_ptr<MgrCache>>* projects,
+  // the caller outside the lock): the projects past the caps, and with
+  // `idle` the projects and sets unused for their idle times.
+  void Evict(int64_t now, bool idle, std::vector<std::unique_ptr<MgrCache>>* projects,
              std::vector<std::unique_ptr<QSCache>>* sets);
   MgrCacheFigures FiguresLocked() const;
   int64_t Now() const { return m_clock(); }
@@ -143,6 +144,7 @@ private:
   Clock m_clock;
   MgrCacheFigures m_counts;  // the counters (hits, loads, evictions)
   int64_t m_figuresDue = 0;
+  int64_t m_idleDue = 0;  // the idle passes run at most once a second of the clock
   mutable std::mutex m_arrayLock;
   // Canonical paths being loaded now, and the signal that one finished.
   std::set<std::string> m_loading;

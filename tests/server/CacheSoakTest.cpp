@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,10 @@ int Count(const char* name, int shortened, int full) {
   return soak && *soak && *soak != '0' ? full : shortened;
 }
 
+// The cache's clock: one second a session, so that every idle pass is due.
+std::atomic<int64_t> g_soakNow{0};
+int64_t SoakNow() { return g_soakNow.load(); }
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -81,11 +86,13 @@ protected:
     limits.maxProjects = 20;
     limits.qshapeIdleSeconds = 0;  // a one-off session's set goes with it
     cache->SetLimits(limits);
+    cache->SetClock(&SoakNow);
     dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     first = WriteExProject(dir, "p0.kvt");
   }
   void TearDown() override {
     cache->SetLimits(MgrCacheLimits());
+    cache->SetClock(nullptr);
     std::filesystem::remove_all(dir);
   }
   MgrCacheServ* cache = nullptr;
@@ -98,6 +105,7 @@ TEST_F(CacheSoak, ProjectsCycledKeepTheCacheAndMemoryBounded) {
   const int projects = Count("KVT_SOAK_PROJECTS", 100, 500);
   double after50 = 0;
   for (int i = 0; i < projects; ++i) {
+    ++g_soakNow;
     const std::string path = dir + "/p" + std::to_string(i) + ".kvt";
     if (i > 0) std::filesystem::copy_file(first, path);
     {
@@ -122,6 +130,7 @@ TEST_F(CacheSoak, OneOffSessionsKeepTheirCostAndMemory) {
   double after50 = 0;
   int renderParams = -1;
   for (int i = 0; i < sessions; ++i) {
+    ++g_soakNow;
     const double start = ThreadMicros();
     {
       // Each session with a quick-shape set of its own, as a page that keeps its drawings per visitor.

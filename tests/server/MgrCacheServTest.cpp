@@ -509,6 +509,7 @@ TEST_F(MgrCacheLimitTest, ALockedProjectIsInUseWhateverItsSessions) {
   other.join();
   EXPECT_TRUE(Held("locked.kvt"));
   lock.unlock();
+  g_cacheNow += 1;
   cache.RefreshCache();
   EXPECT_FALSE(Held("locked.kvt"));
 }
