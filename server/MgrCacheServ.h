@@ -56,7 +56,7 @@ struct MgrCacheLimits {
   int idleSeconds = 1800;           // a project unused this long is let go; 0: never for its age
   int maxProjects = 200;            // projects kept; beyond, the least recently used go; 0: no cap
   uint64_t maxBytes = 4096ULL << 20;  // file bytes of the projects kept; 0: no cap
-  int qshapeIdleSeconds = 600;      // a quick-shape set no session holds is let go after this; 0: at once
+  int qshapeIdleSeconds = 60;       // a quick-shape set no session holds is let go after this; 0: at once
   int figuresSeconds = 60;          // the figures go to the daily log this often (at DebugLevel 10 and up)
 };
 // The limits as the settings give them ("SvApp": "CacheIdleSeconds",
