@@ -2,13 +2,16 @@
 // program that reads or writes an outside database on the server's behalf.
 // It gets a parameter file (CP932 lines, CR LF) and a message file for its
 // messages, exchanges tables as table files, and is killed when it runs past
-// its time-out.
+// its time-out. It runs on the road for outside programs
+// (util/HxRoadProgram.h): every file it is given lies in the call's private folder.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
+
+class HxRoadCall;
 
 class KvtsoConverter {
 public:
@@ -27,14 +30,17 @@ public:
              std::u16string* messages);
   // The outside source's table names; 1 when the converter ran.
   int ListTables(const KvtDbAdoLink& link, std::vector<std::u16string>& tables, std::u16string* messages);
-  // Runs the program with an option and a parameter file; 1 when it was
-  // started. The exit code is -1 when the program was killed.
+  // Runs the program with an option and a private copy of the parameter
+  // file (util/HxRoadProgram.h); 1 when it was started. The exit code is -1
+  // when the program was killed.
   int Run(const char* option, const std::u16string& paramFile, int* exitCode, std::u16string* messages);
 
 private:
-  // The parameter file with the lines; empty (nothing created) when a line
-  // holds CR, LF or NUL or the file cannot be made.
-  std::u16string WriteParams(const std::vector<std::u16string>& lines);
+  // The parameter file with the lines, in the call's private folder; empty
+  // (nothing created) when a line holds CR, LF or NUL or the file cannot be made.
+  std::string WriteParams(HxRoadCall& call, const std::vector<std::u16string>& lines);
+  int RunIn(HxRoadCall& call, const char* option, const std::string& paramFile, int* exitCode,
+            std::u16string* messages);
 
   std::u16string m_strPath;
   int m_bExists = 0;

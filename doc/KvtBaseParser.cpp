@@ -13,6 +13,7 @@
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlValues.h"
+#include "util/HxRoad.h"
 
 KvtBaseParser::KvtBaseParser(int defaultResult) : m_nDefaultResult(defaultResult) {}
 
@@ -107,12 +108,9 @@ fs::path SystemPath(const std::u16string& stored) {
   return p.lexically_normal();
 }
 
+// Links are followed too (the road's containment test): none leads out.
 bool IsInside(const fs::path& candidate, const fs::path& folder) {
-  if (candidate.empty() || folder.empty()) return false;
-  std::string f = folder.string();
-  if (f.empty() || f.back() != '/') f.push_back('/');
-  const std::string c = candidate.string();
-  return c.size() > f.size() && c.compare(0, f.size(), f) == 0;
+  return !candidate.empty() && !folder.empty() && HxRoadInside(candidate.string(), folder.string());
 }
 
 }  // namespace

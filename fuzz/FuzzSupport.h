@@ -16,19 +16,22 @@ namespace kvtfuzz {
 // A folder of this process under the system's temporary folder, removed at
 // exit; TMPDIR points at it, so that temporary files the readers make stay inside.
 inline const std::filesystem::path& TempDir() {
-  static const std::filesystem::path dir = [] {
+  // Never destroyed: the exit handler below is registered while the folder's
+  // name is made, so it runs after a static of this function would already be
+  // gone, and would then remove whatever name the freed memory spelt.
+  static const std::filesystem::path* const dir = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "kvt-fuzz-XXXXXX").string();
     const char* made = ::mkdtemp(pattern.data());
     if (!made) std::abort();  // never fall back to a shared folder: it is removed at exit
-    std::filesystem::path path(made);
-    ::setenv("TMPDIR", path.c_str(), 1);
+    const auto* path = new std::filesystem::path(made);
+    ::setenv("TMPDIR", path->c_str(), 1);
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(TempDir(), ignored);
     });
     return path;
   }();
-  return dir;
+  return *dir;
 }
 
 // The entry point (first byte modulo `modes`) and the bytes after it.

@@ -1,18 +1,14 @@
 #include "image/PngOptimizer.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
-#include <thread>
 
+#include "platform/fs/FsCopyFile.h"
 #include "util/HxConf.h"
-#include "util/HxFileTemp.h"
+#include "util/HxOsPath.h"
+#include "util/HxRoadProgram.h"
 
 namespace {
 
@@ -20,19 +16,7 @@ std::string Utf8(const std::u16string& s) { return std::filesystem::path(s).stri
 
 bool Executable(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(path); }
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string list = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= list.size()) {
-    const size_t end = list.find(':', start);
-    const std::string dir = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (!dir.empty() && Executable(dir + "/" + name)) return dir + "/" + name;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return std::string();
-}
+std::string FindOnPath(const std::string& name) { return HxRoadFindProgram(name); }
 
 std::string DefaultTool() {
   std::error_code ec;
@@ -45,9 +29,11 @@ std::string DefaultTool() {
   return found.empty() ? (ec ? std::string("optipng") : (self.parent_path() / "optipng").string()) : found;
 }
 
-void RemoveFolder(const std::string& folder) {
-  std::error_code ignored;
-  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+// Puts the optimised copies back over their files (each replaced safely, or
+// left as it was), once the tool ended well.
+void PlaceBack(const std::vector<std::pair<std::string, std::string>>& copies, int exitCode) {
+  if (exitCode != 0) return;
+  for (const auto& [copy, original] : copies) FsCopyFile(copy, original);
 }
 
 }  // namespace
@@ -69,32 +55,26 @@ PngOptimizer::PngOptimizer(const std::u16string& toolPath) : m_strToolPath(toolP
   m_bAvailable = Executable(Utf8(toolPath)) ? 1 : 0;
 }
 
+// A run that did not wait: the call (its private folder and process) and the
+// copies to put back.
+struct PngOptimizer::Child {
+  std::unique_ptr<HxRoadCall> call;
+  std::vector<std::pair<std::string, std::string>> copies;
+};
+
 PngOptimizer::~PngOptimizer() {
-  // Children still running are given the time-out, then their group is ended.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nTimeoutSeconds, 1));
-  for (auto& [pid, folder] : m_Children) {
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        ::kill(-pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    RemoveFolder(folder);
-  }
+  // Children still running are given their time-out, then their group is ended.
+  for (auto& child : m_Children) PlaceBack(child->copies, child->call->Wait());
 }
 
 void PngOptimizer::ReapFinished() {
   for (size_t i = 0; i < m_Children.size();) {
-    int status = 0;
-    const pid_t r = ::waitpid(m_Children[i].first, &status, WNOHANG);
-    if (r == 0) {
+    int code = -1;
+    if (!m_Children[i]->call->Poll(&code)) {
       ++i;
       continue;
     }
-    RemoveFolder(m_Children[i].second);
+    PlaceBack(m_Children[i]->copies, code);
     m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
   }
 }
@@ -142,68 +122,40 @@ int PngOptimizer::PngOptimizerRun(const std::u16string& path, int flags) {
   }
   int level = flags & 0x80 ? (flags >> 8) & 7 : 2;
   if (m_bLevel5) level = 5;
-  std::vector<std::string> args = {Utf8(m_strToolPath), "-o" + std::to_string(level)};
+  const std::string tool = HxRoadFindProgram(Utf8(m_strToolPath));
+  auto call = std::make_unique<HxRoadCall>();
+  if (tool.empty() || !call->Ready()) return 0;
+  std::vector<std::string> args = {tool, "-o" + std::to_string(level)};
   if (!m_bLevel5) {
     if (!m_bNxOnly)
       for (const char* a : {"-nb", "-nc", "-np"}) args.push_back(a);
     args.push_back("-nx");
   }
-  // Paths after "--" and made absolute: a name never reads as an option.
+  // The tool sees only private copies, absolute and after "--": a name never
+  // reads as an option, and the files themselves are replaced only after it
+  // ended well. A relative name (no folder to take it from) or a file that
+  // cannot be copied is left out.
   args.push_back("--");
+  std::vector<std::pair<std::string, std::string>> copies;
   for (const std::u16string& f : files) {
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(f), ec);
-    args.push_back(ec ? Utf8(f) : absolute.string());
+    const std::string os = HxOsPath(f);
+    if (os.empty() || os.front() != '/') continue;
+    const std::string copy = call->CopyIn(os, "in" + std::to_string(copies.size()) + ".png");
+    if (copy.empty()) continue;
+    args.push_back(copy);
+    copies.emplace_back(copy, os);
   }
-  // A private working folder.
-  std::string pattern = (std::filesystem::path(Utf8(HxTempFolder())) / "kvt-pngopt-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) {
-    pattern = (std::filesystem::temp_directory_path() / "kvt-pngopt-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 0;
-  }
-  const std::string folder = pattern;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::string pathVar = "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
-  std::string lang = "LANG=C";
-  char* envp[] = {pathVar.data(), lang.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    RemoveFolder(folder);
-    return 0;
-  }
+  if (copies.empty()) return 0;
+  HxRoadRunOptions options;
+  options.timeoutMilliseconds = std::max(m_nTimeoutSeconds, 1) * 1000;
+  if (!call->Start(args, options)) return 0;
   if (!(flags & 1)) {
     std::lock_guard<std::mutex> lock(m_Lock);
-    m_Children.emplace_back(pid, folder);
+    m_Children.push_back(std::make_unique<Child>(Child{std::move(call), std::move(copies)}));
     return 1;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(m_nTimeoutSeconds, 1));
-  int status = 0;
-  int finished = 1;
-  for (;;) {
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      finished = 0;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  RemoveFolder(folder);
-  return finished;
+  PlaceBack(copies, call->Wait());
+  return call->Stopped() ? 0 : 1;
 }
 
 int PngOptimizer::RunQueued(int flags) {

@@ -2,14 +2,18 @@
 // outside tool optipng on them, with a queue so that a burst of files does
 // not start more than a handful of tool processes at once.
 //
-// The tool is started with an argument vector (never through a shell), in a
-// private temporary folder, with an environment of PATH and LANG=C only.
-// A waiting run kills the tool's process group after a time-out; runs that
-// do not wait are reaped by their process ids, so none is left a zombie.
+// The tool runs on the road for outside programs (util/HxRoadProgram.h): an
+// argument vector (never a shell), a private working and temporary folder,
+// an environment of PATH, LANG=C and the private folders only, and private
+// copies of the files as its only input; a copy replaces its file (safely)
+// only when the tool ended well. Its process group is stopped after the
+// time-out, for runs that do not wait too; those are reaped by later runs
+// and by the destructor, so none is left a zombie.
 #pragma once
 
 #include <sys/types.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -27,7 +31,8 @@ public:
   PngOptimizer(const PngOptimizer&) = delete;
   PngOptimizer& operator=(const PngOptimizer&) = delete;
 
-  // Starts the tool on the file and up to 8 queued files. Bit 0 waits for it
+  // Starts the tool on the file and up to 8 queued files (absolute names;
+  // relative or missing files are left out, and with none left the call fails). Bit 0 waits for it
   // (0 when it had to be killed at the time-out); bit 7 takes the level from
   // bits 8-10, else level 2. Without bit 0 and with more than 8 tools
   // running, the file is queued (1) when queueing is on, else the call waits.
@@ -50,8 +55,9 @@ public:
   int m_nTimeoutSeconds = 60;
 
 private:
+  struct Child;
   void ReapFinished();
   std::mutex m_Lock;
-  // Started and not yet reaped: process id and its working folder.
-  std::vector<std::pair<pid_t, std::string>> m_Children;
+  // Started and not yet reaped.
+  std::vector<std::unique_ptr<Child>> m_Children;
 };

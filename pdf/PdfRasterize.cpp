@@ -1,10 +1,6 @@
 #include "pdf/PdfRasterize.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <thread>
+#include <string_view>
 
 #include "coord/Lcc.h"
 #include "coord/UtmZones.h"
@@ -22,50 +18,27 @@
 #include "image/KvtImage.h"
 #include "image/SheetNormalizer.h"
 #include "pdf/PdfGeoImport.h"
-#include "platform/fs/FsCopyFile.h"
 #include "util/HxConf.h"
 #include "util/HxFileTemp.h"
 #include "util/HxLog.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoadProgram.h"
 #include "util/HxWideText.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kInputName = "in.pdf";
+// A PDF file begins so; anything else (PostScript named ".pdf", say) never
+// reaches the converter.
+constexpr std::string_view kPdfStart = "%PDF-";
 
-// A folder of its own (0700) under the temporary folder, removed with the object.
-class PrivateFolder {
-public:
-  PrivateFolder() {
-    std::string root = HxOsPath(HxTempFolder());
-    if (root.empty()) root = fs::temp_directory_path().string();
-    std::string pattern = root + "/kvtpdfXXXXXX";
-    if (::mkdtemp(pattern.data())) m_path = pattern;
-  }
-  ~PrivateFolder() {
-    if (m_path.empty() || m_keep) return;
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  PrivateFolder(const PrivateFolder&) = delete;
-  PrivateFolder& operator=(const PrivateFolder&) = delete;
-  const std::string& Path() const { return m_path; }
-  void Keep() { m_keep = true; }
-
-private:
-  std::string m_path;
-  bool m_keep = false;
-};
-
-// Bytes of the files in the folder but the input's copy.
+// Bytes of the files in the call's folder but the input's copy.
 uint64_t OutputBytes(const std::string& folder) {
   uint64_t total = 0;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
     if (entry.path().filename() == kInputName) continue;
     std::error_code sizeError;
     const uint64_t size = entry.is_regular_file(sizeError) ? entry.file_size(sizeError) : 0;
@@ -80,74 +53,48 @@ std::string Joined(const std::vector<std::string>& argv) {
   return line;
 }
 
-// Whether the child has ended (reaped); waits at most `ms` milliseconds.
-bool Reaped(pid_t pid, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || (r < 0 && errno != EINTR)) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-// Runs the converter in `folder`; true when it ended by itself within the
-// wait and below the output cap. It never outlives the call.
-bool RunConverter(const std::vector<std::string>& argv, const std::string& folder, int waitSeconds, bool log) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+// Runs the converter in the call's folder; true when it ended by itself
+// within the wait and below the output cap.
+bool RunConverter(HxRoadCall& call, const std::vector<std::string>& argv, int waitSeconds, bool log) {
   const std::u16string line = HxU16FromUtf8(Joined(argv));
-  if (rc != 0) {
+  const uint64_t cap = static_cast<uint64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxOutMB", 1024), 1)) << 20;
+  HxRoadRunOptions options;
+  options.timeoutMilliseconds = std::max(waitSeconds, 1) * 1000;
+  const std::string folder = call.Folder();
+  options.keepGoing = [folder, cap] { return OutputBytes(folder) <= cap; };
+  if (!call.Start(argv, options)) {
     if (log) HxLogPrint(u"{%s}", line.c_str());
     return false;
   }
   if (log) HxLogPrint(u"[%s]", line.c_str());
-  const uint64_t cap = static_cast<uint64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxOutMB", 1024), 1)) << 20;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(waitSeconds, 1));
-  bool ended = false, normal = false;
-  while (!ended) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
-      ended = true;
-      normal = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      break;
-    }
-    if (r < 0 && errno != EINTR) return false;
-    if (std::chrono::steady_clock::now() >= end || OutputBytes(folder) > cap) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!ended) {
-    kill(pid, SIGTERM);
-    if (!Reaped(pid, 2000)) {
-      kill(pid, SIGKILL);
-      Reaped(pid, 60000);
-    }
-  }
-  return normal;
+  return call.Wait() == 0;
+}
+
+// The private copy of the input, which must be a PDF file of an absolute
+// system path; empty when there is none (the call then fails: the name
+// itself never reaches the converter).
+std::string PrivateInput(HxRoadCall& call, const std::u16string& path) {
+  if (!call.Ready()) return {};
+  const std::string os = HxOsPath(path);
+  if (os.empty() || os.front() != '/') return {};
+  const uint64_t cap = static_cast<uint64_t>(std::max(HxConfGetInt(u"PDFImport", u"PdfConvMaxMB", 256), 1)) << 20;
+  return call.CopyIn(os, kInputName, kPdfStart, cap);
 }
 
 // The argument vector of one run; empty when a path would need quoting on
 // the converter's own command line (a double quote in it).
+// -dSAFER with the private input as the only file it may read besides its
+// own resources; its temporary folder is the call's (TMPDIR), so no other
+// folder is open to it. The input comes after -f: never read as an option.
 std::vector<std::string> Arguments(const std::u16string& program, const std::string& input, const std::string& output,
                                    int dpi, bool firstPage) {
-  const std::string exe = HxOsPath(program);
+  const std::string exe = HxRoadFindProgram(HxOsPath(program));
   for (const std::string* s : {&exe, &input, &output})
-    if (s->empty() || s->find('"') != std::string::npos) return {};
+    if (s->empty() || s->front() != '/' || s->find('"') != std::string::npos) return {};
   std::vector<std::string> argv = {exe, "-dSAFER", "-dBATCH", "-dNOPAUSE"};
   if (firstPage) argv.insert(argv.end(), {"-dFirstPage=1", "-dLastPage=1"});
-  argv.insert(argv.end(), {"-sDEVICE=bmp16m", "-r" + std::to_string(dpi), "-sOutputFile=" + output, input});
+  argv.insert(argv.end(), {"-sDEVICE=bmp16m", "-r" + std::to_string(dpi), "-sOutputFile=" + output,
+                           "--permit-file-read=" + input, "-f", input});
   return argv;
 }
 
@@ -269,10 +216,10 @@ void Georeference(std::unique_ptr<KvtImage>& owned, const std::string& pdf) {
 }
 
 // Renders into the folder; the output's path, empty on failure.
-std::string Render(const Run& run, const std::string& input, const PrivateFolder& folder, bool log) {
-  const std::string out = folder.Path() + "/out.bmp";
+std::string Render(const Run& run, const std::string& input, HxRoadCall& call, bool log) {
+  const std::string out = call.PathOf("out.bmp");
   const std::vector<std::string> argv = Arguments(run.program, input, out, run.dpi, true);
-  if (argv.empty() || !RunConverter(argv, folder.Path(), run.wait, log)) return {};
+  if (argv.empty() || !RunConverter(call, argv, run.wait, log)) return {};
   return fs::exists(out) ? out : std::string();
 }
 
@@ -280,25 +227,12 @@ std::string Render(const Run& run, const std::string& input, const PrivateFolder
 
 int FindGhostscript(std::u16string& path) {
   path = HxConfGetString(u"PDFImport", u"PdfConv", u"");
-  if (path.empty()) {
-    const char* dirs = std::getenv("PATH");
-    std::string list = dirs ? dirs : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= list.size()) {
-      const size_t end = std::min(list.find(':', start), list.size());
-      const std::string dir = list.substr(start, end - start);
-      if (!dir.empty() && access((dir + "/gs").c_str(), X_OK) == 0) {
-        path = HxU16FromUtf8(dir + "/gs");
-        break;
-      }
-      start = end + 1;
-    }
-  }
-  const std::string os = path.empty() ? std::string() : HxOsPath(path);
-  if (os.empty() || access(os.c_str(), X_OK) != 0) {
+  const std::string os = HxRoadFindProgram(path.empty() ? std::string("gs") : HxOsPath(path));
+  if (os.empty()) {
     path.clear();
     return 0;
   }
+  path = HxU16FromUtf8(os);
   return 1;
 }
 
@@ -310,13 +244,10 @@ int PdfConverterAvailable() {
 KvtImage* PdfRasterize(const std::u16string& path, int dpi, int waitSeconds) {
   Run run;
   if (!Prepare(path, dpi, waitSeconds, run)) return nullptr;
-  PrivateFolder folder;
-  if (folder.Path().empty()) return nullptr;
-  std::string input = HxOsPath(path);
-  const std::string copy = folder.Path() + "/" + kInputName;
-  if (!input.empty() && FsCopyFile(input, copy)) input = copy;
+  HxRoadCall call;
+  const std::string input = PrivateInput(call, path);
   if (input.empty()) return nullptr;
-  const std::string out = Render(run, input, folder, true);
+  const std::string out = Render(run, input, call, true);
   if (out.empty()) return nullptr;
   auto image = std::make_unique<KvtImage>();
   if (!image->LoadFile(HxU16FromUtf8(out)) || !KvtImage::GetDib(image.get())) return nullptr;
@@ -329,10 +260,10 @@ KvtImage* PdfRasterize(const std::u16string& path, int dpi, int waitSeconds) {
 BITMAPINFOHEADER* PdfRasterizeToDib(const std::u16string& path, int dpi, int waitSeconds) {
   Run run;
   if (!Prepare(path, dpi, waitSeconds, run)) return nullptr;
-  PrivateFolder folder;
-  const std::string input = HxOsPath(path);
-  if (folder.Path().empty() || input.empty()) return nullptr;
-  const std::string out = Render(run, input, folder, false);
+  HxRoadCall call;
+  const std::string input = PrivateInput(call, path);
+  if (input.empty()) return nullptr;
+  const std::string out = Render(run, input, call, false);
   if (out.empty()) return nullptr;
   KvtImage image;
   if (!image.LoadFile(HxU16FromUtf8(out))) return nullptr;
@@ -345,19 +276,24 @@ int PdfRasterizePages(const std::u16string& path, std::vector<std::u16string>& n
   names.clear();
   Run run;
   if (!Prepare(path, dpi, waitSeconds, run)) return 0;
-  PrivateFolder folder;
-  const std::string input = HxOsPath(path);
-  if (folder.Path().empty() || input.empty()) return 0;
-  const std::vector<std::string> argv = Arguments(run.program, input, folder.Path() + "/page_%03d.bmp", run.dpi, false);
-  if (argv.empty() || !RunConverter(argv, folder.Path(), run.wait, false)) return 0;
+  HxRoadCall call;
+  const std::string input = PrivateInput(call, path);
+  if (input.empty()) return 0;
+  const std::vector<std::string> argv = Arguments(run.program, input, call.PathOf("page_%03d.bmp"), run.dpi, false);
+  if (argv.empty() || !RunConverter(call, argv, run.wait, false)) return 0;
   std::vector<std::string> found;
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder.Path(), ec)) {
+  for (const auto& entry : fs::directory_iterator(call.Folder(), ec)) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("page_", 0) == 0 && entry.path().extension() == ".bmp") found.push_back(entry.path().string());
   }
   std::sort(found.begin(), found.end());
   for (const std::string& f : found) names.push_back(HxU16FromUtf8(f));
-  if (!names.empty()) folder.Keep();
+  if (!names.empty()) {
+    // The folder is the caller's now, with the pages alone in it.
+    fs::remove(call.PathOf(kInputName), ec);
+    fs::remove_all(call.PathOf("tmp"), ec);
+    call.Keep();
+  }
   return static_cast<int>(names.size());
 }

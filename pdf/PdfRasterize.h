@@ -3,14 +3,20 @@
 // BMP, which is read with the BMP codec's checks and given the georeference
 // the PDF carries (pdf/PdfGeoImport.h).
 //
-// The converter is started with posix_spawn on an argument vector, never
-// through a shell:
+// The converter runs on the road for outside programs (util/HxRoadProgram.h):
+// an argument vector, never a shell, in a private folder of its own that is
+// its working and temporary folder (TMPDIR, TEMP, TMP) and is removed on
+// every road:
 //   gs -dSAFER -dBATCH -dNOPAUSE -dFirstPage=1 -dLastPage=1 -sDEVICE=bmp16m
-//      -r<dpi> -sOutputFile=<out> <in>
-// in a private folder (mkdtemp, 0700) that holds the input's copy and the
-// output and is removed on every road. After "PdfConvWait" seconds it is
-// stopped (SIGTERM, SIGKILL 2 s later); an output growing past "PdfConvMaxOutMB"
-// megabytes (default 1024) stops it at once.
+//      -r<dpi> -sOutputFile=<folder>/out.bmp --permit-file-read=<folder>/in.pdf
+//      -f <folder>/in.pdf
+// Its only input is the private copy in.pdf of an absolute path, made only of
+// a regular file that begins "%PDF-" (so PostScript named ".pdf" never runs);
+// when the copy cannot be made the call fails and the name given never
+// reaches the converter. After "PdfConvWait" seconds its process group is
+// stopped (SIGTERM, SIGKILL 2 s later); an output growing past
+// "PdfConvMaxOutMB" megabytes (default 1024) stops it at once; an input over
+// "PdfConvMaxMB" megabytes is not copied.
 //
 // Settings, section "PDFImport": "PdfConv", "PdfConvDPI" (300), "PdfConvWait"
 // (120), "PdfConvUtm" (0), "PdfConvMaxMB" (256), "PdfConvMaxOutMB" (1024).

@@ -14,6 +14,7 @@
 #include "project/ops/ProjectExtent.h"
 #include "project/dispmode/ProjectDispModes.h"
 #include "project/undo/ProjectUndo.h"
+#include "util/HxRoad.h"
 
 // ---- display-mode copies (project/dispmode/) ---------------------------------------------------------
 
@@ -93,7 +94,8 @@ BOOL KvtMgr::WriteBinary(CFile* file, int* error, HxProgress* progress) {
   return KvtPrjWriteBinary(*this, file, error, progress);
 }
 BOOL KvtMgr::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
-  return KvtPrjLoadFile(*this, path, error, progress);
+  // The project's own name is its caller's: a relative one is taken against the current folder.
+  return KvtPrjLoadFile(*this, HxRoadCallerName(path), error, progress);
 }
 BOOL KvtMgr::Save(const std::u16string& path, int* error, HxProgress* progress) {
   return SaveFile(path, nullptr, 0, error, progress);

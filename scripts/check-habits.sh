@@ -8,6 +8,17 @@
 #    platform handles that need one, and the deletes written before this
 #    check that are still to be replaced, are listed (file and line text) in
 #    scripts/raw-delete-allow.txt; a new one fails.
+#  - A way out of the process around the one road to outside resources
+#    (util/HxRoad.h, util/HxRoadProgram.h) in library code: a process started
+#    (posix_spawn, exec*, fork, popen, system), a file opened for writing
+#    (fopen with "w", "a" or "+", open/openat with O_WRONLY, O_RDWR or O_CREAT,
+#    creat, std::ofstream, std::fstream) or a libcurl easy handle. The road's
+#    own files are not listed (util/HxRoad*.cpp, util/HxOsFile.cpp: the file
+#    class's system calls, platform/fs/: the safe save,
+#    platform/inet/InetSession.cpp: the one libcurl client); the writers that
+#    were there before this check, each a saver of the system's own files or of
+#    a name the road already resolved, are listed in scripts/road-allow.txt; a
+#    new one fails: go through the road (or FsSafeSave) instead.
 #
 #   scripts/check-habits.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
 set -euo pipefail
@@ -17,6 +28,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 allow=scripts/raw-delete-allow.txt
+road_allow=scripts/road-allow.txt
 
 code_folders=()
 DELETE_FREE=()
@@ -43,14 +55,19 @@ while IFS= read -r hit; do
 done < <(grep -rnH -E "$pi_name|$pi_define|$pi_literal" --include='*.h' --include='*.hpp' \
            --include='*.cpp' --include='*.c' --include='*.cc' "${code_folders[@]}" 2>/dev/null || true)
 
-# Raw delete.
-declare -A allowed=()
-if [ -f "$allow" ]; then
+# The rows of an allow list (file|trimmed line text) as keys of the named array.
+load_allow() {
+  local -n into=$2
+  [ -f "$1" ] || return 0
   while IFS= read -r row; do
     [[ -z "$row" || "$row" == \#* ]] && continue
-    allowed["$row"]=1
-  done <"$allow"
-fi
+    into["$row"]=1
+  done <"$1"
+}
+
+# Raw delete.
+declare -A allowed=()
+load_allow "$allow" allowed
 present=()
 for d in "${DELETE_FREE[@]}"; do [ -d "$d" ] && present+=("$d"); done
 if [ ${#present[@]} -gt 0 ]; then
@@ -65,6 +82,27 @@ if [ ${#present[@]} -gt 0 ]; then
     report "$hit  (own it with std::unique_ptr; a platform handle goes into $allow)"
   done < <(grep -rnH -E '(^|[^_[:alnum:]])delete([[:space:]]*\[\])?[[:space:]]' --include='*.h' \
              --include='*.hpp' --include='*.cpp' "${present[@]}" 2>/dev/null || true)
+fi
+
+# The road.
+declare -A road_allowed=()
+load_allow "$road_allow" road_allowed
+road_folders=()
+for d in "${DELETE_FREE[@]}"; do [ -d "$d" ] && road_folders+=("$d"); done
+road='posix_spawnp?[[:space:]]*\(|(^|[^_[:alnum:]])exec(l|lp|le|v|vp|vpe)[[:space:]]*\(|(^|[^_[:alnum:]])(fork|vfork|popen|system)[[:space:]]*\(|curl_easy_init[[:space:]]*\(|fopen[[:space:]]*\([^;]*"[^"]*[wa+][^"]*"|(^|[^_[:alnum:]])(open|openat)[[:space:]]*\([^;]*O_(WRONLY|RDWR|CREAT)|(^|[^_[:alnum:]])creat[[:space:]]*\(|std::ofstream|std::fstream|(^|[^_[:alnum:]:])ofstream[[:space:]]'
+if [ ${#road_folders[@]} -gt 0 ]; then
+  while IFS= read -r hit; do
+    file=${hit%%:*}
+    case "$file" in util/HxRoad*.cpp | util/HxOsFile.cpp | platform/fs/* | platform/inet/InetSession.cpp) continue ;; esac
+    rest=${hit#*:}
+    text=${rest#*:}
+    code=${text%%//*}
+    grep -qE "$road" <<<"$code" || continue
+    trimmed=$(sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' <<<"$text")
+    [ -n "${road_allowed["$file|$trimmed"]+x}" ] && continue
+    report "$hit  (go through the road: util/HxRoad.h, util/HxRoadProgram.h; see $road_allow)"
+  done < <(grep -rnH -E "$road" --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --include='*.cc' \
+             "${road_folders[@]}" 2>/dev/null || true)
 fi
 
 exit $status

@@ -19,14 +19,14 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libgif-dev
   qpdf poppler-utils proj-bin libproj-dev gdal-bin python3-gdal mapserver-bin geographiclib-tools libgeos-dev libxml2-utils qhull-bin libtiff-tools
-  python3-networkx python3-aiosmtpd
+  python3 python3-networkx python3-aiosmtpd locales
   clang libclang-rt-dev lld strace
   ghostscript
   optipng
   curl nginx tinyproxy openssl mapproxy unzip
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev
-  librsvg2-bin
+  librsvg2-bin fontconfig
   fonts-noto-cjk
   cgi-mapserver fcgiwrap
 )

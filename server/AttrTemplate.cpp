@@ -31,6 +31,7 @@
 #include "util/HxTextFile.h"
 #include "util/HxWideText.h"
 #include "platform/win/WinTime.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -169,30 +170,13 @@ std::u16string MakeUniqueFileName(const std::u16string& folder, std::u16string p
 
 }  // namespace
 
-// The folders related files may come from: the project's folder and the
-// settings' data folders ("SvApp" "DataFolders", separated by ";").
+// The folders related files may come from: the project's folder and the data
+// folders, among them the settings' "SvApp" "DataFolders" (separated by ";")
+// (the road's member-reading purpose).
 bool IsRelatedFileAllowed(const std::u16string& path, KvtMgr* project) {
-  std::error_code ec;
-  const std::filesystem::path file = std::filesystem::weakly_canonical(HxOsPath(path), ec);
-  if (ec) return false;
-  std::vector<std::string> roots;
-  if (project && !project->GetPathName().empty())
-    roots.push_back(std::filesystem::path(HxOsPath(project->GetPathName())).parent_path().string());
-  const std::u16string list = HxConfGetString(u"SvApp", u"DataFolders", u"");
-  size_t at = 0;
-  while (at < list.size()) {
-    size_t end = list.find(u';', at);
-    if (end == std::u16string::npos) end = list.size();
-    if (end > at) roots.push_back(HxOsPath(list.substr(at, end - at)));
-    at = end + 1;
-  }
-  for (const std::string& root : roots) {
-    const std::filesystem::path base = std::filesystem::weakly_canonical(root, ec);
-    if (ec || base.empty()) continue;
-    auto mismatch = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    if (mismatch.first == base.end()) return true;
-  }
-  return false;
+  const std::string os = HxOsPath(path);
+  return !os.empty() && HxRoadAllows(os, HxRoadPurpose::kReadMember,
+                                     {project ? project->GetPathName() : std::u16string(), {}});
 }
 
 bool ResolveItemTable(const _ITEMID& item, KvtLayer*& layer, KvtDb*& table) {

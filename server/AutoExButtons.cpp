@@ -13,7 +13,6 @@
 #include "project/KvtMgr.h"
 #include "server/AutoEncode.h"
 #include "server/AutoExButtons.h"
-#include "server/AutoExPaths.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/QSCache.h"
 #include "shape/QShape.h"
@@ -22,6 +21,7 @@
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 #include "util/HxPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -42,14 +42,6 @@ constexpr FaceSwitches kLatched[] = {{-1, 0, 1, 0}, {2, 0, 1, 1}, {1, 0, 1, 0}, 
 bool FaceChosen(int states, int bit) {
   if (bit >= 0) return (states >> bit) & 1;
   return (states & 1) || (states & 0xF) == 0;
-}
-
-// A picture file a page names: inside the project's folder tree, the
-// module's folder or the temporary folder only.
-bool ButtonPictureAllowed(const std::u16string& path, const std::u16string& project, const std::u16string& temp) {
-  return (!project.empty() && AutoExInsideProjectFolder(path, project)) ||
-         AutoExInsideProjectFolder(path, HxModulePath(u"KvtSv1", u".so", 0)) ||
-         (!temp.empty() && AutoExInsideProjectFolder(path, temp + u"/_"));
 }
 
 std::unique_ptr<KvtImage> LoadButtonPicture(const std::u16string& path) {
@@ -93,16 +85,25 @@ ButtonPictures CKvtSvAutoEx::LoadButtonPictures(const std::u16string& picture) {
     }
   }
   // A file: the extension given, else .bmp, .png, .gif.
+  // A picture file the page names is read only inside the project's folder
+  // tree, a data folder, the module's folder or the temporary folder (the
+  // road's picture purpose), and by the name the road resolved it to.
+  const HxRoadPlace place{m_pMgr ? m_pMgr->GetPathName() : std::u16string(), m_strTempFolder};
+  auto resolved = [&place](const std::u16string& name) {
+    return HxU16FromUtf8(HxRoadResolve(name, HxRoadPurpose::kReadPicture, place));
+  };
   const std::u16string stem = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), parts.Name());
   std::u16string ext = parts.Extension();
   if (ext.empty()) {
     ext = u".bmp";
-    if (!HxFileExists((stem + ext).c_str())) ext = HxFileExists((stem + u".png").c_str()) ? u".png" : u".gif";
+    if (!HxFileExists(resolved(stem + ext).c_str()))
+      ext = HxFileExists(resolved(stem + u".png").c_str()) ? u".png" : u".gif";
   }
-  const std::u16string project = m_pMgr ? m_pMgr->GetPathName() : std::u16string();
-  if (!ButtonPictureAllowed(stem + ext, project, m_strTempFolder)) return out;
-  out.picture = LoadButtonPicture(stem + ext);
-  if (out.picture) out.latched = LoadButtonPicture(stem + u"_On" + ext);
+  const std::u16string file = resolved(stem + ext);
+  if (file.empty()) return out;
+  out.picture = LoadButtonPicture(file);
+  const std::u16string latched = out.picture ? resolved(stem + u"_On" + ext) : std::u16string();
+  if (!latched.empty()) out.latched = LoadButtonPicture(latched);
   return out;
 }
 

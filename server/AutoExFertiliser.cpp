@@ -7,7 +7,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
-#include "server/AutoExPaths.h"
+#include "util/HxRoad.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/Fertiliser.h"
 #include "util/HxFileOps.h"
@@ -141,12 +141,17 @@ int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
   AutoExLock lock = LockMgr();
   if (!m_pMgr) return 0;
   const std::u16string own = m_pMgr->GetPathName();
-  // A relative name is one beside the project; it must stay inside its folder.
-  const std::u16string target = path.empty() ? own : AutoExBesideProject(path, own);
+  const std::u16string target = path.empty() ? own : path;
   int error = 0;
   BOOL result = FALSE;
-  if (target == own || AutoExInsideProjectFolder(target, own)) result = m_pMgr->Save(target, &error);
-  else error = -1;
+  // Another name only inside the project's own folder tree (the road's project-writing purpose).
+  if (target == own) {
+    result = m_pMgr->Save(target, &error);
+  } else if (const std::string os = HxRoadResolve(target, HxRoadPurpose::kWriteProject, {own, {}}); !os.empty()) {
+    result = m_pMgr->Save(HxU16FromUtf8(os), &error);
+  } else {
+    error = -1;
+  }
   ObjectLog(1, HxFormat(u"SaveFile:%s=>%s Result:%d(%d)", path.c_str(), target.c_str(), result ? 1 : 0, error));
   return result ? 1 : 0;
 }

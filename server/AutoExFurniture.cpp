@@ -13,7 +13,7 @@
 #include "server/AlphaPng.h"
 #include "server/AutoExCall.h"
 #include "server/AutoExFurniture.h"
-#include "server/AutoExPaths.h"
+#include "util/HxRoad.h"
 #include "server/ServerCanvas.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
@@ -92,16 +92,18 @@ int64_t CKvtSvAutoEx::GetScalebarImage(int64_t handle, double scale, int width, 
 }
 
 int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, int width, int height) {
-  // The page names the file: only inside the temporary folder or the project's folder tree.
-  const bool allowed = (!m_strTempFolder.empty() && AutoExInsideProjectFolder(path, m_strTempFolder + u"/_")) ||
-                       (m_pMgr && AutoExInsideProjectFolder(path, m_pMgr->GetPathName()));
-  if (!allowed) return 0;
+  // The page names the file: only inside the temporary folder or the
+  // project's folder tree (the road's picture-writing purpose).
+  const std::string os = HxRoadResolve(path, HxRoadPurpose::kWritePicture,
+                                       {m_pMgr ? m_pMgr->GetPathName() : std::u16string(), m_strTempFolder});
+  if (os.empty()) return 0;
+  const std::u16string target = HxU16FromUtf8(os);
   if (!(scale > 0)) scale = GetViewScaleDenomi();
   const HxPathParts parts(path.c_str());
   const bool gif = HxEqualsNoCase(parts.Extension(), u".gif");
   std::unique_ptr<KvtImage> image(MakeScaleBarPicture(scale, width, height, gif ? kGifBackground : kScaleBarBackground));
   if (!image) return 0;
-  if (!gif) return image->Save(path) ? 1 : 0;
+  if (!gif) return image->Save(target) ? 1 : 0;
   int count = 0;
   std::unique_ptr<KvtImage> reduced(image->ReduceColors(64, &count, nullptr));
   if (!reduced) return 0;
@@ -113,7 +115,7 @@ int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, in
       if (palette[i].rgbRed == 255 && palette[i].rgbGreen == 0 && palette[i].rgbBlue == 255)
         transparent = static_cast<int>(i);
   }
-  const int rc = SaveGifToFile(path.c_str(), dib, nullptr, transparent >= 0 ? GIF_TRANSPARENT : 0,
+  const int rc = SaveGifToFile(target.c_str(), dib, nullptr, transparent >= 0 ? GIF_TRANSPARENT : 0,
                                transparent >= 0 ? transparent : 0);
   return rc == 0 ? 1 : 0;
 }

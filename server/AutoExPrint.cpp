@@ -5,12 +5,16 @@
 #include <shared_mutex>
 
 #include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "server/AutoExCall.h"
 #include "server/PrintRenderHost.h"
 #include "server/QSCache.h"
 #include "server/QShapeMethods.h"
 #include "server/SvPrintPdf.h"
+#include "util/HxFormat.h"
+#include "util/HxRoad.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -46,5 +50,21 @@ int AutoExPrintPdf(AutoExCall& c) {
   // the project's frame and layers before and while it draws.
   AutoExLock lock = c.o.LockMgr();
   AutoExPrintHost host(c.o);
-  return static_cast<int>(SvPrintPdf(host, c.S(0), c.D(1), c.L(2), c.D(3), c.D(4), c.L(5), c.L(6), c.S(7)));
+  // The page names the file: it is written only inside the project's folder
+  // tree or the object's temporary folder (the road's print purpose).
+  std::u16string target = c.S(0);
+  if (!target.empty()) {
+    KvtMgr* project = c.o.GetCurrentMgr();
+    int refusal = 0;
+    const std::string os = HxRoadResolve(target, HxRoadPurpose::kWritePrint,
+                                         {project ? project->GetPathName() : std::u16string(), c.o.m_strTempFolder},
+                                         &refusal);
+    if (os.empty()) {
+      host.PrintLog(1, HxFormat(u"printPDF: %s is outside the project's and the temporary folder (%d).",
+                                target.c_str(), refusal));
+      return 0;
+    }
+    target = HxU16FromUtf8(os);
+  }
+  return static_cast<int>(SvPrintPdf(host, target, c.D(1), c.L(2), c.D(3), c.D(4), c.L(5), c.L(6), c.S(7)));
 }

@@ -16,7 +16,7 @@
 #include "project/KvtMgr.h"
 #include "project/NetRoute.h"
 #include "platform/asp/AspHandles.h"
-#include "server/AutoExPaths.h"
+#include "util/HxRoad.h"
 #include "server/QSCache.h"
 #include "server/ServerEntryPoints.h"
 #include "server/ServerLineSymbols.h"
@@ -137,7 +137,7 @@ int CKvtSvAutoEx::LoadKvtMgrEx(const std::u16string& path, const std::u16string&
     }
     KvtQShape* set = nullptr;
     // The cache may write the set back: only inside the project's folder tree.
-    if (AutoExInsideProjectFolder(resolved, projectPath)) set = m_pCache->GetQShapeCache(resolved.c_str(), m_nSerial);
+    if (HxRoadInsideTree(resolved, projectPath)) set = m_pCache->GetQShapeCache(resolved.c_str(), m_nSerial);
     ObjectLog(20, HxFormat(u"QShapeEX:%s=>%s %s", qshapeFile.c_str(), resolved.c_str(), set ? u"OK" : u"NG"));
     if (set) {
       m_QShape.set = set;

@@ -85,7 +85,7 @@ const DispMember kAutoMembers[] = {
     {73, u"AddRect", DispKind::Method, VT_BOOL, {VT_R8, VT_R8, VT_R8, VT_R8}},
     {74, u"SavePicturePng", DispKind::Method, VT_BSTR, {}},
     {75, u"SavePictureJpeg", DispKind::Method, VT_BSTR, {}},
-    {76, u"SendMailEx", DispKind::Method, VT_BOOL, {VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR}},
+    {76, u"SendMailEx", DispKind::Method, VT_BOOL, {VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR}, 1},
     {77, u"GetFieldHideFlag", DispKind::Method, VT_BOOL, {VT_I4, VT_I4, VT_I4, VT_I4}},
     {78, u"ResetDispMode", DispKind::Method, VT_VOID, {}},
     {79, u"GetNumOfDispMode", DispKind::Method, VT_I4, {}},

@@ -27,6 +27,7 @@
 #include "util/HxWideText.h"
 #include "util/HxXmlParser.h"
 #include "util/net/HxOpenUrl.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -107,27 +108,11 @@ int FindByUid(const KvtQShape& set, int64_t uid) {
   return 0;
 }
 
-std::filesystem::path Canonical(const std::string& os) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(std::filesystem::path(os), ec);
-  return ec ? std::filesystem::path() : p;
-}
-
-bool Inside(const std::filesystem::path& p, const std::filesystem::path& folder) {
-  if (p.empty() || folder.empty()) return false;
-  std::string f = folder.string();
-  if (f.back() != '/') f.push_back('/');
-  return p.string().compare(0, f.size(), f) == 0;
-}
-
 // A local set file the page may name: inside the project's folder tree or a
-// folder of the drive map.
-bool LocalPathAllowed(const QShapeHolder& h, const std::filesystem::path& file) {
-  if (file.empty()) return false;
-  if (!HxOsMappedFolderOf(HxUtf8DecodeString(file.string())).empty()) return true;
-  if (!h.project || h.project->GetPathName().empty()) return false;
-  const HxPathParts parts(h.project->GetPathName().c_str());
-  return Inside(file, Canonical(HxOsPath(parts.GetFolder())));
+// data folder (the road's member-reading purpose); its system path, empty
+// when refused.
+std::string LocalPathAllowed(const QShapeHolder& h, const std::u16string& path) {
+  return HxRoadResolve(path, HxRoadPurpose::kReadMember, {h.project ? h.project->GetPathName() : std::u16string(), {}});
 }
 
 }  // namespace
@@ -185,12 +170,12 @@ int QShapeAddFile(QShapeHolder& h, const std::u16string& path, int flags) {
     WriteLog(u"addQShapeFile: scheme refused %s", path.c_str());
     return 0;
   } else {
-    const std::filesystem::path local = Canonical(HxOsPath(path));
-    if (!LocalPathAllowed(h, local)) {
+    const std::string local = LocalPathAllowed(h, path);
+    if (local.empty()) {
       WriteLog(u"addQShapeFile: outside the data folders %s", path.c_str());
       return 0;
     }
-    file.reset(HxOpenReadFile(HxUtf8DecodeString(local.string()).c_str()));
+    file.reset(HxOpenReadFile(HxUtf8DecodeString(local).c_str()));
   }
   if (!file) return 0;
   const uint64_t length = file->GetLength();

@@ -12,6 +12,7 @@
 #include "coord/GyCodeTable.h"
 #include "draw/HxGdiContext.h"
 #include "layer/KvtLayer.h"
+#include "platform/text/TextFontMap.h"
 #include "server/CKvtSvAuto.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
@@ -50,6 +51,26 @@ constexpr double kUnixEpochSeconds = 25569.0 * 86400.0;
 bool IsRelative(const HxPathParts& parts) {
   const char16_t first = parts.Folder()[0];
   return !parts.Drive()[0] && first != u'\\' && first != u'/';
+}
+
+// The font map the settings name ("SvApp" "FontMap", relative to the module's
+// folder like the log prefix). Without one, or when it cannot be read (the
+// log says why), the default map draws.
+void LoadFontMap(const HxPathParts& moduleParts) {
+  TextSetFontLog([](const std::string& line) { WriteLogText(HxU16FromUtf8(line)); });
+  std::u16string name = HxConfGetString(u"SvApp", u"FontMap", u"");
+  TextSetFontMap(nullptr);
+  if (name.empty()) return;
+  const HxPathParts parts(name.c_str());
+  if (IsRelative(parts)) name = HxFormat(u"%s%s%s", moduleParts.Drive(), moduleParts.Folder(), name.c_str());
+  auto map = std::make_shared<TextFontMap>();
+  std::string error;
+  if (!TextFontMap::Load(HxOsPath(name), *map, error)) {
+    WriteLog(u"%s; the default font map is used", HxU16FromUtf8(error).c_str());
+    return;
+  }
+  WriteLog(u"font map \"%s\": %d faces", name.c_str(), static_cast<int>(map->Entries().size()));
+  TextSetFontMap(std::move(map));
 }
 
 }  // namespace
@@ -109,6 +130,7 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   ServerLogSetLevel(HxConfGetInt(u"SvApp", u"DebugLevel", 1));
   SetSysPrintFlag(TRUE);
   WriteLog(u">>>>>>>>>> %s x64 (DEBUGLEVEL:%d) Start <<<<<<<<<<<<<", state.banner.c_str(), ServerLogLevel());
+  LoadFontMap(parts);
 
   LoadGyCodeTable(HxModulePath(u"GyCode", u".txt", 0).c_str());
   ServerPdfDriver::Load();
@@ -134,6 +156,8 @@ void ServerModule::Stop() {
   ServerPdfDriver::Unload();
   WriteLog(u">>>>>>>>>> Ondrivelia TLX-ZR7 Released <<<<<<<<<<<<<");
   HxGdiContext::Destroy();
+  TextSetFontLog(nullptr);
+  TextSetFontMap(nullptr);
   State().started = false;
 }
 

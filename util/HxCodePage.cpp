@@ -1,5 +1,6 @@
 #include "util/HxCodePage.h"
 
+#include "platform/win/WinAsciiCase.h"
 #include "util/HxCodePage932.h"
 #include "util/HxWideText.h"
 
@@ -157,4 +158,41 @@ int HxWideToMultiByte(uint32_t codePage, const char16_t* src, size_t srcLen, cha
     return out.Result();
   }
   return GenericToNarrow(cp, src, srcLen, out);
+}
+
+namespace {
+
+struct CharsetName {
+  const char* name;
+  uint32_t codePage;
+};
+
+// The preferred MIME name of each page comes first.
+constexpr CharsetName kCharsets[] = {
+    {"UTF-8", 65001},         {"utf8", 65001},        {"Shift_JIS", 932},     {"Windows-31J", 932},
+    {"CP932", 932},           {"MS932", 932},         {"Shift-JIS", 932},     {"SJIS", 932},
+    {"x-sjis", 932},          {"MS_Kanji", 932},      {"EUC-JP", 20932},      {"x-euc-jp", 20932},
+    {"ISO-2022-JP", 50220},   {"US-ASCII", 20127},    {"ASCII", 20127},       {"ISO-8859-1", 28591},
+    {"ISO-8859-2", 28592},    {"ISO-8859-3", 28593},  {"ISO-8859-4", 28594},  {"ISO-8859-5", 28595},
+    {"ISO-8859-6", 28596},    {"ISO-8859-7", 28597},  {"ISO-8859-8", 28598},  {"ISO-8859-9", 28599},
+    {"ISO-8859-13", 28603},   {"ISO-8859-15", 28605}, {"latin1", 28591},      {"windows-1250", 1250},
+    {"windows-1251", 1251},   {"windows-1252", 1252}, {"windows-1253", 1253}, {"windows-1254", 1254},
+    {"windows-1255", 1255},   {"windows-1256", 1256}, {"windows-1257", 1257}, {"windows-1258", 1258},
+    {"GB18030", 54936},       {"GBK", 936},           {"GB2312", 936},        {"Big5", 950},
+    {"EUC-KR", 949},          {"KS_C_5601-1987", 949},
+};
+
+}  // namespace
+
+uint32_t HxCodePageOfCharset(std::string_view name) {
+  for (const CharsetName& c : kCharsets)
+    if (WinAsciiEqualsNoCase(name, std::string_view(c.name))) return c.codePage;
+  return 0;
+}
+
+const char* HxCharsetOfCodePage(uint32_t codePage) {
+  const uint32_t cp = HxResolveCodePage(codePage);
+  for (const CharsetName& c : kCharsets)
+    if (c.codePage == cp) return c.name;
+  return nullptr;
 }

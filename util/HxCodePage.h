@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 constexpr uint32_t HX_CP_ACP = 0;        // the system ANSI code page
 constexpr uint32_t HX_CP_OEMCP = 1;      // the OEM code page (the same page here)
@@ -44,3 +45,11 @@ int HxIsLeadByte(uint32_t codePage, unsigned char b);
 int HxMultiByteToWide(uint32_t codePage, const char* src, size_t srcLen, char16_t* dst, size_t capacity);
 // WideCharToMultiByte with flags 0 and the code page's default character.
 int HxWideToMultiByte(uint32_t codePage, const char16_t* src, size_t srcLen, char* dst, size_t capacity);
+
+// The code page of a MIME character set name ("UTF-8", "Shift_JIS",
+// "ISO-2022-JP", "ISO-8859-1", "windows-1252", ...; names compared without
+// regard to case, as mail and web headers write them); 0 for a name this
+// table does not know.
+uint32_t HxCodePageOfCharset(std::string_view name);
+// The MIME name of a code page ("Shift_JIS" for 932); null when it has none here.
+const char* HxCharsetOfCodePage(uint32_t codePage);

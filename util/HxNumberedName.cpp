@@ -1,6 +1,5 @@
 #include "util/HxNumberedName.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +8,8 @@
 #include "util/HxOsPath.h"
 #include "util/HxLog.h"
 #include "util/HxPath.h"
+#include "util/HxProcess.h"
 #include "util/HxWideText.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,37 +22,8 @@ std::u16string Combine(const HxPathParts& p, const std::u16string& name, const s
 
 int CompareU32(uint32_t a, uint32_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
-// Splits a command line into arguments: blanks separate, double quotes group.
-std::vector<std::string> SplitCommandLine(const std::u16string& line) {
-  std::vector<std::string> args;
-  std::u16string cur;
-  bool quoted = false, have = false;
-  for (char16_t c : line) {
-    if (c == u'"') {
-      quoted = !quoted;
-      have = true;
-    } else if ((c == u' ' || c == u'\t') && !quoted) {
-      if (have) args.push_back(HxUtf8FromU16(cur));
-      cur.clear();
-      have = false;
-    } else {
-      cur += c;
-      have = true;
-    }
-  }
-  if (have) args.push_back(HxUtf8FromU16(cur));
-  return args;
-}
-
-bool RunDetached(const std::u16string& commandLine) {
-  std::vector<std::string> args = SplitCommandLine(commandLine);
-  if (args.empty()) return false;
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
-}
+// The command after the files are in place, on the road for outside programs (HxRunHidden's).
+bool RunDetached(const std::u16string& commandLine) { return HxRunProcess(commandLine.c_str(), 0, 0) == 1; }
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "util/HxFileTemp.h"
 #include "util/HxMemFile.h"
 #include "util/HxPath.h"
+#include "util/HxPathOs.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -69,6 +70,9 @@ HxFile* HxOpenReadHxFile(const char16_t* path, int flags) {
     temp->SeekToBegin();
     return temp.release();
   }
+  // A relative name has nothing to anchor it here: the process's current
+  // folder is no document's folder (HxRoadResolve anchors names first).
+  if (HxPathRootLength(path) == 0) return nullptr;
   auto f = std::make_unique<HxFile>(flags & 0x0F);
   if (!f->Open(path, (flags & kHxOpenReadExclusive) ? kReadExclusive : kReadShared)) return nullptr;
   return f.release();

@@ -13,6 +13,8 @@
 #include "util/HxFile.h"
 #include "util/HxProgress.h"
 
+// A relative name opens nothing: it has no document to anchor it (callers
+// anchor names through the road, util/HxRoad.h, first).
 // A URL opens through the URL opener of the service record; while none is
 // set the missing service is reported and the URL opens as nothing. A URL is
 // never tried again as a local path.

@@ -3,19 +3,14 @@
 
 #include "util/HxEncoding.h"
 #include "util/HxXmlFile.h"
-#include "util/HxFileTemp.h"
+#include "util/HxRoadProgram.h"
 #include "util/HxWideText.h"
 
 #include <dirent.h>
-#include <sched.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
-
-extern char** environ;
+#include <memory>
 
 std::vector<std::u16string> HxSplitCommandLine(const std::u16string& s) {
   std::vector<std::u16string> args;
@@ -60,44 +55,26 @@ std::vector<std::u16string> HxSplitCommandLine(const std::u16string& s) {
 
 namespace {
 
-// Starts the program; the child is reaped by a detached thread so that no
-// zombie stays behind. 0 when it could not be started.
-int Spawn(const char16_t* commandLine, bool idle, const std::u16string& folder) {
+// Starts the program on the road for outside programs: a private working and
+// temporary folder, its own process group, the road's time-out; the call is
+// reaped (and its folder removed) by a thread of its own, so no zombie stays
+// behind. 0 when it could not be started.
+int Spawn(const char16_t* commandLine, bool idle) {
   if (!commandLine) return 0;
   std::vector<std::u16string> args = HxSplitCommandLine(commandLine);
   if (args.empty()) return 0;
-  std::vector<std::string> narrow;
+  std::vector<std::string> argv;
   // A program given with a folder goes through the path translation; a bare name is looked up in PATH.
-  bool hasFolder = args[0].find_first_of(u"\\/") != std::u16string::npos;
-  for (size_t i = 0; i < args.size(); ++i)
-    narrow.push_back(i == 0 && hasFolder ? HxOsPath(args[i]) : HxUtf8FromU16(args[i]));
-  std::vector<char*> argv;
-  for (auto& a : narrow) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  std::string dir = folder.empty() ? std::string() : HxOsPath(folder);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  if (idle) {
-    sched_param param{};
-    posix_spawnattr_setschedpolicy(&attr, SCHED_IDLE);
-    posix_spawnattr_setschedparam(&attr, &param);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSCHEDULER);
-  }
-  pid_t pid = 0;
-  int rc = argv[0][0] && std::string(argv[0]).find('/') != std::string::npos
-               ? posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ)
-               : posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return 0;
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
+  const bool hasFolder = args[0].find_first_of(u"\\/") != std::u16string::npos;
+  argv.push_back(HxRoadFindProgram(hasFolder ? HxOsPath(args[0]) : HxUtf8FromU16(args[0])));
+  if (argv[0].empty()) return 0;
+  for (size_t i = 1; i < args.size(); ++i) argv.push_back(HxUtf8FromU16(args[i]));
+  auto call = std::make_unique<HxRoadCall>();
+  HxRoadRunOptions options;
+  options.idle = idle;
+  options.inheritEnvironment = true;
+  if (!call->Start(argv, options)) return 0;
+  HxRoadForget(std::move(call));
   return 1;
 }
 
@@ -108,9 +85,9 @@ std::u16string Lower(std::u16string s) {
 
 }  // namespace
 
-int HxRunHidden(const char16_t* commandLine) { return Spawn(commandLine, true, {}); }
+int HxRunHidden(const char16_t* commandLine) { return Spawn(commandLine, true); }
 
-int HxRunInTempFolder(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, HxTempFolder()); }
+int HxRunInTempFolder(const char16_t* commandLine, int, int) { return Spawn(commandLine, false); }
 
 HRESULT HxActivatePackagedApp(const char16_t*, DWORD* processId) {
   if (processId) *processId = 0;
@@ -144,4 +121,4 @@ int HxCountProcesses(const char16_t* executableName) {
   return count;
 }
 
-int HxRunProcess(const char16_t* commandLine, int, int) { return Spawn(commandLine, false, HxTempFolder()); }
+int HxRunProcess(const char16_t* commandLine, int, int) { return Spawn(commandLine, false); }

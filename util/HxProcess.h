@@ -1,6 +1,8 @@
 // Starting other programs and looking at running processes. A command line is
 // split into an argument vector by the Windows rules (quotes, backslashes) and
-// started with posix_spawn: never through a shell.
+// started on the road for outside programs (util/HxRoadProgram.h): never
+// through a shell, in a private working and temporary folder of its own, its
+// process group stopped after "Road" "ProgramTimeoutSeconds".
 #pragma once
 
 #include "platform/win/WinTypes.h"
@@ -13,7 +15,7 @@ std::vector<std::u16string> HxSplitCommandLine(const std::u16string& commandLine
 
 // Starts the command at idle scheduling priority and forgets it; 1 when started.
 int HxRunHidden(const char16_t* commandLine);
-// Starts the command in the temporary folder; 1 when started. A process here has
+// Starts the command in a private folder; 1 when started. A process here has
 // no input-idle state: with the wait flag the call returns once the process
 // exists, as it does without it.
 int HxRunInTempFolder(const char16_t* commandLine, int wait, int waitMilliseconds);

@@ -21,6 +21,7 @@
 #include "util/HxPath.h"
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace fs = std::filesystem;
 
@@ -59,10 +60,8 @@ fs::path InsideAllowed(const fs::path& candidate, const std::vector<fs::path>& f
   if (!fs::exists(candidate, ec) || ec) return {};
   const fs::path real = fs::canonical(candidate, ec);
   if (ec) return {};
-  for (const fs::path& folder : folders) {
-    auto [f, r] = std::mismatch(folder.begin(), folder.end(), real.begin(), real.end());
-    if (f == folder.end()) return real;
-  }
+  for (const fs::path& folder : folders)
+    if (HxRoadInside(real.string(), folder.string())) return real;
   return {};
 }
 

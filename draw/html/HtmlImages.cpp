@@ -10,22 +10,16 @@
 #include "image/RasterPictureHooks.h"
 #include "util/HxLog.h"
 #include "util/HxOsPath.h"
+#include "util/HxRoad.h"
 #include "util/HxWideText.h"
 
 namespace html {
 
 namespace {
 
-std::string Canonical(const std::filesystem::path& p) {
-  std::error_code ec;
-  const std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
-  return ec ? std::string() : c.lexically_normal().string();
-}
+std::string Canonical(const std::filesystem::path& p) { return HxRoadCanonical(p.string()); }
 
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return false;
-  return folder.back() == '/' || path[folder.size()] == '/';
-}
+bool Inside(const std::string& path, const std::string& folder) { return HxRoadInside(path, folder); }
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

@@ -10,6 +10,7 @@
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +25,7 @@ void Trim(std::u16string& s) {
 }
 
 bool InsideFolder(const fs::path& candidate, const fs::path& folder) {
-  auto c = candidate.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++c) {
-    if (f->empty() && std::next(f) == folder.end()) return true;  // trailing separator
-    if (c == candidate.end() || *c != *f) return false;
-  }
-  return c != candidate.end();
+  return HxRoadInside(candidate.string(), folder.string());
 }
 
 // The system path of the stored image path, combined with the document's

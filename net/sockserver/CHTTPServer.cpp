@@ -15,6 +15,7 @@
 #include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxLog.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -176,15 +177,16 @@ bool CHTTPServer::ReadServedFile(const std::string& path, std::string& body) {
   }
   std::string relative;
   if (root.empty() || !SafeRelative(HttpUrlDecode(path), relative)) return false;
-  char rootReal[PATH_MAX];
-  char fileReal[PATH_MAX];
-  if (!::realpath(root.c_str(), rootReal)) return false;
-  const std::string full = root + "/" + relative;
-  if (!::realpath(full.c_str(), fileReal)) return false;
-  const std::string base = std::string(rootReal) + "/";
-  if (std::strncmp(fileReal, base.c_str(), base.size()) != 0) return false;
-  const int fd = ::open(fileReal, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  // The served file lies inside the root after every link is followed, and
+  // is a regular file within the cap (the road's test and opener).
+  const std::string fileReal = HxRoadCanonical(root + "/" + relative);
+  if (fileReal.empty() || !HxRoadInside(fileReal, root)) return false;
+  int refusal = 0;
+  const int fd = HxRoadOpenRead(fileReal, static_cast<uint64_t>(std::max<int64_t>(maxFileBytes, 0)) + 1, &refusal);
+  if (fd < 0) {
+    if (refusal == kHxRoadTooLarge) HxLogPrintNarrow("small web server: %s is over MaxFileMB, not served", relative.c_str());
+    return false;
+  }
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && st.st_size > maxFileBytes) {

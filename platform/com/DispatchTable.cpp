@@ -1,4 +1,5 @@
 // Member tables and the table-driven Invoke of DispatchObject.
+#include <algorithm>
 #include <string>
 
 #include "platform/com/OleCoerce.h"
@@ -38,6 +39,7 @@ std::string ParamList(const DispMember& m, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) {
     if (i) out += ", ";
+    if (i >= count - m.optional) out += "[optional] ";
     out += TypeName(m.params[i]);
   }
   return out;
@@ -116,11 +118,16 @@ HRESULT DispInvoke(const DispTable& table, DispCallee& callee, DISPID id, WORD f
     return fail(DISP_E_MEMBERNOTFOUND, name + u": no such call");
   const int declared = DispParamCount(*m);
   const size_t expected = static_cast<size_t>(declared) + (put ? 1 : 0);
-  if (args.size() != expected) return fail(DISP_E_BADPARAMCOUNT, name + u": wrong number of arguments");
+  // Calls (not puts) may leave out the optional parameters at the end.
+  const size_t fewest = put ? expected : expected - std::min<size_t>(m->optional, expected);
+  if (args.size() > expected || args.size() < fewest)
+    return fail(DISP_E_BADPARAMCOUNT, name + u": wrong number of arguments");
   std::vector<VARIANT> coerced(expected);
   for (size_t i = 0; i < expected; ++i) {
     const VARTYPE want = i < static_cast<size_t>(declared) ? m->params[i] : m->result;
-    HRESULT hr = VariantChangeTypeC(&coerced[i], args[i], want);
+    VARIANT absent;
+    const bool left = i >= fewest && (i >= args.size() || args[i].vt == VT_NULL);
+    HRESULT hr = VariantChangeTypeC(&coerced[i], left ? absent : args[i], want);
     if (FAILED(hr)) {
       for (VARIANT& v : coerced) VariantClear(&v);
       const std::string index = std::to_string(i + 1);

@@ -67,6 +67,11 @@ struct DispMember {
   // Parameter types in call order, ended by 0 (VT_EMPTY). A property's
   // parameters are its index; a put adds the new value after them.
   VARTYPE params[16];
+  // How many of the last parameters a call may leave out or pass as null
+  // (a script's `null`); such a parameter reaches the class as the empty
+  // value of its type (an empty text, 0), as an [optional] one of a type
+  // library does.
+  uint8_t optional = 0;
 };
 
 struct DispTable {
@@ -96,7 +101,8 @@ protected:
 
 // Invoke through a member table: finds the member, checks the call's kind
 // (a put of a read-only property gives CTL_E_SETNOTSUPPORTED) and argument
-// count (DISP_E_BADPARAMCOUNT), converts the arguments in the C locale (see
+// count (DISP_E_BADPARAMCOUNT; a call may leave out the member's optional
+// parameters), converts the arguments in the C locale (see
 // OleCoerce.h; one that can't be converted gives DISP_E_TYPEMISMATCH) and
 // calls the callee. On failure `error`, when given, names the member.
 HRESULT DispInvoke(const DispTable& table, DispCallee& callee, DISPID id, WORD flags, std::vector<VARIANT>& args,

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/gdi/GdiDc.h"
+#include "platform/text/TextFontMap.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ void DoneFtFace(void* p) {
   FT_Done_Face(static_cast<FT_Face>(p));
 }
 
-// Faces by the bytes of their logical font; kept for the life of the process
+// Faces by the bytes of their logical font and the font map in force; kept for the life of the process
 // up to a bound, then started afresh.
 struct FaceCache {
   std::mutex m;
@@ -53,7 +54,9 @@ std::string KeyOf(const LOGFONTW& lf) {
   size_t n = 0;
   while (n < LF_FACESIZE && k.lfFaceName[n]) ++n;
   for (size_t i = n; i < LF_FACESIZE; ++i) k.lfFaceName[i] = 0;
-  return std::string(reinterpret_cast<const char*>(&k), sizeof k);
+  const unsigned generation = TextFontMapGeneration();
+  return std::string(reinterpret_cast<const char*>(&k), sizeof k) +
+         std::string(reinterpret_cast<const char*>(&generation), sizeof generation);
 }
 
 }  // namespace
@@ -98,6 +101,7 @@ bool TextFace::Open(const LOGFONTW& lf) {
     std::lock_guard<std::mutex> lock(FtLock());
     if (!FtLibrary() || FT_New_Face(FtLibrary(), m_file.path.c_str(), m_file.index, &ft) != 0) return false;
   }
+  if (m_file.family.empty() && ft->family_name) m_file.family = ft->family_name;
   m_upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
   // GDI's cell: the Windows ascent and descent of the OS/2 table.
   double asc = ft->ascender, desc = -ft->descender;

@@ -22,6 +22,7 @@
 #include "util/HxProgress.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 std::u16string KvtPrjReadPath(const KvtMgr& mgr) {
   const std::u16string io = mgr.GetLastIoPath();
@@ -175,49 +176,17 @@ std::u16string KvtPrjStoredReference(const KvtMgr& mgr, const std::u16string& pa
 
 namespace {
 
-bool Under(const std::filesystem::path& path, const std::filesystem::path& folder) {
-  if (folder.empty()) return false;
-  auto p = path.begin();
-  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-    if (f->empty() && std::next(f) == folder.end()) return true;  // a trailing separator
-    if (p == path.end() || *p != *f) return false;
-  }
-  return true;
-}
-
-std::filesystem::path Canonical(const std::string& os) {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(os, ec);
-  return ec ? std::filesystem::path() : p;
-}
-
-// Whether a member's system path stays home: inside the folder tree of the
-// project's own file (its real folder, however the project was named), a
-// folder a drive or share is mapped to, or a search folder. Links are
-// followed before the test, so none leads out. A project read without a file
-// of its own has no home: there a relative path (which would be taken from
-// the process's current folder) is refused, an absolute one is not judged.
+// Whether a member's system path stays home (the road's member-reading
+// purpose): inside the folder tree of the project's own file (its real
+// folder, however the project was named) or a data folder (a folder a drive
+// or share is mapped to, a search folder). Links are followed before the
+// test, so none leads out. A project read without a file of its own has no
+// home: there a relative path (which would be taken from the process's
+// current folder) is refused, an absolute one is not judged.
 bool InsideHome(const std::u16string& projectPath, const std::u16string& stored, const std::string& os) {
-  const std::filesystem::path member = Canonical(os);
-  if (member.empty()) return false;
-  if (projectPath.empty() && !HxOsPath(stored).starts_with('/')) return false;
-  if (projectPath.empty()) return true;
-  {
-    const std::string project = HxOsPath(projectPath);
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(project, ec).parent_path();
-    if (!project.empty() && !ec && Under(member, Canonical(folder.string())))
-      return true;
-  }
-  for (const std::u16string& mapped : {HxOsMappedFolderOf(HxU16FromUtf8(os)), HxOsMappedFolderOf(member.u16string())})
-    if (!mapped.empty() && Under(member, Canonical(HxUtf8FromU16(mapped)))) return true;
-  CStringArray folders;
-  HxGetSearchFolders(folders);
-  for (int i = 0; i < folders.GetSize(); ++i) {
-    const std::string folder = HxOsPath(folders[i]);
-    if (!folder.empty() && Under(member, Canonical(folder))) return true;
-  }
-  return false;
+  if (HxRoadCanonical(os).empty()) return false;
+  if (projectPath.empty()) return HxOsPath(stored).starts_with('/');
+  return HxRoadAllows(os, HxRoadPurpose::kReadMember, {projectPath, {}});
 }
 
 }  // namespace

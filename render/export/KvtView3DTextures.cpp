@@ -18,6 +18,7 @@
 #include "project/KvtMgr.h"
 #include "render/export/KvtView3D.h"
 #include "util/HxWideText.h"
+#include "util/HxRoad.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +47,7 @@ std::u16string KvtView3D::ResolveTextureName(const std::u16string& name, const s
   const fs::path full = fs::weakly_canonical(folder / rel, ec);
   if (ec || !fs::is_regular_file(full, ec)) return std::u16string();
   // Links are followed by canonical: what they reach must still lie inside the folder.
-  const auto [end, inside] = std::mismatch(folder.begin(), folder.end(), full.begin(), full.end());
-  if (end != folder.end()) return std::u16string();
+  if (!HxRoadInside(full.string(), folder.string())) return std::u16string();
   return HxU16FromUtf8(full.string());
 }
 

@@ -23,6 +23,7 @@
 #include "platform/win/WinUtf8.h"
 #include "server/host/HttpRequestReader.h"
 #include "server/host/PageRun.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -464,8 +465,7 @@ std::string PageServer::ResolvePage(const std::string& path) const {
   if (!realpath(joined.c_str(), real)) return "";
   const std::string page = real;
   // The page must lie inside the root, after every link is followed.
-  if (page.size() <= m_root.size() + 1 || page.compare(0, m_root.size(), m_root) != 0 || page[m_root.size()] != '/')
-    return "";
+  if (!HxRoadInside(page, m_root)) return "";
   struct stat st;
   if (stat(page.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   if (page.size() < 3 || page.compare(page.size() - 3, 3, ".js") != 0) return "";

@@ -21,6 +21,7 @@
 #include "util/HxWideText.h"
 #include "util/HxZipExtract.h"
 #include "util/net/HxFetchData.h"
+#include "util/HxRoad.h"
 
 namespace {
 
@@ -145,9 +146,7 @@ bool KmlReader::LocalAllowed(const std::string& os) const {
   const std::string real = RealPath(os);
   if (real.empty()) return false;
   for (const std::string& folder : m_shared->allowed)
-    if (real.size() > folder.size() && real.compare(0, folder.size(), folder) == 0 &&
-        (folder.back() == '/' || real[folder.size()] == '/'))
-      return true;
+    if (HxRoadInside(real, folder)) return true;
   return false;
 }
 

@@ -8,9 +8,7 @@
 
 #include "geom/SegmentCross.h"
 
-#ifdef KVT_HAVE_GEOS
 #include <geos_c.h>
-#endif
 
 namespace {
 
@@ -129,7 +127,6 @@ TEST(SegmentNearestToRectCentreScaled, ScalesTheYOffsets) {
   EXPECT_DOUBLE_EQ(ScaledDistance(9, 4, 2), 5);
 }
 
-#ifdef KVT_HAVE_GEOS
 namespace {
 
 struct RingGeos {
@@ -189,4 +186,3 @@ TEST(RingInParts, AgreesWithGeosOnRandomRings) {
   EXPECT_GT(touching - inside, 20);
   GEOSGeom_destroy_r(g.h, areaGeom);
 }
-#endif

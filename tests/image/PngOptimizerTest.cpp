@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "../coord/ToolRunner.h"
@@ -66,26 +67,37 @@ TEST(PngOptimizer, RealToolKeepsThePixels) {
   EXPECT_EQ(a, b);
 }
 
+// The tool sees private copies only: absolute, after "--", in a private
+// folder; a relative or missing name is left out, and with none left the
+// call fails without starting the tool.
 TEST(PngOptimizer, LevelsQueueAndArguments) {
   const std::filesystem::path dir = OptFolder("args");
   const std::filesystem::path log = dir / "log.txt";
   PngOptimizer opt(RecordingTool(dir, log).u16string());
   ASSERT_EQ(opt.m_bAvailable, 1);
-  ASSERT_EQ(opt.PngOptimizerRun(u"x.png", 0x381), 1);
-  ASSERT_EQ(opt.PngOptimizerRun(u"x.png", 0x81), 1);
-  ASSERT_EQ(opt.PngOptimizerRun(u"x.png", 1), 1);
-  // A name that looks like an option and carries quotes stays one argument.
-  const std::filesystem::path odd = dir / "-x\"; rm";
-  ASSERT_EQ(opt.PngOptimizerRun(odd.u16string(), 1), 1);
+  auto file = [&dir](const std::string& name) {
+    std::ofstream(dir / name) << "png";
+    return (dir / name).u16string();
+  };
+  const std::u16string x = file("x.png");
+  ASSERT_EQ(opt.PngOptimizerRun(x, 0x381), 1);
+  ASSERT_EQ(opt.PngOptimizerRun(x, 0x81), 1);
+  ASSERT_EQ(opt.PngOptimizerRun(x, 1), 1);
+  // A name that looks like an option and carries quotes never reaches the tool.
+  const std::u16string odd = file("-x\"; rm");
+  ASSERT_EQ(opt.PngOptimizerRun(odd, 1), 1);
+  EXPECT_EQ(opt.PngOptimizerRun(u"x.png", 1), 0);  // relative: nothing to anchor it
+  EXPECT_EQ(opt.PngOptimizerRun((dir / "missing.png").u16string(), 1), 0);
   std::vector<std::string> lines = Lines(log);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].substr(0, 4), "-o3|");
   EXPECT_EQ(lines[1].substr(0, 4), "-o0|");
-  EXPECT_EQ(lines[2], "-o2|-nb|-nc|-np|-nx|--|" + std::filesystem::current_path().string() + "/x.png|");
-  EXPECT_EQ(lines[3], "-o2|-nb|-nc|-np|-nx|--|" + odd.string() + "|");
+  const std::regex privateCopy("-o2\\|-nb\\|-nc\\|-np\\|-nx\\|--\\|/[^|]*/kvtrun-[^/|]+/in0\\.png\\|");
+  EXPECT_TRUE(std::regex_match(lines[2], privateCopy)) << lines[2];
+  EXPECT_TRUE(std::regex_match(lines[3], privateCopy)) << lines[3];
   // Twenty queued files run as 1 + 8, 1 + 8, 1 + 1.
   std::filesystem::remove(log);
-  for (int i = 0; i < 20; ++i) opt.Enqueue(u"f" + std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".png");
+  for (int i = 0; i < 20; ++i) opt.Enqueue(file("f" + std::string(1, static_cast<char>('a' + i)) + ".png"));
   EXPECT_EQ(opt.RunQueued(1), 0);
   lines = Lines(log);
   ASSERT_EQ(lines.size(), 3u);
@@ -93,7 +105,25 @@ TEST(PngOptimizer, LevelsQueueAndArguments) {
   EXPECT_EQ(Count(lines[1], ".png|"), 9);
   EXPECT_EQ(Count(lines[2], ".png|"), 2);
   // Without waiting the run still ends and is reaped.
-  EXPECT_EQ(opt.PngOptimizerRun(u"y.png", 0), 1);
+  EXPECT_EQ(opt.PngOptimizerRun(file("y.png"), 0), 1);
+}
+
+// The tool's work reaches the file only when it ended well.
+TEST(PngOptimizer, TheCopyReplacesTheFileOnlyAfterASuccess) {
+  const std::filesystem::path dir = OptFolder("copy-back");
+  for (const int code : {0, 1}) {
+    const std::filesystem::path tool = dir / ("tool" + std::to_string(code));
+    std::ofstream(tool) << "#!/bin/sh\nfor a in \"$@\"; do last=\"$a\"; done\nprintf 'optimised' > \"$last\"\nexit " << code
+                        << "\n";
+    ::chmod(tool.c_str(), 0755);
+    const std::filesystem::path file = dir / ("f" + std::to_string(code) + ".png");
+    std::ofstream(file) << "original";
+    PngOptimizer opt(tool.u16string());
+    EXPECT_EQ(opt.PngOptimizerRun(file.u16string(), 1), 1);  // it ended by itself
+    std::ifstream in(file);
+    const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(now, code == 0 ? "optimised" : "original") << code;
+  }
 }
 
 TEST(PngOptimizer, TimeOutAndMissingTool) {
@@ -103,7 +133,9 @@ TEST(PngOptimizer, TimeOutAndMissingTool) {
   ::chmod(tool.c_str(), 0755);
   PngOptimizer slow(tool.u16string());
   slow.m_nTimeoutSeconds = 1;
-  EXPECT_EQ(slow.PngOptimizerRun(u"z.png", 1), 0);
+  std::ofstream(dir / "z.png") << "png";
+  EXPECT_EQ(slow.PngOptimizerRun((dir / "z.png").u16string(), 1), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir / "z.png"), 3u);  // a stopped run puts nothing back
   EXPECT_EQ(PngOptimizer::CountRunningTools() >= 0, true);
   PngOptimizer missing((dir / "no-such-tool").u16string());
   EXPECT_EQ(missing.m_bAvailable, 0);

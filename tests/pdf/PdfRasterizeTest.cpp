@@ -346,3 +346,165 @@ TEST_F(Rasterize, LambertSheetsAreRectifiedIntoTheirDegreeBox) {
   EXPECT_EQ(pdftest::MaxDifference(pdftest::FromImage(*scan), pdftest::FromImage(*src)), 0);
   EXPECT_EQ(scan->GetControlPointCount(), 4);
 }
+
+namespace {
+
+// The current folder for one test, given back afterwards.
+class InFolder {
+public:
+  explicit InFolder(const std::string& folder) : m_old(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() { fs::current_path(m_old); }
+
+private:
+  fs::path m_old;
+};
+
+}  // namespace
+
+// Names that Ghostscript would read as a pipe ("%pipe%"), an option ("-s...")
+// or an argument file ("@") never reach it, through the image loader either,
+// not even with a folder of that name in the current folder.
+TEST_F(Rasterize, HostileNamesNeverReachTheConverter) {
+  if (!pdftest::Need("gs")) return;
+  const std::string pdf = WritePdf("page.pdf", *Picture(nullptr));
+  fs::create_directories(dir.Path("m"));
+  const std::string marker = dir.Path("m/x.pdf");
+  const std::string names[] = {"%pipe%touch " + marker, "-sOutputFile=" + dir.Path("m/out.bmp"),
+                               "@" + dir.Path("m/args.pdf"), "page.pdf"};
+  InFolder here(dir.Path(""));
+  for (const std::string& name : names) fs::create_directories(fs::path(name).parent_path().empty() ? "." : fs::path(name).parent_path());
+  // Each name also exists as a file below the current folder, a real PDF.
+  fs::copy_file(pdf, "%pipe%touch " + marker);
+  dir.Write("m/args.pdf", "-sOutputFile=" + dir.Path("m/argfile.bmp") + "\n");
+  for (const bool real : {false, true}) {
+    Settings(real ? "" : "PdfConv=" + FakeConverter("exit 1") + "\n");
+    for (const std::string& name : names) {
+      KvtImage image;
+      EXPECT_FALSE(image.LoadFile(HxU16FromUtf8(name))) << name;
+      EXPECT_EQ(PdfRasterize(HxU16FromUtf8(name), 72, 0), nullptr) << name;
+      EXPECT_EQ(PdfRasterizeToDib(HxU16FromUtf8(name), 72, 0), nullptr) << name;
+    }
+    EXPECT_FALSE(dir.Exists("pid")) << "the converter was started";
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_FALSE(fs::exists(dir.Path("m/out.bmp")));
+    EXPECT_FALSE(fs::exists(dir.Path("m/argfile.bmp")));
+    EXPECT_EQ(LeftInTemp(), 0);
+  }
+}
+
+// A PostScript file named ".pdf" that would write, read and list the
+// temporary folder is refused before Ghostscript runs.
+TEST_F(Rasterize, PostScriptNamedPdfIsRefusedBeforeTheConverter) {
+  if (!pdftest::Need("gs")) return;
+  dir.Write("tmp-secret", "secret");
+  const std::string ps = "%!PS\n"
+                         "/o (" + dir.Path("tmp/written.txt") + ") (w) file def o (x) writestring o closefile\n"
+                         "(" + dir.Path("tmp-secret") + ") (r) file 100 string readstring pop ==\n"
+                         "(" + dir.Path("tmp") + "/*) { == } 1024 string filenameforall\n"
+                         "showpage\n";
+  dir.Write("evil.pdf", ps);
+  for (const bool real : {false, true}) {
+    Settings(real ? "" : "PdfConv=" + FakeConverter("exit 0") + "\n");
+    EXPECT_EQ(PdfRasterize(dir.WPath("evil.pdf"), 72, 0), nullptr);
+    KvtImage image;
+    EXPECT_FALSE(image.LoadFile(dir.WPath("evil.pdf")));
+    std::vector<std::u16string> pages;
+    EXPECT_EQ(PdfRasterizePages(dir.WPath("evil.pdf"), pages, 72, 0), 0);
+    EXPECT_FALSE(dir.Exists("pid")) << "the converter was started";
+    EXPECT_FALSE(fs::exists(dir.Path("tmp/written.txt")));
+    EXPECT_EQ(LeftInTemp(), 0);
+  }
+}
+
+// What the converter is given: the private copy alone, after -f, the only
+// file it may read; its working and temporary folders are the call's own,
+// inside the temporary folder, and gone afterwards.
+TEST_F(Rasterize, TheConverterSeesOnlyItsPrivateCopy) {
+  const std::string pdf = WritePdf("page.pdf", *Picture(nullptr));
+  Settings("PdfConv=" + FakeConverter("for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + dir.Path("args") +
+                                      "'\nprintf '%s\\n' \"$PWD\" \"$TMPDIR\" \"$TEMP\" \"$TMP\" \"$HOME\" > '" +
+                                      dir.Path("env") + "'\nexit 1") +
+           "\n");
+  EXPECT_EQ(PdfRasterize(HxU16FromUtf8(pdf), 72, 0), nullptr);
+  std::vector<std::string> args, env;
+  {
+    std::istringstream a(dir.Read("args")), e(dir.Read("env"));
+    for (std::string line; std::getline(a, line);) args.push_back(line);
+    for (std::string line; std::getline(e, line);) env.push_back(line);
+  }
+  ASSERT_EQ(env.size(), 5u);
+  const std::string folder = env[0];
+  EXPECT_EQ(fs::path(folder).parent_path(), fs::path(dir.Path("tmp")));
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(env[i], folder + "/tmp");
+  EXPECT_EQ(env[4], folder);
+  ASSERT_GE(args.size(), 3u);
+  EXPECT_EQ(args[0], "-dSAFER");
+  EXPECT_EQ(args[args.size() - 2], "-f");
+  EXPECT_EQ(args.back(), folder + "/in.pdf");
+  int reads = 0;
+  for (const std::string& a : args) {
+    EXPECT_EQ(a.find(pdf), std::string::npos) << a;
+    if (a.rfind("--permit-file-", 0) == 0) {
+      EXPECT_EQ(a, "--permit-file-read=" + folder + "/in.pdf");
+      ++reads;
+    }
+  }
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_EQ(LeftInTemp(), 0);
+}
+
+// A real PDF whose page carries PostScript that would write, read and list
+// the temporary folder (a PostScript XObject): Ghostscript, watched by
+// strace, touches nothing of the temporary folder outside the call's own
+// private folder, and opens for writing only inside that folder.
+TEST_F(Rasterize, ARealPdfTouchesNothingOutsideThePrivateFolder) {
+  if (!pdftest::Need("gs") || !pdftest::Need("strace")) return;
+  dir.Write("tmp/secret.txt", "secret");
+  const std::string tmp = dir.Path("tmp");
+  const std::string ps = "/o (" + tmp + "/written.txt) (w) file def o (x) writestring o closefile "
+                         "(" + tmp + "/secret.txt) (r) file 100 string readstring pop == "
+                         "(" + tmp + "/*) { == } 1024 string filenameforall";
+  const std::string body = "%PDF-1.4\n"
+                           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R "
+                           "/Resources << /XObject << /P 5 0 R >> >> >> endobj\n"
+                           "4 0 obj << /Length 6 >> stream\n/P Do\nendstream endobj\n"
+                           "5 0 obj << /Type /XObject /Subtype /PS /Length " + std::to_string(ps.size()) +
+                           " >> stream\n" + ps + "\nendstream endobj\n"
+                           "trailer << /Root 1 0 R >>\n%%EOF\n";
+  dir.Write("real.pdf", body);
+  const std::string log = dir.Path("trace");
+  std::u16string found;
+  ASSERT_EQ(FindGhostscript(found), 1);
+  Settings("PdfConv=" + FakeConverter("exec strace -f -e trace=file,getdents64 -o '" + log + "' " +
+                                      HxUtf8FromU16(found) + " \"$@\"") +
+           "\n");
+  std::unique_ptr<KvtImage> img(PdfRasterize(dir.WPath("real.pdf"), 72, 0));
+  EXPECT_TRUE(img);  // the page itself renders
+  EXPECT_FALSE(dir.Exists("tmp/written.txt"));
+  const std::string trace = dir.Read("trace");
+  ASSERT_FALSE(trace.empty());
+  // The private folder: the working folder the trace shows first.
+  const size_t at = trace.find(tmp + "/kvtrun-");
+  ASSERT_NE(at, std::string::npos);
+  const std::string folder = trace.substr(at, trace.find_first_of("/\"", at + tmp.size() + 1) - at);
+  std::istringstream lines(trace);
+  int writes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("secret.txt") != std::string::npos || line.find("written.txt") != std::string::npos)
+      ADD_FAILURE() << line;
+    for (size_t p = line.find(tmp); p != std::string::npos; p = line.find(tmp, p + 1))
+      if (line.compare(p, folder.size(), folder) != 0 && line.compare(p, tmp.size() + 1, tmp + "\"") != 0)
+        ADD_FAILURE() << "outside the private folder: " << line;
+    if (line.find("O_WRONLY") != std::string::npos || line.find("O_RDWR") != std::string::npos ||
+        line.find("O_CREAT") != std::string::npos) {
+      ++writes;
+      if (line.find(folder) == std::string::npos && line.find("/dev/null") == std::string::npos)
+        ADD_FAILURE() << "written outside the private folder: " << line;
+    }
+  }
+  EXPECT_GT(writes, 0);  // its output, inside the folder
+  EXPECT_FALSE(fs::exists(folder));
+}

@@ -8,8 +8,9 @@ trap 'rm -rf "$tmp"' EXIT
 
 clean_tree() {
   rm -rf "$tmp/t"
-  mkdir -p "$tmp/t"/{scripts,render/paint,draw,layer,tests/render}
+  mkdir -p "$tmp/t"/{scripts,render/paint,draw,layer,util,tests/render}
   printf 'draw/H.cpp|void Free(X* x) { delete x; }\n' >"$tmp/t/scripts/raw-delete-allow.txt"
+  printf 'draw/A.cpp|std::ofstream out(log);\n' >"$tmp/t/scripts/road-allow.txt"
   printf '#include <numbers>\ndouble Half() { return std::numbers::pi / 2; }\n' >"$tmp/t/render/paint/A.cpp"
 }
 
@@ -28,6 +29,19 @@ cases=(
   'render/paint/C.h|  C(const C&) = delete;\n  // we delete nothing here|0|'
   'layer/L.cpp|void F(X* x) { delete x; }|1|layer/L.cpp:1:'
   'tests/render/T.cpp|  delete made;  // a test may|0|'
+  'layer/S.cpp|  posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ);|1|layer/S.cpp:1:'
+  'draw/E.cpp|void F() {\n  execvp(argv[0], argv);\n}|1|draw/E.cpp:2:'
+  'draw/P.cpp|  FILE* p = popen(command, "r");|1|draw/P.cpp:1:'
+  'draw/W.cpp|  std::ofstream out(path);|1|draw/W.cpp:1:'
+  'draw/O.cpp|  int fd = ::open(p, O_RDWR);|1|draw/O.cpp:1:'
+  'draw/F.cpp|  FILE* f = std::fopen(p, "ab");|1|draw/F.cpp:1:'
+  'draw/R.cpp|  FILE* f = std::fopen(p, "rb");\n  int fd = ::open(p, O_RDONLY);|0|'
+  'layer/C.cpp|  CURL* c = curl_easy_init();|1|layer/C.cpp:1:'
+  'util/HxRoadProgram.cpp|  posix_spawn(&pid, a, nullptr, nullptr, v, e);|0|'
+  'tests/render/T.cpp|  std::system("true");|0|'
+  'draw/A.cpp|  std::ofstream out(log);|0|'
+  'draw/A.cpp|  std::ofstream out(other);|1|draw/A.cpp:1:'
+  'layer/N.cpp|  // posix_spawn is the road'"'"'s alone|0|'
 )
 
 failed=0 passed=0

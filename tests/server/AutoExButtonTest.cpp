@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "AutoExTestKit.h"
 #include "draw/ButtonShade.h"
 #include "image/KvtImage.h"
+#include "util/HxConf.h"
 
 using namespace autotest;
 using namespace extest;
@@ -78,6 +80,58 @@ TEST_F(AutoExButtons, PictureFilesAreFoundByExtensionInsideTheProjectFolder) {
   WritePicture(outside + "/zoom.png", RGB(0, 200, 0));
   const DecodedPicture bare = Strip(U16(outside + "/zoom").c_str(), 1);
   EXPECT_NE(bare.Pixel(12, 10), 0x00C800u);
+}
+
+// A picture name that Ghostscript would take for a pipe ("%pipe%..."), an
+// option ("-s...") or an argument file ("@...") starts no program while no
+// file has that name (as when only a folder of that name exists), and with a
+// PDF of that name in the project's folder the converter (a stand-in that
+// notes its arguments, then the real one) gets only its private copy: the
+// name never reaches it, and the command never runs.
+TEST_F(AutoExButtons, HostilePictureNamesStartNoProgram) {
+  const std::string marker = TempDir("autoex-button-marker") + "/ran.pdf";
+  const std::string seen = dir + "/seen";
+  const std::string fake = dir + "/fake-gs";
+  std::ofstream(fake) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << seen << "'\nexit 1\n";
+  std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+  const std::string ini = dir + "/kvt.ini";
+  const std::string names[] = {"%pipe%touch " + marker, "-sOutputFile=" + marker, "@" + marker};
+  auto strips = [&](bool real) {
+    std::ofstream(ini) << "[PDFImport]\n" << (real ? "" : "PdfConv=" + fake + "\n");
+    HxConfSetTarget(U16(ini).c_str());
+    for (const std::string& name : names) EXPECT_EQ(Strip(U16(name).c_str(), 1).height, 20) << name;
+    for (const std::string& name : names) EXPECT_EQ(Strip(U16(dir + "/" + name).c_str(), 1).height, 20) << name;
+    HxConfSetTarget(nullptr);
+  };
+  // Folders of those names, no files, in the project's folder as the
+  // current folder.
+  for (const std::string& name : names) std::filesystem::create_directories(dir + "/" + name);
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  strips(false);
+  std::filesystem::current_path(was);
+  EXPECT_FALSE(std::filesystem::exists(seen)) << "a program was started";
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  // PDF files of those names.
+  KvtImage picture;
+  ASSERT_EQ(KvtImage::Create(&picture, 8, 8, 24, 0, nullptr, 0), 1);
+  KvtImage::SetResolution(&picture, 72);
+  int error = 0;
+  ASSERT_TRUE(picture.Save(U16(dir + "/face.pdf"), &error)) << error;
+  for (const std::string& name : names) {
+    std::filesystem::remove_all(dir + "/" + name);
+    std::filesystem::copy_file(dir + "/face.pdf", dir + "/" + name);
+  }
+  strips(false);
+  std::ifstream in(seen);
+  int arguments = 0;
+  for (std::string a; std::getline(in, a); ++arguments) {
+    EXPECT_EQ(a.find(marker), std::string::npos) << a;
+    EXPECT_NE(a.front(), '@') << a;
+  }
+  EXPECT_GT(arguments, 0);
+  strips(true);
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(AutoExButtons, QuickShapePatternsNeedASetWithThePattern) {

@@ -26,6 +26,8 @@ TEST(AutoExPrintPage, ThePrintedMapEqualsThePictureOfTheView) {
   ExObject page(u"KvtSv1.AutoEx");
   constexpr int kDpi = 96;
   ASSERT_GT(page.Int(u"LoadKvtMgrEx", {Text(U16(WorldSample()).c_str()), Text(u""), Int(0)}), 0);
+  // The page is written into the object's temporary folder (the sample's folder is not the test's).
+  page.Put(u"TempFolder", Text(U16(dir).c_str()));
   page.Put(u"viewCx", Num(10));
   page.Put(u"viewCy", Num(48));
   page.Put(u"viewDx", Num(40));

@@ -1,19 +1,21 @@
 // Pages' mail: the SMTP dialogue byte for byte against a scripted server
 // thread (with its failure codes, a silent server and a dropped connection),
-// a real SMTP server (aiosmtpd) receiving the message, and the refusals of
-// header injection and of servers the settings do not allow.
+// a real SMTP server (aiosmtpd) receiving the message as a mail reader reads
+// it (content types, charsets, encoded subjects, line ends that try to end
+// the message early), and the refusals of header injection, of addresses
+// that are not plain and of servers the settings do not allow.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,7 @@
 
 #include "AutoTestKit.h"
 #include "server/AutoMail.h"
+#include "support/SmtpServer.h"
 #include "util/HxConf.h"
 
 using namespace autotest;
@@ -116,67 +119,6 @@ SmtpOptions Options(int port, int timeoutMs = 5000) {
   return o;
 }
 
-// A free loopback port (bound and let go).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-// aiosmtpd on a loopback port, with a handler that logs the envelope
-// commands and keeps the message as received.
-class Aiosmtpd {
-public:
-  explicit Aiosmtpd(const std::string& dir) : m_dir(dir), port(FreePort()) {
-    std::ofstream(dir + "/smtpd.py") << R"(import sys, time
-from aiosmtpd.controller import Controller
-port, folder = int(sys.argv[1]), sys.argv[2]
-log = open(folder + '/dialogue.txt', 'w')
-class Handler:
-    async def handle_HELO(self, server, session, envelope, hostname):
-        session.host_name = hostname
-        log.write('HELO ' + hostname + '\n'); log.flush()
-        return '250 ' + server.hostname
-    async def handle_MAIL(self, server, session, envelope, address, options):
-        envelope.mail_from = address
-        log.write('MAIL ' + address + '\n'); log.flush()
-        return '250 OK'
-    async def handle_RCPT(self, server, session, envelope, address, options):
-        envelope.rcpt_tos.append(address)
-        log.write('RCPT ' + address + '\n'); log.flush()
-        return '250 OK'
-    async def handle_DATA(self, server, session, envelope):
-        open(folder + '/message.eml', 'wb').write(envelope.original_content)
-        log.write('DATA\n'); log.flush()
-        return '250 Message accepted'
-controller = Controller(Handler(), hostname='127.0.0.1', port=port)
-controller.start()
-open(folder + '/ready', 'w').close()
-while True:
-    time.sleep(1)
-)";
-    const std::string command = "/usr/bin/python3 " + dir + "/smtpd.py " + std::to_string(port) + " " + dir +
-                                " >" + dir + "/smtpd.log 2>&1 & echo $! >" + dir + "/smtpd.pid";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    for (int i = 0; i < 200 && !std::filesystem::exists(dir + "/ready"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ready = std::filesystem::exists(dir + "/ready");
-  }
-  ~Aiosmtpd() {
-    const int pid = std::atoi(SlurpFile(m_dir + "/smtpd.pid").c_str());
-    if (pid > 0) ::kill(pid, SIGTERM);
-  }
-  std::string m_dir;
-  int port;
-  bool ready = false;
-};
-
 // Settings in a file of the test's own, dropped afterwards.
 class MailSettings {
 public:
@@ -188,12 +130,78 @@ public:
   ~MailSettings() { HxConfSetTarget(nullptr); }
 };
 
+// A loopback port that listens and never answers: a client that connects
+// leaves a connection waiting in its queue.
+class SilentListener {
+public:
+  SilentListener() {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    ::listen(m_fd, 16);
+  }
+  ~SilentListener() { ::close(m_fd); }
+  bool Connected() const {
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+  int port = 0;
+
+private:
+  int m_fd = -1;
+};
+
+// aiosmtpd for one test, with the settings naming it.
+class AutoMailRealServer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(smtpd.Ready()) << "aiosmtpd did not start (scripts/install-deps.sh installs python3-aiosmtpd): "
+                               << smtpd.Log();
+  }
+  // SendMailEx from a page; `contentType` left out when it is null.
+  bool Send(const char16_t* subject, const char16_t* body, const VARIANT* contentType) {
+    std::vector<VARIANT> args{Text(u"map@example.org"), Text(u"user@example.org"), Text(subject), Text(body),
+                              Text(u"127.0.0.1")};
+    if (contentType) args.push_back(*contentType);
+    HRESULT hr = E_FAIL;
+    const VARIANT r = page.Call(u"SendMailEx", args, &hr);
+    EXPECT_EQ(hr, S_OK);
+    return r.vt == VT_BOOL && r.boolVal == VARIANT_TRUE;
+  }
+  const std::string dir = TempDir("mail-aiosmtpd");
+  testsmtp::Server smtpd{dir};
+  MailSettings settings{dir, smtpd.port};
+  LogCapture log;
+  AutoObject page;
+};
+
+// The names of a parsed message's headers, in order.
+std::string HeaderNames(const std::string& headers) {
+  std::string names;
+  std::istringstream in(headers);
+  for (std::string line; std::getline(in, line);) names += line.substr(0, line.find(':')) + " ";
+  return names;
+}
+
+// The value of one parsed header.
+std::string HeaderValue(const std::string& headers, const std::string& name) {
+  std::istringstream in(headers);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + ": ", 0) == 0) return line.substr(name.size() + 2);
+  return "(none)";
+}
+
 }  // namespace
 
 TEST(AutoMail, TheDialogueByteForByteWithDotStuffing) {
   ScriptedSmtp server("220 hello\r\n", {"250", "250", "251", "354", "250", "221"});
-  const BOOL sent = SmtpSendMailA("a@b", "c@d", "Hi", "one\r\n.\r\n.two", "127.0.0.1", "Content-Type: text/plain",
-                                  Options(server.port));
+  const BOOL sent = SmtpSendMailA("a@b", "c@d", "Hi", "one\r\n.\r\n.two\r.\r\nthree\n.four\rfive", "127.0.0.1",
+                                  "Content-Type: text/plain", Options(server.port));
   EXPECT_EQ(sent, TRUE);
   const std::string got = server.Received();
   const size_t date = got.find("Date: ");
@@ -202,7 +210,8 @@ TEST(AutoMail, TheDialogueByteForByteWithDotStuffing) {
   EXPECT_EQ(got.substr(0, date),
             "HELO a@b\r\nMAIL FROM:<a@b>\r\nRCPT TO:<c@d>\r\nDATA\r\nContent-Type: text/plain\r\n");
   EXPECT_EQ(got.substr(dateEnd),
-            "\r\nFrom: a@b\r\nSubject: Hi\r\nTo: c@d\r\n\r\none\r\n..\r\n..two\r\n.\r\nQUIT\r\n");
+            "\r\nFrom: a@b\r\nSubject: Hi\r\nTo: c@d\r\n\r\none\r\n..\r\n..two\r\n..\r\nthree\r\n..four\r\nfive\r\n"
+            ".\r\nQUIT\r\n");
 }
 
 TEST(AutoMail, FailureCodesSilenceAndADroppedConnectionGiveFalse) {
@@ -226,29 +235,110 @@ TEST(AutoMail, FailureCodesSilenceAndADroppedConnectionGiveFalse) {
     ScriptedSmtp server("220 hi\r\n", {"250", "0"});
     EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "127.0.0.1", "", Options(server.port)), FALSE);
   }
-  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "no-such-host.invalid", "", Options(FreePort())), FALSE);
-  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "127.0.0.1", "", Options(FreePort())), FALSE);
+  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "no-such-host.invalid", "", Options(testproc::FreePort())), FALSE);
+  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "127.0.0.1", "", Options(testproc::FreePort())), FALSE);
 }
 
-TEST(AutoMail, ARealServerReceivesTheMessage) {
-  const std::string dir = TempDir("mail-aiosmtpd");
-  Aiosmtpd smtpd(dir);
-  ASSERT_TRUE(smtpd.ready) << SlurpFile(dir + "/smtpd.log");
-  MailSettings settings(dir, smtpd.port);
-  LogCapture log;
-  AutoObject page;
-  VARIANT r = page.Call(u"SendMailEx", {Text(u"map@example.org"), Text(u"user@example.org"), Text(u"Your map"),
-                                        Text(u"Hello\r\n.\r\n.hidden\r\nBye"), Text(u"127.0.0.1"),
-                                        Text(u"Content-Type: text/plain; charset=UTF-8")});
-  EXPECT_EQ(r.boolVal, VARIANT_TRUE) << SlurpFile(dir + "/smtpd.log");
-  EXPECT_EQ(SlurpFile(dir + "/dialogue.txt"), "HELO map@example.org\nMAIL map@example.org\nRCPT user@example.org\nDATA\n");
-  const std::string message = SlurpFile(dir + "/message.eml");
+TEST_F(AutoMailRealServer, TheMessageArrivesWithItsHeadersAsHeaders) {
+  const VARIANT utf8 = Text(u"Content-Type: text/plain; charset=UTF-8");
+  ASSERT_TRUE(Send(u"Your map", u"Hello\r\n.\r\n.hidden\r\nBye", &utf8)) << smtpd.Log();
+  EXPECT_EQ(smtpd.Dialogue(), "HELO map@example.org\nMAIL map@example.org\nRCPT user@example.org\nDATA\n");
+  const std::string message = smtpd.Message(1, "raw.eml");
   EXPECT_EQ(message.substr(0, 41), "Content-Type: text/plain; charset=UTF-8\r\n");
   const size_t from = message.find("\r\nFrom: ");
   ASSERT_NE(from, std::string::npos);
   EXPECT_EQ(message.substr(from),
             "\r\nFrom: map@example.org\r\nSubject: Your map\r\nTo: user@example.org\r\n\r\n"
             "Hello\r\n.\r\n.hidden\r\nBye\r\n");
+  EXPECT_EQ(HeaderNames(smtpd.Message(1, "headers.txt")), "Content-Type Date From Subject To ");
+  EXPECT_EQ(smtpd.Message(1, "defects.txt"), "");
+}
+
+// Line ends that an SMTP server could take for the end of the data
+// ("<CR>.<CR><LF>", "<LF>.<CR><LF>", "<CR><LF>.<LF>", bare CR and bare LF)
+// arrive as line ends of one message, with the commands after them as text.
+TEST_F(AutoMailRealServer, LineEndsThatTryToEndTheMessageEarlyStayInTheBody) {
+  const char16_t body[] =
+      u"one\r.\r\nMAIL FROM:<x@evil.test>\r\nRCPT TO:<y@evil.test>\r\nDATA\r\nsmuggled\r\n"
+      u"two\n.\r\nthree\r\n.\nfour\rfive\nsix\r\n..seven\r\n.";
+  const VARIANT ascii = Text(u"Content-Type: text/plain; charset=US-ASCII");
+  ASSERT_TRUE(Send(u"Lines", body, &ascii)) << smtpd.Log();
+  EXPECT_EQ(smtpd.MessageCount(), 1);
+  EXPECT_EQ(smtpd.Dialogue(), "HELO map@example.org\nMAIL map@example.org\nRCPT user@example.org\nDATA\n");
+  EXPECT_EQ(smtpd.Message(1, "body.txt"),
+            "one\r\n.\r\nMAIL FROM:<x@evil.test>\r\nRCPT TO:<y@evil.test>\r\nDATA\r\nsmuggled\r\n"
+            "two\r\n.\r\nthree\r\n.\r\nfour\r\nfive\r\nsix\r\n..seven\r\n.\r\n");
+  EXPECT_EQ(smtpd.Message(1, "defects.txt"), "");
+}
+
+// No content type, an empty one and a null one all give the default line,
+// and the body then goes out in Shift_JIS whatever the narrow code page.
+TEST_F(AutoMailRealServer, EmptyNullOrMissingContentTypeGivesTheShiftJisDefault) {
+  VARIANT null;
+  null.vt = VT_NULL;
+  const VARIANT empty = Text(u""), undefinedValue;
+  const VARIANT* kinds[] = {nullptr, &empty, &null, &undefinedValue};
+  for (const VARIANT* kind : kinds) ASSERT_TRUE(Send(u"Map", u"\u65e5\u672c\u306e\u5730\u56f3\r\nend", kind)) << smtpd.Log();
+  ASSERT_EQ(smtpd.MessageCount(), 4);
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const std::string raw = smtpd.Message(n, "raw.eml");
+    EXPECT_EQ(raw.substr(0, 45), "Content-Type: text/plain; charset=Shift_JIS\r\n");
+    EXPECT_NE(raw.find("\r\n\r\n\x93\xfa\x96\x7b\x82\xcc\x92\x6e\x90\x7d\r\nend\r\n"), std::string::npos);
+    const std::string headers = smtpd.Message(n, "headers.txt");
+    EXPECT_EQ(HeaderNames(headers), "Content-Type Date From Subject To ");
+    EXPECT_EQ(HeaderValue(headers, "To"), "user@example.org");
+    EXPECT_EQ(smtpd.Message(n, "charset.txt"), "shift_jis");
+    EXPECT_EQ(smtpd.Message(n, "body.txt"), "\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe5\x9c\xb0\xe5\x9b\xb3\r\nend\r\n");
+    EXPECT_EQ(smtpd.Message(n, "defects.txt"), "");
+  }
+}
+
+// A declared charset is the body's, and a subject that is not ASCII goes
+// out as encoded words in it, folded onto lines a mail reader takes.
+TEST_F(AutoMailRealServer, DeclaredCharsetAndJapaneseSubjectAreReadable) {
+  const char16_t subject[] =
+      u"\u6771\u4eac\u90fd\u306e\u5730\u56f3 (1:25,000) \u3092\u304a\u9001\u308a\u3057\u307e\u3059\u3002"
+      u"\u3054\u78ba\u8a8d\u304f\u3060\u3055\u3044\u3001\u3088\u308d\u3057\u304f\u304a\u9858\u3044\u3057"
+      u"\u307e\u3059";
+  const std::string subjectUtf8 = Utf8(subject);
+  const char16_t body[] = u"\u5730\u56f3\u3092\u6dfb\u3048\u307e\u3059\u3002\r\n\u4e8c\u884c\u76ee ok";
+  struct Case {
+    const char16_t* contentType;
+    const char* charset;  // as the parser names it
+    const char* firstWord;
+  } cases[] = {
+      {u"Content-Type: text/plain; charset=UTF-8", "utf-8", "Subject: =?UTF-8?B?"},
+      {u"text/plain; charset=\"utf-8\"", "utf-8", "Subject: =?utf-8?B?"},
+      {u"Content-Type: text/plain; charset=Shift_JIS", "shift_jis", "Subject: =?Shift_JIS?B?"},
+      {u"Content-Type: text/plain; format=flowed; charset=EUC-JP", "euc-jp", "Subject: =?EUC-JP?B?"},
+      {u"Content-Type: text/plain; charset=ISO-2022-JP", "iso-2022-jp", "Subject: =?ISO-2022-JP?B?"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.contentType));
+    const VARIANT contentType = Text(c.contentType);
+    ASSERT_TRUE(Send(subject, body, &contentType)) << smtpd.Log();
+    ++n;
+    const std::string headers = smtpd.Message(n, "headers.txt");
+    EXPECT_EQ(HeaderNames(headers), "Content-Type Date From Subject To ");
+    EXPECT_EQ(HeaderValue(headers, "Subject"), subjectUtf8);
+    EXPECT_EQ(smtpd.Message(n, "charset.txt"), c.charset);
+    EXPECT_EQ(smtpd.Message(n, "body.txt"), Utf8(body) + "\r\n");
+    EXPECT_EQ(smtpd.Message(n, "defects.txt"), "");
+    // The raw header: encoded words on folded lines of at most 76 characters.
+    const std::string raw = smtpd.Message(n, "raw.eml");
+    const size_t at = raw.find("\r\nSubject: ") + 2;
+    EXPECT_EQ(raw.substr(at, strlen(c.firstWord)), c.firstWord);
+    const size_t end = raw.find("\r\nTo: ", at);
+    int lines = 0;
+    for (size_t p = at; p < end; ++lines) {
+      const size_t e = std::min(raw.find("\r\n", p), end);
+      EXPECT_LE(e - p, 76u) << raw.substr(p, e - p);
+      p = e + 2;
+    }
+    EXPECT_GT(lines, 1);
+  }
 }
 
 TEST(AutoMail, HeaderInjectionAndUnlistedServersAreRefusedWithNothingSent) {
@@ -272,6 +362,57 @@ TEST(AutoMail, HeaderInjectionAndUnlistedServersAreRefusedWithNothingSent) {
   const std::string got = server.Received();
   EXPECT_EQ(got.substr(0, 37), "HELO a@b\r\nMAIL FROM:<a@b>\r\nRCPT TO:<c");
   EXPECT_EQ(got.find("RCPT TO:<c@d>"), got.rfind("RCPT TO:<"));
+}
+
+// Addresses that would add parameters to a command, a second recipient, or
+// a second address to a header are refused before anything connects.
+TEST(AutoMail, AddressesThatAreNotPlainAreRefusedBeforeConnecting) {
+  const std::string dir = TempDir("mail-addresses");
+  SilentListener server;
+  MailSettings settings(dir, server.port);
+  LogCapture log;
+  AutoObject page;
+  const char16_t* bad[] = {
+      u"a@x.test> SIZE=1 X=<y", u"b@x.test>, <evil@x.test>", u"<b@x.test>", u"a,b@x.test", u"a b@x.test",
+      u"a\tb@x.test", u"a\x01@x.test", u"a@b@x.test", u"ax.test", u"@x.test", u"a@", u"", u"\u5730@x.test",
+  };
+  for (const char16_t* address : bad) {
+    SCOPED_TRACE(Utf8(address));
+    for (bool asSender : {true, false}) {
+      log.Clear();
+      const VARIANT r = page.Call(u"SendMailEx", {Text(asSender ? address : u"a@x.test"),
+                                                  Text(asSender ? u"b@x.test" : address), Text(u"s"), Text(u"x"),
+                                                  Text(u"127.0.0.1"), Text(u"")});
+      EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+      EXPECT_TRUE(log.HasPrefix("SendMail: the sender or recipient is not a plain mail address"));
+      const std::string narrow = Utf8(address);
+      EXPECT_EQ(SmtpSendMailA(asSender ? narrow : "a@x.test", asSender ? "b@x.test" : narrow, "s", "x", "127.0.0.1",
+                              "", Options(server.port)),
+                FALSE);
+    }
+  }
+  EXPECT_FALSE(server.Connected());
+  // A plain address does connect (and then waits in vain for the greeting).
+  EXPECT_EQ(SmtpSendMailA("a.b+c@x.test", "d_e@[127.0.0.1]", "s", "x", "127.0.0.1", "", Options(server.port, 100)),
+            FALSE);
+  EXPECT_TRUE(server.Connected());
+}
+
+TEST(AutoMail, ACharsetTheServerCannotWriteIsRefused) {
+  const std::string dir = TempDir("mail-charset");
+  SilentListener server;
+  MailSettings settings(dir, server.port);
+  LogCapture log;
+  AutoObject page;
+  for (const char16_t* contentType : {u"Content-Type: text/plain; charset=x-no-such-set",
+                                      u"Content-Type: text/plain; charset=UTF-16", u"text/plain; charset=\u65e5"}) {
+    log.Clear();
+    const VARIANT r = page.Call(u"SendMailEx", {Text(u"a@x.test"), Text(u"b@x.test"), Text(u"s"), Text(u"x"),
+                                                Text(u"127.0.0.1"), Text(contentType)});
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
+    EXPECT_TRUE(log.HasPrefix("SendMail: the content type names a character set the server can't write"));
+  }
+  EXPECT_FALSE(server.Connected());
 }
 
 TEST(AutoMail, TheDateLineInAPinnedZone) {

@@ -398,6 +398,36 @@ TEST_F(AutoExTest, PrintPdfWritesTheViewThroughThePrintJob) {
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+1\n"))) << info;
 }
 
+// printPDF writes only inside the project's folder tree or the object's
+// temporary folder: an absolute path elsewhere and a path climbing out with
+// ".." are refused before anything is drawn, and nothing is written.
+TEST_F(AutoExTest, PrintPdfWritesOnlyInsideTheProjectAndTemporaryFolders) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const std::string outside = TempDir("autoex-print-outside");
+  const std::string escape = std::filesystem::path(dir).parent_path().string() + "/escape.pdf";
+  std::filesystem::remove(escape);
+  auto print = [&page](const std::u16string& target) {
+    return page.Int(u"printPDF", {Text(target.c_str()), Num(1e8), Int(9), Num(60), Num(40), Int(0),
+                                  Int(0x8000 + 20 * 65536), Text(u"")});
+  };
+  for (const std::u16string& target : {U16(outside + "/abs.pdf"), U16(dir + "/../escape.pdf"), std::u16string(u"..\\escape.pdf"),
+                                       std::u16string(u"sub/../../escape.pdf"), std::u16string(u"/etc/kvt-print.pdf")}) {
+    EXPECT_EQ(print(target), 0) << Utf8(target);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside));
+  EXPECT_FALSE(std::filesystem::exists(escape));
+  EXPECT_FALSE(std::filesystem::exists("/etc/kvt-print.pdf"));
+  // A name relative to the project's folder, and the temporary folder once it is set.
+  EXPECT_EQ(print(u"inside.pdf"), 1);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/inside.pdf"));
+  page.Put(u"TempFolder", Text(U16(outside).c_str()));
+  EXPECT_EQ(print(U16(outside + "/abs.pdf")), 1);
+  EXPECT_TRUE(std::filesystem::exists(outside + "/abs.pdf"));
+  // No temporary file is left beside the targets.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(AutoExTest, SaveFileStaysInTheProjectFolder) {
   ExObject page(u"KvtSv1.AutoEx");
   EXPECT_EQ(page.Int(u"SaveFile", {Text(u""), Int(0)}), 0);

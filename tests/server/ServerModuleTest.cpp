@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "ServerTestKit.h"
 #include "platform/reg/RegKeyTree.h"
+#include "platform/text/TextFace.h"
+#include "platform/text/TextTestFont.h"
 #include "server/ServerModule.h"
 #include "server/ServerPdfDriver.h"
 #include "server/ServerRegistration.h"
@@ -120,6 +123,43 @@ TEST_F(ServerModuleTest, LogFileSettingAndLevel) {
     ASSERT_TRUE(dir.Exists(c.file)) << c.value;
     EXPECT_NE(Messages(c.file).front().find(" x64 (DEBUGLEVEL:3) Start"), std::string::npos) << c.value;
     std::filesystem::remove(dir.Path(c.file));
+  }
+}
+
+// "SvApp" "FontMap" names the map faces are drawn with (relative to the
+// module's folder); a map that cannot be read is logged and the default map
+// draws; after the module stops the default map draws again.
+TEST_F(ServerModuleTest, FontMapSetting) {
+  const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  const std::string sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const auto arial = [] {
+    auto face = TextFace::FromLogFont(TextTestFont(u"Arial", -12));
+    return face ? face->File().path : std::string();
+  };
+  std::filesystem::create_directories(dir.Path("fonts"));
+  dir.Write("fonts/map.txt", "Arial = ../fonts/serif.ttf\n");
+  std::filesystem::copy_file(serif, dir.Path("fonts/serif.ttf"));
+  dir.Write("bad.txt", "Arial = /a.ttf\nArial /a.ttf\n");
+  struct Case {
+    std::string value;
+    std::string path;     // Arial's file while started
+    std::string message;  // the log line about the map
+  };
+  const Case cases[] = {
+      {"fonts/map.txt", dir.Path("fonts/../fonts/serif.ttf"), "font map \"" + dir.Path("fonts/map.txt") + "\": 1 faces"},
+      {dir.Path("bad.txt"), sans,
+       "\"" + dir.Path("bad.txt") + "\": font map line 2: has no \"=\" (expected \"Face name = font file\"); the default font map is used"},
+      {"missing.txt", sans, "font map \"" + dir.Path("missing.txt") + "\" cannot be read; the default font map is used"},
+  };
+  for (const Case& c : cases) {
+    WriteIni("[SvApp]\r\nFontMap=" + c.value + "\r\n");
+    ASSERT_TRUE(StartHere());
+    EXPECT_EQ(arial(), c.path) << c.value;
+    ServerModule::Stop();
+    const std::vector<std::string> messages = Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.message), messages.end()) << c.message;
+    EXPECT_EQ(arial(), sans);
+    std::filesystem::remove(dir.Path(ScopedLog::FileName()));
   }
 }
 

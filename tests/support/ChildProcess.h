@@ -1,6 +1,6 @@
 // Helpers of the tests that start real servers (nginx, tinyproxy, ...): a free
-// loopback port, waiting until a port takes connections, a started program
-// that is stopped when it goes, and a command run to its end.
+// loopback port, waiting until a port takes connections, one GET on it, a
+// started program that is stopped when it goes, and a command run to its end.
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,18 +54,52 @@ inline bool WaitForPort(int port) {
   return false;
 }
 
-// A started program, stopped with SIGTERM (then SIGKILL) when it goes.
+// One GET of `path` on a loopback port (one request per connection); the body
+// of a 200 answer, or "" (the status kept).
+inline std::string HttpGet(int port, const std::string& path, int* status = nullptr) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string answer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    char buf[8192];
+    ssize_t n;
+    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  const size_t head = answer.find("\r\n\r\n");
+  const int code = answer.size() > 12 && answer.compare(0, 5, "HTTP/") == 0 ? std::atoi(answer.c_str() + 9) : 0;
+  if (status) *status = code;
+  return code == 200 && head != std::string::npos ? answer.substr(head + 4) : std::string();
+}
+
+// A started program, stopped with SIGTERM (then SIGKILL) when it goes. It
+// gets this process's environment with `env` ("NAME=value") in place of the
+// variables of those names.
 class Child {
 public:
-  Child(std::vector<std::string> args, const std::filesystem::path& output) {
+  Child(std::vector<std::string> args, const std::filesystem::path& output, std::vector<std::string> env = {}) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    const auto nameOf = [](std::string_view v) { return v.substr(0, v.find('=') + 1); };
+    for (char** e = environ; *e; ++e) {
+      bool replaced = false;
+      for (const std::string& v : env) replaced = replaced || nameOf(*e) == nameOf(v);
+      if (!replaced) envp.push_back(*e);
+    }
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) m_pid = -1;
+    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Child() {
@@ -94,8 +130,8 @@ private:
 };
 
 // Runs a program to its end (output into `output`); its exit status.
-inline int Run(std::vector<std::string> args, const std::filesystem::path& output) {
-  Child child(std::move(args), output);
+inline int Run(std::vector<std::string> args, const std::filesystem::path& output, std::vector<std::string> env = {}) {
+  Child child(std::move(args), output, std::move(env));
   return child.Wait();
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "project/KvtProjectServices.h"
@@ -47,8 +49,37 @@ int EngineTestAddStartup(EngineTestStartup startup) {
 
 namespace {
 
-// gtest owns the environment.
+// In continuous integration (CI=true) a skipped test fails: what it waited
+// for (a tool, a server, a locale) is for scripts/install-deps.sh to install,
+// and a run that checked less must not pass as one that checked everything.
+// (A failure may be raised at a test's end, not while a result is reported.)
+class SkipFailsInCi : public ::testing::EmptyTestEventListener {
+public:
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    const ::testing::TestResult* result = info.result();
+    if (!result || !result->Skipped()) return;
+    for (int i = 0; i < result->total_part_count(); ++i) {
+      const ::testing::TestPartResult& part = result->GetTestPartResult(i);
+      if (part.skipped())
+        ADD_FAILURE_AT(part.file_name() ? part.file_name() : "?", part.line_number())
+            << "skipped while CI=true: " << part.message()
+            << "\n(scripts/install-deps.sh installs what the tests need)";
+    }
+  }
+};
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci && (std::strcmp(ci, "true") == 0 || std::strcmp(ci, "1") == 0);
+}
+
+// gtest owns the environment and the listener.
 [[maybe_unused]] ::testing::Environment* const registered =
     ::testing::AddGlobalTestEnvironment(new EngineTestEnvironment);
+[[maybe_unused]] const bool skipsFail = [] {
+  if (!InCi()) return false;
+  ::testing::UnitTest::GetInstance()->listeners().Append(new SkipFailsInCi);
+  return true;
+}();
 
 }  // namespace

@@ -133,3 +133,45 @@ TEST(HxCodePage, LeadBytes) {
   EXPECT_EQ(HxIsLeadByte(932, 0xFC), 1);
   EXPECT_EQ(HxIsLeadByte(1252, 0x81), 0);
 }
+
+// Character set names as mail and web headers write them reach the code
+// page whose conversion iconv, given the same name, agrees with.
+TEST(HxCodePage, CharsetNamesReachTheirCodePage) {
+  struct Case {
+    const char* name;
+    uint32_t codePage;
+    const char16_t* sample;  // characters the set holds
+  } cases[] = {
+      {"UTF-8", 65001, u"Map \u5730\u56f3 \U0001F5FA"}, {"utf-8", 65001, u"\u00e9"},
+      {"Shift_JIS", 932, u"\u5730\u56f3\u3002"},        {"shift_jis", 932, u"\uff71"},
+      {"Windows-31J", 932, u"\u5730\u56f3"},            {"EUC-JP", 20932, u"\u5730\u56f3\u3002"},
+      {"ISO-2022-JP", 50220, u"map \u5730\u56f3 map"},  {"US-ASCII", 20127, u"1:25,000"},
+      {"ISO-8859-1", 28591, u"caf\u00e9"},              {"iso-8859-15", 28605, u"\u20ac"},
+      {"windows-1252", 1252, u"\u20ac \u00e9"},         {"windows-1251", 1251, u"\u041a\u0430\u0440\u0442\u0430"},
+      {"GB18030", 54936, u"\u5730\u56fe"},              {"GBK", 936, u"\u5730\u56fe"},
+      {"Big5", 950, u"\u5730\u5716"},                   {"EUC-KR", 949, u"\uc9c0\ub3c4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HxCodePageOfCharset(c.name), c.codePage);
+    const char* preferred = HxCharsetOfCodePage(c.codePage);
+    ASSERT_NE(preferred, nullptr);
+    EXPECT_EQ(HxCodePageOfCharset(preferred), c.codePage);
+    iconv_t cd = iconv_open(c.name, "UTF-16LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    const std::u16string sample(c.sample);
+    std::string in(reinterpret_cast<const char*>(sample.data()), sample.size() * 2), expected(256, '\0');
+    char* ip = in.data();
+    char* op = expected.data();
+    size_t il = in.size(), ol = expected.size();
+    ASSERT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<size_t>(-1));
+    iconv(cd, nullptr, nullptr, &op, &ol);
+    expected.resize(expected.size() - ol);
+    iconv_close(cd);
+    EXPECT_EQ(HxToString(sample, c.codePage), expected);
+  }
+  EXPECT_EQ(HxCodePageOfCharset("x-no-such-set"), 0u);
+  EXPECT_EQ(HxCodePageOfCharset("UTF-16"), 0u);  // not a set text lines of mail can be written in
+  EXPECT_STREQ(HxCharsetOfCodePage(932), "Shift_JIS");
+  EXPECT_EQ(HxCharsetOfCodePage(37), nullptr);
+}

@@ -21,9 +21,7 @@
 #include "layer/topology/Rings.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 TEST(LayerClipByArea, ArcsInRectClipPassingArcs) {
   KvtLayer layer;
@@ -178,7 +176,6 @@ TEST(LayerClipByArea, PolygonDepth) {
   GetPolDepth(layer, grand, 0);
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(LayerClipByArea, CutByStarRingsAgreesWithGeos) {
   std::mt19937 rng(209);
   LayerGeosKit g;
@@ -252,8 +249,6 @@ TEST(LayerClipByArea, CutSplitsTheRimAtEverySourceArc) {
   }
   GEOSGeom_destroy_r(g.h, gc);
 }
-#endif
-#ifdef KVT_HAVE_GEOS
 // The cut of the world sample's countries by the outlines of ten of its own
 // countries: the ring runs exactly along the layer's borders (arcs lying on
 // the ring, crossings at shared nodes), and GEOS's intersection judges the
@@ -440,4 +435,3 @@ TEST(LayerClipByArea, CutAlongOwnOutlineWithTwoSidesOnOneVerticalLine) {
     std::reverse(ring.begin(), ring.end());  // the other side first
   }
 }
-#endif

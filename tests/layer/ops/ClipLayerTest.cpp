@@ -7,9 +7,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace {
 
@@ -95,7 +93,6 @@ TEST(LayerClipToRect, ArcsOfALineLayerCut) {
   EXPECT_EQ(out->GetDb(KIND_ARC)->GetTextString(field, 2), u"river");
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(LayerClipToRect, StarPolygonsAgreeWithGeos) {
   std::mt19937 rng(76);
   LayerGeosKit g;
@@ -132,4 +129,3 @@ TEST(LayerClipToRect, StarPolygonsAgreeWithGeos) {
     GEOSGeom_destroy_r(g.h, poly);
   }
 }
-#endif

@@ -20,9 +20,7 @@
 #include "layer/ops/OpsTestKit.h"
 #include "layer/topology/Rings.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace dissolve_test {
 
@@ -295,7 +293,6 @@ TEST(DissolveLayerByFields, BordersWithinTheMergeToleranceCountAsShared) {
   }
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(DissolveGeos, RandomGridsDissolveAsThePerKeyUnion) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -367,7 +364,6 @@ TEST(DissolveGeos, RandomGridsDissolveAsThePerKeyUnion) {
     }
   }
 }
-#endif
 
 TEST(DissolveLayerByFields, PiecesMeetingAtACornerStayTwoSimplePolygons) {
   // A 2 x 2 block: a, b over b, a; equal cells meet at one corner only.

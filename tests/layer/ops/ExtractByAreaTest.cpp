@@ -8,9 +8,7 @@
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerEditChecks.h"
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace {
 
@@ -106,7 +104,6 @@ TEST(LayerExtractByArea, PolygonExactCutCarriesUnions) {
     for (int f = 0; f < db->GetFieldCount(); ++f) EXPECT_NE(db->GetFieldName(f)[0], u'@') << f;
 }
 
-#ifdef KVT_HAVE_GEOS
 namespace {
 
 // Name -> area of the live, not excluded polygons.
@@ -184,4 +181,3 @@ TEST(LayerExtractByArea, PolygonExactCutKeepsRowsInBothPolygonKinds) {
     EXPECT_EQ(layer.CountPolygons(), 2);  // the source is left whole
   }
 }
-#endif

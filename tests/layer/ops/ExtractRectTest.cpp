@@ -7,9 +7,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace {
 
@@ -114,7 +112,6 @@ TEST(LayerExtractRect, LoopPolygonsAndUnions) {
   EXPECT_EQ(out->CountUnions(KIND_PNT), 1);
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(LayerExtractRect, StarPolygonsAgreeWithGeos) {
   std::mt19937 rng(103);
   LayerGeosKit g;
@@ -141,4 +138,3 @@ TEST(LayerExtractRect, StarPolygonsAgreeWithGeos) {
     GEOSGeom_destroy_r(g.h, poly);
   }
 }
-#endif

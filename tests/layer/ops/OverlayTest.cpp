@@ -13,9 +13,7 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/Overlay.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace overlay_test {
 
@@ -133,7 +131,6 @@ TEST(OverlayProjectLayers, LayersOutsideOneProjectAreRefused) {
   EXPECT_EQ(A.CountPolygons(), 1);
 }
 
-#ifdef KVT_HAVE_GEOS
 namespace overlay_test {
 
 std::vector<double> GeosPieceAreas(LayerGeosKit& g, GEOSGeometry* piece) {
@@ -204,4 +201,3 @@ TEST(OverlayGeos, RandomStarPolygonsCutAsGeosCuts) {
     GEOSGeom_destroy_r(g.h, gb);
   }
 }
-#endif

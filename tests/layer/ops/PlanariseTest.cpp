@@ -14,9 +14,7 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/Planarise.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace planarise_test {
 
@@ -161,7 +159,6 @@ TEST(AutoCross, OnCopyRebuildsPolygonsWithTheirAttributes) {
   }
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(AutoCrossGeos, RandomStarRingsNodeWhereGeosNodes) {
   for (int seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -186,7 +183,6 @@ TEST(AutoCrossGeos, RandomStarRingsNodeWhereGeosNodes) {
     }
   }
 }
-#endif
 
 TEST(AutoCrossEx, DivisionCountFollowsTheArcCount) {
   EXPECT_EQ(AutoCrossDivisions(299999), 1);

@@ -12,9 +12,7 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/ops/Union.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace union_test {
 
@@ -103,7 +101,6 @@ TEST(UnionLayerPolygons, AttributeModeTakesTheRowUnderTheLabelPoint) {
   EXPECT_EQ(seen, 2);
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(UnionGeos, RandomOverlappingStarsUniteAsGeosUnites) {
   for (int seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE(seed);
@@ -136,4 +133,3 @@ TEST(UnionGeos, RandomOverlappingStarsUniteAsGeosUnites) {
     GEOSGeom_destroy_r(g.h, all);
   }
 }
-#endif

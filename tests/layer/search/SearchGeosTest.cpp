@@ -1,7 +1,6 @@
 // The circle, area and point searches judged by GEOS on random layers:
 // star polygons with holes nested in an arc-node layer, random arcs and
 // points, random circles and areas with a hole.
-#ifdef KVT_HAVE_GEOS
 #include <gtest/gtest.h>
 #include <geos_c.h>
 
@@ -208,4 +207,3 @@ TEST(LayerSearchGeos, PicksAgreeWithGeosContainmentAndDistance) {
     GEOSGeom_destroy_r(L.g.h, pt);
   }
 }
-#endif

@@ -21,9 +21,7 @@
 #include "layer/topology/VertexSnap.h"
 #include "util/HxProgress.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace {
 
@@ -564,7 +562,6 @@ TEST(NetworkQueries, CrossingCount) {
 
 // ---- GEOS as the judge ----------------------------------------------------------------------------------
 
-#ifdef KVT_HAVE_GEOS
 namespace {
 
 std::vector<double> GeosFaceAreas(LayerGeosKit& g, const std::vector<Line>& lines) {
@@ -802,7 +799,6 @@ TEST(ArcIntersectGeos, ContactsNearSegmentEndsGoByLengthOnLongAndShortSegments) 
           << p.x << " " << p.y;
   }
 }
-#endif
 
 TEST(NetworkQueries, ArcsCrossedByAPolyline) {
   KvtLayer L;

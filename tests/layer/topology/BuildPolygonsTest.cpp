@@ -16,9 +16,7 @@
 #include "util/HxProgress.h"
 #include "layer/topology/Rings.h"
 
-#ifdef KVT_HAVE_GEOS
 #include <geos_c.h>
-#endif
 
 namespace {
 
@@ -99,7 +97,6 @@ std::vector<Fixture> Fixtures() {
   };
 }
 
-#ifdef KVT_HAVE_GEOS
 
 // GEOS over the same lines: polygonized faces and the tests of a built
 // polygon against them.
@@ -261,7 +258,6 @@ TEST(LayerBuildPolygons, FacesOfRandomArrangementsAsGeosFindsThem) {
   }
 }
 
-#endif  // KVT_HAVE_GEOS
 
 TEST(LayerBuildPolygons, NoRingLeavesTheOldPolygons) {
   KvtLayer layer;

@@ -15,9 +15,7 @@
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace {
 
@@ -189,7 +187,6 @@ TEST(MergePolygons, SetOutline) {
   EXPECT_NEAR(len, 6, 1e-9);
 }
 
-#ifdef KVT_HAVE_GEOS
 namespace {
 
 // GEOS's union of the rings: its area, parts and holes.
@@ -293,4 +290,3 @@ TEST(DissolveGeos, ExcludedHoleStaysAHoleOfTheUnion) {
   ASSERT_GT(hole, 0);
   EXPECT_TRUE(L.GetPol(hole)->Flag & ELEM_EXCLUDED);
 }
-#endif

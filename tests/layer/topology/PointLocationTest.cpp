@@ -8,9 +8,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
 
-#ifdef KVT_HAVE_GEOS
 #include "layer/LayerGeosKit.h"
-#endif
 
 namespace {
 
@@ -151,7 +149,6 @@ TEST(PointLocation, ThreadsLocatingOnOneLayerAgreeWithOne) {
   for (const std::vector<int>& g : got) EXPECT_EQ(g, expected);
 }
 
-#ifdef KVT_HAVE_GEOS
 TEST(PointLocation, AgreesWithGeosOnRandomNestedPolygons) {
   std::mt19937 rng(35);
   KvtLayer layer;
@@ -211,4 +208,3 @@ TEST(PointLocation, AgreesWithGeosOnRandomNestedPolygons) {
   EXPECT_GT(checked, 2500);
   for (Face& f : faces) GEOSGeom_destroy_r(g.h, f.geom);
 }
-#endif

@@ -13,8 +13,9 @@ const DispMember kProbeMembers[] = {
     {3, u"SetViewRect", DispKind::Method, VT_BOOL, {VT_R8, VT_R8, VT_R8, VT_R8}},
     {4, u"Item", DispKind::Property, VT_BSTR, {VT_I4}},
     {5, u"Keep", DispKind::Method, VT_VOID, {VT_DISPATCH}},
+    {6, u"Label", DispKind::Method, VT_BSTR, {VT_BSTR, VT_BSTR, VT_I4}, 2},
 };
-const DispTable kProbeTable{u"IProbe", kProbeMembers, 5};
+const DispTable kProbeTable{u"IProbe", kProbeMembers, 6};
 
 int g_probeDeleted = 0;
 
@@ -46,6 +47,10 @@ protected:
         if (kept) kept->Release();
         kept = args[0].pdispVal;
         if (kept) kept->AddRef();  // the callee keeps its own reference
+        return S_OK;
+      case 6:
+        result->vt = VT_BSTR;
+        result->bstrVal = args[0].bstrVal + u"|" + args[1].bstrVal + u"|" + std::u16string(1, u'0' + args[2].lVal);
         return S_OK;
     }
     return DISP_E_MEMBERNOTFOUND;
@@ -111,6 +116,33 @@ TEST(DispatchTable, BadArgumentsAreRefusedWithAMessage) {
   p->Release();
 }
 
+TEST(DispatchTable, OptionalParametersMayBeLeftOutOrNull) {
+  auto* p = new Probe;
+  VARIANT null;
+  null.vt = VT_NULL;
+  struct Case {
+    std::vector<VARIANT> args;
+    HRESULT hr;
+    const char16_t* label;
+  } cases[] = {
+      {{Text(u"a")}, S_OK, u"a||0"},
+      {{Text(u"a"), Text(u"b")}, S_OK, u"a|b|0"},
+      {{Text(u"a"), null, null}, S_OK, u"a||0"},
+      {{Text(u"a"), VARIANT(), Num(5)}, S_OK, u"a||5"},
+      {{Text(u"a"), Text(u"b"), Num(5)}, S_OK, u"a|b|5"},
+      {{}, DISP_E_BADPARAMCOUNT, u""},
+      {{Text(u"a"), Text(u"b"), Num(5), Num(6)}, DISP_E_BADPARAMCOUNT, u""},
+      {{null}, DISP_E_TYPEMISMATCH, u""},  // a required parameter takes no null
+  };
+  for (Case& c : cases) {
+    VARIANT r;
+    std::u16string error;
+    EXPECT_EQ(p->Invoke(6, DISPATCH_METHOD, c.args, &r, &error), c.hr) << c.args.size();
+    if (c.hr == S_OK) EXPECT_EQ(r.bstrVal, c.label);
+  }
+  p->Release();
+}
+
 TEST(DispatchTable, ObjectReferencesAreCountedAndReleased) {
   g_probeDeleted = 0;
   auto* holder = new Probe;
@@ -134,6 +166,7 @@ TEST(DispatchTable, DumpIsOneLinePerMember) {
             "  [id(3)] BOOL SetViewRect(double, double, double, double);\n"
             "  [id(4)] property BSTR Item(long);\n"
             "  [id(5)] void Keep(IDispatch*);\n"
+            "  [id(6)] BSTR Label(BSTR, [optional] BSTR, [optional] long);\n"
             "};\n");
 }
 

@@ -24,6 +24,7 @@
 #include "style/RenderParams.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ public:
   explicit WithSampleLibrary(bool load) {
     if (load) {
       auto lib = std::make_shared<CLineSymbol>();
-      EXPECT_EQ(lib->Load(u"../../samples/symbols/kvt.sym"), 1);
+      EXPECT_EQ(lib->Load(KvtTestDataPath("../../samples/symbols/kvt.sym").u16string()), 1);
       SymGetPaintServices().SetLibrary(std::move(lib));
     }
     m_scope.Set(&EngineServices::Paint, &SymGetPaintServices());

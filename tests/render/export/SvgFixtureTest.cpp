@@ -30,6 +30,7 @@
 #include "util/HxConf.h"
 #include "util/GoldenImage.h"
 #include "util/HxWideText.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ class WithSampleSymbols {
 public:
   WithSampleSymbols() {
     auto lib = std::make_shared<CLineSymbol>();
-    EXPECT_EQ(lib->Load(u"../../samples/symbols/kvt.sym"), 1);
+    EXPECT_EQ(lib->Load(KvtTestDataPath("../../samples/symbols/kvt.sym").u16string()), 1);
     SymGetPaintServices().SetLibrary(std::move(lib));
     m_scope.Set(&EngineServices::Paint, &SymGetPaintServices());
   }

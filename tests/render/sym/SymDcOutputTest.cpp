@@ -14,6 +14,7 @@
 #include "util/EngineServices.h"
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ class WithSampleLibrary {
 public:
   WithSampleLibrary() {
     auto lib = std::make_shared<CLineSymbol>();
-    EXPECT_EQ(lib->Load(u"../../samples/symbols/kvt.sym"), 1);
+    EXPECT_EQ(lib->Load(KvtTestDataPath("../../samples/symbols/kvt.sym").u16string()), 1);
     SymGetPaintServices().SetLibrary(lib);
     m_scope.Set(&EngineServices::Paint, &SymGetPaintServices());
   }

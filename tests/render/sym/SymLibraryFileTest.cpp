@@ -9,6 +9,7 @@
 #include "render/sym/CLineSymbol.h"
 #include "render/sym/SymBinary.h"
 #include "tests/render/sym/SymTestKit.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST(SymLibraryFile, FailedSaveLeavesTheTargetAsItWas) {
 TEST(SymLibraryFile, SampleLibraryRoundTripsThroughBothForms) {
   SymScratch scratch;
   CLineSymbol text;
-  ASSERT_EQ(text.Load(u"../../samples/symbols/kvt.sym"), 1);
+  ASSERT_EQ(text.Load(KvtTestDataPath("../../samples/symbols/kvt.sym").u16string()), 1);
   ASSERT_EQ(text.ListCount(), 3);
   ASSERT_TRUE(text.SaveXml(scratch.Wide("a.xml")));
   ASSERT_EQ(text.SaveSymbolFile(scratch.Wide("a.sym")), 1);

@@ -20,6 +20,7 @@
 #include "style/RenderParams.h"
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr COLORREF kWhite = 0xFFFFFF;
 // The sample library of the repository.
 std::shared_ptr<CLineSymbol> SampleLibrary() {
   auto lib = std::make_shared<CLineSymbol>();
-  EXPECT_EQ(lib->Load(u"../../samples/symbols/kvt.sym"), 1);
+  EXPECT_EQ(lib->Load(KvtTestDataPath("../../samples/symbols/kvt.sym").u16string()), 1);
   return lib;
 }
 

@@ -47,27 +47,7 @@ std::string SlurpText(const fs::path& path) {
 
 void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// One GET on loopback; the body of a 200 answer, or "" (the status kept).
-std::string Get(int port, const std::string& path, int* status = nullptr) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string answer;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n";
-    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char buf[8192];
-    ssize_t n;
-    while ((n = recv(fd, buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  const size_t head = answer.find("\r\n\r\n");
-  const int code = answer.size() > 12 && answer.compare(0, 5, "HTTP/") == 0 ? std::atoi(answer.c_str() + 9) : 0;
-  if (status) *status = code;
-  return code == 200 && head != std::string::npos ? answer.substr(head + 4) : std::string();
-}
+using testproc::HttpGet;
 
 void SetWriteTime(const fs::path& path, time_t seconds) {
   const timespec times[2] = {{seconds, 0}, {seconds, 0}};
@@ -169,18 +149,18 @@ TEST(ScaleOut, TwoHostsBehindNginxShareTheirFolders) {
 
   const std::string query = "?dir=" + UrlEscape((root / "data").string());
   // Equal bytes from both hosts and through the front.
-  const std::string first = Get(hostPort[0], "/map.js" + query);
+  const std::string first = HttpGet(hostPort[0], "/map.js" + query);
   ASSERT_GT(first.size(), 8u);
   EXPECT_EQ(first.compare(1, 3, "PNG"), 0);
-  EXPECT_EQ(Get(hostPort[1], "/map.js" + query), first);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Get(frontPort, "/map.js" + query), first) << i;
+  EXPECT_EQ(HttpGet(hostPort[1], "/map.js" + query), first);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(HttpGet(frontPort, "/map.js" + query), first) << i;
 
   // A replaced project is seen by both.
   const char* data = getenv("KVT_TEST_DATA");
   ASSERT_NE(data, nullptr);
   ReplaceFile(fs::path(data) / "project" / "minimal.kvt", root / "data" / "map.kvt", 1800000000);
-  const std::string replaced0 = Get(hostPort[0], "/map.js" + query);
-  const std::string replaced1 = Get(hostPort[1], "/map.js" + query);
+  const std::string replaced0 = HttpGet(hostPort[0], "/map.js" + query);
+  const std::string replaced1 = HttpGet(hostPort[1], "/map.js" + query);
   ASSERT_GT(replaced0.size(), 8u);
   EXPECT_EQ(replaced0, replaced1);
   EXPECT_NE(replaced0, first);
@@ -194,7 +174,7 @@ TEST(ScaleOut, TwoHostsBehindNginxShareTheirFolders) {
   for (int t = 0; t < 8; ++t) {
     clients.emplace_back([&] {
       for (int i = 0; i < 5; ++i) {
-        const std::string name = Get(frontPort, "/save.js" + saveQuery);
+        const std::string name = HttpGet(frontPort, "/save.js" + saveQuery);
         std::lock_guard<std::mutex> lock(namesMutex);
         names.push_back(name);
       }

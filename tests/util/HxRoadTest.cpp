@@ -1,0 +1,196 @@
+// The road to outside resources: the confinement rule by purpose, the
+// refusal of unanchored names, the regular-file check and the cap, and the
+// private folder, time-out and copies of outside programs.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "HxTestDir.h"
+#include "util/HxOpenFile.h"
+#include "util/HxOsPath.h"
+#include "util/HxRoad.h"
+#include "util/HxRoadProgram.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A project folder with a file and a sub-folder, a temporary folder, a
+// mapped drive, a secret beside them and a link leading out.
+class Road : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* d : {"prj/sub", "temp", "c/data", "other"}) fs::create_directories(m_dir.Path(d));
+    for (const char* f : {"prj/map.kvp", "prj/sub/a.png", "temp/t.png", "c/data/d.png", "secret.txt", "other/o.png"})
+      m_dir.Write(f, "x");
+    fs::create_symlink(m_dir.Path("secret.txt"), m_dir.Path("prj/link.png"));
+    HxOsSetDriveMap(u"Q:", m_dir.WPath("c"));
+    m_place = {m_dir.WPath("prj/map.kvp"), m_dir.WPath("temp")};
+  }
+  void TearDown() override { HxOsClearDriveMap(); }
+
+  HxTestDir m_dir;
+  HxRoadPlace m_place;
+};
+
+// An ended process not yet reaped by whoever inherited it.
+bool Zombie(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+}  // namespace
+
+TEST_F(Road, NamesResolveOnlyInsideTheFoldersOfTheirPurpose) {
+  using P = HxRoadPurpose;
+  const std::string prj = HxRoadCanonical(m_dir.Path("prj"));
+  const struct Case {
+    std::u16string name;
+    P purpose;
+    int refusal;  // kHxRoadOk: resolves
+  } cases[] = {
+      {u"sub\\a.png", P::kReadMember, kHxRoadOk},
+      {u"sub/a.png", P::kWritePrint, kHxRoadOk},
+      {m_dir.WPath("prj/sub/a.png"), P::kWriteProject, kHxRoadOk},
+      {m_dir.WPath("prj/new/out.pdf"), P::kWritePrint, kHxRoadOk},  // need not exist yet
+      {u"Q:\\data\\d.png", P::kReadMember, kHxRoadOk},
+      {u"Q:\\data\\d.png", P::kWritePicture, kHxRoadOutside},  // data folders are read, not written
+      {m_dir.WPath("temp/t.png"), P::kWritePicture, kHxRoadOk},
+      {m_dir.WPath("temp/t.png"), P::kReadPicture, kHxRoadOk},
+      {m_dir.WPath("temp/t.png"), P::kWriteProject, kHxRoadOutside},
+      {m_dir.WPath("temp/t.png"), P::kReadMember, kHxRoadOutside},
+      {u"..\\secret.txt", P::kReadMember, kHxRoadOutside},
+      {u"sub/../../secret.txt", P::kWritePrint, kHxRoadOutside},
+      {m_dir.WPath("secret.txt"), P::kWritePrint, kHxRoadOutside},
+      {m_dir.WPath("other/o.png"), P::kReadPicture, kHxRoadOutside},
+      {u"link.png", P::kReadMember, kHxRoadOutside},  // the link leads out
+      {u"/etc/passwd", P::kReadPicture, kHxRoadOutside},
+      {u"R:\\x.png", P::kReadMember, kHxRoadUnmapped},
+      {u"http://example.test/a.png", P::kReadMember, kHxRoadScheme},
+      {u"file:///etc/passwd", P::kReadMember, kHxRoadScheme},
+      {u"", P::kReadMember, kHxRoadEmpty},
+      {m_dir.WPath("prj"), P::kReadMember, kHxRoadOutside},  // the folder itself is not inside it
+  };
+  for (const Case& c : cases) {
+    int refusal = -1;
+    const std::string os = HxRoadResolve(c.name, c.purpose, m_place, &refusal);
+    EXPECT_EQ(refusal, c.refusal) << HxUtf8FromU16(c.name) << " purpose " << static_cast<int>(c.purpose);
+    EXPECT_EQ(os.empty(), c.refusal != kHxRoadOk) << HxUtf8FromU16(c.name);
+    if (!os.empty()) EXPECT_EQ(os.front(), '/');
+  }
+  EXPECT_EQ(HxRoadResolve(u"sub\\a.png", P::kReadMember, m_place), prj + "/sub/a.png");
+}
+
+// A relative name with nothing to anchor it is refused, never taken from the
+// process's current folder.
+TEST_F(Road, AnUnanchoredRelativeNameIsRefused) {
+  const std::string climb = "../../../../../../../../etc/passwd";
+  const std::u16string stored = u"..\\..\\..\\..\\..\\..\\..\\..\\etc\\passwd";
+  int refusal = -1;
+  EXPECT_EQ(HxRoadResolve(stored, HxRoadPurpose::kReadMember, {}, &refusal), "");
+  EXPECT_EQ(refusal, kHxRoadUnanchored);
+  EXPECT_EQ(HxRoadResolve(u"sub\\a.png", HxRoadPurpose::kWritePrint, {u"", m_dir.WPath("temp")}, &refusal), "");
+  EXPECT_EQ(refusal, kHxRoadUnanchored);
+  ASSERT_TRUE(fs::exists(fs::current_path() / climb));
+  for (const std::u16string& name : {stored, HxU16FromUtf8(climb)}) {
+    std::unique_ptr<CFile> f(HxOpenReadFile(name.c_str()));
+    EXPECT_EQ(f, nullptr) << HxUtf8FromU16(name);
+    std::unique_ptr<HxFile> h(HxOpenReadHxFile(name.c_str(), 1));
+    EXPECT_EQ(h, nullptr) << HxUtf8FromU16(name);
+  }
+  // The same file by an absolute name still opens.
+  std::unique_ptr<CFile> prj(HxOpenReadFile(m_dir.WPath("prj/map.kvp").c_str()));
+  EXPECT_NE(prj, nullptr);
+}
+
+TEST_F(Road, OnlyRegularFilesWithinTheCapAreOpened) {
+  ASSERT_EQ(::mkfifo(m_dir.Path("fifo").c_str(), 0600), 0);
+  m_dir.Write("big", std::string(4096, 'b'));
+  const struct {
+    std::string path;
+    uint64_t cap;
+    int refusal;
+  } cases[] = {{m_dir.Path("big"), 4096, kHxRoadOk},     {m_dir.Path("big"), 4095, kHxRoadTooLarge},
+               {m_dir.Path("fifo"), 0, kHxRoadNotRegular}, {m_dir.Path("prj"), 0, kHxRoadNotRegular},
+               {"/dev/zero", 0, kHxRoadNotRegular},       {m_dir.Path("missing"), 0, kHxRoadNotRegular}};
+  for (const auto& c : cases) {
+    int refusal = -1;
+    const int fd = HxRoadOpenRead(c.path, c.cap, &refusal);
+    EXPECT_EQ(refusal, c.refusal) << c.path;
+    EXPECT_EQ(fd >= 0, c.refusal == kHxRoadOk) << c.path;
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+TEST_F(Road, ProgramsRunInAPrivateFolderOnPrivateCopies) {
+  std::string folder;
+  {
+    HxRoadCall call;
+    ASSERT_TRUE(call.Ready());
+    folder = call.Folder();
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    m_dir.Write("in.pdf", "%PDF-1.4 body");
+    m_dir.Write("ps.pdf", "%!PS body");
+    const std::string copy = call.CopyIn(m_dir.Path("in.pdf"), "in.pdf", "%PDF-");
+    EXPECT_EQ(copy, folder + "/in.pdf");
+    // A wrong start, a missing file, a device, a relative name and a name with a folder: no copy.
+    EXPECT_EQ(call.CopyIn(m_dir.Path("ps.pdf"), "ps.pdf", "%PDF-"), "");
+    EXPECT_FALSE(fs::exists(folder + "/ps.pdf"));
+    EXPECT_EQ(call.CopyIn(m_dir.Path("none.pdf"), "none.pdf"), "");
+    EXPECT_EQ(call.CopyIn("/dev/zero", "zero"), "");
+    EXPECT_EQ(call.CopyIn("in.pdf", "rel.pdf"), "");
+    EXPECT_EQ(call.CopyIn(m_dir.Path("in.pdf"), "../out.pdf"), "");
+    EXPECT_EQ(call.CopyIn(m_dir.Path("in.pdf"), "in.pdf"), "");  // never over an existing file
+    const std::string program = HxRoadFindProgram("sh");
+    ASSERT_FALSE(program.empty());
+    EXPECT_EQ(program.front(), '/');
+    HxRoadRunOptions options;
+    options.outputName = "out.txt";
+    EXPECT_EQ(call.Run({program, "-c", "printf '%s %s %s %s' \"$PWD\" \"$TMPDIR\" \"$TEMP\" \"$TMP\"; exit 3"}, options), 3);
+    std::ifstream out(folder + "/out.txt");
+    const std::string seen((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, folder + " " + folder + "/tmp " + folder + "/tmp " + folder + "/tmp");
+    EXPECT_FALSE(call.Stopped());
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  // A relative program or a missing one never starts.
+  HxRoadCall call;
+  EXPECT_FALSE(call.Start({"sh", "-c", "true"}));
+  EXPECT_EQ(HxRoadFindProgram("no-such-program-here"), "");
+  EXPECT_EQ(HxRoadFindProgram("./sh"), "");
+}
+
+// At the time-out the whole process group goes: the program and what it started.
+TEST_F(Road, TheTimeOutStopsTheWholeGroup) {
+  HxRoadCall call;
+  HxRoadRunOptions options;
+  options.timeoutMilliseconds = 300;
+  const std::string pids = m_dir.Path("pids");
+  ASSERT_TRUE(call.Start({HxRoadFindProgram("sh"), "-c", "sleep 30 & echo $! > '" + pids + "'; exec sleep 30"}, options));
+  EXPECT_EQ(call.Wait(), -1);
+  EXPECT_TRUE(call.Stopped());
+  pid_t child = 0;
+  for (int i = 0; i < 200 && child == 0; ++i) {
+    std::ifstream(pids) >> child;
+    if (!child) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(child, 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    gone = ::kill(child, 0) != 0 || Zombie(child);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(gone) << "the program's own child outlived the time-out";
+}
