@@ -24,7 +24,7 @@ NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(un
 DEMO_DIR := build/demo
 DEMO_PNG := $(DEMO_DIR)/world.png
 
-.PHONY: all deps build test tsan fuzz bench floors clean demo demo-build
+.PHONY: all deps build test tsan fuzz bench floors clean demo demo-build serve page-reference
 
 all: build
 
@@ -76,37 +76,54 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=ON
 	cmake --build build/bench -j $(JOBS) -- -l $(LOAD)
 
-# Renders samples/world/world.kvt to a PNG through samples/world/demo.js, and
-# Europe from a copy whose boundaries name the rail symbol of the sample
-# line-symbol library (placed beside the module in build/demo/module); prints
-# the pictures' paths; no network is needed.
-DEMO_RAIL_PNG := $(DEMO_DIR)/world-rail.png
+# Renders samples/world/world.kvt to a PNG through samples/world/demo.js (its
+# copy in build/demo, with the sample's folder filled in) with the module
+# folder build/demo/module (samples/world/KvtSv1.ini and the sample line-symbol
+# library beside the module); prints the picture's path; no network is needed.
 KVTSV := $(REL_DIR)/server/host/kvtsv/kvtsv
-# The demo builds only the host, the module and the tool it runs.
-DEMO_TARGETS := kvtsv KvtSv1 kvtlinesymbol
+# The demo builds only the host and the module.
+DEMO_TARGETS := kvtsv KvtSv1
+DEMO_MODULE := $(DEMO_DIR)/module
+# The browsing site: the pages of samples/site, served on this address.
+SERVE_PORT ?= 8080
+SITE_DIR := $(DEMO_DIR)/site
 demo-build:
 	@scripts/install-deps.sh --build
 	cmake -S . -B $(REL_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_UNITY=ON
 	cmake --build $(REL_DIR) -j $(JOBS) -- -l $(LOAD) $(DEMO_TARGETS)
+	@mkdir -p $(DEMO_MODULE) $(SITE_DIR)
+	@cp samples/symbols/kvt.sym samples/world/KvtSv1.ini $(DEMO_MODULE)/
+	@sed 's|@SAMPLE_DIR@|$(CURDIR)/samples/world|' samples/world/demo.js > $(DEMO_DIR)/demo.js
+	@for page in samples/site/*.js; do \
+	  sed 's|@SAMPLE_DIR@|$(CURDIR)/samples/world|' $$page > $(SITE_DIR)/$$(basename $$page); done
 
 demo: demo-build
-	@mkdir -p $(DEMO_DIR)/module $(DEMO_DIR)/world-rail
-	@rm -f $(DEMO_PNG) $(DEMO_RAIL_PNG)
-	@cp samples/symbols/kvt.sym $(DEMO_DIR)/module/kvt.sym
-	@$(REL_DIR)/tools/kvtlinesymbol samples/world/world.kvt $(DEMO_DIR)/world-rail/world.kvt 0x10100001 110000000
-	@if $(KVTSV) run samples/world/demo.js dir=$(CURDIR)/samples/world width=1024 height=512 \
-	      --module-dir $(CURDIR)/$(DEMO_DIR)/module > $(DEMO_PNG).part && \
-	    $(KVTSV) run samples/world/demo.js dir=$(CURDIR)/$(DEMO_DIR)/world-rail width=800 height=480 \
-	      view=-10,30,42,61.2 --module-dir $(CURDIR)/$(DEMO_DIR)/module > $(DEMO_RAIL_PNG).part; then \
+	@rm -f $(DEMO_PNG)
+	@if $(KVTSV) run $(DEMO_DIR)/demo.js width=1024 height=512 --module-dir $(CURDIR)/$(DEMO_MODULE) \
+	      > $(DEMO_PNG).part; then \
 	  mv $(DEMO_PNG).part $(DEMO_PNG); \
-	  mv $(DEMO_RAIL_PNG).part $(DEMO_RAIL_PNG); \
+	  $(KVTSV) run $(DEMO_DIR)/demo.js width=640 height=320 --module-dir $(CURDIR)/$(DEMO_MODULE) \
+	    > docs/images/world.png.part && mv docs/images/world.png.part docs/images/world.png; \
 	  echo "$(CURDIR)/$(DEMO_PNG)"; \
-	  echo "$(CURDIR)/$(DEMO_RAIL_PNG)"; \
+	  echo "make serve: the same map to browse at http://127.0.0.1:$(SERVE_PORT)/index.js"; \
 	else \
-	  rm -f $(DEMO_PNG).part $(DEMO_RAIL_PNG).part; \
+	  rm -f $(DEMO_PNG).part; \
 	  echo "make demo: the page did not render (see the kvtsv message above)" >&2; \
 	  exit 1; \
 	fi
 
+# Serves the browsing site on 127.0.0.1:$(SERVE_PORT) until stopped (Ctrl-C).
+serve: demo-build
+	@echo "open http://127.0.0.1:$(SERVE_PORT)/index.js (Ctrl-C stops the server)"
+	$(KVTSV) serve --root $(CURDIR)/$(SITE_DIR) --port $(SERVE_PORT) --bind 127.0.0.1 --threads 4 \
+	  --module-dir $(CURDIR)/$(DEMO_MODULE)
+
 clean:
 	rm -rf build
+
+# The page reference (docs/reference/pages.md) made anew from the member tables
+# and the descriptions of docs/reference/members.tsv.
+page-reference:
+	$(CHECKED_CONFIG)
+	cmake --build $(TEST_DIR) -j $(JOBS) -- -l $(LOAD) kvtpageref
+	$(TEST_DIR)/tools/kvtpageref docs/reference/members.tsv docs/reference/pages.md

@@ -85,7 +85,7 @@ void BM_FindByPosAndInquiryHtml(benchmark::State& state) {
     ServerProjectUse use(project);
     page.GetHitList().CopyTo(hits);
     std::u16string html, title;
-    MakeInqHtml(hits, html, title);
+    MakeInqHtml(AttrQuery{}, hits, html, title);
     bytes += html.size();
   }
   benchmark::DoNotOptimize(bytes);

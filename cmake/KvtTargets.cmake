@@ -14,6 +14,7 @@
 # Both apply the build speed options of cmake/KvtBuildSpeed.cmake.
 
 include(KvtBuildSpeed)
+include(GNUInstallDirs)
 
 function(kvt_collect_sources out)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS
@@ -35,13 +36,17 @@ function(kvt_library name)
   if(srcs)
     add_library(${target} ${KVT_LIBRARY_KIND} ${srcs})
     kvt_speed_up(${target})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ondrivelia>)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}>
+                               $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/ondrivelia>)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
   endif()
+  # Installed as Ondrivelia::<folder> (Ondrivelia::util, Ondrivelia::render_paint, ...).
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
 endfunction()
 
 # The folder libraries `target` links, itself included, into `libs_out`, and

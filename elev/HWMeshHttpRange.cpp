@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "elev/KvtHWMesh.h"
-#include "platform/inet/InetSession.h"
 #include "util/HxEncoding.h"
 #include "util/HxMemFile.h"
+#include "util/net/HxRoadFetch.h"
 #include "platform/win/WinAsciiCase.h"
 
 namespace {
@@ -32,22 +32,32 @@ bool HWMeshContentRange(const std::string& headers, uint64_t* first, uint64_t* l
 
 }  // namespace
 
-int HWMeshFetchRange(const InetOptions& options, const std::string& url, uint64_t offset, uint32_t length,
+int HWMeshFetchRange(const InetOptions& limits, const std::string& url, uint64_t offset, uint32_t length,
                      std::string* bytes) {
   if (length == 0) return 0;
-  InetOptions o = options;
-  o.maxBytes = length;
+  HxFetchRequest request;
+  request.url = url;
+  request.maxBytes = length;
+  request.connectTimeoutMs = limits.connectTimeoutMs;
+  request.readTimeoutMs = limits.readTimeoutMs;
+  request.allowedHosts = limits.allowedHosts;
   char range[80];
   std::snprintf(range, sizeof range, "Range: bytes=%" PRIu64 "-%" PRIu64, offset, offset + length - 1);
-  o.headers.push_back(range);
-  InetSession session(o);
+  request.headers.push_back(range);
   InetResponse response;
   bytes->clear();
-  if (!session.Get(url, response, *bytes) || response.status != 206) return 0;
+  if (!HxRoadFetch(request, response, *bytes) || response.status != 206) return 0;
   uint64_t first = 0, last = 0;
   if (!HWMeshContentRange(response.headers, &first, &last) || first != offset || last != offset + length - 1)
     return 0;
   return bytes->size() == length ? 1 : 0;
+}
+
+CFile* HWMeshOpenHttpRange(const std::u16string& rangeName) {
+  InetOptions none;
+  none.connectTimeoutMs = 0;
+  none.readTimeoutMs = 0;
+  return HWMeshOpenHttpRange(none, rangeName);
 }
 
 CFile* HWMeshOpenHttpRange(const InetOptions& options, const std::u16string& rangeName) {

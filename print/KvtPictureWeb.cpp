@@ -14,7 +14,6 @@
 #include <string>
 
 #include "image/KvtImage.h"
-#include "platform/inet/InetSession.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileOps.h"
@@ -22,7 +21,7 @@
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
-#include "util/net/HxOpenUrl.h"
+#include "util/net/HxRoadFetch.h"
 
 namespace {
 
@@ -142,11 +141,11 @@ std::string RedirectTarget(const std::string& headers, const std::string& url) {
 // Downloads the body, following at most kMaxRedirects redirects that stay on
 // http or https. False with a log line on any refusal or failure.
 bool Download(const std::string& first, std::string& body) {
-  InetOptions options = HxInetOptionsFromSettings();
-  options.maxRedirects = 0;
+  HxFetchRequest request;
+  request.maxRedirects = 0;
   int capKb = HxConfGetInt(kSection, u"MaxDownloadKB", 32768);
   if (capKb <= 0) capKb = 32768;
-  options.maxBytes = static_cast<uint64_t>(capKb) * 1024;
+  request.maxBytes = static_cast<uint64_t>(capKb) * 1024;
   std::string url = first;
   for (int hop = 0; hop <= kMaxRedirects; ++hop) {
     const double left = SecondsLeft();
@@ -160,12 +159,10 @@ bool Download(const std::string& first, std::string& body) {
       return false;
     }
     const long leftMs = static_cast<long>(left * 1000);
-    if (leftMs < options.readTimeoutMs) options.readTimeoutMs = leftMs < 1000 ? 1000 : leftMs;
-    if (leftMs < options.connectTimeoutMs) options.connectTimeoutMs = leftMs < 1000 ? 1000 : leftMs;
-    InetSession session(options);
+    request.url = url;
+    request.readTimeoutMs = request.connectTimeoutMs = leftMs < 1000 ? 1000 : leftMs;
     InetResponse response;
-    body.clear();
-    if (!session.Get(url, response, body) || response.error != InetError::none) {
+    if (!HxRoadFetch(request, response, body) || response.error != InetError::none) {
       HxLogPrint(u"KvtPicture: download failed (%d): %hs", response.code, url.c_str());
       return false;
     }

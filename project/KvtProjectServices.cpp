@@ -347,7 +347,7 @@ CFile* OpenMeshRange(KvtBase* owner, const std::u16string& rangeName) {
   KvtMgr* mgr = owner ? owner->GetMgr() : nullptr;
   if (!mgr || !mgr->IsNetLinked()) return nullptr;
   if (HxHasScheme(rangeName.c_str(), u"http:") || HxHasScheme(rangeName.c_str(), u"https:"))
-    return HWMeshOpenHttpRange(HxInetOptionsFromSettings(), rangeName);
+    return HWMeshOpenHttpRange(rangeName);
   return mgr->OpenNetFile(rangeName.c_str(), 0, nullptr);
 }
 

@@ -19,8 +19,10 @@
 #include "util/HxRecords.h"
 
 class KvtDb;
+class KvtImage;
 class KvtLayer;
 class KvtMgr;
+class KvtPicture;
 
 struct UndoInfo {
   int32_t start = 0;  // byte position of the step's first record
@@ -144,7 +146,9 @@ private:
   int Record(int32_t kind, int32_t docId, int32_t sub, int32_t index, int32_t extra,
              const std::vector<std::pair<const void*, int32_t>>& pieces);
   int SaveSpill(int32_t kind, int32_t docId, int32_t sub, const std::u16string& name, const void* prefix,
-                int32_t prefixBytes);
+                int32_t prefixBytes, int32_t index = 0);
+  void RestoreBkImage(const _UNDOREC& header, const uint8_t* payload, UndoBuffer* target);
+  void RestorePicture(const _UNDOREC& header, const uint8_t* payload, UndoBuffer* target);
   KvtLayer* GetLayer(int id) const;
   void Restore(const _UNDOREC& header, const uint8_t* payload, UndoBuffer* target);
   void RestoreElement(const _UNDOREC& header, const uint8_t* payload, UndoBuffer* target, KvtLayer& layer);
@@ -167,7 +171,11 @@ private:
 // exclusive file of the private folder with the extension of the kind.
 int SpillLayer(KvtLayer& layer, std::u16string& name);
 int SpillTable(KvtDb& table, std::u16string& name);
+int SpillImage(KvtImage& image, std::u16string& name);
+int SpillPicture(KvtPicture& picture, std::u16string& name);
 // A new document read from the spill file, which is deleted either way; null
 // when it does not load.
 KvtLayer* LoadSpilledLayer(const std::u16string& name);
 KvtDb* LoadSpilledTable(const std::u16string& name);
+KvtImage* LoadSpilledImage(const std::u16string& name);
+KvtPicture* LoadSpilledPicture(const std::u16string& name);

@@ -12,13 +12,18 @@
 #    (util/HxRoad.h, util/HxRoadProgram.h) in library code: a process started
 #    (posix_spawn, exec*, fork, popen, system), a file opened for writing
 #    (fopen with "w", "a" or "+", open/openat with O_WRONLY, O_RDWR or O_CREAT,
-#    creat, std::ofstream, std::fstream) or a libcurl easy handle. The road's
-#    own files are not listed (util/HxRoad*.cpp, util/HxOsFile.cpp: the file
-#    class's system calls, platform/fs/: the safe save,
-#    platform/inet/InetSession.cpp: the one libcurl client); the writers that
-#    were there before this check, each a saver of the system's own files or of
-#    a name the road already resolved, are listed in scripts/road-allow.txt; a
-#    new one fails: go through the road (or FsSafeSave) instead.
+#    creat, std::ofstream, std::fstream), a libcurl easy handle, or the
+#    libcurl client used around the road's fetch entry
+#    (util/net/HxRoadFetch.h): its header included, a session made, or the
+#    download options read to make one (HxInetOptionsFromSettings,
+#    HxInetSessionOptions, HxApplyInternetSession). The road's own files are
+#    not listed (util/HxRoad*.cpp, util/HxOsFile.cpp: the file class's system
+#    calls, platform/fs/: the safe save, platform/inet/InetSession.*: the one
+#    libcurl client, util/net/HxRoadFetch.*: the fetch entry); the writers
+#    that were there before this check, each a saver of the system's own files
+#    or of a name the road already resolved, and the settings readers the
+#    fetch entry stands on, are listed in scripts/road-allow.txt; a new one
+#    fails: go through the road (or FsSafeSave) instead.
 #
 #   scripts/check-habits.sh [ROOT]     (ROOT: the top of the tree; default: this repository)
 set -euo pipefail
@@ -89,18 +94,20 @@ declare -A road_allowed=()
 load_allow "$road_allow" road_allowed
 road_folders=()
 for d in "${DELETE_FREE[@]}"; do [ -d "$d" ] && road_folders+=("$d"); done
-road='posix_spawnp?[[:space:]]*\(|(^|[^_[:alnum:]])exec(l|lp|le|v|vp|vpe)[[:space:]]*\(|(^|[^_[:alnum:]])(fork|vfork|popen|system)[[:space:]]*\(|curl_easy_init[[:space:]]*\(|fopen[[:space:]]*\([^;]*"[^"]*[wa+][^"]*"|(^|[^_[:alnum:]])(open|openat)[[:space:]]*\([^;]*O_(WRONLY|RDWR|CREAT)|(^|[^_[:alnum:]])creat[[:space:]]*\(|std::ofstream|std::fstream|(^|[^_[:alnum:]:])ofstream[[:space:]]'
+road='posix_spawnp?[[:space:]]*\(|(^|[^_[:alnum:]])exec(l|lp|le|v|vp|vpe)[[:space:]]*\(|(^|[^_[:alnum:]])(fork|vfork|popen|system)[[:space:]]*\(|curl_easy_init[[:space:]]*\(|fopen[[:space:]]*\([^;]*"[^"]*[wa+][^"]*"|(^|[^_[:alnum:]])(open|openat)[[:space:]]*\([^;]*O_(WRONLY|RDWR|CREAT)|(^|[^_[:alnum:]])creat[[:space:]]*\(|std::ofstream|std::fstream|(^|[^_[:alnum:]:])ofstream[[:space:]]|platform/inet/InetSession\.h|(^|[^_[:alnum:]:])InetSession[[:space:]]*[({]|(^|[^_[:alnum:]:])InetSession[[:space:]]+[_[:alnum:]]+[[:space:]]*[({;]|<InetSession>|(^|[^_[:alnum:]])(HxInetOptionsFromSettings|HxInetSessionOptions|HxApplyInternetSession)[[:space:]]*\('
 if [ ${#road_folders[@]} -gt 0 ]; then
   while IFS= read -r hit; do
     file=${hit%%:*}
-    case "$file" in util/HxRoad*.cpp | util/HxOsFile.cpp | platform/fs/* | platform/inet/InetSession.cpp) continue ;; esac
+    case "$file" in
+      util/HxRoad*.cpp | util/HxOsFile.cpp | platform/fs/* | platform/inet/InetSession.* | util/net/HxRoadFetch.*) continue ;;
+    esac
     rest=${hit#*:}
     text=${rest#*:}
     code=${text%%//*}
     grep -qE "$road" <<<"$code" || continue
     trimmed=$(sed -E 's/^[[:space:]]+//; s/[[:space:]]+$//' <<<"$text")
     [ -n "${road_allowed["$file|$trimmed"]+x}" ] && continue
-    report "$hit  (go through the road: util/HxRoad.h, util/HxRoadProgram.h; see $road_allow)"
+    report "$hit  (go through the road: util/HxRoad.h, util/HxRoadProgram.h, util/net/HxRoadFetch.h; see $road_allow)"
   done < <(grep -rnH -E "$road" --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --include='*.cc' \
              "${road_folders[@]}" 2>/dev/null || true)
 fi

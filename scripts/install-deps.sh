@@ -27,6 +27,7 @@ test_packages=(
   unixodbc odbcinst libsqliteodbc odbc-postgresql postgresql
   libmapserver-dev
   librsvg2-bin fontconfig
+  chromium
   fonts-noto-cjk
   cgi-mapserver fcgiwrap
 )
@@ -41,9 +42,22 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+# The browser test's driver (tests/scripts/browse-site.mjs), from the npm
+# registry into build/npm, pinned: Debian's Chromium is the browser.
+install_npm_tools() {
+  [ "${1:-}" = "--build" ] && return 0
+  local root
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  [ -f "$root/build/npm/node_modules/playwright-core/package.json" ] && return 0
+  mkdir -p "$root/build/npm"
+  npm install --silent --no-save --no-audit --no-fund --prefix "$root/build/npm" playwright-core@1.66.1
+}
 # npm also comes with other builds of Node.js: asked for only when no npm runs.
 [ "${1:-}" = "--build" ] || command -v npm >/dev/null 2>&1 || missing+=(npm)
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  install_npm_tools "${1:-}"
+  exit 0
+fi
 
 echo "Installing: ${missing[*]}"
 sudo=""
@@ -54,3 +68,4 @@ export DEBIAN_FRONTEND=noninteractive
 lock=(-o DPkg::Lock::Timeout=300)
 $sudo apt-get "${lock[@]}" update -qq
 $sudo apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+install_npm_tools "${1:-}"

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,13 +103,42 @@ std::u16string GetAttrTipAnswer(const AttrQuery& q, double x, double y, double t
 // "x\ty\ttext", the coordinates with at most 7 decimals.
 std::u16string FormatAttrTipAnswer(const _FPOINT& pos, const std::u16string& text);
 
+// ---- the layer switches of a search ---------------------------------------------------------
+// The option values of the inquiry searches that widen them.
+constexpr int kAttrOptionAll = 0x1000000;      // switched-off layers and slots too
+constexpr int kAttrOptionNoScale = 0x2000000;  // scale ranges ignored
+// The `ScaleCtrl` switch of the display mode's `Background` entry.
+bool AttrBackgroundScaleCtrl(const AttrQuery& q);
+// The object's switch for the layer, else the layer's own visibility.
+bool AttrLayerShown(const AttrQuery& q, const KvtLayer& layer);
+
+// ---- the wide-area vector slots ----------------------------------------------------------------
+// The layer of a hit or item: with a slot field s > 0 the layer that slot
+// s - 1 of the project's set loads for the entry index in the layer field
+// (null when the slot is missing, empty or has no such entry), else the
+// layer registered under the layer field. The pointer holds a slot layer
+// while the caller uses it.
+std::shared_ptr<KvtLayer> ResolveItemLayer(KvtMgr* project, int layerField, int slotField);
+// How the slots are searched: for tips or for inquiries, and the option
+// value handed to the layer searches (tips: 18, the element filter).
+struct AttrSlotSearch {
+  bool tip = false;
+  int options = 0;
+};
+// Searches the slot layers, slots and their entries from the last, into
+// `hits`; the hits, sorted, named by entry index (LayerID) and slot index
+// plus 1 (Source), are appended to `out`. 1 with hits, 0 without, -1 when a
+// hit's slot or layer cannot be found again.
+int SearchAttrSlots(const AttrQuery& q, int kind, const _FPOINT& p, HitList& hits, const AttrSlotSearch& how,
+                    std::vector<_HITITEM>& out);
+
 // ---- inquiries ---------------------------------------------------------------------------------
 bool SearchInqHits(const AttrQuery& q, int kind, const _FPOINT& p, int layer, std::vector<_HITITEM>& hits,
                    int searchBits);
-int MakeInqHtml(const std::vector<_HITITEM>& hits, std::u16string& html, std::u16string& title);
+int MakeInqHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, std::u16string& html, std::u16string& title);
 int MakeInqTemplateHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, std::u16string& html,
                         std::u16string& title);
-int MakeInqText(const std::vector<_HITITEM>& hits, std::u16string& text);
+int MakeInqText(const AttrQuery& q, const std::vector<_HITITEM>& hits, std::u16string& text);
 int MakeLinkedRecordHtml(KvtDb* table, int record, std::u16string& html);
 // The tree index of the layer found by path or title; -1 when none.
 int InqLayerIndex(KvtMgr* project, const std::u16string& name);

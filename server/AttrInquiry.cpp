@@ -2,6 +2,7 @@
 // project's layers, and their attributes as HTML tables, as HTML from the
 // tables' own templates, as a tab-separated dump or as a short tip.
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -27,20 +28,9 @@ constexpr int kInqValueSize = 1024;
 constexpr size_t kCellLimit = 2042;
 constexpr size_t kTipLineLimit = 1018;
 constexpr int kLinkDepth = 10;
-constexpr int kOptionAll = 0x1000000;      // switched-off layers too
-constexpr int kOptionNoScale = 0x2000000;  // scale ranges ignored
 constexpr int kOptionShown = 18;           // only elements the display shows at the scale
 constexpr int kHideInq = 1;                // hide-flag byte of inquiries
 
-bool BackgroundScaleCtrl(const AttrQuery& q) { return q.mode && q.mode->Background.ScaleCtrl; }
-
-bool IsShown(const AttrQuery& q, const KvtLayer& layer) {
-  if (q.layerShow) {
-    auto it = q.layerShow->find(layer.GetId());
-    if (it != q.layerShow->end()) return it->second != 0;
-  }
-  return layer.IsVisible() != 0;
-}
 
 // The pair of map distances of a tolerance in millimetres at 96 dpi.
 void SetTolerance(const AttrQuery& q, double toleranceMm, HitList& hits) {
@@ -57,8 +47,17 @@ std::u16string FieldText(KvtDb& table, int field, int record, bool display) {
   return ok ? std::u16string(buffer.data()) : std::u16string();
 }
 
-// The layer of a hit: the registered layer of its ID (no wide-area slots here).
-KvtLayer* HitLayer(const _HITITEM& hit) { return hit.Source > 0 ? nullptr : KvtLayer::FromId(hit.LayerID); }
+// The layer of a hit: of a project layer or of a wide-area slot.
+std::shared_ptr<KvtLayer> HitLayer(const AttrQuery& q, const _HITITEM& hit) {
+  return ResolveItemLayer(q.project, hit.LayerID, hit.Source);
+}
+
+// Of a sorted list, the hits at the first one's distance.
+void KeepNearest(std::vector<_HITITEM>& list) {
+  if (list.empty()) return;
+  const double nearest = list.front().Dist;
+  while (list.size() > 1 && list.back().Dist > nearest) list.pop_back();
+}
 
 // One row per field not hidden from inquiries; `link` makes the file link of
 // a field whose values name related files.
@@ -114,8 +113,8 @@ int SearchInqLayers(const AttrQuery& q, int kind, const _FPOINT& p, int layer, s
       if (kind == KIND_POL && hits.GetCount() > 0) break;
       KvtLayer* l = project->GetLayerById(static_cast<int>(id));
       if (!l || l == base || l->GetNoAttrInq()) continue;
-      if (options != kOptionAll && !IsShown(q, *l)) continue;
-      if (BackgroundScaleCtrl(q) && options != kOptionNoScale && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
+      if (options != kAttrOptionAll && !AttrLayerShown(q, *l)) continue;
+      if (AttrBackgroundScaleCtrl(q) && options != kAttrOptionNoScale && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
       search(*l);
     }
   }
@@ -124,16 +123,24 @@ int SearchInqLayers(const AttrQuery& q, int kind, const _FPOINT& p, int layer, s
   hits.CopyTo(list);
   size_t first = 0;
   while (first < list.size()) {
-    KvtLayer* l = HitLayer(list[first]);
+    std::shared_ptr<KvtLayer> l = HitLayer(q, list[first]);
     if (!l || !l->TestElementFlags(list[first].Kind, list[first].ID, 8)) break;
     ++first;
   }
-  if (first >= list.size()) return 0;
-  const double nearest = list[first].Dist;
-  size_t last = list.size();
-  while (last > first + 1 && list[last - 1].Dist > nearest) --last;
-  out.insert(out.end(), list.begin() + static_cast<std::ptrdiff_t>(first),
-             list.begin() + static_cast<std::ptrdiff_t>(last));
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
+  if (list.empty()) return 0;
+  KeepNearest(list);
+  out.insert(out.end(), list.begin(), list.end());
+  return 1;
+}
+
+// One kind in the wide-area vector slots; 1 when hits were appended.
+int SearchInqSlots(const AttrQuery& q, int kind, const _FPOINT& p, std::vector<_HITITEM>& out, int options,
+                   HitList& hits) {
+  std::vector<_HITITEM> list;
+  if (SearchAttrSlots(q, kind, p, hits, AttrSlotSearch{false, options}, list) <= 0) return 0;
+  KeepNearest(list);
+  out.insert(out.end(), list.begin(), list.end());
   return 1;
 }
 
@@ -141,23 +148,27 @@ int SearchInqLayers(const AttrQuery& q, int kind, const _FPOINT& p, int layer, s
 
 bool SearchInqHits(const AttrQuery& q, int kind, const _FPOINT& p, int layer, std::vector<_HITITEM>& hits,
                    int searchBits) {
-  const int options = (searchBits & 4) ? kOptionNoScale : (searchBits & 2) ? kOptionAll : (searchBits & 1) ? kOptionShown : 0;
+  const int options = (searchBits & 4) ? kAttrOptionNoScale : (searchBits & 2) ? kAttrOptionAll : (searchBits & 1) ? kOptionShown : 0;
   if (!q.project) return false;
   const int order[4] = {KIND_PNT, KIND_NODE, KIND_ARC, KIND_POL};
   for (int i = 0; i < 4; ++i) {
     const int k = kind == 0 ? order[i] : kind;
     HitList list;
     SetTolerance(q, q.project->GetApertureSize(), list);
-    // The wide-area vector slots (layer below -1) hold no layers in this build.
     if (SearchInqLayers(q, k, p, layer, hits, options, list)) break;
+    if (layer < -1) {
+      HitList slots;
+      SetTolerance(q, q.project->GetApertureSize(), slots);
+      if (SearchInqSlots(q, k, p, hits, options, slots)) break;
+    }
     if (kind != 0) break;
   }
   return !hits.empty();
 }
 
-int MakeInqHtml(const std::vector<_HITITEM>& hits, std::u16string& html, std::u16string& title) {
+int MakeInqHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, std::u16string& html, std::u16string& title) {
   for (const _HITITEM& hit : hits) {
-    KvtLayer* layer = HitLayer(hit);
+    std::shared_ptr<KvtLayer> layer = HitLayer(q, hit);
     if (!layer) continue;
     title = layer->GetTitle();
     html += kAttrTableHeader;
@@ -191,7 +202,7 @@ int MakeInqTemplateHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, s
                         std::u16string& title) {
   std::vector<std::u16string> pictures;
   for (const _HITITEM& hit : hits) {
-    KvtLayer* layer = HitLayer(hit);
+    std::shared_ptr<KvtLayer> layer = HitLayer(q, hit);
     if (!layer) continue;
     title = layer->GetTitle();
     KvtDb* table = layer->GetDb(hit.Kind);
@@ -200,7 +211,7 @@ int MakeInqTemplateHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, s
     if (names.empty()) continue;
     const char16_t* first = HxTokenize(names.data(), u" ,", nullptr);
     std::u16string text;
-    if (!first || !LoadTemplateFile(first, layer, q.project, text) || text.empty()) continue;
+    if (!first || !LoadTemplateFile(first, layer.get(), q.project, text) || text.empty()) continue;
     _ITEMID item;
     item.Type = static_cast<uint8_t>(hit.Kind);
     item.LayerID = layer->GetId();
@@ -211,10 +222,10 @@ int MakeInqTemplateHtml(const AttrQuery& q, const std::vector<_HITITEM>& hits, s
   return html.empty() ? 0 : 1;
 }
 
-int MakeInqText(const std::vector<_HITITEM>& hits, std::u16string& text) {
+int MakeInqText(const AttrQuery& q, const std::vector<_HITITEM>& hits, std::u16string& text) {
   text = HxFormat(u"%d", static_cast<int>(hits.size()));
   for (const _HITITEM& hit : hits) {
-    KvtLayer* layer = HitLayer(hit);
+    std::shared_ptr<KvtLayer> layer = HitLayer(q, hit);
     KvtDb* table = layer ? layer->GetDb(hit.Kind) : nullptr;
     if (!table) continue;
     text += u"\n" + layer->GetTitle() + HxFormat(u"\t%d", table->GetFieldCount());
@@ -231,20 +242,20 @@ std::u16string AttrInqStrEx(const AttrQuery& q, int kind, double x, double y, in
   const _FPOINT p(x, y);
   if (output & 0x100) {
     std::u16string text;
-    if (SearchInqHits(q, kind, p, layer, hits, 0)) MakeInqText(hits, text);
+    if (SearchInqHits(q, kind, p, layer, hits, 0)) MakeInqText(q, hits, text);
     return hits.empty() ? std::u16string() : text;
   }
   if (!SearchInqHits(q, kind, p, layer, hits, search)) return {};
   std::u16string html, title;
   if (output & 2) MakeInqTemplateHtml(q, hits, html, title);
-  if (html.empty()) MakeInqHtml(hits, html, title);
+  if (html.empty()) MakeInqHtml(q, hits, html, title);
   std::u16string answer = (output & 1) ? title + u"\t" + html
                                        : HxFormatNumber(hits[0].Pos.x, 7) + u"\t" + HxFormatNumber(hits[0].Pos.y, 7) +
                                              u"\t" + title + u"\t" + html;
   if (output & 4) {
     std::set<KvtDb*> taken;
     for (const _HITITEM& hit : hits) {
-      KvtLayer* l = HitLayer(hit);
+      std::shared_ptr<KvtLayer> l = HitLayer(q, hit);
       KvtDb* table = l ? l->GetDb(hit.Kind) : nullptr;
       if (!table) continue;
       for (int f = 0; f < table->GetFieldCount(); ++f) {
@@ -269,8 +280,8 @@ std::u16string AttrInqStrEx(const AttrQuery& q, int kind, double x, double y, in
 namespace {
 
 // The key holder of an item: its table, else the project.
-const KvtBase* KeyHolder(const AttrQuery& q, const _ITEMID& item, KvtLayer*& layer, KvtDb*& table) {
-  layer = KvtLayer::FromId(item.LayerID);
+const KvtBase* KeyHolder(const AttrQuery& q, const _ITEMID& item, std::shared_ptr<KvtLayer>& layer, KvtDb*& table) {
+  layer = ResolveItemLayer(q.project, item.LayerID, item.Sub);
   table = layer ? layer->GetDb(item.Type) : nullptr;
   if (table) return table;
   return q.project;
@@ -284,7 +295,9 @@ bool InScaleWindow(const AttrQuery& q, const KvtBase& keys) {
 
 // The template of a tip: the table's "AttrTipHtml" file, replaced by the one
 // an element text "HTML:name" names when that can be read.
-std::u16string TipTemplate(const AttrQuery& q, KvtLayer* layer, KvtDb* table, const std::u16string& text) {
+std::u16string TipTemplate(const AttrQuery& q, const std::shared_ptr<KvtLayer>& owner, KvtDb* table,
+                           const std::u16string& text) {
+  KvtLayer* layer = owner.get();
   std::u16string templ;
   if (table) LoadTemplateFile(table->GetKeyString(u"AttrTipHtml"), layer, q.project, templ);
   if (text.size() >= 5 && HxEqualsNoCase(std::u16string_view(text).substr(0, 5), u"HTML:")) {
@@ -298,7 +311,7 @@ std::u16string TipTemplate(const AttrQuery& q, KvtLayer* layer, KvtDb* table, co
 
 std::u16string MakeAttrTip(const AttrQuery& q, const std::u16string& elementText, const _ITEMID& item) {
   if (elementText.empty()) return {};
-  KvtLayer* layer = nullptr;
+  std::shared_ptr<KvtLayer> layer;
   KvtDb* table = nullptr;
   const KvtBase* keys = KeyHolder(q, item, layer, table);
   if (keys && !InScaleWindow(q, *keys)) return {};
@@ -330,7 +343,7 @@ std::u16string MakeAttrTipMulti(const AttrQuery& q, const std::vector<std::u16st
                                 const std::vector<_ITEMID>& items) {
   std::vector<std::u16string> parts, pictures;
   for (size_t i = 0; i < texts.size() && i < items.size(); ++i) {
-    KvtLayer* layer = nullptr;
+    std::shared_ptr<KvtLayer> layer;
     KvtDb* table = nullptr;
     const KvtBase* keys = KeyHolder(q, items[i], layer, table);
     if (!keys || !InScaleWindow(q, *keys) || keys->GetKeyInt(u"AttrTipEx", 0) == 0) continue;
@@ -352,6 +365,48 @@ std::u16string MakeAttrTipMulti(const AttrQuery& q, const std::vector<std::u16st
   return tip;
 }
 
+namespace {
+
+// Steps of a tip pass over its sorted hits: the first hit with an element
+// text gives the tip; a listing pass lists every such hit. True when the
+// pass answers.
+bool TipFromHits(const AttrQuery& q, const std::vector<_HITITEM>& hits, bool listing, _FPOINT& pos,
+                 std::u16string& text) {
+  std::vector<std::u16string> texts;
+  std::vector<_ITEMID> items;
+  for (const _HITITEM& hit : hits) {
+    std::shared_ptr<KvtLayer> l = HitLayer(q, hit);
+    KvtDb* table = l ? l->GetDb(hit.Kind) : nullptr;
+    if (!table) continue;
+    _FIELDROLES roles;
+    int values[100];
+    std::fill(std::begin(values), std::end(values), -1);
+    l->GetFieldRoles(hit.Kind, roles, values, 100, 2, nullptr, 0, -1);
+    std::u16string element;
+    l->FormatElementText(hit.ID, hit.Pos, 0, 0, 0, nullptr, nullptr, table, values, nullptr, u"\n", 0, element);
+    if (element.empty()) continue;
+    _ITEMID item;
+    item.Type = static_cast<uint8_t>(hit.Kind);
+    item.LayerID = hit.LayerID;
+    item.Sub = static_cast<int16_t>(hit.Source);
+    item.ID = hit.ID;
+    if (!listing) {
+      text = MakeAttrTip(q, element, item);
+      pos = hit.Pos;
+      return true;
+    }
+    texts.push_back(element);
+    items.push_back(item);
+    pos = hit.Pos;
+  }
+  if (!listing) return false;
+  if (texts.empty()) pos = _FPOINT(0, 0);
+  text = MakeAttrTipMulti(q, texts, items);
+  return true;
+}
+
+}  // namespace
+
 bool FindAttrTip(const AttrQuery& q, const _FPOINT& p, double toleranceMm, _FPOINT& pos, std::u16string& text) {
   KvtMgr* project = q.project;
   if (!project || !project->GetSysEnv()) return false;
@@ -371,46 +426,28 @@ bool FindAttrTip(const AttrQuery& q, const _FPOINT& p, double toleranceMm, _FPOI
     if (env.AttrTipBk) {
       for (unsigned id : ids) {
         KvtLayer* l = project->GetLayerById(static_cast<int>(id));
-        if (!l || l == base || !IsShown(q, *l) || l->GetNoQDisp(1)) continue;
-        if (BackgroundScaleCtrl(q) && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
+        if (!l || l == base || !AttrLayerShown(q, *l) || l->GetNoQDisp(1)) continue;
+        if (AttrBackgroundScaleCtrl(q) && !l->IsVisibleAtScale(q.scaleDenomi)) continue;
         search(*l);
       }
     }
     hits.Sort();
-    std::vector<std::u16string> texts;
-    std::vector<_ITEMID> items;
-    for (int i = 0; i < hits.GetCount(); ++i) {
-      const _HITITEM& hit = hits[i];
-      KvtLayer* l = project->GetLayerById(hit.LayerID);
-      KvtDb* table = l ? l->GetDb(hit.Kind) : nullptr;
-      if (!table) continue;
-      _FIELDROLES roles;
-      int values[100];
-      std::fill(std::begin(values), std::end(values), -1);
-      l->GetFieldRoles(hit.Kind, roles, values, 100, 2, nullptr, 0, -1);
-      std::u16string element;
-      l->FormatElementText(hit.ID, hit.Pos, 0, 0, 0, nullptr, nullptr, table, values, nullptr, u"\n", 0, element);
-      if (element.empty()) continue;
-      _ITEMID item;
-      item.Type = static_cast<uint8_t>(hit.Kind);
-      item.LayerID = hit.LayerID;
-      item.ID = hit.ID;
-      if (!listing) {
-        text = MakeAttrTip(q, element, item);
-        pos = hit.Pos;
-        return true;
-      }
-      texts.push_back(element);
-      items.push_back(item);
-      pos = hit.Pos;
-    }
-    if (listing) {
-      if (texts.empty()) pos = _FPOINT(0, 0);
-      text = MakeAttrTipMulti(q, texts, items);
-      return true;
-    }
+    std::vector<_HITITEM> list;
+    hits.CopyTo(list);
+    if (TipFromHits(q, list, listing, pos, text)) return true;
   }
-  // The wide-area vector slots hold no layers in this build.
+  // Then the same passes over the wide-area vector slots.
+  if (!env.AttrTipBk || !q.mode || !q.mode->WaLine) return false;
+  for (int pass = 0; pass < 4; ++pass) {
+    if (env.Tip[pass] == 0) continue;
+    const bool listing = env.Tip[pass] == 5;
+    HitList hits;
+    SetTolerance(q, toleranceMm, hits);
+    std::vector<_HITITEM> list;
+    if (SearchAttrSlots(q, listing ? KIND_POL : env.Tip[pass], p, hits, AttrSlotSearch{true, kOptionShown}, list) < 0)
+      return false;
+    if (TipFromHits(q, list, listing, pos, text)) return true;
+  }
   return false;
 }
 

@@ -422,8 +422,9 @@ bool LoadTemplateFile(const std::u16string& name, KvtLayer* layer, KvtMgr* proje
 }
 
 std::u16string GetRelFilePath(const AttrQuery& q, int record, int layerId, int kind, int slot, int field) {
-  if (!q.project || slot != 0) return {};  // this build keeps no wide-area slots
-  KvtLayer* layer = KvtLayer::FromId(layerId);
+  if (!q.project) return {};
+  // With a slot, the layer that slot - 1 loads for the entry index `layerId`.
+  const std::shared_ptr<KvtLayer> layer = ResolveItemLayer(q.project, layerId, slot);
   KvtDb* table = layer ? layer->GetDb(kind) : nullptr;
   if (!table || !table->GetField(field)) return {};
   std::vector<char16_t> buffer(1025, u'\0');

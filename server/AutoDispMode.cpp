@@ -15,6 +15,7 @@
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
 #include "server/AutoResults.h"
+#include "server/BaseLayerSwitch.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
@@ -180,7 +181,7 @@ BOOL CKvtSvAuto::SetLayerDispFlag(int index, int flag) {
   if (!project) return FALSE;
   ServerProjectUse use(project);
   const KvtLayer* layer = GetLayerByIndex(project, index);
-  if (!layer) return FALSE;
+  if (!layer || BaseLayerHideRefused(*project, *layer, flag == 0)) return FALSE;
   m_layerDispFlags[layer->GetId()] = flag;
   return TRUE;
 }

@@ -17,6 +17,7 @@
 #include "project/KvtFolder.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
+#include "server/BaseLayerSwitch.h"
 #include "server/CKvtSvAutoEx.h"
 #include "util/HxFormat.h"
 #include "wide/KvtWai.h"
@@ -282,7 +283,8 @@ int CKvtSvAutoEx::GetLayerDispFlag(const std::u16string& title) {
 
 void CKvtSvAutoEx::SetLayerDispFlag(const std::u16string& title, int value) {
   AutoExLock lock = LockMgr();
-  if (const KvtLayer* layer = FindLayer(title)) m_LayerShow[layer->GetId()] = value;
+  const KvtLayer* layer = FindLayer(title);
+  if (layer && m_pMgr && !BaseLayerHideRefused(*m_pMgr, *layer, value == 0)) m_LayerShow[layer->GetId()] = value;
 }
 
 int CKvtSvAutoEx::GetWvecSlotDispFlag(int index) {

@@ -138,12 +138,24 @@ KvtImage* CKvtSvAutoEx::Render() {
     if (!m_Markers.empty()) {
       RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());
       const double f = MarkerFactor();
+      int undrawn = 0;
       for (const _FPOINT& m : m_Markers) {
         const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, static_cast<int>(m.z), 1) : nullptr;
-        if (!pattern) continue;
+        if (!pattern) {
+          ++undrawn;
+          continue;
+        }
         const POINT at = m_pAffine->ForwardToPoint(m.x, m.y);
         DrawPntPatNoGdip(canvas.Dc(), pattern, at.x, at.y, f, 96, 0, 1.0);
       }
+      // A marker without its point pattern draws nothing: the log says why.
+      const int count = static_cast<int>(m_Markers.size());
+      const char16_t* name = m_strMarkerRenderName.c_str();
+      if (undrawn && rp)
+        ObjectLog(1, HxFormat(u"Markers: %d of %d have no point pattern of their key in the render parameters \"%s\"",
+                              undrawn, count, name));
+      else if (undrawn)
+        ObjectLog(1, HxFormat(u"Markers: %d of %d not drawn: no render parameters titled \"%s\"", undrawn, count, name));
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     ObjectLog(25, HxFormat(u"Drawing Finish... [%03d]", static_cast<int>(ms.count())));

@@ -106,7 +106,22 @@ KvtMgr* CKvtSvAuto::GetCurrentMgr() {
   m_strMgrKey = key;
   ServerProjectUse use(m_pMgr);
   if (KvtDispMode* mode = m_pMgr->GetDispModeItem(-1, 0)) m_pDispMode->CopyModeRecord(mode->GetModeRecord());
+  StartViewFromExtent();
   return m_pMgr;
+}
+
+// A view part the page has not given starts as the project's extent, so that
+// the first centre and scale a page sets are measured on the project's own
+// ground rather than on the constructor's 2000 x 1500 units.
+void CKvtSvAuto::StartViewFromExtent() {
+  HxRotRect r;
+  if ((m_nViewGiven & kViewGivenAll) == kViewGivenAll || !m_pMgr->GetAllArea(r) || !(r.width > 0) ||
+      !(r.height > 0))
+    return;
+  if (!(m_nViewGiven & kViewGivenCx)) cx = r.cx;
+  if (!(m_nViewGiven & kViewGivenCy)) cy = r.cy;
+  if (!(m_nViewGiven & kViewGivenDx)) dx = r.width;
+  if (!(m_nViewGiven & kViewGivenDy)) dy = r.height;
 }
 
 void CKvtSvAuto::ReleaseCurrentMgr() {
@@ -131,9 +146,46 @@ double CKvtSvAuto::CalcScaleDenomi() {
   return dx / (widthMm / 1000.0);
 }
 
+namespace {
+
+// The view width of a degree frame whose scale over `paperMm` is `scale`: the
+// ground of the width is measured along the frame's middle parallel, which
+// grows with the width up to half the globe, so the width is found by
+// bisection there. 0 when the frame cannot measure.
+double DegreeWidthForScale(const KvtLayer& base, double scale, double paperMm) {
+  auto scaleOf = [&](double width) {
+    double mm = 0.0;
+    return base.WorldLengthToMm(width, 1, mm) ? mm * base.GetScaleDenomi() / paperMm : -1.0;
+  };
+  double lo = 0.0, hi = 180.0;
+  if (scaleOf(hi) < 0.0) return 0.0;
+  if (scaleOf(hi) <= scale) return hi;
+  for (int i = 0; i < 80 && hi - lo > hi * 1e-15; ++i) {
+    const double mid = (lo + hi) / 2;
+    (scaleOf(mid) < scale ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+}  // namespace
+
 void CKvtSvAuto::ApplyScaleDenomi(double value) {
   if (!(value > 0.0)) return;
   const double current = CalcScaleDenomi();
+  KvtMgr* project = GetCurrentMgr();
+  if (!project) return;
+  ServerProjectUse use(project);
+  const KvtLayer* base = project->GetBaseLayer();
+  if (!base || width <= 0) return;
+  // In a degree frame the ground of a width is not proportional to it: the
+  // width is solved for the asked scale, whatever the view started from.
+  if (base->Info().CoordType == 2) {
+    const double wanted = DegreeWidthForScale(*base, value, width / 96.0 * 25.4);
+    if (!(wanted > 0.0) || !(dx > 0.0)) return;
+    dy *= wanted / dx;
+    dx = wanted;
+    return;
+  }
   if (!(current > 0.0)) return;
   dx *= value / current;
   dy *= value / current;
@@ -229,6 +281,7 @@ BOOL CKvtSvAuto::SetViewRect(double rx0, double ry0, double rx1, double ry1) {
   dx = rx1 - rx0;
   dy = ry1 - ry0;
   rot = 0.0;
+  NoteViewGiven(kViewGivenAll);
   return TRUE;
 }
 

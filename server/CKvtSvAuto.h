@@ -60,6 +60,9 @@ public:
 
   // ---- state pages set and read ---------------------------------------------------
   double cx = 1000.0, cy = 750.0, dx = 2000.0, dy = 1500.0, rot = 0.0;
+  enum : int { kViewGivenCx = 1, kViewGivenCy = 2, kViewGivenDx = 4, kViewGivenDy = 8, kViewGivenAll = 15 };
+  // Notes view parts set by the page, which the project's extent then leaves.
+  void NoteViewGiven(int parts) { m_nViewGiven |= parts; }
   int width = 400, height = 300, bits = 8;
   int m_nPngOption = 3;  // bit 0 interlace, bits 1-3 filter mode
   int JpegMode = 1, JpegQ = 90;
@@ -96,6 +99,7 @@ public:
   uint32_t SessionKey() const { return m_nSession; }
   // Scale denominator of the view (0 without a project or base layer).
   double CalcScaleDenomi();
+  // Sizes the view so that CalcScaleDenomi answers `value` (the centre stays).
   void ApplyScaleDenomi(double value);
   // The project's whole extent: x0, y0, x1, y1, cx, cy, w, h (0 without one).
   double ProjectExtent(int which);
@@ -229,6 +233,7 @@ private:
   BOOL Relation(int index, int kind, int record, int field, bool write);
   // The working display mode of one picture: a copy of the object's with its overrides.
   std::unique_ptr<KvtDispMode> MakeWorkingDispMode();
+  void StartViewFromExtent();
 
   std::u16string m_strDataPath;
   std::u16string m_strDataFileName;
@@ -254,4 +259,7 @@ private:
   IAspScriptingContext* m_pContext = nullptr;
   IAspResponse* m_pResponse = nullptr;
   std::minstd_rand m_rand;
+  // The view parts the page has given (kViewGiven*): the others start as the
+  // project's extent once the project is obtained.
+  int m_nViewGiven = 0;
 };

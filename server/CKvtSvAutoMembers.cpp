@@ -193,10 +193,10 @@ HRESULT CKvtSvAuto::CallViewMember(const DispMember& m, bool put, std::vector<VA
     else ResultText(r, field);
   };
   switch (m.id) {
-    case kAutoCx: doubleProperty(cx); break;
-    case kAutoCy: doubleProperty(cy); break;
-    case kAutoDx: doubleProperty(dx); break;
-    case kAutoDy: doubleProperty(dy); break;
+    case kAutoCx: if (put) NoteViewGiven(kViewGivenCx); doubleProperty(cx); break;
+    case kAutoCy: if (put) NoteViewGiven(kViewGivenCy); doubleProperty(cy); break;
+    case kAutoDx: if (put) NoteViewGiven(kViewGivenDx); doubleProperty(dx); break;
+    case kAutoDy: if (put) NoteViewGiven(kViewGivenDy); doubleProperty(dy); break;
     case kAutoRot: doubleProperty(rot); break;
     case kAutoWidth: put ? SetWidth(value->lVal) : ResultI4(r, width); break;
     case kAutoHeight: put ? SetHeight(value->lVal) : ResultI4(r, height); break;

@@ -12,6 +12,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "server/AutoResults.h"
+#include "server/BaseLayerSwitch.h"
 #include "server/ServerEntryPoints.h"
 #include "server/ServerLineSymbols.h"
 #include "server/ServerShared.h"
@@ -198,7 +199,7 @@ std::u16string CKvtSvAutoRv::SetLayerState(const std::u16string& text) {
     const int index = HxParseIntW(fields[i].c_str(), static_cast<int>(fields[i].size()));
     const int state = HxParseIntW(fields[i + 1].c_str(), static_cast<int>(fields[i + 1].size()));
     const KvtLayer* layer = m_pMgr->GetLayerAt(index);
-    if (!layer) continue;
+    if (!layer || BaseLayerHideRefused(*m_pMgr, *layer, state <= 0)) continue;
     m_LayerState[layer->GetId()] = state;
     if (!out.empty()) out += kEsc;
     out += fields[i] + std::u16string(1, kEsc) + fields[i + 1];

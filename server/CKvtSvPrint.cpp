@@ -155,6 +155,12 @@ BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotR
   m_pMgr = project;
   info.SizeX = width - 5.0;
   info.SizeY = height - 5.0;
+  if (imageMode) {
+    // The image road's page is the paper asked, whole, as the virtual PDF
+    // printer's page is on the printer road.
+    info.SizeX = width;
+    info.SizeY = height;
+  }
   info.ScaleDenomi = scale;
   info.FileOut = 1;
   info.PathName = path;
@@ -218,16 +224,19 @@ BOOL CKvtSvPrint::RecalcLayout(int mode) {
   frame.SetScaleDenomi(info.ScaleDenomi);
   HxRotRect& view = info.PrintView;
   const _FPOINT centre(view.cx, view.cy);
-  auto mmToMap = [&frame](double mm, bool alongX) {
-    double x = 0.0, y = 0.0;
-    if (frame.IsDeg()) {
-      frame.MmToDegLength(mm, &x, &y, nullptr);
-      return alongX ? x : y;
-    }
+  // A degree frame is measured at the view's centre, by the metres of one
+  // degree there, as CalcPrintScale measures the printed scale: the scale
+  // asked is the scale printed at the centre.
+  double perDegree[2] = {1.0, 1.0};
+  if (frame.IsDeg() && !frame.DegLengthToMeters(1.0, &perDegree[0], &perDegree[1], &centre)) return FALSE;
+  auto mmToMap = [&](double mm, bool alongX) {
+    if (frame.IsDeg()) return mm * info.ScaleDenomi / 1000.0 / perDegree[alongX ? 0 : 1];
+    double x = 0.0;
     frame.MmToWorldLength(mm, alongX ? 1 : 0, x);
     return x;
   };
-  auto mapToMm = [&frame, &centre](double length, bool alongX) {
+  auto mapToMm = [&](double length, bool alongX) {
+    if (frame.IsDeg()) return length * perDegree[alongX ? 0 : 1] * 1000.0 / info.ScaleDenomi;
     double x = 0.0, y = 0.0;
     frame.WorldLengthToMmXY(length, &x, &y, &centre);
     return alongX ? x : y;
@@ -341,8 +350,8 @@ KvtImage* CKvtSvPrint::GoPrintImage(int dpi) {
   WinPrintInfo info(*m_pPrintInfo);
   if (!m_bPrinterReady) {
     info.PrinterReso = dpi;
-    info.PrinterSizeX = static_cast<int32_t>(std::ceil(info.SizeX / 25.4 * dpi));
-    info.PrinterSizeY = static_cast<int32_t>(std::ceil(info.SizeY / 25.4 * dpi));
+    info.PrinterSizeX = static_cast<int32_t>(std::lround(info.SizeX / 25.4 * dpi));
+    info.PrinterSizeY = static_cast<int32_t>(std::lround(info.SizeY / 25.4 * dpi));
   }
   info.ReadyView = 1;
   info.ImageMode = 0;

@@ -13,12 +13,12 @@
 
 namespace {
 
-// The page image the arguments ask for stays within the bounds.
+// The page image of the page size (millimetres) the print object laid out
+// stays within the bounds.
 bool PageWithinBounds(double width, double height, int dpi) {
   if (dpi < 1 || dpi > 1200) return false;
   if (!(width >= 1.0 && width <= 2000.0 && height >= 1.0 && height <= 2000.0)) return false;
-  // The printable size is the paper less 5 mm a side.
-  const double w = std::ceil((width - 5.0) / 25.4 * dpi), h = std::ceil((height - 5.0) / 25.4 * dpi);
+  const double w = std::lround(width / 25.4 * dpi), h = std::lround(height / 25.4 * dpi);
   const double capMb = HxConfGetInt(u"Print", u"MaxPageMB", 1024);
   return w > 0.0 && h > 0.0 && w * h * 3.0 <= capMb * 1048576.0;
 }
@@ -60,13 +60,14 @@ long SvPrintPdf(PrintRenderHost& host, const std::u16string& path, double scale,
     return result;
   }
   const int dpi = SvPrintPdfResolution(flags);
-  if (!PageWithinBounds(width, height, dpi)) {
-    host.PrintLog(1, u"svPrint.GoPrintImage failed.");
-    return Failed(host, HxFormat(u"a page of %g x %g mm at %d dpi is outside the bounds (more than 5 mm and at "
-                                 u"most 2000 mm a side, 1 to 1200 dpi, at most Print MaxPageMB of pixels)",
-                                 width, height, dpi));
-  }
   host.PrintLog(10, u"svPrint.GoPrintImage enter.");
+  const WinPrintInfo& page = *print.m_pPrintInfo;
+  if (!PageWithinBounds(page.SizeX, page.SizeY, dpi)) {
+    host.PrintLog(1, u"svPrint.GoPrintImage failed.");
+    return Failed(host, HxFormat(u"a page of %g x %g mm at %d dpi is outside the bounds (1 to 2000 mm a side, "
+                                 u"1 to 1200 dpi, at most Print MaxPageMB of pixels)",
+                                 static_cast<double>(page.SizeX), static_cast<double>(page.SizeY), dpi));
+  }
   std::unique_ptr<KvtImage> image(print.GoPrintImage(dpi));
   if (!image) {
     host.PrintLog(1, u"svPrint.GoPrintImage failed.");

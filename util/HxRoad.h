@@ -1,7 +1,7 @@
 // The one road to outside resources. Every file the system opens by a stored
 // or given name, every output file written by a given name and every outside
-// program (util/HxRoadProgram.h) goes through here; URLs go through the URL
-// opener of the service record (HxOpenReadFile, util/net), the one user of
+// program (util/HxRoadProgram.h) goes through here; every URL fetch goes
+// through the road's fetch entry (util/net/HxRoadFetch.h), the one user of
 // the libcurl client (platform/inet). The drive map is HxOsPath's
 // (util/HxOsPath.h), the road's first step.
 //

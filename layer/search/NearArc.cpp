@@ -7,6 +7,8 @@
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/search/NearArc.h"
+#include "layer/search/RenderKey.h"
+#include "layer/search/Snap.h"
 
 namespace {
 
@@ -17,15 +19,23 @@ double PlaneDistance(const _FPOINT& a, const _FPOINT& b) { return std::hypot(a.x
 int SearchNearArc(const KvtLayer& layer, const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arcOut,
                   int& segOut, _FPOINT& hitOut, double& distOut, int skipOrigin, int skipOriginEnd, int skipMarked,
                   int selectedOnly, double scale) {
-  // No snap origin is kept by the layer yet, so the two skip switches find
-  // nothing to skip; arcs are not hidden by scale without display records.
-  (void)skipOrigin, (void)skipOriginEnd, (void)scale;
   const double rx = radii.x, ry = radii.y;
   if (!(rx > 0) || !(ry > 0) || !std::isfinite(rx) || !std::isfinite(ry)) return 0;
   const _FRECT box(p.x - rx, p.y - ry, p.x + rx, p.y + ry);
   const double behind = PlaneDistance(p, dir);
   double best = 1e10;
   int found = 0;
+  // The display test: with a scale, a style table and a render-key field,
+  // an arc whose pen is not drawn at the scale is no candidate.
+  int keyFields[4] = {-1, -1, -1, -1};
+  RenderParams* rp = nullptr;
+  KvtDb* table = nullptr;
+  if (scale > 0) {
+    GetRenderKeyFields(layer, KIND_ARC, keyFields);
+    rp = GetRenderParams(layer, KIND_ARC);
+    table = layer.GetDb(KIND_ARC);
+  }
+  const bool byScale = rp && table && keyFields[0] >= 0;
   const int count = layer.GetTableCount(KIND_ARC);
   for (int i = 1; i <= count; ++i) {
     const _ARC* arc = layer.GetArc(i, 0);
@@ -33,7 +43,12 @@ int SearchNearArc(const KvtLayer& layer, const _FPOINT& p, const _FPOINT& dir, c
     if (skipMarked && arc->reserved[0] == 1) continue;
     if (selectedOnly && !(arc->Flag & 1)) continue;
     if (RectOutcode(arc->Box, box) != 0) continue;
+    if (byScale && !RenderKeyPenVisible(table, i, keyFields[0], rp, scale)) continue;
     for (int j = 0; j + 1 < arc->nAP; ++j) {
+      // The arc end being extended and its surroundings, as the layer's
+      // snap exclusion records them; the candidate segment alone is tested.
+      if (skipOrigin && IsSnapExcluded(layer, i, j, 2)) continue;
+      if (skipOriginEnd && IsSnapExcludedEnd(layer, i, j, 2)) continue;
       _FPOINT n;
       const _FPOINT off = SegmentNearestToRectCentre(arc->AP[j], arc->AP[j + 1], box, &n);
       if (std::sqrt(off.x * off.x / (rx * rx) + off.y * off.y / (ry * ry)) > 1.0) continue;

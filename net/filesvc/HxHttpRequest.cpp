@@ -11,7 +11,7 @@
 #include "net/http/HxCacheFolder.h"
 #include "net/http/HxHttpClientRequest.h"
 #include "net/http/HxUrlEncode.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxCompress.h"
 #include "util/HxConf.h"
 #include "util/HxCrypt.h"
@@ -22,7 +22,6 @@
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
-#include "util/net/HxInternetSession.h"
 
 namespace {
 
@@ -458,11 +457,12 @@ int HxHttpRequest::UploadFile(const char16_t* url, const char16_t* path, const c
     if (status) *status = 0;
     return 0;
   }
-  InetOptions options = HxInetSessionOptions();
-  options.userAgent = HxUtf8FromU16(m_strAgent);
-  options.httpUser = HxUtf8FromU16(m_strAuthUser);
-  options.httpPassword = HxUtf8FromU16(m_strAuthPasswd);
-  InetSession session(options);
+  HxFetchRequest request;
+  request.url = Origin(HxUtf8FromU16(url)) + object;
+  request.sessionProxy = true;
+  request.userAgent = HxUtf8FromU16(m_strAgent);
+  request.user = HxUtf8FromU16(m_strAuthUser);
+  request.password = HxUtf8FromU16(m_strAuthPasswd);
   const uint64_t total = source->GetLength();
   uint64_t sent = 0;
   bool stopped = false;
@@ -478,8 +478,8 @@ int HxHttpRequest::UploadFile(const char16_t* url, const char16_t* path, const c
     return n == 0 ? kInetAbort : n;
   };
   InetResponse response;
-  const bool ok = session.PostStream(Origin(HxUtf8FromU16(url)) + object, total, feed, "application/octet-stream",
-                                     response, [](const char*, size_t) { return true; });
+  const bool ok = HxRoadPostStream(request, total, feed, "application/octet-stream", response,
+                                   [](const char*, size_t) { return true; });
   if (!ok || stopped) {
     if (progress && !stopped) progress->SetMessage(HxU16FromUtf8(response.errorText.substr(0, 4096)));
     if (status) *status = 0;

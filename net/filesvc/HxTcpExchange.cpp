@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "net/SocketFd.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxCompress.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
@@ -98,8 +98,7 @@ void Caption(HxProgress* progress, const char16_t* text) {
 int Connect(const char16_t* host, int port, HxProgress* progress, int timeoutMs) {
   if (!host || !*host || port <= 0 || port > 65535) return -1;
   const std::string name = HxUtf8FromU16(host);
-  InetSession policy(HxInetOptionsFromSettings());
-  if (!policy.HostAllowed("http://" + name + "/")) return -1;
+  if (!HxRoadHostAllowed(name)) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -136,7 +135,7 @@ Opening MakeOpening(uint32_t requestConst, int chunkSize, int flag, const char16
   return opening;
 }
 
-uint64_t DownloadCap() { return HxInetOptionsFromSettings().maxBytes; }
+uint64_t DownloadCap() { return HxRoadFetchCap(); }
 
 // The cancel check of the exchange: true (and *cancelled = -1) when stopped.
 bool StopAsked(HxProgress* progress, int* cancelled) {

@@ -11,7 +11,7 @@
 
 #include "net/http/HxHttpClientRequest.h"
 #include "net/http/HxServiceXml.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxCodePage.h"
 #include "util/HxCompress.h"
 #include "util/HxConf.h"
@@ -23,7 +23,6 @@
 #include "util/HxXmlObject.h"
 #include "util/HxXmlParser.h"
 #include "util/HxXmlValues.h"
-#include "util/net/HxInternetSession.h"
 
 namespace {
 
@@ -194,14 +193,15 @@ int HttpReader::ThreadMain(HttpReader* reader) {
 int HttpReader::Run() {
   m_bResult = 0;
   if (!CanRun()) return 0;
-  InetOptions options = HxInetSessionOptions();
-  options.userAgent = HxUtf8FromU16(m_strAgent);
-  options.httpUser = HxUtf8FromU16(m_strUser);
-  options.httpPassword = HxUtf8FromU16(m_strPassword);
-  const uint64_t inflateCap = options.maxBytes;
+  HxFetchRequest request;
+  request.url = HxUtf8FromU16(m_strUrl);
+  request.sessionProxy = true;
+  request.userAgent = HxUtf8FromU16(m_strAgent);
+  request.user = HxUtf8FromU16(m_strUser);
+  request.password = HxUtf8FromU16(m_strPassword);
+  const uint64_t inflateCap = HxRoadFetchCap();
   const bool post = !m_strPostData.empty();
-  if (post) options.headers.push_back("accept-charset: UTF-8");
-  InetSession session(options);
+  if (post) request.headers.push_back("accept-charset: UTF-8");
   InetResponse response;
   ReplyPipe pipe(*this);
   bool started = false, skipped = false;
@@ -217,10 +217,9 @@ int HttpReader::Run() {
     }
     return pipe.Take(data, n);
   };
-  const std::string url = HxUtf8FromU16(m_strUrl);
   const bool ok =
-      post ? session.Post(url, HxToString(m_strPostData, HxNarrowCodePageInUse()), kFormContentType, response, sink)
-           : session.Get(url, response, sink);
+      post ? HxRoadPost(request, HxToString(m_strPostData, HxNarrowCodePageInUse()), kFormContentType, response, sink)
+           : HxRoadFetch(request, response, sink);
   if (pipe.failed || pipe.abandoned) return 0;
   if (!ok && !pipe.stopped && !skipped) {
     m_nStatus = response.code;

@@ -22,7 +22,7 @@
 #include "util/HxPath.h"
 #include "util/HxSysInfo.h"
 #include "util/HxWideText.h"
-#include "util/net/HxOpenUrl.h"
+#include "util/net/HxRoadFetch.h"
 
 HxHttpClient theHttpClient;
 
@@ -409,7 +409,7 @@ CFile* HxHttpClient::Download(const char16_t* url, const char16_t* user, const c
       int rc = -1;
       try {
         // A reply never inflates beyond the download limit.
-        HxDecompressFile(plain.get(), dest.get(), progress, &rc, HxInetOptionsFromSettings().maxBytes);
+        HxDecompressFile(plain.get(), dest.get(), progress, &rc, HxRoadFetchCap());
       } catch (const CFileException&) {
         rc = -1;
       }

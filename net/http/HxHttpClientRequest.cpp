@@ -4,11 +4,10 @@
 #include <climits>
 #include <cstdlib>
 
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
-#include "util/net/HxInternetSession.h"
 
 namespace {
 
@@ -61,9 +60,10 @@ int HxReportReplyPiece(HxProgress* progress, uint64_t received, uint64_t expecte
 int HxHttpClientRequest::Execute() {
   m_bDone = 0;
   if (!IsHttpUrl(m_strUrl)) return 0;
-  InetOptions options = HxInetSessionOptions();
-  options.userAgent = HxUtf8FromU16(m_strAgent);
-  InetSession session(options);
+  HxFetchRequest request;
+  request.url = HxUtf8FromU16(m_strUrl);
+  request.sessionProxy = true;
+  request.userAgent = HxUtf8FromU16(m_strAgent);
   InetResponse response;
   uint64_t total = 0;
   uint64_t expected = 0;
@@ -91,10 +91,8 @@ int HxHttpClientRequest::Execute() {
     stopped = answer == 2;
     return answer == 0;
   };
-  const std::string url = HxUtf8FromU16(m_strUrl);
-  const bool ok = m_strParams.empty()
-                      ? session.Get(url, response, sink)
-                      : session.Post(url, HxUtf8FromU16(m_strParams), kFormType, response, sink);
+  const bool ok = m_strParams.empty() ? HxRoadFetch(request, response, sink)
+                                      : HxRoadPost(request, HxUtf8FromU16(m_strParams), kFormType, response, sink);
   if (abandoned) return 0;
   if (!ok && !stopped) {
     m_nStatus = kTransportError;

@@ -6,7 +6,7 @@
 
 #include "net/http/HxHttpClient.h"
 #include "net/http/HxHttpClientRequest.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxCompress.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
@@ -14,7 +14,6 @@
 #include "util/HxOpenFile.h"
 #include "util/HxScrambler.h"
 #include "util/HxWideText.h"
-#include "util/net/HxInternetSession.h"
 
 namespace {
 
@@ -101,9 +100,10 @@ int HxHttpClient::Upload(const char16_t* url, const char16_t* user, const char16
   head += block;
   const uint64_t total = head.size() + dataLength;
 
-  InetOptions options = HxInetSessionOptions();
-  options.userAgent = HxUtf8FromU16(GetAgentName());
-  InetSession session(options);
+  HxFetchRequest request;
+  request.url = target;
+  request.sessionProxy = true;
+  request.userAgent = HxUtf8FromU16(GetAgentName());
   size_t headSent = 0;
   uint64_t dataSent = 0;
   bool abandoned = false;
@@ -127,8 +127,8 @@ int HxHttpClient::Upload(const char16_t* url, const char16_t* user, const char16
     return n;
   };
   InetResponse response;
-  const bool ok = session.PostStream(target, total, source, "application/octet-stream", response,
-                                     [](const char*, size_t) { return true; });
+  const bool ok = HxRoadPostStream(request, total, source, "application/octet-stream", response,
+                                   [](const char*, size_t) { return true; });
   if (abandoned) return 0;
   if (!ok) {
     if (progress) progress->SetMessage(HxU16FromUtf8(response.errorText.substr(0, 4096)));

@@ -17,7 +17,7 @@
 
 #include "net/SocketFd.h"
 #include "net/sockserver/CGenericServer.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
@@ -200,9 +200,7 @@ int SendRequestPacket(const char16_t* host, int port, const SockPacket* request,
   if (!host || !*host || !request || port <= 0 || port > 65535) return kSockSendUnresolved;
   if (request->headerSize != kSockHeaderSize || request->totalSize < kSockHeaderSize) return kSockSendShort;
   const std::string name = HxUtf8FromU16(std::u16string_view(host).substr(0, 1024));
-  InetOptions policy;
-  policy.allowedHosts = HxHostListFromSettings(u"LayerServer", u"AllowedHosts");
-  if (!InetSession(policy).HostAllowed("http://" + name + "/")) return kSockSendUnresolved;
+  if (!HxRoadHostAllowed(name, HxHostListFromSettings(u"LayerServer", u"AllowedHosts"))) return kSockSendUnresolved;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));

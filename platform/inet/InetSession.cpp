@@ -181,6 +181,7 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, m_options.maxRedirects > 0 ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, m_options.maxRedirects);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
+  if (m_options.totalTimeoutMs > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, m_options.totalTimeoutMs);
   long readSeconds = (m_options.readTimeoutMs + 999) / 1000;
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, readSeconds < 1 ? 1L : readSeconds);
@@ -206,6 +207,8 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
     curl_easy_setopt(c, CURLOPT_USERNAME, m_options.httpUser.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, m_options.httpPassword.c_str());
+    // Never to the host a redirect leads to.
+    curl_easy_setopt(c, CURLOPT_UNRESTRICTED_AUTH, 0L);
   }
   if (!m_options.proxyUser.empty()) curl_easy_setopt(c, CURLOPT_PROXYUSERPWD, m_options.proxyUser.c_str());
   if (!m_options.userAgent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, m_options.userAgent.c_str());
@@ -253,8 +256,10 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   return rc == CURLE_OK;
 }
 
-bool InetSession::HostAllowed(const std::string& url) const {
-  if (m_options.allowedHosts.empty()) return true;
+bool InetSession::HostAllowed(const std::string& url) const { return InetHostAllowed(url, m_options.allowedHosts); }
+
+bool InetHostAllowed(const std::string& url, const std::vector<std::string>& allowedHosts) {
+  if (allowedHosts.empty()) return true;
   CURLU* u = curl_url();
   char* host = nullptr;
   bool ok = false;
@@ -262,7 +267,7 @@ bool InetSession::HostAllowed(const std::string& url) const {
       curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
     std::string h = host;
     WinAsciiMakeLower(h);
-    for (std::string a : m_options.allowedHosts) {
+    for (std::string a : allowedHosts) {
       WinAsciiMakeLower(a);
       if (a.empty()) continue;
       if (a == h || (a[0] == '.' && (h == a.substr(1) || (h.size() > a.size() && h.compare(h.size() - a.size(), a.size(), a) == 0)))) {

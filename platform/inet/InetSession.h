@@ -13,6 +13,7 @@
 struct InetOptions {
   long connectTimeoutMs = 15000;
   long readTimeoutMs = 60000;
+  long totalTimeoutMs = 0;     // the whole transfer; 0: no limit of its own
   long maxRedirects = 5;
   uint64_t maxBytes = 256ull << 20;
   bool verifyTls = true;       // peer certificate and host name
@@ -22,7 +23,9 @@ struct InetOptions {
   // loopback and the environment's no_proxy list.
   std::optional<std::string> noProxy;
   std::string proxyUser;       // "user:password"; never logged
-  std::string httpUser;        // HTTP authentication (any scheme the server offers); never logged
+  // HTTP authentication (any scheme the server offers); sent to the URL's
+  // own host only, never to the host of a redirect; never logged.
+  std::string httpUser;
   std::string httpPassword;
   std::string caFile;          // empty: the system's certificate store
   std::string userAgent = "Ondrivelia-MapServer/7";  // empty: no User-Agent header
@@ -33,6 +36,10 @@ struct InetOptions {
   // The schemes spoken, also after a redirect (libcurl's list).
   std::string protocols = "http,https,ftp";
 };
+
+// Whether the host of the URL is in the list ("name" that host, ".name" it
+// and every host below it); an empty list allows every host.
+bool InetHostAllowed(const std::string& url, const std::vector<std::string>& allowedHosts);
 
 enum class InetError { none, badUrl, connect, timeout, tls, tooLarge, aborted, protocol, denied };
 

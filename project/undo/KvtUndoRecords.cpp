@@ -10,13 +10,17 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/LayerBkImageKvt.h"
 #include "layer/edit/CopyList.h"
 #include "layer/LayerRecords.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtUndo.h"
+#include "print/KvtPicture.h"
 #include "project/undo/ProjectUndo.h"
 #include "shape/EShapeElm.h"
 #include "shape/KvtEShape.h"
@@ -234,10 +238,6 @@ int UndoBuffer::SaveEShapeElmAs(int docId, int slot, int kind) {
 int UndoBuffer::SaveEShapeElmBase(int docId, int slot) { return SaveEShapeElmAs(docId, slot, kUndoEShapeElmBase); }
 int UndoBuffer::SaveEShapeElm(int docId, int slot) { return SaveEShapeElmAs(docId, slot, kUndoEShapeElm); }
 
-// Background images and pictures have no document in this system yet: like
-// any missing document, nothing is recorded.
-int UndoBuffer::SaveBkImage(int, const RECT*) { return 0; }
-int UndoBuffer::SavePicture(int) { return 0; }
 int UndoBuffer::SaveEShapeElmMove(int docId, int before, int after) {
   if (!m_bEnabled || !KvtEShape::FromId(docId)) return 0;
   return Record(kUndoEShapeElmMove, docId, 0, before, after, {});
@@ -308,6 +308,18 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
       }
       break;
     }
+    case kUndoBkImage:
+      if (GetLayer(h.docId) && size >= 18) return RestoreBkImage(h, payload, target);
+      break;
+    case kUndoPicture:
+      if (m_pOwner && size >= 2) return RestorePicture(h, payload, target);
+      break;
+    case kUndoAddedPicture: {
+      if (!m_pOwner || !m_pOwner->GetPicture(h.index, 0)) break;
+      if (target) target->SavePicture(h.index);
+      m_pOwner->RemovePicture(h.index, 0, 1);
+      return;
+    }
     case kUndoQShapeElm: {
       KvtQShape* set = m_pOwner ? m_pOwner->GetQShape() : nullptr;
       std::unique_ptr<QShapeElm> e = NewQShapeElmOfClass(h.extra, h.sub);
@@ -364,6 +376,45 @@ void UndoBuffer::Restore(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* 
     default: break;  // kinds whose documents do not exist here, or unknown kinds
   }
   ++m_nSkipped;
+}
+
+// The recorded pixels go back into the layer's background image through
+// their mask; a whole image takes the image's place.
+void UndoBuffer::RestoreBkImage(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* target) {
+  KvtLayer* layer = GetLayer(h.docId);
+  int32_t box[4];
+  std::memcpy(box, payload, sizeof box);
+  std::u16string name(static_cast<size_t>((h.size - kHead - 16) / 2), u'\0');
+  std::memcpy(name.data(), payload + 16, name.size() * 2);
+  const bool part = box[0] < box[2] && box[1] < box[3];
+  const RECT rect{box[0], box[1], box[2], box[3]};
+  if (target) target->SaveBkImage(h.docId, part ? &rect : nullptr);
+  ForgetSpillFile(name, false);
+  std::unique_ptr<KvtImage> image(LoadSpilledImage(name));
+  if (!image) return void(++m_nSkipped);
+  if (part) {
+    KvtImage* into = LayerBkImageDocument(layer->LoadBkImage(0));
+    if (!into || !into->CopyRectMasked(box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1, image.get(), 0, 0))
+      return void(++m_nSkipped);
+    into->SetModified(TRUE);
+    return;
+  }
+  std::unique_ptr<LayerBkImageObject> object = KvtLayerNewImageBk();
+  KvtImage* held = LayerBkImageDocument(object.get());
+  if (!held) return void(++m_nSkipped);
+  std::free(KvtImage::SetDib(held, KvtImage::SetDib(image.get(), nullptr)));
+  held->SetData(image->GetCoordInfo());
+  layer->SetBkImage(object.release(), layer->GetBkImagePath(), layer->GetBkImageInfo().bEmbedded);
+}
+
+void UndoBuffer::RestorePicture(const _UNDOREC& h, const uint8_t* payload, UndoBuffer* target) {
+  std::u16string name(static_cast<size_t>((h.size - kHead) / 2), u'\0');
+  std::memcpy(name.data(), payload, name.size() * 2);
+  if (target) target->SavePicture(h.index);
+  ForgetSpillFile(name, false);
+  std::unique_ptr<KvtPicture> picture(LoadSpilledPicture(name));
+  if (!picture || !KvtPrjRestorePicture(*m_pOwner, h.index, picture.get())) return void(++m_nSkipped);
+  picture.release();  // the project holds it
 }
 
 void UndoBuffer::RestoreElement(const _UNDOREC& h, const uint8_t* bytes, UndoBuffer* target, KvtLayer& layer) {

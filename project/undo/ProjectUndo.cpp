@@ -6,6 +6,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
 
@@ -68,6 +69,23 @@ int KvtPrjRestoreLayer(KvtMgr& project, int id, KvtLayer* layer) {
   const std::unique_ptr<KvtLayer> replaced(old);  // came back from the tree
   if (wasBase) project.SetBaseLayer(id, 0);
   project.RebuildLayerList();
+  return 1;
+}
+
+int KvtPrjRestorePicture(KvtMgr& project, int id, KvtPicture* picture) {
+  if (!picture) return 0;
+  picture->SetMgr(&project);
+  if (KvtPicture* old = project.GetPicture(id, 0)) {
+    picture->SetPathName(old->GetPathName());
+    picture->SetUntitled(old->IsUntitled());
+    if (!project.ReplacePicture(id, picture)) return 0;
+    std::unique_ptr<KvtPicture> replaced(old);  // came back from the folders
+    replaced.reset();                           // its ID is free again
+  } else if (!project.AddPicture(picture)) {
+    return 0;
+  }
+  picture->SetId(id);
+  project.SetModified(TRUE);
   return 1;
 }
 

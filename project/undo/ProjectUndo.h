@@ -8,6 +8,7 @@
 class KvtDb;
 class KvtLayer;
 class KvtMgr;
+class KvtPicture;
 struct HxRotRect;
 struct UndoInfo;
 
@@ -25,5 +26,9 @@ int KvtPrjBeginUndoStepInfo(KvtMgr& project, const UndoInfo& step);
 // The layer `id` replaced by `layer` (which takes its place, path and ID);
 // the old layer is deleted. 0 when the project has no such layer.
 int KvtPrjRestoreLayer(KvtMgr& project, int id, KvtLayer* layer);
+// The picture `id` replaced by `picture` (which takes its place, path,
+// untitled flag and ID; the old one is deleted), or, when the project holds
+// none of that ID, added to the root picture folder under the ID.
+int KvtPrjRestorePicture(KvtMgr& project, int id, KvtPicture* picture);
 // The layer's table of `kind` replaced by `table`, which takes its ID.
 int KvtPrjReplaceLayerTable(KvtMgr& project, int layerId, int kind, KvtDb* table);

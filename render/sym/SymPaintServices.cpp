@@ -51,8 +51,11 @@ std::shared_ptr<const CLineSymbol> SymPaintServices::Library() const {
 int SymNeedsDraw(int id, int printing, double layerScale, double viewScale) {
   if (!(static_cast<uint32_t>(id) & kSymTypeMask)) return 0;
   if (printing) return 1;
-  if (!(viewScale > 0) || !(layerScale > 0)) return 1;
-  // A map shown at more than twice the layer's own scale denominator is drawn plainly.
+  // A map shown at more than twice the layer's own scale denominator is drawn
+  // plainly. The ratio decides as it reads: a layer without a scale (0) or
+  // with one that is not a number never asks for symbols; a view scale of 0
+  // makes any positive layer scale's ratio infinite.
+  if (viewScale == 0) return layerScale > 0 ? 1 : 0;
   return layerScale / viewScale >= 0.5 ? 1 : 0;
 }
 

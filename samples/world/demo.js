@@ -1,11 +1,12 @@
 // The demo page: renders the world sample to a PNG on the response.
-//   kvtsv run samples/world/demo.js dir=/path/to/samples/world [width=1024] [height=512]
-//                                   [view=x1,y1,x2,y2]
-// `make demo` runs it and keeps the pictures under build/demo/: the world, and
-// Europe from a copy whose boundaries are drawn with the rail symbol of
-// samples/symbols/kvt.sym (placed beside the module).
-var dir = Request("dir");
-if (!dir) throw new Error("the page needs dir=<folder of world.kvt>");
+//   kvtsv run build/demo/demo.js [width=1024] [height=512] [view=x1,y1,x2,y2]
+// `make demo` writes it from samples/world/demo.js with the folder of the
+// sample filled in, runs it and keeps the picture as build/demo/world.png.
+//
+// The folder of the project is the page's own setting, never a value of the
+// request: a page that took it from the request would let any client open any
+// project (or file) the server can read.
+var dir = "@SAMPLE_DIR@";
 var width = Number(Request("width") || 1024);
 var height = Number(Request("height") || 512);
 var view = String(Request("view") || "-180,-90,180,90").split(",").map(Number);

@@ -1,11 +1,15 @@
 // Automation objects in a page: each is a script proxy whose property reads,
-// writes and calls go to the object's members by name.
+// writes and calls go to the object's members by name. A property with
+// arguments is read by a call (`obj.layerDispFlag("World")`) and put by
+// `obj.let(name, arguments..., value)`, which the page language has no
+// assignment form for.
 #include "platform/com/OleDispatchKinds.h"
 #include "platform/win/WinUtf8.h"
 #include "server/host/PageGuard.h"
 #include "server/host/PageState.h"
 
 duk_ret_t PageMethodCall(duk_context* ctx);
+duk_ret_t PageLetCall(duk_context* ctx);
 
 namespace {
 
@@ -60,6 +64,29 @@ void PushMethod(duk_context* ctx, size_t slot, DISPID id) {
   duk_put_prop_string(ctx, -2, KVT_KEY_NAME);
 }
 
+// The put form's name; an object with a member of that name keeps it.
+constexpr char16_t kLetName[] = u"let";
+
+bool IsLetForm(IDispatch* object, const std::u16string& name) {
+  DISPID id = DISPID_UNKNOWN;
+  return object && name == kLetName && FAILED(object->GetIDOfName(name, &id));
+}
+
+void PushLet(duk_context* ctx, size_t slot) {
+  duk_push_c_function(ctx, PageLetCall, DUK_VARARGS);
+  duk_push_number(ctx, static_cast<double>(slot));
+  duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
+}
+
+// The script values from `first` on, as variants in call order; false (with
+// the 1-based position of the bad one) when one can't be passed.
+bool ArgsFrom(duk_context* ctx, duk_idx_t first, duk_idx_t count, std::vector<VARIANT>* args, duk_idx_t* bad) {
+  args->assign(static_cast<size_t>(count - first), VARIANT());
+  for (duk_idx_t i = first; i < count; ++i)
+    if (!PageToVariant(ctx, i, &(*args)[static_cast<size_t>(i - first)])) return *bad = i + 1, false;
+  return true;
+}
+
 // get(target, key, receiver): a property's value, or a function for a method.
 // Without the object's member kinds, a member that refuses a plain read is
 // taken for a method.
@@ -71,6 +98,7 @@ int GetTrapWork(duk_context* ctx, std::string* error) {
   size_t slot = 0;
   IDispatch* object = ObjectOfHolder(ctx, 0, &slot);
   const std::u16string name = KeyName(ctx, 1);
+  if (IsLetForm(object, name)) return PushLet(ctx, slot), 1;
   DISPID id = DISPID_UNKNOWN;
   if (!LookUp(object, name, &id, error)) return -1;
   if (IsMethod(object, id)) return PushMethod(ctx, slot, id), 1;
@@ -117,20 +145,44 @@ int MethodCallWork(duk_context* ctx, std::string* error) {
   duk_get_prop_string(ctx, self, KVT_KEY_NAME);
   const std::string name = duk_safe_to_string(ctx, -1);
   if (!object) return *error = "The object was released", -1;
-  std::vector<VARIANT> args(count);
-  bool passed = true;
+  std::vector<VARIANT> args;
   duk_idx_t bad = 0;
-  for (duk_idx_t i = 0; i < count && passed; ++i)
-    if (!PageToVariant(ctx, i, &args[i])) passed = false, bad = i;
+  const bool passed = ArgsFrom(ctx, 0, count, &args, &bad);
   VARIANT result;
   std::u16string message;
   const HRESULT hr = passed ? object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &message)
                             : DISP_E_TYPEMISMATCH;
   PageClearArgs(args);
-  if (!passed) return *error = "Argument " + std::to_string(bad + 1) + " of '" + name + "' can't be passed to the object", -1;
+  if (!passed) return *error = "Argument " + std::to_string(bad) + " of '" + name + "' can't be passed to the object", -1;
   if (FAILED(hr)) return *error = PageErrorText(name, hr, message), -1;
   if (!PagePushResult(ctx, &result)) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
   return 1;
+}
+
+// let(name, arguments..., value): the property put of `name` with its
+// arguments and the new value last, as a plain put of a property without
+// arguments is.
+int LetCallWork(duk_context* ctx, std::string* error) {
+  const duk_idx_t count = duk_get_top(ctx);
+  duk_push_current_function(ctx);
+  size_t slot = 0;
+  IDispatch* object = ObjectOfHolder(ctx, duk_get_top_index(ctx), &slot);
+  duk_pop(ctx);
+  if (count < 2 || !duk_is_string(ctx, 0)) return *error = "let takes a property's name, its arguments and the new value", -1;
+  const std::u16string name = KeyName(ctx, 0);
+  const std::string narrow = WinUtf8FromU16(name);
+  DISPID id = DISPID_UNKNOWN;
+  if (!LookUp(object, name, &id, error)) return -1;
+  std::vector<VARIANT> args;
+  duk_idx_t bad = 0;
+  const bool passed = ArgsFrom(ctx, 1, count, &args, &bad);
+  std::u16string message;
+  const HRESULT hr = passed ? object->Invoke(id, DISPATCH_PROPERTYPUT, args, nullptr, &message) : DISP_E_TYPEMISMATCH;
+  PageClearArgs(args);
+  if (!passed) return *error = "Argument " + std::to_string(bad) + " of let can't be passed to the object", -1;
+  // The callee's message names the member already.
+  if (FAILED(hr)) return *error = PageErrorText(message.empty() ? narrow : "let", hr, message), -1;
+  return 0;
 }
 
 duk_ret_t GetTrap(duk_context* ctx) { return PageGuard(ctx, GetTrapWork); }
@@ -154,6 +206,7 @@ void PushHandler(duk_context* ctx) {
 }  // namespace
 
 duk_ret_t PageMethodCall(duk_context* ctx) { return PageGuard(ctx, MethodCallWork); }
+duk_ret_t PageLetCall(duk_context* ctx) { return PageGuard(ctx, LetCallWork); }
 
 void PagePushObject(duk_context* ctx, IDispatch* object, bool started) {
   PageState* state = PageStateOf(ctx);

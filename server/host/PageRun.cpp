@@ -4,6 +4,7 @@
 
 #include "platform/asp/AspHandles.h"
 #include "server/host/PageState.h"
+#include "util/net/HxRoadFetch.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   state.ending = ending;
   state.abandoned = abandoned;
   if (timeoutMs > 0) state.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // What the page fetches on its thread ends by the page's deadline.
+  const HxFetchPageDeadline fetchDeadline(state.deadline);
   duk_context* ctx = PageHeapCreate(&state);
   if (!ctx) {
     out.message = "The script heap could not be made";

@@ -216,6 +216,7 @@ void Flatten(element v, std::string& out) {
     case element_type::NULL_VALUE: AppendText(out, ""); break;
     case element_type::INT64:
       if (IsInt32(v)) std::snprintf(buf, sizeof buf, "%d", static_cast<int>(int64_t(v)));
+      else if (IsUnsigned32(v)) std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(int64_t(v)));
       else std::snprintf(buf, sizeof buf, "%.14f", static_cast<double>(int64_t(v)));
       AppendText(out, buf);
       break;
@@ -237,6 +238,9 @@ bool MakeProperty(std::string_view name, element v, GeoJsonProperty& p) {
       if (IsInt32(v)) {
         p.nType = 1;
         p.nValue = static_cast<int32_t>(int64_t(v));
+      } else if (IsUnsigned32(v)) {
+        p.nType = 2;
+        p.nUValue = static_cast<uint32_t>(int64_t(v));
       } else {
         p.nType = 3;
         p.dValue = static_cast<double>(int64_t(v));
@@ -741,7 +745,13 @@ void GeoJsonReader::SetAttributes(KvtDb& table, int row, const std::vector<GeoJs
     if (p.strName.empty()) continue;
     int field = table.FindField(p.strName.c_str());
     if (field < 0) {
-      const int type = p.nType == 3 ? kFtReal : p.nType == 4 ? kFtString : p.nType == 5 ? kFtBool : kFtInteger;
+      // An unsigned integer does not fit the 32-bit Integer field: its field
+      // is the 64-bit one, which keeps the value as written.
+      const int type = p.nType == 3   ? kFtReal
+                       : p.nType == 4 ? kFtString
+                       : p.nType == 5 ? kFtBool
+                       : p.nType == 2 ? kFtInteger64
+                                      : kFtInteger;
       if (!table.AddField(type, 0, 1)) continue;
       field = table.GetFieldCount() - 1;
       table.SetFieldName(field, p.strName.c_str());
@@ -754,8 +764,8 @@ void GeoJsonReader::SetAttributes(KvtDb& table, int row, const std::vector<GeoJs
     }
     switch (p.nType) {
       case 1:
-      case 2:
       case 5: table.SetInt(field, row, p.nValue); break;
+      case 2: table.SetInt64(field, row, p.nUValue); break;
       case 3: table.SetDouble(field, row, p.dValue); break;
       case 4: table.SetText(field, row, p.strText.c_str()); break;
       default: break;

@@ -39,7 +39,8 @@ struct GeoJsonProperty {
   int nType = 0;  // 1 integer, 2 unsigned integer, 3 real, 4 text, 5 boolean
   std::u16string strName;
   std::u16string strText;
-  int32_t nValue = 0;
+  int32_t nValue = 0;   // kinds 1 and 5
+  uint32_t nUValue = 0;  // kind 2
   double dValue = 0;
 };
 

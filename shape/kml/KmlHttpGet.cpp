@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/inet/InetSession.h"
 #include "platform/win/WinAsciiCase.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
-#include "util/net/HxOpenUrl.h"
 
 std::string KmlUrlOrigin(std::u16string_view url) {
   if (!HxIsHttpName(url)) return {};
@@ -33,12 +31,11 @@ int KmlHttpGet(std::vector<uint8_t>& body, std::u16string_view url, const std::u
                const std::u16string& password, uint64_t maxBytes) {
   body.clear();
   if (!HxIsHttpName(url)) return 0;
-  InetOptions options = HxInetOptionsFromSettings();
-  options.protocols = "http,https";
+  HxFetchRequest request;
   const bool secure = HxStartsWithNoCase(url, u"https:");
   if (!user.empty() && (secure || HxConfGetInt(u"KMLImport", u"AllowPlainAuth", 0) == 1)) {
-    options.httpUser = HxUtf8FromU16(user);
-    options.httpPassword = HxUtf8FromU16(password);
+    request.user = HxUtf8FromU16(user);
+    request.password = HxUtf8FromU16(password);
   }
-  return HxFetchDataStatus(url, maxBytes, options, body);
+  return HxFetchDataStatus(url, maxBytes, std::move(request), body);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "support/ChildProcess.h"
 
@@ -68,11 +69,18 @@ private:
 };
 
 // nginx: plain HTTP on StaticPort() serving `root`, and, with a CA given,
-// TLS on TlsPort() passing every request to the backend port.
+// TLS on TlsPort() passing every request to the backend port. With
+// `locations`, those go into the plain server and into a second plain
+// server on OtherPort() as well ("@STATIC@" and "@OTHER@" in them stand
+// for the two ports).
 class Nginx {
 public:
-  Nginx(const std::filesystem::path& dir, const std::filesystem::path& root, const TestCa* ca, int backendPort)
-      : m_static(testproc::FreePort()), m_tls(testproc::FreePort()) {
+  Nginx(const std::filesystem::path& dir, const std::filesystem::path& root, const TestCa* ca, int backendPort,
+        std::string locations = {})
+      : m_static(testproc::FreePort()), m_tls(testproc::FreePort()), m_other(testproc::FreePort()) {
+    for (const auto& [mark, port] : {std::pair<std::string, int>{"@STATIC@", m_static}, {"@OTHER@", m_other}})
+      for (size_t at; (at = locations.find(mark)) != std::string::npos;)
+        locations.replace(at, mark.size(), std::to_string(port));
     for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi"})
       std::filesystem::create_directories(dir / sub);
     const std::string d = dir.string() + "/";
@@ -82,7 +90,10 @@ public:
                        "proxy;\n  fastcgi_temp_path " + d + "fastcgi;\n  uwsgi_temp_path " + d +
                        "uwsgi;\n  scgi_temp_path " + d + "scgi;\n  sendfile on;\n"
                        "  server {\n    listen 127.0.0.1:" + std::to_string(m_static) + ";\n    root " +
-                       root.string() + ";\n  }\n";
+                       root.string() + ";\n" + locations + "  }\n";
+    if (!locations.empty())
+      conf += "  server {\n    listen 127.0.0.1:" + std::to_string(m_other) + ";\n    root " + root.string() + ";\n" +
+              locations + "  }\n";
     if (ca)
       conf += "  server {\n    listen 127.0.0.1:" + std::to_string(m_tls) + " ssl;\n    ssl_certificate " + ca->Leaf() +
               ";\n    ssl_certificate_key " + ca->LeafKey() +
@@ -94,14 +105,16 @@ public:
     m_child = std::make_unique<testproc::Child>(
         std::vector<std::string>{"/usr/sbin/nginx", "-p", dir.string(), "-c", (dir / "nginx.conf").string()},
         dir / "nginx.out");
-    m_up = m_child->Started() && testproc::WaitForPort(m_static) && (!ca || testproc::WaitForPort(m_tls));
+    m_up = m_child->Started() && testproc::WaitForPort(m_static) && (!ca || testproc::WaitForPort(m_tls)) &&
+           (locations.empty() || testproc::WaitForPort(m_other));
   }
   bool Up() const { return m_up; }
   int StaticPort() const { return m_static; }
   int TlsPort() const { return m_tls; }
+  int OtherPort() const { return m_other; }
 
 private:
-  int m_static, m_tls;
+  int m_static, m_tls, m_other;
   std::unique_ptr<testproc::Child> m_child;
   bool m_up = false;
 };

@@ -27,28 +27,7 @@ namespace {
 using namespace picture_test;
 namespace fs = std::filesystem;
 
-// A server that accepts connections and never answers.
-class SilentServer {
-public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
-      port_ = ntohs(addr.sin_port);
-  }
-  ~SilentServer() { close(fd_); }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  int Port() const { return port_; }
-
-private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+using testproc::SilentServer;
 
 class PictureWeb : public ::testing::Test {
 protected:

@@ -42,6 +42,13 @@ cases=(
   'draw/A.cpp|  std::ofstream out(log);|0|'
   'draw/A.cpp|  std::ofstream out(other);|1|draw/A.cpp:1:'
   'layer/N.cpp|  // posix_spawn is the road'"'"'s alone|0|'
+  'layer/I.cpp|#include "platform/inet/InetSession.h"|1|layer/I.cpp:1:'
+  'web/W.cpp|int Get() {\n  InetSession session(options);\n}|1|web/W.cpp:2:'
+  'draw/U.cpp|  auto s = std::make_unique<InetSession>(o);|1|draw/U.cpp:1:'
+  'draw/G.cpp|  InetOptions o = HxInetSessionOptions();|1|draw/G.cpp:1:'
+  'draw/T.cpp|  InetOptions o = HxInetOptionsFromSettings();|1|draw/T.cpp:1:'
+  'util/net/HxRoadFetch.cpp|  InetSession session(o);|0|'
+  'draw/K.cpp|#include "util/net/HxRoadFetch.h"\n  HxRoadFetch(request, response, body);\n  bool InetSessionUsed = false;|0|'
 )
 
 failed=0 passed=0

@@ -1,12 +1,53 @@
-// Loads a project and prints its layers.
+// A program outside the tree, built against the installed libraries: it loads
+// a project and prints its layers, imports a GeoJSON file and prints what it
+// holds, and draws the project's first layer into a PNG file.
+//   layers <project> <GeoJSON file> <PNG to write>
 #include <cstdio>
+#include <memory>
+#include <string>
 
+#include "image/KvtImage.h"
+#include "image/PngCodec.h"
+#include "image/RasterIo.h"
 #include "layer/KvtLayer.h"
+#include "platform/win/WinGlobal.h"
 #include "project/KvtMgr.h"
+#include "render/paint/KvtPaint.h"
+#include "server/ServerCanvas.h"
+#include "shape/json/GeoJsonReader.h"
 #include "util/HxWideText.h"
 
+namespace {
+
+int Draw(KvtMgr& project, const char* pngPath) {
+  const int width = 360, height = 180;
+  const _FRECT device(0, 0, width, height);
+  const HxRotRect view(0, 0, 360, 180);
+  ServerCanvas canvas;
+  if (canvas.Create(width, height, {}) != ServerCanvas::kCreated) return 0;
+  {
+    KvtPaint painter;
+    const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
+    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
+    painter.Paint(1);
+  }
+  ServerPicture image(canvas.TakeImage(24));
+  if (!image) return 0;
+  void* block = nullptr;
+  if (SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr) != 0) return 0;
+  const size_t size = RasterGlobalSize(block);
+  FILE* f = std::fopen(pngPath, "wb");
+  const bool written = f && std::fwrite(GlobalLock(block), 1, size, f) == size;
+  GlobalUnlock(block);
+  if (f) std::fclose(f);
+  RasterGlobalFree(block);
+  return written ? 1 : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
+  if (argc < 4) return 2;
   KvtMgr project(1);
   int error = 0;
   if (!project.LoadFile(HxU16FromUtf8(argv[1]), &error)) {
@@ -15,5 +56,22 @@ int main(int argc, char** argv) {
   }
   for (int i = 0; i < project.GetLayerCount(); ++i)
     std::printf("%s\n", HxUtf8FromU16(project.GetLayerAt(i)->GetTitle()).c_str());
+
+  GeoJsonReader reader;
+  if (!reader.Import(HxU16FromUtf8(argv[2]), nullptr)) {
+    std::printf("GeoJSON not read\n");
+    return 1;
+  }
+  std::unique_ptr<KvtLayer> layer = reader.TakeLayer();
+  if (!layer) {
+    std::printf("GeoJSON gave no layer\n");
+    return 1;
+  }
+  std::printf("points %d\n", layer->GetStoredPntCount());
+
+  if (!Draw(project, argv[3])) {
+    std::printf("not drawn\n");
+    return 1;
+  }
   return 0;
 }

@@ -95,7 +95,7 @@ const std::u16string kHeader =
 TEST(AttrAnswers, InquiryHtmlTableAsPagesReceiveIt) {
   AttrFixture f("attr-html");
   std::u16string html, title;
-  ASSERT_EQ(MakeInqHtml({f.hit}, html, title), 1);
+  ASSERT_EQ(MakeInqHtml(f.q, {f.hit}, html, title), 1);
   EXPECT_EQ(title, u"Cities");
   const std::u16string link = u"getfile.ashx?rel=1&id=" + U16(std::to_string(f.point)) +
                               u"&layerid=" + U16(std::to_string(f.layer->GetId())) + u"&type=4&sid=0&field=2";
@@ -107,7 +107,7 @@ TEST(AttrAnswers, InquiryHtmlTableAsPagesReceiveIt) {
   f.table->SetText(kName, f.point, u"<script>alert(1)</script>");
   f.table->SetText(kDoc, f.point, u"http://x/'onmouseover='y");
   html.clear();
-  MakeInqHtml({f.hit}, html, title);
+  MakeInqHtml(f.q, {f.hit}, html, title);
   EXPECT_EQ(html.find(u"<script>"), std::u16string::npos);
   EXPECT_NE(html.find(u"&lt;script&gt;"), std::u16string::npos);
   EXPECT_EQ(html.find(u"'onmouseover='"), std::u16string::npos);
@@ -115,7 +115,7 @@ TEST(AttrAnswers, InquiryHtmlTableAsPagesReceiveIt) {
   // A field hidden from inquiries has no row.
   f.table->GetField(kNote)->Hide[1] = 1;
   html.clear();
-  MakeInqHtml({f.hit}, html, title);
+  MakeInqHtml(f.q, {f.hit}, html, title);
   EXPECT_EQ(html.find(u"<td>note</td>"), std::u16string::npos);
 }
 

@@ -16,7 +16,7 @@
 using namespace autotest;
 using namespace extest;
 
-// The page of a degree view at 96 dpi: the map fills the printable paper,
+// The page of a degree view at 96 dpi: the map fills the paper,
 // its extent the paper's length at the scale; the picture of that extent at
 // the page's size is the page, pixel for pixel up to the drawing's edges.
 TEST(AutoExPrintPage, ThePrintedMapEqualsThePictureOfTheView) {
@@ -40,9 +40,9 @@ TEST(AutoExPrintPage, ThePrintedMapEqualsThePictureOfTheView) {
             1);
   EXPECT_EQ(pdftest::StructureProblems(pdf), "");
   const pdftest::Pixels printed = pdftest::Render(pdf, kDpi);
-  // 155 x 115 mm of printable paper at 96 dpi.
-  ASSERT_EQ(printed.width, 586);
-  ASSERT_EQ(printed.height, 435);
+  // The 160 x 120 mm paper at 96 dpi.
+  ASSERT_EQ(printed.width, 605);
+  ASSERT_EQ(printed.height, 454);
   // The page's own georeference names the extent it drew.
   _FPOINT corners[4];
   int zone = 0;

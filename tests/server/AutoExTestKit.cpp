@@ -74,6 +74,22 @@ VARIANT I8(int64_t value) {
   return v;
 }
 
+std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
+                              const _FRECT& extent) {
+  KvtMgr project(1);
+  auto* base = new KvtLayer;
+  base->SetTitle(u"Base");
+  base->SetData(frame);
+  base->SetBounds(extent);
+  base->SetScaleDenomi(25000);
+  project.AddLayer(base);
+  project.SetBaseLayer(0, 1);
+  const std::string path = dir + "/" + name;
+  int error = 0;
+  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
+  return path;
+}
+
 int LoadProject(ExObject& page, const std::string& path) {
   return page.Int(u"LoadKvtMgrEx", {autotest::Text(U16(path).c_str()), autotest::Text(u""), autotest::Int(0)});
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AutoTestKit.h"
+#include "coord/CoordInfo.h"
 #include "platform/com/OleDispatch.h"
 
 namespace extest {
@@ -49,6 +50,10 @@ struct HandleSink {
 // three close together at (800, 600); the render parameters "Squares"
 // with four 8 x 8 square point patterns, keys 1 to 4.
 std::string WriteExProject(const std::string& folder, const std::string& name = "ex.kvt");
+
+// One base layer "Base" in `frame` over `extent` at 1:25000, saved as `name`.
+std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
+                              const _FRECT& extent);
 
 VARIANT I8(int64_t value);
 

@@ -19,6 +19,7 @@
 #include "project/KvtMgr.h"
 #include "server/CKvtSvAuto.h"
 #include "server/ServerShared.h"
+#include "server/host/PageRun.h"
 #include "util/HxWideText.h"
 
 namespace autotest {
@@ -83,6 +84,21 @@ std::string SlurpFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+std::string RunPageText(const std::string& script) {
+  AspRequest request;
+  std::string body;
+  AspResponse response([&](std::string_view b) { body.append(b); });
+  const PageRunResult run = RunPage(script, "page.js", request, response, 64u << 20);
+  body += response.Pending();
+  return run.ok ? body : "error: " + run.message;
+}
+
+std::string ScriptString(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) out += ch == '\\' || ch == '"' ? std::string("\\") + ch : std::string(1, ch);
+  return out + "\"";
 }
 
 std::string TempDir(const std::string& name) {

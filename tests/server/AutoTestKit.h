@@ -26,6 +26,12 @@ struct LogCapture {
 std::string Utf8(const std::u16string& text);
 std::u16string U16(const std::string& text);
 
+// Runs `script` as a page of the page host over the registered classes: its
+// answer, or "error: " and the script's error.
+std::string RunPageText(const std::string& script);
+// `text` as a script's string literal.
+std::string ScriptString(const std::string& text);
+
 // The bytes of a file (empty when it cannot be read).
 std::string SlurpFile(const std::string& path);
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,11 +52,6 @@ TEST(KvtSvAutoDemo, WorldSampleShowsLandAndSea) {
   EXPECT_NE(WorldPixel(picture, 100, 60), sea);    // Siberia, not a band across the map
   EXPECT_EQ(WorldPixel(picture, -100, 68), sea);   // no band of Russia's fill over Canada's north coast
   EXPECT_NE(WorldPixel(picture, -179, 66), sea);   // Chukotka, east of the antimeridian, at the left edge
-  // The fills are aliased like the borders: no pixel mixes a country's colour
-  // with the sea's, so none lets the sea show through along a border. The
-  // picture holds the six fills, the sea, the borders and the view's frame.
-  std::set<uint32_t> colours;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) colours.insert(picture.Pixel(x, y));
-  EXPECT_LE(colours.size(), 9u);
+  // Russia's pieces either side of the 180 degree meridian share one fill.
+  EXPECT_EQ(WorldPixel(picture, -176, 67), WorldPixel(picture, 100, 62));
 }

@@ -175,6 +175,34 @@ TEST_F(AutoExTest, MarkersParseAndTheirFactorIsClamped) {
   }
 }
 
+// A marker whose key has no point pattern, or whose render parameters are
+// missing, draws nothing and the log says so; drawn markers say nothing.
+TEST_F(AutoExTest, MarkersWithoutPointPatternsSaySo) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  const struct {
+    const char16_t* renderName;
+    const char16_t* markers;
+    const char* line;  // the log line's text, or null for none
+  } cases[] = {
+      {u"Squares", u"0,1,1,100,100,1,200,200,2", nullptr},
+      {u"Squares", u"0,1,1,100,100,1,200,200,7", "Markers: 1 of 2 have no point pattern of their key in the render parameters \"Squares\""},
+      {u"Nowhere", u"0,1,1,100,100,1", "Markers: 1 of 1 not drawn: no render parameters titled \"Nowhere\""},
+  };
+  for (const auto& c : cases) {
+    page.Call(u"SetMarkerRenderName", {Text(c.renderName)});
+    page.Call(u"SetMarkers", {Text(c.markers), Int(0)});
+    log.Clear();
+    HandleSink sink;
+    ASSERT_GT(page.Int(u"WriteImage", {sink.Arg()}), 0);
+    std::string said;
+    for (const std::string& l : log.Lines())
+      if (l.find("Markers: ") != std::string::npos) said = l;
+    if (c.line) EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    else EXPECT_EQ(said, "");
+  }
+}
+
 TEST_F(AutoExTest, PicturesGoOnlyToHandlesTheHostOpened) {
   ExObject page(u"KvtSv1.AutoEx");
   ASSERT_GT(Load(page), 0);
@@ -617,27 +645,6 @@ TEST_F(AutoExTest, MarkersDrawWithTheirPointPatterns) {
   ASSERT_TRUE(DecodePng(none.bytes, png));
   EXPECT_NE(png.Pixel(200, 150), 0x0000FFu);
 }
-
-namespace {
-
-// One base layer in the frame given, over the extent, saved as `name`.
-std::string WriteFrameProject(const std::string& dir, const std::string& name, const _COORDINFO& frame,
-                              const _FRECT& extent) {
-  KvtMgr project(1);
-  auto* base = new KvtLayer;
-  base->SetTitle(u"Base");
-  base->SetData(frame);
-  base->SetBounds(extent);
-  base->SetScaleDenomi(25000);
-  project.AddLayer(base);
-  project.SetBaseLayer(0, 1);
-  const std::string path = dir + "/" + name;
-  int error = 0;
-  EXPECT_TRUE(project.Save(U16(path), &error)) << error;
-  return path;
-}
-
-}  // namespace
 
 namespace {
 

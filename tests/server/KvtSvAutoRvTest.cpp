@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AutoExTestKit.h"
+#include "support/TestDataPath.h"
 #include "server/CKvtSvAutoRv.h"
 
 using namespace autotest;
@@ -44,11 +45,15 @@ TEST_F(AutoRvTest, LoadsAndAnswersItsExtentAndScale) {
 
 TEST_F(AutoRvTest, LayerStatesInEscapeSeparatedPairs) {
   ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
-  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"0" + kEsc + u"0" + kEsc + u"99" + kEsc + u"1").c_str()), Int(0)}),
-            u"0" + kEsc + u"0");
-  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"0" + kEsc + u"Cities" + kEsc + u"1");
-  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"0" + kEsc + u"0").c_str()), Int(0)}),
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"0" + kEsc + u"99" + kEsc + u"1").c_str()), Int(0)}),
             u"1" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"1" + kEsc + u"Cities" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"1" + kEsc + u"0").c_str()), Int(0)}),
+            u"1" + kEsc + u"1");
+  // The base layer (layer 0) is drawn whatever its switch: its hide is not applied.
+  EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"0" + kEsc + u"0" + kEsc + u"1" + kEsc + u"0").c_str()), Int(0)}),
+            u"1" + kEsc + u"0");
+  EXPECT_EQ(page.Text(u"GetLayerState", {Int(0)}), u"Base" + kEsc + u"1" + kEsc + u"Cities" + kEsc + u"0");
 }
 
 TEST_F(AutoRvTest, GetMapStretchesTheRectangleOntoItsBackground) {
@@ -105,7 +110,7 @@ TEST_F(AutoRvTest, LegendImagesOfBitmapPointPatterns) {
 // The viewer over the world sample: a rectangle moved east by a tenth of its
 // width gives the same picture moved left by a tenth of its pixels.
 TEST_F(AutoRvTest, PansOverTheWorldSample) {
-  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(WorldSample()).c_str()), Int(0)}));
+  ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(KvtTestDataPath("project/world-110m-plain/world.kvt").string()).c_str()), Int(0)}));
   auto map = [&](double x1) {
     HandleSink png;
     EXPECT_GT(page.Int(u"GetMap", {png.Arg(), Num(x1), Num(30), Num(x1 + 40), Num(60), Num(0), Int(400), Int(300),

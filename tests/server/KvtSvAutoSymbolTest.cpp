@@ -29,7 +29,7 @@ constexpr int kRail = 0x10100001;
 // names the rail symbol, written into `folder`.
 void WriteRailWorld(const std::string& samples, const std::string& folder) {
   KvtMgr project(1);
-  ASSERT_TRUE(project.LoadFile(U16(samples + "/world/world.kvt")));
+  ASSERT_TRUE(project.LoadFile(U16(samples + "/../tests/data/project/world-110m-plain/world.kvt")));
   // The shapes are of a 1:110,000,000 map: symbols stay on up to twice that.
   ASSERT_GT(project.GetLayerCount(), 0);
   project.GetLayerAt(0)->SetScaleDenomi(110e6);

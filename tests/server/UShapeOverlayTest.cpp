@@ -207,7 +207,7 @@ TEST_F(AutoOverlay, MembersAddAndPicturesDrawUnturned) {
 TEST(UShapeOverlayGolden, EveryKindOverATurnedMap) {
   LogCapture log;
   AutoObject page;
-  OpenWorldPage(page, std::string(std::getenv("KVT_TEST_DATA")) + "/../../samples/world", 160, 120);
+  OpenWorldPage(page, std::string(std::getenv("KVT_TEST_DATA")) + "/project/world-110m-plain", 160, 120);
   // The view: 20 W to 60 E, 10 S to 50 N; (X, Y) below counts 1000 by 750 across it.
   page.Call(u"SetViewRect", {Num(-20), Num(-10), Num(60), Num(50)});
   const auto lon = [](double x) { return -20 + x * 0.08; };

@@ -135,4 +135,27 @@ inline int Run(std::vector<std::string> args, const std::filesystem::path& outpu
   return child.Wait();
 }
 
+// A loopback listener that takes connections into its backlog and never
+// answers (a stalled server).
+class SilentServer {
+public:
+  SilentServer() : m_fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(m_fd, 16) == 0 &&
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+      m_port = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { close(m_fd); }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int Port() const { return m_port; }
+
+private:
+  int m_fd;
+  int m_port = 0;
+};
+
 }  // namespace testproc

@@ -100,7 +100,7 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
   EXPECT_EQ(holes.size(), 2u);
 
   KvtDb* table = layer.GetDb(KIND_POL);
-  ASSERT_EQ(table->GetFieldCount(), 3);
+  ASSERT_EQ(table->GetFieldCount(), 4);
   EXPECT_EQ(std::u16string(table->GetFieldName(0)), u"name");
   EXPECT_EQ(std::u16string(table->GetFieldName(1)), u"id");
   // The fill's render key: a colour class of 1 to 6, different across every arc.
@@ -115,6 +115,18 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
     if (a->RA > 0 && a->LA > 0 && a->RA != a->LA)
       EXPECT_NE(table->GetInt(2, a->RA), table->GetInt(2, a->LA)) << "arc " << id;
   }
+  // A feature's pieces share one class and make one union, piloted by the
+  // largest piece: the map shows a country in one colour and names it once.
+  EXPECT_EQ(table->GetInt(2, 3), table->GetInt(2, 4));
+  ASSERT_EQ(layer.CountUnions(KIND_POL), 1);
+  HxArray<int> members;
+  layer.GetUnionMembers(KIND_POL, 1, members);
+  ASSERT_EQ(members.GetSize(), 2);
+  EXPECT_EQ(std::vector<int>({members[0], members[1]}), (std::vector<int>{3, 4}));
+  const int pilot = layer.GetUnionPilot(KIND_POL, 1, 0);
+  EXPECT_TRUE(pilot == 3 || pilot == 4);
+  // The label field: the names that fit where the sample's map draws them.
+  EXPECT_EQ(std::u16string(table->GetFieldName(3)), u"label");
   EXPECT_EQ(table->GetTextString(0, 1), u"Outer");
   EXPECT_EQ(table->GetTextString(1, 1), u"001");
   EXPECT_EQ(table->GetTextString(0, 2), u"Inner \u00C5");

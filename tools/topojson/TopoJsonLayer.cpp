@@ -19,20 +19,39 @@ namespace {
 
 // The smallest colour class (1 to 6) no polygon across one of the
 // polygon's arcs has taken yet; classes of later polygons are still 0.
-int MapColourClass(KvtLayer& L, int id, KvtDb& table) {
+// All pieces of one feature (`pieces`) take one class, so a country split by
+// the 180 degree meridian or made of islands has one colour.
+int MapColourClass(KvtLayer& L, const std::vector<int>& pieces, KvtDb& table) {
   bool taken[8] = {};
-  const _POL* p = L.GetPol(id, 1);
-  for (int i = 0; i < p->nPBA; ++i) {
-    const _ARC* a = L.GetArc(std::abs(p->PBA[i]), 1);
-    for (int side : {a->RA, a->LA}) {
-      if (side <= 0 || side == id) continue;
-      const int c = table.GetInt(2, side);
-      if (c >= 1 && c <= 6) taken[c] = true;
+  for (const int id : pieces) {
+    const _POL* p = L.GetPol(id, 1);
+    for (int i = 0; i < p->nPBA; ++i) {
+      const _ARC* a = L.GetArc(std::abs(p->PBA[i]), 1);
+      for (int side : {a->RA, a->LA}) {
+        if (side <= 0 || std::find(pieces.begin(), pieces.end(), side) != pieces.end()) continue;
+        const int c = table.GetInt(2, side);
+        if (c >= 1 && c <= 6) taken[c] = true;
+      }
     }
   }
   for (int c = 1; c <= 6; ++c)
     if (!taken[c]) return c;
-  return 1 + id % 6;
+  return 1 + pieces.front() % 6;
+}
+
+// Twice the area a polygon's outer ring encloses, from its arcs' points.
+double RingArea(KvtLayer& L, int id) {
+  const _POL* p = L.GetPol(id, 1);
+  double sum = 0;
+  for (int i = 0; i < p->nPBA; ++i) {
+    const _ARC* a = L.GetArc(std::abs(p->PBA[i]), 1);
+    for (int k = 0; k + 1 < a->nAP; ++k) {
+      const _FPOINT& u = a->AP[p->PBA[i] > 0 ? k : a->nAP - 1 - k];
+      const _FPOINT& v = a->AP[p->PBA[i] > 0 ? k + 1 : a->nAP - 2 - k];
+      sum += u.x * v.y - v.x * u.y;
+    }
+  }
+  return std::fabs(sum);
 }
 
 
@@ -46,6 +65,7 @@ struct Position {
 struct PolygonPlan {
   std::vector<int> boundary;
   int parent = 0;
+  int feature = 0;  // 1-based feature number; 0: a hole of no feature
   std::u16string name, id;
 };
 
@@ -322,6 +342,7 @@ void TopoReader::Plan(const Json::Value& geometries) {
     for (auto& rings : parts) {
       PolygonPlan plan;
       plan.boundary = rings[0];
+      plan.feature = m_stats.features;
       if (name.isString()) plan.name = HxU16FromUtf8(name.asString());
       if (id.isString()) plan.id = HxU16FromUtf8(id.asString());
       else if (id.isIntegral()) plan.id = HxU16FromUtf8(std::to_string(id.asLargestInt()));
@@ -396,6 +417,8 @@ void TopoReader::Build() {
   // is looked up by: neighbours sharing an arc get different classes.
   table->AddFieldNamed(kFtInteger, u"color", 0, 4);
   table->GetField(2)->RenderMainKey = 1;
+  // The name where the sample's map labels the country (below).
+  table->AddFieldNamed(kFtString, u"label", 0, 64);
   const int count = static_cast<int>(m_plans.size());
   L.ReservePols(count);
   L.SetTableCount(KIND_POL, count);
@@ -420,7 +443,54 @@ void TopoReader::Build() {
     if (!plan.name.empty()) table->SetText(0, id, plan.name.c_str());
     if (!plan.id.empty()) table->SetText(1, id, plan.id.c_str());
   }
-  for (int id = 1; id <= count; ++id) table->SetInt(2, id, MapColourClass(L, id, *table));
+  // The pieces of each feature: one colour class for all of them, and one
+  // union whose pilot is the largest piece, so the feature is labelled once.
+  std::map<int, std::vector<int>> features;
+  for (int id = 1; id <= count; ++id) {
+    const int feature = m_plans[static_cast<size_t>(id - 1)].feature;
+    features[feature ? feature : -id].push_back(id);
+  }
+  for (int id = 1; id <= count; ++id) {
+    const int feature = m_plans[static_cast<size_t>(id - 1)].feature;
+    const std::vector<int>& pieces = features[feature ? feature : -id];
+    if (pieces.front() == id) {
+      const int c = MapColourClass(L, pieces, *table);
+      for (const int piece : pieces) table->SetInt(2, piece, c);
+    }
+  }
+  std::vector<std::pair<double, int>> byArea;  // each feature's largest piece, largest first
+  for (const auto& [feature, pieces] : features) {
+    if (feature <= 0) continue;
+    int largest = pieces.front();
+    for (const int piece : pieces)
+      if (RingArea(L, piece) > RingArea(L, largest)) largest = piece;
+    byArea.emplace_back(RingArea(L, largest), largest);
+    if (pieces.size() < 2) continue;
+    const int u = L.AddUnion(KIND_POL, 1, static_cast<int>(pieces.size()), pieces.data());
+    if (u > 0) L.SetUnionPilot(KIND_POL, u, largest, 0);
+  }
+  // The label field holds the name of the features whose name fits inside
+  // their largest piece in a whole-world view 1024 pixels wide (about 6.3 by 11
+  // pixels a character) and does not cover a larger feature's label: the
+  // sample's map shows names where they can be read.
+  std::sort(byArea.begin(), byArea.end(), std::greater<>());
+  constexpr double kPxPerDegree = 1024.0 / 360.0, kCharPx = 6.3, kLinePx = 11;
+  std::vector<_FRECT> placed;
+  for (const auto& [area, id] : byArea) {
+    const PolygonPlan& plan = m_plans[static_cast<size_t>(id - 1)];
+    const _POL* p = L.GetPol(id, 1);
+    const double w = (p->Box.x2 - p->Box.x1) * kPxPerDegree, h = (p->Box.y2 - p->Box.y1) * kPxPerDegree;
+    const double tw = static_cast<double>(plan.name.size()) * kCharPx;
+    if (plan.name.empty() || tw > w * 1.05 || kLinePx > h * 0.8) continue;
+    const double cx = (p->Box.x1 + p->Box.x2) / 2 * kPxPerDegree, cy = (p->Box.y1 + p->Box.y2) / 2 * kPxPerDegree;
+    const _FRECT box(cx - tw / 2 - 1, cy - kLinePx / 2 - 1, cx + tw / 2 + 1, cy + kLinePx / 2 + 1);
+    bool free = true;
+    for (const _FRECT& other : placed)
+      if (box.x1 < other.x2 && other.x1 < box.x2 && box.y1 < other.y2 && other.y1 < box.y2) free = false;
+    if (!free) continue;
+    placed.push_back(box);
+    table->SetText(3, id, plan.name.c_str());
+  }
   m_stats.polygons = count;
 }
 

@@ -1,11 +1,15 @@
 // The project around a converted layer, written by the project's own writer.
 #include <memory>
 
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
 #include "db/io/KvtDbFileParts.h"
 #include "layer/KvtLayer.h"
 #include "layer/io/FileBlocks.h"
 #include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
+#include "project/KvtDispModeLayer.h"
+#include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
 #include "style/RenderParams.h"
@@ -38,6 +42,8 @@ void StampElements(KvtLayer& layer, long long seconds) {
   for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) layer.GetArc(id, 1)->TM = stamp;
   for (int id = 1; id <= layer.GetTableCount(KIND_NODE); ++id) layer.GetNode(id, 1)->TM = stamp;
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) layer.GetPol(id, 1)->TM = stamp;
+  for (int id = 1; id <= layer.CountUnions(KIND_POL); ++id)
+    if (_UNION* u = layer.GetUnion(KIND_POL, id, 1)) u->TM = stamp;
 }
 
 }  // namespace
@@ -54,6 +60,13 @@ bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std
       LayerDisp quiet = *nodes;
       quiet.LDShape[0] = quiet.LDShape[1] = quiet.LDShape[2] = 0;
       layer->SetLayerDisp(KIND_NODE, bk, quiet);
+    }
+  // A country of several pieces is labelled once, on its largest piece.
+  for (int bk = 0; bk < 2; ++bk)
+    if (LayerDisp* pols = layer->GetLayerDisp(KIND_POL, bk)) {
+      LayerDisp once = *pols;
+      once.LDAttrib[6] = 1;
+      layer->SetLayerDisp(KIND_POL, bk, once);
     }
   project->AddLayer(layer);
   project->SetBaseLayer(0, 1);
@@ -73,14 +86,54 @@ bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std
   brushes[6].Color = RGB(170, 211, 223);
   brushes[6].Pattern = kPatternSolid;
   params->AddPolBrushes(brushes, 7, 1);
+  // Borders in thin dark grey (pen 100, every arc's), the graticule (pen 143)
+  // in a lighter grey.
+  _ARCPEN pens[2];
+  pens[0].Range0 = pens[0].Range1 = 100;
+  pens[0].Color = RGB(96, 96, 96);
+  pens[0].Width = 0.15f;
+  pens[1].Range0 = pens[1].Range1 = 143;
+  pens[1].Color = RGB(150, 170, 190);
+  pens[1].Width = 0.1f;
+  params->AddArcPens(pens, 2, 1);
   project->AddRenderParams(params);
   // The project's own set (the built-in palette completed) draws with them too.
   project->GetRenderParams()->AddPolBrushes(brushes, 7, 1);
+  project->GetRenderParams()->AddArcPens(pens, 2, 1);
+
+  // Countries named by their "label" field (the name where it fits), in dark
+  // grey on a white edge.
+  const int pol = KindToIndex(KIND_POL);
+  KvtDb* table = layer->GetDb(KIND_POL);
+  const int nameField = table ? table->FindField(u"label") : -1;
+  if (nameField >= 0) {
+    table->GetField(nameField)->DispKeyF = table->GetField(nameField)->DispKeyB = 1;
+    table->SetKeyInt(u"@TextEdge", 1);
+    table->SetKeyText(u"@TextEdgeColor", u"FFFFFF");
+  }
 
   auto* mode = new KvtDispMode;
   mode->SetTitle(title);
+  _DISPMODE* record = mode->GetModeRecord();
+  // No extent frame; polygon labels on; a graticule every 30 degrees.
+  record->Foreground.Frame = record->Background.Frame = 0;
+  record->Foreground.PolAttrib = record->Background.PolAttrib = 1;
+  record->Union = 1;
+  record->Grid = 1;
+  record->GridType = 2;
+  record->GridAuto = 0;
+  record->GridSpace = _FPOINT(30, 30);
   project->AddDispMode(mode, 1);
   project->SetDispMode(mode);
+  if (nameField >= 0)
+    if (LayerDispMode* entry = mode->FindLayerDispMode(layer->GetTitle().c_str())) {
+      std::vector<LayerDispField>& fields = entry->m_Fields[pol];
+      if (static_cast<int>(fields.size()) <= nameField) {
+        fields.resize(static_cast<size_t>(nameField) + 1);
+        fields.back().Name = u"label";
+      }
+      fields[nameField].DispKeyF = fields[nameField].DispKeyB = 1;
+    }
 
   int code = 0;
   if (!project->Save(path, &code, nullptr)) {

@@ -1,30 +1,24 @@
 #include "util/net/HxFetchData.h"
 
-#include <algorithm>
 #include <string>
 
-#include "platform/inet/InetSession.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"
-#include "util/net/HxOpenUrl.h"
 
 bool HxIsHttpName(std::u16string_view name) {
   return HxStartsWithNoCase(name, u"http:") || HxStartsWithNoCase(name, u"https:");
 }
 
-int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, const InetOptions& settings,
-                      std::vector<uint8_t>& body) {
+int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, HxFetchRequest request, std::vector<uint8_t>& body) {
   body.clear();
   if (!HxIsHttpName(url) || maxBytes == 0) return 0;
-  InetOptions options = settings;
-  options.maxBytes = std::min(options.maxBytes, maxBytes);
+  request.url = HxUtf8FromU16(std::u16string(url));
+  request.maxBytes = request.maxBytes ? std::min(request.maxBytes, maxBytes) : maxBytes;
+  if (!HxRoadFetchAllows(request.url)) return 0;
   bool ok = false;
   InetResponse r;
   try {
-    InetSession session(options);
-    const std::string narrow = HxUtf8FromU16(std::u16string(url));
-    if (!session.HostAllowed(narrow)) return 0;
-    ok = session.Get(narrow, r, [&](const char* data, size_t n) {
+    ok = HxRoadFetch(request, r, [&](const char* data, size_t n) {
       if (n > maxBytes - body.size()) return false;
       body.insert(body.end(), data, data + n);
       return true;
@@ -38,5 +32,5 @@ int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, const InetOpti
 }
 
 bool HxFetchDataUrl(std::u16string_view url, uint64_t maxBytes, std::vector<uint8_t>& body) {
-  return HxFetchDataStatus(url, maxBytes, HxInetOptionsFromSettings(), body) == 200;
+  return HxFetchDataStatus(url, maxBytes, HxFetchRequest{}, body) == 200;
 }

@@ -10,15 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "util/net/HxRoadFetch.h"
+
 // The body of a reply with status 200, at most maxBytes long; false (and
 // `body` empty) for another scheme, a refused host, a failed or cut transfer,
 // another status or a longer body.
 bool HxFetchDataUrl(std::u16string_view url, uint64_t maxBytes, std::vector<uint8_t>& body);
-struct InetOptions;
-// The same with the caller's download options (credentials, protocols): the
-// HTTP status (the body kept only for 200), 0 for another scheme, a refused
-// host or a failed transfer.
-int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, const InetOptions& options,
-                      std::vector<uint8_t>& body);
+// The same with the rest of the caller's request (credentials): the HTTP
+// status (the body kept only for 200), 0 for another scheme, a refused host
+// or a failed transfer.
+int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, HxFetchRequest request, std::vector<uint8_t>& body);
 // True when the name starts with "http:" or "https:" (any case).
 bool HxIsHttpName(std::u16string_view name);

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/inet/InetSession.h"
 #include "util/HxConf.h"
 #include "util/HxLog.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxWideText.h"
+#include "util/net/HxRoadFetch.h"
 
 InetOptions HxInetOptionsFromSettings() {
   InetOptions o;
@@ -68,12 +68,14 @@ namespace {
 
 // The whole body in a memory file (grow step 1024), or null.
 CFile* Download(const char16_t* url, bool http) {
-  InetSession session(HxInetOptionsFromSettings());
+  HxFetchRequest request;
+  request.url = HxUtf8FromU16(url);
+  request.ftp = !http;
   auto mem = std::make_unique<CMemFile>(1024);
   InetResponse r;
   bool ok = false;
   try {
-    ok = session.Get(HxUtf8FromU16(url), r, [file = mem.get()](const char* data, size_t n) {
+    ok = HxRoadFetch(request, r, [file = mem.get()](const char* data, size_t n) {
       file->Write(data, static_cast<unsigned>(n));
       return true;
     });

@@ -4,14 +4,13 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "platform/win/WinAsciiCase.h"
 #include "platform/win/WinTime.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
-#include "util/net/HxInternetSession.h"
 #include "web/cjbk/KvtCJBK.h"
 
 namespace {
@@ -77,30 +76,24 @@ int HttpGetFile(const std::u16string& url, CFile* out) {
   if (!out) return 0;
   const std::string narrow = HxUtf8EncodeString(url);
   if (!IsHttpUrl(narrow)) return 0;
-  InetOptions options = HxInetSessionOptions();
-  options.protocols = "http,https";
+  HxFetchRequest request;
+  request.url = narrow;
+  request.sessionProxy = true;
   {
     std::lock_guard<std::mutex> lock(Proxy().lock);
-    if (!Proxy().proxy.empty()) {
-      options.proxy = HxUtf8EncodeString(Proxy().proxy);
-      options.proxyOff = false;
-    }
-    options.httpUser = HxUtf8EncodeString(Proxy().user);
-    options.httpPassword = HxUtf8EncodeString(Proxy().password);
+    request.proxy = HxUtf8EncodeString(Proxy().proxy);
+    request.user = HxUtf8EncodeString(Proxy().user);
+    request.password = HxUtf8EncodeString(Proxy().password);
   }
   const int maxKB = HxConfGetInt(u"CJBK", u"MaxTileKB", 16384);
-  options.maxBytes = std::min<uint64_t>(options.maxBytes, static_cast<uint64_t>(std::max(1, maxKB)) << 10);
+  request.maxBytes = static_cast<uint64_t>(std::max(1, maxKB)) << 10;
   std::string body;
   InetResponse response;
-  bool complete;
-  {
-    InetSession session(options);
-    complete = session.Get(narrow, response, [&](const char* data, size_t size) {
-      if (response.status != 200) return true;  // the body of another status is not kept
-      body.append(data, size);
-      return true;
-    });
-  }
+  const bool complete = HxRoadFetch(request, response, [&](const char* data, size_t size) {
+    if (response.status != 200) return true;  // the body of another status is not kept
+    body.append(data, size);
+    return true;
+  });
   if (!complete || response.error != InetError::none) return -(response.code ? response.code : 12152);
   if (response.status != 200) return static_cast<int>(response.status);
   try {

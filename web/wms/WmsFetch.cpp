@@ -13,7 +13,7 @@
 
 #include "coord/EpsgCrs.h"
 #include "image/KvtImage.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
 #include "util/HxFileTemp.h"
@@ -115,13 +115,10 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
   if (!target) return 0;
   const bool https = StartsWithNoCase(url, u"https://");
   if (!https && !StartsWithNoCase(url, u"http://")) return 0;
-  InetOptions options = HxInetSessionOptions();
-  options.protocols = "http,https";
-  const std::u16string proxy = GetWmsProxy();
-  if (!proxy.empty()) {
-    options.proxy = HxUtf8FromU16(proxy);
-    options.proxyOff = false;
-  }
+  HxFetchRequest request;
+  request.url = HxUtf8FromU16(url);
+  request.sessionProxy = true;
+  request.proxy = HxUtf8FromU16(GetWmsProxy());
   if (!User.empty() || !Pass.empty()) {
     const std::u16string host = HostOf(url);
     if (host.empty() || host != HostOf(BaseUrl)) {
@@ -129,26 +126,22 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
     } else if (!https && HxConfGetInt(u"Wms", u"AllowPlainAuth", 0) != 1) {
       HxLogPrint(u"KvtWMSclient: the login is not sent over plain http (Wms AllowPlainAuth)");
     } else {
-      options.httpUser = HxUtf8FromU16(User);
-      options.httpPassword = HxUtf8FromU16(Pass);
+      request.user = HxUtf8FromU16(User);
+      request.password = HxUtf8FromU16(Pass);
     }
   }
   InetResponse response;
   bool written = true;
-  bool complete;
-  {
-    InetSession session(options);
-    complete = session.Get(HxUtf8FromU16(url), response, [&](const char* data, size_t size) {
-      if (response.status != 200) return true;
-      try {
-        target->Write(data, static_cast<unsigned>(size));
-      } catch (const CFileException&) {
-        written = false;
-        return false;
-      }
-      return true;
-    });
-  }
+  const bool complete = HxRoadFetch(request, response, [&](const char* data, size_t size) {
+    if (response.status != 200) return true;
+    try {
+      target->Write(data, static_cast<unsigned>(size));
+    } catch (const CFileException&) {
+      written = false;
+      return false;
+    }
+    return true;
+  });
   if (!written) {
     error = u"the answer could not be written";
     return 0;

@@ -8,7 +8,7 @@
 
 #include "geom/Outcode.h"
 #include "image/KvtImage.h"
-#include "platform/inet/InetSession.h"
+#include "util/net/HxRoadFetch.h"
 #include "util/HxConf.h"
 #include "util/HxFile.h"
 #include "util/HxFormat.h"
@@ -91,26 +91,19 @@ int KvtWMTSclient::HttpGet(const std::u16string& url, CFile* target, std::u16str
   const std::string narrow = HxUtf8FromU16(url);
   const bool https = StartsWithNoCase(url, u"https://");
   if (!https && !StartsWithNoCase(url, u"http://")) return 0;
-  InetOptions options = HxInetSessionOptions();
-  options.protocols = "http,https";
-  options.userAgent = "ONDRIVELIA";
-  const std::u16string proxy = GetWmtsProxy();
-  if (!proxy.empty()) {
-    options.proxy = HxUtf8FromU16(proxy);
-    options.proxyOff = false;
-  }
-  options.httpUser = HxUtf8FromU16(user);
-  options.httpPassword = HxUtf8FromU16(password);
+  HxFetchRequest request;
+  request.url = narrow;
+  request.sessionProxy = true;
+  request.userAgent = "ONDRIVELIA";
+  request.proxy = HxUtf8FromU16(GetWmtsProxy());
+  request.user = HxUtf8FromU16(user);
+  request.password = HxUtf8FromU16(password);
   std::string body;
   InetResponse response;
-  bool complete;
-  {
-    InetSession session(options);
-    complete = session.Get(narrow, response, [&](const char* data, size_t size) {
-      if (response.status == 200) body.append(data, size);
-      return true;
-    });
-  }
+  const bool complete = HxRoadFetch(request, response, [&](const char* data, size_t size) {
+    if (response.status == 200) body.append(data, size);
+    return true;
+  });
   if (!complete || response.error != InetError::none) {
     error = HxU16FromUtf8(response.errorText.substr(0, 4096));
     if (error.empty()) error = HxFormat(u"internet error %d", response.code);

@@ -11,10 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 
 #include "draw/HxGdiDib.h"
 #include "layer/KvtLayer.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
@@ -23,6 +26,7 @@
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "render/paint/drawers/WebTileRoad.h"
 #include "shape/kml/KmlReader.h"
+#include "style/RenderParams.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
@@ -130,6 +134,35 @@ bool KmlOfKmz(const std::vector<uint8_t>& data, std::vector<uint8_t>& kml) {
   return false;
 }
 
+// The file's own placemarks, lines and polygons: imported into a project of
+// their own, made translucent when the link asks for it, and painted into
+// this paint without the project's grid, pictures, scale bar and map sets.
+void DrawOwnFeatures(LinkPaint& lp, KmlReader& reader, int alpha) {
+  // A document without a name of its own takes this one, under which its
+  // styles are found.
+  std::unique_ptr<KvtMgr> project(reader.Import(u"KmlLink", 0, 0));
+  if (!project || !project->GetBaseLayer()) return;
+  if (alpha > 0 && alpha < 255) {
+    const auto a = static_cast<uint8_t>(alpha);
+    for (int i = 0; i < project->GetRenderParamsCount(); ++i) {
+      RenderParams* rp = project->GetRenderParamsAt(i);
+      if (!rp) continue;
+      for (int k = 0; k < rp->GetArcPenCount(); ++k) rp->ArcPenAt(k)->Record.Alpha = rp->ArcPenAt(k)->Record.Alpha2 = a;
+      for (int k = 0; k < rp->GetPolBrushCount(); ++k)
+        rp->PolBrushAt(k)->Record.Alpha = rp->PolBrushAt(k)->Record.Alpha2 = a;
+      for (int k = 0; k < rp->GetPntPatCount(); ++k) rp->PntPatAt(k)->Record.Alpha = a;
+    }
+  }
+  if (KvtDispMode* mode = project->GetDispMode()) {
+    _DISPMODE* record = mode->GetModeRecord();
+    record->Grid = record->BkPicture = record->ScaleBar2 = 0;
+    auto* bytes = reinterpret_cast<uint8_t*>(record);
+    for (size_t at : {size_t{26}, size_t{265}, size_t{270}}) bytes[at] = 0;  // map sets and two more switches
+  }
+  lp.a.painter.PaintManager(project.get(), 0);
+  if (project->GetDbFolder()) project->GetDbFolder()->SetKind(1);
+}
+
 int DrawFileLink(LinkPaint& lp, const std::u16string& url, int alpha, int depth) {
   KvtPaint& p = lp.a.painter;
   if (depth > kMaxLinkDepth || p.IsCancelled() || !lp.fetched.insert(url).second) return 0;
@@ -160,6 +193,8 @@ int DrawFileLink(LinkPaint& lp, const std::u16string& url, int alpha, int depth)
     sum += DrawFileLink(lp, absolute(link.strHref, true), alpha, depth + 1);
   }
   if (sum > 0) return sum;
+  DrawOwnFeatures(lp, reader, alpha);
+  if (p.IsCancelled()) return 0;
   const std::u16string cache = CacheFolder(u"kml2/");
   int count = 0;
   for (auto it = reader.m_groundOverlays.rbegin(); it != reader.m_groundOverlays.rend(); ++it) {

@@ -23,16 +23,16 @@ void PolygonAccumulator::Begin() {
   s.nPts = 0;
 }
 
-void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
+bool PolygonAccumulator::TakeMark(int flags) {
   PolFillState& s = m_ctx.session.PolFill();
   bool marked = (flags & 2) != 0 || s.nNextType == 1;
   if (s.nNextType != 0) s.nNextType = 0;
   if (s.nPts == 0) marked = false;  // the first vertex starts the first ring anyway
-  if (!marked && s.nPts > 0) {
-    // Thinning: a ring's first vertex is never left out, or two rings would join.
-    const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
-    if (IsShortStep(s.ptLast, p, f * m_ctx.view.MinStepX(), f * m_ctx.view.MinStepY())) return;
-  }
+  return marked;
+}
+
+void PolygonAccumulator::Append(const _FPOINT& p, bool marked) {
+  PolFillState& s = m_ctx.session.PolFill();
   s.Reserve(s.nPts + 1);
   s.aPts[static_cast<size_t>(s.nPts)] = m_ctx.view.DevicePoint(p);
   s.aTypes[static_cast<size_t>(s.nPts)] = marked ? 1 : 0;
@@ -40,28 +40,54 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   s.ptLast = p;
 }
 
+void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
+  PolFillState& s = m_ctx.session.PolFill();
+  const bool marked = TakeMark(flags);
+  if (!marked && s.nPts > 0) {
+    // Thinning: a ring's first vertex is never left out, or two rings would join.
+    const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+    if (IsShortStep(s.ptLast, p, f * m_ctx.view.MinStepX(), f * m_ctx.view.MinStepY())) return;
+  }
+  Append(p, marked);
+}
+
 void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags) {
   if (count <= 0) return;
-  Add(points[0], firstFlags);
-  if (count == 1) return;
-  // After the first vertex the ring has a point and no mark is pending: the
-  // others are unmarked and only thinned.
   PolFillState& s = m_ctx.session.PolFill();
+  // The node the ring enters the arc by is never thinned away (the
+  // neighbour's ring passes through it too, from another vertex), only left
+  // out when it repeats the last vertex.
+  const bool marked = TakeMark(firstFlags);
+  if (marked || s.nPts == 0 || points[0].x != s.ptLast.x || points[0].y != s.ptLast.y) Append(points[0], marked);
+  if (count == 1) return;
+  // The arc's inner vertices (count - 1 of them) kept by a walk in the arc's
+  // stored order from its first vertex.
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
-  s.Reserve(s.nPts + count - 1);
+  const int inner = count - 1;
+  const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
+  std::vector<uint8_t>& keep = m_keep;
+  keep.assign(static_cast<size_t>(inner), 0);
+  _FPOINT from = arcFirst[0];
+  for (int j = 0; j < inner; ++j) {
+    const _FPOINT& p = arcFirst[j + 1];
+    if (IsShortStep(from, p, stepX, stepY)) continue;
+    keep[static_cast<size_t>(j)] = 1;
+    from = p;
+  }
+  s.Reserve(s.nPts + inner);
   POINT* out = s.aPts.data();
   BYTE* types = s.aTypes.data();
   int n = s.nPts;
   _FPOINT last = s.ptLast;
-  const _FPOINT* p = points;
   for (int k = 1; k < count; ++k) {
-    p += stride;
-    if (IsShortStep(last, *p, stepX, stepY)) continue;
-    out[n] = m_ctx.view.DevicePoint(*p);
+    const int j = stride > 0 ? k - 1 : inner - k;  // the inner vertex's place in stored order
+    if (!keep[static_cast<size_t>(j)]) continue;
+    const _FPOINT& p = arcFirst[j + 1];
+    out[n] = m_ctx.view.DevicePoint(p);
     types[n] = 0;
     ++n;
-    last = *p;
+    last = p;
   }
   s.nPts = n;
   s.ptLast = last;

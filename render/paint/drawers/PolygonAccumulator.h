@@ -5,6 +5,9 @@
 // together by the even-odd rule (FillPolygonRings).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 
@@ -17,13 +20,23 @@ public:
   // (closing vertices) changes nothing. Unmarked vertices nearer than half
   // the minimum step to the last one (a fifth without FastPolFill) are left out.
   void Add(const _FPOINT& p, int flags = 0);
-  // Adds count vertices, points[0], points[stride], ... as Add would one by
-  // one, the first with firstFlags and the others unmarked.
+  // Adds the vertices of one arc as a ring runs through it: points[0] (the
+  // arc's end the ring enters by, with firstFlags), then points[stride], ...,
+  // count in all (stride 1 forward from the arc's first vertex, -1 backward
+  // from its last). The first is kept unless it repeats the last vertex; the
+  // others are thinned as Add thins, but along the arc's own order whichever
+  // way the ring runs, so that two polygons sharing the arc keep the same
+  // vertices and meet without a gap.
   void AddRun(const _FPOINT* points, int count, int stride, int firstFlags);
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();
 
 private:
+  // The ring mark a vertex with these flags takes (and the pending mark used up).
+  bool TakeMark(int flags);
+  void Append(const _FPOINT& p, bool marked);
+
   const PaintDrawContext& m_ctx;
+  std::vector<uint8_t> m_keep;  // AddRun's scratch
 };

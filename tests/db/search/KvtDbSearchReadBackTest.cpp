@@ -78,7 +78,7 @@ TEST(KvtDbSearch, DegreeTextModesFindWhatTheParsedTextsGive) {
   std::vector<int> shown;
   t.SearchRecords(0, 2, u"135:30:15.5", -1, nullptr, shown, 0);
   EXPECT_EQ(shown.at(0), 1);
-  // Keys: texts of records (hits for equality), the Part's example and random angles.
+  // Keys: texts of records (hits for equality), the documented example and random angles.
   std::vector<std::u16string> keys = {u"135:30:15.5", u"-0:00:00", u"1:30", u""};
   for (int r = 1; r <= kDegreeRecords; r += 211) keys.push_back(t.GetTextString(0, r));
   for (int i = 0; i < 6; ++i) keys.push_back(HxDmsText(DegreeSample(random, i), 3 + i % 2));

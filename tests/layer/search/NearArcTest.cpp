@@ -4,6 +4,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/search/NearArc.h"
+#include "layer/search/Snap.h"
 
 namespace {
 
@@ -91,4 +92,34 @@ TEST(LayerNearArc, OperationAnswersAsTheMember) {
   arc = -7;
   EXPECT_EQ(SearchNearArc(layer, {0, 0}, {-1, 0}, {1, 1}, arc, seg, at, dist, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(arc, -7);
+}
+
+// A hook: the arc whose end (0, 0) is extended curls round in front of it.
+// Without the switches its own segments are hits; each switch leaves out
+// what the layer's snap exclusion names and the search goes on to the next arc.
+TEST(LayerNearArc, TheSkipOriginSwitchesLeaveTheExtendedArcOut) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int hook = b.Arc({{3, -1}, {3, 1}, {-1, 1}, {-1, 0}, {0, 0}});
+  const int other = b.Arc({{6, -5}, {6, 5}});
+  auto search = [&](int skipOrigin, int skipOriginEnd) {
+    Hit h;
+    h.found = SearchNearArc(layer, {0, 0}, {-1, 0}, {10, 10}, h.arc, h.seg, h.at, h.dist, skipOrigin, skipOriginEnd,
+                            0, 0, 0);
+    return h;
+  };
+  EXPECT_EQ(search(0, 0).arc, hook);
+  SetSnapExclusion(layer, -1, hook, 4, 0);  // the whole arc
+  EXPECT_EQ(search(0, 0).arc, hook);
+  EXPECT_EQ(search(0, 1).arc, hook);
+  Hit h = search(1, 0);
+  EXPECT_EQ(h.arc, other);
+  EXPECT_DOUBLE_EQ(h.dist, 6);
+  SetSnapExclusion(layer, 0, 0, 0, 0);
+  SetSnapExclusionEnd(layer, hook, -1);  // every vertex of the arc
+  EXPECT_EQ(search(1, 0).arc, hook);
+  h = search(0, 1);
+  EXPECT_EQ(h.arc, other);
+  EXPECT_EQ(h.seg, 0);
+  EXPECT_DOUBLE_EQ(h.at.y, 0);
 }

@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/LayerBkImageKvt.h"
+#include "print/KvtPicture.h"
 #include "layer/LayerBuilder.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
@@ -283,11 +287,94 @@ TEST_F(Undo, WholeLayerUndoPutsTheSpilledLayerBack) {
 
 TEST_F(Undo, KindsWithoutDocumentsRecordNothing) {
   const RECT rect{10, 10, 9, 20};
-  EXPECT_EQ(project.UndoSaveBkImage(id, &rect), 0);
+  EXPECT_EQ(project.UndoSaveBkImage(id, &rect), 0);  // the layer has no background image
   EXPECT_EQ(project.UndoSaveQShapeElm(1), 0);
-  EXPECT_EQ(project.UndoSavePicture(3), 0);
   EXPECT_EQ(project.UndoSaveEShapeElm(1, 1), 0);
   EXPECT_EQ(store().GetUsed(), 0);
+  // A picture the project does not hold is recorded as added.
+  EXPECT_EQ(project.UndoSavePicture(3), 1);
+  EXPECT_EQ(store().GetUsed(), 24);
+}
+
+namespace {
+
+// A 20 x 10 24-bit background image of grey 100 for the layer.
+KvtImage* GiveBkImage(KvtLayer& layer) {
+  std::unique_ptr<LayerBkImageObject> object = KvtLayerNewImageBk();
+  KvtImage* image = LayerBkImageDocument(object.get());
+  EXPECT_TRUE(KvtImage::Create(image, 20, 10, 24, 0, nullptr, 0));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) image->SetPixel(x, y, 0x646464);
+  layer.SetBkImage(object.release(), u"", 0);
+  return image;
+}
+
+int PixelOf(KvtLayer& layer, int x, int y) {
+  int value = -1;
+  LayerBkImageDocument(layer.LoadBkImage(0))->GetPixel(x, y, &value);
+  return value & 0xFFFFFF;
+}
+
+}  // namespace
+
+// A whole background image and a rectangle of it: undo puts the recorded
+// pixels back (the rectangle only inside itself), redo the changed ones.
+TEST_F(Undo, BackgroundImageRecordsRoundTrip) {
+  KvtImage* image = GiveBkImage(*layer);
+  ASSERT_EQ(project.BeginUndoStep(u"whole", nullptr), 1);
+  ASSERT_EQ(project.UndoSaveBkImage(id, nullptr), 1);
+  image->SetPixel(3, 3, 0x0000FF);
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  EXPECT_EQ(PixelOf(*layer, 3, 3), 0x646464);
+  ASSERT_EQ(project.Redo(nullptr, nullptr), 1);
+  EXPECT_EQ(PixelOf(*layer, 3, 3), 0x0000FF);
+
+  KvtImage* now = LayerBkImageDocument(layer->LoadBkImage(0));
+  ASSERT_EQ(project.BeginUndoStep(u"part", nullptr), 1);
+  const RECT part{2, 2, 5, 5};
+  ASSERT_EQ(project.UndoSaveBkImage(id, &part), 1);
+  now->SetPixel(4, 4, 0x00FF00);
+  now->SetPixel(9, 9, 0x00FF00);
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  EXPECT_EQ(PixelOf(*layer, 4, 4), 0x646464);
+  EXPECT_EQ(PixelOf(*layer, 9, 9), 0x00FF00);  // outside the rectangle
+  EXPECT_EQ(PixelOf(*layer, 3, 3), 0x0000FF);
+}
+
+// A picture changed and a picture added: undo gives the picture back under
+// its ID and removes the added one; redo reverses both.
+TEST_F(Undo, PictureRecordsRoundTrip) {
+  auto* picture = new KvtPicture;
+  auto content = std::make_unique<KvtImage>();
+  ASSERT_TRUE(KvtImage::Create(content.get(), 4, 4, 24, 0, nullptr, 0));
+  picture->SetImage(std::move(content), kPicReleaseOld);
+  picture->SetTitle(u"Legend");
+  project.AddPicture(picture);
+  const int pictureId = picture->GetId();
+  ASSERT_EQ(project.BeginUndoStep(u"rename", nullptr), 1);
+  ASSERT_EQ(project.UndoSavePicture(pictureId), 1);
+  picture->SetTitle(u"Changed");
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  ASSERT_NE(project.GetPicture(pictureId, 0), nullptr);
+  EXPECT_EQ(project.GetPicture(pictureId, 0)->GetTitle(), u"Legend");
+  ASSERT_NE(project.GetPicture(pictureId, 0)->GetImage(), nullptr);
+  EXPECT_EQ(KvtImage::GetDib(project.GetPicture(pictureId, 0)->GetImage())->biWidth, 4);
+  EXPECT_EQ(project.GetPictureCount(), 1);
+  ASSERT_EQ(project.Redo(nullptr, nullptr), 1);
+  EXPECT_EQ(project.GetPicture(pictureId, 0)->GetTitle(), u"Changed");
+
+  auto* added = new KvtPicture;
+  added->SetTitle(u"New");
+  project.AddPicture(added);
+  const int addedId = added->GetId();
+  ASSERT_EQ(project.BeginUndoStep(u"add", nullptr), 1);
+  ASSERT_EQ(project.UndoAddedPicture(addedId), 1);
+  ASSERT_EQ(project.Undo(nullptr, nullptr), 1);
+  EXPECT_EQ(project.GetPicture(addedId, 0), nullptr);
+  EXPECT_EQ(project.GetPictureCount(), 1);
+  ASSERT_EQ(project.Redo(nullptr, nullptr), 1);
+  ASSERT_NE(project.GetPicture(addedId, 0), nullptr);
+  EXPECT_EQ(project.GetPicture(addedId, 0)->GetTitle(), u"New");
 }
 
 TEST_F(Undo, LayerHooksRecordAndNodeRebuildEmptiesTheHistory) {

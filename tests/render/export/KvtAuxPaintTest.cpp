@@ -39,7 +39,7 @@ namespace {
 
 std::string WorldPath() {
   const char* data = std::getenv("KVT_TEST_DATA");
-  return std::string(data ? data : "tests/data") + "/../../samples/world/world.kvt";
+  return std::string(data ? data : "tests/data") + "/project/world-110m-plain/world.kvt";
 }
 
 std::string FileBytes(const std::string& path) {

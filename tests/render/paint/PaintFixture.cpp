@@ -175,7 +175,7 @@ bool LoadTreeWorldSample(KvtMgr& project) {
   const char* data = std::getenv("KVT_TEST_DATA");
   if (!data) return false;
   HxConfSetTarget(u"@None");
-  return project.LoadFile(HxU16FromUtf8(std::string(data) + "/../../samples/world/world.kvt")) != 0;
+  return project.LoadFile(HxU16FromUtf8(std::string(data) + "/project/world-110m-plain/world.kvt")) != 0;
 }
 
 bool PaintWholeWorld(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, int w, int h, double viewHeight) {

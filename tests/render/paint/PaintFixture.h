@@ -93,7 +93,7 @@ struct PaintProject {
 // Attaches a painter to the picture with a 1-unit-per-pixel view of (0, 0)-(100, 100).
 int AttachUnitView(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, double scale = 25000, int dpi = 96);
 
-// The tree's world sample (samples/world/world.kvt beside KVT_TEST_DATA)
+// The plain 1:110m world (tests/data/project/world-110m-plain/world.kvt)
 // loaded into project, settings read from no target; false when it is not.
 bool LoadTreeWorldSample(KvtMgr& project);
 // Attaches painter over the whole world (360 degrees wide, viewHeight

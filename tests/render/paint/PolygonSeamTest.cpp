@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/KvtPaintPolState.h"
+#include "render/paint/drawers/PolygonAccumulator.h"
 #include "style/StyleRecords.h"
 
 namespace {
@@ -145,5 +147,44 @@ TEST(PolygonSeam, NeighboursAlongASlantedBorderLeaveNoBackgroundBetweenThemOnBot
       const double most = p.SeaShareBetween(30, 70);
       if (road == kSmoothRoad) EXPECT_LT(most, 0.03) << "offset " << offset;
       else EXPECT_EQ(most, 0.0) << RoadName(road) << ", offset " << offset;
+    }
+}
+
+// Two polygons sharing one arc whose vertices lie closer than the thinning
+// step, the arc run forward by one ring and backward by the other, as a layer's
+// polygons run through a shared border: both keep the same vertices, so no
+// background shows between their fills even without a border pen.
+TEST(PolygonSeam, AnArcRunBothWaysIsThinnedAlikeAndLeavesNoGap) {
+  std::vector<_FPOINT> border;
+  for (int k = 0; k <= 400; ++k)
+    border.push_back(_FPOINT(50.3 + 0.45 * std::sin(k * 0.7) + 0.3 * std::sin(k * 0.13), 10.3 + k * 0.1985));
+  const int n = static_cast<int>(border.size());
+  for (SeamRoad road : {kGdiRoad, kSmoothFillAliasedLines})
+    for (double offset : {0.0, 0.25, 0.5}) {
+      LineDrawSwitch lines(road);
+      SeamPicture p(road != kGdiRoad, offset);
+      SelectObject(p.picture.dc, GetStockObject(NULL_PEN));
+      p.brushes.reserve(2);
+      const PaintDrawContext ctx = p.painter.DrawContext();
+      auto fill = [&](COLORREF colour, double side, bool forward) {
+        _POLBRUSH& b = p.brushes.emplace_back();
+        b.Color = colour;
+        b.Pattern = kPatternSolid;
+        PolygonAccumulator ring(ctx);
+        ring.Begin();
+        // The shared arc from its first vertex (forward) or its last (backward),
+        // without the vertex the next part starts with, as a ring adds an arc.
+        ring.AddRun(forward ? border.data() : border.data() + (n - 1), n - 1, forward ? 1 : -1, 0);
+        const _FPOINT far0(side, forward ? 89.7 : 10.3), far1(side, forward ? 10.3 : 89.7);
+        ring.Add(forward ? border.back() : border.front());
+        ring.Add(far0);
+        ring.Add(far1);
+        ring.Add(forward ? border.front() : border.back(), 1);
+        p.painter.GetPolFill()->pBrush = &b;
+        ring.Fill();
+      };
+      fill(RGB(231, 204, 158), 20.4, false);  // the left polygon runs the arc upwards
+      fill(RGB(240, 190, 170), 80.6, true);   // the right one downwards
+      EXPECT_EQ(p.SeaShareBetween(30, 70), 0.0) << RoadName(road) << ", offset " << offset;
     }
 }

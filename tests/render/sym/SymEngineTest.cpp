@@ -553,6 +553,13 @@ TEST(SymEngine, LibraryRulesOfTheDrawingCalls) {
   EXPECT_EQ(SymNeedsDraw(0x10100005, 0, 25000, 50001), 0);
   EXPECT_EQ(SymNeedsDraw(0x10100005, 1, 25000, 50001), 1);
   EXPECT_EQ(SymNeedsDraw(0x00100005, 1, 25000, 25000), 0);
+  // A scale of 0 or not a number: the ratio decides (NaN compares false).
+  const double nan = std::nan("");
+  const struct {
+    double layer, view;
+    int draws;
+  } ratios[] = {{0, 25000, 0}, {nan, 25000, 0}, {25000, nan, 0}, {25000, 0, 1}, {0, 0, 0}, {nan, 0, 0}};
+  for (const auto& r : ratios) EXPECT_EQ(SymNeedsDraw(0x10100005, 0, r.layer, r.view), r.draws) << r.layer << " " << r.view;
   // Point colours: the caller's colour replaces black only.
   EXPECT_EQ(SymPointColour(0, nullptr, 0x0000FF), 0x0000FFu);
   EXPECT_EQ(SymPointColour(0x00FF00, nullptr, 0x0000FF), 0x00FF00u);

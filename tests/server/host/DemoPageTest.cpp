@@ -98,9 +98,15 @@ struct DemoRun {
 DemoRun RunDemoPage(const char16_t* view = nullptr) {
   const std::filesystem::path page = std::filesystem::path(KVT_SAMPLES_DIR) / "world" / "demo.js";
   std::ifstream in(page, std::ios::binary);
-  const std::string script((std::istreambuf_iterator<char>(in)), {});
+  std::string script((std::istreambuf_iterator<char>(in)), {});
+  // The site's own setting, as make demo writes it into its copy of the page.
+  const std::string placeholder = "@SAMPLE_DIR@";
+  const size_t at = script.find(placeholder);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) script.replace(at, placeholder.size(), "/maps/world");
   AspRequest request;
-  request.AddQueryValue(u"dir", u"/maps/world");
+  // A folder named by the request is never used.
+  request.AddQueryValue(u"dir", u"/etc");
   request.AddQueryValue(u"width", u"800");
   if (view) request.AddQueryValue(u"view", view);
   DemoRun out;

@@ -107,8 +107,8 @@ TEST(CKvtSvPrint, InitFillsThePageDescription) {
   const HxRotRect view(500, 375, 1000, 750);
   ASSERT_TRUE(job.Init(project.get(), u"", view, 2500, 20009, 210, 297, 3, 0x8000 | 0x3E | 1, u"note"));
   const WinPrintInfo& info = *job.m_pPrintInfo;
-  EXPECT_DOUBLE_EQ(info.SizeX, 205);
-  EXPECT_DOUBLE_EQ(info.SizeY, 292);
+  EXPECT_DOUBLE_EQ(info.SizeX, 210);  // the image road's page is the whole paper
+  EXPECT_DOUBLE_EQ(info.SizeY, 297);
   EXPECT_EQ(info.ScaleDenomi, 2500);
   EXPECT_EQ(info.CenterMode, 6);
   EXPECT_EQ(info.ImageOut, 1);
@@ -118,7 +118,7 @@ TEST(CKvtSvPrint, InitFillsThePageDescription) {
   EXPECT_EQ(job.m_bPrinterReady, 0);
   // Layout 3 changes nothing.
   EXPECT_EQ(info.PrintView.width, 1000);
-  EXPECT_TRUE(HasLine(lines, u"RecalcLayout 3: cx=500 cy=375.0 dx=1000 dy=750.0 sc:2500 w:205 h:292"));
+  EXPECT_TRUE(HasLine(lines, u"RecalcLayout 3: cx=500 cy=375.0 dx=1000 dy=750.0 sc:2500 w:210 h:297"));
 
   CKvtSvPrint off;
   ASSERT_TRUE(off.Init(project.get(), u"", view, 2500, 9, 210, 297, 3, 0x8000, u"text"));
@@ -130,7 +130,7 @@ TEST(CKvtSvPrint, RecalcLayoutModes) {
   auto project = PlaneProject();
   CKvtSvPrint job;
   job.m_log = [](const std::u16string&) {};
-  ASSERT_TRUE(job.Init(project.get(), u"", HxRotRect(500, 375, 1000, 750), 2500, 9, 205, 155, 3, 0x8000, nullptr));
+  ASSERT_TRUE(job.Init(project.get(), u"", HxRotRect(500, 375, 1000, 750), 2500, 9, 200, 150, 3, 0x8000, nullptr));
   WinPrintInfo& info = *job.m_pPrintInfo;  // 200 x 150 mm
   EXPECT_TRUE(job.RecalcLayout(0));
   EXPECT_NEAR(info.PrintView.width, 500, 1e-9);
@@ -268,7 +268,7 @@ TEST(CKvtSvPrint, MasksAndCaptionOnThePage) {
   CKvtSvPrint job;
   job.m_log = [](const std::u16string&) {};
   job.m_pAuto = &host;
-  ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 65, 45, 3, 0x8000 | 0x04, nullptr));
+  ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 60, 40, 3, 0x8000 | 0x04, nullptr));
   WinPrintInfo info(*job.m_pPrintInfo);  // 60 x 40 mm
   info.CenterMode = 1;
   const int dpi = 254, w = 800, h = 600;  // the map is 600 x 400 pixels at (100, 100)

@@ -14,6 +14,7 @@
 #include "../../util/HxTestDir.h"
 #include "doc/PrintFrameRecord.h"
 #include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
 #include "pdf/KvtPdfWriter.h"
 #include "print/PrintFrameInfo.h"
 #include "PrintFixtures.h"
@@ -115,11 +116,11 @@ TEST(SvPrintPdf, ImageRoadWritesTheA4Page) {
   EXPECT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 9, 210, 297, 0, 0x8000 | 0x3E, u"note"), 1);
   EXPECT_EQ(pdftest::StructureProblems(path), "");
   const std::string info = Said({"pdfinfo", path});
-  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+581.28 x 827.76 pts"))) << info;
+  EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595.2 x 841.92 pts"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Title:\\s+Plan\n"))) << info;
   EXPECT_TRUE(std::regex_search(info, std::regex("Creator:\\s+ONDRIVELIA TLX-I\n"))) << info;
   const std::string list = Said({"pdfimages", "-list", path});
-  EXPECT_TRUE(std::regex_search(list, std::regex("2422\\s+3449\\s+rgb\\s+3\\s+8\\s+image.*300\\s+300"))) << list;
+  EXPECT_TRUE(std::regex_search(list, std::regex("2480\\s+3508\\s+rgb\\s+3\\s+8\\s+image.*300\\s+300"))) << list;
   EXPECT_TRUE(host.Logged(10, "printPDF start. 803E"));
   EXPECT_TRUE(host.Logged(10, "svPrint.GoPrintImage enter."));
   EXPECT_TRUE(host.Logged(10, "printPDF pdf.Export (1)."));
@@ -136,7 +137,7 @@ TEST(SvPrintPdf, ResolutionAndBounds) {
   struct {
     long flags;
     double width, height;
-  } cases[] = {{0x8000 + 1201 * 65536, 210, 297}, {0x8000, 3000, 297}, {0x8000, 210, 0.5}, {0x8000, 3, 4}, {0x8000 + 1200 * 65536, 2000, 2000}};
+  } cases[] = {{0x8000 + 1201 * 65536, 210, 297}, {0x8000, 3000, 297}, {0x8000, 210, 0.5}, {0x8000 + 1200 * 65536, 2000, 2000}};
   for (const auto& c : cases) {
     FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
     EXPECT_EQ(SvPrintPdf(host, dir.WPath("big.pdf"), 2500, 9, c.width, c.height, 0, c.flags, u""), 0);
@@ -169,20 +170,21 @@ TEST(SvPrintPdf, PrintedPagesAreGeoreferenced) {
   if (!pdftest::Need("gdalinfo") || !pdftest::Need("gdallocationinfo") || !pdftest::Need("pdfimages")) return;
   HxTestDir dir;
   auto project = Project(1);
-  // 100 x 80 mm at 1:2500: 250 x 200 m; layout 0 takes the extent from the paper.
+  // 105 x 85 mm at 1:2500: 262.5 x 212.5 m; layout 0 takes the extent from the paper.
   FixtureHost host(project.get(), HxRotRect(500, 375, 1, 1));
   host.marks.push_back(_FPOINT(430.0, 402.5));
   const std::string path = dir.Path("geo.pdf");
   ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
   const Json::Value info = GdalInfo(path);
-  const double w = std::ceil(100 / 25.4 * 100), h = std::ceil(80 / 25.4 * 100), s = 250.0 / (100 / 25.4 * 100);
-  const double left = 500 - 125, top = 375 + 100;
+  const double w = std::lround(105 / 25.4 * 100), h = std::lround(85 / 25.4 * 100), s = 262.5 / (105 / 25.4 * 100);
+  const double left = 500 - 131.25, top = 375 + 106.25;
   const Json::Value& ul = info["cornerCoordinates"]["upperLeft"];
   const Json::Value& lr = info["cornerCoordinates"]["lowerRight"];
-  EXPECT_NEAR(ul[0].asDouble(), left, 1e-3);
-  EXPECT_NEAR(ul[1].asDouble(), top, 1e-3);
-  EXPECT_NEAR(lr[0].asDouble(), left + w * s, 1e-3);
-  EXPECT_NEAR(lr[1].asDouble(), top - h * s, 1e-3);
+  // The map rectangle is whole pixels centred on the page: within a pixel.
+  EXPECT_NEAR(ul[0].asDouble(), left, s * 1.01);
+  EXPECT_NEAR(ul[1].asDouble(), top, s * 1.01);
+  EXPECT_NEAR(lr[0].asDouble() - ul[0].asDouble(), w * s, 1e-3);
+  EXPECT_NEAR(ul[1].asDouble() - lr[1].asDouble(), h * s, 1e-3);
   EXPECT_NE(info["coordinateSystem"]["wkt"].asString().find("JGD2000"), std::string::npos);
   const std::string where = Said({"gdallocationinfo", "-geoloc", path, "430", "402.5"});
   std::smatch m;
@@ -199,6 +201,55 @@ TEST(SvPrintPdf, PrintedPagesAreGeoreferenced) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find("/VP"), std::string::npos);
   EXPECT_EQ(bytes.find("/LGIDict"), std::string::npos);
+}
+
+// A4 at 1:20,000,000 of a degree view at 35 N on both roads: the page is
+// the paper asked, and the scale GDAL's georeference gives at the view's
+// centre (its degrees measured by PROJ's geod there) is the scale asked and
+// the scale of the caption.
+TEST(SvPrintPdf, BothRoadsPrintTheAskedPaperAtTheAskedScale) {
+  if (!pdftest::Need("pdfinfo") || !pdftest::Need("gdalinfo") || !pdftest::Need("geod")) return;
+  HxTestDir dir;
+  auto project = std::make_unique<KvtMgr>(1);
+  auto* layer = new KvtLayer;
+  layer->SetTitle(u"Base");
+  layer->SetCoordType(2);
+  layer->SetJgd(1);
+  layer->SetBounds(_FRECT(100, 0, 170, 60));
+  layer->SetScaleDenomi(25000);
+  project->AddLayer(layer);
+  project->SetBaseLayer(0, 1);
+  const double centreLon = 135, centreLat = 35, asked = 20000000;
+  // Metres of a thousandth of a degree along the parallel and the meridian at the centre.
+  auto geodMetres = [&](double lat1, double lon1, double lat2, double lon2) {
+    const std::string said = Said({"sh", "-c", "echo " + std::to_string(lat1) + " " + std::to_string(lon1) + " " +
+                                                  std::to_string(lat2) + " " + std::to_string(lon2) +
+                                                  " | geod +ellps=GRS80 -I -f %.6f +units=m"});
+    std::istringstream in(said);
+    double a1 = 0, a2 = 0, metres = 0;
+    in >> a1 >> a2 >> metres;
+    return metres;
+  };
+  const double perDegreeX = geodMetres(centreLat, centreLon - 0.0005, centreLat, centreLon + 0.0005) * 1000;
+  const double perDegreeY = geodMetres(centreLat - 0.0005, centreLon, centreLat + 0.0005, centreLon) * 1000;
+  for (const long road : {0x8000L + 0x0C, 0x0CL}) {
+    FixtureHost host(project.get(), HxRotRect(centreLon, centreLat, 1, 1));
+    const std::string path = dir.Path("road" + std::to_string(road) + ".pdf");
+    ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), asked, 9, 210, 297, 0, road, u""), 1) << road;
+    const std::string info = Said({"pdfinfo", path});
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+595.2 x 841.92 pts \\(A4\\)"))) << info;
+    const Json::Value geo = GdalInfo(path);
+    const double dpi = 300, metresPerPixel = 0.0254 / dpi;
+    const double scaleX = geo["geoTransform"][1].asDouble() * perDegreeX / metresPerPixel;
+    const double scaleY = -geo["geoTransform"][5].asDouble() * perDegreeY / metresPerPixel;
+    EXPECT_NEAR(scaleX, asked, asked * 0.005) << road;
+    EXPECT_NEAR(scaleY, asked, asked * 0.005) << road;
+    // The caption's "1 / 20000000" is the scale laid out.
+    CKvtSvPrint job;
+    job.m_log = [](const std::u16string&) {};
+    ASSERT_TRUE(job.Init(project.get(), u"", host.view, asked, 9, 210, 297, 0, 0x8000 | 0x0C, nullptr));
+    EXPECT_EQ(job.CaptionText(*job.m_pPrintInfo), u"SCALE: 1 / 20000000");
+  }
 }
 
 // A page drawn in many bands equals the page drawn in one.
@@ -282,8 +333,8 @@ TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
   const std::string path = dir.Path("turned.pdf");
   ASSERT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 0, 105, 85, 0, 0x8000 + 100 * 65536, u""), 1);
   const Json::Value info = GdalInfo(path);
-  const double pw = 100 / 25.4 * 100, ph = 80 / 25.4 * 100, s = 250.0 / pw;
-  const double w = std::ceil(pw), h = std::ceil(ph);
+  const double pw = 105 / 25.4 * 100, ph = 85 / 25.4 * 100, s = 262.5 / pw;
+  const double w = std::lround(pw), h = std::lround(ph);
   struct {
     const char* name;
     double px, py;
@@ -293,8 +344,9 @@ TEST(SvPrintPdf, TurnedViewsAreGeoreferenced) {
     const double dx = (c.px - pw / 2) * s, dy = -(c.py - ph / 2) * s;
     const double x = 500 + dx * std::cos(view.angle) + dy * std::sin(view.angle);
     const double y = 375 - dx * std::sin(view.angle) + dy * std::cos(view.angle);
-    EXPECT_NEAR(info["cornerCoordinates"][c.name][0].asDouble(), x, 1e-3) << c.name;
-    EXPECT_NEAR(info["cornerCoordinates"][c.name][1].asDouble(), y, 1e-3) << c.name;
+    // The map rectangle is whole pixels centred on the page: within a pixel.
+    EXPECT_NEAR(info["cornerCoordinates"][c.name][0].asDouble(), x, s * 1.5) << c.name;
+    EXPECT_NEAR(info["cornerCoordinates"][c.name][1].asDouble(), y, s * 1.5) << c.name;
   }
   const std::string where = Said({"gdallocationinfo", "-geoloc", path, "560", "402.5"});
   std::smatch m;
@@ -335,7 +387,7 @@ TEST(SvPrintPdf, FramedPageThroughTheWriter) {
     CKvtSvPrint job;
     job.m_log = [](const std::u16string&) {};
     job.m_pAuto = &host;
-    ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 65, 45, 3, 0x8000, nullptr));
+    ASSERT_TRUE(job.Init(project.get(), u"", host.GetPrintView(), 2500, 0, 60, 40, 3, 0x8000, nullptr));
     WinPrintInfo& info = *job.m_pPrintInfo;  // 60 x 40 mm: 600 x 400 pixels
     info.FrameMode = 1;
     info.CenterMode = 0;
@@ -366,7 +418,7 @@ TEST(SvPrintPdf, FramedPageThroughTheWriter) {
   ASSERT_EQ(writer.Save(HxU16FromUtf8(path), nullptr), 1);
   EXPECT_EQ(pdftest::StructureProblems(path), "");
   const pdftest::Pixels page = pdftest::Render(path, dpi);
-  // The page's pixels are the paper's rounded up (600 or 601 across, by the sum's rounding).
+  // The page's pixels are the paper's (600 or 601 across, by the sum's rounding).
   ASSERT_NEAR(page.width, 600, 1);
   ASSERT_NEAR(page.height, 400, 1);
   static auto blue = [](uint32_t c) { return (c & 0xFF) > 150 && ((c >> 8) & 0xFF) < 90 && (c >> 16) < 90; };

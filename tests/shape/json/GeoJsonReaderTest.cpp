@@ -87,19 +87,25 @@ TEST(GeoJsonReader, EpsgCrsGivesAPlaneFrameWithTenUnitExtent) {
 }
 
 TEST(GeoJsonReader, FieldsComeInDocumentOrderWithTheirKinds) {
-  auto L = Read(Collection(PointFeature(R"({"name":"Tokyo","n":3,"v":1.5,"ok":true,"tags":["x",2],"z":1,"a":2,"m":3,"big":3000000000})")));
+  auto L = Read(Collection(PointFeature(
+      R"({"name":"Tokyo","n":3,"v":1.5,"ok":true,"tags":["x",2,4294967295],"z":1,"a":2,"m":3,"big":3000000000,"huge":4294967296})")));
   ASSERT_TRUE(L);
   KvtDb* t = L->GetDb(KIND_PNT);
-  EXPECT_EQ(Names(t), "name,n,v,ok,tags,z,a,m,big");
+  EXPECT_EQ(Names(t), "name,n,v,ok,tags,z,a,m,big,huge");
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"name"), kFtString);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"n"), kFtInteger);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"v"), kFtReal);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"ok"), kFtBool);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"tags"), kFtString);
-  EXPECT_EQ(FieldType(*L, KIND_PNT, u"big"), kFtReal);  // does not fit 32 bits
-  EXPECT_EQ(Text(*L, KIND_PNT, u"tags", 1), "x 2");
+  // 2^31 .. 2^32-1: an unsigned integer, kept whole in a 64-bit integer
+  // field (the 32-bit one cannot hold it); larger whole numbers are reals.
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"big"), kFtInteger64);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtReal);
+  EXPECT_EQ(Text(*L, KIND_PNT, u"tags", 1), "x 2 4294967295");
+  EXPECT_EQ(Text(*L, KIND_PNT, u"big", 1), "3000000000");
   EXPECT_EQ(t->GetInt(t->FindField(u"n"), 1), 3);
-  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"big"), 1), 3000000000.0);
+  EXPECT_EQ(t->GetInt64(t->FindField(u"big"), 1), 3000000000);
+  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"huge"), 1), 4294967296.0);
   for (int i = 0; i < t->GetFieldCount(); ++i) EXPECT_EQ(t->GetField(i)->Qdisp, 1) << i;
 }
 

@@ -147,6 +147,41 @@ TEST_F(KmlLinks, SubImageAndFailures) {
   EXPECT_EQ(picture->Pixel(128, 128), kWhite);
 }
 
+// A file link without nested links draws its own placemarks, lines and
+// polygons: a square's outline, a red line in its style and a point; the
+// rest of the view stays white.
+TEST_F(KmlLinks, AFileLinksOwnFeaturesAreDrawn) {
+  Put("features.kml",
+      Kml("<Style id=\"s\"><LineStyle><color>ff0000ff</color><width>3</width></LineStyle>"
+          "<PolyStyle><color>ff00a000</color></PolyStyle></Style>"
+          "<Placemark><styleUrl>#s</styleUrl><Polygon><outerBoundaryIs><LinearRing><coordinates>"
+          "139.30,35.80 139.40,35.80 139.40,35.90 139.30,35.90 139.30,35.80</coordinates></LinearRing>"
+          "</outerBoundaryIs></Polygon></Placemark>"
+          "<Placemark><styleUrl>#s</styleUrl><LineString><coordinates>139.45,36.15 139.70,36.15</coordinates>"
+          "</LineString></Placemark>"
+          "<Placemark><name>P</name><Point><coordinates>139.55,35.95</coordinates></Point></Placemark>"));
+  Add(2, "features.kml", u"Features");
+  KvtPaint::SetDefaultDrawOrder(mode.DrawOrder);  // the map's codes, which the link's project is drawn by
+  Paint();
+  EXPECT_EQ(Asked("/features.kml", 1), 1) << nginx->Log();
+  // Pixels of (lon, lat) on the 256 x 256 view centred on (139.5, 36), half a degree across.
+  const auto px = [](double lon) { return static_cast<int>((lon - 139.25) / 0.5 * 256); };
+  const auto py = [](double lat) { return static_cast<int>((36.25 - lat) / 0.5 * 256); };
+  // The polygon's west edge: ink down its whole height.
+  int edge = 0;
+  for (int y = py(35.89); y <= py(35.81); ++y)
+    for (int dx = -1; dx <= 1; ++dx) edge += picture->Pixel(px(139.30) + dx, y) != kWhite ? 1 : 0;
+  EXPECT_GT(edge, py(35.81) - py(35.89)) << "the polygon";
+  const COLORREF line = picture->Pixel(px(139.55), py(36.15));
+  EXPECT_TRUE(GetRValue(line) > 200 && GetGValue(line) < 60 && GetBValue(line) < 60) << std::hex << line;
+  int inked = 0;
+  for (int dy = -4; dy <= 4; ++dy)
+    for (int dx = -4; dx <= 4; ++dx) inked += picture->Pixel(px(139.55) + dx, py(35.95) + dy) != kWhite;
+  EXPECT_GT(inked, 0) << "the point";
+  EXPECT_EQ(picture->Pixel(px(139.65), py(35.85)), kWhite);
+  EXPECT_EQ(picture->Pixel(px(139.27), py(36.2)), kWhite);
+}
+
 // The links' title is drawn as it stands in the credit place (bottom left):
 // text in the credit colour on a white halo over the overlay; nothing when no link drew.
 TEST_F(KmlLinks, SeriesTitleDrawnBottomLeft) {

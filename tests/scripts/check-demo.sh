@@ -1,0 +1,66 @@
+#!/bin/bash
+# The demo as a new user sees it: the world picture of the demo page, judged
+# by its pixels against GDAL's rasterisation of the sample's own source and
+# against MapServer's picture of it (tests/scripts/check-demo-map.py), and the
+# browsing site served by `kvtsv serve`, driven in headless Chromium
+# (tests/scripts/browse-site.mjs).
+#   check-demo.sh <kvtsv> <source folder> <build folder>
+set -euo pipefail
+kvtsv=$1
+source=$2
+build=$3
+work=$(mktemp -d)
+server=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+playwright=$build/../npm/node_modules
+[ -d "$playwright/playwright-core" ] || playwright=$source/build/npm/node_modules
+for tool in chromium node map2img /usr/bin/python3; do
+  command -v "$tool" >/dev/null || { echo "check-demo: $tool is missing: run scripts/install-deps.sh" >&2; exit 1; }
+done
+[ -d "$playwright/playwright-core" ] || { echo "check-demo: playwright-core is missing: run scripts/install-deps.sh" >&2; exit 1; }
+
+mkdir -p "$work/module" "$work/site"
+cp "$source/samples/symbols/kvt.sym" "$source/samples/world/KvtSv1.ini" "$work/module/"
+sed "s|@SAMPLE_DIR@|$source/samples/world|" "$source/samples/world/demo.js" > "$work/demo.js"
+for page in "$source"/samples/site/*.js; do
+  sed "s|@SAMPLE_DIR@|$source/samples/world|" "$page" > "$work/site/$(basename "$page")"
+done
+
+"$kvtsv" run "$work/demo.js" width=1024 height=512 --module-dir "$work/module" > "$work/world.png"
+cat > "$work/world.map" <<END_OF_MAP
+MAP
+  SIZE 1024 512
+  EXTENT -180 -90 180 90
+  IMAGECOLOR 170 211 223
+  IMAGETYPE png
+  LAYER
+    NAME "countries"
+    TYPE POLYGON
+    STATUS DEFAULT
+    CONNECTIONTYPE OGR
+    CONNECTION "$source/tests/data/world/countries-110m.json"
+    DATA "countries"
+    CLASS
+      STYLE COLOR 241 214 171 OUTLINECOLOR 96 96 96 END
+    END
+  END
+END
+END_OF_MAP
+map2img -m "$work/world.map" -o "$work/mapserver.png" > /dev/null
+/usr/bin/python3 "$source/tests/scripts/check-demo-map.py" "$work/world.png" \
+  "$source/tests/data/world/countries-110m.json" "$work/mapserver.png"
+
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+"$kvtsv" serve --root "$work/site" --port "$port" --bind 127.0.0.1 --threads 4 --module-dir "$work/module" \
+  > "$work/serve.log" 2>&1 &
+server=$!
+for _ in $(seq 100); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.1
+done
+node "$source/tests/scripts/browse-site.mjs" "$playwright" "http://127.0.0.1:$port/index.js" "$work/site.png"
+echo "the demo map and the browsing site are as a new user should see them"

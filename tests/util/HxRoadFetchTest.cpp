@@ -1,0 +1,157 @@
+// The road's fetch entry against a real nginx on loopback ports: the scheme,
+// the "Inet" caps (hosts, size, redirects, time-outs), the deadline and the
+// credentials rule, each decided before or during a real request.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "HxTestDir.h"
+#include "net/NetServers.h"
+#include "util/HxConf.h"
+#include "util/net/HxRoadFetch.h"
+
+namespace {
+
+using testproc::SilentServer;
+
+// The locations of both servers: a redirect chain, a redirect to the other
+// server, a page that asks for a login and shows the one it got, and a page
+// whose backend never answers.
+std::string Locations(int silentPort) {
+  return "    location = /r1 { return 302 /r2; }\n"
+         "    location = /r2 { return 302 /r3; }\n"
+         "    location = /r3 { return 302 /small.txt; }\n"
+         "    location = /away { return 302 http://127.0.0.1:@OTHER@/whoami; }\n"
+         "    location = /whoami {\n"
+         "      if ($http_authorization = \"\") { add_header WWW-Authenticate 'Basic realm=\"t\"' always; return 401; }\n"
+         "      return 200 \"auth=[$http_authorization]\";\n"
+         "    }\n"
+         "    location = /stall { proxy_pass http://127.0.0.1:" + std::to_string(silentPort) + "; }\n";
+}
+
+struct FetchCase {
+  const char* name;
+  const char* settings;  // lines of the "Inet" section
+  std::function<std::string(const nettest::Nginx&)> url;
+  std::function<void(HxFetchRequest&)> adjust;
+  InetError error;  // none: the transfer completes
+  int code;
+  long status;
+  const char* bodyHas;   // text the body holds ("" nothing asked)
+  const char* bodyLacks; // text the body must not hold
+  bool sent;             // whether the request reached nginx
+};
+
+std::string At(const nettest::Nginx& n, const std::string& path) {
+  return "http://127.0.0.1:" + std::to_string(n.StaticPort()) + path;
+}
+
+}  // namespace
+
+TEST(HxRoadFetch, RefusesAndCapsAsTheSettingsSay) {
+  HxTestDir dir;
+  dir.Write("small.txt", "small body\n");
+  dir.Write("big.bin", std::string(200 * 1024, 'b'));
+  SilentServer silent;
+  ASSERT_NE(silent.Port(), 0);
+  nettest::Nginx nginx(dir.Path("nginx"), dir.Path(), nullptr, 0, Locations(silent.Port()));
+  ASSERT_TRUE(nginx.Up());
+  auto path = [](const char* p) { return [p](const nettest::Nginx& n) { return At(n, p); }; };
+  auto none = [](HxFetchRequest&) {};
+  auto login = [](HxFetchRequest& r) {
+    r.user = "user";
+    r.password = "secret";
+  };
+  const FetchCase cases[] = {
+      {"plain fetch", "", path("/small.txt"), none, InetError::none, 0, 200, "small body", "", true},
+      {"ftp refused", "", [](const nettest::Nginx& n) { return "ftp://127.0.0.1:" + std::to_string(n.StaticPort()) + "/small.txt"; },
+       none, InetError::badUrl, 12152, 0, "", "", false},
+      {"file refused", "", [](const nettest::Nginx&) { return std::string("file:///etc/passwd"); }, none,
+       InetError::badUrl, 12152, 0, "", "root:", false},
+      {"gopher refused", "", [](const nettest::Nginx& n) { return "gopher://127.0.0.1:" + std::to_string(n.StaticPort()) + "/"; },
+       none, InetError::badUrl, 12152, 0, "", "", false},
+      {"host outside AllowedHosts", "AllowedHosts=example.org, .example.net\n", path("/small.txt"), none,
+       InetError::denied, 12004, 0, "", "small", false},
+      {"host in AllowedHosts", "AllowedHosts=example.org,127.0.0.1\n", path("/small.txt"), none, InetError::none, 0,
+       200, "small body", "", true},
+      {"redirect to a host outside AllowedHosts",  "AllowedHosts=localhost\n",
+       [](const nettest::Nginx& n) { return "http://localhost:" + std::to_string(n.StaticPort()) + "/away"; }, login,
+       InetError::denied, 12004, 0, "", "auth=", true},
+      {"size under the cap", "MaxDownloadKB=256\n", path("/big.bin"), none, InetError::none, 0, 200, "bbbb", "", true},
+      {"size over the cap", "MaxDownloadKB=64\n", path("/big.bin"), none, InetError::tooLarge, 12004, 200, "", "", true},
+      {"size over the caller's cap", "", path("/big.bin"), [](HxFetchRequest& r) { r.maxBytes = 1000; },
+       InetError::tooLarge, 12004, 200, "", "", true},
+      {"redirects within the cap", "MaxRedirects=3\n", path("/r1"), none, InetError::none, 0, 200, "small body", "", true},
+      {"redirects over the cap", "MaxRedirects=2\n", path("/r1"), none, InetError::protocol, 12156, 302, "", "small", true},
+      {"redirects over the caller's cap", "", path("/r1"), [](HxFetchRequest& r) { r.maxRedirects = 1; },
+       InetError::protocol, 12156, 302, "", "small", true},
+      {"stalled server past the read time-out", "ReadTimeout=1000\n", path("/stall"), none, InetError::timeout, 12002,
+       0, "", "", true},
+      {"stalled server past the deadline", "", path("/stall"),
+       [](HxFetchRequest& r) { r.deadline = HxFetchClock::now() + std::chrono::milliseconds(1500); },
+       InetError::timeout, 12002, 0, "", "", true},
+      {"deadline already passed", "", path("/small.txt"),
+       [](HxFetchRequest& r) { r.deadline = HxFetchClock::now() - std::chrono::milliseconds(1); }, InetError::timeout,
+       12002, 0, "", "small", false},
+      {"login to its own host", "", path("/whoami"), login, InetError::none, 0, 200, "auth=[Basic dXNlcjpzZWNyZXQ=]",
+       "", true},
+      {"login never sent to a redirected-to host", "", path("/away"), login, InetError::none, 0, 401, "", "Basic",
+       true},
+  };
+  const std::string access = dir.Path("nginx/logs/access.log");
+  for (const FetchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("fetch.ini", std::string("[Inet]\n") + c.settings);
+    HxConfSetTarget(dir.WPath("fetch.ini").c_str());
+    HxFetchRequest request;
+    request.url = c.url(nginx);
+    c.adjust(request);
+    const size_t before = nettest::ReadText(access).size();
+    InetResponse response;
+    std::string body;
+    const bool complete = HxRoadFetch(request, response, body);
+    HxConfSetTarget(u"@None");
+    EXPECT_EQ(complete, c.error == InetError::none) << response.errorText;
+    EXPECT_EQ(response.error, c.error) << response.errorText;
+    EXPECT_EQ(response.code, c.code);
+    if (c.error == InetError::none || c.status) EXPECT_EQ(response.status, c.status);
+    if (*c.bodyHas) EXPECT_NE(body.find(c.bodyHas), std::string::npos) << body;
+    if (*c.bodyLacks) EXPECT_EQ(body.find(c.bodyLacks), std::string::npos) << body;
+    if (!c.sent) EXPECT_EQ(nettest::ReadText(access).size(), before) << "no request may reach the server";
+  }
+}
+
+// A page's deadline holds for every fetch made on its thread, and only there
+// while the page runs.
+TEST(HxRoadFetch, ThePagesDeadlineEndsItsFetches) {
+  HxTestDir dir;
+  dir.Write("small.txt", "small body\n");
+  SilentServer silent;
+  nettest::Nginx nginx(dir.Path("nginx"), dir.Path(), nullptr, 0, Locations(silent.Port()));
+  ASSERT_TRUE(nginx.Up());
+  HxConfSetTarget(u"@None");
+  HxFetchRequest stall;
+  stall.url = At(nginx, "/stall");
+  InetResponse response;
+  std::string body;
+  {
+    const HxFetchPageDeadline page(HxFetchClock::now() + std::chrono::milliseconds(1500));
+    EXPECT_FALSE(HxRoadFetch(stall, response, body));
+    EXPECT_EQ(response.error, InetError::timeout);
+    EXPECT_EQ(response.code, 12002);
+  }
+  EXPECT_EQ(HxFetchPageDeadline::Current(), HxFetchClock::time_point::max());
+  HxFetchRequest small;
+  small.url = At(nginx, "/small.txt");
+  {
+    const HxFetchPageDeadline page(HxFetchClock::now() - std::chrono::milliseconds(1));
+    EXPECT_FALSE(HxRoadFetch(small, response, body));
+    EXPECT_EQ(response.error, InetError::timeout);
+  }
+  EXPECT_TRUE(HxRoadFetch(small, response, body));
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(body, "small body\n");
+}

@@ -1,0 +1,127 @@
+#include "util/net/HxRoadFetch.h"
+
+#include <algorithm>
+
+#include "util/net/HxInternetSession.h"
+#include "util/net/HxOpenUrl.h"
+#include "platform/win/WinAsciiCase.h"
+
+namespace {
+
+thread_local HxFetchClock::time_point t_pageDeadline = HxFetchClock::time_point::max();
+
+bool SchemeAllowed(const std::string& url, bool ftp) {
+  const size_t colon = url.find(':');
+  if (colon == std::string::npos) return false;
+  std::string scheme = url.substr(0, colon);
+  WinAsciiMakeLower(scheme);
+  if (url.compare(colon, 3, "://") != 0) return false;
+  return scheme == "http" || scheme == "https" || (ftp && scheme == "ftp");
+}
+
+void Refuse(InetResponse& response, InetError error, int code, const char* text) {
+  response = InetResponse{};
+  response.error = error;
+  response.code = code;
+  response.errorText = text;
+}
+
+// The options of one request: the settings' caps with the caller's lower
+// ones, the deadline, the proxy and the credentials; false (and the
+// response filled) when the request is refused.
+bool OptionsOf(const HxFetchRequest& request, InetOptions& o, InetResponse& response) {
+  if (!SchemeAllowed(request.url, request.ftp)) {
+    Refuse(response, InetError::badUrl, 12152, "scheme not allowed");
+    return false;
+  }
+  o = request.sessionProxy ? HxInetSessionOptions() : HxInetOptionsFromSettings();
+  o.protocols = request.ftp ? "http,https,ftp" : "http,https";
+  o.verifyTls = true;
+  if (request.maxBytes) o.maxBytes = std::min(o.maxBytes, request.maxBytes);
+  if (request.maxRedirects >= 0) o.maxRedirects = std::min(o.maxRedirects, request.maxRedirects);
+  if (request.connectTimeoutMs > 0) o.connectTimeoutMs = std::min(o.connectTimeoutMs, request.connectTimeoutMs);
+  if (request.readTimeoutMs > 0) o.readTimeoutMs = std::min(o.readTimeoutMs, request.readTimeoutMs);
+  if (o.allowedHosts.empty()) o.allowedHosts = request.allowedHosts;
+  if (!request.proxy.empty()) {
+    o.proxy = request.proxy;
+    o.proxyOff = false;
+  }
+  o.proxyUser = request.proxyUser;
+  if (request.userAgent) o.userAgent = *request.userAgent;
+  o.headers = request.headers;
+  o.httpUser = request.user;
+  o.httpPassword = request.password;
+  if (!InetHostAllowed(request.url, o.allowedHosts) || !InetHostAllowed(request.url, request.allowedHosts)) {
+    Refuse(response, InetError::denied, 12004, "host not allowed");
+    return false;
+  }
+  const HxFetchClock::time_point deadline = std::min(request.deadline, t_pageDeadline);
+  if (deadline != HxFetchClock::time_point::max()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - HxFetchClock::now()).count();
+    if (left <= 0) {
+      Refuse(response, InetError::timeout, 12002, "the time of the request is spent");
+      return false;
+    }
+    o.connectTimeoutMs = std::min<long>(o.connectTimeoutMs, left);
+    o.readTimeoutMs = std::min<long>(o.readTimeoutMs, left);
+    o.totalTimeoutMs = left;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HxRoadFetch(const HxFetchRequest& request, InetResponse& response, const HxFetchSink& sink) {
+  InetOptions o;
+  if (!OptionsOf(request, o, response)) return false;
+  InetSession session(o);
+  return session.Get(request.url, response, sink);
+}
+
+bool HxRoadFetch(const HxFetchRequest& request, InetResponse& response, std::string& body) {
+  body.clear();
+  return HxRoadFetch(request, response, [&body](const char* data, size_t n) {
+    body.append(data, n);
+    return true;
+  });
+}
+
+bool HxRoadPost(const HxFetchRequest& request, const std::string& body, const std::string& contentType,
+                InetResponse& response, const HxFetchSink& sink) {
+  InetOptions o;
+  if (!OptionsOf(request, o, response)) return false;
+  InetSession session(o);
+  return session.Post(request.url, body, contentType, response, sink);
+}
+
+bool HxRoadPostStream(const HxFetchRequest& request, uint64_t length, const InetBodySource& source,
+                      const std::string& contentType, InetResponse& response, const HxFetchSink& sink) {
+  InetOptions o;
+  if (!OptionsOf(request, o, response)) return false;
+  InetSession session(o);
+  return session.PostStream(request.url, length, source, contentType, response, sink);
+}
+
+bool HxRoadFetchAllows(const std::string& url, bool ftp) {
+  if (!SchemeAllowed(url, ftp)) return false;
+  return InetHostAllowed(url, HxHostListFromSettings(u"Inet", u"AllowedHosts"));
+}
+
+bool HxRoadHostAllowed(const std::string& host) {
+  return HxRoadHostAllowed(host, HxHostListFromSettings(u"Inet", u"AllowedHosts"));
+}
+
+bool HxRoadHostAllowed(const std::string& host, const std::vector<std::string>& allowedHosts) {
+  if (allowedHosts.empty()) return true;
+  return !host.empty() && InetHostAllowed("http://" + host + "/", allowedHosts);
+}
+
+uint64_t HxRoadFetchCap() { return HxInetOptionsFromSettings().maxBytes; }
+
+HxFetchPageDeadline::HxFetchPageDeadline(HxFetchClock::time_point deadline) : m_previous(t_pageDeadline) {
+  t_pageDeadline = std::min(t_pageDeadline, deadline);
+}
+
+HxFetchPageDeadline::~HxFetchPageDeadline() { t_pageDeadline = m_previous; }
+
+HxFetchClock::time_point HxFetchPageDeadline::Current() { return t_pageDeadline; }
