@@ -6,7 +6,12 @@ through "KvtSv1.AutoEx" (a different view each request), keeps C clients asking
 for it for the given seconds, and prints the server's resident memory every
 --every seconds and the answers' latencies per interval (median, 99th
 percentile, slowest), then errors. With --abandon N it first sends N requests
-for an endless page whose clients close at once, then times one normal request.
+for an endless page whose clients close (after --abandon-after seconds), then
+times one normal request. With --oneoff N it instead makes N sessions one
+after the other, each loading a copy of the world sample with a quick-shape
+file of its own, and prints the memory and the median time of a request
+after the first 50 and at the end (--ini adds lines to the module's settings,
+"|" between lines).
 
   scripts/steady-load.py --kvtsv build/release/server/host/kvtsv/kvtsv --seconds 600 -c 20 [--cpus 0,1]
 """
@@ -14,6 +19,7 @@ import argparse
 import http.client
 import os
 import random
+import shutil
 import socket
 import statistics
 import subprocess
@@ -34,7 +40,20 @@ map.ViewFix();
 Response.ContentType = "image/png";
 if (map.WriteImage(Response.OpenHandle()) <= 0) throw new Error("WriteImage wrote nothing");
 """
+ONEOFF = r"""var map = Server.CreateObject("KvtSv1.AutoEx");
+map.width = 64;
+map.height = 32;
+if (!map.LoadKvtMgrEx(Request("dir") + "/world.kvt", "visitor" + Request("n") + ".qshp", 0)) throw new Error("no project");
+Response.Write("ok");
+"""
 ENDLESS = "var p = Server.CreateObject('KvtSv1.AutoEx'); for (;;) p.width;\n"
+
+
+def cpu_ms(pid):
+    """The process's processor time (user and system) in milliseconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
 
 
 def rss_kb(pid):
@@ -57,6 +76,8 @@ def main():
     ap.add_argument("--page-seconds", type=int, default=30)
     ap.add_argument("--cpus", default="", help="taskset list for the server, e.g. 0,1")
     ap.add_argument("--abandon", type=int, default=0)
+    ap.add_argument("--oneoff", type=int, default=0)
+    ap.add_argument("--ini", default="")
     ap.add_argument("--abandon-after", type=float, default=0, help="seconds the abandoning clients wait before closing")
     a = ap.parse_args()
 
@@ -68,6 +89,11 @@ def main():
     log = open(os.path.join(site, "serve.log"), "w+")
     module = a.module_dir or os.path.join(site, "module")
     os.makedirs(module, exist_ok=True)
+    with open(os.path.join(site, "oneoff.js"), "w") as f:
+        f.write(ONEOFF)
+    if a.ini:
+        with open(os.path.join(module, "KvtSv1.ini"), "w") as f:
+            f.write(a.ini.replace("|", "\n") + "\n")
     cmd = [a.kvtsv, "serve", "--root", site, "--port", "0", "--threads", str(a.threads), "--page-seconds", str(a.page_seconds),
            "--max-per-client", "1024", "--module-dir", os.path.abspath(module)]
     if a.cpus:
@@ -116,6 +142,33 @@ def main():
         stopped = text.count("stopped GET /endless.js")
         print(f"abandoned {a.abandon}: the normal request answered {status} ({len(body)} bytes) "
               f"{took:.3f} s after the clients closed; dropped {dropped}, stopped {stopped}")
+
+    if a.oneoff:
+        data = os.path.join(site, "data")  # the sets are made beside the project: a copy of it
+        os.makedirs(data)
+        shutil.copy(os.path.join(dirq, "world.kvt"), data)
+        times, marks, cpu = [], {}, {}
+        for i in range(a.oneoff):
+            if i in (50, a.oneoff - 200):
+                cpu[i] = cpu_ms(server.pid)
+            t = time.monotonic()
+            status, body = ask(f"/oneoff.js?dir={data}&n={i}")
+            if status != 200:
+                sys.exit(f"session {i}: {status} {body[:200]!r}")
+            times.append(time.monotonic() - t)
+            if i + 1 == 250 or i + 1 == a.oneoff:
+                cpu[i + 1] = cpu_ms(server.pid)
+            if i + 1 == 50 or (i + 1) % 2000 == 0 or i + 1 == a.oneoff:
+                marks[i + 1] = round(rss_kb(server.pid) / 1024, 1)
+        # The server's processor time per session is what other load on the machine disturbs least.
+        first = (cpu[250] - cpu[50]) / 200
+        last = (cpu[a.oneoff] - cpu[a.oneoff - 200]) / 200
+        print(f"one-off sessions: {a.oneoff}; rss MB after n sessions {marks}; server CPU ms a session, "
+              f"sessions 51-250: {first:.2f}, the last 200: {last:.2f}; median answer ms of sessions 51-100 "
+              f"{statistics.median(times[50:100]) * 1000:.2f}, of the last 50 {statistics.median(times[-50:]) * 1000:.2f}")
+        server.terminate()
+        server.wait(timeout=60)
+        return
 
     lock = threading.Lock()
     lat, errors = [], []
