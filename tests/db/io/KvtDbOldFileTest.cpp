@@ -3,7 +3,9 @@
 // conversions of the two oldest forms.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "../NdvTestTable.h"
 #include "db/KvtDbFieldDefs.h"
@@ -54,9 +56,18 @@ TEST(KvtDbOldFile, LegacyImage) {
   odbctest::ConfigFolder();
   const std::vector<uint8_t> image = Fixture("table_legacy.bin");
   ASSERT_FALSE(image.empty());
+  // The link's driver makes its database file in the current folder: a
+  // scratch folder of the test's, not the test data.
+  const std::filesystem::path before = std::filesystem::current_path();
+  const char* tmp = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path scratch = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "old-file-legacy";
+  std::filesystem::create_directories(scratch);
+  std::filesystem::current_path(scratch);
   KvtDb t;
   int error = -1;
-  ASSERT_EQ(Read(t, image, &error), TRUE) << error;
+  const int read = Read(t, image, &error);
+  std::filesystem::current_path(before);
+  ASSERT_EQ(read, TRUE) << error;
   EXPECT_EQ(t.GetFormatVersion(), 500);
   EXPECT_EQ(t.GetTitle(), u"旧表");
   ASSERT_EQ(t.GetFieldCount(), 2);
