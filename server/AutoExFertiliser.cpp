@@ -14,6 +14,7 @@
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
+#include "util/HxWideText.h"
 
 namespace {
 
