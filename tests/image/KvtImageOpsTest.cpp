@@ -323,19 +323,53 @@ TEST(KvtImageWarp, ResizeInterpolatesEightAndTwentyFourBitsAndWarpsTheRest) {
     for (int x = 0; x < 20; ++x) EXPECT_EQ(OpsPixel(r.get(), x, y), OpsPixel(expect.get(), x, y));
   ImagePtr deep = OpsImage(4, 4, 32);
   OpsFillDistinct(deep.get());
-  _BPOS cp;
-  std::memset(&cp, 0, sizeof cp);
-  PackedPointSet(&cp.P, _FPOINT(1, 3));
-  PackedPointSet(&cp.R, _FPOINT(100, 200));
-  ASSERT_EQ(deep->AppendControlPoint(cp), 1);
   std::unique_ptr<KvtImage> d(deep->Resize(8, 8, 1, nullptr));
+  ASSERT_TRUE(d);
   EXPECT_EQ(OpsPixel(d.get(), 7, 7), OpsPixel(deep.get(), 3, 3));
-  // Control points keep their map position; their pixel position scales.
-  ASSERT_EQ(d->GetControlPointCount(), 5);
-  const _FPOINT moved = PackedPointGet(&d->GetControlPoint(4)->P);
-  EXPECT_EQ(moved.x, 2);
-  EXPECT_EQ(moved.y, 6);
-  EXPECT_EQ(PackedPointGet(&d->GetControlPoint(4)->R).x, 100);
+}
+
+TEST(KvtImageWarp, ResizeScalesControlPointPixelsByEachAxisOwnRatio) {
+  // A 40 x 20 picture with a control point at pixel (10, 5): resized to
+  // another aspect ratio the point's x follows the width ratio and its y the
+  // height ratio; its map position stays. Both resize roads: the
+  // interpolating one (8 and 24 bits, mode 1) and the warp (the rest).
+  const struct { int bits, mode, w, h; double x, y; } cases[] = {
+      {24, 1, 20, 60, 5, 15},    // half as wide, three times as high
+      {24, 0, 80, 10, 20, 2.5},  // twice as wide, half as high
+      {32, 1, 60, 40, 15, 10},
+      {8, 1, 10, 30, 2.5, 7.5},
+  };
+  for (const auto& c : cases) {
+    ImagePtr src = OpsImage(40, 20, c.bits);
+    OpsFillDistinct(src.get());
+    _BPOS cp;
+    std::memset(&cp, 0, sizeof cp);
+    PackedPointSet(&cp.P, _FPOINT(10, 5));
+    PackedPointSet(&cp.R, _FPOINT(100, 200));
+    ASSERT_EQ(src->AppendControlPoint(cp), 1);
+    const int at = src->GetControlPointCount() - 1;
+    std::unique_ptr<KvtImage> r(src->Resize(c.w, c.h, c.mode, nullptr));
+    ASSERT_TRUE(r) << c.bits << " " << c.w << " x " << c.h;
+    EXPECT_EQ(r->GetWidth(), c.w);
+    EXPECT_EQ(KvtImage::GetHeight(r.get()), c.h);
+    ASSERT_EQ(r->GetControlPointCount(), src->GetControlPointCount());
+    const _FPOINT moved = PackedPointGet(&r->GetControlPoint(at)->P);
+    EXPECT_DOUBLE_EQ(moved.x, c.x) << c.bits << " " << c.w << " x " << c.h;
+    EXPECT_DOUBLE_EQ(moved.y, c.y) << c.bits << " " << c.w << " x " << c.h;
+    const _FPOINT map = PackedPointGet(&r->GetControlPoint(at)->R);
+    EXPECT_EQ(map.x, 100);
+    EXPECT_EQ(map.y, 200);
+    // The warp road samples the source's own frame at the output's pixel
+    // centres: column j takes source column floor((j + 0.5) x 40 / w).
+    if (c.mode != 1 || c.bits == 32) {
+      const auto sx = [&](int j) { return static_cast<int>(std::floor((j + 0.5) * 40 / c.w)); };
+      const auto sy = [&](int i) { return static_cast<int>(std::floor((i + 0.5) * 20 / c.h)); };
+      for (int j : {0, c.w / 3, c.w - 1})
+        for (int i : {0, c.h / 3, c.h - 1})
+          EXPECT_EQ(OpsPixel(r.get(), j, i), OpsPixel(src.get(), sx(j), sy(i)))
+              << c.w << " x " << c.h << " at " << j << " " << i;
+    }
+  }
 }
 
 TEST(KvtImageWarp, RotateByNinetyDegreesTurnsTheContent) {

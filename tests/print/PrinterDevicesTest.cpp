@@ -2,11 +2,16 @@
 // printer names that failed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "print/PrinterDevices.h"
 #include "platform/gdi/GdiDc.h"
 #include "print/PdfPrintDevice.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -98,6 +103,56 @@ TEST_F(Printers, ShortDevModeBlocksAreIgnored) {
   EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
   EXPECT_TRUE(PdfPrintDeleteDC(dc));
   GlobalFree(mode);
+}
+
+TEST_F(Printers, LandscapePaperIsTurnedOnThePdfDevice) {
+  // The device is the paper at the resolution, turned for orientation 2;
+  // the written page has the turned paper's size (pdfinfo reads it).
+  constexpr short kLandscape = 2, kA3 = 8;  // the Windows codes
+  const struct { short paper, orientation, width, length, dpi; int horz, vert; double wmm, hmm; } cases[] = {
+      {DMPAPER_A4, DMORIENT_PORTRAIT, 0, 0, 150, 1240, 1754, 210, 297},
+      {DMPAPER_A4, kLandscape, 0, 0, 150, 1754, 1240, 297, 210},
+      {kA3, kLandscape, 0, 0, 72, 1191, 842, 420, 297},
+      {256, DMORIENT_PORTRAIT, 1000, 2000, 100, 394, 787, 100, 200},
+      {256, kLandscape, 1000, 2000, 100, 787, 394, 200, 100},
+  };
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pdf_paper_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  int n = 0;
+  for (const auto& c : cases) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPaperSize = c.paper;
+    mode.dmOrientation = c.orientation;
+    mode.dmPaperWidth = c.width;
+    mode.dmPaperLength = c.length;
+    mode.dmPrintQuality = c.dpi;
+    double w = 0, h = 0;
+    ASSERT_EQ(PdfPrintPaperMm(mode, &w, &h), 1);
+    EXPECT_DOUBLE_EQ(w, c.wmm);
+    EXPECT_DOUBLE_EQ(h, c.hmm);
+    HDC dc = PdfPrintCreateDC(&mode);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), c.horz) << c.paper << " " << c.orientation;
+    EXPECT_EQ(GetDeviceCaps(dc, VERTRES), c.vert) << c.paper << " " << c.orientation;
+    const std::filesystem::path pdf = dir / ("page" + std::to_string(n++) + ".pdf");
+    ASSERT_GT(PdfPrintStartDoc(dc, u"paper", pdf.u16string()), 0);
+    ASSERT_GT(PdfPrintStartPage(dc), 0);
+    ASSERT_GT(PdfPrintEndPage(dc), 0);
+    ASSERT_GT(PdfPrintEndDoc(dc), 0);
+    EXPECT_TRUE(PdfPrintDeleteDC(dc));
+    const std::filesystem::path info = dir / "info.txt";
+    ASSERT_EQ(testproc::Run({"/usr/bin/env", "pdfinfo", pdf.string()}, info), 0) << "poppler-utils (pdfinfo) is needed";
+    std::ifstream in(info);
+    std::string line;
+    double pw = 0, ph = 0;
+    while (std::getline(in, line))
+      if (line.rfind("Page size:", 0) == 0) std::sscanf(line.c_str() + 10, "%lf x %lf", &pw, &ph);
+    // Whole pixels at the resolution: within a pixel of the paper.
+    EXPECT_NEAR(pw, c.wmm / 25.4 * 72, 72.0 / c.dpi) << line;
+    EXPECT_NEAR(ph, c.hmm / 25.4 * 72, 72.0 / c.dpi) << line;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Printers, TheDialogCancels) {

@@ -50,8 +50,15 @@ TEST_F(AutoPictures, ProjectValuesComeFromTheFile) {
   EXPECT_EQ(page.Get(u"KvtCoordType").lVal, 1);
   // 1000 m over 120 px at 96 dpi: 1000 / (120 / 96 x 0.0254).
   EXPECT_NEAR(page.Get(u"ScaleDenomi").dblVal, 1000 / (120 / 96.0 * 0.0254), 1e-6);
+  // Setting the scale sizes the view both ways about its centre.
+  const double dx = page.Get(u"dx").dblVal, dy = page.Get(u"dy").dblVal;
+  const double cx = page.Get(u"cx").dblVal, cy = page.Get(u"cy").dblVal;
+  ASSERT_NE(dx, dy);
   page.Put(u"ScaleDenomi", Num(10000));
   EXPECT_NEAR(page.Get(u"dx").dblVal, 10000 * 120 / 96.0 * 0.0254, 1e-9);
+  EXPECT_NEAR(page.Get(u"dy").dblVal, dy * page.Get(u"dx").dblVal / dx, 1e-9);
+  EXPECT_EQ(page.Get(u"cx").dblVal, cx);
+  EXPECT_EQ(page.Get(u"cy").dblVal, cy);
   EXPECT_NEAR(page.Get(u"ScaleDenomi").dblVal, 10000, 1e-6);
   page.Put(u"CurrentLayer", Int(1));
   EXPECT_EQ(page.Get(u"CurrentLayer").lVal, 0);

@@ -43,6 +43,29 @@ TEST_F(AutoRvTest, LoadsAndAnswersItsExtentAndScale) {
   EXPECT_EQ(page.Int(u"GetNumOfLayer", {Int(0)}), 0);
 }
 
+TEST_F(AutoRvTest, LoadingFitsTheWholeExtentInsideTheOutput) {
+  // The project's extent is 1000 x 750 m. The view keeps it whole and grows
+  // along one axis to the output's proportions: by the smaller of the two
+  // pixel-per-millimetre ratios, so every part of the extent is drawn.
+  const struct { double w, h, dx, dy; } cases[] = {
+      {500, 500, 1000, 1000},  // square output: the height grows
+      {400, 600, 1000, 1500},  // tall output: the height grows more
+      {800, 300, 2000, 750},   // wide output: the width grows
+  };
+  for (const auto& c : cases) {
+    ExObject rv(u"KvtSv1.AutoRv");
+    auto* object = rv.As<CKvtSvAutoRv>();
+    object->m_rcOut = _FRECT(0, 0, c.w, c.h);
+    ASSERT_TRUE(rv.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
+    EXPECT_NEAR(object->m_View.width, c.dx, 1e-6) << c.w << " x " << c.h;
+    EXPECT_NEAR(object->m_View.height, c.dy, 1e-6) << c.w << " x " << c.h;
+    EXPECT_NEAR(object->m_View.cx, 500, 1e-9);
+    EXPECT_NEAR(object->m_View.cy, 375, 1e-9);
+    // The scale follows the view's width over the output's width at 96 dpi.
+    EXPECT_NEAR(rv.Num(u"getScaleDenomi"), c.dx / (c.w / 96.0 * 0.0254), 1e-6);
+  }
+}
+
 TEST_F(AutoRvTest, LayerStatesInEscapeSeparatedPairs) {
   ASSERT_TRUE(page.Int(u"LoadKvtMgr", {Text(U16(path).c_str()), Int(0)}));
   EXPECT_EQ(page.Text(u"SetLayerState", {Text((u"1" + kEsc + u"0" + kEsc + u"99" + kEsc + u"1").c_str()), Int(0)}),

@@ -66,15 +66,16 @@ TEST(TopoJsonLayer, ArcsRingsAndHolesOfATinyTopology) {
   EXPECT_EQ(stats.holes, 2);
   EXPECT_EQ(stats.polygons, 5);  // Outer, Inner, the two parts of Twin, the lake hole
 
-  // Arcs: delta-decoded, then scaled and shifted; each closed ring has one node.
+  // Arcs: delta-decoded, then scaled (0.5 across, 0.25 up) and shifted;
+  // each closed ring has one node.
   ASSERT_EQ(layer.GetTableCount(KIND_ARC), 5);
   EXPECT_EQ(layer.GetTableCount(KIND_NODE), 5);
   const _ARC* inner = layer.GetArc(2);
   ASSERT_EQ(inner->nAP, 5);
   EXPECT_EQ(inner->AP[0].x, 11.0);
-  EXPECT_EQ(inner->AP[0].y, 21.0);
+  EXPECT_EQ(inner->AP[0].y, 20.5);
   EXPECT_EQ(inner->AP[2].x, 12.0);
-  EXPECT_EQ(inner->AP[2].y, 22.0);
+  EXPECT_EQ(inner->AP[2].y, 21.0);
   EXPECT_EQ(inner->N1, inner->N2);
 
   // Rings run clockwise: the counter-clockwise first part of Twin is reversed.

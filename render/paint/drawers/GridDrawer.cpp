@@ -48,13 +48,9 @@ struct GridFrame {
         int z = frame.GetRectKei();
         return frame.FromLonLat(g, z, map) != 0;
       }
-      case kGridUtm: {
-        _FPOINT deg;
-        if (!frame.UtmToDeg(g, deg, zone)) return false;
-        if (frame.IsDeg()) return map = deg, true;
-        int z = frame.GetRectKei();
-        return frame.FromLonLat(deg, z, map) != 0;
-      }
+      // UtmToDeg answers in the frame's own units: degrees, the frame's
+      // plane zone, or UTM metres unchanged.
+      case kGridUtm: return frame.UtmToDeg(g, map, zone) != 0;
       case kGridPaper: return frame.MmToWorld(g, map) != 0;
       default: return false;
     }

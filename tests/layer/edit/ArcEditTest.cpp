@@ -113,9 +113,17 @@ TEST(LayerArcEdit, SplitWithOption4EntersTheNewArcIntoBothBoundaries) {
   const int p2 = b.Pol({-upper, -cut});
   RecordingLayerServices log;
   AttachStandInProject(L);
+  // The new arc keeps the old one's sides and flags (no side update: option 1 is off).
+  L.GetArc(cut)->RA = p1, L.GetArc(cut)->LA = p2;
+  L.GetArc(cut)->Flag = ELEM_SELECTED | 0x40;
   int added = 0;
   const int node = L.SplitArc(cut, 1, nullptr, &added, 4);
   ASSERT_GT(node, 0);
+  EXPECT_EQ(L.GetArc(added)->RA, p1);
+  EXPECT_EQ(L.GetArc(added)->LA, p2);
+  EXPECT_EQ(L.GetArc(added)->Flag, ELEM_SELECTED | 0x40);
+  EXPECT_EQ(L.GetArc(cut)->RA, p1);
+  EXPECT_EQ(L.GetArc(cut)->LA, p2);
   const _POL* a = L.GetPol(p1);
   const _POL* c = L.GetPol(p2);
   EXPECT_EQ(std::vector<int>(a->PBA, a->PBA + a->nPBA), (std::vector<int>{cut, added, lower}));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "layer/LayerBuilder.h"
@@ -45,6 +46,23 @@ TEST(LayerNearest, NearestOfAKindKeepsTheLowerIdOnATie) {
   EXPECT_EQ(FindNearestNodes(layer, {0.8, 2.2}, 1, 1, out, 1, 0, &d, 0), 0);
   EXPECT_EQ(FindNearestNodes(layer, {0.1, 2.9}, 1, 1, out, 1, 0, &d, 0), 1);
   EXPECT_EQ(out[0], 3);
+}
+
+TEST(LayerNearest, UnequalTolerancesAcrossAndUp) {
+  // Tolerances 6 across and 2 up; the ellipse switch cuts the box's corners.
+  const struct { double dx, dy; int ellipse, found; } cases[] = {
+      {4, 1, 0, 1},     {4, 1, 1, 1},     {1, 3, 0, 0}, {1, 3, 1, 0},
+      {5.5, 1.5, 0, 1}, {5.5, 1.5, 1, 0}, {-6, 0, 1, 1}, {0, -2, 1, 1},
+  };
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    b.Node(200 + c.dx, 300 + c.dy);
+    double d = 0;
+    EXPECT_EQ(FindNearestNode(layer, {200, 300}, 6, 2, c.ellipse, 0, &d), c.found)
+        << c.dx << " " << c.dy << " ellipse " << c.ellipse;
+    if (c.found) EXPECT_DOUBLE_EQ(d, std::hypot(c.dx, c.dy));
+  }
 }
 
 TEST(LayerNearest, LabelPointsOfPolygonsSkipUnplacedAndExcluded) {

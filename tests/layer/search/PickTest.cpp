@@ -60,6 +60,28 @@ TEST(LayerPick, NodesWithinTheToleranceAndTheEllipse) {
   EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(0, 0), KIND_NODE, hits), 1);
 }
 
+TEST(LayerPick, UnequalTolerancesAcrossAndUp) {
+  // Tolerances 6 across and 2 up: the box and the ellipse (aperture mode 1)
+  // are three times as wide as they are high.
+  const struct { double dx, dy; int aperture, found; } cases[] = {
+      {4, 1, 0, 1}, {4, 1, 1, 1},     // 16/36 + 1/4 <= 1
+      {1, 3, 0, 0}, {1, 3, 1, 0},     // above the box
+      {5.5, 1.5, 0, 1}, {5.5, 1.5, 1, 0},  // in the box's corner, outside the ellipse
+      {-6, 0, 1, 1}, {0, -2, 1, 1},   // on the ellipse's ends
+  };
+  for (const auto& c : cases) {
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    b.Node(200 + c.dx, 300 + c.dy);
+    SearchServicesStub stub;
+    stub.project.HasProject = 1;
+    stub.project.ApertureMode = c.aperture;
+    HitList hits = PickList(6, 2);
+    EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(200, 300), KIND_NODE, hits), c.found)
+        << c.dx << " " << c.dy << " aperture " << c.aperture;
+  }
+}
+
 TEST(LayerPick, NearestOnlyKeepsTiesWithinATenthOfAPercent) {
   KvtLayer layer;
   LayerBuilder b(layer);
@@ -196,6 +218,38 @@ TEST(LayerPick, OnePolygonPerCellLayers) {
   HitList hits = PickList(1, 1);
   EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(7, 7), KIND_POL, hits), 2);
   EXPECT_EQ(PickIds(hits), (std::vector<int>{a, c}));
+  // An excluded cell polygon without children is passed over unless
+  // excluded polygons are asked for.
+  layer.GetPol(c)->Flag |= ELEM_EXCLUDED;
+  hits.RemoveAll();
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(7, 7), KIND_POL, hits), 1);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{a}));
+  hits.RemoveAll();
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(7, 7), KIND_POL, hits, 0x80000000, 0, nullptr), 2);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{a, c}));
+  // Hidden and unselected cells likewise, only when asked.
+  layer.GetPol(c)->Flag &= ~ELEM_EXCLUDED;
+  hits.RemoveAll();
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(7, 7), KIND_POL, hits, 0x4, 0, nullptr), 0);
+  layer.GetPol(a)->Flag |= ELEM_SELECTED;
+  EXPECT_EQ(layer.SearchAtPoint(_FPOINT(7, 7), KIND_POL, hits, 0x4, 0, nullptr), 1);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{a}));
+}
+
+TEST(LayerPick, OnePolygonPerCellWithNestedCells) {
+  // Only the top-level cells are picked, each where it is the innermost
+  // polygon: a point in the outer ring files the outer cell; a point in the
+  // cell nested inside it files nothing (the outer one is not innermost there).
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int outer = b.Pol({b.Arc(SquareRing(0, 0, 40))});
+  b.Pol({b.Arc(SquareRing(10, 10, 10))}, outer);
+  layer.SetPolType(1);
+  HitList hits = PickList(1, 1);
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(30, 5), KIND_POL, hits), 1);
+  EXPECT_EQ(PickIds(hits), (std::vector<int>{outer}));
+  hits.RemoveAll();
+  EXPECT_EQ(SearchAtPointPlain(layer, _FPOINT(15, 15), KIND_POL, hits), 0);
 }
 
 TEST(LayerPick, OneMeshCellAtMost) {

@@ -62,6 +62,61 @@ void BatchRoundTrip(CHxDatabase& db, const char16_t* createSql) {
   EXPECT_EQ(i, 2345);
 }
 
+// Flushes that end in short tails of different lengths, one after another:
+// each tail is sent as a statement of its own length, and every row lands
+// once, in order, with its own values.
+void TailsOfDifferentLengths(CHxDatabase& db) {
+  try {
+    db.ExecuteSQL(u"DROP TABLE tails");
+  } catch (const CDBException&) {
+  }
+  db.ExecuteSQL(u"CREATE TABLE tails (id INTEGER, name VARCHAR(10), n INTEGER)");
+  OdbcBatchInsert insert(&db, db.QuoteIdentifier(u"tails"), 4);  // statements of 4 rows
+  insert.Prepare();
+  // Rows added before each Flush: 6 is a full statement and a tail of 2.
+  const int flushes[] = {2, 3, 1, 6, 3, 3, 4, 1};
+  int id = 0;
+  for (int rows : flushes) {
+    for (int r = 0; r < rows; ++r) {
+      ++id;
+      const std::u16string text = WinU16FromUtf8(std::to_string(id));
+      insert.AddRow({text, u"r" + text, WinU16FromUtf8(std::to_string(id * 7))}, {false, false, false});
+    }
+    insert.Flush();
+  }
+  EXPECT_EQ(insert.GetRowsInserted(), id);
+  OdbcBlockReader reader(&db, 7);
+  reader.Open(u"SELECT id, name, n FROM tails ORDER BY id");
+  int i = 0;
+  for (int n; (n = reader.FetchBlock()) > 0;) {
+    for (int r = 0; r < n; ++r) {
+      ++i;
+      const std::u16string text = WinU16FromUtf8(std::to_string(i));
+      std::u16string value;
+      ASSERT_TRUE(reader.GetText(r, 0, value));
+      ASSERT_EQ(value, text);
+      ASSERT_TRUE(reader.GetText(r, 1, value));
+      EXPECT_EQ(value, u"r" + text);
+      ASSERT_TRUE(reader.GetText(r, 2, value));
+      EXPECT_EQ(value, WinU16FromUtf8(std::to_string(i * 7)));
+    }
+  }
+  EXPECT_EQ(i, id);
+}
+
+TEST(OdbcBatchInsert, SqliteTailsOfDifferentLengths) {
+  CHxDatabase db;
+  ASSERT_TRUE(db.OpenEx(odbctest::SqliteConnect(odbctest::NewFolder("tails") + "/t.sqlite"), CHxDatabase::noOdbcDialog));
+  TailsOfDifferentLengths(db);
+}
+
+TEST(OdbcBatchInsert, PostgresTailsOfDifferentLengths) {
+  KVT_NEED_POSTGRES();
+  CHxDatabase db;
+  ASSERT_TRUE(db.OpenEx(odbctest::PgConnect(), CHxDatabase::noOdbcDialog));
+  TailsOfDifferentLengths(db);
+}
+
 TEST(OdbcBatchInsert, SqliteRowsOfFullAndShortStatements) {
   CHxDatabase db;
   ASSERT_TRUE(db.OpenEx(odbctest::SqliteConnect(odbctest::NewFolder("batch") + "/b.sqlite"), CHxDatabase::noOdbcDialog));

@@ -81,6 +81,64 @@ TEST(PaintLabels, SmallLabelsAreHiddenOrDrawnAtTheMinimum) {
   EXPECT_EQ(s.painter.IsLabelSizeVisible(roles, 1, two), 1);
 }
 
+TEST(PaintLabels, ScaledLabelHeightsRoundBeforeTheSizeTest) {
+  // The font height goes to the device (x dpi / 96, whole pixels) and then to
+  // the view's scale (layer scale / view scale), to the nearest pixel with
+  // halves away from zero; only then is it held against the limits.
+  HxConfSetTarget(u"@None");
+  const struct { int lfHeight, dpi; double layerScale, viewScale, minPx, maxPx; int keep, visible; } cases[] = {
+      {-5, 96, 25000, 50000, 0, 0, 0, 1},     // -2.5 rounds to -3: just enough
+      {5, 96, 25000, 50000, 0, 0, 0, 1},      // the sign does not matter
+      {-5, 96, 25000, 50000, 0, 0, 1, 1},     // kept at its size: 5
+      {-7, 96, 25000, 50000, 3.8, 0, 0, 1},   // -3.5 rounds to -4, above the minimum 3.8
+      {-7, 96, 25000, 70000, 3.8, 0, 0, 0},   // -2.5: below
+      {-5, 144, 25000, 50000, 3.8, 0, 0, 1},  // 7 px at 144 dpi, -3.5 scaled: 4
+      {-9, 96, 29500, 10000, 0, 26.9, 0, 0},  // -26.55 rounds to -27: above the maximum 26.9
+      {-9, 96, 29000, 10000, 0, 26.9, 0, 1},  // -26.1: -26, within it
+  };
+  for (const auto& c : cases) {
+    ElementScene scene;
+    KvtPaint painter;
+    AttachUnitView(painter, scene.picture, scene.data.project, c.viewScale, c.dpi);
+    painter.BeginLayer(&scene.layer);
+    painter.View().SetLayerScaleDenomi(c.layerScale);
+    painter.Session().SetMinTextPx(c.minPx);
+    painter.Session().SetMaxTextPx(c.maxPx);
+    KvtSysEnv* env = scene.data.project.GetSysEnv();
+    env->MinTextFix = env->MaxTextFix = 0;
+    LOGFONTW font{};
+    font.lfHeight = c.lfHeight;
+    EXPECT_EQ(painter.IsLabelSizeVisible(_FIELDROLES{}, c.keep, font), c.visible)
+        << c.lfHeight << " at " << c.dpi << " dpi, " << c.layerScale << " / " << c.viewScale;
+  }
+}
+
+TEST(PaintLabels, DrawnFontSizesRoundOrTruncateByTheSetting) {
+  // A 7 x 5 pixel font at half the layer's scale is 3.5 x 2.5 pixels: with
+  // lfHeightFloor off both round half away from zero, with it on (the
+  // default) both are truncated.
+  HxConfSetTarget(u"@None");
+  const struct { int floor, height, width; } cases[] = {{0, -4, 3}, {1, -3, 2}};
+  for (const auto& c : cases) {
+    ElementScene scene;
+    KvtPaint painter;
+    scene.Attach(painter, 50000);
+    painter.View().SetLayerScaleDenomi(25000);
+    painter.Session().SetChukiAlign(1);
+    painter.Session().SetMinTextPx(0);
+    painter.Session().SetMaxTextPx(0);
+    painter.m_bLfHeightFloor = c.floor;
+    PaintSymbolText t;
+    t.font.lfHeight = -7;
+    t.font.lfWidth = 5;
+    t.anchor = _FPOINT(50, 50, 0);
+    ASSERT_EQ(painter.DrawSymbolText(u"half", t), 1) << c.floor;
+    ASSERT_EQ(painter.GetTextPainter()->Labels().size(), 1u);
+    EXPECT_EQ(painter.GetTextPainter()->Labels()[0].lf.lfHeight, c.height) << c.floor;
+    EXPECT_EQ(painter.GetTextPainter()->Labels()[0].lf.lfWidth, c.width) << c.floor;
+  }
+}
+
 TEST(PaintLabels, AnchorFlags15DrawNothing) {
   HxConfSetTarget(u"@None");
   LabelScene s;

@@ -53,6 +53,26 @@ TEST_F(PainterView, FixedSymbolWidthsInDevicePixels) {
   EXPECT_EQ(painter.SymbolScaleFactor(1.0), 4);
 }
 
+TEST_F(PainterView, MapBoundSymbolWidthsFollowTheReferenceScale) {
+  // The layer is at 1:25000 and the view shows one map unit a pixel: 1 mm on
+  // the sheet is 25 px. A reference scale draws the millimetre as it would
+  // stand on a sheet at that scale (reference / frame scale times the size).
+  painter.BeginLayer(data.layers[0]);
+  const struct { double ref, mm, factor; int px; } cases[] = {
+      {0, 1.0, 1.0, 25},        // no reference: the frame's own scale
+      {10000, 1.0, 1.0, 10},    // a larger map scale: thinner (25000 / 10000 would give 63)
+      {50000, 1.0, 1.0, 50},    // a smaller one: wider (12.5 the other way round)
+      {10000, 0.25, 1.0, 3},    // 2.5 px rounds up
+      {10000, 1.0, 0.5, 5},     // the size factor applies before the scale
+      {10000, 0.02, 1.0, 1},    // at least one pixel
+  };
+  for (const auto& c : cases) {
+    painter.SetRefScale(c.ref);
+    painter.m_fSymWidthFactor = c.factor;
+    EXPECT_EQ(painter.SymbolScaleFactor(c.mm), c.px) << c.ref << " " << c.mm;
+  }
+}
+
 TEST_F(PainterView, ClipCornersAreMarkedWhenTheViewIsRotated) {
   EXPECT_EQ(painter.View().MapClipCorners()[0].z, 0.0);
   EXPECT_NEAR(painter.GetMapClip().x1, 0, 1e-9);

@@ -40,10 +40,11 @@ protected:
     return ReadAll(path);
   }
 
-  std::string Topo(KvtLayer& L, double s, const char* name = "out.topojson") {
+  // The export quantised by (sx, sy); sy = sx unless given.
+  std::string Topo(KvtLayer& L, double sx, double sy = 0, const char* name = "out.topojson") {
     GeoJsonExportOptions o;
     const std::string path = PathOf(name);
-    EXPECT_EQ(TopoJsonExport(o, HxU16FromUtf8(path), s, s, L), 1);
+    EXPECT_EQ(TopoJsonExport(o, HxU16FromUtf8(path), sx, sy > 0 ? sy : sx, L), 1);
     return ReadAll(path);
   }
 
@@ -233,8 +234,9 @@ TEST_F(GeoJsonExportTest, TopoGridPointsAndNoArcs) {
   auto L = Import(Fc(R"({"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[139,35]}},
                         {"type":"Feature","properties":{},"geometry":{"type":"Point","coordinates":[139.002,35.0004]}})"),
                   u"東京.geojson");
-  const std::string text = Topo(*L, 0.001);
-  EXPECT_NE(text.find("\"coordinates\":[2,0]}"), std::string::npos) << text;
+  const std::string text = Topo(*L, 0.001, 0.0001);
+  EXPECT_NE(text.find("\"coordinates\":[2,4]}"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"scale\" : [0.001000000000000, 0.000100000000000]"), std::string::npos) << text;
   EXPECT_EQ(text.find("\"arcs\""), std::string::npos);
   EXPECT_NE(text.find("\"objects\": { \"\xE6\x9D\xB1\xE4\xBA\xAC\" : {"), std::string::npos);
   EXPECT_EQ(PythonJson(PathOf("out.topojson"), "list(d['objects'].keys())[0]=='東京'"), "True\n");
@@ -243,8 +245,9 @@ TEST_F(GeoJsonExportTest, TopoGridPointsAndNoArcs) {
 TEST_F(GeoJsonExportTest, TopoDeltaArcsDecodeBack) {
   auto L = Import(Fc(R"({"type":"Feature","properties":{"k":"a"},"geometry":{"type":"LineString",
       "coordinates":[[10,20],[10.5,21],[12,19.5]]}})"));
-  const std::string text = Topo(*L, 0.5);
-  EXPECT_NE(text.find("[[0,1],[1,2],[3,-3]]"), std::string::npos) << text;  // from the corner (10, 19.5)
+  // Quantised by 0.5 across and 0.25 up from the corner (10, 19.5).
+  const std::string text = Topo(*L, 0.5, 0.25);
+  EXPECT_NE(text.find("[[0,2],[1,4],[3,-6]]"), std::string::npos) << text;
   GeoJsonReader back;
   ASSERT_EQ(back.ImportText(text, u"back.topojson", nullptr), 1);
   std::vector<_FPOINT> pts;

@@ -176,26 +176,31 @@ TEST(GeoJsonReader, GeometryKinds) {
 }
 
 TEST(GeoJsonReader, TopologyArcsReferencesAndTransform) {
-  // Arc 0 (2,4),(1,1) decodes to (101,202),(101.5,202.5); arc 1 runs back to the start.
+  // Unequal scales, as topojson quantises non-square bounds: arc 0
+  // (2,4),(1,1) decodes to (101,201),(101.5,201.25); arc 1 (2,4),(1,0),(-1,-1)
+  // to (101,201),(101.5,201),(101,200.75).
   const std::string topo = R"({"type":"Topology","objects":{"o":{"type":"GeometryCollection","geometries":[
       {"type":"LineString","arcs":[-1],"properties":{"name":"back"}},
       {"type":"Polygon","arcs":[[0,-2]],"properties":{"name":"ring"}},
+      {"type":"Point","coordinates":[4,8],"properties":{"name":"pt"}},
       {"type":"MultiLineString","arcs":[[0]],"properties":{"name":"one"}}]}},
     "arcs":[[[2,4],[1,1]],[[2,4],[1,0],[-1,-1]]],
-    "transform":{"scale":[0.5,0.5],"translate":[100,200]}})";
+    "transform":{"scale":[0.5,0.25],"translate":[100,200]}})";
   GeoJsonReader r;
   ASSERT_EQ(r.ImportText(topo, u"t.topojson", nullptr), 1);
   std::vector<_FPOINT> pts;
   EXPECT_EQ(r.AppendArc(0, pts), 2);
   ASSERT_EQ(pts.size(), 2u);
   EXPECT_DOUBLE_EQ(pts[0].x, 101);
-  EXPECT_DOUBLE_EQ(pts[0].y, 202);
+  EXPECT_DOUBLE_EQ(pts[0].y, 201);
   EXPECT_DOUBLE_EQ(pts[1].x, 101.5);
-  EXPECT_DOUBLE_EQ(pts[1].y, 202.5);
+  EXPECT_DOUBLE_EQ(pts[1].y, 201.25);
   EXPECT_EQ(r.AppendArc(-2, pts), 3);  // arc 1 backwards, the shared vertex once
   ASSERT_EQ(pts.size(), 4u);
   EXPECT_DOUBLE_EQ(pts[2].x, 101.5);
+  EXPECT_DOUBLE_EQ(pts[2].y, 201);
   EXPECT_DOUBLE_EQ(pts[3].x, 101);
+  EXPECT_DOUBLE_EQ(pts[3].y, 201);
   EXPECT_EQ(r.AppendArc(7, pts), 0);
   auto L = r.TakeLayer();
   ASSERT_TRUE(L);
@@ -211,8 +216,21 @@ TEST(GeoJsonReader, TopologyArcsReferencesAndTransform) {
   EXPECT_EQ(Text(*L, KIND_POL, u"name", 1), "ring");
   HxArray<int> members;
   EXPECT_EQ(L->GetUnionMembers(KIND_ARC, 1, members), 0);
+  // A position of "coordinates" takes the transform too, without deltas.
+  ASSERT_EQ(L->GetTableCount(KIND_PNT), 1);
+  EXPECT_DOUBLE_EQ(L->GetPnt(1)->GetP().x, 102);
+  EXPECT_DOUBLE_EQ(L->GetPnt(1)->GetP().y, 202);
+  // The tolerance is the larger of the two scales.
   EXPECT_DOUBLE_EQ(L->GetEpsilon(), 0.5);
   EXPECT_EQ(L->IsEpsilonFixed(), 1);
+  for (const char* scale : {"[0.25,0.5]", "[0.5,0.25]"}) {
+    GeoJsonReader other;
+    ASSERT_EQ(other.ImportText(std::string(R"({"type":"Topology","arcs":[[[0,0],[4,4]]],"transform":{"scale":)") +
+                                   scale + R"(,"translate":[0,0]},"objects":{"l":{"type":"LineString","arcs":[0]}}})",
+                               u"s.topojson", nullptr),
+              1);
+    EXPECT_DOUBLE_EQ(other.TakeLayer()->GetEpsilon(), 0.5) << scale;
+  }
 }
 
 TEST(GeoJsonReader, TopologyWithoutTransformTakesArcsAsWritten) {
@@ -489,11 +507,12 @@ TEST(GeoJsonReader, GdalAssemblesTheSameTopologies) {
           [[139.5,35.0],[139.0,35.0],[139.0,35.5],[139.5,35.5]],
           [[139.5,35.5],[139.5,35.0]],
           [[139.5,35.5],[140.0,35.5],[140.0,35.0],[139.5,35.0]]]})"},
-      {"quantised.topojson", R"({"type":"Topology","transform":{"scale":[0.001,0.001],"translate":[139,35]},)" +
+      // Quantised over a box twice as wide as the raster steps are high.
+      {"quantised.topojson", R"({"type":"Topology","transform":{"scale":[0.002,0.001],"translate":[139,35]},)" +
                                  objects + R"(,"arcs":[
-          [[500,0],[-500,0],[0,500],[500,0]],
-          [[500,500],[0,-500]],
-          [[500,500],[500,0],[0,-500],[-500,0]]]})"},
+          [[250,0],[-250,0],[0,500],[250,0]],
+          [[250,500],[0,-500]],
+          [[250,500],[250,0],[0,-500],[-250,0]]]})"},
   };
   for (const Case& c : cases) {
     const std::string path = (dir / c.file).string();

@@ -151,6 +151,67 @@ TEST(KvtWMTSclient, WebMercatorFrameWithoutBoxes) {
   EXPECT_NEAR(tile.y2, 85.05112877980658, 1e-9);
 }
 
+TEST(KvtWMTSclient, GeographicMatrixSetTilesSpanTheWholeGlobe) {
+  // A longitude/latitude set whose matrices start at (-180, 90): a matrix of
+  // m x n tiles has tiles 360 / m degrees wide and 180 / n degrees tall,
+  // whatever the layer's own (smaller) box. Matrices of unequal counts
+  // across and down show the two apart.
+  WmtsTileMatrixSet s;
+  s.id = u"WGS84";
+  s.crs = u"EPSG:4326";
+  const struct { int across, down; } sizes[] = {{2, 1}, {5, 2}, {3, 4}};
+  for (const auto& z : sizes) {
+    WmtsTileMatrix m;
+    m.matrixWidth = z.across, m.matrixHeight = z.down;
+    m.tileWidth = 512, m.tileHeight = 256;
+    m.topLeft = _FPOINT(-180, 90);
+    s.matrices.push_back(m);
+  }
+  KvtWMTSclient c;
+  WmtsLayer layer = Layer(u"japan");
+  layer.tileSetIds = {u"WGS84"};
+  layer.rect = layer.rectWgs84 = _FRECT(120, 20, 150, 50);
+  c.m_layers = {layer};
+  c.m_tileSets = {s};
+  ASSERT_EQ(c.SetupFrame(), 1);
+  EXPECT_EQ(c.m_bWebMercator, 0);
+  const struct { int matrix, column, row; _FRECT tile; } tiles[] = {
+      {0, 1, 0, _FRECT(0, -90, 180, 90)},
+      {1, 1, 1, _FRECT(-108, -90, -36, 0)},
+      {1, 4, 0, _FRECT(108, 0, 180, 90)},
+      {2, 2, 3, _FRECT(60, -90, 180, -45)},
+  };
+  for (const auto& t : tiles) {
+    _FRECT r;
+    ASSERT_EQ(c.GetTileRect(t.column, t.row, t.matrix, r, 1), 1);
+    EXPECT_NEAR(r.x1, t.tile.x1, 1e-9) << t.matrix << " " << t.column << " " << t.row;
+    EXPECT_NEAR(r.y1, t.tile.y1, 1e-9) << t.matrix << " " << t.column << " " << t.row;
+    EXPECT_NEAR(r.x2, t.tile.x2, 1e-9) << t.matrix << " " << t.column << " " << t.row;
+    EXPECT_NEAR(r.y2, t.tile.y2, 1e-9) << t.matrix << " " << t.column << " " << t.row;
+  }
+  // Tokyo station in the 5 x 2 matrix: column (139.77 + 180) / 72, row (90 - 35.68) / 90.
+  double col = 0, row = 0;
+  ASSERT_EQ(c.LonLatToTile(139.7671, 35.6812, 1, col, row), 1);
+  EXPECT_NEAR(col, (139.7671 + 180) / 72, 1e-9);
+  EXPECT_NEAR(row, (90 - 35.6812) / 90, 1e-9);
+  ASSERT_EQ(c.LonLatToTile(139.7671, 35.6812, 2, col, row), 1);
+  EXPECT_NEAR(col, (139.7671 + 180) / 120, 1e-9);
+  EXPECT_NEAR(row, (90 - 35.6812) / 45, 1e-9);
+  // The matrix whose pixels fit the view best, measured around the whole
+  // globe: 360 / (3 x 512) degrees a pixel is matrix 2, 360 / (5 x 512) matrix 1.
+  EXPECT_EQ(c.ChooseMatrix(360.0 / (3 * 512) * 400, 400), 2);
+  EXPECT_EQ(c.ChooseMatrix(360.0 / (5 * 512) * 400, 400), 1);
+  EXPECT_EQ(c.ChooseMatrix(90, 100), 0);
+  // A set not anchored at -180 divides the layer's box instead.
+  c.m_tileSets[0].matrices[1].topLeft = _FPOINT(120, 50);
+  _FRECT r;
+  ASSERT_EQ(c.GetTileRect(1, 1, 1, r, 1), 1);
+  EXPECT_NEAR(r.x1, 126, 1e-9);
+  EXPECT_NEAR(r.x2, 132, 1e-9);
+  EXPECT_NEAR(r.y2, 35, 1e-9);
+  EXPECT_NEAR(r.y1, 20, 1e-9);
+}
+
 TEST(KvtWMTSclient, TemplatesAndPlaceholders) {
   std::u16string url = u"unchanged";
   EXPECT_EQ(KvtWMTSclient::ExpandTemplate(u"h/{TileMatrix}/{TileRow}/{TileCol}/{Style}/{TileCol}", u"05", u"3", u"7", url), 1);

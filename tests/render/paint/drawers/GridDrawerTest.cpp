@@ -48,7 +48,7 @@ protected:
   }
   // A view of width metres across a w x h picture centred on (cx, cy).
   void Paint(double cx, double cy, double width, int w, int h) {
-    picture = std::make_unique<PaintPicture>(w, h);
+    picture = std::make_unique<PaintPicture>(w + spare_, h);
     const HxRotRect view(cx, cy, width, width * h / w);
     const _FRECT device(0, 0, w, h);
     const double scale = width / (w / 96.0 * 0.0254);
@@ -70,17 +70,20 @@ protected:
   KvtPaint painter;
   std::unique_ptr<PaintPicture> picture;
   int w_ = 0, h_ = 0;
+  int spare_ = 0;  // picture columns right of the device rectangle
 };
 
-// Projects lon/lat (JGD2000) into zone IX with cs2cs: easting, northing.
-bool ProjZoneNine(const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out) {
+// Projects lon/lat (JGD2000), or points of another PROJ system, into zone
+// IX with cs2cs: easting, northing.
+bool ProjZoneNine(const std::vector<std::pair<double, double>>& in, std::vector<std::pair<double, double>>& out,
+                  const std::string& from = "+proj=longlat +ellps=GRS80") {
   const std::string path = ::testing::TempDir() + "grid_lonlat.txt";
   FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   for (const auto& p : in) std::fprintf(f, "%.10f %.10f\n", p.first, p.second);
   std::fclose(f);
   const std::string cmd =
-      "cs2cs -f %.4f +proj=longlat +ellps=GRS80 +to +proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 "
+      "cs2cs -f %.4f " + from + " +to +proj=tmerc +lat_0=36 +lon_0=139.8333333333333 +k=0.9999 "
       "+x_0=0 +y_0=0 +ellps=GRS80 +units=m < " + path;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return false;
@@ -221,4 +224,81 @@ TEST_F(Grid, TypeZeroOnAPaperFrameDrawsTheSheetGrid) {
   EXPECT_EQ(painter.Session().GridState().typeDrawn, kGridPaper);
   EXPECT_GT(painter.Session().GridState().spaceUsed.x, 0);
   EXPECT_GT(Count(kGridRed), 300);
+}
+
+TEST_F(Grid, TheUtmGridDrawsItsLastEastingAtTheFarEdge) {
+  // A UTM zone 54 frame; 2000 x 1000 m over 200 x 100 pixels (10 m a pixel)
+  // from easting 388000 to 390000. Spacing 500 m across and 250 m up: the
+  // eastings 388000 to 390000 are lines 0 to 4, the last one included, so
+  // the line of 390000 stands on the device's right edge, x = 200 (the
+  // picture is wider than the device to show it).
+  layer->SetCoordType(1);
+  layer->InfoForEdit().RectKei = 0;
+  layer->InfoForEdit().UtmZone = 54;
+  layer->SetBounds(_FRECT(380000, 3940000, 400000, 3960000));
+  mode.GridType = 3;
+  mode.GridAuto = 0;
+  mode.GridSpace = _FPOINT(500, 250, 0);
+  mode.GridCoord = 0;  // lines only: the labels take the pen's colour
+  spare_ = 10;
+  w_ = 210, h_ = 100;
+  Paint(389000, 3950500, 2000, 200, 100);
+  ASSERT_EQ(painter.Session().GridState().typeDrawn, kGridUtm);
+  const auto redRows = [&](int x) {
+    int n = 0;
+    for (int y = 0; y < 100; ++y) n += picture->Pixel(x, y) == kGridRed;
+    return n;
+  };
+  for (int x : {0, 50, 100, 150, 200}) EXPECT_GE(redRows(x), 90) << x;
+  for (int x : {25, 125, 199, 205}) EXPECT_LE(redRows(x), 5) << x;
+  // Northings every 250 m: 3950000 at the bottom edge, 3950250 at y = 75.
+  const auto redColumns = [&](int y) {
+    int n = 0;
+    for (int x = 0; x < 200; ++x) n += picture->Pixel(x, y) == kGridRed;
+    return n;
+  };
+  for (int y : {75, 50, 25, 0}) EXPECT_GE(redColumns(y), 190) << y;
+  EXPECT_LE(redColumns(37), 10);
+}
+
+TEST_F(Grid, UtmGridOverAPlaneZoneAgreesWithProjWithinAPixel) {
+  // 2 km across 400 x 300 pixels round Tokyo station in zone IX; the UTM
+  // grid of zone 54 (the view centre's) every 500 m east and 250 m north.
+  // Points along those lines projected by PROJ from UTM 54 into zone IX
+  // fall on the drawn lines.
+  mode.GridType = 3;
+  mode.GridAuto = 0;
+  mode.GridSpace = _FPOINT(500, 250, 0);
+  mode.GridCoord = 0;
+  w_ = 400, h_ = 300;
+  Paint(-6034.5, -35500.3, 2000, 400, 300);
+  ASSERT_EQ(painter.Session().GridState().typeDrawn, kGridUtm);
+  EXPECT_GT(Count(kGridRed), 400);
+  std::vector<std::pair<double, double>> utm;
+  for (int e = 387000; e <= 390000; e += 500)
+    for (int n = 3949000; n <= 3952000; n += 50) utm.emplace_back(e, n);
+  const size_t eastings = utm.size();
+  for (int n = 3949000; n <= 3952000; n += 250)
+    for (int e = 387000; e <= 390000; e += 50) utm.emplace_back(e, n);
+  std::vector<std::pair<double, double>> en;
+  ASSERT_TRUE(ProjZoneNine(utm, en, "+proj=utm +zone=54 +ellps=GRS80")) << "cs2cs failed";
+  int checked[2] = {0, 0};
+  for (size_t k = 0; k < en.size(); ++k) {
+    _FPOINT d;
+    painter.MapToViewF(_FPOINT(en[k].first, en[k].second, 0), d);
+    if (d.x < 3 || d.x > 396 || d.y < 3 || d.y > 296) continue;
+    const bool easting = k < eastings;
+    // Lines of constant easting run up the picture: look across the row;
+    // lines of constant northing across it: look up and down the column.
+    bool found = false;
+    for (int o = -1; o <= 1 && !found; ++o) {
+      const int x = easting ? static_cast<int>(std::lround(d.x)) + o : static_cast<int>(std::lround(d.x));
+      const int y = easting ? static_cast<int>(std::lround(d.y)) : static_cast<int>(std::lround(d.y)) + o;
+      found = picture->Pixel(x, y) == kGridRed;
+    }
+    EXPECT_TRUE(found) << utm[k].first << " " << utm[k].second << " at " << d.x << " " << d.y;
+    ++checked[easting ? 0 : 1];
+  }
+  EXPECT_GT(checked[0], 30);
+  EXPECT_GT(checked[1], 30);
 }

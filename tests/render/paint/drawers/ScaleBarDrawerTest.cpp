@@ -26,17 +26,17 @@ protected:
   }
   // Paints the bar across a picture of the given width (style 0: ticks,
   // centre and base lines), on a blue ground when asked, through the drawing object when given.
-  void Paint(int width, int scaleBar2, int style = 0, bool blue = false, bool smooth = false) {
-    picture = std::make_unique<PaintPicture>(width, 100);
+  void Paint(int width, int scaleBar2, int style = 0, bool blue = false, bool smooth = false, int height = 100) {
+    picture = std::make_unique<PaintPicture>(width, height);
     if (blue) {
       HBRUSH b = CreateSolidBrush(RGB(0, 0, 255));
-      const RECT all{0, 0, width, 100};
+      const RECT all{0, 0, width, height};
       FillRect(picture->dc, &all, b);
       DeleteObject(b);
     }
     graphics.reset(smooth ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
-    const HxRotRect view(width / 2.0, 50, width, 100);
-    const _FRECT device(0, 0, width, 100);
+    const HxRotRect view(width / 2.0, height / 2.0, width, height);
+    const _FRECT device(0, 0, width, height);
     ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &data.project, &view, &device, &device, 0.0, 96,
                              kMetrePerPixel), 1);
     mode.ScaleBar2 = static_cast<BYTE>(scaleBar2);
@@ -187,4 +187,44 @@ TEST_F(ScaleBar, TheVerticalBarStandsAtTheLeftEdgeInNauticalMiles) {
   EXPECT_GT(black, 10);
   for (int y = 0; y < 100; ++y)
     for (int x = 120; x < 400; ++x) ASSERT_EQ(picture->Pixel(x, y), 0xFFFFFFu) << x << " " << y;
+}
+
+TEST_F(ScaleBar, TheVerticalBarDrawsEverySegmentUpToItsLength) {
+  // One metre a pixel. The vertical bar stands from yb = height - 24 - 5
+  // upwards; its segments alternate black (odd) and white (even), each
+  // outlined, the last one's top edge at ye - 1 with ye = yb - length.
+  // Above the bar stands only the navy label.
+  HxTestDir dir;
+  dir.Write("bar.ini", "[SystemEnvMgr]\nScaleBarV=1\n");
+  HxConfSetTarget(dir.WPath("bar.ini").c_str());
+  const struct { int width, height, scaleBar2; double top; int blackRuns; } cases[] = {
+      // 300 px: 150 m gives ten segments of 10 m, the tenth white: 271 - 100.
+      {160, 300, 1, 271 - 100, 5},
+      // 100 px (the nautical case): two segments of 0.01 NM, 18.52 px each.
+      {400, 100, 2, 71 - 37.04, 1},
+      // 200 px: 100 m, ten of 10 m.
+      {120, 200, 1, 171 - 100, 5},
+  };
+  for (const auto& c : cases) {
+    Paint(c.width, c.scaleBar2, 0, false, false, c.height);
+    int topBlack = c.height, column = -1;
+    for (int y = 0; y < c.height && column < 0; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (picture->Pixel(x, y) == 0) {
+          topBlack = y, column = x;
+          break;
+        }
+    ASSERT_GE(column, 0) << c.height;
+    EXPECT_NEAR(topBlack, c.top - 1, 1.0) << c.width << " x " << c.height;
+    // Down the middle of the bar: the black fills, one per odd segment.
+    int x = column + 3, runs = 0;
+    bool inRun = false;
+    for (int y = topBlack + 2; y < c.height; ++y) {
+      const bool black = picture->Pixel(x, y) == 0 && picture->Pixel(x, y + 1 < c.height ? y + 1 : y) == 0;
+      if (black && !inRun) ++runs;
+      inRun = black;
+    }
+    EXPECT_EQ(runs, c.blackRuns) << c.width << " x " << c.height;
+  }
+  HxConfSetTarget(u"@None");
 }
