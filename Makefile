@@ -38,8 +38,10 @@ build: deps
 # The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer,
 # and the fuzzer's coverage, so that the fuzz harnesses link the same libraries
 # (one compile of the tree serves `make test` and `make fuzz`).
+# Under CI (CI=true, as .ci/run sets it) a warning in our code fails the build.
+WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 CHECKED_CONFIG = CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON
+	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_WERROR=$(WERROR)
 
 test: deps
 	$(CHECKED_CONFIG)

@@ -59,6 +59,12 @@ void MercatorMetersAt(const _FPOINT& in, _FPOINT& out, double trueScaleLat) {
   out.z = in.z;
 }
 
+void LonLatFromMercatorMeters(const _FPOINT& in, _FPOINT& out) {
+  out.x = in.x / kWgs84.a * 180.0 / pi;
+  out.y = (2.0 * std::atan(std::exp(in.y / kWgs84.a)) - pi / 2.0) * 180.0 / pi;
+  out.z = in.z;
+}
+
 WebMercatorXform::WebMercatorXform() : sy(1.0 / WebMercatorY(90.0)), sx(1.0 / (180.0 / 180.0)) {}
 
 void WebMercatorXform::Project(const _FPOINT& p, double* x, double* y, double* z) const {

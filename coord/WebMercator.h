@@ -20,6 +20,8 @@ double WebMercatorY(double lat);
 double WebMercatorLatFromY(double y);
 // Spherical Mercator in metres on a sphere of 6378137 m, scaled by cos(trueScaleLat).
 void MercatorMetersAt(const _FPOINT& in, _FPOINT& out, double trueScaleLat);
+// Its inverse at true scale on the equator (Web Mercator metres to degrees).
+void LonLatFromMercatorMeters(const _FPOINT& in, _FPOINT& out);
 
 class WebMercatorXform {
 public:

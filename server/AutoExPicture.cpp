@@ -18,6 +18,7 @@
 #include "project/KvtMgr.h"
 #include "project/NetRoute.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
 #include "server/AutoEncode.h"
 #include "server/CKvtSvAutoEx.h"
@@ -134,6 +135,8 @@ KvtImage* CKvtSvAutoEx::Render() {
                            view.height, width, height));
     if (m_pAuxImage) painter->AddOverlayImage(m_pAuxImage.get());
     painter->Paint(1);
+    for (const PaintWebNote& note : painter->Session().WebNotes().All())
+      ObjectLog(0, u"Web layer not drawn: " + note.who + u": " + note.reason);
     // Markers with the point patterns of the render parameters they name.
     if (!m_Markers.empty()) {
       RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());

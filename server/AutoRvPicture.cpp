@@ -17,6 +17,7 @@
 #include "project/KvtDispModeLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
@@ -105,6 +106,8 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
       painter->SetLayerShowMap(m_LayerState);
       painter->SetNoBackground(1);
       painter->Paint(1);
+      for (const PaintWebNote& note : painter->Session().WebNotes().All())
+        ObjectLog(0, u"Web layer not drawn: " + note.who + u": " + note.reason);
     }
   }
   graphics.reset();

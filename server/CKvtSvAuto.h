@@ -123,8 +123,10 @@ public:
   BOOL PutScaleBar(int header, int barWidth, int barHeight);
 
   // The picture of the current view of `project` drawn with `mode` as a new
-  // image at `bitCount`, or null (the reasons are logged).
-  KvtImage* RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount);
+  // image at `bitCount`, or null (the reasons are logged). What the web map
+  // layers could not draw goes to the daily log, one line a client, and to
+  // webNotes (one "who: reason" line a client; empty when all drew).
+  KvtImage* RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes = nullptr);
 
   // ---- layers, fields and searches (AutoQuery.cpp, AutoSearch.cpp) ---------------------------
   // Layers by tree index (one out of range stands for CurrentLayer) and their

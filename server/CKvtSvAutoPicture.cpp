@@ -32,6 +32,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
 #include "server/AutoEncode.h"
 #include "server/CKvtSvAuto.h"
@@ -87,7 +88,8 @@ std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
   return mode;
 }
 
-KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount) {
+KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes) {
+  if (webNotes) webNotes->clear();
   const double scale = CalcScaleDenomi();
   if (!(scale > 0.0)) return nullptr;
   const _FRECT device(0, 0, width, height);
@@ -127,6 +129,9 @@ KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitC
                         height, static_cast<unsigned>(reinterpret_cast<uintptr_t>(mode)), elapsed()));
     painter->Paint(1);
     if (verbose) SysPrint(HxFormat(u"Drawing Finish... [%d]", elapsed()));
+    const PaintWebNotes& notes = painter->Session().WebNotes();
+    for (const PaintWebNote& note : notes.All()) SysPrint(u"Web layer not drawn: " + note.who + u": " + note.reason);
+    if (webNotes) *webNotes = notes.Text();
   }
   graphics.reset();
   // The page's overlay shapes, placed as if the view were not turned.
@@ -151,14 +156,16 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
   if (jpeg && ServerDebugLevel() > 2)
     SysPrint(HxFormat(u"ImageJpeg Size=%d X %d Q=%d Mode=%d", width, height, JpegQ, JpegMode));
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
-  ServerPicture image(RenderPicture(project, mode.get(), jpeg ? 24 : bits));
+  std::u16string webNotes;
+  ServerPicture image(RenderPicture(project, mode.get(), jpeg ? 24 : bits, &webNotes));
   std::vector<BYTE> bytes;
   if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
     m_strMessage = image ? u"the picture could not be encoded" : u"the picture could not be drawn";
     SysPrint(u"Image Creation failed " + m_strMessage);
     return FALSE;
   }
-  m_strMessage.clear();
+  // The picture drew; a web layer that did not says why.
+  m_strMessage = webNotes;
   m_image.swap(bytes);
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // One loaded project of the project cache: the project, the sessions that use
-// it, the stamp of the file it was loaded from, and the lock a session holds
-// while it renders, queries or changes the project.
+// it, the stamp of the file it was loaded from, and the reader-writer lock a
+// session holds while it renders, queries (shared) or changes (alone) the
+// project.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "server/CacheSessions.h"
+#include "util/HxSharedMutex.h"
 
 class KvtMgr;
 
@@ -52,14 +54,22 @@ public:
     m_stale = false;
   }
 
+  // When a session last took or let go of the project (the cache's clock,
+  // seconds), and what the project weighs: the bytes of its file and of
+  // the files it loaded.
+  void Touch(int64_t now) { m_lastUsed = now; }
+  int64_t LastUsed() const { return m_lastUsed; }
+  void SetBytes(uint64_t bytes) { m_bytes = bytes; }
+  uint64_t GetBytes() const { return m_bytes; }
+
   KvtMgr* GetMgr() const { return m_pMgr.get(); }
   const std::u16string& GetPath() const { return m_path; }
   const std::string& GetCanonical() const { return m_canonical; }
   const MgrFileStamp& GetStamp() const { return m_stamp; }
 
-  // Held by a session while it works on the project, so that no two
-  // sessions render, query or change it at the same time.
-  std::mutex& UseLock() { return m_useLock; }
+  // Held shared by a session while it paints or queries the project, alone
+  // while it changes it: no paint ever sees half a change.
+  HxSharedMutex& UseLock() { return m_useLock; }
 
 private:
   std::mutex m_fillLock;
@@ -70,5 +80,7 @@ private:
   std::string m_canonical;
   bool m_bDisabled = false;
   bool m_stale = false;
-  std::mutex m_useLock;
+  int64_t m_lastUsed = 0;
+  uint64_t m_bytes = 0;
+  HxSharedMutex m_useLock;
 };

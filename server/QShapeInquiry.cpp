@@ -116,7 +116,7 @@ struct HitState {
 };
 
 // The edges of a point list within the ellipse of half-axes w and h round p.
-void TestEdges(const std::vector<_FPOINT>& pts, const _FPOINT& p, const _FRECT& box, double w, double hh, int i,
+void TestEdges(const std::vector<_FPOINT>& pts, const _FPOINT& /*centre*/, const _FRECT& box, double w, double hh, int i,
                HitState& s) {
   for (size_t k = 1; k < pts.size(); ++k) {
     _FPOINT nearest;

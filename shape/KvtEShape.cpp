@@ -433,7 +433,7 @@ public:
   }
 
 private:
-  KvtEShape& m_doc;
+  [[maybe_unused]] KvtEShape& m_doc;
   int m_rootDepth = -1;
   bool m_tooDeep = false;
 };

@@ -393,7 +393,7 @@ int HxXmlObject::SaveWith(int keys, CFile* file, int encodingMode, int generated
 int HxXmlObject::SavePathWith(int keys, const std::u16string& path, int encodingMode) const {
   std::unique_ptr<HxXmlSaveFile> file = HxXmlSaveFile::Create(path);
   if (!file) return 0;
-  if ((encodingMode == 3)) file->Write("\xFF\xFE", 2);
+  if (encodingMode == 3) file->Write("\xFF\xFE", 2);
   SaveWith(keys, file.get(), encodingMode, 1);
   return file->Commit();
 }

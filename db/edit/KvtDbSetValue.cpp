@@ -210,7 +210,7 @@ int KvtDbEditSteps::SetDouble(KvtDb& table, int field, int record, double value)
 
 // ---- blobs ------------------------------------------------------------------------------------
 
-void KvtDbEditSteps::StoreBlob(KvtDb& table, KvtDbField* f, int record, const void* bytes, int length) {
+void KvtDbEditSteps::StoreBlob(KvtDb& /*table*/, KvtDbField* f, int record, const void* bytes, int length) {
   void* cell = f->GetSlot(record);
   if (!cell) return;
   if (!f->Blobs) f->Blobs = FieldNewBlobPool();

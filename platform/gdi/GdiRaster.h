@@ -41,7 +41,7 @@ class GdiSpanWriter {
  private:
   void Write(int y, int x0, int x1);
   GdiBitmap& m_bm;
-  const GdiArea& m_area;
+  [[maybe_unused]] const GdiArea& m_area;
   const GdiPaint& m_paint;
   uint8_t m_rop;
   GdiBox m_box;

@@ -9,6 +9,7 @@
 class CTables : public CRecordsetEx {
 public:
   explicit CTables(CHxDatabase* database) : CRecordsetEx(database) {}
+  using CRecordsetEx::Open;
   // Null filters mean all. Throws CDBException on driver errors and when the
   // driver has no SQLTables ("<::SQLTables> not supported."); FALSE only when
   // no statement can be allocated.
@@ -24,6 +25,7 @@ protected:
 class CColumns : public CRecordsetEx {
 public:
   explicit CColumns(CHxDatabase* database) : CRecordsetEx(database) {}
+  using CRecordsetEx::Open;
   int Open(const char16_t* qualifier, const char16_t* owner, const char16_t* table, const char16_t* column,
            int openType = useDefault);
 

@@ -184,6 +184,7 @@ void KvtPaint::DrawSubProjectsAfter(std::vector<PaintSlots>& pairs) {
 int KvtPaint::Paint(int) {
   if (!m_session.DispMode() || m_view.RotView().width <= 0 || m_view.RotView().height <= 0) return 0;
   m_session.TimeSpent().fill(0);
+  m_session.WebNotes().Clear();
   if (!m_session.Mgr() || m_session.Mgr()->GetLayerCount() <= 0) return 0;
   m_session.SharedArcs().Clear();
   SetUpBaseLayer();

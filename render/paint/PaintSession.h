@@ -20,7 +20,9 @@
 #include "project/KvtDispModeRecords.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSharedArcs.h"
+#include "render/paint/PaintWebNotes.h"
 #include "util/HxRecords.h"
+#include "web/cjbk/TileCreditPick.h"
 
 class FeatureChart;
 class KvtImage;
@@ -98,6 +100,9 @@ public:
   const std::map<const KvtLayer*, std::pair<int, int>>& SlotTextOverrides() const { return m_slotTextOverrides; }
   // The record handed out for code 801 with a WvecFontColor.
   LayerDisp& WvecDispCopy() { return m_wvecDispCopy; }
+  // The background map's credit line of this paint (the series or tile set
+  // drawn last); the project's background map itself is only read.
+  TileCreditPick& TileCredit() { return m_tileCredit; }
   // The polygon accumulator and pass state (made on first use, kept for the session's life).
   PolFillState& PolFill();
 
@@ -236,6 +241,9 @@ public:
   const PaintGridState& GridState() const { return m_gridState; }
   int TilesDrawn() const { return m_bTilesDrawn; }
   void SetTilesDrawn(int value) { m_bTilesDrawn = value; }
+  // Why web map layers of this paint drew nothing (emptied when a paint starts).
+  PaintWebNotes& WebNotes() { return m_webNotes; }
+  const PaintWebNotes& WebNotes() const { return m_webNotes; }
 
   // ---- statistics ----------------------------------------------------------------------------
   const std::array<int64_t, 100>& TimeSpent() const { return m_tSpent; }
@@ -265,6 +273,7 @@ private:
   PaintDispMode m_givenDispMode;
   std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
   LayerDisp m_wvecDispCopy;
+  TileCreditPick m_tileCredit;
   // the project and layer in hand
   KvtMgr* m_pMgr = nullptr;
   KvtLayer* m_pLayer = nullptr;
@@ -317,6 +326,7 @@ private:
   std::array<std::vector<POINT>, 8> m_markPts;  // the device positions of selected and marked elements, by list
   int m_nArcSerial = 0;  // arcs drawn
   std::vector<_FLAGMARK> m_flagMarks;
+  PaintWebNotes m_webNotes;
   std::vector<_FPOINT>* m_pHiliteLine = nullptr;
   std::vector<_FPOINT>* m_pHiliteArea = nullptr;
   _FRECT m_rcHilite;

@@ -669,7 +669,7 @@ void GeoJsonReader::BuildTopology() {
   KvtDb* arcTable = L.GetDb(KIND_ARC);
   KvtDb* polTable = L.GetDb(KIND_POL);
   {
-    UnionGroups unions{L, KIND_ARC};
+    UnionGroups unions{L, KIND_ARC, 0, {}};
     for (const TopoLineRecord& rec : m_lines) {
       unions.Enter(rec.nGroup);
       for (int k : rec.arcs) {
@@ -682,7 +682,7 @@ void GeoJsonReader::BuildTopology() {
     unions.Flush();
   }
   {
-    UnionGroups unions{L, KIND_POL};
+    UnionGroups unions{L, KIND_POL, 0, {}};
     for (const TopoPolygonRecord& rec : m_polygons) {
       unions.Enter(rec.nGroup);
       int outer = 0;

@@ -211,7 +211,7 @@ TEST(KvtTinFile, V6ValuesRoundHalfAwayFromZero) {
   ASSERT_TRUE(tin.ReadBinary(&file, &error, nullptr)) << error;
   EXPECT_EQ(tin.GetFormatVersion(), 600);
   ASSERT_EQ(tin.m_nPoint, 3);
-  _FPOINT expected10, expectedMinus10;
+  _FPOINT expected10;
   frame.SetData(coord);
   frame.Update();
   frame.LPointToFPoint(_LPOINT(_FPOINT(10, -10, 5)), expected10);

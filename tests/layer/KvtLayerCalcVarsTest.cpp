@@ -186,7 +186,7 @@ TEST(KvtLayerCalcVars, VerticesUnionsAreasAndLabelAngles) {
   const int u = b.Union(KIND_PNT, {p1, p2});
   plane.GetUnion(KIND_PNT, u)->Pilot = 2;
   const int outer = b.Pol({b.Arc(SquareRing(0, 100, 30))});
-  const int inner = b.Pol({b.Arc(SquareRing(10, 110, 10))}, outer);
+  b.Pol({b.Arc(SquareRing(10, 110, 10))}, outer);  // a polygon nested in the outer one
   plane.SetTime(KIND_PNT, lone, 86400);
 
   struct Row {

@@ -111,7 +111,9 @@ TEST(EShapeRecord, EveryClassWritesReadsAndWritesTheSameBytes) {
     const Bytes first = RecordOf(*elm);
     std::unique_ptr<KvtEShapeElm> back = FromRecord(first);
     ASSERT_TRUE(back);
-    EXPECT_EQ(typeid(*back), typeid(*elm));
+    const KvtEShapeElm& backElm = *back;
+    const KvtEShapeElm& elmRef = *elm;
+    EXPECT_EQ(typeid(backElm), typeid(elmRef));
     EXPECT_EQ(back->uID, 0x1A2Bu);
     EXPECT_EQ(back->uTm, 1700000000);
     EXPECT_EQ(back->Type, elm->Type);

@@ -27,12 +27,6 @@
 
 namespace {
 
-std::string Narrow(const std::u16string& s) {
-  std::string out;
-  for (char16_t c : s) out.push_back(c < 128 ? static_cast<char>(c) : '?');
-  return out;
-}
-
 std::string XmlOf(KvtEShape& doc, HxProgress* progress = nullptr) {
   HxMemFile file;
   EXPECT_TRUE(doc.WriteBinary(&file, nullptr, progress));

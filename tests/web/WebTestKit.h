@@ -6,12 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -79,6 +82,31 @@ inline BITMAPINFOHEADER* ColourTile(int seed, int side = 16) {
 
 inline bool WritePng(const std::string& path, const BITMAPINFOHEADER* dib, uint32_t trns = 0) {
   return SavePngToFile(W(path).c_str(), dib, nullptr, 0, trns) == RASTER_OK;
+}
+
+// A smooth pattern of several wave lengths (10 to 150 pixels) that a shift
+// estimate can lock on at any scale in between, as a 24-bit PNG of w x h
+// over the box (x as longitude or easting) with its world file beside it
+// (the same name with ".pgw").
+inline bool WriteTexture(const std::string& png, int w, int h, double x1, double y1, double x2, double y2) {
+  auto wave = [](double x, double y) {
+    const double k = 2 * std::numbers::pi;
+    return 128 + 45 * std::sin(k * x / 37 + 0.3) * std::sin(k * y / 29) + 35 * std::sin(k * (x + 2 * y) / 83) +
+           30 * std::cos(k * (3 * x - y) / 151) + 18 * std::sin(k * (x - 3 * y) / 13);
+  };
+  BITMAPINFOHEADER* dib = MakeDib(w, h, 24, 0, [&](int x, int y, BYTE* p, RGBQUAD*) {
+    const double v = wave(x, y), u = wave(y + 17, x + 5);
+    p[2] = static_cast<BYTE>(std::clamp(v, 0.0, 255.0));
+    p[1] = static_cast<BYTE>(std::clamp(u, 0.0, 255.0));
+    p[0] = static_cast<BYTE>(std::clamp(255 - v, 0.0, 255.0));
+  });
+  const bool ok = WritePng(png, dib);
+  std::free(dib);
+  const double sx = (x2 - x1) / w, sy = (y2 - y1) / h;
+  std::ofstream world(png.substr(0, png.size() - 4) + ".pgw");
+  world.precision(17);
+  world << sx << "\n0\n0\n" << -sy << "\n" << x1 + sx / 2 << "\n" << y2 - sy / 2 << "\n";
+  return ok && world.good();
 }
 
 inline bool WriteJpeg(const std::string& path, const BITMAPINFOHEADER* dib) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,14 @@ public:
 
   // ---- maps --------------------------------------------------------------------------------
   const std::u16string& GetSrs() const { return SRS; }
-  // The picture of rect (in the coordinates of SRS) at width x height pixels, or null.
+  // The picture of rect (in the coordinates of SRS) at width x height pixels,
+  // or null with the reason in m_strLastError.
   std::unique_ptr<KvtImage> GetMap(const _FRECT& rect, int width, int height);
+  // The same for one request of a paint: the reason of a failure goes to
+  // `reason` as readable text (an exception report's codes and texts, the
+  // HTTP status, the connection's error) and no member is written but the
+  // list of downloaded files, under its lock; paints of one project may ask at once.
+  std::unique_ptr<KvtImage> GetMap(const _FRECT& rect, int width, int height, std::u16string& reason);
   std::unique_ptr<KvtImage> RequestMap(const std::u16string& baseUrl, const std::u16string& version,
                                        const std::u16string& srs, const _FRECT& rect, int width, int height,
                                        const std::vector<std::u16string>& layers, const std::u16string& styles,
@@ -103,13 +110,29 @@ public:
   std::vector<std::u16string> m_aTempFiles;
 
 private:
+  struct WmsFailure {
+    bool set = false;
+    std::u16string text;      // as m_strLastError keeps it
+    int remote = 0;
+    std::u16string readable;  // as a page is told
+  };
+  std::unique_ptr<KvtImage> FetchMap(const std::u16string& baseUrl, const std::u16string& version,
+                                     const std::u16string& srs, const _FRECT& rect, int width, int height,
+                                     const std::vector<std::u16string>& layers, const std::u16string& styles,
+                                     const std::u16string& format, WmsFailure& failure,
+                                     std::vector<std::u16string>* downloaded);
   static WmsMapRequest MakeRequest(const std::u16string& baseUrl, const std::u16string& version,
                                    const std::u16string& srs, const _FRECT& rect, int width, int height,
                                    const std::vector<std::u16string>& layers, const std::u16string& styles,
                                    const std::u16string& format);
-  int Download(const std::u16string& url, const std::u16string& path);
-  void SetRemoteError(const std::string& bytes);
+  int Download(const std::u16string& url, const std::u16string& path, std::u16string& error);
+  std::mutex m_tempLock;  // m_aTempFiles, written by paints
 };
+
+// The readable words of a server's answer: an exception report's codes and
+// texts ("LayerNotDefined: ..."), else its text without markup; control
+// characters blanked, blank runs folded, at most kMaxRemoteErrorChars.
+std::u16string WmsReadableAnswer(const std::string& bytes);
 
 // The process-wide proxy name ("Proxy" "Name", at most 255 characters), set by every constructor.
 std::u16string GetWmsProxy();

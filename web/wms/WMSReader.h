@@ -1,7 +1,9 @@
 // Reader of WMS capabilities documents (versions 1.1.1 and 1.3.0) over the
 // library's pull reader: the service title, the GetMap formats, the
 // coordinate systems of the outermost layer, its geographic box and one
-// record per named layer, nested layers before their parents.
+// record per named layer, nested layers before their parents. A layer's
+// SRS/CRS codes, geographic box and BoundingBoxes by system are its own
+// together with what its parents hand on, as the WMS standard inherits them.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +41,9 @@ private:
   int ReadService();
   int ReadGetMap();
   int ReadRootLayer();
-  int ReadNestedLayers();
+  int ReadNestedLayers(const WmsLayerInfo& parent, bool parentGeographic);
+  WmsCrsBox ReadBoundingBox();
+  _FRECT ReadLatLonBox();
   // The text of the element at the reader (empty for an empty element).
   std::u16string ElementText();
   std::u16string Name();

@@ -67,6 +67,56 @@ std::u16string CleanRemoteText(const std::u16string& text, size_t limit) {
 
 }  // namespace
 
+std::u16string WmsReadableAnswer(const std::string& bytes) {
+  // An exception report: its codes and texts ("code: text"), else the
+  // answer's words without its markup.
+  std::string words;
+  for (const char* tag : {"<ServiceException", "<ows:Exception", "<Exception"}) {
+    for (size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1)) {
+      const size_t close = bytes.find('>', at);
+      if (close == std::string::npos) break;
+      const std::string open = bytes.substr(at, close - at);
+      if (open.find("Report") != std::string::npos) continue;
+      std::string code;
+      const size_t c = open.find("code=\"");
+      if (c != std::string::npos) code = open.substr(c + 6, open.find('"', c + 6) - (c + 6));
+      std::string text;
+      size_t end = bytes.find("</", close);
+      if (end == std::string::npos) end = bytes.size();
+      text = bytes.substr(close + 1, end - close - 1);
+      // An OWS report keeps its words one element further in.
+      const size_t inner = text.find("ExceptionText>");
+      if (inner != std::string::npos) {
+        const size_t stop = bytes.find("</", close + 1 + inner + 14);
+        text = bytes.substr(close + 1 + inner + 14, (stop == std::string::npos ? bytes.size() : stop) - (close + 1 + inner + 14));
+      }
+      if (!words.empty()) words += "; ";
+      words += code.empty() ? text : code + ": " + text;
+    }
+    if (!words.empty()) break;
+  }
+  if (words.empty()) {
+    // Markup left out: the text between the tags.
+    bool inTag = false;
+    for (char ch : bytes.substr(0, 16384)) {
+      if (ch == '<') inTag = true;
+      else if (ch == '>') {
+        inTag = false;
+        words += ' ';
+      } else if (!inTag) words += ch;
+    }
+  }
+  std::u16string clean = CleanRemoteText(HxU16FromUtf8(words), KvtWMSclient::kMaxRemoteErrorChars * 4);
+  std::u16string out;
+  for (char16_t c : clean) {
+    if (c == u' ' && (out.empty() || out.back() == u' ')) continue;
+    out += c;
+  }
+  while (!out.empty() && out.back() == u' ') out.pop_back();
+  if (out.size() > KvtWMSclient::kMaxRemoteErrorChars) out.resize(KvtWMSclient::kMaxRemoteErrorChars);
+  return out;
+}
+
 // ---- cache --------------------------------------------------------------------------------------
 
 std::u16string WmsCacheFolder() {
@@ -114,7 +164,10 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
   error.clear();
   if (!target) return 0;
   const bool https = StartsWithNoCase(url, u"https://");
-  if (!https && !StartsWithNoCase(url, u"http://")) return 0;
+  if (!https && !StartsWithNoCase(url, u"http://")) {
+    error = u"only http and https addresses are asked";
+    return 0;
+  }
   HxFetchRequest request;
   request.url = HxUtf8FromU16(url);
   request.sessionProxy = true;
@@ -132,8 +185,13 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
   }
   InetResponse response;
   bool written = true;
+  // The start of an answer other than 200: the server's own words on why.
+  std::string refused;
   const bool complete = HxRoadFetch(request, response, [&](const char* data, size_t size) {
-    if (response.status != 200) return true;
+    if (response.status != 200) {
+      if (refused.size() < kMaxRemoteErrorChars * 4) refused.append(data, std::min(size, kMaxRemoteErrorChars * 4));
+      return true;
+    }
     try {
       target->Write(data, static_cast<unsigned>(size));
     } catch (const CFileException&) {
@@ -149,17 +207,23 @@ int KvtWMSclient::HttpGet(const std::u16string& url, CFile* target, std::u16stri
   if (!complete || response.error != InetError::none) {
     error = HxU16FromUtf8(response.errorText.substr(0, 4096));
     if (error.empty()) error = HxFormat(u"internet error %d", response.code);
+    if (response.error == InetError::timeout) error = u"the server gave no answer in time (" + error + u")";
     return 0;
   }
-  return response.status == 200 ? 1 : 0;
+  if (response.status == 200) return 1;
+  error = HxFormat(u"the server answered HTTP %d", static_cast<int>(response.status));
+  const std::u16string words = WmsReadableAnswer(refused);
+  if (!words.empty()) error += u": " + words;
+  return 0;
 }
 
-// Downloads the URL into the file; on failure the file is removed and the reason kept.
-int KvtWMSclient::Download(const std::u16string& url, const std::u16string& path) {
-  std::u16string error;
+// Downloads the URL into the file; on failure the file is removed and the reason given.
+int KvtWMSclient::Download(const std::u16string& url, const std::u16string& path, std::u16string& error) {
+  error.clear();
   int ok = 0;
   {
     std::unique_ptr<CFile> file(HxOpenWriteFile(path.c_str()));
+    if (!file) error = u"the cache file could not be written";
     if (file) {
       ok = HttpGet(url, file.get(), error, 0);
       try {
@@ -171,8 +235,6 @@ int KvtWMSclient::Download(const std::u16string& url, const std::u16string& path
   }
   if (ok) return 1;
   RemoveFile(path);
-  m_strLastError = error;
-  m_bLastErrorRemote = 0;
   return 0;
 }
 
@@ -205,6 +267,13 @@ std::unique_ptr<KvtImage> KvtWMSclient::GetMap(const _FRECT& rect, int width, in
   return RequestMap(BaseUrl, Version, SRS, rect, width, height, m_aLayerNames, u"", Format);
 }
 
+std::unique_ptr<KvtImage> KvtWMSclient::GetMap(const _FRECT& rect, int width, int height, std::u16string& reason) {
+  WmsFailure failure;
+  auto image = FetchMap(BaseUrl, Version, SRS, rect, width, height, m_aLayerNames, u"", Format, failure, &m_aTempFiles);
+  reason = failure.readable;
+  return image;
+}
+
 std::unique_ptr<KvtImage> KvtWMSclient::LoadMapImage(const std::u16string& path, const _FRECT& rect,
                                                      const std::u16string& srs) {
   std::error_code ec;
@@ -223,16 +292,35 @@ std::unique_ptr<KvtImage> KvtWMSclient::LoadMapImage(const std::u16string& path,
   return image;
 }
 
-void KvtWMSclient::SetRemoteError(const std::string& bytes) {
-  m_strLastError = CleanRemoteText(HxU16FromUtf8(bytes), kMaxRemoteErrorChars);
-  m_bLastErrorRemote = 1;
-}
-
 std::unique_ptr<KvtImage> KvtWMSclient::RequestMap(const std::u16string& baseUrl, const std::u16string& version,
                                                    const std::u16string& srs, const _FRECT& rect, int width,
                                                    int height, const std::vector<std::u16string>& layers,
                                                    const std::u16string& styles, const std::u16string& format) {
-  if (baseUrl.empty()) return nullptr;
+  WmsFailure failure;
+  auto image = FetchMap(baseUrl, version, srs, rect, width, height, layers, styles, format, failure, &m_aTempFiles);
+  if (!image && failure.set) {
+    m_strLastError = failure.text;
+    m_bLastErrorRemote = failure.remote;
+  }
+  return image;
+}
+
+std::unique_ptr<KvtImage> KvtWMSclient::FetchMap(const std::u16string& baseUrl, const std::u16string& version,
+                                                 const std::u16string& srs, const _FRECT& rect, int width, int height,
+                                                 const std::vector<std::u16string>& layers,
+                                                 const std::u16string& styles, const std::u16string& format,
+                                                 WmsFailure& failure, std::vector<std::u16string>* downloaded) {
+  auto fail = [&](const std::u16string& text, int remote, const std::u16string& readable) {
+    failure.set = true;
+    failure.text = text;
+    failure.remote = remote;
+    failure.readable = readable;
+    return nullptr;
+  };
+  if (baseUrl.empty()) {
+    failure.readable = u"the client has no server address";
+    return nullptr;
+  }
   const std::u16string url =
       MakeGetMapUrl(MakeRequest(baseUrl, version, srs, rect, width, height, layers, styles, format));
   const std::u16string extension = WmsCacheExtension(format);
@@ -240,12 +328,10 @@ std::unique_ptr<KvtImage> KvtWMSclient::RequestMap(const std::u16string& baseUrl
   if (auto cached = LoadMapImage(path, rect, srs)) return cached;
 
   const std::u16string temp = HxMakeTempFile(u".get-", extension, WmsCacheFolder());
-  if (temp.empty()) {
-    m_strLastError = u"the cache file could not be created";
-    m_bLastErrorRemote = 0;
-    return nullptr;
-  }
-  if (!Download(url, temp)) return nullptr;
+  if (temp.empty()) return fail(u"the cache file could not be created", 0, u"the cache file could not be created");
+  std::u16string error;
+  // HttpGet reads the client's login and proxy only.
+  if (!Download(url, temp, error)) return fail(error, 0, error);
   auto image = LoadMapImage(temp, rect, srs);
   if (!image) {
     // Not a picture: usually the server's exception report.
@@ -253,16 +339,19 @@ std::unique_ptr<KvtImage> KvtWMSclient::RequestMap(const std::u16string& baseUrl
     size_t got = 0;
     if (std::unique_ptr<CFile> file{HxOpenReadFile(temp.c_str())}) got = file->Read(head.data(), 8190);
     head.resize(got);
-    SetRemoteError(head);
     RemoveFile(temp);
-    return nullptr;
+    std::u16string readable = WmsReadableAnswer(head);
+    if (head.find("ServiceException") == std::string::npos && head.find("ExceptionReport") == std::string::npos)
+      readable = u"the answer is not a picture" + (readable.empty() ? std::u16string() : u": " + readable);
+    return fail(CleanRemoteText(HxU16FromUtf8(head), kMaxRemoteErrorChars), 1, readable);
   }
   std::error_code ec;
   std::filesystem::rename(HxOsPath(temp), HxOsPath(path), ec);
   if (ec) {
     RemoveFile(temp);
-  } else if (std::find(m_aTempFiles.begin(), m_aTempFiles.end(), path) == m_aTempFiles.end()) {
-    m_aTempFiles.push_back(path);
+  } else if (downloaded) {
+    std::lock_guard<std::mutex> lock(m_tempLock);
+    if (std::find(downloaded->begin(), downloaded->end(), path) == downloaded->end()) downloaded->push_back(path);
   }
   return image;
 }
@@ -274,7 +363,12 @@ int KvtWMSclient::GetCapabilities(std::vector<WmsLayerInfo>& layers, _FRECT& box
   if (url.empty()) return 0;
   const std::u16string temp = HxMakeTempFile(u"KVT", u".xml");
   if (temp.empty()) return 0;
-  if (!Download(url, temp)) return 0;
+  std::u16string error;
+  if (!Download(url, temp, error)) {
+    m_strLastError = error;
+    m_bLastErrorRemote = 0;
+    return 0;
+  }
   const int result = ParseCapabilities(this, temp, layers, m_aServerSrs, Title, box);
   RemoveFile(temp);
   return result;

@@ -56,8 +56,9 @@ public:
                            std::vector<WmtsTileMatrixSet>& sets, std::u16string& title);
 
   // ---- tiles (WmtsFetch.cpp) ----------------------------------------------------------------
-  // The tile as an image the memory cache owns, or null.
-  KvtImage* FetchTile(int column, int row, int matrix);
+  // The tile as an image the memory cache owns, or null. The reason of a
+  // failed download goes to `reason` when one is given, else to m_strLastError.
+  KvtImage* FetchTile(int column, int row, int matrix, std::u16string* reason = nullptr);
   void ReleaseTile(KvtImage* image);
   // GET into target: 1 when the server answered 200 and the body was written.
   int HttpGet(const std::u16string& url, CFile* target, std::u16string& error, int flags, const std::u16string& user,

@@ -18,6 +18,7 @@
 #include "util/net/HxInternetSession.h"
 #include "web/cjbk/TileCache.h"
 #include "web/wmts/KvtWMTSclient.h"
+#include "web/wms/KvtWMSclient.h"
 
 namespace {
 
@@ -109,7 +110,7 @@ int KvtWMTSclient::HttpGet(const std::u16string& url, CFile* target, std::u16str
     if (error.empty()) error = HxFormat(u"internet error %d", response.code);
     return 0;
   }
-  if (response.status != 200) return 0;
+  if (response.status != 200) return 0;  // a tile the server lacks is no failure to tell
   try {
     constexpr size_t kPiece = 65536;
     for (size_t at = 0; at < body.size(); at += kPiece)
@@ -222,7 +223,7 @@ void KvtWMTSclient::ClearDiskCache() {
 
 // ---- the tile ------------------------------------------------------------------------------------------
 
-KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z) {
+KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z, std::u16string* reason) {
   if (c < 0 || r < 0 || m_layers.empty() || m_tileSets.empty()) return nullptr;
   const WmtsLayer* layer = GetCurLayer();
   if (layer->formats.empty()) return nullptr;
@@ -335,15 +336,21 @@ KvtImage* KvtWMTSclient::FetchTile(int c, int r, int z) {
   }
   CMemFile body(65536);
   std::u16string error;
-  if (!HttpGet(url, &body, error, 0, m_strUser, m_strPass)) {
-    m_strLastError = error;
+  auto failed = [&](const std::u16string& why) -> KvtImage* {
+    if (reason) *reason = why;
+    else m_strLastError = why;
     return nullptr;
-  }
-  if (!WriteFileWhole(path, body.GetBufferPtr(), static_cast<size_t>(body.GetLength()))) return nullptr;
+  };
+  if (!HttpGet(url, &body, error, 0, m_strUser, m_strPass)) return failed(error);
+  if (!WriteFileWhole(path, body.GetBufferPtr(), static_cast<size_t>(body.GetLength())))
+    return failed(u"the tile could not be written to the cache");
   auto image = std::make_unique<KvtImage>();
   if (!LoadTileImage(*image, path)) {
     ::unlink(Os(path).c_str());
-    return nullptr;
+    const std::string head(reinterpret_cast<const char*>(body.GetBufferPtr()),
+                           std::min<size_t>(static_cast<size_t>(body.GetLength()), 8190));
+    const std::u16string words = WmsReadableAnswer(head);
+    return failed(u"the answer is not a picture" + (words.empty() ? std::u16string() : u": " + words));
   }
   return place(std::move(image));
 }

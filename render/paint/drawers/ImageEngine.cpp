@@ -274,15 +274,21 @@ struct Engine {
     // column and row run to xe + 1 and ye + 1, as the destination does.
     const double sx2 = S.x1 > xe ? S.x2 : xe + 1;
     const double sy1 = S.y1 > ye ? H - S.y2 : H - 1 - ye, sy2 = H - S.y1;
-    if (AxisBlit(d1.x, d1.y, d2.x, d2.y, S.x1, sy1, sx2, sy2)) return;
-    const int width = d2.x - d1.x, height = d2.y - d1.y;
+    // The blits' destination corners are inclusive pixels. At one pixel per
+    // pixel the far corner is the pixel before the far edge, or the image
+    // would be drawn one pixel wider and higher than it is (every pixel but
+    // the first a fraction off); magnified images keep the far edge.
+    const int shrink = g == 1.0 ? 1 : 0;
+    const int x2 = std::max(d1.x, d2.x - shrink), y2 = std::max(d1.y, d2.y - shrink);
+    if (AxisBlit(d1.x, d1.y, x2, y2, S.x1, sy1, sx2, sy2)) return;
+    const int width = x2 - d1.x, height = y2 - d1.y;
     if (width <= kAxisPiece || height <= kAxisPiece) return;
     const int nx = width / kAxisPiece + 1, ny = height / kAxisPiece + 1;
     const _FRECT whole = S;
     S.x2 = xe, S.y2 = ye;
     for (int j = 0; j < ny; ++j)
       for (int i = 0; i < nx; ++i) {
-        const Piece c = PieceOf(i, j, nx, ny, d1.x, d1.y, d2.x, d2.y);
+        const Piece c = PieceOf(i, j, nx, ny, d1.x, d1.y, x2, y2);
         if (!AxisBlit(c.left, c.top, c.right, c.bottom, c.px1, H - 1 - c.py2, c.px2, H - 1 - c.py1)) {
           S = whole;
           return;

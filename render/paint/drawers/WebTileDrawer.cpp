@@ -57,6 +57,7 @@ struct ViewExtent {
 struct TileJob {
   std::u16string url, file, ext;
   int format = 0;  // 1: JPEG
+  int x = 0, y = 0, zoom = 0;
   _FPOINT quad[4];
 };
 
@@ -117,7 +118,7 @@ public:
     }
     DrawOutlines();
     // The key-path credit is the one its first pass named.
-    if (m_legacy && m_creditTaken) m_bk.m_strSeriesTitle = m_credit;
+    if (m_legacy && m_creditTaken) m_a.session.TileCredit().title = m_credit;
     return true;
   }
 
@@ -139,9 +140,9 @@ private:
     std::u16string rel, set;
     if (m_legacy) {
       std::u16string key;
-      const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code);
+      const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code, &m_a.session.TileCredit());
       if (!m_transparent) {
-        m_credit = m_bk.m_strSeriesTitle;
+        m_credit = m_a.session.TileCredit().title;
         m_creditTaken = true;
       }
       if (!server || set.empty()) return false;
@@ -150,7 +151,7 @@ private:
       if (!IsSafeTileSetName(set)) return false;
       job.file = m_store.own ? m_store.folder + rel : m_zoomFolder + TileCacheName(m_zoomFolder + set + u"\\" + key);
     } else {
-      if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands)) return false;
+      if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands, &m_a.session.TileCredit())) return false;
       job.url = GetTileBaseUrl(3) + rel;
       if (m_store.own) {
         if (!IsSafeTileSetName(set)) return false;
@@ -177,6 +178,7 @@ private:
         TileJob job;
         if (!Name(x, y, zoom, code, bands, job)) continue;
         XyzTileCorners(x, y, zoom, job.quad);
+        job.x = x, job.y = y, job.zoom = zoom;
         int key = 0;
         if (TileDib dib = m_bk.FindCachedTile(job.file, m_store.own ? 0 : 1, job.format, &key)) {
           Draw(dib, job);
@@ -251,7 +253,7 @@ private:
     int flags = 0;
     TileDib look = m_bk.AdjustTileImage(dib, &flags);
     if (!look) return;
-    DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, true);
+    DrawXyzTiles(m_a, look.get(), job.x, job.y, 1, 1, job.zoom, m_transparent ? 1 : 0, RGB(255, 255, 255), 0, 0, true);
     ++m_drawn;
     m_anyDrawn = true;
   }

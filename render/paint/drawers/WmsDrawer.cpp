@@ -1,16 +1,20 @@
-// The WMS layers of the project are asked for the view's box (in the
-// coordinate system of each client) at the view's size, split into pieces
-// of at most "SystemEnvMgr" "MaxWMSpx" pixels a side; the WMTS layers are
-// drawn tile by tile from the matrix that suits the view. The last client of
-// each list is drawn first, so the first one ends up on top.
+// The WMS layers of the project are asked for the view's box taken into the
+// coordinate system of each client (a system no conversion reaches is
+// refused with its reason) at the view's size, split into pieces of at most
+// "SystemEnvMgr" "MaxWMSpx" pixels a side, and each answer is drawn where
+// its pixels lie (WebPicture); the WMTS layers are drawn tile by tile from
+// the matrix that suits the view, the same way. What a client could not
+// draw is kept in the paint's web notes. The last client of each list is
+// drawn first, so the first one ends up on top.
 #include "render/paint/drawers/WmsDrawer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "coord/CoordInfo.h"
-#include "coord/EpsgCrs.h"
+#include "coord/WebCrs.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
@@ -18,6 +22,7 @@
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/WebPicture.h"
 #include "util/HxConf.h"
 #include "web/wms/KvtWMSclient.h"
 #include "web/wmts/KvtWMTSclient.h"
@@ -25,6 +30,8 @@
 namespace {
 
 constexpr double kMaxWmtsTiles = 65536.0;
+// Points a side of the view's edge taken into a client's system for its request box.
+constexpr int kEdgeSamples = 16;
 
 _FRECT BoundsOf(const _FPOINT p[4]) {
   _FRECT r{p[0].x, p[0].y, p[0].x, p[0].y};
@@ -35,42 +42,42 @@ _FRECT BoundsOf(const _FPOINT p[4]) {
   return r;
 }
 
-// The frame kinds of the conversion table: 1 plane-rectangular, 2
-// longitude/latitude, 4 UTM, 0 anything else (Web Mercator included).
-int KindOf(const CoordInfo& c) {
-  if (c.IsWebMercator()) return 0;
-  const int kind = c.GetCoordKind();
-  return kind == 1 || kind == 2 || kind == 4 ? kind : 0;
+bool Usable(const _FRECT& b) {
+  return std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2) && b.x2 > b.x1 &&
+         b.y2 > b.y1;
 }
 
-// Draws an image at its own frame's extent corners.
-void DrawFramedImage(KvtPaint& p, KvtImage& image, int transparent, COLORREF tpColor, int alpha, int alphaLevel) {
-  if (p.SetLayerCoord(&image, 1, nullptr) < 0) return;
-  _FPOINT quad[4];
-  image.GetCorners(quad);
-  p.DrawImage(KvtImage::GetDib(&image), quad, 0xFFFFFF, nullptr, transparent, tpColor, alpha, alphaLevel, 0);
+// The frame the painter's world is in at draw code 41: the base layer's (none: degrees).
+const CoordInfo* WorldFrame(const KvtLayer* base) { return base; }
+
+std::u16string WmsName(const KvtWMSclient& c) { return u"WMS " + (c.Title.empty() ? c.BaseUrl : c.Title); }
+std::u16string WmtsName(const KvtWMTSclient& c) {
+  return u"WMTS " + (c.m_strTitle.empty() ? c.m_strBaseUrl : c.m_strTitle);
 }
 
-void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const _FPOINT view[4], const _FRECT& viewBox,
-             const PaintView& check) {
+void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
   KvtPaint& p = a.painter;
   const int maxPx = std::max(1, HxConfGetInt(u"SystemEnvMgr", u"MaxWMSpx", 900));
   const KvtLayer* base = KvtPaint::BaseLayerOf(&project);
+  const CoordInfo* world = WorldFrame(base);
+  PaintWebNotes& notes = a.session.WebNotes();
   auto& clients = project.GetWmsClients();
   for (size_t n = clients.size(); n-- > 0;) {
     KvtWMSclient* client = clients[n].get();
     if (!client || !client->display || !check.IsScaleVisible(&client->m_scaleCtrl)) continue;
-    _FRECT box = viewBox;
-    if (base) {
-      CoordInfo frame;
-      EpsgCrs(client->GetSrs().c_str()).ApplyToFrame(frame);
-      _FPOINT corners[4] = {view[0], view[1], view[2], view[3]};
-      if (ConvertWmsCorners(*base, frame, corners)) box = BoundsOf(corners);
-    }
-    // A view the conversion cannot place (beyond the system's range) asks nothing.
-    if (!std::isfinite(box.x1) || !std::isfinite(box.y1) || !std::isfinite(box.x2) || !std::isfinite(box.y2) ||
-        !(box.x2 > box.x1) || !(box.y2 > box.y1))
+    const WebCrs crs(client->GetSrs());
+    if (!crs.Known()) {
+      notes.Note(client, WmsName(*client), crs.Reason());
       continue;
+    }
+    p.GetTransform();
+    const _FRECT box = WebViewBox(p, world, kEdgeSamples,
+                                  [&](const _FPOINT& geo, _FPOINT& out) { return crs.FromLonLat(geo, out); });
+    // A view the client's system cannot hold asks nothing.
+    if (!Usable(box)) {
+      notes.Note(client, WmsName(*client), u"the view lies outside the range of " + client->GetSrs());
+      continue;
+    }
     const _FRECT& dev = p.View().DeviceView();
     int w = static_cast<int>(dev.x2 - dev.x1), h = static_cast<int>(dev.y2 - dev.y1);
     WmsRequestSize(box, client->Aspect, w, h);
@@ -79,9 +86,20 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const _FPOINT view[4], con
     const bool split = pieces.size() > 1;
     if (split) p.PushGraphics();
     bool cancelled = false;
+    WebPictureStyle style;
+    style.transparency = client->Tp;
+    style.transparentColor = client->TpCol;
+    style.alphaMode = client->alpha;
+    style.alpha = client->alphalevel;
     for (const WmsPiece& piece : pieces) {
-      if (std::unique_ptr<KvtImage> image = client->GetMap(piece.box, piece.width, piece.height))
-        DrawFramedImage(p, *image, client->Tp, client->TpCol, client->alpha, client->alphalevel);
+      std::u16string why;
+      if (std::unique_ptr<KvtImage> image = client->GetMap(piece.box, piece.width, piece.height, why)) {
+        const WebPicturePlace place =
+            WebBoxPlace(crs, piece.box, image->GetWidth(), KvtImage::GetHeight(image.get()), kEdgeSamples);
+        if (DrawWebPicture(p, world, *image, place, style, &why) < 0) notes.Note(client, WmsName(*client), why);
+      } else {
+        notes.Note(client, WmsName(*client), why);
+      }
       if (p.IsCancelled()) {
         cancelled = true;
         break;
@@ -92,23 +110,25 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const _FPOINT view[4], con
   }
 }
 
-void DrawWmts(const PaintDrawArgs& a, KvtMgr& project, const _FPOINT view[4], const _FRECT& viewBox,
-              const PaintView& check) {
+void DrawWmts(const PaintDrawArgs& a, KvtMgr& project, const _FRECT& viewBox, const PaintView& check) {
   KvtPaint& p = a.painter;
   const KvtLayer* layer = p.GetLayer() ? p.GetLayer() : KvtPaint::BaseLayerOf(&project);
+  const CoordInfo* world = WorldFrame(KvtPaint::BaseLayerOf(&project));
   const int allGdiP = HxConfGetInt(u"SystemEnvMgr", u"WMTSGdiP", 0);
+  PaintWebNotes& notes = a.session.WebNotes();
   auto& clients = project.GetWmtsClients();
   for (size_t n = clients.size(); n-- > 0;) {
     if (p.IsCancelled()) return;
     KvtWMTSclient* client = clients[n].get();
     if (!client || !client->m_bDisplay || !check.IsScaleVisible(&client->m_scaleCtrl)) continue;
+    p.GetTransform();
     _FRECT box = viewBox;
-    if (layer && !layer->IsDeg()) {
-      _FPOINT geo[4];
-      for (int i = 0; i < 4; ++i) layer->ToLonLat(view[i], geo[i]);
-      box = BoundsOf(geo);
-    }
-    if (client->TestView(box) != 0) continue;
+    if (layer && !layer->IsDeg())
+      box = WebViewBox(p, world, kEdgeSamples, [](const _FPOINT& geo, _FPOINT& out) {
+        out = geo;
+        return true;
+      });
+    if (!Usable(box) || client->TestView(box) != 0) continue;
     const _FRECT& dev = p.View().DeviceView();
     double width = dev.x2 - dev.x1;
     const int dpi = p.View().Dpi();
@@ -131,15 +151,37 @@ void DrawWmts(const PaintDrawArgs& a, KvtMgr& project, const _FPOINT view[4], co
           cancelled = true;
           break;
         }
-        KvtImage* tile = client->FetchTile(col, row, matrix);
-        if (!tile) continue;
-        int transparent = client->m_bTransparent;
-        COLORREF colour = client->m_crTpColor;
-        if (!transparent && tile->HasTransparentColor()) {
-          transparent = 1;
-          colour = tile->GetTransparentColor();
+        std::u16string why;
+        KvtImage* tile = client->FetchTile(col, row, matrix, &why);
+        if (!tile) {
+          if (!why.empty()) notes.Note(client, WmtsName(*client), why);
+          continue;
         }
-        DrawFramedImage(p, *tile, transparent, colour, client->m_bAlpha, client->m_nAlphaLevel);
+        WebPictureStyle style;
+        style.transparency = client->m_bTransparent;
+        style.transparentColor = client->m_crTpColor;
+        if (!style.transparency && tile->HasTransparentColor()) {
+          style.transparency = 1;
+          style.transparentColor = tile->GetTransparentColor();
+        }
+        style.alphaMode = client->m_bAlpha;
+        style.alpha = client->m_nAlphaLevel;
+        _FRECT geoBox;
+        client->GetTileRect(col, row, matrix, geoBox, 1);
+        const double W = tile->GetWidth(), H = KvtImage::GetHeight(tile);
+        WebPicturePlace place;
+        place.outline = WebBoxOutline(geoBox, 2, [&](const _FPOINT& q, _FPOINT& geo) {
+          geo = q;
+          return client->m_bWebMercator || client->m_coordInfo.IsDeg() || client->m_coordInfo.ToLonLat(q, geo);
+        });
+        place.pixelOf = [&](const _FPOINT& geo, _FPOINT& px) {
+          double c = 0, r = 0;
+          if (!client->LonLatToTile(geo.x, geo.y, matrix, c, r)) return false;
+          px.x = (c - col) * W;
+          px.y = (r - row) * H;
+          return true;
+        };
+        if (DrawWebPicture(p, world, *tile, place, style, &why) < 0) notes.Note(client, WmtsName(*client), why);
         client->ReleaseTile(tile);
       }
     if (detach) p.PopGraphics();
@@ -184,27 +226,28 @@ std::vector<WmsPiece> SplitWmsRequest(const _FRECT& box, int w, int h, int maxPx
   return out;
 }
 
-bool ConvertWmsCorners(const CoordInfo& base, const CoordInfo& target, _FPOINT corners[4]) {
-  const int from = KindOf(base), to = KindOf(target);
-  if (!from || !to) return false;
-  if (from == to) {
-    if (from == 2) return false;
-    if (from == 1 && base.GetRectKei() == target.GetRectKei()) return false;
-    if (from == 4 && base.GetUtmZone() == target.GetUtmZone()) return false;
-  }
-  for (int i = 0; i < 4; ++i) {
-    _FPOINT geo = corners[i];
-    if (from != 2 && !base.ToLonLat(corners[i], geo)) return false;
-    if (to == 2) {
-      corners[i] = geo;
-      continue;
+_FRECT WebViewBox(KvtPaint& p, const CoordInfo* world, int perSide,
+                 const std::function<bool(const _FPOINT& geo, _FPOINT& out)>& toSystem) {
+  const _FRECT& dev = p.View().DeviceView();
+  _FRECT box(HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL);
+  const _FPOINT c[4] = {{dev.x1, dev.y2}, {dev.x1, dev.y1}, {dev.x2, dev.y1}, {dev.x2, dev.y2}};
+  for (int side = 0; side < 4; ++side)
+    for (int k = 0; k < perSide; ++k) {
+      const double t = double(k) / perSide;
+      const _FPOINT& a = c[side];
+      const _FPOINT& b = c[(side + 1) % 4];
+      _FPOINT w, geo, out;
+      p.ViewToMap(_FPOINT(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t), w);
+      if (world && !world->IsDeg()) {
+        if (!world->ToLonLat(w, geo)) continue;
+      } else {
+        geo = w;
+      }
+      if (!toSystem(geo, out) || !std::isfinite(out.x) || !std::isfinite(out.y)) continue;
+      box.x1 = std::min(box.x1, out.x), box.y1 = std::min(box.y1, out.y);
+      box.x2 = std::max(box.x2, out.x), box.y2 = std::max(box.y2, out.y);
     }
-    int zone = 0;
-    _FPOINT out;
-    if (!target.FromLonLat(geo, zone, out)) return false;
-    corners[i] = out;
-  }
-  return true;
+  return box;
 }
 
 void DrawWmsLayers(const PaintDrawArgs& a) {
@@ -220,9 +263,9 @@ void DrawWmsLayers(const PaintDrawArgs& a) {
   _FPOINT view[4];
   for (int i = 0; i < 4; ++i) p.ViewToMap(device[i], view[i]);
   const _FRECT viewBox = BoundsOf(view);
-  DrawWms(a, *project, view, viewBox, check);
+  DrawWms(a, *project, check);
   p.GetTransform();
-  if (!p.IsCancelled()) DrawWmts(a, *project, view, viewBox, check);
+  if (!p.IsCancelled()) DrawWmts(a, *project, viewBox, check);
   p.GetTransform();
 }
 

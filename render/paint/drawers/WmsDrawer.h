@@ -2,11 +2,13 @@
 // code 41, the third of its drawers).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "util/HxRecords.h"
 
 class CoordInfo;
+class KvtPaint;
 class PaintDrawers;
 struct PaintDrawArgs;
 
@@ -22,10 +24,12 @@ struct WmsPiece {
 std::vector<WmsPiece> SplitWmsRequest(const _FRECT& box, int w, int h, int maxPx);
 // The request size of a view of w x h pixels: with aspect on, the box's shape is kept.
 void WmsRequestSize(const _FRECT& box, int aspect, int& w, int& h);
-// The four corners (device order lower-left, upper-left, upper-right,
-// lower-right, given in the base frame) converted into the frame of the
-// request; false when no conversion applies (the corners are kept).
-bool ConvertWmsCorners(const CoordInfo& base, const CoordInfo& target, _FPOINT corners[4]);
+// The bounding box in another system of the painter's device view: its edge,
+// perSide points a side, from the world (in `world`'s frame; null or
+// degrees: longitude/latitude) through longitude/latitude and toSystem.
+// Points that do not convert are left out; an empty box has x1 > x2.
+_FRECT WebViewBox(KvtPaint& p, const CoordInfo* world, int perSide,
+                  const std::function<bool(const _FPOINT& geo, _FPOINT& out)>& toSystem);
 
 void DrawWmsLayers(const PaintDrawArgs& a);
 void RegisterWmsDrawers(PaintDrawers& table);

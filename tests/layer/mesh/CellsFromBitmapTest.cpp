@@ -26,7 +26,6 @@ std::vector<BYTE> Bitmap(int width, int height, int bits) {
   return b;
 }
 
-std::vector<int> CellIds(const HxArray<int>& a) { return std::vector<int>(a.GetData(), a.GetData() + a.GetSize()); }
 
 }  // namespace
 

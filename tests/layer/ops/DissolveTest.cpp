@@ -46,7 +46,7 @@ struct Grid {
       return it->second;
     };
     auto offset = [&](int j) { return brick && (j & 1) ? 1 : 0; };
-    auto corner = [&](int hx, int j, int row) {  // a corner of a cell of `row` lies at (hx, j)
+    auto corner = [&](int hx, [[maybe_unused]] int j, int row) {  // a corner of a cell of `row` lies at (hx, j)
       if (row < 0 || row >= ny) return false;
       const int rel = hx - offset(row);
       return rel >= 0 && rel <= 2 * nx && rel % 2 == 0;

@@ -90,16 +90,28 @@ TEST(WMSReader, Version130) {
   EXPECT_EQ(r.layers[4].Name, u"parent");
   // The first Name and Title stay (not the style's).
   EXPECT_EQ(r.layers[0].Title, u"EPSG box");
-  // Latitude-first box of EPSG:4326; CRS:84 as written.
-  ExpectBox(r.layers[0].Box, 130, 30, 140, 40);
-  EXPECT_EQ(r.layers[0].CRS, u"EPSG:4326");
-  ExpectBox(r.layers[1].Box, 130, 30, 140, 40);
-  EXPECT_EQ(r.layers[1].CRS, u"CRS:84");
+  // The geographic box is the layer's own EX_GeographicBoundingBox or its
+  // parent's; a BoundingBox never takes its place but is kept by system.
+  ExpectBox(r.layers[0].Box, 120, 20, 150, 50);
   ExpectBox(r.layers[2].Box, 131, 31, 141, 41);
-  // A projected system's box is x first.
-  ExpectBox(r.layers[3].Box, 100, 200, 300, 400);
-  // No LatLonBoundingBox in 1.3.0: the overall box falls back to the first layer's.
-  ExpectBox(r.box, 130, 30, 140, 40);
+  ExpectBox(r.layers[3].Box, 120, 20, 150, 50);
+  // Latitude-first box of EPSG:4326; CRS:84 as written; a projected system's box x first.
+  ASSERT_EQ(r.layers[0].boxes.size(), 1u);
+  EXPECT_EQ(r.layers[0].boxes[0].crs, u"EPSG:4326");
+  ExpectBox(r.layers[0].boxes[0].box, 130, 30, 140, 40);
+  ASSERT_EQ(r.layers[1].boxes.size(), 1u);
+  EXPECT_EQ(r.layers[1].boxes[0].crs, u"CRS:84");
+  ExpectBox(r.layers[1].boxes[0].box, 130, 30, 140, 40);
+  ASSERT_EQ(r.layers[3].boxes.size(), 1u);
+  ExpectBox(r.layers[3].boxes[0].box, 100, 200, 300, 400);
+  // The codes are the root's, handed on through the group, and their own.
+  const std::vector<std::u16string> rootCodes{u"EPSG:4326", u"EPSG:3857", u"CRS:84"};
+  for (const WmsLayerInfo& l : r.layers) {
+    EXPECT_EQ(l.crsList, rootCodes) << N(l.Name);
+    EXPECT_EQ(l.CRS, u"EPSG:4326");
+  }
+  // The overall box is the root's EX_GeographicBoundingBox.
+  ExpectBox(r.box, 120, 20, 150, 50);
 }
 
 TEST(WMSReader, Version111) {
@@ -121,10 +133,41 @@ TEST(WMSReader, Version111) {
   EXPECT_EQ(r.srs, (std::vector<std::u16string>{u"EPSG:4326", u"EPSG:6668", u"EPSG:3857"}));
   EXPECT_EQ(r.formats, (std::vector<std::u16string>{u"image/gif"}));
   ASSERT_EQ(r.layers.size(), 1u);
-  // An SRS attribute (no CRS): x first, and the layer's CRS empty.
-  ExpectBox(r.layers[0].Box, 130, 30, 140, 40);
-  EXPECT_EQ(r.layers[0].CRS, u"");
+  // An SRS attribute (no CRS): x first, kept under its system; the layer's
+  // geographic box is its parent's LatLonBoundingBox and its codes the root's.
+  ASSERT_EQ(r.layers[0].boxes.size(), 1u);
+  EXPECT_EQ(r.layers[0].boxes[0].crs, u"EPSG:4326");
+  ExpectBox(r.layers[0].boxes[0].box, 130, 30, 140, 40);
+  ExpectBox(r.layers[0].Box, 125.5, 25, 146, 46);
+  EXPECT_EQ(r.layers[0].crsList, r.srs);
+  EXPECT_EQ(r.layers[0].CRS, u"EPSG:4326");
   ExpectBox(r.box, 125.5, 25, 146, 46);
+}
+
+// Codes are handed down and added to: a 1.1.1 child lists its parent's SRS
+// and its own; without a geographic box anywhere a layer takes the box of a
+// geographic BoundingBox before any other.
+TEST(WMSReader, CodesAreInheritedAndABoundingBoxStandsInForAMissingGeographicBox) {
+  const Result r = Parse(R"(<WMT_MS_Capabilities version="1.1.1"><Capability><Layer>
+    <SRS>EPSG:4326</SRS>
+    <Layer><Name>parent</Name><SRS>EPSG:3857</SRS>
+      <BoundingBox SRS="EPSG:3857" minx="-100" miny="-200" maxx="100" maxy="200"/>
+      <BoundingBox SRS="EPSG:4326" minx="1" miny="2" maxx="3" maxy="4"/>
+      <Layer><Name>child</Name><SRS>EPSG:6668 EPSG:3857</SRS>
+        <BoundingBox SRS="EPSG:3857" minx="-10" miny="-20" maxx="10" maxy="20"/></Layer>
+    </Layer></Layer></Capability></WMT_MS_Capabilities>)");
+  ASSERT_EQ(r.ok, 1);
+  ASSERT_EQ(r.layers.size(), 2u);
+  const WmsLayerInfo& child = r.layers[0];
+  const WmsLayerInfo& parent = r.layers[1];
+  EXPECT_EQ(parent.crsList, (std::vector<std::u16string>{u"EPSG:4326", u"EPSG:3857"}));
+  EXPECT_EQ(child.crsList, (std::vector<std::u16string>{u"EPSG:4326", u"EPSG:3857", u"EPSG:6668"}));
+  ExpectBox(parent.Box, 1, 2, 3, 4);
+  ExpectBox(child.Box, 1, 2, 3, 4);
+  // The child's own EPSG:3857 box replaces its parent's.
+  ASSERT_EQ(child.boxes.size(), 2u);
+  EXPECT_EQ(child.boxes[0].crs, u"EPSG:3857");
+  ExpectBox(child.boxes[0].box, -10, -20, 10, 20);
 }
 
 TEST(WMSReader, WithoutACodeListTheFirstLayerGivesCodeAndBox) {
@@ -208,6 +251,27 @@ TEST(WMSReader, ADocumentAbove16MiBIsRefused) {
     EXPECT_EQ(KvtWMSclient::ParseCapabilities(&client, W(path), layers, srs, title, box),
               size <= WMSReader::kMaxDocumentBytes ? 1 : 0);
   }
+}
+
+}  // namespace wms_reader_test
+
+namespace wms_reader_test {
+
+// MapProxy and MapServer write 1.1.1 documents with a DOCTYPE naming the
+// DTD and an internal subset; the DTD is never fetched, the document is read.
+TEST(WMSReader, ADoctypeWithAnInternalSubsetIsRead) {
+  const Result r = Parse(R"(<?xml version="1.0"?>
+<!DOCTYPE WMT_MS_Capabilities SYSTEM "http://schemas.opengis.net/wms/1.1.1/WMS_MS_Capabilities.dtd"
+ [
+ <!ELEMENT VendorSpecificCapabilities EMPTY>
+ ]>  <!-- end of DOCTYPE declaration -->
+<WMT_MS_Capabilities version="1.1.1"><Service><Title>Proxy</Title></Service>
+<Capability><Layer><SRS>EPSG:4326</SRS><Layer><Name>quads</Name>
+<LatLonBoundingBox minx="130" miny="30" maxx="140" maxy="40"/></Layer></Layer></Capability></WMT_MS_Capabilities>)");
+  ASSERT_EQ(r.ok, 1);
+  EXPECT_EQ(r.title, u"Proxy");
+  ASSERT_EQ(r.layers.size(), 1u);
+  ExpectBox(r.layers[0].Box, 130, 30, 140, 40);
 }
 
 }  // namespace wms_reader_test

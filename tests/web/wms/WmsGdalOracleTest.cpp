@@ -72,9 +72,7 @@ TEST_F(GdalOracle, CapabilitiesNameTheSameLayersSystemsAndBoxes) {
     std::vector<WmsLayerInfo> layers;
     _FRECT box{};
     ASSERT_EQ(client.GetCapabilities(layers, box), 1);
-    // GDAL lists the outermost layer too (MapServer names it after the map);
-    // the reader leaves the outermost layer out.
-    gdalBox.erase("wmstest");
+    // Both list the outermost layer too (MapServer names it after the map).
     ASSERT_EQ(gdalBox.size(), layers.size()) << info;
     for (const WmsLayerInfo& l : layers) {
       // GDAL writes the names percent-encoded.

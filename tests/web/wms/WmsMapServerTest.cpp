@@ -235,9 +235,11 @@ TEST_F(MapServer, CapabilitiesOfTheServer) {
     _FRECT box{};
     ASSERT_EQ(client->GetCapabilities(layers, box), 1) << N(client->m_strLastError);
     EXPECT_EQ(client->Title, u"Ondrivelia test WMS");
-    ASSERT_EQ(layers.size(), 2u);
+    ASSERT_EQ(layers.size(), 3u);
     EXPECT_EQ(layers[0].Name, u"quadrants");
     EXPECT_EQ(layers[1].Name, u"地図 quad");
+    // The named outermost layer (the whole map) joins after the layers inside it.
+    EXPECT_EQ(layers[2].Name, u"wmstest");
     EXPECT_EQ(layers[0].Title, u"Quadrants");
     EXPECT_DOUBLE_EQ(layers[0].Box.x1, 130);
     EXPECT_DOUBLE_EQ(layers[0].Box.y1, 30);

@@ -54,9 +54,17 @@ inline std::string MapLayer(const std::string& name, const std::string& data) {
          "    CLASS EXPRESSION \"ne\" STYLE COLOR 255 255 0 END END\n  END\n";
 }
 
+// What a test adds to the map: layers (MapServer LAYER blocks), codes for
+// "wms_srs", and lines of the WEB METADATA block.
+struct MapServerExtras {
+  std::string layers;
+  std::string srs;
+  std::string metadata;
+};
+
 class MapServerWms {
 public:
-  explicit MapServerWms(const std::filesystem::path& dir)
+  explicit MapServerWms(const std::filesystem::path& dir, const MapServerExtras& extras = {})
       : m_dir(dir), m_port(testproc::FreePort()), m_tls(testproc::FreePort()), m_ca(dir / "ca") {
     namespace fs = std::filesystem;
     for (const char* sub : {"logs", "body", "proxy", "fastcgi", "uwsgi", "scgi", "www"}) fs::create_directories(dir / sub);
@@ -69,10 +77,10 @@ public:
                        "  OUTPUTFORMAT NAME \"jpeg\" DRIVER AGG/JPEG MIMETYPE \"image/jpeg\" IMAGEMODE RGB EXTENSION \"jpg\" END\n"
                        "  WEB\n    METADATA\n      \"wms_title\" \"Ondrivelia test WMS\"\n"
                        "      \"wms_onlineresource\" \"http://127.0.0.1:" + std::to_string(m_port) + "/wms?\"\n"
-                       "      \"wms_srs\" \"EPSG:4326 EPSG:6668 EPSG:3857 CRS:84\"\n"
+                       "      \"wms_srs\" \"EPSG:4326 EPSG:6668 EPSG:3857 CRS:84" + (extras.srs.empty() ? "" : " " + extras.srs) + "\"\n" + extras.metadata +
                        "      \"wms_enable_request\" \"*\"\n      \"wms_getmap_formatlist\" \"image/png,image/jpeg\"\n"
                        "    END\n  END\n" + MapLayer("quadrants", d + "grid.geojson") +
-                           MapLayer("\xE5\x9C\xB0\xE5\x9B\xB3 quad", d + "grid.geojson") + "END\n");
+                           MapLayer("\xE5\x9C\xB0\xE5\x9B\xB3 quad", d + "grid.geojson") + extras.layers + "END\n");
     nettest::WriteText(dir / "ms.conf", "CONFIG\n  ENV\n    MS_MAPFILE \"" + d + "test.map\"\n    MS_ERRORFILE \"" + d +
                                             "logs/mapserver.log\"\n  END\nEND\n");
     nettest::WriteText(dir / "www/exception.xml",

@@ -76,53 +76,6 @@ TEST(WmsSplit, AspectKeepsTheBoxShape) {
   EXPECT_EQ(h, 600);
 }
 
-TEST(WmsSplit, CornerConversionTable) {
-  CoordInfo deg, plane2, plane9, utm53, utm54, merc;
-  deg.SetCoordType(2), deg.SetJgd(1);
-  EpsgCrs(u"EPSG:2444").ApplyToFrame(plane2);   // JGD2000 zone II
-  EpsgCrs(u"EPSG:2451").ApplyToFrame(plane9);   // JGD2000 zone IX
-  EpsgCrs(u"EPSG:3099").ApplyToFrame(utm53);    // JGD2000 UTM 53
-  EpsgCrs(u"EPSG:3100").ApplyToFrame(utm54);
-  EpsgCrs(u"EPSG:3857").ApplyToFrame(merc);
-  ASSERT_EQ(plane2.GetCoordKind(), 1);
-  ASSERT_EQ(utm53.GetCoordKind(), 4);
-  const _FPOINT geo[4] = {{131, 33}, {131, 33.1}, {131.1, 33.1}, {131.1, 33}};
-  auto converted = [&](const CoordInfo& from, const CoordInfo& to, _FPOINT* out) {
-    for (int i = 0; i < 4; ++i) out[i] = geo[i];
-    if (!from.IsDeg())
-      for (int i = 0; i < 4; ++i) {
-        int zone = 0;
-        from.FromLonLat(geo[i], zone, out[i]);
-      }
-    return ConvertWmsCorners(from, to, out);
-  };
-  _FPOINT p[4];
-  // Same frame, or Web Mercator: nothing converted.
-  EXPECT_FALSE(converted(deg, deg, p));
-  EXPECT_FALSE(converted(plane2, plane2, p));
-  EXPECT_FALSE(converted(utm53, utm53, p));
-  EXPECT_FALSE(converted(deg, merc, p));
-  // Plane zone II to degrees gives the corners back.
-  ASSERT_TRUE(converted(plane2, deg, p));
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(p[i].x, geo[i].x, 1e-8);
-    EXPECT_NEAR(p[i].y, geo[i].y, 1e-8);
-  }
-  // Degrees to UTM 53, and UTM 54 to UTM 53 through degrees (ten degrees
-  // off the zone's meridian the projection's own round trip is good to a centimetre).
-  _FPOINT direct[4];
-  ASSERT_TRUE(converted(deg, utm53, direct));
-  ASSERT_TRUE(converted(utm54, utm53, p));
-  for (int i = 0; i < 4; ++i) {
-    EXPECT_NEAR(p[i].x, direct[i].x, 0.02);
-    EXPECT_NEAR(p[i].y, direct[i].y, 0.02);
-  }
-  // Zone II to zone IX equals degrees to zone IX.
-  ASSERT_TRUE(converted(deg, plane9, direct));
-  ASSERT_TRUE(converted(plane2, plane9, p));
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(p[i].x, direct[i].x, 1e-3);
-}
-
 // The project's base layer: longitude and latitude on JGD2000 over the box.
 KvtLayer* AddDegreeLayer(KvtMgr& project, const _FRECT& box) {
   auto* layer = new KvtLayer;
@@ -206,7 +159,9 @@ TEST_F(WmsPaint, AWideViewIsAskedInPiecesOfAtMostMaxWmsPx) {
   }
 }
 
-TEST_F(WmsPaint, APlaneRectangularViewAsksForTheBoxOfItsCornersInDegrees) {
+// The box holds the view's whole edge: lines of one northing bow towards
+// the pole between the corners, so its north is a little beyond theirs.
+TEST_F(WmsPaint, APlaneRectangularViewAsksForTheBoxOfItsEdgeInDegrees) {
   layer->SetCoordType(1);
   EpsgCrs(u"EPSG:2444").ApplyToFrame(*layer);  // JGD2000 zone II: origin 131 E, 33 N
   layer->SetBounds(_FRECT(-50000, -50000, 50000, 50000));
@@ -224,7 +179,11 @@ TEST_F(WmsPaint, APlaneRectangularViewAsksForTheBoxOfItsCornersInDegrees) {
   EXPECT_NEAR(std::stod(m[1]), std::min(sw.x, nw.x), 1e-7);
   EXPECT_NEAR(std::stod(m[2]), std::min(sw.y, se.y), 1e-7);
   EXPECT_NEAR(std::stod(m[3]), std::max(ne.x, se.x), 1e-7);
-  EXPECT_NEAR(std::stod(m[4]), std::max(ne.y, nw.y), 1e-7);
+  // The middle of the northern edge, 10 km east of both corners.
+  _FPOINT north;
+  layer->ToLonLat(_FPOINT(0, 5000), north);
+  EXPECT_GT(north.y, std::max(ne.y, nw.y) + 1e-5);
+  EXPECT_NEAR(std::stod(m[4]), north.y, 1e-7);
   EXPECT_NE(line.find("WIDTH=200&HEIGHT=100"), std::string::npos);
 }
 

@@ -1,0 +1,108 @@
+// A picture of "KvtSv1.Auto" whose project has WMS layers that fail: the
+// picture is still made, GetMessage tells the page which layer failed and
+// why, and the daily log has one line per failing layer per picture.
+#include <filesystem>
+#include <memory>
+
+#include "AutoTestKit.h"
+#include "layer/KvtLayer.h"
+#include "platform/com/OleCoerce.h"
+#include "project/KvtMgr.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/drawers/WmsDrawer.h"
+#include "server/CKvtSvAuto.h"
+#include "util/HxConf.h"
+#include "web/WebTestKit.h"
+#include "web/wms/KvtWMSclient.h"
+#include "web/wms/WmsTestKit.h"
+
+using namespace autotest;
+
+namespace {
+
+class AutoWebLayers : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    // The server module's start-up registers every drawer; the test
+    // programs' start-up leaves the furniture out. The WMS drawer draws
+    // only for projects with WMS layers, which no other test here has.
+    PaintDrawers::RegisterDefault(PaintOp::kWmsLayers, DrawWmsLayers);
+    server = std::make_unique<wmstest::MapServerWms>(settings.Dir().Path("ms"));
+    ASSERT_TRUE(server->Up()) << "MapServer, fcgiwrap or nginx did not start";
+    HxConfWriteString(u"Wms", u"CacheFolder", settings.Dir().WPath("cache").c_str());
+    dir = TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    KvtMgr project(1);
+    auto* layer = new KvtLayer;
+    layer->SetTitle(u"LL");
+    layer->SetCoordType(2);
+    layer->SetJgd(1);
+    layer->SetBounds(_FRECT(130, 30, 140, 40));
+    layer->SetScaleDenomi(25000);
+    project.AddLayer(layer);
+    project.SetBaseLayer(0, 1);
+    auto add = [&](const char16_t* title, const std::u16string& url, const char16_t* name) {
+      auto c = std::make_unique<KvtWMSclient>();
+      c->Title = title;
+      c->BaseUrl = url;
+      c->m_aLayerNames = {name};
+      project.GetWmsClients().push_back(std::move(c));
+    };
+    add(u"Quadrants", server->Url("/wms"), u"quadrants");
+    add(u"Missing", server->Url("/wms"), u"nosuchlayer");
+    add(u"Gone", webtest::W("http://127.0.0.1:" + std::to_string(testproc::FreePort()) + "/wms"), u"quadrants");
+    int error = 0;
+    ASSERT_TRUE(project.Save(U16(dir + "/web.kvt"), &error)) << error;
+  }
+  void Open(AutoObject& page) {
+    page.Put(u"DataPath", Text(U16(dir).c_str()));
+    page.Put(u"DataFileName", Text(u"web.kvt"));
+    page.Put(u"width", Int(200));
+    page.Put(u"height", Int(200));
+    page.Put(u"bits", Int(24));
+    page.Call(u"SetViewRect", {Num(132), Num(32), Num(138), Num(38)});
+  }
+  int LinesAbout(const std::string& title) const {
+    int n = 0;
+    for (const std::string& line : log.Lines())
+      n += line.find("Web layer not drawn: WMS " + title + ":") != std::string::npos;
+    return n;
+  }
+  webtest::SettingsScope settings;
+  std::unique_ptr<wmstest::MapServerWms> server;
+  LogCapture log;
+  std::string dir;
+};
+
+TEST_F(AutoWebLayers, APictureWithFailingLayersSucceedsAndSaysWhy) {
+  AutoObject page;
+  Open(page);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    VARIANT made = page.Call(u"MakePicture");
+    EXPECT_EQ(made.vt, VT_BOOL);
+    EXPECT_TRUE(made.boolVal);
+    VARIANT message = page.Call(u"GetMessage");
+    ASSERT_EQ(message.vt, VT_BSTR);
+    const std::string text = Utf8(message.bstrVal);
+    VariantClear(&message);
+    EXPECT_NE(text.find("WMS Missing: LayerNotDefined: "), std::string::npos) << text;
+    EXPECT_NE(text.find("WMS Gone: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Quadrants"), std::string::npos) << text;
+    // One line a failing layer a picture.
+    EXPECT_EQ(LinesAbout("Missing"), round);
+    EXPECT_EQ(LinesAbout("Gone"), round);
+    EXPECT_EQ(LinesAbout("Quadrants"), 0);
+    // The working layer is in the picture.
+    VARIANT bytes = page.Call(u"GetImage");
+    std::vector<BYTE> png;
+    ASSERT_EQ(VariantToBytes(bytes, png), S_OK);
+    VariantClear(&bytes);
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePng(std::string(png.begin(), png.end()), picture));
+    EXPECT_EQ(picture.Pixel(50, 50), 0x0000FFu);   // north-west: blue
+    EXPECT_EQ(picture.Pixel(150, 150), 0x00FF00u); // south-east: green
+  }
+}
+
+}  // namespace
