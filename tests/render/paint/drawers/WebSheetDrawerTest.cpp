@@ -249,8 +249,7 @@ bool IsNavy(COLORREF c) {
 
 TEST(TileCredit, TextsFontAndHalo) {
   KvtCJBK bk;
-  TileCreditPick pick;
-  pick.title = u"X";
+  bk.m_strSeriesTitle = u"X";
   struct Case {
     int scheme, level;
     const char16_t* text;
@@ -261,11 +260,11 @@ TEST(TileCredit, TextsFontAndHalo) {
       {30, 15, u"地理院タイル X"},
   };
   for (const Case& c : cases) {
-    pick.level = c.level;
-    EXPECT_EQ(TileCreditText(bk, pick, c.scheme), c.text) << c.scheme << " " << c.level;
+    bk.m_nLevel = c.level;
+    EXPECT_EQ(TileCreditText(bk, c.scheme), c.text) << c.scheme << " " << c.level;
   }
-  pick.title.clear();
-  EXPECT_EQ(TileCreditText(bk, pick, 20), u"");
+  bk.m_strSeriesTitle.clear();
+  EXPECT_EQ(TileCreditText(bk, 20), u"");
   EXPECT_EQ(TileCreditFontHeight(300), -37);
   EXPECT_EQ(TileCreditHalo(300), 3);
   EXPECT_EQ(TileCreditFontHeight(96), -12);
