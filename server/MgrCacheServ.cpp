@@ -374,6 +374,9 @@ void MgrCacheServ::SetLimits(const MgrCacheLimits& limits) {
 void MgrCacheServ::SetClock(Clock clock) {
   std::lock_guard<std::mutex> lock(m_arrayLock);
   m_clock = clock ? clock : &SteadySeconds;
+  // Times due on the old clock mean nothing on the new one.
+  m_idleDue = 0;
+  m_figuresDue = 0;
 }
 
 MgrCacheFigures MgrCacheServ::FiguresLocked() const {
