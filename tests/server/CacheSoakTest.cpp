@@ -129,6 +129,8 @@ TEST_F(CacheSoak, OneOffSessionsKeepTheirCostAndMemory) {
   std::vector<double> firstCosts, lastCosts;
   double after50 = 0;
   int renderParams = -1;
+  const int setsBefore = cache->Figures().qshapes;
+  const uint64_t evictionsBefore = cache->Figures().qshapeEvictions;
   for (int i = 0; i < sessions; ++i) {
     ++g_soakNow;
     const double start = ThreadMicros();
@@ -152,8 +154,9 @@ TEST_F(CacheSoak, OneOffSessionsKeepTheirCostAndMemory) {
     }
   }
   const double end = MemoryBytes();
-  EXPECT_LE(cache->Figures().qshapes, 1);
-  EXPECT_GE(cache->Figures().qshapeEvictions, static_cast<uint64_t>(sessions - 1));
+  // (sets of earlier tests of the program, used on another clock, may still be there)
+  EXPECT_LE(cache->Figures().qshapes, setsBefore + 1);
+  EXPECT_GE(cache->Figures().qshapeEvictions, evictionsBefore + static_cast<uint64_t>(sessions - 1));
   KvtMgr* project = cache->GetMgrCache(U16(first).c_str(), 1);
   ASSERT_NE(project, nullptr);
   EXPECT_EQ(project->GetRenderParamsCount(), renderParams) << "sessions leave render parameters in the project";

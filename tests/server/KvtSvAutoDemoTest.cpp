@@ -60,8 +60,8 @@ TEST(KvtSvAutoDemo, WorldSampleShowsLandAndSea) {
   EXPECT_EQ(picture.width, 1024);
   EXPECT_EQ(picture.height, 512);
   const uint32_t sea = 0xAAD3DF;  // the sample's brush 200
-  EXPECT_EQ(WorldPixel(picture, -150, 0), sea);    // the middle of the Pacific
-  EXPECT_EQ(WorldPixel(picture, -30, 20), sea);    // the Atlantic
+  EXPECT_EQ(WorldPixel(picture, -140, 5), sea);    // the middle of the Pacific, off the graticule
+  EXPECT_EQ(WorldPixel(picture, -35, 20), sea);    // the Atlantic
   EXPECT_NE(WorldPixel(picture, 134, -25), sea);   // the middle of Australia
   EXPECT_NE(WorldPixel(picture, 20, 5), sea);      // Africa
   EXPECT_NE(WorldPixel(picture, 100, 60), sea);    // Siberia, not a band across the map

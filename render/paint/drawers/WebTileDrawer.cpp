@@ -249,7 +249,6 @@ private:
   }
 
   void Draw(const TileDib& dib, const TileJob& job) {
-    KvtPaint& p = m_a.painter;
     int flags = 0;
     TileDib look = m_bk.AdjustTileImage(dib, &flags);
     if (!look) return;
