@@ -1,7 +1,8 @@
 // Downloads of one large file from nginx on loopback: through HttpReader
 // (into a file that keeps nothing, as curl's -o /dev/null), through
-// HxHttpClient::Download (into its temporary reply file) and with the
-// `curl -s -o /dev/null` command, in one run; and look-ups of the download
+// HxHttpClient::Download (into memory up to 256 MiB, into its temporary
+// reply file beyond) and with the `curl -s -o /dev/null` and `curl -s -o
+// FILE` commands, in one run; and look-ups of the download
 // cache among 10,000 cache files, and a 50 MB direct TCP exchange with a
 // server thread. KVT_BENCH_MB sets the download's size (256 MiB by default).
 #include <benchmark/benchmark.h>
@@ -117,6 +118,23 @@ void BM_CurlCommand(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.bytes));
 }
 
+// curl writing the download into a file, as a reply beyond what a download
+// keeps in memory (256 MiB) goes into its reply file: run with KVT_BENCH_MB
+// above 256 to set the file road beside it.
+void BM_CurlCommandToFile(benchmark::State& state) {
+  Rig& rig = TheRig();
+  if (!rig.nginx->Up()) return state.SkipWithError("nginx did not start");
+  const fs::path file = rig.dir / "curl.bin";
+  for (auto _ : state) {
+    if (testproc::Run({"/usr/bin/curl", "-s", "-o", file.string(), rig.url}, rig.dir / "curl.out") != 0)
+      return state.SkipWithError("curl failed");
+    state.PauseTiming();
+    fs::remove(file);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.bytes));
+}
+
 void BM_CacheLookupAmong10000(benchmark::State& state) {
   Rig& rig = TheRig();
   static const bool filled = [&] {
@@ -210,4 +228,5 @@ BENCHMARK(BM_DirectExchange50MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HttpReader)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_HttpClientDownload)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CurlCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CurlCommandToFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_CacheLookupAmong10000)->Unit(benchmark::kMicrosecond);

@@ -1,18 +1,27 @@
 // The vector export of the world sample (1024 x 512 pixels' worth of page
 // at 96 dpi) beside cairo's SVG surface drawing the same paths: the export
 // painter's device calls are recorded once and replayed onto our SVG device
-// and onto cairo_svg_surface_create_for_stream. The whole export (painter
-// and device) and the raster PNG of the same view are measured for scale.
+// (into a memory file made as the export road makes it) and onto
+// cairo_svg_surface_create_for_stream. The same pair for the 1:10m world
+// (scripts/make-bench-data.sh makes it in $KVT_BENCH_DATA, default
+// build/bench-data; skipped without it). The whole export (painter and
+// device) and the raster PNG of the same view are measured for scale.
 #include <benchmark/benchmark.h>
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchAlternate.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "platform/gdi/GdiBitmap.h"
@@ -24,6 +33,7 @@
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
 #include "render/paint/KvtPaint.h"
+#include "server/VectorExport.h"
 #include "util/HxConf.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
@@ -35,14 +45,29 @@ constexpr double kMmW = kW / 96.0 * 25.4, kMmH = kH / 96.0 * 25.4;
 constexpr double kScale = 1.2e8;
 const HxRotRect kView(0, 0, 360, 180);
 
+KvtMgr* LoadProject(const std::string& path) {
+  HxConfSetTarget(u"@None");
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return nullptr;
+  auto p = std::make_unique<KvtMgr>(1);
+  if (!p->LoadFile(HxU16FromUtf8(path))) std::abort();
+  return p.release();
+}
+
 KvtMgr& World() {
-  static const std::unique_ptr<KvtMgr> project = [] {
-    HxConfSetTarget(u"@None");
-    auto p = std::make_unique<KvtMgr>(1);
-    if (!p->LoadFile(HxU16FromUtf8(std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt"))) std::abort();
-    return p;
-  }();
+  static KvtMgr* const project = LoadProject(std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt");
+  if (!project) std::abort();
   return *project;
+}
+
+// The 1:10m world, nullptr when its data has not been made.
+KvtMgr* World10m() {
+  static KvtMgr* const project = [] {
+    const char* dir = std::getenv("KVT_BENCH_DATA");
+    return LoadProject((dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") +
+                       "/world10m.kvt");
+  }();
+  return project;
 }
 
 // One output call of the export, as both replays need it.
@@ -79,16 +104,28 @@ public:
   }
 };
 
+// The calls of a page `times` as wide and high as the standard one (the map
+// at a scale `times` as large).
+std::vector<Call> Record(KvtMgr& project, int times = 1) {
+  RecordingDevice dev;
+  const _FRECT page(0, 0, kMmW * times, kMmH * times);
+  KvtAuxPaint paint;
+  paint.Attach(&dev, &project, &kView, &page, &page, 0.0, 96, kScale / times, 0.0);
+  paint.Paint();
+  return dev.calls;
+}
+
 const std::vector<Call>& Recorded() {
-  static const std::vector<Call> calls = [] {
-    RecordingDevice dev;
-    const _FRECT page(0, 0, kMmW, kMmH);
-    KvtAuxPaint paint;
-    paint.Attach(&dev, &World(), &kView, &page, &page, 0.0, 96, kScale, 0.0);
-    paint.Paint();
-    return dev.calls;
-  }();
+  static const std::vector<Call> calls = Record(World());
   return calls;
+}
+
+const std::vector<Call>* Recorded10m(int times) {
+  static std::map<int, std::vector<Call>> calls;
+  if (!World10m()) return nullptr;
+  auto it = calls.find(times);
+  if (it == calls.end()) it = calls.emplace(times, Record(*World10m(), times)).first;
+  return &it->second;
 }
 
 void Replay(KvtAuxDev& dev, const std::vector<Call>& calls) {
@@ -112,78 +149,130 @@ cairo_status_t CountBytes(void* closure, const unsigned char*, unsigned int leng
 }
 
 // The device writing into the file, its page begun; the page's rectangle.
-_FRECT OpenPage(SvgAuxDev& dev, CMemFile& file, KvtMgr* project) {
+_FRECT OpenPage(SvgAuxDev& dev, CMemFile& file, KvtMgr* project, int times = 1) {
   dev.SetFile(&file);
-  const _FRECT page(0, 0, kMmW, kMmH);
-  dev.SetPageSize(1, kMmW, kMmH);
+  const _FRECT page(0, 0, kMmW * times, kMmH * times);
+  dev.SetPageSize(1, kMmW * times, kMmH * times);
   dev.BeginDocument(&page, &page, project);
   return page;
 }
 
-void BM_SvgDeviceReplay(benchmark::State& state) {
-  const std::vector<Call>& calls = Recorded();
+// Our device's SVG of the calls; its size in bytes.
+size_t SvgDeviceOnce(const std::vector<Call>& calls, int times = 1) {
+  CMemFile file;
+  SvgAuxDev dev;
+  OpenPage(dev, file, nullptr, times);
+  dev.SetState(96);
+  Replay(dev, calls);
+  dev.EndDocument();
+  return static_cast<size_t>(file.GetLength());
+}
+
+// cairo's SVG of the same calls; its size in bytes.
+size_t CairoSvgOnce(const std::vector<Call>& calls, int times = 1) {
   size_t bytes = 0;
-  for (auto _ : state) {
-    CMemFile file(1 << 20);
-    SvgAuxDev dev;
-    OpenPage(dev, file, nullptr);
-    dev.SetState(96);
-    Replay(dev, calls);
-    dev.EndDocument();
-    bytes = static_cast<size_t>(file.GetLength());
-    benchmark::DoNotOptimize(bytes);
+  const double mmW = kMmW * times, mmH = kMmH * times;
+  // Points: cairo's SVG unit; millimetres are scaled into it.
+  cairo_surface_t* s = cairo_svg_surface_create_for_stream(CountBytes, &bytes, mmW / 25.4 * 72, mmH / 25.4 * 72);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, 72 / 25.4, 72 / 25.4);
+  for (const Call& c : calls) {
+    if (c.kind == 2) {
+      SetColour(cr, c.brush.crColor);
+      cairo_paint(cr);
+      continue;
+    }
+    for (size_t i = 0; i < c.pts.size(); ++i) {
+      const bool start = i == 0 || (!c.types.empty() && c.types[i]);
+      if (start && i && c.kind == 1) cairo_close_path(cr);
+      if (start) cairo_move_to(cr, c.pts[i].x, mmH - c.pts[i].y);
+      else cairo_line_to(cr, c.pts[i].x, mmH - c.pts[i].y);
+    }
+    if (c.kind == 1) {
+      cairo_close_path(cr);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+      SetColour(cr, c.brush.crColor);
+      cairo_fill(cr);
+    } else {
+      cairo_set_line_width(cr, std::max(c.pen.fWidth, 25.4 / 96));
+      SetColour(cr, c.pen.crColor);
+      cairo_stroke(cr);
+    }
   }
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  cairo_surface_destroy(s);
+  return bytes;
+}
+
+void BM_SvgDeviceReplay(benchmark::State& state) {
+  size_t bytes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(bytes = SvgDeviceOnce(Recorded()));
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["calls"] = static_cast<double>(calls.size());
+  state.counters["calls"] = static_cast<double>(Recorded().size());
+}
+void BM_CairoSvgReplay(benchmark::State& state) {
+  size_t bytes = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(bytes = CairoSvgOnce(Recorded()));
+  state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_SvgDeviceReplay)->Unit(benchmark::kMillisecond);
-
-void BM_CairoSvgReplay(benchmark::State& state) {
-  const std::vector<Call>& calls = Recorded();
-  size_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    // Points: cairo's SVG unit; millimetres are scaled into it.
-    cairo_surface_t* s = cairo_svg_surface_create_for_stream(CountBytes, &bytes, kMmW / 25.4 * 72, kMmH / 25.4 * 72);
-    cairo_t* cr = cairo_create(s);
-    cairo_scale(cr, 72 / 25.4, 72 / 25.4);
-    for (const Call& c : calls) {
-      if (c.kind == 2) {
-        SetColour(cr, c.brush.crColor);
-        cairo_paint(cr);
-        continue;
-      }
-      for (size_t i = 0; i < c.pts.size(); ++i) {
-        const bool start = i == 0 || (!c.types.empty() && c.types[i]);
-        if (start && i && c.kind == 1) cairo_close_path(cr);
-        if (start) cairo_move_to(cr, c.pts[i].x, kMmH - c.pts[i].y);
-        else cairo_line_to(cr, c.pts[i].x, kMmH - c.pts[i].y);
-      }
-      if (c.kind == 1) {
-        cairo_close_path(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-        SetColour(cr, c.brush.crColor);
-        cairo_fill(cr);
-      } else {
-        cairo_set_line_width(cr, std::max(c.pen.fWidth, 25.4 / 96));
-        SetColour(cr, c.pen.crColor);
-        cairo_stroke(cr);
-      }
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-    benchmark::DoNotOptimize(bytes);
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
-}
 BENCHMARK(BM_CairoSvgReplay)->Unit(benchmark::kMillisecond);
+
+// The 1:10m world's calls onto our device and onto cairo, alternating, on
+// the standard page and on pages 2 and 4 times as wide and high (the output
+// grows with the page: the times show how each side grows with it).
+void BM_SvgBesideCairo10m(benchmark::State& state) {
+  const int times = static_cast<int>(state.range(0));
+  const std::vector<Call>* calls = Recorded10m(times);
+  if (!calls) return state.SkipWithError("world10m.kvt is missing: run scripts/make-bench-data.sh to make it");
+  size_t ours = 0, peer = 0;
+  BenchAlternate(
+      state, [&] { ours = SvgDeviceOnce(*calls, times); }, [&] { peer = CairoSvgOnce(*calls, times); });
+  state.counters["bytes"] = static_cast<double>(ours);
+  state.counters["cairo_bytes"] = static_cast<double>(peer);
+  state.counters["calls"] = static_cast<double>(calls->size());
+}
+BENCHMARK(BM_SvgBesideCairo10m)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The export road on the 1:10m world (the project read, drawn onto the SVG
+// device in memory and written to a file, as a vector export request runs)
+// beside cairo's SVG surface drawing the same geometry, alternating.
+void BM_SvgExportRoad10m(benchmark::State& state) {
+  if (!World10m()) return state.SkipWithError("world10m.kvt is missing: run scripts/make-bench-data.sh to make it");
+  const char* dir = std::getenv("KVT_BENCH_DATA");
+  VectorExportRequest r;
+  r.projectPath = HxU16FromUtf8((dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") +
+                                "/world10m.kvt");
+  r.dx = 360;
+  r.dy = 180;
+  r.widthMm = kMmW;
+  r.heightMm = kMmH;
+  r.dpi = 96;
+  const std::string out = "/tmp/svgexportbench-" + std::to_string(getpid()) + ".svg";
+  r.outputPath = HxU16FromUtf8(out);
+  const std::vector<Call>* calls = Recorded10m(1);
+  bool failed = false;
+  // Beside cairo's SVG surface drawing the same geometry, alternating.
+  BenchAlternate(
+      state,
+      [&] {
+        std::u16string error;
+        failed = failed || !ExportVectorView(r, &error);
+      },
+      [&] { benchmark::DoNotOptimize(CairoSvgOnce(*calls)); });
+  if (failed) state.SkipWithError("the export failed");
+  struct stat st;
+  if (stat(out.c_str(), &st) == 0) state.counters["bytes"] = static_cast<double>(st.st_size);
+  unlink(out.c_str());
+}
+BENCHMARK(BM_SvgExportRoad10m)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 // The whole export: painter, device, memory file.
 void BM_SvgExportWorld(benchmark::State& state) {
   KvtMgr& project = World();
   for (auto _ : state) {
-    CMemFile file(1 << 20);
+    CMemFile file;
     SvgAuxDev dev;
     const _FRECT page = OpenPage(dev, file, &project);
     KvtAuxPaint paint;

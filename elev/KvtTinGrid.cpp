@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
@@ -11,6 +12,23 @@ namespace {
 // The margin around the point box: 10 units, but never more than a
 // thousandth of the box's larger side (degree data keeps its spread).
 double GridMargin(double width, double height) { return std::min(10.0, 1e-3 * std::max(width, height)); }
+
+// How much finer than `a` cells along the longer side the grid is made: the
+// points per occupied cell of that grid, brought towards two, at most 2.
+double ClusterRefinement(const _FPOINT* points, int n, double x0, double y0, double w, double h, int a) {
+  const double cell = std::max(w, h) / a;
+  const int gx = static_cast<int>(w / cell) + 1, gy = static_cast<int>(h / cell) + 1;
+  std::vector<bool> seen(static_cast<size_t>(gx) * static_cast<size_t>(gy));
+  int occupied = 0;
+  for (int i = 1; i <= n; ++i) {
+    const int cx = std::clamp(static_cast<int>((points[i].x - x0) / cell), 0, gx - 1);
+    const int cy = std::clamp(static_cast<int>((points[i].y - y0) / cell), 0, gy - 1);
+    const size_t k = static_cast<size_t>(cx) + static_cast<size_t>(cy) * gx;
+    if (!seen[k]) seen[k] = true, ++occupied;
+  }
+  const double crowd = static_cast<double>(n) / std::max(1, occupied);
+  return crowd > 4 ? std::min(2.0, std::sqrt(crowd / 2)) : 1.0;
+}
 
 }  // namespace
 
@@ -56,6 +74,9 @@ int KvtTin::BuildGrid() {
   } else {
     int a = static_cast<int>(std::sqrt(static_cast<double>(m_nPoint)) + 1.0);
     a = std::max(a, 5) + 2;
+    // Clustered points crowd a few cells of a grid over their box: a finer
+    // grid (up to four times the cells) keeps the crowded cells small.
+    a = static_cast<int>(a * ClusterRefinement(m_pPoint, m_nPoint, m_fOrgX, m_fOrgY, m_fExtW, m_fExtH, a));
     if (m_fExtW > m_fExtH) {
       m_nGridX = a;
       m_nGridY = static_cast<int>(a * m_fExtH / m_fExtW + 1.0);

@@ -52,6 +52,14 @@ public:
     m_stale = false;
   }
 
+  // When a session last took or let go of the project (the cache's clock,
+  // seconds), and what the project weighs: the bytes of its file and of
+  // the files it loaded.
+  void Touch(int64_t now) { m_lastUsed = now; }
+  int64_t LastUsed() const { return m_lastUsed; }
+  void SetBytes(uint64_t bytes) { m_bytes = bytes; }
+  uint64_t GetBytes() const { return m_bytes; }
+
   KvtMgr* GetMgr() const { return m_pMgr.get(); }
   const std::u16string& GetPath() const { return m_path; }
   const std::string& GetCanonical() const { return m_canonical; }
@@ -70,5 +78,7 @@ private:
   std::string m_canonical;
   bool m_bDisabled = false;
   bool m_stale = false;
+  int64_t m_lastUsed = 0;
+  uint64_t m_bytes = 0;
   std::mutex m_useLock;
 };

@@ -8,9 +8,8 @@
 #include "util/EngineServices.h"
 
 QSCache* MgrCacheServ::FindQShape(const std::string& canonical) const {
-  for (const auto& entry : m_qshapes)
-    if (entry->GetCanonical() == canonical) return entry.get();
-  return nullptr;
+  const auto at = m_qshapes.find(canonical);
+  return at == m_qshapes.end() ? nullptr : at->second.get();
 }
 
 QSCache* MgrCacheServ::FindQShapeCache(const char16_t* path, uint32_t key) {
@@ -19,7 +18,11 @@ QSCache* MgrCacheServ::FindQShapeCache(const char16_t* path, uint32_t key) {
   const std::string canonical = MgrCacheCanonicalPath(path);
   std::lock_guard<std::mutex> lock(m_arrayLock);
   QSCache* entry = FindQShape(canonical);
-  if (entry) entry->AddSession(key);
+  if (entry) {
+    entry->AddSession(key);
+    entry->Touch(Now());
+    ++m_counts.qshapeHits;
+  }
   return entry;
 }
 
@@ -53,11 +56,13 @@ KvtQShape* MgrCacheServ::GetQShapeCache(const char16_t* path, uint32_t key) {
   std::lock_guard<std::mutex> lock(m_arrayLock);
   if (QSCache* other = FindQShape(canonical)) {
     other->AddSession(key);
+    other->Touch(Now());
     return other->GetShape();
   }
   entry->AddSession(key);
+  entry->Touch(Now());
   KvtQShape* shape = entry->GetShape();
-  m_qshapes.push_back(std::move(entry));
+  m_qshapes.emplace(canonical, std::move(entry));
   return shape;
 }
 
@@ -70,4 +75,5 @@ void MgrCacheServ::ReleaseQShape(const char16_t* path, uint32_t key) {
   if (!entry) return;
   WriteLog(u"ReleaseQShape: ID[%05d] %s <%d>", static_cast<int>(key), asked.c_str(), entry->GetSessionCount() - 1);
   entry->RemoveSession(key);
+  entry->Touch(Now());
 }

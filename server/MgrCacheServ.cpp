@@ -16,6 +16,7 @@
 #include "server/MgrCache.h"
 #include "server/QSCache.h"
 #include "server/ServerLog.h"
+#include "util/HxConf.h"
 #include "util/HxOsPath.h"
 #include "util/HxWideText.h"
 
@@ -27,6 +28,22 @@ std::mutex g_startedLock;
 std::atomic<MgrCacheServ*> g_started{nullptr};
 
 bool IsEmpty(const char16_t* path) { return !path || !*path; }
+
+int64_t SteadySeconds() {
+  using namespace std::chrono;
+  return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The bytes of the files a project loaded, its own first.
+uint64_t ProjectBytes(KvtMgr& project, const MgrFileStamp& stamp) {
+  uint64_t bytes = stamp.size;
+  for (const KvtFileStatus& status : project.GetFileStatusList()) {
+    struct stat st {};
+    const std::string os = status.bLoaded ? HxOsPath(status.strRealPath) : std::string();
+    if (!os.empty() && ::stat(os.c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += static_cast<uint64_t>(st.st_size);
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -49,7 +66,17 @@ int MgrCacheFileTime(const std::string& osPath, uint64_t* time) {
   return 1;
 }
 
-MgrCacheServ::MgrCacheServ() = default;
+MgrCacheLimits MgrCacheLimitsFromSettings() {
+  MgrCacheLimits limits;
+  limits.idleSeconds = std::max(0, HxConfGetInt(u"SvApp", u"CacheIdleSeconds", limits.idleSeconds));
+  limits.maxProjects = std::max(0, HxConfGetInt(u"SvApp", u"CacheMaxProjects", limits.maxProjects));
+  const int mb = HxConfGetInt(u"SvApp", u"CacheMaxMB", static_cast<int>(limits.maxBytes >> 20));
+  limits.maxBytes = static_cast<uint64_t>(std::max(0, mb)) << 20;
+  limits.qshapeIdleSeconds = std::max(0, HxConfGetInt(u"SvApp", u"QShapeIdleSeconds", limits.qshapeIdleSeconds));
+  return limits;
+}
+
+MgrCacheServ::MgrCacheServ() : m_clock(&SteadySeconds) {}
 
 MgrCacheServ::~MgrCacheServ() = default;
 
@@ -102,6 +129,8 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
       MgrCache* entry = FindEnabled(canonical);
       if (entry && !entry->IsStale()) {
         entry->AddSession(key);
+        entry->Touch(Now());
+        ++m_counts.hits;
         return entry->GetMgr();
       }
       break;  // not loaded, or its file changed: this caller loads it
@@ -110,7 +139,9 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   }
 
   std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical);
-
+  // What the caps let go is destroyed after the lock is released (declared before it).
+  std::vector<std::unique_ptr<MgrCache>> gone;
+  std::vector<std::unique_ptr<QSCache>> goneSets;
   std::lock_guard<std::mutex> lock(m_arrayLock);
   m_loading.erase(canonical);
   m_loadDone.notify_all();
@@ -123,6 +154,7 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     if (MgrCacheFileStamp(canonical, &now)) previous->KeepFor(now);
     WriteLog(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
     previous->AddSession(key);
+    previous->Touch(Now());
     return previous->GetMgr();
   }
   if (previous) {
@@ -139,8 +171,12 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     }
   }
   loaded->AddSession(key);
+  loaded->Touch(Now());
+  ++m_counts.loads;
   KvtMgr* project = loaded->GetMgr();
   m_entries.push_back(std::move(loaded));
+  // The new project may take the cache past its caps.
+  Evict(Now(), false, &gone, &goneSets);
   return project;
 }
 
@@ -191,6 +227,7 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
         WriteLog(u"GetMgrCache: %s: %s", path.c_str(), status.strReason.c_str());
     WriteLog(u"GetMgrCache: Loading OK %s", path.c_str());
     auto entry = std::make_unique<MgrCache>();
+    entry->SetBytes(ProjectBytes(*project, before));
     entry->SetMgr(project.release(), path, canonical, before);
     return entry;
   }
@@ -218,6 +255,7 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
   WriteLog(u"ReleaseMgr: ID[%05d] %s <%d>", static_cast<int>(key), entry->GetPath().c_str(),
            entry->GetSessionCount() - 1);
   entry->RemoveSession(key);
+  entry->Touch(Now());
   if (entry->GetSessionCount() == 0 && entry->IsDisabled()) {
     WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
     RemoveAt(found);
@@ -244,6 +282,8 @@ void MgrCacheServ::RemoveAt(size_t index) {
 
 void MgrCacheServ::RefreshCache() {
   if (m_refreshing.test_and_set()) return;
+  std::vector<std::unique_ptr<MgrCache>> gone;
+  std::vector<std::unique_ptr<QSCache>> goneSets;
   {
     std::lock_guard<std::mutex> lock(m_arrayLock);
     for (size_t i = m_entries.size(); i-- > 0;) {
@@ -260,8 +300,96 @@ void MgrCacheServ::RefreshCache() {
       MgrFileStamp now;
       if (MgrCacheFileStamp(entry->GetCanonical(), &now) && !(now == entry->GetStamp())) entry->MarkStale();
     }
+    const int64_t now = Now();
+    const bool idle = now >= m_idleDue;
+    if (idle) m_idleDue = now + 1;
+    Evict(now, idle, &gone, &goneSets);
+    if (m_limits.figuresSeconds > 0 && now >= m_figuresDue) {
+      m_figuresDue = now + m_limits.figuresSeconds;
+      if (ServerLogLevel() >= 10) {
+        const MgrCacheFigures f = FiguresLocked();
+        WriteLog(u"MgrCacheServ: projects %d (%llu bytes), hits %llu, loads %llu, let go %llu; "
+                 u"quick-shape sets %d, hits %llu, let go %llu",
+                 f.projects, static_cast<unsigned long long>(f.bytes), static_cast<unsigned long long>(f.hits),
+                 static_cast<unsigned long long>(f.loads), static_cast<unsigned long long>(f.evictions), f.qshapes,
+                 static_cast<unsigned long long>(f.qshapeHits), static_cast<unsigned long long>(f.qshapeEvictions));
+      }
+    }
   }
   m_refreshing.clear();
+}
+
+bool MgrCacheServ::InUse(MgrCache& entry) const {
+  if (entry.GetSessionCount() > 0) return true;
+  // A session that holds the entry's lock uses it whatever its count says.
+  std::unique_lock held(entry.UseLock(), std::try_to_lock);
+  return !held.owns_lock();
+}
+
+void MgrCacheServ::Evict(int64_t now, bool idle, std::vector<std::unique_ptr<MgrCache>>* projects,
+                         std::vector<std::unique_ptr<QSCache>>* sets) {
+  const auto takeOut = [&](size_t i, const char16_t* why) {
+    WriteLog(u"GetMgrCache: %s, let go %s", why, m_entries[i]->GetPath().c_str());
+    projects->push_back(std::move(m_entries[i]));
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+    ++m_counts.evictions;
+  };
+  if (idle && m_limits.idleSeconds > 0)
+    for (size_t i = m_entries.size(); i-- > 0;)
+      if (now - m_entries[i]->LastUsed() >= m_limits.idleSeconds && !InUse(*m_entries[i])) takeOut(i, u"Unused");
+  const auto over = [&] {
+    uint64_t bytes = 0;
+    for (const auto& entry : m_entries) bytes += entry->GetBytes();
+    return (m_limits.maxProjects > 0 && m_entries.size() > static_cast<size_t>(m_limits.maxProjects)) ||
+           (m_limits.maxBytes > 0 && bytes > m_limits.maxBytes);
+  };
+  while (over()) {
+    size_t oldest = m_entries.size();
+    for (size_t i = 0; i < m_entries.size(); ++i)
+      if ((oldest == m_entries.size() || m_entries[i]->LastUsed() < m_entries[oldest]->LastUsed()) &&
+          !InUse(*m_entries[i]))
+        oldest = i;
+    if (oldest == m_entries.size()) break;  // every project left is in use
+    takeOut(oldest, u"Past the cache's size");
+  }
+  for (auto it = m_qshapes.begin(); idle && it != m_qshapes.end();) {
+    QSCache& set = *it->second;
+    const bool idle = set.GetSessionCount() == 0 && now - set.LastUsed() >= m_limits.qshapeIdleSeconds;
+    if (!idle || set.HasUnsaved()) {
+      ++it;
+      continue;
+    }
+    WriteLog(u"KvtQShape Cache: Unused, let go %s", set.GetPath().c_str());
+    sets->push_back(std::move(it->second));
+    it = m_qshapes.erase(it);
+    ++m_counts.qshapeEvictions;
+  }
+}
+
+void MgrCacheServ::SetLimits(const MgrCacheLimits& limits) {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  m_limits = limits;
+}
+
+void MgrCacheServ::SetClock(Clock clock) {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  m_clock = clock ? clock : &SteadySeconds;
+  // Times due on the old clock mean nothing on the new one.
+  m_idleDue = 0;
+  m_figuresDue = 0;
+}
+
+MgrCacheFigures MgrCacheServ::FiguresLocked() const {
+  MgrCacheFigures f = m_counts;
+  f.projects = static_cast<int>(m_entries.size());
+  for (const auto& entry : m_entries) f.bytes += entry->GetBytes();
+  f.qshapes = static_cast<int>(m_qshapes.size());
+  return f;
+}
+
+MgrCacheFigures MgrCacheServ::Figures() const {
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  return FiguresLocked();
 }
 
 int MgrCacheServ::GetEntryCount() const {

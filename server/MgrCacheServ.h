@@ -7,6 +7,13 @@
 // leaves the old project serving. The same object keeps the quick-shape sets
 // the sessions share.
 //
+// The cache has a size and an age (MgrCacheLimits): a project no session
+// holds is let go once it has been unused for the idle time, and the least
+// recently used of them while the cache holds more projects or bytes than
+// its caps; a project a session holds or has locked is never let go. A
+// quick-shape set no session holds is let go after its own idle time (one
+// whose changes could not be saved to its file stays). Lookups of a set go by a hash of its path.
+//
 // Two instances: Static() serves the "KvtSv1.Auto" objects, the started one
 // (InitServ / RestServ / Started()) the later classes. They never share an
 // entry.
@@ -32,6 +39,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class KvtMgr;
@@ -42,6 +50,27 @@ class QSCache;
 // A session's hold on one project entry's lock; owns nothing when the project
 // is not one of the cache's.
 using MgrProjectLock = std::unique_lock<std::mutex>;
+
+// The size and age of a cache ("SvApp" settings, see MgrCacheLimitsFromSettings).
+struct MgrCacheLimits {
+  int idleSeconds = 1800;           // a project unused this long is let go; 0: never for its age
+  int maxProjects = 200;            // projects kept; beyond, the least recently used go; 0: no cap
+  uint64_t maxBytes = 4096ULL << 20;  // file bytes of the projects kept; 0: no cap
+  int qshapeIdleSeconds = 60;       // a quick-shape set no session holds is let go after this; 0: at once
+  int figuresSeconds = 60;          // the figures go to the daily log this often (at DebugLevel 10 and up)
+};
+// The limits as the settings give them ("SvApp": "CacheIdleSeconds",
+// "CacheMaxProjects", "CacheMaxMB", "QShapeIdleSeconds").
+MgrCacheLimits MgrCacheLimitsFromSettings();
+
+// What a cache holds and has done.
+struct MgrCacheFigures {
+  int projects = 0;
+  uint64_t bytes = 0;
+  uint64_t hits = 0, loads = 0, evictions = 0;
+  int qshapes = 0;
+  uint64_t qshapeHits = 0, qshapeEvictions = 0;
+};
 
 class MgrCacheServ {
 public:
@@ -75,9 +104,16 @@ public:
   QSCache* FindQShapeCache(const char16_t* path, uint32_t key);
   void ReleaseQShape(const char16_t* path, uint32_t key);
 
-  // Marks projects whose file changed since they were loaded, and removes
-  // the disabled ones no session holds.
+  // Marks projects whose file changed since they were loaded, removes
+  // the disabled ones no session holds, lets go of what the limits say and
+  // logs the figures when they are due.
   void RefreshCache();
+
+  void SetLimits(const MgrCacheLimits& limits);
+  MgrCacheFigures Figures() const;
+  // Seconds of a steady clock; replaceable for tests (null: the real one).
+  using Clock = int64_t (*)();
+  void SetClock(Clock clock);
 
   // For tests and statistics.
   int GetEntryCount() const;
@@ -92,10 +128,23 @@ private:
   std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical);
   void MergeAddFolder(KvtMgr& project, const std::u16string& path);
   void RemoveAt(size_t index);
+  bool InUse(MgrCache& entry) const;
+  // Under the array lock: takes out what the limits let go (destroyed by
+  // the caller outside the lock): the projects past the caps, and with
+  // `idle` the projects and sets unused for their idle times.
+  void Evict(int64_t now, bool idle, std::vector<std::unique_ptr<MgrCache>>* projects,
+             std::vector<std::unique_ptr<QSCache>>* sets);
+  MgrCacheFigures FiguresLocked() const;
+  int64_t Now() const { return m_clock(); }
 
   std::atomic_flag m_refreshing = ATOMIC_FLAG_INIT;
   std::vector<std::unique_ptr<MgrCache>> m_entries;
-  std::vector<std::unique_ptr<QSCache>> m_qshapes;
+  std::unordered_map<std::string, std::unique_ptr<QSCache>> m_qshapes;  // by canonical path
+  MgrCacheLimits m_limits;
+  Clock m_clock;
+  MgrCacheFigures m_counts;  // the counters (hits, loads, evictions)
+  int64_t m_figuresDue = 0;
+  int64_t m_idleDue = 0;  // the idle passes run at most once a second of the clock
   mutable std::mutex m_arrayLock;
   // Canonical paths being loaded now, and the signal that one finished.
   std::set<std::string> m_loading;

@@ -4,6 +4,7 @@
 // which pages reserve single elements for 180 seconds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,13 @@ public:
   void AddSession(uint32_t key) { m_sessions.Add(key); }
   void RemoveSession(uint32_t key) { m_sessions.Remove(key); }
   int GetSessionCount() const { return m_sessions.Count(); }
+  // Changes are saved to the set's file as they are made; a save that failed
+  // leaves changes that only this entry holds, and the cache keeps it.
+  void SetUnsaved(bool unsaved) { m_unsaved = unsaved; }
+  bool HasUnsaved() const { return m_unsaved; }
+  // When a session last took or let go of the set (the project cache's clock, seconds).
+  void Touch(int64_t now) { m_lastUsed = now; }
+  int64_t LastUsed() const { return m_lastUsed; }
 
   // The set lock: held while a page hit-tests the set or fills it.
   void LockShape() { m_shapeLock.lock(); }
@@ -71,4 +79,6 @@ private:
   std::string m_canonical;
   std::vector<_LOCKITEM> m_items;
   Clock m_clock;
+  int64_t m_lastUsed = 0;
+  std::atomic<bool> m_unsaved{false};
 };

@@ -75,8 +75,10 @@ void SaveHeld(KvtQShape& set, QSCache* entry) {
   if (path.empty()) return;
   if (!set.Save(path)) {
     WriteLog(u"KvtQShape: save failed %s", path.c_str());
+    if (entry) entry->SetUnsaved(true);
     return;
   }
+  if (entry) entry->SetUnsaved(false);
   uint64_t time = 0;
   if (entry && MgrCacheFileTime(entry->GetCanonical(), &time)) entry->SetFileTime(time);
 }

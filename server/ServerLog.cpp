@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -94,6 +95,28 @@ int ServerLogLevel() { return g_level.load(); }
 void ServerLogSetClock(ServerLogClock clock) { g_clock.store(clock ? clock : &RealNow); }
 void ServerLogSetOpener(ServerLogOpener opener) { g_opener.store(opener ? opener : &RealOpen); }
 void ServerLogSetSleeper(ServerLogSleeper sleeper) { g_sleeper.store(sleeper ? sleeper : &RealSleep); }
+
+std::u16string ServerLogUsablePrefix(const std::u16string& prefix, std::string* note) {
+  note->clear();
+  const std::string os = HxOsPath(prefix);
+  if (os.empty()) return prefix;
+  const size_t slash = os.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : os.substr(0, slash);
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return prefix;
+  if (std::filesystem::create_directories(folder, error) || std::filesystem::is_directory(folder, error)) {
+    *note = "the log folder " + folder + " was missing: made it";
+    return prefix;
+  }
+  const std::string reason = error.message();
+  std::string temp = std::filesystem::temp_directory_path(error).string();
+  if (temp.empty()) temp = "/tmp";
+  if (temp.back() != '/') temp += '/';
+  const std::string name = slash == std::string::npos ? os : os.substr(slash + 1);
+  *note = "the log folder " + folder + " is missing and cannot be made (" + reason + "): logging to " + temp + name +
+          "KvtSv1-<date>.log instead";
+  return HxU16FromUtf8(temp + name);
+}
 
 std::u16string ServerLogFileName(const std::tm& local) {
   return HxFormat(u"%sKvtSv1-%04d-%02d-%02d.log", ServerLogPrefix().c_str(), local.tm_year + 1900, local.tm_mon + 1,

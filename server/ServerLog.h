@@ -33,6 +33,12 @@ void WriteLog(HxFormatString<Args...> format, Args... args) {
 // The finished text itself as the message.
 void WriteLogText(const std::u16string& message);
 
+// The prefix to log under: `prefix` when its folder exists or could be
+// made, else one in the system's temporary folder. `note` gets one line
+// for the operator when the folder was missing (made, or the fallback
+// named), else stays empty.
+std::u16string ServerLogUsablePrefix(const std::u16string& prefix, std::string* note);
+
 // The file name of the day `local` falls on, for the current prefix.
 std::u16string ServerLogFileName(const std::tm& local);
 

@@ -2,6 +2,7 @@
 #include "server/ServerModule.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -117,6 +118,14 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   const HxPathParts logParts(prefix.c_str());
   if (prefix.empty() || IsRelative(logParts))
     prefix = HxFormat(u"%s%s%s", parts.Drive(), parts.Folder(), prefix.c_str());
+  std::string logNote;
+  prefix = ServerLogUsablePrefix(prefix, &logNote);
+  // Said where an operator looks first, before any line could go missing.
+  if (!logNote.empty()) {
+    const std::string line = "KvtSv1: " + logNote + "\n";
+    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+  }
   ServerLogSetPrefix(prefix);
   ServerLogSetLevel(HxConfGetInt(u"SvApp", u"DebugLevel", 1));
   SetSysPrintFlag(TRUE);
@@ -126,6 +135,9 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   LoadGyCodeTable(HxModulePath(u"GyCode", u".txt", 0).c_str());
   ServerPdfDriver::Load();
   MgrCacheServ::InitServ();
+  const MgrCacheLimits limits = MgrCacheLimitsFromSettings();
+  MgrCacheServ::Static().SetLimits(limits);
+  if (MgrCacheServ* started = MgrCacheServ::Started()) started->SetLimits(limits);
   // The automation objects: their log lines go to the daily log, their
   // projects come from the cache, and pages find them by ProgID.
   ServerSetLogHook([](const std::u16string& line) { WriteLogText(line); });

@@ -1,5 +1,6 @@
 #include "util/HxMemFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,8 +40,11 @@ void CMemFile::Free(BYTE* block) { std::free(block); }
 void CMemFile::GrowFile(uint64_t newLength) {
   if (newLength <= m_nBufferSize) return;
   if (m_nGrowBytes == 0 || !m_bAutoDelete) throw CMemoryException();
-  uint64_t size = m_nBufferSize;
-  while (size < newLength) size += m_nGrowBytes;
+  // At least half the capacity again, in whole grow steps: a file written in
+  // small pieces costs linear time however large it gets.
+  const uint64_t wanted = std::max(newLength, m_nBufferSize + m_nBufferSize / 2);
+  const uint64_t steps = (wanted - m_nBufferSize + m_nGrowBytes - 1) / m_nGrowBytes;
+  const uint64_t size = m_nBufferSize + steps * m_nGrowBytes;
   BYTE* b = m_lpBuffer ? Realloc(m_lpBuffer, size) : Alloc(size);
   if (!b) throw CMemoryException();
   HxAdviseLargeBlock(b, size);

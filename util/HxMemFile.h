@@ -1,5 +1,6 @@
-// The framework's memory file (CMemFile) and the library's HxMemFile, which
-// grows geometrically (needed size plus twice the old capacity) and lets the
+// The framework's memory file (CMemFile), which grows in whole grow steps by
+// at least half its capacity, and the library's HxMemFile, which grows
+// geometrically (needed size plus twice the old capacity) and lets the
 // owner say whether the memory file frees its buffer. Buffers are C-heap
 // blocks (malloc/realloc/free), so a detached buffer is freed with free().
 #pragma once

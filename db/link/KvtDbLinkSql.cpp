@@ -1,6 +1,7 @@
 // SQL pieces of the outside-database links.
 #include "db/KvtDbLinkSql.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/odbc/HxDatabase.h"
@@ -113,7 +114,20 @@ std::u16string MakeOdbcConnectString(const std::u16string& kind, const std::u16s
     if (which == u"sql" || which == u"sqltrust")
       return s + u";Trusted_Connection=" + (which == u"sql" ? u"no" : u"yes") + u";" + OdbcPair(u"Server", server) +
              u";" + OdbcPair(u"Database", database);
-    if (which == u"postg") return s + u";" + OdbcPair(u"Server", server) + u";" + OdbcPair(u"Database", database);
+    if (which == u"postg") {
+      // "host:port" names the port; without one the driver takes its own (or PGPORT).
+      std::u16string host = server, port;
+      const size_t colon = server.rfind(u':');
+      if (colon != std::u16string::npos && colon > 0 && server.find(u':') == colon && colon + 1 < server.size() &&
+          server.size() - colon - 1 <= 5 &&
+          std::all_of(server.begin() + static_cast<std::ptrdiff_t>(colon) + 1, server.end(),
+                      [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        host = server.substr(0, colon);
+        port = server.substr(colon + 1);
+      }
+      return s + u";" + OdbcPair(u"Server", host) + (port.empty() ? u"" : u";" + OdbcPair(u"Port", port)) + u";" +
+             OdbcPair(u"Database", database);
+    }
     return s + u";" + OdbcPair(u"Server", server + u"." + database);
   }
   return {};

@@ -18,6 +18,7 @@
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileTemp.h"
+#include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
 #include "util/HxPath.h"
 #include "util/HxSysInfo.h"
@@ -44,6 +45,51 @@ void AddPair(std::u16string& body, const char16_t* key, const std::u16string& va
 // A new temporary file that goes away when it is deleted (a memory file when
 // none can be made).
 CFile* NewReplyFile() { return HxCreateTempHxFile(1); }
+
+// A reply up to this size stays in memory; a larger one goes on into a
+// temporary reply file.
+constexpr uint64_t kReplyInMemory = uint64_t{256} << 20;
+
+// The reply while it arrives: in a memory file (which grows geometrically)
+// while it stays within kReplyInMemory and memory can be had, then in a
+// temporary reply file that takes over what memory held. Take hands over
+// the one that holds it.
+class ReplyBuffer : public CFile {
+public:
+  void Write(const void* data, unsigned count) override {
+    if (!m_file) {
+      if (m_memory->GetLength() + count <= kReplyInMemory) {
+        try {
+          return m_memory->Write(data, count);
+        } catch (const CMemoryException&) {
+          // no memory for more: on into the file
+        }
+      }
+      m_file.reset(NewReplyFile());
+      if (const uint64_t held = m_memory->GetLength())
+        m_file->Write(m_memory->GetBufferPtr(), static_cast<unsigned>(held));
+      m_memory.reset();
+    }
+    m_file->Write(data, count);
+  }
+  uint64_t GetLength() const override { return m_file ? m_file->GetLength() : m_memory->GetLength(); }
+  uint64_t GetPosition() const override { return m_file ? m_file->GetPosition() : m_memory->GetPosition(); }
+  uint64_t Seek(int64_t offset, unsigned from) override {
+    return m_file ? m_file->Seek(offset, from) : m_memory->Seek(offset, from);
+  }
+  unsigned Read(void* buffer, unsigned count) override {
+    return m_file ? m_file->Read(buffer, count) : m_memory->Read(buffer, count);
+  }
+  void SetLength(uint64_t length) override {
+    if (m_file) m_file->SetLength(length);
+    else m_memory->SetLength(length);
+  }
+  std::unique_ptr<CFile> Take() { return m_file ? std::move(m_file) : std::unique_ptr<CFile>(std::move(m_memory)); }
+
+private:
+  std::unique_ptr<HxMemFile> m_memory = std::make_unique<HxMemFile>(TRUE);
+  std::unique_ptr<CFile> m_file;
+};
 
 }  // namespace
 
@@ -384,11 +430,12 @@ CFile* HxHttpClient::Download(const char16_t* url, const char16_t* user, const c
   HxHttpClientRequest request(GetAgentName().c_str());
   request.m_strUrl = url;
   request.m_strParams = BuildParams(special.c_str(), user, password, filePath, refPath, comment, flags);
-  std::unique_ptr<CFile> dest(NewReplyFile());
-  request.m_pDest = dest.get();
+  ReplyBuffer reply;
+  request.m_pDest = &reply;
   request.m_pProgress = progress;
   request.m_nFlags = flags;
   request.Execute();
+  std::unique_ptr<CFile> dest = reply.Take();
   int status = request.m_nStatus;
   {
     std::lock_guard<std::mutex> lock(m_lock);

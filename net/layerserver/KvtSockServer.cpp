@@ -323,19 +323,22 @@ void KvtSockServer::LayerInfoReply(const SockPacket* packet, LayerSlot* slot, So
   SetPacketInt(out.get(), kSockCount0 + 12, layer->GetTableCount(KIND_PNT));
 }
 
-bool KvtSockServer::LayerDataReply(const SockPacket* packet, LayerSlot& slot, SockPacketPtr& out) {
-  KvtLayer* layer = slot.layer.get();
-  if (!layer) {
-    auto loaded = std::make_unique<KvtLayer>();
-    if (!loaded->LoadFile(slot.path, nullptr, nullptr)) {
-      LogRequest(packet, u"GETLAYERDATA load failed. " + slot.path);
-      return false;
-    }
-    slot.layer = std::move(loaded);
-    slot.users = 0;
-    layer = slot.layer.get();
-    LogRequest(packet, u"GETLAYERDATA(load) " + slot.name);
+KvtLayer* KvtSockServer::LoadedLayer(const SockPacket* packet, LayerSlot& slot, const char16_t* what) {
+  if (slot.layer) return slot.layer.get();
+  auto loaded = std::make_unique<KvtLayer>();
+  if (!loaded->LoadFile(slot.path, nullptr, nullptr)) {
+    LogRequest(packet, what + std::u16string(u" load failed. ") + slot.path);
+    return nullptr;
   }
+  slot.layer = std::move(loaded);
+  slot.users = 0;
+  LogRequest(packet, what + std::u16string(u"(load) ") + slot.name);
+  return slot.layer.get();
+}
+
+bool KvtSockServer::LayerDataReply(const SockPacket* packet, LayerSlot& slot, SockPacketPtr& out) {
+  KvtLayer* layer = LoadedLayer(packet, slot, u"GETLAYERDATA");
+  if (!layer) return false;
   HxMemFile image;
   if (!layer->WriteBinary(&image, nullptr, nullptr)) return false;
   slot.users += 1;
@@ -349,7 +352,9 @@ bool KvtSockServer::LayerDataReply(const SockPacket* packet, LayerSlot& slot, So
 bool KvtSockServer::ItemReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out) {
   const int kind = GetPacketInt(packet, kSockKind);
   const int id = GetPacketInt(packet, kSockId);
-  KvtLayer* layer = slot.layer.get();
+  // The elements' state lives in the loaded layer: a request about them
+  // before any client read the layer loads it first.
+  KvtLayer* layer = LoadedLayer(packet, slot, u"ITEM");
   switch (packet->command) {
     case kSockGetItemStatus:
       LogRequest(packet, u"GETITEMSTATUS " + slot.name);

@@ -86,6 +86,9 @@ private:
   SockPacketPtr SlotNamesReply(const SockPacket* packet);
   SockPacketPtr SlotReply(const SockPacket* packet, bool& notify);
   void LayerInfoReply(const SockPacket* packet, LayerSlot* slot, SockPacketPtr& out);
+  // The slot's layer, loaded from its file by the first request that needs
+  // it (`what` names the request in the log line); null when it does not load.
+  KvtLayer* LoadedLayer(const SockPacket* packet, LayerSlot& slot, const char16_t* what);
   bool LayerDataReply(const SockPacket* packet, LayerSlot& slot, SockPacketPtr& out);
   bool ItemReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out);
   void SaveReply(const SockPacket* packet, LayerSlot& slot, SockPacket* out);

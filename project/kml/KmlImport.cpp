@@ -256,7 +256,7 @@ void ImportPlacemark(KmlReader& r, LayerPair& pair, const KmlContainer& c, const
     if (!arc) return;
     if (KvtDb* arcs = plain.GetDb(KIND_ARC)) SetIntField(*arcs, arc, u"@Render", number);
     if (!pm.bPolygon) return WriteValues(pair, 0, KIND_ARC, arc, pm, number, c);
-    const int outer = plain.AddPol(&arc, 1, 0, -1);
+    const int outer = plain.AddPol(&arc, 1, 0, 0);
     if (!outer) return;
     WriteValues(pair, 0, KIND_POL, outer, pm, number, c);
     for (const std::vector<_FPOINT>& ring : pm.inner) {

@@ -11,7 +11,13 @@ duk_ret_t PageGuard(duk_context* ctx, PageWork work) {
     // No C++ exception may cross the script engine's frames: running out of
     // memory in the work ends the page (a script cannot catch that).
     try {
-      result = work(ctx, &error);
+      // A page that is to end starts no member call: it unwinds at once.
+      if (PageTimedOut(PageStateOf(ctx))) {
+        error = "The page was ended";
+        result = -1;
+      } else {
+        result = work(ctx, &error);
+      }
     } catch (const std::bad_alloc&) {
       PageStateOf(ctx)->failure = "Out of memory";
       error = "Out of memory";

@@ -58,7 +58,8 @@ void HeapFatal(void*, const char* message) {
 
 extern "C" duk_bool_t PageTimedOut(void* udata) {
   auto* s = static_cast<PageState*>(udata);
-  if (!s->timedOut && ((s->ending && *s->ending) || std::chrono::steady_clock::now() >= s->deadline))
+  if (!s->timedOut && ((s->ending && *s->ending) || (s->abandoned && *s->abandoned) ||
+                       std::chrono::steady_clock::now() >= s->deadline))
     s->timedOut = true;
   return s->timedOut;
 }

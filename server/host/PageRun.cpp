@@ -19,13 +19,14 @@ std::string ErrorText(duk_context* ctx) {
 
 PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
                       AspResponse& response, size_t heapLimit, int timeoutMs,
-                      const std::atomic<bool>* ending) {
+                      const std::atomic<bool>* ending, const std::atomic<bool>* abandoned) {
   PageRunResult out;
   PageState state;
   state.request = &request;
   state.response = &response;
   state.heapLimit = heapLimit;
   state.ending = ending;
+  state.abandoned = abandoned;
   if (timeoutMs > 0) state.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // What the page fetches on its thread ends by the page's deadline.
   const HxFetchPageDeadline fetchDeadline(state.deadline);
@@ -52,8 +53,9 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   }
   // What ended the page is its answer, whatever the script made of it.
   if (state.failure.empty() && state.timedOut)
-    state.failure = ending && *ending ? "The page was ended: the server is stopping"
-                                      : "The page ran longer than its limit of " + std::to_string(timeoutMs) + " ms";
+    state.failure = ending && *ending         ? "The page was ended: the server is stopping"
+                    : abandoned && *abandoned ? "The page was stopped: its client has gone"
+                                              : "The page ran longer than its limit of " + std::to_string(timeoutMs) + " ms";
   if (state.failure.empty() && response.Overflowed())
     state.failure = "The answer would pass its limit of " + std::to_string(response.Limit()) + " bytes";
   if (!state.failure.empty()) {

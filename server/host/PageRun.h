@@ -19,7 +19,9 @@ struct PageRunResult {
 
 // On success the response is flushed; on failure what was not flushed stays
 // pending (the host answers with the message instead). A page still running
-// after `timeoutMs` (0: no limit), or once `*ending` is set, is ended.
+// after `timeoutMs` (0: no limit), once `*ending` is set, or once `*abandoned`
+// is set (its client has gone) is ended at its next member call or the
+// engine's next check.
 PageRunResult RunPage(std::string_view script, const std::string& fileName, AspRequest& request,
                       AspResponse& response, size_t heapLimit, int timeoutMs = 0,
-                      const std::atomic<bool>* ending = nullptr);
+                      const std::atomic<bool>* ending = nullptr, const std::atomic<bool>* abandoned = nullptr);

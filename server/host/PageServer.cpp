@@ -29,6 +29,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The epoll key of a watched request: its id with this bit; a plain key is a descriptor.
+constexpr uint64_t kWatchedKey = 1ULL << 63;
+
+// True when the peer has closed or reset the connection (what it may still
+// have sent after its request tells nothing: false).
+bool PeerGone(int fd) {
+  char byte;
+  const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+std::string RequestName(const HttpRequest& req) { return req.method + " " + req.target.substr(0, 200); }
+
 const char* StatusText(int status) {
   switch (status) {
     case 200: return "OK";
@@ -196,6 +209,8 @@ void PageServer::Run() {
     m_jobReady.notify_all();
   }
   for (std::thread& t : workers) t.join();
+  if (m_epoll >= 0) close(m_epoll);
+  m_epoll = -1;
 }
 
 void PageServer::Stop() {
@@ -208,6 +223,7 @@ void PageServer::Stop() {
 void PageServer::ReadLoop() {
   const int epoll = epoll_create1(EPOLL_CLOEXEC);
   if (epoll < 0) return HostLogLine(std::string("cannot read connections: ") + strerror(errno));
+  m_epoll = epoll;
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.fd = m_listen;
@@ -223,6 +239,10 @@ void PageServer::ReadLoop() {
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count() + 1;
     const int n = epoll_wait(epoll, events, 64, static_cast<int>(std::max<long long>(wait, 0)));
     for (int i = 0; i < n; ++i) {
+      if (events[i].data.u64 & kWatchedKey) {
+        Abandoned(events[i].data.u64 & ~kWatchedKey);
+        continue;
+      }
       const int fd = events[i].data.fd;
       if (fd == m_wake) continue;
       if (fd == m_listen) {
@@ -247,7 +267,6 @@ void PageServer::ReadLoop() {
     }
   }
   for (const auto& [fd, c] : open) Release(fd, c->client);
-  close(epoll);
 }
 
 void PageServer::Accept(int epoll, std::map<int, std::unique_ptr<Connection>>* open) {
@@ -315,34 +334,81 @@ bool PageServer::ReadFrom(int epoll, Connection* c) {
       code = 503;
     }
     if (code == 0) continue;
-    epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
     HttpRequest& req = c->parser.Request();
     if (code != 1) {
+      epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
       Answer(c->fd, code, req.method, req.target, "", 0);
       Release(c->fd, c->client);
       return true;
     }
     bool queued = false;
     try {
-      auto job = std::make_unique<Job>();
+      auto job = std::make_shared<Job>();
       job->fd = c->fd;
+      job->id = m_nextJob++;
       job->client = c->client;
       job->request = req;
-      queued = Enqueue(std::move(job));
+      queued = Enqueue(job);
       if (!queued) Answer(c->fd, 503, req.method, req.target, "the server is busy", 0);
     } catch (const std::bad_alloc&) {
     }
-    if (!queued) Release(c->fd, c->client);
+    if (!queued) {
+      epoll_ctl(epoll, EPOLL_CTL_DEL, c->fd, nullptr);
+      Release(c->fd, c->client);
+    }
     return true;
   }
 }
 
-bool PageServer::Enqueue(std::unique_ptr<Job> job) {
+bool PageServer::Enqueue(std::shared_ptr<Job> job) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (static_cast<int>(m_jobs.size()) >= m_settings.maxQueued) return false;
+  // Watched from here on, or not at all; a page thread ends the watch.
+  if (Watch(*job)) m_watched[job->id] = job;
   m_jobs.push_back(std::move(job));
   m_jobReady.notify_one();
   return true;
+}
+
+bool PageServer::Watch(const Job& job) {
+  if (m_settings.dropAbandoned || m_settings.stopAbandoned) {
+    // Only the close or the reset wakes the loop: what the client may send
+    // after its request stays unread.
+    epoll_event ev{};
+    ev.events = EPOLLRDHUP;
+    ev.data.u64 = kWatchedKey | job.id;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_MOD, job.fd, &ev) == 0) return true;
+  }
+  epoll_ctl(m_epoll, EPOLL_CTL_DEL, job.fd, nullptr);
+  return false;
+}
+
+void PageServer::Unwatch(const Job& job) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_watched.erase(job.id)) epoll_ctl(m_epoll, EPOLL_CTL_DEL, job.fd, nullptr);
+}
+
+void PageServer::Abandoned(uint64_t id) {
+  std::shared_ptr<Job> dropped;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto at = m_watched.find(id);
+    if (at == m_watched.end()) return;  // its page thread is done with it
+    Job& job = *at->second;
+    job.gone = true;  // a running page stops at its next check
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, job.fd, nullptr);
+    if (m_settings.dropAbandoned) {
+      const auto queued = std::find(m_jobs.begin(), m_jobs.end(), at->second);
+      if (queued != m_jobs.end()) {
+        dropped = std::move(*queued);
+        m_jobs.erase(queued);
+        m_watched.erase(at);
+      }
+    }
+  }
+  if (!dropped) return;
+  HostLogLine("dropped " + RequestName(dropped->request) + ": its client closed before a page thread took it");
+  Release(dropped->fd, dropped->client);
 }
 
 void PageServer::Release(int fd, const std::string& client) {
@@ -358,7 +424,7 @@ void PageServer::Release(int fd, const std::string& client) {
 
 void PageServer::Work() {
   for (;;) {
-    std::unique_ptr<Job> job;
+    std::shared_ptr<Job> job;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_jobReady.wait(lock, [&] { return !m_jobs.empty() || m_quit; });
@@ -370,8 +436,12 @@ void PageServer::Work() {
     const HttpRequest& req = job->request;
     // A request ends here whatever happens in it; the process goes on.
     try {
-      if (m_stopping) Answer(job->fd, 503, req.method, req.target, "the server is stopping");
-      else Respond(job->fd, req);
+      if (m_stopping)
+        Answer(job->fd, 503, req.method, req.target, "the server is stopping");
+      else if (m_settings.dropAbandoned && (job->gone || PeerGone(job->fd)))
+        HostLogLine("dropped " + RequestName(req) + ": its client closed before a page thread took it");
+      else
+        Respond(*job);
     } catch (const std::exception& e) {
       const bool memory = dynamic_cast<const std::bad_alloc*>(&e) != nullptr;
       try {
@@ -379,6 +449,7 @@ void PageServer::Work() {
       } catch (const std::exception&) {
       }
     }
+    Unwatch(*job);
     Release(job->fd, job->client);
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_running;
@@ -411,7 +482,9 @@ void PageServer::Answer(int fd, int status, const std::string& method, const std
           waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
 }
 
-void PageServer::Respond(int fd, const HttpRequest& req) const {
+void PageServer::Respond(const Job& job) const {
+  const int fd = job.fd;
+  const HttpRequest& req = job.request;
   if (req.method != "GET" && req.method != "POST" && req.method != "HEAD")
     return Answer(fd, 405, req.method, req.target, "");
   const size_t q = req.target.find('?');
@@ -428,8 +501,11 @@ void PageServer::Respond(int fd, const HttpRequest& req) const {
   AspResponse response([&](std::string_view bytes) { body.append(bytes); });
   response.SetLimit(m_settings.maxAnswer);
   const std::string name = page.substr(m_root.size() + 1);
-  const PageRunResult run =
-      RunPage(script, name, request, response, m_settings.heapLimit, m_settings.pageTimeoutMs, &m_ending);
+  const PageRunResult run = RunPage(script, name, request, response, m_settings.heapLimit, m_settings.pageTimeoutMs,
+                                    &m_ending, m_settings.stopAbandoned ? &job.gone : nullptr);
+  // Nobody reads an answer to a client that has gone.
+  if (!run.ok && job.gone && m_settings.stopAbandoned)
+    return HostLogLine("stopped " + RequestName(req) + ": its client closed while its page ran");
   if (!run.ok) return Answer(fd, 500, req.method, req.target, run.message);
 
   if (body.compare(0, 7, "HTTP/1.") == 0) {

@@ -3,12 +3,16 @@
 // a deadline for the whole request; only a whole request goes to one of the
 // page threads, so slow clients hold no page thread. Connections beyond the
 // caps (in all, from one address) and requests beyond the queue get 503 at
-// once. A page's answer that starts with "HTTP/1." is sent as it is;
+// once. While a whole request waits or its page runs, the reading loop
+// watches its connection: a client that closes (or resets) it has its
+// request dropped unrun, or its page stopped, with one log line. A page's
+// answer that starts with "HTTP/1." is sent as it is;
 // otherwise the host adds its status line and headers. Bad requests get
 // their status and a log line.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -38,8 +42,10 @@ public:
 private:
   struct Job {
     int fd = -1;
+    uint64_t id = 0;  // the key of its watch (m_watched)
     std::string client;
     HttpRequest request;
+    std::atomic<bool> gone{false};  // the client closed or reset the connection
   };
   struct Connection;
 
@@ -49,11 +55,17 @@ private:
   // Takes what a connection sent; true once it left the loop.
   bool ReadFrom(int epoll, Connection* c);
   void Work();
-  void Respond(int fd, const HttpRequest& req) const;
+  void Respond(const Job& job) const;
+  // Watches a whole request's connection for its client's going.
+  bool Watch(const Job& job);
+  // The reading loop saw the client of a watched request go.
+  void Abandoned(uint64_t id);
+  // Ends the watch of a request a page thread is done with.
+  void Unwatch(const Job& job);
   // Closes a connection and counts it out.
   void Release(int fd, const std::string& client);
   // Queues a whole request for a page thread; false when the queue is full.
-  bool Enqueue(std::unique_ptr<Job> job);
+  bool Enqueue(std::shared_ptr<Job> job);
   // A short answer and its log line; the reading loop waits for no client
   // (waitMs 0), a page thread up to the time-out (-1).
   void Answer(int fd, int status, const std::string& method, const std::string& target,
@@ -65,6 +77,7 @@ private:
   HostSettings m_settings;
   int m_listen = -1;
   int m_wake = -1;  // an eventfd that wakes the reading loop on Stop()
+  int m_epoll = -1;  // the reading loop's; closed when every page thread is done
   int m_port = 0;
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_ending{false};  // running pages are told to end
@@ -72,7 +85,10 @@ private:
   std::mutex m_mutex;
   std::condition_variable m_jobReady;
   std::condition_variable m_idle;
-  std::deque<std::unique_ptr<Job>> m_jobs;
+  std::deque<std::shared_ptr<Job>> m_jobs;
+  // Whole requests queued or running whose connection the reading loop watches.
+  std::map<uint64_t, std::shared_ptr<Job>> m_watched;
+  uint64_t m_nextJob = 1;
   std::map<std::string, int> m_perClient;  // connections held, by client address
   int m_connections = 0;
   int m_running = 0;  // requests a page thread is serving

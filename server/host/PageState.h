@@ -35,6 +35,9 @@ struct PageState {
   // engine's time-out check then keeps throwing until the script unwinds.
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
   const std::atomic<bool>* ending = nullptr;
+  // Set by the host once the page's client has gone: the page stops as at
+  // its deadline, and nothing is answered.
+  const std::atomic<bool>* abandoned = nullptr;
   bool timedOut = false;
   // The script is running: once the page is to end, the heap refuses the
   // larger allocations, so that a page copying long strings ends at once

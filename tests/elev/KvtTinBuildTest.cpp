@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
@@ -34,6 +36,28 @@ TEST(KvtTinBuild, ClusteredPointsComplete) {
   std::vector<_FPOINT> points = TinTestRandomPoints(300, 3, 0, 0, 10000, 10000);
   auto cluster = TinTestRandomPoints(40, 4, 5000, 5000, 2, 2);
   points.insert(points.end(), cluster.begin(), cluster.end());
+  ExpectQhullTriangles(points, false);
+}
+
+// Gaussian clusters and points strewn along a few lines crowd a few cells
+// of a grid over their box (the grid is made finer for them).
+TEST(KvtTinBuild, GaussianClustersAndLinesGiveQhullsTriangles) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> u(0, 100000), jitter(-0.01, 0.01);
+  std::normal_distribution<double> g(0, 60);
+  std::vector<_FPOINT> points;
+  for (int c = 0; c < 8; ++c) {
+    const double cx = u(rng), cy = u(rng);
+    for (int i = 0; i < 400; ++i) points.emplace_back(cx + g(rng), cy + g(rng), 0);
+  }
+  for (int l = 0; l < 3; ++l) {
+    const double x0 = u(rng), y0 = u(rng), x1 = u(rng), y1 = u(rng);
+    for (int i = 0; i < 300; ++i) {
+      const double t = u(rng) / 100000;
+      points.emplace_back(x0 + t * (x1 - x0) + jitter(rng), y0 + t * (y1 - y0) + jitter(rng), 0);
+    }
+  }
+  for (size_t i = 0; i < points.size(); ++i) points[i].z = static_cast<double>(i + 1);
   ExpectQhullTriangles(points, false);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,20 @@ uint32_t WorldPixel(const DecodedPicture& picture, double lon, double lat) {
   return picture.Pixel(x, y);
 }
 
+// The commonest colour of the 5 x 5 pixels round a longitude and latitude.
+uint32_t CommonColour(const DecodedPicture& picture, double lon, double lat) {
+  const int cx = static_cast<int>((lon + 180) / 360 * picture.width);
+  const int cy = static_cast<int>((90 - lat) / 180 * picture.height);
+  std::map<uint32_t, int> counts;
+  for (int y = cy - 2; y <= cy + 2; ++y)
+    for (int x = cx - 2; x <= cx + 2; ++x) ++counts[picture.Pixel(x, y)];
+  uint32_t best = 0;
+  int most = 0;
+  for (const auto& [colour, n] : counts)
+    if (n > most) best = colour, most = n;
+  return best;
+}
+
 }  // namespace
 
 TEST(KvtSvAutoDemo, WorldSampleShowsLandAndSea) {
@@ -52,6 +67,7 @@ TEST(KvtSvAutoDemo, WorldSampleShowsLandAndSea) {
   EXPECT_NE(WorldPixel(picture, 100, 60), sea);    // Siberia, not a band across the map
   EXPECT_EQ(WorldPixel(picture, -100, 68), sea);   // no band of Russia's fill over Canada's north coast
   EXPECT_NE(WorldPixel(picture, -179, 66), sea);   // Chukotka, east of the antimeridian, at the left edge
-  // Russia's pieces either side of the 180 degree meridian share one fill.
-  EXPECT_EQ(WorldPixel(picture, -176, 67), WorldPixel(picture, 100, 62));
+  // Russia's pieces either side of the 180 degree meridian share one fill
+  // (the commonest colour of a patch of each, clear of borders and labels).
+  EXPECT_EQ(CommonColour(picture, -176, 67), CommonColour(picture, 100, 62));
 }

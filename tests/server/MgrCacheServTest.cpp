@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "KvtDbLinkTestSupport.h"
 #include "ServerTestKit.h"
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
@@ -17,6 +18,7 @@
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
 #include "support/EngineServiceAbsent.h"
+#include "tests/platform/odbc/OdbcTestEnv.h"
 #include "util/EngineServices.h"
 
 using servertest::ScopedLog;
@@ -401,4 +403,223 @@ TEST_F(MgrCacheServTest, ATableWhoseDatabaseDoesNotAnswerIsLoggedOnceWithItsReas
   EXPECT_EQ(stale, 1);
   EXPECT_EQ(log.Count("GetMgrCache: Loading OK " + dir.Path("linked.kvt")), 1);
   cache.ReleaseMgr(P("linked.kvt").c_str(), 1);
+}
+
+// ---- the cache's size and age -------------------------------------------------------------
+
+namespace {
+
+std::atomic<int64_t> g_cacheNow{1000};
+int64_t CacheNow() { return g_cacheNow.load(); }
+
+class MgrCacheLimitTest : public MgrCacheServTest {
+protected:
+  void SetUp() override {
+    g_cacheNow = 1000;
+    cache.SetClock(&CacheNow);
+  }
+  void Limit(int idle, int maxProjects, uint64_t maxBytes, int qshapeIdle = 600) {
+    MgrCacheLimits limits;
+    limits.idleSeconds = idle;
+    limits.maxProjects = maxProjects;
+    limits.maxBytes = maxBytes;
+    limits.qshapeIdleSeconds = qshapeIdle;
+    cache.SetLimits(limits);
+  }
+  // Loads (and lets go of, unless `hold`) the project "name".
+  KvtMgr* Use(const std::string& name, uint32_t key, bool hold = false) {
+    if (!dir.Exists(name)) SaveEmptyProject(dir.Path(name));
+    KvtMgr* project = cache.GetMgrCache(P(name).c_str(), key);
+    if (!hold) cache.ReleaseMgr(P(name).c_str(), key);
+    return project;
+  }
+  bool Held(const std::string& name) const { return cache.GetSessionCount(P(name).c_str()) >= 0; }
+};
+
+}  // namespace
+
+TEST_F(MgrCacheLimitTest, AProjectUnusedForTheIdleTimeIsLetGoOneInUseNever) {
+  Limit(100, 0, 0);
+  ASSERT_NE(Use("held.kvt", 1, true), nullptr);
+  ASSERT_NE(Use("idle.kvt", 2), nullptr);
+  g_cacheNow += 99;
+  cache.RefreshCache();
+  EXPECT_TRUE(Held("idle.kvt"));
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_FALSE(Held("idle.kvt"));
+  EXPECT_TRUE(Held("held.kvt"));  // a session holds it, however long ago it came
+  EXPECT_EQ(log.Count("GetMgrCache: Unused, let go " + dir.Path("idle.kvt")), 1);
+  // The age counts from the last session's release.
+  g_cacheNow += 500;
+  cache.ReleaseMgr(P("held.kvt").c_str(), 1);
+  g_cacheNow += 99;
+  cache.RefreshCache();
+  EXPECT_TRUE(Held("held.kvt"));
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 0);
+  const MgrCacheFigures f = cache.Figures();
+  EXPECT_EQ(f.loads, 2u);
+  EXPECT_EQ(f.evictions, 2u);
+}
+
+TEST_F(MgrCacheLimitTest, PastTheCountOrTheBytesTheLeastRecentlyUsedGo) {
+  Limit(0, 2, 0);
+  for (const char* name : {"p0.kvt", "p1.kvt", "p2.kvt"}) {
+    g_cacheNow += 1;
+    Use(name, 1);
+  }
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+  EXPECT_FALSE(Held("p0.kvt"));
+  EXPECT_EQ(log.Count("GetMgrCache: Past the cache's size, let go " + dir.Path("p0.kvt")), 1);
+  // A use makes p1 the most recent: p2 goes next.
+  g_cacheNow += 1;
+  Use("p1.kvt", 2);
+  g_cacheNow += 1;
+  Use("p3.kvt", 3);
+  EXPECT_TRUE(Held("p1.kvt"));
+  EXPECT_FALSE(Held("p2.kvt"));
+  EXPECT_EQ(cache.Figures().hits, 1u);
+
+  // Projects in use stay however many there are.
+  for (const char* name : {"p0.kvt", "p1.kvt", "p2.kvt", "p3.kvt"}) Use(name, 10, true);
+  EXPECT_EQ(cache.GetEntryCount(), 4);
+  for (const char* name : {"p0.kvt", "p1.kvt", "p2.kvt", "p3.kvt"}) cache.ReleaseMgr(P(name).c_str(), 10);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+
+  // The bytes: the project file and the table file it loads.
+  const uint64_t one = cache.Figures().bytes / 2;
+  EXPECT_GT(one, std::filesystem::file_size(dir.Path("p0.kvt")));
+  Limit(0, 0, one);
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+}
+
+TEST_F(MgrCacheLimitTest, ALockedProjectIsInUseWhateverItsSessions) {
+  Limit(10, 0, 0);
+  KvtMgr* project = Use("locked.kvt", 1, true);
+  ASSERT_NE(project, nullptr);
+  MgrProjectLock lock = cache.LockProject(project);
+  ASSERT_TRUE(lock.owns_lock());
+  cache.ReleaseMgr(P("locked.kvt").c_str(), 1);
+  g_cacheNow += 60;
+  std::thread other([&] { cache.RefreshCache(); });  // another thread: the lock is not its own
+  other.join();
+  EXPECT_TRUE(Held("locked.kvt"));
+  lock.unlock();
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_FALSE(Held("locked.kvt"));
+}
+
+TEST_F(MgrCacheLimitTest, QuickShapeSetsNoSessionHoldsGoAfterTheirIdleTime) {
+  EngineServicesScope services;
+  services.Set(&EngineServices::QShapeSets, &MakeTestQShape);
+  Limit(0, 0, 0, 30);
+  ASSERT_NE(cache.GetQShapeCache(P("kept.qshp").c_str(), 1), nullptr);
+  KvtQShape* changed = cache.GetQShapeCache(P("changed.qshp").c_str(), 2);
+  ASSERT_NE(changed, nullptr);
+  ASSERT_NE(cache.GetQShapeCache(P("done.qshp").c_str(), 3), nullptr);
+  cache.FindQShapeCache(P("changed.qshp").c_str(), 2)->SetUnsaved(true);  // its save failed
+  cache.ReleaseQShape(P("changed.qshp").c_str(), 2);
+  cache.ReleaseQShape(P("done.qshp").c_str(), 3);
+  g_cacheNow += 29;
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetQShapeEntryCount(), 3);
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  EXPECT_EQ(cache.GetQShapeEntryCount(), 2);  // the held one and the one with unsaved changes stay
+  EXPECT_EQ(cache.FindQShapeCache(P("done.qshp").c_str(), 4), nullptr);
+  EXPECT_NE(cache.FindQShapeCache(P("kept.qshp").c_str(), 1), nullptr);
+  EXPECT_EQ(log.Count("KvtQShape Cache: Unused, let go " + dir.Path("done.qshp")), 1);
+  EXPECT_EQ(cache.Figures().qshapeEvictions, 1u);
+}
+
+TEST_F(MgrCacheLimitTest, TheFiguresGoToTheLogOnceAMinuteAtDebugLevel10) {
+  const int level = ServerLogLevel();
+  ServerLogSetLevel(10);
+  Use("a.kvt", 1);
+  for (int i = 0; i < 3; ++i) {
+    g_cacheNow += 20;
+    cache.RefreshCache();
+  }
+  g_cacheNow += 1;
+  cache.RefreshCache();
+  ServerLogSetLevel(1);
+  g_cacheNow += 120;
+  cache.RefreshCache();
+  ServerLogSetLevel(level);
+  std::vector<std::string> figures;
+  for (const std::string& line : log.Messages())
+    if (line.rfind("MgrCacheServ: projects ", 0) == 0) figures.push_back(line);
+  // At the first refresh (before the load) and a minute later; none at level 1.
+  ASSERT_EQ(figures.size(), 2u);
+  EXPECT_NE(figures[1].find("projects 1 ("), std::string::npos) << figures[1];
+  EXPECT_NE(figures[1].find("hits 0, loads 1, let go 0; quick-shape sets 0"), std::string::npos) << figures[1];
+}
+
+// A table linked to a PostgreSQL server the test starts and then stops: with
+// the server up the project loads without a word; with it stopped the load
+// still serves the stored rows and the log names the table and the reason,
+// never the connection string or its password.
+TEST_F(MgrCacheServTest, ALinkedTableWhosePostgresStoppedIsLoggedWithTheReason) {
+  KVT_NEED_POSTGRES();
+  ASSERT_EQ(odbctest::PgExec(u"DROP TABLE IF EXISTS cache_towns; CREATE TABLE cache_towns (name TEXT, pop INTEGER);"
+                             u"INSERT INTO cache_towns VALUES ('Kobe', 150), ('Nara', 35)"),
+            "");
+  SaveEmptyProject(dir.Path("base.kvt"));
+  {
+    KvtMgr project(nullptr, 1);
+    ASSERT_TRUE(project.LoadFile(P("base.kvt")));
+    // Both link styles: an ODBC link and an ADO-style one.
+    auto table = std::make_unique<KvtDb>();
+    table->SetTitle(u"towns");
+    KvtDbDaoLink link;
+    link.Mode = 1;
+    link.Connect = odbctest::PgConnect();
+    link.TableName = u"cache_towns";
+    table->SetDaoLink(link, 1, 1);
+    ASSERT_TRUE(project.GetDbFolder()->Add(table.get()));
+    table.release();
+    auto ado = std::make_unique<KvtDb>();
+    ado->SetTitle(u"towns_ado");
+    ado->SetAdoLink(linktest::AdoLink(1, odbctest::PgConnect(), u"cache_towns"), 1, 1);
+    ASSERT_TRUE(project.GetDbFolder()->Add(ado.get()));
+    ado.release();
+    ASSERT_TRUE(project.Save(P("towns.kvt")));
+  }
+  const std::string failed = "GetMgrCache: " + dir.Path("towns.kvt") + ": the outside-database link of table ";
+  const auto failures = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Messages())
+      if (line.rfind(failed, 0) == 0) lines.push_back(line);
+    return lines;
+  };
+  {
+    MgrCacheServ up;
+    ASSERT_NE(up.GetMgrCache(P("towns.kvt").c_str(), 1), nullptr);
+    up.ReleaseMgr(P("towns.kvt").c_str(), 1);
+  }
+  EXPECT_EQ(failures().size(), 0u);
+
+  ASSERT_TRUE(odbctest::PgStop());
+  {
+    MgrCacheServ down;
+    KvtMgr* project = down.GetMgrCache(P("towns.kvt").c_str(), 2);
+    EXPECT_NE(project, nullptr);
+    down.ReleaseMgr(P("towns.kvt").c_str(), 2);
+  }
+  ASSERT_TRUE(odbctest::PgStart());
+  const std::vector<std::string> lines = failures();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind(failed + "towns could not refresh (", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(failed + "towns_ado could not refresh (", 0), 0u) << lines[1];
+  for (const std::string& line : lines) {
+    EXPECT_NE(line.find("the stored rows are used"), std::string::npos) << line;
+    EXPECT_EQ(line.find(odbctest::Postgres().password), std::string::npos) << line;
+    EXPECT_EQ(line.find("Pwd="), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.Count("GetMgrCache: Loading OK " + dir.Path("towns.kvt")), 2);
 }

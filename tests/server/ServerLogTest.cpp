@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -87,6 +88,28 @@ TEST(ServerLog, MissingFolderDropsTheLineAndReturns) {
   ServerLogSetPrefix(dir.WPath() + u"/no-such-folder/");
   WriteLog(u"nowhere");
   EXPECT_FALSE(dir.Exists("no-such-folder"));
+}
+
+// At start the log's folder is made when it is missing, or the fallback in
+// the temporary folder is named; each case gives the operator one line.
+TEST(ServerLog, AMissingLogFolderIsMadeOrTheFallbackNamed) {
+  HxTestDir dir;
+  std::string note;
+  EXPECT_EQ(ServerLogUsablePrefix(dir.WPath() + u"/", &note), dir.WPath() + u"/");
+  EXPECT_EQ(note, "");
+
+  EXPECT_EQ(ServerLogUsablePrefix(dir.WPath() + u"/log/day-", &note), dir.WPath() + u"/log/day-");
+  EXPECT_EQ(note, "the log folder " + dir.Path("log") + " was missing: made it");
+  EXPECT_TRUE(dir.Exists("log"));
+
+  // A folder under a plain file can never be made.
+  dir.Write("plain", "x");
+  const std::u16string fallback = ServerLogUsablePrefix(dir.WPath() + u"/plain/log/", &note);
+  const std::string temp = std::filesystem::temp_directory_path().string();
+  EXPECT_EQ(HxUtf8FromU16(fallback).rfind(temp, 0), 0u) << HxUtf8FromU16(fallback);
+  EXPECT_EQ(note.rfind("the log folder " + dir.Path("plain/log") + " is missing and cannot be made (", 0), 0u) << note;
+  EXPECT_NE(note.find("): logging to " + HxUtf8FromU16(fallback) + "KvtSv1-<date>.log instead"), std::string::npos)
+      << note;
 }
 
 TEST(ServerLog, MidnightSplitsFilesByTheTimeOfTheCall) {

@@ -49,10 +49,21 @@ std::string Gunzip(const std::string& in) {
   return out;
 }
 
+// The settings target a test reads from (none), put back when the test ends,
+// so that the tests after it in the program read the target they started with.
+class NoSettings {
+public:
+  NoSettings() : m_saved(HxConfGetTarget()) { HxConfSetTarget(u"@None"); }
+  ~NoSettings() { HxConfSetTarget(m_saved.c_str()); }
+
+private:
+  std::u16string m_saved;
+};
+
 }  // namespace
 
 TEST(VectorExport, SvgzGunzipsToTheSvgBytes) {
-  HxConfSetTarget(u"@None");
+  const NoSettings none;
   HxTestDir dir;
   std::u16string error;
   ASSERT_EQ(ExportVectorView(WorldRequest(dir.WPath("map.svg")), &error), 1) << HxUtf8FromU16(error);
@@ -76,7 +87,7 @@ TEST(VectorExport, SvgzGunzipsToTheSvgBytes) {
 }
 
 TEST(VectorExport, ScaleFromThePageWidth) {
-  HxConfSetTarget(u"@None");
+  const NoSettings none;
   KvtMgr project(1);
   ASSERT_TRUE(project.LoadFile(HxU16FromUtf8(WorldPath())));
   const double s200 = VectorExportScale(project, 60, 200), s100 = VectorExportScale(project, 60, 100);
@@ -87,7 +98,7 @@ TEST(VectorExport, ScaleFromThePageWidth) {
 }
 
 TEST(VectorExport, FailuresLeaveNoFileAndKeepAnOldOne) {
-  HxConfSetTarget(u"@None");
+  const NoSettings none;
   HxTestDir dir;
   dir.Write("old.svg", "old");
   dir.Write("broken.kvt", std::string("KVT not a project at all"));

@@ -21,6 +21,28 @@ TEST(HxMemFile, GrowsToNeededPlusTwiceTheOldCapacity) {
   EXPECT_EQ(f.GetLength(), 14u);
 }
 
+// Written in small pieces, the framework's memory file grows in whole steps
+// by at least half its capacity: a few dozen moves for 4 MiB, not thousands.
+TEST(CMemFile, GrowsGeometricallyInWholeSteps) {
+  CMemFile f(1024);
+  std::string piece(100, 'x');
+  std::vector<uint64_t> caps;
+  for (int i = 0; i < 40000; ++i) {
+    piece[0] = static_cast<char>(i);
+    f.Write(piece.data(), static_cast<unsigned>(piece.size()));
+    if (caps.empty() || caps.back() != f.GetBufferSize()) caps.push_back(f.GetBufferSize());
+  }
+  EXPECT_EQ(f.GetLength(), 4000000u);
+  EXPECT_LT(caps.size(), 40u);
+  for (uint64_t c : caps) EXPECT_EQ(c % 1024, 0u) << c;
+  for (size_t i = 1; i < caps.size(); ++i) EXPECT_GE(caps[i], caps[i - 1] + caps[i - 1] / 2);
+  std::string back(100, '\0');
+  f.Seek(39999 * 100, CFile::begin);
+  ASSERT_EQ(f.Read(back.data(), 100), 100u);
+  EXPECT_EQ(back[0], static_cast<char>(39999));
+  EXPECT_EQ(back.substr(1), std::string(99, 'x'));
+}
+
 TEST(HxMemFile, NotOwnedBufferRefusesToGrow) {
   BYTE block[4] = {1, 2, 3, 4};
   HxMemFile f(block, 4, 0, FALSE);

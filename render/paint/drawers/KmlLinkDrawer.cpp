@@ -137,6 +137,7 @@ bool KmlOfKmz(const std::vector<uint8_t>& data, std::vector<uint8_t>& kml) {
 // The file's own placemarks, lines and polygons: imported into a project of
 // their own, made translucent when the link asks for it, and painted into
 // this paint without the project's grid, pictures, scale bar and map sets.
+// Called with the paint's drawing object pushed away (DrawCjbkKmlLinks).
 void DrawOwnFeatures(LinkPaint& lp, KmlReader& reader, int alpha) {
   // A document without a name of its own takes this one, under which its
   // styles are found.
@@ -159,7 +160,12 @@ void DrawOwnFeatures(LinkPaint& lp, KmlReader& reader, int alpha) {
     auto* bytes = reinterpret_cast<uint8_t*>(record);
     for (size_t at : {size_t{26}, size_t{265}, size_t{270}}) bytes[at] = 0;  // map sets and two more switches
   }
+  // The links' images go through GDI, but the features are painted like the
+  // map's own layers: with the paint's drawing object, which translucent
+  // fills and lines need.
+  lp.a.painter.PopGraphics();
   lp.a.painter.PaintManager(project.get(), 0);
+  lp.a.painter.PushGraphics();
   if (project->GetDbFolder()) project->GetDbFolder()->SetKind(1);
 }
 

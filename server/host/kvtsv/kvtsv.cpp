@@ -4,7 +4,8 @@
 // Options: --bind ADDR (127.0.0.1), --threads N, --heap-mb N, --answer-mb N,
 // --timeout-ms N, --page-seconds N, --stop-grace-seconds N, --max-body BYTES,
 // --max-line BYTES, --max-headers BYTES, --max-header-count N, --max-queue N,
-// --max-connections N, --max-per-client N, --backlog N, --module-dir DIR
+// --max-connections N, --max-per-client N, --backlog N, --drop-abandoned 0|1,
+// --stop-abandoned 0|1, --module-dir DIR
 // (where the server module's settings "KvtSv1.ini", its log, "kvt.sym" and
 // "GyCode.txt" live; the host's own folder by default). The README's table
 // says what each one bounds.
@@ -37,6 +38,7 @@ int Usage() {
           "                   [--timeout-ms N] [--page-seconds N] [--stop-grace-seconds N]\n"
           "                   [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES] [--max-header-count N]\n"
           "                   [--max-queue N] [--max-connections N] [--max-per-client N] [--backlog N]\n"
+          "                   [--drop-abandoned 0|1] [--stop-abandoned 0|1]\n"
           "                   [--module-dir DIR]\n");
   return 2;
 }
@@ -81,6 +83,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (arg == "--max-queue" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxQueued = static_cast<int>(n);
     else if (arg == "--max-connections" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxConnections = static_cast<int>(n);
     else if (arg == "--max-per-client" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxPerClient = static_cast<int>(n);
+    else if (arg == "--drop-abandoned" && ParseCount(value, 0, 1, &n)) o->settings.dropAbandoned = n != 0;
+    else if (arg == "--stop-abandoned" && ParseCount(value, 0, 1, &n)) o->settings.stopAbandoned = n != 0;
     else if (arg == "--backlog" && ParseCount(value, 0, 1 << 20, &n)) o->settings.listenBacklog = static_cast<int>(n);
     else if (arg == "--timeout-ms" && ParseCount(value, 1, 3600000, &n)) o->settings.ioTimeoutMs = static_cast<int>(n);
     else if (arg == "--max-body" && ParseCount(value, 0, 1LL << 40, &n)) o->settings.maxBody = static_cast<size_t>(n);

@@ -95,6 +95,10 @@ TEST(KvtDbLinkSql, ConnectionStringsOfTheDatabaseKinds) {
       {u"SqlTrust", u"srv", u"db", u"Driver={SQL Server};Trusted_Connection=yes;Server=srv;Database=db"},
       {u"POSTG", u"h", u"a;b", u"Driver={PostgreSQL};Server=h;Database={a;b}"},
       {u"postg", u"h", u"x}y", u"Driver={PostgreSQL};Server=h;Database={x}}y}"},
+      {u"postg", u"h:5433", u"d", u"Driver={PostgreSQL};Server=h;Port=5433;Database=d"},
+      {u"postg", u"h:", u"d", u"Driver={PostgreSQL};Server=h:;Database=d"},
+      {u"postg", u"h:54x", u"d", u"Driver={PostgreSQL};Server=h:54x;Database=d"},
+      {u"postg", u"::1", u"d", u"Driver={PostgreSQL};Server=::1;Database=d"},
       {u"ora", u"h", u"svc", u"Driver={Microsoft ODBC for Oracle};Server=h.svc"},
       {u"db2", u"h", u"d", u""},
   };
@@ -357,6 +361,15 @@ TEST(KvtDbLinkPostgres, TypesBooleansProceduresAndOutsideTables) {
   EXPECT_EQ(query->GetTitle(), u"shops2");
   EXPECT_EQ(query->GetAdoLink().SQL, u"select name from shops2 where name = 'Mixed Case'");
   EXPECT_EQ(KvtDb::OpenOutsideTable(u"nokind", u"127.0.0.1", u"kvtdb", u"Shops", u"", u"", &error), nullptr);
+
+  // The port in the server argument, whatever PGPORT says.
+  const std::string saved = getenv("PGPORT") ? getenv("PGPORT") : "";
+  setenv("PGPORT", "1", 1);
+  std::unique_ptr<KvtDb> ported(KvtDb::OpenOutsideTable(u"POSTG", u"127.0.0.1:" + WinU16FromUtf8(std::to_string(pg.port)),
+                                                        u"kvtdb", u"Shops", u"kvt", WinU16FromUtf8(pg.password), &error));
+  setenv("PGPORT", saved.c_str(), 1);
+  ASSERT_NE(ported, nullptr) << WinUtf8FromU16(error);
+  EXPECT_EQ(ported->GetRecordCount(), 2);
 }
 
 TEST(KvtDbLinkPostgres, TheStoredCompletedStringHoldsNoPasswordOfADataSource) {

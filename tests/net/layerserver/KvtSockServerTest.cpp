@@ -116,6 +116,22 @@ TEST_F(LayerServerTest, LocksAnswerOnceAndGuardUpdatesAndDeletions) {
   EXPECT_EQ(server.GetLayerSerial(0), serial + 1);
 }
 
+// Element requests before any client read the layer load it first: the
+// answers are those of a loaded layer.
+TEST_F(LayerServerTest, LockRequestsBeforeTheFirstReadLoadTheLayer) {
+  EXPECT_EQ(Ask(port, LayerRequest(kSockGetItemStatus, u"roads", KIND_ARC, 1)), 2);
+  EXPECT_EQ(Ask(port, LayerRequest(kSockLockItem, u"roads", KIND_ARC, 1)), 1);
+  EXPECT_EQ(Ask(port, LayerRequest(kSockLockItem, u"roads", KIND_ARC, 1)), 2);
+  SockPacketPtr reply;
+  ASSERT_EQ(Ask(port, LayerRequest(kSockGetLayerData, u"roads"), &reply), kPayloadAt);
+  EXPECT_EQ(GetPacketInt(reply.get(), kSockKind), 1);  // the first reader
+  EXPECT_EQ(Ask(port, LayerRequest(kSockGetItemStatus, u"roads", KIND_ARC, 1)), 1);  // the lock held
+  const std::vector<std::u16string> m = Messages();
+  ASSERT_GE(m.size(), 2u);
+  EXPECT_EQ(m[0], u"ITEM(load) roads");
+  EXPECT_EQ(m[1], u"GETITEMSTATUS roads");
+}
+
 TEST_F(LayerServerTest, UpdatesMoveOrReplaceLockedElements) {
   SockPacketPtr reply;
   ASSERT_EQ(Ask(port, LayerRequest(kSockGetLayerData, u"roads")), kPayloadAt);

@@ -246,10 +246,7 @@ struct PgInstance {
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
       info.port = FreePort();
-      const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(info.port) + " -k " + folder +
-                                  " -c fsync=off -c full_page_writes=off -c synchronous_commit=off";
-      if (RunProgram({bin + "/pg_ctl", "-D", data, "-l", folder + "/server.log", "-w", "-t", "60", "-o", options, "start"},
-                     user, log) == 0) {
+      if (Launch()) {
         const std::u16string connect = u"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
                                        WinU16FromUtf8(std::to_string(info.port)) + u";Database=postgres;Uid=kvt;Pwd=" +
                                        WinU16FromUtf8(info.password);
@@ -274,6 +271,17 @@ struct PgInstance {
     }
     info.port = -1;
     info.reason = "the PostgreSQL server did not start: " + Tail(log) + Tail(folder + "/server.log");
+  }
+
+  bool Launch() {
+    const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(info.port) + " -k " + folder +
+                                " -c fsync=off -c full_page_writes=off -c synchronous_commit=off";
+    return RunProgram({bin + "/pg_ctl", "-D", data, "-l", folder + "/server.log", "-w", "-t", "60", "-o", options, "start"},
+                      user, folder + "/setup.log") == 0;
+  }
+
+  bool Pause() {
+    return RunProgram({bin + "/pg_ctl", "-D", data, "-m", "fast", "-w", "stop"}, user, folder + "/setup.log") == 0;
   }
 
   void Stop() {
@@ -309,13 +317,18 @@ std::u16string SqliteConnect(const std::string& file) {
   return u"Driver=SQLite3;Database=" + WinU16FromUtf8(file);
 }
 
-const PgServer& Postgres() {
+static PgInstance& Instance() {
   ConfigFolder();
   static PgInstance instance;
   static const bool started = (instance.Start(), true);
   (void)started;
-  return instance.info;
+  return instance;
 }
+
+const PgServer& Postgres() { return Instance().info; }
+
+bool PgStop() { return Postgres().available && Instance().Pause(); }
+bool PgStart() { return Postgres().available && Instance().Launch(); }
 
 std::u16string PgConnect(const char16_t* driver, const std::string* password) {
   const PgServer& pg = Postgres();

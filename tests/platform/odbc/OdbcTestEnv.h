@@ -32,6 +32,10 @@ struct PgServer {
   std::string trustedUser = "kvt_nopw";  // logs in on loopback without a password
 };
 const PgServer& Postgres();
+// Stops the server (its data kept) and starts it again on its port; true
+// when it did. A test that stops it starts it again before it ends.
+bool PgStop();
+bool PgStart();
 // "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=..;Database=..;Uid=..;Pwd=.."
 // (the driver name and password replaceable).
 std::u16string PgConnect(const char16_t* driver = u"PostgreSQL Unicode", const std::string* password = nullptr);

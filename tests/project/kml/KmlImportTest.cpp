@@ -144,6 +144,39 @@ TEST(KmlImport, StylesBecomePensAndBrushesNumberedInIdOrder) {
   EXPECT_EQ(any->Range0, INT32_MIN);
 }
 
+// A polygon with a PolyStyle fill is filled as a KML viewer shows it: its
+// outer ring hangs under the layer's root polygon, from which the fill pass
+// walks the rings, and its style's brush is solid in the colour and opacity
+// of the style; its holes hang under it.
+TEST(KmlImport, FilledPolygonsHangUnderTheRootWithTheirBrush) {
+  const struct {
+    const char* color;
+    COLORREF fill;
+    int alpha;
+  } cases[] = {{"ff00a000", RGB(0, 160, 0), 255}, {"80ff0000", RGB(0, 0, 255), 128}};
+  for (const auto& c : cases) {
+    auto r = ReadText(Kml(std::string("<Document><Style id=\"f\"><PolyStyle><color>") + c.color +
+                          "</color></PolyStyle></Style><Placemark><styleUrl>#f</styleUrl><Polygon><outerBoundaryIs>" +
+                          Ring("135,35 136,35 136,36 135,36 135,35") + "</outerBoundaryIs><innerBoundaryIs>" +
+                          Ring("135.4,35.4 135.6,35.4 135.6,35.6 135.4,35.4") +
+                          "</innerBoundaryIs></Polygon></Placemark></Document>"));
+    auto p = Import(*r);
+    ASSERT_TRUE(p);
+    KvtLayer& layer = *p->GetLayerAt(0);
+    ASSERT_EQ(layer.GetTableCount(KIND_POL), 2) << c.color;
+    const _POL* root = layer.GetPol(0, 1);
+    ASSERT_TRUE(root && root->PCH) << c.color;
+    EXPECT_EQ(std::vector<int32_t>(root->PCH, root->PCH + root->nPCH), std::vector<int32_t>{1}) << c.color;
+    EXPECT_EQ(layer.GetPol(1, 1)->PAR, 0);
+    EXPECT_EQ(layer.GetPol(2, 1)->PAR, 1);
+    _POLBRUSH* brush = RenderParams::FindPolBrush(p->GetRenderParamsAt(0), Int(layer, KIND_POL, 1, u"@Render"), 1);
+    ASSERT_TRUE(brush) << c.color;
+    EXPECT_EQ(brush->Pattern, kPatternSolid) << c.color;
+    EXPECT_EQ(brush->Color, c.fill) << c.color;
+    EXPECT_EQ(brush->Alpha, c.alpha) << c.color;
+  }
+}
+
 TEST(KmlImport, ElementsCarryNamesStyleNumbersHolesAndLabels) {
   auto r = ReadText(Kml(kTripBody));
   auto p = Import(*r);

@@ -434,6 +434,94 @@ TEST_F(ServedPages, AnEndlessPageIsEndedWhileOthersAreServed) {
   EXPECT_EQ(Probes().live, 0);
 }
 
+// Standard error of this process goes to a file while it lives.
+class StderrToFile {
+public:
+  explicit StderrToFile(const fs::path& path) : m_path(path), m_saved(dup(STDERR_FILENO)) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    dup2(fd, STDERR_FILENO);
+    close(fd);
+  }
+  ~StderrToFile() {
+    dup2(m_saved, STDERR_FILENO);
+    close(m_saved);
+  }
+  // The lines written so far that hold `text`.
+  int Count(const std::string& text) const {
+    std::ifstream in(m_path);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+    return n;
+  }
+
+private:
+  fs::path m_path;
+  int m_saved;
+};
+
+// 64 clients send a request for an endless page (each making member calls)
+// and close at once: the requests still waiting are dropped unrun, the pages
+// already running are stopped, one log line each, every object is released,
+// and a normal request is answered long before any of those pages could have
+// reached its limit (the normal client gives up far sooner than that).
+TEST_F(ServedPages, RequestsWhoseClientsCloseAreDroppedAndTheirPagesStopped) {
+  WriteTextFile(m_dir / "site" / "calls.js", "var p = Server.CreateObject('KvtTest.Probe'); for (;;) p.Width;\n");
+  HostSettings settings = Patient();
+  settings.maxThreads = 4;
+  settings.pageTimeoutMs = 600000;
+  const StderrToFile log(m_dir / "stderr.log");
+  Start(settings);
+
+  std::vector<int> abandoned;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = Connect();
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET /calls.js?n=" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    abandoned.push_back(fd);
+  }
+  for (int fd : abandoned) close(fd);
+
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  const timeval patience{60, 0};  // a tenth of the endless pages' limit
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  const std::string request = "GET /hello.js?who=waiting HTTP/1.1\r\n\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  const std::string answer = ReadToEnd(fd);
+  close(fd);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+  EXPECT_EQ(answer.substr(answer.size() - 7), "waiting") << answer;
+
+  const auto ended = [&] { return log.Count("dropped GET /calls.js") + log.Count("stopped GET /calls.js"); };
+  for (int i = 0; i < 1500 && ended() < 64; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopServer();
+  EXPECT_EQ(ended(), 64);
+  EXPECT_GT(log.Count("dropped GET /calls.js"), 0);
+  EXPECT_EQ(log.Count("GET /calls.js?n=") - ended(), 0) << "a closed client's request was answered";
+  EXPECT_EQ(Probes().live, 0);
+}
+
+// With both settings off the host serves a closed client's request as before.
+TEST_F(ServedPages, WithTheSettingsOffAClosedClientsPageRunsToItsEnd) {
+  HostSettings settings = Patient();
+  settings.maxThreads = 1;
+  settings.dropAbandoned = false;
+  settings.stopAbandoned = false;
+  settings.pageTimeoutMs = 300;
+  const StderrToFile log(m_dir / "stderr.log");
+  Start(settings);
+  const int fd = Connect();
+  ASSERT_GE(fd, 0);
+  send(fd, "GET /loop.js HTTP/1.1\r\n\r\n", 26, MSG_NOSIGNAL);
+  close(fd);
+  for (int i = 0; i < 500 && log.Count("500 Internal Server Error GET /loop.js") == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  StopServer();
+  EXPECT_EQ(log.Count("longer than its limit of 300 ms"), 1);
+  EXPECT_EQ(log.Count("dropped GET") + log.Count("stopped GET"), 0);
+}
+
 // Eight threads of ordinary requests beside a thread of slow clients (each
 // sends its request a byte at a time until the time-out answers it) and a
 // thread that keeps asking for an endless page (each ended by the page

@@ -50,6 +50,11 @@ public:
     }
   }
   void PrintLog(int level, const std::u16string& line) override { lines.emplace_back(level, HxUtf8FromU16(line)); }
+  bool LoggedStart(int level, const std::string& start) const {
+    for (const auto& l : lines)
+      if (l.first == level && l.second.rfind(start, 0) == 0) return true;
+    return false;
+  }
   bool Logged(int level, const std::string& line) const {
     for (const auto& l : lines)
       if (l.first == level && l.second == line) return true;
@@ -137,6 +142,7 @@ TEST(SvPrintPdf, ResolutionAndBounds) {
     FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
     EXPECT_EQ(SvPrintPdf(host, dir.WPath("big.pdf"), 2500, 9, c.width, c.height, 0, c.flags, u""), 0);
     EXPECT_TRUE(host.Logged(1, "svPrint.GoPrintImage failed.")) << c.flags;
+    EXPECT_TRUE(host.LoggedStart(0, "printPDF failed: a page of ")) << c.flags;
     EXPECT_EQ(host.renders, 0);
     EXPECT_FALSE(dir.Exists("big.pdf"));
   }
@@ -144,6 +150,17 @@ TEST(SvPrintPdf, ResolutionAndBounds) {
   FixtureHost empty(nullptr, HxRotRect(500, 375, 400, 600));
   EXPECT_EQ(SvPrintPdf(empty, dir.WPath("none.pdf"), 2500, 9, 210, 297, 0, 0x8000, u""), 0);
   EXPECT_TRUE(empty.Logged(1, "svPrint.Init failed."));
+  EXPECT_TRUE(empty.Logged(0, "printPDF failed: no project is loaded"));
+}
+
+// A file that cannot be written says so, with its path, whatever the level.
+TEST(SvPrintPdf, AFileThatCannotBeWrittenIsLoggedWithItsPath) {
+  HxTestDir dir;
+  auto project = Project(1);
+  FixtureHost host(project.get(), HxRotRect(500, 375, 400, 600));
+  const std::string path = dir.Path("no-such-folder/a.pdf");
+  EXPECT_EQ(SvPrintPdf(host, HxU16FromUtf8(path), 2500, 9, 60, 60, 0, 0x8000 + 72 * 65536, u""), 0);
+  EXPECT_TRUE(host.Logged(0, "printPDF failed: the PDF file could not be written: " + path));
 }
 
 // The page image carries the view's georeference: GDAL's corners are the

@@ -4,6 +4,7 @@
 // take the place of their document's own overlays, and the KML sub-image.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,7 +36,6 @@ std::string Overlay(const std::string& name, const std::string& href,
 }
 
 std::string Kml(const std::string& body) { return "<kml><Document>" + body + "</Document></kml>"; }
-
 
 namespace redbox {
 // The box of the red pixels of a w x h picture.
@@ -90,8 +90,8 @@ protected:
     return project.GetCJBK()->m_KmlLinks.back();
   }
   // The view 139.25..139.75 by 35.75..36.25 (centred on 139.5, 36) on 256 x 256 pixels.
-  int Paint() {
-    Attach(HxRotRect(139.5, 36.0, 0.5, 0.5), 256, 256, 100000);
+  int Paint(bool graphics = false) {
+    Attach(HxRotRect(139.5, 36.0, 0.5, 0.5), 256, 256, 100000, graphics);
     return painter.Drawers().Run(PaintOp::kCjbkLinkLayers, painter.MakeDrawArgs());
   }
   // Requests for `what` in nginx's log, waiting for up to `expected` of them
@@ -171,21 +171,25 @@ TEST_F(KmlLinks, SubImageAndFailures) {
 }
 
 // A file link without nested links draws its own placemarks, lines and
-// polygons: a square's outline, a red line in its style and a point; the
-// rest of the view stays white.
+// polygons: a square's outline and fill, a translucent square, a red line in
+// its style and a point; the rest of the view stays white.
 TEST_F(KmlLinks, AFileLinksOwnFeaturesAreDrawn) {
   Put("features.kml",
       Kml("<Style id=\"s\"><LineStyle><color>ff0000ff</color><width>3</width></LineStyle>"
           "<PolyStyle><color>ff00a000</color></PolyStyle></Style>"
+          "<Style id=\"glass\"><PolyStyle><color>80ff0000</color><fill>1</fill></PolyStyle></Style>"
           "<Placemark><styleUrl>#s</styleUrl><Polygon><outerBoundaryIs><LinearRing><coordinates>"
           "139.30,35.80 139.40,35.80 139.40,35.90 139.30,35.90 139.30,35.80</coordinates></LinearRing>"
+          "</outerBoundaryIs></Polygon></Placemark>"
+          "<Placemark><styleUrl>#glass</styleUrl><Polygon><outerBoundaryIs><LinearRing><coordinates>"
+          "139.60,35.95 139.70,35.95 139.70,36.05 139.60,36.05 139.60,35.95</coordinates></LinearRing>"
           "</outerBoundaryIs></Polygon></Placemark>"
           "<Placemark><styleUrl>#s</styleUrl><LineString><coordinates>139.45,36.15 139.70,36.15</coordinates>"
           "</LineString></Placemark>"
           "<Placemark><name>P</name><Point><coordinates>139.55,35.95</coordinates></Point></Placemark>"));
   Add(2, "features.kml", u"Features");
   KvtPaint::SetDefaultDrawOrder(mode.DrawOrder);  // the map's codes, which the link's project is drawn by
-  Paint();
+  Paint(true);  // with a drawing object, as the server paints
   EXPECT_EQ(Asked("/features.kml", 1), 1) << nginx->Log();
   // Pixels of (lon, lat) on the 256 x 256 view centred on (139.5, 36), half a degree across.
   const auto px = [](double lon) { return static_cast<int>((lon - 139.25) / 0.5 * 256); };
@@ -195,6 +199,26 @@ TEST_F(KmlLinks, AFileLinksOwnFeaturesAreDrawn) {
   for (int y = py(35.89); y <= py(35.81); ++y)
     for (int dx = -1; dx <= 1; ++dx) edge += picture->Pixel(px(139.30) + dx, y) != kWhite ? 1 : 0;
   EXPECT_GT(edge, py(35.81) - py(35.89)) << "the polygon";
+  // Inside, the polygons are filled in their PolyStyle colour laid over the
+  // white beneath by its opacity: green at ff, blue at 80 (128 of 255).
+  const auto over = [](COLORREF c, int alpha) {
+    const auto mix = [&](int v) { return (v * alpha + 255 * (255 - alpha) + 127) / 255; };
+    return RGB(mix(GetRValue(c)), mix(GetGValue(c)), mix(GetBValue(c)));
+  };
+  const auto near = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 3 && std::abs(GetGValue(a) - GetGValue(b)) <= 3 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 3;
+  };
+  const struct {
+    double lon1, lat1, lon2, lat2;
+    COLORREF fill;
+  } fills[] = {{139.30, 35.80, 139.40, 35.90, over(kGreen, 255)}, {139.60, 35.95, 139.70, 36.05, over(kBlue, 128)}};
+  for (const auto& f : fills)
+    for (double u : {0.2, 0.5, 0.8})
+      for (double v : {0.2, 0.5, 0.8}) {
+        const int x = px(f.lon1 + (f.lon2 - f.lon1) * u), y = py(f.lat1 + (f.lat2 - f.lat1) * v);
+        EXPECT_PRED2(near, picture->Pixel(x, y), f.fill) << std::hex << f.fill << " at " << std::dec << x << ", " << y;
+      }
   const COLORREF line = picture->Pixel(px(139.55), py(36.15));
   EXPECT_TRUE(GetRValue(line) > 200 && GetGValue(line) < 60 && GetBValue(line) < 60) << std::hex << line;
   int inked = 0;

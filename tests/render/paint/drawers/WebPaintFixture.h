@@ -10,6 +10,8 @@
 #include <string>
 
 #include "../PaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/TileBitmaps.h"
@@ -38,10 +40,13 @@ protected:
     SetBlankTileName(u"BLANKTILE");
   }
   // A w x h picture of the view, the painter attached and on the layer.
-  void Attach(const HxRotRect& view, int w, int h, double scale) {
+  // With `graphics`, the paint has a drawing object as the server's have.
+  void Attach(const HxRotRect& view, int w, int h, double scale, bool graphics = false) {
+    drawing.reset();  // before the picture it draws on
     picture = std::make_unique<PaintPicture>(w, h);
     const _FRECT device(0, 0, w, h);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    drawing.reset(graphics ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
+    ASSERT_EQ(painter.Attach(drawing.get(), picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
@@ -55,4 +60,5 @@ protected:
   PaintDispMode mode;
   KvtPaint painter;
   std::unique_ptr<PaintPicture> picture;
+  std::unique_ptr<HxGdiGraphics> drawing;
 };
