@@ -10,7 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "ShiftOracle.h"
 #include "WebPaintFixture.h"
+#include "image/KvtImage.h"
+#include "support/ChildProcess.h"
 #include "render/paint/drawers/KmlLinkDrawer.h"
 #include "util/HxConf.h"
 #include "web/WebTestKit.h"
@@ -33,6 +36,25 @@ std::string Overlay(const std::string& name, const std::string& href,
 }
 
 std::string Kml(const std::string& body) { return "<kml><Document>" + body + "</Document></kml>"; }
+
+namespace redbox {
+// The box of the red pixels of a w x h picture.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+template <class Pixel>
+Box RedBox(int w, int h, const Pixel& pixel) {
+  Box b;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = pixel(x, y);
+      if (GetRValue(c) < 200 || GetGValue(c) > 60 || GetBValue(c) > 60) continue;
+      b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+}  // namespace redbox
 
 class KmlLinks : public WebPaintFixture {
 protected:
@@ -67,7 +89,7 @@ protected:
     project.GetCJBK()->m_KmlLinks.push_back(link);
     return project.GetCJBK()->m_KmlLinks.back();
   }
-  // The view 139.5..140 by 35.5..36 on 256 x 256 pixels.
+  // The view 139.25..139.75 by 35.75..36.25 (centred on 139.5, 36) on 256 x 256 pixels.
   int Paint(bool graphics = false) {
     Attach(HxRotRect(139.5, 36.0, 0.5, 0.5), 256, 256, 100000, graphics);
     return painter.Drawers().Run(PaintOp::kCjbkLinkLayers, painter.MakeDrawArgs());
@@ -234,6 +256,44 @@ TEST_F(KmlLinks, SeriesTitleDrawnBottomLeft) {
   Paint();
   EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Greenland");
   EXPECT_EQ(count(0, 0, 256, 256, [](COLORREF c) { return c != kWhite; }), 0);
+}
+
+// A real ground overlay, a PNG that GDAL made from a GeoTIFF, lands where
+// gdalwarp puts the GeoTIFF on the same grid: each edge of the overlay's box
+// within a pixel.
+TEST_F(KmlLinks, GroundOverlayWhereGdalwarpPutsIt) {
+  const std::string tif = settings.Dir().Path("overlay.tif"), out = settings.Dir().Path("gdal.out");
+  ASSERT_EQ(testproc::Run({"/usr/bin/gdal_create", "-q", "-of", "GTiff", "-outsize", "40", "30", "-bands", "3", "-ot",
+                           "Byte", "-burn", "255", "-burn", "0", "-burn", "0", "-a_srs", "EPSG:4326", "-a_ullr",
+                           "139.31", "36.17", "139.53", "35.93", tif},
+                          out),
+            0)
+      << webtest::ReadText(out);
+  ASSERT_EQ(testproc::Run({"/usr/bin/gdal_translate", "-q", "-of", "PNG", tif, root + "/overlay.png"}, out), 0)
+      << webtest::ReadText(out);
+  Put("overlay.kml",
+      Kml(Overlay("o", Url("overlay.png"),
+                  "<north>36.17</north><south>35.93</south><east>139.53</east><west>139.31</west>")));
+  Add(2, "overlay.kml", u"Overlay");
+  painter.SetNested(1);  // no title line over the overlay
+  ASSERT_EQ(Paint(), 1);
+  ASSERT_EQ(Asked("/overlay.png", 1), 1) << nginx->Log();
+  const std::string bmp = settings.Dir().Path("gdal.bmp");
+  ASSERT_EQ(testproc::Run({"/usr/bin/gdalwarp", "-q", "-r", "near", "-te", "139.25", "35.75", "139.75", "36.25", "-ts", "256",
+                           "256", "-wo", "INIT_DEST=255", "-of", "BMP", tif, bmp},
+                          out),
+            0)
+      << webtest::ReadText(out);
+  KvtImage gdal;
+  ASSERT_TRUE(gdal.LoadFile(W(bmp)));
+  const redbox::Box ours = redbox::RedBox(256, 256, [&](int x, int y) { return picture->Pixel(x, y); });
+  ASSERT_EQ(KvtImage::GetDib(&gdal)->biWidth, 256);
+  const redbox::Box theirs = redbox::RedBox(256, 256, [&](int x, int y) { return shiftoracle::ImagePixel(gdal, x, y); });
+  ASSERT_GT(theirs.right - theirs.left, 50);
+  EXPECT_NEAR(ours.left, theirs.left, 1);
+  EXPECT_NEAR(ours.right, theirs.right, 1);
+  EXPECT_NEAR(ours.top, theirs.top, 1);
+  EXPECT_NEAR(ours.bottom, theirs.bottom, 1);
 }
 
 }  // namespace kml_link_drawer_test

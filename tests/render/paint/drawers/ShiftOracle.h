@@ -38,18 +38,24 @@ Grey GreyOf(int w, int h, const Pixel& pixel) {
   return g;
 }
 
-// A loaded 24-bit picture (GDAL's answer), pixel (x, y) from the top.
+// Pixel (x, y) from the top of a loaded picture (GDAL's answer), 8-bit with a palette or 24/32-bit.
+inline COLORREF ImagePixel(const KvtImage& image, int x, int y) {
+  const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
+  const int h = std::abs(dib->biHeight), bytes = dib->biBitCount / 8;
+  const BYTE* row = KvtImage::GetBits(&image) +
+                    static_cast<size_t>(dib->biHeight > 0 ? h - 1 - y : y) * KvtImage::GetRowBytes(&image);
+  if (bytes == 1) {
+    const RGBQUAD& q = image.GetPalette()[row[x]];
+    return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+  }
+  const BYTE* p = row + static_cast<size_t>(x) * bytes;
+  return RGB(p[2], p[1], p[0]);
+}
+
+// A loaded picture (GDAL's answer), pixel (x, y) from the top.
 inline Grey GreyOf(const KvtImage& image) {
   const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
-  const int w = dib->biWidth, h = std::abs(dib->biHeight), bytes = dib->biBitCount / 8;
-  const BYTE* bits = KvtImage::GetBits(&image);
-  const RGBQUAD* palette = image.GetPalette();
-  return GreyOf(w, h, [&](int x, int y) -> COLORREF {
-    const BYTE* row = bits + static_cast<size_t>(dib->biHeight > 0 ? h - 1 - y : y) * KvtImage::GetRowBytes(&image);
-    if (bytes == 1) return RGB(palette[row[x]].rgbRed, palette[row[x]].rgbGreen, palette[row[x]].rgbBlue);
-    const BYTE* p = row + static_cast<size_t>(x) * bytes;
-    return RGB(p[2], p[1], p[0]);
-  });
+  return GreyOf(dib->biWidth, std::abs(dib->biHeight), [&](int x, int y) { return ImagePixel(image, x, y); });
 }
 
 inline Grey Blurred(const Grey& in, int radius) {

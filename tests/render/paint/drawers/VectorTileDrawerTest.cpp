@@ -12,11 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "../ElementScene.h"
+#include "ShiftOracle.h"
 #include "WebPaintFixture.h"
+#include "image/KvtImage.h"
+#include "support/ChildProcess.h"
 #include "style/RenderParams.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/VectorTileDrawer.h"
@@ -84,6 +88,29 @@ protected:
   void Load(const HxRotRect& view, double scale = 2500) {
     Attach(view, 512, 256, scale);
     painter.Drawers().Run(PaintOp::kVectorTiles, painter.MakeDrawArgs());
+  }
+  // Loads the tiles of the view and paints the road slots, 512 x 256, in the
+  // "CJVEC" pens: national roads (key 10) in `national`, the others (13) in `other`.
+  void PaintRoadSlots(const HxRotRect& view, COLORREF national, COLORREF other, float width) {
+    HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
+    auto* cjvec = new RenderParams;
+    cjvec->SetTitle(u"CJVEC");
+    const _ARCPEN pens[2] = {ScenePen(10, national, width), ScenePen(13, other, width)};
+    cjvec->AddArcPens(pens, 2, 0);
+    project.AddRenderParams(cjvec);
+    RegisterWideAreaDrawers(painter.Drawers());
+    mode.WaLine = 1;
+    mode.Background[kGroupArc + kArcLine] = 1;
+    Attach(view, 512, 256, 2500);
+    std::vector<_PAINTLAYER> list;
+    KvtPaint::BuildLayerList(&project, list, painter.GetLayerShow());
+    for (int code : {801, 821}) {
+      painter.Session().SetDrawCode(static_cast<uint16_t>(code));
+      PaintSlots layerSlots(list.size() + 1), wvec(64);
+      painter.DrawOrderItem(list, &layerSlots, &wvec);
+      PaintReleaseSlots(layerSlots);
+      PaintReleaseSlots(wvec);
+    }
   }
   int Requests(const std::string& what = " /xyz/") const { return webtest::CountOf(nginx->SettledLog(), what); }
   KvtWvecSlot* SlotTitled(const char16_t* title) const {
@@ -286,26 +313,8 @@ TEST_F(VectorTiles, AnOwnFolderIsReadAndNotMade) {
 // The roads of the national roads (render key 10) in the red pen of the
 // "CJVEC" render parameters, the ordinary ones (13) in the blue.
 TEST_F(VectorTiles, TheSlotDrawingPaintsTheRoadsInTheCjvecPens) {
-  HxConfWriteInt(u"SystemEnvMgr", u"CJMulti", 1);
   constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
-  auto* cjvec = new RenderParams;
-  cjvec->SetTitle(u"CJVEC");
-  const _ARCPEN pens[2] = {ScenePen(10, kRed, 1.0f), ScenePen(13, kBlue, 1.0f)};
-  cjvec->AddArcPens(pens, 2, 0);
-  project.AddRenderParams(cjvec);
-  RegisterWideAreaDrawers(painter.Drawers());
-  mode.WaLine = 1;
-  mode.Background[kGroupArc + kArcLine] = 1;
-  Attach(ViewOf(1.9), 512, 256, 2500);
-  std::vector<_PAINTLAYER> list;
-  KvtPaint::BuildLayerList(&project, list, painter.GetLayerShow());
-  for (int code : {801, 821}) {
-    painter.Session().SetDrawCode(static_cast<uint16_t>(code));
-    PaintSlots layerSlots(list.size() + 1), wvec(64);
-    painter.DrawOrderItem(list, &layerSlots, &wvec);
-    PaintReleaseSlots(layerSlots);
-    PaintReleaseSlots(wvec);
-  }
+  PaintRoadSlots(ViewOf(1.9), kRed, kBlue, 1.0f);
   EXPECT_EQ(Requests(), 4);
   // The colour met first going down a column from row y0 to y1, else white.
   const auto first = [&](int x, int y0, int y1) {
@@ -329,6 +338,56 @@ TEST_F(VectorTiles, TheSlotDrawingPaintsTheRoadsInTheCjvecPens) {
   EXPECT_EQ(first(128, south - 4, south + 4), kBlue);
   EXPECT_EQ(first(384, south - 4, south + 4), RGB(255, 255, 255));  // the missing tile
   EXPECT_EQ(first(128, (north + south) / 2 - 4, (north + south) / 2 + 4), RGB(255, 255, 255));
+}
+
+// A road crossing a tile from corner to corner, served by nginx, is drawn
+// where gdal_rasterize of the same GeoJSON on the view's grid puts it: at
+// least 90% of our line's pixels within a pixel of GDAL's, and the other way round.
+TEST_F(VectorTiles, ARoadLiesWhereGdalRasterizesIt) {
+  for (const auto& [kind, x, y] : {std::tuple{"rdcl", kX, kY - 1}, {"rdcl", kX - 1, kY}, {"railcl", kX - 1, kY - 1}})
+    fs::remove(root + "/xyz/experimental_" + kind + "/16/" + std::to_string(x) + "/" + std::to_string(y) + ".geojson");
+  _FRECT tile;
+  TileToLonLatBox(kX - 1, kY - 1, 16, tile);
+  const std::string geojson = root + "/xyz/experimental_rdcl/16/" + std::to_string(kX - 1) + "/" + std::to_string(kY - 1) + ".geojson";
+  std::ofstream(geojson) << R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"rdCtg":"国道","type":"通常部"},)"
+                         << R"("geometry":{"type":"LineString","coordinates":[[)" << Num(tile.x1) << "," << Num(tile.y1)
+                         << "],[" << Num(tile.x2) << "," << Num(tile.y2) << "]]}}]}";
+  const HxRotRect view = ViewOf(1.9);
+  PaintRoadSlots(view, RGB(255, 0, 0), RGB(0, 0, 255), 0.0f);
+  EXPECT_EQ(Requests(), 4);
+  const std::string bmp = settings.Dir().Path("gdal.bmp"), out = settings.Dir().Path("gdal.out");
+  ASSERT_EQ(testproc::Run({"/usr/bin/gdal_rasterize", "-q", "-burn", "255", "-init", "0", "-ot", "Byte", "-te",
+                           Num(view.cx - view.width / 2), Num(view.cy - view.height / 2), Num(view.cx + view.width / 2),
+                           Num(view.cy + view.height / 2), "-ts", "512", "256", "-of", "BMP", geojson, bmp},
+                          out),
+            0)
+      << webtest::ReadText(out);
+  KvtImage gdal;
+  ASSERT_TRUE(gdal.LoadFile(webtest::W(bmp)));
+  ASSERT_EQ(KvtImage::GetDib(&gdal)->biWidth, 512);
+  const auto ours = [&](int x, int y) { return picture->Pixel(x, y) != RGB(255, 255, 255); };
+  const auto theirs = [&](int x, int y) { return GetRValue(shiftoracle::ImagePixel(gdal, x, y)) > 0; };
+  // The share of the pixels set in `a` with a pixel set in `b` within one pixel.
+  const auto near = [](const auto& a, const auto& b) {
+    int set = 0, close = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 512; ++x) {
+        if (!a(x, y)) continue;
+        ++set;
+        bool found = false;
+        for (int dy = -1; dy <= 1 && !found; ++dy)
+          for (int dx = -1; dx <= 1 && !found; ++dx)
+            found = x + dx >= 0 && x + dx < 512 && y + dy >= 0 && y + dy < 256 && b(x + dx, y + dy);
+        close += found;
+      }
+    return std::pair{set, set ? static_cast<double>(close) / set : 0.0};
+  };
+  const auto [ourSet, ourShare] = near(ours, theirs);
+  const auto [gdalSet, gdalShare] = near(theirs, ours);
+  EXPECT_GT(gdalSet, 100);
+  EXPECT_GT(ourSet, 100);
+  EXPECT_GE(ourShare, 0.9) << ourSet << " of ours";
+  EXPECT_GE(gdalShare, 0.9) << gdalSet << " of GDAL's";
 }
 
 }  // namespace vector_tile_drawer_test
