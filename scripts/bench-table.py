@@ -29,10 +29,13 @@ def table(path):
              f"{ctx.get('date', '?')}, {ctx.get('host_name', '?')}: {ctx.get('num_cpus', '?')} CPUs at "
              f"{ctx.get('mhz_per_cpu', '?')} MHz, {ctx.get('library_build_type', '?')} benchmark library, "
              f"load {', '.join(f'{x:.1f}' for x in ctx.get('load_avg', [])) or '?'}", '',
-             '| benchmark | CPU ms per iteration |', '|---|---|']
+             '| benchmark | CPU ms per iteration | ours ms | peer ms | ratio |', '|---|---|---|---|---|']
     for b in rows:
         ms = b['cpu_time'] * UNIT.get(b.get('time_unit', 'ns'), 1e-6)
-        lines.append(f"| `{b['name']}` | {ms:.3f} |")
+        # The paired benchmarks (bench/BenchAlternate.h) report their own and the peer's medians.
+        ours, peer, ratio = (b.get(k) for k in ('ours_ms', 'peer_ms', 'ratio'))
+        cell = lambda v, f: f.format(v) if isinstance(v, (int, float)) else ''
+        lines.append(f"| `{b['name']}` | {ms:.3f} | {cell(ours, '{:.3f}')} | {cell(peer, '{:.3f}')} | {cell(ratio, '{:.2f}')} |")
     return '\n'.join(lines) + '\n'
 
 
