@@ -241,6 +241,40 @@ TEST(FilledEllipse, EveryBrushKindOnBothRoads) {
       }
 }
 
+// The current layer's frame with a solid and a dashed pen, on both roads,
+// held to the byte.
+TEST(LayerFrame, SolidAndDashedOnBothRoads) {
+  HxConfSetTarget(u"@None");
+  for (int gdip = 0; gdip < 2; ++gdip)
+    for (bool dashed : {false, true}) {
+      GdipSwitches switches(gdip, gdip);
+      PaintPicture picture(120, 120);
+      PaintProject data(1);
+      _ARCPEN pen;
+      pen.Range0 = pen.Range1 = 141;
+      pen.Color = RGB(200, 0, 80), pen.Width = 0.6f;
+      if (dashed) pen.Style = PS_DASH;
+      data.project.GetRenderParams()->AddArcPens(&pen, 1, 0);
+      std::unique_ptr<HxGdiGraphics> graphics(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+      KvtPaint painter;
+      RegisterFurnitureDrawers(painter.Drawers());
+      const HxRotRect view(50, 50, 120, 120);
+      const _FRECT device(0, 0, 120, 120);
+      ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+      painter.UpdateTransform();
+      painter.BeginLayer(data.layers[0]);
+      const BYTE group[4] = {1, 1, 1, 1};
+      PaintDrawArgs a = painter.MakeDrawArgs();
+      a.group = group;
+      painter.Drawers().Run(PaintOp::kLayerFrame, a);
+      if (graphics) graphics->Flush();
+      cairo_surface_t* surface = picture.bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("layer-frame") + (dashed ? "-dashed" : "") + (gdip ? "-gdip" : "-gdi"),
+                           surface);
+      picture.bm->UnlockSurface(surface);
+    }
+}
+
 TEST_F(Furniture, HalfTransparentBrushBlendsTheWholeBoxWithoutGdiPlus) {
   // A blue picture; a red brush at alpha 128 on the box (20, 20)-(59, 59):
   // inside the ellipse red over blue, in the box's corners white over blue,
