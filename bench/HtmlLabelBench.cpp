@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/BenchCanvas.h"
+#include "draw/GdiCanvas.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
 #include "render/paint/drawers/CurvedText.h"
@@ -66,9 +67,10 @@ void BM_CurvedLabel(benchmark::State& state) {
     p.y = 300 + 40 * std::sin(k / 3.0);
     in.device.push_back(p);
   }
+  GdiCanvas canvas(pic.dc);
   for (auto _ : state) {
     const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in);
-    DrawCurvedGlyphs(pic.dc, lf, 0xFF, glyphs);
+    DrawCurvedGlyphs(canvas, lf, 0xFF, glyphs);
   }
   state.SetItemsProcessed(state.iterations());
   SelectObject(pic.dc, old);

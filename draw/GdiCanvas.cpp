@@ -106,6 +106,7 @@ int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 
 GdiCanvas::~GdiCanvas() {
   EndOutlines();
+  ReleaseLinePen();
   if (m_partPen || m_partBrush) EndFittedParts();
 }
 

@@ -56,6 +56,21 @@ class GdiCanvas final : public PaintCanvas {
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
+  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
+  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
+  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
+  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
+  void PlainRect(const PlainStyle& style, const RECT& box) override;
+  void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;
+  void ClearRect(const RECT& box) override;
+  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
+  void FillEntryEllipse(const EntryEllipse& e) override;
+  bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
+  void ReleaseLinePen() override;
+  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override;
+  void UseDeviceBrush(HBRUSH brush) override;
+  void DropDevicePen(HPEN pen) override;
+
  private:
   HPEN m_outlinePen = nullptr;
   HBRUSH m_outlineBrush = nullptr;
@@ -63,6 +78,8 @@ class GdiCanvas final : public PaintCanvas {
   HGDIOBJ m_oldBrush = nullptr;
   HPEN m_partPen = nullptr;
   HBRUSH m_partBrush = nullptr;
+  HPEN m_linePen = nullptr;
+  int m_lineBkMode = 0;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

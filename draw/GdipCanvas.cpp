@@ -84,7 +84,10 @@ GdipCanvas::GdipCanvas(HxGdiGraphics& graphics, HDC dc) : PaintCanvas(dc), m_gra
 GdipCanvas::GdipCanvas(std::unique_ptr<HxGdiGraphics> graphics, HDC dc)
     : PaintCanvas(dc), m_owned(std::move(graphics)), m_graphics(m_owned.get()), m_gdi(dc) {}
 
-GdipCanvas::~GdipCanvas() { EndOutlines(); }
+GdipCanvas::~GdipCanvas() {
+  EndOutlines();
+  ReleaseLinePen();
+}
 
 void GdipCanvas::PenDeleter::operator()(Gdiplus::Pen* pen) const { HxGdiDeletePen(pen); }
 

@@ -70,6 +70,26 @@ class GdipCanvas final : public PaintCanvas {
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
+  // Text runs and plain figures are GDI's on the same device context.
+  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override { return m_gdi.TextRunExtent(font, text); }
+  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override { return m_gdi.TextRunMetrics(font); }
+  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override {
+    m_gdi.DrawTextRun(font, color, x, y, text);
+  }
+  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override { m_gdi.PlainLines(style, ends, pairs); }
+  void PlainRect(const PlainStyle& style, const RECT& box) override { m_gdi.PlainRect(style, box); }
+  void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override {
+    m_gdi.PlainRoundRect(style, box, corner);
+  }
+  void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
+  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
+  void FillEntryEllipse(const EntryEllipse& e) override;
+  bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
+  void ReleaseLinePen() override;
+  void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override { m_gdi.UseDevicePen(pen, none); }
+  void UseDeviceBrush(HBRUSH brush) override { m_gdi.UseDeviceBrush(brush); }
+  void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
+
  private:
   struct PenDeleter {
     void operator()(Gdiplus::Pen* pen) const;
@@ -90,4 +110,8 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_partPen;
   std::unique_ptr<Gdiplus::Brush, BrushDeleter> m_partBrush;
   int m_partSmoothing = 0;
+  // The pen the drawing object holds for the painter's polylines, and the one it had.
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_linePen;
+  Gdiplus::Pen* m_oldLinePen = nullptr;
+  bool m_lineOnGdi = false, m_lineOnGraphics = false;
 };

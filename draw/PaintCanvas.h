@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "platform/gdi/GdiTypes.h"
+#include "platform/text/TextTypes.h"
 
 struct _ARCPEN;
 struct _POLBRUSH;
@@ -25,6 +27,8 @@ class PaintCanvas {
   // The device context both backends draw on; the drawers keep their GDI
   // state (selected objects, clip, modes) on it.
   HDC Dc() const { return m_dc; }
+  // Whether there is a device context to draw on.
+  bool HasDevice() const { return m_dc != nullptr; }
   // The device's horizontal resolution.
   int Dpi() const;
 
@@ -136,6 +140,67 @@ class PaintCanvas {
   virtual void OutlinePolygon(const POINT* points, int count, bool fill) = 0;
   // The ellipse in (x, y, w, h) with the outline pen and fill.
   virtual void OutlineEllipse(int x, int y, int w, int h) = 0;
+
+  // Text runs: a text in a font (turned by the font's escapement) and a
+  // colour, drawn on a transparent background from its top left corner.
+  virtual SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) = 0;
+  virtual TEXTMETRICW TextRunMetrics(const LOGFONTW& font) = 0;
+  virtual void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) = 0;
+
+  // Plain figures: a solid pen of a width in pixels (GDI's pen width: 0 and
+  // 1 are one pixel) and a solid fill, either left out; aliased on both
+  // backends.
+  struct PlainStyle {
+    bool stroked = true;
+    int penWidth = 0;
+    COLORREF pen = 0;
+    bool filled = false;
+    COLORREF fill = 0;
+  };
+  // Straight lines from ends[2 i] to ends[2 i + 1].
+  virtual void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) = 0;
+  // The rectangle (left, top)-(right, bottom), the right and bottom edge
+  // outside, and the same with corners rounded by an ellipse of corner pixels.
+  virtual void PlainRect(const PlainStyle& style, const RECT& box) = 0;
+  virtual void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) = 0;
+  // The rectangle painted white.
+  virtual void ClearRect(const RECT& box) = 0;
+
+  // A straight line with the pen of a pen entry at dpi; the anti-aliased
+  // canvas draws it inside clip (GDI ignores the clip), the aliased one for
+  // entries that ask for GDI.
+  virtual void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) = 0;
+
+  // The ellipse of the box (x1, y1)-(x2, y2), ends included, filled with a
+  // brush entry and outlined with a pen entry (either may be null).
+  // auroraBand is the width of an aurora brush's band in pixels, rate the
+  // device's pixel rate for hatches, deviceView the picture's device
+  // rectangle (a see-through hatch larger than it is drawn over it whole).
+  struct EntryEllipse {
+    const _POLBRUSH* brush;
+    const _ARCPEN* pen;
+    int x1, y1, x2, y2;
+    int dpi;
+    double rate;
+    int auroraBand;
+    int viewWidth, viewHeight;
+  };
+  virtual void FillEntryEllipse(const EntryEllipse& e) = 0;
+
+  // The pen the painter's device polylines draw with: a pen entry at dpi,
+  // held until ReleaseLinePen. True when the anti-aliased drawing object
+  // holds it (the polylines then go there), false when the device context
+  // does (also for entries that ask for GDI, or with line drawing off).
+  virtual bool HoldLinePen(const _ARCPEN& pen, int dpi) = 0;
+  virtual void ReleaseLinePen() = 0;
+  // The GDI pen and brush (made by the caller, who deletes them after) the
+  // painter's device polylines and polygons draw with; null stands for the
+  // black pen or no pen, and no brush.
+  enum class NoPen { kBlack, kNone };
+  virtual void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) = 0;
+  virtual void UseDeviceBrush(HBRUSH brush) = 0;
+  // Puts back the black pen and deletes the caller's pen (which may be null).
+  virtual void DropDevicePen(HPEN pen) = 0;
 
  private:
   HDC m_dc;

@@ -1,9 +1,11 @@
 // The style drawers' canvas over the export device.
 #include "render/export/AuxCanvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "draw/GdiCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "render/export/KvtAuxDev.h"
 
@@ -222,4 +224,59 @@ void AuxCanvas::OutlineEllipse(int x, int y, int w, int h) {
   if (m_outlineFill >= 0) UseSolidBrush(static_cast<COLORREF>(m_outlineFill));
   else m_dev.SelectStockObject(NULL_BRUSH);
   EllipseBox(x, y, w, h);
+}
+
+SIZE AuxCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) {
+  return GdiCanvas(m_state->dc).TextRunExtent(font, text);
+}
+
+TEXTMETRICW AuxCanvas::TextRunMetrics(const LOGFONTW& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
+
+void AuxCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) {
+  if (text.empty()) return;
+  const double height = std::abs(static_cast<double>(font.lfHeight)) * 25.4 / m_dpi;
+  const double width = font.lfWidth ? std::abs(static_cast<double>(font.lfWidth)) * 25.4 / m_dpi : height / 2;
+  const std::u16string face(font.lfFaceName, std::find(font.lfFaceName, font.lfFaceName + LF_FACESIZE, u'\0'));
+  const std::u16string run(text);
+  m_dev.OutText(ToDevice(x, y), run, static_cast<int>(run.size()), face.c_str(), height, width, 0.0, 0,
+                font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
+}
+
+void AuxCanvas::UsePlainStyle(const PlainStyle& style) {
+  if (style.stroked) {
+    _ARCPEN e;
+    e.Style = PS_SOLID;
+    e.Color = style.pen;
+    e.Width = static_cast<float>(std::max(style.penWidth, 1) * 25.4 / m_dpi);
+    UsePen(&e);
+  } else {
+    m_dev.SelectStockObject(NULL_PEN);
+  }
+  if (style.filled) UseSolidBrush(style.fill);
+  else m_dev.SelectStockObject(NULL_BRUSH);
+}
+
+void AuxCanvas::PlainLines(const PlainStyle& style, const POINT* ends, int pairs) {
+  UsePlainStyle(style);
+  for (int i = 0; i < pairs; ++i) Line(ends + 2 * i, 2);
+}
+
+void AuxCanvas::PlainRect(const PlainStyle& style, const RECT& b) {
+  UsePlainStyle(style);
+  const POINT ring[4] = {{b.left, b.top}, {b.right - 1, b.top}, {b.right - 1, b.bottom - 1}, {b.left, b.bottom - 1}};
+  Shape(ring, 4);
+}
+
+void AuxCanvas::ClearRect(const RECT& b) {
+  PlainStyle white;
+  white.stroked = false;
+  white.filled = true;
+  white.fill = 0xFFFFFF;
+  PlainRect(white, b);
+}
+
+void AuxCanvas::FillEntryEllipse(const EntryEllipse& e) {
+  UsePen(e.pen);
+  UseBrush(e.brush);
+  EllipseBox(e.x1, e.y1, e.x2 - e.x1 + 1, e.y2 - e.y1 + 1);
 }

@@ -83,7 +83,33 @@ class AuxCanvas final : public PaintCanvas {
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
+  // Texts are measured in the state context's fonts and go out as the
+  // device's texts, hanging from their top left corner.
+  SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
+  TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
+  void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
+  void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
+  void PlainRect(const PlainStyle& style, const RECT& box) override;
+  // The device has no rounded corners: the rectangle.
+  void PlainRoundRect(const PlainStyle& style, const RECT& box, int) override { PlainRect(style, box); }
+  void ClearRect(const RECT& box) override;
+  void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) override {
+    const POINT line[2] = {from, to};
+    StrokeArcPen(pen, line, 2, dpi);
+  }
+  void FillEntryEllipse(const EntryEllipse& e) override;
+  // The device's own polylines take the pen entry; no device context draws here.
+  bool HoldLinePen(const _ARCPEN& pen, int) override {
+    UsePen(&pen);
+    return false;
+  }
+  void ReleaseLinePen() override {}
+  void UseDevicePen(HPEN, NoPen) override {}
+  void UseDeviceBrush(HBRUSH) override {}
+  void DropDevicePen(HPEN) override {}
+
  private:
+  void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
   void UseSolidPen(COLORREF color);
   void UseBrush(const _POLBRUSH* brush);

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "draw/PaintCanvas.h"
 #include "geom/PolylineOffset.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "platform/text/TextTypes.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintSettings.h"
@@ -169,29 +168,18 @@ std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in) {
   return glyphs;
 }
 
-void DrawCurvedGlyphs(HDC dc, const LOGFONTW& base, COLORREF color, const std::vector<CurvedGlyph>& glyphs) {
-  const COLORREF oldColor = SetTextColor(dc, color);
-  const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
+void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& base, COLORREF color,
+                      const std::vector<CurvedGlyph>& glyphs) {
   for (const CurvedGlyph& g : glyphs) {
     LOGFONTW lf = base;
     lf.lfEscapement = lf.lfOrientation = HxRound(g.angle * 10);
-    HFONT font = CreateFontIndirectW(&lf);
-    if (!font) continue;
-    HGDIOBJ old = SelectObject(dc, font);
-    TextOutW(dc, g.topLeft.x, g.topLeft.y, reinterpret_cast<const WCHAR*>(g.text.data()),
-             static_cast<int>(g.text.size()));
-    SelectObject(dc, old);
-    DeleteObject(font);
+    canvas.DrawTextRun(lf, color, g.topLeft.x, g.topLeft.y, g.text);
   }
-  SetBkMode(dc, oldMode);
-  SetTextAlign(dc, oldAlign);
-  SetTextColor(dc, oldColor);
 }
 
 int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count, std::u16string_view textIn, LOGFONTW lf,
                    COLORREF color, double baseAngle, double spacing, double offset, std::u16string_view side) {
-  if (textIn.empty() || !points || count < 2 || !ctx.dc) return 0;
+  if (textIn.empty() || !points || count < 2 || !ctx.canvas.HasDevice()) return 0;
   lf.lfQuality = PROOF_QUALITY;
   if (lf.lfHeight == 0) return 0;
   double h = lf.lfHeight, w = lf.lfWidth;
@@ -221,13 +209,7 @@ int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count
   // The extent of the whole text in the label font, unturned.
   LOGFONTW upright = lf;
   upright.lfEscapement = upright.lfOrientation = 0;
-  HFONT measure = CreateFontIndirectW(&upright);
-  if (!measure) return 0;
-  HGDIOBJ old = SelectObject(ctx.dc, measure);
-  GetTextExtentPoint32W(ctx.dc, reinterpret_cast<const WCHAR*>(in.text.data()), static_cast<int>(in.text.size()),
-                        &in.extent);
-  SelectObject(ctx.dc, old);
-  DeleteObject(measure);
+  in.extent = ctx.canvas.TextRunExtent(upright, in.text);
   for (int i = 0; i < count; ++i) {
     _FPOINT device;
     ctx.view.MapToViewF(points[i], device);
@@ -235,6 +217,6 @@ int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count
   }
   const std::vector<CurvedGlyph> glyphs = LayOutCurvedText(in);
   if (glyphs.empty()) return 0;
-  DrawCurvedGlyphs(ctx.dc, lf, color, glyphs);
+  DrawCurvedGlyphs(ctx.canvas, lf, color, glyphs);
   return 1;
 }

@@ -48,6 +48,7 @@ struct CurvedGlyph {
 // The characters' places; empty when nothing is drawn (a line shorter than 1 mm ...).
 std::vector<CurvedGlyph> LayOutCurvedText(const CurvedTextInput& in);
 
+class PaintCanvas;
 struct PaintDrawContext;
 
 // An arc's label along its map polyline (count points): the font, colour and
@@ -59,6 +60,6 @@ int DrawCurvedText(const PaintDrawContext& ctx, const _FPOINT* points, int count
                    LOGFONTW lf, COLORREF color, double baseAngle, double spacing, double offset,
                    std::u16string_view side);
 
-// Draws the glyphs on dc with lf turned per character in the colour; the
-// device context's font, colour and alignment are put back.
-void DrawCurvedGlyphs(HDC dc, const LOGFONTW& lf, COLORREF color, const std::vector<CurvedGlyph>& glyphs);
+// Draws the glyphs through the canvas as text runs, lf turned per character,
+// in the colour.
+void DrawCurvedGlyphs(PaintCanvas& canvas, const LOGFONTW& lf, COLORREF color, const std::vector<CurvedGlyph>& glyphs);

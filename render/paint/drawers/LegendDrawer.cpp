@@ -10,14 +10,9 @@
 #include <mutex>
 #include <vector>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
-#include "draw/StyleGdiPen.h"
 #include "draw/StyleRectFill.h"
 #include "draw/StyleSymbolDraw.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PaintDrawContext.h"
@@ -36,15 +31,6 @@ std::mutex& LegendLayoutLock() {
   return lock;
 }
 
-SIZE LegendExtent(HDC dc, const std::u16string& s) {
-  SIZE e{};
-  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()), &e);
-  return e;
-}
-void LegendText(HDC dc, int x, int y, const std::u16string& s) {
-  TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()));
-}
-
 // What the caption and range cells of an entry show.
 struct LegendHead {
   std::u16string caption;
@@ -60,23 +46,8 @@ void PenSample(const PaintDrawContext& ctx, const _ARCPEN& pen, const RECT& c, i
   const int m = (c.top + c.bottom) / 2;
   int i = ti;
   if ((pen.Style & kPenCapMask) != kPenCapFlat) i += static_cast<int>(pen.Width / 25.4 * D / 2 + 1);
-  if (ctx.graphics && !(pen.GdiplusFlag & 1)) {
-    Gdiplus::Pen* g = CreateArcPenGdip(&pen, D, 1);
-    if (g) {
-      ctx.graphics->SetClipRect(c.left + 1, c.top + 1, c.right - c.left - 1, c.bottom - c.top - 1, 0);
-      ctx.graphics->DrawLineWith(g, c.left + i, m, c.right - i, m);
-      ctx.graphics->ResetClip();
-      HxGdiDeletePen(g);
-    }
-    return;
-  }
-  HPEN h = CreateArcPenObject(&pen, D);
-  if (!h) return;
-  HGDIOBJ old = SelectObject(ctx.dc, h);
-  MoveToEx(ctx.dc, c.left + i, m, nullptr);
-  LineTo(ctx.dc, c.right - i, m);
-  SelectObject(ctx.dc, old);
-  DeleteObject(h);
+  ctx.canvas.StrokeArcPenLine(pen, D, POINT{c.left + i, m}, POINT{c.right - i, m},
+                              RECT{c.left + 1, c.top + 1, c.right, c.bottom});
 }
 
 void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT& c, int bi, int level,
@@ -87,13 +58,9 @@ void BrushSample(const PaintDrawContext& ctx, const _POLBRUSH& entry, const RECT
   if (in.right <= in.left || in.bottom <= in.top) return;
   FillRectWithPolBrush((brush.GdiplusFlag & 1) ? ctx.canvas.Aliased() : ctx.canvas, &brush, in);
   if (!w.PolFrame) return;
-  HPEN pen = CreatePen(PS_SOLID, HxRound(w.PolFrameWidth * ctx.view.Dpi() / 25.4), 0);
-  HGDIOBJ oldPen = SelectObject(ctx.dc, pen);
-  HGDIOBJ oldBrush = SelectObject(ctx.dc, GetStockObject(NULL_BRUSH));
-  Rectangle(ctx.dc, in.left, in.top, in.right, in.bottom);
-  SelectObject(ctx.dc, oldBrush);
-  SelectObject(ctx.dc, oldPen);
-  DeleteObject(pen);
+  PaintCanvas::PlainStyle frame;
+  frame.penWidth = HxRound(w.PolFrameWidth * ctx.view.Dpi() / 25.4);
+  ctx.canvas.PlainRect(frame, in);
 }
 
 void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT& c, int level, bool textBox) {
@@ -122,32 +89,24 @@ void PatternSample(const PaintDrawContext& ctx, const _PNTPAT& entry, const RECT
 }
 }  // namespace
 
-void DrawLegendCellText(HDC dc, const std::u16string& text, int l, int t, int r, int b, bool stretch,
-                        const LOGFONTW& font, bool centre) {
+void DrawLegendCellText(PaintCanvas& canvas, const std::u16string& text, int l, int t, int r, int b, bool stretch,
+                        const LOGFONTW& font, COLORREF color, bool centre) {
   if (text.empty()) return;
-  SIZE e = LegendExtent(dc, text);
+  SIZE e = canvas.TextRunExtent(font, text);
   if (!stretch || (e.cx < r - l && e.cy < b - t - 2)) {
-    LegendText(dc, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
+    canvas.DrawTextRun(font, color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
     return;
   }
   LOGFONTW lf = font;
   lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * static_cast<double>(r - l) / std::max<LONG>(1, e.cx) * 0.85));
   lf.lfWidth = 0;
   if (std::abs(static_cast<int>(lf.lfHeight)) < 3) return;
-  HFONT f = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(dc, f);
-  e = LegendExtent(dc, text);
-  HFONT g = nullptr;
+  e = canvas.TextRunExtent(lf, text);
   if (e.cy >= b - t - 2 && e.cy > 0) {
     lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * static_cast<double>(b - t - 2) / e.cy));
-    g = CreateFontIndirectW(&lf);
-    SelectObject(dc, g);
-    e = LegendExtent(dc, text);
+    e = canvas.TextRunExtent(lf, text);
   }
-  LegendText(dc, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
-  SelectObject(dc, old);
-  DeleteObject(f);
-  if (g) DeleteObject(g);
+  canvas.DrawTextRun(lf, color, centre ? (l + r - e.cx) / 2 : l, (t + b - e.cy) / 2, text);
 }
 
 std::u16string LegendRangeText(int32_t range0, int32_t range1, bool japanese) {
@@ -158,7 +117,7 @@ std::u16string LegendRangeText(int32_t range0, int32_t range1, bool japanese) {
 }
 
 int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOINT q[4], int level) {
-  if (!rp || !ctx.dc || ctx.host.IsCancelled()) return 0;
+  if (!rp || !ctx.canvas.HasDevice() || ctx.host.IsCancelled()) return 0;
   const int D = ctx.view.Dpi();
   const double H = std::hypot(q[1].x - q[0].x, q[1].y - q[0].y), W = std::hypot(q[3].x - q[0].x, q[3].y - q[0].y);
   std::vector<int> items, rowHeights;
@@ -190,20 +149,16 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
   LOGFONTW lf = w.Font;
   lf.lfHeight = static_cast<int>(-h * D / 96.0 - 0.5);
   lf.lfWidth = 0;
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(ctx.dc, font);
-  SetTextColor(ctx.dc, static_cast<COLORREF>(w.FontColor) & 0xFFFFFF);
-  SetBkMode(ctx.dc, TRANSPARENT);
-  SetTextAlign(ctx.dc, TA_LEFT);
+  const COLORREF ink = static_cast<COLORREF>(w.FontColor) & 0xFFFFFF;
+  PaintCanvas& canvas = ctx.canvas;
   const double x0 = q[0].x, y0 = q[0].y - H;
   const int left = HxRound(x0), top = HxRound(y0), right = HxRound(x0 + U * sx), bottom = static_cast<int>(y0 + V * sy);
-  PatBlt(ctx.dc, left, top, right - left, bottom - top, WHITENESS);
+  canvas.ClearRect(RECT{left, top, right, bottom});
   if (titled)
-    DrawLegendCellText(ctx.dc, title, left + 8, HxRound(y0), right - 8, HxRound(y0 + titleUnits * sy),
-                       w.StretchText != 0, lf, true);
+    DrawLegendCellText(canvas, title, left + 8, HxRound(y0), right - 8, HxRound(y0 + titleUnits * sy),
+                       w.StretchText != 0, lf, ink, true);
   const bool japanese = HxUseJapanese() != 0;
-  TEXTMETRICW tm{};
-  GetTextMetricsW(ctx.dc, &tm);
+  const TEXTMETRICW tm = canvas.TextRunMetrics(lf);
   const int ti = static_cast<int>(w.FrameWidth * D / 25.4 * 2 + tm.tmAveCharWidth);
   const int bi = static_cast<int>(w.PolFrameWidth * D / 25.4 * 2 + tm.tmAveCharWidth / 2);
   const _FRECT& dv = ctx.view.DeviceView();
@@ -232,11 +187,11 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
       else if (idKind == kPaletteIdBrush) head = HeadOf(*static_cast<const _POLBRUSH*>(entry));
       else head = HeadOf(*static_cast<const _PNTPAT*>(entry));
       if (kind == 1) {
-        DrawLegendCellText(ctx.dc, head.caption, c.left + ti, c.top, c.right - ti, c.bottom, w.StretchText != 0, lf,
-                           false);
+        DrawLegendCellText(canvas, head.caption, c.left + ti, c.top, c.right - ti, c.bottom, w.StretchText != 0, lf,
+                           ink, false);
       } else if (kind == 2) {
-        DrawLegendCellText(ctx.dc, LegendRangeText(head.range0, head.range1, japanese), c.left + ti, c.top,
-                           c.right - ti, c.bottom, w.StretchText != 0, lf, false);
+        DrawLegendCellText(canvas, LegendRangeText(head.range0, head.range1, japanese), c.left + ti, c.top,
+                           c.right - ti, c.bottom, w.StretchText != 0, lf, ink, false);
       } else if (idKind == kPaletteIdPen) {
         PenSample(ctx, *static_cast<const _ARCPEN*>(entry), c, ti);
       } else if (idKind == kPaletteIdBrush) {
@@ -247,11 +202,10 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
     }
   }
   if (w.Frame) {
-    HPEN pen = CreatePen(PS_SOLID, HxRound(w.FrameWidth * D / 25.4), 0);
-    HGDIOBJ oldPen = SelectObject(ctx.dc, pen);
+    std::vector<POINT> ends;
     auto line = [&](int xa, int ya, int xb, int yb) {
-      MoveToEx(ctx.dc, xa, ya, nullptr);
-      LineTo(ctx.dc, xb, yb);
+      ends.push_back(POINT{xa, ya});
+      ends.push_back(POINT{xb, yb});
     };
     line(left, top, right, top);
     for (int t : rowTops) line(left, t, right, t);
@@ -264,10 +218,9 @@ int DrawPaletteLegend(const PaintDrawContext& ctx, RenderParams* rp, const _FPOI
       leftUnits += k < static_cast<int>(widths.size()) ? widths[k] : 0;
     }
     line(right, top, right, bottom);
-    SelectObject(ctx.dc, oldPen);
-    DeleteObject(pen);
+    PaintCanvas::PlainStyle grid;
+    grid.penWidth = HxRound(w.FrameWidth * D / 25.4);
+    canvas.PlainLines(grid, ends.data(), static_cast<int>(ends.size() / 2));
   }
-  SelectObject(ctx.dc, oldFont);
-  DeleteObject(font);
   return 1;
 }

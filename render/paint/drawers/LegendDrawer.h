@@ -11,6 +11,7 @@
 #include "style/RenderParams.h"
 #include "util/HxRecords.h"
 
+class PaintCanvas;
 struct PaintDrawContext;
 
 inline int PaletteIdIndex(int32_t id) { return id & kPaletteIdIndexMask; }
@@ -20,11 +21,11 @@ inline int PaletteIdIsPntPat(int32_t id) { return (id & kPaletteIdPntPat) ? 1 : 
 inline int PaletteIdIsArrow(int32_t id) { return (id & kPaletteIdArrow) ? 1 : 0; }
 inline int PaletteIdIsTextBox(int32_t id) { return (id & kPaletteIdTextBox) ? 1 : 0; }
 
-// A text in the cell (l, t, r, b), vertically centred, at x = l or
-// horizontally centred; with stretch a text too large is written smaller
+// A text in the font and colour in the cell (l, t, r, b), vertically
+// centred, at x = l or horizontally centred; with stretch a text too large is written smaller
 // (not at all below 3 pixels).
-void DrawLegendCellText(HDC dc, const std::u16string& text, int l, int t, int r, int b, bool stretch,
-                        const LOGFONTW& font, bool centre);
+void DrawLegendCellText(PaintCanvas& canvas, const std::u16string& text, int l, int t, int r, int b, bool stretch,
+                        const LOGFONTW& font, COLORREF color, bool centre);
 
 // The key-range text of an entry: the default text for the default entry,
 // else " %7d" of one key or " %7d - %7d" of both.

@@ -10,10 +10,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "draw/StyleAurora.h"
-#include "draw/StyleGdiPen.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
@@ -55,25 +52,10 @@ void FurnDrawLayerFrame(const PaintDrawArgs& a) {
     for (int i = 0; i < 4; ++i) p.DrawClippedSegment(c[i], c[(i + 1) % 4]);
     p.FlushPolyline();
   };
-  const int dpi = a.view.Dpi();
-  const int lineDraw = HxGdiGraphics::IsLineDraw();
   const int lines = a.session.GdipLines();
-  if (!a.graphics || (pen->GdiplusFlag & 1) || !lineDraw) {
-    HPEN h = CreateArcPenObject(pen, dpi);
-    SelectObject(a.dc, h ? static_cast<HGDIOBJ>(h) : GetStockObject(BLACK_PEN));
-    SetBkMode(a.dc, TRANSPARENT);
-    a.session.SetGdipLines(0);
-    ring();
-    SelectObject(a.dc, GetStockObject(BLACK_PEN));
-    if (h) DeleteObject(h);
-  } else {
-    Gdiplus::Pen* g = CreateArcPenGdip(pen, dpi, lineDraw);
-    Gdiplus::Pen* old = a.graphics->SelectPen(g);
-    a.session.SetGdipLines(1);
-    ring();
-    a.graphics->SelectPen(old);
-    HxGdiDeletePen(g);
-  }
+  a.session.SetGdipLines(a.canvas.HoldLinePen(*pen, a.view.Dpi()) ? 1 : 0);
+  ring();
+  a.canvas.ReleaseLinePen();
   a.session.SetGdipLines(lines);
 }
 
@@ -110,27 +92,16 @@ void FurnDrawMarkers(const PaintDrawArgs& a) {
   const int dpi = a.view.Dpi();
   LOGFONTW lf = FurnitureGuiFont();
   lf.lfHeight = -16, lf.lfWidth = 0, lf.lfWeight = 900;
-  HFONT font = CreateFontIndirectW(&lf);
-  HBRUSH brush = CreateSolidBrush(kBalloonFill);
-  HPEN pen = CreatePen(PS_SOLID, HxRound(0.15 * dpi / 25.4), 0);
-  SelectObject(a.dc, font);
-  SelectObject(a.dc, brush);
-  SelectObject(a.dc, pen);
-  SetTextAlign(a.dc, TA_LEFT);
-  SetBkMode(a.dc, TRANSPARENT);
+  PaintCanvas::PlainStyle balloon;
+  balloon.penWidth = HxRound(0.15 * dpi / 25.4);
+  balloon.filled = true;
+  balloon.fill = kBalloonFill;
   for (const _FLAGMARK& m : marks) {
     if (m.number == 0 || PointOutcode(m.pt, clip)) continue;
-    SetTextColor(a.dc, m.type ? kMarkRed : kMarkBlue);
     int x, y;
     a.view.MapToView(m.pt, &x, &y);
-    DrawMarkerBalloon(a.dc, POINT{x, y}, FlagMarkText(m.number), dpi);
+    DrawMarkerBalloon(a.canvas, POINT{x, y}, FlagMarkText(m.number), lf, m.type ? kMarkRed : kMarkBlue, balloon, dpi);
   }
-  SelectObject(a.dc, GetStockObject(NULL_BRUSH));
-  SelectObject(a.dc, GetStockObject(BLACK_PEN));
-  SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
-  DeleteObject(font);
-  DeleteObject(brush);
-  DeleteObject(pen);
 }
 
 // ---- highlights ----------------------------------------------------------------------------
@@ -146,8 +117,7 @@ void FurnDrawHiliteLine(const PaintDrawArgs& a) {
   for (size_t i = 1; i < line->size(); ++i) p.DrawClippedSegment((*line)[i - 1], (*line)[i]);
   p.FlushPolyline();
   a.session.SetGdipLines(lines);
-  SelectObject(a.dc, GetStockObject(BLACK_PEN));
-  if (pen) DeleteObject(pen);
+  a.canvas.DropDevicePen(pen);
 }
 
 void FurnDrawHiliteArea(const PaintDrawArgs& a) {
@@ -171,7 +141,7 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
       hi.x = std::max(hi.x, q.x), hi.y = std::max(hi.y, q.y);
     }
     if (!(PointOutcode(lo, p.View().MapClip()) & PointOutcode(hi, p.View().MapClip()))) {
-      SelectObject(a.dc, GetStockObject(NULL_PEN));
+      a.canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
       p.FillPolygon();
     }
     if (before && before != layer) p.BeginLayer(before);
@@ -231,48 +201,6 @@ int MarkAuroraBand(const PaintDrawContext& ctx, const _POLBRUSH& brush) {
   return HxRound(brush.AuroraWidth / 25.4 * ctx.view.Dpi() * f);
 }
 
-// The outline of the box's ellipse, 360 steps reversed, the first point repeated.
-std::vector<POINT> MarkEllipseOutline(POINT c1, POINT c2) {
-  const POINT c = FilledEllipseCentre(c1, c2);
-  const double rx = c2.x + 1 - c.x, ry = c.y - (c1.y - 1);
-  std::vector<POINT> out;
-  out.reserve(361);
-  for (int i = 0; i < 360; ++i) {
-    const double t = -2.0 * std::numbers::pi * i / 360;
-    out.push_back(POINT{HxRound(c.x + rx * std::cos(t)), HxRound(c.y + ry * std::sin(t))});
-  }
-  out.push_back(out.front());
-  return out;
-}
-
-void MarkOutlineGdi(const PaintDrawContext& ctx, const _ARCPEN* pen, int x1, int y1, int x2, int y2) {
-  if (!pen) return;
-  HPEN h = CreateArcPenObject(pen, ctx.view.Dpi());
-  if (!h) return;
-  SelectObject(ctx.dc, h);
-  SelectObject(ctx.dc, GetStockObject(NULL_BRUSH));
-  Ellipse(ctx.dc, x1, y1, x2 + 1, y2 + 1);
-  SelectObject(ctx.dc, GetStockObject(BLACK_PEN));
-  DeleteObject(h);
-}
-
-// A memory context with a compatible bitmap, released with it.
-struct MarkMemoryTile {
-  MarkMemoryTile(HDC dc, int w, int h) : mem(CreateCompatibleDC(dc)), bm(CreateCompatibleBitmap(dc, w, h)) {
-    if (mem && bm) old = SelectObject(mem, bm);
-  }
-  ~MarkMemoryTile() {
-    if (mem && old) SelectObject(mem, old);
-    if (bm) DeleteObject(bm);
-    if (mem) DeleteDC(mem);
-  }
-  MarkMemoryTile(const MarkMemoryTile&) = delete;
-  MarkMemoryTile& operator=(const MarkMemoryTile&) = delete;
-  bool Ok() const { return mem && bm; }
-  HDC mem;
-  HBITMAP bm;
-  HGDIOBJ old = nullptr;
-};
 }  // namespace
 
 bool CircleFieldValue(const uint8_t* v, size_t n, _ARCPEN& pen, _POLBRUSH& brush, double& radius) {
@@ -302,100 +230,12 @@ std::u16string FlagMarkText(int number) { return HxFormat(u"%02d", number); }
 POINT FilledEllipseCentre(POINT c1, POINT c2) { return POINT{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2}; }
 
 int DrawFilledEllipse(const PaintDrawContext& ctx, POINT c1, POINT c2, const _POLBRUSH* brush, const _ARCPEN* pen) {
-  const int x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y;
-  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
-  if (w < 1 || h < 1) return 1;
-  const int dpi = ctx.view.Dpi();
-  const double rate = ctx.view.LogPixelsRate();
-  if (ctx.graphics && HxGdiGraphics::IsPolFill()) {
-    if (brush && brush->Pattern == kPatternAurora) {
-      DrawBrushAuroraEllipse(ctx.canvas, brush, x1, y1, w, h, MarkAuroraBand(ctx, *brush));
-    } else if (brush) {
-      const int mode = brush->Mode;
-      POINT centre = FilledEllipseCentre(c1, c2);
-      const POINT* centreAt = nullptr;
-      std::vector<POINT> figure;
-      if (mode >= kBrushModePathGradient) {
-        if (mode == kBrushModePathGradientEc || mode == kBrushModePathGradientSurfEc) centreAt = &centre;
-        if (mode == kBrushModePathGradientSurf || mode == kBrushModePathGradientSurfEc)
-          figure = MarkEllipseOutline(c1, c2);
-        else
-          figure = {POINT{x1 - 2, y1 - 2}, POINT{x2 + 2, y2 + 2}};
-      }
-      Gdiplus::Brush* b = HxGdiCreateBrush(brush, figure.empty() ? nullptr : figure.data(),
-                                           static_cast<int>(figure.size()), centreAt, rate);
-      if (b) {
-        ctx.graphics->FillEllipseWith(b, x1, y1, w, h);
-        HxGdiDeleteBrush(b);
-      }
-    }
-    if (pen) {
-      Gdiplus::Pen* g = CreateArcPenGdip(pen, dpi, 1);
-      if (g) {
-        ctx.graphics->DrawEllipseWith(g, x1, y1, w, h);
-        HxGdiDeletePen(g);
-      }
-    }
-    return 1;
-  }
-  if (brush && brush->Pattern == kPatternAurora) {
-    DrawBrushAuroraEllipse(ctx.canvas.Aliased(), brush, x1, y1, w, h, MarkAuroraBand(ctx, *brush));
-    MarkOutlineGdi(ctx, pen, x1, y1, x2, y2);
-    return 1;
-  }
-  if (brush && brush->Mode == kBrushModeTransparent) {
-    // The hatch drawn off-screen on its background colour, copied with that
-    // colour left out, so that the gaps show the map.
-    const _FRECT& v = ctx.view.DeviceView();
-    const int vw = static_cast<int>(v.x2 - v.x1 + 1.5), vh = static_cast<int>(v.y2 - v.y1 + 1.5);
-    const bool small = w < vw && h < vh;
-    const int tw = small ? w + 2 : vw, th = small ? h + 2 : vh;
-    MarkMemoryTile tile(ctx.dc, tw, th);
-    HBRUSH back = CreateSolidBrush(brush->ColorTP);
-    HBRUSH hatch = CreatePolBrushObject(brush, 3, rate);
-    if (tile.Ok() && back && hatch) {
-      SelectObject(tile.mem, back);
-      PatBlt(tile.mem, 0, 0, tw, th, PATCOPY);
-      SelectObject(tile.mem, hatch);
-      SelectObject(tile.mem, GetStockObject(NULL_PEN));
-      if (small) Ellipse(tile.mem, 0, 0, w + 1, h + 1);
-      else Ellipse(tile.mem, x1, y1, x2 + 1, y2 + 1);
-      SelectObject(tile.mem, GetStockObject(NULL_BRUSH));
-      SelectObject(tile.mem, GetStockObject(BLACK_PEN));
-      TransparentBlt(ctx.dc, small ? x1 : 0, small ? y1 : 0, tw, th, tile.mem, 0, 0, tw, th, brush->ColorTP);
-    }
-    if (back) DeleteObject(back);
-    if (hatch) DeleteObject(hatch);
-    MarkOutlineGdi(ctx, pen, x1, y1, x2, y2);
-    return 1;
-  }
-  HPEN hp = pen ? CreateArcPenObject(pen, dpi) : nullptr;
-  HBRUSH hb = brush ? CreatePolBrushObject(brush, 2, rate) : nullptr;
-  const int alpha = brush ? brush->Alpha : 255;
-  HGDIOBJ penObj = hp ? static_cast<HGDIOBJ>(hp) : GetStockObject(NULL_PEN);
-  HGDIOBJ brushObj = hb ? static_cast<HGDIOBJ>(hb) : GetStockObject(NULL_BRUSH);
-  if (alpha < 1 || alpha > 254) {
-    SelectObject(ctx.dc, penObj);
-    SelectObject(ctx.dc, brushObj);
-    Ellipse(ctx.dc, x1, y1, x2 + 1, y2 + 1);
-  } else {
-    MarkMemoryTile tile(ctx.dc, w, h);
-    if (tile.Ok()) {
-      PatBlt(tile.mem, 0, 0, w, h, WHITENESS);
-      HGDIOBJ oldBrush = SelectObject(tile.mem, brushObj);
-      Ellipse(tile.mem, 0, 0, w, h);
-      SelectObject(tile.mem, oldBrush);
-      AlphaBlend(ctx.dc, x1, y1, w, h, tile.mem, 0, 0, w, h,
-                 BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0});
-    }
-    SelectObject(ctx.dc, penObj);
-    SelectObject(ctx.dc, GetStockObject(NULL_BRUSH));
-    Ellipse(ctx.dc, x1, y1, x2 + 1, y2 + 1);
-  }
-  SelectObject(ctx.dc, GetStockObject(BLACK_PEN));
-  SelectObject(ctx.dc, GetStockObject(NULL_BRUSH));
-  if (hp) DeleteObject(hp);
-  if (hb) DeleteObject(hb);
+  if (c2.x < c1.x || c2.y < c1.y) return 1;
+  const _FRECT& v = ctx.view.DeviceView();
+  ctx.canvas.FillEntryEllipse(PaintCanvas::EntryEllipse{
+      brush, pen, c1.x, c1.y, c2.x, c2.y, ctx.view.Dpi(), ctx.view.LogPixelsRate(),
+      brush && brush->Pattern == kPatternAurora ? MarkAuroraBand(ctx, *brush) : 0,
+      static_cast<int>(v.x2 - v.x1 + 1.5), static_cast<int>(v.y2 - v.y1 + 1.5)});
   return 1;
 }
 
@@ -429,16 +269,14 @@ MarkerBalloon MarkerBalloonAt(POINT at, SIZE text, int dpi) {
   return b;
 }
 
-void DrawMarkerBalloon(HDC dc, POINT at, const std::u16string& text, int dpi) {
-  SIZE ext{};
-  const auto* w = reinterpret_cast<const WCHAR*>(text.c_str());
-  GetTextExtentPoint32W(dc, w, static_cast<int>(text.size()), &ext);
-  const MarkerBalloon b = MarkerBalloonAt(at, ext, dpi);
-  RoundRect(dc, b.box.left, b.box.top, b.box.right, b.box.bottom, b.corner, b.corner);
-  MoveToEx(dc, b.stemTop.x, b.stemTop.y, nullptr);
-  LineTo(dc, b.stemEnd.x, b.stemEnd.y);
-  Rectangle(dc, b.dot.left, b.dot.top, b.dot.right, b.dot.bottom);
-  TextOutW(dc, b.text.x, b.text.y, w, static_cast<int>(text.size()));
+void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text, const LOGFONTW& font,
+                       COLORREF color, const PaintCanvas::PlainStyle& style, int dpi) {
+  const MarkerBalloon b = MarkerBalloonAt(at, canvas.TextRunExtent(font, text), dpi);
+  canvas.PlainRoundRect(style, b.box, b.corner);
+  const POINT stem[2] = {b.stemTop, b.stemEnd};
+  canvas.PlainLines(style, stem, 1);
+  canvas.PlainRect(style, b.dot);
+  canvas.DrawTextRun(font, color, b.text.x, b.text.y, text);
 }
 
 LOGFONTW FurnitureGuiFont() {

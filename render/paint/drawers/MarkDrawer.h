@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/PaintDrawers.h"
 
@@ -31,8 +32,10 @@ struct MarkerBalloon {
 MarkerBalloon MarkerBalloonAt(POINT at, SIZE text, int dpi);
 // The text of a numbered flag mark: two digits at least.
 std::u16string FlagMarkText(int number);
-// Draws one balloon with the pen, brush, font and text colour the device context holds.
-void DrawMarkerBalloon(HDC dc, POINT at, const std::u16string& text, int dpi);
+// Draws one balloon through the canvas: its frame, stem and dot in the plain
+// style, the text in the font and colour.
+void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text, const LOGFONTW& font,
+                       COLORREF color, const PaintCanvas::PlainStyle& style, int dpi);
 
 // A point-pattern symbol at a device point by the symbol scale rule: a bitmap
 // at dpi / 96 x factor, a vector symbol at factor with the dpi; any other

@@ -1,11 +1,11 @@
 // The steps the element drawers share.
 #include "render/paint/drawers/PaintDrawContext.h"
 
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "project/KvtSysEnv.h"
@@ -25,7 +25,7 @@ HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHa
     if (ctx.settings.m_bHatchMagOff) flags &= ~2;
     brush = CreatePolBrushObject(entry, flags, ctx.view.LogPixelsRate());
   }
-  SelectObject(ctx.dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+  ctx.canvas.UseDeviceBrush(brush);
   return brush;
 }
 
@@ -33,7 +33,7 @@ HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key) {
   RenderParams* rp = ctx.session.ProjectRenderParams();
   const _ARCPEN* entry = rp ? RenderParams::FindArcPen(rp, key, 1) : nullptr;
   HPEN pen = entry ? CreateArcPenObject(entry, ctx.view.Dpi()) : nullptr;
-  SelectObject(ctx.dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
+  ctx.canvas.UseDevicePen(pen);
   return pen;
 }
 

@@ -1,8 +1,7 @@
 // PaintDrawContext: what an element drawer works with instead of the whole
-// painter: the view, the drawing backend (device context, drawing object
-// and the canvas over them), the session, the painter's settings, and the
-// layer in hand with its display record. Made by KvtPaint::DrawContext for
-// one call.
+// painter: the view, the canvas it draws through, the session, the
+// painter's settings, and the layer in hand with its display record. Made by
+// KvtPaint::DrawContext for one call.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +45,7 @@ struct PaintDrawContext {
   const PaintView& view;
   HDC dc = nullptr;
   HxGdiGraphics* graphics = nullptr;
-  PaintCanvas& canvas;  // the backend over dc and graphics
+  PaintCanvas& canvas;  // the only road to the picture's pixels
   PaintSession& session;
   const KvtPaintSettings& settings;
   KvtLayer* layer = nullptr;
@@ -79,7 +78,8 @@ int PaintLabelScaleState(const PaintView& view, class KvtDb* table, const struct
 // is 1); 0 when the row has no value there.
 int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key);
 // The pen of a render key of the project's render parameters, made and
-// selected into the device (the black pen when there is none); the caller deletes it.
+// made the canvas's device pen (the black pen when there is none); the
+// caller deletes it (the canvas's DropDevicePen).
 HPEN PaintCreatePenForKey(const PaintDrawContext& ctx, int key);
 // The device position of an element flagged selected (bit 0) or marked
 // (bit 17) that lies inside the view goes to the session's mark lists of its kind.
@@ -93,5 +93,5 @@ COLORREF PaintResolveSymbolColor(const KvtPaintSettings& settings, int elementKe
 // limits; 0 when the symbol is not drawn at all.
 int PaintBoundSymbolSize(const class KvtSysEnv* env, int dpi, double* px);
 // The brush of a render key of the project's render parameters, made and
-// selected into the device (the null brush when there is none); the caller deletes it.
+// made the canvas's device brush (no brush when there is none); the caller deletes it.
 HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);

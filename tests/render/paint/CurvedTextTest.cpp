@@ -5,6 +5,7 @@
 #include "ElementScene.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "draw/GdiCanvas.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/ArcDrawer.h"
 #include "PaintFixture.h"
@@ -161,7 +162,8 @@ TEST(CurvedText, DrawsAlongTheLine) {
   ASSERT_EQ(glyphs.size(), 5u);
   EXPECT_GT(glyphs[0].angle, 0);  // rising on the left half
   EXPECT_LT(glyphs[4].angle, 0);  // falling on the right
-  DrawCurvedGlyphs(pic.dc, lf, 0x0000FF, glyphs);
+  GdiCanvas canvas(pic.dc);
+  DrawCurvedGlyphs(canvas, lf, 0x0000FF, glyphs);
   int red = 0, far = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x) {

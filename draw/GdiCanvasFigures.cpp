@@ -1,0 +1,227 @@
+// The aliased canvas's text runs, plain figures, entry ellipses and the
+// device pen and brush of the painter's own polylines and polygons.
+#include <algorithm>
+
+#include "draw/GdiCanvas.h"
+#include "draw/StyleAurora.h"
+#include "draw/StyleGdiPen.h"
+#include "platform/gdi/Gdi.h"
+#include "style/StyleRecords.h"
+
+namespace {
+
+const WCHAR* Wide(std::u16string_view text) { return reinterpret_cast<const WCHAR*>(text.data()); }
+
+// A font made for one run, selected while it lives.
+class RunFont {
+ public:
+  RunFont(HDC dc, const LOGFONTW& font) : m_dc(dc), m_font(CreateFontIndirectW(&font)) {
+    if (m_font) m_old = SelectObject(dc, m_font);
+  }
+  ~RunFont() {
+    if (!m_font) return;
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_font);
+  }
+  RunFont(const RunFont&) = delete;
+  RunFont& operator=(const RunFont&) = delete;
+  bool Ok() const { return m_font != nullptr; }
+
+ private:
+  HDC m_dc;
+  HFONT m_font;
+  HGDIOBJ m_old = nullptr;
+};
+
+// The pen and brush of a plain figure, selected while it lives.
+struct PlainObjects {
+  PlainObjects(HDC dc, const PaintCanvas::PlainStyle& s)
+      : pen(dc, s.stroked ? CreatePen(PS_SOLID, s.penWidth, s.pen) : nullptr, GetStockObject(NULL_PEN)),
+        brush(dc, s.filled ? CreateSolidBrush(s.fill) : nullptr, GetStockObject(NULL_BRUSH)) {}
+  GdiPartObject pen, brush;
+};
+
+// A memory context with a compatible bitmap, released with it.
+struct MemoryTile {
+  MemoryTile(HDC dc, int w, int h) : mem(CreateCompatibleDC(dc)), bm(CreateCompatibleBitmap(dc, w, h)) {
+    if (mem && bm) old = SelectObject(mem, bm);
+  }
+  ~MemoryTile() {
+    if (mem && old) SelectObject(mem, old);
+    if (bm) DeleteObject(bm);
+    if (mem) DeleteDC(mem);
+  }
+  MemoryTile(const MemoryTile&) = delete;
+  MemoryTile& operator=(const MemoryTile&) = delete;
+  bool Ok() const { return mem && bm; }
+  HDC mem;
+  HBITMAP bm;
+  HGDIOBJ old = nullptr;
+};
+
+// The ellipse's outline with a pen entry, unfilled.
+void OutlineEntryEllipse(HDC dc, const _ARCPEN* pen, int dpi, int x1, int y1, int x2, int y2) {
+  if (!pen) return;
+  HPEN h = CreateArcPenObject(pen, dpi);
+  if (!h) return;
+  SelectObject(dc, h);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Ellipse(dc, x1, y1, x2 + 1, y2 + 1);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  DeleteObject(h);
+}
+
+}  // namespace
+
+SIZE GdiCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) {
+  SIZE e{};
+  RunFont f(Dc(), font);
+  if (f.Ok()) GetTextExtentPoint32W(Dc(), Wide(text), static_cast<int>(text.size()), &e);
+  return e;
+}
+
+TEXTMETRICW GdiCanvas::TextRunMetrics(const LOGFONTW& font) {
+  TEXTMETRICW tm{};
+  RunFont f(Dc(), font);
+  if (f.Ok()) GetTextMetricsW(Dc(), &tm);
+  return tm;
+}
+
+void GdiCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) {
+  HDC dc = Dc();
+  RunFont f(dc, font);
+  if (!f.Ok()) return;
+  const COLORREF oldColor = SetTextColor(dc, color);
+  const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, x, y, Wide(text), static_cast<int>(text.size()));
+  SetBkMode(dc, oldMode);
+  SetTextAlign(dc, oldAlign);
+  SetTextColor(dc, oldColor);
+}
+
+void GdiCanvas::PlainLines(const PlainStyle& style, const POINT* ends, int pairs) {
+  PlainObjects objects(Dc(), style);
+  for (int i = 0; i < pairs; ++i) {
+    MoveToEx(Dc(), ends[2 * i].x, ends[2 * i].y, nullptr);
+    LineTo(Dc(), ends[2 * i + 1].x, ends[2 * i + 1].y);
+  }
+}
+
+void GdiCanvas::PlainRect(const PlainStyle& style, const RECT& b) {
+  PlainObjects objects(Dc(), style);
+  Rectangle(Dc(), b.left, b.top, b.right, b.bottom);
+}
+
+void GdiCanvas::PlainRoundRect(const PlainStyle& style, const RECT& b, int corner) {
+  PlainObjects objects(Dc(), style);
+  RoundRect(Dc(), b.left, b.top, b.right, b.bottom, corner, corner);
+}
+
+void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
+
+void GdiCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) {
+  HPEN h = CreateArcPenObject(&pen, dpi);
+  if (!h) return;
+  HDC dc = Dc();
+  HGDIOBJ old = SelectObject(dc, h);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  MoveToEx(dc, from.x, from.y, nullptr);
+  LineTo(dc, to.x, to.y);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, old);
+  DeleteObject(h);
+}
+
+void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
+  HDC dc = Dc();
+  const _POLBRUSH* brush = e.brush;
+  const int x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  if (w < 1 || h < 1) return;
+  if (brush && brush->Pattern == kPatternAurora) {
+    DrawBrushAuroraEllipse(*this, brush, x1, y1, w, h, e.auroraBand);
+    OutlineEntryEllipse(dc, e.pen, e.dpi, x1, y1, x2, y2);
+    return;
+  }
+  if (brush && brush->Mode == kBrushModeTransparent) {
+    // The hatch drawn off-screen on its background colour, copied with that
+    // colour left out, so that the gaps show the map.
+    const bool small = w < e.viewWidth && h < e.viewHeight;
+    const int tw = small ? w + 2 : e.viewWidth, th = small ? h + 2 : e.viewHeight;
+    MemoryTile tile(dc, tw, th);
+    HBRUSH back = CreateSolidBrush(brush->ColorTP);
+    HBRUSH hatch = CreatePolBrushObject(brush, 3, e.rate);
+    if (tile.Ok() && back && hatch) {
+      SelectObject(tile.mem, back);
+      PatBlt(tile.mem, 0, 0, tw, th, PATCOPY);
+      SelectObject(tile.mem, hatch);
+      SelectObject(tile.mem, GetStockObject(NULL_PEN));
+      if (small) Ellipse(tile.mem, 0, 0, w + 1, h + 1);
+      else Ellipse(tile.mem, x1, y1, x2 + 1, y2 + 1);
+      SelectObject(tile.mem, GetStockObject(NULL_BRUSH));
+      SelectObject(tile.mem, GetStockObject(BLACK_PEN));
+      TransparentBlt(dc, small ? x1 : 0, small ? y1 : 0, tw, th, tile.mem, 0, 0, tw, th, brush->ColorTP);
+    }
+    if (back) DeleteObject(back);
+    if (hatch) DeleteObject(hatch);
+    OutlineEntryEllipse(dc, e.pen, e.dpi, x1, y1, x2, y2);
+    return;
+  }
+  HPEN hp = e.pen ? CreateArcPenObject(e.pen, e.dpi) : nullptr;
+  HBRUSH hb = brush ? CreatePolBrushObject(brush, 2, e.rate) : nullptr;
+  const int alpha = brush ? brush->Alpha : 255;
+  HGDIOBJ penObj = hp ? static_cast<HGDIOBJ>(hp) : GetStockObject(NULL_PEN);
+  HGDIOBJ brushObj = hb ? static_cast<HGDIOBJ>(hb) : GetStockObject(NULL_BRUSH);
+  if (alpha < 1 || alpha > 254) {
+    SelectObject(dc, penObj);
+    SelectObject(dc, brushObj);
+    Ellipse(dc, x1, y1, x2 + 1, y2 + 1);
+  } else {
+    MemoryTile tile(dc, w, h);
+    if (tile.Ok()) {
+      PatBlt(tile.mem, 0, 0, w, h, WHITENESS);
+      HGDIOBJ oldBrush = SelectObject(tile.mem, brushObj);
+      Ellipse(tile.mem, 0, 0, w, h);
+      SelectObject(tile.mem, oldBrush);
+      AlphaBlend(dc, x1, y1, w, h, tile.mem, 0, 0, w, h, BLENDFUNCTION{AC_SRC_OVER, 0, static_cast<BYTE>(alpha), 0});
+    }
+    SelectObject(dc, penObj);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Ellipse(dc, x1, y1, x2 + 1, y2 + 1);
+  }
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  if (hp) DeleteObject(hp);
+  if (hb) DeleteObject(hb);
+}
+
+bool GdiCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) {
+  ReleaseLinePen();
+  m_linePen = CreateArcPenObject(&pen, dpi);
+  SelectObject(Dc(), m_linePen ? static_cast<HGDIOBJ>(m_linePen) : GetStockObject(BLACK_PEN));
+  m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
+  return false;
+}
+
+void GdiCanvas::ReleaseLinePen() {
+  if (!m_lineBkMode) return;
+  SetBkMode(Dc(), m_lineBkMode);
+  m_lineBkMode = 0;
+  SelectObject(Dc(), GetStockObject(BLACK_PEN));
+  if (m_linePen) DeleteObject(m_linePen);
+  m_linePen = nullptr;
+}
+
+void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {
+  SelectObject(Dc(), pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(none == NoPen::kNone ? NULL_PEN : BLACK_PEN));
+}
+
+void GdiCanvas::UseDeviceBrush(HBRUSH brush) {
+  SelectObject(Dc(), brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+}
+
+void GdiCanvas::DropDevicePen(HPEN pen) {
+  SelectObject(Dc(), GetStockObject(BLACK_PEN));
+  if (pen) DeleteObject(pen);
+}

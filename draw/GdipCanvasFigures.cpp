@@ -1,0 +1,101 @@
+// The anti-aliased canvas's pen lines, entry ellipses and the pen of the
+// painter's own polylines.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "draw/GdipCanvas.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "draw/StyleAurora.h"
+#include "style/StyleRecords.h"
+#include "util/HxRecords.h"
+
+namespace {
+
+// The outline of the box's ellipse, 360 steps reversed, the first point
+// repeated: the figure of a gradient that follows the ellipse.
+std::vector<POINT> EllipseOutline(POINT c1, POINT c2, POINT c) {
+  const double rx = c2.x + 1 - c.x, ry = c.y - (c1.y - 1);
+  std::vector<POINT> out;
+  out.reserve(361);
+  for (int i = 0; i < 360; ++i) {
+    const double t = -2.0 * std::numbers::pi * i / 360;
+    out.push_back(POINT{HxRound(c.x + rx * std::cos(t)), HxRound(c.y + ry * std::sin(t))});
+  }
+  out.push_back(out.front());
+  return out;
+}
+
+}  // namespace
+
+void GdipCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) {
+  if (pen.GdiplusFlag & 1) return m_gdi.StrokeArcPenLine(pen, dpi, from, to, clip);
+  Gdiplus::Pen* g = CreateArcPenGdip(&pen, dpi, 1);
+  if (!g) return;
+  m_graphics->SetClipRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, 0);
+  m_graphics->DrawLineWith(g, from.x, from.y, to.x, to.y);
+  m_graphics->ResetClip();
+  HxGdiDeletePen(g);
+}
+
+void GdipCanvas::FillEntryEllipse(const EntryEllipse& e) {
+  if (!HxGdiGraphics::IsPolFill()) return m_gdi.FillEntryEllipse(e);
+  const int x1 = e.x1, y1 = e.y1, x2 = e.x2, y2 = e.y2;
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  if (w < 1 || h < 1) return;
+  const _POLBRUSH* brush = e.brush;
+  if (brush && brush->Pattern == kPatternAurora) {
+    DrawBrushAuroraEllipse(*this, brush, x1, y1, w, h, e.auroraBand);
+  } else if (brush) {
+    const int mode = brush->Mode;
+    POINT centre{(x1 + x2) / 2, (y1 + y2) / 2};
+    const POINT* centreAt = nullptr;
+    std::vector<POINT> figure;
+    if (mode >= kBrushModePathGradient) {
+      if (mode == kBrushModePathGradientEc || mode == kBrushModePathGradientSurfEc) centreAt = &centre;
+      if (mode == kBrushModePathGradientSurf || mode == kBrushModePathGradientSurfEc)
+        figure = EllipseOutline(POINT{x1, y1}, POINT{x2, y2}, centre);
+      else
+        figure = {POINT{x1 - 2, y1 - 2}, POINT{x2 + 2, y2 + 2}};
+    }
+    Gdiplus::Brush* b = HxGdiCreateBrush(brush, figure.empty() ? nullptr : figure.data(),
+                                         static_cast<int>(figure.size()), centreAt, e.rate);
+    if (b) {
+      m_graphics->FillEllipseWith(b, x1, y1, w, h);
+      HxGdiDeleteBrush(b);
+    }
+  }
+  if (e.pen) {
+    Gdiplus::Pen* g = CreateArcPenGdip(e.pen, e.dpi, 1);
+    if (g) {
+      m_graphics->DrawEllipseWith(g, x1, y1, w, h);
+      HxGdiDeletePen(g);
+    }
+  }
+}
+
+bool GdipCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) {
+  ReleaseLinePen();
+  const int lineDraw = HxGdiGraphics::IsLineDraw();
+  if ((pen.GdiplusFlag & 1) || !lineDraw) {
+    m_lineOnGdi = true;
+    return m_gdi.HoldLinePen(pen, dpi);
+  }
+  m_linePen.reset(CreateArcPenGdip(&pen, dpi, lineDraw));
+  m_oldLinePen = m_graphics->SelectPen(m_linePen.get());
+  m_lineOnGraphics = true;
+  return true;
+}
+
+void GdipCanvas::ReleaseLinePen() {
+  if (m_lineOnGdi) {
+    m_gdi.ReleaseLinePen();
+    m_lineOnGdi = false;
+  }
+  if (!m_lineOnGraphics) return;
+  m_graphics->SelectPen(m_oldLinePen);
+  m_oldLinePen = nullptr;
+  m_linePen.reset();
+  m_lineOnGraphics = false;
+}
