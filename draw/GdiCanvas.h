@@ -63,6 +63,12 @@ class GdiCanvas final : public PaintCanvas {
   void PlainRect(const PlainStyle& style, const RECT& box) override;
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;
   void ClearRect(const RECT& box) override;
+  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
+  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
+  void BeginDeviceFigures(DeviceFigures kind) override;
+  void EndDeviceFigures() override;
+  void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
+                     int width) override;
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;
@@ -80,6 +86,8 @@ class GdiCanvas final : public PaintCanvas {
   HBRUSH m_partBrush = nullptr;
   HPEN m_linePen = nullptr;
   int m_lineBkMode = 0;
+  HGDIOBJ m_figuresOld = nullptr;
+  int m_figuresBkMode = 0;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

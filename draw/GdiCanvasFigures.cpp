@@ -225,3 +225,63 @@ void GdiCanvas::DropDevicePen(HPEN pen) {
   SelectObject(Dc(), GetStockObject(BLACK_PEN));
   if (pen) DeleteObject(pen);
 }
+
+void GdiCanvas::PlainPolyline(const PlainStyle& style, const POINT* points, int count) {
+  PlainObjects objects(Dc(), style);
+  Polyline(Dc(), points, count);
+}
+
+void GdiCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) {
+  PlainObjects objects(Dc(), style);
+  for (int i = 0; i < count; ++i) Ellipse(Dc(), boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom);
+}
+
+void GdiCanvas::BeginDeviceFigures(DeviceFigures kind) {
+  EndDeviceFigures();
+  m_figuresOld = SelectObject(Dc(), GetStockObject(kind == DeviceFigures::kLines ? NULL_BRUSH : NULL_PEN));
+  m_figuresBkMode = SetBkMode(Dc(), TRANSPARENT);
+}
+
+void GdiCanvas::EndDeviceFigures() {
+  if (!m_figuresBkMode) return;
+  SetBkMode(Dc(), m_figuresBkMode);
+  SelectObject(Dc(), m_figuresOld);
+  m_figuresBkMode = 0, m_figuresOld = nullptr;
+}
+
+void GdiCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, COLORREF color, int, int width) {
+  using K = MarkShapeKinds;
+  HDC dc = Dc();
+  HGDIOBJ pen = nullptr, brush = nullptr;
+  bool stockBrush = false, stockPen = false;
+  switch (kind) {
+    case K::kFilled:
+    case K::kFilledCircle: pen = CreatePen(PS_NULL, 0, 0), brush = CreateSolidBrush(color); break;
+    case K::kDot: pen = GetStockObject(NULL_PEN), stockPen = true, brush = CreateSolidBrush(color); break;
+    case K::kWhite:
+    case K::kWhiteCircle: pen = CreatePen(PS_SOLID, width, color), brush = CreateSolidBrush(0xFFFFFF); break;
+    default: pen = CreatePen(PS_SOLID, width, color), brush = GetStockObject(NULL_BRUSH), stockBrush = true;
+  }
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  switch (kind) {
+    case K::kFilled:
+    case K::kWhite: Polygon(dc, p, n); break;
+    case K::kLine: Polyline(dc, p, n); break;
+    case K::kTwoLines: {
+      const DWORD counts[2] = {2, 2};
+      PolyPolyline(dc, p, counts, 2);
+      break;
+    }
+    case K::kCircleOutline:
+    case K::kWhiteCircle:
+    case K::kFilledCircle:
+    case K::kDot: Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
+    case K::kNone: break;
+  }
+  SelectObject(dc, oldPen);
+  // The line primitives leave the hollow brush selected.
+  if (!stockBrush) SelectObject(dc, oldBrush);
+  if (!stockPen) DeleteObject(pen);
+  if (!stockBrush) DeleteObject(brush);
+}

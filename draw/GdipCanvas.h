@@ -82,6 +82,16 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.PlainRoundRect(style, box, corner);
   }
   void ClearRect(const RECT& box) override { m_gdi.ClearRect(box); }
+  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override {
+    m_gdi.PlainPolyline(style, points, count);
+  }
+  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override {
+    m_gdi.PlainEllipses(style, boxes, count);
+  }
+  void BeginDeviceFigures(DeviceFigures kind) override { m_gdi.BeginDeviceFigures(kind); }
+  void EndDeviceFigures() override { m_gdi.EndDeviceFigures(); }
+  void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
+                     int width) override;
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;

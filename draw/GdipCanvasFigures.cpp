@@ -1,5 +1,6 @@
 // The anti-aliased canvas's pen lines, entry ellipses and the pen of the
 // painter's own polylines.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -8,6 +9,9 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleAurora.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipPen.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
 
@@ -98,4 +102,39 @@ void GdipCanvas::ReleaseLinePen() {
   m_oldLinePen = nullptr;
   m_linePen.reset();
   m_lineOnGraphics = false;
+}
+
+void GdipCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, COLORREF color, int alpha, int width) {
+  if (!HxGdiGraphics::IsLineDraw()) return m_gdi.DrawMarkShape(kind, p, n, color, alpha, width);
+  using K = MarkShapeKinds;
+  HxGdiGraphics& g = *m_graphics;
+  const auto argb = static_cast<Gdiplus::ARGB>(HxColorRefToArgb(color, static_cast<BYTE>(alpha)));
+  const auto white = static_cast<Gdiplus::ARGB>(HxColorRefToArgb(0xFFFFFF, static_cast<BYTE>(alpha)));
+  auto fill = [&](Gdiplus::ARGB colour, bool ellipse) {
+    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
+    if (!brush) return;
+    if (ellipse) g.FillEllipseWith(brush, p[0].x, p[0].y, p[2].x, p[2].y);
+    else g.FillPolygon(brush, p, n);
+    HxGdiDeleteBrush(brush);
+  };
+  auto stroke = [&](bool ellipse, bool pairs) {
+    Gdiplus::Pen* pen = HxGdiCreatePen(argb, static_cast<float>(std::max(1, width)), PS_SOLID);
+    if (!pen) return;
+    if (ellipse) g.DrawEllipseWith(pen, p[0].x, p[0].y, p[2].x, p[2].y);
+    else if (pairs)
+      for (int i = 0; i + 1 < n; i += 2) g.DrawPolyline(pen, p + i, 2);
+    else g.DrawPolyline(pen, p, n);
+    HxGdiDeletePen(pen);
+  };
+  switch (kind) {
+    case K::kFilled: fill(argb, false); break;
+    case K::kWhite: fill(white, false), stroke(false, false); break;
+    case K::kLine: stroke(false, false); break;
+    case K::kTwoLines: stroke(false, true); break;
+    case K::kCircleOutline: stroke(true, false); break;
+    case K::kWhiteCircle: fill(white, true), stroke(true, false); break;
+    case K::kFilledCircle: fill(argb, true); break;
+    case K::kDot: fill(ColorToArgb(color), true); break;
+    case K::kNone: break;
+  }
 }

@@ -17,6 +17,15 @@ struct _POLBRUSH;
 struct _PNTPAT;
 class HxGdiGraphics;
 
+// The kinds of the end marks of lines (arrow heads, bars, dots, circles):
+// a filled polygon, a white polygon outlined, a polyline, two separate
+// lines, an outlined circle, a white circle outlined, a filled circle and a
+// dot (always opaque). A circle's points are its box: left top, right bottom
+// (GDI), and left top, width height (GDI+) in points 0 and 2.
+struct MarkShapeKinds {
+  enum Kind { kNone, kFilled, kWhite, kLine, kTwoLines, kCircleOutline, kWhiteCircle, kFilledCircle, kDot };
+};
+
 class PaintCanvas {
  public:
   explicit PaintCanvas(HDC dc) : m_dc(dc) {}
@@ -163,8 +172,24 @@ class PaintCanvas {
   // outside, and the same with corners rounded by an ellipse of corner pixels.
   virtual void PlainRect(const PlainStyle& style, const RECT& box) = 0;
   virtual void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) = 0;
+  // An open polyline.
+  virtual void PlainPolyline(const PlainStyle& style, const POINT* points, int count) = 0;
+  // The ellipses of the boxes (left, top)-(right, bottom), right and bottom outside.
+  virtual void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) = 0;
   // The rectangle painted white.
   virtual void ClearRect(const RECT& box) = 0;
+
+  // The painter's device polylines (lines: no brush) or polygons (fills: no
+  // pen) on a transparent background, from BeginDeviceFigures to
+  // EndDeviceFigures, which puts back what the device context had.
+  enum class DeviceFigures { kLines, kFills };
+  virtual void BeginDeviceFigures(DeviceFigures kind) = 0;
+  virtual void EndDeviceFigures() = 0;
+
+  // An end mark of a line in a colour, an alpha (0 opaque; GDI draws
+  // opaque) and a pen width in pixels; GDI+ draws it while its line switch is on.
+  virtual void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
+                             int width) = 0;
 
   // A straight line with the pen of a pen entry at dpi; the anti-aliased
   // canvas draws it inside clip (GDI ignores the clip), the aliased one for

@@ -280,3 +280,42 @@ void AuxCanvas::FillEntryEllipse(const EntryEllipse& e) {
   UseBrush(e.brush);
   EllipseBox(e.x1, e.y1, e.x2 - e.x1 + 1, e.y2 - e.y1 + 1);
 }
+
+void AuxCanvas::PlainPolyline(const PlainStyle& style, const POINT* points, int count) {
+  UsePlainStyle(style);
+  Line(points, count);
+}
+
+void AuxCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) {
+  UsePlainStyle(style);
+  for (int i = 0; i < count; ++i)
+    EllipseBox(boxes[i].left, boxes[i].top, boxes[i].right - boxes[i].left, boxes[i].bottom - boxes[i].top);
+}
+
+void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, COLORREF color, int, int width) {
+  using K = MarkShapeKinds;
+  PlainStyle style;
+  style.penWidth = width, style.pen = color;
+  style.filled = kind == K::kFilled || kind == K::kWhite || kind == K::kWhiteCircle || kind == K::kFilledCircle ||
+                 kind == K::kDot;
+  style.fill = kind == K::kWhite || kind == K::kWhiteCircle ? 0xFFFFFF : color;
+  style.stroked = !(kind == K::kFilled || kind == K::kFilledCircle || kind == K::kDot);
+  switch (kind) {
+    case K::kFilled:
+    case K::kWhite:
+      UsePlainStyle(style);
+      Shape(p, n);
+      break;
+    case K::kLine: PlainPolyline(style, p, n); break;
+    case K::kTwoLines: PlainLines(style, p, n / 2); break;
+    case K::kCircleOutline:
+    case K::kWhiteCircle:
+    case K::kFilledCircle:
+    case K::kDot: {
+      const RECT box{p[0].x, p[0].y, p[1].x, p[1].y};
+      PlainEllipses(style, &box, 1);
+      break;
+    }
+    case K::kNone: break;
+  }
+}

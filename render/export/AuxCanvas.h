@@ -93,6 +93,13 @@ class AuxCanvas final : public PaintCanvas {
   // The device has no rounded corners: the rectangle.
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int) override { PlainRect(style, box); }
   void ClearRect(const RECT& box) override;
+  void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
+  void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
+  void BeginDeviceFigures(DeviceFigures) override {}
+  void EndDeviceFigures() override {}
+  // Marks are outlines and fills of the device in the mark's colour.
+  void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
+                     int width) override;
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) override {
     const POINT line[2] = {from, to};
     StrokeArcPen(pen, line, 2, dpi);

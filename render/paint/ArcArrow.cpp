@@ -4,11 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
 #include "geom/Angle.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
 #include "util/HxRecords.h"
 
 namespace {
@@ -219,87 +215,8 @@ std::vector<ArcArrow::Shape> ArcArrow::Shapes(double size, double x1, double y1,
   return out;
 }
 
-void ArcArrow::Draw(HDC dc, double size, double x1, double y1, double x2, double y2, int /*position*/,
+void ArcArrow::Draw(PaintCanvas& canvas, double size, double x1, double y1, double x2, double y2, int /*position*/,
                     double shift) {
-  for (const Shape& s : Shapes(size, x1, y1, x2, y2, shift)) {
-    if (m_graphics && HxGdiGraphics::IsLineDraw()) {
-      EmitGraphics(s);
-    } else if (dc) {
-      Emit(dc, s);
-    }
-  }
-}
-
-bool ArcArrow::EmitGraphics(const Shape& s) const {
-  HxGdiGraphics& g = *m_graphics;
-  const BYTE alpha = static_cast<BYTE>(m_alpha);
-  const auto argb = static_cast<Gdiplus::ARGB>(HxColorRefToArgb(m_colour, alpha));
-  const auto white = static_cast<Gdiplus::ARGB>(HxColorRefToArgb(0xFFFFFF, alpha));
-  const POINT* p = s.points.data();
-  const int n = static_cast<int>(s.points.size());
-  auto fill = [&](Gdiplus::ARGB colour, bool ellipse) {
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
-    if (!brush) return;
-    if (ellipse) g.FillEllipseWith(brush, p[0].x, p[0].y, p[2].x, p[2].y);
-    else g.FillPolygon(brush, p, n);
-    HxGdiDeleteBrush(brush);
-  };
-  auto stroke = [&](bool ellipse, bool pairs) {
-    Gdiplus::Pen* pen = HxGdiCreatePen(argb, static_cast<float>(std::max(1, m_width)), PS_SOLID);
-    if (!pen) return;
-    if (ellipse) g.DrawEllipseWith(pen, p[0].x, p[0].y, p[2].x, p[2].y);
-    else if (pairs)
-      for (int i = 0; i + 1 < n; i += 2) g.DrawPolyline(pen, p + i, 2);
-    else g.DrawPolyline(pen, p, n);
-    HxGdiDeletePen(pen);
-  };
-  switch (s.kind) {
-    case Shape::kFilled: fill(argb, false); break;
-    case Shape::kWhite: fill(white, false), stroke(false, false); break;
-    case Shape::kLine: stroke(false, false); break;
-    case Shape::kTwoLines: stroke(false, true); break;
-    case Shape::kCircleOutline: stroke(true, false); break;
-    case Shape::kWhiteCircle: fill(white, true), stroke(true, false); break;
-    case Shape::kFilledCircle: fill(argb, true); break;
-    case Shape::kDot: fill(ColorToArgb(m_colour), true); break;
-    case Shape::kNone: break;
-  }
-  return true;
-}
-
-void ArcArrow::Emit(HDC dc, const Shape& s) const {
-  const POINT* p = s.points.data();
-  const int n = static_cast<int>(s.points.size());
-  HGDIOBJ pen = nullptr, brush = nullptr;
-  bool stockBrush = false, stockPen = false;
-  switch (s.kind) {
-    case Shape::kFilled:
-    case Shape::kFilledCircle: pen = CreatePen(PS_NULL, 0, 0), brush = CreateSolidBrush(m_colour); break;
-    case Shape::kDot: pen = GetStockObject(NULL_PEN), stockPen = true, brush = CreateSolidBrush(m_colour); break;
-    case Shape::kWhite:
-    case Shape::kWhiteCircle: pen = CreatePen(PS_SOLID, m_width, m_colour), brush = CreateSolidBrush(0xFFFFFF); break;
-    default: pen = CreatePen(PS_SOLID, m_width, m_colour), brush = GetStockObject(NULL_BRUSH), stockBrush = true;
-  }
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  switch (s.kind) {
-    case Shape::kFilled:
-    case Shape::kWhite: Polygon(dc, p, n); break;
-    case Shape::kLine: Polyline(dc, p, n); break;
-    case Shape::kTwoLines: {
-      const DWORD counts[2] = {2, 2};
-      PolyPolyline(dc, p, counts, 2);
-      break;
-    }
-    case Shape::kCircleOutline:
-    case Shape::kWhiteCircle:
-    case Shape::kFilledCircle:
-    case Shape::kDot: Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
-    case Shape::kNone: break;
-  }
-  SelectObject(dc, oldPen);
-  // The line primitives leave the hollow brush selected.
-  if (!stockBrush) SelectObject(dc, oldBrush);
-  if (!stockPen) DeleteObject(pen);
-  if (!stockBrush) DeleteObject(brush);
+  for (const Shape& s : Shapes(size, x1, y1, x2, y2, shift))
+    canvas.DrawMarkShape(s.kind, s.points.data(), static_cast<int>(s.points.size()), m_colour, m_alpha, m_width);
 }

@@ -1,14 +1,14 @@
 // End marks of lines in device coordinates: arrow heads, bars, dots, circles,
 // squares and strokes, chosen by a shape code (0 draws nothing). Made on the
-// caller's stack for one style, drawn through GDI or, while the line-drawing
-// switch is on, through an attached drawing object.
+// caller's stack for one style, drawn through a canvas (anti-aliased while
+// the line-drawing switch is on).
 #pragma once
 
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 
-class HxGdiGraphics;
 class KvtAuxDev;
 
 class ArcArrow {
@@ -16,14 +16,13 @@ class ArcArrow {
   // type: the code modulo 100; colour: 0xAABBGGRR, the top byte an alpha for
   // the drawing object (0 opaque); width: pen width in device units.
   ArcArrow(int type, unsigned int colour, double width);
-  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
   // 1 when the whole code is one of the defined shape codes.
   static int IsValidType(int code);
 
   // The mark for the segment P1 -> P2 (P2 the tip) with sides of size device
   // units; position 0 start, 1 middle, 2 end (changes nothing); shift pulls
   // the tip back towards P1 (negative: past P2).
-  void Draw(HDC dc, double size, double x1, double y1, double x2, double y2, int position, double shift);
+  void Draw(PaintCanvas& canvas, double size, double x1, double y1, double x2, double y2, int position, double shift);
   // The same shapes on the export device (page millimetres, y up; the width
   // given to the constructor in millimetres, unrounded): offset first moves
   // both points towards P1. Built with the export painter (render/export).
@@ -31,8 +30,7 @@ class ArcArrow {
 
   // The outline points of the polygonal shapes, for tests and for callers that
   // draw them themselves: false for shapes that are not one polygon or line.
-  struct Shape {
-    enum Kind { kNone, kFilled, kWhite, kLine, kTwoLines, kCircleOutline, kWhiteCircle, kFilledCircle, kDot };
+  struct Shape : MarkShapeKinds {
     Kind kind = kNone;
     std::vector<POINT> points;  // polygon or line points; the circle's box as left, top, right, bottom
   };
@@ -45,13 +43,9 @@ class ArcArrow {
   COLORREF Colour() const { return m_colour; }
 
  private:
-  void Emit(HDC dc, const Shape& shape) const;
-  bool EmitGraphics(const Shape& shape) const;
-
   int m_type;
   int m_alpha;
   COLORREF m_colour;
   int m_width;
   double m_widthRaw;
-  HxGdiGraphics* m_graphics = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/ArcArrow.h"
@@ -154,8 +155,8 @@ void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, con
     if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
     if (ArcArrow::IsValidType(b.nArrow)) {
       ArcArrow arrow(b.nArrow, b.crLeader, w);
-      arrow.SetGraphics(pGraphics);
-      arrow.Draw(dc, size, nb.x, nb.y, e.x, e.y, 0, -X);
+      if (const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(pGraphics, dc))
+        arrow.Draw(*canvas, size, nb.x, nb.y, e.x, e.y, 0, -X);
     }
     // Other codes name arrow entries of the render parameters; they are drawn
     // by the point-pattern symbol drawer, which is not in this tree yet.

@@ -17,7 +17,6 @@
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
 #include "layer/LayerRecords.h"
-#include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
@@ -121,8 +120,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
   const double ratio = m_k.SizeRatio(m_ctx.view);
   const ArcPenDrawer penDrawer(m_ctx);
   DeviceParts runs;
-  HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
-  SetBkMode(m_ctx.dc, TRANSPARENT);
+  m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     int count = 0;
@@ -143,7 +141,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     if ((a->Flag & kItemMarkFlags) && m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
   }
-  SelectObject(m_ctx.dc, oldBrush);
+  m_ctx.canvas.EndDeviceFigures();
 }
 
 bool ArcDrawer::DrawArcSymbol(const _ARCPEN& pen, const _ARC& arc) {
@@ -170,8 +168,7 @@ void ArcDrawer::DrawVertexMarks() {
     }
   }
   m_ctx.host.FlushPolyline();
-  SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
-  if (pen) DeleteObject(pen);
+  m_ctx.canvas.DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrows(_ARCPEN* pens) {
@@ -184,7 +181,6 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            ? view.LayerScaleDenomi() / view.ScaleDenomiView()
                            : 1;
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 115 : 112);
-  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
   m_ctx.host.ClearPolyline();
   const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
@@ -231,12 +227,11 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
       }
       if (ArcArrow::IsValidType(ap.type)) {
         ArcArrow arrow(ap.type, colour, width);
-        arrow.SetGraphics(g);
         if (part == 1) {
-          arrow.Draw(m_ctx.dc, size, F.x, F.y, T.x, T.y, 1, 0);
-          arrow.Draw(m_ctx.dc, size, E.x, E.y, T.x, T.y, 1, 0);
+          arrow.Draw(m_ctx.canvas, size, F.x, F.y, T.x, T.y, 1, 0);
+          arrow.Draw(m_ctx.canvas, size, E.x, E.y, T.x, T.y, 1, 0);
         } else {
-          arrow.Draw(m_ctx.dc, size, F.x, F.y, T.x, T.y, part, ap.offset * mm * f);
+          arrow.Draw(m_ctx.canvas, size, F.x, F.y, T.x, T.y, part, ap.offset * mm * f);
         }
         continue;
       }
@@ -244,8 +239,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
     }
   }
   m_ctx.host.FlushPolyline();
-  SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
-  if (pen) DeleteObject(pen);
+  m_ctx.canvas.DropDevicePen(pen);
 }
 
 void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double offsetMm, POINT tip, POINT from,
@@ -282,11 +276,13 @@ void ArcDrawer::DrawArrowEntry(RenderParams* rp, int type, double sizeMm, double
 
 void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   const _ARCPEN* e = ProjectArcPen(m_ctx, m_k.bk ? 115 : 112);
-  HBRUSH brush = CreateSolidBrush(e ? e->Color : 0);
-  HGDIOBJ oldBrush = SelectObject(m_ctx.dc, brush);
-  HGDIOBJ oldPen = SelectObject(m_ctx.dc, GetStockObject(NULL_PEN));
+  PaintCanvas::PlainStyle disc;
+  disc.stroked = false;
+  disc.filled = true;
+  disc.fill = e ? e->Color : 0;
   const int r = std::max(1, static_cast<int>(Metric(m_ctx, 1) / 2 * m_ctx.view.Dpi() / 25.4));
   const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  std::vector<RECT> boxes;
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     _FPOINT at;
@@ -294,11 +290,9 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
         PointOutcode(at, m_ctx.view.MapClip()))
       continue;
     const POINT d = DevicePoint(at);
-    Ellipse(m_ctx.dc, d.x - r, d.y - r, d.x + r, d.y + r);
+    boxes.push_back(RECT{d.x - r, d.y - r, d.x + r, d.y + r});
   }
-  SelectObject(m_ctx.dc, oldPen);
-  SelectObject(m_ctx.dc, oldBrush);
-  DeleteObject(brush);
+  m_ctx.canvas.PlainEllipses(disc, boxes.data(), static_cast<int>(boxes.size()));
 }
 
 void ArcDrawer::DrawCircles(_ARCPEN* pens) {

@@ -144,7 +144,7 @@ int ArcPenDrawer::ArcPenPass(const _ARCPEN& pen, double ratio, int dpi) {
 }
 
 void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) const {
-  if (n < 2 || !m_ctx.dc) return;
+  if (n < 2 || !m_ctx.canvas.HasDevice()) return;
   HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
   PaintCanvas& canvas = g ? m_ctx.canvas : m_ctx.canvas.Aliased();
   // Polylines go through the drawing object while this pen's line is drawn,

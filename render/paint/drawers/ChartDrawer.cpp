@@ -109,8 +109,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
       if (d.pField && d.pField->GetValueSize() >= kTextBoxSize) std::memcpy(&box, d.pValue, sizeof box);
       if (e.flags & kFlagWhite) {
         RECT r;
-        if (chart.CalcRect(anchor, &box, r))
-          PatBlt(m_ctx.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, WHITENESS);
+        if (chart.CalcRect(anchor, &box, r)) m_ctx.canvas.ClearRect(r);
       } else {
         chart.Draw(m_ctx.dc, m_ctx.graphics, anchor, &box, box.Placement);
       }

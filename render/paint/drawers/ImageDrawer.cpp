@@ -62,7 +62,7 @@ HxAffine AffineOf(const HxMatrix3& forward) {
 void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4], uint32_t imageColor,
                          const Block180Record* colorBlock, int transparency, COLORREF transparentColor, int alphaMode,
                          int alpha, int flags) {
-  if (!PaintImageHeaderOk(image) || !quad || !m_ctx.dc) return;
+  if (!PaintImageHeaderOk(image) || !quad || !m_ctx.canvas.HasDevice()) return;
   const int W = image->biWidth, H = image->biHeight;
   const bool degreeStrips = (flags & 0x100) && m_ctx.layer && IsLayerWebMercator(m_ctx.layer);
   const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_ctx.view.Transform().UsesWebMercator();
@@ -110,11 +110,9 @@ void ImageDrawer::DrawImageFrame(const _FPOINT quad[4]) {
   POINT pts[5];
   for (int i = 0; i < 4; ++i) m_ctx.view.MapToView(quad[i], &pts[i].x, &pts[i].y);
   pts[4] = pts[0];
-  HPEN pen = CreatePen(PS_SOLID, kFrameWidth, kFrameColour);
-  HGDIOBJ old = SelectObject(m_ctx.dc, pen);
-  Polyline(m_ctx.dc, pts, 5);
-  SelectObject(m_ctx.dc, old);
-  DeleteObject(pen);
+  PaintCanvas::PlainStyle frame;
+  frame.penWidth = kFrameWidth, frame.pen = kFrameColour;
+  m_ctx.canvas.PlainPolyline(frame, pts, 5);
 }
 
 namespace {
@@ -134,7 +132,7 @@ HxMatrix3 TurnAbout(const HxAffine& view, const _FPOINT& centre, double turn) {
 void ImageDrawer::DrawImageXform(const BITMAPINFOHEADER* image, const HxRotRect& rect, uint32_t imageColor,
                               const Block180Record* colorBlock, int transparency, COLORREF transparentColor,
                               int alphaMode, int alpha, int suspendRotation, double angle, int flags) {
-  if (!PaintImageHeaderOk(image) || !(rect.width > 0) || !(rect.height > 0) || !m_ctx.dc) return;
+  if (!PaintImageHeaderOk(image) || !(rect.width > 0) || !(rect.height > 0) || !m_ctx.canvas.HasDevice()) return;
   const int W = image->biWidth, H = image->biHeight;
   _FPOINT c;
   m_ctx.view.Transform().WorldToDevice(_FPOINT(rect.cx, rect.cy), &c.x, &c.y, &c.z);

@@ -338,7 +338,7 @@ struct Engine {
 
 int ImageDrawer::DrawImageEngine(const PaintImageArgs& args, const HxAffine& map, int snapUnitMagnification,
                               int resetGdipClip) {
-  if (!m_ctx.dc || !PaintImageHeaderOk(args.image)) return 0;
+  if (!m_ctx.canvas.HasDevice() || !PaintImageHeaderOk(args.image)) return 0;
   PaintImageDib dib(args.image);
   Engine e(m_ctx, args, map, dib);
   e.W = args.image->biWidth;

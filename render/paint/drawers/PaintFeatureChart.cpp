@@ -187,11 +187,10 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
       if (pen) DeleteObject(pen);
       if (box->ArrowType != 0 && box->ArrowSize > 0) {
         ArcArrow arrow(box->ArrowType, box->LeaderColor, width);
-        arrow.SetGraphics(graphics);
         const double head = std::min(box->ArrowSize * m_dpi / 25.4 * m_sizeScale, 1e4);
         const POINT a = box->ArrowAtAnchor ? m_leader[m_leaderCount - 2] : m_leader[1];
         const POINT b = box->ArrowAtAnchor ? m_leader[m_leaderCount - 1] : m_leader[0];
-        if (a.x != b.x || a.y != b.y) arrow.Draw(dc, head, a.x, a.y, b.x, b.y, 2, -rawWidth);
+        if (a.x != b.x || a.y != b.y) arrow.Draw(*canvas, head, a.x, a.y, b.x, b.y, 2, -rawWidth);
       }
     }
   }

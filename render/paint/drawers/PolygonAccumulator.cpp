@@ -148,6 +148,6 @@ int PolygonAccumulator::Fill() {
     _FPOINT at;
     if (FindRingsInnerPoint(points, counts, at)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
   }
-  if (s.bFillOff || !m_ctx.dc) return 0;
+  if (s.bFillOff || !m_ctx.canvas.HasDevice()) return 0;
   return FillPolygonRings(m_ctx, s, points.data(), counts.data(), static_cast<int>(counts.size()));
 }

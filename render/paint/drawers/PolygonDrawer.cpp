@@ -389,8 +389,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
     return;
   }
 
-  HGDIOBJ oldPen = SelectObject(m_ctx.dc, GetStockObject(NULL_PEN));
-  const int bkMode = SetBkMode(m_ctx.dc, TRANSPARENT);
+  m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kFills);
   s.bHoles = 0, s.bLabels = 0, s.bFillOff = 0, s.bLabel = 0;
   if (!m_ctx.host.IsCancelled()) {
     if (w.fill) {
@@ -402,6 +401,5 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
     }
   }
   s.pBrush = nullptr, s.bLabel = 0;
-  SetBkMode(m_ctx.dc, bkMode);
-  SelectObject(m_ctx.dc, oldPen);
+  m_ctx.canvas.EndDeviceFigures();
 }

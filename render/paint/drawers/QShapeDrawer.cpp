@@ -119,10 +119,9 @@ void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio, Gdiplus::Pen* gp
     Polyline(q.dc, pts.data(), static_cast<int>(pts.size()));
   }
   ArcArrow arrow(2, v.Color, HxRound(w));
-  if (q.g) arrow.SetGraphics(q.g);
   const double shift = q.arrowFix ? 0.0 : -2 * w;
-  arrow.Draw(q.dc, size, before.x, before.y, tip.x, tip.y, 2, shift);
-  if (v.ArrowFlag & 1) arrow.Draw(q.dc, size, second.x, second.y, start.x, start.y, 2, shift);
+  arrow.Draw(q.a.canvas, size, before.x, before.y, tip.x, tip.y, 2, shift);
+  if (v.ArrowFlag & 1) arrow.Draw(q.a.canvas, size, second.x, second.y, start.x, start.y, 2, shift);
 }
 
 void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {

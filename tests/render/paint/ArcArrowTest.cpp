@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
+#include "draw/GdiCanvas.h"
+#include "draw/GdipCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/ArcArrow.h"
@@ -135,13 +137,14 @@ TEST(ArcArrow, ZeroSegmentHeadsCollapseOnTheTip) {
 TEST(ArcArrow, DrawsThroughGdi) {
   HxGdiContext::Get()->LineDraw = 0;
   PaintPicture pic(120, 40);
-  ArcArrow(2, 0x0000FF, 1).Draw(pic.dc, 20, 10, 20, 60, 20, 2, 0);
+  GdiCanvas canvas(pic.dc);
+  ArcArrow(2, 0x0000FF, 1).Draw(canvas, 20, 10, 20, 60, 20, 2, 0);
   EXPECT_EQ(pic.Pixel(55, 20), RGB(255, 0, 0));
   EXPECT_EQ(pic.Pixel(65, 20), RGB(255, 255, 255));
   EXPECT_EQ(pic.Pixel(42, 20), RGB(255, 0, 0));  // the head reaches 0.94 x size back
   EXPECT_EQ(pic.Pixel(40, 20), RGB(255, 255, 255));
   // The top byte is ignored by GDI: opaque blue.
-  ArcArrow(39, 0x80FF0000u, 1).Draw(pic.dc, 10, 90, 20, 100, 20, 2, 0);
+  ArcArrow(39, 0x80FF0000u, 1).Draw(canvas, 10, 90, 20, 100, 20, 2, 0);
   EXPECT_EQ(pic.Pixel(100, 20), RGB(0, 0, 255));
   HxGdiContext::Get()->LineDraw = 1;
 }
@@ -152,8 +155,8 @@ TEST(ArcArrow, DrawingObjectAppliesTheAlphaButNotToTheDot) {
   HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
   ASSERT_NE(g, nullptr);
   ArcArrow arrow(22, 0x80FF0000u, 1);
-  arrow.SetGraphics(g);
-  arrow.Draw(pic.dc, 30, 0, 20, 100, 20, 2, 0);
+  GdipCanvas canvas(*g, pic.dc);
+  arrow.Draw(canvas, 30, 0, 20, 100, 20, 2, 0);
   g->Flush();
   const COLORREF head = pic.Pixel(85, 20), dot = pic.Pixel(100, 20);
   EXPECT_GT(GetRValue(head), 100);  // half transparent over white
