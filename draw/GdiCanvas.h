@@ -67,6 +67,8 @@ class GdiCanvas final : public PaintCanvas {
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginDeviceFigures(DeviceFigures kind) override;
   void EndDeviceFigures() override;
+  void DeviceEllipse(const RECT& box) override;
+  void DeviceRect(const RECT& box) override;
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
@@ -88,6 +90,7 @@ class GdiCanvas final : public PaintCanvas {
   int m_lineBkMode = 0;
   HGDIOBJ m_figuresOld = nullptr;
   int m_figuresBkMode = 0;
+  bool m_figures = false;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

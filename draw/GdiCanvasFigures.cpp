@@ -6,6 +6,7 @@
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
 #include "style/StyleRecords.h"
 
 namespace {
@@ -238,16 +239,21 @@ void GdiCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int co
 
 void GdiCanvas::BeginDeviceFigures(DeviceFigures kind) {
   EndDeviceFigures();
-  m_figuresOld = SelectObject(Dc(), GetStockObject(kind == DeviceFigures::kLines ? NULL_BRUSH : NULL_PEN));
-  m_figuresBkMode = SetBkMode(Dc(), TRANSPARENT);
+  m_figures = true;
+  m_figuresOld = SelectObject(Dc(), GetStockObject(kind == DeviceFigures::kFills ? NULL_PEN : NULL_BRUSH));
+  if (kind != DeviceFigures::kOutlines) m_figuresBkMode = SetBkMode(Dc(), TRANSPARENT);
 }
 
 void GdiCanvas::EndDeviceFigures() {
-  if (!m_figuresBkMode) return;
-  SetBkMode(Dc(), m_figuresBkMode);
+  if (!m_figures) return;
+  if (m_figuresBkMode) SetBkMode(Dc(), m_figuresBkMode);
   SelectObject(Dc(), m_figuresOld);
-  m_figuresBkMode = 0, m_figuresOld = nullptr;
+  m_figures = false, m_figuresBkMode = 0, m_figuresOld = nullptr;
 }
+
+void GdiCanvas::DeviceEllipse(const RECT& b) { Ellipse(Dc(), b.left, b.top, b.right, b.bottom); }
+
+void GdiCanvas::DeviceRect(const RECT& b) { Rectangle(Dc(), b.left, b.top, b.right, b.bottom); }
 
 void GdiCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, COLORREF color, int, int width) {
   using K = MarkShapeKinds;

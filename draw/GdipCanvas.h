@@ -90,6 +90,8 @@ class GdipCanvas final : public PaintCanvas {
   }
   void BeginDeviceFigures(DeviceFigures kind) override { m_gdi.BeginDeviceFigures(kind); }
   void EndDeviceFigures() override { m_gdi.EndDeviceFigures(); }
+  void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }
+  void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;

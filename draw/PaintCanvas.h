@@ -180,11 +180,16 @@ class PaintCanvas {
   virtual void ClearRect(const RECT& box) = 0;
 
   // The painter's device polylines (lines: no brush) or polygons (fills: no
-  // pen) on a transparent background, from BeginDeviceFigures to
+  // pen) on a transparent background, or outlines in the device pen (no
+  // brush, the background mode kept), from BeginDeviceFigures to
   // EndDeviceFigures, which puts back what the device context had.
-  enum class DeviceFigures { kLines, kFills };
+  enum class DeviceFigures { kLines, kFills, kOutlines };
   virtual void BeginDeviceFigures(DeviceFigures kind) = 0;
   virtual void EndDeviceFigures() = 0;
+  // The ellipse and the rectangle of a box (right and bottom outside) in the
+  // device pen and brush.
+  virtual void DeviceEllipse(const RECT& box) = 0;
+  virtual void DeviceRect(const RECT& box) = 0;
 
   // An end mark of a line in a colour, an alpha (0 opaque; GDI draws
   // opaque) and a pen width in pixels; GDI+ draws it while its line switch is on.

@@ -97,6 +97,14 @@ class AuxCanvas final : public PaintCanvas {
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginDeviceFigures(DeviceFigures) override {}
   void EndDeviceFigures() override {}
+  void DeviceEllipse(const RECT& box) override {
+    EllipseBox(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
+  }
+  void DeviceRect(const RECT& box) override {
+    const POINT ring[5] = {{box.left, box.top}, {box.right - 1, box.top}, {box.right - 1, box.bottom - 1},
+                           {box.left, box.bottom - 1}, {box.left, box.top}};
+    Line(ring, 5);
+  }
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;

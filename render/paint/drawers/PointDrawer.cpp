@@ -134,21 +134,20 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
     } else if (marksSelected && (flags & kFlagSelected)) {
       if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
       const int r = std::max(1, HxRound(Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm));
-      HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
-      Ellipse(m_ctx.dc, x - r, y - r, x + r + 1, y + r + 1);
-      SelectObject(m_ctx.dc, oldBrush);
+      m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
+      m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
+      m_ctx.canvas.EndDeviceFigures();
     }
     if (st.kind != kStyleImageNone && marksSelected && (flags & kFlagSelected) && box[2] > 0) {
       if (!selPen) selPen = PaintCreatePenForKey(m_ctx, 101);
-      else SelectObject(m_ctx.dc, selPen);
-      HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
-      Rectangle(m_ctx.dc, box[0], box[1], box[0] + box[2], box[1] + box[3]);
-      SelectObject(m_ctx.dc, oldBrush);
+      else m_ctx.canvas.UseDevicePen(selPen);
+      m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
+      m_ctx.canvas.DeviceRect(RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
+      m_ctx.canvas.EndDeviceFigures();
     }
     PaintAddItemMark(m_ctx, k.kind, flags, pos);
   }
-  SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
-  if (selPen) DeleteObject(selPen);
+  m_ctx.canvas.DropDevicePen(selPen);
 }
 
 bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& pos, double angle, COLORREF colour) {
@@ -169,7 +168,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
   const double mm = m_ctx.view.Dpi() / 25.4;
   const double h = Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
-  HGDIOBJ oldBrush = SelectObject(m_ctx.dc, GetStockObject(NULL_BRUSH));
+  m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     _FPOINT pos;
@@ -190,7 +189,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
       key = (!k.bk && (flags & kFlagPen102)) ? 102 : terminal ? (k.bk ? 124 : 122) : (k.bk ? 123 : 121);
     else key = 101;
     HPEN pen = key ? PaintCreatePenForKey(m_ctx, key) : nullptr;
-    if (!key) SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
+    if (!key) m_ctx.canvas.UseDevicePen(nullptr);
     if ((flags & kFlagBkColour) && key) {
       // The background pen: pen 101's style, the node pen's width, brush 200's colour.
       const _ARCPEN* e101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
@@ -200,26 +199,24 @@ void PointDrawer::DrawMarks(const BYTE* group) {
         _ARCPEN bg = *e101;
         if (node) bg.Width = node->Width;
         if (b200) bg.Color = b200->Color;
-        SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
-        if (pen) DeleteObject(pen);
+        m_ctx.canvas.DropDevicePen(pen);
         pen = CreateArcPenObject(&bg, m_ctx.view.Dpi());
-        if (pen) SelectObject(m_ctx.dc, pen);
+        if (pen) m_ctx.canvas.UseDevicePen(pen);
       }
     }
     int x, y;
     m_ctx.view.MapToView(pos, &x, &y);
     if (terminal) {
       const int r = HxRound(t);
-      Rectangle(m_ctx.dc, x - r, y - r, x + r + 1, y + r + 1);
+      m_ctx.canvas.DeviceRect(RECT{x - r, y - r, x + r + 1, y + r + 1});
     } else {
       const int r = std::max(1, HxRound(h));
-      Ellipse(m_ctx.dc, x - r, y - r, x + r + 1, y + r + 1);
+      m_ctx.canvas.DeviceEllipse(RECT{x - r, y - r, x + r + 1, y + r + 1});
     }
-    SelectObject(m_ctx.dc, GetStockObject(BLACK_PEN));
-    if (pen) DeleteObject(pen);
+    m_ctx.canvas.DropDevicePen(pen);
     if (!SymbolsOn(k, group, arcs)) PaintAddItemMark(m_ctx, k.kind, flags, pos);  // else the symbol pass did
   }
-  SelectObject(m_ctx.dc, oldBrush);
+  m_ctx.canvas.EndDeviceFigures();
 }
 
 void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
