@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draw/GdiCanvas.h"
+#include "draw/OffsetPolyline.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
 #include "platform/gdi/Gdi.h"
@@ -120,6 +121,19 @@ void GdiCanvas::PlainRoundRect(const PlainStyle& style, const RECT& b, int corne
 }
 
 void GdiCanvas::ClearRect(const RECT& b) { PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, WHITENESS); }
+
+void GdiCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
+                                     int sides) {
+  HDC dc = Dc();
+  HPEN gdiPen = CreateArcPenObject(&pen, dpi);
+  HGDIOBJ old = gdiPen ? SelectObject(dc, gdiPen) : nullptr;
+  if (sides) DrawOffsetPolylineSides(dc, points, count, offset, sides);
+  else DrawOffsetPolyline(dc, points, count, offset);
+  if (gdiPen) {
+    SelectObject(dc, old);
+    DeleteObject(gdiPen);
+  }
+}
 
 void GdiCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) {
   HPEN h = CreateArcPenObject(&pen, dpi);

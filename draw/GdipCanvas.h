@@ -94,6 +94,8 @@ class GdipCanvas final : public PaintCanvas {
   void DeviceRect(const RECT& box) override { m_gdi.DeviceRect(box); }
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
+  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
+                            int sides) override;
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) override;
   void FillEntryEllipse(const EntryEllipse& e) override;
   bool HoldLinePen(const _ARCPEN& pen, int dpi) override;

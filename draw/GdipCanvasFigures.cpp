@@ -33,6 +33,19 @@ std::vector<POINT> EllipseOutline(POINT c1, POINT c2, POINT c) {
 
 }  // namespace
 
+void GdipCanvas::StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
+                                      int sides) {
+  if (HxGdiGraphics::IsLineDraw()) {
+    if (Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, pen.Alpha > 0)) {
+      if (sides) m_graphics->DrawOffsetPolylineSides(gp, points, count, offset, sides);
+      else m_graphics->DrawOffsetPolyline(gp, points, count, offset);
+      HxGdiDeletePen(gp);
+      return;
+    }
+  }
+  m_gdi.StrokeOffsetPolyline(pen, dpi, points, count, offset, sides);
+}
+
 void GdipCanvas::StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT& clip) {
   if (pen.GdiplusFlag & 1) return m_gdi.StrokeArcPenLine(pen, dpi, from, to, clip);
   Gdiplus::Pen* g = CreateArcPenGdip(&pen, dpi, 1);

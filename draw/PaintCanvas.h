@@ -47,6 +47,8 @@ class PaintCanvas {
   // A canvas of the same kind on another device context (a memory tile);
   // GDI when the anti-aliased one can't be made there.
   virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
+  // Whether this canvas draws anti-aliased (it is not its own aliased canvas).
+  bool IsAntiAliased() { return &Aliased() != this; }
 
   // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
   virtual int GetSmoothingMode() const = 0;
@@ -196,6 +198,12 @@ class PaintCanvas {
   virtual void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                              int width) = 0;
 
+  // A polyline with a pen entry at dpi moved sideways by offset pixels
+  // (positive: to the right going along), or with sides (bit 0 right, bit 1
+  // left; 0: one line at the offset) the lines at that distance on the
+  // sides; the anti-aliased canvas draws it while its line switch is on.
+  virtual void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int offset,
+                                    int sides) = 0;
   // A straight line with the pen of a pen entry at dpi; the anti-aliased
   // canvas draws it inside clip (GDI ignores the clip), the aliased one for
   // entries that ask for GDI.

@@ -108,6 +108,10 @@ class AuxCanvas final : public PaintCanvas {
   // Marks are outlines and fills of the device in the mark's colour.
   void DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* points, int count, COLORREF color, int alpha,
                      int width) override;
+  // The device has no offset lines: the pen's line itself.
+  void StrokeOffsetPolyline(const _ARCPEN& pen, int dpi, const POINT* points, int count, int, int) override {
+    StrokeArcPen(pen, points, count, dpi);
+  }
   void StrokeArcPenLine(const _ARCPEN& pen, int dpi, POINT from, POINT to, const RECT&) override {
     const POINT line[2] = {from, to};
     StrokeArcPen(pen, line, 2, dpi);

@@ -14,7 +14,6 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
-#include "draw/OffsetPolyline.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
@@ -145,15 +144,15 @@ int ArcPenDrawer::ArcPenPass(const _ARCPEN& pen, double ratio, int dpi) {
 
 void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, double ratio) const {
   if (n < 2 || !m_ctx.canvas.HasDevice()) return;
-  HxGdiGraphics* g = HxGdiGraphics::IsLineDraw() ? m_ctx.graphics : nullptr;
-  PaintCanvas& canvas = g ? m_ctx.canvas : m_ctx.canvas.Aliased();
+  const bool smooth = HxGdiGraphics::IsLineDraw() && m_ctx.canvas.IsAntiAliased();
+  PaintCanvas& canvas = smooth ? m_ctx.canvas : m_ctx.canvas.Aliased();
   // Polylines go through the drawing object while this pen's line is drawn,
   // and through the device context again after it, whatever drew it.
   struct GdipLinesWhileDrawing {
     PaintSession& session;
     ~GdipLinesWhileDrawing() { session.SetGdipLines(0); }
   } scope{m_ctx.session};
-  m_ctx.session.SetGdipLines(g ? 1 : 0);
+  m_ctx.session.SetGdipLines(smooth ? 1 : 0);
   const double mm = m_ctx.view.Dpi() / 25.4;
   switch (ArcPenPass(pen, ratio, m_ctx.view.Dpi())) {
     case kPassPattern: {
@@ -176,24 +175,7 @@ void ArcPenDrawer::DrawArcPenLine(const _ARCPEN& pen, const POINT* pts, int n, d
       const int offset = sides ? HxRound((pen.AuxValue / 2 + pen.Width / 2) * mm)
                                : ((pen.LineOffsetMode & 1) ? 1 : -1) * HxRound(pen.Width / 2 * mm);
       const int sideBits = (pen.LineOffsetMode >> 2) & 3;
-      if (g) {
-        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, m_ctx.view.Dpi(), pen.Alpha > 0);
-        if (gp) {
-          if (sides) g->DrawOffsetPolylineSides(gp, pts, n, offset, sideBits);
-          else g->DrawOffsetPolyline(gp, pts, n, offset);
-          HxGdiDeletePen(gp);
-          return;
-        }
-      }
-      // Without the drawing object the entry's GDI pen lays the same lines.
-      HPEN gdiPen = CreateArcPenObject(&pen, m_ctx.view.Dpi());
-      HGDIOBJ old = gdiPen ? SelectObject(m_ctx.dc, gdiPen) : nullptr;
-      if (sides) DrawOffsetPolylineSides(m_ctx.dc, pts, n, offset, sideBits);
-      else DrawOffsetPolyline(m_ctx.dc, pts, n, offset);
-      if (gdiPen) {
-        SelectObject(m_ctx.dc, old);
-        DeleteObject(gdiPen);
-      }
+      canvas.StrokeOffsetPolyline(pen, m_ctx.view.Dpi(), pts, n, offset, sides ? sideBits : 0);
       return;
     }
     default: DrawPenPolyline(canvas, &pen, pts, n, m_ctx.view.Dpi()); return;
