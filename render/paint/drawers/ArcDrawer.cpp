@@ -12,6 +12,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"

@@ -12,6 +12,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
 #include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"

@@ -11,6 +11,7 @@
 
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
+#include "draw/PaintCanvas.h"
 #include "geom/FitParam.h"
 #include "geom/HxAffine.h"
 #include "layer/KvtLayer.h"

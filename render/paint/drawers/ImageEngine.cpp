@@ -13,6 +13,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "geom/HxAffine.h"
 #include "image/DibBlend.h"
 #include "image/DibTransparent.h"

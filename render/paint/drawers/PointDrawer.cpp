@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "geom/ClipPolygon.h"
 #include "geom/DevicePath.h"
 #include "layer/topology/RingHelpers.h"

@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
+#include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
