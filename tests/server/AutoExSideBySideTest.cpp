@@ -209,7 +209,9 @@ void WriteTiles(const std::string& root) {
 }
 
 // The background map's drawers as the server module installs them at start,
-// for the time of a test (this program installs no start-up hooks).
+// for the time of a test (this program installs no start-up hooks). The
+// defaults found before come back afterwards, each as it was: the rest of
+// the program's tests draw with them.
 class WebTileDefaults {
 public:
   WebTileDefaults() {
@@ -217,17 +219,18 @@ public:
     RegisterWebTileDrawers(table);
     for (size_t i = 0; i < kPaintOpCount; ++i) {
       const auto op = static_cast<PaintOp>(i);
-      if (!table.Has(op)) continue;
       PaintDrawers::RegisterDefault(op, table.Entry(op));
-      m_ops.push_back(op);
     }
   }
   ~WebTileDefaults() {
-    for (PaintOp op : m_ops) PaintDrawers::RegisterDefault(op, PaintDrawer());
+    for (size_t i = 0; i < kPaintOpCount; ++i) {
+      const auto op = static_cast<PaintOp>(i);
+      PaintDrawers::RegisterDefault(op, m_before.Entry(op));
+    }
   }
 
 private:
-  std::vector<PaintOp> m_ops;
+  const PaintDrawers m_before;  // a copy of the defaults in place before
 };
 
 }  // namespace
@@ -238,6 +241,7 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
   WriteTiles(www);
   webtest::TileNginx nginx(dir + "/nginx", www);
   ASSERT_TRUE(nginx.Up());
+  webtest::SettingsScope settings;  // the settings below end with the test
   HxConfWriteString(u"CJBK", u"CacheFolder", U16(dir + "/tiles").c_str());
   HxConfWriteInt(u"CJBK", u"PoolWaitMs", 20000);
   const std::string source = dir + "/source.kvt";
