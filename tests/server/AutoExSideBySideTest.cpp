@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -313,10 +314,17 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
         if (LoadProject(*page, project) <= 0) ++wrong;
       }
       const int which = static_cast<int>(random() % all.size());
-      if (Answer(*page, project, all[static_cast<size_t>(which)]) != reference[static_cast<size_t>(which)]) {
+      const std::string got = Answer(*page, project, all[static_cast<size_t>(which)]);
+      if (got != reference[static_cast<size_t>(which)]) {
         ++wrong;
         std::lock_guard<std::mutex> lock(wrongLock);
-        ++wrongByRequest[which];
+        // The first wrong answer of each request is kept beside the test's
+        // files, to be compared with the reference.
+        if (wrongByRequest[which]++ == 0) {
+          std::ofstream(dir + "/wrong-" + std::to_string(which) + ".bin", std::ios::binary) << got;
+          std::ofstream(dir + "/right-" + std::to_string(which) + ".bin", std::ios::binary)
+              << reference[static_cast<size_t>(which)];
+        }
       }
     }
   };
@@ -330,7 +338,7 @@ TEST(AutoExSideBySide, SixteenThreadsOfMixedRequestsGetTheAnswersOfOne) {
   std::string failedFetches;
   for (const std::string& line : log.Lines())
     if (line.find("_HttpRead") != std::string::npos) failedFetches += line + "\n";
-  EXPECT_EQ(wrong.load(), 0) << "wrong answers of requests" << which << "\n" << failedFetches.substr(0, 2000);
+  EXPECT_EQ(wrong.load(), 0) << "wrong answers of requests" << which << " (kept in " << dir << ")\n" << failedFetches.substr(0, 2000);
   EXPECT_EQ(edits.load(), total / 100);
   int replaced = 0;
   for (const std::string& line : daily.Messages())
