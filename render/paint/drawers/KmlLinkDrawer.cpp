@@ -244,7 +244,7 @@ int DrawBboxLink(LinkPaint& lp, const std::u16string& url, int alpha) {
 
 int DrawCjbkKmlLinks(const PaintDrawArgs& a, KvtCJBK& bk, const _FRECT& view) {
   KvtPaint& p = a.painter;
-  LinkPaint lp{a, bk, view, {}, 0};
+  LinkPaint lp{a, bk, view, {}, 0, {}};
   p.PushGraphics();
   std::u16string titles;
   int drawn = 0;
