@@ -204,7 +204,8 @@ def main():
     try:
         pages = os.path.join(work, "pages")
         os.makedirs(pages)
-        shutil.copy(os.path.join(ROOT, "samples", "world", "demo.js"), os.path.join(pages, "world.js"))
+        with open(os.path.join(ROOT, "samples", "world", "demo.js"), encoding="utf-8") as f:
+            demo = f.read()
         setups = {}
         for level in [int(x) for x in args.levels.split(",")]:
             folder = os.path.join(work, "world%d" % level)
@@ -216,7 +217,10 @@ def main():
             subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", shapefile,
                             os.path.join(args.atlas, "countries-%dm.json" % level), "-dialect", "SQLite", "-sql",
                             "SELECT geometry, CAST(rowid % 6 AS TEXT) AS c FROM countries"], check=True)
-            path = "/world.js?dir=%s&width=%d&height=%d" % (folder, WIDTH, HEIGHT)
+            # The demo page names its folder itself: a page of its own per level.
+            with open(os.path.join(pages, "world%d.js" % level), "w", encoding="utf-8") as f:
+                f.write(demo.replace("@SAMPLE_DIR@", folder))
+            path = "/world%d.js?width=%d&height=%d" % (level, WIDTH, HEIGHT)
             modules = os.path.join(work, "module%d" % level)
             os.makedirs(modules)
             serve8 = free_port()
