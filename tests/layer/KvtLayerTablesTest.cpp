@@ -7,6 +7,7 @@
 #include "layer/LayerBulkBlock.h"
 #include "layer/LayerTable.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/ConnectedArcs.h"
 
 TEST(LayerTableGrowth, CapacitiesFollowTheDoublingThenStepRule) {
   struct Case {
@@ -179,10 +180,10 @@ TEST(LayerConnectedArcs, LongChainsAreWalkedWithoutDeepRecursion) {
     a->N2 = i + 1;
   }
   layer.GetArc(5)->Flag = ELEM_SELECTED;
-  layer.ClearNodeMarks();
-  EXPECT_EQ(layer.MarkConnectedArcs(kArcs / 2), kArcs - 1);
-  EXPECT_EQ(layer.MarkConnectedArcs(1), 0);  // every node is marked now
-  layer.ClearNodeMarks();
+  ::ClearNodeMarks(layer);
+  EXPECT_EQ(::MarkConnectedArcs(layer, kArcs / 2), kArcs - 1);
+  EXPECT_EQ(::MarkConnectedArcs(layer, 1), 0);  // every node is marked now
+  ::ClearNodeMarks(layer);
   EXPECT_EQ(layer.CountFlaggedElements(KIND_ARC, 1), kArcs);
 }
 
@@ -193,8 +194,8 @@ TEST(LayerConnectedArcs, ADeletedNodeOrArcStopsTheWalk) {
   const int a2 = b.Arc({{1, 0}, {2, 0}});
   b.Arc({{2, 0}, {3, 0}});
   b.Delete(KIND_ARC, a2);
-  layer.ClearNodeMarks();
-  EXPECT_EQ(layer.MarkConnectedArcs(1), 1);
+  ::ClearNodeMarks(layer);
+  EXPECT_EQ(::MarkConnectedArcs(layer, 1), 1);
   EXPECT_EQ(layer.TestArcFlags(a1, 1), 1);
-  EXPECT_EQ(layer.MarkConnectedArcs(99), 0);
+  EXPECT_EQ(::MarkConnectedArcs(layer, 99), 0);
 }
