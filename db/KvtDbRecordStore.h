@@ -20,12 +20,23 @@ class BasicKvtDbRecordStore {
 
 public:
   explicit BasicKvtDbRecordStore(Table& table)
-      : fields(table.m_arrFields), records(table.m_nRecords), capacity(table.m_nCapacity),
-        headerRecords(table.m_nHeaderRecords), status(table.m_arrStatus), valid(table.m_arrValid),
-        selection(table.m_selection), window(table.m_window), undo(table.m_undo),
-        numberCache(table.m_arrNumberCache), numberBatch(table.m_bNumberBatch),
-        numberScanLast(table.m_nNumberScanLast), suppressMarks(table.m_bSuppressMarks),
-        changeCount(table.m_nChangeCount), multiUser(table.m_multiUser), owner(table.m_pLayer), kind(table.m_nKind),
+      : fields(table.m_arrFields),
+        records(table.m_nRecords),
+        capacity(table.m_nCapacity),
+        headerRecords(table.m_nHeaderRecords),
+        status(table.m_arrStatus),
+        valid(table.m_arrValid),
+        selection(table.m_selection),
+        window(table.m_window),
+        undo(table.m_undo),
+        numberCache(table.m_arrNumberCache),
+        numberBatch(table.m_bNumberBatch),
+        numberScanLast(table.m_nNumberScanLast),
+        suppressMarks(table.m_bSuppressMarks),
+        changeCount(table.m_nChangeCount),
+        multiUser(table.m_multiUser),
+        owner(table.m_pLayer),
+        kind(table.m_nKind),
         m_table(table) {}
 
   Ref<decltype(KvtDb::m_arrFields)> fields;
@@ -53,22 +64,10 @@ public:
   int IsAddress(int field, int record) const { return m_table.IsAddress(field, record); }
   // A setter records the old value when its caller asks and recording is on.
   bool WantsUndo(int flags) const { return m_table.WantsUndo(flags); }
-  BYTE* StatusAt(int row) const
-    requires(!kReadOnly)
-  {
-    return m_table.StatusAt(row);
-  }
+  BYTE* StatusAt(int row) const requires(!kReadOnly) { return m_table.StatusAt(row); }
   // Copies the status byte of one row to another (rows 0 and above).
-  void CopyStatus(int target, int source) const
-    requires(!kReadOnly)
-  {
-    m_table.CopyStatus(target, source);
-  }
-  void DeleteFields() const
-    requires(!kReadOnly)
-  {
-    m_table.DeleteFields();
-  }
+  void CopyStatus(int target, int source) const requires(!kReadOnly) { m_table.CopyStatus(target, source); }
+  void DeleteFields() const requires(!kReadOnly) { m_table.DeleteFields(); }
 
 private:
   Table& m_table;

@@ -18,14 +18,29 @@ struct BasicKvtDbStoredSettings {
   using Ref = std::conditional_t<std::is_const_v<Table>, const T&, T&>;
 
   explicit BasicKvtDbStoredSettings(Table& table)
-      : dispMode(table.m_nDispMode), dispOption(table.m_nDispOption), font(table.m_lfFont),
-        fontFlag(table.m_nFontFlag), fontValue(table.m_nFontValue), lockField(table.m_nLockField),
-        optionValue(table.m_nOptionValue), pairs(table.m_mapPairs), search(table.m_pSearch),
-        parentCell(table.m_pParentCell), linkActive(table.m_bLinkActive), linkDefined(table.m_bLinkDefined),
-        linkWritable(table.m_bLinkWritable), linkRefreshState(table.m_nLinkRefreshState),
-        linkGuard(table.m_bLinkGuard), daoLink(table.m_DaoLink), adoLink(table.m_AdoLink),
-        linkBuffer(table.m_LinkBuffer), uniqueStamp(table.m_nUniqueStamp), title(table.m_strTitle),
-        pathName(table.m_strPathName), lockFlags(table.m_nLockFlags), changeSerial(table.m_nChangeSerial),
+      : dispMode(table.m_nDispMode),
+        dispOption(table.m_nDispOption),
+        font(table.m_lfFont),
+        fontFlag(table.m_nFontFlag),
+        fontValue(table.m_nFontValue),
+        lockField(table.m_nLockField),
+        optionValue(table.m_nOptionValue),
+        pairs(table.m_mapPairs),
+        search(table.m_pSearch),
+        parentCell(table.m_pParentCell),
+        linkActive(table.m_bLinkActive),
+        linkDefined(table.m_bLinkDefined),
+        linkWritable(table.m_bLinkWritable),
+        linkRefreshState(table.m_nLinkRefreshState),
+        linkGuard(table.m_bLinkGuard),
+        daoLink(table.m_DaoLink),
+        adoLink(table.m_AdoLink),
+        linkBuffer(table.m_LinkBuffer),
+        uniqueStamp(table.m_nUniqueStamp),
+        title(table.m_strTitle),
+        pathName(table.m_strPathName),
+        lockFlags(table.m_nLockFlags),
+        changeSerial(table.m_nChangeSerial),
         modified(table.m_bModified) {}
 
   Ref<int> dispMode;

@@ -48,12 +48,21 @@ class BasicLayerElementTables {
 
 public:
   explicit BasicLayerElementTables(Layer& layer)
-      : nodes(layer.m_Nodes), arcs(layer.m_Arcs), pnts(layer.m_Pnts), pols(layer.m_Pols),
-        nrmPnts(layer.m_NrmPnts), mesh(layer.m_Mesh),
+      : nodes(layer.m_Nodes),
+        arcs(layer.m_Arcs),
+        pnts(layer.m_Pnts),
+        pols(layer.m_Pols),
+        nrmPnts(layer.m_NrmPnts),
+        mesh(layer.m_Mesh),
         unions(UnionsOf(layer)),
-        PolType(layer.PolType), PolCPosType(layer.PolCPosType), meshColumns(layer.m_nMeshColumns),
-        meshRows(layer.m_nMeshRows), splineFits(layer.m_pSplineFits), arcLabelSegments(layer.m_ArcLabelSegments),
-        savedFlags(layer.m_SavedFlags), m_layer(layer) {}
+        PolType(layer.PolType),
+        PolCPosType(layer.PolCPosType),
+        meshColumns(layer.m_nMeshColumns),
+        meshRows(layer.m_nMeshRows),
+        splineFits(layer.m_pSplineFits),
+        arcLabelSegments(layer.m_ArcLabelSegments),
+        savedFlags(layer.m_SavedFlags),
+        m_layer(layer) {}
 
   Table<_NODE> nodes;
   Table<_ARC> arcs;
@@ -86,15 +95,9 @@ public:
   }
 
   // The attribute table's record count becomes the element table's count.
-  void SyncRows(int kind) const
-    requires(!kReadOnly)
-  {
-    m_layer.SyncDbRows(kind);
-  }
+  void SyncRows(int kind) const requires(!kReadOnly) { m_layer.SyncDbRows(kind); }
   // Clears the attribute values that are cleared when an element is deleted.
-  void ClearRowOnDelete(int kind, int record) const
-    requires(!kReadOnly)
-  {
+  void ClearRowOnDelete(int kind, int record) const requires(!kReadOnly) {
     m_layer.ClearDbRecordOnDelete(kind, record);
   }
 

@@ -21,13 +21,27 @@ struct BasicLayerStoredSettings {
   using Ref = std::conditional_t<std::is_const_v<Layer>, const T&, T&>;
 
   explicit BasicLayerStoredSettings(Layer& layer)
-      : dbTables(layer.m_Tables), PolFillLevel(layer.PolFillLevel), NoTextAlign(layer.NoTextAlign),
-        TextInScreen(layer.TextInScreen), NoAttrInq(layer.NoAttrInq), NoQDisp(layer.NoQDisp),
-        NoQDispBk(layer.NoQDispBk), layerFlag(layer.m_nLayerFlag), layerDisp(layer.m_LayerDisp),
-        renderNames(layer.m_strRender), scaleDispControl(layer.m_ScaleDispControl), bkImage(layer.m_BkImage),
-        bkImageObject(layer.m_pBkImage), bkImageStored(layer.m_BkImageStored), order(layer.m_nOrder),
-        packOnLoad(layer.m_bPackOnLoad), multiUser(layer.m_MultiUser), title(layer.m_strTitle),
-        pathName(layer.m_strPathName), lockFlags(layer.m_nLockFlags), changeSerial(layer.m_nChangeSerial) {}
+      : dbTables(layer.m_Tables),
+        PolFillLevel(layer.PolFillLevel),
+        NoTextAlign(layer.NoTextAlign),
+        TextInScreen(layer.TextInScreen),
+        NoAttrInq(layer.NoAttrInq),
+        NoQDisp(layer.NoQDisp),
+        NoQDispBk(layer.NoQDispBk),
+        layerFlag(layer.m_nLayerFlag),
+        layerDisp(layer.m_LayerDisp),
+        renderNames(layer.m_strRender),
+        scaleDispControl(layer.m_ScaleDispControl),
+        bkImage(layer.m_BkImage),
+        bkImageObject(layer.m_pBkImage),
+        bkImageStored(layer.m_BkImageStored),
+        order(layer.m_nOrder),
+        packOnLoad(layer.m_bPackOnLoad),
+        multiUser(layer.m_MultiUser),
+        title(layer.m_strTitle),
+        pathName(layer.m_strPathName),
+        lockFlags(layer.m_nLockFlags),
+        changeSerial(layer.m_nChangeSerial) {}
 
   Ref<LayerDbTables> dbTables;
   Ref<int> PolFillLevel;

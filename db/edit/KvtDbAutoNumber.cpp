@@ -85,10 +85,12 @@ void KvtDbEditSteps::NumberRecord(KvtDb& table, int row) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     const int size = f->GetValueSize();
-    const int last = std::max(RecordStore(table).records + 1, RecordStore(table).numberBatch ? RecordStore(table).numberScanLast : 0);
+    const int last = std::max(RecordStore(table).records + 1,
+                              RecordStore(table).numberBatch ? RecordStore(table).numberScanLast : 0);
     // In a batch the number given last is the column's largest value.
-    const std::vector<uint8_t>* cached =
-        RecordStore(table).numberBatch && !RecordStore(table).numberCache[i].empty() ? &RecordStore(table).numberCache[i] : nullptr;
+    const std::vector<uint8_t>* cached = RecordStore(table).numberBatch && !RecordStore(table).numberCache[i].empty()
+                                             ? &RecordStore(table).numberCache[i]
+                                             : nullptr;
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
       const int32_t m = cached ? RecGet<int32_t>(cached->data(), 0) : LargestOf<int32_t>(f, last);
       RecPut<int32_t>(cell, 0, m + 1);

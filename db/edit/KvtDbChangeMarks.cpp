@@ -32,7 +32,8 @@ void KvtDbEditSteps::MarkRecordChanged(KvtDb& dbTable, int record) {
   ++RecordStore(dbTable).changeCount;
   if (RecordStore(dbTable).multiUser.Tracks(record)) {
     RecordStore(dbTable).multiUser.StampTime(record, KvtDbRecordNow());
-    if (RecordStore(dbTable).status.empty()) RecordStore(dbTable).status.assign(static_cast<size_t>(RecordStore(dbTable).capacity), 0);
+    if (RecordStore(dbTable).status.empty())
+      RecordStore(dbTable).status.assign(static_cast<size_t>(RecordStore(dbTable).capacity), 0);
     if (BYTE* status = RecordStore(dbTable).StatusAt(record)) *status |= 1;
   }
   if (record < 1) return;

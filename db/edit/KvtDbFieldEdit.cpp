@@ -132,10 +132,13 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
   const int oldStorage = old->GetStorageType();
   if (DbStoredLink(old)) old->Type = oldStorage;
   const int depth = oldSize > 0 ? 1 : 10;
-  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(RecordStore(table).records > 0 ? RecordStore(table).records : 0));
+  const unsigned mask =
+      HxProgress::GetStepMask(static_cast<unsigned>(RecordStore(table).records > 0 ? RecordStore(table).records : 0));
   std::vector<char16_t> text(kConvertTextUnits);
   for (int row = kDbFirstRow; row <= RecordStore(table).records; ++row) {
-    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->Step(row, RecordStore(table).records)) break;
+    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 &&
+        progress->Step(row, RecordStore(table).records))
+      break;
     table.GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
     KvtDbEditSteps::SetText(table, last, row, text.data(), 0);
   }
@@ -167,7 +170,8 @@ void KvtDbEditSteps::RemapFieldRefs(KvtDb& table, KvtDbField* definition, const 
 }
 
 void KvtDbEditSteps::RemapAll(KvtDb& table, const std::vector<int>& map) {
-  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) KvtDbEditSteps::RemapFieldRefs(table, f.get(), map);
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+    KvtDbEditSteps::RemapFieldRefs(table, f.get(), map);
 }
 
 int KvtDbEditSteps::_DeleteField(KvtDb& table, int index) {
@@ -224,7 +228,8 @@ int KvtDbEditSteps::DuplicateField(KvtDb& table, int position, int source) {
 
 void KvtDbEditSteps::SortFields(KvtDb& table) {
   if (RecordStore(table).fields.size() < 2) return;
-  for (size_t i = 0; i < RecordStore(table).fields.size(); ++i) RecordStore(table).fields[i]->FieldIndex = static_cast<int>(i);
+  for (size_t i = 0; i < RecordStore(table).fields.size(); ++i)
+    RecordStore(table).fields[i]->FieldIndex = static_cast<int>(i);
   std::sort(RecordStore(table).fields.begin(), RecordStore(table).fields.end(),
             [](const std::unique_ptr<KvtDbField>& a, const std::unique_ptr<KvtDbField>& b) {
               return CompareFieldOrder(a.get(), b.get()) < 0;

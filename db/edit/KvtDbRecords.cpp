@@ -80,7 +80,8 @@ int KvtDbEditSteps::GrowRows(KvtDb& table, int row, int unsetTo) {
       }
     if (ok) break;
     if (attempt == 1) {
-      for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) ZeroRowsFrom(f.get(), RecordStore(table).records + 1);
+      for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+        ZeroRowsFrom(f.get(), RecordStore(table).records + 1);
       return 0;
     }
     capacity = row + 257;
@@ -92,7 +93,8 @@ int KvtDbEditSteps::GrowRows(KvtDb& table, int row, int unsetTo) {
   RecordStore(table).capacity = capacity;
   RecordStore(table).status.resize(static_cast<size_t>(capacity), 0);
   if (static_cast<size_t>(RecordStore(table).records) + 1 < RecordStore(table).status.size())
-    std::fill(RecordStore(table).status.begin() + RecordStore(table).records + 1, RecordStore(table).status.end(), BYTE{0});
+    std::fill(RecordStore(table).status.begin() + RecordStore(table).records + 1, RecordStore(table).status.end(),
+              BYTE{0});
   return 1;
 }
 
@@ -268,7 +270,8 @@ int KvtDbEditSteps::AddRecords(KvtDb& table, int count, int templ) {
 int KvtDbEditSteps::InsertRecords(KvtDb& table, int position, int count, int templ) {
   if (count <= 0) return 0;
   if (position < 0 || position > RecordStore(table).records + 1) position = RecordStore(table).records + 1;
-  if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuInsert, position, count, templ);
+  if (RecordStore(table).multiUser.IsOn())
+    return KvtDbGetServices().MultiUserOp(table, kDbMuInsert, position, count, templ);
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
   if (position > RecordStore(table).records) return KvtDbEditSteps::AddRecords(table, count, templ);
   KvtDbEditSteps::MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
@@ -287,7 +290,8 @@ int KvtDbEditSteps::InsertRecords(KvtDb& table, int position, int count, int tem
 
 int KvtDbEditSteps::DeleteRecords(KvtDb& table, int position, int count) {
   if (count <= 0 || position < 0 || position > RecordStore(table).records + 1) return 0;
-  if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDelete, position, count, 0);
+  if (RecordStore(table).multiUser.IsOn())
+    return KvtDbGetServices().MultiUserOp(table, kDbMuDelete, position, count, 0);
   count = std::min(count, RecordStore(table).records - position + 1);
   if (count > 0) {
     const int moved = RecordStore(table).records - position - count + 1;  // rows r with r + count <= record count

@@ -48,7 +48,8 @@ void KvtDbEditSteps::SaveColumn(const KvtDb& table, std::vector<uint8_t>& data, 
   const int size = f->GetValueSize();
   if (size <= 0) return;
   if (f->Strings) {
-    for (int r = 0; r <= RecordStore(table).records; ++r) AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
+    for (int r = 0; r <= RecordStore(table).records; ++r)
+      AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
     return;
   }
   const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(RecordStore(table).records + 1);
@@ -139,8 +140,8 @@ void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data,
     }
     return;
   }
-  const size_t bytes =
-      std::min({length, static_cast<size_t>(size) * static_cast<size_t>(RecordStore(table).records + 1), f->Values.size()});
+  const size_t bytes = std::min(
+      {length, static_cast<size_t>(size) * static_cast<size_t>(RecordStore(table).records + 1), f->Values.size()});
   std::memcpy(f->Values.data(), data, bytes);
 }
 

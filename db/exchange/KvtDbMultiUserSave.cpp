@@ -28,7 +28,8 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
   std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
   // Entries for every existing row first, should the log have fallen short.
-  while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1) log.push_back(RecordStore(table).multiUser.NewEntry());
+  while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1)
+    log.push_back(RecordStore(table).multiUser.NewEntry());
   log.resize(static_cast<size_t>(RecordStore(table).records) + 1);
   const int source = templ >= 0 && templ < oldCapacity ? templ : RecordStore(table).capacity;
   for (int i = 0; i < count; ++i) {
@@ -42,11 +43,13 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
 }
 
 int KvtDbExchangeSteps::MultiUserInsert(KvtDb& table, int position, int count, int templ) {
-  if (!RecordStore(table).multiUser.IsOn() || count <= 0 || position < 0 || position > RecordStore(table).records + 1) return 0;
+  if (!RecordStore(table).multiUser.IsOn() || count <= 0 || position < 0 || position > RecordStore(table).records + 1)
+    return 0;
   if (position == RecordStore(table).records + 1) return KvtDbExchangeSteps::MultiUserAppend(table, count, templ);
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
   std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
-  while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1) log.push_back(RecordStore(table).multiUser.NewEntry());
+  while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1)
+    log.push_back(RecordStore(table).multiUser.NewEntry());
   log.resize(static_cast<size_t>(RecordStore(table).records) + 1);
   KvtDbEditSteps::MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
   std::vector<TableRecordLogEntry> fresh;
@@ -99,7 +102,8 @@ int KvtDbExchangeSteps::MultiUserDeleteSelected(KvtDb& table) {
 int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int count) {
   if (!RecordStore(dbTable).multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
   std::vector<TableRecordLogEntry>& log = RecordStore(dbTable).multiUser.Log();
-  while (log.size() < static_cast<size_t>(RecordStore(dbTable).records) + 1) log.push_back(RecordStore(dbTable).multiUser.NewEntry());
+  while (log.size() < static_cast<size_t>(RecordStore(dbTable).records) + 1)
+    log.push_back(RecordStore(dbTable).multiUser.NewEntry());
   log.resize(static_cast<size_t>(RecordStore(dbTable).records) + 1);
   const std::vector<TableRecordLogEntry> before = log;
   const int records = RecordStore(dbTable).records;

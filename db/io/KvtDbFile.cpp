@@ -311,8 +311,10 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
   // The outside table takes the rows after the file has them; a failure is
   // reported while the file stays written. Images in memory (duplicates,
   // embedded copies) write nothing outside.
-  if (!dynamic_cast<CMemFile*>(file) && DbStoredSettings(dbTable).linkActive && NdvAdoDefined(dbTable) && RecordStore(dbTable).records > 0 &&
-      DbStoredSettings(dbTable).adoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (DbStoredSettings(dbTable).adoLink.Value & 2)) {
+  if (!dynamic_cast<CMemFile*>(file) && DbStoredSettings(dbTable).linkActive && NdvAdoDefined(dbTable) &&
+      RecordStore(dbTable).records > 0 &&
+      DbStoredSettings(dbTable).adoLink.Connect.find(u"{SQL Server}") != std::u16string::npos &&
+      (DbStoredSettings(dbTable).adoLink.Value & 2)) {
     std::u16string message;
     if (!KvtDbLinkSteps::BulkUpdate(dbTable, &message) && error) *error = KvtErrDbBulkUpdate;
   }

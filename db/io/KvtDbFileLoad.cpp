@@ -213,7 +213,8 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
   if (RecordStore(table).owner) {
     const int count = RecordStore(table).owner->GetElementCount(RecordStore(table).kind);
     std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = RecordStore(table).owner->IsLive(RecordStore(table).kind, e, 1) ? 1 : 0;
+    for (int e = 1; e <= count; ++e)
+      keep[static_cast<size_t>(e)] = RecordStore(table).owner->IsLive(RecordStore(table).kind, e, 1) ? 1 : 0;
     KvtDbEditSteps::KeepRecords(*copy, keep.data(), std::max(count, 0));
   }
   return copy.release();
@@ -227,7 +228,8 @@ void KvtDbFileSteps::CopyContentTo(KvtDb& table, KvtDb& copy) {
   for (int i = 0; i < table.GetFieldCount(); ++i)
     for (int r = kDbFirstRow; r <= RecordStore(table).records; ++r) {
       KvtDbEditSteps::CopyRawValue(copy, i, r, table, i, r);
-      RecordStore(copy).fields[static_cast<size_t>(i)]->SetNull(r, RecordStore(table).fields[static_cast<size_t>(i)]->IsNull(r));
+      RecordStore(copy).fields[static_cast<size_t>(i)]->SetNull(
+          r, RecordStore(table).fields[static_cast<size_t>(i)]->IsNull(r));
     }
   KvtDbEditSteps::SuppressChangeMarks(copy, saved);
   RecordStore(copy).selection.Replace(RecordStore(table).selection.Records());

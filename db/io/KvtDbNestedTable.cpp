@@ -67,7 +67,10 @@ int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
   KvtDb* parent = KvtDb::FindById(DbStoredSettings(table).parentCell->nParentId);
   if (!parent) return -1;
   _DBFIELD_DATA d;
-  if (!parent->GetData(DbStoredSettings(table).parentCell->nField, DbStoredSettings(table).parentCell->nRecord, &d, 10) || !d.pValue) return -2;
+  if (!parent->GetData(DbStoredSettings(table).parentCell->nField, DbStoredSettings(table).parentCell->nRecord, &d,
+                       10) ||
+      !d.pValue)
+    return -2;
   if (d.pField->GetBaseType() != kFtDbInDb) return -3;
   int length = 0;
   const void* bytes = d.pField->GetValuePtr(d.nRecord, &length);

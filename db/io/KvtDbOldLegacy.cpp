@@ -111,7 +111,8 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
   const LegacyEntry& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0 && DocSeekBlock(file, base, rec.offset, 0)) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) largest = std::max(largest, f->GetLegacyValueSize());
+    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+      largest = std::max(largest, f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength())) {
       if (error) *error = KvtErrBadBlock;
       return FALSE;

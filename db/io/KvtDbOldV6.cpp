@@ -200,7 +200,8 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
     if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) return fail(KvtErrRowsReserve);
     RecordStore(table).records = rec.count;
     std::vector<int64_t> columns;
-    if (!RecordStore(table).fields.empty() && !NdvReadOffsetTable(file, base, rec.offset, table.GetFieldCount(), columns))
+    if (!RecordStore(table).fields.empty() &&
+        !NdvReadOffsetTable(file, base, rec.offset, table.GetFieldCount(), columns))
       return fail(KvtErrRead);
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       if (!DocSeekBlock(file, base, columns[static_cast<size_t>(i)], 0) ||

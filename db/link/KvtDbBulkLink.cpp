@@ -75,7 +75,8 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     if (message) *message += e.m_strError + u"\r\n";
     return 0;
   }
-  if (RecordStore(dbTable).records > record) KvtDbEditSteps::DeleteRecords(dbTable, record + 1, RecordStore(dbTable).records - record);
+  if (RecordStore(dbTable).records > record)
+    KvtDbEditSteps::DeleteRecords(dbTable, record + 1, RecordStore(dbTable).records - record);
   return 1;
 }
 

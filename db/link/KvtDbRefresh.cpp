@@ -142,7 +142,8 @@ void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     if (!(options & 0x10000000u)) KvtDbLinkSteps::RefreshField(table, i);
     KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
-    if (f->RenderSubKey && !KeepsSubKey(RecordStore(table).owner ? RecordStore(table).kind : 0, table.GetFieldTypeEx(i)))
+    if (f->RenderSubKey &&
+        !KeepsSubKey(RecordStore(table).owner ? RecordStore(table).kind : 0, table.GetFieldTypeEx(i)))
       f->RenderSubKey = 0;
     if (!f->RenderMainKey) continue;
     if (f->Type == kFtInteger || f->Type == kFtEnum) {
@@ -164,7 +165,8 @@ void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
     if (RecordStore(table).kind >= 1 && RecordStore(table).kind <= 5)
       KvtDbEditSteps::SetRecordCount(table, RecordStore(table).owner->GetElementCount(RecordStore(table).kind));
     table.RebuildValidRecords();
-    RecordStore(table).selection.RemoveIf([&](int r) { return !RecordStore(table).owner->IsLive(RecordStore(table).kind, r, 1); });
+    RecordStore(table).selection.RemoveIf(
+        [&](int r) { return !RecordStore(table).owner->IsLive(RecordStore(table).kind, r, 1); });
   }
   RecordStore(table).selection.Validate(RecordStore(table).records);
 }

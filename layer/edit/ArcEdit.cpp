@@ -208,7 +208,9 @@ int LayerEditSteps::DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined
 }
 
 int LayerEditSteps::MergeNodes(KvtLayer& layer, int keep, int drop, int join, int level) {
-  if (keep == drop || keep < 1 || drop < 1 || keep > ElementTables(layer).nodes.count || drop > ElementTables(layer).nodes.count) return -1;
+  if (keep == drop || keep < 1 || drop < 1 || keep > ElementTables(layer).nodes.count ||
+      drop > ElementTables(layer).nodes.count)
+    return -1;
   LogNodeChange(layer, keep);
   LogNodeChange(layer, drop);
   if (ElementTables(layer).nodes.rec[keep].Status != 1 || ElementTables(layer).nodes.rec[drop].Status != 1) return -1;
@@ -267,8 +269,8 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
 
 // The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
 int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const _FPOINT& p) {
-  const int node =
-      LayerEditSteps::NewNode(layer, 1, 1, &p, oldNode >= 1 && oldNode <= ElementTables(layer).nodes.count ? oldNode : 0);
+  const int node = LayerEditSteps::NewNode(layer, 1, 1, &p,
+                                           oldNode >= 1 && oldNode <= ElementTables(layer).nodes.count ? oldNode : 0);
   if (!node) return 0;
   ElementTables(layer).nodes.rec[node].A[0] = ref;
   LogNodeAdd(layer, node);
@@ -276,7 +278,9 @@ int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const
 }
 
 int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 || !ElementTables(layer).arcs.rec[id].AP) return 0;
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 ||
+      !ElementTables(layer).arcs.rec[id].AP)
+    return 0;
   LogArcChange(layer, id);
   {
     _ARC& a = ElementTables(layer).arcs.rec[id];
@@ -335,7 +339,8 @@ int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
   a.N2 = newEnd;
   a.TM = now;
   UpdateArc(layer, id, 1);
-  if (ElementTables(layer).splineFits) ElementTables(layer).splineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
+  if (ElementTables(layer).splineFits)
+    ElementTables(layer).splineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
   layer.SetModified(TRUE);
   for (int side : {a.RA, a.LA})
     if (side > 0) layer.UpdatePolBounds(layer.GetPol(side));

@@ -104,7 +104,8 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
     copy->UpdateArcBounds(c);
     arcMap[static_cast<size_t>(id)] = to;
     if (KvtDb* table = copy->GetDb(KIND_ARC)) table->CopyRecord(to, id, layer.GetDb(KIND_ARC));
-    if (const SplineFit* fit = ElementTables(layer).splineFits ? ElementTables(layer).splineFits->Lookup(id) : nullptr) {
+    if (const SplineFit* fit =
+            ElementTables(layer).splineFits ? ElementTables(layer).splineFits->Lookup(id) : nullptr) {
       auto clone = std::make_unique<SplineFit>(*fit);
       clone->arc = to;
       clone->TM = c->TM;

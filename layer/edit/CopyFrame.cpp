@@ -38,7 +38,8 @@ std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
   StoredSettings(*copy).NoQDispBk = StoredSettings(layer).NoQDispBk;
   StoredSettings(*copy).scaleDispControl = StoredSettings(layer).scaleDispControl;
   StoredSettings(*copy).renderNames = StoredSettings(layer).renderNames;
-  for (size_t i = 0; i < StoredSettings(layer).layerDisp.size(); ++i) StoredSettings(*copy).layerDisp[i].Copy(StoredSettings(layer).layerDisp[i]);
+  for (size_t i = 0; i < StoredSettings(layer).layerDisp.size(); ++i)
+    StoredSettings(*copy).layerDisp[i].Copy(StoredSettings(layer).layerDisp[i]);
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
     KvtDb* table = layer.GetDb(kind);
     if (KvtDb* empty = table ? table->Dup(KvtDb::kDupStructure) : nullptr) copy->SetDb(kind, empty, 1);
@@ -71,7 +72,8 @@ void LayerEditSteps::CopyElementsFrom(KvtLayer& layer, const KvtLayer& source) {
     }
   }
   if (CopyRecords(layer, KIND_PNT, ElementTables(source).pnts.rec, ElementTables(source).pnts.count))
-    for (int i = 0; i <= ElementTables(source).pnts.count; ++i) ElementTables(layer).pnts.rec[i] = ElementTables(source).pnts.rec[i];
+    for (int i = 0; i <= ElementTables(source).pnts.count; ++i)
+      ElementTables(layer).pnts.rec[i] = ElementTables(source).pnts.rec[i];
 }
 
 void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from) {

@@ -204,7 +204,9 @@ int LayerEditSteps::MovePnt(KvtLayer& layer, int id, const _FPOINT& position) {
 
 int LayerEditSteps::AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* r) {
   for (int id = 1; id <= ElementTables(layer).nrmPnts.count && ElementTables(layer).nrmPnts.rec; ++id)
-    if (ElementTables(layer).nrmPnts.rec[id].Status == 1 && layer.IsSamePoint(ElementTables(layer).nrmPnts.rec[id].GetP(), p)) return id;
+    if (ElementTables(layer).nrmPnts.rec[id].Status == 1 &&
+        layer.IsSamePoint(ElementTables(layer).nrmPnts.rec[id].GetP(), p))
+      return id;
   if (!layer.ReserveNrmPnts(1)) return 0;
   const int id = AppendRecord(ElementTables(layer).nrmPnts, nullptr, 1, 0, false);
   _NRMPNT& n = ElementTables(layer).nrmPnts.rec[id];
@@ -236,7 +238,9 @@ int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
 // ---- repeated vertices ------------------------------------------------------------------------
 
 int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
-  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 || !ElementTables(layer).arcs.rec[id].AP) return 0;
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 ||
+      !ElementTables(layer).arcs.rec[id].AP)
+    return 0;
   _ARC* a = &ElementTables(layer).arcs.rec[id];
   const int before = a->nAP;
   bool logged = false;

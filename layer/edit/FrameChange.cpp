@@ -56,7 +56,8 @@ int LayerEditSteps::ChangeCoordInfo(KvtLayer& layer, const _COORDINFO& block) {
     p.x = mx(p.x);
     p.y = my(p.y);
   };
-  for (int i = 1; i <= ElementTables(layer).nodes.count && ElementTables(layer).nodes.rec; ++i) move(ElementTables(layer).nodes.rec[i].P);
+  for (int i = 1; i <= ElementTables(layer).nodes.count && ElementTables(layer).nodes.rec; ++i)
+    move(ElementTables(layer).nodes.rec[i].P);
   for (int i = 1; i <= ElementTables(layer).arcs.count && ElementTables(layer).arcs.rec; ++i) {
     _ARC& a = ElementTables(layer).arcs.rec[i];
     if (a.Status != 1) continue;

@@ -390,7 +390,10 @@ void LayerMerge::RelinkNodes(const std::vector<int>& newNodes) {
 
 bool LayerMerge::AppendPolygons() {
   if (options & kTitle) values[2].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_POL);
-  const int loop = ((!T.AnyPolygon() && ElementTables(S).PolType == 1) || (ElementTables(T).PolType == 1 && ElementTables(S).PolType == 1)) ? 1 : 0;
+  const int loop = ((!T.AnyPolygon() && ElementTables(S).PolType == 1) ||
+                    (ElementTables(T).PolType == 1 && ElementTables(S).PolType == 1))
+                       ? 1
+                       : 0;
   LayerTable<_POL>& pols = ElementTables(T).pols;
   if (!pols.rec || pols.capacity < 1) T.ReservePols(polCount + 10);
   int next = pols.count;

@@ -237,7 +237,8 @@ int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
   int kept = 0;
   for (int i = n; i >= 1; --i) {
     const _MESHCELL& c = ElementTables(layer).mesh.rec[i];
-    const bool repeat = i < n && ElementTables(layer).mesh.rec[i + 1].column == c.column && ElementTables(layer).mesh.rec[i + 1].row == c.row;
+    const bool repeat = i < n && ElementTables(layer).mesh.rec[i + 1].column == c.column &&
+                        ElementTables(layer).mesh.rec[i + 1].row == c.row;
     if (c.column >= 0 && !repeat) {
       keep[static_cast<size_t>(i)] = 1;
       ++kept;

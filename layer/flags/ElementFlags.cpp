@@ -308,7 +308,8 @@ void LayerFlagSteps::SaveFlags(KvtLayer& layer, int kind) {
 
 void LayerFlagSteps::SaveUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    ElementTables(layer).savedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), layer.FlagTable(memberKind + 20));
+    ElementTables(layer).savedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)),
+                                         layer.FlagTable(memberKind + 20));
 }
 
 void SaveAllFlags(KvtLayer& layer) {
@@ -324,7 +325,8 @@ void LayerFlagSteps::RestoreFlags(KvtLayer& layer, int kind) {
 
 void LayerFlagSteps::RestoreUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    ElementTables(layer).savedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), layer.FlagTable(memberKind + 20));
+    ElementTables(layer).savedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)),
+                                            layer.FlagTable(memberKind + 20));
 }
 
 void RestoreAllFlags(KvtLayer& layer) {

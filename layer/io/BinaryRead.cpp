@@ -113,7 +113,8 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
         for (int index = 0; index < 5; ++index)
           ReadFilePtrString(file, &render.fp[index], StoredSettings(layer).renderNames[index], base, 0);
     }
-    if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);
+    if (head.fp[kLayerPath].length > 0)
+      ReadFilePtrString(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);
     if (head.fp[kLayerMemo].length > 0) {
       std::u16string memo;
       if (ReadFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0))
@@ -148,7 +149,8 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
       const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(_MESHCELL));
       if (n > 0 && room >= 0 && bytes <= room) {
         ElementTables(layer).mesh.Free();
-        if (ElementTables(layer).mesh.Grow(n + 3) && DocReadExact(file, ElementTables(layer).mesh.rec + 1, static_cast<uint64_t>(bytes))) {
+        if (ElementTables(layer).mesh.Grow(n + 3) &&
+            DocReadExact(file, ElementTables(layer).mesh.rec + 1, static_cast<uint64_t>(bytes))) {
           ElementTables(layer).mesh.count = n;
           ElementTables(layer).meshColumns = mesh.nValue[0];
           ElementTables(layer).meshRows = mesh.nValue[1];

@@ -183,7 +183,8 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
 
   if (nNodes > 0) {
     if (!layer.ReserveNodes(nNodes + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerNodes], ElementTables(layer).nodes.rec, sizeof(_NODE), kStoredNodeSize, nNodes))
+    if (!ReadRecords(file, base, info.fp[kLayerNodes], ElementTables(layer).nodes.rec, sizeof(_NODE), kStoredNodeSize,
+                     nNodes))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nNodes)) return SetLayerError(error, KvtErrStopped), 0;
     for (int i = 1; i <= nNodes; ++i) {
@@ -199,7 +200,8 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
   }
   if (nArcs > 0) {
     if (!layer.ReserveArcs(nArcs + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerArcs], ElementTables(layer).arcs.rec, sizeof(_ARC), kStoredArcSize, nArcs))
+    if (!ReadRecords(file, base, info.fp[kLayerArcs], ElementTables(layer).arcs.rec, sizeof(_ARC), kStoredArcSize,
+                     nArcs))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nArcs)) return SetLayerError(error, KvtErrStopped), 0;
     for (int j = 1; j <= nArcs; ++j) {
@@ -213,7 +215,8 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
   }
   if (nPols > 0) {
     if (!layer.ReservePols(nPols + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerPols], ElementTables(layer).pols.rec, sizeof(_POL), kStoredPolSize, nPols))
+    if (!ReadRecords(file, base, info.fp[kLayerPols], ElementTables(layer).pols.rec, sizeof(_POL), kStoredPolSize,
+                     nPols))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
     LayerVertexTally tally;
@@ -246,7 +249,8 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
   if (nPnts > 0) {
     layer.ReservePnts(nPnts + 16);
     if (ElementTables(layer).pnts.capacity <= nPnts) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerPnts], ElementTables(layer).pnts.rec, sizeof(_PNT), kStoredPntSize, nPnts))
+    if (!ReadRecords(file, base, info.fp[kLayerPnts], ElementTables(layer).pnts.rec, sizeof(_PNT), kStoredPntSize,
+                     nPnts))
       return SetLayerError(error, KvtErrRead), 0;
     ElementTables(layer).pnts.count = nPnts;
     if (p.Step(nPnts)) return SetLayerError(error, KvtErrStopped), 0;
@@ -254,8 +258,8 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
   if (nNrm > 0) {
     layer.ReserveNrmPnts(nNrm + 16);
     if (ElementTables(layer).nrmPnts.capacity <= nNrm) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], ElementTables(layer).nrmPnts.rec, sizeof(_NRMPNT), kStoredNrmPntSize,
-                     nNrm))
+    if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], ElementTables(layer).nrmPnts.rec, sizeof(_NRMPNT),
+                     kStoredNrmPntSize, nNrm))
       return SetLayerError(error, KvtErrRead), 0;
     ElementTables(layer).nrmPnts.count = nNrm;
   }

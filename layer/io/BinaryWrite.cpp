@@ -113,7 +113,8 @@ void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
   info.NoTextAlign = static_cast<uint8_t>(StoredSettings(layer).NoTextAlign);
   info.TextInScreen = static_cast<uint8_t>(StoredSettings(layer).TextInScreen);
   info.NoAttrInq = static_cast<uint8_t>(StoredSettings(layer).NoAttrInq);
-  info.QDisp = static_cast<uint8_t>((StoredSettings(layer).NoQDisp ? kLayerNoQDisp : 0) | (StoredSettings(layer).NoQDispBk ? kLayerNoQDispBk : 0));
+  info.QDisp = static_cast<uint8_t>((StoredSettings(layer).NoQDisp ? kLayerNoQDisp : 0) |
+                                    (StoredSettings(layer).NoQDispBk ? kLayerNoQDispBk : 0));
 }
 
 void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
@@ -191,8 +192,8 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
     WriteFilePtrString(file, &head.fp[kLayerPath], layer.GetPathNameRaw(), base, 0);
     const std::u16string memo = layer.GetKeyString(kLayerMemoKey);
     WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
-    WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl, sizeof StoredSettings(layer).scaleDispControl, 1, base,
-                      0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl,
+                      sizeof StoredSettings(layer).scaleDispControl, 1, base, 0);
     if (LayerFileHasSplines(flags) && ElementTables(layer).arcs.count > 0 && ElementTables(layer).splineFits &&
         ElementTables(layer).splineFits->GetCount() > 0) {
       head.fp[kLayerSplines] = LayerEntryAt(file, base, ElementTables(layer).splineFits->GetCount(), 0);
@@ -222,11 +223,13 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
       mesh.nValue[2] = ElementTables(layer).mesh.count;
       head.fp[kLayerMesh] = LayerEntryAt(file, base, 1, sizeof mesh);
       LayerPut(file, &mesh, sizeof mesh);
-      LayerPut(file, ElementTables(layer).mesh.rec + 1, static_cast<uint64_t>(ElementTables(layer).mesh.count) * sizeof(_MESHCELL));
+      LayerPut(file, ElementTables(layer).mesh.rec + 1,
+               static_cast<uint64_t>(ElementTables(layer).mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(layer, file, &head.fp[kLayerAccess], base);
     // The marks stay after tracking stops: the block goes with them.
-    if (StoredSettings(layer).multiUser.IsTracking() || StoredSettings(layer).multiUser.TrackingStart().startTime != 0) {
+    if (StoredSettings(layer).multiUser.IsTracking() ||
+        StoredSettings(layer).multiUser.TrackingStart().startTime != 0) {
       _LAYERTSINFO ts{};
       KvtLayerFileIo::GetTransaction(layer, ts);
       WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);

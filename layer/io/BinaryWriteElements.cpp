@@ -77,8 +77,8 @@ _FILEPTR WriteTable(CFile* file, uint64_t base, const LayerTable<R>& table, int 
 
 int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info,
                                   HxProgress* progress, int* error) {
-  unsigned counts = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count + ElementTables(layer).pols.count +
-                                          ElementTables(layer).pnts.count);
+  unsigned counts = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count +
+                                          ElementTables(layer).pols.count + ElementTables(layer).pnts.count);
   for (const auto& u : ElementTables(layer).unions) counts += static_cast<unsigned>(u.count);
   const unsigned total = 2 * counts;
   const WriteProgress p{progress, progress ? HxProgress::GetStepMask(total) : 0u, total};
@@ -105,7 +105,8 @@ int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _
     if (pol.nPCH > 0 && pol.PCH) bulk.Add(pol.PCH, 4ull * static_cast<uint64_t>(pol.nPCH));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count + ElementTables(layer).pols.count);
+  r = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count +
+                            ElementTables(layer).pols.count);
   for (const auto& table : ElementTables(layer).unions) {
     for (int i = 1; i <= table.count; ++i, ++r) {
       const _UNION& u = table.rec[i];

@@ -108,7 +108,8 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
     const uint64_t infoAt = file->GetPosition();
     head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
     LayerPut(file, &info, sizeof info);
-    WriteSelectedLists(file, base, info, ElementTables(layer).nodes, ElementTables(layer).arcs, ElementTables(layer).pols);
+    WriteSelectedLists(file, base, info, ElementTables(layer).nodes, ElementTables(layer).arcs,
+                       ElementTables(layer).pols);
     info.fp[kLayerNodes] = WriteSelectedTable(file, base, ElementTables(layer).nodes, kStoredNodeSize);
     info.fp[kLayerArcs] = WriteSelectedTable(file, base, ElementTables(layer).arcs, kStoredArcSize);
     info.fp[kLayerPols] = WriteSelectedTable(file, base, ElementTables(layer).pols, kStoredPolSize);
@@ -120,8 +121,8 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
     KvtLayerFileIo::WriteBkInfo(layer, file, base, head);
     KvtLayerFileIo::WriteRender(layer, file, base, head.fp[kLayerRender], 1, 4);
     WriteFilePtrString(file, &head.fp[kLayerMemo], layer.GetKeyString(kLayerMemoKey), base, 0);
-    WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl, sizeof StoredSettings(layer).scaleDispControl, 1, base,
-                      0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl,
+                      sizeof StoredSettings(layer).scaleDispControl, 1, base, 0);
 
     if (ElementTables(layer).splineFits) {
       ElementTables(layer).splineFits->PurgeStale();

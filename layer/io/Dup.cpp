@@ -98,8 +98,10 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
   KvtLayerDupState saved;
   saved.modified = layer.IsModified();
   saved.serial = StoredSettings(layer).changeSerial;
-  saved.counts = {ElementTables(layer).nodes.count,     ElementTables(layer).arcs.count,     ElementTables(layer).pols.count,      ElementTables(layer).pnts.count,
-                  ElementTables(layer).nrmPnts.count,   ElementTables(layer).mesh.count,     ElementTables(layer).unions[0].count, ElementTables(layer).unions[1].count,
+  saved.counts = {ElementTables(layer).nodes.count,     ElementTables(layer).arcs.count,
+                  ElementTables(layer).pols.count,      ElementTables(layer).pnts.count,
+                  ElementTables(layer).nrmPnts.count,   ElementTables(layer).mesh.count,
+                  ElementTables(layer).unions[0].count, ElementTables(layer).unions[1].count,
                   ElementTables(layer).unions[2].count, ElementTables(layer).unions[3].count};
   for (int i = 0; i < 5; ++i) {
     const KvtDb* table = StoredSettings(layer).dbTables.Get(i);
@@ -110,8 +112,8 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
   saved.record = StoredSettings(layer).bkImage;
   const bool hideImage = mode == KvtLayer::kDupEmpty || (flags & KvtLayer::kDupNoBkImage);
   if (mode == KvtLayer::kDupEmpty) {
-    ElementTables(layer).nodes.count = ElementTables(layer).arcs.count = ElementTables(layer).pols.count = ElementTables(layer).pnts.count = ElementTables(layer).nrmPnts.count =
-        ElementTables(layer).mesh.count = 0;
+    ElementTables(layer).nodes.count = ElementTables(layer).arcs.count = ElementTables(layer).pols.count =
+        ElementTables(layer).pnts.count = ElementTables(layer).nrmPnts.count = ElementTables(layer).mesh.count = 0;
     for (auto& u : ElementTables(layer).unions) u.count = 0;
     for (KvtDb* table : StoredSettings(layer).dbTables.All())
       if (table) table->SetRecordCount(0);

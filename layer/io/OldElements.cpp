@@ -150,7 +150,8 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
   if (const int n = t.count[0]; n > 0) {
     if (!layer.ReserveNodes(n + 16)) return 0;
     if (!ReadTable(file, t.offset[0], n, 32, rec)) return fail(KvtErrRead);
-    for (int i = 0; i <= n; ++i) ConvertOldNode(rec.data() + static_cast<size_t>(i) * 32, ElementTables(layer).nodes.rec[i], layer);
+    for (int i = 0; i <= n; ++i)
+      ConvertOldNode(rec.data() + static_cast<size_t>(i) * 32, ElementTables(layer).nodes.rec[i], layer);
     if (p.Step(n)) return fail(KvtErrStopped);
     for (int j = 1; j <= n; ++j) {
       _NODE& node = ElementTables(layer).nodes.rec[j];
@@ -212,7 +213,8 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
     layer.ReservePnts(n + 16);
     if (ElementTables(layer).pnts.capacity <= n) return 0;
     if (!ReadTable(file, t.offset[3], n, 24, rec)) return fail(KvtErrRead);
-    for (int i = 0; i <= n; ++i) ConvertOldPnt(rec.data() + static_cast<size_t>(i) * 24, ElementTables(layer).pnts.rec[i], layer);
+    for (int i = 0; i <= n; ++i)
+      ConvertOldPnt(rec.data() + static_cast<size_t>(i) * 24, ElementTables(layer).pnts.rec[i], layer);
     ElementTables(layer).pnts.count = n;
     if (p.Step(n)) return fail(KvtErrStopped);
   }

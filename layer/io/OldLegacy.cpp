@@ -223,7 +223,8 @@ int KvtLayerOldIo::ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProg
       ScaleDispControl scale;
       if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) StoredSettings(layer).scaleDispControl = scale;
     }
-    if (e[kLayerSplines].size > 0 && ElementTables(layer).splineFits && DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
+    if (e[kLayerSplines].size > 0 && ElementTables(layer).splineFits &&
+        DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
       // The entry's size field may be a count: the block is bounded by the file.
       ElementTables(layer).splineFits->ReadOld(file, std::numeric_limits<int64_t>::max(), layer);
       ElementTables(layer).splineFits->PurgeStale();
@@ -292,7 +293,8 @@ int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProg
             if (StoredSettings(layer).dbTables.IsTitleFixed(index) || !table) continue;
             const std::u16string title = table->GetTitle();
             for (const std::u16string& w : words)
-              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0) StoredSettings(layer).dbTables.SetTitleFixed(index, 1);
+              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0)
+                StoredSettings(layer).dbTables.SetTitleFixed(index, 1);
           }
         }
       }

@@ -146,16 +146,19 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
           if (Present(e)) ReadFilePtrSStringV6(file, &e, StoredSettings(layer).renderNames[index], base, 0);
         }
     }
-    if (Present(head.fp[kLayerPath])) ReadFilePtrSStringV6(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);
+    if (Present(head.fp[kLayerPath]))
+      ReadFilePtrSStringV6(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);
     std::u16string memo;
     if (Present(head.fp[kLayerMemo]) && ReadFilePtrSStringV6(file, &head.fp[kLayerMemo], memo, base, 0) && !memo.empty())
       layer.SetKey(kLayerMemoKey, memo.c_str());
     if (Present(head.fp[kLayerScale])) {
       ScaleDispControl scale;
-      if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) StoredSettings(layer).scaleDispControl = scale;
+      if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0))
+        StoredSettings(layer).scaleDispControl = scale;
     }
     const _FILEPTR_S& fits = head.fp[kLayerSplines];
-    if (Present(fits) && (flags & 9) == 9 && ElementTables(layer).splineFits && DocSeekBlock(file, base, fits.offset, 0)) {
+    if (Present(fits) && (flags & 9) == 9 && ElementTables(layer).splineFits &&
+        DocSeekBlock(file, base, fits.offset, 0)) {
       ElementTables(layer).splineFits->ReadOld(file, fits.length, layer);
       ElementTables(layer).splineFits->PurgeStale();
     }

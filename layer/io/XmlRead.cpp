@@ -343,10 +343,14 @@ void KvtLayerXmlIo::ReadFlags(KvtLayer& layer, const COXParserElement* e) {
   const struct {
     const char16_t* name;
     int* value;
-  } kOptions[] = {{u"PolType", &ElementTables(layer).PolType},         {u"PolCPosType", &ElementTables(layer).PolCPosType},
-                  {u"PolFillLevel", &StoredSettings(layer).PolFillLevel}, {u"NoTextAlign", &StoredSettings(layer).NoTextAlign},
-                  {u"NoAttrInq", &StoredSettings(layer).NoAttrInq},     {u"NoQDisp", &StoredSettings(layer).NoQDisp},
-                  {u"NoQDispBk", &StoredSettings(layer).NoQDispBk},     {u"TextInScreen", &StoredSettings(layer).TextInScreen}};
+  } kOptions[] = {{u"PolType", &ElementTables(layer).PolType},
+                  {u"PolCPosType", &ElementTables(layer).PolCPosType},
+                  {u"PolFillLevel", &StoredSettings(layer).PolFillLevel},
+                  {u"NoTextAlign", &StoredSettings(layer).NoTextAlign},
+                  {u"NoAttrInq", &StoredSettings(layer).NoAttrInq},
+                  {u"NoQDisp", &StoredSettings(layer).NoQDisp},
+                  {u"NoQDispBk", &StoredSettings(layer).NoQDispBk},
+                  {u"TextInScreen", &StoredSettings(layer).TextInScreen}};
   for (int i = 0; i < e->NumAttributes(); ++i) {
     const COXAttribute* a = e->GetAttribute(i);
     for (const auto& option : kOptions)
@@ -388,7 +392,8 @@ void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, K
       // The embedded image replaces the layer's; it reads its own element.
       StoredSettings(layer).bkImageObject = KvtLayerGetServices().NewBkImage();
       StoredSettings(layer).bkImageStored.clear();
-      if (StoredSettings(layer).bkImageObject) StoredSettings(layer).bkImageObject->ReadXml(const_cast<COXParserElement*>(c), parser);
+      if (StoredSettings(layer).bkImageObject)
+        StoredSettings(layer).bkImageObject->ReadXml(const_cast<COXParserElement*>(c), parser);
       bk.bEmbedded = 1;
     }
   }

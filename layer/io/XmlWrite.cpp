@@ -224,8 +224,9 @@ BOOL KvtLayerXmlIo::WriteXmlBody(KvtLayer& layer, HxXmlWriter* writer, int d, Hx
   w->WriteLine(d + 1,
                u"<Flags PolType=\"%d\" PolCPosType=\"%d\" PolFillLevel=\"%d\" NoTextAlign=\"%d\" NoAttrInq=\"%d\" "
                u"TextInScreen=\"%d\" NoQDisp=\"%d\" NoQDispBk=\"%d\"/>",
-               ElementTables(layer).PolType, ElementTables(layer).PolCPosType, StoredSettings(layer).PolFillLevel, StoredSettings(layer).NoTextAlign, StoredSettings(layer).NoAttrInq,
-               StoredSettings(layer).TextInScreen, StoredSettings(layer).NoQDisp, StoredSettings(layer).NoQDispBk);
+               ElementTables(layer).PolType, ElementTables(layer).PolCPosType, StoredSettings(layer).PolFillLevel,
+               StoredSettings(layer).NoTextAlign, StoredSettings(layer).NoAttrInq, StoredSettings(layer).TextInScreen,
+               StoredSettings(layer).NoQDisp, StoredSettings(layer).NoQDispBk);
   WriteNodes(layer, w, d + 1);
   WriteArcs(layer, w, d + 1);
   WritePols(layer, w, d + 1);

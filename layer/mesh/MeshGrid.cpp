@@ -127,7 +127,9 @@ int LayerMeshSteps::FindCell(const KvtLayer& layer, int column, int row) {
     if (c.row < row || (c.row == row && c.column < column)) lo = mid + 1;
     else hi = mid;
   }
-  return (lo <= n && ElementTables(layer).mesh.rec[lo].row == row && ElementTables(layer).mesh.rec[lo].column == column) ? lo : -1;
+  return (lo <= n && ElementTables(layer).mesh.rec[lo].row == row && ElementTables(layer).mesh.rec[lo].column == column)
+             ? lo
+             : -1;
 }
 
 int LayerMeshSteps::AddCell(KvtLayer& layer, const _MESHCELL* cell) {

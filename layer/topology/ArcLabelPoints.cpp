@@ -165,7 +165,8 @@ int LayerTopologySteps::GetArcLabelAngle(const KvtLayer& layer, int id, double* 
   if (!arc) return 0;
   // The renderer's table, only while it is current for the arc count.
   int s = -1;
-  if (!ElementTables(layer).arcLabelSegments.empty() && ElementTables(layer).arcLabelSegments[0] == ElementTables(layer).arcs.count &&
+  if (!ElementTables(layer).arcLabelSegments.empty() &&
+      ElementTables(layer).arcLabelSegments[0] == ElementTables(layer).arcs.count &&
       static_cast<size_t>(id) < ElementTables(layer).arcLabelSegments.size())
     s = ElementTables(layer).arcLabelSegments[static_cast<size_t>(id)];
   if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(layer, id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;

@@ -127,8 +127,8 @@ int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& ou
   if (spanConsumer && childless) {
     PolyMaskToPnt spans;
     spans.SetLevel(level);
-    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, layer.GetStepsPerUnit().x, layer.GetStepsPerUnit().y,
-                   nullptr) > 0;
+    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, layer.GetStepsPerUnit().x,
+                   layer.GetStepsPerUnit().y, nullptr) > 0;
   } else {
     PolyMask mask;
     mask.SetPosition(position, level);
@@ -168,8 +168,8 @@ void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT
         const int count = static_cast<int>(pts.GetSize());
         const int at0 = !forLabels && count > kBulkAutoAbove ? 0 : position;
         _FPOINT at;
-        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr, layer.GetStepsPerUnit().x,
-                                               layer.GetStepsPerUnit().y, nullptr) > 0
+        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr,
+                                               layer.GetStepsPerUnit().x, layer.GetStepsPerUnit().y, nullptr) > 0
                                    : scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
         if (ok) {
           if (checked && !LocatesTo(layer, i, at)) {
@@ -243,8 +243,8 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
         ok = RunCentroid(pts, at) && LocatesTo(layer, i, at);
         if (!ok) {
           spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
-          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x, layer.GetStepsPerUnit().y,
-                         nullptr) > 0;
+          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x,
+                         layer.GetStepsPerUnit().y, nullptr) > 0;
         }
       }
       if (!ok) continue;

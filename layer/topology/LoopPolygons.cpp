@@ -198,7 +198,8 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
     layer.UpdatePolBounds(&p);
     if (ElementTables(layer).PolCPosType & 3) {
       _FPOINT at;
-      if (GetPolInnerPoint(layer, k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (ElementTables(layer).PolCPosType & 2) ? 2.0 : 1.0);
+      if (GetPolInnerPoint(layer, k, at, 0, 0))
+        p.CP = _FPOINT(at.x, at.y, (ElementTables(layer).PolCPosType & 2) ? 2.0 : 1.0);
     }
     ++added;
   }

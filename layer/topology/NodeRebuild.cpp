@@ -110,7 +110,8 @@ int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, 
 int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress) {
   const int exact = options & 1;
   LayerNodeHash hash;
-  hash.Init(LayerNodeHash::BucketsFor(ElementTables(layer).arcs.count), layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
+  hash.Init(LayerNodeHash::BucketsFor(ElementTables(layer).arcs.count), layer.GetEpsilon(),
+            layer.IsDeg() ? 36000.0 : 100.0);
   const int nodes = ElementTables(layer).nodes.count;
   for (int id = 1; id <= nodes; ++id) {
     if (RebuildStep(progress, id, nodes)) break;
@@ -166,7 +167,8 @@ int LayerTopologySteps::MergeCoincidentNodes(KvtLayer& layer, const std::vector<
     }
   } else {
     for (int id = 1; id <= ElementTables(layer).nodes.count; ++id)
-      if (ElementTables(layer).nodes.rec[id].Status == 1) hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
+      if (ElementTables(layer).nodes.rec[id].Status == 1)
+        hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
   }
   int merged = 0;
   std::vector<int> kept;

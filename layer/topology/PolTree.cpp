@@ -167,7 +167,8 @@ int LogPolChange(KvtLayer& layer, int id) {
 
 int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
   // Parent chains come from files: a chain that loops ends at the root.
-  for (int steps = 0; id > 0 && id <= ElementTables(layer).pols.count && steps <= ElementTables(layer).pols.count; ++steps) {
+  for (int steps = 0; id > 0 && id <= ElementTables(layer).pols.count && steps <= ElementTables(layer).pols.count;
+       ++steps) {
     const _POL& p = ElementTables(layer).pols.rec[id];
     if (p.Status == 1) return id;
     id = p.PAR;
@@ -192,8 +193,9 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
   }
   // The children go to the parent, or past a parent that is not live (or
   // out of range) to the nearest live ancestor, so none is left in no list.
-  const int to =
-      (par >= 0 && par <= ElementTables(layer).pols.count) ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(layer, par)) : 0;
+  const int to = (par >= 0 && par <= ElementTables(layer).pols.count)
+                     ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(layer, par))
+                     : 0;
   if (pol.nPCH > 0 && pol.PCH) {
     _POL& target = ElementTables(layer).pols.rec[to];
     auto* grown = static_cast<int32_t*>(layer.ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));
@@ -201,7 +203,8 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
       target.PCH = grown;
       for (int c = 0; c < pol.nPCH; ++c) {
         target.PCH[target.nPCH++] = pol.PCH[c];
-        if (pol.PCH[c] >= 1 && pol.PCH[c] <= ElementTables(layer).pols.count) ElementTables(layer).pols.rec[pol.PCH[c]].PAR = to;
+        if (pol.PCH[c] >= 1 && pol.PCH[c] <= ElementTables(layer).pols.count)
+          ElementTables(layer).pols.rec[pol.PCH[c]].PAR = to;
       }
     }
   }

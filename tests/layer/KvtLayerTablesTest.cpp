@@ -86,10 +86,14 @@ TEST(LayerElementTables, BothViewsSeeTheLayersRecords) {
     SCOPED_TRACE(kind);
     const auto counts = [&](const auto& tables) {
       switch (kind) {
-        case KIND_NODE: return tables.nodes.count;
-        case KIND_ARC: return tables.arcs.count;
-        case KIND_POL: return tables.pols.count;
-        default: return tables.pnts.count;
+        case KIND_NODE:
+          return tables.nodes.count;
+        case KIND_ARC:
+          return tables.arcs.count;
+        case KIND_POL:
+          return tables.pols.count;
+        default:
+          return tables.pnts.count;
       }
     };
     EXPECT_EQ(counts(ElementTables(layer)), layer.GetTableCount(kind));

@@ -28,7 +28,8 @@ void AddRings(KvtLayer& L, const std::vector<std::vector<_FPOINT>>& rings) {
 std::vector<double> PieceAreas(const KvtLayer& L) {
   std::vector<double> out;
   for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
-    if (const _POL* p = L.GetPol(i); p && !(p->Flag & ELEM_EXCLUDED)) out.push_back(std::fabs(GetPolPlaneArea(L, i, 1, 0)));
+    if (const _POL* p = L.GetPol(i); p && !(p->Flag & ELEM_EXCLUDED))
+      out.push_back(std::fabs(GetPolPlaneArea(L, i, 1, 0)));
   std::sort(out.begin(), out.end());
   return out;
 }

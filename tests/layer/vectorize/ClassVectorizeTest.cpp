@@ -282,7 +282,8 @@ TEST(ClassVectorize, LevelFacesAsGdalPolygonizeSeesThem) {
       // The face's ring less the faces of the same level nested in it.
       double area = std::fabs(GetPolPlaneArea(*layer, id, 0, 0));
       for (int c = 0; c < p->nPCH && p->PCH; ++c)
-        if (std::fabs(PolygonLevel(*layer, p->PCH[c]) - level) < 1e-9) area -= std::fabs(GetPolPlaneArea(*layer, p->PCH[c], 0, 0));
+        if (std::fabs(PolygonLevel(*layer, p->PCH[c]) - level) < 1e-9)
+          area -= std::fabs(GetPolPlaneArea(*layer, p->PCH[c], 0, 0));
       ++ours.count;
       ours.area += area;
     }
