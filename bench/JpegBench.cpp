@@ -93,10 +93,13 @@ const RASTERDESC& MapImage() {
   return d;
 }
 
-std::vector<uint8_t> OurEncode() {
+// The map pictures of the server are progressive at quality 90.
+constexpr int kMapQuality = 90;
+
+std::vector<uint8_t> OurEncode(int quality = 75, int mode = 0) {
   RASTERDESC d = MapImage();
   void* block = nullptr;
-  SaveJpegDescToMemoryEx(&block, &d, 75, 0);
+  SaveJpegDescToMemoryEx(&block, &d, quality, mode);
   // The block is a handle: its bytes are reached through GlobalLock.
   const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
   std::vector<uint8_t> out(bytes, bytes + RasterGlobalSize(block));
@@ -112,7 +115,7 @@ void OurDecode(const std::vector<uint8_t>& jpg) {
   if (rc != 0) std::abort();
 }
 
-std::vector<uint8_t> TurboEncode() {
+std::vector<uint8_t> TurboEncode(int quality = 75, bool progressive = false) {
   const RASTERDESC& d = MapImage();
   jpeg_compress_struct c;
   jpeg_error_mgr e;
@@ -126,8 +129,12 @@ std::vector<uint8_t> TurboEncode() {
   c.input_components = 3;
   c.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 75, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   c.dct_method = JDCT_ISLOW;
+  if (progressive) {
+    jpeg_simple_progression(&c);
+    c.optimize_coding = TRUE;
+  }
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = RasterRow(&d, static_cast<int>(c.next_scanline));
@@ -206,6 +213,22 @@ void BM_JpegEncodeVsLibjpegTurbo(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
 
+// Progressive with optimal tables (each scan counted, then written), as the
+// server writes its map pictures.
+void BM_JpegProgressiveEncodeVsLibjpegTurbo(benchmark::State& state) {
+  SideBySide(
+      state, [] { benchmark::DoNotOptimize(OurEncode(kMapQuality, 1)); },
+      [] { benchmark::DoNotOptimize(TurboEncode(kMapQuality, true)); });
+}
+BENCHMARK(BM_JpegProgressiveEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
+void BM_JpegProgressiveDecodeVsLibjpegTurbo(benchmark::State& state) {
+  const auto jpg = OurEncode(kMapQuality, 1);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
+  SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
+}
+BENCHMARK(BM_JpegProgressiveDecodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
 void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state) {
   const auto jpg = OurEncode();
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
@@ -218,6 +241,11 @@ void BM_JpegEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(OurEncode());
 }
 BENCHMARK(BM_JpegEncode)->Unit(benchmark::kMillisecond);
+
+void BM_JpegProgressiveEncode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(OurEncode(kMapQuality, 1));
+}
+BENCHMARK(BM_JpegProgressiveEncode)->Unit(benchmark::kMillisecond);
 
 void BM_JpegDecode(benchmark::State& state) {
   const auto jpg = OurEncode();
