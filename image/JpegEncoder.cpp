@@ -172,8 +172,16 @@ private:
   void AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al);
   void AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al);
   void FlushEobRun(const Comp& c);
+  // The correction bits waiting in m_corr, up to 24 in one write.
   void BufferedBits(int start, int count) {
-    for (int i = 0; i < count; ++i) Bits(m_corr[start + i], 1);
+    if (m_stats) return;
+    for (int i = 0; i < count;) {
+      const int n = std::min(24, count - i);
+      uint32_t word = 0;
+      for (int j = 0; j < n; ++j) word = (word << 1) | m_corr[start + i + j];
+      Bits(word, n);
+      i += n;
+    }
   }
 
   RasterStream& m_out;
@@ -449,6 +457,12 @@ void Encoder::McuBlocks(int mx, int my, int coding) {
         const uint8_t* in = full ? m_rows[ci].data() + by * 8 * m_rowW + mx * m_mcuW + bx * 8 : m_sub[ci].data() + mx * 8;
         int16_t* out = coding == 0 ? blk
                                    : c.coef.data() + (static_cast<size_t>(my * c.v + by) * c.storeW + mx * c.h + bx) * 64;
+        if (coding == 1) {
+          // The progressive scans take the values in zigzag order.
+          Transform(in, full ? m_rowW : m_subW, c.tq, blk);
+          for (int k = 0; k < 64; ++k) out[k] = blk[kJpegZigzag[k]];
+          continue;
+        }
         const uint64_t nonzero = Transform(in, full ? m_rowW : m_subW, c.tq, out);
         if (coding == 0) SequentialBlock(blk, c, nonzero);
       }
@@ -653,54 +667,68 @@ void Encoder::FlushEobRun(const Comp& c) {
   }
 }
 
-void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
-  int run = 0;
-  for (int k = ss; k <= se; ++k) {
-    int v = blk[kJpegZigzag[k]];
-    int bits;
-    if (v < 0) {
-      v = -v >> al;
-      bits = ~v;
-    } else {
-      v >>= al;
-      bits = v;
-    }
-    if (v == 0) {
-      ++run;
-      continue;
-    }
-    FlushEobRun(c);
-    while (run > 15) {
-      Symbol(m_ac[c.ta], m_acFreq[c.ta], 0xF0);
-      run -= 16;
-    }
-    const int nbits = BitLength(v);
-    Symbol(m_ac[c.ta], m_acFreq[c.ta], run * 16 + nbits);
-    Bits(static_cast<uint32_t>(bits), nbits);
-    run = 0;
+// The magnitudes (shifted right by al) of zigzag positions ss..se of a
+// block stored in zigzag order, and the mask of the non-zero ones.
+inline uint64_t ShiftedMagnitudes(const int16_t* blk, int ss, int se, int al, uint16_t absv[64]) {
+  uint64_t nonzero = 0;
+  for (int k = 0; k < 64; ++k) {
+    const int v = blk[k];
+    const int a = (v < 0 ? -v : v) >> al;
+    absv[k] = static_cast<uint16_t>(a);
+    nonzero |= static_cast<uint64_t>(a != 0) << k;
   }
-  if (run > 0 && ++m_eobrun == 0x7FFF) FlushEobRun(c);
+  const uint64_t band = (se == 63 ? ~uint64_t{0} : (uint64_t{1} << (se + 1)) - 1) & ~((uint64_t{1} << ss) - 1);
+  return nonzero & band;
+}
+
+void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
+  uint16_t absv[64];
+  uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
+  const JpegHuffTable& t = m_ac[c.ta];
+  int32_t* const freq = m_acFreq[c.ta];
+  int next = ss;  // the position after the last non-zero value
+  while (nonzero) {
+    const int k = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    int run = k - next;
+    next = k + 1;
+    FlushEobRun(c);
+    for (; run > 15; run -= 16) Symbol(t, freq, 0xF0);
+    const int a = absv[k];
+    const int nbits = BitLength(a);
+    Code(t, freq, run * 16 + nbits, blk[k] < 0 ? ~a : a, nbits);
+  }
+  if (next <= se && ++m_eobrun == 0x7FFF) FlushEobRun(c);
 }
 
 void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
-  int absv[64];
+  uint16_t absv[64];
+  uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
+  // The last position whose value becomes non-zero in this scan.
   int eob = 0;
-  for (int k = ss; k <= se; ++k) {
-    absv[k] = std::abs(static_cast<int>(blk[kJpegZigzag[k]])) >> al;
-    if (absv[k] == 1) eob = k;
+  for (uint64_t m = nonzero; m;) {
+    const int k = 63 - std::countl_zero(m);
+    if (absv[k] == 1) {
+      eob = k;
+      break;
+    }
+    m &= ~(uint64_t{1} << k);
   }
+  const JpegHuffTable& t = m_ac[c.ta];
+  int32_t* const freq = m_acFreq[c.ta];
   int run = 0;
   int br = 0;
   int brStart = m_be;
-  for (int k = ss; k <= se; ++k) {
+  int next = ss;
+  while (nonzero) {
+    const int k = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    run += k - next;
+    next = k + 1;
     const int v = absv[k];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
     while (run > 15 && k <= eob) {
       FlushEobRun(c);
-      Symbol(m_ac[c.ta], m_acFreq[c.ta], 0xF0);
+      Symbol(t, freq, 0xF0);
       run -= 16;
       BufferedBits(brStart, br);
       brStart = 0;
@@ -714,13 +742,13 @@ void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al
       continue;
     }
     FlushEobRun(c);
-    Symbol(m_ac[c.ta], m_acFreq[c.ta], run * 16 + 1);
-    Bits(blk[kJpegZigzag[k]] < 0 ? 0 : 1, 1);
+    Code(t, freq, run * 16 + 1, blk[k] < 0 ? 0 : 1, 1);
     BufferedBits(brStart, br);
     brStart = 0;
     br = 0;
     run = 0;
   }
+  run += se + 1 - next;
   if (run > 0 || br > 0) {
     ++m_eobrun;
     m_be += br;
