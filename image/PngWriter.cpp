@@ -122,27 +122,33 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
   }
 }
 
-// Filters bytes [begin, end) of a row into o (the row's bytes after its filter-type byte).
-void FilterRange(int type, const uint8_t* cur, const uint8_t* prior, int begin, int end, int bpp, uint8_t* o) {
+// Filters bytes [begin, end) of a row into o (the row's bytes after its
+// filter-type byte). The first pixel's bytes, which have nothing to their
+// left, go first, so that the loops over the rest carry no test and run in
+// vector lanes.
+void FilterRange(int type, const uint8_t* __restrict cur, const uint8_t* __restrict prior, int begin, int end,
+                 int bpp, uint8_t* __restrict o) {
+  if (type == kNone) {
+    std::memcpy(o + begin, cur + begin, size_t(end - begin));
+    return;
+  }
+  int i = begin;
+  for (; i < end && i < bpp; ++i) {
+    const int up = type == kSub ? 0 : prior[i];
+    o[i] = uint8_t(cur[i] - (type == kAverage ? up / 2 : up));  // Sub: x; Up and Paeth: x - up
+  }
   switch (type) {
-    case kNone:
-      std::memcpy(o + begin, cur + begin, size_t(end - begin));
-      break;
     case kSub:
-      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - cur[i - bpp]);
       break;
     case kUp:
-      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - prior[i]);
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - prior[i]);
       break;
     case kAverage:
-      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - ((i >= bpp ? cur[i - bpp] : 0) + prior[i]) / 2);
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - ((cur[i - bpp] + prior[i]) >> 1));
       break;
     default:
-      for (int i = begin; i < end; ++i) {
-        const int a = i >= bpp ? cur[i - bpp] : 0;
-        const int c = i >= bpp ? prior[i - bpp] : 0;
-        o[i] = uint8_t(cur[i] - png::Paeth(a, prior[i], c));
-      }
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - png::Paeth(cur[i - bpp], prior[i], prior[i - bpp]));
       break;
   }
 }
@@ -154,10 +160,15 @@ void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bp
 
 // Sum of the byte magnitudes of filtered bytes [begin, end); None sums the raw bytes.
 uint64_t FilterCost(int type, const uint8_t* filtered, int begin, int end) {
-  uint64_t sum = 0;
-  for (int i = begin; i < end; ++i) {
-    const int v = filtered[i];
-    sum += type == kNone ? v : std::min(v, 256 - v);
+  uint32_t sum = 0;  // a piece of the row is short enough for 32 bits
+  if (type == kNone) {
+    for (int i = begin; i < end; ++i) sum += filtered[i];
+  } else {
+    for (int i = begin; i < end; ++i) {
+      const uint8_t v = filtered[i];
+      const uint8_t negated = uint8_t(-v);
+      sum += v < negated ? v : negated;  // min(v, 256 - v), 0 staying 0
+    }
   }
   return sum;
 }
@@ -236,10 +247,21 @@ struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor of level 6 per thread, made once.
-libdeflate_compressor* Level6Compressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
-  return compressor.get();
+// libdeflate's levels for the two zlib settings of the format (level 6,
+// the filtered strategy after a filter choice, the default one for
+// unfiltered rows): the lowest level whose streams of map pictures are no
+// larger than zlib's for the filtered rows (1024 x 512 and 1024 x 768 of
+// the world: 63,278 and 64,876 bytes against zlib's 63,314 and 65,664, in
+// about two thirds of level 6's time); level 6 for the unfiltered ones,
+// whose lower levels lose 4-7 % in size.
+constexpr int kFilteredLevel = 5, kUnfilteredLevel = 6;
+
+// One compressor of each level per thread, made once.
+libdeflate_compressor* Compressor(bool filtered) {
+  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[2];
+  auto& c = compressors[filtered ? 1 : 0];
+  if (!c) c.reset(libdeflate_alloc_compressor(filtered ? kFilteredLevel : kUnfilteredLevel));
+  return c.get();
 }
 
 // The two buffers of WholeDeflater stay with the thread between pictures up
@@ -257,6 +279,7 @@ struct WholeDeflater {
   WholeBuffers& buffers;
   std::vector<uint8_t>& rows;
   Writer* w = nullptr;
+  bool filtered = false;  // rows with a filter choice (any but None on every row)
 
   WholeDeflater() : buffers(Kept().busy ? own : Kept()), rows(buffers.rows) {
     rows.clear();
@@ -279,7 +302,7 @@ struct WholeDeflater {
     return 0;
   }
   int Finish() {
-    libdeflate_compressor* c = Level6Compressor();
+    libdeflate_compressor* c = Compressor(filtered);
     if (!c) return PNG_D_DEFLATE;
     std::vector<uint8_t>& packed = buffers.packed;
     packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
@@ -412,6 +435,7 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
   if (whole <= kWholeLimit) {
     WholeDeflater z;
     z.w = &w;
+    z.filtered = filter != kNone;
     z.rows.reserve(whole);
     int detail = FilterRows(d, l, width, height, interlace, filter, progress,
                             [&](const uint8_t* line, int n) { return z.Feed(line, n); });
