@@ -1,5 +1,7 @@
 // The JPEG codec beside libjpeg-turbo on a 1024 x 768 map-like picture at
-// quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides).
+// quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides),
+// and at quality 90, progressive with optimal tables (libjpeg-turbo's simple
+// progression with optimize_coding), as the server writes its map pictures.
 //
 // BM_JpegEncodeVsLibjpegTurbo and BM_JpegDecodeVsLibjpegTurbo run both codecs
 // on the same picture in one loop, alternating, and report the ratio of the
@@ -41,6 +43,12 @@
 //   by stores written out. Alternating runs on a loaded machine, the
 //   binaries before and after one after the other: before            0.94-1.02x 1.05-1.09x
 //   after                                                           0.94-0.97x 0.955-1.00x
+// Progressive encoding (quality 90): before, each AC scan looked at every
+// position of its band in every block, a symbol at a time, 1.17-1.25x;
+// with the blocks stored in zigzag order, their magnitudes and non-zero
+// mask found sixteen values at a time and only the non-zero values
+// visited, 0.70-0.74x (four alternating runs of the binaries before and
+// after, load average 19-26).
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -80,13 +81,23 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
       for (int k = 0; k < passWidth; ++k) out[k] = row[left + pass.colStart + k * pass.colStep];
       break;
     case 24: {
+      // A pixel a word: blue, green, red and the next byte, reversed and
+      // shifted, are red, green, blue; the fourth byte stored is written over
+      // by the next pixel, or lands in the slack of the row buffer. The last
+      // pixel goes byte by byte: its fourth byte may lie past the picture.
       const uint8_t* s = row + 3 * (left + pass.colStart);
       const int stride = 3 * pass.colStep;
-      for (uint8_t* end = out + 3 * passWidth; out != end; s += stride, out += 3) {
-        out[0] = s[2];
-        out[1] = s[1];
-        out[2] = s[0];
+      static_assert(std::endian::native == std::endian::little);
+      if (passWidth == 0) break;
+      for (uint8_t* last = out + 3 * (passWidth - 1); out != last; s += stride, out += 3) {
+        uint32_t w;
+        std::memcpy(&w, s, 4);
+        w = __builtin_bswap32(w) >> 8;
+        std::memcpy(out, &w, 4);
       }
+      out[0] = s[2];
+      out[1] = s[1];
+      out[2] = s[0];
       break;
     }
     case 4: {
