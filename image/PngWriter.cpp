@@ -247,9 +247,9 @@ struct Deflater {
   }
 };
 
-// The filtered rows gathered whole and deflated in one call at the end: the
-// same level and a valid zlib stream, in about half the time of the
-// streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
+// The filtered rows gathered whole and deflated in one call at the end: a
+// level of the same effort (below) and a valid zlib stream, in about half
+// the time of the streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
 // through Deflater instead, so that the encoder never holds two copies of
 // a very large picture.
 constexpr size_t kWholeLimit = size_t(64) << 20;
@@ -260,11 +260,11 @@ struct CompressorFree {
 
 // libdeflate's levels for the two zlib settings of the format (level 6,
 // the filtered strategy after a filter choice, the default one for
-// unfiltered rows): the lowest level whose streams of map pictures are no
-// larger than zlib's for the filtered rows (1024 x 512 and 1024 x 768 of
-// the world: 63,278 and 64,876 bytes against zlib's 63,314 and 65,664, in
-// about two thirds of level 6's time); level 6 for the unfiltered ones,
-// whose lower levels lose 4-7 % in size.
+// unfiltered rows). Filtered rows: level 5, the lowest whose streams of map
+// pictures keep to zlib's size (the world at 1:110m, 1:50m and 1:10m, 1024 x
+// 512 and 1024 x 768: 0.1-1.2 % smaller than zlib's on four pictures, 1.3 %
+// larger on the fifth), in 70-90 % of level 6's time. Unfiltered rows:
+// level 6, whose lower levels lose 4-7 % in size.
 constexpr int kFilteredLevel = 5, kUnfilteredLevel = 6;
 
 // One compressor of each level per thread, made once.
