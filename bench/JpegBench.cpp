@@ -48,7 +48,7 @@
 // with the blocks stored in zigzag order, their magnitudes and non-zero
 // mask found sixteen values at a time and only the non-zero values
 // visited, 0.70-0.74x (the binaries before and after run in turn,
-// after, two runs of each, load average 19-26).
+// two runs of each, load average 19-26).
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead
