@@ -223,6 +223,52 @@ private:
 
 }  // namespace
 
+namespace {
+
+uint64_t MagnitudesPortable(const int16_t* blk, int al, uint16_t absv[64]) {
+  uint64_t nonzero = 0;
+  for (int k = 0; k < 64; ++k) {
+    const int v = blk[k];
+    const int a = (v < 0 ? -v : v) >> al;
+    absv[k] = static_cast<uint16_t>(a);
+    nonzero |= static_cast<uint64_t>(a != 0) << k;
+  }
+  return nonzero;
+}
+
+#if JPEG_HAS_AVX2_PATH
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Sixteen values at a time; the mask from the low byte of each lane.
+JPEG_TARGET_AVX2 uint64_t MagnitudesAvx2(const int16_t* blk, int al, uint16_t absv[64]) {
+  using V16u16 = uint16_t __attribute__((vector_size(32)));
+  uint64_t nonzero = 0;
+  for (int i = 0; i < 4; ++i) {
+    JpegV16s16 v;
+    std::memcpy(&v, blk + 16 * i, sizeof v);
+    const JpegV16s16 sign = v >> 15;
+    const V16u16 a = reinterpret_cast<V16u16>((v ^ sign) - sign) >> static_cast<uint16_t>(al);
+    std::memcpy(absv + 16 * i, &a, sizeof a);
+    const JpegV32u8 lanes = reinterpret_cast<JpegV32u8>(a != 0);
+    const JpegV16u8 low = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const auto bits = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<JpegV16s8>(low))) & 0xFFFF;
+    nonzero |= static_cast<uint64_t>(bits) << (16 * i);
+  }
+  return nonzero;
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+uint64_t JpegMagnitudesOn(JpegPath path, const int16_t* blk, int al, uint16_t absv[64]) {
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) return MagnitudesAvx2(blk, al, absv);
+#endif
+  (void)path;
+  return MagnitudesPortable(blk, al, absv);
+}
+
 int JpegQualityTable(int quality, const uint8_t* base, uint16_t divisors[64]) {
   const int q = std::clamp(quality, 1, 100);
   const int scale = q < 50 ? 5000 / q : 200 - 2 * q;
@@ -668,51 +714,10 @@ void Encoder::FlushEobRun(const Comp& c) {
   }
 }
 
-// The magnitudes of a block, shifted right by al, and the mask of the
-// non-zero ones.
-uint64_t MagnitudesPortable(const int16_t* blk, int al, uint16_t absv[64]) {
-  uint64_t nonzero = 0;
-  for (int k = 0; k < 64; ++k) {
-    const int v = blk[k];
-    const int a = (v < 0 ? -v : v) >> al;
-    absv[k] = static_cast<uint16_t>(a);
-    nonzero |= static_cast<uint64_t>(a != 0) << k;
-  }
-  return nonzero;
-}
-
-#if JPEG_HAS_AVX2_PATH
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-// Sixteen values at a time; the mask from the low byte of each lane.
-JPEG_TARGET_AVX2 uint64_t MagnitudesAvx2(const int16_t* blk, int al, uint16_t absv[64]) {
-  using V16u16 = uint16_t __attribute__((vector_size(32)));
-  uint64_t nonzero = 0;
-  for (int i = 0; i < 4; ++i) {
-    JpegV16s16 v;
-    std::memcpy(&v, blk + 16 * i, sizeof v);
-    const JpegV16s16 sign = v >> 15;
-    const V16u16 a = reinterpret_cast<V16u16>((v ^ sign) - sign) >> static_cast<uint16_t>(al);
-    std::memcpy(absv + 16 * i, &a, sizeof a);
-    const JpegV32u8 lanes = reinterpret_cast<JpegV32u8>(a != 0);
-    const JpegV16u8 low = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-    const auto bits = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<JpegV16s8>(low))) & 0xFFFF;
-    nonzero |= static_cast<uint64_t>(bits) << (16 * i);
-  }
-  return nonzero;
-}
-#pragma GCC diagnostic pop
-#endif
-
 // The magnitudes (shifted right by al) of a block stored in zigzag order,
 // and the mask of the non-zero ones among positions ss..se.
 inline uint64_t ShiftedMagnitudes(const int16_t* blk, int ss, int se, int al, uint16_t absv[64]) {
-#if JPEG_HAS_AVX2_PATH
-  const uint64_t nonzero =
-      JpegBestPath() == JPEG_PATH_AVX2 ? MagnitudesAvx2(blk, al, absv) : MagnitudesPortable(blk, al, absv);
-#else
-  const uint64_t nonzero = MagnitudesPortable(blk, al, absv);
-#endif
+  const uint64_t nonzero = JpegMagnitudesOn(JpegBestPath(), blk, al, absv);
   const uint64_t band = (se == 63 ? ~uint64_t{0} : (uint64_t{1} << (se + 1)) - 1) & ~((uint64_t{1} << ss) - 1);
   return nonzero & band;
 }

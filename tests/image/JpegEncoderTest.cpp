@@ -442,3 +442,32 @@ TEST(JpegEncoder, EdgeStreamsAreUnchanged) {
     EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
   }
 }
+
+// The magnitudes of the progressive scans: every code path the processor has
+// gives |v| >> al and its non-zero mask, for blocks of random values, of the
+// extremes of 16 bits and of sparse values, at every shift.
+TEST(JpegEncoder, MagnitudesAgreeOnEveryPath) {
+  uint32_t s = 12345;
+  auto next = [&] { return s = s * 1664525u + 1013904223u; };
+  for (int round = 0; round < 300; ++round) {
+    int16_t blk[64];
+    for (int k = 0; k < 64; ++k) {
+      const uint32_t r = next();
+      blk[k] = round % 3 == 0   ? static_cast<int16_t>(r >> 16)
+               : round % 3 == 1 ? static_cast<int16_t>((r >> 24) % 7 == 0 ? static_cast<int>(r >> 16) % 64 - 32 : 0)
+                                : static_cast<int16_t>((r & 1) ? -32768 : 32767);
+    }
+    const int al = round % 14;
+    for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+      if (!JpegPathAvailable(path)) continue;
+      SCOPED_TRACE(testing::Message() << "round " << round << " path " << path);
+      uint16_t absv[64];
+      const uint64_t mask = JpegMagnitudesOn(path, blk, al, absv);
+      for (int k = 0; k < 64; ++k) {
+        const int want = std::abs(static_cast<int>(blk[k])) >> al;
+        ASSERT_EQ(absv[k], want) << k;
+        ASSERT_EQ((mask >> k) & 1, want != 0 ? 1u : 0u) << k;
+      }
+    }
+  }
+}
