@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -267,55 +268,80 @@ struct CompressorFree {
 // level 6, whose lower levels lose 4-7 % in size.
 constexpr int kFilteredLevel = 5, kUnfilteredLevel = 6;
 
-// One compressor of each level per thread, made once.
-libdeflate_compressor* Compressor(bool filtered) {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[2];
-  auto& c = compressors[filtered ? 1 : 0];
-  if (!c) c.reset(libdeflate_alloc_compressor(filtered ? kFilteredLevel : kUnfilteredLevel));
-  return c.get();
-}
-
-// The two buffers of WholeDeflater stay with the thread between pictures up
-// to this size each: fresh large blocks cost more in first touches than
-// their compression.
+// The two buffers of WholeDeflater are kept between pictures, up to this size
+// each: fresh large blocks cost more in first touches than their
+// compression.
 constexpr size_t kKeptBuffer = size_t(72) << 20;
+// Sets of buffers kept for the whole process, whichever thread encodes: a
+// picture finds warm buffers at every count of page threads, and the
+// memory kept stays below kKeptSets x 2 x kKeptBuffer however many threads
+// there are.
+constexpr size_t kKeptSets = 2;
 
 struct WholeBuffers {
   std::vector<uint8_t> rows, packed;
-  bool busy = false;  // a picture encoded inside another's progress call takes buffers of its own
+  // The compressor of each level, made at its first use.
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[2];
+
+  libdeflate_compressor* Compressor(bool filtered) {
+    auto& c = compressors[filtered ? 1 : 0];
+    if (!c) c.reset(libdeflate_alloc_compressor(filtered ? kFilteredLevel : kUnfilteredLevel));
+    return c.get();
+  }
+};
+
+// The kept sets: the one given back last is taken first (its pages are the
+// warmest). A picture encoded while another is (inside its progress call,
+// or on another thread) takes a set of its own.
+class WholeBufferPool {
+public:
+  static WholeBufferPool& Get() {
+    static WholeBufferPool pool;
+    return pool;
+  }
+  WholeBufferPool() { m_free.reserve(kKeptSets); }  // giving back never allocates
+  std::unique_ptr<WholeBuffers> Take() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (!m_free.empty()) {
+        std::unique_ptr<WholeBuffers> b = std::move(m_free.back());
+        m_free.pop_back();
+        return b;
+      }
+    }
+    return std::make_unique<WholeBuffers>();
+  }
+  void Give(std::unique_ptr<WholeBuffers> b) {
+    for (std::vector<uint8_t>* v : {&b->rows, &b->packed})
+      if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_free.size() < kKeptSets) m_free.push_back(std::move(b));
+  }
+
+private:
+  std::mutex m_lock;
+  std::vector<std::unique_ptr<WholeBuffers>> m_free;
 };
 
 struct WholeDeflater {
-  WholeBuffers own;
-  WholeBuffers& buffers;
+  std::unique_ptr<WholeBuffers> buffers;
   std::vector<uint8_t>& rows;
   Writer* w = nullptr;
   bool filtered = false;  // rows with a filter choice (any but None on every row)
 
-  WholeDeflater() : buffers(Kept().busy ? own : Kept()), rows(buffers.rows) {
-    rows.clear();
-    buffers.busy = true;
-  }
-  ~WholeDeflater() {
-    buffers.busy = false;
-    for (std::vector<uint8_t>* v : {&buffers.rows, &buffers.packed})
-      if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
-  }
+  WholeDeflater() : buffers(WholeBufferPool::Get().Take()), rows(buffers->rows) { rows.clear(); }
+  ~WholeDeflater() { WholeBufferPool::Get().Give(std::move(buffers)); }
   WholeDeflater(const WholeDeflater&) = delete;
   WholeDeflater& operator=(const WholeDeflater&) = delete;
-  static WholeBuffers& Kept() {
-    thread_local WholeBuffers kept;
-    return kept;
-  }
 
   int Feed(const uint8_t* data, int n) {
     rows.insert(rows.end(), data, data + n);
     return 0;
   }
   int Finish() {
-    libdeflate_compressor* c = Compressor(filtered);
+    libdeflate_compressor* c = buffers->Compressor(filtered);
     if (!c) return PNG_D_DEFLATE;
-    std::vector<uint8_t>& packed = buffers.packed;
+    std::vector<uint8_t>& packed = buffers->packed;
     packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
     const size_t size = libdeflate_zlib_compress(c, rows.data(), rows.size(), packed.data(), packed.size());
     if (size == 0) return PNG_D_DEFLATE;
