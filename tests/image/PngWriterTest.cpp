@@ -297,3 +297,48 @@ TEST(PngWriter, FilteredRowsAreUnchanged) {
     if (c.img->Dib()->biBitCount == 24) ExpectSamePixels24(*c.img, png);
   }
 }
+
+namespace {
+
+// A picture encoded from inside another's progress call, as a page may do.
+const Image* g_pngNestedIn = nullptr;
+std::vector<uint8_t> g_pngNestedOut;
+int EncodeNestedPngOnce(int, int) {
+  if (g_pngNestedIn && g_pngNestedOut.empty()) g_pngNestedOut = Encode(*g_pngNestedIn, 0);
+  return 0;
+}
+
+}  // namespace
+
+// The writer keeps its large buffers between pictures; a picture encoded
+// while another is still being written (inside its progress call, and on
+// many threads at once) has buffers of its own, and both come out whole.
+TEST(PngWriter, PicturesWrittenDuringAnotherKeepTheirOwnBuffers) {
+  Image outer(211, 97, 24), inner(150, 61, 24);
+  imgtest::FillPattern24(outer, 21);
+  imgtest::FillPattern24(inner, 22);
+  const auto alone = Encode(outer, 0);
+  g_pngNestedIn = &inner;
+  g_pngNestedOut.clear();
+  void* block = nullptr;
+  ASSERT_EQ(SavePngToMemory(&block, outer.Dib(), 0, 0, EncodeNestedPngOnce), 0);
+  g_pngNestedIn = nullptr;
+  const auto nested = imgtest::TakeBlock(block);
+  ASSERT_FALSE(g_pngNestedOut.empty());
+  EXPECT_EQ(nested, alone);
+  ExpectSamePixels24(outer, nested);
+  ExpectSamePixels24(inner, g_pngNestedOut);
+
+  std::vector<std::thread> threads;
+  std::vector<int> same(6, 0);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      const Image& mine = t % 2 ? inner : outer;
+      const auto first = Encode(mine, 1);
+      bool ok = true;
+      for (int k = 0; k < 10 && ok; ++k) ok = Encode(mine, 1) == first;
+      same[t] = ok && FilteredRows(first) == FilteredRows(Encode(mine, 1));
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(same[t], 1) << t;
+}
