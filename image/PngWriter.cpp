@@ -261,12 +261,10 @@ struct CompressorFree {
 
 // libdeflate's levels for the two zlib settings of the format (level 6,
 // the filtered strategy after a filter choice, the default one for
-// unfiltered rows). Filtered rows: level 5, the lowest whose streams of map
-// pictures keep to zlib's size (the world at 1:110m, 1:50m and 1:10m, 1024 x
-// 512 and 1024 x 768: 0.1-1.2 % smaller than zlib's on four pictures, 1.3 %
-// larger on the fifth), in 70-90 % of level 6's time. Unfiltered rows:
-// level 6, whose lower levels lose 4-7 % in size.
-constexpr int kFilteredLevel = 5, kUnfilteredLevel = 6;
+// unfiltered rows): level 6 for both, the format's own level. Level 5 would
+// keep to zlib's sizes on filtered map pictures in 70-90 % of the time, but
+// the stored files' level stays the one the format names.
+constexpr int kFilteredLevel = 6, kUnfilteredLevel = 6;
 
 // The two buffers of WholeDeflater are kept between pictures, up to this size
 // each: fresh large blocks cost more in first touches than their
