@@ -19,14 +19,10 @@
 #include <string>
 
 #include "draw/HxScaleBar.h"
-#include "image/JpegCodec.h"
 #include "image/KvtImage.h"
-#include "image/PngCodec.h"
-#include "image/RasterIo.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
@@ -62,21 +58,6 @@ std::mutex& SaveLock() {
 }
 
 }  // namespace
-
-// The encoder's block is freed in every case.
-bool AutoEncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
-                   std::vector<BYTE>& out) {
-  void* block = nullptr;
-  const int rc = jpeg ? SaveJpegToMemory(&block, dib, quality, mode, nullptr)
-                      : SavePngToMemory(&block, dib, pngOption, 0, nullptr);
-  const size_t size = RasterGlobalSize(block);
-  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
-  const bool ok = rc == 0 && bytes && size > 0;
-  if (ok) out.assign(bytes, bytes + size);
-  if (bytes) GlobalUnlock(block);
-  RasterGlobalFree(block);
-  return ok;
-}
 
 std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
   auto mode = std::make_unique<KvtDispMode>();

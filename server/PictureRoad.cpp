@@ -4,7 +4,9 @@
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "image/JpegCodec.h"
 #include "image/KvtImage.h"
+#include "image/PngCodec.h"
 #include "project/KvtDispMode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
@@ -60,6 +62,13 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
   made.image.reset(canvas.TakeImage(request.bits));
   if (!made.image) Log(request, u"CreateFromBitmap failed.");
   return made;
+}
+
+bool AutoEncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
+                   std::vector<BYTE>& out) {
+  const int rc = jpeg ? SaveJpegToBytes(out, dib, quality, mode, nullptr) : SavePngToBytes(out, dib, pngOption, 0, nullptr);
+  if (rc != 0) out.clear();
+  return rc == 0 && !out.empty();
 }
 
 bool EncodeServerPicture(const KvtImage& image, const PictureEncoding& encoding, std::vector<BYTE>& out) {
