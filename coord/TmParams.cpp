@@ -77,7 +77,7 @@ void TmParams::GetTm(double* pa, double* pf, double* lat0, double* lon0, double*
   if (k0) *k0 = scale;
 }
 
-int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing) {
+int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing) const {
   int bits = 0;
   if (lat < -kMaxLat || lat > kMaxLat) bits |= kTmLatError;
   if (lon > pi) lon -= 2.0 * pi;
@@ -122,7 +122,7 @@ int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing)
   return bits;
 }
 
-int TmParams::TmToGeo(double easting, double northing, double* lat, double* lon) {
+int TmParams::TmToGeo(double easting, double northing, double* lat, double* lon) const {
   int bits = 0;
   if (easting < falseEasting - deltaEasting || easting > falseEasting + deltaEasting) bits |= kTmEastingError;
   if (northing < falseNorthing - deltaNorthing || northing > falseNorthing + deltaNorthing)
@@ -233,23 +233,47 @@ int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, doub
   if (latDeg > 71 && lonDeg > 32 && lonDeg < 42) z = 37;
   if (zoneOverride) z = zoneOverride;
 
-  const double lon0 = UtmCentralMeridianRad(z);
   *zone = z;
   *hemisphere = lat < 0.0 ? 'S' : 'N';
-  SetTm(utmA, utmF, 0.0, lon0, 500000.0, 0.0, 0.9996);
+  SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(z), 500000.0, 0.0, 0.9996);
+  return TmToUtmBits(lat, lon, easting, northing);
+}
+
+int TmParams::TmToUtmBits(double lat, double lon, double* easting, double* northing) const {
+  int bits = 0;
   GeoToTm(lat, lon, easting, northing);
   if (*easting < 100000.0 || *easting > 900000.0) bits |= kUtmEastingError;
   if (*northing < -10000000.0 || *northing > 10000000.0) bits |= kUtmNorthingError;
   return bits;
 }
 
+int TmParams::SetUtmZone() {
+  if (zoneOverride < 1 || zoneOverride > 60) return kUtmZoneError;
+  return SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(zoneOverride), 500000.0, 0.0, 0.9996) ? kUtmAError : 0;
+}
+
+int TmParams::GeoToUtmInZone(double lat, double lon, double* easting, double* northing) const {
+  int bits = 0;
+  if (!(lat >= kUtmMinLat && lat <= kMaxLat)) bits |= kUtmLatError;
+  if (!(lon >= -pi && lon <= 2.0 * pi)) bits |= kUtmLonError;
+  if (bits) return bits;
+  if (lat > -kEquatorLat && lat < 0.0) lat = 0.0;
+  if (lon < 0.0) lon += kNegativeLonShift;
+  return TmToUtmBits(lat, lon, easting, northing);
+}
+
 int TmParams::UtmToGeo(int zone, char hemisphere, double easting, double northing, double* lat, double* lon) {
   int bits = 0;
   if (zone < 1 || zone > 60) bits |= kUtmZoneError;
   if (hemisphere != 'S' && hemisphere != 'N') bits |= kUtmHemisphereError;
+  SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(zone), 500000.0, 0.0, 0.9996);
+  return bits | UtmToGeoInZone(easting, northing, lat, lon);
+}
+
+int TmParams::UtmToGeoInZone(double easting, double northing, double* lat, double* lon) const {
+  int bits = 0;
   if (easting < 100000.0 || easting > 900000.0) bits |= kUtmEastingError;
   if (northing < -10000000.0 || northing > 10000000.0) bits |= kUtmNorthingError;
-  SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(zone), 500000.0, 0.0, 0.9996);
   const int tm = TmToGeo(easting, northing, lat, lon);
   bits |= tm & (kTmEastingError | kTmNorthingError);
   if (*lat < kUtmMinLat || *lat > kMaxLat) bits |= kUtmNorthingError;
