@@ -70,6 +70,23 @@ TEST(KvtTinLayer, SharedSideSignsAndUnusedPoints) {
   EXPECT_EQ(TinTestInvariants(rebuilt), "");
 }
 
+// Sides are matched by their end points within the line tree's 1e-10: a
+// point that close to another shares that point's sides.
+TEST(KvtTinLayer, PointsWithinTheToleranceShareTheirSides) {
+  KvtTin tin;
+  tin.AddPoint(0, 0, 0);
+  tin.AddPoint(10, 0, 0);
+  tin.AddPoint(0, 10, 0);
+  tin.AddPoint(10 + 5e-11, 0, 0);
+  tin.AddTriangle(1, 2, 3, 1);
+  tin.AddTriangle(1, 4, 3, 1);
+  auto layer = LayerTestOf(tin);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetTableCount(KIND_ARC), 3);
+  EXPECT_EQ(layer->GetTableCount(KIND_POL), 2);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(layer->GetPol(1, 0)->PBA[k], layer->GetPol(2, 0)->PBA[k]);
+}
+
 TEST(KvtTinLayer, PlainBuilderMatchesEdgesByIndexes) {
   auto layer = TinTestPointLayer(TinTestRandomPoints(80, 5, 0, 0, 100, 100));
   KvtTin tin;
