@@ -87,7 +87,9 @@ public:
   int UtmToDeg(double easting, double northing, double* lon, double* lat, int zone, char hemisphere);
 
 private:
+  // The meridian arc from the equator to lat; ArcOf takes the latitude's sine and cosine.
   double Arc(double lat) const;
+  double ArcOf(double lat, double s, double c) const;
   // GeoToTm on the layer as set, with the UTM easting and northing bits.
   int TmToUtmBits(double lat, double lon, double* easting, double* northing) const;
 };
