@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
@@ -84,7 +86,13 @@ TEST(KvtTinLayer, PointsWithinTheToleranceShareTheirSides) {
   ASSERT_TRUE(layer);
   EXPECT_EQ(layer->GetTableCount(KIND_ARC), 3);
   EXPECT_EQ(layer->GetTableCount(KIND_POL), 2);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(layer->GetPol(1, 0)->PBA[k], layer->GetPol(2, 0)->PBA[k]);
+  // Both triangles run along the same three arcs.
+  for (int pol = 1; pol <= 2; ++pol) {
+    std::vector<int> arcs;
+    for (int k = 0; k < 3; ++k) arcs.push_back(std::abs(layer->GetPol(pol, 0)->PBA[k]));
+    std::sort(arcs.begin(), arcs.end());
+    EXPECT_EQ(arcs, (std::vector<int>{1, 2, 3})) << pol;
+  }
 }
 
 TEST(KvtTinLayer, PlainBuilderMatchesEdgesByIndexes) {
