@@ -545,14 +545,15 @@ uint32_t FlagsFromTransparency(uint32_t transparency) {
 // Resolution of this write: the caller's, else the thread's pending one.
 const PngResolution& ResolutionFor(const PngResolution* given) { return given ? *given : t_resolution; }
 
-int WriteToMemory(void** block, RASTERDESC* d, int option, uint32_t transparency, const PngResolution* res,
-                  RasterProgressState& progress) {
+// Into a global block, or into `bytes` when given.
+int WriteToMemory(void** block, std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
+                  const PngResolution* res, RasterProgressState& progress) {
   MemStreamWriter mem;
   const uint32_t colour = transparency & 0xFFFFFF;
   int rc = WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress);
   if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
   if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
-  if (rc == RASTER_OK) rc = mem.ToGlobal(block);
+  if (rc == RASTER_OK) rc = bytes ? mem.TakeBytes(*bytes) : mem.ToGlobal(block);
   if (rc == RASTER_OK && !res) t_resolution = PngResolution{};
   return rc;
 }
@@ -574,7 +575,18 @@ int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint3
   if (const int rc = RasterCheckDescAny(&d)) return rc;
   if (!block) return RASTER_ENOMEM;
   *block = nullptr;
-  return WriteToMemory(block, &d, option, transparency, resolution, state);
+  return WriteToMemory(block, nullptr, &d, option, transparency, resolution, state);
+}
+
+int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
+                   RasterProgress progress, const PngResolution* resolution) {
+  out.clear();
+  RASTERDESC d;
+  RasterDescFromDib(dib, &d);
+  RasterProgressState state(progress);
+  if (dib) state.Begin(dib->biHeight);
+  if (const int rc = RasterCheckDescAny(&d)) return rc;
+  return WriteToMemory(nullptr, &out, &d, option, transparency, resolution, state);
 }
 
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,
@@ -583,7 +595,7 @@ int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t tra
   if (!block) return RASTER_ENOMEM;
   *block = nullptr;
   RasterProgressState none;
-  return WriteToMemory(block, desc, option, transparency, resolution, none);
+  return WriteToMemory(block, nullptr, desc, option, transparency, resolution, none);
 }
 
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,

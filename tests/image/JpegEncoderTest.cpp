@@ -323,6 +323,31 @@ TEST(JpegEncoder, OneByOneDibIsACompleteStream) {
   EXPECT_TRUE(jpegtest::DecodeRaw(bytes, &w, &h, &c, &raw));
 }
 
+// Bytes the caller owns carry the same stream as the global block; a refused
+// picture leaves them empty.
+TEST(JpegEncoder, OwnedBytesHoldTheSameStreamAsTheBlock) {
+  Image img(37, 21, 24);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37 * 3; ++x) img.Row(y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
+  for (const int mode : {0, 1}) {
+    void* block = nullptr;
+    ASSERT_EQ(SaveJpegToMemory(&block, img.Dib(), 85, mode, nullptr), 0);
+    const auto expected = imgtest::TakeBlock(block);
+    std::vector<uint8_t> bytes{1, 2, 3};
+    ASSERT_EQ(SaveJpegToBytes(bytes, img.Dib(), 85, mode, nullptr), 0);
+    EXPECT_EQ(bytes, expected) << mode;
+    int w, h, c;
+    std::vector<uint8_t> raw;
+    EXPECT_TRUE(jpegtest::DecodeRaw(bytes, &w, &h, &c, &raw));
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 21);
+  }
+  Image deep(4, 4, 16);
+  std::vector<uint8_t> bytes{1};
+  EXPECT_NE(SaveJpegToBytes(bytes, deep.Dib(), 75, 0, nullptr), 0);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(JpegEncoder, SixteenBitImagesAreRefused) {
   Image img(4, 4, 16);
   void* block = nullptr;

@@ -169,6 +169,25 @@ TEST(PngWriter, UnwritableDepthsAndBadDescriptors) {
   EXPECT_EQ(SavePngToMemory(&block, nullptr, 2, 0, nullptr), -42);
 }
 
+// Bytes the caller owns carry the same file as the global block, for every
+// filter and interlace; a refused picture leaves them empty with its code.
+TEST(PngWriter, OwnedBytesHoldTheSameFileAsTheBlock) {
+  Image img(29, 17, 24);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 29 * 3; ++x) img.Row(y)[x] = static_cast<uint8_t>(x * 5 + y * 11);
+  for (const int option : {0, 1, 2, 3, 10}) {
+    std::vector<uint8_t> bytes{9, 9};
+    ASSERT_EQ(SavePngToBytes(bytes, img.Dib(), option, 0, nullptr), 0);
+    EXPECT_EQ(bytes, Encode(img, option)) << option;
+    ExpectSamePixels24(img, bytes);
+  }
+  Image sixteen(4, 4, 16);
+  std::vector<uint8_t> bytes{9};
+  EXPECT_EQ(SavePngToBytes(bytes, sixteen.Dib(), 2, 0, nullptr), -63);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(SavePngToBytes(bytes, nullptr, 2, 0, nullptr), -42);
+}
+
 TEST(PngWriter, FileTargets) {
   Image img(5, 3, 4);
   img.Row(0)[0] = 0x1F;
