@@ -21,6 +21,8 @@
 #include "geom/Outcode.h"
 #include "layer/FieldRoles.h"
 #include "layer/LayerRecords.h"
+#include "platform/win/WinTypes.h"
+#include "style/ScaleDispControl.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 #include "util/HxRect.h"
@@ -31,8 +33,21 @@ class FeatureSource {
 public:
   virtual ~FeatureSource() = default;
 
+  // ---- the document as a whole ----------------------------------------------------------------
   // The extent of the document's frame; 0 when it has none.
   virtual int Bounds(_FRECT& out) const = 0;
+  // Its own display switch and scale range.
+  virtual int Shown() const = 0;
+  virtual const ScaleDispControl& ScaleControl() const = 0;
+  // Whether any element of the kind (arcs, nodes, points, polygons) is live.
+  virtual int Any(int kind) const = 0;
+  // The fill level (0 to 3: draw codes 301 to 304) its polygons are filled at.
+  virtual int PolygonFillLevel() const = 0;
+  // Its label switches: labels not turned with the map, labels kept inside the picture.
+  virtual int NoTextAlign() const = 0;
+  virtual int TextInScreen() const = 0;
+  // Whether polygons are filled at the level: its fill level, and one is live.
+  bool FillsAtLevel(int level) const { return PolygonFillLevel() == level && Any(KIND_POL); }
 
   // ---- counts -----------------------------------------------------------------------
   // The highest ID the kind may hold (arcs, nodes, points, polygons): records
@@ -67,6 +82,10 @@ public:
 
   // ---- attribute tables: the fields render keys and label texts come from ----------------
   virtual KvtDb* Table(int kind) const = 0;
+  // The roles of the kind's fields in drawing (render keys, label texts,
+  // circles, charts ...) and the label value fields.
+  virtual int FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
+                         int hideMask, int level) const = 0;
 
   // ---- label texts and the measures they show ----------------------------------------------
   // The label text of an element from the attribute row's fields `values`,

@@ -9,6 +9,28 @@
 
 int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
 
+int LayerFeatureSource::Shown() const { return m_layer ? m_layer->IsVisible() : 0; }
+
+const ScaleDispControl& LayerFeatureSource::ScaleControl() const {
+  static const ScaleDispControl kNone{};
+  return m_layer ? m_layer->GetScaleDispControl() : kNone;
+}
+
+int LayerFeatureSource::Any(int kind) const {
+  if (!m_layer) return 0;
+  switch (kind) {
+    case KIND_ARC: return m_layer->AnyArc();
+    case KIND_NODE: return m_layer->AnyNode();
+    case KIND_POL: return m_layer->AnyPolygon();
+    case KIND_PNT: return m_layer->AnyPoint();
+    default: return 0;
+  }
+}
+
+int LayerFeatureSource::PolygonFillLevel() const { return m_layer ? m_layer->GetPolFillLevel() : 0; }
+int LayerFeatureSource::NoTextAlign() const { return m_layer ? m_layer->GetNoTextAlign() : 0; }
+int LayerFeatureSource::TextInScreen() const { return m_layer ? m_layer->GetTextInScreen() : 0; }
+
 int LayerFeatureSource::StoredCount(int kind) const {
   if (!m_layer) return 0;
   switch (kind) {
@@ -51,6 +73,10 @@ int LayerFeatureSource::MeshCellCount() const { return m_layer ? m_layer->CountM
 const _MESHCELL* LayerFeatureSource::MeshCell(int id) const { return m_layer ? m_layer->GetMeshCell(id) : nullptr; }
 
 KvtDb* LayerFeatureSource::Table(int kind) const { return m_layer ? m_layer->GetDb(kind) : nullptr; }
+int LayerFeatureSource::FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot,
+                                   const BYTE* enable, int hideMask, int level) const {
+  return m_layer ? ::GetFieldRoles(*m_layer, kind, roles, values, capacity, slot, enable, hideMask, level) : 0;
+}
 
 int LayerFeatureSource::LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight,
                                   const double* area, const double* length, KvtDb* table, const int* values,

@@ -16,6 +16,12 @@ public:
   void SetLayer(const KvtLayer* layer) { m_layer = layer; }
 
   int Bounds(_FRECT& out) const override;
+  int Shown() const override;
+  const ScaleDispControl& ScaleControl() const override;
+  int Any(int kind) const override;
+  int PolygonFillLevel() const override;
+  int NoTextAlign() const override;
+  int TextInScreen() const override;
   int StoredCount(int kind) const override;
   int TableCount(int kind) const override;
   int ElementCount(int kind, int raw) const override;
@@ -36,6 +42,8 @@ public:
   const _MESHCELL* MeshCell(int id) const override;
 
   KvtDb* Table(int kind) const override;
+  int FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
+                 int hideMask, int level) const override;
 
   int LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
                 const double* length, KvtDb* table, const int* values, int* html, const char16_t* separator,

@@ -13,7 +13,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
   using draw_code::Value;
   if (!group ||
       (code != Value(DrawCode::kArcs) && code != Value(DrawCode::kArcCircles) && code != Value(DrawCode::kArcLabels)) ||
-      !m_session.Layer() || !KvtLayer::IsRegistered(m_session.Layer()) || !m_session.Layer()->AnyArc())
+      !m_session.Layer() || !KvtLayer::IsRegistered(m_session.Layer()) || !m_session.Source().Any(KIND_ARC))
     return;
   PaintKindSetup k;
   if (!k.Load(*this, KIND_ARC, other)) return;
