@@ -1,5 +1,6 @@
 // The arcs of the current layer (codes 101, 111 and 121): the arc drawer
 // (drawers/ArcDrawer) on a draw context, the labels by the label drawer.
+#include "layer/KvtLayer.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/drawers/ArcDrawer.h"
