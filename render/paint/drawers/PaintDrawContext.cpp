@@ -1,10 +1,9 @@
 // The steps the element drawers share.
 #include "render/paint/drawers/PaintDrawContext.h"
 
+#include "draw/FeatureSource.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
