@@ -19,6 +19,7 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtBase.h"
 #include "doc/KvtIdRegistry.h"
+#include "layer/FieldRoles.h"
 #include "layer/LayerBulkBlock.h"
 #include "layer/LayerCovers.h"
 #include "layer/LayerDbTables.h"
@@ -47,28 +48,6 @@ class LayerBkImageObject;
 class LayerNodeHash;
 class HxProgress;
 struct LayerFlagView;
-
-// The field roles of an attribute table for drawing (see GetFieldRoles).
-struct _FIELDROLES {
-  int iFontFace = -1;
-  int iTextSize = -1;
-  int iRotation = -1;
-  int iMask = -1;
-  int iTextAlign = -1;
-  int iColor = -1;
-  int iCircle[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-  int iArcArrow = -1;
-  int iTextBox = -1;
-  int iChart = -1;
-  int iScaleCtrl = -1;
-  int nTextAttrib = 0;
-  int iTextAttrib[32] = {};
-  int nTextAttribB = 0;
-  int iTextAttribB[32] = {};
-
-  void Reset();
-};
-static_assert(sizeof(_FIELDROLES) == 84 * 4);
 
 // The statistics of a polygon build.
 struct _POLBUILDSTAT {

@@ -20,11 +20,11 @@
 #include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintElements.h"
-#include "render/paint/PaintRect.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/drawers/ArcDrawer.h"
 #include "render/paint/drawers/ArcPens.h"
 #include "style/RenderParams.h"
+#include "util/HxRect.h"
 
 namespace {
 constexpr uint32_t kBkColour = 0x10000000;

@@ -13,18 +13,19 @@
 #include "platform/gdi/GdiTypes.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/LayerFeatureSource.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDispMode.h"
-#include "render/paint/PaintRect.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/drawers/ArcPens.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "util/HxRect.h"
 
 namespace {
 constexpr uint32_t kHidden = 0x2;
@@ -84,7 +85,8 @@ TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const
 }
 
 void KvtAuxPaint::ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const _ARC&)>& visit) {
-  const int n = PaintElementCount(layer, KIND_ARC);
+  const LayerFeatureSource source(&layer);
+  const int n = PaintElementCount(source, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
     const _ARC* a = layer.GetArc(id, 0);
@@ -165,7 +167,7 @@ void KvtAuxPaint::WalkPolygonLevels(KvtLayer& layer, const std::function<void(in
   for (int level = 1; level <= count && !IsCancelled(); ++level) {
     bool found = false;
     PaintWalkPolygonLevel(
-        layer, count, level,
+        LayerFeatureSource(&layer), count, level,
         [&](int row) {
           found = true;
           visit(row);
@@ -211,7 +213,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   const bool junctionOn = nodes ? group[1] && k.disp->LDShape[1] : terminalOn;
   if (!terminalOn && !junctionOn) return;
   KvtLayer& layer = *k.layer;
-  const int n = PaintElementCount(layer, kind);
+  const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   RenderParams* rp = m_pMgr->GetRenderParams();
   const KvtSysEnv* env = m_pMgr->GetSysEnv();
@@ -236,7 +238,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
     _FPOINT pos;
     uint32_t flags = 0;
     int arcs = 0;
-    if (!PaintElementAt(layer, kind, id, pos, flags, arcs)) continue;
+    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
     const bool terminal = nodes && arcs == 1;
     if (nodes && !(terminal ? terminalOn : junctionOn)) continue;
     if (PointOutcode(pos, wide) != 0) continue;

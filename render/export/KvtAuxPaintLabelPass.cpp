@@ -101,13 +101,13 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
     DrawElementLabels(a, full ? 1 : 0);
   };
 
-  const int n = PaintElementCount(layer, kind);
+  const int n = PaintElementCount(*k.source, kind);
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     LabelMember m;
     int arcs = 0;
     m.id = id;
-    if (!PaintElementAt(layer, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, m_rcMapClip) != 0) continue;
+    if (!PaintElementAt(*k.source, kind, id, m.at, m.flags, arcs) || PointOutcode(m.at, m_rcMapClip) != 0) continue;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if ((v & 0x33) ? !(v & 0x26) : false) continue;
     if (!(v & 0x33)) {
@@ -289,7 +289,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     LabelMember m;
     m.id = id, m.flags = arc.Flag;
     if (at[4] ? layer.GetArcLabelPoint(id, &m.at, nullptr, nullptr, 0) != 1
-              : !ArcDrawer::MidSegmentPoint(&layer, m_rcMapClip, id, m.at))
+              : !ArcDrawer::MidSegmentPoint(*k.source, m_rcMapClip, id, m.at))
       return;
     m.hasPerimeter = showLength && layer.GetArcLength(id, m.perimeter, nullptr);
     AnnounceItem(layer, 1, id);

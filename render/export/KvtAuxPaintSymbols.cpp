@@ -43,7 +43,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   const bool anyOn = nodes ? (group[0] || group[1]) && k.disp->LDShape[2] : group[0] && k.disp->LDShape[1];
   if (!anyOn) return;
   KvtLayer& layer = *k.layer;
-  const int n = PaintElementCount(layer, kind);
+  const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
@@ -67,7 +67,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     _FPOINT pos;
     uint32_t flags = 0;
     int arcs = 0;
-    if (!PaintElementAt(layer, kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
+    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
         PointOutcode(pos, m_rcMapClip) != 0)
       continue;
     PaintPointStyle st;
@@ -163,13 +163,13 @@ void KvtAuxPaint::DrawPointCircles(int other, int kind) {
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(layer, kind);
+  const int n = PaintElementCount(*k.source, kind);
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) break;
     _FPOINT pos;
     uint32_t flags = 0;
     int arcs = 0;
-    if (!PaintElementAt(layer, kind, id, pos, flags, arcs)) continue;
+    if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range
     AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, id);

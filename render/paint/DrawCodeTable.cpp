@@ -104,8 +104,7 @@ void Gcp(const PaintDrawArgs& a) {
 
 // Codes 301 to 304 fill the polygons of the layers whose fill level is theirs.
 bool AtFillLevel(const PaintDrawArgs& a) {
-  const KvtLayer* layer = a.painter.GetLayer();
-  return layer && layer->GetPolFillLevel() == a.elementCode - Value(DC::kPolygons1) && layer->AnyPolygon();
+  return a.session.Source().FillsAtLevel(a.elementCode - Value(DC::kPolygons1));
 }
 bool BaseLayerOnly(const PaintDrawArgs& a) { return a.other == 0; }
 

@@ -8,7 +8,7 @@
 void KvtPaint::DrawKindCharts(int kind, int other) {
   FeatureChart* chart = m_session.Chart();
   if (!chart || !m_session.Layer() || IsCancelled()) return;
-  const int n = ChartDrawer::ElementCount(*m_session.Layer(), kind);
+  const int n = ChartDrawer::ElementCount(m_session.Source(), kind);
   if (n <= 0) return;
   PaintKindSetup k;
   if (!k.Load(*this, kind, other) || !k.table) return;

@@ -3,6 +3,7 @@
 // layer (last list entry first, then the base layer).
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCodeTable.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
@@ -104,9 +105,9 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
   m_view.SetCheckScale(block[kGroupFrame + 2]);
   m_view.SetLayerScaleDenomi(LayerScaleOf(layer));
   if (m_view.CheckScale()) {
-    if (!baseLayerPass && !layer->IsVisibleAtScale(m_view.ScaleDenomi())) return 0;
-    if (baseLayerPass && (layer->GetScaleDispControl().Ctrl & 3) == 3 && !layer->IsVisibleAtScale(m_view.ScaleDenomi()))
-      return 0;
+    const ScaleDispControl& range = LayerFeatureSource(layer).ScaleControl();
+    if (!baseLayerPass && !range.IsVisible(m_view.ScaleDenomi())) return 0;
+    if (baseLayerPass && (range.Ctrl & 3) == 3 && !range.IsVisible(m_view.ScaleDenomi())) return 0;
   }
   if (m_session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;
   KvtPaintGetServices().BindLineSymbols(this);

@@ -10,11 +10,12 @@ int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {
   kind = elementKind;
   bk = background ? 1 : 0;
   layer = painter.Session().Layer();
+  source = &painter.Session().Source();
   if (!layer) return 0;
   disp = painter.GetLayerDisp(layer, kind, bk);
   if (!disp) return 0;
   rp = painter.GetLayerRenderParams(layer, kind);
-  table = layer->GetDb(kind);
+  table = source->Table(kind);
   flags.clear();
   painter.GetFieldRenderFlags(layer, kind, flags);
   FindRenderFields(table, flags, fields);
@@ -28,13 +29,8 @@ double PaintKindSetup::SizeRatio(const PaintView& view) const {
   return view.LayerScaleDenomi() / view.ScaleDenomi();
 }
 
-int PaintElementCount(const KvtLayer& layer, int kind) {
-  switch (kind) {
-    case KIND_ARC: return layer.GetStoredArcCount();
-    case KIND_NODE: return layer.GetStoredNodeCount();
-    case KIND_PNT: return layer.GetStoredPntCount();
-    default: return 0;
-  }
+int PaintElementCount(const FeatureSource& source, int kind) {
+  return kind == KIND_ARC || kind == KIND_NODE || kind == KIND_PNT ? source.StoredCount(kind) : 0;
 }
 
 bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, PaintSharedArcs::Use use) {
@@ -44,16 +40,16 @@ bool PaintSkipSharedArc(const PaintDrawContext& ctx, int id, const _ARC& arc, Pa
   return false;
 }
 
-bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
+bool PaintElementAt(const FeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount) {
   arcCount = 0;
   if (kind == KIND_NODE) {
-    const _NODE* n = layer.GetNode(id, 0);
+    const _NODE* n = source.Node(id, 0);
     if (!n || n->Status != 1 || (n->Flag & 2)) return false;
     pos = n->P, flags = n->Flag, arcCount = n->nA;
     return true;
   }
   if (kind == KIND_PNT) {
-    const _PNT* p = layer.GetPnt(id, 0);
+    const _PNT* p = source.Point(id, 0);
     if (!p || p->Status != 1 || (p->Flag & 2)) return false;
     pos = p->GetP(), flags = p->Flag;
     return true;

@@ -5,13 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
+#include "draw/FeatureSource.h"
 #include "render/paint/KvtPaint.h"
-#include "render/paint/PaintRect.h"
 #include "style/StyleRecords.h"
+#include "util/HxRect.h"
 
 class KvtDb;
+class KvtLayer;
 class RenderParams;
 
 // The layer's display record, render parameters, attribute table and render
@@ -20,6 +21,7 @@ struct PaintKindSetup {
   int kind = 0;
   int bk = 0;
   KvtLayer* layer = nullptr;
+  const FeatureSource* source = nullptr;  // what the elements are read through
   const LayerDisp* disp = nullptr;
   RenderParams* rp = nullptr;
   KvtDb* table = nullptr;
@@ -39,7 +41,7 @@ struct PaintKindSetup {
 // walk. A stack rather than recursion (trees may be deep); a row listed
 // twice (a damaged tree) is walked once.
 template <class Visit, class Cancelled>
-void PaintWalkPolygonLevel(KvtLayer& layer, int count, int level, Visit visit, Cancelled cancelled) {
+void PaintWalkPolygonLevel(const FeatureSource& source, int count, int level, Visit visit, Cancelled cancelled) {
   std::vector<std::pair<int, int>> stack{{0, 0}};
   std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
   while (!stack.empty()) {
@@ -47,7 +49,7 @@ void PaintWalkPolygonLevel(KvtLayer& layer, int count, int level, Visit visit, C
     stack.pop_back();
     if (seen[static_cast<size_t>(row)]) continue;
     seen[static_cast<size_t>(row)] = true;
-    const _POL* pol = layer.GetPol(row, 1);
+    const _POL* pol = source.Polygon(row, 1);
     if (!pol || (row > 0 && pol->Status != 1)) continue;
     if (depth == level) visit(row);
     if (depth >= level) continue;
@@ -61,8 +63,8 @@ void PaintWalkPolygonLevel(KvtLayer& layer, int count, int level, Visit visit, C
 
 // The element's position of a point kind (nodes, points); false when the
 // element is not live or hidden (flag bit 1).
-bool PaintElementAt(const KvtLayer& layer, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
-int PaintElementCount(const KvtLayer& layer, int kind);
+bool PaintElementAt(const FeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);
+int PaintElementCount(const FeatureSource& source, int kind);
 
 // With MultiArcId on: true when an arc of another layer with the same
 // vertices (either direction) has already been drawn (`use` kDrawn) or

@@ -21,7 +21,7 @@ int KvtPaint::DrawPolygonLabel(KvtLayer* layer, int polId, const _FPOINT& mapPos
   if (layer) m_session.SetLayer(layer);
   PaintKindSetup k;
   int result = 0;
-  const _POL* pol = m_session.Layer() ? m_session.Layer()->GetPol(polId, 0) : nullptr;
+  const _POL* pol = m_session.Source().Polygon(polId, 0);
   if (pol && pol->Status == 1 && k.Load(*this, KIND_POL, m_session.Layer() != BaseLayerOf(m_session.Mgr())))
     result = LabelDrawer(DrawContext(k.disp)).LabelPolygon(k, polId, *pol, mapPos);
   m_session.SetLayer(saved);

@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "style/RenderParams.h"
@@ -132,12 +133,12 @@ int KvtPaint::GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& 
   if (index < 0 || !layer) return 0;
   if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
     if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) {
-      KvtDb* table = t->GetDb(kind);
+      KvtDb* table = LayerFeatureSource(t).Table(kind);
       if (!table) return 0;
       FlagsFromTable(*table, flags);
       return table->GetFieldCount();
     }
-  KvtDb* table = layer->GetDb(kind);
+  KvtDb* table = LayerFeatureSource(layer).Table(kind);
   if (!table) return 0;
   const PaintLayerDispEntry* e = FindLayerDispMode(layer);
   if (e && e->Fields[index].size() == static_cast<size_t>(table->GetFieldCount())) {
@@ -152,23 +153,24 @@ int KvtPaint::GetFieldRenderFlags(KvtLayer* layer, int kind, std::vector<BYTE>& 
 
 int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* values, int capacity, int bk) const {
   if (!layer) return 0;
+  const LayerFeatureSource source(layer);
   const int slot = bk ? 1 : 0, printing = m_session.Printing() ? 1 : 0;
   const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
   if (!m_session.DispMode() || (!m_session.DispModeSet() && !templateMode))
-    return layer->GetFieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
+    return source.FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
   const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str());
   if (!e && templateMode) {
     const WvecTemplate t = FindTemplate(m_session.Mgr(), m_session.DispMode(), m_session.WvecSlotTitle());
     e = t.entry;
-    if (t.layer) return t.layer->GetFieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
+    if (t.layer) return LayerFeatureSource(t.layer).FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
   }
   const int index = KindToIndex(kind);
-  if (!e || index < 0) return layer->GetFieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
-  const KvtDb* table = layer->GetDb(kind);
+  if (!e || index < 0) return source.FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
+  const KvtDb* table = source.Table(kind);
   const size_t n = e->Fields[index].size(), m = table ? static_cast<size_t>(table->GetFieldCount()) : 0;
   std::vector<BYTE> keys(std::max(n, m), 0);
   for (size_t i = 0; i < n; ++i) keys[i] = bk ? e->Fields[index][i].DispKeyB : e->Fields[index][i].DispKeyF;
-  return layer->GetFieldRoles(kind, roles, values, capacity, slot, keys.empty() ? nullptr : keys.data(), printing, -1);
+  return source.FieldRoles(kind, roles, values, capacity, slot, keys.empty() ? nullptr : keys.data(), printing, -1);
 }
 
 void KvtPaint::SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int textInScreen) {
@@ -178,11 +180,11 @@ void KvtPaint::SetSlotTextOverride(const KvtLayer* layer, int noTextAlign, int t
 int KvtPaint::LayerNoTextAlign(const KvtLayer* layer) const {
   if (!layer) return 0;
   const auto it = m_session.SlotTextOverrides().find(layer);
-  return it == m_session.SlotTextOverrides().end() ? layer->GetNoTextAlign() : it->second.first;
+  return it == m_session.SlotTextOverrides().end() ? LayerFeatureSource(layer).NoTextAlign() : it->second.first;
 }
 
 int KvtPaint::LayerTextInScreen(const KvtLayer* layer) const {
   if (!layer) return 0;
   const auto it = m_session.SlotTextOverrides().find(layer);
-  return it == m_session.SlotTextOverrides().end() ? layer->GetTextInScreen() : it->second.second;
+  return it == m_session.SlotTextOverrides().end() ? LayerFeatureSource(layer).TextInScreen() : it->second.second;
 }

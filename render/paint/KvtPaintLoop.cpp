@@ -13,6 +13,7 @@
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintCredit.h"
@@ -86,8 +87,9 @@ int KvtPaint::BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, co
       continue;
     }
     const auto it = show.find(layer->GetId());
-    if (it != show.end()) list[i].show = (it->second < 0 && !layer->IsVisible()) ? 0 : it->second;
-    else list[i].show = layer->IsVisible() ? -1 : 0;
+    const int shown = LayerFeatureSource(layer).Shown();
+    if (it != show.end()) list[i].show = (it->second < 0 && !shown) ? 0 : it->second;
+    else list[i].show = shown ? -1 : 0;
   }
   return static_cast<int>(list.size());
 }

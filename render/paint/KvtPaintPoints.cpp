@@ -27,12 +27,12 @@ int KvtPaint::BoundSymbolSize(double* px) const { return PaintBoundSymbolSize(m_
 
 void KvtPaint::DrawNodes(const BYTE* group, int other, int code) {
   const int pass = code - draw_code::Value(DrawCode::kNodes) + 1;  // 1, 11 or 21 as for points
-  if (m_session.Layer() && m_session.Layer()->AnyNode()) DrawPointKind(KIND_NODE, group, other, pass);
+  if (m_session.Source().Any(KIND_NODE)) DrawPointKind(KIND_NODE, group, other, pass);
 }
 
 void KvtPaint::DrawPoints(const BYTE* group, int other, int code) {
   const int pass = code - draw_code::Value(DrawCode::kPoints) + 1;  // 1 symbols, 11 circle fields, 21 labels
-  if (m_session.Layer() && m_session.Layer()->AnyPoint()) DrawPointKind(KIND_PNT, group, other, pass);
+  if (m_session.Source().Any(KIND_PNT)) DrawPointKind(KIND_PNT, group, other, pass);
 }
 
 void KvtPaint::DrawPointKind(int kind, const BYTE* group, int other, int pass) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/PaintDispMode.h"
@@ -11,7 +12,7 @@
 
 void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot) {
   KvtLayer* layer = m_session.Layer();
-  if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC || layer->GetTableCount(KIND_POL) < 1) return;
+  if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC || m_session.Source().TableCount(KIND_POL) < 1) return;
   const int pass = PolygonDrawer::PassCode(code);
   PaintKindSetup k;
   if (!pass || !k.Load(*this, KIND_POL, other)) return;
@@ -25,7 +26,7 @@ void KvtPaint::DrawPolygonLayersOfKind(int kind) {
   KvtLayer* base = BaseLayerOf(m_session.Mgr());
   static const BYTE kFillOnly[4] = {1, 0, 0, 0};
   auto draw = [&](KvtLayer* layer, int other) {
-    if (!layer || layer->GetPolFillLevel() != kind || !layer->AnyPolygon()) return;
+    if (!LayerFeatureSource(layer).FillsAtLevel(kind)) return;
     PumpMessages();
     BeginLayer(layer);
     const BYTE* block = m_session.DispMode() ? (other ? m_session.DispMode()->Background : m_session.DispMode()->Foreground) : nullptr;

@@ -5,6 +5,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"
 
 namespace {
@@ -82,7 +83,7 @@ int ReadProjectPaintDispMode(KvtMgr* project, int captureVisible, PaintDispMode&
   for (int i = 0, n = folder ? folder->GetCount(9999) : 0; i < n; ++i) {
     KvtLayer* layer = folder->GetAt(i);
     LayerDispMode record;
-    if (layer && layer->IsVisible() && record.CaptureLayer(*layer)) record.m_strTitle = folder->GetItemPath(layer->GetId());
+    if (layer && LayerFeatureSource(layer).Shown() && record.CaptureLayer(*layer)) record.m_strTitle = folder->GetItemPath(layer->GetId());
     out.Layers.push_back(EntryOf(record));
   }
   return 1;

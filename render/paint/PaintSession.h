@@ -18,6 +18,7 @@
 #include "platform/win/WinTypes.h"
 #include "layer/LayerDisp.h"
 #include "project/KvtDispModeRecords.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintSharedArcs.h"
 #include "render/paint/PaintWebNotes.h"
@@ -110,7 +111,10 @@ public:
   KvtMgr* Mgr() const { return m_pMgr; }
   void SetMgr(KvtMgr* value) { m_pMgr = value; }
   KvtLayer* Layer() const { return m_pLayer; }
-  void SetLayer(KvtLayer* value) { m_pLayer = value; }
+  void SetLayer(KvtLayer* value) { m_pLayer = value, m_layerSource.SetLayer(value); }
+  // What the drawers read of the layer in hand: its elements, tables and
+  // label texts (follows SetLayer; reads only).
+  const FeatureSource& Source() const { return m_layerSource; }
   RenderParams* ProjectRenderParams() const { return m_pRenderParams; }
   void SetProjectRenderParams(RenderParams* value) { m_pRenderParams = value; }
   RenderParams* SystemRenderParams() const { return m_pSysRenderParams; }
@@ -277,6 +281,7 @@ private:
   // the project and layer in hand
   KvtMgr* m_pMgr = nullptr;
   KvtLayer* m_pLayer = nullptr;
+  LayerFeatureSource m_layerSource;
   RenderParams* m_pRenderParams = nullptr;
   RenderParams* m_pSysRenderParams = nullptr;
   KvtSysEnv* m_pSysEnv = nullptr;

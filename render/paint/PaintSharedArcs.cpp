@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "layer/KvtLayer.h"
+#include "project/LayerFeatureSource.h"
 
 namespace {
 // The bits of a coordinate, with -0 taken as 0 so that equal values hash alike.
@@ -55,7 +56,7 @@ bool PaintSharedArcs::SameGeometry(const _ARC& a, const _ARC& b) {
 
 const _ARC* PaintSharedArcs::ArcOf(const Entry& e) {
   if (!KvtLayer::IsRegistered(e.layer)) return nullptr;
-  return e.layer->GetArc(e.id, 0);
+  return LayerFeatureSource(e.layer).Arc(e.id, 0);
 }
 
 bool PaintSharedArcs::IsTakenByOther(const KvtLayer* layer, const _ARC& arc, Use use) const {

@@ -11,13 +11,13 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/LayerRecords.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/DrawCode.h"
@@ -35,8 +35,8 @@ constexpr int kStyleNull = 5;
 constexpr uint32_t kItemMarkFlags = 0x20001;  // selected (bit 0) or marked (bit 17)
 
 // An arc the loops take: live, not hidden, its box meeting the clip box.
-const _ARC* DrawableArc(const PaintView& view, const KvtLayer& layer, int id) {
-  const _ARC* a = layer.GetArc(id, 0);
+const _ARC* DrawableArc(const PaintView& view, const FeatureSource& source, int id) {
+  const _ARC* a = source.Arc(id, 0);
   if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->nAP < 2 || !a->AP) return nullptr;
   _FRECT overlap;
   return RectIntersect(overlap, a->Box, view.MapClip()) ? a : nullptr;
@@ -94,7 +94,7 @@ POINT ArcDrawer::DevicePoint(const _FPOINT& world) const {
 // in *count), its first pen shown at the view scale, and (with MultiArcId)
 // not drawn already by another layer of this paint.
 const _ARC* ArcDrawer::ShownArc(int id, _ARCPEN* pens, int* count) {
-  const _ARC* a = DrawableArc(m_ctx.view, *m_ctx.session.Layer(), id);
+  const _ARC* a = DrawableArc(m_ctx.view, m_ctx.session.Source(), id);
   if (!a) return nullptr;
   m_text.SetElement(id, a->Flag);
   const int n = ArcPenDrawer(m_ctx).SelectArcPens(pens, m_text, nullptr);
@@ -117,7 +117,7 @@ void ArcDrawer::Draw(const BYTE* group, int code) {
 }
 
 void ArcDrawer::DrawLines(_ARCPEN* pens) {
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   const double ratio = m_k.SizeRatio(m_ctx.view);
   const ArcPenDrawer penDrawer(m_ctx);
   DeviceParts runs;
@@ -139,7 +139,7 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
     m_ctx.session.SetArcSerial(m_ctx.session.ArcSerial() + 1);
     // Only marked arcs need their label point (the half-length point is a walk along the arc).
     _FPOINT at;
-    if ((a->Flag & kItemMarkFlags) && m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+    if ((a->Flag & kItemMarkFlags) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintAddItemMark(m_ctx, KIND_ARC, a->Flag, at);
   }
   m_ctx.canvas.EndDeviceFigures();
@@ -156,10 +156,10 @@ void ArcDrawer::DrawVertexMarks() {
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 114 : 111);
   const int h = std::max(1, HxRound(Metric(m_ctx, 0) / 2 * m_ctx.view.Dpi() / 25.4));
   m_ctx.host.ClearPolyline();
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* a = DrawableArc(m_ctx.view, *m_ctx.session.Layer(), id);
+    const _ARC* a = DrawableArc(m_ctx.view, m_ctx.session.Source(), id);
     if (!a || PaintSkipSharedArc(m_ctx, id, *a, PaintSharedArcs::kDrawn)) continue;
     for (int i = 0; i < a->nAP; ++i) {
       if (PointOutcode(a->AP[i], m_ctx.view.MapClip())) continue;
@@ -183,7 +183,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
                            : 1;
   HPEN pen = PaintCreatePenForKey(m_ctx, m_k.bk ? 115 : 112);
   m_ctx.host.ClearPolyline();
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     const _ARC* a = ShownArc(id, pens);
@@ -222,7 +222,7 @@ void ArcDrawer::DrawArrows(_ARCPEN* pens) {
       else {
         _FPOINT at;
         int seg = 0;
-        if (m_ctx.session.Layer()->GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP)
+        if (m_ctx.session.Source().ArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= a->nAP)
           continue;
         T = DevicePoint(at), F = DevicePoint(a->AP[seg]), E = DevicePoint(a->AP[seg + 1]);
       }
@@ -282,12 +282,12 @@ void ArcDrawer::DrawLabelDiscs(_ARCPEN* pens) {
   disc.filled = true;
   disc.fill = e ? e->Color : 0;
   const int r = std::max(1, static_cast<int>(Metric(m_ctx, 1) / 2 * m_ctx.view.Dpi() / 25.4));
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   std::vector<RECT> boxes;
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     _FPOINT at;
-    if (!ShownArc(id, pens) || m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
+    if (!ShownArc(id, pens) || m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) != 1 ||
         PointOutcode(at, m_ctx.view.MapClip()))
       continue;
     const POINT d = DevicePoint(at);
@@ -300,17 +300,17 @@ void ArcDrawer::DrawCircles(_ARCPEN* pens) {
   _FIELDROLES roles;
   m_ctx.host.GetFieldRoles(m_ctx.session.Layer(), KIND_ARC, roles, nullptr, 0, m_k.bk);
   if (roles.iCircle[0] < 0) return;
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     _FPOINT at;
-    if (ShownArc(id, pens) && m_ctx.session.Layer()->GetArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
+    if (ShownArc(id, pens) && m_ctx.session.Source().ArcLabelPoint(id, &at, nullptr, nullptr, 0) == 1)
       PaintDrawElementCircles(m_ctx, id, at, m_k.table, roles);
   }
 }
 
-int ArcDrawer::MidSegmentPoint(const KvtLayer* layer, const _FRECT& clip, int id, _FPOINT& out) {
-  const _ARC* a = layer ? layer->GetArc(id, 0) : nullptr;
+int ArcDrawer::MidSegmentPoint(const FeatureSource& source, const _FRECT& clip, int id, _FPOINT& out) {
+  const _ARC* a = source.Arc(id, 0);
   if (!a || a->nAP < 2 || !a->AP) return 0;
   const int n = a->nAP, b = (n - 1) / 2;
   auto visible = [&](int i, int j) {

@@ -12,9 +12,9 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/FeatureChart.h"
 #include "render/paint/KvtPaintElements.h"
@@ -35,29 +35,29 @@ struct ChartElement {
   _FPOINT at;
 };
 
-bool ChartElementOf(const KvtLayer& layer, int kind, int id, ChartElement& e) {
+bool ChartElementOf(const FeatureSource& source, int kind, int id, ChartElement& e) {
   switch (kind) {
     case KIND_ARC: {
-      const _ARC* a = layer.GetArc(id, 0);
+      const _ARC* a = source.Arc(id, 0);
       if (!a || a->Status != 1 || (a->Flag & kFlagHidden) || a->CP.z == 0) return false;
       e.flags = a->Flag, e.at = a->CP;
       return true;
     }
     case KIND_POL: {
-      const _POL* p = layer.GetPol(id, 0);
+      const _POL* p = source.Polygon(id, 0);
       if (!p || p->Status != 1 || (p->Flag & (kFlagHidden | kFlagExcluded)) || p->CP.z == 0) return false;
       e.flags = p->Flag, e.at = p->CP;
       return true;
     }
     default: {
       int arcs;
-      return PaintElementAt(layer, kind, id, e.at, e.flags, arcs);
+      return PaintElementAt(source, kind, id, e.at, e.flags, arcs);
     }
   }
 }
 
-int StoredCount(const KvtLayer& layer, int kind) {
-  return kind == KIND_POL ? layer.GetStoredPolCount() : PaintElementCount(layer, kind);
+int StoredCount(const FeatureSource& source, int kind) {
+  return kind == KIND_POL ? source.StoredCount(KIND_POL) : PaintElementCount(source, kind);
 }
 }  // namespace
 
@@ -65,7 +65,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   const PaintKindSetup& k = m_k;
   const int kind = k.kind;
   const PaintView& view = m_ctx.view;
-  KvtLayer* layer = m_ctx.layer;
+  const FeatureSource& source = *k.source;
   std::vector<int> fields;
   std::vector<_DBFIELD_DATA> refs;
   if (!k.table->GetChartFields(k.bk, &fields, &refs)) return;
@@ -74,7 +74,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
                   static_cast<LONG>(view.DeviceClip().x2), static_cast<LONG>(view.DeviceClip().y2)};
   const bool keepIn = keepInScreen && view.DeviceClip().x2 > view.DeviceClip().x1;
   const PaintDispMode* mode = m_ctx.session.DispMode();
-  const bool unions = mode && mode->Union && layer->AnyUnion(kind);
+  const bool unions = mode && mode->Union && source.AnyUnion(kind);
   RenderParams* projectRp = m_ctx.session.ProjectRenderParams();
   const _ARCPEN* defaultPen = projectRp ? RenderParams::FindArcPen(projectRp, k.bk ? 113 : 100, 1) : nullptr;
   TextDrawCtx ctx(k.rp, k.table, defaultPen, k.bk, 0, k.disp->NoMark, 0);
@@ -89,9 +89,9 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
     for (int id = 1; id <= n; ++id) {
       if (PaintPollCancel(m_ctx, id, 256)) break;
       ChartElement e;
-      if (!ChartElementOf(*layer, kind, id, e) || PointOutcode(e.at, view.MapClip())) continue;
+      if (!ChartElementOf(source, kind, id, e) || PointOutcode(e.at, view.MapClip())) continue;
       int pilot = 0;
-      if (unions && layer->FindUnionOf(kind, id, &pilot) > 0 && !pilot) continue;
+      if (unions && source.UnionOf(kind, id, &pilot) > 0 && !pilot) continue;
       if (kind == KIND_ARC) {
         ctx.SetElement(id, e.flags);
         ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
@@ -119,4 +119,4 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
   }
 }
 
-int ChartDrawer::ElementCount(const KvtLayer& layer, int kind) { return StoredCount(layer, kind); }
+int ChartDrawer::ElementCount(const FeatureSource& source, int kind) { return StoredCount(source, kind); }

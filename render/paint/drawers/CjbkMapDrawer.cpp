@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
+#include "draw/FeatureSource.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"

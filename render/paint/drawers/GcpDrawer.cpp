@@ -8,14 +8,13 @@
 #include <memory>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/DrawCode.h"
@@ -74,7 +73,7 @@ bool NrmSymbolBox(const _PNTPAT& e, int kind, int X, int Y, int dpi, RECT& box) 
 void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& symbol) {
   std::vector<_NRMPNT> marks;
   std::vector<std::pair<_FPOINT, _FPOINT>> segments;
-  a.session.Layer()->GetObliqueGrid(marks, segments);
+  a.session.Source().ObliqueGrid(marks, segments);
   if (segments.empty()) return;
   HPEN dotted = CreatePen(PS_DOT, 1, RGB(192, 0, 0));
   SelectObject(a.dc, dotted);
@@ -117,8 +116,7 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
 
 void DrawSymbols(const PaintDrawArgs& a) {
   RenderParams* rp = a.session.ProjectRenderParams();
-  KvtLayer* layer = a.session.Layer();
-  if (!rp || !layer) return;
+  if (!rp || !a.session.Layer()) return;
   const PaintDrawContext ctx = a.painter.DrawContext();
   HPEN pen = PaintCreatePenForKey(ctx, kNrmPenSelected);
   const _PNTPAT* found = RenderParams::FindPntPat(rp, kPatNormalPoint, 1);
@@ -127,9 +125,9 @@ void DrawSymbols(const PaintDrawArgs& a) {
     const _PNTPAT entry = *found;
     const int dpi = a.view.Dpi();
     const _FRECT& clip = a.view.DeviceClip();
-    const int n = layer->GetElementCount(KIND_NRMPNT, 1);
+    const int n = a.session.Source().ElementCount(KIND_NRMPNT, 1);
     for (int id = 1; id <= n; ++id) {
-      const _NRMPNT* p = layer->GetNrmPnt(id);
+      const _NRMPNT* p = a.session.Source().NormalPoint(id, 0);
       if (!NrmDrawable(p)) continue;
       int X, Y;
       a.view.MapToView(p->GetP(), &X, &Y);
@@ -151,8 +149,7 @@ void DrawSymbols(const PaintDrawArgs& a) {
 }
 
 void DrawLabels(const PaintDrawArgs& a) {
-  KvtLayer* layer = a.session.Layer();
-  if (!layer || (HxConfGetInt(u"SystemEnvMgr", u"GCPDispMask", 0) & 1)) return;
+  if (!a.session.Layer() || (HxConfGetInt(u"SystemEnvMgr", u"GCPDispMask", 0) & 1)) return;
   const int size = HxConfGetInt(u"SystemEnvMgr", u"GCPFontSize", 0);
   const int degDecimals = HxConfGetInt(u"SystemEnvMgr", u"GCPDegDisp", 0);
   const COLORREF color = HxConfGetColor(u"SystemEnvMgr", u"GCPTextColor", kDefaultTextColor);
@@ -164,9 +161,9 @@ void DrawLabels(const PaintDrawArgs& a) {
   SetTextAlign(a.dc, TA_LEFT);
   SetBkMode(a.dc, TRANSPARENT);
   const bool japanese = HxIsJapanese() != 0;
-  const int n = layer->GetElementCount(KIND_NRMPNT, 1);
+  const int n = a.session.Source().ElementCount(KIND_NRMPNT, 1);
   for (int id = 1; id <= n; ++id) {
-    const _NRMPNT* p = layer->GetNrmPnt(id);
+    const _NRMPNT* p = a.session.Source().NormalPoint(id, 0);
     if (!NrmDrawable(p)) continue;
     const std::u16string text = GcpLabelText(*p, degDecimals, japanese);
     SetTextColor(a.dc, (p->Flag & kNrmWhite) ? 0xFFFFFF : color);

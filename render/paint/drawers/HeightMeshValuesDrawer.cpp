@@ -7,12 +7,11 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "draw/FeatureSource.h"
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHMeshMgr.h"
-#include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"

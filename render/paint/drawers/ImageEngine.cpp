@@ -24,7 +24,7 @@
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/ImageDrawer.h"
 #include "render/paint/KvtPaintImageDib.h"
-#include "render/paint/PaintRect.h"
+#include "util/HxRect.h"
 
 namespace {
 

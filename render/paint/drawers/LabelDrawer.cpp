@@ -16,9 +16,8 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
 #include "db/KvtNoteDef.h"
+#include "draw/FeatureSource.h"
 #include "geom/Outcode.h"
-#include "layer/ElementText.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "project/KvtSysEnv.h"
@@ -37,10 +36,10 @@ namespace {
 constexpr int kValueCapacity = 100;
 
 // The arc angle an annotation asks for with -9997, -9998 or -9999, in degrees.
-bool ArcAngleOf(KvtLayer* layer, int kind, int id, double& angle) {
+bool ArcAngleOf(const FeatureSource& source, int kind, int id, double& angle) {
   const int mode = angle == -9997 ? 0 : angle == -9998 ? 1 : angle == -9999 ? 2 : -1;
   double radians = 0;
-  if (mode < 0 || kind != KIND_ARC || !layer || !KvtLayer::GetArcAngle(layer, id, &radians, mode)) return false;
+  if (mode < 0 || kind != KIND_ARC || !source.ArcAngle(id, &radians, mode)) return false;
   angle = radians * 180 / std::numbers::pi;
   return true;
 }
@@ -68,8 +67,8 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   if (!m_ctx.session.Layer() || !a.roles) return 0;
   std::u16string text;
   int html = 0;
-  if (!m_ctx.session.Layer()->FormatElementText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table,
-                                                a.values, &html, a.separator, 2, text))
+  if (!m_ctx.session.Source().LabelText(a.id, a.pos, a.showId, a.showCoord, a.showZ, a.area, a.length, a.table,
+                                        a.values, &html, a.separator, 2, text))
     return 0;
   const _FIELDROLES& r = *a.roles;
   PaintSymbolText t;
@@ -135,7 +134,7 @@ int LabelDrawer::DrawCurvedArcLabel(const PaintLabelArgs& a, const std::u16strin
             side = table->FindField(u"表示位置");
   if (spacing < 0 || offset < 0 || side < 0) return -1;
   HxArray<_FPOINT> points;
-  m_ctx.session.Layer()->AppendArcPoints(a.id, points);
+  m_ctx.session.Source().AppendArcPoints(a.id, points);
   if (points.GetSize() < 2) return 0;
   LOGFONTW lf = t.font;
   if (t.size) {  // millimetres; the width is that of a full-width character
@@ -179,7 +178,7 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     t.size = rec.TextSize.Size == kTextSizeSize ? &rec.TextSize : nullptr;
     t.keepSize = a.keepSize;
     t.angle = rec.Rotation;
-    ArcAngleOf(m_ctx.session.Layer(), a.kind, a.id, t.angle);
+    ArcAngleOf(m_ctx.session.Source(), a.kind, a.id, t.angle);
     t.anchorFlags = rec.TextAlign;
     t.color = rec.Color & 0xFFFFFF;
     _TEXTBOXSTYLE box;
@@ -254,7 +253,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   }
   if (has(KvtNoteDef::kRoleRotation)) t.angle = table->GetDouble(idx[KvtNoteDef::kRoleRotation], a.id);
   else if (idx[KvtNoteDef::kRoleRotation] == KvtNoteDef::kFixed) t.angle = def->NoteRot;
-  ArcAngleOf(m_ctx.session.Layer(), a.kind, a.id, t.angle);
+  ArcAngleOf(m_ctx.session.Source(), a.kind, a.id, t.angle);
   t.anchorFlags = m_ctx.settings.m_nDefaultTextAlign;
   if (has(KvtNoteDef::kRoleAlign)) t.anchorFlags = table->GetInt(idx[KvtNoteDef::kRoleAlign], a.id);
   else if (idx[KvtNoteDef::kRoleAlign] == KvtNoteDef::kFixed) t.anchorFlags = def->NoteTextAlign;
@@ -300,9 +299,9 @@ void LabelDrawer::BeginLabelPass(const PaintKindSetup& k) {
 namespace {
 // The union an element belongs to when unions are labelled once: its ID
 // (0: none) and whether the element is the union's pilot.
-int UnionOf(const KvtLayer& layer, bool once, int kind, int id, int& pilot) {
+int UnionOf(const FeatureSource& source, bool once, int kind, int id, int& pilot) {
   pilot = 0;
-  return once ? layer.FindUnionOf(kind, id, &pilot) : 0;
+  return once ? source.UnionOf(kind, id, &pilot) : 0;
 }
 
 void ValueColumns(int count, const int* in, std::vector<int>& out) {
@@ -343,7 +342,7 @@ void KeepUnionLabel(const PaintView& view, PaintUnionLabels& u, int unionId, int
 void LabelDrawer::LabelUnionsOnce(const PaintKindSetup& k, PaintUnionLabels& u) {
   for (auto& [id, list] : u.candidates) {
     if (m_ctx.host.IsCancelled()) return;
-    const _UNION* un = m_ctx.session.Layer()->GetUnion(k.kind, id);
+    const _UNION* un = m_ctx.session.Source().Union(k.kind, id, 0);
     if (!un || list.empty()) continue;
     const int pick = KvtPaint::PickLabelCandidate(list.data(), static_cast<int>(list.size()), un->Pilot);
     if (pick < 0) continue;
@@ -366,16 +365,16 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
   const bool once =
-      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(k.kind);
+      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Source().AnyUnion(k.kind);
   PaintUnionLabels unions;
   BeginLabelPass(k);
-  const int n = PaintElementCount(*m_ctx.session.Layer(), k.kind);
+  const int n = PaintElementCount(m_ctx.session.Source(), k.kind);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_ctx.session.Layer(), k.kind, id, pos, flags, arcs) ||
+    if (!PaintElementAt(m_ctx.session.Source(), k.kind, id, pos, flags, arcs) ||
         PointOutcode(pos, m_ctx.view.MapClip()))
       continue;
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
@@ -385,7 +384,7 @@ void LabelDrawer::DrawPointLabels(const PaintKindSetup& k) {
       if (!PaintPointSymbolStyle(m_ctx.view, k, id, st)) continue;
     }
     int pilot;
-    const int u = UnionOf(*m_ctx.session.Layer(), once, k.kind, id, pilot);
+    const int u = UnionOf(m_ctx.session.Source(), once, k.kind, id, pilot);
     PaintLabelArgs a;
     a.id = id, a.pos = pos;
     a.showId = showId, a.showCoord = showCoord, a.showZ = showZ;
@@ -409,14 +408,14 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
   std::vector<int> values;
   ValueColumns(nValues, raw, values);
   const bool once =
-      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Layer()->AnyUnion(KIND_ARC);
+      at[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union && m_ctx.session.Source().AnyUnion(KIND_ARC);
   PaintUnionLabels unions;
   BeginLabelPass(k);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* arc = m_ctx.session.Layer()->GetArc(id, 0);
+    const _ARC* arc = m_ctx.session.Source().Arc(id, 0);
     if (!arc || arc->Status != 1 || (arc->Flag & 2) || arc->nAP < 2) continue;
     ctx.SetElement(id, arc->Flag);
     const int v = PaintLabelScaleState(m_ctx.view, k.table, roles, id, nValues, 1);
@@ -427,15 +426,15 @@ void LabelDrawer::DrawArcLabels(const PaintKindSetup& k, TextDrawCtx& ctx) {
       if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     }
     _FPOINT pos;
-    if (at[4] ? m_ctx.session.Layer()->GetArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1
-              : !ArcDrawer::MidSegmentPoint(m_ctx.session.Layer(), m_ctx.view.MapClip(), id, pos))
+    if (at[4] ? m_ctx.session.Source().ArcLabelPoint(id, &pos, nullptr, nullptr, 0) != 1
+              : !ArcDrawer::MidSegmentPoint(m_ctx.session.Source(), m_ctx.view.MapClip(), id, pos))
       continue;
     if (PointOutcode(pos, m_ctx.view.MapClip()) || PaintSkipSharedArc(m_ctx, id, *arc, PaintSharedArcs::kLabelled))
       continue;
     double length = 0;
-    const bool hasLength = at[2] && m_ctx.session.Layer()->GetArcLength(id, length, nullptr);
+    const bool hasLength = at[2] && m_ctx.session.Source().ArcLength(id, length);
     int pilot;
-    const int u = UnionOf(*m_ctx.session.Layer(), once, KIND_ARC, id, pilot);
+    const int u = UnionOf(m_ctx.session.Source(), once, KIND_ARC, id, pilot);
     PaintLabelArgs a;
     a.id = id, a.pos = pos;
     a.showId = at[7] != 0;
@@ -461,19 +460,19 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   const UINT oldAlign = SetTextAlign(m_ctx.dc, TA_BASELINE);
   SetBkMode(m_ctx.dc, TRANSPARENT);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
-  const int n = PaintElementCount(*m_ctx.session.Layer(), KIND_ARC);
+  const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   std::u16string text;
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
-    const _ARC* arc = m_ctx.session.Layer()->GetArc(id, 0);
+    const _ARC* arc = m_ctx.session.Source().Arc(id, 0);
     if (!arc || arc->Status != 1 || (arc->Flag & 2) || !arc->AP) continue;
     ctx.SetElement(id, arc->Flag);
     ArcPenDrawer(m_ctx).SelectArcPens(pens.data(), ctx, nullptr);
     if (!m_ctx.view.IsScaleVisible(&pens[0].ScaleDispControl)) continue;
     for (int i = 0; i < arc->nAP; ++i) {
       if (PointOutcode(arc->AP[i], m_ctx.view.MapClip())) continue;
-      if (!m_ctx.session.Layer()->FormatElementText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr,
-                                                    nullptr, u" ", 0, text))
+      if (!m_ctx.session.Source().LabelText(id, arc->AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr,
+                                            nullptr, u" ", 0, text))
         continue;
       int x, y;
       m_ctx.view.MapToView(arc->AP[i], &x, &y);
@@ -495,8 +494,8 @@ int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& po
   const BYTE* at = k.disp->LDAttrib;
   // Area (less the children) and perimeter, each when asked for and known.
   double area = 0, perimeter = 0;
-  const bool hasArea = at[0] && m_ctx.session.Layer()->GetPolArea(polId, area, 1, 0) && area > 0;
-  const bool hasPerimeter = at[1] && m_ctx.session.Layer()->GetPolPerimeter(polId, perimeter) && perimeter > 0;
+  const bool hasArea = at[0] && m_ctx.session.Source().PolygonArea(polId, area, 1, 0) && area > 0;
+  const bool hasPerimeter = at[1] && m_ctx.session.Source().PolygonPerimeter(polId, perimeter) && perimeter > 0;
   PaintLabelArgs a;
   a.id = polId, a.pos = mapPos;
   a.showId = at[7] != 0;

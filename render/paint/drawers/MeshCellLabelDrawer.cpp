@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "layer/KvtLayer.h"
+#include "draw/FeatureSource.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
@@ -34,11 +34,11 @@ constexpr COLORREF kSelectedPen = 0x800080;
 
 // The label of one cell: its column and row when asked, then the text of
 // each label field; joined by the separator, or by line breaks.
-std::u16string CellLabel(KvtLayer& layer, int id, const _MESHCELL& cell, bool code, const int* fields, int count,
+std::u16string CellLabel(const FeatureSource& source, int id, const _MESHCELL& cell, bool code, const int* fields, int count,
                          const std::u16string* separator) {
   std::vector<std::u16string> parts;
   if (code) parts.push_back(HxFormat(u"%d:%d", cell.column, cell.row));
-  if (KvtDb* table = count > 0 ? layer.GetDb(KIND_MESH) : nullptr) {
+  if (KvtDb* table = count > 0 ? source.Table(KIND_MESH) : nullptr) {
     for (int i = 0; i < count; ++i) {
       char16_t buffer[1024] = {};
       if (table->GetTextEx(fields[i], id, buffer, 1024, 0) > 0) parts.emplace_back(buffer);
@@ -65,15 +65,16 @@ int MeshCellLabelsFit(double across, int down, int deviceWidth, int deviceHeight
 void DrawMeshCellLabels(const PaintDrawArgs& a) {
   KvtPaint& p = a.painter;
   KvtLayer* layer = a.session.Layer();
+  const FeatureSource& source = a.session.Source();
   if (p.IsCancelled() || !layer || !a.group || !a.group[3]) return;
   // The current layer's code 1523 is drawn as 523, with the display record of BK 0.
   const bool current = a.code == draw_code::Value(DrawCode::kCurrentMeshCells);
   if (!current && a.code != draw_code::Value(DrawCode::kMeshCells)) return;
-  const int count = layer->CountMeshCells();
-  const int columns = layer->GetMeshColumns(), rows = layer->GetMeshRows();
+  const int count = source.MeshCellCount();
+  const int columns = source.MeshColumns(), rows = source.MeshRows();
   if (count <= 0 || columns <= 0 || rows <= 0) return;
   _FRECT extent;
-  if (!layer->GetBounds(extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
+  if (!source.Bounds(extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
   _FRECT seen;
   if (!p.GetProjectedBounds(HxRotRect(extent), 0, 0.0, _FRECT(0, 0, 1000, 1000), seen, nullptr)) return;
   const double across = columns * (seen.x2 - seen.x1) / 1000;
@@ -112,12 +113,12 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   const int c1 = std::min(columns - 1, static_cast<int>(std::floor((view.x2 - extent.x1) / cw)));
   const int r0 = std::max(0, static_cast<int>(std::floor((view.y1 - extent.y1) / ch)));
   const int r1 = std::min(rows - 1, static_cast<int>(std::floor((view.y2 - extent.y1) / ch)));
-  KvtDb* table = layer->GetDb(KIND_MESH);
+  KvtDb* table = source.Table(KIND_MESH);
   for (int id = 1; id <= count && !p.IsCancelled(); ++id) {
-    const _MESHCELL* cell = layer->GetMeshCell(id);
+    const _MESHCELL* cell = source.MeshCell(id);
     if (!cell || cell->column < c0 || cell->column > c1 || cell->row < r0 || cell->row > r1) continue;
     const _FPOINT centre(extent.x1 + cw * (cell->column + 0.5), extent.y1 + ch * (cell->row + 0.5), 0);
-    const std::u16string text = CellLabel(*layer, id, *cell, cellCode, fields, nFields, separator);
+    const std::u16string text = CellLabel(source, id, *cell, cellCode, fields, nFields, separator);
     if (text.empty()) continue;
     int x = 0, y = 0;
     p.MapToView(centre, &x, &y);

@@ -14,9 +14,9 @@
 #include "platform/gdi/Gdi.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
-#include "render/paint/PaintRect.h"
 #include "style/RenderParams.h"
 #include "util/HxLog.h"
+#include "util/HxRect.h"
 
 namespace {
 

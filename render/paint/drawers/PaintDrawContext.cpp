@@ -1,11 +1,10 @@
 // The steps the element drawers share.
 #include "render/paint/drawers/PaintDrawContext.h"
 
+#include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerRecords.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "project/KvtSysEnv.h"

@@ -6,12 +6,12 @@
 #include <cstring>
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -91,7 +91,7 @@ int DibWidth(const _PNTPAT& pat) {
 
 void PointDrawer::DrawSymbols(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  const int n = PaintElementCount(*m_k.source, m_k.kind);
   const double ratio = k.SizeRatio(m_ctx.view), mm = m_ctx.view.Dpi() / 25.4;
   const bool marksSelected = !k.bk && !k.disp->NoMark;
   HPEN selPen = nullptr;
@@ -100,7 +100,7 @@ void PointDrawer::DrawSymbols(const BYTE* group) {
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_k.layer, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
+    if (!PaintElementAt(*m_k.source, k.kind, id, pos, flags, arcs) || !SymbolsOn(k, group, arcs) ||
         PointOutcode(pos, m_ctx.view.MapClip()))
       continue;
     PaintPointStyle st;
@@ -165,7 +165,7 @@ bool PointDrawer::DrawLibrarySymbol(const PaintPointStyle& st, const _FPOINT& po
 
 void PointDrawer::DrawMarks(const BYTE* group) {
   const PaintKindSetup& k = m_k;
-  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  const int n = PaintElementCount(*m_k.source, m_k.kind);
   const double mm = m_ctx.view.Dpi() / 25.4;
   const double h = Metric(m_ctx, k.kind == KIND_NODE ? 2 : 3) / 2 * mm;
   const double t = h * 2.5 / 3 + 0.5;  // half side of a terminal node's square
@@ -175,7 +175,7 @@ void PointDrawer::DrawMarks(const BYTE* group) {
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_k.layer, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
+    if (!PaintElementAt(*m_k.source, k.kind, id, pos, flags, arcs) || !MarksOn(k, group, arcs) ||
         PointOutcode(pos, m_ctx.view.MapClip()))
       continue;
     if (k.rp && k.fields[kRenderKeyField] >= 0) {
@@ -221,13 +221,13 @@ void PointDrawer::DrawMarks(const BYTE* group) {
 }
 
 void PointDrawer::DrawCircles(const _FIELDROLES& roles) {
-  const int n = PaintElementCount(*m_k.layer, m_k.kind);
+  const int n = PaintElementCount(*m_k.source, m_k.kind);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     _FPOINT pos;
     uint32_t flags;
     int arcs;
-    if (!PaintElementAt(*m_k.layer, m_k.kind, id, pos, flags, arcs)) continue;
+    if (!PaintElementAt(*m_k.source, m_k.kind, id, pos, flags, arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_ctx.view, m_k, id, st)) continue;  // out of its scale range
     PaintDrawElementCircles(m_ctx, id, pos, m_k.table, roles);

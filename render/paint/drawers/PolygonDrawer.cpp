@@ -10,9 +10,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbField.h"
+#include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintServices.h"
@@ -40,8 +40,8 @@ constexpr int kPolygonMarkList = 4;
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
 public:
-  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, PolFillState& state)
-      : p_(ctx), acc_(ctx), layer_(layer), s_(state), count_(layer.GetTableCount(KIND_POL)) {}
+  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state)
+      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {}
 
   // Levels 1, 2, ... until a level holds no live polygon.
   void WalkLevels();
@@ -71,7 +71,8 @@ private:
 
   const PaintDrawContext& p_;
   PolygonAccumulator acc_;
-  KvtLayer& layer_;
+  KvtLayer& layer_;  // handed to the painter's polygon labels
+  const FeatureSource& src_;
   PolFillState& s_;
   const int count_;
   _POLBRUSH colored_;  // a brush entry with the row's Color value
@@ -87,21 +88,21 @@ void PolygonPass::WalkLevels() {
 
 void PolygonPass::DrawFlaggedRows() {
   for (int row = 1; row <= count_ && !p_.host.IsCancelled(); ++row) {
-    const _POL* pol = layer_.GetPol(row, 1);
+    const _POL* pol = src_.Polygon(row, 1);
     if (pol && (pol->Flag & kFlaggedFillRow)) DrawRow(row);
   }
 }
 
 // The rows of the level being drawn (PaintWalkPolygonLevel).
 void PolygonPass::DrawTree() {
-  PaintWalkPolygonLevel(layer_, count_, s_.nLevel, [&](int row) { DrawRow(row); },
+  PaintWalkPolygonLevel(src_, count_, s_.nLevel, [&](int row) { DrawRow(row); },
                         [&] { return p_.host.IsCancelled() != 0; });
 }
 
 const _ARC* PolygonPass::LiveArc(int32_t ref) const {
   const int id = ArcNumber(ref);
-  if (id < 1 || id > layer_.GetTableCount(KIND_ARC)) return nullptr;
-  const _ARC* arc = layer_.GetArc(id, 1);
+  if (id < 1 || id > src_.TableCount(KIND_ARC)) return nullptr;
+  const _ARC* arc = src_.Arc(id, 1);
   return (arc && arc->Status == 1 && arc->AP && arc->nAP >= 2) ? arc : nullptr;
 }
 
@@ -130,7 +131,7 @@ bool PolygonPass::AddHoles(const _POL& pol, const _FPOINT& closing) {
   if (pol.nPCH > p_.settings.m_nMaxPolChildFill || !pol.PCH) return true;  // the outer ring alone
   bool any = false;
   for (int l = 0; l < pol.nPCH; ++l) {
-    const _POL* child = layer_.GetPol(pol.PCH[l], 1);
+    const _POL* child = src_.Polygon(pol.PCH[l], 1);
     if (!child || pol.PCH[l] < 1 || pol.PCH[l] > count_ || child->Status != 1) continue;
     if (child->nPBA <= 0 || !child->PBA) continue;
     s_.nNextType = l == 0 ? 2 : 1;
@@ -218,7 +219,7 @@ void PolygonPass::PlaceLabel(const _POL& pol, int row) {
   if ((s_.nPollMask & s_.nCounter) == 1 && p_.host.IsCancelled()) return;
   if (s_.bUnions && s_.pUnionMap) {
     int pilot = 0;
-    const int u = layer_.FindUnionOf(KIND_POL, row, &pilot);
+    const int u = src_.UnionOf(KIND_POL, row, &pilot);
     if (u > 0) {
       _FPOINT device;
       p_.view.MapToViewF(at, device);
@@ -232,7 +233,7 @@ void PolygonPass::PlaceLabel(const _POL& pol, int row) {
 void PolygonPass::DrawUnionLabels() {
   for (const auto& [u, candidates] : *s_.pUnionMap) {
     if (p_.host.IsCancelled()) return;
-    const _UNION* un = layer_.GetUnion(KIND_POL, u);
+    const _UNION* un = src_.Union(KIND_POL, u, 0);
     if (!un || candidates.empty()) continue;
     const int pick = KvtPaint::PickLabelCandidate(candidates.data(), static_cast<int>(candidates.size()), un->Pilot);
     if (pick < 0) continue;
@@ -258,7 +259,7 @@ void PolygonPass::AddMark(const _POL& pol) {
 
 void PolygonPass::DrawRow(int row) {
   if (row < 1 || row > count_) return;
-  const _POL* pol = layer_.GetPol(row, 1);
+  const _POL* pol = src_.Polygon(row, 1);
   if (!pol || pol->Status != 1) return;
   s_.bFound = 1;
   if ((pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, p_.view.MapClip()) != 0) return;
@@ -314,12 +315,12 @@ struct PolygonSwitches {
   bool labelPass = false;
 };
 
-PolygonSwitches ReadSwitches(KvtLayer& layer, const BYTE* group, const LayerDisp& d, int code,
+PolygonSwitches ReadSwitches(const FeatureSource& source, const BYTE* group, const LayerDisp& d, int code,
                              const _FIELDROLES& roles, int values) {
   PolygonSwitches w;
   const BYTE polFill = group ? group[0] : 0, polAttrib = group ? group[3] : 0;
   w.fill = polFill && d.LDShape[0] && code == draw_code::Value(DrawCode::kPolygons1);
-  w.flaggedOnly = code == draw_code::Value(DrawCode::kPolygons1) && layer.AnyPolFlagged(kFlaggedFillAny);
+  w.flaggedOnly = code == draw_code::Value(DrawCode::kPolygons1) && source.AnyPolygonFlagged(kFlaggedFillAny);
   bool anyCircle = false;
   for (int c : roles.iCircle) anyCircle = anyCircle || c >= 0;
   const bool labelsOn = polAttrib && (d.LDAttrib[0] || d.LDAttrib[1] || d.LDAttrib[7] || values > 0 || anyCircle ||
@@ -341,7 +342,8 @@ int PolygonDrawer::PassCode(int code) {
 void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   KvtLayer* layer = m_k.layer;
   const LayerDisp* disp = m_k.disp;
-  const int n = layer->GetTableCount(KIND_POL);
+  const FeatureSource& source = *m_k.source;
+  const int n = source.TableCount(KIND_POL);
   using draw_code::Value;
   constexpr int kFill = Value(DrawCode::kPolygons1), kLabels = Value(DrawCode::kPolygonLabels);
   const int bk = m_k.bk;
@@ -349,7 +351,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   PolFillState& s = m_ctx.session.PolFill();
   s.aRoles.Reset();
   s.nValues = m_ctx.host.GetFieldRoles(layer, KIND_POL, s.aRoles, s.pValues, PolFillState::kMaxValues, bk);
-  const PolygonSwitches w = ReadSwitches(*layer, group, *disp, code, s.aRoles, s.nValues);
+  const PolygonSwitches w = ReadSwitches(source, group, *disp, code, s.aRoles, s.nValues);
   if (code == kFill && !w.fill && !w.flaggedOnly) return;
   if (code == kLabels && !w.labelPass) return;
 
@@ -369,7 +371,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   int fields[2];
   FindPolygonRenderFields(s.pDb, m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
-  PolygonPass pass(m_ctx, *layer, s);
+  PolygonPass pass(m_ctx, *layer, source, s);
 
   if (code == kLabels) {
     if (slot) {
@@ -381,7 +383,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
     s.nPollMask = 127;
     std::map<int, std::vector<PaintLabelCandidate>> unions;
     s.bUnions = disp->LDAttrib[6] && m_ctx.session.DispMode() && m_ctx.session.DispMode()->Union &&
-                layer->AnyUnion(KIND_POL);
+                source.AnyUnion(KIND_POL);
     s.pUnionMap = s.bUnions ? &unions : nullptr;
     pass.WalkLevels();
     if (s.bUnions && !m_ctx.host.IsCancelled()) pass.DrawUnionLabels();

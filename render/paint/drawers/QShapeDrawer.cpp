@@ -6,13 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/text/TextGdi.h"

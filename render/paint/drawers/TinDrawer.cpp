@@ -11,13 +11,12 @@
 #include <limits>
 #include <string>
 
+#include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
 #include "elev/KvtTin.h"
-#include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"

@@ -19,6 +19,7 @@
 #include "image/KvtWImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/PaintDrawers.h"
@@ -48,8 +49,9 @@ bool SlaveShown(KvtPaint& painter, const KvtWaiLayer& level) {
   if (!layer) return true;
   const auto& show = painter.Session().LayerShow();
   const auto it = show.find(layer->GetId());
-  if (it != show.end() ? it->second == 0 : !layer->IsVisible()) return false;
-  if (painter.View().CheckScale() && !painter.View().IsScaleVisible(&layer->GetScaleDispControl())) return false;
+  const LayerFeatureSource source(layer);
+  if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
+  if (painter.View().CheckScale() && !painter.View().IsScaleVisible(&source.ScaleControl())) return false;
   return true;
 }
 

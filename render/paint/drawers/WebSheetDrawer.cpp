@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
+#include "draw/FeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"

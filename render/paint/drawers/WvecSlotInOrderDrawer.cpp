@@ -7,6 +7,7 @@
 
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintServices.h"
@@ -32,7 +33,7 @@ bool IsPolygonCode(int code) { return (code >= 301 && code <= 304) || code == 32
 // only at the layer's fill level and when it has a live polygon.
 bool PolygonCallMade(KvtLayer* layer, int code) {
   if (code == 321) return true;
-  return layer && layer->GetPolFillLevel() == code - 301 && layer->AnyPolygon();
+  return LayerFeatureSource(layer).FillsAtLevel(code - 301);
 }
 
 void DrawLayerInOrder(KvtPaint& painter, const BYTE* block, PaintSlot* slot) {

@@ -7,6 +7,7 @@
 #include "coord/CoordInfo.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/PaintDispMode.h"
@@ -32,18 +33,19 @@ bool SlotShown(KvtPaint& painter, KvtWvecSlot& slot, int index, bool byTitle, Kv
   if (slot.GetLayerSlave() && project)
     layer = byTitle ? project->FindLayerByName(slot.GetTitle().c_str()) : project->FindLayer(slot.GetTitle().c_str());
   if (layer) {
+    const LayerFeatureSource source(layer);
     if (byTitle) {
-      if (!layer->IsVisible()) return false;
+      if (!source.Shown()) return false;
     } else {
       const auto& show = session.LayerShow();
       const auto it = show.find(layer->GetId());
-      if (it != show.end() ? it->second == 0 : !layer->IsVisible()) return false;
+      if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
     }
     if (session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return false;
     session.SetWvecMode(slot.GetLayerSlave());
     if (view.CheckScale()) {
       const bool byTemplate = slot.GetScaleCtrl().Ctrl == 0 || (slot.GetLayerSlave() & kSlaveOwnScale);
-      const ScaleDispControl& range = byTemplate ? layer->GetScaleDispControl() : slot.GetScaleCtrl();
+      const ScaleDispControl& range = byTemplate ? source.ScaleControl() : slot.GetScaleCtrl();
       if (!view.IsScaleVisible(&range)) return false;
     }
     *templ = layer;
@@ -113,9 +115,11 @@ void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, con
       if (!layer) continue;
       if (session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) continue;
       painter.BeginLayer(layer.get());
-      const int noTextAlign = templ ? templ->GetNoTextAlign() : (slot->GetNoTextAlign() || layer->GetNoTextAlign());
+      const LayerFeatureSource entrySource(layer.get()), templSource(templ);
+      const int noTextAlign =
+          templ ? templSource.NoTextAlign() : (slot->GetNoTextAlign() || entrySource.NoTextAlign());
       const int textInScreen =
-          templ ? templ->GetTextInScreen() : (slot->GetTextInScreen() || layer->GetTextInScreen());
+          templ ? templSource.TextInScreen() : (slot->GetTextInScreen() || entrySource.TextInScreen());
       painter.SetSlotTextOverride(layer.get(), noTextAlign, textInScreen);
       KvtPaintGetServices().BindLineSymbols(&painter);
       walk.draw(entrySlot);

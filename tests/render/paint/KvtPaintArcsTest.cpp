@@ -13,6 +13,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "platform/gdiplus/GdipGraphics.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/TextDrawCtx.h"
 #include "render/paint/drawers/ArcDrawer.h"
 #include "style/VSymbol.h"
@@ -459,12 +460,12 @@ TEST(PaintArcs, MidSegmentPointTakesTheVisibleSegmentNearestTheMiddle) {
   };
   for (const Case& c : cases) {
     _FPOINT at;
-    ASSERT_EQ(ArcDrawer::MidSegmentPoint(&s.layer, c.clip, id, at), c.found) << c.clip.x1 << " " << c.clip.x2;
+    ASSERT_EQ(ArcDrawer::MidSegmentPoint(LayerFeatureSource(&s.layer), c.clip, id, at), c.found) << c.clip.x1 << " " << c.clip.x2;
     if (!c.found) continue;
     EXPECT_DOUBLE_EQ(at.x, c.x) << c.clip.x1 << " " << c.clip.x2;
     EXPECT_DOUBLE_EQ(at.y, 50);
   }
   _FPOINT at;
-  EXPECT_EQ(ArcDrawer::MidSegmentPoint(&s.layer, _FRECT(0, 0, 100, 100), id + 1, at), 0);  // no such arc
-  EXPECT_EQ(ArcDrawer::MidSegmentPoint(nullptr, _FRECT(0, 0, 100, 100), id, at), 0);
+  EXPECT_EQ(ArcDrawer::MidSegmentPoint(LayerFeatureSource(&s.layer), _FRECT(0, 0, 100, 100), id + 1, at), 0);  // no such arc
+  EXPECT_EQ(ArcDrawer::MidSegmentPoint(LayerFeatureSource(), _FRECT(0, 0, 100, 100), id, at), 0);
 }

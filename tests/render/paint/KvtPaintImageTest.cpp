@@ -17,9 +17,9 @@
 #include "platform/gdi/GdiBitmap.h"
 #include "render/paint/KvtPaintImageDib.h"
 #include "render/paint/PaintFixture.h"
-#include "render/paint/PaintRect.h"
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
+#include "util/HxRect.h"
 #include "util/PackedTestDib.h"
 
 namespace {

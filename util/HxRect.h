@@ -1,4 +1,4 @@
-// Rectangle helpers of the element and image drawing.
+// Rectangle tests shared by the layers, the painter and the image drawing.
 #pragma once
 
 #include "util/HxRecords.h"

@@ -1,4 +1,4 @@
-#include "render/paint/PaintRect.h"
+#include "util/HxRect.h"
 
 #include <algorithm>
 

@@ -1,0 +1,138 @@
+// FeatureSource: what a drawer reads of the document it draws. The painter
+// asks a source for the elements of one kind inside a box, their records,
+// their attribute table (render keys and label fields), their label texts
+// and the measures labels show; it never reaches into the document itself.
+// Vector layers of a project and the layers of wide-area slots are read
+// through LayerFeatureSource (project/LayerFeatureSource.h); a document of
+// another kind, or a test, provides its own.
+//
+// Threads: every member is const and reads only. A source writes nothing,
+// neither in itself nor in the document, so any number of paints may read
+// one document through their own sources at once, as long as nobody changes
+// the document meanwhile (the project lock held shared). Records returned
+// stay valid while the document is not changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geom/Outcode.h"
+#include "layer/FieldRoles.h"
+#include "layer/LayerRecords.h"
+#include "platform/win/WinTypes.h"
+#include "style/ScaleDispControl.h"
+#include "util/HxArray.h"
+#include "util/HxRecords.h"
+#include "util/HxRect.h"
+
+class KvtDb;
+
+class FeatureSource {
+public:
+  virtual ~FeatureSource() = default;
+
+  // ---- the document as a whole ----------------------------------------------------------------
+  // The extent of the document's frame; 0 when it has none.
+  virtual int Bounds(_FRECT& out) const = 0;
+  // Its own display switch and scale range.
+  virtual int Shown() const = 0;
+  virtual const ScaleDispControl& ScaleControl() const = 0;
+  // Whether any element of the kind (arcs, nodes, points, polygons) is live.
+  virtual int Any(int kind) const = 0;
+  // The fill level (0 to 3: draw codes 301 to 304) its polygons are filled at.
+  virtual int PolygonFillLevel() const = 0;
+  // Its label switches: labels not turned with the map, labels kept inside the picture.
+  virtual int NoTextAlign() const = 0;
+  virtual int TextInScreen() const = 0;
+  // Whether polygons are filled at the level: its fill level, and one is live.
+  bool FillsAtLevel(int level) const { return PolygonFillLevel() == level && Any(KIND_POL); }
+
+  // ---- counts -----------------------------------------------------------------------
+  // The highest ID the kind may hold (arcs, nodes, points, polygons): records
+  // stored, deleted ones included; 0 for other kinds.
+  virtual int StoredCount(int kind) const = 0;
+  // The number of records in the kind's table (deleted ones included); -1
+  // when the document has no such table.
+  virtual int TableCount(int kind) const = 0;
+  // Live elements of the kind (raw 0), or records (raw 1).
+  virtual int ElementCount(int kind, int raw) const = 0;
+  // Whether any union of the kind (1 to 4; 0 any) is live.
+  virtual int AnyUnion(int kind) const = 0;
+  // Whether any live polygon has a flag bit of the mask.
+  virtual int AnyPolygonFlagged(int mask) const = 0;
+
+  // ---- records by ID (null when there is none; raw 1 also gives deleted records) ----
+  virtual const _ARC* Arc(int id, int raw) const = 0;
+  virtual const _NODE* Node(int id, int raw) const = 0;
+  virtual const _POL* Polygon(int id, int raw) const = 0;
+  virtual const _PNT* Point(int id, int raw) const = 0;
+  virtual const _NRMPNT* NormalPoint(int id, int raw) const = 0;
+  virtual const _UNION* Union(int kind, int id, int raw) const = 0;
+  // The union of the kind an element belongs to (0: none); isPilot, when
+  // given, says whether the element is the union's pilot.
+  virtual int UnionOf(int kind, int element, int* isPilot) const = 0;
+
+  // ---- mesh cells ------------------------------------------------------------------------
+  virtual int MeshColumns() const = 0;
+  virtual int MeshRows() const = 0;
+  virtual int MeshCellCount() const = 0;  // live cells
+  virtual const _MESHCELL* MeshCell(int id) const = 0;
+
+  // ---- attribute tables: the fields render keys and label texts come from ----------------
+  virtual KvtDb* Table(int kind) const = 0;
+  // The roles of the kind's fields in drawing (render keys, label texts,
+  // circles, charts ...) and the label value fields.
+  virtual int FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
+                         int hideMask, int level) const = 0;
+
+  // ---- label texts and the measures they show ----------------------------------------------
+  // The label text of an element from the attribute row's fields `values`,
+  // with its ID, position, height, area and length as asked.
+  virtual int LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
+                        const double* length, KvtDb* table, const int* values, int* html,
+                        const char16_t* separator, int hideMask, std::u16string& out) const = 0;
+  // The label point of an arc, its segment and the direction there.
+  virtual int ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const = 0;
+  virtual bool ArcAngle(int id, double* angle, int mode) const = 0;
+  virtual int ArcLength(int id, double& out) const = 0;
+  // An arc's vertices appended, in reverse for a negative ID.
+  virtual int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const = 0;
+  virtual int PolygonArea(int id, double& out, int children, int mode) const = 0;
+  virtual int PolygonPerimeter(int id, double& out) const = 0;
+  // The oblique-grid lines and the normal points to mark.
+  virtual int ObliqueGrid(std::vector<_NRMPNT>& points,
+                          std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const = 0;
+
+  // ---- elements inside a box ----------------------------------------------------------------
+  // Calls visit(id) for each live element of the kind (arcs, nodes, points,
+  // polygons) that is not hidden (flag bit 1) and whose box (an arc's or a
+  // polygon's; a node's or point's position) meets `box`, in ID order, until
+  // visit returns false.
+  template <class Visit>
+  void ForEachIn(int kind, const _FRECT& box, Visit visit) const;
+};
+
+template <class Visit>
+void FeatureSource::ForEachIn(int kind, const _FRECT& box, Visit visit) const {
+  _FRECT overlap;
+  const int n = StoredCount(kind);
+  for (int id = 1; id <= n; ++id) {
+    bool shown = false;
+    if (kind == KIND_ARC) {
+      const _ARC* a = Arc(id, 0);
+      shown = a && a->Status == 1 && !(a->Flag & 2) && RectIntersect(overlap, a->Box, box);
+    } else if (kind == KIND_POL) {
+      const _POL* p = Polygon(id, 0);
+      shown = p && p->Status == 1 && !(p->Flag & 2) && RectIntersect(overlap, p->Box, box);
+    } else if (kind == KIND_NODE) {
+      const _NODE* p = Node(id, 0);
+      shown = p && p->Status == 1 && !(p->Flag & 2) && !PointOutcode(p->P, box);
+    } else if (kind == KIND_PNT) {
+      const _PNT* p = Point(id, 0);
+      shown = p && p->Status == 1 && !(p->Flag & 2) && !PointOutcode(p->GetP(), box);
+    }
+    if (shown && !visit(id)) return;
+  }
+}

@@ -1,0 +1,109 @@
+#include "project/LayerFeatureSource.h"
+
+#include "layer/ElementText.h"
+#include "layer/KvtLayer.h"
+#include "layer/ObliqueGrid.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/measure/Areas.h"
+#include "layer/topology/ArcLabelPoints.h"
+
+int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
+
+int LayerFeatureSource::Shown() const { return m_layer ? m_layer->IsVisible() : 0; }
+
+const ScaleDispControl& LayerFeatureSource::ScaleControl() const {
+  static const ScaleDispControl kNone{};
+  return m_layer ? m_layer->GetScaleDispControl() : kNone;
+}
+
+int LayerFeatureSource::Any(int kind) const {
+  if (!m_layer) return 0;
+  switch (kind) {
+    case KIND_ARC: return m_layer->AnyArc();
+    case KIND_NODE: return m_layer->AnyNode();
+    case KIND_POL: return m_layer->AnyPolygon();
+    case KIND_PNT: return m_layer->AnyPoint();
+    default: return 0;
+  }
+}
+
+int LayerFeatureSource::PolygonFillLevel() const { return m_layer ? m_layer->GetPolFillLevel() : 0; }
+int LayerFeatureSource::NoTextAlign() const { return m_layer ? m_layer->GetNoTextAlign() : 0; }
+int LayerFeatureSource::TextInScreen() const { return m_layer ? m_layer->GetTextInScreen() : 0; }
+
+int LayerFeatureSource::StoredCount(int kind) const {
+  if (!m_layer) return 0;
+  switch (kind) {
+    case KIND_ARC: return m_layer->GetStoredArcCount();
+    case KIND_NODE: return m_layer->GetStoredNodeCount();
+    case KIND_POL: return m_layer->GetStoredPolCount();
+    case KIND_PNT: return m_layer->GetStoredPntCount();
+    default: return 0;
+  }
+}
+
+int LayerFeatureSource::TableCount(int kind) const { return m_layer ? m_layer->GetTableCount(kind) : -1; }
+int LayerFeatureSource::ElementCount(int kind, int raw) const {
+  return m_layer ? m_layer->GetElementCount(kind, raw) : 0;
+}
+int LayerFeatureSource::AnyUnion(int kind) const { return m_layer ? m_layer->AnyUnion(kind) : 0; }
+int LayerFeatureSource::AnyPolygonFlagged(int mask) const { return m_layer ? ::AnyPolFlagged(*m_layer, mask) : 0; }
+
+const _ARC* LayerFeatureSource::Arc(int id, int raw) const { return m_layer ? m_layer->GetArc(id, raw) : nullptr; }
+const _NODE* LayerFeatureSource::Node(int id, int raw) const {
+  return m_layer ? m_layer->GetNode(id, raw) : nullptr;
+}
+const _POL* LayerFeatureSource::Polygon(int id, int raw) const {
+  return m_layer ? m_layer->GetPol(id, raw) : nullptr;
+}
+const _PNT* LayerFeatureSource::Point(int id, int raw) const { return m_layer ? m_layer->GetPnt(id, raw) : nullptr; }
+const _NRMPNT* LayerFeatureSource::NormalPoint(int id, int raw) const {
+  return m_layer ? m_layer->GetNrmPnt(id, raw) : nullptr;
+}
+const _UNION* LayerFeatureSource::Union(int kind, int id, int raw) const {
+  return m_layer ? m_layer->GetUnion(kind, id, raw) : nullptr;
+}
+int LayerFeatureSource::UnionOf(int kind, int element, int* isPilot) const {
+  return m_layer ? m_layer->FindUnionOf(kind, element, isPilot) : 0;
+}
+
+int LayerFeatureSource::MeshColumns() const { return m_layer ? m_layer->GetMeshColumns() : 0; }
+int LayerFeatureSource::MeshRows() const { return m_layer ? m_layer->GetMeshRows() : 0; }
+int LayerFeatureSource::MeshCellCount() const { return m_layer ? m_layer->CountMeshCells() : 0; }
+const _MESHCELL* LayerFeatureSource::MeshCell(int id) const { return m_layer ? m_layer->GetMeshCell(id) : nullptr; }
+
+KvtDb* LayerFeatureSource::Table(int kind) const { return m_layer ? m_layer->GetDb(kind) : nullptr; }
+int LayerFeatureSource::FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot,
+                                   const BYTE* enable, int hideMask, int level) const {
+  return m_layer ? ::GetFieldRoles(*m_layer, kind, roles, values, capacity, slot, enable, hideMask, level) : 0;
+}
+
+int LayerFeatureSource::LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight,
+                                  const double* area, const double* length, KvtDb* table, const int* values,
+                                  int* html, const char16_t* separator, int hideMask, std::u16string& out) const {
+  return m_layer ? ::FormatElementText(*m_layer, id, p, showId, showCoord, showHeight, area, length, table, values,
+                                       html, separator, hideMask, out)
+                 : 0;
+}
+int LayerFeatureSource::ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
+  return m_layer ? ::GetArcLabelPoint(*m_layer, id, point, segment, angle, type) : 0;
+}
+bool LayerFeatureSource::ArcAngle(int id, double* angle, int mode) const {
+  return m_layer && ::GetArcAngle(m_layer, id, angle, mode);
+}
+int LayerFeatureSource::ArcLength(int id, double& out) const {
+  return m_layer ? ::GetArcLength(*m_layer, id, out, nullptr) : 0;
+}
+int LayerFeatureSource::AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const {
+  return m_layer ? m_layer->AppendArcPoints(signedId, points) : 0;
+}
+int LayerFeatureSource::PolygonArea(int id, double& out, int children, int mode) const {
+  return m_layer ? ::GetPolArea(*m_layer, id, out, children, mode) : 0;
+}
+int LayerFeatureSource::PolygonPerimeter(int id, double& out) const {
+  return m_layer ? ::GetPolPerimeter(*m_layer, id, out) : 0;
+}
+int LayerFeatureSource::ObliqueGrid(std::vector<_NRMPNT>& points,
+                                    std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const {
+  return m_layer ? LayerObliqueGrid(*m_layer, points, segments) : 0;
+}

@@ -1,0 +1,62 @@
+// LayerFeatureSource: a vector layer (KvtLayer) read as a feature source,
+// for the layers of a project and the layers of wide-area slots alike. It
+// holds only the layer it reads (not owned) and reads only const members.
+#pragma once
+
+#include "draw/FeatureSource.h"
+
+class KvtLayer;
+
+class LayerFeatureSource final : public FeatureSource {
+public:
+  LayerFeatureSource() = default;
+  explicit LayerFeatureSource(const KvtLayer* layer) : m_layer(layer) {}
+
+  const KvtLayer* Layer() const { return m_layer; }
+  void SetLayer(const KvtLayer* layer) { m_layer = layer; }
+
+  int Bounds(_FRECT& out) const override;
+  int Shown() const override;
+  const ScaleDispControl& ScaleControl() const override;
+  int Any(int kind) const override;
+  int PolygonFillLevel() const override;
+  int NoTextAlign() const override;
+  int TextInScreen() const override;
+  int StoredCount(int kind) const override;
+  int TableCount(int kind) const override;
+  int ElementCount(int kind, int raw) const override;
+  int AnyUnion(int kind) const override;
+  int AnyPolygonFlagged(int mask) const override;
+
+  const _ARC* Arc(int id, int raw) const override;
+  const _NODE* Node(int id, int raw) const override;
+  const _POL* Polygon(int id, int raw) const override;
+  const _PNT* Point(int id, int raw) const override;
+  const _NRMPNT* NormalPoint(int id, int raw) const override;
+  const _UNION* Union(int kind, int id, int raw) const override;
+  int UnionOf(int kind, int element, int* isPilot) const override;
+
+  int MeshColumns() const override;
+  int MeshRows() const override;
+  int MeshCellCount() const override;
+  const _MESHCELL* MeshCell(int id) const override;
+
+  KvtDb* Table(int kind) const override;
+  int FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
+                 int hideMask, int level) const override;
+
+  int LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
+                const double* length, KvtDb* table, const int* values, int* html, const char16_t* separator,
+                int hideMask, std::u16string& out) const override;
+  int ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const override;
+  bool ArcAngle(int id, double* angle, int mode) const override;
+  int ArcLength(int id, double& out) const override;
+  int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const override;
+  int PolygonArea(int id, double& out, int children, int mode) const override;
+  int PolygonPerimeter(int id, double& out) const override;
+  int ObliqueGrid(std::vector<_NRMPNT>& points,
+                  std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const override;
+
+private:
+  const KvtLayer* m_layer = nullptr;
+};

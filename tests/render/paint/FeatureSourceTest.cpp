@@ -1,0 +1,142 @@
+// The feature source the drawers read the layer in hand through: the box
+// query over every element kind, and a drawer written outside the painter
+// that reads through it and draws through the canvas.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ElementScene.h"
+#include "draw/FeatureSource.h"
+#include "draw/PaintCanvas.h"
+#include "project/LayerFeatureSource.h"
+#include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/PaintView.h"
+#include "util/HxConf.h"
+
+namespace {
+constexpr COLORREF kRed = 0x0000FF;
+
+std::vector<int> IdsIn(const FeatureSource& source, int kind, const _FRECT& box, size_t stopAfter = 1000) {
+  std::vector<int> ids;
+  source.ForEachIn(kind, box, [&](int id) {
+    ids.push_back(id);
+    return ids.size() < stopAfter;
+  });
+  return ids;
+}
+}  // namespace
+
+// Live, shown elements whose box (or position) meets the box, in ID order;
+// deleted and hidden ones are left out, and the walk stops when asked.
+TEST(FeatureSource, ElementsOfAKindInsideABox) {
+  ElementScene s;
+  const int inside = s.build.Arc({_FPOINT(10, 10, 0), _FPOINT(40, 10, 0)});
+  const int outside = s.build.Arc({_FPOINT(200, 200, 0), _FPOINT(240, 200, 0)});
+  const int crossing = s.build.Arc({_FPOINT(-20, 30, 0), _FPOINT(20, 30, 0)});
+  const int hidden = s.build.Arc({_FPOINT(10, 60, 0), _FPOINT(40, 60, 0)});
+  const int deleted = s.build.Arc({_FPOINT(10, 70, 0), _FPOINT(40, 70, 0)});
+  s.layer.GetArc(hidden)->Flag |= 2;
+  s.build.Delete(KIND_ARC, deleted);
+  const int ring = s.build.Arc(SquareRing(50, 50, 20));
+  const int pol = s.build.Pol({ring});
+  const int pointIn = s.build.Pnt(5, 5), pointOut = s.build.Pnt(-5, 5);
+  (void)outside, (void)pointOut;
+
+  const LayerFeatureSource source(&s.layer);
+  const _FRECT box(0, 0, 100, 100);
+  const std::vector<int> nodes = IdsIn(source, KIND_NODE, box);
+  struct Case {
+    int kind;
+    _FRECT box;
+    std::vector<int> ids;
+  } cases[] = {
+      {KIND_ARC, box, {inside, crossing, ring}},
+      {KIND_ARC, _FRECT(0, 0, 5, 5), {}},
+      {KIND_ARC, _FRECT(40, 10, 41, 11), {inside}},  // touching counts
+      {KIND_POL, box, {pol}},
+      {KIND_POL, _FRECT(0, 0, 20, 20), {}},
+      {KIND_PNT, box, {pointIn}},
+      {KIND_MESH, box, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IdsIn(source, c.kind, c.box), c.ids) << c.kind;
+  EXPECT_EQ(IdsIn(source, KIND_ARC, box, 2), (std::vector<int>{inside, crossing}));
+  // Nodes: the ends of the arcs inside, none of the arc far away.
+  for (int id : nodes) {
+    const _NODE* n = source.Node(id, 0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->P.x >= 0 && n->P.x <= 100 && n->P.y >= 0 && n->P.y <= 100) << id;
+  }
+  EXPECT_FALSE(nodes.empty());
+}
+
+// A source without a document reads as an empty one.
+TEST(FeatureSource, WithoutALayerEverythingIsEmpty) {
+  const LayerFeatureSource source;
+  _FRECT bounds;
+  EXPECT_EQ(source.Bounds(bounds), 0);
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT}) {
+    EXPECT_EQ(source.StoredCount(kind), 0);
+    EXPECT_EQ(source.ElementCount(kind, 0), 0);
+    EXPECT_EQ(source.Table(kind), nullptr);
+    EXPECT_TRUE(IdsIn(source, kind, _FRECT(-1e9, -1e9, 1e9, 1e9)).empty());
+  }
+  EXPECT_EQ(source.Arc(1, 1), nullptr);
+  EXPECT_EQ(source.Polygon(0, 1), nullptr);
+  EXPECT_EQ(source.MeshCell(1), nullptr);
+  EXPECT_EQ(source.AnyUnion(0), 0);
+  double length = -1;
+  EXPECT_EQ(source.ArcLength(1, length), 0);
+  std::u16string text;
+  EXPECT_EQ(source.LabelText(1, _FPOINT(), 1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, u" ", 0, text), 0);
+}
+
+// A drawer of its own, registered for the layer frame's draw code without
+// any change of the painter: the paint hands it the layer in hand as a
+// feature source, it asks for the arcs inside the view and strokes them on
+// the canvas, and the picture shows them.
+TEST(FeatureSource, ADrawerRegisteredForADrawCodeReadsThroughTheSourceAndDrawsOnTheCanvas) {
+  HxConfSetTarget(u"@None");
+  ElementScene s;
+  RecordingServices services;
+  const int shown = s.build.Arc({_FPOINT(10, 50, 0), _FPOINT(90, 50, 0)});
+  const int hidden = s.build.Arc({_FPOINT(10, 20, 0), _FPOINT(90, 20, 0)});
+  s.build.Arc({_FPOINT(300, 50, 0), _FPOINT(390, 50, 0)});  // outside the view
+  s.layer.GetArc(hidden)->Flag |= 2;
+  PaintDispMode mode;
+  mode.Foreground[kGroupFrame] = mode.Background[kGroupFrame] = 1;
+  mode.DrawOrder = OrderOf({1, 1001});
+  services.modes[&s.data.project] = mode;
+
+  KvtPaint painter;
+  std::vector<int> drawn;
+  std::vector<POINT> middles;
+  const FeatureSource* seenSource = nullptr;
+  painter.Drawers().Register(PaintOp::kLayerFrame, [&](const PaintDrawArgs& a) {
+    const FeatureSource& source = a.session.Source();
+    seenSource = &source;
+    source.ForEachIn(KIND_ARC, a.view.MapClip(), [&](int id) {
+      const _ARC* arc = source.Arc(id, 0);
+      std::vector<POINT> points(static_cast<size_t>(arc->nAP));
+      for (int i = 0; i < arc->nAP; ++i) {
+        int x = 0, y = 0;
+        a.view.MapToView(arc->AP[i], &x, &y);
+        points[static_cast<size_t>(i)] = POINT{x, y};
+      }
+      a.canvas.Aliased().StrokeSolidPolyline(points.data(), arc->nAP, kRed);
+      middles.push_back(POINT{(points.front().x + points.back().x) / 2, (points.front().y + points.back().y) / 2});
+      drawn.push_back(id);
+      return true;
+    });
+  });
+  ASSERT_EQ(AttachUnitView(painter, s.picture, s.data.project), 1);
+  ASSERT_EQ(painter.Paint(1), 1);
+
+  ASSERT_NE(seenSource, nullptr);
+  EXPECT_EQ(seenSource, &painter.Session().Source());
+  ASSERT_FALSE(drawn.empty());
+  for (int id : drawn) EXPECT_EQ(id, shown);  // once per frame code the layer is drawn at
+  for (const POINT& m : middles) EXPECT_EQ(s.picture.Pixel(m.x, m.y), kRed);
+  // The hidden arc left no trace: one red row of the shown arc only.
+  EXPECT_EQ(s.CountColour(kRed), 80);  // the last pixel of a cosmetic line is left out
+}
