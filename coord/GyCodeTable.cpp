@@ -204,7 +204,45 @@ int GyCodeTable::ListCodes(std::vector<std::pair<int, int>>& out) const {
   return static_cast<int>(out.size());
 }
 
-int LoadGyCodeTable(const char16_t* path) { return GyCodeTable::Get().Load(path); }
+namespace {
+
+// Whether the table was loaded, and the file of a load still to come.
+struct GyCodeLoadState {
+  std::mutex lock;
+  bool loaded = false;
+  std::u16string file;
+};
+
+GyCodeLoadState& LoadState() {
+  static GyCodeLoadState state;
+  return state;
+}
+
+}  // namespace
+
+int LoadGyCodeTable(const char16_t* path) {
+  GyCodeLoadState& state = LoadState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.loaded = true;
+  return GyCodeTable::Get().Load(path);
+}
+
+void SetGyCodeTableFile(const char16_t* path) {
+  GyCodeLoadState& state = LoadState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.file = path ? path : u"";
+  state.loaded = false;
+}
+
+GyCodeTable& GyCodeTableInUse() {
+  GyCodeLoadState& state = LoadState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.loaded) {
+    GyCodeTable::Get().Load(state.file.c_str());
+    state.loaded = true;
+  }
+  return GyCodeTable::Get();
+}
 
 int GyCodeFromCheckedCode(int code) {
   if (code < 1000 || code > 999999) return 0;

@@ -60,3 +60,8 @@ LazyLibrary& LazyXml2() {
   static LazyLibrary library("libxml2.so.2", "XML reading");
   return library;
 }
+
+LazyLibrary& LazyCrypto() {
+  static LazyLibrary library("libcrypto.so.3", "digests and key derivation");
+  return library;
+}

@@ -1,5 +1,5 @@
-// Outside libraries that only a few operations need (HTTP transfers, ODBC,
-// JPEG 2000, TIFF, zip archives, the pull XML reader), opened with dlopen at
+// Outside libraries that only some operations need (HTTP transfers, ODBC,
+// JPEG 2000, TIFF, zip archives, the pull XML reader, digests), opened with dlopen at
 // their first use instead of by the loader at every start of the host or the
 // module. The functions the engine calls are defined in platform/lazy under
 // their own names and forward to the library's; a library that cannot be
@@ -49,6 +49,7 @@ LazyLibrary& LazyOpenJpeg();
 LazyLibrary& LazyTiff();
 LazyLibrary& LazyMinizip();
 LazyLibrary& LazyXml2();
+LazyLibrary& LazyCrypto();
 
 // Defines `name` with the library's signature (from its own header, included
 // before) forwarding to the library's function; `fail` is returned when it is
