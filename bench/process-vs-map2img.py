@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A whole process per picture: the page host beside MapServer's map2img.
 
-  bench/process-vs-map2img.py [--build build/release] [--rounds 20] [--json FILE]
+  bench/process-vs-map2img.py [--build build/release] [--before OTHER_BUILD] [--rounds 20] [--json FILE]
 
 Measures, in one run and alternating ours and the peer in every round:
   - start-up: `kvtsv run` of a page that writes "ok" (CPU of the process:
@@ -15,6 +15,9 @@ Measures, in one run and alternating ours and the peer in every round:
     with their names (CPU of each process, median of the per-round ratios),
     at 1:110m (the bundled sample) and 1:10m (scripts/make-bench-data.sh,
     $KVT_BENCH_DATA or build/bench-data).
+
+With --before, the page host of another build (an earlier commit's) runs the
+same pages in the same rounds, so that before and after see the same load.
 
 Every tool it runs must be there (kvtsv, map2img of mapserver-bin, ogr2ogr of
 gdal-bin); the 1:10m level needs the bench data and is reported missing
@@ -134,6 +137,7 @@ def median(values):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('--build', default=os.path.join(ROOT, 'build', 'release'))
+    parser.add_argument('--before', help='another build folder whose kvtsv runs beside')
     parser.add_argument('--rounds', type=int, default=20)
     parser.add_argument('--json')
     args = parser.parse_args()
@@ -141,6 +145,12 @@ def main():
     kvtsv = os.path.join(args.build, 'server', 'host', 'kvtsv', 'kvtsv')
     if not os.access(kvtsv, os.X_OK):
         fail(kvtsv + ' is not built (make build)')
+    hosts = [('ours', kvtsv)]
+    if args.before:
+        before = os.path.join(args.before, 'server', 'host', 'kvtsv', 'kvtsv')
+        if not os.access(before, os.X_OK):
+            fail(before + ' is not built')
+        hosts.append(('before', before))
     for tool in ('map2img', 'ogr2ogr'):
         if not shutil.which(tool):
             fail(tool + ' is missing: run scripts/install-deps.sh')
@@ -181,44 +191,57 @@ def main():
         with open(os.path.join(site, 'demo.js'), 'w') as f:
             f.write(demo.replace('@SAMPLE_DIR@', os.path.join(ROOT, 'samples', 'world')))
 
-        ok = [kvtsv, 'run', os.path.join(work, 'ok.js'), '--module-dir', module]
         results = {'rounds': args.rounds, 'load': os.getloadavg()}
+        peer_argv = {name: ['map2img', '-m', mapfile, '-o', os.path.join(work, 'peer.png')]
+                     for name, _, mapfile in cases}
         # One warm-up of each, so that every round finds the files in the page cache.
-        cpu_ms(ok)
-        first_picture_ms(kvtsv, site, module)
-        for name, page, mapfile in cases:
-            cpu_ms([kvtsv, 'run', page, '--module-dir', module])
-            cpu_ms(['map2img', '-m', mapfile, '-o', os.path.join(work, 'peer.png')])
-
-        okMs, firstMs = [], []
-        per = {name: ([], [], []) for name, _, _ in cases}
-        for r in range(args.rounds):
-            okMs.append(cpu_ms(ok))
-            firstMs.append(first_picture_ms(kvtsv, site, module))
-            for name, page, mapfile in cases:
-                ours_run = lambda: cpu_ms([kvtsv, 'run', page, '--module-dir', module])
-                peer_run = lambda: cpu_ms(['map2img', '-m', mapfile, '-o', os.path.join(work, 'peer.png')])
-                # Swap the order every round so neither side always runs second.
-                if r % 2 == 0:
-                    o, p = ours_run(), peer_run()
-                else:
-                    p, o = peer_run(), ours_run()
-                per[name][0].append(o)
-                per[name][1].append(p)
-                per[name][2].append(o / p)
-
-        results['ok_page_cpu_ms'] = median(okMs)
-        results['first_picture_wall_ms'] = median(firstMs)
-        print('| operation | ours ms | peer ms | ratio |')
-        print('|---|---|---|---|')
-        print('| `kvtsv run` of a page writing "ok" (CPU) | %.1f | | |' % results['ok_page_cpu_ms'])
-        print('| first picture of a fresh `kvtsv serve` (wall, from start) | %.1f | | |'
-              % results['first_picture_wall_ms'])
+        for _, host in hosts:
+            cpu_ms([host, 'run', os.path.join(work, 'ok.js'), '--module-dir', module])
+            first_picture_ms(host, site, module)
+            for name, page, _ in cases:
+                cpu_ms([host, 'run', page, '--module-dir', module])
         for name, _, _ in cases:
-            o, p, q = (median(v) for v in per[name])
-            results['picture_' + name] = {'ours_cpu_ms': o, 'peer_cpu_ms': p, 'ratio': q}
-            print('| one process per picture, 1:%s, 1024 x 512 (CPU) | %.1f | %.1f | %.2f |' % (name, o, p, q))
-        print('load %.1f %.1f %.1f, %d rounds' % (results['load'] + (args.rounds,)))
+            cpu_ms(peer_argv[name])
+
+        ok = {who: [] for who, _ in hosts}
+        first = {who: [] for who, _ in hosts}
+        per = {(who, name): [] for who, _ in hosts for name, _, _ in cases}
+        peer = {name: [] for name, _, _ in cases}
+        for r in range(args.rounds):
+            # Every side in every round, the order turned each round so that
+            # none always runs on the heels of another.
+            order = hosts if r % 2 == 0 else hosts[::-1]
+            for who, host in order:
+                ok[who].append(cpu_ms([host, 'run', os.path.join(work, 'ok.js'), '--module-dir', module]))
+                first[who].append(first_picture_ms(host, site, module))
+            for name, page, _ in cases:
+                runs = [(who, [host, 'run', page, '--module-dir', module]) for who, host in hosts]
+                runs.append(('map2img', peer_argv[name]))
+                for who, argv in (runs if r % 2 == 0 else runs[::-1]):
+                    (peer[name] if who == 'map2img' else per[(who, name)]).append(cpu_ms(argv))
+
+        print('| operation | ' + ' | '.join('%s ms' % who for who, _ in hosts) + ' | map2img ms | ratio to map2img |')
+        print('|---|' + '---|' * (len(hosts) + 2))
+        def row(label, values, peer_values=None):
+            cells = ['%.1f' % median(v) for v in values]
+            if peer_values is None:
+                print('| %s | %s | | |' % (label, ' | '.join(cells)))
+            else:
+                ratios = ['%.2f' % median([o / p for o, p in zip(v, peer_values)]) for v in values]
+                print('| %s | %s | %.1f | %s |' % (label, ' | '.join(cells), median(peer_values), ' / '.join(ratios)))
+        row('`kvtsv run` of a page writing "ok" (CPU)', [ok[w] for w, _ in hosts])
+        row('first picture of a fresh `kvtsv serve` (wall, from its start)', [first[w] for w, _ in hosts])
+        for who, _ in hosts:
+            results[who] = {'ok_page_cpu_ms': median(ok[who]), 'first_picture_wall_ms': median(first[who])}
+        for name, _, _ in cases:
+            row('one process per picture, 1:%s, 1024 x 512 (CPU)' % name, [per[(w, name)] for w, _ in hosts],
+                peer[name])
+            for who, _ in hosts:
+                results[who]['picture_' + name] = {
+                    'cpu_ms': median(per[(who, name)]), 'map2img_cpu_ms': median(peer[name]),
+                    'ratio': median([o / p for o, p in zip(per[(who, name)], peer[name])])}
+        print('load before the run %.1f %.1f %.1f, after %.1f %.1f %.1f; %d rounds'
+              % (results['load'] + os.getloadavg() + (args.rounds,)))
         if args.json:
             with open(args.json, 'w') as f:
                 json.dump(results, f, indent=1)
