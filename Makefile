@@ -20,9 +20,11 @@ space := $(empty) $(empty)
 # address randomisation; the run goes without it where the system allows.
 NO_ASLR = $(shell setarch $$(uname -m) -R true 2>/dev/null && echo setarch $$(uname -m) -R)
 
-# The demo picture: the world sample rendered by a page run with kvtsv.
+# The demo pictures: the world sample, and the railway sample of central
+# Japan, rendered by a page run with kvtsv.
 DEMO_DIR := build/demo
 DEMO_PNG := $(DEMO_DIR)/world.png
+DEMO_RAIL_PNG := $(DEMO_DIR)/rail.png
 
 .PHONY: all deps build test tsan fuzz bench floors clean demo demo-build serve page-reference
 
@@ -100,16 +102,20 @@ demo-build:
 	  sed 's|@SAMPLE_DIR@|$(CURDIR)/samples/world|' $$page > $(SITE_DIR)/$$(basename $$page); done
 
 demo: demo-build
-	@rm -f $(DEMO_PNG)
+	@rm -f $(DEMO_PNG) $(DEMO_RAIL_PNG)
 	@if $(KVTSV) run $(DEMO_DIR)/demo.js width=1024 height=512 --module-dir $(CURDIR)/$(DEMO_MODULE) \
-	      > $(DEMO_PNG).part; then \
+	      > $(DEMO_PNG).part && \
+	    $(KVTSV) run $(DEMO_DIR)/demo.js map=japan width=1024 height=512 --module-dir $(CURDIR)/$(DEMO_MODULE) \
+	      > $(DEMO_RAIL_PNG).part; then \
 	  mv $(DEMO_PNG).part $(DEMO_PNG); \
+	  mv $(DEMO_RAIL_PNG).part $(DEMO_RAIL_PNG); \
 	  $(KVTSV) run $(DEMO_DIR)/demo.js width=640 height=320 --module-dir $(CURDIR)/$(DEMO_MODULE) \
 	    > docs/images/world.png.part && mv docs/images/world.png.part docs/images/world.png; \
 	  echo "$(CURDIR)/$(DEMO_PNG)"; \
+	  echo "$(CURDIR)/$(DEMO_RAIL_PNG)"; \
 	  echo "make serve: the same map to browse at http://127.0.0.1:$(SERVE_PORT)/index.js"; \
 	else \
-	  rm -f $(DEMO_PNG).part; \
+	  rm -f $(DEMO_PNG).part $(DEMO_RAIL_PNG).part; \
 	  echo "make demo: the page did not render (see the kvtsv message above)" >&2; \
 	  exit 1; \
 	fi

@@ -1,6 +1,7 @@
 // libFuzzer harness of the TopoJSON reader of the sample converter: any
 // input gives a layer or a message, and a layer it gives has boundaries that
-// name its own arcs.
+// name its own arcs. The first byte chooses whether line features are read
+// and whether features are picked by name (which leaves unused arcs out).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,13 +12,16 @@
 #include "tools/topojson/TopoJsonLayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 1);
+  const kvtfuzz::Input in = kvtfuzz::Split(data, size, 4);
   if (in.mode < 0) return 0;
   const std::string json(reinterpret_cast<const char*>(in.data), in.size);
   KvtLayer layer;
   TopoJsonStats stats;
   std::string error;
-  if (!TopoJsonToLayer(json, "countries", layer, &stats, &error)) {
+  TopoJsonPick pick;
+  pick.lines = (in.mode & 1) != 0;
+  if (in.mode & 2) pick.names = {"Japan", "Road", ""};
+  if (!TopoJsonToLayer(json, "countries", layer, &stats, &error, pick)) {
     if (error.empty()) std::abort();
     return 0;
   }

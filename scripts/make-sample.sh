@@ -3,8 +3,10 @@
 # world-atlas 2.0.2 (ISC licence; Natural Earth data, public domain):
 # fetches the package with npm, checks the tarball against the integrity
 # value recorded in scripts/world-atlas.sh, and converts countries-110m with
-# topojson2kvt. The result is committed, so the demo needs no network; run
-# this only to make it again.
+# topojson2kvt; makes samples/world/japan.kvt too: Japan from countries-10m
+# with the Tokaido railway of samples/world/tokaido.json drawn with the rail
+# symbol of samples/symbols/kvt.sym. The results are committed, so the demo
+# needs no network; run this only to make them again.
 #
 #   scripts/make-sample.sh [BUILD_DIR]     (default build/release; topojson2kvt is built there)
 set -euo pipefail
@@ -22,6 +24,13 @@ world_atlas_fetch "$work" make-sample
 
 mkdir -p "$out_dir"
 "$build/tools/topojson2kvt" "$work/package/countries-110m.json" countries "$work/world.kvt" World "$world_atlas_fixed_time"
+"$build/tools/topojson2kvt" "$work/package/countries-10m.json" countries "$work/japan.kvt" Japan "$world_atlas_fixed_time" \
+  --only Japan --lines "$out_dir/tokaido.json" rail 0x10100001 2000000 --scale-bar
 mv "$work/world.kvt" "$out_dir/world.kvt"
+mv "$work/japan.kvt" "$out_dir/japan.kvt"
+# The coasts of Japan as the tests' judge reads them (tests/scripts/check-demo-rail.py).
+ogr2ogr -f GeoJSON -where "name = 'Japan'" -lco COORDINATE_PRECISION=6 -lco RFC7946=YES \
+  "$work/japan-10m.json" "$work/package/countries-10m.json" countries 2>/dev/null
+mv "$work/japan-10m.json" "$root/tests/data/world/japan-10m.json"
 cp "$work/package/LICENSE" "$out_dir/LICENSE.world-atlas"
-echo "$out_dir/world.kvt"
+echo "$out_dir/world.kvt $out_dir/japan.kvt"

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The demo as a new user sees it: the world picture of the demo page, judged
 # by its pixels against GDAL's rasterisation of the sample's own source and
-# against MapServer's picture of it (tests/scripts/check-demo-map.py), and the
+# against MapServer's picture of it (tests/scripts/check-demo-map.py), the
+# railway picture judged against GDAL's rasterisation of the railway and the
+# coasts (tests/scripts/check-demo-rail.py), and the
 # browsing site served by `kvtsv serve`, driven in headless Chromium
 # (tests/scripts/browse-site.mjs).
 #   check-demo.sh <kvtsv> <source folder> <build folder>
@@ -53,6 +55,14 @@ END_OF_MAP
 map2img -m "$work/world.map" -o "$work/mapserver.png" > /dev/null
 /usr/bin/python3 "$source/tests/scripts/check-demo-map.py" "$work/world.png" \
   "$source/tests/data/world/countries-110m.json" "$work/mapserver.png"
+
+"$kvtsv" run "$work/demo.js" map=japan width=1024 height=512 --module-dir "$work/module" > "$work/rail.png"
+/usr/bin/python3 "$source/tests/scripts/check-demo-rail.py" "$work/rail.png" "$source/samples/world/tokaido.json" \
+  134.8,33.9,140.3,36.65 "$source/tests/data/world/japan-10m.json"
+"$kvtsv" run "$work/demo.js" map=/etc/passwd --module-dir "$work/module" > "$work/refused.png" 2> "$work/refused.log" &&
+  { echo "check-demo: the demo page drew a map it does not name" >&2; exit 1; }
+grep -q 'is none of this page' "$work/refused.log" ||
+  { echo "check-demo: the demo page did not say why it refused a map it does not name" >&2; cat "$work/refused.log" >&2; exit 1; }
 
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$kvtsv" serve --root "$work/site" --port "$port" --bind 127.0.0.1 --threads 4 --module-dir "$work/module" \

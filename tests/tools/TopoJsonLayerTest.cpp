@@ -262,6 +262,102 @@ TEST(TopoJsonLayer, RingsAcrossTheAntimeridianAreCutIntoOneRingOnEachSide) {
   EXPECT_NEAR(std::fabs(RingArea2(layer, 3)) / 2, 100, 1e-9);
 }
 
+// Picked by name, a conversion keeps those features and only the arcs they
+// use, numbered anew in their order; asked for, line features become arcs
+// named by their feature and keyed to the line pen.
+TEST(TopoJsonLayer, PickedFeaturesKeepTheirArcsAndLinesBecomeKeyedArcs) {
+  struct Case {
+    std::vector<std::string> names;
+    bool lines;
+    int polygons, arcs, lineFeatures;
+  } cases[] = {
+      {{}, false, 5, 5, 0},          // everything but the line
+      {{"Twin"}, false, 2, 2, 0},    // the two pieces, arcs 3 and 4 only
+      {{"Inner \u00c5"}, false, 1, 1, 0},
+      {{"Road"}, true, 0, 1, 1},     // the line alone: arc 0
+      {{}, true, 5, 5, 1},
+  };
+  for (const Case& c : cases) {
+    KvtLayer layer;
+    TopoJsonStats stats;
+    std::string error;
+    TopoJsonPick pick;
+    pick.names = c.names;
+    pick.lines = c.lines;
+    ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", layer, &stats, &error, pick)) << error;
+    const std::string what = (c.names.empty() ? std::string("all") : c.names[0]) + (c.lines ? " with lines" : "");
+    EXPECT_EQ(stats.polygons, c.polygons) << what;
+    EXPECT_EQ(layer.GetTableCount(KIND_ARC), c.arcs) << what;
+    EXPECT_EQ(stats.lines, c.lineFeatures) << what;
+    // Every boundary names an arc of the layer, each arc bounds something or is a line.
+    std::vector<int> used(static_cast<size_t>(c.arcs) + 1, 0);
+    for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id)
+      for (int ref : BoundaryOf(layer, id)) {
+        ASSERT_GE(std::abs(ref), 1) << what;
+        ASSERT_LE(std::abs(ref), c.arcs) << what;
+        used[static_cast<size_t>(std::abs(ref))] = 1;
+      }
+    KvtDb* arcs = layer.GetDb(KIND_ARC);
+    for (int id = 1; id <= c.arcs; ++id) {
+      const bool line = c.lines && arcs->GetFieldCount() == 2 && arcs->GetInt(1, id) == kTopoJsonLinePen;
+      EXPECT_TRUE(used[static_cast<size_t>(id)] || line) << what << ": arc " << id << " is used by nothing";
+      if (line) EXPECT_EQ(arcs->GetTextString(0, id), u"Road") << what;
+    }
+  }
+  // The Twin's first piece is the box from (15, 20) to (16, 20.5) of input arc 3, now arc 1.
+  KvtLayer twin;
+  TopoJsonPick pick;
+  pick.names = {"Twin"};
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", twin, nullptr, &error, pick)) << error;
+  EXPECT_EQ(std::abs(BoundaryOf(twin, 1)[0]), 1);
+  EXPECT_DOUBLE_EQ(twin.GetArc(1, 1)->AP[0].x, 15);
+  EXPECT_DOUBLE_EQ(twin.GetArc(1, 1)->AP[0].y, 20);
+}
+
+// A project of countries and a layer of lines drawn with a line symbol: the
+// lines' pen names the symbol, the lines' layer carries the symbol's scale.
+TEST(TopoJsonLayer, ProjectWithALineLayerNamesItsSymbol) {
+  const fs::path dir = ScratchDir("lines");
+  auto* countries = new KvtLayer;
+  countries->SetTitle(u"Tiny");
+  countries->SetCoordType(2);
+  auto* roads = new KvtLayer;
+  roads->SetTitle(u"Roads");
+  roads->SetCoordType(2);
+  std::string error;
+  TopoJsonPick lines;
+  lines.lines = true;
+  lines.names = {"Road"};
+  ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", *countries, nullptr, &error)) << error;
+  ASSERT_TRUE(TopoJsonToLayer(TinyTopology(), "countries", *roads, nullptr, &error, lines)) << error;
+  TopoJsonLines drawn;
+  drawn.layer = roads;
+  drawn.symbol = 0x10100001;
+  drawn.scaleDenomi = 2e6;
+  ASSERT_TRUE(SaveTopoJsonProject(countries, u"Tiny", U16Path(dir / "a.kvt"), 1577836800, &error, &drawn)) << error;
+
+  KvtMgr project(nullptr, 1);
+  int code = 0;
+  ASSERT_TRUE(project.LoadFile(U16Path(dir / "a.kvt"), &code, nullptr)) << code;
+  ASSERT_EQ(project.GetLayerCount(), 2);
+  KvtLayer* loaded = project.GetLayerAt(1);
+  EXPECT_EQ(loaded->GetTitle(), u"Roads");
+  EXPECT_DOUBLE_EQ(loaded->GetScaleDenomi(), 2e6);
+  ASSERT_EQ(loaded->GetTableCount(KIND_ARC), 1);
+  EXPECT_EQ(loaded->GetDb(KIND_ARC)->GetInt(1, 1), kTopoJsonLinePen);
+  for (RenderParams* rp : {project.GetRenderParams(), project.FindRenderParams(u"Tiny")}) {
+    ASSERT_NE(rp, nullptr);
+    const _ARCPEN* pen = RenderParams::FindArcPen(rp, kTopoJsonLinePen, 1);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_EQ(pen->Line2D, 0x10100001);
+    const _ARCPEN* border = RenderParams::FindArcPen(rp, 100, 1);
+    ASSERT_NE(border, nullptr);
+    EXPECT_EQ(border->Line2D, 0);  // the countries' borders stay plain
+  }
+  fs::remove_all(dir);
+}
+
 TEST(TopoJsonLayer, SampleWorldProjectLoads) {
   const fs::path sample = fs::path(KVT_SAMPLES_DIR) / "world" / "world.kvt";
   if (!fs::exists(sample)) GTEST_SKIP() << "no sample project at " << sample;

@@ -69,9 +69,16 @@ struct PolygonPlan {
   std::u16string name, id;
 };
 
+// One line feature's chains of signed arc numbers, and its name.
+struct LinePlan {
+  std::vector<std::vector<int>> chains;
+  std::u16string name;
+};
+
 class TopoReader {
 public:
-  TopoReader(KvtLayer& layer, TopoJsonStats& stats, std::string& error) : L(layer), m_stats(stats), m_error(error) {}
+  TopoReader(KvtLayer& layer, TopoJsonStats& stats, std::string& error, const TopoJsonPick& pick)
+      : L(layer), m_stats(stats), m_error(error), m_pick(pick) {}
 
   bool Read(const Json::Value& root, const std::string& objectName);
 
@@ -84,6 +91,10 @@ private:
   bool ReadArcs(const Json::Value& arcs);
   bool ReadGeometry(const Json::Value& geometry, std::vector<std::vector<std::vector<int>>>* parts);
   bool ReadRing(const Json::Value& ring, std::vector<int>* out);
+  bool ReadLines(const Json::Value& geometry, std::vector<std::vector<int>>* chains);
+  bool Picked(const Json::Value& name) const;
+  // Leaves out the arcs no plan uses and numbers the rest anew, in order.
+  void DropUnusedArcs();
   // The ring as rings that keep to one side of the antimeridian each: the
   // ring itself unless it crosses it.
   std::vector<std::vector<int>> SplitAtMeridian(const std::vector<int>& ring);
@@ -99,6 +110,7 @@ private:
   KvtLayer& L;
   TopoJsonStats& m_stats;
   std::string& m_error;
+  const TopoJsonPick& m_pick;
   double m_scale[2] = {1, 1}, m_shift[2] = {0, 0};
   bool m_quantized = false;
   std::vector<std::vector<Position>> m_arcs;    // the layer's arcs: the input's, cut at the antimeridian
@@ -106,6 +118,7 @@ private:
   std::vector<int> m_side;                       // per layer arc: +1 east of 0, -1 west; 0 for a cut-free input arc
   std::map<std::pair<double, double>, int> m_nodes;
   std::vector<PolygonPlan> m_plans;
+  std::vector<LinePlan> m_lines;
 };
 
 // A member of an object; null for anything else (jsoncpp throws on a key of an array or a number).
@@ -303,6 +316,58 @@ bool TopoReader::ReadGeometry(const Json::Value& geometry, std::vector<std::vect
   return true;
 }
 
+// The arc chains of a line geometry; none for any other geometry.
+bool TopoReader::ReadLines(const Json::Value& geometry, std::vector<std::vector<int>>* chains) {
+  const Json::Value& typeValue = Get(geometry, "type");
+  const std::string type = typeValue.isString() ? typeValue.asString() : "";
+  const Json::Value& arcs = Get(geometry, "arcs");
+  if (type == "LineString") {
+    chains->emplace_back();
+    return ReadRing(arcs, &chains->back());
+  }
+  if (type != "MultiLineString") return true;
+  if (!arcs.isArray()) return Fail("a MultiLineString has no list of lines");
+  for (const Json::Value& line : arcs) {
+    chains->emplace_back();
+    if (!ReadRing(line, &chains->back())) return false;
+  }
+  return true;
+}
+
+bool TopoReader::Picked(const Json::Value& name) const {
+  if (m_pick.names.empty()) return true;
+  return name.isString() && std::find(m_pick.names.begin(), m_pick.names.end(), name.asString()) != m_pick.names.end();
+}
+
+void TopoReader::DropUnusedArcs() {
+  std::vector<int> number(m_arcs.size(), 0);  // old arc (from 0) -> new arc number (from 1); 0: unused
+  for (const PolygonPlan& plan : m_plans)
+    for (int ref : plan.boundary) number[static_cast<size_t>(std::abs(ref) - 1)] = 1;
+  for (const LinePlan& line : m_lines)
+    for (const std::vector<int>& chain : line.chains)
+      for (int ref : chain) number[static_cast<size_t>(std::abs(ref) - 1)] = 1;
+  std::vector<std::vector<Position>> kept;
+  std::vector<int> keptSide;
+  for (size_t i = 0; i < m_arcs.size(); ++i) {
+    if (!number[i]) continue;
+    kept.push_back(std::move(m_arcs[i]));
+    keptSide.push_back(m_side[i]);
+    number[i] = static_cast<int>(kept.size());
+  }
+  const auto renumber = [&](int& ref) {
+    const int n = number[static_cast<size_t>(std::abs(ref) - 1)];
+    ref = ref > 0 ? n : -n;
+  };
+  for (PolygonPlan& plan : m_plans)
+    for (int& ref : plan.boundary) renumber(ref);
+  for (LinePlan& line : m_lines)
+    for (std::vector<int>& chain : line.chains)
+      for (int& ref : chain) renumber(ref);
+  m_arcs = std::move(kept);
+  m_side = std::move(keptSide);
+  m_pieces.clear();  // input arc numbers mean nothing past this point
+}
+
 void TopoReader::Orient(std::vector<int>& ring) const {
   // Twice the signed area by the shoelace formula: positive runs counter-clockwise.
   double area = 0;
@@ -333,11 +398,20 @@ void TopoReader::Plan(const Json::Value& geometries) {
   std::vector<Hole> holes;
   std::map<std::vector<int>, int> byRing;  // outer rings by their arcs, to find enclaves
   for (const Json::Value& geometry : geometries) {
+    const Json::Value& name = Get(Get(geometry, "properties"), "name");
+    if (!Picked(name)) continue;
+    LinePlan line;
+    if (m_pick.lines && !ReadLines(geometry, &line.chains)) return;
+    if (!line.chains.empty()) {
+      ++m_stats.lines;
+      if (name.isString()) line.name = HxU16FromUtf8(name.asString());
+      m_lines.push_back(std::move(line));
+      continue;
+    }
     std::vector<std::vector<std::vector<int>>> parts;
     if (!ReadGeometry(geometry, &parts)) return;
     if (parts.empty()) continue;
     ++m_stats.features;
-    const Json::Value& name = Get(Get(geometry, "properties"), "name");
     const Json::Value& id = Get(geometry, "id");
     for (auto& rings : parts) {
       PolygonPlan plan;
@@ -388,6 +462,7 @@ void AppendRef(KvtLayer& L, int32_t*& list, int32_t& count, int value) {
 }
 
 void TopoReader::Build() {
+  if (!m_pick.names.empty()) DropUnusedArcs();
   const int arcCount = static_cast<int>(m_arcs.size());
   for (int id = 1; id <= arcCount; ++id) {
     const std::vector<Position>& pts = m_arcs[static_cast<size_t>(id - 1)];
@@ -409,6 +484,19 @@ void TopoReader::Build() {
     AppendRef(L, last->A, last->nA, -id);
   }
   m_stats.arcs = arcCount;
+  if (!m_lines.empty()) {
+    // The arcs of each line feature: its name, and the pen the lines are drawn with.
+    KvtDb* arcs = L.GetDb(KIND_ARC);
+    arcs->AddFieldNamed(kFtString, u"name", 0, 64);
+    arcs->AddFieldNamed(kFtInteger, u"pen", 0, 4);
+    arcs->GetField(1)->RenderMainKey = 1;
+    for (const LinePlan& line : m_lines)
+      for (const std::vector<int>& chain : line.chains)
+        for (int ref : chain) {
+          if (!line.name.empty()) arcs->SetText(0, std::abs(ref), line.name.c_str());
+          arcs->SetInt(1, std::abs(ref), kTopoJsonLinePen);
+        }
+  }
 
   KvtDb* table = L.GetDb(KIND_POL);
   table->AddFieldNamed(kFtString, u"name", 0, 64);
@@ -516,7 +604,7 @@ bool TopoReader::Read(const Json::Value& root, const std::string& objectName) {
 }  // namespace
 
 bool TopoJsonToLayer(std::string_view json, const std::string& objectName, KvtLayer& layer, TopoJsonStats* stats,
-                     std::string* error) {
+                     std::string* error, const TopoJsonPick& pick) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["failIfExtra"] = true;
@@ -536,7 +624,7 @@ bool TopoJsonToLayer(std::string_view json, const std::string& objectName, KvtLa
   }
   TopoJsonStats counts;
   std::string problem;
-  TopoReader topo(layer, counts, problem);
+  TopoReader topo(layer, counts, problem, pick);
   if (!topo.Read(root, objectName)) {
     if (error) *error = problem;
     return false;

@@ -2,10 +2,13 @@
 // (end points shared as nodes), each polygon ring a polygon whose boundary is
 // the ring's signed arc list, holes the polygons' children, and the features'
 // "name" property and id a polygon table of two fields, "name" and "id".
+// Asked for, line features (LineString, MultiLineString) keep their arcs,
+// named in the arc table by the feature's "name" and keyed to the line pen.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KvtLayer;
 
@@ -14,6 +17,20 @@ struct TopoJsonStats {
   int polygons = 0;  // polygons made, holes included
   int holes = 0;     // hole rings (enclaves hung under their surrounding polygon, or new hole polygons)
   int features = 0;  // polygon features read
+  int lines = 0;     // line features read
+};
+
+// The arc pen (render key) of line features read into a layer.
+constexpr int kTopoJsonLinePen = 150;
+
+// Which features of the object a conversion keeps.
+struct TopoJsonPick {
+  // The names of the features to keep (their "name" property); empty: all.
+  // Arcs no kept feature uses are left out.
+  std::vector<std::string> names;
+  // Line features become arcs of the line pen `kTopoJsonLinePen` (otherwise
+  // only polygons are read).
+  bool lines = false;
 };
 
 // Builds the layer from the geometry collection `objectName` of `json` into
@@ -22,10 +39,23 @@ struct TopoJsonStats {
 // bad JSON, a missing object, an arc index out of range, a position that
 // is not two finite numbers, an arc of fewer than two positions.
 bool TopoJsonToLayer(std::string_view json, const std::string& objectName, KvtLayer& layer, TopoJsonStats* stats,
-                     std::string* error);
+                     std::string* error, const TopoJsonPick& pick = {});
+
+// A layer of lines drawn over the polygons with a line symbol: its arcs take
+// the arc pen `kTopoJsonLinePen`, which names `symbol` (a style id of the
+// module's line-symbol library; 0 draws the pen's own line), at the layer
+// scale `scaleDenomi` (the symbol's millimetres are true there).
+struct TopoJsonLines {
+  KvtLayer* layer = nullptr;  // taken by the project
+  int symbol = 0;
+  double scaleDenomi = 0;
+};
 
 // Saves a project holding `layer` (which it takes) with a display mode and
 // render parameters titled `title`, every stored time stamp set to
 // `fixedTime` (seconds since 1970), to `path`. False with a message.
+// `lines`, when given, is a second layer drawn over the first; `scaleBar`
+// shows the view's metric scale bar (a regional map's; on a whole-world map
+// in degrees a bar would be true only along one parallel).
 bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std::u16string& path, long long fixedTime,
-                         std::string* error);
+                         std::string* error, const TopoJsonLines* lines = nullptr, bool scaleBar = false);

@@ -49,18 +49,20 @@ void StampElements(KvtLayer& layer, long long seconds) {
 }  // namespace
 
 bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std::u16string& path, long long fixedTime,
-                         std::string* error) {
+                         std::string* error, const TopoJsonLines* lines, bool scaleBar) {
   const PinnedWriteTimes pinned(fixedTime);
   StampElements(*layer, fixedTime);
+  if (lines) StampElements(*lines->layer, fixedTime);
   auto project = std::make_unique<KvtMgr>(nullptr, 1);
   project->SetTitle(title);
-  // Countries, not the network: no node marks or symbols.
-  for (int bk = 0; bk < 2; ++bk)
-    if (LayerDisp* nodes = layer->GetLayerDisp(KIND_NODE, bk)) {
-      LayerDisp quiet = *nodes;
-      quiet.LDShape[0] = quiet.LDShape[1] = quiet.LDShape[2] = 0;
-      layer->SetLayerDisp(KIND_NODE, bk, quiet);
-    }
+  // Countries and lines, not a network: no node marks or symbols.
+  for (KvtLayer* quietNodes : {layer, lines ? lines->layer : nullptr})
+    for (int bk = 0; quietNodes && bk < 2; ++bk)
+      if (LayerDisp* nodes = quietNodes->GetLayerDisp(KIND_NODE, bk)) {
+        LayerDisp quiet = *nodes;
+        quiet.LDShape[0] = quiet.LDShape[1] = quiet.LDShape[2] = 0;
+        quietNodes->SetLayerDisp(KIND_NODE, bk, quiet);
+      }
   // A country of several pieces is labelled once, on its largest piece.
   for (int bk = 0; bk < 2; ++bk)
     if (LayerDisp* pols = layer->GetLayerDisp(KIND_POL, bk)) {
@@ -70,6 +72,10 @@ bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std
     }
   project->AddLayer(layer);
   project->SetBaseLayer(0, 1);
+  if (lines) {
+    if (lines->scaleDenomi > 0) lines->layer->SetScaleDenomi(lines->scaleDenomi);
+    project->AddLayer(lines->layer);
+  }
 
   auto* params = new RenderParams;
   params->SetTitle(title);
@@ -88,18 +94,24 @@ bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std
   params->AddPolBrushes(brushes, 7, 1);
   // Borders in thin dark grey (pen 100, every arc's), the graticule (pen 143)
   // in a lighter grey.
-  _ARCPEN pens[2];
+  // A second layer's lines take pen 150, naming its line symbol.
+  _ARCPEN pens[3];
   pens[0].Range0 = pens[0].Range1 = 100;
   pens[0].Color = RGB(96, 96, 96);
   pens[0].Width = 0.15f;
   pens[1].Range0 = pens[1].Range1 = 143;
   pens[1].Color = RGB(150, 170, 190);
   pens[1].Width = 0.1f;
-  params->AddArcPens(pens, 2, 1);
+  pens[2].Range0 = pens[2].Range1 = kTopoJsonLinePen;
+  pens[2].Color = RGB(40, 40, 40);
+  pens[2].Width = 0.3f;
+  pens[2].Line2D = lines ? lines->symbol : 0;
+  const int penCount = lines ? 3 : 2;
+  params->AddArcPens(pens, penCount, 1);
   project->AddRenderParams(params);
   // The project's own set (the built-in palette completed) draws with them too.
   project->GetRenderParams()->AddPolBrushes(brushes, 7, 1);
-  project->GetRenderParams()->AddArcPens(pens, 2, 1);
+  project->GetRenderParams()->AddArcPens(pens, penCount, 1);
 
   // Countries named by their "label" field (the name where it fits), in dark
   // grey on a white edge.
@@ -123,6 +135,7 @@ bool SaveTopoJsonProject(KvtLayer* layer, const std::u16string& title, const std
   record->GridType = 2;
   record->GridAuto = 0;
   record->GridSpace = _FPOINT(30, 30);
+  record->ScaleBar2 = scaleBar ? 1 : 0;
   project->AddDispMode(mode, 1);
   project->SetDispMode(mode);
   if (nameField >= 0)

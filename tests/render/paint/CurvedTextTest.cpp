@@ -11,6 +11,7 @@
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "util/HxConf.h"
+#include "util/PictureDigest.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/drawers/CurvedText.h"
 
@@ -173,6 +174,9 @@ TEST(CurvedText, DrawsAlongTheLine) {
     }
   EXPECT_GT(red, 50);
   EXPECT_EQ(far, 0);
+  cairo_surface_t* surface = pic.bm->LockSurface();
+  CheckPictureIdentity("drawers", "curved-glyphs", surface);
+  pic.bm->UnlockSurface(surface);
   EXPECT_EQ(GetTextColor(pic.dc), 0u);
 }
 

@@ -95,7 +95,7 @@ struct DemoRun {
   std::string body;
 };
 
-DemoRun RunDemoPage(const char16_t* view = nullptr) {
+DemoRun RunDemoPage(const char16_t* view = nullptr, const char16_t* map = nullptr) {
   const std::filesystem::path page = std::filesystem::path(KVT_SAMPLES_DIR) / "world" / "demo.js";
   std::ifstream in(page, std::ios::binary);
   std::string script((std::istreambuf_iterator<char>(in)), {});
@@ -109,6 +109,7 @@ DemoRun RunDemoPage(const char16_t* view = nullptr) {
   request.AddQueryValue(u"dir", u"/etc");
   request.AddQueryValue(u"width", u"800");
   if (view) request.AddQueryValue(u"view", view);
+  if (map) request.AddQueryValue(u"map", map);
   DemoRun out;
   AspResponse response([&](std::string_view b) { out.body.append(b); });
   out.run = RunPage(script, "demo.js", request, response, 64u << 20);
@@ -162,6 +163,29 @@ TEST(DemoPage, ViewsTheRectangleItIsGiven) {
   EXPECT_FALSE(bad.run.ok);
   EXPECT_NE(bad.run.message.find("view=x1,y1,x2,y2 needs four numbers"), std::string::npos) << bad.run.message;
   EXPECT_TRUE(Recorded().calls.empty());
+  UnregisterDispatchClass(u"KvtSv1.Auto");
+  Recorded() = MapRecord();
+}
+
+// The request chooses among the page's own maps, never a file: the railway
+// map of Japan with its own view, and nothing for any other name.
+TEST(DemoPage, ChoosesOnlyAmongItsOwnMaps) {
+  RegisterDispatchClass(u"KvtSv1.Auto", [] { return static_cast<IDispatch*>(new MapStandIn); });
+  Recorded() = MapRecord();
+  const DemoRun japan = RunDemoPage(nullptr, u"japan");
+  ASSERT_TRUE(japan.run.ok) << japan.run.message;
+  EXPECT_EQ(Recorded().puts[u"DataPath"].bstrVal, u"/maps/world");
+  EXPECT_EQ(Recorded().puts[u"DataFileName"].bstrVal, u"japan.kvt");
+  VARIANT x1 = Recorded().puts[u"view0"];
+  EXPECT_EQ(x1.vt == VT_R8 ? x1.dblVal : x1.lVal, 134.8);
+  for (const char16_t* name : {u"../../etc/passwd", u"world.kvt", u"constructor", u"hasOwnProperty", u"toString"}) {
+    Recorded() = MapRecord();
+    const DemoRun refused = RunDemoPage(nullptr, name);
+    EXPECT_FALSE(refused.run.ok) << "map=" << std::string(name, name + std::char_traits<char16_t>::length(name));
+    EXPECT_NE(refused.run.message.find("is none of this page's maps"), std::string::npos) << refused.run.message;
+    EXPECT_TRUE(Recorded().calls.empty());
+    EXPECT_EQ(Recorded().puts.count(u"DataFileName"), 0u);
+  }
   UnregisterDispatchClass(u"KvtSv1.Auto");
   Recorded() = MapRecord();
 }

@@ -19,6 +19,7 @@
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
 #include "tests/util/GoldenImage.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 
@@ -124,6 +125,7 @@ struct Scene {
   void Check(const char* golden) {
     cairo_surface_t* s = picture.bm->LockSurface();
     CheckGoldenSurface(s, GoldenPath("render/paint", golden));
+    CheckPictureIdentity("drawers", golden, s);
     picture.bm->UnlockSurface(s);
   }
 

@@ -25,6 +25,7 @@
 #include "style/VPatStyle.h"
 #include "style/VSymbolBuilder.h"
 #include "tests/util/GoldenImage.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -84,6 +85,7 @@ protected:
     if (graphics) graphics->Flush();
     cairo_surface_t* surface = picture.bm->LockSurface();
     CheckGoldenSurface(surface, GoldenPath("render/paint", name));
+    CheckPictureIdentity("drawers", name, surface);
     picture.bm->UnlockSurface(surface);
   }
   KvtEShapeElmLine& AddLine(std::vector<_FPOINT> points, int type = kEShapePolyline, COLORREF colour = kRed) {

@@ -11,6 +11,7 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "style/RenderParams.h"
 #include "tests/util/GoldenImage.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -61,6 +62,7 @@ void PaintFurniture(bool smooth, const char* golden) {
   if (graphics) graphics->Flush();
   cairo_surface_t* surface = picture.bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", golden));
+  CheckPictureIdentity("drawers", golden, surface);
   picture.bm->UnlockSurface(surface);
 }
 }  // namespace

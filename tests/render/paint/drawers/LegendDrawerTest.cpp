@@ -5,6 +5,7 @@
 #include "../PaintFixture.h"
 #include "render/paint/drawers/LegendDrawer.h"
 #include "style/PaletteWindow.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -89,6 +90,9 @@ TEST_F(Legend, CellsStandWhereTheLayoutPutsThem) {
   std::vector<int32_t> widths;
   rp.GetColumnWidths(widths);
   EXPECT_EQ(widths, (std::vector<int32_t>{60, 120, 120}));
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "legend-two-brushes", surface);
+  picture.bm->UnlockSurface(surface);
 }
 
 TEST_F(Legend, NothingListedOrTinyCellsDrawNothing) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "../PaintFixture.h"
@@ -17,7 +19,11 @@
 #include "render/paint/drawers/MarkDrawer.h"
 #include "style/RenderParams.h"
 #include "style/StyleFileRecords.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleDrawFixtures.h"
 #include "util/HxConf.h"
+#include "util/PictureDigest.h"
 
 namespace {
 constexpr COLORREF kWhitePx = 0xFFFFFF;
@@ -195,6 +201,44 @@ TEST(FilledEllipse, CentredGradientsTakeTheBoxCentre) {
   const POINT c = FilledEllipseCentre(POINT{10, 20}, POINT{30, 60});
   EXPECT_EQ(c.x, 20);
   EXPECT_EQ(c.y, 40);
+}
+
+// Filled ellipses of every kind of brush, with and without a pen, on both
+// roads, held to the byte.
+TEST(FilledEllipse, EveryBrushKindOnBothRoads) {
+  HxConfSetTarget(u"@None");
+  struct Kind {
+    const char* name;
+    uint8_t pattern, mode, alpha;
+    float aurora;
+  };
+  const Kind kinds[] = {{"solid", 0, 0, 255, 0}, {"half", 0, 0, 128, 0}, {"hatch-see-through", kPatternDiagCross,
+                        kBrushModeTransparent, 255, 0}, {"aurora", kPatternAurora, 0, 255, 3},
+                        {"gradient-centred", 0, kBrushModePathGradientEc, 255, 0}};
+  _ARCPEN pen;
+  pen.Color = RGB(0, 0, 160), pen.Width = 0.5f;
+  for (int gdip = 0; gdip < 2; ++gdip)
+    for (const Kind& k : kinds)
+      for (bool outlined : {false, true}) {
+        GdipSwitches switches(gdip, gdip);
+        PaintPicture picture(100, 100);
+        PaintProject data(1);
+        std::unique_ptr<HxGdiGraphics> graphics(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+        KvtPaint painter;
+        const HxRotRect view(50, 50, 100, 100);
+        const _FRECT device(0, 0, 100, 100);
+        ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+        painter.BeginLayer(data.layers[0]);
+        _POLBRUSH brush;
+        brush.Color = RGB(220, 40, 0), brush.ColorTP = RGB(255, 255, 255);
+        brush.Pattern = k.pattern, brush.Mode = k.mode, brush.Alpha = k.alpha, brush.AuroraWidth = k.aurora;
+        DrawFilledEllipse(painter.DrawContext(), POINT{12, 20}, POINT{87, 71}, &brush, outlined ? &pen : nullptr);
+        if (graphics) graphics->Flush();
+        cairo_surface_t* surface = picture.bm->LockSurface();
+        CheckPictureIdentity("drawers", std::string("ellipse-") + k.name + (outlined ? "-pen" : "") +
+                                            (gdip ? "-gdip" : "-gdi"), surface);
+        picture.bm->UnlockSurface(surface);
+      }
 }
 
 TEST_F(Furniture, HalfTransparentBrushBlendsTheWholeBoxWithoutGdiPlus) {

@@ -11,6 +11,7 @@
 #include "render/paint/drawers/QShapeDrawer.h"
 #include "shape/QShape.h"
 #include "tests/util/GoldenImage.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -237,6 +238,7 @@ void DrawEveryClass(bool smooth, const char* golden) {
   if (graphics) graphics->Flush();
   cairo_surface_t* surface = picture.bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", golden));
+  CheckPictureIdentity("drawers", golden, surface);
   picture.bm->UnlockSurface(surface);
 }
 }  // namespace
@@ -328,5 +330,6 @@ TEST(QShapeOverlayGolden, TextForEachAlign) {
   painter.Drawers().Run(PaintOp::kOverlayShapes, painter.MakeDrawArgs());
   cairo_surface_t* surface = picture.bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", "qshape-text-align.png"));
+  CheckPictureIdentity("drawers", "qshape-text-align.png", surface);
   picture.bm->UnlockSurface(surface);
 }

@@ -6,6 +6,7 @@
 #include "bench/WorldFurniture.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
+#include "tests/util/PictureDigest.h"
 
 TEST(WorldFurnitureGolden, GraticuleLabelsScaleBarAndPies) {
   KvtMgr project(1);
@@ -19,4 +20,7 @@ TEST(WorldFurnitureGolden, GraticuleLabelsScaleBarAndPies) {
   painter.SetFeatureChart(&chart);
   ASSERT_TRUE(PaintWholeWorld(painter, picture, project, w, h, 270));
   CheckPaintGolden(picture, "furniture-world.png");
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "furniture-world", surface);
+  picture.bm->UnlockSurface(surface);
 }

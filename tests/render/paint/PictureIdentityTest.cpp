@@ -1,0 +1,110 @@
+// Pictures that must stay the same to the byte while the painter is reshaped
+// (util/PictureDigest.h): the plain world sample, the element map and every
+// renderer case, each painted whole with GDI and with GDI+ lines and fills at
+// three sizes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ElementMap.h"
+#include "PaintFixture.h"
+#include "RenderCase.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/StyleDrawFixtures.h"
+#include "util/HxConf.h"
+#include "util/HxWideText.h"
+#include "util/PictureDigest.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The two roads to pixels: GDI alone, and GDI+ lines and fills on a drawing
+// object over the picture.
+struct PaintRoad {
+  const char* name;
+  bool gdip;
+};
+constexpr PaintRoad kRoads[] = {{"gdi", false}, {"gdip", true}};
+
+// The picture's entry in a table.
+void CheckPicture(PictureDigestTable& table, const std::string& name, PaintPicture& picture) {
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  table.Check(name, surface);
+  picture.bm->UnlockSurface(surface);
+}
+
+// Attaches the painter on the road and paints the whole project.
+void PaintOnRoad(const PaintRoad& road, PaintPicture& picture, KvtMgr& project, const HxRotRect& view, int w, int h,
+                 double scale) {
+  GdipSwitches switches(road.gdip, road.gdip);
+  std::unique_ptr<HxGdiGraphics> graphics(road.gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+  const _FRECT device(0, 0, w, h);
+  KvtPaint painter;
+  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+  painter.Paint(1);
+  if (graphics) graphics->Flush();
+}
+
+std::string SizeName(const char* base, const PaintRoad& road, int w) {
+  return std::string(base) + "-" + road.name + "-" + std::to_string(w);
+}
+
+}  // namespace
+
+TEST(PictureIdentity, WorldSample) {
+  KvtMgr project(1);
+  ASSERT_TRUE(LoadTreeWorldSample(project));
+  PictureDigestTable table("world");
+  for (const PaintRoad& road : kRoads)
+    for (int w : {180, 360, 720}) {
+      const int h = w / 2;
+      PaintPicture picture(w, h);
+      PaintOnRoad(road, picture, project, HxRotRect(0, 0, 360, 180), w, h, 360.0 * 111000.0 / (w / 96.0 * 0.0254));
+      CheckPicture(table, SizeName("world", road, w), picture);
+    }
+  table.ExpectAllSeen();
+}
+
+TEST(PictureIdentity, ElementMap) {
+  HxConfSetTarget(u"@None");
+  const std::string path =
+      (fs::temp_directory_path() / ("kvt-identity-" + std::to_string(::getpid()) + ".kvt")).string();
+  SaveElementMapProject(path);
+  KvtMgr project(1);
+  ASSERT_TRUE(project.LoadFile(HxU16FromUtf8(path)));
+  fs::remove(path);
+  PictureDigestTable table("element-map");
+  for (const PaintRoad& road : kRoads)
+    for (int w : {256, 512, 768}) {
+      const int h = w * 3 / 4;
+      PaintPicture picture(w, h);
+      PaintOnRoad(road, picture, project, HxRotRect(50, 48, 120, 90), w, h, 25000.0 * 512 / w);
+      CheckPicture(table, SizeName("map", road, w), picture);
+    }
+  table.ExpectAllSeen();
+}
+
+TEST(PictureIdentity, RenderCases) {
+  HxConfSetTarget(u"@None");
+  const std::vector<fs::path> files = rendercase::CaseFiles();
+  ASSERT_FALSE(files.empty()) << "no cases under render/cases";
+  PictureDigestTable table("cases");
+  for (const fs::path& file : files)
+    for (const PaintRoad& road : kRoads)
+      for (int size : {100, 160, 250}) {
+        SCOPED_TRACE(file.string());
+        GdipSwitches switches(road.gdip, road.gdip);
+        ElementScene s(size, size);
+        rendercase::RenderCase c(file);
+        if (!c.Build(s)) break;
+        c.Paint(s, road.gdip, size);
+        CheckPicture(table, SizeName(file.parent_path().filename().string().c_str(), road, size), s.picture);
+      }
+  table.ExpectAllSeen();
+}
