@@ -8,6 +8,7 @@
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -209,7 +210,7 @@ namespace {
 // Whether the table was loaded, and the file of a load still to come.
 struct GyCodeLoadState {
   std::mutex lock;
-  bool loaded = false;
+  std::atomic<bool> loaded{false};  // written under the lock
   std::u16string file;
 };
 
@@ -236,6 +237,7 @@ void SetGyCodeTableFile(const char16_t* path) {
 
 GyCodeTable& GyCodeTableInUse() {
   GyCodeLoadState& state = LoadState();
+  if (state.loaded.load(std::memory_order_acquire)) return GyCodeTable::Get();
   std::lock_guard<std::mutex> guard(state.lock);
   if (!state.loaded) {
     GyCodeTable::Get().Load(state.file.c_str());
