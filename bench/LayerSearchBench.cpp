@@ -14,6 +14,7 @@
 
 #include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
+#include "layer/search/Search.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaint.h"
@@ -248,7 +249,7 @@ void BM_SearchByPolygonArea(benchmark::State& state) {
   size_t found = 0;
   for (auto _ : state) {
     std::vector<_ITEMID> out;
-    found = static_cast<size_t>(L.SearchByPolygon(area, HxArray<int>(), KIND_ARC, out, touch, 0));
+    found = static_cast<size_t>(SearchByPolygon(L, area, HxArray<int>(), KIND_ARC, out, touch, 0));
   }
   state.counters["found"] = static_cast<double>(found);
 }

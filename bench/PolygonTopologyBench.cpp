@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/search/NearArc.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TraceRing.h"
 
 #ifdef KVT_HAVE_GEOS
 #include <geos_c.h>
@@ -58,7 +61,7 @@ void BM_BuildPolygonsGrid(benchmark::State& state) {
   KvtLayer* L = GridLayer(g);
   for (auto _ : state) {
     _POLBUILDSTAT st{};
-    benchmark::DoNotOptimize(L->BuildPolygons(0, 1, 1, &st, 0x8000001, nullptr));
+    benchmark::DoNotOptimize(BuildPolygons(*L, 0, 1, 1, &st, 0x8000001, nullptr));
   }
   state.counters["faces"] = L->CountPolygons();
   delete L;
@@ -128,7 +131,7 @@ BENCHMARK(BM_RebuildPolNesting)->Unit(benchmark::kMillisecond)->Iterations(2);
 void BM_TraceRingListAdjacentHoles(benchmark::State& state) {
   KvtLayer* L = GridLayer(100);
   _POLBUILDSTAT st{};
-  L->BuildPolygons(0, 1, 1, &st, 0x8000000, nullptr);
+  BuildPolygons(*L, 0, 1, 1, &st, 0x8000000, nullptr);
   std::map<int, int> counts;
   for (int id = 1; id <= L->GetTableCount(KIND_POL); ++id)
     if (const _POL* p = L->GetPol(id, 0))
@@ -136,7 +139,7 @@ void BM_TraceRingListAdjacentHoles(benchmark::State& state) {
   std::vector<int> ring;
   for (auto _ : state) {
     ring.clear();
-    benchmark::DoNotOptimize(L->TraceRingList(counts, ring));
+    benchmark::DoNotOptimize(TraceRingList(*L, counts, ring));
   }
   state.counters["ring"] = static_cast<double>(ring.size());
   delete L;
@@ -223,7 +226,7 @@ void BM_SearchNearArcAhead(benchmark::State& state) {
       int arc = 0, segment = 0;
       _FPOINT hit;
       double distance = 0;
-      found += L->SearchNearArc(p, dir, radii, arc, segment, hit, distance, 0, 0, 0, 0, 1.0) ? 1 : 0;
+      found += SearchNearArc(*L, p, dir, radii, arc, segment, hit, distance, 0, 0, 0, 0, 1.0) ? 1 : 0;
     }
   }
   state.counters["found"] = found;

@@ -12,6 +12,7 @@
 
 #include "bench/BenchAlternate.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/ArcCleanup.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/SegNetwork.h"
@@ -71,7 +72,7 @@ void BM_IntersectAndBuildWorld(benchmark::State& state) {
     std::unique_ptr<KvtLayer> L = LayerOf(lines);
     IntersectArcs(*L, 3, 0, nullptr, nullptr, nullptr, nullptr);
     _POLBUILDSTAT st{};
-    L->BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    BuildPolygons(*L, 0, 1, 1, &st, 1, nullptr);
     benchmark::DoNotOptimize(st.nPolygons);
   };
   auto peer = [&] {

@@ -185,6 +185,8 @@ public:
   int GetUtmCorners(int zone, _FPOINT out[4]) const;
 
   // ---- steps, world, sheet millimetres ----
+  // The stored integer steps per unit of the frame along x and y.
+  const _FPOINT2D& GetStepsPerUnit() const { return m_StepsPerUnit; }
   int LPointToFPoint(const _LPOINT& in, _FPOINT& out) const;
   int StepsToWorld(double x, double y, double z, _FPOINT& out) const;
   int WorldToSteps(const _FPOINT& in, double* x, double* y, double* z) const;

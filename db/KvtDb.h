@@ -708,12 +708,12 @@ private:
   std::vector<std::vector<uint8_t>> m_arrNumberCache;
   int m_bNumberBatch = 0;
   int m_nNumberScanLast = 0;  // in a batch: the last row the first scan covers
-  friend class KvtDbNumberBatch;
-  friend struct KvtDbFileSteps;
-  friend struct KvtDbLinkSteps;
-  friend struct KvtDbExchangeSteps;
-  friend struct KvtDbSearchSteps;
-  friend struct KvtDbEditSteps;
+  // The narrow views the operations over a table take (db/KvtDbRecordStore.h,
+  // db/KvtDbStoredSettings.h).
+  template <class>
+  friend class BasicKvtDbRecordStore;
+  template <class>
+  friend struct BasicKvtDbStoredSettings;
 };
 
  // A document's binary image wrapped as a typed blob record of kind 4; empty

@@ -136,11 +136,8 @@ public:
   int PackMeshCells(HxProgress* progress);
 
   // Selections by relation (SelectByRelation, SelectByLayerRelation, the
-  // flagging steps) are free functions of layer/search/SelectRelation.h.
-  // Forwards to SearchNearArc(layer, ...) of layer/search/NearArc.h.
-  int SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arc, int& segment,
-                    _FPOINT& hit, double& distance, int skipOrigin, int skipOriginEnd, int skipMarked,
-                    int selectedOnly, double scale) const;
+  // flagging steps) are free functions of layer/search/SelectRelation.h; the
+  // search near an arc is SearchNearArc of layer/search/NearArc.h.
 
   // ---- searches at a point, in a circle and in an area -------------------------------------
   // Forward to GetRenderParams(layer, ...), GetRenderParamsIn(layer, ...) and
@@ -148,12 +145,10 @@ public:
   RenderParams* GetRenderParams(int kind) const;
   RenderParams* GetRenderParamsIn(int kind, KvtMgr* project) const;
   int GetRenderKeyFields(int kind, int fields[4]) const;
-  // Forward to SearchAtPoint(layer, ...) and SearchByPolygon(layer, ...) of
-  // layer/search/Search.h.
+  // Forwards to SearchAtPoint(layer, ...) of layer/search/Search.h (where
+  // SearchByPolygon is too).
   int SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
                     const LayerSearchMode* mode) const;
-  int SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind, std::vector<_ITEMID>& out,
-                      int options, double scale) const;
 
   // ---- snapping onto the arc network (layer/search/Snap.h) -------------------------------
   // Forwards to SearchNearPoint(layer, ...) of layer/search/Snap.h.
@@ -251,22 +246,9 @@ public:
   // Unions from attribute groups are free functions of layer/edit/UnionsByKey.h.
 
   // ---- element change hooks ------------------------------------------------------------------------
-  // Thin forwarders to the hooks of layer/edit/ChangeLog.h: called before an
-  // element changes (or after one was added), they let the owning project
-  // keep the prior state (or the addition) for undo. 1 when recorded.
-  int LogNodeChange(int id);
-  int LogArcChange(int id);
-  int LogPntChange(int id);
-  int LogNrmPntChange(int id);
-  // Table kind 1-5, the row; fields null: the whole record.
-  int LogAttrChange(int kind, int row, const std::vector<int>* fields);
-  int LogReorder(int kind, int id, int newPosition);
-  int LogNodeAdd(int id);
-  int LogArcAdd(int id);
-  int LogPolAdd(int id);
-  int LogPntAdd(int id);
-  int LogCellAdd(int id);
-  int LogNrmPntAdd(int id);
+  // The hooks called before an element changes (or after one was added), which
+  // let the owning project keep the prior state for undo, are the free
+  // functions of layer/edit/ChangeLog.h (LogNodeChange(layer, ...) ...).
 
   // ---- node rebuilding and topology check ----------------------------------------------
   // Forward to CheckTopology(layer, ...) of layer/topology/Topology.h and to
@@ -302,7 +284,6 @@ public:
   int WriteSelected(CFile* file);
   // Header information only (deferred loading); sets the key "@ReadInfo".
   int ReadInfo(CFile* file, int* error);
-  int WriteInfo(CFile* file, int* error);
   int LoadInfoFile(const std::u16string& path, int flags, int* error);
   // An older image (read only) in the legacy-header form 5, else 4, at the
   // file position; the readers of versions 6, 5 and 4 are KvtLayerOldIo's.
@@ -322,7 +303,6 @@ public:
     kDupKeepTitle = 0x8000,
   };
   KvtLayer* Dup(int flags);
-  KvtLayer* DupThroughFile(int flags, CFile* file);
 
   // ---- attribute tables -------------------------------------------------------
   KvtDb* GetDb(int kind) const;
@@ -373,13 +353,8 @@ public:
   // The element count of the kind (1-4, 8, 21-24) as stored in the file the
   // layer was read from: an element above it was added since.
   int GetBaseline(int kind) const;
-  // Thin forwarders to the operations of layer/multiuser/MultiUserSave.h
-  // (binding a shared file, the multi-user save, change tracking).
-  int BindMultiUserFile(const std::u16string& path);
-  int MultiUserSave(const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged);
-  int StartTimeTracking();
-  int StopTimeTracking();
-  int MergeTracked(KvtLayer* copy, HxProgress* progress);
+  // Binding a shared file, the multi-user save and change tracking are the
+  // operations of layer/multiuser/MultiUserSave.h.
   int IsChangeLogOn() const { return m_bChangeLog; }
   void SetChangeLog(int on) { m_bChangeLog = on; }
 
@@ -425,14 +400,8 @@ public:
   // A fresh copy from the server takes this layer's place in its project,
   // with its ID (and as the base layer when this one was): the new layer,
   // this one destroyed. Null, this layer untouched, without a project, a
-  // layer-server client or an answer.
-  KvtLayer* ReloadFromServer(int value);
-  // ReloadFromServer when the server's copy is newer than the one last seen, else null.
-  KvtLayer* RefreshFromServer(int value);
-  // An unbound layer: IsEditable. A bound one: unless its rights stand
-  // alone, the owning project must be editable at the level; then the
-  // document's own rule decides.
-  int IsEditableBound(int level) const;
+  // layer-server client or an answer. ReloadFromServer, RefreshFromServer and
+  // IsEditableBound are the operations of layer/io/LayerFiles.h.
 
   // ---- element accessors (pointers stay valid until the table grows) -------------
   _ARC* GetArc(int id, int raw = 0) const { return m_Arcs.Get(id, raw); }
@@ -505,28 +474,18 @@ public:
   KvtLayerCoverQuad* GetCover(int kind) const;
   void DropCover(int kind);
   int CopyAttrToSelected(int kind, int record);
-  // Forward to MarkConnectedArcs(layer, ...) and ClearNodeMarks(layer) of
-  // layer/search/ConnectedArcs.h.
-  int MarkConnectedArcs(int node);
-  void ClearNodeMarks();
+  // Marking connected arcs is MarkConnectedArcs(layer, ...) of layer/search/ConnectedArcs.h.
 
   // ---- mesh grid -------------------------------------------------------------------------
   int GetMeshColumns() const { return m_nMeshColumns; }
   int GetMeshRows() const { return m_nMeshRows; }
   void SetMeshGrid(int columns, int rows) { m_nMeshColumns = columns; m_nMeshRows = rows; }
-  // Thin forwarders to the operations of layer/mesh/MeshGrid.h (cell boxes
-  // and centres, points to cells, the sorted cell table).
-  friend struct LayerMeshSteps;
+  // Thin forwarders to the operations of layer/mesh/MeshGrid.h, where the
+  // cell centres, boxes in an extent and points to cells are too.
   int GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const;
   int GetCellRect(const _MESHCELL& cell, _FRECT& out) const { return GetMeshCellBox(cell, out); }
-  int GetCellRectIn(const _MESHCELL& cell, const _FRECT& extent, _FRECT& out) const;
-  int GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const;
-  int GetCellCentreIn(const _MESHCELL& cell, const _FRECT& extent, _FPOINT& out) const;
-  int CellPosToPointIn(double column, double row, const _FRECT& extent, _FPOINT& out) const;
-  int PointToCellPosIn(const _FPOINT& p, const _FRECT& extent, double& column, double& row) const;
   int DeleteCell(int index);
   void SortMeshCells();
-  int PointToCell(const _FPOINT& p, int& column, int& row) const;
   static int PointToCellIn(const _FPOINT& p, const _FRECT& extent, int columns, int rows, int& column, int& row);
   int FindCell(int column, int row) const;
   int AddCell(const _MESHCELL* cell);
@@ -536,7 +495,6 @@ public:
   // other members here are thin forwarders to the operations of
   // layer/flags/ElementFlags.h, where the union, item and list forms,
   // toggles, whole-kind clears, saved copies and collections are too.
-  friend struct LayerFlagSteps;
   int TestElementFlags(int kind, int id, int mask) const;
   int TestArcFlags(int id, int mask) const { return TestElementFlags(KIND_ARC, id, mask); }
   int TestNodeFlags(int id, int mask) const { return TestElementFlags(KIND_NODE, id, mask); }
@@ -546,8 +504,6 @@ public:
   int IsUnionLive(int memberKind, int id) const {
     return (memberKind >= 1 && memberKind <= 4) ? IsLive(memberKind + 20, id, 0) : 0;
   }
-  int AnyFlagged(int kind, int mask) const;
-  int AnyArcFlagged(int mask) const;
   int AnyPolFlagged(int mask) const;
   int CountFlaggedElements(int kind, int mask) const;
 
@@ -555,11 +511,8 @@ public:
 
   int ChangeKindFlags(int kind, int clearMask, int setBits);
   int ChangeAllFlags(int clearMask, int setBits);
-  int ClearAllKindFlags(int mask);
-  int ToggleKindFlags(int kind, int mask);
   int DeriveFlags(int kind, int testMask, int clearMask, int setBits);
   int MirrorFlags(int kind, int testMask, int bits) { return DeriveFlags(kind, testMask, bits, bits); }
-  int FlagNewerThan(int kind, int mask, uint32_t time);
 
   int SpreadUnionFlags(int memberKind, int mask);
 
@@ -567,17 +520,11 @@ public:
   void RestoreFlags(int kind);
 
   int CollectByFlags(int kind, int mask, HxArray<int>& ids) const;
-  int CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const;
   int SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep);
 
-  // Forward to SelectionToDb(layer, ...) and SelectionFromDb(layer, ...) of
-  // layer/search/SelectionTables.h.
-  int SelectionToDb(int kind);
-  int SelectionFromDb(int kind);
-  int GetLiveIds(int kind, HxArray<int>& ids) const;
-  int GetLiveIds(int kind, std::vector<int>& ids) const;
-  int PruneIds(int kind, HxArray<int>& ids) const;
-  int PruneIds(int kind, std::vector<int>& ids) const;
+  // Selections to and from the attribute tables are SelectionToDb(layer, ...)
+  // and SelectionFromDb(layer, ...) of layer/search/SelectionTables.h; the
+  // live IDs of a kind GetLiveIds and PruneIds of layer/flags/ElementFlags.h.
 
   // ---- time stamps and bounds -----------------------------------------------------------
   int GetTime(int kind, int id) const;
@@ -598,16 +545,13 @@ public:
   // and layer/topology/TraceRing.h.
 
   // ---- ring tracing and polygon topology ---------------------------------------------------
-  // Forwards to TraceRingList(layer, ...) of layer/topology/TraceRing.h.
-  int TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const;
+  // Ring tracing is TraceRingList(layer, ...) of layer/topology/TraceRing.h.
   // Forward to the polygon operations of layer/topology/Topology.h (builds,
   // nesting, label points, point location) and to LayerTopologySteps
   // (layer/topology/TopologySteps.h) for those that change the tables.
   int AddPol(const int* ring, int n, int srcRow, int parent);
   int AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestArg);
   int DeletePol(int id);
-  int BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
-                    HxProgress* progress);
   int RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress);
   int BuildLoopPolygons(int nArcOpt, unsigned nFlags, _POLBUILDSTAT* stat, HxProgress* progress);
   int MakeLoopPolygons(int nArcOpt, HxProgress* progress);
@@ -628,21 +572,15 @@ public:
   // The index of the field "@LayerTitle" of the kind's table, made (and
   // filled with this layer's title) when missing; -1 without a table.
   int GetLayerTitleField(int kind);
-  void UpdatePolNesting(HxProgress* progress);
   void RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress);
   void InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner);
   int PolStartsInPol(int a, int b) const;
   int UnnestPol(int id);
   int GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const;
-  int GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress);
-  int GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress);
   int GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option, HxArray<BYTE>* marks) const;
   int FindPolAtPoint(const _FPOINT& p, int start, int flags) const;
-  int FindPolUnder(const _FPOINT& p, int id, int options) const;
-  int FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const;
   int GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const;
   int PolContainsPoint(const _FPOINT& p, int id, int flags) const;
-  int LogPolChange(int id);
 
   // ---- unions (thin forwarders to layer/edit/EditSteps.h) ---------------------------------------
   int AddUnion(int kind, int status, int count, const int* ids);
@@ -689,29 +627,20 @@ public:
   unsigned GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const;
 
   // ---- areas and lengths ------------------------------------------------------------------------
-  // Thin forwarders to the operations of layer/measure/Areas.h.
-  double GetArcPlaneLength(int id) const;
+  // Thin forwarders to the operations of layer/measure/Areas.h, where the
+  // plane lengths and areas, 3D lengths and ring areas are too.
   int GetArcLength(int id, double& out, HxArray<double>* segments) const;
-  int GetArcLength3D(int id, double& out, HxArray<double>* segments) const;
-  double GetPolPlaneLength(int id) const;
   int GetPolPerimeter(int id, double& out) const;
-  double GetRingPlaneArea(const int* arcs, int count, int mode) const;
-  int GetRingArea(const int* arcs, int count, double* out, int mode) const;
-  int GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const;
-  double GetPolPlaneArea(int id, int children, int mode) const;
   int GetPolArea(int id, double& out, int children, int mode) const;
 
   // ---- element text --------------------------------------------------------------------------------
-  // Forward to GetFieldRoles(layer, ...), FormatElementText(layer, ...),
-  // FormatCoord(layer, ...) and FormatHeight(layer, ...) of layer/ElementText.h.
+  // Forward to GetFieldRoles(layer, ...) and FormatElementText(layer, ...) of
+  // layer/ElementText.h, where FormatCoord and FormatHeight are too.
   int GetFieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
                     int hideMask, int level) const;
   int FormatElementText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
                         const double* length, KvtDb* table, const int* values, int* html,
                         const char16_t* separator, int hideMask, std::u16string& out) const;
-  std::u16string& FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
-                              int fixed) const;
-  std::u16string& FormatHeight(std::u16string& out, double value, int unit, int fixed) const;
 
   // Status byte at 0 and flag word at 4 of records 0..count of a kind's
   // table (the layer's own files walk tables through it).
@@ -719,16 +648,12 @@ public:
   FlagView FlagTable(int kind) const;
 
 private:
-  friend class LayerCoverAdapter;
-  friend struct LayerTopologySteps;
-  friend struct LayerEditSteps;
-  friend struct KvtLayerFileIo;
-  friend struct KvtLayerOldIo;
-  friend struct KvtLayerLegacyIo;
-  friend struct KvtLayerXmlIo;
-  friend struct KvtLayerPacker;
-  friend class PolygonBuild;
-  friend class LayerMerge;
+  // The narrow views the operations over a layer take (layer/LayerElementTables.h,
+  // layer/LayerStoredSettings.h).
+  template <class>
+  friend class BasicLayerElementTables;
+  template <class>
+  friend struct BasicLayerStoredSettings;
   template <class R>
   int ReserveWithRows(LayerTable<R>& table, int kind, int n);
   int ReserveDbRows(int kind, int n);

@@ -12,6 +12,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDbLink.h"
 #include "layer/edit/Reorder.h"
+#include "layer/flags/ElementFlags.h"
 
 std::u16string DbTitle(const KvtDb* table) { return table ? table->GetTitle() : std::u16string(); }
 
@@ -41,7 +42,7 @@ public:
   int IsLive(int kind, int element, int option) override { return m_layer.IsLive(kind, element, option); }
   int ListLiveElements(int kind, std::vector<int>& elements) override {
     std::vector<int> live;
-    m_layer.GetLiveIds(kind, live);
+    ::GetLiveIds(m_layer, kind, live);
     elements.insert(elements.end(), live.begin(), live.end());
     return static_cast<int>(live.size());
   }

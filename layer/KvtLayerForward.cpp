@@ -33,13 +33,6 @@
 #include "layer/topology/TraceRing.h"
 
 // ---- multi-user saving and change tracking (layer/multiuser/MultiUserSave.h) ----
-int KvtLayer::BindMultiUserFile(const std::u16string& path) { return ::BindMultiUserFile(*this, path); }
-int KvtLayer::MultiUserSave(const std::u16string& path, int* error, HxProgress* progress, KvtLayer** merged) {
-  return ::MultiUserSave(*this, path, error, progress, merged);
-}
-int KvtLayer::StartTimeTracking() { return ::StartTimeTracking(*this); }
-int KvtLayer::StopTimeTracking() { return ::StopTimeTracking(*this); }
-int KvtLayer::MergeTracked(KvtLayer* copy, HxProgress* progress) { return ::MergeTracked(*this, copy, progress); }
 
 // ---- extents (layer/LayerBounds.h) ----
 unsigned KvtLayer::GetExtent(int kind, int selectedOnly, unsigned start, _FRECT& box) const {
@@ -47,51 +40,18 @@ unsigned KvtLayer::GetExtent(int kind, int selectedOnly, unsigned start, _FRECT&
 }
 
 // ---- areas and lengths (layer/measure/Areas.h) ----
-double KvtLayer::GetArcPlaneLength(int id) const { return ::GetArcPlaneLength(*this, id); }
 int KvtLayer::GetArcLength(int id, double& out, HxArray<double>* segments) const {
   return ::GetArcLength(*this, id, out, segments);
 }
-int KvtLayer::GetArcLength3D(int id, double& out, HxArray<double>* segments) const {
-  return ::GetArcLength3D(*this, id, out, segments);
-}
-double KvtLayer::GetPolPlaneLength(int id) const { return ::GetPolPlaneLength(*this, id); }
 int KvtLayer::GetPolPerimeter(int id, double& out) const { return ::GetPolPerimeter(*this, id, out); }
-double KvtLayer::GetRingPlaneArea(const int* arcs, int count, int mode) const {
-  return ::GetRingPlaneArea(*this, arcs, count, mode);
-}
-int KvtLayer::GetRingArea(const int* arcs, int count, double* out, int mode) const {
-  return ::GetRingArea(*this, arcs, count, out, mode);
-}
-int KvtLayer::GetRingSurfaceArea(const int* arcs, int count, double* out, int mode) const {
-  return ::GetRingSurfaceArea(*this, arcs, count, out, mode);
-}
-double KvtLayer::GetPolPlaneArea(int id, int children, int mode) const {
-  return ::GetPolPlaneArea(*this, id, children, mode);
-}
 int KvtLayer::GetPolArea(int id, double& out, int children, int mode) const {
   return ::GetPolArea(*this, id, out, children, mode);
 }
 
 // ---- mesh grid (layer/mesh/MeshGrid.h) ----
-int KvtLayer::GetCellRectIn(const _MESHCELL& cell, const _FRECT& e, _FRECT& out) const {
-  return ::GetCellRectIn(*this, cell, e, out);
-}
 int KvtLayer::GetMeshCellBox(const _MESHCELL& cell, _FRECT& out) const { return ::GetMeshCellBox(*this, cell, out); }
-int KvtLayer::GetCellCentreIn(const _MESHCELL& cell, const _FRECT& e, _FPOINT& out) const {
-  return ::GetCellCentreIn(*this, cell, e, out);
-}
-int KvtLayer::GetCellCentre(const _MESHCELL& cell, _FPOINT& out) const { return ::GetCellCentre(*this, cell, out); }
-int KvtLayer::CellPosToPointIn(double column, double row, const _FRECT& e, _FPOINT& out) const {
-  return ::CellPosToPointIn(*this, column, row, e, out);
-}
-int KvtLayer::PointToCellPosIn(const _FPOINT& p, const _FRECT& e, double& column, double& row) const {
-  return ::PointToCellPosIn(*this, p, e, column, row);
-}
 int KvtLayer::PointToCellIn(const _FPOINT& p, const _FRECT& e, int columns, int rows, int& column, int& row) {
   return ::PointToCellIn(p, e, columns, rows, column, row);
-}
-int KvtLayer::PointToCell(const _FPOINT& p, int& column, int& row) const {
-  return ::PointToCell(*this, p, column, row);
 }
 int KvtLayer::DeleteCell(int index) { return LayerMeshSteps::DeleteCell(*this, index); }
 void KvtLayer::SortMeshCells() { LayerMeshSteps::SortMeshCells(*this); }
@@ -99,8 +59,6 @@ int KvtLayer::FindCell(int column, int row) const { return LayerMeshSteps::FindC
 int KvtLayer::AddCell(const _MESHCELL* cell) { return LayerMeshSteps::AddCell(*this, cell); }
 
 // ---- element flags (layer/flags/ElementFlags.h) ----
-int KvtLayer::AnyFlagged(int kind, int mask) const { return ::AnyFlagged(*this, kind, mask); }
-int KvtLayer::AnyArcFlagged(int mask) const { return ::AnyArcFlagged(*this, mask); }
 int KvtLayer::AnyPolFlagged(int mask) const { return ::AnyPolFlagged(*this, mask); }
 int KvtLayer::CountFlaggedElements(int kind, int mask) const { return ::CountFlaggedElements(*this, kind, mask); }
 int KvtLayer::ChangeFlags(int kind, int id, int clearMask, int setBits) {
@@ -110,25 +68,15 @@ int KvtLayer::ChangeKindFlags(int kind, int clearMask, int setBits) {
   return ::ChangeKindFlags(*this, kind, clearMask, setBits);
 }
 int KvtLayer::ChangeAllFlags(int clearMask, int setBits) { return ::ChangeAllFlags(*this, clearMask, setBits); }
-int KvtLayer::ClearAllKindFlags(int mask) { return ::ClearAllKindFlags(*this, mask); }
-int KvtLayer::ToggleKindFlags(int kind, int mask) { return ::ToggleKindFlags(*this, kind, mask); }
 int KvtLayer::DeriveFlags(int kind, int testMask, int clearMask, int setBits) {
   return ::DeriveFlags(*this, kind, testMask, clearMask, setBits);
 }
-int KvtLayer::FlagNewerThan(int kind, int mask, uint32_t time) { return ::FlagNewerThan(*this, kind, mask, time); }
 int KvtLayer::CollectByFlags(int kind, int mask, HxArray<int>& ids) const {
   return ::CollectByFlags(*this, kind, mask, ids);
-}
-int KvtLayer::CollectItemsByFlags(int kind, int mask, std::vector<_ITEMID>& items) const {
-  return ::CollectItemsByFlags(*this, kind, mask, items);
 }
 int KvtLayer::SetFlagsByList(int kind, int mask, const HxArray<int>& ids, int keep) {
   return ::SetFlagsByList(*this, kind, mask, ids, keep);
 }
-int KvtLayer::GetLiveIds(int kind, std::vector<int>& ids) const { return ::GetLiveIds(*this, kind, ids); }
-int KvtLayer::GetLiveIds(int kind, HxArray<int>& ids) const { return ::GetLiveIds(*this, kind, ids); }
-int KvtLayer::PruneIds(int kind, std::vector<int>& ids) const { return ::PruneIds(*this, kind, ids); }
-int KvtLayer::PruneIds(int kind, HxArray<int>& ids) const { return ::PruneIds(*this, kind, ids); }
 int KvtLayer::SpreadUnionFlags(int memberKind, int mask) {
   return LayerFlagSteps::SpreadUnionFlags(*this, memberKind, mask);
 }
@@ -246,32 +194,10 @@ int KvtLayer::RemoveUnionMembers(int kind, int id, const HxArray<int>& keys, int
 int KvtLayer::MergeUnions(int kind, int a, int b) { return LayerEditSteps::MergeUnions(*this, kind, a, b); }
 
 // ---- element change hooks (layer/edit/ChangeLog.h) ----
-int KvtLayer::LogNodeChange(int id) { return ::LogNodeChange(*this, id); }
-int KvtLayer::LogArcChange(int id) { return ::LogArcChange(*this, id); }
-int KvtLayer::LogPntChange(int id) { return ::LogPntChange(*this, id); }
-int KvtLayer::LogNrmPntChange(int id) { return ::LogNrmPntChange(*this, id); }
-int KvtLayer::LogAttrChange(int kind, int row, const std::vector<int>* fields) {
-  return ::LogAttrChange(*this, kind, row, fields);
-}
-int KvtLayer::LogReorder(int kind, int id, int newPosition) { return ::LogReorder(*this, kind, id, newPosition); }
-int KvtLayer::LogNodeAdd(int id) { return ::LogNodeAdd(*this, id); }
-int KvtLayer::LogArcAdd(int id) { return ::LogArcAdd(*this, id); }
-int KvtLayer::LogPolAdd(int id) { return ::LogPolAdd(*this, id); }
-int KvtLayer::LogPntAdd(int id) { return ::LogPntAdd(*this, id); }
-int KvtLayer::LogCellAdd(int id) { return ::LogCellAdd(*this, id); }
-int KvtLayer::LogNrmPntAdd(int id) { return ::LogNrmPntAdd(*this, id); }
 
 // ==== the forwarders to layer/search/, layer/route/, layer/text/, layer/topology/, layer/io/ ====
 
 // ---- searches, snapping and render keys (layer/search/) --------------------------------------
-void KvtLayer::ClearNodeMarks() { ::ClearNodeMarks(*this); }
-int KvtLayer::MarkConnectedArcs(int node) { return ::MarkConnectedArcs(*this, node); }
-int KvtLayer::SearchNearArc(const _FPOINT& p, const _FPOINT& dir, const _FPOINT& radii, int& arcOut, int& segOut,
-                            _FPOINT& hitOut, double& distOut, int skipOrigin, int skipOriginEnd, int skipMarked,
-                            int selectedOnly, double scale) const {
-  return ::SearchNearArc(*this, p, dir, radii, arcOut, segOut, hitOut, distOut, skipOrigin, skipOriginEnd, skipMarked,
-                         selectedOnly, scale);
-}
 RenderParams* KvtLayer::GetRenderParamsIn(int kind, KvtMgr* project) const {
   return ::GetRenderParamsIn(*this, kind, project);
 }
@@ -280,10 +206,6 @@ int KvtLayer::GetRenderKeyFields(int kind, int fields[4]) const { return ::GetRe
 int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
                             const LayerSearchMode* mode) const {
   return ::SearchAtPoint(*this, p, kind, hits, options, scale, mode);
-}
-int KvtLayer::SearchByPolygon(const HxArray<_FPOINT>& points, const HxArray<int>& ends, int kind,
-                              std::vector<_ITEMID>& out, int options, double scale) const {
-  return ::SearchByPolygon(*this, points, ends, kind, out, options, scale);
 }
 int KvtLayer::SearchNearPoint(const _FPOINT& p, int options, const double* tolerance, int* id, int* index, int ellipse,
                               _FPOINT* pos, double* dist, int bExclude, int bExcludeEnd, int bSkipMarked,
@@ -318,13 +240,6 @@ int KvtLayer::FormatElementText(int id, const _FPOINT& p, int showId, int showCo
   return ::FormatElementText(*this, id, p, showId, showCoord, showHeight, area, length, table, values, html, separator,
                              hideMask, out);
 }
-std::u16string& KvtLayer::FormatCoord(std::u16string& out, const _FPOINT& p, int type, int decimals, int unit,
-                                      int fixed) const {
-  return ::FormatCoord(*this, out, p, type, decimals, unit, fixed);
-}
-std::u16string& KvtLayer::FormatHeight(std::u16string& out, double value, int unit, int fixed) const {
-  return ::FormatHeight(*this, out, value, unit, fixed);
-}
 
 // ---- polygon and node topology, label points (layer/topology/) -----------------------------
 int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
@@ -341,10 +256,6 @@ int KvtLayer::GetArcLabelAngle(int id, double* angle, int type) const {
 }
 int KvtLayer::RebuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, HxProgress* progress) {
   return ::RebuildPolygons(*this, nArcOpt, bTolerant, bKeepDangles, stat, progress);
-}
-int KvtLayer::BuildPolygons(int nArcOpt, int bTolerant, int bKeepDangles, _POLBUILDSTAT* stat, unsigned options,
-                            HxProgress* progress) {
-  return ::BuildPolygons(*this, nArcOpt, bTolerant, bKeepDangles, stat, options, progress);
 }
 int KvtLayer::MakeLoopPolygons(int nArcOpt, HxProgress* progress) {
   return ::MakeLoopPolygons(*this, nArcOpt, progress);
@@ -377,10 +288,6 @@ int KvtLayer::GetPolPointsWithHoles(int id, HxArray<_FPOINT>& points, int childr
 int KvtLayer::GetPolInnerPoint(int id, _FPOINT& out, int position, int level) const {
   return ::GetPolInnerPoint(*this, id, out, position, level);
 }
-int KvtLayer::GetPolInnerPoints(HxArray<_FPOINT>& out, int position, int level, HxProgress* progress) {
-  return ::GetPolInnerPoints(*this, out, position, level, progress);
-}
-void KvtLayer::UpdatePolNesting(HxProgress* progress) { ::UpdatePolNesting(*this, progress); }
 void KvtLayer::RebuildPolNesting(int reserved, _FPOINT* innerPoints, HxProgress* progress) {
   LayerTopologySteps::RebuildPolNesting(*this, reserved, innerPoints, progress);
 }
@@ -388,9 +295,6 @@ int KvtLayer::PolStartsInPol(int a, int b) const { return LayerTopologySteps::Po
 int KvtLayer::UnnestPol(int id) { return LayerTopologySteps::UnnestPol(*this, id); }
 void KvtLayer::InsertPolNestingByPoint(int id, int parent, std::vector<int>& adopted, const _FPOINT* inner) {
   LayerTopologySteps::InsertPolNestingByPoint(*this, id, parent, adopted, inner);
-}
-int KvtLayer::GetPolLabelPnts(HxArray<_PNT>& out, int position, int level, int selectedOnly, HxProgress* progress) {
-  return ::GetPolLabelPnts(*this, out, position, level, selectedOnly, progress);
 }
 int KvtLayer::AddPol(const int* ring, int n, int srcRow, int parent) {
   return LayerTopologySteps::AddPol(*this, ring, n, srcRow, parent);
@@ -401,23 +305,13 @@ int KvtLayer::AddPolFromRing(const std::vector<int>& ring, int srcRow, int nestA
 int KvtLayer::PolContainsPoint(const _FPOINT& p, int id, int flags) const {
   return ::PolContainsPoint(*this, p, id, flags);
 }
-int KvtLayer::FindPolUnder(const _FPOINT& p, int id, int options) const {
-  return ::FindPolUnder(*this, p, id, options);
-}
-int KvtLayer::FindPolUnderMasked(const _FPOINT& p, int id, int options, const BYTE* mask) const {
-  return ::FindPolUnderMasked(*this, p, id, options, mask);
-}
 int KvtLayer::FindPolAtPoint(const _FPOINT& p, int start, int flags) const {
   return LayerTopologySteps::FindPolAtPoint(*this, p, start, flags);
 }
 int KvtLayer::GetPolDepthAtPoint(const _FPOINT& p, int id, int depth) const {
   return LayerTopologySteps::GetPolDepthAtPoint(*this, p, id, depth);
 }
-int KvtLayer::LogPolChange(int id) { return ::LogPolChange(*this, id); }
 int KvtLayer::DeletePol(int id) { return LayerTopologySteps::DeletePol(*this, id); }
-int KvtLayer::TraceRingList(const std::map<int, int>& counts, std::vector<int>& ring) const {
-  return ::TraceRingList(*this, counts, ring);
-}
 
 // ---- files: the binary image, loading by name, duplication, XML, the layer server (layer/io/) ----
 int KvtLayer::ReadLayerData(CFile* file, int* error, HxProgress* progress, int flags) {
@@ -433,12 +327,8 @@ int KvtLayer::WriteLayerData(CFile* file, int* error, HxProgress* progress, unsi
 BOOL KvtLayer::WriteBinary(CFile* file, int* error, HxProgress* progress) {
   return ::WriteBinary(*this, file, error, progress);
 }
-int KvtLayer::WriteInfo(CFile* file, int* error) { return ::WriteInfo(*this, file, error); }
 int KvtLayer::WriteSelected(CFile* file) { return KvtLayerFileIo::WriteSelected(*this, file); }
 LayerBkImageObject* KvtLayer::LoadBkImage(int flags) { return KvtLayerFileIo::LoadBkImage(*this, flags); }
-KvtLayer* KvtLayer::DupThroughFile(int flags, CFile* file) {
-  return KvtLayerFileIo::DupThroughFile(*this, flags, file);
-}
 KvtLayer* KvtLayer::Dup(int flags) { return ::Dup(*this, flags); }
 BOOL KvtLayer::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
   return ::LoadFile(*this, path, error, progress);
@@ -456,9 +346,6 @@ int KvtLayer::LoadInfoFile(const std::u16string& path, int flags, int* error) {
 int KvtLayer::ReadOldEmbedded(CFile* file, int* error, HxProgress* progress, int flags) {
   return ::ReadOldEmbedded(*this, file, error, progress, flags);
 }
-KvtLayer* KvtLayer::ReloadFromServer(int value) { return ::ReloadFromServer(*this, value); }
-KvtLayer* KvtLayer::RefreshFromServer(int value) { return ::RefreshFromServer(*this, value); }
-int KvtLayer::IsEditableBound(int level) const { return ::IsEditableBound(*this, level); }
 void KvtLayer::OnXmlStart(COXParserElement* element, KvtBaseParser* parser) { ::OnXmlStart(*this, element, parser); }
 void KvtLayer::OnXmlEnd(COXParserElement* element, KvtBaseParser* parser) { ::OnXmlEnd(*this, element, parser); }
 int KvtLayer::OnXmlElement(COXParserElement* element, KvtBaseParser* parser) {
@@ -471,8 +358,6 @@ BOOL KvtLayer::WriteXmlBody(HxXmlWriter* writer, int d, HxProgress* progress) {
 int KvtLayer::HasBkImage() { return KvtLayerFileIo::HasBkImage(*this); }
 
 // ---- the selection bridge to the attribute tables (layer/search/SelectionTables.h) -----------------
-int KvtLayer::SelectionToDb(int kind) { return ::SelectionToDb(*this, kind); }
-int KvtLayer::SelectionFromDb(int kind) { return ::SelectionFromDb(*this, kind); }
 
 // ---- oblique grid (layer/ObliqueGrid.h) ----
 int KvtLayer::GetObliqueGrid(std::vector<_NRMPNT>& points, std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const {

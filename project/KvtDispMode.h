@@ -89,7 +89,9 @@ public:
   void OnXmlClose(KvtBaseParser* parser) override;
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
 
-  // WriteImage for a copy: this display mode keeps its modified flag and serial.
+  // WriteImage for a copy: writes nothing into this display mode (its
+  // modified flag and serial stay), so copies of a shared mode are taken
+  // side by side.
   BOOL WriteImageKeepingState(CFile* file, unsigned flags);
 
 private:

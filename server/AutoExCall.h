@@ -40,11 +40,11 @@ struct AutoExCall {
     if (a[i].vt == (VT_BYREF | VT_R8) && a[i].byref) *static_cast<double*>(a[i].byref) = v;
   }
 
-  // A quick-shape function under the held project's lock (the set's own
-  // lock comes after it).
+  // A quick-shape function under the held project's lock, shared unless the
+  // function merges into the project (the set's own lock comes after it).
   template <typename F>
-  auto WithShapes(F f) {
-    AutoExLock lock = o.LockMgr();
+  auto WithShapes(F f, MgrUse use = MgrUse::kRead) {
+    AutoExLock lock = o.LockMgr(use);
     return f();
   }
   // The same with the holder's view set to the object's current view.

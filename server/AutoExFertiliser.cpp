@@ -53,7 +53,7 @@ SehiData SehiFind(KvtMgr* project) {
 
 int CKvtSvAutoEx::SehiCalc() {
   ObjectLog(20, HxFormat(u"可変施肥量計算  対象（選択）メッシュ:%d", static_cast<int>(m_FindResults.size())));
-  AutoExLock lock = LockMgr();
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   const SehiData d = SehiFind(m_pMgr);
   if (m_FindResults.empty() || !d.meshes || !d.params || !d.standard || !d.nitrogen) return -1;
   SehiParams params;
@@ -139,7 +139,7 @@ std::u16string CKvtSvAutoEx::SehiCalcPost() {
 }
 
 int CKvtSvAutoEx::SaveFile(const std::u16string& path) {
-  AutoExLock lock = LockMgr();
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   if (!m_pMgr) return 0;
   const std::u16string own = m_pMgr->GetPathName();
   const std::u16string target = path.empty() ? own : path;

@@ -189,7 +189,7 @@ int CKvtSvAutoEx::GetLayerDispModeLong(const std::u16string& title, int kind, BO
 }
 
 void CKvtSvAutoEx::SetLayerDispModeLong(const std::u16string& title, int kind, BOOL bk, int code, int value) {
-  AutoExLock lock = LockMgr();
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   KvtLayer* layer = FindLayer(title);
   LayerDisp* d = layer ? layer->GetLayerDisp(kind, bk ? 1 : 0) : nullptr;
   int width = 0;
@@ -211,7 +211,7 @@ std::u16string CKvtSvAutoEx::GetLayerDispModeStr(const std::u16string& title, in
 
 void CKvtSvAutoEx::SetLayerDispModeStr(const std::u16string& title, int kind, BOOL bk, int code,
                                        const std::u16string& value) {
-  AutoExLock lock = LockMgr();
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   KvtLayer* layer = FindLayer(title);
   LayerDisp* d = layer && code == 0 ? layer->GetLayerDisp(kind, bk ? 1 : 0) : nullptr;
   if (!d) return;
@@ -323,7 +323,7 @@ int CKvtSvAutoEx::GetBkMgrDispFlag(const std::u16string& title) {
 }
 
 void CKvtSvAutoEx::SetBkMgrDispFlag(const std::u16string& title, int value) {
-  AutoExLock lock = LockMgr();
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   if (KvtMgr* sub = m_pMgr ? m_pMgr->FindSubProject(title.c_str()) : nullptr) sub->SetVisible(value ? TRUE : FALSE);
 }
 

@@ -29,7 +29,8 @@ _FPOINT CKvtSvAutoEx::PixelSizeAtPoint(const _FPOINT& p, double pixels) const {
 int CKvtSvAutoEx::PrepareNetRoute() {
   if (!m_pRoute) m_pRoute = std::make_unique<NetRoute>();
   UpdateTransform();
-  AutoExLock lock = LockMgr();
+  // The network opens from the project's slots, loading them: alone.
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   if (!m_pMgr) return 0;
   const std::u16string network = m_pMgr->GetKeyString(u"NetRouteWvec");
   const int opened = m_pRoute->Open(m_pMgr, network, u"", 0);

@@ -257,7 +257,8 @@ int CKvtSvAutoEx::SetAreaScan(int type) {
 }
 
 int CKvtSvAutoEx::MarkItems(const std::vector<_ITEMID>& list) {
-  AutoExLock lock = LockMgr();
+  // Fills the label points the arcs keep: alone.
+  AutoExLock lock = LockMgr(MgrUse::kChange);
   m_FlagMarks.clear();
   if (!m_pMgr) return 0;
   for (size_t i = 0; i < list.size(); ++i) {

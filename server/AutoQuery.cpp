@@ -124,7 +124,7 @@ int CKvtSvAuto::SetFieldValue(int index, int kind, int field, int record, const 
   if (!project) return 0;
   // The project is shared by every session of the cache entry: the change is
   // made while this session holds it alone.
-  ServerProjectUse use(project);
+  ServerProjectUse use(project, MgrUse::kChange);
   KvtDb* table = GetLayerDb(project, index, kind);
   if (!table) return 0;
   table->SetText(field, record, value.c_str(), 0);

@@ -3,6 +3,7 @@
 #include "server/CKvtSvAutoEx.h"
 
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -78,9 +79,14 @@ void CKvtSvAutoEx::ObjectLog(int level, const std::u16string& text) const {
 
 // ---- the project --------------------------------------------------------------------------
 
-AutoExLock CKvtSvAutoEx::LockMgr() const {
-  if (!m_pMgr || !m_pCache || m_nLockDepth > 0) return AutoExLock();
-  return AutoExLock(m_pCache->LockProject(m_pMgr), &m_nLockDepth);
+AutoExLock CKvtSvAutoEx::LockMgr(MgrUse use) const {
+  if (!m_pMgr || !m_pCache) return AutoExLock();
+  if (m_nLockDepth > 0) {
+    assert(use == MgrUse::kRead || m_bLockChange);
+    return AutoExLock();
+  }
+  m_bLockChange = use == MgrUse::kChange;
+  return AutoExLock(m_pCache->LockProject(m_pMgr, use), &m_nLockDepth);
 }
 
 KvtLayer* CKvtSvAutoEx::GetBaseLayer() const { return m_pMgr ? m_pMgr->GetBaseLayer() : nullptr; }
@@ -149,8 +155,12 @@ int CKvtSvAutoEx::LoadKvtMgrEx(const std::u16string& path, const std::u16string&
     }
   }
   if (!m_QShape.set) QShapeNewStandAlone(m_QShape);
-  QShapeSetupRender(m_QShape);
   lock.Reset();
+  {
+    // The set's drawing parameters join the project the first time: alone.
+    AutoExLock change = LockMgr(MgrUse::kChange);
+    QShapeSetupRender(m_QShape);
+  }
   ViewFix();
   return m_nMgrId;
 }

@@ -114,8 +114,10 @@ public:
   KvtLayer* GetBaseLayer() const;
   KvtLayer* FindLayer(const std::u16string& pathOrTitle) const;
   // The held project's entry lock; owns nothing without a project or inside
-  // another take. Every read or change of the shared project runs under it.
-  AutoExLock LockMgr() const;
+  // another take. Every read of the shared project runs under it shared
+  // (pictures, searches, tips, inquiries side by side), every change alone
+  // (kChange); a change is never taken inside a read.
+  AutoExLock LockMgr(MgrUse use = MgrUse::kRead) const;
   int LoadKvtMgrEx(const std::u16string& path, const std::u16string& qshapeFile);
   BOOL ReleaseAll();
   void ObjectLog(int level, const std::u16string& text) const;
@@ -250,6 +252,7 @@ private:
   std::unique_ptr<KvtDispMode> m_pDispMode;
   int m_nGdiRefs = 0;
   mutable int m_nLockDepth = 0;
+  mutable bool m_bLockChange = false;  // the outermost take holds the project alone
 };
 
 // The largest grid of DoKernelDensityInterpo (cells), setting "SvApp" "MaxDensityCells".

@@ -172,7 +172,7 @@ const AutoExEntry kAutoExEntries[] = {
     {{79, u"KeyStr", P, VT_BSTR, {VT_BSTR}},
      [](C& c) { c.put ? c.o.PutKeyStr(c.S(0), c.Value().bstrVal) : c.Text(c.o.GetKeyStr(c.S(0))); }},
     {{80, u"setQShapeNew", M, VT_BOOL, {VT_I4}},
-     [](C& c) { c.Bool(c.WithShapes([&] { return QShapeSetNew(c.o.m_QShape); })); }},
+     [](C& c) { c.Bool(c.WithShapes([&] { return QShapeSetNew(c.o.m_QShape); }, MgrUse::kChange)); }},
     {{81, u"getAttrInqStrEx", M, VT_BSTR, {VT_I4, VT_R8, VT_R8, VT_I4, VT_I4, VT_I4}}, AutoExAttrInq},
     {{82, u"getLayerIndex", M, VT_I4, {VT_BSTR}},
      [](C& c) {
@@ -208,12 +208,12 @@ const AutoExEntry kAutoExEntries[] = {
      }},
     {{92, u"DbLinkRefresh", M, VT_I4, {VT_BSTR, VT_I4}},
      [](C& c) {
-       AutoExLock lock = c.o.LockMgr();
+       AutoExLock lock = c.o.LockMgr(MgrUse::kChange);
        c.I4(DbLinkRefresh(c.o.GetCurrentMgr(), c.S(0)));
      }},
     {{93, u"DbLinkRefreshEx", M, VT_I4, {VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_BSTR, VT_I4}},
      [](C& c) {
-       AutoExLock lock = c.o.LockMgr();
+       AutoExLock lock = c.o.LockMgr(MgrUse::kChange);
        c.I4(DbLinkRefreshEx(c.o.GetCurrentMgr(), c.S(0), c.S(1), c.S(2), c.S(3), c.S(4)));
      }},
     {{94, u"ResetMarker", M, VT_VOID, {VT_I4}}, [](C& c) { c.o.m_Markers.clear(); }},
@@ -240,7 +240,7 @@ const AutoExEntry kAutoExEntries[] = {
     {{103, u"SehiCalc", M, VT_I4, {VT_I4}}, [](C& c) { c.I4(c.o.SehiCalc()); }},
     {{104, u"setDbData", M, VT_I4, {VT_BSTR, VT_BSTR, VT_BSTR, VT_I4, VT_I4}},
      [](C& c) {
-       AutoExLock lock = c.o.LockMgr();
+       AutoExLock lock = c.o.LockMgr(MgrUse::kChange);
        c.I4(SetDbData(c.o.GetCurrentMgr(), c.S(0), c.S(1), c.S(2), c.L(3)));
      }},
     {{105, u"SaveFile", M, VT_I4, {VT_BSTR, VT_I4}}, [](C& c) { c.I4(c.o.SaveFile(c.S(0))); }},

@@ -57,7 +57,8 @@ void CKvtSvAutoRv::ObjectLog(int level, const std::u16string& text) const {
 }
 
 MgrProjectLock CKvtSvAutoRv::Lock() const {
-  return m_pMgr && m_pCache ? m_pCache->LockProject(m_pMgr) : MgrProjectLock();
+  // The viewer only reads the project: its pictures and answers share it.
+  return m_pMgr && m_pCache ? m_pCache->LockProject(m_pMgr, MgrUse::kRead) : MgrProjectLock();
 }
 
 void CKvtSvAutoRv::ReleaseMgr() {

@@ -1,6 +1,7 @@
 // One loaded project of the project cache: the project, the sessions that use
-// it, the stamp of the file it was loaded from, and the lock a session holds
-// while it renders, queries or changes the project.
+// it, the stamp of the file it was loaded from, and the reader-writer lock a
+// session holds while it renders, queries (shared) or changes (alone) the
+// project.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "server/CacheSessions.h"
+#include "util/HxSharedMutex.h"
 
 class KvtMgr;
 
@@ -65,9 +67,9 @@ public:
   const std::string& GetCanonical() const { return m_canonical; }
   const MgrFileStamp& GetStamp() const { return m_stamp; }
 
-  // Held by a session while it works on the project, so that no two
-  // sessions render, query or change it at the same time.
-  std::mutex& UseLock() { return m_useLock; }
+  // Held shared by a session while it paints or queries the project, alone
+  // while it changes it: no paint ever sees half a change.
+  HxSharedMutex& UseLock() { return m_useLock; }
 
 private:
   std::mutex m_fillLock;
@@ -80,5 +82,5 @@ private:
   bool m_stale = false;
   int64_t m_lastUsed = 0;
   uint64_t m_bytes = 0;
-  std::mutex m_useLock;
+  HxSharedMutex m_useLock;
 };

@@ -262,8 +262,18 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
   }
 }
 
-MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project) {
-  std::mutex* use = nullptr;
+MgrProjectLock::MgrProjectLock(HxSharedMutex& lock, MgrUse use) {
+  if (use == MgrUse::kRead) m_read = std::shared_lock<HxSharedMutex>(lock);
+  else m_change = std::unique_lock<HxSharedMutex>(lock);
+}
+
+void MgrProjectLock::unlock() {
+  if (m_read.owns_lock()) m_read.unlock();
+  if (m_change.owns_lock()) m_change.unlock();
+}
+
+MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project, MgrUse kind) {
+  HxSharedMutex* use = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_arrayLock);
     for (const auto& entry : m_entries)
@@ -273,7 +283,7 @@ MgrProjectLock MgrCacheServ::LockProject(const KvtMgr* project) {
       }
   }
   // Taken outside the array lock: a long render never holds up lookups.
-  return use ? MgrProjectLock(*use) : MgrProjectLock();
+  return use ? MgrProjectLock(*use, kind) : MgrProjectLock();
 }
 
 void MgrCacheServ::RemoveAt(size_t index) {

@@ -25,7 +25,9 @@
 //
 // Use by a session:
 //   KvtMgr* project = cache.GetMgrCache(path, key);    // loads on a miss
-//   { MgrProjectLock lock = cache.LockProject(project);  // render / query / edit
+//   { MgrProjectLock lock = cache.LockProject(project, MgrUse::kRead);  // paint / query
+//     ... }
+//   { MgrProjectLock lock = cache.LockProject(project);  // edit, save, merge: alone
 //     ... }
 //   cache.ReleaseMgr(path, key);
 // The project stays alive between GetMgrCache and ReleaseMgr. A caller that
@@ -38,18 +40,34 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "server/ProjectUse.h"
+#include "util/HxSharedMutex.h"
 
 class KvtMgr;
 class KvtQShape;
 class MgrCache;
 class QSCache;
 
-// A session's hold on one project entry's lock; owns nothing when the project
-// is not one of the cache's.
-using MgrProjectLock = std::unique_lock<std::mutex>;
+// A session's hold on one project entry's reader-writer lock, shared or
+// alone; owns nothing when the project is not one of the cache's.
+class MgrProjectLock {
+public:
+  MgrProjectLock() = default;
+  MgrProjectLock(HxSharedMutex& lock, MgrUse use);
+  bool owns_lock() const { return m_read.owns_lock() || m_change.owns_lock(); }
+  // True while the hold excludes every other session.
+  bool IsChange() const { return m_change.owns_lock(); }
+  void unlock();
+
+private:
+  std::shared_lock<HxSharedMutex> m_read;
+  std::unique_lock<HxSharedMutex> m_change;
+};
 
 // The size and age of a cache ("SvApp" settings, see MgrCacheLimitsFromSettings).
 struct MgrCacheLimits {
@@ -94,8 +112,9 @@ public:
   // Ends the session's use of the project of that path.
   void ReleaseMgr(const char16_t* path, uint32_t key);
   // Locks the entry of a project this cache handed out (the caller holds a
-  // session on it).
-  MgrProjectLock LockProject(const KvtMgr* project);
+  // session on it): shared for paints, searches, tips and inquiries, alone
+  // (the default) for members that change the project.
+  MgrProjectLock LockProject(const KvtMgr* project, MgrUse use = MgrUse::kChange);
 
   // Quick-shape sets: loaded or created once per path, kept until the
   // instance is deleted; made by the service record's maker

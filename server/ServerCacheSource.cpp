@@ -1,15 +1,21 @@
 #include "server/ServerCacheSource.h"
 
+#include <cassert>
 #include <map>
 
 #include "server/MgrCacheServ.h"
 
 namespace {
 
-// The entry locks this thread holds, by project: a session's uses never
-// nest, and a use begins and ends on one thread.
-std::map<const KvtMgr*, MgrProjectLock>& HeldLocks() {
-  thread_local std::map<const KvtMgr*, MgrProjectLock> held;
+// The entry locks this thread holds, by project, with how deep its uses
+// nest: a use begins and ends on one thread, and one nested in another (a
+// read inside any use) takes nothing more.
+struct HeldUse {
+  MgrProjectLock lock;
+  int depth = 0;
+};
+std::map<const KvtMgr*, HeldUse>& HeldLocks() {
+  thread_local std::map<const KvtMgr*, HeldUse> held;
   return held;
 }
 
@@ -23,11 +29,18 @@ void ServerCacheSource::Release(const std::u16string& key, KvtMgr* /*project*/, 
   m_cache.ReleaseMgr(key.c_str(), session);
 }
 
-void ServerCacheSource::BeginUse(KvtMgr* project) {
+void ServerCacheSource::BeginUse(KvtMgr* project, MgrUse use) {
   if (!project) return;
-  auto& held = HeldLocks();
-  if (held.count(project)) return;
-  held.emplace(project, m_cache.LockProject(project));
+  HeldUse& held = HeldLocks()[project];
+  // A shared lock cannot become exclusive in place: a change is never asked
+  // for inside a read (it would wait for itself).
+  assert(held.depth == 0 || use == MgrUse::kRead || held.lock.IsChange() || !held.lock.owns_lock());
+  if (held.depth++ == 0) held.lock = m_cache.LockProject(project, use);
 }
 
-void ServerCacheSource::EndUse(KvtMgr* project) { HeldLocks().erase(project); }
+void ServerCacheSource::EndUse(KvtMgr* project) {
+  auto& held = HeldLocks();
+  auto it = held.find(project);
+  if (it == held.end()) return;
+  if (--it->second.depth <= 0) held.erase(it);
+}

@@ -1,6 +1,7 @@
 // The project cache as the automation objects' project source: sessions take
 // their projects from the cache of the "KvtSv1.Auto" objects and hold the
-// entry's lock while they render or query a project others share.
+// entry's lock, shared while they render or query a project others share
+// and alone while they change it.
 #pragma once
 
 #include "server/ServerProjects.h"
@@ -12,7 +13,7 @@ public:
   explicit ServerCacheSource(MgrCacheServ& cache) : m_cache(cache) {}
   KvtMgr* Acquire(const std::u16string& key, uint32_t session) override;
   void Release(const std::u16string& key, KvtMgr* project, uint32_t session) override;
-  void BeginUse(KvtMgr* project) override;
+  void BeginUse(KvtMgr* project, MgrUse use) override;
   void EndUse(KvtMgr* project) override;
 
 private:

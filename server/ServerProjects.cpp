@@ -42,8 +42,9 @@ ServerProjectSource& ServerGetProjectSource() {
 
 void ServerSetProjectSource(ServerProjectSource* source) { g_source.store(source); }
 
-ServerProjectUse::ServerProjectUse(KvtMgr* project) : m_pProject(project), m_source(ServerGetProjectSource()) {
-  if (m_pProject) m_source.BeginUse(m_pProject);
+ServerProjectUse::ServerProjectUse(KvtMgr* project, MgrUse use)
+    : m_pProject(project), m_source(ServerGetProjectSource()) {
+  if (m_pProject) m_source.BeginUse(m_pProject, use);
 }
 
 ServerProjectUse::~ServerProjectUse() {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "server/ProjectUse.h"
+
 class KvtMgr;
 
 // Loads the project file at `path` (a page's path: POSIX or Windows form,
@@ -21,8 +23,10 @@ public:
   // The project for `key`, held by `session` until Release; null when none.
   virtual KvtMgr* Acquire(const std::u16string& key, uint32_t session) = 0;
   virtual void Release(const std::u16string& key, KvtMgr* project, uint32_t session) = 0;
-  // Bracket one render or query of a project other sessions may share.
-  virtual void BeginUse(KvtMgr* /*project*/) {}
+  // Bracket one render or query (kRead) or change (kChange) of a project
+  // other sessions may share. A use of a thread may hold reads inside it,
+  // never a change inside a read.
+  virtual void BeginUse(KvtMgr* /*project*/, MgrUse /*use*/) {}
   virtual void EndUse(KvtMgr* /*project*/) {}
 };
 
@@ -31,10 +35,10 @@ public:
 ServerProjectSource& ServerGetProjectSource();
 void ServerSetProjectSource(ServerProjectSource* source);
 
-// Holds a project in use for one scope.
+// Holds a project in use for one scope: read by default, alone for a change.
 class ServerProjectUse {
 public:
-  explicit ServerProjectUse(KvtMgr* project);
+  explicit ServerProjectUse(KvtMgr* project, MgrUse use = MgrUse::kRead);
   ~ServerProjectUse();
   ServerProjectUse(const ServerProjectUse&) = delete;
   ServerProjectUse& operator=(const ServerProjectUse&) = delete;

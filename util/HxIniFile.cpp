@@ -250,18 +250,22 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
   if (path.empty()) return std::nullopt;
   bool report = false;
   std::optional<std::u16string> found;
+  // A parsed file is never changed once cached (a write caches a new one):
+  // its lines are read outside the lock, which pictures drawn side by side
+  // would otherwise take by turns for every setting they read.
+  std::shared_ptr<const IniDoc> doc;
   {
     std::lock_guard<std::mutex> lock(g_lock);
-    auto doc = LoadNoting(path, report);
-    std::u16string want = Trim(section), wantKey = Trim(key);
-    bool in = false;
-    for (const IniLine& l : doc->lines) {
-      if (l.kind == IniLine::sectionLine) {
-        in = Same(l.section, want);
-      } else if (in && l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
-        found = Unquote(l.value);
-        break;
-      }
+    doc = LoadNoting(path, report);
+  }
+  const std::u16string want = Trim(section), wantKey = Trim(key);
+  bool in = false;
+  for (const IniLine& l : doc->lines) {
+    if (l.kind == IniLine::sectionLine) {
+      in = Same(l.section, want);
+    } else if (in && l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
+      found = Unquote(l.value);
+      break;
     }
   }
   ReportTooLarge(path, report);
@@ -273,15 +277,16 @@ std::u16string HxIniReadSection(const std::u16string& file, const std::u16string
   if (path.empty()) return {};
   bool report = false;
   std::u16string out;
+  std::shared_ptr<const IniDoc> doc;
   {
     std::lock_guard<std::mutex> lock(g_lock);
-    auto doc = LoadNoting(path, report);
-    std::u16string want = Trim(section);
-    bool in = false;
-    for (const IniLine& l : doc->lines) {
-      if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
-      else if (in && l.kind == IniLine::keyLine) out += l.key + u"=" + l.value + u"\r\n";
-    }
+    doc = LoadNoting(path, report);
+  }
+  const std::u16string want = Trim(section);
+  bool in = false;
+  for (const IniLine& l : doc->lines) {
+    if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
+    else if (in && l.kind == IniLine::keyLine) out += l.key + u"=" + l.value + u"\r\n";
   }
   ReportTooLarge(path, report);
   return out;

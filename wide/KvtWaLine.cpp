@@ -163,6 +163,7 @@ void KvtWaLine::SetCacheSize(int n) {
 // ---- layer cache -----------------------------------------------------------
 
 std::shared_ptr<KvtLayer> KvtWaLine::FindCached(const std::u16string& path) {
+  std::lock_guard<std::mutex> lock(m_cacheLock);
   auto it = m_Cache.find(path);
   if (it == m_Cache.end()) return nullptr;
   it->second.stamp = NextStamp();
@@ -172,10 +173,11 @@ std::shared_ptr<KvtLayer> KvtWaLine::FindCached(const std::u16string& path) {
 void KvtWaLine::PutCached(std::shared_ptr<KvtLayer> layer, const std::u16string& path) {
   if (!layer) return;
   const uint32_t stamp = NextStamp();
+  std::lock_guard<std::mutex> lock(m_cacheLock);
   // A layer already cached under the path gives way to the new one; holders
   // of the old one keep it.
   m_Cache.erase(path);
-  if (!m_Cache.empty() && GetCachedCount() >= m_nCacheSize) {
+  if (!m_Cache.empty() && static_cast<int>(m_Cache.size()) >= m_nCacheSize) {
     uint32_t oldest = UINT32_MAX;
     for (const auto& [key, entry] : m_Cache) oldest = std::min(oldest, entry.stamp);
     const uint32_t counter = g_useCounter.load(std::memory_order_relaxed);
@@ -193,15 +195,27 @@ void KvtWaLine::PutCached(std::shared_ptr<KvtLayer> layer, const std::u16string&
   m_Cache[path] = Cached{std::move(layer), stamp};
 }
 
-void KvtWaLine::RemoveCached(const std::u16string& path) { m_Cache.erase(path); }
+void KvtWaLine::RemoveCached(const std::u16string& path) {
+  std::lock_guard<std::mutex> lock(m_cacheLock);
+  m_Cache.erase(path);
+}
 
-void KvtWaLine::FlushCache() { m_Cache.clear(); }
+void KvtWaLine::FlushCache() {
+  std::lock_guard<std::mutex> lock(m_cacheLock);
+  m_Cache.clear();
+}
 
 void KvtWaLine::ForEachCached(const std::function<void(KvtLayer*)>& fn) const {
-  for (const auto& [key, entry] : m_Cache) fn(entry.layer.get());
+  std::vector<std::shared_ptr<KvtLayer>> layers;
+  {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    for (const auto& [key, entry] : m_Cache) layers.push_back(entry.layer);
+  }
+  for (const auto& layer : layers) fn(layer.get());
 }
 
 uint32_t KvtWaLine::GetCachedStamp(const std::u16string& path) const {
+  std::lock_guard<std::mutex> lock(m_cacheLock);
   auto it = m_Cache.find(path);
   return it == m_Cache.end() ? 0 : it->second.stamp;
 }

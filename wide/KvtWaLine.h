@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,14 +108,24 @@ public:
   void SetCacheSize(int n);
 
   // ---- layer cache ---------------------------------------------------------
+  // Paints of one project load slot layers side by side: the cache has a
+  // lock of its own, and LockLoading holds one load of the set at a time, so
+  // that a layer two paints ask for is loaded once and both get it.
   std::shared_ptr<KvtLayer> FindCached(const std::u16string& path);
+  std::unique_lock<std::mutex> LockLoading() { return std::unique_lock<std::mutex>(m_loadLock); }
   // 1 when the path is cached; the layer is not stamped.
-  int IsCached(const std::u16string& path) const { return m_Cache.count(path) ? 1 : 0; }
+  int IsCached(const std::u16string& path) const {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_Cache.count(path) ? 1 : 0;
+  }
   void PutCached(std::shared_ptr<KvtLayer> layer, const std::u16string& path);
   void RemoveCached(const std::u16string& path);
   void FlushCache();
   void ForEachCached(const std::function<void(KvtLayer*)>& fn) const;
-  int GetCachedCount() const { return static_cast<int>(m_Cache.size()); }
+  int GetCachedCount() const {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return static_cast<int>(m_Cache.size());
+  }
   // The stamp of a cached path (tests), 0 when absent.
   uint32_t GetCachedStamp(const std::u16string& path) const;
 
@@ -140,6 +151,8 @@ private:
   };
   std::vector<std::unique_ptr<KvtWvecSlot>> m_Slots;
   std::map<std::u16string, Cached> m_Cache;
+  mutable std::mutex m_cacheLock;  // m_Cache
+  std::mutex m_loadLock;
   int m_nCacheSize = 16;
   int m_nLayerOrder = 0;
 };

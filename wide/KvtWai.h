@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,11 @@ public:
   static double QuantiseCodecFactor(double factor);
   static double QuantiseTiffFactor(double factor);
   WaiImageCache& Cache() { return m_Cache; }
+  // Held by a paint while it draws or loads the catalogue's levels: the
+  // image cache hands out blocks it owns, the stores open on first use and
+  // the levels sort their entries, so the catalogue's part of paints of one
+  // project runs one at a time (the rest of each paint side by side).
+  std::unique_lock<std::recursive_mutex> LockForPaint() { return std::unique_lock<std::recursive_mutex>(m_paintLock); }
   uint64_t CacheLimit() const { return m_WaiCache > 0 ? static_cast<uint64_t>(m_WaiCache) * 1048576u : 0; }
 
   // The INI form: a section "KvtWaiLayer" with the level count, a section
@@ -146,6 +152,7 @@ private:
     std::unique_ptr<T> object;
   };
 
+  std::recursive_mutex m_paintLock;
   WaiImageCache m_Cache;
   std::vector<OpenFile<KvtWImage>> m_WImages;
   std::vector<OpenFile<KvtWTiff>> m_Tiffs;

@@ -351,6 +351,12 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
   const std::u16string stored = storedText ? storedText : u"";
   if (m_pOwner)
     if (std::shared_ptr<KvtLayer> cached = m_pOwner->FindCached(stored)) return cached;
+  // One load of the set at a time: a paint that waited finds what the other loaded.
+  std::unique_lock<std::mutex> loading;
+  if (m_pOwner) {
+    loading = m_pOwner->LockLoading();
+    if (std::shared_ptr<KvtLayer> cached = m_pOwner->FindCached(stored)) return cached;
+  }
   const WvecProjectHooks& hooks = KvtWaLine::GetProjectHooks();
   KvtMgr* mgr = GetMgr();
   const bool netLinked = mgr && hooks.isNetLinked && hooks.isNetLinked(mgr);
@@ -397,11 +403,12 @@ std::shared_ptr<KvtLayer> KvtWvecSlot::LoadLayer(int index) {
       }
     }
   }
-  e->State |= kWvecEntryLoaded;
+  if (!(e->State & kWvecEntryLoaded)) e->State |= kWvecEntryLoaded;
   layer->SetPathName(resolved);
   layer->SetMgr(mgr);
-  if (m_pOwner) m_pOwner->PutCached(layer, stored);
+  // Whole before other paints see it in the cache.
   layer->RefreshTables(0xFFFF);
+  if (m_pOwner) m_pOwner->PutCached(layer, stored);
   return layer;
 }
 

@@ -10,6 +10,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbNumberBatch.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "platform/com/OleDecimal.h"
 
@@ -77,17 +78,19 @@ void KvtDbEditSteps::RenumberInt64Column(int64_t* column, int n) { RenumberColum
 void KvtDbEditSteps::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
 
 void KvtDbEditSteps::NumberRecord(KvtDb& table, int row) {
-  if (table.m_bNumberBatch) table.m_arrNumberCache.resize(table.m_arrFields.size());
-  for (size_t i = 0; i < table.m_arrFields.size(); ++i) {
-    KvtDbField* f = table.m_arrFields[i].get();
+  if (RecordStore(table).numberBatch) RecordStore(table).numberCache.resize(RecordStore(table).fields.size());
+  for (size_t i = 0; i < RecordStore(table).fields.size(); ++i) {
+    KvtDbField* f = RecordStore(table).fields[i].get();
     if (!f->AutoNumber) continue;
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     const int size = f->GetValueSize();
-    const int last = std::max(table.m_nRecords + 1, table.m_bNumberBatch ? table.m_nNumberScanLast : 0);
+    const int last = std::max(RecordStore(table).records + 1,
+                              RecordStore(table).numberBatch ? RecordStore(table).numberScanLast : 0);
     // In a batch the number given last is the column's largest value.
-    const std::vector<uint8_t>* cached =
-        table.m_bNumberBatch && !table.m_arrNumberCache[i].empty() ? &table.m_arrNumberCache[i] : nullptr;
+    const std::vector<uint8_t>* cached = RecordStore(table).numberBatch && !RecordStore(table).numberCache[i].empty()
+                                             ? &RecordStore(table).numberCache[i]
+                                             : nullptr;
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
       const int32_t m = cached ? RecGet<int32_t>(cached->data(), 0) : LargestOf<int32_t>(f, last);
       RecPut<int32_t>(cell, 0, m + 1);
@@ -107,27 +110,27 @@ void KvtDbEditSteps::NumberRecord(KvtDb& table, int row) {
     } else {
       continue;
     }
-    if (table.m_bNumberBatch) {
+    if (RecordStore(table).numberBatch) {
       const auto* bytes = static_cast<const uint8_t*>(cell);
-      table.m_arrNumberCache[i].assign(bytes, bytes + size);
+      RecordStore(table).numberCache[i].assign(bytes, bytes + size);
     }
   }
 }
 
 KvtDbNumberBatch::KvtDbNumberBatch(KvtDb& table, int scanLast) : m_table(table) {
-  m_table.m_arrNumberCache.clear();
-  m_table.m_bNumberBatch = 1;
-  m_table.m_nNumberScanLast = scanLast;
+  RecordStore(m_table).numberCache.clear();
+  RecordStore(m_table).numberBatch = 1;
+  RecordStore(m_table).numberScanLast = scanLast;
 }
 
 KvtDbNumberBatch::~KvtDbNumberBatch() {
-  m_table.m_bNumberBatch = 0;
-  m_table.m_arrNumberCache.clear();
+  RecordStore(m_table).numberBatch = 0;
+  RecordStore(m_table).numberCache.clear();
 }
 
 void KvtDbEditSteps::RenumberAutoFields(KvtDb& table) {
-  const int n = table.m_nRecords;
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+  const int n = RecordStore(table).records;
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     if (!f->AutoNumber) continue;
     const int size = f->GetValueSize();
     // The column must hold rows 0 .. n + 1.

@@ -6,6 +6,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbSettings.h"
 #include "db/edit/KvtDbEditSteps.h"
 
@@ -18,33 +19,34 @@ constexpr int kArcTimeKind = 11;
 }  // namespace
 
 int KvtDbEditSteps::SuppressChangeMarks(KvtDb& table, int suppress) {
-  const int old = table.m_bSuppressMarks;
-  table.m_bSuppressMarks = suppress;
+  const int old = RecordStore(table).suppressMarks;
+  RecordStore(table).suppressMarks = suppress;
   return old;
 }
 
 void KvtDbEditSteps::MarkRecordChanged(KvtDb& dbTable, int record) {
-  if (dbTable.m_bSuppressMarks) return;
+  if (RecordStore(dbTable).suppressMarks) return;
   dbTable.SetModified(TRUE);
   // Counted after SetModified, which resets the count: the changes since the
   // table was last flagged from outside.
-  ++dbTable.m_nChangeCount;
-  if (dbTable.m_multiUser.Tracks(record)) {
-    dbTable.m_multiUser.StampTime(record, KvtDbRecordNow());
-    if (dbTable.m_arrStatus.empty()) dbTable.m_arrStatus.assign(static_cast<size_t>(dbTable.m_nCapacity), 0);
-    if (BYTE* status = dbTable.StatusAt(record)) *status |= 1;
+  ++RecordStore(dbTable).changeCount;
+  if (RecordStore(dbTable).multiUser.Tracks(record)) {
+    RecordStore(dbTable).multiUser.StampTime(record, KvtDbRecordNow());
+    if (RecordStore(dbTable).status.empty())
+      RecordStore(dbTable).status.assign(static_cast<size_t>(RecordStore(dbTable).capacity), 0);
+    if (BYTE* status = RecordStore(dbTable).StatusAt(record)) *status |= 1;
   }
   if (record < 1) return;
-  if (static_cast<size_t>(record) >= dbTable.m_arrStatus.size() && record < dbTable.m_nCapacity)
-    dbTable.m_arrStatus.resize(static_cast<size_t>(dbTable.m_nCapacity), 0);
-  if (BYTE* status = dbTable.StatusAt(record)) *status |= 1;
-  if (!dbTable.m_pLayer) return;
-  const int tracking = dbTable.m_pLayer->IsTrackingChanges();
+  if (static_cast<size_t>(record) >= RecordStore(dbTable).status.size() && record < RecordStore(dbTable).capacity)
+    RecordStore(dbTable).status.resize(static_cast<size_t>(RecordStore(dbTable).capacity), 0);
+  if (BYTE* status = RecordStore(dbTable).StatusAt(record)) *status |= 1;
+  if (!RecordStore(dbTable).owner) return;
+  const int tracking = RecordStore(dbTable).owner->IsTrackingChanges();
   if (KvtDbGetSettings().noTimeStampDb == 0 || tracking) {
-    dbTable.m_pLayer->SetTime(dbTable.m_nKind, record, 0);
-    if (dbTable.m_nKind == kArcKind) dbTable.m_pLayer->SetTime(kArcTimeKind, record, 0);
+    RecordStore(dbTable).owner->SetTime(RecordStore(dbTable).kind, record, 0);
+    if (RecordStore(dbTable).kind == kArcKind) RecordStore(dbTable).owner->SetTime(kArcTimeKind, record, 0);
   }
-  if (KvtDbGetSettings().noTimeStampDbEx == 0 || (dbTable.m_nKind == kPolygonKind && tracking))
+  if (KvtDbGetSettings().noTimeStampDbEx == 0 || (RecordStore(dbTable).kind == kPolygonKind && tracking))
     KvtDbEditSteps::StampRecordTime(dbTable, record);
 }
 

@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtDbValueRecords.h"
 #include "db/edit/KvtDbEditSteps.h"
@@ -62,15 +63,15 @@ int KvtDbEditSteps::AddFieldFromTemplate(KvtDb& table, const KvtDbFieldTemplate&
 int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned) {
   if (!owned) return 0;
   KvtDbField* definition = owned.get();
-  if (definition->GetValueSize() > 0 && !definition->ReserveRows(table.m_nCapacity)) return 0;
-  table.m_arrFields.push_back(std::move(owned));
+  if (definition->GetValueSize() > 0 && !definition->ReserveRows(RecordStore(table).capacity)) return 0;
+  RecordStore(table).fields.push_back(std::move(owned));
   const int index = table.GetFieldCount() - 1;
   const int storage = definition->GetStorageType();
   if (storage == kFtString) definition->Strings = FieldNewStringPool();
   if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs = FieldNewBlobPool();
   KvtDbLinkSteps::RefreshField(table, index);
   if (definition->AutoNumber && definition->GetValueSize() > 0) {
-    for (int row = 0; row <= table.m_nRecords; ++row) {
+    for (int row = 0; row <= RecordStore(table).records; ++row) {
       void* cell = definition->GetSlot(row);
       if (!cell) continue;
       const int size = definition->GetValueSize();
@@ -84,15 +85,15 @@ int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned)
 }
 
 std::unique_ptr<KvtDbField> KvtDbEditSteps::TakeField(KvtDb& table, int index) {
-  std::unique_ptr<KvtDbField> f = std::move(table.m_arrFields[static_cast<size_t>(index)]);
-  table.m_arrFields.erase(table.m_arrFields.begin() + index);
+  std::unique_ptr<KvtDbField> f = std::move(RecordStore(table).fields[static_cast<size_t>(index)]);
+  RecordStore(table).fields.erase(RecordStore(table).fields.begin() + index);
   return f;
 }
 
-void KvtDbEditSteps::RemoveAllFields(KvtDb& table) { table.DeleteFields(); }
+void KvtDbEditSteps::RemoveAllFields(KvtDb& table) { RecordStore(table).DeleteFields(); }
 
 void KvtDbEditSteps::ConvertColorStorage(KvtDb& table, KvtDbField* f, bool fromCmyk) {
-  for (int row = kDbFirstRow; row <= table.m_nRecords; ++row) {
+  for (int row = kDbFirstRow; row <= RecordStore(table).records; ++row) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     const DWORD v = RecGet<DWORD>(cell, 0);
@@ -109,7 +110,7 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
                        !(oldSize == 0 && newSize == 0);
   if (!convert) {
     std::unique_ptr<KvtDbField> copy(definition->Clone());
-    if (newSize > 0 && !copy->ReserveRows(table.m_nCapacity)) return 0;
+    if (newSize > 0 && !copy->ReserveRows(RecordStore(table).capacity)) return 0;
     // The copy takes over the old field's column, null bytes and pools.
     copy->Values.swap(old->Values);
     copy->SpecialValues.swap(old->SpecialValues);
@@ -119,7 +120,7 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
     copy->Blobs.swap(old->Blobs);
     KvtDbField* now = copy.get();
     const std::unique_ptr<KvtDbField> replaced =
-        std::exchange(table.m_arrFields[static_cast<size_t>(index)], std::move(copy));
+        std::exchange(RecordStore(table).fields[static_cast<size_t>(index)], std::move(copy));
     KvtDbLinkSteps::RefreshField(table, index);
     table.SetModified(TRUE);
     if (old->Type == kFtColor && now->Type == kFtColor && newSize > 0 && (old->Cmyk != 0) != (now->Cmyk != 0))
@@ -131,14 +132,17 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
   const int oldStorage = old->GetStorageType();
   if (DbStoredLink(old)) old->Type = oldStorage;
   const int depth = oldSize > 0 ? 1 : 10;
-  const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(table.m_nRecords > 0 ? table.m_nRecords : 0));
+  const unsigned mask =
+      HxProgress::GetStepMask(static_cast<unsigned>(RecordStore(table).records > 0 ? RecordStore(table).records : 0));
   std::vector<char16_t> text(kConvertTextUnits);
-  for (int row = kDbFirstRow; row <= table.m_nRecords; ++row) {
-    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 && progress->Step(row, table.m_nRecords)) break;
+  for (int row = kDbFirstRow; row <= RecordStore(table).records; ++row) {
+    if (progress && row > 0 && (static_cast<unsigned>(row) & mask) == 1 &&
+        progress->Step(row, RecordStore(table).records))
+      break;
     table.GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
     KvtDbEditSteps::SetText(table, last, row, text.data(), 0);
   }
-  table.m_arrFields[static_cast<size_t>(index)] = KvtDbEditSteps::TakeField(table, last);
+  RecordStore(table).fields[static_cast<size_t>(index)] = KvtDbEditSteps::TakeField(table, last);
   KvtDbField* now = table.GetField(index);
   if (now->RenderMainKey) {
     const int ex = table.GetFieldTypeEx(index);
@@ -161,17 +165,18 @@ void KvtDbEditSteps::RemapFieldRefs(KvtDb& table, KvtDbField* definition, const 
     if (ref >= 0 && static_cast<size_t>(ref) < map.size())
       RecPut<int32_t>(cell, kTextAttribFieldOffset, map[static_cast<size_t>(ref)]);
   };
-  for (int row = 0; row <= table.m_nRecords; ++row) remap(row);
+  for (int row = 0; row <= RecordStore(table).records; ++row) remap(row);
   for (int row = -1; row >= kDbFirstRow; --row) remap(row);
 }
 
 void KvtDbEditSteps::RemapAll(KvtDb& table, const std::vector<int>& map) {
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) KvtDbEditSteps::RemapFieldRefs(table, f.get(), map);
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+    KvtDbEditSteps::RemapFieldRefs(table, f.get(), map);
 }
 
 int KvtDbEditSteps::_DeleteField(KvtDb& table, int index) {
-  if (!table.IsFieldIndex(index)) return 0;
-  std::vector<int> map(table.m_arrFields.size());
+  if (!RecordStore(table).IsFieldIndex(index)) return 0;
+  std::vector<int> map(RecordStore(table).fields.size());
   for (size_t i = 0; i < map.size(); ++i)
     map[i] = static_cast<int>(i) < index ? static_cast<int>(i) : static_cast<int>(i) - 1;
   KvtDbEditSteps::RemapAll(table, map);
@@ -188,8 +193,8 @@ int KvtDbEditSteps::DeleteField(KvtDb& table, int index) {
 }
 
 int KvtDbEditSteps::_MoveField(KvtDb& table, int to, int from) {
-  if (!table.IsFieldIndex(to) || !table.IsFieldIndex(from) || to == from) return 0;
-  std::vector<int> map(table.m_arrFields.size());
+  if (!RecordStore(table).IsFieldIndex(to) || !RecordStore(table).IsFieldIndex(from) || to == from) return 0;
+  std::vector<int> map(RecordStore(table).fields.size());
   for (size_t i = 0; i < map.size(); ++i) {
     const int k = static_cast<int>(i);
     if (k == from) map[i] = to;
@@ -197,7 +202,7 @@ int KvtDbEditSteps::_MoveField(KvtDb& table, int to, int from) {
     else if (from > to && k >= to && k < from) map[i] = k + 1;
     else map[i] = k;
   }
-  table.m_arrFields.insert(table.m_arrFields.begin() + to, KvtDbEditSteps::TakeField(table, from));
+  RecordStore(table).fields.insert(RecordStore(table).fields.begin() + to, KvtDbEditSteps::TakeField(table, from));
   KvtDbEditSteps::RemapAll(table, map);
   KvtDbLinkSteps::Refresh(table, 0xffff);
   return 1;
@@ -213,7 +218,7 @@ int KvtDbEditSteps::DuplicateField(KvtDb& table, int position, int source) {
   KvtDbField* src = table.GetField(source);
   if (!src || !KvtDbEditSteps::AddFieldCopy(table, src)) return 0;
   const int last = table.GetFieldCount() - 1;
-  for (int row = 0; row <= table.m_nRecords; ++row) {
+  for (int row = 0; row <= RecordStore(table).records; ++row) {
     const void* bytes = table.GetRawValue(source, row, 0);
     if (bytes) KvtDbEditSteps::SetRawValue(table, last, row, bytes, 0);
   }
@@ -222,15 +227,16 @@ int KvtDbEditSteps::DuplicateField(KvtDb& table, int position, int source) {
 }
 
 void KvtDbEditSteps::SortFields(KvtDb& table) {
-  if (table.m_arrFields.size() < 2) return;
-  for (size_t i = 0; i < table.m_arrFields.size(); ++i) table.m_arrFields[i]->FieldIndex = static_cast<int>(i);
-  std::sort(table.m_arrFields.begin(), table.m_arrFields.end(),
+  if (RecordStore(table).fields.size() < 2) return;
+  for (size_t i = 0; i < RecordStore(table).fields.size(); ++i)
+    RecordStore(table).fields[i]->FieldIndex = static_cast<int>(i);
+  std::sort(RecordStore(table).fields.begin(), RecordStore(table).fields.end(),
             [](const std::unique_ptr<KvtDbField>& a, const std::unique_ptr<KvtDbField>& b) {
               return CompareFieldOrder(a.get(), b.get()) < 0;
             });
-  std::vector<int> map(table.m_arrFields.size());
-  for (size_t i = 0; i < table.m_arrFields.size(); ++i) {
-    const int old = table.m_arrFields[i]->FieldIndex;
+  std::vector<int> map(RecordStore(table).fields.size());
+  for (size_t i = 0; i < RecordStore(table).fields.size(); ++i) {
+    const int old = RecordStore(table).fields[i]->FieldIndex;
     if (old >= 0 && static_cast<size_t>(old) < map.size()) map[static_cast<size_t>(old)] = static_cast<int>(i);
   }
   KvtDbEditSteps::RemapAll(table, map);
@@ -306,9 +312,9 @@ int KvtDbEditSteps::CopyFieldValues(KvtDb& table, int target, int source, int op
   const int depth = (options & 2) ? 10 : 1;
   std::vector<int> records;
   if (options & 1)
-    records = table.m_selection.Records();
+    records = RecordStore(table).selection.Records();
   else
-    for (int r = 1; r <= table.m_nRecords; ++r) records.push_back(r);
+    for (int r = 1; r <= RecordStore(table).records; ++r) records.push_back(r);
   const int dstStorage = dst->GetStorageCode();
   const int srcBase = src->GetBaseType();
   std::vector<char16_t> text(8000);

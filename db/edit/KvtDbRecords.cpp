@@ -9,6 +9,7 @@
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbNumberBatch.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "doc/KvtKeyList.h"
@@ -57,7 +58,7 @@ bool HoldsRows(const KvtDbField* f, int rows) {
 int KvtDbEditSteps::SetRecordCount(KvtDb& table, int n) {
   if (n < 0) return 0;
   if (!KvtDbEditSteps::Reserve(table, n)) return 0;
-  table.m_nRecords = n;
+  RecordStore(table).records = n;
   return 1;
 }
 
@@ -67,50 +68,52 @@ int KvtDbEditSteps::ReserveForReading(KvtDb& table, int row) { return KvtDbEditS
 
 int KvtDbEditSteps::GrowRows(KvtDb& table, int row, int unsetTo) {
   if (row < 0) return 0;
-  if (row + 1 < table.m_nCapacity) return 1;
-  int capacity = row + table.m_nCapacity + 257;
+  if (row + 1 < RecordStore(table).capacity) return 1;
+  int capacity = row + RecordStore(table).capacity + 257;
   for (int attempt = 0;; ++attempt) {
     bool ok = true;
     // The cells past the records are cleared below (once), but those left to the reader.
-    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields)
-      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity, table.m_nRecords + 1)) {
+    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+      if (f->GetValueSize() > 0 && !f->ReserveRows(capacity, RecordStore(table).records + 1)) {
         ok = false;
         break;
       }
     if (ok) break;
     if (attempt == 1) {
-      for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) ZeroRowsFrom(f.get(), table.m_nRecords + 1);
+      for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+        ZeroRowsFrom(f.get(), RecordStore(table).records + 1);
       return 0;
     }
     capacity = row + 257;
   }
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
-    ZeroRowsFrom(f.get(), table.m_nRecords + 1, table.m_nRecords + 1, unsetTo);
-    GrowLinkIndex(f.get(), capacity, table.m_nRecords + 1);
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
+    ZeroRowsFrom(f.get(), RecordStore(table).records + 1, RecordStore(table).records + 1, unsetTo);
+    GrowLinkIndex(f.get(), capacity, RecordStore(table).records + 1);
   }
-  table.m_nCapacity = capacity;
-  table.m_arrStatus.resize(static_cast<size_t>(capacity), 0);
-  if (static_cast<size_t>(table.m_nRecords) + 1 < table.m_arrStatus.size())
-    std::fill(table.m_arrStatus.begin() + table.m_nRecords + 1, table.m_arrStatus.end(), BYTE{0});
+  RecordStore(table).capacity = capacity;
+  RecordStore(table).status.resize(static_cast<size_t>(capacity), 0);
+  if (static_cast<size_t>(RecordStore(table).records) + 1 < RecordStore(table).status.size())
+    std::fill(RecordStore(table).status.begin() + RecordStore(table).records + 1, RecordStore(table).status.end(),
+              BYTE{0});
   return 1;
 }
 
 int KvtDbEditSteps::ReserveMore(KvtDb& table, int n) {
-  if (table.m_nRecords + n < table.m_nCapacity) return 1;
-  return KvtDbEditSteps::Reserve(table, table.m_nRecords + n);
+  if (RecordStore(table).records + n < RecordStore(table).capacity) return 1;
+  return KvtDbEditSteps::Reserve(table, RecordStore(table).records + n);
 }
 
 // ---- one row --------------------------------------------------------------------------
 
 int KvtDbEditSteps::ClearRecord(KvtDb& table, int row) {
   if (!table.IsRowValid(row)) return 0;
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
     if (f->Strings) f->SetStringValue(row, u"");
     else std::memset(cell, 0, static_cast<size_t>(f->GetValueSize()));
   }
-  if (BYTE* status = table.StatusAt(row)) *status = 0;
+  if (BYTE* status = RecordStore(table).StatusAt(row)) *status = 0;
   table.SetModified(TRUE);
   return 1;
 }
@@ -137,11 +140,11 @@ int KvtDbEditSteps::InitRecord(KvtDb& table, int row, int source, int number) {
     KvtDbEditSteps::ClearRecord(table, row);
   } else {
     for (int i = 0; i < table.GetFieldCount(); ++i) {
-      const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+      const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
       if (DbIsLiveCalc(f) || (!number && f->AutoNumber)) continue;
       KvtDbEditSteps::CopyRawValue(table, i, row, table, i, source);
     }
-    if (row >= 0 && source >= 0) table.CopyStatus(row, source);
+    if (row >= 0 && source >= 0) RecordStore(table).CopyStatus(row, source);
   }
   if (number) KvtDbEditSteps::NumberRecord(table, row);
   return 1;
@@ -160,7 +163,7 @@ int KvtDbEditSteps::CopyRecordEx(KvtDb& table, int target, int source, int optio
   }
   std::vector<int> copied;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
-    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+    const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (DbIsLiveCalc(f) || ((options & 1) && !f->AttachKey)) continue;
     KvtDbEditSteps::CopyRawValue(table, i, target, table, i, source);
     copied.push_back(i);
@@ -169,14 +172,14 @@ int KvtDbEditSteps::CopyRecordEx(KvtDb& table, int target, int source, int optio
   for (int i : copied) {
     if (!(options & 2) || !table.GetKeyListPart()) break;
     std::u16string key(u"@");
-    key += table.m_arrFields[static_cast<size_t>(i)]->Name;
+    key += RecordStore(table).fields[static_cast<size_t>(i)]->Name;
     key += u"@Date@";
     const std::u16string dateField = table.GetKeyListPart()->GetKeyString(key.c_str());
     if (dateField.empty()) continue;
     const int stamp = table.FindField(dateField.c_str());
     if (stamp >= 0) KvtDbEditSteps::SetText(table, stamp, target, now.c_str(), 0);
   }
-  if (target >= 0 && source >= 0) table.CopyStatus(target, source);
+  if (target >= 0 && source >= 0) RecordStore(table).CopyStatus(target, source);
   return 1;
 }
 
@@ -184,7 +187,7 @@ int KvtDbEditSteps::CopyRecord(KvtDb& table, int target, int source, KvtDb* sour
   if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   if (sourceTable == &table && target == source) return 1;
   for (int i = 0; i < table.GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
-    if (DbHasColumn(table.m_arrFields[static_cast<size_t>(i)].get()))
+    if (DbHasColumn(RecordStore(table).fields[static_cast<size_t>(i)].get()))
       KvtDbEditSteps::CopyRawValue(table, i, target, *sourceTable, i, source);
   return 1;
 }
@@ -210,7 +213,7 @@ int KvtDbEditSteps::CopyRecordMapped(KvtDb& table, int target, int source, KvtDb
 int KvtDbEditSteps::BuildFieldMap(const KvtDb& table, KvtDb* sourceTable, std::vector<int>& map) {
   map.clear();
   if (!sourceTable) return 0;
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     if (!DbIsPlainStored(f.get())) {
       map.push_back(0);
       continue;
@@ -233,7 +236,7 @@ int KvtDbEditSteps::MoveRows(KvtDb& table, int target, int source, int count) {
   if (target < 0 || source < 0 || count <= 0) return 0;
   if (!KvtDbEditSteps::Reserve(table, std::max(target, source) + count)) return 0;
   if (target == source) return 0;
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     const int size = f->GetValueSize();
     if (!HoldsRows(f.get(), std::max(target, source) + count)) continue;
     std::memmove(f->Values.data() + static_cast<size_t>(target) * size,
@@ -242,7 +245,7 @@ int KvtDbEditSteps::MoveRows(KvtDb& table, int target, int source, int count) {
       std::memmove(f->NullFlags.data() + target, f->NullFlags.data() + source, static_cast<size_t>(count));
   }
   for (int i = 0; i < count; ++i)
-    if (BYTE* status = table.StatusAt(source + i)) *status |= 1;
+    if (BYTE* status = RecordStore(table).StatusAt(source + i)) *status |= 1;
   table.SetModified(TRUE);
   return count;
 }
@@ -251,14 +254,14 @@ int KvtDbEditSteps::MoveRows(KvtDb& table, int target, int source, int count) {
 
 int KvtDbEditSteps::AddRecords(KvtDb& table, int count, int templ) {
   if (count <= 0) return 0;
-  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuAdd, count, templ, 0);
-  const int oldCapacity = table.m_nCapacity;
+  if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuAdd, count, templ, 0);
+  const int oldCapacity = RecordStore(table).capacity;
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
-  const int source = templ >= 0 && templ < oldCapacity ? templ : table.m_nCapacity;
-  KvtDbNumberBatch batch(table, table.m_nRecords + 1);
+  const int source = templ >= 0 && templ < oldCapacity ? templ : RecordStore(table).capacity;
+  KvtDbNumberBatch batch(table, RecordStore(table).records + 1);
   for (int i = 0; i < count; ++i) {
-    KvtDbEditSteps::InitRecord(table, table.m_nRecords + 1, source, 1);
-    ++table.m_nRecords;
+    KvtDbEditSteps::InitRecord(table, RecordStore(table).records + 1, source, 1);
+    ++RecordStore(table).records;
   }
   table.SetModified(TRUE);
   return 1;
@@ -266,53 +269,55 @@ int KvtDbEditSteps::AddRecords(KvtDb& table, int count, int templ) {
 
 int KvtDbEditSteps::InsertRecords(KvtDb& table, int position, int count, int templ) {
   if (count <= 0) return 0;
-  if (position < 0 || position > table.m_nRecords + 1) position = table.m_nRecords + 1;
-  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuInsert, position, count, templ);
+  if (position < 0 || position > RecordStore(table).records + 1) position = RecordStore(table).records + 1;
+  if (RecordStore(table).multiUser.IsOn())
+    return KvtDbGetServices().MultiUserOp(table, kDbMuInsert, position, count, templ);
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
-  if (position > table.m_nRecords) return KvtDbEditSteps::AddRecords(table, count, templ);
-  KvtDbEditSteps::MoveRows(table, position + count, position, table.m_nRecords - position + 1);
+  if (position > RecordStore(table).records) return KvtDbEditSteps::AddRecords(table, count, templ);
+  KvtDbEditSteps::MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
   if (templ >= position) templ += count;
-  const int source = templ >= 0 && templ < table.m_nCapacity ? templ : table.m_nCapacity;
+  const int source = templ >= 0 && templ < RecordStore(table).capacity ? templ : RecordStore(table).capacity;
   // The records moved up lie at rows up to record count + count.
-  KvtDbNumberBatch batch(table, table.m_nRecords + count);
+  KvtDbNumberBatch batch(table, RecordStore(table).records + count);
   for (int i = 0; i < count; ++i) {
     KvtDbEditSteps::InitRecord(table, position + i, source, 1);
-    ++table.m_nRecords;
+    ++RecordStore(table).records;
   }
-  table.m_selection.RecordsInserted(position, count);
+  RecordStore(table).selection.RecordsInserted(position, count);
   table.SetModified(TRUE);
   return 1;
 }
 
 int KvtDbEditSteps::DeleteRecords(KvtDb& table, int position, int count) {
-  if (count <= 0 || position < 0 || position > table.m_nRecords + 1) return 0;
-  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDelete, position, count, 0);
-  count = std::min(count, table.m_nRecords - position + 1);
+  if (count <= 0 || position < 0 || position > RecordStore(table).records + 1) return 0;
+  if (RecordStore(table).multiUser.IsOn())
+    return KvtDbGetServices().MultiUserOp(table, kDbMuDelete, position, count, 0);
+  count = std::min(count, RecordStore(table).records - position + 1);
   if (count > 0) {
-    const int moved = table.m_nRecords - position - count + 1;  // rows r with r + count <= record count
-    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+    const int moved = RecordStore(table).records - position - count + 1;  // rows r with r + count <= record count
+    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
       const int size = f->GetValueSize();
-      if (moved <= 0 || !HoldsRows(f.get(), table.m_nRecords + 1)) continue;
+      if (moved <= 0 || !HoldsRows(f.get(), RecordStore(table).records + 1)) continue;
       std::memmove(f->Values.data() + static_cast<size_t>(position) * size,
                    f->Values.data() + static_cast<size_t>(position + count) * size, static_cast<size_t>(moved) * size);
-      if (f->NullFlags.size() > static_cast<size_t>(table.m_nRecords))
+      if (f->NullFlags.size() > static_cast<size_t>(RecordStore(table).records))
         std::memmove(f->NullFlags.data() + position, f->NullFlags.data() + position + count,
                      static_cast<size_t>(moved));
     }
-    if (moved > 0 && static_cast<size_t>(table.m_nRecords) < table.m_arrStatus.size())
-      std::memmove(table.m_arrStatus.data() + position, table.m_arrStatus.data() + position + count,
+    if (moved > 0 && static_cast<size_t>(RecordStore(table).records) < RecordStore(table).status.size())
+      std::memmove(RecordStore(table).status.data() + position, RecordStore(table).status.data() + position + count,
                    static_cast<size_t>(moved));
-    table.m_nRecords -= count;
+    RecordStore(table).records -= count;
   }
   table.SetModified(TRUE);
-  table.m_selection.RecordsRemoved(position, count);
+  RecordStore(table).selection.RecordsRemoved(position, count);
   KvtDbEditSteps::ClearUndo(table);
   return 1;
 }
 
 int KvtDbEditSteps::PackRecords(KvtDb& table, const std::vector<uint8_t>& remove) {
   int write = 1, removed = 0;
-  for (int r = 1; r <= table.m_nRecords; ++r) {
+  for (int r = 1; r <= RecordStore(table).records; ++r) {
     if (static_cast<size_t>(r) < remove.size() && remove[static_cast<size_t>(r)]) {
       ++removed;
       continue;
@@ -320,16 +325,16 @@ int KvtDbEditSteps::PackRecords(KvtDb& table, const std::vector<uint8_t>& remove
     if (write != r) KvtDbEditSteps::CopyRecordEx(table, write, r, 0);
     ++write;
   }
-  table.m_nRecords -= removed;
+  RecordStore(table).records -= removed;
   return removed;
 }
 
 int KvtDbEditSteps::DeleteSelected(KvtDb& table) {
-  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDeleteSelected, 0, 0, 0);
-  if (table.m_selection.IsEmpty()) return 0;
-  std::vector<uint8_t> remove(static_cast<size_t>(table.m_nRecords) + 1, 0);
-  for (int r : table.m_selection.Records())
-    if (r >= 1 && r <= table.m_nRecords) remove[static_cast<size_t>(r)] = 1;
+  if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDeleteSelected, 0, 0, 0);
+  if (RecordStore(table).selection.IsEmpty()) return 0;
+  std::vector<uint8_t> remove(static_cast<size_t>(RecordStore(table).records) + 1, 0);
+  for (int r : RecordStore(table).selection.Records())
+    if (r >= 1 && r <= RecordStore(table).records) remove[static_cast<size_t>(r)] = 1;
   KvtDbEditSteps::PackRecords(table, remove);
   table.ClearSelection();
   table.SetModified(TRUE);
@@ -339,16 +344,16 @@ int KvtDbEditSteps::DeleteSelected(KvtDb& table) {
 
 int KvtDbEditSteps::KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
   if (!keep || n < 0) return 0;
-  if (n > table.m_nRecords && !KvtDbEditSteps::SetRecordCount(table, n)) return 0;
+  if (n > RecordStore(table).records && !KvtDbEditSteps::SetRecordCount(table, n)) return 0;
   // Records 1 .. n whose byte is 1 stay, in order; the others and every
   // record beyond n go. The selection follows its records to their new numbers.
-  std::vector<uint8_t> selected(static_cast<size_t>(table.m_nRecords) + 1, 0);
-  for (int r : table.m_selection.Records())
-    if (r >= 1 && r <= table.m_nRecords) selected[static_cast<size_t>(r)] = 1;
-  std::vector<uint8_t> remove(static_cast<size_t>(table.m_nRecords) + 1, 0);
+  std::vector<uint8_t> selected(static_cast<size_t>(RecordStore(table).records) + 1, 0);
+  for (int r : RecordStore(table).selection.Records())
+    if (r >= 1 && r <= RecordStore(table).records) selected[static_cast<size_t>(r)] = 1;
+  std::vector<uint8_t> remove(static_cast<size_t>(RecordStore(table).records) + 1, 0);
   std::vector<int> selection;
   int next = 1;
-  for (int r = 1; r <= table.m_nRecords; ++r) {
+  for (int r = 1; r <= RecordStore(table).records; ++r) {
     const bool stays = r <= n && keep[r] == 1;
     remove[static_cast<size_t>(r)] = stays ? 0 : 1;
     if (!stays) continue;
@@ -356,7 +361,7 @@ int KvtDbEditSteps::KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
     ++next;
   }
   KvtDbEditSteps::PackRecords(table, remove);
-  table.m_selection.Replace(std::move(selection));
+  RecordStore(table).selection.Replace(std::move(selection));
   table.SetModified(TRUE);
   KvtDbEditSteps::ClearUndo(table);
   return 1;
@@ -364,7 +369,7 @@ int KvtDbEditSteps::KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
 
 int KvtDbEditSteps::MoveRecords(KvtDb& table, int to, int from, int count) {
   if (to == from || count <= 0 || to < 0 || from < 0) return 0;
-  if (table.m_multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuMove, to, from, count);
+  if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuMove, to, from, count);
   if (!KvtDbEditSteps::InsertRecords(table, to, count, -1)) return 0;
   const int source = from >= to ? from + count : from;
   for (int i = 0; i < count; ++i) KvtDbEditSteps::CopyRecordEx(table, to + i, source + i, 0);
@@ -426,7 +431,7 @@ bool ValueHoldsData(const KvtDbField* f, const void* value) {
 int KvtDbEditSteps::HasData(KvtDb& table, int row) {
   if (!table.IsRowValid(row)) return 0;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
-    if (!DbIsPlainStored(table.m_arrFields[static_cast<size_t>(i)].get())) continue;
+    if (!DbIsPlainStored(RecordStore(table).fields[static_cast<size_t>(i)].get())) continue;
     _DBFIELD_DATA d;
     if (table.GetData(i, row, &d, 10) && d.pField && ValueHoldsData(d.pField, d.pValue)) return 1;
   }

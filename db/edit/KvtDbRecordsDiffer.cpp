@@ -1,12 +1,13 @@
 #include <string>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbEditSteps.h"
 
 int KvtDbEditSteps::RecordsDifferOn(KvtDb& table, int a, int b, const std::vector<int>& fields) {
   constexpr int kRoom = 257;
   for (const int field : fields) {
-    if (!table.IsFieldIndex(field)) continue;
+    if (!RecordStore(table).IsFieldIndex(field)) continue;
     char16_t ta[kRoom] = {}, tb[kRoom] = {};
     table.GetText(field, a, ta, kRoom, 1);
     table.GetText(field, b, tb, kRoom, 1);

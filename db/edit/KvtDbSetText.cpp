@@ -10,6 +10,7 @@
 #include "db/KvtDbDateText.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbValueRecords.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "platform/com/OleDecimal.h"
@@ -90,12 +91,12 @@ bool ParseRecordText(const KvtDbField* f, int storage, const char16_t* text, uin
 }  // namespace
 
 int KvtDbEditSteps::SetText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
-  if (!text || !table.IsAddress(field, record)) return 0;
-  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
+  if (!text || !RecordStore(table).IsAddress(field, record)) return 0;
+  KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   if (f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
-  if ((flags & kDbSetUnion) && table.m_pLayer) {
+  if ((flags & kDbSetUnion) && RecordStore(table).owner) {
     std::vector<int> members;
-    if (table.m_pLayer->GetUnionMembers(table.m_nKind, record, members) > 1) {
+    if (RecordStore(table).owner->GetUnionMembers(RecordStore(table).kind, record, members) > 1) {
       int answer = 0;
       for (int m : members) answer |= KvtDbEditSteps::SetText(table, field, m, text, flags & ~kDbSetUnion);
       return answer;
@@ -105,7 +106,7 @@ int KvtDbEditSteps::SetText(KvtDb& table, int field, int record, const char16_t*
 }
 
 int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
-  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
+  KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const std::u16string_view t = HxView(text);
   const uint8_t nullByte = t.empty() ? 1 : 0;
@@ -113,7 +114,7 @@ int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_
   const int storage = f->GetStorageCode();
   // Writes `n` bytes (and the null byte when asked) after recording the old value.
   auto write = [&](const void* bytes, size_t n, bool withNull) {
-    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
     std::memcpy(cell, bytes, n);
     if (withNull) f->SetNull(record, nullByte);
     KvtDbEditSteps::MarkRecordChanged(table, record);
@@ -124,7 +125,7 @@ int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_
     case kFtNumeric: {
       const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
       if (stored && HxView(stored) == t && RecGet<uint32_t>(cell, 0) != 0) return 1;
-      if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+      if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
       KvtDbEditSteps::StoreString(table, f, record, text);
       f->SetNull(record, nullByte);
       KvtDbEditSteps::MarkRecordChanged(table, record);
@@ -199,14 +200,14 @@ int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_
 }
 
 int KvtDbEditSteps::StoreRecordText(KvtDb& table, int field, int record, const char16_t* text, int storage, int flags) {
-  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
+  KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const int size = f->GetValueSize();
   std::vector<uint8_t> parsed(static_cast<size_t>(std::max(size, kCircleSize)), 0);
   const bool tokens = storage == kFtCircle || storage == kFtArcArrow;
   // Circle and ArcArrow texts without their required token change nothing.
   if (tokens && !ParseRecordText(f, storage, text, parsed.data())) return 0;
-  const bool pushed = table.WantsUndo(flags);
+  const bool pushed = RecordStore(table).WantsUndo(flags);
   if (pushed) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
   if (!tokens && !ParseRecordText(f, storage, text, parsed.data())) {
     if (pushed) KvtDbEditSteps::DropLastUndo(table);

@@ -8,6 +8,7 @@
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtMemo.h"
 #include "db/StringPool.h"
 #include "db/edit/KvtDbEditSteps.h"
@@ -37,7 +38,7 @@ int TypedBlobLength(const void* bytes) {
 
 int KvtDbEditSteps::RebuildStringPool(KvtDb& table, KvtDbField* f) {
   if (!f->Strings) return 0;
-  const int rows = table.m_nRecords + 1;
+  const int rows = RecordStore(table).records + 1;
   std::vector<uint32_t> keys(static_cast<size_t>(rows), 0);
   for (int r = 0; r < rows; ++r)
     if (const void* cell = f->GetSlot(r)) keys[static_cast<size_t>(r)] = RecGet<uint32_t>(cell, 0);
@@ -65,14 +66,14 @@ int KvtDbEditSteps::StoreString(KvtDb& table, KvtDbField* f, int record, const c
 // ---- raw bytes ----------------------------------------------------------------------------
 
 int KvtDbEditSteps::SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flags) {
-  if (!table.IsAddress(field, record)) return 0;
-  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
+  if (!RecordStore(table).IsAddress(field, record)) return 0;
+  KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   void* cell = size > 0 ? f->GetSlot(record) : nullptr;
   if (!cell) return 0;
-  if ((flags & kDbSetUnion) && table.m_pLayer) {
+  if ((flags & kDbSetUnion) && RecordStore(table).owner) {
     std::vector<int> members;
-    if (table.m_pLayer->GetUnionMembers(table.m_nKind, record, members) > 1) {
+    if (RecordStore(table).owner->GetUnionMembers(RecordStore(table).kind, record, members) > 1) {
       int answer = 0;
       for (int m : members) answer |= KvtDbEditSteps::SetRawValue(table, field, m, bytes, flags & ~kDbSetUnion);
       return answer;
@@ -81,18 +82,18 @@ int KvtDbEditSteps::SetRawValue(KvtDb& table, int field, int record, const void*
   const int storage = f->GetStorageCode();
   const int step = flags & kDbSetJoinStep;
   if (IsBlobStorage(storage)) {
-    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
+    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
     const int length = TypedBlobLength(bytes);
     KvtDbEditSteps::StoreBlob(table, f, record, length ? bytes : nullptr, length);
   } else if (IsTextStorage(storage)) {
     const auto* text = static_cast<const char16_t*>(bytes);
     const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
     if (stored && text && HxView(stored) == HxView(text)) return 0;
-    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
+    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
     KvtDbEditSteps::StoreString(table, f, record, text ? text : u"");
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
-    if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
+    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
     std::memmove(cell, bytes, static_cast<size_t>(size));
   }
   KvtDbEditSteps::MarkRecordChanged(table, record);
@@ -113,8 +114,8 @@ int64_t RoundHalfAway(double x) {
 }  // namespace
 
 int KvtDbEditSteps::SetNumber(KvtDb& table, int field, int record, int source, int64_t i, double d) {
-  if (!table.IsAddress(field, record)) return 0;
-  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
+  if (!RecordStore(table).IsAddress(field, record)) return 0;
+  KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
   uint8_t* cell = size > 0 ? static_cast<uint8_t*>(f->GetSlot(record)) : nullptr;
   if (!cell) return 0;
@@ -221,14 +222,14 @@ void KvtDbEditSteps::StoreBlob(KvtDb& /*table*/, KvtDbField* f, int record, cons
 }
 
 int KvtDbEditSteps::SetBlobBytes(KvtDb& table, int field, int record, const void* bytes, int length, int flags) {
-  if (!table.IsAddress(field, record)) return 0;
-  KvtDbField* f = table.m_arrFields[static_cast<size_t>(field)].get();
+  if (!RecordStore(table).IsAddress(field, record)) return 0;
+  KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   if (!IsBlobStorage(f->GetStorageCode()) || f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
   int storedLength = 0;
   const void* stored = f->GetValuePtr(record, &storedLength);
   if (stored && bytes && length > 0 && storedLength == length && std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0)
     return 0;
-  if (table.WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+  if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
   KvtDbEditSteps::StoreBlob(table, f, record, bytes, bytes ? length : 0);
   KvtDbEditSteps::MarkRecordChanged(table, record);
   return 1;

@@ -6,6 +6,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
@@ -41,16 +42,17 @@ bool NextText(const uint8_t* data, size_t length, size_t& at, std::u16string& te
 
 }  // namespace
 
-void KvtDbEditSteps::ClearUndo(KvtDb& table) { table.m_undo.Clear(); }
+void KvtDbEditSteps::ClearUndo(KvtDb& table) { RecordStore(table).undo.Clear(); }
 
 void KvtDbEditSteps::SaveColumn(const KvtDb& table, std::vector<uint8_t>& data, KvtDbField* f) {
   const int size = f->GetValueSize();
   if (size <= 0) return;
   if (f->Strings) {
-    for (int r = 0; r <= table.m_nRecords; ++r) AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
+    for (int r = 0; r <= RecordStore(table).records; ++r)
+      AppendText(data, static_cast<const char16_t*>(f->GetValuePtr(r)));
     return;
   }
-  const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(table.m_nRecords + 1);
+  const size_t bytes = static_cast<size_t>(size) * static_cast<size_t>(RecordStore(table).records + 1);
   if (f->Values.size() < bytes) return;
   data.insert(data.end(), f->Values.begin(), f->Values.begin() + static_cast<ptrdiff_t>(bytes));
 }
@@ -86,14 +88,14 @@ void KvtDbEditSteps::PushUndo(KvtDb& table, int field, int record, int flags) {
   entry.nField = field;
   entry.nType = f ? f->Type : 0;
   KvtDbEditSteps::SaveUndoData(table, entry, f, record);
-  table.m_undo.Push(std::move(entry), flags);
+  RecordStore(table).undo.Push(std::move(entry), flags);
 }
 
-void KvtDbEditSteps::DropLastUndo(KvtDb& table) { table.m_undo.DropLast(); }
+void KvtDbEditSteps::DropLastUndo(KvtDb& table) { RecordStore(table).undo.DropLast(); }
 
-int KvtDbEditSteps::BeginUndoStep(KvtDb& table) { return table.m_undo.BeginStep(); }
+int KvtDbEditSteps::BeginUndoStep(KvtDb& table) { return RecordStore(table).undo.BeginStep(); }
 
-int KvtDbEditSteps::EnableUndo(KvtDb& table, int flag) { return table.m_undo.SetRecording(flag); }
+int KvtDbEditSteps::EnableUndo(KvtDb& table, int flag) { return RecordStore(table).undo.SetRecording(flag); }
 
 void KvtDbEditSteps::AddUndoText(KvtDb& table, const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
   const KvtDbField* f = table.GetField(entry.nField);
@@ -130,7 +132,7 @@ void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data,
   if (f->Strings) {
     size_t at = 0;
     std::u16string text;
-    for (int r = 0; r <= table.m_nRecords && NextText(data, length, at, text); ++r) {
+    for (int r = 0; r <= RecordStore(table).records && NextText(data, length, at, text); ++r) {
       if (viaRaw)
         KvtDbEditSteps::SetRawValue(table, field, r, text.c_str(), 0);
       else
@@ -138,8 +140,8 @@ void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data,
     }
     return;
   }
-  const size_t bytes =
-      std::min({length, static_cast<size_t>(size) * static_cast<size_t>(table.m_nRecords + 1), f->Values.size()});
+  const size_t bytes = std::min(
+      {length, static_cast<size_t>(size) * static_cast<size_t>(RecordStore(table).records + 1), f->Values.size()});
   std::memcpy(f->Values.data(), data, bytes);
 }
 
@@ -196,21 +198,21 @@ int KvtDbEditSteps::ApplyUndoEntry(KvtDb& table, const KvtDbUndoRecord& entry, b
 
 int KvtDbEditSteps::UndoRedo(KvtDb& table, bool redo, int perform, int* record, int* field,
                              std::vector<std::u16string>* texts) {
-  const int step = table.m_undo.LastStepStart(redo);
+  const int step = RecordStore(table).undo.LastStepStart(redo);
   if (step < 0) {
     KvtDbEditSteps::ClearUndo(table);
     return 0;
   }
   const size_t start = static_cast<size_t>(step);
-  if (perform) table.m_undo.OpenInverseStep(redo);
-  while (table.m_undo.Count(redo) > start) {
-    const KvtDbUndoRecord entry = table.m_undo.Last(redo);
+  if (perform) RecordStore(table).undo.OpenInverseStep(redo);
+  while (RecordStore(table).undo.Count(redo) > start) {
+    const KvtDbUndoRecord entry = RecordStore(table).undo.Last(redo);
     if (record) *record = entry.nRecord;
     if (field) *field = entry.nField;
     if (texts) KvtDbEditSteps::AddUndoText(table, entry, texts);
     if (!perform) return 1;
     KvtDbEditSteps::ApplyUndoEntry(table, entry, redo);
-    table.m_undo.PopLast(redo);
+    RecordStore(table).undo.PopLast(redo);
   }
   return 1;
 }
@@ -224,11 +226,11 @@ int KvtDbEditSteps::Redo(KvtDb& table, int perform, int* record, int* field, std
 }
 
 int KvtDbEditSteps::DescribeUndo(KvtDb& table, std::vector<std::u16string>* texts) {
-  if (table.m_undo.UndoList().empty()) return 0;
+  if (RecordStore(table).undo.UndoList().empty()) return 0;
   return KvtDbEditSteps::Undo(table, 0, nullptr, nullptr, texts);
 }
 
 int KvtDbEditSteps::DescribeRedo(KvtDb& table, std::vector<std::u16string>* texts) {
-  if (table.m_undo.RedoList().empty()) return 0;
+  if (RecordStore(table).undo.RedoList().empty()) return 0;
   return KvtDbEditSteps::Redo(table, 0, nullptr, nullptr, texts);
 }

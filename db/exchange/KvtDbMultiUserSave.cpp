@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "util/HxFileSem.h"
@@ -16,24 +17,25 @@
 #include "util/HxProgress.h"
 
 TableRecordLogEntry* KvtDbExchangeSteps::GetRecordLogEntry(KvtDb& table, int record) {
-  std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
+  std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
   if (record < 0 || static_cast<size_t>(record) >= log.size()) return nullptr;
   return &log[static_cast<size_t>(record)];
 }
 
 int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
-  if (!table.m_multiUser.IsOn() || count <= 0) return 0;
-  const int oldCapacity = table.m_nCapacity;
+  if (!RecordStore(table).multiUser.IsOn() || count <= 0) return 0;
+  const int oldCapacity = RecordStore(table).capacity;
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
-  std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
+  std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
   // Entries for every existing row first, should the log have fallen short.
-  while (log.size() < static_cast<size_t>(table.m_nRecords) + 1) log.push_back(table.m_multiUser.NewEntry());
-  log.resize(static_cast<size_t>(table.m_nRecords) + 1);
-  const int source = templ >= 0 && templ < oldCapacity ? templ : table.m_nCapacity;
+  while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1)
+    log.push_back(RecordStore(table).multiUser.NewEntry());
+  log.resize(static_cast<size_t>(RecordStore(table).records) + 1);
+  const int source = templ >= 0 && templ < oldCapacity ? templ : RecordStore(table).capacity;
   for (int i = 0; i < count; ++i) {
-    log.push_back(table.m_multiUser.NewEntry());
-    KvtDbEditSteps::InitRecord(table, table.m_nRecords + 1, source, 1);
-    ++table.m_nRecords;
+    log.push_back(RecordStore(table).multiUser.NewEntry());
+    KvtDbEditSteps::InitRecord(table, RecordStore(table).records + 1, source, 1);
+    ++RecordStore(table).records;
   }
   table.SetModified(TRUE);
   table.RebuildValidRecords();
@@ -41,30 +43,32 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
 }
 
 int KvtDbExchangeSteps::MultiUserInsert(KvtDb& table, int position, int count, int templ) {
-  if (!table.m_multiUser.IsOn() || count <= 0 || position < 0 || position > table.m_nRecords + 1) return 0;
-  if (position == table.m_nRecords + 1) return KvtDbExchangeSteps::MultiUserAppend(table, count, templ);
+  if (!RecordStore(table).multiUser.IsOn() || count <= 0 || position < 0 || position > RecordStore(table).records + 1)
+    return 0;
+  if (position == RecordStore(table).records + 1) return KvtDbExchangeSteps::MultiUserAppend(table, count, templ);
   if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
-  std::vector<TableRecordLogEntry>& log = table.m_multiUser.Log();
-  while (log.size() < static_cast<size_t>(table.m_nRecords) + 1) log.push_back(table.m_multiUser.NewEntry());
-  log.resize(static_cast<size_t>(table.m_nRecords) + 1);
-  KvtDbEditSteps::MoveRows(table, position + count, position, table.m_nRecords - position + 1);
+  std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
+  while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1)
+    log.push_back(RecordStore(table).multiUser.NewEntry());
+  log.resize(static_cast<size_t>(RecordStore(table).records) + 1);
+  KvtDbEditSteps::MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
   std::vector<TableRecordLogEntry> fresh;
-  for (int i = 0; i < count; ++i) fresh.push_back(table.m_multiUser.NewEntry());
+  for (int i = 0; i < count; ++i) fresh.push_back(RecordStore(table).multiUser.NewEntry());
   log.insert(log.begin() + position, fresh.begin(), fresh.end());
   if (templ >= position) templ += count;
-  const int source = templ >= 0 && templ < table.m_nCapacity ? templ : table.m_nCapacity;
+  const int source = templ >= 0 && templ < RecordStore(table).capacity ? templ : RecordStore(table).capacity;
   for (int i = 0; i < count; ++i) {
     KvtDbEditSteps::InitRecord(table, position + i, source, 1);
-    ++table.m_nRecords;
+    ++RecordStore(table).records;
   }
-  table.m_selection.RecordsInserted(position, count);
+  RecordStore(table).selection.RecordsInserted(position, count);
   table.SetModified(TRUE);
   table.RebuildValidRecords();
   return 1;
 }
 
 int KvtDbExchangeSteps::MultiUserDelete(KvtDb& table, int first, int count) {
-  if (!table.m_multiUser.IsOn() || count <= 0) return 0;
+  if (!RecordStore(table).multiUser.IsOn() || count <= 0) return 0;
   const uint32_t now = KvtDbRecordNow();
   int changed = 0;
   for (int r = std::max(first, 1); r < first + count; ++r) {
@@ -81,9 +85,9 @@ int KvtDbExchangeSteps::MultiUserDelete(KvtDb& table, int first, int count) {
 }
 
 int KvtDbExchangeSteps::MultiUserDeleteSelected(KvtDb& table) {
-  if (!table.m_multiUser.IsOn()) return 0;
+  if (!RecordStore(table).multiUser.IsOn()) return 0;
   const uint32_t now = KvtDbRecordNow();
-  std::vector<int> selected = table.m_selection.Records();
+  std::vector<int> selected = RecordStore(table).selection.Records();
   for (auto it = selected.rbegin(); it != selected.rend(); ++it)
     if (TableRecordLogEntry* e = *it >= 1 ? KvtDbExchangeSteps::GetRecordLogEntry(table, *it) : nullptr) {
       e->State = 0;
@@ -96,17 +100,18 @@ int KvtDbExchangeSteps::MultiUserDeleteSelected(KvtDb& table) {
 }
 
 int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int count) {
-  if (!dbTable.m_multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
-  std::vector<TableRecordLogEntry>& log = dbTable.m_multiUser.Log();
-  while (log.size() < static_cast<size_t>(dbTable.m_nRecords) + 1) log.push_back(dbTable.m_multiUser.NewEntry());
-  log.resize(static_cast<size_t>(dbTable.m_nRecords) + 1);
+  if (!RecordStore(dbTable).multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
+  std::vector<TableRecordLogEntry>& log = RecordStore(dbTable).multiUser.Log();
+  while (log.size() < static_cast<size_t>(RecordStore(dbTable).records) + 1)
+    log.push_back(RecordStore(dbTable).multiUser.NewEntry());
+  log.resize(static_cast<size_t>(RecordStore(dbTable).records) + 1);
   const std::vector<TableRecordLogEntry> before = log;
-  const int records = dbTable.m_nRecords;
+  const int records = RecordStore(dbTable).records;
   // The rows move as an ordinary table moves them; the entries follow the
   // same steps: room at `to`, the copies, the removal of the source rows.
-  dbTable.m_multiUser.SetOn(0);
+  RecordStore(dbTable).multiUser.SetOn(0);
   const int moved = KvtDbEditSteps::MoveRecords(dbTable, to, from, count);
-  dbTable.m_multiUser.SetOn(1);
+  RecordStore(dbTable).multiUser.SetOn(1);
   if (!moved) {
     log = before;
     return 0;
@@ -119,26 +124,26 @@ int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int coun
     after[static_cast<size_t>(at + i)] = after[static_cast<size_t>(source + i)];
   const int removed = std::min(count, static_cast<int>(after.size()) - source);
   if (removed > 0) after.erase(after.begin() + source, after.begin() + source + removed);
-  after.resize(static_cast<size_t>(dbTable.m_nRecords) + 1);
+  after.resize(static_cast<size_t>(RecordStore(dbTable).records) + 1);
   log = std::move(after);
   dbTable.RebuildValidRecords();
   return 1;
 }
 
 int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path) {
-  std::vector<TableRecordLogEntry>& log = dbTable.m_multiUser.Log();
+  std::vector<TableRecordLogEntry>& log = RecordStore(dbTable).multiUser.Log();
   if (!path.empty()) {
     const uint32_t now = KvtDbRecordNow();
-    log.assign(static_cast<size_t>(dbTable.m_nRecords) + 1, TableRecordLogEntry{});
+    log.assign(static_cast<size_t>(RecordStore(dbTable).records) + 1, TableRecordLogEntry{});
     for (size_t r = 0; r < log.size(); ++r) {
       log[r].State = 1;
       log[r].Time = now;
       log[r].RecordId = static_cast<int64_t>(r);
     }
-    dbTable.m_multiUser.SetOn(1);
+    RecordStore(dbTable).multiUser.SetOn(1);
     dbTable.SetPathName(path);
     if (!dbTable.Save(path)) {
-      dbTable.m_multiUser.SetOn(0);
+      RecordStore(dbTable).multiUser.SetOn(0);
       return 0;
     }
     dbTable.SetPathName(path);
@@ -146,11 +151,11 @@ int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path)
     return 1;
   }
   // Back to an ordinary table: the rows marked deleted go for good.
-  dbTable.m_multiUser.SetOn(0);
+  RecordStore(dbTable).multiUser.SetOn(0);
   dbTable.SetPathName(u"");
   dbTable.ClearSelection();
-  std::vector<uint8_t> remove(static_cast<size_t>(dbTable.m_nRecords) + 1, 0);
-  for (int r = 1; r <= dbTable.m_nRecords; ++r)
+  std::vector<uint8_t> remove(static_cast<size_t>(RecordStore(dbTable).records) + 1, 0);
+  for (int r = 1; r <= RecordStore(dbTable).records; ++r)
     if (static_cast<size_t>(r) < log.size() && log[static_cast<size_t>(r)].State != 1) remove[static_cast<size_t>(r)] = 1;
   KvtDbEditSteps::PackRecords(dbTable, remove);
   log.clear();
@@ -160,8 +165,8 @@ int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path)
 }
 
 int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
-  std::vector<TableRecordLogEntry>& mine = target.m_multiUser.Log();
-  const std::vector<TableRecordLogEntry> theirs = stored.m_multiUser.Log();
+  std::vector<TableRecordLogEntry>& mine = RecordStore(target).multiUser.Log();
+  const std::vector<TableRecordLogEntry> theirs = RecordStore(stored).multiUser.Log();
   const unsigned total = static_cast<unsigned>(mine.size() + theirs.size());
   const unsigned mask = progress ? HxProgress::GetStepMask(total) : 0;
   unsigned counter = 0;

@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 
@@ -24,8 +25,8 @@ double TimeValue(KvtDb& table, int column, int row) {
 int KvtDbExchangeSteps::CopySideRecord(KvtDb& table, int row, KvtDb* source, int sourceRow, const std::vector<int>& map,
                                        int timeColumn, int sourceTimeColumn, int status, int oldId) {
   if (!source || !table.IsRowValid(row) || !source->IsRowValid(sourceRow)) return 0;
-  if (timeColumn >= 0 && sourceTimeColumn >= 0 && table.IsFieldIndex(timeColumn) &&
-      source->IsFieldIndex(sourceTimeColumn) &&
+  if (timeColumn >= 0 && sourceTimeColumn >= 0 && RecordStore(table).IsFieldIndex(timeColumn) &&
+      RecordStore(*source).IsFieldIndex(sourceTimeColumn) &&
       TimeValue(table, timeColumn, row) > TimeValue(*source, sourceTimeColumn, sourceRow))
     return 0;
   const int silenced = KvtDbEditSteps::SuppressChangeMarks(table, 1);

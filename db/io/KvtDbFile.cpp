@@ -8,6 +8,8 @@
 #include "db/BlobPool.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/StringPool.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
@@ -233,21 +235,21 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
     file->Write(&head, sizeof head);
     _FILEPTR* e = head.entries;
 
-    WriteFilePtrString(file, &e[kNdvTitle], dbTable.m_strTitle, base, 0);
+    WriteFilePtrString(file, &e[kNdvTitle], DbStoredSettings(dbTable).title, base, 0);
     WriteFieldDirectory(dbTable, file, base, &e[kNdvFields]);
 
-    int n = dbTable.m_nRecords;
+    int n = RecordStore(dbTable).records;
     if (NdvDaoDefined(dbTable)) {
       NdvWriteDaoBlock(file, dbTable, &e[kNdvDao], base);
-      if (dbTable.m_bLinkActive) n = 0;
+      if (DbStoredSettings(dbTable).linkActive) n = 0;
     }
     if (NdvAdoDefined(dbTable)) {
       NdvWriteAdoBlock(file, dbTable, &e[kNdvAdo], base);
-      if (dbTable.m_bLinkActive) n = 0;
+      if (DbStoredSettings(dbTable).linkActive) n = 0;
     }
 
     if (progress) progress->SetText(file->GetFilePath());
-    if ((flags & kNdvFlagRecords) && dbTable.m_nCapacity > 0) {
+    if ((flags & kNdvFlagRecords) && RecordStore(dbTable).capacity > 0) {
       if (!WriteColumnSet(dbTable, file, base, &e[kNdvRecordsEntry], n, n + 1, ColumnKind::Values, progress) ||
           !WriteColumnSet(dbTable, file, base, &e[kNdvNulls], n, n + 1, ColumnKind::Nulls, progress))
         return fail(KvtErrStopped);
@@ -258,12 +260,12 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
       WriteColumnSet(dbTable, file, base, &e[kNdvSpecialNulls], kNdvSpecialRows, kNdvSpecialRows,
                      ColumnKind::SpecialNulls, nullptr);
     }
-    if ((flags & kNdvFlagRecords) && dbTable.m_nCapacity > 0)
+    if ((flags & kNdvFlagRecords) && RecordStore(dbTable).capacity > 0)
       WriteLinkCaches(dbTable, file, base, &e[kNdvCaches], n + 1);
-    if ((flags & kNdvFlagSelection) && !dbTable.m_selection.IsEmpty())
+    if ((flags & kNdvFlagSelection) && !RecordStore(dbTable).selection.IsEmpty())
       WriteFilePtrBlock(file, &e[kNdvSelect], dbTable.Selection().data(), 4, dbTable.GetSelectedCount(), base, 0);
-    if ((flags & kNdvFlagSearch) && dbTable.m_pSearch)
-      WriteAt(file, base, &e[kNdvSearchEntry], [&] { return dbTable.m_pSearch->SaveToFile(*file); });
+    if ((flags & kNdvFlagSearch) && DbStoredSettings(dbTable).search)
+      WriteAt(file, base, &e[kNdvSearchEntry], [&] { return DbStoredSettings(dbTable).search->SaveToFile(*file); });
     if (flags & kNdvFlagStores) {
       dbTable.ValueStores().Blobs().WriteBlobSection(file, &e[kNdvBlobs], base);
       dbTable.ValueStores().NamedBlobs().WriteNamedBlobSection(file, &e[kNdvNamedBlobs], base);
@@ -278,27 +280,27 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
     dbTable.XmlStore().WriteXmlObjectSection(file, &e[kNdvXml], base);
     if (flags & kNdvFlagStores) dbTable.ValueStores().Strings().WriteStringMapSection(file, &e[kNdvStringMap], base);
     KvtWriteAccessSection(dbTable, file, &e[kNdvAccess], base);
-    if (dbTable.m_multiUser.HasStates()) NdvWriteMultiUser(file, dbTable, &e[kNdvMultiUser], base);
-    if (!dbTable.m_mapPairs.empty()) {
+    if (RecordStore(dbTable).multiUser.HasStates()) NdvWriteMultiUser(file, dbTable, &e[kNdvMultiUser], base);
+    if (!DbStoredSettings(dbTable).pairs.empty()) {
       std::vector<KvtDbPairRecord> pairs;
-      pairs.reserve(dbTable.m_mapPairs.size());
-      for (const auto& [key, value] : dbTable.m_mapPairs) pairs.push_back({key, value, 0});
+      pairs.reserve(DbStoredSettings(dbTable).pairs.size());
+      for (const auto& [key, value] : DbStoredSettings(dbTable).pairs) pairs.push_back({key, value, 0});
       WriteFilePtrBlock(file, &e[kNdvPairs], pairs.data(), sizeof(KvtDbPairRecord), static_cast<int>(pairs.size()),
                         base, 0);
     }
-    if (dbTable.m_LinkBuffer.GetLength() > 0) {
-      const uint64_t length = dbTable.m_LinkBuffer.GetLength();
+    if (DbStoredSettings(dbTable).linkBuffer.GetLength() > 0) {
+      const uint64_t length = DbStoredSettings(dbTable).linkBuffer.GetLength();
       e[kNdvLinkBuffer] = {1, 0, static_cast<int64_t>(length), static_cast<int64_t>(Here(file, base))};
-      dbTable.m_LinkBuffer.SeekToBegin();
-      if (!HxCopyFileData(&dbTable.m_LinkBuffer, file, length)) return fail(KvtErrWriteTable);
+      DbStoredSettings(dbTable).linkBuffer.SeekToBegin();
+      if (!HxCopyFileData(&DbStoredSettings(dbTable).linkBuffer, file, length)) return fail(KvtErrWriteTable);
     }
 
-    head.nLockField = dbTable.m_nLockField;
-    head.nDispMode = dbTable.m_nDispMode;
-    head.nLockFlags = dbTable.m_nLockFlags;
-    head.nLinkActive = dbTable.m_bLinkActive;
-    head.nOptionValue = dbTable.m_nOptionValue;
-    head.byDispOption = static_cast<uint8_t>(dbTable.m_nDispOption);
+    head.nLockField = DbStoredSettings(dbTable).lockField;
+    head.nDispMode = DbStoredSettings(dbTable).dispMode;
+    head.nLockFlags = DbStoredSettings(dbTable).lockFlags;
+    head.nLinkActive = DbStoredSettings(dbTable).linkActive;
+    head.nOptionValue = DbStoredSettings(dbTable).optionValue;
+    head.byDispOption = static_cast<uint8_t>(DbStoredSettings(dbTable).dispOption);
     Rewrite(file, headAt, &head, sizeof head);
   } catch (const CFileException&) {
     return fail(KvtErrWriteTable);
@@ -309,8 +311,10 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
   // The outside table takes the rows after the file has them; a failure is
   // reported while the file stays written. Images in memory (duplicates,
   // embedded copies) write nothing outside.
-  if (!dynamic_cast<CMemFile*>(file) && dbTable.m_bLinkActive && NdvAdoDefined(dbTable) && dbTable.m_nRecords > 0 &&
-      dbTable.m_AdoLink.Connect.find(u"{SQL Server}") != std::u16string::npos && (dbTable.m_AdoLink.Value & 2)) {
+  if (!dynamic_cast<CMemFile*>(file) && DbStoredSettings(dbTable).linkActive && NdvAdoDefined(dbTable) &&
+      RecordStore(dbTable).records > 0 &&
+      DbStoredSettings(dbTable).adoLink.Connect.find(u"{SQL Server}") != std::u16string::npos &&
+      (DbStoredSettings(dbTable).adoLink.Value & 2)) {
     std::u16string message;
     if (!KvtDbLinkSteps::BulkUpdate(dbTable, &message) && error) *error = KvtErrDbBulkUpdate;
   }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/io/KvtDbFileParts.h"
@@ -64,8 +66,8 @@ BOOL KvtDbFileSteps::SaveFile(KvtDb& table, const std::u16string& path, int* gen
 }
 
 BOOL KvtDbFileSteps::LoadDeferred(KvtDb& table, int mode, HxProgress* progress) {
-  if (table.m_pLayer) {
-    KvtBase* layer = table.m_pLayer->GetOwnerDocument();
+  if (RecordStore(table).owner) {
+    KvtBase* layer = RecordStore(table).owner->GetOwnerDocument();
     return layer ? layer->LoadDeferred(mode, progress) : FALSE;
   }
   if (table.GetLoadState() != KvtLoadDeferred) return FALSE;
@@ -120,8 +122,8 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
   if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) table.LoadDeferred(0, nullptr);
   auto copy = std::make_unique<KvtDb>();
   const BOOL modified = table.IsModified();
-  const int64_t serial = table.m_nChangeSerial;
-  const int records = table.m_nRecords;
+  const int64_t serial = DbStoredSettings(table).changeSerial;
+  const int records = RecordStore(table).records;
   BOOL ok = FALSE;
   try {
     if (mode == KvtDb::kDupSelected) {
@@ -130,9 +132,9 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
         ok = copy->ReadBinary(file, nullptr, nullptr);
       }
     } else if (mode == KvtDb::kDupStructure) {
-      table.m_nRecords = 0;
+      RecordStore(table).records = 0;
       ok = table.WriteBinary(file, nullptr, nullptr);
-      table.m_nRecords = records;
+      RecordStore(table).records = records;
       if (ok) {
         file->SeekToBegin();
         ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadStructure);
@@ -148,13 +150,13 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
   } catch (const CFileException&) {
     ok = FALSE;
   }
-  table.m_nRecords = records;
+  RecordStore(table).records = records;
   table.SetModified(modified);
-  table.m_nChangeSerial = serial;
+  DbStoredSettings(table).changeSerial = serial;
   if (!ok) return nullptr;
   copy->SetMgr(table.GetMgr());
   if (mode == KvtDb::kDupStructure) {
-    copy->SetLayer(table.m_pLayer, table.m_nKind);
+    copy->SetLayer(RecordStore(table).owner, RecordStore(table).kind);
     copy->SetUntitled(table.IsUntitled());
   }
   copy->SetVisible(table.IsVisible());
@@ -168,8 +170,8 @@ BOOL KvtDbFileSteps::WriteSelectedRecords(KvtDb& table, CFile* file) {
   copy->PutLinkActive(0);
   copy->SetLinkDefined(0);
   copy->SetLinkWritable(0);
-  for (int record : table.m_selection.Records()) {
-    if (record < 1 || record > table.m_nRecords || !table.IsRecordValid(record)) continue;
+  for (int record : RecordStore(table).selection.Records()) {
+    if (record < 1 || record > RecordStore(table).records || !table.IsRecordValid(record)) continue;
     if (!KvtDbEditSteps::AddRecords(*copy, 1, 0)) continue;
     KvtDbEditSteps::CopyRecord(*copy, copy->GetRecordCount(), record, &table);
   }
@@ -194,7 +196,7 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
   } catch (const CFileException&) {
     ok = false;
   }
-  table.m_bModified = modified;
+  DbStoredSettings(table).modified = modified;
   if (!ok) {
     // Without a binary image (a class that cannot write one) the fields and
     // rows are copied directly.
@@ -204,14 +206,15 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
   copy->SetMgr(nullptr);
   copy->SetLayer(nullptr, 0);
   copy->SetTitle(table.GetTitle());
-  copy->m_strPathName.clear();
+  DbStoredSettings(*copy).pathName.clear();
   copy->SetUntitled(FALSE);
   copy->SetVisible(table.IsVisible());
   KvtDbLinkSteps::Refresh(*copy, 0xffff);
-  if (table.m_pLayer) {
-    const int count = table.m_pLayer->GetElementCount(table.m_nKind);
+  if (RecordStore(table).owner) {
+    const int count = RecordStore(table).owner->GetElementCount(RecordStore(table).kind);
     std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-    for (int e = 1; e <= count; ++e) keep[static_cast<size_t>(e)] = table.m_pLayer->IsLive(table.m_nKind, e, 1) ? 1 : 0;
+    for (int e = 1; e <= count; ++e)
+      keep[static_cast<size_t>(e)] = RecordStore(table).owner->IsLive(RecordStore(table).kind, e, 1) ? 1 : 0;
     KvtDbEditSteps::KeepRecords(*copy, keep.data(), std::max(count, 0));
   }
   return copy.release();
@@ -219,16 +222,17 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
 
 void KvtDbFileSteps::CopyContentTo(KvtDb& table, KvtDb& copy) {
   KvtDbEditSteps::RemoveAllFields(copy);
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) KvtDbEditSteps::AddFieldCopy(copy, f.get());
-  KvtDbEditSteps::SetRecordCount(copy, table.m_nRecords);
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) KvtDbEditSteps::AddFieldCopy(copy, f.get());
+  KvtDbEditSteps::SetRecordCount(copy, RecordStore(table).records);
   const int saved = KvtDbEditSteps::SuppressChangeMarks(copy, 1);
   for (int i = 0; i < table.GetFieldCount(); ++i)
-    for (int r = kDbFirstRow; r <= table.m_nRecords; ++r) {
+    for (int r = kDbFirstRow; r <= RecordStore(table).records; ++r) {
       KvtDbEditSteps::CopyRawValue(copy, i, r, table, i, r);
-      copy.m_arrFields[static_cast<size_t>(i)]->SetNull(r, table.m_arrFields[static_cast<size_t>(i)]->IsNull(r));
+      RecordStore(copy).fields[static_cast<size_t>(i)]->SetNull(
+          r, RecordStore(table).fields[static_cast<size_t>(i)]->IsNull(r));
     }
   KvtDbEditSteps::SuppressChangeMarks(copy, saved);
-  copy.m_selection.Replace(table.m_selection.Records());
-  copy.m_arrStatus = table.m_arrStatus;
-  copy.m_arrStatus.resize(static_cast<size_t>(copy.m_nCapacity), 0);
+  RecordStore(copy).selection.Replace(RecordStore(table).selection.Records());
+  RecordStore(copy).status = RecordStore(table).status;
+  RecordStore(copy).status.resize(static_cast<size_t>(RecordStore(copy).capacity), 0);
 }

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/KvtMemo.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileSteps.h"
@@ -62,18 +63,21 @@ KvtDb* KvtDbFileSteps::OpenNestedTable(KvtDb& dbTable, int field, int record, in
 }
 
 int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
-  if (!table.m_pParentCell) return 0;
-  KvtDb* parent = KvtDb::FindById(table.m_pParentCell->nParentId);
+  if (!DbStoredSettings(table).parentCell) return 0;
+  KvtDb* parent = KvtDb::FindById(DbStoredSettings(table).parentCell->nParentId);
   if (!parent) return -1;
   _DBFIELD_DATA d;
-  if (!parent->GetData(table.m_pParentCell->nField, table.m_pParentCell->nRecord, &d, 10) || !d.pValue) return -2;
+  if (!parent->GetData(DbStoredSettings(table).parentCell->nField, DbStoredSettings(table).parentCell->nRecord, &d,
+                       10) ||
+      !d.pValue)
+    return -2;
   if (d.pField->GetBaseType() != kFtDbInDb) return -3;
   int length = 0;
   const void* bytes = d.pField->GetValuePtr(d.nRecord, &length);
   if (!bytes || length <= 0) return -4;
   uint8_t digest[20];
   Digest(bytes, length, digest);
-  if (std::memcmp(digest, table.m_pParentCell->digest, 20) != 0) return -5;
+  if (std::memcmp(digest, DbStoredSettings(table).parentCell->digest, 20) != 0) return -5;
   const std::vector<uint8_t> blob = KvtDbWrapTableImage(&table);
   if (blob.empty()) return -4;
   KvtDb* holder = d.pDb;
@@ -82,6 +86,6 @@ int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
   parent->SetModified(TRUE);
   int newLength = 0;
   const void* now = d.pField->GetValuePtr(d.nRecord, &newLength);
-  Digest(now, newLength, table.m_pParentCell->digest);
+  Digest(now, newLength, DbStoredSettings(table).parentCell->digest);
   return 1;
 }

@@ -8,6 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
@@ -92,7 +94,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
   const LegacyEntry* e = head.entries;
 
   if (e[kNdvTitle].count > 0)
-    table.m_strTitle = OldReadNarrowText(file, At(base, e[kNdvTitle].offset), e[kNdvTitle].count);
+    DbStoredSettings(table).title = OldReadNarrowText(file, At(base, e[kNdvTitle].offset), e[kNdvTitle].count);
 
   std::vector<int> cached;
   if (e[kNdvFields].count > 0 && DocSeekBlock(file, base, e[kNdvFields].offset, 0)) {
@@ -105,11 +107,12 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
     }
   }
 
-  std::vector<int> widths(table.m_arrFields.size(), 0);  // noted text widths
+  std::vector<int> widths(RecordStore(table).fields.size(), 0);  // noted text widths
   const LegacyEntry& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0 && DocSeekBlock(file, base, rec.offset, 0)) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) largest = std::max(largest, f->GetLegacyValueSize());
+    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
+      largest = std::max(largest, f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength())) {
       if (error) *error = KvtErrBadBlock;
       return FALSE;
@@ -118,11 +121,11 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
       if (error) *error = KvtErrRowsReserve;
       return FALSE;
     }
-    table.m_nRecords = rec.count;
-    std::vector<int32_t> columns(table.m_arrFields.size(), 0);
+    RecordStore(table).records = rec.count;
+    std::vector<int32_t> columns(RecordStore(table).fields.size(), 0);
     if (!columns.empty()) DocReadExact(file, columns.data(), columns.size() * 4);
     for (int i = 0; i < table.GetFieldCount(); ++i) {
-      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+      KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
       const int w = f->GetLegacyValueSize();
       if (w > 0) {
         if (f->GetStorageType() == kFtString)
@@ -140,7 +143,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0 && DocSeekBlock(file, base, e[kNdvSpecial].offset, 0)) {
     const int k = std::min(e[kNdvSpecial].count, kNdvSpecialRows);
     for (int i = 0; i < table.GetFieldCount(); ++i) {
-      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+      KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
       const int w = f->GetLegacyValueSize();
       if (w <= 0) continue;
       if (f->GetStorageType() == kFtString) widths[static_cast<size_t>(i)] = w;
@@ -148,18 +151,18 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
     }
   }
   for (size_t i = 0; i < widths.size(); ++i)
-    if (widths[i] > 0) table.m_arrFields[i]->CharSize = widths[i];
+    if (widths[i] > 0) RecordStore(table).fields[i]->CharSize = widths[i];
 
   if (e[kNdvDao].count > 0) OldReadDaoBlock(file, table, At(base, e[kNdvDao].offset), e[kNdvDao].count);
   if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches) && !cached.empty() &&
       DocSeekBlock(file, base, e[kNdvCaches].offset, 0)) {
-    const uint64_t rows = static_cast<uint64_t>(table.m_nRecords) + 1;
+    const uint64_t rows = static_cast<uint64_t>(RecordStore(table).records) + 1;
     for (int i : cached) {
       if (rows * 4 > DocRemaining(file)) break;
       auto index = std::make_unique<KvtDbLinkIndexArray>();
-      index->entries.assign(std::max<size_t>(static_cast<size_t>(table.m_nCapacity), rows), 0);
+      index->entries.assign(std::max<size_t>(static_cast<size_t>(RecordStore(table).capacity), rows), 0);
       if (!DocReadExact(file, index->entries.data(), rows * 4)) break;
-      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+      KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
       f->SetLinkIndex(std::move(index));
     }
   }
@@ -170,13 +173,13 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
     if (DocReadExact(file, records.data(), records.size() * 4)) table.SetSelection(records);
   }
 
-  table.m_nLockField = head.nLockField;
+  DbStoredSettings(table).lockField = head.nLockField;
   table.SetEditLock(255, head.nEditable);
   LOGFONTW lf{};
   HxWidenNameRecord(head.font, &lf);
   table.SetFont(lf);
-  table.m_bLinkActive = head.nLinkActive;
-  table.m_nDispMode = head.nDispMode;
+  DbStoredSettings(table).linkActive = head.nLinkActive;
+  DbStoredSettings(table).dispMode = head.nDispMode;
   const int refreshed = NdvRefreshLinksOld(table, error);
   table.SetModified(FALSE);
   if (!refreshed) return FALSE;

@@ -8,6 +8,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
@@ -185,20 +187,21 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
   if (!DocReadExact(file, &head, sizeof head)) return fail(KvtErrRead);
   if (head.nSize != static_cast<int32_t>(sizeof head)) return fail(KvtErrBadBlock);
   const _FILEPTR_S* e = head.entries;
-  ReadFilePtrSStringV6(file, &e[kNdvTitle], table.m_strTitle, base, 0);
+  ReadFilePtrSStringV6(file, &e[kNdvTitle], DbStoredSettings(table).title, base, 0);
   if (!ReadV6Fields(table, file, head, base)) return fail(KvtErrBadBlock);
 
   const _FILEPTR_S& rec = e[kNdvRecordsEntry];
   if ((flags & kNdvFlagRecords) && rec.count >= 0 && rec.offset > 0) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields)
+    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
       largest = std::max(largest, f->GetVersion6ValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
     if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) return fail(KvtErrRowsReserve);
-    table.m_nRecords = rec.count;
+    RecordStore(table).records = rec.count;
     std::vector<int64_t> columns;
-    if (!table.m_arrFields.empty() && !NdvReadOffsetTable(file, base, rec.offset, table.GetFieldCount(), columns))
+    if (!RecordStore(table).fields.empty() &&
+        !NdvReadOffsetTable(file, base, rec.offset, table.GetFieldCount(), columns))
       return fail(KvtErrRead);
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       if (!DocSeekBlock(file, base, columns[static_cast<size_t>(i)], 0) ||
@@ -242,11 +245,11 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
   if ((flags & kNdvFlagStores) && e[kNdvStringMap].count > 0)
     table.ValueStores().Strings().ReadStringMapSectionV6(file, &e[kNdvStringMap], base);
 
-  table.m_nLockField = head.nLockField;
-  table.m_nLockFlags = head.nLockFlags;
-  table.m_bLinkActive = head.nLinkActive;
-  table.m_nDispMode = head.nDispMode;
-  table.m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
+  DbStoredSettings(table).lockField = head.nLockField;
+  DbStoredSettings(table).lockFlags = head.nLockFlags;
+  DbStoredSettings(table).linkActive = head.nLinkActive;
+  DbStoredSettings(table).dispMode = head.nDispMode;
+  DbStoredSettings(table).optionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
   const int refreshed = NdvRefreshLinksOld(table, error);
   table.SetModified(FALSE);
   if (!refreshed) return FALSE;

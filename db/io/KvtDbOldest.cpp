@@ -9,6 +9,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldBlockLayout.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
 #include "db/io/KvtDbFileSteps.h"
@@ -156,7 +158,7 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
     std::u16string texts[8];
     if (!KvtDbEditSteps::AddFieldFromLegacy(table, FieldFromRecord(record, withCalc, texts))) continue;
     if (withCalc && record.CalcOn != 0) {
-      KvtDbField* f = table.m_arrFields.back().get();
+      KvtDbField* f = RecordStore(table).fields.back().get();
       f->CalcKind = 1;
       f->CalcTrigger = 0;
     }
@@ -166,14 +168,14 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
   uint64_t furthest = file->GetPosition();
   if (records >= 0 && head.Dao.Length == 0) {
     int largest = 0;
-    for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields)
+    for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
       largest = std::max(largest, f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(records) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
     if (!KvtDbEditSteps::Reserve(table, records + 1)) return fail(KvtErrRowsReserve);
-    table.m_nRecords = records;
+    RecordStore(table).records = records;
     for (int i = 0; i < table.GetFieldCount(); ++i) {
-      KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+      KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
       const int w = f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize();
       const int storage = f->GetStorageType();
       std::vector<uint8_t> cell(static_cast<size_t>(std::max(w, 0)));
@@ -195,12 +197,12 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
   auto seen = [&](int64_t position, int64_t length) {
     if (length > 0) furthest = std::max<uint64_t>(furthest, static_cast<uint64_t>(position + length));
   };
-  table.m_strTitle = OldReadNarrowText(file, head.Title.At, head.Title.Length);
+  DbStoredSettings(table).title = OldReadNarrowText(file, head.Title.At, head.Title.Length);
   seen(head.Title.At, head.Title.Length);
   if (head.Dao.Length > 0 && OldReadDaoBlock(file, table, head.Dao.At, head.Dao.Length))
     seen(head.Dao.At, head.Dao.Length);
   const std::u16string path = OldReadNarrowText(file, head.Path.At, head.Path.Length);
-  if (!path.empty()) table.m_strPathName = path;
+  if (!path.empty()) DbStoredSettings(table).pathName = path;
   seen(head.Path.At, head.Path.Length);
   const int selected = head.Selection.Length;
   if (selected > 0 && DocSeekBlock(file, 0, head.Selection.At, static_cast<uint64_t>(selected) * 4)) {
@@ -209,13 +211,13 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
     seen(head.Selection.At, static_cast<int64_t>(selected) * 4);
   }
 
-  table.m_nLockField = head.LockField;
+  DbStoredSettings(table).lockField = head.LockField;
   table.SetEditLock(255, head.EditLock);
   LOGFONTW lf{};
   HxWidenNameRecord(head.Font, &lf);
   table.SetFont(lf);
-  table.m_bLinkActive = head.LinkActive;
-  table.m_nDispMode = head.DispMode;
+  DbStoredSettings(table).linkActive = head.LinkActive;
+  DbStoredSettings(table).dispMode = head.DispMode;
   int ignored = 0;
   NdvRefreshLinksOld(table, &ignored);
   file->Seek(static_cast<int64_t>(std::min<uint64_t>(furthest, file->GetLength())), CFile::begin);

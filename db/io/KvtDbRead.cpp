@@ -10,6 +10,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/StringPool.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileCircle.h"
@@ -256,12 +258,12 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
   ReadFilePtrString(file, &e[kNdvTitle], title, base, 0);
   const std::u16string only = table.GetKeyString(u"_@tmpdbsel@_");
   if (!only.empty() && only != title) return FALSE;
-  table.m_strTitle = title;
+  DbStoredSettings(table).title = title;
 
   const bool fullRead = (flags & kNdvFlagRecords) != 0 && e[kNdvRecordsEntry].count >= 0;
   if (!NdvReadFieldDirectory(table, file, base, e[kNdvFields], fullRead ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
     return fail(KvtErrBadBlock);
-  table.m_nHeaderRecords = e[kNdvRecordsEntry].count;
+  RecordStore(table).headerRecords = e[kNdvRecordsEntry].count;
   if (progress) progress->SetText(file->GetFilePath());
 
   bool incomplete = false;
@@ -271,10 +273,10 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
     if (full && !NdvRowCountFits(table, int64_t{rec.count} + 1, file->GetLength())) return fail(KvtErrBadBlock);
     const int rows = full ? rec.count + 1 : 1;
     // The cells the columns are read into are not cleared first.
-    const int unsetFrom = table.m_nRecords + 1, capacity = table.m_nCapacity;
+    const int unsetFrom = RecordStore(table).records + 1, capacity = RecordStore(table).capacity;
     if (!KvtDbEditSteps::ReserveForReading(table, rows)) return fail(KvtErrRowsReserve);
-    UnsetRows unset(table, unsetFrom, table.m_nCapacity != capacity ? rows : unsetFrom);
-    table.m_nRecords = rows - 1;
+    UnsetRows unset(table, unsetFrom, RecordStore(table).capacity != capacity ? rows : unsetFrom);
+    RecordStore(table).records = rows - 1;
     if (rec.offset > 0) {
       if (ReadColumnSet(table, file, base, rec, rows, ColumnKind::Values, full ? progress : nullptr, &incomplete,
                         &unset))
@@ -296,7 +298,7 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
   NdvReadAdoBlock(file, table, e[kNdvAdo], base);
   NdvReadMultiUser(file, table, e[kNdvMultiUser], base);
   ReadPairs(table, file, base, e[kNdvPairs]);
-  ReadLinkBuffer(table.m_LinkBuffer, file, base, e[kNdvLinkBuffer]);
+  ReadLinkBuffer(DbStoredSettings(table).linkBuffer, file, base, e[kNdvLinkBuffer]);
 
   KvtDbFileSteps::TakeNdvHead(table, head);
   if (incomplete && error) *error = KvtErrRead;
@@ -306,12 +308,12 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
 }
 
 void KvtDbFileSteps::TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
-  table.m_nLockField = head.nLockField;
-  table.m_nLockFlags = head.nLockFlags;
-  table.m_bLinkActive = head.nLinkActive;
-  table.m_nDispMode = head.nDispMode;
-  table.m_nOptionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
-  table.m_nDispOption = head.byDispOption;
+  DbStoredSettings(table).lockField = head.nLockField;
+  DbStoredSettings(table).lockFlags = head.nLockFlags;
+  DbStoredSettings(table).linkActive = head.nLinkActive;
+  DbStoredSettings(table).dispMode = head.nDispMode;
+  DbStoredSettings(table).optionValue = head.nOptionValue < 1 ? 100 : head.nOptionValue;
+  DbStoredSettings(table).dispOption = head.byDispOption;
 }
 
 BOOL KvtDbFileSteps::ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "db/BlobPool.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/io/KvtDbFileSteps.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/KvtDbFieldLinks.h"
 #include "db/KvtDbFieldType.h"
 #include "db/io/KvtDbFileCircle.h"
@@ -123,12 +125,12 @@ int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, i
   const _FILEPTR* e = head.entries;
   CFile* f = file.get();
 
-  ReadFilePtrString(f, &e[kNdvTitle], table.m_strTitle, 0, 0);
+  ReadFilePtrString(f, &e[kNdvTitle], DbStoredSettings(table).title, 0, 0);
   if (!NdvReadFieldDirectory(table, f, 0, e[kNdvFields],
                              e[kNdvRecordsEntry].count >= 0 ? int64_t{e[kNdvRecordsEntry].count} + 1 : -1))
     return fail(KvtErrBadBlock);
-  table.m_nHeaderRecords = e[kNdvRecordsEntry].count;
-  std::vector<int64_t>& offsets = table.m_window.Offsets();
+  RecordStore(table).headerRecords = e[kNdvRecordsEntry].count;
+  std::vector<int64_t>& offsets = RecordStore(table).window.Offsets();
   offsets.clear();
   const _FILEPTR& rec = e[kNdvRecordsEntry];
   if (rec.count >= 0) {
@@ -136,21 +138,21 @@ int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, i
     const int rows = rec.count + 1;
     // Only the first field keeps a column of every row; the others hold row 0.
     for (int i = 0; i < table.GetFieldCount(); ++i)
-      if (table.m_arrFields[static_cast<size_t>(i)]->GetValueSize() > 0 &&
-          !table.m_arrFields[static_cast<size_t>(i)]->ReserveRows(i == 0 ? rows : 0))
+      if (RecordStore(table).fields[static_cast<size_t>(i)]->GetValueSize() > 0 &&
+          !RecordStore(table).fields[static_cast<size_t>(i)]->ReserveRows(i == 0 ? rows : 0))
         return fail(KvtErrRowsReserve);
-    table.m_nCapacity = rows + 1;
-    table.m_arrStatus.assign(static_cast<size_t>(table.m_nCapacity), 0);
-    table.m_nRecords = rec.count;
+    RecordStore(table).capacity = rows + 1;
+    RecordStore(table).status.assign(static_cast<size_t>(RecordStore(table).capacity), 0);
+    RecordStore(table).records = rec.count;
     if (NdvReadOffsetTable(f, 0, rec.offset, table.GetFieldCount(), offsets) &&
         (!NdvSeek(f, 0, offsets[0]) || !KvtDbFileSteps::ReadColumn(table, f, 0, 0, rows)) && error)
       *error = KvtErrRead;
-    std::vector<int64_t>& nulls = table.m_window.NullOffsets();
+    std::vector<int64_t>& nulls = RecordStore(table).window.NullOffsets();
     if (e[kNdvNulls].count <= 0 || !NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, table.GetFieldCount(), nulls))
       nulls.clear();
     if (!nulls.empty())
       for (int i = 0; i < table.GetFieldCount(); ++i) {
-        const KvtDbField* field = table.m_arrFields[static_cast<size_t>(i)].get();
+        const KvtDbField* field = RecordStore(table).fields[static_cast<size_t>(i)].get();
         const int n = std::min<int>(16, static_cast<int>(field->NullFlags.size()));
         if (nulls[static_cast<size_t>(i)] != 0 && n > 0 && NdvSeek(f, 0, nulls[static_cast<size_t>(i)]))
           KvtDbFileSteps::ReadNullColumn(table, f, i, 0, n);
@@ -173,7 +175,7 @@ int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, i
   KvtDbFileSteps::TakeNdvHead(table, head);
   table.SetModified(FALSE);
   table.SetPathName(path);
-  table.m_window.SetRecord(KvtDbRecordWindow::kNoRecord);
+  RecordStore(table).window.SetRecord(KvtDbRecordWindow::kNoRecord);
   table.SetWindowReader(std::make_unique<KvtDbWindowFile>(std::move(file)));
   return 1;
 }
@@ -207,7 +209,7 @@ int KvtDbFileSteps::FindWindowRecordByInt(KvtDb& table, int key) {
 int KvtDbFileSteps::FindWindowRecordByInt64(KvtDb& table, int64_t key) {
   const KvtDbField* f = table.GetField(0);
   if (!f) return 0;
-  for (int r = 1; r <= table.m_nRecords; ++r) {
+  for (int r = 1; r <= RecordStore(table).records; ++r) {
     int64_t v = 0;
     if (FirstFieldNumber(f, r, &v) && v == key) return table.LoadWindowRecord(r);
   }
@@ -218,7 +220,7 @@ int KvtDbFileSteps::FindWindowRecordByText(KvtDb& table, const char16_t* text) {
   const KvtDbField* f = table.GetField(0);
   if (!f || !text) return 0;
   std::vector<char16_t> buffer(4096);
-  for (int r = 1; r <= table.m_nRecords; ++r) {
+  for (int r = 1; r <= RecordStore(table).records; ++r) {
     buffer[0] = 0;
     f->ValueToText(f->GetValuePtr(r), buffer.data(), static_cast<int>(buffer.size()));
     if (std::u16string_view(buffer.data()) == text) return table.LoadWindowRecord(r);

@@ -1,6 +1,8 @@
 // KvtDb: the table's XML form as written (the <KvtDb> element of a ".ndvex"
 // file and of the larger documents that embed tables), and the type and
 // alignment words it uses.
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/io/KvtDbXml.h"
 
 #include <cmath>
@@ -162,20 +164,20 @@ BOOL KvtDbFileSteps::WriteXmlBody(KvtDb& table, HxXmlWriter* w, int d, HxProgres
   w->WriteVersion(d + 1);
   w->WriteLine(d + 1, u"<Title>%s</Title>", Esc(table.GetTitle()).c_str());
   w->WriteLine(d + 1, u"<Status>%d</Status>", table.IsVisible() ? 1 : 0);
-  w->WriteLine(d + 1, u"<DispMode>%d</DispMode>", table.m_nDispMode);
-  w->WriteLine(d + 1, u"<LockField>%d</LockField>", table.m_nLockField);
+  w->WriteLine(d + 1, u"<DispMode>%d</DispMode>", DbStoredSettings(table).dispMode);
+  w->WriteLine(d + 1, u"<LockField>%d</LockField>", DbStoredSettings(table).lockField);
   WriteMemoElement(w, d + 1, table.KeyList().GetKeyTextAll());
-  w->WriteLine(d + 1, u"<Font Name=\"%s\" Height=\"%.1f\"/>", Esc(table.m_lfFont.lfFaceName).c_str(),
-               std::fabs(static_cast<double>(table.m_lfFont.lfHeight)) * 72.0 / 96.0);
-  if (table.m_bLinkActive || table.m_bLinkDefined) {
-    if (table.m_AdoLink.Mode != kDbLinkNone)
-      WriteAdoLink(w, d + 1, table.m_AdoLink, table.m_bLinkActive);
+  w->WriteLine(d + 1, u"<Font Name=\"%s\" Height=\"%.1f\"/>", Esc(DbStoredSettings(table).font.lfFaceName).c_str(),
+               std::fabs(static_cast<double>(DbStoredSettings(table).font.lfHeight)) * 72.0 / 96.0);
+  if (DbStoredSettings(table).linkActive || DbStoredSettings(table).linkDefined) {
+    if (DbStoredSettings(table).adoLink.Mode != kDbLinkNone)
+      WriteAdoLink(w, d + 1, DbStoredSettings(table).adoLink, DbStoredSettings(table).linkActive);
     else
-      WriteDaoLink(w, d + 1, table.m_DaoLink, table.m_bLinkActive);
+      WriteDaoLink(w, d + 1, DbStoredSettings(table).daoLink, DbStoredSettings(table).linkActive);
   }
 
   w->WriteLine(d + 1, u"<FieldDefs>");
-  for (const std::unique_ptr<KvtDbField>& f : table.m_arrFields) {
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     WriteFieldStart(w, d + 2, *f);
     WriteFieldChildren(w, d + 3, *f);
     w->WriteLine(d + 2, u"</FieldDef>");
@@ -193,23 +195,23 @@ BOOL KvtDbFileSteps::WriteXmlBody(KvtDb& table, HxXmlWriter* w, int d, HxProgres
     }
     w->WriteLine(d + 1, u"</ExRecords>");
   }
-  if (!table.m_bLinkActive) {
-    const int count = table.m_nRecords;
+  if (!DbStoredSettings(table).linkActive) {
+    const int count = RecordStore(table).records;
     w->WriteLine(d + 1, u"<Records Num=\"%d\">", count);
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
     for (int m = 1; !allCalculated && m <= count; ++m) {
       if (progress && (static_cast<unsigned>(m) & mask) == 1) progress->Step(m - 1, count);
       w->WriteLine(d + 2, u"<Rec%s>", table.IsSelected(m) ? u" M=\"1\"" : u"");
       WriteCells(w, d + 3, table, m, buffer, [&](int f) {
-        return !table.IsCalcField(f) && !IsProtectedText(table.m_arrFields[static_cast<size_t>(f)].get());
+        return !table.IsCalcField(f) && !IsProtectedText(RecordStore(table).fields[static_cast<size_t>(f)].get());
       });
       w->WriteLine(d + 2, u"</Rec>");
     }
     w->WriteLine(d + 1, u"</Records>");
   }
-  if (table.m_pSearch) {
+  if (DbStoredSettings(table).search) {
     w->SetIndentBase(d + 1);
-    table.m_pSearch->WriteXml(*w);
+    DbStoredSettings(table).search->WriteXml(*w);
     w->SetIndentBase(0);
   }
   w->WriteLine(d, u"</KvtDb>\r\n");

@@ -8,6 +8,8 @@
 #include "db/KvtChartDef.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/KvtNoteDef.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/io/KvtDbFileParts.h"
@@ -249,7 +251,7 @@ int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBas
   }
   if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(table, e);
   if (Is(name, u"Rec")) {
-    const int record = table.m_nRecords + 1;
+    const int record = RecordStore(table).records + 1;
     if (!KvtDbEditSteps::SetRecordCount(table, record)) return 1;
     KvtDbEditSteps::ClearRecord(table, record);
     if (AttrInt(e, u"M") != 0) table.AddSelected(record, 0);
@@ -271,7 +273,7 @@ int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBas
 int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
   const std::u16string& name = e->GetName();
   if (Is(name, u"Title")) {
-    table.m_strTitle = HxXmlElementText(e);
+    DbStoredSettings(table).title = HxXmlElementText(e);
   } else if (Is(name, u"Status")) {
     table.SetVisible(HxXmlElementInt(e));
   } else if (Is(name, u"DispMode")) {
@@ -283,7 +285,7 @@ int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
     HxXmlElementCData(e, text);
     table.KeyList().SetKeyTextAll(StripWriterLineEnd(text));
   } else if (Is(name, u"Font")) {
-    LOGFONTW font = table.m_lfFont;
+    LOGFONTW font = DbStoredSettings(table).font;
     if (const COXAttribute* a = e->FindAttribute(u"Name")) SetFixed(font.lfFaceName, HxXmlAttrText(a));
     if (const COXAttribute* a = e->FindAttribute(u"Height")) {
       const double pixels = std::trunc(std::fabs(HxXmlAttrDouble(a) * 96.0 / 72.0));
@@ -293,17 +295,17 @@ int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
   } else if (Is(name, u"DAOLink")) {
     KvtDbDaoLink link;
     ReadLinkChildren(e, link, kDaoTexts);
-    table.m_DaoLink = link;
-    table.m_bLinkActive = AttrInt(e, u"Flag") == 1;
-    table.m_bLinkDefined = 1;
+    DbStoredSettings(table).daoLink = link;
+    DbStoredSettings(table).linkActive = AttrInt(e, u"Flag") == 1;
+    DbStoredSettings(table).linkDefined = 1;
   } else if (Is(name, u"ADOLink")) {
     KvtDbAdoLink link;
     ReadLinkChildren(e, link, kAdoTexts);
-    table.m_AdoLink = link;
-    table.m_bLinkActive = AttrInt(e, u"Flag") == 1;
-    table.m_bLinkDefined = 1;
+    DbStoredSettings(table).adoLink = link;
+    DbStoredSettings(table).linkActive = AttrInt(e, u"Flag") == 1;
+    DbStoredSettings(table).linkDefined = 1;
   } else if (Is(name, u"DbSearchCore")) {
-    if (table.m_pSearch) table.m_pSearch->ReadXmlElement(e);
+    if (DbStoredSettings(table).search) DbStoredSettings(table).search->ReadXmlElement(e);
   } else {
     return 0;
   }
@@ -314,15 +316,15 @@ void KvtDbFileSteps::OnXmlClose(KvtDb& table, KvtBaseParser*) {
   KvtDbLinkSteps::Refresh(table, 0xFFFF);
   // An active outside-database link is read again, forced; a failure keeps
   // the records read from the file.
-  if (table.m_bLinkActive) {
+  if (DbStoredSettings(table).linkActive) {
     DbErrorInfo discarded;
     if (table.IsDaoLinked() && NdvDaoDefined(table)) KvtDbLinkSteps::DaoRefresh(table, 1, &discarded);
     if (table.IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(table, 1, &discarded);
     KvtDbLinkSteps::Refresh(table, 0xFFFF);
   }
-  if (table.m_pLayer && table.m_nKind >= 1 && table.m_nKind <= 4) {
-    const int n = table.m_pLayer->GetElementCount(table.m_nKind);
-    if (n != table.m_nRecords) KvtDbEditSteps::SetRecordCount(table, n);
+  if (RecordStore(table).owner && RecordStore(table).kind >= 1 && RecordStore(table).kind <= 4) {
+    const int n = RecordStore(table).owner->GetElementCount(RecordStore(table).kind);
+    if (n != RecordStore(table).records) KvtDbEditSteps::SetRecordCount(table, n);
   }
   table.SetModified(FALSE);
 }

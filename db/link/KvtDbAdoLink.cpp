@@ -4,7 +4,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbSchema.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/KvtsoConverter.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
@@ -93,9 +95,9 @@ void ApplyLinkSchema(KvtDb& table) {
 }  // namespace
 
 int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
-  if (!table.m_bLinkActive) return 0;
-  if (!force && table.m_nLinkRefreshState) return 1;
-  const KvtDbAdoLink link = table.m_AdoLink;
+  if (!DbStoredSettings(table).linkActive) return 0;
+  if (!force && DbStoredSettings(table).linkRefreshState) return 1;
+  const KvtDbAdoLink link = DbStoredSettings(table).adoLink;
   if (link.Mode == kDbLinkNone) return 0;
   KvtAdoConnection connection;
   connection.SetConnectionTimeout(EnvSetting(u"ADOTimeoout", 0));
@@ -125,7 +127,7 @@ int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
   set.reset();
   if (ok) {
     table.ClearMarks();
-    table.m_nLinkRefreshState = 1;
+    DbStoredSettings(table).linkRefreshState = 1;
   }
   ApplyLinkSchema(table);
   return ok;
@@ -154,7 +156,7 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
   KvtDbEditSteps::SetRecordCount(dbTable, 0);
   auto storeRow = [&](bool guarded) {
     KvtDbEditSteps::AddRecords(dbTable, 1, 0);
-    const int record = dbTable.m_nRecords;
+    const int record = RecordStore(dbTable).records;
     for (int i = 0; i < n; ++i) {
       const int field = map[static_cast<size_t>(i)];
       if (field < 0) continue;
@@ -232,8 +234,8 @@ int KvtDbLinkSteps::AdoLoadProcedure(KvtDb& dbTable, const std::u16string& conne
 }
 
 int KvtDbLinkSteps::AdoWriteBack(KvtDb& table, DbErrorInfo* err) {
-  if (!table.m_bLinkActive) return 0;
-  const KvtDbAdoLink& l = table.m_AdoLink;
+  if (!DbStoredSettings(table).linkActive) return 0;
+  const KvtDbAdoLink& l = DbStoredSettings(table).adoLink;
   switch (l.Mode) {
     case kDbLinkTable:
       return KvtDbLinkSteps::ExportToAdoTable(table, l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000,
@@ -316,6 +318,6 @@ KvtDb* KvtDbLinkSteps::OpenOutsideTable(const std::u16string& kind, const std::u
     }
   }
   db->SetTitle(title);
-  db->m_nLinkRefreshState = 1;
+  DbStoredSettings(*db).linkRefreshState = 1;
   return db.release();
 }

@@ -6,6 +6,8 @@
 #include "db/KvtAdoLink.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcBatch.h"
@@ -31,7 +33,7 @@ bool OpenBulkConnection(KvtAdoConnection& c, const KvtDbAdoLink& link) {
 }  // namespace
 
 int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
-  const KvtDbAdoLink link = dbTable.m_AdoLink;
+  const KvtDbAdoLink link = DbStoredSettings(dbTable).adoLink;
   if (!IsSqlServerLink(link)) return 0;
   KvtAdoConnection connection;
   if (!OpenBulkConnection(connection, link)) {
@@ -54,8 +56,8 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     std::u16string text;
     std::vector<uint8_t> bytes;
     for (int rows; (rows = reader.FetchBlock()) > 0;) {
-      if (dbTable.m_nRecords < record + rows)
-        KvtDbEditSteps::AddRecords(dbTable, record + rows - dbTable.m_nRecords, 0);
+      if (RecordStore(dbTable).records < record + rows)
+        KvtDbEditSteps::AddRecords(dbTable, record + rows - RecordStore(dbTable).records, 0);
       for (int r = 0; r < rows; ++r) {
         ++record;
         for (int j = 0; j < columns; ++j) {
@@ -73,12 +75,13 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     if (message) *message += e.m_strError + u"\r\n";
     return 0;
   }
-  if (dbTable.m_nRecords > record) KvtDbEditSteps::DeleteRecords(dbTable, record + 1, dbTable.m_nRecords - record);
+  if (RecordStore(dbTable).records > record)
+    KvtDbEditSteps::DeleteRecords(dbTable, record + 1, RecordStore(dbTable).records - record);
   return 1;
 }
 
 int KvtDbLinkSteps::BulkUpdate(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
-  const KvtDbAdoLink link = dbTable.m_AdoLink;
+  const KvtDbAdoLink link = DbStoredSettings(dbTable).adoLink;
   if (!IsSqlServerLink(link)) return 0;
   KvtAdoConnection connection;
   if (!OpenBulkConnection(connection, link)) {
@@ -107,7 +110,7 @@ int KvtDbLinkSteps::BulkUpdate(KvtDb& dbTable, std::u16string* message, const st
     const int fields = dbTable.GetFieldCount();
     const int columns = insert.GetColumnCount();
     std::vector<char16_t> buffer(kBulkTextMax + 1);
-    for (int r = 1; r <= dbTable.m_nRecords; ++r) {
+    for (int r = 1; r <= RecordStore(dbTable).records; ++r) {
       for (int c = 0; c < columns; ++c) {
         buffer[0] = 0;
         if (c < fields) dbTable.GetText(c, r, buffer.data(), kBulkTextMax, 0);

@@ -6,6 +6,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/KvtDbRecordStore.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/edit/KvtDbEditSteps.h"
 #include "db/link/KvtDbLinkSteps.h"
 #include "platform/odbc/OdbcAccess.h"
@@ -76,9 +78,9 @@ bool IsReadOnlyFile(const std::u16string& path) {
 }  // namespace
 
 int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
-  if (!dbTable.m_bLinkActive) return 0;
-  if (!force && dbTable.m_nLinkRefreshState) return 1;
-  KvtDbDaoLink link = dbTable.m_DaoLink;
+  if (!DbStoredSettings(dbTable).linkActive) return 0;
+  if (!force && DbStoredSettings(dbTable).linkRefreshState) return 1;
+  KvtDbDaoLink link = DbStoredSettings(dbTable).daoLink;
   CODBCAccess access;
   if (link.Path.empty()) {
     try {
@@ -138,11 +140,11 @@ int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
   if (dbTable.GetSelectedCount() > 0) {
     const BOOL modified = dbTable.IsModified();
     int last = 0;
-    if (!dbTable.GetSelectedRecord(dbTable.GetSelectedCount() - 1, &last) || last > dbTable.m_nRecords)
+    if (!dbTable.GetSelectedRecord(dbTable.GetSelectedCount() - 1, &last) || last > RecordStore(dbTable).records)
       dbTable.ClearSelection();
     dbTable.SetModified(modified);
   }
-  dbTable.m_nLinkRefreshState = 1;
+  DbStoredSettings(dbTable).linkRefreshState = 1;
   return 1;
 }
 
@@ -170,7 +172,7 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
   try {
     while (!set->IsEOF()) {
       KvtDbEditSteps::AddRecords(dbTable, 1, 0);
-      const int record = dbTable.m_nRecords;
+      const int record = RecordStore(dbTable).records;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         set->GetFieldText(i, text, kLinkTextMax);
@@ -188,7 +190,7 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     set->MoveFirst();
     while (!set->IsEOF()) {
       KvtDbEditSteps::AddRecords(dbTable, 1, 0);
-      const int record = dbTable.m_nRecords;
+      const int record = RecordStore(dbTable).records;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         try {

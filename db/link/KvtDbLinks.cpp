@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/link/KvtDbLinkSteps.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
@@ -117,7 +118,7 @@ int KvtDbLinkSteps::SearchLinkKey(KvtDb& dbTable, int ownField, int linkedField,
 int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int first, int* next) {
   if (next) *next = 0;
   const KvtDbField* f = dbTable.GetField(field);
-  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > dbTable.m_nRecords) return 0;
+  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > RecordStore(dbTable).records) return 0;
   KvtDb* linked = dbTable.FindById(f->Link.DbId);
   if (!linked) return 0;
   const bool virtualLink = (f->Link.Mode & 1) != 0;
@@ -145,7 +146,7 @@ int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int f
 int KvtDbLinkSteps::FindLinkedRecord(KvtDb& table, int field, int record, int* next) {
   if (next) *next = 0;
   KvtDbField* f = table.GetField(field);
-  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > table.m_nRecords) return 0;
+  if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > RecordStore(table).records) return 0;
   KvtDbLinkIndexArray* index = IndexOf(f);
   if (!index || record < 0) return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
   KvtDb* linked = KvtDb::FindById(f->Link.DbId);
@@ -204,9 +205,9 @@ int KvtDbLinkSteps::BuildLinkIndex(KvtDb& table, int field, HxProgress* progress
   KvtDb* linked = KvtDb::FindById(f->Link.DbId);
   const int linkedField = f->Link.KeyFieldIndex;
   if (!own || !linked || !linked->GetField(linkedField) || DbIsLiveCalc(own) || DbIsRank(own)) return 0;
-  const int n = table.m_nRecords, m = linked->GetRecordCount();
+  const int n = RecordStore(table).records, m = linked->GetRecordCount();
   auto built = std::make_unique<KvtDbLinkIndexArray>();
-  built->entries.assign(static_cast<size_t>(std::max(table.m_nCapacity, n + 1)), 0);
+  built->entries.assign(static_cast<size_t>(std::max(RecordStore(table).capacity, n + 1)), 0);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0;
   const int ownKind = KindOfField(own);
   const int linkedKind = KindOfField(linked->GetField(linkedField));
@@ -269,13 +270,13 @@ int KvtDbLinkSteps::BuildLinkIndex(KvtDb& table, int field, HxProgress* progress
   const std::vector<int32_t> entries = built->entries;
   f->SetLinkIndex(std::move(built));
   for (int i = 0; i < table.GetFieldCount(); ++i) {
-    KvtDbField* g = table.m_arrFields[static_cast<size_t>(i)].get();
+    KvtDbField* g = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (i == field || g->Link.Status != 2 || !(g->Link.Mode & 1) || g->Link.RefFieldIndex != f->Link.RefFieldIndex)
       continue;
     KvtDbLinkSteps::ClearLinkIndex(table, i);
     auto copy = std::make_unique<KvtDbLinkIndexArray>();
     copy->entries = entries;
-    copy->entries.resize(static_cast<size_t>(table.m_nCapacity), 0);
+    copy->entries.resize(static_cast<size_t>(RecordStore(table).capacity), 0);
     g->SetLinkIndex(std::move(copy));
   }
   table.SetModified(TRUE);
@@ -293,7 +294,7 @@ void KvtDbLinkSteps::CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vec
     if (!table) continue;
     for (int i = 0; i < table->GetFieldCount(); ++i) {
       const KvtDbField* f = table->GetField(i);
-      if (f->Link.Status != 2 || f->Link.DbId != dbTable.m_nId) continue;
+      if (f->Link.Status != 2 || f->Link.DbId != dbTable.GetId()) continue;
       KvtDbLinkRef ref;
       ref.pProject = doc ? doc->GetMgr() : nullptr;
       ref.nLayerId = doc ? doc->GetId() : 0;

@@ -10,7 +10,9 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbLinkSql.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbSchema.h"
+#include "db/KvtDbStoredSettings.h"
 #include "db/KvtsoConverter.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbFontMetrics.h"
@@ -117,7 +119,7 @@ std::u16string KvtDbLinkSteps::BuildColumnDefs(KvtDb& table, int followLinks, in
       case kFtBlob: type = BlobTypeName(dbms); break;
       default: {
         int n = f->FieldSize / std::max(width, 1) + (noAdd ? 0 : 1);
-        for (int r = 1; r <= table.m_nRecords; ++r) {
+        for (int r = 1; r <= RecordStore(table).records; ++r) {
           buffer[0] = 0;
           table.GetText(index, r, buffer.data(), kExportTextMax, followLinks);
           n = std::max(n, static_cast<int>(HxWcsLen(buffer.data())));
@@ -430,11 +432,11 @@ int KvtDbLinkSteps::WriteBackToLink(KvtDb& dbTable, std::u16string* message) {
   DbErrorInfo err;
   int ok = 0;
   if (dbTable.IsAdoLinked()) {
-    const KvtDbAdoLink& l = dbTable.m_AdoLink;
+    const KvtDbAdoLink& l = DbStoredSettings(dbTable).adoLink;
     ok = KvtDbLinkSteps::ExportToAdoTable(dbTable, l.Connect, l.User, l.Password, l.TableName, &err, 0, kExportEmpty,
                                           nullptr);
   } else {
-    const KvtDbDaoLink& l = dbTable.m_DaoLink;
+    const KvtDbDaoLink& l = DbStoredSettings(dbTable).daoLink;
     ok = KvtDbLinkSteps::ExportToOdbc(dbTable, l.Path, l.Connect, l.TableName, 0, kExportEmpty, nullptr, &err);
   }
   if (!ok && message) *message = err.GetText();

@@ -8,6 +8,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtNoteDef.h"
 #include "db/edit/KvtDbEditSteps.h"
@@ -79,7 +80,7 @@ void KvtDbLinkSteps::RefreshField(KvtDb& table, int index) {
     KvtDb* first = project ? services.FindDbInProject(project, name) : nullptr;
     int status = first ? KvtDbLinkSteps::LinkToTable(table, first, index) : 0;
     if (status != 2) {
-      KvtDb* found = AsTable(FindDbByRefEx(name, table.m_nId, 0));
+      KvtDb* found = AsTable(FindDbByRefEx(name, table.GetId(), 0));
       if (found && !first) {
         KvtDbLinkSteps::LinkToTable(table, found, index);
       } else if (found && status == 1 && KvtDbLinkSteps::LinkToTable(table, found, index) != 2 && project) {
@@ -140,8 +141,9 @@ void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
   std::vector<KvtDbField*> integerKeys, otherKeys;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     if (!(options & 0x10000000u)) KvtDbLinkSteps::RefreshField(table, i);
-    KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
-    if (f->RenderSubKey && !KeepsSubKey(table.m_pLayer ? table.m_nKind : 0, table.GetFieldTypeEx(i)))
+    KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
+    if (f->RenderSubKey &&
+        !KeepsSubKey(RecordStore(table).owner ? RecordStore(table).kind : 0, table.GetFieldTypeEx(i)))
       f->RenderSubKey = 0;
     if (!f->RenderMainKey) continue;
     if (f->Type == kFtInteger || f->Type == kFtEnum) {
@@ -158,12 +160,13 @@ void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
       f->RenderSubKey = 1;
     }
   }
-  if (table.m_multiUser.IsOn()) table.RebuildValidRecords();
-  if (table.m_pLayer && table.m_nRecords > 0) {
-    if (table.m_nKind >= 1 && table.m_nKind <= 5)
-      KvtDbEditSteps::SetRecordCount(table, table.m_pLayer->GetElementCount(table.m_nKind));
+  if (RecordStore(table).multiUser.IsOn()) table.RebuildValidRecords();
+  if (RecordStore(table).owner && RecordStore(table).records > 0) {
+    if (RecordStore(table).kind >= 1 && RecordStore(table).kind <= 5)
+      KvtDbEditSteps::SetRecordCount(table, RecordStore(table).owner->GetElementCount(RecordStore(table).kind));
     table.RebuildValidRecords();
-    table.m_selection.RemoveIf([&](int r) { return !table.m_pLayer->IsLive(table.m_nKind, r, 1); });
+    RecordStore(table).selection.RemoveIf(
+        [&](int r) { return !RecordStore(table).owner->IsLive(RecordStore(table).kind, r, 1); });
   }
-  table.m_selection.Validate(table.m_nRecords);
+  RecordStore(table).selection.Validate(RecordStore(table).records);
 }

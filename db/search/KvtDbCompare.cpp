@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
+#include "db/KvtDbRecordStore.h"
 #include "db/search/KvtDbSearchSteps.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxRecords.h"
@@ -94,7 +95,7 @@ int KvtDbSearchSteps::CompareValues(const void* a, const void* b, int baseType) 
 
 int KvtDbSearchSteps::CompareRecords(KvtDb& table, int a, int b) {
   for (int i = 0; i < table.GetFieldCount(); ++i) {
-    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+    const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (!DbHasColumn(f) || !DbIsPlainStored(f)) continue;
     _DBFIELD_DATA da;
     table.GetData(i, a, &da, 10);
@@ -120,7 +121,7 @@ int KvtDbSearchSteps::CompareRecordsByFields(KvtDb& table, int a, int b, const s
 int KvtDbSearchSteps::CompareRecordsWith(KvtDb& table, int a, int b, KvtDb* other) {
   if (!other) return -2;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
-    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+    const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (!DbIsPlainStored(f)) continue;
     const KvtDbField* g = other->GetField(i);
     if (!g || DbCellBaseType(g) != DbCellBaseType(f)) return -1;
@@ -132,10 +133,10 @@ int KvtDbSearchSteps::CompareRecordsWith(KvtDb& table, int a, int b, KvtDb* othe
 }
 
 int KvtDbSearchSteps::CompareRecordsMapped(KvtDb& table, int a, int b, KvtDb* other, const std::vector<int>& map) {
-  if (!other || a < 0 || a >= table.m_nCapacity || b < 0 || b >= other->GetCapacity()) return -2;
+  if (!other || a < 0 || a >= RecordStore(table).capacity || b < 0 || b >= other->GetCapacity()) return -2;
   for (int i = 0; i < table.GetFieldCount() && static_cast<size_t>(i) < map.size(); ++i) {
     const int m = map[static_cast<size_t>(i)];
-    const KvtDbField* f = table.m_arrFields[static_cast<size_t>(i)].get();
+    const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (m == 0 || DbVirtualLink(f) || DbIsLiveCalc(f)) continue;
     if (m < 0) return -1;
     const KvtDbField* g = other->GetField(m - 1);

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
@@ -40,17 +41,17 @@ int FindRef(const int32_t* list, int n, int ref) {
 }  // namespace
 
 int LayerEditSteps::MoveNode(KvtLayer& layer, int node, const _FPOINT& p, int options) {
-  if (node < 1 || node > layer.m_Nodes.count || layer.m_Nodes.rec[node].Status != 1) return 0;
+  if (node < 1 || node > ElementTables(layer).nodes.count || ElementTables(layer).nodes.rec[node].Status != 1) return 0;
   const int32_t now = Now();
   const bool withZ = (options & 4) != 0;
   int result = 0;
-  if (!SamePosition(layer.m_Nodes.rec[node].P, p, withZ)) {
+  if (!SamePosition(ElementTables(layer).nodes.rec[node].P, p, withZ)) {
     LogNodeChange(layer, node);
-    layer.m_Nodes.rec[node].TM = now;
-    CopyPosition(layer.m_Nodes.rec[node].P, p, withZ);
+    ElementTables(layer).nodes.rec[node].TM = now;
+    CopyPosition(ElementTables(layer).nodes.rec[node].P, p, withZ);
     result = 1;
   }
-  const _NODE& n = layer.m_Nodes.rec[node];
+  const _NODE& n = ElementTables(layer).nodes.rec[node];
   for (int i = 0; i < n.nA && n.A; ++i) {
     const int ref = n.A[i];
     _ARC* a = layer.GetArc(ArcNumber(ref));
@@ -114,15 +115,15 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
   if (!node) return 0;
   const int added = LayerEditSteps::NewArc(layer, 1, n - a, node, oldEnd, arc);
   if (!added) {
-    layer.m_Nodes.rec[node].Status = 0;
+    ElementTables(layer).nodes.rec[node].Status = 0;
     return 0;
   }
   LogArcChange(layer, arc);
   LogNodeAdd(layer, node);
   LogArcAdd(layer, added);
   const int32_t now = Now();
-  _ARC& o = layer.m_Arcs.rec[arc];
-  _ARC& w = layer.m_Arcs.rec[added];
+  _ARC& o = ElementTables(layer).arcs.rec[arc];
+  _ARC& w = ElementTables(layer).arcs.rec[added];
   w.AP[0] = s;
   std::memcpy(w.AP + 1, o.AP + a + 1, sizeof(_FPOINT) * static_cast<size_t>(n - a - 1));
   w.Flag = o.Flag;
@@ -138,13 +139,13 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
   o.nAP = place.atPoint ? a + 2 : a + 1;
   o.AP[o.nAP - 1] = s;
   o.TM = now;
-  _NODE& mid = layer.m_Nodes.rec[node];
+  _NODE& mid = ElementTables(layer).nodes.rec[node];
   mid.A[0] = -arc;
   mid.A[1] = added;
   mid.TM = now;
-  if (oldEnd >= 1 && oldEnd <= layer.m_Nodes.count) {
+  if (oldEnd >= 1 && oldEnd <= ElementTables(layer).nodes.count) {
     LogNodeChange(layer, oldEnd);
-    _NODE& end = layer.m_Nodes.rec[oldEnd];
+    _NODE& end = ElementTables(layer).nodes.rec[oldEnd];
     const int at = FindRef(end.A, end.nA, -arc);
     if (at >= 0) end.A[at] = -added;
     end.TM = now;
@@ -158,11 +159,11 @@ int LayerEditSteps::SplitArc(KvtLayer& layer, int arc, int vertex, const _FPOINT
 
 void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int added) {
   int found = 0;
-  for (int id = 1; id <= layer.m_Pols.count && layer.m_Pols.rec && found < 2; ++id) {
-    if (layer.m_Pols.rec[id].Status != 1 || !layer.m_Pols.rec[id].PBA) continue;
+  for (int id = 1; id <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec && found < 2; ++id) {
+    if (ElementTables(layer).pols.rec[id].Status != 1 || !ElementTables(layer).pols.rec[id].PBA) continue;
     bool held = false;
     for (int sign : {1, -1}) {
-      _POL& pol = layer.m_Pols.rec[id];
+      _POL& pol = ElementTables(layer).pols.rec[id];
       const int at = FindRef(pol.PBA, pol.nPBA, sign * arc);
       if (at < 0) continue;
       held = true;
@@ -183,8 +184,8 @@ void LayerEditSteps::InsertSplitIntoBoundaries(KvtLayer& layer, int arc, int add
 }
 
 int LayerEditSteps::DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined) {
-  if (node < 1 || node > layer.m_Nodes.count || layer.m_Nodes.rec[node].Status != 1) return 0;
-  _NODE& n = layer.m_Nodes.rec[node];
+  if (node < 1 || node > ElementTables(layer).nodes.count || ElementTables(layer).nodes.rec[node].Status != 1) return 0;
+  _NODE& n = ElementTables(layer).nodes.rec[node];
   const int at = FindRef(n.A, n.nA, ref);
   if (at < 0) return 0;
   LogNodeChange(layer, node);
@@ -207,12 +208,14 @@ int LayerEditSteps::DetachArcEnd(KvtLayer& layer, int node, int ref, int* joined
 }
 
 int LayerEditSteps::MergeNodes(KvtLayer& layer, int keep, int drop, int join, int level) {
-  if (keep == drop || keep < 1 || drop < 1 || keep > layer.m_Nodes.count || drop > layer.m_Nodes.count) return -1;
+  if (keep == drop || keep < 1 || drop < 1 || keep > ElementTables(layer).nodes.count ||
+      drop > ElementTables(layer).nodes.count)
+    return -1;
   LogNodeChange(layer, keep);
   LogNodeChange(layer, drop);
-  if (layer.m_Nodes.rec[keep].Status != 1 || layer.m_Nodes.rec[drop].Status != 1) return -1;
-  _NODE& k = layer.m_Nodes.rec[keep];
-  _NODE& d = layer.m_Nodes.rec[drop];
+  if (ElementTables(layer).nodes.rec[keep].Status != 1 || ElementTables(layer).nodes.rec[drop].Status != 1) return -1;
+  _NODE& k = ElementTables(layer).nodes.rec[keep];
+  _NODE& d = ElementTables(layer).nodes.rec[drop];
   const int total = k.nA + d.nA;
   auto* list = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(total > 0 ? total : 1)));
   if (!list) return -1;
@@ -244,7 +247,7 @@ int LayerEditSteps::MergeNodes(KvtLayer& layer, int keep, int drop, int join, in
 void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
   for (bool again = true; again;) {
     again = false;
-    const _NODE& n = layer.m_Nodes.rec[node];
+    const _NODE& n = ElementTables(layer).nodes.rec[node];
     for (int i = 0; i < n.nA && n.A; ++i) {
       const int id = ArcNumber(n.A[i]);
       _ARC* a = layer.GetArc(id);
@@ -253,11 +256,11 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
       LayerEditSteps::UnlinkArc(layer, node, id);
       LayerEditSteps::UnlinkArc(layer, node, -id);
       LogArcChange(layer, id);
-      _ARC& dead = layer.m_Arcs.rec[id];
+      _ARC& dead = ElementTables(layer).arcs.rec[id];
       dead.Status = 0;
       layer.FreeMem(dead.AP);
       dead.AP = nullptr;
-      if (layer.m_Nodes.rec[node].nA == 0) layer.m_Nodes.rec[node].Status = 0;
+      if (ElementTables(layer).nodes.rec[node].nA == 0) ElementTables(layer).nodes.rec[node].Status = 0;
       again = true;
       break;
     }
@@ -266,19 +269,21 @@ void LayerEditSteps::RemoveCollapsedArcs(KvtLayer& layer, int node) {
 
 // The new node of a moved arc end: a copy of the old node's attribute row, listing ref.
 int LayerEditSteps::NodeForMovedEnd(KvtLayer& layer, int oldNode, int ref, const _FPOINT& p) {
-  const int node =
-      LayerEditSteps::NewNode(layer, 1, 1, &p, oldNode >= 1 && oldNode <= layer.m_Nodes.count ? oldNode : 0);
+  const int node = LayerEditSteps::NewNode(layer, 1, 1, &p,
+                                           oldNode >= 1 && oldNode <= ElementTables(layer).nodes.count ? oldNode : 0);
   if (!node) return 0;
-  layer.m_Nodes.rec[node].A[0] = ref;
+  ElementTables(layer).nodes.rec[node].A[0] = ref;
   LogNodeAdd(layer, node);
   return node;
 }
 
 int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
-  if (id < 1 || id > layer.m_Arcs.count || layer.m_Arcs.rec[id].Status != 1 || !layer.m_Arcs.rec[id].AP) return 0;
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 ||
+      !ElementTables(layer).arcs.rec[id].AP)
+    return 0;
   LogArcChange(layer, id);
   {
-    _ARC& a = layer.m_Arcs.rec[id];
+    _ARC& a = ElementTables(layer).arcs.rec[id];
     for (int i = 0; i < a.nAP; ++i) {
       a.AP[i].x += dx;
       a.AP[i].y += dy;
@@ -289,38 +294,38 @@ int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
     }
   }
   const int32_t now = Now();
-  const int n1 = layer.m_Arcs.rec[id].N1;
-  const int n2 = layer.m_Arcs.rec[id].N2;
+  const int n1 = ElementTables(layer).arcs.rec[id].N1;
+  const int n2 = ElementTables(layer).arcs.rec[id].N2;
   const bool closed = n1 == n2;
-  const _FPOINT first = layer.m_Arcs.rec[id].AP[0];
-  const _FPOINT last = layer.m_Arcs.rec[id].AP[layer.m_Arcs.rec[id].nAP - 1];
+  const _FPOINT first = ElementTables(layer).arcs.rec[id].AP[0];
+  const _FPOINT last = ElementTables(layer).arcs.rec[id].AP[ElementTables(layer).arcs.rec[id].nAP - 1];
   const _NODE* start = layer.GetNode(n1);
   int newStart = n1;
   if (start && (start->nA < 2 || (closed && start->nA == 2))) {
     LogNodeChange(layer, n1);
-    layer.m_Nodes.rec[n1].P = first;
+    ElementTables(layer).nodes.rec[n1].P = first;
   } else {
     // The start leaves a node that other arcs keep.
     if (start) LayerEditSteps::DetachArcEnd(layer, n1, id, nullptr);
     newStart = LayerEditSteps::NodeForMovedEnd(layer, n1, id, first);
   }
-  if (newStart) layer.m_Nodes.rec[newStart].TM = now;
+  if (newStart) ElementTables(layer).nodes.rec[newStart].TM = now;
   int newEnd = newStart;
   if (!closed) {
     const _NODE* end = layer.GetNode(n2);
     newEnd = n2;
     if (end && end->nA < 2) {
       LogNodeChange(layer, n2);
-      layer.m_Nodes.rec[n2].P = last;
+      ElementTables(layer).nodes.rec[n2].P = last;
     } else {
       if (end) LayerEditSteps::DetachArcEnd(layer, n2, -id, nullptr);
       newEnd = LayerEditSteps::NodeForMovedEnd(layer, n2, -id, last);
     }
-    if (newEnd) layer.m_Nodes.rec[newEnd].TM = now;
+    if (newEnd) ElementTables(layer).nodes.rec[newEnd].TM = now;
   } else if (newStart != n1 && newStart) {
     // A closed arc takes both of its ends to the new node.
     LayerEditSteps::DetachArcEnd(layer, n1, -id, nullptr);
-    _NODE& fresh = layer.m_Nodes.rec[newStart];
+    _NODE& fresh = ElementTables(layer).nodes.rec[newStart];
     auto* list = static_cast<int32_t*>(layer.ReallocMem(fresh.A, fresh.nA * 4, 8));
     if (list) {
       fresh.A = list;
@@ -329,12 +334,13 @@ int LayerEditSteps::MoveArc(KvtLayer& layer, int id, double dx, double dy) {
     }
     fresh.TM = now;
   }
-  _ARC& a = layer.m_Arcs.rec[id];
+  _ARC& a = ElementTables(layer).arcs.rec[id];
   a.N1 = newStart;
   a.N2 = newEnd;
   a.TM = now;
   UpdateArc(layer, id, 1);
-  if (layer.m_pSplineFits) layer.m_pSplineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
+  if (ElementTables(layer).splineFits)
+    ElementTables(layer).splineFits->Translate(id, dx, dy, static_cast<uint32_t>(a.TM));
   layer.SetModified(TRUE);
   for (int side : {a.RA, a.LA})
     if (side > 0) layer.UpdatePolBounds(layer.GetPol(side));

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
@@ -76,8 +77,8 @@ void LayerEditSteps::JoinArcTexts(KvtLayer& layer, int k, int r, const std::vect
 
 int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag, const std::vector<int>* compareFields,
                              const std::vector<int>* textFields) {
-  if (node < 1 || node > layer.m_Nodes.count || layer.m_Nodes.rec[node].Status != 1) return 0;
-  const _NODE& n = layer.m_Nodes.rec[node];
+  if (node < 1 || node > ElementTables(layer).nodes.count || ElementTables(layer).nodes.rec[node].Status != 1) return 0;
+  const _NODE& n = ElementTables(layer).nodes.rec[node];
   if (n.nA != 2 || !n.A || n.A[0] + n.A[1] == 0) return 0;
   const int e0 = n.A[0], e1 = n.A[1];
   const int k = ArcNumber(e0), r = ArcNumber(e1);
@@ -110,8 +111,8 @@ int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag,
     for (int i = 0; i < nk; ++i) joined[m++] = K->AP[i];
   }
   const int32_t now = Now();
-  if (far >= 1 && far <= layer.m_Nodes.count) {
-    _NODE& f = layer.m_Nodes.rec[far];
+  if (far >= 1 && far <= ElementTables(layer).nodes.count) {
+    _NODE& f = ElementTables(layer).nodes.rec[far];
     for (int i = 0; i < f.nA && f.A; ++i)
       if (ArcNumber(f.A[i]) == r) {
         f.A[i] = e0 < 0 ? -k : k;
@@ -119,14 +120,14 @@ int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag,
       }
     f.TM = now;
   }
-  _ARC& kept = layer.m_Arcs.rec[k];
-  _ARC& gone = layer.m_Arcs.rec[r];
+  _ARC& kept = ElementTables(layer).arcs.rec[k];
+  _ARC& gone = ElementTables(layer).arcs.rec[r];
   (e0 < 0 ? kept.N2 : kept.N1) = far;
   layer.FreeMem(kept.AP);
   layer.FreeMem(gone.AP);
   gone.AP = nullptr;
   gone.Status = 0;
-  _NODE& dissolved = layer.m_Nodes.rec[node];
+  _NODE& dissolved = ElementTables(layer).nodes.rec[node];
   layer.FreeMem(dissolved.A);
   dissolved.A = nullptr;
   dissolved.nA = 0;
@@ -143,8 +144,8 @@ int LayerEditSteps::JoinArcs(KvtLayer& layer, int node, int level, int polyFlag,
 
 void LayerEditSteps::DropArcFromBoundaries(KvtLayer& layer, int arc) {
   int found = 0;
-  for (int id = layer.m_Pols.count; id >= 1 && layer.m_Pols.rec && found < 2; --id) {
-    _POL& pol = layer.m_Pols.rec[id];
+  for (int id = ElementTables(layer).pols.count; id >= 1 && ElementTables(layer).pols.rec && found < 2; --id) {
+    _POL& pol = ElementTables(layer).pols.rec[id];
     if (pol.Status != 1 || !pol.PBA) continue;
     for (int i = 0; i < pol.nPBA; ++i) {
       if (ArcNumber(pol.PBA[i]) != arc) continue;

@@ -7,6 +7,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
 #include "layer/flags/ElementFlags.h"
@@ -51,16 +52,16 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
   // The arcs of the selected polygons, and only the nodes at selected arcs' ends.
   FlagPolArcs(layer, ELEM_SELECTED);
   ChangeKindFlags(layer, KIND_NODE, ELEM_SELECTED, 0);
-  for (int id = 1; id <= layer.m_Arcs.count; ++id) {
+  for (int id = 1; id <= ElementTables(layer).arcs.count; ++id) {
     const _ARC* a = layer.GetArc(id);
     if (!a || !Picked(a->Flag)) continue;
     for (int n : {a->N1, a->N2})
       if (_NODE* node = layer.GetNode(n)) node->Flag |= ELEM_SELECTED;
   }
 
-  std::vector<int> nodeMap(static_cast<size_t>(layer.m_Nodes.count) + 10, 0);
-  std::vector<int> arcMap(static_cast<size_t>(layer.m_Arcs.count) + 10, 0);
-  for (int id = 1; id <= layer.m_Nodes.count; ++id) {
+  std::vector<int> nodeMap(static_cast<size_t>(ElementTables(layer).nodes.count) + 10, 0);
+  std::vector<int> arcMap(static_cast<size_t>(ElementTables(layer).arcs.count) + 10, 0);
+  for (int id = 1; id <= ElementTables(layer).nodes.count; ++id) {
     _NODE* n = layer.GetNode(id);
     if (!n || !Picked(n->Flag)) continue;
     // Arc ends snap onto the node they are copied with.
@@ -86,8 +87,8 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
     if (KvtDb* table = copy->GetDb(KIND_NODE)) table->CopyRecord(to, id, layer.GetDb(KIND_NODE));
   }
 
-  if (layer.m_pSplineFits) layer.m_pSplineFits->PurgeStale();
-  for (int id = 1; id <= layer.m_Arcs.count; ++id) {
+  if (ElementTables(layer).splineFits) ElementTables(layer).splineFits->PurgeStale();
+  for (int id = 1; id <= ElementTables(layer).arcs.count; ++id) {
     const _ARC* a = layer.GetArc(id);
     if (!a || !Picked(a->Flag)) continue;
     const int to = AppendRecord(*copy, KIND_ARC);
@@ -95,15 +96,16 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
     _ARC* c = copy->GetArc(to, 1);
     c->Status = 1;
     KvtLayer::TouchRecord(c, 0);
-    c->N1 = a->N1 > 0 && a->N1 <= layer.m_Nodes.count ? nodeMap[static_cast<size_t>(a->N1)] : 0;
-    c->N2 = a->N2 > 0 && a->N2 <= layer.m_Nodes.count ? nodeMap[static_cast<size_t>(a->N2)] : 0;
+    c->N1 = a->N1 > 0 && a->N1 <= ElementTables(layer).nodes.count ? nodeMap[static_cast<size_t>(a->N1)] : 0;
+    c->N2 = a->N2 > 0 && a->N2 <= ElementTables(layer).nodes.count ? nodeMap[static_cast<size_t>(a->N2)] : 0;
     c->AP = CopyLayerList(*copy, a->AP, a->nAP);
     c->nAP = c->AP ? a->nAP : 0;
     c->CP = a->CP;
     copy->UpdateArcBounds(c);
     arcMap[static_cast<size_t>(id)] = to;
     if (KvtDb* table = copy->GetDb(KIND_ARC)) table->CopyRecord(to, id, layer.GetDb(KIND_ARC));
-    if (const SplineFit* fit = layer.m_pSplineFits ? layer.m_pSplineFits->Lookup(id) : nullptr) {
+    if (const SplineFit* fit =
+            ElementTables(layer).splineFits ? ElementTables(layer).splineFits->Lookup(id) : nullptr) {
       auto clone = std::make_unique<SplineFit>(*fit);
       clone->arc = to;
       clone->TM = c->TM;
@@ -128,7 +130,7 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
 
   LayerEditSteps::CopySelectedPols(layer, *copy, arcMap);
 
-  for (int id = 1; id <= layer.m_Pnts.count; ++id) {
+  for (int id = 1; id <= ElementTables(layer).pnts.count; ++id) {
     const _PNT* p = layer.GetPnt(id);
     if (!p || !Picked(p->Flag)) continue;
     const int to = AppendRecord(*copy, KIND_PNT);
@@ -147,9 +149,9 @@ KvtLayer* LayerEditSteps::CopyCompact(KvtLayer& layer) {
 }
 
 void LayerEditSteps::CopySelectedPols(KvtLayer& layer, KvtLayer& copy, const std::vector<int>& arcMap) {
-  const int count = layer.m_Pols.count;
-  for (int id = 0; id <= count && layer.m_Pols.rec; ++id) {
-    const _POL& p = layer.m_Pols.rec[id];
+  const int count = ElementTables(layer).pols.count;
+  for (int id = 0; id <= count && ElementTables(layer).pols.rec; ++id) {
+    const _POL& p = ElementTables(layer).pols.rec[id];
     if ((id > 0 && p.Status != 1) || !p.PCH) continue;
     for (int i = 0; i < p.nPCH; ++i)
       if (_POL* child = layer.GetPol(p.PCH[i], 1); child && p.PCH[i] >= 1 && p.PCH[i] <= count) child->PAR = id;
@@ -175,27 +177,27 @@ void LayerEditSteps::CopySelectedPols(KvtLayer& layer, KvtLayer& copy, const std
     if (KvtDb* table = copy.GetDb(KIND_POL)) table->CopyRecord(to, id, layer.GetDb(KIND_POL));
     for (int i = 0; i < p->nPCH && p->PCH; ++i) {
       const _POL* child = layer.GetPol(p->PCH[i]);
-      if (!child || (layer.PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
+      if (!child || (ElementTables(layer).PolType == 0 && !(child->Flag & ELEM_EXCLUDED))) continue;
       const int hole = appendPol(*child, ELEM_EXCLUDED);
-      if (hole && layer.PolType != 2) AddChild(copy, to, hole);
+      if (hole && ElementTables(layer).PolType != 2) AddChild(copy, to, hole);
     }
   }
-  if (KvtDb* table = copy.GetDb(KIND_POL)) table->SetRecordCount(copy.m_Pols.count);
-  if (copy.m_Pols.count > 0) {
+  if (KvtDb* table = copy.GetDb(KIND_POL)) table->SetRecordCount(ElementTables(copy).pols.count);
+  if (ElementTables(copy).pols.count > 0) {
     // The copy's polygons are nested again from their geometry.
-    for (int id = 0; id <= copy.m_Pols.count && layer.PolType == 0; ++id) {
-      _POL& c = copy.m_Pols.rec[id];
+    for (int id = 0; id <= ElementTables(copy).pols.count && ElementTables(layer).PolType == 0; ++id) {
+      _POL& c = ElementTables(copy).pols.rec[id];
       copy.FreeMem(c.PCH);
       c.PCH = nullptr;
       c.nPCH = 0;
     }
-    copy.FreeMem(copy.m_Pols.rec[0].PCH);
-    copy.m_Pols.rec[0] = _POL{};
+    copy.FreeMem(ElementTables(copy).pols.rec[0].PCH);
+    ElementTables(copy).pols.rec[0] = _POL{};
     copy.UpdateAllBounds();
-    copy.PolType = layer.PolType;
+    ElementTables(copy).PolType = ElementTables(layer).PolType;
     UpdatePolNesting(copy, nullptr);
   }
-  copy.PolType = layer.PolType;
+  ElementTables(copy).PolType = ElementTables(layer).PolType;
   copy.UpdateAllBounds();
   copy.UpdateArcSides(0);
 }

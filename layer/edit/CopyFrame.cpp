@@ -4,6 +4,8 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/CopyList.h"
 #include "layer/io/LayerFiles.h"
@@ -25,18 +27,19 @@ std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
   auto copy = std::make_unique<KvtLayer>();
   copy->Assign(layer);
   copy->SetTitle(layer.GetTitle() + u" (Dup)");
-  copy->PolType = layer.PolType;
-  copy->PolCPosType = layer.PolCPosType;
-  copy->PolFillLevel = layer.PolFillLevel;
-  copy->NoTextAlign = layer.NoTextAlign;
-  copy->TextInScreen = layer.TextInScreen;
-  copy->NoAttrInq = layer.NoAttrInq;
-  copy->m_nLayerFlag = layer.m_nLayerFlag;
-  copy->NoQDisp = layer.NoQDisp;
-  copy->NoQDispBk = layer.NoQDispBk;
-  copy->m_ScaleDispControl = layer.m_ScaleDispControl;
-  copy->m_strRender = layer.m_strRender;
-  for (size_t i = 0; i < layer.m_LayerDisp.size(); ++i) copy->m_LayerDisp[i].Copy(layer.m_LayerDisp[i]);
+  ElementTables(*copy).PolType = ElementTables(layer).PolType;
+  ElementTables(*copy).PolCPosType = ElementTables(layer).PolCPosType;
+  StoredSettings(*copy).PolFillLevel = StoredSettings(layer).PolFillLevel;
+  StoredSettings(*copy).NoTextAlign = StoredSettings(layer).NoTextAlign;
+  StoredSettings(*copy).TextInScreen = StoredSettings(layer).TextInScreen;
+  StoredSettings(*copy).NoAttrInq = StoredSettings(layer).NoAttrInq;
+  StoredSettings(*copy).layerFlag = StoredSettings(layer).layerFlag;
+  StoredSettings(*copy).NoQDisp = StoredSettings(layer).NoQDisp;
+  StoredSettings(*copy).NoQDispBk = StoredSettings(layer).NoQDispBk;
+  StoredSettings(*copy).scaleDispControl = StoredSettings(layer).scaleDispControl;
+  StoredSettings(*copy).renderNames = StoredSettings(layer).renderNames;
+  for (size_t i = 0; i < StoredSettings(layer).layerDisp.size(); ++i)
+    StoredSettings(*copy).layerDisp[i].Copy(StoredSettings(layer).layerDisp[i]);
   for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH}) {
     KvtDb* table = layer.GetDb(kind);
     if (KvtDb* empty = table ? table->Dup(KvtDb::kDupStructure) : nullptr) copy->SetDb(kind, empty, 1);
@@ -46,30 +49,31 @@ std::unique_ptr<KvtLayer> LayerEditSteps::NewEmptyCopy(const KvtLayer& layer) {
 }
 
 void LayerEditSteps::CopyElementsFrom(KvtLayer& layer, const KvtLayer& source) {
-  if (CopyRecords(layer, KIND_NODE, source.m_Nodes.rec, source.m_Nodes.count)) {
-    for (int i = 0; i <= source.m_Nodes.count; ++i) {
-      _NODE& n = layer.m_Nodes.rec[i];
-      n = source.m_Nodes.rec[i];
+  if (CopyRecords(layer, KIND_NODE, ElementTables(source).nodes.rec, ElementTables(source).nodes.count)) {
+    for (int i = 0; i <= ElementTables(source).nodes.count; ++i) {
+      _NODE& n = ElementTables(layer).nodes.rec[i];
+      n = ElementTables(source).nodes.rec[i];
       n.A = CopyLayerList(layer, n.A, n.nA);
     }
   }
-  if (CopyRecords(layer, KIND_ARC, source.m_Arcs.rec, source.m_Arcs.count)) {
-    for (int i = 0; i <= source.m_Arcs.count; ++i) {
-      _ARC& a = layer.m_Arcs.rec[i];
-      a = source.m_Arcs.rec[i];
+  if (CopyRecords(layer, KIND_ARC, ElementTables(source).arcs.rec, ElementTables(source).arcs.count)) {
+    for (int i = 0; i <= ElementTables(source).arcs.count; ++i) {
+      _ARC& a = ElementTables(layer).arcs.rec[i];
+      a = ElementTables(source).arcs.rec[i];
       a.AP = CopyLayerList(layer, a.AP, a.nAP);  // dead arcs keep a count with no list
     }
   }
-  if (CopyRecords(layer, KIND_POL, source.m_Pols.rec, source.m_Pols.count)) {
-    for (int i = 0; i <= source.m_Pols.count; ++i) {
-      _POL& p = layer.m_Pols.rec[i];
-      p = source.m_Pols.rec[i];
+  if (CopyRecords(layer, KIND_POL, ElementTables(source).pols.rec, ElementTables(source).pols.count)) {
+    for (int i = 0; i <= ElementTables(source).pols.count; ++i) {
+      _POL& p = ElementTables(layer).pols.rec[i];
+      p = ElementTables(source).pols.rec[i];
       p.PBA = CopyLayerList(layer, p.PBA, p.nPBA);
       p.PCH = CopyLayerList(layer, p.PCH, p.nPCH);
     }
   }
-  if (CopyRecords(layer, KIND_PNT, source.m_Pnts.rec, source.m_Pnts.count))
-    for (int i = 0; i <= source.m_Pnts.count; ++i) layer.m_Pnts.rec[i] = source.m_Pnts.rec[i];
+  if (CopyRecords(layer, KIND_PNT, ElementTables(source).pnts.rec, ElementTables(source).pnts.count))
+    for (int i = 0; i <= ElementTables(source).pnts.count; ++i)
+      ElementTables(layer).pnts.rec[i] = ElementTables(source).pnts.rec[i];
 }
 
 void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from) {
@@ -78,23 +82,23 @@ void LayerEditSteps::ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from)
     int zone = 0;
     if (from.ToLonLat(p, geo) && layer.FromLonLat(geo, zone, out)) p = _FPOINT(out.x, out.y, p.z);
   };
-  for (int i = 1; i <= layer.m_Nodes.count; ++i) convert(layer.m_Nodes.rec[i].P);
-  for (int i = 1; i <= layer.m_Arcs.count; ++i) {
-    _ARC& a = layer.m_Arcs.rec[i];
+  for (int i = 1; i <= ElementTables(layer).nodes.count; ++i) convert(ElementTables(layer).nodes.rec[i].P);
+  for (int i = 1; i <= ElementTables(layer).arcs.count; ++i) {
+    _ARC& a = ElementTables(layer).arcs.rec[i];
     if (a.Status == 1 && a.AP)
       for (int k = 0; k < a.nAP; ++k) convert(a.AP[k]);
     convert(a.CP);
   }
-  for (int i = 1; i <= layer.m_Pols.count; ++i) convert(layer.m_Pols.rec[i].CP);
-  for (int i = 1; i <= layer.m_Pnts.count; ++i) {
-    _FPOINT p = layer.m_Pnts.rec[i].GetP();
+  for (int i = 1; i <= ElementTables(layer).pols.count; ++i) convert(ElementTables(layer).pols.rec[i].CP);
+  for (int i = 1; i <= ElementTables(layer).pnts.count; ++i) {
+    _FPOINT p = ElementTables(layer).pnts.rec[i].GetP();
     convert(p);
-    layer.m_Pnts.rec[i].SetP(p);
+    ElementTables(layer).pnts.rec[i].SetP(p);
   }
-  for (int i = 1; i <= layer.m_NrmPnts.count; ++i) {
-    _FPOINT p = layer.m_NrmPnts.rec[i].GetP();
+  for (int i = 1; i <= ElementTables(layer).nrmPnts.count; ++i) {
+    _FPOINT p = ElementTables(layer).nrmPnts.rec[i].GetP();
     convert(p);
-    layer.m_NrmPnts.rec[i].SetP(p);
+    ElementTables(layer).nrmPnts.rec[i].SetP(p);
   }
   layer.UpdateAllBounds();
 }

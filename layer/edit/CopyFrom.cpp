@@ -6,6 +6,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -40,14 +41,14 @@ int LayerEditSteps::CopyArcFrom(KvtLayer& layer, KvtLayer* source, int arc) {
   const int id = LayerEditSteps::AddArc(layer, a->AP, a->nAP, 0);
   if (!id) return 0;
   CopyValuesByName(layer.GetDb(KIND_ARC), id, source->GetDb(KIND_ARC), arc);
-  LayerEditSteps::CopyNodeAttrFrom(layer, layer.m_Arcs.rec[id].N1, source, n1);
-  LayerEditSteps::CopyNodeAttrFrom(layer, layer.m_Arcs.rec[id].N2, source, n2);
+  LayerEditSteps::CopyNodeAttrFrom(layer, ElementTables(layer).arcs.rec[id].N1, source, n1);
+  LayerEditSteps::CopyNodeAttrFrom(layer, ElementTables(layer).arcs.rec[id].N2, source, n2);
   // The shape record keeps its own time stamp: it stays in use only while
   // that is not older than the new arc's.
   if (const SplineFit* fit = source->GetSplineFits() ? source->GetSplineFits()->Lookup(arc) : nullptr) {
     std::unique_ptr<SplineFit> copy = fit->Clone();
     copy->arc = id;
-    if (layer.m_pSplineFits) layer.m_pSplineFits->Set(id, std::move(copy));
+    if (ElementTables(layer).splineFits) ElementTables(layer).splineFits->Set(id, std::move(copy));
   }
   return id;
 }

@@ -5,7 +5,7 @@
 // selected polygons of a compact copy and the mesh grid of a merge; then the
 // edit operations themselves (element records, arc and node edits, copies,
 // merges, packing, unions), which the layer's members of the same names
-// forward to. The layer names this struct a friend.
+// forward to. They reach the tables through ElementTables (layer/LayerElementTables.h).
 #pragma once
 
 #include <memory>

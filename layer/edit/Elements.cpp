@@ -8,6 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
@@ -51,8 +52,8 @@ int LayerEditSteps::NewArc(KvtLayer& layer, int status, int vertexCount, int n1,
   if (!layer.ReserveArcs(1)) return 0;
   auto* vertices = static_cast<_FPOINT*>(ZeroedList(vertexCount, sizeof(_FPOINT)));
   if (vertexCount > 0 && !vertices) return 0;
-  const int id = AppendRecord(layer.m_Arcs, layer.GetDb(KIND_ARC), status, srcRow, false);
-  _ARC& a = layer.m_Arcs.rec[id];
+  const int id = AppendRecord(ElementTables(layer).arcs, layer.GetDb(KIND_ARC), status, srcRow, false);
+  _ARC& a = ElementTables(layer).arcs.rec[id];
   a.N1 = n1;
   a.N2 = n2;
   if (vertexCount > 0) {
@@ -67,8 +68,8 @@ int LayerEditSteps::NewNode(KvtLayer& layer, int status, int listLength, const _
   if (!layer.ReserveNodes(1)) return 0;
   auto* list = static_cast<int32_t*>(ZeroedList(listLength, sizeof(int32_t)));
   if (listLength > 0 && !list) return 0;
-  const int id = AppendRecord(layer.m_Nodes, layer.GetDb(KIND_NODE), status, srcRow, false);
-  _NODE& n = layer.m_Nodes.rec[id];
+  const int id = AppendRecord(ElementTables(layer).nodes, layer.GetDb(KIND_NODE), status, srcRow, false);
+  _NODE& n = ElementTables(layer).nodes.rec[id];
   if (listLength > 0) {
     n.nA = listLength;
     n.A = list;
@@ -80,8 +81,8 @@ int LayerEditSteps::NewNode(KvtLayer& layer, int status, int listLength, const _
 
 int LayerEditSteps::NewPnt(KvtLayer& layer, int status, const _FPOINT* position, int srcRow) {
   if (!layer.ReservePnts(1)) return 0;
-  const int id = AppendRecord(layer.m_Pnts, layer.GetDb(KIND_PNT), status, srcRow, false);
-  layer.m_Pnts.rec[id].SetP(position ? *position : _FPOINT(0, 0, 0));
+  const int id = AppendRecord(ElementTables(layer).pnts, layer.GetDb(KIND_PNT), status, srcRow, false);
+  ElementTables(layer).pnts.rec[id].SetP(position ? *position : _FPOINT(0, 0, 0));
   layer.SetModified(TRUE);
   return id;
 }
@@ -91,9 +92,9 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
   auto* copy = static_cast<_FPOINT*>(std::malloc(sizeof(_FPOINT) * static_cast<size_t>(count)));
   if (!copy) return 0;
   std::memcpy(copy, vertices, sizeof(_FPOINT) * static_cast<size_t>(count));
-  const int id = AppendRecord(layer.m_Arcs, layer.GetDb(KIND_ARC), 1, srcRow, true);
-  layer.m_Arcs.rec[id].nAP = count;
-  layer.m_Arcs.rec[id].AP = copy;
+  const int id = AppendRecord(ElementTables(layer).arcs, layer.GetDb(KIND_ARC), 1, srcRow, true);
+  ElementTables(layer).arcs.rec[id].nAP = count;
+  ElementTables(layer).arcs.rec[id].AP = copy;
   UpdateArc(layer, id, 1);
   LogArcAdd(layer, id);
   layer.SetTime(KIND_ARC, id, 0);
@@ -104,21 +105,21 @@ int LayerEditSteps::AddArc(KvtLayer& layer, const _FPOINT* vertices, int count, 
   if (!first || !last) {
     // No memory for the lists: the arc goes again.
     if (first) LayerEditSteps::UnlinkArc(layer, first, 0);
-    _ARC& a = layer.m_Arcs.rec[id];
+    _ARC& a = ElementTables(layer).arcs.rec[id];
     a.Status = 0;
     layer.FreeMem(a.AP);
     a.AP = nullptr;
     return 0;
   }
-  layer.m_Nodes.rec[first].A[0] = id;
-  if (closed) layer.m_Nodes.rec[first].A[1] = -id;
-  layer.m_Arcs.rec[id].N1 = first;
+  ElementTables(layer).nodes.rec[first].A[0] = id;
+  if (closed) ElementTables(layer).nodes.rec[first].A[1] = -id;
+  ElementTables(layer).arcs.rec[id].N1 = first;
   LogNodeAdd(layer, first);
   if (!closed) {
-    layer.m_Nodes.rec[last].A[0] = -id;
+    ElementTables(layer).nodes.rec[last].A[0] = -id;
     LogNodeAdd(layer, last);
   }
-  layer.m_Arcs.rec[id].N2 = last;
+  ElementTables(layer).arcs.rec[id].N2 = last;
   layer.SetModified(TRUE);
   return id;
 }
@@ -130,9 +131,9 @@ int LayerEditSteps::AddArcFromArray(KvtLayer& layer, const HxArray<_FPOINT>& ver
 // ---- deleting arcs --------------------------------------------------------------------------
 
 void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
-  if (node < 1 || node > layer.m_Nodes.count) return;
+  if (node < 1 || node > ElementTables(layer).nodes.count) return;
   LogNodeChange(layer, node);
-  _NODE& n = layer.m_Nodes.rec[node];
+  _NODE& n = ElementTables(layer).nodes.rec[node];
   int at = -1;
   for (int i = 0; i < n.nA && n.A; ++i)
     if (n.A[i] == ref) {
@@ -151,20 +152,20 @@ void LayerEditSteps::UnlinkArc(KvtLayer& layer, int node, int ref) {
 }
 
 int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
-  if (id < 1 || id > layer.m_Arcs.count || layer.m_Arcs.rec[id].Status != 1) return 0;
-  LayerEditSteps::UnlinkArc(layer, layer.m_Arcs.rec[id].N1, id);
-  LayerEditSteps::UnlinkArc(layer, layer.m_Arcs.rec[id].N2, -id);
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1) return 0;
+  LayerEditSteps::UnlinkArc(layer, ElementTables(layer).arcs.rec[id].N1, id);
+  LayerEditSteps::UnlinkArc(layer, ElementTables(layer).arcs.rec[id].N2, -id);
   LogArcChange(layer, id);
-  _ARC& a = layer.m_Arcs.rec[id];
+  _ARC& a = ElementTables(layer).arcs.rec[id];
   a.TM = Now();
   a.Status = 0;
   layer.FreeMem(a.AP);
   a.AP = nullptr;
-  if (layer.m_pSplineFits) layer.m_pSplineFits->Remove(id);
+  if (ElementTables(layer).splineFits) ElementTables(layer).splineFits->Remove(id);
   // At most the two polygons on its sides lose their boundary with it.
   int found = 0;
-  for (int p = 1; p <= layer.m_Pols.count && layer.m_Pols.rec && found < 2; ++p) {
-    const _POL& pol = layer.m_Pols.rec[p];
+  for (int p = 1; p <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec && found < 2; ++p) {
+    const _POL& pol = ElementTables(layer).pols.rec[p];
     if (pol.Status != 1 || !pol.PBA) continue;
     bool holds = false;
     for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
@@ -180,9 +181,9 @@ int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
 // ---- points -----------------------------------------------------------------------------------
 
 int LayerEditSteps::DeletePnt(KvtLayer& layer, int id) {
-  if (id < 1 || id > layer.m_Pnts.count || layer.m_Pnts.rec[id].Status != 1) return 0;
+  if (id < 1 || id > ElementTables(layer).pnts.count || ElementTables(layer).pnts.rec[id].Status != 1) return 0;
   LogPntChange(layer, id);
-  _PNT& p = layer.m_Pnts.rec[id];
+  _PNT& p = ElementTables(layer).pnts.rec[id];
   p.TM = Now();
   p.Status = 0;
   layer.SetModified(TRUE);
@@ -190,9 +191,9 @@ int LayerEditSteps::DeletePnt(KvtLayer& layer, int id) {
 }
 
 int LayerEditSteps::MovePnt(KvtLayer& layer, int id, const _FPOINT& position) {
-  if (id < 1 || id > layer.m_Pnts.count || layer.m_Pnts.rec[id].Status != 1) return 0;
+  if (id < 1 || id > ElementTables(layer).pnts.count || ElementTables(layer).pnts.rec[id].Status != 1) return 0;
   LogPntChange(layer, id);
-  _PNT& p = layer.m_Pnts.rec[id];
+  _PNT& p = ElementTables(layer).pnts.rec[id];
   p.SetP(position);
   p.TM = Now();
   layer.SetModified(TRUE);
@@ -202,11 +203,13 @@ int LayerEditSteps::MovePnt(KvtLayer& layer, int id, const _FPOINT& position) {
 // ---- normal points ----------------------------------------------------------------------------
 
 int LayerEditSteps::AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* r) {
-  for (int id = 1; id <= layer.m_NrmPnts.count && layer.m_NrmPnts.rec; ++id)
-    if (layer.m_NrmPnts.rec[id].Status == 1 && layer.IsSamePoint(layer.m_NrmPnts.rec[id].GetP(), p)) return id;
+  for (int id = 1; id <= ElementTables(layer).nrmPnts.count && ElementTables(layer).nrmPnts.rec; ++id)
+    if (ElementTables(layer).nrmPnts.rec[id].Status == 1 &&
+        layer.IsSamePoint(ElementTables(layer).nrmPnts.rec[id].GetP(), p))
+      return id;
   if (!layer.ReserveNrmPnts(1)) return 0;
-  const int id = AppendRecord(layer.m_NrmPnts, nullptr, 1, 0, false);
-  _NRMPNT& n = layer.m_NrmPnts.rec[id];
+  const int id = AppendRecord(ElementTables(layer).nrmPnts, nullptr, 1, 0, false);
+  _NRMPNT& n = ElementTables(layer).nrmPnts.rec[id];
   n.CoordType = static_cast<uint8_t>(layer.GetType());
   n.W = 1.0;
   n.SetP(p);
@@ -217,17 +220,17 @@ int LayerEditSteps::AddNrmPnt(KvtLayer& layer, const _FPOINT& p, const _FPOINT* 
 }
 
 int LayerEditSteps::MoveNrmPnt(KvtLayer& layer, int id, const _FPOINT& p) {
-  if (id < 1 || id > layer.m_NrmPnts.count || layer.m_NrmPnts.rec[id].Status != 1) return 0;
+  if (id < 1 || id > ElementTables(layer).nrmPnts.count || ElementTables(layer).nrmPnts.rec[id].Status != 1) return 0;
   LogNrmPntChange(layer, id);
-  layer.m_NrmPnts.rec[id].SetP(p);
+  ElementTables(layer).nrmPnts.rec[id].SetP(p);
   layer.SetModified(TRUE);
   return 1;
 }
 
 int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
-  if (id < 1 || id > layer.m_NrmPnts.count || layer.m_NrmPnts.rec[id].Status != 1) return 0;
+  if (id < 1 || id > ElementTables(layer).nrmPnts.count || ElementTables(layer).nrmPnts.rec[id].Status != 1) return 0;
   LogNrmPntChange(layer, id);
-  layer.m_NrmPnts.rec[id].Status = 0;
+  ElementTables(layer).nrmPnts.rec[id].Status = 0;
   layer.SetModified(TRUE);
   return 1;
 }
@@ -235,8 +238,10 @@ int LayerEditSteps::DeleteNrmPnt(KvtLayer& layer, int id) {
 // ---- repeated vertices ------------------------------------------------------------------------
 
 int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
-  if (id < 1 || id > layer.m_Arcs.count || layer.m_Arcs.rec[id].Status != 1 || !layer.m_Arcs.rec[id].AP) return 0;
-  _ARC* a = &layer.m_Arcs.rec[id];
+  if (id < 1 || id > ElementTables(layer).arcs.count || ElementTables(layer).arcs.rec[id].Status != 1 ||
+      !ElementTables(layer).arcs.rec[id].AP)
+    return 0;
+  _ARC* a = &ElementTables(layer).arcs.rec[id];
   const int before = a->nAP;
   bool logged = false;
   for (int i = 0; i < a->nAP - 1; ++i) {
@@ -258,7 +263,7 @@ int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
     // An arc that dies leaves its nodes, as a deleted arc does.
     LayerEditSteps::UnlinkArc(layer, a->N1, id);
     LayerEditSteps::UnlinkArc(layer, a->N2, -id);
-    a = &layer.m_Arcs.rec[id];
+    a = &ElementTables(layer).arcs.rec[id];
     a->Status = 0;
     layer.FreeMem(a->AP);
     a->AP = nullptr;
@@ -268,7 +273,7 @@ int LayerEditSteps::RemoveRepeatedVertices(KvtLayer& layer, int id) {
     return 1;
   }
   UpdateArc(layer, id, 1);
-  layer.m_Arcs.rec[id].TM = Now();
+  ElementTables(layer).arcs.rec[id].TM = Now();
   layer.SetModified(TRUE);
   UpdateArcPoint(layer, id);
   return 1;

@@ -12,6 +12,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/SplineFitMap.h"
 #include "layer/mesh/MeshGrid.h"
@@ -136,24 +137,24 @@ int LayerEditSteps::MergeMeshGrid(KvtLayer& layer, const KvtLayer& source, const
   };
   const double newW = newExtent.x2 - newExtent.x1, newH = newExtent.y2 - newExtent.y1;
   int columns = 0, rows = 0;
-  if (layer.m_nMeshColumns < 1 || layer.m_nMeshRows < 1) {
-    if (source.m_nMeshColumns < 1 || source.m_nMeshRows < 1) return -1;
-    const double cw = (sourceExtent.x2 - sourceExtent.x1) / source.m_nMeshColumns;
-    const double ch = (sourceExtent.y2 - sourceExtent.y1) / source.m_nMeshRows;
+  if (ElementTables(layer).meshColumns < 1 || ElementTables(layer).meshRows < 1) {
+    if (ElementTables(source).meshColumns < 1 || ElementTables(source).meshRows < 1) return -1;
+    const double cw = (sourceExtent.x2 - sourceExtent.x1) / ElementTables(source).meshColumns;
+    const double ch = (sourceExtent.y2 - sourceExtent.y1) / ElementTables(source).meshRows;
     if (!count(newW, cw, columns) || !count(newH, ch, rows)) return -1;
   } else {
-    const double cw = (oldExtent.x2 - oldExtent.x1) / layer.m_nMeshColumns;
-    const double ch = (oldExtent.y2 - oldExtent.y1) / layer.m_nMeshRows;
+    const double cw = (oldExtent.x2 - oldExtent.x1) / ElementTables(layer).meshColumns;
+    const double ch = (oldExtent.y2 - oldExtent.y1) / ElementTables(layer).meshRows;
     if (!count(newW, cw, columns) || !count(newH, ch, rows)) return -1;
-    for (int i = 1; i <= layer.m_Mesh.count && layer.m_Mesh.rec; ++i) {
-      _MESHCELL& c = layer.m_Mesh.rec[i];
+    for (int i = 1; i <= ElementTables(layer).mesh.count && ElementTables(layer).mesh.rec; ++i) {
+      _MESHCELL& c = ElementTables(layer).mesh.rec[i];
       if (c.column < 0) continue;
       const _FPOINT corner(c.column * cw + oldExtent.x1, c.row * ch + oldExtent.y1);
       layer.PointToCellIn(corner, newExtent, columns, rows, c.column, c.row);
     }
   }
   layer.SetMeshGrid(columns, rows);
-  return source.m_Mesh.rec ? source.m_Mesh.count : 0;
+  return ElementTables(source).mesh.rec ? ElementTables(source).mesh.count : 0;
 }
 
 // The steps of KvtLayer::MergeLayer: one source appended to one target.
@@ -251,10 +252,10 @@ bool LayerMerge::RepairSource() {
 }
 
 bool LayerMerge::Reserve() {
-  nodeCount = S.m_Nodes.count;
-  arcCount = S.m_Arcs.count;
-  polCount = S.m_Pols.rec ? S.m_Pols.count : 0;
-  pntCount = S.m_Pnts.count;
+  nodeCount = ElementTables(S).nodes.count;
+  arcCount = ElementTables(S).arcs.count;
+  polCount = ElementTables(S).pols.rec ? ElementTables(S).pols.count : 0;
+  pntCount = ElementTables(S).pnts.count;
   return T.ReserveArcs(arcCount + 10) && T.ReserveNodes(nodeCount + 10) && T.ReservePols(polCount + 10) &&
          T.ReservePnts(pntCount + 10);
 }
@@ -303,7 +304,7 @@ void LayerMerge::SizeRows(int kind, int count) {
 
 void LayerMerge::CopyUnions(int kind, const std::vector<int>& map) {
   const int count = S.GetTableCount(kind);
-  const LayerTable<_UNION>* table = S.UnionTable(kind);
+  const LayerTable<_UNION>* table = ElementTables(S).Unions(kind);
   for (int u = 1; table && u <= table->count && table->rec; ++u) {
     const _UNION& un = table->rec[u];
     if (un.Status != 1 || !un.Member || un.nMember < 1) continue;
@@ -318,7 +319,7 @@ void LayerMerge::CopyUnions(int kind, const std::vector<int>& map) {
 }
 
 std::vector<int> LayerMerge::AppendNodes() {
-  LayerTable<_NODE>& nodes = T.m_Nodes;
+  LayerTable<_NODE>& nodes = ElementTables(T).nodes;
   int next = nodes.count;
   SizeRows(KIND_NODE, next + nodeCount);
   std::vector<int> newNodes;
@@ -347,7 +348,7 @@ std::vector<int> LayerMerge::AppendNodes() {
 }
 
 bool LayerMerge::AppendArcs() {
-  LayerTable<_ARC>& arcs = T.m_Arcs;
+  LayerTable<_ARC>& arcs = ElementTables(T).arcs;
   int next = arcs.count;
   SizeRows(KIND_ARC, next + arcCount);
   if (progress) progress->Step(0, arcCount);
@@ -379,7 +380,7 @@ bool LayerMerge::AppendArcs() {
 
 void LayerMerge::RelinkNodes(const std::vector<int>& newNodes) {
   for (int id : newNodes) {
-    _NODE& n = T.m_Nodes.rec[id];
+    _NODE& n = ElementTables(T).nodes.rec[id];
     for (int k = 0; k < n.nA; ++k) {
       const int m = Mapped(arcMap, ArcNumber(n.A[k]));
       n.A[k] = n.A[k] < 0 ? -m : m;
@@ -389,8 +390,11 @@ void LayerMerge::RelinkNodes(const std::vector<int>& newNodes) {
 
 bool LayerMerge::AppendPolygons() {
   if (options & kTitle) values[2].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_POL);
-  const int loop = ((!T.AnyPolygon() && S.PolType == 1) || (T.PolType == 1 && S.PolType == 1)) ? 1 : 0;
-  LayerTable<_POL>& pols = T.m_Pols;
+  const int loop = ((!T.AnyPolygon() && ElementTables(S).PolType == 1) ||
+                    (ElementTables(T).PolType == 1 && ElementTables(S).PolType == 1))
+                       ? 1
+                       : 0;
+  LayerTable<_POL>& pols = ElementTables(T).pols;
   if (!pols.rec || pols.capacity < 1) T.ReservePols(polCount + 10);
   int next = pols.count;
   SizeRows(KIND_POL, next + polCount);
@@ -433,7 +437,7 @@ bool LayerMerge::AppendPolygons() {
     }
     pols.rec[0] = _POL{};
     T.UpdateAllBounds();
-    T.PolType = loop;
+    ElementTables(T).PolType = loop;
     UpdatePolNesting(T, progress);
     if (Stopped(progress)) return false;
   }
@@ -444,7 +448,7 @@ bool LayerMerge::AppendPolygons() {
 
 bool LayerMerge::AppendPoints() {
   if (options & kTitle) values[3].titleField = LayerEditSteps::GetLayerTitleField(T, KIND_PNT);
-  LayerTable<_PNT>& pnts = T.m_Pnts;
+  LayerTable<_PNT>& pnts = ElementTables(T).pnts;
   int next = pnts.count;
   SizeRows(KIND_PNT, next + pntCount);
   for (int i = 1; i <= pntCount; ++i) {
@@ -476,12 +480,12 @@ void LayerMerge::AppendMeshCells() {
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
   for (int i = 1; i <= count; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
-    const _MESHCELL& s = S.m_Mesh.rec[i];
+    const _MESHCELL& s = ElementTables(S).mesh.rec[i];
     if (s.column < 0) continue;
     _FPOINT centre;
     if (!GetCellCentreIn(S, s, sourceExtent, centre)) continue;
     _MESHCELL cell{};
-    PointToCellIn(centre, newExtent, T.m_nMeshColumns, T.m_nMeshRows, cell.column, cell.row);
+    PointToCellIn(centre, newExtent, ElementTables(T).meshColumns, ElementTables(T).meshRows, cell.column, cell.row);
     const int id = LayerMeshSteps::AddCell(T, &cell);
     if (id > 0) Carry(values[4], i, id);
   }
@@ -504,9 +508,9 @@ int LayerEditSteps::MergeArcs(KvtLayer& layer, KvtLayer* source, HxProgress* pro
   kv.byName = true;
   BuildNameMap(layer.GetDb(KIND_ARC), source->GetDb(KIND_ARC), true, false, kv);
   if (source->GetSplineFits()) source->GetSplineFits()->PurgeStale();
-  const int count = source->m_Arcs.count;
+  const int count = ElementTables(*source).arcs.count;
   if (!layer.ReserveArcs(count + 10)) return 0;
-  if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(layer.m_Arcs.count + count);
+  if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(ElementTables(layer).arcs.count + count);
   std::vector<char16_t> buffer(kTextCapacity, 0);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(count)) : 0u;
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
@@ -516,8 +520,8 @@ int LayerEditSteps::MergeArcs(KvtLayer& layer, KvtLayer* source, HxProgress* pro
     if (!s) continue;
     auto* pts = s->nAP > 0 ? static_cast<_FPOINT*>(layer.ReallocMem(nullptr, 0, s->nAP * 24)) : nullptr;
     if (s->nAP > 0 && !pts) continue;
-    const int id = layer.m_Arcs.count + 1;
-    _ARC& a = layer.m_Arcs.rec[id];
+    const int id = ElementTables(layer).arcs.count + 1;
+    _ARC& a = ElementTables(layer).arcs.rec[id];
     a = _ARC{};
     a.Status = 1;
     a.nAP = pts && s->AP ? s->nAP : 0;
@@ -525,12 +529,12 @@ int LayerEditSteps::MergeArcs(KvtLayer& layer, KvtLayer* source, HxProgress* pro
     if (pts && s->AP) std::copy(s->AP, s->AP + s->nAP, pts);
     a.CP = s->CP;
     a.TM = now;
-    layer.m_Arcs.count = id;
+    ElementTables(layer).arcs.count = id;
     CarryValues(layer.GetDb(KIND_ARC), source->GetDb(KIND_ARC), kv, i, id, buffer, std::u16string());
     CloneSplineFit(*source, i, layer, id, a.TM);
     layer.UpdateArcBounds(&a);
   }
-  if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(layer.m_Arcs.count);
+  if (KvtDb* t = layer.GetDb(KIND_ARC)) t->SetRecordCount(ElementTables(layer).arcs.count);
   layer.SetModified(TRUE);
   return 1;
 }

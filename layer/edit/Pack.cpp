@@ -9,13 +9,14 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
-// The steps of one pack; a friend of the layer.
+// The steps of one pack, over the layer's element tables.
 struct KvtLayerPacker {
   KvtLayer& L;
   bool repair = false;
@@ -65,14 +66,14 @@ struct KvtLayerPacker {
   }
 
   void PackPoints(std::vector<int>& map) {
-    const int kept = BuildMap(L.m_Pnts, map);
-    if (kept == L.m_Pnts.count) return;
+    const int kept = BuildMap(ElementTables(L).pnts, map);
+    if (kept == ElementTables(L).pnts.count) return;
     CompactTable(KIND_PNT, map);
-    MoveDown(L.m_Pnts, map, kept);
+    MoveDown(ElementTables(L).pnts, map, kept);
   }
 
   void PackNrmPnts() {
-    LayerTable<_NRMPNT>& t = L.m_NrmPnts;
+    LayerTable<_NRMPNT>& t = ElementTables(L).nrmPnts;
     if (t.count <= 0 || !t.rec) return;
     std::vector<int> map;
     const int kept = BuildMap(t, map);
@@ -84,8 +85,8 @@ struct KvtLayerPacker {
   }
 
   void PackNodes(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
-    for (int id = 1; id <= L.m_Nodes.count; ++id) {
-      _NODE& n = L.m_Nodes.rec[id];
+    for (int id = 1; id <= ElementTables(L).nodes.count; ++id) {
+      _NODE& n = ElementTables(L).nodes.rec[id];
       if (n.Status != 1) {
         L.FreeMem(n.A);
         n.A = nullptr;
@@ -93,13 +94,13 @@ struct KvtLayerPacker {
       }
       for (int i = 0; i < n.nA && n.A; ++i) n.A[i] = MapSigned(n.A[i], arcMap, repair);
     }
-    MoveDown(L.m_Nodes, nodeMap, kept);
+    MoveDown(ElementTables(L).nodes, nodeMap, kept);
   }
 
   void PackArcs(const std::vector<int>& nodeMap, const std::vector<int>& arcMap, int kept) {
     const int nodes = static_cast<int>(nodeMap.size()) - 1;
-    for (int id = 1; id <= L.m_Arcs.count; ++id) {
-      _ARC& a = L.m_Arcs.rec[id];
+    for (int id = 1; id <= ElementTables(L).arcs.count; ++id) {
+      _ARC& a = ElementTables(L).arcs.rec[id];
       if (a.Status != 1) {
         L.FreeMem(a.AP);
         a.AP = nullptr;
@@ -112,21 +113,21 @@ struct KvtLayerPacker {
           repair = true;
       }
     }
-    MoveDown(L.m_Arcs, arcMap, kept);
+    MoveDown(ElementTables(L).arcs, arcMap, kept);
   }
 
   // First pass: boundaries renumbered; a polygon naming a dead arc is deleted.
   int RenumberBoundaries(const std::vector<int>& arcMap, int newArcs) {
     const int oldArcs = static_cast<int>(arcMap.size()) - 1;
     int passed = 0;
-    for (int id = 1; id <= L.m_Pols.count; ++id) {
-      _POL& p = L.m_Pols.rec[id];
+    for (int id = 1; id <= ElementTables(L).pols.count; ++id) {
+      _POL& p = ElementTables(L).pols.rec[id];
       if (p.Status != 1) continue;
       bool ok = true;
       for (int i = 0; i < p.nPBA && p.PBA && ok; ++i) {
         const int arc = ArcNumber(p.PBA[i]);
         const int image = (arc >= 1 && arc <= oldArcs) ? arcMap[static_cast<size_t>(arc)] : 0;
-        ok = image >= 1 && image <= newArcs && L.m_Arcs.rec[image].Status == 1;
+        ok = image >= 1 && image <= newArcs && ElementTables(L).arcs.rec[image].Status == 1;
         if (ok) p.PBA[i] = p.PBA[i] < 0 ? -image : image;
       }
       if (ok) {
@@ -140,7 +141,7 @@ struct KvtLayerPacker {
 
   // Second pass: live polygons copied densely; the map of polygon IDs.
   bool CompactPolygons(int passed, std::vector<int>& map) {
-    LayerTable<_POL>& t = L.m_Pols;
+    LayerTable<_POL>& t = ElementTables(L).pols;
     BuildMap(t, map);
     auto* fresh = static_cast<_POL*>(std::calloc(static_cast<size_t>(passed) + 1, sizeof(_POL)));
     if (!fresh) return false;
@@ -173,7 +174,7 @@ struct KvtLayerPacker {
   }
 
   void RenumberUnions(int memberKind, const std::vector<int>& map) {
-    LayerTable<_UNION>* t = L.UnionTable(memberKind);
+    LayerTable<_UNION>* t = ElementTables(L).Unions(memberKind);
     const int count = static_cast<int>(map.size()) - 1;
     for (int u = 1; t && u <= t->count; ++u) {
       _UNION& un = t->rec[u];
@@ -196,14 +197,14 @@ struct KvtLayerPacker {
     std::vector<int> pntMap, nodeMap, arcMap, polMap;
     PackPoints(pntMap);
     PackNrmPnts();
-    const int nodes = BuildMap(L.m_Nodes, nodeMap);
-    const int arcs = BuildMap(L.m_Arcs, arcMap);
+    const int nodes = BuildMap(ElementTables(L).nodes, nodeMap);
+    const int arcs = BuildMap(ElementTables(L).arcs, arcMap);
     CompactTable(KIND_NODE, nodeMap);
     CompactTable(KIND_ARC, arcMap);
     PackNodes(nodeMap, arcMap, nodes);
     PackArcs(nodeMap, arcMap, arcs);
     const int passed = RenumberBoundaries(arcMap, arcs);
-    const bool polsMoved = passed != L.m_Pols.count && CompactPolygons(passed, polMap);
+    const bool polsMoved = passed != ElementTables(L).pols.count && CompactPolygons(passed, polMap);
     RenumberUnions(KIND_ARC, arcMap);
     RenumberUnions(KIND_NODE, nodeMap);
     if (polsMoved) RenumberUnions(KIND_POL, polMap);
@@ -230,13 +231,14 @@ int LayerEditSteps::Pack(KvtLayer& layer) {
 }
 
 int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
-  const int n = layer.m_Mesh.count;
-  if (n <= 0 || !layer.m_Mesh.rec) return 0;
+  const int n = ElementTables(layer).mesh.count;
+  if (n <= 0 || !ElementTables(layer).mesh.rec) return 0;
   std::vector<uint8_t> keep(static_cast<size_t>(n) + 1, 0);  // by cell 1..n
   int kept = 0;
   for (int i = n; i >= 1; --i) {
-    const _MESHCELL& c = layer.m_Mesh.rec[i];
-    const bool repeat = i < n && layer.m_Mesh.rec[i + 1].column == c.column && layer.m_Mesh.rec[i + 1].row == c.row;
+    const _MESHCELL& c = ElementTables(layer).mesh.rec[i];
+    const bool repeat = i < n && ElementTables(layer).mesh.rec[i + 1].column == c.column &&
+                        ElementTables(layer).mesh.rec[i + 1].row == c.row;
     if (c.column >= 0 && !repeat) {
       keep[static_cast<size_t>(i)] = 1;
       ++kept;
@@ -245,9 +247,9 @@ int LayerEditSteps::PackMeshCells(KvtLayer& layer, HxProgress* progress) {
   if (kept == n || (progress && progress->IsCancelled())) return 0;
   int next = 1;
   for (int i = 1; i <= n; ++i)
-    if (keep[static_cast<size_t>(i)]) layer.m_Mesh.rec[next++] = layer.m_Mesh.rec[i];
-  for (int i = next; i <= n; ++i) layer.m_Mesh.rec[i] = _MESHCELL{0, 0};
-  layer.m_Mesh.count = kept;
+    if (keep[static_cast<size_t>(i)]) ElementTables(layer).mesh.rec[next++] = ElementTables(layer).mesh.rec[i];
+  for (int i = next; i <= n; ++i) ElementTables(layer).mesh.rec[i] = _MESHCELL{0, 0};
+  ElementTables(layer).mesh.count = kept;
   if (KvtDb* table = layer.GetDb(KIND_MESH)) table->KeepRecords(keep.data(), n);
   layer.SetModified(TRUE);
   return n - kept;

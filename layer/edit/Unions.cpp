@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerElementTables.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/edit/UnionMembers.h"
 
@@ -23,7 +24,7 @@ int MemberPosition(const _UNION& un, int element) {
 }  // namespace
 
 int LayerEditSteps::AddUnion(KvtLayer& layer, int kind, int status, int count, const int* ids) {
-  LayerTable<_UNION>* table = layer.UnionTable(kind);
+  LayerTable<_UNION>* table = ElementTables(layer).Unions(kind);
   if (!table || kind > 4 || count <= 0 || !layer.ReserveUnions(kind, 1)) return 0;
   auto* members = static_cast<uint32_t*>(layer.ReallocMem(nullptr, 0, count * 4));
   if (!members) return 0;
@@ -47,7 +48,7 @@ int LayerEditSteps::AddUnionFromArray(KvtLayer& layer, int kind, const HxArray<i
 }
 
 int LayerEditSteps::FindUnionOf(const KvtLayer& layer, int kind, int element, int* isPilot) {
-  const LayerTable<_UNION>* table = layer.UnionTable(kind);
+  const auto table = ElementTables(layer).Unions(kind);
   if (!table || kind > 4) return 0;
   for (int u = 1; u <= table->count && table->rec; ++u) {
     const _UNION& un = table->rec[u];
@@ -89,7 +90,7 @@ int LayerEditSteps::DeleteUnion(KvtLayer& layer, int kind, int id) {
 }
 
 void LayerEditSteps::PurgeUnions(KvtLayer& layer, int kind, int compact) {
-  LayerTable<_UNION>* table = layer.UnionTable(kind);
+  LayerTable<_UNION>* table = ElementTables(layer).Unions(kind);
   if (!table || kind > 4 || !table->rec) return;
   bool anyDead = false;
   for (int u = 1; u <= table->count; ++u) {
@@ -129,13 +130,13 @@ void LayerEditSteps::PurgeUnions(KvtLayer& layer, int kind, int compact) {
 }
 
 int LayerEditSteps::LogUnionAdd(KvtLayer& layer, int kind, int id) {
-  if (!layer.m_bChangeLog) return 0;
+  if (!layer.IsChangeLogOn()) return 0;
   KvtMgr* project = layer.GetMgr();
   return project ? KvtLayerGetServices().LogUnionAdd(project, layer.GetId(), kind, id) : 0;
 }
 
 int LayerEditSteps::LogUnionChange(KvtLayer& layer, int kind, int id) {
-  if (!layer.m_bChangeLog) return 0;
+  if (!layer.IsChangeLogOn()) return 0;
   KvtMgr* project = layer.GetMgr();
   return project ? KvtLayerGetServices().LogUnionChange(project, layer.GetId(), kind, id) : 0;
 }
@@ -162,7 +163,7 @@ int LayerEditSteps::GetUnionPilot(const KvtLayer& layer, int kind, int id, int a
 }
 
 void LayerEditSteps::DeleteAllUnions(KvtLayer& layer, int kind) {
-  LayerTable<_UNION>* table = IsMemberKind(kind) ? layer.UnionTable(kind) : nullptr;
+  LayerTable<_UNION>* table = IsMemberKind(kind) ? ElementTables(layer).Unions(kind) : nullptr;
   if (!table || !table->rec) return;
   for (int u = 1; u <= table->count; ++u) {
     _UNION& un = table->rec[u];
@@ -186,7 +187,7 @@ int LayerEditSteps::GetUnionMemberItems(const KvtLayer& layer, int kind, int id,
 }
 
 int LayerEditSteps::CollectUnionMembers(const KvtLayer& layer, int kind, std::set<int>& out) {
-  const LayerTable<_UNION>* table = IsMemberKind(kind) ? layer.UnionTable(kind) : nullptr;
+  const auto table = IsMemberKind(kind) ? ElementTables(layer).Unions(kind) : std::nullopt;
   for (int u = 1; table && table->rec && u <= table->count; ++u) {
     const _UNION& un = table->rec[u];
     if (un.Status != 1) continue;

@@ -5,6 +5,7 @@
 // layer's own accessors (KvtLayerTables.cpp).
 #include <algorithm>
 
+#include "layer/LayerElementTables.h"
 #include "layer/flags/ElementFlags.h"
 
 #include "layer/KvtLayer.h"
@@ -255,7 +256,7 @@ int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int tes
     for (int k = 1; k <= 4; ++k) LayerFlagSteps::FlagUnionsByMembers(layer, k, testMask, setBits);
     return 1;
   }
-  LayerTable<_UNION>* table = layer.UnionTable(memberKind);
+  LayerTable<_UNION>* table = ElementTables(layer).Unions(memberKind);
   if (!table || memberKind > 4) return 0;
   for (int u = 1; u <= table->count && table->rec; ++u) {
     _UNION& un = table->rec[u];
@@ -268,7 +269,7 @@ int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int tes
 
 int LayerFlagSteps::SpreadUnionFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
-  const LayerTable<_UNION>* table = layer.UnionTable(memberKind);
+  const LayerTable<_UNION>* table = ElementTables(layer).Unions(memberKind);
   KvtLayer::FlagView members = layer.FlagTable(memberKind);
   const auto m = static_cast<uint32_t>(mask);
   int flagged = 0;
@@ -302,12 +303,13 @@ int SpreadAllUnionFlags(KvtLayer& layer, int mask) {
 void LayerFlagSteps::SaveFlags(KvtLayer& layer, int kind) {
   if (IsUnionKind(kind)) return LayerFlagSteps::SaveUnionFlags(layer, kind - 20);
   if (IsPlainKind(kind))
-    layer.m_SavedFlags.Save(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
+    ElementTables(layer).savedFlags.Save(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
 }
 
 void LayerFlagSteps::SaveUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    layer.m_SavedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), layer.FlagTable(memberKind + 20));
+    ElementTables(layer).savedFlags.Save(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)),
+                                         layer.FlagTable(memberKind + 20));
 }
 
 void SaveAllFlags(KvtLayer& layer) {
@@ -318,12 +320,13 @@ void SaveAllFlags(KvtLayer& layer) {
 void LayerFlagSteps::RestoreFlags(KvtLayer& layer, int kind) {
   if (IsUnionKind(kind)) return LayerFlagSteps::RestoreUnionFlags(layer, kind - 20);
   if (IsPlainKind(kind))
-    layer.m_SavedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
+    ElementTables(layer).savedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
 }
 
 void LayerFlagSteps::RestoreUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    layer.m_SavedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)), layer.FlagTable(memberKind + 20));
+    ElementTables(layer).savedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)),
+                                            layer.FlagTable(memberKind + 20));
 }
 
 void RestoreAllFlags(KvtLayer& layer) {

@@ -98,7 +98,7 @@ int CollectAllItemsByFlags(const KvtLayer& layer, int mask, std::vector<_ITEMID>
 int CollectAllUnionItemsByFlags(const KvtLayer& layer, int mask, std::vector<_ITEMID>& items);
 int SetUnionFlagsByList(KvtLayer& layer, int memberKind, int mask, const HxArray<int>& ids, int keep);
 
-// ---- union flags from members and the saved copies; the layer names this struct a friend ----
+// ---- union flags from members and the saved copies ----
 struct LayerFlagSteps {
   // Unions with a member flagged by testMask get setBits.
   static int FlagUnionsByMembers(KvtLayer& layer, int memberKind, int testMask, int setBits);

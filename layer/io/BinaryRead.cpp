@@ -11,6 +11,8 @@
 #include "doc/KvtKeyList.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
@@ -28,7 +30,7 @@ bool LayerReadFixed(CFile* file, uint64_t base, const _FILEPTR& e, void* block, 
 
 bool KvtLayerFileIo::SetOptions(KvtLayer& layer, const _LAYERINFO& info) {
   if (!TakeFrameOptions(layer, info)) return false;
-  layer.m_nLayerFlag = info.LayerFlag;
+  StoredSettings(layer).layerFlag = info.LayerFlag;
   static const int kinds[9] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT, KIND_NRMPNT,
                                KIND_UNION_NODE, KIND_UNION_ARC, KIND_UNION_POL, KIND_UNION_PNT};
   for (int i = 0; i < 9; ++i) layer.SetStoredCount(kinds[i], info.fp[i].count > 0 ? info.fp[i].count : 0);
@@ -40,13 +42,13 @@ void KvtLayerFileIo::ReadTables(KvtLayer& layer, CFile* file, uint64_t base, con
   const int mode = (flags & kLayerFileTables) ? -1 : -2;
   if (LayerReadFixed(file, base, entry, &block, sizeof block) && block.nSize == sizeof block) {
     for (int index = 0; index < 5; ++index) {
-      KvtDb* table = layer.m_Tables.Get(index);
+      KvtDb* table = StoredSettings(layer).dbTables.Get(index);
       const _FILEPTR& e = block.fp[index];
       if (!table || e.length <= 0 || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) continue;
       int ignored = 0;
       table->ReadNdv(file, &ignored, nullptr, mode);
       table->SetModified(FALSE);
-      layer.m_Tables.SetTitleFixed(index, block.bTitleFixed[index]);
+      StoredSettings(layer).dbTables.SetTitleFixed(index, block.bTitleFixed[index]);
     }
   }
   for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
@@ -70,12 +72,12 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
     _LAYERHEAD head;
     if (!DocReadExact(file, &head, sizeof head)) return SetLayerError(error, KvtErrRead), 0;
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
-    layer.m_nLockFlags = head.nLockFlags;
-    layer.m_nOrder = head.nOrder;
-    layer.m_MultiUser.SetMultiUserFlag(head.nMultiUser);
-    layer.m_MultiUser.SetSharedFlag(head.bShared);
+    StoredSettings(layer).lockFlags = head.nLockFlags;
+    StoredSettings(layer).order = head.nOrder;
+    StoredSettings(layer).multiUser.SetMultiUserFlag(head.nMultiUser);
+    StoredSettings(layer).multiUser.SetSharedFlag(head.bShared);
     std::u16string title;
-    if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) layer.m_strTitle = title;
+    if (ReadFilePtrString(file, &head.fp[kLayerTitle], title, base, 0)) StoredSettings(layer).title = title;
     if (progress && !title.empty()) progress->SetText(title);
 
     if (head.fp[kLayerServer].count > 0 && KvtLayerFileIo::ReadServer(layer, file, base, head.fp[kLayerServer]) &&
@@ -101,7 +103,7 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
     const _FILEPTR& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0)) {
       const int n = std::min(disp.count, 5);
-      for (int i = 0; i < 2 * n; ++i) layer.m_LayerDisp[i].Read(file);
+      for (int i = 0; i < 2 * n; ++i) StoredSettings(layer).layerDisp[i].Read(file);
     }
     if (head.fp[kLayerBkInfo].length > 0 && (flags & kLayerFileBkImage))
       KvtLayerFileIo::ReadBkInfo(layer, file, base, head.fp[kLayerBkInfo]);
@@ -109,9 +111,10 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
       _LAYERRENDER render;
       if (LayerReadFixed(file, base, head.fp[kLayerRender], &render, sizeof render) && render.nSize == sizeof render)
         for (int index = 0; index < 5; ++index)
-          ReadFilePtrString(file, &render.fp[index], layer.m_strRender[index], base, 0);
+          ReadFilePtrString(file, &render.fp[index], StoredSettings(layer).renderNames[index], base, 0);
     }
-    if (head.fp[kLayerPath].length > 0) ReadFilePtrString(file, &head.fp[kLayerPath], layer.m_strPathName, base, 0);
+    if (head.fp[kLayerPath].length > 0)
+      ReadFilePtrString(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);
     if (head.fp[kLayerMemo].length > 0) {
       std::u16string memo;
       if (ReadFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0))
@@ -119,13 +122,13 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
     }
     ScaleDispControl scale;
     if (!ReadFilePtrBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) scale = ScaleDispControl{};
-    layer.m_ScaleDispControl = scale;
+    StoredSettings(layer).scaleDispControl = scale;
 
     const _FILEPTR& fits = head.fp[kLayerSplines];
-    if (fits.length > 0 && fits.count > 0 && LayerFileHasSplines(flags) && layer.m_pSplineFits &&
+    if (fits.length > 0 && fits.count > 0 && LayerFileHasSplines(flags) && ElementTables(layer).splineFits &&
         DocSeekBlock(file, base, fits.offset, 0)) {
-      layer.m_pSplineFits->Read(file, fits.length);
-      layer.m_pSplineFits->PurgeStale();
+      ElementTables(layer).splineFits->Read(file, fits.length);
+      ElementTables(layer).splineFits->PurgeStale();
     }
 
     if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
@@ -145,11 +148,12 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
       const int64_t room = LayerFileBytesAfter(file, base, head.fp[kLayerMesh].offset + sizeof mesh);
       const int64_t bytes = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(_MESHCELL));
       if (n > 0 && room >= 0 && bytes <= room) {
-        layer.m_Mesh.Free();
-        if (layer.m_Mesh.Grow(n + 3) && DocReadExact(file, layer.m_Mesh.rec + 1, static_cast<uint64_t>(bytes))) {
-          layer.m_Mesh.count = n;
-          layer.m_nMeshColumns = mesh.nValue[0];
-          layer.m_nMeshRows = mesh.nValue[1];
+        ElementTables(layer).mesh.Free();
+        if (ElementTables(layer).mesh.Grow(n + 3) &&
+            DocReadExact(file, ElementTables(layer).mesh.rec + 1, static_cast<uint64_t>(bytes))) {
+          ElementTables(layer).mesh.count = n;
+          ElementTables(layer).meshColumns = mesh.nValue[0];
+          ElementTables(layer).meshRows = mesh.nValue[1];
         }
       }
     }
@@ -165,7 +169,7 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
     return SetLayerError(error, KvtErrRead), 0;
   }
   layer.Update();
-  if (layer.m_bPackOnLoad) layer.Pack();
+  if (StoredSettings(layer).packOnLoad) layer.Pack();
   layer.SetModified(FALSE);
   layer.SetLoadTime(KvtBase::NowAsOleDate());
   return 1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "layer/LayerElementTables.h"
 #include "layer/io/FileIo.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
@@ -182,42 +183,45 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
 
   if (nNodes > 0) {
     if (!layer.ReserveNodes(nNodes + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerNodes], layer.m_Nodes.rec, sizeof(_NODE), kStoredNodeSize, nNodes))
+    if (!ReadRecords(file, base, info.fp[kLayerNodes], ElementTables(layer).nodes.rec, sizeof(_NODE), kStoredNodeSize,
+                     nNodes))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nNodes)) return SetLayerError(error, KvtErrStopped), 0;
     for (int i = 1; i <= nNodes; ++i) {
-      _NODE& n = layer.m_Nodes.rec[i];
+      _NODE& n = ElementTables(layer).nodes.rec[i];
       if (n.Status == 1 && n.nA > 0) n.A = static_cast<int32_t*>(lists.Take(4, n.nA, bad));
       else n.nA = 0;
       if (bad) {
-        ClearNodeLists(layer.m_Nodes.rec, i, nNodes);
-        return layer.m_Nodes.count = i, SetLayerError(error, KvtErrBadBlock), 0;
+        ClearNodeLists(ElementTables(layer).nodes.rec, i, nNodes);
+        return ElementTables(layer).nodes.count = i, SetLayerError(error, KvtErrBadBlock), 0;
       }
     }
-    layer.m_Nodes.count = nNodes;
+    ElementTables(layer).nodes.count = nNodes;
   }
   if (nArcs > 0) {
     if (!layer.ReserveArcs(nArcs + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerArcs], layer.m_Arcs.rec, sizeof(_ARC), kStoredArcSize, nArcs))
+    if (!ReadRecords(file, base, info.fp[kLayerArcs], ElementTables(layer).arcs.rec, sizeof(_ARC), kStoredArcSize,
+                     nArcs))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nArcs)) return SetLayerError(error, KvtErrStopped), 0;
     for (int j = 1; j <= nArcs; ++j) {
-      _ARC& a = layer.m_Arcs.rec[j];
+      _ARC& a = ElementTables(layer).arcs.rec[j];
       if (a.nAP <= 0) continue;
       // A dead arc keeps its stored vertex count without a vertex list.
       if (a.Status == 1) a.AP = static_cast<_FPOINT*>(lists.Take(sizeof(_FPOINT), a.nAP, bad));
       if (bad) return SetLayerError(error, KvtErrBadBlock), 0;
-      layer.m_Arcs.count = j;
+      ElementTables(layer).arcs.count = j;
     }
   }
   if (nPols > 0) {
     if (!layer.ReservePols(nPols + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerPols], layer.m_Pols.rec, sizeof(_POL), kStoredPolSize, nPols))
+    if (!ReadRecords(file, base, info.fp[kLayerPols], ElementTables(layer).pols.rec, sizeof(_POL), kStoredPolSize,
+                     nPols))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nPols)) return SetLayerError(error, KvtErrStopped), 0;
     LayerVertexTally tally;
     for (int k = 0; k <= nPols; ++k) {
-      _POL& pol = layer.m_Pols.rec[k];
+      _POL& pol = ElementTables(layer).pols.rec[k];
       if (k > 0 && pol.Status != 1) {
         pol.nPBA = 0;
         pol.nPCH = 0;
@@ -236,32 +240,33 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
         bad = true;
       }
       if (bad) {
-        ClearPolLists(layer.m_Pols.rec, k, nPols);
-        return layer.m_Pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
+        ClearPolLists(ElementTables(layer).pols.rec, k, nPols);
+        return ElementTables(layer).pols.count = k, SetLayerError(error, KvtErrBadBlock), 0;
       }
     }
-    layer.m_Pols.count = nPols;
+    ElementTables(layer).pols.count = nPols;
   }
   if (nPnts > 0) {
     layer.ReservePnts(nPnts + 16);
-    if (layer.m_Pnts.capacity <= nPnts) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerPnts], layer.m_Pnts.rec, sizeof(_PNT), kStoredPntSize, nPnts))
+    if (ElementTables(layer).pnts.capacity <= nPnts) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerPnts], ElementTables(layer).pnts.rec, sizeof(_PNT), kStoredPntSize,
+                     nPnts))
       return SetLayerError(error, KvtErrRead), 0;
-    layer.m_Pnts.count = nPnts;
+    ElementTables(layer).pnts.count = nPnts;
     if (p.Step(nPnts)) return SetLayerError(error, KvtErrStopped), 0;
   }
   if (nNrm > 0) {
     layer.ReserveNrmPnts(nNrm + 16);
-    if (layer.m_NrmPnts.capacity <= nNrm) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], layer.m_NrmPnts.rec, sizeof(_NRMPNT), kStoredNrmPntSize,
-                     nNrm))
+    if (ElementTables(layer).nrmPnts.capacity <= nNrm) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerNrmPnts], ElementTables(layer).nrmPnts.rec, sizeof(_NRMPNT),
+                     kStoredNrmPntSize, nNrm))
       return SetLayerError(error, KvtErrRead), 0;
-    layer.m_NrmPnts.count = nNrm;
+    ElementTables(layer).nrmPnts.count = nNrm;
   }
   for (int index = 0; index < 4; ++index) {
     const int n = nUnions[index];
     if (n <= 0) continue;
-    LayerTable<_UNION>& table = layer.m_Unions[index];
+    LayerTable<_UNION>& table = ElementTables(layer).unions[index];
     table.Grow(n + 16);
     if (table.capacity <= n) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerUnions + index], table.rec, sizeof(_UNION), kStoredUnionSize, n))

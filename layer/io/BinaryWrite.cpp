@@ -9,6 +9,8 @@
 #include "doc/KvtKeyList.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeader.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
@@ -48,14 +50,14 @@ int KvtLayerFileIo::WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head) 
   head.nSize = sizeof head;
   head.nId = layer.GetId();
   head.nLockFlags = layer.GetLockFlags();
-  head.nOrder = layer.m_nOrder;
+  head.nOrder = StoredSettings(layer).order;
   return 1;
 }
 
 void KvtLayerFileIo::WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
   head.fp[kLayerDisp] = LayerEntryAt(file, base, 5, 0);
   const uint64_t dispAt = file->GetPosition();
-  for (LayerDisp& d : layer.m_LayerDisp) d.Write(file);
+  for (LayerDisp& d : StoredSettings(layer).layerDisp) d.Write(file);
   head.fp[kLayerDisp].length = static_cast<int64_t>(file->GetPosition() - dispAt);
 }
 
@@ -67,7 +69,7 @@ void KvtLayerFileIo::WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _F
   entry = LayerEntryAt(file, base, count, sizeof render);
   LayerPut(file, &render, sizeof render);
   for (int index = 0; index < names; ++index)
-    WriteFilePtrString(file, &render.fp[index], layer.m_strRender[index], base, 0);
+    WriteFilePtrString(file, &render.fp[index], StoredSettings(layer).renderNames[index], base, 0);
   LayerRewrite(file, renderAt, &render, sizeof render);
 }
 
@@ -95,7 +97,7 @@ void KvtLayerFileIo::SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts) {
   std::memcpy(start.unionCounts, ts.UnionCounts, sizeof start.unionCounts);
   start.startTime = ts.tStart;
   start.counter = ts.nCounter;
-  layer.m_MultiUser.SetTrackingBlock(start, ts.bTracking);
+  StoredSettings(layer).multiUser.SetTrackingBlock(start, ts.bTracking);
 }
 
 void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
@@ -103,15 +105,16 @@ void KvtLayerPinWriteTime(int64_t seconds) { t_pinnedTime = seconds; }
 void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
   info.nSize = sizeof(_LAYERINFO);
   std::memcpy(&info.Coord, &layer.Info(), sizeof info.Coord);
-  info.PolType = static_cast<uint8_t>(layer.PolType);
-  info.PolCPosType = static_cast<uint8_t>(layer.PolCPosType);
+  info.PolType = static_cast<uint8_t>(ElementTables(layer).PolType);
+  info.PolCPosType = static_cast<uint8_t>(ElementTables(layer).PolCPosType);
   info.DataMode = 1;
-  info.LayerFlag = static_cast<uint8_t>(layer.m_nLayerFlag);
-  info.PolFillLevel = layer.PolFillLevel;
-  info.NoTextAlign = static_cast<uint8_t>(layer.NoTextAlign);
-  info.TextInScreen = static_cast<uint8_t>(layer.TextInScreen);
-  info.NoAttrInq = static_cast<uint8_t>(layer.NoAttrInq);
-  info.QDisp = static_cast<uint8_t>((layer.NoQDisp ? kLayerNoQDisp : 0) | (layer.NoQDispBk ? kLayerNoQDispBk : 0));
+  info.LayerFlag = static_cast<uint8_t>(StoredSettings(layer).layerFlag);
+  info.PolFillLevel = StoredSettings(layer).PolFillLevel;
+  info.NoTextAlign = static_cast<uint8_t>(StoredSettings(layer).NoTextAlign);
+  info.TextInScreen = static_cast<uint8_t>(StoredSettings(layer).TextInScreen);
+  info.NoAttrInq = static_cast<uint8_t>(StoredSettings(layer).NoAttrInq);
+  info.QDisp = static_cast<uint8_t>((StoredSettings(layer).NoQDisp ? kLayerNoQDisp : 0) |
+                                    (StoredSettings(layer).NoQDispBk ? kLayerNoQDispBk : 0));
 }
 
 void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
@@ -123,7 +126,7 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
   entry = LayerEntryAt(file, base, 5, sizeof block);
   LayerPut(file, &block, sizeof block);
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = layer.m_Tables.Get(index);
+    KvtDb* table = StoredSettings(layer).dbTables.Get(index);
     if (!table) continue;
     const uint64_t start = file->GetPosition();
     const BOOL ok = table->WriteBinary(file, error, progress);
@@ -132,7 +135,7 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
     block.fp[index].length = static_cast<int64_t>(end - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
     table->SetModified(FALSE);
-    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
+    block.bTitleFixed[index] = StoredSettings(layer).dbTables.IsTitleFixed(index);
     if (!ok) {
       failed = 1;
       return;
@@ -154,8 +157,8 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
       progress->SetPos(0);
       progress->SetText(layer.GetTitle());
     }
-    head.nMultiUser = layer.m_MultiUser.MultiUserFlag();
-    head.bShared = static_cast<uint8_t>(layer.m_MultiUser.SharedFlag());
+    head.nMultiUser = StoredSettings(layer).multiUser.MultiUserFlag();
+    head.bShared = static_cast<uint8_t>(StoredSettings(layer).multiUser.SharedFlag());
     const uint64_t headAt = file->GetPosition();
     LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], layer.GetTitle(), base, 0);
@@ -189,13 +192,13 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
     WriteFilePtrString(file, &head.fp[kLayerPath], layer.GetPathNameRaw(), base, 0);
     const std::u16string memo = layer.GetKeyString(kLayerMemoKey);
     WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
-    WriteFilePtrBlock(file, &head.fp[kLayerScale], &layer.m_ScaleDispControl, sizeof layer.m_ScaleDispControl, 1, base,
-                      0);
-    if (LayerFileHasSplines(flags) && layer.m_Arcs.count > 0 && layer.m_pSplineFits &&
-        layer.m_pSplineFits->GetCount() > 0) {
-      head.fp[kLayerSplines] = LayerEntryAt(file, base, layer.m_pSplineFits->GetCount(), 0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl,
+                      sizeof StoredSettings(layer).scaleDispControl, 1, base, 0);
+    if (LayerFileHasSplines(flags) && ElementTables(layer).arcs.count > 0 && ElementTables(layer).splineFits &&
+        ElementTables(layer).splineFits->GetCount() > 0) {
+      head.fp[kLayerSplines] = LayerEntryAt(file, base, ElementTables(layer).splineFits->GetCount(), 0);
       const uint64_t at = file->GetPosition();
-      layer.m_pSplineFits->Write(file);
+      ElementTables(layer).splineFits->Write(file);
       head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
     }
 
@@ -215,16 +218,18 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
     if (layer.AnyMeshCell()) {
       _LAYERBLOCK176 mesh{};
       mesh.nSize = sizeof mesh;
-      mesh.nValue[0] = layer.m_nMeshColumns;
-      mesh.nValue[1] = layer.m_nMeshRows;
-      mesh.nValue[2] = layer.m_Mesh.count;
+      mesh.nValue[0] = ElementTables(layer).meshColumns;
+      mesh.nValue[1] = ElementTables(layer).meshRows;
+      mesh.nValue[2] = ElementTables(layer).mesh.count;
       head.fp[kLayerMesh] = LayerEntryAt(file, base, 1, sizeof mesh);
       LayerPut(file, &mesh, sizeof mesh);
-      LayerPut(file, layer.m_Mesh.rec + 1, static_cast<uint64_t>(layer.m_Mesh.count) * sizeof(_MESHCELL));
+      LayerPut(file, ElementTables(layer).mesh.rec + 1,
+               static_cast<uint64_t>(ElementTables(layer).mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(layer, file, &head.fp[kLayerAccess], base);
     // The marks stay after tracking stops: the block goes with them.
-    if (layer.m_MultiUser.IsTracking() || layer.m_MultiUser.TrackingStart().startTime != 0) {
+    if (StoredSettings(layer).multiUser.IsTracking() ||
+        StoredSettings(layer).multiUser.TrackingStart().startTime != 0) {
       _LAYERTSINFO ts{};
       KvtLayerFileIo::GetTransaction(layer, ts);
       WriteFilePtrBlock(file, &head.fp[kLayerTransaction], &ts, sizeof ts, 1, base, 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "layer/LayerElementTables.h"
 #include "layer/io/FileIo.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
@@ -76,36 +77,37 @@ _FILEPTR WriteTable(CFile* file, uint64_t base, const LayerTable<R>& table, int 
 
 int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info,
                                   HxProgress* progress, int* error) {
-  unsigned counts = static_cast<unsigned>(layer.m_Nodes.count + layer.m_Arcs.count + layer.m_Pols.count +
-                                          layer.m_Pnts.count);
-  for (const auto& u : layer.m_Unions) counts += static_cast<unsigned>(u.count);
+  unsigned counts = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count +
+                                          ElementTables(layer).pols.count + ElementTables(layer).pnts.count);
+  for (const auto& u : ElementTables(layer).unions) counts += static_cast<unsigned>(u.count);
   const unsigned total = 2 * counts;
   const WriteProgress p{progress, progress ? HxProgress::GetStepMask(total) : 0u, total};
   unsigned r = 0;
 
   info.nBulkOffset = static_cast<int64_t>(file->GetPosition() - base);
   StagedWriter bulk(file);
-  for (int i = 1; i <= layer.m_Nodes.count; ++i, ++r) {
-    const _NODE& n = layer.m_Nodes.rec[i];
+  for (int i = 1; i <= ElementTables(layer).nodes.count; ++i, ++r) {
+    const _NODE& n = ElementTables(layer).nodes.rec[i];
     if (n.Status == 1 && n.nA > 0 && n.A) bulk.Add(n.A, 4ull * static_cast<uint64_t>(n.nA));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(layer.m_Nodes.count);
-  for (int i = 1; i <= layer.m_Arcs.count; ++i, ++r) {
-    const _ARC& a = layer.m_Arcs.rec[i];
+  r = static_cast<unsigned>(ElementTables(layer).nodes.count);
+  for (int i = 1; i <= ElementTables(layer).arcs.count; ++i, ++r) {
+    const _ARC& a = ElementTables(layer).arcs.rec[i];
     if (a.Status == 1 && a.nAP > 0 && a.AP) bulk.Add(a.AP, sizeof(_FPOINT) * static_cast<uint64_t>(a.nAP));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(layer.m_Nodes.count + layer.m_Arcs.count);
-  for (int i = 0; i <= layer.m_Pols.count && layer.m_Pols.rec; ++i, ++r) {
-    const _POL& pol = layer.m_Pols.rec[i];
+  r = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count);
+  for (int i = 0; i <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++i, ++r) {
+    const _POL& pol = ElementTables(layer).pols.rec[i];
     if (i > 0 && pol.Status != 1) continue;
     if (i > 0 && pol.nPBA > 0 && pol.PBA) bulk.Add(pol.PBA, 4ull * static_cast<uint64_t>(pol.nPBA));
     if (pol.nPCH > 0 && pol.PCH) bulk.Add(pol.PCH, 4ull * static_cast<uint64_t>(pol.nPCH));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(layer.m_Nodes.count + layer.m_Arcs.count + layer.m_Pols.count);
-  for (const auto& table : layer.m_Unions) {
+  r = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count +
+                            ElementTables(layer).pols.count);
+  for (const auto& table : ElementTables(layer).unions) {
     for (int i = 1; i <= table.count; ++i, ++r) {
       const _UNION& u = table.rec[i];
       if (u.Status == 1 && u.nMember > 0 && u.Member) bulk.Add(u.Member, 4ull * static_cast<uint64_t>(u.nMember));
@@ -120,18 +122,18 @@ int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _
     r += static_cast<unsigned>(n);
     return p.Stop(r);
   };
-  info.fp[kLayerNodes] = WriteTable(file, base, layer.m_Nodes, kStoredNodeSize);
-  if (step(layer.m_Nodes.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerArcs] = WriteTable(file, base, layer.m_Arcs, kStoredArcSize);
-  if (step(layer.m_Arcs.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerPols] = WriteTable(file, base, layer.m_Pols, kStoredPolSize);
-  if (step(layer.m_Pols.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerPnts] = WriteTable(file, base, layer.m_Pnts, kStoredPntSize);
-  if (step(layer.m_Pnts.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerNrmPnts] = WriteTable(file, base, layer.m_NrmPnts, kStoredNrmPntSize);
+  info.fp[kLayerNodes] = WriteTable(file, base, ElementTables(layer).nodes, kStoredNodeSize);
+  if (step(ElementTables(layer).nodes.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerArcs] = WriteTable(file, base, ElementTables(layer).arcs, kStoredArcSize);
+  if (step(ElementTables(layer).arcs.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerPols] = WriteTable(file, base, ElementTables(layer).pols, kStoredPolSize);
+  if (step(ElementTables(layer).pols.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerPnts] = WriteTable(file, base, ElementTables(layer).pnts, kStoredPntSize);
+  if (step(ElementTables(layer).pnts.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerNrmPnts] = WriteTable(file, base, ElementTables(layer).nrmPnts, kStoredNrmPntSize);
   for (int index = 0; index < 4; ++index) {
-    info.fp[kLayerUnions + index] = WriteTable(file, base, layer.m_Unions[index], kStoredUnionSize);
-    if (step(layer.m_Unions[index].count)) return SetLayerError(error, KvtErrStopped), 0;
+    info.fp[kLayerUnions + index] = WriteTable(file, base, ElementTables(layer).unions[index], kStoredUnionSize);
+    if (step(ElementTables(layer).unions[index].count)) return SetLayerError(error, KvtErrStopped), 0;
   }
   return 1;
 }

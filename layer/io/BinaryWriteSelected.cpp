@@ -7,6 +7,8 @@
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "layer/search/SelectionTables.h"
@@ -77,7 +79,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
   static const int kKinds[3] = {KIND_NODE, KIND_ARC, KIND_PNT};
   for (int i = 0; i < 3; ++i) {
     const int index = kIndexes[i];
-    KvtDb* table = layer.m_Tables.Get(index);
+    KvtDb* table = StoredSettings(layer).dbTables.Get(index);
     if (!table) continue;
     SelectionToDb(layer, kKinds[i]);
     const uint64_t start = file->GetPosition();
@@ -85,7 +87,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
     block.fp[index].count = table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(file->GetPosition() - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
-    block.bTitleFixed[index] = layer.m_Tables.IsTitleFixed(index);
+    block.bTitleFixed[index] = StoredSettings(layer).dbTables.IsTitleFixed(index);
   }
   LayerRewrite(file, at, &block, sizeof block);
 }
@@ -106,11 +108,12 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
     const uint64_t infoAt = file->GetPosition();
     head.fp[kLayerInfo] = LayerEntryAt(file, base, 1, sizeof info);
     LayerPut(file, &info, sizeof info);
-    WriteSelectedLists(file, base, info, layer.m_Nodes, layer.m_Arcs, layer.m_Pols);
-    info.fp[kLayerNodes] = WriteSelectedTable(file, base, layer.m_Nodes, kStoredNodeSize);
-    info.fp[kLayerArcs] = WriteSelectedTable(file, base, layer.m_Arcs, kStoredArcSize);
-    info.fp[kLayerPols] = WriteSelectedTable(file, base, layer.m_Pols, kStoredPolSize);
-    info.fp[kLayerPnts] = WriteSelectedTable(file, base, layer.m_Pnts, kStoredPntSize);
+    WriteSelectedLists(file, base, info, ElementTables(layer).nodes, ElementTables(layer).arcs,
+                       ElementTables(layer).pols);
+    info.fp[kLayerNodes] = WriteSelectedTable(file, base, ElementTables(layer).nodes, kStoredNodeSize);
+    info.fp[kLayerArcs] = WriteSelectedTable(file, base, ElementTables(layer).arcs, kStoredArcSize);
+    info.fp[kLayerPols] = WriteSelectedTable(file, base, ElementTables(layer).pols, kStoredPolSize);
+    info.fp[kLayerPnts] = WriteSelectedTable(file, base, ElementTables(layer).pnts, kStoredPntSize);
     LayerRewrite(file, infoAt, &info, sizeof info);
 
     KvtLayerFileIo::WriteSelectedTables(layer, file, base, head.fp[kLayerDbInfo]);
@@ -118,18 +121,18 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
     KvtLayerFileIo::WriteBkInfo(layer, file, base, head);
     KvtLayerFileIo::WriteRender(layer, file, base, head.fp[kLayerRender], 1, 4);
     WriteFilePtrString(file, &head.fp[kLayerMemo], layer.GetKeyString(kLayerMemoKey), base, 0);
-    WriteFilePtrBlock(file, &head.fp[kLayerScale], &layer.m_ScaleDispControl, sizeof layer.m_ScaleDispControl, 1, base,
-                      0);
+    WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl,
+                      sizeof StoredSettings(layer).scaleDispControl, 1, base, 0);
 
-    if (layer.m_pSplineFits) {
-      layer.m_pSplineFits->PurgeStale();
+    if (ElementTables(layer).splineFits) {
+      ElementTables(layer).splineFits->PurgeStale();
       std::vector<const SplineFit*> fits;
       std::vector<int> positions;
       int position = 0;
-      for (int i = 1; i <= layer.m_Arcs.count; ++i) {
-        if (!Selected(layer.m_Arcs.rec[i])) continue;
+      for (int i = 1; i <= ElementTables(layer).arcs.count; ++i) {
+        if (!Selected(ElementTables(layer).arcs.rec[i])) continue;
         ++position;
-        if (const SplineFit* fit = layer.m_pSplineFits->Lookup(i)) {
+        if (const SplineFit* fit = ElementTables(layer).splineFits->Lookup(i)) {
           fits.push_back(fit);
           positions.push_back(position);
         }

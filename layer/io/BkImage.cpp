@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
@@ -51,29 +52,29 @@ std::u16string ResolveInFolder(const std::u16string& stored, const std::u16strin
 }  // namespace
 
 int KvtLayerFileIo::HasBkImage(KvtLayer& layer) {
-  if (layer.m_pBkImage && layer.m_pBkImage->HasPixels()) return 1;
-  Trim(layer.m_BkImage.ImagePath);
-  return layer.m_BkImage.ImagePath.empty() ? 0 : 1;
+  if (StoredSettings(layer).bkImageObject && StoredSettings(layer).bkImageObject->HasPixels()) return 1;
+  Trim(StoredSettings(layer).bkImage.ImagePath);
+  return StoredSettings(layer).bkImage.ImagePath.empty() ? 0 : 1;
 }
 
 LayerBkImageObject* KvtLayerFileIo::LoadBkImage(KvtLayer& layer, int flags) {
-  if (layer.m_pBkImage && layer.m_pBkImage->HasPixels()) {
-    layer.m_pBkImage->SetFrame(layer.Info());
-    return layer.m_pBkImage.get();
+  if (StoredSettings(layer).bkImageObject && StoredSettings(layer).bkImageObject->HasPixels()) {
+    StoredSettings(layer).bkImageObject->SetFrame(layer.Info());
+    return StoredSettings(layer).bkImageObject.get();
   }
-  if (!layer.m_pBkImage) layer.m_pBkImage = KvtLayerGetServices().NewBkImage();
-  if (!layer.m_pBkImage) return nullptr;
+  if (!StoredSettings(layer).bkImageObject) StoredSettings(layer).bkImageObject = KvtLayerGetServices().NewBkImage();
+  if (!StoredSettings(layer).bkImageObject) return nullptr;
   std::u16string base = layer.GetPathName();
   if (base.empty())
     if (KvtMgr* project = layer.GetMgr()) base = KvtLayerGetServices().GetProjectPath(project);
-  std::u16string path = layer.m_BkImage.ImagePath;
+  std::u16string path = StoredSettings(layer).bkImage.ImagePath;
   if (!base.empty() && !(flags & 2)) {
-    path = ResolveInFolder(layer.m_BkImage.ImagePath, base);
+    path = ResolveInFolder(StoredSettings(layer).bkImage.ImagePath, base);
     if (path.empty()) return nullptr;
   }
-  if (path.empty() || !layer.m_pBkImage->LoadFile(path)) return nullptr;
-  if (!base.empty() && !(flags & 2)) layer.m_BkImage.ImagePath = path;
-  layer.m_pBkImage->SetFrame(layer.Info());
-  layer.m_pBkImage->ClearModified();
-  return layer.m_pBkImage.get();
+  if (path.empty() || !StoredSettings(layer).bkImageObject->LoadFile(path)) return nullptr;
+  if (!base.empty() && !(flags & 2)) StoredSettings(layer).bkImage.ImagePath = path;
+  StoredSettings(layer).bkImageObject->SetFrame(layer.Info());
+  StoredSettings(layer).bkImageObject->ClearModified();
+  return StoredSettings(layer).bkImageObject.get();
 }

@@ -5,6 +5,7 @@
 
 #include "doc/BlockFile.h"
 #include "image/KvtImage.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "util/HxFileBase.h"
@@ -31,8 +32,8 @@ std::vector<BYTE> KeepStoredImage(CFile* file) {
 }  // namespace
 
 void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
-  LayerBkImage& record = layer.m_BkImage;
-  LayerBkImageObject* image = layer.m_pBkImage.get();
+  LayerBkImage& record = StoredSettings(layer).bkImage;
+  LayerBkImageObject* image = StoredSettings(layer).bkImageObject.get();
   const bool pixels = image && image->HasPixels();
   // A changed image that has a file of its own goes back there; when it
   // cannot, it is stored with the layer and the record says so.
@@ -56,9 +57,9 @@ void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _L
       file->Seek(static_cast<int64_t>(start), CFile::begin);
       bk.fp[1] = _FILEPTR{};
     }
-  } else if (embed && !layer.m_BkImageStored.empty()) {
+  } else if (embed && !StoredSettings(layer).bkImageStored.empty()) {
     // An image no object could be made for goes back as it was read.
-    const std::vector<BYTE>& stored = layer.m_BkImageStored;
+    const std::vector<BYTE>& stored = StoredSettings(layer).bkImageStored;
     bk.fp[1] = LayerEntryAt(file, base, 1, 1);
     LayerPut(file, stored.data(), stored.size());
   }
@@ -66,16 +67,16 @@ void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _L
 }
 
 void KvtLayerFileIo::ReadEmbeddedImage(KvtLayer& layer, CFile* file) {
-  layer.m_pBkImage.reset();
-  layer.m_BkImageStored.clear();
+  StoredSettings(layer).bkImageObject.reset();
+  StoredSettings(layer).bkImageStored.clear();
   std::unique_ptr<LayerBkImageObject> image = KvtLayerGetServices().NewBkImage();
   if (!image) {
-    layer.m_BkImageStored = KeepStoredImage(file);
+    StoredSettings(layer).bkImageStored = KeepStoredImage(file);
     return;
   }
   // A failed read leaves an empty image object, which loads from the path on use.
   image->ReadBinary(file);
-  layer.m_pBkImage = std::move(image);
+  StoredSettings(layer).bkImageObject = std::move(image);
 }
 
 void KvtLayerFileIo::ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry) {
@@ -84,8 +85,8 @@ void KvtLayerFileIo::ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, con
   if (!LayerReadFixed(file, base, entry, &bk, sizeof bk) || bk.nSize != sizeof bk ||
       !ReadFilePtrObject(file, &bk.fp[0], &record, base, 0))
     return;
-  layer.m_BkImage = record;
-  layer.m_BkImageStored.clear();
+  StoredSettings(layer).bkImage = record;
+  StoredSettings(layer).bkImageStored.clear();
   if ((record.bEmbedded || bk.fp[1].length > 0) && DocSeekBlock(file, base, bk.fp[1].offset, 0))
     ReadEmbeddedImage(layer, file);
 }
@@ -106,7 +107,7 @@ void KvtLayerFileIo::WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _L
 int KvtLayerFileIo::ReadServer(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry) {
   _LAYERBLOCK176 server;
   if (!LayerReadFixed(file, base, entry, &server, sizeof server) || server.nSize != sizeof server) return 0;
-  LayerServerLink& link = layer.m_MultiUser.Server();
+  LayerServerLink& link = StoredSettings(layer).multiUser.Server();
   ReadFilePtrString(file, &server.fp[0], link.host, base, 0);
   ReadFilePtrString(file, &server.fp[1], link.layer, base, 0);
   link.port = server.nValue[0];

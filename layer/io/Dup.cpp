@@ -8,6 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "geom/KvtLayerCover.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
@@ -95,30 +97,32 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
   const int mode = flags & KvtLayer::kDupModeMask;
   KvtLayerDupState saved;
   saved.modified = layer.IsModified();
-  saved.serial = layer.m_nChangeSerial;
-  saved.counts = {layer.m_Nodes.count,     layer.m_Arcs.count,     layer.m_Pols.count,      layer.m_Pnts.count,
-                  layer.m_NrmPnts.count,   layer.m_Mesh.count,     layer.m_Unions[0].count, layer.m_Unions[1].count,
-                  layer.m_Unions[2].count, layer.m_Unions[3].count};
+  saved.serial = StoredSettings(layer).changeSerial;
+  saved.counts = {ElementTables(layer).nodes.count,     ElementTables(layer).arcs.count,
+                  ElementTables(layer).pols.count,      ElementTables(layer).pnts.count,
+                  ElementTables(layer).nrmPnts.count,   ElementTables(layer).mesh.count,
+                  ElementTables(layer).unions[0].count, ElementTables(layer).unions[1].count,
+                  ElementTables(layer).unions[2].count, ElementTables(layer).unions[3].count};
   for (int i = 0; i < 5; ++i) {
-    const KvtDb* table = layer.m_Tables.Get(i);
+    const KvtDb* table = StoredSettings(layer).dbTables.Get(i);
     saved.records[i] = table ? table->GetRecordCount() : 0;
     // The image writer clears the tables' flags: a change only a table holds must survive.
     saved.tableModified[i] = table ? table->IsModified() : FALSE;
   }
-  saved.record = layer.m_BkImage;
+  saved.record = StoredSettings(layer).bkImage;
   const bool hideImage = mode == KvtLayer::kDupEmpty || (flags & KvtLayer::kDupNoBkImage);
   if (mode == KvtLayer::kDupEmpty) {
-    layer.m_Nodes.count = layer.m_Arcs.count = layer.m_Pols.count = layer.m_Pnts.count = layer.m_NrmPnts.count =
-        layer.m_Mesh.count = 0;
-    for (auto& u : layer.m_Unions) u.count = 0;
-    for (KvtDb* table : layer.m_Tables.All())
+    ElementTables(layer).nodes.count = ElementTables(layer).arcs.count = ElementTables(layer).pols.count =
+        ElementTables(layer).pnts.count = ElementTables(layer).nrmPnts.count = ElementTables(layer).mesh.count = 0;
+    for (auto& u : ElementTables(layer).unions) u.count = 0;
+    for (KvtDb* table : StoredSettings(layer).dbTables.All())
       if (table) table->SetRecordCount(0);
   }
   if (hideImage) {
-    saved.image = std::move(layer.m_pBkImage);
-    saved.stored = std::move(layer.m_BkImageStored);
-    layer.m_BkImageStored.clear();
-    layer.m_BkImage.Reset();
+    saved.image = std::move(StoredSettings(layer).bkImageObject);
+    saved.stored = std::move(StoredSettings(layer).bkImageStored);
+    StoredSettings(layer).bkImageStored.clear();
+    StoredSettings(layer).bkImage.Reset();
   }
 
   std::unique_ptr<KvtLayer> copy;
@@ -127,33 +131,33 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
     copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
-      if (flags & KvtLayer::kDupNoPackOnLoad) copy->m_bPackOnLoad = 0;
+      if (flags & KvtLayer::kDupNoPackOnLoad) StoredSettings(*copy).packOnLoad = 0;
       read = ReadBinary(*copy, file, nullptr, nullptr);
     } catch (const CFileException&) {
       read = 0;
     }
   }
 
-  layer.m_Nodes.count = saved.counts[0];
-  layer.m_Arcs.count = saved.counts[1];
-  layer.m_Pols.count = saved.counts[2];
-  layer.m_Pnts.count = saved.counts[3];
-  layer.m_NrmPnts.count = saved.counts[4];
-  layer.m_Mesh.count = saved.counts[5];
-  for (int i = 0; i < 4; ++i) layer.m_Unions[i].count = saved.counts[6 + i];
+  ElementTables(layer).nodes.count = saved.counts[0];
+  ElementTables(layer).arcs.count = saved.counts[1];
+  ElementTables(layer).pols.count = saved.counts[2];
+  ElementTables(layer).pnts.count = saved.counts[3];
+  ElementTables(layer).nrmPnts.count = saved.counts[4];
+  ElementTables(layer).mesh.count = saved.counts[5];
+  for (int i = 0; i < 4; ++i) ElementTables(layer).unions[i].count = saved.counts[6 + i];
   if (mode == KvtLayer::kDupEmpty)
     for (int i = 0; i < 5; ++i)
-      if (KvtDb* table = layer.m_Tables.Get(i)) table->SetRecordCount(saved.records[i]);
+      if (KvtDb* table = StoredSettings(layer).dbTables.Get(i)) table->SetRecordCount(saved.records[i]);
   if (hideImage) {
-    layer.m_pBkImage = std::move(saved.image);
-    layer.m_BkImageStored = std::move(saved.stored);
-    layer.m_BkImage = saved.record;
+    StoredSettings(layer).bkImageObject = std::move(saved.image);
+    StoredSettings(layer).bkImageStored = std::move(saved.stored);
+    StoredSettings(layer).bkImage = saved.record;
   }
   layer.SetModified(saved.modified);
   for (int i = 0; i < 5; ++i)
-    if (KvtDb* table = layer.m_Tables.Get(i); table && table->IsModified() != saved.tableModified[i])
+    if (KvtDb* table = StoredSettings(layer).dbTables.Get(i); table && table->IsModified() != saved.tableModified[i])
       table->SetModified(saved.tableModified[i]);
-  layer.m_nChangeSerial = saved.serial;
+  StoredSettings(layer).changeSerial = saved.serial;
 
   if (!read) return nullptr;
   copy->SetTitle((flags & KvtLayer::kDupKeepTitle) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");

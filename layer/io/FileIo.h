@@ -7,6 +7,8 @@
 #include <string>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileBlocks.h"
 #include "util/HxProgress.h"
 
@@ -36,14 +38,14 @@ struct KvtLayerFileIo {
     std::memcpy(&coord, &info.Coord, sizeof coord);
     if (!CoordInfo::IsZoneInRange(coord)) return false;
     layer.SetData(coord);
-    layer.PolType = info.PolType;
-    layer.PolCPosType = info.PolCPosType;
-    layer.PolFillLevel = info.PolFillLevel;
-    layer.NoTextAlign = info.NoTextAlign;
-    layer.TextInScreen = info.TextInScreen;
-    layer.NoAttrInq = info.NoAttrInq;
-    layer.NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
-    layer.NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
+    ElementTables(layer).PolType = info.PolType;
+    ElementTables(layer).PolCPosType = info.PolCPosType;
+    StoredSettings(layer).PolFillLevel = info.PolFillLevel;
+    StoredSettings(layer).NoTextAlign = info.NoTextAlign;
+    StoredSettings(layer).TextInScreen = info.TextInScreen;
+    StoredSettings(layer).NoAttrInq = info.NoAttrInq;
+    StoredSettings(layer).NoQDisp = (info.QDisp & kLayerNoQDisp) ? 1 : 0;
+    StoredSettings(layer).NoQDispBk = (info.QDisp & kLayerNoQDispBk) ? 1 : 0;
     return true;
   }
   static void GetOptions(const KvtLayer& layer, _LAYERINFO& info);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "doc/BlockFile.h"
+#include "layer/LayerElementTables.h"
 #include "layer/io/FileIo.h"
 #include "util/HxCompress.h"
 #include "util/HxFileBase.h"
@@ -149,11 +150,12 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
   if (const int n = t.count[0]; n > 0) {
     if (!layer.ReserveNodes(n + 16)) return 0;
     if (!ReadTable(file, t.offset[0], n, 32, rec)) return fail(KvtErrRead);
-    for (int i = 0; i <= n; ++i) ConvertOldNode(rec.data() + static_cast<size_t>(i) * 32, layer.m_Nodes.rec[i], layer);
+    for (int i = 0; i <= n; ++i)
+      ConvertOldNode(rec.data() + static_cast<size_t>(i) * 32, ElementTables(layer).nodes.rec[i], layer);
     if (p.Step(n)) return fail(KvtErrStopped);
     for (int j = 1; j <= n; ++j) {
-      _NODE& node = layer.m_Nodes.rec[j];
-      layer.m_Nodes.count = j;
+      _NODE& node = ElementTables(layer).nodes.rec[j];
+      ElementTables(layer).nodes.count = j;
       if (node.Status == 1 && node.nA > 0) node.A = static_cast<int32_t*>(lists.Take(4, node.nA, bad));
       else node.nA = 0;
       if (bad) return fail(KvtErrBadBlock);
@@ -166,12 +168,12 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
     for (int i = 0; i <= n; ++i) {
       std::fill(full.begin(), full.end(), 0);
       std::memcpy(full.data(), rec.data() + static_cast<size_t>(i) * t.arcSize, static_cast<size_t>(t.arcSize));
-      ConvertOldArc(full.data(), layer.m_Arcs.rec[i], layer);
+      ConvertOldArc(full.data(), ElementTables(layer).arcs.rec[i], layer);
     }
     if (p.Step(n)) return fail(KvtErrStopped);
     for (int j = 1; j <= n; ++j) {
-      _ARC& arc = layer.m_Arcs.rec[j];
-      layer.m_Arcs.count = j;
+      _ARC& arc = ElementTables(layer).arcs.rec[j];
+      ElementTables(layer).arcs.count = j;
       if (arc.Status != 1 || arc.nAP <= 0) continue;
       const bool fromBulk = lists.FromBulk();
       auto* steps = static_cast<uint8_t*>(lists.Take(12, arc.nAP, bad));
@@ -190,12 +192,12 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
     for (int i = 0; i <= n; ++i) {
       std::fill(full.begin(), full.end(), 0);
       std::memcpy(full.data(), rec.data() + static_cast<size_t>(i) * t.polSize, static_cast<size_t>(t.polSize));
-      ConvertOldPol(full.data(), layer.m_Pols.rec[i], layer);
+      ConvertOldPol(full.data(), ElementTables(layer).pols.rec[i], layer);
     }
     if (p.Step(n)) return fail(KvtErrStopped);
     for (int k = 0; k <= n; ++k) {
-      _POL& pol = layer.m_Pols.rec[k];
-      layer.m_Pols.count = k;
+      _POL& pol = ElementTables(layer).pols.rec[k];
+      ElementTables(layer).pols.count = k;
       if (k > 0 && pol.Status != 1) {
         pol.nPBA = pol.nPCH = 0;
         continue;
@@ -209,19 +211,20 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
   }
   if (const int n = t.count[3]; n > 0) {
     layer.ReservePnts(n + 16);
-    if (layer.m_Pnts.capacity <= n) return 0;
+    if (ElementTables(layer).pnts.capacity <= n) return 0;
     if (!ReadTable(file, t.offset[3], n, 24, rec)) return fail(KvtErrRead);
-    for (int i = 0; i <= n; ++i) ConvertOldPnt(rec.data() + static_cast<size_t>(i) * 24, layer.m_Pnts.rec[i], layer);
-    layer.m_Pnts.count = n;
+    for (int i = 0; i <= n; ++i)
+      ConvertOldPnt(rec.data() + static_cast<size_t>(i) * 24, ElementTables(layer).pnts.rec[i], layer);
+    ElementTables(layer).pnts.count = n;
     if (p.Step(n)) return fail(KvtErrStopped);
   }
   if (const int n = t.count[4]; n > 0) {
     layer.ReserveNrmPnts(n + 16);
-    if (layer.m_NrmPnts.capacity <= n) return 0;
+    if (ElementTables(layer).nrmPnts.capacity <= n) return 0;
     if (!ReadTable(file, t.offset[4], n, 64, rec)) return fail(KvtErrRead);
     for (int i = 0; i <= n; ++i)
-      ConvertOldNrmPnt(rec.data() + static_cast<size_t>(i) * 64, layer.m_NrmPnts.rec[i], &layer);
-    layer.m_NrmPnts.count = n;
+      ConvertOldNrmPnt(rec.data() + static_cast<size_t>(i) * 64, ElementTables(layer).nrmPnts.rec[i], &layer);
+    ElementTables(layer).nrmPnts.count = n;
   }
   if (const int n = t.count[5]; n > 0) {
     if (!ReadTable(file, t.offset[5], n, 68, rec)) return fail(KvtErrRead);

@@ -10,6 +10,8 @@
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "layer/search/SelectionTables.h"
@@ -70,7 +72,7 @@ struct KvtLayerLegacyIo {
   static void ReadDisplayRecords(KvtLayer& layer, CFile* file, int64_t at) {
     std::vector<uint8_t> records(12 * 152);
     if (!ReadAt(file, at, records.data(), records.size())) return;
-    for (int i = 0; i < 10; ++i) ConvertOldLayerDisp(records.data() + 152 * i, layer.m_LayerDisp[i]);
+    for (int i = 0; i < 10; ++i) ConvertOldLayerDisp(records.data() + 152 * i, StoredSettings(layer).layerDisp[i]);
   }
 
   // `base`: where offsets counted from the image start begin (version 5,
@@ -78,7 +80,7 @@ struct KvtLayerLegacyIo {
   static void ReadBkImage(KvtLayer& layer, CFile* file, int64_t at, int64_t base) {
     uint8_t bk[748];
     if (!ReadAt(file, at, bk, sizeof bk) || I32(bk, 0) != 748) return;
-    LayerBkImage& r = layer.m_BkImage;
+    LayerBkImage& r = StoredSettings(layer).bkImage;
     r.Disp = bk[4];
     r.Level = bk[5];
     r.bColorTP = bk[6];
@@ -97,7 +99,7 @@ struct KvtLayerLegacyIo {
     std::vector<uint8_t> block(2088);
     if (!ReadAt(file, at, block.data(), block.size()) || I32(block.data(), 0) != 2088) return;
     const int names = std::min(I32(block.data(), 4), 4);
-    for (int i = 0; i < names; ++i) layer.m_strRender[i] = NarrowField(block.data(), 8 + 256 * i, 256);
+    for (int i = 0; i < names; ++i) StoredSettings(layer).renderNames[i] = NarrowField(block.data(), 8 + 256 * i, 256);
   }
 
   static void ReadTables(KvtLayer& layer, CFile* file, const int32_t* offsets, const uint8_t* fixed, int64_t base,
@@ -105,13 +107,13 @@ struct KvtLayerLegacyIo {
     for (int index = 0; index < 5; ++index) {
       if (!version4 && offsets[index] == 0) continue;
       const int64_t at = base + offsets[index];
-      KvtDb* table = layer.m_Tables.Get(index);
+      KvtDb* table = StoredSettings(layer).dbTables.Get(index);
       if (!table || !DocSeekBlock(file, 0, at, 0)) continue;
       int ignored = 0;
       if (version4) table->ReadOldest(file, &ignored, nullptr);
       else table->ReadLegacy(file, &ignored, nullptr, -1);
       table->SetModified(FALSE);
-      layer.m_Tables.SetTitleFixed(index, fixed[index]);
+      StoredSettings(layer).dbTables.SetTitleFixed(index, fixed[index]);
     }
     for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
   }
@@ -170,7 +172,7 @@ int KvtLayerOldIo::ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProg
     for (LegacyEntry& entry : e) entry.offset += static_cast<int32_t>(base);
 
     std::u16string text;
-    if (ReadNarrow(file, e[kLayerTitle], text)) layer.m_strTitle = text;
+    if (ReadNarrow(file, e[kLayerTitle], text)) StoredSettings(layer).title = text;
     if (e[kLayerInfo].size > 0) {
       std::vector<uint8_t> info(1916);
       if (!ReadAt(file, e[kLayerInfo].offset, info.data(), info.size()) || I32(info.data(), 0) != 1916)
@@ -183,12 +185,12 @@ int KvtLayerOldIo::ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProg
       SetCoordBlockFromLegacy(&coord, info.data() + 4, pair);
       if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
       layer.SetData(coord);
-      layer.PolType = info[884];
-      layer.PolCPosType = info[885];
-      layer.PolFillLevel = I32(info.data(), 888);
-      layer.NoTextAlign = I32(info.data(), 896);
-      layer.TextInScreen = I32(info.data(), 900);
-      layer.NoAttrInq = I32(info.data(), 904);
+      ElementTables(layer).PolType = info[884];
+      ElementTables(layer).PolCPosType = info[885];
+      StoredSettings(layer).PolFillLevel = I32(info.data(), 888);
+      StoredSettings(layer).NoTextAlign = I32(info.data(), 896);
+      StoredSettings(layer).TextInScreen = I32(info.data(), 900);
+      StoredSettings(layer).NoAttrInq = I32(info.data(), 904);
       OldElementLayout t;
       if (!FillLayout(t, info.data() + 688, tableBase, 60, error)) return 0;
       static const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
@@ -215,16 +217,17 @@ int KvtLayerOldIo::ReadVersion5(KvtLayer& layer, CFile* file, int* error, HxProg
     if ((flags & kLayerFileBkImage) && e[kLayerBkInfo].size > 0)
       KvtLayerLegacyIo::ReadBkImage(layer, file, e[kLayerBkInfo].offset, static_cast<int64_t>(base));
     if (e[kLayerRender].size > 0) KvtLayerLegacyIo::ReadRenderNames(layer, file, e[kLayerRender].offset);
-    if (ReadNarrow(file, e[kLayerPath], text)) layer.m_strPathName = text;
+    if (ReadNarrow(file, e[kLayerPath], text)) StoredSettings(layer).pathName = text;
     if (ReadNarrow(file, e[kLayerMemo], text) && !text.empty()) layer.SetKey(kLayerMemoKey, text.c_str());
     if (e[kLayerScale].size > 0) {
       ScaleDispControl scale;
-      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) layer.m_ScaleDispControl = scale;
+      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) StoredSettings(layer).scaleDispControl = scale;
     }
-    if (e[kLayerSplines].size > 0 && layer.m_pSplineFits && DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
+    if (e[kLayerSplines].size > 0 && ElementTables(layer).splineFits &&
+        DocSeekBlock(file, 0, e[kLayerSplines].offset, 0)) {
       // The entry's size field may be a count: the block is bounded by the file.
-      layer.m_pSplineFits->ReadOld(file, std::numeric_limits<int64_t>::max(), layer);
-      layer.m_pSplineFits->PurgeStale();
+      ElementTables(layer).splineFits->ReadOld(file, std::numeric_limits<int64_t>::max(), layer);
+      ElementTables(layer).splineFits->PurgeStale();
     }
   } catch (const CFileException&) {
     return SetLayerError(error, KvtErrRead), 0;
@@ -244,11 +247,11 @@ int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProg
     LegacyEntry e[9];
     std::memcpy(e, head.data() + 520, sizeof e);
     std::u16string text;
-    if (ReadNarrow(file, e[kLayerTitle], text)) layer.m_strTitle = text;
-    if (ReadNarrow(file, e[kLayerPath], text)) layer.m_strPathName = text;
+    if (ReadNarrow(file, e[kLayerTitle], text)) StoredSettings(layer).title = text;
+    if (ReadNarrow(file, e[kLayerPath], text)) StoredSettings(layer).pathName = text;
     if (e[kLayerScale].size > 0) {
       ScaleDispControl scale;
-      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) layer.m_ScaleDispControl = scale;
+      if (ReadAt(file, e[kLayerScale].offset, &scale, sizeof scale)) StoredSettings(layer).scaleDispControl = scale;
     }
     if (e[kLayerInfo].size > 0) {
       std::vector<uint8_t> info(1648);
@@ -263,8 +266,8 @@ int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProg
       SetCoordBlockFromLegacy(&coord, info.data() + 4, pair);
       if (!CoordInfo::IsZoneInRange(coord)) return SetLayerError(error, KvtErrBadBlock), 0;
       layer.SetData(coord);
-      layer.PolType = I32(info.data(), 628);
-      layer.PolFillLevel = I32(info.data(), 632);
+      ElementTables(layer).PolType = I32(info.data(), 628);
+      StoredSettings(layer).PolFillLevel = I32(info.data(), 632);
       OldElementLayout t;
       if (!FillLayout(t, info.data() + 432, 0, 48, error)) return 0;
       static const int kinds[4] = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
@@ -286,11 +289,12 @@ int KvtLayerOldIo::ReadVersion4(KvtLayer& layer, CFile* file, int* error, HxProg
           const bool japanese = HxIsJapanese();
           const std::u16string words[2] = {japanese ? u"属性データベース" : u"DB", japanese ? u"レイヤー" : u"Layer"};
           for (int index = 0; index < 5; ++index) {
-            const KvtDb* table = layer.m_Tables.Get(index);
-            if (layer.m_Tables.IsTitleFixed(index) || !table) continue;
+            const KvtDb* table = StoredSettings(layer).dbTables.Get(index);
+            if (StoredSettings(layer).dbTables.IsTitleFixed(index) || !table) continue;
             const std::u16string title = table->GetTitle();
             for (const std::u16string& w : words)
-              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0) layer.m_Tables.SetTitleFixed(index, 1);
+              if (title.size() > w.size() && title.compare(0, w.size(), w) == 0)
+                StoredSettings(layer).dbTables.SetTitleFixed(index, 1);
           }
         }
       }

@@ -7,6 +7,8 @@
 #include "doc/KvtKeyList.h"
 #include "doc/KvtValueStores.h"
 #include "doc/ObjectFileHeaderV6.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "layer/search/SelectionTables.h"
@@ -73,11 +75,11 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
     _LAYERHEAD6 head;
     if (!DocReadExact(file, &head, sizeof head)) return SetLayerError(error, KvtErrRead), 0;
     if (head.nSize != static_cast<int32_t>(sizeof head)) return SetLayerError(error, KvtErrBadBlock), 0;
-    layer.m_nLockFlags = head.nLockFlags;
-    layer.m_nOrder = head.nOrder;
+    StoredSettings(layer).lockFlags = head.nLockFlags;
+    StoredSettings(layer).order = head.nOrder;
     std::u16string title;
     if (Present(head.fp[kLayerTitle]) && ReadFilePtrSStringV6(file, &head.fp[kLayerTitle], title, base, 0))
-      layer.m_strTitle = title;
+      StoredSettings(layer).title = title;
 
     _LAYERINFO6 info;
     if (!Present(head.fp[kLayerInfo]) || !ReadBlock(file, &head.fp[kLayerInfo], &info, sizeof info, 1, base, 0) ||
@@ -104,19 +106,19 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
       if (ReadBlock(file, &head.fp[kLayerDbInfo], &db, sizeof db, 1, base, 0) && db.nSize == sizeof db)
         for (int index = 0; index < 5; ++index) {
           const _FILEPTR_S& e = db.fp[index];
-          KvtDb* table = layer.m_Tables.Get(index);
+          KvtDb* table = StoredSettings(layer).dbTables.Get(index);
           if (!table || !Present(e) || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length)))
             continue;
           int ignored = 0;
           table->ReadBinary(file, &ignored, nullptr);
           table->SetModified(FALSE);
-          layer.m_Tables.SetTitleFixed(index, db.bTitleFixed[index]);
+          StoredSettings(layer).dbTables.SetTitleFixed(index, db.bTitleFixed[index]);
         }
       for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) SelectionToDb(layer, kind);
     }
     const _FILEPTR_S& disp = head.fp[kLayerDisp];
     if (disp.count > 0 && DocSeekBlock(file, base, disp.offset, 0))
-      for (int i = 0; i < 2 * std::min(disp.count, 5); ++i) layer.m_LayerDisp[i].Read(file);
+      for (int i = 0; i < 2 * std::min(disp.count, 5); ++i) StoredSettings(layer).layerDisp[i].Read(file);
     if ((flags & kLayerFileBkImage) && Present(head.fp[kLayerBkInfo])) {
       uint8_t bk[144];
       LayerBkImage record;
@@ -127,7 +129,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
         _FILEPTR_S e1;
         std::memcpy(&e1, bk + 32, sizeof e1);
         if (ReadFilePtrSObjectV6(file, &e0, &record, base, 0)) {
-          layer.m_BkImage = record;
+          StoredSettings(layer).bkImage = record;
           if (record.bEmbedded && Present(e1) && DocSeekBlock(file, base, e1.offset, 0))
             KvtLayerFileIo::ReadEmbeddedImage(layer, file);
         }
@@ -141,21 +143,24 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
         for (int index = 0; index < 4; ++index) {
           _FILEPTR_S e;
           std::memcpy(&e, render + 16 + 16 * index, sizeof e);
-          if (Present(e)) ReadFilePtrSStringV6(file, &e, layer.m_strRender[index], base, 0);
+          if (Present(e)) ReadFilePtrSStringV6(file, &e, StoredSettings(layer).renderNames[index], base, 0);
         }
     }
-    if (Present(head.fp[kLayerPath])) ReadFilePtrSStringV6(file, &head.fp[kLayerPath], layer.m_strPathName, base, 0);
+    if (Present(head.fp[kLayerPath]))
+      ReadFilePtrSStringV6(file, &head.fp[kLayerPath], StoredSettings(layer).pathName, base, 0);
     std::u16string memo;
     if (Present(head.fp[kLayerMemo]) && ReadFilePtrSStringV6(file, &head.fp[kLayerMemo], memo, base, 0) && !memo.empty())
       layer.SetKey(kLayerMemoKey, memo.c_str());
     if (Present(head.fp[kLayerScale])) {
       ScaleDispControl scale;
-      if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0)) layer.m_ScaleDispControl = scale;
+      if (ReadBlock(file, &head.fp[kLayerScale], &scale, sizeof scale, 1, base, 0))
+        StoredSettings(layer).scaleDispControl = scale;
     }
     const _FILEPTR_S& fits = head.fp[kLayerSplines];
-    if (Present(fits) && (flags & 9) == 9 && layer.m_pSplineFits && DocSeekBlock(file, base, fits.offset, 0)) {
-      layer.m_pSplineFits->ReadOld(file, fits.length, layer);
-      layer.m_pSplineFits->PurgeStale();
+    if (Present(fits) && (flags & 9) == 9 && ElementTables(layer).splineFits &&
+        DocSeekBlock(file, base, fits.offset, 0)) {
+      ElementTables(layer).splineFits->ReadOld(file, fits.length, layer);
+      ElementTables(layer).splineFits->PurgeStale();
     }
     if ((flags & kLayerFileSections) && head.fp[kLayerBlobs].count > 0)
       layer.ValueStores().Blobs().ReadBlobSectionV6(file, &head.fp[kLayerBlobs], base);
@@ -173,7 +178,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
     return SetLayerError(error, KvtErrRead), 0;
   }
   layer.Update();
-  if (layer.m_bPackOnLoad) layer.Pack();
+  if (StoredSettings(layer).packOnLoad) layer.Pack();
   layer.SetModified(FALSE);
   layer.SetLoadTime(layer.NowAsOleDate());
   layer.SetFormatVersion(600);

@@ -1,6 +1,6 @@
 // What the XML form of a layer shares between its writer and its reader: the
 // display records in their XML shape, the union kind words, and the element
-// readers, which reach the layer's tables as a friend.
+// readers, which reach the layer's tables through ElementTables.
 #pragma once
 
 #include <string>

@@ -9,6 +9,8 @@
 #include "db/KvtDb.h"
 #include "doc/KvtBaseParser.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/FileBlocks.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/io/LayerFiles.h"
@@ -341,10 +343,14 @@ void KvtLayerXmlIo::ReadFlags(KvtLayer& layer, const COXParserElement* e) {
   const struct {
     const char16_t* name;
     int* value;
-  } kOptions[] = {{u"PolType", &layer.PolType},         {u"PolCPosType", &layer.PolCPosType},
-                  {u"PolFillLevel", &layer.PolFillLevel}, {u"NoTextAlign", &layer.NoTextAlign},
-                  {u"NoAttrInq", &layer.NoAttrInq},     {u"NoQDisp", &layer.NoQDisp},
-                  {u"NoQDispBk", &layer.NoQDispBk},     {u"TextInScreen", &layer.TextInScreen}};
+  } kOptions[] = {{u"PolType", &ElementTables(layer).PolType},
+                  {u"PolCPosType", &ElementTables(layer).PolCPosType},
+                  {u"PolFillLevel", &StoredSettings(layer).PolFillLevel},
+                  {u"NoTextAlign", &StoredSettings(layer).NoTextAlign},
+                  {u"NoAttrInq", &StoredSettings(layer).NoAttrInq},
+                  {u"NoQDisp", &StoredSettings(layer).NoQDisp},
+                  {u"NoQDispBk", &StoredSettings(layer).NoQDispBk},
+                  {u"TextInScreen", &StoredSettings(layer).TextInScreen}};
   for (int i = 0; i < e->NumAttributes(); ++i) {
     const COXAttribute* a = e->GetAttribute(i);
     for (const auto& option : kOptions)
@@ -353,7 +359,7 @@ void KvtLayerXmlIo::ReadFlags(KvtLayer& layer, const COXParserElement* e) {
 }
 
 void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, KvtBaseParser* parser) {
-  LayerBkImage& bk = layer.m_BkImage;
+  LayerBkImage& bk = StoredSettings(layer).bkImage;
   auto pack = [](const int v[3]) { return (v[0] & 0xFF) | (v[1] & 0xFF) << 8 | (v[2] & 0xFF) << 16; };
   for (int i = 0; i < e->NumObjects(); ++i) {
     const COXParserObject* o = e->GetObject(i);
@@ -384,9 +390,10 @@ void KvtLayerXmlIo::ReadLayerImage(KvtLayer& layer, const COXParserElement* e, K
       bk.ImagePath = HxXmlElementText(c);
     } else if (Is(name, u"KvtImage")) {
       // The embedded image replaces the layer's; it reads its own element.
-      layer.m_pBkImage = KvtLayerGetServices().NewBkImage();
-      layer.m_BkImageStored.clear();
-      if (layer.m_pBkImage) layer.m_pBkImage->ReadXml(const_cast<COXParserElement*>(c), parser);
+      StoredSettings(layer).bkImageObject = KvtLayerGetServices().NewBkImage();
+      StoredSettings(layer).bkImageStored.clear();
+      if (StoredSettings(layer).bkImageObject)
+        StoredSettings(layer).bkImageObject->ReadXml(const_cast<COXParserElement*>(c), parser);
       bk.bEmbedded = 1;
     }
   }
@@ -442,7 +449,7 @@ int KvtLayerXmlIo::OnXmlElement(KvtLayer& layer, COXParserElement* element, KvtB
   }
   if (parser && parser->IsInElement(u"KvtLayer", 1)) {
     if (Is(name, u"Title")) {
-      layer.m_strTitle = HxXmlElementText(element);
+      StoredSettings(layer).title = HxXmlElementText(element);
       return 1;
     }
     if (Is(name, u"Status")) {
@@ -470,11 +477,11 @@ int KvtLayerXmlIo::OnXmlElement(KvtLayer& layer, COXParserElement* element, KvtB
     }
     for (const auto& r : kRenderElements) {
       if (!Is(name, r.name)) continue;
-      layer.m_strRender[KindToIndex(r.kind)] = HxXmlElementText(element);
+      StoredSettings(layer).renderNames[KindToIndex(r.kind)] = HxXmlElementText(element);
       return 1;
     }
     if (Is(name, u"ScaleDispControl")) {
-      ScaleDispControl::ReadXml(element, layer.m_ScaleDispControl);
+      ScaleDispControl::ReadXml(element, StoredSettings(layer).scaleDispControl);
       return 1;
     }
   }
@@ -501,7 +508,7 @@ void KvtLayerXmlIo::OnXmlClose(KvtLayer& layer, KvtBaseParser*) {
   }
   layer.UpdateAllBounds();
   for (int index = 0; index < 5; ++index) {
-    KvtDb* table = layer.m_Tables.Get(index);
+    KvtDb* table = StoredSettings(layer).dbTables.Get(index);
     if (!table) continue;
     table->SetModified(FALSE);
     if (index < 4) table->SetRecordCount(layer.GetTableCount(LayerKindByIndex(index)));

@@ -6,6 +6,8 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/io/XmlIo.h"
 #include "style/ScaleDispControl.h"
 #include "util/HxDateText.h"
@@ -222,8 +224,9 @@ BOOL KvtLayerXmlIo::WriteXmlBody(KvtLayer& layer, HxXmlWriter* writer, int d, Hx
   w->WriteLine(d + 1,
                u"<Flags PolType=\"%d\" PolCPosType=\"%d\" PolFillLevel=\"%d\" NoTextAlign=\"%d\" NoAttrInq=\"%d\" "
                u"TextInScreen=\"%d\" NoQDisp=\"%d\" NoQDispBk=\"%d\"/>",
-               layer.PolType, layer.PolCPosType, layer.PolFillLevel, layer.NoTextAlign, layer.NoAttrInq,
-               layer.TextInScreen, layer.NoQDisp, layer.NoQDispBk);
+               ElementTables(layer).PolType, ElementTables(layer).PolCPosType, StoredSettings(layer).PolFillLevel,
+               StoredSettings(layer).NoTextAlign, StoredSettings(layer).NoAttrInq, StoredSettings(layer).TextInScreen,
+               StoredSettings(layer).NoQDisp, StoredSettings(layer).NoQDispBk);
   WriteNodes(layer, w, d + 1);
   WriteArcs(layer, w, d + 1);
   WritePols(layer, w, d + 1);
@@ -238,7 +241,7 @@ BOOL KvtLayerXmlIo::WriteXmlBody(KvtLayer& layer, HxXmlWriter* writer, int d, Hx
   w->WriteLine(d + 1, u"</LayerDisps>");
   WriteLayerImage(layer, w, d + 1);
   WriteRenderNames(layer, w, d + 1);
-  ScaleDispControl::WriteXml(w, d + 1, layer.m_ScaleDispControl);
+  ScaleDispControl::WriteXml(w, d + 1, StoredSettings(layer).scaleDispControl);
   w->WriteLine(d, u"</KvtLayer>\r\n");
   return TRUE;
 }
@@ -271,9 +274,9 @@ int LayerUnionTypeKind(const std::u16string& word) {
 }
 
 void KvtLayerXmlIo::GetDispStyles(const KvtLayer& layer, LayerDispStyle* out) {
-  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispToStyle(layer.m_LayerDisp[i], out[i]);
+  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispToStyle(StoredSettings(layer).layerDisp[i], out[i]);
 }
 
 void KvtLayerXmlIo::SetDispStyles(KvtLayer& layer, const LayerDispStyle* in) {
-  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispFromStyle(in[i], layer.m_LayerDisp[i]);
+  for (int i = 0; i < kLayerDispXmlCount; ++i) LayerDispFromStyle(in[i], StoredSettings(layer).layerDisp[i]);
 }

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/LayerElementTables.h"
 #include "layer/mesh/MeshGrid.h"
 
 int GetCellRectIn(const KvtLayer& layer, const _MESHCELL& cell, const _FRECT& e, _FRECT& out) {
@@ -51,9 +52,9 @@ int PointToCellPos(const KvtLayer& layer, const _FPOINT& p, double& column, doub
 }
 
 int LayerMeshSteps::DeleteCell(KvtLayer& layer, int index) {
-  if (index < 1 || index > layer.m_Mesh.count || !layer.m_Mesh.rec) return 0;
+  if (index < 1 || index > ElementTables(layer).mesh.count || !ElementTables(layer).mesh.rec) return 0;
   LogCellChange(layer, index);
-  layer.m_Mesh.rec[index].column = -1;
+  ElementTables(layer).mesh.rec[index].column = -1;
   layer.SetModified(TRUE);
   return 1;
 }
@@ -65,13 +66,13 @@ int LogCellChange(KvtLayer& layer, int id) {
 }
 
 void LayerMeshSteps::SortMeshCells(KvtLayer& layer) {
-  const int n = layer.m_Mesh.count;
-  if (n <= 0 || !layer.m_Mesh.rec) return;
+  const int n = ElementTables(layer).mesh.count;
+  if (n <= 0 || !ElementTables(layer).mesh.rec) return;
   // The sorted order as a permutation (slot k takes old cell order[k]),
   // then applied cycle by cycle with record 0 of the table as the spare.
   std::vector<int> order(static_cast<size_t>(n) + 1);
   for (int i = 0; i <= n; ++i) order[static_cast<size_t>(i)] = i;
-  const _MESHCELL* cells = layer.m_Mesh.rec;
+  const _MESHCELL* cells = ElementTables(layer).mesh.rec;
   std::sort(order.begin() + 1, order.end(), [cells](int a, int b) {
     return cells[a].row != cells[b].row ? cells[a].row < cells[b].row : cells[a].column < cells[b].column;
   });
@@ -80,17 +81,17 @@ void LayerMeshSteps::SortMeshCells(KvtLayer& layer) {
   std::vector<char> done(static_cast<size_t>(n) + 1, 0);
   for (int s = 1; s <= n; ++s) {
     if (done[static_cast<size_t>(s)] || order[static_cast<size_t>(s)] == s) continue;
-    const _MESHCELL spare = layer.m_Mesh.rec[s];
+    const _MESHCELL spare = ElementTables(layer).mesh.rec[s];
     if (table) table->CopyRecordEx(0, s, 0);
     int j = s;
     while (order[static_cast<size_t>(j)] != s) {
       const int from = order[static_cast<size_t>(j)];
-      layer.m_Mesh.rec[j] = layer.m_Mesh.rec[from];
+      ElementTables(layer).mesh.rec[j] = ElementTables(layer).mesh.rec[from];
       if (table) table->CopyRecordEx(j, from, 0);
       done[static_cast<size_t>(j)] = 1;
       j = from;
     }
-    layer.m_Mesh.rec[j] = spare;
+    ElementTables(layer).mesh.rec[j] = spare;
     if (table) table->CopyRecordEx(j, 0, 0);
     done[static_cast<size_t>(j)] = 1;
   }
@@ -114,26 +115,28 @@ int PointToCell(const KvtLayer& layer, const _FPOINT& p, int& column, int& row) 
 }
 
 int LayerMeshSteps::FindCell(const KvtLayer& layer, int column, int row) {
-  const int n = layer.m_Mesh.count;
-  if (n <= 0 || !layer.m_Mesh.rec || column < 0 || row < 0 || column >= layer.GetMeshColumns() ||
+  const int n = ElementTables(layer).mesh.count;
+  if (n <= 0 || !ElementTables(layer).mesh.rec || column < 0 || row < 0 || column >= layer.GetMeshColumns() ||
       row >= layer.GetMeshRows())
     return -1;
   // Lower bound of (row, column) over the sorted cells 1..n.
   int lo = 1, hi = n + 1;
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    const _MESHCELL& c = layer.m_Mesh.rec[mid];
+    const _MESHCELL& c = ElementTables(layer).mesh.rec[mid];
     if (c.row < row || (c.row == row && c.column < column)) lo = mid + 1;
     else hi = mid;
   }
-  return (lo <= n && layer.m_Mesh.rec[lo].row == row && layer.m_Mesh.rec[lo].column == column) ? lo : -1;
+  return (lo <= n && ElementTables(layer).mesh.rec[lo].row == row && ElementTables(layer).mesh.rec[lo].column == column)
+             ? lo
+             : -1;
 }
 
 int LayerMeshSteps::AddCell(KvtLayer& layer, const _MESHCELL* cell) {
   if (!layer.ReserveMeshCells(1)) return 0;
-  const int id = ++layer.m_Mesh.count;
-  layer.m_Mesh.rec[id] = cell ? *cell : _MESHCELL{-1, -1};
-  layer.SyncDbRows(KIND_MESH);
+  const int id = ++ElementTables(layer).mesh.count;
+  ElementTables(layer).mesh.rec[id] = cell ? *cell : _MESHCELL{-1, -1};
+  ElementTables(layer).SyncRows(KIND_MESH);
   layer.SetModified(TRUE);
   return id;
 }

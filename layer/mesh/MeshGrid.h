@@ -26,7 +26,7 @@ int PointToCell(const KvtLayer& layer, const _FPOINT& p, int& column, int& row);
 // The change hook of a cell (see KvtLayer::LogNodeChange).
 int LogCellChange(KvtLayer& layer, int id);
 
-// ---- the cell table; the layer names this struct a friend ----
+// ---- the cell table ----
 struct LayerMeshSteps {
   // Marks the cell deleted (column -1); packing removes it.
   static int DeleteCell(KvtLayer& layer, int index);

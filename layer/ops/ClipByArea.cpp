@@ -20,6 +20,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/FileIo.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/BkImageOps.h"
@@ -306,7 +307,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   {
     LoadDeferred(layer, 0, nullptr);
     HxMemFile memory;
-    out.reset(layer.DupThroughFile(KvtLayer::kDupWhole, &memory));
+    out.reset(KvtLayerFileIo::DupThroughFile(layer, KvtLayer::kDupWhole, &memory));
   }
   if (!out) out.reset(Dup(layer, KvtLayer::kDupWhole));
   if (!out) return nullptr;

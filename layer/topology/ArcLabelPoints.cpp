@@ -1,6 +1,7 @@
 // Label points of arcs: the stored label point (CP with z > 0) or the point
 // at half the arc's length, with its segment and direction angle; placing a
 // label point back onto its arc after the arc changed.
+#include "layer/LayerElementTables.h"
 #include "layer/topology/ArcLabelPoints.h"
 
 #include <cmath>
@@ -156,7 +157,7 @@ int UpdateArcPoint(KvtLayer& layer, int id) {
 }
 
 void LayerTopologySteps::SetArcLabelSegments(KvtLayer& layer, std::vector<int> table) {
-  layer.m_ArcLabelSegments = std::move(table);
+  ElementTables(layer).arcLabelSegments = std::move(table);
 }
 
 int LayerTopologySteps::GetArcLabelAngle(const KvtLayer& layer, int id, double* angle, int type) {
@@ -164,9 +165,10 @@ int LayerTopologySteps::GetArcLabelAngle(const KvtLayer& layer, int id, double* 
   if (!arc) return 0;
   // The renderer's table, only while it is current for the arc count.
   int s = -1;
-  if (!layer.m_ArcLabelSegments.empty() && layer.m_ArcLabelSegments[0] == layer.m_Arcs.count &&
-      static_cast<size_t>(id) < layer.m_ArcLabelSegments.size())
-    s = layer.m_ArcLabelSegments[static_cast<size_t>(id)];
+  if (!ElementTables(layer).arcLabelSegments.empty() &&
+      ElementTables(layer).arcLabelSegments[0] == ElementTables(layer).arcs.count &&
+      static_cast<size_t>(id) < ElementTables(layer).arcLabelSegments.size())
+    s = ElementTables(layer).arcLabelSegments[static_cast<size_t>(id)];
   if (s < 0 && arc->CP.z <= 0) return GetArcMidPoint(layer, id, nullptr, nullptr, angle, type) == 1 ? 1 : 0;
   if (s < 0) s = FindCPSegment(layer, id) - 1;
   if (angle && s >= 0 && s + 1 < arc->nAP && arc->AP) *angle = ArcSegmentAngle(layer, *arc, s, type);

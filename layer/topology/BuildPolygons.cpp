@@ -12,6 +12,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/LayerCoverAdapter.h"
@@ -213,7 +214,7 @@ int PolygonBuild::Run() {
 }
 
 void PolygonBuild::RememberOldPolygons() {
-  const LayerTable<_POL>& pols = L.m_Pols;
+  const LayerTable<_POL>& pols = ElementTables(L).pols;
   const int oldCount = pols.rec ? pols.count : 0;
   if (options & kKeepExcluded)
     for (int i = 1; i <= oldCount; ++i) {
@@ -228,7 +229,7 @@ void PolygonBuild::RememberOldPolygons() {
 
 bool PolygonBuild::TraceRings() {
   const double microFactor = HxConfGetDouble(u"SystemEnvMgr", u"MicroPolFactor", 1.0);
-  const int arcCount = L.m_Arcs.count, nodeCount = L.m_Nodes.count;
+  const int arcCount = ElementTables(L).arcs.count, nodeCount = ElementTables(L).nodes.count;
   const int walkMode = (nArcOpt & 1) | (directed ? 2 : 0);
   for (int i = 1; i <= nodeCount; ++i)
     if (const _NODE* at = L.GetNode(i, 0); at && at->nA >= 2) SortNodeArcs(L, i);
@@ -315,7 +316,7 @@ bool PolygonBuild::InstallNewTable() {
                    [](const BuiltRing& l, const BuiltRing& r) { return l.area < r.area; });
   if (!old.Grow(n + 1)) return false;
   LayerTopologySteps::SwapPolTable(L, old);
-  LayerTable<_POL>& pols = L.m_Pols;
+  LayerTable<_POL>& pols = ElementTables(L).pols;
   pols.rec[0] = _POL{};
   areas.assign(static_cast<size_t>(n) + 1, 0.0);
   sources.assign(static_cast<size_t>(n) + 1, 0);
@@ -370,7 +371,7 @@ bool PolygonBuild::FindInnerPoints() {
 }
 
 bool PolygonBuild::Nest() {
-  LayerTable<_POL>& pols = L.m_Pols;
+  LayerTable<_POL>& pols = ElementTables(L).pols;
   if (options & kFlatNesting) {
     auto* list = static_cast<int32_t*>(L.ReallocMem(nullptr, 0, n * 4));
     if (!list) return false;
@@ -424,7 +425,7 @@ void PolygonBuild::CopyRowsAndTimes() {
   const bool rowsCopied = L.GetDb(KIND_POL) && L.GetDb(KIND_POL)->GetFieldCount() > 0;
   for (int i = 1; i <= n; ++i) {
     const int s = sources[static_cast<size_t>(i)];
-    _POL& p = L.m_Pols.rec[i];
+    _POL& p = ElementTables(L).pols.rec[i];
     if (options & kTmIsSource)
       p.TM = s;
     else if ((options & kKeepTm) && s >= 1 && s < static_cast<int>(oldTm.size()) &&
@@ -433,7 +434,7 @@ void PolygonBuild::CopyRowsAndTimes() {
     else
       p.TM = static_cast<int32_t>(now);
   }
-  L.PolCPosType = static_cast<int>(options & 7);
+  ElementTables(L).PolCPosType = static_cast<int>(options & 7);
 }
 
 void PolygonBuild::Finish() {
@@ -450,11 +451,11 @@ void PolygonBuild::Finish() {
     if (const int id = LayerTopologySteps::FindPolAtPoint(L, at, 0, 0); id > 0)
       if (_POL* p = L.GetPol(id, 0)) p->Flag |= 8;
   L.SetModified(TRUE);
-  L.PolType = 0;
+  ElementTables(L).PolType = 0;
 }
 
 void PolygonBuild::RestoreOldTable() {
-  LayerTopologySteps::FreePolLists(L, L.m_Pols);
+  LayerTopologySteps::FreePolLists(L, ElementTables(L).pols);
   LayerTopologySteps::SwapPolTable(L, old);
 }
 
@@ -467,9 +468,9 @@ int BuildPolygons(KvtLayer& layer, int nArcOpt, int bTolerant, int bKeepDangles,
 }
 
 void LayerTopologySteps::SwapPolTable(KvtLayer& layer, LayerTable<_POL>& other) {
-  std::swap(other.rec, layer.m_Pols.rec);
-  std::swap(other.count, layer.m_Pols.count);
-  std::swap(other.capacity, layer.m_Pols.capacity);
+  std::swap(other.rec, ElementTables(layer).pols.rec);
+  std::swap(other.count, ElementTables(layer).pols.count);
+  std::swap(other.capacity, ElementTables(layer).pols.capacity);
   layer.DropCover(KIND_POL);
 }
 

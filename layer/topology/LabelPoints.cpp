@@ -12,6 +12,7 @@
 
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/topology/Rings.h"
@@ -126,8 +127,8 @@ int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& ou
   if (spanConsumer && childless) {
     PolyMaskToPnt spans;
     spans.SetLevel(level);
-    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, layer.m_StepsPerUnit.x, layer.m_StepsPerUnit.y,
-                   nullptr) > 0;
+    ok = spans.Run(pts.GetData(), nullptr, n, position, &found, nullptr, layer.GetStepsPerUnit().x,
+                   layer.GetStepsPerUnit().y, nullptr) > 0;
   } else {
     PolyMask mask;
     mask.SetPosition(position, level);
@@ -149,7 +150,7 @@ int LayerTopologySteps::PolInnerPoint(const KvtLayer& layer, int id, _FPOINT& ou
 // taken unchecked and the second search keeps the span consumer.
 void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT>& found, int position, int level,
                                             int selectedOnly, int forLabels, HxProgress* progress) {
-  const int n = layer.m_Pols.rec ? layer.m_Pols.count : 0;
+  const int n = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
   found.assign(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   PolyMaskToPnt spans;
@@ -159,7 +160,7 @@ void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT
   const bool checked = forLabels || !(position == 5 && level == 0);
   HxArray<_FPOINT> pts;
   for (int i = 1; i <= n; ++i) {
-    _POL& p = layer.m_Pols.rec[i];
+    _POL& p = ElementTables(layer).pols.rec[i];
     if (p.Status == 1 && !(p.Flag & ELEM_EXCLUDED) && (!selectedOnly || (p.Flag & 1))) {
       if (!GetPolPointsWithHoles(layer, i, pts, 1, 0, nullptr)) {
         p.Flag |= 4;
@@ -167,8 +168,8 @@ void LayerTopologySteps::CollectLabelPoints(KvtLayer& layer, std::vector<_FPOINT
         const int count = static_cast<int>(pts.GetSize());
         const int at0 = !forLabels && count > kBulkAutoAbove ? 0 : position;
         _FPOINT at;
-        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr, layer.m_StepsPerUnit.x,
-                                               layer.m_StepsPerUnit.y, nullptr) > 0
+        const int ok = p.nPCH <= 0 ? spans.Run(pts.GetData(), nullptr, count, at0, &at, nullptr,
+                                               layer.GetStepsPerUnit().x, layer.GetStepsPerUnit().y, nullptr) > 0
                                    : scan.FindInnerPoint(pts.GetData(), nullptr, count, &at, nullptr, 0) > 0;
         if (ok) {
           if (checked && !LocatesTo(layer, i, at)) {
@@ -209,7 +210,7 @@ int GetPolLabelPnts(KvtLayer& layer, HxArray<_PNT>& out, int position, int level
 
 void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options, _POLBUILDSTAT& st,
                                                HxProgress* progress) {
-  const int n = layer.m_Pols.rec ? layer.m_Pols.count : 0;
+  const int n = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(n)) : 0u;
   std::vector<_FPOINT> labels(static_cast<size_t>(n) + 1, _FPOINT(0, 0, 0));
   {
@@ -219,7 +220,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
     HxArray<_FPOINT> pts;
     for (int i = 1; i <= n; ++i) {
       if (mask && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, n)) break;
-      _POL& p = layer.m_Pols.rec[i];
+      _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status != 1 || (p.Flag & ELEM_EXCLUDED)) continue;
       if (p.nPCH > kMaxLabelChildren) {
         ++st.nNoLabel;
@@ -242,8 +243,8 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
         ok = RunCentroid(pts, at) && LocatesTo(layer, i, at);
         if (!ok) {
           spans.SetLevel(count > kBulkAutoAbove ? 0 : 5);
-          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.m_StepsPerUnit.x, layer.m_StepsPerUnit.y,
-                         nullptr) > 0;
+          ok = spans.Run(pts.GetData(), nullptr, count, 0, &at, nullptr, layer.GetStepsPerUnit().x,
+                         layer.GetStepsPerUnit().y, nullptr) > 0;
         }
       }
       if (!ok) continue;
@@ -257,7 +258,7 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
   if (options & 4) {
     // Every point checked again.
     for (int i = 1; i <= n; ++i) {
-      _POL& p = layer.m_Pols.rec[i];
+      _POL& p = ElementTables(layer).pols.rec[i];
       _FPOINT& at = labels[static_cast<size_t>(i)];
       if (p.Status == 1 && !(at.z > 0 && LocatesTo(layer, i, at))) {
         _FPOINT again;
@@ -267,11 +268,11 @@ void LayerTopologySteps::PlaceBuiltLabelPoints(KvtLayer& layer, unsigned options
     }
   } else {
     for (int i = 1; i <= n; ++i) {
-      _POL& p = layer.m_Pols.rec[i];
+      _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status == 1 && labels[static_cast<size_t>(i)].z > 0) p.CP = labels[static_cast<size_t>(i)];
     }
   }
   if (options & 2)
     for (int i = 1; i <= n; ++i)
-      if (layer.m_Pols.rec[i].CP.z > 0) layer.m_Pols.rec[i].CP.z = 2.0;
+      if (ElementTables(layer).pols.rec[i].CP.z > 0) ElementTables(layer).pols.rec[i].CP.z = 2.0;
 }

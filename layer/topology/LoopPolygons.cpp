@@ -9,6 +9,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -52,10 +53,10 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
   _POLBUILDSTAT& st = stat ? *stat : local;
   st = _POLBUILDSTAT{};
   LayerTopologySteps::UpdateArcSides(layer, 0);
-  const int arcCount = layer.m_Arcs.count;
-  if (arcCount < 1 || !layer.m_Arcs.rec) return 0;
-  const double rx = layer.m_StepsPerUnit.x > 0 ? layer.m_StepsPerUnit.x : 1,
-               ry = layer.m_StepsPerUnit.y > 0 ? layer.m_StepsPerUnit.y : 1;
+  const int arcCount = ElementTables(layer).arcs.count;
+  if (arcCount < 1 || !ElementTables(layer).arcs.rec) return 0;
+  const double rx = layer.GetStepsPerUnit().x > 0 ? layer.GetStepsPerUnit().x : 1,
+               ry = layer.GetStepsPerUnit().y > 0 ? layer.GetStepsPerUnit().y : 1;
 
   LayerTable<_POL> fresh;
   if (!fresh.Grow(arcCount + 1)) return 0;
@@ -101,7 +102,7 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
   }
   std::copy(order.begin(), order.end(), fresh.rec[0].PCH);
   fresh.rec[0].nPCH = n;
-  layer.PolType = 1;
+  ElementTables(layer).PolType = 1;
   LayerTopologySteps::SwapPolTable(layer, fresh);
   LayerTopologySteps::FreePolLists(layer, fresh);
 
@@ -122,19 +123,19 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
           polTable->ClearRecord(k);
         else
           polTable->CopyRecord(k, src, copy.get());
-        stamp(layer.m_Pols.rec[k]);
+        stamp(ElementTables(layer).pols.rec[k]);
       }
     }
   } else if ((nFlags & kEmptyRows) || !arcTable || arcTable->GetFieldCount() == 0) {
-    for (int k = 1; k <= n; ++k) stamp(layer.m_Pols.rec[k]);
+    for (int k = 1; k <= n; ++k) stamp(ElementTables(layer).pols.rec[k]);
     if (polTable) polTable->SetRecordCount(n);
   } else if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
     copy->SetTitle(u"");
     copy->SetRecordCount(n);
     copy->CopyRecord(0, 0, arcTable);
     for (int k = 1; k <= n; ++k) {
-      copy->CopyRecord(k, layer.m_Pols.rec[k].TM, arcTable);
-      stamp(layer.m_Pols.rec[k]);
+      copy->CopyRecord(k, ElementTables(layer).pols.rec[k].TM, arcTable);
+      stamp(ElementTables(layer).pols.rec[k]);
     }
     for (int f = 0; f < copy->GetFieldCount(); ++f)
       if (KvtDbField* field = copy->GetField(f); field && field->GetBaseType() != 1 && field->GetBaseType() != 12)
@@ -142,11 +143,11 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
     layer.SetDb(KIND_POL, copy, 3);
   }
 
-  layer.PolCPosType = static_cast<int>(nFlags & 3);
-  if (layer.PolCPosType)
+  ElementTables(layer).PolCPosType = static_cast<int>(nFlags & 3);
+  if (ElementTables(layer).PolCPosType)
     for (int k = 1; k <= n; ++k) {
       _FPOINT at;
-      _POL& p = layer.m_Pols.rec[k];
+      _POL& p = ElementTables(layer).pols.rec[k];
       if (p.Status == 1 && GetPolInnerPoint(layer, k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (nFlags & 2) ? 2.0 : 1.0);
     }
   LayerTopologySteps::UpdateArcSides(layer, 0);
@@ -155,15 +156,15 @@ int LayerTopologySteps::BuildLoopPolygons(KvtLayer& layer, int nArcOpt, unsigned
 }
 
 int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>& arcs, int nFlags) {
-  if (layer.m_Arcs.count < 1 || !layer.m_Arcs.rec) return 0;
-  const int m = layer.m_Pols.rec ? layer.m_Pols.count : 0;
+  if (ElementTables(layer).arcs.count < 1 || !ElementTables(layer).arcs.rec) return 0;
+  const int m = ElementTables(layer).pols.rec ? ElementTables(layer).pols.count : 0;
   if (!layer.ReservePols(static_cast<int>(arcs.size()) + 1)) return 0;
   if (m == 0) {
-    layer.FreeMem(layer.m_Pols.rec[0].PCH);
-    layer.m_Pols.rec[0] = _POL{};
+    layer.FreeMem(ElementTables(layer).pols.rec[0].PCH);
+    ElementTables(layer).pols.rec[0] = _POL{};
   }
-  const double rx = layer.m_StepsPerUnit.x > 0 ? layer.m_StepsPerUnit.x : 1,
-               ry = layer.m_StepsPerUnit.y > 0 ? layer.m_StepsPerUnit.y : 1;
+  const double rx = layer.GetStepsPerUnit().x > 0 ? layer.GetStepsPerUnit().x : 1,
+               ry = layer.GetStepsPerUnit().y > 0 ? layer.GetStepsPerUnit().y : 1;
   int added = 0;
   for (int entry : arcs) {
     int a = ArcNumber(entry);
@@ -176,7 +177,7 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
       continue;
     }
     for (int i = 1; i <= m; ++i) {
-      const _POL& p = layer.m_Pols.rec[i];
+      const _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status == 1 && p.nPBA == 1 && p.PBA && ArcNumber(p.PBA[0]) == a) {
         LayerTopologySteps::DeletePol(layer, i);
         break;
@@ -185,33 +186,34 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
     if (!layer.ReservePols(1)) break;
     auto* list = static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, 4));
     if (!list) break;
-    const int k = layer.m_Pols.count + 1;
-    _POL& p = layer.m_Pols.rec[k];
+    const int k = ElementTables(layer).pols.count + 1;
+    _POL& p = ElementTables(layer).pols.rec[k];
     p = _POL{};
     p.Status = 1;
     p.TM = a;
     p.nPBA = 1;
     p.PBA = list;
     p.PBA[0] = area > 0 ? a : -a;
-    layer.m_Pols.count = k;
+    ElementTables(layer).pols.count = k;
     layer.UpdatePolBounds(&p);
-    if (layer.PolCPosType & 3) {
+    if (ElementTables(layer).PolCPosType & 3) {
       _FPOINT at;
-      if (GetPolInnerPoint(layer, k, at, 0, 0)) p.CP = _FPOINT(at.x, at.y, (layer.PolCPosType & 2) ? 2.0 : 1.0);
+      if (GetPolInnerPoint(layer, k, at, 0, 0))
+        p.CP = _FPOINT(at.x, at.y, (ElementTables(layer).PolCPosType & 2) ? 2.0 : 1.0);
     }
     ++added;
   }
   if (added == 0) return 0;
 
   const int32_t now = static_cast<int32_t>(std::time(nullptr));
-  const int n = layer.m_Pols.count;
+  const int n = ElementTables(layer).pols.count;
   KvtDb* polTable = layer.GetDb(KIND_POL);
   KvtDb* arcTable = layer.GetDb(KIND_ARC);
   if (m == 0 && arcTable && arcTable->GetFieldCount() > 0) {
     if (KvtDb* copy = arcTable->Dup(KvtDb::kDupStructure)) {
       copy->SetRecordCount(n);
       copy->CopyRecord(0, 0, arcTable);
-      for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, layer.m_Pols.rec[k].TM, arcTable);
+      for (int k = m + 1; k <= n; ++k) copy->CopyRecord(k, ElementTables(layer).pols.rec[k].TM, arcTable);
       layer.SetDb(KIND_POL, copy, 3);
     }
   } else if (polTable) {
@@ -221,23 +223,23 @@ int LayerTopologySteps::AddLoopPolygons(KvtLayer& layer, const std::vector<int>&
       polTable->BuildFieldMap(arcTable, map);
       for (int k = m + 1; k <= n; ++k) {
         polTable->InitRecord(k, 0, 1);
-        polTable->CopyRecordMapped(k, layer.m_Pols.rec[k].TM, arcTable, map);
+        polTable->CopyRecordMapped(k, ElementTables(layer).pols.rec[k].TM, arcTable, map);
       }
     }
   }
-  for (int k = m + 1; k <= n; ++k) layer.m_Pols.rec[k].TM = now;
+  for (int k = m + 1; k <= n; ++k) ElementTables(layer).pols.rec[k].TM = now;
 
   // The top level: every live polygon by ascending area of its loop.
   std::vector<std::pair<int, double>> areas;
   for (int i = 1; i <= n; ++i) {
-    const _POL& p = layer.m_Pols.rec[i];
+    const _POL& p = ElementTables(layer).pols.rec[i];
     if (p.Status != 1 || !p.PBA || p.nPBA < 1) continue;
     double area = 0;
     GetRingArea(layer, p.PBA, 1, &area, 0);
     areas.emplace_back(i, std::fabs(area));
   }
   const std::vector<int32_t> order = ByArea(std::move(areas));
-  _POL& root = layer.m_Pols.rec[0];
+  _POL& root = ElementTables(layer).pols.rec[0];
   auto* list = static_cast<int32_t*>(layer.ReallocMem(root.PCH, root.nPCH * 4, static_cast<int>(order.size()) * 4));
   if (list || order.empty()) {
     root.PCH = list;

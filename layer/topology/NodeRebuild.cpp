@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
@@ -69,7 +70,7 @@ bool CheckStep(HxProgress* progress, unsigned mask, int id, int total) {
 void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& hash, int exact) {
   const int id = ArcNumber(ref);
   _ARC* a = layer.GetArc(id, 1);
-  if (!a || id > layer.m_Arcs.count) return;
+  if (!a || id > ElementTables(layer).arcs.count) return;
   if (a->Status != 1 || a->nAP < 1 || !a->AP) {
     KillArc(layer, *a);
     return;
@@ -77,28 +78,28 @@ void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& h
   const _FPOINT end = ref < 0 ? a->AP[a->nAP - 1] : a->AP[0];
   int node = FindHashedNode(layer, end, hash, exact);
   if (node) {
-    if (!AppendRef(layer, layer.m_Nodes.rec[node], ref)) return;
+    if (!AppendRef(layer, ElementTables(layer).nodes.rec[node], ref)) return;
   } else {
     node = layer.NewNode(1, 1, &end, 0);
     if (!node) return;
-    layer.m_Nodes.rec[node].A[0] = ref;
+    ElementTables(layer).nodes.rec[node].A[0] = ref;
     hash.Bucket(end).push_back(node);
   }
-  (ref > 0 ? layer.m_Arcs.rec[id].N1 : layer.m_Arcs.rec[id].N2) = node;
+  (ref > 0 ? ElementTables(layer).arcs.rec[id].N1 : ElementTables(layer).arcs.rec[id].N2) = node;
 }
 
 void LayerTopologySteps::HashNodes(const KvtLayer& layer, LayerNodeHash& hash) {
   if (hash.IsEmpty()) hash.Init(4096, layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
-  for (int id = 1; id <= layer.m_Nodes.count; ++id)
-    if (layer.m_Nodes.rec[id].Status == 1) hash.Bucket(layer.m_Nodes.rec[id].P).push_back(id);
+  for (int id = 1; id <= ElementTables(layer).nodes.count; ++id)
+    if (ElementTables(layer).nodes.rec[id].Status == 1) hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
 }
 
 int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, LayerNodeHash& hash, int exact) {
   if (hash.IsEmpty()) return 0;
   const double t = layer.GetEpsilon();
   for (int id : hash.Bucket(p)) {
-    if (id < 1 || id > layer.m_Nodes.count) continue;
-    const _NODE& n = layer.m_Nodes.rec[id];
+    if (id < 1 || id > ElementTables(layer).nodes.count) continue;
+    const _NODE& n = ElementTables(layer).nodes.rec[id];
     if (n.Status != 1 || !layer.IsSamePoint(n.P, p)) continue;
     if (exact && !(std::fabs(n.P.z - p.z) < t)) continue;
     return id;
@@ -109,33 +110,34 @@ int LayerTopologySteps::FindHashedNode(const KvtLayer& layer, const _FPOINT& p, 
 int LayerTopologySteps::BuildNodeHash(KvtLayer& layer, int options, HxProgress* progress) {
   const int exact = options & 1;
   LayerNodeHash hash;
-  hash.Init(LayerNodeHash::BucketsFor(layer.m_Arcs.count), layer.GetEpsilon(), layer.IsDeg() ? 36000.0 : 100.0);
-  const int nodes = layer.m_Nodes.count;
+  hash.Init(LayerNodeHash::BucketsFor(ElementTables(layer).arcs.count), layer.GetEpsilon(),
+            layer.IsDeg() ? 36000.0 : 100.0);
+  const int nodes = ElementTables(layer).nodes.count;
   for (int id = 1; id <= nodes; ++id) {
     if (RebuildStep(progress, id, nodes)) break;
-    _NODE& n = layer.m_Nodes.rec[id];
+    _NODE& n = ElementTables(layer).nodes.rec[id];
     if (n.Status == 1) hash.Bucket(n.P).push_back(id);
     layer.FreeMem(n.A);
     n.A = nullptr;
     n.nA = 0;
   }
   if (progress && progress->IsCancelled()) return 0;
-  const int arcs = layer.m_Arcs.count;
+  const int arcs = ElementTables(layer).arcs.count;
   // Room at once for a node at each arc end, the most the walk can add; the
   // walk grows the table itself when this cannot be had.
   layer.ReserveNodes(static_cast<int>(std::min<int64_t>(int64_t{2} * arcs, INT32_MAX / 2)));
   for (int id = 1; id <= arcs; ++id) {
     if (RebuildStep(progress, id, arcs)) break;
-    if (layer.m_Arcs.rec[id].Status != 1) continue;
+    if (ElementTables(layer).arcs.rec[id].Status != 1) continue;
     LayerTopologySteps::AttachArcEnd(layer, id, hash, exact);
     LayerTopologySteps::AttachArcEnd(layer, -id, hash, exact);
   }
   if (progress && progress->IsCancelled()) return 0;
   hash.Clear();
-  const int total = layer.m_Nodes.count;
+  const int total = ElementTables(layer).nodes.count;
   for (int id = 1; id <= total; ++id) {
     if (RebuildStep(progress, id, total)) break;
-    _NODE& n = layer.m_Nodes.rec[id];
+    _NODE& n = ElementTables(layer).nodes.rec[id];
     if (n.Status != 1) continue;
     if (n.nA == 0) {
       n.Status = 0;
@@ -164,8 +166,9 @@ int LayerTopologySteps::MergeCoincidentNodes(KvtLayer& layer, const std::vector<
         if (const _NODE* n = layer.GetNode(node)) hash.AddUnique(n->P, node);
     }
   } else {
-    for (int id = 1; id <= layer.m_Nodes.count; ++id)
-      if (layer.m_Nodes.rec[id].Status == 1) hash.Bucket(layer.m_Nodes.rec[id].P).push_back(id);
+    for (int id = 1; id <= ElementTables(layer).nodes.count; ++id)
+      if (ElementTables(layer).nodes.rec[id].Status == 1)
+        hash.Bucket(ElementTables(layer).nodes.rec[id].P).push_back(id);
   }
   int merged = 0;
   std::vector<int> kept;
@@ -336,8 +339,8 @@ int CheckTopology(KvtLayer& layer, int options, int* result, HxProgress* progres
 }
 
 void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
-  for (int id = 1; id <= layer.m_Pols.count && layer.m_Pols.rec; ++id) {
-    const _POL& p = layer.m_Pols.rec[id];
+  for (int id = 1; id <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++id) {
+    const _POL& p = ElementTables(layer).pols.rec[id];
     if (p.Status != 1) continue;
     for (int i = 0; i < p.nPBA && p.PBA; ++i) {
       _ARC* a = layer.GetArc(ArcNumber(p.PBA[i]));
@@ -347,17 +350,17 @@ void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
 }
 
 int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
-  if (layer.m_Pols.count < 1 || !layer.m_Pols.rec) return 0;
+  if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return 0;
   if (!keep) {
-    for (int id = 1; id <= layer.m_Arcs.count; ++id) {
-      layer.m_Arcs.rec[id].RA = 0;
-      layer.m_Arcs.rec[id].LA = 0;
+    for (int id = 1; id <= ElementTables(layer).arcs.count; ++id) {
+      ElementTables(layer).arcs.rec[id].RA = 0;
+      ElementTables(layer).arcs.rec[id].LA = 0;
     }
   }
   LayerTopologySteps::WriteBoundarySides(layer);
   // A parent fills the side of its children's arcs that no polygon took.
-  for (int id = 0; id <= layer.m_Pols.count; ++id) {
-    const _POL& p = layer.m_Pols.rec[id];
+  for (int id = 0; id <= ElementTables(layer).pols.count; ++id) {
+    const _POL& p = ElementTables(layer).pols.rec[id];
     if ((id > 0 && p.Status != 1) || !p.PCH) continue;
     for (int c = 0; c < p.nPCH; ++c) {
       const _POL* child = layer.GetPol(p.PCH[c]);
@@ -373,32 +376,32 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
 }
 
 void LayerTopologySteps::ReleasePolTable(KvtLayer& layer) {
-  if (layer.m_Pols.rec) layer.FreeMem(layer.m_Pols.rec[0].PCH);
-  FreeTableRecords(layer.m_Pols.rec);
-  layer.m_Pols.rec = nullptr;
-  layer.m_Pols.count = 0;
-  layer.m_Pols.capacity = 0;
+  if (ElementTables(layer).pols.rec) layer.FreeMem(ElementTables(layer).pols.rec[0].PCH);
+  FreeTableRecords(ElementTables(layer).pols.rec);
+  ElementTables(layer).pols.rec = nullptr;
+  ElementTables(layer).pols.count = 0;
+  ElementTables(layer).pols.capacity = 0;
 }
 
 int LayerTopologySteps::SetArcSidePolygons(KvtLayer& layer, int mode) {
   LayerTopologySteps::WriteBoundarySides(layer);
   int result = 0;
   if (mode) {
-    for (int id = 1; id <= layer.m_Pols.count && layer.m_Pols.rec; ++id)
-      if (layer.m_Pols.rec[id].Status == 1 && (layer.m_Pols.rec[id].Flag & 1) &&
+    for (int id = 1; id <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++id)
+      if (ElementTables(layer).pols.rec[id].Status == 1 && (ElementTables(layer).pols.rec[id].Flag & 1) &&
           LayerTopologySteps::DeletePol(layer, id))
         result = 1;
-    if (layer.m_Pols.rec && !layer.AnyPolygon()) {
-      for (int id = 1; id <= layer.m_Pols.count; ++id) {
-        layer.FreeMem(layer.m_Pols.rec[id].PBA);
-        layer.FreeMem(layer.m_Pols.rec[id].PCH);
+    if (ElementTables(layer).pols.rec && !layer.AnyPolygon()) {
+      for (int id = 1; id <= ElementTables(layer).pols.count; ++id) {
+        layer.FreeMem(ElementTables(layer).pols.rec[id].PBA);
+        layer.FreeMem(ElementTables(layer).pols.rec[id].PCH);
       }
       LayerTopologySteps::ReleasePolTable(layer);
     }
   } else {
-    if (layer.m_Pols.count > 0 && layer.m_Pols.rec) {
-      for (int id = 1; id <= layer.m_Pols.count; ++id) {
-        _POL& p = layer.m_Pols.rec[id];
+    if (ElementTables(layer).pols.count > 0 && ElementTables(layer).pols.rec) {
+      for (int id = 1; id <= ElementTables(layer).pols.count; ++id) {
+        _POL& p = ElementTables(layer).pols.rec[id];
         if (p.Status != 1) continue;
         layer.FreeMem(p.PBA);
         layer.FreeMem(p.PCH);

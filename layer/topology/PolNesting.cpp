@@ -11,6 +11,7 @@
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -36,14 +37,14 @@ void UpdatePolNesting(KvtLayer& layer, HxProgress* progress) {
 
 void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _FPOINT* innerPoints,
                                            HxProgress* progress) {
-  const int n = layer.m_Pols.count;
-  if (!layer.m_Pols.rec) return;
+  const int n = ElementTables(layer).pols.count;
+  if (!ElementTables(layer).pols.rec) return;
 
   // Polygons from closed arcs may overlap: the top level sorted by area.
-  if (layer.PolType == 1) {
+  if (ElementTables(layer).PolType == 1) {
     std::vector<std::pair<float, int>> top;
     for (int i = 1; i <= n; ++i) {
-      const _POL& p = layer.m_Pols.rec[i];
+      const _POL& p = ElementTables(layer).pols.rec[i];
       if (p.Status != 1 || p.PAR >= 1) continue;
       double area = 0;
       if (p.PBA && p.nPBA > 0) GetRingArea(layer, p.PBA, p.nPBA, &area, 0);
@@ -54,7 +55,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
     auto* list =
         top.empty() ? nullptr : static_cast<int32_t*>(layer.ReallocMem(nullptr, 0, static_cast<int>(top.size()) * 4));
     if (!top.empty() && !list) return;  // no memory: the old list stays
-    _POL& root = layer.m_Pols.rec[0];
+    _POL& root = ElementTables(layer).pols.rec[0];
     layer.FreeMem(root.PCH);
     for (size_t k = 0; k < top.size(); ++k) list[k] = top[k].second;
     root.PCH = list;
@@ -73,7 +74,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
   PolyMask scan;
   for (int i = 1; i <= n; ++i) {
     if (mask && (static_cast<unsigned>(i) & mask) == 1 && AskedToStop(progress, i, n)) return;
-    const _POL& p = layer.m_Pols.rec[i];
+    const _POL& p = ElementTables(layer).pols.rec[i];
     if (p.Status != 1) continue;
     ring.RemoveAll();
     // Fewer than 3 corners (the closing point not counted): no ring.
@@ -87,9 +88,9 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
   }
 
   for (int i = 1; i <= n; ++i)
-    if (dropped[i]) layer.m_Pols.rec[i].Status = 0;
+    if (dropped[i]) ElementTables(layer).pols.rec[i].Status = 0;
   for (int i = 0; i <= n; ++i) {
-    _POL& p = layer.m_Pols.rec[i];
+    _POL& p = ElementTables(layer).pols.rec[i];
     layer.FreeMem(p.PCH);
     p.PCH = nullptr;
     p.nPCH = 0;
@@ -110,7 +111,7 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
       progress->SetValue(static_cast<double>(j) * j / (static_cast<double>(n) * n));
       if (progress->IsCancelled()) break;
     }
-    _POL& p = layer.m_Pols.rec[j];
+    _POL& p = ElementTables(layer).pols.rec[j];
     if (p.Status != 1) continue;
     MarkCoverCandidates(cover, p.Box, candidates, marked);
     LayerTopologySteps::InsertPolNesting(layer, j, 0, inner.data(), areas.data(), rootCapacity, candidates.data(),
@@ -119,9 +120,9 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
   // Stopped: the polygons not yet inserted go to the top level, so that
   // every live polygon stays in the list of its parent.
   for (; j <= n; ++j) {
-    _POL& p = layer.m_Pols.rec[j];
+    _POL& p = ElementTables(layer).pols.rec[j];
     if (p.Status != 1) continue;
-    _POL& root = layer.m_Pols.rec[0];
+    _POL& root = ElementTables(layer).pols.rec[0];
     if (root.nPCH >= rootCapacity) {
       auto* grown = static_cast<int32_t*>(layer.ReallocMem(root.PCH, root.nPCH * 4, (root.nPCH + 1) * 4));
       if (!grown) continue;
@@ -153,9 +154,9 @@ _FPOINT LayerTopologySteps::NestingInnerPoint(const KvtLayer& layer, int id, con
 void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, const _FPOINT* inner,
                                           const double* areas, int& rootCapacity, const BYTE* candidates,
                                           NestRootIndex* index) {
-  const int n = layer.m_Pols.count;
+  const int n = ElementTables(layer).pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
-  _POL& r = layer.m_Pols.rec[id];
+  _POL& r = ElementTables(layer).pols.rec[id];
   // 1 when a point of the arc (vertex at) lies inside polygon pol.
   auto arcTest = [&](const _POL& owner, int pol, int middle) {
     for (int k = 0; k < owner.nPBA; ++k) {
@@ -178,7 +179,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   // Down the tree one level per round; areas strictly fall, so the rounds
   // are bounded by the polygon count.
   for (int round = 0; round <= n; ++round) {
-    _POL& up = layer.m_Pols.rec[a];
+    _POL& up = ElementTables(layer).pols.rec[a];
     adopted.clear();
     int descend = 0;
     // The root's children in list order from the last, candidates only:
@@ -200,7 +201,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
     for (int k = 0; k < steps && !descend; ++k) {
       const int c = indexed ? index->order[static_cast<size_t>(k)] : up.PCH[up.nPCH - 1 - k];
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
-      _POL& child = layer.m_Pols.rec[c];
+      _POL& child = ElementTables(layer).pols.rec[c];
       const double ac = areas[c], ar = areas[id];
       if (ac < ar && PolContainsPoint(layer, inner[c], id, 0) && arcTest(child, id, 0)) {
         adopted.push_back(c);
@@ -212,7 +213,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
     a = descend;  // those seen as enclosed on &layer level stay where they are
   }
 
-  _POL& up = layer.m_Pols.rec[a];
+  _POL& up = ElementTables(layer).pols.rec[a];
   r.PAR = a;
   layer.FreeMem(r.PCH);
   r.PCH = nullptr;
@@ -229,7 +230,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
       up.nPCH = kept;
       for (size_t k = 0; k < adopted.size(); ++k) {
         list[k] = adopted[k];
-        layer.m_Pols.rec[adopted[k]].PAR = id;
+        ElementTables(layer).pols.rec[adopted[k]].PAR = id;
       }
       r.PCH = list;
       r.nPCH = static_cast<int32_t>(adopted.size());
@@ -253,9 +254,9 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
 }
 
 int LayerTopologySteps::PolStartsInPol(const KvtLayer& layer, int a, int b) {
-  const int n = layer.m_Pols.count;
-  if (a < 1 || a > n || b < 1 || b > n || !layer.m_Pols.rec) return 0;
-  const _POL& pa = layer.m_Pols.rec[a];
+  const int n = ElementTables(layer).pols.count;
+  if (a < 1 || a > n || b < 1 || b > n || !ElementTables(layer).pols.rec) return 0;
+  const _POL& pa = ElementTables(layer).pols.rec[a];
   if (pa.Status != 1 || pa.nPBA < 1 || !pa.PBA) return 0;
   const _ARC* arc = layer.GetArc(ArcNumber(pa.PBA[0]), 0);
   if (!arc || !arc->AP || arc->nAP < 1) return 0;
@@ -263,11 +264,11 @@ int LayerTopologySteps::PolStartsInPol(const KvtLayer& layer, int a, int b) {
 }
 
 int LayerTopologySteps::UnnestPol(KvtLayer& layer, int id) {
-  const int n = layer.m_Pols.count;
-  if (id < 1 || id > n || !layer.m_Pols.rec) return 0;
-  _POL& p = layer.m_Pols.rec[id];
+  const int n = ElementTables(layer).pols.count;
+  if (id < 1 || id > n || !ElementTables(layer).pols.rec) return 0;
+  _POL& p = ElementTables(layer).pols.rec[id];
   if (p.Status != 1 || p.PAR < 0 || p.PAR > n || p.PAR == id) return 0;
-  _POL& up = layer.m_Pols.rec[p.PAR];
+  _POL& up = ElementTables(layer).pols.rec[p.PAR];
   if (p.PAR != 0 && up.Status != 1) return 0;
   int at = -1;
   for (int k = up.nPCH - 1; k >= 0 && at < 0; --k)
@@ -283,7 +284,7 @@ int LayerTopologySteps::UnnestPol(KvtLayer& layer, int id) {
     up.nPCH = kept + p.nPCH;
     // The children now hang in the parent's list: they name it.
     for (int k = 0; k < p.nPCH; ++k)
-      if (p.PCH[k] >= 1 && p.PCH[k] <= n) layer.m_Pols.rec[p.PCH[k]].PAR = p.PAR;
+      if (p.PCH[k] >= 1 && p.PCH[k] <= n) ElementTables(layer).pols.rec[p.PCH[k]].PAR = p.PAR;
   } else {
     std::copy(up.PCH + at + 1, up.PCH + up.nPCH, up.PCH + at);
     --up.nPCH;
@@ -310,8 +311,8 @@ void DropFromChildList(_POL& up, const std::vector<int>& ids) {
 }  // namespace
 
 void LayerTopologySteps::HangPolBelow(KvtLayer& layer, int id, int parent, const std::vector<int>& adopted, int log) {
-  _POL& r = layer.m_Pols.rec[id];
-  _POL& up = layer.m_Pols.rec[parent];
+  _POL& r = ElementTables(layer).pols.rec[id];
+  _POL& up = ElementTables(layer).pols.rec[parent];
   layer.FreeMem(r.PCH);
   r.PCH = nullptr;
   r.nPCH = 0;
@@ -335,15 +336,15 @@ void LayerTopologySteps::HangPolBelow(KvtLayer& layer, int id, int parent, const
 
 void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int parent, std::vector<int>& adopted, int log,
                                                int srcParent) {
-  const int n = layer.m_Pols.count;
-  if (id < 1 || id > n || parent < 0 || parent > n || !layer.m_Pols.rec) return;
+  const int n = ElementTables(layer).pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !ElementTables(layer).pols.rec) return;
   int at = parent;
   // Down one level per round (the insert below a child repeats the scan
   // there); a looping tree from a file ends after count rounds.
   for (int round = 0; round <= n; ++round) {
     const bool fromSource = srcParent >= 1 && srcParent <= n && srcParent != at;
     const size_t levelStart = adopted.size();
-    const _POL& scan = layer.m_Pols.rec[fromSource ? srcParent : at];
+    const _POL& scan = ElementTables(layer).pols.rec[fromSource ? srcParent : at];
     int descend = 0;
     for (int k = scan.nPCH - 1; k >= 0 && scan.PCH && !descend; --k) {
       const int c = scan.PCH[k];
@@ -357,14 +358,14 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
       } else if (PolStartsInPol(layer, c, id)) {
         adopted.push_back(c);
         if (log) LogPolChange(layer, c);
-        layer.m_Pols.rec[c].PAR = id;
+        ElementTables(layer).pols.rec[c].PAR = id;
       }
     }
     if (!descend) break;
     // Those met on &layer level stay in its list under their old parent, so
     // that no polygon ends in two lists.
     if (!fromSource)
-      for (size_t k = levelStart; k < adopted.size(); ++k) layer.m_Pols.rec[adopted[k]].PAR = at;
+      for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).pols.rec[adopted[k]].PAR = at;
     adopted.resize(levelStart);
     at = descend;
   }
@@ -373,12 +374,12 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
 
 void LayerTopologySteps::InsertPolNestingByPoint(KvtLayer& layer, int id, int parent, std::vector<int>& adopted,
                                                  const _FPOINT* inner) {
-  const int n = layer.m_Pols.count;
-  if (id < 1 || id > n || parent < 0 || parent > n || !layer.m_Pols.rec || !inner) return;
+  const int n = ElementTables(layer).pols.count;
+  if (id < 1 || id > n || parent < 0 || parent > n || !ElementTables(layer).pols.rec || !inner) return;
   int at = parent;
   for (int round = 0; round <= n; ++round) {
     const size_t levelStart = adopted.size();
-    const _POL& up = layer.m_Pols.rec[at];
+    const _POL& up = ElementTables(layer).pols.rec[at];
     int descend = 0;
     for (int k = up.nPCH - 1; k >= 0 && up.PCH && !descend; --k) {
       const int c = up.PCH[k];
@@ -387,11 +388,11 @@ void LayerTopologySteps::InsertPolNestingByPoint(KvtLayer& layer, int id, int pa
         descend = c;
       } else if (PolContainsPoint(layer, inner[c], id, 0)) {
         adopted.push_back(c);
-        layer.m_Pols.rec[c].PAR = id;
+        ElementTables(layer).pols.rec[c].PAR = id;
       }
     }
     if (!descend) break;
-    for (size_t k = levelStart; k < adopted.size(); ++k) layer.m_Pols.rec[adopted[k]].PAR = at;
+    for (size_t k = levelStart; k < adopted.size(); ++k) ElementTables(layer).pols.rec[adopted[k]].PAR = at;
     adopted.resize(levelStart);
     at = descend;
   }

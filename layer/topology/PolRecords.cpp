@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -16,13 +17,13 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
   if (!list) return 0;
   // Stored with the polygon on the right: a ring the other way round is reversed and negated.
   for (int i = 0; i < n; ++i) list[i] = area > 0 ? ring[i] : -ring[n - 1 - i];
-  const int id = layer.m_Pols.count + 1;
-  _POL& p = layer.m_Pols.rec[id];
+  const int id = ElementTables(layer).pols.count + 1;
+  _POL& p = ElementTables(layer).pols.rec[id];
   p = _POL{};
   p.Status = 1;
   p.nPBA = n;
   p.PBA = list;
-  layer.m_Pols.count = id;
+  ElementTables(layer).pols.count = id;
   layer.UpdatePolBounds(&p);
   layer.TouchRecord(&p, 0);
   if (KvtDb* table = layer.GetDb(KIND_POL)) {
@@ -34,17 +35,17 @@ int LayerTopologySteps::AppendPolRecord(KvtLayer& layer, const int* ring, int n,
 
 int LayerTopologySteps::AddPol(KvtLayer& layer, const int* ring, int n, int srcRow, int parent) {
   if (!ring || n <= 0) return 0;
-  if (parent > layer.m_Pols.count) return 0;  // the parent must exist (the root at least)
-  if (!layer.m_Pols.rec || layer.m_Pols.capacity < 1) {
+  if (parent > ElementTables(layer).pols.count) return 0;  // the parent must exist (the root at least)
+  if (!ElementTables(layer).pols.rec || ElementTables(layer).pols.capacity < 1) {
     if (!layer.ReservePols(1)) return 0;
   }
   double area = 0;
   CalcRingArea(layer, ring, n, &area);
   const int id = LayerTopologySteps::AppendPolRecord(layer, ring, n, area, srcRow);
   if (!id) return 0;
-  layer.m_Pols.rec[id].PAR = parent;
+  ElementTables(layer).pols.rec[id].PAR = parent;
   if (parent >= 0) {
-    _POL& up = layer.m_Pols.rec[parent];
+    _POL& up = ElementTables(layer).pols.rec[parent];
     auto* grown = static_cast<int32_t*>(layer.ReallocMem(up.PCH, up.nPCH * 4, (up.nPCH + 1) * 4));
     if (grown) {
       up.PCH = grown;
@@ -72,17 +73,17 @@ bool SameRing(const int32_t* list, const std::vector<int>& ring) {
 int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& ring, int srcRow, int nestArg) {
   const int n = static_cast<int>(ring.size());
   if (n <= 0) return 0;
-  if (!layer.m_Pols.rec || layer.m_Pols.capacity < 1) {
+  if (!ElementTables(layer).pols.rec || ElementTables(layer).pols.capacity < 1) {
     if (!layer.ReservePols(1)) return 0;
-    layer.m_Pols.rec[0] = _POL{};
+    ElementTables(layer).pols.rec[0] = _POL{};
   }
   // A ring naming a missing or deleted arc has no area to speak of.
   for (int e : ring)
     if (!layer.GetArc(ArcNumber(e), 0)) return 0;
   double area = 0;
   if (!GetRingArea(layer, ring.data(), n, &area, 0)) return 0;
-  for (int i = 1; i <= layer.m_Pols.count; ++i) {
-    _POL& p = layer.m_Pols.rec[i];
+  for (int i = 1; i <= ElementTables(layer).pols.count; ++i) {
+    _POL& p = ElementTables(layer).pols.rec[i];
     if (p.Status != 1 || p.nPBA != n || !p.PBA) continue;
     if (p.PAR > 0 && !layer.GetPol(p.PAR, 0)) {
       p.Status = 0;  // an orphan left by damaged data
@@ -102,17 +103,17 @@ int LayerTopologySteps::AddPolFromRing(KvtLayer& layer, const std::vector<int>& 
       best = pol;
       bestCount = count;
     }
-  const int source = (best >= 1 && best <= layer.m_Pols.count) ? best : srcRow;
+  const int source = (best >= 1 && best <= ElementTables(layer).pols.count) ? best : srcRow;
   const int id = LayerTopologySteps::AppendPolRecord(layer, ring.data(), n, area, source);
   if (!id) return 0;
   std::vector<int> adopted;
   LayerTopologySteps::InsertPolNestingByArc(layer, id, 0, adopted, 0, nestArg);
   _FPOINT at;
-  if (GetPolInnerPoint(layer, id, at, 0, 0)) layer.m_Pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
+  if (GetPolInnerPoint(layer, id, at, 0, 0)) ElementTables(layer).pols.rec[id].CP = _FPOINT(at.x, at.y, 1);
   // A parent whose placed point the new child now covers gets a new one.
-  const int par = layer.m_Pols.rec[id].PAR;
-  if (par > 0 && par < id && layer.m_Pols.rec[par].Status == 1) {
-    _POL& up = layer.m_Pols.rec[par];
+  const int par = ElementTables(layer).pols.rec[id].PAR;
+  if (par > 0 && par < id && ElementTables(layer).pols.rec[par].Status == 1) {
+    _POL& up = ElementTables(layer).pols.rec[par];
     if (up.CP.z > 0 && PolContainsPoint(layer, up.CP, id, 0)) {
       const double z = up.CP.z;
       if (GetPolInnerPoint(layer, par, at, 0, 0)) up.CP = _FPOINT(at.x, at.y, z);

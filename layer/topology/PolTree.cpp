@@ -9,6 +9,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
@@ -103,13 +104,13 @@ int PolContainsPoint(const KvtLayer& layer, const _FPOINT& p, int id, int flags)
 
 int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask,
                                     int depth) {
-  if (layer.m_Pols.count <= 0 || depth > layer.m_Pols.count) return 0;
+  if (ElementTables(layer).pols.count <= 0 || depth > ElementTables(layer).pols.count) return 0;
   if (!PolContainsPoint(layer, p, id, options)) return 0;
   const _POL* pol = layer.GetPol(id, 0);
   int hole = 0;
   for (int c = 0; c < pol->nPCH && pol->PCH; ++c) {
     const int child = pol->PCH[c];
-    if (child == id || child < 1 || child > layer.m_Pols.count) continue;
+    if (child == id || child < 1 || child > ElementTables(layer).pols.count) continue;
     if (mask && !mask[child]) continue;
     const int r = LayerTopologySteps::FindPolDown(layer, p, child, options, mask, depth + 1);
     if (r > 0) return r;
@@ -129,7 +130,7 @@ int FindPolUnderMasked(const KvtLayer& layer, const _FPOINT& p, int id, int opti
 }
 
 int LayerTopologySteps::FindPolAtPoint(const KvtLayer& layer, const _FPOINT& p, int start, int flags) {
-  if (layer.m_Pols.count <= 0) return 0;
+  if (ElementTables(layer).pols.count <= 0) return 0;
   if (start != 0) {
     const int r = FindPolUnder(layer, p, start, flags);
     return r > 0 ? r : 0;
@@ -144,8 +145,8 @@ int LayerTopologySteps::FindPolAtPoint(const KvtLayer& layer, const _FPOINT& p, 
 
 int LayerTopologySteps::GetPolDepthAtPoint(const KvtLayer& layer, const _FPOINT& p, int id, int depth) {
   // Bounded like the descent above: a child list that loops ends.
-  for (int steps = 0; steps <= layer.m_Pols.count; ++steps) {
-    if (layer.m_Pols.count <= 0 || id < 0 || id > layer.m_Pols.count) return depth;
+  for (int steps = 0; steps <= ElementTables(layer).pols.count; ++steps) {
+    if (ElementTables(layer).pols.count <= 0 || id < 0 || id > ElementTables(layer).pols.count) return depth;
     const _POL* pol = layer.GetPol(id, id == 0 ? 1 : 0);
     if (!pol) return depth;
     int next = -1;
@@ -166,8 +167,9 @@ int LogPolChange(KvtLayer& layer, int id) {
 
 int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
   // Parent chains come from files: a chain that loops ends at the root.
-  for (int steps = 0; id > 0 && id <= layer.m_Pols.count && steps <= layer.m_Pols.count; ++steps) {
-    const _POL& p = layer.m_Pols.rec[id];
+  for (int steps = 0; id > 0 && id <= ElementTables(layer).pols.count && steps <= ElementTables(layer).pols.count;
+       ++steps) {
+    const _POL& p = ElementTables(layer).pols.rec[id];
     if (p.Status == 1) return id;
     id = p.PAR;
   }
@@ -175,13 +177,13 @@ int LayerTopologySteps::LiveAncestor(const KvtLayer& layer, int id) {
 }
 
 int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
-  if (id < 1 || id > layer.m_Pols.count || !layer.m_Pols.rec) return 0;
-  _POL& pol = layer.m_Pols.rec[id];
+  if (id < 1 || id > ElementTables(layer).pols.count || !ElementTables(layer).pols.rec) return 0;
+  _POL& pol = ElementTables(layer).pols.rec[id];
   if (pol.Status != 1 && pol.Status != 2) return 0;
   pol.Status = 0;
   const int par = pol.PAR;
-  if (par >= 0 && par <= layer.m_Pols.count) {
-    _POL& parent = layer.m_Pols.rec[par];
+  if (par >= 0 && par <= ElementTables(layer).pols.count) {
+    _POL& parent = ElementTables(layer).pols.rec[par];
     for (int c = 0; c < parent.nPCH && parent.PCH; ++c)
       if (parent.PCH[c] == id) {
         std::memmove(parent.PCH + c, parent.PCH + c + 1, static_cast<size_t>(parent.nPCH - c - 1) * 4);
@@ -191,16 +193,18 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
   }
   // The children go to the parent, or past a parent that is not live (or
   // out of range) to the nearest live ancestor, so none is left in no list.
-  const int to =
-      (par >= 0 && par <= layer.m_Pols.count) ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(layer, par)) : 0;
+  const int to = (par >= 0 && par <= ElementTables(layer).pols.count)
+                     ? (par == 0 ? 0 : LayerTopologySteps::LiveAncestor(layer, par))
+                     : 0;
   if (pol.nPCH > 0 && pol.PCH) {
-    _POL& target = layer.m_Pols.rec[to];
+    _POL& target = ElementTables(layer).pols.rec[to];
     auto* grown = static_cast<int32_t*>(layer.ReallocMem(target.PCH, target.nPCH * 4, (target.nPCH + pol.nPCH) * 4));
     if (grown) {
       target.PCH = grown;
       for (int c = 0; c < pol.nPCH; ++c) {
         target.PCH[target.nPCH++] = pol.PCH[c];
-        if (pol.PCH[c] >= 1 && pol.PCH[c] <= layer.m_Pols.count) layer.m_Pols.rec[pol.PCH[c]].PAR = to;
+        if (pol.PCH[c] >= 1 && pol.PCH[c] <= ElementTables(layer).pols.count)
+          ElementTables(layer).pols.rec[pol.PCH[c]].PAR = to;
       }
     }
   }
@@ -210,7 +214,7 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
   pol.PBA = pol.PCH = nullptr;
   pol.nPBA = pol.nPCH = 0;
   pol.PAR = 0;
-  layer.ClearDbRecordOnDelete(KIND_POL, id);
+  ElementTables(layer).ClearRowOnDelete(KIND_POL, id);
   layer.SetModified(TRUE);
   return 1;
 }

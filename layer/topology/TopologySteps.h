@@ -1,8 +1,8 @@
 // The steps of the layer's polygon topology that work on its tables
 // directly (node attachment, boundary sides, the polygon table, nesting
 // inserts, label-point searches, point-location descents). Only the
-// topology operations of layer/ call them; the layer names this struct a
-// friend.
+// topology operations of layer/ call them; they reach the tables through
+// ElementTables (layer/LayerElementTables.h).
 #pragma once
 
 #include <cstdint>

@@ -70,15 +70,6 @@ void KvtDispMode::CopyModeRecord(const _DISPMODE* source) {
 
 // ---- copies ---------------------------------------------------------------------------------
 
-BOOL KvtDispMode::WriteImageKeepingState(CFile* file, unsigned flags) {
-  const int modified = m_bModified;
-  const int64_t serial = m_nChangeSerial;
-  const BOOL ok = WriteImage(file, flags);
-  m_bModified = modified;
-  m_nChangeSerial = serial;
-  return ok;
-}
-
 void KvtDispMode::CopyFrom(KvtDispMode* source) {
   if (!source || source == this) return;
   HxMemFile image;

@@ -48,6 +48,12 @@ void KvtDispModePinWriteTime(int64_t seconds) {
 }
 
 BOOL KvtDispMode::WriteImage(CFile* file, unsigned flags) {
+  if (!WriteImageKeepingState(file, flags)) return FALSE;
+  SetModified(FALSE);
+  return TRUE;
+}
+
+BOOL KvtDispMode::WriteImageKeepingState(CFile* file, unsigned flags) {
   if (!file) return FALSE;
   try {
     const uint64_t base = file->GetPosition();
@@ -89,7 +95,6 @@ BOOL KvtDispMode::WriteImage(CFile* file, unsigned flags) {
   } catch (const CMemoryException&) {
     return FALSE;
   }
-  SetModified(FALSE);
   return TRUE;
 }
 

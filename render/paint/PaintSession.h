@@ -22,6 +22,7 @@
 #include "render/paint/PaintSharedArcs.h"
 #include "render/paint/PaintWebNotes.h"
 #include "util/HxRecords.h"
+#include "web/cjbk/TileCreditPick.h"
 
 class FeatureChart;
 class KvtImage;
@@ -99,6 +100,9 @@ public:
   const std::map<const KvtLayer*, std::pair<int, int>>& SlotTextOverrides() const { return m_slotTextOverrides; }
   // The record handed out for code 801 with a WvecFontColor.
   LayerDisp& WvecDispCopy() { return m_wvecDispCopy; }
+  // The background map's credit line of this paint (the series or tile set
+  // drawn last); the project's background map itself is only read.
+  TileCreditPick& TileCredit() { return m_tileCredit; }
   // The polygon accumulator and pass state (made on first use, kept for the session's life).
   PolFillState& PolFill();
 
@@ -269,6 +273,7 @@ private:
   PaintDispMode m_givenDispMode;
   std::map<const KvtLayer*, std::pair<int, int>> m_slotTextOverrides;
   LayerDisp m_wvecDispCopy;
+  TileCreditPick m_tileCredit;
   // the project and layer in hand
   KvtMgr* m_pMgr = nullptr;
   KvtLayer* m_pLayer = nullptr;

@@ -2,11 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "LayerBuilder.h"
 #include "layer/LayerBulkBlock.h"
+#include "layer/LayerElementTables.h"
 #include "layer/LayerTable.h"
 #include "layer/SplineFitMap.h"
+#include "layer/search/ConnectedArcs.h"
 
 TEST(LayerTableGrowth, CapacitiesFollowTheDoublingThenStepRule) {
   struct Case {
@@ -63,6 +67,55 @@ TEST(LayerAccessors, RawAndLiveAnswers) {
   EXPECT_EQ(layer.GetArc(-1, 1), nullptr);
   EXPECT_EQ(layer.GetArc(layer.GetTableCapacity(KIND_ARC), 1), nullptr);
   EXPECT_EQ(layer.GetUnion(5, 1, 1), nullptr);
+}
+
+// The view of a const layer hands out its records read-only; the view of a
+// layer hands out the tables themselves.
+static_assert(std::is_same_v<decltype(ElementTables(std::declval<const KvtLayer&>()).arcs.rec), const _ARC*>);
+static_assert(std::is_same_v<decltype(ElementTables(std::declval<const KvtLayer&>()).pols.Get(1, 0)), const _POL*>);
+static_assert(std::is_same_v<decltype(ElementTables(std::declval<KvtLayer&>()).arcs), LayerTable<_ARC>&>);
+static_assert(std::is_same_v<decltype(ElementTables(std::declval<const KvtLayer&>()).PolType), const int&>);
+
+TEST(LayerElementTables, BothViewsSeeTheLayersRecords) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  const int a = b.Arc({{0, 0}, {1, 1}});
+  const KvtLayer& reader = layer;
+  const auto kinds = {KIND_NODE, KIND_ARC, KIND_POL, KIND_PNT};
+  for (int kind : kinds) {
+    SCOPED_TRACE(kind);
+    const auto counts = [&](const auto& tables) {
+      switch (kind) {
+        case KIND_NODE:
+          return tables.nodes.count;
+        case KIND_ARC:
+          return tables.arcs.count;
+        case KIND_POL:
+          return tables.pols.count;
+        default:
+          return tables.pnts.count;
+      }
+    };
+    EXPECT_EQ(counts(ElementTables(layer)), layer.GetTableCount(kind));
+    EXPECT_EQ(counts(ElementTables(reader)), layer.GetTableCount(kind));
+  }
+  EXPECT_EQ(ElementTables(reader).arcs.Get(a, 0), layer.GetArc(a, 0));
+  EXPECT_EQ(ElementTables(reader).arcs.Get(a + 1, 0), nullptr);
+  EXPECT_EQ(ElementTables(reader).arcs.Get(a + 1, 1), layer.GetArc(a + 1, 1));
+  EXPECT_EQ(ElementTables(layer).arcs.Get(a, 0), layer.GetArc(a, 0));
+}
+
+TEST(LayerElementTables, UnionTablesByMemberKindOnly) {
+  KvtLayer layer;
+  const KvtLayer& reader = layer;
+  for (int kind = 1; kind <= 4; ++kind) {
+    EXPECT_NE(ElementTables(layer).Unions(kind), nullptr) << kind;
+    EXPECT_TRUE(ElementTables(reader).Unions(kind).has_value()) << kind;
+  }
+  for (int kind : {0, 5, 21, -1}) {
+    EXPECT_EQ(ElementTables(layer).Unions(kind), nullptr) << kind;
+    EXPECT_FALSE(ElementTables(reader).Unions(kind).has_value()) << kind;
+  }
 }
 
 TEST(LayerAccessors, DeletedIdsAreNotReused) {
@@ -179,10 +232,10 @@ TEST(LayerConnectedArcs, LongChainsAreWalkedWithoutDeepRecursion) {
     a->N2 = i + 1;
   }
   layer.GetArc(5)->Flag = ELEM_SELECTED;
-  layer.ClearNodeMarks();
-  EXPECT_EQ(layer.MarkConnectedArcs(kArcs / 2), kArcs - 1);
-  EXPECT_EQ(layer.MarkConnectedArcs(1), 0);  // every node is marked now
-  layer.ClearNodeMarks();
+  ClearNodeMarks(layer);
+  EXPECT_EQ(MarkConnectedArcs(layer, kArcs / 2), kArcs - 1);
+  EXPECT_EQ(MarkConnectedArcs(layer, 1), 0);  // every node is marked now
+  ClearNodeMarks(layer);
   EXPECT_EQ(layer.CountFlaggedElements(KIND_ARC, 1), kArcs);
 }
 
@@ -193,8 +246,8 @@ TEST(LayerConnectedArcs, ADeletedNodeOrArcStopsTheWalk) {
   const int a2 = b.Arc({{1, 0}, {2, 0}});
   b.Arc({{2, 0}, {3, 0}});
   b.Delete(KIND_ARC, a2);
-  layer.ClearNodeMarks();
-  EXPECT_EQ(layer.MarkConnectedArcs(1), 1);
+  ClearNodeMarks(layer);
+  EXPECT_EQ(MarkConnectedArcs(layer, 1), 1);
   EXPECT_EQ(layer.TestArcFlags(a1, 1), 1);
-  EXPECT_EQ(layer.MarkConnectedArcs(99), 0);
+  EXPECT_EQ(MarkConnectedArcs(layer, 99), 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayerBuilder.h"
+#include "layer/mesh/MeshGrid.h"
 
 TEST(LayerUnions, FindTheLowestUnionAndPilotFirst) {
   KvtLayer layer;
@@ -56,10 +57,10 @@ TEST(LayerMesh, CellsBoxesAndSearch) {
   layer.SetMeshGrid(5, 4);
   const double w = (frame.x2 - frame.x1) / 5;
   int column = -1, row = -1;
-  layer.PointToCell(_FPOINT(frame.x1 + 3 * w, frame.y1), column, row);
+  PointToCell(layer, _FPOINT(frame.x1 + 3 * w, frame.y1), column, row);
   EXPECT_EQ(column, 3);  // a border point belongs to the cell on its right
   EXPECT_EQ(row, 0);
-  layer.PointToCell(_FPOINT(frame.x2, frame.y2), column, row);
+  PointToCell(layer, _FPOINT(frame.x2, frame.y2), column, row);
   EXPECT_EQ(column, 5);
   EXPECT_EQ(layer.FindCell(column, row), -1);
   for (int r = 0; r < 4; ++r)

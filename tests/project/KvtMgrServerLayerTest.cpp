@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/io/LayerFiles.h"
 #include "net/layerserver/KvtSockServer.h"
 #include "net/layerserver/LayerServerClient.h"
 #include "net/layerserver/LayerServerKit.h"
@@ -84,11 +85,11 @@ TEST_F(ProjectServerLayer, RefreshReplacesANewerLayerInItsPlaceKeepingIdAndBaseR
   EXPECT_EQ(server.GetLayerUsers(0), 1);
 
   // Not newer: nothing happens.
-  EXPECT_EQ(bound->RefreshFromServer(0), nullptr);
+  EXPECT_EQ(RefreshFromServer(*bound, 0), nullptr);
   EXPECT_EQ(project.GetLayerById(id), bound);
 
   MoveOnServer();
-  KvtLayer* fresh = bound->RefreshFromServer(0);  // `bound` is gone afterwards
+  KvtLayer* fresh = RefreshFromServer(*bound, 0);  // `bound` is gone afterwards
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh->GetId(), id);
   EXPECT_EQ(project.GetLayerById(id), fresh);
@@ -103,7 +104,7 @@ TEST_F(ProjectServerLayer, RefreshReplacesANewerLayerInItsPlaceKeepingIdAndBaseR
 
   // A layer that is not the base layer keeps the base layer where it was.
   ASSERT_EQ(project.SetBaseLayer(other->GetId(), 0), 1);
-  KvtLayer* again = fresh->ReloadFromServer(0);
+  KvtLayer* again = ReloadFromServer(*fresh, 0);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetId(), id);
   EXPECT_EQ(project.GetBaseLayerId(), other->GetId());
@@ -114,19 +115,19 @@ TEST_F(ProjectServerLayer, RefreshReplacesANewerLayerInItsPlaceKeepingIdAndBaseR
 TEST_F(ProjectServerLayer, ReloadFailsWithoutAProjectOrAServerAndTheLayerStays) {
   std::unique_ptr<KvtLayer> loose = LayerServerCreate(u"127.0.0.1", port, u"roads", 0);
   ASSERT_TRUE(loose);
-  EXPECT_EQ(loose->ReloadFromServer(0), nullptr);  // no project
+  EXPECT_EQ(ReloadFromServer(*loose, 0), nullptr);  // no project
   KvtMgr project;
   KvtLayer* bound = AddBound(project);
   ASSERT_NE(bound, nullptr);
   const int id = bound->GetId();
   server.Shutdown();
-  EXPECT_EQ(bound->ReloadFromServer(0), nullptr);
+  EXPECT_EQ(ReloadFromServer(*bound, 0), nullptr);
   EXPECT_EQ(project.GetLayerById(id), bound);
-  EXPECT_EQ(bound->RefreshFromServer(0), nullptr);
+  EXPECT_EQ(RefreshFromServer(*bound, 0), nullptr);
   // Unbound layers have nothing to reload.
   auto* plain = new KvtLayer;
   ASSERT_TRUE(project.AddLayer(plain));
-  EXPECT_EQ(plain->ReloadFromServer(0), nullptr);
+  EXPECT_EQ(ReloadFromServer(*plain, 0), nullptr);
 }
 
 TEST_F(ProjectServerLayer, BoundLayerIsEditableOnlyWhereItsProjectIs) {
@@ -135,17 +136,17 @@ TEST_F(ProjectServerLayer, BoundLayerIsEditableOnlyWhereItsProjectIs) {
   ASSERT_NE(bound, nullptr);
   auto* plain = new KvtLayer;
   ASSERT_TRUE(project.AddLayer(plain));
-  EXPECT_EQ(bound->IsEditableBound(0), 1);
-  EXPECT_EQ(plain->IsEditableBound(0), plain->IsEditable(0) ? 1 : 0);
+  EXPECT_EQ(IsEditableBound(*bound, 0), 1);
+  EXPECT_EQ(IsEditableBound(*plain, 0), plain->IsEditable(0) ? 1 : 0);
   // The project locked (its lock reaches its layers), the layer opened again.
   ASSERT_TRUE(project.SetEditLock(0, FALSE));
-  EXPECT_EQ(bound->IsEditableBound(0), 0);
+  EXPECT_EQ(IsEditableBound(*bound, 0), 0);
   ASSERT_TRUE(bound->SetEditLock(0, TRUE));
-  EXPECT_EQ(bound->IsEditableBound(0), 0);
-  EXPECT_EQ(plain->IsEditableBound(0), plain->IsEditable(0) ? 1 : 0);
+  EXPECT_EQ(IsEditableBound(*bound, 0), 0);
+  EXPECT_EQ(IsEditableBound(*plain, 0), plain->IsEditable(0) ? 1 : 0);
   // Rights of its own: the project is not asked, the layer's lock decides.
   ASSERT_TRUE(bound->SetAccessFlags(0, KvtAccessSelfOnly));
-  EXPECT_EQ(bound->IsEditableBound(0), 1);
+  EXPECT_EQ(IsEditableBound(*bound, 0), 1);
   ASSERT_TRUE(bound->SetEditLock(0, FALSE));
-  EXPECT_EQ(bound->IsEditableBound(0), 0);
+  EXPECT_EQ(IsEditableBound(*bound, 0), 0);
 }

@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/Restructure.h"
+#include "layer/topology/Topology.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
@@ -254,7 +255,7 @@ TEST_F(Project, PolygonsToArcLayerReplacesTheLayerInItsProject) {
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(20, 0, 10));
   _POLBUILDSTAT st{};
-  fields->BuildPolygons(0, 1, 1, &st, 1, nullptr);
+  BuildPolygons(*fields, 0, 1, 1, &st, 1, nullptr);
   ASSERT_EQ(fields->CountPolygons(), 2);
   KvtDb* pols = fields->GetDb(KIND_POL);
   pols->AddFieldNamed(0, u"owner", 0, 16);

@@ -37,7 +37,7 @@ public:
     }
     delete project;
   }
-  void BeginUse(KvtMgr* project) override {
+  void BeginUse(KvtMgr* project, MgrUse) override {
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_TRUE(inUse.insert(project).second);  // never nested
     ++uses;

@@ -273,27 +273,46 @@ TEST_F(MgrCacheServTest, TwoInstancesNeverShare) {
   EXPECT_NE(a, b);
 }
 
-TEST_F(MgrCacheServTest, ProjectLockSerialisesSessions) {
+// Reads of one project hold its lock side by side; a change holds it alone.
+TEST_F(MgrCacheServTest, ProjectLockSharesReadsAndSerialisesChanges) {
   SaveEmptyProject(dir.Path("lock.kvt"));
   KvtMgr* project = cache.GetMgrCache(P("lock.kvt").c_str(), 1);
   ASSERT_NE(project, nullptr);
   KvtMgr stranger(nullptr, 1);
   EXPECT_FALSE(cache.LockProject(&stranger).owns_lock());
+  EXPECT_FALSE(cache.LockProject(&stranger, MgrUse::kRead).owns_lock());
 
-  std::atomic<int> inside{0}, overlaps{0};
+  std::atomic<int> readers{0}, changers{0}, overlaps{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&] {
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
       for (int i = 0; i < 200; ++i) {
-        MgrProjectLock lock = cache.LockProject(project);
-        ASSERT_TRUE(lock.owns_lock());
-        if (inside.fetch_add(1) != 0) ++overlaps;
-        std::this_thread::yield();
-        inside.fetch_sub(1);
+        if (t < 2 && i % 10 == 0) {
+          MgrProjectLock lock = cache.LockProject(project);
+          ASSERT_TRUE(lock.IsChange());
+          if (changers.fetch_add(1) != 0 || readers.load() != 0) ++overlaps;
+          std::this_thread::yield();
+          changers.fetch_sub(1);
+        } else {
+          MgrProjectLock lock = cache.LockProject(project, MgrUse::kRead);
+          ASSERT_TRUE(lock.owns_lock());
+          EXPECT_FALSE(lock.IsChange());
+          if (changers.load() != 0) ++overlaps;
+          readers.fetch_add(1);
+          std::this_thread::yield();
+          readers.fetch_sub(1);
+        }
       }
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(overlaps.load(), 0);
+
+  // Two readers at once, for certain: the second gets in while the first holds.
+  {
+    MgrProjectLock first = cache.LockProject(project, MgrUse::kRead);
+    std::thread second([&] { EXPECT_TRUE(cache.LockProject(project, MgrUse::kRead).owns_lock()); });
+    second.join();
+  }
 }
 
 TEST_F(MgrCacheServTest, QuickShapeSetsNeedTheirFactory) {

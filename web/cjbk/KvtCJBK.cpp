@@ -61,7 +61,11 @@ int KvtCJBK::ApplyMaxZoom(int zoom) const {
   return std::min(z, m_nMaxZoom);
 }
 
-int KvtCJBK::IsMissingUrl(const std::u16string& url) const { return m_MissingUrls.count(url) ? 1 : 0; }
+int KvtCJBK::IsMissingUrl(const std::u16string& url) const {
+  // Filled by the paints' pool collections (under the same lock).
+  std::lock_guard<std::mutex> lock(m_downloadLock);
+  return m_MissingUrls.count(url) ? 1 : 0;
+}
 
 int KvtCJBK::IsMissingVectorTile(const std::u16string& url) const {
   std::lock_guard<std::mutex> hold(m_missingVectorLock);

@@ -22,6 +22,7 @@
 #include "util/HxThreadPool.h"
 #include "web/cjbk/CJKmlLink.h"
 #include "web/cjbk/CJMapSet.h"
+#include "web/cjbk/TileCreditPick.h"
 
 class CFile;
 class HxFile;
@@ -69,14 +70,17 @@ public:
 
   // ---- second-unit series (TileSeries.cpp) ---------------------------------------
   int ChooseSecondLevel(int pixels, double degrees) const;
+  // The series a tile request chose names the credit line: it goes to
+  // *credit when given (a paint keeps its own), else to m_strSeriesTitle and
+  // m_nLevel.
   int GetTileSeries(int level, std::u16string& product, std::u16string& edition, std::u16string& type,
-                    std::u16string& extension);
+                    std::u16string& extension, TileCreditPick* credit = nullptr);
 
   // ---- zoom tile URLs (TileUrls.cpp) ------------------------------------------------
   int MakeLegacyTileUrl(int x, int y, int zoom, std::u16string& url, std::u16string& key, std::u16string& series,
-                        int codes, int style);
+                        int codes, int style, TileCreditPick* credit = nullptr);
   int MakeZxyTileUrl(int x, int y, int zoom, std::u16string& url, std::u16string& layer, std::u16string& ext,
-                     int layerCode, int bandCodes);
+                     int layerCode, int bandCodes, TileCreditPick* credit = nullptr);
 
   // ---- download pool (TileDownload.cpp) -----------------------------------------------
   // Starts one paint's downloads: grows the process-wide pool to n workers
@@ -138,12 +142,10 @@ public:
   int32_t m_nRetries = 0;
   // The KML link records as stored (their count and bytes), written back
   // unchanged, and the links read from them (a document without stored
-  // links writes m_KmlLinks); m_strKmlTitle is the name the last ground
-  // overlay drawn from a file link reported.
+  // links writes m_KmlLinks).
   int32_t m_nKmlLinkCount = 0;
   std::vector<uint8_t> m_KmlLinkBytes;
   std::vector<CJKmlLink> m_KmlLinks;
-  std::u16string m_strKmlTitle;
   std::vector<CJMapSet> m_MapSets;
 
 private:

@@ -29,18 +29,6 @@ namespace {
 
 std::string Os(const std::u16string& path) { return HxUtf8FromU16(path); }
 
-bool ReadPngSize(const std::u16string& path, uint32_t& w, uint32_t& h) {
-  const int fd = ::open(Os(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  unsigned char head[24];
-  const ssize_t n = ::read(fd, head, sizeof head);
-  ::close(fd);
-  if (n != static_cast<ssize_t>(sizeof head) || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
-  w = (uint32_t{head[16]} << 24) | (uint32_t{head[17]} << 16) | (uint32_t{head[18]} << 8) | head[19];
-  h = (uint32_t{head[20]} << 24) | (uint32_t{head[21]} << 16) | (uint32_t{head[22]} << 8) | head[23];
-  return true;
-}
-
 bool OwnedPrivateFolder(const std::string& path) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -66,21 +54,41 @@ BITMAPINFOHEADER* CopyTileDib(const BITMAPINFOHEADER* dib) {
   return copy;
 }
 
-TileDib LoadTileDib(const std::u16string& path, int format, uint32_t* key) {
-  if (key) *key = 0;
+namespace {
+
+// The bytes of an open tile file, at most the largest tile a download takes
+// ("CJBK" "MaxTileKB"); false when it cannot be read or is larger.
+bool ReadTileBytes(int fd, std::string& bytes) {
+  const uint64_t cap = static_cast<uint64_t>(std::max(1, HxConfGetInt(u"CJBK", u"MaxTileKB", 16384))) << 10;
+  bytes.clear();
+  char block[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (bytes.size() + static_cast<size_t>(n) > cap) return false;
+    bytes.append(block, static_cast<size_t>(n));
+  }
+}
+
+// The tile in a file's bytes; the side is checked before anything is decoded.
+TileDib DecodeTileBytes(const std::string& bytes, int format, uint32_t* key) {
   RASTERDESC desc{};
   int rc;
   uint32_t trns = 0;
   if (format & 1) {
     JpegInfo info{};
-    if (GetJpegInfoFromFile(path.c_str(), &info) != RASTER_OK || info.width <= 0 || info.height <= 0 ||
-        info.width > kMaxTileSide || info.height > kMaxTileSide)
+    if (GetJpegInfoFromMemory(bytes.data(), bytes.size(), &info) != RASTER_OK || info.width <= 0 ||
+        info.height <= 0 || info.width > kMaxTileSide || info.height > kMaxTileSide)
       return nullptr;
-    rc = LoadJpegFromFile(path.c_str(), &desc, nullptr);
+    rc = LoadJpegFromMemory(bytes.data(), bytes.size(), &desc, nullptr);
   } else {
-    uint32_t w = 0, h = 0;
-    if (!ReadPngSize(path, w, h) || w == 0 || h == 0 || w > kMaxTileSide || h > kMaxTileSide) return nullptr;
-    rc = LoadPngFromFile(path.c_str(), &desc, &trns, nullptr);
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 24 || std::memcmp(head + 12, "IHDR", 4) != 0) return nullptr;
+    const uint32_t w = (uint32_t{head[16]} << 24) | (uint32_t{head[17]} << 16) | (uint32_t{head[18]} << 8) | head[19];
+    const uint32_t h = (uint32_t{head[20]} << 24) | (uint32_t{head[21]} << 16) | (uint32_t{head[22]} << 8) | head[23];
+    if (w == 0 || h == 0 || w > kMaxTileSide || h > kMaxTileSide) return nullptr;
+    rc = LoadPngFromMemory(bytes.data(), bytes.size(), &desc, &trns, nullptr);
   }
   if (rc != RASTER_OK || !desc.lpHeader) {
     RasterFreeImage(&desc);
@@ -88,6 +96,18 @@ TileDib LoadTileDib(const std::u16string& path, int format, uint32_t* key) {
   }
   if (key) *key = trns;
   return MakeTileDib(desc.lpHeader);
+}
+
+}  // namespace
+
+TileDib LoadTileDib(const std::u16string& path, int format, uint32_t* key) {
+  if (key) *key = 0;
+  const int fd = ::open(Os(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::string bytes;
+  const bool read = ReadTileBytes(fd, bytes);
+  ::close(fd);
+  return read ? DecodeTileBytes(bytes, format, key) : nullptr;
 }
 
 std::u16string PrivateTempFolder(const std::u16string& prefix) {
@@ -227,20 +247,32 @@ void ClearTileMemCache() { TheTileMemCache().Clear(); }
 // ---- the document's cache operations ------------------------------------------------------
 
 TileDib KvtCJBK::FindCachedTile(const std::u16string& path, int flags, int format, int* key) {
+  const std::string os = Os(path);
   if (flags & 1) {
     struct stat st;
-    if (::stat(Os(path).c_str(), &st) == 0) {
+    if (::stat(os.c_str(), &st) == 0) {
       const int64_t days = (m_tCreated - static_cast<int64_t>(st.st_mtime)) / 86400;
       if (days > m_nMaxCacheDays) return nullptr;
     }
   }
   if (TileDib hit = TheTileMemCache().Find(path, key)) return hit;
+  // The file is read through one descriptor held until the end: a file that
+  // does not decode goes only while the name still holds it, never a whole
+  // tile another paint has put in its place since.
+  const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   uint32_t decoderKey = 0;
-  TileDib dib = LoadTileDib(path, format, &decoderKey);
+  std::string bytes;
+  TileDib dib = ReadTileBytes(fd, bytes) ? DecodeTileBytes(bytes, format, &decoderKey) : nullptr;
   if (!dib) {
-    ::unlink(Os(path).c_str());
+    struct stat held, named;
+    if (::fstat(fd, &held) == 0 && ::stat(os.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      ::unlink(os.c_str());
+    ::close(fd);
     return nullptr;
   }
+  ::close(fd);
   if (key) *key = static_cast<int>(decoderKey);
   if (!(flags & 0x10) && (!(flags & 0x20) || dib->biBitCount < 24))
     dib = ConvertTileDib(dib, nullptr, nullptr, key ? static_cast<uint32_t>(*key) : 0);

@@ -10,6 +10,7 @@
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFile.h"
+#include "util/HxFileOps.h"
 #include "util/HxFileBase.h"
 #include "web/cjbk/KvtCJBK.h"
 
@@ -205,10 +206,14 @@ void KvtCJBK::ReleaseRequest(TileDownloadRequest* request) {
   std::unique_ptr<TileDownloadRequest> owned(request);
   std::unique_ptr<HxFile> file(request->pFile);
   if (file) {
+    // A download nobody collects leaves no file behind, whole or not.
+    const std::u16string path = file->GetFilePath();
     try {
       file->Close();
     } catch (const CFileException&) {
     }
+    file.reset();
+    if (!path.empty()) HxDeleteFile(path.c_str(), 0);
   }
 }
 

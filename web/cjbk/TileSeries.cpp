@@ -37,11 +37,12 @@ void SetOrt(std::u16string& type, std::u16string& extension) {
 }  // namespace
 
 int KvtCJBK::GetTileSeries(int level, std::u16string& product, std::u16string& edition, std::u16string& type,
-                           std::u16string& extension) {
+                           std::u16string& extension, TileCreditPick* credit) {
+  std::u16string& creditTitle = credit ? credit->title : m_strSeriesTitle;
   product.clear();
   edition.clear();
-  m_nLevel = level;
-  m_strSeriesTitle.clear();
+  (credit ? credit->level : m_nLevel) = level;
+  creditTitle.clear();
   const int n = (level / 2) * 15;
   if (!UsesLevelCodes()) {
     switch (m_nKind) {
@@ -101,11 +102,11 @@ int KvtCJBK::GetTileSeries(int level, std::u16string& product, std::u16string& e
     } else {
       return 0;
     }
-    m_strSeriesTitle = GetSeriesTitle(titleCode, m_nPartnerMapNo, m_nErosionMapNo);
+    creditTitle = GetSeriesTitle(titleCode, m_nPartnerMapNo, m_nErosionMapNo);
     return 1;
   }
   const int code = (m_nLevelSeries >> shift) & 0xF;
-  m_strSeriesTitle = GetSeriesTitle(code, m_nPartnerMapNo, m_nErosionMapNo);
+  creditTitle = GetSeriesTitle(code, m_nPartnerMapNo, m_nErosionMapNo);
   const char16_t* prefix = level == 0 ? u"3" : level == 1 ? u"7.5" : level == 2 ? u"15" : u"30";
   auto partnerEdition = [&](int c) {
     if (c == 0) edition = u"rcvr1";

@@ -237,12 +237,11 @@ LegacyChoice ChooseLegacySeries(const KvtCJBK& doc, int zoom, int codes, int sty
 }  // namespace
 
 int KvtCJBK::MakeLegacyTileUrl(int x, int y, int zoom, std::u16string& url, std::u16string& key,
-                               std::u16string& series, int codes, int style) {
-  m_nLevel = zoom;
-  m_strSeriesTitle.clear();
+                               std::u16string& series, int codes, int style, TileCreditPick* credit) {
+  (credit ? credit->level : m_nLevel) = zoom;
   x = WrapColumn(x, zoom);
   const LegacyChoice c = ChooseLegacySeries(*this, zoom, codes, style);
-  m_strSeriesTitle = c.title;
+  (credit ? credit->title : m_strSeriesTitle) = c.title;
   key = HxFormat(u"%07d%07d%s", x, y, c.ext);
   const std::u16string cx = HxFormat(u"%07d", x);
   const std::u16string cy = HxFormat(u"%07d", y);
@@ -403,9 +402,10 @@ bool ChooseByCode(int zoom, int code, ZxyChoice& c) {
 }  // namespace
 
 int KvtCJBK::MakeZxyTileUrl(int x, int y, int zoom, std::u16string& url, std::u16string& layer, std::u16string& ext,
-                            int layerCode, int bandCodes) {
-  m_nLevel = zoom;
-  m_strSeriesTitle.clear();
+                            int layerCode, int bandCodes, TileCreditPick* credit) {
+  std::u16string& creditTitle = credit ? credit->title : m_strSeriesTitle;
+  (credit ? credit->level : m_nLevel) = zoom;
+  creditTitle.clear();
   x = WrapColumn(x, zoom);
   ZxyChoice c;
   bool any = true;
@@ -419,7 +419,7 @@ int KvtCJBK::MakeZxyTileUrl(int x, int y, int zoom, std::u16string& url, std::u1
   }
   layer = c.layer;
   ext = c.ext;
-  m_strSeriesTitle = c.title;
+  creditTitle = c.title;
   url = HxFormat(u"%s/%d/%d/%d%s", c.layer, zoom, x, y, c.ext);
   return 3;
 }

@@ -53,6 +53,7 @@ struct LinkPaint {
   _FRECT view;
   std::set<std::u16string> fetched;
   int fetches = 0;
+  std::u16string kmlTitle;  // the name the last ground overlay drawn from a file link reported
 };
 
 bool Apart(const _FRECT& a, const _FRECT& b) { return a.x2 < b.x1 || a.x1 > b.x2 || a.y2 < b.y1 || a.y1 > b.y2; }
@@ -216,7 +217,7 @@ int DrawFileLink(LinkPaint& lp, const std::u16string& url, int alpha, int depth)
 
     }
     DrawOverlay(lp, dib.get(), it->box, key, alpha);
-    lp.bk.m_strKmlTitle = it->strName;
+    lp.kmlTitle = it->strName;
     ++count;
   }
   return count;
@@ -243,14 +244,14 @@ int DrawBboxLink(LinkPaint& lp, const std::u16string& url, int alpha) {
 
 int DrawCjbkKmlLinks(const PaintDrawArgs& a, KvtCJBK& bk, const _FRECT& view) {
   KvtPaint& p = a.painter;
-  LinkPaint lp{a, bk, view, {}, 0};
+  LinkPaint lp{a, bk, view, {}, 0, {}};
   p.PushGraphics();
   std::u16string titles;
   int drawn = 0;
   for (auto it = bk.m_KmlLinks.rbegin(); it != bk.m_KmlLinks.rend(); ++it) {
     CJKmlLink& link = *it;
     if (link.nVisible <= 0) continue;
-    bk.m_strKmlTitle.clear();
+    lp.kmlTitle.clear();
     int n = 0;
     if (link.nType != 2) n = DrawBboxLink(lp, link.strUrl, link.nAlpha);
     else if (link.rcRegion.x2 - link.rcRegion.x1 <= 0 || !Apart(link.rcRegion, view))
@@ -260,12 +261,12 @@ int DrawCjbkKmlLinks(const PaintDrawArgs& a, KvtCJBK& bk, const _FRECT& view) {
       for (const auto& o : link.Overlays) overlays.push_back(o.get());
       p.AddScreenOverlays(overlays);
       if (!titles.empty()) titles += u"  ";
-      titles += !bk.m_strKmlTitle.empty() ? bk.m_strKmlTitle : link.strName;
+      titles += !lp.kmlTitle.empty() ? lp.kmlTitle : link.strName;
     }
     drawn += n;
   }
   p.PopGraphics();
-  if (!titles.empty()) bk.m_strSeriesTitle = titles;
+  if (!titles.empty()) a.session.TileCredit().title = titles;
   return drawn > 0 ? 1 : 0;
 }
 
@@ -287,7 +288,7 @@ void DrawKmlLinkLayers(const PaintDrawArgs& a) {
   const int drawn = DrawCjbkKmlLinks(a, *bk, view);
   p.GetTransform();
   // The links' titles, as they stand, are the layer's title.
-  if (drawn) DrawTileCreditLine(a, bk->m_strSeriesTitle);
+  if (drawn) DrawTileCreditLine(a, a.session.TileCredit().title);
 }
 
 void RegisterKmlLinkDrawers(PaintDrawers& table) { table.Register(PaintOp::kCjbkLinkLayers, DrawKmlLinkLayers); }

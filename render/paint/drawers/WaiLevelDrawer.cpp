@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -190,6 +191,7 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
   KvtMgr* project = painter.Session().Mgr();
   KvtWai* wai = project ? project->GetWai() : nullptr;
   if (painter.IsCancelled() || !wai) return;
+  std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
   std::vector<int> levels;
   if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
   // The display mode's scale control switches the slave layers' scale test on.
@@ -216,6 +218,7 @@ void LoadWaiImages(const PaintDrawArgs& a) {
   KvtMgr* project = painter.Session().Mgr();
   KvtWai* wai = project ? project->GetWai() : nullptr;
   if (painter.IsCancelled() || !wai) return;
+  std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
   std::vector<int> levels;
   if (!ChooseLevels(painter, *wai, 0, levels)) return;
   for (int index : levels) {

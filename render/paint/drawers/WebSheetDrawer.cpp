@@ -58,7 +58,7 @@ public:
     for (;;) {
       const double side = SheetSide(level);
       std::u16string product, sub, infix, ext;
-      if (!m_bk.GetTileSeries(level, product, sub, infix, ext)) return false;
+      if (!m_bk.GetTileSeries(level, product, sub, infix, ext, &m_a.session.TileCredit())) return false;
       const SheetRange r = SheetRangeOf(v.box, side);
       if (r.Count() > kMaxSheets || r.Count() <= 0) return false;
       m_range = r;

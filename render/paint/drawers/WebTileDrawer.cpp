@@ -118,7 +118,7 @@ public:
     }
     DrawOutlines();
     // The key-path credit is the one its first pass named.
-    if (m_legacy && m_creditTaken) m_bk.m_strSeriesTitle = m_credit;
+    if (m_legacy && m_creditTaken) m_a.session.TileCredit().title = m_credit;
     return true;
   }
 
@@ -140,9 +140,9 @@ private:
     std::u16string rel, set;
     if (m_legacy) {
       std::u16string key;
-      const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code);
+      const int server = m_bk.MakeLegacyTileUrl(x, y, zoom, rel, key, set, bands, code, &m_a.session.TileCredit());
       if (!m_transparent) {
-        m_credit = m_bk.m_strSeriesTitle;
+        m_credit = m_a.session.TileCredit().title;
         m_creditTaken = true;
       }
       if (!server || set.empty()) return false;
@@ -151,7 +151,7 @@ private:
       if (!IsSafeTileSetName(set)) return false;
       job.file = m_store.own ? m_store.folder + rel : m_zoomFolder + TileCacheName(m_zoomFolder + set + u"\\" + key);
     } else {
-      if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands)) return false;
+      if (!m_bk.MakeZxyTileUrl(x, y, zoom, rel, set, job.ext, code, bands, &m_a.session.TileCredit())) return false;
       job.url = GetTileBaseUrl(3) + rel;
       if (m_store.own) {
         if (!IsSafeTileSetName(set)) return false;

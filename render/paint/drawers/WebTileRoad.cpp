@@ -1,11 +1,15 @@
 // The shared road of the web tile drawers and the credit of the background map.
 #include "render/paint/drawers/WebTileRoad.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "coord/CoordInfo.h"
@@ -166,6 +170,36 @@ void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOI
   if (throughGdi) p.PopGraphics();
 }
 
+namespace {
+
+// A download goes to a name of its own beside the cache file and takes the
+// cache file's name only once it is whole: a paint drawing beside it never
+// reads half a tile, nor removes a tile another paint is writing. Two paints
+// that fetch one tile at once each write their own part; the second rename
+// puts the same bytes in place.
+constexpr char16_t kTilePartMark[] = u".part-";
+
+std::u16string TilePartName(const std::u16string& path) {
+  static std::atomic<uint64_t> serial{0};
+  return path + kTilePartMark + HxU16FromUtf8(std::to_string(::getpid()) + "-" + std::to_string(++serial));
+}
+
+// Puts a part in place of its cache file, else removes it with the cache
+// file (a fetch always replaces the old file).
+void FinishTilePart(const std::u16string& part, bool whole) {
+  const size_t mark = part.rfind(kTilePartMark);
+  if (part.empty() || mark == std::u16string::npos) return;
+  const std::u16string path = part.substr(0, mark);
+  std::error_code ec;
+  if (whole) std::filesystem::rename(HxOsPath(part), HxOsPath(path), ec);
+  if (!whole || ec) {
+    RemoveTileFile(part);
+    RemoveTileFile(path);
+  }
+}
+
+}  // namespace
+
 void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
                      const std::function<void(const TileDownloadRequest& done, uint64_t length)>& take) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTilePoolWaitMs());
@@ -178,8 +212,10 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
       std::unique_ptr<HxFile> file(done.pFile);
       done.pFile = nullptr;
       const uint64_t length = file ? file->GetLength() : 0;
+      const std::u16string part = file ? file->GetFilePath() : std::u16string();
       if (file) file->Close();
       file.reset();
+      FinishTilePart(part, length > 0);
       take(done, length);
     }
     if (bk.CountPendingDownloads(paintId) == 0) break;
@@ -191,8 +227,8 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
 
 int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& path, int paintId, bool pool,
                   int arg1, int arg2, int arg3, int format) {
-  RemoveTileFile(path);
-  std::unique_ptr<HxFile> file(HxCreateHxFile(path.c_str(), 0));
+  const std::u16string part = TilePartName(path);
+  std::unique_ptr<HxFile> file(HxCreateHxFile(part.c_str(), 0));
   if (!file) return kTileNoFile;
   if (pool) {
     bk.QueueTileDownloads(url, file.release(), arg1, arg2, arg3, format, paintId);
@@ -200,6 +236,10 @@ int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& 
   }
   const int status = _HttpRead(url, file.get());
   file->Close();
+  file.reset();
+  // What the fetch left takes the cache file's place, as the body of a 200
+  // or empty (the callers remove what they do not draw).
+  FinishTilePart(part, true);
   return status;
 }
 
@@ -218,20 +258,20 @@ void RemoveEmptyTileFile(const std::u16string& path) {
 int TileCreditFontHeight(int dpi) { return static_cast<int>(dpi * -12.0 / 96.0); }
 int TileCreditHalo(int dpi) { return static_cast<int>(std::lround(dpi / 96.0)); }
 
-std::u16string TileCreditText(const KvtCJBK& bk, int scheme) {
-  const std::u16string& credit = bk.m_strSeriesTitle;
+std::u16string TileCreditText(const KvtCJBK& bk, const TileCreditPick& pick, int scheme) {
+  const std::u16string& credit = pick.title;
   if (credit.empty()) return {};
   std::u16string text;
   if (scheme >= 30) {
     text = credit;
   } else if (bk.IsFixedKind() || (scheme >= 1 && scheme <= 9)) {
-    const double seconds = bk.m_nLevel == 0 ? 3.0 : 7.5 * bk.m_nLevel;
+    const double seconds = pick.level == 0 ? 3.0 : 7.5 * pick.level;
     if (seconds < 60)
       text = HxFormat(u"%s (%s秒タイル）", credit.c_str(), HxFormatNumber(seconds, 1).c_str());
     else
       text = HxFormat(u"%s (%s分タイル）", credit.c_str(), HxFormatNumber(seconds / 60, 0).c_str());
-  } else if (bk.m_nLevel > 0) {
-    text = HxFormat(u"%s (Zoomレベル %d）", credit.c_str(), bk.m_nLevel);
+  } else if (pick.level > 0) {
+    text = HxFormat(u"%s (Zoomレベル %d）", credit.c_str(), pick.level);
   } else {
     return {};
   }
@@ -252,7 +292,7 @@ void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn) {
   KvtCJBK* bk = project->GetCJBK();
   if (!bk) return;
   const PaintDispMode* mode = a.session.DispMode();
-  DrawTileCreditLine(a, TileCreditText(*bk, mode ? mode->VectorTileLevel : 0));
+  DrawTileCreditLine(a, TileCreditText(*bk, a.session.TileCredit(), mode ? mode->VectorTileLevel : 0));
 }
 
 void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {

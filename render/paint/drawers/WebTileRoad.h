@@ -10,6 +10,7 @@
 
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
+#include "web/cjbk/TileCreditPick.h"
 
 class KvtCJBK;
 class KvtImage;
@@ -66,7 +67,7 @@ void DrawTileAt(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, const _FPOI
 // The credit of the background map ("地理院タイル " and the text of the
 // scheme) in the lower-left corner, when a tile was drawn, the paint is not
 // nested and not printing. The text alone:
-std::u16string TileCreditText(const KvtCJBK& bk, int scheme);
+std::u16string TileCreditText(const KvtCJBK& bk, const TileCreditPick& pick, int scheme);
 void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn);
 // One line of credit text in the credit place (bottom left, or bottom right
 // beside a right-hand scale bar); nothing for nested paints and printing.
@@ -85,9 +86,10 @@ void CollectTilePool(const PaintDrawArgs& a, KvtCJBK& bk, int paintId,
 // Removes the file when it is empty (an abandoned download's).
 void RemoveEmptyTileFile(const std::u16string& path);
 
-// The cache file of a tile made afresh (an old one removed) and filled:
-// queued to the pool (which then owns the file), or fetched at once with
-// the file closed afterwards. The status of the GET, or one of these.
+// The cache file of a tile fetched afresh: written under a name of its own
+// and put in place of the old one once whole (a failed fetch removes the old
+// one), queued to the pool (which then owns the file; CollectTilePool puts
+// it in place), or fetched at once. The status of the GET, or one of these.
 constexpr int kTileQueued = -1000;  // handed to the pool
 constexpr int kTileNoFile = -1001;  // the cache file cannot be made: skip the tile
 int FetchTileFile(KvtCJBK& bk, const std::u16string& url, const std::u16string& path, int paintId, bool pool,

@@ -139,6 +139,7 @@ public:
       for (auto& [xy, job] : queued)
         if (!collected.count(xy)) RemoveEmptyTileFile(job.file);
     }
+    DrawPlaced();
     if (m_mosaic && m_inMosaic > 0) {
       DrawXyzTiles(m_a, KvtImage::GetDib(m_mosaic.get()), x0, y0, x1 - x0 + 1, y1 - y0 + 1, m_zoom,
                    m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, false);
@@ -176,14 +177,32 @@ private:
       ++m_inMosaic;
       return;
     }
-    if (dib == m_blank)
-      DrawTileAt(m_a, look.get(), job.quad, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, true);
-    else
-      DrawXyzTiles(m_a, look.get(), job.x, job.y, 1, 1, m_zoom, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha,
-                   true);
-    m_drawnSingly = true;
-    if (counts) m_counted = true;
+    // Neighbouring tiles warped into the view overlap at their edges: they
+    // are drawn in tile order once all are at hand, whichever came from the
+    // cache or the pool first, so a picture never depends on which paint
+    // fetched a tile or when it arrived.
+    m_placed[{job.y, job.x}] = PlacedTile{std::move(look), job, counts, dib == m_blank};
   }
+
+  void DrawPlaced() {
+    for (const auto& [yx, tile] : m_placed) {
+      if (tile.blank)
+        DrawTileAt(m_a, tile.dib.get(), tile.job.quad, m_transparent ? 1 : 0, m_key, m_alphaMode, m_alpha, true);
+      else
+        DrawXyzTiles(m_a, tile.dib.get(), tile.job.x, tile.job.y, 1, 1, m_zoom, m_transparent ? 1 : 0, m_key,
+                     m_alphaMode, m_alpha, true);
+      m_drawnSingly = true;
+      if (tile.counts) m_counted = true;
+    }
+    m_placed.clear();
+  }
+
+  struct PlacedTile {
+    TileDib dib;
+    XyzJob job;
+    bool counts = false;
+    bool blank = false;  // the blank tile: drawn on its four corners
+  };
 
   const PaintDrawArgs& m_a;
   KvtCJBK& m_bk;
@@ -197,6 +216,7 @@ private:
   TileDib m_blank;
   std::unique_ptr<KvtImage> m_mosaic;
   int m_inMosaic = 0, m_x0 = 0, m_y0 = 0;
+  std::map<std::pair<int, int>, PlacedTile> m_placed;  // by row, then column
   bool m_counted = false, m_drawnSingly = false, m_poolBlank = false;
 };
 
@@ -266,7 +286,7 @@ void DrawLayer(const PaintDrawArgs& a, KvtCJBK& bk, KvtLayer* base, int index, i
     }
     XyzSetPainter set(a, bk, store, *entry, zoom, transparent, key);
     if (set.Run(r.x0, r.x1, r.y0, r.y1, v.mercator, ceiling, &any))
-      bk.m_strSeriesTitle = HxFormat(u"%s (Zoomレベル %d）", entry->src.c_str(), zoom);
+      a.session.TileCredit().title = HxFormat(u"%s (Zoomレベル %d）", entry->src.c_str(), zoom);
   }
   if (HxConfGetInt(u"CJTILE", u"GRID", 0) && last.zoom >= 0)
     for (int y = last.y0; y <= last.y1; ++y)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "layer/measure/Areas.h"
 #include "tests/coord/ToolRunner.h"
 #include "tests/elev/HMeshTestKit.h"
 #include "elev/ops/ContourLayer.h"
@@ -42,7 +43,7 @@ std::map<int, double> LengthByLevel(const KvtLayer& L) {
   for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i) {
     const _ARC* a = L.GetArc(i);
     if (!a || a->Status != 1 || a->nAP < 2) continue;
-    out[static_cast<int>(std::lround(a->AP[1].z * 1000))] += L.GetArcPlaneLength(i);
+    out[static_cast<int>(std::lround(a->AP[1].z * 1000))] += GetArcPlaneLength(L, i);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/search/SelectionTables.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ TEST(LayerFlags, ToggleWithAWideMaskClearsAnyOrSetsAll) {
   LayerBuilder b(layer);
   AddArcs(b, 4);
   SetArcFlags(layer, {1, 4, 5, 0});
-  EXPECT_EQ(layer.ToggleKindFlags(1, 5), 1);
+  EXPECT_EQ(ToggleKindFlags(layer, 1, 5), 1);
   EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{0, 0, 0, 5}));
 }
 
@@ -52,14 +54,14 @@ TEST(LayerFlags, ExcludedPolygonsAnswerOnlyToTheMaskEight) {
   LayerBuilder b(layer);
   const int p = b.Pol({b.Arc(SquareRing(0, 0, 1))});
   layer.GetPol(p)->Flag = 8;
-  EXPECT_EQ(layer.AnyFlagged(3, 8), 1);
+  EXPECT_EQ(AnyFlagged(layer, 3, 8), 1);
   layer.GetPol(p)->Flag = 9;
-  EXPECT_EQ(layer.AnyFlagged(3, 9), 0);
-  EXPECT_EQ(layer.AnyFlagged(3, 1), 0);
+  EXPECT_EQ(AnyFlagged(layer, 3, 9), 0);
+  EXPECT_EQ(AnyFlagged(layer, 3, 1), 0);
   EXPECT_EQ(layer.CountFlaggedElements(3, 1), 1);
   std::vector<_ITEMID> items;
-  EXPECT_EQ(layer.CollectItemsByFlags(3, 1, items), 0);
-  EXPECT_EQ(layer.CollectItemsByFlags(3, 8, items), 1);
+  EXPECT_EQ(CollectItemsByFlags(layer, 3, 1, items), 0);
+  EXPECT_EQ(CollectItemsByFlags(layer, 3, 8, items), 1);
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Type, 3);
   EXPECT_EQ(items[0].LayerID, layer.GetId());
@@ -152,10 +154,10 @@ TEST(LayerFlags, NewerThanComparesUnsigned) {
   AddArcs(b, 2);
   layer.SetTime(1, 1, -1);
   layer.SetTime(1, 2, 100);
-  EXPECT_EQ(layer.FlagNewerThan(1, 1, 100), 1);
+  EXPECT_EQ(FlagNewerThan(layer, 1, 1, 100), 1);
   EXPECT_EQ(layer.TestArcFlags(1, 1), 1);
-  EXPECT_EQ(layer.FlagNewerThan(1, 2, 0xFFFFFFFFu), 0);
-  EXPECT_EQ(layer.FlagNewerThan(5, 1, 0), 0);
+  EXPECT_EQ(FlagNewerThan(layer, 1, 2, 0xFFFFFFFFu), 0);
+  EXPECT_EQ(FlagNewerThan(layer, 5, 1, 0), 0);
 }
 
 TEST(LayerFlags, SpreadingThroughUnionsRunsOncePerUnionInIdOrder) {
@@ -185,12 +187,12 @@ TEST(LayerFlags, SelectionGoesToTheTableAndBack) {
   AddArcs(b, 5);
   b.Delete(1, 5);
   SetArcFlags(layer, {1, 0, 1, 0, 1});
-  EXPECT_EQ(layer.SelectionToDb(1), 1);
+  EXPECT_EQ(SelectionToDb(layer, 1), 1);
   EXPECT_EQ(layer.GetDb(1)->Selection(), (std::vector<int>{1, 3, 5}));
   layer.GetDb(1)->SetSelection({2, 4, 99});
-  EXPECT_EQ(layer.SelectionFromDb(1), 1);
+  EXPECT_EQ(SelectionFromDb(layer, 1), 1);
   EXPECT_EQ(ArcFlags(layer), (std::vector<uint32_t>{0, 1, 0, 1, 0}));
-  EXPECT_EQ(layer.SelectionToDb(8), 0);
+  EXPECT_EQ(SelectionToDb(layer, 8), 0);
 }
 
 TEST(LayerFlags, LiveIdListsAndPruning) {
@@ -199,10 +201,10 @@ TEST(LayerFlags, LiveIdListsAndPruning) {
   AddArcs(b, 4);
   b.Delete(1, 2);
   std::vector<int> live;
-  EXPECT_EQ(layer.GetLiveIds(1, live), 3);
+  EXPECT_EQ(GetLiveIds(layer, 1, live), 3);
   EXPECT_EQ(live, (std::vector<int>{1, 3, 4}));
   std::vector<int> list = {4, 0, 2, 7, 1, -3};
-  EXPECT_EQ(layer.PruneIds(1, list), 2);
+  EXPECT_EQ(PruneIds(layer, 1, list), 2);
   EXPECT_EQ(list, (std::vector<int>{4, 1}));
 }
 
@@ -212,7 +214,7 @@ TEST(LayerFlags, ADeletedSelectedArcEntersTheSelectionUntilTheNextRefresh) {
   AddArcs(b, 5);
   layer.GetArc(5)->Flag = 1;
   b.Delete(1, 5);
-  layer.SelectionToDb(1);
+  SelectionToDb(layer, 1);
   EXPECT_EQ(layer.GetDb(1)->Selection(), std::vector<int>{5});
   layer.RefreshTables(0xFFFF);
   EXPECT_TRUE(layer.GetDb(1)->Selection().empty());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "layer/io/LayerFiles.h"
 #include "util/HxProgressLog.h"
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
@@ -415,7 +416,7 @@ TEST(LayerFileRoundTrip, WriteInfoStoresNoElements) {
   LayerBuilder b(source);
   b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 1, 0)});
   HxMemFile file;
-  ASSERT_EQ(source.WriteInfo(&file, nullptr), 1);
+  ASSERT_EQ(WriteInfo(source, &file, nullptr), 1);
   file.SeekToBegin();
   KvtLayer copy;
   ASSERT_EQ(copy.ReadInfo(&file, nullptr), 1);

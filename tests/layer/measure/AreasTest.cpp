@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layer/LayerBuilder.h"
+#include "layer/measure/Areas.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ TEST(LayerArea, SquareSignsAndPolygonArea) {
   const int cw = b.Arc(SquareRing(0, 0, 10));
   const int ccw = b.Arc(CounterClockwise(20, 0, 10));
   double area = 0;
-  ASSERT_EQ(layer.GetRingArea(&cw, 1, &area, -1), 1);
+  ASSERT_EQ(GetRingArea(layer, &cw, 1, &area, -1), 1);
   EXPECT_DOUBLE_EQ(area, 100);
-  ASSERT_EQ(layer.GetRingArea(&ccw, 1, &area, -1), 1);
+  ASSERT_EQ(GetRingArea(layer, &ccw, 1, &area, -1), 1);
   EXPECT_DOUBLE_EQ(area, -100);
-  EXPECT_DOUBLE_EQ(layer.GetRingPlaneArea(&ccw, 1, -1), -100);
+  EXPECT_DOUBLE_EQ(GetRingPlaneArea(layer, &ccw, 1, -1), -100);
   const int p = b.Pol({ccw});
   ASSERT_EQ(layer.GetPolArea(p, area, 1, -1), 1);
   EXPECT_DOUBLE_EQ(area, 100);
@@ -41,11 +42,11 @@ TEST(LayerArea, HolesAreTakenOff) {
   EXPECT_DOUBLE_EQ(area, 80);
   ASSERT_EQ(layer.GetPolArea(p, area, 0, -1), 1);
   EXPECT_DOUBLE_EQ(area, 100);
-  EXPECT_DOUBLE_EQ(layer.GetPolPlaneArea(p, 1, -1), 80);
+  EXPECT_DOUBLE_EQ(GetPolPlaneArea(layer, p, 1, -1), 80);
   double perimeter = 0;
   ASSERT_EQ(layer.GetPolPerimeter(p, perimeter), 1);
   EXPECT_DOUBLE_EQ(perimeter, 40);
-  EXPECT_DOUBLE_EQ(layer.GetPolPlaneLength(p), 40);
+  EXPECT_DOUBLE_EQ(GetPolPlaneLength(layer, p), 40);
 }
 
 TEST(LayerArea, BrokenAndEmptyRings) {
@@ -55,14 +56,14 @@ TEST(LayerArea, BrokenAndEmptyRings) {
   const int a1 = b.Arc({{0, 0}, {0, 10}, {10, 10}});
   const int a2 = b.Arc({{10, 10}, {10, 0}, {0, 0}});
   double area = -1;
-  EXPECT_EQ(layer.GetRingArea(&a1, 0, &area, -1), 0);
+  EXPECT_EQ(GetRingArea(layer, &a1, 0, &area, -1), 0);
   EXPECT_EQ(area, 0);
   const int ring[] = {a1, a2, 99};
-  EXPECT_EQ(layer.GetRingArea(ring, 3, &area, -1), 0);
+  EXPECT_EQ(GetRingArea(layer, ring, 3, &area, -1), 0);
   EXPECT_DOUBLE_EQ(area, 100);
   b.Delete(1, a1);
   b.Delete(1, a2);
-  EXPECT_EQ(layer.GetRingArea(ring, 2, &area, -1), 1);
+  EXPECT_EQ(GetRingArea(layer, ring, 2, &area, -1), 1);
   EXPECT_EQ(area, 0);
 }
 
@@ -73,8 +74,8 @@ TEST(LayerArea, DegreeRingAcrossTheZeroMeridianIsShifted) {
   const int across = b.Arc({{-0.5, 35}, {-0.5, 36}, {0.5, 36}, {0.5, 35}, {-0.5, 35}});
   const int east = b.Arc({{0, 35}, {0, 36}, {1, 36}, {1, 35}, {0, 35}});
   double a = 0, e = 0;
-  ASSERT_EQ(layer.GetRingArea(&across, 1, &a, -1), 1);
-  ASSERT_EQ(layer.GetRingArea(&east, 1, &e, -1), 1);
+  ASSERT_EQ(GetRingArea(layer, &across, 1, &a, -1), 1);
+  ASSERT_EQ(GetRingArea(layer, &east, 1, &e, -1), 1);
   EXPECT_DOUBLE_EQ(a, e);
   // Shifted by +0.5 degrees and projected about the meridian 3 degrees east.
   const _FPOINT ring[5] = {{0, 35}, {0, 36}, {1, 36}, {1, 35}, {0, 35}};
@@ -104,11 +105,11 @@ TEST(LayerArea, ArcLengths) {
   HxArray<double> segments;
   ASSERT_EQ(layer.GetArcLength(a, length, &segments), 1);
   EXPECT_DOUBLE_EQ(length, 5);
-  ASSERT_EQ(layer.GetArcLength3D(a, length, &segments), 1);
+  ASSERT_EQ(GetArcLength3D(layer, a, length, &segments), 1);
   EXPECT_DOUBLE_EQ(length, 17);
   ASSERT_EQ(segments.GetSize(), 2);
   EXPECT_DOUBLE_EQ(segments[1], 12);
-  EXPECT_DOUBLE_EQ(layer.GetArcPlaneLength(a), 5);
+  EXPECT_DOUBLE_EQ(GetArcPlaneLength(layer, a), 5);
   const int dot = b.Arc({{1, 1}});
   EXPECT_EQ(layer.GetArcLength(dot, length, nullptr), 0);
   EXPECT_EQ(layer.GetArcLength(99, length, nullptr), 0);
@@ -120,24 +121,24 @@ TEST(LayerArea, SurfaceAreas) {
   LayerBuilder b(layer);
   const int flat = b.Arc(SquareRing(0, 0, 10));
   double s = 0, r = 0;
-  ASSERT_EQ(layer.GetRingSurfaceArea(&flat, 1, &s, -1), 1);
-  layer.GetRingArea(&flat, 1, &r, -1);
+  ASSERT_EQ(GetRingSurfaceArea(layer, &flat, 1, &s, -1), 1);
+  GetRingArea(layer, &flat, 1, &r, -1);
   EXPECT_DOUBLE_EQ(s, r);
   const int tri = b.Arc({{0, 0, 0}, {0, 4, 0}, {3, 0, 4}, {0, 0, 0}});
-  ASSERT_EQ(layer.GetRingSurfaceArea(&tri, 1, &s, -1), 1);
+  ASSERT_EQ(GetRingSurfaceArea(layer, &tri, 1, &s, -1), 1);
   // Sides 4, 5 and sqrt(41): Heron's area.
   const double p = 4, q = std::sqrt(41.0), t = 5, h = (p + q + t) / 2;
   EXPECT_NEAR(s, std::sqrt(h * (h - p) * (h - q) * (h - t)), 1e-9);
   // A tilted square: 10 wide, rising 10 over 10 in y: area 10 x sqrt(200).
   const int tilted = b.Arc({{20, 0, 0}, {20, 10, 10}, {30, 10, 10}, {30, 0, 0}, {20, 0, 0}});
-  ASSERT_EQ(layer.GetRingSurfaceArea(&tilted, 1, &s, -1), 1);
+  ASSERT_EQ(GetRingSurfaceArea(layer, &tilted, 1, &s, -1), 1);
   EXPECT_NEAR(s, 10 * std::sqrt(200.0), 1e-9);
   // A trapezoid, not symmetric, in the plane z = y: sides 10 and 4 apart by 6
   // in plan (area 42), tilted by 45 degrees: 42 x sqrt(2).
   const int trapezoid = b.Arc({{40, 0, 0}, {42, 6, 6}, {46, 6, 6}, {50, 0, 0}, {40, 0, 0}});
-  ASSERT_EQ(layer.GetRingSurfaceArea(&trapezoid, 1, &s, -1), 1);
+  ASSERT_EQ(GetRingSurfaceArea(layer, &trapezoid, 1, &s, -1), 1);
   EXPECT_NEAR(s, 42 * std::sqrt(2.0), 1e-9);
-  layer.GetRingArea(&trapezoid, 1, &r, -1);
+  GetRingArea(layer, &trapezoid, 1, &r, -1);
   EXPECT_NEAR(r, 42, 1e-9);
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/mesh/MeshGrid.h"
 
 TEST(LayerMeshCells, SortMovesEachCellWithItsRecord) {
   KvtLayer layer;
@@ -33,19 +34,19 @@ TEST(LayerMeshCells, CentresRectanglesAndDeleting) {
   layer.SetMeshGrid(4, 2);
   const _FRECT extent(0, 0, 40, 10);
   _FPOINT centre(0, 0, 9);
-  ASSERT_EQ(layer.GetCellCentreIn(_MESHCELL{1, 1}, extent, centre), 1);
+  ASSERT_EQ(GetCellCentreIn(layer, _MESHCELL{1, 1}, extent, centre), 1);
   EXPECT_EQ(centre, _FPOINT(15, 7.5));
   EXPECT_EQ(centre.z, 9);
   _FRECT box;
-  ASSERT_EQ(layer.GetCellRectIn(_MESHCELL{3, 0}, extent, box), 1);
+  ASSERT_EQ(GetCellRectIn(layer, _MESHCELL{3, 0}, extent, box), 1);
   EXPECT_EQ(box.x1, 30);
   EXPECT_EQ(box.y2, 5);
   double c = 0, r = 0;
-  ASSERT_EQ(layer.PointToCellPosIn(_FPOINT(25, 2.5), extent, c, r), 1);
+  ASSERT_EQ(PointToCellPosIn(layer, _FPOINT(25, 2.5), extent, c, r), 1);
   EXPECT_DOUBLE_EQ(c, 2.5);
   EXPECT_DOUBLE_EQ(r, 0.5);
   _FPOINT p;
-  ASSERT_EQ(layer.CellPosToPointIn(c, r, extent, p), 1);
+  ASSERT_EQ(CellPosToPointIn(layer, c, r, extent, p), 1);
   EXPECT_EQ(p, _FPOINT(30, 5));
   // Far, infinite and undefined points fall outside every grid.
   int column = 0, row = 0;

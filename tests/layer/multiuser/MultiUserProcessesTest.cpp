@@ -17,6 +17,7 @@
 #include "db/KvtDbMultiUser.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
+#include "layer/multiuser/MultiUserSave.h"
 #include "util/HxFileOps.h"
 #include "util/HxTestDir.h"
 
@@ -61,7 +62,7 @@ int ChildWork(const std::u16string& layerPath, const std::u16string& tablePath, 
   layer.SetModified(TRUE);
   for (int attempt = 0;; ++attempt) {
     if (attempt > 2000) return 16;
-    if (layer.MultiUserSave(layerPath, &error, nullptr, nullptr)) break;
+    if (MultiUserSave(layer, layerPath, &error, nullptr, nullptr)) break;
     if (error != 106) return 20 + (error % 80);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -86,7 +87,7 @@ TEST(LayerMultiUserProcesses, SixProcessesSaveEveryChange) {
     for (int i = 1; i <= kCommon; ++i) b.Arc({_FPOINT(i * 10, 0, 0), _FPOINT(i * 10, 5, 0)});
     for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i) L.GetArc(i, 1)->TM = kOld;
     for (int i = 1; i <= L.GetTableCount(KIND_NODE); ++i) L.GetNode(i, 1)->TM = kOld;
-    ASSERT_EQ(L.BindMultiUserFile(layerPath), 1);
+    ASSERT_EQ(BindMultiUserFile(L, layerPath), 1);
     KvtDbSetRecordClock(&TestClock);
     g_now = 4000;
     KvtDb t;

@@ -16,6 +16,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/multiuser/MultiUserSave.h"
 #include "layer/LayerBuilder.h"
+#include "layer/topology/Topology.h"
 #include "util/HxTestDir.h"
 #include "util/HxFileOps.h"
 #include "util/HxFileSem.h"
@@ -40,7 +41,7 @@ void MakeShared(const std::u16string& path) {
   b.Pnt(100, 100);
   b.Pnt(200, 200);
   StampAll(L, kOld);
-  ASSERT_EQ(L.BindMultiUserFile(path), 1);
+  ASSERT_EQ(BindMultiUserFile(L, path), 1);
 }
 
 std::unique_ptr<KvtLayer> Load(const std::u16string& path) {
@@ -91,11 +92,11 @@ TEST(LayerMultiUser, FlagsAndOrderLockPredicates) {
   EXPECT_EQ(L.IsSharedFlag(), 1);
   EXPECT_EQ(L.IsOrderLocked(), 1);
   L.SetSharedFlag(0);
-  L.StartTimeTracking();
+  StartTimeTracking(L);
   EXPECT_EQ(L.IsOrderLocked(), 1);
   EXPECT_EQ(L.GetKeyString(u"@LTMID").size(), 38u);
   EXPECT_EQ(L.GetKeyString(u"@LTMID")[0], u'{');
-  L.StopTimeTracking();
+  StopTimeTracking(L);
   EXPECT_EQ(L.IsTimeTracking(), 0);
   EXPECT_EQ(L.GetKeyString(u"@LTMID").size(), 38u);  // the id stays
 }
@@ -106,16 +107,16 @@ TEST(LayerMultiUser, BindRefusesAnExistingFileAndUnbindsWithAnEmptyPath) {
   dir.Write("shared.nav", "somebody else's");
   KvtLayer L;
   LayerBuilder(L).Pnt(1, 1);
-  EXPECT_EQ(L.BindMultiUserFile(path), 0);
+  EXPECT_EQ(BindMultiUserFile(L, path), 0);
   EXPECT_EQ(L.GetMultiUserFlag(), 0);
   EXPECT_EQ(dir.Read("shared.nav"), "somebody else's");
   const std::u16string fresh = dir.WPath("fresh.nav");
-  ASSERT_EQ(L.BindMultiUserFile(fresh), 1);
+  ASSERT_EQ(BindMultiUserFile(L, fresh), 1);
   EXPECT_EQ(L.IsMultiUserBound(), 1);
   EXPECT_EQ(L.GetBaseline(KIND_PNT), 1);
   std::unique_ptr<KvtLayer> copy = Load(fresh);
   EXPECT_EQ(copy->IsMultiUserBound(), 1);
-  EXPECT_EQ(L.BindMultiUserFile(u""), 1);
+  EXPECT_EQ(BindMultiUserFile(L, u""), 1);
   EXPECT_EQ(L.IsMultiUserBound(), 0);
   EXPECT_TRUE(L.GetPathName().empty());
 }
@@ -129,7 +130,7 @@ TEST(LayerMultiUser, SaveWithoutChangesCopiesFlagsOnly) {
   Log log;
   int error = -1;
   KvtLayer* merged = nullptr;
-  ASSERT_EQ(A->MultiUserSave(path, &error, &log, &merged), 1) << error;
+  ASSERT_EQ(MultiUserSave(*A, path, &error, &log, &merged), 1) << error;
   std::unique_ptr<KvtLayer> M(merged);
   EXPECT_EQ(error, 0);
   ASSERT_NE(M, nullptr);
@@ -158,8 +159,8 @@ TEST(LayerMultiUser, LaterStampWinsEqualStampKeepsTheFileWithTheSaversFlags) {
   B->GetArc(3)->Flag |= 0x200; // equal stamps: flags go over
   A->GetArc(3)->AP[0].y = -99; // A changed arc 3's content without a stamp
   int error = 0;
-  ASSERT_EQ(A->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
-  ASSERT_EQ(B->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
+  ASSERT_EQ(MultiUserSave(*A, path, &error, nullptr, nullptr), 1) << error;
+  ASSERT_EQ(MultiUserSave(*B, path, &error, nullptr, nullptr), 1) << error;
   std::unique_ptr<KvtLayer> F = Load(path);
   EXPECT_DOUBLE_EQ(F->GetArc(1)->AP[0].x, 1.0);   // A's version
   EXPECT_DOUBLE_EQ(F->GetArc(2)->AP[0].x, 17.0);  // B's version
@@ -179,9 +180,9 @@ TEST(LayerMultiUser, AdditionsOfBothTakeTheNextFreeIds) {
   ASSERT_EQ(A->GetTableCount(KIND_ARC), 4);
   ASSERT_EQ(B->GetTableCount(KIND_ARC), 4);
   int error = 0;
-  ASSERT_EQ(A->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
+  ASSERT_EQ(MultiUserSave(*A, path, &error, nullptr, nullptr), 1) << error;
   KvtLayer* merged = nullptr;
-  ASSERT_EQ(B->MultiUserSave(path, &error, nullptr, &merged), 1) << error;
+  ASSERT_EQ(MultiUserSave(*B, path, &error, nullptr, &merged), 1) << error;
   std::unique_ptr<KvtLayer> M(merged);
   ASSERT_EQ(M->GetTableCount(KIND_ARC), 5);
   EXPECT_DOUBLE_EQ(M->GetArc(4)->AP[0].y, 100.0);  // A's arc kept its ID
@@ -213,7 +214,7 @@ TEST(LayerMultiUser, TopologyStepFollowsMergeCheckSt) {
     const int before = LiveCount(*A, KIND_NODE);
     KvtLayer* merged = nullptr;
     int error = 0;
-    ASSERT_EQ(A->MultiUserSave(path, &error, nullptr, &merged), 1) << error;
+    ASSERT_EQ(MultiUserSave(*A, path, &error, nullptr, &merged), 1) << error;
     std::unique_ptr<KvtLayer> M(merged);
     EXPECT_EQ(M->GetKeyInt(u"MergeCheckSt", 1), check);
     if (check == 2)
@@ -231,7 +232,7 @@ void MakeSharedSquares(const std::u16string& path) {
   LayerBuilder b(L);
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(20, 0, 10));
-  ASSERT_EQ(L.BuildPolygons(0, 1, 0, nullptr, 0, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 0, nullptr, 0, nullptr), 1);
   ASSERT_EQ(LiveCount(L, KIND_POL), 2);
   KvtDb* t = L.GetDb(KIND_POL);
   ASSERT_NE(t, nullptr);
@@ -245,7 +246,7 @@ void MakeSharedSquares(const std::u16string& path) {
   }
   StampAll(L, kOld);
   ASSERT_EQ(t->GetTextString(name, 2).empty(), false);
-  ASSERT_EQ(L.BindMultiUserFile(path), 1);
+  ASSERT_EQ(BindMultiUserFile(L, path), 1);
   ASSERT_EQ(L.GetDb(KIND_POL)->GetTextString(L.GetDb(KIND_POL)->FindField(u"Name"), 2).empty(), false);
 }
 
@@ -270,7 +271,7 @@ TEST(LayerMultiUser, PolygonsAreRebuiltWithTheirAttributesInOldIdOrder) {
   ASSERT_EQ(NameOfPolygonAt(*A, 25), u"two");
   // A: a third square with its polygon, named.
   LayerBuilder(*A).Arc(SquareRing(40, 0, 10));
-  ASSERT_EQ(A->BuildPolygons(0, 1, 0, nullptr, 0, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(*A, 0, 1, 0, nullptr, 0, nullptr), 1);
   ASSERT_EQ(LiveCount(*A, KIND_POL), 3);
   ASSERT_EQ(NameOfPolygonAt(*A, 5), u"one");
   ASSERT_EQ(NameOfPolygonAt(*A, 25), u"two");
@@ -278,7 +279,7 @@ TEST(LayerMultiUser, PolygonsAreRebuiltWithTheirAttributesInOldIdOrder) {
   for (int p = 1; p <= 3; ++p)
     if (A->GetPol(p)->Box.x1 > 35) at->SetText(at->FindField(u"Name"), p, u"three");
   int error = 0;
-  ASSERT_EQ(A->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
+  ASSERT_EQ(MultiUserSave(*A, path, &error, nullptr, nullptr), 1) << error;
   std::unique_ptr<KvtLayer> F = Load(path);
   EXPECT_EQ(LiveCount(*F, KIND_POL), 3);
   EXPECT_EQ(NameOfPolygonAt(*F, 5), u"one");
@@ -292,7 +293,7 @@ TEST(LayerMultiUser, PolygonsAreRebuiltWithTheirAttributesInOldIdOrder) {
   // B adds a fourth square but built no polygon along it: the face found by
   // the rebuild had no polygon before and goes.
   LayerBuilder(*B).Arc(SquareRing(60, 0, 10));
-  ASSERT_EQ(B->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
+  ASSERT_EQ(MultiUserSave(*B, path, &error, nullptr, nullptr), 1) << error;
   std::unique_ptr<KvtLayer> G = Load(path);
   EXPECT_EQ(LiveCount(*G, KIND_ARC), 4);
   EXPECT_EQ(LiveCount(*G, KIND_POL), 3);
@@ -319,7 +320,7 @@ TEST(LayerMultiUser, FailedReplaceLeavesTheSharedFileWholeAndAnswers111) {
   Log log;
   int error = 0;
   KvtLayer* merged = nullptr;
-  const int saved = A->MultiUserSave(path, &error, &log, &merged);
+  const int saved = MultiUserSave(*A, path, &error, &log, &merged);
   KvtLayerSetFileReplace(nullptr);
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(error, 111);
@@ -329,7 +330,7 @@ TEST(LayerMultiUser, FailedReplaceLeavesTheSharedFileWholeAndAnswers111) {
   EXPECT_TRUE(log.Has(u"NG"));
   EXPECT_TRUE(log.Has(u"MU return NG"));
   // The shared file still loads, and a later save goes through.
-  ASSERT_EQ(A->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
+  ASSERT_EQ(MultiUserSave(*A, path, &error, nullptr, nullptr), 1) << error;
   EXPECT_DOUBLE_EQ(Load(path)->GetArc(1)->AP[0].x, 3.0);
 }
 
@@ -339,7 +340,7 @@ TEST(LayerMultiUser, HeldLockAnswers106AndMissingFileTheReadersCode) {
   MakeShared(path);
   std::unique_ptr<KvtLayer> A = Load(path);
   int error = 0;
-  EXPECT_EQ(A->MultiUserSave(dir.WPath("missing.nav"), &error, nullptr, nullptr), 0);
+  EXPECT_EQ(MultiUserSave(*A, dir.WPath("missing.nav"), &error, nullptr, nullptr), 0);
   EXPECT_EQ(error, 106);
   // Another process holds the lock files.
   int ready[2], done[2];
@@ -358,14 +359,14 @@ TEST(LayerMultiUser, HeldLockAnswers106AndMissingFileTheReadersCode) {
   ASSERT_EQ(::read(ready[0], &held, 1), 1);
   ASSERT_EQ(held, 1);
   const std::string before = dir.Read("shared.nav");
-  EXPECT_EQ(A->MultiUserSave(path, &error, nullptr, nullptr), 0);
+  EXPECT_EQ(MultiUserSave(*A, path, &error, nullptr, nullptr), 0);
   EXPECT_EQ(error, 106);
   EXPECT_EQ(dir.Read("shared.nav"), before);
   (void)!::write(done[1], "x", 1);
   int status = 0;
   ::waitpid(child, &status, 0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
-  EXPECT_EQ(A->MultiUserSave(path, &error, nullptr, nullptr), 1) << error;
+  EXPECT_EQ(MultiUserSave(*A, path, &error, nullptr, nullptr), 1) << error;
 }
 
 TEST(LayerMultiUser, MergeTrackedChecksTheCopyThenMerges) {
@@ -374,10 +375,10 @@ TEST(LayerMultiUser, MergeTrackedChecksTheCopyThenMerges) {
   b.Arc({_FPOINT(0, 0, 0), _FPOINT(1, 0, 0)});
   b.Arc({_FPOINT(0, 5, 0), _FPOINT(1, 5, 0)});
   StampAll(L, kOld);
-  EXPECT_EQ(L.MergeTracked(nullptr, nullptr), 0);
+  EXPECT_EQ(MergeTracked(L, nullptr, nullptr), 0);
   KvtLayer untracked;
-  EXPECT_EQ(L.MergeTracked(&untracked, nullptr), -9);
-  L.StartTimeTracking();
+  EXPECT_EQ(MergeTracked(L, &untracked, nullptr), -9);
+  StartTimeTracking(L);
   std::unique_ptr<KvtLayer> copy(L.Dup(KvtLayer::kDupWhole));
   ASSERT_NE(copy, nullptr);
   ASSERT_EQ(copy->IsTimeTracking(), 1);
@@ -385,17 +386,17 @@ TEST(LayerMultiUser, MergeTrackedChecksTheCopyThenMerges) {
   other.startTime += 1;
   KvtLayer::TrackingStart kept = copy->GetTrackingStart();
   copy->SetTrackingStart(other);
-  EXPECT_EQ(L.MergeTracked(copy.get(), nullptr), -2);
+  EXPECT_EQ(MergeTracked(L, copy.get(), nullptr), -2);
   other = kept;
   other.counter += 1;
   copy->SetTrackingStart(other);
-  EXPECT_EQ(L.MergeTracked(copy.get(), nullptr), -3);
+  EXPECT_EQ(MergeTracked(L, copy.get(), nullptr), -3);
   copy->SetTrackingStart(kept);
   // The copy moves arc 2 and adds an arc; L moved arc 1 meanwhile.
   MoveArcBy(*copy, 2, 10, kOld + 5);
   LayerBuilder(*copy).Arc({_FPOINT(0, 9, 0), _FPOINT(1, 9, 0)});
   MoveArcBy(L, 1, 4, kOld + 5);
-  EXPECT_EQ(L.MergeTracked(copy.get(), nullptr), 0);
+  EXPECT_EQ(MergeTracked(L, copy.get(), nullptr), 0);
   ASSERT_EQ(L.GetTableCount(KIND_ARC), 3);
   EXPECT_DOUBLE_EQ(L.GetArc(1)->AP[0].x, 4.0);
   EXPECT_DOUBLE_EQ(L.GetArc(2)->AP[0].x, 10.0);
@@ -408,9 +409,9 @@ TEST(LayerMultiUser, SharedTableAsksTheLayer) {
   KvtDb* t = L.GetDb(KIND_PNT);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->IsSharedTable(), 0);
-  L.StartTimeTracking();
+  StartTimeTracking(L);
   EXPECT_EQ(t->IsSharedTable(), 1);
-  L.StopTimeTracking();
+  StopTimeTracking(L);
   L.SetSharedFlag(1);  // order locked, but not shared by file or tracking
   EXPECT_EQ(t->IsSharedTable(), 0);
   L.SetMultiUserFlag(1);

@@ -9,8 +9,10 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/OpsTestKit.h"
+#include "layer/topology/Topology.h"
 
 namespace area_cut_test {
 
@@ -30,7 +32,7 @@ std::map<std::u16string, double> Pieces(KvtLayer& L) {
     if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
     char16_t buf[32] = {};
     if (f >= 0) db->GetText(f, i, buf, 32, 0);
-    out[buf] += std::fabs(L.GetPolPlaneArea(i, 1, 0));
+    out[buf] += std::fabs(GetPolPlaneArea(L, i, 1, 0));
   }
   return out;
 }
@@ -65,7 +67,7 @@ TEST(CutArcNodePolygonsByArea, IslandCutByItsOwnOutlineIsKeptOnce) {
   b.Arc({{0, 0}, {0, 2}, {3, 2}, {3, 0}, {0, 0}});
   b.Arc({{5, 0}, {5, 1}, {6, 1}, {6, 0}, {5, 0}});
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
   KvtDb* db = L.GetDb(KIND_POL);
   const int name = AddEditField(db, 0, u"name");
   for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)

@@ -15,10 +15,12 @@
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 #include "layer/LayerGeosKit.h"
@@ -412,11 +414,11 @@ TEST(LayerClipByArea, CutAlongOwnOutlineWithTwoSidesOnOneVerticalLine) {
   const int notch = b.Arc({{10, 4}, {5, 4}, {5, 2}, {10, 2}});
   const int mouth = b.Arc({{10, 2}, {10, 4}});
   _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1);
   int e = 0;
   for (int k = 1; k <= layer.GetTableCount(KIND_POL); ++k)
     if (const _POL* p = layer.GetPol(k, 0); p && !(p->Flag & ELEM_EXCLUDED)) {
-      const bool big = std::fabs(layer.GetPolPlaneArea(k, 1, 0)) > 20;
+      const bool big = std::fabs(GetPolPlaneArea(layer, k, 1, 0)) > 20;
       layer.GetDb(KIND_POL)->SetText(0, k, big ? u"E" : u"notch");
       if (big) e = k;
     }

@@ -7,6 +7,8 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/ContourFilters.h"
 
 TEST(ContourFilters, ShorterOfTwoParallelArcsGoesBelowTheLength) {
@@ -21,7 +23,7 @@ TEST(ContourFilters, ShorterOfTwoParallelArcsGoesBelowTheLength) {
     // the nodes of two arc ends.
     ASSERT_EQ(L.CountArcs(), 1);
     for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
-      if (L.GetArc(i)) EXPECT_NEAR(L.GetArcPlaneLength(i), maximum > 5 ? 7 : 12, 1e-9);
+      if (L.GetArc(i)) EXPECT_NEAR(GetArcPlaneLength(L, i), maximum > 5 ? 7 : 12, 1e-9);
   }
 }
 
@@ -87,7 +89,7 @@ TEST(ContourFilters, LevelsAndTheArcsOfOneLevel) {
   std::unique_ptr<KvtLayer> one(ExtractContourLevel(L, 12500));
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(one->CountArcs(), 2);
-  EXPECT_EQ(L.AnyArcFlagged(ELEM_SELECTED), 0);
+  EXPECT_EQ(AnyArcFlagged(L, ELEM_SELECTED), 0);
 }
 
 TEST(ContourFilters, SmoothingKeepsShortArcsOpenEndsAndClosure) {

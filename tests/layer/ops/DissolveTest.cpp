@@ -16,11 +16,13 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/Dissolve.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/topology/Rings.h"
 
 #include "layer/LayerGeosKit.h"
+#include "layer/topology/Topology.h"
 
 namespace dissolve_test {
 
@@ -75,7 +77,7 @@ struct Grid {
         rings.push_back(pts);
       }
     _POLBUILDSTAT st{};
-    L.BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    BuildPolygons(L, 0, 1, 1, &st, 1, nullptr);
     KvtDb* db = L.GetDb(KIND_POL);
     key = AddEditField(db, kFtString, u"key");
     name = AddEditField(db, kFtString, u"name");
@@ -114,11 +116,11 @@ std::multimap<std::u16string, Piece> Pieces(const KvtLayer& L, int keyField) {
     const _POL* p = L.GetPol(i);
     if (!p || p->Status != 1 || (p->Flag & ELEM_EXCLUDED)) continue;
     int holes = 0;
-    double area = std::fabs(L.GetPolPlaneArea(i, 0, 0));
+    double area = std::fabs(GetPolPlaneArea(L, i, 0, 0));
     for (int c = 0; c < p->nPCH; ++c)
       if (const _POL* q = L.GetPol(p->PCH[c]); q && q->Status == 1 && (q->Flag & ELEM_EXCLUDED)) {
         ++holes;
-        area -= std::fabs(L.GetPolPlaneArea(p->PCH[c], 0, 0));
+        area -= std::fabs(GetPolPlaneArea(L, p->PCH[c], 0, 0));
       }
     out.emplace(keyField >= 0 ? Text(L, keyField, i) : u"", Piece{i, area, holes});
   }
@@ -279,7 +281,7 @@ TEST(DissolveLayerByFields, BordersWithinTheMergeToleranceCountAsShared) {
       b.Arc(SquareRing(10 + c.gap, 0, 10));
     }
     _POLBUILDSTAT st{};
-    L.BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    BuildPolygons(L, 0, 1, 1, &st, 1, nullptr);
     ASSERT_EQ(L.CountPolygons(), 2);
     const int key = AddEditField(L.GetDb(KIND_POL), kFtString, u"key");
     for (int i = 1; i <= 2; ++i) L.GetDb(KIND_POL)->SetText(key, i, u"k");

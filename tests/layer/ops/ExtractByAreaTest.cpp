@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerEditChecks.h"
@@ -116,7 +117,7 @@ std::map<std::u16string, double> NamedAreas(KvtLayer& layer) {
     if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
     char16_t buf[32] = {};
     if (f >= 0) db->GetText(f, i, buf, 32, 0);
-    out[buf] += std::fabs(layer.GetPolPlaneArea(i, 1, 0));
+    out[buf] += std::fabs(GetPolPlaneArea(layer, i, 1, 0));
   }
   return out;
 }
@@ -174,7 +175,7 @@ TEST(LayerExtractByArea, PolygonExactCutKeepsRowsInBothPolygonKinds) {
     double looseLength = 0;
     for (int i = 1; i <= out->GetTableCount(KIND_ARC); ++i) {
       const _ARC* a = out->GetArc(i, 0);
-      if (a && a->nAP == 2 && a->AP[0].y == 3 && a->AP[1].y == 3) looseLength += out->GetArcPlaneLength(i);
+      if (a && a->nAP == 2 && a->AP[0].y == 3 && a->AP[1].y == 3) looseLength += GetArcPlaneLength(*out, i);
     }
     EXPECT_NEAR(looseLength, 3, 1e-9) << polType;
     EXPECT_TRUE(out->GetPathName().empty());

@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
+#include "layer/topology/Topology.h"
 
 // A frame of the type (1 plane, 2 degrees) over (x1, y1)-(x2, y2) with a fixed tolerance.
 inline _COORDINFO OpsFrame(int type, double x1, double y1, double x2, double y2, double eps) {
@@ -73,5 +74,5 @@ inline int OpsTwoSquares(KvtLayer& layer, double s) {
   b.Arc({{s, s}, {2 * s, s}, {2 * s, 0}, {s, 0}});
   b.Arc({{s, 0}, {s, s}});
   _POLBUILDSTAT st{};
-  return layer.BuildPolygons(0, 1, 1, &st, 1, nullptr);
+  return BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr);
 }

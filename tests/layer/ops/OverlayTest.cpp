@@ -11,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/Overlay.h"
 
 #include "layer/LayerGeosKit.h"
@@ -27,7 +28,8 @@ void AddRings(KvtLayer& L, const std::vector<std::vector<_FPOINT>>& rings) {
 std::vector<double> PieceAreas(const KvtLayer& L) {
   std::vector<double> out;
   for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
-    if (const _POL* p = L.GetPol(i); p && !(p->Flag & ELEM_EXCLUDED)) out.push_back(std::fabs(L.GetPolPlaneArea(i, 1, 0)));
+    if (const _POL* p = L.GetPol(i); p && !(p->Flag & ELEM_EXCLUDED))
+      out.push_back(std::fabs(GetPolPlaneArea(L, i, 1, 0)));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -185,7 +187,7 @@ TEST(OverlayGeos, RandomStarPolygonsCutAsGeosCuts) {
       if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
       const int flags = FieldInt(*r, 2, i);
       if (!(flags & 3)) continue;
-      ours.push_back(std::fabs(r->GetPolPlaneArea(i, 1, 0)));
+      ours.push_back(std::fabs(GetPolPlaneArea(*r, i, 1, 0)));
       // The fields agree with GEOS at the piece's inner point.
       _FPOINT inner;
       ASSERT_TRUE(r->GetPolInnerPoint(i, inner, 0, 0));

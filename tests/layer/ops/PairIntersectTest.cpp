@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/PairIntersect.h"
 
 namespace pair_intersect_test {
@@ -47,7 +48,7 @@ TEST(IntersectPolygons, InnerPolygonGivesOnePieceWithBothRows) {
   int piece = 0;
   for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i)
     if (r->GetPol(i)) piece = i;
-  EXPECT_NEAR(std::fabs(r->GetPolPlaneArea(piece, 1, 0)), 9, 1e-9);
+  EXPECT_NEAR(std::fabs(GetPolPlaneArea(*r, piece, 1, 0)), 9, 1e-9);
   ASSERT_EQ(r->GetDb(KIND_POL)->GetFieldCount(), 2);
   EXPECT_EQ(Text(*r, 0, piece), u"big");
   EXPECT_EQ(Text(*r, 1, piece), u"small");
@@ -70,7 +71,7 @@ TEST(IntersectPolygons, HoleOfTheFirstInsideTheSecondBecomesAnExcludedChild) {
       EXPECT_GT(p->PAR, 0);
     } else {
       ++covered;
-      area += std::fabs(r->GetPolPlaneArea(i, 1, 0));
+      area += std::fabs(GetPolPlaneArea(*r, i, 1, 0));
     }
   }
   EXPECT_EQ(covered, 1);

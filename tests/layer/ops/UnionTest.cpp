@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/Union.h"
 
 #include "layer/LayerGeosKit.h"
@@ -32,7 +33,7 @@ Summary Summarise(const KvtLayer& L) {
       continue;
     }
     ++s.covered;
-    s.area += std::fabs(L.GetPolPlaneArea(i, 1, 0));
+    s.area += std::fabs(GetPolPlaneArea(L, i, 1, 0));
   }
   return s;
 }

@@ -36,7 +36,7 @@ struct AreaParts {
 
 std::vector<int> AreaIds(const KvtLayer& layer, const AreaParts& area, int kind, int options) {
   std::vector<_ITEMID> out;
-  layer.SearchByPolygon(area.points, area.ends, kind, out, options, 0);
+  SearchByPolygon(layer, area.points, area.ends, kind, out, options, 0);
   return AreaFoundIds(out);
 }
 
@@ -110,12 +110,12 @@ TEST(LayerAreaSearch, NodesAgainstTheAreaAndItsHoles) {
   two.points.Add(_FPOINT(0, 0));
   two.points.Add(_FPOINT(10, 10));
   std::vector<_ITEMID> out;
-  EXPECT_EQ(layer.SearchByPolygon(two.points, two.ends, KIND_NODE, out, 0x1, 0), 0);
+  EXPECT_EQ(SearchByPolygon(layer, two.points, two.ends, KIND_NODE, out, 0x1, 0), 0);
   // A point that is not finite finds nothing; earlier entries stay counted.
   out.resize(1);
   AreaParts bad = area;
   bad.points[2] = _FPOINT(NAN, 10);
-  EXPECT_EQ(layer.SearchByPolygon(bad.points, bad.ends, KIND_NODE, out, 0x21, 0), 1);
+  EXPECT_EQ(SearchByPolygon(layer, bad.points, bad.ends, KIND_NODE, out, 0x21, 0), 1);
 }
 
 TEST(LayerAreaSearch, ArcsLeavingOrAlongTheArea) {
@@ -169,7 +169,7 @@ TEST(LayerSearches, EightThreadsOnOneLayerGetWhatOneThreadGets) {
         SearchByCircle(layer, _FRECT(p.x - 30, p.y - 30, p.x + 30, p.y + 30), kind, out, k & 1, 0);
         HxArray<_FPOINT> area;
         for (const _FPOINT& q : {_FPOINT(p.x, p.y), _FPOINT(p.x + 60, p.y), _FPOINT(p.x + 30, p.y + 60)}) area.Add(q);
-        layer.SearchByPolygon(area, HxArray<int>(), kind, out, k & 1, 0);
+        SearchByPolygon(layer, area, HxArray<int>(), kind, out, k & 1, 0);
         for (const _ITEMID& it : out) r.push_back(it.ID);
         r.push_back(-1);
       }

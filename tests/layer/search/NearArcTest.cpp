@@ -17,7 +17,7 @@ struct Hit {
 // The line end at (0,0) coming from (-1,0): it extends along +x.
 Hit Search(const KvtLayer& layer, double rx, double ry, int selectedOnly = 0) {
   Hit h;
-  h.found = layer.SearchNearArc({0, 0}, {-1, 0}, {rx, ry}, h.arc, h.seg, h.at, h.dist, 1, 1, 0, selectedOnly, 0);
+  h.found = SearchNearArc(layer, {0, 0}, {-1, 0}, {rx, ry}, h.arc, h.seg, h.at, h.dist, 1, 1, 0, selectedOnly, 0);
   return h;
 }
 

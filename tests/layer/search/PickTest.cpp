@@ -7,6 +7,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
+#include "layer/mesh/MeshGrid.h"
 #include "layer/search/HitList.h"
 #include "layer/search/Search.h"
 #include "layer/KvtLayer.h"
@@ -261,7 +262,7 @@ TEST(LayerPick, OneMeshCellAtMost) {
       layer.AddCell(&cell);
     }
   _FPOINT centre;
-  ASSERT_EQ(layer.GetCellCentre(_MESHCELL{1, 2}, centre), 1);
+  ASSERT_EQ(GetCellCentre(layer, _MESHCELL{1, 2}, centre), 1);
   _FRECT frame;
   ASSERT_EQ(layer.GetBounds(frame), 1);
   HitList hits = PickList(frame.x2 - frame.x1, frame.y2 - frame.y1);

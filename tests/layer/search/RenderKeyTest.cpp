@@ -146,7 +146,7 @@ TEST(LayerRenderKeys, StyleTablesByTitleAndSearchesLeavingKeysOut) {
   found.clear();
   HxArray<_FPOINT> area;
   for (const _FPOINT& p : {_FPOINT(-5, -5), _FPOINT(-5, 5), _FPOINT(5, 5), _FPOINT(5, -5)}) area.Add(p);
-  EXPECT_EQ(layer.SearchByPolygon(area, HxArray<int>(), KIND_NODE, found, 0x10, 25000), 1);
+  EXPECT_EQ(SearchByPolygon(layer, area, HxArray<int>(), KIND_NODE, found, 0x10, 25000), 1);
   EXPECT_EQ(found[0].ID, n1);
   // A layer without a project is searched without the key test.
   stub.project.HasProject = 0;

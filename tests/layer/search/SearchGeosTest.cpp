@@ -138,8 +138,8 @@ TEST(LayerSearchGeos, AreasWithAHoleAgreeWithGeosPredicates) {
     GEOSGeometry* area = L.g.Polygon(shell, &hole);
     for (int kind : {KIND_ARC, KIND_POL, KIND_PNT}) {
       std::vector<_ITEMID> touch, inside;
-      L.layer.SearchByPolygon(points, ends, kind, touch, 0x1, 0);
-      L.layer.SearchByPolygon(points, ends, kind, inside, 0, 0);
+      SearchByPolygon(L.layer, points, ends, kind, touch, 0x1, 0);
+      SearchByPolygon(L.layer, points, ends, kind, inside, 0, 0);
       const auto touching =
           L.Expected(kind, [&](const GeosSearchElement& e) { return GEOSIntersects_r(L.g.h, e.geom, area) == 1; });
       const auto within = L.Expected(kind, [&](const GeosSearchElement& e) {

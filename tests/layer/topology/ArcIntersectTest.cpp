@@ -18,6 +18,7 @@
 #include "layer/topology/NetworkQueries.h"
 #include "layer/topology/Rings.h"
 #include "layer/ops/OpsTestKit.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/VertexSnap.h"
 #include "util/HxProgress.h"
 
@@ -256,7 +257,7 @@ TEST(ArcIntersect, ClosedRingsBecomeAPlanarNetwork) {
   HxArray<_FPOINT> crossings;
   EXPECT_EQ(CountArcCrossings(L, 0, crossings, nullptr), 0);
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
   EXPECT_EQ(L.CountPolygons(), 3);
 }
 
@@ -626,7 +627,7 @@ TEST(ArcIntersectGeos, RandomStarRingsNodeAndPolygonizeAsGeosDoes) {
     }
 
     _POLBUILDSTAT st{};
-    ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+    ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
     const std::vector<double> expected = GeosFaceAreas(g, lines);
     std::vector<double> got;
     for (int id = 1; id <= L.GetTableCount(KIND_POL); ++id) {

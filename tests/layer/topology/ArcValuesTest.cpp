@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Heights.h"
 #include "layer/topology/ValueSelect.h"
@@ -83,7 +84,7 @@ TEST(ValueSelect, TheTwelveSelectors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    L.ClearAllKindFlags(ELEM_SELECTED);
+    ClearAllKindFlags(L, ELEM_SELECTED);
     EXPECT_EQ(SelectByMeasure(L, c.m, c.low, c.high, 0), c.expectSelected ? 1 : 0);
     EXPECT_EQ(L.CountFlaggedElements(c.kind, ELEM_SELECTED), c.expectSelected);
     // Again: nothing more to select, so no change.

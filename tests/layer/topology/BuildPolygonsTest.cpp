@@ -12,6 +12,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
+#include "layer/topology/TraceRing.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "layer/topology/Rings.h"
@@ -206,7 +208,7 @@ TEST(LayerBuildPolygons, FacesOfFixturesAsGeosFindsThem) {
     LayerBuilder b(layer);
     AddLines(b, f.lines);
     _POLBUILDSTAT st{};
-    ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1) << f.name;
+    ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1) << f.name;
     EXPECT_EQ(st.nPolygons, static_cast<int>(Live(layer).size())) << f.name;
     ExpectSameFaces(layer, f.lines, f.name);
   }
@@ -252,7 +254,7 @@ TEST(LayerBuildPolygons, FacesOfRandomArrangementsAsGeosFindsThem) {
     LayerBuilder b(layer);
     AddLines(b, lines);
     _POLBUILDSTAT st{};
-    ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1) << "seed " << seed;
+    ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1) << "seed " << seed;
     EXPECT_EQ(st.nDangling + st.nBroken + st.nRepeated, 0) << "seed " << seed;
     ExpectSameFaces(layer, lines, "seed " + std::to_string(seed));
   }
@@ -270,12 +272,12 @@ TEST(LayerBuildPolygons, NoRingLeavesTheOldPolygons) {
   ob.Arc({{0, 0}, {5, 0}});
   ob.Arc({{5, 0}, {5, 5}});
   _POLBUILDSTAT st{};
-  EXPECT_EQ(open.BuildPolygons(0, 1, 1, &st, 1, nullptr), 0);
+  EXPECT_EQ(BuildPolygons(open, 0, 1, 1, &st, 1, nullptr), 0);
   EXPECT_EQ(st.nPolygons, 0);
   // The same with an old polygon in place: the walk of a loop arc alone is
   // a ring, so delete the loop from the arc list first.
   KillArc(layer, loop);
-  EXPECT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 0);
+  EXPECT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 0);
   EXPECT_EQ(Live(layer), std::vector<int>({1}));
 }
 
@@ -284,7 +286,7 @@ TEST(LayerBuildPolygons, ThreeVertexLoopIsBrokenOnBothSides) {
   LayerBuilder b(layer);
   const int a = b.Arc({{0, 0}, {5, 5}, {0, 0}});
   _POLBUILDSTAT st{};
-  EXPECT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 0);
+  EXPECT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 0);
   EXPECT_EQ(st.nBroken, 2);
   EXPECT_TRUE(layer.GetArc(a, 0)->Flag & 4);
 }
@@ -295,11 +297,11 @@ TEST(LayerBuildPolygons, DirectedModeMakesTheNegativeRingAnExcludedPolygon) {
   // Counter-clockwise: the face lies left of every arc.
   FourArcSquare(b, true);
   _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 0x1000000, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 0x1000000, nullptr), 1);
   ASSERT_EQ(Live(layer), std::vector<int>({1}));
   EXPECT_TRUE(layer.GetPol(1, 0)->Flag & 8);
   // Undirected, the same arcs give the ordinary square.
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1);
   ASSERT_EQ(Live(layer), std::vector<int>({1}));
   EXPECT_FALSE(layer.GetPol(1, 0)->Flag & 8);
   EXPECT_DOUBLE_EQ(NetArea(layer, 1), 100);
@@ -310,7 +312,7 @@ TEST(LayerBuildPolygons, IslandIsAChildAndTheOuterLabelAvoidsIt) {
   LayerBuilder b(layer);
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(2, 2, 6));  // most of the outer square's middle
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 1, nullptr), 1);
   ASSERT_EQ(Live(layer).size(), 2u);
   const int island = 1, outer = 2;  // smallest first
   EXPECT_EQ(layer.GetPol(island, 0)->PAR, outer);
@@ -335,7 +337,7 @@ TEST(LayerBuildPolygons, SourcesGiveTmAndMergesAreCounted) {
   layer.GetPol(left, 0)->TM = 111;
   layer.GetPol(right, 0)->TM = 222;
   _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 0x2000001, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 0x2000001, nullptr), 1);
   EXPECT_EQ(st.nMultiSource, 0);
   std::vector<int> tms;
   for (int id : Live(layer)) tms.push_back(layer.GetPol(id, 0)->TM);
@@ -353,7 +355,7 @@ TEST(LayerBuildPolygons, SourcesGiveTmAndMergesAreCounted) {
       if (std::abs(node->A[k]) != mid) node->A[kept++] = node->A[k];
     node->nA = kept;
   }
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 0x80000001u, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 0x80000001u, nullptr), 1);
   ASSERT_EQ(Live(layer).size(), 1u);
   EXPECT_EQ(st.nMultiSource, 1);
   EXPECT_TRUE(layer.GetArc(a1, 0)->Flag & 4);
@@ -366,7 +368,7 @@ TEST(LayerBuildPolygons, NewFaceTakesTheCurrentTime) {
   LayerBuilder b(layer);
   b.Arc(SquareRing(0, 0, 10));
   const time_t before = std::time(nullptr);
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 0x2000001, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 0x2000001, nullptr), 1);
   EXPECT_GE(layer.GetPol(1, 0)->TM, static_cast<int32_t>(before));
 }
 
@@ -375,11 +377,11 @@ TEST(LayerBuildPolygons, ThinRingIsMicroAndFailsWhenNotTolerant) {
   LayerBuilder b(layer);
   b.Arc({{0, 0}, {0, 0.01}, {100, 0.01}, {100, 0}, {0, 0}});
   _POLBUILDSTAT st{};
-  EXPECT_EQ(layer.BuildPolygons(0, 0, 1, &st, 1, nullptr), 0);
+  EXPECT_EQ(BuildPolygons(layer, 0, 0, 1, &st, 1, nullptr), 0);
   EXPECT_EQ(st.nMicro, 1);
-  EXPECT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  EXPECT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1);
   EXPECT_EQ(st.nMicro, 1);
-  EXPECT_EQ(layer.BuildPolygons(0, 0, 1, &st, 0x8000001, nullptr), 1);
+  EXPECT_EQ(BuildPolygons(layer, 0, 0, 1, &st, 0x8000001, nullptr), 1);
   EXPECT_EQ(st.nMicro, 0);
 }
 
@@ -395,7 +397,7 @@ TEST(LayerBuildPolygons, SpurIsWalkedIntoAndLeftOutOfTheRing) {
   const int spur = b.Arc({{10, 10}, {5, 5}});
   b.Arc(SquareRing(30, 0, 5));
   _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1);
   EXPECT_GT(st.nDangling, 0);
   EXPECT_EQ(NetAreas(layer), std::vector<double>({25, 100}));
   for (int id : Live(layer)) {
@@ -426,7 +428,7 @@ TEST(LayerBuildPolygons, StopBeforeLabelsRestoresTheOldTable) {
     const int p = b.Pol({old});
     layer.GetPol(p, 0)->TM = 77;
     StopInPass stop(calls);
-    EXPECT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 1, &stop), 0) << calls;
+    EXPECT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 1, &stop), 0) << calls;
     EXPECT_EQ(Live(layer), std::vector<int>({1})) << calls;
     EXPECT_EQ(layer.GetPol(1, 0)->TM, 77) << calls;
     EXPECT_EQ(layer.GetPol(1, 0)->PBA[0], old) << calls;
@@ -458,7 +460,7 @@ TEST(LayerBuildPolygons, PassesShowInTheProgressTextAndTheTextComesBack) {
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(20, 0, 10));
   PassTexts whole(1000);
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 1, &whole), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 1, &whole), 1);
   const std::vector<std::u16string> all = {u"Layer A pass1 ", u"|", u"Layer A pass2 ", u"|", u"Layer A pass3 ",
                                            u"|",              u"Layer A pass4 ", u"Layer A"};
   EXPECT_EQ(whole.log, all);
@@ -467,7 +469,7 @@ TEST(LayerBuildPolygons, PassesShowInTheProgressTextAndTheTextComesBack) {
   LayerBuilder b2(again);
   b2.Arc(SquareRing(0, 0, 10));
   PassTexts stop(1);
-  EXPECT_EQ(again.BuildPolygons(0, 1, 1, nullptr, 1, &stop), 0);
+  EXPECT_EQ(BuildPolygons(again, 0, 1, 1, nullptr, 1, &stop), 0);
   EXPECT_EQ(stop.log, std::vector<std::u16string>({u"Layer A pass1 ", u"Layer A"}));
 }
 
@@ -495,7 +497,7 @@ TEST(LayerBuildPolygons, EmptyTimeStampsOfNewPolygonsAreFilled) {
     layer.SetDb(KIND_POL, table, 3);
     layer.SetTimeTracking(c.tracking ? 1 : 0);
     const double before = KvtBase::NowAsOleDate();
-    ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, c.options, nullptr), 1);
+    ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, c.options, nullptr), 1);
     KvtDb* built = layer.GetDb(KIND_POL);
     ASSERT_NE(built, nullptr);
     ASSERT_EQ(built->GetRecordCount(), 2);
@@ -539,7 +541,7 @@ TEST(LayerBuildPolygons, DamagedNetworksEndWithoutHanging) {
     if (c.deadArc) KillArc(layer, c.deadArc);
     if (c.missingNode) layer.GetArc(3, 0)->N2 = 12345;
     _POLBUILDSTAT st{};
-    const int r = layer.BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    const int r = BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(r, 1);  // the separate square is always found
     for (int id : Live(layer)) EXPECT_GT(NetArea(layer, id), 0);
@@ -564,8 +566,8 @@ TEST(LayerBuildPolygons, RandomNetworksStayBounded) {
     if (seed % 3 == 0) KillArc(layer, 1 + static_cast<int>(rng() % 12));
     if (seed % 4 == 0) layer.GetArc(1 + static_cast<int>(rng() % 12), 1)->N1 = 77;
     _POLBUILDSTAT st{};
-    layer.BuildPolygons(0, 1, 1, &st, 1 | 0x800000, nullptr);
-    layer.BuildPolygons(0, 1, 1, &st, 0x1000000, nullptr);
+    BuildPolygons(layer, 0, 1, 1, &st, 1 | 0x800000, nullptr);
+    BuildPolygons(layer, 0, 1, 1, &st, 0x1000000, nullptr);
     for (int id : Live(layer)) {
       const _POL* p = layer.GetPol(id, 0);
       ASSERT_GE(p->PAR, 0);
@@ -576,9 +578,9 @@ TEST(LayerBuildPolygons, RandomNetworksStayBounded) {
     std::map<int, int> counts;
     for (int a = 1; a <= 12; ++a) counts[a] = 1 + static_cast<int>(rng() % 2);
     std::vector<int> ring;
-    layer.TraceRingList(counts, ring);
+    TraceRingList(layer, counts, ring);
     HxArray<_FPOINT> inner;
-    layer.GetPolInnerPoints(inner, static_cast<int>(seed % 10), 0, nullptr);
+    GetPolInnerPoints(layer, inner, static_cast<int>(seed % 10), 0, nullptr);
     for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
       _FPOINT p;
       layer.GetPolInnerPoint(id, p, static_cast<int>(seed % 10), 0);
@@ -644,7 +646,7 @@ TEST(LayerLoopPolygons, NoClosedArcLeavesTheOldPolygons) {
   KvtLayer layer;
   LayerBuilder b(layer);
   FourArcSquare(b, false);
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 1, nullptr), 1);
   EXPECT_EQ(layer.MakeLoopPolygons(0, nullptr), 0);
   EXPECT_EQ(Live(layer), std::vector<int>({1}));
   EXPECT_EQ(layer.GetPol(1, 0)->nPBA, 4);
@@ -702,7 +704,7 @@ TEST(LayerBuildPolygons, MicroFactorZeroMakesEveryRingMicro) {
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(20, 0, 10));
   _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1);
   EXPECT_EQ(st.nMicro, 2);
 }
 
@@ -720,7 +722,7 @@ TEST(LayerBuildPolygons, UnchangedPolygonKeepsItsRowAndExclusion) {
   table->SetText(0, 1, u"right");
   table->SetText(0, 2, u"left");
   layer.GetPol(1, 0)->Flag |= 8;
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, nullptr, 0x4000001, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, nullptr, 0x4000001, nullptr), 1);
   table = layer.GetDb(KIND_POL);
   ASSERT_EQ(table->GetRecordCount(), 2);
   for (int id : Live(layer)) {

@@ -11,11 +11,13 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "geom/PointInPolygon.h"
+#include "layer/measure/Areas.h"
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
 
 #include "layer/LayerGeosKit.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void BuildFrom(KvtLayer& L, const std::vector<Line>& lines) {
   for (const Line& l : lines) b.Arc(l);
   ASSERT_EQ(IntersectArcs(L, 3, 0, nullptr, nullptr, nullptr, nullptr), 1);
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
 }
 
 int At(const KvtLayer& L, double x, double y) { return L.FindPolAtPoint(_FPOINT(x, y), 0, 0); }
@@ -65,7 +67,7 @@ TEST(Dissolve, EmptyKeyListDissolvesEachConnectedGroup) {
   const int big = At(L, 1.5, 0.5);
   ASSERT_GT(big, 0);
   EXPECT_EQ(At(L, 0.5, 0.5), big);
-  EXPECT_NEAR(L.GetPolPlaneArea(big, 0, 0), 3, 1e-9);
+  EXPECT_NEAR(GetPolPlaneArea(L, big, 0, 0), 3, 1e-9);
 }
 
 TEST(Dissolve, KeysDecideAndSumFieldsCombine) {
@@ -125,7 +127,7 @@ TEST(MergePolygons, TwoNeighboursAndTexts) {
   EXPECT_EQ(MergeTwoPolygons(L, k, m, {name}, nullptr), 1);
   EXPECT_EQ(LivePols(L), 1);
   EXPECT_EQ(Text(L, name, k), u"a b");
-  EXPECT_NEAR(L.GetPolPlaneArea(k, 0, 0), 2, 1e-9);
+  EXPECT_NEAR(GetPolPlaneArea(L, k, 0, 0), 2, 1e-9);
   EXPECT_EQ(LayerEditFault(L), "");
 
   KvtLayer E;
@@ -159,7 +161,7 @@ TEST(MergePolygons, NeighboursAroundAThirdGiveAHole) {
   EXPECT_EQ(MergeTwoPolygons(L, k, m, {}, nullptr), 1);
   EXPECT_EQ(LivePols(L), 2);
   EXPECT_EQ(L.GetPol(middle)->PAR, k);
-  EXPECT_NEAR(L.GetPolPlaneArea(k, 1, 0), 8, 1e-9);
+  EXPECT_NEAR(GetPolPlaneArea(L, k, 1, 0), 8, 1e-9);
   EXPECT_EQ(At(L, 1.5, 1.5), middle);
 }
 
@@ -171,7 +173,7 @@ TEST(MergePolygons, ListInARowMergesToTheFirst) {
   EXPECT_EQ(MergePolygonList(L, ids, {}, nullptr), 1);
   EXPECT_EQ(ids, std::vector<int>{first});
   EXPECT_EQ(LivePols(L), 1);
-  EXPECT_NEAR(L.GetPolPlaneArea(first, 0, 0), 3, 1e-9);
+  EXPECT_NEAR(GetPolPlaneArea(L, first, 0, 0), 3, 1e-9);
 }
 
 TEST(MergePolygons, SetOutline) {
@@ -183,7 +185,7 @@ TEST(MergePolygons, SetOutline) {
   std::vector<int> one;
   EXPECT_EQ(GetPolSetOutline(L, {99}, one), 0);
   double len = 0;
-  for (int r : ring) len += L.GetArcPlaneLength(ArcNumber(r));
+  for (int r : ring) len += GetArcPlaneLength(L, ArcNumber(r));
   EXPECT_NEAR(len, 6, 1e-9);
 }
 
@@ -222,7 +224,7 @@ double KeptArea(const KvtLayer& L, int& kept, int& excluded) {
       continue;
     }
     ++kept;
-    area += L.GetPolPlaneArea(id, 1, 0);
+    area += GetPolPlaneArea(L, id, 1, 0);
   }
   return area;
 }

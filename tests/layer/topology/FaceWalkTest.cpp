@@ -6,6 +6,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/topology/FaceWalk.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TraceRing.h"
 
 namespace {
@@ -251,7 +252,7 @@ TEST(LayerFaceWalk, DeadEndWalksNameTheirPathAndTheBuildCountsThem) {
   }
   EXPECT_GT(want.nDangling, 2);
   _POLBUILDSTAT st{};
-  ASSERT_EQ(layer.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(layer, 0, 1, 1, &st, 1, nullptr), 1);
   EXPECT_EQ(st.nDangling, want.nDangling);
   EXPECT_EQ(st.nBroken, want.nBroken);
   EXPECT_EQ(st.nRepeated, want.nRepeated);
@@ -337,7 +338,7 @@ TEST(LayerFaceWalk, HoleRingRoundTwoAdjacentHoles) {
   std::map<int, int> counts;
   for (int i = 1; i <= 7; ++i) counts[s.a[i]] = i == 3 ? 2 : 1;
   std::vector<int> ring;
-  ASSERT_EQ(s.layer.TraceRingList(counts, ring), 1);
+  ASSERT_EQ(TraceRingList(s.layer, counts, ring), 1);
   EXPECT_EQ(ring.size(), 6u);
   EXPECT_DOUBLE_EQ(RingArea(s.layer, ring), 200);
   std::vector<int> listed;

@@ -10,6 +10,7 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/PolyMask.h"
 #include "layer/KvtLayer.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ TEST(LayerLabelPoints, BulkSkipsExcludedAndMarksBrokenRings) {
   layer.GetPol(a, 0)->Flag |= 1;
 
   HxArray<_FPOINT> inner;
-  ASSERT_EQ(layer.GetPolInnerPoints(inner, 0, 0, nullptr), 1);
+  ASSERT_EQ(GetPolInnerPoints(layer, inner, 0, 0, nullptr), 1);
   ASSERT_EQ(inner.GetSize(), 5);
   EXPECT_EQ(inner[a].z, 1);
   EXPECT_EQ(LabelOwner(layer, inner[a]), a);
@@ -115,12 +116,12 @@ TEST(LayerLabelPoints, BulkSkipsExcludedAndMarksBrokenRings) {
   EXPECT_EQ(layer.GetPolInnerPoint(excluded, p, 0, 0), 1);
 
   HxArray<_PNT> labels;
-  ASSERT_EQ(layer.GetPolLabelPnts(labels, 0, 0, 1, nullptr), 1);
+  ASSERT_EQ(GetPolLabelPnts(layer, labels, 0, 0, 1, nullptr), 1);
   ASSERT_EQ(labels.GetSize(), 5);
   EXPECT_EQ(labels[a].Status, 1);
   EXPECT_EQ(LabelOwner(layer, labels[a].GetP()), a);
   EXPECT_EQ(labels[excluded].Status, 0);
-  ASSERT_EQ(layer.GetPolLabelPnts(labels, 5, 0, 0, nullptr), 1);
+  ASSERT_EQ(GetPolLabelPnts(layer, labels, 5, 0, 0, nullptr), 1);
   EXPECT_EQ(labels[a].Status, 1);
   EXPECT_EQ(labels[excluded].Status, 0);
   EXPECT_EQ(labels[dead].Status, 0);
@@ -132,7 +133,7 @@ TEST(LayerLabelPoints, LongRingsGoAutomaticInBulk) {
   const std::vector<_FPOINT> ring = LabelCircle(0, 0, 100, 12000);
   const int id = b.Pol({b.Arc(ring)});
   HxArray<_FPOINT> inner;
-  ASSERT_EQ(layer.GetPolInnerPoints(inner, 1, 0, nullptr), 1);
+  ASSERT_EQ(GetPolInnerPoints(layer, inner, 1, 0, nullptr), 1);
   HxArray<_FPOINT> pts;
   ASSERT_EQ(layer.GetPolPointsWithHoles(id, pts, 1, 0, nullptr), 1);
   PolyMaskToPnt spans;

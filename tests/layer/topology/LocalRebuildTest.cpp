@@ -8,6 +8,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/topology/LocalRebuild.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct Square {
     b.Arc({{10, 10}, {10, 0}});
     b.Arc({{10, 0}, {0, 0}});
     _POLBUILDSTAT st{};
-    EXPECT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+    EXPECT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
     field = AddEditField(L.GetDb(KIND_POL), 0, u"name");
     L.GetDb(KIND_POL)->SetText(field, 1, u"old");
   }

@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 
 #include "layer/LayerGeosKit.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -68,21 +69,21 @@ TEST(PointLocation, HolesChildrenAndBadBoundaries) {
   const int child = b.Pol({b.Arc(SquareRing(50, 50, 20))}, outer);
   layer.GetPol(hole)->Flag |= ELEM_EXCLUDED;
   const _FPOINT inHole(15, 15), inChild(55, 55), inOuter(40, 40);
-  EXPECT_EQ(layer.FindPolUnder(inHole, outer, 0), -hole);
+  EXPECT_EQ(FindPolUnder(layer, inHole, outer, 0), -hole);
   EXPECT_EQ(layer.FindPolAtPoint(inHole, 0, 0), 0);
-  EXPECT_EQ(layer.FindPolUnder(inHole, outer, 0x8000), hole);
+  EXPECT_EQ(FindPolUnder(layer, inHole, outer, 0x8000), hole);
   EXPECT_EQ(layer.FindPolAtPoint(inHole, 0, 0x8000), hole);
   EXPECT_EQ(layer.FindPolAtPoint(inChild, 0, 0), child);
-  EXPECT_EQ(layer.FindPolUnder(inChild, outer, 0), child);
+  EXPECT_EQ(FindPolUnder(layer, inChild, outer, 0), child);
   EXPECT_EQ(layer.FindPolAtPoint(inOuter, 0, 0), outer);
   EXPECT_EQ(layer.FindPolAtPoint(inOuter, child, 0), 0);
   EXPECT_EQ(layer.GetPolDepthAtPoint(inChild, 0, 0), 2);
   EXPECT_EQ(layer.GetPolDepthAtPoint(inOuter, 0, 5), 6);
   // Only children whose mask byte is set are entered.
   std::vector<BYTE> mask(8, 0);
-  EXPECT_EQ(layer.FindPolUnderMasked(inChild, outer, 0, mask.data()), outer);
+  EXPECT_EQ(FindPolUnderMasked(layer, inChild, outer, 0, mask.data()), outer);
   mask[static_cast<size_t>(child)] = 1;
-  EXPECT_EQ(layer.FindPolUnderMasked(inChild, outer, 0, mask.data()), child);
+  EXPECT_EQ(FindPolUnderMasked(layer, inChild, outer, 0, mask.data()), child);
 
   // A boundary naming an arc beyond the table, or a deleted arc, holds nothing.
   const int bad = b.Pol({999});

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "layer/LayerBuilder.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(LayerPolNesting, IslandsInOnePolygon) {
   Islands s;
   KvtLayer& layer = s.layer;
   ASSERT_EQ(std::vector<int>({s.p1, s.p2, s.p3}), std::vector<int>({1, 2, 3}));
-  layer.UpdatePolNesting(nullptr);
+  UpdatePolNesting(layer, nullptr);
   EXPECT_EQ(Children(layer, 0), std::vector<int>({2}));
   EXPECT_EQ(Children(layer, 2), std::vector<int>({1, 3}));
   EXPECT_EQ(layer.GetPol(1, 1)->PAR, 2);
@@ -89,7 +90,7 @@ TEST(LayerPolNesting, NestedSquaresWhateverTheOrder) {
   const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}};
   for (const auto& order : orders) {
     Nest s(order);
-    s.layer.UpdatePolNesting(nullptr);
+    UpdatePolNesting(s.layer, nullptr);
     SCOPED_TRACE(testing::Message() << "order " << order[0] << order[1] << order[2]);
     EXPECT_EQ(Children(s.layer, 0), std::vector<int>({s.id[0]}));
     EXPECT_EQ(Children(s.layer, s.id[0]), std::vector<int>({s.id[1]}));
@@ -127,7 +128,7 @@ TEST(LayerPolNesting, LoopPolygonsSortedByAreaAtTheTop) {
   const int mid = b.Pol({b.Arc(SquareRing(5, 5, 10))});
   const int kept = b.Pol({b.Arc(SquareRing(1, 1, 2))}, big);
   layer.SetPolType(1);
-  layer.UpdatePolNesting(nullptr);
+  UpdatePolNesting(layer, nullptr);
   EXPECT_EQ(Children(layer, 0), std::vector<int>({small, mid, big}));
   EXPECT_EQ(Children(layer, big), std::vector<int>({kept}));
 }
@@ -151,7 +152,7 @@ TEST(LayerPolNesting, DamagedPolygonsDroppedAndListsRebuilt) {
     p->nPCH = 4;
     p->PAR = island;
   }
-  layer.UpdatePolNesting(nullptr);
+  UpdatePolNesting(layer, nullptr);
   EXPECT_EQ(layer.GetPol(flat, 1)->Status, 0);
   EXPECT_EQ(layer.GetPol(missing, 1)->Status, 0);
   EXPECT_EQ(Children(layer, 0), std::vector<int>({outer}));
@@ -164,7 +165,7 @@ TEST(LayerPolNesting, StopsLeaveASoundTree) {
   {  // while inner points are sought: the old tree stays as it was
     Nest s({2, 1, 0});
     StopAt stop(0);
-    s.layer.UpdatePolNesting(&stop);
+    UpdatePolNesting(s.layer, &stop);
     EXPECT_EQ(Children(s.layer, 0), std::vector<int>({s.id[2], s.id[1], s.id[0]}));
     EXPECT_TRUE(Children(s.layer, s.id[0]).empty());
   }
@@ -172,10 +173,10 @@ TEST(LayerPolNesting, StopsLeaveASoundTree) {
     Nest s({0, 1, 2});
     for (int k : {1, 2}) s.layer.GetPol(s.id[k], 1)->PAR = s.id[k - 1];  // stale parents
     StopAt stop(1);
-    s.layer.UpdatePolNesting(&stop);
+    UpdatePolNesting(s.layer, &stop);
     EXPECT_EQ(Children(s.layer, 0), std::vector<int>({s.id[0], s.id[1], s.id[2]}));
     ExpectSoundTree(s.layer);
-    s.layer.UpdatePolNesting(nullptr);
+    UpdatePolNesting(s.layer, nullptr);
     EXPECT_EQ(Children(s.layer, s.id[1]), std::vector<int>({s.id[2]}));
   }
 }
@@ -189,7 +190,7 @@ TEST(LayerPolNesting, EmptyLayerClearsTheRoot) {
   root->PCH = static_cast<int32_t*>(layer.ReallocMem(root->PCH, root->nPCH * 4, 4));
   root->PCH[0] = only;
   root->nPCH = 1;
-  layer.UpdatePolNesting(nullptr);
+  UpdatePolNesting(layer, nullptr);
   EXPECT_TRUE(Children(layer, 0).empty());
 }
 
@@ -217,7 +218,7 @@ TEST(LayerPolNesting, RandomSquaresMatchTheSmallestHolder) {
     KvtLayer layer;
     LayerBuilder b(layer);
     for (const Sq& q : squares) b.Pol({b.Arc(SquareRing(q.x, q.y, q.s))});
-    layer.UpdatePolNesting(nullptr);
+    UpdatePolNesting(layer, nullptr);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     ExpectSoundTree(layer);
     for (size_t i = 0; i < squares.size(); ++i) {
@@ -235,7 +236,7 @@ TEST(LayerPolNesting, StartsInAndUnnest) {
   KvtLayer& layer = s.layer;
   LayerBuilder& b = s.b;
   const int stray = b.Pol({b.Arc(SquareRing(40, 0, 4))});
-  layer.UpdatePolNesting(nullptr);
+  UpdatePolNesting(layer, nullptr);
   struct Case {
     int a, b, expected;
   };

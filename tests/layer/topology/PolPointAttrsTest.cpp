@@ -9,6 +9,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/topology/PolPointAttrs.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void Nested(KvtLayer& L) {
   b.Arc(SquareRing(0, 0, 10));
   b.Arc(SquareRing(3, 3, 2));
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
 }
 
 }  // namespace

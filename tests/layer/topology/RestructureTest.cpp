@@ -9,6 +9,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
 #include "layer/topology/Restructure.h"
+#include "layer/topology/Topology.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ void ThreeDeep(KvtLayer& L) {
   b.Arc(SquareRing(5, 5, 20));
   b.Arc(SquareRing(10, 10, 10));
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
 }
 
 int Depth(const KvtLayer& L, int id) {
@@ -55,7 +56,7 @@ TEST(Restructure, PolygonsToOutlineArcs) {
     b.Arc(SquareRing(0, 0, 30));
     b.Arc(SquareRing(10, 10, 10));
     _POLBUILDSTAT st{};
-    ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+    ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
     const int f = AddEditField(L.GetDb(KIND_POL), 0, u"name");
     const int outer = L.FindPolAtPoint(_FPOINT(1, 1), 0, 0);
     L.GetDb(KIND_POL)->SetText(f, outer, u"ring");

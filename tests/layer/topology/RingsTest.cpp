@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "layer/LayerBuilder.h"
+#include "layer/topology/Topology.h"
 #include "layer/topology/TraceRing.h"
 #include "layer/topology/Rings.h"
 
@@ -165,7 +166,7 @@ TEST(LayerTraceRing, SingleClosedArcKeepsItsSign) {
   EXPECT_EQ(TraceRingVector(layer, {-a}, ring), 1);
   EXPECT_EQ(ring, std::vector<int>{-a});
   std::map<int, int> counts = {{a, 1}};
-  EXPECT_EQ(layer.TraceRingList(counts, ring), 1);
+  EXPECT_EQ(TraceRingList(layer, counts, ring), 1);
   EXPECT_EQ(ring, std::vector<int>{a});
 }
 
@@ -212,7 +213,7 @@ TEST(LayerPolygons, DeletingHandsTheChildrenToTheParent) {
   EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), inner);
   layer.GetPol(inner)->Flag |= ELEM_EXCLUDED;
   EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0), 0);
-  EXPECT_EQ(layer.FindPolUnder(_FPOINT(22, 22), outer, 0), -inner);
+  EXPECT_EQ(FindPolUnder(layer, _FPOINT(22, 22), outer, 0), -inner);
   EXPECT_EQ(layer.FindPolAtPoint(_FPOINT(22, 22), 0, 0x8000), inner);
 }
 

@@ -15,6 +15,7 @@
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/LocalRebuild.h"
 #include "layer/topology/SegNetwork.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(SegRebuild, PolygonsTakeOldRowsAndOutsidersAreExcluded) {
   LayerBuilder b(*L);
   b.Arc(SquareRing(0, 0, 10));
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L->BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(*L, 0, 1, 1, &st, 1, nullptr), 1);
   const int field = AddEditField(L->GetDb(KIND_POL), 0, u"name");
   L->GetDb(KIND_POL)->SetText(field, 1, u"field");
   KvtSegNetwork net;
@@ -147,7 +148,7 @@ TEST(SegRebuild, RandomDamagedLayersThroughTheRebuildsNeitherCrashNorHang) {
     }
     b.Arc(SquareRing(0, 0, 8));
     _POLBUILDSTAT st{};
-    L->BuildPolygons(0, 1, 1, &st, 1, nullptr);
+    BuildPolygons(*L, 0, 1, 1, &st, 1, nullptr);
     // Damage: a boundary naming a missing arc, a node list naming another, an end off its node.
     if (L->GetTableCount(KIND_POL) > 0 && L->GetPol(1, 1)->PBA) L->GetPol(1, 1)->PBA[0] = 999;
     if (round % 2) L->GetNode(1)->A[0] = -pick(rng);
@@ -174,7 +175,7 @@ TEST(SegRebuild, TheVariantExcludesOnlyNewcomersWithAParent) {
   LayerBuilder b(L);
   b.Arc(SquareRing(0, 0, 10));
   _POLBUILDSTAT st{};
-  ASSERT_EQ(L.BuildPolygons(0, 1, 1, &st, 1, nullptr), 1);
+  ASSERT_EQ(BuildPolygons(L, 0, 1, 1, &st, 1, nullptr), 1);
   const int field = AddEditField(L.GetDb(KIND_POL), 0, u"name");
   L.GetDb(KIND_POL)->SetText(field, 1, u"field");
   L.SetTitle(u"fields");

@@ -15,6 +15,7 @@
 #include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/ContourFilters.h"
 #include "layer/vectorize/ClassVectorize.h"
 #include "tests/coord/ToolRunner.h"
@@ -279,9 +280,10 @@ TEST(ClassVectorize, LevelFacesAsGdalPolygonizeSeesThem) {
       const _POL* p = layer->GetPol(id);
       if (!p || p->Status != 1 || std::fabs(PolygonLevel(*layer, id) - level) > 1e-9) continue;
       // The face's ring less the faces of the same level nested in it.
-      double area = std::fabs(layer->GetPolPlaneArea(id, 0, 0));
+      double area = std::fabs(GetPolPlaneArea(*layer, id, 0, 0));
       for (int c = 0; c < p->nPCH && p->PCH; ++c)
-        if (std::fabs(PolygonLevel(*layer, p->PCH[c]) - level) < 1e-9) area -= std::fabs(layer->GetPolPlaneArea(p->PCH[c], 0, 0));
+        if (std::fabs(PolygonLevel(*layer, p->PCH[c]) - level) < 1e-9)
+          area -= std::fabs(GetPolPlaneArea(*layer, p->PCH[c], 0, 0));
       ++ours.count;
       ours.area += area;
     }

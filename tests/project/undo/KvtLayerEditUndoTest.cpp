@@ -8,6 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/ChangeLog.h"
+#include "layer/topology/Topology.h"
 #include "project/KvtMgr.h"
 #include "project/KvtUndo.h"
 #include "util/HxWideText.h"
@@ -141,21 +143,21 @@ TEST_F(LayerEditUndo, EveryHookReachesItsUndoRecordKind) {
   const int uni = layer->AddUnion(KIND_ARC, 1, 2, members);
   project.ResetUndo();
   const std::pair<std::function<int()>, int> hooks[] = {
-      {[&] { return layer->LogNodeChange(1); }, kUndoNode},
-      {[&] { return layer->LogArcChange(1); }, kUndoArc},
-      {[&] { return layer->LogPntChange(pnt); }, kUndoPoint},
-      {[&] { return layer->LogNrmPntChange(nrm); }, kUndoNrmPnt},
-      {[&] { return layer->LogPolChange(1); }, kUndoPolygon},
+      {[&] { return LogNodeChange(*layer, 1); }, kUndoNode},
+      {[&] { return LogArcChange(*layer, 1); }, kUndoArc},
+      {[&] { return LogPntChange(*layer, pnt); }, kUndoPoint},
+      {[&] { return LogNrmPntChange(*layer, nrm); }, kUndoNrmPnt},
+      {[&] { return LogPolChange(*layer, 1); }, kUndoPolygon},
       {[&] { return layer->LogUnionChange(KIND_ARC, uni); }, kUndoUnion},
-      {[&] { return layer->LogAttrChange(KIND_ARC, 1, nullptr); }, kUndoRecord},
-      {[&] { return layer->LogReorder(KIND_ARC, 1, 2); }, kUndoElmMove},
-      {[&] { return layer->LogNodeAdd(1); }, kUndoAddedNode},
-      {[&] { return layer->LogArcAdd(1); }, kUndoAddedArc},
-      {[&] { return layer->LogPntAdd(pnt); }, kUndoAddedPoint},
-      {[&] { return layer->LogNrmPntAdd(nrm); }, kUndoAddedNrmPnt},
-      {[&] { return layer->LogPolAdd(1); }, kUndoAddedPolygon},
+      {[&] { return LogAttrChange(*layer, KIND_ARC, 1, nullptr); }, kUndoRecord},
+      {[&] { return LogReorder(*layer, KIND_ARC, 1, 2); }, kUndoElmMove},
+      {[&] { return LogNodeAdd(*layer, 1); }, kUndoAddedNode},
+      {[&] { return LogArcAdd(*layer, 1); }, kUndoAddedArc},
+      {[&] { return LogPntAdd(*layer, pnt); }, kUndoAddedPoint},
+      {[&] { return LogNrmPntAdd(*layer, nrm); }, kUndoAddedNrmPnt},
+      {[&] { return LogPolAdd(*layer, 1); }, kUndoAddedPolygon},
       {[&] { return layer->LogUnionAdd(KIND_ARC, uni); }, kUndoAddedUnion},
-      {[&] { return layer->LogCellAdd(1); }, kUndoAddedMeshCell},
+      {[&] { return LogCellAdd(*layer, 1); }, kUndoAddedMeshCell},
   };
   for (const auto& [hook, kind] : hooks) {
     ASSERT_EQ(project.BeginUndoStep(u"hook", nullptr), 1);

@@ -15,6 +15,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
+#include "layer/topology/Topology.h"
 #include "print/KvtPicture.h"
 #include "layer/LayerBuilder.h"
 #include "layer/SplineFitMap.h"
@@ -378,7 +379,7 @@ TEST_F(Undo, PictureRecordsRoundTrip) {
 }
 
 TEST_F(Undo, LayerHooksRecordAndNodeRebuildEmptiesTheHistory) {
-  ASSERT_EQ(layer->LogPolChange(pol), 1);
+  ASSERT_EQ(LogPolChange(*layer, pol), 1);
   EXPECT_GT(store().GetUsed(), 0);
   layer->BuildNodeHash(0x10, nullptr);
   EXPECT_GT(store().GetUsed(), 0);

@@ -3,6 +3,10 @@
 
 #include <sys/time.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
 #include <thread>
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +68,39 @@ TEST(TileCache, CorruptFileIsDeleted) {
   ASSERT_TRUE(webtest::WritePng(path, wide));
   std::free(wide);
   EXPECT_EQ(doc.FindCachedTile(W(path), 0, 0, nullptr), nullptr);
+}
+
+// A paint that misses a tile while another puts the tile in place (written
+// whole under its own name, then renamed) leaves that tile alone: only a
+// file it read and could not decode goes.
+TEST(TileCache, AMissLeavesATilePutInPlaceBesideIt) {
+  webtest::SettingsScope settings;
+  KvtCJBK doc;
+  const std::string path = settings.Dir().Path("raced.png");
+  const std::string whole = settings.Dir().Path("whole.png");
+  BITMAPINFOHEADER* dib = webtest::ColourTile(2);
+  ASSERT_TRUE(webtest::WritePng(whole, dib));
+  std::free(dib);
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) {
+      doc.FindCachedTile(W(path), 0, 0, nullptr);
+      ClearTileMemCache();
+    }
+  });
+  int lost = 0;
+  for (int i = 0; i < 3000; ++i) {
+    ::unlink(path.c_str());
+    const std::string part = path + ".part";
+    std::filesystem::copy_file(whole, part, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(part, path);
+    for (int spin = 0; spin < 200; ++spin) std::this_thread::yield();
+    lost += !std::filesystem::exists(path);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(lost, 0) << "tiles removed by a paint that missed them";
+  ClearTileMemCache();
 }
 
 TEST(TileMemCache, EvictionByStamp) {

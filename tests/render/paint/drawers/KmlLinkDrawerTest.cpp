@@ -123,7 +123,7 @@ TEST_F(KmlLinks, OrderTitlesHiddenAndOffTheView) {
   // The last link first: the file link's red under the BBOX link's
   // overlays, of which the first (green) is drawn last.
   EXPECT_EQ(picture->Pixel(128, 128), kGreen);
-  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Reported  Bbox");
+  EXPECT_EQ(painter.Session().TileCredit().title, u"Reported  Bbox");
   // Images come from the caches the second time.
   Paint();
   EXPECT_EQ(Asked("/green.png", 1), 1);
@@ -142,7 +142,7 @@ TEST_F(KmlLinks, NestedLinksTakeThePlaceOfTheirDocument) {
   EXPECT_EQ(Asked("/dir/sub/next.kml", 1), 1) << nginx->Log();
   EXPECT_EQ(Asked("/red.png", 0), 0);
   EXPECT_EQ(picture->Pixel(128, 128), kBlue);
-  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Next");
+  EXPECT_EQ(painter.Session().TileCredit().title, u"Next");
 }
 
 TEST_F(KmlLinks, SubImageAndFailures) {
@@ -235,7 +235,7 @@ TEST_F(KmlLinks, SeriesTitleDrawnBottomLeft) {
   Put("green.kml", Kml(Overlay("Greenland", Url("green.png"))));
   Add(2, "green.kml", u"Green");
   ASSERT_EQ(Paint(), 1);
-  ASSERT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Greenland");
+  ASSERT_EQ(painter.Session().TileCredit().title, u"Greenland");
   const auto count = [&](int x1, int y1, int x2, int y2, auto test) {
     int n = 0;
     for (int y = y1; y < y2; ++y)
@@ -254,7 +254,7 @@ TEST_F(KmlLinks, SeriesTitleDrawnBottomLeft) {
   project.GetCJBK()->m_KmlLinks.clear();
   Add(2, "green.kml", u"Green", 0);
   Paint();
-  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"Greenland");
+  EXPECT_EQ(painter.Session().TileCredit().title, u"Greenland");
   EXPECT_EQ(count(0, 0, 256, 256, [](COLORREF c) { return c != kWhite; }), 0);
 }
 

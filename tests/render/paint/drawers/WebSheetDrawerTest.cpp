@@ -249,7 +249,8 @@ bool IsNavy(COLORREF c) {
 
 TEST(TileCredit, TextsFontAndHalo) {
   KvtCJBK bk;
-  bk.m_strSeriesTitle = u"X";
+  TileCreditPick pick;
+  pick.title = u"X";
   struct Case {
     int scheme, level;
     const char16_t* text;
@@ -260,11 +261,11 @@ TEST(TileCredit, TextsFontAndHalo) {
       {30, 15, u"地理院タイル X"},
   };
   for (const Case& c : cases) {
-    bk.m_nLevel = c.level;
-    EXPECT_EQ(TileCreditText(bk, c.scheme), c.text) << c.scheme << " " << c.level;
+    pick.level = c.level;
+    EXPECT_EQ(TileCreditText(bk, pick, c.scheme), c.text) << c.scheme << " " << c.level;
   }
-  bk.m_strSeriesTitle.clear();
-  EXPECT_EQ(TileCreditText(bk, 20), u"");
+  pick.title.clear();
+  EXPECT_EQ(TileCreditText(bk, pick, 20), u"");
   EXPECT_EQ(TileCreditFontHeight(300), -37);
   EXPECT_EQ(TileCreditHalo(300), 3);
   EXPECT_EQ(TileCreditFontHeight(96), -12);

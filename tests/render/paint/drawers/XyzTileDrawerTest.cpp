@@ -97,7 +97,7 @@ TEST_F(XyzTiles, MainLayerOneAtATimeAndThroughThePool) {
     const int before = Asked("a");
     Paint();
     ExpectQuadrants(kNW, kNE, kSW, kSE);
-    EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"SRC-A (Zoomレベル 12）");
+    EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-A (Zoomレベル 12）");
     ClearTileMemCache();
     Paint();  // from the disk cache
     ExpectQuadrants(kNW, kNE, kSW, kSE);
@@ -133,7 +133,7 @@ TEST_F(XyzTiles, UpRedirectTakesTheFinerZoomForTheRestOfTheLayer) {
   ExpectQuadrants(kNW, kNE, kSW, kSE);  // the fine set over the base
   EXPECT_EQ(Asked("base"), 4);
   EXPECT_GT(webtest::CountOf(nginx->LogWith(" /fine/13/", 1), " /fine/13/"), 0);
-  EXPECT_EQ(bk.m_strSeriesTitle, u"SRC-F (Zoomレベル 13）");
+  EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-F (Zoomレベル 13）");
 }
 
 TEST_F(XyzTiles, APool404IsNotAskedAgain) {
@@ -158,7 +158,7 @@ TEST_F(XyzTiles, AStalledSetEndsAtThePoolWaitWithTheOtherTilesDrawn) {
   HxConfWriteInt(u"Inet", u"ReadTimeout", 1500);
   Paint();  // returns once the second set's wait is over
   ExpectQuadrants(kNW, kNE, kSW, kSE);
-  EXPECT_EQ(project.GetCJBK()->m_strSeriesTitle, u"SRC-A (Zoomレベル 12）");
+  EXPECT_EQ(painter.Session().TileCredit().title, u"SRC-A (Zoomレベル 12）");
 }
 
 TEST_F(XyzTiles, AnEntryWithAlphaDrawsHalfTransparent) {

@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""Pictures per second of the world at 1024 x 512 served over HTTP on
+loopback by three set-ups on the same cores, measured alternately:
+
+  serve8   one `kvtsv serve --threads 8` (one project cache, eight page threads)
+  procs8   eight `kvtsv serve --threads 1` processes, the clients spread over them
+  ms8      eight MapServer processes (its C API through ctypes, as mapscript's
+           draw() calls it: msDrawMap and msSaveImageBuffer), one map object each,
+           the clients spread over them
+
+Every client opens a connection, asks for the whole world, reads the PNG to the
+end and asks again (one request per connection, as `kvtsv serve` answers). The
+servers are pinned to the first 8 cores, the clients to the others, and all
+servers run in the bench's own session (one scheduler autogroup). Each answer
+is checked to be a 1024 x 512 PNG. The figures: pictures per second, p50 and
+p99 latency, and the ratios of serve8 to ms8 and to procs8, for each level and
+client count.
+
+  bench/serve-vs-mapserver.py [--build build/release] [--levels 110,10]
+                              [--clients 1,8,16,32] [--seconds 8] [--rounds 2]
+
+The 1:110m level is the bundled sample; the 1:10m level is world10m.kvt in
+$KVT_BENCH_DATA (default build/bench-data, scripts/make-bench-data.sh). The
+MapServer data are the same countries of world-atlas 2.0.2, converted from the
+package's TopoJSON with ogr2ogr (--atlas: the folder of countries-*.json,
+default build/bench-src/package, made by world_atlas_fetch of
+scripts/world-atlas.sh).
+"""
+import argparse
+import asyncio
+import ctypes
+import multiprocessing
+import os
+import shutil
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WIDTH, HEIGHT = 1024, 512
+SERVER_CORES = "0-7"
+COLOURS = [(231, 204, 158), (196, 222, 164), (240, 190, 170), (210, 200, 230), (250, 230, 160), (180, 210, 200)]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(port, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+def map_text(shapefile):
+    text = ("MAP\n  SIZE %d %d\n  EXTENT -180 -90 180 90\n  IMAGECOLOR 170 211 223\n"
+            "  OUTPUTFORMAT\n    NAME \"png\"\n    DRIVER AGG/PNG\n    IMAGEMODE RGB\n  END\n"
+            "  LAYER\n    NAME \"countries\"\n    TYPE POLYGON\n    STATUS DEFAULT\n    DATA \"%s\"\n"
+            "    CLASSITEM \"c\"\n") % (WIDTH, HEIGHT, shapefile)
+    for c, (r, g, b) in enumerate(COLOURS):
+        text += ("    CLASS\n      EXPRESSION \"%d\"\n      STYLE\n        COLOR %d %d %d\n"
+                 "        OUTLINECOLOR 90 90 90\n      END\n    END\n") % (c, r, g, b)
+    return text + "  END\nEND\n"
+
+
+def mapserver_worker(port, mapfile_text):
+    """One MapServer process: one map object, one picture per connection."""
+    lib = ctypes.CDLL("libmapserver.so.2")
+    libc = ctypes.CDLL("libc.so.6")
+    lib.msSetup()
+    lib.msLoadMapFromString.restype = ctypes.c_void_p
+    lib.msLoadMapFromString.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    lib.msDrawMap.restype = ctypes.c_void_p
+    lib.msDrawMap.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.msSelectOutputFormat.restype = ctypes.c_void_p
+    lib.msSelectOutputFormat.argtypes = [ctypes.c_void_p, ctypes.c_char_p]
+    lib.msSaveImageBuffer.restype = ctypes.c_void_p
+    lib.msSaveImageBuffer.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.c_void_p]
+    lib.msFreeImage.argtypes = [ctypes.c_void_p]
+    libc.free.argtypes = [ctypes.c_void_p]
+    themap = lib.msLoadMapFromString(mapfile_text.encode(), None)
+    if not themap:
+        sys.exit("MapServer did not load the map")
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(256)
+    while True:
+        conn, _ = listener.accept()
+        with conn:
+            data = b""
+            while b"\r\n\r\n" not in data:
+                chunk = conn.recv(4096)
+                if not chunk:
+                    break
+                data += chunk
+            image = lib.msDrawMap(themap, 0)
+            size = ctypes.c_int(0)
+            fmt = lib.msSelectOutputFormat(themap, b"png")
+            buf = lib.msSaveImageBuffer(image, ctypes.byref(size), fmt)
+            body = ctypes.string_at(buf, size.value)
+            libc.free(buf)
+            lib.msFreeImage(image)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: %d\r\n"
+                         b"Connection: close\r\n\r\n" % len(body) + body)
+
+
+def is_picture(answer):
+    at = answer.find(b"\r\n\r\n")
+    body = answer[at + 4:] if at >= 0 else b""
+    if body[:8] != b"\x89PNG\r\n\x1a\n" or len(body) < 24:
+        return False
+    return struct.unpack(">II", body[16:24]) == (WIDTH, HEIGHT)
+
+
+async def one_client(targets, index, deadline, out):
+    port, path = targets[index % len(targets)]
+    request = ("GET %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n" % path).encode()
+    while time.monotonic() < deadline:
+        start = time.monotonic()
+        reader, writer = await asyncio.open_connection("127.0.0.1", port)
+        writer.write(request)
+        await writer.drain()
+        answer = await reader.read()
+        writer.close()
+        end = time.monotonic()
+        if not is_picture(answer):
+            out["bad"] += 1
+        elif end <= deadline:
+            out["latencies"].append(end - start)
+
+
+def client_process(targets, first, count, seconds, queue):
+    os.sched_setaffinity(0, set(range(8, os.cpu_count())) or {0})
+    out = {"latencies": [], "bad": 0}
+
+    async def run():
+        deadline = time.monotonic() + seconds
+        await asyncio.gather(*(one_client(targets, first + i, deadline, out) for i in range(count)))
+
+    asyncio.run(run())
+    queue.put(out)
+
+
+def measure(targets, clients, seconds):
+    """Pictures per second, p50 and p99 in ms, and failed answers."""
+    processes = min(clients, 4)
+    queue = multiprocessing.Queue()
+    workers, first = [], 0
+    for p in range(processes):
+        count = clients // processes + (1 if p < clients % processes else 0)
+        workers.append(multiprocessing.Process(target=client_process, args=(targets, first, count, seconds, queue)))
+        first += count
+    for w in workers:
+        w.start()
+    latencies, bad = [], 0
+    for _ in workers:
+        out = queue.get()
+        latencies += out["latencies"]
+        bad += out["bad"]
+    for w in workers:
+        w.join()
+    latencies.sort()
+    if not latencies:
+        return 0.0, 0.0, 0.0, bad
+    p99 = latencies[min(len(latencies) - 1, int(0.99 * len(latencies)))]
+    return len(latencies) / seconds, statistics.median(latencies) * 1000, p99 * 1000, bad
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--levels", default="110,10")
+    parser.add_argument("--clients", default="1,8,16,32")
+    parser.add_argument("--seconds", type=float, default=8)
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--atlas", default=os.path.join(ROOT, "build", "bench-src", "package"))
+    args = parser.parse_args()
+    kvtsv = os.path.join(args.build, "server", "host", "kvtsv", "kvtsv")
+    data = os.environ.get("KVT_BENCH_DATA") or os.path.join(ROOT, "build", "bench-data")
+    work = tempfile.mkdtemp(prefix="kvt-serve-bench-")
+    children = []
+
+    def start(command):
+        # One session for every server: with the scheduler's autogroups a
+        # session of its own would give each process a share of the machine
+        # of its own against the other users' sessions.
+        child = subprocess.Popen(["taskset", "-c", SERVER_CORES] + command, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        children.append(child)
+        return child
+
+    try:
+        pages = os.path.join(work, "pages")
+        os.makedirs(pages)
+        with open(os.path.join(ROOT, "samples", "world", "demo.js"), encoding="utf-8") as f:
+            demo = f.read()
+        setups = {}
+        for level in [int(x) for x in args.levels.split(",")]:
+            folder = os.path.join(work, "world%d" % level)
+            os.makedirs(folder)
+            source = os.path.join(ROOT, "samples", "world", "world.kvt") if level == 110 else \
+                os.path.join(data, "world%dm.kvt" % level)
+            shutil.copy(source, os.path.join(folder, "world.kvt"))
+            shapefile = os.path.join(folder, "countries.shp")
+            subprocess.run(["ogr2ogr", "-f", "ESRI Shapefile", shapefile,
+                            os.path.join(args.atlas, "countries-%dm.json" % level), "-dialect", "SQLite", "-sql",
+                            "SELECT geometry, CAST(rowid % 6 AS TEXT) AS c FROM countries"], check=True)
+            # The demo page names its folder itself: a page of its own per level.
+            with open(os.path.join(pages, "world%d.js" % level), "w", encoding="utf-8") as f:
+                f.write(demo.replace("@SAMPLE_DIR@", folder))
+            path = "/world%d.js?width=%d&height=%d" % (level, WIDTH, HEIGHT)
+            modules = os.path.join(work, "module%d" % level)
+            os.makedirs(modules)
+            serve8 = free_port()
+            start([kvtsv, "serve", "--root", pages, "--port", str(serve8), "--threads", "8", "--module-dir", modules])
+            procs = []
+            for i in range(8):
+                port = free_port()
+                own = os.path.join(work, "module%d-%d" % (level, i))
+                os.makedirs(own)
+                start([kvtsv, "serve", "--root", pages, "--port", str(port), "--threads", "1", "--module-dir", own])
+                procs.append((port, path))
+            ms = []
+            for i in range(8):
+                port = free_port()
+                start([sys.executable, os.path.abspath(__file__), "--mapserver-worker", str(port), shapefile[:-4]])
+                ms.append((port, "/"))
+            setups[level] = {"serve8": [(serve8, path)], "procs8": procs, "ms8": ms}
+            for targets in setups[level].values():
+                for port, _ in targets:
+                    if not wait_port(port):
+                        sys.exit("a server on port %d did not start" % port)
+        load = os.getloadavg()
+        print("load average before: %.1f %.1f %.1f; %d cores, servers on %s" %
+              (load[0], load[1], load[2], os.cpu_count(), SERVER_CORES))
+        clients = [int(x) for x in args.clients.split(",")]
+        results = {}
+        for level, sets in setups.items():
+            for name, targets in sets.items():  # warm every server: caches, first loads
+                measure(targets, max(8, len(targets)), 1.5)
+        for r in range(args.rounds):
+            for level, sets in setups.items():
+                for n in clients:
+                    for name, targets in sets.items():
+                        rate, p50, p99, bad = measure(targets, n, args.seconds)
+                        results.setdefault((level, n, name), []).append((rate, p50, p99, bad))
+                        print("round %d  1:%dm  %2d clients  %-6s %7.1f pictures/s  p50 %7.1f ms  p99 %7.1f ms%s" %
+                              (r + 1, level, n, name, rate, p50, p99, "  %d bad answers" % bad if bad else ""),
+                              flush=True)
+        load = os.getloadavg()
+        print("load average after: %.1f %.1f %.1f" % load)
+        print("\nlevel clients | serve8/s procs8/s ms8/s | serve8:ms8 serve8:procs8 | p50 ms serve8 procs8 ms8 |"
+              " p99 ms serve8 procs8 ms8")
+        for level in setups:
+            for n in clients:
+                def mean(name, k):
+                    return statistics.mean(v[k] for v in results[(level, n, name)])
+                s, p, m = mean("serve8", 0), mean("procs8", 0), mean("ms8", 0)
+                print("1:%dm %3d | %7.1f %7.1f %7.1f | %5.2f %5.2f | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f" %
+                      (level, n, s, p, m, s / m if m else 0, s / p if p else 0, mean("serve8", 1), mean("procs8", 1),
+                       mean("ms8", 1), mean("serve8", 2), mean("procs8", 2), mean("ms8", 2)))
+    finally:
+        for child in children:
+            child.terminate()
+        for child in children:
+            try:
+                child.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                child.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--mapserver-worker":
+        shapefile = sys.argv[3]
+        mapserver_worker(int(sys.argv[2]), map_text(shapefile))
+    else:
+        main()

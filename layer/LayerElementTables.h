@@ -1,0 +1,120 @@
+// The element tables of one layer as the operations over its elements see
+// them: the record table of each kind with the state that belongs to the
+// tables (the polygon table's type and label-point rule, the mesh grid, the
+// arcs' shape records and label segments, the saved flags), and the steps
+// that keep the attribute rows in step with the records. ElementTables of a
+// layer may change them; ElementTables of a const layer only reads them, its
+// records included. The rest of the layer (attribute tables, display
+// records, files, multi-user state) is reached through its members.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+#include "layer/KvtLayer.h"
+
+// One element table, read-only, as it is when the view is made: make the
+// view again after the table changes.
+template <class R>
+struct ConstLayerTableView {
+  const R* rec = nullptr;
+  int count = 0;
+  int capacity = 0;
+  int stored = 0;
+
+  ConstLayerTableView() = default;
+  ConstLayerTableView(const LayerTable<R>& table)  // NOLINT(google-explicit-constructor): a table reads as its view
+      : rec(table.rec), count(table.count), capacity(table.capacity), stored(table.stored) {}
+
+  // Raw: any record below the capacity; otherwise only live ones (status 1) in 1..count.
+  const R* Get(int id, int raw) const {
+    if (id < 0 || !rec) return nullptr;
+    if (raw) return id < capacity ? rec + id : nullptr;
+    if (id > count || id >= capacity || rec[id].Status != 1) return nullptr;
+    return rec + id;
+  }
+};
+
+template <class Layer>
+class BasicLayerElementTables {
+  static constexpr bool kReadOnly = std::is_const_v<Layer>;
+  template <class R>
+  using Table = std::conditional_t<kReadOnly, ConstLayerTableView<R>, LayerTable<R>&>;
+  template <class T>
+  using Ref = std::conditional_t<kReadOnly, const T&, T&>;
+
+public:
+  explicit BasicLayerElementTables(Layer& layer)
+      : nodes(layer.m_Nodes),
+        arcs(layer.m_Arcs),
+        pnts(layer.m_Pnts),
+        pols(layer.m_Pols),
+        nrmPnts(layer.m_NrmPnts),
+        mesh(layer.m_Mesh),
+        unions(UnionsOf(layer)),
+        PolType(layer.PolType),
+        PolCPosType(layer.PolCPosType),
+        meshColumns(layer.m_nMeshColumns),
+        meshRows(layer.m_nMeshRows),
+        splineFits(layer.m_pSplineFits),
+        arcLabelSegments(layer.m_ArcLabelSegments),
+        savedFlags(layer.m_SavedFlags),
+        m_layer(layer) {}
+
+  Table<_NODE> nodes;
+  Table<_ARC> arcs;
+  Table<_PNT> pnts;
+  Table<_POL> pols;
+  Table<_NRMPNT> nrmPnts;
+  Table<_MESHCELL> mesh;
+  // By table index (KindToIndex of the member kind).
+  std::conditional_t<kReadOnly, std::array<ConstLayerTableView<_UNION>, 4>, std::array<LayerTable<_UNION>, 4>&> unions;
+  // 0 nested polygons, 1 loop polygons, 2 polygons without holes.
+  Ref<int> PolType;
+  // How the polygons' label points are placed.
+  Ref<int> PolCPosType;
+  Ref<int> meshColumns;
+  Ref<int> meshRows;
+  // The arcs' shape records (null: none yet).
+  Ref<std::unique_ptr<SplineFitMap>> splineFits;
+  // Entry 0 the arc count it was made for, entry i the label segment of arc i.
+  Ref<std::vector<int>> arcLabelSegments;
+  Ref<LayerSavedFlags> savedFlags;
+
+  // The union table of the member kind (1-4); none for another kind.
+  auto Unions(int memberKind) const {
+    const int index = KindToIndex(memberKind);
+    const bool valid = index >= 0 && index < 4;
+    if constexpr (kReadOnly)
+      return valid ? std::optional(unions[static_cast<size_t>(index)]) : std::nullopt;
+    else
+      return valid ? &unions[static_cast<size_t>(index)] : nullptr;
+  }
+
+  // The attribute table's record count becomes the element table's count.
+  void SyncRows(int kind) const requires(!kReadOnly) { m_layer.SyncDbRows(kind); }
+  // Clears the attribute values that are cleared when an element is deleted.
+  void ClearRowOnDelete(int kind, int record) const requires(!kReadOnly) {
+    m_layer.ClearDbRecordOnDelete(kind, record);
+  }
+
+private:
+  static decltype(auto) UnionsOf(Layer& layer) {
+    if constexpr (kReadOnly)
+      return std::array<ConstLayerTableView<_UNION>, 4>{layer.m_Unions[0], layer.m_Unions[1], layer.m_Unions[2],
+                                                        layer.m_Unions[3]};
+    else
+      return (layer.m_Unions);
+  }
+
+  Layer& m_layer;
+};
+
+using LayerElementTables = BasicLayerElementTables<KvtLayer>;
+using ConstLayerElementTables = BasicLayerElementTables<const KvtLayer>;
+
+inline LayerElementTables ElementTables(KvtLayer& layer) { return LayerElementTables(layer); }
+inline ConstLayerElementTables ElementTables(const KvtLayer& layer) { return ConstLayerElementTables(layer); }
