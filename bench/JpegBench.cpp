@@ -1,5 +1,7 @@
 // The JPEG codec beside libjpeg-turbo on a 1024 x 768 map-like picture at
-// quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides).
+// quality 75 (baseline, 4:2:0, islow DCT, no fancy upsampling on both sides),
+// and at quality 90, progressive with optimal tables (libjpeg-turbo's simple
+// progression with optimize_coding), as the server writes its map pictures.
 //
 // BM_JpegEncodeVsLibjpegTurbo and BM_JpegDecodeVsLibjpegTurbo run both codecs
 // on the same picture in one loop, alternating, and report the ratio of the
@@ -41,6 +43,12 @@
 //   by stores written out. Alternating runs on a loaded machine, the
 //   binaries before and after one after the other: before            0.94-1.02x 1.05-1.09x
 //   after                                                           0.94-0.97x 0.955-1.00x
+// Progressive encoding (quality 90): before, each AC scan looked at every
+// position of its band in every block, a symbol at a time, 1.17-1.25x;
+// with the blocks stored in zigzag order, their magnitudes and non-zero
+// mask found sixteen values at a time and only the non-zero values
+// visited, 0.70-0.74x (the binaries before and after run in turn,
+// two runs of each, load average 19-26).
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead
@@ -93,10 +101,13 @@ const RASTERDESC& MapImage() {
   return d;
 }
 
-std::vector<uint8_t> OurEncode() {
+// The map pictures of the server are progressive at quality 90.
+constexpr int kMapQuality = 90;
+
+std::vector<uint8_t> OurEncode(int quality = 75, int mode = 0) {
   RASTERDESC d = MapImage();
   void* block = nullptr;
-  SaveJpegDescToMemoryEx(&block, &d, 75, 0);
+  SaveJpegDescToMemoryEx(&block, &d, quality, mode);
   // The block is a handle: its bytes are reached through GlobalLock.
   const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
   std::vector<uint8_t> out(bytes, bytes + RasterGlobalSize(block));
@@ -112,7 +123,7 @@ void OurDecode(const std::vector<uint8_t>& jpg) {
   if (rc != 0) std::abort();
 }
 
-std::vector<uint8_t> TurboEncode() {
+std::vector<uint8_t> TurboEncode(int quality = 75, bool progressive = false) {
   const RASTERDESC& d = MapImage();
   jpeg_compress_struct c;
   jpeg_error_mgr e;
@@ -126,8 +137,12 @@ std::vector<uint8_t> TurboEncode() {
   c.input_components = 3;
   c.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 75, TRUE);
+  jpeg_set_quality(&c, quality, TRUE);
   c.dct_method = JDCT_ISLOW;
+  if (progressive) {
+    jpeg_simple_progression(&c);
+    c.optimize_coding = TRUE;
+  }
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
     JSAMPROW row = RasterRow(&d, static_cast<int>(c.next_scanline));
@@ -206,6 +221,22 @@ void BM_JpegEncodeVsLibjpegTurbo(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
 
+// Progressive with optimal tables (each scan counted, then written), as the
+// server writes its map pictures.
+void BM_JpegProgressiveEncodeVsLibjpegTurbo(benchmark::State& state) {
+  SideBySide(
+      state, [] { benchmark::DoNotOptimize(OurEncode(kMapQuality, 1)); },
+      [] { benchmark::DoNotOptimize(TurboEncode(kMapQuality, true)); });
+}
+BENCHMARK(BM_JpegProgressiveEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
+void BM_JpegProgressiveDecodeVsLibjpegTurbo(benchmark::State& state) {
+  const auto jpg = OurEncode(kMapQuality, 1);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
+  SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
+}
+BENCHMARK(BM_JpegProgressiveDecodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+
 void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state) {
   const auto jpg = OurEncode();
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
@@ -218,6 +249,11 @@ void BM_JpegEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(OurEncode());
 }
 BENCHMARK(BM_JpegEncode)->Unit(benchmark::kMillisecond);
+
+void BM_JpegProgressiveEncode(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(OurEncode(kMapQuality, 1));
+}
+BENCHMARK(BM_JpegProgressiveEncode)->Unit(benchmark::kMillisecond);
 
 void BM_JpegDecode(benchmark::State& state) {
   const auto jpg = OurEncode();

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/BenchAlternate.h"
 #include "bench/BenchMapServer.h"
@@ -191,5 +192,24 @@ void BM_WorldLargePicture(benchmark::State& state) {
   state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_WorldLargePicture)->Arg(1024)->Arg(2048)->Arg(2896)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// The same with every picture on a thread of its own, as a host with many
+// page threads hands pictures to whichever thread is free: buffers kept
+// with one thread would be cold on the next.
+void BM_WorldLargePictureNewThread(benchmark::State& state) {
+  KvtMgr* project = Project(110);
+  if (!project) {
+    state.SkipWithError("the world sample was not loaded");
+    return;
+  }
+  const int width = static_cast<int>(state.range(0));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::thread page([&] { bytes = RenderWorldPngSized(*project, nullptr, width, width, 360, nullptr); });
+    page.join();
+  }
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WorldLargePictureNewThread)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

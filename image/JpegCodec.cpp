@@ -149,8 +149,9 @@ int ThumbnailOrImage(const char16_t* path, const void* bytes, size_t size, RASTE
   return JpegDecode(path, bytes, size, desc, 1, nullptr);
 }
 
+// Into the file at `path`, a global block, or `bytes` when given.
 int Encode(const char16_t* path, void** block, RASTERDESC* desc, int quality, int mode, RasterProgress progress,
-           const JpegSaveSettings* settings) {
+           const JpegSaveSettings* settings, std::vector<uint8_t>* bytes = nullptr) {
   if (block) *block = nullptr;
   if (const int rc = RasterCheckDesc(desc)) return rc;
   if (RasterRegionWidth(desc) > 65535 || RasterRegionHeight(desc) > 65535) return JPEG_ETOOLARGE;
@@ -162,14 +163,14 @@ int Encode(const char16_t* path, void** block, RASTERDESC* desc, int quality, in
   }
   int detail = 0, coding = 0;
   int rc;
-  if (block) {
+  if (block || bytes) {
     MemStreamWriter mem;
     rc = JpegEncodeStream(mem, desc, quality, mode, progress, use, &detail, &coding);
     if (rc == RASTER_EWRITE) {
       rc = RASTER_ENOMEM;
       if (detail == JPEG_D_FILEFLUSH) detail = JPEG_D_MEMFLUSH;
     }
-    if (rc == 0) rc = mem.ToGlobal(block);
+    if (rc == 0) rc = bytes ? mem.TakeBytes(*bytes) : mem.ToGlobal(block);
   } else {
     rc = RasterEncodeToFile(path, [&](RasterFile& f) {
       return JpegEncodeStream(f, desc, quality, mode, progress, use, &detail, &coding);
@@ -233,6 +234,15 @@ int SaveJpegToMemory(void** block, const BITMAPINFOHEADER* dib, int quality, int
   if (rc != 0) return rc;
   if (progress) progress(-1, std::abs(dib->biHeight));
   return Encode(nullptr, block, &d, quality, mode, progress, settings);
+}
+int SaveJpegToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int quality, int mode,
+                    RasterProgress progress, const JpegSaveSettings* settings) {
+  out.clear();
+  int rc;
+  RASTERDESC d = DibDesc(dib, &rc);
+  if (rc != 0) return rc;
+  if (progress) progress(-1, std::abs(dib->biHeight));
+  return Encode(nullptr, nullptr, &d, quality, mode, progress, settings, &out);
 }
 int SaveJpegToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int quality,
                    int mode, const JpegSaveSettings* settings) {

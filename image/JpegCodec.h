@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // What the header pass found. frameType is the SOFn number (0 baseline,
 // 1 extended, 2 progressive, ...), -1 when no frame header was read.
@@ -79,6 +80,9 @@ int JpegEncode(const char16_t* path, void** block, RASTERDESC* desc, int quality
                RasterProgress progress, const JpegSaveSettings* settings);
 int SaveJpegToMemory(void** block, const BITMAPINFOHEADER* dib, int quality, int mode, RasterProgress progress,
                      const JpegSaveSettings* settings = nullptr);
+// The same into bytes the caller owns (empty after a failure).
+int SaveJpegToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int quality, int mode,
+                    RasterProgress progress, const JpegSaveSettings* settings = nullptr);
 int SaveJpegToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int quality,
                    int mode, const JpegSaveSettings* settings = nullptr);
 int SaveJpegDescToFile(const char16_t* path, RASTERDESC* desc, int quality);

@@ -2,6 +2,7 @@
 
 #include "image/JpegColourRow.h"
 #include "image/JpegDct.h"
+#include "image/JpegSimd.h"
 #include "image/JpegTables.h"
 #include "image/RasterBits.h"
 #include "image/RasterCopy.h"
@@ -172,8 +173,16 @@ private:
   void AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al);
   void AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al);
   void FlushEobRun(const Comp& c);
+  // The correction bits waiting in m_corr, up to 24 in one write.
   void BufferedBits(int start, int count) {
-    for (int i = 0; i < count; ++i) Bits(m_corr[start + i], 1);
+    if (m_stats) return;
+    for (int i = 0; i < count;) {
+      const int n = std::min(24, count - i);
+      uint32_t word = 0;
+      for (int j = 0; j < n; ++j) word = (word << 1) | m_corr[start + i + j];
+      Bits(word, n);
+      i += n;
+    }
   }
 
   RasterStream& m_out;
@@ -213,6 +222,52 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+uint64_t MagnitudesPortable(const int16_t* blk, int al, uint16_t absv[64]) {
+  uint64_t nonzero = 0;
+  for (int k = 0; k < 64; ++k) {
+    const int v = blk[k];
+    const int a = (v < 0 ? -v : v) >> al;
+    absv[k] = static_cast<uint16_t>(a);
+    nonzero |= static_cast<uint64_t>(a != 0) << k;
+  }
+  return nonzero;
+}
+
+#if JPEG_HAS_AVX2_PATH
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+// Sixteen values at a time; the mask from the low byte of each lane.
+JPEG_TARGET_AVX2 uint64_t MagnitudesAvx2(const int16_t* blk, int al, uint16_t absv[64]) {
+  using V16u16 = uint16_t __attribute__((vector_size(32)));
+  uint64_t nonzero = 0;
+  for (int i = 0; i < 4; ++i) {
+    JpegV16s16 v;
+    std::memcpy(&v, blk + 16 * i, sizeof v);
+    const JpegV16s16 sign = v >> 15;
+    const V16u16 a = reinterpret_cast<V16u16>((v ^ sign) - sign) >> static_cast<uint16_t>(al);
+    std::memcpy(absv + 16 * i, &a, sizeof a);
+    const JpegV32u8 lanes = reinterpret_cast<JpegV32u8>(a != 0);
+    const JpegV16u8 low = __builtin_shufflevector(lanes, lanes, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const auto bits = static_cast<uint32_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<JpegV16s8>(low))) & 0xFFFF;
+    nonzero |= static_cast<uint64_t>(bits) << (16 * i);
+  }
+  return nonzero;
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+uint64_t JpegMagnitudesOn(JpegPath path, const int16_t* blk, int al, uint16_t absv[64]) {
+#if JPEG_HAS_AVX2_PATH
+  if (path == JPEG_PATH_AVX2) return MagnitudesAvx2(blk, al, absv);
+#endif
+  (void)path;
+  return MagnitudesPortable(blk, al, absv);
+}
 
 int JpegQualityTable(int quality, const uint8_t* base, uint16_t divisors[64]) {
   const int q = std::clamp(quality, 1, 100);
@@ -449,6 +504,12 @@ void Encoder::McuBlocks(int mx, int my, int coding) {
         const uint8_t* in = full ? m_rows[ci].data() + by * 8 * m_rowW + mx * m_mcuW + bx * 8 : m_sub[ci].data() + mx * 8;
         int16_t* out = coding == 0 ? blk
                                    : c.coef.data() + (static_cast<size_t>(my * c.v + by) * c.storeW + mx * c.h + bx) * 64;
+        if (coding == 1) {
+          // The progressive scans take the values in zigzag order.
+          Transform(in, full ? m_rowW : m_subW, c.tq, blk);
+          for (int k = 0; k < 64; ++k) out[k] = blk[kJpegZigzag[k]];
+          continue;
+        }
         const uint64_t nonzero = Transform(in, full ? m_rowW : m_subW, c.tq, out);
         if (coding == 0) SequentialBlock(blk, c, nonzero);
       }
@@ -653,54 +714,62 @@ void Encoder::FlushEobRun(const Comp& c) {
   }
 }
 
+// The magnitudes (shifted right by al) of a block stored in zigzag order,
+// and the mask of the non-zero ones among positions ss..se.
+inline uint64_t ShiftedMagnitudes(const int16_t* blk, int ss, int se, int al, uint16_t absv[64]) {
+  const uint64_t nonzero = JpegMagnitudesOn(JpegBestPath(), blk, al, absv);
+  const uint64_t band = (se == 63 ? ~uint64_t{0} : (uint64_t{1} << (se + 1)) - 1) & ~((uint64_t{1} << ss) - 1);
+  return nonzero & band;
+}
+
 void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
-  int run = 0;
-  for (int k = ss; k <= se; ++k) {
-    int v = blk[kJpegZigzag[k]];
-    int bits;
-    if (v < 0) {
-      v = -v >> al;
-      bits = ~v;
-    } else {
-      v >>= al;
-      bits = v;
-    }
-    if (v == 0) {
-      ++run;
-      continue;
-    }
+  uint16_t absv[64];
+  uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
+  const JpegHuffTable& t = m_ac[c.ta];
+  int32_t* const freq = m_acFreq[c.ta];
+  int next = ss;  // the position after the last non-zero value
+  while (nonzero) {
+    const int k = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    int run = k - next;
+    next = k + 1;
     FlushEobRun(c);
-    while (run > 15) {
-      Symbol(m_ac[c.ta], m_acFreq[c.ta], 0xF0);
-      run -= 16;
-    }
-    const int nbits = BitLength(v);
-    Symbol(m_ac[c.ta], m_acFreq[c.ta], run * 16 + nbits);
-    Bits(static_cast<uint32_t>(bits), nbits);
-    run = 0;
+    for (; run > 15; run -= 16) Symbol(t, freq, 0xF0);
+    const int a = absv[k];
+    const int nbits = BitLength(a);
+    Code(t, freq, run * 16 + nbits, blk[k] < 0 ? ~a : a, nbits);
   }
-  if (run > 0 && ++m_eobrun == 0x7FFF) FlushEobRun(c);
+  if (next <= se && ++m_eobrun == 0x7FFF) FlushEobRun(c);
 }
 
 void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
-  int absv[64];
+  uint16_t absv[64];
+  uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
+  // The last position whose value becomes non-zero in this scan.
   int eob = 0;
-  for (int k = ss; k <= se; ++k) {
-    absv[k] = std::abs(static_cast<int>(blk[kJpegZigzag[k]])) >> al;
-    if (absv[k] == 1) eob = k;
+  for (uint64_t m = nonzero; m;) {
+    const int k = 63 - std::countl_zero(m);
+    if (absv[k] == 1) {
+      eob = k;
+      break;
+    }
+    m &= ~(uint64_t{1} << k);
   }
+  const JpegHuffTable& t = m_ac[c.ta];
+  int32_t* const freq = m_acFreq[c.ta];
   int run = 0;
   int br = 0;
   int brStart = m_be;
-  for (int k = ss; k <= se; ++k) {
+  int next = ss;
+  while (nonzero) {
+    const int k = std::countr_zero(nonzero);
+    nonzero &= nonzero - 1;
+    run += k - next;
+    next = k + 1;
     const int v = absv[k];
-    if (v == 0) {
-      ++run;
-      continue;
-    }
     while (run > 15 && k <= eob) {
       FlushEobRun(c);
-      Symbol(m_ac[c.ta], m_acFreq[c.ta], 0xF0);
+      Symbol(t, freq, 0xF0);
       run -= 16;
       BufferedBits(brStart, br);
       brStart = 0;
@@ -714,13 +783,13 @@ void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al
       continue;
     }
     FlushEobRun(c);
-    Symbol(m_ac[c.ta], m_acFreq[c.ta], run * 16 + 1);
-    Bits(blk[kJpegZigzag[k]] < 0 ? 0 : 1, 1);
+    Code(t, freq, run * 16 + 1, blk[k] < 0 ? 0 : 1, 1);
     BufferedBits(brStart, br);
     brStart = 0;
     br = 0;
     run = 0;
   }
+  run += se + 1 - next;
   if (run > 0 || br > 0) {
     ++m_eobrun;
     m_be += br;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Detail codes of the last PNG failure on the calling thread.
 enum PngDetail : int {
@@ -50,6 +51,9 @@ struct PngResolution {
 // then returns to rest after a successful write.
 int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
                     RasterProgress progress, const PngResolution* resolution = nullptr);
+// The same into bytes the caller owns (empty after a failure).
+int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
+                   RasterProgress progress, const PngResolution* resolution = nullptr);
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
                   uint32_t transparency, const PngResolution* resolution = nullptr);
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,

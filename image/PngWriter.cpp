@@ -7,8 +7,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -80,13 +82,23 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
       for (int k = 0; k < passWidth; ++k) out[k] = row[left + pass.colStart + k * pass.colStep];
       break;
     case 24: {
+      // A pixel a word: blue, green, red and the next byte, reversed and
+      // shifted, are red, green, blue; the fourth byte stored is written over
+      // by the next pixel, or lands in the slack of the row buffer. The last
+      // pixel goes byte by byte: its fourth byte may lie past the picture.
       const uint8_t* s = row + 3 * (left + pass.colStart);
       const int stride = 3 * pass.colStep;
-      for (uint8_t* end = out + 3 * passWidth; out != end; s += stride, out += 3) {
-        out[0] = s[2];
-        out[1] = s[1];
-        out[2] = s[0];
+      static_assert(std::endian::native == std::endian::little);
+      if (passWidth == 0) break;
+      for (uint8_t* last = out + 3 * (passWidth - 1); out != last; s += stride, out += 3) {
+        uint32_t w;
+        std::memcpy(&w, s, 4);
+        w = __builtin_bswap32(w) >> 8;
+        std::memcpy(out, &w, 4);
       }
+      out[0] = s[2];
+      out[1] = s[1];
+      out[2] = s[0];
       break;
     }
     case 4: {
@@ -122,27 +134,33 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
   }
 }
 
-// Filters bytes [begin, end) of a row into o (the row's bytes after its filter-type byte).
-void FilterRange(int type, const uint8_t* cur, const uint8_t* prior, int begin, int end, int bpp, uint8_t* o) {
+// Filters bytes [begin, end) of a row into o (the row's bytes after its
+// filter-type byte). The first pixel's bytes, which have nothing to their
+// left, go first, so that the loops over the rest carry no test and run in
+// vector lanes.
+void FilterRange(int type, const uint8_t* __restrict cur, const uint8_t* __restrict prior, int begin, int end,
+                 int bpp, uint8_t* __restrict o) {
+  if (type == kNone) {
+    std::memcpy(o + begin, cur + begin, size_t(end - begin));
+    return;
+  }
+  int i = begin;
+  for (; i < end && i < bpp; ++i) {
+    const int up = type == kSub ? 0 : prior[i];
+    o[i] = uint8_t(cur[i] - (type == kAverage ? up / 2 : up));  // Sub: x; Up and Paeth: x - up
+  }
   switch (type) {
-    case kNone:
-      std::memcpy(o + begin, cur + begin, size_t(end - begin));
-      break;
     case kSub:
-      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - (i >= bpp ? cur[i - bpp] : 0));
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - cur[i - bpp]);
       break;
     case kUp:
-      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - prior[i]);
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - prior[i]);
       break;
     case kAverage:
-      for (int i = begin; i < end; ++i) o[i] = uint8_t(cur[i] - ((i >= bpp ? cur[i - bpp] : 0) + prior[i]) / 2);
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - ((cur[i - bpp] + prior[i]) >> 1));
       break;
     default:
-      for (int i = begin; i < end; ++i) {
-        const int a = i >= bpp ? cur[i - bpp] : 0;
-        const int c = i >= bpp ? prior[i - bpp] : 0;
-        o[i] = uint8_t(cur[i] - png::Paeth(a, prior[i], c));
-      }
+      for (; i < end; ++i) o[i] = uint8_t(cur[i] - png::Paeth(cur[i - bpp], prior[i], prior[i - bpp]));
       break;
   }
 }
@@ -154,10 +172,15 @@ void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bp
 
 // Sum of the byte magnitudes of filtered bytes [begin, end); None sums the raw bytes.
 uint64_t FilterCost(int type, const uint8_t* filtered, int begin, int end) {
-  uint64_t sum = 0;
-  for (int i = begin; i < end; ++i) {
-    const int v = filtered[i];
-    sum += type == kNone ? v : std::min(v, 256 - v);
+  uint32_t sum = 0;  // a piece of the row is short enough for 32 bits
+  if (type == kNone) {
+    for (int i = begin; i < end; ++i) sum += filtered[i];
+  } else {
+    for (int i = begin; i < end; ++i) {
+      const uint8_t v = filtered[i];
+      const uint8_t negated = uint8_t(-v);
+      sum += v < negated ? v : negated;  // min(v, 256 - v), 0 staying 0
+    }
   }
   return sum;
 }
@@ -225,9 +248,9 @@ struct Deflater {
   }
 };
 
-// The filtered rows gathered whole and deflated in one call at the end: the
-// same level and a valid zlib stream, in about half the time of the
-// streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
+// The filtered rows gathered whole and deflated in one call at the end: a
+// level of the same effort (below) and a valid zlib stream, in about half
+// the time of the streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
 // through Deflater instead, so that the encoder never holds two copies of
 // a very large picture.
 constexpr size_t kWholeLimit = size_t(64) << 20;
@@ -236,52 +259,87 @@ struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// One compressor of level 6 per thread, made once.
-libdeflate_compressor* Level6Compressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(6));
-  return compressor.get();
-}
+// libdeflate's levels for the two zlib settings of the format (level 6,
+// the filtered strategy after a filter choice, the default one for
+// unfiltered rows): level 6 for both, the format's own level. Level 5 would
+// keep to zlib's sizes on filtered map pictures in 70-90 % of the time, but
+// the stored files' level stays the one the format names.
+constexpr int kFilteredLevel = 6, kUnfilteredLevel = 6;
 
-// The two buffers of WholeDeflater stay with the thread between pictures up
-// to this size each: fresh large blocks cost more in first touches than
-// their compression.
+// The two buffers of WholeDeflater are kept between pictures, up to this size
+// each: fresh large blocks cost more in first touches than their
+// compression.
 constexpr size_t kKeptBuffer = size_t(72) << 20;
+// Sets of buffers kept for the whole process, whichever thread encodes: a
+// picture finds warm buffers at every count of page threads, and the
+// memory kept stays below kKeptSets x 2 x kKeptBuffer however many threads
+// there are.
+constexpr size_t kKeptSets = 2;
 
 struct WholeBuffers {
   std::vector<uint8_t> rows, packed;
-  bool busy = false;  // a picture encoded inside another's progress call takes buffers of its own
+  // The compressor of each level, made at its first use.
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[2];
+
+  libdeflate_compressor* Compressor(bool filtered) {
+    auto& c = compressors[filtered ? 1 : 0];
+    if (!c) c.reset(libdeflate_alloc_compressor(filtered ? kFilteredLevel : kUnfilteredLevel));
+    return c.get();
+  }
+};
+
+// The kept sets: the one given back last is taken first (its pages are the
+// warmest). A picture encoded while another is (inside its progress call,
+// or on another thread) takes a set of its own.
+class WholeBufferPool {
+public:
+  static WholeBufferPool& Get() {
+    static WholeBufferPool pool;
+    return pool;
+  }
+  WholeBufferPool() { m_free.reserve(kKeptSets); }  // giving back never allocates
+  std::unique_ptr<WholeBuffers> Take() {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (!m_free.empty()) {
+        std::unique_ptr<WholeBuffers> b = std::move(m_free.back());
+        m_free.pop_back();
+        return b;
+      }
+    }
+    return std::make_unique<WholeBuffers>();
+  }
+  void Give(std::unique_ptr<WholeBuffers> b) {
+    for (std::vector<uint8_t>* v : {&b->rows, &b->packed})
+      if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_free.size() < kKeptSets) m_free.push_back(std::move(b));
+  }
+
+private:
+  std::mutex m_lock;
+  std::vector<std::unique_ptr<WholeBuffers>> m_free;
 };
 
 struct WholeDeflater {
-  WholeBuffers own;
-  WholeBuffers& buffers;
+  std::unique_ptr<WholeBuffers> buffers;
   std::vector<uint8_t>& rows;
   Writer* w = nullptr;
+  bool filtered = false;  // rows with a filter choice (any but None on every row)
 
-  WholeDeflater() : buffers(Kept().busy ? own : Kept()), rows(buffers.rows) {
-    rows.clear();
-    buffers.busy = true;
-  }
-  ~WholeDeflater() {
-    buffers.busy = false;
-    for (std::vector<uint8_t>* v : {&buffers.rows, &buffers.packed})
-      if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
-  }
+  WholeDeflater() : buffers(WholeBufferPool::Get().Take()), rows(buffers->rows) { rows.clear(); }
+  ~WholeDeflater() { WholeBufferPool::Get().Give(std::move(buffers)); }
   WholeDeflater(const WholeDeflater&) = delete;
   WholeDeflater& operator=(const WholeDeflater&) = delete;
-  static WholeBuffers& Kept() {
-    thread_local WholeBuffers kept;
-    return kept;
-  }
 
   int Feed(const uint8_t* data, int n) {
     rows.insert(rows.end(), data, data + n);
     return 0;
   }
   int Finish() {
-    libdeflate_compressor* c = Level6Compressor();
+    libdeflate_compressor* c = buffers->Compressor(filtered);
     if (!c) return PNG_D_DEFLATE;
-    std::vector<uint8_t>& packed = buffers.packed;
+    std::vector<uint8_t>& packed = buffers->packed;
     packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
     const size_t size = libdeflate_zlib_compress(c, rows.data(), rows.size(), packed.data(), packed.size());
     if (size == 0) return PNG_D_DEFLATE;
@@ -412,6 +470,7 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
   if (whole <= kWholeLimit) {
     WholeDeflater z;
     z.w = &w;
+    z.filtered = filter != kNone;
     z.rows.reserve(whole);
     int detail = FilterRows(d, l, width, height, interlace, filter, progress,
                             [&](const uint8_t* line, int n) { return z.Feed(line, n); });
@@ -486,14 +545,15 @@ uint32_t FlagsFromTransparency(uint32_t transparency) {
 // Resolution of this write: the caller's, else the thread's pending one.
 const PngResolution& ResolutionFor(const PngResolution* given) { return given ? *given : t_resolution; }
 
-int WriteToMemory(void** block, RASTERDESC* d, int option, uint32_t transparency, const PngResolution* res,
-                  RasterProgressState& progress) {
+// Into a global block, or into `bytes` when given.
+int WriteToMemory(void** block, std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
+                  const PngResolution* res, RasterProgressState& progress) {
   MemStreamWriter mem;
   const uint32_t colour = transparency & 0xFFFFFF;
   int rc = WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress);
   if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
   if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
-  if (rc == RASTER_OK) rc = mem.ToGlobal(block);
+  if (rc == RASTER_OK) rc = bytes ? mem.TakeBytes(*bytes) : mem.ToGlobal(block);
   if (rc == RASTER_OK && !res) t_resolution = PngResolution{};
   return rc;
 }
@@ -515,7 +575,18 @@ int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint3
   if (const int rc = RasterCheckDescAny(&d)) return rc;
   if (!block) return RASTER_ENOMEM;
   *block = nullptr;
-  return WriteToMemory(block, &d, option, transparency, resolution, state);
+  return WriteToMemory(block, nullptr, &d, option, transparency, resolution, state);
+}
+
+int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
+                   RasterProgress progress, const PngResolution* resolution) {
+  out.clear();
+  RASTERDESC d;
+  RasterDescFromDib(dib, &d);
+  RasterProgressState state(progress);
+  if (dib) state.Begin(dib->biHeight);
+  if (const int rc = RasterCheckDescAny(&d)) return rc;
+  return WriteToMemory(nullptr, &out, &d, option, transparency, resolution, state);
 }
 
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,
@@ -524,7 +595,7 @@ int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t tra
   if (!block) return RASTER_ENOMEM;
   *block = nullptr;
   RasterProgressState none;
-  return WriteToMemory(block, desc, option, transparency, resolution, none);
+  return WriteToMemory(block, nullptr, desc, option, transparency, resolution, none);
 }
 
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,

@@ -164,6 +164,15 @@ int MemStreamWriter::ToGlobal(void** block) const {
   return RASTER_OK;
 }
 
+int MemStreamWriter::TakeBytes(std::vector<uint8_t>& out) {
+  out.clear();
+  if (m_failed || m_bytes.empty()) return RASTER_ENOMEM;
+  out = std::move(m_bytes);
+  m_bytes.clear();
+  m_pos = 0;
+  return RASTER_OK;
+}
+
 void* RasterGlobalAlloc(size_t size) { return GlobalAlloc(GPTR, size); }
 
 size_t RasterGlobalSize(void* block) { return block ? GlobalSize(block) : 0; }

@@ -89,6 +89,9 @@ public:
   // Hands out a global block (RasterGlobalAlloc) of the furthest byte written:
   // 0, or -14 when nothing was written or the block cannot be allocated.
   int ToGlobal(void** block) const;
+  // Hands the bytes over into `out` (the writer is empty afterwards), with
+  // the same results as ToGlobal.
+  int TakeBytes(std::vector<uint8_t>& out);
   const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:

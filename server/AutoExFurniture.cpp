@@ -13,6 +13,7 @@
 #include "server/AlphaPng.h"
 #include "server/AutoExCall.h"
 #include "server/AutoExFurniture.h"
+#include "server/PictureRoad.h"
 #include "util/HxRoad.h"
 #include "server/ServerCanvas.h"
 #include "util/HxFormat.h"
@@ -88,7 +89,7 @@ KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF back
 int64_t CKvtSvAutoEx::GetScalebarImage(int64_t handle, double scale, int width, int height) {
   if (!(scale > 0)) scale = GetViewScaleDenomi();
   std::unique_ptr<KvtImage> image(MakeScaleBarPicture(scale, width, height, kScaleBarBackground));
-  return WriteImageBytes(handle, image.get(), kScaleBarPngOption, u"_WriteImage  : ");
+  return WriteImageBytes(handle, image.get(), PictureEncoding{.pngOption = kScaleBarPngOption}, u"_WriteImage  : ");
 }
 
 int CKvtSvAutoEx::GetScalebarImage2(const std::u16string& path, double scale, int width, int height) {

@@ -3,14 +3,14 @@
 // PNG bytes written to a handle the page host opened for the page.
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <shared_mutex>
 #include <vector>
 
-#include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "image/KvtImage.h"
 #include "platform/asp/AspHandles.h"
@@ -18,12 +18,9 @@
 #include "project/KvtMgr.h"
 #include "project/NetRoute.h"
 #include "render/paint/KvtPaint.h"
-#include "render/paint/PaintSession.h"
-#include "render/paint/drawers/PaintFeatureChart.h"
-#include "server/AutoEncode.h"
 #include "server/CKvtSvAutoEx.h"
+#include "server/PictureRoad.h"
 #include "server/QSCache.h"
-#include "server/ServerCanvas.h"
 #include "shape/QShape.h"
 #include "style/RenderParams.h"
 #include "util/HxFormat.h"
@@ -72,25 +69,53 @@ int CKvtSvAutoEx::SetMarkers(const std::u16string& text) {
   return static_cast<int>(m_Markers.size());
 }
 
-KvtImage* CKvtSvAutoEx::Render() {
-  if (!m_pMgr || !UpdateScaleDenomi() || !UpdateTransform()) return nullptr;
-  const int width = static_cast<int>(std::lround(m_rcOut.x2)), height = static_cast<int>(std::lround(m_rcOut.y2));
-  const _FRECT device = m_rcOut;
-  const HxRotRect view = m_View;
-  const double angle = m_fRot / 180.0 * std::numbers::pi;
+// Markers with the point patterns of the render parameters they name, over the map.
+void CKvtSvAutoEx::DrawMarkers(PaintCanvas& canvas) const {
+  if (m_Markers.empty()) return;
+  RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());
+  const double f = MarkerFactor();
+  int undrawn = 0;
+  for (const _FPOINT& m : m_Markers) {
+    const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, static_cast<int>(m.z), 1) : nullptr;
+    if (!pattern) {
+      ++undrawn;
+      continue;
+    }
+    const POINT at = m_pAffine->ForwardToPoint(m.x, m.y);
+    DrawPntPatSymbol(canvas.Aliased(), pattern, at.x, at.y, f, 96, 0, 1.0, kNoRecolor, 0);
+  }
+  // A marker without its point pattern draws nothing: the log says why.
+  const int count = static_cast<int>(m_Markers.size());
+  const char16_t* name = m_strMarkerRenderName.c_str();
+  if (undrawn && rp)
+    ObjectLog(1, HxFormat(u"Markers: %d of %d have no point pattern of their key in the render parameters \"%s\"",
+                          undrawn, count, name));
+  else if (undrawn)
+    ObjectLog(1, HxFormat(u"Markers: %d of %d not drawn: no render parameters titled \"%s\"", undrawn, count, name));
+}
 
-  ServerCanvas canvas;
-  const int made = canvas.Create(width, height, [this](const std::u16string& line) { ObjectLog(0, line); });
-  if (made == ServerCanvas::kNoDc) {
-    ObjectLog(0, u"CreateCompatibleDC failed. ");
-    return nullptr;
-  }
-  if (made != ServerCanvas::kCreated) {
-    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
-    return nullptr;
-  }
-  std::unique_ptr<HxGdiGraphics> graphics;
-  if (HxGdiContext::Get()->IsEnabled()) graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
+ServerPicture CKvtSvAutoEx::Render() {
+  if (!m_pMgr || !UpdateScaleDenomi() || !UpdateTransform()) return nullptr;
+  PictureRequest request;
+  request.project = m_pMgr;
+  request.view = m_View;
+  request.device = _FRECT(0, 0, std::lround(m_rcOut.x2), std::lround(m_rcOut.y2));
+  request.angle = m_fRot / 180.0 * std::numbers::pi;
+  request.scaleDenomi = m_fScaleDenomi;
+  request.mode = m_pDispMode.get();
+  request.layerShow = &m_LayerShow;
+  request.slotShow = &m_SlotShow;
+  request.levelShow = &m_LevelShow;
+  request.log = [this](const std::u16string& line) { ObjectLog(0, line); };
+  request.hold = [this](const std::function<void()>& paint) {
+    AutoExLock lock = LockMgr();
+    // A shared quick-shape set is drawn under its entry's lock held shared:
+    // a change of the set never overlaps the paint.
+    QSCache* entry = QShapeEntry(m_QShape);
+    std::shared_lock<std::shared_mutex> shapes;
+    if (entry) shapes = std::shared_lock<std::shared_mutex>(entry->UseLock());
+    paint();
+  };
 
   // The positions and the route handed over as the highlight line, area or circle.
   std::vector<_FPOINT> line, area;
@@ -108,82 +133,49 @@ KvtImage* CKvtSvAutoEx::Render() {
   }
   if (m_pRoute && m_pRoute->GetRoutePoints().GetSize() > 1) line = AutoExCopyPoints(m_pRoute->GetRoutePoints());
 
-  {
-    AutoExLock lock = LockMgr();
-    // A shared quick-shape set is drawn under its entry's lock held shared:
-    // a change of the set never overlaps the paint.
-    QSCache* entry = QShapeEntry(m_QShape);
-    std::shared_lock<std::shared_mutex> shapes;
-    if (entry) shapes = std::shared_lock<std::shared_mutex>(entry->UseLock());
-    auto painter = std::make_unique<KvtPaint>();
-    PaintFeatureChart chart;
-    painter->SetFeatureChart(&chart);
-    painter->Attach(graphics.get(), canvas.Dc(), m_pMgr, &view, &device, &device, angle, 96, m_fScaleDenomi);
-    painter->SetView(m_QShape.set, nullptr, m_QShape.local.get(), QShapeLocalRenderParams(), 0);
-    painter->SetDispMode(m_pDispMode.get());
+  auto start = std::chrono::steady_clock::now();
+  request.setUp = [&](KvtPaint& painter) {
+    painter.SetView(m_QShape.set, nullptr, m_QShape.local.get(), QShapeLocalRenderParams(), 0);
     ObjectLog(20, HxFormat(u"Paint DispMode : %s Q(%d)", m_pDispMode->GetTitle().c_str(),
                            m_pDispMode->GetModeRecord()->QuickShape ? 1 : 0));
-    painter->SetLayerShowMap(m_LayerShow);
-    painter->SetLayerShowIdMap(m_SlotShow);
-    painter->SetWaiLevelShowMap(m_LevelShow);
-    if (!line.empty()) painter->SetHiliteLine(&line);
-    else if (!area.empty()) painter->SetHiliteArea(&area);
-    if (hasCircle) painter->SetHiliteRect(&circle);
-    painter->SetFlagMarks(&m_FlagMarks);
-    const auto start = std::chrono::steady_clock::now();
-    ObjectLog(25, HxFormat(u"Drawing Start... vcr<%.1f %.1f %.1f %.1f> scr<%d %d>", view.cx, view.cy, view.width,
-                           view.height, width, height));
-    if (m_pAuxImage) painter->AddOverlayImage(m_pAuxImage.get());
-    painter->Paint(1);
-    for (const PaintWebNote& note : painter->Session().WebNotes().All())
-      ObjectLog(0, u"Web layer not drawn: " + note.who + u": " + note.reason);
-    // Markers with the point patterns of the render parameters they name.
-    if (!m_Markers.empty()) {
-      RenderParams* rp = m_pMgr->FindRenderParams(m_strMarkerRenderName.c_str());
-      const double f = MarkerFactor();
-      int undrawn = 0;
-      for (const _FPOINT& m : m_Markers) {
-        const _PNTPAT* pattern = rp ? RenderParams::FindPntPat(rp, static_cast<int>(m.z), 1) : nullptr;
-        if (!pattern) {
-          ++undrawn;
-          continue;
-        }
-        const POINT at = m_pAffine->ForwardToPoint(m.x, m.y);
-        DrawPntPatNoGdip(canvas.Dc(), pattern, at.x, at.y, f, 96, 0, 1.0);
-      }
-      // A marker without its point pattern draws nothing: the log says why.
-      const int count = static_cast<int>(m_Markers.size());
-      const char16_t* name = m_strMarkerRenderName.c_str();
-      if (undrawn && rp)
-        ObjectLog(1, HxFormat(u"Markers: %d of %d have no point pattern of their key in the render parameters \"%s\"",
-                              undrawn, count, name));
-      else if (undrawn)
-        ObjectLog(1, HxFormat(u"Markers: %d of %d not drawn: no render parameters titled \"%s\"", undrawn, count, name));
-    }
+    if (!line.empty()) painter.SetHiliteLine(&line);
+    else if (!area.empty()) painter.SetHiliteArea(&area);
+    if (hasCircle) painter.SetHiliteRect(&circle);
+    painter.SetFlagMarks(&m_FlagMarks);
+    start = std::chrono::steady_clock::now();
+    ObjectLog(25, HxFormat(u"Drawing Start... vcr<%.1f %.1f %.1f %.1f> scr<%d %d>", m_View.cx, m_View.cy,
+                           m_View.width, m_View.height, static_cast<int>(request.device.x2),
+                           static_cast<int>(request.device.y2)));
+    if (m_pAuxImage) painter.AddOverlayImage(m_pAuxImage.get());
+  };
+  request.marks = [this](const PaintDrawArgs& args) { DrawMarkers(args.canvas); };
+  request.finish = [&](KvtPaint&) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     ObjectLog(25, HxFormat(u"Drawing Finish... [%03d]", static_cast<int>(ms.count())));
-  }
-  graphics.reset();
-  KvtImage* image = canvas.TakeImage(24);
-  if (!image) ObjectLog(0, u"CreateFromBitmap failed.");
-  return image;
+  };
+  PictureMade made = MakeServerPicture(request);
+  if (made.canvas == ServerCanvas::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  else if (made.canvas != ServerCanvas::kCreated)
+    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", static_cast<int>(request.device.x2),
+                          static_cast<int>(request.device.y2)));
+  return std::move(made.image);
 }
 
-int64_t CKvtSvAutoEx::WriteImageBytes(int64_t handle, KvtImage* image, int pngOption, const char16_t* logPrefix) {
+int64_t CKvtSvAutoEx::WriteImageBytes(int64_t handle, const KvtImage* image, const PictureEncoding& encoding,
+                                      const char16_t* logPrefix) {
   if (!image) return 0;
   std::vector<BYTE> bytes;
-  if (!AutoEncodeDib(KvtImage::GetDib(image), false, pngOption, 0, 0, bytes)) return 0;
+  if (!EncodeServerPicture(*image, encoding, bytes)) return 0;
   const int64_t written = AspHandleWrite(handle, bytes.data(), bytes.size());
   if (logPrefix) ObjectLog(30, HxFormat(u"%s%u byte", logPrefix, static_cast<unsigned>(written)));
   return written;
 }
 
 int64_t CKvtSvAutoEx::WriteImage(int64_t handle) {
-  std::unique_ptr<KvtImage> image(Render());
+  ServerPicture image = Render();
   if (!image) return 0;
-  if (m_nColorMode == 1 || m_nColorMode == 2) {
-    std::unique_ptr<KvtImage> reduced(m_nColorMode == 1 ? image->ConvertTo8Bit() : image->ConvertTo4Bit());
-    if (reduced) image = std::move(reduced);
-  }
-  return WriteImageBytes(handle, image.get(), kWriteImagePngOption, u"_WriteImage  : ");
+  PictureEncoding encoding;
+  encoding.pngOption = kWriteImagePngOption;
+  encoding.colourMode = m_nColorMode;
+  return WriteImageBytes(handle, image.get(), encoding, u"_WriteImage  : ");
 }

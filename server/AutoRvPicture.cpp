@@ -4,27 +4,23 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 
-#include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "platform/asp/AspHandles.h"
-#include "platform/gdi/Gdi.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeLayer.h"
 #include "project/KvtMgr.h"
-#include "render/paint/KvtPaint.h"
-#include "render/paint/PaintSession.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "server/AlphaPng.h"
 #include "server/AutoEncode.h"
 #include "server/CKvtSvAutoRv.h"
-#include "server/ServerCanvas.h"
+#include "server/PictureRoad.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
 
@@ -54,81 +50,69 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
   if (!UpdateTransformAndScale()) return 0;
   const double denomi = scale < 1 ? m_fScaleDenomi : scale;
 
-  ServerCanvas canvas;
-  const int made = canvas.Create(width, height, [this](const std::u16string& line) { ObjectLog(0, line); });
-  if (made == ServerCanvas::kNoDc) {
-    ObjectLog(0, u"CreateCompatibleDC failed. ");
-    return 0;
-  }
-  if (made != ServerCanvas::kCreated) {
-    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
-    return 0;
-  }
-  COLORREF background = RGB(255, 255, 255);
+  PictureRequest request;
+  request.project = m_pMgr;
+  request.view = m_View;
+  request.device = m_rcOut;
+  request.angle = rotation / 180.0 * std::numbers::pi;
+  request.scaleDenomi = denomi;
+  request.featureCharts = false;
+  request.noBackground = 1;
+  request.fillBackground = true;
   if (colour.size() > 7) {
     const uint32_t rgb = HxParseHexW(colour.c_str() + 2, static_cast<int>(colour.size() - 2));
-    background = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    request.background = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
   }
-  HBRUSH brush = CreateSolidBrush(background);
-  const RECT all{0, 0, width, height};
-  FillRect(canvas.Dc(), &all, brush);
-  DeleteObject(brush);
-
-  std::unique_ptr<HxGdiGraphics> graphics;
-  if (HxGdiContext::Get()->IsEnabled()) graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
-  {
+  request.layerShow = &m_LayerState;
+  request.log = [this](const std::u16string& line) { ObjectLog(0, line); };
+  request.hold = [this](const std::function<void()>& paint) {
     MgrProjectLock lock = Lock();
-    const HxRotRect view = m_View;
-    const _FRECT device = m_rcOut;
-    auto painter = std::make_unique<KvtPaint>();
-    painter->Attach(graphics.get(), canvas.Dc(), m_pMgr, &view, &device, &device, rotation / 180.0 * std::numbers::pi,
-                    96, denomi);
-    KvtDispMode* mode = nullptr;
-    if (noBackground) {
-      mode = RvModeTitled(*m_pMgr, u"背景なし");
-    } else {
-      mode = m_pDispMode.get();
-      if (KvtDispMode* with = RvModeTitled(*m_pMgr, u"背景あり")) mode = with;
-    }
-    if (mode && mode != m_pDispMode.get()) {
-      // The project's display mode brings its layer switches along.
-      for (int i = 0; i < m_pMgr->GetLayerCount(); ++i) {
-        const KvtLayer* layer = m_pMgr->GetLayerAt(i);
-        const LayerDispMode* record = layer ? mode->FindLayerDispModeById(layer->GetId()) : nullptr;
-        if (!record) continue;
-        if (record->m_nStatus == 1) m_LayerState[layer->GetId()] = 1;
-        else if (record->m_nStatus == 2) m_LayerState[layer->GetId()] = 0;
-      }
-    }
-    // Without a display mode the picture holds the background alone.
-    if (mode) {
-      painter->SetDispMode(mode);
-      painter->SetLayerShowMap(m_LayerState);
-      painter->SetNoBackground(1);
-      painter->Paint(1);
-      for (const PaintWebNote& note : painter->Session().WebNotes().All())
-        ObjectLog(0, u"Web layer not drawn: " + note.who + u": " + note.reason);
-    }
-  }
-  graphics.reset();
-  std::unique_ptr<KvtImage> image(canvas.TakeImage(24));
-  if (!image) {
-    ObjectLog(0, u"CreateFromBitmap failed.");
-    return 0;
-  }
-  int64_t written = 0;
+    paint();
+  };
+  // Without a display mode the picture holds the background alone.
+  request.pickMode = [this, noBackground] { return PickMode(noBackground); };
+  PictureMade made = MakeServerPicture(request);
+  if (made.canvas == ServerCanvas::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  else if (made.canvas != ServerCanvas::kCreated)
+    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
+  if (!made.image) return 0;
+  PictureEncoding encoding;
   if (format.find(u"jpeg") != std::u16string::npos) {
-    std::vector<BYTE> bytes;
-    if (AutoEncodeDib(KvtImage::GetDib(image.get()), true, 0, kRvJpegQuality, 1, bytes))
-      written = AspHandleWrite(handle, bytes.data(), bytes.size());
+    encoding.format = PictureEncoding::kJpeg;
+    encoding.quality = kRvJpegQuality;
+    encoding.jpegMode = 1;
   } else if (noBackground) {
-    const std::vector<uint8_t> alpha = MakeAlphaDib(KvtImage::GetDib(image.get()), background);
-    if (!alpha.empty()) written = WriteAlphaPng(handle, reinterpret_cast<const BITMAPINFOHEADER*>(alpha.data()));
-  } else {
-    written = WriteAlphaPng(handle, KvtImage::GetDib(image.get()));
+    encoding.format = PictureEncoding::kKeyedPng;
+    encoding.key = request.background;
   }
+  std::vector<BYTE> bytes;
+  const int64_t written =
+      EncodeServerPicture(*made.image, encoding, bytes) ? AspHandleWrite(handle, bytes.data(), bytes.size()) : 0;
   ObjectLog(0, HxFormat(u"_WriteImage %d X %d  : %u byte", width, height, static_cast<unsigned>(written)));
   return written;
+}
+
+// The display mode of a picture: the project's "without background" one, or
+// the object's own unless the project has one "with background"; a
+// project's mode brings its layer switches along.
+KvtDispMode* CKvtSvAutoRv::PickMode(BOOL noBackground) {
+  KvtDispMode* mode = nullptr;
+  if (noBackground) {
+    mode = RvModeTitled(*m_pMgr, u"背景なし");
+  } else {
+    mode = m_pDispMode.get();
+    if (KvtDispMode* with = RvModeTitled(*m_pMgr, u"背景あり")) mode = with;
+  }
+  if (mode && mode != m_pDispMode.get()) {
+    for (int i = 0; i < m_pMgr->GetLayerCount(); ++i) {
+      const KvtLayer* layer = m_pMgr->GetLayerAt(i);
+      const LayerDispMode* record = layer ? mode->FindLayerDispModeById(layer->GetId()) : nullptr;
+      if (!record) continue;
+      if (record->m_nStatus == 1) m_LayerState[layer->GetId()] = 1;
+      else if (record->m_nStatus == 2) m_LayerState[layer->GetId()] = 0;
+    }
+  }
+  return mode;
 }
 
 int64_t CKvtSvAutoRv::GetLegendImage(int64_t handle, const std::u16string& renderName, int kind, int key, int* width,

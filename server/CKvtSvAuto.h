@@ -19,6 +19,7 @@
 #include "layer/search/HitList.h"
 #include "platform/com/OleDispatch.h"
 #include "platform/win/WinTypes.h"
+#include "server/ServerCanvas.h"
 #include "server/UShapeOverlay.h"
 
 class KvtDb;
@@ -126,7 +127,7 @@ public:
   // image at `bitCount`, or null (the reasons are logged). What the web map
   // layers could not draw goes to the daily log, one line a client, and to
   // webNotes (one "who: reason" line a client; empty when all drew).
-  KvtImage* RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes = nullptr);
+  ServerPicture RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes = nullptr);
 
   // ---- layers, fields and searches (AutoQuery.cpp, AutoSearch.cpp) ---------------------------
   // Layers by tree index (one out of range stands for CurrentLayer) and their

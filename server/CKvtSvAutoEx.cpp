@@ -105,7 +105,7 @@ BOOL CKvtSvAutoEx::ReleaseAll() {
   m_QShape.project = nullptr;
   m_QShape.quickShapeSwitch = nullptr;
   if (!m_pMgr) return FALSE;
-  m_pCache->ReleaseMgr(m_strMgrPath.c_str(), m_nSerial);
+  m_pCache->ReleaseMgr(m_pMgr, m_nSerial);
   m_pMgr = nullptr;
   m_strMgrPath.clear();
   m_nMgrId = 0;

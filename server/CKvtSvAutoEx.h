@@ -23,6 +23,7 @@
 #include "server/AutoExButtons.h"
 #include "server/MgrCacheServ.h"
 #include "server/QShapeMethods.h"
+#include "server/ServerCanvas.h"
 #include "util/HxRecords.h"
 
 class BtnShade;
@@ -31,6 +32,8 @@ class KvtImage;
 class KvtLayer;
 class KvtMgr;
 class NetRoute;
+class PaintCanvas;
+struct PictureEncoding;
 struct AttrQuery;
 
 // The hide-flag bytes of a field: hidden from the window, from inquiries.
@@ -144,9 +147,13 @@ public:
   bool UnitMeters(const KvtLayer& base, double& mx, double& my) const;
 
   // ---- pictures (AutoExPicture.cpp) ----------------------------------------------------------
-  KvtImage* Render();
+  // The picture of the view with the object's switches, quick shapes, highlights and markers.
+  ServerPicture Render();
   int64_t WriteImage(int64_t handle);
-  int64_t WriteImageBytes(int64_t handle, KvtImage* image, int pngOption, const char16_t* logPrefix);
+  int64_t WriteImageBytes(int64_t handle, const KvtImage* image, const PictureEncoding& encoding,
+                          const char16_t* logPrefix);
+  // The markers of SetMarkers at their point patterns, drawn on `canvas` over the map.
+  void DrawMarkers(PaintCanvas& canvas) const;
   int SetMarkers(const std::u16string& text);
   double MarkerFactor() const;
   void AddMarker(double x, double y, int key) { m_Markers.push_back(_FPOINT(x, y, key)); }

@@ -18,24 +18,17 @@
 #include <set>
 #include <string>
 
-#include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
 #include "draw/HxScaleBar.h"
-#include "image/JpegCodec.h"
 #include "image/KvtImage.h"
-#include "image/PngCodec.h"
-#include "image/RasterIo.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win/WinGlobal.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
-#include "render/paint/PaintSession.h"
-#include "render/paint/drawers/PaintFeatureChart.h"
 #include "server/AutoEncode.h"
 #include "server/CKvtSvAuto.h"
+#include "server/PictureRoad.h"
 #include "server/ServerCanvas.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
@@ -66,21 +59,6 @@ std::mutex& SaveLock() {
 
 }  // namespace
 
-// The encoder's block is freed in every case.
-bool AutoEncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
-                   std::vector<BYTE>& out) {
-  void* block = nullptr;
-  const int rc = jpeg ? SaveJpegToMemory(&block, dib, quality, mode, nullptr)
-                      : SavePngToMemory(&block, dib, pngOption, 0, nullptr);
-  const size_t size = RasterGlobalSize(block);
-  const auto* bytes = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
-  const bool ok = rc == 0 && bytes && size > 0;
-  if (ok) out.assign(bytes, bytes + size);
-  if (bytes) GlobalUnlock(block);
-  RasterGlobalFree(block);
-  return ok;
-}
-
 std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
   auto mode = std::make_unique<KvtDispMode>();
   mode->CopyFrom(m_pDispMode.get());
@@ -88,59 +66,52 @@ std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
   return mode;
 }
 
-KvtImage* CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes) {
+ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes) {
   if (webNotes) webNotes->clear();
   const double scale = CalcScaleDenomi();
   if (!(scale > 0.0)) return nullptr;
-  const _FRECT device(0, 0, width, height);
-  const HxRotRect view(cx, cy, dx, dy);  // rotation 0: the painter turns by the angle
-  const double angle = rot / 180.0 * std::numbers::pi;
   const bool verbose = ServerDebugLevel() > 2;
-
-  ServerCanvas canvas;
-  const int made = canvas.Create(width, height, [this](const std::u16string& line) { SysPrint(line); });
-  if (made != ServerCanvas::kCreated) {
-    SysPrint(made == ServerCanvas::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
-    return nullptr;
-  }
-  std::unique_ptr<HxGdiGraphics> graphics;
-  if (HxGdiContext::Get()->IsEnabled()) {
-    graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
-    if (graphics && verbose) SysPrint(u"HxGdiplus ready.");
-  }
-  {
+  PictureRequest request;
+  request.project = project;
+  request.view = HxRotRect(cx, cy, dx, dy);  // rotation 0: the painter turns by the angle
+  request.device = _FRECT(0, 0, width, height);
+  request.angle = rot / 180.0 * std::numbers::pi;
+  request.scaleDenomi = scale;
+  request.bits = bitCount;
+  request.mode = mode;
+  request.layerShow = &m_layerDispFlags;
+  request.slotShow = &m_slotDispFlags;
+  request.levelShow = &m_levelDispFlags;
+  request.log = [this](const std::u16string& line) { SysPrint(line); };
+  request.hold = [project](const std::function<void()>& paint) {
     ServerProjectUse use(project);
-    auto painter = std::make_unique<KvtPaint>();
-    PaintFeatureChart chart;  // the per-feature pie and bar charts
-    painter->SetFeatureChart(&chart);
-    painter->Attach(graphics.get(), canvas.Dc(), project, &view, &device, &device, angle, 96, scale);
-    painter->SetDispMode(mode);
-    if (verbose && mode) SysPrint(u"Paint DispMode : " + mode->GetTitle());
-    painter->SetLayerShowMap(m_layerDispFlags);
-    painter->SetLayerShowIdMap(m_slotDispFlags);
-    painter->SetWaiLevelShowMap(m_levelDispFlags);
-    const auto start = std::chrono::steady_clock::now();
-    auto elapsed = [&start] {
-      return static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    };
-    if (verbose)
+    paint();
+  };
+  auto start = std::chrono::steady_clock::now();
+  auto elapsed = [&start] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  if (verbose) {
+    request.setUp = [&](KvtPaint& painter) {
+      if (painter.GetGraphics()) SysPrint(u"HxGdiplus ready.");
+      if (mode) SysPrint(u"Paint DispMode : " + mode->GetTitle());
+      start = std::chrono::steady_clock::now();
       SysPrint(HxFormat(u"Drawing Start... VDR<%.1f %.1f %.1f %.1f> SCR<%d %d> <%u> [%d]", cx, cy, dx, dy, width,
                         height, static_cast<unsigned>(reinterpret_cast<uintptr_t>(mode)), elapsed()));
-    painter->Paint(1);
-    if (verbose) SysPrint(HxFormat(u"Drawing Finish... [%d]", elapsed()));
-    const PaintWebNotes& notes = painter->Session().WebNotes();
-    for (const PaintWebNote& note : notes.All()) SysPrint(u"Web layer not drawn: " + note.who + u": " + note.reason);
-    if (webNotes) *webNotes = notes.Text();
+    };
+    request.finish = [&](KvtPaint&) { SysPrint(HxFormat(u"Drawing Finish... [%d]", elapsed())); };
   }
-  graphics.reset();
-  // The page's overlay shapes, placed as if the view were not turned.
-  const bool logShapes = ServerDebugLevel() > 2;
-  m_overlay.Draw(canvas.Dc(), UShapeTransform(cx, cy, dx, dy, width, height),
-                 logShapes ? UShapeLog([this](const std::u16string& line) { SysPrint(line); }) : UShapeLog());
-  KvtImage* image = canvas.TakeImage(bitCount);
-  if (!image) SysPrint(u"CreateFromBitmap failed.");
-  return image;
+  // The page's overlay shapes over the map, placed as if the view were not turned.
+  request.marks = [this, verbose](const PaintDrawArgs& args) {
+    m_overlay.Draw(args.canvas.Dc(), UShapeTransform(cx, cy, dx, dy, width, height),
+                   verbose ? UShapeLog([this](const std::u16string& line) { SysPrint(line); }) : UShapeLog());
+  };
+  PictureMade made = MakeServerPicture(request);
+  if (made.canvas != ServerCanvas::kCreated)
+    SysPrint(made.canvas == ServerCanvas::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
+  if (webNotes) *webNotes = made.webNotes;
+  return std::move(made.image);
 }
 
 BOOL CKvtSvAuto::MakePicture() { return MakeEncodedPicture(false); }
@@ -157,9 +128,14 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
     SysPrint(HxFormat(u"ImageJpeg Size=%d X %d Q=%d Mode=%d", width, height, JpegQ, JpegMode));
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
   std::u16string webNotes;
-  ServerPicture image(RenderPicture(project, mode.get(), jpeg ? 24 : bits, &webNotes));
+  ServerPicture image = RenderPicture(project, mode.get(), jpeg ? 24 : bits, &webNotes);
+  PictureEncoding encoding;
+  encoding.format = jpeg ? PictureEncoding::kJpeg : PictureEncoding::kPng;
+  encoding.pngOption = m_nPngOption;
+  encoding.quality = JpegQ;
+  encoding.jpegMode = JpegMode;
   std::vector<BYTE> bytes;
-  if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), jpeg, m_nPngOption, JpegQ, JpegMode, bytes)) {
+  if (!image || !EncodeServerPicture(*image, encoding, bytes)) {
     m_strMessage = image ? u"the picture could not be encoded" : u"the picture could not be drawn";
     SysPrint(u"Image Creation failed " + m_strMessage);
     return FALSE;
@@ -218,7 +194,7 @@ std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
   KvtMgr* project = GetCurrentMgr();
   if (!project) return u"";
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
-  std::unique_ptr<KvtImage> image(RenderPicture(project, mode.get(), bits));
+  ServerPicture image = RenderPicture(project, mode.get(), bits);
   if (!image) {
     SysPrint(u"Image Creation failed ");
     return u"";

@@ -62,7 +62,7 @@ MgrProjectLock CKvtSvAutoRv::Lock() const {
 }
 
 void CKvtSvAutoRv::ReleaseMgr() {
-  if (m_pMgr && m_pCache) m_pCache->ReleaseMgr(m_strMgrPath.c_str(), m_nSerial);
+  if (m_pMgr && m_pCache) m_pCache->ReleaseMgr(m_pMgr, m_nSerial);
   m_pMgr = nullptr;
   m_strMgrPath.clear();
   m_nMgrId = 0;

@@ -62,6 +62,7 @@ private:
   bool ViewFix();
   bool UpdateTransformAndScale();
   MgrProjectLock Lock() const;
+  KvtDispMode* PickMode(BOOL noBackground);
 
   MgrCacheServ* m_pCache = nullptr;
   KvtMgr* m_pMgr = nullptr;

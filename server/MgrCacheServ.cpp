@@ -250,15 +250,25 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
     }
     if (found == m_entries.size()) found = i;
   }
-  if (found == m_entries.size()) return;
-  MgrCache* entry = m_entries[found].get();
+  if (found != m_entries.size()) ReleaseAt(found, key);
+}
+
+void MgrCacheServ::ReleaseMgr(const KvtMgr* project, uint32_t key) {
+  if (!project) return;
+  std::lock_guard<std::mutex> lock(m_arrayLock);
+  for (size_t i = 0; i < m_entries.size(); ++i)
+    if (m_entries[i]->GetMgr() == project && m_entries[i]->HasSession(key)) return ReleaseAt(i, key);
+}
+
+void MgrCacheServ::ReleaseAt(size_t index, uint32_t key) {
+  MgrCache* entry = m_entries[index].get();
   WriteLog(u"ReleaseMgr: ID[%05d] %s <%d>", static_cast<int>(key), entry->GetPath().c_str(),
            entry->GetSessionCount() - 1);
   entry->RemoveSession(key);
   entry->Touch(Now());
   if (entry->GetSessionCount() == 0 && entry->IsDisabled()) {
     WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
-    RemoveAt(found);
+    RemoveAt(index);
   }
 }
 

@@ -111,6 +111,9 @@ public:
   KvtMgr* GetMgrCache(const char16_t* path, uint32_t key);
   // Ends the session's use of the project of that path.
   void ReleaseMgr(const char16_t* path, uint32_t key);
+  // Ends the session's use of a project this cache handed it, without
+  // resolving its path again.
+  void ReleaseMgr(const KvtMgr* project, uint32_t key);
   // Locks the entry of a project this cache handed out (the caller holds a
   // session on it): shared for paints, searches, tips and inquiries, alone
   // (the default) for members that change the project.
@@ -142,6 +145,8 @@ public:
 
 private:
   MgrCache* FindEnabled(const std::string& canonical) const;
+  // The session's release of entry `index` (the array lock held).
+  void ReleaseAt(size_t index, uint32_t key);
   QSCache* FindQShape(const std::string& canonical) const;
   // Loads outside every lock; the entry is filled, or null when loading failed.
   std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical);

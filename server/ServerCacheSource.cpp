@@ -25,8 +25,10 @@ KvtMgr* ServerCacheSource::Acquire(const std::u16string& key, uint32_t session) 
   return m_cache.GetMgrCache(key.c_str(), session);
 }
 
-void ServerCacheSource::Release(const std::u16string& key, KvtMgr* /*project*/, uint32_t session) {
-  m_cache.ReleaseMgr(key.c_str(), session);
+void ServerCacheSource::Release(const std::u16string& key, KvtMgr* project, uint32_t session) {
+  // The project handed out names its entry: the path is not resolved again.
+  if (project) m_cache.ReleaseMgr(project, session);
+  else m_cache.ReleaseMgr(key.c_str(), session);
 }
 
 void ServerCacheSource::BeginUse(KvtMgr* project, MgrUse use) {

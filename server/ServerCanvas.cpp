@@ -70,6 +70,14 @@ ServerCanvas::Result ServerCanvas::Create(int width, int height, const ServerCan
   return kCreated;
 }
 
+void ServerCanvas::Fill(COLORREF colour) {
+  if (!m_dc) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  const RECT all{0, 0, m_width, m_height};
+  FillRect(m_dc, &all, brush);
+  DeleteObject(brush);
+}
+
 KvtImage* ServerCanvas::TakeImage(int bits) {
   if (!m_dc || !m_bitmap || (bits != 8 && bits != 24)) return nullptr;
   SelectObject(m_dc, m_old);

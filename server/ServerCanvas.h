@@ -36,6 +36,8 @@ public:
   // Makes the context and the white bitmap; `log` (may be empty) receives the fallback's lines.
   Result Create(int width, int height, const ServerCanvasLog& log);
   HDC Dc() const { return m_dc; }
+  // Paints the whole canvas in one colour.
+  void Fill(COLORREF colour);
   // The picture as a new image at `bits` (8 with the default colour table,
   // or 24), or null. The context and bitmap are released.
   KvtImage* TakeImage(int bits);

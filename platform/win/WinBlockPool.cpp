@@ -1,9 +1,11 @@
 #include "platform/win/WinBlockPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -12,16 +14,17 @@ struct Kept {
   size_t capacity = 0;
 };
 
-// Set while the thread's pool is gone: blocks given back during the thread's
-// end (by objects destroyed after it) are freed at once.
-thread_local bool t_poolGone = false;
+// Set once the pool is gone at the end of the process: blocks given back
+// after it (by objects destroyed later) are freed at once.
+std::atomic<bool> g_poolGone{false};
 
-// The thread's kept blocks, freed when the thread ends.
-struct ThreadPool {
+// The process's kept blocks, under one lock, freed when the process ends.
+struct SharedPool {
+  std::mutex lock;
   Kept kept[kWinPoolBlocks];
-  ~ThreadPool() {
+  ~SharedPool() {
+    g_poolGone = true;
     for (Kept& k : kept) std::free(k.block);
-    t_poolGone = true;
   }
   size_t Bytes() const {
     size_t n = 0;
@@ -30,8 +33,8 @@ struct ThreadPool {
   }
 };
 
-ThreadPool& Pool() {
-  thread_local ThreadPool pool;
+SharedPool& Pool() {
+  static SharedPool pool;
   return pool;
 }
 
@@ -39,9 +42,10 @@ ThreadPool& Pool() {
 
 void* WinTakeBlock(size_t bytes, size_t* capacity) {
   if (capacity) *capacity = bytes;
-  if (bytes >= kWinPoolMinBytes && !t_poolGone) {
+  if (bytes >= kWinPoolMinBytes && !g_poolGone) {
     // The smallest kept block that holds the request.
-    ThreadPool& pool = Pool();
+    SharedPool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
     Kept* best = nullptr;
     for (Kept& k : pool.kept)
       if (k.block && k.capacity >= bytes && (!best || k.capacity < best->capacity)) best = &k;
@@ -67,39 +71,54 @@ void* WinTakeZeroedBlock(size_t bytes, size_t* capacity) {
 
 void WinGiveBlock(void* block, size_t capacity) {
   if (!block) return;
-  if (capacity < kWinPoolMinBytes || capacity > kWinPoolBytes || t_poolGone) {
+  if (capacity < kWinPoolMinBytes || capacity > kWinPoolBytes || g_poolGone) {
     std::free(block);
     return;
   }
-  ThreadPool& pool = Pool();
-  // An empty place, else the place of the smallest kept block when this one is larger.
-  Kept* place = nullptr;
-  for (Kept& k : pool.kept)
-    if (!k.block) {
-      place = &k;
-      break;
-    }
-  if (!place) {
-    Kept* smallest = std::min_element(std::begin(pool.kept), std::end(pool.kept),
-                                      [](const Kept& a, const Kept& b) { return a.capacity < b.capacity; });
-    if (smallest->capacity >= capacity) {
-      std::free(block);
-      return;
-    }
-    std::free(smallest->block);
-    *smallest = Kept{};
-    place = smallest;
-  }
-  // Within the byte limit: the smallest others go first.
-  while (pool.Bytes() + capacity > kWinPoolBytes) {
-    Kept* smallest = nullptr;
+  // Blocks pushed out are freed after the lock is left.
+  void* freed[kWinPoolBlocks + 1] = {};
+  size_t nfreed = 0;
+  {
+    SharedPool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    // An empty place, else the place of the smallest kept block when this one is larger.
+    Kept* place = nullptr;
     for (Kept& k : pool.kept)
-      if (k.block && (!smallest || k.capacity < smallest->capacity)) smallest = &k;
-    if (!smallest) break;
-    std::free(smallest->block);
-    *smallest = Kept{};
+      if (!k.block) {
+        place = &k;
+        break;
+      }
+    if (!place) {
+      Kept* smallest = std::min_element(std::begin(pool.kept), std::end(pool.kept),
+                                        [](const Kept& a, const Kept& b) { return a.capacity < b.capacity; });
+      if (smallest->capacity >= capacity) {
+        freed[nfreed++] = block;
+        block = nullptr;
+      } else {
+        freed[nfreed++] = smallest->block;
+        *smallest = Kept{};
+        place = smallest;
+      }
+    }
+    if (block) {
+      // Within the byte limit: the smallest others go first.
+      while (pool.Bytes() + capacity > kWinPoolBytes) {
+        Kept* smallest = nullptr;
+        for (Kept& k : pool.kept)
+          if (k.block && (!smallest || k.capacity < smallest->capacity)) smallest = &k;
+        if (!smallest) break;
+        freed[nfreed++] = smallest->block;
+        *smallest = Kept{};
+      }
+      *place = Kept{block, capacity};
+    }
   }
-  *place = Kept{block, capacity};
+  for (size_t i = 0; i < nfreed; ++i) std::free(freed[i]);
 }
 
-size_t WinPooledBytes() { return t_poolGone ? 0 : Pool().Bytes(); }
+size_t WinPooledBytes() {
+  if (g_poolGone) return 0;
+  SharedPool& pool = Pool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  return pool.Bytes();
+}

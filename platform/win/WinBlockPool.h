@@ -1,12 +1,13 @@
-// Large blocks a thread keeps between pictures: the pixels of a canvas and of
-// the picture copied out of it are tens of megabytes, above the C library's
-// mmap threshold, so a block freed after one picture goes back to the kernel
-// and the next picture's first touch of fresh memory pays a page fault per
-// page. A block given back here stays with the giving thread (at most
-// kWinPoolBlocks blocks and kWinPoolBytes bytes in all) and is handed to the
-// next request of its size or smaller. Blocks are plain malloc blocks: a
-// block may also be released with std::free, and one kept when its thread
-// ends is freed then.
+// Large blocks kept between pictures: the pixels of a canvas and of the
+// picture copied out of it are tens of megabytes, above the C library's mmap
+// threshold, so a block freed after one picture goes back to the kernel and
+// the next picture's first touch of fresh memory pays a page fault per page.
+// A block given back here is kept for the whole process (at most
+// kWinPoolBlocks blocks and kWinPoolBytes bytes in all, however many threads
+// draw) and handed to the next request of its size or smaller, from whichever
+// thread: a host hands each picture to the page thread that is free. Blocks
+// are plain malloc blocks: a block may also be released with std::free, and
+// those kept when the process ends are freed then.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +22,8 @@ constexpr size_t kWinPoolBytes = size_t{256} << 20;
 void* WinTakeBlock(size_t bytes, size_t* capacity = nullptr);
 // The same, cleared to zero.
 void* WinTakeZeroedBlock(size_t bytes, size_t* capacity = nullptr);
-// Keeps a block of `capacity` bytes for this thread's next requests, or frees
-// it (small blocks, or when the pool is full and every kept block is larger).
+// Keeps a block of `capacity` bytes for the next requests, or frees it (small
+// blocks, or when the pool is full and every kept block is larger).
 void WinGiveBlock(void* block, size_t capacity);
-// The bytes this thread keeps (for tests).
+// The bytes the process keeps (for tests).
 size_t WinPooledBytes();

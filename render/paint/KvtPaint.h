@@ -90,7 +90,8 @@ public:
 
   // ---- virtual operations, in slot order -------------------------------------------
   int IsCancelled() override;
-  // The argument is taken and ignored (callers pass 1).
+  // The draw order, then the drawer of PaintOp::kPageMarks. The argument is
+  // taken and ignored (callers pass 1).
   virtual int Paint(int unused = 0);
   virtual void PaintWaiOnly();
   virtual void DrawCredit(const _FRECT* rect);
@@ -422,6 +423,8 @@ private:
   PaintView m_view;
   PaintSession m_session;
   PaintCanvasCache m_canvas;
+  // The draw order of Paint, before the caller's marks (PaintOp::kPageMarks).
+  int PaintDrawOrder();
   void TakeDrawOrder(const PaintDispMode& mode);
   void LoadColorFilter();
   void ResetAfterNestedPaint(KvtMgr* project);

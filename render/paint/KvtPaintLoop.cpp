@@ -182,6 +182,12 @@ void KvtPaint::DrawSubProjectsAfter(std::vector<PaintSlots>& pairs) {
 }
 
 int KvtPaint::Paint(int) {
+  const int painted = PaintDrawOrder();
+  RunDrawer(PaintOp::kPageMarks);
+  return painted;
+}
+
+int KvtPaint::PaintDrawOrder() {
   if (!m_session.DispMode() || m_view.RotView().width <= 0 || m_view.RotView().height <= 0) return 0;
   m_session.TimeSpent().fill(0);
   m_session.WebNotes().Clear();

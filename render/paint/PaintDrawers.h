@@ -67,6 +67,7 @@ enum class PaintOp : uint8_t {
   kCircleField,        // one circle field of an element: id, world, table, arg: the field
   kBeginKind,          // opens the bracket of an element kind; arg: a PaintKind
   kEndKind,            // closes it
+  kPageMarks,          // after the draw order and the credit: the marks the caller puts over the map
   kCount
 };
 inline constexpr size_t kPaintOpCount = static_cast<size_t>(PaintOp::kCount);

@@ -323,6 +323,31 @@ TEST(JpegEncoder, OneByOneDibIsACompleteStream) {
   EXPECT_TRUE(jpegtest::DecodeRaw(bytes, &w, &h, &c, &raw));
 }
 
+// Bytes the caller owns carry the same stream as the global block; a refused
+// picture leaves them empty.
+TEST(JpegEncoder, OwnedBytesHoldTheSameStreamAsTheBlock) {
+  Image img(37, 21, 24);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 37 * 3; ++x) img.Row(y)[x] = static_cast<uint8_t>(x * 7 + y * 13);
+  for (const int mode : {0, 1}) {
+    void* block = nullptr;
+    ASSERT_EQ(SaveJpegToMemory(&block, img.Dib(), 85, mode, nullptr), 0);
+    const auto expected = imgtest::TakeBlock(block);
+    std::vector<uint8_t> bytes{1, 2, 3};
+    ASSERT_EQ(SaveJpegToBytes(bytes, img.Dib(), 85, mode, nullptr), 0);
+    EXPECT_EQ(bytes, expected) << mode;
+    int w, h, c;
+    std::vector<uint8_t> raw;
+    EXPECT_TRUE(jpegtest::DecodeRaw(bytes, &w, &h, &c, &raw));
+    EXPECT_EQ(w, 37);
+    EXPECT_EQ(h, 21);
+  }
+  Image deep(4, 4, 16);
+  std::vector<uint8_t> bytes{1};
+  EXPECT_NE(SaveJpegToBytes(bytes, deep.Dib(), 75, 0, nullptr), 0);
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST(JpegEncoder, SixteenBitImagesAreRefused) {
   Image img(4, 4, 16);
   void* block = nullptr;
@@ -333,4 +358,141 @@ TEST(JpegEncoder, SixteenBitImagesAreRefused) {
 TEST(JpegEncoder, FailedFileWriteLeavesNoFile) {
   Image img(8, 8, 24);
   EXPECT_EQ(SaveJpegDescToFile(u"/nonexistent-dir/x.jpg", &img.d, 75), RASTER_ECREATE);
+}
+
+// From the first quantisation table to the end, our stream is libjpeg's for
+// the same settings, byte for byte, in every coding mode: the same tables, the
+// same scans and the same entropy-coded bits. Pictures of detail, of flat
+// map areas with thin lines, and of long flat runs (long EOB runs and many
+// correction bits) in colour and grey.
+TEST(JpegEncoder, StreamsFromTheTablesOnAreLibjpegs) {
+  struct Picture {
+    const char* name;
+    int w, h;
+    std::vector<uint8_t> rgb;
+  };
+  std::vector<Picture> pictures;
+  pictures.push_back({"detail", 80, 64, jpegtest::Pattern(80, 64, 3)});
+  {
+    Picture map{"map", 320, 192, std::vector<uint8_t>(320 * 192 * 3)};
+    for (int y = 0; y < map.h; ++y)
+      for (int x = 0; x < map.w; ++x) {
+        uint8_t* p = &map.rgb[(static_cast<size_t>(y) * map.w + x) * 3];
+        const int zone = ((x / 90) + (y / 70)) % 3;
+        const uint8_t land[3][3] = {{245, 240, 230}, {200, 230, 200}, {180, 215, 250}};
+        std::memcpy(p, land[zone], 3);
+        if ((x + 2 * y) % 97 < 3 || (3 * x - y + 4096) % 151 < 2) p[0] = 230, p[1] = 120, p[2] = 60;
+        if (x % 40 < 14 && y % 36 > 14 && y % 36 < 22 && (x * 7 + y * 3) % 5 < 2) p[0] = p[1] = p[2] = 30;
+      }
+    pictures.push_back(std::move(map));
+  }
+  {
+    Picture runs{"runs", 1024, 96, std::vector<uint8_t>(1024 * 96 * 3, 128)};
+    const auto noise = jpegtest::Pattern(1024, 96, 3, 11);
+    for (size_t i = 0; i < runs.rgb.size(); ++i)
+      if ((i / 3) % 1024 > 1000 || (i / 3) / 1024 == 50) runs.rgb[i] = noise[i];
+    pictures.push_back(std::move(runs));
+  }
+  for (const Picture& pic : pictures) {
+    std::vector<uint8_t> grey(static_cast<size_t>(pic.w) * pic.h);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = pic.rgb[3 * i + 1];
+    Image colour(pic.w, pic.h, 24), mono(pic.w, pic.h, 8);
+    Fill(colour, pic.rgb, 3);
+    Fill(mono, grey, 1);
+    RasterSetGreyPalette(&mono.d);
+    for (int q : {50, 75, 90}) {
+      for (int mode : {0, 1, 2}) {
+        for (bool isGrey : {false, true}) {
+          SCOPED_TRACE(testing::Message() << pic.name << " q " << q << " mode " << mode << " grey " << isGrey);
+          jpegtest::EncodeOptions o;
+          o.quality = q;
+          o.space = isGrey ? jpegtest::Space::Grey : jpegtest::Space::YCbCr;
+          o.h = o.v = isGrey ? 1 : 2;
+          o.progressive = mode == 1;
+          o.optimize = mode != 0;
+          const auto ref = jpegtest::Encode(isGrey ? grey : pic.rgb, pic.w, pic.h, o);
+          const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
+          auto fromTables = [](const std::vector<uint8_t>& j) {
+            for (size_t i = 2; i + 1 < j.size(); ++i)
+              if (j[i] == 0xFF && j[i + 1] == 0xDB) return std::vector<uint8_t>(j.begin() + static_cast<long>(i), j.end());
+            return std::vector<uint8_t>{};
+          };
+          const auto a = fromTables(ref), b = fromTables(ours);
+          ASSERT_FALSE(a.empty());
+          EXPECT_EQ(a.size(), b.size());
+          EXPECT_TRUE(a == b);
+        }
+      }
+    }
+  }
+}
+
+// Pictures whose size is not a whole number of MCUs: the blocks past the
+// edges (padded by repetition) are ours, not libjpeg's, so the streams are
+// held to the digests of the encoder's output as it was measured against
+// libjpeg's coefficients (64-bit FNV-1a of the whole file).
+TEST(JpegEncoder, EdgeStreamsAreUnchanged) {
+  struct Case {
+    int w, h, bits, quality, mode;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {37, 21, 24, 75, 0, 0xc49f8324cc6a9203ull},
+      {37, 21, 24, 90, 1, 0x882e78680ab66702ull},
+      {37, 21, 24, 90, 2, 0x2cf0d4e80a7d130cull},
+      {37, 21, 8, 75, 0, 0xa5132df6ed9212d6ull},
+      {37, 21, 8, 90, 1, 0xc16a1005c4132cafull},
+      {37, 21, 8, 90, 2, 0x87560e730417310ull},
+      {250, 131, 24, 75, 0, 0x6d9c7f049051e74eull},
+      {250, 131, 24, 90, 1, 0x5cd04c89b31af34aull},
+      {250, 131, 24, 90, 2, 0x7b0ccf16052f47a1ull},
+      {250, 131, 8, 75, 1, 0xb873ff7ed0941a0bull},
+      {1001, 77, 24, 90, 1, 0x5b83ce5cb62c173dull},
+      {1001, 77, 24, 40, 1, 0x1a595530c782b865ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " " << c.bits << " bits q " << c.quality << " mode "
+                                    << c.mode);
+    Image img(c.w, c.h, c.bits);
+    if (c.bits == 8) {
+      imgtest::FillPattern8(img, 3);
+      RasterSetGreyPalette(&img.d);
+    } else {
+      imgtest::FillPattern24(img, 3);
+      // Flat areas beside the detail, as in map pictures.
+      for (int y = c.h / 3; y < c.h; ++y) std::memset(img.Row(y), 200, static_cast<size_t>(c.w / 2) * 3);
+    }
+    uint64_t digest = 14695981039346656037ull;
+    for (uint8_t b : EncodeDesc(&img.d, c.quality, c.mode)) digest = (digest ^ b) * 1099511628211ull;
+    EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
+  }
+}
+
+// The magnitudes of the progressive scans: every code path the processor has
+// gives |v| >> al and its non-zero mask, for blocks of random values, of the
+// extremes of 16 bits and of sparse values, at every shift.
+TEST(JpegEncoder, MagnitudesAgreeOnEveryPath) {
+  uint32_t s = 12345;
+  auto next = [&] { return s = s * 1664525u + 1013904223u; };
+  for (int round = 0; round < 300; ++round) {
+    int16_t blk[64];
+    for (int k = 0; k < 64; ++k) {
+      const uint32_t r = next();
+      blk[k] = round % 3 == 0   ? static_cast<int16_t>(r >> 16)
+               : round % 3 == 1 ? static_cast<int16_t>((r >> 24) % 7 == 0 ? static_cast<int>(r >> 16) % 64 - 32 : 0)
+                                : static_cast<int16_t>((r & 1) ? -32768 : 32767);
+    }
+    const int al = round % 14;
+    for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
+      if (!JpegPathAvailable(path)) continue;
+      SCOPED_TRACE(testing::Message() << "round " << round << " path " << path);
+      uint16_t absv[64];
+      const uint64_t mask = JpegMagnitudesOn(path, blk, al, absv);
+      for (int k = 0; k < 64; ++k) {
+        const int want = std::abs(static_cast<int>(blk[k])) >> al;
+        ASSERT_EQ(absv[k], want) << k;
+        ASSERT_EQ((mask >> k) & 1, want != 0 ? 1u : 0u) << k;
+      }
+    }
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <zlib.h>
 
@@ -168,6 +169,25 @@ TEST(PngWriter, UnwritableDepthsAndBadDescriptors) {
   EXPECT_EQ(SavePngToMemory(&block, nullptr, 2, 0, nullptr), -42);
 }
 
+// Bytes the caller owns carry the same file as the global block, for every
+// filter and interlace; a refused picture leaves them empty with its code.
+TEST(PngWriter, OwnedBytesHoldTheSameFileAsTheBlock) {
+  Image img(29, 17, 24);
+  for (int y = 0; y < 17; ++y)
+    for (int x = 0; x < 29 * 3; ++x) img.Row(y)[x] = static_cast<uint8_t>(x * 5 + y * 11);
+  for (const int option : {0, 1, 2, 3, 10}) {
+    std::vector<uint8_t> bytes{9, 9};
+    ASSERT_EQ(SavePngToBytes(bytes, img.Dib(), option, 0, nullptr), 0);
+    EXPECT_EQ(bytes, Encode(img, option)) << option;
+    ExpectSamePixels24(img, bytes);
+  }
+  Image sixteen(4, 4, 16);
+  std::vector<uint8_t> bytes{9};
+  EXPECT_EQ(SavePngToBytes(bytes, sixteen.Dib(), 2, 0, nullptr), -63);
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(SavePngToBytes(bytes, nullptr, 2, 0, nullptr), -42);
+}
+
 TEST(PngWriter, FileTargets) {
   Image img(5, 3, 4);
   img.Row(0)[0] = 0x1F;
@@ -221,4 +241,123 @@ TEST(PngWriter, ParallelEncodesKeepTheirOwnResolution) {
     });
   for (auto& th : threads) th.join();
   for (int t = 0; t < 8; ++t) EXPECT_EQ(ok[t], 1);
+}
+
+namespace {
+
+// The zlib stream of the IDAT chunks inflated: the filter bytes and the
+// filtered rows, whatever the compressor made of them.
+std::vector<uint8_t> FilteredRows(const std::vector<uint8_t>& png) {
+  std::vector<uint8_t> packed;
+  for (const auto& c : PngChunks(png))
+    if (c.type == "IDAT") packed.insert(packed.end(), c.data.begin(), c.data.end());
+  std::vector<uint8_t> rows(size_t(1) << 22);
+  uLongf size = static_cast<uLongf>(rows.size());
+  if (uncompress(rows.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK) return {};
+  rows.resize(size);
+  return rows;
+}
+
+}  // namespace
+
+// The filter choice of every option on pictures of each writable kind, held
+// to the digests of the rows the writer filtered before (64-bit FNV-1a of the
+// inflated image data): the adaptive choice of least cost, the fixed
+// filters and the Adam7 passes stay as they were, and libpng reads the
+// same pixels back.
+TEST(PngWriter, FilteredRowsAreUnchanged) {
+  Image detail(97, 41, 24), rgba(53, 29, 32), grey(61, 33, 8), map(300, 120, 24);
+  imgtest::FillPattern24(detail, 5);
+  imgtest::FillPattern8(grey, 9);
+  RasterSetGreyPalette(&grey.d);
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 53 * 4; ++x) rgba.Row(y)[x] = static_cast<BYTE>((x * 7 + y * 13 + (x * y) % 11) & 0xFF);
+  // Flat areas, thin lines and small dark marks: what map pictures hold.
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 300; ++x) {
+      BYTE* p = map.Row(y) + 3 * x;
+      const int area = ((x / 47) * 7 + (y / 31) * 3) % 4;
+      static const BYTE colours[4][3] = {{230, 240, 220}, {200, 225, 250}, {240, 240, 240}, {210, 235, 200}};
+      std::memcpy(p, colours[area], 3);
+      if ((x + 2 * y) % 73 < 2 || (3 * x - y + 4000) % 91 < 2) p[0] = 60, p[1] = 60, p[2] = 200;
+      if ((x * 31 + y * 17) % 197 == 0) p[0] = p[1] = p[2] = 20;
+    }
+  struct Case {
+    const Image* img;
+    int option;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {&detail, 0, 0x6e4ffba2b1fe5244ull},
+      {&detail, 1, 0x5b2900e157893e0bull},
+      {&detail, 3, 0x112589e9e1dd7228ull},
+      {&detail, 4, 0xdf8cdefed5fa797eull},
+      {&detail, 6, 0x8e575dd52c63364bull},
+      {&detail, 8, 0xa1d85f67a7ccde1dull},
+      {&detail, 10, 0xe940385c7cdd4771ull},
+      {&rgba, 0, 0x2cfaaaf1e1c7df54ull},
+      {&rgba, 1, 0x77eb0a521935f876ull},
+      {&rgba, 10, 0x64188adf56470187ull},
+      {&grey, 0, 0xaec25682179916f8ull},
+      {&grey, 9, 0xca9f30346be25189ull},
+      {&map, 0, 0xce56312f07fd7c0dull},
+      {&map, 1, 0x24182d3f2bf514d1ull},
+      {&map, 3, 0xc84599f683d116fcull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.img->Dib()->biWidth << " x " << c.img->Dib()->biHeight << " "
+                                    << c.img->Dib()->biBitCount << " bits, option " << c.option);
+    const auto png = Encode(*c.img, c.option);
+    const auto rows = FilteredRows(png);
+    ASSERT_FALSE(rows.empty());
+    uint64_t digest = 14695981039346656037ull;
+    for (uint8_t b : rows) digest = (digest ^ b) * 1099511628211ull;
+    EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
+    if (c.img->Dib()->biBitCount == 24) ExpectSamePixels24(*c.img, png);
+  }
+}
+
+namespace {
+
+// A picture encoded from inside another's progress call, as a page may do.
+const Image* g_pngNestedIn = nullptr;
+std::vector<uint8_t> g_pngNestedOut;
+int EncodeNestedPngOnce(int, int) {
+  if (g_pngNestedIn && g_pngNestedOut.empty()) g_pngNestedOut = Encode(*g_pngNestedIn, 0);
+  return 0;
+}
+
+}  // namespace
+
+// The writer keeps its large buffers between pictures; a picture encoded
+// while another is still being written (inside its progress call, and on
+// many threads at once) has buffers of its own, and both come out whole.
+TEST(PngWriter, PicturesWrittenDuringAnotherKeepTheirOwnBuffers) {
+  Image outer(211, 97, 24), inner(150, 61, 24);
+  imgtest::FillPattern24(outer, 21);
+  imgtest::FillPattern24(inner, 22);
+  const auto alone = Encode(outer, 0);
+  g_pngNestedIn = &inner;
+  g_pngNestedOut.clear();
+  void* block = nullptr;
+  ASSERT_EQ(SavePngToMemory(&block, outer.Dib(), 0, 0, EncodeNestedPngOnce), 0);
+  g_pngNestedIn = nullptr;
+  const auto nested = imgtest::TakeBlock(block);
+  ASSERT_FALSE(g_pngNestedOut.empty());
+  EXPECT_EQ(nested, alone);
+  ExpectSamePixels24(outer, nested);
+  ExpectSamePixels24(inner, g_pngNestedOut);
+
+  std::vector<std::thread> threads;
+  std::vector<int> same(6, 0);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      const Image& mine = t % 2 ? inner : outer;
+      const auto first = Encode(mine, 1);
+      bool ok = true;
+      for (int k = 0; k < 10 && ok; ++k) ok = Encode(mine, 1) == first;
+      same[t] = ok && FilteredRows(first) == FilteredRows(Encode(mine, 1));
+    });
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(same[t], 1) << t;
 }

@@ -150,6 +150,33 @@ TEST_F(MgrCacheServTest, RewrittenFileIsDisabledThenRemovedOnRelease) {
   EXPECT_EQ(cache.GetMgrCache(path.c_str(), 3), fresh);
 }
 
+// A session lets go of exactly the project it was handed, whatever its path
+// names by then; another session's project is left alone.
+TEST_F(MgrCacheServTest, ASessionLetsGoOfTheProjectItWasHanded) {
+  const std::string file = dir.Path("moved.kvt");
+  SaveEmptyProject(file, 1700000000);
+  const std::u16string path = P("moved.kvt");
+  KvtMgr* old = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(old, nullptr);
+  SaveEmptyProject(file, 1700000100);
+  KvtMgr* fresh = cache.GetMgrCache(path.c_str(), 2);
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_NE(fresh, old);
+  std::filesystem::rename(file, dir.Path("elsewhere.kvt"));  // the path names nothing now
+
+  cache.ReleaseMgr(fresh, 1);  // not session 1's
+  EXPECT_EQ(cache.GetEntryCount(), 2);
+  cache.ReleaseMgr(old, 1);
+  EXPECT_EQ(log.Count("ReleaseMgr: ID[00001] " + file + " <0>"), 1);
+  EXPECT_EQ(log.Count("GetMgrCache: Disabled->Removed " + file), 1);
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+  EXPECT_TRUE(KvtMgr::IsAlive(fresh));
+  cache.ReleaseMgr(fresh, 2);
+  EXPECT_EQ(log.Count("ReleaseMgr: ID[00002] " + file + " <0>"), 1);
+  cache.ReleaseMgr(static_cast<const KvtMgr*>(nullptr), 2);
+  EXPECT_EQ(cache.GetEntryCount(), 1);
+}
+
 // Every other state of the file is loaded again on the next request: a newer
 // one, an older one (a backup restored with its times), one of the same time
 // with another size, one renamed over it with the same time and size.

@@ -1,9 +1,11 @@
-// The thread's kept blocks: reuse by size, clearing, the count and byte limits.
+// The process's kept blocks: reuse by size, clearing, the count and byte
+// limits, and blocks given on one thread taken on another.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/win/WinBlockPool.h"
 
@@ -11,7 +13,7 @@ namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
 
-// Empties the thread's pool by taking blocks until fresh ones come.
+// Empties the pool by taking blocks until fresh ones come.
 void Drain() {
   while (WinPooledBytes()) {
     size_t capacity = 0;
@@ -70,13 +72,39 @@ TEST(WinBlockPool, SmallAndHugeBlocksAreNotKeptAndTheLimitsHold) {
   Drain();
 }
 
-TEST(WinBlockPool, EachThreadKeepsItsOwn) {
+// A page thread's picture finds the blocks of the picture another thread drew
+// before it; pictures on many threads at once keep to the process's limits.
+TEST(WinBlockPool, BlocksGivenOnOneThreadServeAnother) {
   Drain();
   size_t capacity = 0;
   void* a = WinTakeBlock(8 * kMiB, &capacity);
   WinGiveBlock(a, capacity);
-  std::thread([] { EXPECT_EQ(WinPooledBytes(), 0u); }).join();
+  void* taken = nullptr;
+  std::thread([&] {
+    EXPECT_EQ(WinPooledBytes(), 8 * kMiB);
+    size_t c = 0;
+    taken = WinTakeBlock(6 * kMiB, &c);
+    EXPECT_EQ(c, 8 * kMiB);
+    WinGiveBlock(taken, c);
+  }).join();
+  EXPECT_EQ(taken, a);
   EXPECT_EQ(WinPooledBytes(), 8 * kMiB);
+
+  std::vector<std::thread> pages;
+  for (int t = 0; t < 8; ++t)
+    pages.emplace_back([t] {
+      for (int k = 0; k < 20; ++k) {
+        size_t c = 0;
+        const size_t bytes = (5 + (t + k) % 7) * kMiB;
+        auto* block = static_cast<unsigned char*>(WinTakeZeroedBlock(bytes, &c));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block[bytes / 2], 0);
+        block[bytes / 2] = 1;  // the next taker's zeroed block is cleared again
+        WinGiveBlock(block, c);
+      }
+    });
+  for (auto& p : pages) p.join();
+  EXPECT_LE(WinPooledBytes(), kWinPoolBytes);
   Drain();
 }
 

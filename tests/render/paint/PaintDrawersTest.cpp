@@ -73,6 +73,40 @@ TEST(PaintDrawers, RegisteredDrawersRunInDrawOrderWithTheCanvasAndView) {
   EXPECT_EQ(seen[2].arg, 2);  // picture group 3 is kind 2
 }
 
+// The caller's marks come last, over the credit, on the painter's canvas;
+// a project without layers paints nothing of its own but still gets them.
+TEST(PaintDrawers, TheCallersMarksAreDrawnOverTheFinishedMap) {
+  HxConfSetTarget(u"@None");
+  for (const int layers : {2, 0}) {
+    RecordingServices services;
+    PaintPicture picture;
+    PaintProject data{layers};
+    PaintDispMode mode;
+    mode.Grid = 1;
+    mode.DrawOrder = OrderOf({2, 8101});
+    services.modes[&data.project] = mode;
+    KvtPaint painter;
+    painter.m_nScaleBarMode = 2;
+    std::vector<Seen> seen;
+    painter.Drawers().Register(PaintOp::kGrid, Recorder(seen, "Grid"));
+    painter.Drawers().Register(PaintOp::kScaleBar, Recorder(seen, "ScaleBar"));
+    const PaintCanvas* canvas = nullptr;
+    painter.Drawers().Register(PaintOp::kPageMarks, [&](const PaintDrawArgs& a) {
+      canvas = &a.canvas;
+      Recorder(seen, "PageMarks")(a);
+    });
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    ASSERT_EQ(painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+    EXPECT_EQ(painter.Paint(1), layers ? 1 : 0);
+    ASSERT_FALSE(seen.empty()) << layers;
+    EXPECT_EQ(seen.back().op, "PageMarks") << layers;
+    EXPECT_EQ(seen.size(), layers ? 3u : 1u);
+    EXPECT_EQ(seen.back().dc, picture.dc);
+    EXPECT_EQ(canvas, &painter.Canvas());
+  }
+}
+
 TEST(PaintDrawers, AnEmptyEntryDrawsNothing) {
   KvtPaint painter;
   int runs = 0, arg = -1;

@@ -1,0 +1,91 @@
+#include "server/PictureRoad.h"
+
+#include <memory>
+
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "image/JpegCodec.h"
+#include "image/KvtImage.h"
+#include "image/PngCodec.h"
+#include "project/KvtDispMode.h"
+#include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
+#include "render/paint/drawers/PaintFeatureChart.h"
+#include "server/AlphaPng.h"
+#include "server/AutoEncode.h"
+
+namespace {
+
+void Log(const PictureRequest& request, const std::u16string& line) {
+  if (request.log) request.log(line);
+}
+
+// The painter on the canvas with the request's view and switches, painted
+// with the project held; the web layers that did not draw are logged.
+void PaintRequest(const PictureRequest& request, HDC dc, HxGdiGraphics* graphics, std::u16string& webNotes) {
+  KvtDispMode* mode = request.pickMode ? request.pickMode() : request.mode;
+  if (!mode) return;  // the background alone
+  auto painter = std::make_unique<KvtPaint>();
+  PaintFeatureChart chart;
+  if (request.featureCharts) painter->SetFeatureChart(&chart);
+  painter->Attach(graphics, dc, request.project, &request.view, &request.device, &request.device, request.angle, 96,
+                  request.scaleDenomi);
+  painter->SetDispMode(mode);
+  if (request.layerShow) painter->SetLayerShowMap(*request.layerShow);
+  if (request.slotShow) painter->SetLayerShowIdMap(*request.slotShow);
+  if (request.levelShow) painter->SetWaiLevelShowMap(*request.levelShow);
+  if (request.noBackground) painter->SetNoBackground(request.noBackground);
+  if (request.marks) painter->Drawers().Register(PaintOp::kPageMarks, request.marks);
+  if (request.setUp) request.setUp(*painter);
+  painter->Paint(1);
+  if (request.finish) request.finish(*painter);
+  const PaintWebNotes& notes = painter->Session().WebNotes();
+  for (const PaintWebNote& note : notes.All()) Log(request, u"Web layer not drawn: " + note.who + u": " + note.reason);
+  webNotes = notes.Text();
+}
+
+}  // namespace
+
+PictureMade MakeServerPicture(const PictureRequest& request) {
+  PictureMade made;
+  const int width = static_cast<int>(request.device.x2), height = static_cast<int>(request.device.y2);
+  ServerCanvas canvas;
+  made.canvas = canvas.Create(width, height, request.log);
+  if (made.canvas != ServerCanvas::kCreated) return made;
+  if (request.fillBackground) canvas.Fill(request.background);
+  std::unique_ptr<HxGdiGraphics> graphics;
+  if (HxGdiContext::Get()->IsEnabled()) graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
+  auto paint = [&] { PaintRequest(request, canvas.Dc(), graphics.get(), made.webNotes); };
+  if (request.hold) request.hold(paint);
+  else paint();
+  graphics.reset();
+  made.image.reset(canvas.TakeImage(request.bits));
+  if (!made.image) Log(request, u"CreateFromBitmap failed.");
+  return made;
+}
+
+bool AutoEncodeDib(const BITMAPINFOHEADER* dib, bool jpeg, int pngOption, int quality, int mode,
+                   std::vector<BYTE>& out) {
+  const int rc = jpeg ? SaveJpegToBytes(out, dib, quality, mode, nullptr) : SavePngToBytes(out, dib, pngOption, 0, nullptr);
+  if (rc != 0) out.clear();
+  return rc == 0 && !out.empty();
+}
+
+bool EncodeServerPicture(const KvtImage& image, const PictureEncoding& encoding, std::vector<BYTE>& out) {
+  out.clear();
+  switch (encoding.format) {
+    case PictureEncoding::kJpeg:
+      return AutoEncodeDib(KvtImage::GetDib(&image), true, 0, encoding.quality, encoding.jpegMode, out);
+    case PictureEncoding::kKeyedPng: {
+      const std::vector<uint8_t> alpha = MakeAlphaDib(KvtImage::GetDib(&image), encoding.key);
+      return !alpha.empty() &&
+             AutoEncodeDib(reinterpret_cast<const BITMAPINFOHEADER*>(alpha.data()), false, encoding.pngOption, 0, 0, out);
+    }
+    case PictureEncoding::kPng: break;
+  }
+  std::unique_ptr<KvtImage> reduced;
+  if (encoding.colourMode == 1) reduced.reset(image.ConvertTo8Bit());
+  else if (encoding.colourMode == 2) reduced.reset(image.ConvertTo4Bit());
+  const KvtImage& picture = reduced ? *reduced : image;  // a reduction that fails keeps the colours
+  return AutoEncodeDib(KvtImage::GetDib(&picture), false, encoding.pngOption, 0, 0, out);
+}

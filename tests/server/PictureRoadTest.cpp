@@ -1,0 +1,153 @@
+// The road from a view to a picture: the object's hold of the project around
+// the paint, its marks drawn through the painter's canvas over the finished
+// map, the background alone without a display mode, and the encodings as
+// libpng and libjpeg read them.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AutoTestKit.h"
+#include "draw/PaintCanvas.h"
+#include "image/KvtImage.h"
+#include "project/KvtDispMode.h"
+#include "project/KvtMgr.h"
+#include "server/PictureRoad.h"
+#include "util/HxConf.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+// 0xRRGGBB of a 24-bit bottom-up picture, (0, 0) at the top left.
+uint32_t PixelAt(const KvtImage& image, int x, int y) {
+  const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
+  const size_t row = (static_cast<size_t>(dib->biWidth) * 3 + 3) / 4 * 4;
+  const auto* p = reinterpret_cast<const uint8_t*>(dib) + dib->biSize + row * (dib->biHeight - 1 - y) + x * 3;
+  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+class PictureRoadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    HxConfSetTarget(u"@None");
+    const char* data = std::getenv("KVT_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(project.LoadFile(HxU16FromUtf8(std::string(data) + "/project/world-110m-plain/world.kvt")), 0);
+    mode = project.GetDispModeItem(-1, 0);
+    ASSERT_NE(mode, nullptr);
+  }
+  // The whole world on 360 x 180 pixels, a degree a pixel.
+  PictureRequest WorldRequest() {
+    PictureRequest request;
+    request.project = &project;
+    request.view = HxRotRect(0, 0, 360, 180);
+    request.device = _FRECT(0, 0, 360, 180);
+    request.scaleDenomi = 360.0 * 111000.0 / (360 / 96.0 * 0.0254);
+    request.mode = mode;
+    return request;
+  }
+  KvtMgr project{1};
+  KvtDispMode* mode = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PictureRoadTest, TheMarksAreDrawnOverTheMapWithTheProjectHeld) {
+  PictureRequest request = WorldRequest();
+  int holds = 0, marks = 0;
+  bool held = false, markedHeld = false;
+  request.hold = [&](const std::function<void()>& paint) {
+    ++holds;
+    held = true;
+    paint();
+    held = false;
+  };
+  request.marks = [&](const PaintDrawArgs& args) {
+    ++marks;
+    markedHeld = held;
+    const POINT box[4] = {{160, 80}, {200, 80}, {200, 100}, {160, 100}};  // over Africa
+    args.canvas.Aliased().FillSolidPolygon(box, 4, RGB(255, 0, 0), 255);
+  };
+  PictureMade plain = MakeServerPicture(WorldRequest());
+  PictureMade marked = MakeServerPicture(request);
+  ASSERT_TRUE(plain.image && marked.image);
+  EXPECT_EQ(holds, 1);
+  EXPECT_EQ(marks, 1);
+  EXPECT_TRUE(markedHeld);
+  EXPECT_NE(PixelAt(*plain.image, 180, 90), 0xFF0000u);  // the land under the mark
+  for (const auto& [x, y] : {std::pair{161, 81}, {180, 90}, {198, 98}})
+    EXPECT_EQ(PixelAt(*marked.image, x, y), 0xFF0000u) << x << "," << y;
+  EXPECT_EQ(PixelAt(*marked.image, 20, 20), PixelAt(*plain.image, 20, 20));
+}
+
+TEST_F(PictureRoadTest, WithoutADisplayModeThePictureIsTheBackgroundAlone) {
+  PictureRequest request = WorldRequest();
+  request.fillBackground = true;
+  request.background = RGB(0, 255, 204);
+  int marks = 0;
+  request.pickMode = [] { return static_cast<KvtDispMode*>(nullptr); };
+  request.marks = [&](const PaintDrawArgs&) { ++marks; };
+  PictureMade made = MakeServerPicture(request);
+  ASSERT_TRUE(made.image);
+  EXPECT_EQ(marks, 0);
+  int other = 0;
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 360; ++x) other += PixelAt(*made.image, x, y) != 0x00FFCCu;
+  EXPECT_EQ(other, 0);
+}
+
+// Each encoding as the outside decoders read it: the colour type and depth
+// libpng reports, the key colour transparent, a JPEG libjpeg decodes.
+TEST_F(PictureRoadTest, EncodingsAsTheOutsideDecodersReadThem) {
+  PictureRequest request = WorldRequest();
+  request.fillBackground = true;
+  request.background = RGB(0, 255, 204);
+  request.noBackground = 1;  // the sea keeps the canvas's colour
+  PictureMade made = MakeServerPicture(request);
+  ASSERT_TRUE(made.image);
+  const struct {
+    PictureEncoding encoding;
+    int colourType, bitDepth;  // -1: a JPEG
+  } cases[] = {
+      {{.format = PictureEncoding::kPng, .pngOption = 2}, 2, 8},
+      {{.format = PictureEncoding::kPng, .colourMode = 1}, 3, 8},
+      {{.format = PictureEncoding::kPng, .colourMode = 2}, 3, 4},
+      {{.format = PictureEncoding::kKeyedPng, .key = RGB(0, 255, 204)}, 6, 8},
+      {{.format = PictureEncoding::kJpeg, .quality = 92, .jpegMode = 1}, -1, 8},
+  };
+  for (const auto& c : cases) {
+    std::vector<BYTE> bytes;
+    ASSERT_TRUE(EncodeServerPicture(*made.image, c.encoding, bytes)) << c.colourType;
+    const std::string file(bytes.begin(), bytes.end());
+    autotest::DecodedPicture picture;
+    if (c.colourType < 0) {
+      ASSERT_TRUE(autotest::DecodeJpeg(file, picture));
+      EXPECT_EQ(picture.width, 360);
+      continue;
+    }
+    ASSERT_TRUE(autotest::DecodePng(file, picture)) << c.colourType;
+    EXPECT_EQ(picture.width, 360);
+    EXPECT_EQ(picture.height, 180);
+    EXPECT_EQ(picture.colourType, c.colourType);
+    EXPECT_EQ(picture.bitDepth, c.bitDepth);
+    if (c.colourType != 6) continue;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    int clear = 0, opaque = 0;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 360; ++x) {
+        const uint8_t* p = rgba.data() + (y * 360 + x) * 4;
+        const bool key = PixelAt(*made.image, x, y) == 0x00FFCCu;
+        (key ? clear : opaque) += p[3] == (key ? 0 : 255);
+      }
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(clear + opaque, 360 * 180);
+  }
+}
