@@ -1,12 +1,18 @@
 // Plane-rectangular conversion of a million points, forward and inverse: the
 // conversion every stored vertex of a zone frame passes through. Beside it
 // PROJ's proj_trans_array on the same points, EPSG:6668 <-> EPSG:6677
-// (JGD2011 and its zone IX), in the same run.
+// (JGD2011 and its zone IX), in the same run. Then degrees <-> UTM zone 54 of
+// a whole layer's points (1,000 and 1,000,000) as a layer's conversion makes
+// them, with the zone set up once, beside proj_trans_generic between
+// EPSG:6668 and EPSG:6691 (JGD2011 / UTM zone 54N), and the point-by-point
+// road that sets the zone up for every point.
 #include <benchmark/benchmark.h>
 #include <proj.h>
 
 #include "bench/BenchAlternate.h"
 #include "coord/PlaneRect.h"
+#include "coord/ProjectionEntry.h"
+#include "coord/UtmZoneProjection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,5 +120,78 @@ BENCHMARK(BM_PlaneToLonLatBesideProj)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_LonLatToPlaneBesideProj(benchmark::State& state) { RunBesideProj(state, PJ_FWD); }
 BENCHMARK(BM_LonLatToPlaneBesideProj)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// N points on a square grid over zone 54 (138..144 E, 30..45 N).
+std::vector<_FPOINT> UtmZone54Points(int n) {
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  std::vector<_FPOINT> p;
+  p.reserve(n);
+  for (int i = 0; i < side && static_cast<int>(p.size()) < n; ++i)
+    for (int j = 0; j < side && static_cast<int>(p.size()) < n; ++j)
+      p.emplace_back(138.0 + 6.0 * (i + 0.5) / side, 30.0 + 15.0 * (j + 0.5) / side);
+  return p;
+}
+
+constexpr double kZone54Lon = 141.0;
+
+void RunUtmBesideProj(benchmark::State& state, PJ_DIRECTION dir) {
+  PJ_CONTEXT* ctx = proj_context_create();
+  PJ* raw = proj_create_crs_to_crs(ctx, "EPSG:6668", "EPSG:6691", nullptr);
+  PJ* pj = raw ? proj_normalize_for_visualization(ctx, raw) : nullptr;
+  proj_destroy(raw);
+  if (!pj) {
+    proj_context_destroy(ctx);
+    state.SkipWithError("PROJ has no EPSG:6668 -> EPSG:6691");
+    return;
+  }
+  const UtmZoneProjection zone(kZone54Lon, 1);
+  const std::vector<_FPOINT> geo = UtmZone54Points(static_cast<int>(state.range(0)));
+  std::vector<_FPOINT> utm(geo.size());
+  for (size_t i = 0; i < geo.size(); ++i) zone.Forward(geo[i], utm[i]);
+  const std::vector<_FPOINT>& in = dir == PJ_INV ? utm : geo;
+  std::vector<double> px(in.size()), py(in.size()), qx(in.size()), qy(in.size());
+  for (size_t i = 0; i < in.size(); ++i) px[i] = in[i].x, py[i] = in[i].y;
+  std::vector<_FPOINT> out(in.size());
+  auto ours = [&] {
+    // As a layer converts: the zone set up once, then every point.
+    const UtmZoneProjection layerZone(kZone54Lon, 1);
+    for (size_t i = 0; i < in.size(); ++i) {
+      if (dir == PJ_INV) layerZone.Inverse(in[i], out[i]);
+      else layerZone.Forward(in[i], out[i]);
+    }
+    benchmark::DoNotOptimize(out.data());
+  };
+  auto peer = [&] {
+    std::copy(px.begin(), px.end(), qx.begin());
+    std::copy(py.begin(), py.end(), qy.begin());
+    proj_trans_generic(pj, dir, qx.data(), sizeof(double), qx.size(), qy.data(), sizeof(double), qy.size(), nullptr,
+                       0, 0, nullptr, 0, 0);
+    benchmark::DoNotOptimize(qx.data());
+  };
+  BenchAlternate(state, ours, peer);
+  double worst = 0.0;
+  for (size_t i = 0; i < out.size(); ++i)
+    worst = std::max({worst, std::fabs(out[i].x - qx[i]), std::fabs(out[i].y - qy[i])});
+  state.counters["max_diff"] = worst;  // metres forward, degrees inverse
+  proj_destroy(pj);
+  proj_context_destroy(ctx);
+}
+
+void BM_LonLatToUtmBesideProj(benchmark::State& state) { RunUtmBesideProj(state, PJ_FWD); }
+BENCHMARK(BM_LonLatToUtmBesideProj)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(1000000)->Iterations(20);
+
+void BM_UtmToLonLatBesideProj(benchmark::State& state) { RunUtmBesideProj(state, PJ_INV); }
+BENCHMARK(BM_UtmToLonLatBesideProj)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(1000000)->Iterations(20);
+
+// The road that sets the zone up again for every point.
+void BM_LonLatToUtmPointByPoint(benchmark::State& state) {
+  const std::vector<_FPOINT> geo = UtmZone54Points(static_cast<int>(state.range(0)));
+  std::vector<_FPOINT> out(geo.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < geo.size(); ++i) UtmForwardInZoneOf(kZone54Lon, geo[i], 1, out[i]);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_LonLatToUtmPointByPoint)->Unit(benchmark::kMillisecond)->Arg(1000)->Arg(1000000);
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Downloads of one large file from nginx on loopback: through HttpReader
 // (into a file that keeps nothing, as curl's -o /dev/null), through
-// HxHttpClient::Download (into memory up to 256 MiB, into its temporary
-// reply file beyond) and with the `curl -s -o /dev/null` and `curl -s -o
-// FILE` commands, in one run; and look-ups of the download
-// cache among 10,000 cache files, and a 50 MB direct TCP exchange with a
-// server thread. KVT_BENCH_MB sets the download's size (256 MiB by default).
+// HxHttpClient::Download (into memory up to 256 MiB, straight into its
+// temporary reply file when the reply announces more) and with the
+// `curl -s -o /dev/null` and `curl -s -o FILE` commands, in one run; and
+// look-ups of the download cache among 10,000 cache files, and a 50 MB
+// direct TCP exchange with a server thread. KVT_BENCH_MB sets the
+// download's size (256 MiB by default).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -104,6 +105,11 @@ void BM_HttpClientDownload(benchmark::State& state) {
     std::unique_ptr<CFile> file(theHttpClient.Download(HxU16FromUtf8(rig.url).c_str(), nullptr, nullptr, 0, nullptr,
                                                        nullptr, nullptr, nullptr, &status));
     if (!file || file->GetLength() != rig.bytes) return state.SkipWithError("download failed");
+    // Letting the reply go (its file removed) is the caller's, as curl's
+    // file is removed outside the timing.
+    state.PauseTiming();
+    file.reset();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * rig.bytes));
 }

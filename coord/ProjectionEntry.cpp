@@ -3,6 +3,7 @@
 #include "coord/PlaneRect.h"
 #include "coord/TmParams.h"
 #include "coord/TmSeries.h"
+#include "coord/UtmZoneProjection.h"
 #include "util/HxAngle.h"
 #include "util/HxFormat.h"
 
@@ -27,21 +28,11 @@ int PlaneRectToPlaneRect(int zoneFrom, const _FPOINT& plane, int zoneTo, _FPOINT
 }
 
 int UtmForwardInZoneOf(double zoneLon, const _FPOINT& geo, int datum, _FPOINT& utm) {
-  TmParams tm;
-  tm.SetZoneFromLon(zoneLon);
-  double e = 0.0, n = 0.0;
-  const int ok = TmForward(tm, geo.x, geo.y, &e, &n, 0, datum);
-  utm = _FPOINT(e, n, geo.z);
-  return ok;
+  return UtmZoneProjection(zoneLon, datum).Forward(geo, utm);
 }
 
 int UtmInverseInZoneOf(double zoneLon, const _FPOINT& utm, int datum, _FPOINT& geo) {
-  TmParams tm;
-  tm.SetZoneFromLon(zoneLon);
-  double lon = 0.0, lat = 0.0;
-  const int ok = TmInverse(tm, utm.x, utm.y, &lon, &lat, datum);
-  geo = _FPOINT(lon, lat, utm.z);
-  return ok;
+  return UtmZoneProjection(zoneLon, datum).Inverse(utm, geo);
 }
 
 int UtmOrSeriesForward(const _FPOINT& geo, _FPOINT& utm, double zoneLon, double seriesLon, int datum,

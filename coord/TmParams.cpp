@@ -22,9 +22,17 @@ constexpr double kNegativeLonShift = 2.0 * pi + 1e-10;
 
 }  // namespace
 
-double TmParams::Arc(double lat) const {
-  return ap * lat - bp * std::sin(2.0 * lat) + cp * std::sin(4.0 * lat) - dp * std::sin(6.0 * lat) +
-         ep * std::sin(8.0 * lat);
+double TmParams::Arc(double lat) const { return ArcOf(lat, std::sin(lat), std::cos(lat)); }
+
+// The meridian arc's series in the sines of 2, 4, 6 and 8 times the latitude,
+// made from the latitude's own sine and cosine by the double- and
+// sum-angle formulas.
+double TmParams::ArcOf(double lat, double s, double c) const {
+  if (lat == 0.0) return 0.0;
+  const double s2 = 2.0 * s * c, c2 = (c - s) * (c + s);
+  const double s4 = 2.0 * s2 * c2, c4 = (c2 - s2) * (c2 + s2);
+  const double s6 = s4 * c2 + c4 * s2, s8 = 2.0 * s4 * c4;
+  return ap * lat - bp * s2 + cp * s4 - dp * s6 + ep * s8;
 }
 
 int TmParams::SetTm(double pa, double pf, double lat0, double lon0, double fe, double fn, double k0) {
@@ -77,7 +85,7 @@ void TmParams::GetTm(double* pa, double* pf, double* lat0, double* lon0, double*
   if (k0) *k0 = scale;
 }
 
-int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing) {
+int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing) const {
   int bits = 0;
   if (lat < -kMaxLat || lat > kMaxLat) bits |= kTmLatError;
   if (lon > pi) lon -= 2.0 * pi;
@@ -94,12 +102,14 @@ int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing)
   if (dl < -pi) dl += 2.0 * pi;
   if (std::fabs(dl) < kOnMeridianLon) dl = 0.0;
 
-  const double s = std::sin(lat), c = std::cos(lat), t = std::tan(lat);
+  double s = 0.0, c = 0.0;
+  ::sincos(lat, &s, &c);
+  const double t = s / c;
   const double c2 = c * c, c3 = c2 * c, c5 = c3 * c2, c7 = c5 * c2;
   const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
   const double eta = ebs * c2, eta2 = eta * eta, eta3 = eta2 * eta, eta4 = eta3 * eta;
-  const double nu = a / std::sqrt(1.0 - es * std::pow(s, 2));
-  const double m = Arc(lat), m0 = Arc(originLat);
+  const double nu = a / std::sqrt(1.0 - es * s * s);
+  const double m = ArcOf(lat, s, c), m0 = Arc(originLat);
 
   const double t2n = nu * s * c * scale / 2.0;
   const double t3n = nu * s * c3 * scale * (5.0 - t2 + 9.0 * eta + 4.0 * eta2) / 24.0;
@@ -108,8 +118,9 @@ int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing)
                       680.0 * t2 * eta2 + 88.0 * eta4 - 600.0 * t2 * eta3 - 192.0 * t2 * eta4) /
                      720.0;
   const double t5n = nu * s * c7 * scale * (1385.0 - 3111.0 * t2 + 543.0 * t4 - t6) / 40320.0;
-  *northing = falseNorthing + (m - m0) * scale + std::pow(dl, 2) * t2n + std::pow(dl, 4) * t3n +
-              std::pow(dl, 6) * t4n + std::pow(dl, 8) * t5n;
+  const double dl2 = dl * dl, dl3 = dl2 * dl, dl4 = dl2 * dl2, dl5 = dl4 * dl, dl6 = dl4 * dl2, dl7 = dl6 * dl,
+               dl8 = dl4 * dl4;
+  *northing = falseNorthing + (m - m0) * scale + dl2 * t2n + dl4 * t3n + dl6 * t4n + dl8 * t5n;
 
   const double t6e = nu * c * scale;
   const double t7e = nu * c3 * scale * (1.0 - t2 + eta) / 6.0;
@@ -118,27 +129,38 @@ int TmParams::GeoToTm(double lat, double lon, double* easting, double* northing)
                       64.0 * t2 * eta2 - 24.0 * t2 * eta3) /
                      120.0;
   const double t9e = nu * c7 * scale * (61.0 - 479.0 * t2 + 179.0 * t4 - t6) / 5040.0;
-  *easting = falseEasting + dl * t6e + std::pow(dl, 3) * t7e + std::pow(dl, 5) * t8e + std::pow(dl, 7) * t9e;
+  *easting = falseEasting + dl * t6e + dl3 * t7e + dl5 * t8e + dl7 * t9e;
   return bits;
 }
 
-int TmParams::TmToGeo(double easting, double northing, double* lat, double* lon) {
+int TmParams::TmToGeo(double easting, double northing, double* lat, double* lon) const {
   int bits = 0;
   if (easting < falseEasting - deltaEasting || easting > falseEasting + deltaEasting) bits |= kTmEastingError;
   if (northing < falseNorthing - deltaNorthing || northing > falseNorthing + deltaNorthing)
     bits |= kTmNorthingError;
 
-  const double sr0 = a * (1.0 - es) / std::pow(std::sqrt(1.0 - es * std::pow(std::sin(0.0), 2)), 3);
+  // The meridian's radius of curvature at the equator.
+  const double sr0 = a * (1.0 - es);
   const double m = Arc(originLat) + (northing - falseNorthing) / scale;
+  // The footpoint latitude by Newton's steps on the meridian arc (whose
+  // derivative is the meridian's radius of curvature), at most five; they
+  // end once a step is below 1e-15 radians (a few nanometres).
   double phi1 = m / sr0;
   for (int i = 0; i < 5; ++i) {
-    const double sr = a * (1.0 - es) / std::pow(std::sqrt(1.0 - es * std::pow(std::sin(phi1), 2)), 3);
-    phi1 = phi1 + (m - Arc(phi1)) / sr;
+    double s1 = 0.0, c1 = 0.0;
+    ::sincos(phi1, &s1, &c1);
+    const double w = 1.0 - es * s1 * s1;
+    const double sr = a * (1.0 - es) / (w * std::sqrt(w));
+    const double step = (m - ArcOf(phi1, s1, c1)) / sr;
+    phi1 = phi1 + step;
+    if (!(std::fabs(step) >= 1e-15)) break;
   }
-  const double sn = std::sin(phi1);
-  const double rho = a * (1.0 - es) / std::pow(std::sqrt(1.0 - es * sn * sn), 3);
-  const double nu = a / std::sqrt(1.0 - es * sn * sn);
-  const double c = std::cos(phi1), t = std::tan(phi1);
+  double sn = 0.0, c = 0.0;
+  ::sincos(phi1, &sn, &c);
+  const double t = sn / c;
+  const double w = 1.0 - es * sn * sn, rootW = std::sqrt(w);
+  const double rho = a * (1.0 - es) / (w * rootW);
+  const double nu = a / rootW;
   const double t2 = t * t, t4 = t2 * t2;
   const double eta = ebs * c * c, eta2 = eta * eta, eta3 = eta2 * eta, eta4 = eta3 * eta;
   double d = easting - falseEasting;
@@ -233,23 +255,47 @@ int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, doub
   if (latDeg > 71 && lonDeg > 32 && lonDeg < 42) z = 37;
   if (zoneOverride) z = zoneOverride;
 
-  const double lon0 = UtmCentralMeridianRad(z);
   *zone = z;
   *hemisphere = lat < 0.0 ? 'S' : 'N';
-  SetTm(utmA, utmF, 0.0, lon0, 500000.0, 0.0, 0.9996);
+  SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(z), 500000.0, 0.0, 0.9996);
+  return TmToUtmBits(lat, lon, easting, northing);
+}
+
+int TmParams::TmToUtmBits(double lat, double lon, double* easting, double* northing) const {
+  int bits = 0;
   GeoToTm(lat, lon, easting, northing);
   if (*easting < 100000.0 || *easting > 900000.0) bits |= kUtmEastingError;
   if (*northing < -10000000.0 || *northing > 10000000.0) bits |= kUtmNorthingError;
   return bits;
 }
 
+int TmParams::SetUtmZone() {
+  if (zoneOverride < 1 || zoneOverride > 60) return kUtmZoneError;
+  return SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(zoneOverride), 500000.0, 0.0, 0.9996) ? kUtmAError : 0;
+}
+
+int TmParams::GeoToUtmInZone(double lat, double lon, double* easting, double* northing) const {
+  int bits = 0;
+  if (!(lat >= kUtmMinLat && lat <= kMaxLat)) bits |= kUtmLatError;
+  if (!(lon >= -pi && lon <= 2.0 * pi)) bits |= kUtmLonError;
+  if (bits) return bits;
+  if (lat > -kEquatorLat && lat < 0.0) lat = 0.0;
+  if (lon < 0.0) lon += kNegativeLonShift;
+  return TmToUtmBits(lat, lon, easting, northing);
+}
+
 int TmParams::UtmToGeo(int zone, char hemisphere, double easting, double northing, double* lat, double* lon) {
   int bits = 0;
   if (zone < 1 || zone > 60) bits |= kUtmZoneError;
   if (hemisphere != 'S' && hemisphere != 'N') bits |= kUtmHemisphereError;
+  SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(zone), 500000.0, 0.0, 0.9996);
+  return bits | UtmToGeoInZone(easting, northing, lat, lon);
+}
+
+int TmParams::UtmToGeoInZone(double easting, double northing, double* lat, double* lon) const {
+  int bits = 0;
   if (easting < 100000.0 || easting > 900000.0) bits |= kUtmEastingError;
   if (northing < -10000000.0 || northing > 10000000.0) bits |= kUtmNorthingError;
-  SetTm(utmA, utmF, 0.0, UtmCentralMeridianRad(zone), 500000.0, 0.0, 0.9996);
   const int tm = TmToGeo(easting, northing, lat, lon);
   bits |= tm & (kTmEastingError | kTmNorthingError);
   if (*lat < kUtmMinLat || *lat > kMaxLat) bits |= kUtmNorthingError;

@@ -64,14 +64,21 @@ public:
             double falseNorthing, double scale);
   void GetTm(double* a, double* f, double* originLat, double* centralMeridian, double* falseEasting,
              double* falseNorthing, double* scale) const;
-  int GeoToTm(double lat, double lon, double* easting, double* northing);
-  int TmToGeo(double easting, double northing, double* lat, double* lon);
+  int GeoToTm(double lat, double lon, double* easting, double* northing) const;
+  int TmToGeo(double easting, double northing, double* lat, double* lon) const;
 
   // UTM layer (radians).
   int SetUtm(double a, double f, int zone);
   void GetUtm(double* a, double* f, int* zone) const;
   int GeoToUtm(double lat, double lon, int* zone, char* hemisphere, double* easting, double* northing);
   int UtmToGeo(int zone, char hemisphere, double easting, double northing, double* lat, double* lon);
+  // The UTM layer in the zone override, set up once for many points:
+  // SetUtmZone sets the Transverse Mercator layer for the zone (a zone
+  // error without one), then GeoToUtmInZone and UtmToGeoInZone (northern
+  // hemisphere) give what GeoToUtm and UtmToGeo give in that zone.
+  int SetUtmZone();
+  int GeoToUtmInZone(double lat, double lon, double* easting, double* northing) const;
+  int UtmToGeoInZone(double easting, double northing, double* lat, double* lon) const;
 
   // Degree-level helpers.
   int SetZoneFromLon(double lon);
@@ -80,7 +87,11 @@ public:
   int UtmToDeg(double easting, double northing, double* lon, double* lat, int zone, char hemisphere);
 
 private:
+  // The meridian arc from the equator to lat; ArcOf takes the latitude's sine and cosine.
   double Arc(double lat) const;
+  double ArcOf(double lat, double s, double c) const;
+  // GeoToTm on the layer as set, with the UTM easting and northing bits.
+  int TmToUtmBits(double lat, double lon, double* easting, double* northing) const;
 };
 
 // Degree-level forward: 1 on success, 0 on any UTM error bit. With

@@ -1,9 +1,15 @@
 // A network as a topological layer (nodes, one arc per distinct edge, one
 // polygon per triangle) and back from a layer of triangles.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -21,6 +27,68 @@ void FinishLayer(KvtLayer* layer, const KvtTin& tin, int arcs, int pols) {
   layer->SetAllTimes(0);
   layer->SetTitle(HxFormat(u"TinLayer[%s]", tin.GetTitle().c_str()));
 }
+
+// True when no two of the points lie within eps of each other in both x
+// and y (and all are finite).
+bool PointsApart(const _FPOINT* points, int n, double eps) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return false;
+  std::vector<int> order(static_cast<size_t>(n));
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [points](int a, int b) { return points[a].x < points[b].x; });
+  for (size_t i = 0; i < order.size(); ++i) {
+    const _FPOINT& p = points[order[i]];
+    for (size_t j = i + 1; j < order.size() && points[order[j]].x - p.x <= eps; ++j)
+      if (std::fabs(points[order[j]].y - p.y) <= eps) return false;
+  }
+  return true;
+}
+
+// The distinct sides of the triangles, numbered in the order they first
+// come, each with the numbers (from 0) of its end points in that first
+// direction. The line quad tree matches end points within its epsilon;
+// where no two points lie that close, matching by point numbers gives the
+// same sides, and the table does so without the tree.
+class TinSideTable {
+public:
+  // points[1..n]; room for `sides` sides.
+  bool Init(const _FPOINT* points, int n, int sides) {
+    m_points = points;
+    m_byNumber = PointsApart(points + 1, n, m_tree.epsilon);
+    if (!m_byNumber) return m_tree.Build(n, const_cast<_FPOINT*>(points + 1), sides, nullptr, 50) != 0;
+    m_ends.reserve(static_cast<size_t>(sides));
+    m_index.reserve(static_cast<size_t>(sides));
+    return true;
+  }
+  // The side from point a to point b (numbers from 1); -1 on failure.
+  int Add(int a, int b) {
+    if (!m_byNumber) return m_tree.AddSegment(m_points[a], m_points[b]);
+    const uint64_t key = (static_cast<uint64_t>(std::min(a, b)) << 32) | static_cast<uint32_t>(std::max(a, b));
+    const auto [it, added] = m_index.try_emplace(key, static_cast<int>(m_ends.size()));
+    if (added) m_ends.emplace_back(a - 1, b - 1);
+    return it->second;
+  }
+  int Count() const { return m_byNumber ? static_cast<int>(m_ends.size()) : m_tree.GetSegmentCount(); }
+  bool Ends(int s, int* first, int* second) const {
+    if (m_byNumber) {
+      *first = m_ends[static_cast<size_t>(s)].first;
+      *second = m_ends[static_cast<size_t>(s)].second;
+      return true;
+    }
+    const LineSegmentRecord* r = m_tree.GetSegmentRecord(s);
+    if (!r) return false;
+    *first = r->first;
+    *second = r->second;
+    return true;
+  }
+
+private:
+  const _FPOINT* m_points = nullptr;
+  bool m_byNumber = false;
+  LINEQuadTree m_tree;
+  std::vector<std::pair<int, int>> m_ends;
+  std::unordered_map<uint64_t, int> m_index;
+};
 
 int* NewList(KvtLayer* layer, int n) { return static_cast<int*>(layer->ReallocMem(nullptr, 0, n * 4)); }
 
@@ -111,9 +179,9 @@ KvtLayer* KvtTin::ToLineLayer(HxProgress* progress) {
   if (T <= 0 || P <= 0) return nullptr;
   auto layer = std::make_unique<KvtLayer>();
   static_cast<CoordInfo*>(layer.get())->SetData(GetCoordInfo());
-  LINEQuadTree tree;
+  TinSideTable sides;
   std::vector<int> sideSegment(static_cast<size_t>(T) * 3 + 3, -1);
-  if (!tree.Build(P, m_pPoint + 1, 3 * T, nullptr, 50)) return nullptr;
+  if (!sides.Init(m_pPoint, P, 3 * T)) return nullptr;
   const int total1 = 5 * T + P;
   const int mask1 = progress ? static_cast<int>(HxProgress::GetStepMask(total1)) : 0;
   int step = 0;
@@ -125,12 +193,12 @@ KvtLayer* KvtTin::ToLineLayer(HxProgress* progress) {
     for (int k = 0; k < 3; ++k) {
       const int a = tri.corner[kSide[k][0]], b = tri.corner[kSide[k][1]];
       if (a < 1 || a > P || b < 1 || b > P) return nullptr;
-      const int s = tree.AddSegment(m_pPoint[a], m_pPoint[b]);
+      const int s = sides.Add(a, b);
       if (s < 0) return nullptr;
       sideSegment[static_cast<size_t>(t) * 3 + k] = s;
     }
   }
-  const int S = tree.GetSegmentCount();
+  const int S = sides.Count();
   int live = 0;
   for (int t = 1; t <= T; ++t) live += m_pTri[t].key > 0;
   if (!layer->ReserveNodes(P) || !layer->ReserveArcs(S) || !layer->ReservePols(live)) return nullptr;
@@ -138,11 +206,13 @@ KvtLayer* KvtTin::ToLineLayer(HxProgress* progress) {
   const int mask2 = progress ? static_cast<int>(HxProgress::GetStepMask(total2)) : 0;
   // Node arc lists: +arc where the arc starts, -arc where it ends.
   std::vector<int> degree(static_cast<size_t>(P) + 1, 0);
+  std::vector<std::pair<int, int>> ends(static_cast<size_t>(S));
   for (int s = 0; s < S; ++s) {
-    const LineSegmentRecord* r = tree.GetSegmentRecord(s);
-    if (!r || r->first < 0 || r->first >= P || r->second < 0 || r->second >= P) return nullptr;
-    ++degree[r->first + 1];
-    ++degree[r->second + 1];
+    int first = -1, second = -1;
+    if (!sides.Ends(s, &first, &second) || first < 0 || first >= P || second < 0 || second >= P) return nullptr;
+    ends[static_cast<size_t>(s)] = {first, second};
+    ++degree[first + 1];
+    ++degree[second + 1];
   }
   layer->SetTableCount(KIND_NODE, P);
   for (int i = 1; i <= P; ++i) {
@@ -158,8 +228,7 @@ KvtLayer* KvtTin::ToLineLayer(HxProgress* progress) {
   layer->SetTableCount(KIND_ARC, S);
   for (int s = 0; s < S; ++s) {
     if (!Poll(progress, step, mask2, total2)) return nullptr;
-    const LineSegmentRecord* r = tree.GetSegmentRecord(s);
-    const int from = r->first + 1, to = r->second + 1;
+    const int from = ends[static_cast<size_t>(s)].first + 1, to = ends[static_cast<size_t>(s)].second + 1;
     _NODE* n1 = layer->GetNode(from, 1);
     _NODE* n2 = layer->GetNode(to, 1);
     n1->A[n1->nA++] = s + 1;

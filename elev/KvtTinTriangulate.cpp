@@ -38,6 +38,49 @@ double PerturbWeight(int i) {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
+// The third points found on either side of each edge, by edge key: open
+// addressing with linear probing (key 0 marks a free slot: an edge's key
+// never is 0, its points being numbered from 1). A reference it hands out
+// holds until the next look-up of a new edge.
+template <class Value>
+class EdgeTable {
+public:
+  void Reserve(size_t n) {
+    size_t capacity = 16;
+    while (capacity < 2 * n) capacity *= 2;
+    if (capacity > m_slots.size()) Rehash(capacity);
+  }
+  Value& operator[](uint64_t key) {
+    if (2 * (m_used + 1) > m_slots.size()) Rehash(std::max<size_t>(16, 2 * m_slots.size()));
+    Slot* slot = Probe(key);
+    if (slot->key == 0) {
+      slot->key = key;
+      ++m_used;
+    }
+    return slot->value;
+  }
+
+private:
+  struct Slot {
+    uint64_t key = 0;
+    Value value{};
+  };
+  Slot* Probe(uint64_t key) {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (m_slots[i].key != 0 && m_slots[i].key != key) i = (i + 1) & mask;
+    return &m_slots[i];
+  }
+  void Rehash(size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(m_slots);
+    for (const Slot& s : old)
+      if (s.key != 0) *Probe(s.key) = s;
+  }
+  std::vector<Slot> m_slots;
+  size_t m_used = 0;
+};
+
 class TinFront {
 public:
   explicit TinFront(KvtTin& tin) : m_tin(tin), m_p(tin.m_pPoint) {}
@@ -86,7 +129,7 @@ private:
   KvtTin& m_tin;
   const _FPOINT* m_p;
   double m_minCell = 0;
-  std::unordered_map<uint64_t, Sides> m_edges;
+  EdgeTable<Sides> m_edges;
   std::unordered_map<uint64_t, int> m_hullOuter;  // edge -> its empty side
   std::vector<Task> m_tasks;
 };
@@ -320,7 +363,7 @@ int TinFront::Run() {
   if (m_tin.m_nPoint < 3 || !m_tin.m_pGrid) return 1;
   m_minCell = std::min(m_tin.m_fCellW, m_tin.m_fCellH);
   try {
-    m_edges.reserve(static_cast<size_t>(m_tin.m_nPoint) * 3);
+    m_edges.Reserve(static_cast<size_t>(m_tin.m_nPoint) * 3);
     MarkHull();
     // Triangles already present (kept from an earlier network whose circles
     // stay empty) start the front; otherwise one Delaunay edge does.

@@ -52,6 +52,16 @@ void CMemFile::GrowFile(uint64_t newLength) {
   m_nBufferSize = size;
 }
 
+void CMemFile::Reserve(uint64_t bytes) {
+  if (bytes <= m_nBufferSize) return;
+  if (!m_bAutoDelete) throw CMemoryException();
+  BYTE* b = m_lpBuffer ? Realloc(m_lpBuffer, bytes) : Alloc(bytes);
+  if (!b) throw CMemoryException();
+  HxAdviseLargeBlock(b, bytes);
+  m_lpBuffer = b;
+  m_nBufferSize = bytes;
+}
+
 uint64_t CMemFile::Seek(int64_t offset, unsigned from) {
   int64_t base = from == current ? static_cast<int64_t>(m_nPosition)
                  : from == end   ? static_cast<int64_t>(m_nFileSize)

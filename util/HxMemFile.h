@@ -30,6 +30,10 @@ public:
   void Flush() override {}
   void Close() override;
 
+  // Room for at least `bytes` without changing the length or filling
+  // anything; CMemoryException when it cannot be had or the buffer is not
+  // the file's own.
+  void Reserve(uint64_t bytes);
   const BYTE* GetBufferPtr() const { return m_lpBuffer; }
   uint64_t GetBufferSize() const { return m_nBufferSize; }
 

@@ -8,6 +8,7 @@
 
 #include "coord/ProjectionEntry.h"
 #include "coord/TmParams.h"
+#include "coord/UtmZoneProjection.h"
 #include "coord/UtmZones.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
@@ -96,9 +97,10 @@ int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol,
   const int datum = DatumOf(target);
   const int cm = UtmCentralMeridian(static_cast<int>(target.UtmZone));
   layer.SetKeyDouble(u"UTM_REF", cm);
+  const UtmZoneProjection utmZone(cm, datum);
   auto forward = [&](const _FPOINT& g) {
     _FPOINT u;
-    UtmForwardInZoneOf(cm, g, datum, u);
+    utmZone.Forward(g, u);
     return u;
   };
   CoordInfo b;
@@ -158,9 +160,10 @@ int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol,
   newFrame.SetData(nf);
   if (paper) newFrame.ConvertToPaper();
   LoadDeferred(layer, 0, nullptr);
+  const UtmZoneProjection besselZone(cm, 0);
   const double step = DensifyStep(layer, tol, newFrame, [&](const _FPOINT& g) {
     _FPOINT u;
-    UtmForwardInZoneOf(cm, g, 0, u);
+    besselZone.Forward(g, u);
     return u;
   });
   DensifyArcs(layer, step, true);
@@ -174,10 +177,10 @@ int DegToUtm(KvtLayer& layer, const _COORDINFO& target, int options, double tol,
 int UtmToDeg(KvtLayer& layer, const _COORDINFO& target, int /*options*/, double tol, HxProgress* progress) {
   if (!layer.IsRectNoKei()) return 0;
   const int datum = DatumOf(target);
-  const int cm = UtmCentralMeridian(static_cast<int>(target.UtmZone));
+  const UtmZoneProjection utmZone(UtmCentralMeridian(static_cast<int>(target.UtmZone)), datum);
   auto inverse = [&](const _FPOINT& u) {
     _FPOINT g;
-    UtmInverseInZoneOf(cm, u, datum, g);
+    utmZone.Inverse(u, g);
     return g;
   };
   CoordInfo b;
@@ -204,11 +207,11 @@ int RectToDeg(KvtLayer& layer, const _COORDINFO& target, int /*options*/, HxProg
   if (!layer.IsType(1)) return 0;
   const int datum = DatumOf(target);
   const int zone = static_cast<int>(layer.Info().RectKei);
-  const int cm = UtmCentralMeridian(static_cast<int>(layer.Info().UtmZone));
+  const UtmZoneProjection utmZone(UtmCentralMeridian(static_cast<int>(layer.Info().UtmZone)), datum);
   Finish(layer, target, true, [&](const _FPOINT& p) {
     _FPOINT g = p;
     if (zone == 0)
-      UtmInverseInZoneOf(cm, p, datum, g);
+      utmZone.Inverse(p, g);
     else
       PlaneRectToLonLat(zone, p, g, datum, nullptr);
     return g;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -46,19 +47,38 @@ void AddPair(std::u16string& body, const char16_t* key, const std::u16string& va
 // none can be made).
 CFile* NewReplyFile() { return HxCreateTempHxFile(1); }
 
-// A reply up to this size stays in memory; a larger one goes on into a
-// temporary reply file.
+// A reply up to this size stays in memory; a larger one goes into a
+// temporary reply file (the test hook may set a smaller size).
 constexpr uint64_t kReplyInMemory = uint64_t{256} << 20;
+std::atomic<uint64_t> g_replyInMemory{kReplyInMemory};
 
-// The reply while it arrives: in a memory file (which grows geometrically)
-// while it stays within kReplyInMemory and memory can be had, then in a
-// temporary reply file that takes over what memory held. Take hands over
-// the one that holds it.
+// The reply while it arrives. One announced as larger than the in-memory
+// size goes straight into a temporary reply file; a smaller one fills a
+// memory file that gets the announced length at once (reserved, never
+// zero-filled). Without a length the memory file grows geometrically, and
+// a reply that outgrows the in-memory size, or memory, goes on into a reply
+// file that takes over what memory held. Take hands over the one that holds it.
 class ReplyBuffer : public CFile {
 public:
+  ReplyBuffer() : m_limit(g_replyInMemory.load()) {}
+
+  // Before the first byte: the announced length (0: none).
+  void Expect(uint64_t length) {
+    if (m_file || m_memory->GetLength() > 0 || length == 0) return;
+    if (length > m_limit) {
+      m_memory.reset();
+      m_file.reset(NewReplyFile());
+      return;
+    }
+    try {
+      m_memory->Reserve(length);
+    } catch (const CMemoryException&) {
+      // no memory for it at once: it grows as it arrives
+    }
+  }
   void Write(const void* data, unsigned count) override {
     if (!m_file) {
-      if (m_memory->GetLength() + count <= kReplyInMemory) {
+      if (m_memory->GetLength() + count <= m_limit) {
         try {
           return m_memory->Write(data, count);
         } catch (const CMemoryException&) {
@@ -87,6 +107,7 @@ public:
   std::unique_ptr<CFile> Take() { return m_file ? std::move(m_file) : std::unique_ptr<CFile>(std::move(m_memory)); }
 
 private:
+  const uint64_t m_limit;
   std::unique_ptr<HxMemFile> m_memory = std::make_unique<HxMemFile>(TRUE);
   std::unique_ptr<CFile> m_file;
 };
@@ -94,6 +115,8 @@ private:
 }  // namespace
 
 HxHttpClient::HxHttpClient() { SetAgentName(nullptr); }
+
+void HxHttpClient::SetReplyInMemoryForTest(uint64_t bytes) { g_replyInMemory = bytes ? bytes : kReplyInMemory; }
 
 HxHttpClient& HxHttpClient::LoadSettings() {
   {
@@ -432,6 +455,7 @@ CFile* HxHttpClient::Download(const char16_t* url, const char16_t* user, const c
   request.m_strParams = BuildParams(special.c_str(), user, password, filePath, refPath, comment, flags);
   ReplyBuffer reply;
   request.m_pDest = &reply;
+  request.m_onLength = [&reply](uint64_t length) { reply.Expect(length); };
   request.m_pProgress = progress;
   request.m_nFlags = flags;
   request.Execute();

@@ -33,6 +33,8 @@ public:
 
   // Reads the "HxHttpClient" settings the first time; returns the client.
   HxHttpClient& LoadSettings();
+  // Test hook: the largest reply Download keeps in memory (0: 256 MiB again).
+  static void SetReplyInMemoryForTest(uint64_t bytes);
   int IsLoaded() const;
 
   // A file of the service, positioned at its start (the caller releases it
@@ -42,6 +44,8 @@ public:
                  const char16_t* filePath, const char16_t* refPath, const char16_t* comment, HxProgress* progress,
                  std::u16string* outPath, int* outStatus);
   // One request; the reply file or null, with the status word in *outStatus.
+  // A reply up to 256 MiB is kept in memory, a larger one (or one announced
+  // as larger) in a temporary reply file.
   CFile* Download(const char16_t* url, const char16_t* user, const char16_t* password, uint32_t flags,
                   const char16_t* filePath, const char16_t* refPath, const char16_t* comment, HxProgress* progress,
                   int* outStatus);

@@ -73,9 +73,10 @@ int HxHttpClientRequest::Execute() {
       started = true;
       m_nStatus = StatusOfHeaders(response.headers);
       keep = m_pDest && (m_nStatus == 200 || m_nStatus > 1000);
-      if (keep && m_pProgress) {
+      if (keep) {
         expected = ContentLengthOf(response.headers);
-        if (expected == 0) m_pProgress->SetTotalUnknown();
+        if (m_onLength) m_onLength(expected);
+        if (expected == 0 && m_pProgress) m_pProgress->SetTotalUnknown();
       }
     }
     if (!keep) return true;  // the body of another status is not kept

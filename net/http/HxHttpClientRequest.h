@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "util/HxFileBase.h"
@@ -28,6 +29,9 @@ public:
   int m_bDone = 0;             // the reply body was read to its end
   uint64_t m_nBytesRead = 0;
   CFile* m_pDest = nullptr;    // not owned; null: the body is not read
+  // Told the announced Content-Length (0: none announced) once, before the
+  // first byte of a body that is kept.
+  std::function<void(uint64_t)> m_onLength;
   uint32_t m_nFlags = 0;
   HxProgress* m_pProgress = nullptr;
   int m_bAutoDelete = 0;

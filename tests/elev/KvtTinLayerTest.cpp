@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "TinTestKit.h"
 #include "elev/KvtTin.h"
@@ -68,6 +70,29 @@ TEST(KvtTinLayer, SharedSideSignsAndUnusedPoints) {
   EXPECT_EQ(rebuilt.m_nTri, 2);
   EXPECT_EQ(rebuilt.m_pTri[1].key, 8);
   EXPECT_EQ(TinTestInvariants(rebuilt), "");
+}
+
+// Sides are matched by their end points within the line tree's 1e-10: a
+// point that close to another shares that point's sides.
+TEST(KvtTinLayer, PointsWithinTheToleranceShareTheirSides) {
+  KvtTin tin;
+  tin.AddPoint(0, 0, 0);
+  tin.AddPoint(10, 0, 0);
+  tin.AddPoint(0, 10, 0);
+  tin.AddPoint(10 + 5e-11, 0, 0);
+  tin.AddTriangle(1, 2, 3, 1);
+  tin.AddTriangle(1, 4, 3, 1);
+  auto layer = LayerTestOf(tin);
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetTableCount(KIND_ARC), 3);
+  EXPECT_EQ(layer->GetTableCount(KIND_POL), 2);
+  // Both triangles run along the same three arcs.
+  for (int pol = 1; pol <= 2; ++pol) {
+    std::vector<int> arcs;
+    for (int k = 0; k < 3; ++k) arcs.push_back(std::abs(layer->GetPol(pol, 0)->PBA[k]));
+    std::sort(arcs.begin(), arcs.end());
+    EXPECT_EQ(arcs, (std::vector<int>{1, 2, 3})) << pol;
+  }
 }
 
 TEST(KvtTinLayer, PlainBuilderMatchesEdgesByIndexes) {

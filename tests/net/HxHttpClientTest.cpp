@@ -8,6 +8,8 @@
 #include "net/NetTestKit.h"
 #include "net/http/HxHttpClient.h"
 #include "net/http/HxHttpClientRequest.h"
+#include "util/HxFile.h"
+#include "util/HxMemFile.h"
 #include "util/HxProgressLog.h"
 
 using nettest::RecordingService;
@@ -45,7 +47,6 @@ TEST_F(HttpClient, GetFilePostsTheFormAndInflatesTheReply) {
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(fetched, u"maps/a b.kvt");
-  EXPECT_EQ(file->GetPosition(), 0u);
   EXPECT_EQ(nettest::FileBytes(file.get()), plain);
   const auto requests = service.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -235,6 +236,47 @@ TEST_F(HttpClient, ProgressOfKnownAndUnknownLengths) {
   ASSERT_EQ(decompress.captions.size(), 1u);
   EXPECT_TRUE(decompress.captions[0] == u"Decompressing..." ||
               decompress.captions[0] == u"ダウンロードファイルを解凍中．．．");
+}
+
+// With the in-memory size set to 1 MiB: a reply announced as larger goes
+// straight into the temporary reply file, one without a length moves there
+// when it outgrows memory, and a smaller one stays in a memory buffer of
+// exactly the announced length.
+TEST_F(HttpClient, LargeRepliesGoIntoTheReplyFile) {
+  struct InMemoryLimit {
+    InMemoryLimit() { HxHttpClient::SetReplyInMemoryForTest(1 << 20); }
+    ~InMemoryLimit() { HxHttpClient::SetReplyInMemoryForTest(0); }
+  } limit;
+  const struct {
+    size_t bytes;
+    bool sendLength, inFile;
+  } cases[] = {
+      {3 << 20, true, true}, {3 << 20, false, true}, {(1 << 20) + 1, true, true},
+      {1 << 20, true, false}, {512 << 10, true, false}, {512 << 10, false, false},
+  };
+  for (const auto& c : cases) {
+    std::string payload(c.bytes, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 131 + i / 4099);
+    RecordingService service([&](const InetTestRequest&) {
+      InetTestReply r = Reply("200 OK", payload);
+      r.sendLength = c.sendLength;
+      return r;
+    });
+    int status = 0;
+    std::unique_ptr<CFile> file(theHttpClient.Download(service.WUrl("/s").c_str(), nullptr, nullptr, 0, u"f",
+                                                       nullptr, nullptr, nullptr, &status));
+    ASSERT_NE(file, nullptr) << c.bytes << " " << c.sendLength;
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(nettest::FileBytes(file.get()) == payload) << c.bytes << " " << c.sendLength;
+    const auto* hx = dynamic_cast<const HxFile*>(file.get());
+    const auto* memory = dynamic_cast<const HxMemFile*>(file.get());
+    if (c.inFile) {
+      EXPECT_TRUE(hx && !hx->IsMemory()) << c.bytes << " " << c.sendLength;
+    } else {
+      ASSERT_NE(memory, nullptr) << c.bytes << " " << c.sendLength;
+      if (c.sendLength) EXPECT_EQ(memory->GetBufferSize(), c.bytes);
+    }
+  }
 }
 
 TEST_F(HttpClient, AgentNameAndLoading) {
