@@ -62,8 +62,10 @@ foreach(lib IN LISTS kvt_installed)
   string(APPEND kvt_link " -l${lib}")
 endforeach()
 set(KVT_PC_LIBS "${kvt_link}")
-# Every outside library a folder library links, by its pkg-config name.
-set(KVT_PC_REQUIRES "cairo pixman-1 freetype2 fontconfig harfbuzz jsoncpp minizip libxml-2.0 libtiff-4 libpng libjpeg zlib libcurl openssl icu-uc icu-i18n odbc odbcinst simdjson libdeflate libopenjp2")
+# Every outside library a folder library links, by its pkg-config name (those
+# that platform/lazy opens on first use, libcurl, libcrypto, unixODBC,
+# OpenJPEG, libtiff, minizip and libxml2, are not linked).
+set(KVT_PC_REQUIRES "cairo pixman-1 freetype2 fontconfig harfbuzz jsoncpp libpng libjpeg zlib icu-uc icu-i18n simdjson libdeflate")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/ondrivelia.pc.in ${CMAKE_BINARY_DIR}/ondrivelia.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/ondrivelia.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

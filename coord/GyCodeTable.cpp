@@ -8,6 +8,7 @@
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -204,7 +205,46 @@ int GyCodeTable::ListCodes(std::vector<std::pair<int, int>>& out) const {
   return static_cast<int>(out.size());
 }
 
-int LoadGyCodeTable(const char16_t* path) { return GyCodeTable::Get().Load(path); }
+namespace {
+
+// Whether the table was loaded, and the file of a load still to come.
+struct GyCodeLoadState {
+  std::mutex lock;
+  std::atomic<bool> loaded{false};  // written under the lock
+  std::u16string file;
+};
+
+GyCodeLoadState& LoadState() {
+  static GyCodeLoadState state;
+  return state;
+}
+
+}  // namespace
+
+int LoadGyCodeTable(const char16_t* path) {
+  GyCodeLoadState& state = LoadState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.loaded = true;
+  return GyCodeTable::Get().Load(path);
+}
+
+void SetGyCodeTableFile(const char16_t* path) {
+  GyCodeLoadState& state = LoadState();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.file = path ? path : u"";
+  state.loaded = false;
+}
+
+GyCodeTable& GyCodeTableInUse() {
+  GyCodeLoadState& state = LoadState();
+  if (state.loaded.load(std::memory_order_acquire)) return GyCodeTable::Get();
+  std::lock_guard<std::mutex> guard(state.lock);
+  if (!state.loaded) {
+    GyCodeTable::Get().Load(state.file.c_str());
+    state.loaded = true;
+  }
+  return GyCodeTable::Get();
+}
 
 int GyCodeFromCheckedCode(int code) {
   if (code < 1000 || code > 999999) return 0;

@@ -2,7 +2,8 @@
 // the check digit (13101), prefectures as JIS X 0401 numbers (13 built in,
 // 13000 in the text data). Filled once at start-up from the built-in lists, the
 // optional "GYCODE_TEXT" resource and the optional "GyCode.txt" beside the
-// server (lines "code,name" in code page 932); read by any thread afterwards.
+// server (lines "code,name" in code page 932), at start-up or at the first
+// question; read by any thread afterwards.
 #pragma once
 
 #include <map>
@@ -52,8 +53,15 @@ private:
   std::vector<std::pair<int, int>> m_list;  // (code, name offset) in load order
 };
 
-// Loads the table once at start-up; 1 when the resource and the file gave at least one line.
+// Loads the table now; 1 when the resource and the file gave at least one line.
 int LoadGyCodeTable(const char16_t* path);
+// Start-up: names the file beside the server ("GyCode.txt", may be missing)
+// without reading anything; the table is loaded from the built-in lists, the
+// resource and that file at its first use through GyCodeTableInUse.
+void SetGyCodeTableFile(const char16_t* path);
+// The table the calculator asks: loaded once, on first use, unless
+// LoadGyCodeTable loaded it before.
+GyCodeTable& GyCodeTableInUse();
 
 // A six-digit local-government code (the five digits and their JIS X 0402
 // check digit, as 131016) without its check digit (13101), or 0 when the

@@ -4,7 +4,7 @@
 # countries of world-atlas 2.0.2 at 1:10m (countries-10m.json, 255 countries)
 # and 1:50m (countries-50m.json), fetched with npm, checked against the
 # integrity value recorded in scripts/world-atlas.sh and converted with
-# topojson2kvt into world10m.kvt and world50m.kvt. The data is not committed: it goes to $KVT_BENCH_DATA, by
+# topojson2kvt into world10m.kvt and world50m.kvt (kept beside them). The data is not committed: it goes to $KVT_BENCH_DATA, by
 # default build/bench-data, where the benchmark looks for it.
 #
 #   scripts/make-bench-data.sh [BUILD_DIR]   (default build/release; topojson2kvt is built there)
@@ -27,5 +27,7 @@ mv "$work/world10m.kvt" "$out_dir/world10m.kvt"
 "$build/tools/topojson2kvt" "$work/package/countries-50m.json" countries "$work/world50m.kvt" World "$world_atlas_fixed_time"
 mv "$work/world50m.kvt" "$out_dir/world50m.kvt"
 cp "$work/package/LICENSE" "$out_dir/LICENSE.world-atlas"
+# The TopoJSON too, for the peers that read it (bench/process-vs-map2img.py).
+cp "$work/package/countries-10m.json" "$work/package/countries-50m.json" "$out_dir/"
 echo "$out_dir/world10m.kvt"
 echo "$out_dir/world50m.kvt"

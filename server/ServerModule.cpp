@@ -132,7 +132,8 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   WriteLog(u">>>>>>>>>> %s x64 (DEBUGLEVEL:%d) Start <<<<<<<<<<<<<", state.banner.c_str(), ServerLogLevel());
   LoadFontMap(parts);
 
-  LoadGyCodeTable(HxModulePath(u"GyCode", u".txt", 0).c_str());
+  // The area codes are read at the calculator's first question.
+  SetGyCodeTableFile(HxModulePath(u"GyCode", u".txt", 0).c_str());
   ServerPdfDriver::Load();
   MgrCacheServ::InitServ();
   const MgrCacheLimits limits = MgrCacheLimitsFromSettings();

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -44,8 +45,10 @@ std::string ReadFirstLine(const char* path) {
   return line;
 }
 
-// "key : value" lines of /proc/cpuinfo for the first processor.
-std::string CpuInfo(const std::string& key) {
+// The "key : value" lines of /proc/cpuinfo for the first processor, read
+// once (the kernel makes the text anew at every open).
+std::map<std::string, std::string> FirstCpuInfo() {
+  std::map<std::string, std::string> values;
   std::ifstream in("/proc/cpuinfo");
   for (std::string line; std::getline(in, line);) {
     if (line.empty()) break;  // end of the first processor's block
@@ -53,21 +56,26 @@ std::string CpuInfo(const std::string& key) {
     if (colon == std::string::npos) continue;
     std::string k = line.substr(0, colon);
     while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
-    if (k == key) return line.substr(colon + (colon + 1 < line.size() && line[colon + 1] == ' ' ? 2 : 1));
+    values.emplace(k, line.substr(colon + (colon + 1 < line.size() && line[colon + 1] == ' ' ? 2 : 1)));
   }
-  return {};
+  return values;
 }
 
 void ReadProcessor(HxSysInfo& info) {
   long n = sysconf(_SC_NPROCESSORS_ONLN);
   info.processorCount = n > 0 ? static_cast<int>(n) : 1;
-  std::string vendor = CpuInfo("vendor_id"), name = CpuInfo("model name");
-  std::string family = CpuInfo("cpu family"), model = CpuInfo("model"), stepping = CpuInfo("stepping");
+  const std::map<std::string, std::string> cpu = FirstCpuInfo();
+  auto value = [&](const char* key) {
+    auto found = cpu.find(key);
+    return found == cpu.end() ? std::string() : found->second;
+  };
+  std::string vendor = value("vendor_id"), name = value("model name");
+  std::string family = value("cpu family"), model = value("model"), stepping = value("stepping");
   if (!vendor.empty()) info.processorVendor = HxU16FromUtf8(vendor);
   if (!name.empty()) info.processorName = HxU16FromUtf8(name);
   if (!family.empty())
     info.processorIdentifier = HxU16FromUtf8("Intel64 Family " + family + " Model " + model + " Stepping " + stepping);
-  std::string mhz = CpuInfo("cpu MHz");
+  std::string mhz = value("cpu MHz");
   if (!mhz.empty()) info.processorMHz = static_cast<int>(HxStrToD(HxU16FromUtf8(mhz)) + 0.5);
 }
 

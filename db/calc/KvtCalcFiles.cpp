@@ -167,9 +167,9 @@ int KvtCalcFileFunction(const KvtCalcContext& c, int code, CalcValue* args) {
     case 325: if (ResolveAllowed(c.table, text).empty()) out.text[0] = 0; return 1;
     case 328: out.text[0] = 0; return 1;  // no file associations on this system
     case 322: out.number = PageCount(c.table, text); return 1;
-    case 270: CalcSetText(out, GyCodeTable::Get().GetNameOfCode(CalcRound32(out.number)), c.capacity); return 1;
-    case 271: out.number = GyCodeTable::Get().FindCode(text); return 1;
-    case 274: out.number = GyCodeTable::Get().WardToCity(CalcRound32(out.number)); return 1;
+    case 270: CalcSetText(out, GyCodeTableInUse().GetNameOfCode(CalcRound32(out.number)), c.capacity); return 1;
+    case 271: out.number = GyCodeTableInUse().FindCode(text); return 1;
+    case 274: out.number = GyCodeTableInUse().WardToCity(CalcRound32(out.number)); return 1;
     case 272: return SheetNeighbour(out, args[1], c.capacity);
     case 273: out.number = MeshNeighbour(out.number, args[1].number); return 1;
     case 321: {

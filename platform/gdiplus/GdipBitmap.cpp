@@ -303,10 +303,20 @@ cairo_surface_t* ImageAttributes::Apply(cairo_surface_t* src, ColorAdjustType ty
   if (!d) return nullptr;
   cairo_surface_flush(src);
   const bool bOpaqueSrc = cairo_image_surface_get_format(src) == CAIRO_FORMAT_RGB24;
+  // Each pixel's result depends on its value alone, and pictures (a text's
+  // off-screen bitmap above all) hold long runs of one value: the last
+  // value's result is kept.
+  uint32_t lastIn = 0, lastOut = 0;
+  bool haveLast = false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* in = PixelRow(src, y);
     uint32_t* out = PixelRow(d, y);
     for (int x = 0; x < w; ++x) {
+      if (haveLast && in[x] == lastIn) {
+        out[x] = lastOut;
+        continue;
+      }
+      lastIn = in[x];
       uint32_t c = Unpremultiply(bOpaqueSrc ? (in[x] | 0xFF000000u) : in[x]);
       for (const ColorMap& m : set->remap)
         if (c == m.oldColor.GetValue()) {
@@ -333,7 +343,8 @@ cairo_surface_t* ImageAttributes::Apply(cairo_surface_t* src, ColorAdjustType ty
           c = Color::MakeARGB(o[3], o[0], o[1], o[2]);
         }
       }
-      out[x] = Premultiply(c);
+      out[x] = lastOut = Premultiply(c);
+      haveLast = true;
     }
   }
   cairo_surface_mark_dirty(d);

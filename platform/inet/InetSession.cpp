@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/win/WinAsciiCase.h"
 
 namespace {
@@ -158,7 +159,9 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   CURL* c = static_cast<CURL*>(m_curl);
   if (!c) {
     response.error = InetError::protocol;
-    response.errorText = "no transfer handle";
+    // Most often libcurl itself is missing: it is opened at the first transfer.
+    const std::string missing = LazyCurl().Error();
+    response.errorText = missing.empty() ? "no transfer handle" : missing;
     response.code = 12152;
     return false;
   }

@@ -101,3 +101,22 @@ TEST(GyCodeTable, shippedListResolvesCodesAndNames) {
   EXPECT_EQ(GyCodeFromCheckedCode(131016), 13101);
   EXPECT_EQ(t.GetNameOfCode(13101), u"千代田区");
 }
+
+// The server names its file at start-up and the table reads it at the first
+// question: a file written after it was named is what the answers come from.
+TEST(GyCodeTable, namedFileIsReadAtTheFirstQuestion) {
+  const char* base = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "coord-later";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "GyCode.txt";
+  std::filesystem::remove(file);
+  const std::string path = file.string();
+  SetGyCodeTableFile(std::u16string(path.begin(), path.end()).c_str());
+  std::ofstream(file, std::ios::binary) << HxToString(u"47999,試験村\r\n", 932);
+  GyCodeTable& t = GyCodeTableInUse();
+  EXPECT_EQ(t.GetNameOfCode(47999), u"試験村");
+  EXPECT_EQ(t.FindCode(u"沖縄県"), 47);  // the built-in lists come with it
+  // Loaded once: a later change of the file is not read again.
+  std::ofstream(file, std::ios::binary) << HxToString(u"47998,後の村\r\n", 932);
+  EXPECT_EQ(GyCodeTableInUse().GetNameOfCode(47998), u"");
+}

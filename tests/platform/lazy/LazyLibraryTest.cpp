@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <string>
+
+#include "platform/inet/InetSession.h"
+#include "platform/lazy/LazyLibrary.h"
+
+TEST(LazyLibrary, AMissingLibraryIsNamedWithWhatItIsFor) {
+  LazyLibrary missing("libkvt-no-such-library.so.1", "a test's pictures");
+  EXPECT_FALSE(missing.Load());
+  const std::string error = missing.Error();
+  EXPECT_EQ(error.rfind("libkvt-no-such-library.so.1 (a test's pictures) cannot be opened: ", 0), 0u) << error;
+  EXPECT_EQ(missing.Symbol("anything"), nullptr);
+  EXPECT_FALSE(missing.Load());  // asked once, the answer stays
+}
+
+// Each library the engine opens on first use is installed and has the
+// functions its forwarders name.
+TEST(LazyLibrary, EveryLibraryOpensWithItsFunctions) {
+  struct {
+    LazyLibrary& library;
+    const char* function;
+  } cases[] = {{LazyCurl(), "curl_easy_setopt"},      {LazyOdbc(), "SQLDriverConnectW"},
+               {LazyOdbcInstaller(), "SQLGetPrivateProfileStringW"}, {LazyOpenJpeg(), "opj_decode"},
+               {LazyTiff(), "TIFFVGetFieldDefaulted"}, {LazyMinizip(), "zipOpenNewFileInZip4_64"},
+               {LazyXml2(), "xmlTextReaderRead"},      {LazyCrypto(), "PKCS5_PBKDF2_HMAC"}};
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.library.Load()) << c.library.Error();
+    EXPECT_EQ(c.library.Error(), "");
+    EXPECT_NE(c.library.Symbol(c.function), nullptr) << c.library.File() << " " << c.function;
+  }
+}
+
+// Without libcurl a transfer fails with the library's name in its text, and
+// without libtiff a TIFF does not open; neither crashes. Each in a child
+// process, where nothing opened the library before.
+TEST(LazyLibraryDeathTest, OperationsWithoutTheirLibraryFailWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LazyCurl().SetFileBeforeUse("libkvt-missing-curl.so.4");
+        InetSession session;
+        InetResponse response;
+        std::string body;
+        const bool ok = session.Get("http://127.0.0.1:9/", response, body);
+        fprintf(stderr, "[%s]", response.errorText.c_str());
+        _exit(!ok && response.errorText.find("libkvt-missing-curl.so.4 (HTTP and HTTPS transfers)") == 0 ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "libkvt-missing-curl.so.4");
+  EXPECT_EXIT(
+      {
+        LazyTiff().SetFileBeforeUse("libkvt-missing-tiff.so.6");
+        TIFF* tif = TIFFOpenExt("/nonexistent.tif", "r", nullptr);
+        uint32_t width = 5;
+        const int got = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        _exit(tif == nullptr && got == 0 && width == 5 ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "libkvt-missing-tiff.so.6 \\(TIFF pictures\\) cannot be opened");
+}
