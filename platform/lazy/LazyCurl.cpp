@@ -29,7 +29,12 @@ KVT_LAZY_FORWARD(LazyCurl(), CURLUE_OUT_OF_MEMORY, CURLUcode, curl_url_set,
 
 // The variadic two take one value after the option: a long, a curl_off_t, a
 // pointer or a function pointer, each passed in one integer register, so it
-// is read as a pointer-sized value and passed on as one.
+// is read as a pointer-sized value and passed on as one. Their last named
+// parameter is an enumeration, as libcurl declares them; its type is int-sized
+// and not promoted, which the compiler cannot see.
+static_assert(sizeof(CURLoption) == sizeof(int) && sizeof(CURLINFO) == sizeof(int), "enumerations of int size");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
 extern "C" CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   using Fn = CURLcode (*)(CURL*, CURLoption, ...);
   static const auto real = reinterpret_cast<Fn>(LazyCurl().Symbol("curl_easy_setopt"));
@@ -49,3 +54,4 @@ extern "C" CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   va_end(ap);
   return real ? real(curl, info, out) : CURLE_FAILED_INIT;
 }
+#pragma GCC diagnostic pop

@@ -162,8 +162,6 @@ private:
 
   uint64_t m_p0 = 0;
   _PROJHEAD5 m_head{};
-  // -1: fall back to version 4; 0 failed; 1 read on.
-  int m_headerResult = 0;
 };
 
 int V5Reader::ReadHeader() {
