@@ -3,6 +3,7 @@
 #include "layer/LayerBkImageKvt.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "image/KvtImage.h"
 #include "layer/KvtLayerServices.h"
@@ -16,6 +17,9 @@ public:
   int LoadFile(const std::u16string& path) override { return image.LoadFile(path) ? 1 : 0; }
   int HasPixels() const override { return KvtImage::GetDib(&image) ? 1 : 0; }
   void SetFrame(const _COORDINFO& frame) override {
+    // Each paint hands the layer's frame again: the same frame writes nothing,
+    // so paints that share the loaded image only read it.
+    if (std::memcmp(&image.Info(), &frame, sizeof frame) == 0) return;
     const BOOL modified = image.IsModified();
     image.SetData(frame);
     image.SetModified(modified);

@@ -3,6 +3,7 @@
 // only inside the folder of the layer's (or its project's) file.
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
@@ -57,7 +58,13 @@ int KvtLayerFileIo::HasBkImage(KvtLayer& layer) {
   return StoredSettings(layer).bkImage.ImagePath.empty() ? 0 : 1;
 }
 
+// Paints of one project run side by side and load a layer's image at their
+// first look: one load at a time, so the image is made and read once and a
+// paint never sees another's half-loaded object.
+std::mutex g_bkImageLoad;
+
 LayerBkImageObject* KvtLayerFileIo::LoadBkImage(KvtLayer& layer, int flags) {
+  const std::lock_guard<std::mutex> hold(g_bkImageLoad);
   if (StoredSettings(layer).bkImageObject && StoredSettings(layer).bkImageObject->HasPixels()) {
     StoredSettings(layer).bkImageObject->SetFrame(layer.Info());
     return StoredSettings(layer).bkImageObject.get();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
@@ -119,8 +123,12 @@ TEST(LayerBkImageBlock, ResetKeepsTheMaskBlock) {
 namespace {
 
 struct FakeImage : LayerBkImageObject {
+  static inline std::atomic<int> loads{0};
   std::u16string loaded;
   int LoadFile(const std::u16string& path) override {
+    ++loads;
+    // As long as reading a file takes: long enough for another paint to look meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     loaded = path;
     return path.find(u"missing") == std::u16string::npos;
   }
@@ -154,6 +162,35 @@ TEST_F(BkImageLoading, RelativePathsResolveInTheLayersFolder) {
   LayerBkImageObject* image = layer.LoadBkImage(0);
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(layer.GetBkImagePath(), dir.WPath("maps/img/bg.png"));
+}
+
+// Paints side by side each ask for the layer's image at their first look:
+// the image is loaded once and every paint gets the one object.
+TEST_F(BkImageLoading, PaintsSideBySideLoadTheImageOnce) {
+  std::filesystem::create_directories(dir.Path("maps"));
+  dir.Write("maps/bg.png", "x");
+  KvtLayer layer;
+  layer.SetPathName(dir.WPath("maps/layer.nav"));
+  LayerBkImage info;
+  info.ImagePath = u"bg.png";
+  layer.SetBkImageInfo(info);
+  FakeImage::loads = 0;
+  constexpr int kThreads = 8;
+  std::atomic<int> ready{0};
+  std::vector<LayerBkImageObject*> got(kThreads, nullptr);
+  std::vector<std::thread> paints;
+  for (int t = 0; t < kThreads; ++t)
+    paints.emplace_back([&, t] {
+      ++ready;
+      while (ready < kThreads) std::this_thread::yield();
+      got[static_cast<size_t>(t)] = layer.LoadBkImage(0);
+    });
+  for (std::thread& paint : paints) paint.join();
+  EXPECT_EQ(FakeImage::loads, 1);
+  for (LayerBkImageObject* image : got) {
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image, got[0]);
+  }
 }
 
 TEST_F(BkImageLoading, PathsLeavingTheFolderAreNotFollowed) {
