@@ -271,10 +271,12 @@ constexpr int kFilteredLevel = 6, kUnfilteredLevel = 6;
 // compression.
 constexpr size_t kKeptBuffer = size_t(72) << 20;
 // Sets of buffers kept for the whole process, whichever thread encodes: a
-// picture finds warm buffers at every count of page threads, and the
-// memory kept stays below kKeptSets x 2 x kKeptBuffer however many threads
-// there are.
-constexpr size_t kKeptSets = 2;
+// picture finds warm buffers and compressors at every count of page threads
+// (pictures drawn side by side each hold a set), and the buffers kept stay
+// within kKeptBytes however many threads there are; a set given back past
+// that keeps only its compressors.
+constexpr size_t kKeptSets = 32;
+constexpr size_t kKeptBytes = 4 * kKeptBuffer;
 
 struct WholeBuffers {
   std::vector<uint8_t> rows, packed;
@@ -304,6 +306,7 @@ public:
       if (!m_free.empty()) {
         std::unique_ptr<WholeBuffers> b = std::move(m_free.back());
         m_free.pop_back();
+        m_bytes -= Bytes(*b);
         return b;
       }
     }
@@ -313,12 +316,20 @@ public:
     for (std::vector<uint8_t>* v : {&b->rows, &b->packed})
       if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_free.size() < kKeptSets) m_free.push_back(std::move(b));
+    if (m_free.size() >= kKeptSets) return;
+    if (m_bytes + Bytes(*b) > kKeptBytes) {
+      std::vector<uint8_t>().swap(b->rows);
+      std::vector<uint8_t>().swap(b->packed);
+    }
+    m_bytes += Bytes(*b);
+    m_free.push_back(std::move(b));
   }
 
 private:
+  static size_t Bytes(const WholeBuffers& b) { return b.rows.capacity() + b.packed.capacity(); }
   std::mutex m_lock;
   std::vector<std::unique_ptr<WholeBuffers>> m_free;
+  size_t m_bytes = 0;  // the capacity of the kept sets' buffers
 };
 
 struct WholeDeflater {

@@ -7,9 +7,10 @@
 // it was, alone) and the project's file replaced by the same map half-way.
 // Every answer equals the one a single thread gave before.
 //
-// The ThreadSanitizer build runs 2,000 requests in all, the ordinary
-// sanitizer build 320 (its CPU time is the suite's); KVT_LOAD_REQUESTS sets
-// another total (a soak).
+// The ThreadSanitizer build runs 400 requests in all, the ordinary
+// sanitizer build 320 (their CPU time is the CI's); KVT_LOAD_REQUESTS sets
+// another total: `KVT_LOAD_REQUESTS=2000 make tsan` is the long run (about
+// 1,300 CPU-seconds).
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -62,7 +63,7 @@ VARIANT No() {
 int TotalRequests() {
   if (const char* env = std::getenv("KVT_LOAD_REQUESTS"); env && *env) return std::max(kThreads, std::atoi(env));
 #if defined(__SANITIZE_THREAD__)
-  return 2000;
+  return 400;
 #else
   return 320;
 #endif
