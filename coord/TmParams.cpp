@@ -230,17 +230,24 @@ double UtmCentralMeridianRad(int zone) {
   return deg * pi / 180.0;
 }
 
-}  // namespace
-
-int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, double* easting, double* northing) {
+// The range checks a UTM conversion starts with, and the folds of a latitude
+// just south of the equator and of a negative longitude: the error bits, 0
+// for a point in range.
+int UtmFoldInput(double& lat, double& lon) {
   int bits = 0;
   // Written so that NaN fails the ranges too.
   if (!(lat >= kUtmMinLat && lat <= kMaxLat)) bits |= kUtmLatError;
   if (!(lon >= -pi && lon <= 2.0 * pi)) bits |= kUtmLonError;
   if (bits) return bits;
-
   if (lat > -kEquatorLat && lat < 0.0) lat = 0.0;
   if (lon < 0.0) lon += kNegativeLonShift;
+  return 0;
+}
+
+}  // namespace
+
+int TmParams::GeoToUtm(double lat, double lon, int* zone, char* hemisphere, double* easting, double* northing) {
+  if (const int bits = UtmFoldInput(lat, lon)) return bits;
   const int latDeg = static_cast<int>(lat * 180.0 / pi);
   const int lonDeg = static_cast<int>(lon * 180.0 / pi);
   int z = lon < pi ? static_cast<int>(31.0 + (lon * 180.0 / pi) / 6.0)
@@ -275,12 +282,7 @@ int TmParams::SetUtmZone() {
 }
 
 int TmParams::GeoToUtmInZone(double lat, double lon, double* easting, double* northing) const {
-  int bits = 0;
-  if (!(lat >= kUtmMinLat && lat <= kMaxLat)) bits |= kUtmLatError;
-  if (!(lon >= -pi && lon <= 2.0 * pi)) bits |= kUtmLonError;
-  if (bits) return bits;
-  if (lat > -kEquatorLat && lat < 0.0) lat = 0.0;
-  if (lon < 0.0) lon += kNegativeLonShift;
+  if (const int bits = UtmFoldInput(lat, lon)) return bits;
   return TmToUtmBits(lat, lon, easting, northing);
 }
 
