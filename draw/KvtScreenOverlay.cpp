@@ -148,18 +148,21 @@ void KvtScreenOverlay::Draw(HDC dc, HxGdiGraphics* graphics, const _FRECT& rect,
   const uint32_t trans = (static_cast<uint32_t>(TransColor) & 0x80000000u) ? static_cast<uint32_t>(TransColor) : 0;
   const int alpha = (Alpha > 0 ? Alpha : 255) & 0xFF;
   const double cx = (r.x1 + r.x2) / 2, cy = (r.y1 + r.y2) / 2;
+  // The stored rotation reduced to one turn before any trigonometry: any
+  // finite number of degrees then gives a finite transform.
+  const double turn = std::fmod(Rot, 360.0);
   if (graphics && HxGdiGraphics::IsImageDraw()) {
-    if (Rot != 0) graphics->RotateAt(static_cast<float>(-Rot), static_cast<float>(cx), static_cast<float>(cy), 0);
+    if (turn != 0) graphics->RotateAt(static_cast<float>(-turn), static_cast<float>(cx), static_cast<float>(cy), 0);
     // The drawing object keys on 0xRRGGBB; the stored colour is 0x00BBGGRR.
     const uint32_t key = trans ? 0x80000000u | ((trans & 0xFF) << 16) | (trans & 0xFF00) | ((trans >> 16) & 0xFF) : 0;
     const int drawn = graphics->StretchDib(dib, Trunc(r.x1), Trunc(r.y1), Trunc(r.x2 - r.x1), Trunc(r.y2 - r.y1), 0, 0,
                                            width, height, alpha, key, 0, m_Image.size());
-    if (Rot != 0) graphics->ResetTransform();
+    if (turn != 0) graphics->ResetTransform();
     if (drawn) return;
   }
   if (!dc) return;
   HxMatrix3 m = HxMatrix3::Translate(-cx, -cy);
-  m.PostMultiply(HxMatrix3::Rotate(-Rot * std::numbers::pi / 180.0));
+  m.PostMultiply(HxMatrix3::Rotate(-turn * std::numbers::pi / 180.0));
   m.PostMultiply(HxMatrix3::Translate(cx, cy));
   const int saved = SaveDC(dc);
   SetGraphicsMode(dc, GM_ADVANCED);

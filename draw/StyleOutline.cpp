@@ -17,12 +17,12 @@ void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, in
                std::vector<POINT>* list) {
   // A symbol circle never needs a radius past kMaxSymbolRadius pixels: a
   // damaged entry's giant circle is drawn at that size, not flattened for minutes.
-  int rx = std::min(StylePixel(std::trunc(r + 0.5)), kMaxSymbolRadius);
-  int ry = std::min(StylePixel(std::trunc(r * aspect + 0.5)), kMaxSymbolRadius);
+  int rx = std::min(HxDevicePixels(std::trunc(r + 0.5)), kMaxSymbolRadius);
+  int ry = std::min(HxDevicePixels(std::trunc(r * aspect + 0.5)), kMaxSymbolRadius);
   if (rx < 1) rx = 1;
   if (ry < 1) ry = 1;
-  const int icx = StylePixel(cx);
-  const int icy = StylePixel(cy);
+  const int icx = HxDevicePixels(cx);
+  const int icy = HxDevicePixels(cy);
   *x = icx - rx;
   *y = icy - ry;
   *w = 2 * rx + 1;
@@ -33,7 +33,7 @@ void CircleBox(double cx, double cy, double r, double aspect, int* x, int* y, in
   if (n <= 15) n = 16;
   for (int i = 0; i <= n; ++i) {
     const double a = 2 * std::numbers::pi * i / n;
-    const POINT pt{StylePixel(icx + rx * std::cos(a)), StylePixel(icy + ry * std::sin(a))};
+    const POINT pt{HxDevicePixels(icx + rx * std::cos(a)), HxDevicePixels(icy + ry * std::sin(a))};
     if (list->empty() || list->back().x != pt.x || list->back().y != pt.y) list->push_back(pt);
   }
 }
@@ -160,7 +160,7 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       const _FPOINT t = angle != 0 ? _FPOINT(u * ca - v * sa + centre.x, u * sa + v * ca + centre.y)
                                    : _FPOINT(u + centre.x, v + centre.y);
       if (nExact < 2) exact[nExact++] = t;
-      const POINT q{StylePixel(t.x), StylePixel(t.y)};
+      const POINT q{HxDevicePixels(t.x), HxDevicePixels(t.y)};
       if (pts.empty() || pts.back().x != q.x || pts.back().y != q.y) pts.push_back(q);
     }
     if (pts.empty()) continue;

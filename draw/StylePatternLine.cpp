@@ -35,7 +35,7 @@ Vec Normal(Vec from, Vec to) {
   const double l = Len(d);
   return l > 0 ? Vec{d.y / l, -d.x / l} : Vec{0, 0};
 }
-POINT Round(Vec a) { return POINT{StylePixel(a.x), StylePixel(a.y)}; }
+POINT Round(Vec a) { return POINT{HxDevicePixels(a.x), HxDevicePixels(a.y)}; }
 
 // Crossing of the lines a1-a2 and b1-b2 as a parameter along a1-a2.
 bool LineCross(Vec a1, Vec a2, Vec b1, Vec b2, double* t) {
@@ -140,8 +140,8 @@ HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool
   const POINT e = atEnd ? q : p;
   if (cap == kVpatCapRound) {
     *ext = hw;
-    const int left = atEnd ? StylePixelTrunc(e.x - hw) : e.x - hr;
-    const int top = atEnd && snapTop ? StylePixelTrunc(e.y - hw) : e.y - hr;
+    const int left = atEnd ? HxDevicePixelsTrunc(e.x - hw) : e.x - hr;
+    const int top = atEnd && snapTop ? HxDevicePixelsTrunc(e.y - hw) : e.y - hr;
     return CreateEllipticRgn(left, top, e.x + hr + 1, e.y + hr + 1);
   }
   if (cap == kVpatCapSquare) {
@@ -249,7 +249,7 @@ void PlaceCopy(const StyleSymbol& symbol, Vec c, double ca, double sa, double kx
     pts.clear();
     for (size_t j = 0; j < src.size(); ++j) {
       const double u = (src[j].x - cx) * kx, v = -(src[j].y - cy) * ky;
-      const POINT d{StylePixel(u * ca - v * sa + c.x), StylePixel(u * sa + v * ca + c.y)};
+      const POINT d{HxDevicePixels(u * ca - v * sa + c.x), HxDevicePixels(u * sa + v * ca + c.y)};
       const bool end = j == 0 || j + 1 == src.size();
       if (end || pts.back().x != d.x || pts.back().y != d.y) pts.push_back(d);
     }
@@ -274,7 +274,7 @@ int SegmentRect(POINT p, POINT q, double h, POINT out[5]) {
     const double ox = side * h * n.x, oy = side * h * n.y;
     const double x = base.x + ox + (ox > 0 ? 0.5 : ox < 0 ? -0.5 : 0);
     const double y = base.y + oy + (oy > 0 ? 0.5 : oy < 0 ? -0.5 : 0);
-    return POINT{StylePixelTrunc(x), StylePixelTrunc(y)};
+    return POINT{HxDevicePixelsTrunc(x), HxDevicePixelsTrunc(y)};
   };
   out[0] = corner(p, -1);
   out[1] = corner(p, 1);
@@ -305,7 +305,7 @@ HRGN EndJoinMiter(POINT next, POINT start, POINT end, double hw, const POINT rec
 
 void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector<POINT>* list) {
   const int r = std::min(
-      StylePixel(std::trunc(std::hypot(static_cast<double>(p.x) - c.x, static_cast<double>(p.y) - c.y) + 0.5)),
+      HxDevicePixels(std::trunc(std::hypot(static_cast<double>(p.x) - c.x, static_cast<double>(p.y) - c.y) + 0.5)),
       kMaxSymbolRadius);
   *x = c.x - r, *y = c.y - r, *w = 2 * r, *h = 2 * r;
   if (!list) return;
@@ -343,7 +343,7 @@ int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& block, const POINT* p
     const double angle = Atan2Positive(q.x - p.x, q.y - p.y);
     const double len = Len(Sub(V(q), V(p)));
     const double hw = (box.y2 - box.y1) * ky / 2 + 1;
-    const int hr = StylePixel(hw) + 1;
+    const int hr = HxDevicePixels(hw) + 1;
     SegmentClip clip;
     if (!SegmentRect(p, q, hw, clip.rect)) continue;
     double extStart = 0, extEnd = 0;
@@ -373,7 +373,7 @@ int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& block, const POINT* p
     double kxFit = kx;
     const bool fitted = fitSegEx || ((flags & kVpatFitSegment) && ratio > 0.75);
     if (fitted) {
-      const int n = ratio <= 1 ? 1 : StylePixel(std::trunc(ratio + 0.5));
+      const int n = ratio <= 1 ? 1 : HxDevicePixels(std::trunc(ratio + 0.5));
       kxFit = kx * ratio / n;
     }
     const double pitch = (box.x2 - box.x1) * kxFit;

@@ -36,7 +36,7 @@ struct SymbolMap {
     out.reserve(pts.size());
     for (const _FPOINT& p : pts) {
       const _FPOINT t = Exact(p);
-      const POINT q{StylePixel(t.x), StylePixel(t.y)};
+      const POINT q{HxDevicePixels(t.x), HxDevicePixels(t.y)};
       if (out.empty() || out.back().x != q.x || out.back().y != q.y) out.push_back(q);
     }
     return out;
@@ -240,10 +240,10 @@ bool PntPatBitmapBox(const _PNTPAT* entry, int x, int y, double scale, double sc
   double s = scale * scale2;
   if (entry->Factor > 0) s *= entry->Factor;
   const BITMAPINFOHEADER h = DibHeader(*entry);
-  box[0] = StylePixelTrunc(x - entry->Spot[0] * s);
-  box[1] = StylePixelTrunc(y - entry->Spot[1] * s);
-  box[2] = StylePixelTrunc(h.biWidth * s);
-  box[3] = StylePixelTrunc(h.biHeight * s);
+  box[0] = HxDevicePixelsTrunc(x - entry->Spot[0] * s);
+  box[1] = HxDevicePixelsTrunc(y - entry->Spot[1] * s);
+  box[2] = HxDevicePixelsTrunc(h.biWidth * s);
+  box[3] = HxDevicePixelsTrunc(h.biHeight * s);
   return !(box[2] < 2 && box[3] < 2) && box[2] > 0 && box[3] > 0;
 }
 

@@ -33,18 +33,3 @@ bool ReadStyleSymbol(const StyleBlock& block, StyleSymbol& out);
 // The vector symbol of a point-pattern entry (image kind 2), else false.
 bool PntPatSymbol(const _PNTPAT* entry, StyleSymbol& out);
 
-// A device coordinate or size from symbol arithmetic, rounded (HxRound) and
-// held within +-2^28 pixels so that boxes and sums of a few of them never
-// overflow, whatever a symbol's numbers are.
-inline double StylePixelRange(double v) {
-  constexpr double kLimit = 268435456.0;
-  return v != v ? 0.0 : v < -kLimit ? -kLimit : v > kLimit ? kLimit : v;
-}
-inline int StylePixel(double v) {
-  constexpr double kLimit = 268435456.0;
-  if (!(v > -kLimit)) return v != v ? 0 : -268435456;
-  if (v > kLimit) return 268435456;
-  return HxRound(v);
-}
-// The same truncated toward zero.
-inline int StylePixelTrunc(double v) { return static_cast<int>(StylePixelRange(v)); }

@@ -5,33 +5,64 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace kvtfuzz {
 
+// The folders are named kvt-fuzz-<process id>-XXXXXX. A harness that ends
+// without running exit handlers (a crash, a time-out or the memory limit ends
+// it by _exit) leaves its folder: the next harness to start removes those of
+// processes that no longer run.
+inline void RemoveFoldersOfEndedRuns(const std::filesystem::path& parent) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    constexpr std::string_view kPrefix = "kvt-fuzz-";
+    if (name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const size_t dash = name.find('-', kPrefix.size());
+    if (dash == std::string::npos || dash == kPrefix.size()) continue;
+    const std::string digits = name.substr(kPrefix.size(), dash - kPrefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove_all(it->path(), ignored);
+  }
+}
+
+inline std::filesystem::path MakeTempDir() {
+  const std::filesystem::path parent = std::filesystem::temp_directory_path();
+  RemoveFoldersOfEndedRuns(parent);
+  std::string pattern = (parent / ("kvt-fuzz-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+  const char* made = ::mkdtemp(pattern.data());
+  if (!made) std::abort();  // never fall back to a shared folder: it is removed at exit
+  ::setenv("TMPDIR", made, 1);
+  return std::filesystem::path(made);
+}
+
+inline const std::filesystem::path& TempDir();
+
+inline void RemoveTempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(TempDir(), ignored);
+}
+
 // A folder of this process under the system's temporary folder, removed at
 // exit; TMPDIR points at it, so that temporary files the readers make stay inside.
 inline const std::filesystem::path& TempDir() {
-  // Never destroyed: the exit handler below is registered while the folder's
-  // name is made, so it runs after a static of this function would already be
-  // gone, and would then remove whatever name the freed memory spelt.
-  static const std::filesystem::path* const dir = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kvt-fuzz-XXXXXX").string();
-    const char* made = ::mkdtemp(pattern.data());
-    if (!made) std::abort();  // never fall back to a shared folder: it is removed at exit
-    const auto* path = new std::filesystem::path(made);
-    ::setenv("TMPDIR", path->c_str(), 1);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(TempDir(), ignored);
-    });
-    return path;
-  }();
-  return *dir;
+  static const std::filesystem::path dir = MakeTempDir();
+  // Registered once the path is whole: handlers run in the reverse order of
+  // their registration, so this one runs before the path is destroyed.
+  static const bool removedAtExit = std::atexit(RemoveTempDir) == 0;
+  (void)removedAtExit;
+  return dir;
 }
 
 // The entry point (first byte modulo `modes`) and the bytes after it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +20,10 @@ constexpr uint64_t kMaxOutputBytes = uint64_t{256} << 20;
 constexpr uint64_t kMaxDecodeBytes = uint64_t{512} << 20;
 // The largest tile it decodes whole (all components, 4 bytes a sample).
 constexpr uint64_t kMaxTileDecodeBytes = uint64_t{1} << 30;
+// A picture loaded whole decodes at most this many bytes of samples (all
+// components, 4 bytes a sample): 32 million samples, about a second and a
+// half of decoding on one core; a larger one is read by windows.
+constexpr uint64_t kMaxWholeDecodeBytes = uint64_t{128} << 20;
 
 void Quiet(const char*, void*) {}
 
@@ -93,10 +98,10 @@ int Jp2ImageSize(const char16_t* path, int* width, int* height) {
   return 1;
 }
 
-BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor) {
-  if (!path || !rect) return nullptr;
-  Decoder d;
-  if (!d.Open(path)) return nullptr;
+namespace {
+
+// The window of an open decoder, its samples within `decodeCap` bytes.
+BITMAPINFOHEADER* DecodeRegion(Decoder& d, RECT* rect, double factor, uint64_t decodeCap) {
   opj_image_t* image = d.image;
   const int W = static_cast<int>(image->x1 - image->x0), H = static_cast<int>(image->y1 - image->y0);
   rect->left = std::max<LONG>(rect->left, 0), rect->top = std::max<LONG>(rect->top, 0);
@@ -111,7 +116,7 @@ BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor)
   // whose samples alone pass the cap is refused before it allocates them.
   const uint64_t areaW = ((uint64_t(rect->right - rect->left) + 1) >> reduce) + 1;
   const uint64_t areaH = ((uint64_t(rect->bottom - rect->top) + 1) >> reduce) + 1;
-  if (areaW * areaH * image->numcomps * 4 > kMaxDecodeBytes) return nullptr;
+  if (areaW * areaH * image->numcomps * 4 > decodeCap) return nullptr;
   // It also decodes whole tiles: a tile whose samples pass the cap is refused too.
   if (opj_codestream_info_v2_t* info = opj_get_cstr_info(d.codec)) {
     const uint64_t tile = uint64_t(info->tdx) * info->tdy * std::max<uint32_t>(info->nbcomps, 1) * 4;
@@ -154,4 +159,21 @@ BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor)
     }
   }
   return dib;
+}
+
+}  // namespace
+
+BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor) {
+  if (!path || !rect) return nullptr;
+  Decoder d;
+  if (!d.Open(path)) return nullptr;
+  return DecodeRegion(d, rect, factor, kMaxDecodeBytes);
+}
+
+BITMAPINFOHEADER* LoadJp2Whole(const char16_t* path) {
+  if (!path) return nullptr;
+  Decoder d;
+  if (!d.Open(path)) return nullptr;
+  RECT all{0, 0, INT32_MAX, INT32_MAX};
+  return DecodeRegion(d, &all, 1.0, kMaxWholeDecodeBytes);
 }

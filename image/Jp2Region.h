@@ -13,3 +13,9 @@
 BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor);
 // The size of the image; 0 when the file's header does not read.
 int Jp2ImageSize(const char16_t* path, int* width, int* height);
+// The whole picture at full resolution, as a project loads an image file (a
+// packed DIB as above). Null as above, and for a picture whose decoding alone
+// would pass 128 MiB of samples (about 32 million: 5,792 x 5,792 in grey,
+// 3,344 x 3,344 in colour), however small its file: such a picture is read by
+// windows instead.
+BITMAPINFOHEADER* LoadJp2Whole(const char16_t* path);

@@ -107,10 +107,7 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
     // one the bridges answer null.
     int code = 0;
     BITMAPINFOHEADER* dib = nullptr;
-    if (ext == u".jp2" || ext == u".j2k") {
-      RECT all{0, 0, INT32_MAX, INT32_MAX};
-      dib = LoadJp2Region(path.c_str(), &all, 1.0);
-    }
+    if (ext == u".jp2" || ext == u".j2k") dib = LoadJp2Whole(path.c_str());
     if (!dib)
       dib = ext == u".sid" ? MrSidLoadImage(path.c_str(), nullptr, &code, progress)
                            : EcwLoadImage(path.c_str(), nullptr, &code, progress);

@@ -167,6 +167,19 @@ inline int32_t HxRound(double x) {
   return static_cast<int32_t>(r);
 }
 
+// A stored size or position (a width, a radius, a length a file gives) once
+// it is in device pixels: NaN gives 0 and values are held within +-2^28
+// pixels, so that boxes and sums of a few of them never overflow an int and
+// nothing a file declares reaches a float-to-integer conversion unbounded.
+constexpr double kHxMaxDevicePixels = 268435456.0;
+inline double HxPixelRange(double v) {
+  return v != v ? 0.0 : v < -kHxMaxDevicePixels ? -kHxMaxDevicePixels : v > kHxMaxDevicePixels ? kHxMaxDevicePixels : v;
+}
+// The same rounded (halves away from zero, as HxRound).
+inline int32_t HxDevicePixels(double v) { return HxRound(HxPixelRange(v)); }
+// The same truncated toward zero.
+inline int32_t HxDevicePixelsTrunc(double v) { return static_cast<int32_t>(HxPixelRange(v)); }
+
 inline _LPOINT::_LPOINT(const _FPOINT& p) : x(HxRound(p.x)), y(HxRound(p.y)), z(HxRound(p.z)) {}
 
 inline void HxRoundPoint(_LPOINT& out, const _FPOINT& in) {

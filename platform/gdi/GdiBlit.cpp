@@ -29,6 +29,14 @@ struct BlitJob {
   bool halftone = false;
 };
 
+// A placement that is not a number (or infinite), as a world transform that
+// is not one gives, places nothing: it is refused before any of it becomes a
+// pixel position.
+bool FinitePlacement(const BlitJob& j) {
+  return std::isfinite(j.p0.x) && std::isfinite(j.p0.y) && std::isfinite(j.p0.x + j.ex.x + j.ey.x) &&
+         std::isfinite(j.p0.y + j.ex.y + j.ey.y) && std::isfinite(j.ex.x - j.ey.x) && std::isfinite(j.ex.y - j.ey.y);
+}
+
 uint8_t RopByte(DWORD rop) { return static_cast<uint8_t>(rop >> 16); }
 bool UsesSource(uint8_t r) { return ((r >> 2) ^ r) & 0x33; }
 
@@ -44,6 +52,7 @@ class Blitter {
 
   bool Run() {
     const double det = m_j.ex.x * m_j.ey.y - m_j.ex.y * m_j.ey.x;
+    if (!FinitePlacement(m_j) || !std::isfinite(det)) return false;
     if (det == 0 || m_j.ws == 0 || m_j.hs == 0) return false;
     // Destination (x, y) to the fractions (a, b) of the source extents.
     m_ia = m_j.ey.y / det;
@@ -293,6 +302,14 @@ class Blitter {
 
 // Places the destination rectangle through the world transform.
 void PlaceDest(const GdiDc& dc, BlitJob& j, int x, int y, int w, int h) {
+  const GdiPointF first = dc.Map(x, y), last = dc.Map(x + w, y + h);
+  if (!std::isfinite(first.x) || !std::isfinite(first.y) || !std::isfinite(last.x) || !std::isfinite(last.y)) {
+    // Kept as it is, for the blitter to refuse.
+    j.p0 = first;
+    j.ex = GdiPointF{last.x - first.x, 0};
+    j.ey = GdiPointF{0, last.y - first.y};
+    return;
+  }
   if (dc.IsAxisAligned()) {
     const POINT a = dc.MapRounded(x, y), b = dc.MapRounded(x + w, y + h);
     // A negative extent mirrors: x + w + 1 .. x, so that (w - 1, -w) covers 0 .. w - 1.
@@ -309,6 +326,12 @@ void PlaceDest(const GdiDc& dc, BlitJob& j, int x, int y, int w, int h) {
 
 // Places the source rectangle through the source context's transform (scale and offset only).
 void PlaceSource(const GdiDc& src, BlitJob& j, int x, int y, int w, int h) {
+  const GdiPointF first = src.Map(x, y), last = src.Map(x + w, y + h);
+  if (!std::isfinite(first.x) || !std::isfinite(first.y) || !std::isfinite(last.x) || !std::isfinite(last.y)) {
+    // An empty source, which the blitter refuses.
+    j.xs = j.ys = j.ws = j.hs = 0;
+    return;
+  }
   if (src.HasTransform() && src.IsAxisAligned()) {
     const POINT a = src.MapRounded(x, y), b = src.MapRounded(x + w, y + h);
     x = a.x; y = a.y; w = b.x - a.x; h = b.y - a.y;
@@ -329,6 +352,7 @@ std::atomic<void*> g_blitHookUser{nullptr};
 bool HookAllows(const BlitJob& j) {
   GdiBlitTestHook hook = g_blitHook.load(std::memory_order_acquire);
   if (!hook) return true;
+  if (!FinitePlacement(j)) return false;
   const double w = std::abs(j.ex.x) + std::abs(j.ey.x), h = std::abs(j.ex.y) + std::abs(j.ey.y);
   const GdiBlitCall call{j.dst, const_cast<HDC>(j.srcDc), static_cast<int>(std::lround(w)),
                          static_cast<int>(std::lround(h))};

@@ -108,7 +108,10 @@ GdiPointF GdiDc::Map(double x, double y) const {
 POINT GdiDc::MapRounded(int x, int y) const {
   if (!HasTransform()) return POINT{x, y};
   const GdiPointF p = Map(x, y);
-  auto r = [](double v) { return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -double(kFar), double(kFar))); };
+  // A transform that is not a number maps to the origin (no conversion of NaN to an integer).
+  auto r = [](double v) {
+    return v != v ? LONG{0} : static_cast<LONG>(std::clamp(std::floor(v + 0.5), -double(kFar), double(kFar)));
+  };
   return POINT{r(p.x), r(p.y)};
 }
 

@@ -163,7 +163,7 @@ double PaintView::MapLenToView(double len, int alongX) const {
 
 int PaintView::SymbolScaleFactor(double mm, const KvtLayer* layer, int fixWidth, double widthFactor) const {
   if (fixWidth) {
-    const int n = static_cast<int>(widthFactor * mm / 25.4 * m_nDpi + 0.5);
+    const int n = HxDevicePixels(widthFactor * mm / 25.4 * m_nDpi);
     return n >= 1 ? n : 1;
   }
   double world = 0.0;
@@ -171,7 +171,7 @@ int PaintView::SymbolScaleFactor(double mm, const KvtLayer* layer, int fixWidth,
   const double frameScale = layer->GetScaleDenomi();
   if (m_fRefScale > 0 && frameScale > 0) world *= m_fRefScale / frameScale;
   const double px = MapLenToView(world, 1);
-  return px < 1.0 ? 1 : static_cast<int>(px + 0.5);
+  return px >= 1.0 ? HxDevicePixels(px) : 1;
 }
 
 int PaintView::IsScaleVisible(const ScaleDispControl* rec) const {

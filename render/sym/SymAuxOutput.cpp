@@ -37,7 +37,7 @@ struct AuxOutput {
   void Pen(COLORREF colour, double widthMm, unsigned style) {
     _ARCPEN pen;
     pen.Color = colour;
-    pen.Width = static_cast<float>(std::max(widthMm, 0.0));
+    pen.Width = static_cast<float>(HxPixelRange(std::max(widthMm, 0.0)));
     pen.Style = style ? style : kPenSolid;
     dev.SetArcPen(&pen, nullptr);
   }

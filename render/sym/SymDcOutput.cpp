@@ -86,7 +86,8 @@ struct CircleBox {
 };
 CircleBox CircleAt(const SymDcBinding& b, const _FPOINT& centre, const _FPOINT* off, double rx, double ry) {
   const POINT d = b.SymbolToDevice(centre, off);
-  CircleBox c{HxRound(d.x - rx), HxRound(d.y - ry), HxRound(d.x + rx), HxRound(d.y + ry), false};
+  CircleBox c{HxDevicePixels(d.x - rx), HxDevicePixels(d.y - ry), HxDevicePixels(d.x + rx), HxDevicePixels(d.y + ry),
+              false};
   c.covers = c.x1 < b.left && c.y1 < b.top && c.x2 > b.right && c.y2 > b.bottom;
   return c;
 }
@@ -198,7 +199,7 @@ int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, 
     const double rx = b.MmToPixels(c.fHalfX), ry = b.MmToPixels(c.fHalfY);
     const bool outline = c.fWidth > 0;
     if (outline) {
-      o.Pen(o.SolidPen(std::max(1, HxRound(b.MmToPixels(c.fWidth))), own ? colour : second));
+      o.Pen(o.SolidPen(std::max(1, HxDevicePixels(b.MmToPixels(c.fWidth))), own ? colour : second));
       o.Brush(static_cast<HBRUSH>(nullBrush), false);
     } else {
       o.Pen(static_cast<HPEN>(nullPen), false);
@@ -217,7 +218,7 @@ int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, 
     const double w = b.MmToPixels(a.fWidth);
     if (!(w > 0)) continue;
     const COLORREF use = Selected(sel, a.nPart, a.nTag) ? colour : second;
-    const int px = std::max(1, HxRound(w));
+    const int px = std::max(1, HxDevicePixels(w));
     if (a.nPenStyle && b.penSquare) {
       LOGBRUSH lb{BS_SOLID, use, 0};
       o.Pen(ExtCreatePen(a.nPenStyle, static_cast<DWORD>(px), &lb, 0, nullptr));
@@ -264,7 +265,7 @@ int SymFlushShapesDcGdip(const SymDcBinding& b, const SymItemList& items, int pa
       const double rx = b.MmToPixels(c.fHalfX), ry = b.MmToPixels(c.fHalfY);
       const bool outline = c.fWidth > 0;
       if (outline)
-        o.Pen(use, static_cast<float>(b.MmToPixels(c.fWidth)), 0);
+        o.Pen(use, static_cast<float>(HxPixelRange(b.MmToPixels(c.fWidth))), 0);
       else
         o.Brush(use);
       for (const _FPOINT& centre : c.points) {
@@ -284,7 +285,7 @@ int SymFlushShapesDcGdip(const SymDcBinding& b, const SymItemList& items, int pa
       const double w = b.MmToPixels(a.fWidth);
       if (!(w > 0)) continue;
       const COLORREF use = Selected(sel, a.nPart, a.nTag) ? colour : second;
-      o.Pen(use, static_cast<float>(w), a.nPenStyle && b.penSquare ? static_cast<int>(a.nPenStyle) : 0);
+      o.Pen(use, static_cast<float>(HxPixelRange(w)), a.nPenStyle && b.penSquare ? static_cast<int>(a.nPenStyle) : 0);
       if (pass == kSymKindMask) {
         // A user mask covers its area: filled and outlined, as on GDI.
         o.Brush(colour);
@@ -322,7 +323,7 @@ int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_
     std::unique_ptr<HxGdiGraphics> g = GraphicsOn(b.dc);
     if (!g) return 0;
     GdipObjects o(g.get());
-    o.Pen(colour, static_cast<float>(linePx), 0);
+    o.Pen(colour, static_cast<float>(HxPixelRange(linePx)), 0);
     o.Brush(colour);
     if ((mode & kSymMaskRct) && dev.size() >= 3) g->FillPolygonSel(dev.data(), static_cast<int>(dev.size()));
     if ((mode & kSymMaskLine) && dev.size() > 1) g->Polyline(dev.data(), static_cast<int>(dev.size()));
@@ -334,7 +335,7 @@ int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_
   if ((mode & kSymMaskRct) && dev.size() >= 3) Polygon(b.dc, dev.data(), static_cast<int>(dev.size()));
   if ((mode & kSymMaskLine) && dev.size() > 1) {
     // Width 0 is GDI's thinnest pen.
-    o.Pen(o.SolidPen(std::max(0, HxRound(linePx)), colour));
+    o.Pen(o.SolidPen(std::max(0, HxDevicePixels(linePx)), colour));
     Polyline(b.dc, dev.data(), static_cast<int>(dev.size()));
   }
   return 1;
@@ -363,8 +364,8 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
     for (const _SYMPOL& p : items.pols) {
       if (p.nKind != kSymKindShape || p.points.size() <= 2 || b.BoxOutside(p.rcBox, at)) continue;
       const double w = std::max(1.0, b.MmToPixels(2 * y));
-      if (go) go->Pen(colour, static_cast<float>(w), 0);
-      else o.Pen(o.SolidPen(HxRound(w), colour));
+      if (go) go->Pen(colour, static_cast<float>(HxPixelRange(w)), 0);
+      else o.Pen(o.SolidPen(HxDevicePixels(w), colour));
       // Each closed ring met on the way is drawn at once.
       std::vector<POINT> all;
       size_t start = 0;
@@ -405,7 +406,7 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
     }
     for (const _SYMARC& a : items.arcs) {
       if (a.nKind != kSymKindShape || a.Count() < 2 || b.BoxOutside(a.rcBox, at)) continue;
-      const int px = std::max(1, HxRound(b.MmToPixels(a.fWidth + 2 * y)));
+      const int px = std::max(1, HxDevicePixels(b.MmToPixels(a.fWidth + 2 * y)));
       const std::vector<POINT> d = DevicePoints(b, a.points, at);
       const bool closed = a.points.front().x == a.points.back().x && a.points.front().y == a.points.back().y;
       if (go) {

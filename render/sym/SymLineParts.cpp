@@ -215,14 +215,16 @@ void SymPartBuilder::SwvWhole(const SLINE& sl, const PART& p, const _SYMARC& lin
   if (!(s > 0)) return;
   m_fStretch = s;
   const int n = sinDev > 0 ? sinDev : CurveSegments(cicle, 0, 360);
-  const double stepWorld = MmToWorldStretch(cicle / n);
+  // Samples closer than the drawing tells apart are merged (every k-th taken).
+  const double k = MergedSteps(MmToWorldStretch(cicle / n));
+  const double stepWorld = MmToWorldStretch(cicle / n) * k;
   if (!(stepWorld > 0) || !(u / stepWorld < static_cast<double>(kSymMaxWavePoints))) {
     // Too many samples for one line: the wave is drawn as its base line.
     m_fStretch = 1;
     NewArc(p, w, kSymPenRound, pi, tag).points = line.points;
     return;
   }
-  const double dphase = (2 * std::numbers::pi) / n;
+  const double dphase = std::fmod((2 * std::numbers::pi) / n * k, 2 * std::numbers::pi);
   double phase = SymRad(p.P[4]);
   _SYMPOS pos{line.points[0].x, line.points[0].y, 0};
   MoveBy(line, pos, MmToWorldStretch(sl.STP_LEN));
@@ -287,7 +289,9 @@ void SymPartBuilder::VwvWhole(const SLINE& sl, const PART& p, const _SYMARC& lin
   if (!(s > 0)) return;
   m_fStretch = s;
   const double a = vl / 2, q = cicle / 4;
-  const double qWorld = MmToWorldStretch(q);
+  const double k = MergedSteps(MmToWorldStretch(q));
+  const double qWorld = MmToWorldStretch(q) * k;
+  const double dl = std::fmod(k * (std::numbers::pi / 2), 2 * std::numbers::pi);
   if (!(qWorld > 0) || !(u / qWorld < static_cast<double>(kSymMaxWavePoints))) {
     m_fStretch = 1;
     NewArc(p, w, kSymPenSquare, pi, tag).points = line.points;
@@ -307,7 +311,7 @@ void SymPartBuilder::VwvWhole(const SLINE& sl, const PART& p, const _SYMARC& lin
   double d = MmToWorldStretch((sang - (l - std::numbers::pi / 2)) / (std::numbers::pi / 2) * q);
   for (;;) {
     pts.push_back(PlaceVector(_FPOINT{0, a * std::sin(l), 0}, pos.x, pos.y, GetAngleAt(line, pos), sx, sy));
-    l += std::numbers::pi / 2;
+    l += dl;
     if (l > (2 * std::numbers::pi)) l -= (2 * std::numbers::pi);
     if (!MoveBy(line, pos, qWorld) || d > u) break;
     d += qWorld;

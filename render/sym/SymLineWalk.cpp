@@ -135,7 +135,16 @@ void SymPartBuilder::DrawSymbolLine(const _SYMARC& line, const SLINE& sl, int ta
       if (head.Count() >= 2 && (yohaku || (kotei && head.points.front().z == 0))) FillRemainder(head, sl, tag);
       _SYMPOS at{middle.points[0].x, middle.points[0].y, 0};
       bool going = true;
-      for (int r = 0; r < count && going; ++r) {
+      // Repetitions shorter than the drawing tells apart are merged: when
+      // one moves less than MinStep along the line, every k-th of those that
+      // follow is drawn, each at its own place (its steps taken k times), so
+      // that the group is placed about once in each MinStep of the line; one
+      // that does not move at all is the last (the rest would fall on it).
+      const double minStep = MinStep();
+      int step = 1;
+      m_fAdvance = 1;
+      for (int r = 0; r < count && going; r += step) {
+        const _SYMPOS start = at;
         ForParts(sl, sl.RPT, [&](const PART& p, int idx) {
           SymPlacement rec;
           rec.nFunc = p.FUNC;
@@ -150,11 +159,19 @@ void SymPartBuilder::DrawSymbolLine(const _SYMARC& line, const SLINE& sl, int ta
           CheckPlacement(sl, p, idx, tag, at, middle, rec, sinDev);
           return true;
         });
+        const double moved = std::hypot(at.x - start.x, at.y - start.y) / m_fAdvance;
+        if (!(moved >= minStep)) {
+          if (!(moved > 0)) break;
+          const double k = std::ceil(minStep / moved);
+          step = k < kSymMaxRepetitions ? static_cast<int>(k) : kSymMaxRepetitions;
+          m_fAdvance = step;
+        }
       }
       if (tail.Count() >= 2 && (yohaku || (kotei && tail.points.back().z == 0))) FillRemainder(tail, sl, tag);
     }
     ForgetVertexGrid();  // the middle piece goes
     m_fStretch = 1;
+    m_fAdvance = 1;
   }
   ForParts(sl, sl.EDP, place);
   ForParts(sl, sl.ETC, place);
@@ -217,7 +234,7 @@ int SymPartBuilder::DrawPart(const SLINE& sl, const PART& p, _SYMPOS& pos, const
   if (line.Count() < 2) return 1;
   const double l = p.P[0];
   switch (p.FUNC) {
-    case kSymSpc: return l == -1 ? MoveAlong(line, pos, -1) : MoveBy(line, pos, MmToWorldStretch(l));
+    case kSymSpc: return l == -1 ? MoveAlong(line, pos, -1) : MoveBy(line, pos, MmToWorldStretch(l) * m_fAdvance);
     case kSymCtp:
       pos = {line.points[0].x, line.points[0].y, 0};
       return MoveBy(line, pos, line.GetLength() / 2 + MmToWorldStretch(l));
@@ -381,6 +398,8 @@ int SymPartBuilder::CheckPlacement(const SLINE& sl, const PART& p, int pi, int t
     return 0;
   }
   const double f = MmToWorldStretch(1), u = Unit();
+  // A slide away from a collision is at least MinStep long.
+  const double slide = std::max(u, MinStep());
   std::vector<int> near;
   auto collides = [&]() {
     const Range mine = Items(rec);
@@ -404,7 +423,7 @@ int SymPartBuilder::CheckPlacement(const SLINE& sl, const PART& p, int pi, int t
   while (collides()) {
     const _SYMPOS before = pos;
     moved = 1;
-    if (!MoveBy(line, pos, u) || (IsNearVertex(line, pos) && !MoveBy(line, pos, 2 * u))) {
+    if (!MoveBy(line, pos, slide) || (IsNearVertex(line, pos) && !MoveBy(line, pos, 2 * slide))) {
       Remove(l, rec);
       return 0;
     }

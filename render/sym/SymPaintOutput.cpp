@@ -92,7 +92,8 @@ struct Output {
   }
   void Ellipse(const _FPOINT& c, double rx, double ry, COLORREF colour, int outlinePx) {
     const POINT d = Device(c);
-    const int x = HxRound(d.x - rx), y = HxRound(d.y - ry), w = HxRound(2 * rx), h = HxRound(2 * ry);
+    const int x = HxDevicePixels(d.x - rx), y = HxDevicePixels(d.y - ry), w = HxDevicePixels(2 * rx),
+              h = HxDevicePixels(2 * ry);
     if (outlinePx > 0) {
       canvas.BeginOutlines(Pen(colour, outlinePx, 0), Dpi(), -1, 255);
     } else {

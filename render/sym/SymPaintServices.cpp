@@ -17,6 +17,7 @@ void SymDrawState::Bind(const PaintDrawContext& ctx) {
     b->m_pLayer = ctx.layer;
     b->m_pItems = &items;
     b->m_rcClip = ctx.view.MapClip();
+    b->m_fPixel = ctx.view.ViewLenToMap(1, 1);
     b->m_pColours = &colours;
     b->m_fStretch = 1;
   }

@@ -46,6 +46,19 @@ double SymPartBuilder::Unit() const {
   return mm > 0 && mm < 1 ? mm : 1.0;
 }
 
+double SymPartBuilder::MinStep() const {
+  constexpr double kFraction = 0.25;
+  const double pixel = m_fPixel > 0 && std::isfinite(m_fPixel) ? m_fPixel : std::fabs(MmToWorld(25.4 / 96));
+  return std::isfinite(pixel) ? kFraction * pixel : 0;
+}
+
+double SymPartBuilder::MergedSteps(double step) const {
+  // Samples of a curve keep its shape down to a sixteenth of a pixel.
+  const double least = MinStep() / 4;
+  if (!(step > 0) || !(step < least)) return 1;
+  return std::min(std::ceil(least / step), static_cast<double>(kSymMaxWavePoints));
+}
+
 // ---- items ----
 
 _SYMARC& SymPartBuilder::NewArc(const PART& part, double width, unsigned style, int pi, int tag) {

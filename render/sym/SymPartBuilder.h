@@ -36,6 +36,8 @@ public:
   SymItemList* m_pItems = nullptr;
   _FRECT m_rcClip;  // all zero: none
   SymBuildColours* m_pColours = nullptr;  // where a build puts the definition's colours
+  // The map length of one device pixel (0: unknown, taken as 1/96 inch on the sheet).
+  double m_fPixel = 0;
 
   // ---- units ----
   double MmToWorld(double mm) const;
@@ -46,6 +48,15 @@ public:
   // The unit offsets, corner tests and slides round to: one map unit, or the
   // length of 1 mm when that is smaller (a frame in degrees).
   double Unit() const;
+  // The shortest step along a line the drawing tells apart: a quarter of a
+  // device pixel, in map units. Repetitions, wave samples and slides closer
+  // than this are merged, so that the work for one line is bounded by its
+  // length in pixels, whatever lengths the symbol declares (wave samples
+  // keep a finer step, MergedSteps).
+  double MinStep() const;
+  // How many steps of `step` map units are taken as one so that a wave's
+  // samples are at least a quarter of MinStep apart (1 or more).
+  double MergedSteps(double step) const;
 
   // ---- items ----
   static int ItemKind(const PART& part) { return (part.FLAG & kSymPartMaskFlag) ? 3 : 1; }
@@ -93,6 +104,10 @@ public:
                           std::vector<_FPOINT>* ring, _FRECT* box);
   // The extent of the symbol at a point, unrotated; never writes the definition.
   int GetPointExtent(const SymLibraryLists& lists, int id, const _FPOINT& at, int sinDev, _FRECT& box);
+
+  // Positioning steps inside a repeated group are taken this many times
+  // (repetitions merged when one is shorter than MinStep); 1 elsewhere.
+  double m_fAdvance = 1;
 
   // The working lines of the last line symbol.
   _SYMARC m_lines[kSymLineSlots];

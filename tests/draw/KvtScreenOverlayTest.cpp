@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "doc/FilePtr.h"
 #include "draw/HxGdiTestDib.h"
@@ -11,6 +13,7 @@
 #include "util/HxCompress.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -322,4 +325,40 @@ TEST(KvtScreenOverlay, SettingsFileRoundTrip) {
   ASSERT_NE(back.GetImage(), nullptr);
   EXPECT_EQ(back.GetImage()->biWidth, 6);
   std::filesystem::remove_all(dir);
+}
+
+// A stored rotation is any finite number of degrees: it is reduced to one turn
+// before it turns the picture, so that near the largest doubles the transform
+// stays a number. 90 plus a multiple of a turn draws as 90 itself; the block a
+// fuzzer made (a rotation near -1e308) reads, draws and leaves the device sound.
+TEST(KvtScreenOverlay, HugeRotationsAreReducedToATurn) {
+  HxGdiTestDib dib = Solid(20, 10, 0xFF0000);
+  KvtScreenOverlay o = ReadyOverlay(dib);
+  o.SetScreenXY(10, 10);
+  o.SetScreenUnits(kOverlayPixels, kOverlayPixels);
+  o.SetRotation(90);
+  HxGdiTestSurface turned(64, 64);
+  o.Draw(turned.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+  for (double rotation : {90.0 + 360.0 * 1e6, 1e308, -1e308, 1.7976931348623157e308}) {
+    SCOPED_TRACE(rotation);
+    o.SetRotation(rotation);
+    HxGdiTestSurface s(64, 64);
+    o.Draw(s.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(s.dc, s.g, _FRECT{0, 0, 64, 64}, 1.0);
+    if (rotation == 90.0 + 360.0 * 1e6) {
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(s.At(x, y), turned.At(x, y)) << x << "," << y;
+    }
+  }
+  std::ifstream in(KvtTestDataPath("draw/screenoverlay-rot-overflow.bin"), std::ios::binary);
+  ASSERT_TRUE(in) << "tests/data/draw/screenoverlay-rot-overflow.bin";
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1u);
+  CMemFile file(bytes.data() + 1, static_cast<unsigned>(bytes.size() - 1));
+  KvtScreenOverlay stored;
+  ASSERT_EQ(stored.Read(&file, static_cast<int>(bytes.size() - 1)), 1);
+  ASSERT_TRUE(stored.IsReady());
+  HxGdiTestSurface s(64, 64);
+  stored.Draw(s.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+  stored.Draw(s.dc, s.g, _FRECT{0, 0, 64, 64}, 1.0);
 }

@@ -11,6 +11,7 @@
 #include "SheetTestKit.h"
 #include "image/Jp2Region.h"
 #include "image/KvtImage.h"
+#include "support/TestDataPath.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -90,4 +91,42 @@ TEST(Jp2Region, WindowsEqualGdalsAtFullAndHalfResolution) {
   RECT any{0, 0, 9, 9};
   EXPECT_EQ(LoadJp2Region(HxU16FromUtf8(folder + "/source.bmp").c_str(), &any, 1.0), nullptr);
   EXPECT_EQ(LoadJp2Region(u"/nowhere/missing.jp2", &any, 1.0), nullptr);
+}
+
+// A picture loaded whole is decoded only when its samples stay within the
+// whole-picture budget, whatever its file's size: 2,371 bytes of flat grey
+// declaring 11000 x 11000 pixels (once 7 s and 0.77 GB) are refused before
+// decoding, as a file that does not decode, while windows of the same file
+// still read, and GDAL agrees on its size.
+TEST(Jp2Region, WholePicturesPastTheBudgetAreRefusedAndReadByWindows) {
+  if (!ToolAvailable("gdalinfo")) FAIL() << "gdalinfo (gdal-bin) is needed";
+  const std::u16string path = KvtTestDataPath("image/grey-11000-flat.jp2").u16string();
+  int w = 0, h = 0;
+  ASSERT_EQ(Jp2ImageSize(path.c_str(), &w, &h), 1);
+  EXPECT_EQ(w, 11000);
+  EXPECT_EQ(h, 11000);
+  bool ok = false;
+  const std::string info = RunTool({"gdalinfo", HxUtf8FromU16(path)}, "", ok, true);
+  ASSERT_TRUE(ok) << info;
+  EXPECT_NE(info.find("Size is 11000, 11000"), std::string::npos) << info;
+
+  EXPECT_EQ(LoadJp2Whole(path.c_str()), nullptr);
+  KvtImage image;
+  int error = 0;
+  EXPECT_EQ(image.LoadFile(path, &error, nullptr), 0);
+  EXPECT_EQ(error, 1002);
+
+  // A window of it, flat grey as the whole.
+  RECT window{5000, 7000, 5255, 7255};
+  BITMAPINFOHEADER* part = LoadJp2Region(path.c_str(), &window, 1.0);
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(part->biWidth, 256);
+  EXPECT_EQ(std::abs(part->biHeight), 256);
+  ASSERT_EQ(part->biBitCount, 8);
+  const uint8_t* pixels = PixelsOf(part);
+  const uint8_t* palette = reinterpret_cast<const uint8_t*>(part) + 40;
+  int other = 0;
+  for (int i = 0; i < 256 * 256; ++i) other += palette[4 * pixels[i]] != palette[4 * pixels[0]];
+  EXPECT_EQ(other, 0);
+  std::free(part);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "GdiTestCanvas.h"
 
 namespace {
@@ -162,6 +164,26 @@ TEST(GdiBlit, WorldTransformAppliesToTheBlit) {
   EXPECT_EQ(dst.At(2, 1), RGB(0, 0, 0));
   EXPECT_EQ(dst.At(4, 1), RGB(255, 255, 255));
   EXPECT_EQ(dst.Count(RGB(0, 0, 0)), 4);
+}
+
+// A world transform that is not a number (or that overflows to infinity)
+// places nothing: the blit is refused and the target keeps its pixels.
+TEST(GdiBlit, NonFiniteTransformsAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const XFORM cases[] = {{nan, 0, 0, 1, 0, 0}, {1, nan, nan, 1, 0, 0}, {1, 0, 0, 1, nan, 0},
+                         {1, 0, 0, 1, 0, inf}, {inf, 0, 0, 1, 0, 0}};
+  for (const XFORM& xf : cases) {
+    SCOPED_TRACE(testing::Message() << xf.eM11 << " " << xf.eM12 << " " << xf.eM21 << " " << xf.eM22 << " " << xf.eDx
+                                    << " " << xf.eDy);
+    GdiTestCanvas src(4, 2), dst(6, 6);
+    PaintSource(src);
+    SetGraphicsMode(dst.dc, GM_ADVANCED);
+    if (!SetWorldTransform(dst.dc, &xf)) continue;  // refused already: nothing reaches the blitter
+    EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 6, 6, src.dc, 0, 0, 4, 2, SRCCOPY));
+    ModifyWorldTransform(dst.dc, nullptr, MWT_IDENTITY);
+    EXPECT_EQ(dst.Count(RGB(255, 255, 255)), 36);
+  }
 }
 
 TEST(GdiBlit, PlgBltMapsOntoAParallelogram) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
 #include "draw/KvtScreenOverlay.h"
+#include "platform/gdi/GdiDc.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "web/cjbk/KvtCJBK.h"
@@ -415,6 +417,34 @@ TEST(KmlImport, ScreenOverlaysJoinTheProject) {
   EXPECT_EQ(list[0]->ysunit, kOverlayInsetPixels);
   EXPECT_EQ(list[0]->OverlayY, 1);
   EXPECT_TRUE(list[0]->GetImage());
+}
+
+// A KML rotation is taken as written, however large; drawing reduces it to a
+// turn, so that the overlay of <rotation>1e308</rotation> draws like any other.
+TEST(KmlImport, ScreenOverlayRotationsOfAnySizeDraw) {
+  TempFolder f;
+  f.Write("logo.png", kPng1x1, sizeof kPng1x1);
+  for (const char* rotation : {"1e308", "-1.7976931348623157e308", "45"}) {
+    SCOPED_TRACE(rotation);
+    const std::string kml = Kml(std::string("<Document><ScreenOverlay><name>logo</name><Icon><href>logo.png</href>"
+                                            "</Icon><screenXY x=\"8\" y=\"8\" xunits=\"pixels\" yunits=\"pixels\"/>"
+                                            "<size x=\"16\" y=\"16\" xunits=\"pixels\" yunits=\"pixels\"/><rotation>") +
+                                rotation + "</rotation></ScreenOverlay></Document>");
+    const std::u16string path = f.Write("doc.kml", kml.data(), kml.size());
+    KmlReader r;
+    ASSERT_EQ(r.Read(path, nullptr), 1);
+    std::vector<KvtScreenOverlay*> made;
+    ASSERT_EQ(r.MakeScreenOverlays(made), 1);
+    ASSERT_EQ(made.size(), 1u);
+    std::unique_ptr<KvtScreenOverlay> overlay(made[0]);
+    EXPECT_EQ(overlay->Rot, std::strtod(rotation, nullptr));
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 64, 64);
+    SelectObject(dc, bitmap);
+    overlay->Draw(dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
 }
 
 }  // namespace

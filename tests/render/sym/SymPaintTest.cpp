@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "layer/LayerBuilder.h"
 #include "platform/gdiplus/GdipGraphics.h"
 #include "render/paint/ElementScene.h"
+#include "render/paint/PaintView.h"
 #include "render/sym/SymPaintServices.h"
 #include "style/RenderParams.h"
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
 #include "support/TestDataPath.h"
+#include "tests/render/sym/SymTestKit.h"
 
 namespace {
 
@@ -399,4 +402,94 @@ TEST(SymPaint, MaskBoxWidthsOnGdiAndTheDrawingObject) {
   // One millimetre is 3.78 px here: a pen of 2 x 4 px adds about 4 px on each side.
   EXPECT_GT(widths[0], widths[1] + 5);
   EXPECT_LT(widths[0], widths[1] + 11);
+}
+
+namespace {
+
+// A line-symbol list (key 6) of one definition whose line definitions are
+// `lines`, drawn over a 160 x 48 picture on the device and through the
+// drawing object; the number of pixels the symbol inked on each.
+std::vector<int> PaintLineSymbol(std::vector<SLINE> lines) {
+  std::vector<SYMLIST> lists(1);
+  lists[0].TYPE = kSymTypeArc;
+  lists[0].KEY = 6;
+  SYMDEF d;
+  d.ID = 1;
+  d.ATTR = 1;
+  d.DRAWCOLOR = 0x0000FF;
+  d.LINE_DEF = std::move(lines);
+  lists[0].SYMDEF_DEF = {d};
+  auto lib = std::make_shared<CLineSymbol>();
+  lib->SetLists(lists);
+  WithLibrary with(lib);
+  std::vector<int> inked;
+  for (const bool gdip : {false, true}) {
+    GdipSwitches switches(gdip ? 1 : 0, gdip ? 1 : 0);
+    SymScene s;
+    s.SymbolArc({{10, 24, 0}, {80, 30, 0}, {150, 24, 0}}, 0x10600001, 0x0000FF);
+    s.Paint(gdip);
+    inked.push_back(s.width * s.height - s.Count(kWhite));
+  }
+  return inked;
+}
+
+SLINE RepeatedGroup(double length, std::vector<PART> parts, int check = 0) {
+  SLINE sl;
+  sl.DIR = kSymDirCenter;
+  sl.CHK_F = check;
+  sl.RPT_LEN = length;
+  sl.PART_DEF = std::move(parts);
+  for (int i = 0; i < static_cast<int>(sl.PART_DEF.size()); ++i) sl.RPT.push_back(i);
+  return sl;
+}
+
+}  // namespace
+
+// Parts shorter than a fraction of a pixel are merged: a symbol whose every
+// length is 1e-300 mm, on all its hundred line definitions and with the
+// collision checks, still makes its picture (once it took seconds of one
+// call), and a repeated group of a third of a pixel draws as many dots along
+// the line as one of a whole pixel.
+TEST(SymPaint, LengthsFarBelowAPixelAreMergedIntoAPicture) {
+  HxConfSetTarget(u"@None");
+  const double tiny = 1e-300;
+  std::vector<SLINE> lines;
+  for (int i = 0; i < kSymLineSlots; ++i) {
+    SLINE sl = RepeatedGroup(tiny,
+                             {MakePart(kSymSpc, {tiny}), MakePart(kSymCir, {0.3, 0.1}), MakePart(kSymLin, {0.2, tiny}),
+                              MakePart(kSymVln, {0.2, 1, 90, 0}), MakePart(kSymSwv, {1, tiny, -1, 0.2, 0}),
+                              MakePart(kSymVwv, {1, tiny, -1, 0.2, 0})},
+                             i % 2 ? kSymCheckParts | kSymCheckLine : 0);
+    sl.DRAWMODE = i % 3 ? kSymModeKahen : 0;
+    sl.LEN = i % 5 * 0.25;
+    lines.push_back(sl);
+  }
+  for (int inked : PaintLineSymbol(lines)) EXPECT_GT(inked, 100);
+
+  // 0.26 mm is one pixel of the scene: dots every third of a pixel and every
+  // pixel ink the same line.
+  const double pixel = 25.4 / 96;
+  const std::vector<int> third =
+      PaintLineSymbol({RepeatedGroup(pixel / 3, {MakePart(kSymCir, {0.2, -1}), MakePart(kSymSpc, {pixel / 3})})});
+  const std::vector<int> whole =
+      PaintLineSymbol({RepeatedGroup(pixel, {MakePart(kSymCir, {0.2, -1}), MakePart(kSymSpc, {pixel})})});
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_GT(third[i], 140);
+    EXPECT_NEAR(third[i], whole[i], whole[i] / 10) << (i ? "drawing object" : "device");
+  }
+}
+
+// Widths, radii and lengths of 1e308 mm are held to the largest device size
+// before they become integer pixels, on the device and the drawing object.
+TEST(SymPaint, HugeWidthsAreHeldBeforeTheyBecomePixels) {
+  HxConfSetTarget(u"@None");
+  const double huge = 1e308;
+  SLINE full = RepeatedGroup(-1, {MakePart(kSymLin, {huge, -1})});
+  SLINE parts = RepeatedGroup(5, {MakePart(kSymCir, {huge, huge}), MakePart(kSymVln, {huge, huge, 0, 0}),
+                                  MakePart(kSymCrs, {huge, huge, huge, 0}), MakePart(kSymSpc, {5})});
+  for (int inked : PaintLineSymbol({full, parts})) EXPECT_GT(inked, 0);
+  PaintView view;
+  EXPECT_EQ(view.SymbolScaleFactor(huge, nullptr, 1, 1.0), kHxMaxDevicePixels);
+  EXPECT_EQ(view.SymbolScaleFactor(huge, nullptr, 1, huge), kHxMaxDevicePixels);
+  EXPECT_EQ(view.SymbolScaleFactor(std::numeric_limits<double>::quiet_NaN(), nullptr, 1, 1.0), 1);
 }

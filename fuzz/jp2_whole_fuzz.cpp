@@ -1,0 +1,24 @@
+// libFuzzer harness of a JPEG 2000 picture loaded whole, as a project loads
+// an image file: the bytes (no entry byte: the whole input is the picture)
+// as a ".jp2" file read by the image object, whose picture, when it loads,
+// must have the size the file's header declares. The windows the catalogue
+// reads are the "jp2" harness's.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "FuzzSupport.h"
+#include "image/Jp2Region.h"
+#include "image/KvtImage.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::u16string path = kvtfuzz::TempFile("whole.jp2", data, size);
+  KvtImage image;
+  int error = 0;
+  const int loaded = image.LoadFile(path, &error, nullptr);
+  if (!loaded) return 0;
+  int w = 0, h = 0;
+  if (!Jp2ImageSize(path.c_str(), &w, &h)) std::abort();
+  if (image.GetWidth() != w || KvtImage::GetHeight(&image) != h) std::abort();
+  return 0;
+}
