@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
 #include <unistd.h>
 
 namespace kvtfuzz {
@@ -76,6 +78,28 @@ inline Input Split(const uint8_t* data, size_t size, int modes) {
   TempDir();  // before any reader makes a temporary file
   if (size == 0) return {};
   return {data[0] % modes, data + 1, size - 1};
+}
+
+// The bytes as UTF-16 text, little-endian pairs (a last odd byte is dropped).
+inline std::u16string Utf16Of(const uint8_t* data, size_t size) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
+  return text;
+}
+
+// The text split at `separator` into `most` parts at the most (the last
+// keeps the rest, separators included).
+inline std::vector<std::u16string> SplitText(const std::u16string& text, char16_t separator, size_t most) {
+  std::vector<std::u16string> parts;
+  size_t start = 0;
+  while (parts.size() + 1 < most) {
+    const size_t end = text.find(separator, start);
+    if (end == std::u16string::npos) break;
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
 }
 
 // The bytes written to `name` inside the temporary folder; its path.

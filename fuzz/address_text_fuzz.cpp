@@ -16,12 +16,6 @@
 
 namespace {
 
-std::u16string Utf16Of(const uint8_t* data, size_t size) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
-  return text;
-}
-
 void Normalisers(const std::u16string& text) {
   for (int size : {4, 16, static_cast<int>(text.size()) + 8}) {
     std::vector<char16_t> out(static_cast<size_t>(size) + 1, u'\xFFFF');
@@ -65,7 +59,7 @@ AddressDictionary& Dictionary() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 3);
   if (in.mode < 0 || in.size > (1u << 14)) return 0;
-  const std::u16string text = Utf16Of(in.data, in.size);
+  const std::u16string text = kvtfuzz::Utf16Of(in.data, in.size);
   switch (in.mode) {
     case 0:
       Normalisers(text);

@@ -1,8 +1,9 @@
 // libFuzzer harness of a JPEG 2000 picture loaded whole, as a project loads
 // an image file: the bytes (no entry byte: the whole input is the picture)
 // as a ".jp2" file read by the image object, whose picture, when it loads,
-// must have the size the file's header declares. The windows the catalogue
-// reads are the "jp2" harness's.
+// is no larger than the file's header declares (a component sampled at a
+// coarser grid gives fewer pixels). The windows the catalogue reads are the
+// "jp2" harness's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!loaded) return 0;
   int w = 0, h = 0;
   if (!Jp2ImageSize(path.c_str(), &w, &h)) std::abort();
-  if (image.GetWidth() != w || KvtImage::GetHeight(&image) != h) std::abort();
+  const int width = image.GetWidth(), height = KvtImage::GetHeight(&image);
+  if (width <= 0 || height <= 0 || width > w || height > h) std::abort();
   return 0;
 }

@@ -23,25 +23,6 @@
 
 namespace {
 
-std::u16string Utf16Of(const uint8_t* data, size_t size) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
-  return text;
-}
-
-std::vector<std::u16string> Split(const std::u16string& text, char16_t at, size_t most) {
-  std::vector<std::u16string> parts;
-  size_t start = 0;
-  while (parts.size() + 1 < most) {
-    const size_t end = text.find(at, start);
-    if (end == std::u16string::npos) break;
-    parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 struct Member {
   const char16_t* name;
   int params;
@@ -92,7 +73,7 @@ struct Pages {
     const std::filesystem::path folder = kvtfuzz::TempDir();
     kvtfuzz::InstallOfflineServices(folder);
     const std::filesystem::path world = folder / "world";
-    std::filesystem::copy(std::filesystem::path(__FILE__).parent_path().parent_path() / "samples" / "world", world,
+    std::filesystem::copy(std::filesystem::path(KVT_SOURCE_DIR) / "samples" / "world", world,
                           std::filesystem::copy_options::recursive);
     const std::filesystem::path pages = folder / "pages";
     std::filesystem::create_directories(pages);
@@ -128,10 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 3);
   if (in.mode < 0 || in.size > (1u << 14)) return 0;
   IDispatch* object = pages.object[in.mode];
-  for (const std::u16string& call : Split(Utf16Of(in.data, in.size), u'\x02', 6)) {
+  for (const std::u16string& call : kvtfuzz::SplitText(kvtfuzz::Utf16Of(in.data, in.size), u'\x02', 6)) {
     if (call.empty()) continue;
     const Member& m = kMembers[in.mode][call[0] % 6];
-    const std::vector<std::u16string> texts = Split(call.substr(1), u'\x01', static_cast<size_t>(m.params));
+    const std::vector<std::u16string> texts =
+        kvtfuzz::SplitText(call.substr(1), u'\x01', static_cast<size_t>(m.params));
     std::vector<VARIANT> args;
     for (const std::u16string& t : texts) args.push_back(VariantOfText(t));
     VARIANT result = Call(object, m.name, std::move(args));

@@ -25,12 +25,6 @@
 
 namespace {
 
-std::u16string Utf16Of(const uint8_t* data, size_t size) {
-  std::u16string text;
-  for (size_t i = 0; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | data[i + 1] << 8));
-  return text;
-}
-
 void ConvertToEveryType(const std::u16string& text) {
   static const VARTYPE kTypes[] = {VT_I2, VT_I4, VT_I8, VT_UI1, VT_R4, VT_R8, VT_BOOL,
                                    VT_BSTR, VT_DISPATCH, VT_UNKNOWN, VT_VARIANT, VT_ARRAY | VT_UI1};
@@ -64,24 +58,12 @@ KvtMgr& Project() {
   return *project;
 }
 
-std::vector<std::u16string> Parts(const std::u16string& text, size_t count) {
-  std::vector<std::u16string> parts(count);
-  size_t at = 0;
-  for (size_t i = 0; i < count && at <= text.size(); ++i) {
-    const size_t end = i + 1 < count ? text.find(u'\x01', at) : std::u16string::npos;
-    parts[i] = text.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
-    if (end == std::u16string::npos) break;
-    at = end + 1;
-  }
-  return parts;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const kvtfuzz::Input in = kvtfuzz::Split(data, size, 8);
   if (in.mode < 0 || in.size > (1u << 16)) return 0;
-  const std::u16string text = Utf16Of(in.data, in.size);
+  const std::u16string text = kvtfuzz::Utf16Of(in.data, in.size);
   switch (in.mode) {
     case 0:
       ConvertToEveryType(text);
@@ -125,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 5: {
-      const std::vector<std::u16string> p = Parts(text, 3);
+      std::vector<std::u16string> p = kvtfuzz::SplitText(text, u'\x01', 3);
+      p.resize(3);
       GetDbData(&Project(), u"t", p[0], p[1], p[2], 0);
       GetDbData(&Project(), u"t", p[0], p[1], p[2], 1);
       SetDbData(&Project(), u"t", p[0], p[1], 2);
