@@ -119,7 +119,7 @@ bool StyleBlockUsableDib(const StyleBlock& block) {
 int ArcPenGdiWidth(const _ARCPEN& pen, int dpi) {
   const int d = dpi > 0 ? dpi : 96;
   if (!(pen.Width > 0)) return 0;
-  return HxRound(pen.Width / 25.4 * d + 0.1);
+  return HxDevicePixels(pen.Width / 25.4 * d + 0.1);
 }
 
 int ArcPenDeviceDashes(const _ARCPEN& pen, int dpi, DWORD dashes[12]) {
@@ -132,7 +132,7 @@ int ArcPenDeviceDashes(const _ARCPEN& pen, int dpi, DWORD dashes[12]) {
     if (!(pen.DashStyle[i] > 0)) {
       dashes[i] = 0;
     } else {
-      const int v = HxRound(pen.DashStyle[i] * f / 25.4 * d);
+      const int v = HxDevicePixels(pen.DashStyle[i] * f / 25.4 * d);
       dashes[i] = v > 0 ? static_cast<DWORD>(v) : 1;  // never 0 (nor negative) for a dash that exists
     }
     const int h = i / 2;

@@ -26,7 +26,7 @@ int PolBrushToLogBrush(const _POLBRUSH* brush, LOGBRUSH* out);
 HBRUSH CreatePolBrushObject(const _POLBRUSH* brush, int flags, double ratio);
 
 // The pieces the pen and brush makers share with the other style painters.
-// Device width of a pen: 0 for no width, else HxRound(mm / 25.4 * dpi + 0.1).
+// Device width of a pen: 0 for no width, else HxDevicePixels(mm / 25.4 * dpi + 0.1).
 int ArcPenGdiWidth(const _ARCPEN& pen, int dpi);
 // The user dash list of the pen in device pixels (up to 12 entries); returns
 // the even number of entries the pen uses (0 when it has no user dashes).
