@@ -28,6 +28,9 @@ struct Limits {
   const std::atomic<bool>* stop[2] = {nullptr, nullptr};
   long totalMs = 0;
   long floorBytes = 0, floorWindowMs = 0;
+  // The floor's window starts once the answer does: the wait for it is the
+  // read time-out's and the total time's.
+  bool answered = false;
   Clock::time_point windowStart;
   curl_off_t windowBytes = 0;
   std::string ended;
@@ -102,6 +105,11 @@ int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t 
   if (!l.ended.empty()) return 1;
   if (l.floorBytes > 0 && l.floorWindowMs > 0) {
     const curl_off_t bytes = dlnow + ulnow;
+    if (!l.answered) {
+      l.windowStart = now;
+      l.windowBytes = bytes;
+      return 0;
+    }
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - l.windowStart).count();
     if (spent >= l.floorWindowMs) {
       // Fewer bytes over the window than the floor asks for it.
@@ -123,6 +131,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   std::string line(data, n);
   // A new status line starts the headers of the next response (redirects).
   if (line.rfind("HTTP/", 0) == 0) t->response->headers.clear();
+  if (t->limits) t->limits->answered = true;
   t->response->headers.append(line);
   return n;
 }

@@ -19,9 +19,9 @@ struct InetOptions {
   long connectTimeoutMs = 15000;
   long readTimeoutMs = 60000;
   long totalTimeoutMs = 0;     // the whole transfer; 0: no limit of its own
-  // The low-speed floor: fewer than minBytesPerSecond bytes a second (body
-  // bytes both ways) over a window of minSpeedWindowMs ends the transfer; 0
-  // in either: no floor.
+  // The low-speed floor: once the answer has begun, fewer than
+  // minBytesPerSecond bytes a second (body bytes both ways) over a window of
+  // minSpeedWindowMs ends the transfer; 0 in either: no floor.
   long minBytesPerSecond = 0;
   long minSpeedWindowMs = 0;
   // The caller's own deadline, and the deadline of the page the transfer is
