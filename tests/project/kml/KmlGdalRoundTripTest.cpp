@@ -21,10 +21,12 @@
 #include "layer/LayerRecords.h"
 #include "project/KvtMgr.h"
 #include "project/kml/KmlImport.h"
+#include "shape/CJShape.h"
 #include "shape/kml/KmlReader.h"
 #include "tests/coord/ToolRunner.h"
 #include "tests/project/kml/KmlTestFolder.h"
 #include "tests/support/TestDataPath.h"
+#include "util/HxMemFile.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -207,6 +209,49 @@ TEST(KmlGdalRoundTrip, EveryAttributeKind) {
 TEST(KmlGdalRoundTrip, WorldCountries) {
   ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
   RoundTrip(KvtTestDataPath("world/countries-110m.json").string(), "countries", 176);
+}
+
+// A drawing layer's stored KML, imported: the per-element data it keeps in
+// ExtendedData reaches the tables as GDAL reads it from the same file.
+TEST(KmlGdalRoundTrip, DrawingLayerFormKeepsItsElementData) {
+  ASSERT_TRUE(ToolAvailable("ogrinfo")) << "gdal-bin is needed";
+  CJShape layer;
+  auto point = std::make_unique<CJShape::CJPoint>();
+  point->m_pt = _FPOINT(139.5, 35.5, 0);
+  point->m_strName = u"spot";
+  point->m_strAttrs = u"k=v; 値=あ";
+  point->m_nCFlag = 7;
+  layer.AddElement(std::move(point));
+  auto line = std::make_unique<CJShape::CJLine>();
+  line->m_pts = {{139, 35, 0}, {140, 36, 0}};
+  line->m_strName = u"path";
+  line->m_nLineStyle = 2;
+  line->m_nCFlag2 = -8;
+  layer.AddElement(std::move(line));
+  auto ring = std::make_unique<CJShape::CJPolygon>();
+  ring->m_pts = {{139, 35, 0}, {139.5, 35, 0}, {139.5, 35.5, 0}, {139, 35, 0}};
+  ring->m_strName = u"area";
+  ring->m_nFillStyle = 5;
+  layer.AddElement(std::move(ring));
+  HxMemFile memory;
+  ASSERT_EQ(layer.WriteKml(&memory), 1);
+  KmlTestFolder folder;
+  const std::u16string path =
+      folder.Write("layer.kml", memory.GetBufferPtr(), static_cast<size_t>(memory.GetLength()));
+  const std::vector<OgrFeature> judge = OgrFeatures(HxUtf8FromU16(path));
+  ASSERT_EQ(judge.size(), 3u);
+  KmlReader reader;
+  ASSERT_EQ(reader.Read(path, nullptr), 1);
+  std::unique_ptr<KvtMgr> project(reader.Import(nullptr, 0, 0));
+  ASSERT_TRUE(project);
+  const auto rows = RowsByName(*project);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const OgrFeature& f : judge) {
+    const std::string name = f.at("Name").text;
+    ASSERT_TRUE(rows.count(HxU16FromUtf8(name))) << name;
+    EXPECT_TRUE(f.count("attrs")) << "GDAL reads the element data as fields";
+    for (const Row& row : rows.at(HxU16FromUtf8(name))) ExpectSameValues(f, row, name);
+  }
 }
 
 std::unique_ptr<KvtMgr> ImportText(KmlReader& r, const std::string& body) {
