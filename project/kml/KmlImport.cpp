@@ -263,8 +263,10 @@ void WriteValues(const KmlReader& r, LayerPair& pair, int which, int kind, int i
         TypedField(*table, field.first, type->second);
   // A typed field the placemark gives no value has none.
   if (!r.m_attrTypes.empty())
-    for (int field = 0; field < table->GetFieldCount(); ++field)
-      if (KvtDbField* f = table->GetField(field); f && f->IsNullable() && r.m_attrTypes.count(table->GetFieldName(field))) f->SetNull(id, 1);
+    for (int field = 0; field < table->GetFieldCount(); ++field) {
+      KvtDbField* f = table->GetField(field);
+      if (f && f->IsNullable() && r.m_attrTypes.count(table->GetFieldName(field))) f->SetNull(id, 1);
+    }
   const size_t n = std::min(pm.attrNames.size(), pm.attrValues.size());
   for (size_t i = 0; i < n; ++i) {
     const auto type = i < pm.attrTypes.size() && !pm.attrTypes[i].empty() ? r.m_attrTypes.find(pm.attrNames[i])
