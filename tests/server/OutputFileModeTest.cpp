@@ -15,6 +15,7 @@
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "server/VectorExport.h"
+#include "shape/CJShape.h"
 #include "shape/json/GeoJsonExport.h"
 #include "util/HxWideText.h"
 
@@ -84,6 +85,15 @@ TEST_F(OutputFileMode, EveryWriterGivesTheUsualMode) {
          r.outputPath = HxU16FromUtf8(path);
          std::u16string error;
          return ExportVectorView(r, &error) == 1 ? path : std::string();
+       }},
+      {"GI XML export",
+       [&](const std::string& folder) {
+         CJShape drawing;
+         auto point = std::make_unique<CJShape::CJPoint>();
+         point->m_pt = _FPOINT(139.5, 35.5, 0);
+         drawing.AddElement(std::move(point));
+         const std::string path = folder + "/drawing.xml";
+         return drawing.WriteGiXml(HxU16FromUtf8(path)) == 1 ? path : std::string();
        }},
       {"project",
        [&](const std::string& folder) {
