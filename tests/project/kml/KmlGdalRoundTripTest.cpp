@@ -306,6 +306,14 @@ TEST(KmlGdalRoundTrip, UserDataTypesAndOrder) {
   EXPECT_EQ(t.GetTextString(t.FindField(u"label"), 2), u"");
   EXPECT_EQ(t.GetFieldTypeEx(t.FindField(u"note")), kFtString);
   EXPECT_EQ(t.GetTextString(t.FindField(u"note"), 2), u"12");
+  // The import by style types the same fields.
+  std::unique_ptr<KvtMgr> byStyle(r.ImportByStyle(nullptr, 0));
+  ASSERT_TRUE(byStyle);
+  ASSERT_EQ(byStyle->GetLayerCount(), 1);
+  KvtDb& s = *byStyle->GetLayerAt(0)->GetDb(KIND_PNT);
+  EXPECT_EQ(s.GetFieldTypeEx(s.FindField(u"count")), kFtInteger64);
+  EXPECT_EQ(s.GetInt64(s.FindField(u"count"), 2), 4294967296LL);
+  EXPECT_TRUE(NoValue(s, s.FindField(u"ratio"), 1));
 }
 
 }  // namespace
