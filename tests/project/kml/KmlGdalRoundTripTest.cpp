@@ -306,6 +306,19 @@ TEST(KmlGdalRoundTrip, UserDataTypesAndOrder) {
   EXPECT_EQ(t.GetTextString(t.FindField(u"label"), 2), u"");
   EXPECT_EQ(t.GetFieldTypeEx(t.FindField(u"note")), kFtString);
   EXPECT_EQ(t.GetTextString(t.FindField(u"note"), 2), u"12");
+  // Saved and loaded again, the project keeps the types and the empty values.
+  KmlTestFolder folder;
+  const std::u16string saved = HxU16FromUtf8((folder.dir / "user-data.kvt").string());
+  ASSERT_TRUE(project->Save(saved));
+  KvtMgr again(nullptr, 1);
+  int code = 0;
+  ASSERT_TRUE(again.LoadFile(saved, &code, nullptr)) << code;
+  ASSERT_EQ(again.GetLayerCount(), 1);
+  KvtDb& a = *again.GetLayerAt(0)->GetDb(KIND_PNT);
+  EXPECT_EQ(a.GetFieldTypeEx(a.FindField(u"count")), kFtInteger64);
+  EXPECT_EQ(a.GetInt64(a.FindField(u"count"), 2), 4294967296LL);
+  EXPECT_TRUE(NoValue(a, a.FindField(u"ratio"), 1));
+  EXPECT_EQ(a.GetDouble(a.FindField(u"ratio"), 2), 2.5);
   // The import by style types the same fields.
   std::unique_ptr<KvtMgr> byStyle(r.ImportByStyle(nullptr, 0));
   ASSERT_TRUE(byStyle);
