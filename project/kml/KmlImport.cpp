@@ -31,6 +31,7 @@
 #include "style/StyleRecords.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
+#include "util/HxLog.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
 
@@ -525,6 +526,9 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
 std::unique_ptr<KvtMgr> NewKmlProject(KmlReader& r, const char16_t* title, int index, std::u16string& renderTitle) {
   std::unique_ptr<KvtMgr> project(KvtMgr::NewProject());
   if (!project) return nullptr;
+  if (r.m_nWithoutGeometry > 0)
+    HxLogPrint(u"KML import of %s: %d placemarks without a geometry are not imported", r.m_strPath.c_str(),
+               r.m_nWithoutGeometry);
   std::u16string projectTitle;
   for (auto it = r.m_containers.rbegin(); it != r.m_containers.rend(); ++it) {
     if (it->nLevel != 0 || it->strName.empty()) continue;

@@ -421,6 +421,7 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
   ReportProgress();
   if (m_bStop) return -1;
   int geometry = 0;
+  bool grouped = false;  // parts of a MultiGeometry or track, placed as they end
   const auto onStart = [&](const std::u16string& name) -> int {
     int result = 1;
     if (PlacemarkChild(name, pm, fields, geometry, result)) return result;
@@ -430,10 +431,12 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
       return ReadPolygon(pm);
     }
     if (Is(name, u"MultiGeometry")) {
+      grouped = true;
       pm.nGroup = ++m_nGroups;
       result = ReadMultiGeometry(c, pm, fields, geometry);
       pm.nGroup = 0;
     } else if (Is(name, u"gx:MultiTrack")) {
+      grouped = true;
       pm.nGroup = ++m_nGroups;
       pm.attrNames.push_back(u"TIME");
       pm.attrValues.emplace_back();
@@ -450,6 +453,7 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
     return 1;
   });
   if (r == 1 && geometry) AddPlacemark(c, pm);
+  else if (r == 1 && !grouped) ++m_nWithoutGeometry;
   return r;
 }
 
@@ -926,6 +930,7 @@ void KmlReader::Merge(KmlReader& child, KmlContainer& c, const KmlLink& link) {
   m_styles.insert(child.m_styles.begin(), child.m_styles.end());
   m_schemas.insert(child.m_schemas.begin(), child.m_schemas.end());
   m_schemaFields.insert(child.m_schemaFields.begin(), child.m_schemaFields.end());
+  m_nWithoutGeometry += child.m_nWithoutGeometry;
   m_folderLinks.insert(m_folderLinks.end(), child.m_folderLinks.begin(), child.m_folderLinks.end());
   m_networkLinks.insert(m_networkLinks.end(), child.m_networkLinks.begin(), child.m_networkLinks.end());
 }

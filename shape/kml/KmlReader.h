@@ -202,6 +202,9 @@ public:
   std::vector<std::u16string> m_folderLinks;
   std::vector<KmlLink> m_networkLinks;
   std::map<std::u16string, int> m_iconPatterns;
+  // Placemarks read without a geometry (a placemark needs a place to become
+  // an element, so the import has none for them), linked documents included.
+  int m_nWithoutGeometry = 0;
   // Why the last read stopped early (a cap, a link not followed); empty when
   // it did not.
   std::u16string m_strNote;

@@ -179,6 +179,8 @@ void RoundTrip(const std::string& source, const std::string& layer, size_t atLea
     }
     EXPECT_EQ(rows.size(), withGeometry);
     EXPECT_GE(withGeometry, atLeast);
+    // Those without one are counted (and the count logged by the import).
+    EXPECT_EQ(static_cast<size_t>(reader.m_nWithoutGeometry), judge.size() - withGeometry);
   }
 }
 
