@@ -49,6 +49,11 @@ void PaintRequest(const PictureRequest& request, HDC dc, HxGdiGraphics* graphics
 PictureMade MakeServerPicture(const PictureRequest& request) {
   PictureMade made;
   const int width = static_cast<int>(request.device.x2), height = static_cast<int>(request.device.y2);
+  PictureMemoryHold memory;
+  if (!ReservePictureMemory(width, height, request.bits, &memory, &made.refused)) {
+    Log(request, u"Picture refused: " + made.refused);
+    return made;
+  }
   ServerCanvas canvas;
   made.canvas = canvas.Create(width, height, request.log);
   if (made.canvas != ServerCanvas::kCreated) return made;
@@ -59,7 +64,7 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
   if (request.hold) request.hold(paint);
   else paint();
   graphics.reset();
-  made.image.reset(canvas.TakeImage(request.bits));
+  made.image = ServerPicture(canvas.TakeImage(request.bits), ServerPictureDrop{std::move(memory)});
   if (!made.image) Log(request, u"CreateFromBitmap failed.");
   return made;
 }

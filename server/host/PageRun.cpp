@@ -4,6 +4,7 @@
 
 #include "platform/asp/AspHandles.h"
 #include "server/host/PageState.h"
+#include "util/HxPageScope.h"
 #include "util/net/HxRoadFetch.h"
 
 namespace {
@@ -30,6 +31,8 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   if (timeoutMs > 0) state.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   // What the page fetches on its thread ends by the page's deadline.
   const HxFetchPageDeadline fetchDeadline(state.deadline);
+  // What the page spends of the process's shared budgets.
+  HxPageScope page;
   duk_context* ctx = PageHeapCreate(&state);
   if (!ctx) {
     out.message = "The script heap could not be made";
@@ -62,6 +65,7 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
     out.ok = false;
     out.message = state.failure;
   }
+  out.busy = page.busy;
   PageReleaseObjects(&state);
   for (int64_t handle : state.handles) AspHandleClose(handle);
   duk_destroy_heap(ctx);
