@@ -11,19 +11,22 @@
 
 class HxPageScope {
 public:
-  HxPageScope();
-  ~HxPageScope();
+  HxPageScope() : m_previous(t_page) { t_page = this; }
+  ~HxPageScope() { t_page = m_previous; }
   HxPageScope(const HxPageScope&) = delete;
   HxPageScope& operator=(const HxPageScope&) = delete;
 
   // The scope of the page running on this thread, or null.
-  static HxPageScope* Current();
+  static HxPageScope* Current() { return t_page; }
   // Sets the busy reason of this thread's page, when there is one; the first reason stays.
-  static void NoteBusy(const std::string& reason);
+  static void NoteBusy(const std::string& reason) {
+    if (t_page && t_page->busy.empty()) t_page->busy = reason;
+  }
 
   int savedPictures = 0;  // pictures this page saved under new names
   std::string busy;       // why a shared budget refused this page; empty: none did
 
 private:
+  static inline thread_local HxPageScope* t_page = nullptr;
   HxPageScope* m_previous;
 };
