@@ -271,9 +271,9 @@ void RemoveStalePictureTemps(const std::string& folder) {
 bool CKvtSvAuto::SavedPicturesAllow(const std::string& folder) {
   const int perPage = HxConfGetInt(u"SvApp", u"MaxSavedPerPage", kDefaultSavedPerPage);
   const int perFolder = HxConfGetInt(u"SvApp", u"MaxSavedPerFolder", kDefaultSavedPerFolder);
+  // Outside a page host there is no page to count for: the folder's count alone holds.
   HxPageScope* page = HxPageScope::Current();
-  const int saved = page ? page->savedPictures : m_savedPictures;
-  if (perPage > 0 && saved >= perPage)
+  if (page && perPage > 0 && page->savedPictures >= perPage)
     m_strMessage = HxFormat(u"the page has saved its limit of %d pictures (SvApp MaxSavedPerPage)", perPage);
   else if (perFolder > 0 && CountSavedPictures(folder, perFolder) >= perFolder)
     m_strMessage = HxFormat(u"the folder holds its limit of %d saved pictures (SvApp MaxSavedPerFolder)", perFolder);
@@ -342,7 +342,6 @@ std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& fold
   }
   const std::u16string name = FileNameOf(path);
   if (HxPageScope* page = HxPageScope::Current()) ++page->savedPictures;
-  else ++m_savedPictures;
   SysPrint(u"_SavePicture " + name + u" OK ");
   return name;
 }
