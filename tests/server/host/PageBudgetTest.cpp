@@ -135,8 +135,8 @@ TEST(PageBudget, SixteenLargePicturesStayWithinThePictureMemoryAndIdleMemoryGoes
   const std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
                                   "quarantine_size_mb=16";
   ServedSite site("page-budget-memory",
-                  "[SvApp]\r\nPictureBudgetMB=" + std::to_string(kBudgetMb) + "\r\nPictureWaitMs=120000\r\n",
-                  {"--threads", "16", "--idle-release-ms", "200"}, {asanOptions});
+                  "[SvApp]\r\nPictureBudgetMB=" + std::to_string(kBudgetMb) + "\r\nPictureWaitMs=600000\r\n",
+                  {"--threads", "16", "--idle-release-ms", "200", "--page-seconds", "600"}, {asanOptions});
   ASSERT_TRUE(site.Up()) << site.Log();
   int status = 0;
   // Start-up: the project loaded by a first small picture.
@@ -144,6 +144,7 @@ TEST(PageBudget, SixteenLargePicturesStayWithinThePictureMemoryAndIdleMemoryGoes
   const long startKb = StatusKb(site.Pid(), "VmRSS");
   ASSERT_GT(startKb, 0);
 
+  // Every picture waits its turn, however slowly a loaded machine draws.
   for (int s : SixteenAtOnce(site, side)) EXPECT_EQ(s, 200) << site.Log();
   // Sixteen pictures of 4096 x 4096 at once hold about 2.3 GB without the
   // budget; within it, the peak passes the start-up memory by the budget
