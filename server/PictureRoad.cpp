@@ -4,6 +4,7 @@
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "image/DibTransparent.h"
 #include "image/JpegCodec.h"
 #include "image/KvtImage.h"
 #include "image/PngCodec.h"
@@ -15,6 +16,11 @@
 #include "server/AutoEncode.h"
 
 namespace {
+
+// What each page thread keeps of the paint's working surfaces once its
+// picture is painted: the next picture at a small size finds them warm, and
+// sixteen page threads keep no more than a few tens of megabytes in all.
+constexpr uint64_t kKeptThreadSurfaces = uint64_t{4} << 20;
 
 void Log(const PictureRequest& request, const std::u16string& line) {
   if (request.log) request.log(line);
@@ -64,6 +70,7 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
   if (request.hold) request.hold(paint);
   else paint();
   graphics.reset();
+  TrimKeptDibSections(kKeptThreadSurfaces);
   made.image = ServerPicture(canvas.TakeImage(request.bits), ServerPictureDrop{std::move(memory)});
   if (!made.image) Log(request, u"CreateFromBitmap failed.");
   return made;

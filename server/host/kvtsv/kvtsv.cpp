@@ -9,6 +9,7 @@
 // (where the server module's settings "KvtSv1.ini", its log, "kvt.sym" and
 // "GyCode.txt" live; the host's own folder by default). The README's table
 // says what each one bounds.
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -184,7 +185,20 @@ int RunCommand(const std::string& command, const Options& o) {
 
 }  // namespace
 
+// The C library's allocator, fixed for a process of many page threads: a
+// block of 4 MiB or more (the size from which pictures' blocks are pooled,
+// platform/win/WinBlockPool.h) is mapped for itself and unmapped when freed,
+// and the free top of each thread's heap above 1 MiB goes back to the system
+// when a free leaves it. Left to itself the allocator raises both bounds
+// after each large free, up to 32 and 64 MiB, and each page thread's heap
+// then keeps tens of megabytes after its pictures, which no trim reaches.
+void TuneAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+}
+
 int main(int argc, char** argv) {
+  TuneAllocator();
   if (argc < 2) return Usage();
   Options o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
