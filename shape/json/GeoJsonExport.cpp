@@ -300,9 +300,13 @@ void WriteGeoJsonProperties(const GeoJsonExportOptions& options, const KvtLayer*
     if (!first) text += u",";
     first = false;
     text += u" \"" + name + u"\": ";
+    const bool null = f->IsNullable() && f->IsNull(record);
     if (numeric[c]) {
-      const bool empty = f->IsNullable() && f->IsNull(record);
-      text += !empty && IsJsonNumber(value) ? value : u"null";
+      text += !null && IsJsonNumber(value) ? value : u"null";
+    } else if (null) {
+      text += u"null";
+    } else if (f->Type == kFtBool) {
+      text += table.GetInt(field, record) ? u"true" : u"false";
     } else if (StartsWith(value, u"[") && IsJsonArray(value)) {
       text += value;
     } else if (!HxEqualsNoCase(f->Name, u"_iconUrl") && StartsWith(value, u"http:") &&

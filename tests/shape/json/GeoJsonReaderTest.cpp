@@ -97,15 +97,15 @@ TEST(GeoJsonReader, FieldsComeInDocumentOrderWithTheirKinds) {
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"v"), kFtReal);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"ok"), kFtBool);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"tags"), kFtString);
-  // 2^31 .. 2^32-1: an unsigned integer, kept whole in a 64-bit integer
-  // field (the 32-bit one cannot hold it); larger whole numbers are reals.
+  // 2^31 .. 2^32-1 and every other whole number of 64 bits: kept whole in a
+  // 64-bit integer field (the 32-bit one cannot hold them).
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"big"), kFtInteger64);
-  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtReal);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtInteger64);
   EXPECT_EQ(Text(*L, KIND_PNT, u"tags", 1), "x 2 4294967295");
   EXPECT_EQ(Text(*L, KIND_PNT, u"big", 1), "3000000000");
   EXPECT_EQ(t->GetInt(t->FindField(u"n"), 1), 3);
   EXPECT_EQ(t->GetInt64(t->FindField(u"big"), 1), 3000000000);
-  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"huge"), 1), 4294967296.0);
+  EXPECT_EQ(t->GetInt64(t->FindField(u"huge"), 1), 4294967296);
   for (int i = 0; i < t->GetFieldCount(); ++i) EXPECT_EQ(t->GetField(i)->Qdisp, 1) << i;
 }
 
@@ -246,7 +246,8 @@ TEST(GeoJsonReader, TopologyWithoutTransformTakesArcsAsWritten) {
   auto L = r.TakeLayer();
   ASSERT_TRUE(L);
   // Own scalar members from the last name to the first; no unsigned value.
-  EXPECT_EQ(Names(L->GetDb(KIND_ARC)), "zz,aa");
+  // Then the name of the object each geometry stands under.
+  EXPECT_EQ(Names(L->GetDb(KIND_ARC)), "zz,aa,@Object");
   HxArray<int> members;
   EXPECT_EQ(L->GetUnionMembers(KIND_ARC, 1, members), 2);  // a MultiLineString of two lines
 }
@@ -296,12 +297,18 @@ TEST(GeoJsonReader, FailuresKeepNoLayer) {
 }
 
 TEST(GeoJsonReader, TooManyMembersForANameOrderedWalk) {
-  std::string doc = "{\"type\":\"FeatureCollection\"";
-  for (int i = 0; i < 10001; ++i) doc += ",\"m" + std::to_string(i) + "\":0";
-  doc += "}";
+  std::string doc = R"({"type":"Topology","objects":{"o":{"type":"Point","coordinates":[1,2]})";
+  for (int i = 0; i < 10001; ++i) doc += ",\"m" + std::to_string(i) + "\":{}";
+  doc += "}}";
   std::u16string error;
   EXPECT_FALSE(Read(doc, &error, 0));
-  EXPECT_FALSE(error.empty());
+  EXPECT_NE(HxUtf8FromU16(error).find("more than 10000 members in the object \"objects\""), std::string::npos)
+      << HxUtf8FromU16(error);
+  // The root itself is read in document order: any number of members.
+  std::string wide = Collection(PointFeature("{}"));
+  wide.pop_back();
+  for (int i = 0; i < 10001; ++i) wide += ",\"m" + std::to_string(i) + "\":0";
+  EXPECT_TRUE(Read(wide + "}"));
 }
 
 class StopAfter : public HxProgress {
