@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -54,6 +55,21 @@ bool IsJsonArray(const std::u16string& t) {
   simdjson::dom::element v;
   if (parser.parse(simdjson::padded_string(utf8)).get(v)) return false;
   return v.is_array();
+}
+
+// A Real or Integer64 cell as its exact stored value (the shortest text
+// that reads back as the same double), null when it is no finite number.
+std::u16string StoredNumber(KvtDb& table, int field, int record, int type) {
+  char buf[64];
+  std::to_chars_result r{};
+  if (type == kFtInteger64) {
+    r = std::to_chars(buf, buf + sizeof buf, table.GetInt64(field, record));
+  } else {
+    const double d = table.GetDouble(field, record);
+    if (!std::isfinite(d)) return u"null";
+    r = std::to_chars(buf, buf + sizeof buf, d);
+  }
+  return HxU16FromUtf8(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 bool StartsWith(std::u16string_view t, std::u16string_view head) { return t.substr(0, head.size()) == head; }
@@ -301,7 +317,9 @@ void WriteGeoJsonProperties(const GeoJsonExportOptions& options, const KvtLayer*
     first = false;
     text += u" \"" + name + u"\": ";
     const bool null = f->IsNullable() && f->IsNull(record);
-    if (numeric[c]) {
+    if (numeric[c] && !null && (f->Type == kFtReal || f->Type == kFtInteger64)) {
+      text += StoredNumber(table, field, record, f->Type);
+    } else if (numeric[c]) {
       text += !null && IsJsonNumber(value) ? value : u"null";
     } else if (null) {
       text += u"null";
