@@ -727,3 +727,38 @@ TEST(GeoJsonReader, StreamingReadStaysWithinAFewTimesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The long run (KVT_GEOJSON_POINTS=1): 10^6 point features, peak measured
+// as above; without the variable the test says so and passes.
+TEST(GeoJsonReader, MillionPointsPeakWhenAsked) {
+  if (!std::getenv("KVT_GEOJSON_POINTS")) {
+    std::printf("the million-point read runs with KVT_GEOJSON_POINTS=1\n");
+    return;
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_pts_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "points.geojson").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << R"({"type":"FeatureCollection","features":[)";
+    char buf[200];
+    for (int i = 0; i < 1000000; ++i) {
+      std::snprintf(buf, sizeof buf,
+                    R"(%s{"type":"Feature","properties":{"id":%d,"v":%.3f},"geometry":{"type":"Point","coordinates":[%.9f,%.9f]}})",
+                    i ? ",\n" : "", i, i * 0.5, 139 + (i % 1000) * 1e-3, 35 + (i / 1000) * 1e-3);
+      out << buf;
+    }
+    out << "]}";
+  }
+  const int64_t fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+  int64_t elements = 0;
+  const int64_t growth = ImportPeakGrowth(path, &elements);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(elements, 1000000);
+  std::printf("peak growth %.1f MB for a %.1f MB file of 10^6 points (%.2f times)\n", growth / 1e6, fileBytes / 1e6,
+              static_cast<double>(growth) / static_cast<double>(fileBytes));
+}
+
+}  // namespace
