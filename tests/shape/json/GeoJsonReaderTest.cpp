@@ -723,7 +723,15 @@ TEST(GeoJsonReader, StreamingReadStaysWithinAFewTimesTheFile) {
   // whole document is held as a tree again.
   std::printf("peak growth %.1f MB for a %.1f MB file (%.2f times)\n", growth / 1e6, fileBytes / 1e6,
               static_cast<double>(growth) / static_cast<double>(fileBytes));
-  EXPECT_LT(growth, 6 * fileBytes + (256 << 20));
+  int64_t allowance = int64_t{256} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  allowance += int64_t{512} << 20;  // the allocator's quarantine and red zones
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  allowance += int64_t{512} << 20;
+#endif
+#endif
+  EXPECT_LT(growth, 6 * fileBytes + allowance);
 }
 
 }  // namespace
