@@ -8,6 +8,7 @@
 // forked child imports the file once, with x_file, that growth over the
 // file's size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,7 @@ double ImportPeakMb(const std::string& path) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    malloc_trim(0);  // freed pages of the parent's earlier work back to the system
     const double base = ResidentMb();
     double growth = -1;
     GeoJsonReader r;

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cerrno>
@@ -1040,7 +1041,15 @@ void GeoJsonReader::SetAttributes(KvtDb& table, int row, const std::vector<GeoJs
       case 5: table.SetInt(field, row, p.nValue); break;
       case 2: table.SetInt64(field, row, p.nUValue); break;
       case 6: table.SetInt64(field, row, p.nValue64); break;
-      case 3: table.SetDouble(field, row, p.dValue); break;
+      case 3:
+        if (table.GetField(field)->Type == kFtString) {  // a text field keeps the number as written
+          char buf[32];
+          const auto end = std::to_chars(buf, buf + sizeof buf, p.dValue).ptr;
+          table.SetText(field, row, HxU16FromUtf8(std::string_view(buf, static_cast<size_t>(end - buf))).c_str());
+        } else {
+          table.SetDouble(field, row, p.dValue);
+        }
+        break;
       case 4: table.SetText(field, row, p.strText.c_str()); break;
       default: break;
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -665,6 +666,7 @@ int64_t ImportPeakGrowth(const std::string& path, int64_t* elements) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    ::malloc_trim(0);  // freed pages of the parent's earlier work back to the system
     const int64_t base = ResidentBytes();
     int64_t result[2] = {-1, 0};
     GeoJsonReader r;

@@ -72,13 +72,15 @@ TEST_F(GeoJsonRoundTrip, WorldCountriesKeepEveryAttribute) {
 TEST_F(GeoJsonRoundTrip, EveryAttributeKindComesBack) {
   // Strings (Japanese, quotes, empty, null), integers at the 32-bit edges,
   // 2^31, 2^32 and 2^53 (64-bit), reals up to 1e300, a field that becomes
-  // 64-bit only at its second value, nulls, and a feature without geometry.
+  // 64-bit only at its second value, a text field given a number, nulls, and
+  // a feature without geometry.
   const std::string text = R"({"type":"FeatureCollection","features":[
 {"type":"Feature","id":"a","properties":{"s":"東京都 \"千代田\" \\ /","e":"","i":2147483647,"n":-2147483648,
- "u":2147483648,"v":4294967296,"w":9007199254740992,"r":1e300,"x":0.1,"mixed":1,"z":null},
+ "u":2147483648,"v":4294967296,"w":9007199254740992,"r":1e300,"x":0.1,"mixed":1,"z":null,"t":"text"},
  "geometry":{"type":"Point","coordinates":[139.75,35.68]}},
 {"type":"Feature","id":null,"properties":{"s":null,"e":"","i":-2147483647,"n":0,
- "u":4294967295,"v":-4294967296,"w":-9007199254740992,"r":-2.5e-300,"x":1.5,"mixed":4294967296,"z":null},
+ "u":4294967295,"v":-4294967296,"w":-9007199254740992,"r":-2.5e-300,"x":1.5,"mixed":4294967296,"z":null,
+ "t":1.23456789},
  "geometry":{"type":"LineString","coordinates":[[139,35],[140,36]]}},
 {"type":"Feature","id":"c","properties":{"s":"改行\n字","e":null,"i":null,"n":null,"u":null,"v":null,"w":null,
  "r":null,"x":null,"mixed":null,"z":"later"},
