@@ -118,7 +118,10 @@ double ImportPeakMb(const std::string& path) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    malloc_trim(0);  // freed pages of the parent's earlier work back to the system
+    // Freed pages of the parent's earlier work back to the system, and the
+    // peak resident size started again from what is left.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const double base = ResidentMb();
     double growth = -1;
     GeoJsonReader r;

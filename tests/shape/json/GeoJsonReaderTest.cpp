@@ -666,7 +666,10 @@ int64_t ImportPeakGrowth(const std::string& path, int64_t* elements) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    ::malloc_trim(0);  // freed pages of the parent's earlier work back to the system
+    // Freed pages of the parent's earlier work back to the system, and the
+    // peak resident size (getrusage's figure) started again from what is left.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     const int64_t base = ResidentBytes();
     int64_t result[2] = {-1, 0};
     GeoJsonReader r;
