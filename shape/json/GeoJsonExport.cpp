@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -55,6 +56,21 @@ bool IsJsonArray(const std::u16string& t) {
   simdjson::dom::element v;
   if (parser.parse(simdjson::padded_string(utf8)).get(v)) return false;
   return v.is_array();
+}
+
+// A Real or Integer64 cell as its exact stored value (the shortest text
+// that reads back as the same double), null when it is no finite number.
+std::u16string StoredNumber(KvtDb& table, int field, int record, int type) {
+  char buf[64];
+  std::to_chars_result r{};
+  if (type == kFtInteger64) {
+    r = std::to_chars(buf, buf + sizeof buf, table.GetInt64(field, record));
+  } else {
+    const double d = table.GetDouble(field, record);
+    if (!std::isfinite(d)) return u"null";
+    r = std::to_chars(buf, buf + sizeof buf, d);
+  }
+  return HxU16FromUtf8(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 bool StartsWith(std::u16string_view t, std::u16string_view head) { return t.substr(0, head.size()) == head; }
@@ -285,9 +301,15 @@ void WriteGeoJsonProperties(const GeoJsonExportOptions& options, const KvtLayer*
     if (!first) text += u",";
     first = false;
     text += u" \"" + name + u"\": ";
-    if (numeric[c]) {
-      const bool empty = f->IsNullable() && f->IsNull(record);
-      text += !empty && IsJsonNumber(value) ? value : u"null";
+    const bool null = f->IsNullable() && f->IsNull(record);
+    if (numeric[c] && !null && (f->Type == kFtReal || f->Type == kFtInteger64)) {
+      text += StoredNumber(table, field, record, f->Type);
+    } else if (numeric[c]) {
+      text += !null && IsJsonNumber(value) ? value : u"null";
+    } else if (null) {
+      text += u"null";
+    } else if (f->Type == kFtBool) {
+      text += table.GetInt(field, record) ? u"true" : u"false";
     } else if (StartsWith(value, u"[") && IsJsonArray(value)) {
       text += value;
     } else if (!HxEqualsNoCase(f->Name, u"_iconUrl") && StartsWith(value, u"http:") &&
