@@ -189,7 +189,9 @@ KvtImage* KvtImage::WarpByTriangles(SheetRectifyContext* context, int width, int
   if (!target.GetBounds(b) || b.x2 == b.x1 || b.y2 == b.y1) return nullptr;
   std::vector<int> corners;
   context->triangles.clear();
-  if (TriangulateImagePoints(unique, corners)) {
+  const int triangulated = TriangulateImagePoints(unique, corners);
+  if (triangulated < 0) return nullptr;
+  if (triangulated) {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
       double m[6 * 7] = {};
       RectifyTriangle tri;

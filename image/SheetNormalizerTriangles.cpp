@@ -142,7 +142,9 @@ KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgres
   const double scaleX = m_nWidth / B.Width(), scaleY = m_nHeight / B.Height();
   std::vector<int> corners;
   m_Triangles.clear();
-  if (TriangulateImagePoints(unique, corners)) {
+  const int triangulated = TriangulateImagePoints(unique, corners);
+  if (triangulated < 0) return nullptr;
+  if (triangulated) {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
       double m[6 * 7] = {};
       _FPOINT out[3];

@@ -314,19 +314,6 @@ TEST(KvtWTiffGeoWriter, RotatedFrameWritesTheTransformationOnly) {
 
 // ---- The image's ".tif" load and save by the LibTIFF setting -----------------------
 
-class WtSettingsFile {
-public:
-  explicit WtSettingsFile(int libTiff) : m_old(HxConfGetTarget()) {
-    const std::u16string ini = imgtest::TempPath("wt_settings.ini");
-    std::ofstream(imgtest::ToPath(ini)) << "[SystemEnvMgr]\nLibTIFF=" << libTiff << "\n";
-    HxConfSetTarget(ini.c_str());
-  }
-  ~WtSettingsFile() { HxConfSetTarget(m_old.c_str()); }
-
-private:
-  std::u16string m_old;
-};
-
 TEST(KvtImageTiff, LoadAndSaveFollowTheLibTiffSetting) {
   for (const int libTiff : {1, 0}) {
     WtSettingsFile settings(libTiff);
