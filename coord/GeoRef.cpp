@@ -16,6 +16,9 @@
 namespace {
 
 constexpr char16_t kPseudoMercator[] = u"@Pseudo-Mercator";
+// The EPSG code of the JGD2011 datum (6612 is JGD2000's): a user-defined
+// system on 6612 is read by GDAL as JGD2000 whatever its citation says.
+constexpr int kJgd2011Datum = 1128;
 
 bool Contains(const std::u16string& s, const char16_t* part) { return s.find(part) != std::u16string::npos; }
 
@@ -147,8 +150,11 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
     bottom += pixelScale.y / 2.0;
   }
   if (geodeticDatum == 6612) d = 1;
-  if (geodeticDatum == 6668) d = 2;
+  if (geodeticDatum == 6668 || geodeticDatum == kJgd2011Datum) d = 2;
   _COORDINFO& c = out.InfoForEdit();
+  // The georeference decides the Web Mercator flag too: a frame used before
+  // for a Web Mercator file keeps none of it.
+  c.WebMercator = 0;
   if (!paramText.empty()) {
     if ((Contains(paramText, u"2011") && Contains(paramText, u"Japan")) || Contains(paramText, u"JGD_2011") ||
         Contains(paramText, u"JGD2011"))
@@ -289,7 +295,7 @@ void GeoTiffCrsInfo::FromCoordInfo(const CoordInfo* source, int width, int heigh
       transform[15] = 1.0;
     }
   }
-  geodeticDatum = frame->IsJgd() ? 6612 : 6301;
+  geodeticDatum = frame->IsJgd2011() ? kJgd2011Datum : frame->IsJgd() ? 6612 : 6301;
   if (citation[0] == 0) {
     const int s = JgdSetting();
     const bool as2011 = frame->IsJgd2011() || (frame->GetDatum() == 1 && s > 0);
@@ -333,7 +339,7 @@ void GeoTiffCrsInfo::SetPlaneRectParams(int flag) {
   scaleAtNatOrigin = 0.9999;
   if (frame->IsJgd2011()) {
     if (citation[0] == 0) SetCitation(u"Transverse Mercator; Japan Geodetic Datum 2011; GRS80|");
-    geodeticDatum = 6612;
+    geodeticDatum = kJgd2011Datum;
   } else if (frame->IsJgd()) {
     if (citation[0] == 0) {
       SetCitation(JgdSetting() > 0 ? u"Transverse Mercator; Japan Geodetic Datum 2011; GRS80|"
