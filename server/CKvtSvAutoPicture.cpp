@@ -2,6 +2,7 @@
 // encoding, writing to the page's response, saving under new names and the
 // scale-bar picture.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <numbers>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "image/KvtImage.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
+#include "platform/fs/FsSafeSave.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -276,6 +278,9 @@ std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& fold
     SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(errno) + u")");
     return u"";
   }
+  // The picture is saved over this file and keeps its mode: a new file's,
+  // not the private one of a temporary file.
+  ::fchmod(fd, FsNewFileMode());
   ::close(fd);
   int error = 0;
   errno = 0;

@@ -16,6 +16,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/Rings.h"
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxArray.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
@@ -224,23 +225,7 @@ std::vector<int> Unwritten(const std::vector<int>& members, const std::set<int>&
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return false;
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return !path.empty() && FsSaveFile(path, bytes);
 }
 
 std::u16string SanitizeJsonText(std::u16string_view text) {
