@@ -159,7 +159,9 @@ KvtImage* KvtImage::WarpByTriangles(SheetRectifyContext* context, int width, int
   if (!target.GetBounds(b) || b.x2 == b.x1 || b.y2 == b.y1) return nullptr;
   std::vector<int> corners;
   context->triangles.Clear();
-  if (TriangulateImagePoints(unique, corners)) {
+  const int triangulated = TriangulateImagePoints(unique, corners);
+  if (triangulated < 0) return nullptr;
+  if (triangulated) {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
       AffineTriangle tri;
       _FPOINT source[3];

@@ -81,7 +81,9 @@ KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgres
   const double scaleX = m_nWidth / B.Width(), scaleY = m_nHeight / B.Height();
   std::vector<int> corners;
   m_Triangles.Clear();
-  if (TriangulateImagePoints(unique, corners)) {
+  const int triangulated = TriangulateImagePoints(unique, corners);
+  if (triangulated < 0) return nullptr;
+  if (triangulated) {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
       _FPOINT out[3], source[3];
       for (int k = 0; k < 3; ++k) {
