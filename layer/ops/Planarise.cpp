@@ -246,11 +246,19 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
       }
       if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
-    int merges = 0;
-    for (size_t k = 1; k < nodes.size(); ++k) {
-      const int merged = plain
-                             ? LayerEditSteps::MergeNodes(layer, nodes[0], nodes[k], 0, 0)
-                             : MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z));
+    // A merge that leaves only loops of no length at the kept node drops
+    // them and the node with them: the next live node then keeps.
+    int merges = 0, keep = 0;
+    for (const int node : nodes) {
+      const _NODE* kept = keep ? layer.GetNode(keep) : nullptr;
+      if (!kept || kept->Status != 1) {
+        keep = node;
+        continue;
+      }
+      const _NODE* other = layer.GetNode(node);
+      if (!other || other->Status != 1 || node == keep) continue;
+      const int merged = plain ? LayerEditSteps::MergeNodes(layer, keep, node, 0, 0)
+                               : MergeNodeAt(layer, keep, node, _FPOINT(p.x, p.y, kept->P.z));
       if (merged == 0) ++merges;
     }
     if (merges) ++joined;

@@ -1,0 +1,176 @@
+// Whole-layer operations on small cases cut out of real country layers,
+// judged by GEOS: the cut by a ring, the union and planarisation of
+// made-valid parts, and the overlay of neighbours that each carry their own
+// copy of the shared border.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/Overlay.h"
+#include "layer/ops/Planarise.h"
+#include "layer/ops/Union.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Topology.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
+
+namespace country_cases_test {
+
+// The source polygons of the layer as GEOS polygons by the text of their
+// field (parts of one name united).
+std::map<std::string, GEOSGeometry*> GeosByField(LayerGeosKit& g, const KvtLayer& L, const char16_t* field) {
+  PieceJudgement j = JudgePieces(g, L, [&](int i) { return HxUtf8FromU16(CountryField(L, field, i)); });
+  return std::move(j.byKey);
+}
+
+void FreeAll(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& m) {
+  for (auto& [k, geom] : m) GEOSGeom_destroy_r(g.h, geom);
+  m.clear();
+}
+
+void Dump(LayerGeosKit& g, const KvtLayer& L) {
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i) {
+    const _POL* p = L.GetPol(i);
+    if (!p) continue;
+    GEOSGeometry* geom = GeosOfPolygon(g, L, i);
+    std::printf("pol %d status %d flag %x name %s area %g %s\n", i, p->Status, p->Flag,
+                HxUtf8FromU16(CountryField(L, u"name", i)).c_str(), GeosAreaOf(g, geom),
+                GeosInvalidReason(g, geom).c_str());
+    if (geom) GEOSGeom_destroy_r(g.h, geom);
+  }
+}
+
+}  // namespace country_cases_test
+
+
+// Three neighbours whose shared borders each carries its own copy, cut by a
+// ring across all three: every country keeps its piece, none comes twice.
+TEST(CountryCases, CutByRingKeepsEveryNeighbour) {
+  LayerGeosKit g;
+  auto L = ReadCountryLayer("layer/geo/clip-loses-libya.geojson");
+  ASSERT_NE(L, nullptr);
+  const std::vector<_FPOINT> ring = ReadRingFile("layer/geo/clip-ring.txt");
+  ASSERT_GE(ring.size(), 4u);
+  std::map<std::string, GEOSGeometry*> want = country_cases_test::GeosByField(g, *L, u"name");
+  ASSERT_EQ(want.size(), 3u);
+  GEOSGeometry* cutter = g.Polygon(ring);
+  for (auto& [name, geom] : want) {
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, geom, cutter);
+    GEOSGeom_destroy_r(g.h, geom);
+    geom = cut;
+  }
+  GEOSGeom_destroy_r(g.h, cutter);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, ring, 0, 0);
+  ASSERT_NE(out, nullptr);
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return HxUtf8FromU16(CountryField(*out, u"name", i)); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * j.unionArea) << "pieces overlap";
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+}
+
+// Three made-valid parts of one country, one a triangle of sides near 1e-13
+// degrees touching another part at a vertex: union and planarisation go
+// through, and the union covers what GEOS's union covers.
+TEST(CountryCases, UnionAndPlanarisationOfMicroPartsGoThrough) {
+  LayerGeosKit g;
+  auto L = ReadCountryLayer("layer/geo/planarise-crash-canada-3-parts.geojson");
+  ASSERT_NE(L, nullptr);
+  GEOSGeometry* want = GeosUnionOfLayer(g, *L);
+  const double area = GeosAreaOf(g, want);
+  ASSERT_GT(area, 0);
+  for (int options : {0, 1}) {
+    SCOPED_TRACE(options);
+    std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, options, nullptr));
+    ASSERT_NE(u, nullptr);
+    PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("all"); });
+    EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+    ASSERT_EQ(j.byKey.size(), 1u);
+    EXPECT_LT(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+    FreeJudgement(g, j);
+  }
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE(parts);
+    std::unique_ptr<KvtLayer> copy(L->Dup(KvtLayer::kDupWhole));
+    ASSERT_NE(copy, nullptr);
+    KvtLayer* planar = parts == 1 ? AutoCross(copy.get(), 0, 0, nullptr, nullptr)
+                                  : AutoCrossInParts(copy.get(), parts, 0, nullptr);
+    KvtLayer& r = planar ? *planar : *copy;
+    _POLBUILDSTAT st{};
+    BuildPolygons(r, 0, 1, 1, &st, 0x40000001u, nullptr);
+    PieceJudgement j = JudgePieces(g, r, [](int) { return std::string("all"); });
+    EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+    if (j.byKey.count("all")) EXPECT_LT(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+    FreeJudgement(g, j);
+    if (planar && planar != copy.get()) delete planar;
+  }
+  GEOSGeom_destroy_r(g.h, want);
+}
+
+// Two neighbours, each with its own copy of the shared border, overlaid
+// with a cell over both: every piece is a valid polygon, each country x cell
+// pair has its own pieces with GEOS's area, and the fields carry names.
+TEST(CountryCases, OverlayOfNeighboursLabelsEveryPair) {
+  LayerGeosKit g;
+  auto countries = ReadCountryLayer("layer/geo/overlay-zambia-zimbabwe.geojson");
+  auto cells = ReadCountryLayer("layer/geo/overlay-cell-c21_07.geojson");
+  ASSERT_NE(countries, nullptr);
+  ASSERT_NE(cells, nullptr);
+  countries->SetTitle(u"countries");
+  cells->SetTitle(u"cells");
+  AttachStandInProject(*countries);
+  AttachStandInProject(*cells);
+  std::map<std::string, GEOSGeometry*> byCountry = country_cases_test::GeosByField(g, *countries, u"name");
+  std::map<std::string, GEOSGeometry*> byCell = country_cases_test::GeosByField(g, *cells, u"cell");
+  ASSERT_EQ(byCountry.size(), 2u);
+  ASSERT_EQ(byCell.size(), 1u);
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [country, cg] : byCountry)
+    for (auto& [cell, kg] : byCell) {
+      GEOSGeometry* both = GEOSIntersection_r(g.h, cg, kg);
+      if (GeosAreaOf(g, both) > 0) want[country + " x " + cell] = both;
+      else GEOSGeom_destroy_r(g.h, both);
+    }
+  ASSERT_EQ(want.size(), 2u);
+  KvtLayer* pa = countries.get();
+  KvtLayer* pb = cells.get();
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  KvtDb* t = r->GetDb(KIND_POL);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetFieldCount(), 3);
+  std::set<std::u16string> names;
+  for (int f = 0; f < 3; ++f) {
+    const std::u16string name = t->GetField(f)->Name;
+    EXPECT_FALSE(name.empty()) << f;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 3u);
+  auto keyOf = [&](int i) -> std::string {
+    const int flags = t->GetInt(2, i);
+    if ((flags & 3) != 3) return "";
+    const int a = t->GetInt(0, i), b = t->GetInt(1, i);
+    return HxUtf8FromU16(CountryField(*countries, u"name", a)) + " x " + HxUtf8FromU16(CountryField(*cells, u"cell", b));
+  };
+  PieceJudgement j = JudgePieces(g, *r, keyOf);
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  FreeJudgement(g, j);
+  PieceJudgement every = JudgePieces(g, *r, [](int) { return std::string("all"); });
+  EXPECT_TRUE(every.invalid.empty()) << testing::PrintToString(every.invalid);
+  EXPECT_NEAR(every.pieceArea, every.unionArea, 1e-9 * every.unionArea) << "pieces overlap";
+  FreeJudgement(g, every);
+  country_cases_test::FreeAll(g, want);
+  country_cases_test::FreeAll(g, byCountry);
+  country_cases_test::FreeAll(g, byCell);
+}
