@@ -171,8 +171,13 @@ inline void FreeJudgement(LayerGeosKit& g, PieceJudgement& j) {
 // The keys where the judged pieces and the expected geometries differ by more
 // than `share` of the expected area (missing keys on either side included),
 // each with the two areas.
+// With `ulp` (the spacing of the doubles at the coordinates, 0: none) a
+// difference within four of it along the expected boundary is not counted:
+// pieces far from the origin carry intersection points rounded to the
+// doubles there, each moving a side by up to one unit in the last place.
 inline std::vector<std::string> DifferingKeys(LayerGeosKit& g, const PieceJudgement& j,
-                                              const std::map<std::string, GEOSGeometry*>& want, double share) {
+                                              const std::map<std::string, GEOSGeometry*>& want, double share,
+                                              double ulp = 0) {
   std::vector<std::string> out;
   for (const auto& [key, geom] : want) {
     const double area = GeosAreaOf(g, geom);
@@ -182,7 +187,9 @@ inline std::vector<std::string> DifferingKeys(LayerGeosKit& g, const PieceJudgem
       continue;
     }
     const double d = GeosSymDiffArea(g, it->second, geom);
-    if (d > share * std::max(area, 1e-300))
+    double length = 0;
+    if (ulp > 0) GEOSLength_r(g.h, geom, &length);
+    if (d > std::max(share * area, 4 * ulp * length))
       out.push_back(key + " differs by " + std::to_string(d) + " of " + std::to_string(area));
   }
   for (const auto& [key, geom] : j.byKey)
