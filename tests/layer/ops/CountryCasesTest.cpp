@@ -37,18 +37,6 @@ void FreeAll(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& m) {
   m.clear();
 }
 
-void Dump(LayerGeosKit& g, const KvtLayer& L) {
-  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i) {
-    const _POL* p = L.GetPol(i);
-    if (!p) continue;
-    GEOSGeometry* geom = GeosOfPolygon(g, L, i);
-    std::printf("pol %d status %d flag %x name %s area %g %s\n", i, p->Status, p->Flag,
-                HxUtf8FromU16(CountryField(L, u"name", i)).c_str(), GeosAreaOf(g, geom),
-                GeosInvalidReason(g, geom).c_str());
-    if (geom) GEOSGeom_destroy_r(g.h, geom);
-  }
-}
-
 }  // namespace country_cases_test
 
 
@@ -174,3 +162,4 @@ TEST(CountryCases, OverlayOfNeighboursLabelsEveryPair) {
   country_cases_test::FreeAll(g, byCountry);
   country_cases_test::FreeAll(g, byCell);
 }
+
