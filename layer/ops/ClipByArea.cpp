@@ -403,7 +403,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   // Neighbours that each carry their own copy of a shared border (as layers
   // read from GeoJSON or shapefiles do) would give faces bounded by both
   // copies: the kept arcs are noded together and the copies made one first.
-  if (hasPols) AutoCross(out.get(), 0, 0, nullptr, nullptr);
+  if (hasPols) AutoCross(out.get(), 0, kCrossNodesOnArcs, nullptr, nullptr);
   ChangeAllFlags(*out, ELEM_SELECTED, 0);
   ApplyClipFrame(*out, box, addFrame, &ring);
   if (hasPols) {

@@ -163,3 +163,121 @@ TEST(CountryCases, OverlayOfNeighboursLabelsEveryPair) {
   country_cases_test::FreeAll(g, byCell);
 }
 
+
+// The countries of the world at 1:110m, as a GIS exports them to GeoJSON
+// (each country's rings with their own copy of every shared border; the
+// few parts GEOS finds invalid, cut at the antimeridian, left out): cut by
+// the 40-sided ring each keeps GEOS's share, their union covers GEOS's
+// union, and overlaid with 30-degree cells every country x cell pair has
+// its pieces.
+namespace country_cases_test {
+
+std::unique_ptr<KvtLayer> World110m(LayerGeosKit& g) {
+  auto topo = ReadCountryLayer("world/countries-110m.json");
+  if (!topo) return nullptr;
+  return ReadGeoJsonText(NamedPolygonsAsGeoJson(g, *topo), u"countries-110m.geojson");
+}
+
+std::string NameOf(const KvtLayer& L, int pol) { return HxUtf8FromU16(CountryField(L, u"name", pol)); }
+
+}  // namespace country_cases_test
+
+TEST(CountryCases, WorldCutByRingKeepsEveryCountrysShare) {
+  LayerGeosKit g;
+  auto L = country_cases_test::World110m(g);
+  ASSERT_NE(L, nullptr);
+  const std::vector<_FPOINT> ring = ReadRingFile("layer/geo/clip-ring.txt");
+  std::map<std::string, GEOSGeometry*> want = country_cases_test::GeosByField(g, *L, u"name");
+  ASSERT_GT(want.size(), 150u);
+  GEOSGeometry* cutter = g.Polygon(ring);
+  for (auto it = want.begin(); it != want.end();) {
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, it->second, cutter);
+    GEOSGeom_destroy_r(g.h, it->second);
+    if (GeosAreaOf(g, cut) > 0) {
+      it->second = cut;
+      ++it;
+    } else {
+      if (cut) GEOSGeom_destroy_r(g.h, cut);
+      it = want.erase(it);
+    }
+  }
+  GEOSGeom_destroy_r(g.h, cutter);
+  ASSERT_GT(want.size(), 20u);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, ring, 0, 0);
+  ASSERT_NE(out, nullptr);
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return country_cases_test::NameOf(*out, i); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * j.unionArea) << "pieces overlap";
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+}
+
+TEST(CountryCases, WorldUnionCoversWhatGeosUnites) {
+  LayerGeosKit g;
+  auto L = country_cases_test::World110m(g);
+  ASSERT_NE(L, nullptr);
+  GEOSGeometry* want = GeosUnionOfLayer(g, *L);
+  ASSERT_NE(want, nullptr);
+  const double area = GeosAreaOf(g, want);
+  std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr));
+  ASSERT_NE(u, nullptr);
+  PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("all"); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  ASSERT_EQ(j.byKey.size(), 1u);
+  ASSERT_NE(j.byKey["all"], nullptr) << "GEOS could not unite the pieces";
+  EXPECT_LT(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * j.unionArea) << "pieces overlap";
+  FreeJudgement(g, j);
+  GEOSGeom_destroy_r(g.h, want);
+}
+
+TEST(CountryCases, WorldOverlayWithCellsLabelsEveryPair) {
+  LayerGeosKit g;
+  auto countries = country_cases_test::World110m(g);
+  ASSERT_NE(countries, nullptr);
+  std::string cells = R"({"type":"FeatureCollection","features":[)";
+  for (int x = -180; x < 180; x += 30)
+    for (int y = -90; y < 90; y += 30) {
+      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + 30),
+                        y1 = std::to_string(y + 30);
+      if (cells.back() == '}') cells += ",";
+      cells += R"({"type":"Feature","properties":{"cell":")" + x0 + "_" + y0 +
+               R"("},"geometry":{"type":"Polygon","coordinates":[[[)" + x0 + "," + y0 + "],[" + x1 + "," + y0 +
+               "],[" + x1 + "," + y1 + "],[" + x0 + "," + y1 + "],[" + x0 + "," + y0 + "]]]}}";
+    }
+  cells += "]}";
+  std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(cells, u"cells.geojson");
+  ASSERT_NE(grid, nullptr);
+  countries->SetTitle(u"countries");
+  grid->SetTitle(u"cells");
+  AttachStandInProject(*countries);
+  AttachStandInProject(*grid);
+  std::map<std::string, GEOSGeometry*> byCountry = country_cases_test::GeosByField(g, *countries, u"name");
+  std::map<std::string, GEOSGeometry*> byCell = country_cases_test::GeosByField(g, *grid, u"cell");
+  ASSERT_EQ(byCell.size(), 72u);
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [country, cg] : byCountry)
+    for (auto& [cell, kg] : byCell) {
+      GEOSGeometry* both = GEOSIntersection_r(g.h, cg, kg);
+      if (GeosAreaOf(g, both) > 0) want[country + " x " + cell] = both;
+      else if (both) GEOSGeom_destroy_r(g.h, both);
+    }
+  KvtLayer* pa = countries.get();
+  KvtLayer* pb = grid.get();
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  KvtDb* t = r->GetDb(KIND_POL);
+  auto keyOf = [&](int i) -> std::string {
+    if ((t->GetInt(2, i) & 3) != 3) return "";
+    return country_cases_test::NameOf(*countries, t->GetInt(0, i)) + " x " +
+           HxUtf8FromU16(CountryField(*grid, u"cell", t->GetInt(1, i)));
+  };
+  PieceJudgement j = JudgePieces(g, *r, keyOf);
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+  country_cases_test::FreeAll(g, byCountry);
+  country_cases_test::FreeAll(g, byCell);
+}

@@ -6,6 +6,7 @@
 #include <geos_c.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <list>
@@ -189,10 +190,65 @@ inline std::vector<std::string> DifferingKeys(LayerGeosKit& g, const PieceJudgem
     const double d = GeosSymDiffArea(g, it->second, geom);
     double length = 0;
     if (ulp > 0) GEOSLength_r(g.h, geom, &length);
-    if (d > std::max(share * area, 4 * ulp * length))
-      out.push_back(key + " differs by " + std::to_string(d) + " of " + std::to_string(area));
+    if (d > std::max(share * area, 4 * ulp * length)) {
+      // Where: a point of the difference.
+      GEOSGeometry* diff = GEOSSymDifference_r(g.h, it->second, geom);
+      GEOSGeometry* at = diff ? GEOSPointOnSurface_r(g.h, diff) : nullptr;
+      double x = 0, y = 0;
+      if (at) GEOSGeomGetX_r(g.h, at, &x), GEOSGeomGetY_r(g.h, at, &y);
+      if (at) GEOSGeom_destroy_r(g.h, at);
+      if (diff) GEOSGeom_destroy_r(g.h, diff);
+      out.push_back(key + " differs by " + std::to_string(d) + " of " + std::to_string(area) + " near " +
+                    std::to_string(x) + " " + std::to_string(y));
+    }
   }
   for (const auto& [key, geom] : j.byKey)
     if (!want.count(key)) out.push_back(key + " not in GEOS's answer (" + std::to_string(GeosAreaOf(g, geom)) + ")");
   return out;
+}
+
+// The named polygons of the layer that GEOS finds valid, written as a
+// GeoJSON FeatureCollection (one Polygon feature a part, "name" its only
+// property, every ring its own copy of the borders it shares), as a GIS
+// exports a country layer.
+inline std::string NamedPolygonsAsGeoJson(LayerGeosKit& g, const KvtLayer& layer) {
+  auto ringText = [](const std::vector<_FPOINT>& ring) {
+    std::string s = "[";
+    char buf[80];
+    for (size_t k = 0; k < ring.size(); ++k) {
+      std::snprintf(buf, sizeof buf, "%s[%.17g,%.17g]", k ? "," : "", ring[k].x, ring[k].y);
+      s += buf;
+    }
+    return s + "]";
+  };
+  std::string out = R"({"type":"FeatureCollection","features":[)";
+  bool first = true;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(layer, i)) continue;
+    const std::string name = HxUtf8FromU16(CountryField(layer, u"name", i));
+    if (name.empty() || name.find('"') != std::string::npos) continue;
+    GEOSGeometry* geom = GeosOfPolygon(g, layer, i);
+    const bool valid = geom && GEOSisValid_r(g.h, geom) == 1;
+    if (geom) GEOSGeom_destroy_r(g.h, geom);
+    if (!valid) continue;
+    std::vector<_FPOINT> shell;
+    GetPolPointList(layer, i, shell, 0);
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(layer, i, holes, 0);
+    out += first ? "" : ",";
+    first = false;
+    out += R"({"type":"Feature","properties":{"name":")" + name + R"("},"geometry":{"type":"Polygon","coordinates":[)" +
+           ringText(shell);
+    for (const auto& h : holes)
+      if (h.size() >= 4) out += "," + ringText(h);
+    out += "]}}";
+  }
+  return out + "]}";
+}
+
+// The layer the GeoJSON text reads into; null when it does not read.
+inline std::unique_ptr<KvtLayer> ReadGeoJsonText(const std::string& text, const char16_t* name) {
+  GeoJsonReader reader;
+  if (!reader.ImportText(text, name, nullptr)) return nullptr;
+  return reader.TakeLayer();
 }
