@@ -275,6 +275,31 @@ TEST(CountryCases, WorldOverlayWithCellsLabelsEveryPair) {
   };
   PieceJudgement j = JudgePieces(g, *r, keyOf);
   EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  // A few countries of the data overlap by slivers (South Sudan with
+  // Ethiopia and the Central African Republic): a piece there carries one
+  // polygon of each layer, so those slivers are left out of the comparison.
+  std::vector<GEOSGeometry*> overlaps;
+  for (auto a = byCountry.begin(); a != byCountry.end(); ++a)
+    for (auto b = std::next(a); b != byCountry.end(); ++b)
+      if (GEOSIntersects_r(g.h, a->second, b->second) == 1) {
+        GEOSGeometry* both = GEOSIntersection_r(g.h, a->second, b->second);
+        if (GeosAreaOf(g, both) > 0) overlaps.push_back(both);
+        else if (both) GEOSGeom_destroy_r(g.h, both);
+      }
+  ASSERT_LE(overlaps.size(), 4u);
+  if (!overlaps.empty()) {
+    GEOSGeometry* c = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, overlaps.data(),
+                                                  static_cast<unsigned>(overlaps.size()));
+    GEOSGeometry* shared = GEOSUnaryUnion_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+    for (auto* m : {&want, &j.byKey})
+      for (auto& [key, geom] : *m) {
+        GEOSGeometry* rest = GEOSDifference_r(g.h, geom, shared);
+        GEOSGeom_destroy_r(g.h, geom);
+        geom = rest;
+      }
+    GEOSGeom_destroy_r(g.h, shared);
+  }
   EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
   FreeJudgement(g, j);
   country_cases_test::FreeAll(g, want);
