@@ -14,6 +14,7 @@
 #include "db/KvtDbField.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/ops/Dissolve.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
@@ -180,6 +181,29 @@ std::unique_ptr<KvtLayer> World110m(LayerGeosKit& g) {
 
 std::string NameOf(const KvtLayer& L, int pol) { return HxUtf8FromU16(CountryField(L, u"name", pol)); }
 
+// Where two countries of the data overlap (slivers of South Sudan with
+// Ethiopia and the Central African Republic): a piece there carries one
+// polygon of each layer, so the comparisons leave those slivers out.
+GEOSGeometry* SharedByTwo(LayerGeosKit& g, const std::map<std::string, GEOSGeometry*>& byName) {
+  std::vector<GEOSGeometry*> overlaps;
+  for (auto a = byName.begin(); a != byName.end(); ++a)
+    for (auto b = std::next(a); b != byName.end(); ++b)
+      if (GEOSIntersects_r(g.h, a->second, b->second) == 1) {
+        GEOSGeometry* both = GEOSIntersection_r(g.h, a->second, b->second);
+        if (GeosAreaOf(g, both) > 0) overlaps.push_back(both);
+        else if (both) GEOSGeom_destroy_r(g.h, both);
+      }
+  if (overlaps.size() > 4) {
+    for (GEOSGeometry* x : overlaps) GEOSGeom_destroy_r(g.h, x);
+    return nullptr;  // more than the few slivers the data is known for
+  }
+  GEOSGeometry* c = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, overlaps.data(),
+                                                static_cast<unsigned>(overlaps.size()));
+  GEOSGeometry* u = GEOSUnaryUnion_r(g.h, c);
+  GEOSGeom_destroy_r(g.h, c);
+  return u;
+}
+
 }  // namespace country_cases_test
 
 TEST(CountryCases, WorldCutByRingKeepsEveryCountrysShare) {
@@ -278,31 +302,59 @@ TEST(CountryCases, WorldOverlayWithCellsLabelsEveryPair) {
   // A few countries of the data overlap by slivers (South Sudan with
   // Ethiopia and the Central African Republic): a piece there carries one
   // polygon of each layer, so those slivers are left out of the comparison.
-  std::vector<GEOSGeometry*> overlaps;
-  for (auto a = byCountry.begin(); a != byCountry.end(); ++a)
-    for (auto b = std::next(a); b != byCountry.end(); ++b)
-      if (GEOSIntersects_r(g.h, a->second, b->second) == 1) {
-        GEOSGeometry* both = GEOSIntersection_r(g.h, a->second, b->second);
-        if (GeosAreaOf(g, both) > 0) overlaps.push_back(both);
-        else if (both) GEOSGeom_destroy_r(g.h, both);
-      }
-  ASSERT_LE(overlaps.size(), 4u);
-  if (!overlaps.empty()) {
-    GEOSGeometry* c = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, overlaps.data(),
-                                                  static_cast<unsigned>(overlaps.size()));
-    GEOSGeometry* shared = GEOSUnaryUnion_r(g.h, c);
-    GEOSGeom_destroy_r(g.h, c);
-    for (auto* m : {&want, &j.byKey})
-      for (auto& [key, geom] : *m) {
-        GEOSGeometry* rest = GEOSDifference_r(g.h, geom, shared);
-        GEOSGeom_destroy_r(g.h, geom);
-        geom = rest;
-      }
-    GEOSGeom_destroy_r(g.h, shared);
-  }
+  GEOSGeometry* shared = country_cases_test::SharedByTwo(g, byCountry);
+  ASSERT_NE(shared, nullptr);
+  for (auto* m : {&want, &j.byKey})
+    for (auto& [key, geom] : *m) {
+      GEOSGeometry* rest = GEOSDifference_r(g.h, geom, shared);
+      GEOSGeom_destroy_r(g.h, geom);
+      geom = rest;
+    }
+  GEOSGeom_destroy_r(g.h, shared);
   EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
   FreeJudgement(g, j);
   country_cases_test::FreeAll(g, want);
   country_cases_test::FreeAll(g, byCountry);
   country_cases_test::FreeAll(g, byCell);
+}
+
+// Dissolved by the initials of their names, the countries give per initial
+// what GEOS's union of those countries gives: the same area, polygon
+// parts and holes, every part valid.
+TEST(CountryCases, WorldDissolveKeepsEveryPartAndHole) {
+  LayerGeosKit g;
+  auto L = country_cases_test::World110m(g);
+  ASSERT_NE(L, nullptr);
+  KvtDb* t = L->GetDb(KIND_POL);
+  const int initial = t->FindField(u"initial");
+  ASSERT_GE(initial, 0);
+  std::map<std::string, GEOSGeometry*> want = country_cases_test::GeosByField(g, *L, u"initial");
+  std::map<std::string, GEOSGeometry*> byName = country_cases_test::GeosByField(g, *L, u"name");
+  GEOSGeometry* shared = country_cases_test::SharedByTwo(g, byName);
+  ASSERT_NE(shared, nullptr);
+  const double sharedArea = GeosAreaOf(g, shared);
+  GEOSGeom_destroy_r(g.h, shared);
+  country_cases_test::FreeAll(g, byName);
+  std::unique_ptr<KvtLayer> d(DissolveLayerByFields(*L, {initial}, {}, 0, nullptr));
+  ASSERT_NE(d, nullptr);
+  PieceJudgement j = JudgePieces(g, *d, [&](int i) { return HxUtf8FromU16(CountryField(*d, u"initial", i)); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  // Groups overlap only where their countries do.
+  EXPECT_LE(j.pieceArea - j.unionArea, sharedArea + 1e-9 * j.unionArea) << "pieces overlap";
+  // Parts and holes of each initial, ours against GEOS's.
+  auto counts = [&](const GEOSGeometry* geom) {
+    int parts = 0, holes = 0;
+    for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+      const GEOSGeometry* p = GEOSGetGeometryN_r(g.h, geom, k);
+      if (GEOSGeomTypeId_r(g.h, p) != GEOS_POLYGON) continue;
+      ++parts;
+      holes += GEOSGetNumInteriorRings_r(g.h, p);
+    }
+    return std::to_string(parts) + " parts, " + std::to_string(holes) + " holes";
+  };
+  for (const auto& [key, geom] : want)
+    if (j.byKey.count(key)) EXPECT_EQ(counts(j.byKey[key]), counts(geom)) << key;
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
 }

@@ -208,9 +208,10 @@ inline std::vector<std::string> DifferingKeys(LayerGeosKit& g, const PieceJudgem
 }
 
 // The named polygons of the layer that GEOS finds valid, written as a
-// GeoJSON FeatureCollection (one Polygon feature a part, "name" its only
-// property, every ring its own copy of the borders it shares), as a GIS
-// exports a country layer.
+// GeoJSON FeatureCollection (one Polygon feature a part with the
+// properties "name" and "initial", its first letter, to group by; every
+// ring its own copy of the borders it shares), as a GIS exports a country
+// layer.
 inline std::string NamedPolygonsAsGeoJson(LayerGeosKit& g, const KvtLayer& layer) {
   auto ringText = [](const std::vector<_FPOINT>& ring) {
     std::string s = "[";
@@ -237,8 +238,8 @@ inline std::string NamedPolygonsAsGeoJson(LayerGeosKit& g, const KvtLayer& layer
     GetHoleRingList(layer, i, holes, 0);
     out += first ? "" : ",";
     first = false;
-    out += R"({"type":"Feature","properties":{"name":")" + name + R"("},"geometry":{"type":"Polygon","coordinates":[)" +
-           ringText(shell);
+    out += R"({"type":"Feature","properties":{"name":")" + name + R"(","initial":")" + name.substr(0, 1) +
+           R"("},"geometry":{"type":"Polygon","coordinates":[)" + ringText(shell);
     for (const auto& h : holes)
       if (h.size() >= 4) out += "," + ringText(h);
     out += "]}}";

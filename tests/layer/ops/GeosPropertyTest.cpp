@@ -19,6 +19,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/ops/Dissolve.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
 #include "layer/ops/Union.h"
@@ -275,6 +276,25 @@ TEST(LayerOpsGeos, CutByPolygonKeepsEachPolygonsShareOfTheRing) {
 TEST(LayerOpsGeos, UnionCoversWhatGeosUnites) {
   CheckAgainstGeos(
       [](KvtLayer& a, KvtLayer&, const Case&) { return std::unique_ptr<KvtLayer>(UnionLayerPolygons(a, 0, nullptr)); },
+      [](LayerGeosKit& g, const std::vector<GEOSGeometry*>& a, const std::vector<GEOSGeometry*>&, const Case&) {
+        std::vector<GEOSGeometry*> copies;
+        for (GEOSGeometry* x : a) copies.push_back(GEOSGeom_clone_r(g.h, x));
+        std::map<std::string, GEOSGeometry*> want;
+        Want(g, want, "all", Unite(g, copies));
+        return want;
+      },
+      Keys::kAll);
+}
+
+TEST(LayerOpsGeos, DissolveWithoutKeysCoversWhatGeosUnites) {
+  CheckAgainstGeos(
+      [](KvtLayer& a, KvtLayer&, const Case&) {
+        // Nothing merged (a single polygon) gives no layer: the layer stands as it is.
+        std::unique_ptr<KvtLayer> d(DissolveLayerByFields(a, {}, {}, 0, nullptr));
+        if (!d && OpsLiveCount(a, KIND_POL) - 1 <= static_cast<int>(a.GetPol(1) ? a.GetPol(1)->nPCH : 0))
+          d.reset(a.Dup(KvtLayer::kDupWhole));
+        return d;
+      },
       [](LayerGeosKit& g, const std::vector<GEOSGeometry*>& a, const std::vector<GEOSGeometry*>&, const Case&) {
         std::vector<GEOSGeometry*> copies;
         for (GEOSGeometry* x : a) copies.push_back(GEOSGeom_clone_r(g.h, x));
