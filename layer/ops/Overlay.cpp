@@ -121,7 +121,7 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
   for (KvtLayer* layer : {first, second}) {
     const std::u16string own = layer->GetTitle();
     layer->SetTitle(u"");
-    AutoCross(layer, 0, kCrossNodesOnArcs, nullptr, progress);
+    AutoCross(layer, 0, kCrossNodesOnArcs | kCrossKeepPolygons, nullptr, progress);
     layer->SetTitle(own);
     if (IsStopped(progress)) return nullptr;
   }
