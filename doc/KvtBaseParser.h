@@ -39,6 +39,10 @@ public:
   KvtBase* TopTarget() const { return m_targets.empty() ? nullptr : m_targets.back(); }
   int GetDepth() const { return m_nDepth; }
 
+  // The running count of members the documents of this parse have taken
+  // (each call counts one more), for their member cap.
+  int CountMember() { return ++m_nMembers; }
+
   // A stack of ints kept for the documents' own use.
   int PushState(int state);
   void PopState();
@@ -64,5 +68,6 @@ private:
   std::vector<int> m_depths;
   std::vector<int> m_states;
   int m_nDepth = 0;
+  int m_nMembers = 0;
   int m_nDefaultResult;
 };

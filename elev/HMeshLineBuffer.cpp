@@ -13,6 +13,7 @@
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/StyleGdiPen.h"
+#include "geom/ClipSegment.h"
 #include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
@@ -38,10 +39,6 @@ bool Tracing() {
 }
 
 bool SamePoint(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
-
-unsigned Outcode(const _FPOINT& p, const _FRECT& r) {
-  return (p.x < r.x1 ? 1u : 0u) | (p.x > r.x2 ? 2u : 0u) | (p.y < r.y1 ? 4u : 0u) | (p.y > r.y2 ? 8u : 0u);
-}
 
 }  // namespace
 
@@ -142,32 +139,10 @@ void H3DLineBuffer::LineTo(const _FPOINT& p) {
 
 int H3DLineBuffer::ClipSegment(_FPOINT a, _FPOINT b) {
   if (a.x == b.x && a.y == b.y) return 0;
-  unsigned ca = Outcode(a, m_Clip), cb = Outcode(b, m_Clip);
-  if ((ca | cb) == 0) {
-    AddGridPoint(a.x, a.y);
-    AddGridPoint(b.x, b.y);
-    return 1;
-  }
-  if (ca & cb) return 0;
-  for (int round = 0; round < 4; ++round) {
-    const bool moveA = ca != 0;
-    _FPOINT& p = moveA ? a : b;
-    const _FPOINT& o = moveA ? b : a;
-    const unsigned code = moveA ? ca : cb;
-    if (code & 1u) p.y += (o.y - p.y) * (m_Clip.x1 - p.x) / (o.x - p.x), p.x = m_Clip.x1;
-    else if (code & 2u) p.y += (o.y - p.y) * (m_Clip.x2 - p.x) / (o.x - p.x), p.x = m_Clip.x2;
-    else if (code & 4u) p.x += (o.x - p.x) * (m_Clip.y1 - p.y) / (o.y - p.y), p.y = m_Clip.y1;
-    else p.x += (o.x - p.x) * (m_Clip.y2 - p.y) / (o.y - p.y), p.y = m_Clip.y2;
-    (moveA ? ca : cb) = Outcode(p, m_Clip);
-    if ((ca | cb) == 0) {
-      if (a.x == b.x && a.y == b.y) return 0;
-      AddGridPoint(a.x, a.y);
-      AddGridPoint(b.x, b.y);
-      return 1;
-    }
-    if (ca & cb) return 0;
-  }
-  return 0;
+  if (!ClipSegmentByOutcodes(a, b, m_Clip, 4) || (a.x == b.x && a.y == b.y)) return 0;
+  AddGridPoint(a.x, a.y);
+  AddGridPoint(b.x, b.y);
+  return 1;
 }
 
 void H3DLineBuffer::AddGridPoint(double gx, double gy) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "elev/KvtHMeshMgr.h"
+#include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
 #include "util/HxProgress.h"
@@ -22,14 +23,9 @@ struct JoinEnd {
   int partner = -1;
 };
 
-double Cross(const _FPOINT& o, const _FPOINT& a, const _FPOINT& b) {
-  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-}
-
 // The two segments cross at a point inside both (touching ends do not count).
 bool SegmentsCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
-  const double d1 = Cross(c, d, a), d2 = Cross(c, d, b), d3 = Cross(a, b, c), d4 = Cross(a, b, d);
-  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+  return IntersectSegments(a, b, c, d).meeting == SegmentMeeting::kCrossing;
 }
 
 bool SegmentCrossesArc(const _FPOINT& a, const _FPOINT& b, const _ARC& arc) {

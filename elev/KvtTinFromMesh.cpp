@@ -16,6 +16,7 @@
 #include "elev/KvtTin.h"
 #include "elev/TinEdgeIndex.h"
 #include "elev/TinGeometry.h"
+#include "geom/Orientation.h"
 #include "geom/ArcPolyline.h"
 #include "layer/KvtLayer.h"
 #include "util/HxProgress.h"
@@ -229,7 +230,7 @@ int KvtTin::ReuseTriangles(KvtTin* previous) {
     _FPOINT centre;
     double radius = 0;
     if (!CircleCentre3P(corner[0], corner[1], corner[2], centre, radius) ||
-        TinOrient(corner[0], corner[1], corner[2]) == 0)
+        OrientationSign(corner[0], corner[1], corner[2]) == 0)
       continue;
     const double slack = std::max(GetEpsilon(), radius * 1e-9);
     int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
@@ -255,7 +256,7 @@ int KvtTin::ReuseTriangles(KvtTin* previous) {
             const _FPOINT& a = corner[v];
             const _FPOINT& b = corner[(v + 1) % 3];
             const _FPOINT& third = corner[(v + 2) % 3];
-            const int inside = TinOrient(a, b, third) > 0 ? TinInCircle(a, b, third, p) : TinInCircle(b, a, third, p);
+            const int inside = OrientationSign(a, b, third) > 0 ? TinInCircle(a, b, third, p) : TinInCircle(b, a, third, p);
             if (inside >= 0) empty = false;
           }
         }

@@ -19,6 +19,7 @@
 
 #include "elev/KvtTin.h"
 #include "elev/TinGeometry.h"
+#include "geom/Orientation.h"
 #include "elev/TinPredicates.h"
 #include "layer/KvtLayer.h"
 
@@ -172,7 +173,7 @@ void TinFront::MarkHull() {
     const size_t start = hull.size();
     for (int k = 0; k < n; ++k) {
       const int i = pass == 0 ? k + 1 : n - k;
-      while (hull.size() >= start + 2 && TinOrient(m_p[hull[hull.size() - 2]], m_p[hull.back()], m_p[i]) <= 0)
+      while (hull.size() >= start + 2 && OrientationSign(m_p[hull[hull.size() - 2]], m_p[hull.back()], m_p[i]) <= 0)
         hull.pop_back();
       hull.push_back(i);
     }
@@ -296,7 +297,7 @@ int TinFront::BestOnSide(int lo, int hi, int side) const {
     // Beyond the bound a point lies outside the best circle: it cannot win.
     const double dx = m_p[p].x - mid.x, dy = m_p[p].y - mid.y;
     if (best != 0 && dx * dx + dy * dy > bound * bound) return bound;
-    if (p != lo && p != hi && TinOrient(m_p[lo], m_p[hi], m_p[p]) == side) {
+    if (p != lo && p != hi && OrientationSign(m_p[lo], m_p[hi], m_p[p]) == side) {
       if (best == 0 || Beats(lo, hi, best, p, side)) {
         best = p;
         bound = SearchBound(lo, hi, best);
@@ -310,7 +311,7 @@ int TinFront::BestOnSide(int lo, int hi, int side) const {
 
 void TinFront::Push(int x, int y, int inner) {
   const int lo = std::min(x, y), hi = std::max(x, y);
-  const int side = -TinOrient(m_p[lo], m_p[hi], m_p[inner]);
+  const int side = -OrientationSign(m_p[lo], m_p[hi], m_p[inner]);
   const Sides& s = m_edges[EdgeKey(lo, hi)];
   if ((side > 0 ? s.left : s.right) == 0) m_tasks.push_back({lo, hi, side});
 }
@@ -320,7 +321,7 @@ void TinFront::MarkSides(int a, int b, int c) {
   for (const auto& e : v) {
     const int lo = std::min(e[0], e[1]), hi = std::max(e[0], e[1]);
     Sides& s = m_edges[EdgeKey(lo, hi)];
-    (TinOrient(m_p[lo], m_p[hi], m_p[e[2]]) > 0 ? s.left : s.right) = e[2];
+    (OrientationSign(m_p[lo], m_p[hi], m_p[e[2]]) > 0 ? s.left : s.right) = e[2];
   }
 }
 
@@ -328,13 +329,13 @@ int TinFront::SeedFromTable() {
   int seeds = 0;
   for (int i = 1; i <= m_tin.m_nTri; ++i) {
     const int* v = m_tin.m_pTri[i].corner;
-    if (m_tin.m_pTri[i].key <= 0 || TinOrient(m_p[v[0]], m_p[v[1]], m_p[v[2]]) == 0) continue;
+    if (m_tin.m_pTri[i].key <= 0 || OrientationSign(m_p[v[0]], m_p[v[1]], m_p[v[2]]) == 0) continue;
     MarkSides(v[0], v[1], v[2]);
     ++seeds;
   }
   for (int i = 1; i <= m_tin.m_nTri; ++i) {
     const int* v = m_tin.m_pTri[i].corner;
-    if (m_tin.m_pTri[i].key <= 0 || TinOrient(m_p[v[0]], m_p[v[1]], m_p[v[2]]) == 0) continue;
+    if (m_tin.m_pTri[i].key <= 0 || OrientationSign(m_p[v[0]], m_p[v[1]], m_p[v[2]]) == 0) continue;
     Push(v[0], v[1], v[2]);
     Push(v[0], v[2], v[1]);
     Push(v[1], v[2], v[0]);

@@ -6,8 +6,7 @@ namespace {
 
 using Quad = __float128;
 
-// Relative bounds of the double determinants (after Shewchuk's filters).
-constexpr double kOrientBound = 3.3306690738754716e-16;
+// Relative bound of the double determinant (after Shewchuk's filters).
 constexpr double kInCircleBound = 1.1102230246251577e-15;
 // In-circle determinants this small against their terms count as on the circle.
 constexpr double kCocircularTolerance = 1e-12;
@@ -15,16 +14,6 @@ constexpr double kCocircularTolerance = 1e-12;
 int SignOf(Quad v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
-
-int TinOrient(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c) {
-  const double left = (a.x - c.x) * (b.y - c.y);
-  const double right = (a.y - c.y) * (b.x - c.x);
-  const double det = left - right;
-  if (std::fabs(det) > kOrientBound * (std::fabs(left) + std::fabs(right))) return det > 0 ? 1 : -1;
-  const Quad l = (Quad(a.x) - c.x) * (Quad(b.y) - c.y);
-  const Quad r = (Quad(a.y) - c.y) * (Quad(b.x) - c.x);
-  return SignOf(l - r);
-}
 
 int TinInCircle(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
   const double adx = a.x - d.x, ady = a.y - d.y;

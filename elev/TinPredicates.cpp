@@ -7,6 +7,7 @@
 #include "coord/CoordInfo.h"
 #include "geom/Angle.h"
 #include "geom/Outcode.h"
+#include "geom/PointInTriangle.h"
 #include "geom/SegmentCross.h"
 
 namespace {
@@ -109,13 +110,9 @@ int TinPointInTriangle(const _FPOINT& p, const _FPOINT& p0, const _FPOINT& p1, c
     if (std::fabs(a.x - b.x) < t && std::fabs(a.x - p.x) < t && Between(p.y, a.y, b.y)) return 1;
     if (std::fabs(a.y - b.y) < t && std::fabs(a.y - p.y) < t && Between(p.x, a.x, b.x)) return 1;
   }
-  TriangleOffsets d = OffsetsFrom(p, v);
   for (int i = 0; i < 3; ++i)
-    if (std::fabs(d.dx[i]) < t && std::fabs(d.dy[i]) < t) return 1;
-  ScaleOffsets(d);
-  double c[3];
-  Crosses(d, c);
-  if ((c[0] > 0 && c[1] > 0 && c[2] > 0) || (c[0] < 0 && c[1] < 0 && c[2] < 0)) return 1;
+    if (std::fabs(v[i].x - p.x) < t && std::fabs(v[i].y - p.y) < t) return 1;
+  if (PointInTriangle(p, p0, p1, p2, TriangleBoundary::kClosed)) return 1;
   for (int k = 0; k < 3; ++k)
     if (OnSideByFractions(p, v[k], v[k + 1], t)) return 1;
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/Orientation.h"
 #include "geom/PointInPolygon.h"
 
 namespace {
@@ -25,7 +26,66 @@ inline double AlongSegment(const _FPOINT& a, double ex, double ey, const _FPOINT
 }
 
 
+// Lexicographic order by x, then y: the order of collinear points along
+// their line (or its reverse).
+inline bool LexLess(const _FPOINT& p, const _FPOINT& q) { return p.x < q.x || (p.x == q.x && p.y < q.y); }
+
+// The crossing point of AB and CD, known to cross properly.
+_FPOINT CrossingPoint(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
+  const double x0 = std::max(std::min(a.x, b.x), std::min(c.x, d.x));
+  const double x1 = std::min(std::max(a.x, b.x), std::max(c.x, d.x));
+  const double y0 = std::max(std::min(a.y, b.y), std::min(c.y, d.y));
+  const double y1 = std::min(std::max(a.y, b.y), std::max(c.y, d.y));
+  using Wide = long double;
+  const Wide mx = (Wide(x0) + x1) / 2, my = (Wide(y0) + y1) / 2;
+  const Wide ax = a.x - mx, ay = a.y - my, bx = b.x - mx, by = b.y - my;
+  const Wide cx = c.x - mx, cy = c.y - my, dx = d.x - mx, dy = d.y - my;
+  const Wide ex = bx - ax, ey = by - ay, fx = dx - cx, fy = dy - cy;
+  const Wide den = ex * fy - ey * fx;
+  const Wide s = ((cx - ax) * fy - (cy - ay) * fx) / den;
+  const double px = static_cast<double>(ax + s * ex + mx), py = static_cast<double>(ay + s * ey + my);
+  return _FPOINT(std::clamp(px, x0, x1), std::clamp(py, y0, y1));
+}
+
 }  // namespace
+
+SegmentIntersection IntersectSegments(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
+  SegmentIntersection r;
+  if (BoxesApart(a, b, c, d)) return r;
+  const int pc = OrientationSign(a, b, c), pd = OrientationSign(a, b, d);
+  if (pc * pd > 0) return r;
+  const int qa = OrientationSign(c, d, a), qb = OrientationSign(c, d, b);
+  if (qa * qb > 0) return r;
+  if (pc == 0 && pd == 0 && qa == 0 && qb == 0) {
+    // Collinear (or a point): the common part of the two spans along the line.
+    const bool reversed = LexLess(b, a);
+    const _FPOINT& lo1 = reversed ? b : a;
+    const _FPOINT& hi1 = reversed ? a : b;
+    const _FPOINT& lo2 = LexLess(d, c) ? d : c;
+    const _FPOINT& hi2 = LexLess(d, c) ? c : d;
+    const _FPOINT from = LexLess(lo1, lo2) ? lo2 : lo1;
+    const _FPOINT to = LexLess(hi1, hi2) ? hi1 : hi2;
+    if (LexLess(to, from)) return r;
+    r.p = reversed ? to : from;
+    r.q = reversed ? from : to;
+    r.meeting = from == to ? SegmentMeeting::kTouching : SegmentMeeting::kOverlapping;
+    return r;
+  }
+  if (pc == 0 || pd == 0 || qa == 0 || qb == 0) {
+    r.meeting = SegmentMeeting::kTouching;
+    if (a == c || a == d) r.p = a;
+    else if (b == c || b == d) r.p = b;
+    else if (pc == 0) r.p = c;
+    else if (pd == 0) r.p = d;
+    else if (qa == 0) r.p = a;
+    else r.p = b;
+    r.q = r.p;
+    return r;
+  }
+  r.meeting = SegmentMeeting::kCrossing;
+  r.p = r.q = CrossingPoint(a, b, c, d);
+  return r;
+}
 
 int SegmentCrossPoint(const _FPOINT& A, const _FPOINT& B, const _FPOINT& C, const _FPOINT& D,
                       _FPOINT* out) {

@@ -10,6 +10,32 @@
 
 #include "util/HxRecords.h"
 
+// How two closed segments meet, decided by the exact signs of Orient2d.
+enum class SegmentMeeting {
+  kApart,
+  // One point inside both segments, at no end of either.
+  kCrossing,
+  // Exactly one common point, an end of at least one segment.
+  kTouching,
+  // Collinear with a common part of positive length.
+  kOverlapping,
+};
+
+struct SegmentIntersection {
+  SegmentMeeting meeting = SegmentMeeting::kApart;
+  // kCrossing and kTouching: the common point (an end point exactly when
+  // touching). kOverlapping: the common part from p to q, p the nearer to
+  // the first segment's start.
+  _FPOINT p, q;
+};
+
+// The meeting of the closed segments AB and CD. A segment whose ends are
+// equal is the point. Which kind of meeting is exact; a crossing point is
+// computed about the middle of the segments' common box, so that its error
+// is relative to the segments' extent rather than to the coordinates'
+// magnitude, and kept within both segments' boxes.
+SegmentIntersection IntersectSegments(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d);
+
 // The cross-product terms of segments AB and CD, with e = B - A, f = D - C
 // and g = D - A: den = e x f, and where den is not 0 the lines meet at
 // A + s e = D - t f with s = sNum / den, t = tNum / den.

@@ -8,6 +8,7 @@
 #include "coord/TmParams.h"
 #include "geom/FitParam.h"
 #include "geom/LinearSolve.h"
+#include "geom/PointInTriangle.h"
 #include "geom/QuadCornerMap.h"
 #include "image/ControlCorners.h"
 #include "image/DibPixels.h"
@@ -52,22 +53,7 @@ int BilinearCoefCallback(SheetRectifyContext* context, double x, double y, int* 
 }
 
 int PointInRectifyTriangle(const RectifyTriangle& t, int px, int py) {
-  if (px < t.box.x1 || px > t.box.x2 || py < t.box.y1 || py > t.box.y2) return 0;
-  int crossings = 0;
-  for (int k = 0; k < 3; ++k) {
-    const _FPOINT& a = t.vertices[k];
-    const _FPOINT& b = t.vertices[(k + 1) % 3];
-    if ((px == a.x && py == a.y) || (px == b.x && py == b.y)) return 1;
-    double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (x1 == x2 || px < x1 || px >= x2) continue;
-    const double y = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
-    if (y > py) ++crossings;
-  }
-  return crossings & 1;
+  return PointInTriangle(_FPOINT(px, py), t.vertices, TriangleBoundary::kCornersLowerLeft);
 }
 
 int TriangleMapCallback(SheetRectifyContext* context, double x, double y, int* sx, int* sy) {

@@ -47,5 +47,5 @@ void SetSheetConverter(SheetRectifyContext& context, const SheetConverter* conve
 int BilinearCoefCallback(SheetRectifyContext* context, double x, double y, int* sx, int* sy);
 // The triangle holding (x, y) truncated (the last hit first), its map rounded.
 int TriangleMapCallback(SheetRectifyContext* context, double x, double y, int* sx, int* sy);
-// Containment at the integer point: the box, the vertices, odd ray crossings.
+// Containment of the integer point by the lower-left rule (corners in).
 int PointInRectifyTriangle(const RectifyTriangle& triangle, int px, int py);

@@ -205,7 +205,8 @@ int ImageFrameMapCallback(double x, double y, double* sx, double* sy, SheetNorma
 // The same from m_pDstStore to m_pSrcStore.
 int TiledFrameMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 
-// 1 when the integer point lies inside or on the boundary of the triangle.
+// 1 when the integer point lies in the triangle: corners, lower and left
+// edges and every vertical edge belong, the other edges not.
 int PointInMapTriangle(const MapTriangle& triangle, int px, int py);
 // The first triangle in array order that holds the point, or -1.
 int FindMapTriangle(const std::vector<MapTriangle>& triangles, int px, int py);

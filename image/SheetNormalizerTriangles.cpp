@@ -8,6 +8,7 @@
 
 #include "geom/FitParam.h"
 #include "geom/LinearSolve.h"
+#include "geom/PointInTriangle.h"
 #include "image/ControlCorners.h"
 #include "image/KvtImage.h"
 #include "image/SheetNormalizer.h"
@@ -21,54 +22,8 @@ bool Finite(const _FPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y);
 
 int PointInMapTriangle(const MapTriangle& t, int px, int py) {
   const _LPOINT* v = t.vertices;
-  int minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
-  for (int k = 1; k < 3; ++k) {
-    minX = std::min(minX, v[k].x);
-    maxX = std::max(maxX, v[k].x);
-    minY = std::min(minY, v[k].y);
-    maxY = std::max(maxY, v[k].y);
-  }
-  if (px < minX || px > maxX || py < minY || py > maxY) return 0;
-  // Points off the three edge lines are decided by the sides they lie on,
-  // as the crossing count below decides them; points on an edge line take
-  // the crossing rule.
-  int64_t side[3];
-  for (int k = 0; k < 3; ++k) {
-    const _LPOINT& a = v[k];
-    const _LPOINT& b = v[(k + 1) % 3];
-    side[k] = (int64_t(b.x) - a.x) * (int64_t(py) - a.y) - (int64_t(b.y) - a.y) * (int64_t(px) - a.x);
-  }
-  if (side[0] != 0 && side[1] != 0 && side[2] != 0) {
-    const bool allPositive = side[0] > 0 && side[1] > 0 && side[2] > 0;
-    const bool allNegative = side[0] < 0 && side[1] < 0 && side[2] < 0;
-    return allPositive || allNegative ? 1 : 0;
-  }
-  int crossings = 0;
-  for (int k = 0; k < 3; ++k) {
-    const _LPOINT& a = v[k];
-    const _LPOINT& b = v[(k + 1) % 3];
-    if ((px == a.x && py == a.y) || (px == b.x && py == b.y)) return 1;
-    int64_t x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-    if (x1 > x2) {
-      std::swap(x1, x2);
-      std::swap(y1, y2);
-    }
-    if (x1 == x2) {
-      if (px == x1) return 1;
-      continue;
-    }
-    if (px < x1 || px >= x2) continue;
-    if (py > y1 && py > y2) continue;
-    if (py < y1 && py < y2) {
-      ++crossings;
-      continue;
-    }
-    if (static_cast<double>(y1) + static_cast<double>(y2 - y1) * static_cast<double>(px - x1) /
-                                      static_cast<double>(x2 - x1) >
-        py)
-      ++crossings;
-  }
-  return crossings & 1;
+  return PointInTriangle(_FPOINT(px, py), _FPOINT(v[0].x, v[0].y), _FPOINT(v[1].x, v[1].y), _FPOINT(v[2].x, v[2].y),
+                         TriangleBoundary::kCornersLowerLeftVertical);
 }
 
 int FindMapTriangle(const std::vector<MapTriangle>& triangles, int px, int py) {

@@ -100,6 +100,15 @@ public:
     return 1;
   }
 
+  // Hands the folder's own items over, in order, and leaves it without them
+  // (sub-folders keep theirs); the caller owns them.
+  std::vector<T*> TakeOwnItems() {
+    std::vector<T*> out;
+    out.swap(m_items);
+    m_bModified = 1;
+    return out;
+  }
+
   int GetCount(int depth) const {
     int count = static_cast<int>(m_items.size());
     if (depth > 0)

@@ -351,6 +351,7 @@ int COXParser::CheckProgress() {
 }
 
 COXParser::Token COXParser::NextToken() {
+  if (m_abort) return TOK_END;
   if (!SkipWhitespace()) return TOK_END;
   if (CheckProgress()) return TOK_END;
   char16_t c = Peek(0);

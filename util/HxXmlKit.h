@@ -127,6 +127,12 @@ public:
   void SetStrict(int strict) { m_strict = strict; }
   int GetLine() const { return m_line; }
   int GetColumn() const { return m_column; }
+  // Ends the parse from a hook (a reader's own cap): the error is reported
+  // and the parse fails without reading further.
+  void StopParse(const std::u16string& text) {
+    Error(HXXML_ERR_OUT_OF_MEMORY, text);
+    m_abort = 1;
+  }
 
 protected:
   struct Position {

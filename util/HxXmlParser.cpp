@@ -121,7 +121,7 @@ int HxXmlParser::ParseContent(COXParserElement* element, int depth) {
     OnEndElement(element, depth);
     if (!m_names.empty()) m_names.pop_back();
   }
-  if (failed) return 0;
+  if (failed || m_abort) return 0;
   if (depth == 0 || closed) return 1;
   if (IsImplicitClose(element->GetName(), std::u16string(), 1)) return 1;
   Error(HXXML_ERR_MISSING_END_TAG, HxFormat(u"Missing end tag '%s'.", element->GetName().c_str()));

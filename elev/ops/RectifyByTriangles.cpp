@@ -4,28 +4,11 @@
 
 #include "elev/KvtTin.h"
 #include "geom/LinearSolve.h"
+#include "geom/PointInTriangle.h"
 #include "geom/QuadCornerMap.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
-
-int PointInTriangle(const _FPOINT v[3], double x, double y) {
-  int crossings = 0;
-  for (int i = 0; i < 3; ++i) {
-    const _FPOINT& a = v[i];
-    const _FPOINT& b = v[(i + 1) % 3];
-    if ((a.x == x && a.y == y) || (b.x == x && b.y == y)) return 1;
-    if (a.x == b.x) {
-      if (x == a.x && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y)) return 1;
-      continue;
-    }
-    const _FPOINT& L = a.x < b.x ? a : b;
-    const _FPOINT& R = a.x < b.x ? b : a;
-    if (x < L.x || x >= R.x || (y > L.y && y > R.y)) continue;
-    if ((y < L.y && y < R.y) || y < L.y + (R.y - L.y) * (x - L.x) / (R.x - L.x)) ++crossings;
-  }
-  return crossings & 1;
-}
 
 namespace {
 
@@ -59,10 +42,10 @@ struct TriangleMap {
       out.z = p.z;
       return 1;
     };
-    if (previous >= 0 && PointInTriangle(tris[static_cast<size_t>(previous)].v, p.x, p.y))
-      return apply(tris[static_cast<size_t>(previous)]);
+    auto holds = [&](const Triangle& t) { return PointInTriangle(p, t.v, TriangleBoundary::kCornersLowerLeftVertical); };
+    if (previous >= 0 && holds(tris[static_cast<size_t>(previous)])) return apply(tris[static_cast<size_t>(previous)]);
     for (size_t i = 0; i < tris.size(); ++i)
-      if (PointInTriangle(tris[i].v, p.x, p.y)) {
+      if (holds(tris[i])) {
         previous = static_cast<int>(i);
         return apply(tris[i]);
       }

@@ -15,5 +15,3 @@
 // the new frame.
 int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, const _COORDINFO& frame,
                        HxProgress* progress);
-// Upward ray crossings over the three edges; a corner counts as inside.
-int PointInTriangle(const _FPOINT v[3], double x, double y);

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "geom/LineCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -108,13 +109,9 @@ double ArcPlanarLength(const _ARC& arc) {
 }
 
 _FPOINT CrossLinesNear(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, const _FPOINT& p4) {
-  const double ax = p2.x - p1.x, ay = p2.y - p1.y, bx = p4.x - p3.x, by = p4.y - p3.y;
-  const double den = ax * by - ay * bx;
-  if (den != 0) {
-    const double cx = p3.x - p1.x, cy = p3.y - p1.y;
-    const double t = (cx * by - cy * bx) / den, u = (cx * ay - cy * ax) / den;
-    if (std::fabs(t) < 5 && std::fabs(u) < 5) return _FPOINT(p1.x + t * ax, p1.y + t * ay, p1.z);
-  }
+  double t = 0, u = 0;  // t along p1 -> p2, u along p3 -> p4
+  if (LineIntersectionParams(p1, p2, p4, p3, t, u) && std::fabs(t) < 5 && std::fabs(u) < 5)
+    return _FPOINT(p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y), p1.z);
   return _FPOINT((p2.x + p4.x) / 2, (p2.y + p4.y) / 2, (p2.z + p4.z) / 2);
 }
 

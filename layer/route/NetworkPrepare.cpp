@@ -10,6 +10,7 @@
 
 #include "db/KvtDb.h"
 #include "geom/GeomArrays.h"
+#include "geom/LineCross.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
@@ -205,12 +206,9 @@ double AbsCos(double ax, double ay, double bx, double by) {
 
 // The crossing of the line through a and b with segment c-d: parameter on c-d within 0..1.
 int LineCrossesSegment(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d, _FPOINT& out) {
-  const double rx = b.x - a.x, ry = b.y - a.y, sx = d.x - c.x, sy = d.y - c.y;
-  const double den = rx * sy - ry * sx;
-  if (den == 0 || (rx == 0 && ry == 0) || (sx == 0 && sy == 0)) return 0;
-  const double u = ((c.x - a.x) * ry - (c.y - a.y) * rx) / den;
-  if (u < 0 || u > 1) return 0;
-  out = _FPOINT(c.x + u * sx, c.y + u * sy, c.z + u * (d.z - c.z));
+  double s = 0, u = 0;  // u from c towards d
+  if (!LineIntersectionParams(a, b, d, c, s, u) || u < 0 || u > 1) return 0;
+  out = _FPOINT(c.x + u * (d.x - c.x), c.y + u * (d.y - c.y), c.z + u * (d.z - c.z));
   return 1;
 }
 

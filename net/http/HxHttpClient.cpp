@@ -62,10 +62,13 @@ class ReplyBuffer : public CFile {
 public:
   ReplyBuffer() : m_limit(g_replyInMemory.load()) {}
 
-  // Before the first byte: the announced length (0: none).
+  // Before the first byte: the announced length (0: none). Without one, the
+  // memory file gets room up to the in-memory size (and the download cap) at
+  // once: address space that fills as bytes arrive, never grown and copied.
   void Expect(uint64_t length) {
-    if (m_file || m_memory->GetLength() > 0 || length == 0) return;
-    if (length > m_limit) {
+    if (m_file || m_memory->GetLength() > 0) return;
+    if (length == 0) length = std::min(m_limit, HxRoadFetchCap());
+    else if (length > m_limit) {
       m_memory.reset();
       m_file.reset(NewReplyFile());
       return;
@@ -570,11 +573,22 @@ std::unique_ptr<HttpClientCatalogue> HxHttpClient::ReadCatalogue(const char16_t*
   std::unique_ptr<CFile> file(Download(url, user, password, flags, nullptr, nullptr, nullptr, nullptr, &status));
   if (!file) return fail(status ? status : -5);
   const uint64_t length = std::min<uint64_t>(file->GetLength(), 256u << 20);
-  std::string bytes(static_cast<size_t>(length), '\0');
-  file->SeekToBegin();
-  bytes.resize(file->Read(bytes.data(), static_cast<unsigned>(bytes.size())));
+  // A reply held in memory is parsed where it lies; one in a reply file is read once.
+  std::string bytes;
+  const char* data = nullptr;
+  size_t size = 0;
+  if (const auto* memory = dynamic_cast<const CMemFile*>(file.get())) {
+    data = reinterpret_cast<const char*>(memory->GetBufferPtr());
+    size = static_cast<size_t>(length);
+  } else {
+    bytes.resize(static_cast<size_t>(length));
+    file->SeekToBegin();
+    bytes.resize(file->Read(bytes.data(), static_cast<unsigned>(bytes.size())));
+    data = bytes.data();
+    size = bytes.size();
+  }
+  auto root = HttpClientCatalogueParse(data, size, url);
   file.reset();
-  auto root = HttpClientCatalogueParse(bytes.data(), bytes.size(), url);
   if (result) *result = 0;
   return root;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "platform/lazy/LazyLibrary.h"
 #include "platform/win/WinAsciiCase.h"
@@ -13,6 +15,35 @@
 namespace {
 
 std::once_flag g_init;
+
+using Clock = std::chrono::steady_clock;
+
+// The time limits of one transfer, watched from libcurl's progress calls;
+// `ended` names the one that ended it.
+struct Limits {
+  Clock::time_point start;
+  Clock::time_point total = Clock::time_point::max();  // start + the total time
+  Clock::time_point deadline = Clock::time_point::max();
+  Clock::time_point page = Clock::time_point::max();
+  const std::atomic<bool>* stop[2] = {nullptr, nullptr};
+  long totalMs = 0;
+  long floorBytes = 0, floorWindowMs = 0;
+  // The floor's window starts once the answer does: the wait for it is the
+  // read time-out's and the total time's.
+  bool answered = false;
+  Clock::time_point windowStart;
+  curl_off_t windowBytes = 0;
+  std::string ended;
+
+  Clock::time_point Earliest() const { return std::min({total, deadline, page}); }
+  // The text of the time limit that has passed at `now` (the earliest), or empty.
+  std::string Passed(Clock::time_point now) const {
+    if (now < Earliest()) return {};
+    if (page <= total && page <= deadline) return "the page's time limit ended the transfer";
+    if (deadline <= total) return "the request's time limit ended the transfer";
+    return "the transfer passed its time limit of " + std::to_string(totalMs) + " ms (Inet TotalTimeout)";
+  }
+};
 
 struct Transfer {
   const InetSession* session;
@@ -26,6 +57,7 @@ struct Transfer {
   bool started = false;
   const InetBodySource* source = nullptr;
   bool sourceAborted = false;
+  Limits* limits = nullptr;
 };
 
 constexpr size_t kPiece = 8192;
@@ -59,12 +91,47 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// libcurl's progress call (often while bytes flow, about once a second
+// while none do): non-zero ends the transfer once a limit is passed.
+int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  Limits& l = *static_cast<Transfer*>(user)->limits;
+  for (const std::atomic<bool>* flag : l.stop)
+    if (flag && flag->load()) {
+      l.ended = "the transfer was stopped: its page was ended";
+      return 1;
+    }
+  const Clock::time_point now = Clock::now();
+  l.ended = l.Passed(now);
+  if (!l.ended.empty()) return 1;
+  if (l.floorBytes > 0 && l.floorWindowMs > 0) {
+    const curl_off_t bytes = dlnow + ulnow;
+    if (!l.answered) {
+      l.windowStart = now;
+      l.windowBytes = bytes;
+      return 0;
+    }
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(now - l.windowStart).count();
+    if (spent >= l.floorWindowMs) {
+      // Fewer bytes over the window than the floor asks for it.
+      if ((bytes - l.windowBytes) * 1000 < static_cast<curl_off_t>(l.floorBytes) * spent) {
+        l.ended = "the transfer stayed under " + std::to_string(l.floorBytes) + " bytes a second for " +
+                  std::to_string(l.floorWindowMs) + " ms (Inet MinSpeed)";
+        return 1;
+      }
+      l.windowStart = now;
+      l.windowBytes = bytes;
+    }
+  }
+  return 0;
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
   std::string line(data, n);
   // A new status line starts the headers of the next response (redirects).
   if (line.rfind("HTTP/", 0) == 0) t->response->headers.clear();
+  if (t->limits) t->limits->answered = true;
   t->response->headers.append(line);
   return n;
 }
@@ -183,8 +250,36 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, m_options.protocols.c_str());
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, m_options.maxRedirects > 0 ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, m_options.maxRedirects);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, m_options.connectTimeoutMs);
-  if (m_options.totalTimeoutMs > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, m_options.totalTimeoutMs);
+  Limits limits;
+  limits.start = limits.windowStart = Clock::now();
+  limits.totalMs = m_options.totalTimeoutMs;
+  if (m_options.totalTimeoutMs > 0) limits.total = limits.start + std::chrono::milliseconds(m_options.totalTimeoutMs);
+  limits.deadline = m_options.deadline;
+  limits.page = m_options.pageDeadline;
+  limits.stop[0] = m_options.stop[0];
+  limits.stop[1] = m_options.stop[1];
+  limits.floorBytes = m_options.minBytesPerSecond;
+  limits.floorWindowMs = m_options.minSpeedWindowMs;
+  t.limits = &limits;
+  if (const std::string passed = limits.Passed(limits.start); !passed.empty()) {
+    response.error = InetError::timeout;
+    response.errorText = passed;
+    response.code = 12002;
+    return false;
+  }
+  long connectMs = m_options.connectTimeoutMs;
+  if (limits.Earliest() != Clock::time_point::max()) {
+    // libcurl's own clock ends the transfer at the earliest limit too, so a
+    // limit holds between two progress calls.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limits.Earliest() - limits.start).count();
+    const long ms = static_cast<long>(std::clamp<int64_t>(left, 1, 0x7FFFFFFF));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
+    if (connectMs <= 0 || connectMs > ms) connectMs = ms;
+  }
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   long readSeconds = (m_options.readTimeoutMs + 999) / 1000;
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, readSeconds < 1 ? 1L : readSeconds);
@@ -255,6 +350,18 @@ bool InetSession::Perform(const std::string& url, const Body* postBody, const st
   if (t.sourceAborted) response.error = InetError::aborted;
   response.code = CodeOf(rc, t.tooLarge, t.denied);
   if (rc != CURLE_OK) response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
+  if (rc == CURLE_OPERATION_TIMEDOUT && limits.ended.empty()) {
+    // libcurl's clock: the earliest limit when it has (about) passed, else
+    // the stall time-out or the connect time-out.
+    limits.ended = limits.Passed(Clock::now() + std::chrono::milliseconds(50));
+    if (limits.ended.empty() && response.errorText.rfind("Operation too slow", 0) == 0)
+      limits.ended = "no byte arrived for " + std::to_string(readSeconds * 1000) + " ms (Inet ReadTimeout)";
+  }
+  if ((rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT) && !limits.ended.empty()) {
+    response.error = InetError::timeout;
+    response.code = 12002;
+    response.errorText = limits.ended;
+  }
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
   return rc == CURLE_OK;
 }

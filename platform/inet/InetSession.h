@@ -1,9 +1,14 @@
 // HTTP, HTTPS and FTP downloads over libcurl, always with a connect time-out,
 // a read time-out (no byte for that long ends the transfer), a redirect limit,
-// TLS verification and a size cap. Only http, https and ftp are spoken, also
-// after a redirect.
+// TLS verification and a size cap; optionally a total time, a low-speed floor,
+// the deadline of the page the transfer is made for and flags that end it.
+// Only http, https and ftp are spoken, also after a redirect. A transfer
+// ended by one of its time limits fails with InetError::timeout and a text
+// naming that limit.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +19,18 @@ struct InetOptions {
   long connectTimeoutMs = 15000;
   long readTimeoutMs = 60000;
   long totalTimeoutMs = 0;     // the whole transfer; 0: no limit of its own
+  // The low-speed floor: once the answer has begun, fewer than
+  // minBytesPerSecond bytes a second (body bytes both ways) over a window of
+  // minSpeedWindowMs ends the transfer; 0 in either: no floor.
+  long minBytesPerSecond = 0;
+  long minSpeedWindowMs = 0;
+  // The caller's own deadline, and the deadline of the page the transfer is
+  // made for: each ends the transfer with a text of its own.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  std::chrono::steady_clock::time_point pageDeadline = std::chrono::steady_clock::time_point::max();
+  // Flags that end the transfer once set (the page was ended, the server is
+  // stopping); null ones are ignored.
+  const std::atomic<bool>* stop[2] = {nullptr, nullptr};
   long maxRedirects = 5;
   uint64_t maxBytes = 256ull << 20;
   bool verifyTls = true;       // peer certificate and host name

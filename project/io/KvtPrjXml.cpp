@@ -2,12 +2,14 @@
 // calls while a description is parsed (the body writer: KvtPrjXmlWrite.cpp).
 // Members read their own elements; elements of classes this build does not
 // hold are passed to a sink so that nothing inside them reaches the project.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "doc/DocLoadReason.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtScript.h"
 #include "elev/KvtHMeshMgr.h"
@@ -59,11 +61,31 @@ std::u16string CDataText(const COXParserObject* element) {
 
 bool Is(const COXParserObject* element, const char16_t* name) { return HxEqualsNoCase(element->GetName(), name); }
 
+// The member cap of the parse running on this thread, read at its first member.
+thread_local int t_memberCap = kPrjXmlDefaultMaxMembers;
+
+// Counts one member (a layer, table, palette, display mode or picture) of
+// the description; past "ProjectXml" "MaxMembers" the parse stops and the
+// load fails with the reason.
+bool AdmitMember(KvtBaseParser* parser) {
+  const int n = parser->CountMember();
+  if (n == 1) t_memberCap = std::max(1, HxConfGetInt(u"ProjectXml", u"MaxMembers", kPrjXmlDefaultMaxMembers));
+  if (n <= t_memberCap) return true;
+  const std::u16string reason = u"The project description holds more than " + HxU16FromAscii(std::to_string(t_memberCap)) +
+                                u" members (layers, tables, palettes, display modes and pictures; ProjectXml MaxMembers)";
+  DocSetLoadReason(reason);
+  parser->StopParse(reason);
+  parser->PushTarget(&Sink());
+  return false;
+}
+
 // Moves the root's items into a pending list, deals them back by the folder
 // element and returns what it left over to the root (duplicates deleted).
 template <class T>
 void ReadTreeElement(const COXParserElement* element, KvtFolder<T>* root, const char16_t* subFolder) {
-  std::vector<T*> pending;
+  // The root's own items at once (taking them one by one from the front
+  // cost a scan of the tree each), then any a sub-folder holds.
+  std::vector<T*> pending = root->TakeOwnItems();
   while (T* item = root->GetAt(0)) {
     pending.push_back(item);
     root->RemoveAt(0, 0);
@@ -127,6 +149,10 @@ std::u16string KvtPrjXmlEncodePassword(const std::u16string& password) {
 
 void KvtPrjOnXmlStart(KvtMgr& project, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !parser) return;
+  const bool member = Is(element, u"KvtLayer") || Is(element, u"KvtDb") || Is(element, u"RenderParams") ||
+                      (Is(element, u"KvtDispMode") && parser->IsInElement(u"KvtDispModes", 1)) ||
+                      (Is(element, u"KvtPicture") && parser->IsInElement(u"KvtPictures", 1));
+  if (member && !AdmitMember(parser)) return;
   if (Is(element, u"KvtLayer")) {
     auto layer = std::make_unique<KvtLayer>();
     parser->PushTarget(layer.get());

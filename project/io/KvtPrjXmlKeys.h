@@ -10,6 +10,9 @@
 // How deep nested projects (pictures holding projects, area maps) are
 // written and read; deeper ones are left out.
 inline constexpr int kPrjXmlMaxNesting = 5;
+// Members (layers, tables, palettes, display modes, pictures) one description
+// may hold unless "ProjectXml" "MaxMembers" says otherwise; past it the load fails.
+inline constexpr int kPrjXmlDefaultMaxMembers = 10000;
 
 inline constexpr char16_t kPrjXmlScriptKeyDefault[] = u"KvtScrKey";  // nine letters
 // The keys under which a network-linked background project's credentials

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "draw/StyleGdiPen.h"
+#include "geom/ClipSegment.h"
 #include "geom/Outcode.h"
 #include "platform/gdi/GdiBrush.h"
 #include "platform/gdi/GdiFont.h"
@@ -253,41 +254,10 @@ void KvtAuxDev::AppendRun(const _FPOINT& p) {
 int KvtAuxDev::ClipSegment(const _FPOINT& p, const _FPOINT& q) {
   _FPOINT a = p, b = q;
   if (a.x == b.x && a.y == b.y) return 0;
-  unsigned ca = PointOutcode(a, m_rcClip), cb = PointOutcode(b, m_rcClip);
-  auto take = [&](const _FPOINT& first, const _FPOINT& second) {
-    if (first.x != m_ptLast.x || first.y != m_ptLast.y) StartRun(first);
-    AppendRun(second);
-    return 1;
-  };
-  if (!(ca | cb)) return take(a, b);
-  if (ca & cb) return 0;
-  bool swapped = false;
-  if (!ca) {
-    std::swap(a, b), std::swap(ca, cb);
-    swapped = true;
-  }
-  for (int pass = 0; pass < 4; ++pass) {
-    if (ca & 1) {
-      a.y += (b.y - a.y) * (m_rcClip.x1 - a.x) / (b.x - a.x), a.x = m_rcClip.x1;
-    } else if (ca & 2) {
-      a.y += (b.y - a.y) * (m_rcClip.x2 - a.x) / (b.x - a.x), a.x = m_rcClip.x2;
-    } else if (ca & 4) {
-      a.x += (b.x - a.x) * (m_rcClip.y1 - a.y) / (b.y - a.y), a.y = m_rcClip.y1;
-    } else if (ca & 8) {
-      a.x += (b.x - a.x) * (m_rcClip.y2 - a.y) / (b.y - a.y), a.y = m_rcClip.y2;
-    }
-    ca = PointOutcode(a, m_rcClip);
-    if (!(ca | cb)) {
-      if (a.x == b.x && a.y == b.y) return 0;
-      return swapped ? take(b, a) : take(a, b);
-    }
-    if (ca & cb) return 0;
-    if (!ca) {
-      std::swap(a, b), std::swap(ca, cb);
-      swapped = !swapped;
-    }
-  }
-  return 0;
+  if (!ClipSegmentByOutcodes(a, b, m_rcClip, 4) || (a.x == b.x && a.y == b.y)) return 0;
+  if (a.x != m_ptLast.x || a.y != m_ptLast.y) StartRun(a);
+  AppendRun(b);
+  return 1;
 }
 
 void KvtAuxDev::MoveTo(double x, double y) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "geom/ClipPolygon.h"
-#include "geom/Outcode.h"
+#include "geom/ClipSegment.h"
 #include "layer/topology/RingHelpers.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
@@ -108,38 +108,10 @@ void KvtAuxPaint::AddSegmentPart(double x0, double y0, double x1, double y1, dou
   m_aLinePts[static_cast<size_t>(m_nLinePts++)] = _FPOINT(x1, y1, z1);
 }
 
-int KvtAuxPaint::ClipToRect(_FPOINT& a, _FPOINT& b, const _FRECT& box) {
-  unsigned ca = PointOutcode(a, box), cb = PointOutcode(b, box);
-  if (!(ca | cb)) return 1;
-  if (ca & cb) return 0;
-  // The working end is an outside one (the first when both are).
-  _FPOINT* w = ca ? &a : &b;
-  _FPOINT* o = ca ? &b : &a;
-  unsigned* cw = ca ? &ca : &cb;
-  unsigned* co = ca ? &cb : &ca;
-  for (int pass = 0; pass < 4; ++pass) {
-    const unsigned c = *cw;
-    if (c & 3) {
-      const double bound = (c & 1) ? box.x1 : box.x2;
-      w->y += (o->y - w->y) * (bound - w->x) / (o->x - w->x);
-      w->x = bound;
-    } else {
-      const double bound = (c & 4) ? box.y1 : box.y2;
-      w->x += (o->x - w->x) * (bound - w->y) / (o->y - w->y);
-      w->y = bound;
-    }
-    *cw = PointOutcode(*w, box);
-    if (!(ca | cb)) return 1;
-    if (ca & cb) return 0;
-    if (!*cw) std::swap(w, o), std::swap(cw, co);
-  }
-  return 0;
-}
-
 int KvtAuxPaint::ClipSegmentMap(double x0, double y0, double x1, double y1, double z0, double z1) {
   if (x0 == x1 && y0 == y1) return 0;
   _FPOINT a(x0, y0, z0), b(x1, y1, z1);
-  if (!ClipToRect(a, b, m_rcMapClip)) return 0;
+  if (!ClipSegmentByOutcodes(a, b, m_rcMapClip, 4)) return 0;
   if (a.x == b.x && a.y == b.y) return 0;
   if (a.x != m_ptLastPen.x || a.y != m_ptLastPen.y) StartPolyline(a.x, a.y, a.z);
   AddPolylinePoint(b.x, b.y, b.z);
@@ -159,7 +131,7 @@ void KvtAuxPaint::LineToIfMoved(const _FPOINT& p) {
 
 int KvtAuxPaint::DrawClippedSegment(const _FPOINT& p, const _FPOINT& q) {
   _FPOINT a(p.x, p.y, 0.0), b(q.x, q.y, 0.0);
-  if (!ClipToRect(a, b, m_rcMapClip) || (a.x == b.x && a.y == b.y)) return 0;
+  if (!ClipSegmentByOutcodes(a, b, m_rcMapClip, 4) || (a.x == b.x && a.y == b.y)) return 0;
   StartPolyline(a.x, a.y, 0.0);
   AddPolylinePoint(b.x, b.y, 0.0);
   return 1;
@@ -167,7 +139,7 @@ int KvtAuxPaint::DrawClippedSegment(const _FPOINT& p, const _FPOINT& q) {
 
 int KvtAuxPaint::ClipSegmentToDevice(const _FPOINT& p, const _FPOINT& q, _FPOINT* out) {
   _FPOINT a = p, b = q;
-  if (!ClipToRect(a, b, m_rcDevClip) || (a.x == b.x && a.y == b.y)) return 0;
+  if (!ClipSegmentByOutcodes(a, b, m_rcDevClip, 4) || (a.x == b.x && a.y == b.y)) return 0;
   if (out) out[0] = a, out[1] = b;
   AddSegmentPart(a.x, a.y, b.x, b.y, a.z, b.z);
   return 1;

@@ -414,10 +414,6 @@ protected:
   virtual void ReleasePaintSlots();
   std::vector<_FPOINT> m_aPolPts;  // device points of the accumulated rings
   std::vector<BYTE> m_aPolTypes;   // 1 where a ring after the first starts
-
-private:
-  // Cohen-Sutherland on a copy of the segment; 1 with both ends inside.
-  static int ClipToRect(_FPOINT& a, _FPOINT& b, const _FRECT& box);
 };
 
 // The palette of a DIB of 8 bits or fewer recoloured by bit planes: entries

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "geom/Angle.h"
+#include "geom/SegmentCross.h"
 
 namespace {
 
@@ -283,9 +284,9 @@ void PlaceSegment(_FPOINT& a, _FPOINT& b, double px, double py, double angle, do
 
 int LineIntersection(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy,
                      _FPOINT* out) {
-  const double det = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
-  if (det == 0) return 0;
-  const double t = ((dy - cy) * (dx - ax) - (dx - cx) * (dy - ay)) / det;
+  const SegmentCrossTerms k = CrossTerms(ax, ay, bx, by, cx, cy, dx, dy);
+  if (k.den == 0) return 0;
+  const double t = k.sNum / k.den;
   if (out) {
     out->x = ax + t * (bx - ax);
     out->y = ay + t * (by - ay);

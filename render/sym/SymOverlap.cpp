@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geom/Outcode.h"
+#include "geom/PointInPolygon.h"
 
 int RectsApart(const _FRECT& a, const _FRECT& b) {
   return (PointOutcodeXY(a.x1, a.y1, b) & PointOutcodeXY(a.x2, a.y2, b)) ? 1 : 0;
@@ -97,42 +98,11 @@ double PointSegmentDistance(double px, double py, double x1, double y1, double x
   return dist;
 }
 
-int RayCrossingCount(double px, double py, double dx, double dy, const _FPOINT* pts, int n) {
-  int count = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    const double ex = pts[i + 1].x - pts[i].x, ey = pts[i + 1].y - pts[i].y;
-    const double g = dx * ey - dy * ex;
-    if (g == 0) continue;
-    double h = (dx * (py - pts[i].y) - dy * (px - pts[i].x)) / g;
-    double l = (ex * (py - pts[i].y) - ey * (px - pts[i].x)) / g;
-    if (l > 0 && (h == 0 || h == 1)) {
-      px += 0.1 * dy;
-      py -= 0.1 * dx;
-      h = (dx * (py - pts[i].y) - dy * (px - pts[i].x)) / g;
-      l = (ex * (py - pts[i].y) - ey * (px - pts[i].x)) / g;
-    }
-    if (h > 0 && h < 1 && l > 0) ++count;
-  }
-  return count;
-}
-
 int IsPointInside(const _FPOINT& p, const _FPOINT* pts, int n) {
-  int count = 0;
-  for (int i = 0; i + 1 < n; ++i) {
-    const _FPOINT& a = pts[i];
-    const _FPOINT& b = pts[i + 1];
-    if ((p.x == a.x && p.y == a.y) || (p.x == b.x && p.y == b.y)) return 0;
-    const _FPOINT& l = a.x <= b.x ? a : b;
-    const _FPOINT& r = a.x <= b.x ? b : a;
-    if (l.x == r.x) {
-      if (p.x != l.x) continue;
-      return RayCrossingCount(p.x, p.y, 0, 1, pts, n) & 1;
-    }
-    if (!(l.x <= p.x && p.x < r.x)) continue;
-    if (p.y > l.y && p.y > r.y) continue;
-    if ((l.y > p.y && r.y > p.y) || l.y + (r.y - l.y) * (p.x - l.x) / (r.x - l.x) > p.y) ++count;
-  }
-  return count & 1;
+  // On a vertex: outside; a vertical side on p's x hands the answer to the
+  // ray count of the whole ring.
+  constexpr UpwardRayRules kRules{0, true, false, true};
+  return n > 0 ? UpwardRayWalk(p, pts, static_cast<size_t>(n), kRules) : 0;
 }
 
 namespace {

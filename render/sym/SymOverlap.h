@@ -16,7 +16,6 @@ int ExtendedSegmentsCross(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, 
                           double e1, double e2, double unit = 1.0);
 double PointSegmentDistance(double px, double py, double x1, double y1, double x2, double y2, double* ox, double* oy,
                             int clamp);
-int RayCrossingCount(double px, double py, double dx, double dy, const _FPOINT* pts, int n);
 int IsPointInside(const _FPOINT& p, const _FPOINT* pts, int n);
 
 int OverlapsArcArc(const _SYMARC& a, const _SYMARC& b, double f, const _FPOINT* ex, double unit);

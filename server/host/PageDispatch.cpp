@@ -102,12 +102,11 @@ int GetTrapWork(duk_context* ctx, std::string* error) {
   DISPID id = DISPID_UNKNOWN;
   if (!LookUp(object, name, &id, error)) return -1;
   if (IsMethod(object, id)) return PushMethod(ctx, slot, id), 1;
-  std::vector<VARIANT> args;
-  VARIANT result;
+  PageCall call;
   std::u16string message;
-  const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYGET, args, &result, &message);
+  const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYGET, call.args, &call.result, &message);
   if (SUCCEEDED(hr)) {
-    if (!PagePushResult(ctx, &result)) return *error = "The value of '" + WinUtf8FromU16(name) + "' has a type a script can't hold", -1;
+    if (!PagePushResult(ctx, &call.result)) return *error = "The value of '" + WinUtf8FromU16(name) + "' has a type a script can't hold", -1;
     return 1;
   }
   if (!IsCallOnlyMember(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
@@ -123,12 +122,12 @@ int SetTrapWork(duk_context* ctx, std::string* error) {
   const std::u16string name = KeyName(ctx, 1);
   DISPID id = DISPID_UNKNOWN;
   if (!LookUp(object, name, &id, error)) return -1;
-  std::vector<VARIANT> args(1);
-  if (!PageToVariant(ctx, 2, &args[0]))
+  PageCall call;
+  call.args.resize(1);
+  if (!PageToVariant(ctx, 2, &call.args[0]))
     return *error = "The value given to '" + WinUtf8FromU16(name) + "' can't be passed to the object", -1;
   std::u16string message;
-  const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYPUT, args, nullptr, &message);
-  PageClearArgs(args);
+  const HRESULT hr = object->Invoke(id, DISPATCH_PROPERTYPUT, call.args, nullptr, &message);
   if (FAILED(hr)) return *error = PageErrorText(WinUtf8FromU16(name), hr, message), -1;
   duk_push_true(ctx);
   return 1;
@@ -145,17 +144,19 @@ int MethodCallWork(duk_context* ctx, std::string* error) {
   duk_get_prop_string(ctx, self, KVT_KEY_NAME);
   const std::string name = duk_safe_to_string(ctx, -1);
   if (!object) return *error = "The object was released", -1;
-  std::vector<VARIANT> args;
+  // The call's variants are released however it ends: a result that comes
+  // back after the page's time, when the engine refuses its value, too.
+  PageCall call;
   duk_idx_t bad = 0;
-  const bool passed = ArgsFrom(ctx, 0, count, &args, &bad);
-  VARIANT result;
+  const bool passed = ArgsFrom(ctx, 0, count, &call.args, &bad);
   std::u16string message;
-  const HRESULT hr = passed ? object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &result, &message)
+  const HRESULT hr = passed ? object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, call.args, &call.result, &message)
                             : DISP_E_TYPEMISMATCH;
-  PageClearArgs(args);
+  PageClearArgs(call.args);
   if (!passed) return *error = "Argument " + std::to_string(bad) + " of '" + name + "' can't be passed to the object", -1;
   if (FAILED(hr)) return *error = PageErrorText(name, hr, message), -1;
-  if (!PagePushResult(ctx, &result)) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
+  if (PageTimedOut(PageStateOf(ctx))) return *error = "The page was ended while '" + name + "' ran", -1;
+  if (!PagePushResult(ctx, &call.result)) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
   return 1;
 }
 
@@ -173,12 +174,11 @@ int LetCallWork(duk_context* ctx, std::string* error) {
   const std::string narrow = WinUtf8FromU16(name);
   DISPID id = DISPID_UNKNOWN;
   if (!LookUp(object, name, &id, error)) return -1;
-  std::vector<VARIANT> args;
+  PageCall call;
   duk_idx_t bad = 0;
-  const bool passed = ArgsFrom(ctx, 1, count, &args, &bad);
+  const bool passed = ArgsFrom(ctx, 1, count, &call.args, &bad);
   std::u16string message;
-  const HRESULT hr = passed ? object->Invoke(id, DISPATCH_PROPERTYPUT, args, nullptr, &message) : DISP_E_TYPEMISMATCH;
-  PageClearArgs(args);
+  const HRESULT hr = passed ? object->Invoke(id, DISPATCH_PROPERTYPUT, call.args, nullptr, &message) : DISP_E_TYPEMISMATCH;
   if (!passed) return *error = "Argument " + std::to_string(bad) + " of let can't be passed to the object", -1;
   // The callee's message names the member already.
   if (FAILED(hr)) return *error = PageErrorText(message.empty() ? narrow : "let", hr, message), -1;
@@ -208,14 +208,27 @@ void PushHandler(duk_context* ctx) {
 duk_ret_t PageMethodCall(duk_context* ctx) { return PageGuard(ctx, MethodCallWork); }
 duk_ret_t PageLetCall(duk_context* ctx) { return PageGuard(ctx, LetCallWork); }
 
-void PagePushObject(duk_context* ctx, IDispatch* object, bool started) {
+size_t PageAdoptObject(duk_context* ctx, IDispatch* object, bool started) {
   PageState* state = PageStateOf(ctx);
-  state->objects.push_back({object, started});
+  try {
+    state->objects.push_back({object, started});
+  } catch (...) {
+    object->Release();
+    throw;
+  }
+  return state->objects.size() - 1;
+}
+
+void PagePushObjectSlot(duk_context* ctx, size_t slot) {
   duk_push_object(ctx);
-  duk_push_number(ctx, static_cast<double>(state->objects.size() - 1));
+  duk_push_number(ctx, static_cast<double>(slot));
   duk_put_prop_string(ctx, -2, KVT_KEY_OBJECT);
   PushHandler(ctx);
   duk_push_proxy(ctx, 0);
+}
+
+void PagePushObject(duk_context* ctx, IDispatch* object, bool started) {
+  PagePushObjectSlot(ctx, PageAdoptObject(ctx, object, started));
 }
 
 IDispatch* PageObjectAt(duk_context* ctx, duk_idx_t index) {

@@ -1,6 +1,8 @@
-// Native functions of a page do their C++ work inside PageGuard: the script
-// engine unwinds with longjmp, so an error is thrown only after every C++
-// object of the work is gone.
+// Native functions of a page do their C++ work inside PageGuard: the work's
+// own failures become one script error, thrown after every C++ object of the
+// work is gone. An error the engine raises inside the work (a refused push)
+// is a C++ exception that unwinds the work's frames with their destructors
+// (see server/host/duktape/PageDuktapeConfig.h).
 #pragma once
 
 #include "server/host/duktape/PageDuktape.h"

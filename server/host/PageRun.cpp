@@ -28,8 +28,9 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   state.ending = ending;
   state.abandoned = abandoned;
   if (timeoutMs > 0) state.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  // What the page fetches on its thread ends by the page's deadline.
-  const HxFetchPageDeadline fetchDeadline(state.deadline);
+  // What the page fetches on its thread ends by the page's deadline, or once
+  // the server stops or the page's client has gone.
+  const HxFetchPageDeadline fetchDeadline(state.deadline, ending, abandoned);
   duk_context* ctx = PageHeapCreate(&state);
   if (!ctx) {
     out.message = "The script heap could not be made";

@@ -55,12 +55,32 @@ void PageReleaseObjects(PageState* state);
 
 // Takes `object` (one reference) into the page and pushes its script value.
 void PagePushObject(duk_context* ctx, IDispatch* object, bool started);
+// The two steps of it: the page takes the reference (its slot), then the
+// script value of the slot is pushed.
+size_t PageAdoptObject(duk_context* ctx, IDispatch* object, bool started);
+void PagePushObjectSlot(duk_context* ctx, size_t slot);
 // The object a script value stands for, or null.
 IDispatch* PageObjectAt(duk_context* ctx, duk_idx_t index);
 
 // Pushes the script value of a callee's result and clears the variant; the
 // page takes over a VT_DISPATCH reference. False for a type a script can't hold.
+// A push the engine refuses (the page is ending, its heap is full) raises a
+// script error, which unwinds as a C++ exception: the variant's owner
+// releases what is left in it.
 bool PagePushResult(duk_context* ctx, VARIANT* v);
+
+// The variants of one member call: the arguments (objects in them are lent
+// by the page) and the result (owned). Whatever way the call ends (a failed
+// callee, a refused push, the page ended meanwhile), they are released when
+// the call's frame goes.
+struct PageCall {
+  std::vector<VARIANT> args;
+  VARIANT result;
+  PageCall() = default;
+  PageCall(const PageCall&) = delete;
+  PageCall& operator=(const PageCall&) = delete;
+  ~PageCall();
+};
 // The variant of the script value at `index`; false for a value no variant
 // holds. An object goes as VT_DISPATCH without a reference of its own (a
 // callee that keeps it adds one): free such arguments with PageClearArgs.

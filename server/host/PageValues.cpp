@@ -37,9 +37,11 @@ bool PushNumberOf(duk_context* ctx, const VARIANT& v) {
 bool PushBytes(duk_context* ctx, SAFEARRAY* psa) {
   if (!psa || SafeArrayGetDim(psa) != 1) return false;
   const ULONG count = psa->rgsabound[0].cElements;
+  // The engine's buffer first: a refused one leaves the array unlocked, so
+  // that its owner can free it.
+  void* buffer = duk_push_fixed_buffer(ctx, count);
   void* data = nullptr;
   if (FAILED(SafeArrayAccessData(psa, &data))) return false;
-  void* buffer = duk_push_fixed_buffer(ctx, count);
   if (count) memcpy(buffer, data, count);
   SafeArrayUnaccessData(psa);
   duk_push_buffer_object(ctx, -1, 0, count, DUK_BUFOBJ_UINT8ARRAY);
@@ -62,10 +64,16 @@ bool PushValue(duk_context* ctx, VARIANT& v) {
         duk_push_null(ctx);
         return true;
       }
-      PagePushObject(ctx, v.pdispVal, false);
-      v.vt = VT_EMPTY;  // the page holds the reference now
+    {
+      // The page holds the reference from here on, whether or not its
+      // script value can be made.
+      IDispatch* object = v.pdispVal;
+      const size_t slot = PageAdoptObject(ctx, object, false);
+      v.vt = VT_EMPTY;
       v.pdispVal = nullptr;
+      PagePushObjectSlot(ctx, slot);
       return true;
+    }
     case VT_ARRAY | VT_UI1: return PushBytes(ctx, v.parray);
     default: return PushNumberOf(ctx, v);
   }
@@ -82,6 +90,11 @@ bool PagePushResult(duk_context* ctx, VARIANT* v) {
   }
   VariantClear(v);
   return pushed;
+}
+
+PageCall::~PageCall() {
+  PageClearArgs(args);
+  VariantClear(&result);
 }
 
 void PageClearArgs(std::vector<VARIANT>& args) {

@@ -10,6 +10,7 @@
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "elev/TinGeometry.h"
+#include "geom/Orientation.h"
 #include "util/HxProgress.h"
 #include "util/HxSysInfo.h"
 
@@ -38,7 +39,7 @@ std::string FromMeshTestDelaunay(const KvtTin& tin) {
   for (int i = 1; i <= tin.m_nTri; ++i) {
     const _TINTRI& t = tin.m_pTri[i];
     _FPOINT a = tin.m_pPoint[t.corner[0]], b = tin.m_pPoint[t.corner[1]], c = tin.m_pPoint[t.corner[2]];
-    if (TinOrient(a, b, c) < 0) std::swap(b, c);
+    if (OrientationSign(a, b, c) < 0) std::swap(b, c);
     for (int k = 1; k <= tin.m_nPoint; ++k)
       if (TinInCircle(a, b, c, tin.m_pPoint[k]) > 0) return "point " + std::to_string(k) + " in circle " + std::to_string(i);
   }
@@ -235,7 +236,7 @@ TEST(KvtTinFromMesh, RefinementMeetsEveryCellWithinTheTolerance) {
       for (int i = 1; i <= tin.m_nTri; ++i) {
         const _TINTRI& t = tin.m_pTri[i];
         _FPOINT a = tin.m_pPoint[t.corner[0]], b = tin.m_pPoint[t.corner[1]], c = tin.m_pPoint[t.corner[2]];
-        if (TinOrient(a, b, c) < 0) std::swap(b, c);
+        if (OrientationSign(a, b, c) < 0) std::swap(b, c);
         bool cocircular = false;
         for (int k = 1; k <= tin.m_nPoint && !cocircular; ++k)
           cocircular = k != t.corner[0] && k != t.corner[1] && k != t.corner[2] && TinInCircle(a, b, c, tin.m_pPoint[k]) == 0;

@@ -333,6 +333,13 @@ TEST(SheetNormalizerTriangles, PointInTriangleRules) {
   } cases[] = {{0, 0, 1}, {10, 0, 1}, {0, 10, 1}, {2, 2, 1}, {0, 5, 1}, {6, 6, 0}, {11, 0, 0}, {-1, 3, 0}, {3, 0, 1},
                {5, 5, 0}};  // a slanted edge belongs to the triangle at larger y
   for (auto c : cases) EXPECT_EQ(PointInMapTriangle(t, c.x, c.y), c.inside) << c.x << "," << c.y;
+  // On a vertical edge's line beyond its ends, inside the box: outside.
+  MapTriangle tall;
+  tall.vertices[0] = _LPOINT(0, 0, 0);
+  tall.vertices[1] = _LPOINT(0, 2, 0);
+  tall.vertices[2] = _LPOINT(5, 10, 0);
+  EXPECT_EQ(PointInMapTriangle(tall, 0, 5), 0);
+  EXPECT_EQ(PointInMapTriangle(tall, 0, 1), 1);
   std::vector<MapTriangle> list(2, t);
   list[1].vertices[0] = _LPOINT(10, 10, 0);
   EXPECT_EQ(FindMapTriangle(list, 2, 2), 0);

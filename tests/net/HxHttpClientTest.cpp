@@ -8,6 +8,7 @@
 #include "net/NetTestKit.h"
 #include "net/http/HxHttpClient.h"
 #include "net/http/HxHttpClientRequest.h"
+#include "support/PeakMemory.h"
 #include "util/HxFile.h"
 #include "util/HxMemFile.h"
 #include "util/HxProgressLog.h"
@@ -277,6 +278,42 @@ TEST_F(HttpClient, LargeRepliesGoIntoTheReplyFile) {
       if (c.sendLength) EXPECT_EQ(memory->GetBufferSize(), c.bytes);
     }
   }
+}
+
+// A reply that never ends is refused at the download cap with at most the
+// cap (and a small constant) in memory, and a slow one by the total time.
+TEST_F(HttpClient, EndlessAndTricklingRepliesEndWithinTheirLimits) {
+  constexpr int kCapKiB = 32 * 1024;
+  HxConfWriteInt(u"Inet", u"MaxDownloadKB", kCapKiB);
+  RecordingService endless(InetTestEndless);
+  auto download = [&](const std::u16string& url, int* status) {
+    return std::unique_ptr<CFile>(
+        theHttpClient.Download(url.c_str(), nullptr, nullptr, 0, u"f", nullptr, nullptr, nullptr, status));
+  };
+  const testproc::PeakGrowth peak = testproc::PeakGrowthOf(
+      [&] {
+        int status = 0;
+        return download(endless.WUrl("/s"), &status) != nullptr;
+      },
+      [&] {
+        RecordingService small([](const InetTestRequest&) { return Reply("200 OK", "small"); });
+        int status = 0;
+        download(small.WUrl("/s"), &status);
+      });
+  ASSERT_TRUE(peak.ran);
+  EXPECT_FALSE(peak.answer) << "refused at the cap";
+  EXPECT_LT(peak.bytes, (int64_t{kCapKiB} << 10) + (int64_t{16} << 20)) << "peak rise " << (peak.bytes >> 20) << " MiB";
+
+  HxConfWriteInt(u"Inet", u"TotalTimeout", 1000);
+  HxConfWriteInt(u"Inet", u"MinSpeed", 0);
+  RecordingService trickle(InetTestTrickle);
+  int status = 0;
+  EXPECT_EQ(download(trickle.WUrl("/s"), &status), nullptr);
+  EXPECT_EQ(status, 999 | 0x2000);
+  EXPECT_NE(theHttpClient.GetLastError().find(u"TotalTimeout"), std::u16string::npos);
+  HxConfWriteInt(u"Inet", u"MaxDownloadKB", 262144);
+  HxConfWriteInt(u"Inet", u"TotalTimeout", 20000);
+  HxConfWriteInt(u"Inet", u"MinSpeed", 1024);
 }
 
 TEST_F(HttpClient, AgentNameAndLoading) {

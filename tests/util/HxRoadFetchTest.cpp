@@ -3,14 +3,23 @@
 // credentials rule, each decided before or during a real request.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "HxTestDir.h"
 #include "net/NetServers.h"
+#include "platform/inet/InetTestServer.h"
+#include "support/PeakMemory.h"
 #include "util/HxConf.h"
+#include "util/HxFileBase.h"
+#include "util/HxWideText.h"
+#include "util/net/HxFetchData.h"
+#include "util/net/HxOpenUrl.h"
 #include "util/net/HxRoadFetch.h"
 
 namespace {
@@ -154,4 +163,104 @@ TEST(HxRoadFetch, ThePagesDeadlineEndsItsFetches) {
   EXPECT_TRUE(HxRoadFetch(small, response, body));
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(body, "small body\n");
+}
+
+// Each time limit ends a trickling transfer by itself, and the failure names it.
+TEST(HxRoadFetch, ATricklingPeerIsEndedByEachTimeLimitWithItsName) {
+  HxTestDir dir;
+  InetTestServer trickle(InetTestTrickle);
+  std::atomic<bool> stop{false};
+  struct Case {
+    const char* name;
+    const char* settings;
+    std::function<std::unique_ptr<HxFetchPageDeadline>()> page;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"the total time", "TotalTimeout=1000\nMinSpeed=0\n", [] { return nullptr; }, "TotalTimeout"},
+      {"the low-speed floor", "TotalTimeout=0\nMinSpeed=100\nMinSpeedTime=1000\n", [] { return nullptr; },
+       "under 100 bytes a second for 1000 ms"},
+      {"the page's deadline", "TotalTimeout=0\nMinSpeed=0\n",
+       [] { return std::make_unique<HxFetchPageDeadline>(HxFetchClock::now() + std::chrono::milliseconds(1000)); },
+       "the page's time limit"},
+      {"the page's deadline before the total", "TotalTimeout=20000\n",
+       [] { return std::make_unique<HxFetchPageDeadline>(HxFetchClock::now() + std::chrono::milliseconds(1000)); },
+       "the page's time limit"},
+      {"the page ended", "TotalTimeout=0\nMinSpeed=0\n",
+       [&stop] { return std::make_unique<HxFetchPageDeadline>(HxFetchClock::time_point::max(), &stop); },
+       "its page was ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("fetch.ini", std::string("[Inet]\n") + c.settings);
+    HxConfSetTarget(dir.WPath("fetch.ini").c_str());
+    stop = false;
+    std::thread ender([&stop] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      stop = true;
+    });
+    HxFetchRequest request;
+    request.url = trickle.Url("/slow");
+    InetResponse response;
+    std::string body;
+    bool complete = false;
+    {
+      const std::unique_ptr<HxFetchPageDeadline> page = c.page();
+      complete = HxRoadFetch(request, response, body);
+    }
+    ender.join();
+    HxConfSetTarget(u"@None");
+    EXPECT_FALSE(complete);
+    EXPECT_EQ(response.error, InetError::timeout) << response.errorText;
+    EXPECT_EQ(response.code, 12002);
+    EXPECT_NE(response.errorText.find(c.text), std::string::npos) << response.errorText;
+    EXPECT_EQ(body.substr(0, 2), "tr") << "the transfer had begun";
+  }
+  // The defaults end it too: a floor of 1024 bytes a second is far above 2.
+  const InetOptions defaults = [&] {
+    HxConfSetTarget(u"@None");
+    return HxInetOptionsFromSettings();
+  }();
+  EXPECT_GT(defaults.totalTimeoutMs, 0);
+  EXPECT_LT(defaults.totalTimeoutMs, 30000) << "under a page's time";
+  EXPECT_GT(defaults.minBytesPerSecond, 2);
+  EXPECT_GT(defaults.minSpeedWindowMs, 0);
+}
+
+// A body that never ends is refused at the cap with at most the cap (and a
+// small constant) in memory, wherever it is kept.
+TEST(HxRoadFetch, AnEndlessBodyStaysWithinTheCapInMemory) {
+  HxTestDir dir;
+  InetTestServer endless(InetTestEndless);
+  constexpr int64_t kCapKiB = 32 * 1024;
+  constexpr int64_t kSlack = int64_t{16} << 20;
+  dir.Write("fetch.ini", "[Inet]\nMaxDownloadKB=" + std::to_string(kCapKiB) + "\n");
+  HxConfSetTarget(dir.WPath("fetch.ini").c_str());
+  const std::u16string url = HxU16FromUtf8(endless.Url("/endless"));
+  struct Case {
+    const char* name;
+    std::function<bool()> fetch;
+  };
+  const Case cases[] = {
+      {"a data fetch", [&] {
+         std::vector<uint8_t> body;
+         return HxFetchDataUrl(url, uint64_t{1} << 40, body);
+       }},
+      {"a URL opened as a file", [&] {
+         std::unique_ptr<CFile> file(HxOpenHttpFile(url.c_str()));
+         return file != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A first small fetch pays what the transfer library costs once.
+    const testproc::PeakGrowth peak = testproc::PeakGrowthOf(c.fetch, [&] {
+      std::vector<uint8_t> small;
+      HxFetchDataUrl(url, 4096, small);
+    });
+    ASSERT_TRUE(peak.ran);
+    EXPECT_FALSE(peak.answer) << "refused at the cap";
+    EXPECT_LT(peak.bytes, (kCapKiB << 10) + kSlack) << "peak rise " << (peak.bytes >> 20) << " MiB";
+  }
+  HxConfSetTarget(u"@None");
 }

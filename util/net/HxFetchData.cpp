@@ -1,5 +1,7 @@
 #include "util/net/HxFetchData.h"
 
+#include <algorithm>
+#include <new>
 #include <string>
 
 #include "util/HxLog.h"
@@ -20,6 +22,16 @@ int HxFetchDataStatus(std::u16string_view url, uint64_t maxBytes, HxFetchRequest
   try {
     ok = HxRoadFetch(request, r, [&](const char* data, size_t n) {
       if (n > maxBytes - body.size()) return false;
+      if (n > body.capacity() - body.size()) {
+        // One buffer for the whole body, sized at the first byte; only a body
+        // longer than it announced gets the cap's room after it.
+        const uint64_t room = body.empty() ? HxFetchRoom(r, maxBytes) : std::min(maxBytes, HxRoadFetchCap());
+        try {
+          body.reserve(static_cast<size_t>(std::max<uint64_t>(room, body.size() + n)));
+        } catch (const std::bad_alloc&) {
+          // no room at once: it grows as it arrives
+        }
+      }
       body.insert(body.end(), data, data + n);
       return true;
     });

@@ -21,6 +21,11 @@ InetOptions HxInetOptionsFromSettings() {
   InetOptions o;
   o.connectTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ConnectTimeout", 15000));
   o.readTimeoutMs = std::max(1000, HxConfGetInt(u"Inet", u"ReadTimeout", 60000));
+  // Well under a page's time, so that a slow peer ends the download before
+  // it ends the page; 0 turns the total off.
+  o.totalTimeoutMs = std::max(0, HxConfGetInt(u"Inet", u"TotalTimeout", kInetDefaultTotalMs));
+  o.minBytesPerSecond = std::max(0, HxConfGetInt(u"Inet", u"MinSpeed", kInetDefaultMinSpeed));
+  o.minSpeedWindowMs = std::max(0, HxConfGetInt(u"Inet", u"MinSpeedTime", kInetDefaultMinSpeedMs));
   o.maxRedirects = std::clamp(HxConfGetInt(u"Inet", u"MaxRedirects", 5), 0, 50);
   int64_t kb = HxConfGetInt64(u"Inet", u"MaxDownloadKB", 262144);
   o.maxBytes = static_cast<uint64_t>(kb > 0 ? kb : 262144) << 10;
@@ -66,7 +71,7 @@ bool HxResolveIPv4(const std::string& host, uint32_t& networkOrder) {
 
 namespace {
 
-// The whole body in a memory file (grow step 1024), or null.
+// The whole body in a memory file (room for it given at its first byte), or null.
 CFile* Download(const char16_t* url, bool http) {
   HxFetchRequest request;
   request.url = HxUtf8FromU16(url);
@@ -75,7 +80,14 @@ CFile* Download(const char16_t* url, bool http) {
   InetResponse r;
   bool ok = false;
   try {
-    ok = HxRoadFetch(request, r, [file = mem.get()](const char* data, size_t n) {
+    ok = HxRoadFetch(request, r, [file = mem.get(), &r](const char* data, size_t n) {
+      if (file->GetLength() == 0 && file->GetBufferSize() == 0) {
+        try {
+          file->Reserve(std::max<uint64_t>(HxFetchRoom(r, 0), n));
+        } catch (const CMemoryException&) {
+          // no room at once: it grows as it arrives
+        }
+      }
       file->Write(data, static_cast<unsigned>(n));
       return true;
     });

@@ -13,13 +13,18 @@
 #include "util/HxFileBase.h"
 
 // Download limits read from the settings section "Inet": ConnectTimeout and
-// ReadTimeout (ms, 15000 and 60000), MaxRedirects (5), MaxDownloadKB (262144),
+// ReadTimeout (ms, 15000 and 60000), TotalTimeout (ms, 20000; 0: none),
+// MinSpeed (bytes a second, 1024) over MinSpeedTime (ms, 10000; either 0:
+// no floor), MaxRedirects (5), MaxDownloadKB (262144),
 // Proxy (empty: the environment's), CaFile (empty: the system's store),
 // AllowedHosts (comma-separated host names, ".name" for a domain; empty: all).
 // TLS certificates are always verified. The caller deletes the file; null
 // when the name has another scheme or the download fails (an HTTP status
 // other than 200 fails).
 CFile* HxOpenHttpFile(const char16_t* url);
+inline constexpr int kInetDefaultTotalMs = 20000;
+inline constexpr int kInetDefaultMinSpeed = 1024;
+inline constexpr int kInetDefaultMinSpeedMs = 10000;
 // Those limits as session options (read at every call).
 InetOptions HxInetOptionsFromSettings();
 // A comma-separated host list of a settings key, names trimmed, empty ones dropped.

@@ -8,7 +8,7 @@
 
 namespace {
 
-thread_local HxFetchClock::time_point t_pageDeadline = HxFetchClock::time_point::max();
+thread_local HxFetchPageLimits t_page;
 
 bool SchemeAllowed(const std::string& url, bool ftp) {
   const size_t colon = url.find(':');
@@ -55,16 +55,18 @@ bool OptionsOf(const HxFetchRequest& request, InetOptions& o, InetResponse& resp
     Refuse(response, InetError::denied, 12004, "host not allowed");
     return false;
   }
-  const HxFetchClock::time_point deadline = std::min(request.deadline, t_pageDeadline);
-  if (deadline != HxFetchClock::time_point::max()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - HxFetchClock::now()).count();
-    if (left <= 0) {
-      Refuse(response, InetError::timeout, 12002, "the time of the request is spent");
-      return false;
-    }
-    o.connectTimeoutMs = std::min<long>(o.connectTimeoutMs, left);
-    o.readTimeoutMs = std::min<long>(o.readTimeoutMs, left);
-    o.totalTimeoutMs = left;
+  // The session ends the transfer by the earliest of the total time, the
+  // caller's deadline and the page's, each with a text of its own.
+  o.deadline = request.deadline;
+  o.pageDeadline = t_page.deadline;
+  o.stop[0] = t_page.stop[0];
+  o.stop[1] = t_page.stop[1];
+  const HxFetchClock::time_point now = HxFetchClock::now();
+  if (o.pageDeadline <= now || o.deadline <= now) {
+    Refuse(response, InetError::timeout, 12002,
+           o.pageDeadline <= o.deadline ? "the page's time limit ended the transfer"
+                                        : "the request's time limit ended the transfer");
+    return false;
   }
   return true;
 }
@@ -118,10 +120,29 @@ bool HxRoadHostAllowed(const std::string& host, const std::vector<std::string>& 
 
 uint64_t HxRoadFetchCap() { return HxInetOptionsFromSettings().maxBytes; }
 
-HxFetchPageDeadline::HxFetchPageDeadline(HxFetchClock::time_point deadline) : m_previous(t_pageDeadline) {
-  t_pageDeadline = std::min(t_pageDeadline, deadline);
+uint64_t HxFetchRoom(const InetResponse& response, uint64_t cap) {
+  const uint64_t road = HxRoadFetchCap();
+  cap = cap ? std::min(cap, road) : road;
+  if (response.contentLength >= 0) return std::min(static_cast<uint64_t>(response.contentLength), cap);
+  return cap;
 }
 
-HxFetchPageDeadline::~HxFetchPageDeadline() { t_pageDeadline = m_previous; }
+HxFetchPageDeadline::HxFetchPageDeadline(HxFetchClock::time_point deadline, const std::atomic<bool>* stop,
+                                         const std::atomic<bool>* stop2)
+    : m_previous(t_page) {
+  t_page.deadline = std::min(t_page.deadline, deadline);
+  // The nearer scope's flags; an outer scope's stay while it has no own.
+  if (stop || stop2) {
+    t_page.stop[0] = stop;
+    t_page.stop[1] = stop2;
+  }
+}
 
-HxFetchClock::time_point HxFetchPageDeadline::Current() { return t_pageDeadline; }
+HxFetchPageDeadline::HxFetchPageDeadline(const HxFetchPageLimits& limits)
+    : HxFetchPageDeadline(limits.deadline, limits.stop[0], limits.stop[1]) {}
+
+HxFetchPageDeadline::~HxFetchPageDeadline() { t_page = m_previous; }
+
+HxFetchClock::time_point HxFetchPageDeadline::Current() { return t_page.deadline; }
+
+HxFetchPageLimits HxFetchPageDeadline::Limits() { return t_page; }

@@ -7,14 +7,18 @@
 //                connect and read time-outs, MaxRedirects, MaxDownloadKB,
 //                AllowedHosts (also for every redirect), CaFile; a caller's
 //                own cap only lowers them; TLS is always verified;
-//   the deadline the calling page's (HxFetchPageDeadline) and the caller's:
-//                past it nothing is fetched, before it the time-outs and the
-//                whole transfer end by it;
+//   the time    "Inet" "TotalTimeout" for the whole transfer, the low-speed
+//                floor "Inet" "MinSpeed" over "Inet" "MinSpeedTime", the
+//                calling page's deadline and stop flags (HxFetchPageDeadline)
+//                and the caller's own deadline: past a deadline nothing is
+//                fetched, before it the transfer ends by it; the response's
+//                text names the limit that ended a transfer;
 //   credentials  sent to the URL's own host only, never to a host a redirect
 //                leads to.
 // Callers keep their own protocol (status codes, bodies, caches).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,18 +78,35 @@ bool HxRoadHostAllowed(const std::string& host);
 bool HxRoadHostAllowed(const std::string& host, const std::vector<std::string>& allowedHosts);
 // The size cap of one download ("Inet" "MaxDownloadKB").
 uint64_t HxRoadFetchCap();
+// The room a body kept in memory is given at its first byte, so that it is
+// never grown (and copied) on the way: its announced length when it has one
+// within the cap, else the cap (`cap` 0: the settings' cap). The room is
+// address space only until bytes arrive in it.
+uint64_t HxFetchRoom(const InetResponse& response, uint64_t cap);
 
-// The deadline of the page running on this thread while it lives; fetches
-// made on the thread end by it. Scopes nest (the nearer deadline holds).
+// What ends the fetches of the page running on a thread: its deadline and
+// the flags that end it early (its client has gone, the server stops).
+struct HxFetchPageLimits {
+  HxFetchClock::time_point deadline = HxFetchClock::time_point::max();
+  const std::atomic<bool>* stop[2] = {nullptr, nullptr};
+};
+
+// The deadline (and stop flags) of the page running on this thread while it
+// lives; fetches made on the thread end by them. Scopes nest (the nearer
+// deadline holds). Work a page hands to another thread takes Limits() along
+// and opens a scope of them there.
 class HxFetchPageDeadline {
 public:
-  explicit HxFetchPageDeadline(HxFetchClock::time_point deadline);
+  explicit HxFetchPageDeadline(HxFetchClock::time_point deadline, const std::atomic<bool>* stop = nullptr,
+                               const std::atomic<bool>* stop2 = nullptr);
+  explicit HxFetchPageDeadline(const HxFetchPageLimits& limits);
   ~HxFetchPageDeadline();
   HxFetchPageDeadline(const HxFetchPageDeadline&) = delete;
   HxFetchPageDeadline& operator=(const HxFetchPageDeadline&) = delete;
   // The deadline in force on this thread (time_point::max() when none).
   static HxFetchClock::time_point Current();
+  static HxFetchPageLimits Limits();
 
 private:
-  HxFetchClock::time_point m_previous;
+  HxFetchPageLimits m_previous;
 };

@@ -55,7 +55,11 @@ bool IsHttpUrl(const std::string& url) {
   return hostAt < url.size() && url[hostAt] != '/' && url[hostAt] != '?' && url[hostAt] != '#';
 }
 
-void HttpGetJob(UINT_PTR argument) { HttpGetWithRetry(reinterpret_cast<TileDownloadRequest*>(argument)); }
+void HttpGetJob(UINT_PTR argument) {
+  auto* request = reinterpret_cast<TileDownloadRequest*>(argument);
+  const HxFetchPageDeadline page(request->pageDeadline);
+  HttpGetWithRetry(request);
+}
 
 }  // namespace
 
@@ -92,6 +96,7 @@ int HttpGetFile(const std::u16string& url, CFile* out) {
   InetResponse response;
   const bool complete = HxRoadFetch(request, response, [&](const char* data, size_t size) {
     if (response.status != 200) return true;  // the body of another status is not kept
+    if (body.empty()) body.reserve(std::max<size_t>(static_cast<size_t>(HxFetchRoom(response, request.maxBytes)), size));
     body.append(data, size);
     return true;
   });

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/win/WinTypes.h"
+#include "util/net/HxRoadFetch.h"
 #include "web/cjbk/KvtCJBK.h"
 
 class CFile;
@@ -25,6 +26,9 @@ struct TileDownloadRequest {
   int32_t nRetries = 2;
   int32_t nStatus = 0;
   int32_t nPaintId = 0;  // the paint that queued it
+  // The deadline of the page the paint runs for: the worker's transfer ends
+  // by it as the page's own would.
+  HxFetchClock::time_point pageDeadline = HxFetchPageDeadline::Current();
 };
 
 // The worker's job: GETs until the file holds a body, the retries are spent

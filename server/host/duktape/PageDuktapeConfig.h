@@ -16,6 +16,16 @@
 #define DUK_USE_INTERRUPT_COUNTER
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) PageTimedOut(udata)
 
+/* Script errors are C++ exceptions (the engine is compiled as C++): an error
+ * raised in a native function of the host unwinds its C++ frames, so what
+ * they own (a member's result, its texts) is released on the way. */
+#if !defined(__cplusplus)
+#error "the page host's script engine and its users are compiled as C++"
+#endif
+#include <exception>
+#include <stdexcept>
+#define DUK_USE_CPP_EXCEPTIONS
+
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -43,11 +43,6 @@ TEST(LayerRectifyByTriangles, ShiftMovesEverythingAndThreePairsAreRefused) {
   ASSERT_TRUE(layer.GetArc(1, 0));  // the box corners cover it: nothing deleted
   EXPECT_NEAR(layer.GetArc(1, 0)->AP[0].x, 6, 1e-9);
   EXPECT_NEAR(layer.GetArc(1, 0)->AP[1].y, 96, 1e-9);
-  // Corners count as inside a triangle.
-  const _FPOINT t[3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
-  EXPECT_EQ(PointInTriangle(t, 0, 0), 1);
-  EXPECT_EQ(PointInTriangle(t, 2, 2), 1);
-  EXPECT_EQ(PointInTriangle(t, 8, 8), 0);
 }
 
 TEST(LayerRectifyByTriangles, StopKeepsTheLayer) {

@@ -1,7 +1,7 @@
 // A small HTTP server on 127.0.0.1 for tests: fixed answers by path.
 //   /ok -> 200 "hello"; /missing -> 404; /empty -> 200 with no body;
 //   /hang -> never answers; /big -> 200 with 1 MiB; /redirect -> 302 to /ok;
-//   /loop -> 302 to itself.
+//   /loop -> 302 to itself. A handler's reply may go on in timed pieces.
 // Given a handler, it answers every request (method, target, headers and
 // body as received) with what the handler returns instead; "/hang" still
 // never answers. Requests are served one at a time on the server's thread.
@@ -34,7 +34,31 @@ struct InetTestReply {
   std::string body;
   std::string extraHeaders;  // "Name: value\r\n" lines
   bool sendLength = true;    // false: no Content-Length; closing the connection ends the body
+  // After the body: further pieces, one a call, each sent pieceGapMs after
+  // the one before, until a piece is empty, the client goes or the server
+  // stops (a slow peer, an endless body).
+  std::function<std::string()> more;
+  int pieceGapMs = 0;
 };
+
+// A slow peer: 200 at once, then its body at 2 bytes a second for as long as
+// the client stays.
+inline InetTestReply InetTestTrickle(const InetTestRequest&) {
+  InetTestReply reply;
+  reply.sendLength = false;
+  reply.body = "tr";
+  reply.more = [] { return std::string("ic"); };
+  reply.pieceGapMs = 1000;
+  return reply;
+}
+
+// A body that never ends: 1 MiB pieces without a length.
+inline InetTestReply InetTestEndless(const InetTestRequest&) {
+  InetTestReply reply;
+  reply.sendLength = false;
+  reply.more = [] { return std::string(1 << 20, 'e'); };
+  return reply;
+}
 
 // The first and last byte of a request's "Range: bytes=a-b" header; false
 // when it has none or it does not lie within a file of `size` bytes.
@@ -96,12 +120,16 @@ private:
       }
       std::string body, status = "200 OK", extra;
       bool sendLength = true;
+      std::function<std::string()> more;
+      int gapMs = 0;
       if (m_handler) {
         InetTestReply reply = m_handler(ParseRequest(fd, request, sp, path));
         status = reply.status;
         body = reply.body;
         extra = reply.extraHeaders;
         sendLength = reply.sendLength;
+        more = std::move(reply.more);
+        gapMs = reply.pieceGapMs;
       } else if (path == "/ok") body = "hello";
       else if (path == "/empty") body = "";
       else if (path == "/big") body.assign(1 << 20, 'b');
@@ -111,16 +139,42 @@ private:
       std::string reply = "HTTP/1.1 " + status + "\r\n" +
                           (sendLength ? "Content-Length: " + std::to_string(body.size()) + "\r\n" : "") +
                           "Connection: close\r\n" + extra + "\r\n" + body;
-      size_t done = 0;
-      while (done < reply.size()) {
-        // A client that stops reading (a size cap, a time-out) closes its end:
-        // no SIGPIPE for the test program.
-        ssize_t n = ::send(fd, reply.data() + done, reply.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
+      bool open = SendAll(fd, reply);
+      while (open && more && !m_stop) {
+        if (!Waits(fd, gapMs)) break;
+        const std::string piece = more();
+        if (piece.empty()) break;
+        open = SendAll(fd, piece);
       }
       ::close(fd);
     }
+  }
+
+  // Waits ms while the client stays; false once it has gone or the server stops.
+  bool Waits(int fd, int ms) {
+    for (int waited = 0; waited < ms && !m_stop; waited += 10) {
+      pollfd q{fd, POLLRDHUP, 0};
+      if (::poll(&q, 1, 10) > 0 && (q.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+    }
+    return !m_stop;
+  }
+
+  // False once the client has gone (or stopped reading while the server stops).
+  bool SendAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      pollfd q{fd, POLLOUT, 0};
+      if (::poll(&q, 1, 50) == 0) {
+        if (m_stop) return false;
+        continue;
+      }
+      // A client that stops reading (a size cap, a time-out) closes its end:
+      // no SIGPIPE for the test program.
+      ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
   }
 
   // The request line, headers and the body of Content-Length bytes (at most 16 MiB).

@@ -5,12 +5,14 @@
 #include <iterator>
 #include <memory>
 
+#include "doc/DocLoadReason.h"
 #include "doc/KvtScript.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
 #include "project/io/KvtPrjXmlKeys.h"
 #include "util/HxBlobText.h"
+#include "util/HxConf.h"
 #include "util/HxMemFile.h"
 
 using namespace prjtest;
@@ -253,15 +255,41 @@ TEST_F(PrjXml, ElementNamesIgnoreCaseButTheTitleParentDoesNot) {
 }  // namespace
 
 // A description listing many layers loads in time and memory in step with
-// its size (20,000 empty layers once took 35 s and 600 MB).
-TEST_F(PrjXml, ManyEmptyLayersLoadInStepWithTheirCount) {
+// its size (20,000 empty layers once took 35 s and 600 MB) up to the member
+// cap; one with more is refused at the cap with its reason, without reading on.
+TEST_F(PrjXml, ManyEmptyLayersLoadUpToTheMemberCap) {
   const std::string dir = TempDir("xmlmany");
-  std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
-  for (int i = 0; i < 20000; ++i) doc += "<KvtLayer><Title>L</Title></KvtLayer>\r\n";
-  doc += "</KvtLayers>\r\n</KvtProject>\r\n";
-  const std::string path = dir + "/many.kvtex";
-  WriteText(path, doc);
-  auto back = Load(path);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->GetLayerCount(), 20000);
+  struct Case {
+    const char* name;
+    int layers;
+    const char* settings;  // the "ProjectXml" section
+    bool loads;
+  };
+  const Case cases[] = {
+      {"100,000 against the default cap", 100000, "", false},
+      {"as many as a cap of the settings", 300, "MaxMembers=300\n", true},
+      {"one past a cap of the settings", 301, "MaxMembers=300\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KvtProject>\r\n<KvtLayers CurLayerPos=\"0\">\r\n";
+    for (int i = 0; i < c.layers; ++i) doc += "<KvtLayer></KvtLayer>\r\n";
+    doc += "</KvtLayers>\r\n</KvtProject>\r\n";
+    const std::string path = dir + "/many.kvtex";
+    WriteText(path, doc);
+    WriteText(dir + "/settings.ini", std::string("[ProjectXml]\n") + c.settings);
+    HxConfSetTarget(U16(dir + "/settings.ini").c_str());
+    DocClearLoadReason();
+    KvtMgr project(nullptr, 1);
+    int error = 0;
+    const bool loaded = project.ReadXml(U16(path), &error, nullptr);
+    HxConfSetTarget(u"@None");
+    EXPECT_EQ(loaded, c.loads) << error;
+    if (c.loads) {
+      EXPECT_EQ(project.GetLayerCount(), c.layers);
+    } else {
+      EXPECT_NE(DocLoadReason().find(u"ProjectXml MaxMembers"), std::u16string::npos);
+      EXPECT_NE(error, 0);
+    }
+  }
 }

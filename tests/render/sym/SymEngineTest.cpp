@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "coord/CoordInfo.h"
+#include "geom/RayCrossingCounter.h"
 #include "render/sym/CLineSymbol.h"
 #include "render/sym/SymOverlap.h"
 #include "render/sym/SymPartBuilder.h"
@@ -365,7 +366,7 @@ TEST(SymEngine, OverlapPrimitives) {
   } cases[] = {{5, 5, 1}, {0, 0, 0}, {5, 0, 1}, {5, 10, 0}, {0, 5, 1}, {10, 5, 0}};
   for (const Case& c : cases) EXPECT_EQ(IsPointInside(_FPOINT{c.x, c.y, 0}, sq, 5), c.inside) << c.x << "," << c.y;
   const _FPOINT apex[] = {{0, 5, 0}, {5, 10, 0}, {10, 5, 0}};
-  EXPECT_EQ(RayCrossingCount(5, 0, 0, 1, apex, 3), 1);
+  EXPECT_EQ(RayCrossings(5.0, 0.0, 0.0, 1.0, apex, 3), 1);
   // Crossing 0.4 units beyond an end counts, 0.6 units does not.
   EXPECT_EQ(SegmentsCross({0, 0, 0}, {10, 0, 0}, {10.4, -5, 0}, {10.4, 5, 0}, nullptr), 1);
   EXPECT_EQ(SegmentsCross({0, 0, 0}, {10, 0, 0}, {10.6, -5, 0}, {10.6, 5, 0}, nullptr), 0);

@@ -4,10 +4,22 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define KVT_TEST_LEAK_CHECK 1
+#endif
+#endif
+
 #include "ProbeClass.h"
+#include "platform/inet/InetTestServer.h"
 #include "server/host/PageRun.h"
+#include "util/HxConf.h"
+#include "util/HxTestDir.h"
 
 namespace {
 
@@ -140,6 +152,94 @@ TEST(PageRun, APageIsEndedWhenTheHostSaysSo) {
   stop.join();
   EXPECT_FALSE(o.run.ok);
   EXPECT_NE(o.run.message.find("stopping"), std::string::npos) << o.run.message;
+}
+
+
+// A member waiting on a trickling peer ends by the download's own time, by
+// the page's time or when the server stops, each with its text: the
+// member's failure names what ended the transfer, the page's what ended it.
+TEST(PageRun, AMemberWaitingOnASlowPeerEndsByTheDownloadsTimeOrThePages) {
+  HxTestDir dir;
+  InetTestServer trickle(InetTestTrickle);
+  const std::string script = "var p = Server.CreateObject('KvtTest.Probe');\n"
+                             "try { p.Fetch('" + trickle.Url("/slow") + "'); Response.Write('fetched'); }\n"
+                             "catch (e) { Response.Write('failed: ' + e.message); }\n";
+  std::atomic<bool> ending{false};
+  struct Case {
+    const char* name;
+    const char* settings;
+    int pageMs;
+    bool stopServer;
+    bool pageOk;
+    const char* pageText;    // in the page's message (or its answer when it ran to its end)
+    const char* memberText;  // in the member's failure
+  };
+  const Case cases[] = {
+      {"the download's total time", "TotalTimeout=1000\nMinSpeed=0\n", 20000, false, true, "failed: Fetch: ",
+       "TotalTimeout"},
+      {"the download's low-speed floor", "TotalTimeout=0\nMinSpeed=50\nMinSpeedTime=1000\n", 20000, false, true,
+       "failed: Fetch: ", "under 50 bytes a second"},
+      {"the page's time", "TotalTimeout=20000\n", 1000, false, false, "longer than its limit of 1000 ms",
+       "the page's time limit ended the transfer"},
+      {"the server stopping", "TotalTimeout=0\nMinSpeed=0\n", 0, true, false, "stopping", "its page was ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write("host.ini", std::string("[Inet]\n") + c.settings);
+    HxConfSetTarget(dir.WPath("host.ini").c_str());
+    {
+      std::lock_guard<std::mutex> lock(Probes().lock);
+      Probes().fetchError.clear();
+    }
+    ending = false;
+    std::thread stopper([&] {
+      if (!c.stopServer) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      ending = true;
+    });
+    const PageOutcome o = RunProbePage(script, "", 4u << 20, c.pageMs, &ending);
+    stopper.join();
+    HxConfSetTarget(u"@None");
+    EXPECT_EQ(o.run.ok, c.pageOk) << o.run.message;
+    EXPECT_NE((c.pageOk ? o.body : o.run.message).find(c.pageText), std::string::npos) << o.run.message << o.body;
+    std::lock_guard<std::mutex> lock(Probes().lock);
+    EXPECT_NE(Probes().fetchError.find(c.memberText), std::string::npos) << Probes().fetchError;
+    EXPECT_EQ(Probes().live, 0);
+  }
+}
+
+// A member's result is released whatever state the call ends in: a result
+// that comes back after the page's time (an object, a block of bytes), and
+// one whose script value the page's heap refuses.
+TEST(PageRun, AMembersResultIsReleasedHoweverTheCallEnds) {
+  struct Case {
+    const char* name;
+    const char* script;
+    size_t heap;
+    int pageMs;
+    bool ok;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"an object after the page's time", "var p = Server.CreateObject('KvtTest.Probe'); var t = p.Late(600, true);",
+       4u << 20, 300, false, "longer than its limit of 300 ms"},
+      {"bytes after the page's time", "var p = Server.CreateObject('KvtTest.Probe'); var b = p.Late(600, false);",
+       4u << 20, 300, false, "longer than its limit of 300 ms"},
+      {"bytes the heap refuses",
+       "var p = Server.CreateObject('KvtTest.Probe');\n"
+       "try { var b = p.Block(8000000); Response.Write('kept'); } catch (e) { Response.Write('refused'); }",
+       4u << 20, 0, true, "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageOutcome o = RunProbePage(c.script, "", c.heap, c.pageMs);
+    EXPECT_EQ(o.run.ok, c.ok) << o.run.message;
+    EXPECT_NE((c.ok ? o.body : o.run.message).find(c.text), std::string::npos) << o.run.message << o.body;
+    EXPECT_EQ(Probes().live, 0);
+#ifdef KVT_TEST_LEAK_CHECK
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "a leak after " << c.name;
+#endif
+  }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "ProbeClass.h"
 
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "platform/asp/AspContext.h"
+#include "util/net/HxRoadFetch.h"
 
 namespace {
 
 enum ProbeMember : DISPID {
   kOnStartPage = 1, kOnEndPage, kWidth, kName, kAdd, kBytes, kGreet, kFail, kTwin, kEcho, kPutHttp, kExhaust,
+  kFetch, kLate, kBlock,
 };
 
 struct MemberName {
@@ -20,7 +24,8 @@ struct MemberName {
 constexpr MemberName kMembers[] = {
     {u"OnStartPage", kOnStartPage}, {u"OnEndPage", kOnEndPage}, {u"Width", kWidth}, {u"Name", kName},
     {u"Add", kAdd}, {u"Bytes", kBytes}, {u"Greet", kGreet}, {u"Fail", kFail}, {u"Twin", kTwin},
-    {u"Echo", kEcho}, {u"PutHttp", kPutHttp}, {u"Exhaust", kExhaust},
+    {u"Echo", kEcho}, {u"PutHttp", kPutHttp}, {u"Exhaust", kExhaust}, {u"Fetch", kFetch}, {u"Late", kLate},
+    {u"Block", kBlock},
 };
 
 bool SameNoCase(const std::u16string& a, const char16_t* b) {
@@ -128,6 +133,40 @@ private:
         out.vt = VT_DISPATCH;
         out.pdispVal = new Probe;
         return S_OK;
+      case kFetch: {  // Fetch(url): the body's length; a failure's text is kept in Probes()
+        if (args.size() != 1 || args[0].vt != VT_BSTR) return E_INVALIDARG;
+        HxFetchRequest request;
+        request.url = std::string(args[0].bstrVal.begin(), args[0].bstrVal.end());
+        InetResponse response;
+        std::string body;
+        if (!HxRoadFetch(request, response, body)) {
+          {
+            std::lock_guard<std::mutex> lock(Probes().lock);
+            Probes().fetchError = response.errorText;
+          }
+          if (error) *error = std::u16string(response.errorText.begin(), response.errorText.end());
+          return E_FAIL;
+        }
+        out.vt = VT_I4;
+        out.lVal = static_cast<LONG>(body.size());
+        return S_OK;
+      }
+      case kLate: {  // Late(ms, twin): after ms, a new probe (twin true) or 32,000 bytes
+        double ms = 0;
+        if (args.size() != 2 || !ToNumber(args[0], &ms) || ms < 0 || ms > 10000) return E_INVALIDARG;
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(ms)));
+        if (args[1].vt == VT_BOOL && args[1].boolVal) {
+          out.vt = VT_DISPATCH;
+          out.pdispVal = new Probe;
+          return S_OK;
+        }
+        return Block(32000, &out);
+      }
+      case kBlock: {  // Block(n): n bytes, up to 64 MiB
+        double n = 0;
+        if (args.size() != 1 || !ToNumber(args[0], &n) || n < 0 || n > (64 << 20)) return E_INVALIDARG;
+        return Block(static_cast<ULONG>(n), &out);
+      }
       case kEcho:
         if (args.size() != 1) return DISP_E_BADPARAMCOUNT;
         return Echo(args[0], &out);
@@ -140,6 +179,13 @@ private:
       }
       default: return DISP_E_MEMBERNOTFOUND;
     }
+  }
+
+  static HRESULT Block(ULONG n, VARIANT* out) {
+    out->vt = VT_ARRAY | VT_UI1;
+    out->parray = SafeArrayCreateVector(VT_UI1, 0, n);
+    if (n) memset(out->parray->pvData, 'b', n);
+    return S_OK;
   }
 
   // A copy of the argument: its type and value as the host passed them.
