@@ -15,6 +15,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -117,9 +118,7 @@ std::unique_ptr<KvtLayer> Rebuild(std::unique_ptr<KvtLayer> work, double toleran
 }
 
 double SignedArea(const std::vector<_FPOINT>& ring) {
-  double s = 0;
-  for (size_t i = 0; i + 1 < ring.size(); ++i) s += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
-  return s / 2;
+  return PolygonAreaArray(ring.data(), static_cast<int>(ring.size()));
 }
 
 // A traced ring that passes through one node twice (pieces meeting at a
