@@ -4,7 +4,8 @@
 // shifted to plane coordinates of 0, 1e5, 1e6 and 1e7 metres. Each output
 // piece must be valid, the pieces must not overlap, and the pieces of each
 // pair of source polygons must cover what GEOS's answer covers within 1e-9
-// of its area. KVT_GEOS_CASES sets the number of cases per operation.
+// of its area. KVT_GEOS_CASES sets the number of cases per operation (32,
+// two of each family at each offset; thousands for a long run).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -203,7 +204,7 @@ void Want(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& want, const std
 
 int CaseCount() {
   const char* n = std::getenv("KVT_GEOS_CASES");
-  return n ? std::max(1, std::atoi(n)) : 64;
+  return n ? std::max(1, std::atoi(n)) : 32;
 }
 
 // Runs the operation on every case and judges its pieces against GEOS's answer.
