@@ -403,7 +403,14 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   // Neighbours that each carry their own copy of a shared border (as layers
   // read from GeoJSON or shapefiles do) would give faces bounded by both
   // copies: the kept arcs are noded together and the copies made one first.
-  if (hasPols) AutoCross(out.get(), 0, kCrossNodesOnArcs, nullptr, nullptr);
+  // A layer whose arcs share no vertex inside them (borders stored once) is
+  // left as it is.
+  if (hasPols) {
+    HxArray<_FPOINT> parting;
+    int shared = 0;
+    if (AutoCrossAddJunctionPoints(*out, parting, 0, &shared) > 0 || shared > 0)
+      AutoCross(out.get(), 0, kCrossNodesOnArcs, nullptr, nullptr);
+  }
   ChangeAllFlags(*out, ELEM_SELECTED, 0);
   ApplyClipFrame(*out, box, addFrame, &ring);
   if (hasPols) {

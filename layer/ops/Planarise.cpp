@@ -169,7 +169,7 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
   return added;
 }
 
-int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel) {
+int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int* shared) {
   using Place = std::pair<double, double>;
   struct PlaceHash {
     size_t operator()(const Place& p) const {
@@ -209,11 +209,14 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
   std::set<Place> listed;
   for (int64_t i = 0; i < points.GetSize(); ++i) listed.insert(Place(points[i].x, points[i].y));
   int added = 0;
-  for (const auto& [place, at] : seen)
+  if (shared) *shared = 0;
+  for (const auto& [place, at] : seen) {
+    if (shared && at.arcs >= 2) ++*shared;
     if (at.junction && at.arcs >= 2 && listed.insert(place).second) {
       points.Add(_FPOINT(place.first, place.second, 9));
       ++added;
     }
+  }
   return added;
 }
 

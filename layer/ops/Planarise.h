@@ -41,8 +41,9 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
 // through with other neighbours on either side. Borders stored once for
 // each neighbour then get nodes where the copies part, and the doubled
 // runs between them become identical arcs. nSel bit 0x2: selected arcs only.
-// The number of places added.
-int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel);
+// The number of places added; `shared` (when given) receives the number of
+// places inside arcs that two arcs, or one arc twice, pass through.
+int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int* shared = nullptr);
 // Cuts the arcs at every point and joins the cut ends in one node there,
 // then rebuilds nodes, checks and cleans as nOpt says. The number of points
 // at which nodes were joined.
