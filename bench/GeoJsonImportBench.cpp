@@ -1,10 +1,16 @@
 // Importing a 20 MB GeoJSON file (points, lines and polygons with holes,
-// five properties each) and a 5 MB TopoJSON file into a layer, beside
-// GDAL's ogr2ogr converting the same files into a GeoPackage and into its
-// Memory driver, in the same run. The ratio is what counts. Peak resident
-// memory is reported as a counter (ours: this process so far, the test data
-// made in it included; GDAL's: the ogr2ogr process).
+// five properties each), a 5 MB TopoJSON file and 10^6 point features into
+// a layer, beside GDAL's ogr2ogr converting the same files into a
+// GeoPackage and into its Memory driver, in the same run. The ratio is what
+// counts. Peak resident memory is reported as counters: peak_MB (ours: this
+// process so far, the test data made in it included; GDAL's: the ogr2ogr
+// process), and for ours import_peak_MB, the growth of the peak while a
+// forked child imports the file once, with x_file, that growth over the
+// file's size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +31,7 @@ namespace {
 
 struct Files {
   fs::path dir;
-  std::string geojson, topojson;
+  std::string geojson, topojson, points;
   Files() {
     dir = fs::temp_directory_path() / ("geojson_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -76,6 +82,17 @@ struct Files {
     std::unique_ptr<KvtLayer> layer = r.TakeLayer();
     GeoJsonExportOptions o;
     if (layer) TopoJsonExport(o, HxU16FromUtf8(topojson), 1e-7, 1e-7, *layer);
+    points = (dir / "points.geojson").string();
+    std::ofstream pts(points, std::ios::binary);
+    pts << "{\"type\":\"FeatureCollection\",\"features\":[\n";
+    for (int i = 0; i < 1000000; ++i) {
+      const int n = std::snprintf(buf, sizeof buf,
+                                  "%s{\"type\":\"Feature\",\"properties\":{\"id\":%d,\"v\":%.3f},\"geometry\":"
+                                  "{\"type\":\"Point\",\"coordinates\":[%.9f,%.9f]}}\n",
+                                  i ? "," : "", i, i * 0.5, 139 + (i % 1000) * 1e-3, 35 + (i / 1000) * 1e-3);
+      pts.write(buf, n);
+    }
+    pts << "]}\n";
   }
   ~Files() { fs::remove_all(dir); }
 };
@@ -83,6 +100,47 @@ struct Files {
 Files& TheFiles() {
   static Files f;
   return f;
+}
+
+// Resident bytes of this process now.
+double ResidentMb() {
+  std::ifstream in("/proc/self/statm");
+  double size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// The growth of the peak resident size, in MB, while a forked child imports
+// the file once (-1 when it failed).
+double ImportPeakMb(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    // Freed pages of the parent's earlier work back to the system, and the
+    // peak resident size started again from what is left.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double base = ResidentMb();
+    double growth = -1;
+    GeoJsonReader r;
+    if (r.Import(HxU16FromUtf8(path), nullptr)) {
+      std::unique_ptr<KvtLayer> layer = r.TakeLayer();
+      rusage u{};
+      getrusage(RUSAGE_SELF, &u);
+      growth = u.ru_maxrss / 1024.0 - base;
+    }
+    (void)!write(fds[1], &growth, sizeof growth);
+    _exit(0);
+  }
+  close(fds[1]);
+  double growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return growth;
 }
 
 void Import(benchmark::State& state, const std::string& path) {
@@ -94,6 +152,9 @@ void Import(benchmark::State& state, const std::string& path) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(fs::file_size(path)));
   state.counters["peak_MB"] = BenchPeakMbSelf();
+  const double growth = ImportPeakMb(path);
+  state.counters["import_peak_MB"] = growth;
+  state.counters["x_file"] = growth / (static_cast<double>(fs::file_size(path)) / (1 << 20));
 }
 
 void BM_ImportGeoJson20MB(benchmark::State& s) { Import(s, TheFiles().geojson); }
@@ -102,6 +163,8 @@ void BM_Ogr2ogrGeoJsonToMemory(benchmark::State& s) { BenchOgr2ogr(s, TheFiles()
 void BM_ImportTopoJson(benchmark::State& s) { Import(s, TheFiles().topojson); }
 void BM_Ogr2ogrTopoJsonToGpkg(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().topojson, "GPKG", TheFiles().dir); }
 void BM_Ogr2ogrTopoJsonToMemory(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().topojson, "Memory", TheFiles().dir); }
+void BM_ImportMillionPoints(benchmark::State& s) { Import(s, TheFiles().points); }
+void BM_Ogr2ogrMillionPointsToMemory(benchmark::State& s) { BenchOgr2ogr(s, TheFiles().points, "Memory", TheFiles().dir); }
 
 }  // namespace
 
@@ -111,3 +174,5 @@ BENCHMARK(BM_Ogr2ogrGeoJsonToMemory)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_ImportTopoJson)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ogr2ogrTopoJsonToGpkg)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Ogr2ogrTopoJsonToMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ImportMillionPoints)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Ogr2ogrMillionPointsToMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

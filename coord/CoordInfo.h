@@ -50,7 +50,11 @@ struct CoordInfoPair {
 struct _COORDINFO {
   uint8_t CoordType;  // 0 none, 1 plane, 2 degrees, 3 paper
   uint8_t JGD;        // 0 Tokyo, 1 JGD2000, 2 JGD2011
-  uint8_t Reserved0[2];
+  // 1: a JGD2000 frame whose source named WGS 84 (EPSG 4326 or a WGS 84 UTM
+  // zone), so that a GeoTIFF written from it names WGS 84 again. The two
+  // datums agree to centimetres; the flag means nothing on other datums.
+  uint8_t Wgs84;
+  uint8_t Reserved0;
   int32_t RectRotated;
   CoordInfoPoint RectQP[4];
   CoordInfoPair RectResolution;  // steps per metre

@@ -1,6 +1,8 @@
 #include "coord/GeoRef.h"
 
+#include "coord/EpsgCrs.h"
 #include "coord/PlaneRect.h"
+#include "coord/WebMercator.h"
 #include "geom/Angle.h"
 #include "geom/FitParam.h"
 #include "util/HxConf.h"
@@ -14,6 +16,9 @@
 namespace {
 
 constexpr char16_t kPseudoMercator[] = u"@Pseudo-Mercator";
+// The EPSG code of the JGD2011 datum (6612 is JGD2000's): a user-defined
+// system on 6612 is read by GDAL as JGD2000 whatever its citation says.
+constexpr int kJgd2011Datum = 1128;
 
 bool Contains(const std::u16string& s, const char16_t* part) { return s.find(part) != std::u16string::npos; }
 
@@ -100,7 +105,7 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
     double l = left, b = bottom;
     if (rasterType == 2) {
       l -= pixelScale.x / 2.0;
-      b -= pixelScale.y / 2.0;
+      b += pixelScale.y / 2.0;
     }
     if (l >= -180.1 && l + w <= 180.1 && b > -90.0 && b + h < 90.0) modelType = 2;
   }
@@ -138,13 +143,18 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
     flags |= 2;
   }
   if (projectedCsType != 0) flags |= 2;
+  // Pixel is point: the tie point names the centre of its pixel, whose upper
+  // left corner lies half a pixel left and half a pixel up (as GDAL reads it).
   if (rasterType == 2 && tie) {
     left -= pixelScale.x / 2.0;
-    bottom -= pixelScale.y / 2.0;
+    bottom += pixelScale.y / 2.0;
   }
   if (geodeticDatum == 6612) d = 1;
-  if (geodeticDatum == 6668) d = 2;
+  if (geodeticDatum == 6668 || geodeticDatum == kJgd2011Datum) d = 2;
   _COORDINFO& c = out.InfoForEdit();
+  // The georeference decides the Web Mercator flag too: a frame used before
+  // for a Web Mercator file keeps none of it.
+  c.WebMercator = 0;
   if (!paramText.empty()) {
     if ((Contains(paramText, u"2011") && Contains(paramText, u"Japan")) || Contains(paramText, u"JGD_2011") ||
         Contains(paramText, u"JGD2011"))
@@ -171,7 +181,33 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
   };
   // The block's 4-byte packing leaves the scale fields off 8-byte boundaries.
   void* scaleField = nullptr;
-  if (modelType == 1) {
+  const bool wgs84Code = geographicType == 4326 || (projectedCsType >= 32601 && projectedCsType <= 32660) ||
+                         (projectedCsType >= 32701 && projectedCsType <= 32760);
+  if (modelType == 1 && EpsgCrs(projectedCsType).Mercator == 1) {
+    // Web Mercator metres: the frame is the degree frame drawn in Web
+    // Mercator, its corners the metres taken back to degrees.
+    c.CoordType = 2;
+    c.JGD = 1;
+    c.Wgs84 = 0;
+    c.WebMercator = 1;
+    auto degrees = [](const _FPOINT& metres) {
+      _FPOINT lonLat;
+      LonLatFromMercatorMeters(metres, lonLat);
+      return lonLat;
+    };
+    if (rotated) {
+      for (_FPOINT& q : quad) q = degrees(q);
+    } else {
+      const _FPOINT lowerLeft = degrees(_FPOINT(left, bottom)), upperRight = degrees(_FPOINT(left + w, bottom + h));
+      left = lowerLeft.x;
+      bottom = lowerLeft.y;
+      w = upperRight.x - lowerLeft.x;
+      h = upperRight.y - lowerLeft.y;
+    }
+    placeCorners(c.DegQP, c.DegRotated);
+    flags |= 2 | 4;
+    scaleField = &c.DegScaleDenomi;
+  } else if (modelType == 1) {
     c.CoordType = 1;
     placeCorners(c.RectQP, c.RectRotated);
     int r = CrsCodeToCoordInfo(out, projectedCsType, natOriginLon, natOriginLat, d);
@@ -183,6 +219,7 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
       c.UtmZone = static_cast<uint32_t>((projection % 100) % 61);
       flags |= 4;
     }
+    c.Wgs84 = (wgs84Code && c.JGD == 1 && c.RectKei == 0 && c.UtmZone != 0) ? 1 : 0;
     scaleField = &c.RectScaleDenomi;
   } else if (modelType == 2) {
     c.CoordType = 2;
@@ -191,6 +228,7 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
     if (geographicType == 6668 && d <= 1) d = 2;
     if (d == 0 && geographicType == 4612) d = 1;
     c.JGD = static_cast<uint8_t>(d);
+    c.Wgs84 = (geographicType == 4326 && d == 1) ? 1 : 0;
     scaleField = &c.DegScaleDenomi;
   } else {
     return 0;
@@ -240,6 +278,9 @@ void GeoTiffCrsInfo::FromCoordInfo(const CoordInfo* source, int width, int heigh
     const std::vector<_FPOINT> src = {_FPOINT(0, height), _FPOINT(0, 0), _FPOINT(width, 0), _FPOINT(width, height)};
     _FPOINT q[4];
     frame->GetCorners(q);
+    // A Web Mercator frame's file holds metres.
+    if (frame->IsDeg() && frame->IsWebMercator() == 1)
+      for (_FPOINT& corner : q) MercatorMetersAt(_FPOINT(corner), corner, 0.0);
     const std::vector<_FPOINT> dst(q, q + 4);
     FitParam fit;
     if (FitAffine(src, dst, fit, nullptr, 0)) {
@@ -254,11 +295,13 @@ void GeoTiffCrsInfo::FromCoordInfo(const CoordInfo* source, int width, int heigh
       transform[15] = 1.0;
     }
   }
-  geodeticDatum = frame->IsJgd() ? 6612 : 6301;
+  geodeticDatum = frame->IsJgd2011() ? kJgd2011Datum : frame->IsJgd() ? 6612 : 6301;
   if (citation[0] == 0) {
     const int s = JgdSetting();
     const bool as2011 = frame->IsJgd2011() || (frame->GetDatum() == 1 && s > 0);
-    if (frame->IsJgd()) {
+    // Frames read as WGS 84 and Web Mercator frames are named by their codes alone.
+    const bool ownCode = (c.JGD == 1 && c.Wgs84 == 1) || (frame->IsDeg() && frame->IsWebMercator() == 1);
+    if (frame->IsJgd() && !ownCode) {
       std::u16string text;
       if (frame->IsRectNoKei()) {
         text = as2011 ? HxFormat(u"PCS Name = JGD_2011_UTM_Zone_%02dN|GCS Name = GCS_JGD_2011|Datum = JGD_2011| "
@@ -296,7 +339,7 @@ void GeoTiffCrsInfo::SetPlaneRectParams(int flag) {
   scaleAtNatOrigin = 0.9999;
   if (frame->IsJgd2011()) {
     if (citation[0] == 0) SetCitation(u"Transverse Mercator; Japan Geodetic Datum 2011; GRS80|");
-    geodeticDatum = 6612;
+    geodeticDatum = kJgd2011Datum;
   } else if (frame->IsJgd()) {
     if (citation[0] == 0) {
       SetCitation(JgdSetting() > 0 ? u"Transverse Mercator; Japan Geodetic Datum 2011; GRS80|"

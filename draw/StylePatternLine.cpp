@@ -10,6 +10,7 @@
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/Angle.h"
+#include "geom/LineCross.h"
 #include "platform/gdi/Gdi.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
@@ -37,14 +38,12 @@ Vec Normal(Vec from, Vec to) {
 }
 POINT Round(Vec a) { return POINT{StylePixel(a.x), StylePixel(a.y)}; }
 
-// Crossing of the lines a1-a2 and b1-b2 as a parameter along a1-a2.
+// Crossing of the lines a1-a2 and b1-b2 as a parameter along a1-a2; none
+// when they are parallel within a sine of 1e-10.
 bool LineCross(Vec a1, Vec a2, Vec b1, Vec b2, double* t) {
-  const Vec r = Sub(a2, a1), s = Sub(b2, b1);
-  const double m = r.x * s.y - r.y * s.x;
-  if (std::fabs(m) < 1e-10) return false;
-  const Vec q = Sub(b1, a1);
-  *t = (q.x * s.y - q.y * s.x) / m;
-  return true;
+  double u = 0;
+  return LineIntersectionParams(_FPOINT(a1.x, a1.y), _FPOINT(a2.x, a2.y), _FPOINT(b2.x, b2.y), _FPOINT(b1.x, b1.y), *t,
+                                u, 1e-10) != 0;
 }
 
 double Extension(Vec a, Vec b, Vec point) {

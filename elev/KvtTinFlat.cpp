@@ -9,6 +9,7 @@
 
 #include "elev/KvtTin.h"
 #include "elev/TinPredicates.h"
+#include "geom/LineCross.h"
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 
@@ -63,9 +64,8 @@ double TinNearestOnPolyline(const _FPOINT* v, int count, const _FPOINT& p, _FPOI
 
 int TinLineIntersection(const _FPOINT& p1, const _FPOINT& p2, double qx1, double qy1, double qx2, double qy2,
                         _FPOINT* x) {
-  const double r = (p2.x - p1.x) * (qy2 - qy1) - (p2.y - p1.y) * (qx2 - qx1);
-  if (r == 0) return 0;
-  const double t = ((qy2 - qy1) * (qx2 - p1.x) - (qx2 - qx1) * (qy2 - p1.y)) / r;
+  double t = 0, u = 0;
+  if (!LineIntersectionParams(p1, p2, _FPOINT(qx1, qy1), _FPOINT(qx2, qy2), t, u)) return 0;
   if (x) *x = _FPOINT(p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y), p1.z + t * (p2.z - p1.z));
   return 1;
 }

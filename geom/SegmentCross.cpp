@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/LineCross.h"
 #include "geom/Orientation.h"
 #include "geom/PointInPolygon.h"
 
@@ -138,9 +139,8 @@ int SegmentsCrossAt(const double a1[2], const double a2[2], const double b1[2], 
 }
 
 int LinesCrossAt(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, _FPOINT& out) {
-  const SegmentCrossTerms k = CrossTerms(p0, p1, p2, p3);
-  if (std::fabs(k.den) < 1e-7) return 0;
-  const double s = k.sNum / k.den;
+  double s = 0, t = 0;
+  if (!LineIntersectionParams(p0, p1, p2, p3, s, t, kLinesParallelSine)) return 0;
   out = _FPOINT((1 - s) * p0.x + s * p1.x, (1 - s) * p0.y + s * p1.y, 0);
   return 1;
 }

@@ -141,7 +141,9 @@ int SegmentCrossParams(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, con
 // untouched).
 int SegmentsCrossAt(const double a1[2], const double a2[2], const double b1[2], const double b2[2], double out[2]);
 // Where the lines through p0 p1 and p2 p3 meet, blended as (1 - s) p0 + s p1
-// (z 0); 0 when |den| < 1e-7 (out untouched).
+// (z 0); 0 when either pair is one point or the lines' angle has a sine
+// below kLinesParallelSine (out untouched).
+constexpr double kLinesParallelSine = 1e-7;
 int LinesCrossAt(const _FPOINT& p0, const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& p3, _FPOINT& out);
 
 // Contact of segment (a, b) with a ring: 0 none, 1 only end meeting end,

@@ -79,6 +79,11 @@ struct KeptSections {
 
 thread_local KeptSections tKept;
 
+uint64_t SectionBytes(const BITMAPINFO& head) {
+  const BITMAPINFOHEADER& h = head.bmiHeader;
+  return uint64_t(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * uint64_t(std::abs(h.biHeight));
+}
+
 int SectionBitCount(int depth) { return depth < 2 ? depth : (depth <= 24 ? 24 : 32); }
 
 // A section of that size and depth: a kept one when there is one, else new.
@@ -98,9 +103,7 @@ HBITMAP TakeSection(HDC on, int width, int height, int depth, BITMAPINFO* head, 
 // Keeps a section no longer selected anywhere for the next drawing, or frees it.
 void GiveBackSection(HBITMAP bitmap, const BITMAPINFO& head, void* bits) {
   if (!bitmap) return;
-  const BITMAPINFOHEADER& h = head.bmiHeader;
-  const uint64_t bytes = uint64_t(DibRowBytes(uint64_t(h.biWidth) * h.biBitCount)) * uint64_t(std::abs(h.biHeight));
-  if (!bits || bytes > kKeptSectionBytes) {
+  if (!bits || SectionBytes(head) > kKeptSectionBytes) {
     DeleteObject(bitmap);
     return;
   }
@@ -637,4 +640,19 @@ int StretchDibToDc(HDC dc, int x, int y, int width, int height, const BITMAPINFO
     return 1;
   return DrawDibThroughBitmap(dc, x, y, x + width - 1, y + height - 1, bits, dib, srcX, srcY, srcX + srcWidth - 1,
                               srcY + srcHeight - 1, mode);
+}
+
+void TrimKeptDibSections(uint64_t keepBytes) {
+  uint64_t kept = 0;
+  for (const KeptSection& k : tKept.slot)
+    if (k.bitmap) kept += SectionBytes(k.head);
+  while (kept > keepBytes) {
+    KeptSection* largest = nullptr;
+    for (KeptSection& k : tKept.slot)
+      if (k.bitmap && (!largest || SectionBytes(k.head) > SectionBytes(largest->head))) largest = &k;
+    if (!largest) break;
+    kept -= SectionBytes(largest->head);
+    DeleteObject(largest->bitmap);
+    *largest = KeptSection{};
+  }
 }

@@ -55,6 +55,10 @@ int CompositeDib(const BITMAPINFOHEADER* dst, BYTE* dstBits, int x, int y, int w
                  int flags);
 // A palette of the DIB's biClrUsed colour-table entries; null without a table.
 HPALETTE CreatePaletteFromDib(const BITMAPINFOHEADER* dib);
+// Frees the working sections the calling thread keeps between drawings
+// beyond `keepBytes` in all, the largest first: for the end of a picture, so
+// that every page thread keeps a little warm memory and no more.
+void TrimKeptDibSections(uint64_t keepBytes);
 // The DIB itself at 9 bits or more, else a new 24-bit packed DIB (C heap,
 // free with free()) of its colours; null for a bad header or no memory.
 BITMAPINFOHEADER* ExpandDibTo24(const BITMAPINFOHEADER* dib, const BYTE* bits);

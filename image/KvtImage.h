@@ -439,8 +439,9 @@ protected:
   // a codec library result code.
   int LoadTiff(const std::u16string& path, int* error, int page, HxProgress* progress);
   int SaveTiff(const std::u16string& path) const;
-  // The frame LoadFile takes from beside a picture file (a sheet name in its
-  // name, then a world file, for a picture of width x height): 1 when one was found.
+  // The frame LoadFile takes from beside a picture file that carries none of
+  // its own (a sheet name in its name, then a world file, for a picture of
+  // width x height): 1 when one was found.
   int TakeFrameBesideFile(const std::u16string& path, int width, int height);
   void CopyPropertiesFrom(const KvtImage& other);
 
@@ -453,6 +454,9 @@ private:
   int m_nTiffCompress = 0;
   int m_bBigTiff = 0;
   int m_bGeoTiffUserTm = 0;
+  // Whether the last LoadByExtension took a frame from the file itself
+  // (GeoTIFF tags, a PDF's georeference, a TIFF's world file).
+  int m_bFrameFromFile = 0;
   double m_dRotation = 0;
   int m_bTransparent = 0;
   COLORREF m_crTransparent = 0;

@@ -78,6 +78,7 @@ int DpiFromDensity(int density, int unit) {
 
 int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, HxProgress* progress) {
   const std::u16string ext = LowerExtension(path);
+  m_bFrameFromFile = 0;
   if (ext == u".naiex") {
     m_nXmlState = 0;
     if (!KvtBase::ReadXml(path, error, progress)) return 0;
@@ -140,6 +141,7 @@ int KvtImage::LoadByExtension(const std::u16string& path, int* error, int page, 
     if (georeferenced) {
       SetData(page->Info());
       m_ControlPoints = page->m_ControlPoints;
+      m_bFrameFromFile = 1;
     }
     m_nSourceFormat = 6;
     m_nResolution = static_cast<int>(std::lround(m_pDib->biXPelsPerMeter / 1000.0 * 25.4));
@@ -225,11 +227,15 @@ int KvtImage::LoadTiff(const std::u16string& path, int* error, int page, HxProgr
       if (dpi > 0) SetResolution(this, dpi);
       m_nTiffCompress = index & 0xFF;
       KvtImage::SetCmyk(this, (index & kTiffCmykFlag) != 0);
-      geo.ToCoordInfo(*this, GetWidth(), GetHeight(this));
+      m_bFrameFromFile = geo.ToCoordInfo(*this, GetWidth(), GetHeight(this)) != 0 ? 1 : 0;
       loaded = true;
     }
   }
-  if (!loaded) loaded = LoadTiffImage(path, this, nullptr, page, nullptr) != 0;
+  if (!loaded) {
+    loaded = LoadTiffImage(path, this, nullptr, page, nullptr) != 0;
+    // A TIFF without GeoTIFF tags or a world file is read as paper.
+    m_bFrameFromFile = loaded && !IsPaper() ? 1 : 0;
+  }
   if (!loaded) {
     SetError(error, 102);
     return 0;
@@ -293,7 +299,8 @@ int KvtImage::TakeFrameBesideFile(const std::u16string& path, int width, int hei
 
 BOOL KvtImage::LoadFile(const std::u16string& path, int* error, HxProgress* progress) {
   if (!LoadByExtension(path, error, 0, progress)) return 0;
-  TakeFrameBesideFile(path, GetWidth(), GetHeight(this));
+  // The file's own georeference is the better source than its name.
+  if (!m_bFrameFromFile) TakeFrameBesideFile(path, GetWidth(), GetHeight(this));
   return 1;
 }
 
@@ -349,9 +356,10 @@ BOOL KvtImage::LoadHeader(const std::u16string& path, BITMAPINFOHEADER* header, 
     m_nResolution = whole.m_nResolution;
     m_nCompress = whole.m_nCompress;
     m_nSourceFormat = whole.m_nSourceFormat;
+    georef = whole.m_bFrameFromFile;
   }
   SetPathName(path);
-  if (TakeFrameBesideFile(path, info.biWidth, std::abs(info.biHeight))) georef = 1;
+  if (!georef && TakeFrameBesideFile(path, info.biWidth, std::abs(info.biHeight))) georef = 1;
   if (header) *header = info;
   if (flags && georef) *flags |= 0x1000;
   return 1;

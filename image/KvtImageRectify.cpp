@@ -7,8 +7,6 @@
 
 #include "coord/TmParams.h"
 #include "geom/FitParam.h"
-#include "geom/LinearSolve.h"
-#include "geom/PointInTriangle.h"
 #include "geom/QuadCornerMap.h"
 #include "image/ControlCorners.h"
 #include "image/DibPixels.h"
@@ -52,27 +50,13 @@ int BilinearCoefCallback(SheetRectifyContext* context, double x, double y, int* 
   return 1;
 }
 
-int PointInRectifyTriangle(const RectifyTriangle& t, int px, int py) {
-  return PointInTriangle(_FPOINT(px, py), t.vertices, TriangleBoundary::kCornersLowerLeft);
-}
-
 int TriangleMapCallback(SheetRectifyContext* context, double x, double y, int* sx, int* sy) {
   if (!(std::fabs(x) < 2e9 && std::fabs(y) < 2e9)) return 0;
-  const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  const std::vector<RectifyTriangle>& list = context->triangles;
-  int& hit = context->lastHit;
-  if (!(hit >= 0 && hit < static_cast<int>(list.size()) && PointInRectifyTriangle(list[static_cast<size_t>(hit)], ix, iy))) {
-    hit = -1;
-    for (size_t i = 0; i < list.size(); ++i)
-      if (PointInRectifyTriangle(list[i], ix, iy)) {
-        hit = static_cast<int>(i);
-        break;
-      }
-  }
+  const int hit = context->triangles.Find(_FPOINT(static_cast<int>(x), static_cast<int>(y)));
   if (hit < 0) return 0;
-  const double* c = list[static_cast<size_t>(hit)].c;
-  *sx = RoundToInt(c[0] * x + c[1] * y + c[2]);
-  *sy = RoundToInt(c[3] * x + c[4] * y + c[5]);
+  const AffineTriangle& t = context->triangles[static_cast<size_t>(hit)];
+  *sx = RoundToInt(t.MapX(x, y));
+  *sy = RoundToInt(t.MapY(x, y));
   return 1;
 }
 
@@ -174,33 +158,25 @@ KvtImage* KvtImage::WarpByTriangles(SheetRectifyContext* context, int width, int
   _FRECT b;
   if (!target.GetBounds(b) || b.x2 == b.x1 || b.y2 == b.y1) return nullptr;
   std::vector<int> corners;
-  context->triangles.clear();
-  if (TriangulateImagePoints(unique, corners)) {
+  context->triangles.Clear();
+  const int triangulated = TriangulateImagePoints(unique, corners);
+  if (triangulated < 0) return nullptr;
+  if (triangulated) {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-      double m[6 * 7] = {};
-      RectifyTriangle tri;
+      AffineTriangle tri;
+      _FPOINT source[3];
       bool ok = true;
       for (int k = 0; k < 3; ++k) {
         const _FPOINT& v = unique[static_cast<size_t>(corners[t + static_cast<size_t>(k)])];
         const _FPOINT& T = map[static_cast<size_t>(HxRound(v.z)) - 1];
         const _FPOINT o((T.x - b.x1) * width / (b.x2 - b.x1), (b.y2 - T.y) * height / (b.y2 - b.y1));
         ok = ok && Finite(o);
-        tri.vertices[k] = o;
-        double* rx = &m[(2 * k) * 7];
-        double* ry = &m[(2 * k + 1) * 7];
-        rx[0] = o.x, rx[1] = o.y, rx[2] = 1, rx[6] = v.x;
-        ry[3] = o.x, ry[4] = o.y, ry[5] = 1, ry[6] = v.y;
+        tri.v[k] = o;
+        source[k] = v;
       }
-      if (!ok || SolveLinearSystem(m, 6) != 1) continue;
-      for (int i = 0; i < 6; ++i) tri.c[i] = m[i * 7 + 6];
-      tri.box = _FRECT(std::min({tri.vertices[0].x, tri.vertices[1].x, tri.vertices[2].x}),
-                       std::min({tri.vertices[0].y, tri.vertices[1].y, tri.vertices[2].y}),
-                       std::max({tri.vertices[0].x, tri.vertices[1].x, tri.vertices[2].x}),
-                       std::max({tri.vertices[0].y, tri.vertices[1].y, tri.vertices[2].y}));
-      context->triangles.push_back(tri);
+      if (ok && SolveTriangleAffine(tri.v, source, tri.c)) context->triangles.Add(tri);
     }
   }
-  context->lastHit = -1;
   KvtImage* out = WarpByFunction(context, width, height, 0, TriangleMapCallback, margins, error, progress);
   if (out) static_cast<CoordInfo*>(out)->SetData(*frame);
   return out;

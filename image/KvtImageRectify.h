@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geom/TriangleAffineMap.h"
 #include "image/KvtImage.h"
 #include "util/HxRecords.h"
 
@@ -17,14 +18,6 @@ public:
   virtual void Forward(_FPOINT& p) const = 0;
 };
 
-// One triangle of the triangle warp: its corners in output pixels, their
-// box, and source x = c0 x + c1 y + c2, source y = c3 x + c4 y + c5.
-struct RectifyTriangle {
-  _FPOINT vertices[3];
-  _FRECT box;
-  double c[6] = {};
-};
-
 struct SheetRectifyContext {
   // The neighbour-sheet grid, row 0 at the top; a new context has none set,
   // so the degree-sheet tiling draws no tile until it is set.
@@ -32,9 +25,9 @@ struct SheetRectifyContext {
   const SheetConverter* converter = nullptr;
   // BilinearCoefCallback's coefficients.
   double bilinear[8] = {};
-  // TriangleMapCallback's triangles and the index of the last one hit.
-  std::vector<RectifyTriangle> triangles;
-  int lastHit = -1;
+  // TriangleMapCallback's triangles: corners in output pixels, each
+  // mapping output to source pixels.
+  TriangleAffineMap triangles{TriangleBoundary::kCornersLowerLeft};
 };
 
 // Copies the grid (each byte counts as set or not).
@@ -47,5 +40,3 @@ void SetSheetConverter(SheetRectifyContext& context, const SheetConverter* conve
 int BilinearCoefCallback(SheetRectifyContext* context, double x, double y, int* sx, int* sy);
 // The triangle holding (x, y) truncated (the last hit first), its map rounded.
 int TriangleMapCallback(SheetRectifyContext* context, double x, double y, int* sx, int* sy);
-// Containment of the integer point by the lower-left rule (corners in).
-int PointInRectifyTriangle(const RectifyTriangle& triangle, int px, int py);

@@ -386,8 +386,10 @@ int KvtWTiff::WriteOneLevel(int L, int count, const std::map<int, int>* compress
   TIFFSetField(tif, TIFFTAG_TILEWIDTH, static_cast<uint32_t>(m_nTileWidth));
   TIFFSetField(tif, TIFFTAG_TILELENGTH, static_cast<uint32_t>(m_nTileHeight));
   GeoTiffCrsInfo crs;
+  // The frame's own EPSG code, as the striped writer gives it: a
+  // user-defined transverse Mercator would name only a GRS80 datum, and GDAL
+  // would take JGD2011 zones for JGD2000 ones.
   crs.FromCoordInfo(this, W, H);
-  crs.SetPlaneRectParams(1);
   crs.description = L == 0 ? GetTitle() : HxFormat(u"%s_%d", GetTitle().c_str(), L + 1);
   if (names) {
     const auto named = names->find(L);

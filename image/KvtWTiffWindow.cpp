@@ -77,10 +77,11 @@ BITMAPINFOHEADER* KvtWTiff::ReadRegion(TIFF* tif, const RECT* region, int outWid
 
   TiffBandReader reader;
   if (l.kind != TiffRowKind::kNone && reader.Init(tif, l)) {
-    // Column map: output column j takes source column cols[j] (-1 outside the level).
+    // Column map: output column j takes source column cols[j] (-1 outside
+    // the level), in integers so that equal sizes map column to column.
     std::vector<int> cols(static_cast<size_t>(outWidth));
     for (int j = 0; j < outWidth; ++j) {
-      const double c = std::trunc(double(j) / outWidth * double(regionWidth) + double(left));
+      const int64_t c = left + int64_t(j) * regionWidth / outWidth;
       cols[j] = c >= 0 && c < l.width ? static_cast<int>(c) : -1;
     }
     const int convertCount = static_cast<int>(std::clamp<int64_t>(right + 1, 0, l.width));
@@ -102,7 +103,8 @@ BITMAPINFOHEADER* KvtWTiff::ReadRegion(TIFF* tif, const RECT* region, int outWid
           below = true;
           break;
         }
-        const int64_t c = static_cast<int64_t>(std::trunc(double(sy - top) / double(regionHeight) * outHeight + 0.5));
+        // The nearest output row, (sy - top) x outHeight / regionHeight rounded half up.
+        const int64_t c = ((sy - top) * 2 * outHeight + regionHeight) / (2 * regionHeight);
         if (c < 0 || c >= outHeight) continue;
         ConvertTiffRow(l, reader.Row(m), line.data(), convertCount);
         BYTE* out = bits + size_t(outHeight - 1 - c) * stride;

@@ -164,20 +164,12 @@ int ReadGeoTiffInfo(TIFF* tif, GeoRefInfo* r) {
   return 1;
 }
 
-int LibTiffGeoEpsgCode(const CoordInfo& frame) {
-  const bool jgd = frame.IsJgd() != 0, jgd2011 = frame.IsJgd2011() != 0;
-  if (frame.IsDeg()) return jgd2011 ? 6668 : jgd ? 4612 : 4301;
-  if (frame.IsRectNoKei()) return TiffGeoEpsgCode(frame);
-  const int k = frame.GetRectKei();
-  return jgd2011 ? 6668 + k : jgd ? 2442 + k : 30160 + k;
-}
-
 int WriteGeoTiffKeys(TIFF* tif, const GeoTiffCrsInfo* description, int width, int height) {
   if (!tif || !description || !description->HasFrame() || width <= 0 || height <= 0) return 0;
   RegisterGeoTiffTags(tif);
   std::string software;
   std::vector<TiffGeoTag> tags;
-  TiffGeoBuildTags(*description, width, height, &software, &tags, LibTiffGeoEpsgCode(*description->frame));
+  TiffGeoBuildTags(*description, width, height, &software, &tags);
   TIFFSetField(tif, TIFFTAG_SOFTWARE, software.substr(0, 1023).c_str());
   char page[1024];
   HxToNarrowZ(description->description.c_str(), page, sizeof page);

@@ -15,6 +15,3 @@ int ReadGeoTiffInfo(TIFF* tif, GeoRefInfo* record);
 // Software "KVT(scale)", PageName, the raster-to-model tags and the key
 // directory with its parameters. 1 written, 0 without a handle or a frame.
 int WriteGeoTiffKeys(TIFF* tif, const GeoTiffCrsInfo* description, int width, int height);
-// The EPSG code written for a frame through libtiff (in ProjectedCSTypeGeoKey,
-// and for degree frames also in GeographicTypeGeoKey).
-int LibTiffGeoEpsgCode(const CoordInfo& frame);

@@ -62,6 +62,11 @@ int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t tra
 // other than 0 or 1 leaves the unit as it was.
 void SetPngResolution(int x, int y, int unit);
 int GetPngError();
+// Frees the buffers and compressors the writer keeps between pictures (an
+// idle process gives its memory back); sets in use are kept by their pictures.
+void ReleasePngKeptBuffers();
+// The bytes of the buffers the writer keeps between pictures now.
+size_t PngKeptBytes();
 
 int LoadPngFromFile(const char16_t* path, RASTERDESC* desc, uint32_t* transparency, RasterProgress progress);
 // The memory source knows its length: reads never pass size bytes.

@@ -324,6 +324,17 @@ public:
     m_bytes += Bytes(*b);
     m_free.push_back(std::move(b));
   }
+  size_t KeptBytes() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_bytes;
+  }
+  void Release() {
+    std::vector<std::unique_ptr<WholeBuffers>> freed;
+    freed.reserve(kKeptSets);  // takes the place of the kept list, so giving back still never allocates
+    std::lock_guard<std::mutex> hold(m_lock);
+    freed.swap(m_free);
+    m_bytes = 0;
+  }
 
 private:
   static size_t Bytes(const WholeBuffers& b) { return b.rows.capacity() + b.packed.capacity(); }
@@ -576,6 +587,10 @@ void SetPngResolution(int x, int y, int unit) {
   t_resolution.y = static_cast<uint32_t>(y);
   if (unit == 0 || unit == 1) t_resolution.unit = static_cast<uint8_t>(unit);
 }
+
+void ReleasePngKeptBuffers() { WholeBufferPool::Get().Release(); }
+
+size_t PngKeptBytes() { return WholeBufferPool::Get().KeptBytes(); }
 
 int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
                     RasterProgress progress, const PngResolution* resolution) {

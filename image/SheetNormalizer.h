@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
+#include "geom/TriangleAffineMap.h"
 #include "util/HxRecords.h"
 
 class HxProgress;
@@ -30,15 +31,6 @@ class SheetNormalizer;
 // source pixel position (x right, y down from the top-left, in pixels);
 // 0 leaves the output pixel at the background.
 using SheetMapCallback = int (*)(double x, double y, double* sx, double* sy, SheetNormalizer* job);
-
-// One triangle of the piecewise-affine method: its corners in output pixels
-// (rounded half away from zero) and the affine map from output to source
-// pixels, source x = a X + b Y + c, source y = d X + e Y + f.
-struct MapTriangle {
-  _LPOINT vertices[3] = {};
-  _FPOINT spare[3] = {};
-  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-};
 
 // Error codes a run writes.
 enum : int {
@@ -89,7 +81,7 @@ public:
   const CoordInfo& GetFrame() const { return m_Frame; }
   int GetOutputWidth() const { return m_nWidth; }
   int GetOutputHeight() const { return m_nHeight; }
-  const std::vector<MapTriangle>& GetTriangles() const { return m_Triangles; }
+  const TriangleAffineMap& GetTriangles() const { return m_Triangles; }
 
   // ---- the job ----
   // A new image (the caller's) covering the target frame, or null. err (may
@@ -151,8 +143,9 @@ public:
 
   // ---- state the mapping callbacks read ----
   double m_dCoef[8] = {};
-  int m_nTriangleHint = -1;
-  std::vector<MapTriangle> m_Triangles;
+  // The piecewise-affine method's triangles: corners in output pixels
+  // (rounded half away from zero), each mapping output to source pixels.
+  TriangleAffineMap m_Triangles{TriangleBoundary::kCornersLowerLeftVertical};
   int m_nWidth = 0, m_nHeight = 0;
   KvtImage* m_pSrcImage = nullptr;
   KvtImage* m_pDstImage = nullptr;
@@ -172,7 +165,7 @@ public:
   // The triangle method's bucket index over the output: for each cell of
   // kTriangleCell pixels the triangles whose box meets it, in array order.
   // Empty until RectifyByTriangles builds it; the search answers as
-  // FindMapTriangle does.
+  // m_Triangles.FindFirst does.
   static constexpr int kTriangleCell = 32;
   std::vector<std::vector<int>> m_TriangleCells;
   int m_nCellColumns = 0, m_nCellRows = 0;
@@ -198,18 +191,13 @@ private:
 int AffineMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 int BilinearMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 int ProjectiveMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
-// The triangle method's map over m_Triangles with the hint m_nTriangleHint.
+// The triangle method's map over m_Triangles (the triangle found last first).
 int SheetTriangleMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 // Output pixel -> world of m_pDstImage -> converted by m_nConvertMode -> pixel of m_pSrcImage.
 int ImageFrameMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 // The same from m_pDstStore to m_pSrcStore.
 int TiledFrameMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job);
 
-// 1 when the integer point lies in the triangle: corners, lower and left
-// edges and every vertical edge belong, the other edges not.
-int PointInMapTriangle(const MapTriangle& triangle, int px, int py);
-// The first triangle in array order that holds the point, or -1.
-int FindMapTriangle(const std::vector<MapTriangle>& triangles, int px, int py);
 
 // Converts world point p of frame dst into frame src by a conversion code:
 // 0 none, 1 plane zone to plane zone, 2 UTM to UTM, 3 degrees to UTM,

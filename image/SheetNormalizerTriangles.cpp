@@ -7,8 +7,6 @@
 #include <cstdlib>
 
 #include "geom/FitParam.h"
-#include "geom/LinearSolve.h"
-#include "geom/PointInTriangle.h"
 #include "image/ControlCorners.h"
 #include "image/KvtImage.h"
 #include "image/SheetNormalizer.h"
@@ -20,38 +18,24 @@ bool Finite(const _FPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y);
 
 }  // namespace
 
-int PointInMapTriangle(const MapTriangle& t, int px, int py) {
-  const _LPOINT* v = t.vertices;
-  return PointInTriangle(_FPOINT(px, py), _FPOINT(v[0].x, v[0].y), _FPOINT(v[1].x, v[1].y), _FPOINT(v[2].x, v[2].y),
-                         TriangleBoundary::kCornersLowerLeftVertical);
-}
-
-int FindMapTriangle(const std::vector<MapTriangle>& triangles, int px, int py) {
-  for (size_t i = 0; i < triangles.size(); ++i)
-    if (PointInMapTriangle(triangles[i], px, py)) return static_cast<int>(i);
-  return -1;
-}
-
 int SheetTriangleMapCallback(double x, double y, double* sx, double* sy, SheetNormalizer* job) {
   if (!(std::fabs(x) < 2e9 && std::fabs(y) < 2e9)) return 0;
   const int ix = static_cast<int>(x), iy = static_cast<int>(y);
-  const std::vector<MapTriangle>& list = job->m_Triangles;
-  int& hint = job->m_nTriangleHint;
-  if (!(hint >= 0 && hint < static_cast<int>(list.size()) && PointInMapTriangle(list[static_cast<size_t>(hint)], ix, iy)))
-    hint = job->FindTriangle(ix, iy);
-  if (hint < 0) return 0;
-  const MapTriangle& t = list[static_cast<size_t>(hint)];
-  *sx = t.a * x + t.b * y + t.c;
-  *sy = t.d * x + t.e * y + t.f;
+  const int hit = job->m_Triangles.Find(_FPOINT(ix, iy), [&](const _FPOINT&) { return job->FindTriangle(ix, iy); });
+  if (hit < 0) return 0;
+  const AffineTriangle& t = job->m_Triangles[static_cast<size_t>(hit)];
+  *sx = t.MapX(x, y);
+  *sy = t.MapY(x, y);
   return 1;
 }
 
 int SheetNormalizer::FindTriangle(int px, int py) const {
-  if (px < 0 || py < 0 || m_TriangleCells.empty()) return FindMapTriangle(m_Triangles, px, py);
+  const _FPOINT p(px, py);
+  if (px < 0 || py < 0 || m_TriangleCells.empty()) return m_Triangles.FindFirst(p);
   const int c = px / kTriangleCell, r = py / kTriangleCell;
-  if (c >= m_nCellColumns || r >= m_nCellRows) return FindMapTriangle(m_Triangles, px, py);
+  if (c >= m_nCellColumns || r >= m_nCellRows) return m_Triangles.FindFirst(p);
   for (int i : m_TriangleCells[static_cast<size_t>(r) * m_nCellColumns + c])
-    if (PointInMapTriangle(m_Triangles[static_cast<size_t>(i)], px, py)) return i;
+    if (m_Triangles.Holds(static_cast<size_t>(i), p)) return i;
   return -1;
 }
 
@@ -96,45 +80,40 @@ KvtImage* SheetNormalizer::RectifyByTriangles(int noCorners, int* err, HxProgres
   if (!F.GetBounds(B) || B.x2 == B.x1 || B.y2 == B.y1) return nullptr;
   const double scaleX = m_nWidth / B.Width(), scaleY = m_nHeight / B.Height();
   std::vector<int> corners;
-  m_Triangles.clear();
-  if (TriangulateImagePoints(unique, corners)) {
+  m_Triangles.Clear();
+  const int triangulated = TriangulateImagePoints(unique, corners);
+  if (triangulated < 0) return nullptr;
+  if (triangulated) {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-      double m[6 * 7] = {};
-      _FPOINT out[3];
+      _FPOINT out[3], source[3];
       for (int k = 0; k < 3; ++k) {
         const _FPOINT& v = unique[static_cast<size_t>(corners[t + static_cast<size_t>(k)])];
         const _FPOINT& T = target[static_cast<size_t>(HxRound(v.z)) - 1];
         out[k] = _FPOINT((T.x - B.x1) * scaleX, (B.y2 - T.y) * scaleY);
-        double* rx = &m[(2 * k) * 7];
-        double* ry = &m[(2 * k + 1) * 7];
-        rx[0] = out[k].x, rx[1] = out[k].y, rx[2] = 1, rx[6] = v.x;
-        ry[3] = out[k].x, ry[4] = out[k].y, ry[5] = 1, ry[6] = v.y;
+        source[k] = v;
       }
-      if (SolveLinearSystem(m, 6) != 1) continue;
-      MapTriangle tri;
+      AffineTriangle tri;
+      if (!SolveTriangleAffine(out, source, tri.c)) continue;
       bool ok = true;
       for (int k = 0; k < 3; ++k) {
         if (!(std::fabs(out[k].x) < 2e9 && std::fabs(out[k].y) < 2e9)) ok = false;
-        tri.vertices[k] = _LPOINT(HxRound(out[k].x), HxRound(out[k].y), 0);
+        tri.v[k] = _FPOINT(HxRound(out[k].x), HxRound(out[k].y));
       }
-      double* c[6] = {&tri.a, &tri.b, &tri.c, &tri.d, &tri.e, &tri.f};
-      for (int i = 0; i < 6; ++i) {
-        *c[i] = m[i * 7 + 6];
-        ok = ok && std::isfinite(*c[i]);
-      }
-      if (ok) m_Triangles.push_back(tri);
+      for (double c : tri.c) ok = ok && std::isfinite(c);
+      if (ok) m_Triangles.Add(tri);
     }
   }
-  m_nTriangleHint = -1;
   m_TriangleCells.clear();
   m_nCellColumns = (m_nWidth + kTriangleCell - 1) / kTriangleCell;
   m_nCellRows = (m_nHeight + kTriangleCell - 1) / kTriangleCell;
   if (int64_t(m_nCellColumns) * m_nCellRows <= (1 << 20)) {
     m_TriangleCells.resize(static_cast<size_t>(m_nCellColumns) * m_nCellRows);
     for (size_t i = 0; i < m_Triangles.size(); ++i) {
-      const _LPOINT* v = m_Triangles[i].vertices;
-      const int64_t x1 = std::min({v[0].x, v[1].x, v[2].x}), x2 = std::max({v[0].x, v[1].x, v[2].x});
-      const int64_t y1 = std::min({v[0].y, v[1].y, v[2].y}), y2 = std::max({v[0].y, v[1].y, v[2].y});
+      const _FPOINT* v = m_Triangles[i].v;  // whole pixels
+      const auto x1 = static_cast<int64_t>(std::min({v[0].x, v[1].x, v[2].x}));
+      const auto x2 = static_cast<int64_t>(std::max({v[0].x, v[1].x, v[2].x}));
+      const auto y1 = static_cast<int64_t>(std::min({v[0].y, v[1].y, v[2].y}));
+      const auto y2 = static_cast<int64_t>(std::max({v[0].y, v[1].y, v[2].y}));
       const int64_t c1 = std::max<int64_t>(0, x1 / kTriangleCell), c2 = std::min<int64_t>(m_nCellColumns - 1, x2 / kTriangleCell);
       const int64_t r1 = std::max<int64_t>(0, y1 / kTriangleCell), r2 = std::min<int64_t>(m_nCellRows - 1, y2 / kTriangleCell);
       for (int64_t r = r1; r <= r2; ++r)

@@ -6,5 +6,5 @@ int TriangulateImagePoints(const std::vector<_FPOINT>& points, std::vector<int>&
   corners.clear();
   if (const auto triangulate = EngineGetServices().TriangulatePoints) return triangulate(points, corners);
   EngineServiceMissing("TriangulatePoints");
-  return 0;
+  return -1;
 }

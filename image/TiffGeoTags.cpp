@@ -1,6 +1,7 @@
 #include "image/TiffGeoTags.h"
 
 #include "coord/CoordInfo.h"
+#include "coord/WebMercator.h"
 #include "util/HxConf.h"
 
 #include <cstdio>
@@ -18,16 +19,21 @@ TiffGeoTag Doubles(uint16_t tag, const std::vector<double>& values) {
 }  // namespace
 
 int TiffGeoEpsgCode(const CoordInfo& frame) {
-  const bool jgd = frame.IsJgd() != 0;
-  if (frame.IsDeg()) return frame.IsJgd2011() ? 6668 : jgd ? 4612 : 4301;
+  _COORDINFO c = frame.Info();
+  const bool wgs84 = c.JGD == 1 && c.Wgs84 == 1;
+  if (frame.IsDeg()) return wgs84 && c.WebMercator != 1 ? 4326 : CoordInfo::GetEpsgCode(c);
   if (frame.IsRectNoKei()) {
+    // The datums' own UTM codes cover zones 51 to 55; elsewhere (and for
+    // frames read as WGS 84) the WGS 84 zone, which JGD agrees with.
     const int z = frame.GetUtmZone();
-    if (z >= 51 && z <= 55) return jgd ? 3046 + z : 3041 + z;
-    return 32600 + z;
+    if (wgs84 || z < 51 || z > 55) return 32600 + z;
+    return CoordInfo::GetEpsgCode(c);
   }
-  const int k = frame.GetRectKei();
-  if (jgd && HxConfGetInt(u"GeoTiff", u"JGD", 1) != 0) return 2442 + k;
-  return 30160 + k;
+  // The setting JGD of section GeoTiff at 0 writes JGD zones with the Tokyo
+  // datum's codes, for readers that know no other.
+  if (frame.IsJgd() && HxConfGetInt(u"GeoTiff", u"JGD", 1) == 0) c.JGD = 0;
+  c.UtmZone = 0;
+  return CoordInfo::GetEpsgCode(c);
 }
 
 int TiffGeoHasEpsgCode(const CoordInfo& frame) {
@@ -43,6 +49,7 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
   tags->clear();
   if (!crs.HasFrame() || width <= 0 || height <= 0) return;
   const CoordInfo& frame = *crs.frame;
+  const bool mercator = frame.IsDeg() && frame.IsWebMercator() == 1;
   char text[64];
   std::snprintf(text, sizeof text, "KVT(%d)", static_cast<int>(frame.GetScaleDenomi()));
   *software = text;
@@ -51,6 +58,13 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
   } else {
     _FRECT b;
     frame.GetBounds(b);
+    if (mercator) {
+      // Web Mercator frames hold degrees; the file holds the metres.
+      _FPOINT lowerLeft, upperRight;
+      MercatorMetersAt(_FPOINT(b.x1, b.y1), lowerLeft, 0.0);
+      MercatorMetersAt(_FPOINT(b.x2, b.y2), upperRight, 0.0);
+      b = _FRECT(lowerLeft.x, lowerLeft.y, upperRight.x, upperRight.y);
+    }
     tags->push_back(Doubles(33550, {(b.x2 - b.x1) / width, (b.y2 - b.y1) / height, 0.0}));
     tags->push_back(Doubles(33922, {0.0, 0.0, 0.0, b.x1, b.y2, 0.0}));
   }
@@ -61,7 +75,7 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
     keys.insert(keys.end(), {static_cast<uint16_t>(id), static_cast<uint16_t>(location), static_cast<uint16_t>(count),
                              static_cast<uint16_t>(value)});
   };
-  key(1024, 0, 1, frame.IsDeg() ? 2 : 1);
+  key(1024, 0, 1, frame.IsDeg() && !mercator ? 2 : 1);
   key(1025, 0, 1, 1);
   std::vector<double> doubles;
   if (code == 0) code = TiffGeoEpsgCode(frame);
@@ -79,7 +93,7 @@ void TiffGeoBuildTags(const GeoTiffCrsInfo& crs, int width, int height, std::str
     const int ids[5] = {3080, 3081, 3082, 3083, 3092};
     for (int i = 0; i < 5; ++i) key(ids[i], 34736, 1, i);
     doubles = {crs.natOriginLon, crs.natOriginLat, crs.falseEasting, crs.falseNorthing, crs.scaleAtNatOrigin};
-  } else if (frame.IsDeg()) {
+  } else if (frame.IsDeg() && !mercator) {
     // The geographic code names datum, ellipsoid and angle unit; a datum key
     // beside it would override the code's datum in GDAL's reading.
     key(2048, 0, 1, code);

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kCompNone = 1, kCompMh = 2, kCompT4 = 3, kCompT6 = 4, kCompLzw = 5, kCompOldJpeg = 6,
               kCompJpeg = 7, kCompPackBits = 32773;
+constexpr int kPhotometricYCbCr = 6;
 
 bool IsFax(int c) { return c == kCompMh || c == kCompT4 || c == kCompT6; }
 
@@ -453,6 +454,12 @@ int DecodePage(TiffState* state, const TiffImageInfo& info, RASTERDESC* desc, Ra
                bool checked) {
   if (info.compression == kCompOldJpeg && !state->tiled) return DecodeOldJpeg(state, desc);
   if (info.compression == kCompJpeg || (info.compression == kCompOldJpeg && state->tiled)) {
+    // YCbCr pages carry their colour conversion and subsampling in TIFF tags
+    // that the chunk decoder does not see: libtiff reads them.
+    if (info.photometric == kPhotometricYCbCr) {
+      RasterFree(desc);
+      return kTiffETryOther;
+    }
     if (!state->tiled && !checked) {
       RasterFree(desc);
       return kTiffETryOther;

@@ -149,7 +149,9 @@ KvtLayer* OwnerLayer(KvtDb* table) {
 // an exclusive create so that no other object takes it meanwhile.
 std::u16string MakeUniqueFileName(const std::u16string& folder, std::u16string prefix, const std::u16string& ext) {
   auto reserve = [](const std::u16string& name) {
-    const int fd = ::open(HxOsPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // The usual mode of a new file (0666 less the umask): the picture saved
+    // over it keeps it, and others may read it.
+    const int fd = ::open(HxOsPath(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     ::close(fd);
     return true;

@@ -218,6 +218,9 @@ private:
                        const char16_t* contentType);
   std::u16string SavePicture(const char16_t* extension);
   std::u16string SaveImage(KvtImage* image, const std::u16string& folder, const char16_t* extension);
+  // Whether the page (when a page host runs one) and the folder may keep
+  // one more saved picture; false with m_strMessage saying why.
+  bool SavedPicturesAllow(const std::string& folder);
   // Renames the finished file `temp` to a new "<folder>/<date>-<time>-<nnnn><extension>"
   // that did not exist (into `path`); 0, or the errno of the failure.
   int PublishNewFile(const std::string& temp, const std::u16string& folder, const char16_t* extension,
@@ -257,6 +260,7 @@ private:
   std::vector<BYTE> m_image;
   UShapeOverlay m_overlay;
   std::u16string m_strMessage;
+  std::u16string m_pictureRefused;  // why the picture memory budget refused the last picture
   std::u16string m_strTempFolder;
   int m_nCurrentLayer = 0;
   IAspScriptingContext* m_pContext = nullptr;

@@ -2,6 +2,7 @@
 // encoding, writing to the page's response, saving under new names and the
 // scale-bar picture.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <numbers>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "image/KvtImage.h"
 #include "platform/asp/AspObjects.h"
 #include "platform/com/OleCoerce.h"
+#include "platform/fs/FsSafeSave.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -32,8 +34,10 @@
 #include "server/ServerCanvas.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
+#include "util/HxConf.h"
 #include "util/HxFormat.h"
 #include "util/HxOsPath.h"
+#include "util/HxPageScope.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -68,6 +72,7 @@ std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
 
 ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes) {
   if (webNotes) webNotes->clear();
+  m_pictureRefused.clear();
   const double scale = CalcScaleDenomi();
   if (!(scale > 0.0)) return nullptr;
   const bool verbose = ServerDebugLevel() > 2;
@@ -108,6 +113,7 @@ ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int 
                    verbose ? UShapeLog([this](const std::u16string& line) { SysPrint(line); }) : UShapeLog());
   };
   PictureMade made = MakeServerPicture(request);
+  m_pictureRefused = made.refused;
   if (made.canvas != ServerCanvas::kCreated)
     SysPrint(made.canvas == ServerCanvas::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
   if (webNotes) *webNotes = made.webNotes;
@@ -136,7 +142,9 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
   encoding.jpegMode = JpegMode;
   std::vector<BYTE> bytes;
   if (!image || !EncodeServerPicture(*image, encoding, bytes)) {
-    m_strMessage = image ? u"the picture could not be encoded" : u"the picture could not be drawn";
+    m_strMessage = image                       ? u"the picture could not be encoded"
+                   : !m_pictureRefused.empty() ? m_pictureRefused
+                                               : u"the picture could not be drawn";
     SysPrint(u"Image Creation failed " + m_strMessage);
     return FALSE;
   }
@@ -193,9 +201,13 @@ int CKvtSvAuto::PutImageEx(IDispatch* response, int /*flag*/) {
 std::u16string CKvtSvAuto::SavePicture(const char16_t* extension) {
   KvtMgr* project = GetCurrentMgr();
   if (!project) return u"";
+  // The budgets are asked before the picture is drawn, so a refused save costs no paint.
+  const std::string folder = m_strTempFolder.empty() ? std::string() : HxOsPath(m_strTempFolder);
+  if (!folder.empty() && !SavedPicturesAllow(folder)) return u"";
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
   ServerPicture image = RenderPicture(project, mode.get(), bits);
   if (!image) {
+    if (!m_pictureRefused.empty()) m_strMessage = m_pictureRefused;
     SysPrint(u"Image Creation failed ");
     return u"";
   }
@@ -210,6 +222,29 @@ namespace {
 constexpr char kPictureTempPrefix[] = ".kvtsv-pic-";
 
 std::u16string Reason(int error) { return HxU16FromUtf8(std::strerror(error)); }
+
+constexpr int kDefaultSavedPerPage = 100;
+constexpr int kDefaultSavedPerFolder = 10000;
+
+// Whether a name is one a save publishes: "<8 digits>-<6 digits>-<4 digits>.png" or ".jpg".
+bool IsSavedPictureName(const std::string& name) {
+  static constexpr char kShape[] = "dddddddd-dddddd-dddd.";
+  constexpr size_t n = sizeof kShape - 1;
+  if (name.size() != n + 3) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (kShape[i] == 'd' ? !(name[i] >= '0' && name[i] <= '9') : name[i] != kShape[i]) return false;
+  const std::string extension = name.substr(n);
+  return extension == "png" || extension == "jpg";
+}
+
+// The saved pictures in a folder, counted up to `cap` (the count stops there).
+int CountSavedPictures(const std::string& folder, int cap) {
+  int count = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end && count < cap; it.increment(ec))
+    if (IsSavedPictureName(it->path().filename().string())) ++count;
+  return count;
+}
 
 // Removes, once a process for each folder, the picture temporary files
 // (and the safe saver's own beside them) older than a minute.
@@ -234,6 +269,21 @@ void RemoveStalePictureTemps(const std::string& folder) {
 }
 
 }  // namespace
+
+bool CKvtSvAuto::SavedPicturesAllow(const std::string& folder) {
+  const int perPage = HxConfGetInt(u"SvApp", u"MaxSavedPerPage", kDefaultSavedPerPage);
+  const int perFolder = HxConfGetInt(u"SvApp", u"MaxSavedPerFolder", kDefaultSavedPerFolder);
+  // Outside a page host there is no page to count for: the folder's count alone holds.
+  HxPageScope* page = HxPageScope::Current();
+  if (page && perPage > 0 && page->savedPictures >= perPage)
+    m_strMessage = HxFormat(u"the page has saved its limit of %d pictures (SvApp MaxSavedPerPage)", perPage);
+  else if (perFolder > 0 && CountSavedPictures(folder, perFolder) >= perFolder)
+    m_strMessage = HxFormat(u"the folder holds its limit of %d saved pictures (SvApp MaxSavedPerFolder)", perFolder);
+  else
+    return true;
+  SysPrint(u"_SavePicture " + m_strTempFolder + u" NG (" + m_strMessage + u")");
+  return false;
+}
 
 int CKvtSvAuto::PublishNewFile(const std::string& temp, const std::u16string& folder, const char16_t* extension,
                                std::u16string& path) {
@@ -276,6 +326,9 @@ std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& fold
     SysPrint(u"_GetNewFileName " + folder + u" NG (" + Reason(errno) + u")");
     return u"";
   }
+  // The picture is saved over this file and keeps its mode: a new file's,
+  // not the private one of a temporary file.
+  ::fchmod(fd, FsNewFileMode());
   ::close(fd);
   int error = 0;
   errno = 0;
@@ -293,6 +346,7 @@ std::u16string CKvtSvAuto::SaveImage(KvtImage* image, const std::u16string& fold
     return u"";
   }
   const std::u16string name = FileNameOf(path);
+  if (HxPageScope* page = HxPageScope::Current()) ++page->savedPictures;
   SysPrint(u"_SavePicture " + name + u" OK ");
   return name;
 }

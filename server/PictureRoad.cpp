@@ -4,6 +4,7 @@
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "image/DibTransparent.h"
 #include "image/JpegCodec.h"
 #include "image/KvtImage.h"
 #include "image/PngCodec.h"
@@ -15,6 +16,11 @@
 #include "server/AutoEncode.h"
 
 namespace {
+
+// What each page thread keeps of the paint's working surfaces once its
+// picture is painted: the next picture at a small size finds them warm, and
+// sixteen page threads keep no more than a few tens of megabytes in all.
+constexpr uint64_t kKeptThreadSurfaces = uint64_t{4} << 20;
 
 void Log(const PictureRequest& request, const std::u16string& line) {
   if (request.log) request.log(line);
@@ -49,6 +55,11 @@ void PaintRequest(const PictureRequest& request, HDC dc, HxGdiGraphics* graphics
 PictureMade MakeServerPicture(const PictureRequest& request) {
   PictureMade made;
   const int width = static_cast<int>(request.device.x2), height = static_cast<int>(request.device.y2);
+  PictureMemoryHold memory;
+  if (!ReservePictureMemory(width, height, request.bits, &memory, &made.refused)) {
+    Log(request, u"Picture refused: " + made.refused);
+    return made;
+  }
   ServerCanvas canvas;
   made.canvas = canvas.Create(width, height, request.log);
   if (made.canvas != ServerCanvas::kCreated) return made;
@@ -59,7 +70,8 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
   if (request.hold) request.hold(paint);
   else paint();
   graphics.reset();
-  made.image.reset(canvas.TakeImage(request.bits));
+  TrimKeptDibSections(kKeptThreadSurfaces);
+  made.image = ServerPicture(canvas.TakeImage(request.bits), ServerPictureDrop{std::move(memory)});
   if (!made.image) Log(request, u"CreateFromBitmap failed.");
   return made;
 }

@@ -60,10 +60,14 @@ struct PictureMade {
   ServerPicture image;
   ServerCanvas::Result canvas = ServerCanvas::kCreated;  // why there is no picture
   std::u16string webNotes;                               // the web layers not drawn, as one text
+  std::u16string refused;  // the picture memory budget's reason when it had no room (no canvas made)
 };
 
-// Paints the request into a new picture. No picture when the canvas cannot
-// be made (`canvas` says which part) or the picture cannot be taken from it.
+// Paints the request into a new picture, within the process's picture
+// memory (PictureBudget.h): the picture's share is taken before its canvas
+// is made and held by the picture until it is dropped. No picture when the
+// budget has no room (`refused` says why), the canvas cannot be made
+// (`canvas` says which part) or the picture cannot be taken from it.
 PictureMade MakeServerPicture(const PictureRequest& request);
 
 // How a picture becomes bytes.

@@ -122,4 +122,5 @@ void ServerPictureDrop::operator()(KvtImage* image) const {
     const size_t colours = dib->biBitCount <= 8 ? (dib->biClrUsed ? dib->biClrUsed : 1u << dib->biBitCount) : 0;
     WinGiveBlock(dib, sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + dib->biSizeImage);
   }
+  memory.Release();
 }

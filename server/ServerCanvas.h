@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gdi/GdiTypes.h"
+#include "server/PictureBudget.h"
 
 class KvtImage;
 
@@ -18,8 +19,10 @@ using ServerCanvasLog = std::function<void(const std::u16string&)>;
 HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const ServerCanvasLog& log);
 
 // A picture taken from a canvas and dropped once it is encoded: its pixels
-// go back to the thread's kept blocks for the next picture (WinBlockPool.h).
+// go back to the process's kept blocks for the next picture (WinBlockPool.h)
+// and its share of the picture memory (PictureBudget.h) to the budget.
 struct ServerPictureDrop {
+  mutable PictureMemoryHold memory;
   void operator()(KvtImage* image) const;
 };
 using ServerPicture = std::unique_ptr<KvtImage, ServerPictureDrop>;

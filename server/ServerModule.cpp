@@ -11,8 +11,10 @@
 
 #include "coord/GyCodeTable.h"
 #include "draw/HxGdiContext.h"
+#include "image/PngCodec.h"
 #include "layer/KvtLayer.h"
 #include "platform/text/TextFontMap.h"
+#include "platform/win/WinBlockPool.h"
 #include "server/CKvtSvAuto.h"
 #include "server/CKvtSvAutoEx.h"
 #include "server/CKvtSvAutoRv.h"
@@ -160,6 +162,12 @@ void ServerModule::Stop() {
   TextSetFontLog(nullptr);
   TextSetFontMap(nullptr);
   State().started = false;
+}
+
+void ServerModule::ReleaseKeptMemory() {
+  WinReleasePooledBlocks();
+  ReleasePngKeptBuffers();
+  WinReturnFreeMemory();
 }
 
 BOOL ServerModule::StartOnce() {

@@ -28,6 +28,11 @@ public:
   // Start with the default options, once per process.
   static BOOL StartOnce();
   static bool IsStarted();
+  // Gives back what the module keeps between pictures (the canvas and
+  // picture blocks, the PNG writer's buffers) and the allocator's free
+  // memory: for a host that has been idle a while. The next picture finds
+  // cold memory and takes its blocks afresh.
+  static void ReleaseKeptMemory();
 
   // Values set by Start; read-only afterwards.
   static const std::u16string& ModulePath();

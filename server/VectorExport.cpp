@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "layer/KvtLayer.h"
+#include "platform/fs/FsSafeSave.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/SvgAuxDev.h"
@@ -51,28 +52,9 @@ namespace {
 // The bytes into a new file beside the target, then renamed over it: the
 // target is either the whole output or as it was.
 bool WriteWhole(const std::string& target, const unsigned char* bytes, size_t size, std::u16string* error) {
-  std::string tmpl = target + ".XXXXXX";
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    if (error) *error = u"cannot create the output file";
-    return false;
-  }
-  fchmod(fd, 0644);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == size && fsync(fd) == 0;
-  close(fd);
-  if (!ok || std::rename(tmpl.c_str(), target.c_str()) != 0) {
-    unlink(tmpl.c_str());
-    if (error) *error = u"cannot write the output file";
-    return false;
-  }
-  return true;
+  if (FsSaveFile(target, std::string_view(reinterpret_cast<const char*>(bytes), size))) return true;
+  if (error) *error = u"cannot write the output file";
+  return false;
 }
 
 }  // namespace

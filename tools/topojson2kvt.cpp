@@ -52,6 +52,7 @@ std::unique_ptr<KvtLayer> ReadLayer(const char* path, const char* object, const 
   auto layer = std::make_unique<KvtLayer>();
   layer->SetTitle(HxU16FromUtf8(title));
   layer->SetCoordType(2);  // longitude and latitude in degrees
+  layer->SetJgd(1);        // on JGD2000, the frame of WGS84 degrees (both GRS80, within a metre)
   layer->SetBounds(_FRECT(-180, -90, 180, 90));
   if (!TopoJsonToLayer(text, object, *layer, stats, &error, pick)) {
     fprintf(stderr, "topojson2kvt: %s: %s\n", path, error.c_str());

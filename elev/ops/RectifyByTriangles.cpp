@@ -4,56 +4,11 @@
 
 #include "elev/KvtTin.h"
 #include "geom/LinearSolve.h"
-#include "geom/PointInTriangle.h"
+#include "geom/TriangleAffineMap.h"
 #include "geom/QuadCornerMap.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "util/HxProgress.h"
-
-namespace {
-
-struct Triangle {
-  _FPOINT v[3];
-  double c[6];  // x' = c0 x + c1 y + c2, y' = c3 x + c4 y + c5
-};
-
-// The exact affine map of three pairs; 0 when they are collinear.
-int SolveAffine3(const _FPOINT p[3], const _FPOINT r[3], double c[6]) {
-  double m[6 * 7] = {};
-  for (int k = 0; k < 3; ++k) {
-    double* a = m + (2 * k) * 7;
-    double* b = m + (2 * k + 1) * 7;
-    a[0] = p[k].x, a[1] = p[k].y, a[2] = 1, a[6] = r[k].x;
-    b[3] = p[k].x, b[4] = p[k].y, b[5] = 1, b[6] = r[k].y;
-  }
-  if (!SolveLinearSystem(m, 6)) return 0;
-  for (int i = 0; i < 6; ++i) c[i] = m[i * 7 + 6];
-  return 1;
-}
-
-// The map of the triangles with the previous triangle tried first (per call).
-struct TriangleMap {
-  std::vector<Triangle> tris;
-  int previous = -1;
-  int Map(const _FPOINT& p, _FPOINT& out) {
-    auto apply = [&](const Triangle& t) {
-      out.x = t.c[0] * p.x + t.c[1] * p.y + t.c[2];
-      out.y = t.c[3] * p.x + t.c[4] * p.y + t.c[5];
-      out.z = p.z;
-      return 1;
-    };
-    auto holds = [&](const Triangle& t) { return PointInTriangle(p, t.v, TriangleBoundary::kCornersLowerLeftVertical); };
-    if (previous >= 0 && holds(tris[static_cast<size_t>(previous)])) return apply(tris[static_cast<size_t>(previous)]);
-    for (size_t i = 0; i < tris.size(); ++i)
-      if (holds(tris[i])) {
-        previous = static_cast<int>(i);
-        return apply(tris[i]);
-      }
-    return 0;
-  }
-};
-
-}  // namespace
 
 int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, const _COORDINFO& frame,
                        HxProgress* progress) {
@@ -94,7 +49,7 @@ int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, 
     bool have = quad.failures == 0;
     if (!have) {
       double c[6];
-      if (SolveAffine3(q4, r4, c)) {
+      if (SolveTriangleAffine(q4, r4, c)) {
         have = true;
       } else {
         // The similarity of the first two pairs.
@@ -126,11 +81,11 @@ int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, 
   }
   KvtTin tin;
   tin.BuildFromLayer(&pointLayer, 1, 4, 0, nullptr);
-  TriangleMap map;
+  TriangleAffineMap map(TriangleBoundary::kCornersLowerLeftVertical, true);
   for (int i = 1; i <= tin.m_nTri && tin.m_pTri; ++i) {
     const _TINTRI& t = tin.m_pTri[i];
     if (t.key <= 0) continue;
-    Triangle tr;
+    AffineTriangle tr;
     _FPOINT r[3];
     bool ok = true;
     for (int k = 0; k < 3 && ok; ++k) {
@@ -142,7 +97,7 @@ int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, 
       ok = seq >= 1 && static_cast<size_t>(seq) <= dst.size();
       if (ok) r[k] = dst[static_cast<size_t>(seq - 1)];
     }
-    if (ok && SolveAffine3(tr.v, r, tr.c)) map.tris.push_back(tr);
+    if (ok && SolveTriangleAffine(tr.v, r, tr.c)) map.Add(tr);
   }
   // First every new position is worked out; only a run that was not
   // stopped writes them, so a stop leaves the layer as it was.
@@ -183,7 +138,13 @@ int RectifyByTriangles(KvtLayer& layer, const std::vector<ControlPair>& points, 
   if (SplineFitMap* fits = layer.GetSplineFits()) fits->PurgeStale();
   visit([&](int, int, const _FPOINT& p) {
     _FPOINT q = p;
-    held.push_back(static_cast<uint8_t>(map.Map(p, q)));
+    const int hit = map.Find(p);
+    if (hit >= 0) {
+      const AffineTriangle& t = map[static_cast<size_t>(hit)];
+      q.x = t.MapX(p.x, p.y);
+      q.y = t.MapY(p.x, p.y);
+    }
+    held.push_back(hit >= 0 ? 1 : 0);
     moved.push_back(q);
   });
   if (stopped || (progress && progress->IsCancelled())) return 0;

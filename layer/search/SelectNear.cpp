@@ -4,16 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "geom/Orientation.h"
+#include "geom/SegmentCross.h"
 #include "geom/Simplify.h"
 #include "layer/KvtLayer.h"
 #include "layer/search/SelectNear.h"
 #include "layer/topology/Rings.h"
 
 namespace {
-
-double Side(const _FPOINT& a, const _FPOINT& b, const _FPOINT& p) {
-  return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
 
 bool Within(const _FPOINT& a, const _FPOINT& b, const _FPOINT& p) {
   return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
@@ -23,12 +21,8 @@ bool Within(const _FPOINT& a, const _FPOINT& b, const _FPOINT& p) {
 // 1 when the segments cross; touching (an end on the other segment, collinear
 // overlap) counts only with `touch`.
 bool SegmentsMeet(const _FPOINT& a1, const _FPOINT& a2, const _FPOINT& b1, const _FPOINT& b2, bool touch) {
-  const double d1 = Side(b1, b2, a1), d2 = Side(b1, b2, a2);
-  const double d3 = Side(a1, a2, b1), d4 = Side(a1, a2, b2);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-  if (!touch) return false;
-  return (d1 == 0 && Within(b1, b2, a1)) || (d2 == 0 && Within(b1, b2, a2)) || (d3 == 0 && Within(a1, a2, b1)) ||
-         (d4 == 0 && Within(a1, a2, b2));
+  const SegmentMeeting m = IntersectSegments(a1, a2, b1, b2).meeting;
+  return m == SegmentMeeting::kCrossing || (touch && m != SegmentMeeting::kApart);
 }
 
 // The segment lengthened by `extend` at both ends.
@@ -128,7 +122,7 @@ int Locate(const Area& area, const _FPOINT& p) {
     for (size_t i = 0, j = n - 1; i < n; j = i++) {
       const _FPOINT& a = ring[j];
       const _FPOINT& b = ring[i];
-      if (Side(a, b, p) == 0 && Within(a, b, p)) return 0;
+      if (OrientationSign(a, b, p) == 0 && Within(a, b, p)) return 0;
       if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
     }
   }

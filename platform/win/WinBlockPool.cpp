@@ -1,11 +1,25 @@
 #include "platform/win/WinBlockPool.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVT_POOL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KVT_POOL_ASAN 1
+#endif
+#ifdef KVT_POOL_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace {
 
@@ -121,4 +135,28 @@ size_t WinPooledBytes() {
   SharedPool& pool = Pool();
   std::lock_guard<std::mutex> hold(pool.lock);
   return pool.Bytes();
+}
+
+void WinReleasePooledBlocks() {
+  if (g_poolGone) return;
+  Kept taken[kWinPoolBlocks];
+  {
+    SharedPool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (size_t i = 0; i < kWinPoolBlocks; ++i) {
+      taken[i] = pool.kept[i];
+      pool.kept[i] = Kept{};
+    }
+  }
+  for (Kept& k : taken) std::free(k.block);
+}
+
+void WinReturnFreeMemory() {
+#ifdef KVT_POOL_ASAN
+  // The checked build's allocator keeps freed blocks in its quarantine and
+  // its own free lists; malloc_trim does not reach them.
+  __sanitizer_purge_allocator();
+#else
+  malloc_trim(0);
+#endif
 }

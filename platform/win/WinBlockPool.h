@@ -27,3 +27,10 @@ void* WinTakeZeroedBlock(size_t bytes, size_t* capacity = nullptr);
 void WinGiveBlock(void* block, size_t capacity);
 // The bytes the process keeps (for tests).
 size_t WinPooledBytes();
+// Frees every kept block (an idle process gives its memory back).
+void WinReleasePooledBlocks();
+// Hands the allocator's free memory back to the system: the free pages in
+// the middle of every heap arena, and what the checked build's allocator
+// holds back. Costs a walk of the heaps: for after large frees, not for
+// every free.
+void WinReturnFreeMemory();

@@ -1,5 +1,7 @@
 #include "project/kml/KmlImport.h"
 
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "style/StyleRecords.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
+#include "util/HxLog.h"
 #include "util/HxWideText.h"
 #include "util/net/HxFetchData.h"
 
@@ -98,6 +101,140 @@ void KmlSetIntByName(KvtDb& table, int row, const std::u16string& name, int valu
   if (field >= 0) table.SetInt(field, row, value);
 }
 
+namespace {
+
+std::u16string_view Trimmed(std::u16string_view v) {
+  const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (!v.empty() && blank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && blank(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+// The whole text as ASCII, or empty when it holds anything else.
+std::string Ascii(std::u16string_view v) {
+  std::string out;
+  for (char16_t c : v) {
+    if (c == 0 || c > 0x7F) return {};
+    out += static_cast<char>(c);
+  }
+  return out;
+}
+
+bool WholeInt64(std::u16string_view text, int64_t& value) {
+  std::string a = Ascii(Trimmed(text));
+  if (!a.empty() && a[0] == '+') a.erase(0, 1);
+  const auto r = std::from_chars(a.data(), a.data() + a.size(), value);
+  return !a.empty() && r.ec == std::errc() && r.ptr == a.data() + a.size();
+}
+
+bool WholeReal(std::u16string_view text, double& value) {
+  std::string a = Ascii(Trimmed(text));
+  if (!a.empty() && a[0] == '+') a.erase(0, 1);
+  const auto r = std::from_chars(a.data(), a.data() + a.size(), value);
+  return !a.empty() && r.ec == std::errc() && r.ptr == a.data() + a.size() && std::isfinite(value);
+}
+
+bool WholeBool(std::u16string_view text, int& value) {
+  const std::u16string_view t = Trimmed(text);
+  if (t == u"1" || HxEqualsNoCase(t, u"true")) return value = 1, true;
+  if (t == u"0" || HxEqualsNoCase(t, u"false")) return value = 0, true;
+  return false;
+}
+
+// Table types from narrow to wide: a field takes the widest its values need.
+constexpr int kWidth[] = {kFtBool, kFtInteger, kFtInteger64, kFtReal, kFtString};
+
+int WidthOf(int type) {
+  for (int i = 0; i < 5; ++i)
+    if (kWidth[i] == type) return i;
+  return 4;
+}
+
+int Wider(int a, int b) { return WidthOf(a) >= WidthOf(b) ? a : b; }
+
+// The table type a schema type names.
+int DeclaredType(const std::u16string& schemaType) {
+  for (const char16_t* t : {u"int", u"uint", u"short", u"ushort"})
+    if (HxEqualsNoCase(schemaType, t)) return kFtInteger;
+  if (HxEqualsNoCase(schemaType, u"float") || HxEqualsNoCase(schemaType, u"double")) return kFtReal;
+  if (HxEqualsNoCase(schemaType, u"bool")) return kFtBool;
+  return kFtString;
+}
+
+// The narrowest table type of the declared kind that holds the text; -1 for
+// an empty text (no value).
+int TypeHolding(int declared, std::u16string_view text) {
+  if (declared == kFtString) return kFtString;
+  if (Trimmed(text).empty()) return -1;
+  int b = 0;
+  int64_t i = 0;
+  double d = 0;
+  if (declared == kFtBool) return WholeBool(text, b) ? kFtBool : kFtString;
+  if (declared == kFtInteger && WholeInt64(text, i))
+    return i >= INT32_MIN && i <= INT32_MAX ? kFtInteger : kFtInteger64;
+  return WholeReal(text, d) ? kFtReal : kFtString;
+}
+
+}  // namespace
+
+void TypeAttributes(KmlReader& r) {
+  r.m_attrTypes.clear();
+  const auto widen = [&](const std::u16string& name, int type) {
+    auto [it, added] = r.m_attrTypes.emplace(name, type);
+    if (!added) it->second = Wider(it->second, type);
+  };
+  for (const auto& [key, fields] : r.m_schemaFields)
+    for (const auto& [name, type] : fields) widen(name, DeclaredType(type));
+  for (const KmlContainer& c : r.m_containers)
+    for (const KmlPlacemark& pm : c.placemarks)
+      for (size_t i = 0; i < pm.attrTypes.size() && i < pm.attrValues.size(); ++i) {
+        if (pm.attrTypes[i].empty()) continue;
+        const int type = TypeHolding(DeclaredType(pm.attrTypes[i]), pm.attrValues[i]);
+        if (type >= 0) widen(pm.attrNames[i], type);
+      }
+}
+
+namespace {
+
+// The field of a typed attribute; a new one that is not text can hold "no
+// value", which the rows before this one have.
+int TypedField(KvtDb& table, const std::u16string& name, int type) {
+  int field = table.FindField(name.c_str());
+  if (field >= 0) return field;
+  field = FieldOrAppend(table, name, type);
+  KvtDbField* f = field >= 0 && type != kFtString ? table.GetField(field) : nullptr;
+  if (f) {
+    f->Nullable = 1;
+    f->ReserveRows(f->GetRowCapacity());
+    for (int row = 1; row <= table.GetRecordCount(); ++row) f->SetNull(row, 1);
+  }
+  return field;
+}
+
+}  // namespace
+
+void KmlSetTypedByName(KvtDb& table, int row, const std::u16string& name, const std::u16string& text, int type) {
+  if (name.empty()) return;
+  const int field = TypedField(table, name, type);
+  if (field < 0) return;
+  const int held = table.GetFieldTypeEx(field);
+  KvtDbField* f = table.GetField(field);
+  int64_t i = 0;
+  double d = 0;
+  int b = 0;
+  if (held != kFtString && Trimmed(text).empty()) {
+    f->SetNull(row, 1);  // no value
+    return;
+  }
+  if (held == kFtBool && WholeBool(text, b)) table.SetInt(field, row, b);
+  else if ((held == kFtInteger || held == kFtBool) && WholeInt64(text, i) && i >= INT32_MIN && i <= INT32_MAX)
+    table.SetInt(field, row, static_cast<int>(i));
+  else if (held == kFtInteger64 && WholeInt64(text, i)) table.SetInt64(field, row, i);
+  else if (held == kFtReal && WholeReal(text, d)) table.SetDouble(field, row, d);
+  else return (void)table.SetText(field, row, text.c_str());
+  f->SetNull(row, 0);
+}
+
 void SetTextField(KvtDb& table, int row, const char16_t* name, const std::u16string& text) {
   const int field = table.FindField(name);
   if (field >= 0) table.SetText(field, row, text.c_str());
@@ -109,8 +246,8 @@ void SetIntField(KvtDb& table, int row, const char16_t* name, int value) {
 }
 
 // The values every element gets; the group joins the pair's union list.
-void WriteValues(LayerPair& pair, int which, int kind, int id, const KmlPlacemark& pm, int number,
-                 const KmlContainer& c) {
+void WriteValues(const KmlReader& r, LayerPair& pair, int which, int kind, int id, const KmlPlacemark& pm,
+                 int number, const KmlContainer& c) {
   KvtLayer& layer = which && pair.label ? *pair.label : *pair.plain;
   KvtDb* table = layer.GetDb(kind);
   if (!table || id <= 0) return;
@@ -119,8 +256,25 @@ void WriteValues(LayerPair& pair, int which, int kind, int id, const KmlPlacemar
   SetTextField(*table, id, u"@Style", pm.strStyle);
   SetIntField(*table, id, u"@Render", number);
   SetTextField(*table, id, u"@Folder", c.strName);
+  // The schema's fields first, in its order, so that a table's typed
+  // columns follow the schema whichever of them the first placemark fills.
+  if (auto schema = r.m_schemaFields.find(pm.strSchema); !pm.strSchema.empty() && schema != r.m_schemaFields.end())
+    for (const auto& field : schema->second)
+      if (auto type = r.m_attrTypes.find(field.first); type != r.m_attrTypes.end())
+        TypedField(*table, field.first, type->second);
+  // A typed field the placemark gives no value has none.
+  if (!r.m_attrTypes.empty())
+    for (int field = 0; field < table->GetFieldCount(); ++field) {
+      KvtDbField* f = table->GetField(field);
+      if (f && f->IsNullable() && r.m_attrTypes.count(table->GetFieldName(field))) f->SetNull(id, 1);
+    }
   const size_t n = std::min(pm.attrNames.size(), pm.attrValues.size());
-  for (size_t i = 0; i < n; ++i) KmlSetTextByName(*table, id, pm.attrNames[i], pm.attrValues[i]);
+  for (size_t i = 0; i < n; ++i) {
+    const auto type = i < pm.attrTypes.size() && !pm.attrTypes[i].empty() ? r.m_attrTypes.find(pm.attrNames[i])
+                                                                          : r.m_attrTypes.end();
+    if (type != r.m_attrTypes.end()) KmlSetTypedByName(*table, id, pm.attrNames[i], pm.attrValues[i], type->second);
+    else KmlSetTextByName(*table, id, pm.attrNames[i], pm.attrValues[i]);
+  }
   if (pm.nGroup > 0 && !pair.single) {
     KmlSetIntByName(*table, id, u"@MultiGeometry", pm.nGroup);
     pair.groups[which][KindIndex(kind)][pm.nGroup].push_back(id);
@@ -255,10 +409,10 @@ void ImportPlacemark(KmlReader& r, LayerPair& pair, const KmlContainer& c, const
     const int arc = plain.AddArc(pm.coords.data(), static_cast<int>(pm.coords.size()), 0);
     if (!arc) return;
     if (KvtDb* arcs = plain.GetDb(KIND_ARC)) SetIntField(*arcs, arc, u"@Render", number);
-    if (!pm.bPolygon) return WriteValues(pair, 0, KIND_ARC, arc, pm, number, c);
+    if (!pm.bPolygon) return WriteValues(r, pair, 0, KIND_ARC, arc, pm, number, c);
     const int outer = plain.AddPol(&arc, 1, 0, 0);
     if (!outer) return;
-    WriteValues(pair, 0, KIND_POL, outer, pm, number, c);
+    WriteValues(r, pair, 0, KIND_POL, outer, pm, number, c);
     for (const std::vector<_FPOINT>& ring : pm.inner) {
       if (ring.size() < 2) continue;
       const int holeArc = plain.AddArc(ring.data(), static_cast<int>(ring.size()), 0);
@@ -278,7 +432,7 @@ void ImportPlacemark(KmlReader& r, LayerPair& pair, const KmlContainer& c, const
     KvtLayer& labels = pair.label ? *pair.label : plain;
     const int id = labels.NewPnt(1, &at, 0);
     if (id <= 0) return;
-    WriteValues(pair, 1, KIND_PNT, id, pm, number, c);
+    WriteValues(r, pair, 1, KIND_PNT, id, pm, number, c);
     KvtDb* table = labels.GetDb(KIND_PNT);
     SetIntField(*table, id, u"@Color", static_cast<int>(style.labelColor & 0xFFFFFF));
     const int sizeField = table->FindField(u"@Size");
@@ -291,7 +445,7 @@ void ImportPlacemark(KmlReader& r, LayerPair& pair, const KmlContainer& c, const
     return;
   }
   const int id = plain.NewPnt(1, &at, 0);
-  if (id > 0) WriteValues(pair, 0, KIND_PNT, id, pm, number, c);
+  if (id > 0) WriteValues(r, pair, 0, KIND_PNT, id, pm, number, c);
 }
 
 bool SameControl(const ScaleDispControl& a, const ScaleDispControl& b) {
@@ -372,6 +526,9 @@ void AddLinks(KmlReader& r, KvtMgr& project, int flags) {
 std::unique_ptr<KvtMgr> NewKmlProject(KmlReader& r, const char16_t* title, int index, std::u16string& renderTitle) {
   std::unique_ptr<KvtMgr> project(KvtMgr::NewProject());
   if (!project) return nullptr;
+  if (r.m_nWithoutGeometry > 0)
+    HxLogPrint(u"KML import of %s: %d placemarks without a geometry are not imported", r.m_strPath.c_str(),
+               r.m_nWithoutGeometry);
   std::u16string projectTitle;
   for (auto it = r.m_containers.rbegin(); it != r.m_containers.rend(); ++it) {
     if (it->nLevel != 0 || it->strName.empty()) continue;
@@ -460,6 +617,7 @@ KvtMgr* KmlReader::Import(const char16_t* title, int flags, int index) {
   for (auto it = m_containers.rbegin(); it != m_containers.rend(); ++it)
     if (!it->placemarks.empty()) ++withPlacemarks;
   if (!flat && withPlacemarks > HxConfGetInt(u"KMLImport", u"MaxFolder", 100)) flat = true;
+  kml_import::TypeAttributes(*this);
 
   std::u16string renderTitle;
   std::unique_ptr<KvtMgr> project = kml_import::NewKmlProject(*this, title, index, renderTitle);

@@ -76,6 +76,7 @@ KvtMgr* KmlReader::ImportByStyle(const char16_t* title, int flags) {
   std::unique_ptr<KvtMgr> project = NewKmlProject(*this, title, 0, renderTitle);
   if (!project) return nullptr;
   project->AddRenderParams(StylesToRender(*this, renderTitle).release());
+  TypeAttributes(*this);
 
   const int qdisp = HxConfGetInt(u"KMLImport", u"QDisp", 1);
   const int nameDisp = HxConfGetInt(u"KMLImport", u"NameDisp", 1);

@@ -46,6 +46,14 @@ void SetTextField(KvtDb& table, int row, const char16_t* name, const std::u16str
 void SetIntField(KvtDb& table, int row, const char16_t* name, int value);
 // A String field of the name appended when the table has none.
 void KmlSetTextByName(KvtDb& table, int row, const std::u16string& name, const std::u16string& text);
+// The field of the name (appended with `type` when the table has none)
+// gets the text as that field's type holds it: an empty text is no value
+// in a field that is not String, a text the type cannot hold goes in as text.
+void KmlSetTypedByName(KvtDb& table, int row, const std::u16string& name, const std::u16string& text, int type);
+// Gives each attribute name of a schema the table type that holds every
+// value read for it (the reader's m_attrTypes): the schema's type, widened
+// to 64-bit integers, reals or text as the values need.
+void TypeAttributes(KmlReader& r);
 // The first four fields, the label fields ("@Color", "@Size") and
 // "@Folder" when asked, and the table's "FieldDesc" key.
 void PrepareTable(KvtDb* table, bool label, bool flat);

@@ -167,6 +167,7 @@ void GroundOverlaysToPictures(KmlReader& r, KvtMgr& project, const ScaleDispCont
     KmlGroundOverlay& o = r.m_groundOverlays[static_cast<size_t>(i)];
     auto picture = std::make_unique<KvtPicture>();
     picture->SetCoordType(2);
+    picture->SetJgd(1);  // KML degrees, on the frame the layers of the import have
     picture->SetRotRect(HxRotRect(o.box));
     // A quad gives the corners; a box is turned by the rotation (before the
     // image takes the frame, which the picture then copies from it).
@@ -187,6 +188,7 @@ void GroundOverlaysToPictures(KmlReader& r, KvtMgr& project, const ScaleDispCont
       if (!dib) continue;  // an unreadable image: no picture
       auto image = std::make_unique<KvtImage>();
       image->SetCoordType(2);
+      image->SetJgd(1);
       _FPOINT corners[4];
       if (freeCorners && picture->GetCorners(corners)) SetFreeCorners(*image, corners);
       else image->SetRotRect(HxRotRect(o.box));

@@ -447,7 +447,8 @@ std::u16string SvgAuxDev::WriteImageFile(const BYTE* bytes, size_t size, const s
     std::u16string path = m_imageFolder + name + u".png";
     if (attempt) MakeUniqueFilePath(path);
     const std::string native = HxUtf8FromU16(path);
-    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The usual mode of a new file (0666 less the umask): others may read it.
+    const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return {};

@@ -19,6 +19,7 @@ struct HostSettings {
   int ioTimeoutMs = 10000;           // a whole request must arrive (and its answer leave) within this
   int pageTimeoutMs = 30000;         // a page running longer is ended: 500
   int stopGraceMs = 10000;           // after a stop, running pages get this long before they are ended
+  int idleReleaseMs = 1000;          // no page running or waiting this long: kept memory goes back (0: never)
   bool dropAbandoned = true;         // a waiting request whose client closed is dropped unrun
   bool stopAbandoned = true;         // a running page whose client closed is stopped
 };

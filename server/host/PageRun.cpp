@@ -4,6 +4,7 @@
 
 #include "platform/asp/AspHandles.h"
 #include "server/host/PageState.h"
+#include "util/HxPageScope.h"
 #include "util/net/HxRoadFetch.h"
 
 namespace {
@@ -31,6 +32,8 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
   // What the page fetches on its thread ends by the page's deadline, or once
   // the server stops or the page's client has gone.
   const HxFetchPageDeadline fetchDeadline(state.deadline, ending, abandoned);
+  // What the page spends of the process's shared budgets.
+  HxPageScope page;
   duk_context* ctx = PageHeapCreate(&state);
   if (!ctx) {
     out.message = "The script heap could not be made";
@@ -63,6 +66,7 @@ PageRunResult RunPage(std::string_view script, const std::string& fileName, AspR
     out.ok = false;
     out.message = state.failure;
   }
+  out.busy = page.busy;
   PageReleaseObjects(&state);
   for (int64_t handle : state.handles) AspHandleClose(handle);
   duk_destroy_heap(ctx);

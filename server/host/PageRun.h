@@ -15,6 +15,9 @@
 struct PageRunResult {
   bool ok = false;
   std::string message;  // the script's error as it reads (UTF-8) when !ok
+  // Why a budget the whole process shares (picture memory) refused the page
+  // for want of room; a failed page with a reason is answered "service unavailable".
+  std::string busy;
 };
 
 // On success the response is flushed; on failure what was not flushed stays

@@ -427,11 +427,12 @@ void PageServer::Work() {
     std::shared_ptr<Job> job;
     {
       std::unique_lock<std::mutex> lock(m_mutex);
-      m_jobReady.wait(lock, [&] { return !m_jobs.empty() || m_quit; });
+      WaitForJob(lock);
       if (m_jobs.empty()) return;
       job = std::move(m_jobs.front());
       m_jobs.pop_front();
       ++m_running;
+      m_releaseDue = false;  // not idle any more
     }
     const HttpRequest& req = job->request;
     // A request ends here whatever happens in it; the process goes on.
@@ -453,7 +454,29 @@ void PageServer::Work() {
     Release(job->fd, job->client);
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_running;
+    if (m_running == 0 && m_jobs.empty()) {
+      m_idleSince = std::chrono::steady_clock::now();
+      m_releaseDue = true;
+    }
     m_idle.notify_all();
+  }
+}
+
+void PageServer::WaitForJob(std::unique_lock<std::mutex>& lock) {
+  const auto ready = [&] { return !m_jobs.empty() || m_quit; };
+  while (!ready()) {
+    if (!m_releaseDue || !m_idleRelease || m_settings.idleReleaseMs <= 0) {
+      m_jobReady.wait(lock, [&] { return ready() || (m_releaseDue && m_idleRelease && m_settings.idleReleaseMs > 0); });
+      continue;
+    }
+    // One page thread gives the kept memory back once the server has been idle long enough.
+    const auto due = m_idleSince + std::chrono::milliseconds(m_settings.idleReleaseMs);
+    if (m_jobReady.wait_until(lock, due, ready)) return;
+    if (!m_releaseDue || m_running != 0 || std::chrono::steady_clock::now() < due) continue;
+    m_releaseDue = false;
+    lock.unlock();
+    m_idleRelease();
+    lock.lock();
   }
 }
 
@@ -506,6 +529,8 @@ void PageServer::Respond(const Job& job) const {
   // Nobody reads an answer to a client that has gone.
   if (!run.ok && job.gone && m_settings.stopAbandoned)
     return HostLogLine("stopped " + RequestName(req) + ": its client closed while its page ran");
+  // A page the shared budgets had no room for may be asked again later.
+  if (!run.ok && !run.busy.empty()) return Answer(fd, 503, req.method, req.target, run.busy);
   if (!run.ok) return Answer(fd, 500, req.method, req.target, run.message);
 
   if (body.compare(0, 7, "HTTP/1.") == 0) {

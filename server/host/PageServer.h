@@ -12,9 +12,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +40,9 @@ public:
   void Run();
   // Callable from any thread (and a signal handler's thread).
   void Stop();
+  // What gives the process's kept memory back once no page has run or
+  // waited for the settings' idle time (before Run()); none by default.
+  void SetIdleRelease(std::function<void()> release) { m_idleRelease = std::move(release); }
 
 private:
   struct Job {
@@ -55,6 +60,8 @@ private:
   // Takes what a connection sent; true once it left the loop.
   bool ReadFrom(int epoll, Connection* c);
   void Work();
+  // Waits (the lock held) for a job or the end, giving the kept memory back on the way when it is due.
+  void WaitForJob(std::unique_lock<std::mutex>& lock);
   void Respond(const Job& job) const;
   // Watches a whole request's connection for its client's going.
   bool Watch(const Job& job);
@@ -93,6 +100,9 @@ private:
   int m_connections = 0;
   int m_running = 0;  // requests a page thread is serving
   bool m_quit = false;
+  std::function<void()> m_idleRelease;
+  bool m_releaseDue = false;  // the server went idle at m_idleSince and has not given memory back since
+  std::chrono::steady_clock::time_point m_idleSince;
 };
 
 // One line to standard error in a single write (control characters escaped).

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/Rings.h"
+#include "platform/fs/FsSafeSave.h"
 #include "util/HxArray.h"
 #include "util/HxConf.h"
 #include "util/HxOsPath.h"
@@ -54,6 +56,21 @@ bool IsJsonArray(const std::u16string& t) {
   simdjson::dom::element v;
   if (parser.parse(simdjson::padded_string(utf8)).get(v)) return false;
   return v.is_array();
+}
+
+// A Real or Integer64 cell as its exact stored value (the shortest text
+// that reads back as the same double), null when it is no finite number.
+std::u16string StoredNumber(KvtDb& table, int field, int record, int type) {
+  char buf[64];
+  std::to_chars_result r{};
+  if (type == kFtInteger64) {
+    r = std::to_chars(buf, buf + sizeof buf, table.GetInt64(field, record));
+  } else {
+    const double d = table.GetDouble(field, record);
+    if (!std::isfinite(d)) return u"null";
+    r = std::to_chars(buf, buf + sizeof buf, d);
+  }
+  return HxU16FromUtf8(std::string_view(buf, static_cast<size_t>(r.ptr - buf)));
 }
 
 bool StartsWith(std::u16string_view t, std::u16string_view head) { return t.substr(0, head.size()) == head; }
@@ -224,23 +241,7 @@ std::vector<int> Unwritten(const std::vector<int>& members, const std::set<int>&
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return false;
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return !path.empty() && FsSaveFile(path, bytes);
 }
 
 std::u16string SanitizeJsonText(std::u16string_view text) {
@@ -300,9 +301,15 @@ void WriteGeoJsonProperties(const GeoJsonExportOptions& options, const KvtLayer*
     if (!first) text += u",";
     first = false;
     text += u" \"" + name + u"\": ";
-    if (numeric[c]) {
-      const bool empty = f->IsNullable() && f->IsNull(record);
-      text += !empty && IsJsonNumber(value) ? value : u"null";
+    const bool null = f->IsNullable() && f->IsNull(record);
+    if (numeric[c] && !null && (f->Type == kFtReal || f->Type == kFtInteger64)) {
+      text += StoredNumber(table, field, record, f->Type);
+    } else if (numeric[c]) {
+      text += !null && IsJsonNumber(value) ? value : u"null";
+    } else if (null) {
+      text += u"null";
+    } else if (f->Type == kFtBool) {
+      text += table.GetInt(field, record) ? u"true" : u"false";
     } else if (StartsWith(value, u"[") && IsJsonArray(value)) {
       text += value;
     } else if (!HxEqualsNoCase(f->Name, u"_iconUrl") && StartsWith(value, u"http:") &&

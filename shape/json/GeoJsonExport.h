@@ -4,7 +4,8 @@
 // escaped for JSON (names and titles too) and cut at 8191 characters, a
 // value that begins with "[" is written as it stands only when it is a JSON
 // array, and a numeric column without a number writes null, so the files
-// are always valid JSON. A file is written under a temporary name and
+// are always valid JSON. A cell marked null writes null whatever its type (an
+// empty text stays ""); a BOOL cell writes true or false. A file is written under a temporary name and
 // renamed into place, so a failed export leaves no half-written file.
 #pragma once
 

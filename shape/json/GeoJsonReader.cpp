@@ -3,8 +3,11 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include "layer/KvtLayer.h"
 #include "style/RenderParams.h"
 #include "util/HxConf.h"
+#include "util/HxLog.h"
 #include "util/HxOsPath.h"
 #include "util/HxPath.h"
 #include "util/HxProgress.h"
@@ -30,18 +34,42 @@ namespace {
 constexpr size_t kMaxDepth = 256;
 constexpr size_t kMaxOrderedMembers = 10000;
 
-// Prepares the text for the parser: blanks comments outside strings ("//"
-// to the line end, "/* */"), keeping line ends so that error positions stay
-// where they were; cuts the text at a line of only 0x1A; and writes whole
-// numbers of 20 digits or more as reals ("...0.0"), which the parser would
-// refuse as integers.
-std::string PrepareText(std::string_view in) {
+// Prepares the text for the parser in place: blanks comments outside
+// strings ("//" to the line end, "/* */"), keeping line ends so that error
+// positions stay where they were. The length of the text to read: a line of
+// only 0x1A ends it.
+size_t PrepareText(char* text, size_t size) {
+  bool inString = false;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\' && i + 1 < size) ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == 0x1A && (i == 0 || text[i - 1] == '\n') &&
+               (i + 1 == size || text[i + 1] == '\n' || text[i + 1] == '\r')) {
+      return i;
+    } else if (c == '/' && i + 1 < size && text[i + 1] == '/') {
+      while (i < size && text[i] != '\n') text[i++] = ' ';
+    } else if (c == '/' && i + 1 < size && text[i + 1] == '*') {
+      text[i] = text[i + 1] = ' ';
+      for (i += 2; i < size && !(text[i] == '*' && i + 1 < size && text[i + 1] == '/'); ++i)
+        if (text[i] != '\n' && text[i] != '\r') text[i] = ' ';
+      if (i < size) text[i] = text[i + 1] = ' ', ++i;
+    }
+  }
+  return size;
+}
+
+// The text with every whole number that fits neither 64-bit integer form
+// written as a real ("...0.0"), which the tree parser would refuse.
+std::string WidenBigIntegers(std::string_view in) {
   std::string out;
   out.reserve(in.size() + 16);
   bool inString = false;
-  const auto structural = [](char c) {
-    return c == ',' || c == '[' || c == ':' || c == '{' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
-  };
   for (size_t i = 0; i < in.size(); ++i) {
     const char c = in[i];
     if (inString) {
@@ -53,23 +81,18 @@ std::string PrepareText(std::string_view in) {
     if (c == '"') {
       inString = true;
       out += c;
-    } else if (c == 0x1A && (i == 0 || in[i - 1] == '\n') &&
-               (i + 1 == in.size() || in[i + 1] == '\n' || in[i + 1] == '\r')) {
-      break;
-    } else if (c == '/' && i + 1 < in.size() && in[i + 1] == '/') {
-      while (i < in.size() && in[i] != '\n') out += ' ', ++i;
-      if (i < in.size()) out += '\n';
-    } else if (c == '/' && i + 1 < in.size() && in[i + 1] == '*') {
-      out += "  ";
-      for (i += 2; i < in.size() && !(in[i] == '*' && i + 1 < in.size() && in[i + 1] == '/'); ++i)
-        out += in[i] == '\n' || in[i] == '\r' ? in[i] : ' ';
-      if (i < in.size()) out += "  ", ++i;
-    } else if ((c == '-' || (c >= '0' && c <= '9')) && (i == 0 || structural(in[i - 1]))) {
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
       size_t j = c == '-' ? i + 1 : i;
       while (j < in.size() && in[j] >= '0' && in[j] <= '9') ++j;
-      const size_t digits = j - (c == '-' ? i + 1 : i);
-      out.append(in.substr(i, j - i));
-      if (digits >= 20 && (j == in.size() || (in[j] != '.' && in[j] != 'e' && in[j] != 'E'))) out += ".0";
+      const bool whole = j == in.size() || (in[j] != '.' && in[j] != 'e' && in[j] != 'E');
+      const std::string digits(in.substr(i, j - i));
+      out += digits;
+      if (whole && digits.size() >= 19) {
+        errno = 0;
+        if (c == '-') (void)std::strtoll(digits.c_str(), nullptr, 10);
+        else (void)std::strtoull(digits.c_str(), nullptr, 10);
+        if (errno == ERANGE) out += ".0";
+      }
       i = j - 1;
     } else {
       out += c;
@@ -78,8 +101,8 @@ std::string PrepareText(std::string_view in) {
   return out;
 }
 
-// Walks every value with the on-demand parser to find where the text
-// breaks; the error of the first value that fails.
+// Checks every value with the on-demand parser, without keeping any: the
+// error of the first value that fails.
 simdjson::error_code WalkValue(simdjson::ondemand::value v, size_t depth) {
   if (depth > kMaxDepth) return simdjson::DEPTH_ERROR;
   simdjson::ondemand::json_type type;
@@ -110,44 +133,60 @@ simdjson::error_code WalkValue(simdjson::ondemand::value v, size_t depth) {
     case simdjson::ondemand::json_type::number: return v.get_double().error();
     case simdjson::ondemand::json_type::string: return v.get_string().error();
     case simdjson::ondemand::json_type::boolean: return v.get_bool().error();
-    case simdjson::ondemand::json_type::null: return v.is_null().error();
+    case simdjson::ondemand::json_type::null: {
+      bool isNull = false;
+      if (auto e = v.is_null().get(isNull)) return e;
+      return isNull ? simdjson::SUCCESS : simdjson::N_ATOM_ERROR;
+    }
   }
   return simdjson::SUCCESS;
 }
 
-// "line L, column C: <reason>" for a text the parser refused.
-std::u16string ErrorText(const simdjson::padded_string& text, simdjson::error_code code) {
-  size_t offset = text.size();
-  {
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document doc;
-    if (!parser.iterate(text).get(doc)) {
-      simdjson::ondemand::value root;
-      simdjson::error_code e = doc.get_value().get(root);
-      if (!e) e = WalkValue(root, 1);
-      if (e) {
-        code = e;
-        const char* where = nullptr;
-        if (!doc.current_location().get(where) && where >= text.data() && where <= text.data() + text.size())
-          offset = static_cast<size_t>(where - text.data());
-      }
-    }
-  }
+// "line L, column C" of a byte offset of the text.
+std::string Place(const char* text, size_t offset) {
   size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text.data()[i] == '\n') ++line, column = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') ++line, column = 1;
     else ++column;
   }
-  char head[64];
-  std::snprintf(head, sizeof head, "line %zu, column %zu: ", line, column);
-  return HxU16FromUtf8(std::string(head) + simdjson::error_message(code));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "line %zu, column %zu", line, column);
+  return buf;
+}
+
+// Checks the whole document: empty when it is JSON, else "line L, column C:
+// <reason>" (a nesting past the cap named as such).
+std::u16string CheckDocument(simdjson::ondemand::parser& parser, const char* text, size_t length, size_t capacity) {
+  simdjson::ondemand::document doc;
+  simdjson::error_code code = parser.iterate(text, length, capacity).get(doc);
+  size_t offset = length;
+  if (!code) {
+    simdjson::ondemand::value root;
+    code = doc.get_value().get(root);
+    if (!code) code = WalkValue(root, 1);
+    if (!code) {  // a token after the root value
+      const char* where = nullptr;
+      if (!doc.current_location().get(where)) code = simdjson::TRAILING_CONTENT;
+    }
+    if (code) {
+      const char* where = nullptr;
+      if (!doc.current_location().get(where) && where >= text && where <= text + length)
+        offset = static_cast<size_t>(where - text);
+    }
+  }
+  if (!code) return {};
+  std::string reason = simdjson::error_message(code);
+  if (code == simdjson::DEPTH_ERROR) reason = "nesting deeper than 256 levels (the GeoJSON nesting cap)";
+  return HxU16FromUtf8(Place(text, offset) + ": " + reason);
 }
 
 // The members of an object by name in byte order, a repeated name with its
 // last value; false (with the error text) past the cap.
-bool OrderedMembers(simdjson::dom::object o, std::map<std::string_view, element>& out, std::u16string& error) {
+bool OrderedMembers(simdjson::dom::object o, std::map<std::string_view, element>& out, std::u16string& error,
+                    const std::string& place) {
   if (o.size() > kMaxOrderedMembers) {
-    error = u"more than 10000 members in one object";
+    error = HxU16FromUtf8("more than 10000 members in the object \"" + place +
+                          "\" (the cap of a name-ordered walk)");
     return false;
   }
   for (auto field : o) out[field.key] = field.value;
@@ -215,9 +254,7 @@ void Flatten(element v, std::string& out) {
     case element_type::BOOL: AppendText(out, bool(v) ? "true" : "false"); break;
     case element_type::NULL_VALUE: AppendText(out, ""); break;
     case element_type::INT64:
-      if (IsInt32(v)) std::snprintf(buf, sizeof buf, "%d", static_cast<int>(int64_t(v)));
-      else if (IsUnsigned32(v)) std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(int64_t(v)));
-      else std::snprintf(buf, sizeof buf, "%.14f", static_cast<double>(int64_t(v)));
+      std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(int64_t(v)));
       AppendText(out, buf);
       break;
     case element_type::UINT64:
@@ -242,8 +279,8 @@ bool MakeProperty(std::string_view name, element v, GeoJsonProperty& p) {
         p.nType = 2;
         p.nUValue = static_cast<uint32_t>(int64_t(v));
       } else {
-        p.nType = 3;
-        p.dValue = static_cast<double>(int64_t(v));
+        p.nType = 6;
+        p.nValue64 = int64_t(v);
       }
       return true;
     case element_type::UINT64:
@@ -315,9 +352,39 @@ struct UnionGroups {
 
 // The parse state of one import: the document and the layer being built.
 struct GeoJsonReader::Impl {
+  Impl(GeoJsonReader& reader, HxProgress* p, const char* document) : r(reader), progress(p), text(document) {}
   GeoJsonReader& r;
   HxProgress* progress = nullptr;
+  const char* text = nullptr;  // the document, for the places of messages
   bool stopped = false;
+  mutable std::u16string fault;  // a cap broken while reading
+  simdjson::dom::parser tree;    // one feature or object at a time
+  std::string widened;           // the text of a part with big whole numbers
+
+  // A transformed coordinate must stay a number: false (with the fault) else.
+  bool Finite(double x, double y, const char* where) const {
+    if (std::isfinite(x) && std::isfinite(y)) return true;
+    if (fault.empty()) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "the TopoJSON transform (scale %g, %g; translate %g, %g) makes a coordinate of %s infinite or "
+                    "not a number",
+                    r.m_scale.x, r.m_scale.y, r.m_translate.x, r.m_translate.y, where);
+      fault = HxU16FromUtf8(buf);
+    }
+    return false;
+  }
+
+  // The tree of one part of the document (a slice of the indexed text,
+  // which is padded behind it): false with the error text when it fails.
+  bool Tree(std::string_view part, element& out) {
+    if (!tree.parse(part.data(), part.size(), false).get(out)) return true;
+    widened = WidenBigIntegers(part);
+    if (!tree.parse(widened).get(out)) return true;
+    if (fault.empty())
+      fault = HxU16FromUtf8(Place(text, static_cast<size_t>(part.data() - text)) + ": a value cannot be read");
+    return false;
+  }
 
   bool Position(element v, _FPOINT& p) const {
     if (!v.is_array()) return false;
@@ -330,6 +397,7 @@ struct GeoJsonReader::Impl {
     if (r.m_bTopology && r.m_bTransform) {
       p.x = p.x * r.m_scale.x + r.m_translate.x;
       p.y = p.y * r.m_scale.y + r.m_translate.y;
+      if (!Finite(p.x, p.y, "a geometry")) return false;
     }
     return true;
   }
@@ -463,35 +531,65 @@ struct GeoJsonReader::Impl {
     r.m_strCrs = HxU16FromUtf8(std::string_view(name));
   }
 
-  void ReadFeatures(element features) {
-    if (!features.is_array()) return;
-    simdjson::dom::array list(features);
-    const int n = static_cast<int>(std::min<size_t>(list.size(), INT32_MAX));
-    int i = 0;
-    for (element f : list) {
-      if (progress && progress->Step(i, n)) {
-        stopped = true;
-        return;
-      }
-      ++i;
-      element type;
-      if (!Member(f, "type", type) || !type.is_string() || std::string_view(type) != "Feature") continue;
-      std::vector<GeoJsonProperty> props;
-      element v;
-      if (Member(f, "id", v)) AddProperty(props, "id", v);
-      if (Member(f, "properties", v)) CollectProperties(v, props);
-      if (Member(f, "geometry", v) && v.is_object()) ReadGeometry(v, props, 1);
-    }
+  // One feature, parsed on its own.
+  void ReadFeature(element f) {
+    element type;
+    if (!Member(f, "type", type) || !type.is_string() || std::string_view(type) != "Feature") return;
+    std::vector<GeoJsonProperty> props;
+    element v;
+    if (Member(f, "id", v)) AddProperty(props, "id", v);
+    if (Member(f, "properties", v)) CollectProperties(v, props);
+    if (Member(f, "geometry", v) && v.is_object()) ReadGeometry(v, props, 1);
+    else ++r.m_nNoGeometry;
   }
 
-  bool ReadObject(element o, size_t depth) {
+  // The "features" array, one entry after the other: each feature's tree is
+  // made, read into elements and dropped before the next. False when the
+  // text broke.
+  bool ReadFeatures(simdjson::ondemand::value features) {
+    simdjson::ondemand::array list;
+    if (features.get_array().get(list)) return true;  // not an array: nothing
+    int n = 0;
+    if (progress) {
+      size_t count = 0;
+      if (list.count_elements().get(count)) return false;
+      n = static_cast<int>(std::min<size_t>(count, INT32_MAX));
+    }
+    int i = 0;
+    for (auto item : list) {
+      if (progress && progress->Step(i, n)) {
+        stopped = true;
+        return true;
+      }
+      ++i;
+      simdjson::ondemand::value value;
+      if (item.get(value)) return false;
+      simdjson::ondemand::json_type kind;
+      if (value.type().get(kind)) return false;
+      if (kind != simdjson::ondemand::json_type::object) continue;
+      simdjson::ondemand::object o;
+      std::string_view raw;
+      if (value.get_object().get(o) || o.raw_json().get(raw)) return false;
+      element f;
+      if (!Tree(raw, f)) return false;
+      ReadFeature(f);
+      if (!fault.empty()) return false;
+    }
+    return true;
+  }
+
+  bool ReadObject(element o, size_t depth, const std::string& place, const std::string& name) {
     if (!o.is_object() || depth > kMaxDepth) return true;
     std::map<std::string_view, element> members;
-    if (!OrderedMembers(o, members, r.m_strError)) return false;
+    if (!OrderedMembers(o, members, r.m_strError, place)) return false;
     const auto typeIt = members.find("type");
     if (typeIt == members.end()) {
-      for (auto it = members.rbegin(); it != members.rend(); ++it)
-        if (it->second.is_object() && !ReadObject(it->second, depth + 1)) return false;
+      for (auto it = members.rbegin(); it != members.rend(); ++it) {
+        if (!it->second.is_object()) continue;
+        const std::string key(it->first);
+        if (!ReadObject(it->second, depth + 1, place + "/" + key, name.empty() ? key : name + "/" + key))
+          return false;
+      }
       return true;
     }
     std::vector<GeoJsonProperty> props;
@@ -503,7 +601,14 @@ struct GeoJsonReader::Impl {
                           (kind == element_type::INT64 && !IsUnsigned32(v));
       if (scalar) AddProperty(props, it->first, v);
     }
-    const auto at = [&](std::string_view name, element& out) { return Found(members, name, out); };
+    if (!name.empty()) {
+      GeoJsonProperty object;
+      object.nType = 4;
+      object.strName = u"@Object";
+      object.strText = HxU16FromUtf8(name);
+      props.push_back(std::move(object));
+    }
+    const auto at = [&](std::string_view member, element& out) { return Found(members, member, out); };
     element v;
     if (at("crs", v)) ReadCrs(v);
     if (at("geometries", v)) ReadGeometry(v, props, depth + 1);
@@ -515,67 +620,173 @@ struct GeoJsonReader::Impl {
     return true;
   }
 
-  void ReadArcs(element arcs) {
+  // The numbers of one position (up to three): how many leading entries are
+  // numbers, at most 3. False when the text broke.
+  static bool ReadPosition(simdjson::ondemand::array pos, double c[3], int& numbers) {
+    numbers = 0;
+    int j = 0;
+    bool leading = true;
+    for (auto item : pos) {
+      simdjson::ondemand::value v;
+      if (item.get(v)) return false;
+      if (j < 3 && leading) {
+        simdjson::ondemand::json_type kind;
+        if (v.type().get(kind)) return false;
+        if (kind == simdjson::ondemand::json_type::number) {
+          if (v.get_double().get(c[j])) return false;
+          numbers = j + 1;
+        } else {
+          leading = false;
+        }
+      }
+      ++j;
+    }
+    return true;
+  }
+
+  // The root's "arcs", decoded straight from the text. False when the text
+  // broke or a transform made a coordinate infinite.
+  bool ReadArcs(simdjson::ondemand::value value) {
+    simdjson::ondemand::array arcs;
+    if (value.get_array().get(arcs)) return true;
+    r.m_arcs.clear();
     int i = 0;
-    for (element arc : simdjson::dom::array(arcs)) {
+    for (auto arcItem : arcs) {
       const int key = i++;
-      if (!arc.is_array()) continue;
+      simdjson::ondemand::value arcValue;
+      if (arcItem.get(arcValue)) return false;
+      simdjson::ondemand::json_type kind;
+      if (arcValue.type().get(kind)) return false;
+      if (kind != simdjson::ondemand::json_type::array) continue;
+      simdjson::ondemand::array arc;
+      if (arcValue.get_array().get(arc)) return false;
       std::vector<_FPOINT>& out = r.m_arcs[key];
       double px = 0, py = 0;
-      for (element pos : simdjson::dom::array(arc)) {
-        if (!pos.is_array()) continue;
-        simdjson::dom::array a(pos);
-        if (a.size() < 2 || !IsNumber(a.at(0)) || !IsNumber(a.at(1))) continue;
-        double x = NumberOf(a.at(0)), y = NumberOf(a.at(1));
-        const double z = a.size() >= 3 && IsNumber(a.at(2)) ? NumberOf(a.at(2)) : 0;
+      for (auto posItem : arc) {
+        simdjson::ondemand::value posValue;
+        if (posItem.get(posValue)) return false;
+        if (posValue.type().get(kind)) return false;
+        if (kind != simdjson::ondemand::json_type::array) continue;
+        simdjson::ondemand::array pos;
+        if (posValue.get_array().get(pos)) return false;
+        double c[3] = {0, 0, 0};
+        int numbers = 0;
+        if (!ReadPosition(pos, c, numbers)) return false;
+        if (numbers < 2) continue;
+        double x = c[0], y = c[1];
+        const double z = numbers >= 3 ? c[2] : 0;
         if (r.m_bTransform) {
           if (!out.empty()) x += px, y += py;
           px = x, py = y;
           x = x * r.m_scale.x + r.m_translate.x;
           y = y * r.m_scale.y + r.m_translate.y;
+          char where[32];
+          std::snprintf(where, sizeof where, "arc %d", key);
+          if (!Finite(x, y, where)) return false;
         }
         out.emplace_back(x, y, z);
       }
     }
+    return true;
   }
 
-  // The root: "type", "transform", "crs" and "arcs" first, then every
-  // member by name. False when a cap was broken.
-  bool ReadRoot(element root) {
-    if (!root.is_object()) return true;
-    std::map<std::string_view, element> members;
-    if (!OrderedMembers(root, members, r.m_strError)) return false;
-    const auto at = [&](std::string_view name, element& out) { return Found(members, name, out); };
-    element v;
-    if (at("type", v) && v.is_string() && HxEqualsNoCase(HxU16FromUtf8(std::string_view(v)), u"Topology"))
-      r.m_bTopology = 1;
-    if (at("transform", v) && v.is_object()) {
-      element s, t;
-      const auto pair = [&](element a, _FPOINT& p) {
-        if (!a.is_array()) return;
-        simdjson::dom::array list(a);
-        const size_t n = list.size();
-        if (n >= 2 && IsNumber(list.at(0)) && IsNumber(list.at(1))) {
-          p.x = NumberOf(list.at(0));
-          p.y = NumberOf(list.at(1));
-          if (n >= 3 && IsNumber(list.at(2))) p.z = NumberOf(list.at(2));
-        }
-      };
-      if (Member(v, "scale", s)) pair(s, r.m_scale);
-      if (Member(v, "translate", t)) pair(t, r.m_translate);
-      r.m_bTransform = true;
+  // A small member's tree (transform, crs, type).
+  bool SmallTree(simdjson::ondemand::value v, element& out) {
+    simdjson::ondemand::json_type kind;
+    if (v.type().get(kind)) return false;
+    std::string_view raw;
+    if (kind == simdjson::ondemand::json_type::object) {
+      simdjson::ondemand::object o;
+      if (v.get_object().get(o) || o.raw_json().get(raw)) return false;
+    } else if (kind == simdjson::ondemand::json_type::array) {
+      simdjson::ondemand::array a;
+      if (v.get_array().get(a) || a.raw_json().get(raw)) return false;
+    } else {
+      raw = v.raw_json_token();
     }
-    if (at("crs", v) && v.is_object()) ReadCrs(v);
-    if (at("arcs", v) && v.is_array()) ReadArcs(v);
-    for (const auto& [name, value] : members) {
-      if (name == "objects") {
-        if (!ReadObject(value, 1)) return false;
-      } else if (name == "features") {
-        ReadFeatures(value);
-        if (stopped || (progress && progress->IsCancelled())) break;
+    return Tree(raw, out);
+  }
+
+  void ReadTransform(element v) {
+    r.m_bTransform = false;
+    r.m_scale = r.m_translate = _FPOINT(0, 0, 0);
+    if (!v.is_object()) return;
+    element s, t;
+    const auto pair = [&](element a, _FPOINT& p) {
+      if (!a.is_array()) return;
+      simdjson::dom::array list(a);
+      const size_t n = list.size();
+      if (n >= 2 && IsNumber(list.at(0)) && IsNumber(list.at(1))) {
+        p.x = NumberOf(list.at(0));
+        p.y = NumberOf(list.at(1));
+        if (n >= 3 && IsNumber(list.at(2))) p.z = NumberOf(list.at(2));
       }
+    };
+    if (Member(v, "scale", s)) pair(s, r.m_scale);
+    if (Member(v, "translate", t)) pair(t, r.m_translate);
+    r.m_bTransform = true;
+  }
+
+  // Calls fn(value) for the last root member of that name. False when the
+  // text broke or fn answered false.
+  template <class Fn>
+  bool LastMember(simdjson::ondemand::document& doc, std::string_view name, int count, Fn fn) {
+    if (count == 0) return true;
+    doc.rewind();
+    simdjson::ondemand::object root;
+    if (doc.get_object().get(root)) return false;
+    int seen = 0;
+    for (auto field : root) {
+      std::string_view key;
+      if (field.unescaped_key().get(key)) return false;
+      if (key != name || ++seen < count) continue;
+      simdjson::ondemand::value v;
+      if (field.value().get(v)) return false;
+      return fn(v);
     }
     return true;
+  }
+
+  // The root: "type", "transform" and "crs" first, then "arcs", then
+  // "features" and "objects" (in the byte order of their names), each the
+  // last of its name. False when a cap was broken or the text broke.
+  bool ReadRoot(simdjson::ondemand::document& doc) {
+    simdjson::ondemand::json_type kind;
+    if (doc.type().get(kind)) return false;
+    if (kind != simdjson::ondemand::json_type::object) return true;
+    simdjson::ondemand::object root;
+    if (doc.get_object().get(root)) return false;
+    int arcs = 0, features = 0, objects = 0;
+    element v;
+    for (auto field : root) {
+      std::string_view key;
+      if (field.unescaped_key().get(key)) return false;
+      if (key == "arcs") ++arcs;
+      else if (key == "features") ++features;
+      else if (key == "objects") ++objects;
+      if (key != "type" && key != "transform" && key != "crs") continue;
+      simdjson::ondemand::value value;
+      if (field.value().get(value) || !SmallTree(value, v)) return false;
+      if (key == "type")
+        r.m_bTopology = v.is_string() && HxEqualsNoCase(HxU16FromUtf8(std::string_view(v)), u"Topology") ? 1 : 0;
+      else if (key == "transform") ReadTransform(v);
+      else {
+        r.m_strCrs.clear();
+        if (v.is_object()) ReadCrs(v);
+      }
+    }
+    if (!LastMember(doc, "arcs", arcs, [&](simdjson::ondemand::value a) { return ReadArcs(a); })) return false;
+    if (!LastMember(doc, "features", features, [&](simdjson::ondemand::value f) { return ReadFeatures(f); }))
+      return false;
+    if (stopped || (progress && progress->IsCancelled())) return true;
+    return LastMember(doc, "objects", objects, [&](simdjson::ondemand::value o) {
+      simdjson::ondemand::json_type k;
+      if (o.type().get(k)) return false;
+      if (k != simdjson::ondemand::json_type::object) return true;
+      element tree;
+      if (!SmallTree(o, tree)) return false;
+      return ReadObject(tree, 1, "objects", "") && fault.empty();
+    });
   }
 };
 
@@ -587,39 +798,55 @@ std::unique_ptr<KvtLayer> GeoJsonReader::TakeLayer() { return std::move(m_layer)
 int GeoJsonReader::Import(const std::u16string& path, HxProgress* progress) {
   const int64_t maxMb = std::clamp<int64_t>(HxConfGetInt64(u"GeoJSON", u"MaxMB", 512), 1, 1 << 20);
   const uint64_t cap = static_cast<uint64_t>(maxMb) << 20;
-  std::string text;
+  const auto capText = [&] {
+    return u"the file is larger than the GeoJSON size cap (MaxMB " + HxU16FromUtf8(std::to_string(maxMb)) +
+           u"): " + path;
+  };
   if (HxIsHttpName(path)) {
     std::vector<uint8_t> body;
-    if (!HxFetchDataUrl(path, cap, body)) return 0;
-    text.assign(body.begin(), body.end());
-  } else {
-    const std::string os = HxOsPath(path);
-    struct stat st {};
-    if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    if (static_cast<uint64_t>(st.st_size) > cap) {
-      m_strError = u"the file is larger than the GeoJSON size cap";
+    if (!HxFetchDataUrl(path, cap, body)) {
+      m_strError = u"the download failed or passed the GeoJSON size cap (MaxMB " +
+                   HxU16FromUtf8(std::to_string(maxMb)) + u"): " + path;
       return 0;
     }
-    std::ifstream in(os, std::ios::binary);
-    if (!in) return 0;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return 0;
+    simdjson::padded_string text(reinterpret_cast<const char*>(body.data()), body.size());
+    std::vector<uint8_t>().swap(body);
+    return ImportPadded(text, text.size(), path, progress);
   }
-  return ImportText(text, path, progress);
+  const std::string os = HxOsPath(path);
+  struct stat st {};
+  if (os.empty() || ::stat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  if (static_cast<uint64_t>(st.st_size) > cap) {
+    m_strError = capText();
+    return 0;
+  }
+  std::FILE* file = std::fopen(os.c_str(), "rb");
+  if (!file) return 0;
+  simdjson::padded_string text(static_cast<size_t>(st.st_size));
+  const size_t got = std::fread(text.data(), 1, text.size(), file);
+  const bool bad = std::ferror(file) != 0;
+  std::fclose(file);
+  if (bad) return 0;
+  return ImportPadded(text, got, path, progress);
 }
 
 int GeoJsonReader::ImportText(std::string_view input, const std::u16string& path, HxProgress* progress) {
+  simdjson::padded_string text(input.data(), input.size());
+  return ImportPadded(text, text.size(), path, progress);
+}
+
+int GeoJsonReader::ImportPadded(simdjson::padded_string& text, size_t length, const std::u16string& path,
+                                HxProgress* progress) {
   if (m_bUsed) return 0;
   m_bUsed = true;
-  const simdjson::padded_string text(PrepareText(input));
-  simdjson::dom::parser parser;
-  if (auto e = parser.allocate(std::max<size_t>(text.size(), 64), kMaxDepth)) {
+  length = PrepareText(text.data(), std::min(length, text.size()));
+  const size_t capacity = text.size() + simdjson::SIMDJSON_PADDING;
+  simdjson::ondemand::parser parser(std::max<size_t>(length, 64));
+  m_strError = CheckDocument(parser, text.data(), length, capacity);
+  if (!m_strError.empty()) return 0;
+  simdjson::ondemand::document doc;
+  if (auto e = parser.iterate(text.data(), length, capacity).get(doc)) {
     m_strError = HxU16FromUtf8(simdjson::error_message(e));
-    return 0;
-  }
-  element root;
-  if (auto e = parser.parse(text).get(root)) {
-    m_strError = ErrorText(text, e);
     return 0;
   }
   m_layer = std::make_unique<KvtLayer>();
@@ -629,11 +856,17 @@ int GeoJsonReader::ImportText(std::string_view input, const std::u16string& path
   m_layer->SetTitle(parts.Name());
   m_layer->SetKey(u"@GEOJSON", path.c_str());
   m_strPath = path;
-  Impl impl{*this, progress};
-  if (!impl.ReadRoot(root)) {
+  Impl impl{*this, progress, text.data()};
+  const bool read = impl.ReadRoot(doc);
+  if (!read || !impl.fault.empty() || !m_strError.empty()) {
+    if (m_strError.empty()) m_strError = impl.fault;
+    if (m_strError.empty()) m_strError = u"the document cannot be read";
     m_layer.reset();
     return 0;
   }
+  if (m_nNoGeometry > 0)
+    HxLogPrintNarrow("GeoJSON %s: %d features without a geometry skipped\n", HxUtf8FromU16(path).c_str(),
+                     m_nNoGeometry);
   if (m_bTopology) BuildTopology();
   return Finish();
 }
@@ -740,19 +973,51 @@ std::u16string GeoJsonReader::FlattenJsonText(std::string_view json) {
   return HxU16FromUtf8(out);
 }
 
+namespace {
+
+// The field type a new field takes for a property kind.
+int FieldTypeOf(int kind) {
+  switch (kind) {
+    case 2:
+    case 6: return kFtInteger64;
+    case 3: return kFtReal;
+    case 4: return kFtString;
+    case 5: return kFtBool;
+    default: return kFtInteger;
+  }
+}
+
+// The wider type an integer field must take to hold a value of the kind
+// (its own type when it holds it).
+int WidenedType(int type, int kind) {
+  if (type == kFtInteger && (kind == 2 || kind == 6)) return kFtInteger64;
+  if ((type == kFtInteger || type == kFtInteger64) && kind == 3) return kFtReal;
+  return type;
+}
+
+// Changes the field's type, its values converted and its null marks kept.
+void Retype(KvtDb& table, int field, int type) {
+  KvtDbField* f = table.GetField(field);
+  const int rows = table.GetRecordCount();
+  std::vector<uint8_t> nulls;
+  if (f->IsNullable())
+    for (int row = 1; row <= rows; ++row) nulls.push_back(static_cast<uint8_t>(f->IsNull(row)));
+  std::unique_ptr<KvtDbField> definition = f->Clone();
+  definition->Type = type;
+  table.ChangeField(field, definition.get(), nullptr);
+  f = table.GetField(field);
+  for (int row = 1; row <= rows && static_cast<size_t>(row) <= nulls.size(); ++row) f->SetNull(row, nulls[row - 1]);
+}
+
+}  // namespace
+
 void GeoJsonReader::SetAttributes(KvtDb& table, int row, const std::vector<GeoJsonProperty>& props) {
+  std::vector<uint8_t> given(static_cast<size_t>(table.GetFieldCount()), 0);
   for (const GeoJsonProperty& p : props) {
     if (p.strName.empty()) continue;
     int field = table.FindField(p.strName.c_str());
     if (field < 0) {
-      // An unsigned integer does not fit the 32-bit Integer field: its field
-      // is the 64-bit one, which keeps the value as written.
-      const int type = p.nType == 3   ? kFtReal
-                       : p.nType == 4 ? kFtString
-                       : p.nType == 5 ? kFtBool
-                       : p.nType == 2 ? kFtInteger64
-                                      : kFtInteger;
-      if (!table.AddField(type, 0, 1)) continue;
+      if (!table.AddField(FieldTypeOf(p.nType), 0, 1)) continue;
       field = table.GetFieldCount() - 1;
       table.SetFieldName(field, p.strName.c_str());
       if (KvtDbField* f = table.GetField(field)) {
@@ -760,15 +1025,39 @@ void GeoJsonReader::SetAttributes(KvtDb& table, int row, const std::vector<GeoJs
             !ContainsNoCase(p.strName, u"iconurl"))
           f->Flags |= kFieldRelation;
         if (p.strName[0] != u'_' && p.strName[0] != u'@') f->Qdisp = 1;
+        // The records before this one had no value of it.
+        f->Nullable = 1;
+        f->ReserveRows(table.GetCapacity());
+        for (int before = 1; before < row; ++before) f->SetNull(before, 1);
       }
+    } else if (const int wider = WidenedType(table.GetField(field)->Type, p.nType);
+               wider != table.GetField(field)->Type) {
+      Retype(table, field, wider);
     }
+    if (static_cast<size_t>(field) >= given.size()) given.resize(static_cast<size_t>(field) + 1, 0);
+    given[static_cast<size_t>(field)] = 1;
     switch (p.nType) {
       case 1:
       case 5: table.SetInt(field, row, p.nValue); break;
       case 2: table.SetInt64(field, row, p.nUValue); break;
-      case 3: table.SetDouble(field, row, p.dValue); break;
+      case 6: table.SetInt64(field, row, p.nValue64); break;
+      case 3:
+        if (table.GetField(field)->Type == kFtString) {  // a text field keeps the number as written
+          char buf[32];
+          const auto end = std::to_chars(buf, buf + sizeof buf, p.dValue).ptr;
+          table.SetText(field, row, HxU16FromUtf8(std::string_view(buf, static_cast<size_t>(end - buf))).c_str());
+        } else {
+          table.SetDouble(field, row, p.dValue);
+        }
+        break;
       case 4: table.SetText(field, row, p.strText.c_str()); break;
       default: break;
     }
+    if (KvtDbField* f = table.GetField(field)) f->SetNull(row, 0);  // an empty text is a value too
+  }
+  for (int field = 0; field < table.GetFieldCount(); ++field) {
+    KvtDbField* f = table.GetField(field);
+    if (f && f->IsNullable() && (static_cast<size_t>(field) >= given.size() || !given[static_cast<size_t>(field)]))
+      f->SetNull(row, 1);
   }
 }

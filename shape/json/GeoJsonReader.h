@@ -2,22 +2,37 @@
 // turned into a new vector layer, the features' properties into the
 // attribute tables of the element kinds (arcs, polygons, points).
 //
+// The document is read in place: the text is held once, checked and indexed
+// by simdjson's on-demand parser, and each feature is parsed on its own and
+// turned into elements before the next one, so no tree of the whole document
+// is ever held beside the layer. The root's "type", "transform" and "crs" are
+// looked up first, then its "arcs", then "features" and last "objects",
+// wherever they stand; a name given twice counts with its last value.
+//
 // The order of things matters, because attribute fields are made in the
 // order their names first come: a feature's "id" comes first, then its
-// "properties" members in document order; the root's members are walked in
-// byte order of their names (so "features" before "objects"), after
-// "type", "transform", "crs" and "arcs" were looked up; TopoJSON objects
-// without a "type" and a geometry object's own scalar members go from the
-// last name to the first. A name given twice counts with its last value.
+// "properties" members in document order; TopoJSON objects without a "type"
+// and a geometry object's own scalar members go from the last name to the
+// first. Every geometry object of a Topology carries the name of the object
+// it stands under in "objects" as the text field "@Object" (a path joined by
+// "/" for nested collections), so the objects stay apart in the one layer.
 //
 // The text may carry comments ("//" to the line end and "/* */"), which are
 // blanked before the parse; a line of only 0x1A ends it. Numbers: a fraction
 // or an exponent gives a real; a whole number of 32 bits signed gives an
-// integer; any other whole number a real (so a new field for it is Real).
-// Nesting is capped at 256 levels, a name-ordered walk at 10,000 members and
-// the text at `MaxMB` megabytes of the settings section "GeoJSON" (512).
-// Remote paths are fetched over http and https only, with the download
-// limits of the settings.
+// integer, one of 2^31 .. 2^32-1 an unsigned integer, any other whole number
+// of 64 bits signed a 64-bit integer, a larger one a real. A field takes the
+// kind of the first value that makes it and widens for a later value that
+// does not fit (Integer to Integer64, either to Real), never clamping a value;
+// fields are nullable, and a record without a value (null or no member) is
+// null. Features without a geometry add no element: their number is logged.
+//
+// Caps, each failing the import with an error text naming it and the place:
+// the text at `MaxMB` megabytes of the settings section "GeoJSON" (512),
+// nesting at 256 levels, a name-ordered walk at 10,000 members, and a
+// coordinate that a transform makes infinite or not a number. Remote paths
+// are fetched over http and https only, with the download limits of the
+// settings.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +44,9 @@
 
 #include "util/HxRecords.h"
 
+namespace simdjson {
+struct padded_string;
+}
 class HxProgress;
 class KvtLayer;
 class KvtDb;
@@ -36,11 +54,13 @@ class RenderParams;
 
 // One attribute value taken from the document.
 struct GeoJsonProperty {
-  int nType = 0;  // 1 integer, 2 unsigned integer, 3 real, 4 text, 5 boolean
+  // 1 integer, 2 unsigned integer, 3 real, 4 text, 5 boolean, 6 64-bit integer
+  int nType = 0;
   std::u16string strName;
   std::u16string strText;
   int32_t nValue = 0;   // kinds 1 and 5
   uint32_t nUValue = 0;  // kind 2
+  int64_t nValue64 = 0;  // kind 6
   double dValue = 0;
 };
 
@@ -96,6 +116,9 @@ public:
   int Import(const std::u16string& path, HxProgress* progress);
   // The same over bytes already in memory; `path` names the layer.
   int ImportText(std::string_view text, const std::u16string& path, HxProgress* progress);
+  // The number of features of the last import that had no geometry (and so
+  // added no element).
+  int GetSkippedFeatureCount() const { return m_nNoGeometry; }
   // The built layer, handed over; null after a failed import or a second call.
   std::unique_ptr<KvtLayer> TakeLayer();
   const std::u16string& GetErrorText() const { return m_strError; }
@@ -111,7 +134,9 @@ public:
   static std::u16string FlattenJsonText(std::string_view json);
 
   // Writes the properties into record `row` of the table: fields found by
-  // name without regard to case, else appended by the property's kind.
+  // name without regard to case, else appended (nullable) by the property's
+  // kind; an Integer field widens for a value it cannot hold. The nullable
+  // fields the list does not name become null in the record.
   static void SetAttributes(KvtDb& table, int row, const std::vector<GeoJsonProperty>& props);
 
   // ---- render parameters from Leaflet-style properties ("_color", "_weight",
@@ -138,6 +163,7 @@ private:
   std::unique_ptr<RenderParams> m_render;
   std::u16string m_strPath;
 
+  int ImportPadded(simdjson::padded_string& text, size_t length, const std::u16string& path, HxProgress* progress);
   void BuildTopology();
   int Finish();
 
@@ -153,5 +179,6 @@ private:
   std::unique_ptr<KvtLayer> m_layer;
   std::u16string m_strCrs;
   std::u16string m_strError;
+  int m_nNoGeometry = 0;
   bool m_bUsed = false;
 };

@@ -403,6 +403,8 @@ int KmlReader::PlacemarkChild(const std::u16string& name, KmlPlacemark& pm,
     Value(v);
     KmlParseCoordinates(v, pm.coords);
     geometry = 1;
+  } else if (Is(name, u"ExtendedData")) {
+    result = ReadExtendedData(pm, fields);
   } else if (fields.count(name)) {
     std::u16string v;
     Value(v);
@@ -419,6 +421,7 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
   ReportProgress();
   if (m_bStop) return -1;
   int geometry = 0;
+  bool grouped = false;  // parts of a MultiGeometry or track, placed as they end
   const auto onStart = [&](const std::u16string& name) -> int {
     int result = 1;
     if (PlacemarkChild(name, pm, fields, geometry, result)) return result;
@@ -428,10 +431,12 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
       return ReadPolygon(pm);
     }
     if (Is(name, u"MultiGeometry")) {
+      grouped = true;
       pm.nGroup = ++m_nGroups;
       result = ReadMultiGeometry(c, pm, fields, geometry);
       pm.nGroup = 0;
     } else if (Is(name, u"gx:MultiTrack")) {
+      grouped = true;
       pm.nGroup = ++m_nGroups;
       pm.attrNames.push_back(u"TIME");
       pm.attrValues.emplace_back();
@@ -448,6 +453,7 @@ int KmlReader::ReadPlacemark(KmlContainer& c, KmlPlacemark& pm,
     return 1;
   });
   if (r == 1 && geometry) AddPlacemark(c, pm);
+  else if (r == 1 && !grouped) ++m_nWithoutGeometry;
   return r;
 }
 
@@ -586,20 +592,77 @@ int KmlReader::ReadStyle(KmlStyle& style) {
 }
 
 int KmlReader::ReadSchema() {
-  std::u16string schemaName;
+  std::u16string schemaName, schemaId;
   FindAttribute(u"name", schemaName);
+  FindAttribute(u"id", schemaId);
   std::map<std::u16string, std::u16string> fields;
+  std::vector<std::pair<std::u16string, std::u16string>> ordered;
   const int r = Walk(*this, m_bStop, [&](const std::u16string& name) {
     if (Is(name, u"SimpleField")) {
       std::u16string field, type;
       FindAttribute(u"name", field);
       FindAttribute(u"type", type);
-      if (!field.empty() && !type.empty()) fields.emplace(field, type);
+      if (!field.empty() && !type.empty() && fields.emplace(field, type).second) ordered.emplace_back(field, type);
     }
     return 1;
   });
-  if (r == 1) m_schemas.emplace(schemaName, std::move(fields));
+  if (r != 1) return r;
+  if (!schemaId.empty()) m_schemaFields.emplace(schemaId, ordered);
+  if (!schemaName.empty()) m_schemaFields.emplace(schemaName, ordered);
+  m_schemas.emplace(schemaName, std::move(fields));
   return r;
+}
+
+// The user data of a placemark: SimpleData values typed by the fields of
+// the schema their SchemaData names, Data values as text, and the children
+// named like one of the placemark's own fields, as elsewhere in a placemark.
+int KmlReader::ReadExtendedData(KmlPlacemark& pm, const std::map<std::u16string, std::u16string>& fields) {
+  const auto add = [&](const std::u16string& name, std::u16string value, const std::u16string& type) {
+    if (name.empty()) return;
+    if (!type.empty()) pm.attrTypes.resize(pm.attrNames.size());
+    pm.attrNames.push_back(name);
+    pm.attrValues.push_back(std::move(value));
+    if (!type.empty()) pm.attrTypes.push_back(type);
+  };
+  return Walk(*this, m_bStop, [&](const std::u16string& name) -> int {
+    std::u16string v;
+    if (Is(name, u"SchemaData")) {
+      std::u16string url;
+      FindAttribute(u"schemaUrl", url);
+      const size_t hash = url.rfind(u'#');
+      const std::u16string key = hash == std::u16string::npos ? url : url.substr(hash + 1);
+      const auto schema = m_schemaFields.find(key);
+      if (schema != m_schemaFields.end()) pm.strSchema = key;
+      return Walk(*this, m_bStop, [&](const std::u16string& inner) {
+        if (!Is(inner, u"SimpleData")) return 1;
+        std::u16string field, value, type;
+        FindAttribute(u"name", field);
+        Value(value);
+        if (schema != m_schemaFields.end())
+          for (const auto& [n, t] : schema->second)
+            if (n == field) type = t;
+        add(field, std::move(value), type);
+        return 1;
+      });
+    }
+    if (Is(name, u"Data")) {
+      std::u16string field;
+      FindAttribute(u"name", field);
+      return Walk(*this, m_bStop, [&](const std::u16string& inner) {
+        if (Is(inner, u"value")) {
+          std::u16string value;
+          Value(value);
+          add(field, std::move(value), {});
+        }
+        return 1;
+      });
+    }
+    if (fields.count(name)) {
+      Value(v);
+      add(name, std::move(v), {});
+    }
+    return 1;
+  });
 }
 
 int KmlReader::ReadGroundOverlay(KmlContainer& c) {
@@ -866,6 +929,8 @@ void KmlReader::Merge(KmlReader& child, KmlContainer& c, const KmlLink& link) {
   m_styleMaps.insert(child.m_styleMaps.begin(), child.m_styleMaps.end());
   m_styles.insert(child.m_styles.begin(), child.m_styles.end());
   m_schemas.insert(child.m_schemas.begin(), child.m_schemas.end());
+  m_schemaFields.insert(child.m_schemaFields.begin(), child.m_schemaFields.end());
+  m_nWithoutGeometry += child.m_nWithoutGeometry;
   m_folderLinks.insert(m_folderLinks.end(), child.m_folderLinks.begin(), child.m_folderLinks.end());
   m_networkLinks.insert(m_networkLinks.end(), child.m_networkLinks.begin(), child.m_networkLinks.end());
 }

@@ -39,6 +39,13 @@ struct KmlPlacemark {
   std::u16string strStyle;
   std::vector<std::u16string> attrNames;
   std::vector<std::u16string> attrValues;
+  // The schema type of each attribute ("int", "double", ...), index for
+  // index; shorter than the names, or an empty type, for attributes read as
+  // text (old-style schema fields, Data/value, the default fields).
+  std::vector<std::u16string> attrTypes;
+  // The schema the placemark's SchemaData named (its id or name), empty
+  // when none.
+  std::u16string strSchema;
   _FPOINT position;
   std::vector<_FPOINT> coords;
   std::vector<std::vector<_FPOINT>> inner;
@@ -185,10 +192,19 @@ public:
   std::map<std::u16string, std::u16string> m_styleMaps;
   std::map<std::u16string, KmlStyle> m_styles;
   std::map<std::u16string, std::map<std::u16string, std::u16string>> m_schemas;
+  // The same fields in document order, as (name, type), under the schema's
+  // id and under its name: what a SchemaData's schemaUrl names.
+  std::map<std::u16string, std::vector<std::pair<std::u16string, std::u16string>>> m_schemaFields;
+  // The table type the import gives each typed attribute name (filled by
+  // the import from the values of all placemarks).
+  std::map<std::u16string, int> m_attrTypes;
   std::map<std::u16string, std::u16string> m_defaultFields;
   std::vector<std::u16string> m_folderLinks;
   std::vector<KmlLink> m_networkLinks;
   std::map<std::u16string, int> m_iconPatterns;
+  // Placemarks read without a geometry (a placemark needs a place to become
+  // an element, so the import has none for them), linked documents included.
+  int m_nWithoutGeometry = 0;
   // Why the last read stopped early (a cap, a link not followed); empty when
   // it did not.
   std::u16string m_strNote;
@@ -209,6 +225,7 @@ private:
   int ReadStyleMap(std::u16string& id, std::u16string& target);
   int ReadStyle(KmlStyle& style);
   int ReadSchema();
+  int ReadExtendedData(KmlPlacemark& pm, const std::map<std::u16string, std::u16string>& fields);
   int ReadGroundOverlay(KmlContainer& c);
   int ReadScreenOverlay(KmlContainer& c);
   // Common element rules of placemarks and multi-geometries; 1 when taken.

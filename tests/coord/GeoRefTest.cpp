@@ -1,4 +1,5 @@
 #include "coord/GeoRef.h"
+#include "coord/WebMercator.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,56 @@ TEST(GeoRef, writerRecords) {
   EXPECT_EQ(t.hasTransform, 1);
   EXPECT_NEAR(t.transform[3], -50.0, 1e-9);  // pixel (0, 0) is the upper-left corner
   EXPECT_EQ(t.transform[15], 1.0);
+}
+
+TEST(GeoRef, pixelIsPointNamesThePixelCentre) {
+  // GDAL's reading: the tie point is the centre of pixel (0, 0), whose corner
+  // lies half a pixel to the left and half a pixel up.
+  GeoRefInfo g = Tie(-9999.5, -39000.5, 1.0);
+  g.modelType = 1;
+  g.rasterType = 2;
+  g.projectedCsType = 6677;
+  CoordInfo f;
+  ASSERT_NE(g.ToCoordInfo(f, 600, 500), 0);
+  _FRECT b;
+  f.GetBounds(b);
+  EXPECT_EQ(b.x1, -10000.0);
+  EXPECT_EQ(b.y2, -39000.0);
+  EXPECT_EQ(b.y1, -39500.0);
+  EXPECT_EQ(b.x2, -9400.0);
+}
+
+TEST(GeoRef, webMercatorMetresBecomeADegreeFrameDrawnInWebMercator) {
+  GeoRefInfo g = Tie(15540000.0, 4300000.0, 100.0);
+  g.modelType = 1;
+  g.projectedCsType = 3857;
+  CoordInfo f;
+  const int flags = g.ToCoordInfo(f, 60, 40);
+  EXPECT_EQ(flags & 4, 4);
+  EXPECT_EQ(f.GetType(), 2);
+  EXPECT_EQ(f.IsWebMercator(), 1);
+  EXPECT_EQ(f.GetDatum(), 1);
+  _FRECT b;
+  f.GetBounds(b);
+  _FPOINT upperLeft, lowerRight;
+  MercatorMetersAt(_FPOINT(b.x1, b.y2), upperLeft, 0.0);
+  MercatorMetersAt(_FPOINT(b.x2, b.y1), lowerRight, 0.0);
+  EXPECT_NEAR(upperLeft.x, 15540000.0, 1e-6);
+  EXPECT_NEAR(upperLeft.y, 4300000.0, 1e-6);
+  EXPECT_NEAR(lowerRight.x, 15546000.0, 1e-6);
+  EXPECT_NEAR(lowerRight.y, 4296000.0, 1e-6);
+}
+
+TEST(GeoRef, wgs84CodesMarkTheFrame) {
+  struct Case { int model, geographic, projected, wgs84; } cases[] = {
+      {2, 4326, 0, 1}, {2, 4612, 0, 0}, {1, 0, 32654, 1}, {1, 0, 3100, 0}, {1, 0, 6677, 0}};
+  for (const Case& c : cases) {
+    GeoRefInfo g = c.model == 2 ? Tie(139.0, 36.0, 0.001) : Tie(380000, 3950000, 1.0);
+    g.modelType = c.model;
+    g.geographicType = c.geographic;
+    g.projectedCsType = c.projected;
+    CoordInfo f;
+    ASSERT_NE(g.ToCoordInfo(f, 10, 10), 0) << c.projected;
+    EXPECT_EQ(int(f.Info().Wgs84), c.wgs84) << c.geographic << " " << c.projected;
+  }
 }

@@ -1,3 +1,4 @@
+#include "geom/LineCross.h"
 #include "geom/SegmentCross.h"
 
 #include <gtest/gtest.h>
@@ -93,4 +94,22 @@ TEST(SegmentCrossFamily, CoordinatePairsAndLines) {
   EXPECT_DOUBLE_EQ(at.x, 2);
   EXPECT_DOUBLE_EQ(at.y, 2);
   EXPECT_EQ(LinesCrossAt({0, 0}, {1, 0}, {0, 1}, {1, 1 + 1e-9}, at), 0) << "nearly parallel";
+  // Parallel is a matter of directions: the same crossing and the same
+  // near-parallel pair scaled down to a cell of 1e-5 and moved to plane
+  // offsets.
+  for (double scale : {1e-5, 1.0, 1e4})
+    for (double o : {0.0, 1e5, 1e6, 1e7}) {
+      auto P = [&](double x, double y) { return _FPOINT(o + x * scale, o + y * scale); };
+      ASSERT_EQ(LinesCrossAt(P(0, 0), P(1, 1), P(4, 0), P(3, 1), at), 1) << scale << " +" << o;
+      EXPECT_NEAR(at.x - o, 2 * scale, 1e-9 * (o + scale)) << scale << " +" << o;
+      EXPECT_NEAR(at.y - o, 2 * scale, 1e-9 * (o + scale)) << scale << " +" << o;
+      EXPECT_EQ(LinesCrossAt(P(0, 0), P(1, 0), P(0, 1), P(1, 1 + 1e-9), at), 0) << scale << " +" << o;
+    }
+  double s = -1, t = -1;
+  EXPECT_EQ(LineIntersectionParams({0, 0}, {1, 0}, {0, 1}, {1, 1 + 1e-9}, s, t), 1) << "exact by default";
+  EXPECT_EQ(LineIntersectionParams({0, 0}, {1e-6, 0}, {0, 1}, {0, 1 + 1e-6}, s, t, 1e-7), 1) << "short lines";
+  EXPECT_DOUBLE_EQ(s, 0);
+  EXPECT_NEAR(t, 1e6 + 1, 1e-3);  // from (0, 1 + 1e-6) towards (0, 1)
+  EXPECT_EQ(LineIntersectionParams({0, 0}, {1e6, 0}, {0, 1}, {1e6, 2}, s, t, 1e-7), 1) << "long lines";
+  EXPECT_EQ(LineIntersectionParams({0, 0}, {1e6, 0}, {0, 1}, {1e6, 1.01}, s, t, 1e-7), 0);
 }

@@ -138,6 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                   4301, "Tokyo"},
         GeoWtCase{"zone9_user_tm", 1, 1, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 15, 5, "PROJCRS", 0, 0,
                   kWtJgd2000},
+        GeoWtCase{"zone9_user_tm_jgd2011", 1, 2, 9, 0, 1, -10000, -40000, -9000, -39500, -1, 32767, 15, 5, "PROJCRS",
+                  0, 0, kWtJgd2011},
         GeoWtCase{"utm54_jgd", 1, 1, 0, 54, 0, 380000, 3950000, 381000, 3950500, -1, 3100, 4, 0, "PROJCRS", 3100,
                   4612, kWtJgd2000},
         GeoWtCase{"utm54_tokyo", 1, 0, 0, 54, 0, 380000, 3950000, 381000, 3950500, -1, 3095, 3, 0, "PROJCRS", 3095,
@@ -313,19 +315,6 @@ TEST(KvtWTiffGeoWriter, RotatedFrameWritesTheTransformationOnly) {
 }
 
 // ---- The image's ".tif" load and save by the LibTIFF setting -----------------------
-
-class WtSettingsFile {
-public:
-  explicit WtSettingsFile(int libTiff) : m_old(HxConfGetTarget()) {
-    const std::u16string ini = imgtest::TempPath("wt_settings.ini");
-    std::ofstream(imgtest::ToPath(ini)) << "[SystemEnvMgr]\nLibTIFF=" << libTiff << "\n";
-    HxConfSetTarget(ini.c_str());
-  }
-  ~WtSettingsFile() { HxConfSetTarget(m_old.c_str()); }
-
-private:
-  std::u16string m_old;
-};
 
 TEST(KvtImageTiff, LoadAndSaveFollowTheLibTiffSetting) {
   for (const int libTiff : {1, 0}) {

@@ -324,28 +324,28 @@ TEST(SheetNormalizerQuad, RotatedFramePlacedThroughItsCorners) {
 }
 
 TEST(SheetNormalizerTriangles, PointInTriangleRules) {
-  MapTriangle t;
-  t.vertices[0] = _LPOINT(0, 0, 0);
-  t.vertices[1] = _LPOINT(10, 0, 0);
-  t.vertices[2] = _LPOINT(0, 10, 0);
+  SheetNormalizer job;
+  AffineTriangle t;
+  t.v[0] = _FPOINT(0, 0), t.v[1] = _FPOINT(10, 0), t.v[2] = _FPOINT(0, 10);
+  job.m_Triangles.Add(t);
   struct {
     int x, y, inside;
   } cases[] = {{0, 0, 1}, {10, 0, 1}, {0, 10, 1}, {2, 2, 1}, {0, 5, 1}, {6, 6, 0}, {11, 0, 0}, {-1, 3, 0}, {3, 0, 1},
                {5, 5, 0}};  // a slanted edge belongs to the triangle at larger y
-  for (auto c : cases) EXPECT_EQ(PointInMapTriangle(t, c.x, c.y), c.inside) << c.x << "," << c.y;
+  for (auto c : cases) EXPECT_EQ(job.FindTriangle(c.x, c.y), c.inside ? 0 : -1) << c.x << "," << c.y;
   // On a vertical edge's line beyond its ends, inside the box: outside.
-  MapTriangle tall;
-  tall.vertices[0] = _LPOINT(0, 0, 0);
-  tall.vertices[1] = _LPOINT(0, 2, 0);
-  tall.vertices[2] = _LPOINT(5, 10, 0);
-  EXPECT_EQ(PointInMapTriangle(tall, 0, 5), 0);
-  EXPECT_EQ(PointInMapTriangle(tall, 0, 1), 1);
-  std::vector<MapTriangle> list(2, t);
-  list[1].vertices[0] = _LPOINT(10, 10, 0);
-  EXPECT_EQ(FindMapTriangle(list, 2, 2), 0);
-  EXPECT_EQ(FindMapTriangle(list, 5, 5), 1);
-  EXPECT_EQ(FindMapTriangle(list, 8, 8), 1);
-  EXPECT_EQ(FindMapTriangle(list, 20, 20), -1);
+  SheetNormalizer tall;
+  t.v[0] = _FPOINT(0, 0), t.v[1] = _FPOINT(0, 2), t.v[2] = _FPOINT(5, 10);
+  tall.m_Triangles.Add(t);
+  EXPECT_EQ(tall.FindTriangle(0, 5), -1);
+  EXPECT_EQ(tall.FindTriangle(0, 1), 0);
+  // The first triangle in order that holds the point.
+  t.v[0] = _FPOINT(10, 10), t.v[1] = _FPOINT(10, 0), t.v[2] = _FPOINT(0, 10);
+  job.m_Triangles.Add(t);
+  EXPECT_EQ(job.FindTriangle(2, 2), 0);
+  EXPECT_EQ(job.FindTriangle(5, 5), 1);
+  EXPECT_EQ(job.FindTriangle(8, 8), 1);
+  EXPECT_EQ(job.FindTriangle(20, 20), -1);
 }
 
 TEST(SheetNormalizerTriangles, CornerPointsAndHull) {
@@ -384,22 +384,23 @@ TEST(SheetNormalizerTriangles, CornerPointsAndHull) {
 
 TEST(SheetNormalizerTriangles, SharedEdgeUsesTheHintedTriangle) {
   SheetNormalizer job;
-  MapTriangle a, b;  // sharing the vertical edge x = 10
-  a.vertices[0] = _LPOINT(0, 0, 0), a.vertices[1] = _LPOINT(10, 0, 0), a.vertices[2] = _LPOINT(10, 10, 0);
-  b.vertices[0] = _LPOINT(10, 0, 0), b.vertices[1] = _LPOINT(20, 0, 0), b.vertices[2] = _LPOINT(10, 10, 0);
-  a.c = 1;  // source x = 1
-  b.c = 2;  // source x = 2
-  job.m_Triangles = {a, b};
+  AffineTriangle a, b;  // sharing the vertical edge x = 10
+  a.v[0] = _FPOINT(0, 0), a.v[1] = _FPOINT(10, 0), a.v[2] = _FPOINT(10, 10);
+  b.v[0] = _FPOINT(10, 0), b.v[1] = _FPOINT(20, 0), b.v[2] = _FPOINT(10, 10);
+  a.c[2] = 1;  // source x = 1
+  b.c[2] = 2;  // source x = 2
+  job.m_Triangles.Add(a);
+  job.m_Triangles.Add(b);
   double sx, sy;
-  job.m_nTriangleHint = 1;
+  job.m_Triangles.SetLast(1);
   ASSERT_EQ(SheetTriangleMapCallback(10.3, 5.5, &sx, &sy, &job), 1);
   EXPECT_EQ(sx, 2);
-  job.m_nTriangleHint = -1;
+  job.m_Triangles.SetLast(-1);
   ASSERT_EQ(SheetTriangleMapCallback(10.3, 5.5, &sx, &sy, &job), 1);
   EXPECT_EQ(sx, 1);
-  EXPECT_EQ(job.m_nTriangleHint, 0);
+  EXPECT_EQ(job.m_Triangles.Last(), 0);
   EXPECT_EQ(SheetTriangleMapCallback(30, 30, &sx, &sy, &job), 0);
-  EXPECT_EQ(job.m_nTriangleHint, -1);
+  EXPECT_EQ(job.m_Triangles.Last(), -1);
 }
 
 TEST(SheetNormalizerThreads, JobsOnTwoThreadsShareNothing) {

@@ -240,6 +240,11 @@ TEST_P(TiffReaderOracle, ReadsWhatLibtiffWrote) {
   ASSERT_TRUE(WriteWithLibtiff(path, c, w, h, px));
   TiffLoaded loaded;
   RASTERDESC& d = loaded.d;
+  if (c.compression == COMPRESSION_JPEG && c.photometric == PHOTOMETRIC_YCBCR) {
+    // YCbCr pages are left to libtiff (the image loader's fall-back).
+    EXPECT_EQ(kTiffETryOther, LoadTiffFromFileChecked(path.c_str(), &d, nullptr, nullptr, nullptr, -1, nullptr));
+    return;
+  }
   ASSERT_EQ(0, LoadTiffFromFileChecked(path.c_str(), &d, nullptr, nullptr, nullptr, -1, nullptr));
   ASSERT_EQ(w, RasterRegionWidth(&d));
   ASSERT_EQ(h, RasterRegionHeight(&d));

@@ -2,6 +2,7 @@
 
 #include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
+#include "util/HxConf.h"
 
 #include "ImageTestUtil.h"
 #include "coord/ToolRunner.h"
@@ -10,9 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 
 namespace wttest {
+
+WtSettingsFile::WtSettingsFile(int libTiff) : m_old(HxConfGetTarget()) {
+  const std::u16string ini = imgtest::TempPath("wt_settings.ini");
+  std::ofstream(imgtest::ToPath(ini)) << "[SystemEnvMgr]\nLibTIFF=" << libTiff << "\n";
+  HxConfSetTarget(ini.c_str());
+}
+
+WtSettingsFile::~WtSettingsFile() { HxConfSetTarget(m_old.c_str()); }
 
 std::string WtNarrow(const std::u16string& p) { return imgtest::ToPath(p).string(); }
 

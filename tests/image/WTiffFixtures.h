@@ -15,6 +15,19 @@ class KvtImage;
 namespace wttest {
 
 std::string WtNarrow(const std::u16string& p);
+
+// A settings file with the LibTIFF switch of section SystemEnvMgr for a
+// scope; the settings target in use before comes back at its end.
+class WtSettingsFile {
+public:
+  explicit WtSettingsFile(int libTiff);
+  ~WtSettingsFile();
+  WtSettingsFile(const WtSettingsFile&) = delete;
+  WtSettingsFile& operator=(const WtSettingsFile&) = delete;
+
+private:
+  std::u16string m_old;
+};
 // Sets a frame of the type (1 plane or UTM, 2 degrees), datum, plane zone or
 // UTM zone and extent, at scale 1:2500.
 void WtSetFrame(CoordInfo& frame, int coordType, int datum, int zone, int utmZone, double x1, double y1, double x2,

@@ -115,6 +115,7 @@ public:
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
   bool Started() const { return m_pid > 0; }
+  pid_t Pid() const { return m_pid; }
   // Waits for the program's end; its exit status, -1 when it did not start or end normally.
   int Wait() {
     if (m_pid <= 0) return -1;

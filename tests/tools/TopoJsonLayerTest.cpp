@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,10 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "style/RenderParams.h"
+#include "shape/json/GeoJsonExport.h"
 #include "tools/topojson/TopoJsonLayer.h"
 #include "layer/topology/Rings.h"
+#include "util/HxWideText.h"
 
 namespace fs = std::filesystem;
 
@@ -206,7 +209,43 @@ TEST(TopoJsonLayer, ConverterWritesTheSameBytesEachRun) {
   const std::string a = ReadTextFile(dir / "a.kvt"), b = ReadTextFile(dir / "b.kvt");
   EXPECT_GT(a.size(), 0u);
   EXPECT_TRUE(a == b) << "the two runs differ";
+  // TopoJSON degrees are WGS84: the layer is on JGD2000, never on the Tokyo datum.
+  KvtMgr project(nullptr, 1);
+  int code = 0;
+  ASSERT_TRUE(project.LoadFile(U16Path(dir / "a.kvt"), &code, nullptr)) << code;
+  ASSERT_EQ(project.GetLayerCount(), 1);
+  EXPECT_EQ(project.GetLayerAt(0)->GetDatum(), 1);
   fs::remove_all(dir);
+}
+
+// The committed samples, made by the converter, are on JGD2000 too.
+TEST(TopoJsonLayer, SamplesAreOnTheFrameOfWgs84Degrees) {
+  for (const char* name : {"world.kvt", "japan.kvt"}) {
+    SCOPED_TRACE(name);
+    KvtMgr project(nullptr, 1);
+    int code = 0;
+    ASSERT_TRUE(project.LoadFile(U16Path(fs::path(KVT_SAMPLES_DIR) / "world" / name), &code, nullptr)) << code;
+    ASSERT_GT(project.GetLayerCount(), 0);
+    for (int i = 0; i < project.GetLayerCount(); ++i) {
+      KvtLayer* layer = project.GetLayerAt(i);
+      EXPECT_EQ(layer->IsDeg(), 1);
+      EXPECT_EQ(layer->GetDatum(), 1) << HxUtf8FromU16(layer->GetTitle());
+    }
+    // Exported, GDAL reads the layer on JGD2000 (no shift to WGS84), not on Tokyo.
+    const fs::path dir = ScratchDir(std::string("export-") + name);
+    const std::string out = (dir / "layer.geojson").string();
+    GeoJsonExportOptions o;
+    ASSERT_EQ(ExportGeoJson(o, HxU16FromUtf8(out), *project.GetLayerAt(0)), 1);
+    std::string said;
+    if (FILE* p = ::popen(("ogrinfo -ro -so -al '" + out + "'").c_str(), "r")) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) said.append(buf, n);
+      EXPECT_EQ(::pclose(p), 0) << "ogrinfo (gdal-bin) is needed";
+    }
+    EXPECT_NE(said.find("GEOGCRS[\"JGD2000\""), std::string::npos) << said;
+    EXPECT_EQ(said.find("Tokyo"), std::string::npos) << said;
+    fs::remove_all(dir);
+  }
 }
 
 // Twice the signed area of a polygon's outer ring (positive: counter-clockwise).

@@ -5,10 +5,11 @@
 // --timeout-ms N, --page-seconds N, --stop-grace-seconds N, --max-body BYTES,
 // --max-line BYTES, --max-headers BYTES, --max-header-count N, --max-queue N,
 // --max-connections N, --max-per-client N, --backlog N, --drop-abandoned 0|1,
-// --stop-abandoned 0|1, --module-dir DIR
+// --stop-abandoned 0|1, --idle-release-ms N, --module-dir DIR
 // (where the server module's settings "KvtSv1.ini", its log, "kvt.sym" and
 // "GyCode.txt" live; the host's own folder by default). The README's table
 // says what each one bounds.
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ int Usage() {
           "                   [--timeout-ms N] [--page-seconds N] [--stop-grace-seconds N]\n"
           "                   [--max-body BYTES] [--max-line BYTES] [--max-headers BYTES] [--max-header-count N]\n"
           "                   [--max-queue N] [--max-connections N] [--max-per-client N] [--backlog N]\n"
-          "                   [--drop-abandoned 0|1] [--stop-abandoned 0|1]\n"
+          "                   [--drop-abandoned 0|1] [--stop-abandoned 0|1] [--idle-release-ms N]\n"
           "                   [--module-dir DIR]\n");
   return 2;
 }
@@ -85,6 +86,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (arg == "--max-per-client" && ParseCount(value, 1, 1 << 20, &n)) o->settings.maxPerClient = static_cast<int>(n);
     else if (arg == "--drop-abandoned" && ParseCount(value, 0, 1, &n)) o->settings.dropAbandoned = n != 0;
     else if (arg == "--stop-abandoned" && ParseCount(value, 0, 1, &n)) o->settings.stopAbandoned = n != 0;
+    else if (arg == "--idle-release-ms" && ParseCount(value, 0, 86400000, &n)) o->settings.idleReleaseMs = static_cast<int>(n);
     else if (arg == "--backlog" && ParseCount(value, 0, 1 << 20, &n)) o->settings.listenBacklog = static_cast<int>(n);
     else if (arg == "--timeout-ms" && ParseCount(value, 1, 3600000, &n)) o->settings.ioTimeoutMs = static_cast<int>(n);
     else if (arg == "--max-body" && ParseCount(value, 0, 1LL << 40, &n)) o->settings.maxBody = static_cast<size_t>(n);
@@ -126,6 +128,8 @@ int RunOnce(const Options& o) {
 int Serve(const Options& o) {
   if (o.root.empty() || o.port < 0 || !o.positional.empty()) return Usage();
   PageServer server(o.root, o.settings);
+  // An idle server gives back the memory it keeps between pictures.
+  server.SetIdleRelease([] { ServerModule::ReleaseKeptMemory(); });
   std::string error;
   if (!server.Listen(o.bind, static_cast<int>(o.port), &error)) {
     fprintf(stderr, "kvtsv: cannot listen on %s:%lld: %s\n", o.bind.c_str(), o.port, error.c_str());
@@ -181,7 +185,20 @@ int RunCommand(const std::string& command, const Options& o) {
 
 }  // namespace
 
+// The C library's allocator, fixed for a process of many page threads: a
+// block of 4 MiB or more (the size from which pictures' blocks are pooled,
+// platform/win/WinBlockPool.h) is mapped for itself and unmapped when freed,
+// and the free top of each thread's heap above 1 MiB goes back to the system
+// when a free leaves it. Left to itself the allocator raises both bounds
+// after each large free, up to 32 and 64 MiB, and each page thread's heap
+// then keeps tens of megabytes after its pictures, which no trim reaches.
+void TuneAllocator() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+}
+
 int main(int argc, char** argv) {
+  TuneAllocator();
   if (argc < 2) return Usage();
   Options o;
   if (!ParseOptions(argc, argv, &o)) return Usage();

@@ -185,6 +185,9 @@ TEST(KmlOverlayImport, RotatedOverlaysTurnAboutTheirCentroidInUtm) {
     }
     EXPECT_EQ(flat->Info().DegRotated, 0);
     EXPECT_EQ(flat->GetSuspendRotation(), 0) << "an unturned overlay still turns with a rotated map";
+    // KML degrees are WGS84: on JGD2000 like the import's layers, never on the Tokyo datum.
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p->GetPicture(k, 1)->GetDatum(), 1) << "picture " << k;
+    EXPECT_EQ(p->GetPicture(0, 1)->GetImage()->GetDatum(), 1);
   }
 }
 

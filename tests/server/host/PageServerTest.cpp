@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -110,10 +111,11 @@ protected:
     fs::remove_all(m_dir);
   }
 
-  // (Re)starts the server under `settings`.
-  void Start(const HostSettings& settings) {
+  // (Re)starts the server under `settings`, with `idleRelease` when given.
+  void Start(const HostSettings& settings, std::function<void()> idleRelease = {}) {
     StopServer();
     m_server = std::make_unique<PageServer>((m_dir / "site").string(), settings);
+    if (idleRelease) m_server->SetIdleRelease(std::move(idleRelease));
     std::string error;
     ASSERT_TRUE(m_server->Listen("127.0.0.1", 0, &error)) << error;
     m_thread = std::thread([this] { m_server->Run(); });
@@ -361,6 +363,32 @@ TEST_F(ServedPages, AFullQueueAnswers503AtOnce) {
   EXPECT_EQ(refused.substr(0, 12), "HTTP/1.1 503") << refused;
   EXPECT_EQ(running.substr(running.size() - 9), "busy done") << running;
   EXPECT_EQ(queued.substr(queued.size() - 9), "busy done") << queued;
+}
+
+// The kept memory goes back once per idle spell: not at start, not while a
+// page runs, once after the last page ends, and again after the next one.
+TEST_F(ServedPages, KeptMemoryGoesBackOnceEachTimeTheServerFallsIdle) {
+  HostSettings settings = m_settings;
+  settings.idleReleaseMs = 100;
+  std::atomic<int> releases{0};
+  Start(settings, [&] { ++releases; });
+  auto waitFor = [&](int n) {
+    for (int i = 0; i < 200 && releases < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return releases.load();
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(releases, 0);
+  std::string answer;
+  std::thread page([&] { answer = Exchange("GET /busy.js HTTP/1.1\r\n\r\n"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(releases, 0);  // the page still runs
+  page.join();
+  EXPECT_EQ(answer.substr(answer.size() - 9), "busy done") << answer;
+  EXPECT_EQ(waitFor(1), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(releases, 1);
+  EXPECT_NE(Exchange("GET /hello.js?who=again HTTP/1.1\r\n\r\n").find("again"), std::string::npos);
+  EXPECT_EQ(waitFor(2), 2);
 }
 
 TEST_F(ServedPages, TheListenQueueFollowsTheSystemOrTheSetting) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +251,42 @@ TEST(SvPrintPdf, BothRoadsPrintTheAskedPaperAtTheAskedScale) {
     ASSERT_TRUE(job.Init(project.get(), u"", host.view, asked, 9, 210, 297, 0, 0x8000 | 0x0C, nullptr));
     EXPECT_EQ(job.CaptionText(*job.m_pPrintInfo), u"SCALE: 1 / 20000000");
   }
+}
+
+// The world sample printed to a georeferenced PDF: GDAL reads its degrees
+// on JGD2000 (GRS80, the frame of WGS84 degrees), never on the Tokyo datum,
+// and places a point where PROJ puts it in WGS84 within a metre.
+TEST(SvPrintPdf, WorldSampleIsGeoreferencedOnTheFrameOfWgs84) {
+  if (!pdftest::Need("gdalinfo") || !pdftest::Need("gdaltransform")) return;
+  HxTestDir dir;
+  const char* data = std::getenv("KVT_TEST_DATA");
+  const std::string world = std::string(data ? data : "tests/data") + "/../../samples/world/world.kvt";
+  auto project = std::make_unique<KvtMgr>(nullptr, 1);
+  int code = 0;
+  ASSERT_TRUE(project->LoadFile(HxU16FromUtf8(world), &code, nullptr)) << code;
+  FixtureHost host(project.get(), HxRotRect(139.7, 35.7, 1, 1));
+  const std::string path = dir.Path("world.pdf");
+  const mode_t mask = ::umask(022);
+  const int printed = SvPrintPdf(host, HxU16FromUtf8(path), 20000000, 9, 210, 297, 0, 0x8000 + 0x0C, u"");
+  ::umask(mask);
+  ASSERT_EQ(printed, 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u) << "the usual mode of a new file: others may read it";
+  const std::string wkt = GdalInfo(path)["coordinateSystem"]["wkt"].asString();
+  EXPECT_NE(wkt.find("JGD2000"), std::string::npos) << wkt;
+  EXPECT_NE(wkt.find("GRS 1980"), std::string::npos) << wkt;
+  EXPECT_EQ(wkt.find("Tokyo"), std::string::npos) << wkt;
+  EXPECT_EQ(wkt.find("Bessel"), std::string::npos) << wkt;
+  // GDAL taking the page's frame to WGS84 moves Tokyo by well under a metre
+  // (a Tokyo-datum label would move it by about 460 m).
+  const std::string moved = Said({"sh", "-c", "echo 139.7 35.7 | gdaltransform -output_xy -s_srs '" + wkt +
+                                                  "' -t_srs EPSG:4326"});
+  std::istringstream in(moved);
+  double lon = 0, lat = 0;
+  in >> lon >> lat;  // gdaltransform keeps longitude first
+  EXPECT_NEAR(lon, 139.7, 1e-5) << moved;
+  EXPECT_NEAR(lat, 35.7, 1e-5) << moved;
 }
 
 // A page drawn in many bands equals the page drawn in one.

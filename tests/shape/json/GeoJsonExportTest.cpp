@@ -158,7 +158,7 @@ TEST_F(GeoJsonExportTest, HostileValuesStayValidJson) {
   EXPECT_EQ(PythonJson(path, p + "['_iconUrl']"), "http://icon\n");
   EXPECT_EQ(PythonJson(path, p + "['we\"ird']"), "v\n");
   EXPECT_EQ(PythonJson(path, p + "['ti\"tle']"), "desc \"quoted\"\n");
-  EXPECT_EQ(PythonJson(path, "d['features'][1]['properties']['n']"), "0\n");  // the table's own value
+  EXPECT_EQ(PythonJson(path, "d['features'][1]['properties']['n']"), "None\n");  // no value read: null
   // A numeric cell without a value writes null.
   KvtDbField nullable(kFtInteger);
   nullable.Nullable = 1;

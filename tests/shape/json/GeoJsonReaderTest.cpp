@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,7 +19,9 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "tests/coord/ToolRunner.h"
+#include "tests/support/TestDataPath.h"
 #include "util/HxArray.h"
+#include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -97,15 +105,15 @@ TEST(GeoJsonReader, FieldsComeInDocumentOrderWithTheirKinds) {
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"v"), kFtReal);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"ok"), kFtBool);
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"tags"), kFtString);
-  // 2^31 .. 2^32-1: an unsigned integer, kept whole in a 64-bit integer
-  // field (the 32-bit one cannot hold it); larger whole numbers are reals.
+  // 2^31 .. 2^32-1 and every other whole number of 64 bits: kept whole in a
+  // 64-bit integer field (the 32-bit one cannot hold them).
   EXPECT_EQ(FieldType(*L, KIND_PNT, u"big"), kFtInteger64);
-  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtReal);
+  EXPECT_EQ(FieldType(*L, KIND_PNT, u"huge"), kFtInteger64);
   EXPECT_EQ(Text(*L, KIND_PNT, u"tags", 1), "x 2 4294967295");
   EXPECT_EQ(Text(*L, KIND_PNT, u"big", 1), "3000000000");
   EXPECT_EQ(t->GetInt(t->FindField(u"n"), 1), 3);
   EXPECT_EQ(t->GetInt64(t->FindField(u"big"), 1), 3000000000);
-  EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"huge"), 1), 4294967296.0);
+  EXPECT_EQ(t->GetInt64(t->FindField(u"huge"), 1), 4294967296);
   for (int i = 0; i < t->GetFieldCount(); ++i) EXPECT_EQ(t->GetField(i)->Qdisp, 1) << i;
 }
 
@@ -246,7 +254,8 @@ TEST(GeoJsonReader, TopologyWithoutTransformTakesArcsAsWritten) {
   auto L = r.TakeLayer();
   ASSERT_TRUE(L);
   // Own scalar members from the last name to the first; no unsigned value.
-  EXPECT_EQ(Names(L->GetDb(KIND_ARC)), "zz,aa");
+  // Then the name of the object each geometry stands under.
+  EXPECT_EQ(Names(L->GetDb(KIND_ARC)), "zz,aa,@Object");
   HxArray<int> members;
   EXPECT_EQ(L->GetUnionMembers(KIND_ARC, 1, members), 2);  // a MultiLineString of two lines
 }
@@ -296,12 +305,18 @@ TEST(GeoJsonReader, FailuresKeepNoLayer) {
 }
 
 TEST(GeoJsonReader, TooManyMembersForANameOrderedWalk) {
-  std::string doc = "{\"type\":\"FeatureCollection\"";
-  for (int i = 0; i < 10001; ++i) doc += ",\"m" + std::to_string(i) + "\":0";
-  doc += "}";
+  std::string doc = R"({"type":"Topology","objects":{"o":{"type":"Point","coordinates":[1,2]})";
+  for (int i = 0; i < 10001; ++i) doc += ",\"m" + std::to_string(i) + "\":{}";
+  doc += "}}";
   std::u16string error;
   EXPECT_FALSE(Read(doc, &error, 0));
-  EXPECT_FALSE(error.empty());
+  EXPECT_NE(HxUtf8FromU16(error).find("more than 10000 members in the object \"objects\""), std::string::npos)
+      << HxUtf8FromU16(error);
+  // The root itself is read in document order: any number of members.
+  std::string wide = Collection(PointFeature("{}"));
+  wide.pop_back();
+  for (int i = 0; i < 10001; ++i) wide += ",\"m" + std::to_string(i) + "\":0";
+  EXPECT_TRUE(Read(wide + "}"));
 }
 
 class StopAfter : public HxProgress {
@@ -549,6 +564,214 @@ TEST(GeoJsonReader, WholeNumbersBeyondSixtyFourBitsAreReals) {
   EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"huge"), 1), 1e20);
   EXPECT_DOUBLE_EQ(t->GetDouble(t->FindField(u"neg"), 1), -1e20);
   EXPECT_EQ(Text(*L, KIND_PNT, u"s", 1), "100000000000000000000");  // a text stays a text
+}
+
+}  // namespace
+
+namespace {
+
+// ---- TopoJSON objects, caps and bounded memory ----
+
+TEST(GeoJsonReader, TopologyObjectsStayApartAsGdalListsThem) {
+  const std::string path = KvtTestDataPath("world/countries-110m.json").string();
+  bool ok = false;
+  const std::string listing = RunTool({"ogrinfo", "-ro", "-q", path}, "", ok);
+  ASSERT_TRUE(ok) << listing;
+  // "1: countries" or "2: land (Multi Polygon)" per layer.
+  std::set<std::string> gdalLayers;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(": ");
+    if (colon == std::string::npos) continue;
+    gdalLayers.insert(line.substr(colon + 2, line.find(" (") == std::string::npos ? std::string::npos
+                                                                                   : line.find(" (") - colon - 2));
+  }
+  EXPECT_EQ(gdalLayers.size(), 2u) << listing;
+  GeoJsonReader r;
+  ASSERT_EQ(r.Import(HxU16FromUtf8(path), nullptr), 1);
+  auto L = r.TakeLayer();
+  ASSERT_TRUE(L);
+  KvtDb* t = L->GetDb(KIND_POL);
+  const int object = t->FindField(u"@Object"), name = t->FindField(u"name");
+  ASSERT_GE(object, 0);
+  std::set<std::string> ours, countryNames;
+  for (int id = 1; id <= L->GetTableCount(KIND_POL); ++id) {
+    if (!L->IsLive(KIND_POL, id, 0) || (L->GetPol(id, 1)->Flag & 8)) continue;
+    const std::string o = HxUtf8FromU16(t->GetTextString(object, id));
+    ours.insert(o);
+    if (o == "countries") countryNames.insert(HxUtf8FromU16(t->GetTextString(name, id)));
+  }
+  EXPECT_EQ(ours, gdalLayers);
+  // Every country feature GDAL lists is there under its object.
+  const auto rows = OgrRead(path, "countries");
+  std::set<std::string> gdalNames;
+  for (const OgrRow& row : rows) gdalNames.insert(row.values.at("name"));
+  EXPECT_EQ(countryNames, gdalNames);
+}
+
+TEST(GeoJsonReader, TransformThatOverflowsIsRefused) {
+  for (const char* scale : {"[1e308,1e308]", "[1,1e308]"}) {
+    const std::string topo = std::string(R"({"type":"Topology","transform":{"scale":)") + scale +
+                             R"(,"translate":[0,0]},"arcs":[[[0,0],[3,4],[1,1]]],
+        "objects":{"o":{"type":"LineString","arcs":[0]}}})";
+    std::u16string error;
+    EXPECT_FALSE(Read(topo, &error, 0)) << scale;
+    EXPECT_NE(HxUtf8FromU16(error).find("makes a coordinate of arc 0 infinite"), std::string::npos)
+        << HxUtf8FromU16(error);
+  }
+  // Point coordinates of a Topology go through the transform too.
+  std::u16string error;
+  EXPECT_FALSE(Read(R"({"type":"Topology","transform":{"scale":[1e308,1],"translate":[1e308,0]},
+      "objects":{"o":{"type":"GeometryCollection","geometries":[{"type":"Point","coordinates":[5,5]}]}}})",
+                    &error, 0));
+  EXPECT_NE(HxUtf8FromU16(error).find("infinite or not a number"), std::string::npos) << HxUtf8FromU16(error);
+}
+
+TEST(GeoJsonReader, CapsNameThemselvesAndTheirPlace) {
+  std::u16string error;
+  EXPECT_FALSE(Read("{\"type\":\"FeatureCollection\",\n\"features\":" + std::string(300, '[') + std::string(300, ']') +
+                        "}",
+                    &error, 0));
+  EXPECT_NE(HxUtf8FromU16(error).find("line 2, column "), std::string::npos) << HxUtf8FromU16(error);
+  EXPECT_NE(HxUtf8FromU16(error).find("nesting cap"), std::string::npos) << HxUtf8FromU16(error);
+  // The size cap, read from the settings.
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_cap_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "big.geojson";
+  std::ofstream(path) << Collection(PointFeature("{}")) << std::string((1 << 20) + 1, ' ');
+  const std::string ini = (dir / "cap.ini").string();
+  std::ofstream(ini) << "[GeoJSON]\r\nMaxMB=1\r\n";
+  HxConfSetTarget(HxU16FromUtf8(ini).c_str());
+  GeoJsonReader r;
+  EXPECT_EQ(r.Import(HxU16FromUtf8(path.string()), nullptr), 0);
+  HxConfSetTarget(nullptr);
+  EXPECT_NE(HxUtf8FromU16(r.GetErrorText()).find("GeoJSON size cap (MaxMB 1)"), std::string::npos)
+      << HxUtf8FromU16(r.GetErrorText());
+  std::filesystem::remove_all(dir);
+}
+
+// Resident pages of this process, in bytes.
+int64_t ResidentBytes() {
+  std::ifstream in("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  in >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The growth of the peak resident size while a forked child imports the
+// file (so the figure is the import's alone); -1 when the import failed.
+int64_t ImportPeakGrowth(const std::string& path, int64_t* elements) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    // Freed pages of the parent's earlier work back to the system, and the
+    // peak resident size (getrusage's figure) started again from what is left.
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const int64_t base = ResidentBytes();
+    int64_t result[2] = {-1, 0};
+    GeoJsonReader r;
+    if (r.Import(HxU16FromUtf8(path), nullptr) == 1) {
+      auto L = r.TakeLayer();
+      struct rusage usage {};
+      ::getrusage(RUSAGE_SELF, &usage);
+      result[0] = static_cast<int64_t>(usage.ru_maxrss) * 1024 - base;
+      result[1] = L->GetTableCount(KIND_ARC) + L->GetTableCount(KIND_PNT);
+    }
+    (void)!::write(fds[1], result, sizeof result);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int64_t result[2] = {-1, 0};
+  const ssize_t got = ::read(fds[0], result, sizeof result);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (got != sizeof result) return -1;
+  *elements = result[1];
+  return result[0];
+}
+
+TEST(GeoJsonReader, StreamingReadStaysWithinAFewTimesTheFile) {
+  // About 50 MB of LineStrings of 20 vertices.
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_rss_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "lines.geojson").string();
+  int64_t lines = 0;
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << R"({"type":"FeatureCollection","features":[)";
+    char buf[64];
+    for (; out.tellp() < 50'000'000; ++lines) {
+      if (lines) out << ",\n";
+      out << R"({"type":"Feature","properties":{"id":)" << lines << R"(,"name":"road )" << lines
+          << R"("},"geometry":{"type":"LineString","coordinates":[)";
+      for (int v = 0; v < 20; ++v) {
+        std::snprintf(buf, sizeof buf, "%s[%.9f,%.9f]", v ? "," : "", 139 + (lines % 1000) * 1e-3 + v * 1e-5,
+                      35 + (lines / 1000) * 1e-3 + v * 1e-5);
+        out << buf;
+      }
+      out << "]}}";
+    }
+    out << "]}";
+  }
+  const int64_t fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+  int64_t elements = 0;
+  const int64_t growth = ImportPeakGrowth(path, &elements);
+  std::filesystem::remove_all(dir);
+  ASSERT_GE(growth, 0);
+  EXPECT_EQ(elements, lines);
+  // The goal is about 3 times the file; asserted far from any limit (the
+  // sanitizers' own bookkeeping included), so that it fails only when the
+  // whole document is held as a tree again.
+  std::printf("peak growth %.1f MB for a %.1f MB file (%.2f times)\n", growth / 1e6, fileBytes / 1e6,
+              static_cast<double>(growth) / static_cast<double>(fileBytes));
+  int64_t allowance = int64_t{256} << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  allowance += int64_t{512} << 20;  // the allocator's quarantine and red zones
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  allowance += int64_t{512} << 20;
+#endif
+#endif
+  EXPECT_LT(growth, 6 * fileBytes + allowance);
+}
+
+}  // namespace
+
+namespace {
+
+// The long run (KVT_GEOJSON_POINTS=1): 10^6 point features, peak measured
+// as above; without the variable the test says so and passes.
+TEST(GeoJsonReader, MillionPointsPeakWhenAsked) {
+  if (!std::getenv("KVT_GEOJSON_POINTS")) {
+    std::printf("the million-point read runs with KVT_GEOJSON_POINTS=1\n");
+    return;
+  }
+  const auto dir = std::filesystem::temp_directory_path() / ("geojson_pts_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "points.geojson").string();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << R"({"type":"FeatureCollection","features":[)";
+    char buf[200];
+    for (int i = 0; i < 1000000; ++i) {
+      std::snprintf(buf, sizeof buf,
+                    R"(%s{"type":"Feature","properties":{"id":%d,"v":%.3f},"geometry":{"type":"Point","coordinates":[%.9f,%.9f]}})",
+                    i ? ",\n" : "", i, i * 0.5, 139 + (i % 1000) * 1e-3, 35 + (i / 1000) * 1e-3);
+      out << buf;
+    }
+    out << "]}";
+  }
+  const int64_t fileBytes = static_cast<int64_t>(std::filesystem::file_size(path));
+  int64_t elements = 0;
+  const int64_t growth = ImportPeakGrowth(path, &elements);
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(elements, 1000000);
+  std::printf("peak growth %.1f MB for a %.1f MB file of 10^6 points (%.2f times)\n", growth / 1e6, fileBytes / 1e6,
+              static_cast<double>(growth) / static_cast<double>(fileBytes));
 }
 
 }  // namespace

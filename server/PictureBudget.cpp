@@ -1,0 +1,113 @@
+#include "server/PictureBudget.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "image/PngCodec.h"
+#include "platform/win/WinBlockPool.h"
+#include "util/HxConf.h"
+#include "util/HxFormat.h"
+#include "util/HxPageScope.h"
+#include "util/HxWideText.h"
+
+namespace {
+
+constexpr int kDefaultBudgetMB = 2048;  // a 16000 x 16000 picture fits alone
+constexpr int kDefaultWaitMs = 3000;
+// Filtered PNG rows up to this size are gathered whole and deflated into a
+// second buffer (image/PngWriter.cpp); larger ones stream through zlib.
+constexpr uint64_t kWholePngRows = uint64_t{64} << 20;
+
+struct Budget {
+  std::mutex lock;
+  std::condition_variable room;
+  uint64_t used = 0;
+};
+
+Budget& TheBudget() {
+  static Budget budget;
+  return budget;
+}
+
+uint64_t Megabytes(uint64_t bytes) { return (bytes + (uint64_t{1} << 20) - 1) >> 20; }
+
+}  // namespace
+
+struct PictureBudgetAccess {
+  static void Set(PictureMemoryHold* hold, uint64_t bytes) { hold->m_bytes = bytes; }
+};
+
+PictureMemoryHold& PictureMemoryHold::operator=(PictureMemoryHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    m_bytes = other.m_bytes;
+    other.m_bytes = 0;
+  }
+  return *this;
+}
+
+void PictureMemoryHold::Release() {
+  if (!m_bytes) return;
+  Budget& budget = TheBudget();
+  {
+    std::lock_guard<std::mutex> hold(budget.lock);
+    budget.used -= std::min(budget.used, m_bytes);
+  }
+  m_bytes = 0;
+  budget.room.notify_all();
+}
+
+uint64_t PictureMemoryCost(int width, int height, int bits) {
+  if (width <= 0 || height <= 0) return 0;
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  const uint64_t picture = pixels * (bits <= 8 ? 1 : 3);
+  const uint64_t canvas = pixels * 3;  // the 24-bit bitmap, released once the picture is taken
+  const uint64_t encoder = picture <= kWholePngRows ? 2 * picture : 0;
+  return picture + std::max(canvas, encoder);
+}
+
+bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* hold, std::u16string* reason) {
+  hold->Release();
+  const uint64_t cost = PictureMemoryCost(width, height, bits);
+  if (cost == 0) return true;
+  const uint64_t budgetMB = static_cast<uint64_t>(std::max(HxConfGetInt(u"SvApp", u"PictureBudgetMB", kDefaultBudgetMB), 1));
+  const uint64_t limit = budgetMB << 20;
+  const int waitMs = std::clamp(HxConfGetInt(u"SvApp", u"PictureWaitMs", kDefaultWaitMs), 0, 600000);
+  if (cost > limit) {
+    *reason = HxFormat(u"a picture of %d x %d needs %I64u MB, more than the picture memory budget of %I64u MB",
+                       width, height, Megabytes(cost), budgetMB);
+    return false;
+  }
+  Budget& budget = TheBudget();
+  std::unique_lock<std::mutex> lock(budget.lock);
+  const bool room = budget.room.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                         [&] { return budget.used + cost <= limit; });
+  if (!room) {
+    const uint64_t used = budget.used;
+    lock.unlock();
+    *reason = HxFormat(u"the server is busy: the pictures being drawn hold %I64u MB of the picture memory budget "
+                       u"of %I64u MB, and a picture of %d x %d needs %I64u MB (waited %d ms)",
+                       Megabytes(used), budgetMB, width, height, Megabytes(cost), waitMs);
+    HxPageScope::NoteBusy(HxUtf8FromU16(*reason));
+    return false;
+  }
+  budget.used += cost;
+  const uint64_t used = budget.used;
+  lock.unlock();
+  PictureBudgetAccess::Set(hold, cost);
+  // The blocks and buffers kept between pictures count too: when they would
+  // pass the budget beside the pictures being drawn, they go back.
+  if (used + WinPooledBytes() + PngKeptBytes() > limit) {
+    WinReleasePooledBlocks();
+    ReleasePngKeptBuffers();
+  }
+  return true;
+}
+
+uint64_t PictureMemoryInUse() {
+  Budget& budget = TheBudget();
+  std::lock_guard<std::mutex> hold(budget.lock);
+  return budget.used;
+}

@@ -1,0 +1,42 @@
+// The picture memory of the whole process: every picture the three classes
+// draw takes its share of one budget before its canvas is made and gives it
+// back when the picture is dropped (after it is encoded), whichever page
+// thread draws it. A picture that finds the budget taken by the pictures of
+// other pages waits a little for room ("SvApp" "PictureWaitMs"), then fails:
+// its page's thread is told the server is busy (HxPageScope), and a page
+// host answers that page with "service unavailable" and the reason. A
+// picture larger than the whole budget fails at once. The budget is
+// "SvApp" "PictureBudgetMB".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class PictureMemoryHold {
+public:
+  PictureMemoryHold() = default;
+  ~PictureMemoryHold() { Release(); }
+  PictureMemoryHold(PictureMemoryHold&& other) noexcept : m_bytes(other.m_bytes) { other.m_bytes = 0; }
+  PictureMemoryHold& operator=(PictureMemoryHold&& other) noexcept;
+  PictureMemoryHold(const PictureMemoryHold&) = delete;
+  PictureMemoryHold& operator=(const PictureMemoryHold&) = delete;
+
+  uint64_t Bytes() const { return m_bytes; }
+  // Gives the share back (waiting pictures may go on).
+  void Release();
+
+private:
+  friend struct PictureBudgetAccess;
+  uint64_t m_bytes = 0;
+};
+
+// What a picture of width x height pixels at `bits` (8 or 24) holds at its
+// peak: the canvas, the picture taken from it and the encoder's buffers.
+uint64_t PictureMemoryCost(int width, int height, int bits);
+
+// Takes the share of a picture; false with the reason (in `reason`) when
+// the budget has no room for it in time or is smaller than the picture.
+bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* hold, std::u16string* reason);
+
+// The bytes the pictures being drawn hold now (for tests and the log).
+uint64_t PictureMemoryInUse();
