@@ -1,13 +1,17 @@
 // Whole-layer clipping beside GEOS: the countries of the world sample (or
 // KVT_WORLD_SAMPLE, e.g. the Natural Earth countries of
 // scripts/make-bench-data.sh) clipped to ten rectangles (GEOSClipByRect of
-// the same polygons) and cut by ten country outlines (GEOSIntersection);
+// the same polygons), cut by ten country outlines and by a 40-sided ring
+// (GEOSIntersection), and dissolved by the initials of their names
+// (GEOSUnaryUnion of each group);
 // the countries around Japan taken to UTM and back beside PROJ's
 // proj_trans_array of the same coordinates.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <list>
 #include <memory>
 #include <string>
@@ -15,6 +19,9 @@
 
 #include "bench/BenchAlternate.h"
 #include "layer/KvtLayer.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/ops/Dissolve.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
@@ -159,6 +166,109 @@ void BM_CutByPolygon(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_CutByPolygon)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The countries cut by the 40-sided ring over Europe and North Africa of
+// the layer tests (GEOSIntersection of every country with it).
+void BM_CutByRing40(benchmark::State& state) {
+  World& w = LoadWorld();
+  std::vector<_FPOINT> ring;
+#ifdef KVT_SOURCE_DIR
+  {
+    std::FILE* f = std::fopen((std::string(KVT_SOURCE_DIR) + "/tests/data/layer/geo/clip-ring.txt").c_str(), "r");
+    double x = 0, y = 0;
+    while (f && std::fscanf(f, "%lf %lf", &x, &y) == 2) ring.emplace_back(x, y);
+    if (f) std::fclose(f);
+  }
+#endif
+  if (!w.layer || ring.size() < 4) {
+    state.SkipWithError("world sample or ring not loaded");
+    return;
+  }
+  auto ours = [&] { benchmark::DoNotOptimize(CutByPolygon(*w.layer, ring, 0, 0)); };
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = GeosPolygons(h, *w.layer);
+  GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(ring.size()), 2);
+  for (size_t i = 0; i < ring.size(); ++i) {
+    GEOSCoordSeq_setX_r(h, s, static_cast<unsigned>(i), ring[i].x);
+    GEOSCoordSeq_setY_r(h, s, static_cast<unsigned>(i), ring[i].y);
+  }
+  GEOSGeometry* cutter = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
+  BenchAlternate(state, ours, [&] {
+    for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, GEOSIntersection_r(h, g, cutter));
+  });
+  for (GEOSGeometry* g : polys) GEOSGeom_destroy_r(h, g);
+  GEOSGeom_destroy_r(h, cutter);
+  GEOS_finish_r(h);
+#else
+  for (auto _ : state) ours();
+#endif
+}
+BENCHMARK(BM_CutByRing40)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The countries dissolved by the initial of their names (GEOSUnaryUnion of
+// each initial's countries).
+void BM_DissolveByInitial(benchmark::State& state) {
+  World& w = LoadWorld();
+  if (!w.layer) {
+    state.SkipWithError("world sample not loaded");
+    return;
+  }
+  KvtDb* t = w.layer->GetDb(KIND_POL);
+  const int name = t ? t->FindField(u"name") : -1;
+  if (name < 0) {
+    state.SkipWithError("no name field");
+    return;
+  }
+  // The initials as a field of a working copy, so the sample stays as it is.
+  std::unique_ptr<KvtLayer> work(w.layer->Dup(KvtLayer::kDupWhole));
+  KvtDb* wt = work->GetDb(KIND_POL);
+  wt->AddFieldNamed(kFtString, u"initial", 0, 8);
+  const int initial = wt->FindField(u"initial");
+  std::map<std::u16string, std::vector<int>> groups;
+  for (int i = 1; i <= work->GetTableCount(KIND_POL); ++i) {
+    const _POL* p = work->GetPol(i, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    const std::u16string n = wt->GetTextString(name, i);
+    wt->SetText(initial, i, n.substr(0, 1).c_str());
+    groups[n.substr(0, 1)].push_back(i);
+  }
+  auto ours = [&] {
+    std::unique_ptr<KvtLayer> d(DissolveLayerByFields(*work, {initial}, {}, 0, nullptr));
+    benchmark::DoNotOptimize(d.get());
+  };
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> all = GeosPolygons(h, *work);
+  // GeosPolygons keeps the order of the live covered polygons.
+  std::map<int, GEOSGeometry*> byId;
+  {
+    size_t k = 0;
+    for (int i = 1; i <= work->GetTableCount(KIND_POL) && k < all.size(); ++i) {
+      const _POL* p = work->GetPol(i, 0);
+      std::vector<_FPOINT> outer;
+      if (!p || (p->Flag & ELEM_EXCLUDED) || !GetPolPointList(*work, i, outer, 0) || outer.size() < 4) continue;
+      byId[i] = all[k++];
+    }
+  }
+  BenchAlternate(state, ours, [&] {
+    for (const auto& [key, ids] : groups) {
+      std::vector<GEOSGeometry*> parts;
+      for (int id : ids)
+        if (byId.count(id)) parts.push_back(GEOSGeom_clone_r(h, byId[id]));
+      GEOSGeometry* c = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                    static_cast<unsigned>(parts.size()));
+      GEOSGeom_destroy_r(h, GEOSUnaryUnion_r(h, c));
+      GEOSGeom_destroy_r(h, c);
+    }
+  });
+  for (GEOSGeometry* g : all) GEOSGeom_destroy_r(h, g);
+  GEOS_finish_r(h);
+#else
+  for (auto _ : state) ours();
+#endif
+}
+BENCHMARK(BM_DissolveByInitial)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Degrees to UTM zone 53 and back, the whole layer each way, beside PROJ
 // doing the same to every coordinate the layer holds.

@@ -4,11 +4,17 @@
 
 // The shoelace formula, edge by edge in order and the closing edge last (the
 // order is part of the result: callers compare areas bit for bit).
+// The shoelace sum about the first vertex: the products then stay of the
+// ring's own size, so a ring far from the origin (plane coordinates of
+// 1e6 m and more) keeps the digits of its area.
 double PolygonAreaArray(const _FPOINT* r, int n) {
   if (!r || n < 3) return 0.0;
+  const double ox = r[0].x, oy = r[0].y;
   double sum = 0.0;
-  for (int i = 0; i < n - 1; ++i) sum += r[i + 1].x * r[i].y - r[i].x * r[i + 1].y;
-  sum += r[0].x * r[n - 1].y - r[n - 1].x * r[0].y;
+  for (int i = 1; i < n - 1; ++i) {
+    const double ax = r[i].x - ox, ay = r[i].y - oy, bx = r[i + 1].x - ox, by = r[i + 1].y - oy;
+    sum += bx * ay - ax * by;
+  }
   return sum / 2;
 }
 

@@ -25,6 +25,7 @@
 #include "layer/measure/Areas.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
+#include "layer/ops/Planarise.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/search/Search.h"
 #include "layer/topology/ArcIntersect.h"
@@ -399,6 +400,17 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
     }
   }
   out->BuildNodeHash(0, nullptr);
+  // Neighbours that each carry their own copy of a shared border (as layers
+  // read from GeoJSON or shapefiles do) would give faces bounded by both
+  // copies: the kept arcs are noded together and the copies made one first.
+  // A layer whose arcs share no vertex inside them (borders stored once) is
+  // left as it is.
+  if (hasPols) {
+    HxArray<_FPOINT> parting;
+    int shared = 0;
+    if (AutoCrossAddJunctionPoints(*out, parting, 0, &shared) > 0 || shared > 0)
+      AutoCross(out.get(), 0, kCrossNodesOnArcs, nullptr, nullptr);
+  }
   ChangeAllFlags(*out, ELEM_SELECTED, 0);
   ApplyClipFrame(*out, box, addFrame, &ring);
   if (hasPols) {

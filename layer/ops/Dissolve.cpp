@@ -8,11 +8,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
+#include "geom/PolygonArea.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -115,9 +118,7 @@ std::unique_ptr<KvtLayer> Rebuild(std::unique_ptr<KvtLayer> work, double toleran
 }
 
 double SignedArea(const std::vector<_FPOINT>& ring) {
-  double s = 0;
-  for (size_t i = 0; i + 1 < ring.size(); ++i) s += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
-  return s / 2;
+  return PolygonAreaArray(ring.data(), static_cast<int>(ring.size()));
 }
 
 // A traced ring that passes through one node twice (pieces meeting at a
@@ -235,6 +236,53 @@ void AddMergedPolygons(KvtLayer& layer, KvtLayer& target, int first) {
       for (const std::vector<_FPOINT>& h : SimpleRings(traced))
         if (const int hole = AddRingPolygon(layer, h, pol, pol); hole > 0) layer.GetPol(hole)->Flag |= ELEM_EXCLUDED;
   }
+}
+
+// The ring's points sorted (the closing repeat left out), to compare rings
+// whatever their start and direction.
+std::vector<std::pair<double, double>> SortedRing(const KvtLayer& layer, int pol) {
+  std::vector<_FPOINT> ring;
+  std::vector<std::pair<double, double>> out;
+  if (!GetPolPointList(layer, pol, ring, 0) || ring.size() < 2) return out;
+  for (size_t i = 0; i + 1 < ring.size(); ++i) out.emplace_back(ring[i].x, ring[i].y);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// An island whose outline is the outline of a hole of its parent lies in
+// that hole: the nesting, finding each ring inside the other, may hang it
+// under the polygon with the hole instead (then the island counts as a
+// second hole there). Such islands move under the hole. The number moved.
+int IslandsIntoEqualHoles(KvtLayer& layer) {
+  int moved = 0;
+  const int count = layer.GetTableCount(KIND_POL);
+  for (int id = 1; id <= count; ++id) {
+    _POL* island = LivePol(layer, id) && !Excluded(layer, id) ? layer.GetPol(id, 1) : nullptr;
+    if (!island || island->PAR < 1 || !LivePol(layer, island->PAR) || Excluded(layer, island->PAR)) continue;
+    _POL* parent = layer.GetPol(island->PAR, 1);
+    std::vector<std::pair<double, double>> own;
+    for (int k = 0; k < parent->nPCH && parent->PCH; ++k) {
+      const int hole = parent->PCH[k];
+      if (hole == id || !LivePol(layer, hole) || !Excluded(layer, hole)) continue;
+      const _POL* h = layer.GetPol(hole);
+      if (h->Box.x1 != island->Box.x1 || h->Box.y1 != island->Box.y1 || h->Box.x2 != island->Box.x2 ||
+          h->Box.y2 != island->Box.y2)
+        continue;
+      if (own.empty()) own = SortedRing(layer, id);
+      if (own.empty() || SortedRing(layer, hole) != own) continue;
+      // Out of the parent's children, into the hole's.
+      int* children = parent->PCH;
+      std::remove(children, children + parent->nPCH, id);
+      --parent->nPCH;
+      _POL* into = layer.GetPol(hole, 1);
+      into->PCH = static_cast<int32_t*>(layer.ReallocMem(into->PCH, into->nPCH * 4, (into->nPCH + 1) * 4));
+      into->PCH[into->nPCH++] = id;
+      layer.GetPol(id, 1)->PAR = hole;
+      ++moved;
+      break;
+    }
+  }
+  return moved;
 }
 
 }  // namespace dissolve_ops
@@ -416,6 +464,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   AddMergedPolygons(*source, *target, 1);
   if (progress) progress->SetPos(0);
   UpdatePolNesting(*source, progress);
+  IslandsIntoEqualHoles(*source);
   target.reset();
   if (options & DISSOLVE_UNIONS) MakeUnions(*source, keys);
   if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*source, sums);

@@ -1,8 +1,10 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/Overlay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -15,6 +17,7 @@
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -47,6 +50,12 @@ void KeepSelectedPolygonArcs(KvtLayer& layer) {
 }
 
 bool IsStopped(HxProgress* progress) { return progress && progress->IsCancelled(); }
+
+// The name of a result field for the IDs of a source layer's polygons: the
+// layer's title, or the fallback for a layer without one.
+std::u16string OverlayFieldName(const std::u16string& title, const char16_t* fallback) {
+  return title.empty() ? std::u16string(fallback) : title;
+}
 
 }  // namespace
 
@@ -106,6 +115,16 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
   if (!second->IsSameFrame(first->GetCoordInfo(), 0)) LayerEditSteps::SetCoordInfo(*second, first->GetCoordInfo());
   CheckTopology(*first, 1, nullptr, nullptr);
   CheckTopology(*second, 1, nullptr, nullptr);
+  // Each layer is noded within itself first: neighbours that carry their
+  // own copy of a shared border (layers read from GeoJSON or shapefiles)
+  // then share one arc, and a ring touching itself is cut at the touch.
+  for (KvtLayer* layer : {first, second}) {
+    const std::u16string own = layer->GetTitle();
+    layer->SetTitle(u"");
+    AutoCross(layer, 0, kCrossNodesOnArcs | kCrossKeepPolygons, nullptr, progress);
+    layer->SetTitle(own);
+    if (IsStopped(progress)) return nullptr;
+  }
   if (tolerance > 0) {
     double world = 0;
     first->MmToWorldLength(tolerance, 1, world);
@@ -162,7 +181,18 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
   KvtDb* table = a->GetDb(KIND_POL);
   if (!table) return nullptr;
   for (int f = table->GetFieldCount() - 1; f >= 0; --f) table->DeleteField(f);
-  for (int f = 0; f < 3; ++f) table->AddField(1, 0, 1);
+  // The IDs under the source layers' titles and the flags as "Flags"; a
+  // name taken already gets a number.
+  const std::u16string wanted[3] = {OverlayFieldName(p->GetTitle(), u"ID1"), OverlayFieldName(q->GetTitle(), u"ID2"),
+                                    u"Flags"};
+  std::vector<std::u16string> names;
+  for (const std::u16string& w : wanted) {
+    std::u16string name = w;
+    for (int k = 2; std::find(names.begin(), names.end(), name) != names.end(); ++k)
+      name = w + u"_" + HxU16FromUtf8(std::to_string(k));
+    names.push_back(name);
+    table->AddFieldNamed(1, name.c_str(), 0, 1);
+  }
   LayerCoverAdapter pv(*p), qv(*q);
   KvtLayerCoverQuad pIndex, qIndex;
   pIndex.BuildPolygons(&pv, 0);

@@ -2,7 +2,11 @@
 #include "layer/ops/Planarise.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -165,6 +169,57 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
   return added;
 }
 
+int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int* shared) {
+  using Place = std::pair<double, double>;
+  struct PlaceHash {
+    size_t operator()(const Place& p) const {
+      return std::hash<double>()(p.first) * 31u + std::hash<double>()(p.second);
+    }
+  };
+  // Every vertex inside an arc (and the joint of a closed arc) with its two
+  // neighbours, as an unordered pair; the first one seen at each place, and
+  // whether another with other neighbours came there too.
+  struct Seen {
+    Place a, b;
+    int arcs = 0;
+    bool junction = false;
+  };
+  std::unordered_map<Place, Seen, PlaceHash> seen;
+  const bool selectedOnly = (nSel & kCrossOnlySelected) != 0;
+  const int count = layer.GetTableCount(KIND_ARC);
+  for (int id = 1; id <= count; ++id) {
+    const _ARC* a = layer.GetArc(id, 0);
+    if (!LiveArcRec(a) || a->nAP < 3 || (selectedOnly && !(a->Flag & ELEM_SELECTED))) continue;
+    const bool closed = a->N1 == a->N2 && a->AP[0].x == a->AP[a->nAP - 1].x && a->AP[0].y == a->AP[a->nAP - 1].y;
+    for (int k = closed ? 0 : 1; k <= a->nAP - 2; ++k) {
+      const _FPOINT& prev = k > 0 ? a->AP[k - 1] : a->AP[a->nAP - 2];
+      const _FPOINT& next = a->AP[k + 1];
+      Place u(prev.x, prev.y), v(next.x, next.y);
+      if (v < u) std::swap(u, v);
+      auto [it, fresh] = seen.try_emplace(Place(a->AP[k].x, a->AP[k].y));
+      Seen& at = it->second;
+      if (fresh) {
+        at.a = u, at.b = v;
+      } else if (at.a != u || at.b != v) {
+        at.junction = true;
+      }
+      ++at.arcs;
+    }
+  }
+  std::set<Place> listed;
+  for (int64_t i = 0; i < points.GetSize(); ++i) listed.insert(Place(points[i].x, points[i].y));
+  int added = 0;
+  if (shared) *shared = 0;
+  for (const auto& [place, at] : seen) {
+    if (shared && at.arcs >= 2) ++*shared;
+    if (at.junction && at.arcs >= 2 && listed.insert(place).second) {
+      points.Add(_FPOINT(place.first, place.second, 9));
+      ++added;
+    }
+  }
+  return added;
+}
+
 namespace {
 
 // The cutting pass of AutoCrossInsertNodes and, plain, of its variant: one
@@ -246,11 +301,19 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
       }
       if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
-    int merges = 0;
-    for (size_t k = 1; k < nodes.size(); ++k) {
-      const int merged = plain
-                             ? LayerEditSteps::MergeNodes(layer, nodes[0], nodes[k], 0, 0)
-                             : MergeNodeAt(layer, nodes[0], nodes[k], _FPOINT(p.x, p.y, layer.GetNode(nodes[0])->P.z));
+    // A merge that leaves only loops of no length at the kept node drops
+    // them and the node with them: the next live node then keeps.
+    int merges = 0, keep = 0;
+    for (const int node : nodes) {
+      const _NODE* kept = keep ? layer.GetNode(keep) : nullptr;
+      if (!kept || kept->Status != 1) {
+        keep = node;
+        continue;
+      }
+      const _NODE* other = layer.GetNode(node);
+      if (!other || other->Status != 1 || node == keep) continue;
+      const int merged = plain ? LayerEditSteps::MergeNodes(layer, keep, node, 0, 0)
+                               : MergeNodeAt(layer, keep, node, _FPOINT(p.x, p.y, kept->P.z));
       if (merged == 0) ++merges;
     }
     if (merges) ++joined;
@@ -309,6 +372,7 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   ProgressText(progress, base + u"AutoCross Pass1... ");
   CollectCrossings(w, points, nSel, nOpt, clip, progress);
   if (stoppedNow()) return nullptr;
+  if (!clip) AutoCrossAddJunctionPoints(w, points, nSel);
   ProgressText(progress, base + u"AutoCross Pass2... ");
   if ((nOpt & kCrossNodesOnArcs) && w.GetTableCount(KIND_NODE) < 10000) {
     AutoCrossAddNodePoints(w, points, nullptr, 0, progress);

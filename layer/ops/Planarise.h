@@ -36,6 +36,14 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
 // Appends the live nodes (inside clip when given) not already listed, z 9.
 int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxArray<_FPOINT>* clip, int ignored,
                            HxProgress* progress);
+// Appends (z 9) the places not already listed where arcs meet at a shared
+// vertex and part there: a vertex that two arcs, or one arc twice, pass
+// through with other neighbours on either side. Borders stored once for
+// each neighbour then get nodes where the copies part, and the doubled
+// runs between them become identical arcs. nSel bit 0x2: selected arcs only.
+// The number of places added; `shared` (when given) receives the number of
+// places inside arcs that two arcs, or one arc twice, pass through.
+int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int* shared = nullptr);
 // Cuts the arcs at every point and joins the cut ends in one node there,
 // then rebuilds nodes, checks and cleans as nOpt says. The number of points
 // at which nodes were joined.

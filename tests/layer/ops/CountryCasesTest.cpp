@@ -1,0 +1,360 @@
+// Whole-layer operations on small cases cut out of real country layers,
+// judged by GEOS: the cut by a ring, the union and planarisation of
+// made-valid parts, and the overlay of neighbours that each carry their own
+// copy of the shared border.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/KvtDb.h"
+#include "db/KvtDbField.h"
+#include "layer/KvtLayer.h"
+#include "layer/LayerEditChecks.h"
+#include "layer/ops/Dissolve.h"
+#include "layer/ops/Overlay.h"
+#include "layer/ops/Planarise.h"
+#include "layer/ops/Union.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Topology.h"
+#include "util/HxWideText.h"
+
+#include "CountryLayerKit.h"
+
+namespace country_cases_test {
+
+// The source polygons of the layer as GEOS polygons by the text of their
+// field (parts of one name united).
+std::map<std::string, GEOSGeometry*> GeosByField(LayerGeosKit& g, const KvtLayer& L, const char16_t* field) {
+  PieceJudgement j = JudgePieces(g, L, [&](int i) { return HxUtf8FromU16(CountryField(L, field, i)); });
+  return std::move(j.byKey);
+}
+
+void FreeAll(LayerGeosKit& g, std::map<std::string, GEOSGeometry*>& m) {
+  for (auto& [k, geom] : m) GEOSGeom_destroy_r(g.h, geom);
+  m.clear();
+}
+
+}  // namespace country_cases_test
+
+
+// Three neighbours whose shared borders each carries its own copy, cut by a
+// ring across all three: every country keeps its piece, none comes twice.
+TEST(CountryCases, CutByRingKeepsEveryNeighbour) {
+  LayerGeosKit g;
+  auto L = ReadCountryLayer("layer/geo/clip-loses-libya.geojson");
+  ASSERT_NE(L, nullptr);
+  const std::vector<_FPOINT> ring = ReadRingFile("layer/geo/clip-ring.txt");
+  ASSERT_GE(ring.size(), 4u);
+  std::map<std::string, GEOSGeometry*> want = country_cases_test::GeosByField(g, *L, u"name");
+  ASSERT_EQ(want.size(), 3u);
+  GEOSGeometry* cutter = g.Polygon(ring);
+  for (auto& [name, geom] : want) {
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, geom, cutter);
+    GEOSGeom_destroy_r(g.h, geom);
+    geom = cut;
+  }
+  GEOSGeom_destroy_r(g.h, cutter);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, ring, 0, 0);
+  ASSERT_NE(out, nullptr);
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return HxUtf8FromU16(CountryField(*out, u"name", i)); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * j.unionArea) << "pieces overlap";
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+}
+
+// Three made-valid parts of one country, one a triangle of sides near 1e-13
+// degrees touching another part at a vertex: union and planarisation go
+// through, and the union covers what GEOS's union covers.
+TEST(CountryCases, UnionAndPlanarisationOfMicroPartsGoThrough) {
+  LayerGeosKit g;
+  auto L = ReadCountryLayer("layer/geo/planarise-crash-canada-3-parts.geojson");
+  ASSERT_NE(L, nullptr);
+  GEOSGeometry* want = GeosUnionOfLayer(g, *L);
+  const double area = GeosAreaOf(g, want);
+  ASSERT_GT(area, 0);
+  for (int options : {0, 1}) {
+    SCOPED_TRACE(options);
+    std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, options, nullptr));
+    ASSERT_NE(u, nullptr);
+    PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("all"); });
+    EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+    ASSERT_EQ(j.byKey.size(), 1u);
+    EXPECT_LT(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+    FreeJudgement(g, j);
+  }
+  for (int parts : {1, 2}) {
+    SCOPED_TRACE(parts);
+    std::unique_ptr<KvtLayer> copy(L->Dup(KvtLayer::kDupWhole));
+    ASSERT_NE(copy, nullptr);
+    KvtLayer* planar = parts == 1 ? AutoCross(copy.get(), 0, 0, nullptr, nullptr)
+                                  : AutoCrossInParts(copy.get(), parts, 0, nullptr);
+    KvtLayer& r = planar ? *planar : *copy;
+    _POLBUILDSTAT st{};
+    BuildPolygons(r, 0, 1, 1, &st, 0x40000001u, nullptr);
+    PieceJudgement j = JudgePieces(g, r, [](int) { return std::string("all"); });
+    EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+    if (j.byKey.count("all")) EXPECT_LT(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+    FreeJudgement(g, j);
+    if (planar && planar != copy.get()) delete planar;
+  }
+  GEOSGeom_destroy_r(g.h, want);
+}
+
+// Two neighbours, each with its own copy of the shared border, overlaid
+// with a cell over both: every piece is a valid polygon, each country x cell
+// pair has its own pieces with GEOS's area, and the fields carry names.
+TEST(CountryCases, OverlayOfNeighboursLabelsEveryPair) {
+  LayerGeosKit g;
+  auto countries = ReadCountryLayer("layer/geo/overlay-zambia-zimbabwe.geojson");
+  auto cells = ReadCountryLayer("layer/geo/overlay-cell-c21_07.geojson");
+  ASSERT_NE(countries, nullptr);
+  ASSERT_NE(cells, nullptr);
+  countries->SetTitle(u"countries");
+  cells->SetTitle(u"cells");
+  AttachStandInProject(*countries);
+  AttachStandInProject(*cells);
+  std::map<std::string, GEOSGeometry*> byCountry = country_cases_test::GeosByField(g, *countries, u"name");
+  std::map<std::string, GEOSGeometry*> byCell = country_cases_test::GeosByField(g, *cells, u"cell");
+  ASSERT_EQ(byCountry.size(), 2u);
+  ASSERT_EQ(byCell.size(), 1u);
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [country, cg] : byCountry)
+    for (auto& [cell, kg] : byCell) {
+      GEOSGeometry* both = GEOSIntersection_r(g.h, cg, kg);
+      if (GeosAreaOf(g, both) > 0) want[country + " x " + cell] = both;
+      else GEOSGeom_destroy_r(g.h, both);
+    }
+  ASSERT_EQ(want.size(), 2u);
+  KvtLayer* pa = countries.get();
+  KvtLayer* pb = cells.get();
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  KvtDb* t = r->GetDb(KIND_POL);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetFieldCount(), 3);
+  std::set<std::u16string> names;
+  for (int f = 0; f < 3; ++f) {
+    const std::u16string name = t->GetField(f)->Name;
+    EXPECT_FALSE(name.empty()) << f;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 3u);
+  auto keyOf = [&](int i) -> std::string {
+    const int flags = t->GetInt(2, i);
+    if ((flags & 3) != 3) return "";
+    const int a = t->GetInt(0, i), b = t->GetInt(1, i);
+    return HxUtf8FromU16(CountryField(*countries, u"name", a)) + " x " + HxUtf8FromU16(CountryField(*cells, u"cell", b));
+  };
+  PieceJudgement j = JudgePieces(g, *r, keyOf);
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  FreeJudgement(g, j);
+  PieceJudgement every = JudgePieces(g, *r, [](int) { return std::string("all"); });
+  EXPECT_TRUE(every.invalid.empty()) << testing::PrintToString(every.invalid);
+  EXPECT_NEAR(every.pieceArea, every.unionArea, 1e-9 * every.unionArea) << "pieces overlap";
+  FreeJudgement(g, every);
+  country_cases_test::FreeAll(g, want);
+  country_cases_test::FreeAll(g, byCountry);
+  country_cases_test::FreeAll(g, byCell);
+}
+
+
+// The countries of the world at 1:110m, as a GIS exports them to GeoJSON
+// (each country's rings with their own copy of every shared border; the
+// few parts GEOS finds invalid, cut at the antimeridian, left out): cut by
+// the 40-sided ring each keeps GEOS's share, their union covers GEOS's
+// union, and overlaid with 30-degree cells every country x cell pair has
+// its pieces.
+namespace country_cases_test {
+
+std::unique_ptr<KvtLayer> World110m(LayerGeosKit& g) {
+  auto topo = ReadCountryLayer("world/countries-110m.json");
+  if (!topo) return nullptr;
+  return ReadGeoJsonText(NamedPolygonsAsGeoJson(g, *topo), u"countries-110m.geojson");
+}
+
+std::string NameOf(const KvtLayer& L, int pol) { return HxUtf8FromU16(CountryField(L, u"name", pol)); }
+
+// Where two countries of the data overlap (slivers of South Sudan with
+// Ethiopia and the Central African Republic): a piece there carries one
+// polygon of each layer, so the comparisons leave those slivers out.
+GEOSGeometry* SharedByTwo(LayerGeosKit& g, const std::map<std::string, GEOSGeometry*>& byName) {
+  std::vector<GEOSGeometry*> overlaps;
+  for (auto a = byName.begin(); a != byName.end(); ++a)
+    for (auto b = std::next(a); b != byName.end(); ++b)
+      if (GEOSIntersects_r(g.h, a->second, b->second) == 1) {
+        GEOSGeometry* both = GEOSIntersection_r(g.h, a->second, b->second);
+        if (GeosAreaOf(g, both) > 0) overlaps.push_back(both);
+        else if (both) GEOSGeom_destroy_r(g.h, both);
+      }
+  if (overlaps.size() > 4) {
+    for (GEOSGeometry* x : overlaps) GEOSGeom_destroy_r(g.h, x);
+    return nullptr;  // more than the few slivers the data is known for
+  }
+  GEOSGeometry* c = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, overlaps.data(),
+                                                static_cast<unsigned>(overlaps.size()));
+  GEOSGeometry* u = GEOSUnaryUnion_r(g.h, c);
+  GEOSGeom_destroy_r(g.h, c);
+  return u;
+}
+
+}  // namespace country_cases_test
+
+TEST(CountryCases, WorldCutByRingKeepsEveryCountrysShare) {
+  LayerGeosKit g;
+  auto L = country_cases_test::World110m(g);
+  ASSERT_NE(L, nullptr);
+  const std::vector<_FPOINT> ring = ReadRingFile("layer/geo/clip-ring.txt");
+  std::map<std::string, GEOSGeometry*> want = country_cases_test::GeosByField(g, *L, u"name");
+  ASSERT_GT(want.size(), 150u);
+  GEOSGeometry* cutter = g.Polygon(ring);
+  for (auto it = want.begin(); it != want.end();) {
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, it->second, cutter);
+    GEOSGeom_destroy_r(g.h, it->second);
+    if (GeosAreaOf(g, cut) > 0) {
+      it->second = cut;
+      ++it;
+    } else {
+      if (cut) GEOSGeom_destroy_r(g.h, cut);
+      it = want.erase(it);
+    }
+  }
+  GEOSGeom_destroy_r(g.h, cutter);
+  ASSERT_GT(want.size(), 20u);
+  std::unique_ptr<KvtLayer> out = CutByPolygon(*L, ring, 0, 0);
+  ASSERT_NE(out, nullptr);
+  PieceJudgement j = JudgePieces(g, *out, [&](int i) { return country_cases_test::NameOf(*out, i); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * j.unionArea) << "pieces overlap";
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+}
+
+TEST(CountryCases, WorldUnionCoversWhatGeosUnites) {
+  LayerGeosKit g;
+  auto L = country_cases_test::World110m(g);
+  ASSERT_NE(L, nullptr);
+  GEOSGeometry* want = GeosUnionOfLayer(g, *L);
+  ASSERT_NE(want, nullptr);
+  const double area = GeosAreaOf(g, want);
+  std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*L, 0, nullptr));
+  ASSERT_NE(u, nullptr);
+  PieceJudgement j = JudgePieces(g, *u, [](int) { return std::string("all"); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  ASSERT_EQ(j.byKey.size(), 1u);
+  ASSERT_NE(j.byKey["all"], nullptr) << "GEOS could not unite the pieces";
+  EXPECT_LT(GeosSymDiffArea(g, j.byKey["all"], want), 1e-9 * area);
+  EXPECT_NEAR(j.pieceArea, j.unionArea, 1e-9 * j.unionArea) << "pieces overlap";
+  FreeJudgement(g, j);
+  GEOSGeom_destroy_r(g.h, want);
+}
+
+TEST(CountryCases, WorldOverlayWithCellsLabelsEveryPair) {
+  LayerGeosKit g;
+  auto countries = country_cases_test::World110m(g);
+  ASSERT_NE(countries, nullptr);
+  std::string cells = R"({"type":"FeatureCollection","features":[)";
+  for (int x = -180; x < 180; x += 30)
+    for (int y = -90; y < 90; y += 30) {
+      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + 30),
+                        y1 = std::to_string(y + 30);
+      if (cells.back() == '}') cells += ",";
+      cells += R"({"type":"Feature","properties":{"cell":")" + x0 + "_" + y0 +
+               R"("},"geometry":{"type":"Polygon","coordinates":[[[)" + x0 + "," + y0 + "],[" + x1 + "," + y0 +
+               "],[" + x1 + "," + y1 + "],[" + x0 + "," + y1 + "],[" + x0 + "," + y0 + "]]]}}";
+    }
+  cells += "]}";
+  std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(cells, u"cells.geojson");
+  ASSERT_NE(grid, nullptr);
+  countries->SetTitle(u"countries");
+  grid->SetTitle(u"cells");
+  AttachStandInProject(*countries);
+  AttachStandInProject(*grid);
+  std::map<std::string, GEOSGeometry*> byCountry = country_cases_test::GeosByField(g, *countries, u"name");
+  std::map<std::string, GEOSGeometry*> byCell = country_cases_test::GeosByField(g, *grid, u"cell");
+  ASSERT_EQ(byCell.size(), 72u);
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [country, cg] : byCountry)
+    for (auto& [cell, kg] : byCell) {
+      GEOSGeometry* both = GEOSIntersection_r(g.h, cg, kg);
+      if (GeosAreaOf(g, both) > 0) want[country + " x " + cell] = both;
+      else if (both) GEOSGeom_destroy_r(g.h, both);
+    }
+  KvtLayer* pa = countries.get();
+  KvtLayer* pb = grid.get();
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  KvtDb* t = r->GetDb(KIND_POL);
+  auto keyOf = [&](int i) -> std::string {
+    if ((t->GetInt(2, i) & 3) != 3) return "";
+    return country_cases_test::NameOf(*countries, t->GetInt(0, i)) + " x " +
+           HxUtf8FromU16(CountryField(*grid, u"cell", t->GetInt(1, i)));
+  };
+  PieceJudgement j = JudgePieces(g, *r, keyOf);
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  // A few countries of the data overlap by slivers (South Sudan with
+  // Ethiopia and the Central African Republic): a piece there carries one
+  // polygon of each layer, so those slivers are left out of the comparison.
+  GEOSGeometry* shared = country_cases_test::SharedByTwo(g, byCountry);
+  ASSERT_NE(shared, nullptr);
+  for (auto* m : {&want, &j.byKey})
+    for (auto& [key, geom] : *m) {
+      GEOSGeometry* rest = GEOSDifference_r(g.h, geom, shared);
+      GEOSGeom_destroy_r(g.h, geom);
+      geom = rest;
+    }
+  GEOSGeom_destroy_r(g.h, shared);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+  country_cases_test::FreeAll(g, byCountry);
+  country_cases_test::FreeAll(g, byCell);
+}
+
+// Dissolved by the initials of their names, the countries give per initial
+// what GEOS's union of those countries gives: the same area, polygon
+// parts and holes, every part valid.
+TEST(CountryCases, WorldDissolveKeepsEveryPartAndHole) {
+  LayerGeosKit g;
+  auto L = country_cases_test::World110m(g);
+  ASSERT_NE(L, nullptr);
+  KvtDb* t = L->GetDb(KIND_POL);
+  const int initial = t->FindField(u"initial");
+  ASSERT_GE(initial, 0);
+  std::map<std::string, GEOSGeometry*> want = country_cases_test::GeosByField(g, *L, u"initial");
+  std::map<std::string, GEOSGeometry*> byName = country_cases_test::GeosByField(g, *L, u"name");
+  GEOSGeometry* shared = country_cases_test::SharedByTwo(g, byName);
+  ASSERT_NE(shared, nullptr);
+  const double sharedArea = GeosAreaOf(g, shared);
+  GEOSGeom_destroy_r(g.h, shared);
+  country_cases_test::FreeAll(g, byName);
+  std::unique_ptr<KvtLayer> d(DissolveLayerByFields(*L, {initial}, {}, 0, nullptr));
+  ASSERT_NE(d, nullptr);
+  PieceJudgement j = JudgePieces(g, *d, [&](int i) { return HxUtf8FromU16(CountryField(*d, u"initial", i)); });
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  // Groups overlap only where their countries do.
+  EXPECT_LE(j.pieceArea - j.unionArea, sharedArea + 1e-9 * j.unionArea) << "pieces overlap";
+  // Parts and holes of each initial, ours against GEOS's.
+  auto counts = [&](const GEOSGeometry* geom) {
+    int parts = 0, holes = 0;
+    for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+      const GEOSGeometry* p = GEOSGetGeometryN_r(g.h, geom, k);
+      if (GEOSGeomTypeId_r(g.h, p) != GEOS_POLYGON) continue;
+      ++parts;
+      holes += GEOSGetNumInteriorRings_r(g.h, p);
+    }
+    return std::to_string(parts) + " parts, " + std::to_string(holes) + " holes";
+  };
+  for (const auto& [key, geom] : want)
+    if (j.byKey.count(key)) EXPECT_EQ(counts(j.byKey[key]), counts(geom)) << key;
+  FreeJudgement(g, j);
+  country_cases_test::FreeAll(g, want);
+}
