@@ -21,9 +21,9 @@ constexpr uint64_t kMaxDecodeBytes = uint64_t{512} << 20;
 // The largest tile it decodes whole (all components, 4 bytes a sample).
 constexpr uint64_t kMaxTileDecodeBytes = uint64_t{1} << 30;
 // A picture loaded whole decodes at most this many bytes of samples (all
-// components, 4 bytes a sample): 32 million samples, about a second and a
-// half of decoding on one core; a larger one is read by windows.
-constexpr uint64_t kMaxWholeDecodeBytes = uint64_t{128} << 20;
+// components, 4 bytes a sample): 64 million samples, a colour picture of
+// 4,729 x 4,729; a larger one is read by windows.
+constexpr uint64_t kMaxWholeDecodeBytes = uint64_t{256} << 20;
 
 void Quiet(const char*, void*) {}
 
