@@ -11,8 +11,17 @@
 #include "FuzzSupport.h"
 #include "image/Jp2Region.h"
 #include "image/KvtImage.h"
+#include "util/HxConf.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Pictures of up to 4 million samples decode whole here, so that one input
+  // stays within the harness's time per input under the sanitizers.
+  static const bool settings = [] {
+    HxConfSetTarget((kvtfuzz::TempDir() / "fuzz.ini").u16string().c_str());
+    HxConfWriteInt(u"KvtImageImpl", u"MaxJp2WholeMB", 16);
+    return true;
+  }();
+  (void)settings;
   const std::u16string path = kvtfuzz::TempFile("whole.jp2", data, size);
   KvtImage image;
   int error = 0;

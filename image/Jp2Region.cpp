@@ -11,6 +11,7 @@
 #include <string>
 
 #include "image/RasterDesc.h"
+#include "util/HxConf.h"
 #include "util/HxOsPath.h"
 
 namespace {
@@ -20,10 +21,10 @@ constexpr uint64_t kMaxOutputBytes = uint64_t{256} << 20;
 constexpr uint64_t kMaxDecodeBytes = uint64_t{512} << 20;
 // The largest tile it decodes whole (all components, 4 bytes a sample).
 constexpr uint64_t kMaxTileDecodeBytes = uint64_t{1} << 30;
-// A picture loaded whole decodes at most this many bytes of samples (all
-// components, 4 bytes a sample): 64 million samples, a colour picture of
-// 4,729 x 4,729; a larger one is read by windows.
-constexpr uint64_t kMaxWholeDecodeBytes = uint64_t{256} << 20;
+// A picture loaded whole decodes at most "KvtImageImpl" "MaxJp2WholeMB" of
+// samples (all components, 4 bytes a sample); the default, 64 million
+// samples, is a colour picture of 4,729 x 4,729. A larger one is read by windows.
+constexpr int kDefaultMaxWholeDecodeMB = 256;
 
 void Quiet(const char*, void*) {}
 
@@ -175,5 +176,6 @@ BITMAPINFOHEADER* LoadJp2Whole(const char16_t* path) {
   Decoder d;
   if (!d.Open(path)) return nullptr;
   RECT all{0, 0, INT32_MAX, INT32_MAX};
-  return DecodeRegion(d, &all, 1.0, kMaxWholeDecodeBytes);
+  const int mb = std::clamp(HxConfGetInt(u"KvtImageImpl", u"MaxJp2WholeMB", kDefaultMaxWholeDecodeMB), 1, 1024);
+  return DecodeRegion(d, &all, 1.0, uint64_t(mb) << 20);
 }

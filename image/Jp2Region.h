@@ -15,7 +15,7 @@ BITMAPINFOHEADER* LoadJp2Region(const char16_t* path, RECT* rect, double factor)
 int Jp2ImageSize(const char16_t* path, int* width, int* height);
 // The whole picture at full resolution, as a project loads an image file (a
 // packed DIB as above). Null as above, and for a picture whose decoding alone
-// would pass 256 MiB of samples (about 64 million: 8,192 x 8,192 in grey,
-// 4,729 x 4,729 in colour), however small its file: such a picture is read by
+// would pass "KvtImageImpl" "MaxJp2WholeMB" of samples (256 MB by default, about 64
+// million: 8,192 x 8,192 in grey, 4,729 x 4,729 in colour), however small its file: such a picture is read by
 // windows instead.
 BITMAPINFOHEADER* LoadJp2Whole(const char16_t* path);

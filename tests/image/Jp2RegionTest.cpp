@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "../coord/ToolRunner.h"
+#include "../util/HxTestDir.h"
 #include "SheetTestKit.h"
 #include "image/Jp2Region.h"
 #include "image/KvtImage.h"
 #include "support/TestDataPath.h"
+#include "util/HxConf.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -129,4 +131,37 @@ TEST(Jp2Region, WholePicturesPastTheBudgetAreRefusedAndReadByWindows) {
   for (int i = 0; i < 256 * 256; ++i) other += palette[4 * pixels[i]] != palette[4 * pixels[0]];
   EXPECT_EQ(other, 0);
   std::free(part);
+}
+
+// The whole-picture budget is a setting: a 1200 x 1000 grey picture (4.6 MB
+// of samples) loads whole by default and as GDAL reads it, and is refused
+// with error 1002 under a budget of 4 MB.
+TEST(Jp2Region, TheWholePictureBudgetIsASetting) {
+  if (!ToolAvailable("gdal_create")) FAIL() << "gdal_create (gdal-bin) is needed";
+  HxTestDir dir;
+  bool ok = false;
+  const std::string made = RunTool({"gdal_create", "-q", "-of", "JP2OpenJPEG", "-outsize", "1200", "1000", "-bands", "1",
+                                    "-burn", "77", "-co", "REVERSIBLE=YES", "-co", "QUALITY=100", dir.Path("g.jp2")},
+                                   "", ok, true);
+  ASSERT_TRUE(ok) << made;
+  const std::u16string path = HxU16FromUtf8(dir.Path("g.jp2"));
+  struct Case {
+    const char* ini;
+    int loaded, width, error;
+  } cases[] = {{"", 1, 1200, 0}, {"[KvtImageImpl]\nMaxJp2WholeMB=4\n", 0, 0, 1002}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    dir.Write("s.ini", c.ini);
+    HxConfSetTarget(dir.WPath("s.ini").c_str());
+    KvtImage image;
+    int error = 0;
+    const int loaded = image.LoadFile(path, &error, nullptr);
+    HxConfSetTarget(u"@None");
+    EXPECT_EQ(loaded, c.loaded);
+    EXPECT_EQ(error, c.error);
+    if (loaded) {
+      EXPECT_EQ(image.GetWidth(), c.width);
+      EXPECT_EQ(KvtImage::GetHeight(&image), 1000);
+    }
+  }
 }
