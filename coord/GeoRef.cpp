@@ -209,6 +209,14 @@ int GeoRefInfo::ToCoordInfo(CoordInfo& out, int width, int height) {
     scaleField = &c.DegScaleDenomi;
   } else if (modelType == 1) {
     c.CoordType = 1;
+    // A southern UTM zone of WGS 84 (327zz) is held as its zone with the
+    // false northing of 10,000 km taken off: the frame has one form of each
+    // zone, whose northings run negative south of the equator.
+    if (projectedCsType >= 32701 && projectedCsType <= 32760) {
+      constexpr double kSouthernFalseNorthing = 10000000.0;
+      bottom -= kSouthernFalseNorthing;
+      for (_FPOINT& q : quad) q.y -= kSouthernFalseNorthing;
+    }
     placeCorners(c.RectQP, c.RectRotated);
     int r = CrsCodeToCoordInfo(out, projectedCsType, natOriginLon, natOriginLat, d);
     if (r == 0) r = CrsCodeToCoordInfo(out, geographicType, natOriginLon, natOriginLat, d);

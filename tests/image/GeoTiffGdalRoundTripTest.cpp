@@ -119,6 +119,11 @@ struct GtrCase {
   bool point;  // AREA_OR_POINT=Point
   // The frame the system reads: 1 plane, 2 degrees; datum; plane zone; UTM zone; Web Mercator.
   int coordType, datum, zone, utm, mercator;
+  // The code written back when it is not the source's, and the frame's
+  // northings against the source's (a southern UTM zone is held as its zone
+  // with negative northings, and written back so).
+  int writtenEpsg = 0;
+  double frameNorthing = 0;
 };
 
 const GtrCase kCases[] = {
@@ -137,6 +142,7 @@ const GtrCase kCases[] = {
     {"533945.tif", 2451, -10000, -39000, -9400, -39400, false, 1, 1, 9, 0, 0},
     {"plain.tif", 32654, 380000, 3950000, 380600, 3949600, false, 1, 1, 0, 54, 0},
     {"plain.tif", 32654, 380000, 3950000, 380600, 3949600, true, 1, 1, 0, 54, 0},
+    {"sydney.tif", 32756, 330000, 6251000, 330600, 6250600, false, 1, 1, 0, 56, 0, 32656, -10000000},
 };
 
 std::string CaseName(const GtrCase& c) {
@@ -176,6 +182,7 @@ TEST(GeoTiffGdalRoundTrip, ReadAndWrittenBackAsGdalReadsThem) {
     wants.push_back(GdalGrid(sourceInfo[i]));
     ASSERT_TRUE(wants.back().ok) << CaseName(kCases[i]) << ": " << sourceInfo[i].output;
     ASSERT_EQ(kCases[i].epsg, GdalInfoEpsg(sourceInfo[i])) << CaseName(kCases[i]);
+    wants.back().y0 += kCases[i].frameNorthing;
   }
 
   // Both readers: the file's own georeference, never the name's grid square.
@@ -249,7 +256,8 @@ TEST(GeoTiffGdalRoundTrip, ReadAndWrittenBackAsGdalReadsThem) {
   for (size_t k = 0; k < outputs.size(); ++k) {
     const auto& [i, file] = outputs[k];
     const std::string what = CaseName(kCases[i]) + " -> " + std::filesystem::path(file).filename().string();
-    EXPECT_EQ(kCases[i].epsg, GdalSrsEpsg(judged[2 * k])) << what << ": " << judged[2 * k].output;
+    const int written = kCases[i].writtenEpsg ? kCases[i].writtenEpsg : kCases[i].epsg;
+    EXPECT_EQ(written, GdalSrsEpsg(judged[2 * k])) << what << ": " << judged[2 * k].output;
     ExpectSameCorners(wants[i], GdalGrid(judged[2 * k + 1]), what);
   }
 }
