@@ -35,10 +35,6 @@ uint64_t Megabytes(uint64_t bytes) { return (bytes + (uint64_t{1} << 20) - 1) >>
 
 }  // namespace
 
-struct PictureBudgetAccess {
-  static void Set(PictureMemoryHold* hold, uint64_t bytes) { hold->m_bytes = bytes; }
-};
-
 PictureMemoryHold& PictureMemoryHold::operator=(PictureMemoryHold&& other) noexcept {
   if (this != &other) {
     Release();
@@ -96,7 +92,7 @@ bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* ho
   budget.used += cost;
   const uint64_t used = budget.used;
   lock.unlock();
-  PictureBudgetAccess::Set(hold, cost);
+  hold->m_bytes = cost;
   // The blocks and buffers kept between pictures count too: when they would
   // pass the budget beside the pictures being drawn, they go back.
   if (used + WinPooledBytes() + PngKeptBytes() > limit) {

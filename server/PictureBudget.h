@@ -26,7 +26,8 @@ public:
   void Release();
 
 private:
-  friend struct PictureBudgetAccess;
+  // Only the budget hands out shares.
+  friend bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* hold, std::u16string* reason);
   uint64_t m_bytes = 0;
 };
 
