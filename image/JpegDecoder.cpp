@@ -565,7 +565,30 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
     --m_eobrun;
     return;
   }
-  for (int k = ss; k <= se; ++k) {
+  int k = ss;
+  if (!m_r.AtMarkerOrEnd()) {
+    // Short codes with their value bits (or a run of sixteen zeros) from one
+    // look of the buffer held from the top; anything else, an end-of-band
+    // run above all, is left to the symbol loop below.
+    const int32_t* fast = c.ac->fastAc;
+    const JpegReader::BitBuffer start = m_r.TakeBits();
+    uint64_t top = JpegReader::ToTop(start);
+    int bits = start.bits;
+    for (; k <= se; ++k) {
+      if (bits < 32 && !m_r.RefillTop(top, bits)) break;
+      const int32_t f = fast[top >> (64 - kJpegFastBits)];
+      if (f == 0 || (f & (kJpegFastEob | kJpegFastCode)) != 0) break;
+      const int run = (f >> 6) & 15;
+      if (k + run > se) break;
+      top <<= f & 63;
+      bits -= f & 31;
+      k += run;
+      const int value = f >> 16;
+      if (value != 0) blk[kJpegZigzag[k]] = static_cast<int16_t>(value * (1 << al));
+    }
+    m_r.PutBits(JpegReader::FromTop(top, bits));
+  }
+  for (; k <= se; ++k) {
     const int rs = m_r.DecodeSymbol(*c.ac);
     const int r = rs >> 4;
     const int s = rs & 15;
