@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static GdiTestCanvas picture(64, 64);
   RECT r;
   chart.CalcRect(POINT{32, 32}, &box, r);
-  chart.Draw(nullptr, nullptr, POINT{32, 32}, &box, box.Placement);
+  chart.Draw(nullptr, POINT{32, 32}, &box, box.Placement);
   chart.Draw(picture.dc, nullptr, POINT{32, 32}, &box, box.Placement);
   if (chart.LeaderCount() > 10) std::abort();
   return 0;
