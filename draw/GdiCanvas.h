@@ -63,6 +63,7 @@ class GdiCanvas final : public PaintCanvas {
                           std::u16string_view text) override;
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   void StrokeLeaderLine(const LeaderLine& line) override;
+  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
   void PlainRect(const PlainStyle& style, const RECT& box) override;
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;

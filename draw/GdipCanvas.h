@@ -81,6 +81,7 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
   }
   void StrokeLeaderLine(const LeaderLine& line) override { m_gdi.StrokeLeaderLine(line); }
+  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   HxGdiGraphics* DrawingObject() const override { return m_graphics; }

@@ -295,6 +295,11 @@ class PaintCanvas {
   };
   virtual void StrokeLeaderLine(const LeaderLine& line) = 0;
 
+  // The rectangle (left, top)-(right, bottom), right and bottom outside,
+  // filled with a colour at an opacity: blended on the drawing object,
+  // opaque on GDI.
+  virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
+
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
   // object here; null on a canvas without one.

@@ -1,12 +1,14 @@
 // What every canvas keeps on the device context it draws on (the background
-// and text state), and the device's own drawing of metafile pictures and chart
-// leader lines, which the anti-aliased canvas falls back to.
+// and text state), the device's own drawing of metafile pictures and chart
+// leader lines, which the anti-aliased canvas falls back to, and translucent
+// rectangles.
 #include "draw/GdiCanvas.h"
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
 
 int PaintCanvas::BackgroundMode() const { return GetBkMode(m_dc); }
 int PaintCanvas::SetBackgroundMode(int mode) { return SetBkMode(m_dc, mode); }
@@ -71,4 +73,18 @@ void GdiCanvas::StrokeLeaderLine(const LeaderLine& line) {
   if (saved) DeleteObject(saved);
   SelectObject(dc, oldPen);
   if (pen) DeleteObject(pen);
+}
+
+void GdiCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(Dc(), &box, brush);
+  DeleteObject(brush);
+}
+
+void GdipCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) {
+  Gdiplus::Brush* brush = HxGdiCreateSolidBrush(Gdiplus::ARGB(alpha) << 24 | (GetRValue(colour) << 16) |
+                                                (GetGValue(colour) << 8) | GetBValue(colour));
+  if (!brush) return;
+  m_graphics->FillRect(brush, box.left, box.top, box.right - box.left, box.bottom - box.top);
+  HxGdiDeleteBrush(brush);
 }

@@ -95,6 +95,12 @@ class AuxCanvas final : public PaintCanvas {
   void DrawMetafile(const Metafile&, EmfPlayStats& stats) override;
   // A solid line of the width (the device has no region to keep outside).
   void StrokeLeaderLine(const LeaderLine& line) override;
+  // The device fills opaque.
+  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
+    PlainStyle style;
+    style.stroked = false, style.filled = true, style.fill = colour;
+    PlainRect(style, box);
+  }
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
   void PlainRect(const PlainStyle& style, const RECT& box) override;
   // The device has no rounded corners: the rectangle.
