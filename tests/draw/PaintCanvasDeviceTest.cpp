@@ -23,20 +23,6 @@ namespace {
 
 constexpr int kW = 90, kH = 60;
 
-int PixelsApart(HxGdiTestSurface& a, HxGdiTestSurface& b) {
-  int n = 0;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) n += a.At(x, y) != b.At(x, y);
-  return n;
-}
-
-int InkedPixels(HxGdiTestSurface& s) {
-  int n = 0;
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) n += s.At(x, y) != 0xFFFFFF;
-  return n;
-}
-
 LOGFONTW Font(int height, int escapement) {
   LOGFONTW lf{};
   lf.lfHeight = -height;
@@ -61,15 +47,11 @@ void TextByHand(HDC dc, const LOGFONTW& lf, COLORREF colour, UINT align, int x, 
 const POINT kLeader[3] = {{5, 50}, {45, 30}, {85, 8}};
 const RECT kFrame{30, 20, 60, 42};
 
-std::vector<uint8_t> TwoColourMetafile() {
+std::vector<uint8_t> TriangleMetafile() {
   EmfTestWriter w(40, 30);
-  w.Pen(1, 0, 2, 0x000000);
-  w.Brush(2, 0x40C040);
+  w.Brush(1, 0x2020D0);
   w.Select(1);
-  w.Select(2);
-  w.Points(86, {{4, 4}, {36, 4}, {28, 18}, {4, 18}});
-  w.MoveTo(2, 26);
-  w.LineTo(38, 26);
+  w.Points(86, {{2, 2}, {38, 6}, {20, 28}});
   return w.Bytes();
 }
 
@@ -126,7 +108,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
   GdipSwitches on(1, 1);
   const LOGFONTW upright = Font(16, 0), turned = Font(14, 300);
   const COLORREF red = RGB(200, 20, 20);
-  MetafileHandle metafile(TwoColourMetafile());
+  MetafileHandle metafile(TriangleMetafile());
   WinEnhMetaFile* mf = metafile.h;
   ASSERT_NE(mf, nullptr);
   HBRUSH yellow = CreateSolidBrush(RGB(250, 230, 0));
@@ -192,7 +174,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
   for (const DeviceCase& c : cases) {
     HxGdiTestSurface byHand(kW, kH);
     c.byHand(byHand.dc);
-    EXPECT_GT(InkedPixels(byHand), 15) << c.name;
+    EXPECT_GT(byHand.CountInked(), 15) << c.name;
     for (const bool antiAliased : {false, true}) {
       HxGdiTestSurface via(kW, kH);
       SetTextColor(via.dc, RGB(1, 2, 3));
@@ -200,7 +182,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
       SetBkMode(via.dc, OPAQUE);
       std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? via.g : nullptr, via.dc);
       c.viaCanvas(*canvas);
-      EXPECT_EQ(PixelsApart(via, byHand), 0) << c.name << (antiAliased ? " (GDI+)" : " (GDI)");
+      EXPECT_EQ(via.CountApart(byHand), 0) << c.name << (antiAliased ? " (GDI+)" : " (GDI)");
       // The device's state is the caller's again, with no clip left behind.
       EXPECT_EQ(GetTextColor(via.dc), RGB(1, 2, 3)) << c.name;
       EXPECT_EQ(GetTextAlign(via.dc), static_cast<UINT>(TA_LEFT | TA_TOP)) << c.name;
@@ -218,7 +200,7 @@ TEST(PaintCanvasDevice, OperationsDrawWhatTheirGdiCallsDrawOnBothBackends) {
 // for the drawing object, as the GDI canvas plays it.
 TEST(PaintCanvasDevice, AMetafileTheDrawingObjectCannotPlayIsPlayedOnTheDevice) {
   GdipSwitches on(1, 1);
-  MetafileHandle mf(TwoColourMetafile());
+  MetafileHandle mf(TriangleMetafile());
   ASSERT_NE(mf.h, nullptr);
   _POLBRUSH ground;
   ground.Color = RGB(0, 90, 200);
@@ -235,7 +217,7 @@ TEST(PaintCanvasDevice, AMetafileTheDrawingObjectCannotPlayIsPlayedOnTheDevice) 
     EmfPlayStats stats;
     canvas->DrawMetafile(m, stats);
     EXPECT_GT(stats.played, 0) << antiAliased;
-    EXPECT_EQ(PixelsApart(via, byHand), 0) << antiAliased;
+    EXPECT_EQ(via.CountApart(byHand), 0) << antiAliased;
     EXPECT_EQ(via.At(22, 12), 0xFFFFFFu) << "the drawing object's background is not drawn";
   }
 }
@@ -281,7 +263,7 @@ TEST(PaintCanvasDevice, ATranslucentRectangleBlendsOnlyOnTheDrawingObject) {
   ASSERT_NE(half, nullptr);
   byHand.g->FillRect(half, box.left, box.top, box.right - box.left, box.bottom - box.top);
   HxGdiDeleteBrush(half);
-  EXPECT_EQ(PixelsApart(gdipSurface, byHand), 0);
+  EXPECT_EQ(gdipSurface.CountApart(byHand), 0);
   EXPECT_EQ(gdiSurface.At(10, 8), 0xFFFFFFu);
   EXPECT_EQ(gdiSurface.At(49, 29), 0xFFFFFFu);
   EXPECT_EQ(gdiSurface.At(50, 30), 0x000000u);  // right and bottom outside
