@@ -303,7 +303,9 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   else GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
   lf.lfHeight = TileCreditFontHeight(dpi);
   lf.lfWidth = 0;
-  PaintCanvas& canvas = a.canvas;
+  // The tiles before it may have drawn through GDI alone (PushGraphics), which
+  // makes the painter's canvas anew: the credit takes the one in use now.
+  PaintCanvas& canvas = p.Canvas();
   const int halo = TileCreditHalo(dpi);
   const bool right = p.m_nScaleBarMode == 2;
   if (right) {
