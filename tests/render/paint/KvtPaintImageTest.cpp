@@ -21,6 +21,7 @@
 #include "util/HxConf.h"
 #include "util/HxRect.h"
 #include "util/PackedTestDib.h"
+#include "util/PictureDigest.h"
 
 namespace {
 
@@ -402,4 +403,38 @@ TEST(KvtPaintImage, AMagnifiedSmallImageFillsItsWholePlace) {
     EXPECT_NEAR(all.top, 20, 1);
     EXPECT_NEAR(all.bottom, 79, 1);
   }
+}
+
+// The metafile picture on both roads, asked for the drawing object or not,
+// turned with the view and by its own angle, keeps the picture main draws.
+TEST(KvtPaintImage, MetafilesOnBothRoadsKeepTheirPictures) {
+  EmfTestWriter w(40, 30);
+  w.Pen(1, 0, 1, 0x0000C0);
+  w.Brush(2, 0xC08040);
+  w.Select(1);
+  w.Select(2);
+  w.Points(86, {{2, 2}, {38, 8}, {20, 28}});
+  HENHMETAFILE mf = w.Handle();
+  ASSERT_NE(mf, nullptr);
+  const struct {
+    const char* name;
+    int flags;
+    int suspend;
+    double angle;
+  } cases[] = {{"device", 0, 0, 0.3}, {"drawing-object", 1 | 4, 0, -0.5}, {"unturned", 1, 1, 0.0}};
+  for (const auto& c : cases)
+    for (const bool gdip : {false, true}) {
+      ImageScene scene(64, 64);
+      HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
+      scene.painter.m_pGraphics = g;
+      scene.painter.DrawMetafile(mf, HxRotRect(30, 34, 36, 26), c.suspend, c.angle, c.flags);
+      if (g) g->Flush();
+      scene.painter.m_pGraphics = nullptr;
+      delete g;
+      auto* bm = static_cast<GdiBitmap*>(scene.picture.bm);
+      cairo_surface_t* s = bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("metafile-") + c.name + (gdip ? "-gdip" : "-gdi"), s);
+      bm->UnlockSurface(s);
+    }
+  DeleteEnhMetaFile(mf);
 }
