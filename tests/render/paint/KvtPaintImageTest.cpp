@@ -326,7 +326,9 @@ TEST(KvtPaintImage, TurnedImageGoldenEachWay) {
   }
 }
 
-TEST(KvtPaintImage, TurnedMetafileGolden) {
+namespace {
+// A metafile of a pen, a brush, a filled figure, a line, a picture and a text.
+HENHMETAFILE TestMetafile() {
   EmfTestWriter w(40, 30);
   w.Pen(1, 0, 2, 0x000000);
   w.Brush(2, 0x40C040);
@@ -340,7 +342,12 @@ TEST(KvtPaintImage, TurnedMetafileGolden) {
   w.Select(3);
   w.BkMode(1);
   w.Text(6, 8, u"EMF");
-  HENHMETAFILE mf = w.Handle();
+  return w.Handle();
+}
+}  // namespace
+
+TEST(KvtPaintImage, TurnedMetafileGolden) {
+  HENHMETAFILE mf = TestMetafile();
   ASSERT_NE(mf, nullptr);
   ImageScene scene(64, 64);
   scene.painter.DrawMetafile(mf, HxRotRect(32, 32, 40, 30), 0, 0.4, 0);
@@ -408,13 +415,7 @@ TEST(KvtPaintImage, AMagnifiedSmallImageFillsItsWholePlace) {
 // The metafile picture on both roads, asked for the drawing object or not,
 // turned with the view and by its own angle, keeps the picture main draws.
 TEST(KvtPaintImage, MetafilesOnBothRoadsKeepTheirPictures) {
-  EmfTestWriter w(40, 30);
-  w.Pen(1, 0, 1, 0x0000C0);
-  w.Brush(2, 0xC08040);
-  w.Select(1);
-  w.Select(2);
-  w.Points(86, {{2, 2}, {38, 8}, {20, 28}});
-  HENHMETAFILE mf = w.Handle();
+  HENHMETAFILE mf = TestMetafile();
   ASSERT_NE(mf, nullptr);
   const struct {
     const char* name;
