@@ -31,6 +31,7 @@
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/ops/ValidInput.h"
 #include "util/HxMemFile.h"
 #include "util/HxProgress.h"
 
@@ -300,6 +301,8 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
+  if (!AcceptAreaRing("CutByPolygon", ringIn)) return nullptr;
+  if (auto valid = CopyWithoutInvalidPolygons("CutByPolygon", layer)) return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
   const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
   const _FRECT box = RingBox(ring);
   // The whole copy goes through memory (Dup's own order tries a temporary

@@ -18,6 +18,7 @@
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 
 void CopyElementRow(KvtLayer& to, int kind, int row, const KvtLayer& from, int fromRow) {
@@ -119,6 +120,8 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
                                           HxProgress* progress) {
   // Read only; the accessors of the tables are not const-qualified throughout.
   KvtLayer& layer = const_cast<KvtLayer&>(constLayer);
+  if (auto valid = CopyWithoutInvalidPolygons("ClipLayerToRect", layer, false, &rect))
+    return ClipLayerToRect(*valid, rect, options, progress);
   std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   out->SetPathName(u"");

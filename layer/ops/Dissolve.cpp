@@ -25,6 +25,7 @@
 #include "layer/topology/Rings.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
+#include "layer/ops/ValidInput.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 
@@ -394,6 +395,9 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   using namespace dissolve_ops;
   KvtDb* db = layer.GetDb(KIND_POL);
   if (!db) return nullptr;
+  if (!(options & DISSOLVE_SELECT))
+    if (auto valid = CopyWithoutInvalidPolygons("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY))
+      return DissolveLayerByFields(*valid, keys, sums, options, progress);
   const int count = layer.GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
   std::multimap<std::u16string, int> byKey;

@@ -12,6 +12,7 @@
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/UnionCarry.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/ops/ValidInput.h"
 
 namespace {
 
@@ -134,8 +135,10 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     const _FRECT rect(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
     out.reset(ExtractRect(layer, rect, 1, options & 1, nullptr));
   } else if (mode == 4) {
+    if (!AcceptAreaRing("ExtractByArea", area)) return nullptr;
     std::unique_ptr<KvtLayer> sel = ExtractByArea(layer, area, 1, minSize, 0);
     if (!sel) return nullptr;
+    DropInvalidPolygons("ExtractByArea", *sel);
     if ((options & 2) && !(options & 1)) out = CutExactlyByArea(*sel, area);
     else out = ClipWhole(*sel, area, 0, options & 1);
   } else {

@@ -18,6 +18,7 @@
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 
 int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,
@@ -395,6 +396,8 @@ struct RectExtraction {
 
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
+  if (auto valid = CopyWithoutInvalidPolygons("ExtractRect", src, false, &rect))
+    return ExtractRect(*valid, rect, setFrame, mode, progress);
   RectExtraction x(src, rect);
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));
   if (!x.out) return nullptr;

@@ -15,6 +15,7 @@
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
+#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -93,6 +94,7 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
 }  // namespace
 
 KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* progress) {
+  if (auto valid = CopyWithoutInvalidPolygons("UnionLayerPolygons", layer)) return UnionLayerPolygons(*valid, options, progress);
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetPathName(u"");

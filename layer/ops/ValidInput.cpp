@@ -1,6 +1,8 @@
 #include "layer/ops/ValidInput.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <cstdio>
 #include <list>
 
@@ -20,15 +22,13 @@ std::string PointText(const _FPOINT& p) {
   return buf;
 }
 
-bool Pass() {
-  t_lastRefusal.clear();
-  return true;
-}
+bool Pass() { return true; }
 
-bool Refuse(const char* operation, const KvtLayer* layer, const std::string& what) {
+bool Refuse(const char* operation, const KvtLayer* layer, const std::string& what,
+            const char* outcome = "the operation is not run (repair the input first)") {
   t_lastRefusal = std::string(operation) + ": ";
   if (layer) t_lastRefusal += "layer \"" + HxUtf8FromU16(layer->GetTitle()) + "\", ";
-  t_lastRefusal += what + "; the operation is not run (repair the input first)";
+  t_lastRefusal += what + "; " + outcome;
   HxLogWriteNarrow(t_lastRefusal.c_str());
   return false;
 }
@@ -44,12 +44,18 @@ bool Finite(const _FPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y);
 }  // namespace valid_input
 
 
-bool AcceptPolygonInput(const char* operation, const KvtLayer& layer, bool selectedOnly) {
+std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly,
+                                 const _FRECT* within) {
+  std::vector<int> bad;
+  std::string reasons;
   const int count = layer.GetTableCount(KIND_POL);
   for (int id = 1; id <= count; ++id) {
     const _POL* pol = layer.GetPol(id, 1);
     if (!pol || pol->Status != 1 || (pol->Flag & ELEM_EXCLUDED)) continue;
     if (selectedOnly && !(pol->Flag & ELEM_SELECTED)) continue;
+    if (within && (pol->Box.x2 < within->x1 || pol->Box.x1 > within->x2 || pol->Box.y2 < within->y1 ||
+                   pol->Box.y1 > within->y2))
+      continue;
     PolygonRings rings;
     // A boundary that does not close is the ring reading's own case (the
     // operations step over such a polygon).
@@ -58,9 +64,56 @@ bool AcceptPolygonInput(const char* operation, const KvtLayer& layer, bool selec
     GetHoleRingList(layer, id, holes, 0);
     rings.holes.assign(holes.begin(), holes.end());
     const PolygonFaultReport r = CheckPolygonValidity(rings);
-    if (!r.Valid()) return valid_input::Refuse(operation, &layer, "polygon " + std::to_string(id) + ": " + valid_input::FaultText(r));
+    if (r.Valid()) continue;
+    bad.push_back(id);
+    if (bad.size() <= 20) reasons += (bad.size() > 1 ? "; polygon " : "polygon ") + std::to_string(id) + ": " +
+                                     valid_input::FaultText(r);
   }
-  return valid_input::Pass();
+  if (bad.empty() || !operation) return bad;
+  if (bad.size() > 20) reasons += "; and " + std::to_string(bad.size() - 20) + " more";
+  valid_input::Refuse(operation, &layer, reasons, "left out of the operation (repair them to include them)");
+  return bad;
+}
+
+int DropInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly, const _FRECT* within) {
+  const std::vector<int> bad = InvalidPolygons(operation, layer, selectedOnly, within);
+  if (bad.empty()) return 0;
+  // The polygons and their holes go, then every arc of theirs that no
+  // remaining polygon bounds.
+  std::vector<int> arcs, pols;
+  for (int id : bad) {
+    pols.push_back(id);
+    const _POL* pol = layer.GetPol(id, 0);
+    for (int k = 0; pol && pol->PCH && k < pol->nPCH; ++k)
+      if (const _POL* c = layer.GetPol(pol->PCH[k], 0); c && (c->Flag & ELEM_EXCLUDED)) pols.push_back(pol->PCH[k]);
+  }
+  for (int id : pols)
+    if (const _POL* pol = layer.GetPol(id, 0))
+      for (int k = 0; pol->PBA && k < pol->nPBA; ++k) arcs.push_back(std::abs(pol->PBA[k]));
+  for (int id : pols) layer.DeletePol(id);
+  std::vector<uint8_t> used(static_cast<size_t>(layer.GetTableCount(KIND_ARC)) + 1, 0);
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id)
+    if (const _POL* pol = layer.GetPol(id, 0))
+      for (int k = 0; pol->PBA && k < pol->nPBA; ++k) {
+        const size_t a = static_cast<size_t>(std::abs(pol->PBA[k]));
+        if (a < used.size()) used[a] = 1;
+      }
+  for (int a : arcs)
+    if (static_cast<size_t>(a) < used.size() && !used[static_cast<size_t>(a)] && layer.GetArc(a, 0)) {
+      used[static_cast<size_t>(a)] = 1;
+      layer.DeleteArc(a);
+    }
+  return static_cast<int>(bad.size());
+}
+
+std::unique_ptr<KvtLayer> CopyWithoutInvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly,
+                                                     const _FRECT* within) {
+  if (InvalidPolygons(operation, layer, selectedOnly, within).empty()) return nullptr;
+  std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
+  if (!copy) return nullptr;
+  copy->SetTitle(layer.GetTitle());
+  DropInvalidPolygons(nullptr, *copy, selectedOnly, within);
+  return copy;
 }
 
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer) {
@@ -92,3 +145,5 @@ bool AcceptAreaRing(const char* operation, const std::vector<_FPOINT>& ring) {
 }
 
 const std::string& LastInputRefusal() { return valid_input::t_lastRefusal; }
+
+void ClearInputRefusal() { valid_input::t_lastRefusal.clear(); }

@@ -1,12 +1,15 @@
 // The entry check of the whole-layer operations: every polygon that takes
-// part must be valid by the OGC rules (geom/PolygonValidity), and every
-// coordinate finite. An operation handed an invalid input refuses the whole
-// run before it changes or makes anything, by its usual empty answer (null,
-// or 0), and says why: the operation, the layer, the element and what is
-// wrong there. The reason goes to the log and stays readable on the thread
+// part must be valid by the OGC rules (geom/PolygonValidity), every
+// coordinate finite and an area ring valid. An invalid polygon is refused
+// alone (left out, the operation runs on the rest); a non-finite coordinate
+// or an invalid area ring refuses the whole run before anything is changed
+// or made, by the operation's usual empty answer (null). Either way the
+// reason names the operation, the layer, the element and what is wrong
+// there; it goes to the log and stays readable on the thread
 // (LastInputRefusal) until the next entry check.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,15 +17,30 @@
 
 class KvtLayer;
 
-// True when every live polygon of the layer that is not a hole (only the
-// selected ones with selectedOnly), with its holes, is valid; otherwise
-// false with the reason recorded.
-bool AcceptPolygonInput(const char* operation, const KvtLayer& layer, bool selectedOnly = false);
+// The polygons that take part (live, not holes; only the selected ones with
+// selectedOnly; only those whose box meets `within` when given) are checked
+// with their holes. An invalid one is refused alone: it is left out of the
+// operation, which runs on the rest, and the reason names each one.
+//
+// The IDs of the invalid polygons (the reason recorded when there are any
+// and operation is given).
+std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly = false,
+                                 const _FRECT* within = nullptr);
+// For operations that change their input: the invalid polygons deleted from
+// the layer with their holes and the arcs that only they use. Their number.
+int DropInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly = false,
+                        const _FRECT* within = nullptr);
+// For operations that only read their input: null when every polygon is
+// valid, else a whole copy without the invalid ones, for the operation to run on.
+std::unique_ptr<KvtLayer> CopyWithoutInvalidPolygons(const char* operation, const KvtLayer& layer,
+                                                     bool selectedOnly = false, const _FRECT* within = nullptr);
 // True when every coordinate of the live arcs and points is finite (the
 // planarisation's input: crossings of its arcs are what it resolves).
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer);
 // True when the area ring (closed here when its ends differ) is a valid polygon.
 bool AcceptAreaRing(const char* operation, const std::vector<_FPOINT>& ring);
 
-// The reason the thread's last entry check refused its input; "" when it passed.
+// The reason of the thread's last refusal (an element left out or a run
+// refused); it stays until the next refusal or ClearInputRefusal.
 const std::string& LastInputRefusal();
+void ClearInputRefusal();
