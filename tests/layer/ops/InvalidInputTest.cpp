@@ -41,38 +41,45 @@ std::string Cell(double x0, double y0, double x1, double y1) {
 struct Outcome {
   std::string op;
   std::unique_ptr<KvtLayer> result;
+  std::string reason;  // what the operation said of its input
 };
 
 std::vector<Outcome> RunEveryOperation(KvtLayer& layer, const _FRECT& box) {
   std::vector<Outcome> out;
-  const std::vector<_FPOINT> ring = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}, {box.x1, box.y1}};
-  out.push_back({"cut", CutByPolygon(layer, ring, 0, 0)});
-  out.push_back({"clip", ClipLayerToRect(layer, box, 0, nullptr)});
-  out.push_back({"union", std::unique_ptr<KvtLayer>(UnionLayerPolygons(layer, 0, nullptr))});
-  {
+  const std::vector<_FPOINT> ring = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2},
+                                     {box.x1, box.y1}};
+  auto run = [&](const char* op, auto&& operation) {
+    ClearInputRefusal();
+    std::unique_ptr<KvtLayer> result = operation();
+    out.push_back({op, std::move(result), LastInputRefusal()});
+  };
+  using Layer = std::unique_ptr<KvtLayer>;
+  run("cut", [&] { return CutByPolygon(layer, ring, 0, 0); });
+  run("clip", [&] { return ClipLayerToRect(layer, box, 0, nullptr); });
+  run("extract by rectangle", [&] { return Layer(ExtractRect(layer, box, 1, 2, nullptr)); });
+  run("extract by area", [&] { return ExtractByArea(layer, ring, 4, 0, 2); });
+  run("union", [&] { return Layer(UnionLayerPolygons(layer, 0, nullptr)); });
+  run("dissolve", [&] {
     KvtDb* t = layer.GetDb(KIND_POL);
-    const int name = t ? t->FindField(u"name") : -1;
-    out.push_back({"dissolve", std::unique_ptr<KvtLayer>(DissolveLayerByFields(layer, {name}, {}, 0, nullptr))});
-  }
-  {
-    auto cells = ReadGeoJsonText(Cell(box.x1, box.y1, box.x2, box.y2), u"cells.geojson");
-    out.push_back({"pairwise", std::unique_ptr<KvtLayer>(IntersectPolygons(&layer, 0, cells.get(), 0, 0, nullptr))});
-  }
-  {
-    std::unique_ptr<KvtLayer> copy(layer.Dup(KvtLayer::kDupWhole));
-    auto cells = ReadGeoJsonText(Cell(box.x1, box.y1, box.x2, box.y2), u"cells.geojson");
-    KvtLayer* r = OverlayPolygons(copy.get(), 0, cells.get(), 0, 0, 0, nullptr, nullptr);
-    out.push_back({"overlay", r ? std::move(copy) : nullptr});
-  }
-  {
-    std::unique_ptr<KvtLayer> copy(layer.Dup(KvtLayer::kDupWhole));
+    return Layer(DissolveLayerByFields(layer, {t ? t->FindField(u"name") : -1}, {}, 0, nullptr));
+  });
+  auto cells = [&] { return ReadGeoJsonText(Cell(box.x1, box.y1, box.x2, box.y2), u"cells.geojson"); };
+  run("pairwise", [&] {
+    Layer c = cells();
+    return Layer(IntersectPolygons(&layer, 0, c.get(), 0, 0, nullptr));
+  });
+  run("overlay", [&] {
+    Layer copy(layer.Dup(KvtLayer::kDupWhole)), c = cells();
+    return OverlayPolygons(copy.get(), 0, c.get(), 0, 0, 0, nullptr, nullptr) ? std::move(copy) : nullptr;
+  });
+  run("planarise", [&] {
+    Layer copy(layer.Dup(KvtLayer::kDupWhole));
     KvtLayer* r = AutoCross(copy.get(), 0, 0, nullptr, nullptr);
-    if (r) {
-      _POLBUILDSTAT st{};
-      BuildPolygons(*r, 0, 1, 1, &st, 0x40000001u, nullptr);
-    }
-    out.push_back({"planarise", r ? std::move(copy) : nullptr});
-  }
+    if (!r) return Layer();
+    _POLBUILDSTAT st{};
+    BuildPolygons(*r, 0, 1, 1, &st, 0x40000001u, nullptr);
+    return copy;
+  });
   return out;
 }
 
@@ -109,7 +116,6 @@ TEST(InvalidInput, EachOperationLeavesOutTheInvalidPolygonAndSaysWhy) {
     layer->SetTitle(u"two");
     for (auto& o : invalid_input_test::RunEveryOperation(*layer, _FRECT(-5, -5, 40, 15))) {
       SCOPED_TRACE(o.op);
-      ClearInputRefusal();
       if (o.op == "planarise") continue;  // its crossings are what it resolves
       // Dissolve answers null when no group of two or more merges, as here.
       if (o.op == "dissolve" && !o.result) continue;
@@ -118,12 +124,8 @@ TEST(InvalidInput, EachOperationLeavesOutTheInvalidPolygonAndSaysWhy) {
       GEOSGeometry* u = GeosUnionOfLayer(g, *o.result);
       EXPECT_GE(GeosAreaOf(g, u), 100 - 1e-9);  // the square is kept
       GEOSGeom_destroy_r(g.h, u);
+      EXPECT_NE(o.reason.find("polygon 2: " + std::string(c.fault)), std::string::npos) << o.reason;
     }
-    // The reason of one operation, read right after it.
-    ClearInputRefusal();
-    std::unique_ptr<KvtLayer> u(UnionLayerPolygons(*layer, 0, nullptr));
-    EXPECT_NE(LastInputRefusal().find("polygon 2: " + std::string(c.fault)), std::string::npos) << LastInputRefusal();
-    EXPECT_NE(LastInputRefusal().find("UnionLayerPolygons"), std::string::npos);
   }
 }
 
@@ -165,6 +167,13 @@ TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
     SCOPED_TRACE(o.op);
     if (o.op == "planarise") continue;  // its arcs, not judged as polygons
     ASSERT_NE(o.result, nullptr);
+    // The operations that read every polygon name the first invalid one;
+    // the extraction by an area last says what its own overlay step left
+    // out of the copy it made.
+    if (o.op == "extract by area")
+      EXPECT_NE(o.reason.find("polygon "), std::string::npos) << o.reason;
+    else if (o.op != "clip" && o.op != "extract by rectangle")
+      EXPECT_NE(o.reason.find("polygon " + std::to_string(ours.front()) + ": "), std::string::npos) << o.reason;
     if (o.op == "clip" || o.op == "dissolve") continue;
     EXPECT_EQ(invalid_input_test::InvalidPieces(g, *o.result), std::vector<std::string>{});
   }
