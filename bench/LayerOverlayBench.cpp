@@ -19,6 +19,7 @@
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
@@ -209,5 +210,32 @@ void BM_AutoCrossWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_AutoCrossWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The entry check of the whole-layer operations (every country polygon with
+// its holes by the OGC rules, rings read from the arcs) beside GEOSisValid
+// on the same polygons, built before the timing.
+void BM_PolygonValidityWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSGeometry* countries = Polygons(h, *world);
+  size_t invalid = 0;
+  auto ours = [&] { invalid = InvalidPolygons(nullptr, *world).size(); };
+  auto peer = [&] {
+    int n = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i)
+      n += GEOSisValid_r(h, GEOSGetGeometryN_r(h, countries, i)) != 1;
+    benchmark::DoNotOptimize(n);
+  };
+  BenchAlternate(state, ours, peer);
+  state.counters["invalid"] = static_cast<double>(invalid);
+  GEOSGeom_destroy_r(h, countries);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PolygonValidityWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
