@@ -221,15 +221,16 @@ void BM_PolygonValidityWorld(benchmark::State& state) {
   GEOSContextHandle_t h = GEOS_init_r();
   GEOSGeometry* countries = Polygons(h, *world);
   size_t invalid = 0;
+  int geosInvalid = 0;
   auto ours = [&] { invalid = InvalidPolygons(nullptr, *world).size(); };
   auto peer = [&] {
-    int n = 0;
+    geosInvalid = 0;
     for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i)
-      n += GEOSisValid_r(h, GEOSGetGeometryN_r(h, countries, i)) != 1;
-    benchmark::DoNotOptimize(n);
+      geosInvalid += GEOSisValid_r(h, GEOSGetGeometryN_r(h, countries, i)) != 1;
   };
   BenchAlternate(state, ours, peer);
   state.counters["invalid"] = static_cast<double>(invalid);
+  state.counters["geos_invalid"] = geosInvalid;
   GEOSGeom_destroy_r(h, countries);
   GEOS_finish_r(h);
 #else

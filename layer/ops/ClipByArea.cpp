@@ -302,7 +302,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
   if (!AcceptAreaRing("CutByPolygon", ringIn)) return nullptr;
-  if (auto valid = CopyWithoutInvalidPolygons("CutByPolygon", layer)) return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
+  if (auto valid = CopyWithInvalidPolygonsRepaired("CutByPolygon", layer)) return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
   const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
   const _FRECT box = RingBox(ring);
   // The whole copy goes through memory (Dup's own order tries a temporary

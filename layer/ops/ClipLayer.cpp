@@ -120,7 +120,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
                                           HxProgress* progress) {
   // Read only; the accessors of the tables are not const-qualified throughout.
   KvtLayer& layer = const_cast<KvtLayer&>(constLayer);
-  if (auto valid = CopyWithoutInvalidPolygons("ClipLayerToRect", layer, false, &rect))
+  if (auto valid = CopyWithInvalidPolygonsRepaired("ClipLayerToRect", layer, false, &rect))
     return ClipLayerToRect(*valid, rect, options, progress);
   std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;

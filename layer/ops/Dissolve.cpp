@@ -396,7 +396,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   KvtDb* db = layer.GetDb(KIND_POL);
   if (!db) return nullptr;
   if (!(options & DISSOLVE_SELECT))
-    if (auto valid = CopyWithoutInvalidPolygons("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY))
+    if (auto valid = CopyWithInvalidPolygonsRepaired("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY))
       return DissolveLayerByFields(*valid, keys, sums, options, progress);
   const int count = layer.GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));

@@ -396,7 +396,7 @@ struct RectExtraction {
 
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
-  if (auto valid = CopyWithoutInvalidPolygons("ExtractRect", src, false, &rect))
+  if (auto valid = CopyWithInvalidPolygonsRepaired("ExtractRect", src, false, &rect))
     return ExtractRect(*valid, rect, setFrame, mode, progress);
   RectExtraction x(src, rect);
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));

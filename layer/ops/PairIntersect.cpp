@@ -57,8 +57,8 @@ bool UsablePolygon(const KvtLayer& layer, int id, int selectedOnly) {
 KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelected, int /*ignored*/,
                             HxProgress* progress) {
   if (!a || !b || !a->AnyPolygon() || !b->AnyPolygon() || a->GetType() != b->GetType()) return nullptr;
-  std::unique_ptr<KvtLayer> va = CopyWithoutInvalidPolygons("IntersectPolygons", *a, aSelected),
-                            vb = CopyWithoutInvalidPolygons("IntersectPolygons", *b, bSelected);
+  std::unique_ptr<KvtLayer> va = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *a, aSelected),
+                            vb = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *b, bSelected);
   if (va || vb) return IntersectPolygons(va ? va.get() : a, aSelected, vb ? vb.get() : b, bSelected, 0, progress);
   LayerCoverAdapter av(*a), bv(*b);
   KvtLayerCoverQuad aIndex, bIndex;

@@ -94,7 +94,7 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
 }  // namespace
 
 KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* progress) {
-  if (auto valid = CopyWithoutInvalidPolygons("UnionLayerPolygons", layer)) return UnionLayerPolygons(*valid, options, progress);
+  if (auto valid = CopyWithInvalidPolygonsRepaired("UnionLayerPolygons", layer)) return UnionLayerPolygons(*valid, options, progress);
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetPathName(u"");

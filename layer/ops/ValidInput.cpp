@@ -7,8 +7,12 @@
 #include <list>
 
 #include "geom/PolygonValidity.h"
+#include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
+#include "layer/io/LayerFiles.h"
+#include "layer/ops/Planarise.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"
 
@@ -41,6 +45,60 @@ std::string FaultText(const PolygonFaultReport& r) {
 
 bool Finite(const _FPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The polygon's shell and holes; false when its boundary does not close.
+bool ReadRings(const KvtLayer& layer, int id, PolygonRings& rings) {
+  if (!GetPolPointList(layer, id, rings.shell, 0)) return false;
+  std::list<std::vector<_FPOINT>> holes;
+  GetHoleRingList(layer, id, holes, 0);
+  rings.holes.assign(holes.begin(), holes.end());
+  return true;
+}
+
+// The repair: the rings' arcs noded where they cross or touch, the faces
+// built, and the faces inside an odd number of the rings kept, each a
+// valid polygon (the area GEOS's MakeValid gives, in its linework method).
+std::vector<PolygonRings> OddParityFaces(KvtLayer& layer, const PolygonRings& rings) {
+  std::vector<PolygonRings> pieces;
+  std::vector<const std::vector<_FPOINT>*> all{&rings.shell};
+  for (const auto& h : rings.holes) all.push_back(&h);
+  for (const auto* r : all)
+    for (const _FPOINT& q : *r)
+      if (!Finite(q)) return pieces;
+  std::unique_ptr<KvtLayer> work(Dup(layer, KvtLayer::kDupEmpty));
+  if (!work) return pieces;
+  for (const auto* r : all)
+    if (r->size() >= 2) work->AddArc(r->data(), static_cast<int>(r->size()), 0);
+  AutoCross(work.get(), 0, 0, nullptr, nullptr);
+  _POLBUILDSTAT st{};
+  BuildPolygons(*work, 0, 1, 1, &st, 0x40000001u, nullptr);
+  for (int f = 1; f <= work->GetTableCount(KIND_POL); ++f) {
+    const _POL* pol = work->GetPol(f, 0);
+    if (!pol || (pol->Flag & ELEM_EXCLUDED)) continue;
+    PolygonRings face;
+    _FPOINT inner;
+    if (!ReadRings(*work, f, face) || !GetPolInnerPoint(*work, f, inner, 0, 0)) continue;
+    int inside = 0;
+    for (const auto* r : all)
+      if (r->size() >= 4 && LocatePointInRing(inner, r->data(), r->size()) > 0) ++inside;
+    if ((inside & 1) && CheckPolygonValidity(face).Valid()) pieces.push_back(std::move(face));
+  }
+  return pieces;
+}
+
+// The pieces as new polygons (holes excluded under them) with the row of polygon `row`.
+void AddPieces(KvtLayer& layer, const std::vector<PolygonRings>& pieces, int row) {
+  for (const PolygonRings& piece : pieces) {
+    const int arc = layer.AddArc(piece.shell.data(), static_cast<int>(piece.shell.size()), 0);
+    const int pol = arc > 0 ? layer.AddPol(&arc, 1, row, 0) : 0;
+    if (pol <= 0) continue;
+    for (const auto& h : piece.holes) {
+      const int harc = layer.AddArc(h.data(), static_cast<int>(h.size()), 0);
+      const int hole = harc > 0 ? layer.AddPol(&harc, 1, row, pol) : 0;
+      if (_POL* hp = hole > 0 ? layer.GetPol(hole, 0) : nullptr) hp->Flag |= ELEM_EXCLUDED;
+    }
+  }
+}
+
 }  // namespace valid_input
 
 
@@ -59,10 +117,7 @@ std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, b
     PolygonRings rings;
     // A boundary that does not close is the ring reading's own case (the
     // operations step over such a polygon).
-    if (!GetPolPointList(layer, id, rings.shell, 0)) continue;
-    std::list<std::vector<_FPOINT>> holes;
-    GetHoleRingList(layer, id, holes, 0);
-    rings.holes.assign(holes.begin(), holes.end());
+    if (!valid_input::ReadRings(layer, id, rings)) continue;
     const PolygonFaultReport r = CheckPolygonValidity(rings);
     if (r.Valid()) continue;
     bad.push_back(id);
@@ -71,17 +126,18 @@ std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, b
   }
   if (bad.empty() || !operation) return bad;
   if (bad.size() > 20) reasons += "; and " + std::to_string(bad.size() - 20) + " more";
-  valid_input::Refuse(operation, &layer, reasons, "left out of the operation (repair them to include them)");
+  valid_input::Refuse(operation, &layer, reasons,
+                      "each is repaired into the faces of its noded rings that lie inside an odd number of them");
   return bad;
 }
 
-int DropInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly, const _FRECT* within) {
-  const std::vector<int> bad = InvalidPolygons(operation, layer, selectedOnly, within);
-  if (bad.empty()) return 0;
-  // The polygons and their holes go, then every arc of theirs that no
-  // remaining polygon bounds.
+namespace valid_input {
+
+// The polygons deleted with their holes, and every arc of theirs that no
+// remaining polygon bounds.
+void RemovePolygons(KvtLayer& layer, const std::vector<int>& ids) {
   std::vector<int> arcs, pols;
-  for (int id : bad) {
+  for (int id : ids) {
     pols.push_back(id);
     const _POL* pol = layer.GetPol(id, 0);
     for (int k = 0; pol && pol->PCH && k < pol->nPCH; ++k)
@@ -103,16 +159,41 @@ int DropInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnl
       used[static_cast<size_t>(a)] = 1;
       layer.DeleteArc(a);
     }
+}
+
+}  // namespace valid_input
+
+int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly, const _FRECT* within) {
+  const std::vector<int> bad = InvalidPolygons(operation, layer, selectedOnly, within);
+  if (bad.empty()) return 0;
+  // The pieces come in with the polygon's row before the polygon goes.
+  std::string unrepaired;
+  for (int id : bad) {
+    PolygonRings rings;
+    valid_input::ReadRings(layer, id, rings);
+    const std::vector<PolygonRings> pieces = valid_input::OddParityFaces(layer, rings);
+    if (pieces.empty()) unrepaired += (unrepaired.empty() ? "" : ", ") + std::to_string(id);
+    valid_input::AddPieces(layer, pieces, id);
+  }
+  valid_input::RemovePolygons(layer, bad);
+  if (operation && !unrepaired.empty()) {
+    valid_input::t_lastRefusal += "; nothing of polygon " + unrepaired + " is left (no face of positive area)";
+    HxLogWriteNarrow(valid_input::t_lastRefusal.c_str());
+  }
   return static_cast<int>(bad.size());
 }
 
-std::unique_ptr<KvtLayer> CopyWithoutInvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly,
+std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer, bool selectedOnly,
                                                      const _FRECT* within) {
   if (InvalidPolygons(operation, layer, selectedOnly, within).empty()) return nullptr;
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetTitle(layer.GetTitle());
-  DropInvalidPolygons(nullptr, *copy, selectedOnly, within);
+  RepairInvalidPolygons(nullptr, *copy, selectedOnly, within);
+  // A piece that reads back from its arcs other than it was made would be
+  // repaired again by the operation run on the copy: it goes instead.
+  const std::vector<int> left = InvalidPolygons(nullptr, *copy, selectedOnly, within);
+  if (!left.empty()) valid_input::RemovePolygons(*copy, left);
   return copy;
 }
 
