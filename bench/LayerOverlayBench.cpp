@@ -230,6 +230,8 @@ void BM_PolygonValidityWorld(benchmark::State& state) {
   };
   BenchAlternate(state, ours, peer);
   state.counters["invalid"] = static_cast<double>(invalid);
+  // GEOS's side is built without rings of fewer than four points (at 1:10m
+  // twelve polygons and one hole that the check calls too few points).
   state.counters["geos_invalid"] = geosInvalid;
   GEOSGeom_destroy_r(h, countries);
   GEOS_finish_r(h);
@@ -238,5 +240,29 @@ void BM_PolygonValidityWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_PolygonValidityWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The repair at the entry (a whole copy with every invalid polygon replaced
+// by its pieces) beside GEOSMakeValid on the polygons GEOS finds invalid.
+void BM_PolygonRepairWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSGeometry* countries = Polygons(h, *world);
+  std::vector<const GEOSGeometry*> invalid;
+  for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i)
+    if (GEOSisValid_r(h, GEOSGetGeometryN_r(h, countries, i)) != 1) invalid.push_back(GEOSGetGeometryN_r(h, countries, i));
+  auto ours = [&] { benchmark::DoNotOptimize(CopyWithInvalidPolygonsRepaired(nullptr, *world)); };
+  auto peer = [&] {
+    for (const GEOSGeometry* g : invalid) GEOSGeom_destroy_r(h, GEOSMakeValid_r(h, g));
+  };
+  BenchAlternate(state, ours, peer);
+  GEOSGeom_destroy_r(h, countries);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PolygonRepairWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "layer/ops/ValidInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -9,7 +10,6 @@
 #include "geom/PolygonValidity.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
-#include "layer/io/LayerFiles.h"
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -64,10 +64,15 @@ std::vector<PolygonRings> OddParityFaces(KvtLayer& layer, const PolygonRings& ri
   for (const auto* r : all)
     for (const _FPOINT& q : *r)
       if (!Finite(q)) return pieces;
-  std::unique_ptr<KvtLayer> work(Dup(layer, KvtLayer::kDupEmpty));
-  if (!work) return pieces;
+  // A bare layer in the same frame (an empty copy would write the whole layer first).
+  auto work = std::make_unique<KvtLayer>();
+  work->SetCoordInfo(layer.Info());
+  // Rings in runs of at most 64 sides, so that the crossing search pairs
+  // only runs whose boxes meet.
+  constexpr size_t kRun = 64;
   for (const auto* r : all)
-    if (r->size() >= 2) work->AddArc(r->data(), static_cast<int>(r->size()), 0);
+    for (size_t k = 0; k + 1 < r->size(); k += kRun)
+      work->AddArc(r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
   AutoCross(work.get(), 0, 0, nullptr, nullptr);
   _POLBUILDSTAT st{};
   BuildPolygons(*work, 0, 1, 1, &st, 0x40000001u, nullptr);

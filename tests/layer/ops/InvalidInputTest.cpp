@@ -201,8 +201,9 @@ TEST(InvalidInput, PlanarisationRefusesACoordinateThatIsNotFinite) {
 }
 
 // The world-atlas countries at 1:110m read straight from their topology
-// (GEOS finds parts of it invalid): every operation runs and the check
-// finds exactly the parts GEOS calls invalid; the cut, the extraction by
+// (GEOS finds parts of it invalid): the check finds exactly the parts GEOS
+// calls invalid, the repair covers what GEOS's MakeValid covers, and every
+// operation runs; the cut, the extraction by
 // an area, the union, the pairwise intersection and the overlay make only
 // valid pieces. Three are not judged here, as they still make invalid
 // pieces: the clip to a rectangle (a ring touching itself along the
@@ -223,6 +224,30 @@ TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
   EXPECT_GT(geosInvalid, 0);
   const std::vector<int> ours = InvalidPolygons(nullptr, *world);
   EXPECT_EQ(static_cast<int>(ours.size()), geosInvalid);
+  {
+    // The repaired copy covers what the valid parts and GEOS's MakeValid of the others cover.
+    std::vector<GEOSGeometry*> parts;
+    for (int i = 1; i <= world->GetTableCount(KIND_POL); ++i) {
+      if (!LiveCoveredPolygon(*world, i)) continue;
+      GEOSGeometry* p = GeosOfPolygon(g, *world, i);
+      if (!p) continue;
+      if (GEOSisValid_r(g.h, p) == 1) {
+        parts.push_back(p);
+        continue;
+      }
+      parts.push_back(GEOSMakeValid_r(g.h, p));
+      GEOSGeom_destroy_r(g.h, p);
+    }
+    GEOSGeometry* all =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+    GEOSGeometry* want = GEOSUnaryUnion_r(g.h, all);
+    std::unique_ptr<KvtLayer> repaired = CopyWithInvalidPolygonsRepaired(nullptr, *world);
+    ASSERT_NE(repaired, nullptr);
+    EXPECT_EQ(InvalidPolygons(nullptr, *repaired), std::vector<int>{});
+    GEOSGeometry* got = GeosUnionOfLayer(g, *repaired);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    for (GEOSGeometry* x : {all, want, got}) GEOSGeom_destroy_r(g.h, x);
+  }
   for (auto& o : invalid_input_test::RunEveryOperation(*world, _FRECT(-20, 0, 60, 60))) {
     SCOPED_TRACE(o.op);
     if (o.op == "planarise") continue;  // its arcs, not judged as polygons
