@@ -250,8 +250,10 @@ void BM_PolygonRepairWorld(benchmark::State& state) {
   GEOSContextHandle_t h = GEOS_init_r();
   GEOSGeometry* countries = Polygons(h, *world);
   std::vector<const GEOSGeometry*> invalid;
-  for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i)
-    if (GEOSisValid_r(h, GEOSGetGeometryN_r(h, countries, i)) != 1) invalid.push_back(GEOSGetGeometryN_r(h, countries, i));
+  for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i) {
+    const GEOSGeometry* g = GEOSGetGeometryN_r(h, countries, i);
+    if (GEOSisValid_r(h, g) != 1) invalid.push_back(g);
+  }
   auto ours = [&] { benchmark::DoNotOptimize(CopyWithInvalidPolygonsRepaired(nullptr, *world)); };
   auto peer = [&] {
     for (const GEOSGeometry* g : invalid) GEOSGeom_destroy_r(h, GEOSMakeValid_r(h, g));

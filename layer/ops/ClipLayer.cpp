@@ -15,10 +15,10 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/ops/ClipSteps.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
-#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 
 void CopyElementRow(KvtLayer& to, int kind, int row, const KvtLayer& from, int fromRow) {

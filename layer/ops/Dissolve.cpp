@@ -21,11 +21,11 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/edit/UnionsByKey.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
-#include "layer/ops/ValidInput.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 

@@ -14,11 +14,11 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
-#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 
 int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,

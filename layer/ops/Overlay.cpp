@@ -14,9 +14,9 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Topology.h"
-#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 

@@ -14,10 +14,10 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
-#include "layer/ops/ValidInput.h"
 #include "util/HxProgress.h"
 
 namespace {

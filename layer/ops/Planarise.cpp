@@ -19,8 +19,8 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/ArcCross.h"
 #include "layer/ops/NodeInsert.h"
-#include "layer/topology/Topology.h"
 #include "layer/ops/ValidInput.h"
+#include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
 namespace {

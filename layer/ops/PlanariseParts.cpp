@@ -14,8 +14,8 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
-#include "layer/ops/WholeLayerOps.h"
 #include "layer/ops/ValidInput.h"
+#include "layer/ops/WholeLayerOps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 

@@ -188,8 +188,8 @@ int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedO
   return static_cast<int>(bad.size());
 }
 
-std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer, bool selectedOnly,
-                                                     const _FRECT* within) {
+std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer,
+                                                          bool selectedOnly, const _FRECT* within) {
   if (InvalidPolygons(operation, layer, selectedOnly, within).empty()) return nullptr;
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
