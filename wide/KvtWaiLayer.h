@@ -160,6 +160,10 @@ public:
   // The whole image of an entry, through the catalogue's cache, kept as the
   // entry's image (status bit 0); 1 loaded, 0 not.
   int LoadImageEntry(int i);
+  // The whole image of an entry as LoadImageEntry loads it, with a share that
+  // keeps its pixels while the caller draws them without the catalogue's
+  // lock; null when it is not loaded.
+  std::shared_ptr<const BITMAPINFOHEADER> HoldImageEntry(int i);
   // A region of an entry at a zoom factor by its kind of file (see
   // KvtWai::LoadWImageRegion); null when it cannot be read.
   BITMAPINFOHEADER* LoadImage(int i, WaiRect& rect, double factor);
