@@ -141,11 +141,18 @@ bool TextGlyphCache::Fill(const TextFace& face, const std::vector<Key>& keys) {
   }
   std::unique_lock<std::shared_mutex> lock(m_lock);
   if (m_bytes + bytes > kMaxFaceBytes) DropAllLocked();
-  if (bytes > kMaxFaceBytes || g_allBytes.load() + bytes > kMaxBytes) return false;
+  if (bytes > kMaxFaceBytes) return false;
+  // The room of all faces is taken before the images go in, so that faces
+  // filling at once stay within it together.
+  size_t all = g_allBytes.load();
+  do {
+    if (all + bytes > kMaxBytes) return false;
+  } while (!g_allBytes.compare_exchange_weak(all, all + bytes));
   for (auto& [k, image] : made) {
     // Another paint may have made the same image meanwhile: the first stays.
     const size_t size = image->pixels.size() + sizeof(Image);
-    if (m_images.emplace(k, std::move(image)).second) m_bytes += size, g_allBytes += size;
+    if (m_images.emplace(k, std::move(image)).second) m_bytes += size;
+    else g_allBytes -= size;
   }
   return true;
 }
