@@ -13,6 +13,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/SegmentBoxGrid.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
@@ -37,6 +38,25 @@ void ArcsInBox(const KvtLayerCoverQuad& cover, const _FRECT& box, std::vector<in
 }
 
 bool BoxesMeet(const _FRECT& a, const _FRECT& b) { return RectOutcode(a, b) == 0; }
+
+// The segment grids of a layer's longer arcs, each made when first asked
+// for; the arcs must not change while it is in use.
+class ArcSegmentGrids {
+public:
+  explicit ArcSegmentGrids(const KvtLayer& layer)
+      : grids(static_cast<size_t>(std::max(layer.GetTableCount(KIND_ARC), 0)) + 1) {}
+  const SegmentBoxGrid* Of(int id, const _ARC& a) {
+    if (a.nAP < kMinVertices || id < 1 || static_cast<size_t>(id) >= grids.size()) return nullptr;
+    std::unique_ptr<SegmentBoxGrid>& g = grids[static_cast<size_t>(id)];
+    if (!g) g = std::make_unique<SegmentBoxGrid>(a.AP, a.nAP);
+    return g.get();
+  }
+
+private:
+  // Shorter arcs are read whole: a grid would cost more than it spares.
+  static constexpr int kMinVertices = 16;
+  std::vector<std::unique_ptr<SegmentBoxGrid>> grids;
+};
 
 void ProgressText(HxProgress* progress, const std::u16string& text) {
   if (!progress) return;
@@ -67,6 +87,7 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
   std::vector<int> near;
   HxArray<_FPOINT> local;
   HxArray<_FPOINT>& out = bySelection ? points : local;
+  ArcSegmentGrids grids(layer);
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     _ARC* a = layer.GetArc(i);
@@ -82,7 +103,7 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
         const bool take = (!(nSel & kCrossOnlySelected) && (!(nSel & kCrossAnySelected) || aSel)) || bSel;
         if (!take) continue;
       }
-      ArcCrossPoints(*a, *b, kCrossPrecision, 7, clip, out);
+      ArcCrossPoints(*a, *b, kCrossPrecision, 7, clip, out, grids.Of(i, *a), grids.Of(*it, *b));
     }
   }
   if (!bySelection) points.Append(local);
@@ -101,6 +122,7 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
   if (progress) progress->SetPos(0);
   std::vector<int> near;
   HxArray<_FPOINT> local;
+  ArcSegmentGrids grids(layer), otherGrids(other);
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     _ARC* a = layer.GetArc(i);
@@ -109,7 +131,7 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
     for (int j : near) {
       _ARC* b = other.GetArc(j);
       if (!LiveArcRec(b) || ((nSelOther & 1) && !(b->Flag & ELEM_SELECTED)) || !BoxesMeet(a->Box, b->Box)) continue;
-      ArcCrossPoints(*a, *b, kCrossPrecision, 7, nullptr, local);
+      ArcCrossPoints(*a, *b, kCrossPrecision, 7, nullptr, local, grids.Of(i, *a), otherGrids.Of(j, *b));
     }
   }
   points.Append(local);
