@@ -2,10 +2,8 @@
 #include "layer/ops/Planarise.h"
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
 #include <memory>
-#include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -193,20 +191,13 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
 
 int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int* shared) {
   using Place = std::pair<double, double>;
-  struct PlaceHash {
-    size_t operator()(const Place& p) const {
-      return std::hash<double>()(p.first) * 31u + std::hash<double>()(p.second);
-    }
-  };
   // Every vertex inside an arc (and the joint of a closed arc) with its two
-  // neighbours, as an unordered pair; the first one seen at each place, and
-  // whether another with other neighbours came there too.
-  struct Seen {
-    Place a, b;
-    int arcs = 0;
-    bool junction = false;
+  // neighbours as an unordered pair, sorted by place: a place is a junction
+  // where two or more vertices lie and their neighbours are not all alike.
+  struct Visit {
+    Place at, a, b;
   };
-  std::unordered_map<Place, Seen, PlaceHash> seen;
+  std::vector<Visit> visits;
   const bool selectedOnly = (nSel & kCrossOnlySelected) != 0;
   const int count = layer.GetTableCount(KIND_ARC);
   for (int id = 1; id <= count; ++id) {
@@ -216,28 +207,33 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
     for (int k = closed ? 0 : 1; k <= a->nAP - 2; ++k) {
       const _FPOINT& prev = k > 0 ? a->AP[k - 1] : a->AP[a->nAP - 2];
       const _FPOINT& next = a->AP[k + 1];
+      const _FPOINT& at = a->AP[k];
+      // A place that is not a number meets no other.
+      if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
       Place u(prev.x, prev.y), v(next.x, next.y);
       if (v < u) std::swap(u, v);
-      auto [it, fresh] = seen.try_emplace(Place(a->AP[k].x, a->AP[k].y));
-      Seen& at = it->second;
-      if (fresh) {
-        at.a = u, at.b = v;
-      } else if (at.a != u || at.b != v) {
-        at.junction = true;
-      }
-      ++at.arcs;
+      visits.push_back({Place(at.x, at.y), u, v});
     }
   }
-  std::set<Place> listed;
-  for (int64_t i = 0; i < points.GetSize(); ++i) listed.insert(Place(points[i].x, points[i].y));
+  std::stable_sort(visits.begin(), visits.end(), [](const Visit& l, const Visit& r) { return l.at < r.at; });
+  std::vector<Place> listed;
+  listed.reserve(static_cast<size_t>(points.GetSize()));
+  for (int64_t i = 0; i < points.GetSize(); ++i) listed.emplace_back(points[i].x, points[i].y);
+  std::sort(listed.begin(), listed.end());
   int added = 0;
   if (shared) *shared = 0;
-  for (const auto& [place, at] : seen) {
-    if (shared && at.arcs >= 2) ++*shared;
-    if (at.junction && at.arcs >= 2 && listed.insert(place).second) {
-      points.Add(_FPOINT(place.first, place.second, 9));
-      ++added;
-    }
+  for (size_t k = 0; k < visits.size();) {
+    size_t e = k + 1;
+    bool junction = false;
+    for (; e < visits.size() && !(visits[k].at < visits[e].at); ++e)
+      junction = junction || visits[e].a != visits[k].a || visits[e].b != visits[k].b;
+    const Place place = visits[k].at;
+    const size_t arcs = e - k;
+    k = e;
+    if (shared && arcs >= 2) ++*shared;
+    if (!junction || arcs < 2 || std::binary_search(listed.begin(), listed.end(), place)) continue;
+    points.Add(_FPOINT(place.first, place.second, 9));
+    ++added;
   }
   return added;
 }
@@ -265,6 +261,9 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
   std::vector<int> near, nodes;
   std::vector<_ITEMID> hits;
   std::vector<std::vector<int>> tailsOf;  // arc -> the tails cut off it
+  // The plain pass cuts through the general edit, which may move inner
+  // vertices: it reads every arc whole.
+  std::unique_ptr<ArcPieceGrids> grids = plain ? nullptr : std::make_unique<ArcPieceGrids>(layer, 64);
   int joined = 0;
   bool stopped = false;
   for (int c = 0; c < total; ++c) {
@@ -281,7 +280,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
         if (static_cast<size_t>(near[k]) < tailsOf.size())
           for (int t : tailsOf[static_cast<size_t>(near[k])]) near.push_back(t);
       std::sort(near.begin(), near.end());
-      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits) >= 2) break;
+      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= 2) break;
     }
     nodes.clear();
     for (size_t h = 0; h < hits.size(); ++h) {
@@ -312,7 +311,9 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
         a->AP[hit.Index].y = p.y;
         node = SplitArcKeepPolygons(layer, hit.ID, hit.Index, nullptr, &tail, 0,
                                     (nOpt & kCrossKeepPolygons) ? &map : nullptr);
+        if (!node && grids) grids->Forget(hit.ID);
       }
+      if (tail && grids) grids->Cut(hit.ID, hit.Index, tail);
       if (tail) {
         for (size_t e = h + 1; e < hits.size(); ++e)
           if (hits[e].ID == hit.ID && hits[e].Index >= hit.Index) hits[e].ID = tail, hits[e].Index -= hit.Index;
