@@ -195,9 +195,11 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
   // neighbours as an unordered pair, sorted by place: a place is a junction
   // where two or more vertices lie and their neighbours are not all alike.
   struct Visit {
-    Place at, a, b;
+    Place at;
+    uint32_t order;  // the visit's place in the walk, which breaks ties
   };
   std::vector<Visit> visits;
+  std::vector<std::pair<Place, Place>> neighbours;
   const bool selectedOnly = (nSel & kCrossOnlySelected) != 0;
   const int count = layer.GetTableCount(KIND_ARC);
   for (int id = 1; id <= count; ++id) {
@@ -212,10 +214,13 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
       if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
       Place u(prev.x, prev.y), v(next.x, next.y);
       if (v < u) std::swap(u, v);
-      visits.push_back({Place(at.x, at.y), u, v});
+      visits.push_back({Place(at.x, at.y), static_cast<uint32_t>(neighbours.size())});
+      neighbours.emplace_back(u, v);
     }
   }
-  std::stable_sort(visits.begin(), visits.end(), [](const Visit& l, const Visit& r) { return l.at < r.at; });
+  std::sort(visits.begin(), visits.end(), [](const Visit& l, const Visit& r) {
+    return l.at < r.at || (!(r.at < l.at) && l.order < r.order);
+  });
   std::vector<Place> listed;
   listed.reserve(static_cast<size_t>(points.GetSize()));
   for (int64_t i = 0; i < points.GetSize(); ++i) listed.emplace_back(points[i].x, points[i].y);
@@ -226,7 +231,7 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
     size_t e = k + 1;
     bool junction = false;
     for (; e < visits.size() && !(visits[k].at < visits[e].at); ++e)
-      junction = junction || visits[e].a != visits[k].a || visits[e].b != visits[k].b;
+      junction = junction || neighbours[visits[e].order] != neighbours[visits[k].order];
     const Place place = visits[k].at;
     const size_t arcs = e - k;
     k = e;
@@ -260,7 +265,14 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
   const int selectedOnly = (nSel & (plain ? kCrossAnySelected : kCrossOnlySelected)) ? 1 : 0;
   std::vector<int> near, nodes;
   std::vector<_ITEMID> hits;
-  std::vector<std::vector<int>> tailsOf;  // arc -> the tails cut off it
+  // Arcs cut off an indexed arc are found through it: the arc of the index
+  // each came from, and for each of those every arc cut off it since.
+  std::vector<int> rootOf;
+  std::vector<std::vector<int>> tailsOf;
+  auto root = [&](int id) {
+    return static_cast<size_t>(id) < rootOf.size() && rootOf[static_cast<size_t>(id)] ? rootOf[static_cast<size_t>(id)]
+                                                                                     : id;
+  };
   // The plain pass cuts through the general edit, which may move inner
   // vertices: it reads every arc whole.
   std::unique_ptr<ArcPieceGrids> grids = plain ? nullptr : std::make_unique<ArcPieceGrids>(layer, 64);
@@ -276,9 +288,12 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
     for (int attempt = 0; attempt < (plain ? 1 : 5); ++attempt, r *= 10) {
       const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
       ArcsInBox(cover, box, near);
-      for (size_t k = 0; k < near.size(); ++k)
+      // A cut piece lies inside the box its arc was indexed with; only the
+      // pieces whose own box meets the probe can be hit.
+      for (size_t k = 0, indexed = near.size(); k < indexed; ++k)
         if (static_cast<size_t>(near[k]) < tailsOf.size())
-          for (int t : tailsOf[static_cast<size_t>(near[k])]) near.push_back(t);
+          for (int t : tailsOf[static_cast<size_t>(near[k])])
+            if (const _ARC* ta = layer.GetArc(t); LiveArcRec(ta) && RectOutcode(ta->Box, box) == 0) near.push_back(t);
       std::sort(near.begin(), near.end());
       if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= 2) break;
     }
@@ -319,8 +334,11 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
           if (hits[e].ID == hit.ID && hits[e].Index >= hit.Index) hits[e].ID = tail, hits[e].Index -= hit.Index;
         // A tail lies inside the box its arc was indexed with: it is found
         // through that arc instead of a new entry of the index.
-        if (tailsOf.size() <= static_cast<size_t>(hit.ID)) tailsOf.resize(static_cast<size_t>(hit.ID) + 1);
-        tailsOf[static_cast<size_t>(hit.ID)].push_back(tail);
+        const int from = root(hit.ID);
+        if (tailsOf.size() <= static_cast<size_t>(from)) tailsOf.resize(static_cast<size_t>(from) + 1);
+        tailsOf[static_cast<size_t>(from)].push_back(tail);
+        if (rootOf.size() <= static_cast<size_t>(tail)) rootOf.resize(static_cast<size_t>(tail) + 1, 0);
+        rootOf[static_cast<size_t>(tail)] = from;
       }
       if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }
