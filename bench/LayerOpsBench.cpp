@@ -340,9 +340,17 @@ void BM_UnionWorld(benchmark::State& state) {
     state.SkipWithError("world sample not loaded");
     return;
   }
+  // What ours gave, to compare runs: polygons kept and gaps excluded.
+  double kept = 0, gaps = 0;
   auto ours = [&] {
     std::unique_ptr<KvtLayer> r(UnionLayerPolygons(*w.layer, 0, nullptr));
-    benchmark::DoNotOptimize(r.get());
+    kept = gaps = 0;
+    for (int i = 1; r && i <= r->GetTableCount(KIND_POL); ++i)
+      if (const _POL* p = r->GetPol(i, 0); p && p->Status == 1) ++((p->Flag & ELEM_EXCLUDED) ? gaps : kept);
+  };
+  auto report = [&] {
+    state.counters["polygons"] = kept;
+    state.counters["gaps"] = gaps;
   };
 #ifdef KVT_HAVE_GEOS
   GEOSContextHandle_t h = GEOS_init_r();
@@ -368,6 +376,7 @@ void BM_UnionWorld(benchmark::State& state) {
 #else
   for (auto _ : state) ours();
 #endif
+  report();
 }
 BENCHMARK(BM_UnionWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -396,10 +405,17 @@ void BM_NodingWorld(benchmark::State& state) {
   };
   std::vector<std::unique_ptr<KvtLayer>> fresh;
   for (int k = 0; k < static_cast<int>(state.max_iterations); ++k) fresh.push_back(layerOfLines());
+  // What ours gave, to compare runs: live arcs and nodes after the noding.
+  double arcs = 0, nodes = 0;
   auto ours = [&] {
     std::unique_ptr<KvtLayer> L = std::move(fresh.back());
     fresh.pop_back();
     benchmark::DoNotOptimize(AutoCross(L.get(), 0, 0, nullptr, nullptr));
+    arcs = nodes = 0;
+    for (int i = 1; i <= L->GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = L->GetArc(i, 0); a && a->Status == 1) ++arcs;
+    for (int i = 1; i <= L->GetTableCount(KIND_NODE); ++i)
+      if (const _NODE* n = L->GetNode(i, 0); n && n->Status == 1) ++nodes;
   };
 #ifdef KVT_HAVE_GEOS
   GEOSContextHandle_t h = GEOS_init_r();
@@ -421,6 +437,8 @@ void BM_NodingWorld(benchmark::State& state) {
 #else
   for (auto _ : state) ours();
 #endif
+  state.counters["arcs"] = arcs;
+  state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_NodingWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
