@@ -60,9 +60,9 @@ void KvtAuxPaint::EndItem() {
 void KvtAuxPaint::DrawLayerFrame(const BYTE* group, int other) {
   if (IsCancelled() || !group || !group[0] || !m_pMgr->GetRenderParams()) return;
   const _ARCPEN* pen = RenderParams::FindArcPen(m_pMgr->GetRenderParams(), other ? 142 : 141, 1);
-  KvtLayer* layer = m_lookup->GetLayer();
+  const CoordInfo* frame = m_lookup->Session().Source().Frame();
   _FPOINT c[4];
-  if (!pen || !layer || !layer->GetCorners(c)) return;
+  if (!pen || !frame || !frame->GetCorners(c)) return;
   m_pDev->SetArcPen(pen, nullptr);
   m_pDev->SetBkMode(1);
   ClearPolyline();

@@ -120,8 +120,8 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
 }
 
 int KvtAuxPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) {
-  KvtLayer* layer = m_lookup ? m_lookup->Session().Layer() : nullptr;
-  if (!table || !layer || !m_pDev) return 0;
+  const CoordInfo* frame = m_lookup ? m_lookup->Session().Source().Frame() : nullptr;
+  if (!table || !frame || !m_pDev) return 0;
   _DBFIELD_DATA data;
   if (!table->GetData(field, id, &data, 10) || !data.pValue || !data.pField ||
       data.pField->GetValueSize() < kCircleFieldSize)
@@ -133,7 +133,7 @@ int KvtAuxPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int
                         pen, brush, radius))
     return 0;
   _FPOINT at = world;
-  if (!layer->MetersToDegLength(radius, &dx, &dy, &at) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
+  if (!frame->MetersToDegLength(radius, &dx, &dy, &at) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
   if (PointOutcodeXY(world.x - dx, world.y + dy, m_rcMapClip) & PointOutcodeXY(world.x + dx, world.y - dy, m_rcMapClip))
     return 1;
   _FPOINT a, b;
