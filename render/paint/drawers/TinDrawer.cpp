@@ -14,6 +14,7 @@
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "elev/TinRecords.h"
 #include "layer/LayerDisp.h"
@@ -109,12 +110,11 @@ void DrawFlatTriangles(const PaintDrawArgs& a, const TinFeatureSource& tin, Rend
 void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams* rp) {
   const _ARCPEN* penEntry = RenderParams::FindArcPen(rp, kTinPen, 1);
   KvtPaint& painter = a.painter;
-  HDC dc = painter.GetDC();
-  if (!penEntry || !dc) return;
+  if (!penEntry || !a.canvas.HasDevice()) return;
   HPEN pen = CreateArcPenObject(penEntry, painter.View().Dpi());
   if (!pen) return;
-  SelectObject(dc, pen);
-  SetBkMode(dc, TRANSPARENT);
+  a.canvas.UseDevicePen(pen);
+  a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   {
     FrameLayerScope scope(painter, *tin.Frame());
     painter.ClearPolyline();
@@ -136,8 +136,8 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
     });
     painter.FlushPolyline();
   }
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  DeleteObject(pen);
+  a.canvas.EndDeviceFigures();
+  a.canvas.DropDevicePen(pen);
 }
 
 void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW lf, COLORREF color) {
