@@ -48,8 +48,8 @@ bool SlaveShown(KvtPaint& painter, const KvtWaiLayer& level) {
   KvtLayer* layer = project ? project->FindLayer(level.GetTitle().c_str()) : nullptr;
   if (!layer) return true;
   const auto& show = painter.Session().LayerShow();
-  const auto it = show.find(layer->GetId());
   const LayerFeatureSource source(layer);
+  const auto it = show.find(source.DocumentId());
   if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
   if (painter.View().CheckScale() && !painter.View().IsScaleVisible(&source.ScaleControl())) return false;
   return true;
@@ -176,7 +176,7 @@ void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparenc
 // project.
 bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int>& levels) {
   PaintSession& session = painter.Session();
-  const KvtLayer* current = KvtPaint::BaseLayerOf(session.Mgr());
+  const CoordInfo* current = KvtPaint::BaseFrameOf(session.Mgr());
   if (!current) return false;
   const _COORDINFO view = current->GetCoordInfo();
   const double scale = painter.View().ScaleDenomi();
