@@ -20,6 +20,7 @@
 #include "render/paint/drawers/TinDrawer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -116,6 +117,9 @@ TEST(TinDrawer, EachEdgeIsDrawnOnceByTheLowerTriangle) {
   EXPECT_EQ(drawn.count(key(POINT{10, 90}, POINT{50, 90})), 1u);  // across neighbour 0
   EXPECT_EQ(s.picture.Pixel(30, 90), kEdgeRed);
   EXPECT_EQ(s.picture.Pixel(50, 70), kEdgeRed);
+  cairo_surface_t* surface = s.picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "tin-edges", surface);
+  s.picture.bm->UnlockSurface(surface);
 }
 
 TEST(TinDrawer, FlatTrianglesTakeBrush203AndSlopedOnesStayClear) {
