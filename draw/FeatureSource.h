@@ -3,8 +3,12 @@
 // their attribute table (render keys and label fields), their label texts
 // and the measures labels show; it never reaches into the document itself.
 // Vector layers of a project and the layers of wide-area slots are read
-// through LayerFeatureSource (project/LayerFeatureSource.h); a document of
-// another kind, or a test, provides its own.
+// through LayerFeatureSource (project/LayerFeatureSource.h); drawing layers,
+// quick shapes and editing shapes through the shape sources
+// (project/ShapeFeatureSources.h), a triangulated network through
+// TinFeatureSource (project/TinFeatureSource.h). Those give the element
+// kinds below and their records by ID; every member a document does not
+// hold reads as empty, so a source overrides only what its document has.
 //
 // Threads: every member is const and reads only. A source writes nothing,
 // neither in itself nor in the document, so any number of paints may read
@@ -27,7 +31,16 @@
 #include "util/HxRecords.h"
 #include "util/HxRect.h"
 
+class CoordInfo;
 class KvtDb;
+
+// The element kinds of the documents that are not vector layers (the
+// layer kinds are KIND_ARC ... of layer/LayerRecords.h).
+enum FeatureSourceKind : int {
+  kSourceShape = 101,     // an element of a drawing layer, a quick-shape set or the editing shapes
+  kSourceTriangle = 102,  // a triangle of a network
+  kSourcePoint = 103,     // a point of a network
+};
 
 class FeatureSource {
 public:
@@ -35,83 +48,98 @@ public:
 
   // ---- the document as a whole ----------------------------------------------------------------
   // The extent of the document's frame; 0 when it has none.
-  virtual int Bounds(_FRECT& out) const = 0;
+  virtual int Bounds(_FRECT& out) const;
+  // The frame its coordinates are in (kind, zone, datum, reference scale);
+  // null when it has none of its own.
+  virtual const CoordInfo* Frame() const { return nullptr; }
+  // The ID the document is known by in its project (0: none).
+  virtual int DocumentId() const { return 0; }
   // Its own display switch and scale range.
-  virtual int Shown() const = 0;
-  virtual const ScaleDispControl& ScaleControl() const = 0;
+  virtual int Shown() const { return 0; }
+  virtual const ScaleDispControl& ScaleControl() const;
   // Whether any element of the kind (arcs, nodes, points, polygons) is live.
-  virtual int Any(int kind) const = 0;
+  virtual int Any(int kind) const;
   // The fill level (0 to 3: draw codes 301 to 304) its polygons are filled at.
-  virtual int PolygonFillLevel() const = 0;
+  virtual int PolygonFillLevel() const { return 0; }
   // Its label switches: labels not turned with the map, labels kept inside the picture.
-  virtual int NoTextAlign() const = 0;
-  virtual int TextInScreen() const = 0;
+  virtual int NoTextAlign() const { return 0; }
+  virtual int TextInScreen() const { return 0; }
   // Whether polygons are filled at the level: its fill level, and one is live.
   bool FillsAtLevel(int level) const { return PolygonFillLevel() == level && Any(KIND_POL); }
 
   // ---- counts -----------------------------------------------------------------------
   // The highest ID the kind may hold (arcs, nodes, points, polygons): records
   // stored, deleted ones included; 0 for other kinds.
-  virtual int StoredCount(int kind) const = 0;
+  virtual int StoredCount(int kind) const;
   // The number of records in the kind's table (deleted ones included); -1
   // when the document has no such table.
-  virtual int TableCount(int kind) const = 0;
+  virtual int TableCount(int kind) const;
   // Live elements of the kind (raw 0), or records (raw 1).
-  virtual int ElementCount(int kind, int raw) const = 0;
+  virtual int ElementCount(int kind, int raw) const;
   // Whether any union of the kind (1 to 4; 0 any) is live.
-  virtual int AnyUnion(int kind) const = 0;
+  virtual int AnyUnion(int kind) const;
   // Whether any live polygon has a flag bit of the mask.
-  virtual int AnyPolygonFlagged(int mask) const = 0;
+  virtual int AnyPolygonFlagged(int mask) const;
 
   // ---- records by ID (null when there is none; raw 1 also gives deleted records) ----
-  virtual const _ARC* Arc(int id, int raw) const = 0;
-  virtual const _NODE* Node(int id, int raw) const = 0;
-  virtual const _POL* Polygon(int id, int raw) const = 0;
-  virtual const _PNT* Point(int id, int raw) const = 0;
-  virtual const _NRMPNT* NormalPoint(int id, int raw) const = 0;
-  virtual const _UNION* Union(int kind, int id, int raw) const = 0;
+  virtual const _ARC* Arc(int id, int raw) const;
+  virtual const _NODE* Node(int id, int raw) const;
+  virtual const _POL* Polygon(int id, int raw) const;
+  virtual const _PNT* Point(int id, int raw) const;
+  virtual const _NRMPNT* NormalPoint(int id, int raw) const;
+  virtual const _UNION* Union(int kind, int id, int raw) const;
   // The union of the kind an element belongs to (0: none); isPilot, when
   // given, says whether the element is the union's pilot.
-  virtual int UnionOf(int kind, int element, int* isPilot) const = 0;
+  virtual int UnionOf(int kind, int element, int* isPilot) const;
 
   // ---- mesh cells ------------------------------------------------------------------------
-  virtual int MeshColumns() const = 0;
-  virtual int MeshRows() const = 0;
-  virtual int MeshCellCount() const = 0;  // live cells
-  virtual const _MESHCELL* MeshCell(int id) const = 0;
+  virtual int MeshColumns() const { return 0; }
+  virtual int MeshRows() const { return 0; }
+  virtual int MeshCellCount() const { return 0; }  // live cells
+  virtual const _MESHCELL* MeshCell(int id) const;
 
   // ---- attribute tables: the fields render keys and label texts come from ----------------
-  virtual KvtDb* Table(int kind) const = 0;
+  virtual KvtDb* Table(int kind) const;
   // The roles of the kind's fields in drawing (render keys, label texts,
   // circles, charts ...) and the label value fields.
   virtual int FieldRoles(int kind, _FIELDROLES& roles, int* values, int capacity, int slot, const BYTE* enable,
-                         int hideMask, int level) const = 0;
+                         int hideMask, int level) const;
 
   // ---- label texts and the measures they show ----------------------------------------------
   // The label text of an element from the attribute row's fields `values`,
   // with its ID, position, height, area and length as asked.
   virtual int LabelText(int id, const _FPOINT& p, int showId, int showCoord, int showHeight, const double* area,
                         const double* length, KvtDb* table, const int* values, int* html,
-                        const char16_t* separator, int hideMask, std::u16string& out) const = 0;
+                        const char16_t* separator, int hideMask, std::u16string& out) const;
   // The label point of an arc, its segment and the direction there.
-  virtual int ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const = 0;
-  virtual bool ArcAngle(int id, double* angle, int mode) const = 0;
-  virtual int ArcLength(int id, double& out) const = 0;
+  virtual int ArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
+  virtual bool ArcAngle(int id, double* angle, int mode) const;
+  virtual int ArcLength(int id, double& out) const;
   // An arc's vertices appended, in reverse for a negative ID.
-  virtual int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const = 0;
-  virtual int PolygonArea(int id, double& out, int children, int mode) const = 0;
-  virtual int PolygonPerimeter(int id, double& out) const = 0;
+  virtual int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
+  virtual int PolygonArea(int id, double& out, int children, int mode) const;
+  virtual int PolygonPerimeter(int id, double& out) const;
   // The oblique-grid lines and the normal points to mark.
   virtual int ObliqueGrid(std::vector<_NRMPNT>& points,
-                          std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const = 0;
+                          std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const;
 
   // ---- elements inside a box ----------------------------------------------------------------
   // Calls visit(id) for each live element of the kind (arcs, nodes, points,
-  // polygons) that is not hidden (flag bit 1) and whose box (an arc's or a
-  // polygon's; a node's or point's position) meets `box`, in ID order, until
-  // visit returns false.
+  // polygons, and the kinds of the other documents) that is not hidden (flag
+  // bit 1) and whose box (an arc's or a polygon's; a node's or point's
+  // position) meets `box`, ends included, in ID order, until visit returns false.
   template <class Visit>
   void ForEachIn(int kind, const _FRECT& box, Visit visit) const;
+
+  // ---- the elements of the other documents (FeatureSourceKind) ----------------------------
+  // The box of a live, shown element of one of those kinds (a point: its
+  // position twice); 0 when there is no such element with the ID. The IDs
+  // run from 1 to StoredCount(kind).
+  virtual int ElementBox(int kind, int id, _FRECT& box) const;
+  // Calls visit(id) for each live, shown element of the kind, whatever its
+  // box, in ID order, until visit returns false.
+  template <class Visit>
+  void ForEachShown(int kind, Visit visit) const;
 };
 
 template <class Visit>
@@ -132,7 +160,18 @@ void FeatureSource::ForEachIn(int kind, const _FRECT& box, Visit visit) const {
     } else if (kind == KIND_PNT) {
       const _PNT* p = Point(id, 0);
       shown = p && p->Status == 1 && !(p->Flag & 2) && !PointOutcode(p->GetP(), box);
+    } else {
+      _FRECT b;
+      shown = ElementBox(kind, id, b) && !RectOutcode(b, box);
     }
     if (shown && !visit(id)) return;
   }
+}
+
+template <class Visit>
+void FeatureSource::ForEachShown(int kind, Visit visit) const {
+  _FRECT b;
+  const int n = StoredCount(kind);
+  for (int id = 1; id <= n; ++id)
+    if (ElementBox(kind, id, b) && !visit(id)) return;
 }

@@ -9,6 +9,10 @@
 
 int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
 
+const CoordInfo* LayerFeatureSource::Frame() const { return m_layer; }
+
+int LayerFeatureSource::DocumentId() const { return m_layer ? m_layer->GetId() : 0; }
+
 int LayerFeatureSource::Shown() const { return m_layer ? m_layer->IsVisible() : 0; }
 
 const ScaleDispControl& LayerFeatureSource::ScaleControl() const {

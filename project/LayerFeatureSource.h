@@ -16,6 +16,8 @@ public:
   void SetLayer(const KvtLayer* layer) { m_layer = layer; }
 
   int Bounds(_FRECT& out) const override;
+  const CoordInfo* Frame() const override;
+  int DocumentId() const override;
   int Shown() const override;
   const ScaleDispControl& ScaleControl() const override;
   int Any(int kind) const override;

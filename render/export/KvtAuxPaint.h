@@ -27,6 +27,7 @@ class KvtDb;
 struct KvtTextSizeRecord;
 struct _FIELDROLES;
 struct _TEXTBOXSTYLE;
+class FeatureSource;
 class KvtLayer;
 class LayerDisp;
 class RenderParams;
@@ -44,7 +45,7 @@ class TextPainter;
 
 // The label of one element of the layer in hand and how it is drawn.
 struct AuxLabelArgs {
-  KvtLayer* layer = nullptr;
+  const FeatureSource* source = nullptr;  // the layer in hand
   int id = 0;
   _FPOINT pt;           // map point, or device point with devicePoint
   int showId = 0, showCoord = 0, showZ = 0;
@@ -294,7 +295,7 @@ public:
                        COLORREF colour, double width);
 protected:
   // visit(row) for the live polygons, level by level from the top (cancel ends the walk).
-  void WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit);
+  void WalkPolygonLevels(const FeatureSource& source, const std::function<void(int)>& visit);
   // The device's text colour, alignment and mode for a label pass of the
   // kind, and the label arguments its elements share.
   AuxLabelArgs BeginLabelPass(const PaintKindSetup& k, const _FIELDROLES& roles);
@@ -312,18 +313,18 @@ protected:
     std::map<int, std::vector<PaintLabelCandidate>> candidates;
   };
   void KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const LabelMember& m);
-  void LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
+  void LabelUnions(const FeatureSource& source, int kind, UnionLabels& u,
                    const std::function<void(const LabelMember&, bool)>& draw);
   // The polygon label pass (code 321); with a slot, each searched polygon's
   // label point and score go into the slot's table (made on first use).
   void DrawPolygonLabels(const BYTE* group, int other, PaintSlot* labelSlot = nullptr);
   // The polygon's outline into the accumulator, with its children as holes
   // when asked; 0 (nothing usable added) when one of its arcs is gone.
-  int AddPolygonRings(KvtLayer& layer, const struct _POL& pol, int holes);
+  int AddPolygonRings(const FeatureSource& source, const struct _POL& pol, int holes);
   // 1 when every arc of the polygon's outline is there.
-  static int PolygonArcsLive(const KvtLayer& layer, const struct _POL& pol);
+  static int PolygonArcsLive(const FeatureSource& source, const struct _POL& pol);
   // visit(id, arc) for the live, shown arcs of the layer (cancel polled every 1024).
-  void ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const struct _ARC&)>& visit);
+  void ForEachLiveArc(const FeatureSource& source, const std::function<void(int, const struct _ARC&)>& visit);
   // The context the arc pens of the kind's elements are chosen in.
   struct TextDrawCtx ArcPenContext(const PaintKindSetup& k, int other) const;
   // The arc label pass (code 121): the vertices' coordinate and height texts, the arcs' labels at their label points.
@@ -336,7 +337,7 @@ protected:
                            KvtDb* table, const LayerDisp& disp, int mode);
   // The label pass of nodes or points.
   void DrawPointLabels(const BYTE* group, int other, int kind);
-  void DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
+  void DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, int keyField, RenderParams* rp);
   // The device images of pixel (0, 0) and one pixel along x and y of a placed image.
   int PixelTransform(const HxRotRect& P, int rotFlag, double a, double sx, double sy, _FPOINT& o, _FPOINT& ex,
                      _FPOINT& ey) const;
@@ -368,7 +369,7 @@ protected:
   void DrawPaperGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
   void DrawUtmGrid(const struct PaintDispMode& m, const class CoordInfo& frame);
   // The element announced to the device, with its "Group" text.
-  void AnnounceItem(KvtLayer& layer, int kind, int id);
+  void AnnounceItem(const FeatureSource& source, int kind, int id);
   void EndItem();
 
   KvtAuxDev* m_pDev = nullptr;

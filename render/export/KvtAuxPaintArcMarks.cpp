@@ -38,6 +38,7 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
   const bool arrows = group[2] && k.disp->LDShape[2];
   if (!vertices && !arrows) return;
   KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   RenderParams* rp = m_pMgr ? m_pMgr->GetRenderParams() : nullptr;
   const KvtSysEnv* env = m_pMgr ? m_pMgr->GetSysEnv() : nullptr;
   auto selectKey = [&](int key) {
@@ -54,9 +55,9 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
     const double h = (env ? env->SymbolMetric[0] : kNoSize) / 2;
     ClearPolyline();
     ResetPenPos();
-    ForEachLiveArc(layer, [&](int id, const _ARC& a) {
+    ForEachLiveArc(source, [&](int id, const _ARC& a) {
       if (!inView(a)) return;
-      AnnounceItem(layer, 1, id);
+      AnnounceItem(source, 1, id);
       for (int i = 0; i < a.nAP; ++i) {
         if (PointOutcode(a.AP[i], m_rcMapClip) != 0) continue;
         _FPOINT d;
@@ -80,7 +81,7 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
   const double scale = ScaleDenomi(), layerScale = LayerScale();
   ClearPolyline();
   ResetPenPos();
-  ForEachLiveArc(layer, [&](int id, const _ARC& a) {
+  ForEachLiveArc(source, [&](int id, const _ARC& a) {
     if (!inView(a)) return;
     text.SetElement(id, a.Flag);
     if (penDrawer.SelectArcPens(pens.data(), text, nullptr) <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
@@ -91,7 +92,7 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
       if (raw && field && field->GetValueSize() == kArcArrowSize) value = static_cast<const uint8_t*>(raw);
     }
     const int n = a.nAP;
-    AnnounceItem(layer, 1, id);
+    AnnounceItem(source, 1, id);
     if (!value) {
       // The default head at the end: two wings turned 20 degrees either way.
       if (PointOutcode(a.AP[n - 1], m_rcMapClip) == 0) {
@@ -125,7 +126,7 @@ void KvtAuxPaint::DrawArcMarks(const BYTE* group, int other) {
       } else {
         _FPOINT at;
         int seg = 0;
-        if (layer.GetArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= n) continue;
+        if (source.ArcLabelPoint(id, &at, &seg, nullptr, 0) != 1 || seg < 0 || seg + 1 >= n) continue;
         MapToDevice(at, T), MapToDevice(a.AP[seg], F), MapToDevice(a.AP[seg + 1], E);
       }
       if (!builtIn) {

@@ -36,10 +36,10 @@ constexpr uint32_t kBkColour = 0x10000000;
 constexpr int kPollStep = 1024;
 }  // namespace
 
-void KvtAuxPaint::AnnounceItem(KvtLayer& layer, int kind, int id) {
-  const _ITEMID item(layer.GetId(), kind, id);
+void KvtAuxPaint::AnnounceItem(const FeatureSource& source, int kind, int id) {
+  const _ITEMID item(source.DocumentId(), kind, id);
   m_pDev->SetCurrentItem(&item);
-  KvtDb* table = layer.GetDb(kind == 1 ? KIND_ARC : kind == 3 ? KIND_POL : kind == 2 ? KIND_NODE : KIND_PNT);
+  KvtDb* table = source.Table(kind == 1 ? KIND_ARC : kind == 3 ? KIND_POL : kind == 2 ? KIND_NODE : KIND_PNT);
   const int field = table ? table->FindField(u"Group") : -1;
   if (field < 0) {
     m_pDev->SetItemText(nullptr);
@@ -60,9 +60,9 @@ void KvtAuxPaint::EndItem() {
 void KvtAuxPaint::DrawLayerFrame(const BYTE* group, int other) {
   if (IsCancelled() || !group || !group[0] || !m_pMgr->GetRenderParams()) return;
   const _ARCPEN* pen = RenderParams::FindArcPen(m_pMgr->GetRenderParams(), other ? 142 : 141, 1);
-  KvtLayer* layer = m_lookup->GetLayer();
+  const CoordInfo* frame = m_lookup->Session().Source().Frame();
   _FPOINT c[4];
-  if (!pen || !layer || !layer->GetCorners(c)) return;
+  if (!pen || !frame || !frame->GetCorners(c)) return;
   m_pDev->SetArcPen(pen, nullptr);
   m_pDev->SetBkMode(1);
   ClearPolyline();
@@ -84,12 +84,11 @@ TextDrawCtx KvtAuxPaint::ArcPenContext(const PaintKindSetup& k, int other) const
   return text;
 }
 
-void KvtAuxPaint::ForEachLiveArc(KvtLayer& layer, const std::function<void(int, const _ARC&)>& visit) {
-  const LayerFeatureSource source(&layer);
+void KvtAuxPaint::ForEachLiveArc(const FeatureSource& source, const std::function<void(int, const _ARC&)>& visit) {
   const int n = PaintElementCount(source, KIND_ARC);
   for (int id = 1; id <= n; ++id) {
     if ((id & (kPollStep - 1)) == 1 && IsCancelled()) return;
-    const _ARC* a = layer.GetArc(id, 0);
+    const _ARC* a = source.Arc(id, 0);
     if (a && a->Status == 1 && !(a->Flag & kHidden) && a->nAP >= 2 && a->AP) visit(id, *a);
   }
 }
@@ -97,21 +96,21 @@ void KvtAuxPaint::ForEachLiveArc(KvtLayer& layer, const std::function<void(int, 
 void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
   PaintKindSetup k;
   if (!group || !group[0] || !k.Load(*m_lookup, KIND_ARC, other) || !k.disp->LDShape[0]) return;
-  KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   TextDrawCtx text = ArcPenContext(k, other);
   const double ratio = k.SizeRatio(*m_lookup);
   const PaintDrawContext ctx = m_lookup->DrawContext();
   const ArcPenDrawer penDrawer(ctx);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens), plain(ArcPenDrawer::kMaxPens);
   const bool symbols = k.disp->LDAttrib[3] != 0;
-  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+  ForEachLiveArc(source, [&](int id, const _ARC& arc) {
     const _ARC* a = &arc;
     _FRECT overlap;
     if (!RectIntersect(overlap, a->Box, m_rcMapClip)) return;
     text.SetElement(id, a->Flag);
     const int count = penDrawer.SelectArcPens(pens.data(), text, nullptr);
     if (count <= 0 || !IsScaleVisible(&pens[0].ScaleDispControl)) return;
-    AnnounceItem(layer, 1, id);
+    AnnounceItem(source, 1, id);
     // A selected arc of the current layer draws the symbol of its unselected look.
     int selectedSymbol = -1;
     if (symbols && (a->Flag & kSelected) && !other && !k.disp->NoMark) {
@@ -147,27 +146,27 @@ void KvtAuxPaint::DrawArcs(const BYTE* group, int other) {
 void KvtAuxPaint::DrawPolygons(const BYTE* group, int other, int) {
   PaintKindSetup k;
   if (!group || !group[0] || !k.Load(*m_lookup, KIND_POL, other) || !k.disp->LDShape[0]) return;
-  KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   int fields[2];
   FindPolygonRenderFields(k.table, k.flags, fields);
   m_pDev->SelectStockObject(NULL_PEN);
   int polled = 0;
-  WalkPolygonLevels(layer, [&](int row) {
+  WalkPolygonLevels(source, [&](int row) {
     if ((++polled & (kPollStep - 1)) == 1 && IsCancelled()) return;
-    DrawPolygonRow(layer, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
+    DrawPolygonRow(source, row, other, k.disp->NoMark, k.table, fields[0], k.rp);
   });
   m_polFill.pBrush = nullptr;
   m_pDev->SelectStockObject(BLACK_PEN);
 }
 
-void KvtAuxPaint::WalkPolygonLevels(KvtLayer& layer, const std::function<void(int)>& visit) {
+void KvtAuxPaint::WalkPolygonLevels(const FeatureSource& source, const std::function<void(int)>& visit) {
   // Level by level from the root, children from the last to the first: a
   // hole is filled over its parent by the polygon that fills it.
-  const int count = layer.GetTableCount(KIND_POL);
+  const int count = source.TableCount(KIND_POL);
   for (int level = 1; level <= count && !IsCancelled(); ++level) {
     bool found = false;
     PaintWalkPolygonLevel(
-        LayerFeatureSource(&layer), count, level,
+        source, count, level,
         [&](int row) {
           found = true;
           visit(row);
@@ -177,9 +176,9 @@ void KvtAuxPaint::WalkPolygonLevels(KvtLayer& layer, const std::function<void(in
   }
 }
 
-void KvtAuxPaint::DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, KvtDb* table, int keyField,
+void KvtAuxPaint::DrawPolygonRow(const FeatureSource& source, int row, int bk, int noMark, KvtDb* table, int keyField,
                                  RenderParams* rp) {
-  const _POL* pol = layer.GetPol(row, 1);
+  const _POL* pol = source.Polygon(row, 1);
   if (!pol || pol->Status != 1 || (pol->Flag & kPolHiddenOrExcluded) || RectOutcode(pol->Box, m_rcMapClip) != 0)
     return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
@@ -191,14 +190,14 @@ void KvtAuxPaint::DrawPolygonRow(KvtLayer& layer, int row, int bk, int noMark, K
   }
   if (!brush || brush->Pattern == kPatternHollow || !IsScaleVisible(&brush->ScaleDispControl)) return;
   // A polygon naming an arc that is gone is passed over (the layer is left as it is).
-  if (!PolygonArcsLive(layer, *pol)) return;
-  AnnounceItem(layer, 3, row);
+  if (!PolygonArcsLive(source, *pol)) return;
+  AnnounceItem(source, 3, row);
   m_polFill.pBrush = brush;
   m_polFill.dwCmyk = static_cast<DWORD>(KvtAuxDev::RgbToCmyk(brush->Color));
   m_polFill.bFillOff = 0;
   m_polFill.bLabel = 0;
   BeginPolygon();
-  AddPolygonRings(layer, *pol, 0);
+  AddPolygonRings(source, *pol, 0);
   FillPolygon();
   EndItem();
 }
@@ -212,7 +211,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
   const bool terminalOn = group[0] && k.disp->LDShape[0];
   const bool junctionOn = nodes ? group[1] && k.disp->LDShape[1] : terminalOn;
   if (!terminalOn && !junctionOn) return;
-  KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   RenderParams* rp = m_pMgr->GetRenderParams();
@@ -245,7 +244,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
     _FPOINT d;
     MapToDevice(pos, d);
     if (!nodes) {
-      AnnounceItem(layer, 4, id);
+      AnnounceItem(source, 4, id);
       m_pDev->SetMarkValue(-1);
       m_pDev->PointMark(d);
       EndItem();
@@ -255,7 +254,7 @@ void KvtAuxPaint::DrawPointMarks(const BYTE* group, int other, int kind) {
     else if (other || k.disp->NoMark || !(flags & 1))
       selectKey(!other && (flags & 4) ? 102 : terminal ? (other ? 124 : 122) : (other ? 123 : 121));
     else selectKey(101);
-    AnnounceItem(layer, 2, id);
+    AnnounceItem(source, 2, id);
     if (terminal) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);
     else m_pDev->Ellipse(d.x - h, d.y - h, d.x + h, d.y + h);
     EndItem();

@@ -145,9 +145,10 @@ void KvtAuxPaint::DrawGrid() {
   if (IsCancelled() || !m || !m->Grid || !base) return;
   m_lookup->BeginLayer(base);
   m_rcMapClip = m_lookup->GetMapClip();
-  if (m->GridSpace.x < 0) DrawUtmGrid(*m, *base);
-  else if (base->GetType() == 3) DrawPaperGrid(*m, *base);
-  else DrawPlaneGrid(*m, base->GetType());
+  const CoordInfo& frame = *base;
+  if (m->GridSpace.x < 0) DrawUtmGrid(*m, frame);
+  else if (frame.GetType() == 3) DrawPaperGrid(*m, frame);
+  else DrawPlaneGrid(*m, frame.GetType());
 }
 
 void KvtAuxPaint::DrawPlaneGrid(const PaintDispMode& m, int type) {

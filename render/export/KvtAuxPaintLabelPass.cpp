@@ -40,7 +40,7 @@ AuxLabelArgs KvtAuxPaint::BeginLabelPass(const PaintKindSetup& k, const _FIELDRO
   m_pDev->SetTextAlign(0);
   m_pDev->SetBkMode(1);
   AuxLabelArgs a;
-  a.layer = k.layer;
+  a.source = k.source;
   a.db = k.table;
   a.roles = &roles;
   a.separator = k.disp->Horzontal ? m_lookup->Session().Separator().c_str() : nullptr;
@@ -56,17 +56,17 @@ void KvtAuxPaint::KeepUnionLabel(UnionLabels& u, int unionId, int pilot, const L
   u.candidates[unionId].push_back(TextDrawCtx::Init(m.id, m.at, m.flags, pilot));
 }
 
-void KvtAuxPaint::LabelUnions(KvtLayer& layer, int kind, UnionLabels& u,
+void KvtAuxPaint::LabelUnions(const FeatureSource& source, int kind, UnionLabels& u,
                               const std::function<void(const LabelMember&, bool)>& draw) {
   const int announced = kind == KIND_ARC ? 1 : kind == KIND_NODE ? 2 : kind == KIND_POL ? 3 : 4;
   for (auto& [id, list] : u.members) {
     if (IsCancelled()) return;
-    const _UNION* un = layer.GetUnion(kind, id);
+    const _UNION* un = source.Union(kind, id, 0);
     if (!un) continue;
     std::vector<PaintLabelCandidate>& c = u.candidates[id];
     const int pick = KvtPaint::PickLabelCandidate(c.data(), static_cast<int>(c.size()), un->Pilot);
     for (size_t j = 0; j < list.size(); ++j) {
-      AnnounceItem(layer, announced, list[j].id);
+      AnnounceItem(source, announced, list[j].id);
       draw(list[j], static_cast<int>(j) == pick);
       EndItem();
     }
@@ -77,6 +77,7 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   PaintKindSetup k;
   if (!group || !group[3] || !k.Load(*m_lookup, kind, other)) return;  // the Attrib switch of the group
   KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   _FIELDROLES roles;
   int raw[kValueColumns];
   const int nValues = m_lookup->GetFieldRoles(&layer, kind, roles, raw, kValueColumns, k.bk);
@@ -89,7 +90,7 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
   m_pDev->SetFontSpec(&k.disp->Font);
   AuxLabelArgs a = BeginLabelPass(k, roles);
   const PaintDispMode* mode = m_lookup->Session().DispMode();
-  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(kind);
+  const bool once = at[6] && mode && mode->Union && source.AnyUnion(kind);
   UnionLabels unions;
   // inUnion: a union member (nodes then show no ID, coordinates or z); full: the member whose texts are shown.
   auto draw = [&](const LabelMember& m, bool inUnion, bool full) {
@@ -114,14 +115,14 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
       PaintPointStyle st;
       if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;
     }
-    AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, id);
+    AnnounceItem(source, kind == KIND_NODE ? 2 : 4, id);
     int pilot = 0;
-    const int u = once ? layer.FindUnionOf(kind, id, &pilot) : 0;
+    const int u = once ? source.UnionOf(kind, id, &pilot) : 0;
     if (u > 0) KeepUnionLabel(unions, u, pilot, m);
     else draw(m, false, true);
     EndItem();
   }
-  if (!IsCancelled()) LabelUnions(layer, kind, unions, [&](const LabelMember& m, bool full) { draw(m, true, full); });
+  if (!IsCancelled()) LabelUnions(source, kind, unions, [&](const LabelMember& m, bool full) { draw(m, true, full); });
   m_pDev->SelectStockObject(kStockFont);
   m_pDev->SetItemText(nullptr);
   EndItem();
@@ -129,7 +130,7 @@ void KvtAuxPaint::DrawPointLabels(const BYTE* group, int other, int kind) {
 
 // The vertices' coordinates and heights, on their baselines.
 void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
-  KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   const BYTE* at = k.disp->LDAttrib;
   TextDrawCtx text = ArcPenContext(k, other);
   const PaintDrawContext ctx = m_lookup->DrawContext();
@@ -148,12 +149,12 @@ void KvtAuxPaint::DrawArcVertexTexts(const PaintKindSetup& k, int other) {
   m_pDev->SetTextAlign(24);
   m_pDev->SetBkMode(1);
   std::u16string vertexText;
-  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+  ForEachLiveArc(source, [&](int id, const _ARC& arc) {
     if (!pensShown(id, arc)) return;
-    AnnounceItem(layer, 1, id);
+    AnnounceItem(source, 1, id);
     for (int i = 0; i < arc.nAP; ++i) {
       if (PointOutcode(arc.AP[i], m_rcMapClip) != 0 ||
-          !layer.FormatElementText(id, arc.AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr, u" ",
+          !source.LabelText(id, arc.AP[i], 0, at[0], at[1], nullptr, nullptr, nullptr, nullptr, nullptr, u" ",
                                    0, vertexText))
         continue;
       _FPOINT d;
@@ -228,7 +229,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
                                        int other, int lineAligned) {
   // The line-aligned text's mode: the table's "LineTextAlign" (1, 2 or 3), 0 when it is off.
   const int lineMode = lineAligned && k.table ? k.table->GetKeyInt(u"LineTextAlign", 1) : 0;
-  KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   const BYTE* at = k.disp->LDAttrib;
   const int showLength = at[2] != 0;
   std::vector<int> values(raw, raw + (nValues > 0 ? nValues : 0));
@@ -242,7 +243,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
   AuxLabelArgs a = BeginLabelPass(k, roles);
   a.showId = at[7] != 0;
   const PaintDispMode* mode = m_lookup->Session().DispMode();
-  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_ARC);
+  const bool once = at[6] && mode && mode->Union && source.AnyUnion(KIND_ARC);
   UnionLabels unions;
   // The arc table's curved annotation: its switch and its spacing, offset and side fields.
   const int curvedFields[3] = {k.table ? k.table->FindField(u"字隔") : -1,
@@ -258,7 +259,7 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     DrawElementLabels(a, full ? 1 : 0);
   };
 
-  ForEachLiveArc(layer, [&](int id, const _ARC& arc) {
+  ForEachLiveArc(source, [&](int id, const _ARC& arc) {
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, id, nValues, 1);
     if (v & 0x33) {
       if (!(v & 0x26)) return;
@@ -274,11 +275,11 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
           arc.nAP < 2 || !arc.AP)
         return;
       std::u16string text;
-      if (!layer.FormatElementText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
+      if (!source.LabelText(id, arc.AP[0], 0, 0, 0, nullptr, nullptr, k.table, values.data(), nullptr,
                                    a.separator, 1, text) ||
           text.empty())
         return;
-      AnnounceItem(layer, 1, id);
+      AnnounceItem(source, 1, id);
       std::u16string side = k.table->GetTextString(curvedFields[2], id);
       if (side.size() > 256) side.resize(256);
       DrawCurvedAnnotation(arc.AP, arc.nAP, text, roles, k.table->GetDouble(curvedFields[0], id),
@@ -288,23 +289,23 @@ void KvtAuxPaint::DrawArcElementLabels(const PaintKindSetup& k, const _FIELDROLE
     }
     LabelMember m;
     m.id = id, m.flags = arc.Flag;
-    if (at[4] ? layer.GetArcLabelPoint(id, &m.at, nullptr, nullptr, 0) != 1
+    if (at[4] ? source.ArcLabelPoint(id, &m.at, nullptr, nullptr, 0) != 1
               : !ArcDrawer::MidSegmentPoint(*k.source, m_rcMapClip, id, m.at))
       return;
-    m.hasPerimeter = showLength && layer.GetArcLength(id, m.perimeter, nullptr);
-    AnnounceItem(layer, 1, id);
+    m.hasPerimeter = showLength && source.ArcLength(id, m.perimeter);
+    AnnounceItem(source, 1, id);
     if (lineMode > 0) {
       std::u16string aligned;
-      if (layer.FormatElementText(id, m.at, a.showId, 0, 0, nullptr, m.hasPerimeter ? &m.perimeter : nullptr, k.table,
+      if (source.LabelText(id, m.at, a.showId, 0, 0, nullptr, m.hasPerimeter ? &m.perimeter : nullptr, k.table,
                                   values.data(), nullptr, a.separator, 2, aligned) &&
           !aligned.empty())
         DrawLineAlignedText(arc, id, aligned, roles, k.table, *k.disp, lineMode);
     }
     int pilot = 0;
-    const int u = once ? layer.FindUnionOf(KIND_ARC, id, &pilot) : 0;
+    const int u = once ? source.UnionOf(KIND_ARC, id, &pilot) : 0;
     if (u > 0) KeepUnionLabel(unions, u, pilot, m);
     else draw(m, true);
     EndItem();
   });
-  if (!IsCancelled()) LabelUnions(layer, KIND_ARC, unions, draw);
+  if (!IsCancelled()) LabelUnions(source, KIND_ARC, unions, draw);
 }

@@ -136,11 +136,11 @@ int KvtAuxPaint::DrawLabelText(const std::u16string& textIn, RenderParams* rp, c
 }
 
 int KvtAuxPaint::DrawElementText(const AuxLabelArgs& a) {
-  if (!a.layer || !m_pDev) return 0;
+  if (!a.source || !m_pDev) return 0;
   std::u16string text;
   int html = 0;
-  if (!a.layer->FormatElementText(a.id, a.pt, a.showId, a.showCoord, a.showZ, a.area, a.length, a.db, a.valueFields,
-                                  &html, a.separator, 2, text) ||
+  if (!a.source->LabelText(a.id, a.pt, a.showId, a.showCoord, a.showZ, a.area, a.length, a.db, a.valueFields,
+                             &html, a.separator, 2, text) ||
       text.empty())
     return 0;
   _FIELDROLES none;

@@ -6,6 +6,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
+#include "project/LayerFeatureSource.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
@@ -131,7 +132,9 @@ int KvtAuxPaint::PassLayer(KvtLayer* layer, int show, int currentPass, int anyCo
   const PaintDispMode* mode = m_lookup->GetDispMode();
   const BYTE* block = currentPass ? mode->Foreground : mode->Background;
   m_lookup->View().SetCheckScale(block[kGroupFrame + 2]);
-  if (m_lookup->View().CheckScale() && !currentPass && !layer->IsVisibleAtScale(m_lookup->GetScaleDenomi())) return 0;
+  if (m_lookup->View().CheckScale() && !currentPass &&
+      !LayerFeatureSource(layer).ScaleControl().IsVisible(m_lookup->GetScaleDenomi()))
+    return 0;
   m_lookup->BeginLayer(layer);
   m_rcMapClip = m_lookup->GetMapClip();
   m_pDev->SetCurrentLayer(layer);
@@ -173,6 +176,7 @@ void KvtAuxPaint::ReleasePaintSlots() {
 }
 
 void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, int other, PaintSlot* labelSlot) {
+  const LayerFeatureSource source(layer);
   switch (code) {
     case 1:
       DrawLayerFrame(block + kGroupFrame, other);
@@ -199,7 +203,7 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
       DrawArcLabels(block + kGroupArc, other);
       break;
     case 321:
-      if (layer->AnyPolygon()) DrawPolygonLabels(block + kGroupPol, other, labelSlot);
+      if (source.Any(KIND_POL)) DrawPolygonLabels(block + kGroupPol, other, labelSlot);
       break;
     case 221:
       DrawPointLabels(block + kGroupNode, other, KIND_NODE);
@@ -215,7 +219,7 @@ void KvtAuxPaint::DrawLayerCode(KvtLayer* layer, int code, const BYTE* block, in
     case 302:
     case 303:
     case 304:
-      if (layer->GetPolFillLevel() == code - 301 && layer->AnyPolygon()) DrawPolygons(block + kGroupPol, other, code);
+      if (source.FillsAtLevel(code - 301)) DrawPolygons(block + kGroupPol, other, code);
       break;
     default:
       break;  // labels, symbols, circle fields, charts, rasters: not drawn by this painter yet

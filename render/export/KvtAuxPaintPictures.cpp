@@ -148,9 +148,9 @@ void KvtAuxPaint::DrawCompassPicture(KvtPicture& picture) {
   _FRECT visible;
   if (!GetVisiblePixels(r, 0, 0.0, _FRECT(0, 0, 1000, 1000), visible, nullptr)) return;
   double w = r.width, h = r.height;
-  if (KvtLayer* layer = m_lookup->GetLayer(); layer && layer->IsDeg()) {
-    layer->DegToMetersAtCentre(w, 1, w);
-    layer->DegToMetersAtCentre(h, 0, h);
+  if (const CoordInfo* frame = m_lookup->Session().Source().Frame(); frame && frame->IsDeg()) {
+    frame->DegToMetersAtCentre(w, 1, w);
+    frame->DegToMetersAtCentre(h, 0, h);
   }
   double rotation = m_view.RotationDeg();
   if (!picture.IsRotationSuspended()) rotation += picture.GetAngle() * 180.0 / std::numbers::pi;

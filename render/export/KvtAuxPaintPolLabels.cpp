@@ -27,12 +27,12 @@ constexpr uint32_t kBkColourFlag = 0x10000000;
 constexpr int kStockFont = 13;
 
 // The live arcs of a signed arc list, in order; empty when one is gone.
-bool ArcsOf(const KvtLayer& layer, const int32_t* list, int count, std::vector<const _ARC*>& out) {
+bool ArcsOf(const FeatureSource& source, const int32_t* list, int count, std::vector<const _ARC*>& out) {
   out.clear();
-  const int arcs = layer.GetTableCount(KIND_ARC);
+  const int arcs = source.TableCount(KIND_ARC);
   for (int k = 0; k < count; ++k) {
     const int id = ArcNumber(list[k]);
-    const _ARC* arc = id >= 1 && id <= arcs ? layer.GetArc(id, 1) : nullptr;
+    const _ARC* arc = id >= 1 && id <= arcs ? source.Arc(id, 1) : nullptr;
     if (!arc || arc->Status != 1 || !arc->AP || arc->nAP < 2) return false;
     out.push_back(arc);
   }
@@ -40,14 +40,14 @@ bool ArcsOf(const KvtLayer& layer, const int32_t* list, int count, std::vector<c
 }
 }  // namespace
 
-int KvtAuxPaint::PolygonArcsLive(const KvtLayer& layer, const _POL& pol) {
+int KvtAuxPaint::PolygonArcsLive(const FeatureSource& source, const _POL& pol) {
   std::vector<const _ARC*> arcs;
-  return pol.nPBA > 0 && pol.PBA && ArcsOf(layer, pol.PBA, pol.nPBA, arcs) ? 1 : 0;
+  return pol.nPBA > 0 && pol.PBA && ArcsOf(source, pol.PBA, pol.nPBA, arcs) ? 1 : 0;
 }
 
-int KvtAuxPaint::AddPolygonRings(KvtLayer& layer, const _POL& pol, int holes) {
+int KvtAuxPaint::AddPolygonRings(const FeatureSource& source, const _POL& pol, int holes) {
   std::vector<const _ARC*> arcs;
-  if (pol.nPBA <= 0 || !pol.PBA || !ArcsOf(layer, pol.PBA, pol.nPBA, arcs)) return 0;
+  if (pol.nPBA <= 0 || !pol.PBA || !ArcsOf(source, pol.PBA, pol.nPBA, arcs)) return 0;
   _FPOINT closing;
   for (int k = 0; k < pol.nPBA; ++k) {
     const _ARC& arc = *arcs[static_cast<size_t>(k)];
@@ -61,8 +61,8 @@ int KvtAuxPaint::AddPolygonRings(KvtLayer& layer, const _POL& pol, int holes) {
   // a child naming a gone arc adds no ring.
   bool first = true;
   for (int l = 0; l < pol.nPCH; ++l) {
-    const _POL* child = layer.GetPol(pol.PCH[l], 1);
-    if (!child || child->Status != 1 || !ArcsOf(layer, child->PBA, child->nPBA, arcs)) continue;
+    const _POL* child = source.Polygon(pol.PCH[l], 1);
+    if (!child || child->Status != 1 || !ArcsOf(source, child->PBA, child->nPBA, arcs)) continue;
     m_polFill.nNextType = first ? 2 : 1;
     first = false;
     bool ringStart = true;
@@ -91,6 +91,7 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* lab
   PaintKindSetup k;
   if (!group || !group[3] || !k.Load(*m_lookup, KIND_POL, other)) return;  // the PolAttrib switch
   KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   _FIELDROLES roles;
   int raw[kValueColumns];
   const int nValues = m_lookup->GetFieldRoles(&layer, KIND_POL, roles, raw, kValueColumns, k.bk);
@@ -110,7 +111,7 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* lab
   a.devicePoint = 1;
   a.showId = showId;
   const PaintDispMode* mode = m_lookup->Session().DispMode();
-  const bool once = at[6] && mode && mode->Union && layer.AnyUnion(KIND_POL);
+  const bool once = at[6] && mode && mode->Union && source.AnyUnion(KIND_POL);
   UnionLabels unions;
   auto draw = [&](const LabelMember& c, bool full) {
     a.id = c.id, a.pt = c.at;
@@ -124,11 +125,11 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* lab
   m_polFill.bFillOff = 1;
   m_polFill.pBrush = nullptr;
   std::vector<PolLabelCacheEntry>* table = labelSlot ? &labelSlot->polLabels : nullptr;
-  if (table && table->empty()) table->resize(static_cast<size_t>(std::max(0, layer.GetTableCount(KIND_POL))) + 1);
+  if (table && table->empty()) table->resize(static_cast<size_t>(std::max(0, source.TableCount(KIND_POL))) + 1);
   int counter = 0;
   const PaintDrawContext ctx = m_lookup->DrawContext();
   auto labelRow = [&](int row) {
-    const _POL* pol = layer.GetPol(row, 1);
+    const _POL* pol = source.Polygon(row, 1);
     if (!pol || pol->Status != 1 || (pol->Flag & kHiddenOrExcluded) || RectOutcode(pol->Box, m_rcMapClip) != 0) return;
     const bool atStored = stored && pol->CP.z != 0;
     const int v = PaintLabelScaleState(m_lookup->View(), k.table, roles, row, nValues, 1);
@@ -146,7 +147,7 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* lab
     } else {
       m_polFill.bLabel = 1;
       BeginPolygon();
-      if (!AddPolygonRings(layer, *pol, 1)) return;  // a gone arc: passed over, the layer left as it is
+      if (!AddPolygonRings(source, *pol, 1)) return;  // a gone arc: passed over, the layer left as it is
       FillPolygon();
       m_polFill.bLabel = 0;
       if (table && static_cast<size_t>(row) < table->size())
@@ -155,20 +156,20 @@ void KvtAuxPaint::DrawPolygonLabels(const BYTE* group, int other, PaintSlot* lab
       c.at = _FPOINT(m_polFill.ptLabel.x, m_polFill.ptLabel.y, 0);
     }
     if ((++counter & (kLabelPollStep - 1)) == 1 && IsCancelled()) return;
-    if (showArea && layer.GetPolArea(row, c.area, 1, 0) && c.area > 0) c.hasArea = true;
-    if (showPerimeter && layer.GetPolPerimeter(row, c.perimeter) && c.perimeter > 0) c.hasPerimeter = true;
+    if (showArea && source.PolygonArea(row, c.area, 1, 0) && c.area > 0) c.hasArea = true;
+    if (showPerimeter && source.PolygonPerimeter(row, c.perimeter) && c.perimeter > 0) c.hasPerimeter = true;
     int pilot = 0;
-    const int u = once ? layer.FindUnionOf(KIND_POL, row, &pilot) : 0;
+    const int u = once ? source.UnionOf(KIND_POL, row, &pilot) : 0;
     if (u > 0) {
       KeepUnionLabel(unions, u, pilot, c);
       return;
     }
-    AnnounceItem(layer, 3, row);
+    AnnounceItem(source, 3, row);
     draw(c, true);
     EndItem();
   };
-  WalkPolygonLevels(layer, labelRow);
-  if (!IsCancelled()) LabelUnions(layer, KIND_POL, unions, draw);
+  WalkPolygonLevels(source, labelRow);
+  if (!IsCancelled()) LabelUnions(source, KIND_POL, unions, draw);
   m_polFill.bFillOff = 0;
   m_polFill.bLabel = 0;
   m_pDev->SelectStockObject(kStockFont);

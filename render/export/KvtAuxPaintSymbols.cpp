@@ -42,7 +42,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
   const bool nodes = kind == KIND_NODE;
   const bool anyOn = nodes ? (group[0] || group[1]) && k.disp->LDShape[2] : group[0] && k.disp->LDShape[1];
   if (!anyOn) return;
-  KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   const int n = PaintElementCount(*k.source, kind);
   if (n <= 0) return;
   const PaintDrawContext ctx = m_lookup->DrawContext();
@@ -80,7 +80,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     const double turn = st.rotation + (ctx.session.RotSymbol() ? m_view.RotationDeg() : 0.0);
     if (st.librarySymbol && k.disp->LDAttrib[3]) {
       const _ARCPEN* outline = selected && rp ? RenderParams::FindArcPen(rp, 101, 1) : nullptr;
-      AnnounceItem(layer, nodes ? 2 : 4, id);
+      AnnounceItem(source, nodes ? 2 : 4, id);
       // The library draws in map coordinates, which the view turns: a symbol that
       // does not follow the map's rotation is turned back by it.
       const double angle = ctx.session.RotSymbol() ? st.rotation : st.rotation - m_view.RotationDeg();
@@ -97,7 +97,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
       if (d.x + half < m_rcDevClip.x1 || d.x - half > m_rcDevClip.x2 || d.y + half < m_rcDevClip.y1 ||
           d.y - half > m_rcDevClip.y2)
         continue;
-      AnnounceItem(layer, nodes ? 2 : 4, id);
+      AnnounceItem(source, nodes ? 2 : 4, id);
       const POINT at = canvas.ToPixel(d);
       DrawPntPatSymbol(canvas, &drawn, at.x, at.y, scale, kGridDpi, 0, 1.0, recolor, 0);
       if (selected) {
@@ -109,7 +109,7 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
     }
     // A bitmap symbol has no vector form: nothing is drawn for it here.
     if (st.kind != kStyleImageNone || !selected) continue;
-    AnnounceItem(layer, nodes ? 2 : 4, id);
+    AnnounceItem(source, nodes ? 2 : 4, id);
     selectionPen();
     if (nodes && arcs == 1) m_pDev->Rectangle(d.x - t, d.y - t, d.x + t, d.y + t);
     else m_pDev->Ellipse(d.x - h, d.y - h, d.x + h, d.y + h);
@@ -120,8 +120,8 @@ void KvtAuxPaint::DrawPointSymbols(const BYTE* group, int other, int kind) {
 }
 
 int KvtAuxPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int field) {
-  KvtLayer* layer = m_lookup ? m_lookup->Session().Layer() : nullptr;
-  if (!table || !layer || !m_pDev) return 0;
+  const CoordInfo* frame = m_lookup ? m_lookup->Session().Source().Frame() : nullptr;
+  if (!table || !frame || !m_pDev) return 0;
   _DBFIELD_DATA data;
   if (!table->GetData(field, id, &data, 10) || !data.pValue || !data.pField ||
       data.pField->GetValueSize() < kCircleFieldSize)
@@ -133,7 +133,7 @@ int KvtAuxPaint::DrawCircleField(int id, const _FPOINT& world, KvtDb* table, int
                         pen, brush, radius))
     return 0;
   _FPOINT at = world;
-  if (!layer->MetersToDegLength(radius, &dx, &dy, &at) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
+  if (!frame->MetersToDegLength(radius, &dx, &dy, &at) || !std::isfinite(dx) || !std::isfinite(dy)) return 0;
   if (PointOutcodeXY(world.x - dx, world.y + dy, m_rcMapClip) & PointOutcodeXY(world.x + dx, world.y - dy, m_rcMapClip))
     return 1;
   _FPOINT a, b;
@@ -160,6 +160,7 @@ void KvtAuxPaint::DrawPointCircles(int other, int kind) {
   PaintKindSetup k;
   if (!m_lookup || !k.Load(*m_lookup, kind, other)) return;
   KvtLayer& layer = *k.layer;
+  const FeatureSource& source = *k.source;
   _FIELDROLES roles;
   m_lookup->GetFieldRoles(&layer, kind, roles, nullptr, 0, k.bk);
   if (roles.iCircle[0] < 0) return;
@@ -172,7 +173,7 @@ void KvtAuxPaint::DrawPointCircles(int other, int kind) {
     if (!PaintElementAt(*k.source, kind, id, pos, flags, arcs)) continue;
     PaintPointStyle st;
     if (!PaintPointSymbolStyle(m_lookup->View(), k, id, st)) continue;  // out of its scale range
-    AnnounceItem(layer, kind == KIND_NODE ? 2 : 4, id);
+    AnnounceItem(source, kind == KIND_NODE ? 2 : 4, id);
     for (int i = 0; i < 8 && roles.iCircle[i] >= 0; ++i) DrawCircleField(id, pos, k.table, roles.iCircle[i]);
     EndItem();
   }

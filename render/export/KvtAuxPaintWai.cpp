@@ -16,6 +16,7 @@
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
@@ -54,8 +55,9 @@ double KvtAuxWaiPartFactor(int width, int height) {
 int KvtAuxPaint::GetImagePlacement(const CoordInfo* frame, HxRotRect& P, double& a) const {
   a = 0.0;
   if (!frame || !frame->GetRotRect(P)) return 0;
-  // The project's current layer: the lookup painter's layer in hand may be a slot layer, or none.
-  const KvtLayer* current = m_pMgr ? KvtPaint::BaseLayerOf(m_pMgr) : nullptr;
+  // The frame of the project's current layer: the lookup painter's layer in
+  // hand may be a slot layer, or none.
+  const CoordInfo* current = m_pMgr ? KvtPaint::BaseLayerOf(m_pMgr) : nullptr;
   if (!current) return 1;
   _FPOINT c[4];
   int ok = 0;
@@ -76,7 +78,7 @@ int KvtAuxPaint::GetImagePlacement(const CoordInfo* frame, HxRotRect& P, double&
 
 void KvtAuxPaint::DrawWaiLevels(int pass) {
   KvtWai* wai = m_pMgr ? m_pMgr->GetWai() : nullptr;
-  KvtLayer* current = KvtPaint::BaseLayerOf(m_pMgr);
+  const CoordInfo* current = KvtPaint::BaseLayerOf(m_pMgr);
   if (IsCancelled() || !m_pDev || !m_pDev->CanOutImage() || !wai || !current || !m_lookup) return;
   const _COORDINFO frame = current->GetCoordInfo();
   const WaiLevelFlags none;  // each level's own hide switch applies
@@ -98,10 +100,11 @@ void KvtAuxPaint::DrawWaiLevels(int pass) {
     if (!level) continue;
     if (level->m_SlaveLayer) {
       if (KvtLayer* layer = m_pMgr->FindLayer(level->GetTitle().c_str())) {
+        const LayerFeatureSource slave(layer);
         const auto& show = m_lookup->GetLayerShow();
-        const auto it = show.find(layer->GetId());
-        if (it != show.end() ? it->second == 0 : !layer->IsVisible()) continue;
-        if (m_lookup->View().CheckScale() && !IsScaleVisible(&layer->GetScaleDispControl())) continue;
+        const auto it = show.find(slave.DocumentId());
+        if (it != show.end() ? it->second == 0 : !slave.Shown()) continue;
+        if (m_lookup->View().CheckScale() && !IsScaleVisible(&slave.ScaleControl())) continue;
       }
     }
     if ((level->m_TopLevel ? 1 : 0) != pass) continue;

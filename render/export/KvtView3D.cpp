@@ -13,6 +13,7 @@
 #include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "util/HxArray.h"
@@ -45,13 +46,14 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
   for (int index = m_pMgr->GetLayerCount() - 1; index >= -1; --index) {
     KvtLayer* layer = index >= 0 ? m_pMgr->GetLayer(index, 1) : m_pMgr->GetBaseLayer();
     if (!layer) continue;
-    if (index >= 0 && (!layer->IsVisible() || layer->GetId() == baseId)) continue;
+    const LayerFeatureSource source(layer);
+    if (index >= 0 && (!source.Shown() || source.DocumentId() == baseId)) continue;
     const int bk = index >= 0 ? 1 : 0;
     const _DISPFLAGS* flags = mode ? (bk ? &mode->GetModeRecord()->Background : &mode->GetModeRecord()->Foreground)
                                    : nullptr;
-    KvtDb* table = layer->GetDb(KIND_POL);
+    KvtDb* table = source.Table(KIND_POL);
     const LayerDisp* disp = layer->GetLayerDisp(KIND_POL, bk);
-    if (!flags || !flags->PolFill || !layer->AnyPolygon() || !disp || !disp->LDShape[0] || !table ||
+    if (!flags || !flags->PolFill || !source.Any(KIND_POL) || !disp || !disp->LDShape[0] || !table ||
         table->GetFieldCount() < 1)
       continue;
     layer->LoadDeferred(0, nullptr);
@@ -74,9 +76,9 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
       if (table->GetText(field, id, text, 1041, 1) <= 0 || !text[0]) return -1;
       return TextureIndex(text, cache);
     };
-    const int count = layer->GetTableCount(KIND_POL);
+    const int count = source.TableCount(KIND_POL);
     for (int id = 1; id <= count; ++id) {
-      const _POL* pol = layer->GetPol(id, 1);
+      const _POL* pol = source.Polygon(id, 1);
       if (!pol || pol->Status != 1) continue;
       const _POLBRUSH* brush = nullptr;
       _POLBRUSH coloured;

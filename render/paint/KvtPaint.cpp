@@ -74,9 +74,11 @@ KvtLayer* KvtPaint::BaseLayerOf(KvtMgr* project) {
   return project ? project->FindBaseLayer() : nullptr;
 }
 
-double KvtPaint::LayerScaleOf(const KvtLayer* layer) const {
+const CoordInfo* KvtPaint::BaseFrameOf(KvtMgr* project) { return BaseLayerOf(project); }
+
+double KvtPaint::LayerScaleOf(const CoordInfo* frame) const {
   if (m_view.RefScale() > 0.0) return m_view.RefScale();
-  return layer ? layer->GetScaleDenomi() : 0.0;
+  return frame ? frame->GetScaleDenomi() : 0.0;
 }
 
 void PaintReleaseSlots(PaintSlots& slots) { slots.clear(); }

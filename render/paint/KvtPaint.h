@@ -187,7 +187,7 @@ public:
   double ViewLenToMap(double len, int alongX) const { return m_view.ViewLenToMap(len, alongX); }
   double MapLenToView(double len, int alongX) const { return m_view.MapLenToView(len, alongX); }
   int SymbolScaleFactor(double mm) const {
-    return m_view.SymbolScaleFactor(mm, m_session.Layer(), m_bSymFixWidth, m_fSymWidthFactor);
+    return m_view.SymbolScaleFactor(mm, m_session.Source().Frame(), m_bSymFixWidth, m_fSymWidthFactor);
   }
   int IsScaleVisible(const ScaleDispControl* rec) const { return m_view.IsScaleVisible(rec); }
   void CalcClipRect(const _FRECT& device, _FRECT& world, _FPOINT* corners) const {
@@ -255,6 +255,8 @@ public:
   void PaintManager(KvtMgr* project, int unused = 0);
   // The project's current layer (else its first), looked up without changing the project.
   static KvtLayer* BaseLayerOf(KvtMgr* project);
+  // The frame of that layer (null when there is none).
+  static const CoordInfo* BaseFrameOf(KvtMgr* project);
 
   // ---- dispatch and the paint loop ------------------------------------------------------------------
   void DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots);
@@ -417,7 +419,7 @@ protected:
   // This painter's drawers of the operations of other libraries.
   PaintDrawers m_drawers;
   // The layer frame's scale denominator, or the reference scale when one is set.
-  double LayerScaleOf(const KvtLayer* layer) const;
+  double LayerScaleOf(const CoordInfo* frame) const;
 
 private:
   PaintView m_view;

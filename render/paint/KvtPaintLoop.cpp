@@ -86,8 +86,9 @@ int KvtPaint::BuildLayerList(KvtMgr* project, std::vector<_PAINTLAYER>& list, co
       list[i].show = 0;
       continue;
     }
-    const auto it = show.find(layer->GetId());
-    const int shown = LayerFeatureSource(layer).Shown();
+    const LayerFeatureSource source(layer);
+    const auto it = show.find(source.DocumentId());
+    const int shown = source.Shown();
     if (it != show.end()) list[i].show = (it->second < 0 && !shown) ? 0 : it->second;
     else list[i].show = shown ? -1 : 0;
   }

@@ -32,7 +32,7 @@ std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, 
   if (project) {
     source.hasProject = true;
     source.projectTitle = project->GetTitle();
-    if (KvtLayer* base = project->GetBaseLayer()) source.baseScaleDenomi = base->GetScaleDenomi();
+    if (const CoordInfo* base = project->GetBaseLayer()) source.baseScaleDenomi = base->GetScaleDenomi();
   }
   return ::ExpandPageKeywords(text, source);
 }

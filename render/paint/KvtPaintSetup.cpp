@@ -106,7 +106,8 @@ void KvtPaint::SetDispMode(const PaintDispMode* dispMode) {
   const std::vector<PaintLayerDispEntry>& entries = m_session.GivenDispMode().Layers;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (KvtLayer* layer = m_session.Mgr()->FindLayer(it->Title.c_str()))
-      m_session.LayerShow().emplace(layer->GetId(), it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
+      m_session.LayerShow().emplace(LayerFeatureSource(layer).DocumentId(),
+                                    it->Visible == 1 ? 1 : it->Visible < 0 ? -1 : 0);
 }
 
 void KvtPaint::SetLayerShowMap(const std::map<int, int>& map) {

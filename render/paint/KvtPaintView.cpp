@@ -16,7 +16,7 @@ int KvtPaint::ConvertLayerCoords(const CoordInfo* frame, HxRotRect& out, _FPOINT
   if (!frame || !frame->GetRotRect(out) || !frame->GetCorners(c)) return 0;
   const int semi = (m_session.DispMode() && m_session.DispMode()->SemiCoordConv) || m_bSemiCoordConv;
   if (!semi || frame->IsPaper()) return 1;
-  const KvtLayer* v = BaseLayerOf(m_session.Mgr());
+  const CoordInfo* v = BaseLayerOf(m_session.Mgr());
   if (!v) return 1;
   int ok = 0;
   if (v->IsDeg()) {

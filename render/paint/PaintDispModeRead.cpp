@@ -83,7 +83,9 @@ int ReadProjectPaintDispMode(KvtMgr* project, int captureVisible, PaintDispMode&
   for (int i = 0, n = folder ? folder->GetCount(9999) : 0; i < n; ++i) {
     KvtLayer* layer = folder->GetAt(i);
     LayerDispMode record;
-    if (layer && LayerFeatureSource(layer).Shown() && record.CaptureLayer(*layer)) record.m_strTitle = folder->GetItemPath(layer->GetId());
+    const LayerFeatureSource source(layer);
+    if (layer && source.Shown() && record.CaptureLayer(*layer))
+      record.m_strTitle = folder->GetItemPath(source.DocumentId());
     out.Layers.push_back(EntryOf(record));
   }
   return 1;

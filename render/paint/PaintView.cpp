@@ -47,7 +47,7 @@ void PaintView::SetScale(double scale) {
   m_fScaleDenomiView = scale;
 }
 
-void PaintView::SetBaseFrame(const KvtLayer& base) {
+void PaintView::SetBaseFrame(const CoordInfo& base) {
   const double angle = m_rrView.angle + m_fRotation;
   if (base.IsDeg())
     m_xform.SetViewDeg(m_rrView, m_rcView, angle, 1, &base, IsLayerWebMercator(&base));
@@ -161,14 +161,14 @@ double PaintView::MapLenToView(double len, int alongX) const {
   return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-int PaintView::SymbolScaleFactor(double mm, const KvtLayer* layer, int fixWidth, double widthFactor) const {
+int PaintView::SymbolScaleFactor(double mm, const CoordInfo* frame, int fixWidth, double widthFactor) const {
   if (fixWidth) {
     const int n = HxDevicePixels(widthFactor * mm / 25.4 * m_nDpi);
     return n >= 1 ? n : 1;
   }
   double world = 0.0;
-  if (!layer || !layer->MmToWorldLength(widthFactor * mm, 1, world)) return 1;
-  const double frameScale = layer->GetScaleDenomi();
+  if (!frame || !frame->MmToWorldLength(widthFactor * mm, 1, world)) return 1;
+  const double frameScale = frame->GetScaleDenomi();
   if (m_fRefScale > 0 && frameScale > 0) world *= m_fRefScale / frameScale;
   const double px = MapLenToView(world, 1);
   return px >= 1.0 ? HxDevicePixels(px) : 1;

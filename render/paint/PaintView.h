@@ -39,7 +39,7 @@ public:
   // ---- transform --------------------------------------------------------------------------
   // The transform of the base frame (a degree frame draws in Web Mercator
   // when the frame says so); the layer transform follows, then the clip box.
-  void SetBaseFrame(const KvtLayer& base);
+  void SetBaseFrame(const CoordInfo& base);
   // The layer transform back to the base frame's.
   MapViewTransform& ResetToBase();
   // The layer transform for a view whose corners were converted into the
@@ -66,7 +66,7 @@ public:
   double MapLenToView(double len, int alongX) const;
   // A symbol width of mm millimetres in device pixels (at least 1): fixed
   // widths at the dpi, else through the layer's frame at the view scale.
-  int SymbolScaleFactor(double mm, const KvtLayer* layer, int fixWidth, double widthFactor) const;
+  int SymbolScaleFactor(double mm, const CoordInfo* frame, int fixWidth, double widthFactor) const;
   int IsScaleVisible(const ScaleDispControl* rec) const;
   // The world box of a device rectangle; corners (5) get its world corners,
   // the first with z = 1 when the box is turned, the fifth closing the ring.

@@ -14,10 +14,10 @@
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
+#include "project/ShapeFeatureSources.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintDrawers.h"
@@ -280,16 +280,6 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   DeleteObject(font);
 }
 
-// The view's map box must be crossed by the element's box.
-bool InView(KvtPaint& p, const _FRECT& box) { return RectOutcode(box, p.View().MapClip()) == 0; }
-
-template <class Element>
-bool BoxInView(KvtPaint& p, const Element& e) {
-  _FRECT box{1e300, 1e300, -1e300, -1e300};
-  if (!e.GetBox(box)) return false;
-  return InView(p, box);
-}
-
 // A polygon or a circle: its ring with the element's pen and brush.
 template <class Area>
 void DrawCjArea(KvtPaint& p, const Area& a) {
@@ -298,43 +288,43 @@ void DrawCjArea(KvtPaint& p, const Area& a) {
   DrawRing(p, a.m_pts, MakePen(CjWidthMm(a.m_fWidth), a.m_crLine, style), a.m_fWidth > 0, brush);
 }
 
-void DrawCjElement(KvtPaint& p, CJShape& layer, CJShape::CJElm& e) {
+void DrawCjElement(KvtPaint& p, const CjShapeFeatureSource& layer, const CJShape::CJElm& e) {
   switch (e.m_nType) {
     case 1: {
-      auto& pt = static_cast<CJShape::CJPoint&>(e);
-      DrawIcon(p, layer.GetIconImage(pt.m_strIcon), DevicePoint(p, pt.m_pt), pt.m_fIconScale, -1);
+      const auto& pt = static_cast<const CJShape::CJPoint&>(e);
+      DrawIcon(p, layer.Icon(pt.m_strIcon), DevicePoint(p, pt.m_pt), pt.m_fIconScale, -1);
       break;
     }
-    case 2: DrawCjText(p, static_cast<CJShape::CJText&>(e)); break;
+    case 2: DrawCjText(p, static_cast<const CJShape::CJText&>(e)); break;
     case 3: {
-      auto& l = static_cast<CJShape::CJLine&>(e);
+      const auto& l = static_cast<const CJShape::CJLine&>(e);
       DrawLines(p, MakePen(CjWidthMm(l.m_fWidth), l.m_crLine, CjPenStyle(l.m_nLineStyle)), {&l.m_pts});
       break;
     }
-    case 4: DrawCjArea(p, static_cast<CJShape::CJPolygon&>(e)); break;
-    case 5: DrawCjArea(p, static_cast<CJShape::CJCircle&>(e)); break;
+    case 4: DrawCjArea(p, static_cast<const CJShape::CJPolygon&>(e)); break;
+    case 5: DrawCjArea(p, static_cast<const CJShape::CJCircle&>(e)); break;
     default: break;
   }
 }
 
-void DrawDkElement(KvtPaint& p, DKShape& layer, DKShape::DKElm& e, int flags) {
+void DrawDkElement(KvtPaint& p, const DkShapeFeatureSource& layer, const DKShape::DKElm& e, int flags) {
   const int dpi = p.View().Dpi();
   switch (e.m_nType) {
     case 1: {
-      auto& pt = static_cast<DKShape::DKPoint&>(e);
+      const auto& pt = static_cast<const DKShape::DKPoint&>(e);
       const POINT at = DevicePoint(p, pt.m_pt);
-      const StyleBlock icon = layer.GetIconImage(pt.m_strIcon);
+      const StyleBlock icon = layer.Icon(pt.m_strIcon);
       DrawIcon(p, icon, at, pt.m_fIconScale, pt.m_nIconAlpha & 0xFF);
       if ((flags & 2) && !pt.m_strName.empty()) DrawDkLabel(p, pt, at, icon);
       break;
     }
     case 3: {
-      auto& l = static_cast<DKShape::DKLine&>(e);
+      const auto& l = static_cast<const DKShape::DKLine&>(e);
       DrawLines(p, MakePen(DkWidthMm(l.m_fWidth, dpi), l.m_crLine, kShapePenBase), {&l.m_pts});
       break;
     }
     case 13: {
-      auto& m = static_cast<DKShape::DKMLine&>(e);
+      const auto& m = static_cast<const DKShape::DKMLine&>(e);
       std::vector<const std::vector<_FPOINT>*> parts;
       for (const auto& part : m.m_parts) parts.push_back(&part);
       if (m.m_fWidthB > 0 && Opacity(m.m_crLineB) != 0)
@@ -343,7 +333,7 @@ void DrawDkElement(KvtPaint& p, DKShape& layer, DKShape::DKElm& e, int flags) {
       break;
     }
     case 4: {
-      auto& pol = static_cast<DKShape::DKPolygon&>(e);
+      const auto& pol = static_cast<const DKShape::DKPolygon&>(e);
       DrawRing(p, pol.m_pts, MakePen(DkWidthMm(pol.m_fWidth, dpi), pol.m_crLine, kShapePenBase), pol.m_fWidth > 0,
                MakeBrush(pol.m_crFill, 0));
       break;
@@ -352,14 +342,17 @@ void DrawDkElement(KvtPaint& p, DKShape& layer, DKShape::DKElm& e, int flags) {
   }
 }
 
-// The project's current layer as the paint's layer; null when there is none.
-KvtLayer* BeginCurrentLayer(KvtPaint& p) {
+// The project's current layer as the paint's layer; the frame of it, null
+// when there is none.
+const CoordInfo* BeginCurrentLayer(KvtPaint& p) {
   KvtLayer* current = KvtPaint::BaseLayerOf(p.GetMgr());
   if (!current) return nullptr;
   p.BeginLayer(current);
+  const CoordInfo* frame = p.Session().Source().Frame();
+  if (!frame) return nullptr;
   // Its reference scale (or the view's, when one is set) is the layer scale.
-  p.View().SetLayerScaleDenomi(p.View().RefScale() > 0.0 ? p.View().RefScale() : current->GetScaleDenomi());
-  return current;
+  p.View().SetLayerScaleDenomi(p.View().RefScale() > 0.0 ? p.View().RefScale() : frame->GetScaleDenomi());
+  return frame;
 }
 
 // The view back on the layer's own frame after a temporary one.
@@ -397,20 +390,28 @@ void SetProjectFolders(KvtPaint& p, Layer& layer) {
 
 }  // namespace
 
+// Each element of a drawing layer inside the view's map box, until the paint is cancelled.
+template <class Source, class Draw>
+void DrawElementsInView(KvtPaint& p, const Source& source, Draw draw) {
+  source.ForEachIn(kSourceShape, p.View().MapClip(), [&](int id) {
+    if (p.IsCancelled()) return false;
+    draw(*source.Element(id));
+    return true;
+  });
+}
+
 void DrawCJShape(KvtPaint& p, CJShape* layer) {
-  if (p.IsCancelled() || !layer || !layer->HasLiveElement() || !p.GetMgr()) return;
+  const CjShapeFeatureSource source(layer);
+  if (p.IsCancelled() || !source.Any(kSourceShape) || !p.GetMgr()) return;
   if (!BeginCurrentLayer(p)) return;
   SetProjectFolders(p, *layer);
-  const int count = layer->GetElementCount();
-  for (int i = 1; i <= count && !p.IsCancelled(); ++i) {
-    CJShape::CJElm* e = layer->GetLiveElement(i);
-    if (e && BoxInView(p, *e)) DrawCjElement(p, *layer, *e);
-  }
+  DrawElementsInView(p, source, [&](const CJShape::CJElm& e) { DrawCjElement(p, source, e); });
 }
 
 void DrawDKShape(KvtPaint& p, DKShape* layer, int flags) {
-  if (p.IsCancelled() || !layer || !layer->HasLiveElement() || !p.GetMgr()) return;
-  KvtLayer* current = BeginCurrentLayer(p);
+  const DkShapeFeatureSource source(layer);
+  if (p.IsCancelled() || !source.Any(kSourceShape) || !p.GetMgr()) return;
+  const CoordInfo* current = BeginCurrentLayer(p);
   if (!current) return;
   SetProjectFolders(p, *layer);
   // The elements are longitudes and latitudes on JGD2000.
@@ -428,11 +429,7 @@ void DrawDKShape(KvtPaint& p, DKShape* layer, int flags) {
     p.View().RefreshMapClip();
     p.View().RefreshMinSteps(p.Session().Printing());
   }
-  const int count = layer->GetElementCount();
-  for (int i = 1; i <= count && !p.IsCancelled(); ++i) {
-    DKShape::DKElm* e = layer->GetLiveElement(i);
-    if (e && BoxInView(p, *e)) DrawDkElement(p, *layer, *e, flags);
-  }
+  DrawElementsInView(p, source, [&](const DKShape::DKElm& e) { DrawDkElement(p, source, e, flags); });
   if (temporary) EndTemporaryFrame(p);
 }
 

@@ -23,6 +23,7 @@
 #include "platform/gdiplus/GdipBrush.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/ShapeFeatureSources.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/KvtPaintServices.h"
@@ -654,14 +655,11 @@ void DrawEditShapes(const PaintDrawArgs& a) {
   RenderParams* rp = doc.FindRenderParams();
   if (!rp) return;
   const Overlay o{a, doc, rp, a.view.Dpi(), a.view.ScaleDenomi()};
-  const _FRECT& clip = a.view.MapClip();
-  for (int slot = 1; slot <= doc.GetElmCount(); ++slot) {
-    if (a.painter.IsCancelled()) return;
-    KvtEShapeElm* elm = doc.GetElm(slot);
-    _FRECT box;
-    if (!elm || !elm->GetBounds(&box) || RectOutcode(box, clip)) continue;
-    const EShapeLayer& layer = *doc.LayerOf(*elm);
-    if (!layer.IsVisible()) continue;
+  const EShapeFeatureSource source(&doc);
+  source.ForEachIn(kSourceShape, a.view.MapClip(), [&](int slot) {
+    if (a.painter.IsCancelled()) return false;
+    KvtEShapeElm* elm = source.Element(slot);
+    const EShapeLayer& layer = *source.LayerOf(*elm);
     // The class by its own kind; an element whose Type names another class is skipped.
     if (auto* line = dynamic_cast<KvtEShapeElmLine*>(elm); line && (elm->IsPolyline() || elm->IsArrowLine()))
       DrawLine(o, *line, layer, elm->IsArrowLine() != 0);
@@ -673,7 +671,8 @@ void DrawEditShapes(const PaintDrawArgs& a) {
       DrawText(o, *text, layer);
     else if (auto* point = dynamic_cast<KvtEShapePoint*>(elm); point && elm->IsPoint())
       DrawPoint(o, *point, layer);
-  }
+    return true;
+  });
 }
 
 void RegisterEShapeDrawers(PaintDrawers& table) { table.Register(PaintOp::kEditShapes, DrawEditShapes); }

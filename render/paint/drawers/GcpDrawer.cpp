@@ -12,6 +12,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
@@ -109,7 +110,7 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
   for (const _NRMPNT& m : marks) {
     int x, y;
     a.view.MapToView(m.GetP(), &x, &y);
-    DrawPntPatNoGdip(a.dc, &symbol, x, y, 0.75, 96, 0, 1.0);
+    DrawPntPatSymbol(a.canvas.Aliased(), &symbol, x, y, 0.75, 96, 0, 1.0, kNoRecolor, 0.0);
   }
   DeleteObject(dotted);
 }
@@ -134,17 +135,17 @@ void DrawSymbols(const PaintDrawArgs& a) {
       RECT box;
       if (!NrmSymbolBox(entry, kind, X, Y, dpi, box)) continue;
       if (RectOutcode(_FRECT(box.left, box.top, box.right, box.bottom), clip)) continue;
-      DrawPntPatNoGdip(a.dc, &entry, X, Y, kind == kStyleImageSymbol ? 1.0 : dpi / 96.0, dpi,
-                       (p->Flag & kNrmWhite) ? 1 : 0, 1.0);
+      DrawPntPatSymbol(a.canvas.Aliased(), &entry, X, Y, kind == kStyleImageSymbol ? 1.0 : dpi / 96.0, dpi,
+                       (p->Flag & kNrmWhite) ? 1 : 0, 1.0, kNoRecolor, 0.0);
       if (p->Flag & kNrmMarked) {
-        SelectObject(a.dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
-        SelectObject(a.dc, GetStockObject(NULL_BRUSH));
-        Rectangle(a.dc, box.left, box.top, box.right, box.bottom);
+        a.canvas.UseDevicePen(pen);
+        a.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kOutlines);
+        a.canvas.DeviceRect(box);
+        a.canvas.EndDeviceFigures();
       }
     }
   }
-  SelectObject(a.dc, GetStockObject(BLACK_PEN));
-  if (pen) DeleteObject(pen);
+  a.canvas.DropDevicePen(pen);
   if (found && kind != kStyleImageNone) DrawObliqueGrid(a, *rp, *found);
 }
 
@@ -156,28 +157,20 @@ void DrawLabels(const PaintDrawArgs& a) {
   LOGFONTW lf = FurnitureGuiFont();
   lf.lfHeight = GcpFontHeight(size, lf.lfHeight, a.view.Dpi());
   lf.lfWidth = 0;
-  HFONT font = CreateFontIndirectW(&lf);
-  SelectObject(a.dc, font);
-  SetTextAlign(a.dc, TA_LEFT);
-  SetBkMode(a.dc, TRANSPARENT);
   const bool japanese = HxIsJapanese() != 0;
   const int n = a.session.Source().ElementCount(KIND_NRMPNT, 1);
   for (int id = 1; id <= n; ++id) {
     const _NRMPNT* p = a.session.Source().NormalPoint(id, 0);
     if (!NrmDrawable(p)) continue;
     const std::u16string text = GcpLabelText(*p, degDecimals, japanese);
-    SetTextColor(a.dc, (p->Flag & kNrmWhite) ? 0xFFFFFF : color);
     int X, Y;
     a.view.MapToView(p->GetP(), &X, &Y);
-    TextOutW(a.dc, X, Y, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()));
+    a.canvas.DrawTextRun(lf, (p->Flag & kNrmWhite) ? 0xFFFFFF : color, X, Y, text);
   }
-  SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
-  SetTextColor(a.dc, 0);
-  DeleteObject(font);
 }
 
 void DrawGcp(const PaintDrawArgs& a) {
-  if (a.painter.IsCancelled() || !a.dc) return;
+  if (a.painter.IsCancelled() || !a.canvas.HasDevice()) return;
   if (a.elementCode == draw_code::Value(DrawCode::kGcp)) DrawSymbols(a);
   else if (a.elementCode == draw_code::Value(DrawCode::kGcp2)) DrawLabels(a);
 }

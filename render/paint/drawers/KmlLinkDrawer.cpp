@@ -275,7 +275,7 @@ void DrawKmlLinkLayers(const PaintDrawArgs& a) {
   KvtMgr* project = a.session.Mgr();
   if (p.IsCancelled() || !project) return;
   KvtCJBK* bk = project->GetCJBK();
-  KvtLayer* base = KvtPaint::BaseLayerOf(project);
+  const CoordInfo* base = KvtPaint::BaseLayerOf(project);
   if (!bk || bk->m_KmlLinks.empty() || !base || !base->IsJgd()) return;
   PaintView check = a.view;
   check.SetCheckScale(1);

@@ -43,9 +43,9 @@ void FurnDrawLayerFrame(const PaintDrawArgs& a) {
   KvtPaint& p = a.painter;
   if (p.IsCancelled() || !a.group || !a.group[0] || !MarkProjectRp(a)) return;
   const _ARCPEN* pen = RenderParams::FindArcPen(MarkProjectRp(a), a.other ? kPenOtherFrame : kPenCurrentFrame, 1);
-  KvtLayer* layer = a.session.Layer();
+  const CoordInfo* frame = a.session.Source().Frame();
   _FPOINT c[4];
-  if (!pen || !layer || !layer->GetCorners(c)) return;
+  if (!pen || !frame || !frame->GetCorners(c)) return;
   p.ClearPolyline();
   p.ResetPenPos();
   auto ring = [&] {
@@ -161,8 +161,8 @@ void FurnDrawHiliteArea(const PaintDrawArgs& a) {
 
 // ---- circle fields -------------------------------------------------------------------------
 void FurnDrawCircleField(const PaintDrawArgs& a) {
-  KvtLayer* layer = a.session.Layer();
-  if (!a.table || !layer) return;
+  const CoordInfo* frame = a.session.Source().Frame();
+  if (!a.table || !frame) return;
   _DBFIELD_DATA d;
   if (!a.table->GetData(a.arg, a.id, &d, 10) || !d.pValue || !d.pField ||
       d.pField->GetValueSize() < kCircleFieldSize)
@@ -172,7 +172,7 @@ void FurnDrawCircleField(const PaintDrawArgs& a) {
   double radius = 0, dx = 0, dy = 0;
   if (!CircleFieldValue(static_cast<const uint8_t*>(d.pValue), static_cast<size_t>(d.pField->GetValueSize()), pen,
                         brush, radius) ||
-      !layer->MetersToDegLength(radius, &dx, &dy, &a.world) || !std::isfinite(dx) || !std::isfinite(dy))
+      !frame->MetersToDegLength(radius, &dx, &dy, &a.world) || !std::isfinite(dx) || !std::isfinite(dy))
     return;
   const _FPOINT A{a.world.x - dx, a.world.y + dy, 0}, B{a.world.x + dx, a.world.y - dy, 0};
   const _FRECT& clip = a.view.MapClip();
@@ -196,8 +196,9 @@ void FurnDrawCircleField(const PaintDrawArgs& a) {
 // ---- filled ellipses -----------------------------------------------------------------------
 int MarkAuroraBand(const PaintDrawContext& ctx, const _POLBRUSH& brush) {
   double f = 1.0;
-  if (!brush.SizeFix && ctx.view.ScaleDenomi() > 0 && ctx.layer)
-    f = ctx.layer->GetScaleDenomi() / ctx.view.ScaleDenomi();
+  const CoordInfo* frame = ctx.session.Source().Frame();
+  if (!brush.SizeFix && ctx.view.ScaleDenomi() > 0 && frame)
+    f = frame->GetScaleDenomi() / ctx.view.ScaleDenomi();
   return HxRound(brush.AuroraWidth / 25.4 * ctx.view.Dpi() * f);
 }
 

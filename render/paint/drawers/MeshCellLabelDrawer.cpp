@@ -15,8 +15,7 @@
 
 #include "db/KvtDb.h"
 #include "draw/FeatureSource.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
+#include "draw/PaintCanvas.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/DrawCode.h"
@@ -95,16 +94,12 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
   KvtMgr* project = a.session.Mgr();
   if (disp->LDAttrib[2] && project && project->GetSysEnv()) separator = &project->GetSysEnv()->Separator;
 
-  LOGFONTW lf = disp->Font;
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(a.dc, font);
-  HBRUSH solid = CreateSolidBrush(static_cast<COLORREF>(disp->FontColor));
-  HPEN ring = CreatePen(PS_SOLID, 1, kSelectedPen);
-  HGDIOBJ oldBrush = SelectObject(a.dc, solid);
-  HGDIOBJ oldPen = SelectObject(a.dc, GetStockObject(NULL_PEN));
-  SetTextColor(a.dc, static_cast<COLORREF>(disp->FontColor));
-  SetBkMode(a.dc, TRANSPARENT);
-  SetTextAlign(a.dc, TA_LEFT | TA_TOP);
+  const LOGFONTW lf = disp->Font;
+  const COLORREF colour = static_cast<COLORREF>(disp->FontColor);
+  PaintCanvas::PlainStyle ring;
+  ring.penWidth = 1, ring.pen = kSelectedPen;
+  PaintCanvas::PlainStyle spot;
+  spot.stroked = false, spot.filled = true, spot.fill = colour;
 
   const double cw = (extent.x2 - extent.x1) / columns, ch = (extent.y2 - extent.y1) / rows;
   _FRECT view;
@@ -123,13 +118,13 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
     int x = 0, y = 0;
     p.MapToView(centre, &x, &y);
     if (table && table->IsSelected(id)) {
-      SelectObject(a.dc, ring);
-      SelectObject(a.dc, GetStockObject(HOLLOW_BRUSH));
-      Ellipse(a.dc, x - 5, y - 5, x + 6, y + 6);
-      SelectObject(a.dc, GetStockObject(NULL_PEN));
-      SelectObject(a.dc, solid);
+      const RECT box{x - 5, y - 5, x + 6, y + 6};
+      a.canvas.PlainEllipses(ring, &box, 1);
     }
-    if (dot) Ellipse(a.dc, x - 2, y - 2, x + 3, y + 3);
+    if (dot) {
+      const RECT box{x - 2, y - 2, x + 3, y + 3};
+      a.canvas.PlainEllipses(spot, &box, 1);
+    }
     // Centred on the point, line by line.
     std::vector<std::u16string> lines;
     size_t from = 0;
@@ -139,21 +134,13 @@ void DrawMeshCellLabels(const PaintDrawArgs& a) {
     std::vector<SIZE> sizes(lines.size());
     int total = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-      GetTextExtentPoint32W(a.dc, reinterpret_cast<const WCHAR*>(lines[i].c_str()), static_cast<int>(lines[i].size()),
-                            &sizes[i]);
+      sizes[i] = a.canvas.TextRunExtent(lf, lines[i]);
       total += sizes[i].cy;
     }
     int top = y - total / 2;
     for (size_t i = 0; i < lines.size(); ++i) {
-      TextOutW(a.dc, x - sizes[i].cx / 2, top, reinterpret_cast<const WCHAR*>(lines[i].c_str()),
-               static_cast<int>(lines[i].size()));
+      a.canvas.DrawTextRun(lf, colour, x - sizes[i].cx / 2, top, lines[i]);
       top += sizes[i].cy;
     }
   }
-  SelectObject(a.dc, oldPen);
-  SelectObject(a.dc, oldBrush);
-  SelectObject(a.dc, oldFont);
-  DeleteObject(ring);
-  DeleteObject(solid);
-  DeleteObject(font);
 }

@@ -150,9 +150,9 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   Footprint f;
   if (!FootprintOf(painter, p, f)) return;
   double w = f.rect.width, h = f.rect.height;
-  if (KvtLayer* layer = painter.GetLayer(); layer && layer->IsType(2)) {
-    layer->DegToMetersAtCentre(w, 1, w);
-    layer->DegToMetersAtCentre(h, 0, h);
+  if (const CoordInfo* frame = painter.Session().Source().Frame(); frame && frame->IsType(2)) {
+    frame->DegToMetersAtCentre(w, 1, w);
+    frame->DegToMetersAtCentre(h, 0, h);
   }
   double rotation = painter.GetViewRotationDeg() + painter.View().MapRotation();
   if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;

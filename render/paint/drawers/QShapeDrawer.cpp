@@ -18,6 +18,7 @@
 #include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/ShapeFeatureSources.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
@@ -399,9 +400,9 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
   QsPaint q{a,     p,     p.View(), a.dc, a.graphics, p.View().Dpi() > 0 ? p.View().Dpi() : 96, p.View().LayerScaleDenomi(),
             HxConfGetInt(u"SystemEnvMgr", u"ArrowFix", 1), mgr ? mgr->GetSysEnv() : nullptr, font};
   const QsKinds on = KindsOf(kinds);
-  for (int i = 1; i <= set->GetElmCount(); ++i) {
-    const QShapeElm* e = set->GetElm(i);
-    if (!e || e->Hide) continue;
+  const QShapeFeatureSource source(set);
+  source.ForEachShown(kSourceShape, [&](int id) {
+    const QShapeElm* e = source.Element(id);
     if (e->IsV()) {
       const auto& v = static_cast<const QShapeV&>(*e);
       if ((v.Type == 1 || v.Type == 5) && on.lines) DrawLine(q, v, q.Ratio(v));
@@ -413,7 +414,8 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
     } else if (e->IsS()) {
       if (on.points) DrawSpot(q, static_cast<const QShapeS&>(*e));
     }
-  }
+    return true;
+  });
 }
 
 void DrawOverlayShapes(const PaintDrawArgs& a) {

@@ -49,8 +49,8 @@ bool SlaveShown(KvtPaint& painter, const KvtWaiLayer& level) {
   KvtLayer* layer = project ? project->FindLayer(level.GetTitle().c_str()) : nullptr;
   if (!layer) return true;
   const auto& show = painter.Session().LayerShow();
-  const auto it = show.find(layer->GetId());
   const LayerFeatureSource source(layer);
+  const auto it = show.find(source.DocumentId());
   if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
   if (painter.View().CheckScale() && !painter.View().IsScaleVisible(&source.ScaleControl())) return false;
   return true;
@@ -206,7 +206,7 @@ void GatherEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transpare
 // project.
 bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int>& levels) {
   PaintSession& session = painter.Session();
-  const KvtLayer* current = KvtPaint::BaseLayerOf(session.Mgr());
+  const CoordInfo* current = KvtPaint::BaseFrameOf(session.Mgr());
   if (!current) return false;
   const _COORDINFO view = current->GetCoordInfo();
   const double scale = painter.View().ScaleDenomi();

@@ -295,7 +295,7 @@ private:
 
 }  // namespace
 
-bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box, bool checkPrintSize) {
+bool WebViewBoxDegrees(const PaintDrawArgs& a, const CoordInfo* base, _FRECT& box, bool checkPrintSize) {
   KvtPaint& p = a.painter;
   CoordInfo degrees;
   degrees.SetCoordType(2);

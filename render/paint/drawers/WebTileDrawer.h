@@ -5,6 +5,7 @@
 // corners in longitude and latitude.
 #pragma once
 
+class CoordInfo;
 class KvtLayer;
 class PaintDrawers;
 struct PaintDrawArgs;
@@ -14,7 +15,7 @@ struct _FRECT;
 // gives the smallest box holding the view's four corners; false (nothing to
 // draw) when the frame cannot be set, printed output is too large for web
 // images or the view lies in no world.
-bool WebViewBoxDegrees(const PaintDrawArgs& a, KvtLayer* base, _FRECT& box, bool checkPrintSize = true);
+bool WebViewBoxDegrees(const PaintDrawArgs& a, const CoordInfo* base, _FRECT& box, bool checkPrintSize = true);
 
 // Draws the web tiles of the paint's project (nothing when the display
 // mode's tile scheme is 0, the base frame is not on a JGD datum or the

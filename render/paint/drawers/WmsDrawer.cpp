@@ -112,7 +112,7 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
 
 void DrawWmts(const PaintDrawArgs& a, KvtMgr& project, const _FRECT& viewBox, const PaintView& check) {
   KvtPaint& p = a.painter;
-  const KvtLayer* layer = p.GetLayer() ? p.GetLayer() : KvtPaint::BaseLayerOf(&project);
+  const CoordInfo* layer = p.GetLayer() ? p.GetLayer() : KvtPaint::BaseLayerOf(&project);
   const CoordInfo* world = WorldFrame(KvtPaint::BaseLayerOf(&project));
   const int allGdiP = HxConfGetInt(u"SystemEnvMgr", u"WMTSGdiP", 0);
   PaintWebNotes& notes = a.session.WebNotes();

@@ -38,7 +38,7 @@ bool SlotShown(KvtPaint& painter, KvtWvecSlot& slot, int index, bool byTitle, Kv
       if (!source.Shown()) return false;
     } else {
       const auto& show = session.LayerShow();
-      const auto it = show.find(layer->GetId());
+      const auto it = show.find(source.DocumentId());
       if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
     }
     if (session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return false;

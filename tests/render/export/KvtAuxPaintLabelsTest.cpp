@@ -20,6 +20,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "util/HxConf.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/export/RecordingDev.h"
@@ -124,6 +125,7 @@ namespace {
 // the name and a note field whose text is the name, shown while "Show" is set.
 struct LabelledPoint {
   std::unique_ptr<KvtLayer> layer = TestPlaneLayer(u"Points");
+  LayerFeatureSource source{layer.get()};
   int pnt = 0, name = -1, attrib = -1, note = -1, show = -1;
   _FIELDROLES roles;
   LabelledPoint() {
@@ -156,7 +158,7 @@ struct LabelledPoint {
   }
   AuxLabelArgs Args() const {
     AuxLabelArgs a;
-    a.layer = layer.get(), a.id = pnt, a.pt = _FPOINT(50, 50), a.showId = 1;
+    a.source = &source, a.id = pnt, a.pt = _FPOINT(50, 50), a.showId = 1;
     a.db = layer->GetDb(KIND_PNT), a.roles = &roles, a.sizeFix = 1;
     a.lfLayer.lfHeight = -12;
     return a;

@@ -7,6 +7,7 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/GcpDrawer.h"
 #include "style/RenderParams.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -113,4 +114,35 @@ TEST(GcpSymbols, TheObliqueGridDrawsItsLines) {
   EXPECT_GT(onX, 20);
   EXPECT_GT(onY, 20);
   EXPECT_EQ(picture.Pixel(50, 30), 0xFFFFFFu);
+}
+
+// Symbols, the mark of a selected point, a white point, the oblique-grid
+// lines and the labels, held to the byte.
+TEST(GcpSymbols, SymbolsMarksAndLabelsAreHeldToTheByte) {
+  HxConfSetTarget(u"@None");
+  PaintPicture picture(100, 100);
+  PaintProject data(1);
+  KvtLayer& layer = *data.layers[0];
+  const struct { double x, y, rx, ry; int kind; uint32_t flags; } pts[] = {
+      {20, 90, 100, 9, 4, 0},       {20, 10, 100, 1, 4, 0},          {5, 40, 0, 200, 5, 0},
+      {95, 40, 10, 200, 5, 0},      {50, 70, 1.5, 2.5, 1, 0x20001},  {70, 20, 139.5, 35.25, 2, 0x10000000}};
+  for (const auto& p : pts) {
+    const _FPOINT r(p.rx, p.ry, 0);
+    const int id = layer.AddNrmPnt(_FPOINT(p.x, p.y, 0), &r);
+    layer.GetNrmPnt(id)->CoordType = static_cast<uint8_t>(p.kind);
+    layer.GetNrmPnt(id)->Flag |= p.flags;
+  }
+  KvtPaint painter;
+  RegisterFurnitureDrawers(painter.Drawers());
+  ASSERT_EQ(AttachUnitView(painter, picture, data.project), 1);
+  painter.UpdateTransform();
+  painter.BeginLayer(&layer);
+  for (int code : {1991, 1992}) {
+    PaintDrawArgs a = painter.MakeDrawArgs();
+    a.elementCode = code;
+    painter.Drawers().Run(PaintOp::kGcp, a);
+  }
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "gcp-symbols-marks-labels", surface);
+  picture.bm->UnlockSurface(surface);
 }

@@ -10,6 +10,7 @@
 #include "render/paint/DrawCode.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "tests/util/GoldenImage.h"
+#include "tests/util/PictureDigest.h"
 
 namespace mesh_cell_label_test {
 
@@ -128,6 +129,7 @@ TEST_F(MeshLabels, ReviewedPicture) {
   ASSERT_EQ(Paint(draw_code::Value(DrawCode::kMeshCells)), 1);
   cairo_surface_t* surface = picture->bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", "mesh-cell-labels.png"));
+  CheckPictureIdentity("drawers", "mesh-cell-labels", surface);
   picture->bm->UnlockSurface(surface);
 }
 

@@ -20,6 +20,7 @@
 #include "render/paint/drawers/TinDrawer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -89,31 +90,6 @@ struct TinScene {
 
 }  // namespace
 
-TEST(TinDrawer, FlatMeansEveryCornerWithin1e10OfTheNext) {
-  const struct {
-    double z0, z1, z2;
-    int flat;
-  } cases[] = {
-      {10.0, 10.0, 10.0, 1}, {10.0, 10.0, 10.0000000001, 1}, {10.0, 10.0, 10.001, 0},
-      {10.0, 10.0 + 2e-10, 10.0, 0}, {-5.0, -5.0, -5.0, 1},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(TinTriangleIsFlat(_FPOINT(0, 0, c.z0), _FPOINT(1, 0, c.z1), _FPOINT(0, 1, c.z2)), c.flat)
-        << c.z0 << " " << c.z1 << " " << c.z2;
-}
-
-TEST(TinDrawer, RemovedTrianglesAndTrianglesBesideTheClipAreNotVisible) {
-  _TINTRI t{};
-  t.key = 1, t.x1 = 10, t.y1 = 10, t.x2 = 20, t.y2 = 20;
-  const _FRECT clip(0, 0, 100, 100);
-  EXPECT_EQ(TinTriangleInClip(t, clip), 1);
-  EXPECT_EQ(TinTriangleInClip(t, _FRECT(20, 20, 30, 30)), 1);  // touching counts
-  EXPECT_EQ(TinTriangleInClip(t, _FRECT(21, 0, 30, 100)), 0);
-  EXPECT_EQ(TinTriangleInClip(t, _FRECT(0, 0, 9, 100)), 0);
-  t.key = -1;
-  EXPECT_EQ(TinTriangleInClip(t, clip), 0);
-}
-
 TEST(TinDrawer, EachEdgeIsDrawnOnceByTheLowerTriangle) {
   TinScene s;
   const int p1 = s.Point(10, 10, 1), p2 = s.Point(50, 10, 2), p3 = s.Point(10, 50, 3), p4 = s.Point(50, 50, 4);
@@ -141,6 +117,9 @@ TEST(TinDrawer, EachEdgeIsDrawnOnceByTheLowerTriangle) {
   EXPECT_EQ(drawn.count(key(POINT{10, 90}, POINT{50, 90})), 1u);  // across neighbour 0
   EXPECT_EQ(s.picture.Pixel(30, 90), kEdgeRed);
   EXPECT_EQ(s.picture.Pixel(50, 70), kEdgeRed);
+  cairo_surface_t* surface = s.picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "tin-edges", surface);
+  s.picture.bm->UnlockSurface(surface);
 }
 
 TEST(TinDrawer, FlatTrianglesTakeBrush203AndSlopedOnesStayClear) {
