@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,10 @@ void KvtAuxPaint::DrawWaiLevels(int pass) {
   const CoordInfo* current = KvtPaint::BaseLayerOf(m_pMgr);
   if (IsCancelled() || !m_pDev || !m_pDev->CanOutImage() || !wai || !current || !m_lookup) return;
   const _COORDINFO frame = current->GetCoordInfo();
+  // The export holds the catalogue's lock for its whole part, as a paint does
+  // while it chooses levels, sorts them and loads their pixels: entries hand
+  // the device the catalogue's own blocks, which another paint's load may drop.
+  std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
   const WaiLevelFlags none;  // each level's own hide switch applies
   const double scale = m_lookup->GetScaleDenomi();
   std::vector<int> levels;

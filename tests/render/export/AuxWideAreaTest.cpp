@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExportProject.h"
@@ -478,6 +479,47 @@ TEST(AuxWideArea, CatalogueAfterTheSlotsStillOnTheCurrentLayersFrame) {
   ASSERT_EQ(dev.images.size(), 1u);
   EXPECT_EQ(dev.images[0].layer, u"Level-1");
   ExpectCorners(dev.images[0], 20, 20, 80, 80);
+}
+
+TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
+  // Nine images of their own colours on one level and a cache that keeps none
+  // of them past the next load: each export loads them again while the others
+  // still hand theirs to the device.
+  CatalogueProject p;
+  p.project.GetWai()->SetCacheSize(0);
+  for (int k = 0; k < 8; ++k) {
+    const std::string file = "cell" + std::to_string(k) + ".bmp";
+    WriteBmp(p.dir, file, 4, RGB(20 * k, 200 - 15 * k, 40 + 10 * k));
+    BITMAPINFOHEADER header{};
+    header.biSize = 40, header.biWidth = 4, header.biHeight = 4, header.biPlanes = 1, header.biBitCount = 24;
+    auto cover = TestPlaneLayer(u"cover");
+    const double x = 5 + 30 * (k % 3), y = 5 + 30 * (k / 3);
+    cover->SetBounds(_FRECT(x, y, x + 28, y + 28));
+    ASSERT_GE(p.below->AddImage(p.dir.WPath(file).c_str(), cover->GetCoordInfo(), header, k + 1), 0);
+  }
+  auto colours = [](const RasterLog& dev) {
+    std::vector<COLORREF> out;
+    for (const RasterLog::Image& i : dev.images) out.push_back(i.middle);
+    return out;
+  };
+  RasterLog reference;
+  PaintCodesOnTestPage(p.project, reference, {21});
+  const std::vector<COLORREF> want = colours(reference);
+  ASSERT_EQ(want.size(), 9u);
+  constexpr int kThreads = 6, kRounds = 8;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kRounds; ++r) {
+        RasterLog dev;
+        KvtAuxPaint paint;
+        PaintCodesOnTestPage(p.project, dev, {21}, paint);
+        if (colours(dev) != want) ++wrong[t];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
 }
 
 }  // namespace
