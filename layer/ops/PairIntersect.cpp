@@ -5,6 +5,7 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -227,6 +228,7 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   std::unique_ptr<KvtLayer> sa(Dup(*a, KvtLayer::kDupEmpty)), sb(Dup(*b, KvtLayer::kDupEmpty));
   std::unique_ptr<KvtLayer> r(Dup(*a, KvtLayer::kDupEmpty));
   if (!sa || !sb || !r) return nullptr;
+  const std::u16string scratchTitle = sa->GetTitle();
   KvtDb* ra = a->GetDb(KIND_POL);
   KvtDb* rb = b->GetDb(KIND_POL);
   KvtDb* rr = r->GetDb(KIND_POL);
@@ -283,6 +285,9 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
       }
       sa->FreeElements();
       sb->FreeElements();
+      // The crossing names its result after both layers: the scratch layer
+      // keeps its own short title instead of growing by a pair's.
+      sa->SetTitle(scratchTitle);
     }
   }
   if (!r->AnyPolygon()) return nullptr;

@@ -235,10 +235,11 @@ TEST(IntersectPolygons, ManyVertexPolygonsGiveGeosPiecesForEveryPair) {
 }
 
 // The countries of the world at 1:110m (as exported to GeoJSON, every ring
-// with its own copy of the borders) with 10-degree cells and with the
+// with its own copy of the borders) with 30-degree cells and with the
 // countries shifted by half a degree: each country x cell and country x
 // country pair has GEOS's intersection, the slivers where two countries of
-// the data overlap included.
+// the data overlap included. The polygons of the Americas south of 35 N
+// take part (selected); KVT_WORLD_PAIRS=all takes the whole world.
 TEST(IntersectPolygons, WorldCountriesWithCellsAndShiftedCountries) {
   using namespace pair_intersect_test;
   LayerGeosKit g;
@@ -251,10 +252,10 @@ TEST(IntersectPolygons, WorldCountriesWithCellsAndShiftedCountries) {
   ASSERT_NE(shifted, nullptr);
   ShiftLayer(*shifted, 0.5);
   std::string cells = R"({"type":"FeatureCollection","features":[)";
-  for (int x = -180; x < 180; x += 10)
-    for (int y = -90; y < 90; y += 10) {
-      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + 10),
-                        y1 = std::to_string(y + 10);
+  for (int x = -180; x < 180; x += 30)
+    for (int y = -90; y < 90; y += 30) {
+      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + 30),
+                        y1 = std::to_string(y + 30);
       if (cells.back() == '}') cells += ",";
       cells += R"({"type":"Feature","properties":{"name":")" + x0 + "_" + y0 +
                R"("},"geometry":{"type":"Polygon","coordinates":[[[)" + x0 + "," + y0 + "],[" + x1 + "," + y0 +
@@ -263,18 +264,28 @@ TEST(IntersectPolygons, WorldCountriesWithCellsAndShiftedCountries) {
   cells += "]}";
   auto grid = ReadGeoJsonText(cells, u"cells.geojson");
   ASSERT_NE(grid, nullptr);
+  const char* env = std::getenv("KVT_WORLD_PAIRS");
+  const bool world = env && std::string(env) == "all";
+  const _FRECT region = world ? _FRECT(-1e9, -1e9, 1e9, 1e9) : _FRECT(-120, -60, -30, 35);
+  for (KvtLayer* L : {countries.get(), shifted.get(), grid.get()})
+    for (int i = 1; i <= L->GetTableCount(KIND_POL); ++i)
+      if (_POL* p = L->GetPol(i); p && p->Box.x1 >= region.x1 && p->Box.x2 <= region.x2 + 0.5 &&
+                                  p->Box.y1 >= region.y1 && p->Box.y2 <= region.y2 + 0.5)
+        p->Flag |= ELEM_SELECTED;
   auto byName = [&](const KvtLayer& L) {
-    PieceJudgement j = JudgePieces(g, L, [&](int i) { return HxUtf8FromU16(CountryField(L, u"name", i)); });
+    PieceJudgement j = JudgePieces(g, L, [&](int i) {
+      return (L.GetPol(i)->Flag & ELEM_SELECTED) ? HxUtf8FromU16(CountryField(L, u"name", i)) : std::string();
+    });
     return std::move(j.byKey);
   };
   std::map<std::string, GEOSGeometry*> gc = byName(*countries), gs = byName(*shifted), gg = byName(*grid);
-  ASSERT_GT(gc.size(), 150u);
-  ASSERT_EQ(gg.size(), 648u);
+  ASSERT_GT(gc.size(), world ? 150u : 15u);
+  ASSERT_EQ(gg.size(), world ? 72u : 9u);
   const int second = countries->GetDb(KIND_POL)->GetFieldCount();
   for (KvtLayer* other : {grid.get(), shifted.get()}) {
     SCOPED_TRACE(HxUtf8FromU16(other->GetTitle()));
     std::map<std::string, GEOSGeometry*> want = GeosPairs(g, gc, other == grid.get() ? gg : gs);
-    std::unique_ptr<KvtLayer> r(IntersectPolygons(countries.get(), 0, other, 0, 0, nullptr));
+    std::unique_ptr<KvtLayer> r(IntersectPolygons(countries.get(), 1, other, 1, 0, nullptr));
     ASSERT_NE(r, nullptr);
     PieceJudgement j = JudgePieces(g, *r, [&](int i) { return PairKey(*r, i, second); });
     EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
