@@ -19,6 +19,7 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -222,6 +223,9 @@ double PairMargin(const _FRECT& a, const _FRECT& b) {
 KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelected, int /*ignored*/,
                             HxProgress* progress) {
   if (!a || !b || !a->AnyPolygon() || !b->AnyPolygon() || a->GetType() != b->GetType()) return nullptr;
+  std::unique_ptr<KvtLayer> va = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *a, aSelected),
+                            vb = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *b, bSelected);
+  if (va || vb) return IntersectPolygons(va ? va.get() : a, aSelected, vb ? vb.get() : b, bSelected, 0, progress);
   LayerCoverAdapter bv(*b);
   KvtLayerCoverQuad bIndex;
   bIndex.BuildPolygons(&bv, bSelected ? 1 : 0);
