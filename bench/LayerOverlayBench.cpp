@@ -1,22 +1,34 @@
 // Whole-layer overlay beside GEOS OverlayNG: the countries of the world
 // sample (world-atlas; $KVT_WORLD_SAMPLE names another, such as the 1:50m
 // world of scripts/make-bench-data.sh) overlaid with the same countries
-// shifted by half a degree; the union of the countries; and the noding of
-// the two sets of country arcs. GEOS works on the same rings: intersection
-// and both differences of the two coverings (each unioned once before the
-// timing, as OverlayNG needs valid input), the unary union of the country
-// polygons, and the noding of the same lines.
+// shifted by half a degree and with a grid of 10-degree cells; the pairwise
+// intersection of the countries with the shifted countries and with the
+// grid; the union of the countries; and the noding of the two sets of
+// country arcs. GEOS works on the same rings: intersection and both
+// differences of the two coverings (each unioned once before the timing, as
+// OverlayNG needs valid input); for the grid and the pairwise rows what a
+// GEOS user writes, the second layer's polygons in an STRtree and every
+// polygon of the first intersected with each candidate whose box meets its
+// own (for the grid overlay, each cell's rest outside the countries too);
+// the unary union of the country polygons; and the noding of the same lines.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchAlternate.h"
 #include "layer/KvtLayer.h"
+#include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
+#include "layer/edit/EditSteps.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/Overlay.h"
+#include "layer/ops/PairIntersect.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
@@ -73,6 +85,39 @@ std::unique_ptr<KvtLayer> Shifted(const KvtLayer& source, double dx, double dy) 
   return L;
 }
 
+// A grid of square cells of `step` degrees over the whole globe in an empty
+// copy of the layer (same frame and project), each cell a polygon with its
+// own closed ring (neighbours carry their own copy of the shared side, as a
+// grid read from GeoJSON or a shapefile does) and its name in "cell".
+std::unique_ptr<KvtLayer> Grid(const KvtLayer& source, int step) {
+  std::unique_ptr<KvtLayer> g(Dup(const_cast<KvtLayer&>(source), KvtLayer::kDupEmpty));
+  if (!g) return nullptr;
+  g->SetTitle(u"cells");
+  g->SetMgrId(source.GetMgrId());  // of the source's project, as the overlay asks
+  KvtDb* t = g->GetDb(KIND_POL);
+  if (!t) return nullptr;
+  for (int f = t->GetFieldCount() - 1; f >= 0; --f) t->DeleteField(f);
+  t->AddFieldNamed(kFtString, u"cell", 0, 16);
+  for (int x = -180; x < 180; x += step)
+    for (int y = -90; y < 90; y += step) {
+      const _FPOINT ring[5] = {{double(x), double(y)}, {double(x + step), double(y)}, {double(x + step), double(y + step)},
+                               {double(x), double(y + step)}, {double(x), double(y)}};
+      const int arc = LayerEditSteps::AddArc(*g, ring, 5, 0);
+      const int pol = arc ? g->AddPol(&arc, 1, 0, 0) : 0;
+      if (pol) t->SetText(0, pol, HxU16FromUtf8(std::to_string(x) + "_" + std::to_string(y)).c_str());
+    }
+  g->UpdateAllBounds();
+  return g;
+}
+
+// The live covered polygons of a result.
+int CoveredPolygons(const KvtLayer& L) {
+  int n = 0;
+  for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+    if (const _POL* p = L.GetPol(i); p && !(p->Flag & ELEM_EXCLUDED)) ++n;
+  return n;
+}
+
 std::vector<Line> ArcLines(const KvtLayer& L) {
   std::vector<Line> lines;
   for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
@@ -87,8 +132,8 @@ GEOSGeometry* Ring(GEOSContextHandle_t h, const Line& l) {
   return GEOSGeom_createLinearRing_r(h, s);
 }
 
-// The country polygons (outer ring and holes) as a collection.
-GEOSGeometry* Polygons(GEOSContextHandle_t h, const KvtLayer& L) {
+// The polygons of the layer (outer ring and holes), one GEOS polygon each.
+std::vector<GEOSGeometry*> PolygonList(GEOSContextHandle_t h, const KvtLayer& L) {
   std::vector<GEOSGeometry*> polys;
   for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i) {
     const _POL* p = L.GetPol(i);
@@ -103,7 +148,66 @@ GEOSGeometry* Polygons(GEOSContextHandle_t h, const KvtLayer& L) {
     polys.push_back(GEOSGeom_createPolygon_r(h, Ring(h, Line(outer.GetData(), outer.GetData() + outer.GetSize())),
                                              rings.data(), static_cast<unsigned>(rings.size())));
   }
+  return polys;
+}
+
+// The country polygons (outer ring and holes) as a collection.
+GEOSGeometry* Polygons(GEOSContextHandle_t h, const KvtLayer& L) {
+  std::vector<GEOSGeometry*> polys = PolygonList(h, L);
   return GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
+}
+
+// The polygons one by one, those GEOS takes for invalid mended (the input
+// OverlayNG needs), made once before the timing.
+std::vector<GEOSGeometry*> ValidPolygonList(GEOSContextHandle_t h, const KvtLayer& L) {
+  std::vector<GEOSGeometry*> polys = PolygonList(h, L);
+  for (GEOSGeometry*& g : polys)
+    if (GEOSisValid_r(h, g) != 1)
+      if (GEOSGeometry* valid = GEOSMakeValid_r(h, g)) {
+        GEOSGeom_destroy_r(h, g);
+        g = valid;
+      }
+  return polys;
+}
+
+// The part count of an areal result (0 for an empty one or a failure).
+int AreaParts(GEOSContextHandle_t h, const GEOSGeometry* g) {
+  if (!g || GEOSisEmpty_r(h, g) == 1) return 0;
+  int n = 0;
+  for (int k = 0; k < GEOSGetNumGeometries_r(h, g); ++k) {
+    const GEOSGeometry* part = GEOSGetGeometryN_r(h, g, k);
+    double area = 0;
+    if (GEOSGeomTypeId_r(h, part) == GEOS_POLYGON && GEOSArea_r(h, part, &area) && area > 0) ++n;
+  }
+  return n;
+}
+
+// What a GEOS user writes for the pairwise intersection: the second set in
+// an STRtree, every polygon of the first intersected with each candidate
+// whose box meets its own; `each` sees every candidate pair's result. The
+// number of polygon parts made.
+int GeosPairwise(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& first,
+                 const std::vector<GEOSGeometry*>& second,
+                 const std::function<void(const GEOSGeometry* of, GEOSGeometry* piece)>& each = nullptr) {
+  GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
+  for (GEOSGeometry* g : second) GEOSSTRtree_insert_r(h, tree, g, g);
+  int parts = 0;
+  std::vector<GEOSGeometry*> near;
+  for (GEOSGeometry* g : first) {
+    near.clear();
+    GEOSSTRtree_query_r(
+        h, tree, g,
+        [](void* item, void* data) { static_cast<std::vector<GEOSGeometry*>*>(data)->push_back(static_cast<GEOSGeometry*>(item)); },
+        &near);
+    for (GEOSGeometry* c : near) {
+      GEOSGeometry* x = GEOSIntersection_r(h, g, c);
+      parts += AreaParts(h, x);
+      if (each) each(c, x);
+      else if (x) GEOSGeom_destroy_r(h, x);
+    }
+  }
+  GEOSSTRtree_destroy_r(h, tree);
+  return parts;
 }
 
 GEOSGeometry* Lines(GEOSContextHandle_t h, const std::vector<Line>& lines) {
@@ -157,6 +261,111 @@ void BM_OverlayPolygonsWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_OverlayPolygonsWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The countries with the countries shifted by half a degree, pair by pair.
+void BM_PairIntersectShiftedWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> shifted = Shifted(*world, 0.5, 0.5);
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> ga = ValidPolygonList(h, *world), gb = ValidPolygonList(h, *shifted);
+  int ourParts = 0, peerParts = 0;
+  auto ours = [&] {
+    std::unique_ptr<KvtLayer> r(IntersectPolygons(const_cast<KvtLayer*>(world), 0, shifted.get(), 0, 0, nullptr));
+    ourParts = r ? CoveredPolygons(*r) : 0;
+  };
+  auto peer = [&] { peerParts = GeosPairwise(h, ga, gb); };
+  BenchAlternate(state, ours, peer);
+  state.counters["ours_parts"] = ourParts;
+  state.counters["peer_parts"] = peerParts;
+  for (GEOSGeometry* g : ga) GEOSGeom_destroy_r(h, g);
+  for (GEOSGeometry* g : gb) GEOSGeom_destroy_r(h, g);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PairIntersectShiftedWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The countries with the 648 cells of a 10-degree grid, pair by pair.
+void BM_PairIntersectGridWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> grid = Grid(*world, 10);
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> ga = ValidPolygonList(h, *world), gb = PolygonList(h, *grid);
+  int ourParts = 0, peerParts = 0;
+  auto ours = [&] {
+    std::unique_ptr<KvtLayer> r(IntersectPolygons(const_cast<KvtLayer*>(world), 0, grid.get(), 0, 0, nullptr));
+    ourParts = r ? CoveredPolygons(*r) : 0;
+  };
+  auto peer = [&] { peerParts = GeosPairwise(h, ga, gb); };
+  BenchAlternate(state, ours, peer);
+  state.counters["ours_parts"] = ourParts;
+  state.counters["peer_parts"] = peerParts;
+  for (GEOSGeometry* g : ga) GEOSGeom_destroy_r(h, g);
+  for (GEOSGeometry* g : gb) GEOSGeom_destroy_r(h, g);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PairIntersectGridWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The overlay of the countries with the 10-degree grid as a user runs it
+// (the project's layers copied, every piece labelled with its country and
+// cell). GEOS: each cell's pieces in the countries (the STRtree pairs
+// above) and its rest outside them (the cell less the union of its pieces).
+void BM_OverlayGridWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> grid = Grid(*world, 10);
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> countries = ValidPolygonList(h, *world), cells = PolygonList(h, *grid);
+  int ourParts = 0, peerParts = 0;
+  auto ours = [&] {
+    KvtLayer* a = const_cast<KvtLayer*>(world);
+    KvtLayer* b = grid.get();
+    std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&a, 0, &b, 0, 0, 0, nullptr, nullptr, nullptr));
+    ourParts = r ? CoveredPolygons(*r) : 0;
+  };
+  auto peer = [&] {
+    std::map<const GEOSGeometry*, std::vector<GEOSGeometry*>> inCell;
+    peerParts = GeosPairwise(h, countries, cells, [&](const GEOSGeometry* cell, GEOSGeometry* piece) {
+      if (AreaParts(h, piece) > 0) inCell[cell].push_back(piece);
+      else if (piece) GEOSGeom_destroy_r(h, piece);
+    });
+    for (GEOSGeometry* cell : cells) {
+      std::vector<GEOSGeometry*>& pieces = inCell[cell];
+      GEOSGeometry* rest = nullptr;
+      if (pieces.empty()) {
+        rest = GEOSGeom_clone_r(h, cell);
+      } else {
+        GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, pieces.data(),
+                                                        static_cast<unsigned>(pieces.size()));
+        GEOSGeometry* land = GEOSUnaryUnion_r(h, all);
+        rest = land ? GEOSDifference_r(h, cell, land) : nullptr;
+        if (land) GEOSGeom_destroy_r(h, land);
+        GEOSGeom_destroy_r(h, all);
+      }
+      peerParts += AreaParts(h, rest);
+      if (rest) GEOSGeom_destroy_r(h, rest);
+    }
+  };
+  BenchAlternate(state, ours, peer);
+  state.counters["ours_parts"] = ourParts;
+  state.counters["peer_parts"] = peerParts;
+  for (GEOSGeometry* g : countries) GEOSGeom_destroy_r(h, g);
+  for (GEOSGeometry* g : cells) GEOSGeom_destroy_r(h, g);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_OverlayGridWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_UnionLayerPolygonsWorld(benchmark::State& state) {
   const KvtLayer* world = WorldOrSkip(state);

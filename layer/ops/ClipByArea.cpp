@@ -4,6 +4,7 @@
 // clip extent with its piece of the background image.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -134,6 +135,61 @@ void RunShareInside(const KvtLayer& layer, const _FPOINT* v, int n, const std::v
     }
   }
 }
+
+// The polygons of a layer near a box, read once for the many points one
+// cut asks about: each live polygon's ring with a grid of its sides, and the
+// top-level polygon of its tree.
+class NearPolygons {
+public:
+  NearPolygons(const KvtLayer& layer, const _FRECT& box) {
+    const int count = layer.GetTableCount(KIND_POL);
+    for (int id = 1; id <= count; ++id) {
+      const _POL* p = layer.GetPol(id, 0);
+      if (!p || RectOutcode(p->Box, box)) continue;
+      auto e = std::make_unique<Entry>();
+      if (!GetPolPointList(layer, id, e->ring, 0) || e->ring.size() < 4) continue;
+      e->box = p->Box;
+      e->excluded = (p->Flag & ELEM_EXCLUDED) != 0;
+      e->top = id;
+      for (int up = p->PAR, steps = 0; up >= 1 && up <= count && steps <= count; ++steps) {
+        const _POL* q = layer.GetPol(up, 1);
+        if (!q) break;
+        ++e->depth;
+        e->top = up;
+        up = q->PAR;
+      }
+      e->grid = std::make_unique<SegmentBoxGrid>(e->ring.data(), static_cast<int>(e->ring.size()));
+      entries.push_back(std::move(e));
+    }
+  }
+
+  // The point lies in a covered polygon: in the tree of some top-level
+  // polygon, the innermost polygon holding it is not a hole (a point on a
+  // ring is not held by it).
+  bool Covered(const _FPOINT& p, std::vector<int>& scratch) const {
+    std::vector<std::pair<int, const Entry*>> deepest;  // top-level polygon -> innermost holder
+    for (const auto& e : entries) {
+      if (PointOutcode(p, e->box) ||
+          ClassifyPointInPolygonNear(p, e->ring.data(), static_cast<int>(e->ring.size()), *e->grid, scratch) <= 0)
+        continue;
+      auto at = std::find_if(deepest.begin(), deepest.end(), [&](const auto& d) { return d.first == e->top; });
+      if (at == deepest.end()) deepest.push_back({e->top, e.get()});
+      else if (e->depth > at->second->depth) at->second = e.get();
+    }
+    return std::any_of(deepest.begin(), deepest.end(), [](const auto& d) { return !d.second->excluded; });
+  }
+
+private:
+  struct Entry {
+    std::vector<_FPOINT> ring;
+    std::unique_ptr<SegmentBoxGrid> grid;
+    _FRECT box{0, 0, 0, 0};
+    bool excluded = false;
+    int top = 0;
+    int depth = 0;
+  };
+  std::vector<std::unique_ptr<Entry>> entries;
+};
 
 }  // namespace
 
@@ -389,6 +445,10 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
           }
         }
       }
+      // A rim piece whose middle lies on a source ring runs along an arc
+      // of the layer, which the cut keeps already.
+      const NearPolygons near(layer, box);
+      std::vector<int> scratch;
       for (int i = 1; i <= rim->GetTableCount(KIND_ARC); ++i) {
         const _ARC* a = rim->GetArc(i, 0);
         if (!a || !a->AP || a->nAP < 2) continue;
@@ -397,9 +457,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
         double len = 0;
         GetArcLength(*rim, i, len, nullptr);
         PointAtArcDistance(*rim, i, len / 2, mid);
-        const int s = layer.FindPolAtPoint(mid, 0, 0);
-        if (s > 0 && layer.GetPol(s, 0) && !(layer.GetPol(s, 0)->Flag & ELEM_EXCLUDED))
-          LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
+        if (near.Covered(mid, scratch)) LayerEditSteps::AddArc(*out, a->AP, a->nAP, 0);
       }
     }
   }

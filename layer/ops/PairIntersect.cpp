@@ -2,13 +2,18 @@
 #include "layer/ops/PairIntersect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "geom/ClipSegment.h"
 #include "geom/KvtLayerCover.h"
+#include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
@@ -24,32 +29,193 @@ namespace {
 
 using PairRing = std::vector<_FPOINT>;
 
-// A vertex of `b` inside or on `a`, or an edge of `b` meeting `a`.
-bool RingTouchesRing(const PairRing& a, const PairRing& b) {
-  for (size_t k = 0; k < b.size(); ++k) {
-    if (PointInPolygon(b[k], a)) return true;
-    if (std::any_of(a.begin(), a.end(), [&](const _FPOINT& v) { return v.x == b[k].x && v.y == b[k].y; }))
-      return true;
-    if (k + 1 < b.size() && SegmentCrossesRing(b[k], b[k + 1], a) != 0) return true;
+// A polygon's rings, read once for all the pairs it takes part in.
+struct PairPolygon {
+  bool read = false;
+  bool usable = false;
+  PairRing outer;
+  std::list<std::vector<_FPOINT>> holes;
+  _FRECT box{0, 0, 0, 0};
+  size_t vertices = 0;
+  std::unique_ptr<SegmentBoxGrid> sides;  // over the outer ring, made on first use
+
+  const SegmentBoxGrid& Sides() {
+    if (!sides) sides = std::make_unique<SegmentBoxGrid>(outer.data(), static_cast<int>(outer.size()));
+    return *sides;
   }
-  return false;
-}
-
-bool OuterRing(const KvtLayer& layer, int id, PairRing& ring) {
-  HxArray<_FPOINT> pts;
-  if (!GetPolPoints(layer, id, pts, 0, 0) || pts.GetSize() < 4) return false;
-  ring.assign(pts.GetData(), pts.GetData() + pts.GetSize());
-  return true;
-}
-
-void AddThinnedRing(KvtLayer& scratch, const PairRing& ring, double thin) {
-  const int arc = LayerEditSteps::AddArc(scratch, ring.data(), static_cast<int>(ring.size()), 0);
-  if (arc && thin > 0) GeneralizeArc(scratch, arc, 4, thin);
-}
+};
 
 bool UsablePolygon(const KvtLayer& layer, int id, int selectedOnly) {
   const _POL* p = layer.GetPol(id);
   return p && !(p->Flag & ELEM_EXCLUDED) && (!selectedOnly || (p->Flag & ELEM_SELECTED));
+}
+
+_FRECT BoxOf(const PairRing& ring) {
+  _FRECT b(ring[0].x, ring[0].y, ring[0].x, ring[0].y);
+  for (const _FPOINT& p : ring) {
+    b.x1 = std::min(b.x1, p.x), b.y1 = std::min(b.y1, p.y);
+    b.x2 = std::max(b.x2, p.x), b.y2 = std::max(b.y2, p.y);
+  }
+  return b;
+}
+
+// Reads the outer ring (not reversed) and the hole rings of a live,
+// covered (and, with selectedOnly, selected) polygon.
+void ReadPolygon(KvtLayer& layer, int id, int selectedOnly, PairPolygon& p) {
+  p.read = true;
+  if (!UsablePolygon(layer, id, selectedOnly)) return;
+  HxArray<_FPOINT> pts;
+  if (!GetPolPoints(layer, id, pts, 0, 0) || pts.GetSize() < 4) return;
+  p.outer.assign(pts.GetData(), pts.GetData() + pts.GetSize());
+  GetHoleRingList(layer, id, p.holes, 0);
+  p.box = BoxOf(p.outer);
+  p.vertices = p.outer.size();
+  for (const auto& h : p.holes) p.vertices += h.size();
+  p.usable = true;
+}
+
+bool BoxesMeet(const _FRECT& a, const _FRECT& b) {
+  return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// The outer rings meet: a vertex of one lies inside or on the other, or a
+// side of one touches or crosses the other. Where no sides meet, each ring
+// lies wholly inside or wholly outside the other, so one vertex of each
+// decides.
+bool RingsMeet(PairPolygon& a, PairPolygon& b) {
+  PairPolygon& big = a.outer.size() >= b.outer.size() ? a : b;
+  PairPolygon& small = &big == &a ? b : a;
+  const SegmentBoxGrid& grid = big.Sides();
+  std::vector<int> near;
+  for (size_t k = 0; k + 1 < small.outer.size(); ++k) {
+    const _FPOINT& p = small.outer[k];
+    const _FPOINT& q = small.outer[k + 1];
+    if (SegmentOutcode(p, q, big.box)) continue;
+    grid.Candidates(p, q, near);
+    for (const int s : near)
+      if (IntersectSegments(p, q, big.outer[static_cast<size_t>(s)], big.outer[static_cast<size_t>(s) + 1]).meeting !=
+          SegmentMeeting::kApart)
+        return true;
+  }
+  return ClassifyPointInPolygonNear(small.outer[0], big.outer.data(), static_cast<int>(big.outer.size()), grid, near) >=
+             0 ||
+         ClassifyPointInPolygonArray(big.outer[0], small.outer.data(), static_cast<int>(small.outer.size())) >= 0;
+}
+
+// The point lies inside the polygon: inside its outer ring and in none of
+// its holes (a point on a ring is in neither).
+bool InsidePolygon(const _FPOINT& p, PairPolygon& pol, std::vector<int>& scratch) {
+  if (PointOutcode(p, pol.box) ||
+      ClassifyPointInPolygonNear(p, pol.outer.data(), static_cast<int>(pol.outer.size()), pol.Sides(), scratch) <= 0)
+    return false;
+  for (const auto& h : pol.holes)
+    if (ClassifyPointInPolygonArray(p, h.data(), static_cast<int>(h.size())) >= 0) return false;
+  return true;
+}
+
+void AddThinnedRing(KvtLayer& scratch, const _FPOINT* points, int count, double thin) {
+  const int arc = LayerEditSteps::AddArc(scratch, points, count, 0);
+  if (arc && thin > 0) GeneralizeArc(scratch, arc, 4, thin);
+}
+
+// Polygons of more vertices than this are cut down to the box around the
+// other polygon of a pair before the two are crossed.
+constexpr size_t kClipAbove = 64;
+
+bool OnOutline(const _FPOINT& p, const _FRECT& box) {
+  return p.x == box.x1 || p.x == box.x2 || p.y == box.y1 || p.y == box.y2;
+}
+
+// The place of a point on the outline of the box, counter-clockwise from
+// the lower left corner.
+double AlongOutline(const _FPOINT& p, const _FRECT& box) {
+  const double w = box.x2 - box.x1, h = box.y2 - box.y1;
+  if (p.y == box.y1) return p.x - box.x1;
+  if (p.x == box.x2) return w + (p.y - box.y1);
+  if (p.y == box.y2) return w + h + (box.x2 - p.x);
+  return 2 * w + h + (box.y2 - p.y);
+}
+
+// The outline of the box as arcs split at the given points on it (and at
+// its lower left corner).
+void AddOutline(KvtLayer& scratch, const _FRECT& box, std::vector<_FPOINT> ends) {
+  const double w = box.x2 - box.x1, h = box.y2 - box.y1;
+  const _FPOINT corners[4] = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}};
+  const double cornerAt[4] = {0, w, w + h, 2 * w + h};
+  std::vector<std::pair<double, _FPOINT>> stops;
+  for (const _FPOINT& e : ends) stops.push_back({AlongOutline(e, box), _FPOINT(e.x, e.y)});
+  std::sort(stops.begin(), stops.end(), [](const auto& u, const auto& v) { return u.first < v.first; });
+  stops.erase(std::unique(stops.begin(), stops.end(),
+                          [](const auto& u, const auto& v) { return u.second.x == v.second.x && u.second.y == v.second.y; }),
+              stops.end());
+  if (stops.empty() || stops.front().first > 0) stops.insert(stops.begin(), {0.0, corners[0]});
+  for (size_t s = 0; s < stops.size(); ++s) {
+    const double from = stops[s].first;
+    const bool last = s + 1 == stops.size();
+    const double to = last ? 2 * (w + h) : stops[s + 1].first;
+    PairRing run{stops[s].second};
+    for (int c = 0; c < 4; ++c)
+      if (cornerAt[c] > from && cornerAt[c] < to) run.push_back(corners[c]);
+    run.push_back(last ? stops.front().second : stops[s + 1].second);
+    LayerEditSteps::AddArc(scratch, run.data(), static_cast<int>(run.size()), 0);
+  }
+}
+
+// The rings of a polygon as arcs of the scratch layer, each thinned. A
+// polygon of many vertices reaching beyond `keep` gives only what lies in
+// keep: its ring pieces there and the outline of keep, split where they end
+// on it. Every piece of the pair lies inside both polygons' boxes, which
+// keep holds with its outline off them, so the pieces come out as they would
+// from the whole rings.
+void AddPolygon(KvtLayer& scratch, const PairPolygon& p, const _FRECT& keep, double thin) {
+  const bool whole = p.vertices <= kClipAbove || (p.box.x1 >= keep.x1 && p.box.x2 <= keep.x2 &&
+                                                  p.box.y1 >= keep.y1 && p.box.y2 <= keep.y2);
+  std::vector<const PairRing*> rings{&p.outer};
+  for (const auto& h : p.holes) rings.push_back(&h);
+  std::vector<_FPOINT> ends;
+  for (const PairRing* ring : rings) {
+    if (whole) {
+      AddThinnedRing(scratch, ring->data(), static_cast<int>(ring->size()), thin);
+      continue;
+    }
+    HxPieceList pieces;
+    ClipPolylineToRect(ring->data(), static_cast<int>(ring->size()), keep, pieces, 0, 0);
+    if (pieces.size() == 1 && pieces.front().size() == ring->size()) {
+      AddThinnedRing(scratch, ring->data(), static_cast<int>(ring->size()), thin);
+      continue;
+    }
+    // A ring starting inside keep runs on from its last piece into its first.
+    if (pieces.size() > 1) {
+      const _FPOINT& a = pieces.back().back();
+      const _FPOINT& b = pieces.front().front();
+      if (a.x == b.x && a.y == b.y && !OnOutline(a, keep)) {
+        pieces.back().insert(pieces.back().end(), pieces.front().begin() + 1, pieces.front().end());
+        pieces.erase(pieces.begin());
+      }
+    }
+    for (const auto& piece : pieces) {
+      if (piece.size() < 2) continue;
+      for (const _FPOINT* e : {&piece.front(), &piece.back()})
+        if (OnOutline(*e, keep)) ends.push_back(*e);
+      AddThinnedRing(scratch, piece.data(), static_cast<int>(piece.size()), thin);
+    }
+  }
+  if (!whole) AddOutline(scratch, keep, std::move(ends));
+}
+
+// The box of the other polygon widened by `margin` (so that its outline
+// lies off that polygon), the room a polygon is cut down to.
+_FRECT KeepBox(const _FRECT& other, double margin) {
+  return _FRECT(other.x1 - margin, other.y1 - margin, other.x2 + margin, other.y2 + margin);
+}
+
+// A margin well clear of the common part of the two boxes and of the
+// rounding at the coordinates' magnitude.
+double PairMargin(const _FRECT& a, const _FRECT& b) {
+  const double w = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
+  const double h = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
+  const double magnitude = std::max({1.0, std::fabs(a.x1), std::fabs(a.x2), std::fabs(a.y1), std::fabs(a.y2)});
+  return std::max(0.01 * std::max(w, h), 1e-7 * magnitude);
 }
 
 }  // namespace
@@ -60,13 +226,13 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   std::unique_ptr<KvtLayer> va = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *a, aSelected),
                             vb = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *b, bSelected);
   if (va || vb) return IntersectPolygons(va ? va.get() : a, aSelected, vb ? vb.get() : b, bSelected, 0, progress);
-  LayerCoverAdapter av(*a), bv(*b);
-  KvtLayerCoverQuad aIndex, bIndex;
-  aIndex.BuildPolygons(&av, aSelected ? 1 : 0);
+  LayerCoverAdapter bv(*b);
+  KvtLayerCoverQuad bIndex;
   bIndex.BuildPolygons(&bv, bSelected ? 1 : 0);
   std::unique_ptr<KvtLayer> sa(Dup(*a, KvtLayer::kDupEmpty)), sb(Dup(*b, KvtLayer::kDupEmpty));
   std::unique_ptr<KvtLayer> r(Dup(*a, KvtLayer::kDupEmpty));
   if (!sa || !sb || !r) return nullptr;
+  const std::u16string scratchTitle = sa->GetTitle();
   KvtDb* ra = a->GetDb(KIND_POL);
   KvtDb* rb = b->GetDb(KIND_POL);
   KvtDb* rr = r->GetDb(KIND_POL);
@@ -77,36 +243,35 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   a->MmToWorldLength(0.001, 1, thin);
   const int count = a->GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
-  std::vector<int> candidates;
+  std::vector<PairPolygon> second(static_cast<size_t>(b->GetTableCount(KIND_POL)) + 1);
+  std::vector<int> candidates, scratch;
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
-    if (!UsablePolygon(*a, i, aSelected)) continue;
-    PairRing ri;
-    if (!OuterRing(*a, i, ri)) continue;
-    std::list<std::vector<_FPOINT>> holesI;
-    GetHoleRingList(*a, i, holesI, 0);
+    PairPolygon pi;
+    ReadPolygon(*a, i, aSelected, pi);
+    if (!pi.usable) continue;
     candidates.clear();
     bIndex.SearchRect(a->GetPol(i)->Box, candidates);
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (int j : candidates) {
-      if (!UsablePolygon(*b, j, bSelected)) continue;
-      PairRing rj;
-      if (!OuterRing(*b, j, rj) || !(RingTouchesRing(ri, rj) || RingTouchesRing(rj, ri))) continue;
-      std::list<std::vector<_FPOINT>> holesJ;
-      GetHoleRingList(*b, j, holesJ, 0);
-      AddThinnedRing(*sa, ri, thin);
-      for (const auto& h : holesI) AddThinnedRing(*sa, h, thin);
-      AddThinnedRing(*sb, rj, thin);
-      for (const auto& h : holesJ) AddThinnedRing(*sb, h, thin);
+      if (j < 1 || static_cast<size_t>(j) >= second.size()) continue;
+      PairPolygon& pj = second[static_cast<size_t>(j)];
+      if (!pj.read) ReadPolygon(*b, j, bSelected, pj);
+      if (!pj.usable || !BoxesMeet(pi.box, pj.box) || !RingsMeet(pi, pj)) continue;
+      const double margin = PairMargin(pi.box, pj.box);
+      AddPolygon(*sa, pi, KeepBox(pj.box, margin), thin);
+      AddPolygon(*sb, pj, KeepBox(pi.box, 2 * margin), thin);
       if (KvtLayer* crossed = CrossAndBuildPolygons(*sa, *sb)) {
         for (int m = 1; m <= crossed->GetTableCount(KIND_POL); ++m) {
           const _POL* pm = crossed->GetPol(m);
           if (!pm || (pm->Flag & ELEM_EXCLUDED)) continue;
-          if (aIndex.SearchPoint(pm->CP, 0) != i || bIndex.SearchPoint(pm->CP, 0) != j) continue;
-          PairRing outer;
-          if (!OuterRing(*crossed, m, outer)) continue;
-          const int arc = LayerEditSteps::AddArc(*r, outer.data(), static_cast<int>(outer.size()), 0);
+          // Each polygon of the pair is asked itself, so that a piece where
+          // two polygons of one layer overlap is given to both their pairs.
+          if (!InsidePolygon(pm->CP, pi, scratch) || !InsidePolygon(pm->CP, pj, scratch)) continue;
+          HxArray<_FPOINT> pts;
+          if (!GetPolPoints(*crossed, m, pts, 0, 0) || pts.GetSize() < 4) continue;
+          const int arc = LayerEditSteps::AddArc(*r, pts.GetData(), static_cast<int>(pts.GetSize()), 0);
           const int piece = arc ? r->AddPol(&arc, 1, 0, 0) : 0;
           if (!piece) continue;
           std::list<std::vector<_FPOINT>> holes;
@@ -124,6 +289,9 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
       }
       sa->FreeElements();
       sb->FreeElements();
+      // The crossing names its result after both layers: the scratch layer
+      // keeps its own short title instead of growing by a pair's.
+      sa->SetTitle(scratchTitle);
     }
   }
   if (!r->AnyPolygon()) return nullptr;
