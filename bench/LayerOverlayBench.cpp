@@ -30,7 +30,6 @@
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
 #include "layer/ops/Planarise.h"
-#include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
@@ -366,30 +365,6 @@ void BM_OverlayGridWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_OverlayGridWorld)->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BM_UnionLayerPolygonsWorld(benchmark::State& state) {
-  const KvtLayer* world = WorldOrSkip(state);
-  if (!world) return;
-#ifdef KVT_HAVE_GEOS
-  GEOSContextHandle_t h = GEOS_init_r();
-  GEOSGeometry* countries = Polygons(h, *world);
-  auto ours = [&] {
-    std::unique_ptr<KvtLayer> r(UnionLayerPolygons(*world, 0, nullptr));
-    benchmark::DoNotOptimize(r.get());
-  };
-  auto peer = [&] {
-    GEOSGeometry* u = GEOSUnaryUnion_r(h, countries);
-    benchmark::DoNotOptimize(u);
-    GEOSGeom_destroy_r(h, u);
-  };
-  BenchAlternate(state, ours, peer);
-  GEOSGeom_destroy_r(h, countries);
-  GEOS_finish_r(h);
-#else
-  state.SkipWithError("built without GEOS");
-#endif
-}
-BENCHMARK(BM_UnionLayerPolygonsWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_AutoCrossWorld(benchmark::State& state) {
   const KvtLayer* world = WorldOrSkip(state);
