@@ -3,6 +3,7 @@
 #include "layer/ops/Dissolve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
+#include "geom/SegmentBoxGrid.h"
+#include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -105,16 +108,115 @@ bool HasDanglingEnd(const KvtLayer& layer) {
   return false;
 }
 
+// The merge tolerance in the layer's units: "PolMergeTh" (metres, taken
+// along x in a frame of degrees), but never below 2^-44 of the magnitude of
+// the layer's coordinates (256 units in the last place there): a border and
+// its copy that differ by the rounding of the doubles at their coordinates
+// still count as shared, also with a setting of 0 or at coordinates so large
+// that the setting falls below that rounding. Elsewhere the setting holds.
+double MergeTolerance(const KvtLayer& layer) {
+  const double metres = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
+  double x = metres, y = metres;
+  const double tolerance = layer.MetersToDegLength(metres, &x, &y, nullptr) ? x : metres;
+  _FRECT box{};
+  double magnitude = 0;
+  if (layer.GetExtent(0, 0, 0, box))
+    magnitude = std::max({std::fabs(box.x1), std::fabs(box.x2), std::fabs(box.y1), std::fabs(box.y2)});
+  const double floor = std::isfinite(magnitude) ? std::ldexp(magnitude, -44) : 0;
+  return std::isfinite(tolerance) ? std::max(tolerance, floor) : floor;
+}
+
 // The work layer's rings composed again through the segment network
-// (shared borders vanish with dissolve set); null when no layer came out.
+// (shared borders vanish with dissolve set), the tolerance in the layer's
+// units; null when no layer came out.
 std::unique_ptr<KvtLayer> Rebuild(std::unique_ptr<KvtLayer> work, double tolerance, int dissolve) {
   KvtSegNetwork net;
   net.SetDissolve(dissolve);
   net.SetLayer(work.get(), tolerance, 1);
+  net.SetTol(tolerance);
   for (int id = 1; id <= work->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
   if (net.RebuildLayer(kRebuildFlags, nullptr) < 0) return nullptr;
   (void)work.release();  // the network deletes the bound layer
   return net.TakeLayer();
+}
+
+// Where two rings of the group cross inside segments (polygons of the
+// group that overlap), the crossing point becomes a vertex of both: the
+// segment network joins segments only at their ends and at points lying on
+// them, so overlapping polygons are cut along each other's outlines there
+// and their overlap dissolves with the rest. Rings are paired by their
+// boxes; each segment of the smaller ring inside the other's box is met
+// with the candidates of the other's segment grid.
+void NodeCrossings(std::vector<std::vector<_FPOINT>>& rings) {
+  const size_t n = rings.size();
+  if (n < 2) return;
+  std::vector<_FRECT> boxes(n);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < n; ++i) {
+    if (rings[i].size() < 2) continue;
+    _FRECT b(rings[i][0].x, rings[i][0].y, rings[i][0].x, rings[i][0].y);
+    for (const _FPOINT& p : rings[i]) {
+      b.x1 = std::min(b.x1, p.x), b.y1 = std::min(b.y1, p.y);
+      b.x2 = std::max(b.x2, p.x), b.y2 = std::max(b.y2, p.y);
+    }
+    if (!std::isfinite(b.x1) || !std::isfinite(b.y1) || !std::isfinite(b.x2) || !std::isfinite(b.y2)) continue;
+    boxes[i] = b;
+    order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].x1 < boxes[b].x1; });
+  // The cuts of each ring: (segment, point).
+  std::vector<std::vector<std::pair<size_t, _FPOINT>>> cuts(n);
+  std::vector<std::unique_ptr<SegmentBoxGrid>> grids(n);
+  std::vector<int> candidates;
+  for (size_t oa = 0; oa < order.size(); ++oa) {
+    for (size_t ob = oa + 1; ob < order.size(); ++ob) {
+      size_t a = order[oa], b = order[ob];
+      if (boxes[b].x1 > boxes[a].x2) break;
+      if (boxes[b].y1 > boxes[a].y2 || boxes[b].y2 < boxes[a].y1) continue;
+      if (rings[a].size() > rings[b].size()) std::swap(a, b);  // a's segments against b's grid
+      const _FRECT& bb = boxes[b];
+      if (!grids[b]) grids[b] = std::make_unique<SegmentBoxGrid>(rings[b].data(), static_cast<int>(rings[b].size()));
+      const std::vector<_FPOINT>& ra = rings[a];
+      const std::vector<_FPOINT>& rb = rings[b];
+      for (size_t k = 0; k + 1 < ra.size(); ++k) {
+        const _FPOINT &p = ra[k], &q = ra[k + 1];
+        if (std::max(p.x, q.x) < bb.x1 || std::min(p.x, q.x) > bb.x2 || std::max(p.y, q.y) < bb.y1 ||
+            std::min(p.y, q.y) > bb.y2)
+          continue;
+        grids[b]->Candidates(p, q, candidates);
+        for (int j : candidates) {
+          const SegmentIntersection x = IntersectSegments(p, q, rb[static_cast<size_t>(j)], rb[static_cast<size_t>(j) + 1]);
+          if (x.meeting != SegmentMeeting::kCrossing) continue;
+          cuts[a].emplace_back(k, x.p);
+          cuts[b].emplace_back(static_cast<size_t>(j), x.p);
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (cuts[i].empty()) continue;
+    const std::vector<_FPOINT>& r = rings[i];
+    auto along = [&](const std::pair<size_t, _FPOINT>& c) {
+      const _FPOINT& s = r[c.first];
+      return std::fabs(c.second.x - s.x) + std::fabs(c.second.y - s.y);
+    };
+    std::sort(cuts[i].begin(), cuts[i].end(), [&](const auto& u, const auto& v) {
+      return u.first != v.first ? u.first < v.first : along(u) < along(v);
+    });
+    std::vector<_FPOINT> out;
+    out.reserve(r.size() + cuts[i].size());
+    size_t c = 0;
+    for (size_t k = 0; k < r.size(); ++k) {
+      out.push_back(r[k]);
+      for (; c < cuts[i].size() && cuts[i][c].first == k; ++c) {
+        const _FPOINT& p = cuts[i][c].second;
+        const _FPOINT& last = out.back();
+        const bool atEnd = (p.x == last.x && p.y == last.y) || (k + 1 < r.size() && p.x == r[k + 1].x && p.y == r[k + 1].y);
+        if (!atEnd) out.emplace_back(p.x, p.y, r[k].z);
+      }
+    }
+    rings[i] = std::move(out);
+  }
 }
 
 double SignedArea(const std::vector<_FPOINT>& ring) {
@@ -291,19 +393,22 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
                   KvtLayer& target) {
   using namespace dissolve_ops;
   KvtLayer& src = const_cast<KvtLayer&>(source);
-  const double tolerance = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
+  const double tolerance = MergeTolerance(source);
   std::unique_ptr<KvtLayer> work(Dup(src, KvtLayer::kDupEmpty));
   if (!work || group.empty()) return 0;
   std::set<int> members;
+  std::vector<std::vector<_FPOINT>> rings;
   for (int id : group) {
     if (!LivePol(source, id)) continue;
     members.insert(id);
     HxArray<_FPOINT> ring;
-    if (GetPolPoints(source, id, ring, 0, 0)) AddRingPolygon(*work, ring, 0, 0);
+    if (GetPolPoints(source, id, ring, 0, 0)) rings.emplace_back(ring.GetData(), ring.GetData() + ring.GetSize());
     std::list<std::vector<_FPOINT>> holes;
     GetHoleRingList(source, id, holes, 0);
-    for (const auto& h : holes) AddRingPolygon(*work, h, 0, 0);
+    for (auto& h : holes) rings.push_back(std::move(h));
   }
+  NodeCrossings(rings);
+  for (const std::vector<_FPOINT>& r : rings) AddRingPolygon(*work, r, 0, 0);
   std::unique_ptr<KvtLayer> spare(Dup(*work, KvtLayer::kDupWhole));
   std::unique_ptr<KvtLayer> r = Rebuild(std::move(work), tolerance, 1);
   if (!r) return 0;

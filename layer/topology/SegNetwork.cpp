@@ -15,8 +15,10 @@
 
 // ---- covers -------------------------------------------------------------------------------------------
 
+// The covers have about one cell per segment (the grid's default of at most
+// 100 cells a side puts thousands of ends into one cell of a dense network).
 void KvtSegCover::BuildEnds(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n) {
-  Build(extent, n, 0);
+  Build(extent, n, kMaxCoverCellsPerSide);
   for (int i = 1; i <= n; ++i) {
     if (segs[static_cast<size_t>(i)].bDeleted) continue;
     AddPoint(i, segs[static_cast<size_t>(i)].ptStart);
@@ -25,7 +27,7 @@ void KvtSegCover::BuildEnds(const _FRECT& extent, const std::vector<_KVTSEG>& se
 }
 
 void KvtSegCover::BuildSegments(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n) {
-  Build(extent, n, 0);
+  Build(extent, n, kMaxCoverCellsPerSide);
   for (int i = 1; i <= n; ++i) {
     const _KVTSEG& s = segs[static_cast<size_t>(i)];
     if (!s.bDeleted) AddSegment(i, s.ptStart, s.ptEnd);
