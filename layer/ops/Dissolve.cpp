@@ -387,38 +387,122 @@ int IslandsIntoEqualHoles(KvtLayer& layer) {
   return moved;
 }
 
-}  // namespace dissolve_ops
-
-int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
-                  KvtLayer& target) {
-  using namespace dissolve_ops;
-  KvtLayer& src = const_cast<KvtLayer&>(source);
-  const double tolerance = MergeTolerance(source);
-  std::unique_ptr<KvtLayer> work(Dup(src, KvtLayer::kDupEmpty));
-  if (!work || group.empty()) return 0;
-  std::set<int> members;
-  std::vector<std::vector<_FPOINT>> rings;
-  for (int id : group) {
-    if (!LivePol(source, id)) continue;
-    members.insert(id);
-    HxArray<_FPOINT> ring;
-    if (GetPolPoints(source, id, ring, 0, 0)) rings.emplace_back(ring.GetData(), ring.GetData() + ring.GetSize());
-    std::list<std::vector<_FPOINT>> holes;
-    GetHoleRingList(source, id, holes, 0);
-    for (auto& h : holes) rings.push_back(std::move(h));
+// The rings in clusters whose boxes, widened by the tolerance, meet
+// directly or through other rings of the cluster, each cluster in ring
+// order; rings of fewer than four points are left out. Rings of different
+// clusters share no border, no point and no nesting, so each cluster
+// merges on its own, in a segment network over its own extent.
+std::vector<std::vector<size_t>> RingClusters(const std::vector<std::vector<_FPOINT>>& rings, double margin) {
+  const size_t n = rings.size();
+  std::vector<_FRECT> boxes(n);
+  std::vector<size_t> order, parent(n);
+  for (size_t i = 0; i < n; ++i) {
+    parent[i] = i;
+    if (rings[i].size() < 4) continue;  // no ring: left out
+    _FRECT b(rings[i][0].x, rings[i][0].y, rings[i][0].x, rings[i][0].y);
+    for (const _FPOINT& p : rings[i]) {
+      b.x1 = std::min(b.x1, p.x), b.y1 = std::min(b.y1, p.y);
+      b.x2 = std::max(b.x2, p.x), b.y2 = std::max(b.y2, p.y);
+    }
+    boxes[i] = _FRECT(b.x1 - margin, b.y1 - margin, b.x2 + margin, b.y2 + margin);
+    order.push_back(i);
   }
+  auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  // Boxes that are not finite put everything into one cluster.
+  bool finite = true;
+  for (size_t i : order)
+    finite = finite && std::isfinite(boxes[i].x1) && std::isfinite(boxes[i].x2) && std::isfinite(boxes[i].y1) &&
+             std::isfinite(boxes[i].y2);
+  if (!finite)
+    for (size_t i = 0; i < n; ++i) parent[i] = 0;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].x1 < boxes[b].x1; });
+  for (size_t oa = 0; finite && oa < order.size(); ++oa)
+    for (size_t ob = oa + 1; ob < order.size(); ++ob) {
+      const _FRECT &a = boxes[order[oa]], &b = boxes[order[ob]];
+      if (b.x1 > a.x2) break;
+      if (b.y1 > a.y2 || b.y2 < a.y1) continue;
+      const size_t ra = root(order[oa]), rb = root(order[ob]);
+      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+    }
+  std::vector<std::vector<size_t>> out;
+  std::map<size_t, size_t> slot;
+  for (size_t i = 0; i < n; ++i) {
+    if (rings[i].size() < 4) continue;
+    const auto [at, fresh] = slot.emplace(root(i), out.size());
+    if (fresh) out.emplace_back();
+    out[at->second].push_back(i);
+  }
+  return out;
+}
+
+// The clusters gathered into batches by the cell of a 16 x 16 grid over
+// all rings that holds the first point of the cluster's first ring: one
+// segment network for each batch, over the batch's extent, instead of one
+// for each of the many small islands. The ring numbers of each batch in
+// ascending order.
+std::vector<std::vector<size_t>> ClusterBatches(const std::vector<std::vector<_FPOINT>>& rings,
+                                                const std::vector<std::vector<size_t>>& clusters) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  for (const auto& cluster : clusters)
+    for (size_t i : cluster)
+      for (const _FPOINT& p : rings[i]) {
+        if (!any) x0 = x1 = p.x, y0 = y1 = p.y, any = true;
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+  auto cellOf = [](double v, double lo, double hi) {
+    const double f = hi > lo ? (v - lo) / (hi - lo) * 16 : 0;
+    return f >= 1 ? std::min(15, static_cast<int>(f)) : 0;  // not finite: 0
+  };
+  std::map<int, std::vector<size_t>> byCell;
+  for (const auto& cluster : clusters) {
+    const _FPOINT& p = rings[cluster.front()].front();
+    auto& batch = byCell[cellOf(p.y, y0, y1) * 16 + cellOf(p.x, x0, x1)];
+    batch.insert(batch.end(), cluster.begin(), cluster.end());
+  }
+  std::vector<std::vector<size_t>> out;
+  for (auto& [cell, batch] : byCell) {
+    std::sort(batch.begin(), batch.end());
+    out.push_back(std::move(batch));
+  }
+  return out;
+}
+
+// The polygon whose record a merged polygon takes, and the fields emptied
+// for the sums.
+struct MergeRecord {
+  int first;
+  const std::vector<int>* sums;
+};
+
+// One cluster of the group's rings merged into new polygons of the
+// target, with the holes that no polygon of the group covers; false when
+// neither rebuild gave a layer.
+bool MergeCluster(KvtLayer& source, KvtLayer& blank, std::vector<std::vector<_FPOINT>> rings,
+                  const std::set<int>& members, double tolerance, const MergeRecord& record, KvtLayer& target) {
   NodeCrossings(rings);
-  for (const std::vector<_FPOINT>& r : rings) AddRingPolygon(*work, r, 0, 0);
-  std::unique_ptr<KvtLayer> spare(Dup(*work, KvtLayer::kDupWhole));
-  std::unique_ptr<KvtLayer> r = Rebuild(std::move(work), tolerance, 1);
-  if (!r) return 0;
+  // The work layer: an empty copy of the source (through its empty copy
+  // `blank`) with a closed arc and a polygon for every ring.
+  auto work = [&]() -> std::unique_ptr<KvtLayer> {
+    std::unique_ptr<KvtLayer> w(Dup(blank, KvtLayer::kDupEmpty));
+    if (w)
+      for (const std::vector<_FPOINT>& ring : rings) AddRingPolygon(*w, ring, 0, 0);
+    return w;
+  };
+  std::unique_ptr<KvtLayer> first = work();
+  if (!first) return false;
+  std::unique_ptr<KvtLayer> r = Rebuild(std::move(first), tolerance, 1);
+  if (!r) return false;
   if (HasDanglingEnd(*r)) {
     r.reset();
-    if (!spare) return 0;
+    std::unique_ptr<KvtLayer> spare = work();
+    if (!spare) return false;
     r = Rebuild(std::move(spare), tolerance, 0);
-    if (!r) return 0;
+    if (!r) return false;
   }
-  spare.reset();
   BuildPolygons(*r, 0, 1, 1, nullptr, kMergeBuild, nullptr);
   LayerEditSteps::Pack(*r);
 
@@ -433,8 +517,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   DissolvePolygons(*r, {}, {}, 0, nullptr, nullptr);
 
   KvtDb* to = target.GetDb(KIND_POL);
-  KvtDb* from = src.GetDb(KIND_POL);
-  const int k = target.GetTableCount(KIND_POL);
+  KvtDb* from = source.GetDb(KIND_POL);
   for (int p = 1; p <= r->GetTableCount(KIND_POL); ++p) {
     if (!LivePol(*r, p) || Excluded(*r, p)) continue;
     HxArray<_FPOINT> traced;
@@ -443,8 +526,8 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
       const int t = AddRingPolygon(target, shell, 0, 0);
       if (t <= 0) continue;
       if (to && from) {
-        to->CopyRecord(t, group.front(), from);
-        for (int f : sums)
+        to->CopyRecord(t, record.first, from);
+        for (int f : *record.sums)
           if (f >= 0 && f < to->GetFieldCount()) to->SetText(f, t, u"");
       }
       CopyRowToArc(target, FirstArc(target, t), t);
@@ -459,6 +542,55 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
             if (const int id = AddRingPolygon(target, h, t, t); id > 0) target.GetPol(id)->Flag |= ELEM_EXCLUDED;
         outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(j));
       }
+    }
+  }
+  return true;
+}
+
+// The polygons of the layer from `first` on leave it, with their arcs.
+void DropPolygonsFrom(KvtLayer& layer, int first) {
+  std::vector<int> arcs;
+  for (int id = first; id <= layer.GetTableCount(KIND_POL); ++id) {
+    if (!LivePol(layer, id)) continue;
+    const _POL* p = layer.GetPol(id);
+    for (int a = 0; a < p->nPBA && p->PBA; ++a) arcs.push_back(ArcNumber(p->PBA[a]));
+    layer.DeletePol(id);
+  }
+  for (int a : arcs) LayerEditSteps::DeleteArc(layer, a);
+}
+
+}  // namespace dissolve_ops
+
+int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
+                  KvtLayer& target) {
+  using namespace dissolve_ops;
+  KvtLayer& src = const_cast<KvtLayer&>(source);
+  const double tolerance = MergeTolerance(source);
+  if (group.empty()) return 0;
+  std::set<int> members;
+  std::vector<std::vector<_FPOINT>> rings;
+  for (int id : group) {
+    if (!LivePol(source, id)) continue;
+    members.insert(id);
+    HxArray<_FPOINT> ring;
+    if (GetPolPoints(source, id, ring, 0, 0)) rings.emplace_back(ring.GetData(), ring.GetData() + ring.GetSize());
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(source, id, holes, 0);
+    for (auto& h : holes) rings.push_back(std::move(h));
+  }
+  KvtDb* to = target.GetDb(KIND_POL);
+  KvtDb* from = src.GetDb(KIND_POL);
+  const int k = target.GetTableCount(KIND_POL);
+  const MergeRecord record{group.front(), &sums};
+  std::unique_ptr<KvtLayer> blank(Dup(src, KvtLayer::kDupEmpty));
+  if (!blank) return 0;
+  for (const std::vector<size_t>& batch : ClusterBatches(rings, RingClusters(rings, tolerance))) {
+    std::vector<std::vector<_FPOINT>> part;
+    part.reserve(batch.size());
+    for (size_t i : batch) part.push_back(std::move(rings[i]));
+    if (!MergeCluster(src, *blank, std::move(part), members, tolerance, record, target)) {
+      DropPolygonsFrom(target, k + 1);
+      return 0;
     }
   }
 
