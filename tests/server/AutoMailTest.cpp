@@ -235,8 +235,9 @@ TEST(AutoMail, FailureCodesSilenceAndADroppedConnectionGiveFalse) {
     ScriptedSmtp server("220 hi\r\n", {"250", "0"});
     EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "127.0.0.1", "", Options(server.port)), FALSE);
   }
-  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "no-such-host.invalid", "", Options(testproc::FreePort())), FALSE);
-  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "127.0.0.1", "", Options(testproc::FreePort())), FALSE);
+  const testproc::ClosedPort closed;
+  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "no-such-host.invalid", "", Options(closed.Port())), FALSE);
+  EXPECT_EQ(SmtpSendMailA("a@b", "c@d", "s", "b", "127.0.0.1", "", Options(closed.Port())), FALSE);
 }
 
 TEST_F(AutoMailRealServer, TheMessageArrivesWithItsHeadersAsHeaders) {

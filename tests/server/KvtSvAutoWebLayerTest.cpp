@@ -50,7 +50,7 @@ protected:
     };
     add(u"Quadrants", server->Url("/wms"), u"quadrants");
     add(u"Missing", server->Url("/wms"), u"nosuchlayer");
-    add(u"Gone", webtest::W("http://127.0.0.1:" + std::to_string(testproc::FreePort()) + "/wms"), u"quadrants");
+    add(u"Gone", webtest::W("http://127.0.0.1:" + std::to_string(gone.Port()) + "/wms"), u"quadrants");
     int error = 0;
     ASSERT_TRUE(project.Save(U16(dir + "/web.kvt"), &error)) << error;
   }
@@ -70,6 +70,7 @@ protected:
   }
   webtest::SettingsScope settings;
   std::unique_ptr<wmstest::MapServerWms> server;
+  testproc::ClosedPort gone;
   LogCapture log;
   std::string dir;
 };

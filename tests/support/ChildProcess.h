@@ -39,8 +39,36 @@ inline int FreePort() {
   return port;
 }
 
+// A loopback port that refuses every connection for as long as this lives: it
+// is bound but never listens, so no other test or server can take it meanwhile
+// (a port from FreePort that a test expects closed may be handed to the next
+// server started beside it).
+class ClosedPort {
+public:
+  ClosedPort() {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+      m_port = ntohs(addr.sin_port);
+  }
+  ~ClosedPort() { close(m_fd); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int Port() const { return m_port; }
+
+private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
+// Up to a minute: a server started while the machine builds at full load may
+// take well over the few hundred milliseconds it needs when idle.
 inline bool WaitForPort(int port) {
-  for (int i = 0; i < 300; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

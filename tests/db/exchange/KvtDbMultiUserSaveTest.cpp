@@ -238,10 +238,12 @@ TEST_F(MultiUserTable, SixProcessesSavingInTurnsLoseNothing) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       // The file cannot be read while another process merges into it: a
-      // reader waits and tries again, as a user would.
+      // reader waits and tries again, as a user would. The turns are bounded
+      // by time, not by a count, so a machine at full load only slows them.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
       KvtDb mine;
       bool loaded = false;
-      for (int attempt = 0; attempt < 400 && !loaded; ++attempt) {
+      while (!loaded && std::chrono::steady_clock::now() < giveUp) {
         loaded = mine.LoadFile(path);
         if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(5 + 3 * p));
       }
@@ -251,7 +253,7 @@ TEST_F(MultiUserTable, SixProcessesSavingInTurnsLoseNothing) {
       mine.SetInt(0, rows - 1, 1000 + p);
       mine.SetInt(0, rows, 2000 + p);
       mine.SetInt(0, 1, 100 + p);  // the common row
-      for (int attempt = 0; attempt < 400; ++attempt) {
+      while (std::chrono::steady_clock::now() < giveUp) {
         int error = 0;
         if (mine.MultiUserSave(path, nullptr, &error, nullptr)) ::_exit(0);
         if (error != 106 && error != 100) ::_exit(4);

@@ -22,6 +22,7 @@
 
 #include "platform/odbc/HxDatabase.h"
 #include "platform/win/WinUtf8.h"
+#include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -160,20 +161,6 @@ std::string FindBinDir() {
   return {};
 }
 
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
 std::string Tail(const std::string& path) {
   std::ifstream in(path);
   std::stringstream ss;
@@ -245,7 +232,7 @@ struct PgInstance {
       std::ofstream(hba, std::ios::trunc) << "host all " << info.trustedUser << " 127.0.0.1/32 trust\n" << rest.str();
     }
     for (int attempt = 0; attempt < 5; ++attempt) {
-      info.port = FreePort();
+      info.port = testproc::FreePort();
       if (Launch()) {
         const std::u16string connect = u"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" +
                                        WinU16FromUtf8(std::to_string(info.port)) + u";Database=postgres;Uid=kvt;Pwd=" +

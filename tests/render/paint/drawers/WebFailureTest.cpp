@@ -76,6 +76,7 @@ protected:
   std::unique_ptr<wmstest::MapServerWms> server;
   std::unique_ptr<webtest::TileNginx> nginx;
   webtest::SilentPort stall;
+  testproc::ClosedPort closed;
   KvtMgr project{1};
   KvtLayer* base = nullptr;
   KvtPaint painter;
@@ -86,7 +87,7 @@ TEST_F(WebFailures, EachFailingClientSaysWhyAndTheOthersStillDraw) {
   Add(u"good", server->Url("/wms"));
   Add(u"exception", server->Url("/wms"), u"nosuchlayer");
   Add(u"http", nginx->Url("e500/wms"));
-  Add(u"closed", W("http://127.0.0.1:" + std::to_string(testproc::FreePort()) + "/wms"));
+  Add(u"closed", W("http://127.0.0.1:" + std::to_string(closed.Port()) + "/wms"));
   Add(u"stall", W("http://127.0.0.1:" + std::to_string(stall.Port()) + "/wms"));
   Add(u"html", nginx->Url("page.html"));
   Add(u"system", server->Url("/wms"), u"quadrants", u"EPSG:27700");
@@ -117,7 +118,7 @@ TEST_F(WebFailures, EachFailingClientSaysWhyAndTheOthersStillDraw) {
 
 TEST_F(WebFailures, ManyPiecesOfOneClientGiveOneReason) {
   HxConfWriteInt(u"SystemEnvMgr", u"MaxWMSpx", 100);
-  Add(u"closed", W("http://127.0.0.1:" + std::to_string(testproc::FreePort()) + "/wms"));
+  Add(u"closed", W("http://127.0.0.1:" + std::to_string(closed.Port()) + "/wms"));
   Paint();
   ASSERT_EQ(painter.Session().WebNotes().All().size(), 1u);
   // Painting again keeps one.
