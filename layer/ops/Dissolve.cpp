@@ -16,6 +16,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
+#include "geom/Bounds.h"
 #include "geom/PolygonArea.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
@@ -154,11 +155,8 @@ void NodeCrossings(std::vector<std::vector<_FPOINT>>& rings) {
   std::vector<size_t> order;
   for (size_t i = 0; i < n; ++i) {
     if (rings[i].size() < 2) continue;
-    _FRECT b(rings[i][0].x, rings[i][0].y, rings[i][0].x, rings[i][0].y);
-    for (const _FPOINT& p : rings[i]) {
-      b.x1 = std::min(b.x1, p.x), b.y1 = std::min(b.y1, p.y);
-      b.x2 = std::max(b.x2, p.x), b.y2 = std::max(b.y2, p.y);
-    }
+    _FRECT b;
+    GetPointsBounds(rings[i], b);
     if (!std::isfinite(b.x1) || !std::isfinite(b.y1) || !std::isfinite(b.x2) || !std::isfinite(b.y2)) continue;
     boxes[i] = b;
     order.push_back(i);
@@ -399,11 +397,8 @@ std::vector<std::vector<size_t>> RingClusters(const std::vector<std::vector<_FPO
   for (size_t i = 0; i < n; ++i) {
     parent[i] = i;
     if (rings[i].size() < 4) continue;  // no ring: left out
-    _FRECT b(rings[i][0].x, rings[i][0].y, rings[i][0].x, rings[i][0].y);
-    for (const _FPOINT& p : rings[i]) {
-      b.x1 = std::min(b.x1, p.x), b.y1 = std::min(b.y1, p.y);
-      b.x2 = std::max(b.x2, p.x), b.y2 = std::max(b.y2, p.y);
-    }
+    _FRECT b;
+    GetPointsBounds(rings[i], b);
     boxes[i] = _FRECT(b.x1 - margin, b.y1 - margin, b.x2 + margin, b.y2 + margin);
     order.push_back(i);
   }
@@ -439,20 +434,17 @@ std::vector<std::vector<size_t>> RingClusters(const std::vector<std::vector<_FPO
 }
 
 // The clusters gathered into batches by the cell of a 16 x 16 grid over
-// all rings that holds the first point of the cluster's first ring: one
+// the first points of their first rings that holds that point: one
 // segment network for each batch, over the batch's extent, instead of one
 // for each of the many small islands. The ring numbers of each batch in
 // ascending order.
 std::vector<std::vector<size_t>> ClusterBatches(const std::vector<std::vector<_FPOINT>>& rings,
                                                 const std::vector<std::vector<size_t>>& clusters) {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool any = false;
-  for (const auto& cluster : clusters)
-    for (size_t i : cluster)
-      for (const _FPOINT& p : rings[i]) {
-        if (!any) x0 = x1 = p.x, y0 = y1 = p.y, any = true;
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-      }
+  std::vector<_FPOINT> firsts;
+  for (const auto& cluster : clusters) firsts.push_back(rings[cluster.front()].front());
+  _FRECT box;
+  GetPointsBounds(firsts, box);
+  const double x0 = box.x1, y0 = box.y1, x1 = box.x2, y1 = box.y2;
   auto cellOf = [](double v, double lo, double hi) {
     const double f = hi > lo ? (v - lo) / (hi - lo) * 16 : 0;
     return f >= 1 ? std::min(15, static_cast<int>(f)) : 0;  // not finite: 0
