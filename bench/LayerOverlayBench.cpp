@@ -19,6 +19,7 @@
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
@@ -209,5 +210,61 @@ void BM_AutoCrossWorld(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_AutoCrossWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The entry check of the whole-layer operations (every country polygon with
+// its holes by the OGC rules, rings read from the arcs) beside GEOSisValid
+// on the same polygons, built before the timing.
+void BM_PolygonValidityWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSGeometry* countries = Polygons(h, *world);
+  size_t invalid = 0;
+  int geosInvalid = 0;
+  auto ours = [&] { invalid = InvalidPolygons(nullptr, *world).size(); };
+  auto peer = [&] {
+    geosInvalid = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i)
+      geosInvalid += GEOSisValid_r(h, GEOSGetGeometryN_r(h, countries, i)) != 1;
+  };
+  BenchAlternate(state, ours, peer);
+  state.counters["invalid"] = static_cast<double>(invalid);
+  // GEOS's side is built without rings of fewer than four points (at 1:10m
+  // twelve polygons and one hole that the check calls too few points).
+  state.counters["geos_invalid"] = geosInvalid;
+  GEOSGeom_destroy_r(h, countries);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PolygonValidityWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The repair at the entry (a whole copy with every invalid polygon replaced
+// by its pieces) beside GEOSMakeValid on the polygons GEOS finds invalid.
+void BM_PolygonRepairWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSGeometry* countries = Polygons(h, *world);
+  std::vector<const GEOSGeometry*> invalid;
+  for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i) {
+    const GEOSGeometry* g = GEOSGetGeometryN_r(h, countries, i);
+    if (GEOSisValid_r(h, g) != 1) invalid.push_back(g);
+  }
+  auto ours = [&] { benchmark::DoNotOptimize(CopyWithInvalidPolygonsRepaired(nullptr, *world)); };
+  auto peer = [&] {
+    for (const GEOSGeometry* g : invalid) GEOSGeom_destroy_r(h, GEOSMakeValid_r(h, g));
+  };
+  BenchAlternate(state, ours, peer);
+  GEOSGeom_destroy_r(h, countries);
+  GEOS_finish_r(h);
+#else
+  state.SkipWithError("built without GEOS");
+#endif
+}
+BENCHMARK(BM_PolygonRepairWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

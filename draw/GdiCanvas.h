@@ -59,6 +59,11 @@ class GdiCanvas final : public PaintCanvas {
   SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
   TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
   void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
+  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+                          std::u16string_view text) override;
+  void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
+  void StrokeLeaderLine(const LeaderLine& line) override;
+  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
   void PlainRect(const PlainStyle& style, const RECT& box) override;
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;

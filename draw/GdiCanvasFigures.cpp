@@ -90,11 +90,16 @@ TEXTMETRICW GdiCanvas::TextRunMetrics(const LOGFONTW& font) {
 }
 
 void GdiCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) {
+  DrawAlignedTextRun(font, color, TA_LEFT | TA_TOP, x, y, text);
+}
+
+void GdiCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+                                   std::u16string_view text) {
   HDC dc = Dc();
   RunFont f(dc, font);
   if (!f.Ok()) return;
   const COLORREF oldColor = SetTextColor(dc, color);
-  const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+  const UINT oldAlign = SetTextAlign(dc, align);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   TextOutW(dc, x, y, Wide(text), static_cast<int>(text.size()));
   SetBkMode(dc, oldMode);

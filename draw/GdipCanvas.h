@@ -76,6 +76,15 @@ class GdipCanvas final : public PaintCanvas {
   void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override {
     m_gdi.DrawTextRun(font, color, x, y, text);
   }
+  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+                          std::u16string_view text) override {
+    m_gdi.DrawAlignedTextRun(font, color, align, x, y, text);
+  }
+  void StrokeLeaderLine(const LeaderLine& line) override { m_gdi.StrokeLeaderLine(line); }
+  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) override;
+  // On the drawing object when asked for and it can play the metafile, else GDI's.
+  void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
+  HxGdiGraphics* DrawingObject() const override { return m_graphics; }
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override { m_gdi.PlainLines(style, ends, pairs); }
   void PlainRect(const PlainStyle& style, const RECT& box) override { m_gdi.PlainRect(style, box); }
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override {

@@ -15,7 +15,9 @@
 struct _ARCPEN;
 struct _POLBRUSH;
 struct _PNTPAT;
+struct EmfPlayStats;
 class HxGdiGraphics;
+class WinEnhMetaFile;
 
 // The kinds of the end marks of lines (arrow heads, bars, dots, circles):
 // a filled polygon, a white polygon outlined, a polyline, two separate
@@ -239,6 +241,69 @@ class PaintCanvas {
   virtual void UseDeviceBrush(HBRUSH brush) = 0;
   // Puts back the black pen and deletes the caller's pen (which may be null).
   virtual void DropDevicePen(HPEN pen) = 0;
+
+  // The state text and fills are drawn in, kept on the device context both
+  // backends draw on: the background mode (OPAQUE fills behind text, hatches
+  // and dashes with the background colour) and colour, the text colour and
+  // the font the text painter's runs take (made and deleted by the caller;
+  // null selects nothing). Each Set answers the state it replaces, for the
+  // caller to put back.
+  int BackgroundMode() const;
+  int SetBackgroundMode(int mode);
+  COLORREF SetBackgroundColour(COLORREF colour);
+  COLORREF TextColour() const;
+  COLORREF SetTextColour(COLORREF colour);
+  HGDIOBJ UseTextFont(HGDIOBJ font);
+  // A text run as DrawTextRun with the device's text alignment flags
+  // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
+  virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+                                  std::u16string_view text) = 0;
+
+  // An enhanced metafile played into dest (device pixels, right and bottom
+  // outside) moved by the affine transform (x' = m11 x + m21 y + dx,
+  // y' = m12 x + m22 y + dy), on a background when one is given. The
+  // anti-aliased canvas plays it on its drawing object into the unrounded
+  // rectangle when asked to (onDrawingObject), over figure filled with the
+  // brush entry background fitted to ref; else, or when the drawing object can't play
+  // it, the metafile player plays it on the device context clipped to dest
+  // grown by a pixel, over dest filled with the caller's GDI brush
+  // (made by the caller, who deletes it after). stats tells what the player met.
+  struct Metafile {
+    WinEnhMetaFile* metafile = nullptr;
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    RECT dest{};
+    bool onDrawingObject = false;
+    const _POLBRUSH* background = nullptr;  // the drawing object's background entry, or null
+    POINT ref[4]{};                         // the figure that entry is fitted to
+    POINT figure[4]{};                      // dest's corners moved by the transform, filled with it
+    HBRUSH gdiBackground = nullptr;
+  };
+  virtual void DrawMetafile(const Metafile& m, EmfPlayStats& stats) = 0;
+
+  // A polyline in a geometric GDI pen (style: the PS_* type, dash and end
+  // cap bits; a width in pixels; a colour; the black pen when that pen
+  // can't be made) that keeps outside a region (null: none), within the
+  // device's clip, which is put back after. Leader lines of charts.
+  struct LeaderLine {
+    DWORD style = 0;
+    int width = 1;
+    COLORREF colour = 0;
+    const POINT* points = nullptr;
+    int count = 0;
+    HRGN outside = nullptr;
+  };
+  virtual void StrokeLeaderLine(const LeaderLine& line) = 0;
+
+  // The rectangle (left, top)-(right, bottom), right and bottom outside,
+  // filled with a colour at an opacity: blended on the drawing object,
+  // opaque on GDI.
+  virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
+
+  // The painters that still draw on the device themselves (the text
+  // painter's smoothed pieces and the charts) reach the anti-aliased drawing
+  // object here; null on a canvas without one.
+  virtual HxGdiGraphics* DrawingObject() const { return nullptr; }
 
  private:
   HDC m_dc;

@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/GdiCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 #include "render/paint/drawers/MarkDrawer.h"
@@ -58,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static GdiTestCanvas picture(64, 64);
   RECT r;
   chart.CalcRect(POINT{32, 32}, &box, r);
-  chart.Draw(nullptr, nullptr, POINT{32, 32}, &box, box.Placement);
-  chart.Draw(picture.dc, nullptr, POINT{32, 32}, &box, box.Placement);
+  chart.Draw(nullptr, POINT{32, 32}, &box, box.Placement);
+  GdiCanvas canvas(picture.dc);
+  chart.Draw(&canvas, POINT{32, 32}, &box, box.Placement);
   if (chart.LeaderCount() > 10) std::abort();
   return 0;
 }

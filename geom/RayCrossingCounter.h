@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "geom/Orientation.h"
+
 class RayCrossingCounter {
 public:
   RayCrossingCounter(double x, double y, double dx, double dy) : m_x(x), m_y(y), m_dx(dx), m_dy(dy) {}
@@ -52,4 +54,32 @@ int RayCrossings(double x, double y, double dx, double dy, const Point* points, 
   RayCrossingCounter counter(x, y, dx, dy);
   counter.CountChain(points, count);
   return counter.Crossings();
+}
+
+// Where p lies against a closed ring (its last point repeats its first),
+// exactly: 1 inside, 0 on the boundary, -1 outside. The ray from p toward
+// +x counts the sides it crosses; whether it crosses one is the sign of
+// Orient2d. An upward side holds its start and not its end, a downward
+// side its end and not its start, so a ray through a vertex counts it once
+// or twice as the ring passes or turns there. Point is anything with .x and .y.
+template <class Point>
+int LocatePointInRing(const _FPOINT& p, const Point* ring, size_t count) {
+  int crossings = 0;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    const Point& a = ring[i];
+    const Point& b = ring[i + 1];
+    if (a.x < p.x && b.x < p.x) continue;
+    if (p.x == b.x && p.y == b.y) return 0;
+    if (a.y == p.y && b.y == p.y) {
+      if ((a.x <= p.x && p.x <= b.x) || (b.x <= p.x && p.x <= a.x)) return 0;
+      continue;
+    }
+    if ((a.y > p.y && b.y <= p.y) || (b.y > p.y && a.y <= p.y)) {
+      int side = OrientationSign(_FPOINT(a.x, a.y), _FPOINT(b.x, b.y), p);
+      if (side == 0) return 0;
+      if (b.y < a.y) side = -side;
+      if (side > 0) ++crossings;
+    }
+  }
+  return (crossings & 1) ? 1 : -1;
 }

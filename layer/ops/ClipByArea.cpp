@@ -26,6 +26,7 @@
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/search/Search.h"
 #include "layer/topology/ArcIntersect.h"
@@ -300,6 +301,9 @@ void ApplyClipFrame(KvtLayer& layer, const _FRECT& rect, int addFrame, const std
 std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ringIn, int selectedOnly,
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
+  if (!AcceptAreaRing("CutByPolygon", ringIn)) return nullptr;
+  if (auto valid = CopyWithInvalidPolygonsRepaired("CutByPolygon", layer))
+    return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
   const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
   const _FRECT box = RingBox(ring);
   // The whole copy goes through memory (Dup's own order tries a temporary

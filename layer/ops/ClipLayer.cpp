@@ -15,6 +15,7 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/ops/ClipSteps.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -119,6 +120,8 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
                                           HxProgress* progress) {
   // Read only; the accessors of the tables are not const-qualified throughout.
   KvtLayer& layer = const_cast<KvtLayer&>(constLayer);
+  if (auto valid = CopyWithInvalidPolygonsRepaired("ClipLayerToRect", layer, false, &rect))
+    return ClipLayerToRect(*valid, rect, options, progress);
   std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   out->SetPathName(u"");

@@ -25,6 +25,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/edit/UnionsByKey.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/SegNetwork.h"
@@ -623,6 +624,9 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   using namespace dissolve_ops;
   KvtDb* db = layer.GetDb(KIND_POL);
   if (!db) return nullptr;
+  if (!(options & DISSOLVE_SELECT))
+    if (auto valid = CopyWithInvalidPolygonsRepaired("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY))
+      return DissolveLayerByFields(*valid, keys, sums, options, progress);
   const int count = layer.GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
   std::multimap<std::u16string, int> byKey;

@@ -11,6 +11,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/UnionCarry.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 
 namespace {
@@ -134,6 +135,9 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     const _FRECT rect(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
     out.reset(ExtractRect(layer, rect, 1, options & 1, nullptr));
   } else if (mode == 4) {
+    if (!AcceptAreaRing("ExtractByArea", area)) return nullptr;
+    if (auto valid = CopyWithInvalidPolygonsRepaired("ExtractByArea", layer))
+      return ExtractByArea(*valid, area, mode, minSize, options);
     std::unique_ptr<KvtLayer> sel = ExtractByArea(layer, area, 1, minSize, 0);
     if (!sel) return nullptr;
     if ((options & 2) && !(options & 1)) out = CutExactlyByArea(*sel, area);

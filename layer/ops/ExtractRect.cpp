@@ -14,6 +14,7 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
@@ -395,6 +396,8 @@ struct RectExtraction {
 
 KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode, HxProgress* progress) {
   if (mode == 0) mode = 2;
+  if (auto valid = CopyWithInvalidPolygonsRepaired("ExtractRect", src, false, &rect))
+    return ExtractRect(*valid, rect, setFrame, mode, progress);
   RectExtraction x(src, rect);
   x.out.reset(Dup(src, KvtLayer::kDupEmpty));
   if (!x.out) return nullptr;

@@ -14,6 +14,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
@@ -106,6 +107,8 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
 KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, int secondSelected, int options,
                           double tolerance, HxProgress* progress, int* stats) {
   if (!first || !second || !first->AnyPolygon() || !second->AnyPolygon()) return nullptr;
+  RepairInvalidPolygons("OverlayPolygons", *first, firstSelected);
+  RepairInvalidPolygons("OverlayPolygons", *second, secondSelected);
   const std::u16string title = first->GetTitle() + u" X " + second->GetTitle();
   if (progress) progress->SetText(title + u" pass0...");
   for (auto [layer, selected] : {std::pair{first, firstSelected}, std::pair{second, secondSelected}}) {

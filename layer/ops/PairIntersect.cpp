@@ -14,6 +14,7 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -56,6 +57,9 @@ bool UsablePolygon(const KvtLayer& layer, int id, int selectedOnly) {
 KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelected, int /*ignored*/,
                             HxProgress* progress) {
   if (!a || !b || !a->AnyPolygon() || !b->AnyPolygon() || a->GetType() != b->GetType()) return nullptr;
+  std::unique_ptr<KvtLayer> va = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *a, aSelected),
+                            vb = CopyWithInvalidPolygonsRepaired("IntersectPolygons", *b, bSelected);
+  if (va || vb) return IntersectPolygons(va ? va.get() : a, aSelected, vb ? vb.get() : b, bSelected, 0, progress);
   LayerCoverAdapter av(*a), bv(*b);
   KvtLayerCoverQuad aIndex, bIndex;
   aIndex.BuildPolygons(&av, aSelected ? 1 : 0);

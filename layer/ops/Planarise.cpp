@@ -19,6 +19,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/ArcCross.h"
 #include "layer/ops/NodeInsert.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 
@@ -350,7 +351,7 @@ int AutoCrossInsertNodesPlain(KvtLayer& layer, const HxArray<_FPOINT>& points, i
 }
 
 KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>* clip, HxProgress* progress) {
-  if (!layer) return nullptr;
+  if (!layer || !AcceptFiniteInput("AutoCross", *layer)) return nullptr;
   const std::u16string path = layer->GetPathName();
   std::unique_ptr<KvtLayer> copy;
   if ((nOpt & kCrossOnCopy) && layer->AnyPolygon()) {

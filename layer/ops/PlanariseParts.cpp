@@ -14,6 +14,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -59,7 +60,7 @@ int AutoCrossDivisions(int liveArcs) {
 }
 
 KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progress) {
-  if (!layer) return nullptr;
+  if (!layer || !AcceptFiniteInput("AutoCrossInParts", *layer)) return nullptr;
   if (n < 2) return AutoCross(layer, 0, nOpt, nullptr, progress);
   nOpt &= ~kCrossOnCopy;
   _FRECT ext;

@@ -12,6 +12,7 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
@@ -93,6 +94,8 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
 }  // namespace
 
 KvtLayer* UnionLayerPolygons(const KvtLayer& layer, int options, HxProgress* progress) {
+  if (auto valid = CopyWithInvalidPolygonsRepaired("UnionLayerPolygons", layer))
+    return UnionLayerPolygons(*valid, options, progress);
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetPathName(u"");

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "draw/GdiCanvas.h"
+#include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
 #include "render/export/KvtAuxDev.h"
 
@@ -240,6 +242,28 @@ void AuxCanvas::DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, 
   const std::u16string run(text);
   m_dev.OutText(ToDevice(x, y), run, static_cast<int>(run.size()), face.c_str(), height, width, 0.0, 0,
                 font.lfEscapement / 10.0, color & 0xFFFFFF, KvtAuxDev::RgbToCmyk(color & 0xFFFFFF));
+}
+
+void AuxCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+                                   std::u16string_view text) {
+  if (text.empty()) return;
+  double across = 0, down = 0;  // from the anchor to the top left corner, along and across the run
+  if ((align & TA_BASELINE) == TA_BASELINE) down = -TextRunMetrics(font).tmAscent;
+  else if (align & TA_BOTTOM) down = -TextRunExtent(font, text).cy;
+  if ((align & TA_CENTER) == TA_CENTER) across = -TextRunExtent(font, text).cx / 2.0;
+  else if (align & TA_RIGHT) across = -TextRunExtent(font, text).cx;
+  const double a = font.lfEscapement / 10.0 * std::numbers::pi / 180, s = std::sin(a), c = std::cos(a);
+  DrawTextRun(font, color, static_cast<int>(std::lround(x + across * c + down * s)),
+              static_cast<int>(std::lround(y - across * s + down * c)), text);
+}
+
+void AuxCanvas::DrawMetafile(const Metafile&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
+
+void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
+  PlainStyle style;
+  style.penWidth = line.width;
+  style.pen = line.colour;
+  PlainPolyline(style, line.points, line.count);
 }
 
 void AuxCanvas::UsePlainStyle(const PlainStyle& style) {

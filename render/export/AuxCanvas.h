@@ -88,6 +88,19 @@ class AuxCanvas final : public PaintCanvas {
   SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
   TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
   void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;
+  // The anchor moved to the run's top left corner by its measures, turned with the font.
+  void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
+                          std::u16string_view text) override;
+  // The export writes metafile pictures as pictures of its own: nothing here.
+  void DrawMetafile(const Metafile&, EmfPlayStats& stats) override;
+  // A solid line of the width (the device has no region to keep outside).
+  void StrokeLeaderLine(const LeaderLine& line) override;
+  // The device fills opaque.
+  void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) override {
+    PlainStyle style;
+    style.stroked = false, style.filled = true, style.fill = colour;
+    PlainRect(style, box);
+  }
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override;
   void PlainRect(const PlainStyle& style, const RECT& box) override;
   // The device has no rounded corners: the rectangle.

@@ -6,8 +6,8 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-class HxGdiGraphics;
 class KvtChartDef;
+class PaintCanvas;
 struct KvtTextBoxRecord;
 
 class FeatureChart {
@@ -21,6 +21,6 @@ class FeatureChart {
   // The device rectangle the chart covers at the anchor.
   virtual int CalcRect(POINT anchor, const KvtTextBoxRecord* box, RECT& out) = 0;
   // 0 when nothing was drawn (no usable text box).
-  virtual int Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const KvtTextBoxRecord* box, int placement) = 0;
+  virtual int Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxRecord* box, int placement) = 0;
   virtual void Free() = 0;
 };

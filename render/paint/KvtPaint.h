@@ -388,7 +388,7 @@ public:
   // What an element drawer works with: the view, the backend, the session,
   // the settings, and the layer in hand (with a display record when given).
   PaintDrawContext DrawContext(const LayerDisp* disp = nullptr) {
-    return PaintDrawContext{*this, m_view, m_pDC, m_pGraphics, Canvas(), m_session, *this, m_session.Layer(), disp};
+    return PaintDrawContext{*this, m_view, Canvas(), m_session, *this, m_session.Layer(), disp};
   }
   // What the picture shows and how the map reaches the device.
   const PaintView& View() const { return m_view; }

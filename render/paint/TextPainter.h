@@ -17,6 +17,7 @@
 
 class HxGdiGraphics;
 class KvtAuxDev;
+class PaintCanvas;
 class RenderParams;
 class TextPainterFrame;
 struct TextAuxArgs;
@@ -123,9 +124,14 @@ class TextPainter {
   void SetHtmlPictureFolders(std::vector<std::u16string> folders) { htmlPictureFolders = std::move(folders); }
   int GetDpi() const { return nDpi; }
 
-  // One label at the anchor, drawn now (bNow 1) or measured and collected.
+  // One label at the anchor, drawn now (bNow 1) or measured and collected,
+  // in the device context's text state (font, colour, background mode).
   void DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
                 const TextBoxArgs& box, int bNow);
+  // The same on a canvas, in its text state, smoothed on its drawing object
+  // when it has one.
+  void DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
+                const TextLabelArgs& a, const TextBoxArgs& box, int bNow);
   // The same text with its box on the export device (page millimetres, y
   // up), drawn at once; built with the export painter (render/export).
   void DrawTextAux(KvtAuxDev* dev, const TextAuxArgs& a);

@@ -67,6 +67,12 @@ void TextPainter::Record(HDC dc, POINT ptAnchor, const std::u16string& text, con
   AddLabel(l);
 }
 
+void TextPainter::DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
+                           const TextLabelArgs& a, const TextBoxArgs& box, int bNow) {
+  pGraphics = canvas.DrawingObject();
+  DrawText(canvas.Dc(), ptAnchor, text, lf, a, box, bNow);
+}
+
 void TextPainter::DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                            const TextLabelArgs& a, const TextBoxArgs& boxIn, int bNow) {
   POINT q[4];

@@ -23,8 +23,8 @@ struct Output {
 
   Output(const PaintDrawContext& c, const _FPOINT* offset)
       : ctx(c),
-        canvas(c.graphics && HxGdiGraphics::IsLineDraw() ? c.canvas : c.canvas.Aliased()),
-        gdip(c.graphics && HxGdiGraphics::IsLineDraw()),
+        canvas(c.canvas.IsAntiAliased() && HxGdiGraphics::IsLineDraw() ? c.canvas : c.canvas.Aliased()),
+        gdip(c.canvas.IsAntiAliased() && HxGdiGraphics::IsLineDraw()),
         off(offset ? *offset : _FPOINT()) {}
 
   int Dpi() const { return ctx.view.Dpi() > 0 ? ctx.view.Dpi() : 96; }

@@ -36,4 +36,18 @@ struct HxGdiTestSurface {
       for (int x = 0; x < w; ++x) n += Dark(x, y);
     return n;
   }
+  // Pixels not white.
+  int CountInked() {
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n += At(x, y) != 0xFFFFFF;
+    return n;
+  }
+  // Pixels that differ from those of a surface of the same size.
+  int CountApart(HxGdiTestSurface& other) {
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) n += At(x, y) != other.At(x, y);
+    return n;
+  }
 };

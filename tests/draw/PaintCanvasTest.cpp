@@ -20,21 +20,6 @@
 
 namespace {
 
-// Every pixel of two surfaces of the same size; the count of those that differ.
-int Differences(HxGdiTestSurface& a, HxGdiTestSurface& b) {
-  int n = 0;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) n += a.At(x, y) != b.At(x, y);
-  return n;
-}
-
-int Marked(HxGdiTestSurface& s) {
-  int n = 0;
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) n += s.At(x, y) != 0xFFFFFF;
-  return n;
-}
-
 Gdiplus::ARGB Opaque(COLORREF c) { return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 _ARCPEN TestPen(COLORREF color, float width) {
@@ -139,15 +124,15 @@ TEST(PaintCanvas, PrimitivesDrawWhatTheirBackendCallsDraw) {
     GdiCanvas gdiCanvas(viaGdi.dc);
     c.viaCanvas(gdiCanvas);
     c.gdi(byGdi.dc);
-    EXPECT_GT(Marked(byGdi), 20) << c.name;
-    EXPECT_EQ(Differences(viaGdi, byGdi), 0) << c.name << " (GDI)";
+    EXPECT_GT(byGdi.CountInked(), 20) << c.name;
+    EXPECT_EQ(viaGdi.CountApart(byGdi), 0) << c.name << " (GDI)";
 
     HxGdiTestSurface viaGdip(80, 40), byGdip(80, 40);
     GdipCanvas gdipCanvas(*viaGdip.g, viaGdip.dc);
     c.viaCanvas(gdipCanvas);
     c.gdip(*byGdip.g);
-    EXPECT_GT(Marked(byGdip), 20) << c.name;
-    EXPECT_EQ(Differences(viaGdip, byGdip), 0) << c.name << " (GDI+)";
+    EXPECT_GT(byGdip.CountInked(), 20) << c.name;
+    EXPECT_EQ(viaGdip.CountApart(byGdip), 0) << c.name << " (GDI+)";
   }
 }
 
@@ -225,13 +210,13 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
     HxGdiTestSurface gdiSide(100, 60), gdipSide(100, 60);
     GdipCanvas split(*gdipSide.g, gdiSide.dc);
     c.draw(split.Aliased());
-    EXPECT_GT(Marked(gdiSide), 20) << c.name;
-    EXPECT_EQ(Marked(gdipSide), 0) << c.name;
+    EXPECT_GT(gdiSide.CountInked(), 20) << c.name;
+    EXPECT_EQ(gdipSide.CountInked(), 0) << c.name;
 
     HxGdiTestSurface gdiSide2(100, 60), gdipSide2(100, 60);
     GdipCanvas split2(*gdipSide2.g, gdiSide2.dc);
     c.draw(split2);
-    EXPECT_GT(Marked(gdipSide2), 20) << c.name;
+    EXPECT_GT(gdipSide2.CountInked(), 20) << c.name;
   }
 }
 

@@ -112,7 +112,7 @@ void ChartDrawer::Draw(FeatureChart& chart, int n, int keepInScreen) {
         RECT r;
         if (chart.CalcRect(anchor, &box, r)) m_ctx.canvas.ClearRect(r);
       } else {
-        chart.Draw(m_ctx.dc, m_ctx.graphics, anchor, &box, box.Placement);
+        chart.Draw(&m_ctx.canvas, anchor, &box, box.Placement);
       }
     }
     chart.Free();

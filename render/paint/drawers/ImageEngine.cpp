@@ -42,7 +42,8 @@ _FPOINT Apply(const HxMatrix3& m, double x, double y) {
 // The clip rectangle of the engine: the painter's, limited to the selected bitmap.
 _FRECT EngineClip(const PaintDrawContext& p) {
   _FRECT c = p.view.DeviceClip();
-  HGDIOBJ selected = p.dc ? GetCurrentObject(p.dc, OBJ_BITMAP) : nullptr;
+  HDC dc = p.canvas.Dc();
+  HGDIOBJ selected = dc ? GetCurrentObject(dc, OBJ_BITMAP) : nullptr;
   BITMAP bm{};
   if (selected && GetObject(selected, sizeof bm, &bm) > 0) {
     c.x1 = std::max(c.x1, -2.0);
@@ -85,15 +86,20 @@ struct Engine {
   uint32_t gdipKey = 0;
   COLORREF colour = 0;
 
-  Engine(const PaintDrawContext& painter, const PaintImageArgs& args, const HxAffine& map, PaintImageDib& image)
-      : p(painter), a(args), m(map), dib(image) {}
+  // The blits still go to the canvas's device context and drawing object themselves.
+  HDC deviceDc;
+  HxGdiGraphics* graphics;
 
-  bool GdipImageDraw() const { return p.graphics && HxGdiGraphics::IsImageDraw(); }
+  Engine(const PaintDrawContext& painter, const PaintImageArgs& args, const HxAffine& map, PaintImageDib& image)
+      : p(painter), a(args), m(map), dib(image), deviceDc(painter.canvas.Dc()),
+        graphics(painter.canvas.DrawingObject()) {}
+
+  bool GdipImageDraw() const { return graphics && HxGdiGraphics::IsImageDraw(); }
   bool Param31Off() const { return HxGdiGraphics::GetParam(31) == 0; }
 
   void SetGdipTransform(double k) {
     const HxMatrix3& f = m.forward;
-    p.graphics->SetTransform(float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
+    graphics->SetTransform(float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
                                 float(f.m[1][1] / k), float(f.m[2][0]), float(f.m[2][1]));
   }
 
@@ -107,7 +113,7 @@ struct Engine {
   int TryGdipDirect(int resetClip) {
     if (DibKeyTolerance(gdiWord) || (a.flags & 0x200) || !GdipImageDraw() || a.alphaMode == 2) return 0;
     if (g > 1 && !(a.alphaMode != 0 && alphaByte > 0 && alphaByte < 255) && !Param31Off()) return 0;
-    HxGdiGraphics* gr = p.graphics;
+    HxGdiGraphics* gr = graphics;
     const int savedMode = gr->GetInterpolationMode();
     if (g >= 2 || (a.flags & 0x20)) gr->SetInterpolationMode(kInterpolationNearest);
     SetGdipTransform(1.0);
@@ -125,8 +131,8 @@ struct Engine {
   }
 
   int WorldBlitWhole(int X1, int Y1, int X2, int Y2, double K) {
-    if (a.alphaMode == 1 && a.transparency && p.graphics) {
-      HxGdiGraphics* gr = p.graphics;
+    if (a.alphaMode == 1 && a.transparency && graphics) {
+      HxGdiGraphics* gr = graphics;
       const int savedMode = gr->GetInterpolationMode();
       gr->SetInterpolationMode(kInterpolationNearest);
       SetGdipTransform(K);
@@ -137,8 +143,8 @@ struct Engine {
       return r;
     }
     if (a.flags & 0x200)
-      return DrawCmykDib(p.dc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0, dib.Bits());
-    return DrawDibTransparent(p.dc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, alphaByte,
+      return DrawCmykDib(deviceDc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0, dib.Bits());
+    return DrawDibTransparent(deviceDc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, alphaByte,
                               gdiWord, colour, 0, dib.Bits());
   }
 
@@ -166,7 +172,7 @@ struct Engine {
 
   // Step 8.1: a GDI world transform turns a blit made at the magnification K.
   void DrawWorldTransform() {
-    HDC dc = p.dc;
+    HDC dc = deviceDc;
     const double K = g > 0 ? g : 1.0;
     const HxMatrix3& f = m.forward;
     const XFORM xf{float(f.m[0][0] / K), float(f.m[0][1] / K), float(f.m[1][0] / K),
@@ -201,7 +207,7 @@ struct Engine {
     const RECT D{int(std::floor(bx1)), int(std::floor(by1)), int(std::ceil(bx2)), int(std::ceil(by2))};
     const int w = D.right - D.left, h = D.bottom - D.top;
     if (w <= 0 || h <= 0) return;
-    HDC dc = p.dc;
+    HDC dc = deviceDc;
     BITMAPINFO backHead{}, imageHead{};
     void* backBits = nullptr;
     void* imageBits = nullptr;
@@ -260,8 +266,8 @@ struct Engine {
   }
 
   int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {
-    if (a.flags & 0x200) return DrawCmykDib(p.dc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, dib.Bits());
-    return DrawDibBlended(p.dc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour,
+    if (a.flags & 0x200) return DrawCmykDib(deviceDc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, dib.Bits());
+    return DrawDibBlended(deviceDc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour,
                           a.alphaMode == 2 ? 1 : 0, dib.Bits());
   }
 

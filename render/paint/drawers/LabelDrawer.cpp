@@ -94,7 +94,7 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
   if (r.iRotation >= 0 && a.table) t.angle = a.table->GetDouble(r.iRotation, a.id);
   if (r.iMask >= 0 && a.table) {
     const void* raw = a.table->GetRawValue(r.iMask, a.id, 1, nullptr);
-    if (raw) SetBkMode(m_ctx.dc, *static_cast<const BYTE*>(raw) ? OPAQUE : TRANSPARENT);
+    if (raw) m_ctx.canvas.SetBackgroundMode(*static_cast<const BYTE*>(raw) ? OPAQUE : TRANSPARENT);
   }
   t.anchorFlags = a.device ? 5 : m_ctx.settings.m_nDefaultTextAlign;
   if (r.iTextAlign >= 0 && a.table) t.anchorFlags = a.table->GetInt(r.iTextAlign, a.id);
@@ -106,7 +106,7 @@ int LabelDrawer::DrawMainLabelText(const PaintLabelArgs& a) {
     const uint32_t v = raw ? RecGet<uint32_t>(raw, 0) : 0;
     t.color = (f && f->Cmyk) ? CmykToRgb(v) : (v & 0xFFFFFF);
   } else {
-    t.color = GetTextColor(m_ctx.dc);
+    t.color = m_ctx.canvas.TextColour();
   }
   if (a.kind == KIND_ARC && !a.device) {
     const int curved = DrawCurvedArcLabel(a, text, t);
@@ -151,7 +151,7 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
   int result = DrawMainLabelText(a);
   if (!annotations || !a.roles || !a.table) return result;
   const _FIELDROLES& r = *a.roles;
-  const int bkMode = GetBkMode(m_ctx.dc);
+  const int bkMode = m_ctx.canvas.BackgroundMode();
   KvtDb* table = a.table;
   for (int i = 0; i < std::min(r.nTextAttrib, 32); ++i) {
     const void* v = LabelRecordValue(table, r.iTextAttrib[i], a.id, kTextAttribSize);
@@ -164,12 +164,12 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     if (m_ctx.session.FilterTextAttr(reinterpret_cast<const BYTE*>(&font), reinterpret_cast<BYTE*>(&filtered)))
       font = filtered;
     if (font.Size == kFontFaceSize && font.Mark) {
-      SetBkMode(m_ctx.dc, bkMode);
+      m_ctx.canvas.SetBackgroundMode(bkMode);
       return 0;
     }
     const std::u16string text = LabelFieldText(table, rec.FieldIndex, a.id, a.separator ? a.separator : u"\n");
     if (text.empty()) continue;
-    SetBkMode(m_ctx.dc, rec.Mask ? OPAQUE : TRANSPARENT);
+    m_ctx.canvas.SetBackgroundMode(rec.Mask ? OPAQUE : TRANSPARENT);
     PaintSymbolText t;
     t.renderParams = a.renderParams;
     t.font = font.Size == kFontFaceSize ? font.Font : a.font;
@@ -192,7 +192,7 @@ int LabelDrawer::DrawElementLabel(const PaintLabelArgs& a, int annotations) {
     result |= DrawSymbolText(text, t);
   }
   for (int i = 0; i < std::min(r.nTextAttribB, 32); ++i) result |= DrawNoteText(a, r.iTextAttribB[i], bkMode);
-  SetBkMode(m_ctx.dc, bkMode);
+  m_ctx.canvas.SetBackgroundMode(bkMode);
   return result;
 }
 
@@ -224,7 +224,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   t.font = a.font;
   t.alpha = FontAlpha(table);
   const int mask = idx[KvtNoteDef::kRoleMask];
-  SetBkMode(m_ctx.dc, has(KvtNoteDef::kRoleMask) ? (table->GetInt(mask, a.id) ? OPAQUE : TRANSPARENT)
+  m_ctx.canvas.SetBackgroundMode(has(KvtNoteDef::kRoleMask) ? (table->GetInt(mask, a.id) ? OPAQUE : TRANSPARENT)
                    : mask == KvtNoteDef::kFixed ? (def->NoteTextMask ? OPAQUE : TRANSPARENT)
                                                 : bkMode);
   KvtFontFaceRecord font{};
@@ -260,7 +260,7 @@ int LabelDrawer::DrawNoteText(const PaintLabelArgs& a, int field, int bkMode) {
   if (a.white) t.color = 0xFFFFFF;
   else if (has(KvtNoteDef::kRoleColor)) t.color = table->GetColor(idx[KvtNoteDef::kRoleColor], a.id);
   else if (idx[KvtNoteDef::kRoleColor] == KvtNoteDef::kFixed) t.color = static_cast<COLORREF>(def->NoteTextColor);
-  else t.color = GetTextColor(m_ctx.dc);
+  else t.color = m_ctx.canvas.TextColour();
   _TEXTBOXSTYLE box;
   if (has(KvtNoteDef::kRoleTextBox)) {
     if (const void* v = LabelRecordValue(table, idx[KvtNoteDef::kRoleTextBox], a.id, kTextBoxSize))
@@ -290,8 +290,8 @@ int LabelDrawer::LabelElement(const PaintKindSetup& k, PaintLabelArgs& a, int an
 // Label passes -----------------------------------------------------------------------------------
 
 void LabelDrawer::BeginLabelPass(const PaintKindSetup& k) {
-  SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
-  SetBkMode(m_ctx.dc, TRANSPARENT);
+  m_ctx.canvas.SetTextColour(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  m_ctx.canvas.SetBackgroundMode(TRANSPARENT);
   if (m_ctx.session.HasTextClip() && m_ctx.session.GetTextPainter())
     m_ctx.session.GetTextPainter()->SetClipRect(m_ctx.session.TextClipRect());
 }
@@ -454,11 +454,8 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
   LOGFONTW lf = k.disp->Font;
   lf.lfHeight = static_cast<int>(-(std::abs(lf.lfHeight) * m_ctx.view.Dpi() / 96.0) - 0.5);
   lf.lfWidth = 0;
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = font ? SelectObject(m_ctx.dc, font) : nullptr;
-  const COLORREF oldColour = SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
-  const UINT oldAlign = SetTextAlign(m_ctx.dc, TA_BASELINE);
-  SetBkMode(m_ctx.dc, TRANSPARENT);
+  const COLORREF colour = static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF;
+  m_ctx.canvas.SetBackgroundMode(TRANSPARENT);
   std::vector<_ARCPEN> pens(ArcPenDrawer::kMaxPens);
   const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   std::u16string text;
@@ -476,13 +473,9 @@ void LabelDrawer::DrawArcVertexTexts(const PaintKindSetup& k, TextDrawCtx& ctx) 
         continue;
       int x, y;
       m_ctx.view.MapToView(arc->AP[i], &x, &y);
-      TextOutW(m_ctx.dc, x, y, text.c_str(), static_cast<int>(text.size()));
+      m_ctx.canvas.DrawAlignedTextRun(lf, colour, TA_BASELINE, x, y, text);
     }
   }
-  SetTextAlign(m_ctx.dc, oldAlign);
-  SetTextColor(m_ctx.dc, oldColour);
-  if (oldFont) SelectObject(m_ctx.dc, oldFont);
-  if (font) DeleteObject(font);
 }
 
 int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& pol, const _FPOINT& mapPos) {
@@ -504,6 +497,6 @@ int LabelDrawer::LabelPolygon(const PaintKindSetup& k, int polId, const _POL& po
   a.values = nValues > 0 ? values.data() : nullptr;
   a.roles = &roles;
   a.white = (pol.Flag & 0x10000000) != 0;
-  SetTextColor(m_ctx.dc, static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
+  m_ctx.canvas.SetTextColour(static_cast<COLORREF>(k.disp->FontColor) & 0xFFFFFF);
   return LabelElement(k, a, 1);
 }

@@ -123,11 +123,12 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
     m_ctx.session.CurFont().Reset(CreateFontIndirectW(&lf));
     m_ctx.session.CurLogFont() = lf;
   }
-  HGDIOBJ oldFont = m_ctx.session.CurFont().h ? SelectObject(m_ctx.dc, m_ctx.session.CurFont().h) : nullptr;
-  const COLORREF oldColour = SetTextColor(m_ctx.dc, colour);
+  PaintCanvas& canvas = m_ctx.canvas;
+  HGDIOBJ oldFont = canvas.UseTextFont(m_ctx.session.CurFont().h);
+  const COLORREF oldColour = canvas.SetTextColour(colour);
   auto restore = [&](int result) {
-    if (oldFont) SelectObject(m_ctx.dc, oldFont);
-    SetTextColor(m_ctx.dc, oldColour);
+    if (oldFont) canvas.UseTextFont(oldFont);
+    canvas.SetTextColour(oldColour);
     return result;
   };
   if (t.box && rp) {
@@ -149,7 +150,7 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   if (t.box && !t.keepSize && m_ctx.view.ScaleDenomiView() > 0)
     r2 = m_ctx.view.LayerScaleDenomi() / m_ctx.view.ScaleDenomiView();
   TextPainter* painter = m_ctx.session.GetTextPainter();
-  if (painter) painter->SetDpi(m_ctx.view.Dpi()), painter->SetGraphics(m_ctx.graphics);
+  if (painter) painter->SetDpi(m_ctx.view.Dpi());
 
   if (text.size() >= 2 && text[0] == u'@' && text[1] == u'@') {
     PaintSymbolRef ref;
@@ -174,7 +175,7 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   b.dBoxScale = r1;
   b.dMapAngle = base;
   b.dFrameScale = r2;
-  painter->DrawText(m_ctx.dc, anchor, text, lf, a, b, m_ctx.session.ChukiAlign() ? 0 : 1);
+  painter->DrawText(canvas, anchor, text, lf, a, b, m_ctx.session.ChukiAlign() ? 0 : 1);
   return restore(1);
 }
 

@@ -8,7 +8,7 @@
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "geom/HxAffine.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
@@ -39,7 +39,7 @@ void LogPlay(const EmfPlayStats& s) {
 
 void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rect, int suspendRotation, double angle,
                             int flags) {
-  if (!metafile || !(rect.width > 0) || !(rect.height > 0) || !m_ctx.dc) return;
+  if (!metafile || !(rect.width > 0) || !(rect.height > 0) || !m_ctx.canvas.HasDevice()) return;
   const double A = m_ctx.view.RotView().angle + m_ctx.view.Rotation();
   const double turn = suspendRotation ? A - angle : -angle;
   _FPOINT c;
@@ -77,55 +77,33 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
       TurnAboutPoint(c.x, c.y, turn));
   const RECT Qi{HxRound(Q.x1), HxRound(Q.y1), HxRound(Q.x2), HxRound(Q.y2)};
 
-  if ((flags & 1) && m_ctx.graphics && ((flags & 4) || HxGdiGraphics::IsImageDraw())) {
-    if (Gdiplus::Image* image = HxGdiCreateMetafile(metafile)) {
-      if ((flags & 2) && m_ctx.session.ProjectRenderParams()) {
-        const POINT ref[4] = {{int(d.x1), int(d.y1)}, {int(d.x1), int(d.y2)}, {int(d.x2), int(d.y2)},
-                              {int(d.x2), int(d.y1)}};
-        _POLBRUSH* entry = RenderParams::FindPolBrush(m_ctx.session.ProjectRenderParams(), kBackgroundKey, 1);
-        if (Gdiplus::Brush* brush = entry ? HxGdiCreateBrush(entry, ref, 4, nullptr, 1.0) : nullptr) {
-          const _FPOINT q[4] = {_FPOINT(Q.x1, Q.y1), _FPOINT(Q.x1, Q.y2), _FPOINT(Q.x2, Q.y2), _FPOINT(Q.x2, Q.y1)};
-          POINT poly[4];
-          for (int i = 0; i < 4; ++i) {
-            double x, y;
-            draw.Apply(q[i].x, q[i].y, x, y);
-            poly[i] = POINT{HxRound(x), HxRound(y)};
-          }
-          m_ctx.graphics->FillPolygon(brush, poly, 4);
-          HxGdiDeleteBrush(brush);
-        }
-      }
-      m_ctx.graphics->SetTransform(float(draw.m[0][0]), float(draw.m[0][1]), float(draw.m[1][0]), float(draw.m[1][1]),
-                                float(draw.m[2][0]), float(draw.m[2][1]));
-      const int drawn = m_ctx.graphics->DrawImageRectF(image, float(Q.x1), float(Q.y1), float(Q.x2 - Q.x1),
-                                                    float(Q.y2 - Q.y1));
-      HxGdiDeleteMetafile(image);
-      m_ctx.graphics->ResetTransform();
-      if (drawn) return;
+  PaintCanvas::Metafile m;
+  m.metafile = metafile;
+  m.m11 = draw.m[0][0], m.m12 = draw.m[0][1], m.m21 = draw.m[1][0], m.m22 = draw.m[1][1];
+  m.dx = draw.m[2][0], m.dy = draw.m[2][1];
+  m.x1 = Q.x1, m.y1 = Q.y1, m.x2 = Q.x2, m.y2 = Q.y2;
+  m.dest = Qi;
+  m.onDrawingObject = (flags & 1) && m_ctx.canvas.IsAntiAliased() && ((flags & 4) || HxGdiGraphics::IsImageDraw());
+  if (m.onDrawingObject && (flags & 2) && m_ctx.session.ProjectRenderParams()) {
+    m.ref[0] = {int(d.x1), int(d.y1)}, m.ref[1] = {int(d.x1), int(d.y2)};
+    m.ref[2] = {int(d.x2), int(d.y2)}, m.ref[3] = {int(d.x2), int(d.y1)};
+    m.background = RenderParams::FindPolBrush(m_ctx.session.ProjectRenderParams(), kBackgroundKey, 1);
+    const _FPOINT q[4] = {_FPOINT(Q.x1, Q.y1), _FPOINT(Q.x1, Q.y2), _FPOINT(Q.x2, Q.y2), _FPOINT(Q.x2, Q.y1)};
+    for (int i = 0; i < 4; ++i) {
+      double x, y;
+      draw.Apply(q[i].x, q[i].y, x, y);
+      m.figure[i] = POINT{HxRound(x), HxRound(y)};
     }
   }
-
-  HDC dc = m_ctx.dc;
-  const int saved = SaveDC(dc);
-  SetGraphicsMode(dc, GM_ADVANCED);
-  const XFORM xf{float(draw.m[0][0]), float(draw.m[0][1]), float(draw.m[1][0]),
-                 float(draw.m[1][1]), float(draw.m[2][0]), float(draw.m[2][1])};
-  SetWorldTransform(dc, &xf);
-  IntersectClipRect(dc, Qi.left - 1, Qi.top - 1, Qi.right + 1, Qi.bottom + 1);
-  if (flags & 2) {
-    if (HBRUSH brush = PaintCreateBrushForKey(m_ctx, kBackgroundKey, 0)) {
-      HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-      HGDIOBJ oldBrush = SelectObject(dc, brush);
-      Rectangle(dc, Qi.left, Qi.top, Qi.right, Qi.bottom);
-      SelectObject(dc, GetStockObject(NULL_BRUSH));
-      SelectObject(dc, oldPen);
-      (void)oldBrush;
-      DeleteObject(brush);
+  // The device's background brush, for when the device plays the metafile.
+  struct MadeBrush {
+    HBRUSH brush = nullptr;
+    ~MadeBrush() {
+      if (brush) DeleteObject(brush);
     }
-  }
+  } gdiBackground;
+  if (flags & 2) m.gdiBackground = gdiBackground.brush = PaintMakeBrushForKey(m_ctx, kBackgroundKey, 0);
   EmfPlayStats stats;
-  PlayEnhMetaFileStats(dc, metafile, &Qi, &stats);
+  m_ctx.canvas.DrawMetafile(m, stats);
   LogPlay(stats);
-  SelectClipRgn(dc, nullptr);
-  RestoreDC(dc, saved);
 }

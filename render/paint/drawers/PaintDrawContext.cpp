@@ -16,14 +16,16 @@ _POLBRUSH* PaintFindPolBrush(const PaintDrawContext& ctx, int key) {
   return rp ? RenderParams::FindPolBrush(rp, key, 1) : nullptr;
 }
 
-HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
+HBRUSH PaintMakeBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
   const _POLBRUSH* entry = PaintFindPolBrush(ctx, key);
-  HBRUSH brush = nullptr;
-  if (entry) {
-    int flags = (scaledHatch && !ctx.session.Printing()) ? 3 : 2;
-    if (ctx.settings.m_bHatchMagOff) flags &= ~2;
-    brush = CreatePolBrushObject(entry, flags, ctx.view.LogPixelsRate());
-  }
+  if (!entry) return nullptr;
+  int flags = (scaledHatch && !ctx.session.Printing()) ? 3 : 2;
+  if (ctx.settings.m_bHatchMagOff) flags &= ~2;
+  return CreatePolBrushObject(entry, flags, ctx.view.LogPixelsRate());
+}
+
+HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch) {
+  HBRUSH brush = PaintMakeBrushForKey(ctx, key, scaledHatch);
   ctx.canvas.UseDeviceBrush(brush);
   return brush;
 }

@@ -9,7 +9,6 @@
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
-class HxGdiGraphics;
 class PaintCanvas;
 class KvtLayer;
 class PaintSession;
@@ -43,8 +42,6 @@ protected:
 struct PaintDrawContext {
   PaintDrawHost& host;
   const PaintView& view;
-  HDC dc = nullptr;
-  HxGdiGraphics* graphics = nullptr;
   PaintCanvas& canvas;  // the only road to the picture's pixels
   PaintSession& session;
   const KvtPaintSettings& settings;
@@ -95,3 +92,5 @@ int PaintBoundSymbolSize(const class KvtSysEnv* env, int dpi, double* px);
 // The brush of a render key of the project's render parameters, made and
 // made the canvas's device brush (no brush when there is none); the caller deletes it.
 HBRUSH PaintCreateBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);
+// The same brush made only (null when there is none); the caller deletes it.
+HBRUSH PaintMakeBrushForKey(const PaintDrawContext& ctx, int key, int scaledHatch);

@@ -110,8 +110,7 @@ int PaintFeatureChart::CalcRect(POINT anchor, const KvtTextBoxRecord* box, RECT&
   return 1;
 }
 
-int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const KvtTextBoxRecord* box,
-                            int placement) {
+int PaintFeatureChart::Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxRecord* box, int placement) {
   SIZE size;
   POINT o;
   if (!Place(anchor, box, static_cast<unsigned>(placement), true, size, o)) return 0;
@@ -140,7 +139,6 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
   TextFrame frame;
   frame.SetStyle(&style, nullptr);
   frame.SetScale(m_sizeScale);
-  std::unique_ptr<PaintCanvas> canvas = dc ? MakePaintCanvas(graphics, dc) : nullptr;
   const int n = BoxPoints(*box);
   m_leaderCount = 0;
   if (HasFrameOffset(*box) && (box->LeaderStyle & 0xF) != kNoLine) {
@@ -164,27 +162,22 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
       m_leader[m_leaderCount++] = POINT{anchor.x + off.x, anchor.y + off.y};
     }
     m_leader[m_leaderCount++] = anchor;
-    if (dc) {
-      LOGBRUSH lb{BS_SOLID, box->LeaderColor & 0xFFFFFF, 0};
-      HPEN pen = ExtCreatePen(box->LeaderStyle, static_cast<DWORD>(width), &lb, 0, nullptr);
-      HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
+    if (canvas) {
       // The leader never crosses the frame: the frame's area leaves the clip
       // for the line, and the caller's clip comes back afterwards.
       frame.SetMode(1);
       frame.Draw(*canvas, quad, m_dpi);
       frame.SetMode(0);
       HRGN area = frame.TakeRegion();
-      HRGN saved = area ? CreateRectRgn(0, 0, 0, 0) : nullptr;
-      const int hadClip = saved ? GetClipRgn(dc, saved) : 0;
-      if (area) ExtSelectClipRgn(dc, area, RGN_DIFF);
-      Polyline(dc, m_leader, m_leaderCount);
-      if (area) {
-        SelectClipRgn(dc, hadClip == 1 ? saved : nullptr);
-        DeleteObject(area);
-      }
-      if (saved) DeleteObject(saved);
-      SelectObject(dc, oldPen);
-      if (pen) DeleteObject(pen);
+      PaintCanvas::LeaderLine line;
+      line.style = box->LeaderStyle;
+      line.width = width;
+      line.colour = box->LeaderColor & 0xFFFFFF;
+      line.points = m_leader;
+      line.count = m_leaderCount;
+      line.outside = area;
+      canvas->StrokeLeaderLine(line);
+      if (area) DeleteObject(area);
       if (box->ArrowType != 0 && box->ArrowSize > 0) {
         ArcArrow arrow(box->ArrowType, box->LeaderColor, width);
         const double head = std::min(box->ArrowSize * m_dpi / 25.4 * m_sizeScale, 1e4);
@@ -194,8 +187,8 @@ int PaintFeatureChart::Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const
       }
     }
   }
-  if (!dc) return 1;
+  if (!canvas) return 1;
   frame.Draw(*canvas, quad, m_dpi);
-  m_chart->Draw(dc, graphics, Mid(q[0], q[2]), 5);
+  m_chart->Draw(canvas->Dc(), canvas->DrawingObject(), Mid(q[0], q[2]), 5);
   return 1;
 }

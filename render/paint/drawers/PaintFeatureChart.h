@@ -19,8 +19,8 @@ public:
   void SetValue(int item, double value) override;
   // The chart's rectangle without the frame's enlargement; 1 when both sides exceed 3 pixels.
   int CalcRect(POINT anchor, const KvtTextBoxRecord* box, RECT& out) override;
-  // With dc null only the leader points are computed.
-  int Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, const KvtTextBoxRecord* box, int placement) override;
+  // Without a canvas only the leader points are computed.
+  int Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxRecord* box, int placement) override;
   void Free() override;
 
   // The chart built (null before Build, after Free or for an unknown kind).

@@ -290,10 +290,10 @@ void PolygonPass::DrawRow(int row) {
   if (!labelMode && brush) {
     const _POLBRUSH* ground = PaintFindPolBrush(p_, kBrushBackground);
     if (brush->Mode == kBrushModeTransparent) {
-      SetBkMode(p_.dc, TRANSPARENT);
+      p_.canvas.SetBackgroundMode(TRANSPARENT);
     } else {
-      SetBkMode(p_.dc, OPAQUE);
-      if (ground) SetBkColor(p_.dc, ground->Color);
+      p_.canvas.SetBackgroundMode(OPAQUE);
+      if (ground) p_.canvas.SetBackgroundColour(ground->Color);
     }
   }
   s_.pBrush = brush;

@@ -67,7 +67,7 @@ void FillAurora(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
 
 // A symbol tiling over the rings' box, clipped to the rings.
 void FillSymbols(const PaintDrawContext& p, const _POLBRUSH& b, const Rings& g) {
-  HDC dc = p.dc;
+  HDC dc = p.canvas.Dc();
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
   const bool hadClip = GetClipRgn(dc, saved) == 1;
   HRGN shape = CreatePolyPolygonRgn(g.points, g.counts, g.rings, ALTERNATE);
@@ -99,7 +99,7 @@ bool FillThroughGraphics(const PaintDrawContext& p, const _POLBRUSH& b, const Ri
   Gdiplus::Brush* brush = HxGdiCreateBrush(&b, g.points, g.counts[0], nullptr, HatchScale(p));
   if (!brush) return false;
   Gdiplus::GraphicsPath* path = RingsPath(g);
-  if (path) p.graphics->FillPath(brush, path);
+  if (path) p.canvas.DrawingObject()->FillPath(brush, path);
   HxGdiDeletePath(path);
   HxGdiDeleteBrush(brush);
   return path != nullptr;
@@ -112,13 +112,13 @@ bool FillThroughGraphics(const PaintDrawContext& p, const _POLBRUSH& b, const Ri
 // False for other pens, which the caller draws through GDI.
 bool OutlineThroughGraphics(const PaintDrawContext& p, const Rings& g) {
   LOGPEN pen{};
-  HGDIOBJ selected = GetCurrentObject(p.dc, OBJ_PEN);
+  HGDIOBJ selected = GetCurrentObject(p.canvas.Dc(), OBJ_PEN);
   if (!selected || GetObject(selected, sizeof pen, &pen) != static_cast<int>(sizeof pen)) return false;
   if ((pen.lopnStyle & PS_STYLE_MASK) == PS_NULL) return true;
   if ((pen.lopnStyle & PS_STYLE_MASK) != PS_SOLID || pen.lopnWidth.x > 1) return false;
   Gdiplus::Pen* smooth = HxGdiCreatePen(ColorToArgb(pen.lopnColor), 1.0f, PS_SOLID);
   Gdiplus::GraphicsPath* path = smooth ? RingsPath(g) : nullptr;
-  if (path) p.graphics->DrawPath(smooth, path);
+  if (path) p.canvas.DrawingObject()->DrawPath(smooth, path);
   HxGdiDeletePath(path);
   HxGdiDeletePen(smooth);
   return path != nullptr;
@@ -146,12 +146,12 @@ bool FillBlended(const PaintDrawContext& p, HBRUSH brush, const _POLBRUSH& b, co
   const RECT box = g.Bounds();
   const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
   if (w <= 0 || h <= 0) return false;
-  HDC mem = CreateCompatibleDC(p.dc);
-  HBITMAP bitmap = mem ? CreateCompatibleBitmap(p.dc, w, h) : nullptr;
+  HDC mem = CreateCompatibleDC(p.canvas.Dc());
+  HBITMAP bitmap = mem ? CreateCompatibleBitmap(p.canvas.Dc(), w, h) : nullptr;
   bool done = false;
   if (bitmap) {
     HGDIOBJ old = SelectObject(mem, bitmap);
-    BitBlt(mem, 0, 0, w, h, p.dc, box.left, box.top, SRCCOPY);
+    BitBlt(mem, 0, 0, w, h, p.canvas.Dc(), box.left, box.top, SRCCOPY);
     std::vector<POINT> moved(g.points, g.points + g.Total());
     for (POINT& q : moved) q.x -= box.left, q.y -= box.top;
     FillWithGdiBrush(mem, brush, b.Mode == kBrushModeTransparent, Rings{moved.data(), g.counts, g.rings});
@@ -174,7 +174,7 @@ int PolAuroraWidth(float auroraWidthMm, int sizeFix, int dpi, double ratio) {
 }
 
 int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POINT* points, const INT* counts, int rings) {
-  HDC dc = p.dc;
+  HDC dc = p.canvas.Dc();
   if (!dc || rings <= 0) return 0;
   const Rings g{points, counts, rings};
   const _POLBRUSH* b = s.pBrush;
@@ -192,13 +192,13 @@ int FillPolygonRings(const PaintDrawContext& p, const PolFillState& s, const POI
     // Smoothed fills only where the lines are smoothed too: beside aliased
     // borders (the GDI road of lines) a smoothed edge lets the ground show
     // between two neighbours, so GDI fills them, aliased like the borders.
-    const bool graphics = p.graphics && s.bGdip && HxGdiGraphics::IsPolFill() && HxGdiGraphics::IsLineDraw() &&
+    const bool graphics = p.canvas.DrawingObject() && s.bGdip && HxGdiGraphics::IsPolFill() && HxGdiGraphics::IsLineDraw() &&
                           !(b->GdiplusFlag & 1);
     smoothed = graphics && PolBrushNeedsGdip(b) && FillThroughGraphics(p, *b, g);
     if (!smoothed) {
       HBRUSH brush = MakeGdiBrush(p, *b);
       if (brush) {
-        const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && p.graphics;
+        const bool translucent = b->Alpha >= 1 && b->Alpha <= 254 && p.canvas.DrawingObject();
         if (!(translucent && FillBlended(p, brush, *b, g)))
           FillWithGdiBrush(dc, brush, b->Mode == kBrushModeTransparent, g);
         DeleteObject(brush);

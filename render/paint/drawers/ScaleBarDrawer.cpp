@@ -5,12 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/ScaleBarPattern.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/text/TextGdi.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -33,20 +29,38 @@ double BarSegmentValue(const ScaleBarChoice& c) {
   return c.unit == kScaleBarMm ? c.step * 1000.0 : c.unit == kScaleBarKm ? c.step / 1000.0 : c.step;
 }
 
-SIZE BarExtent(HDC dc, const std::u16string& s) {
-  SIZE e{};
-  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()), &e);
-  return e;
-}
-void BarText(HDC dc, int x, int y, UINT align, const std::u16string& s) {
-  SetTextAlign(dc, align);
-  TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()));
-}
-void BarFillWhite(HDC dc, int l, int t, int r, int b) {
-  HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  PatBlt(dc, l, t, r - l, b - t, PATCOPY);
-  SelectObject(dc, old);
-}
+// The pen and label font of one pass of the bar, and the canvas it draws on.
+struct BarPass {
+  PaintCanvas& canvas;
+  LOGFONTW font;
+  COLORREF text = 0;
+  PaintCanvas::PlainStyle pen;
+
+  SIZE Extent(const std::u16string& s) const { return canvas.TextRunExtent(font, s); }
+  void Text(int x, int y, UINT align, const std::u16string& s) const {
+    canvas.DrawAlignedTextRun(font, text, align, x, y, s);
+  }
+  void FillWhite(int l, int t, int r, int b) const { canvas.ClearRect(RECT{l, t, r, b}); }
+};
+
+// The bar figure in the pass's pen: lines, and blocks outlined and filled black or white.
+class BarFigure final : public ScaleBarFigureSink {
+ public:
+  explicit BarFigure(const BarPass& pass) : m_pass(pass) {}
+  void Line(int x1, int y1, int x2, int y2) override {
+    const POINT ends[2] = {{x1, y1}, {x2, y2}};
+    m_pass.canvas.PlainLines(m_pass.pen, ends, 1);
+  }
+  void Block(int left, int top, int right, int bottom, bool black) override {
+    PaintCanvas::PlainStyle style = m_pass.pen;
+    style.filled = true;
+    style.fill = black ? 0 : 0xFFFFFF;
+    m_pass.canvas.PlainRect(style, RECT{left, top, right, bottom});
+  }
+
+ private:
+  const BarPass& m_pass;
+};
 
 // Ground units per pixel across a device length of the view.
 double BarGroundPerPixel(const PaintView& view, double pixels, int code) {
@@ -62,116 +76,90 @@ bool BarChoose(int style, double length, ScaleBarChoice& c) {
   return std::isfinite(length) && ChooseScaleBarLength(style, length, &c.unit, &c.step, &c.count);
 }
 
-void BarHorzBody(const PaintDrawArgs& a, int code, const RECT& R, const ScaleBarChoice& c, double g, int D, int dx,
-              int dy, int bk) {
-  HDC dc = a.dc;
+void BarHorzBody(const PaintDrawArgs& a, const BarPass& pass, int code, const RECT& R, const ScaleBarChoice& c,
+                 double g, int D, int dx, int dy, int bk) {
   const int s = code & 0xFF;
   const int pad = 5 * D / 96;
   const bool narrow = (R.right - R.left) < 128;
   const std::u16string total = ScaleBarValueText(code, c, c.count, true);
-  const SIZE te = BarExtent(dc, total);
+  const SIZE te = pass.Extent(total);
   const int tw = te.cx, th = te.cy;
   const int x0 = R.left + pad;
   const int x1 = static_cast<int>(x0 + c.step * c.count / g + 0.5);
   const int yc = (R.bottom + R.top + th) / 2;
   if (s == 2) {
-    const SIZE z = BarExtent(dc, u"0");
+    const SIZE z = pass.Extent(u"0");
     const int l = x0 - z.cx, r = dx + x1 + 3 * z.cx + 4, t = yc - pad - z.cy / 2, b = yc + pad + z.cy * 6 / 5;
-    if (a.session.Printing() || !a.graphics) {
-      BarFillWhite(dc, l, t, r, b);
-    } else {
-      Gdiplus::Brush* half = HxGdiCreateSolidBrush(0x80FFFFFF);
-      if (half) {
-        a.graphics->FillRect(half, l, t, r - l, b - t);
-        HxGdiDeleteBrush(half);
-      }
-    }
+    if (a.session.Printing() || !pass.canvas.IsAntiAliased()) pass.FillWhite(l, t, r, b);
+    else pass.canvas.FillTranslucentRect(RECT{l, t, r, b}, 0xFFFFFF, 0x80);
     bk = 0;
   }
   if (bk) {
-    const SIZE z = BarExtent(dc, u"0");
-    BarFillWhite(dc, x0 - z.cx, yc - th - pad - z.cy / 2, dx + x1 + 3 * z.cx + 4, yc + pad + z.cy / 2);
+    const SIZE z = pass.Extent(u"0");
+    pass.FillWhite(x0 - z.cx, yc - th - pad - z.cy / 2, dx + x1 + 3 * z.cx + 4, yc + pad + z.cy / 2);
   }
   const BOOL allTicks = c.step / g > tw;
-  DrawScaleBarPattern(s, x0 + dx, yc + dy, dc, c.count, c.step, g, pad, allTicks);
+  BarFigure figure(pass);
+  DrawScaleBarFigure(s, x0 + dx, yc + dy, figure, c.count, c.step, g, pad, allTicks);
   const int xe = static_cast<int>(x0 + c.step * c.count / g + 0.5);
-  SetBkMode(dc, TRANSPARENT);
   const int ty = s == 2 ? yc + th / 5 + pad + dy : yc - th - pad + dy;
-  BarText(dc, xe + dx + 2, ty, TA_RIGHT, total);
-  BarText(dc, xe + dx + 2, ty, TA_LEFT, ScaleBarUnitText(code, c.unit, false));
-  BarText(dc, x0 + dx - 2, ty, TA_LEFT, u"0");
+  pass.Text(xe + dx + 2, ty, TA_RIGHT, total);
+  pass.Text(xe + dx + 2, ty, TA_LEFT, ScaleBarUnitText(code, c.unit, false));
+  pass.Text(x0 + dx - 2, ty, TA_LEFT, u"0");
   if (allTicks && !narrow) {
     for (int i = 1; i < c.count; ++i) {
       if (c.count == 10 && i != 5) continue;
-      BarText(dc, static_cast<int>(x0 + c.step * i / g + 0.5) + dx, ty, TA_CENTER, ScaleBarValueText(code, c, i, false));
+      pass.Text(static_cast<int>(x0 + c.step * i / g + 0.5) + dx, ty, TA_CENTER, ScaleBarValueText(code, c, i, false));
     }
   }
-  SetTextAlign(dc, TA_LEFT);
 }
 
-void BarVertBody(const PaintDrawArgs& a, int code, const RECT& R, const ScaleBarChoice& c, double g, int D) {
-  HDC dc = a.dc;
+void BarVertBody(const BarPass& pass, int code, const RECT& R, const ScaleBarChoice& c, double g, int D) {
   const int pad = 5 * D / 96;
   const std::u16string total = ScaleBarValueText(code, c, c.count, true);
-  const SIZE te = BarExtent(dc, total);
+  const SIZE te = pass.Extent(total);
   const int yb = R.bottom - pad;
   const int xL = R.left + te.cy + pad;
   const int bw = (3 * pad) / 2;
-  HBRUSH white = CreateSolidBrush(kBarWhite), black = CreateSolidBrush(0);
+  BarFigure figure(pass);
   int prev = yb;
   for (int i = 1; i <= c.count; ++i) {
     const int yi = static_cast<int>(yb - c.step * i / g + 0.5);
-    SelectObject(dc, (i & 1) ? black : white);
-    Rectangle(dc, xL, prev, xL + bw, yi - 1);
+    figure.Block(xL, prev, xL + bw, yi - 1, (i & 1) != 0);
     prev = yi;
   }
-  SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  DeleteObject(white);
-  DeleteObject(black);
-  SetBkMode(dc, TRANSPARENT);
   const int ye = static_cast<int>(yb - c.step * c.count / g + 0.5);
-  BarText(dc, xL - te.cx / 2, ye - te.cy - 2, TA_LEFT, total + ScaleBarUnitText(code, c.unit, true));
+  pass.Text(xL - te.cx / 2, ye - te.cy - 2, TA_LEFT, total + ScaleBarUnitText(code, c.unit, true));
 }
 
 // The font of the bar's labels.
-HFONT BarLabelFont(int D, bool heavy, bool guardZero) {
+LOGFONTW BarLabelFont(int D, bool heavy, bool guardZero) {
   LOGFONTW lf = FurnitureGuiFont();
   lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * D / 96.0));
   if (guardZero && lf.lfHeight == 0) lf.lfHeight = 1;
   lf.lfWidth = 0;
   if (heavy) lf.lfWeight = 900;
-  return CreateFontIndirectW(&lf);
+  return lf;
 }
 
 // The halo pass (white, offsets -1) when bk is 0 or the layout always makes
-// one, then the main pass; fonts and pens are released.
+// one, then the main pass in the text colour and a black pen.
 template <class Body>
-void BarTwoPasses(const PaintDrawArgs& a, HFONT font, int D, bool halo, COLORREF textColor, Body body) {
-  HDC dc = a.dc;
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  const int width = HxRound(0.15 * D / 25.4);
-  HPEN black = CreatePen(PS_SOLID, width, 0);
+void BarTwoPasses(const PaintDrawArgs& a, const LOGFONTW& font, int D, bool halo, COLORREF textColor, Body body) {
+  BarPass pass{a.canvas, font, kBarWhite, {}};
+  pass.pen.penWidth = HxRound(0.15 * D / 25.4);
   if (halo) {
-    HPEN white = CreatePen(PS_SOLID, width, kBarWhite);
-    SelectObject(dc, white);
-    SetTextColor(dc, kBarWhite);
-    body(-1, -1, 0);
-    SelectObject(dc, GetStockObject(BLACK_PEN));
-    DeleteObject(white);
+    pass.pen.pen = kBarWhite;
+    body(pass, -1, -1, 0);
   }
-  SetTextColor(dc, textColor);
-  SelectObject(dc, black);
-  body(0, 0, -1);
-  SelectObject(dc, oldFont);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  SetTextColor(dc, 0);
-  DeleteObject(black);
-  DeleteObject(font);
+  pass.text = textColor;
+  pass.pen.pen = 0;
+  body(pass, 0, 0, -1);
 }
 
 void DrawScaleBar(const PaintDrawArgs& a) {
   const PaintDispMode* mode = a.session.DispMode();
-  if (a.painter.IsCancelled() || !mode || !mode->ScaleBar2 || !a.dc) return;
+  if (a.painter.IsCancelled() || !mode || !mode->ScaleBar2 || !a.canvas.HasDevice()) return;
   const int code = (a.arg & 0xFF) | (mode->ScaleBar2 << 8);
   if (HxConfGetInt(u"SystemEnvMgr", u"ScaleBarV", 0)) DrawVertScaleBar(a, code, a.view.DeviceView());
   else DrawHorzScaleBar(a, code, a.view.DeviceView());
@@ -224,9 +212,10 @@ void DrawHorzScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
     bk = 1;
   }
   if (bk == 2 && !a.session.Printing()) bk = 0;
-  BarTwoPasses(a, BarLabelFont(D, s != 2, true), D, bk == 0, s == 2 ? 0 : kBarNavy, [&](int dx, int dy, int passBk) {
-    BarHorzBody(a, code, R, c, g, D, dx, dy, passBk < 0 ? bk : passBk);
-  });
+  BarTwoPasses(a, BarLabelFont(D, s != 2, true), D, bk == 0, s == 2 ? 0 : kBarNavy,
+               [&](const BarPass& pass, int dx, int dy, int passBk) {
+                 BarHorzBody(a, pass, code, R, c, g, D, dx, dy, passBk < 0 ? bk : passBk);
+               });
 }
 
 void DrawVertScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
@@ -239,7 +228,8 @@ void DrawVertScaleBar(const PaintDrawArgs& a, int code, const _FRECT& v) {
   R.bottom = static_cast<int>(v.y2 - 24 * D / 96), R.top = R.bottom - 28 * D / 96;
   ScaleBarChoice c;
   if (!BarChoose(code & 0xFF, (static_cast<int>(v.y2 - v.y1) / 2) * g, c)) return;
-  BarTwoPasses(a, BarLabelFont(D, true, false), D, true, kBarNavy, [&](int, int, int) { BarVertBody(a, code, R, c, g, D); });
+  BarTwoPasses(a, BarLabelFont(D, true, false), D, true, kBarNavy,
+               [&](const BarPass& pass, int, int, int) { BarVertBody(pass, code, R, c, g, D); });
 }
 
 void RegisterScaleBarDrawers(PaintDrawers& table) { table.Register(PaintOp::kScaleBar, DrawScaleBar); }

@@ -14,6 +14,7 @@
 
 #include "coord/CoordInfo.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "coord/WebMercator.h"
 #include "layer/KvtLayer.h"
@@ -278,13 +279,6 @@ std::u16string TileCreditText(const KvtCJBK& bk, const TileCreditPick& pick, int
   return u"地理院タイル " + text;
 }
 
-namespace {
-
-void TextAt(HDC dc, int x, int y, const std::u16string& s) {
-  TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()));
-}
-
-}  // namespace
 
 void DrawTileCredit(const PaintDrawArgs& a, bool tileDrawn) {
   KvtMgr* project = a.session.Mgr();
@@ -309,32 +303,22 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   else GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
   lf.lfHeight = TileCreditFontHeight(dpi);
   lf.lfWidth = 0;
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(a.dc, font);
-  SetTextAlign(a.dc, TA_BOTTOM);
-  SetBkMode(a.dc, TRANSPARENT);
+  // The tiles before it may have drawn through GDI alone (PushGraphics), which
+  // makes the painter's canvas anew: the credit takes the one in use now.
+  PaintCanvas& canvas = p.Canvas();
   const int halo = TileCreditHalo(dpi);
   const bool right = p.m_nScaleBarMode == 2;
   if (right) {
-    SIZE size{};
-    GetTextExtentPoint32W(a.dc, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &size);
+    const SIZE size = canvas.TextRunExtent(lf, text);
     x = static_cast<int>(dev.x2 - size.cx - 20);
     y -= size.cy / 4;
-    if (a.graphics) {
-      Gdiplus::SolidBrush brush(Gdiplus::Color(128, 255, 255, 255));
-      a.graphics->FillRect(&brush, x - 3, y - static_cast<int>(size.cy) - 3, static_cast<int>(size.cx) + 6,
-                           static_cast<int>(size.cy) + 6);
-    }
+    if (canvas.IsAntiAliased())
+      canvas.FillTranslucentRect(RECT{x - 3, y - static_cast<int>(size.cy) - 3, x + static_cast<int>(size.cx) + 3, y + 3},
+                                 RGB(255, 255, 255), 128);
   }
   if (halo > 0) {
-    SetTextColor(a.dc, RGB(255, 255, 255));
-    TextAt(a.dc, x - halo, y - halo, text);
-    TextAt(a.dc, x - halo, y + halo, text);
-    TextAt(a.dc, x + halo, y - halo, text);
-    TextAt(a.dc, x + halo, y + halo, text);
+    const POINT around[4] = {{x - halo, y - halo}, {x - halo, y + halo}, {x + halo, y - halo}, {x + halo, y + halo}};
+    for (const POINT& at : around) canvas.DrawAlignedTextRun(lf, RGB(255, 255, 255), TA_BOTTOM, at.x, at.y, text);
   }
-  SetTextColor(a.dc, right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000));
-  TextAt(a.dc, x, y, text);
-  SelectObject(a.dc, oldFont);
-  DeleteObject(font);
+  canvas.DrawAlignedTextRun(lf, right ? RGB(0, 0, 0) : static_cast<COLORREF>(0x800000), TA_BOTTOM, x, y, text);
 }

@@ -27,7 +27,7 @@ class RecordingChart : public FeatureChart {
     out = RECT{anchor.x - 5, anchor.y - 5, anchor.x + 5, anchor.y + 5};
     return 1;
   }
-  int Draw(HDC, HxGdiGraphics*, POINT anchor, const KvtTextBoxRecord*, int) override {
+  int Draw(PaintCanvas*, POINT anchor, const KvtTextBoxRecord*, int) override {
     drawn.push_back(anchor);
     return 1;
   }

@@ -21,6 +21,7 @@
 #include "util/HxConf.h"
 #include "util/HxRect.h"
 #include "util/PackedTestDib.h"
+#include "util/PictureDigest.h"
 
 namespace {
 
@@ -325,7 +326,9 @@ TEST(KvtPaintImage, TurnedImageGoldenEachWay) {
   }
 }
 
-TEST(KvtPaintImage, TurnedMetafileGolden) {
+namespace {
+// A metafile of a pen, a brush, a filled figure, a line, a picture and a text.
+HENHMETAFILE TestMetafile() {
   EmfTestWriter w(40, 30);
   w.Pen(1, 0, 2, 0x000000);
   w.Brush(2, 0x40C040);
@@ -339,7 +342,12 @@ TEST(KvtPaintImage, TurnedMetafileGolden) {
   w.Select(3);
   w.BkMode(1);
   w.Text(6, 8, u"EMF");
-  HENHMETAFILE mf = w.Handle();
+  return w.Handle();
+}
+}  // namespace
+
+TEST(KvtPaintImage, TurnedMetafileGolden) {
+  HENHMETAFILE mf = TestMetafile();
   ASSERT_NE(mf, nullptr);
   ImageScene scene(64, 64);
   scene.painter.DrawMetafile(mf, HxRotRect(32, 32, 40, 30), 0, 0.4, 0);
@@ -402,4 +410,32 @@ TEST(KvtPaintImage, AMagnifiedSmallImageFillsItsWholePlace) {
     EXPECT_NEAR(all.top, 20, 1);
     EXPECT_NEAR(all.bottom, 79, 1);
   }
+}
+
+// The metafile picture on both roads, asked for the drawing object or not,
+// turned with the view and by its own angle, keeps the picture main draws.
+TEST(KvtPaintImage, MetafilesOnBothRoadsKeepTheirPictures) {
+  HENHMETAFILE mf = TestMetafile();
+  ASSERT_NE(mf, nullptr);
+  const struct {
+    const char* name;
+    int flags;
+    int suspend;
+    double angle;
+  } cases[] = {{"device", 0, 0, 0.3}, {"drawing-object", 1 | 4, 0, -0.5}, {"unturned", 1, 1, 0.0}};
+  for (const auto& c : cases)
+    for (const bool gdip : {false, true}) {
+      ImageScene scene(64, 64);
+      HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
+      scene.painter.m_pGraphics = g;
+      scene.painter.DrawMetafile(mf, HxRotRect(30, 34, 36, 26), c.suspend, c.angle, c.flags);
+      if (g) g->Flush();
+      scene.painter.m_pGraphics = nullptr;
+      delete g;
+      auto* bm = static_cast<GdiBitmap*>(scene.picture.bm);
+      cairo_surface_t* s = bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("metafile-") + c.name + (gdip ? "-gdip" : "-gdi"), s);
+      bm->UnlockSurface(s);
+    }
+  DeleteEnhMetaFile(mf);
 }

@@ -7,6 +7,7 @@
 #include "../PaintFixture.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/GdiCanvas.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(PaintFeatureChart, AChartOfFourPixelsIsDrawnAndOfThreeNot) {
     const KvtTextBoxRecord box = Box(0, 0, 0);
     RECT r{-1, -1, -1, -1};
     EXPECT_EQ(chart.CalcRect(POINT{50, 50}, &box, r), c.drawn) << c.radius;
-    EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{50, 50}, &box, 0), c.drawn) << c.radius;
+    EXPECT_EQ(chart.Draw(nullptr, POINT{50, 50}, &box, 0), c.drawn) << c.radius;
     if (c.drawn) {
       EXPECT_EQ(r.left, 50);
       EXPECT_EQ(r.right - r.left, 4);
@@ -66,12 +67,12 @@ TEST(PaintFeatureChart, UnusableBoxesAndKindsDrawNothing) {
   def.ChartKind = 3;
   EXPECT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 0);
   KvtTextBoxRecord box = Box(0, 0, 0);
-  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{0, 0}, &box, 0), 0);
+  EXPECT_EQ(chart.Draw(nullptr, POINT{0, 0}, &box, 0), 0);
   def.ChartKind = KvtChartDef::kPie;
   ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
   box.Size = 100;
-  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{0, 0}, &box, 0), 0);
-  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{0, 0}, nullptr, 0), 0);
+  EXPECT_EQ(chart.Draw(nullptr, POINT{0, 0}, &box, 0), 0);
+  EXPECT_EQ(chart.Draw(nullptr, POINT{0, 0}, nullptr, 0), 0);
 }
 
 TEST(PaintFeatureChart, OffsetsTurnWithTheViewAndScaleUnlessFixed) {
@@ -96,7 +97,7 @@ TEST(PaintFeatureChart, TheLeaderRunsFromTheFrameToTheAnchor) {
   chart.SetValue(0, 1);
   KvtTextBoxRecord box = Box(2, 10, 5);
   box.X[1] = 5, box.Y[1] = 0;
-  ASSERT_EQ(chart.Draw(nullptr, nullptr, POINT{100, 100}, &box, 0), 1);
+  ASSERT_EQ(chart.Draw(nullptr, POINT{100, 100}, &box, 0), 1);
   ASSERT_EQ(chart.LeaderCount(), 3);
   // The chart's top-left at (200, 50), 40 x 40; moved out by 1.05 about its
   // centre (220, 70): the attach point (placement 0) is the top-left (199, 49).
@@ -108,7 +109,7 @@ TEST(PaintFeatureChart, TheLeaderRunsFromTheFrameToTheAnchor) {
   EXPECT_EQ(chart.Leader()[2].y, 100);
   // A leader style of 5 draws no leader, but the offset still moves the chart.
   box.LeaderStyle = 5;
-  ASSERT_EQ(chart.Draw(nullptr, nullptr, POINT{100, 100}, &box, 0), 1);
+  ASSERT_EQ(chart.Draw(nullptr, POINT{100, 100}, &box, 0), 1);
   EXPECT_EQ(chart.LeaderCount(), 0);
   RECT r;
   ASSERT_EQ(chart.CalcRect(POINT{100, 100}, &box, r), 1);
@@ -123,8 +124,8 @@ TEST(PaintFeatureChart, AChartKeptInsideTheScreenIsNotDrawnAcrossItsEdge) {
   ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, &keep), 1);
   chart.SetValue(0, 1);
   const KvtTextBoxRecord box = Box(0, 0, 0);
-  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{10, 10}, &box, 0), 1);
-  EXPECT_EQ(chart.Draw(nullptr, nullptr, POINT{70, 10}, &box, 0), 0);
+  EXPECT_EQ(chart.Draw(nullptr, POINT{10, 10}, &box, 0), 1);
+  EXPECT_EQ(chart.Draw(nullptr, POINT{70, 10}, &box, 0), 0);
 }
 
 TEST(PaintFeatureChart, ALeaderAndAPieAreDrawnOnThePicture) {
@@ -135,7 +136,8 @@ TEST(PaintFeatureChart, ALeaderAndAPieAreDrawnOnThePicture) {
   chart.SetValue(0, 1);
   KvtTextBoxRecord box = Box(1, 5, 0);  // 50 pixels right
   box.Placement = 4;  // centred vertically, the leader meets the left side's middle
-  ASSERT_EQ(chart.Draw(picture.dc, nullptr, POINT{20, 50}, &box, box.Placement), 1);
+  GdiCanvas canvas(picture.dc);
+  ASSERT_EQ(chart.Draw(&canvas, POINT{20, 50}, &box, box.Placement), 1);
   // The pie (colour word 0xFF0000FF: red) centred at (90, 50), radius 20.
   EXPECT_EQ(picture.Pixel(90, 50), RGB(255, 0, 0));
   EXPECT_EQ(picture.Pixel(90, 25), 0xFFFFFFu);
@@ -153,7 +155,8 @@ TEST(PaintFeatureChart, ADefinitionNamingMissingFieldsDrawsNoSlices) {
   def.m_nFieldIndex[0] = -1;
   ASSERT_EQ(chart.Build(&def, kDpi, 1.0, 1.0, 0.0, nullptr), 1);
   const KvtTextBoxRecord box = Box(0, 0, 0);
-  EXPECT_EQ(chart.Draw(picture.dc, nullptr, POINT{50, 50}, &box, 5), 0);  // no size: nothing
+  GdiCanvas canvas(picture.dc);
+  EXPECT_EQ(chart.Draw(&canvas, POINT{50, 50}, &box, 5), 0);  // no size: nothing
   int inked = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) inked += picture.Pixel(x, y) != 0xFFFFFFu;

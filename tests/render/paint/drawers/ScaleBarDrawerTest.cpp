@@ -10,6 +10,7 @@
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/ScaleBarDrawer.h"
 #include "util/HxConf.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxTestDir.h"
 
 namespace {
@@ -227,4 +228,37 @@ TEST_F(ScaleBar, TheVerticalBarDrawsEverySegmentUpToItsLength) {
     EXPECT_EQ(runs, c.blackRuns) << c.width << " x " << c.height;
   }
   HxConfSetTarget(u"@None");
+}
+
+// Every layout of the bar on both roads, held to the picture it has always
+// drawn: ticks, blocks with and without sub-ticks, the compact bar on its
+// box, nautical miles, a white box under the bar, and the vertical bar.
+TEST_F(ScaleBar, EveryLayoutOnBothRoadsKeepsItsPicture) {
+  const struct {
+    const char* name;
+    int width, height, scaleBar2, style;
+    bool blue;
+    const char* ini;
+  } cases[] = {
+      {"ticks", 400, 100, 1, 0, false, ""},
+      {"blocks", 400, 100, 1, 1, true, ""},
+      {"blocks-subticks", 400, 100, 1, 11, false, ""},
+      {"compact", 400, 100, 1, 2, true, ""},
+      {"nautical", 400, 100, 2, 0, true, ""},
+      {"white-box", 400, 100, 1, 1, true, "[SystemEnvMgr]\nScaleBarBk=1\n"},
+      {"vertical", 160, 300, 1, 0, true, "[SystemEnvMgr]\nScaleBarV=1\n"},
+  };
+  for (const auto& c : cases)
+    for (const bool smooth : {false, true}) {
+      HxTestDir dir;
+      if (*c.ini) {
+        dir.Write("bar.ini", c.ini);
+        HxConfSetTarget(dir.WPath("bar.ini").c_str());
+      }
+      Paint(c.width, c.scaleBar2, c.style, c.blue, smooth, c.height);
+      HxConfSetTarget(u"@None");
+      cairo_surface_t* surface = picture->bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("scale-bar-") + c.name + (smooth ? "-gdip" : "-gdi"), surface);
+      picture->bm->UnlockSurface(surface);
+    }
 }

@@ -14,7 +14,11 @@
 #include "platform/gdi/GdiShapes.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "render/paint/drawers/WebTileRoad.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "platform/gdi/GdiBitmap.h"
 #include "util/HxConf.h"
+#include "util/PictureDigest.h"
 #include "util/HxFormat.h"
 #include "web/WebTestKit.h"
 #include "web/cjbk/CJCatalogue.h"
@@ -270,6 +274,33 @@ TEST(TileCredit, TextsFontAndHalo) {
   EXPECT_EQ(TileCreditHalo(300), 3);
   EXPECT_EQ(TileCreditFontHeight(96), -12);
   EXPECT_EQ(TileCreditHalo(96), 1);
+}
+
+// The credit line on both roads, at the left in navy and at the right in
+// black on its half-clear box, keeps the picture main draws.
+TEST(TileCredit, TheLineOnBothRoadsKeepsItsPicture) {
+  for (const int scaleBarMode : {0, 2})
+    for (const bool gdip : {false, true}) {
+      PaintPicture picture(300, 80);
+      HBRUSH ground = CreateSolidBrush(RGB(60, 140, 60));
+      const RECT all{0, 0, 300, 80};
+      FillRect(picture.dc, &all, ground);
+      DeleteObject(ground);
+      PaintProject data(1);
+      KvtPaint painter;
+      std::unique_ptr<HxGdiGraphics> g(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+      const HxRotRect view(150, 40, 300, 80);
+      const _FRECT device(0, 0, 300, 80);
+      ASSERT_EQ(painter.Attach(g.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+      painter.m_nScaleBarMode = scaleBarMode;
+      DrawTileCreditLine(painter.MakeDrawArgs(), u"Tiles (Zoom 12)");
+      if (g) g->Flush();
+      auto* bm = static_cast<GdiBitmap*>(picture.bm);
+      cairo_surface_t* s = bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("tile-credit-") + (scaleBarMode ? "right" : "left") +
+                                          (gdip ? "-gdip" : "-gdi"), s);
+      bm->UnlockSurface(s);
+    }
 }
 
 TEST_F(Sheets, CreditIsWrittenBottomLeftOnlyWhenASheetWasDrawn) {

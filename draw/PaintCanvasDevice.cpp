@@ -1,0 +1,90 @@
+// What every canvas keeps on the device context it draws on (the background
+// and text state), the device's own drawing of metafile pictures and chart
+// leader lines, which the anti-aliased canvas falls back to, and translucent
+// rectangles.
+#include "draw/GdiCanvas.h"
+#include "draw/GdipCanvas.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
+#include "platform/emf/EmfPlay.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBrush.h"
+
+int PaintCanvas::BackgroundMode() const { return GetBkMode(m_dc); }
+int PaintCanvas::SetBackgroundMode(int mode) { return SetBkMode(m_dc, mode); }
+COLORREF PaintCanvas::SetBackgroundColour(COLORREF colour) { return SetBkColor(m_dc, colour); }
+COLORREF PaintCanvas::TextColour() const { return GetTextColor(m_dc); }
+COLORREF PaintCanvas::SetTextColour(COLORREF colour) { return SetTextColor(m_dc, colour); }
+HGDIOBJ PaintCanvas::UseTextFont(HGDIOBJ font) { return font ? SelectObject(m_dc, font) : nullptr; }
+
+void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
+  stats = EmfPlayStats{};
+  HDC dc = Dc();
+  const int saved = SaveDC(dc);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM xf{float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy)};
+  SetWorldTransform(dc, &xf);
+  const RECT& q = m.dest;
+  IntersectClipRect(dc, q.left - 1, q.top - 1, q.right + 1, q.bottom + 1);
+  if (m.gdiBackground) {
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, m.gdiBackground);
+    Rectangle(dc, q.left, q.top, q.right, q.bottom);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    SelectObject(dc, oldPen);
+  }
+  PlayEnhMetaFileStats(dc, m.metafile, &q, &stats);
+  SelectClipRgn(dc, nullptr);
+  RestoreDC(dc, saved);
+}
+
+void GdipCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
+  if (m.onDrawingObject) {
+    if (Gdiplus::Image* image = HxGdiCreateMetafile(m.metafile)) {
+      if (m.background)
+        if (Gdiplus::Brush* brush = HxGdiCreateBrush(m.background, m.ref, 4, nullptr, 1.0)) {
+          m_graphics->FillPolygon(brush, m.figure, 4);
+          HxGdiDeleteBrush(brush);
+        }
+      m_graphics->SetTransform(float(m.m11), float(m.m12), float(m.m21), float(m.m22), float(m.dx), float(m.dy));
+      const int drawn =
+          m_graphics->DrawImageRectF(image, float(m.x1), float(m.y1), float(m.x2 - m.x1), float(m.y2 - m.y1));
+      HxGdiDeleteMetafile(image);
+      m_graphics->ResetTransform();
+      if (drawn) {
+        stats = EmfPlayStats{};
+        return;
+      }
+    }
+  }
+  m_gdi.DrawMetafile(m, stats);
+}
+
+void GdiCanvas::StrokeLeaderLine(const LeaderLine& line) {
+  HDC dc = Dc();
+  LOGBRUSH lb{BS_SOLID, line.colour, 0};
+  HPEN pen = ExtCreatePen(line.style, static_cast<DWORD>(line.width), &lb, 0, nullptr);
+  HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
+  HRGN saved = line.outside ? CreateRectRgn(0, 0, 0, 0) : nullptr;
+  const int hadClip = saved ? GetClipRgn(dc, saved) : 0;
+  if (line.outside) ExtSelectClipRgn(dc, line.outside, RGN_DIFF);
+  Polyline(dc, line.points, line.count);
+  if (line.outside) SelectClipRgn(dc, hadClip == 1 ? saved : nullptr);
+  if (saved) DeleteObject(saved);
+  SelectObject(dc, oldPen);
+  if (pen) DeleteObject(pen);
+}
+
+void GdiCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(Dc(), &box, brush);
+  DeleteObject(brush);
+}
+
+void GdipCanvas::FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) {
+  Gdiplus::Brush* brush = HxGdiCreateSolidBrush(Gdiplus::ARGB(alpha) << 24 | (GetRValue(colour) << 16) |
+                                                (GetGValue(colour) << 8) | GetBValue(colour));
+  if (!brush) return;
+  m_graphics->FillRect(brush, box.left, box.top, box.right - box.left, box.bottom - box.top);
+  HxGdiDeleteBrush(brush);
+}

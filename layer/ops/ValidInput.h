@@ -1,0 +1,50 @@
+// The entry check of the whole-layer operations: every polygon that takes
+// part must be valid by the OGC rules (geom/PolygonValidity), every
+// coordinate finite and an area ring valid. An invalid polygon is repaired
+// (below) and the operation runs on the repaired layer; a non-finite
+// coordinate or an invalid area ring refuses the whole run before anything
+// is changed or made, by the operation's usual empty answer (null). Either
+// way the reason names the operation, the layer, the element and what is
+// wrong there; it goes to the log and stays readable on the thread
+// (LastInputRefusal) until the next refusal.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/HxRecords.h"
+
+class KvtLayer;
+
+// The polygons that take part (live, not holes; only the selected ones with
+// selectedOnly; only those whose box meets `within` when given) are checked
+// with their holes. An invalid one is repaired: its rings' arcs are noded
+// where they cross or touch, and the faces inside an odd number of its
+// rings become polygons with its row (the area GEOS's MakeValid gives); a
+// polygon of no such face (too few points, a ring of no area) is gone.
+//
+// The IDs of the invalid polygons (the reason recorded when there are any
+// and operation is given).
+std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly = false,
+                                 const _FRECT* within = nullptr);
+// For operations that change their input: the invalid polygons repaired in
+// the layer (replaced by their pieces, the arcs that only they used
+// deleted). Their number.
+int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly = false,
+                          const _FRECT* within = nullptr);
+// For operations that only read their input: null when every polygon is
+// valid, else a whole copy with the invalid ones repaired, for the
+// operation to run on.
+std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer,
+                                                          bool selectedOnly = false, const _FRECT* within = nullptr);
+// True when every coordinate of the live arcs and points is finite (the
+// planarisation's input: crossings of its arcs are what it resolves).
+bool AcceptFiniteInput(const char* operation, const KvtLayer& layer);
+// True when the area ring (closed here when its ends differ) is a valid polygon.
+bool AcceptAreaRing(const char* operation, const std::vector<_FPOINT>& ring);
+
+// The reason of the thread's last refusal (an element left out or a run
+// refused); it stays until the next refusal or ClearInputRefusal.
+const std::string& LastInputRefusal();
+void ClearInputRefusal();
