@@ -49,6 +49,15 @@
 // mask found sixteen values at a time and only the non-zero values
 // visited, 0.70-0.74x (the binaries before and after run in turn,
 // two runs of each, load average 19-26).
+// Progressive decoding: the refinement scans passed the values already
+// non-zero one at a time, a branch and a bit read each, 1.29-1.38x; with
+// those values found from a mask (zigzag order, sixteen lanes at a time),
+// the new value's place the (r + 1)-th zero bit of it, and the correction
+// bits taken up to sixteen at a time and added without a branch,
+// 1.18-1.25x (before and after in turn, three runs each, load average 17-19);
+// the first scans of each band taking short codes with their values from
+// one look of the ten-bit table (as the baseline blocks do), 1.15-1.21x
+// beside 1.33-1.36x before (two runs each, load average 17-20).
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead

@@ -5,7 +5,9 @@
 // (GEOSIntersection), and dissolved by the initials of their names
 // (GEOSUnaryUnion of each group);
 // the countries around Japan taken to UTM and back beside PROJ's
-// proj_trans_array of the same coordinates.
+// proj_trans_array of the same coordinates; the union of all countries
+// (GEOSUnaryUnion) and the planarisation of the country arcs together
+// with the same arcs shifted by half a degree (GEOSNode of those lines).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/ops/Dissolve.h"
+#include "layer/ops/Planarise.h"
+#include "layer/ops/Union.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
@@ -325,5 +329,117 @@ void BM_DegToUtm(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_DegToUtm)->Unit(benchmark::kMillisecond)->Iterations(6);
+
+// The union of every country. GEOS unites only valid polygons, so the
+// countries it takes for invalid are mended by GEOSMakeValid before the
+// timing (ours takes the layer as it is); "peer_raw_ok" says whether GEOS
+// could unite the layer without that.
+void BM_UnionWorld(benchmark::State& state) {
+  World& w = LoadWorld();
+  if (!w.layer) {
+    state.SkipWithError("world sample not loaded");
+    return;
+  }
+  // What ours gave, to compare runs: polygons kept and gaps excluded.
+  double kept = 0, gaps = 0;
+  auto ours = [&] {
+    std::unique_ptr<KvtLayer> r(UnionLayerPolygons(*w.layer, 0, nullptr));
+    kept = gaps = 0;
+    for (int i = 1; r && i <= r->GetTableCount(KIND_POL); ++i)
+      if (const _POL* p = r->GetPol(i, 0); p && p->Status == 1) ++((p->Flag & ELEM_EXCLUDED) ? gaps : kept);
+  };
+  auto report = [&] {
+    state.counters["polygons"] = kept;
+    state.counters["gaps"] = gaps;
+  };
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> polys = GeosPolygons(h, *w.layer);
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, polys.data(), static_cast<unsigned>(polys.size()));
+  GEOSGeometry* raw = GEOSUnaryUnion_r(h, all);
+  state.counters["peer_raw_ok"] = raw ? 1 : 0;
+  if (raw) GEOSGeom_destroy_r(h, raw);
+  GEOSGeometry* valid = GEOSMakeValid_r(h, all);
+  if (!valid) {
+    state.SkipWithError("GEOS could not mend the countries");
+  } else {
+    BenchAlternate(state, ours, [&] {
+      GEOSGeometry* u = GEOSUnaryUnion_r(h, valid);
+      if (!u) state.SkipWithError("GEOS could not unite the countries");
+      else GEOSGeom_destroy_r(h, u);
+    });
+    GEOSGeom_destroy_r(h, valid);
+  }
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+#else
+  for (auto _ : state) ours();
+#endif
+  report();
+}
+BENCHMARK(BM_UnionWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The country arcs and the same arcs shifted by half a degree, noded
+// together: AutoCross on a layer of those lines (made before the timing)
+// beside GEOSNode of the same lines.
+void BM_NodingWorld(benchmark::State& state) {
+  World& w = LoadWorld();
+  if (!w.layer) {
+    state.SkipWithError("world sample not loaded");
+    return;
+  }
+  std::vector<std::vector<_FPOINT>> lines;
+  for (const double shift : {0.0, 0.5})
+    for (int i = 1; i <= w.layer->GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = w.layer->GetArc(i, 0); a && a->Status == 1 && a->AP && a->nAP >= 2) {
+        std::vector<_FPOINT> l(a->AP, a->AP + a->nAP);
+        for (_FPOINT& p : l) p.x += shift, p.y += shift;
+        lines.push_back(std::move(l));
+      }
+  auto layerOfLines = [&] {
+    auto L = std::make_unique<KvtLayer>();
+    L->SetCoordType(1);
+    for (const auto& l : lines) L->AddArc(l.data(), static_cast<int>(l.size()), 0);
+    return L;
+  };
+  std::vector<std::unique_ptr<KvtLayer>> fresh;
+  for (int k = 0; k < static_cast<int>(state.max_iterations); ++k) fresh.push_back(layerOfLines());
+  // What ours gave, to compare runs: live arcs and nodes after the noding.
+  double arcs = 0, nodes = 0;
+  auto ours = [&] {
+    std::unique_ptr<KvtLayer> L = std::move(fresh.back());
+    fresh.pop_back();
+    benchmark::DoNotOptimize(AutoCross(L.get(), 0, 0, nullptr, nullptr));
+    arcs = nodes = 0;
+    for (int i = 1; i <= L->GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = L->GetArc(i, 0); a && a->Status == 1) ++arcs;
+    for (int i = 1; i <= L->GetTableCount(KIND_NODE); ++i)
+      if (const _NODE* n = L->GetNode(i, 0); n && n->Status == 1) ++nodes;
+  };
+#ifdef KVT_HAVE_GEOS
+  GEOSContextHandle_t h = GEOS_init_r();
+  std::vector<GEOSGeometry*> geoms;
+  for (const auto& l : lines) {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(l.size()), 2);
+    for (size_t i = 0; i < l.size(); ++i) GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(i), l[i].x, l[i].y);
+    geoms.push_back(GEOSGeom_createLineString_r(h, s));
+  }
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, geoms.data(), static_cast<unsigned>(geoms.size()));
+  BenchAlternate(state, ours, [&] {
+    GEOSGeometry* noded = GEOSNode_r(h, all);
+    if (!noded) state.SkipWithError("GEOS could not node the lines");
+    else GEOSGeom_destroy_r(h, noded);
+  });
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+#else
+  for (auto _ : state) ours();
+#endif
+  state.counters["arcs"] = arcs;
+  state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_NodingWorld)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

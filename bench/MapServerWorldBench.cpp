@@ -193,6 +193,37 @@ void BM_WorldLargePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldLargePicture)->Arg(1024)->Arg(2048)->Arg(2896)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// Ours alone from 256 x 256 to 8192 x 4096 of the 1:110m world (the view
+// keeps the picture's sides): the seconds per million pixels show whether
+// a picture's time grows with its area.
+void BM_WorldPictureArea(benchmark::State& state) {
+  KvtMgr* project = Project(110);
+  if (!project) {
+    state.SkipWithError("the world sample was not loaded");
+    return;
+  }
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  size_t bytes = 0;
+  for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, width, height, 360.0 * height / width, nullptr);
+  const double megapixels = static_cast<double>(width) * height / 1e6;
+  state.counters["megapixels"] = megapixels;
+  state.counters["s_per_megapixel"] =
+      benchmark::Counter(megapixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WorldPictureArea)
+    ->Args({256, 256})
+    ->Args({512, 512})
+    ->Args({1024, 512})
+    ->Args({1024, 1024})
+    ->Args({2048, 1024})
+    ->Args({2048, 2048})
+    ->Args({4096, 2048})
+    ->Args({4096, 4096})
+    ->Args({8192, 4096})
+    ->ArgNames({"width", "height"})
+    ->Unit(benchmark::kMillisecond);
+
 // The same with every picture on a thread of its own, as a host with many
 // page threads hands pictures to whichever thread is free: buffers kept
 // with one thread would be cold on the next.

@@ -189,10 +189,8 @@ public:
   // records (by triangle key) the worst cells above and below; the largest
   // |difference|, -1 when no cell could be compared.
   double MeasureMeshError(KvtHMesh* grid, _TINMESHERR* records, int count, double* largest, double* share);
-  // BuildFromLayer (points) seeded with the triangles of `previous` whose
-  // circles stay empty.
-  int RebuildFromLayer(KvtLayer* layer, KvtTin* previous);
-  int ReuseTriangles(KvtTin* previous);
+  // BuildFromLayer (points) over the layer's points as they are now.
+  int RebuildFromLayer(KvtLayer* layer);
   // One point per cell with data, two triangles per square of four cells.
   int FromMeshGrid(const KvtHMeshMgr* project, HxProgress* progress);
   // Two triangles over the grid's extent.

@@ -15,9 +15,6 @@
 #include "elev/KvtHMesh.h"
 #include "elev/KvtTin.h"
 #include "elev/TinEdgeIndex.h"
-#include "elev/TinGeometry.h"
-#include "geom/Orientation.h"
-#include "geom/ArcPolyline.h"
 #include "layer/KvtLayer.h"
 #include "util/HxProgress.h"
 #include "util/HxSysInfo.h"
@@ -158,10 +155,7 @@ int KvtTin::FromMesh(const KvtHMeshMgr* project, KvtLayer* layer) {
       added = true;
     }
     if (!added) break;
-    UpdateNeighbours();
-    // Without memory for the copy, the rebuild starts afresh.
-    std::unique_ptr<KvtTin> previous(Copy());
-    RebuildFromLayer(layer, previous.get());
+    RebuildFromLayer(layer);
   }
   UpdateNeighbours();
   m_pProgress = progress;
@@ -195,7 +189,7 @@ double KvtTin::MeasureMeshError(KvtHMesh* grid, _TINMESHERR* records, int count,
   return worst;
 }
 
-int KvtTin::RebuildFromLayer(KvtLayer* layer, KvtTin* previous) {
+int KvtTin::RebuildFromLayer(KvtLayer* layer) {
   m_pProgress = nullptr;
   Clear(15);
   if (!SetSourceLayer(layer)) return 0;
@@ -206,63 +200,10 @@ int KvtTin::RebuildFromLayer(KvtLayer* layer, KvtTin* previous) {
     return 1;
   };
   if (!PrepareLayerPoints()) return fail();
-  if (previous && previous->m_nTri >= 3) ReuseTriangles(previous);
-  // The front grows from the kept triangles over every point (or from one
-  // Delaunay edge when none was kept).
   if (!Triangulate()) return fail();
   if (!UpdateNeighbours() || !CompactTriangles() || !OrientTriangles() || m_nTri <= 0) return fail();
   m_strSrcLayer = layer->GetTitle();
   Clear(0);
-  return 1;
-}
-
-// A triangle of the earlier network is kept when its three corners are
-// points here and no other point lies in or on its circle, by the in-circle
-// test the front itself decides with: such a triangle belongs to every
-// Delaunay triangulation of the points.
-int KvtTin::ReuseTriangles(KvtTin* previous) {
-  if (!previous || !m_pGrid) return 1;
-  for (int i = 1; i <= previous->m_nTri; ++i) {
-    const _TINTRI& t = previous->m_pTri[i];
-    if (t.key <= 0) continue;
-    const _FPOINT corner[3] = {previous->m_pPoint[t.corner[0]], previous->m_pPoint[t.corner[1]],
-                               previous->m_pPoint[t.corner[2]]};
-    _FPOINT centre;
-    double radius = 0;
-    if (!CircleCentre3P(corner[0], corner[1], corner[2], centre, radius) ||
-        OrientationSign(corner[0], corner[1], corner[2]) == 0)
-      continue;
-    const double slack = std::max(GetEpsilon(), radius * 1e-9);
-    int c0 = 0, r0 = 0, c1 = 0, r1 = 0;
-    CellOf(centre.x - radius - slack, centre.y - radius - slack, &c0, &r0);
-    CellOf(centre.x + radius + slack, centre.y + radius + slack, &c1, &r1);
-    int found[3] = {0, 0, 0};
-    bool empty = true;
-    for (int col = c0; col <= c1 && empty; ++col)
-      for (int row = r0; row <= r1 && empty; ++row) {
-        const _TINCELL* cell = GetCell(col, row);
-        for (int n = 0; cell && n < cell->count && empty; ++n) {
-          const int k = cell->point[n];
-          const _FPOINT& p = m_pPoint[k];
-          int match = -1;
-          for (int v = 0; v < 3 && match < 0; ++v)
-            if (IsSamePoint(p, corner[v])) match = v;
-          if (match >= 0) {
-            if (found[match] == 0 || k < found[match]) found[match] = k;
-            continue;
-          }
-          // Each side as the front tests it: the triangle on its left.
-          for (int v = 0; v < 3 && empty; ++v) {
-            const _FPOINT& a = corner[v];
-            const _FPOINT& b = corner[(v + 1) % 3];
-            const _FPOINT& third = corner[(v + 2) % 3];
-            const int inside = OrientationSign(a, b, third) > 0 ? TinInCircle(a, b, third, p) : TinInCircle(b, a, third, p);
-            if (inside >= 0) empty = false;
-          }
-        }
-      }
-    if (empty && found[0] && found[1] && found[2]) AddTriangle(found[0], found[1], found[2], 1);
-  }
   return 1;
 }
 

@@ -15,6 +15,19 @@ int SignOf(Quad v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 }  // namespace
 
+namespace {
+
+// The determinant in quad precision, and the sum of its terms' magnitudes.
+Quad InCircleQuad(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
+  const Quad qax = Quad(a.x) - d.x, qay = Quad(a.y) - d.y;
+  const Quad qbx = Quad(b.x) - d.x, qby = Quad(b.y) - d.y;
+  const Quad qcx = Quad(c.x) - d.x, qcy = Quad(c.y) - d.y;
+  return (qax * qax + qay * qay) * (qbx * qcy - qby * qcx) + (qbx * qbx + qby * qby) * (qcx * qay - qcy * qax) +
+         (qcx * qcx + qcy * qcy) * (qax * qby - qay * qbx);
+}
+
+}  // namespace
+
 int TinInCircle(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
   const double adx = a.x - d.x, ady = a.y - d.y;
   const double bdx = b.x - d.x, bdy = b.y - d.y;
@@ -29,13 +42,13 @@ int TinInCircle(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPO
                            clift * (std::fabs(adx * bdy) + std::fabs(ady * bdx));
   if (std::fabs(det) > kInCircleBound * permanent && std::fabs(det) > kCocircularTolerance * permanent)
     return det > 0 ? 1 : -1;
-  const Quad qax = Quad(a.x) - d.x, qay = Quad(a.y) - d.y;
-  const Quad qbx = Quad(b.x) - d.x, qby = Quad(b.y) - d.y;
-  const Quad qcx = Quad(c.x) - d.x, qcy = Quad(c.y) - d.y;
-  const Quad qdet = (qax * qax + qay * qay) * (qbx * qcy - qby * qcx) +
-                    (qbx * qbx + qby * qby) * (qcx * qay - qcy * qax) +
-                    (qcx * qcx + qcy * qcy) * (qax * qby - qay * qbx);
+  const Quad qdet = InCircleQuad(a, b, c, d);
   const double magnitude = std::fabs(static_cast<double>(qdet));
   if (magnitude <= kCocircularTolerance * permanent) return 0;
   return SignOf(qdet);
+}
+
+int TinInCircleSign(const _FPOINT& a, const _FPOINT& b, const _FPOINT& c, const _FPOINT& d) {
+  const int r = TinInCircle(a, b, c, d);
+  return r != 0 ? r : SignOf(InCircleQuad(a, b, c, d));
 }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Vector helpers here are always inlined: the calling convention of 32-byte
 // vectors (which differs with and without AVX) never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -602,7 +606,18 @@ uint64_t JpegQuantiseOn(JpegPath path, const JpegQuantiser& q, const int32_t* dc
 
 uint64_t JpegNonZeroMask(const int16_t* blk) {
   uint64_t m = 0;
+#if defined(__SSE2__)
+  // Sixteen values a step: equal-to-zero lanes packed to bytes, their signs gathered.
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blk + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blk + i + 8));
+    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    m |= static_cast<uint64_t>(static_cast<uint16_t>(~_mm_movemask_epi8(zeros))) << i;
+  }
+#else
   for (int i = 0; i < 64; ++i) m |= static_cast<uint64_t>(blk[i] != 0) << i;
+#endif
   return m;
 }
 

@@ -4,6 +4,7 @@
 #include "image/JpegDct.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -62,6 +63,7 @@ private:
   void DcRefine(int16_t* blk, int al);
   void AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
   void AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
+  void CorrectBits(int16_t* blk, uint64_t values, int p1);
   int16_t* StoreBlock(JpegComponent& c, int bx, int by) {
     return c.coef.data() + (static_cast<size_t>(by) * c.storeW + bx) * 64;
   }
@@ -563,7 +565,30 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
     --m_eobrun;
     return;
   }
-  for (int k = ss; k <= se; ++k) {
+  int k = ss;
+  if (!m_r.AtMarkerOrEnd()) {
+    // Short codes with their value bits (or a run of sixteen zeros) from one
+    // look of the buffer held from the top; anything else, an end-of-band
+    // run above all, is left to the symbol loop below.
+    const int32_t* fast = c.ac->fastAc;
+    const JpegReader::BitBuffer start = m_r.TakeBits();
+    uint64_t top = JpegReader::ToTop(start);
+    int bits = start.bits;
+    for (; k <= se; ++k) {
+      if (bits < 32 && !m_r.RefillTop(top, bits)) break;
+      const int32_t f = fast[top >> (64 - kJpegFastBits)];
+      if (f == 0 || (f & (kJpegFastEob | kJpegFastCode)) != 0) break;
+      const int run = (f >> 6) & 15;
+      if (k + run > se) break;
+      top <<= f & 63;
+      bits -= f & 31;
+      k += run;
+      const int value = f >> 16;
+      if (value != 0) blk[kJpegZigzag[k]] = static_cast<int16_t>(value * (1 << al));
+    }
+    m_r.PutBits(JpegReader::FromTop(top, bits));
+  }
+  for (; k <= se; ++k) {
     const int rs = m_r.DecodeSymbol(*c.ac);
     const int r = rs >> 4;
     const int s = rs & 15;
@@ -581,42 +606,64 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
   }
 }
 
+// One correction bit for each value of the mask (zigzag positions), in
+// order: taken up to sixteen at a time, and one at a time once the data's
+// end is in the bit buffer (so that a cut stream stops at the same bit).
+inline void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
+  // Without a branch: p1 away from zero when the bit is set and v lacks it.
+  auto correct = [p1](int16_t& v, unsigned bit) {
+    const int value = v, sign = value >> 31;
+    const int apply = -static_cast<int>(bit & static_cast<unsigned>((value & p1) == 0));
+    v = static_cast<int16_t>(value + (((p1 ^ sign) - sign) & apply));
+  };
+  while (values) {
+    const int n = std::min(std::popcount(values), 16);
+    m_r.Need(n);
+    if (m_r.AtMarkerOrEnd()) {
+      for (; values; values &= values - 1)
+        correct(blk[kJpegZigzag[std::countr_zero(values)]], static_cast<unsigned>(m_r.GetBit()));
+      return;
+    }
+    unsigned bits = static_cast<unsigned>(m_r.GetBits(n)) << (32 - n);
+    for (int i = 0; i < n; ++i, bits <<= 1, values &= values - 1)
+      correct(blk[kJpegZigzag[std::countr_zero(values)]], bits >> 31);
+  }
+}
+
+// The values already non-zero are found from a mask of them (in zigzag
+// order), so that passing them takes no branch per value: the (r + 1)-th
+// zero from k on is where a new value goes, and the non-zero values before
+// it take their correction bits together.
 void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
   const int p1 = 1 << al;
-  const int m1 = -p1;
+  const uint64_t range = (~uint64_t{0} >> (63 - se)) & (~uint64_t{0} << ss);
+  const uint64_t nonzero = JpegZigzagOrder(JpegNonZeroMask(blk)) & range;
   int k = ss;
-  auto correct = [&](int16_t& v) {
-    if (m_r.GetBit() && (v & p1) == 0) v = static_cast<int16_t>(v >= 0 ? v + p1 : v + m1);
-  };
   if (m_eobrun == 0) {
-    for (; k <= se; ++k) {
+    while (k <= se) {
       const int rs = m_r.DecodeSymbol(*c.ac);
-      int r = rs >> 4;
+      const int r = rs >> 4;
       int s = rs & 15;
       if (s) {
-        s = m_r.GetBit() ? p1 : m1;
+        s = m_r.GetBit() ? p1 : -p1;
       } else if (r != 15) {
         m_eobrun = 1 << r;
         if (r) m_eobrun += m_r.GetBits(r);
         break;
       }
-      do {
-        int16_t& v = blk[kJpegZigzag[k]];
-        if (v != 0) {
-          correct(v);
-        } else if (--r < 0) {
-          break;
-        }
-        ++k;
-      } while (k <= se);
-      if (s) blk[kJpegZigzag[k]] = static_cast<int16_t>(s);
+      const uint64_t from = range & (~uint64_t{0} << k);
+      uint64_t zeros = from & ~nonzero;
+      for (int i = 0; i < r; ++i) zeros &= zeros - 1;
+      // Without that many zeros the run ends past the range, as the format's
+      // decoder would leave it.
+      const int at = zeros ? std::countr_zero(zeros) : se + 1;
+      CorrectBits(blk, nonzero & (at >= 64 ? from : from & ((uint64_t{1} << at) - 1)), p1);
+      if (s) blk[kJpegZigzag[at]] = static_cast<int16_t>(s);
+      k = at + 1;
     }
   }
   if (m_eobrun > 0) {
-    for (; k <= se; ++k) {
-      int16_t& v = blk[kJpegZigzag[k]];
-      if (v != 0) correct(v);
-    }
+    if (k <= se) CorrectBits(blk, nonzero & range & (~uint64_t{0} << k), p1);
     --m_eobrun;
   }
 }

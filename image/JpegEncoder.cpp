@@ -44,19 +44,6 @@ const Scan kProgressiveColour[10] = {
 const Scan kProgressiveGrey[6] = {{1, {0}, 0, 0, 0, 1}, {1, {0}, 1, 5, 0, 2},  {1, {0}, 6, 63, 0, 2},
                                   {1, {0}, 1, 63, 2, 1}, {1, {0}, 0, 0, 1, 0}, {1, {0}, 1, 63, 1, 0}};
 
-// Zigzag-order mask of a block from its natural-order mask, a byte (one row
-// of the block) at a time: kZigzagMask[row][bits of the row].
-const auto kZigzagMask = [] {
-  std::array<uint8_t, 64> pos{};
-  for (int k = 0; k < 64; ++k) pos[kJpegZigzag[k]] = static_cast<uint8_t>(k);
-  std::array<std::array<uint64_t, 256>, 8> t{};
-  for (int r = 0; r < 8; ++r)
-    for (int b = 0; b < 256; ++b)
-      for (int j = 0; j < 8; ++j)
-        if (b & (1 << j)) t[r][b] |= uint64_t{1} << pos[8 * r + j];
-  return t;
-}();
-
 // Bits of a non-negative magnitude (its JPEG category).
 inline int BitLength(int v) { return std::bit_width(static_cast<unsigned>(v)); }
 
@@ -644,9 +631,7 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
   Put(acc, bits, CodeAndValue(dc.code[dcBits], diff, dcBits), dc.size[dcBits] + dcBits, win, pos);
   unsigned next = 1;  // the zigzag index after the last non-zero value
   if (nonzero > 1) {
-    uint64_t zigzag = 0;
-    for (int r = 0; r < 8; ++r) zigzag |= kZigzagMask[r][(nonzero >> (8 * r)) & 0xFF];
-    zigzag &= ~uint64_t{1};
+    uint64_t zigzag = JpegZigzagOrder(nonzero) & ~uint64_t{1};
     const uint16_t* const code = ac.code;
     const uint8_t* const size = ac.size;
     do {
@@ -677,9 +662,7 @@ inline __attribute__((always_inline)) void Encoder::SequentialCodes(const int16_
   c.pred = blk[0];
   const int dcBits = BitLength(std::abs(diff));
   emit(0, dcBits, diff < 0 ? diff - 1 : diff, dcBits);
-  uint64_t zigzag = 0;
-  for (int r = 0; r < 8; ++r) zigzag |= kZigzagMask[r][(nonzero >> (8 * r)) & 0xFF];
-  zigzag &= ~uint64_t{1};
+  uint64_t zigzag = JpegZigzagOrder(nonzero) & ~uint64_t{1};
   int last = 0;
   while (zigzag) {
     const int k = std::countr_zero(zigzag);

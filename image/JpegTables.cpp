@@ -8,6 +8,17 @@ const uint8_t kJpegZigzag[64 + 16] = {
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
+const std::array<std::array<uint64_t, 256>, 8> kJpegZigzagMask = [] {
+  std::array<uint8_t, 64> pos{};
+  for (int k = 0; k < 64; ++k) pos[kJpegZigzag[k]] = static_cast<uint8_t>(k);
+  std::array<std::array<uint64_t, 256>, 8> t{};
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 256; ++b)
+      for (int j = 0; j < 8; ++j)
+        if (b & (1 << j)) t[r][b] |= uint64_t{1} << pos[8 * r + j];
+  return t;
+}();
+
 const uint8_t kJpegBaseLuma[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
     69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55, 64,

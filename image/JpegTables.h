@@ -4,6 +4,7 @@
 // the codec's result and detail codes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Results of the JPEG codec beyond the library's shared codes.
@@ -36,6 +37,14 @@ struct JpegFailure {
 };
 
 extern const uint8_t kJpegZigzag[64 + 16];   // zigzag position -> natural index (padded with 63)
+// Zigzag-order mask of a block from its natural-order mask, a byte (one row
+// of the block) at a time: kJpegZigzagMask[row][bits of the row].
+extern const std::array<std::array<uint64_t, 256>, 8> kJpegZigzagMask;
+inline uint64_t JpegZigzagOrder(uint64_t natural) {
+  uint64_t zigzag = 0;
+  for (int r = 0; r < 8; ++r) zigzag |= kJpegZigzagMask[r][(natural >> (8 * r)) & 0xFF];
+  return zigzag;
+}
 extern const uint8_t kJpegBaseLuma[64];      // Table K.1, natural order
 extern const uint8_t kJpegBaseChroma[64];    // Table K.2, natural order
 extern const uint8_t kJpegDcLumaBits[17];    // Tables K.3 to K.6: counts at [1..16], then symbols

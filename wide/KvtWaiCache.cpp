@@ -1,6 +1,7 @@
 #include "wide/KvtWaiCache.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "image/DibSampleDepth.h"
 #include "util/HxWideText.h"
@@ -107,10 +108,28 @@ double WaiQuantiseTiffFactor(double factor) {
 }
 
 BITMAPINFOHEADER* WaiImageCache::ReduceSamples(BITMAPINFOHEADER* dib) {
+  if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) ||
+      (dib->biBitCount != 16 && dib->biBitCount != 48 && dib->biBitCount != 64))
+    return dib;
   for (WaiCacheItem& item : m_Items) {
     if (item.dib.get() != dib) continue;
-    item.dib.reset(ReduceDibSampleDepth(item.dib.release(), 8, 1, nullptr));
+    // Paints may hold the block: the reduction is made in a copy.
+    const uint64_t bytes = DibBytes(dib);
+    auto* copy = static_cast<BITMAPINFOHEADER*>(std::malloc(static_cast<size_t>(bytes)));
+    if (!copy) return dib;
+    std::memcpy(copy, dib, static_cast<size_t>(bytes));
+    int converted = 0;
+    WaiDib reduced(ReduceDibSampleDepth(copy, 8, 1, nullptr, &converted));
+    if (!converted) return dib;
+    item.dib = std::move(reduced);
     return item.dib.get();
   }
   return dib;
+}
+
+std::shared_ptr<const BITMAPINFOHEADER> WaiImageCache::Hold(const BITMAPINFOHEADER* dib) const {
+  if (!dib) return nullptr;
+  for (const WaiCacheItem& item : m_Items)
+    if (item.dib.get() == dib) return item.dib;
+  return nullptr;
 }

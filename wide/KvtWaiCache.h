@@ -29,7 +29,9 @@ inline int WaiRectCovers(const WaiRect& outer, const WaiRect& inner) {
 }
 
 struct WaiCacheItem {
-  WaiDib dib;
+  // Shared with the paints drawing it: a record dropped from the cache stays
+  // alive until the last of them lets go.
+  std::shared_ptr<BITMAPINFOHEADER> dib;
   std::u16string path;
   double factor = 0;  // 0 for a whole image
   WaiRect rect;       // all 0 for a whole image
@@ -50,10 +52,13 @@ public:
   // Frees the oldest records while `total` exceeds `limit`; the remaining total.
   uint64_t Evict(uint64_t total, uint64_t limit);
   uint64_t Bytes() const;
-  // A cached DIB with 16-bit samples reduced in place to 8 bits, stretched
-  // by the image's largest sample; the record keeps the result (the block
-  // may have moved). Another DIB comes back as it is.
+  // A cached DIB with 16-bit samples reduced to 8 bits, stretched by the
+  // image's largest sample, in a new block the record keeps in its place.
+  // Another DIB comes back as it is.
   BITMAPINFOHEADER* ReduceSamples(BITMAPINFOHEADER* dib);
+  // A share of a cached DIB, which keeps it alive after the cache drops it;
+  // null for a block the cache does not hold.
+  std::shared_ptr<const BITMAPINFOHEADER> Hold(const BITMAPINFOHEADER* dib) const;
   // The first record of the path; 0 when there is none. Without a path: all, 1.
   int Remove(const char16_t* path);
   size_t Count() const { return m_Items.size(); }

@@ -137,7 +137,10 @@ int CompareFrames(const _COORDINFO& a, const _COORDINFO& b, int mode) {
 int KvtWaiLayer::GetCompareMode() { return g_compareMode.load(); }
 
 int KvtWaiLayer::CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const {
-  const int mode = GetCompareMode();
+  return CompareWaiImagesBy(GetCompareMode(), a, b);
+}
+
+int KvtWaiLayer::CompareWaiImagesBy(int mode, const _KvtWaiImage& a, const _KvtWaiImage& b) const {
   switch (mode) {
     case 0: {
       const char16_t* p = GetImagePath(&a);
@@ -157,8 +160,14 @@ int KvtWaiLayer::CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) 
 void KvtWaiLayer::SortImages(int mode) {
   g_compareMode.store(mode);
   if (m_Images.size() < 2) return;
-  std::stable_sort(m_Images.begin(), m_Images.end(),
-                   [this](const _KvtWaiImage& a, const _KvtWaiImage& b) { return CompareWaiImages(a, b) < 0; });
+  // The sort's own mode, not the process-wide one another level may set meanwhile.
+  const auto before = [this, mode](const _KvtWaiImage& a, const _KvtWaiImage& b) {
+    return CompareWaiImagesBy(mode, a, b) < 0;
+  };
+  // Entries already in order are not touched: paints sort before they draw,
+  // and after the first one a level's entries are only read.
+  if (std::is_sorted(m_Images.begin(), m_Images.end(), before)) return;
+  std::stable_sort(m_Images.begin(), m_Images.end(), before);
 }
 
 void KvtWaiLayer::CalcResolution(_KvtWaiImage& entry) {

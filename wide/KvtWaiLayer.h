@@ -143,13 +143,14 @@ public:
   int IsFirstImageType(int type) const { return GetFirstImageType() == type ? 1 : 0; }
   void ClearImagePointer(int i);
   // Stores the mode as the process-wide comparison mode and sorts the
-  // entries by CompareWaiImages when there are at least two. Entries of
-  // equal keys keep their order.
+  // entries by CompareWaiImagesBy in that mode when there are at least two
+  // and they are not in order already. Entries of equal keys keep their order.
   void SortImages(int mode);
   // < 0: a sorts before b, by the process-wide mode: 0 path (without regard
   // to case), 1..4 coordinate type then a corner of the frame, 5 WE,
   // 10 resolution; other modes and ties compare equal here.
   int CompareWaiImages(const _KvtWaiImage& a, const _KvtWaiImage& b) const;
+  int CompareWaiImagesBy(int mode, const _KvtWaiImage& a, const _KvtWaiImage& b) const;
   static int GetCompareMode();
 
   // What draws an entry: 0 a plain image decoded whole, 1 a region of an
@@ -159,6 +160,10 @@ public:
   // The whole image of an entry, through the catalogue's cache, kept as the
   // entry's image (status bit 0); 1 loaded, 0 not.
   int LoadImageEntry(int i);
+  // The whole image of an entry as LoadImageEntry loads it, with a share that
+  // keeps its pixels while the caller draws them without the catalogue's
+  // lock; null when it is not loaded.
+  std::shared_ptr<const BITMAPINFOHEADER> HoldImageEntry(int i);
   // A region of an entry at a zoom factor by its kind of file (see
   // KvtWai::LoadWImageRegion); null when it cannot be read.
   BITMAPINFOHEADER* LoadImage(int i, WaiRect& rect, double factor);

@@ -193,6 +193,11 @@ int KvtWaiLayer::LoadImageEntry(int i) {
   return 1;
 }
 
+std::shared_ptr<const BITMAPINFOHEADER> KvtWaiLayer::HoldImageEntry(int i) {
+  if (!LoadImageEntry(i)) return nullptr;
+  return GetOwner()->Cache().Hold(reinterpret_cast<const BITMAPINFOHEADER*>(GetImage(i)->Image));
+}
+
 BITMAPINFOHEADER* KvtWaiLayer::LoadImage(int i, WaiRect& rect, double factor) {
   _KvtWaiImage* entry = GetImage(i);
   KvtWai* wai = GetOwner();

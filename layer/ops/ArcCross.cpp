@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "geom/PointInPolygon.h"
+#include "geom/SegmentBoxGrid.h"
 #include "util/HxNudgeDouble.h"
 
 namespace {
@@ -62,22 +63,50 @@ void CollinearMeet(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q1, cons
 
 }  // namespace
 
-int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int /*options*/, const HxArray<_FPOINT>* clip,
+int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
                    HxArray<_FPOINT>& out) {
+  return ArcCrossPoints(a, b, eps, options, clip, out, nullptr, nullptr);
+}
+
+int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int /*options*/, const HxArray<_FPOINT>* clip,
+                   HxArray<_FPOINT>& out, const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB) {
   const bool self = &a == &b;
   const int nA = a.AP ? a.nAP : 0, nB = b.AP ? b.nAP : 0;
   if (nA < 2 || nB < 2) return 0;
+  if (self) gridA = nullptr;
+  if (gridA && gridA->SegmentCount() != nA - 1) gridA = nullptr;
+  if (gridB && gridB->SegmentCount() != nB - 1) gridB = nullptr;
   std::vector<_FPOINT> ring;
   if (clip) ring.assign(clip->GetData(), clip->GetData() + clip->GetSize());
+  // The segments of a that may meet b at all, and for each the segments of
+  // b that may meet it, both ascending: the same pairs in the same order as
+  // reading every pair, less those whose boxes are apart.
+  std::vector<int> rows, columns;
+  if (gridA) {
+    _FPOINT lo = b.AP[0], hi = b.AP[0];
+    for (int j = 1; j < nB; ++j)
+      lo.x = std::min(lo.x, b.AP[j].x), lo.y = std::min(lo.y, b.AP[j].y), hi.x = std::max(hi.x, b.AP[j].x),
+      hi.y = std::max(hi.y, b.AP[j].y);
+    gridA->Candidates(lo, hi, rows);
+  }
+  const int rowCount = gridA ? static_cast<int>(rows.size()) : nA - 1;
   const int start = out.GetSize();
   bool run = false;
   int lastI = 0, lastJ = 0, events = 0;
-  for (int i = 0; i + 1 < nA; ++i) {
+  for (int r = 0; r < rowCount; ++r) {
+    const int i = gridA ? rows[static_cast<size_t>(r)] : r;
     const _FPOINT p1 = a.AP[i], p2 = a.AP[i + 1];
     if (SameXY(p1, p2)) continue;
     const double bx1 = std::min(p1.x, p2.x), bx2 = std::max(p1.x, p2.x);
     const double by1 = std::min(p1.y, p2.y), by2 = std::max(p1.y, p2.y);
-    for (int j = self ? i + 1 : 0; j + 1 < nB; ++j) {
+    if (gridB) gridB->Candidates(p1, p2, columns);
+    const int first = self ? i + 1 : 0;
+    const size_t columnCount = gridB ? columns.size() : static_cast<size_t>(std::max(nB - 1 - first, 0));
+    const size_t from = gridB ? static_cast<size_t>(std::lower_bound(columns.begin(), columns.end(), first) -
+                                                    columns.begin())
+                              : 0;
+    for (size_t c = from; c < columnCount; ++c) {
+      const int j = gridB ? columns[c] : first + static_cast<int>(c);
       const _FPOINT q1 = b.AP[j], q2 = b.AP[j + 1];
       if ((q1.x < bx1 && q2.x < bx1) || (q1.x > bx2 && q2.x > bx2) || (q1.y < by1 && q2.y < by1) ||
           (q1.y > by2 && q2.y > by2) || SameXY(q1, q2))

@@ -6,6 +6,8 @@
 #include "layer/LayerRecords.h"
 #include "util/HxArray.h"
 
+class SegmentBoxGrid;
+
 // Kind codes carried in z by the points of ArcCrossPoints.
 enum : int {
   kArcMeetShared = -1,   // end of a segment both arcs share (same or reverse direction)
@@ -24,3 +26,9 @@ enum : int {
 // reserved (callers pass 7). Answers the number of meeting events.
 int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
                    HxArray<_FPOINT>& out);
+// The same, reading only the segment pairs whose boxes may meet through the
+// arcs' segment grids (each built over that arc's vertices; null, or a
+// grid of another vertex count, reads every segment of its arc). The
+// points, their order and the answer are those of the plain form.
+int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
+                   HxArray<_FPOINT>& out, const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "geom/Outcode.h"
+#include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
@@ -73,12 +75,64 @@ void BuildArcPolygonMap(const KvtLayer& layer, ArcPolygonMap& map) {
   }
 }
 
+ArcPieceGrids::ArcPieceGrids(const KvtLayer& layer, int minVertices) {
+  const int count = layer.GetTableCount(KIND_ARC);
+  pieces.resize(static_cast<size_t>(std::max(count, 0)) + 1);
+  for (int id = 1; id <= count; ++id) {
+    const _ARC* a = LiveArcAt(layer, id);
+    if (!a || !a->AP || a->nAP < std::max(minVertices, 2)) continue;
+    pieces[static_cast<size_t>(id)].grid = static_cast<int>(grids.size());
+    grids.push_back(std::make_unique<SegmentBoxGrid>(a->AP, a->nAP));
+  }
+}
+
+ArcPieceGrids::~ArcPieceGrids() = default;
+
+void ArcPieceGrids::Cut(int arc, int index, int tail) {
+  if (tail < 1) return;
+  if (pieces.size() <= static_cast<size_t>(tail)) pieces.resize(static_cast<size_t>(tail) + 1);
+  Piece to;
+  if (arc >= 1 && static_cast<size_t>(arc) < pieces.size() && pieces[static_cast<size_t>(arc)].grid >= 0)
+    to = Piece{pieces[static_cast<size_t>(arc)].grid, pieces[static_cast<size_t>(arc)].offset + index};
+  pieces[static_cast<size_t>(tail)] = to;
+}
+
+void ArcPieceGrids::Forget(int arc) {
+  if (arc >= 1 && static_cast<size_t>(arc) < pieces.size()) pieces[static_cast<size_t>(arc)] = Piece{};
+}
+
+bool ArcPieceGrids::VerticesToRead(int arc, const _ARC& a, const _FRECT& box, std::vector<int>& out) const {
+  if (arc < 1 || static_cast<size_t>(arc) >= pieces.size() || !a.AP) return false;
+  const Piece& piece = pieces[static_cast<size_t>(arc)];
+  const int n = a.nAP;
+  if (piece.grid < 0 || n < 2 || piece.offset < 0) return false;
+  const SegmentBoxGrid& grid = *grids[static_cast<size_t>(piece.grid)];
+  if (piece.offset + n - 1 > grid.SegmentCount()) return false;
+  grid.Candidates(_FPOINT(box.x1, box.y1), _FPOINT(box.x2, box.y2), found);
+  out.clear();
+  // The first segment and both ends, which merges may have moved, and
+  // the inner segments the grid finds.
+  out.push_back(0);
+  for (const int s : found) {
+    const int j = s - piece.offset;
+    if (j >= 1 && j <= n - 3) out.push_back(j);
+  }
+  if (n - 2 > 0) out.push_back(n - 2);
+  out.push_back(n - 1);
+  return true;
+}
+
 int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<int>& candidates, int skipMarked,
                     int selectedOnly, std::vector<_ITEMID>& out) {
+  return SearchArcsInBox(layer, box, candidates, skipMarked, selectedOnly, out, nullptr);
+}
+
+int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<int>& candidates, int skipMarked,
+                    int selectedOnly, std::vector<_ITEMID>& out, const ArcPieceGrids* grids) {
   // Buffers kept between the calls of one thread: the probe runs once per
   // crossing point.
   thread_local std::vector<_ITEMID> vertices, segments;
-  thread_local std::vector<int> metNodes;
+  thread_local std::vector<int> metNodes, toRead;
   vertices.clear();
   segments.clear();
   metNodes.clear();
@@ -88,7 +142,10 @@ int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<
     if (!a || !a->AP || (skipMarked && a->reserved[0] == 1)) continue;
     if (selectedOnly && !(a->Flag & ELEM_SELECTED)) continue;
     if (RectOutcode(a->Box, box)) continue;
-    for (int j = 0; j < a->nAP; ++j) {
+    const bool some = grids && grids->VerticesToRead(id, *a, box, toRead);
+    const int reads = some ? static_cast<int>(toRead.size()) : a->nAP;
+    for (int r = 0; r < reads; ++r) {
+      const int j = some ? toRead[static_cast<size_t>(r)] : r;
       _ITEMID hit(layerId, KIND_ARC, id);
       hit.Index = j;
       if (PointOutcode(a->AP[j], box) == 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "layer/LayerRecords.h"
@@ -12,6 +13,7 @@
 
 class HxProgress;
 class KvtLayer;
+class SegmentBoxGrid;
 
 // |arc ID| -> polygon ID, one entry per reference in a live boundary list.
 using ArcPolygonMap = std::multimap<int, int>;
@@ -25,6 +27,43 @@ void BuildArcPolygonMap(const KvtLayer& layer, ArcPolygonMap& map);
 // number of hits (out replaced).
 int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<int>& candidates, int skipMarked,
                     int selectedOnly, std::vector<_ITEMID>& out);
+
+// The long arcs of a layer as they lay when the cutting began, each with a
+// segment grid over its vertices, and every piece cut from one since (the
+// arc itself and its tails) with the offset of its vertices in it. A cut
+// keeps a piece's inner vertices as they were and merges move only its
+// ends, so the grid still finds the inner ones; the ends are read always.
+class ArcPieceGrids {
+public:
+  // Arcs of fewer vertices are read whole.
+  ArcPieceGrids(const KvtLayer& layer, int minVertices);
+  ~ArcPieceGrids();
+  ArcPieceGrids(const ArcPieceGrids&) = delete;
+  ArcPieceGrids& operator=(const ArcPieceGrids&) = delete;
+  // `tail` was cut off `arc` at its vertex or segment `index`.
+  void Cut(int arc, int index, int tail);
+  // An inner vertex of the arc moved: it is read whole from now on.
+  void Forget(int arc);
+  // The vertex indexes of the arc that can meet the box, ascending: every
+  // vertex inside it and the start of every segment whose box meets it are
+  // among them. False when the arc is to be read whole.
+  bool VerticesToRead(int arc, const _ARC& a, const _FRECT& box, std::vector<int>& out) const;
+
+private:
+  struct Piece {
+    int grid = -1;
+    int offset = 0;
+  };
+  std::vector<std::unique_ptr<SegmentBoxGrid>> grids;
+  std::vector<Piece> pieces;
+  mutable std::vector<int> found;
+};
+
+// The same search, reading the long arcs through their grids (null: every
+// vertex of every arc). The hits and their order are those of the search
+// without grids.
+int SearchArcsInBox(const KvtLayer& layer, const _FRECT& box, const std::vector<int>& candidates, int skipMarked,
+                    int selectedOnly, std::vector<_ITEMID>& out, const ArcPieceGrids* grids);
 
 // Cuts the arc at interior vertex `index` (no point) or at the point on
 // segment `index` (option 2: the point keeps its z, else the vertex's):

@@ -2,10 +2,8 @@
 #include "layer/ops/Planarise.h"
 
 #include <algorithm>
-#include <functional>
+#include <cmath>
 #include <memory>
-#include <set>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "geom/KvtLayerCover.h"
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
+#include "geom/SegmentBoxGrid.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
@@ -38,6 +37,25 @@ void ArcsInBox(const KvtLayerCoverQuad& cover, const _FRECT& box, std::vector<in
 }
 
 bool BoxesMeet(const _FRECT& a, const _FRECT& b) { return RectOutcode(a, b) == 0; }
+
+// The segment grids of a layer's longer arcs, each made when first asked
+// for; the arcs must not change while it is in use.
+class ArcSegmentGrids {
+public:
+  explicit ArcSegmentGrids(const KvtLayer& layer)
+      : grids(static_cast<size_t>(std::max(layer.GetTableCount(KIND_ARC), 0)) + 1) {}
+  const SegmentBoxGrid* Of(int id, const _ARC& a) {
+    if (a.nAP < kMinVertices || id < 1 || static_cast<size_t>(id) >= grids.size()) return nullptr;
+    std::unique_ptr<SegmentBoxGrid>& g = grids[static_cast<size_t>(id)];
+    if (!g) g = std::make_unique<SegmentBoxGrid>(a.AP, a.nAP);
+    return g.get();
+  }
+
+private:
+  // Shorter arcs are read whole: a grid would cost more than it spares.
+  static constexpr int kMinVertices = 16;
+  std::vector<std::unique_ptr<SegmentBoxGrid>> grids;
+};
 
 void ProgressText(HxProgress* progress, const std::u16string& text) {
   if (!progress) return;
@@ -68,6 +86,7 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
   std::vector<int> near;
   HxArray<_FPOINT> local;
   HxArray<_FPOINT>& out = bySelection ? points : local;
+  ArcSegmentGrids grids(layer);
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     _ARC* a = layer.GetArc(i);
@@ -83,7 +102,7 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
         const bool take = (!(nSel & kCrossOnlySelected) && (!(nSel & kCrossAnySelected) || aSel)) || bSel;
         if (!take) continue;
       }
-      ArcCrossPoints(*a, *b, kCrossPrecision, 7, clip, out);
+      ArcCrossPoints(*a, *b, kCrossPrecision, 7, clip, out, grids.Of(i, *a), grids.Of(*it, *b));
     }
   }
   if (!bySelection) points.Append(local);
@@ -102,6 +121,7 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
   if (progress) progress->SetPos(0);
   std::vector<int> near;
   HxArray<_FPOINT> local;
+  ArcSegmentGrids grids(layer), otherGrids(other);
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
     _ARC* a = layer.GetArc(i);
@@ -110,7 +130,7 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
     for (int j : near) {
       _ARC* b = other.GetArc(j);
       if (!LiveArcRec(b) || ((nSelOther & 1) && !(b->Flag & ELEM_SELECTED)) || !BoxesMeet(a->Box, b->Box)) continue;
-      ArcCrossPoints(*a, *b, kCrossPrecision, 7, nullptr, local);
+      ArcCrossPoints(*a, *b, kCrossPrecision, 7, nullptr, local, grids.Of(i, *a), otherGrids.Of(j, *b));
     }
   }
   points.Append(local);
@@ -172,20 +192,15 @@ int AutoCrossAddNodePoints(KvtLayer& layer, HxArray<_FPOINT>& points, const HxAr
 
 int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int* shared) {
   using Place = std::pair<double, double>;
-  struct PlaceHash {
-    size_t operator()(const Place& p) const {
-      return std::hash<double>()(p.first) * 31u + std::hash<double>()(p.second);
-    }
-  };
   // Every vertex inside an arc (and the joint of a closed arc) with its two
-  // neighbours, as an unordered pair; the first one seen at each place, and
-  // whether another with other neighbours came there too.
-  struct Seen {
-    Place a, b;
-    int arcs = 0;
-    bool junction = false;
+  // neighbours as an unordered pair, sorted by place: a place is a junction
+  // where two or more vertices lie and their neighbours are not all alike.
+  struct Visit {
+    Place at;
+    uint32_t order;  // the visit's place in the walk, which breaks ties
   };
-  std::unordered_map<Place, Seen, PlaceHash> seen;
+  std::vector<Visit> visits;
+  std::vector<std::pair<Place, Place>> neighbours;
   const bool selectedOnly = (nSel & kCrossOnlySelected) != 0;
   const int count = layer.GetTableCount(KIND_ARC);
   for (int id = 1; id <= count; ++id) {
@@ -195,28 +210,36 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
     for (int k = closed ? 0 : 1; k <= a->nAP - 2; ++k) {
       const _FPOINT& prev = k > 0 ? a->AP[k - 1] : a->AP[a->nAP - 2];
       const _FPOINT& next = a->AP[k + 1];
+      const _FPOINT& at = a->AP[k];
+      // A place that is not a number meets no other.
+      if (!std::isfinite(at.x) || !std::isfinite(at.y)) continue;
       Place u(prev.x, prev.y), v(next.x, next.y);
       if (v < u) std::swap(u, v);
-      auto [it, fresh] = seen.try_emplace(Place(a->AP[k].x, a->AP[k].y));
-      Seen& at = it->second;
-      if (fresh) {
-        at.a = u, at.b = v;
-      } else if (at.a != u || at.b != v) {
-        at.junction = true;
-      }
-      ++at.arcs;
+      visits.push_back({Place(at.x, at.y), static_cast<uint32_t>(neighbours.size())});
+      neighbours.emplace_back(u, v);
     }
   }
-  std::set<Place> listed;
-  for (int64_t i = 0; i < points.GetSize(); ++i) listed.insert(Place(points[i].x, points[i].y));
+  std::sort(visits.begin(), visits.end(), [](const Visit& l, const Visit& r) {
+    return l.at < r.at || (!(r.at < l.at) && l.order < r.order);
+  });
+  std::vector<Place> listed;
+  listed.reserve(static_cast<size_t>(points.GetSize()));
+  for (int64_t i = 0; i < points.GetSize(); ++i) listed.emplace_back(points[i].x, points[i].y);
+  std::sort(listed.begin(), listed.end());
   int added = 0;
   if (shared) *shared = 0;
-  for (const auto& [place, at] : seen) {
-    if (shared && at.arcs >= 2) ++*shared;
-    if (at.junction && at.arcs >= 2 && listed.insert(place).second) {
-      points.Add(_FPOINT(place.first, place.second, 9));
-      ++added;
-    }
+  for (size_t k = 0; k < visits.size();) {
+    size_t e = k + 1;
+    bool junction = false;
+    for (; e < visits.size() && !(visits[k].at < visits[e].at); ++e)
+      junction = junction || neighbours[visits[e].order] != neighbours[visits[k].order];
+    const Place place = visits[k].at;
+    const size_t arcs = e - k;
+    k = e;
+    if (shared && arcs >= 2) ++*shared;
+    if (!junction || arcs < 2 || std::binary_search(listed.begin(), listed.end(), place)) continue;
+    points.Add(_FPOINT(place.first, place.second, 9));
+    ++added;
   }
   return added;
 }
@@ -243,7 +266,17 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
   const int selectedOnly = (nSel & (plain ? kCrossAnySelected : kCrossOnlySelected)) ? 1 : 0;
   std::vector<int> near, nodes;
   std::vector<_ITEMID> hits;
-  std::vector<std::vector<int>> tailsOf;  // arc -> the tails cut off it
+  // Arcs cut off an indexed arc are found through it: the arc of the index
+  // each came from, and for each of those every arc cut off it since.
+  std::vector<int> rootOf;
+  std::vector<std::vector<int>> tailsOf;
+  auto root = [&](int id) {
+    return static_cast<size_t>(id) < rootOf.size() && rootOf[static_cast<size_t>(id)] ? rootOf[static_cast<size_t>(id)]
+                                                                                     : id;
+  };
+  // The plain pass cuts through the general edit, which may move inner
+  // vertices: it reads every arc whole.
+  std::unique_ptr<ArcPieceGrids> grids = plain ? nullptr : std::make_unique<ArcPieceGrids>(layer, 64);
   int joined = 0;
   bool stopped = false;
   for (int c = 0; c < total; ++c) {
@@ -256,11 +289,14 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
     for (int attempt = 0; attempt < (plain ? 1 : 5); ++attempt, r *= 10) {
       const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
       ArcsInBox(cover, box, near);
-      for (size_t k = 0; k < near.size(); ++k)
+      // A cut piece lies inside the box its arc was indexed with; only the
+      // pieces whose own box meets the probe can be hit.
+      for (size_t k = 0, indexed = near.size(); k < indexed; ++k)
         if (static_cast<size_t>(near[k]) < tailsOf.size())
-          for (int t : tailsOf[static_cast<size_t>(near[k])]) near.push_back(t);
+          for (int t : tailsOf[static_cast<size_t>(near[k])])
+            if (const _ARC* ta = layer.GetArc(t); LiveArcRec(ta) && RectOutcode(ta->Box, box) == 0) near.push_back(t);
       std::sort(near.begin(), near.end());
-      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits) >= 2) break;
+      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= 2) break;
     }
     nodes.clear();
     for (size_t h = 0; h < hits.size(); ++h) {
@@ -291,14 +327,19 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
         a->AP[hit.Index].y = p.y;
         node = SplitArcKeepPolygons(layer, hit.ID, hit.Index, nullptr, &tail, 0,
                                     (nOpt & kCrossKeepPolygons) ? &map : nullptr);
+        if (!node && grids) grids->Forget(hit.ID);
       }
+      if (tail && grids) grids->Cut(hit.ID, hit.Index, tail);
       if (tail) {
         for (size_t e = h + 1; e < hits.size(); ++e)
           if (hits[e].ID == hit.ID && hits[e].Index >= hit.Index) hits[e].ID = tail, hits[e].Index -= hit.Index;
         // A tail lies inside the box its arc was indexed with: it is found
         // through that arc instead of a new entry of the index.
-        if (tailsOf.size() <= static_cast<size_t>(hit.ID)) tailsOf.resize(static_cast<size_t>(hit.ID) + 1);
-        tailsOf[static_cast<size_t>(hit.ID)].push_back(tail);
+        const int from = root(hit.ID);
+        if (tailsOf.size() <= static_cast<size_t>(from)) tailsOf.resize(static_cast<size_t>(from) + 1);
+        tailsOf[static_cast<size_t>(from)].push_back(tail);
+        if (rootOf.size() <= static_cast<size_t>(tail)) rootOf.resize(static_cast<size_t>(tail) + 1, 0);
+        rootOf[static_cast<size_t>(tail)] = from;
       }
       if (node > 0 && std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
     }

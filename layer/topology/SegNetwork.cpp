@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
@@ -15,10 +16,10 @@
 
 // ---- covers -------------------------------------------------------------------------------------------
 
-// The covers have about one cell per segment (the grid's default of at most
-// 100 cells a side puts thousands of ends into one cell of a dense network).
 void KvtSegCover::BuildEnds(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n) {
-  Build(extent, n, kMaxCoverCellsPerSide);
+  // About one cell per segment (two ends each), so that a cell lists a few
+  // entries however many segments there are.
+  Build(extent, std::max(2 * n, 1), kMaxCoverCellsPerSide);
   for (int i = 1; i <= n; ++i) {
     if (segs[static_cast<size_t>(i)].bDeleted) continue;
     AddPoint(i, segs[static_cast<size_t>(i)].ptStart);
@@ -27,7 +28,7 @@ void KvtSegCover::BuildEnds(const _FRECT& extent, const std::vector<_KVTSEG>& se
 }
 
 void KvtSegCover::BuildSegments(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n) {
-  Build(extent, n, kMaxCoverCellsPerSide);
+  Build(extent, std::max(n, 1), kMaxCoverCellsPerSide);
   for (int i = 1; i <= n; ++i) {
     const _KVTSEG& s = segs[static_cast<size_t>(i)];
     if (!s.bDeleted) AddSegment(i, s.ptStart, s.ptEnd);
@@ -36,12 +37,20 @@ void KvtSegCover::BuildSegments(const _FRECT& extent, const std::vector<_KVTSEG>
 
 void KvtSegCoverQ::Build(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n) {
   m_n = n;
-  Init(extent, 0);
+  m_grid.Build(extent, std::max(2 * n, 1), kMaxCoverCellsPerSide);
+  m_at.assign(2 * static_cast<size_t>(std::max(n, 0)) + 2, _FPOINT());
+  m_unplaced.clear();
   for (int i = 1; i <= n; ++i) {
     const _KVTSEG& s = segs[static_cast<size_t>(i)];
     if (s.bDeleted) continue;
-    Add(n + i, _FRECT(s.ptStart.x, s.ptStart.y, s.ptStart.x, s.ptStart.y));
-    Add(n - i, _FRECT(s.ptEnd.x, s.ptEnd.y, s.ptEnd.x, s.ptEnd.y));
+    for (const int ref : {i, -i}) {
+      const _FPOINT& p = s.End(ref);
+      // Only ends inside the extent are listed, as the extent bounds the index.
+      if (PointOutcode(p, extent) != 0) continue;
+      m_at[2 * static_cast<size_t>(i) + (ref < 0 ? 1 : 0)] = p;
+      if (std::isfinite(p.x) && std::isfinite(p.y)) m_grid.AddPoint(ref, p);
+      else m_unplaced.push_back(ref);
+    }
   }
 }
 
@@ -49,8 +58,22 @@ int KvtSegCoverQ::SearchRect(const _FRECT& box, std::vector<int>& out) {
   // The entries in the box, each once: ends (ids below n) by ascending id,
   // then starts by descending id.
   m_found.clear();
-  HxCoverQuad::SearchRect(box, m_found);
   const int n = m_n;
+  auto take = [&](int ref) {
+    const int s = ref < 0 ? -ref : ref;
+    if (s < 1 || s > n || PointOutcode(m_at[2 * static_cast<size_t>(s) + (ref < 0 ? 1 : 0)], box) != 0) return;
+    m_found.push_back(n + ref);
+  };
+  if (m_grid.Cols() > 0) {
+    int c0, r0, c1, r1;
+    m_grid.CellOf(_FPOINT(box.x1, box.y1), c0, r0);
+    m_grid.CellOf(_FPOINT(box.x2, box.y2), c1, r1);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        if (const std::vector<int32_t>* list = m_grid.CellList(r * m_grid.Cols() + c))
+          for (const int ref : *list) take(ref);
+  }
+  for (const int ref : m_unplaced) take(ref);
   std::sort(m_found.begin(), m_found.end(), [n](int a, int b) {
     const bool endA = a < n, endB = b < n;
     if (endA != endB) return endA;
@@ -74,6 +97,19 @@ void KvtSegCover::CollectSegments(const _FRECT& box, std::vector<int>& out) cons
       for (int32_t id : cells[static_cast<size_t>(r * cols + c)]) out.push_back(id < 0 ? -id : id);
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void KvtSegCover::CollectEnds(const _FPOINT& p, double eps, std::vector<int>& out) const {
+  out.clear();
+  if (cells.empty()) return;
+  int c0, r0, c1, r1;
+  CellOf(_FPOINT(p.x - eps, p.y - eps), c0, r0);
+  CellOf(_FPOINT(p.x + eps, p.y + eps), c1, r1);
+  for (int r = r0; r <= r1; ++r)
+    for (int c = c0; c <= c1; ++c) {
+      const std::vector<int32_t>& list = cells[static_cast<size_t>(r * cols + c)];
+      out.insert(out.end(), list.begin(), list.end());
+    }
 }
 
 // ---- geometry -----------------------------------------------------------------------------------------
@@ -180,7 +216,8 @@ void KvtSegNetwork::Compact() {
 int KvtSegNetwork::FindEnds(const _FPOINT& p, std::vector<int>& out, int bAbs) {
   out.clear();
   if (!m_pEndCover) return 0;
-  const int n = m_pEndCover->GetCellIds(p, m_ids, 0);
+  m_pEndCover->CollectEnds(p, m_fEps, m_ids);
+  const int n = static_cast<int>(m_ids.size());
   // A generation stamp per end: an end entered again after a move may be listed twice in the cell.
   if (m_seen.size() < 2 * static_cast<size_t>(m_nSegs) + 2) m_seen.resize(2 * static_cast<size_t>(m_nSegs) + 2, 0);
   if (++m_generation == 0) {

@@ -44,19 +44,26 @@ public:
   void BuildSegments(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n);
   // The segment IDs entered in the cells the box spans, ascending, each once.
   void CollectSegments(const _FRECT& box, std::vector<int>& out) const;
+  // The entries of the cells within eps of p (also those across a cell
+  // border), cell by cell in entry order; an entry may come more than once.
+  void CollectEnds(const _FPOINT& p, double eps, std::vector<int>& out) const;
 };
 
-// A quad tree over the segment ends of the moment it was built.
-class KvtSegCoverQ : public HxCoverQuad {
+// The segment ends where they lay when it was built (ends moved later are
+// found where they were), in a grid of about one cell per end.
+class KvtSegCoverQ {
 public:
-  ~KvtSegCoverQ() override = default;
   void Build(const _FRECT& extent, const std::vector<_KVTSEG>& segs, int n);
-  // The ends in the box: the end references (negative) lowest segment
-  // first, then the start references highest first. The number appended.
+  // The ends in the box (edges included): the end references (negative)
+  // lowest segment first, then the start references highest first. The
+  // number appended.
   int SearchRect(const _FRECT& box, std::vector<int>& out);
 
 private:
   int m_n = 0;
+  HxCover m_grid;                 // +i at the start of segment i, -i at its end
+  std::vector<_FPOINT> m_at;      // 2i: where the start of i lay, 2i + 1: its end
+  std::vector<int> m_unplaced;    // ends whose coordinates are not finite, listed in no cell
   std::vector<int> m_found;
 };
 

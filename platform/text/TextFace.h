@@ -1,13 +1,15 @@
 // A font resolved from a LOGFONTW: the font file, its size in device pixels,
 // the width scaling, style and the GDI metrics, with the HarfBuzz font that
-// shapes and the cairo face that draws. A face does not change once made and
-// may be shared between threads.
+// shapes, the cairo face that draws and the images of its glyphs drawn so
+// far. A face does not change once made (its glyph images are a cache with a
+// lock of its own) and may be shared between threads.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/text/TextFaceTable.h"
+#include "platform/text/TextGlyphCache.h"
 #include "platform/text/TextTypes.h"
 
 typedef struct hb_font_t hb_font_t;
@@ -49,6 +51,8 @@ class TextFace {
   // Makes this the font of a cairo context: em size and width scaling, turned
   // sideways (90 degrees counter-clockwise) when asked.
   void Apply(cairo_t* cr, bool bSideways, bool bAliased) const;
+  // The images of this face's glyphs, shared by every paint.
+  TextGlyphCache& Glyphs() const { return m_glyphs; }
 
  private:
   TextFace() = default;
@@ -63,4 +67,5 @@ class TextFace {
   int m_upem = 1000;
   hb_font_t* m_hb = nullptr;
   cairo_font_face_t* m_cairo = nullptr;
+  mutable TextGlyphCache m_glyphs;
 };

@@ -35,6 +35,28 @@ class CoverageMask {
     if (m_s) cairo_surface_destroy(m_s);
   }
   cairo_t* Cr() const { return m_cr; }
+  // Adds a run's glyphs, in the context's current transform, through the
+  // face's glyph images, within `clip` (device pixels) when one is given:
+  // the coverage cairo's show_glyphs gives on the still clear mask. False
+  // when cairo must draw them.
+  bool AddGlyphs(const TextFace& face, const TextRun& run, const RECT* clip) {
+    if (!m_cr) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    TextMaskBox box{0, 0, cairo_image_surface_get_width(m_s), cairo_image_surface_get_height(m_s)};
+    if (clip) {
+      box.left = std::max(box.left, int(std::min(clip->left, clip->right)) - m_x);
+      box.right = std::min(box.right, int(std::max(clip->left, clip->right)) - m_x);
+      box.top = std::max(box.top, int(std::min(clip->top, clip->bottom)) - m_y);
+      box.bottom = std::min(box.bottom, int(std::max(clip->top, clip->bottom)) - m_y);
+    }
+    cairo_surface_flush(m_s);
+    if (!face.Glyphs().AddRun(face, run, face.IsAliased(), m, cairo_image_surface_get_data(m_s),
+                              cairo_image_surface_get_stride(m_s), box))
+      return false;
+    cairo_surface_mark_dirty(m_s);
+    return true;
+  }
   void Blend(COLORREF color) {
     if (!m_cr) return;
     cairo_surface_flush(m_s);
@@ -173,7 +195,9 @@ BOOL PaintText(GdiDc& dc, int x, int y, UINT options, const RECT* rc, std::u16st
     if (fg.Cr()) {
       clipTo(fg.Cr());
       SetFrame(fg.Cr(), pl);
-      TextDrawRun(fg.Cr(), *face, run, face->IsAliased());
+      // A clip under a world transform need not lie on whole pixels: cairo clips those itself.
+      if ((bClip && pl.bWorld) || !fg.AddGlyphs(*face, run, bClip ? &clip : nullptr))
+        TextDrawRun(fg.Cr(), *face, run, face->IsAliased());
       TextAddDecorations(fg.Cr(), *face, run.advance);
       cairo_fill(fg.Cr());
       fg.Blend(st.textColor);

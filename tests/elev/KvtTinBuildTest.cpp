@@ -67,6 +67,33 @@ TEST(KvtTinBuild, LongHullEdgesGiveQhullsTriangles) {
   ExpectQhullTriangles(TinTestRandomPoints(20000, 12, -30000, 120000, 5000, 3000), false);
 }
 
+// Points a centimetre about five lines 100 km long: thin triangles whose
+// circles reach far beyond the points, many nearly straight.
+TEST(KvtTinBuild, PointsAlongLongLinesGiveQhullsTriangles) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(0, 100000), jitter(-0.01, 0.01);
+  double ends[5][4];
+  for (auto& e : ends)
+    for (double& v : e) v = u(rng);
+  std::vector<_FPOINT> points;
+  for (int i = 0; i < 20000; ++i) {
+    const double* e = ends[i % 5];
+    const double t = u(rng) / 100000;
+    points.emplace_back(e[0] + t * (e[2] - e[0]) + jitter(rng), e[1] + t * (e[3] - e[1]) + jitter(rng), i + 1);
+  }
+  ExpectQhullTriangles(points, false);
+}
+
+// A triangular lattice whose rows are not exact in binary: points along
+// its slanted lines are nearly, not exactly, in line, so slivers through
+// them must be flipped away on in-circle answers that agree however thin.
+TEST(KvtTinBuild, TriangularLatticeGivesQhullsTriangles) {
+  std::vector<_FPOINT> points;
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 40; ++j) points.emplace_back(i + 0.5 * (j % 2), j * 0.8660254037844386, i * 40 + j + 1);
+  ExpectQhullTriangles(points, false);
+}
+
 TEST(KvtTinBuild, FourCocircularPointsGiveTwoTriangles) {
   auto layer = TinTestPointLayer({{0, 0, 1}, {100, 0, 2}, {100, 100, 3}, {0, 100, 4}});
   KvtTin tin;

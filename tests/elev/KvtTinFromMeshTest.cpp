@@ -266,34 +266,22 @@ TEST(KvtTinFromMesh, RefinementMeetsEveryCellWithinTheTolerance) {
   }
 }
 
-// The rebuild seeded with an earlier network gives the Delaunay triangles
+// The rebuild over a layer that gained points gives the Delaunay triangles
 // of all points, as qdelaunay finds them.
-TEST(KvtTinFromMesh, RebuildFromAnEarlierNetworkGivesQhullsTriangles) {
+TEST(KvtTinFromMesh, RebuildAfterNewPointsGivesQhullsTriangles) {
   std::vector<_FPOINT> points = TinTestRandomPoints(300, 11, 0, 0, 1000, 800);
   auto first = TinTestPointLayer(std::vector<_FPOINT>(points.begin(), points.begin() + 200));
   KvtTin earlier;
   ASSERT_EQ(earlier.BuildFromLayer(first.get(), 1, 0, 0.0, nullptr), 1);
   std::vector<std::array<int, 3>> expected;
   if (!TinTestQhull(points, expected)) GTEST_SKIP() << "qdelaunay is not installed";
-  auto all = TinTestPointLayer(points);
-  KvtTin kept;
-  kept.m_nSrcMode = 1;  // points, as the refinement's first build leaves it
-  ASSERT_EQ(kept.RebuildFromLayer(all.get(), nullptr), 1);
-  kept.Clear(1);
-  ASSERT_EQ(kept.BuildGrid(), 1);  // the build's grid is gone: a new one to test circles against
-  ASSERT_EQ(kept.ReuseTriangles(&earlier), 1);
-  // Many triangles survive the new points, and each is one of qhull's.
   const auto qhull = TinTestTriangleSetOf(points, expected);
-  const auto survivors = TinTestTriangleSet(kept);
-  EXPECT_GT(survivors.size(), 100u);
-  for (const auto& t : survivors) EXPECT_EQ(qhull.count(t), 1u);
-
-  KvtTin rebuilt;
-  rebuilt.m_nSrcMode = 1;
-  ASSERT_EQ(rebuilt.RebuildFromLayer(all.get(), &earlier), 1);
-  EXPECT_EQ(TinTestInvariants(rebuilt), "");
-  EXPECT_EQ(TinTestTriangleSet(rebuilt), qhull);
-  EXPECT_EQ(rebuilt.RebuildFromLayer(nullptr, &earlier), 0);
+  auto all = TinTestPointLayer(points);
+  earlier.m_nSrcMode = 1;
+  ASSERT_EQ(earlier.RebuildFromLayer(all.get()), 1);
+  EXPECT_EQ(TinTestInvariants(earlier), "");
+  EXPECT_EQ(TinTestTriangleSet(earlier), qhull);
+  EXPECT_EQ(earlier.RebuildFromLayer(nullptr), 0);
 }
 
 // Records of the worst cells: above and below the network, and the largest

@@ -97,6 +97,8 @@ std::vector<Case> Cases() {
   v.push_back(Make("ycc420", Space::YCbCr, 2, 2, 17, 17, -1));
   v.push_back(Make("ycc411", Space::YCbCr, 4, 1, 45, 13, -1));
   v.push_back(Make("ycc42_10blocks", Space::YCbCr, 4, 2, 40, 21, -1));
+  // Enough blocks for long end-of-band runs and many refined values.
+  v.push_back(Make("ycc420Large", Space::YCbCr, 2, 2, 161, 97, -1));
   v.push_back(Make("rgbAdobe0", Space::Rgb, 1, 1, 21, 14, 0));
   v.push_back(Make("cmykAdobe0", Space::Cmyk, 1, 1, 23, 11, 0));
   v.push_back(Make("ycckAdobe2", Space::Ycck, 1, 1, 26, 18, 2));
@@ -363,6 +365,22 @@ TEST(JpegDecoder, StreamsCutAnywhereInTheScanDecodeOrFail) {
   ASSERT_GT(sos, 0u);
   for (size_t cut = sos + 14; cut < jpg.size(); cut += 5) {
     const std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(cut));
+    Decoded ours;
+    const int rc = Decode(part, &ours);
+    EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;
+    if (rc == JPEG_EDECODE) EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD) << cut;
+  }
+  // The same for a progressive stream cut inside any of its scans.
+  EncodeOptions p;
+  p.progressive = true;
+  p.quality = 90;
+  const auto prog = jpegtest::Encode(jpegtest::Pattern(64, 48, 3), 64, 48, p);
+  size_t firstScan = 0;
+  for (size_t i = 0; i + 1 < prog.size() && firstScan == 0; ++i)
+    if (prog[i] == 0xFF && prog[i + 1] == 0xDA) firstScan = i;
+  ASSERT_GT(firstScan, 0u);
+  for (size_t cut = firstScan + 14; cut < prog.size(); cut += 7) {
+    const std::vector<uint8_t> part(prog.begin(), prog.begin() + static_cast<long>(cut));
     Decoded ours;
     const int rc = Decode(part, &ours);
     EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;

@@ -3,11 +3,13 @@
 // the same bytes, and damaged blocks are refused without crashing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "util/HxLog.h"
@@ -679,6 +681,46 @@ TEST(KvtWaiImageOrder, PaperFramesSortByOriginAndScaledSize) {
     level.SortImages(mode);
     EXPECT_EQ(WeOrder(level), order) << "mode " << mode;
   }
+}
+
+TEST(KvtWaiImageOrder, ASortKeepsItsModeWhileOtherLevelsSortByOthers) {
+  // Drawing keys descend as the plane frames' corners ascend: each mode
+  // gives the reverse of the other.
+  auto make = [](KvtWaiLayer& level) {
+    for (int i = 0; i < 400; ++i) {
+      _KvtWaiImage e = Entry(399 - i, 1, 0);
+      e.Frame.RectQP[0].x = i, e.Frame.RectQP[0].y = i;
+      level.AppendEntry(e);
+    }
+  };
+  KvtWaiLayer mine, other, shared;
+  make(mine), make(other), make(shared);
+  shared.SortImages(5);
+  std::vector<int> ascending(400);
+  for (int i = 0; i < 400; ++i) ascending[size_t(i)] = i;
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  // Paints of another project sort by other keys; two paints of one sorted level only read it.
+  std::thread others([&] {
+    for (int k = 0; !done; ++k) other.SortImages(1 + k % 2 * 4);
+  });
+  auto read = [&] {
+    while (!done) {
+      shared.SortImages(5);
+      if (WeOrder(shared) != ascending) ++wrong;
+    }
+  };
+  std::thread reader(read), second(read);
+  for (int round = 0; round < 200; ++round) {
+    mine.SortImages(2);
+    mine.SortImages(5);
+    if (WeOrder(mine) != ascending) ++wrong;
+  }
+  done = true;
+  others.join();
+  reader.join();
+  second.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(KvtWaiBinary, SectionsClaimingToEndPastAnyFileAreRefusedWithoutOverflow) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -141,31 +142,60 @@ void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedE
     }
 }
 
-void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparency) {
-  const _KvtWaiImage* entry = level.GetImage(index);
+// An entry drawn whole, its pixels held: what the paint gathered of it under
+// the catalogue's lock, drawn after the lock is let go.
+struct WholeEntry {
   PlacedEntry p;
-  if (!Place(painter, entry, p)) return;
+  Block180Record mask;
+  PaintImageArgs args;
+  std::shared_ptr<const BITMAPINFOHEADER> dib;
+};
+
+void DrawWhole(KvtPaint& painter, WholeEntry& w) {
+  // The view in the base layer's frame and the entry's corners in it, as when it was placed.
+  painter.GetTransform();
+  HxRotRect rect;
+  _FPOINT corners[4];
+  if (painter.ConvertLayerCoords(&w.p.frame, rect, corners)) {
+    PaintImageArgs args = w.args;
+    args.block = &w.mask;
+    DrawImageEnlarged(painter, w.dib.get(), w.p.corners, w.p.visible, w.p.r, painter.m_nImageUltraFine, args);
+  }
+  painter.GetTransform();
+}
+
+// An entry of a level under the catalogue's lock: one drawn whole is added to
+// `whole` to be drawn after the lock; one read by regions is drawn now, after
+// the whole ones gathered before it.
+void GatherEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparency, std::vector<WholeEntry>& whole) {
+  const _KvtWaiImage* entry = level.GetImage(index);
+  WholeEntry w;
+  if (!Place(painter, entry, w.p)) return;
   struct Reset {
     KvtPaint& painter;
     ~Reset() { painter.GetTransform(); }
   } reset{painter};
-  const Block180Record mask = MaskOf(level);
-  const PaintImageArgs args = ArgsOf(level, &mask, transparency, entry->Cmyk ? kCmykImage : 0);
+  w.mask = MaskOf(level);
+  w.args = ArgsOf(level, nullptr, transparency, entry->Cmyk ? kCmykImage : 0);
   const int kind = level.GetImageKind(index);
-  const bool whole = p.visible.x1 <= 0 && p.visible.y1 <= 0 && p.visible.x2 >= p.width && p.visible.y2 >= p.height;
-  if (!(kind <= 0 || (kind == 1 && whole && p.r > 0.5))) {
-    DrawRegions(painter, level, index, p, args);
+  const bool all = w.p.visible.x1 <= 0 && w.p.visible.y1 <= 0 && w.p.visible.x2 >= w.p.width &&
+                   w.p.visible.y2 >= w.p.height;
+  if (!(kind <= 0 || (kind == 1 && all && w.p.r > 0.5))) {
+    for (WholeEntry& before : whole) DrawWhole(painter, before);
+    whole.clear();
+    PaintImageArgs args = w.args;
+    args.block = &w.mask;
+    DrawRegions(painter, level, index, w.p, args);
     return;
   }
-  if (!level.LoadImageEntry(index) || painter.IsCancelled()) return;
-  const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(entry->Image);
-  if (!dib) return;
-  if (dib->biWidth != p.width || std::abs(dib->biHeight) != p.height) {
+  w.dib = level.HoldImageEntry(index);
+  if (!w.dib || painter.IsCancelled()) return;
+  if (w.dib->biWidth != w.p.width || std::abs(w.dib->biHeight) != w.p.height) {
     // The file is not the size the entry says: its real size places it.
-    p.width = dib->biWidth, p.height = std::abs(dib->biHeight);
-    if (!painter.GetProjectedRect(p.corners, _FRECT(0, 0, p.width, p.height), p.visible, &p.r)) return;
+    w.p.width = w.dib->biWidth, w.p.height = std::abs(w.dib->biHeight);
+    if (!painter.GetProjectedRect(w.p.corners, _FRECT(0, 0, w.p.width, w.p.height), w.p.visible, &w.p.r)) return;
   }
-  DrawImageEnlarged(painter, dib, p.corners, p.visible, p.r, painter.m_nImageUltraFine, args);
+  whole.push_back(std::move(w));
 }
 
 // The levels a view draws: every listed level when the catalogue draws all
@@ -188,14 +218,21 @@ bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int
   return true;
 }
 
+// The catalogue's lock is held while a level is sorted, its entries placed
+// and their pixels loaded or found in the cache (so that two paints that need
+// one image load it once) and while pieces of large images are read and
+// drawn; images drawn whole are drawn after it, from the shares each paint
+// holds of them.
 void DrawWaiLayers(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
   KvtMgr* project = painter.Session().Mgr();
   KvtWai* wai = project ? project->GetWai() : nullptr;
   if (painter.IsCancelled() || !wai) return;
-  std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
   std::vector<int> levels;
-  if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
+  {
+    std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
+    if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
+  }
   // The display mode's scale control switches the slave layers' scale test on.
   if (const PaintDispMode* mode = painter.Session().DispMode())
     painter.View().SetCheckScale(mode->Background[kGroupFrame + 2]);
@@ -204,11 +241,19 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
     KvtWaiLayer* level = wai->GetLayer(index);
     if (!level || !SlaveShown(painter, *level)) continue;
     if ((level->m_TopLevel ? 1 : 0) != a.arg) continue;
-    level->SortImages(kEntrySortKey);
     const int transparency = TransparencyOf(*level);
     if (level->m_NoGdiplus) painter.PushGraphics();
-    for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i)
-      DrawEntry(painter, *level, i, transparency);
+    std::vector<WholeEntry> whole;
+    {
+      std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
+      level->SortImages(kEntrySortKey);
+      for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i)
+        GatherEntry(painter, *level, i, transparency, whole);
+    }
+    for (WholeEntry& w : whole) {
+      if (painter.IsCancelled()) break;
+      DrawWhole(painter, w);
+    }
     if (level->m_NoGdiplus) painter.PopGraphics();
   }
 }

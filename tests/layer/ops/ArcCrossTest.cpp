@@ -1,8 +1,10 @@
 // Meeting points of two arcs and their kind codes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
+#include "geom/SegmentBoxGrid.h"
 #include "layer/ops/ArcCross.h"
 
 namespace arc_cross_test {
@@ -129,4 +131,40 @@ TEST(ArcCrossPoints, ClipRingDropsCrossingOnItsVertex) {
   EXPECT_EQ(n, 0);
   EXPECT_EQ(Meet(a, b, &n, &around).GetSize(), 1);
   EXPECT_EQ(n, 1);
+}
+
+// Random walks on a coarse lattice (so vertices coincide, segments run along
+// each other and repeat) read through the segment grids give the very
+// points, in the same order, and the same answer as reading every pair.
+TEST(ArcCrossPoints, SegmentGridsGiveThePointsOfEveryPair) {
+  std::mt19937 rng(104);
+  std::uniform_int_distribution<int> step(-2, 2), length(2, 120);
+  auto walk = [&] {
+    std::vector<_FPOINT> v{{static_cast<double>(step(rng)), static_cast<double>(step(rng))}};
+    const int n = length(rng);
+    for (int k = 1; k < n; ++k) v.push_back({v.back().x + step(rng), v.back().y + step(rng) * 0.5});
+    if (n % 3 == 0) v.push_back(v.front());  // a closed ring now and then
+    return v;
+  };
+  for (int round = 0; round < 200; ++round) {
+    TestArc a(walk()), b(walk());
+    const SegmentBoxGrid ga(a.v.data(), a.rec.nAP), gb(b.v.data(), b.rec.nAP);
+    for (bool self : {false, true}) {
+      TestArc& other = self ? a : b;
+      const SegmentBoxGrid& go = self ? ga : gb;
+      HxArray<_FPOINT> plain, gridded, halfA, halfB;
+      const int n = ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, plain);
+      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, gridded, &ga, &go), n) << round;
+      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, halfA, &ga, nullptr), n) << round;
+      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, halfB, nullptr, &go), n) << round;
+      for (const HxArray<_FPOINT>* got : {&gridded, &halfA, &halfB}) {
+        ASSERT_EQ(got->GetSize(), plain.GetSize()) << round;
+        for (int k = 0; k < plain.GetSize(); ++k) {
+          EXPECT_EQ((*got)[k].x, plain[k].x) << round << " point " << k;
+          EXPECT_EQ((*got)[k].y, plain[k].y) << round << " point " << k;
+          EXPECT_EQ((*got)[k].z, plain[k].z) << round << " point " << k;
+        }
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // nodes and removing doubled arcs.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "layer/KvtLayer.h"
@@ -148,4 +149,64 @@ TEST(RemoveDoubledArcs, PreferSelectedKeepsTheSelectedLowerArc) {
   EXPECT_EQ(RemoveDoubledArcs(L, nullptr, 1, nullptr), 1);
   EXPECT_EQ(L.GetArc(low, 1)->Status, 1);
   EXPECT_EQ(L.GetArc(high, 1)->Status, 0);
+}
+
+// Long random walks on a coarse lattice (vertices shared, segments along
+// each other), cut again and again at vertices and inside segments, with
+// the nodes of some cuts merged (which moves arc ends): read through the
+// piece grids, every probe gives the hits, in order, of reading every vertex.
+TEST(ArcPieceGrids, ProbesThroughTheGridsGiveTheHitsOfReadingEveryVertex) {
+  std::mt19937 rng(104);
+  std::uniform_int_distribution<int> step(-2, 2);
+  std::uniform_real_distribution<double> unit(0, 1);
+  KvtLayer L;
+  LayerBuilder b(L);
+  for (int k = 0; k < 6; ++k) {
+    std::vector<_FPOINT> v{{static_cast<double>(step(rng)), static_cast<double>(step(rng))}};
+    for (int i = 1; i < 300; ++i) v.push_back({v.back().x + step(rng), v.back().y + step(rng)});
+    b.Arc(v);
+  }
+  b.Arc({{-5, -5}, {0, 0}, {5, 5}});  // a short arc, always read whole
+  ArcPieceGrids grids(L, 64);
+  auto probe = [&](int round) {
+    for (int q = 0; q < 40; ++q) {
+      const double x = unit(rng) * 60 - 30, y = unit(rng) * 60 - 30, r = q % 4 == 0 ? 0.5 : 1e-9;
+      const _FPOINT c = q % 2 ? _FPOINT(std::round(x), std::round(y)) : _FPOINT(x, y);
+      const _FRECT box(c.x - r, c.y - r, c.x + r, c.y + r);
+      std::vector<_ITEMID> whole, through;
+      const int n = SearchArcsInBox(L, box, AllArcs(L), 0, 0, whole);
+      ASSERT_EQ(SearchArcsInBox(L, box, AllArcs(L), 0, 0, through, &grids), n) << round;
+      for (size_t h = 0; h < whole.size(); ++h) {
+        EXPECT_EQ(through[h].ID, whole[h].ID) << round << " hit " << h;
+        EXPECT_EQ(through[h].Index, whole[h].Index) << round << " hit " << h;
+        EXPECT_EQ(through[h].Sub, whole[h].Sub) << round << " hit " << h;
+      }
+    }
+  };
+  int lastNode = 0;
+  for (int round = 0; round < 150; ++round) {
+    probe(round);
+    const std::vector<int> arcs = AllArcs(L);
+    const int id = arcs[static_cast<size_t>(rng() % arcs.size())];
+    const _ARC* a = L.GetArc(id);
+    if (!a || a->Status != 1 || a->nAP < 3) continue;
+    const int index = 1 + static_cast<int>(rng() % static_cast<unsigned>(a->nAP - 2));
+    int tail = 0, node = 0;
+    if (round % 2) {
+      const _FPOINT p(a->AP[index].x * 0.5 + a->AP[index + 1].x * 0.5, a->AP[index].y * 0.5 + a->AP[index + 1].y * 0.5);
+      node = SplitArcKeepPolygons(L, id, index, &p, &tail, 0, nullptr);
+    } else {
+      node = SplitArcKeepPolygons(L, id, index, nullptr, &tail, 0, nullptr);
+    }
+    ASSERT_GT(node, 0);
+    grids.Cut(id, index, tail);
+    // Now and then the new node and the last one become one, half-way.
+    const _NODE* last = lastNode ? L.GetNode(lastNode) : nullptr;
+    if (round % 3 == 0 && last && last->Status == 1) {
+      const _NODE* fresh = L.GetNode(node);
+      MergeNodeAt(L, node, lastNode, _FPOINT((fresh->P.x + last->P.x) / 2, (fresh->P.y + last->P.y) / 2));
+    }
+    lastNode = node;
+  }
+  probe(150);
 }

@@ -183,3 +183,24 @@ TEST(SegNetwork, CleaningCounts) {
     if (const _NODE* n = target.GetNode(i); n && n->Status == 1 && n->nA == 3) found = n->P.x == 10 && n->P.y == 0.5;
   EXPECT_TRUE(found);
 }
+
+// Two ends a hair apart (closer than the network's epsilon) on either side
+// of a line x = j/q: wherever the index puts its cell borders, one of these
+// lines is one of them, and each end finds the other.
+TEST(SegNetwork, EndsWithinEpsilonAcrossACellBorderFindEachOther) {
+  for (int q = 2; q <= 12; ++q)
+    for (int j = 1; j < q; ++j) {
+      const double x = static_cast<double>(j) / q, hair = 4e-16;
+      KvtSegNetwork net;
+      net.AddSegment({0, 0}, {1, 1});  // fixes the extent
+      net.AddSegment({x - hair, 0.3}, {0.9, 0.1});
+      net.AddSegment({x + hair, 0.3}, {0.9, 0.9});
+      ASSERT_GE(net.ComposeToNewLayer(nullptr), 1);
+      for (int i = 1; i <= 3; ++i) net.Seg(i).bDeleted = 0;
+      std::vector<int> ends;
+      net.FindEnds({x - hair, 0.3}, ends, 0);
+      EXPECT_EQ(Sorted(ends), (std::vector<int>{2, 3})) << j << "/" << q;
+      net.FindEnds({x + hair, 0.3}, ends, 0);
+      EXPECT_EQ(Sorted(ends), (std::vector<int>{2, 3})) << j << "/" << q;
+    }
+}

@@ -8,6 +8,7 @@
 #include <memory>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "../PaintFixture.h"
@@ -31,7 +32,7 @@ constexpr int kSide = 4;
 constexpr COLORREF kImageColour = RGB(10, 120, 230);
 
 // A kSide x kSide 24-bit BMP of one colour, written byte by byte.
-void WriteBmp(const std::u16string& path) {
+void WriteBmp(const std::u16string& path, COLORREF colour = kImageColour) {
   const uint32_t row = kSide * 3;  // 12 bytes: no padding
   const uint32_t bits = row * kSide;
   std::vector<uint8_t> out(54 + bits, 0);
@@ -45,9 +46,9 @@ void WriteBmp(const std::u16string& path) {
   out[26] = 1, out[28] = 24;
   put32(34, bits);
   for (uint32_t i = 0; i < bits; i += 3) {
-    out[54 + i] = GetBValue(kImageColour);
-    out[55 + i] = GetGValue(kImageColour);
-    out[56 + i] = GetRValue(kImageColour);
+    out[54 + i] = GetBValue(colour);
+    out[55 + i] = GetGValue(colour);
+    out[56 + i] = GetRValue(colour);
   }
   FILE* f = std::fopen(HxUtf8FromU16(path).c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -138,6 +139,73 @@ TEST_F(WaiLevelDrawing, TheLevelsImageIsDrawnOnItsFrame) {
   EXPECT_NE(picture.Pixel(10, 10), kImageColour);  // outside the frame
   EXPECT_NE(picture.Pixel(90, 90), kImageColour);
   EXPECT_EQ(picture.Pixel(40, 60), kImageColour);
+}
+
+TEST_F(WaiLevelDrawing, PaintsOnManyThreadsGetThePictureOfOne) {
+  // Nine images of their own colours in a grid over the view, with a cache
+  // that holds none of them past the next load: every paint loads them again
+  // while other paints still draw the ones it drops.
+  KvtWai* wai = data.project.GetWai();
+  wai->SetCacheSize(0);
+  std::vector<std::u16string> files;
+  for (int k = 0; k < 9; ++k) {
+    files.push_back(HxMakeTempFile(u"wai-grid-", u".bmp"));
+    WriteBmp(files.back(), RGB(20 * k, 200 - 15 * k, 40 + 10 * k));
+    KvtLayer* cell = NewPlaneLayer(u"cell");
+    const double x = 5 + 30 * (k % 3), y = 5 + 30 * (k / 3);
+    cell->SetBounds(_FRECT(x, y, x + 28, y + 28));
+    BITMAPINFOHEADER header{};
+    header.biSize = 40, header.biWidth = kSide, header.biHeight = kSide, header.biPlanes = 1, header.biBitCount = 24;
+    ASSERT_GE(level->AddImage(files.back().c_str(), cell->GetCoordInfo(), header, k + 1), 0);
+    delete cell;
+  }
+  struct OnePaint {
+    PaintPicture picture;
+    KvtPaint painter;
+    PaintDispMode mode;
+    std::vector<_PAINTLAYER> list;
+    std::vector<COLORREF> Paint(const PaintDispMode& from) {
+      mode = from;
+      painter.SetDispMode(&mode);
+      painter.Session().SetDrawCode(21);
+      PaintSlots slots(list.size() + 1);
+      painter.DrawOrderItem(list, &slots, nullptr);
+      PaintReleaseSlots(slots);
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) pixels.push_back(picture.Pixel(x, y));
+      return pixels;
+    }
+  };
+  auto start = [&](OnePaint& one) {
+    AttachUnitView(one.painter, one.picture, data.project);
+    RegisterWaiLevelDrawers(one.painter.Drawers());
+    one.painter.SetDispMode(&mode);
+    KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
+  };
+  OnePaint reference;
+  start(reference);
+  const std::vector<COLORREF> want = reference.Paint(mode);
+  int colours = 0;
+  for (int k = 0; k < 9; ++k)
+    colours += std::count(want.begin(), want.end(), RGB(20 * k, 200 - 15 * k, 40 + 10 * k)) > 0;
+  ASSERT_EQ(colours, 9);
+  constexpr int kThreads = 8;
+  std::vector<std::unique_ptr<OnePaint>> paints;
+  for (int t = 0; t < kThreads; ++t) {
+    paints.push_back(std::make_unique<OnePaint>());
+    start(*paints.back());
+  }
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 6; ++round)
+        if (paints[size_t(t)]->Paint(mode) != want) ++wrong[size_t(t)];
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+  for (const std::u16string& f : files) std::remove(HxUtf8FromU16(f).c_str());
 }
 
 TEST_F(WaiLevelDrawing, TopLevelsAndHiddenEntries) {

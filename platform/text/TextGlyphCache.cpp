@@ -1,0 +1,218 @@
+#include "platform/text/TextGlyphCache.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <mutex>
+
+#include "platform/text/TextFace.h"
+#include "platform/text/TextShape.h"
+
+namespace {
+
+std::atomic<size_t> g_allBytes{0};
+
+// Nearest whole pixel, halves upward (cairo's rounding of glyph positions).
+// Positions are finite and well inside the int range here.
+int RoundHalfUp(double v) {
+  const double f = std::floor(v);
+  return int(f) + (v - f >= 0.5 ? 1 : 0);
+}
+
+// Glyph positions this far out cannot reach a mask.
+constexpr double kFarOut = 1 << 28;
+
+// The largest factor the transform and the em stretch a glyph by.
+double MaxScale(const TextFace& face, const cairo_matrix_t& m) {
+  const double em = face.EmPx() * std::max(1.0, face.WidthScale());
+  return em * std::max(std::fabs(m.xx) + std::fabs(m.xy), std::fabs(m.yx) + std::fabs(m.yy));
+}
+
+}  // namespace
+
+bool TextGlyphCache::Key::operator==(const Key& o) const {
+  return index == o.index && bSideways == o.bSideways && bAliased == o.bAliased &&
+         std::memcmp(m, o.m, sizeof m) == 0;
+}
+
+size_t TextGlyphCache::KeyHash::operator()(const Key& k) const {
+  size_t h = std::hash<uint32_t>()(k.index) ^ (size_t(k.bSideways) << 1) ^ (size_t(k.bAliased) << 2);
+  for (double d : k.m) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    h = h * 1099511628211ull ^ std::hash<uint64_t>()(bits);
+  }
+  return h;
+}
+
+TextGlyphCache::~TextGlyphCache() { g_allBytes -= m_bytes; }
+
+size_t TextGlyphCache::Bytes() const {
+  std::shared_lock<std::shared_mutex> lock(m_lock);
+  return m_bytes;
+}
+
+size_t TextGlyphCache::AllBytes() { return g_allBytes.load(); }
+
+void TextGlyphCache::DropAllLocked() {
+  g_allBytes -= m_bytes;
+  m_bytes = 0;
+  m_images.clear();
+}
+
+bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
+  const cairo_matrix_t ctm{key.m[0], key.m[1], key.m[2], key.m[3], 0, 0};
+  // The glyph's ink box on the device, from cairo's metrics of it.
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* pc = cairo_create(probe);
+  cairo_set_matrix(pc, &ctm);
+  face.Apply(pc, key.bSideways, key.bAliased);
+  const cairo_glyph_t glyph{key.index, 0, 0};
+  cairo_text_extents_t ext{};
+  cairo_glyph_extents(pc, &glyph, 1, &ext);
+  const bool probed = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+  cairo_destroy(pc);
+  cairo_surface_destroy(probe);
+  if (!probed) return false;
+  double box[4] = {0, 0, 0, 0};
+  const double xs[2] = {ext.x_bearing, ext.x_bearing + ext.width};
+  const double ys[2] = {ext.y_bearing, ext.y_bearing + ext.height};
+  for (int i = 0; i < 4; ++i) {
+    double x = xs[i & 1], y = ys[i >> 1];
+    cairo_matrix_transform_distance(&ctm, &x, &y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  }
+  // Drawn with room around the box; ink that reaches the edge is drawn again
+  // with more room, so that no part of the image is cut off.
+  int margin = 2 + int(std::ceil(0.125 * std::max(box[2] - box[0], box[3] - box[1])));
+  for (int attempt = 0; attempt < 4; ++attempt, margin *= 2) {
+    const int ox = margin - int(std::floor(box[0])), oy = margin - int(std::floor(box[1]));
+    const int w = ox + int(std::ceil(box[2])) + margin, h = oy + int(std::ceil(box[3])) + margin;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(s);
+    const cairo_matrix_t at{key.m[0], key.m[1], key.m[2], key.m[3], double(ox), double(oy)};
+    cairo_set_matrix(cr, &at);
+    face.Apply(cr, key.bSideways, key.bAliased);
+    cairo_show_glyphs(cr, &glyph, 1);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    const uint8_t* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    if (!drawn || !data) {
+      cairo_surface_destroy(s);
+      return false;
+    }
+    int l = w, t = h, r = -1, b = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (data[size_t(y) * stride + x]) l = std::min(l, x), r = std::max(r, x), t = std::min(t, y), b = std::max(b, y);
+    if (r >= 0 && (l == 0 || t == 0 || r == w - 1 || b == h - 1)) {
+      cairo_surface_destroy(s);
+      continue;
+    }
+    out = Image();
+    if (r >= 0) {
+      out.dx = l - ox, out.dy = t - oy, out.width = r - l + 1, out.height = b - t + 1;
+      out.pixels.resize(size_t(out.width) * out.height);
+      for (int y = 0; y < out.height; ++y)
+        std::memcpy(&out.pixels[size_t(y) * out.width], data + size_t(t + y) * stride + l, size_t(out.width));
+    }
+    cairo_surface_destroy(s);
+    return true;
+  }
+  return false;
+}
+
+bool TextGlyphCache::Fill(const TextFace& face, const std::vector<Key>& keys) {
+  std::vector<std::pair<Key, std::unique_ptr<Image>>> made;
+  size_t bytes = 0;
+  for (const Key& k : keys) {
+    auto image = std::make_unique<Image>();
+    if (!Render(face, k, *image)) return false;
+    bytes += image->pixels.size() + sizeof(Image);
+    made.emplace_back(k, std::move(image));
+  }
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  if (m_bytes + bytes > kMaxFaceBytes) DropAllLocked();
+  if (bytes > kMaxFaceBytes) return false;
+  // The room of all faces is taken before the images go in, so that faces
+  // filling at once stay within it together.
+  size_t all = g_allBytes.load();
+  do {
+    if (all + bytes > kMaxBytes) return false;
+  } while (!g_allBytes.compare_exchange_weak(all, all + bytes));
+  for (auto& [k, image] : made) {
+    // Another paint may have made the same image meanwhile: the first stays.
+    const size_t size = image->pixels.size() + sizeof(Image);
+    if (m_images.emplace(k, std::move(image)).second) m_bytes += size;
+    else g_allBytes -= size;
+  }
+  return true;
+}
+
+bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
+                            uint8_t* mask, int stride, const TextMaskBox& clip) {
+  if (run.glyphs.empty()) return true;
+  // Synthesised bold and slant ink outside the boxes cairo clips a run to.
+  if (face.File().bSynthBold || face.File().bSynthItalic) return false;
+  const bool bSideways = run.glyphs.front().bSideways;
+  for (const TextGlyph& g : run.glyphs)
+    if (g.bSideways != bSideways) return false;
+  const double m[4] = {toMask.xx, toMask.yx, toMask.xy, toMask.yy};
+  for (double d : m)
+    if (!std::isfinite(d)) return false;
+  if (!std::isfinite(toMask.x0) || !std::isfinite(toMask.y0) || MaxScale(face, toMask) > kMaxScale) return false;
+  if (clip.right <= clip.left || clip.bottom <= clip.top) return true;
+
+  auto keyOf = [&](uint32_t index) {
+    Key k{};
+    std::memcpy(k.m, m, sizeof m);
+    k.index = index;
+    k.bSideways = bSideways;
+    k.bAliased = bAliased;
+    return k;
+  };
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::vector<Key> missing;
+    {
+      std::shared_lock<std::shared_mutex> lock(m_lock);
+      std::vector<std::pair<const Image*, const TextGlyph*>> placed;
+      placed.reserve(run.glyphs.size());
+      for (const TextGlyph& g : run.glyphs) {
+        const Key k = keyOf(g.index);
+        auto it = m_images.find(k);
+        if (it == m_images.end()) {
+          if (std::find(missing.begin(), missing.end(), k) == missing.end()) missing.push_back(k);
+          continue;
+        }
+        placed.emplace_back(it->second.get(), &g);
+      }
+      if (missing.empty()) {
+        for (const auto& [image, g] : placed) {
+          if (image->width == 0) continue;
+          double x = g->x, y = g->y;
+          cairo_matrix_transform_point(&toMask, &x, &y);
+          if (!(std::fabs(x) < kFarOut && std::fabs(y) < kFarOut)) continue;
+          const int left = RoundHalfUp(x) + image->dx, top = RoundHalfUp(y) + image->dy;
+          const int x0 = std::max(left, clip.left), x1 = std::min(left + image->width, clip.right);
+          const int y0 = std::max(top, clip.top), y1 = std::min(top + image->height, clip.bottom);
+          for (int row = y0; row < y1; ++row) {
+            const uint8_t* src = &image->pixels[size_t(row - top) * image->width + (x0 - left)];
+            uint8_t* dst = mask + size_t(row) * stride + x0;
+            for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
+          }
+        }
+        return true;
+      }
+    }
+    if (!Fill(face, missing)) return false;
+  }
+  return false;
+}

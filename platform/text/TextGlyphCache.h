@@ -1,0 +1,84 @@
+// The glyph images of one face at one device transform, made once and kept
+// for every paint, and a shaped run added from them into an 8-bit coverage
+// mask. cairo composites the glyphs of every picture under one lock of the
+// whole process; text drawn into a mask of its own instead takes only this
+// cache's read lock, which many paints hold together.
+//
+// A glyph's image is what cairo itself draws for it into a clear alpha
+// surface at a whole-pixel origin; drawing into a clear mask adds each glyph's
+// coverage to what is there, saturating at 255, at the glyph's position
+// rounded to the nearest pixel (halves upward), as cairo places them. So the
+// mask is byte for byte the one cairo's show_glyphs makes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_matrix cairo_matrix_t;
+class TextFace;
+struct TextRun;
+
+// A whole-pixel rectangle of a mask: left and top in, right and bottom out.
+struct TextMaskBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class TextGlyphCache {
+ public:
+  // The images one face keeps, and all faces together; past either bound a
+  // face's images are dropped and made again as they are needed, and a run
+  // that finds no room is drawn by cairo.
+  static constexpr size_t kMaxFaceBytes = 4u << 20;
+  static constexpr size_t kMaxBytes = 64u << 20;
+  // Larger glyphs are left to cairo (it fills their outlines instead).
+  static constexpr double kMaxScale = 2048;
+
+  TextGlyphCache() = default;
+  ~TextGlyphCache();
+  TextGlyphCache(const TextGlyphCache&) = delete;
+  TextGlyphCache& operator=(const TextGlyphCache&) = delete;
+
+  // Adds the glyphs of a run into a clear 8-bit mask as cairo's show_glyphs
+  // would with the context's current transform (the run's frame to mask
+  // pixels), within `clip` and the mask. False, with the mask untouched, when
+  // the run is not one this can draw exactly (glyphs both upright and turned,
+  // a transform too large or not finite, no room left): the caller has cairo
+  // draw it.
+  bool AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask, uint8_t* mask,
+              int stride, const TextMaskBox& clip);
+
+  // Bytes of glyph images held by this face and by all faces.
+  size_t Bytes() const;
+  static size_t AllBytes();
+
+ private:
+  struct Key {
+    double m[4];
+    uint32_t index;
+    bool bSideways, bAliased;
+    bool operator==(const Key& o) const;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  // Coverage of a glyph: its ink box relative to the rounded origin.
+  struct Image {
+    int dx = 0, dy = 0, width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+  };
+
+  // Draws the glyph through cairo; false when it cannot be drawn whole.
+  static bool Render(const TextFace& face, const Key& key, Image& out);
+  // The images of `keys`, made for those missing; false when there is no room.
+  bool Fill(const TextFace& face, const std::vector<Key>& keys);
+  void DropAllLocked();
+
+  mutable std::shared_mutex m_lock;
+  std::unordered_map<Key, std::unique_ptr<const Image>, KeyHash> m_images;
+  size_t m_bytes = 0;
+};
