@@ -3,6 +3,7 @@
 #include "layer/ops/Dissolve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <map>
 #include <memory>
@@ -15,7 +16,10 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "geom/PointInPolygon.h"
+#include "geom/Bounds.h"
 #include "geom/PolygonArea.h"
+#include "geom/SegmentBoxGrid.h"
+#include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
@@ -106,16 +110,112 @@ bool HasDanglingEnd(const KvtLayer& layer) {
   return false;
 }
 
+// The merge tolerance in the layer's units: "PolMergeTh" (metres, taken
+// along x in a frame of degrees), but never below 2^-44 of the magnitude of
+// the layer's coordinates (256 units in the last place there): a border and
+// its copy that differ by the rounding of the doubles at their coordinates
+// still count as shared, also with a setting of 0 or at coordinates so large
+// that the setting falls below that rounding. Elsewhere the setting holds.
+double MergeTolerance(const KvtLayer& layer) {
+  const double metres = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
+  double x = metres, y = metres;
+  const double tolerance = layer.MetersToDegLength(metres, &x, &y, nullptr) ? x : metres;
+  _FRECT box{};
+  double magnitude = 0;
+  if (layer.GetExtent(0, 0, 0, box))
+    magnitude = std::max({std::fabs(box.x1), std::fabs(box.x2), std::fabs(box.y1), std::fabs(box.y2)});
+  const double floor = std::isfinite(magnitude) ? std::ldexp(magnitude, -44) : 0;
+  return std::isfinite(tolerance) ? std::max(tolerance, floor) : floor;
+}
+
 // The work layer's rings composed again through the segment network
-// (shared borders vanish with dissolve set); null when no layer came out.
+// (shared borders vanish with dissolve set), the tolerance in the layer's
+// units; null when no layer came out.
 std::unique_ptr<KvtLayer> Rebuild(std::unique_ptr<KvtLayer> work, double tolerance, int dissolve) {
   KvtSegNetwork net;
   net.SetDissolve(dissolve);
   net.SetLayer(work.get(), tolerance, 1);
+  net.SetTol(tolerance);
   for (int id = 1; id <= work->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
   if (net.RebuildLayer(kRebuildFlags, nullptr) < 0) return nullptr;
   (void)work.release();  // the network deletes the bound layer
   return net.TakeLayer();
+}
+
+// Where two rings of the group cross inside segments (polygons of the
+// group that overlap), the crossing point becomes a vertex of both: the
+// segment network joins segments only at their ends and at points lying on
+// them, so overlapping polygons are cut along each other's outlines there
+// and their overlap dissolves with the rest. Rings are paired by their
+// boxes; each segment of the smaller ring inside the other's box is met
+// with the candidates of the other's segment grid.
+void NodeCrossings(std::vector<std::vector<_FPOINT>>& rings) {
+  const size_t n = rings.size();
+  if (n < 2) return;
+  std::vector<_FRECT> boxes(n);
+  std::vector<size_t> order;
+  for (size_t i = 0; i < n; ++i) {
+    if (rings[i].size() < 2) continue;
+    _FRECT b;
+    GetPointsBounds(rings[i], b);
+    if (!std::isfinite(b.x1) || !std::isfinite(b.y1) || !std::isfinite(b.x2) || !std::isfinite(b.y2)) continue;
+    boxes[i] = b;
+    order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].x1 < boxes[b].x1; });
+  // The cuts of each ring: (segment, point).
+  std::vector<std::vector<std::pair<size_t, _FPOINT>>> cuts(n);
+  std::vector<std::unique_ptr<SegmentBoxGrid>> grids(n);
+  std::vector<int> candidates;
+  for (size_t oa = 0; oa < order.size(); ++oa) {
+    for (size_t ob = oa + 1; ob < order.size(); ++ob) {
+      size_t a = order[oa], b = order[ob];
+      if (boxes[b].x1 > boxes[a].x2) break;
+      if (boxes[b].y1 > boxes[a].y2 || boxes[b].y2 < boxes[a].y1) continue;
+      if (rings[a].size() > rings[b].size()) std::swap(a, b);  // a's segments against b's grid
+      const _FRECT& bb = boxes[b];
+      if (!grids[b]) grids[b] = std::make_unique<SegmentBoxGrid>(rings[b].data(), static_cast<int>(rings[b].size()));
+      const std::vector<_FPOINT>& ra = rings[a];
+      const std::vector<_FPOINT>& rb = rings[b];
+      for (size_t k = 0; k + 1 < ra.size(); ++k) {
+        const _FPOINT &p = ra[k], &q = ra[k + 1];
+        if (std::max(p.x, q.x) < bb.x1 || std::min(p.x, q.x) > bb.x2 || std::max(p.y, q.y) < bb.y1 ||
+            std::min(p.y, q.y) > bb.y2)
+          continue;
+        grids[b]->Candidates(p, q, candidates);
+        for (int j : candidates) {
+          const SegmentIntersection x = IntersectSegments(p, q, rb[static_cast<size_t>(j)], rb[static_cast<size_t>(j) + 1]);
+          if (x.meeting != SegmentMeeting::kCrossing) continue;
+          cuts[a].emplace_back(k, x.p);
+          cuts[b].emplace_back(static_cast<size_t>(j), x.p);
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (cuts[i].empty()) continue;
+    const std::vector<_FPOINT>& r = rings[i];
+    auto along = [&](const std::pair<size_t, _FPOINT>& c) {
+      const _FPOINT& s = r[c.first];
+      return std::fabs(c.second.x - s.x) + std::fabs(c.second.y - s.y);
+    };
+    std::sort(cuts[i].begin(), cuts[i].end(), [&](const auto& u, const auto& v) {
+      return u.first != v.first ? u.first < v.first : along(u) < along(v);
+    });
+    std::vector<_FPOINT> out;
+    out.reserve(r.size() + cuts[i].size());
+    size_t c = 0;
+    for (size_t k = 0; k < r.size(); ++k) {
+      out.push_back(r[k]);
+      for (; c < cuts[i].size() && cuts[i][c].first == k; ++c) {
+        const _FPOINT& p = cuts[i][c].second;
+        const _FPOINT& last = out.back();
+        const bool atEnd = (p.x == last.x && p.y == last.y) || (k + 1 < r.size() && p.x == r[k + 1].x && p.y == r[k + 1].y);
+        if (!atEnd) out.emplace_back(p.x, p.y, r[k].z);
+      }
+    }
+    rings[i] = std::move(out);
+  }
 }
 
 double SignedArea(const std::vector<_FPOINT>& ring) {
@@ -286,35 +386,116 @@ int IslandsIntoEqualHoles(KvtLayer& layer) {
   return moved;
 }
 
-}  // namespace dissolve_ops
-
-int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
-                  KvtLayer& target) {
-  using namespace dissolve_ops;
-  KvtLayer& src = const_cast<KvtLayer&>(source);
-  const double tolerance = HxConfGetDouble(u"KvtLayerImpl", u"PolMergeTh", 0.025);
-  std::unique_ptr<KvtLayer> work(Dup(src, KvtLayer::kDupEmpty));
-  if (!work || group.empty()) return 0;
-  std::set<int> members;
-  for (int id : group) {
-    if (!LivePol(source, id)) continue;
-    members.insert(id);
-    HxArray<_FPOINT> ring;
-    if (GetPolPoints(source, id, ring, 0, 0)) AddRingPolygon(*work, ring, 0, 0);
-    std::list<std::vector<_FPOINT>> holes;
-    GetHoleRingList(source, id, holes, 0);
-    for (const auto& h : holes) AddRingPolygon(*work, h, 0, 0);
+// The rings in clusters whose boxes, widened by the tolerance, meet
+// directly or through other rings of the cluster, each cluster in ring
+// order; rings of fewer than four points are left out. Rings of different
+// clusters share no border, no point and no nesting, so each cluster
+// merges on its own, in a segment network over its own extent.
+std::vector<std::vector<size_t>> RingClusters(const std::vector<std::vector<_FPOINT>>& rings, double margin) {
+  const size_t n = rings.size();
+  std::vector<_FRECT> boxes(n);
+  std::vector<size_t> order, parent(n);
+  for (size_t i = 0; i < n; ++i) {
+    parent[i] = i;
+    if (rings[i].size() < 4) continue;  // no ring: left out
+    _FRECT b;
+    GetPointsBounds(rings[i], b);
+    boxes[i] = _FRECT(b.x1 - margin, b.y1 - margin, b.x2 + margin, b.y2 + margin);
+    order.push_back(i);
   }
-  std::unique_ptr<KvtLayer> spare(Dup(*work, KvtLayer::kDupWhole));
-  std::unique_ptr<KvtLayer> r = Rebuild(std::move(work), tolerance, 1);
-  if (!r) return 0;
+  auto root = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  // Boxes that are not finite put everything into one cluster.
+  bool finite = true;
+  for (size_t i : order)
+    finite = finite && std::isfinite(boxes[i].x1) && std::isfinite(boxes[i].x2) && std::isfinite(boxes[i].y1) &&
+             std::isfinite(boxes[i].y2);
+  if (!finite)
+    for (size_t i = 0; i < n; ++i) parent[i] = 0;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].x1 < boxes[b].x1; });
+  for (size_t oa = 0; finite && oa < order.size(); ++oa)
+    for (size_t ob = oa + 1; ob < order.size(); ++ob) {
+      const _FRECT &a = boxes[order[oa]], &b = boxes[order[ob]];
+      if (b.x1 > a.x2) break;
+      if (b.y1 > a.y2 || b.y2 < a.y1) continue;
+      const size_t ra = root(order[oa]), rb = root(order[ob]);
+      if (ra != rb) parent[std::max(ra, rb)] = std::min(ra, rb);
+    }
+  std::vector<std::vector<size_t>> out;
+  std::map<size_t, size_t> slot;
+  for (size_t i = 0; i < n; ++i) {
+    if (rings[i].size() < 4) continue;
+    const auto [at, fresh] = slot.emplace(root(i), out.size());
+    if (fresh) out.emplace_back();
+    out[at->second].push_back(i);
+  }
+  return out;
+}
+
+// The clusters gathered into batches by the cell of a 16 x 16 grid over
+// the first points of their first rings that holds that point: one
+// segment network for each batch, over the batch's extent, instead of one
+// for each of the many small islands. The ring numbers of each batch in
+// ascending order.
+std::vector<std::vector<size_t>> ClusterBatches(const std::vector<std::vector<_FPOINT>>& rings,
+                                                const std::vector<std::vector<size_t>>& clusters) {
+  std::vector<_FPOINT> firsts;
+  for (const auto& cluster : clusters) firsts.push_back(rings[cluster.front()].front());
+  _FRECT box;
+  GetPointsBounds(firsts, box);
+  const double x0 = box.x1, y0 = box.y1, x1 = box.x2, y1 = box.y2;
+  auto cellOf = [](double v, double lo, double hi) {
+    const double f = hi > lo ? (v - lo) / (hi - lo) * 16 : 0;
+    return f >= 1 ? std::min(15, static_cast<int>(f)) : 0;  // not finite: 0
+  };
+  std::map<int, std::vector<size_t>> byCell;
+  for (const auto& cluster : clusters) {
+    const _FPOINT& p = rings[cluster.front()].front();
+    auto& batch = byCell[cellOf(p.y, y0, y1) * 16 + cellOf(p.x, x0, x1)];
+    batch.insert(batch.end(), cluster.begin(), cluster.end());
+  }
+  std::vector<std::vector<size_t>> out;
+  for (auto& [cell, batch] : byCell) {
+    std::sort(batch.begin(), batch.end());
+    out.push_back(std::move(batch));
+  }
+  return out;
+}
+
+// The polygon whose record a merged polygon takes, and the fields emptied
+// for the sums.
+struct MergeRecord {
+  int first;
+  const std::vector<int>* sums;
+};
+
+// One cluster of the group's rings merged into new polygons of the
+// target, with the holes that no polygon of the group covers; false when
+// neither rebuild gave a layer.
+bool MergeCluster(KvtLayer& source, KvtLayer& blank, std::vector<std::vector<_FPOINT>> rings,
+                  const std::set<int>& members, double tolerance, const MergeRecord& record, KvtLayer& target) {
+  NodeCrossings(rings);
+  // The work layer: an empty copy of the source (through its empty copy
+  // `blank`) with a closed arc and a polygon for every ring.
+  auto work = [&]() -> std::unique_ptr<KvtLayer> {
+    std::unique_ptr<KvtLayer> w(Dup(blank, KvtLayer::kDupEmpty));
+    if (w)
+      for (const std::vector<_FPOINT>& ring : rings) AddRingPolygon(*w, ring, 0, 0);
+    return w;
+  };
+  std::unique_ptr<KvtLayer> first = work();
+  if (!first) return false;
+  std::unique_ptr<KvtLayer> r = Rebuild(std::move(first), tolerance, 1);
+  if (!r) return false;
   if (HasDanglingEnd(*r)) {
     r.reset();
-    if (!spare) return 0;
+    std::unique_ptr<KvtLayer> spare = work();
+    if (!spare) return false;
     r = Rebuild(std::move(spare), tolerance, 0);
-    if (!r) return 0;
+    if (!r) return false;
   }
-  spare.reset();
   BuildPolygons(*r, 0, 1, 1, nullptr, kMergeBuild, nullptr);
   LayerEditSteps::Pack(*r);
 
@@ -329,8 +510,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   DissolvePolygons(*r, {}, {}, 0, nullptr, nullptr);
 
   KvtDb* to = target.GetDb(KIND_POL);
-  KvtDb* from = src.GetDb(KIND_POL);
-  const int k = target.GetTableCount(KIND_POL);
+  KvtDb* from = source.GetDb(KIND_POL);
   for (int p = 1; p <= r->GetTableCount(KIND_POL); ++p) {
     if (!LivePol(*r, p) || Excluded(*r, p)) continue;
     HxArray<_FPOINT> traced;
@@ -339,8 +519,8 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
       const int t = AddRingPolygon(target, shell, 0, 0);
       if (t <= 0) continue;
       if (to && from) {
-        to->CopyRecord(t, group.front(), from);
-        for (int f : sums)
+        to->CopyRecord(t, record.first, from);
+        for (int f : *record.sums)
           if (f >= 0 && f < to->GetFieldCount()) to->SetText(f, t, u"");
       }
       CopyRowToArc(target, FirstArc(target, t), t);
@@ -355,6 +535,55 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
             if (const int id = AddRingPolygon(target, h, t, t); id > 0) target.GetPol(id)->Flag |= ELEM_EXCLUDED;
         outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(j));
       }
+    }
+  }
+  return true;
+}
+
+// The polygons of the layer from `first` on leave it, with their arcs.
+void DropPolygonsFrom(KvtLayer& layer, int first) {
+  std::vector<int> arcs;
+  for (int id = first; id <= layer.GetTableCount(KIND_POL); ++id) {
+    if (!LivePol(layer, id)) continue;
+    const _POL* p = layer.GetPol(id);
+    for (int a = 0; a < p->nPBA && p->PBA; ++a) arcs.push_back(ArcNumber(p->PBA[a]));
+    layer.DeletePol(id);
+  }
+  for (int a : arcs) LayerEditSteps::DeleteArc(layer, a);
+}
+
+}  // namespace dissolve_ops
+
+int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
+                  KvtLayer& target) {
+  using namespace dissolve_ops;
+  KvtLayer& src = const_cast<KvtLayer&>(source);
+  const double tolerance = MergeTolerance(source);
+  if (group.empty()) return 0;
+  std::set<int> members;
+  std::vector<std::vector<_FPOINT>> rings;
+  for (int id : group) {
+    if (!LivePol(source, id)) continue;
+    members.insert(id);
+    HxArray<_FPOINT> ring;
+    if (GetPolPoints(source, id, ring, 0, 0)) rings.emplace_back(ring.GetData(), ring.GetData() + ring.GetSize());
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(source, id, holes, 0);
+    for (auto& h : holes) rings.push_back(std::move(h));
+  }
+  KvtDb* to = target.GetDb(KIND_POL);
+  KvtDb* from = src.GetDb(KIND_POL);
+  const int k = target.GetTableCount(KIND_POL);
+  const MergeRecord record{group.front(), &sums};
+  std::unique_ptr<KvtLayer> blank(Dup(src, KvtLayer::kDupEmpty));
+  if (!blank) return 0;
+  for (const std::vector<size_t>& batch : ClusterBatches(rings, RingClusters(rings, tolerance))) {
+    std::vector<std::vector<_FPOINT>> part;
+    part.reserve(batch.size());
+    for (size_t i : batch) part.push_back(std::move(rings[i]));
+    if (!MergeCluster(src, *blank, std::move(part), members, tolerance, record, target)) {
+      DropPolygonsFrom(target, k + 1);
+      return 0;
     }
   }
 

@@ -20,8 +20,11 @@ enum : int {
 // source's layout: holes kept as excluded polygons, texts of the sum fields
 // joined with one blank and numbers added (linked and calculated fields
 // stay empty). Borders closer than the merge tolerance ("PolMergeTh" of
-// "KvtLayerImpl", metres, 0.025) count as shared. The target's polygon
-// count, or 0 when no ring rebuild gave a layer. The source is not changed.
+// "KvtLayerImpl", metres, 0.025, never below 2^-44 of the magnitude of the
+// coordinates) count as shared; polygons of the group that overlap are cut
+// along each other's outlines and become one. The target's polygon count,
+// or 0 when no ring rebuild gave a layer (the target then as it was). The
+// source is not changed.
 int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
                   KvtLayer& target);
 

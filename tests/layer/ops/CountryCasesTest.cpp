@@ -343,18 +343,8 @@ TEST(CountryCases, WorldDissolveKeepsEveryPartAndHole) {
   // Groups overlap only where their countries do.
   EXPECT_LE(j.pieceArea - j.unionArea, sharedArea + 1e-9 * j.unionArea) << "pieces overlap";
   // Parts and holes of each initial, ours against GEOS's.
-  auto counts = [&](const GEOSGeometry* geom) {
-    int parts = 0, holes = 0;
-    for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
-      const GEOSGeometry* p = GEOSGetGeometryN_r(g.h, geom, k);
-      if (GEOSGeomTypeId_r(g.h, p) != GEOS_POLYGON) continue;
-      ++parts;
-      holes += GEOSGetNumInteriorRings_r(g.h, p);
-    }
-    return std::to_string(parts) + " parts, " + std::to_string(holes) + " holes";
-  };
   for (const auto& [key, geom] : want)
-    if (j.byKey.count(key)) EXPECT_EQ(counts(j.byKey[key]), counts(geom)) << key;
+    if (j.byKey.count(key)) EXPECT_EQ(GeosPartsAndHoles(g, j.byKey[key]), GeosPartsAndHoles(g, geom)) << key;
   FreeJudgement(g, j);
   country_cases_test::FreeAll(g, want);
 }

@@ -101,6 +101,18 @@ inline GEOSGeometry* GeosUnionOfLayer(LayerGeosKit& g, const KvtLayer& layer) {
   return u;
 }
 
+// "P parts, H holes": the polygons of a geometry and their interior rings.
+inline std::string GeosPartsAndHoles(LayerGeosKit& g, const GEOSGeometry* geom) {
+  int parts = 0, holes = 0;
+  for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+    const GEOSGeometry* p = GEOSGetGeometryN_r(g.h, geom, k);
+    if (GEOSGeomTypeId_r(g.h, p) != GEOS_POLYGON) continue;
+    ++parts;
+    holes += GEOSGetNumInteriorRings_r(g.h, p);
+  }
+  return std::to_string(parts) + " parts, " + std::to_string(holes) + " holes";
+}
+
 // The area of the symmetric difference of two geometries.
 inline double GeosSymDiffArea(LayerGeosKit& g, const GEOSGeometry* a, const GEOSGeometry* b) {
   GEOSGeometry* d = GEOSSymDifference_r(g.h, a, b);
@@ -238,7 +250,10 @@ inline std::string NamedPolygonsAsGeoJson(LayerGeosKit& g, const KvtLayer& layer
     GetHoleRingList(layer, i, holes, 0);
     out += first ? "" : ",";
     first = false;
-    out += R"({"type":"Feature","properties":{"name":")" + name + R"(","initial":")" + name.substr(0, 1) +
+    // The initial is the first character, with all of its UTF-8 bytes ("Å" of "Åland").
+    size_t initial = 1;
+    while (initial < name.size() && (static_cast<unsigned char>(name[initial]) & 0xC0) == 0x80) ++initial;
+    out += R"({"type":"Feature","properties":{"name":")" + name + R"(","initial":")" + name.substr(0, initial) +
            R"("},"geometry":{"type":"Polygon","coordinates":[)" + ringText(shell);
     for (const auto& h : holes)
       if (h.size() >= 4) out += "," + ringText(h);

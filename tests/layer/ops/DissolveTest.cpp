@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "layer/ops/Dissolve.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/topology/Rings.h"
+#include "util/HxConf.h"
+#include "util/HxWideText.h"
 
 #include "layer/LayerGeosKit.h"
 #include "layer/topology/Topology.h"
@@ -293,6 +297,35 @@ TEST(DissolveLayerByFields, BordersWithinTheMergeToleranceCountAsShared) {
     for (const auto& [k, p] : pieces) area += p.area;
     EXPECT_NEAR(area, 200, c.gap == 0.01 ? 0.2 : 1e-9);
   }
+}
+
+// With a merge tolerance of 0, a border whose copy lies a few units in the
+// last place away (the rounding of the doubles at the coordinates) still
+// counts as shared, at every magnitude of the coordinates.
+TEST(DissolveLayerByFields, ABorderOffByRoundingCountsAsSharedWithAToleranceOf0) {
+  const char* tmp = std::getenv("KVT_TEST_TMP");
+  const std::filesystem::path dir = std::filesystem::path(tmp ? tmp : "/tmp") / "dissolve-tolerance";
+  std::filesystem::create_directories(dir);
+  const std::u16string saved = HxConfGetTarget();
+  HxConfSetTarget(HxU16FromUtf8((dir / "merge.ini").string()).c_str());
+  HxConfWriteDouble(u"KvtLayerImpl", u"PolMergeTh", 0);
+  for (double offset : {0.0, 1e5, 1e7, 1e12}) {
+    SCOPED_TRACE(offset);
+    const double x = offset + 10, gap = 4 * (std::nextafter(x, 2 * x + 1) - x);
+    KvtLayer L;
+    LayerBuilder b(L);
+    b.Arc({{x, 0}, {offset, 0}, {offset, 10}, {x, 10}, {x, 0}});
+    b.Arc({{x + gap, 10}, {x + 10, 10}, {x + 10, 0}, {x + gap, 0}, {x + gap, 10}});
+    _POLBUILDSTAT st{};
+    BuildPolygons(L, 0, 1, 1, &st, 1, nullptr);
+    ASSERT_EQ(L.CountPolygons(), 2);
+    const int key = AddEditField(L.GetDb(KIND_POL), kFtString, u"key");
+    for (int i = 1; i <= 2; ++i) L.GetDb(KIND_POL)->SetText(key, i, u"k");
+    std::unique_ptr<KvtLayer> r(DissolveLayerByFields(L, {key}, {}, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Pieces(*r, key).size(), 1u);
+  }
+  HxConfSetTarget(saved.c_str());
 }
 
 TEST(DissolveGeos, RandomGridsDissolveAsThePerKeyUnion) {
