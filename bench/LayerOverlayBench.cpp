@@ -261,17 +261,18 @@ void BM_OverlayPolygonsWorld(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayPolygonsWorld)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// The countries with the countries shifted by half a degree, pair by pair.
-void BM_PairIntersectShiftedWorld(benchmark::State& state) {
-  const KvtLayer* world = WorldOrSkip(state);
-  if (!world) return;
 #ifdef KVT_HAVE_GEOS
-  std::unique_ptr<KvtLayer> shifted = Shifted(*world, 0.5, 0.5);
+// The countries with another layer, pair by pair: ours through the layer
+// operation, GEOS through the STRtree pairs (the other layer's polygons
+// mended first when they come from the countries too).
+void PairIntersectWorldWith(benchmark::State& state, const KvtLayer& world, const KvtLayer& other, bool mendOther) {
   GEOSContextHandle_t h = GEOS_init_r();
-  std::vector<GEOSGeometry*> ga = ValidPolygonList(h, *world), gb = ValidPolygonList(h, *shifted);
+  std::vector<GEOSGeometry*> ga = ValidPolygonList(h, world),
+                             gb = mendOther ? ValidPolygonList(h, other) : PolygonList(h, other);
   int ourParts = 0, peerParts = 0;
   auto ours = [&] {
-    std::unique_ptr<KvtLayer> r(IntersectPolygons(const_cast<KvtLayer*>(world), 0, shifted.get(), 0, 0, nullptr));
+    std::unique_ptr<KvtLayer> r(
+        IntersectPolygons(const_cast<KvtLayer*>(&world), 0, const_cast<KvtLayer*>(&other), 0, 0, nullptr));
     ourParts = r ? CoveredPolygons(*r) : 0;
   };
   auto peer = [&] { peerParts = GeosPairwise(h, ga, gb); };
@@ -281,6 +282,16 @@ void BM_PairIntersectShiftedWorld(benchmark::State& state) {
   for (GEOSGeometry* g : ga) GEOSGeom_destroy_r(h, g);
   for (GEOSGeometry* g : gb) GEOSGeom_destroy_r(h, g);
   GEOS_finish_r(h);
+}
+#endif
+
+// The countries with the countries shifted by half a degree, pair by pair.
+void BM_PairIntersectShiftedWorld(benchmark::State& state) {
+  const KvtLayer* world = WorldOrSkip(state);
+  if (!world) return;
+#ifdef KVT_HAVE_GEOS
+  std::unique_ptr<KvtLayer> shifted = Shifted(*world, 0.5, 0.5);
+  PairIntersectWorldWith(state, *world, *shifted, true);
 #else
   state.SkipWithError("built without GEOS");
 #endif
@@ -293,20 +304,7 @@ void BM_PairIntersectGridWorld(benchmark::State& state) {
   if (!world) return;
 #ifdef KVT_HAVE_GEOS
   std::unique_ptr<KvtLayer> grid = Grid(*world, 10);
-  GEOSContextHandle_t h = GEOS_init_r();
-  std::vector<GEOSGeometry*> ga = ValidPolygonList(h, *world), gb = PolygonList(h, *grid);
-  int ourParts = 0, peerParts = 0;
-  auto ours = [&] {
-    std::unique_ptr<KvtLayer> r(IntersectPolygons(const_cast<KvtLayer*>(world), 0, grid.get(), 0, 0, nullptr));
-    ourParts = r ? CoveredPolygons(*r) : 0;
-  };
-  auto peer = [&] { peerParts = GeosPairwise(h, ga, gb); };
-  BenchAlternate(state, ours, peer);
-  state.counters["ours_parts"] = ourParts;
-  state.counters["peer_parts"] = peerParts;
-  for (GEOSGeometry* g : ga) GEOSGeom_destroy_r(h, g);
-  for (GEOSGeometry* g : gb) GEOSGeom_destroy_r(h, g);
-  GEOS_finish_r(h);
+  PairIntersectWorldWith(state, *world, *grid, false);
 #else
   state.SkipWithError("built without GEOS");
 #endif
