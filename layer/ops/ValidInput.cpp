@@ -168,8 +168,10 @@ void RemovePolygons(KvtLayer& layer, const std::vector<int>& ids) {
 
 }  // namespace valid_input
 
-int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly, const _FRECT* within) {
-  const std::vector<int> bad = InvalidPolygons(operation, layer, selectedOnly, within);
+namespace valid_input {
+
+// The polygons `bad` (found invalid) replaced by their repaired pieces.
+int RepairPolygons(const char* operation, KvtLayer& layer, const std::vector<int>& bad) {
   if (bad.empty()) return 0;
   // The pieces come in with the polygon's row before the polygon goes.
   std::string unrepaired;
@@ -188,13 +190,22 @@ int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedO
   return static_cast<int>(bad.size());
 }
 
+}  // namespace valid_input
+
+int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedOnly, const _FRECT* within) {
+  return valid_input::RepairPolygons(operation, layer, InvalidPolygons(operation, layer, selectedOnly, within));
+}
+
 std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer,
                                                           bool selectedOnly, const _FRECT* within) {
-  if (InvalidPolygons(operation, layer, selectedOnly, within).empty()) return nullptr;
+  const std::vector<int> bad = InvalidPolygons(operation, layer, selectedOnly, within);
+  if (bad.empty()) return nullptr;
+  // A whole copy keeps every element's ID, so the polygons just found are
+  // repaired in it without checking the layer a second time.
   std::unique_ptr<KvtLayer> copy(const_cast<KvtLayer&>(layer).Dup(KvtLayer::kDupWhole));
   if (!copy) return nullptr;
   copy->SetTitle(layer.GetTitle());
-  RepairInvalidPolygons(nullptr, *copy, selectedOnly, within);
+  valid_input::RepairPolygons(nullptr, *copy, bad);
   // A piece that reads back from its arcs other than it was made would be
   // repaired again by the operation run on the copy: it goes instead.
   const std::vector<int> left = InvalidPolygons(nullptr, *copy, selectedOnly, within);
