@@ -74,7 +74,7 @@ KvtLayer* KvtPaint::BaseLayerOf(KvtMgr* project) {
   return project ? project->FindBaseLayer() : nullptr;
 }
 
-const CoordInfo* KvtPaint::BaseFrameOf(KvtMgr* project) { return BaseLayerOf(project); }
+const CoordInfo* PaintBaseFrame(KvtMgr* project) { return KvtPaint::BaseLayerOf(project); }
 
 double KvtPaint::LayerScaleOf(const CoordInfo* frame) const {
   if (m_view.RefScale() > 0.0) return m_view.RefScale();

@@ -255,8 +255,6 @@ public:
   void PaintManager(KvtMgr* project, int unused = 0);
   // The project's current layer (else its first), looked up without changing the project.
   static KvtLayer* BaseLayerOf(KvtMgr* project);
-  // The frame of that layer (null when there is none).
-  static const CoordInfo* BaseFrameOf(KvtMgr* project);
 
   // ---- dispatch and the paint loop ------------------------------------------------------------------
   void DrawOrderItem(std::vector<_PAINTLAYER>& layers, PaintSlots* layerSlots, PaintSlots* wvecSlots);
@@ -446,3 +444,7 @@ private:
   int SubProjectQualifies(KvtMgr* sub);
   void PhaseAdd(int phase);
 };
+
+// The frame of the project's base layer (KvtPaint::BaseLayerOf), for drawers
+// that need the frame and not the layer; null when there is none.
+const CoordInfo* PaintBaseFrame(KvtMgr* project);

@@ -40,7 +40,7 @@ void DrawCjbkMap(const PaintDrawArgs& a) {
   for (char16_t& c : root)
     if (c == u'\\') c = u'/';
   if (root.back() != u'/') root += u'/';
-  const CoordInfo* base = KvtPaint::BaseFrameOf(project);
+  const CoordInfo* base = PaintBaseFrame(project);
   if (!base) return;
   std::unique_ptr<KvtCJBK> bk = project->GetCJBK()->Clone();
   if (!bk) return;

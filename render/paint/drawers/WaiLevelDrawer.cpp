@@ -206,7 +206,7 @@ void GatherEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transpare
 // project.
 bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int>& levels) {
   PaintSession& session = painter.Session();
-  const CoordInfo* current = KvtPaint::BaseFrameOf(session.Mgr());
+  const CoordInfo* current = PaintBaseFrame(session.Mgr());
   if (!current) return false;
   const _COORDINFO view = current->GetCoordInfo();
   const double scale = painter.View().ScaleDenomi();
