@@ -41,6 +41,8 @@ public:
   }
 
   int Crossings() const { return m_crossings; }
+  // Where the origin stands now (it moves when the ray met a segment's end).
+  double OriginX() const { return m_x; }
 
 private:
   double m_x, m_y;

@@ -8,6 +8,7 @@
 
 class KvtLayer;
 class KvtLayerCoverQuad;
+class PolPointLocator;
 
 class LayerCoverAdapter : public CoverLayer {
 public:
@@ -49,4 +50,6 @@ struct NestRootIndex {
   int64_t next = 0;
   const std::vector<int>* marked;
   std::vector<int> order;  // scratch
+  // The point tests of the rebuild, when the caller keeps one for it.
+  PolPointLocator* locator = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "layer/topology/TopologySteps.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/FaceWalk.h"
+#include "layer/topology/PolPointLocator.h"
 #include "layer/topology/RingHelpers.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
@@ -387,6 +388,8 @@ bool PolygonBuild::Nest() {
   std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
   std::vector<int> marked;
   NestRootIndex rootIndex(n, marked);
+  PolPointLocator locator(L);
+  rootIndex.locator = &locator;
   int rootCapacity = 0;
   for (int i = 1; i <= n; ++i) {
     _POL& p = pols.rec[i];

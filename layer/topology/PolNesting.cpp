@@ -15,6 +15,7 @@
 #include "layer/measure/Areas.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
+#include "layer/topology/PolPointLocator.h"
 #include "layer/topology/Rings.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/topology/RingHelpers.h"
@@ -103,6 +104,8 @@ void LayerTopologySteps::RebuildPolNesting(KvtLayer& layer, int /*reserved*/, _F
   std::vector<BYTE> candidates(static_cast<size_t>(n) + 256, 0);
   std::vector<int> marked;
   NestRootIndex rootIndex(n, marked);
+  PolPointLocator locator(layer);
+  rootIndex.locator = &locator;
 
   int rootCapacity = 0;
   int j = 1;
@@ -157,6 +160,9 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
   const int n = ElementTables(layer).pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !inner || !areas || !candidates) return;
   _POL& r = ElementTables(layer).pols.rec[id];
+  auto contains = [&](const _FPOINT& q, int pol) {
+    return index && index->locator ? index->locator->Contains(q, pol, 0) : PolContainsPoint(layer, q, pol, 0);
+  };
   // 1 when a point of the arc (vertex at) lies inside polygon pol.
   auto arcTest = [&](const _POL& owner, int pol, int middle) {
     for (int k = 0; k < owner.nPBA; ++k) {
@@ -169,7 +175,7 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
         q.x = (arc->AP[0].x + arc->AP[1].x) / 2;
         q.y = (arc->AP[0].y + arc->AP[1].y) / 2;
       }
-      if (PolContainsPoint(layer, q, pol, 0)) return 1;
+      if (contains(q, pol)) return 1;
     }
     return 0;
   };
@@ -203,11 +209,11 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
       if (c < 1 || c > n || c == id || !candidates[c]) continue;
       _POL& child = ElementTables(layer).pols.rec[c];
       const double ac = areas[c], ar = areas[id];
-      if (ac < ar && PolContainsPoint(layer, inner[c], id, 0) && arcTest(child, id, 0)) {
+      if (ac < ar && contains(inner[c], id) && arcTest(child, id, 0)) {
         adopted.push_back(c);
         continue;
       }
-      if (ac > ar && PolContainsPoint(layer, inner[id], c, 0) && arcTest(r, c, 1)) descend = c;
+      if (ac > ar && contains(inner[id], c) && arcTest(r, c, 1)) descend = c;
     }
     if (!descend) break;
     a = descend;  // those seen as enclosed on &layer level stay where they are
@@ -254,13 +260,8 @@ void LayerTopologySteps::InsertPolNesting(KvtLayer& layer, int id, int parent, c
 }
 
 int LayerTopologySteps::PolStartsInPol(const KvtLayer& layer, int a, int b) {
-  const int n = ElementTables(layer).pols.count;
-  if (a < 1 || a > n || b < 1 || b > n || !ElementTables(layer).pols.rec) return 0;
-  const _POL& pa = ElementTables(layer).pols.rec[a];
-  if (pa.Status != 1 || pa.nPBA < 1 || !pa.PBA) return 0;
-  const _ARC* arc = layer.GetArc(ArcNumber(pa.PBA[0]), 0);
-  if (!arc || !arc->AP || arc->nAP < 1) return 0;
-  return PolContainsPoint(layer, arc->AP[0], b, 0) ? 1 : 0;
+  const _FPOINT* start = PolPointLocator::StartOf(layer, a);
+  return start && PolContainsPoint(layer, *start, b, 0) ? 1 : 0;
 }
 
 int LayerTopologySteps::UnnestPol(KvtLayer& layer, int id) {
@@ -339,6 +340,8 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
   const int n = ElementTables(layer).pols.count;
   if (id < 1 || id > n || parent < 0 || parent > n || !ElementTables(layer).pols.rec) return;
   int at = parent;
+  // The boundaries stay as they are while the tree changes.
+  PolPointLocator locator(layer);
   // Down one level per round (the insert below a child repeats the scan
   // there); a looping tree from a file ends after count rounds.
   for (int round = 0; round <= n; ++round) {
@@ -350,12 +353,12 @@ void LayerTopologySteps::InsertPolNestingByArc(KvtLayer& layer, int id, int pare
       const int c = scan.PCH[k];
       if (c < 1 || c > n || c == id) continue;
       if (fromSource) {
-        if (PolStartsInPol(layer, c, id)) adopted.push_back(c);
+        if (locator.StartsIn(c, id)) adopted.push_back(c);
         continue;
       }
-      if (PolStartsInPol(layer, id, c)) {
+      if (locator.StartsIn(id, c)) {
         descend = c;
-      } else if (PolStartsInPol(layer, c, id)) {
+      } else if (locator.StartsIn(c, id)) {
         adopted.push_back(c);
         if (log) LogPolChange(layer, c);
         ElementTables(layer).pols.rec[c].PAR = id;

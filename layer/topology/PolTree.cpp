@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
@@ -15,6 +16,48 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/RingHelpers.h"
 #include "geom/PolyScanner.h"
+#include "geom/SegmentBoxGrid.h"
+#include "layer/topology/PolPointLocator.h"
+
+// A polygon's boundary arcs, their points one after the other (the parity
+// test reads each arc forwards whatever the sign of its reference), in a
+// grid of segment boxes. The segment from the last point of one arc to the
+// first of the next is no side: it is listed but skipped.
+struct PolPointLocator::Sides {
+  Sides(const KvtLayer& layer, const int32_t* list, int n) : refs(list), count(n), firstDead(n) {
+    for (int r = 0; r < count; ++r) {
+      const int id = ArcNumber(refs[r]);
+      if (firstDead == count && !(id >= 1 && layer.GetArc(id, 0))) firstDead = r;
+      // The two-ray count reads every listed arc record, live or not.
+      const _ARC* arc = id >= 0 ? layer.GetArc(id, 1) : nullptr;
+      if (!arc || !arc->AP || arc->nAP < 2) continue;
+      if (!points.empty()) refAt.push_back(-1);
+      for (int i = 0; i < arc->nAP; ++i) {
+        points.push_back(arc->AP[i]);
+        scale = std::max({scale, std::fabs(arc->AP[i].x), std::fabs(arc->AP[i].y)});
+        if (i + 1 < arc->nAP) refAt.push_back(r);
+      }
+    }
+    grid = std::make_unique<SegmentBoxGrid>(points.data(), static_cast<int>(points.size()));
+    if (!std::isfinite(scale)) scale = 0;  // the grid lists every segment then
+  }
+
+  // The segments whose x ranges may meet [x - w, x + w], widened by far more
+  // than the rounding of the tests' differences at the polygon's magnitude.
+  void Column(double x, double w, std::vector<int>& out) const {
+    const double pad = w + 1e-12 * (1 + scale + std::fabs(x));
+    grid->ColumnCandidates(x - pad, x + pad, out);
+  }
+
+  const int32_t* refs;
+  int count;
+  int firstDead;  // the first position naming no live arc; count when none
+  double scale = 0;
+  std::vector<_FPOINT> points;
+  std::vector<int> refAt;  // per segment: its arc's position in refs, -1 between two arcs
+  std::unique_ptr<SegmentBoxGrid> grid;
+  mutable std::vector<int> column, rayColumn;
+};
 
 namespace {
 
@@ -37,42 +80,106 @@ int LayerTopologySteps::RayCrossCount(const KvtLayer& layer, double a, double b,
   return counter.Crossings();
 }
 
+namespace {
+
+// The state of one upward-ray parity test over a polygon's sides; with a
+// grid of the sides, the two rays beside a near-vertical side read it too.
+struct UpwardRay {
+  const KvtLayer& layer;
+  const int32_t* refs;
+  int count;
+  double px, py, s;
+  int options;
+  const PolPointLocator::Sides* sides = nullptr;
+  int crossings = 0;
+};
+
+int UpwardRayCount(const UpwardRay& q, double x, double y);
+
+// One side (a, b) of the ring against the upward ray: false to go on,
+// true when this side decides the answer (then in result). Sides are asked
+// in ring order: the first deciding side wins.
+bool RaySide(UpwardRay& q, const _FPOINT& a, const _FPOINT& b, int& result) {
+  const double s = q.s, px = q.px, py = q.py;
+  double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+  if ((std::fabs(px - x1) < s && std::fabs(py - y1) < s) || (std::fabs(px - x2) < s && std::fabs(py - y2) < s)) {
+    result = (q.options & 0x1) ? -1 : 0;
+    return true;
+  }
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  } else if (std::fabs(x1 - x2) < s) {
+    // A near-vertical segment: two rays beside it decide.
+    if (std::fabs(px - x1) >= s) return false;
+    if ((q.options & 0x1) && py >= std::min(y1, y2) && py <= std::max(y1, y2)) {
+      result = -1;
+      return true;
+    }
+    if (UpwardRayCount(q, px + s, py) & 1) {
+      result = 1;
+      return true;
+    }
+    result = UpwardRayCount(q, px - s, py) & 1;
+    return true;
+  }
+  if (!(x1 <= px && px < x2)) return false;
+  if (py > y1 && py > y2) return false;
+  if (y1 > py && y2 > py) {
+    ++q.crossings;
+    return false;
+  }
+  const double yi = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+  if (yi > py) {
+    ++q.crossings;
+  } else if ((q.options & 0x1) && std::fabs(yi - py) < 1e-14) {
+    result = -1;
+    return true;
+  }
+  return false;
+}
+
+// Whether the ray's test reads the arc's sides at all.
+bool RayReadsArc(const UpwardRay& q, const _ARC& arc) {
+  return !(q.px < arc.Box.x1 || q.px > arc.Box.x2 || q.py > arc.Box.y2 || !arc.AP);
+}
+
+// The upward ray's crossings from (x, y) (RayCrossCount along (0, 1)),
+// through the grid when there is one: the ray steps aside where it meets
+// a segment's end, and the column is read again from there on.
+int UpwardRayCount(const UpwardRay& q, double x, double y) {
+  if (!q.sides) return LayerTopologySteps::RayCrossCount(q.layer, x, y, 0, 1.0, q.refs, q.count);
+  const PolPointLocator::Sides& sides = *q.sides;
+  RayCrossingCounter counter(x, y, 0, 1.0);
+  std::vector<int>& column = sides.rayColumn;
+  sides.Column(x, 0, column);
+  for (size_t k = 0; k < column.size(); ++k) {
+    const int j = column[k];
+    if (sides.refAt[static_cast<size_t>(j)] < 0) continue;
+    counter.CountSegment(sides.points[static_cast<size_t>(j)], sides.points[static_cast<size_t>(j) + 1]);
+    if (counter.OriginX() == x) continue;
+    x = counter.OriginX();
+    sides.Column(x, 0, column);
+    k = static_cast<size_t>(std::upper_bound(column.begin(), column.end(), j) - column.begin());
+    --k;  // the loop's step brings it to the first segment after j
+  }
+  return counter.Crossings();
+}
+
+}  // namespace
+
 int LayerTopologySteps::RingCrossings(const KvtLayer& layer, const _FPOINT& pt, const int32_t* refs, int count,
                                       int options) {
-  const double s = layer.GetEpsilon();
-  const double px = pt.x, py = pt.y;
-  const int onBoundary = (options & 0x1) ? -1 : 0;
-  int crossings = 0;
+  UpwardRay q{layer, refs, count, pt.x, pt.y, layer.GetEpsilon(), options};
   for (int r = 0; r < count; ++r) {
     const _ARC* arc = BoundaryArc(layer, refs[r]);
     if (!arc) return 0;
-    if (px < arc->Box.x1 || px > arc->Box.x2 || py > arc->Box.y2 || !arc->AP) continue;
-    for (int i = 0; i + 1 < arc->nAP; ++i) {
-      double x1 = arc->AP[i].x, y1 = arc->AP[i].y, x2 = arc->AP[i + 1].x, y2 = arc->AP[i + 1].y;
-      if ((std::fabs(px - x1) < s && std::fabs(py - y1) < s) || (std::fabs(px - x2) < s && std::fabs(py - y2) < s))
-        return onBoundary;
-      if (x1 > x2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-      } else if (std::fabs(x1 - x2) < s) {
-        // A near-vertical segment: two rays beside it decide.
-        if (std::fabs(px - x1) >= s) continue;
-        if ((options & 0x1) && py >= std::min(y1, y2) && py <= std::max(y1, y2)) return -1;
-        if (LayerTopologySteps::RayCrossCount(layer, px + s, py, 0, 1.0, refs, count) & 1) return 1;
-        return LayerTopologySteps::RayCrossCount(layer, px - s, py, 0, 1.0, refs, count) & 1;
-      }
-      if (!(x1 <= px && px < x2)) continue;
-      if (py > y1 && py > y2) continue;
-      if (y1 > py && y2 > py) {
-        ++crossings;
-        continue;
-      }
-      const double yi = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
-      if (yi > py) ++crossings;
-      else if ((options & 0x1) && std::fabs(yi - py) < 1e-14) return -1;
-    }
+    if (!RayReadsArc(q, *arc)) continue;
+    int result = 0;
+    for (int i = 0; i + 1 < arc->nAP; ++i)
+      if (RaySide(q, arc->AP[i], arc->AP[i + 1], result)) return result;
   }
-  return crossings & 1;
+  return q.crossings & 1;
 }
 
 int PolWindsAround(const _FPOINT& pt, const int32_t* refs, int count, int /*options*/, const KvtLayer& layer) {
@@ -100,6 +207,70 @@ int PolContainsPoint(const KvtLayer& layer, const _FPOINT& p, int id, int flags)
   const int c = LayerTopologySteps::RingCrossings(layer, p, pol->PBA, pol->nPBA, flags);
   if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, layer);
   return c;
+}
+
+PolPointLocator::PolPointLocator(const KvtLayer& layer) : layer(layer) {}
+
+PolPointLocator::~PolPointLocator() = default;
+
+PolPointLocator::Sides* PolPointLocator::SidesOf(int id, const _POL& pol) {
+  // A polygon of few sides, or asked once, is read straight.
+  constexpr int kGridSides = 64;
+  if (auto it = grids.find(id); it != grids.end()) {
+    if (it->second->refs == pol.PBA && it->second->count == pol.nPBA) return it->second.get();
+    grids.erase(it);  // its boundary list was replaced
+  }
+  if (++asked[id] < 2) return nullptr;
+  int sides = 0;
+  for (int r = 0; r < pol.nPBA && sides < kGridSides; ++r)
+    if (const _ARC* arc = layer.GetArc(ArcNumber(pol.PBA[r]), 1); arc && arc->AP) sides += arc->nAP - 1;
+  if (sides < kGridSides) return nullptr;
+  auto made = std::make_unique<Sides>(layer, pol.PBA, pol.nPBA);
+  Sides* out = made.get();
+  grids[id] = std::move(made);
+  return out;
+}
+
+int PolPointLocator::Contains(const _FPOINT& p, int id, int flags) {
+  const _POL* pol = id >= 1 ? layer.GetPol(id, 0) : nullptr;
+  if (!pol || !std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+  if (p.x < pol->Box.x1 || p.x > pol->Box.x2 || p.y < pol->Box.y1 || p.y > pol->Box.y2) return 0;
+  if (pol->nPBA <= 0 || !pol->PBA) return 0;
+  const Sides* sides = SidesOf(id, *pol);
+  if (!sides) return PolContainsPoint(layer, p, id, flags);
+  UpwardRay q{layer, pol->PBA, pol->nPBA, p.x, p.y, layer.GetEpsilon(), flags, sides};
+  int c = -2;
+  std::vector<int>& column = sides->column;
+  sides->Column(p.x, 2 * std::fabs(q.s), column);
+  for (const int j : column) {
+    const int r = sides->refAt[static_cast<size_t>(j)];
+    if (r < 0) continue;
+    if (r >= sides->firstDead) break;
+    const _ARC* arc = BoundaryArc(layer, pol->PBA[r]);
+    if (!RayReadsArc(q, *arc)) continue;
+    if (int result = 0; RaySide(q, sides->points[static_cast<size_t>(j)], sides->points[static_cast<size_t>(j) + 1], result)) {
+      c = result;
+      break;
+    }
+  }
+  if (c == -2) c = sides->firstDead < sides->count ? 0 : (q.crossings & 1);
+  if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, layer);
+  return c;
+}
+
+const _FPOINT* PolPointLocator::StartOf(const KvtLayer& layer, int a) {
+  const int n = ElementTables(layer).pols.count;
+  if (a < 1 || a > n || !ElementTables(layer).pols.rec) return nullptr;
+  const _POL& pa = ElementTables(layer).pols.rec[a];
+  if (pa.Status != 1 || pa.nPBA < 1 || !pa.PBA) return nullptr;
+  const _ARC* arc = layer.GetArc(ArcNumber(pa.PBA[0]), 0);
+  if (!arc || !arc->AP || arc->nAP < 1) return nullptr;
+  return &arc->AP[0];
+}
+
+int PolPointLocator::StartsIn(int a, int b) {
+  const _FPOINT* start = StartOf(layer, a);
+  return start && Contains(*start, b, 0) ? 1 : 0;
 }
 
 int LayerTopologySteps::FindPolDown(const KvtLayer& layer, const _FPOINT& p, int id, int options, const BYTE* mask,
