@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
-SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count) {
+SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count, Cells cells) {
   segments = points && count > 1 ? count - 1 : 0;
   if (!segments) {
     start.assign(2, 0);
@@ -23,12 +24,27 @@ SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count) {
     y1 = std::max(y1, points[k].y);
   }
   const int side = std::max(1, std::min(1024, static_cast<int>(std::sqrt(static_cast<double>(segments)))));
-  columns = x1 > x0 ? side : 1;
-  rows = y1 > y0 ? side : 1;
+  if (cells == Cells::kColumns) {
+    rows = 1;
+    sy = 0;
+    // Halve the columns until the segments are listed at most about four
+    // times over on average.
+    const int64_t budget = 4 * static_cast<int64_t>(segments) + 64;
+    for (columns = x1 > x0 ? std::max(1, std::min(1 << 20, segments / 2)) : 1; columns > 1; columns /= 2) {
+      sx = columns / (x1 - x0);
+      int64_t listed = 0;
+      for (int j = 0; j < segments && listed <= budget; ++j)
+        listed += CellX(std::max(points[j].x, points[j + 1].x)) - CellX(std::min(points[j].x, points[j + 1].x)) + 1;
+      if (listed <= budget) break;
+    }
+  } else {
+    columns = x1 > x0 ? side : 1;
+    rows = y1 > y0 ? side : 1;
+    sy = y1 > y0 ? rows / (y1 - y0) : 0;
+  }
   sx = x1 > x0 ? columns / (x1 - x0) : 0;
-  sy = y1 > y0 ? rows / (y1 - y0) : 0;
-  const size_t cells = static_cast<size_t>(columns) * static_cast<size_t>(rows);
-  std::vector<int> counts(cells + 1, 0);
+  const size_t cellCount = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  std::vector<int> counts(cellCount + 1, 0);
   auto walk = [&](auto&& visit) {
     for (int j = 0; j < segments; ++j) {
       const _FPOINT& a = points[j];
@@ -40,9 +56,9 @@ SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count) {
     }
   };
   walk([&](size_t cell, int) { ++counts[cell + 1]; });
-  for (size_t i = 1; i <= cells; ++i) counts[i] += counts[i - 1];
+  for (size_t i = 1; i <= cellCount; ++i) counts[i] += counts[i - 1];
   start = counts;
-  items.resize(static_cast<size_t>(counts[cells]));
+  items.resize(static_cast<size_t>(counts[cellCount]));
   walk([&](size_t cell, int j) { items[static_cast<size_t>(counts[cell]++)] = j; });
   seen.assign(static_cast<size_t>(segments), 0);
 }
@@ -72,6 +88,12 @@ void SegmentBoxGrid::Candidates(const _FPOINT& p, const _FPOINT& q, std::vector<
   const double qy0 = std::min(p.y, q.y), qy1 = std::max(p.y, q.y);
   if (qx1 < x0 || qx0 > x1 || qy1 < y0 || qy0 > y1) return;
   const int c0 = CellX(qx0), c1 = CellX(qx1), r0 = CellY(qy0), r1 = CellY(qy1);
+  if (c0 == c1 && r0 == r1) {
+    // One cell: its list is ascending already.
+    const size_t cell = static_cast<size_t>(r0) * static_cast<size_t>(columns) + c0;
+    out.assign(items.begin() + start[cell], items.begin() + start[cell + 1]);
+    return;
+  }
   if (++stamp == 0) {
     std::fill(seen.begin(), seen.end(), 0);
     stamp = 1;

@@ -13,8 +13,12 @@
 
 class SegmentBoxGrid {
 public:
+  // Square cells over the extent, or columns only (one row of cells about
+  // two segments wide, fewer where long segments would be listed in too
+  // many), for queries that read whole columns.
+  enum class Cells { kSquare, kColumns };
   // Segment j runs from points[j] to points[j + 1].
-  SegmentBoxGrid(const _FPOINT* points, int count);
+  SegmentBoxGrid(const _FPOINT* points, int count, Cells cells = Cells::kSquare);
 
   // The segments whose boxes may meet the box of p and q, in ascending
   // order, into out (emptied first).

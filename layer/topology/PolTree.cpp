@@ -38,7 +38,8 @@ struct PolPointLocator::Sides {
         if (i + 1 < arc->nAP) refAt.push_back(r);
       }
     }
-    grid = std::make_unique<SegmentBoxGrid>(points.data(), static_cast<int>(points.size()));
+    grid = std::make_unique<SegmentBoxGrid>(points.data(), static_cast<int>(points.size()),
+                                            SegmentBoxGrid::Cells::kColumns);
     if (!std::isfinite(scale)) scale = 0;  // the grid lists every segment then
   }
 

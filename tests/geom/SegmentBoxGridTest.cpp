@@ -32,11 +32,13 @@ TEST(SegmentBoxGrid, ListsEverySegmentWhoseBoxMeetsTheQueryInOrder) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> d(-2, 14);
   std::vector<int> got;
-  for (int round = 0; round < 200; ++round) {
-    const std::vector<_FPOINT> line = LatticeRing(rng, 3 + round % 40);
-    const SegmentBoxGrid grid(line.data(), static_cast<int>(line.size()));
+  for (int round = 0; round < 400; ++round) {
+    const std::vector<_FPOINT> line = LatticeRing(rng, 3 + round % 40 + (round % 7 == 0 ? 300 : 0));
+    const auto cells = round % 2 ? SegmentBoxGrid::Cells::kColumns : SegmentBoxGrid::Cells::kSquare;
+    const SegmentBoxGrid grid(line.data(), static_cast<int>(line.size()), cells);
     for (int q = 0; q < 50; ++q) {
-      const _FPOINT a(d(rng) * 0.5, d(rng) * 0.5), b(d(rng) * 0.5, d(rng) * 0.5);
+      _FPOINT a(d(rng) * 0.5, d(rng) * 0.5), b(d(rng) * 0.5, d(rng) * 0.5);
+      if (q % 3 == 0) b.x = a.x;  // a column or a point
       grid.Candidates(a, b, got);
       ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
       ASSERT_EQ(std::adjacent_find(got.begin(), got.end()), got.end());
