@@ -27,10 +27,16 @@ SegmentBoxGrid::SegmentBoxGrid(const _FPOINT* points, int count, Cells cells) {
   if (cells == Cells::kColumns) {
     rows = 1;
     sy = 0;
-    // Halve the columns until the segments are listed at most about four
-    // times over on average.
+    // About two segments a column, fewer where the segments' x extents add
+    // up to many widths; then halved until the segments are listed at most
+    // about four times over on average.
+    double extents = 0;
+    for (int j = 0; j < segments; ++j) extents += std::fabs(points[j + 1].x - points[j].x);
+    double wanted = segments / 2.0;
+    if (extents > 0) wanted = std::min(wanted, 2.0 * segments * (x1 - x0) / extents);
     const int64_t budget = 4 * static_cast<int64_t>(segments) + 64;
-    for (columns = x1 > x0 ? std::max(1, std::min(1 << 20, segments / 2)) : 1; columns > 1; columns /= 2) {
+    for (columns = x1 > x0 ? static_cast<int>(std::clamp(wanted, 1.0, double(1 << 20))) : 1; columns > 1;
+         columns /= 2) {
       sx = columns / (x1 - x0);
       int64_t listed = 0;
       for (int j = 0; j < segments && listed <= budget; ++j)

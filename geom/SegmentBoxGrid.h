@@ -13,9 +13,9 @@
 
 class SegmentBoxGrid {
 public:
-  // Square cells over the extent, or columns only (one row of cells about
-  // two segments wide, fewer where long segments would be listed in too
-  // many), for queries that read whole columns.
+  // Square cells over the extent, or columns only (one row of about half
+  // as many cells as segments, fewer where the segments' x extents would
+  // list each in many), for queries that read whole columns.
   enum class Cells { kSquare, kColumns };
   // Segment j runs from points[j] to points[j + 1].
   SegmentBoxGrid(const _FPOINT* points, int count, Cells cells = Cells::kSquare);

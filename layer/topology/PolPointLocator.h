@@ -1,6 +1,6 @@
 // Repeated point-in-polygon tests against the polygons of one layer whose
 // boundaries stay as they are while the locator lives: a polygon of many
-// sides that is asked more than once gets a grid of its sides, and each
+// sides that is asked more than twice gets a grid of its sides, and each
 // later test reads only the sides in the column of the point. The answer
 // is PolContainsPoint's in every case, the vertex and near-vertical rules
 // and the order in which sides decide included.

@@ -215,13 +215,14 @@ PolPointLocator::PolPointLocator(const KvtLayer& layer) : layer(layer) {}
 PolPointLocator::~PolPointLocator() = default;
 
 PolPointLocator::Sides* PolPointLocator::SidesOf(int id, const _POL& pol) {
-  // A polygon of few sides, or asked once, is read straight.
+  // A polygon of few sides, or asked once or twice, is read straight.
   constexpr int kGridSides = 64;
   if (auto it = grids.find(id); it != grids.end()) {
     if (it->second->refs == pol.PBA && it->second->count == pol.nPBA) return it->second.get();
     grids.erase(it);  // its boundary list was replaced
   }
-  if (++asked[id] < 2) return nullptr;
+  // A grid costs a few straight reads: worth it from the third ask on.
+  if (++asked[id] < 3) return nullptr;
   int sides = 0;
   for (int r = 0; r < pol.nPBA && sides < kGridSides; ++r)
     if (const _ARC* arc = layer.GetArc(ArcNumber(pol.PBA[r]), 1); arc && arc->AP) sides += arc->nAP - 1;
