@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -26,6 +27,7 @@
 #include "layer/ops/Dissolve.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
+#include "layer/measure/Areas.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "project/KvtMgr.h"
@@ -340,17 +342,25 @@ void BM_UnionWorld(benchmark::State& state) {
     state.SkipWithError("world sample not loaded");
     return;
   }
-  // What ours gave, to compare runs: polygons kept and gaps excluded.
-  double kept = 0, gaps = 0;
+  // What ours gave, to compare runs: polygons kept and gaps excluded, the
+  // kept area (holes taken off) and the vertices of the live arcs.
+  double kept = 0, gaps = 0, area = 0, vertices = 0;
   auto ours = [&] {
     std::unique_ptr<KvtLayer> r(UnionLayerPolygons(*w.layer, 0, nullptr));
-    kept = gaps = 0;
+    kept = gaps = area = vertices = 0;
     for (int i = 1; r && i <= r->GetTableCount(KIND_POL); ++i)
-      if (const _POL* p = r->GetPol(i, 0); p && p->Status == 1) ++((p->Flag & ELEM_EXCLUDED) ? gaps : kept);
+      if (const _POL* p = r->GetPol(i, 0); p && p->Status == 1) {
+        ++((p->Flag & ELEM_EXCLUDED) ? gaps : kept);
+        if (!(p->Flag & ELEM_EXCLUDED)) area += std::fabs(GetPolPlaneArea(*r, i, 1, 0));
+      }
+    for (int i = 1; r && i <= r->GetTableCount(KIND_ARC); ++i)
+      if (const _ARC* a = r->GetArc(i, 0)) vertices += a->nAP;
   };
   auto report = [&] {
     state.counters["polygons"] = kept;
     state.counters["gaps"] = gaps;
+    state.counters["area"] = area;
+    state.counters["vertices"] = vertices;
   };
 #ifdef KVT_HAVE_GEOS
   GEOSContextHandle_t h = GEOS_init_r();
