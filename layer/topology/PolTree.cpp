@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
@@ -154,15 +153,14 @@ int UpwardRayCount(const UpwardRay& q, double x, double y) {
   RayCrossingCounter counter(x, y, 0, 1.0);
   std::vector<int>& column = sides.rayColumn;
   sides.Column(x, 0, column);
-  for (size_t k = 0; k < column.size(); ++k) {
-    const int j = column[k];
+  for (size_t k = 0; k < column.size();) {
+    const int j = column[k++];
     if (sides.refAt[static_cast<size_t>(j)] < 0) continue;
     counter.CountSegment(sides.points[static_cast<size_t>(j)], sides.points[static_cast<size_t>(j) + 1]);
     if (counter.OriginX() == x) continue;
     x = counter.OriginX();
     sides.Column(x, 0, column);
     k = static_cast<size_t>(std::upper_bound(column.begin(), column.end(), j) - column.begin());
-    --k;  // the loop's step brings it to the first segment after j
   }
   return counter.Crossings();
 }
