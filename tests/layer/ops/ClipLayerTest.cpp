@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerGeosKit.h"
@@ -100,6 +101,32 @@ TEST(LayerClipToRect, ArcsOfALineLayerCut) {
   EXPECT_EQ(out->GetDb(KIND_ARC)->GetFieldCount(), 1);
   EXPECT_EQ(out->GetDb(KIND_ARC)->GetTextString(field, 1), u"river");
   EXPECT_EQ(out->GetDb(KIND_ARC)->GetTextString(field, 2), u"river");
+}
+
+// A U whose arms leave the rectangle: the clip is one piece for each arm
+// (not one ring that runs along the edge between them and back), each with
+// the polygon's row.
+TEST(LayerClipToRect, PolygonLeavingTheRectangleGivesOnePiecePerPart) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-10, -10, 40, 40));
+  LayerBuilder b(layer);
+  b.Pol({b.Arc({{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}, {0, 0}})});
+  layer.UpdateAllBounds();
+  KvtDb* db = layer.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  db->SetText(name, 1, u"u");
+  auto out = ClipLayerToRect(layer, _FRECT(-5, 20, 35, 40), 0, nullptr);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(OpsLiveCount(*out, KIND_POL), 2);
+  LayerGeosKit g;
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(ClipPolArea(*out, i), 10 * 10, 1e-9);
+    EXPECT_EQ(out->GetDb(KIND_POL)->GetTextString(name, i), u"u");
+    const _ARC* a = out->GetArc(ArcNumber(out->GetPol(i, 0)->PBA[0]), 0);
+    GEOSGeometry* made = g.Polygon(std::vector<_FPOINT>(a->AP, a->AP + a->nAP));
+    EXPECT_EQ(GEOSisValid_r(g.h, made), 1);
+    GEOSGeom_destroy_r(g.h, made);
+  }
 }
 
 // Random star polygons (concave: a clip leaves the rectangle and comes back
