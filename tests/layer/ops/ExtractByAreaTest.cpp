@@ -200,10 +200,12 @@ TEST(LayerExtractByArea, PolygonExactCutKeepsALakeAHole) {
   db->SetText(name, 1, u"land");
   const std::vector<_FPOINT> area{{-1, -1}, {8, -1}, {8, 11}, {-1, 11}, {-1, -1}};
   LayerGeosKit g;
-  GEOSGeometry* want = GEOSIntersection_r(g.h, g.Polygon(shell, &lake), g.Polygon(area));
+  GEOSGeometry* land = g.Polygon(shell, &lake);
+  GEOSGeometry* ring = g.Polygon(area);
+  GEOSGeometry* want = GEOSIntersection_r(g.h, land, ring);
   double wantArea = 0;
   GEOSArea_r(g.h, want, &wantArea);
-  GEOSGeom_destroy_r(g.h, want);
+  for (GEOSGeometry* x : {want, ring, land}) GEOSGeom_destroy_r(g.h, x);
   auto out = ExtractByArea(layer, area, 4, -1, 2);
   ASSERT_TRUE(out);
   const auto pieces = NamedAreas(*out);
