@@ -159,8 +159,11 @@ TEST(LayerExtractRect, NeighboursWithTheirOwnCopyOfABorderKeepOnePieceEach) {
     layer.GetDb(KIND_POL)->SetText(0, b.Pol({b.Arc(rings[k])}), names[k]);
   layer.UpdateAllBounds();
   const _FRECT rect(5, 2, 15, 15);
+  const int arcFields = layer.GetDb(KIND_ARC)->GetFieldCount();
   std::unique_ptr<KvtLayer> out(ExtractRect(layer, rect, 1, 2, nullptr));
   ASSERT_TRUE(out);
+  EXPECT_EQ(layer.GetDb(KIND_ARC)->GetFieldCount(), arcFields);  // the source keeps its fields
+  EXPECT_EQ(out->GetDb(KIND_ARC)->GetFieldCount(), arcFields);
   LayerGeosKit g;
   GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
   for (size_t k = 0; k < rings.size(); ++k) {
