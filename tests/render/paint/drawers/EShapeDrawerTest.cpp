@@ -87,6 +87,16 @@ protected:
     CheckGoldenSurface(surface, GoldenPath("render/paint", name));
     CheckPictureIdentity("drawers", name, surface);
     picture.bm->UnlockSurface(surface);
+    // The same scene through GDI alone keeps its picture too.
+    PaintPicture aliased{100, 100};
+    KvtPaint plain;
+    ASSERT_EQ(plain.Attach(nullptr, aliased.dc, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    plain.UpdateTransform();
+    plain.SetDispMode(&mode);
+    DrawEditShapes(plain.MakeDrawArgs());
+    cairo_surface_t* gdi = aliased.bm->LockSurface();
+    CheckPictureIdentity("drawers", std::string(name, std::strlen(name) - 4) + "-gdi", gdi);
+    aliased.bm->UnlockSurface(gdi);
   }
   KvtEShapeElmLine& AddLine(std::vector<_FPOINT> points, int type = kEShapePolyline, COLORREF colour = kRed) {
     auto line = std::make_unique<KvtEShapeElmLine>(1, type == kEShapeArrowLine);
