@@ -112,6 +112,17 @@ class GdipCanvas final : public PaintCanvas {
   void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override { m_gdi.UseDevicePen(pen, none); }
   void UseDeviceBrush(HBRUSH brush) override { m_gdi.UseDeviceBrush(brush); }
   void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
+  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
+  void StrokeHeldPolyline(const POINT* points, int count) override;
+  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
+  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
+    return m_gdi.TextBlockExtent(font, text);
+  }
+  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+                     COLORREF background) override {
+    m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
+  }
 
  private:
   struct PenDeleter {
