@@ -374,6 +374,22 @@ class PaintCanvas {
   HDC m_dc;
 };
 
+// A font made from its description and selected on a canvas's device for
+// the text painter's runs while it lives (nothing selected when it can't be
+// made); the font before it is put back.
+class PaintTextFont {
+ public:
+  PaintTextFont(PaintCanvas& canvas, const LOGFONTW& font);
+  ~PaintTextFont();
+  PaintTextFont(const PaintTextFont&) = delete;
+  PaintTextFont& operator=(const PaintTextFont&) = delete;
+
+ private:
+  PaintCanvas& m_canvas;
+  HGDIOBJ m_font;
+  HGDIOBJ m_old;
+};
+
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);

@@ -10,6 +10,7 @@
 
 #include "../PaintFixture.h"
 #include "EShapeStyleTable.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/PaintDispMode.h"
@@ -234,7 +235,7 @@ TEST_F(EShapeOverlay, TriangleHeadPullsTheLineBackAndTouchesTheStoredEnd) {
 TEST_F(EShapeOverlay, ArrowHeadShapes) {
   const POINT from{20, 50}, tip{50, 50};
   struct Case {
-    void (*draw)(HxGdiGraphics*, HDC, POINT, POINT, double, COLORREF);
+    void (*draw)(PaintCanvas&, POINT, POINT, double, COLORREF);
     POINT inside, outside;
   } cases[] = {
       {DrawArrowHeadTriangle, {55, 50}, {58, 45}},  // apex 10 past the tip, base 10 behind
@@ -242,15 +243,16 @@ TEST_F(EShapeOverlay, ArrowHeadShapes) {
       {DrawArrowHeadCircle, {50, 41}, {42, 42}},    // radius 10
       {DrawArrowHeadDiamond, {59, 50}, {44, 44}},
   };
+  GdiCanvas canvas(picture.dc);
   for (const Case& c : cases) {
     PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
-    c.draw(nullptr, picture.dc, from, tip, 20, kGreen);
+    c.draw(canvas, from, tip, 20, kGreen);
     EXPECT_EQ(picture.Pixel(c.inside.x, c.inside.y), kGreen);
     EXPECT_EQ(picture.Pixel(c.outside.x, c.outside.y), kWhitePx);
   }
   // Coinciding points draw nothing.
   PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
-  DrawArrowHeadTriangle(nullptr, picture.dc, tip, tip, 20, kGreen);
+  DrawArrowHeadTriangle(canvas, tip, tip, 20, kGreen);
   EXPECT_EQ(CountPixels(picture, kGreen), 0);
 }
 
