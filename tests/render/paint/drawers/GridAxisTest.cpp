@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../PaintFixture.h"
+#include "tests/util/PictureDigest.h"
 #include "render/paint/drawers/GridAxis.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "util/HxConf.h"
@@ -157,6 +158,9 @@ TEST(GridAxis, LongLinesGetLabelsAndShortOnesNone) {
   EXPECT_GT(inked(100, 0, 160, 30), 0);
   EXPECT_GT(inked(100, 270, 160, 300), 0);
   EXPECT_EQ(inked(250, 0, 400, 300), 0);
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "grid-axis-labels", surface);
+  picture.bm->UnlockSurface(surface);
   // The odd pass labels the second line, which is too short.
   DrawGridAxis(painter.MakeDrawArgs(), ticks, placed, kAxisPlane, 2000, kAxisLinesOfX | kAxisOdd, 0);
   EXPECT_EQ(placed.size(), 2u);
