@@ -254,6 +254,8 @@ class PaintCanvas {
   COLORREF TextColour() const;
   COLORREF SetTextColour(COLORREF colour);
   HGDIOBJ UseTextFont(HGDIOBJ font);
+  // The description of the font the device has selected now.
+  LOGFONTW TextFont() const;
   // A text run as DrawTextRun with the device's text alignment flags
   // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
   virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
