@@ -38,7 +38,7 @@ class RunFont {
 // The pen and brush of a plain figure, selected while it lives.
 struct PlainObjects {
   PlainObjects(HDC dc, const PaintCanvas::PlainStyle& s)
-      : pen(dc, s.stroked ? CreatePen(PS_SOLID, s.penWidth, s.pen) : nullptr, GetStockObject(NULL_PEN)),
+      : pen(dc, s.stroked ? CreatePen(s.penStyle, s.penWidth, s.pen) : nullptr, GetStockObject(NULL_PEN)),
         brush(dc, s.filled ? CreateSolidBrush(s.fill) : nullptr, GetStockObject(NULL_BRUSH)) {}
   GdiPartObject pen, brush;
 };

@@ -85,6 +85,7 @@ class GdipCanvas final : public PaintCanvas {
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   HxGdiGraphics* DrawingObject() const override { return m_graphics; }
+  void Flush() override;
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override { m_gdi.PlainLines(style, ends, pairs); }
   void PlainRect(const PlainStyle& style, const RECT& box) override { m_gdi.PlainRect(style, box); }
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override {

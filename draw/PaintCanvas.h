@@ -165,6 +165,7 @@ class PaintCanvas {
   // backends.
   struct PlainStyle {
     bool stroked = true;
+    int penStyle = 0;  // the pen's PS_ kind on GDI (PS_SOLID, PS_DOT, ...)
     int penWidth = 0;
     COLORREF pen = 0;
     bool filled = false;
@@ -367,6 +368,9 @@ class PaintCanvas {
   virtual void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              bool opaque, COLORREF background) = 0;
 
+  // What the drawing object holds goes onto the device now (nothing to do on GDI).
+  virtual void Flush() {}
+
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
   // object here; null on a canvas without one.
@@ -395,3 +399,6 @@ class PaintTextFont {
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
+// An anti-aliased canvas over a drawing object of its own on dc, whatever
+// the paint draws with; null when drawing objects are off or none can be made.
+std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc);
