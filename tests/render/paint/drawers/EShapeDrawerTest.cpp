@@ -69,9 +69,7 @@ protected:
     ASSERT_NE(RenderParams::FindPntPat(shapes->FindRenderParams(), 1, 1), nullptr);
   }
   void Draw() {
-    PaintDrawArgs a = painter.MakeDrawArgs();
-    a.graphics = nullptr;
-    DrawEditShapes(a);
+    DrawEditShapes(painter.MakeDrawArgs());
   }
   // Draws through GDI+ (as pages are drawn) and compares with the reviewed image.
   void DrawAndCheckGolden(const char* name) {
