@@ -2,7 +2,8 @@
 // for the layers of a project and the layers of wide-area slots alike. It
 // holds only the layer it reads (not owned) and reads only const members,
 // and makes for itself, at the first question, the index of the layer's
-// union members (a source belongs to one paint, so the index is its own).
+// union members, kept while it reads that layer: a source belongs to one
+// paint (so the index is its own), and a paint starts from no layer.
 #pragma once
 
 #include <vector>
@@ -18,8 +19,9 @@ public:
 
   const KvtLayer* Layer() const { return m_layer; }
   void SetLayer(const KvtLayer* layer) {
+    if (layer != m_layer)
+      for (auto& index : m_unionOf) index.clear();
     m_layer = layer;
-    for (auto& index : m_unionOf) index.clear();
   }
 
   int Bounds(_FRECT& out) const override;

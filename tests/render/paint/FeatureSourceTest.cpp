@@ -171,12 +171,21 @@ TEST(FeatureSource, UnionsOfElementsAreTheLayersOwn) {
     int ignored = 0;
     source.UnionOf(KIND_PNT, 3, &ignored);  // an index of another layer, dropped with it
     source.SetLayer(&layer);
-    for (int kind = 0; kind <= 5; ++kind)
-      for (int element = -2; element <= 1050; element += element < 50 ? 1 : 997) {
-        int ours = -7, layers = -7;
-        EXPECT_EQ(source.UnionOf(kind, element, &ours), layer.FindUnionOf(kind, element, &layers))
-            << "kind " << kind << ", element " << element;
-        EXPECT_EQ(ours, layers) << "kind " << kind << ", element " << element;
-      }
+    auto expectTheLayers = [&] {
+      for (int kind = 0; kind <= 5; ++kind)
+        for (int element = -2; element <= 1050; element += element < 50 ? 1 : 997) {
+          int ours = -7, layers = -7;
+          EXPECT_EQ(source.UnionOf(kind, element, &ours), layer.FindUnionOf(kind, element, &layers))
+              << "kind " << kind << ", element " << element;
+          EXPECT_EQ(ours, layers) << "kind " << kind << ", element " << element;
+        }
+    };
+    expectTheLayers();
+    // Unions changed between two paints: the next paint starts from no layer.
+    layer.DeleteUnion(KIND_PNT, 2);
+    layer.DeleteUnion(KIND_POL, 1);
+    source.SetLayer(nullptr);
+    source.SetLayer(&layer);
+    expectTheLayers();
   }
 }
