@@ -336,8 +336,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   if (!EdgeIsTransparent(source, w, h)) return false;
   const Kernel k = KernelFor(kind, scaleX, scaleY);
 
-  // The columns of each source row that are not transparent.
+  // The columns of each source row that are not transparent, and where each
+  // run of one value ends: a run adds its value times the sum of its taps'
+  // weights.
   std::vector<int> first(static_cast<size_t>(h)), last(static_cast<size_t>(h));
+  std::vector<int> runEnd(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
     const uint32_t* r = Row(source, y);
     int a = 0, b = w - 1;
@@ -345,6 +348,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     while (b > a && !r[b]) --b;
     first[static_cast<size_t>(y)] = a;
     last[static_cast<size_t>(y)] = a < w ? b : -1;
+    int* ends = runEnd.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+    ends[w - 1] = w;
+    for (int x = w - 2; x >= 0; --x) ends[x] = r[x + 1] == r[x] ? ends[x + 1] : x + 1;
   }
 
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
@@ -359,6 +365,17 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   unsigned char* outData = cairo_image_surface_get_data(out);
   const int outStride = cairo_image_surface_get_stride(out);
   bool ok = true;
+  if (uy != 0 || t.matrix[0][1] != 0) ok = false;  // rows of the device are rows of the source
+  // The running sums of the taps' weights along each kernel row, for the
+  // phases met in the device row being made (one kernel row's weight is
+  // the same all along a device row). A kernel too large for a table of
+  // every phase keeps the last phase's sums.
+  const int phases = 1 << k.bits[0], sumStride = cw + 1;
+  const bool everyPhase = int64_t{phases} * ch * sumStride <= (int64_t{1} << 18);
+  const int slots = everyPhase ? phases : 1;
+  std::vector<int32_t> sums(static_cast<size_t>(slots) * static_cast<size_t>(ch) * static_cast<size_t>(sumStride));
+  std::vector<int> slotPhase(static_cast<size_t>(slots));
+  std::vector<uint8_t> rowMade(static_cast<size_t>(slots) * static_cast<size_t>(ch));
   for (int row = 0; row < bh && ok; ++row) {
     uint32_t* o = reinterpret_cast<uint32_t*>(outData + ptrdiff_t(row) * outStride);
     pixman_vector_t v;
@@ -369,35 +386,55 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       ok = false;
       break;
     }
-    pixman_fixed_t vx = v.vector[0], vy = v.vector[1];
-    for (int col = 0; col < bw; ++col, vx += ux, vy += uy) {
+    std::fill(slotPhase.begin(), slotPhase.end(), -1);
+    pixman_fixed_t vx = v.vector[0];
+    const pixman_fixed_t vy = v.vector[1];
+    const pixman_fixed_t y = ((vy >> yShift) << yShift) + ((1 << yShift) >> 1);
+    const int phaseY = (y & 0xffff) >> yShift;
+    const int y1 = pixman_fixed_to_int(y - pixman_fixed_e - yOff);
+    const pixman_fixed_t* fyp = k.weights[1].data() + phaseY * ch;
+    // Past the source's edge pixman repeats the edge, which is transparent:
+    // only the taps on the source's own pixels add to the sums.
+    const int i1 = std::max(0, -y1), i2 = std::min(ch, h - y1);
+    for (int col = 0; col < bw; ++col, vx += ux) {
       const pixman_fixed_t x = ((vx >> xShift) << xShift) + ((1 << xShift) >> 1);
-      const pixman_fixed_t y = ((vy >> yShift) << yShift) + ((1 << yShift) >> 1);
-      const int phaseX = (x & 0xffff) >> xShift, phaseY = (y & 0xffff) >> yShift;
+      const int phaseX = (x & 0xffff) >> xShift;
       const int x1 = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
-      const int y1 = pixman_fixed_to_int(y - pixman_fixed_e - yOff);
-      const pixman_fixed_t* fyp = k.weights[1].data() + phaseY * ch;
+      const int slot = everyPhase ? phaseX : 0;
+      int32_t* slotSums = sums.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch) * sumStride;
+      uint8_t* made = rowMade.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch);
+      if (slotPhase[static_cast<size_t>(slot)] != phaseX) {
+        std::fill(made, made + ch, uint8_t{0});
+        slotPhase[static_cast<size_t>(slot)] = phaseX;
+      }
       const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
-      // Past the source's edge pixman repeats the edge, which is
-      // transparent: only the taps on the source's own pixels that are not
-      // transparent add to the sums.
-      const int i1 = std::max(0, -y1), i2 = std::min(ch, h - y1);
       int sa = 0, sr = 0, sg = 0, sb = 0;
       for (int i = i1; i < i2; ++i) {
-        const pixman_fixed_t fy = fyp[i];
         const int ry = y1 + i;
         const int j1 = std::max(0, first[static_cast<size_t>(ry)] - x1);
         const int j2 = std::min(cw, last[static_cast<size_t>(ry)] + 1 - x1);
-        if (!fy || j1 >= j2) continue;
+        if (!fyp[i] || j1 >= j2) continue;
         const uint32_t* r = Row(source, ry);
-        for (int j = j1; j < j2; ++j) {
+        const int* ends = runEnd.data() + static_cast<size_t>(ry) * static_cast<size_t>(w);
+        int32_t* f = slotSums + i * sumStride;
+        if (!made[i]) {  // this kernel row's sums, made when first needed
+          const pixman_fixed_t fy = fyp[i];
+          f[0] = 0;
+          for (int j = 0; j < cw; ++j)
+            f[j + 1] = f[j] + static_cast<pixman_fixed_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+          made[i] = 1;
+        }
+        for (int j = j1; j < j2;) {
           const uint32_t p = r[x1 + j];
-          if (!p) continue;
-          const pixman_fixed_t f = static_cast<pixman_fixed_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-          sr += static_cast<int>((p >> 16) & 0xff) * f;
-          sg += static_cast<int>((p >> 8) & 0xff) * f;
-          sb += static_cast<int>(p & 0xff) * f;
-          sa += static_cast<int>(p >> 24) * f;
+          const int e = std::min(ends[x1 + j] - x1, j2);
+          if (p) {
+            const int32_t weight = f[e] - f[j];
+            sr += static_cast<int>((p >> 16) & 0xff) * weight;
+            sg += static_cast<int>((p >> 8) & 0xff) * weight;
+            sb += static_cast<int>(p & 0xff) * weight;
+            sa += static_cast<int>(p >> 24) * weight;
+          }
+          j = e;
         }
       }
       o[col] = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
