@@ -1,5 +1,6 @@
 #include "platform/gdiplus/GdipShrink.h"
 
+#include <emmintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 // are transparent (most of a text's off-screen bitmap) are not visited, as
 // they add nothing to a sum.
 static_assert(sizeof(uint32_t) == 4 && sizeof(pixman_fixed_t) == 4, "32-bit pixels and 16.16 values");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a pixel's bytes are blue, green, red, alpha");
 
 namespace Gdiplus {
 namespace {
@@ -248,6 +250,28 @@ bool NoDeviceTransform(cairo_surface_t* s) {
 
 uint8_t Clip8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
+// The sums, channel by channel (blue, green, red, alpha), of n pixels times
+// their taps' weights (each within 16 bits): two pixels' channels side by
+// side in 16-bit lanes, times the two weights, each pair of products added
+// into 32 bits.
+__attribute__((noinline)) __m128i TapsInLanes(const uint32_t* pixels, const int32_t* weights, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  int j = 0;
+  for (; j + 1 < n; j += 2) {
+    __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)), zero);
+    px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+    const __m128i wt = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(weights[j + 1]) << 16) |
+                                                           (static_cast<uint32_t>(weights[j]) & 0xffff)));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, wt));
+  }
+  if (j < n) {
+    const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[j])), zero), zero);
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(weights[j] & 0xffff)));
+  }
+  return sum;
+}
+
 }  // namespace
 
 bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d) {
@@ -336,11 +360,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   if (!EdgeIsTransparent(source, w, h)) return false;
   const Kernel k = KernelFor(kind, scaleX, scaleY);
 
-  // The columns of each source row that are not transparent, and where each
-  // run of one value ends: a run adds its value times the sum of its taps'
-  // weights.
+  // The columns of each source row that are not transparent.
   std::vector<int> first(static_cast<size_t>(h)), last(static_cast<size_t>(h));
-  std::vector<int> runEnd(static_cast<size_t>(w) * static_cast<size_t>(h));
   for (int y = 0; y < h; ++y) {
     const uint32_t* r = Row(source, y);
     int a = 0, b = w - 1;
@@ -348,9 +369,6 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     while (b > a && !r[b]) --b;
     first[static_cast<size_t>(y)] = a;
     last[static_cast<size_t>(y)] = a < w ? b : -1;
-    int* ends = runEnd.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
-    ends[w - 1] = w;
-    for (int x = w - 2; x >= 0; --x) ends[x] = r[x + 1] == r[x] ? ends[x + 1] : x + 1;
   }
 
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
@@ -366,16 +384,22 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const int outStride = cairo_image_surface_get_stride(out);
   bool ok = true;
   if (uy != 0 || t.matrix[0][1] != 0) ok = false;  // rows of the device are rows of the source
-  // The running sums of the taps' weights along each kernel row, for the
-  // phases met in the device row being made (one kernel row's weight is
-  // the same all along a device row). A kernel too large for a table of
-  // every phase keeps the last phase's sums.
-  const int phases = 1 << k.bits[0], sumStride = cw + 1;
-  const bool everyPhase = int64_t{phases} * ch * sumStride <= (int64_t{1} << 18);
+  // The taps' weights of each kernel row, for the phases met in the device
+  // row being made (a kernel row's weight is the same all along a device
+  // row), made when first needed. A kernel too large for a table of every
+  // phase keeps the last phase's. Weights that all fit 16 bits (every
+  // shrink past a scale of about 1.5) are summed two taps at a time in
+  // vector lanes; the sums are the same integers either way.
+  const int phases = 1 << k.bits[0], tapStride = cw + 1;
+  const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
   const int slots = everyPhase ? phases : 1;
-  std::vector<int32_t> sums(static_cast<size_t>(slots) * static_cast<size_t>(ch) * static_cast<size_t>(sumStride));
+  std::vector<int32_t> taps(static_cast<size_t>(slots) * static_cast<size_t>(ch) * static_cast<size_t>(tapStride));
   std::vector<int> slotPhase(static_cast<size_t>(slots));
   std::vector<uint8_t> rowMade(static_cast<size_t>(slots) * static_cast<size_t>(ch));
+  int64_t largestX = 0, largestY = 0;
+  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
+  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
+  const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
   for (int row = 0; row < bh && ok; ++row) {
     uint32_t* o = reinterpret_cast<uint32_t*>(outData + ptrdiff_t(row) * outStride);
     pixman_vector_t v;
@@ -401,7 +425,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       const int phaseX = (x & 0xffff) >> xShift;
       const int x1 = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
       const int slot = everyPhase ? phaseX : 0;
-      int32_t* slotSums = sums.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch) * sumStride;
+      int32_t* slotTaps = taps.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch) * tapStride;
       uint8_t* made = rowMade.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch);
       if (slotPhase[static_cast<size_t>(slot)] != phaseX) {
         std::fill(made, made + ch, uint8_t{0});
@@ -409,33 +433,43 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
       int sa = 0, sr = 0, sg = 0, sb = 0;
+      __m128i sum = _mm_setzero_si128();  // blue, green, red, alpha
       for (int i = i1; i < i2; ++i) {
         const int ry = y1 + i;
         const int j1 = std::max(0, first[static_cast<size_t>(ry)] - x1);
         const int j2 = std::min(cw, last[static_cast<size_t>(ry)] + 1 - x1);
         if (!fyp[i] || j1 >= j2) continue;
-        const uint32_t* r = Row(source, ry);
-        const int* ends = runEnd.data() + static_cast<size_t>(ry) * static_cast<size_t>(w);
-        int32_t* f = slotSums + i * sumStride;
-        if (!made[i]) {  // this kernel row's sums, made when first needed
+        const uint32_t* r = Row(source, ry) + (x1 + j1);  // the pixel under tap j1
+        int32_t* f = slotTaps + i * tapStride;
+        if (!made[i]) {
           const pixman_fixed_t fy = fyp[i];
-          f[0] = 0;
           for (int j = 0; j < cw; ++j)
-            f[j + 1] = f[j] + static_cast<pixman_fixed_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+            f[j] = static_cast<pixman_fixed_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+          f[cw] = 0;
           made[i] = 1;
         }
-        for (int j = j1; j < j2;) {
-          const uint32_t p = r[x1 + j];
-          const int e = std::min(ends[x1 + j] - x1, j2);
-          if (p) {
-            const int32_t weight = f[e] - f[j];
-            sr += static_cast<int>((p >> 16) & 0xff) * weight;
-            sg += static_cast<int>((p >> 8) & 0xff) * weight;
-            sb += static_cast<int>(p & 0xff) * weight;
-            sa += static_cast<int>(p >> 24) * weight;
-          }
-          j = e;
+        const int n = j2 - j1;
+        if (lanes) {
+          sum = _mm_add_epi32(sum, TapsInLanes(r, f + j1, n));
+          continue;
         }
+        for (int j = 0; j < n; ++j) {
+          const uint32_t p = r[j];
+          if (!p) continue;
+          const int32_t weight = f[j1 + j];
+          sr += static_cast<int>((p >> 16) & 0xff) * weight;
+          sg += static_cast<int>((p >> 8) & 0xff) * weight;
+          sb += static_cast<int>(p & 0xff) * weight;
+          sa += static_cast<int>(p >> 24) * weight;
+        }
+      }
+      if (lanes) {
+        alignas(16) int32_t lane[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
+        sb = lane[0];
+        sg = lane[1];
+        sr = lane[2];
+        sa = lane[3];
       }
       o[col] = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
                (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
