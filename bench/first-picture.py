@@ -9,7 +9,8 @@ for two pictures one after the other and stops it. Per server, the medians
 of the rounds of: the wall time from starting the process until it takes a
 connection, until the whole first picture has come back (the goal's
 figure), and the second picture's own time (the same picture warm), so that
-the first picture's start-up share is their difference. With --before, the
+the first picture's start-up share is their difference; and the CPU time of
+the whole process (less noisy than wall times on a loaded machine). With --before, the
 page host of another build runs in the same rounds, the order turned every
 round.
 """
@@ -67,21 +68,23 @@ def main():
         results = {'rounds': args.rounds, 'load': os.getloadavg()}
         for _, host in hosts:  # a warm-up: every file in the page cache
             bench.serve_times(host, site, module, 2)
-        times = {who: {'listening': [], 'first': [], 'second': []} for who, _ in hosts}
+        times = {who: {'listening': [], 'first': [], 'second': [], 'cpu': []} for who, _ in hosts}
         for r in range(args.rounds):
             for who, host in (hosts if r % 2 == 0 else hosts[::-1]):
-                listening, ends = bench.serve_times(host, site, module, 2)
+                listening, ends, cpu = bench.serve_times(host, site, module, 2)
                 times[who]['listening'].append(listening)
                 times[who]['first'].append(ends[0])
                 times[who]['second'].append(ends[1] - ends[0])
+                times[who]['cpu'].append(cpu)
 
-        print('| server | listening ms | first picture ms (from start) | second picture ms | start-up share ms |')
-        print('|---|---|---|---|---|')
+        print('| server | listening ms | first picture ms (from start) | second picture ms | start-up share ms '
+              '| CPU of the process, start and both pictures, ms |')
+        print('|---|---|---|---|---|---|')
         for who, _ in hosts:
             m = {k: statistics.median(v) for k, v in times[who].items()}
             results[who] = m
-            print('| %s | %.1f | %.1f | %.1f | %.1f |' % (who, m['listening'], m['first'], m['second'],
-                                                          m['first'] - m['second']))
+            print('| %s | %.1f | %.1f | %.1f | %.1f | %.1f |' % (who, m['listening'], m['first'], m['second'],
+                                                                m['first'] - m['second'], m['cpu']))
         print('load before the run %.1f %.1f %.1f, after %.1f %.1f %.1f; %d rounds'
               % (results['load'] + os.getloadavg() + (args.rounds,)))
         if args.json:

@@ -63,8 +63,9 @@ def free_port():
 
 def serve_times(kvtsv, site, module, pictures=1):
     """Starts a fresh `kvtsv serve` and asks it for the demo page's picture
-    `pictures` times, one after another. Wall times in ms from the start of
-    the process: (listening, [end of each picture])."""
+    `pictures` times, one after another, then stops it. Wall times in ms
+    from the start of the process, and the CPU time of the whole process:
+    (listening, [end of each picture], cpu)."""
     port = free_port()
     start = time.monotonic()
     server = subprocess.Popen([kvtsv, 'serve', '--root', site, '--port', str(port), '--module-dir', module],
@@ -97,10 +98,11 @@ def serve_times(kvtsv, site, module, pictures=1):
             ends.append((time.monotonic() - start) * 1000.0)
             if not reply.startswith(b'HTTP/1.1 200') or b'\x89PNG' not in reply:
                 fail('a picture of kvtsv serve is no PNG: ' + reply[:200].decode(errors='replace'))
-        return listening, ends
     finally:
         server.terminate()
-        server.wait()
+        _, _, usage = os.wait4(server.pid, 0)
+        server.returncode = 0
+    return listening, ends, (usage.ru_utime + usage.ru_stime) * 1000.0
 
 
 def first_picture_ms(kvtsv, site, module):
