@@ -83,10 +83,8 @@ std::u16string Trim(const std::u16string& s) {
 
 bool Same(const std::u16string& a, const std::u16string& b) { return HxEqualsNoCase(a, b); }
 
-FileStamp Stamp(const std::string& path) {
+FileStamp StampOf(const struct stat& st) {
   FileStamp f;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return f;
   f.exists = true;
   f.dev = st.st_dev;
   f.ino = st.st_ino;
@@ -94,6 +92,11 @@ FileStamp Stamp(const std::string& path) {
   f.mtime = st.st_mtim;
   f.ctime = st.st_ctim;
   return f;
+}
+
+FileStamp Stamp(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
 }
 
 bool ValidUtf8(const std::string& s) {
@@ -165,8 +168,8 @@ std::shared_ptr<IniDoc> ParseFile(const std::string& path, const FileStamp& stam
 // this one's cached version, go on meanwhile) and its new version cached.
 // A version parsed by two readers at once is parsed twice, and either is
 // kept: both hold what the file held at their stamp.
-std::shared_ptr<IniDoc> Load(const std::string& path) {
-  const FileStamp stamp = Stamp(path);
+std::shared_ptr<IniDoc> Load(const std::string& path, const std::optional<FileStamp>& known) {
+  const FileStamp stamp = known ? *known : Stamp(path);
   {
     std::shared_lock<std::shared_mutex> lock(g_cacheLock);
     const auto it = Cache().find(path);
@@ -211,9 +214,11 @@ std::u16string Unquote(const std::u16string& v) {
 }
 
 // The parsed file, and whether its refusal is to be logged (once per
-// version of the file, by whichever caller notes it first).
-std::shared_ptr<IniDoc> LoadNoting(const std::string& path, bool& report) {
-  auto doc = Load(path);
+// version of the file, by whichever caller notes it first). `known`: the
+// file's stamp when the caller has just taken it.
+std::shared_ptr<IniDoc> LoadNoting(const std::string& path, bool& report,
+                                   const std::optional<FileStamp>& known = std::nullopt) {
+  auto doc = Load(path, known);
   report = doc->tooLarge && !doc->reported.exchange(true);
   return doc;
 }
@@ -272,11 +277,17 @@ std::map<std::string, LookedUp>& LookUps() {  // by the path as written
   return lookUps;
 }
 
-// HxOsPath of a settings file, with the lookup of a missing one kept.
-std::string IniOsPath(const std::u16string& file) {
+// HxOsPath of a settings file, with the lookup of a missing one kept. A file
+// found as written (not through a link) gives its stamp from the one lstat
+// that found it.
+std::string IniOsPath(const std::u16string& file, std::optional<FileStamp>* stamp = nullptr) {
   const std::string written = HxOsPathAsWritten(file);
   struct stat st;
-  if (written.empty() || ::lstat(written.c_str(), &st) == 0) return written;
+  if (written.empty()) return written;
+  if (::lstat(written.c_str(), &st) == 0) {
+    if (stamp && !S_ISLNK(st.st_mode)) *stamp = StampOf(st);
+    return written;
+  }
   {
     std::shared_lock<std::shared_mutex> lock(g_lookupLock);
     const auto it = LookUps().find(written);
@@ -302,13 +313,14 @@ std::string IniOsPath(const std::u16string& file) {
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
-  std::string path = IniOsPath(file);
+  std::optional<FileStamp> stamp;
+  std::string path = IniOsPath(file, &stamp);
   if (path.empty()) return std::nullopt;
   bool report = false;
   std::optional<std::u16string> found;
   // Pictures drawn side by side read settings all the time: they share the
   // cached version, and wait only while a changed file is put in its place.
-  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report);
+  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
   const std::u16string want = Trim(section), wantKey = Trim(key);
   bool in = false;
   for (const IniLine& l : doc->lines) {
@@ -324,11 +336,12 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
 }
 
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
-  std::string path = IniOsPath(file);
+  std::optional<FileStamp> stamp;
+  std::string path = IniOsPath(file, &stamp);
   if (path.empty()) return {};
   bool report = false;
   std::u16string out;
-  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report);
+  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
   const std::u16string want = Trim(section);
   bool in = false;
   for (const IniLine& l : doc->lines) {
