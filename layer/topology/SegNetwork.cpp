@@ -189,17 +189,22 @@ int KvtSegNetwork::AddArc(int nArc) {
   if (!m_pLayer || nArc < 1 || nArc > m_pLayer->GetTableCount(KIND_ARC)) return 0;
   const _ARC* a = m_pLayer->GetArc(nArc);
   if (!a || a->Status != 1 || !a->AP || a->nAP < 2) return 0;
+  return AddLine(a->AP, a->nAP, nArc);
+}
+
+int KvtSegNetwork::AddLine(const _FPOINT* pts, int n, int source) {
+  if (!pts || n < 2) return 0;
   std::vector<_KVTSEG> found;
-  _FPOINT last = a->AP[0];
-  for (int i = 1; i + 1 < a->nAP; ++i) {
-    const _FPOINT& v = a->AP[i];
+  _FPOINT last = pts[0];
+  for (int i = 1; i + 1 < n; ++i) {
+    const _FPOINT& v = pts[i];
     const bool near = m_fTol2 > 0 ? SegDist2(v, last) < m_fTol2
                                   : std::fabs(v.x - last.x) <= m_fEps && std::fabs(v.y - last.y) <= m_fEps;
     if (near) continue;
-    found.emplace_back(last, v, nArc);
+    found.emplace_back(last, v, source);
     last = v;
   }
-  found.emplace_back(last, a->AP[a->nAP - 1], nArc);
+  found.emplace_back(last, pts[n - 1], source);
   Reserve(static_cast<int>(found.size()));
   if (m_nSegs + static_cast<int>(found.size()) > m_nCapacity) return 0;
   for (const _KVTSEG& s : found) m_pSegs[static_cast<size_t>(++m_nSegs)] = s;

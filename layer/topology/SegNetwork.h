@@ -101,6 +101,9 @@ public:
   // than the tolerance (or within epsilon without one) to the last kept
   // vertex dropped; 0 for an arc that is not live, else the new count.
   int AddArc(int nArc);
+  // The same for a line of n points that is no arc of a layer (`source`
+  // stands as the segments' arc); 0 for fewer than two points.
+  int AddLine(const _FPOINT* pts, int n, int source);
   // The deleted segments go; the rest move down keeping their order.
   void Compact();
 

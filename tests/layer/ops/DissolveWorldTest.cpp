@@ -19,6 +19,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/Dissolve.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
 
@@ -201,4 +202,54 @@ TEST(DissolveOverlaps, CrossingOutlinesBecomeOnePartWithTheirHole) {
     FreeJudgement(g, j);
     GEOSGeom_destroy_r(g.h, want);
   }
+}
+
+// The world-atlas countries at 1:110m read straight from their topology:
+// parts invalid by GEOS (repaired at the entry into pieces of one name that
+// touch at points), unnamed faces over the countries (one group of their
+// own) and a layer epsilon of the topology's grid, which the repaired
+// pieces leave. Dissolved by name, every name's polygons are valid and
+// have the parts, holes and area of GEOS's union of that name's repaired
+// polygons; the countries under an unnamed face keep their area.
+TEST(DissolveWorld, RawTopology110mByNameAsGeosUnitesIt) {
+  LayerGeosKit g;
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  std::unique_ptr<KvtLayer> repaired = CopyWithInvalidPolygonsRepaired(nullptr, *world);
+  ASSERT_NE(repaired, nullptr);
+  KvtDb* t = world->GetDb(KIND_POL);
+  std::unique_ptr<KvtLayer> d(DissolveLayerByFields(*world, {t->FindField(u"name")}, {}, 0, nullptr));
+  ASSERT_NE(d, nullptr);
+  // Name: the GEOS polygons of the input (repaired) and of the result.
+  auto byName = [&](const KvtLayer& L, std::map<std::u16string, std::vector<GEOSGeometry*>>& out) {
+    for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+      if (LiveCoveredPolygon(L, i))
+        if (GEOSGeometry* p = GeosOfPolygon(g, L, i)) out[CountryField(L, u"name", i)].push_back(p);
+  };
+  std::map<std::u16string, std::vector<GEOSGeometry*>> in, out;
+  byName(*repaired, in);
+  byName(*d, out);
+  EXPECT_EQ(in.size(), out.size());
+  for (auto& [name, parts] : in) {
+    SCOPED_TRACE(HxUtf8FromU16(name));
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+    GEOSGeometry* want = GEOSUnaryUnion_r(g.h, c);
+    std::vector<GEOSGeometry*>& ours = out[name];
+    int holes = 0;
+    for (GEOSGeometry* p : ours) {
+      EXPECT_EQ(GeosInvalidReason(g, p), "");
+      holes += GEOSGetNumInteriorRings_r(g.h, p);
+    }
+    EXPECT_EQ(GeosPartsAndHoles(g, want),
+              std::to_string(ours.size()) + " parts, " + std::to_string(holes) + " holes");
+    GEOSGeometry* oc =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, ours.data(), static_cast<unsigned>(ours.size()));
+    GEOSGeometry* got = GEOSUnaryUnion_r(g.h, oc);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    for (GEOSGeometry* x : {c, want, oc, got}) GEOSGeom_destroy_r(g.h, x);
+  }
+  for (auto& [name, parts] : out)
+    if (!in.count(name))
+      for (GEOSGeometry* p : parts) GEOSGeom_destroy_r(g.h, p);
 }

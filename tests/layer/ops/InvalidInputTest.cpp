@@ -126,11 +126,8 @@ TEST(InvalidInput, EachOperationRepairsTheInvalidPolygonAndSaysWhy) {
       SCOPED_TRACE(o.op);
       if (o.op == "planarise") continue;  // its crossings are what it resolves
       EXPECT_NE(o.reason.find("polygon 2: " + std::string(c.fault)), std::string::npos) << o.reason;
-      // Dissolve answers null when no group of two or more merges. Where
-      // the pieces of one repaired polygon (one name) touch at two points,
-      // it merges them into one polygon whose interior is cut in two, or
-      // loses part of them: its result is not judged here.
-      if (o.op == "dissolve") continue;
+      // The dissolve merges the pieces of the repaired polygon (one name):
+      // pieces touching at two points stay two parts, as GEOS unites them.
       ASSERT_NE(o.result, nullptr);
       EXPECT_EQ(invalid_input_test::InvalidPieces(g, *o.result), std::vector<std::string>{});
       // The overlay's result holds the cell's pieces too.
@@ -204,12 +201,12 @@ TEST(InvalidInput, PlanarisationRefusesACoordinateThatIsNotFinite) {
 // (GEOS finds parts of it invalid): the check finds exactly the parts GEOS
 // calls invalid, the repair covers what GEOS's MakeValid covers, and every
 // operation runs; the cut, the extraction by
-// an area, the union, the pairwise intersection and the overlay make only
-// valid pieces. Three are not judged here, as they still make invalid
-// pieces: the clip to a rectangle (a ring touching itself along the
-// rectangle's edge), the dissolve (pieces crossing themselves), and the
-// extraction by a rectangle (rings touching themselves where a repaired
-// piece's own copy of a border meets the neighbour's arc).
+// an area, the union, the dissolve, the pairwise intersection and the
+// overlay make only valid pieces. Two are not judged here, as they still
+// make invalid pieces: the clip to a rectangle (a ring touching itself
+// along the rectangle's edge) and the extraction by a rectangle (rings
+// touching themselves where a repaired piece's own copy of a border meets
+// the neighbour's arc).
 TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
   LayerGeosKit g;
   auto world = ReadCountryLayer("world/countries-110m.json");
@@ -259,7 +256,7 @@ TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
       EXPECT_NE(o.reason.find("polygon "), std::string::npos) << o.reason;
     else if (o.op != "clip" && o.op != "extract by rectangle")
       EXPECT_NE(o.reason.find("polygon " + std::to_string(ours.front()) + ": "), std::string::npos) << o.reason;
-    if (o.op == "clip" || o.op == "dissolve" || o.op == "extract by rectangle") continue;
+    if (o.op == "clip" || o.op == "extract by rectangle") continue;
     EXPECT_EQ(invalid_input_test::InvalidPieces(g, *o.result), std::vector<std::string>{});
   }
 }
