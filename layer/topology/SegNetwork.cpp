@@ -382,14 +382,21 @@ int KvtSegNetwork::Compose(HxProgress* pProgress) {
     return pProgress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(pProgress, i, count) != 0;
   };
   pass(u"セグメント合成(1/4)");
-  std::vector<int> ends;
+  std::vector<int> ends, before;
+  // The ends at a segment's start are mostly those at the end of the one before.
+  int last = 0;
   for (int s = 1; s <= count; ++s) {
     if (stop(s)) return -1;
     _KVTSEG& seg = Seg(s);
     if (seg.bDeleted) continue;
     seg.nLinkStart = seg.nLinkEnd = 0;
-    if (FindEnds(seg.ptStart, ends, 0) == 2) seg.nLinkStart = ends[0] == s ? ends[1] : ends[0];
-    if (FindEnds(seg.ptEnd, ends, 0) == 2) seg.nLinkEnd = ends[0] == -s ? ends[1] : ends[0];
+    const _FPOINT& was = Seg(last).ptEnd;
+    if (last == s - 1 && last > 0 && seg.ptStart.x == was.x && seg.ptStart.y == was.y) std::swap(ends, before);
+    else FindEnds(seg.ptStart, ends, 0);
+    if (ends.size() == 2) seg.nLinkStart = ends[0] == s ? ends[1] : ends[0];
+    FindEnds(seg.ptEnd, before, 0);
+    if (before.size() == 2) seg.nLinkEnd = before[0] == -s ? before[1] : before[0];
+    last = s;
   }
   int made = 0;
   HxArray<_FPOINT> run;
