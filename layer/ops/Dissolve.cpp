@@ -16,6 +16,7 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "geom/Bounds.h"
+#include "geom/HxCover.h"
 #include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
 #include "geom/RayCrossingCounter.h"
@@ -247,15 +248,35 @@ struct GroupRings {
 class GroupCover {
 public:
   explicit GroupCover(const GroupRings& g) : group(g), boxes(g.rings.size()), grids(g.rings.size()) {
-    for (size_t i = 0; i < g.rings.size(); ++i) GetPointsBounds(g.rings[i], boxes[i]);
+    _FRECT all{};
+    bool first = true;
+    for (size_t i = 0; i < g.rings.size(); ++i) {
+      GetPointsBounds(g.rings[i], boxes[i]);
+      const _FRECT& b = boxes[i];
+      if (!(std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2))) continue;
+      if (first) all = b;
+      all = _FRECT(std::min(all.x1, b.x1), std::min(all.y1, b.y1), std::max(all.x2, b.x2), std::max(all.y2, b.y2));
+      first = false;
+    }
+    // The rings listed in the cells their boxes cover; rings without a
+    // finite box are asked at every point.
+    cells.Build(all, static_cast<int>(std::max<size_t>(g.rings.size(), 1)), 256);
+    for (size_t i = 0; i < g.rings.size(); ++i) {
+      const _FRECT& b = boxes[i];
+      if (std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2))
+        cells.AddRect(static_cast<int32_t>(i), b);
+      else
+        everywhere.push_back(static_cast<int32_t>(i));
+    }
   }
   bool Covers(const _FPOINT& p) { return Owner(p) != 0; }
   // The polygon covering p (the lowest ID when several do), 0 for none.
   int Owner(const _FPOINT& p) {
     inside.clear();
-    for (size_t i = 0; i < group.rings.size(); ++i) {
+    auto ask = [&](int32_t k) {
+      const size_t i = static_cast<size_t>(k);
       const _FRECT& b = boxes[i];
-      if (!(b.x1 <= p.x && p.x <= b.x2 && b.y1 <= p.y && p.y <= b.y2)) continue;
+      if (!(b.x1 <= p.x && p.x <= b.x2 && b.y1 <= p.y && p.y <= b.y2)) return;
       const std::vector<_FPOINT>& r = group.rings[i];
       const int n = static_cast<int>(r.size());
       int in = 0;
@@ -265,10 +286,14 @@ public:
       } else {
         in = ClassifyPointInPolygonArray(p, r.data(), n);
       }
-      if (in != 1) continue;
+      if (in != 1) return;
       auto& [shell, holed] = inside[group.owner[i]];
       (group.hole[i] ? holed : shell) = true;
-    }
+    };
+    if (cells.Cols() > 0 && std::isfinite(p.x) && std::isfinite(p.y))
+      if (const std::vector<int32_t>* list = cells.CellList(cells.CellOf(p)))
+        for (const int32_t k : *list) ask(k);
+    for (const int32_t k : everywhere) ask(k);
     for (const auto& [owner, state] : inside)
       if (state.first && !state.second) return owner;
     return 0;
@@ -278,6 +303,8 @@ private:
   const GroupRings& group;
   std::vector<_FRECT> boxes;
   std::vector<std::unique_ptr<SegmentBoxGrid>> grids;
+  HxCover cells;
+  std::vector<int32_t> everywhere;
   std::map<int, std::pair<bool, bool>> inside;  // polygon: in its shell, in one of its holes
   std::vector<int> scratch;
 };
