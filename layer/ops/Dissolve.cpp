@@ -573,27 +573,27 @@ struct MergeRecord {
   const std::vector<int>* sums;
 };
 
-// The rings composed through one segment network into the arcs of an
-// empty copy of the source (through its empty copy `blank`): borders
+// The rings composed through one segment network into the arcs of the
+// work layer (an empty copy of the source, emptied again first): borders
 // closer than the tolerance become one arc, every meeting of lines a node.
-// Null when no layer came out.
-std::unique_ptr<KvtLayer> ComposeRings(KvtLayer& blank, const std::vector<std::vector<_FPOINT>>& rings,
-                                       double tolerance) {
-  std::unique_ptr<KvtLayer> layer(Dup(blank, KvtLayer::kDupEmpty));
-  if (!layer) return nullptr;
+// False when the network stopped.
+bool ComposeRings(KvtLayer& work, const std::vector<std::vector<_FPOINT>>& rings, double tolerance) {
+  work.FreeArcs();
+  work.FreeNodes();
+  work.FreePolygons();
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL}) work.ClearUnions(kind);
   // Points count as one within the tolerance, not within a coarser
   // resolution the layer was read at (a grid the group's rings may have
   // left, as repaired pieces do).
-  if (tolerance > 0 && !(layer->GetEpsilon() <= tolerance)) layer->SetEpsilon(tolerance);
+  if (tolerance > 0 && !(work.GetEpsilon() <= tolerance)) work.SetEpsilon(tolerance);
   KvtSegNetwork net;
-  net.SetLayer(layer.get(), tolerance, 1);
+  net.SetLayer(&work, tolerance, 1);
   net.SetTol(tolerance);
   size_t points = 0;
   for (const std::vector<_FPOINT>& ring : rings) points += ring.size();
   net.Reserve(static_cast<int>(std::min<size_t>(points, INT32_MAX / 4)));
   for (const std::vector<_FPOINT>& ring : rings) net.AddLine(ring.data(), static_cast<int>(ring.size()), 0);
-  if (net.ComposeSegments(0x100, nullptr) < 0) return nullptr;
-  return layer;
+  return net.ComposeSegments(0x100, nullptr) >= 0;
 }
 
 // One polygon of the merge: its shell and its holes, each a closed ring.
@@ -724,11 +724,11 @@ bool UnionOutlines(KvtLayer& built, const std::vector<char>& in, std::vector<Mer
 // One cluster of the group's rings merged into new polygons of the
 // target, with the holes that no polygon of the group covers; false when
 // the rings gave no layer.
-bool MergeCluster(KvtLayer& source, KvtLayer& blank, GroupRings group, double tolerance, const MergeRecord& record,
+bool MergeCluster(KvtLayer& source, KvtLayer& work, GroupRings group, double tolerance, const MergeRecord& record,
                   KvtLayer& target, GroupRings& made) {
   NodeCrossings(group.rings);
-  std::unique_ptr<KvtLayer> r = ComposeRings(blank, group.rings, tolerance);
-  if (!r) return false;
+  if (!ComposeRings(work, group.rings, tolerance)) return false;
+  KvtLayer* r = &work;
   GroupCover cover(group);
   BuildPolygons(*r, 0, 1, 1, nullptr, kMergeBuild, nullptr);
   // The faces that lie in a polygon of the group.
@@ -808,8 +808,9 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   KvtDb* from = src.GetDb(KIND_POL);
   const int k = target.GetTableCount(KIND_POL);
   const MergeRecord record{group.front(), &sums};
-  std::unique_ptr<KvtLayer> blank(Dup(src, KvtLayer::kDupEmpty));
-  if (!blank) return 0;
+  // The work layer every cluster is composed in: an empty copy of the source.
+  std::unique_ptr<KvtLayer> work(Dup(src, KvtLayer::kDupEmpty));
+  if (!work) return 0;
   GroupRings made;  // the new polygons' rings
   for (const std::vector<size_t>& batch : ClusterBatches(rings, RingClusters(rings, tolerance))) {
     GroupRings part;
@@ -819,7 +820,7 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
       part.owner.push_back(all.owner[i]);
       part.hole.push_back(all.hole[i]);
     }
-    if (!MergeCluster(src, *blank, std::move(part), tolerance, record, target, made)) {
+    if (!MergeCluster(src, *work, std::move(part), tolerance, record, target, made)) {
       DropPolygonsFrom(target, k + 1);
       return 0;
     }

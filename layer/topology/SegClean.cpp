@@ -38,8 +38,10 @@ int KvtSegNetwork::CleanSegments(HxProgress* pProgress) {
     return r;
   };
   text(u" 微小セグメントを削除(1/7)");
-  if (DeleteTinySegments(0, pProgress) < 0) return finish(-1);
-  RebuildEndIndexes();
+  const int tiny = DeleteTinySegments(0, pProgress);
+  if (tiny < 0) return finish(-1);
+  // The end indexes as the folds left them (none: as they were built).
+  if (tiny > 0 || !m_pEndCover || !m_pEndQuad) RebuildEndIndexes();
 
   text(u" 近傍点を統合(3/7)");
   int merged = 0;
