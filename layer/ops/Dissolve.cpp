@@ -436,17 +436,18 @@ int IslandsIntoEqualHoles(KvtLayer& layer) {
   return moved;
 }
 
-// Whether p lies inside one of the rings of the polygon's children.
-bool InChildRing(const KvtLayer& layer, int pol, const _FPOINT& p) {
-  const _POL* q = layer.GetPol(pol);
-  std::vector<_FPOINT> ring;
-  for (int c = 0; q && q->PCH && c < q->nPCH; ++c) {
-    ring.clear();
-    if (GetPolPointList(layer, q->PCH[c], ring, 0) && ring.size() >= 4 &&
-        LocatePointInRing(p, ring.data(), ring.size()) > 0)
-      return true;
+// The rings of the children of every live polygon that has children and
+// is not in `leaving`, by polygon ID: the nesting as it was.
+std::map<int, std::vector<std::vector<_FPOINT>>> ChildRings(const KvtLayer& layer, const std::set<int>& leaving) {
+  std::map<int, std::vector<std::vector<_FPOINT>>> out;
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+    const _POL* q = LivePol(layer, id) && !leaving.count(id) ? layer.GetPol(id) : nullptr;
+    for (int c = 0; q && q->PCH && c < q->nPCH; ++c) {
+      std::vector<_FPOINT> ring;
+      if (GetPolPointList(layer, q->PCH[c], ring, 0) && ring.size() >= 4) out[id].push_back(std::move(ring));
+    }
   }
-  return false;
+  return out;
 }
 
 // The nesting rebuilt over a layer whose polygons overlap (copies of
@@ -456,9 +457,17 @@ bool InChildRing(const KvtLayer& layer, int pol, const _FPOINT& p) {
 // polygon (from ID `firstMerged` on) has every gap it encloses as a hole
 // of its own, so a polygon hung straight under it overlaps it; a merged
 // polygon hung under one that was not merged belongs there only when it
-// lies in a child ring of that polygon in the `input` layer. Such a
-// polygon moves up beside its parent. The number moved.
-int LiftOverlappingChildren(KvtLayer& layer, const KvtLayer& input, int firstMerged) {
+// lies in one of the rings that polygon's children had before (`before`).
+// Such a polygon moves up beside its parent. The number moved.
+int LiftOverlappingChildren(KvtLayer& layer, const std::map<int, std::vector<std::vector<_FPOINT>>>& before,
+                            int firstMerged) {
+  auto inChildRing = [&](int pol, const _FPOINT& p) {
+    const auto at = before.find(pol);
+    if (at == before.end()) return false;
+    for (const std::vector<_FPOINT>& ring : at->second)
+      if (LocatePointInRing(p, ring.data(), ring.size()) > 0) return true;
+    return false;
+  };
   int moved = 0;
   const int count = layer.GetTableCount(KIND_POL);
   for (bool again = true; again && moved <= count;) {
@@ -469,7 +478,7 @@ int LiftOverlappingChildren(KvtLayer& layer, const KvtLayer& input, int firstMer
       if (up < 1 || !LivePol(layer, up) || Excluded(layer, up)) continue;
       if (up < firstMerged) {
         _FPOINT q;
-        if (id < firstMerged || !GetPolInnerPoint(layer, id, q, 0, 0) || InChildRing(input, up, q)) continue;
+        if (id < firstMerged || !GetPolInnerPoint(layer, id, q, 0, 0) || inChildRing(up, q)) continue;
       }
       _POL* parent = layer.GetPol(up, 1);
       int* children = parent->PCH;
@@ -862,14 +871,15 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   return target.GetTableCount(KIND_POL);
 }
 
-KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, const std::vector<int>& sums,
-                                int options, HxProgress* progress) {
-  using namespace dissolve_ops;
+namespace dissolve_ops {
+
+// The dissolve of the layer; `own`, when given, holds the layer itself (a
+// copy made for this run), which then becomes the result's source instead
+// of a second whole copy.
+KvtLayer* DissolveGroups(KvtLayer& layer, std::unique_ptr<KvtLayer> own, const std::vector<int>& keys,
+                         const std::vector<int>& sums, int options, HxProgress* progress) {
   KvtDb* db = layer.GetDb(KIND_POL);
   if (!db) return nullptr;
-  if (!(options & DISSOLVE_SELECT))
-    if (auto valid = CopyWithInvalidPolygonsRepaired("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY))
-      return DissolveLayerByFields(*valid, keys, sums, options, progress);
   const int count = layer.GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
   std::multimap<std::u16string, int> byKey;
@@ -901,7 +911,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   }
 
   std::unique_ptr<KvtLayer> target(Dup(layer, KvtLayer::kDupEmpty));
-  std::unique_ptr<KvtLayer> source(Dup(layer, KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> source = own ? std::move(own) : std::unique_ptr<KvtLayer>(Dup(layer, KvtLayer::kDupWhole));
   if (!target || !source) return nullptr;
   if (progress) progress->SetPos(0);
   int taken = 0, singles = 0, failed = 0, total = 0;
@@ -936,15 +946,30 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
     LayerEditSteps::Pack(*target);
     return target.release();
   }
+  const auto before = ChildRings(*source, merged);
   RemoveMerged(*source, merged);
   const int firstMerged = source->GetTableCount(KIND_POL) + 1;
   AddMergedPolygons(*source, *target, 1);
   if (progress) progress->SetPos(0);
   UpdatePolNesting(*source, progress);
   IslandsIntoEqualHoles(*source);
-  LiftOverlappingChildren(*source, layer, firstMerged);
+  LiftOverlappingChildren(*source, before, firstMerged);
   target.reset();
   if (options & DISSOLVE_UNIONS) MakeUnions(*source, keys);
   if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*source, sums);
   return source.release();
+}
+
+}  // namespace dissolve_ops
+
+KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, const std::vector<int>& sums,
+                                int options, HxProgress* progress) {
+  using namespace dissolve_ops;
+  if (!layer.GetDb(KIND_POL)) return nullptr;
+  if (!(options & DISSOLVE_SELECT))
+    if (auto valid = CopyWithInvalidPolygonsRepaired("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY)) {
+      KvtLayer& copy = *valid;
+      return DissolveGroups(copy, std::move(valid), keys, sums, options, progress);
+    }
+  return DissolveGroups(layer, nullptr, keys, sums, options, progress);
 }
