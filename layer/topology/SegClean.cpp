@@ -141,7 +141,11 @@ int KvtSegNetwork::MergeNearPoints(const _FPOINT& at, double fTol, int nSelf) {
   if (fTol <= 0) fTol = 1e-6;
   const _FRECT b1(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
   const _FRECT b2(p.x - 2 * fTol, p.y - 2 * fTol, p.x + 2 * fTol, p.y + 2 * fTol);
-  std::vector<int> candidates, ends, collected;
+  std::vector<int>& candidates = m_candidates;
+  std::vector<int>& ends = m_found;
+  std::vector<int>& collected = m_collected;
+  candidates.clear();
+  collected.clear();
   if (m_pEndQuad) m_pEndQuad->SearchRect(b2, candidates);
   int taken = 0;
   for (int r : candidates) {
@@ -201,7 +205,7 @@ int KvtSegNetwork::SplitAtPoint(const _FPOINT& at, double fTol, int nSelf, KvtSe
   const _FPOINT p = at;
   const _FRECT box(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
   const int count = m_nSegs;
-  std::vector<int> near;
+  std::vector<int>& near = m_near;
   pSegCover->CollectSegments(box, near);
   auto atPoint = [&](const _FPOINT& q) { return std::fabs(q.x - p.x) <= m_fEps && std::fabs(q.y - p.y) <= m_fEps; };
   auto nearEnd = [&](const _FPOINT& q, const _KVTSEG& s) {

@@ -92,6 +92,14 @@ void KvtSegCover::CollectSegments(const _FRECT& box, std::vector<int>& out) cons
   int c0, r0, c1, r1;
   CellOf(_FPOINT(box.x1, box.y1), c0, r0);
   CellOf(_FPOINT(box.x2, box.y2), c1, r1);
+  if (c0 == c1 && r0 == r1) {
+    // One cell (a box of a tolerance's size mostly): its list is in entry
+    // order, ascending but for segments entered again after a split.
+    for (int32_t id : cells[static_cast<size_t>(r0 * cols + c0)]) out.push_back(id < 0 ? -id : id);
+    if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return;
+  }
   for (int r = r0; r <= r1; ++r)
     for (int c = c0; c <= c1; ++c)
       for (int32_t id : cells[static_cast<size_t>(r * cols + c)]) out.push_back(id < 0 ? -id : id);

@@ -206,6 +206,8 @@ private:
   std::unique_ptr<KvtLayer> m_pSrcLayer;
   std::vector<int> m_ids;
   std::vector<uint32_t> m_seen;  // FindEnds: the ends taken in the current search
+  // Scratch lists of the cleaning steps, kept from call to call.
+  std::vector<int> m_near, m_candidates, m_collected, m_found;
   uint32_t m_generation = 0;
   int m_bDissolve = 0;
 };
