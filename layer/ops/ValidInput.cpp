@@ -57,7 +57,7 @@ bool ReadRings(const KvtLayer& layer, int id, PolygonRings& rings) {
 // The repair: the rings' arcs noded where they cross or touch, the faces
 // built, and the faces inside an odd number of the rings kept, each a
 // valid polygon (the area GEOS's MakeValid gives, in its linework method).
-std::vector<PolygonRings> OddParityFaces(KvtLayer& layer, const PolygonRings& rings) {
+std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRings& rings) {
   std::vector<PolygonRings> pieces;
   std::vector<const std::vector<_FPOINT>*> all{&rings.shell};
   for (const auto& h : rings.holes) all.push_back(&h);
@@ -211,6 +211,10 @@ std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation,
   const std::vector<int> left = InvalidPolygons(nullptr, *copy, selectedOnly, within);
   if (!left.empty()) valid_input::RemovePolygons(*copy, left);
   return copy;
+}
+
+std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
+  return valid_input::OddParityFaces(frame, rings);
 }
 
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer) {
