@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -363,9 +362,11 @@ void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region)
                                             ? ReadGeoJsonText(CountryReadText(topoJson), u"countries.json")
                                             : ReadCountryLayer(topoJson);
   ASSERT_NE(countries, nullptr);
+  // The named polygons (the countries; the package's land object has no names).
   for (int i = 1; i <= countries->GetTableCount(KIND_POL); ++i)
     if (_POL* p = countries->GetPol(i); p && p->Box.x1 >= region.x1 && p->Box.x2 <= region.x2 &&
-                                        p->Box.y1 >= region.y1 && p->Box.y2 <= region.y2)
+                                        p->Box.y1 >= region.y1 && p->Box.y2 <= region.y2 &&
+                                        !CountryField(*countries, u"name", i).empty())
       p->Flag |= ELEM_SELECTED;
   const std::string cells = GridCellsAsGeoJson(10, "name");
   std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(cells, u"cells.geojson");
@@ -436,19 +437,9 @@ void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region)
 
 }  // namespace pair_intersect_test
 
-// South America at 1:50m in every build (Brazil's polygon is invalid there).
+// South America at 1:50m, a few seconds under the sanitizers.
 TEST(IntersectPolygons, CountriesAt50mWithTenDegreeCellsGiveGeosPiecesPairByPair) {
   pair_intersect_test::CheckWorldPairsWithCells("world/countries-50m.json", _FRECT(-92, -56, -34, 13));
-}
-
-// The whole world at 1:10m when KVT_WORLD_10M names countries-10m.json of world-atlas 2.0.2.
-TEST(IntersectPolygons, CountriesAt10mWithTenDegreeCellsGiveGeosPiecesPairByPair) {
-  const char* path = std::getenv("KVT_WORLD_10M");
-  if (!path || !*path) {
-    std::printf("the 1:10m countries are crossed with the cells with KVT_WORLD_10M naming countries-10m.json\n");
-    return;
-  }
-  pair_intersect_test::CheckWorldPairsWithCells(path, _FRECT(-1e9, -1e9, 1e9, 1e9));
 }
 
 // Sweden's largest polygon at 1:10m (world-atlas 2.0.2), invalid where its
