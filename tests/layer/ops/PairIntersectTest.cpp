@@ -346,12 +346,19 @@ GEOSGeometry* PolygonalPart(LayerGeosKit& g, GEOSGeometry* geom) {
   return GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, polys.data(), static_cast<unsigned>(polys.size()));
 }
 
-int PolygonParts(LayerGeosKit& g, const GEOSGeometry* geom) {
+// The polygons of a GEOS answer as a layer of epsilon `eps` holds them: a
+// part narrower than that (twice its area over its perimeter below it,
+// such as a triangle whose corners lie a unit in the last place apart) is
+// a line at the layer's resolution and not counted.
+int PolygonParts(LayerGeosKit& g, const GEOSGeometry* geom, double eps) {
   int n = 0;
   for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
     const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, geom, k);
-    if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON && GeosAreaOf(g, part) > 0) ++n;
-    if (GEOSGeomTypeId_r(g.h, part) == GEOS_MULTIPOLYGON) n += PolygonParts(g, part);
+    double length = 0;
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON && GEOSLength_r(g.h, part, &length) &&
+        2 * GeosAreaOf(g, part) > eps * length)
+      ++n;
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_MULTIPOLYGON) n += PolygonParts(g, part, eps);
   }
   return n;
 }
@@ -394,7 +401,7 @@ void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region)
       GEOSGeom_getXMin_r(g.h, c, &cx1), GEOSGeom_getYMin_r(g.h, c, &cy1);
       if (pol->Box.x2 < cx1 || pol->Box.x1 > cx1 + 10 || pol->Box.y2 < cy1 || pol->Box.y1 > cy1 + 10) continue;
       GEOSGeometry* both = GEOSIntersection_r(g.h, p, c);
-      const int parts = PolygonParts(g, both);
+      const int parts = PolygonParts(g, both, countries->GetEpsilon());
       if (parts > 0) {
         wantParts[name + " x " + cell] += parts;
         wantPieces[name + " x " + cell].push_back(both);
