@@ -363,17 +363,20 @@ int PolygonParts(LayerGeosKit& g, const GEOSGeometry* geom, double eps) {
   return n;
 }
 
+// The epsilon of a frame in degrees (the frames' own, 1e-9 at most).
+constexpr double kDegreeEpsilon = 1e-9;
+
 void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region) {
   LayerGeosKit g;
   std::unique_ptr<KvtLayer> countries = !topoJson.empty() && topoJson.front() == '/'
                                             ? ReadGeoJsonText(CountryReadText(topoJson), u"countries.json")
                                             : ReadCountryLayer(topoJson);
   ASSERT_NE(countries, nullptr);
-  // The named polygons (the countries; the package's land object has no names).
+  // The polygons of both objects of the package (the countries, and the
+  // land without names) inside the region.
   for (int i = 1; i <= countries->GetTableCount(KIND_POL); ++i)
     if (_POL* p = countries->GetPol(i); p && p->Box.x1 >= region.x1 && p->Box.x2 <= region.x2 &&
-                                        p->Box.y1 >= region.y1 && p->Box.y2 <= region.y2 &&
-                                        !CountryField(*countries, u"name", i).empty())
+                                        p->Box.y1 >= region.y1 && p->Box.y2 <= region.y2)
       p->Flag |= ELEM_SELECTED;
   const std::string cells = GridCellsAsGeoJson(10, "name");
   std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(cells, u"cells.geojson");
@@ -401,7 +404,7 @@ void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region)
       GEOSGeom_getXMin_r(g.h, c, &cx1), GEOSGeom_getYMin_r(g.h, c, &cy1);
       if (pol->Box.x2 < cx1 || pol->Box.x1 > cx1 + 10 || pol->Box.y2 < cy1 || pol->Box.y1 > cy1 + 10) continue;
       GEOSGeometry* both = GEOSIntersection_r(g.h, p, c);
-      const int parts = PolygonParts(g, both, countries->GetEpsilon());
+      const int parts = PolygonParts(g, both, kDegreeEpsilon);
       if (parts > 0) {
         wantParts[name + " x " + cell] += parts;
         wantPieces[name + " x " + cell].push_back(both);
