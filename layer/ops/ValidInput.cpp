@@ -166,15 +166,16 @@ LayerState StateOf(const KvtLayer& layer) {
 }
 
 // The finding kept for the layer as it is now; a fresh one (kept from now
-// on) when the layer has changed since.
-std::shared_ptr<EntryCheckMemo> MemoFor(const KvtLayer& layer) {
+// on) when the layer has changed since, or when it holds no verdict for
+// polygon `last` (the layer changed while it was looked at).
+std::shared_ptr<EntryCheckMemo> MemoFor(const KvtLayer& layer, int last = 0) {
   EntryCheckSlot& slot = layer.GetEntryCheckSlot();
   const LayerState now = StateOf(layer);
   std::shared_ptr<EntryCheckMemo> memo = slot.Get();
-  if (memo && memo->state == now) return memo;
+  if (memo && memo->state == now && static_cast<size_t>(last) < memo->verdict.size()) return memo;
   memo = std::make_shared<EntryCheckMemo>();
   memo->state = now;
-  memo->verdict.assign(static_cast<size_t>(std::max(now.pols, 0)) + 1, 0);
+  memo->verdict.assign(static_cast<size_t>(std::max(now.pols, last)) + 1, 0);
   slot.Set(memo);
   return memo;
 }
@@ -224,8 +225,10 @@ std::shared_ptr<const RepairedPolygon> RepairOf(EntryCheckMemo& memo, const KvtL
 
 std::vector<int> InvalidPolygons(const char* operation, const KvtLayer& layer, bool selectedOnly,
                                  const _FRECT* within) {
-  const std::shared_ptr<EntryCheckMemo> memo = valid_input::MemoFor(layer);
+  std::shared_ptr<EntryCheckMemo> memo = valid_input::MemoFor(layer);
   const std::vector<int> ids = valid_input::TakingPart(layer, selectedOnly, within);
+  if (!ids.empty() && static_cast<size_t>(ids.back()) >= memo->verdict.size())
+    memo = valid_input::MemoFor(layer, ids.back());
   std::vector<int> unread;
   {
     std::lock_guard<std::mutex> hold(memo->mutex);

@@ -404,25 +404,29 @@ TEST(InvalidInput, KeptPiecesGiveWhatARepairedCopyGives) {
 }
 
 // Cuts of one layer and entry checks of it on several threads share what
-// the check keeps, and each gives what one alone gives.
+// the check keeps, and each gives what one alone gives: the cuts take
+// turns on the kept repaired copy while the checks fill in the verdicts
+// and pieces of the rest of the layer.
 TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
   auto world = ReadCountryLayer("world/countries-110m.json");
   auto fresh = ReadCountryLayer("world/countries-110m.json");
   ASSERT_NE(world, nullptr);
   ASSERT_NE(fresh, nullptr);
-  const _FRECT box(-20, 0, 60, 60);
   const std::vector<_FPOINT> ring = {{-20, 0}, {60, 0}, {60, 60}, {-20, 60}, {-20, 0}};
   const auto cut = invalid_input_test::PolygonsOf(*CutByPolygon(*fresh, ring, 0, 0));
-  const std::vector<int> invalid = InvalidPolygons(nullptr, *fresh, false, &box);
-  ASSERT_FALSE(invalid.empty());
+  const std::vector<int> invalid = InvalidPolygons(nullptr, *fresh);
+  ASSERT_GT(invalid.size(), 3u);
   // The pieces the check keeps, polygon by polygon.
   auto piecesOf = [&](const KvtLayer& layer) {
     std::vector<std::pair<int, size_t>> out;
-    const RepairedPolygons view = RepairedPolygonsOf(nullptr, layer, false, &box);
-    for (const RepairedPolygons::Entry& e : view.Entries()) out.emplace_back(e.id, e.pieceIds.size());
+    for (const RepairedPolygons::Entry& e : RepairedPolygonsOf(nullptr, layer).Entries())
+      out.emplace_back(e.id, e.pieceIds.size());
     return out;
   };
   const auto pieces = piecesOf(*fresh);
+  // The first cut makes the copy the others share (copying a layer writes
+  // to it for a moment, so it is not copied beside readers here).
+  ASSERT_NE(CutByPolygon(*world, ring, 0, 0), nullptr);
   std::vector<int> same(6, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t)
@@ -431,7 +435,7 @@ TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
         std::unique_ptr<KvtLayer> r = CutByPolygon(*world, ring, 0, 0);
         same[static_cast<size_t>(t)] = r && invalid_input_test::PolygonsOf(*r) == cut;
       } else {
-        same[static_cast<size_t>(t)] = InvalidPolygons(nullptr, *world, false, &box) == invalid && piecesOf(*world) == pieces;
+        same[static_cast<size_t>(t)] = InvalidPolygons(nullptr, *world) == invalid && piecesOf(*world) == pieces;
       }
     });
   for (std::thread& t : threads) t.join();
