@@ -25,6 +25,8 @@
 #include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 
 #include "CountryLayerKit.h"
 
@@ -419,8 +421,8 @@ TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
   // The pieces the check keeps, polygon by polygon.
   auto piecesOf = [&](const KvtLayer& layer) {
     std::vector<std::pair<int, size_t>> out;
-    for (const RepairedPolygons::Entry& e : RepairedPolygonsOf(nullptr, layer).Entries())
-      out.emplace_back(e.id, e.pieceIds.size());
+    const RepairedPolygons view = RepairedPolygonsOf(nullptr, layer);
+    for (const RepairedPolygons::Entry& e : view.Entries()) out.emplace_back(e.id, e.pieceIds.size());
     return out;
   };
   const auto pieces = piecesOf(*fresh);
