@@ -153,9 +153,14 @@ int MethodCallWork(duk_context* ctx, std::string* error) {
   const HRESULT hr = passed ? object->Invoke(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, call.args, &call.result, &message)
                             : DISP_E_TYPEMISMATCH;
   PageClearArgs(call.args);
+  // Asked whether the page has ended before the member's own failure is
+  // passed on: a member cut short by the page's end (its time, the server
+  // stopping, its client gone) fails, and the page ends with it even when the
+  // script catches that failure and finishes before the engine looks again.
+  const bool ended = PageTimedOut(PageStateOf(ctx));
   if (!passed) return *error = "Argument " + std::to_string(bad) + " of '" + name + "' can't be passed to the object", -1;
   if (FAILED(hr)) return *error = PageErrorText(name, hr, message), -1;
-  if (PageTimedOut(PageStateOf(ctx))) return *error = "The page was ended while '" + name + "' ran", -1;
+  if (ended) return *error = "The page was ended while '" + name + "' ran", -1;
   if (!PagePushResult(ctx, &call.result)) return *error = "The result of '" + name + "' has a type a script can't hold", -1;
   return 1;
 }

@@ -12,6 +12,7 @@
 #include "server/CKvtSvAutoRv.h"
 #include "server/QShapeMethods.h"
 #include "style/RenderParams.h"
+#include "support/TestDataPath.h"
 
 using namespace autotest;
 
@@ -139,9 +140,7 @@ std::string WriteExProject(const std::string& folder, const std::string& name) {
 }
 
 std::string WorldSample() {
-  return (std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "samples" / "world" /
-          "world.kvt")
-      .string();
+  return KvtTestDataPath("../../samples/world/world.kvt").lexically_normal().string();
 }
 
 }  // namespace extest

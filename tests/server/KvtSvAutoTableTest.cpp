@@ -7,15 +7,14 @@
 
 #include "AutoTestKit.h"
 #include "server/CKvtSvAuto.h"
+#include "support/TestDataPath.h"
 
 using namespace autotest;
 
 namespace {
 
 std::string ReadListing(const std::string& name) {
-  const char* base = std::getenv("KVT_TEST_DATA");
-  const std::string folder = base ? base : std::filesystem::path(__FILE__).parent_path().string() + "/../data";
-  std::ifstream in(folder + "/server/" + name);
+  std::ifstream in(KvtTestDataPath("server/" + name));
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -15,6 +15,7 @@
 
 #include "util/HxTestDir.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "db/io/KvtDbFileParts.h"
 #include "util/HxFileSem.h"
 #include "util/HxMemFile.h"

@@ -47,7 +47,7 @@ protected:
 
   // The judge's lines: differences, then "features A B".
   static std::string Compare(const std::vector<std::string>& args) {
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "ogr_compare.py").string();
+    const std::string script = KvtTestDataPath("../shape/json/ogr_compare.py").lexically_normal().string();
     std::vector<std::string> argv{kPython, script};
     argv.insert(argv.end(), args.begin(), args.end());
     bool ok = false;
