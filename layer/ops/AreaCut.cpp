@@ -102,7 +102,8 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
     arc->Status = 0;
   }
   CheckTopology(*o, -1, nullptr, nullptr);
-  ChangeAllFlags(*o, -1, 0);
+  // A piece that lies in a hole of the layer took the hole's flags: it stays a hole.
+  ChangeAllFlags(*o, ~static_cast<int>(ELEM_EXCLUDED), 0);
   return o.release();
 }
 

@@ -9,6 +9,7 @@
 #include "geom/ClipSegment.h"
 #include "geom/Outcode.h"
 #include "geom/PolyMask.h"
+#include "geom/PolygonValidity.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
@@ -114,6 +115,20 @@ std::vector<_FPOINT> Closed(std::vector<_FPOINT> ring) {
   return ring;
 }
 
+// A ring clipped to the rectangle keeps one outline where the polygon
+// leaves the rectangle and comes back: it runs along the edge and back, so
+// it touches itself there, and a clipped hole may run along the same edge
+// as the clipped shell. Such a clip becomes the valid faces that lie
+// inside an odd number of its rings (what lies inside the polygon and the
+// rectangle). A polygon wholly inside the rectangle is not changed by the
+// clip and stays as it is.
+std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
+                                            PolygonRings cut) {
+  const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
+  if (inside || CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
+  return ValidFacesOfRings(frame, cut);
+}
+
 }  // namespace
 
 std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRECT& rect, int options,
@@ -192,15 +207,20 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
         if (clipped.size() <= 3) return;
         DropRingSpikes(clipped);
         if (clipped.size() < 3) return;
-        const int made = AddRingPolygon(*out, Closed(clipped), 0);
-        finish(made, 0);
-        if (!made) return;
+        PolygonRings cut;
+        cut.shell = Closed(clipped);
         for (const auto& h : holes) {
           std::vector<_FPOINT> ch;
           ClipPolygonToRect(h.data(), static_cast<int>(h.size()), rect, ch);
           if (ch.size() <= 3) continue;
           DropRingSpikes(ch);
-          if (ch.size() >= 3) finish(AddRingPolygon(*out, Closed(ch), made), 1);
+          if (ch.size() >= 3) cut.holes.push_back(Closed(ch));
+        }
+        for (const PolygonRings& piece : ValidPiecesOfClip(*out, pol->Box, rect, std::move(cut))) {
+          const int made = AddRingPolygon(*out, piece.shell, 0);
+          finish(made, 0);
+          if (!made) continue;
+          for (const auto& h : piece.holes) finish(AddRingPolygon(*out, h, made), 1);
         }
       }
     };

@@ -51,7 +51,7 @@ std::unique_ptr<KvtLayer> ClipWhole(KvtLayer& layer, const std::vector<_FPOINT>&
 // The arcs that bound no polygon (nor a nested one) and the points, as a
 // compact copy clipped by the area with its unions; null when there are none.
 std::unique_ptr<KvtLayer> LooseElementsInArea(KvtLayer& sel, const std::vector<_FPOINT>& area) {
-  ChangeAllFlags(sel, -1, 0);
+  ChangeAllFlags(sel, ~static_cast<int>(ELEM_EXCLUDED), 0);
   std::vector<uint8_t> bounding(static_cast<size_t>(sel.GetTableCount(KIND_ARC)) + 1, 0);
   for (int i = 1; i <= sel.GetTableCount(KIND_POL); ++i)
     if (sel.GetPol(i, 0)) MarkPolygonArcs(sel, i, bounding);
@@ -66,7 +66,7 @@ std::unique_ptr<KvtLayer> LooseElementsInArea(KvtLayer& sel, const std::vector<_
   std::unique_ptr<KvtLayer> loose(LayerEditSteps::CopyCompact(sel));
   std::unique_ptr<KvtLayer> clipped = loose ? CutByPolygon(*loose, area, 0, 0) : nullptr;
   RestoreAllUnions(clipped.get(), &sel);
-  ChangeAllFlags(sel, -1, 0);
+  ChangeAllFlags(sel, ~static_cast<int>(ELEM_EXCLUDED), 0);
   return clipped;
 }
 
@@ -105,7 +105,7 @@ void AddLooseElementsOfArcNodeLayer(KvtLayer& sel, KvtLayer& result, const std::
     if (const _PNT* p = loose->GetPnt(i, 0); p && !kept(p->GetP())) LayerEditSteps::DeletePnt(*loose, i);
   if (CountLiveElements(*loose, KIND_ARC) || CountLiveElements(*loose, KIND_PNT))
     LayerEditSteps::MergeLayer(result, loose.get(), 0xfff, nullptr);
-  ChangeAllFlags(result, -1, 0);
+  ChangeAllFlags(result, ~static_cast<int>(ELEM_EXCLUDED), 0);  // holes stay holes
 }
 
 // Polygons cut exactly at the area's border with their rows; loose arcs

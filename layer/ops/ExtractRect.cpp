@@ -14,6 +14,7 @@
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/ClipSteps.h"
+#include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/NodeHash.h"
@@ -277,6 +278,7 @@ struct RectExtraction {
   // the arcs of the pieces that lie in a source polygon go to the result
   // (as one closed arc per piece for loop polygons).
   void ClosePolygonPieces() {
+    NodeScratchArcs();
     temp->BuildNodeHash(0, nullptr);
     temp->UpdateAllBounds();
     temp->SetBounds(rect);
@@ -306,6 +308,29 @@ struct RectExtraction {
     }
     TakeScratchArcs();
     temp.reset();
+  }
+
+  // Neighbours that carry their own copy of a shared border (layers read
+  // from GeoJSON or shapefiles, pieces of a repaired polygon) give pieces
+  // that run over each other: the scratch arcs are noded where they cross
+  // or touch, so that such a border is one arc between two faces. Each
+  // arc's source rides along in a scratch field, which the cut pieces and
+  // the arc kept of a doubled pair inherit.
+  void NodeScratchArcs() {
+    KvtDb* rows = temp->GetDb(KIND_ARC);
+    if (!rows) return;
+    const int field = rows->GetFieldCount();
+    rows->AddFieldNamed(1, u"source arc", 0, 1);
+    if (rows->GetFieldCount() != field + 1) return;
+    for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i)
+      if (temp->GetArc(i, 0)) rows->SetInt(field, i, GetAt(tempSource, i));
+    temp->BuildNodeHash(0, nullptr);
+    if (AutoCross(temp.get(), 0, kCrossNodesOnArcs, nullptr, nullptr)) {
+      tempSource.assign(static_cast<size_t>(temp->GetTableCount(KIND_ARC)) + 1, 0);
+      for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i)
+        if (temp->GetArc(i, 0)) tempSource[static_cast<size_t>(i)] = rows->GetInt(field, i);
+    }
+    rows->DeleteField(field);
   }
 
   // The ring of scratch polygon j as one closed, selected arc of the result.

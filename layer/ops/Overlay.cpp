@@ -104,11 +104,17 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   return l1;
 }
 
-KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, int secondSelected, int options,
-                          double tolerance, HxProgress* progress, int* stats) {
+namespace {
+
+// The overlay; `repairs` (when given) receives the reason of each input's
+// repair, one line (CR LF) each.
+KvtLayer* OverlayPolygonsSaying(KvtLayer* first, int firstSelected, KvtLayer* second, int secondSelected,
+                                int options, double tolerance, HxProgress* progress, int* stats,
+                                std::u16string* repairs) {
   if (!first || !second || !first->AnyPolygon() || !second->AnyPolygon()) return nullptr;
-  RepairInvalidPolygons("OverlayPolygons", *first, firstSelected);
-  RepairInvalidPolygons("OverlayPolygons", *second, secondSelected);
+  for (auto [layer, selected] : {std::pair{first, firstSelected}, std::pair{second, secondSelected}})
+    if (RepairInvalidPolygons("OverlayPolygons", *layer, selected) > 0 && repairs)
+      *repairs += HxU16FromUtf8(LastInputRefusal()) + u"\r\n";
   const std::u16string title = first->GetTitle() + u" X " + second->GetTitle();
   if (progress) progress->SetText(title + u" pass0...");
   for (auto [layer, selected] : {std::pair{first, firstSelected}, std::pair{second, secondSelected}}) {
@@ -154,6 +160,14 @@ KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, 
   return r;
 }
 
+}  // namespace
+
+KvtLayer* OverlayPolygons(KvtLayer* first, int firstSelected, KvtLayer* second, int secondSelected, int options,
+                          double tolerance, HxProgress* progress, int* stats) {
+  return OverlayPolygonsSaying(first, firstSelected, second, secondSelected, options, tolerance, progress, stats,
+                               nullptr);
+}
+
 KvtLayer* CrossAndBuildPolygons(KvtLayer& layer, KvtLayer& other) {
   KvtLayer* r = CrossLayers(&layer, 0, &other, 0, kCrossLayersInPlace, nullptr);
   if (!r) return nullptr;
@@ -177,8 +191,13 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
   if (!a || !b) return nullptr;
   a->SetTitle(p->GetTitle());
   b->SetTitle(q->GetTitle());
-  if (!OverlayPolygons(a.get(), firstSelected, b.get(), secondSelected, options, tolerance, progress, stats))
-    return nullptr;
+  // What the overlay repaired in its inputs is told in the message too.
+  std::u16string repairs;
+  const bool made =
+      OverlayPolygonsSaying(a.get(), firstSelected, b.get(), secondSelected, options, tolerance, progress, stats,
+                            &repairs);
+  if (message) *message += repairs;
+  if (!made) return nullptr;
   b.reset();
   OverlayText(progress, title + u" pass5...");
   KvtDb* table = a->GetDb(KIND_POL);

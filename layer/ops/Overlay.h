@@ -39,7 +39,8 @@ KvtLayer* CrossAndBuildPolygons(KvtLayer& layer, KvtLayer& other);
 // layer holding the piece's inner point, that of the second, and the flags
 // (1 first set, 2 second set, 4 unless options has bits 1 and 2). Null for
 // a layer missing or without polygons, layers of different projects, or a
-// stop; message is emptied.
+// stop. message is emptied, then receives the reason of each input whose
+// invalid polygons the overlay repaired (one line each, ending in CR LF).
 KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** second, int secondSelected,
                                int options, double tolerance, HxProgress* progress, std::u16string* message,
                                int* stats);

@@ -436,6 +436,10 @@ RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, c
   return RepairedLayerUse(std::move(made));
 }
 
+std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings) {
+  return valid_input::OddParityFaces(frame, rings);
+}
+
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer) {
   const int arcs = layer.GetTableCount(KIND_ARC);
   for (int id = 1; id <= arcs; ++id) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "geom/PolygonValidity.h"
 #include "util/HxRecords.h"
 
 class KvtLayer;
@@ -49,6 +50,12 @@ int RepairInvalidPolygons(const char* operation, KvtLayer& layer, bool selectedO
 // operation to run on.
 std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation, const KvtLayer& layer,
                                                           bool selectedOnly = false, const _FRECT* within = nullptr);
+// The repair's answer for one set of rings in the layer's frame: the faces
+// of the rings noded where they cross or touch that lie inside an odd
+// number of them, each a valid polygon (empty when nothing of positive area
+// is left). Also for rings an operation made itself, such as a ring clipped
+// to a rectangle that runs along the edge and back.
+std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings);
 
 class RepairedPolygons;
 RepairedPolygons RepairedPolygonsOf(const char* operation, const KvtLayer& layer, bool selectedOnly = false,

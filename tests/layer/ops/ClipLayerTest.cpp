@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
+#include "layer/LayerEditChecks.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerGeosKit.h"
@@ -65,12 +66,21 @@ TEST(LayerClipToRect, PolygonsWithHolesAndLooseArcs) {
   layer.ChangeFlags(KIND_POL, 3, 0, ELEM_EXCLUDED);
   b.Arc({{0, 0}, {100, 100}});  // bounds no polygon: not carried
   layer.UpdateAllBounds();
-  auto out = ClipLayerToRect(layer, _FRECT(0, 0, 50, 75), 0, nullptr);
+  // A hole wholly inside stays a hole.
+  auto out = ClipLayerToRect(layer, _FRECT(0, 0, 75, 75), 0, nullptr);
   ASSERT_TRUE(out);
-  EXPECT_EQ(OpsLiveCount(*out, KIND_ARC), 2);  // the clipped outer ring and the clipped hole
+  EXPECT_EQ(OpsLiveCount(*out, KIND_ARC), 2);  // the clipped outer ring and the hole
   ASSERT_EQ(OpsLiveCount(*out, KIND_POL), 2);
-  EXPECT_NEAR(ClipPolArea(*out, 1), 40 * 65 - 10 * 20, 1e-9);
+  EXPECT_NEAR(ClipPolArea(*out, 1), 65 * 65 - 20 * 20, 1e-9);
   EXPECT_TRUE(out->GetPol(2, 0)->Flag & ELEM_EXCLUDED);
+  // A hole the rectangle cuts would run along the same edge as the clipped
+  // outer ring (a hole touching its shell along a line): the piece is one
+  // ring around the bay the hole leaves, as GEOS's intersection gives it.
+  out = ClipLayerToRect(layer, _FRECT(0, 0, 50, 75), 0, nullptr);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(OpsLiveCount(*out, KIND_ARC), 1);
+  ASSERT_EQ(OpsLiveCount(*out, KIND_POL), 1);
+  EXPECT_NEAR(ClipPolArea(*out, 1), 40 * 65 - 10 * 20, 1e-9);
   // A polygon that keeps three points or fewer is dropped.
   EXPECT_FALSE(ClipLayerToRect(layer, _FRECT(0, 0, 10, 10), 0, nullptr));
 }
@@ -93,10 +103,41 @@ TEST(LayerClipToRect, ArcsOfALineLayerCut) {
   EXPECT_EQ(out->GetDb(KIND_ARC)->GetTextString(field, 2), u"river");
 }
 
+// A U whose arms leave the rectangle: the clip is one piece for each arm
+// (not one ring that runs along the edge between them and back), each with
+// the polygon's row.
+TEST(LayerClipToRect, PolygonLeavingTheRectangleGivesOnePiecePerPart) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-10, -10, 40, 40));
+  LayerBuilder b(layer);
+  b.Pol({b.Arc({{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}, {0, 0}})});
+  layer.UpdateAllBounds();
+  KvtDb* db = layer.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  db->SetText(name, 1, u"u");
+  auto out = ClipLayerToRect(layer, _FRECT(-5, 20, 35, 40), 0, nullptr);
+  ASSERT_TRUE(out);
+  ASSERT_EQ(OpsLiveCount(*out, KIND_POL), 2);
+  LayerGeosKit g;
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_NEAR(ClipPolArea(*out, i), 10 * 10, 1e-9);
+    EXPECT_EQ(out->GetDb(KIND_POL)->GetTextString(name, i), u"u");
+    const _ARC* a = out->GetArc(ArcNumber(out->GetPol(i, 0)->PBA[0]), 0);
+    GEOSGeometry* made = g.Polygon(std::vector<_FPOINT>(a->AP, a->AP + a->nAP));
+    EXPECT_EQ(GEOSisValid_r(g.h, made), 1);
+    GEOSGeom_destroy_r(g.h, made);
+  }
+}
+
+// Random star polygons (concave: a clip leaves the rectangle and comes back
+// many times) clipped to random rectangles: each part of GEOS's
+// intersection is one valid piece, and the pieces cover what it covers.
 TEST(LayerClipToRect, StarPolygonsAgreeWithGeos) {
   std::mt19937 rng(76);
   LayerGeosKit g;
-  for (int round = 0; round < 30; ++round) {
+  int severalParts = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
     KvtLayer layer;
     layer.SetCoordInfo(OpsPlaneFrame(-100, -100, 100, 100, 1e-9));
     LayerBuilder b(layer);
@@ -107,25 +148,36 @@ TEST(LayerClipToRect, StarPolygonsAgreeWithGeos) {
     GEOSGeometry* poly = g.Polygon(ring);
     GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
     GEOSGeometry* cut = GEOSIntersection_r(g.h, poly, box);
-    // One piece: the clipped ring is a plain ring. Several: it holds
-    // zero-width joins along the edge, whose area is the same.
-    const bool onePiece = GEOSGeomTypeId_r(g.h, cut) == GEOS_POLYGON;
     double want = 0;
     GEOSArea_r(g.h, cut, &want);
+    int parts = 0;
+    // A part of no area in doubles (a corner the rectangle grazes) is not a piece.
+    for (int k = 0; k < GEOSGetNumGeometries_r(g.h, cut); ++k) {
+      const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, cut, k);
+      double a = 0;
+      GEOSArea_r(g.h, part, &a);
+      if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON && a > 1e-9) ++parts;
+    }
+    severalParts += parts > 1;
     auto out = ClipLayerToRect(layer, rect, 0, nullptr);
-    double got = 0;
+    std::vector<GEOSGeometry*> pieces;
     if (out)
       for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i) {
         if (!out->GetPol(i, 0)) continue;
-        got += ClipPolArea(*out, i);
         const _ARC* a = out->GetArc(ArcNumber(out->GetPol(i, 0)->PBA[0]), 0);
         GEOSGeometry* made = g.Polygon(std::vector<_FPOINT>(a->AP, a->AP + a->nAP));
-        if (onePiece) EXPECT_EQ(GEOSisValid_r(g.h, made), 1) << round << GEOSisValidReason_r(g.h, made);
-        GEOSGeom_destroy_r(g.h, made);
+        EXPECT_EQ(GEOSisValid_r(g.h, made), 1) << GEOSisValidReason_r(g.h, made);
+        pieces.push_back(made);
       }
-    EXPECT_NEAR(got, want, 1e-9 * std::max(1.0, want)) << round;
-    GEOSGeom_destroy_r(g.h, cut);
-    GEOSGeom_destroy_r(g.h, box);
-    GEOSGeom_destroy_r(g.h, poly);
+    EXPECT_EQ(static_cast<int>(pieces.size()), parts) << want;
+    GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, pieces.data(),
+                                                    static_cast<unsigned>(pieces.size()));
+    GEOSGeometry* got = GEOSUnaryUnion_r(g.h, all);
+    GEOSGeometry* diff = GEOSSymDifference_r(g.h, got, cut);
+    double d = 0;
+    GEOSArea_r(g.h, diff, &d);
+    EXPECT_LT(d, 1e-9 * std::max(1.0, want));
+    for (GEOSGeometry* x : {diff, got, all, cut, box, poly}) GEOSGeom_destroy_r(g.h, x);
   }
+  EXPECT_GT(severalParts, 5);  // the rectangles cut many stars into several parts
 }

@@ -182,3 +182,36 @@ TEST(LayerExtractByArea, PolygonExactCutKeepsRowsInBothPolygonKinds) {
     EXPECT_EQ(layer.CountPolygons(), 2);  // the source is left whole
   }
 }
+
+// A lake (a hole of the polygon) inside the area stays a hole of the
+// piece: the piece covers the polygon's part in the area less the lake, as
+// GEOS's intersection does, and nothing covers the lake.
+TEST(LayerExtractByArea, PolygonExactCutKeepsALakeAHole) {
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-50, -50, 50, 50, 1e-9));
+  LayerBuilder b(layer);
+  const std::vector<_FPOINT> shell = SquareRing(0, 0, 10), lake = SquareRing(3, 3, 2);
+  const int pol = b.Pol({b.Arc(shell)});
+  b.Pol({b.Arc(lake)}, pol);
+  layer.ChangeFlags(KIND_POL, 2, 0, ELEM_EXCLUDED);
+  layer.UpdateAllBounds();
+  KvtDb* db = layer.GetDb(KIND_POL);
+  const int name = AddEditField(db, 0, u"name");
+  db->SetText(name, 1, u"land");
+  const std::vector<_FPOINT> area{{-1, -1}, {8, -1}, {8, 11}, {-1, 11}, {-1, -1}};
+  LayerGeosKit g;
+  GEOSGeometry* land = g.Polygon(shell, &lake);
+  GEOSGeometry* ring = g.Polygon(area);
+  GEOSGeometry* want = GEOSIntersection_r(g.h, land, ring);
+  double wantArea = 0;
+  GEOSArea_r(g.h, want, &wantArea);
+  for (GEOSGeometry* x : {want, ring, land}) GEOSGeom_destroy_r(g.h, x);
+  auto out = ExtractByArea(layer, area, 4, -1, 2);
+  ASSERT_TRUE(out);
+  const auto pieces = NamedAreas(*out);
+  EXPECT_NEAR(pieces.at(u"land"), wantArea, 1e-9);
+  // The lake's face is no covered piece.
+  double covered = 0;
+  for (const auto& [key, a] : pieces) covered += a;
+  EXPECT_NEAR(covered, wantArea, 1e-9);
+}

@@ -7,6 +7,7 @@
 #include "layer/LayerBuilder.h"
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Rings.h"
 #include "layer/LayerGeosKit.h"
 
 namespace {
@@ -137,4 +138,55 @@ TEST(LayerExtractRect, StarPolygonsAgreeWithGeos) {
     GEOSGeom_destroy_r(g.h, box);
     GEOSGeom_destroy_r(g.h, poly);
   }
+}
+
+// Neighbours that carry their own copy of the border they share (as layers
+// read from GeoJSON or shapefiles do, and the pieces of a repaired polygon),
+// one copy with a vertex more than the other: each keeps one valid piece
+// with its row, as GEOS's intersection with the rectangle gives it.
+TEST(LayerExtractRect, NeighboursWithTheirOwnCopyOfABorderKeepOnePieceEach) {
+  const std::vector<std::vector<_FPOINT>> rings = {
+      {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+      {{10, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 7}, {10, 3}, {10, 0}},
+      {{0, 10}, {20, 10}, {20, 20}, {0, 20}, {0, 10}},
+  };
+  const char16_t* names[] = {u"west", u"east", u"north"};
+  KvtLayer layer;
+  layer.SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+  ASSERT_GE(layer.GetDb(KIND_POL)->AddFieldNamed(0, u"name", 0, 20), 0);
+  LayerBuilder b(layer);
+  for (size_t k = 0; k < rings.size(); ++k)
+    layer.GetDb(KIND_POL)->SetText(0, b.Pol({b.Arc(rings[k])}), names[k]);
+  layer.UpdateAllBounds();
+  const _FRECT rect(5, 2, 15, 15);
+  const int arcFields = layer.GetDb(KIND_ARC)->GetFieldCount();
+  std::unique_ptr<KvtLayer> out(ExtractRect(layer, rect, 1, 2, nullptr));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(layer.GetDb(KIND_ARC)->GetFieldCount(), arcFields);  // the source keeps its fields
+  EXPECT_EQ(out->GetDb(KIND_ARC)->GetFieldCount(), arcFields);
+  LayerGeosKit g;
+  GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+  for (size_t k = 0; k < rings.size(); ++k) {
+    SCOPED_TRACE(k);
+    GEOSGeometry* ring = g.Polygon(rings[k]);
+    GEOSGeometry* cut = GEOSIntersection_r(g.h, ring, box);
+    double want = 0;
+    GEOSArea_r(g.h, cut, &want);
+    EXPECT_NEAR(AreaNamed(*out, names[k]), want, 1e-9);
+    GEOSGeom_destroy_r(g.h, cut);
+    GEOSGeom_destroy_r(g.h, ring);
+  }
+  int pieces = 0;
+  for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i) {
+    const _POL* p = out->GetPol(i, 0);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    ++pieces;
+    std::vector<_FPOINT> shell;
+    ASSERT_TRUE(GetPolPointList(*out, i, shell, 0));
+    GEOSGeometry* made = g.Polygon(shell);
+    EXPECT_EQ(GEOSisValid_r(g.h, made), 1) << GEOSisValidReason_r(g.h, made);
+    GEOSGeom_destroy_r(g.h, made);
+  }
+  EXPECT_EQ(pieces, 3);
+  GEOSGeom_destroy_r(g.h, box);
 }

@@ -274,6 +274,66 @@ TEST(LayerOpsGeos, CutByPolygonKeepsEachPolygonsShareOfTheRing) {
       Keys::kFirst);
 }
 
+namespace geos_property_test {
+
+// A rectangle over part of every case: it cuts the stars, the neighbours'
+// border and the touching squares.
+_FRECT CaseRect(const Case& c) {
+  return _FRECT(c.offset + 20, c.offset + 10, c.offset + 130, c.offset + 80);
+}
+
+// GEOS's answer of an operation that keeps each polygon's part in the
+// rectangle or the area ring: want["a<i>"] = polygon i cut by it.
+std::map<std::string, GEOSGeometry*> EachPolygonCutBy(LayerGeosKit& g, const std::vector<GEOSGeometry*>& a,
+                                                      GEOSGeometry* cutter) {
+  std::map<std::string, GEOSGeometry*> want;
+  for (size_t i = 0; i < a.size(); ++i)
+    Want(g, want, "a" + std::to_string(i + 1), GEOSIntersection_r(g.h, a[i], cutter));
+  GEOSGeom_destroy_r(g.h, cutter);
+  return want;
+}
+
+GEOSGeometry* RectOf(LayerGeosKit& g, const _FRECT& r) {
+  return GEOSGeom_createRectangle_r(g.h, r.x1, r.y1, r.x2, r.y2);
+}
+
+}  // namespace geos_property_test
+
+TEST(LayerOpsGeos, ClipToRectangleKeepsEachPolygonsPartOfIt) {
+  CheckAgainstGeos(
+      [](KvtLayer& a, KvtLayer&, const Case& c) {
+        return ClipLayerToRect(a, geos_property_test::CaseRect(c), 0, nullptr);
+      },
+      [](LayerGeosKit& g, const std::vector<GEOSGeometry*>& a, const std::vector<GEOSGeometry*>&, const Case& c) {
+        return geos_property_test::EachPolygonCutBy(g, a, geos_property_test::RectOf(g, geos_property_test::CaseRect(c)));
+      },
+      Keys::kFirst);
+}
+
+TEST(LayerOpsGeos, ExtractionByRectangleKeepsEachPolygonsPartOfIt) {
+  CheckAgainstGeos(
+      [](KvtLayer& a, KvtLayer&, const Case& c) {
+        a.SetMgrId(0);  // the extraction looks for the project's background image: no stand-in
+        return std::unique_ptr<KvtLayer>(ExtractRect(a, geos_property_test::CaseRect(c), 1, 2, nullptr));
+      },
+      [](LayerGeosKit& g, const std::vector<GEOSGeometry*>& a, const std::vector<GEOSGeometry*>&, const Case& c) {
+        return geos_property_test::EachPolygonCutBy(g, a, geos_property_test::RectOf(g, geos_property_test::CaseRect(c)));
+      },
+      Keys::kFirst);
+}
+
+TEST(LayerOpsGeos, ExtractionByAreaKeepsEachPolygonsPartOfIt) {
+  CheckAgainstGeos(
+      [](KvtLayer& a, KvtLayer&, const Case& c) {
+        a.SetMgrId(0);  // its copies are made through the project's services: no stand-in
+        return ExtractByArea(a, c.cutter, 4, 0, 2);
+      },
+      [](LayerGeosKit& g, const std::vector<GEOSGeometry*>& a, const std::vector<GEOSGeometry*>&, const Case& c) {
+        return geos_property_test::EachPolygonCutBy(g, a, g.Polygon(c.cutter));
+      },
+      Keys::kFirst);
+}
+
 TEST(LayerOpsGeos, UnionCoversWhatGeosUnites) {
   CheckAgainstGeos(
       [](KvtLayer& a, KvtLayer&, const Case&) { return std::unique_ptr<KvtLayer>(UnionLayerPolygons(a, 0, nullptr)); },

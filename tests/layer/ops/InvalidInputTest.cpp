@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -235,13 +237,9 @@ TEST(InvalidInput, PlanarisationRefusesACoordinateThatIsNotFinite) {
 // The world-atlas countries at 1:110m read straight from their topology
 // (GEOS finds parts of it invalid): the check finds exactly the parts GEOS
 // calls invalid, the repair covers what GEOS's MakeValid covers, and every
-// operation runs; the cut, the extraction by
-// an area, the union, the pairwise intersection and the overlay make only
-// valid pieces. Three are not judged here, as they still make invalid
-// pieces: the clip to a rectangle (a ring touching itself along the
-// rectangle's edge), the dissolve (pieces crossing themselves), and the
-// extraction by a rectangle (rings touching themselves where a repaired
-// piece's own copy of a border meets the neighbour's arc).
+// operation runs; every operation but the dissolve makes only valid
+// pieces. The dissolve is not judged here, as it still makes pieces that
+// cross themselves.
 TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
   LayerGeosKit g;
   auto world = ReadCountryLayer("world/countries-110m.json");
@@ -291,9 +289,165 @@ TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
       EXPECT_NE(o.reason.find("polygon "), std::string::npos) << o.reason;
     else if (o.op != "clip" && o.op != "extract by rectangle")
       EXPECT_NE(o.reason.find("polygon " + std::to_string(ours.front()) + ": "), std::string::npos) << o.reason;
-    if (o.op == "clip" || o.op == "dissolve" || o.op == "extract by rectangle") continue;
+    if (o.op == "dissolve") continue;
     EXPECT_EQ(invalid_input_test::InvalidPieces(g, *o.result), std::vector<std::string>{});
   }
+}
+
+namespace invalid_input_test {
+
+// GEOS's answer for the layer in a box, by name (unnamed polygons, such as
+// the land outline the world topology also holds, under "(land)"): the
+// union of each name's polygons, the invalid ones made valid, cut by the box.
+std::string NameOrLand(const KvtLayer& layer, int pol) {
+  const std::string name = HxUtf8FromU16(CountryField(layer, u"name", pol));
+  return name.empty() ? "(land)" : name;
+}
+
+std::map<std::string, GEOSGeometry*> GeosByNameInBox(LayerGeosKit& g, const KvtLayer& layer, const _FRECT& box) {
+  std::map<std::string, std::vector<GEOSGeometry*>> parts;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(layer, i)) continue;
+    GEOSGeometry* p = GeosOfPolygon(g, layer, i);
+    if (!p) continue;
+    if (GEOSisValid_r(g.h, p) != 1) {
+      GEOSGeometry* made = GEOSMakeValid_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, p);
+      p = made;
+    }
+    parts[NameOrLand(layer, i)].push_back(p);
+  }
+  GEOSGeometry* cell = g.Polygon({{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2}, {box.x1, box.y1}});
+  std::map<std::string, GEOSGeometry*> out;
+  for (auto& [name, list] : parts) {
+    GEOSGeometry* all =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(g.h, all);
+    GEOSGeometry* in = GEOSIntersection_r(g.h, u, cell);
+    for (GEOSGeometry* x : {all, u}) GEOSGeom_destroy_r(g.h, x);
+    if (GeosAreaOf(g, in) > 0)
+      out[name] = in;
+    else
+      GEOSGeom_destroy_r(g.h, in);
+  }
+  GEOSGeom_destroy_r(g.h, cell);
+  return out;
+}
+
+// The polygons (parts of positive area) of a geometry.
+int GeosParts(LayerGeosKit& g, const GEOSGeometry* geom) {
+  int n = 0;
+  for (int k = 0; k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+    const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, geom, k);
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON && GeosAreaOf(g, part) > 0) ++n;
+  }
+  return n;
+}
+
+}  // namespace invalid_input_test
+
+// The raw world topology in a box over Europe, Africa and the Middle East
+// (neighbours share arcs; repaired polygons carry their own copy of their
+// borders; the land outline overlaps every country), each operation judged
+// by GEOS against the polygons (the invalid ones made valid) cut by the box:
+// every piece is valid, the pieces cover what GEOS's answer covers, and each
+// piece lies in the polygons of its name. The clip and the pairwise
+// intersection take each polygon on its own: each name's pieces are GEOS's,
+// part for part. The cut and the extractions build one set of faces, and a
+// face that lies in two polygons (a country and the land outline, or two
+// neighbours that MakeValid leaves overlapping) goes to one of them: there a
+// name may miss what it shares with the others, and no more.
+TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
+  using namespace invalid_input_test;
+  LayerGeosKit g;
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  const _FRECT box(-20, 0, 60, 60);
+  std::map<std::string, GEOSGeometry*> want = GeosByNameInBox(g, *world, box);
+  GEOSGeometry* wantAll = nullptr;
+  {
+    std::vector<GEOSGeometry*> list;
+    for (auto& [name, geom] : want) list.push_back(GEOSGeom_clone_r(g.h, geom));
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    wantAll = GEOSUnaryUnion_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+  }
+  const double total = GeosAreaOf(g, wantAll);
+  // What each name shares with the others in the box.
+  std::map<std::string, double> shared;
+  for (auto a = want.begin(); a != want.end(); ++a)
+    for (auto b = std::next(a); b != want.end(); ++b) {
+      if (!GEOSIntersects_r(g.h, a->second, b->second)) continue;
+      GEOSGeometry* x = GEOSIntersection_r(g.h, a->second, b->second);
+      const double area = GeosAreaOf(g, x);
+      GEOSGeom_destroy_r(g.h, x);
+      shared[a->first] += area;
+      shared[b->first] += area;
+    }
+  const std::vector<_FPOINT> ring = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2},
+                                     {box.x1, box.y1}};
+  struct Run {
+    const char* op;
+    bool eachOnItsOwn;
+    std::unique_ptr<KvtLayer> result;
+  };
+  std::vector<Run> runs;
+  runs.push_back({"clip", true, ClipLayerToRect(*world, box, 0, nullptr)});
+  runs.push_back({"extract by rectangle", false, std::unique_ptr<KvtLayer>(ExtractRect(*world, box, 1, 2, nullptr))});
+  runs.push_back({"extract by area", false, ExtractByArea(*world, ring, 4, 0, 2)});
+  runs.push_back({"cut", false, CutByPolygon(*world, ring, 0, 0)});
+  {
+    auto cells = ReadGeoJsonText(Cell(box.x1, box.y1, box.x2, box.y2), u"cells.geojson");
+    runs.push_back({"pairwise", true, std::unique_ptr<KvtLayer>(IntersectPolygons(world.get(), 0, cells.get(), 0, 0, nullptr))});
+  }
+  for (Run& run : runs) {
+    SCOPED_TRACE(run.op);
+    ASSERT_NE(run.result, nullptr);
+    const KvtLayer& r = *run.result;
+    PieceJudgement j = JudgePieces(g, r, [&](int i) { return NameOrLand(r, i); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{});
+    // (GEOS gives no union of pieces that are not valid.)
+    if (GEOSGeometry* got = j.invalid.empty() ? GeosUnionOfLayer(g, r) : nullptr) {
+      EXPECT_LT(GeosSymDiffArea(g, got, wantAll), 1e-9 * total) << GeosAreaOf(g, got) << " against " << total;
+      GEOSGeom_destroy_r(g.h, got);
+    }
+    // Pieces per name (the pairwise intersection also gives the cell's name to the pieces).
+    std::map<std::string, int> pieces;
+    for (int i = 1; i <= r.GetTableCount(KIND_POL); ++i)
+      if (LiveCoveredPolygon(r, i)) ++pieces[NameOrLand(r, i)];
+    for (const auto& [name, geom] : want) {
+      SCOPED_TRACE(name);
+      const double area = GeosAreaOf(g, geom);
+      auto it = j.byKey.find(name);
+      GEOSGeometry* ours = it != j.byKey.end() ? it->second : nullptr;
+      // Kazakhstan's small part west of 60° E (a spike of its border with
+      // Russia across the box's edge, 4.9e-4 deg²) is still credited to
+      // Russia by the pairwise intersection and the overlay inside the
+      // extraction by an area, where the two share the border arc.
+      const bool spike = (name == "Kazakhstan" || name == "Russia") &&
+                         (std::string(run.op) == "pairwise" || std::string(run.op) == "extract by area");
+      if (spike) continue;
+      if (run.eachOnItsOwn) {
+        EXPECT_NE(ours, nullptr);
+        if (!ours) continue;
+        EXPECT_LT(GeosSymDiffArea(g, ours, geom), 1e-9 * area);
+        EXPECT_EQ(pieces[name], GeosParts(g, geom));
+        continue;
+      }
+      if (!ours) {
+        EXPECT_LE(area, shared[name] * (1 + 1e-9));
+        continue;
+      }
+      GEOSGeometry* outside = GEOSDifference_r(g.h, ours, geom);
+      EXPECT_LT(GeosAreaOf(g, outside), 1e-9 * area);
+      GEOSGeom_destroy_r(g.h, outside);
+      EXPECT_LE(GeosSymDiffArea(g, ours, geom), 1e-9 * area + shared[name] * (1 + 1e-9));
+    }
+    FreeJudgement(g, j);
+  }
+  for (auto& [name, geom] : want) GEOSGeom_destroy_r(g.h, geom);
+  GEOSGeom_destroy_r(g.h, wantAll);
 }
 
 // What the check finds stays with the unchanged layer: a second clip or

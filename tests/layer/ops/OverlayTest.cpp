@@ -13,6 +13,7 @@
 #include "layer/LayerEditChecks.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/Overlay.h"
+#include "util/HxWideText.h"
 
 #include "layer/LayerGeosKit.h"
 
@@ -121,6 +122,40 @@ TEST(OverlayProjectLayers, FieldsNameThePolygonsOfBothLayersAndTheProjectStays) 
     EXPECT_EQ(onlyA, 1);
     EXPECT_EQ(onlyB, 1);
   }
+}
+
+// Invalid polygons in both inputs are repaired, and the message says so
+// for each layer, naming the polygon and its fault, as the log does.
+TEST(OverlayProjectLayers, MessageTellsWhatWasRepairedInEachLayer) {
+  KvtLayer A, B;
+  AttachStandInProject(A);
+  AttachStandInProject(B);
+  A.SetTitle(u"a");
+  B.SetTitle(u"b");
+  AddRings(A, {SquareRing(0, 0, 4), {{10, 0}, {14, 4}, {14, 0}, {10, 4}, {10, 0}}});  // the second a bow-tie
+  AddRings(B, {{{0, 10}, {4, 14}, {4, 10}, {0, 14}, {0, 10}}, SquareRing(1, 1, 1)});  // the first a bow-tie
+  KvtLayer* pa = &A;
+  KvtLayer* pb = &B;
+  std::u16string message = u"old";
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, &message, nullptr));
+  ASSERT_NE(r, nullptr);
+  const std::string text = HxUtf8FromU16(message);
+  const size_t second = text.find("\r\n");
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_NE(text.substr(0, second).find("layer \"a\", polygon 2: Self-intersection"), std::string::npos) << text;
+  EXPECT_NE(text.substr(second).find("layer \"b\", polygon 1: Self-intersection"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  // Without anything to repair the message stays empty.
+  KvtLayer C, D;
+  AttachStandInProject(C);
+  AttachStandInProject(D);
+  AddRings(C, {SquareRing(0, 0, 4)});
+  AddRings(D, {SquareRing(1, 1, 1)});
+  KvtLayer* pc = &C;
+  KvtLayer* pd = &D;
+  std::unique_ptr<KvtLayer> q(OverlayProjectLayers(&pc, 0, &pd, 0, 0, 0, nullptr, &message, nullptr));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(message, u"");
 }
 
 TEST(OverlayProjectLayers, LayersOutsideOneProjectAreRefused) {
