@@ -170,14 +170,20 @@ std::vector<GEOSGeometry*> ValidPolygonList(GEOSContextHandle_t h, const KvtLaye
   return polys;
 }
 
-// The part count of an areal result (0 for an empty one or a failure).
-int AreaParts(GEOSContextHandle_t h, const GEOSGeometry* g) {
+// The part count of an areal result (0 for an empty one or a failure),
+// counted as a layer of the given epsilon holds parts: a part narrower than
+// it (twice its area over its perimeter below it, such as a triangle whose
+// corners lie a unit in the last place apart) is a line there, which our
+// operations do not make a polygon of.
+int AreaParts(GEOSContextHandle_t h, const GEOSGeometry* g, double eps) {
   if (!g || GEOSisEmpty_r(h, g) == 1) return 0;
   int n = 0;
   for (int k = 0; k < GEOSGetNumGeometries_r(h, g); ++k) {
     const GEOSGeometry* part = GEOSGetGeometryN_r(h, g, k);
-    double area = 0;
-    if (GEOSGeomTypeId_r(h, part) == GEOS_POLYGON && GEOSArea_r(h, part, &area) && area > 0) ++n;
+    double area = 0, length = 0;
+    if (GEOSGeomTypeId_r(h, part) == GEOS_POLYGON && GEOSArea_r(h, part, &area) && area > 0 &&
+        GEOSLength_r(h, part, &length) && 2 * area > eps * length)
+      ++n;
   }
   return n;
 }
@@ -185,9 +191,9 @@ int AreaParts(GEOSContextHandle_t h, const GEOSGeometry* g) {
 // What a GEOS user writes for the pairwise intersection: the second set in
 // an STRtree, every polygon of the first intersected with each candidate
 // whose box meets its own; `each` sees every candidate pair's result. The
-// number of polygon parts made.
+// number of polygon parts made, counted at the epsilon (AreaParts).
 int GeosPairwise(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& first,
-                 const std::vector<GEOSGeometry*>& second,
+                 const std::vector<GEOSGeometry*>& second, double eps,
                  const std::function<void(const GEOSGeometry* of, GEOSGeometry* piece)>& each = nullptr) {
   GEOSSTRtree* tree = GEOSSTRtree_create_r(h, 10);
   for (GEOSGeometry* g : second) GEOSSTRtree_insert_r(h, tree, g, g);
@@ -201,7 +207,7 @@ int GeosPairwise(GEOSContextHandle_t h, const std::vector<GEOSGeometry*>& first,
         &near);
     for (GEOSGeometry* c : near) {
       GEOSGeometry* x = GEOSIntersection_r(h, g, c);
-      parts += AreaParts(h, x);
+      parts += AreaParts(h, x, eps);
       if (each) each(c, x);
       else if (x) GEOSGeom_destroy_r(h, x);
     }
@@ -276,7 +282,7 @@ void PairIntersectWorldWith(benchmark::State& state, const KvtLayer& world, cons
         IntersectPolygons(const_cast<KvtLayer*>(&world), 0, const_cast<KvtLayer*>(&other), 0, 0, nullptr));
     ourParts = r ? CoveredPolygons(*r) : 0;
   };
-  auto peer = [&] { peerParts = GeosPairwise(h, ga, gb); };
+  auto peer = [&] { peerParts = GeosPairwise(h, ga, gb, world.GetEpsilon()); };
   BenchAlternate(state, ours, peer);
   state.counters["ours_parts"] = ourParts;
   state.counters["peer_parts"] = peerParts;
@@ -332,8 +338,9 @@ void BM_OverlayGridWorld(benchmark::State& state) {
   };
   auto peer = [&] {
     std::map<const GEOSGeometry*, std::vector<GEOSGeometry*>> inCell;
-    peerParts = GeosPairwise(h, countries, cells, [&](const GEOSGeometry* cell, GEOSGeometry* piece) {
-      if (AreaParts(h, piece) > 0) inCell[cell].push_back(piece);
+    const double eps = world->GetEpsilon();
+    peerParts = GeosPairwise(h, countries, cells, eps, [&](const GEOSGeometry* cell, GEOSGeometry* piece) {
+      if (AreaParts(h, piece, 0) > 0) inCell[cell].push_back(piece);
       else if (piece) GEOSGeom_destroy_r(h, piece);
     });
     for (GEOSGeometry* cell : cells) {
@@ -349,7 +356,7 @@ void BM_OverlayGridWorld(benchmark::State& state) {
         if (land) GEOSGeom_destroy_r(h, land);
         GEOSGeom_destroy_r(h, all);
       }
-      peerParts += AreaParts(h, rest);
+      peerParts += AreaParts(h, rest, eps);
       if (rest) GEOSGeom_destroy_r(h, rest);
     }
   };

@@ -178,6 +178,26 @@ BENCHMARK(BM_WorldBesideMapServer)
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
 
+// Ours alone at the sizes and levels of the rows above, for profiles of
+// the warm picture without the peer's samples.
+void BM_WorldAlone(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  struct stat st;
+  KvtMgr* project = stat(LevelPath(level).c_str(), &st) == 0 ? Project(level) : nullptr;
+  if (!project) {
+    state.SkipWithError((LevelPath(level) + " was not loaded: run scripts/make-bench-data.sh").c_str());
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, 1024, height, 360.0 * height / 1024, nullptr);
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WorldAlone)
+    ->ArgsProduct({{110, 50, 10}, {512, 768}})
+    ->ArgNames({"level", "height"})
+    ->Unit(benchmark::kMillisecond);
+
 // Ours alone at growing sizes of the 1:110m world (2:1), the canvas and the
 // picture copied out of it kept between pictures.
 void BM_WorldLargePicture(benchmark::State& state) {

@@ -61,39 +61,53 @@ def free_port():
         return s.getsockname()[1]
 
 
-def first_picture_ms(kvtsv, site, module):
-    """Wall time from starting `kvtsv serve` to the whole first picture."""
+def serve_times(kvtsv, site, module, pictures=1):
+    """Starts a fresh `kvtsv serve` and asks it for the demo page's picture
+    `pictures` times, one after another, then stops it. Wall times in ms
+    from the start of the process, and the CPU time of the whole process:
+    (listening, [end of each picture], cpu)."""
     port = free_port()
     start = time.monotonic()
     server = subprocess.Popen([kvtsv, 'serve', '--root', site, '--port', str(port), '--module-dir', module],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         request = b'GET /demo.js HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n'
-        while True:
-            try:
-                conn = socket.create_connection(('127.0.0.1', port), timeout=10)
-                break
-            except ConnectionRefusedError:
-                if server.poll() is not None:
-                    fail('kvtsv serve ended before it listened')
-                if time.monotonic() - start > 10:
-                    fail('kvtsv serve did not listen within 10 s')
-                time.sleep(0.0005)
-        with conn:
-            conn.sendall(request)
-            reply = b''
+        listening = None
+        ends = []
+        for _ in range(pictures):
             while True:
-                chunk = conn.recv(1 << 16)
-                if not chunk:
+                try:
+                    conn = socket.create_connection(('127.0.0.1', port), timeout=10)
                     break
-                reply += chunk
-        elapsed = (time.monotonic() - start) * 1000.0
-        if not reply.startswith(b'HTTP/1.1 200') or b'\x89PNG' not in reply:
-            fail('the first picture of kvtsv serve is no PNG: ' + reply[:200].decode(errors='replace'))
-        return elapsed
+                except ConnectionRefusedError:
+                    if server.poll() is not None:
+                        fail('kvtsv serve ended before it listened')
+                    if time.monotonic() - start > 10:
+                        fail('kvtsv serve did not listen within 10 s')
+                    time.sleep(0.0005)
+            if listening is None:
+                listening = (time.monotonic() - start) * 1000.0
+            with conn:
+                conn.sendall(request)
+                reply = b''
+                while True:
+                    chunk = conn.recv(1 << 16)
+                    if not chunk:
+                        break
+                    reply += chunk
+            ends.append((time.monotonic() - start) * 1000.0)
+            if not reply.startswith(b'HTTP/1.1 200') or b'\x89PNG' not in reply:
+                fail('a picture of kvtsv serve is no PNG: ' + reply[:200].decode(errors='replace'))
     finally:
         server.terminate()
-        server.wait()
+        _, _, usage = os.wait4(server.pid, 0)
+        server.returncode = 0
+    return listening, ends, (usage.ru_utime + usage.ru_stime) * 1000.0
+
+
+def first_picture_ms(kvtsv, site, module):
+    """Wall time from starting `kvtsv serve` to the whole first picture."""
+    return serve_times(kvtsv, site, module)[1][0]
 
 
 def map_file(shapefile, width, height):

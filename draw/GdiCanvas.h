@@ -85,6 +85,13 @@ class GdiCanvas final : public PaintCanvas {
   void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override;
   void UseDeviceBrush(HBRUSH brush) override;
   void DropDevicePen(HPEN pen) override;
+  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
+  void StrokeHeldPolyline(const POINT* points, int count) override;
+  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
+  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
+  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+                     COLORREF background) override;
 
  private:
   HPEN m_outlinePen = nullptr;
@@ -94,6 +101,7 @@ class GdiCanvas final : public PaintCanvas {
   HPEN m_partPen = nullptr;
   HBRUSH m_partBrush = nullptr;
   HPEN m_linePen = nullptr;
+  bool m_lineHeld = false;
   int m_lineBkMode = 0;
   HGDIOBJ m_figuresOld = nullptr;
   int m_figuresBkMode = 0;

@@ -38,7 +38,7 @@ class RunFont {
 // The pen and brush of a plain figure, selected while it lives.
 struct PlainObjects {
   PlainObjects(HDC dc, const PaintCanvas::PlainStyle& s)
-      : pen(dc, s.stroked ? CreatePen(PS_SOLID, s.penWidth, s.pen) : nullptr, GetStockObject(NULL_PEN)),
+      : pen(dc, s.stroked ? CreatePen(s.penStyle, s.penWidth, s.pen) : nullptr, GetStockObject(NULL_PEN)),
         brush(dc, s.filled ? CreateSolidBrush(s.fill) : nullptr, GetStockObject(NULL_BRUSH)) {}
   GdiPartObject pen, brush;
 };
@@ -216,21 +216,81 @@ void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
   if (hb) DeleteObject(hb);
 }
 
-bool GdiCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) {
+bool GdiCanvas::HoldLinePen(const _ARCPEN& pen, int dpi) { return HoldLinePenBy(pen, dpi, LinePenRoad::kDrawingObject); }
+
+bool GdiCanvas::HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) {
   ReleaseLinePen();
   m_linePen = CreateArcPenObject(&pen, dpi);
   SelectObject(Dc(), m_linePen ? static_cast<HGDIOBJ>(m_linePen) : GetStockObject(BLACK_PEN));
-  m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
+  m_lineHeld = true;
+  if (road == LinePenRoad::kDrawingObject) m_lineBkMode = SetBkMode(Dc(), TRANSPARENT);
   return false;
 }
 
 void GdiCanvas::ReleaseLinePen() {
-  if (!m_lineBkMode) return;
-  SetBkMode(Dc(), m_lineBkMode);
+  if (!m_lineHeld) return;
+  if (m_lineBkMode) SetBkMode(Dc(), m_lineBkMode);
   m_lineBkMode = 0;
+  m_lineHeld = false;
   SelectObject(Dc(), GetStockObject(BLACK_PEN));
   if (m_linePen) DeleteObject(m_linePen);
   m_linePen = nullptr;
+}
+
+void GdiCanvas::StrokeHeldPolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
+
+namespace {
+
+void GdiFigure(HDC dc, const PaintCanvas::Figure& f) {
+  switch (f.kind) {
+    case PaintCanvas::Figure::kRing:
+      for (int i = 0; i < f.rings; ++i) Polygon(dc, f.points + static_cast<ptrdiff_t>(i) * f.count, f.count);
+      break;
+    case PaintCanvas::Figure::kEllipse: Ellipse(dc, f.gdiBox.left, f.gdiBox.top, f.gdiBox.right, f.gdiBox.bottom); break;
+    case PaintCanvas::Figure::kRect: Rectangle(dc, f.gdiBox.left, f.gdiBox.top, f.gdiBox.right, f.gdiBox.bottom); break;
+  }
+}
+
+}  // namespace
+
+void GdiCanvas::DrawEntryFigure(const Figure& f, const EntryFigureStyle& s) {
+  if (s.gdiNeedsPen && !s.pen) return;
+  HDC dc = Dc();
+  GdiPartObject pen(dc, s.pen ? CreateArcPenObject(s.pen, s.dpi) : nullptr, GetStockObject(NULL_PEN));
+  GdiPartObject brush(dc, s.brush ? CreatePolBrushObject(s.brush, s.gdiBrushFlags, s.gdiRate) : nullptr,
+                      GetStockObject(NULL_BRUSH));
+  const int oldMode = s.transparent ? SetBkMode(dc, TRANSPARENT) : 0;
+  GdiFigure(dc, f);
+  if (oldMode) SetBkMode(dc, oldMode);
+}
+
+void GdiCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
+  HDC dc = Dc();
+  GdiPartObject pen(dc, s.filled ? nullptr : CreatePen(PS_SOLID, s.width, s.colour), GetStockObject(NULL_PEN));
+  GdiPartObject brush(dc, s.filled ? CreateSolidBrush(s.colour) : nullptr, GetStockObject(NULL_BRUSH));
+  GdiFigure(dc, f);
+}
+
+SIZE GdiCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
+  RunFont f(Dc(), font);
+  RECT box{0, 0, 0, 0};
+  if (f.Ok()) DrawTextW(Dc(), Wide(text), static_cast<int>(text.size()), &box, DT_CALCRECT | DT_NOPREFIX);
+  return SIZE{box.right - box.left, box.bottom - box.top};
+}
+
+void GdiCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                              bool opaque, COLORREF background) {
+  HDC dc = Dc();
+  RunFont f(dc, font);
+  if (!f.Ok()) return;
+  const COLORREF oldColour = SetTextColor(dc, colour);
+  const COLORREF oldBackground = SetBkColor(dc, background);
+  const int oldMode = SetBkMode(dc, opaque ? OPAQUE : TRANSPARENT);
+  RECT r = box;
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, DT_NOCLIP | DT_NOPREFIX);
+  SetBkMode(dc, oldMode);
+  SetBkColor(dc, oldBackground);
+  SetTextColor(dc, oldColour);
 }
 
 void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {

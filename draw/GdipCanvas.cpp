@@ -357,3 +357,12 @@ std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {
   if (graphics) return std::make_unique<GdipCanvas>(*graphics, dc);
   return std::make_unique<GdiCanvas>(dc);
 }
+
+std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc) {
+  if (!dc || !HxGdiContext::Get()->IsEnabled()) return nullptr;
+  std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
+  if (!graphics) return nullptr;
+  return std::make_unique<GdipCanvas>(std::move(graphics), dc);
+}
+
+void GdipCanvas::Flush() { m_graphics->Flush(); }

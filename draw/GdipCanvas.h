@@ -85,6 +85,7 @@ class GdipCanvas final : public PaintCanvas {
   // On the drawing object when asked for and it can play the metafile, else GDI's.
   void DrawMetafile(const Metafile& m, EmfPlayStats& stats) override;
   HxGdiGraphics* DrawingObject() const override { return m_graphics; }
+  void Flush() override;
   void PlainLines(const PlainStyle& style, const POINT* ends, int pairs) override { m_gdi.PlainLines(style, ends, pairs); }
   void PlainRect(const PlainStyle& style, const RECT& box) override { m_gdi.PlainRect(style, box); }
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override {
@@ -112,6 +113,17 @@ class GdipCanvas final : public PaintCanvas {
   void UseDevicePen(HPEN pen, NoPen none = NoPen::kBlack) override { m_gdi.UseDevicePen(pen, none); }
   void UseDeviceBrush(HBRUSH brush) override { m_gdi.UseDeviceBrush(brush); }
   void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
+  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
+  void StrokeHeldPolyline(const POINT* points, int count) override;
+  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
+  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
+    return m_gdi.TextBlockExtent(font, text);
+  }
+  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+                     COLORREF background) override {
+    m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
+  }
 
  private:
   struct PenDeleter {

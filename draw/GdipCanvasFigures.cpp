@@ -151,3 +151,79 @@ void GdipCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n,
     case K::kNone: break;
   }
 }
+
+bool GdipCanvas::HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) {
+  if (road == LinePenRoad::kAsSettings) {
+    ReleaseLinePen();
+    const int lineDraw = HxGdiGraphics::IsLineDraw();
+    if ((pen.GdiplusFlag & 1) || !lineDraw) {
+      m_lineOnGdi = true;
+      return m_gdi.HoldLinePenBy(pen, dpi, road);
+    }
+    m_linePen.reset(CreateArcPenGdip(&pen, dpi, lineDraw));
+  } else {
+    ReleaseLinePen();
+    m_linePen.reset(CreateArcPenGdip(&pen, dpi, 1));
+  }
+  m_oldLinePen = m_graphics->SelectPen(m_linePen.get());
+  m_lineOnGraphics = true;
+  return true;
+}
+
+void GdipCanvas::StrokeHeldPolyline(const POINT* points, int count) {
+  if (m_lineOnGraphics && m_linePen) m_graphics->DrawPolyline(m_linePen.get(), points, count);
+  else m_gdi.StrokeHeldPolyline(points, count);
+}
+
+namespace {
+
+// The figure filled with a brush and outlined with a pen of the drawing object (either null).
+void GdipFigure(HxGdiGraphics& g, const PaintCanvas::Figure& f, Gdiplus::Brush* brush, Gdiplus::Pen* pen) {
+  switch (f.kind) {
+    case PaintCanvas::Figure::kRing:
+      for (int i = 0; i < f.rings; ++i) {
+        const POINT* ring = f.points + static_cast<ptrdiff_t>(i) * f.count;
+        if (brush) g.FillPolygon(brush, ring, f.count);
+      }
+      if (pen)
+        for (int i = 0; i < f.rings; ++i) g.DrawPolyline(pen, f.points + static_cast<ptrdiff_t>(i) * f.count, f.count);
+      break;
+    case PaintCanvas::Figure::kEllipse:
+      if (brush) g.FillEllipseWith(brush, f.x, f.y, f.w, f.h);
+      if (pen) g.DrawEllipseWith(pen, f.x, f.y, f.w, f.h);
+      break;
+    case PaintCanvas::Figure::kRect:
+      if (brush) g.FillRect(brush, f.x, f.y, f.w, f.h);
+      if (pen) g.DrawRectWith(pen, f.x, f.y, f.w, f.h);
+      break;
+  }
+}
+
+}  // namespace
+
+void GdipCanvas::DrawEntryFigure(const Figure& f, const EntryFigureStyle& s) {
+  if (!s.always && !HxGdiGraphics::IsPolFill()) return m_gdi.DrawEntryFigure(f, s);
+  if (s.brush)
+    if (Gdiplus::Brush* b = HxGdiCreateBrush(s.brush, s.fit, s.fitCount, nullptr, s.rate)) {
+      GdipFigure(*m_graphics, f, b, nullptr);
+      HxGdiDeleteBrush(b);
+    }
+  if (s.pen)
+    if (Gdiplus::Pen* p = CreateArcPenGdip(s.pen, s.dpi, 1)) {
+      GdipFigure(*m_graphics, f, nullptr, p);
+      HxGdiDeletePen(p);
+    }
+}
+
+void GdipCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
+  const Gdiplus::ARGB colour = ColorToArgb(s.colour & 0xFFFFFF);
+  if (s.filled) {
+    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
+    GdipFigure(*m_graphics, f, brush, nullptr);
+    HxGdiDeleteBrush(brush);
+  } else {
+    Gdiplus::Pen* pen = HxGdiCreatePen(colour, static_cast<float>(s.width), 0);
+    GdipFigure(*m_graphics, f, nullptr, pen);
+    HxGdiDeletePen(pen);
+  }
+}

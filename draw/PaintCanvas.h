@@ -165,6 +165,7 @@ class PaintCanvas {
   // backends.
   struct PlainStyle {
     bool stroked = true;
+    int penStyle = 0;  // the pen's PS_ kind on GDI (PS_SOLID, PS_DOT, ...)
     int penWidth = 0;
     COLORREF pen = 0;
     bool filled = false;
@@ -254,6 +255,8 @@ class PaintCanvas {
   COLORREF TextColour() const;
   COLORREF SetTextColour(COLORREF colour);
   HGDIOBJ UseTextFont(HGDIOBJ font);
+  // The description of the font the device has selected now.
+  LOGFONTW TextFont() const;
   // A text run as DrawTextRun with the device's text alignment flags
   // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
   virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
@@ -300,6 +303,74 @@ class PaintCanvas {
   // opaque on GDI.
   virtual void FillTranslucentRect(const RECT& box, COLORREF colour, BYTE alpha) = 0;
 
+  // The pen of the painter's device polylines for a road the caller names:
+  // kAsSettings as HoldLinePen chooses, the device's background mode left as
+  // it is; kDrawingObject on the drawing object whenever the canvas has one
+  // (the entry's opacity kept), else the device context on a transparent
+  // background. True when the drawing object holds it; ReleaseLinePen ends
+  // either.
+  enum class LinePenRoad { kAsSettings, kDrawingObject };
+  virtual bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) = 0;
+  // A polyline of device points in the held line pen (on the device
+  // context's pen when none is held on the drawing object).
+  virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;
+
+  // A figure of an overlay: rings of device points (rings of count points
+  // each, every one closed as given, drawn one after the other), or the
+  // ellipse or the rectangle of a box, given as the drawing object takes it
+  // (x, y, w, h) and as GDI does (gdiBox, right and bottom outside).
+  struct Figure {
+    enum Kind { kRing, kEllipse, kRect };
+    Kind kind = kRing;
+    const POINT* points = nullptr;
+    int count = 0;
+    int rings = 1;
+    int x = 0, y = 0, w = 0, h = 0;
+    RECT gdiBox{};
+  };
+  // A figure filled with a brush entry and outlined with a pen entry at dpi
+  // (either null: left out). On the drawing object, when the canvas has one
+  // and always is set or its fill switch is on, the brush is fitted to fit
+  // (fitCount points; none: the figure's own box) at rate and the pen keeps
+  // its opacity; else the entries' GDI objects (the brush made with
+  // gdiBrushFlags at gdiRate) draw it, on a transparent background when
+  // asked, and nothing is drawn without a pen when gdiNeedsPen is set (the
+  // inside was filled by another road). The device context's state is put back.
+  struct EntryFigureStyle {
+    const _POLBRUSH* brush = nullptr;
+    const POINT* fit = nullptr;
+    int fitCount = 0;
+    double rate = 1.0;
+    int gdiBrushFlags = 2;
+    double gdiRate = 1.0;
+    const _ARCPEN* pen = nullptr;
+    int dpi = 96;
+    bool always = false;
+    bool transparent = false;
+    bool gdiNeedsPen = false;
+  };
+  virtual void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) = 0;
+  // A figure in one opaque colour, filled or outlined with a solid pen width
+  // pixels wide; on the drawing object whenever the canvas has one.
+  struct SolidFigureStyle {
+    COLORREF colour = 0;
+    bool filled = true;
+    int width = 1;
+  };
+  virtual void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) = 0;
+
+  // A block of text lines laid out as the device's text box does (line
+  // feeds break lines, prefixes shown as written) in a font: its extent,
+  // and the block drawn in a colour from the top left corner of box, on the
+  // background colour when opaque is set, else transparent. The device's
+  // state is put back.
+  virtual SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) = 0;
+  virtual void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                             bool opaque, COLORREF background) = 0;
+
+  // What the drawing object holds goes onto the device now (nothing to do on GDI).
+  virtual void Flush() {}
+
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
   // object here; null on a canvas without one.
@@ -309,6 +380,25 @@ class PaintCanvas {
   HDC m_dc;
 };
 
+// A font made from its description and selected on a canvas's device for
+// the text painter's runs while it lives (nothing selected when it can't be
+// made); the font before it is put back.
+class PaintTextFont {
+ public:
+  PaintTextFont(PaintCanvas& canvas, const LOGFONTW& font);
+  ~PaintTextFont();
+  PaintTextFont(const PaintTextFont&) = delete;
+  PaintTextFont& operator=(const PaintTextFont&) = delete;
+
+ private:
+  PaintCanvas& m_canvas;
+  HGDIOBJ m_font;
+  HGDIOBJ m_old;
+};
+
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
+// An anti-aliased canvas over a drawing object of its own on dc, whatever
+// the paint draws with; null when drawing objects are off or none can be made.
+std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc);

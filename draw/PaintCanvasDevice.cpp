@@ -17,6 +17,21 @@ COLORREF PaintCanvas::TextColour() const { return GetTextColor(m_dc); }
 COLORREF PaintCanvas::SetTextColour(COLORREF colour) { return SetTextColor(m_dc, colour); }
 HGDIOBJ PaintCanvas::UseTextFont(HGDIOBJ font) { return font ? SelectObject(m_dc, font) : nullptr; }
 
+LOGFONTW PaintCanvas::TextFont() const {
+  LOGFONTW lf{};
+  GetObjectW(GetCurrentObject(m_dc, OBJ_FONT), sizeof lf, &lf);
+  return lf;
+}
+
+PaintTextFont::PaintTextFont(PaintCanvas& canvas, const LOGFONTW& font)
+    : m_canvas(canvas), m_font(CreateFontIndirectW(&font)), m_old(canvas.UseTextFont(m_font)) {}
+
+PaintTextFont::~PaintTextFont() {
+  if (!m_font) return;
+  m_canvas.UseTextFont(m_old);
+  DeleteObject(m_font);
+}
+
 void GdiCanvas::DrawMetafile(const Metafile& m, EmfPlayStats& stats) {
   stats = EmfPlayStats{};
   HDC dc = Dc();

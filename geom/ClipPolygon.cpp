@@ -1,5 +1,7 @@
 #include "geom/ClipPolygon.h"
 
+#include <algorithm>
+
 namespace {
 
 inline _FPOINT MakeCrossing(double x, double y, const _FPOINT*) { return _FPOINT(x, y); }
@@ -8,11 +10,11 @@ inline _LPOINT MakeCrossing(double x, double y, const _LPOINT*) { return _LPOINT
 template <typename P>
 inline bool SameXY(const P& a, const P& b) { return a.x == b.x && a.y == b.y; }
 
-// Removes consecutive duplicates, scanning from the last point down to the second.
+// Removes consecutive duplicates: the first point of each run of equal ones
+// stays, in one pass.
 template <typename P>
 void RemoveConsecutiveDuplicates(std::vector<P>& ring) {
-  for (size_t i = ring.size(); i-- > 1;)
-    if (SameXY(ring[i], ring[i - 1])) ring.erase(ring.begin() + static_cast<long>(i));
+  ring.erase(std::unique(ring.begin(), ring.end(), [](const P& a, const P& b) { return SameXY(a, b); }), ring.end());
 }
 
 template <typename P>
@@ -56,6 +58,21 @@ template <typename P, typename B>
 int ClipRing(const P* points, int count, B x1, B y1, B x2, B y2, std::vector<P>& out) {
   out.clear();
   if (count <= 0) return 0;
+  // A ring wholly inside the box passes every side unchanged: it comes out
+  // without its repeated points and closed, as the passes would give it.
+  bool inside = true;
+  for (int i = 0; i < count && inside; ++i)
+    inside = points[i].x >= x1 && points[i].y >= y1 && points[i].x <= x2 && points[i].y <= y2;
+  if (inside) {
+    out.assign(points, points + count);
+    RemoveConsecutiveDuplicates(out);
+    if (out.size() < 2) {
+      out.clear();
+      return 0;
+    }
+    CloseRing(out);
+    return static_cast<int>(out.size());
+  }
   std::vector<P> work(points, points + count), next;
   RemoveConsecutiveDuplicates(work);
   if (work.size() < 2) return 0;

@@ -9,18 +9,24 @@
 #include <vector>
 
 #include "geom/ClipSegment.h"
+#include "geom/HxAffine.h"
 #include "geom/Outcode.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
 // The caller's map-to-device mapping with its rounding: a function and its
-// context, since the view transforms live on a higher floor.
+// context, since the view transforms live on a higher floor; or, when the
+// mapping is the affine transform alone, that transform, applied in place
+// (the call per point costs more than the transform).
 struct DeviceMapping {
   using Function = POINT (*)(const void* context, const _FPOINT& world);
   Function function = nullptr;
   const void* context = nullptr;
+  const HxAffine* affine = nullptr;
 
-  POINT operator()(const _FPOINT& world) const { return function(context, world); }
+  POINT operator()(const _FPOINT& world) const {
+    return affine ? affine->ForwardToPoint(world.x, world.y) : function(context, world);
+  }
 };
 
 // Device points in parts: the points one part after another and the number

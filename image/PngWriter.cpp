@@ -6,6 +6,10 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -134,6 +138,41 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
   }
 }
 
+#if defined(__SSE2__)
+// min(v, 256 - v) of each byte, summed into the two 64-bit halves of sum.
+inline __m128i AddByteCosts(__m128i sum, __m128i v) {
+  const __m128i magnitude = _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+  return _mm_add_epi64(sum, _mm_sad_epu8(magnitude, _mm_setzero_si128()));
+}
+
+inline __m128i Abs16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// The Paeth predictors of eight bytes widened to 16-bit lanes: a on ties
+// with b or c, then b.
+inline __m128i Paeth16(__m128i a, __m128i b, __m128i c) {
+  const __m128i pa = Abs16(_mm_sub_epi16(b, c)), pb = Abs16(_mm_sub_epi16(a, c));
+  const __m128i pc = Abs16(_mm_add_epi16(_mm_sub_epi16(b, c), _mm_sub_epi16(a, c)));
+  const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+  const __m128i isA = _mm_cmpeq_epi16(smallest, pa), isB = _mm_cmpeq_epi16(smallest, pb);
+  const __m128i bOrC = _mm_or_si128(_mm_and_si128(isB, b), _mm_andnot_si128(isB, c));
+  return _mm_or_si128(_mm_and_si128(isA, a), _mm_andnot_si128(isA, bOrC));
+}
+
+// The Paeth predictors of sixteen bytes.
+inline __m128i PaethBytes(__m128i a, __m128i b, __m128i c) {
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(Paeth16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero)),
+                          Paeth16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero)));
+}
+
+// floor((a + b) / 2) of sixteen bytes: the rounded-up mean less the odd bit.
+inline __m128i MeanBytes(__m128i a, __m128i b) {
+  return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+inline __m128i LoadBytes(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+
 // Filters bytes [begin, end) of a row into o (the row's bytes after its
 // filter-type byte). The first pixel's bytes, which have nothing to their
 // left, go first, so that the loops over the rest carry no test and run in
@@ -149,6 +188,16 @@ void FilterRange(int type, const uint8_t* __restrict cur, const uint8_t* __restr
     const int up = type == kSub ? 0 : prior[i];
     o[i] = uint8_t(cur[i] - (type == kAverage ? up / 2 : up));  // Sub: x; Up and Paeth: x - up
   }
+#if defined(__SSE2__)
+  // Sixteen bytes at a time for the two filters the compilers leave in wide lanes.
+  if (type == kAverage || type == kPaeth) {
+    for (; i + 16 <= end; i += 16) {
+      const __m128i x = LoadBytes(cur + i), a = LoadBytes(cur + i - bpp), b = LoadBytes(prior + i);
+      const __m128i predicted = type == kAverage ? MeanBytes(a, b) : PaethBytes(a, b, LoadBytes(prior + i - bpp));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_sub_epi8(x, predicted));
+    }
+  }
+#endif
   switch (type) {
     case kSub:
       for (; i < end; ++i) o[i] = uint8_t(cur[i] - cur[i - bpp]);
@@ -170,44 +219,69 @@ void FilterRow(int type, const uint8_t* cur, const uint8_t* prior, int n, int bp
   FilterRange(type, cur, prior, 0, n, bpp, out + 1);
 }
 
-// Sum of the byte magnitudes of filtered bytes [begin, end); None sums the raw bytes.
-uint64_t FilterCost(int type, const uint8_t* filtered, int begin, int end) {
-  uint32_t sum = 0;  // a piece of the row is short enough for 32 bits
-  if (type == kNone) {
-    for (int i = begin; i < end; ++i) sum += filtered[i];
-  } else {
-    for (int i = begin; i < end; ++i) {
-      const uint8_t v = filtered[i];
-      const uint8_t negated = uint8_t(-v);
-      sum += v < negated ? v : negated;  // min(v, 256 - v), 0 staying 0
-    }
-  }
-  return sum;
+// The magnitude of a filtered byte read as a signed value: min(v, 256 - v), 0 staying 0.
+inline uint32_t ByteCost(uint8_t v) {
+  const uint8_t negated = uint8_t(-v);
+  return v < negated ? v : negated;
 }
 
-// The adaptive choice: the filter of the least cost, the first of equal ones.
-// Each candidate is filtered and summed in pieces and given up as soon as its
-// cost reaches the best so far, which cannot change the choice.
-const uint8_t* ChooseAdaptiveRow(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* trial,
-                                 size_t stride) {
-  constexpr int kPiece = 512;
-  uint64_t best = UINT64_MAX;
-  const uint8_t* line = nullptr;
-  for (int t = kNone; t <= kPaeth; ++t) {
-    uint8_t* candidate = trial + size_t(t) * stride;
-    candidate[0] = static_cast<uint8_t>(t);
-    uint64_t cost = 0;
-    for (int begin = 0; begin < n && cost < best; begin += kPiece) {
-      const int end = std::min(n, begin + kPiece);
-      FilterRange(t, cur, prior, begin, end, bpp, candidate + 1);
-      cost += FilterCost(t, candidate + 1, begin, end);
-    }
-    if (cost < best) {
-      best = cost;
-      line = candidate;
-    }
+// The costs of the five filters on bytes [begin, end) of a row, added to
+// costs[type]: None sums the raw bytes, the others the magnitudes of their
+// filtered bytes. Bytes before the row start (begin < bpp) count as 0 to the
+// left; cur and prior are read only within [begin - bpp, end).
+void AddFilterCostsPlain(const uint8_t* cur, const uint8_t* prior, int begin, int end, int bpp, uint64_t costs[5]) {
+  uint64_t none = 0, sub = 0, up = 0, average = 0, paeth = 0;
+  for (int i = begin; i < end; ++i) {
+    const int x = cur[i], b = prior[i];
+    const int a = i >= bpp ? cur[i - bpp] : 0, c = i >= bpp ? prior[i - bpp] : 0;
+    none += uint32_t(x);
+    sub += ByteCost(uint8_t(x - a));
+    up += ByteCost(uint8_t(x - b));
+    average += ByteCost(uint8_t(x - ((a + b) >> 1)));
+    paeth += ByteCost(uint8_t(x - png::Paeth(a, b, c)));
   }
-  return line;
+  costs[kNone] += none, costs[kSub] += sub, costs[kUp] += up, costs[kAverage] += average, costs[kPaeth] += paeth;
+}
+
+
+// The five costs of a whole row of n bytes, as AddFilterCostsPlain gives
+// them: sixteen bytes at a time where the processor has the lanes.
+void FilterCosts(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint64_t costs[5]) {
+  for (int t = 0; t < 5; ++t) costs[t] = 0;
+  int i = std::min(n, bpp);
+  AddFilterCostsPlain(cur, prior, 0, i, bpp, costs);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i none = zero, sub = zero, up = zero, average = zero, paeth = zero;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i x = LoadBytes(cur + i), b = LoadBytes(prior + i);
+    const __m128i a = LoadBytes(cur + i - bpp), c = LoadBytes(prior + i - bpp);
+    none = _mm_add_epi64(none, _mm_sad_epu8(x, zero));
+    sub = AddByteCosts(sub, _mm_sub_epi8(x, a));
+    up = AddByteCosts(up, _mm_sub_epi8(x, b));
+    average = AddByteCosts(average, _mm_sub_epi8(x, MeanBytes(a, b)));
+    paeth = AddByteCosts(paeth, _mm_sub_epi8(x, PaethBytes(a, b, c)));
+  }
+  const __m128i sums[5] = {none, sub, up, average, paeth};
+  for (int t = 0; t < 5; ++t) {
+    alignas(16) uint64_t halves[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(halves), sums[t]);
+    costs[t] += halves[0] + halves[1];
+  }
+#endif
+  AddFilterCostsPlain(cur, prior, i, n, bpp, costs);
+}
+
+// The adaptive choice: the filter of the least cost, the first of equal
+// ones, written behind its type byte into out.
+const uint8_t* ChooseAdaptiveRow(const uint8_t* cur, const uint8_t* prior, int n, int bpp, uint8_t* out) {
+  uint64_t costs[5];
+  FilterCosts(cur, prior, n, bpp, costs);
+  int best = kNone;
+  for (int t = kSub; t <= kPaeth; ++t)
+    if (costs[t] < costs[best]) best = t;
+  FilterRow(best, cur, prior, n, bpp, out);
+  return out;
 }
 
 struct Deflater {
@@ -448,7 +522,6 @@ int FilterRows(const RASTERDESC* d, const Layout& l, int width, int height, bool
                RasterProgressState& progress, Feed feed) {
   const size_t bufBytes = ((static_cast<size_t>(width) + 7) & ~size_t(7)) * l.bitsPerPixel / 8 + 8;
   std::vector<uint8_t> cur(bufBytes), prior(bufBytes), out(bufBytes + 1);
-  std::vector<uint8_t> trial(filter == kAdaptive ? 5 * (bufBytes + 1) : 0);
   const int bpp = std::max(1, l.bitsPerPixel / 8);
   const int passes = interlace ? 7 : 1;
   for (int p = 0; p < passes; ++p) {
@@ -469,7 +542,7 @@ int FilterRows(const RASTERDESC* d, const Layout& l, int width, int height, bool
       }
       ConvertRow(d, l, i, pass, passWidth, cur.data());
       if (filter == kAdaptive) {
-        line = ChooseAdaptiveRow(cur.data(), prior.data(), n, bpp, trial.data(), bufBytes + 1);
+        line = ChooseAdaptiveRow(cur.data(), prior.data(), n, bpp, out.data());
       } else {
         FilterRow(filter, cur.data(), prior.data(), n, bpp, out.data());
       }

@@ -1,7 +1,10 @@
 #include "project/LayerFeatureSource.h"
 
+#include <algorithm>
+
 #include "layer/ElementText.h"
 #include "layer/KvtLayer.h"
+#include "layer/LayerElementTables.h"
 #include "layer/ObliqueGrid.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/measure/Areas.h"
@@ -68,7 +71,27 @@ const _UNION* LayerFeatureSource::Union(int kind, int id, int raw) const {
   return m_layer ? m_layer->GetUnion(kind, id, raw) : nullptr;
 }
 int LayerFeatureSource::UnionOf(int kind, int element, int* isPilot) const {
-  return m_layer ? m_layer->FindUnionOf(kind, element, isPilot) : 0;
+  if (!m_layer) return 0;
+  const auto table = ElementTables(*m_layer).Unions(kind);
+  if (!table || kind < 1 || kind > 4 || !table->rec) return m_layer->FindUnionOf(kind, element, isPilot);
+  std::vector<int>& index = m_unionOf[kind];
+  if (index.empty()) {
+    // The first union that lists the element, at its first place there, as
+    // the layer's own search finds it.
+    index.assign(static_cast<size_t>(std::max(0, m_layer->GetStoredCount(kind))) + 1, 0);
+    for (int u = table->count; u >= 1; --u) {
+      const _UNION& un = table->rec[u];
+      if (un.Status != 1 || !un.Member) continue;
+      for (int i = un.nMember - 1; i >= 0; --i) {
+        const int member = static_cast<int>(un.Member[i]);
+        if (member >= 0 && static_cast<size_t>(member) < index.size()) index[member] = un.Pilot == i + 1 ? -u : u;
+      }
+    }
+  }
+  if (element < 0 || static_cast<size_t>(element) >= index.size()) return m_layer->FindUnionOf(kind, element, isPilot);
+  const int found = index[static_cast<size_t>(element)];
+  if (found != 0 && isPilot) *isPilot = found < 0 ? 1 : 0;
+  return found < 0 ? -found : found;
 }
 
 int LayerFeatureSource::MeshColumns() const { return m_layer ? m_layer->GetMeshColumns() : 0; }

@@ -1,7 +1,12 @@
 // LayerFeatureSource: a vector layer (KvtLayer) read as a feature source,
 // for the layers of a project and the layers of wide-area slots alike. It
-// holds only the layer it reads (not owned) and reads only const members.
+// holds only the layer it reads (not owned) and reads only const members,
+// and makes for itself, at the first question, the index of the layer's
+// union members, kept while it reads that layer: a source belongs to one
+// paint (so the index is its own), and a paint starts from no layer.
 #pragma once
+
+#include <vector>
 
 #include "draw/FeatureSource.h"
 
@@ -13,7 +18,11 @@ public:
   explicit LayerFeatureSource(const KvtLayer* layer) : m_layer(layer) {}
 
   const KvtLayer* Layer() const { return m_layer; }
-  void SetLayer(const KvtLayer* layer) { m_layer = layer; }
+  void SetLayer(const KvtLayer* layer) {
+    if (layer != m_layer)
+      for (auto& index : m_unionOf) index.clear();
+    m_layer = layer;
+  }
 
   int Bounds(_FRECT& out) const override;
   const CoordInfo* Frame() const override;
@@ -61,4 +70,7 @@ public:
 
 private:
   const KvtLayer* m_layer = nullptr;
+  // For member kinds 1 to 4: the union of each element ID below the index's
+  // size, negated for the union's pilot, 0 for none; empty until asked.
+  mutable std::vector<int> m_unionOf[5];
 };

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <sstream>
 #include <vector>
 
@@ -26,18 +28,45 @@ struct IniLine {
   enum { other, sectionLine, keyLine } kind = other;
 };
 
+// What tells one version of a file from another: its identity, size and
+// times, each compared in full. A missing file has none (`exists` false).
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  timespec mtime{}, ctime{};
+  bool operator==(const FileStamp& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+// A parsed version of one file. Once cached it is never changed (a write
+// caches a new one), so readers use it outside every lock; only the note
+// that its refusal was logged is set afterwards, once.
 struct IniDoc {
   std::vector<IniLine> lines;
   bool utf16 = false;
   bool tooLarge = false;  // refused whole: read as empty, never rewritten
-  bool reported = false;  // the refusal was logged
-  long long stamp = -2;
+  std::atomic<bool> reported{false};  // the refusal was logged
+  FileStamp stamp;
+
+  IniDoc() = default;
+  // The lines of another version, to be changed and written as a new one.
+  IniDoc(const IniDoc& o) : lines(o.lines), utf16(o.utf16), tooLarge(o.tooLarge), stamp(o.stamp) {}
+  IniDoc& operator=(const IniDoc&) = delete;
 };
 
 // A settings file is a few kilobytes; one past this is refused unread.
 constexpr size_t kMaxIniBytes = size_t{4} << 20;
 
-std::mutex g_lock;
+// The cache of parsed files: readers look a version up under the shared
+// lock, a parsed or written version is put in under the exclusive one; no
+// file is read or written while either is held. Writes are made one at a
+// time under their own lock, so that none loses another's change.
+std::shared_mutex g_cacheLock;
+std::mutex g_writeLock;
 std::map<std::string, std::shared_ptr<IniDoc>>& Cache() {
   static std::map<std::string, std::shared_ptr<IniDoc>> cache;
   return cache;
@@ -54,11 +83,20 @@ std::u16string Trim(const std::u16string& s) {
 
 bool Same(const std::u16string& a, const std::u16string& b) { return HxEqualsNoCase(a, b); }
 
-long long Stamp(const std::string& path) {
+FileStamp StampOf(const struct stat& st) {
+  FileStamp f;
+  f.exists = true;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.size = st.st_size;
+  f.mtime = st.st_mtim;
+  f.ctime = st.st_ctim;
+  return f;
+}
+
+FileStamp Stamp(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 3 +
-         static_cast<long long>(st.st_ino);
+  return ::stat(path.c_str(), &st) == 0 ? StampOf(st) : FileStamp{};
 }
 
 bool ValidUtf8(const std::string& s) {
@@ -85,15 +123,12 @@ IniLine Parse(const std::u16string& raw) {
   return l;
 }
 
-std::shared_ptr<IniDoc> Load(const std::string& path) {
-  long long stamp = Stamp(path);
-  auto& cache = Cache();
-  auto it = cache.find(path);
-  if (it != cache.end() && it->second->stamp == stamp) return it->second;
+// The file as it is on disk now, parsed.
+std::shared_ptr<IniDoc> ParseFile(const std::string& path, const FileStamp& stamp) {
   auto doc = std::make_shared<IniDoc>();
   doc->stamp = stamp;
   std::u16string text;
-  if (stamp >= 0) {
+  if (stamp.exists) {
     std::ifstream in(path, std::ios::binary);
     std::string bytes;
     char piece[65536];
@@ -125,8 +160,33 @@ std::shared_ptr<IniDoc> Load(const std::string& path) {
     doc->lines.push_back(Parse(raw));
     pos = end + 1;
   }
-  cache[path] = doc;
   return doc;
+}
+
+// The cached version of the file while the file is unchanged; otherwise the
+// file is parsed again (outside the locks: readers of other files, and of
+// this one's cached version, go on meanwhile) and its new version cached.
+// A version parsed by two readers at once is parsed twice, and either is
+// kept: both hold what the file held at their stamp.
+std::shared_ptr<IniDoc> Load(const std::string& path, const std::optional<FileStamp>& known) {
+  const FileStamp stamp = known ? *known : Stamp(path);
+  {
+    std::shared_lock<std::shared_mutex> lock(g_cacheLock);
+    const auto it = Cache().find(path);
+    if (it != Cache().end() && it->second->stamp == stamp) return it->second;
+  }
+  auto doc = ParseFile(path, stamp);
+  std::unique_lock<std::shared_mutex> lock(g_cacheLock);
+  std::shared_ptr<IniDoc>& cached = Cache()[path];
+  if (cached && cached->stamp == stamp) return cached;
+  cached = doc;
+  return doc;
+}
+
+// Caches a version just written.
+void Keep(const std::string& path, std::shared_ptr<IniDoc> doc) {
+  std::unique_lock<std::shared_mutex> lock(g_cacheLock);
+  Cache()[path] = std::move(doc);
 }
 
 bool Save(const std::string& path, IniDoc& doc) {
@@ -154,11 +214,12 @@ std::u16string Unquote(const std::u16string& v) {
 }
 
 // The parsed file, and whether its refusal is to be logged (once per
-// version of the file, by the caller once the lock is let go).
-std::shared_ptr<IniDoc> LoadNoting(const std::string& path, bool& report) {
-  auto doc = Load(path);
-  report = doc->tooLarge && !doc->reported;
-  doc->reported = doc->reported || doc->tooLarge;
+// version of the file, by whichever caller notes it first). `known`: the
+// file's stamp when the caller has just taken it.
+std::shared_ptr<IniDoc> LoadNoting(const std::string& path, bool& report,
+                                   const std::optional<FileStamp>& known = std::nullopt) {
+  auto doc = Load(path, known);
+  report = doc->tooLarge && !doc->reported.exchange(true);
   return doc;
 }
 
@@ -210,19 +271,25 @@ struct LookedUp {
 
 constexpr size_t kMaxLookUps = 64;  // a process reads a few settings files
 constexpr time_t kSettledSeconds = 2;  // coarser than any file time of a folder
-std::mutex g_lookupLock;
+std::shared_mutex g_lookupLock;
 std::map<std::string, LookedUp>& LookUps() {  // by the path as written
   static std::map<std::string, LookedUp> lookUps;
   return lookUps;
 }
 
-// HxOsPath of a settings file, with the lookup of a missing one kept.
-std::string IniOsPath(const std::u16string& file) {
+// HxOsPath of a settings file, with the lookup of a missing one kept. A file
+// found as written (not through a link) gives its stamp from the one lstat
+// that found it.
+std::string IniOsPath(const std::u16string& file, std::optional<FileStamp>* stamp = nullptr) {
   const std::string written = HxOsPathAsWritten(file);
   struct stat st;
-  if (written.empty() || ::lstat(written.c_str(), &st) == 0) return written;
+  if (written.empty()) return written;
+  if (::lstat(written.c_str(), &st) == 0) {
+    if (stamp && !S_ISLNK(st.st_mode)) *stamp = StampOf(st);
+    return written;
+  }
   {
-    std::lock_guard<std::mutex> lock(g_lookupLock);
+    std::shared_lock<std::shared_mutex> lock(g_lookupLock);
     const auto it = LookUps().find(written);
     FolderState now;
     if (it != LookUps().end() && ReadFolderState(it->second.path, now) && now == it->second.folder)
@@ -236,7 +303,7 @@ std::string IniOsPath(const std::u16string& file) {
   if (path.empty() || !ReadFolderState(path, before) || HxOsPath(file) != path) return path;
   timespec now{};
   if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec - before.mtime.tv_sec <= kSettledSeconds) return path;
-  std::lock_guard<std::mutex> lock(g_lookupLock);
+  std::unique_lock<std::shared_mutex> lock(g_lookupLock);
   if (LookUps().size() >= kMaxLookUps) LookUps().clear();
   LookUps()[written] = LookedUp{path, before};
   return path;
@@ -246,18 +313,14 @@ std::string IniOsPath(const std::u16string& file) {
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
-  std::string path = IniOsPath(file);
+  std::optional<FileStamp> stamp;
+  std::string path = IniOsPath(file, &stamp);
   if (path.empty()) return std::nullopt;
   bool report = false;
   std::optional<std::u16string> found;
-  // A parsed file is never changed once cached (a write caches a new one):
-  // its lines are read outside the lock, which pictures drawn side by side
-  // would otherwise take by turns for every setting they read.
-  std::shared_ptr<const IniDoc> doc;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    doc = LoadNoting(path, report);
-  }
+  // Pictures drawn side by side read settings all the time: they share the
+  // cached version, and wait only while a changed file is put in its place.
+  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
   const std::u16string want = Trim(section), wantKey = Trim(key);
   bool in = false;
   for (const IniLine& l : doc->lines) {
@@ -273,15 +336,12 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
 }
 
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
-  std::string path = IniOsPath(file);
+  std::optional<FileStamp> stamp;
+  std::string path = IniOsPath(file, &stamp);
   if (path.empty()) return {};
   bool report = false;
   std::u16string out;
-  std::shared_ptr<const IniDoc> doc;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    doc = LoadNoting(path, report);
-  }
+  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
   const std::u16string want = Trim(section);
   bool in = false;
   for (const IniLine& l : doc->lines) {
@@ -296,7 +356,7 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
                const std::u16string* value) {
   std::string path = IniOsPath(file);
   if (path.empty()) return 0;
-  std::unique_lock<std::mutex> lock(g_lock);
+  std::unique_lock<std::mutex> lock(g_writeLock);
   bool report = false;
   const auto loaded = LoadNoting(path, report);
   if (loaded->tooLarge) {  // rewriting it would lose what it holds
@@ -319,7 +379,7 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
         if (value) doc->lines[i] = Parse(line);
         else doc->lines.erase(doc->lines.begin() + static_cast<long>(i));
         bool ok = Save(path, *doc);
-        Cache()[path] = doc;
+        Keep(path, doc);
         return ok ? 1 : 0;
       }
       if (l.kind == IniLine::keyLine) insertAt = static_cast<int>(i) + 1;
@@ -334,6 +394,6 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
     doc->lines.insert(doc->lines.begin() + insertAt, Parse(line));
   }
   bool ok = Save(path, *doc);
-  Cache()[path] = doc;
+  Keep(path, doc);
   return ok ? 1 : 0;
 }

@@ -1,18 +1,17 @@
 #include "layer/ops/ArcCross.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <vector>
 
+#include "geom/Orientation.h"
 #include "geom/PointInPolygon.h"
 #include "geom/SegmentBoxGrid.h"
-#include "util/HxNudgeDouble.h"
+#include "geom/SegmentCross.h"
 
 namespace {
 
-double CrossXY(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
 bool SameXY(const _FPOINT& p, const _FPOINT& q) { return p.x == q.x && p.y == q.y; }
-double ZeroBelow(double v, double eps) { return std::fabs(v) < eps ? 0.0 : v; }
 
 enum class MeetEvent { Ordinary, WholeSegment, Coincidence };
 
@@ -23,42 +22,46 @@ struct MeetPair {
   void Add(const _FPOINT& p, double z) { pts[count++] = _FPOINT(p.x, p.y, z); }
 };
 
-// Parallel segments P1-P2 and Q1-Q2 already known to be collinear.
-void CollinearMeet(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q1, const _FPOINT& q2, double eps,
-                   MeetPair& m) {
-  if (std::fabs(p1.x - q1.x) < eps && std::fabs(p1.y - q1.y) < eps && std::fabs(p2.x - q2.x) < eps &&
-      std::fabs(p2.y - q2.y) < eps) {
-    m.Add(p1, kArcMeetShared), m.Add(p2, kArcMeetShared), m.kind = MeetEvent::WholeSegment;
+// How segment P1-P2 of one arc and Q1-Q2 of the other (both of positive
+// length) meet, every decision taken by the exact orientation predicate:
+// the same segment (either way round) gives both its ends; a collinear
+// overlap of positive length the two ends of the common part (vertices of
+// the inputs, never interpolated); collinear segments that only touch end
+// to end nothing; a vertex of one on a vertex of the other that vertex
+// (unless `excluded` says the two share it as a node or as neighbours
+// along one arc); a touch or crossing elsewhere its point, an end vertex
+// where one segment ends on the other.
+template <class Excluded>
+void SegmentMeet(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q1, const _FPOINT& q2, bool self,
+                 const Excluded& excluded, MeetPair& m) {
+  const SegmentIntersection r = IntersectSegments(p1, p2, q1, q2);
+  if (r.meeting == SegmentMeeting::kApart) return;
+  if (r.meeting == SegmentMeeting::kOverlapping) {
+    if ((SameXY(p1, q1) && SameXY(p2, q2)) || (SameXY(p1, q2) && SameXY(p2, q1))) {
+      m.Add(p1, kArcMeetShared), m.Add(p2, kArcMeetShared), m.kind = MeetEvent::WholeSegment;
+      return;
+    }
+    m.Add(r.p, kArcMeetOverlap), m.Add(r.q, kArcMeetOverlap);
     return;
   }
-  if (std::fabs(p1.x - q2.x) < eps && std::fabs(p1.y - q2.y) < eps && std::fabs(p2.x - q1.x) < eps &&
-      std::fabs(p2.y - q1.y) < eps) {
-    m.Add(p1, kArcMeetShared), m.Add(p2, kArcMeetShared), m.kind = MeetEvent::WholeSegment;
+  // A vertex of one on a vertex of the other, in this order.
+  const _FPOINT* v = nullptr;
+  int which = 0;
+  if (SameXY(p2, q1)) v = &p2, which = 1;
+  else if (SameXY(p1, q2)) v = &p1, which = 2;
+  else if (SameXY(p2, q2)) v = &p2, which = 3;
+  else if (SameXY(p1, q1)) v = &p1, which = 4;
+  if (v) {
+    // Collinear segments meeting end to end.
+    if (OrientationSign(p1, p2, q1) == 0 && OrientationSign(p1, p2, q2) == 0) return;
+    if (excluded(which)) return;
+    // Between two arcs the touch of segment ends counts apart, but for
+    // the start of one on the end of the other.
+    m.Add(*v, !self && which != 2 ? kArcMeetVertexEnd : kArcMeetVertex);
+    m.kind = MeetEvent::Coincidence;
     return;
   }
-  if (SameXY(p2, q1) || SameXY(p1, q2)) return;  // end to end only
-  const bool alongX = std::fabs(p2.x - p1.x) > std::fabs(p2.y - p1.y);
-  auto c = [alongX](const _FPOINT& p) { return alongX ? p.x : p.y; };
-  const _FPOINT *r1 = &p1, *r2 = &p2, *m1 = &q1, *m2 = &q2;
-  if (std::fabs(c(q2) - c(q1)) > std::fabs(c(p2) - c(p1))) std::swap(r1, m1), std::swap(r2, m2);
-  const double len = c(*r2) - c(*r1);
-  if (len == 0) return;
-  double t1 = (c(*m1) - c(*r1)) / len, t2 = (c(*m2) - c(*r1)) / len;
-  if (t1 > t2) std::swap(t1, t2);
-  // The overlap on the reference segment; a partial overlap gives its two
-  // ends like a contained one, so that both arcs are cut where it starts
-  // and ends.
-  double lo = std::max(t1, 0.0), hi = std::min(t2, 1.0);
-  if (!(hi > lo) || hi - lo <= eps) return;
-  if (lo - eps <= 0) lo = 0;
-  if (hi + eps >= 1) hi = 1;
-  auto at = [&](double t) {
-    if (t == 0) return *r1;
-    if (t == 1) return *r2;
-    return _FPOINT(r1->x + t * (r2->x - r1->x), r1->y + t * (r2->y - r1->y));
-  };
-  m.Add(at(lo), kArcMeetOverlap), m.Add(at(hi), kArcMeetOverlap);
-  m.kind = (lo == 0 && hi == 1) ? MeetEvent::WholeSegment : MeetEvent::Ordinary;
+  m.Add(r.p, kArcMeetCross);
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPO
   return ArcCrossPoints(a, b, eps, options, clip, out, nullptr, nullptr);
 }
 
-int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int /*options*/, const HxArray<_FPOINT>* clip,
+int ArcCrossPoints(_ARC& a, _ARC& b, double /*eps*/, int /*options*/, const HxArray<_FPOINT>* clip,
                    HxArray<_FPOINT>& out, const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB) {
   const bool self = &a == &b;
   const int nA = a.AP ? a.nAP : 0, nB = b.AP ? b.nAP : 0;
@@ -111,37 +114,20 @@ int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int /*options*/, const HxArray<
       if ((q1.x < bx1 && q2.x < bx1) || (q1.x > bx2 && q2.x > bx2) || (q1.y < by1 && q2.y < by1) ||
           (q1.y > by2 && q2.y > by2) || SameXY(q1, q2))
         continue;
-      const double dpx = p2.x - p1.x, dpy = p2.y - p1.y, dqx = q2.x - q1.x, dqy = q2.y - q1.y;
-      const double wx = q2.x - p1.x, wy = q2.y - p1.y;
-      const double na = ZeroBelow(CrossXY(wx, wy, dqx, dqy), eps);
-      const double nb = ZeroBelow(CrossXY(dpx, dpy, wx, wy), eps);
-      const double d = ZeroBelow(CrossXY(dpx, dpy, dqx, dqy), eps);
-      MeetPair m;
-      if (d == 0) {
-        if (na != 0 || nb != 0) continue;
-        CollinearMeet(p1, p2, q1, q2, eps, m);
-      } else {
-        const double s = na / d, u = nb / d;
-        const bool endTouch =
-            !self && ((std::fabs(na - nb) <= eps && std::fabs(nb - d) <= eps) ||
-                      (std::fabs(s) < eps && std::fabs(u - 1) < eps) || (std::fabs(s - 1) < eps && std::fabs(u) < eps));
-        const _FPOINT* v = nullptr;
-        bool shareNode = false;
-        if (SameXY(p2, q1)) v = &p2, shareNode = i == nA - 2 && j == 0;
-        else if (SameXY(p1, q2)) v = &p1, shareNode = i == 0 && j == nB - 2;
-        else if (SameXY(p2, q2)) v = &p2, shareNode = i == nA - 2 && j == nB - 2;
-        else if (SameXY(p1, q1)) v = &p1, shareNode = i == 0 && j == 0;
-        if (v) {
-          const bool excluded = self ? (std::abs(i - j) < 2 || (i == 0 && j == nA - 2)) : shareNode;
-          if (excluded) continue;
-          m.Add(*v, endTouch ? kArcMeetVertexEnd : kArcMeetVertex);
-          m.kind = MeetEvent::Coincidence;
-        } else {
-          const double sn = NudgeDouble(s), un = NudgeDouble(u);
-          if ((na != 0 && (sn < 0 || sn > 1)) || (nb != 0 && (un < 0 || un > 1))) continue;
-          m.Add(_FPOINT(p1.x + sn * dpx, p1.y + sn * dpy), kArcMeetCross);
+      // Which shared vertices are no meeting: in one arc its neighbouring
+      // segments and the closure of a ring, between two arcs a node both
+      // end at.
+      auto excluded = [&](int which) {
+        if (self) return std::abs(i - j) < 2 || (i == 0 && j == nA - 2);
+        switch (which) {
+          case 1: return i == nA - 2 && j == 0;
+          case 2: return i == 0 && j == nB - 2;
+          case 3: return i == nA - 2 && j == nB - 2;
+          default: return i == 0 && j == 0;
         }
-      }
+      };
+      MeetPair m;
+      SegmentMeet(p1, p2, q1, q2, self, excluded, m);
       if (m.count == 0) continue;
       if (clip) {
         if (m.count == 2 && !PointInPolygon(m.pts[0], ring)) m.pts[0] = m.pts[1], m.count = 1;

@@ -18,12 +18,16 @@ enum : int {
 };
 
 // Appends the meeting points of arcs a and b (b may be a itself) to out,
-// kind code in z; eps is the tolerance of the cross products and of the
-// shared-segment test. Collinear segments that overlap, in part or wholly,
-// give both ends of the overlap (z 1; shared segments z -1, a run of shared
-// segments folded into its two ends). With a clip ring only points strictly
-// inside it count. Both arcs get flag 4 when anything is found. options is
-// reserved (callers pass 7). Answers the number of meeting events.
+// kind code in z. Every decision is exact (the kernel's orientation
+// predicate through IntersectSegments), so it holds at any magnitude of the
+// coordinates: eps and options are not read (callers pass their precision
+// and 7). Collinear segments that overlap, in part or wholly, give both
+// ends of the overlap, which are vertices of the arcs (z 1; shared segments
+// z -1, a run of shared segments folded into its two ends); a segment
+// ending on another gives that end vertex itself, and a crossing point lies
+// within both segments' boxes. With a clip ring only points strictly inside
+// it count. Both arcs get flag 4 when anything is found. Answers the number
+// of meeting events.
 int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
                    HxArray<_FPOINT>& out);
 // The same, reading only the segment pairs whose boxes may meet through the

@@ -15,9 +15,11 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "geom/PointInPolygon.h"
 #include "geom/Bounds.h"
+#include "geom/HxCover.h"
+#include "geom/PointInPolygon.h"
 #include "geom/PolygonArea.h"
+#include "geom/RayCrossingCounter.h"
 #include "geom/SegmentBoxGrid.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
@@ -26,7 +28,8 @@
 #include "layer/flags/ElementFlags.h"
 #include "layer/edit/UnionsByKey.h"
 #include "layer/ops/ValidInput.h"
-#include "layer/topology/Dissolve.h"
+#include "layer/topology/ArcSet.h"
+#include "layer/topology/FaceWalk.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
@@ -36,7 +39,6 @@
 namespace dissolve_ops {
 
 constexpr unsigned kMergeBuild = 0x48000005u;
-constexpr int kRebuildFlags = 0x106;
 constexpr char16_t kKeySeparator = u'\x1B';
 
 bool LivePol(const KvtLayer& layer, int id) {
@@ -102,14 +104,6 @@ int FirstArc(const KvtLayer& layer, int pol) {
   return p && p->nPBA > 0 ? ArcNumber(p->PBA[0]) : 0;
 }
 
-bool HasDanglingEnd(const KvtLayer& layer) {
-  for (int i = 1; i <= layer.GetTableCount(KIND_NODE); ++i) {
-    const _NODE* n = layer.GetNode(i);
-    if (n && n->Status == 1 && n->nA <= 1) return true;
-  }
-  return false;
-}
-
 // The merge tolerance in the layer's units: "PolMergeTh" (metres, taken
 // along x in a frame of degrees), but never below 2^-44 of the magnitude of
 // the layer's coordinates (256 units in the last place there): a border and
@@ -126,20 +120,6 @@ double MergeTolerance(const KvtLayer& layer) {
     magnitude = std::max({std::fabs(box.x1), std::fabs(box.x2), std::fabs(box.y1), std::fabs(box.y2)});
   const double floor = std::isfinite(magnitude) ? std::ldexp(magnitude, -44) : 0;
   return std::isfinite(tolerance) ? std::max(tolerance, floor) : floor;
-}
-
-// The work layer's rings composed again through the segment network
-// (shared borders vanish with dissolve set), the tolerance in the layer's
-// units; null when no layer came out.
-std::unique_ptr<KvtLayer> Rebuild(std::unique_ptr<KvtLayer> work, double tolerance, int dissolve) {
-  KvtSegNetwork net;
-  net.SetDissolve(dissolve);
-  net.SetLayer(work.get(), tolerance, 1);
-  net.SetTol(tolerance);
-  for (int id = 1; id <= work->GetTableCount(KIND_ARC); ++id) net.AddArc(id);
-  if (net.RebuildLayer(kRebuildFlags, nullptr) < 0) return nullptr;
-  (void)work.release();  // the network deletes the bound layer
-  return net.TakeLayer();
 }
 
 // Where two rings of the group cross inside segments (polygons of the
@@ -255,18 +235,88 @@ std::vector<std::vector<_FPOINT>> SimpleRings(const HxArray<_FPOINT>& traced) {
   return SimpleRings(std::vector<_FPOINT>(traced.GetData(), traced.GetData() + traced.GetSize()));
 }
 
-// Whether a piece of the rebuilt rings lies in a polygon of the group: its
-// label point, or when that misses (a piece may close a gap narrower than
+// The group's rings, each with the polygon it bounds and whether it is a hole.
+struct GroupRings {
+  std::vector<std::vector<_FPOINT>> rings;
+  std::vector<int> owner;
+  std::vector<char> hole;
+};
+
+// Whether points lie in a polygon of the group: inside one of its shells
+// and none of that polygon's holes, judged on the group's own rings (other
+// polygons of the layer that overlap the group do not hide it).
+class GroupCover {
+public:
+  explicit GroupCover(const GroupRings& g) : group(g), boxes(g.rings.size()), grids(g.rings.size()) {
+    _FRECT all{};
+    bool first = true;
+    for (size_t i = 0; i < g.rings.size(); ++i) {
+      GetPointsBounds(g.rings[i], boxes[i]);
+      const _FRECT& b = boxes[i];
+      if (!(std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2))) continue;
+      if (first) all = b;
+      all = _FRECT(std::min(all.x1, b.x1), std::min(all.y1, b.y1), std::max(all.x2, b.x2), std::max(all.y2, b.y2));
+      first = false;
+    }
+    // The rings listed in the cells their boxes cover; rings without a
+    // finite box are asked at every point.
+    cells.Build(all, static_cast<int>(std::max<size_t>(g.rings.size(), 1)), 256);
+    for (size_t i = 0; i < g.rings.size(); ++i) {
+      const _FRECT& b = boxes[i];
+      if (std::isfinite(b.x1) && std::isfinite(b.y1) && std::isfinite(b.x2) && std::isfinite(b.y2))
+        cells.AddRect(static_cast<int32_t>(i), b);
+      else
+        everywhere.push_back(static_cast<int32_t>(i));
+    }
+  }
+  bool Covers(const _FPOINT& p) { return Owner(p) != 0; }
+  // The polygon covering p (the lowest ID when several do), 0 for none.
+  int Owner(const _FPOINT& p) {
+    inside.clear();
+    auto ask = [&](int32_t k) {
+      const size_t i = static_cast<size_t>(k);
+      const _FRECT& b = boxes[i];
+      if (!(b.x1 <= p.x && p.x <= b.x2 && b.y1 <= p.y && p.y <= b.y2)) return;
+      const std::vector<_FPOINT>& r = group.rings[i];
+      const int n = static_cast<int>(r.size());
+      int in = 0;
+      if (n >= 32) {
+        if (!grids[i]) grids[i] = std::make_unique<SegmentBoxGrid>(r.data(), n);
+        in = ClassifyPointInPolygonNear(p, r.data(), n, *grids[i], scratch);
+      } else {
+        in = ClassifyPointInPolygonArray(p, r.data(), n);
+      }
+      if (in != 1) return;
+      auto& [shell, holed] = inside[group.owner[i]];
+      (group.hole[i] ? holed : shell) = true;
+    };
+    if (cells.Cols() > 0 && std::isfinite(p.x) && std::isfinite(p.y))
+      if (const std::vector<int32_t>* list = cells.CellList(cells.CellOf(p)))
+        for (const int32_t k : *list) ask(k);
+    for (const int32_t k : everywhere) ask(k);
+    for (const auto& [owner, state] : inside)
+      if (state.first && !state.second) return owner;
+    return 0;
+  }
+
+private:
+  const GroupRings& group;
+  std::vector<_FRECT> boxes;
+  std::vector<std::unique_ptr<SegmentBoxGrid>> grids;
+  HxCover cells;
+  std::vector<int32_t> everywhere;
+  std::map<int, std::pair<bool, bool>> inside;  // polygon: in its shell, in one of its holes
+  std::vector<int> scratch;
+};
+
+// Whether a face of the rebuilt rings lies in a polygon of the group: its
+// label point, or when that misses (a face may close a gap narrower than
 // the tolerance, where its middle lies), any of the nine scan positions.
-bool InGroup(const KvtLayer& source, const KvtLayer& pieces, int id, const std::set<int>& members) {
-  auto hits = [&](const _FPOINT& p) {
-    const int at = source.FindPolAtPoint(p, 0, 0);
-    return at > 0 && members.count(at) > 0;
-  };
-  if (hits(pieces.GetPol(id)->CP)) return true;
+bool InGroup(GroupCover& cover, const KvtLayer& pieces, int id) {
+  if (cover.Covers(pieces.GetPol(id)->CP)) return true;
   for (int position = 1; position <= 9; ++position) {
     _FPOINT q;
-    if (GetPolInnerPoint(pieces, id, q, position, 0) && hits(q)) return true;
+    if (GetPolInnerPoint(pieces, id, q, position, 0) && cover.Covers(q)) return true;
   }
   return false;
 }
@@ -386,6 +436,67 @@ int IslandsIntoEqualHoles(KvtLayer& layer) {
   return moved;
 }
 
+// The rings of the children of every live polygon that has children and
+// is not in `leaving`, by polygon ID: the nesting as it was.
+std::map<int, std::vector<std::vector<_FPOINT>>> ChildRings(const KvtLayer& layer, const std::set<int>& leaving) {
+  std::map<int, std::vector<std::vector<_FPOINT>>> out;
+  for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+    const _POL* q = LivePol(layer, id) && !leaving.count(id) ? layer.GetPol(id) : nullptr;
+    for (int c = 0; q && q->PCH && c < q->nPCH; ++c) {
+      std::vector<_FPOINT> ring;
+      if (GetPolPointList(layer, q->PCH[c], ring, 0) && ring.size() >= 4) out[id].push_back(std::move(ring));
+    }
+  }
+  return out;
+}
+
+// The nesting rebuilt over a layer whose polygons overlap (copies of
+// borders, faces over countries) hangs a polygon under another whose area
+// it shares; the children of a polygon are its holes, so the parent would
+// lose that area and its ring would touch or cross its holes. A merged
+// polygon (from ID `firstMerged` on) has every gap it encloses as a hole
+// of its own, so a polygon hung straight under it overlaps it; a merged
+// polygon hung under one that was not merged belongs there only when it
+// lies in one of the rings that polygon's children had before (`before`).
+// Such a polygon moves up beside its parent. The number moved.
+int LiftOverlappingChildren(KvtLayer& layer, const std::map<int, std::vector<std::vector<_FPOINT>>>& before,
+                            int firstMerged) {
+  auto inChildRing = [&](int pol, const _FPOINT& p) {
+    const auto at = before.find(pol);
+    if (at == before.end()) return false;
+    for (const std::vector<_FPOINT>& ring : at->second)
+      if (LocatePointInRing(p, ring.data(), ring.size()) > 0) return true;
+    return false;
+  };
+  int moved = 0;
+  const int count = layer.GetTableCount(KIND_POL);
+  for (bool again = true; again && moved <= count;) {
+    again = false;
+    for (int id = 1; id <= count; ++id) {
+      if (!LivePol(layer, id) || Excluded(layer, id)) continue;
+      const int up = layer.GetPol(id)->PAR;
+      if (up < 1 || !LivePol(layer, up) || Excluded(layer, up)) continue;
+      if (up < firstMerged) {
+        _FPOINT q;
+        if (id < firstMerged || !GetPolInnerPoint(layer, id, q, 0, 0) || inChildRing(up, q)) continue;
+      }
+      _POL* parent = layer.GetPol(up, 1);
+      int* children = parent->PCH;
+      if (!children || std::find(children, children + parent->nPCH, id) == children + parent->nPCH) continue;
+      std::remove(children, children + parent->nPCH, id);
+      --parent->nPCH;
+      const int above = parent->PAR >= 1 && LivePol(layer, parent->PAR) ? parent->PAR : 0;
+      _POL* into = layer.GetPol(above, 1);
+      into->PCH = static_cast<int32_t*>(layer.ReallocMem(into->PCH, into->nPCH * 4, (into->nPCH + 1) * 4));
+      into->PCH[into->nPCH++] = id;
+      layer.GetPol(id, 1)->PAR = above;
+      ++moved;
+      again = true;
+    }
+  }
+  return moved;
+}
+
 // The rings in clusters whose boxes, widened by the tolerance, meet
 // directly or through other rings of the cluster, each cluster in ring
 // order; rings of fewer than four points are left out. Rings of different
@@ -471,70 +582,192 @@ struct MergeRecord {
   const std::vector<int>* sums;
 };
 
+// The rings composed through one segment network into the arcs of the
+// work layer (an empty copy of the source, emptied again first): borders
+// closer than the tolerance become one arc, every meeting of lines a node.
+// False when the network stopped.
+bool ComposeRings(KvtLayer& work, const std::vector<std::vector<_FPOINT>>& rings, double tolerance) {
+  work.FreeArcs();
+  work.FreeNodes();
+  work.FreePolygons();
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL}) work.ClearUnions(kind);
+  // Points count as one within the tolerance, not within a coarser
+  // resolution the layer was read at (a grid the group's rings may have
+  // left, as repaired pieces do).
+  if (tolerance > 0 && !(work.GetEpsilon() <= tolerance)) work.SetEpsilon(tolerance);
+  KvtSegNetwork net;
+  net.SetLayer(&work, tolerance, 1);
+  net.SetTol(tolerance);
+  size_t points = 0;
+  for (const std::vector<_FPOINT>& ring : rings) points += ring.size();
+  net.Reserve(static_cast<int>(std::min<size_t>(points, INT32_MAX / 4)));
+  for (const std::vector<_FPOINT>& ring : rings) net.AddLine(ring.data(), static_cast<int>(ring.size()), 0);
+  return net.ComposeSegments(0x100, nullptr) >= 0;
+}
+
+// One polygon of the merge: its shell and its holes, each a closed ring.
+struct MergedOutline {
+  std::vector<_FPOINT> shell;
+  std::vector<std::vector<_FPOINT>> holes;
+};
+
+// The outlines of the union of the faces marked in `in` (by polygon ID of
+// the built layer), as valid polygons by the simple-feature rules. The
+// arcs with a marked face on one side only are the boundary; each is
+// walked with the marked face on its right, turning at every node to the
+// next boundary arc in angle order (the node lists are sorted by the
+// polygon build), and each walk is cut into simple loops where it passes
+// a node again. Faces joined across arcs form one polygon: its loop
+// turning clockwise is the shell, those turning the other way are its
+// holes, so rings touching at a node stay apart (a hole touching the shell,
+// two parts meeting at corners) and no interior is cut in two. False when
+// a walk breaks off (a network that is not planar).
+bool UnionOutlines(KvtLayer& built, const std::vector<char>& in, std::vector<MergedOutline>& out) {
+  const int pols = built.GetTableCount(KIND_POL), arcs = built.GetTableCount(KIND_ARC);
+  auto marked = [&](int face) { return face >= 1 && face <= pols && in[static_cast<size_t>(face)]; };
+  std::vector<int> parent(static_cast<size_t>(pols) + 1);
+  for (int i = 0; i <= pols; ++i) parent[static_cast<size_t>(i)] = i;
+  auto root = [&](int i) {
+    while (parent[static_cast<size_t>(i)] != i) i = parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+    return i;
+  };
+  // The boundary arc's direction with the marked face on its right, 0 for other arcs.
+  std::vector<int> along(static_cast<size_t>(arcs) + 1, 0);
+  for (int id = 1; id <= arcs; ++id) {
+    _ARC* a = built.GetArc(id, 1);
+    if (!a || a->Status != 1) continue;
+    a->Flag &= ~ELEM_SELECTED;
+    const bool right = marked(a->RA), left = marked(a->LA);
+    if (right && left) {
+      const int r = root(a->RA), l = root(a->LA);
+      if (r != l) parent[static_cast<size_t>(std::max(r, l))] = std::min(r, l);
+    } else if (right || left) {
+      along[static_cast<size_t>(id)] = right ? id : -id;
+      a->Flag |= ELEM_SELECTED;
+    }
+  }
+  std::map<int, size_t> slot;  // joined faces to their outline
+  std::vector<std::vector<std::vector<_FPOINT>>> shells;
+  std::vector<char> walked(static_cast<size_t>(arcs) + 1, 0);
+  std::vector<int> walk, loop;
+  std::map<int, size_t> at;  // node of the walk not yet cut off to the place of the arc leaving it
+  for (int id = 1; id <= arcs; ++id) {
+    if (!along[static_cast<size_t>(id)] || walked[static_cast<size_t>(id)]) continue;
+    const int first = along[static_cast<size_t>(id)];
+    const _ARC* a0 = built.GetArc(id);
+    const int face = root(first > 0 ? a0->RA : a0->LA);
+    const auto found = slot.emplace(face, out.size());
+    if (found.second) {
+      out.emplace_back();
+      shells.emplace_back();
+    }
+    const size_t mine = found.first->second;
+    walk.clear();
+    at.clear();
+    auto cut = [&](size_t from) {
+      std::vector<_FPOINT> ring;
+      for (size_t k = from; k < walk.size(); ++k) {
+        if (!ring.empty()) ring.pop_back();
+        AppendArcPointList(built, walk[k], ring);
+      }
+      for (size_t k = from; k < walk.size(); ++k) {
+        const _ARC* w = built.GetArc(ArcNumber(walk[k]));
+        at.erase(walk[k] > 0 ? w->N1 : w->N2);
+      }
+      walk.resize(from);
+      const double area = ring.size() >= 4 ? SignedArea(ring) : 0;
+      if (area > 0) shells[mine].push_back(std::move(ring));
+      else if (area < 0) out[mine].holes.push_back(std::move(ring));
+    };
+    for (int e = first;;) {
+      walked[static_cast<size_t>(ArcNumber(e))] = 1;
+      const _ARC* arc = built.GetArc(ArcNumber(e));
+      const int from = e > 0 ? arc->N1 : arc->N2;
+      if (const auto again = at.find(from); again != at.end()) cut(again->second);
+      at[from] = walk.size();
+      walk.push_back(e);
+      const int next = NextArcAtNode(built, EndNode(*arc, e), -e, 1);
+      if (next == first) break;
+      if (next == 0 || next != along[static_cast<size_t>(ArcNumber(next))] || walked[static_cast<size_t>(ArcNumber(next))])
+        return false;
+      e = next;
+    }
+    cut(0);
+  }
+  for (size_t k = 0; k < out.size(); ++k) {
+    std::vector<std::vector<_FPOINT>>& found = shells[k];
+    if (found.empty()) {
+      out[k].holes.clear();
+      continue;
+    }
+    out[k].shell = std::move(found.front());
+    if (found.size() == 1) continue;
+    // More than one shell among faces joined across arcs: each further
+    // shell stands as an outline of its own, and every hole goes to the
+    // smallest shell it lies in.
+    std::vector<std::vector<_FPOINT>> holes = std::move(out[k].holes);
+    out[k].holes.clear();
+    const size_t base = out.size();
+    for (size_t j = 1; j < found.size(); ++j) out.push_back({std::move(found[j]), {}});
+    for (std::vector<_FPOINT>& h : holes) {
+      size_t best = k;
+      double smallest = -1;
+      for (size_t j = 0; j < found.size(); ++j) {
+        const std::vector<_FPOINT>& shell = j == 0 ? out[k].shell : out[base + j - 1].shell;
+        int where = 0;
+        for (const _FPOINT& p : h)
+          if ((where = LocatePointInRing(p, shell.data(), shell.size())) != 0) break;
+        const double area = SignedArea(shell);
+        if (where > 0 && (smallest < 0 || area < smallest)) {
+          smallest = area;
+          best = j == 0 ? k : base + j - 1;
+        }
+      }
+      out[best].holes.push_back(std::move(h));
+    }
+  }
+  out.erase(std::remove_if(out.begin(), out.end(), [](const MergedOutline& o) { return o.shell.empty(); }), out.end());
+  return true;
+}
+
 // One cluster of the group's rings merged into new polygons of the
 // target, with the holes that no polygon of the group covers; false when
-// neither rebuild gave a layer.
-bool MergeCluster(KvtLayer& source, KvtLayer& blank, std::vector<std::vector<_FPOINT>> rings,
-                  const std::set<int>& members, double tolerance, const MergeRecord& record, KvtLayer& target) {
-  NodeCrossings(rings);
-  // The work layer: an empty copy of the source (through its empty copy
-  // `blank`) with a closed arc and a polygon for every ring.
-  auto work = [&]() -> std::unique_ptr<KvtLayer> {
-    std::unique_ptr<KvtLayer> w(Dup(blank, KvtLayer::kDupEmpty));
-    if (w)
-      for (const std::vector<_FPOINT>& ring : rings) AddRingPolygon(*w, ring, 0, 0);
-    return w;
-  };
-  std::unique_ptr<KvtLayer> first = work();
-  if (!first) return false;
-  std::unique_ptr<KvtLayer> r = Rebuild(std::move(first), tolerance, 1);
-  if (!r) return false;
-  if (HasDanglingEnd(*r)) {
-    r.reset();
-    std::unique_ptr<KvtLayer> spare = work();
-    if (!spare) return false;
-    r = Rebuild(std::move(spare), tolerance, 0);
-    if (!r) return false;
-  }
+// the rings gave no layer.
+bool MergeCluster(KvtLayer& source, KvtLayer& work, GroupRings group, double tolerance, const MergeRecord& record,
+                  KvtLayer& target, GroupRings& made) {
+  NodeCrossings(group.rings);
+  if (!ComposeRings(work, group.rings, tolerance)) return false;
+  KvtLayer* r = &work;
+  GroupCover cover(group);
   BuildPolygons(*r, 0, 1, 1, nullptr, kMergeBuild, nullptr);
-  LayerEditSteps::Pack(*r);
-
-  // Pieces that belong to no polygon of the group: the holes to put back.
-  std::vector<int> outside;
-  for (int id = 1; id <= r->GetTableCount(KIND_POL); ++id) {
-    if (!LivePol(*r, id)) continue;
-    if (!InGroup(source, *r, id, members)) outside.push_back(id);
-  }
-  std::unique_ptr<KvtLayer> kept;
-  if (!outside.empty()) kept.reset(Dup(*r, KvtLayer::kDupWhole));
-  DissolvePolygons(*r, {}, {}, 0, nullptr, nullptr);
+  // The faces that lie in a polygon of the group.
+  std::vector<char> in(static_cast<size_t>(r->GetTableCount(KIND_POL)) + 1, 0);
+  for (int id = 1; id <= r->GetTableCount(KIND_POL); ++id)
+    in[static_cast<size_t>(id)] = LivePol(*r, id) && InGroup(cover, *r, id) ? 1 : 0;
+  std::vector<MergedOutline> outlines;
+  if (!UnionOutlines(*r, in, outlines)) return false;
 
   KvtDb* to = target.GetDb(KIND_POL);
   KvtDb* from = source.GetDb(KIND_POL);
-  for (int p = 1; p <= r->GetTableCount(KIND_POL); ++p) {
-    if (!LivePol(*r, p) || Excluded(*r, p)) continue;
-    HxArray<_FPOINT> traced;
-    if (!GetPolPoints(*r, p, traced, 0, 0)) continue;
-    for (const std::vector<_FPOINT>& shell : SimpleRings(traced)) {
-      const int t = AddRingPolygon(target, shell, 0, 0);
-      if (t <= 0) continue;
-      if (to && from) {
-        to->CopyRecord(t, record.first, from);
-        for (int f : *record.sums)
-          if (f >= 0 && f < to->GetFieldCount()) to->SetText(f, t, u"");
-      }
-      CopyRowToArc(target, FirstArc(target, t), t);
-      if (!kept) continue;
-      for (size_t j = outside.size(); j-- > 0;) {
-        const int piece = outside[j];
-        const _POL* q = LivePol(*kept, piece) ? kept->GetPol(piece) : nullptr;
-        if (!q || q->CP.z == 0 || ClassifyPointInPolygon(q->CP, shell) != 1) continue;
-        HxArray<_FPOINT> hole;
-        if (GetPolPoints(*kept, piece, hole, 0, 0))
-          for (const std::vector<_FPOINT>& h : SimpleRings(hole))
-            if (const int id = AddRingPolygon(target, h, t, t); id > 0) target.GetPol(id)->Flag |= ELEM_EXCLUDED;
-        outside.erase(outside.begin() + static_cast<std::ptrdiff_t>(j));
-      }
+  for (const MergedOutline& o : outlines) {
+    const int t = AddRingPolygon(target, o.shell, 0, 0);
+    if (t <= 0) continue;
+    if (to && from) {
+      to->CopyRecord(t, record.first, from);
+      for (int f : *record.sums)
+        if (f >= 0 && f < to->GetFieldCount()) to->SetText(f, t, u"");
+    }
+    CopyRowToArc(target, FirstArc(target, t), t);
+    made.rings.push_back(o.shell);
+    made.owner.push_back(t);
+    made.hole.push_back(0);
+    for (const std::vector<_FPOINT>& h : o.holes) {
+      const int id = AddRingPolygon(target, h, t, t);
+      if (id <= 0) continue;
+      target.GetPol(id)->Flag |= ELEM_EXCLUDED;
+      made.rings.push_back(h);
+      made.owner.push_back(t);
+      made.hole.push_back(1);
     }
   }
   return true;
@@ -561,39 +794,58 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   const double tolerance = MergeTolerance(source);
   if (group.empty()) return 0;
   std::set<int> members;
-  std::vector<std::vector<_FPOINT>> rings;
+  GroupRings all;
+  std::vector<std::vector<_FPOINT>>& rings = all.rings;
   for (int id : group) {
     if (!LivePol(source, id)) continue;
     members.insert(id);
     HxArray<_FPOINT> ring;
-    if (GetPolPoints(source, id, ring, 0, 0)) rings.emplace_back(ring.GetData(), ring.GetData() + ring.GetSize());
+    if (GetPolPoints(source, id, ring, 0, 0)) {
+      rings.emplace_back(ring.GetData(), ring.GetData() + ring.GetSize());
+      all.owner.push_back(id);
+      all.hole.push_back(0);
+    }
     std::list<std::vector<_FPOINT>> holes;
     GetHoleRingList(source, id, holes, 0);
-    for (auto& h : holes) rings.push_back(std::move(h));
+    for (auto& h : holes) {
+      rings.push_back(std::move(h));
+      all.owner.push_back(id);
+      all.hole.push_back(1);
+    }
   }
   KvtDb* to = target.GetDb(KIND_POL);
   KvtDb* from = src.GetDb(KIND_POL);
   const int k = target.GetTableCount(KIND_POL);
   const MergeRecord record{group.front(), &sums};
-  std::unique_ptr<KvtLayer> blank(Dup(src, KvtLayer::kDupEmpty));
-  if (!blank) return 0;
+  // The work layer every cluster is composed in: an empty copy of the source.
+  std::unique_ptr<KvtLayer> work(Dup(src, KvtLayer::kDupEmpty));
+  if (!work) return 0;
+  GroupRings made;  // the new polygons' rings
   for (const std::vector<size_t>& batch : ClusterBatches(rings, RingClusters(rings, tolerance))) {
-    std::vector<std::vector<_FPOINT>> part;
-    part.reserve(batch.size());
-    for (size_t i : batch) part.push_back(std::move(rings[i]));
-    if (!MergeCluster(src, *blank, std::move(part), members, tolerance, record, target)) {
+    GroupRings part;
+    part.rings.reserve(batch.size());
+    for (size_t i : batch) {
+      part.rings.push_back(std::move(rings[i]));
+      part.owner.push_back(all.owner[i]);
+      part.hole.push_back(all.hole[i]);
+    }
+    if (!MergeCluster(src, *work, std::move(part), tolerance, record, target, made)) {
       DropPolygonsFrom(target, k + 1);
       return 0;
     }
   }
 
-  // Aggregation over the group in list order.
+  // Aggregation over the group in list order. The new polygon at a
+  // member's label point is looked for among the new polygons only: the
+  // target's earlier ones may overlap them (groups of a layer whose
+  // polygons overlap).
   std::set<int> remembered;
+  GroupCover placed(made);
   for (int g : group) {
     if (!members.count(g)) continue;
     _FPOINT q;
     if (!GetPolInnerPoint(source, g, q, 0, 0)) continue;
-    const int u = target.FindPolAtPoint(q, 0, 0);
+    const int u = placed.Owner(q);
     if (u <= k) continue;
     remembered.insert(u);
     if (!to || !from) continue;
@@ -619,14 +871,15 @@ int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const s
   return target.GetTableCount(KIND_POL);
 }
 
-KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, const std::vector<int>& sums,
-                                int options, HxProgress* progress) {
-  using namespace dissolve_ops;
+namespace dissolve_ops {
+
+// The dissolve of the layer; `own`, when given, holds the layer itself (a
+// copy made for this run), which then becomes the result's source instead
+// of a second whole copy.
+KvtLayer* DissolveGroups(KvtLayer& layer, std::unique_ptr<KvtLayer> own, const std::vector<int>& keys,
+                         const std::vector<int>& sums, int options, HxProgress* progress) {
   KvtDb* db = layer.GetDb(KIND_POL);
   if (!db) return nullptr;
-  if (!(options & DISSOLVE_SELECT))
-    if (auto valid = CopyWithInvalidPolygonsRepaired("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY))
-      return DissolveLayerByFields(*valid, keys, sums, options, progress);
   const int count = layer.GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
   std::multimap<std::u16string, int> byKey;
@@ -658,7 +911,7 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
   }
 
   std::unique_ptr<KvtLayer> target(Dup(layer, KvtLayer::kDupEmpty));
-  std::unique_ptr<KvtLayer> source(Dup(layer, KvtLayer::kDupWhole));
+  std::unique_ptr<KvtLayer> source = own ? std::move(own) : std::unique_ptr<KvtLayer>(Dup(layer, KvtLayer::kDupWhole));
   if (!target || !source) return nullptr;
   if (progress) progress->SetPos(0);
   int taken = 0, singles = 0, failed = 0, total = 0;
@@ -693,13 +946,30 @@ KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, c
     LayerEditSteps::Pack(*target);
     return target.release();
   }
+  const auto before = ChildRings(*source, merged);
   RemoveMerged(*source, merged);
+  const int firstMerged = source->GetTableCount(KIND_POL) + 1;
   AddMergedPolygons(*source, *target, 1);
   if (progress) progress->SetPos(0);
   UpdatePolNesting(*source, progress);
   IslandsIntoEqualHoles(*source);
+  LiftOverlappingChildren(*source, before, firstMerged);
   target.reset();
   if (options & DISSOLVE_UNIONS) MakeUnions(*source, keys);
   if (options & DISSOLVE_SUMS_ONLY) KeepOnlySums(*source, sums);
   return source.release();
+}
+
+}  // namespace dissolve_ops
+
+KvtLayer* DissolveLayerByFields(KvtLayer& layer, const std::vector<int>& keys, const std::vector<int>& sums,
+                                int options, HxProgress* progress) {
+  using namespace dissolve_ops;
+  if (!layer.GetDb(KIND_POL)) return nullptr;
+  if (!(options & DISSOLVE_SELECT))
+    if (auto valid = CopyWithInvalidPolygonsRepaired("DissolveLayerByFields", layer, options & DISSOLVE_SELECTED_ONLY)) {
+      KvtLayer& copy = *valid;
+      return DissolveGroups(copy, std::move(valid), keys, sums, options, progress);
+    }
+  return DissolveGroups(layer, nullptr, keys, sums, options, progress);
 }

@@ -22,9 +22,11 @@ enum : int {
 // stay empty). Borders closer than the merge tolerance ("PolMergeTh" of
 // "KvtLayerImpl", metres, 0.025, never below 2^-44 of the magnitude of the
 // coordinates) count as shared; polygons of the group that overlap are cut
-// along each other's outlines and become one. The target's polygon count,
-// or 0 when no ring rebuild gave a layer (the target then as it was). The
-// source is not changed.
+// along each other's outlines and become one. Every new polygon is valid
+// by the simple-feature rules: parts that touch at points stay apart, a hole
+// touching its shell stays a hole. The target's polygon count, or 0 when
+// the rings could not be composed (the target then as it was). The source
+// is not changed.
 int MergePolygons(const KvtLayer& source, const std::vector<int>& group, const std::vector<int>& sums,
                   KvtLayer& target);
 

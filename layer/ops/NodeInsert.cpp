@@ -308,6 +308,21 @@ int MergeNodeAt(KvtLayer& layer, int keep, int merged, const _FPOINT& p) {
   return 0;
 }
 
+namespace {
+
+// The distinct polygons whose boundaries hold the arc, taken out of the map.
+std::vector<int> TakeArcPolygons(ArcPolygonMap& map, int arc) {
+  std::vector<int> pols;
+  auto range = map.equal_range(arc);
+  for (auto it = range.first; it != range.second; ++it) pols.push_back(it->second);
+  map.erase(arc);
+  std::sort(pols.begin(), pols.end());
+  pols.erase(std::unique(pols.begin(), pols.end()), pols.end());
+  return pols;
+}
+
+}  // namespace
+
 int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, HxProgress* progress) {
   const int nodes = layer.GetTableCount(KIND_NODE);
   const unsigned mask = progress ? HxProgress::GetStepMask(static_cast<unsigned>(nodes / 10 + 1)) : 0;
@@ -375,13 +390,7 @@ int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, H
     KillArc(layer, drop);
     forward[drop] = target;
     if (!map) continue;
-    std::vector<int> pols;
-    auto range = map->equal_range(drop);
-    for (auto it = range.first; it != range.second; ++it) pols.push_back(it->second);
-    map->erase(drop);
-    std::sort(pols.begin(), pols.end());
-    pols.erase(std::unique(pols.begin(), pols.end()), pols.end());
-    for (int pol : pols) {
+    for (int pol : TakeArcPolygons(*map, drop)) {
       _POL* p = (pol >= 1 && pol <= layer.GetTableCount(KIND_POL)) ? layer.GetPol(pol) : nullptr;
       if (!p || !p->PBA) continue;
       for (int k = 0; k < p->nPBA; ++k)
@@ -393,4 +402,59 @@ int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, H
   }
   if (!found.empty()) layer.SetModified(TRUE);
   return static_cast<int>(found.size());
+}
+
+int RemoveFoldedLoops(KvtLayer& layer, ArcPolygonMap* map) {
+  int removed = 0;
+  const int arcs = layer.GetTableCount(KIND_ARC);
+  for (int id = 1; id <= arcs; ++id) {
+    const _ARC* a = LiveArcAt(layer, id);
+    if (!a || !a->AP || a->N1 != a->N2 || a->nAP > 3) continue;
+    if (a->N1) {
+      LayerEditSteps::UnlinkArc(layer, a->N1, id);
+      LayerEditSteps::UnlinkArc(layer, a->N1, -id);
+    }
+    KillArc(layer, id);
+    ++removed;
+    if (!map) continue;
+    // The loop starts and ends at one node: the ring closes without it.
+    for (int pol : TakeArcPolygons(*map, id)) {
+      _POL* p = (pol >= 1 && pol <= layer.GetTableCount(KIND_POL)) ? layer.GetPol(pol) : nullptr;
+      if (!p || !p->PBA) continue;
+      int kept = 0;
+      for (int k = 0; k < p->nPBA; ++k)
+        if (ArcNumber(p->PBA[k]) != id) p->PBA[kept++] = p->PBA[k];
+      p->nPBA = kept;
+    }
+  }
+  if (removed) layer.SetModified(TRUE);
+  return removed;
+}
+
+int RemoveDanglingArcs(KvtLayer& layer) {
+  auto ends = [&](int node) {
+    const _NODE* n = node > 0 ? layer.GetNode(node) : nullptr;
+    return n && n->Status == 1 ? n->nA : 0;
+  };
+  int removed = 0;
+  std::vector<int> todo;
+  for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) todo.push_back(id);
+  // A deleted arc can leave its other end dangling: that end's arcs are
+  // looked at again.
+  while (!todo.empty()) {
+    const int id = todo.back();
+    todo.pop_back();
+    const _ARC* a = LiveArcAt(layer, id);
+    if (!a || a->N1 == a->N2 || (ends(a->N1) > 1 && ends(a->N2) > 1)) continue;
+    const int n1 = a->N1, n2 = a->N2;
+    if (n1) LayerEditSteps::UnlinkArc(layer, n1, id);
+    if (n2) LayerEditSteps::UnlinkArc(layer, n2, -id);
+    KillArc(layer, id);
+    ++removed;
+    for (const int n : {n1, n2})
+      if (const _NODE* node = n > 0 ? layer.GetNode(n) : nullptr; node && node->Status == 1 && node->A)
+        for (int k = 0; k < node->nA; ++k) todo.push_back(ArcNumber(node->A[k]));
+  }
+  if (removed) layer.SetModified(TRUE);
+  return removed;
 }

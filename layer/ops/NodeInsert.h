@@ -87,3 +87,15 @@ int MergeNodeAt(KvtLayer& layer, int keep, int merged, const _FPOINT& p);
 // keeping the ring's direction, also through chains of repeats). The number
 // of repeats found; a stop ends only the search.
 int RemoveDoubledArcs(KvtLayer& layer, ArcPolygonMap* map, int preferSelected, HxProgress* progress);
+
+// Deletes every loop arc of at most three vertices (out to one vertex and
+// back, or no length at all): it bounds no area, and a face walk that
+// meets it cannot go on. The polygons of the map drop it from their
+// boundaries, which close at its node without it. The number deleted.
+int RemoveFoldedLoops(KvtLayer& layer, ArcPolygonMap* map);
+
+// Deletes every open arc with an end that no other arc reaches, again and
+// again until none is left: such an arc bounds no face (a spike's one kept
+// copy, or a line running into a face), and a face walk that meets it
+// cannot go round it. Loops stay. The number deleted.
+int RemoveDanglingArcs(KvtLayer& layer);

@@ -89,10 +89,12 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   CollectCrossingsWith(*l1, *l2, points, firstSel, secondSel, options, progress);
   if (IsStopped(progress)) return nullptr;
   OverlayText(progress, title + u" Pass2_1... ");
-  AutoCrossInsertNodes(*l1, points, firstSel, kCrossKeepPolygons | kCrossNoCleaning, nullptr, progress);
+  AutoCrossInsertNodes(*l1, points, firstSel, kCrossKeepPolygons | kCrossNoCleaning | kCrossPointsOfOtherLayer, nullptr,
+                       progress);
   if (IsStopped(progress)) return nullptr;
   OverlayText(progress, title + u" Pass2_2... ");
-  AutoCrossInsertNodes(*l2, points, secondSel, kCrossKeepPolygons | kCrossNoCleaning, nullptr, progress);
+  AutoCrossInsertNodes(*l2, points, secondSel, kCrossKeepPolygons | kCrossNoCleaning | kCrossPointsOfOtherLayer,
+                       nullptr, progress);
   if (IsStopped(progress)) return nullptr;
   OverlayText(progress, title + u" Pass3... ");
   LayerEditSteps::MergeArcs(*l1, l2, progress);

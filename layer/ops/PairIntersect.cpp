@@ -266,16 +266,27 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
         for (int m = 1; m <= crossed->GetTableCount(KIND_POL); ++m) {
           const _POL* pm = crossed->GetPol(m);
           if (!pm || (pm->Flag & ELEM_EXCLUDED)) continue;
-          // Each polygon of the pair is asked itself, so that a piece where
-          // two polygons of one layer overlap is given to both their pairs.
-          if (!InsidePolygon(pm->CP, pi, scratch) || !InsidePolygon(pm->CP, pj, scratch)) continue;
           HxArray<_FPOINT> pts;
           if (!GetPolPoints(*crossed, m, pts, 0, 0) || pts.GetSize() < 4) continue;
+          std::list<std::vector<_FPOINT>> holes;
+          GetHoleRingList(*crossed, m, holes, 1);
+          // A point inside the piece's own rings: the label point of the
+          // build, or another when that one lies elsewhere (as it can on
+          // the rim of a cut-down polygon). Each polygon of the pair is
+          // asked itself, so that a piece where two polygons of one layer
+          // overlap is given to both their pairs.
+          auto inPiece = [&](const _FPOINT& q) {
+            if (ClassifyPointInPolygonArray(q, pts.GetData(), static_cast<int>(pts.GetSize())) <= 0) return false;
+            for (const auto& h : holes)
+              if (ClassifyPointInPolygonArray(q, h.data(), static_cast<int>(h.size())) >= 0) return false;
+            return true;
+          };
+          _FPOINT inner = pm->CP;
+          if (!inPiece(inner) && (!GetPolInnerPoint(*crossed, m, inner, 0, 0) || !inPiece(inner))) continue;
+          if (!InsidePolygon(inner, pi, scratch) || !InsidePolygon(inner, pj, scratch)) continue;
           const int arc = LayerEditSteps::AddArc(*r, pts.GetData(), static_cast<int>(pts.GetSize()), 0);
           const int piece = arc ? r->AddPol(&arc, 1, 0, 0) : 0;
           if (!piece) continue;
-          std::list<std::vector<_FPOINT>> holes;
-          GetHoleRingList(*crossed, m, holes, 1);
           for (const auto& h : holes) {
             const int harc = LayerEditSteps::AddArc(*r, h.data(), static_cast<int>(h.size()), 0);
             const int hole = harc ? r->AddPol(&harc, 1, 0, piece) : 0;

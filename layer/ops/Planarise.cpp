@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -277,6 +278,10 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
   // The plain pass cuts through the general edit, which may move inner
   // vertices: it reads every arc whole.
   std::unique_ptr<ArcPieceGrids> grids = plain ? nullptr : std::make_unique<ArcPieceGrids>(layer, 64);
+  // The hits that end the widening search: a crossing within the layer
+  // lies on two arcs (or one twice), a meeting with another layer's arcs on
+  // one of this layer's.
+  const int enough = (nOpt & kCrossPointsOfOtherLayer) ? 1 : 2;
   int joined = 0;
   bool stopped = false;
   for (int c = 0; c < total; ++c) {
@@ -285,7 +290,10 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
       break;
     }
     const _FPOINT p = points[c];
-    double r = plain ? eps * 10 : eps / 1000;
+    // A meeting point lies within rounding of its segments: the first box
+    // is never finer than a few units in the last place of its coordinates.
+    const double ulp = std::max(std::fabs(p.x), std::fabs(p.y)) * std::numeric_limits<double>::epsilon();
+    double r = plain ? eps * 10 : std::max(eps / 1000, 4 * ulp);
     for (int attempt = 0; attempt < (plain ? 1 : 5); ++attempt, r *= 10) {
       const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
       ArcsInBox(cover, box, near);
@@ -296,7 +304,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
           for (int t : tailsOf[static_cast<size_t>(near[k])])
             if (const _ARC* ta = layer.GetArc(t); LiveArcRec(ta) && RectOutcode(ta->Box, box) == 0) near.push_back(t);
       std::sort(near.begin(), near.end());
-      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= 2) break;
+      if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= enough) break;
     }
     nodes.clear();
     for (size_t h = 0; h < hits.size(); ++h) {
@@ -368,9 +376,10 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
   }
   if (!(nOpt & kCrossNoCleaning) && !(plain && (nOpt & kCrossKeepPolygons))) {
     if (progress) progress->SetText(base + u" Cleaning...");
-    const int removed = plain ? RemoveDoubledArcs(layer, nullptr, 0, progress)
-                              : RemoveDoubledArcs(layer, (nOpt & kCrossKeepPolygons) ? &map : nullptr,
-                                                  (nSel & kCrossAnySelected) ? 1 : 0, progress);
+    ArcPolygonMap* kept = (!plain && (nOpt & kCrossKeepPolygons)) ? &map : nullptr;
+    const int removed = (plain ? RemoveDoubledArcs(layer, nullptr, 0, progress)
+                               : RemoveDoubledArcs(layer, kept, (nSel & kCrossAnySelected) ? 1 : 0, progress)) +
+                        RemoveFoldedLoops(layer, kept);
     if (removed > 0) {
       if (progress) progress->SetPos(0);
       CheckTopology(layer, -1, nullptr, progress);

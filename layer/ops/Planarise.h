@@ -23,6 +23,11 @@ enum : int {
   kCrossNoCleaning = 0x4,    // leave arcs doubled by the cutting
   kCrossOnCopy = 0x100,      // work on a copy, polygons rebuilt with their attributes
   kCrossNodesOnArcs = 0x200, // nodes lying on arcs cut them (below 10000 nodes)
+  // The points are meetings with another layer's arcs (AutoCrossInsertNodes):
+  // a point found on one arc of this layer is cut there, and the search
+  // widens only while it finds nothing, so that it never reaches over to an
+  // arc that merely passes near.
+  kCrossPointsOfOtherLayer = 0x400,
 };
 
 // The meeting points of the layer's arcs (each pair once, each arc with

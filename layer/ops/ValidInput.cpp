@@ -12,6 +12,7 @@
 #include "geom/RayCrossingCounter.h"
 #include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayer.h"
+#include "layer/ops/NodeInsert.h"
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -76,6 +77,8 @@ std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRin
     for (size_t k = 0; k + 1 < r->size(); k += kRun)
       work->AddArc(r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
   AutoCross(work.get(), 0, 0, nullptr, nullptr);
+  // A spike's run out and back leaves one copy of it hanging in the face.
+  RemoveDanglingArcs(*work);
   _POLBUILDSTAT st{};
   BuildPolygons(*work, 0, 1, 1, &st, 0x40000001u, nullptr);
   for (int f = 1; f <= work->GetTableCount(KIND_POL); ++f) {
@@ -96,11 +99,15 @@ std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRin
 // polygon `row`; by piece, the polygon made (0 for none).
 std::vector<int> AddPieces(KvtLayer& layer, const std::vector<PolygonRings>& pieces, int row) {
   std::vector<int> made;
+  // The pieces of a selected polygon stay selected, for the operations on the selection.
+  const _POL* source = layer.GetPol(row, 0);
+  const bool selected = source && (source->Flag & ELEM_SELECTED);
   for (const PolygonRings& piece : pieces) {
     const int arc = layer.AddArc(piece.shell.data(), static_cast<int>(piece.shell.size()), 0);
     const int pol = arc > 0 ? layer.AddPol(&arc, 1, row, 0) : 0;
     made.push_back(std::max(pol, 0));
     if (pol <= 0) continue;
+    if (_POL* p = selected ? layer.GetPol(pol, 0) : nullptr) p->Flag |= ELEM_SELECTED;
     for (const auto& h : piece.holes) {
       const int harc = layer.AddArc(h.data(), static_cast<int>(h.size()), 0);
       const int hole = harc > 0 ? layer.AddPol(&harc, 1, row, pol) : 0;

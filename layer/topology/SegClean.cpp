@@ -38,19 +38,30 @@ int KvtSegNetwork::CleanSegments(HxProgress* pProgress) {
     return r;
   };
   text(u" 微小セグメントを削除(1/7)");
-  if (DeleteTinySegments(0, pProgress) < 0) return finish(-1);
-  RebuildEndIndexes();
+  const int tiny = DeleteTinySegments(0, pProgress);
+  if (tiny < 0) return finish(-1);
+  // The end indexes as the folds left them (none: as they were built).
+  if (tiny > 0 || !m_pEndCover || !m_pEndQuad) RebuildEndIndexes();
 
   text(u" 近傍点を統合(3/7)");
   int merged = 0;
   {
     const int count = m_nSegs;
     const SegPoll poll(pProgress, count, 63);
+    // The end of a segment is mostly where the segment after it starts,
+    // merged one step before: nothing is left within the tolerance there
+    // (the start merged in between lies farther than the tolerance, as
+    // vertices closer than that are dropped on filling).
+    _FPOINT before;
+    bool any = false;
     for (int i = count; i >= 1; --i) {
       if (poll.Stop(count - i)) return finish(-1);
       if (Seg(i).bDeleted) continue;
-      merged += MergeNearPoints(Seg(i).ptStart, m_fTol, i);
-      merged += MergeNearPoints(Seg(i).ptEnd, m_fTol, -i);
+      const _FPOINT start = Seg(i).ptStart;
+      merged += MergeNearPoints(start, m_fTol, i);
+      if (!any || !Exact(Seg(i).ptEnd, before)) merged += MergeNearPoints(Seg(i).ptEnd, m_fTol, -i);
+      before = start;
+      any = true;
     }
     for (int i = 1; i <= m_nSegs; ++i)
       if (!Seg(i).bDeleted && Exact(Seg(i).ptStart, Seg(i).ptEnd)) Seg(i).bDeleted = 1;
@@ -68,13 +79,20 @@ int KvtSegNetwork::CleanSegments(HxProgress* pProgress) {
   {
     const int count = m_nSegs;
     const SegPoll poll(pProgress, count, 63);
+    // After a split at a point every segment passing within the tolerance
+    // ends there: the end of a segment where the one after it started,
+    // split one step before, splits nothing more.
+    _FPOINT before;
+    bool any = false;
     for (int i = count; i >= 1; --i) {
       if (poll.Stop(count - i)) return finish(-1);
       if (Seg(i).bDeleted) continue;
       const _FPOINT start = Seg(i).ptStart;
       splits += SplitAtPoint(start, m_fTol, i, &segCover);
       const _FPOINT end = Seg(i).ptEnd;
-      splits += SplitAtPoint(end, m_fTol, i, &segCover);
+      if (!any || !Exact(end, before)) splits += SplitAtPoint(end, m_fTol, i, &segCover);
+      before = start;
+      any = true;
     }
   }
   if (splits > 0) {
@@ -123,7 +141,11 @@ int KvtSegNetwork::MergeNearPoints(const _FPOINT& at, double fTol, int nSelf) {
   if (fTol <= 0) fTol = 1e-6;
   const _FRECT b1(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
   const _FRECT b2(p.x - 2 * fTol, p.y - 2 * fTol, p.x + 2 * fTol, p.y + 2 * fTol);
-  std::vector<int> candidates, ends, collected;
+  std::vector<int>& candidates = m_candidates;
+  std::vector<int>& ends = m_found;
+  std::vector<int>& collected = m_collected;
+  candidates.clear();
+  collected.clear();
   if (m_pEndQuad) m_pEndQuad->SearchRect(b2, candidates);
   int taken = 0;
   for (int r : candidates) {
@@ -155,11 +177,19 @@ int KvtSegNetwork::DeleteDuplicates(HxProgress* pProgress) {
   const SegPoll poll(pProgress, count, 31);
   std::vector<int> a, b;
   int found = 0;
+  // The ends at a segment's start are mostly those at the end of the one
+  // before, found one step earlier; segments deleted since are skipped below.
+  bool reuse = false;
   for (int i = 1; i <= count; ++i) {
     if (poll.Stop(i)) return -1;
-    if (Seg(i).bDeleted) continue;
-    FindEnds(Seg(i).ptStart, a, 1);
+    if (Seg(i).bDeleted) {
+      reuse = false;
+      continue;
+    }
+    if (reuse && Exact(Seg(i).ptStart, Seg(i - 1).ptEnd)) std::swap(a, b);
+    else FindEnds(Seg(i).ptStart, a, 1);
     FindEnds(Seg(i).ptEnd, b, 1);
+    reuse = true;
     for (int x : a) {
       if (x == i || Seg(x).bDeleted || std::find(b.begin(), b.end(), x) == b.end()) continue;
       Seg(x).bDeleted = 1;
@@ -175,7 +205,7 @@ int KvtSegNetwork::SplitAtPoint(const _FPOINT& at, double fTol, int nSelf, KvtSe
   const _FPOINT p = at;
   const _FRECT box(p.x - fTol, p.y - fTol, p.x + fTol, p.y + fTol);
   const int count = m_nSegs;
-  std::vector<int> near;
+  std::vector<int>& near = m_near;
   pSegCover->CollectSegments(box, near);
   auto atPoint = [&](const _FPOINT& q) { return std::fabs(q.x - p.x) <= m_fEps && std::fabs(q.y - p.y) <= m_fEps; };
   auto nearEnd = [&](const _FPOINT& q, const _KVTSEG& s) {
@@ -186,7 +216,10 @@ int KvtSegNetwork::SplitAtPoint(const _FPOINT& at, double fTol, int nSelf, KvtSe
   for (int j : near) {
     if (j < 1 || j > count || j == nSelf) continue;
     const _KVTSEG& s = Seg(j);
-    if (s.bDeleted || atPoint(s.ptStart) || atPoint(s.ptEnd)) continue;
+    if (s.bDeleted || std::min(s.ptStart.x, s.ptEnd.x) > box.x2 || std::max(s.ptStart.x, s.ptEnd.x) < box.x1 ||
+        std::min(s.ptStart.y, s.ptEnd.y) > box.y2 || std::max(s.ptStart.y, s.ptEnd.y) < box.y1)
+      continue;
+    if (atPoint(s.ptStart) || atPoint(s.ptEnd)) continue;
     _FPOINT foot, d;
     if (!SegProjectPoint(s.ptStart, s.ptEnd, p, foot, d)) continue;
     if (!SegPointInRect(foot, box) || d.x * d.x + d.y * d.y > fTol * fTol || nearEnd(foot, s)) continue;

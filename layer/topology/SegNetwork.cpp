@@ -92,6 +92,14 @@ void KvtSegCover::CollectSegments(const _FRECT& box, std::vector<int>& out) cons
   int c0, r0, c1, r1;
   CellOf(_FPOINT(box.x1, box.y1), c0, r0);
   CellOf(_FPOINT(box.x2, box.y2), c1, r1);
+  if (c0 == c1 && r0 == r1) {
+    // One cell (a box of a tolerance's size mostly): its list is in entry
+    // order, ascending but for segments entered again after a split.
+    for (int32_t id : cells[static_cast<size_t>(r0 * cols + c0)]) out.push_back(id < 0 ? -id : id);
+    if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return;
+  }
   for (int r = r0; r <= r1; ++r)
     for (int c = c0; c <= c1; ++c)
       for (int32_t id : cells[static_cast<size_t>(r * cols + c)]) out.push_back(id < 0 ? -id : id);
@@ -189,17 +197,22 @@ int KvtSegNetwork::AddArc(int nArc) {
   if (!m_pLayer || nArc < 1 || nArc > m_pLayer->GetTableCount(KIND_ARC)) return 0;
   const _ARC* a = m_pLayer->GetArc(nArc);
   if (!a || a->Status != 1 || !a->AP || a->nAP < 2) return 0;
+  return AddLine(a->AP, a->nAP, nArc);
+}
+
+int KvtSegNetwork::AddLine(const _FPOINT* pts, int n, int source) {
+  if (!pts || n < 2) return 0;
   std::vector<_KVTSEG> found;
-  _FPOINT last = a->AP[0];
-  for (int i = 1; i + 1 < a->nAP; ++i) {
-    const _FPOINT& v = a->AP[i];
+  _FPOINT last = pts[0];
+  for (int i = 1; i + 1 < n; ++i) {
+    const _FPOINT& v = pts[i];
     const bool near = m_fTol2 > 0 ? SegDist2(v, last) < m_fTol2
                                   : std::fabs(v.x - last.x) <= m_fEps && std::fabs(v.y - last.y) <= m_fEps;
     if (near) continue;
-    found.emplace_back(last, v, nArc);
+    found.emplace_back(last, v, source);
     last = v;
   }
-  found.emplace_back(last, a->AP[a->nAP - 1], nArc);
+  found.emplace_back(last, pts[n - 1], source);
   Reserve(static_cast<int>(found.size()));
   if (m_nSegs + static_cast<int>(found.size()) > m_nCapacity) return 0;
   for (const _KVTSEG& s : found) m_pSegs[static_cast<size_t>(++m_nSegs)] = s;
@@ -377,14 +390,21 @@ int KvtSegNetwork::Compose(HxProgress* pProgress) {
     return pProgress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(pProgress, i, count) != 0;
   };
   pass(u"セグメント合成(1/4)");
-  std::vector<int> ends;
+  std::vector<int> ends, before;
+  // The ends at a segment's start are mostly those at the end of the one before.
+  int last = 0;
   for (int s = 1; s <= count; ++s) {
     if (stop(s)) return -1;
     _KVTSEG& seg = Seg(s);
     if (seg.bDeleted) continue;
     seg.nLinkStart = seg.nLinkEnd = 0;
-    if (FindEnds(seg.ptStart, ends, 0) == 2) seg.nLinkStart = ends[0] == s ? ends[1] : ends[0];
-    if (FindEnds(seg.ptEnd, ends, 0) == 2) seg.nLinkEnd = ends[0] == -s ? ends[1] : ends[0];
+    const _FPOINT& was = Seg(last).ptEnd;
+    if (last == s - 1 && last > 0 && seg.ptStart.x == was.x && seg.ptStart.y == was.y) std::swap(ends, before);
+    else FindEnds(seg.ptStart, ends, 0);
+    if (ends.size() == 2) seg.nLinkStart = ends[0] == s ? ends[1] : ends[0];
+    FindEnds(seg.ptEnd, before, 0);
+    if (before.size() == 2) seg.nLinkEnd = before[0] == -s ? before[1] : before[0];
+    last = s;
   }
   int made = 0;
   HxArray<_FPOINT> run;

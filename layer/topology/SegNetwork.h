@@ -101,6 +101,9 @@ public:
   // than the tolerance (or within epsilon without one) to the last kept
   // vertex dropped; 0 for an arc that is not live, else the new count.
   int AddArc(int nArc);
+  // The same for a line of n points that is no arc of a layer (`source`
+  // stands as the segments' arc); 0 for fewer than two points.
+  int AddLine(const _FPOINT* pts, int n, int source);
   // The deleted segments go; the rest move down keeping their order.
   void Compact();
 
@@ -203,6 +206,8 @@ private:
   std::unique_ptr<KvtLayer> m_pSrcLayer;
   std::vector<int> m_ids;
   std::vector<uint32_t> m_seen;  // FindEnds: the ends taken in the current search
+  // Scratch lists of the cleaning steps, kept from call to call.
+  std::vector<int> m_near, m_candidates, m_collected, m_found;
   uint32_t m_generation = 0;
   int m_bDissolve = 0;
 };

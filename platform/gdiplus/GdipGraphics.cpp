@@ -9,6 +9,7 @@
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/GdiEllipseBand.h"
 #include "platform/gdiplus/GdipCanvas.h"
+#include "platform/gdiplus/GdipShrink.h"
 
 namespace Gdiplus {
 namespace {
@@ -625,11 +626,6 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
   }
   cairo_rectangle(cr, dst.X, dst.Y, dst.Width, dst.Height);
   cairo_clip(cr);
-  cairo_translate(cr, dst.X, dst.Y);
-  cairo_scale(cr, dst.Width / sw, dst.Height / sh);
-  cairo_translate(cr, -sx, -sy);
-  cairo_pattern_t* p = cairo_pattern_create_for_surface(adjusted ? adjusted : src);
-  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
   cairo_filter_t f = CAIRO_FILTER_GOOD;
   switch (m_interp) {
     case InterpolationModeNearestNeighbor: f = CAIRO_FILTER_NEAREST; break;
@@ -637,6 +633,19 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
     case InterpolationModeBicubic: case InterpolationModeHighQualityBicubic: f = CAIRO_FILTER_BEST; break;
     default: f = CAIRO_FILTER_GOOD; break;
   }
+  // Shrunk with the best filter (smoothed text above all): the same pixels,
+  // without the filter's cost over the image's transparent parts.
+  if (f == CAIRO_FILTER_BEST && m_xf.IsIdentity() &&
+      GdipDrawShrunk(cr, adjusted ? adjusted : src, f,
+                     GdipShrinkDrawing{dst.X, dst.Y, dst.Width / sw, dst.Height / sh, -sx, -sy, sx, sy, sw, sh})) {
+    if (adjusted) cairo_surface_destroy(adjusted);
+    return m_last = Ok;
+  }
+  cairo_translate(cr, dst.X, dst.Y);
+  cairo_scale(cr, dst.Width / sw, dst.Height / sh);
+  cairo_translate(cr, -sx, -sy);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(adjusted ? adjusted : src);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
   cairo_pattern_set_filter(p, f);
   cairo_set_source(cr, p);
   cairo_pattern_destroy(p);

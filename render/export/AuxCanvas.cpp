@@ -259,6 +259,64 @@ void AuxCanvas::DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT al
 
 void AuxCanvas::DrawMetafile(const Metafile&, EmfPlayStats& stats) { stats = EmfPlayStats{}; }
 
+void AuxCanvas::FigureShape(const Figure& f) {
+  switch (f.kind) {
+    case Figure::kRing:
+      for (int i = 0; i < f.rings; ++i) Shape(f.points + static_cast<ptrdiff_t>(i) * f.count, f.count);
+      break;
+    case Figure::kEllipse: EllipseBox(f.x, f.y, f.w, f.h); break;
+    case Figure::kRect: {
+      const POINT ring[4] = {{f.x, f.y}, {f.x + f.w, f.y}, {f.x + f.w, f.y + f.h}, {f.x, f.y + f.h}};
+      Shape(ring, 4);
+      break;
+    }
+  }
+}
+
+void AuxCanvas::DrawEntryFigure(const Figure& f, const EntryFigureStyle& s) {
+  if (s.gdiNeedsPen && !s.pen) return;
+  UsePen(s.pen);
+  UseBrush(s.brush);
+  FigureShape(f);
+}
+
+void AuxCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
+  if (s.filled) {
+    m_dev.SelectStockObject(NULL_PEN);
+    UseSolidBrush(s.colour);
+  } else {
+    _ARCPEN e;
+    e.Style = PS_SOLID;
+    e.Color = s.colour & 0xFFFFFF;
+    e.Width = static_cast<float>(std::max(s.width, 1) * 25.4 / m_dpi);
+    UsePen(&e);
+    m_dev.SelectStockObject(NULL_BRUSH);
+  }
+  FigureShape(f);
+}
+
+SIZE AuxCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
+  return GdiCanvas(m_state->dc).TextBlockExtent(font, text);
+}
+
+void AuxCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                              bool opaque, COLORREF background) {
+  if (opaque) {
+    const SIZE e = TextBlockExtent(font, text);
+    FillTranslucentRect(RECT{box.left, box.top, box.left + e.cx, box.top + e.cy}, background, 255);
+  }
+  const int line = TextRunMetrics(font).tmHeight;
+  int y = box.top;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find(u'\n', start), text.size());
+    std::u16string_view run = text.substr(start, end - start);
+    if (!run.empty() && run.back() == u'\r') run.remove_suffix(1);
+    DrawTextRun(font, colour, box.left, y, run);
+    y += line;
+    start = end + 1;
+  }
+}
+
 void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
   PlainStyle style;
   style.penWidth = line.width;

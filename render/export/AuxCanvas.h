@@ -139,6 +139,16 @@ class AuxCanvas final : public PaintCanvas {
   void UseDevicePen(HPEN, NoPen) override {}
   void UseDeviceBrush(HBRUSH) override {}
   void DropDevicePen(HPEN) override {}
+  bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
+  // The held pen's polyline: the device's current pen.
+  void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
+  // Figures go out with the entries or the colour as the device's pen and brush.
+  void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
+  void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
+  // A block is measured in the state context's fonts and goes out one run a line.
+  SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
+  void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
+                     COLORREF background) override;
 
  private:
   void UsePlainStyle(const PlainStyle& style);
@@ -149,6 +159,7 @@ class AuxCanvas final : public PaintCanvas {
   void Line(const POINT* points, int count);
   void Shape(const POINT* points, int count);
   void EllipseBox(int x, int y, int w, int h);
+  void FigureShape(const Figure& figure);
 
   struct StateDc {
     HDC dc = nullptr;

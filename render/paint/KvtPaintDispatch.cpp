@@ -22,8 +22,7 @@ bool AnySwitchOn(const BYTE* group, uint8_t switches) {
 }  // namespace
 
 PaintDrawArgs KvtPaint::MakeDrawArgs() {
-  return PaintDrawArgs{.painter = *this, .view = m_view, .session = m_session, .graphics = m_pGraphics, .dc = m_pDC,
-                       .canvas = Canvas(),
+  return PaintDrawArgs{.painter = *this, .view = m_view, .session = m_session, .canvas = Canvas(),
                        .code = m_session.DrawCode()};
 }
 

@@ -196,6 +196,9 @@ int KvtPaint::PaintDrawOrder() {
   m_session.WebNotes().Clear();
   if (!m_session.Mgr() || m_session.Mgr()->GetLayerCount() <= 0) return 0;
   m_session.SharedArcs().Clear();
+  // From no layer: what the layer source kept of a layer in the last paint
+  // (its index of union members) is not taken into this one.
+  m_session.SetLayer(nullptr);
   SetUpBaseLayer();
   PaintBackground();
   SetBkMode(m_pDC, TRANSPARENT);

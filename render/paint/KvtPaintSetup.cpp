@@ -26,6 +26,8 @@ constexpr int kCaptureLayerLimit = 100;
 int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
                      const _FRECT* clipRect, double rotation, int dpi, double scale) {
   if (!dc || !project) return 0;
+  // The canvases of an earlier picture go with it.
+  m_canvas.Clear();
   m_pGraphics = m_pGraphicsAttached = graphics;
   m_pDC = dc;
   m_session.SetMgr(project);

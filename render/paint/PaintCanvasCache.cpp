@@ -1,9 +1,11 @@
 #include "render/paint/PaintCanvasCache.h"
 
+#include <algorithm>
+
 PaintCanvas& PaintCanvasCache::For(HxGdiGraphics* graphics, HDC dc) {
-  if (!m_canvas || m_graphics != graphics || m_canvas->Dc() != dc) {
-    m_canvas = MakePaintCanvas(graphics, dc);
-    m_graphics = graphics;
-  }
-  return *m_canvas;
+  std::erase_if(m_canvases, [dc](const Entry& e) { return e.dc != dc; });
+  for (const Entry& e : m_canvases)
+    if (e.graphics == graphics) return *e.canvas;
+  m_canvases.push_back(Entry{graphics, dc, MakePaintCanvas(graphics, dc)});
+  return *m_canvases.back().canvas;
 }

@@ -9,4 +9,7 @@ inline POINT PaintViewToDevice(const void* view, const _FPOINT& world) {
   return static_cast<const PaintView*>(view)->DevicePoint(world);
 }
 
-inline DeviceMapping PaintViewMapping(const PaintView& view) { return DeviceMapping{&PaintViewToDevice, &view}; }
+inline DeviceMapping PaintViewMapping(const PaintView& view) {
+  const MapViewTransform& xform = view.Transform();
+  return DeviceMapping{&PaintViewToDevice, &view, xform.UsesWebMercator() ? nullptr : &xform.Affine()};
+}

@@ -81,9 +81,7 @@ struct PaintDrawArgs {
   KvtPaint& painter;             // the painter: its operations and the drawing backend
   const PaintView& view;         // what the picture shows; world to device of the layer being drawn
   PaintSession& session;         // project, display mode, layer and the state of this paint
-  HxGdiGraphics* graphics;       // the drawing object (anti-aliased drawing), or null
-  HDC dc;                        // the device context (aliased drawing)
-  PaintCanvas& canvas;           // the backend over dc and graphics
+  PaintCanvas& canvas;           // the drawing backend: the only road to the picture's pixels
   int code = 0;                  // the draw-order code being drawn (the layer-by-layer walk: 9001)
   int elementCode = 0;           // per-layer: the code handed to the element drawing
   int arg = 0;                   // see PaintOp

@@ -153,6 +153,9 @@ class TextPainter {
   // the text is drawn.
   void DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle, int nAlign,
                     int bDraw, POINT* quad, int flags);
+  // The same on a canvas, in its text state.
+  void DrawHtmlText(PaintCanvas& canvas, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle,
+                    int nAlign, int bDraw, POINT* quad, int flags);
   // The style sheet of an HTML label: the label's font and text colour, then the HtmlCss setting.
   static std::u16string HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF text, const std::u16string& css);
   // The collected labels with their overlaps moved apart: leaders first, then

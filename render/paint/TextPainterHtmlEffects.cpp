@@ -4,9 +4,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
+
+void TextPainter::DrawHtmlText(PaintCanvas& canvas, POINT pt, const std::u16string& text, const LOGFONTW& lf,
+                               double dAngle, int nAlign, int bDraw, POINT* quad, int flags) {
+  DrawHtmlText(canvas.Dc(), pt, text, lf, dAngle, nAlign, bDraw, quad, flags);
+}
 
 void TextPainter::DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle,
                                int nAlign, int bDraw, POINT* quad, int flags) {

@@ -119,3 +119,32 @@ TEST(ClipOutline, BorderRunsJoinThePiecesOfABand) {
   std::vector<_FPOINT> outside = {{20, 2}, {20, 4}, {25, 4}, {20, 2}};
   EXPECT_EQ(ClipPolygonOutlineToRect(outside.data(), 4, kBox, list), 0);
 }
+
+// Device rings as a painter makes them, many points rounding to one pixel:
+// the repeats change nothing (the ring without them clips the same), none is
+// left in the result, and a ring wholly inside the box (its sides included)
+// comes back as itself without its repeats, closed.
+TEST(ClipPolygon, RepeatedPointsOfDeviceRingsChangeNothing) {
+  std::mt19937 rng(11);
+  const _FRECT box(0, 0, 100, 60);
+  for (int trial = 0; trial < 400; ++trial) {
+    const bool inside = trial % 2 == 0;
+    std::uniform_int_distribution<int> x(inside ? 0 : -30, inside ? 100 : 130), y(inside ? 0 : -30, inside ? 60 : 90);
+    std::vector<_LPOINT> ring, plain;
+    for (int i = 0; i < 3 + trial % 20; ++i) {
+      const _LPOINT p(x(rng), y(rng));
+      for (int k = static_cast<int>(rng() % 4); k >= 0; --k) ring.push_back(p);
+      if (plain.empty() || plain.back().x != p.x || plain.back().y != p.y) plain.push_back(p);
+    }
+    std::vector<_LPOINT> out, plainOut;
+    const int n = ClipLPolygonToRect(ring.data(), static_cast<int>(ring.size()), box, out);
+    EXPECT_EQ(n, ClipLPolygonToRect(plain.data(), static_cast<int>(plain.size()), box, plainOut));
+    if (n == 0) continue;
+    EXPECT_EQ(out, plainOut);
+    for (size_t i = 1; i < out.size(); ++i) EXPECT_FALSE(out[i].x == out[i - 1].x && out[i].y == out[i - 1].y);
+    if (inside && plain.size() >= 2) {
+      if (plain.front().x != plain.back().x || plain.front().y != plain.back().y) plain.push_back(plain.front());
+      EXPECT_EQ(out, plain);
+    }
+  }
+}

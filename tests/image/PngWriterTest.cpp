@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <zlib.h>
 
@@ -314,6 +316,71 @@ TEST(PngWriter, FilteredRowsAreUnchanged) {
     for (uint8_t b : rows) digest = (digest ^ b) * 1099511628211ull;
     EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
     if (c.img->Dib()->biBitCount == 24) ExpectSamePixels24(*c.img, png);
+  }
+}
+
+namespace {
+
+// The adaptive filtering of one row written out plainly: every filter's
+// bytes, the sum of the raw bytes for None and of min(v, 256 - v) for the
+// others, the least sum winning and ties going to the lower type.
+std::vector<uint8_t> PlainAdaptiveRow(const std::vector<uint8_t>& cur, const std::vector<uint8_t>& prior, int bpp) {
+  const int n = static_cast<int>(cur.size());
+  std::vector<uint8_t> best;
+  uint64_t bestCost = UINT64_MAX;
+  for (int type = 0; type <= 4; ++type) {
+    std::vector<uint8_t> row{static_cast<uint8_t>(type)};
+    uint64_t cost = 0;
+    for (int i = 0; i < n; ++i) {
+      const int x = cur[i], b = prior[i], a = i >= bpp ? cur[i - bpp] : 0, c = i >= bpp ? prior[i - bpp] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const int predicted[5] = {0, a, b, (a + b) / 2, paeth};
+      const uint8_t v = static_cast<uint8_t>(x - predicted[type]);
+      row.push_back(v);
+      cost += type == 0 ? v : std::min<int>(v, 256 - v);
+    }
+    if (cost < bestCost) bestCost = cost, best = row;
+  }
+  return best;
+}
+
+}  // namespace
+
+// Generated pictures of every depth the filters apply to, at widths around
+// the writer's sixteen-byte steps, with flat runs, noise, repeated rows and
+// edges of extreme values: the adaptive rows are those of the plain choice.
+TEST(PngWriter, AdaptiveRowsAreThoseOfThePlainChoice) {
+  std::mt19937 rng(99);
+  for (int bits : {8, 24, 32}) {
+    for (int width : {1, 2, 5, 6, 15, 16, 17, 21, 33, 64, 101, 250}) {
+      const int height = 9, bpp = bits / 8;
+      Image img(width, height, bits);
+      if (bits == 8) RasterSetGreyPalette(&img.d);
+      for (int y = 0; y < height; ++y) {
+        BYTE* row = img.Row(y);
+        const int kind = static_cast<int>(rng() % 4);
+        for (int x = 0; x < width * bpp; ++x) {
+          if (kind == 0) row[x] = static_cast<BYTE>(rng());                          // noise
+          else if (kind == 1) row[x] = static_cast<BYTE>((x / (3 * bpp)) % 2 ? 255 : 0);  // hard edges
+          else if (kind == 2 && y > 0) row[x] = img.Row(y - 1)[x];                  // the row above again
+          else row[x] = static_cast<BYTE>(200 + (x / 7) % 3 + (rng() % 16 == 0 ? 40 : 0));  // flat, with marks
+        }
+      }
+      SCOPED_TRACE(testing::Message() << bits << " bits, " << width << " wide");
+      std::vector<uint8_t> expected;
+      std::vector<uint8_t> prior(static_cast<size_t>(width * bpp), 0);
+      for (int y = 0; y < height; ++y) {
+        // PNG samples: red, green, blue (and alpha) from the DIB's blue, green, red.
+        std::vector<uint8_t> cur(static_cast<size_t>(width * bpp));
+        for (int x = 0; x < width; ++x)
+          for (int k = 0; k < bpp; ++k) cur[x * bpp + k] = img.Row(y)[x * bpp + (bpp >= 3 && k < 3 ? 2 - k : k)];
+        const auto row = PlainAdaptiveRow(cur, prior, bpp);
+        expected.insert(expected.end(), row.begin(), row.end());
+        prior = cur;
+      }
+      EXPECT_EQ(FilteredRows(Encode(img, 0)), expected);
+    }
   }
 }
 

@@ -64,3 +64,27 @@ TEST(HxIniFileLookup, FolderChangedJustNowIsLookedUpOnEveryRead) {
   dir.Write("KVT.ini", "[S]\na=5\n");
   EXPECT_EQ(ReadA(target), u"5");
 }
+
+// A file rewritten in place one byte longer, its modification time set 3 ns
+// earlier: a stamp that added the time, three times the size and the inode
+// number together could not tell the two versions apart.
+TEST(HxIniFileLookup, AFileRewrittenInPlaceIsReadAgainWhateverItsTimes) {
+  HxTestDir dir;
+  const std::u16string target = dir.WPath("Kvt.ini");
+  dir.Write("Kvt.ini", "[S]\r\na=1\r\n");
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.Path("Kvt.ini").c_str(), &before), 0);
+  EXPECT_EQ(ReadA(target), u"1");
+  dir.Write("Kvt.ini", "[S]\r\na=22\r\n");
+  timespec times[2] = {before.st_atim, before.st_mtim};
+  times[1].tv_nsec -= 3;
+  if (times[1].tv_nsec < 0) {
+    times[1].tv_nsec += 1000000000;
+    --times[1].tv_sec;
+  }
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.Path("Kvt.ini").c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.Path("Kvt.ini").c_str(), &after), 0);
+  ASSERT_EQ(after.st_ino, before.st_ino);  // the same file, rewritten
+  EXPECT_EQ(ReadA(target), u"22");
+}

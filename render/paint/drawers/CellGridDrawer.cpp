@@ -16,8 +16,6 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -89,20 +87,24 @@ void DrawCells(const PaintDrawArgs& a, const PaintDispMode& m, const CellSystem&
     }
   }
   if (!m.GridCoord) return;
-  SetTextColor(a.dc, pen.Color & 0xFFFFFF);
-  SetBkMode(a.dc, TRANSPARENT);
-  HFONT fitted = nullptr;
-  HGDIOBJ before = nullptr;
+  PaintCanvas& canvas = a.canvas;
+  // The device keeps the pen's colour and the transparent background for the texts after these.
+  const COLORREF colour = pen.Color & 0xFFFFFF;
+  canvas.SetTextColour(colour);
+  canvas.SetBackgroundMode(TRANSPARENT);
+  // The labels' font starts from the one the device has.
+  const int height = canvas.TextFont().lfHeight;
+  LOGFONTW fitted{};
+  bool fittedMade = false;
   const int wc = static_cast<int>(cellW);
   for (int i = 0; i <= cols; ++i)
     for (int j = 0; j <= rows; ++j) {
       const double x = xmin + i * cs.cw, y = ymin + j * cs.ch;
       const std::u16string text = cs.label(x, y);
       if (text.empty()) continue;
-      if (!fitted) {
-        fitted = FitLabelFont(a.dc, wc, text, m.GridLabelSize);
-        if (!fitted) return;
-        before = SelectObject(a.dc, fitted);
+      if (!fittedMade) {
+        if (!FitLabelFont(canvas, height, wc, text, m.GridLabelSize, fitted)) return;
+        fittedMade = true;
       }
       _FPOINT q[5];
       if (!toDevice(x, y, q[0]) || !toDevice(x, y + cs.ch, q[1]) || !toDevice(x + cs.cw, y + cs.ch, q[2]) ||
@@ -110,19 +112,11 @@ void DrawCells(const PaintDrawArgs& a, const PaintDispMode& m, const CellSystem&
         continue;
       POINT c[5];
       for (int k = 0; k < 5; ++k) c[k] = POINT{static_cast<LONG>(q[k].x), static_cast<LONG>(q[k].y)};
-      SIZE size{};
-      GetTextExtentPoint32W(a.dc, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &size);
+      const SIZE size = canvas.TextRunExtent(fitted, text);
       CellLabelPlace place = CellLabelPlacement(m.GridLabelPos, cs.utm, cs.odd, c, size);
       if (cs.sheet) place.at.x += 2, place.at.y -= 2;
-      SetTextAlign(a.dc, static_cast<UINT>(place.align));
-      TextOutW(a.dc, place.at.x, place.at.y, reinterpret_cast<const WCHAR*>(text.c_str()),
-               static_cast<int>(text.size()));
+      canvas.DrawAlignedTextRun(fitted, colour, static_cast<UINT>(place.align), place.at.x, place.at.y, text);
     }
-  SetTextAlign(a.dc, TA_LEFT);
-  if (fitted) {
-    SelectObject(a.dc, before);
-    DeleteObject(fitted);
-  }
 }
 
 std::vector<_FPOINT> ViewCorners(const PaintView& view) {

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
-#include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
 #include "project/ShapeFeatureSources.h"
 #include "render/paint/KvtPaint.h"
@@ -23,6 +21,7 @@
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/MarkDrawer.h"
 #include "shape/CJShape.h"
 #include "shape/DKShape.h"
 #include "style/StyleRecords.h"
@@ -88,14 +87,14 @@ constexpr double kMaxDevicePixels = 4096;
 double CjWidthMm(double width) { return width / 96.0 * 25.4; }
 double DkWidthMm(double width, int dpi) { return width * 25.4 / dpi; }
 
-// The GDI pen of an entry. A solid line at most one device pixel wide looks
-// the same whatever its caps and joins, so it is made as a cosmetic pen,
-// which GDI draws without stroking an outline.
-HPEN MakeGdiPen(const _ARCPEN& pen, int dpi) {
-  if ((pen.Style & kPenStyleMask) != 0 || ArcPenGdiWidth(pen, dpi) > 1) return CreateArcPenObject(&pen, dpi);
+// The pen entry as the canvas draws it. A solid line at most one device
+// pixel wide looks the same whatever its caps and joins, so on GDI it is a
+// cosmetic pen, which GDI draws without stroking an outline.
+_ARCPEN CanvasPen(PaintCanvas& canvas, const _ARCPEN& pen, int dpi) {
+  if (canvas.IsAntiAliased() || (pen.Style & kPenStyleMask) != 0 || ArcPenGdiWidth(pen, dpi) > 1) return pen;
   _ARCPEN thin = pen;
   thin.Style &= ~static_cast<uint32_t>(kPenGeometric);
-  return CreateArcPenObject(&thin, dpi);
+  return thin;
 }
 
 // The pen of one pass of device polylines: the drawing object's pen with the
@@ -104,25 +103,12 @@ class LinePen {
 public:
   LinePen(KvtPaint& p, const _ARCPEN& pen) : m_p(p), m_lines(p.Session().GdipLines()) {
     const int dpi = p.View().Dpi();
-    if (HxGdiGraphics* g = p.GetGraphics()) {
-      m_gdip = CreateArcPenGdip(&pen, dpi, 1);
-      m_old = g->SelectPen(m_gdip);
-      p.Session().SetGdipLines(1);
-    } else {
-      m_gdi = MakeGdiPen(pen, dpi);
-      SelectObject(p.GetDC(), m_gdi ? static_cast<HGDIOBJ>(m_gdi) : GetStockObject(BLACK_PEN));
-      SetBkMode(p.GetDC(), TRANSPARENT);
-      p.Session().SetGdipLines(0);
-    }
+    PaintCanvas& canvas = p.Canvas();
+    const bool smooth = canvas.HoldLinePenBy(CanvasPen(canvas, pen, dpi), dpi, PaintCanvas::LinePenRoad::kDrawingObject);
+    p.Session().SetGdipLines(smooth ? 1 : 0);
   }
   ~LinePen() {
-    if (HxGdiGraphics* g = m_p.GetGraphics()) {
-      g->SelectPen(m_old);
-      if (m_gdip) HxGdiDeletePen(m_gdip);
-    } else {
-      SelectObject(m_p.GetDC(), GetStockObject(BLACK_PEN));
-      if (m_gdi) DeleteObject(m_gdi);
-    }
+    m_p.Canvas().ReleaseLinePen();
     m_p.Session().SetGdipLines(m_lines);
   }
   LinePen(const LinePen&) = delete;
@@ -131,9 +117,6 @@ public:
 private:
   KvtPaint& m_p;
   int m_lines;
-  Gdiplus::Pen* m_gdip = nullptr;
-  Gdiplus::Pen* m_old = nullptr;
-  HPEN m_gdi = nullptr;
 };
 
 // One line into the device polyline: the first point, the middle points that
@@ -160,32 +143,22 @@ void DrawRing(KvtPaint& p, const std::vector<_FPOINT>& pts, const _ARCPEN& pen, 
   p.AddPolygonPoint(pts.front());
   const PolFillState& s = p.Session().PolFill();
   if (s.nPts < 3) return;
-  const POINT* dev = s.aPts.data();
-  const int n = s.nPts;
   const int dpi = p.View().Dpi();
-  if (HxGdiGraphics* g = p.GetGraphics()) {
-    if (Gdiplus::Brush* b = HxGdiCreateBrush(&brush, dev, n, nullptr, 1.0)) {
-      g->FillPolygon(b, dev, n);
-      HxGdiDeleteBrush(b);
-    }
-    if (outline)
-      if (Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1)) {
-        g->DrawPolyline(gp, dev, n);
-        HxGdiDeletePen(gp);
-      }
-    return;
-  }
-  HDC dc = p.GetDC();
-  HPEN gdiPen = outline ? MakeGdiPen(pen, dpi) : nullptr;
-  SelectObject(dc, gdiPen ? static_cast<HGDIOBJ>(gdiPen) : GetStockObject(NULL_PEN));
-  HBRUSH gdiBrush = CreatePolBrushObject(&brush, kPolBrushScaled, p.View().LogPixelsRate());
-  SelectObject(dc, gdiBrush ? static_cast<HGDIOBJ>(gdiBrush) : GetStockObject(HOLLOW_BRUSH));
-  SetBkMode(dc, TRANSPARENT);
-  Polygon(dc, dev, n);
-  if (gdiPen) SelectObject(dc, GetStockObject(BLACK_PEN));
-  SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-  if (gdiPen) DeleteObject(gdiPen);
-  if (gdiBrush) DeleteObject(gdiBrush);
+  PaintCanvas& canvas = p.Canvas();
+  const _ARCPEN drawn = CanvasPen(canvas, pen, dpi);
+  PaintCanvas::Figure figure;
+  figure.points = s.aPts.data();
+  figure.count = s.nPts;
+  PaintCanvas::EntryFigureStyle style;
+  style.brush = &brush;
+  style.fit = figure.points;
+  style.fitCount = figure.count;
+  style.gdiRate = p.View().LogPixelsRate();
+  style.pen = outline ? &drawn : nullptr;
+  style.dpi = dpi;
+  style.always = true;
+  style.transparent = true;
+  canvas.DrawEntryFigure(figure, style);
 }
 
 // The icon at the element's device position; false when the icon cannot be loaded.
@@ -217,8 +190,7 @@ POINT DevicePoint(KvtPaint& p, const _FPOINT& world) {
 }
 
 LOGFONTW BaseFont() {
-  LOGFONTW lf{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  LOGFONTW lf = FurnitureGuiFont();
   lf.lfWidth = 0;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfEscapement = lf.lfOrientation = 0;
@@ -233,21 +205,9 @@ void DrawCjText(KvtPaint& p, const CJShape::CJText& e) {
   lf.lfHeight = HxRound(h);
   lf.lfWeight = (e.m_nTextFlags & 1) ? 800 : 400;
   if (p.Session().RotText()) lf.lfEscapement = lf.lfOrientation = HxRound(10.0 * p.GetViewRotationDeg());
-  HFONT font = CreateFontIndirectW(&lf);
-  if (!font) return;
-  HDC dc = p.GetDC();
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, Rgb(e.m_crText));
-  SetBkColor(dc, Rgb(e.m_crTextBack));
-  SetBkMode(dc, e.m_crTextBack < 0x1000000u ? TRANSPARENT : OPAQUE);
-  SetTextAlign(dc, TA_LEFT);
   const POINT at = DevicePoint(p, e.m_pt);
-  RECT r{at.x, at.y, at.x, at.y};
-  DrawTextW(dc, reinterpret_cast<const WCHAR*>(e.m_strName.c_str()), static_cast<int>(e.m_strName.size()), &r,
-            DT_NOCLIP | DT_NOPREFIX);
-  SelectObject(dc, old);
-  SetBkMode(dc, TRANSPARENT);
-  DeleteObject(font);
+  p.Canvas().DrawTextBlock(lf, Rgb(e.m_crText), RECT{at.x, at.y, at.x, at.y}, e.m_strName,
+                           e.m_crTextBack >= 0x1000000u, Rgb(e.m_crTextBack));
 }
 
 void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const StyleBlock& icon) {
@@ -256,17 +216,8 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   if (std::abs(static_cast<double>(h)) <= 2 || std::abs(static_cast<double>(h)) > kMaxDevicePixels) return;
   LOGFONTW lf = BaseFont();
   lf.lfHeight = h;
-  HFONT font = CreateFontIndirectW(&lf);
-  if (!font) return;
-  HDC dc = p.GetDC();
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, Rgb(e.m_crLabel));
-  SetBkMode(dc, TRANSPARENT);
-  SetTextAlign(dc, TA_LEFT);
-  const WCHAR* text = reinterpret_cast<const WCHAR*>(e.m_strName.c_str());
-  const int n = static_cast<int>(e.m_strName.size());
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text, n, &size);
+  PaintCanvas& canvas = p.Canvas();
+  const SIZE size = canvas.TextRunExtent(lf, e.m_strName);
   double iconWidth = 0.0;
   if (icon && icon.Size() >= sizeof(BITMAPINFOHEADER)) {
     BITMAPINFOHEADER bh;
@@ -275,9 +226,7 @@ void DrawDkLabel(KvtPaint& p, const DKShape::DKPoint& e, const POINT& at, const 
   }
   const int x = static_cast<int>(at.x + dpi / 96.0 * (iconWidth / 2.0 + 4.0) + 2.0);
   const int y = at.y - size.cy / 2;
-  TextOutW(dc, x, y, text, n);
-  SelectObject(dc, old);
-  DeleteObject(font);
+  canvas.DrawTextRun(lf, Rgb(e.m_crLabel), x, y, e.m_strName);
 }
 
 // A polygon or a circle: its ring with the element's pen and brush.

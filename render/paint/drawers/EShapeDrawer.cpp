@@ -19,8 +19,6 @@
 #include "geom/ClipSegment.h"
 #include "geom/Outcode.h"
 #include "geom/PolyMask.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "project/ShapeFeatureSources.h"
@@ -140,26 +138,24 @@ void DrawPackText(const Overlay& o, POINT at, const std::u16string& text, const 
   lf.lfHeight = height;
   lf.lfWidth = 0;
   lf.lfEscapement = lf.lfOrientation = RoundHalfAway(angle * 10);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(o.a.dc, font);
-  SetTextColor(o.a.dc, pack.col & 0xFFFFFF);
+  PaintCanvas& canvas = o.a.canvas;
+  const PaintTextFont font(canvas, lf);
+  canvas.SetTextColour(pack.col & 0xFFFFFF);
   painter->SetDpi(o.dpi);
   const int flags = TextFlags(pack);
   if (pack.mask) {
     POINT quad[4] = {};
-    painter->DrawHtmlText(o.a.dc, at, text, lf, angle, align, 0, quad, flags);
-    HBRUSH brush = CreateSolidBrush(pack.col2 & 0xFFFFFF);
-    HGDIOBJ oldBrush = SelectObject(o.a.dc, brush);
-    HGDIOBJ oldPen = SelectObject(o.a.dc, GetStockObject(NULL_PEN));
-    Polygon(o.a.dc, quad, 4);
-    SelectObject(o.a.dc, oldPen);
-    SelectObject(o.a.dc, oldBrush);
-    DeleteObject(brush);
+    painter->DrawHtmlText(canvas, at, text, lf, angle, align, 0, quad, flags);
+    PaintCanvas::Figure box;
+    box.points = quad;
+    box.count = 4;
+    PaintCanvas::SolidFigureStyle fill;
+    fill.colour = pack.col2 & 0xFFFFFF;
+    canvas.Aliased().DrawSolidFigure(box, fill);
   }
-  SetBkMode(o.a.dc, TRANSPARENT);
-  painter->DrawHtmlText(o.a.dc, at, text, lf, angle, align, 1, nullptr, flags);
-  SelectObject(o.a.dc, old);
-  DeleteObject(font);
+  // The texts after this one find the transparent background too.
+  canvas.SetBackgroundMode(TRANSPARENT);
+  painter->DrawHtmlText(canvas, at, text, lf, angle, align, 1, nullptr, flags);
 }
 
 // A label with the layer's text pack, horizontal; the anchor's z tells its
@@ -185,34 +181,28 @@ Unit UnitFrom(POINT from, POINT tip) {
   return {dx / l, dy / l, true};
 }
 
-void FillHead(HxGdiGraphics* graphics, HDC dc, const POINT* pts, int n, COLORREF colour) {
-  if (graphics) {
-    Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    graphics->FillPolygonWith(&brush, pts, n, 0);
-    return;
-  }
-  HBRUSH brush = CreateSolidBrush(colour);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  Polygon(dc, pts, n);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(brush);
+void FillHead(PaintCanvas& canvas, const POINT* pts, int n, COLORREF colour) {
+  PaintCanvas::Figure head;
+  head.points = pts;
+  head.count = n;
+  PaintCanvas::SolidFigureStyle fill;
+  fill.colour = colour;
+  canvas.DrawSolidFigure(head, fill);
 }
 
 }  // namespace
 
-void DrawArrowHeadTriangle(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour) {
+void DrawArrowHeadTriangle(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour) {
   const Unit u = UnitFrom(from, tip);
   if (!u.ok) return;
   const double h = size / 2, bx = tip.x - u.x * h, by = tip.y - u.y * h;
   const POINT pts[3] = {{RoundHalfAway(bx + u.x * size), RoundHalfAway(by + u.y * size)},
                         {RoundHalfAway(bx + u.y * h), RoundHalfAway(by - u.x * h)},
                         {RoundHalfAway(bx - u.y * h), RoundHalfAway(by + u.x * h)}};
-  FillHead(graphics, dc, pts, 3, colour);
+  FillHead(canvas, pts, 3, colour);
 }
 
-void DrawArrowHeadSquare(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour) {
+void DrawArrowHeadSquare(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour) {
   const Unit u = UnitFrom(from, tip);
   if (!u.ok) return;
   const double q = 0.375 * size;
@@ -221,27 +211,22 @@ void DrawArrowHeadSquare(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip,
                         {RoundHalfAway(c2x + u.y * q), RoundHalfAway(c2y - u.x * q)},
                         {RoundHalfAway(c2x - u.y * q), RoundHalfAway(c2y + u.x * q)},
                         {RoundHalfAway(c1x - u.y * q), RoundHalfAway(c1y + u.x * q)}};
-  FillHead(graphics, dc, pts, 4, colour);
+  FillHead(canvas, pts, 4, colour);
 }
 
-void DrawArrowHeadCircle(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour) {
+void DrawArrowHeadCircle(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour) {
   if (!UnitFrom(from, tip).ok) return;
   const int k = static_cast<int>(size / 2 + 0.5);
-  if (graphics) {
-    Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    graphics->FillEllipseWith(&brush, tip.x - k, tip.y - k, 2 * k, 2 * k);
-    return;
-  }
-  HBRUSH brush = CreateSolidBrush(colour);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  Ellipse(dc, tip.x - k, tip.y - k, tip.x + k, tip.y + k);
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(brush);
+  PaintCanvas::Figure dot;
+  dot.kind = PaintCanvas::Figure::kEllipse;
+  dot.x = tip.x - k, dot.y = tip.y - k, dot.w = 2 * k, dot.h = 2 * k;
+  dot.gdiBox = RECT{tip.x - k, tip.y - k, tip.x + k, tip.y + k};
+  PaintCanvas::SolidFigureStyle fill;
+  fill.colour = colour;
+  canvas.DrawSolidFigure(dot, fill);
 }
 
-void DrawArrowHeadDiamond(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour) {
+void DrawArrowHeadDiamond(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour) {
   const Unit u = UnitFrom(from, tip);
   if (!u.ok) return;
   const double c = size / 2;
@@ -249,7 +234,7 @@ void DrawArrowHeadDiamond(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip
                         {static_cast<int>(tip.x + u.y * c), static_cast<int>(tip.y - u.x * c)},
                         {static_cast<int>(tip.x - u.x * c), static_cast<int>(tip.y - u.y * c)},
                         {static_cast<int>(tip.x - u.y * c), static_cast<int>(tip.y + u.x * c)}};
-  FillHead(graphics, dc, pts, 4, colour);
+  FillHead(canvas, pts, 4, colour);
 }
 
 std::u16string EShapeLabelText(const KvtEShapeElm& element) {
@@ -326,12 +311,12 @@ void PullBack(const Overlay& o, _FPOINT& at, const _FPOINT& toward, double pixel
 }
 
 void DrawHead(const Overlay& o, int style, double size, POINT from, POINT tip, COLORREF colour) {
-  HxGdiGraphics* g = o.a.graphics;
+  PaintCanvas& c = o.a.canvas;
   switch (style) {
-    case 1: DrawArrowHeadTriangle(g, o.a.dc, from, tip, size, colour); break;
-    case 2: DrawArrowHeadSquare(g, o.a.dc, from, tip, size, colour); break;
-    case 3: DrawArrowHeadCircle(g, o.a.dc, from, tip, size, colour); break;
-    case 4: DrawArrowHeadDiamond(g, o.a.dc, from, tip, size, colour); break;
+    case 1: DrawArrowHeadTriangle(c, from, tip, size, colour); break;
+    case 2: DrawArrowHeadSquare(c, from, tip, size, colour); break;
+    case 3: DrawArrowHeadCircle(c, from, tip, size, colour); break;
+    case 4: DrawArrowHeadDiamond(c, from, tip, size, colour); break;
     default: break;
   }
 }
@@ -356,7 +341,7 @@ bool DrawPatternPen(const Overlay& o, const _ARCPEN& pen, int fix, double r, con
   std::vector<POINT> device;
   device.reserve(v.size());
   for (const _FPOINT& p : v) device.push_back(o.Device(p));
-  const bool smooth = !noGdip && o.a.graphics && HxGdiGraphics::IsLineDraw();
+  const bool smooth = !noGdip && o.a.canvas.IsAntiAliased() && HxGdiGraphics::IsLineDraw();
   PaintCanvas& canvas = smooth ? o.a.canvas : o.a.canvas.Aliased();
   double phase = 0;
   DrawPatternLine(canvas, pen.VSymbol, device.data(), static_cast<int>(device.size()), along, across, o.dpi, &phase,
@@ -387,7 +372,6 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
   KvtPaint& p = o.a.painter;
   PaintSession& session = o.a.session;
   const int lines = session.GdipLines();
-  const int lineDraw = HxGdiGraphics::IsLineDraw();
   bool drawn = DrawPatternPen(o, pen, pack.fix, r, v, noGdip);
   if (!drawn && (pen.Style & 0xF) == kPenAurora) {
     pen.Color2 = 0xFFFFFF;
@@ -406,22 +390,10 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
       drawn = services.DrawLineSymbol(ctx, pen.Line2D, v.data(), static_cast<int>(v.size()),
                                       static_cast<int>(pack.col & 0xFFFFFF)) != 0;
   }
-  if (!drawn && !noGdip && o.a.graphics && lineDraw) {
-    Gdiplus::Pen* g = CreateArcPenGdip(&pen, o.dpi, lineDraw);
-    Gdiplus::Pen* old = o.a.graphics->SelectPen(g);
-    session.SetGdipLines(1);
-    Walk(p, v);
-    o.a.graphics->SelectPen(old);
-    HxGdiDeletePen(g);
-    drawn = true;
-  }
   if (!drawn) {
-    HPEN h = CreateArcPenObject(&pen, o.dpi);
-    SelectObject(o.a.dc, h ? static_cast<HGDIOBJ>(h) : GetStockObject(BLACK_PEN));
-    session.SetGdipLines(0);
+    session.SetGdipLines(o.a.canvas.HoldLinePenBy(pen, o.dpi, PaintCanvas::LinePenRoad::kAsSettings) ? 1 : 0);
     Walk(p, v);
-    SelectObject(o.a.dc, GetStockObject(BLACK_PEN));
-    if (h) DeleteObject(h);
+    o.a.canvas.ReleaseLinePen();
   }
   session.SetGdipLines(lines);
   if (arrows) {
@@ -446,6 +418,19 @@ void DrawLine(const Overlay& o, KvtEShapeElmLine& elm, const EShapeLayer& layer,
 
 // ---- polygons and ellipses -----------------------------------------------------------------------
 
+// The figure style of an editing area: its pen and brush where they draw.
+PaintCanvas::EntryFigureStyle AreaFigureStyle(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush,
+                                              const POINT* fit, int fitCount) {
+  PaintCanvas::EntryFigureStyle style;
+  style.brush = IsHollow(brush) ? nullptr : &brush;
+  style.fit = fit;
+  style.fitCount = fitCount;
+  style.rate = style.gdiRate = o.a.view.LogPixelsRate();
+  style.pen = IsNullPen(pen) ? nullptr : &pen;
+  style.dpi = o.dpi;
+  return style;
+}
+
 // Fills and outlines the accumulated device polygon; 0 when it collapsed.
 int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush) {
   KvtPaint& p = o.a.painter;
@@ -454,35 +439,19 @@ int FillAccumulated(const Overlay& o, const _ARCPEN& pen, const _POLBRUSH& brush
   st.pBrush = &brush;
   st.bGdip = 1;
   st.bMaskFill = 0;
-  SelectObject(o.a.dc, GetStockObject(NULL_PEN));
+  PaintCanvas& canvas = o.a.canvas;
+  canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
   p.FillPolygon();
   st.pBrush = nullptr;
-  const POINT* pts = st.aPts.data();
-  const int n = st.nPts;
-  if (o.a.graphics && HxGdiGraphics::IsPolFill()) {
-    if (!IsHollow(brush)) {
-      if (Gdiplus::Brush* b = HxGdiCreateBrush(&brush, pts, n, nullptr, o.a.view.LogPixelsRate())) {
-        o.a.graphics->FillPolygonWith(b, pts, n, 0);
-        HxGdiDeleteBrush(b);
-      }
-    }
-    if (!IsNullPen(pen)) {
-      if (Gdiplus::Pen* g = CreateArcPenGdip(&pen, o.dpi, 1)) {
-        o.a.graphics->DrawPolyline(g, pts, n);
-        HxGdiDeletePen(g);
-      }
-    }
-  } else if (!IsNullPen(pen)) {
-    HPEN h = CreateArcPenObject(&pen, o.dpi);
-    HBRUSH b = CreatePolBrushObject(&brush, 2, o.a.view.LogPixelsRate());
-    SelectObject(o.a.dc, h ? static_cast<HGDIOBJ>(h) : GetStockObject(BLACK_PEN));
-    SelectObject(o.a.dc, b ? static_cast<HGDIOBJ>(b) : GetStockObject(NULL_BRUSH));
-    Polygon(o.a.dc, pts, n);
-    SelectObject(o.a.dc, GetStockObject(NULL_BRUSH));
-    SelectObject(o.a.dc, GetStockObject(BLACK_PEN));
-    if (h) DeleteObject(h);
-    if (b) DeleteObject(b);
-  }
+  // The painter's fill drew the inside; the drawing object (with its fill
+  // switch on) fills it again with the brush, GDI only outlines.
+  PaintCanvas::Figure ring;
+  ring.points = st.aPts.data();
+  ring.count = st.nPts;
+  PaintCanvas::EntryFigureStyle style = AreaFigureStyle(o, pen, brush, ring.points, ring.count);
+  style.gdiNeedsPen = true;
+  canvas.DrawEntryFigure(ring, style);
+  canvas.UseDevicePen(nullptr);
   return 1;
 }
 
@@ -536,29 +505,12 @@ void DrawEllipse(const Overlay& o, KvtEShapeEllipse& elm, const EShapeLayer& lay
                        s.brush.Pattern == kPatternBitmap;
   if (!special && std::abs(c.y - a.y) < 1) {
     const int rx = std::abs(c.x - a.x), ry = std::abs(c.y - b.y);
-    if (o.a.graphics && HxGdiGraphics::IsPolFill()) {
-      if (!IsHollow(s.brush))
-        if (Gdiplus::Brush* g = HxGdiCreateBrush(&s.brush, nullptr, 0, nullptr, o.a.view.LogPixelsRate())) {
-          o.a.graphics->FillEllipseWith(g, c.x - rx, c.y - ry, 2 * rx, 2 * ry);
-          HxGdiDeleteBrush(g);
-        }
-      if (!IsNullPen(s.pen))
-        if (Gdiplus::Pen* g = CreateArcPenGdip(&s.pen, o.dpi, 1)) {
-          o.a.graphics->DrawEllipseWith(g, c.x - rx, c.y - ry, 2 * rx, 2 * ry);
-          HxGdiDeletePen(g);
-        }
-    } else {
-      // A NULL pen still fills, as the turned form does.
-      HPEN h = IsNullPen(s.pen) ? nullptr : CreateArcPenObject(&s.pen, o.dpi);
-      HBRUSH br = IsHollow(s.brush) ? nullptr : CreatePolBrushObject(&s.brush, 2, o.a.view.LogPixelsRate());
-      SelectObject(o.a.dc, h ? static_cast<HGDIOBJ>(h) : GetStockObject(NULL_PEN));
-      SelectObject(o.a.dc, br ? static_cast<HGDIOBJ>(br) : GetStockObject(NULL_BRUSH));
-      Ellipse(o.a.dc, c.x - rx, c.y - ry, c.x + rx, c.y + ry);
-      SelectObject(o.a.dc, GetStockObject(NULL_BRUSH));
-      SelectObject(o.a.dc, GetStockObject(BLACK_PEN));
-      if (h) DeleteObject(h);
-      if (br) DeleteObject(br);
-    }
+    // A NULL pen still fills, as the turned form does.
+    PaintCanvas::Figure oval;
+    oval.kind = PaintCanvas::Figure::kEllipse;
+    oval.x = c.x - rx, oval.y = c.y - ry, oval.w = 2 * rx, oval.h = 2 * ry;
+    oval.gdiBox = RECT{c.x - rx, c.y - ry, c.x + rx, c.y + ry};
+    o.a.canvas.DrawEntryFigure(oval, AreaFigureStyle(o, s.pen, s.brush, nullptr, 0));
   } else {
     // The turned form: the whole outline through the polygon road.
     std::vector<_FPOINT> outline;
@@ -632,10 +584,9 @@ void DrawPoint(const Overlay& o, KvtEShapePoint& elm, const EShapeLayer& layer) 
     const double factor = pack.fix || !(o.scale > 0) ? 1.0 : o.a.view.RefScale() / o.scale;
     DrawPntPatSymbol(canvas, &copy, at.x, at.y, o.dpi / 96.0, o.dpi, 0, factor, kNoRecolor, 0.0);
   } else {
-    SelectObject(o.a.dc, GetStockObject(BLACK_PEN));
-    SelectObject(o.a.dc, GetStockObject(NULL_BRUSH));
     const int k = static_cast<int>(0.0688976377952756 * o.dpi);
-    Ellipse(o.a.dc, at.x - k, at.y - k, at.x + k + 1, at.y + k + 1);
+    const RECT ring{at.x - k, at.y - k, at.x + k + 1, at.y + k + 1};
+    o.a.canvas.Aliased().PlainEllipses(PaintCanvas::PlainStyle{}, &ring, 1);
   }
   const std::u16string label = EShapeLabelText(elm);
   if (label.empty()) return;

@@ -11,7 +11,7 @@
 #include "util/HxRecords.h"
 
 class EShapeLayer;
-class HxGdiGraphics;
+class PaintCanvas;
 class KvtEShapeElm;
 class PaintDrawers;
 struct PaintDrawArgs;
@@ -23,10 +23,10 @@ void DrawEditShapes(const PaintDrawArgs& a);
 
 // Arrowheads from `from` towards `tip` (device pixels), filled in the
 // colour without outline; nothing when the two points coincide.
-void DrawArrowHeadTriangle(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour);
-void DrawArrowHeadSquare(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour);
-void DrawArrowHeadCircle(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour);
-void DrawArrowHeadDiamond(HxGdiGraphics* graphics, HDC dc, POINT from, POINT tip, double size, COLORREF colour);
+void DrawArrowHeadTriangle(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
+void DrawArrowHeadSquare(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
+void DrawArrowHeadCircle(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
+void DrawArrowHeadDiamond(PaintCanvas& canvas, POINT from, POINT tip, double size, COLORREF colour);
 
 // The label of an element: the values of its pairs flagged 2, in order,
 // joined by line feeds.

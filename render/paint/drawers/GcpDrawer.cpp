@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
-#include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
@@ -76,43 +73,40 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
   std::vector<std::pair<_FPOINT, _FPOINT>> segments;
   a.session.Source().ObliqueGrid(marks, segments);
   if (segments.empty()) return;
-  HPEN dotted = CreatePen(PS_DOT, 1, RGB(192, 0, 0));
-  SelectObject(a.dc, dotted);
-  const _ARCPEN* entry = RenderParams::FindArcPen(&rp, kNrmPenGrid, 1);
-  HPEN own = entry ? CreateArcPenObject(entry, 96) : nullptr;
-  if (own) SelectObject(a.dc, own), SetBkMode(a.dc, TRANSPARENT);
-  std::unique_ptr<HxGdiGraphics> graphics;
-  Gdiplus::Pen* gpen = nullptr;
-  if (entry && HxGdiContext::Get()->IsEnabled()) {
-    graphics.reset(HxGdiContext::Get()->CreateGraphics(a.dc));
-    if (graphics) gpen = CreateArcPenGdip(entry, 96, 1);
-    if (gpen) graphics->SelectPen(gpen);
-  }
+  std::vector<POINT> ends;
+  ends.reserve(2 * segments.size());
   for (const auto& [from, to] : segments) {
-    int x1, y1, x2, y2;
-    a.view.MapToView(from, &x1, &y1);
-    a.view.MapToView(to, &x2, &y2);
-    if (graphics && gpen) {
-      graphics->DrawLine(x1, y1, x2, y2);
-    } else {
-      MoveToEx(a.dc, x1, y1, nullptr);
-      LineTo(a.dc, x2, y2);
-    }
+    POINT p, q;
+    a.view.MapToView(from, &p.x, &p.y);
+    a.view.MapToView(to, &q.x, &q.y);
+    ends.push_back(p);
+    ends.push_back(q);
   }
-  if (graphics) {
-    graphics->SelectPen(nullptr);
-    graphics->Flush();
+  const int pairs = static_cast<int>(segments.size());
+  PaintCanvas& device = a.canvas.Aliased();
+  const _ARCPEN* entry = RenderParams::FindArcPen(&rp, kNrmPenGrid, 1);
+  if (entry) {
+    // The pen's lines (and the marks after them) on a transparent background,
+    // smoothed on a drawing object of the grid's own when drawing objects are on.
+    device.SetBackgroundMode(TRANSPARENT);
+    std::unique_ptr<PaintCanvas> smooth = MakeOwnAntiAliasedCanvas(device.Dc());
+    PaintCanvas& lines = smooth ? *smooth : device;
+    lines.HoldLinePenBy(*entry, 96, PaintCanvas::LinePenRoad::kDrawingObject);
+    for (int i = 0; i < pairs; ++i) lines.StrokeHeldPolyline(&ends[2 * static_cast<size_t>(i)], 2);
+    lines.ReleaseLinePen();
+    lines.Flush();
+  } else {
+    PaintCanvas::PlainStyle dotted;
+    dotted.penStyle = PS_DOT;
+    dotted.penWidth = 1;
+    dotted.pen = RGB(192, 0, 0);
+    device.PlainLines(dotted, ends.data(), pairs);
   }
-  if (gpen) HxGdiDeletePen(gpen);
-  graphics.reset();
-  SelectObject(a.dc, GetStockObject(BLACK_PEN));
-  if (own) DeleteObject(own);
   for (const _NRMPNT& m : marks) {
     int x, y;
     a.view.MapToView(m.GetP(), &x, &y);
     DrawPntPatSymbol(a.canvas.Aliased(), &symbol, x, y, 0.75, 96, 0, 1.0, kNoRecolor, 0.0);
   }
-  DeleteObject(dotted);
 }
 
 void DrawSymbols(const PaintDrawArgs& a) {

@@ -7,8 +7,7 @@
 #include <numbers>
 
 #include "geom/SegmentCross.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
+#include "draw/PaintCanvas.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -26,7 +25,7 @@ void LoadAxisSettings(const PaintDrawArgs& a) {
   if (a.session.HasGridAxisCfg()) return;
   std::array<int, 10>& s = a.session.GridAxisCfg();
   const char16_t* env = u"SystemEnvMgr";
-  const COLORREF text = GetTextColor(a.dc);
+  const COLORREF text = a.canvas.TextColour();
   const int height = FurnitureGuiFont().lfHeight;
   s[kAxItalic] = HxConfGetInt(env, u"AX-Italic", 0);
   s[kAyItalic] = HxConfGetInt(env, u"AY-Italic", 0);
@@ -39,12 +38,6 @@ void LoadAxisSettings(const PaintDrawArgs& a) {
   s[kCrossCheck] = HxConfGetInt(env, u"A-CrossCheck", 1);
   s[kRelocate] = HxConfGetInt(env, u"A-Relocate", 0);
   a.session.SetHasGridAxisCfg(1);
-}
-
-SIZE TextSize(HDC dc, const std::u16string& s) {
-  SIZE e{};
-  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(s.c_str()), static_cast<int>(s.size()), &e);
-  return e;
 }
 
 int RoundHalfAway(double v) { return static_cast<int>(v < 0 ? v - 0.5 : v + 0.5); }
@@ -107,26 +100,23 @@ int GridLabelStride(const std::vector<GridTick>& ticks, double step) {
   return GridLabelLevels(values, step).stride;
 }
 
-HFONT FitLabelFont(HDC dc, int length, const std::u16string& text, int sizeMode) {
-  if (length <= 0) return nullptr;
+bool FitLabelFont(PaintCanvas& canvas, int height, int length, const std::u16string& text, int sizeMode,
+                  LOGFONTW& fitted) {
+  if (length <= 0) return false;
   const double f = sizeMode == 1 ? 0.7 : 1.0;
-  LOGFONTW cur{};
-  GetObjectW(GetCurrentObject(dc, OBJ_FONT), sizeof cur, &cur);
-  const int h0 = std::abs(static_cast<int>(cur.lfHeight));
+  const int h0 = std::abs(height);
   LOGFONTW lf = FurnitureGuiFont();
   lf.lfHeight = -static_cast<int>(h0 * f);
   lf.lfWidth = 0;
   lf.lfWeight = 800;
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(dc, font);
-  const double w = TextSize(dc, text).cx;
-  SelectObject(dc, old);
+  const double w = canvas.TextRunExtent(lf, text).cx;
   const double r = w / length * 1.2 / f;
-  if (r < 1) return font;
-  DeleteObject(font);
-  lf.lfHeight = static_cast<int>(lf.lfHeight / r);
-  if (std::abs(static_cast<int>(lf.lfHeight)) < 7) return nullptr;
-  return CreateFontIndirectW(&lf);
+  if (r >= 1) {
+    lf.lfHeight = static_cast<int>(lf.lfHeight / r);
+    if (std::abs(static_cast<int>(lf.lfHeight)) < 7) return false;
+  }
+  fitted = lf;
+  return true;
 }
 
 POINT EdgeLabelAnchor(POINT pt, const _FRECT& dev, int* flags, int offset, int e) {
@@ -198,7 +188,8 @@ double PointDistanceI(const int* a, const int* b) { return std::hypot(double(a[0
 
 void DrawGridAxis(const PaintDrawArgs& a, const std::vector<GridTick>& ticks, std::vector<GridLabelBox>& placed,
                   int kind, double step, unsigned flags, int sizeMode) {
-  if (ticks.empty() || !a.dc) return;
+  PaintCanvas& canvas = a.canvas;
+  if (ticks.empty() || !canvas.HasDevice()) return;
   LoadAxisSettings(a);
   const std::array<int, 10>& s = a.session.GridAxisCfg();
   const int D = a.view.Dpi();
@@ -219,16 +210,16 @@ void DrawGridAxis(const PaintDrawArgs& a, const std::vector<GridTick>& ticks, st
   const int H = s[ofX ? kAyHeight : kAxHeight];
   if (H == 0) return;
   lf.lfHeight = -std::abs(H);
-  SetTextColor(a.dc, static_cast<COLORREF>(s[ofX ? kAyColor : kAxColor]));
-  HFONT reference = CreateFontIndirectW(&lf);
-  HGDIOBJ before = SelectObject(a.dc, reference);
-  SetBkMode(a.dc, TRANSPARENT);
+  const COLORREF colour = static_cast<COLORREF>(s[ofX ? kAyColor : kAxColor]);
+  // The device keeps the axis colour and the transparent background for the texts after these.
+  canvas.SetTextColour(colour);
+  canvas.SetBackgroundMode(TRANSPARENT);
   bool across = false;
   if (kind == kAxisDegrees) {
     auto norm = [ofX](double v) { return ofX ? NormalizeLongitude(v) : NormalizeLatitude(v); };
     across = norm(ticks.front().value) * norm(ticks.back().value) < 0;
   }
-  HFONT fitted = nullptr;
+  LOGFONTW fitted{};
   bool fittedTried = false;
   const _FRECT& dev = a.view.DeviceView();
   const int offset = D * 3 / 96;
@@ -245,27 +236,19 @@ void DrawGridAxis(const PaintDrawArgs& a, const std::vector<GridTick>& ticks, st
                               EdgeLabelAnchor(POINT{t.second.x, t.second.y}, dev, &endFlags[1], offset, e)};
     if (!fittedTried) {
       fittedTried = true;
-      fitted = FitLabelFont(a.dc, RoundHalfAway(length), text, sizeMode);
-      if (!fitted) break;
-      SelectObject(a.dc, fitted);
+      if (!FitLabelFont(canvas, lf.lfHeight, RoundHalfAway(length), text, sizeMode, fitted)) break;
     }
     for (int k = 0; k < 2; ++k) {
       int f = endFlags[k];
       if (f == -1) continue;
-      const SIZE size = TextSize(a.dc, text);
+      const SIZE size = canvas.TextRunExtent(fitted, text);
       if (s[kCrossCheck] && LabelBoxCollides(placed, anchors[k], size, f, e)) {
         if (!s[kRelocate]) continue;
         f = RelocateLabelAlign(f);
         if (f == -1 || LabelBoxCollides(placed, anchors[k], size, f, e)) continue;
       }
-      SetTextAlign(a.dc, static_cast<UINT>(f & 15));
-      TextOutW(a.dc, anchors[k].x, anchors[k].y, reinterpret_cast<const WCHAR*>(text.c_str()),
-               static_cast<int>(text.size()));
+      canvas.DrawAlignedTextRun(fitted, colour, static_cast<UINT>(f & 15), anchors[k].x, anchors[k].y, text);
       RememberLabelBox(placed, anchors[k], size, f, e);
     }
   }
-  SetTextAlign(a.dc, TA_LEFT);
-  SelectObject(a.dc, before);
-  if (fitted) DeleteObject(fitted);
-  DeleteObject(reference);
 }

@@ -11,6 +11,8 @@
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/drawers/GridDrawer.h"
 
+class PaintCanvas;
+
 // The four corners of one placed label box.
 using GridLabelBox = std::array<POINT, 4>;
 
@@ -35,9 +37,11 @@ struct GridLabelCut {
 GridLabelCut GridLabelLevels(const std::vector<double>& values, double step);
 // Every how many lines get a label: more when many lines fall off the round numbers.
 int GridLabelStride(const std::vector<GridTick>& ticks, double step);
-// The label font fitted to a line of `length` pixels, or null when it would
-// fall below 7 units; the caller deletes it.
-HFONT FitLabelFont(HDC dc, int length, const std::u16string& text, int sizeMode);
+// The label font, from a font height units high, fitted to a line of
+// `length` pixels as the canvas measures the text; false when it would fall
+// below 7 units.
+bool FitLabelFont(PaintCanvas& canvas, int height, int length, const std::u16string& text, int sizeMode,
+                  LOGFONTW& fitted);
 // The anchor of a label at a line end near an edge of the device rectangle,
 // its flags (alignment and edge bits), or flags -1 for an end near no edge.
 POINT EdgeLabelAnchor(POINT pt, const _FRECT& device, int* flags, int offset, int escapement);

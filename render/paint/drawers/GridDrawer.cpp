@@ -10,7 +10,6 @@
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
@@ -151,7 +150,8 @@ public:
     m_a.session.GridState().typeDrawn = m_g.kind;
     if (!m_m.GridCoord) return;
     // Labels: the even labels of the lines of constant x claim the edges first.
-    SetTextColor(m_a.dc, pen->Color & 0xFFFFFF);
+    // The axis labels take this colour when their settings give none.
+    m_a.canvas.SetTextColour(pen->Color & 0xFFFFFF);
     const int kind = m_g.kind == kGridPlane     ? kAxisPlane
                      : m_g.kind == kGridDegrees ? kAxisDegrees
                      : m_g.kind == kGridPaper   ? kAxisPaper
@@ -297,7 +297,7 @@ private:
 void DrawGrid(const PaintDrawArgs& a) {
   const PaintDispMode* m = a.session.DispMode();
   KvtLayer* base = a.session.Layer();
-  if (a.painter.IsCancelled() || !m || !m->Grid || !base || !a.dc) return;
+  if (a.painter.IsCancelled() || !m || !m->Grid || !base || !a.canvas.HasDevice()) return;
   if (DrawCellGrid(a, *m, m->GridType)) return;
   const int kind = GridKindFor(m->GridType, *base);
   if (kind == 0) return;
@@ -343,31 +343,17 @@ int GridKindFor(int gridType, const CoordInfo& frame) {
   }
 }
 
-GridPen::GridPen(const PaintDrawArgs& a, const _ARCPEN& entry) : m_a(a), m_lines(a.session.GdipLines()) {
-  const int dpi = a.view.Dpi();
-  if (a.graphics && HxGdiGraphics::IsLineDraw()) {
-    m_gpen = CreateArcPenGdip(&entry, dpi, 1);
-    m_oldGpen = a.graphics->SelectPen(m_gpen);
-    a.session.SetGdipLines(1);
-  } else {
-    m_hpen = CreateArcPenObject(&entry, dpi);
-    SelectObject(a.dc, m_hpen ? static_cast<HGDIOBJ>(m_hpen) : GetStockObject(BLACK_PEN));
-    SetBkMode(a.dc, TRANSPARENT);
-    a.session.SetGdipLines(0);
-  }
+GridPen::GridPen(const PaintDrawArgs& a, const _ARCPEN& entry)
+    : m_a(a), m_canvas(HxGdiGraphics::IsLineDraw() ? a.canvas : a.canvas.Aliased()), m_lines(a.session.GdipLines()) {
+  const bool smooth = m_canvas.HoldLinePenBy(entry, a.view.Dpi(), PaintCanvas::LinePenRoad::kDrawingObject);
+  a.session.SetGdipLines(smooth ? 1 : 0);
   a.painter.ClearPolyline();
 }
 
 GridPen::~GridPen() {
   m_a.painter.FlushPolyline();
   m_a.painter.ClearPolyline();
-  if (m_gpen) {
-    m_a.graphics->SelectPen(m_oldGpen);
-    HxGdiDeletePen(m_gpen);
-  } else {
-    SelectObject(m_a.dc, GetStockObject(BLACK_PEN));
-    if (m_hpen) DeleteObject(m_hpen);
-  }
+  m_canvas.ReleaseLinePen();
   m_a.session.SetGdipLines(m_lines);
 }
 

@@ -9,9 +9,7 @@
 #include "render/paint/PaintDrawers.h"
 #include "util/HxRecords.h"
 
-namespace Gdiplus {
-class Pen;
-}
+class PaintCanvas;
 
 // Neat spacings: degrees snapped to 1, 2, 5, 10, 15, 30, 60 of degrees,
 // minutes or seconds (with `twenty`, the export's, 20 between 15 and 30);
@@ -49,9 +47,7 @@ public:
 
 private:
   const PaintDrawArgs& m_a;
-  Gdiplus::Pen* m_gpen = nullptr;
-  Gdiplus::Pen* m_oldGpen = nullptr;
-  HPEN m_hpen = nullptr;
+  PaintCanvas& m_canvas;  // the canvas holding the pen: the aliased one when the line switch is off
   int m_lines = 0;
 };
 

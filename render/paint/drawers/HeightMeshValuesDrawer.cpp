@@ -12,11 +12,10 @@
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHMeshMgr.h"
 #include "layer/LayerDisp.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
+#include "draw/PaintCanvas.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -28,8 +27,9 @@ namespace {
 constexpr COLORREF kCellSquare = 0x800080;
 const _FRECT kUnitSquare(0, 0, 1000, 1000);
 
-void TextAt(HDC dc, int x, int y, const std::u16string& text) {
-  if (!text.empty()) TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()));
+void TextAt(PaintCanvas& canvas, const LOGFONTW& font, COLORREF colour, UINT align, int x, int y,
+            const std::u16string& text) {
+  if (!text.empty()) canvas.DrawAlignedTextRun(font, colour, align, x, y, text);
 }
 
 }  // namespace
@@ -65,8 +65,7 @@ void DrawHeightMeshValues(const PaintDrawArgs& a) {
   if (!labelByte || painter.IsCancelled()) return;
   KvtMgr* project = a.session.Mgr();
   KvtHMeshMgr* mgr = project ? project->GetHMeshMgr() : nullptr;
-  HDC dc = painter.GetDC();
-  if (!mgr || !mgr->HasContent() || !dc) return;
+  if (!mgr || !mgr->HasContent() || !a.canvas.HasDevice()) return;
   _FRECT extent;
   if (!mgr->GetExtent(&extent) || !(extent.x2 > extent.x1) || !(extent.y2 > extent.y1)) return;
   {
@@ -108,36 +107,34 @@ void DrawHeightMeshValues(const PaintDrawArgs& a) {
   const bool withTable = table && labelByte != 1;
   const std::vector<int> fields = HeightMeshLabelFields(labelByte);
 
-  HFONT font = haveFont ? CreateFontIndirectW(&lf) : nullptr;
-  HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
-  HBRUSH brush = CreateSolidBrush(kCellSquare);
-  HGDIOBJ oldBrush = SelectObject(dc, brush);
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  SetTextColor(dc, textColor);
-  SetBkMode(dc, TRANSPARENT);
+  // On the device whatever the paint draws with; the texts in the point
+  // display's font, else the one the device has.
+  PaintCanvas& onDevice = a.canvas.Aliased();
+  const LOGFONTW font = haveFont ? lf : onDevice.TextFont();
+  PaintCanvas::SolidFigureStyle square;
+  square.colour = kCellSquare;
   for (int row = 0; row < H; ++row) {
     for (int col = 0; col < W; ++col) {
       const int32_t v = buffer->m_pCells[static_cast<size_t>(row) * W + col];
       if (v == kHMeshNotSet) continue;
       int x, y;
       painter.MapToView(_FPOINT(area.x1 + (col + 0.5) * cw, area.y1 + (row + 0.5) * ch), &x, &y);
-      Rectangle(dc, x - 2, y - 2, x + 3, y + 3);
-      SetTextAlign(dc, TA_CENTER | TA_TOP);
-      TextAt(dc, x, y + 4, HeightMeshValueText(v, buffer->m_fHeightFactor, withTable));
-      if (withTable) {
-        SetTextAlign(dc, TA_CENTER | TA_BOTTOM);
-        TextAt(dc, x, y - 4, HeightMeshRecordText(*table, row * W + col + 1, fields));
-      }
+      PaintCanvas::Figure box;
+      box.kind = PaintCanvas::Figure::kRect;
+      box.x = x - 2, box.y = y - 2, box.w = 5, box.h = 5;
+      box.gdiBox = RECT{x - 2, y - 2, x + 3, y + 3};
+      onDevice.DrawSolidFigure(box, square);
+      TextAt(onDevice, font, textColor, TA_CENTER | TA_TOP, x, y + 4,
+             HeightMeshValueText(v, buffer->m_fHeightFactor, withTable));
+      if (withTable)
+        TextAt(onDevice, font, textColor, TA_CENTER | TA_BOTTOM, x, y - 4,
+               HeightMeshRecordText(*table, row * W + col + 1, fields));
     }
   }
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(brush);
-  if (oldFont) SelectObject(dc, oldFont);
-  else SelectObject(dc, GetStockObject(SYSTEM_FONT));
-  if (font) DeleteObject(font);
-  SetTextAlign(dc, TA_LEFT);
-  SetTextColor(dc, 0);
+  // The device keeps a transparent background and a black text colour
+  // afterwards, as the drawing after it has always found them.
+  onDevice.SetBackgroundMode(TRANSPARENT);
+  onDevice.SetTextColour(0);
 }
 
 void RegisterHeightMeshValuesDrawer(PaintDrawers& table) {

@@ -67,29 +67,29 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  std::vector<uint8_t>& keep = m_keep;
-  keep.assign(static_cast<size_t>(inner), 0);
-  _FPOINT from = arcFirst[0];
+  // The places of the kept inner vertices in stored order.
+  std::vector<int>& kept = m_kept;
+  kept.resize(static_cast<size_t>(inner));
+  int* at = kept.data();
+  size_t keptCount = 0;
+  const _FPOINT* from = arcFirst;
   for (int j = 0; j < inner; ++j) {
     const _FPOINT& p = arcFirst[j + 1];
-    if (IsShortStep(from, p, stepX, stepY)) continue;
-    keep[static_cast<size_t>(j)] = 1;
-    from = p;
+    if (IsShortStep(*from, p, stepX, stepY)) continue;
+    at[keptCount++] = j;
+    from = &p;
   }
-  s.Reserve(s.nPts + inner);
-  POINT* out = s.aPts.data();
-  BYTE* types = s.aTypes.data();
-  int n = s.nPts;
-  _FPOINT last = s.ptLast;
-  for (int k = 1; k < count; ++k) {
-    const int j = stride > 0 ? k - 1 : inner - k;  // the inner vertex's place in stored order
-    if (!keep[static_cast<size_t>(j)]) continue;
-    const _FPOINT& p = arcFirst[j + 1];
-    out[n] = m_ctx.view.DevicePoint(p);
-    types[n] = 0;
-    ++n;
-    last = p;
+  if (keptCount == 0) return;
+  s.Reserve(s.nPts + static_cast<int>(keptCount));
+  POINT* out = s.aPts.data() + s.nPts;
+  BYTE* types = s.aTypes.data() + s.nPts;
+  for (size_t k = 0; k < keptCount; ++k) {
+    const int j = at[stride > 0 ? k : keptCount - 1 - k];  // in the ring's order
+    out[k] = m_ctx.view.DevicePoint(arcFirst[j + 1]);
+    types[k] = 0;
   }
+  const int n = s.nPts + static_cast<int>(keptCount);
+  const _FPOINT last = arcFirst[at[stride > 0 ? keptCount - 1 : 0] + 1];
   s.nPts = n;
   s.ptLast = last;
 }

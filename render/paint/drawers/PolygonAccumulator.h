@@ -38,5 +38,5 @@ private:
   void Append(const _FPOINT& p, bool marked);
 
   const PaintDrawContext& m_ctx;
-  std::vector<uint8_t> m_keep;  // AddRun's scratch
+  std::vector<int> m_kept;  // AddRun's scratch
 };

@@ -95,8 +95,9 @@ void PolygonPass::DrawFlaggedRows() {
 
 // The rows of the level being drawn (PaintWalkPolygonLevel).
 void PolygonPass::DrawTree() {
-  PaintWalkPolygonLevel(src_, count_, s_.nLevel, [&](int row) { DrawRow(row); },
-                        [&] { return p_.host.IsCancelled() != 0; });
+  // The walk asks before each polygon above the level: through the pass's
+  // poll, which asks the painter (and the clock) at every 128th or 1024th.
+  PaintWalkPolygonLevel(src_, count_, s_.nLevel, [&](int row) { DrawRow(row); }, [&] { return Poll(); });
 }
 
 const _ARC* PolygonPass::LiveArc(int32_t ref) const {

@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
-#include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "project/ShapeFeatureSources.h"
@@ -55,8 +51,7 @@ struct QsPaint {
   const PaintDrawArgs& a;
   KvtPaint& p;
   const PaintView& view;
-  HDC dc;
-  HxGdiGraphics* g;
+  PaintCanvas& canvas;
   int dpi;
   double refScale;
   int arrowFix;
@@ -101,7 +96,7 @@ _POLBRUSH BrushOf(const QShapeV& v) {
 
 // ---- lines and arrow heads --------------------------------------------------------------------
 
-void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio, Gdiplus::Pen* gpen) {
+void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio) {
   const double w = v.Width / 25.4 * q.dpi * ratio;
   const double size = v.Arrow * q.dpi / 25.4 * ratio;
   const size_t n = v.Points.size();
@@ -114,35 +109,19 @@ void DrawArrowHeads(QsPaint& q, const QShapeV& v, double ratio, Gdiplus::Pen* gp
     ShortenSegmentEnd(pts[n - 1], before, 0.6 * size);
     if (v.ArrowFlag & 1) ShortenSegmentEnd(pts[0], second, 0.6 * size);
   }
-  if (q.g && gpen) {
-    q.g->DrawPolyline(gpen, pts.data(), static_cast<int>(pts.size()));
-  } else {
-    Polyline(q.dc, pts.data(), static_cast<int>(pts.size()));
-  }
+  q.canvas.StrokeHeldPolyline(pts.data(), static_cast<int>(pts.size()));
   ArcArrow arrow(2, v.Color, HxRound(w));
   const double shift = q.arrowFix ? 0.0 : -2 * w;
-  arrow.Draw(q.a.canvas, size, before.x, before.y, tip.x, tip.y, 2, shift);
-  if (v.ArrowFlag & 1) arrow.Draw(q.a.canvas, size, second.x, second.y, start.x, start.y, 2, shift);
+  arrow.Draw(q.canvas, size, before.x, before.y, tip.x, tip.y, 2, shift);
+  if (v.ArrowFlag & 1) arrow.Draw(q.canvas, size, second.x, second.y, start.x, start.y, 2, shift);
 }
 
 void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
   const _ARCPEN pen = PenOf(v, ratio);
   const int lines = q.a.session.GdipLines();
-  Gdiplus::Pen* gpen = nullptr;
-  Gdiplus::Pen* oldPen = nullptr;
-  HPEN hpen = nullptr;
-  if (q.g) {
-    gpen = CreateArcPenGdip(&pen, q.dpi, 1);
-    oldPen = q.g->SelectPen(gpen);
-    q.a.session.SetGdipLines(1);
-  } else {
-    hpen = CreateArcPenObject(&pen, q.dpi);
-    SelectObject(q.dc, hpen ? static_cast<HGDIOBJ>(hpen) : GetStockObject(BLACK_PEN));
-    SetBkMode(q.dc, TRANSPARENT);
-    q.a.session.SetGdipLines(0);
-  }
+  q.a.session.SetGdipLines(q.canvas.HoldLinePenBy(pen, q.dpi, PaintCanvas::LinePenRoad::kDrawingObject) ? 1 : 0);
   if (v.Type == 5 && v.Arrow > 0) {
-    DrawArrowHeads(q, v, ratio, gpen);
+    DrawArrowHeads(q, v, ratio);
   } else {
     q.p.ClearPolyline();
     q.p.ResetPenPos();
@@ -151,68 +130,40 @@ void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
     q.p.LineTo(v.Points.back());
     q.p.FlushPolyline();
   }
+  q.canvas.ReleaseLinePen();
   q.a.session.SetGdipLines(lines);
-  if (q.g) {
-    q.g->SelectPen(oldPen);
-    HxGdiDeletePen(gpen);
-  } else {
-    SelectObject(q.dc, GetStockObject(BLACK_PEN));
-    if (hpen) DeleteObject(hpen);
-  }
 }
 
 // ---- areas ------------------------------------------------------------------------------------
 
-// Outline and fill of device figures: through GDI+ when the paint has it.
-struct QsAreaTools {
-  QsPaint& q;
-  const QShapeV& v;
-  _ARCPEN pen;
-  _POLBRUSH brush;
-  bool fill, outline;
-
-  QsAreaTools(QsPaint& paint, const QShapeV& shape, double ratio)
-      : q(paint), v(shape), pen(PenOf(shape, ratio)), brush(BrushOf(shape)), fill(shape.FillType >= 0),
-        outline(shape.Width > 0) {}
-
-  template <class GdipFill, class GdipLine, class GdiDraw>
-  void Draw(const std::vector<POINT>& figure, GdipFill gdipFill, GdipLine gdipLine, GdiDraw gdiDraw) {
-    if (q.g) {
-      if (fill) {
-        Gdiplus::Brush* b = HxGdiCreateBrush(&brush, figure.data(), static_cast<int>(figure.size()), nullptr, 1.0);
-        if (b) gdipFill(b);
-        HxGdiDeleteBrush(b);
-      }
-      if (outline) {
-        Gdiplus::Pen* gp = CreateArcPenGdip(&pen, q.dpi, 1);
-        if (gp) gdipLine(gp);
-        HxGdiDeletePen(gp);
-      }
-      return;
-    }
-    HPEN hpen = outline ? CreateArcPenObject(&pen, q.dpi) : nullptr;
-    HBRUSH hbrush = fill ? CreatePolBrushObject(&brush, kPolBrushScaled, q.view.LogPixelsRate()) : nullptr;
-    SelectObject(q.dc, hpen ? static_cast<HGDIOBJ>(hpen) : GetStockObject(NULL_PEN));
-    SelectObject(q.dc, hbrush ? static_cast<HGDIOBJ>(hbrush) : GetStockObject(HOLLOW_BRUSH));
-    SetBkMode(q.dc, TRANSPARENT);
-    gdiDraw();
-    SelectObject(q.dc, GetStockObject(BLACK_PEN));
-    SelectObject(q.dc, GetStockObject(HOLLOW_BRUSH));
-    if (hpen) DeleteObject(hpen);
-    if (hbrush) DeleteObject(hbrush);
-  }
-};
+// An area's figure with its pen and brush: on the drawing object whenever
+// the paint has one, its brush fitted to fit.
+void DrawAreaFigure(QsPaint& q, const QShapeV& v, double ratio, const PaintCanvas::Figure& figure,
+                    const std::vector<POINT>& fit) {
+  const _ARCPEN pen = PenOf(v, ratio);
+  const _POLBRUSH brush = BrushOf(v);
+  PaintCanvas::EntryFigureStyle style;
+  style.brush = v.FillType >= 0 ? &brush : nullptr;
+  style.fit = fit.data();
+  style.fitCount = static_cast<int>(fit.size());
+  style.gdiRate = q.view.LogPixelsRate();
+  style.pen = v.Width > 0 ? &pen : nullptr;
+  style.dpi = q.dpi;
+  style.always = true;
+  style.transparent = true;
+  q.canvas.DrawEntryFigure(figure, style);
+}
 
 void DrawArea(QsPaint& q, const QShapeV& v, double ratio) {
-  QsAreaTools tools(q, v, ratio);
+  PaintCanvas::Figure figure;
   if (v.Type == 3) {
     const POINT c = q.Device(v.Points[0]), r = q.Device(v.Points[1]);
     const int rad = static_cast<int>(std::trunc(std::hypot(double(r.x - c.x), double(r.y - c.y)) + 0.5));
     const std::vector<POINT> box{{c.x - rad, c.y - rad}, {c.x + rad, c.y + rad}};
-    tools.Draw(
-        box, [&](Gdiplus::Brush* b) { q.g->FillEllipseWith(b, c.x - rad, c.y - rad, 2 * rad, 2 * rad); },
-        [&](Gdiplus::Pen* gp) { q.g->DrawEllipseWith(gp, c.x - rad, c.y - rad, 2 * rad, 2 * rad); },
-        [&] { Ellipse(q.dc, c.x - rad, c.y - rad, c.x + rad + 1, c.y + rad + 1); });
+    figure.kind = PaintCanvas::Figure::kEllipse;
+    figure.x = c.x - rad, figure.y = c.y - rad, figure.w = 2 * rad, figure.h = 2 * rad;
+    figure.gdiBox = RECT{c.x - rad, c.y - rad, c.x + rad + 1, c.y + rad + 1};
+    DrawAreaFigure(q, v, ratio, figure, box);
     return;
   }
   std::vector<POINT> ring;
@@ -224,10 +175,9 @@ void DrawArea(QsPaint& q, const QShapeV& v, double ratio) {
     for (const _FPOINT& w : v.Points) ring.push_back(q.Device(w));
     ring.push_back(q.Device(v.Points.front()));
   }
-  const int n = static_cast<int>(ring.size());
-  tools.Draw(
-      ring, [&](Gdiplus::Brush* b) { q.g->FillPolygon(b, ring.data(), n); },
-      [&](Gdiplus::Pen* gp) { q.g->DrawPolyline(gp, ring.data(), n); }, [&] { Polygon(q.dc, ring.data(), n); });
+  figure.points = ring.data();
+  figure.count = static_cast<int>(ring.size());
+  DrawAreaFigure(q, v, ratio, figure, ring);
 }
 
 // ---- texts ------------------------------------------------------------------------------------
@@ -253,28 +203,21 @@ void DrawText(QsPaint& q, const QShapeT& t) {
   lf.lfHeight = HxRound(h);
   const int turn = q.env && q.env->RotText ? HxRound(10 * q.view.RotationDeg()) : 0;
   lf.lfEscapement = lf.lfOrientation = turn;
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(q.dc, font);
   const std::u16string& text = t.Text;
-  const int len = static_cast<int>(text.size());
-  RECT box{0, 0, 0, 0};
-  DrawTextW(q.dc, reinterpret_cast<const WCHAR*>(text.c_str()), len, &box, DT_CALCRECT | DT_NOPREFIX);
-  const int w = box.right - box.left, hh = box.bottom - box.top;
+  const SIZE extent = q.canvas.TextBlockExtent(lf, text);
+  const int w = extent.cx, hh = extent.cy;
   int x = at.x, y = at.y;
   if (t.Align & 1) x -= w / 2;
   else if (t.Align & 2) x -= w;
   if (t.Align & 4) y -= hh / 2;
   else if (t.Align & 8) y -= hh;
-  auto drawAt = [&](int dx, int dy, COLORREF colour) {
-    RECT r{x + dx, y + dy, x + dx + w, y + dy + hh};
-    SetTextColor(q.dc, colour);
-    DrawTextW(q.dc, reinterpret_cast<const WCHAR*>(text.c_str()), len, &r, DT_NOCLIP | DT_NOPREFIX);
+  const COLORREF background = t.ColorBk & 0xFFFFFF;
+  auto drawAt = [&](int dx, int dy, COLORREF colour, bool opaque = false) {
+    const RECT r{x + dx, y + dy, x + dx + w, y + dy + hh};
+    q.canvas.DrawTextBlock(lf, colour, r, text, opaque, background);
   };
-  SetBkColor(q.dc, t.ColorBk & 0xFFFFFF);
-  SetBkMode(q.dc, t.ColorBk < 0x1000000u ? OPAQUE : TRANSPARENT);
-  drawAt(0, 0, t.Color);
+  drawAt(0, 0, t.Color, t.ColorBk < 0x1000000u);
   if (t.BkMode & 3) {
-    SetBkMode(q.dc, TRANSPARENT);
     const int height = std::abs(lf.lfHeight);
     if (t.BkMode & 2) {
       const int n = static_cast<int>(std::trunc(height * 2.5 / 50 + 1.5));
@@ -291,8 +234,6 @@ void DrawText(QsPaint& q, const QShapeT& t) {
     }
     drawAt(0, 0, t.Color);
   }
-  SelectObject(q.dc, oldFont);
-  DeleteObject(font);
 }
 
 // ---- pattern symbols and spots ----------------------------------------------------------------
@@ -303,7 +244,7 @@ void DrawPattern(QsPaint& q, const QShapePat& pat, RenderParams* rp) {
   if (!entry) return;
   const POINT at = q.Device(pat.Pos);
   _PNTPAT copy = *entry;
-  PaintCanvas& canvas = (copy.GdiplusFlag & 1) ? q.a.canvas.Aliased() : q.a.canvas;
+  PaintCanvas& canvas = (copy.GdiplusFlag & 1) ? q.canvas.Aliased() : q.canvas;
   const int kind = PntPatImageKind(entry);
   if (kind & kStyleImageExtended) return;
   if ((kind & kStyleImageKindMask) == kStyleImageSymbol) {
@@ -342,35 +283,19 @@ void DrawSpot(QsPaint& q, const QShapeS& s) {
     case 15: figure = {{c.x - h, c.y - d / 4}, {c.x, c.y + h}, {c.x + h, c.y - d / 4}, {c.x - h, c.y - d / 4}}; break;
     default: break;
   }
-  const int n = static_cast<int>(figure.size());
-  if (q.g) {
-    const Gdiplus::ARGB colour = ColorToArgb(s.Color & 0xFFFFFF);
-    if (s.Open) {
-      Gdiplus::Pen* pen = HxGdiCreatePen(colour, static_cast<float>(width), 0);
-      if (s.Type == 11) q.g->DrawRectWith(pen, c.x - h, c.y - h, d, d);
-      else if (s.Type == 12) q.g->DrawEllipseWith(pen, c.x - h, c.y - h, d, d);
-      else q.g->DrawPolyline(pen, figure.data(), n);
-      HxGdiDeletePen(pen);
-    } else {
-      Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(colour);
-      if (s.Type == 11) q.g->FillRect(brush, c.x - h, c.y - h, d, d);
-      else if (s.Type == 12) q.g->FillEllipseWith(brush, c.x - h, c.y - h, d, d);
-      else q.g->FillPolygon(brush, figure.data(), n);
-      HxGdiDeleteBrush(brush);
-    }
-    return;
+  PaintCanvas::Figure shape;
+  shape.points = figure.data();
+  shape.count = static_cast<int>(figure.size());
+  if (s.Type == 11 || s.Type == 12) {
+    shape.kind = s.Type == 11 ? PaintCanvas::Figure::kRect : PaintCanvas::Figure::kEllipse;
+    shape.x = c.x - h, shape.y = c.y - h, shape.w = d, shape.h = d;
+    shape.gdiBox = RECT{c.x - h, c.y - h, c.x + h + 1, c.y + h + 1};
   }
-  HPEN pen = s.Open ? CreatePen(PS_SOLID, width, s.Color & 0xFFFFFF) : nullptr;
-  HBRUSH brush = s.Open ? nullptr : CreateSolidBrush(s.Color & 0xFFFFFF);
-  HGDIOBJ oldPen = SelectObject(q.dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
-  HGDIOBJ oldBrush = SelectObject(q.dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(HOLLOW_BRUSH));
-  if (s.Type == 11) Rectangle(q.dc, c.x - h, c.y - h, c.x + h + 1, c.y + h + 1);
-  else if (s.Type == 12) Ellipse(q.dc, c.x - h, c.y - h, c.x + h + 1, c.y + h + 1);
-  else Polygon(q.dc, figure.data(), n);
-  SelectObject(q.dc, oldPen);
-  SelectObject(q.dc, oldBrush);
-  if (pen) DeleteObject(pen);
-  if (brush) DeleteObject(brush);
+  PaintCanvas::SolidFigureStyle style;
+  style.colour = s.Color & 0xFFFFFF;
+  style.filled = !s.Open;
+  style.width = width;
+  q.canvas.DrawSolidFigure(shape, style);
 }
 
 void DrawOverlayShapesEntry(const PaintDrawArgs& a) { DrawOverlayShapes(a); }
@@ -390,14 +315,14 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
   KvtPaint& p = a.painter;
   KvtMgr* mgr = a.session.Mgr();
   KvtLayer* layer = mgr ? KvtPaint::BaseLayerOf(mgr) : nullptr;
-  if (p.IsCancelled() || !set || set->GetElmCount() == 0 || !layer || !a.dc) return;
+  if (p.IsCancelled() || !set || set->GetElmCount() == 0 || !layer || !a.canvas.HasDevice()) return;
   p.BeginLayer(layer);
   RenderParams* rp = params ? params : set->FindRenderParams();
   if (!rp && mgr) rp = mgr->FindRenderParams(set->GetTitle().c_str());
   LOGFONTW font = FurnitureGuiFont();
   font.lfWidth = 0;
   font.lfCharSet = DEFAULT_CHARSET;
-  QsPaint q{a,     p,     p.View(), a.dc, a.graphics, p.View().Dpi() > 0 ? p.View().Dpi() : 96, p.View().LayerScaleDenomi(),
+  QsPaint q{a,        p, p.View(), a.canvas, p.View().Dpi() > 0 ? p.View().Dpi() : 96, p.View().LayerScaleDenomi(),
             HxConfGetInt(u"SystemEnvMgr", u"ArrowFix", 1), mgr ? mgr->GetSysEnv() : nullptr, font};
   const QsKinds on = KindsOf(kinds);
   const QShapeFeatureSource source(set);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
@@ -18,8 +19,6 @@
 #include "draw/StyleGdiPen.h"
 #include "elev/TinRecords.h"
 #include "layer/LayerDisp.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
 #include "project/TinFeatureSource.h"
 #include "render/paint/DrawCode.h"
@@ -68,43 +67,38 @@ bool ForFlatTriangles(KvtPaint& painter, const TinFeatureSource& tin, Draw draw)
 
 void DrawFlatTriangles(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams* rp) {
   const _POLBRUSH* brush = RenderParams::FindPolBrush(rp, kTinFlatBrush, 1);
-  if (!brush) return;
+  PaintCanvas& canvas = a.canvas;
+  if (!brush || !canvas.HasDevice()) return;
   KvtPaint& painter = a.painter;
-  HDC dc = painter.GetDC();
   const _ARCPEN* penEntry = RenderParams::FindArcPen(rp, kTinPen, 1);
-  const int dpi = painter.View().Dpi();
-  HxGdiGraphics* graphics = painter.GetGraphics();
-  if (graphics && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) {
-    if (Gdiplus::Brush* b = HxGdiCreateBrush(brush, nullptr, 0, nullptr, 1.0)) {
-      const int smooth = (brush->GdiplusFlag & 2) ? graphics->SetSmoothingMode(3) : -1;
-      const bool done = ForFlatTriangles(painter, tin, [&](const POINT* dev) { graphics->FillPolygon(b, dev, 3); });
-      if (smooth >= 0) graphics->SetSmoothingMode(smooth);
-      HxGdiDeleteBrush(b);
-      if (!done) return;
-    }
-    if (!penEntry || !dc) return;
-    HPEN pen = CreateArcPenObject(penEntry, dpi);
-    if (!pen) return;
-    SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    SetBkMode(dc, TRANSPARENT);
-    ForFlatTriangles(painter, tin, [&](const POINT* dev) { Polygon(dc, dev, 3); });
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, GetStockObject(BLACK_PEN));
-    DeleteObject(pen);
-    return;
+  std::vector<POINT> corners;
+  const bool done =
+      ForFlatTriangles(painter, tin, [&](const POINT* dev) { corners.insert(corners.end(), dev, dev + 3); });
+  PaintCanvas::Figure triangles;
+  triangles.points = corners.data();
+  triangles.count = 3;
+  triangles.rings = static_cast<int>(corners.size() / 3);
+  PaintCanvas::EntryFigureStyle style;
+  style.brush = brush;
+  style.pen = penEntry;
+  style.dpi = painter.View().Dpi();
+  style.transparent = penEntry != nullptr;
+  if (canvas.IsAntiAliased() && HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) {
+    // The fills on the drawing object, then the outlines through GDI.
+    PaintCanvas::EntryFigureStyle fill;
+    fill.brush = brush;
+    fill.always = true;
+    const int smooth = (brush->GdiplusFlag & 2) ? canvas.GetSmoothingMode() : -1;
+    if (smooth >= 0) canvas.SetSmoothingMode(3);
+    canvas.DrawEntryFigure(triangles, fill);
+    if (smooth >= 0) canvas.SetSmoothingMode(smooth);
+    if (!done || !penEntry) return;
+    style.brush = nullptr;
+  } else {
+    style.gdiBrushFlags = 0;
+    style.gdiRate = 0.0;
   }
-  if (!dc) return;
-  HBRUSH gdiBrush = CreatePolBrushObject(brush, 0, 0.0);
-  HGDIOBJ oldBrush = SelectObject(dc, gdiBrush ? static_cast<HGDIOBJ>(gdiBrush) : GetStockObject(NULL_BRUSH));
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  HPEN pen = penEntry ? CreateArcPenObject(penEntry, dpi) : nullptr;
-  if (pen) SelectObject(dc, pen), SetBkMode(dc, TRANSPARENT);
-  ForFlatTriangles(painter, tin, [&](const POINT* dev) { Polygon(dc, dev, 3); });
-  SelectObject(dc, oldBrush);
-  if (gdiBrush) DeleteObject(gdiBrush);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  if (pen) DeleteObject(pen);
+  canvas.Aliased().DrawEntryFigure(triangles, style);
 }
 
 void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams* rp) {
@@ -142,16 +136,10 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
 
 void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW lf, COLORREF color) {
   KvtPaint& painter = a.painter;
-  HDC dc = painter.GetDC();
-  if (!dc) return;
+  if (!a.canvas.HasDevice()) return;
   const int dpi = painter.View().Dpi();
   lf.lfHeight = static_cast<LONG>(std::lround(lf.lfHeight * dpi / 96.0));
   lf.lfWidth = static_cast<LONG>(std::lround(lf.lfWidth * dpi / 96.0));
-  HFONT font = CreateFontIndirectW(&lf);
-  if (font) SelectObject(dc, font);
-  SetTextColor(dc, color);
-  SetTextAlign(dc, TA_BASELINE);
-  SetBkMode(dc, TRANSPARENT);
   int visited = 0;
   tin.ForEachIn(kSourcePoint, painter.GetMapClip(), [&](int id) {
     if (Cancelled(painter, visited, kPointStep)) return false;
@@ -159,12 +147,9 @@ void DrawHeights(const PaintDrawArgs& a, const TinFeatureSource& tin, LOGFONTW l
     int x, y;
     painter.MapToView(p, &x, &y);
     const std::u16string text = HxFormat(u"%.2f", p.z);
-    TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()));
+    a.canvas.DrawAlignedTextRun(lf, color, TA_BASELINE, x, y, text);
     return true;
   });
-  SelectObject(dc, GetStockObject(SYSTEM_FONT));
-  SetTextColor(dc, 0);
-  if (font) DeleteObject(font);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Meeting points of two arcs and their kind codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
+#include "geom/Orientation.h"
 #include "geom/SegmentBoxGrid.h"
 #include "layer/ops/ArcCross.h"
+#include "layer/LayerGeosKit.h"
 
 namespace arc_cross_test {
 
@@ -167,4 +170,67 @@ TEST(ArcCrossPoints, SegmentGridsGiveThePointsOfEveryPair) {
       }
     }
   }
+}
+
+// Segments built to nearly meet (one ending a few units in the last place
+// beside the other, crossing it at an angle of 1e-12, or running along it)
+// at plane coordinates of 0 to 1e7 and at lengths of 1e-13 to 100: the
+// pair meets exactly when GEOS says the two lines intersect, and a segment
+// ending on the other gives that end itself.
+TEST(ArcCrossPoints, NearlyMeetingSegmentsMeetAsGeosJudgesAtEveryMagnitude) {
+  LayerGeosKit g;
+  std::mt19937 rng(1040);
+  std::uniform_real_distribution<double> unit(0, 1), angle(0, 2 * M_PI);
+  std::uniform_int_distribution<int> ulps(-3, 3);
+  auto nudge = [&](double v) {
+    for (int k = ulps(rng); k != 0; k += k > 0 ? -1 : 1) v = std::nextafter(v, k > 0 ? 1e300 : -1e300);
+    return v;
+  };
+  auto line = [&](const _FPOINT& p, const _FPOINT& q) {
+    return GEOSGeom_createLineString_r(g.h, g.Seq({p, q}));
+  };
+  int met = 0, apart = 0;
+  for (const double offset : {0.0, 1e5, 1e6, 1e7})
+    for (const double length : {1e-13, 1e-6, 1.0, 100.0})
+      for (int round = 0; round < 300; ++round) {
+        const double a0 = angle(rng);
+        const _FPOINT p1(offset + unit(rng) * length, offset + unit(rng) * length);
+        const _FPOINT p2(p1.x + length * std::cos(a0), p1.y + length * std::sin(a0));
+        const double t = unit(rng);
+        const _FPOINT on(p1.x + t * (p2.x - p1.x), p1.y + t * (p2.y - p1.y));
+        _FPOINT q1, q2;
+        switch (round % 3) {
+          case 0: {  // ending on or beside the first segment
+            const double a1 = angle(rng);
+            q1 = _FPOINT(nudge(on.x), nudge(on.y));
+            q2 = _FPOINT(q1.x + length * std::cos(a1), q1.y + length * std::sin(a1));
+            break;
+          }
+          case 1: {  // crossing at a tiny angle
+            const double a1 = a0 + 1e-12;
+            q1 = _FPOINT(on.x - length * std::cos(a1) / 2, on.y - length * std::sin(a1) / 2);
+            q2 = _FPOINT(on.x + length * std::cos(a1) / 2, on.y + length * std::sin(a1) / 2);
+            break;
+          }
+          default:  // along the first, its ends moved by a few units
+            q1 = _FPOINT(nudge(on.x), nudge(on.y));
+            q2 = _FPOINT(nudge(p2.x + (p2.x - p1.x) * 0.5), nudge(p2.y + (p2.y - p1.y) * 0.5));
+        }
+        if (p1 == p2 || q1 == q2 || p1 == q1 || p1 == q2 || p2 == q1 || p2 == q2) continue;
+        TestArc a({p1, p2}), b({q1, q2});
+        int events = 0;
+        HxArray<_FPOINT> out = Meet(a, b, &events);
+        GEOSGeometry *la = line(p1, p2), *lb = line(q1, q2);
+        const bool geos = GEOSIntersects_r(g.h, la, lb) == 1;
+        GEOSGeom_destroy_r(g.h, la);
+        GEOSGeom_destroy_r(g.h, lb);
+        SCOPED_TRACE(testing::Message() << "offset " << offset << " length " << length << " round " << round);
+        ASSERT_EQ(events > 0, geos);
+        (geos ? met : apart) += 1;
+        if (round % 3 == 0 && geos && out.GetSize() == 1 && static_cast<int>(out[0].z) == kArcMeetCross &&
+            OrientationSign(p1, p2, q1) == 0)
+          EXPECT_TRUE(out[0].x == q1.x && out[0].y == q1.y);
+      }
+  EXPECT_GT(met, 500);
+  EXPECT_GT(apart, 500);
 }

@@ -260,17 +260,7 @@ TEST(CountryCases, WorldOverlayWithCellsLabelsEveryPair) {
   LayerGeosKit g;
   auto countries = country_cases_test::World110m(g);
   ASSERT_NE(countries, nullptr);
-  std::string cells = R"({"type":"FeatureCollection","features":[)";
-  for (int x = -180; x < 180; x += 30)
-    for (int y = -90; y < 90; y += 30) {
-      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + 30),
-                        y1 = std::to_string(y + 30);
-      if (cells.back() == '}') cells += ",";
-      cells += R"({"type":"Feature","properties":{"cell":")" + x0 + "_" + y0 +
-               R"("},"geometry":{"type":"Polygon","coordinates":[[[)" + x0 + "," + y0 + "],[" + x1 + "," + y0 +
-               "],[" + x1 + "," + y1 + "],[" + x0 + "," + y1 + "],[" + x0 + "," + y0 + "]]]}}";
-    }
-  cells += "]}";
+  const std::string cells = GridCellsAsGeoJson(30, "cell");
   std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(cells, u"cells.geojson");
   ASSERT_NE(grid, nullptr);
   countries->SetTitle(u"countries");

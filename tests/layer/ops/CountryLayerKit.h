@@ -262,6 +262,23 @@ inline std::string NamedPolygonsAsGeoJson(LayerGeosKit& g, const KvtLayer& layer
   return out + "]}";
 }
 
+// The cells of a grid of `step` degrees over the globe as a GeoJSON
+// FeatureCollection, each a square Polygon with its own ring and the text
+// "<west>_<south>" in the property `field`.
+inline std::string GridCellsAsGeoJson(int step, const char* field) {
+  std::string cells = R"({"type":"FeatureCollection","features":[)";
+  for (int x = -180; x < 180; x += step)
+    for (int y = -90; y < 90; y += step) {
+      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + step),
+                        y1 = std::to_string(y + step);
+      if (cells.back() == '}') cells += ",";
+      cells += R"({"type":"Feature","properties":{")" + std::string(field) + R"(":")" + x0 + "_" + y0 +
+               R"("},"geometry":{"type":"Polygon","coordinates":[[[)" + x0 + "," + y0 + "],[" + x1 + "," + y0 +
+               "],[" + x1 + "," + y1 + "],[" + x0 + "," + y1 + "],[" + x0 + "," + y0 + "]]]}}";
+    }
+  return cells + "]}";
+}
+
 // The layer the GeoJSON text reads into; null when it does not read.
 inline std::unique_ptr<KvtLayer> ReadGeoJsonText(const std::string& text, const char16_t* name) {
   GeoJsonReader reader;

@@ -19,6 +19,7 @@
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
 #include "layer/ops/Dissolve.h"
+#include "layer/ops/ValidInput.h"
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
 
@@ -200,5 +201,111 @@ TEST(DissolveOverlaps, CrossingOutlinesBecomeOnePartWithTheirHole) {
     EXPECT_LT(GeosSymDiffArea(g, j.byKey["x"], want), 1e-9 * GeosAreaOf(g, want));
     FreeJudgement(g, j);
     GEOSGeom_destroy_r(g.h, want);
+  }
+}
+
+// The world-atlas countries at 1:110m read straight from their topology:
+// parts invalid by GEOS (repaired at the entry into pieces of one name that
+// touch at points), unnamed faces over the countries (one group of their
+// own) and a layer epsilon of the topology's grid, which the repaired
+// pieces leave. Dissolved by name, every name's polygons are valid and
+// have the parts, holes and area of GEOS's union of that name's repaired
+// polygons; the countries under an unnamed face keep their area.
+TEST(DissolveWorld, RawTopology110mByNameAsGeosUnitesIt) {
+  LayerGeosKit g;
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  std::unique_ptr<KvtLayer> repaired = CopyWithInvalidPolygonsRepaired(nullptr, *world);
+  ASSERT_NE(repaired, nullptr);
+  KvtDb* t = world->GetDb(KIND_POL);
+  std::unique_ptr<KvtLayer> d(DissolveLayerByFields(*world, {t->FindField(u"name")}, {}, 0, nullptr));
+  ASSERT_NE(d, nullptr);
+  // Name: the GEOS polygons of the input (repaired) and of the result.
+  auto byName = [&](const KvtLayer& L, std::map<std::u16string, std::vector<GEOSGeometry*>>& out) {
+    for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+      if (LiveCoveredPolygon(L, i))
+        if (GEOSGeometry* p = GeosOfPolygon(g, L, i)) out[CountryField(L, u"name", i)].push_back(p);
+  };
+  std::map<std::u16string, std::vector<GEOSGeometry*>> in, out;
+  byName(*repaired, in);
+  byName(*d, out);
+  EXPECT_EQ(in.size(), out.size());
+  for (auto& [name, parts] : in) {
+    SCOPED_TRACE(HxUtf8FromU16(name));
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+    GEOSGeometry* want = GEOSUnaryUnion_r(g.h, c);
+    std::vector<GEOSGeometry*>& ours = out[name];
+    int holes = 0;
+    for (GEOSGeometry* p : ours) {
+      EXPECT_EQ(GeosInvalidReason(g, p), "");
+      holes += GEOSGetNumInteriorRings_r(g.h, p);
+    }
+    EXPECT_EQ(GeosPartsAndHoles(g, want),
+              std::to_string(ours.size()) + " parts, " + std::to_string(holes) + " holes");
+    GEOSGeometry* oc =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, ours.data(), static_cast<unsigned>(ours.size()));
+    GEOSGeometry* got = GEOSUnaryUnion_r(g.h, oc);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    for (GEOSGeometry* x : {c, want, oc, got}) GEOSGeom_destroy_r(g.h, x);
+  }
+  for (auto& [name, parts] : out)
+    if (!in.count(name))
+      for (GEOSGeometry* p : parts) GEOSGeom_destroy_r(g.h, p);
+}
+
+// Pieces of one name that touch only at points, dissolved as GEOS unites
+// them: parts meeting at corners stay parts, pieces around a gap that
+// touch at its corners do not make one polygon of them, and a gap touching
+// the outline at one point is a hole of the one polygon.
+TEST(DissolveTouching, PiecesTouchingAtPointsAreUnitedAsGeosUnitesThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;  // GeoJSON rings, all named "a"
+  };
+  const std::vector<Case> cases = {
+      {"two pieces touching at two points around a gap",
+       {"[[[0,0],[10,0],[10,5],[5,2],[0,5],[0,0]]]", "[[[0,5],[5,8],[10,5],[10,10],[0,10],[0,5]]]"}},
+      {"a gap touching the outline at a point",
+       {"[[[0,0],[10,0],[10,5],[7,5],[5,3],[0,5],[0,0]]]", "[[[0,5],[5,7],[7,5],[10,5],[10,10],[0,10],[0,5]]]"}},
+      {"two triangles meeting at a corner", {"[[[0,0],[4,0],[2,2],[0,0]]]", "[[[2,2],[4,4],[0,4],[2,2]]]"}},
+      {"four arms around a gap touching at its corners",
+       {"[[[0,1],[1,1],[1,2],[0,2],[0,1]]]", "[[[2,1],[3,1],[3,2],[2,2],[2,1]]]", "[[[1,0],[2,0],[2,1],[1,1],[1,0]]]",
+        "[[[1,2],[2,2],[2,3],[1,3],[1,2]]]"}},
+  };
+  LayerGeosKit g;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = R"({"type":"FeatureCollection","features":[)";
+    for (size_t k = 0; k < c.pieces.size(); ++k)
+      json += std::string(k ? "," : "") + R"({"type":"Feature","properties":{"name":"a"},"geometry":{"type":"Polygon","coordinates":)" +
+              c.pieces[k] + "}}";
+    json += R"(,{"type":"Feature","properties":{"name":"b"},"geometry":{"type":"Polygon","coordinates":[[[20,0],[21,0],[21,1],[20,1],[20,0]]]}}]})";
+    auto layer = ReadGeoJsonText(json, u"touching.geojson");
+    ASSERT_NE(layer, nullptr);
+    std::vector<GEOSGeometry*> parts;
+    for (int i = 1; i <= layer->GetTableCount(KIND_POL); ++i)
+      if (LiveCoveredPolygon(*layer, i) && CountryField(*layer, u"name", i) == u"a") parts.push_back(GeosOfPolygon(g, *layer, i));
+    GEOSGeometry* all =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, parts.data(), static_cast<unsigned>(parts.size()));
+    GEOSGeometry* want = GEOSUnaryUnion_r(g.h, all);
+    KvtDb* t = layer->GetDb(KIND_POL);
+    std::unique_ptr<KvtLayer> d(DissolveLayerByFields(*layer, {t->FindField(u"name")}, {}, 0, nullptr));
+    ASSERT_NE(d, nullptr);
+    std::vector<GEOSGeometry*> ours;
+    int holes = 0;
+    for (int i = 1; i <= d->GetTableCount(KIND_POL); ++i) {
+      if (!LiveCoveredPolygon(*d, i) || CountryField(*d, u"name", i) != u"a") continue;
+      GEOSGeometry* p = GeosOfPolygon(g, *d, i);
+      EXPECT_EQ(GeosInvalidReason(g, p), "");
+      holes += GEOSGetNumInteriorRings_r(g.h, p);
+      ours.push_back(p);
+    }
+    EXPECT_EQ(std::to_string(ours.size()) + " parts, " + std::to_string(holes) + " holes", GeosPartsAndHoles(g, want));
+    GEOSGeometry* oc =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, ours.data(), static_cast<unsigned>(ours.size()));
+    GEOSGeometry* got = GEOSUnaryUnion_r(g.h, oc);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    for (GEOSGeometry* x : {all, want, oc, got}) GEOSGeom_destroy_r(g.h, x);
   }
 }

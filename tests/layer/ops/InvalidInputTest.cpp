@@ -160,11 +160,8 @@ TEST(InvalidInput, EachOperationRepairsTheInvalidPolygonAndSaysWhy) {
       SCOPED_TRACE(o.op);
       if (o.op == "planarise") continue;  // its crossings are what it resolves
       EXPECT_NE(o.reason.find("polygon 2: " + std::string(c.fault)), std::string::npos) << o.reason;
-      // Dissolve answers null when no group of two or more merges. Where
-      // the pieces of one repaired polygon (one name) touch at two points,
-      // it merges them into one polygon whose interior is cut in two, or
-      // loses part of them: its result is not judged here.
-      if (o.op == "dissolve") continue;
+      // The dissolve merges the pieces of the repaired polygon (one name):
+      // pieces touching at two points stay two parts, as GEOS unites them.
       ASSERT_NE(o.result, nullptr);
       EXPECT_EQ(invalid_input_test::InvalidPieces(g, *o.result), std::vector<std::string>{});
       // The overlay's result holds the cell's pieces too.
@@ -237,9 +234,7 @@ TEST(InvalidInput, PlanarisationRefusesACoordinateThatIsNotFinite) {
 // The world-atlas countries at 1:110m read straight from their topology
 // (GEOS finds parts of it invalid): the check finds exactly the parts GEOS
 // calls invalid, the repair covers what GEOS's MakeValid covers, and every
-// operation runs; every operation but the dissolve makes only valid
-// pieces. The dissolve is not judged here, as it still makes pieces that
-// cross themselves.
+// operation runs; every operation makes only valid pieces.
 TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
   LayerGeosKit g;
   auto world = ReadCountryLayer("world/countries-110m.json");
@@ -289,7 +284,6 @@ TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
       EXPECT_NE(o.reason.find("polygon "), std::string::npos) << o.reason;
     else if (o.op != "clip" && o.op != "extract by rectangle")
       EXPECT_NE(o.reason.find("polygon " + std::to_string(ours.front()) + ": "), std::string::npos) << o.reason;
-    if (o.op == "dissolve") continue;
     EXPECT_EQ(invalid_input_test::InvalidPieces(g, *o.result), std::vector<std::string>{});
   }
 }

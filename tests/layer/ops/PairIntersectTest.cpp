@@ -251,17 +251,7 @@ TEST(IntersectPolygons, WorldCountriesWithCellsAndShiftedCountries) {
   ASSERT_NE(countries, nullptr);
   ASSERT_NE(shifted, nullptr);
   ShiftLayer(*shifted, 0.5);
-  std::string cells = R"({"type":"FeatureCollection","features":[)";
-  for (int x = -180; x < 180; x += 30)
-    for (int y = -90; y < 90; y += 30) {
-      const std::string x0 = std::to_string(x), y0 = std::to_string(y), x1 = std::to_string(x + 30),
-                        y1 = std::to_string(y + 30);
-      if (cells.back() == '}') cells += ",";
-      cells += R"({"type":"Feature","properties":{"name":")" + x0 + "_" + y0 +
-               R"("},"geometry":{"type":"Polygon","coordinates":[[[)" + x0 + "," + y0 + "],[" + x1 + "," + y0 +
-               "],[" + x1 + "," + y1 + "],[" + x0 + "," + y1 + "],[" + x0 + "," + y0 + "]]]}}";
-    }
-  cells += "]}";
+  const std::string cells = GridCellsAsGeoJson(30, "name");
   auto grid = ReadGeoJsonText(cells, u"cells.geojson");
   ASSERT_NE(grid, nullptr);
   const char* env = std::getenv("KVT_WORLD_PAIRS");
@@ -296,4 +286,177 @@ TEST(IntersectPolygons, WorldCountriesWithCellsAndShiftedCountries) {
   FreeAll(g, gc);
   FreeAll(g, gs);
   FreeAll(g, gg);
+}
+
+// A spike of the second layer narrower than ten times the frame's epsilon
+// where a square of the first crosses it: the crossings on its two sides
+// stay two points (the search for a crossing's arcs in the second layer
+// does not reach over to the spike's other side), so the piece keeps the
+// spike's width and GEOS's area, at plane coordinates of 0 to 1e7 metres.
+TEST(IntersectPolygons, ASpikeNarrowerThanTenEpsilonsKeepsItsWidth) {
+  using namespace pair_intersect_test;
+  LayerGeosKit g;
+  for (const double o : {0.0, 1e5, 1e6, 1e7}) {
+    SCOPED_TRACE(o);
+    const std::vector<std::vector<std::vector<_FPOINT>>> square{
+        {{{o + 90, o - 1}, {o + 96, o - 1}, {o + 96, o + 1}, {o + 90, o + 1}, {o + 90, o - 1}}}};
+    const std::vector<std::vector<std::vector<_FPOINT>>> spike{
+        {{{o, o}, {o + 100, o + 5e-5}, {o, o + 1e-4}, {o, o}}}};
+    KvtLayer A, B;
+    BuildNamed(A, square, o, "a");
+    BuildNamed(B, spike, o, "b");
+    GEOSGeometry* ga = GeosOf(g, square[0]);
+    GEOSGeometry* gb = GeosOf(g, spike[0]);
+    std::map<std::string, GEOSGeometry*> want{{"a1 x b1", GEOSIntersection_r(g.h, ga, gb)}};
+    std::unique_ptr<KvtLayer> r(IntersectPolygons(&A, 0, &B, 0, 0, nullptr));
+    ASSERT_NE(r, nullptr);
+    PieceJudgement j = JudgePieces(g, *r, [&](int i) { return PairKey(*r, i, 1); });
+    EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+    EXPECT_EQ(j.pieces, 1);
+    const double ulp = std::nextafter(o + 100, 1e300) - (o + 100);
+    EXPECT_EQ(DifferingKeys(g, j, want, 1e-9, ulp), std::vector<std::string>{});
+    FreeJudgement(g, j);
+    FreeAll(g, want);
+    GEOSGeom_destroy_r(g.h, ga);
+    GEOSGeom_destroy_r(g.h, gb);
+  }
+}
+
+// The countries of a world-atlas TopoJSON read straight in (one arc for a
+// border two countries share, the invalid polygons as the data has them)
+// with the 648 cells of a 10-degree grid, judged pair by pair against GEOS
+// on every country polygon made valid: for each country x cell the number
+// of pieces (GEOS: the polygons of positive area of each polygon's
+// intersection with the cell, summed over the country's polygons; ours:
+// the pieces labelled with both) and the area they cover, within 1e-9.
+namespace pair_intersect_test {
+
+// The polygons of a geometry made valid, as one multipolygon (lines and
+// points of the answer left out).
+GEOSGeometry* PolygonalPart(LayerGeosKit& g, GEOSGeometry* geom) {
+  std::vector<GEOSGeometry*> polys;
+  for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+    const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, geom, k);
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON) polys.push_back(GEOSGeom_clone_r(g.h, part));
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_MULTIPOLYGON)
+      for (int m = 0; m < GEOSGetNumGeometries_r(g.h, part); ++m)
+        polys.push_back(GEOSGeom_clone_r(g.h, GEOSGetGeometryN_r(g.h, part, m)));
+  }
+  if (geom) GEOSGeom_destroy_r(g.h, geom);
+  return GEOSGeom_createCollection_r(g.h, GEOS_MULTIPOLYGON, polys.data(), static_cast<unsigned>(polys.size()));
+}
+
+// The polygons of a GEOS answer as a layer of epsilon `eps` holds them: a
+// part narrower than that (twice its area over its perimeter below it,
+// such as a triangle whose corners lie a unit in the last place apart) is
+// a line at the layer's resolution and not counted.
+int PolygonParts(LayerGeosKit& g, const GEOSGeometry* geom, double eps) {
+  int n = 0;
+  for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+    const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, geom, k);
+    double length = 0;
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON && GEOSLength_r(g.h, part, &length) &&
+        2 * GeosAreaOf(g, part) > eps * length)
+      ++n;
+    if (GEOSGeomTypeId_r(g.h, part) == GEOS_MULTIPOLYGON) n += PolygonParts(g, part, eps);
+  }
+  return n;
+}
+
+// The epsilon of a frame in degrees (the frames' own, 1e-9 at most).
+constexpr double kDegreeEpsilon = 1e-9;
+
+void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region) {
+  LayerGeosKit g;
+  std::unique_ptr<KvtLayer> countries = !topoJson.empty() && topoJson.front() == '/'
+                                            ? ReadGeoJsonText(CountryReadText(topoJson), u"countries.json")
+                                            : ReadCountryLayer(topoJson);
+  ASSERT_NE(countries, nullptr);
+  // The polygons of both objects of the package (the countries, and the
+  // land without names) inside the region.
+  for (int i = 1; i <= countries->GetTableCount(KIND_POL); ++i)
+    if (_POL* p = countries->GetPol(i); p && p->Box.x1 >= region.x1 && p->Box.x2 <= region.x2 &&
+                                        p->Box.y1 >= region.y1 && p->Box.y2 <= region.y2)
+      p->Flag |= ELEM_SELECTED;
+  const std::string cells = GridCellsAsGeoJson(10, "name");
+  std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(cells, u"cells.geojson");
+  ASSERT_NE(grid, nullptr);
+  // GEOS: each pair's intersection, by country name x cell.
+  std::vector<std::pair<std::string, GEOSGeometry*>> cellGeoms;
+  for (int j = 1; j <= grid->GetTableCount(KIND_POL); ++j)
+    if (LiveCoveredPolygon(*grid, j))
+      cellGeoms.emplace_back(HxUtf8FromU16(CountryField(*grid, u"name", j)), GeosOfPolygon(g, *grid, j));
+  std::map<std::string, int> wantParts;
+  std::map<std::string, std::vector<GEOSGeometry*>> wantPieces;
+  for (int i = 1; i <= countries->GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(*countries, i) || !(countries->GetPol(i)->Flag & ELEM_SELECTED)) continue;
+    GEOSGeometry* p = GeosOfPolygon(g, *countries, i);
+    if (!p) continue;
+    if (GEOSisValid_r(g.h, p) != 1) {
+      GEOSGeometry* valid = PolygonalPart(g, GEOSMakeValid_r(g.h, p));
+      GEOSGeom_destroy_r(g.h, p);
+      p = valid;
+    }
+    const std::string name = HxUtf8FromU16(CountryField(*countries, u"name", i));
+    const _POL* pol = countries->GetPol(i);
+    for (auto& [cell, c] : cellGeoms) {
+      double cx1 = 0, cy1 = 0;
+      GEOSGeom_getXMin_r(g.h, c, &cx1), GEOSGeom_getYMin_r(g.h, c, &cy1);
+      if (pol->Box.x2 < cx1 || pol->Box.x1 > cx1 + 10 || pol->Box.y2 < cy1 || pol->Box.y1 > cy1 + 10) continue;
+      GEOSGeometry* both = GEOSIntersection_r(g.h, p, c);
+      const int parts = PolygonParts(g, both, kDegreeEpsilon);
+      if (parts > 0) {
+        wantParts[name + " x " + cell] += parts;
+        wantPieces[name + " x " + cell].push_back(both);
+      } else if (both) {
+        GEOSGeom_destroy_r(g.h, both);
+      }
+    }
+    GEOSGeom_destroy_r(g.h, p);
+  }
+  std::map<std::string, GEOSGeometry*> want;
+  for (auto& [key, list] : wantPieces) {
+    GEOSGeometry* all =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    want[key] = GEOSUnaryUnion_r(g.h, all);
+    GEOSGeom_destroy_r(g.h, all);
+  }
+  for (auto& [cell, c] : cellGeoms) GEOSGeom_destroy_r(g.h, c);
+  std::unique_ptr<KvtLayer> r(IntersectPolygons(countries.get(), 1, grid.get(), 0, 0, nullptr));
+  ASSERT_NE(r, nullptr);
+  const int name = countries->GetDb(KIND_POL)->FindField(u"name");
+  const int second = countries->GetDb(KIND_POL)->GetFieldCount();
+  auto keyOf = [&](int i) { return HxUtf8FromU16(Text(*r, name, i)) + " x " + HxUtf8FromU16(Text(*r, second, i)); };
+  std::map<std::string, int> gotParts;
+  for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i)
+    if (LiveCoveredPolygon(*r, i)) ++gotParts[keyOf(i)];
+  PieceJudgement j = JudgePieces(g, *r, keyOf);
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  std::vector<std::string> counts;
+  for (const auto& [key, n] : wantParts)
+    if (gotParts[key] != n) counts.push_back(key + ": " + std::to_string(gotParts[key]) + " pieces, GEOS " + std::to_string(n));
+  EXPECT_EQ(counts, std::vector<std::string>{});
+  int total = 0, wantTotal = 0;
+  for (const auto& [key, n] : gotParts) total += n;
+  for (const auto& [key, n] : wantParts) wantTotal += n;
+  EXPECT_EQ(total, wantTotal);
+  FreeJudgement(g, j);
+  FreeAll(g, want);
+}
+
+}  // namespace pair_intersect_test
+
+// South America at 1:50m, a few seconds under the sanitizers.
+TEST(IntersectPolygons, CountriesAt50mWithTenDegreeCellsGiveGeosPiecesPairByPair) {
+  pair_intersect_test::CheckWorldPairsWithCells("world/countries-50m.json", _FRECT(-92, -56, -34, 13));
+}
+
+// Sweden's largest polygon at 1:10m (world-atlas 2.0.2), invalid where its
+// coast runs on along one meridian and back over itself twice: the repair
+// at the entry keeps the whole polygon (the spikes' runs are no faces), and
+// its pieces in the cells are GEOS's on the polygon made valid.
+TEST(IntersectPolygons, RepairedSpikesOfARealCoastKeepTheWholePolygon) {
+  pair_intersect_test::CheckWorldPairsWithCells("layer/geo/repair-spikes-sweden-10m.geojson",
+                                                _FRECT(-1e9, -1e9, 1e9, 1e9));
 }

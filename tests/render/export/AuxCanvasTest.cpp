@@ -2,6 +2,10 @@
 // out from the corner the device's texts hang from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 #include "render/export/RecordingDev.h"
@@ -61,4 +65,55 @@ TEST(AuxCanvas, AnAlignedRunGoesOutFromItsTopLeftCorner) {
     EXPECT_NEAR(got.x, want.x, 1e-9) << c.name;
     EXPECT_NEAR(got.y, want.y, 1e-9) << c.name;
   }
+}
+
+// A block of text lines goes out one run a line, each a line height below
+// the one before, over a fill of the background when it is opaque; figures
+// go out as the device's fills, edges and circles.
+TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
+  const LOGFONTW lf = Font(0);
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  const int line = canvas.TextRunMetrics(lf).tmHeight;
+  ASSERT_GT(line, 0);
+  canvas.DrawTextBlock(lf, RGB(10, 20, 30), RECT{3000, 2000, 3000, 2000}, u"Gate\r\nNorth\nEnd", true, 0xFFFFFF);
+  std::vector<const RecordedCall*> texts;
+  int fills = 0;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "text") texts.push_back(&c);
+    if (c.op == "fill") ++fills;
+  }
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0]->text, u"Gate");
+  EXPECT_EQ(texts[1]->text, u"North");
+  EXPECT_EQ(texts[2]->text, u"End");
+  EXPECT_EQ(fills, 1);  // the opaque background under the block
+  for (size_t i = 1; i < texts.size(); ++i) {
+    // Device millimetres, y up: each line a line height of the grid lower.
+    EXPECT_NEAR(texts[i - 1]->pts[0].y - texts[i]->pts[0].y, line * 25.4 / AuxCanvas::kDefaultDpi, 1e-9);
+    EXPECT_NEAR(texts[i]->pts[0].x, texts[0]->pts[0].x, 1e-9);
+  }
+  dev.calls.clear();
+  const POINT ring[] = {{100, 100}, {900, 100}, {500, 700}, {100, 100}};
+  PaintCanvas::Figure figure;
+  figure.points = ring, figure.count = 4;
+  _POLBRUSH brush;
+  brush.Color = RGB(0, 120, 0);
+  _ARCPEN pen;
+  pen.Color = RGB(0, 0, 200);
+  pen.Width = 0.3f;
+  PaintCanvas::EntryFigureStyle style;
+  style.brush = &brush, style.pen = &pen;
+  canvas.DrawEntryFigure(figure, style);
+  PaintCanvas::Figure circle;
+  circle.kind = PaintCanvas::Figure::kEllipse;
+  circle.x = 1000, circle.y = 1000, circle.w = 400, circle.h = 400;
+  PaintCanvas::SolidFigureStyle solid;
+  solid.colour = RGB(200, 0, 0);
+  canvas.DrawSolidFigure(circle, solid);
+  std::vector<std::string> ops;
+  for (const RecordedCall& c : dev.calls) ops.push_back(c.op);
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "fill"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "edge"), ops.end());
+  EXPECT_NE(std::find(ops.begin(), ops.end(), "circle-fill"), ops.end());
 }

@@ -1,9 +1,11 @@
 // A drawer added the way a new drawer is (PinDrawer.h): registered in a
 // painter's table for the entry of draw code 604 and run by the painter's own
-// draw-order dispatch, with nothing of the painter changed, on both roads.
+// draw-order dispatch, with nothing of the painter changed, on both roads;
+// its canvas lives for the whole paint.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "PaintFixture.h"
 #include "PinDrawer.h"
@@ -16,7 +18,7 @@
 namespace {
 // Paints a 120 x 120 unit view of the project whose draw order is code 604
 // alone; with pins, the pin drawer is registered for it first.
-void PaintPins(PaintPicture& picture, bool gdip, const std::vector<MapPin>* pins) {
+void PaintWith(PaintPicture& picture, bool gdip, PaintDrawer drawer) {
   GdipSwitches switches(gdip, gdip);
   PaintProject data(1);
   auto* mode = new KvtDispMode;
@@ -25,12 +27,16 @@ void PaintPins(PaintPicture& picture, bool gdip, const std::vector<MapPin>* pins
   data.project.SetDispMode(mode);
   std::unique_ptr<HxGdiGraphics> graphics(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
   KvtPaint painter;
-  if (pins) painter.Drawers().Register(PaintOp::kHiliteItems, PinDrawer(*pins));
+  if (drawer) painter.Drawers().Register(PaintOp::kHiliteItems, std::move(drawer));
   const HxRotRect view(60, 60, 120, 120);
   const _FRECT device(0, 0, 120, 120);
   ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   ASSERT_EQ(painter.Paint(1), 1);
   if (graphics) graphics->Flush();
+}
+
+void PaintPins(PaintPicture& picture, bool gdip, const std::vector<MapPin>* pins) {
+  PaintWith(picture, gdip, pins ? PaintDrawer(PinDrawer(*pins)) : PaintDrawer());
 }
 
 int Count(const PaintPicture& p, COLORREF c, int x0, int y0, int x1, int y1) {
@@ -62,4 +68,30 @@ TEST(NewDrawer, RegisteredForItsCodeItDrawsThroughTheCanvasOnBothRoads) {
   PaintPicture plain(120, 120);
   PaintPins(plain, false, nullptr);
   EXPECT_EQ(Count(plain, 0xFFFFFF, 0, 0, 120, 120), 120 * 120);
+}
+
+// The painter keeps its canvases for the whole paint: a drawer's canvas still
+// draws after a nested drawing pushed the drawing object aside (GDI alone)
+// and put it back, which asks the painter for two other canvases.
+TEST(NewDrawer, ItsCanvasStillDrawsAfterANestedDrawingThroughGdiAlone) {
+  HxConfSetTarget(u"@None");
+  constexpr COLORREF kGreen = RGB(0, 160, 0), kBlue = RGB(0, 0, 200);
+  for (bool gdip : {false, true}) {
+    SCOPED_TRACE(gdip ? "GDI+" : "GDI");
+    PaintPicture picture(120, 120);
+    int ran = 0;
+    PaintWith(picture, gdip, [&](const PaintDrawArgs& a) {
+      ++ran;
+      a.painter.PushGraphics();
+      const POINT left[] = {{10, 10}, {50, 10}, {50, 110}, {10, 110}, {10, 10}};
+      a.painter.Canvas().FillSolidPolygon(left, 5, kBlue, 255);
+      a.painter.PopGraphics();
+      EXPECT_EQ(&a.painter.Canvas(), &a.canvas);
+      const POINT right[] = {{70, 10}, {110, 10}, {110, 110}, {70, 110}, {70, 10}};
+      a.canvas.FillSolidPolygon(right, 5, kGreen, 255);
+    });
+    EXPECT_EQ(ran, 1);
+    EXPECT_GT(Count(picture, kBlue, 10, 10, 50, 110), 1000);
+    EXPECT_GT(Count(picture, kGreen, 70, 10, 110, 110), 1000);
+  }
 }

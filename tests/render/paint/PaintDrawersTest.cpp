@@ -24,7 +24,7 @@ struct Seen {
 
 PaintDrawer Recorder(std::vector<Seen>& seen, const char* op) {
   return [&seen, op](const PaintDrawArgs& a) {
-    seen.push_back(Seen{op, a.code, a.arg, &a.painter, a.dc, a.graphics, &a.view, &a.session});
+    seen.push_back(Seen{op, a.code, a.arg, &a.painter, a.canvas.Dc(), a.canvas.DrawingObject(), &a.view, &a.session});
   };
 }
 }  // namespace

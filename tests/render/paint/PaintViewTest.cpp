@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "PaintFixture.h"
+#include "render/paint/PaintDevicePath.h"
 #include "render/paint/PaintView.h"
 #include "util/HxConf.h"
 
@@ -67,5 +69,28 @@ TEST(PaintViewValue, ScaleSetsTheRoundedRangeScaleControlsAreTestedAgainst) {
     EXPECT_NEAR(view.ScaleLo(), c.lo, 2e-6) << c.scale;
     EXPECT_NEAR(view.ScaleHi(), c.hi, 2e-6) << c.scale;
     EXPECT_LT(view.ScaleLo(), view.ScaleHi());
+  }
+}
+
+// The device paths' mapping of a view takes its affine transform in place
+// of the call through the view: every point lands on the pixel the view's
+// own DevicePoint gives, plain and turned, halves and far points included.
+TEST(PaintViewValue, DevicePathsMapPointsAsTheViewDoes) {
+  HxConfSetTarget(u"@None");
+  PaintPicture picture;
+  PaintProject data{1};
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> coordinate(-150, 250);
+  for (double degrees : {0.0, 30.0, 90.0, 215.0}) {
+    const PaintView view = AttachedView(picture, data.project, degrees);
+    const DeviceMapping mapping = PaintViewMapping(view);
+    EXPECT_TRUE(mapping.affine != nullptr) << degrees;
+    for (int i = 0; i < 2000; ++i) {
+      const _FPOINT world = i % 4 == 0 ? _FPOINT(std::round(coordinate(rng)) + 0.5, std::round(coordinate(rng)) + 0.5)
+                                       : _FPOINT(coordinate(rng), coordinate(rng));
+      const POINT ours = mapping(world), views = view.DevicePoint(world);
+      ASSERT_EQ(ours.x, views.x) << degrees << ": " << world.x << "," << world.y;
+      ASSERT_EQ(ours.y, views.y) << degrees << ": " << world.x << "," << world.y;
+    }
   }
 }

@@ -6,6 +6,7 @@
 #include "render/paint/drawers/CellGridDrawer.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "style/RenderParams.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -90,6 +91,21 @@ TEST_F(CellGrid, LevelOneSquaresOverTokyoAndNoTinyLevelThree) {
   // Level 3: 45-second cells are 2.5 pixels wide: nothing.
   Paint(7, 140.5, 36, 3, 2);
   EXPECT_EQ(Count(kRed), 0);
+}
+
+// Grid squares with their codes written in them, and UTM cells with their
+// references, keep their pictures.
+TEST_F(CellGrid, LabelledCellsKeepTheirPicture) {
+  mode.GridCoord = 1;
+  Paint(5, 140.5, 36, 3, 2);
+  EXPECT_GT(Count(kRed), 2000);
+  cairo_surface_t* surface = picture->bm->LockSurface();
+  CheckPictureIdentity("drawers", "cell-grid-labels", surface);
+  picture->bm->UnlockSurface(surface);
+  Paint(11, 138, 36, 6, 4);
+  surface = picture->bm->LockSurface();
+  CheckPictureIdentity("drawers", "cell-grid-utm-labels", surface);
+  picture->bm->UnlockSurface(surface);
 }
 
 TEST_F(CellGrid, TwoUtmZonesTakeTheSecondColour) {

@@ -10,6 +10,7 @@
 
 #include "../PaintFixture.h"
 #include "EShapeStyleTable.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "render/paint/PaintDispMode.h"
@@ -68,9 +69,7 @@ protected:
     ASSERT_NE(RenderParams::FindPntPat(shapes->FindRenderParams(), 1, 1), nullptr);
   }
   void Draw() {
-    PaintDrawArgs a = painter.MakeDrawArgs();
-    a.graphics = nullptr;
-    DrawEditShapes(a);
+    DrawEditShapes(painter.MakeDrawArgs());
   }
   // Draws through GDI+ (as pages are drawn) and compares with the reviewed image.
   void DrawAndCheckGolden(const char* name) {
@@ -87,6 +86,16 @@ protected:
     CheckGoldenSurface(surface, GoldenPath("render/paint", name));
     CheckPictureIdentity("drawers", name, surface);
     picture.bm->UnlockSurface(surface);
+    // The same scene through GDI alone keeps its picture too.
+    PaintPicture aliased{100, 100};
+    KvtPaint plain;
+    ASSERT_EQ(plain.Attach(nullptr, aliased.dc, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    plain.UpdateTransform();
+    plain.SetDispMode(&mode);
+    DrawEditShapes(plain.MakeDrawArgs());
+    cairo_surface_t* gdi = aliased.bm->LockSurface();
+    CheckPictureIdentity("drawers", std::string(name, std::strlen(name) - 4) + "-gdi", gdi);
+    aliased.bm->UnlockSurface(gdi);
   }
   KvtEShapeElmLine& AddLine(std::vector<_FPOINT> points, int type = kEShapePolyline, COLORREF colour = kRed) {
     auto line = std::make_unique<KvtEShapeElmLine>(1, type == kEShapeArrowLine);
@@ -224,7 +233,7 @@ TEST_F(EShapeOverlay, TriangleHeadPullsTheLineBackAndTouchesTheStoredEnd) {
 TEST_F(EShapeOverlay, ArrowHeadShapes) {
   const POINT from{20, 50}, tip{50, 50};
   struct Case {
-    void (*draw)(HxGdiGraphics*, HDC, POINT, POINT, double, COLORREF);
+    void (*draw)(PaintCanvas&, POINT, POINT, double, COLORREF);
     POINT inside, outside;
   } cases[] = {
       {DrawArrowHeadTriangle, {55, 50}, {58, 45}},  // apex 10 past the tip, base 10 behind
@@ -232,15 +241,16 @@ TEST_F(EShapeOverlay, ArrowHeadShapes) {
       {DrawArrowHeadCircle, {50, 41}, {42, 42}},    // radius 10
       {DrawArrowHeadDiamond, {59, 50}, {44, 44}},
   };
+  GdiCanvas canvas(picture.dc);
   for (const Case& c : cases) {
     PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
-    c.draw(nullptr, picture.dc, from, tip, 20, kGreen);
+    c.draw(canvas, from, tip, 20, kGreen);
     EXPECT_EQ(picture.Pixel(c.inside.x, c.inside.y), kGreen);
     EXPECT_EQ(picture.Pixel(c.outside.x, c.outside.y), kWhitePx);
   }
   // Coinciding points draw nothing.
   PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
-  DrawArrowHeadTriangle(nullptr, picture.dc, tip, tip, 20, kGreen);
+  DrawArrowHeadTriangle(canvas, tip, tip, 20, kGreen);
   EXPECT_EQ(CountPixels(picture, kGreen), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../PaintFixture.h"
+#include "draw/HxGdiContext.h"
 #include "layer/LayerRecords.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/GcpDrawer.h"
@@ -114,6 +115,23 @@ TEST(GcpSymbols, TheObliqueGridDrawsItsLines) {
   EXPECT_GT(onX, 20);
   EXPECT_GT(onY, 20);
   EXPECT_EQ(picture.Pixel(50, 30), 0xFFFFFFu);
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "gcp-oblique-grid-dotted", surface);
+  picture.bm->UnlockSurface(surface);
+  // With the grid pen 143, drawn smoothed on a drawing object of its own or through GDI.
+  _ARCPEN pen;
+  pen.Range0 = pen.Range1 = 143, pen.Color = RGB(0, 90, 200), pen.Width = 0.5f;
+  data.project.GetRenderParams()->AddArcPens(&pen, 1, 1);
+  for (const bool smooth : {true, false}) {
+    const int enabled = HxGdiContext::Get()->IsEnabled();
+    if (!smooth) HxGdiContext::Get()->HxGdi = 0;
+    PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+    painter.Drawers().Run(PaintOp::kGcp, a);
+    HxGdiContext::Get()->HxGdi = enabled;
+    surface = picture.bm->LockSurface();
+    CheckPictureIdentity("drawers", smooth ? "gcp-oblique-grid-pen-gdip" : "gcp-oblique-grid-pen-gdi", surface);
+    picture.bm->UnlockSurface(surface);
+  }
 }
 
 // Symbols, the mark of a selected point, a white point, the oblique-grid

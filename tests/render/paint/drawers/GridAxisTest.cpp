@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "../PaintFixture.h"
+#include "draw/GdiCanvas.h"
+#include "tests/util/PictureDigest.h"
 #include "render/paint/drawers/GridAxis.h"
 #include "render/paint/drawers/MarkDrawer.h"
 #include "util/HxConf.h"
@@ -108,26 +110,15 @@ TEST(GridAxis, BoxesThatTouchOrCrossCollide) {
 
 TEST(GridAxis, TheFittedFontGivesUpBelowSeven) {
   PaintPicture picture(100, 100);
-  LOGFONTW lf = FurnitureGuiFont();
-  lf.lfHeight = -16;
-  HFONT base = CreateFontIndirectW(&lf);
-  SelectObject(picture.dc, base);
-  HFONT wide = FitLabelFont(picture.dc, 400, u"135:30", 0);
-  ASSERT_NE(wide, nullptr);
+  GdiCanvas canvas(picture.dc);
   LOGFONTW got{};
-  GetObjectW(wide, sizeof got, &got);
+  ASSERT_TRUE(FitLabelFont(canvas, -16, 400, u"135:30", 0, got));
   EXPECT_EQ(got.lfHeight, -16);  // fits as it is
   EXPECT_EQ(got.lfWeight, 800);
-  DeleteObject(wide);
-  HFONT small = FitLabelFont(picture.dc, 400, u"135:30", 1);
-  ASSERT_NE(small, nullptr);
-  GetObjectW(small, sizeof got, &got);
+  ASSERT_TRUE(FitLabelFont(canvas, -16, 400, u"135:30", 1, got));
   EXPECT_EQ(got.lfHeight, -11);  // 0.7 of 16
-  DeleteObject(small);
   // A long text along a short line would need a font below 7 units.
-  EXPECT_EQ(FitLabelFont(picture.dc, 20, u"E139:45:30 and much more", 0), nullptr);
-  SelectObject(picture.dc, GetStockObject(SYSTEM_FONT));
-  DeleteObject(base);
+  EXPECT_FALSE(FitLabelFont(canvas, -16, 20, u"E139:45:30 and much more", 0, got));
 }
 
 TEST(GridAxis, LongLinesGetLabelsAndShortOnesNone) {
@@ -157,6 +148,9 @@ TEST(GridAxis, LongLinesGetLabelsAndShortOnesNone) {
   EXPECT_GT(inked(100, 0, 160, 30), 0);
   EXPECT_GT(inked(100, 270, 160, 300), 0);
   EXPECT_EQ(inked(250, 0, 400, 300), 0);
+  cairo_surface_t* surface = picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "grid-axis-labels", surface);
+  picture.bm->UnlockSurface(surface);
   // The odd pass labels the second line, which is too short.
   DrawGridAxis(painter.MakeDrawArgs(), ticks, placed, kAxisPlane, 2000, kAxisLinesOfX | kAxisOdd, 0);
   EXPECT_EQ(placed.size(), 2u);

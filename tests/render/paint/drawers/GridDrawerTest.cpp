@@ -5,14 +5,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
 #include "render/paint/drawers/GridDrawer.h"
 #include "style/RenderParams.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -47,16 +51,18 @@ protected:
     RegisterFurnitureDrawers(painter.Drawers());
   }
   // A view of width metres across a w x h picture centred on (cx, cy).
-  void Paint(double cx, double cy, double width, int w, int h) {
+  void Paint(double cx, double cy, double width, int w, int h, bool smooth = false) {
     picture = std::make_unique<PaintPicture>(w + spare_, h);
     const HxRotRect view(cx, cy, width, width * h / w);
     const _FRECT device(0, 0, w, h);
     const double scale = width / (w / 96.0 * 0.0254);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
+    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
     painter.Drawers().Run(PaintOp::kGrid, painter.MakeDrawArgs());
+    if (graphics) graphics->Flush();
   }
   int Count(COLORREF c) const {
     int n = 0;
@@ -135,6 +141,26 @@ TEST_F(Grid, PlaneGridLinesStandWhereTheirMetresMap) {
   EXPECT_EQ(painter.Session().GridState().spaceUsed.x, 2000);
   for (int y = 1; y < 100; y += 7) EXPECT_EQ(picture->Pixel(100, y), kGridRed) << y;
   EXPECT_EQ(picture->Pixel(50, 30), 0xFFFFFFu);
+}
+
+// A plane grid with its labels, through GDI and through the drawing object,
+// and its crosses keep their pictures.
+TEST_F(Grid, LabelledLinesAndCrossesKeepTheirPicturesOnBothRoads) {
+  mode.GridType = 1;
+  mode.GridCoord = 1;
+  w_ = 400, h_ = 300;
+  for (const bool smooth : {false, true}) {
+    Paint(-6000, -35500, 4000, 400, 300, smooth);
+    EXPECT_GT(Count(kGridRed), 500);
+    cairo_surface_t* surface = picture->bm->LockSurface();
+    CheckPictureIdentity("drawers", smooth ? "grid-plane-labels-gdip" : "grid-plane-labels-gdi", surface);
+    picture->bm->UnlockSurface(surface);
+  }
+  mode.GridCross = 1;
+  Paint(-6000, -35500, 4000, 400, 300);
+  cairo_surface_t* surface = picture->bm->LockSurface();
+  CheckPictureIdentity("drawers", "grid-plane-crosses", surface);
+  picture->bm->UnlockSurface(surface);
 }
 
 TEST_F(Grid, AGivenSpacingWithoutYIsComputedInstead) {

@@ -14,6 +14,7 @@
 #include "render/paint/drawers/HMeshPaintKit.h"
 #include "render/paint/drawers/HeightMeshDrawer.h"
 #include "render/paint/drawers/HeightMeshValuesDrawer.h"
+#include "tests/util/PictureDigest.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -138,6 +139,16 @@ TEST(HeightMeshValues, AWaterCellShowsWaterAndItsFieldOnlyWithATable) {
     EXPECT_GT(s.InkIn(water.x - 20, water.y + 4, water.x + 20, water.y + 20), 0);
     EXPECT_GT(s.InkIn(water.x - 25, water.y - 20, water.x + 25, water.y - 3), 0);
   }
+}
+
+// Squares, heights, "water" and the table's fields keep their picture.
+TEST(HeightMeshValues, SquaresHeightsAndFieldsKeepTheirPicture) {
+  LabelScene s(4, 200, 3, true);
+  s.Draw();
+  EXPECT_GT(s.InkIn(0, 0, 200, 200), 0);
+  cairo_surface_t* surface = s.picture.bm->LockSurface();
+  CheckPictureIdentity("drawers", "height-mesh-values", surface);
+  s.picture.bm->UnlockSurface(surface);
 }
 
 TEST(HeightMeshValues, AtMostWidthOverTextPxCellsAcross) {

@@ -154,7 +154,7 @@ TEST_F(Pictures, OverPrintBracketClipsEachPicture) {
     kinds.push_back(-a.arg);
     HBRUSH blue = CreateSolidBrush(kPdBlue);
     RECT all{0, 0, 100, 100};
-    FillRect(a.dc, &all, blue);
+    FillRect(a.canvas.Dc(), &all, blue);
     DeleteObject(blue);
   });
   Paint(0);

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "elev/KvtTin.h"
 #include "layer/LayerDisp.h"
 #include "layer/LayerRecords.h"
@@ -204,4 +207,34 @@ TEST(TinDrawer, TwiceTheDpiDoublesTheHeightFont) {
   EXPECT_GE(r192, 2 * r96 - 2);
   EXPECT_LE(r192, 2 * r96 + 2);
   EXPECT_EQ(r192, HeightPictures::InkRows(at192.expected));
+}
+
+// Flat triangles filled and outlined with the network's pen, through GDI and
+// through the drawing object, keep their pictures.
+TEST(TinDrawer, FlatTrianglesWithThePenKeepTheirPictureOnBothRoads) {
+  for (const bool smooth : {false, true}) {
+    TinScene s;
+    const int a = s.Point(10, 10, 10), b = s.Point(60, 15, 10), c = s.Point(15, 70, 10);
+    const int d = s.Point(90, 40, 10), e = s.Point(70, 90, 10.5);
+    s.Triangle(a, b, c);
+    s.Triangle(b, d, c);
+    s.Triangle(c, d, e);
+    s.tin->SetDisp(2);
+    std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr);
+    if (smooth) {
+      ASSERT_NE(graphics, nullptr);
+      const HxRotRect view(50, 50, 100, 100);
+      const _FRECT device(0, 0, 100, 100);
+      ASSERT_EQ(s.painter.Attach(graphics.get(), s.picture.dc, &s.data.project, &view, &device, &device, 0.0, 96, 25000),
+                1);
+      s.painter.UpdateTransform();
+      s.painter.BeginLayer(s.data.layers[0]);
+    }
+    s.Draw(DrawCode::kTin2);
+    if (graphics) graphics->Flush();
+    EXPECT_GT(s.Inked(), 0);
+    cairo_surface_t* surface = s.picture.bm->LockSurface();
+    CheckPictureIdentity("drawers", smooth ? "tin-flat-pen-gdip" : "tin-flat-pen-gdi", surface);
+    s.picture.bm->UnlockSurface(surface);
+  }
 }

@@ -1,0 +1,219 @@
+// Images drawn shrunk with the best filter: the road that skips the
+// transparent parts gives, pixel for pixel, what cairo draws, on generated
+// mostly transparent images (text-like strokes and blots) at scales from 1.1
+// to 20 (the box kernel past 16) and whole ones, on both surface formats,
+// under clips of one or more rectangles, partly off the surface; and it
+// leaves to cairo what it does not reproduce.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gdiplus/GdipShrink.h"
+
+namespace {
+
+using Gdiplus::GdipDrawShrunk;
+using Gdiplus::GdipShrinkDrawing;
+
+// A mostly transparent image with a transparent edge: strokes and blots of
+// random colours and opacities, some at full opacity, as smoothed text is.
+cairo_surface_t* MakeSource(std::mt19937& rng, int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  std::uniform_real_distribution<double> u(0, 1);
+  const int marks = 1 + static_cast<int>(rng() % 12);
+  for (int i = 0; i < marks; ++i) {
+    cairo_set_source_rgba(cr, u(rng), u(rng), u(rng), u(rng) < 0.5 ? 1.0 : u(rng));
+    const double x = 1 + u(rng) * (w - 2), y = 1 + u(rng) * (h - 2);
+    if (rng() % 2) {
+      cairo_move_to(cr, x, y);
+      cairo_line_to(cr, 1 + u(rng) * (w - 2), 1 + u(rng) * (h - 2));
+      cairo_set_line_width(cr, 0.5 + u(rng) * 6);
+      cairo_stroke(cr);
+    } else {
+      cairo_arc(cr, x, y, 0.5 + u(rng) * h / 3, 0, 2 * M_PI);
+      cairo_fill(cr);
+    }
+  }
+  cairo_destroy(cr);
+  // The edge cleared, as the off-screen bitmaps have it.
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+    if (y == 0 || y == h - 1) std::memset(row, 0, size_t(w) * 4);
+    row[0] = row[w - 1] = 0;
+  }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+cairo_surface_t* MakeTarget(std::mt19937& rng, cairo_format_t format, int w, int h) {
+  cairo_surface_t* s = cairo_image_surface_create(format, w, h);
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t grey = 0x40 + (rng() % 0x80);
+      const uint32_t a = format == CAIRO_FORMAT_ARGB32 ? 0xFF : 0x00;
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (a << 24) | (grey << 16) | ((grey ^ 0x20) << 8) | (grey >> 1);
+    }
+  cairo_surface_mark_dirty(s);
+  return s;
+}
+
+cairo_surface_t* Copy(cairo_surface_t* s) {
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  cairo_surface_t* c = cairo_image_surface_create(cairo_image_surface_get_format(s), w, h);
+  cairo_surface_flush(s);
+  std::memcpy(cairo_image_surface_get_data(c), cairo_image_surface_get_data(s),
+              size_t(cairo_image_surface_get_stride(s)) * h);
+  cairo_surface_mark_dirty(c);
+  return c;
+}
+
+struct Clip {
+  std::vector<cairo_rectangle_t> rects;  // none: the destination alone
+};
+
+void ApplyClip(cairo_t* cr, const Clip& clip, double dx, double dy, double dw, double dh) {
+  for (const cairo_rectangle_t& r : clip.rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  if (!clip.rects.empty()) cairo_clip(cr);
+  cairo_rectangle(cr, dx, dy, dw, dh);
+  cairo_clip(cr);
+}
+
+// The drawing as the graphics object made it through cairo alone.
+void DrawThroughCairo(cairo_surface_t* target, cairo_surface_t* source, cairo_filter_t filter, const Clip& clip,
+                      float dx, float dy, float dw, float dh, float sx, float sy, float sw, float sh) {
+  cairo_t* cr = cairo_create(target);
+  ApplyClip(cr, clip, dx, dy, dw, dh);
+  cairo_translate(cr, dx, dy);
+  cairo_scale(cr, dw / sw, dh / sh);
+  cairo_translate(cr, -sx, -sy);
+  cairo_pattern_t* p = cairo_pattern_create_for_surface(source);
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  cairo_pattern_set_filter(p, filter);
+  cairo_set_source(cr, p);
+  cairo_pattern_destroy(p);
+  cairo_rectangle(cr, sx, sy, sw, sh);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+bool DrawShrunk(cairo_surface_t* target, cairo_surface_t* source, cairo_filter_t filter, const Clip& clip, float dx,
+                float dy, float dw, float dh, float sx, float sy, float sw, float sh) {
+  cairo_t* cr = cairo_create(target);
+  ApplyClip(cr, clip, dx, dy, dw, dh);
+  const bool drawn = GdipDrawShrunk(cr, source, filter, GdipShrinkDrawing{dx, dy, dw / sw, dh / sh, -sx, -sy, sx, sy, sw, sh});
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+  return drawn;
+}
+
+// The first pixel that differs ("" when none); the unused byte of RGB24 is
+// not compared.
+std::string FirstDifference(cairo_surface_t* a, cairo_surface_t* b) {
+  const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+  const uint32_t mask = cairo_image_surface_get_format(a) == CAIRO_FORMAT_RGB24 ? 0xFFFFFFu : 0xFFFFFFFFu;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t pa = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) +
+                                                            y * cairo_image_surface_get_stride(a))[x];
+      const uint32_t pb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) +
+                                                            y * cairo_image_surface_get_stride(b))[x];
+      if ((pa & mask) != (pb & mask)) {
+        char text[96];
+        snprintf(text, sizeof text, "(%d, %d): cairo %08x, shrunk %08x", x, y, pa, pb);
+        return text;
+      }
+    }
+  return "";
+}
+
+}  // namespace
+
+TEST(GdipShrink, ShrunkImagesArePixelForPixelWhatCairoDraws) {
+  std::mt19937 rng(20261228);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int n = 0; n < 240; ++n) {
+    const int sw = 8 + static_cast<int>(rng() % 400), sh = 8 + static_cast<int>(rng() % 140);
+    cairo_surface_t* source = MakeSource(rng, sw, sh);
+    const cairo_filter_t filter = CAIRO_FILTER_BEST;
+    // Scales from 1.1 to 20 (past 16 the best filter turns to the box),
+    // now and then a different one across than down.
+    const double exact[] = {2, 3, 3.5, 4, 16, 17};
+    const double k = n % 10 == 9 ? exact[(n / 10) % 6] : 1.1 + std::pow(u(rng), 2) * 19;
+    const double ky = n % 5 == 0 ? 1.1 + u(rng) * 8 : k;
+    // Part of the source now and then, as a piece of a wider bitmap.
+    const int sx = n % 7 == 3 ? 1 + static_cast<int>(rng() % (sw / 4 + 1)) : 0;
+    const int dw = std::max(1, static_cast<int>((sw - sx) / k)), dh = std::max(1, static_cast<int>(sh / ky));
+    const cairo_format_t format = n % 2 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const int tw = 40 + static_cast<int>(rng() % 160), th = 30 + static_cast<int>(rng() % 90);
+    // Anywhere, now and then partly off the surface.
+    const int dx = static_cast<int>(rng() % (tw + dw)) - dw / 2, dy = static_cast<int>(rng() % (th + dh)) - dh / 2;
+    Clip clip;
+    if (n % 4 == 1) clip.rects.push_back({0, 0, double(tw), double(th)});
+    if (n % 4 == 2)
+      for (int r = 0; r < 3; ++r)
+        clip.rects.push_back({double(rng() % tw), double(rng() % th), double(1 + rng() % tw), double(1 + rng() % 20)});
+    cairo_surface_t* cairoTarget = MakeTarget(rng, format, tw, th);
+    cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+    DrawThroughCairo(cairoTarget, source, filter, clip, float(dx), float(dy), float(dw), float(dh), float(sx), 0,
+                     float(sw - sx), float(sh));
+    const bool drawn = DrawShrunk(shrunkTarget, source, filter, clip, float(dx), float(dy), float(dw), float(dh),
+                                  float(sx), 0, float(sw - sx), float(sh));
+    const std::string what = "case " + std::to_string(n) + ": " + std::to_string(sw) + "x" + std::to_string(sh) +
+                             " to " + std::to_string(dw) + "x" + std::to_string(dh) + " at " + std::to_string(dx) +
+                             "," + std::to_string(dy);
+    // Drawn unless it falls wholly outside the clip or the surface (and
+    // then neither road changes a pixel).
+    EXPECT_TRUE(drawn || FirstDifference(cairoTarget, shrunkTarget) == "") << what;
+    EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "") << what;
+    cairo_surface_destroy(cairoTarget);
+    cairo_surface_destroy(shrunkTarget);
+    cairo_surface_destroy(source);
+  }
+}
+
+TEST(GdipShrink, WhatItDoesNotReproduceIsLeftToCairo) {
+  std::mt19937 rng(7);
+  cairo_surface_t* source = MakeSource(rng, 120, 40);
+  struct Case {
+    const char* what;
+    float dx, dy, dw, dh;
+    cairo_filter_t filter;
+    bool opaqueEdge;
+  } cases[] = {
+      {"a destination off whole pixels", 10.5f, 4, 30, 10, CAIRO_FILTER_BEST, false},
+      {"an enlargement", 0, 0, 240, 80, CAIRO_FILTER_BEST, false},
+      {"the good filter", 0, 0, 30, 10, CAIRO_FILTER_GOOD, false},
+      {"a source whose edge is not transparent", 0, 0, 30, 10, CAIRO_FILTER_BEST, true},
+  };
+  for (const Case& c : cases) {
+    cairo_surface_t* s = source;
+    if (c.opaqueEdge) {
+      s = Copy(source);
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s))[5] = 0xFF102030;
+      cairo_surface_mark_dirty(s);
+    }
+    cairo_surface_t* target = MakeTarget(rng, CAIRO_FORMAT_RGB24, 64, 32);
+    cairo_surface_t* before = Copy(target);
+    EXPECT_FALSE(DrawShrunk(target, s, c.filter, Clip{}, c.dx, c.dy, c.dw, c.dh, 0, 0, 120, 40)) << c.what;
+    EXPECT_EQ(FirstDifference(before, target), "") << c.what << ": nothing drawn";
+    cairo_surface_destroy(before);
+    cairo_surface_destroy(target);
+    if (s != source) cairo_surface_destroy(s);
+  }
+  cairo_surface_destroy(source);
+}
