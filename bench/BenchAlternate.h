@@ -1,7 +1,7 @@
 // Runs our code and a peer library's on the same input in one benchmark,
 // one after the other in every iteration, so that both see the same load of
 // a shared machine; reports each side's median time and their ratio
-// (ours / peer, below 1 when ours is faster).
+// (ours / peer, below 1 when ours is faster), and our first round's time.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -42,6 +42,8 @@ inline void BenchAlternate(benchmark::State& state, const std::function<void()>&
     peerMs.push_back(p);
     ratios.push_back(p > 0 ? o / p : 0.0);
   }
+  // The first round apart: what a first call pays that later ones do not.
+  if (!oursMs.empty()) state.counters["ours_first_ms"] = oursMs.front();
   state.counters["ours_ms"] = BenchMedian(oursMs);
   state.counters["peer_ms"] = BenchMedian(peerMs);
   state.counters["ratio"] = BenchMedian(ratios);

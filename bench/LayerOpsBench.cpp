@@ -1,8 +1,8 @@
 // Whole-layer clipping beside GEOS: the countries of the world sample (or
 // KVT_WORLD_SAMPLE, e.g. the Natural Earth countries of
 // scripts/make-bench-data.sh) clipped to ten rectangles (GEOSClipByRect of
-// the same polygons), cut by ten country outlines and by a 40-sided ring
-// (GEOSIntersection), and dissolved by the initials of their names
+// the same polygons), cut by ten country outlines (the largest that are
+// valid rings) and by a 40-sided ring (GEOSIntersection), and dissolved by the initials of their names
 // (GEOSUnaryUnion of each group);
 // the countries around Japan taken to UTM and back beside PROJ's
 // proj_trans_array of the same coordinates; the union of all countries
@@ -24,6 +24,7 @@
 #include "layer/KvtLayer.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "geom/PolygonValidity.h"
 #include "layer/ops/Dissolve.h"
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
@@ -131,7 +132,8 @@ void BM_CutByPolygon(benchmark::State& state) {
     state.SkipWithError("world sample not loaded");
     return;
   }
-  // Ten country outlines, the largest polygons of the layer.
+  // Ten country outlines, those of the largest polygons of the layer that
+  // are valid rings (a cutter that is not is refused).
   std::vector<std::pair<double, int>> bySize;
   for (int i = 1; i <= w.layer->GetTableCount(KIND_POL); ++i)
     if (const _POL* p = w.layer->GetPol(i, 0); p && !(p->Flag & ELEM_EXCLUDED))
@@ -139,12 +141,18 @@ void BM_CutByPolygon(benchmark::State& state) {
   std::sort(bySize.begin(), bySize.end());
   std::vector<std::vector<_FPOINT>> rings;
   for (size_t k = 0; k < bySize.size() && rings.size() < 10; ++k) {
-    std::vector<_FPOINT> r;
-    if (GetPolPointList(*w.layer, bySize[k].second, r, 0) && r.size() >= 4) rings.push_back(std::move(r));
+    PolygonRings outline;
+    if (GetPolPointList(*w.layer, bySize[k].second, outline.shell, 0) && outline.shell.size() >= 4 &&
+        CheckPolygonValidity(outline).Valid())
+      rings.push_back(std::move(outline.shell));
   }
+  // How many of the cuts gave a layer (a refused cutter gives none).
+  double made = 0;
   auto ours = [&] {
-    for (const auto& r : rings) benchmark::DoNotOptimize(CutByPolygon(*w.layer, r, 0, 0));
+    made = 0;
+    for (const auto& r : rings) made += CutByPolygon(*w.layer, r, 0, 0) != nullptr;
   };
+  state.counters["cutters"] = static_cast<double>(rings.size());
 #ifdef KVT_HAVE_GEOS
   GEOSContextHandle_t h = GEOS_init_r();
   std::vector<GEOSGeometry*> polys = GeosPolygons(h, *w.layer);
@@ -170,8 +178,9 @@ void BM_CutByPolygon(benchmark::State& state) {
 #else
   for (auto _ : state) ours();
 #endif
+  state.counters["cuts_made"] = made;
 }
-BENCHMARK(BM_CutByPolygon)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CutByPolygon)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The countries cut by the 40-sided ring over Europe and North Africa of
 // the layer tests (GEOSIntersection of every country with it).
@@ -210,7 +219,7 @@ void BM_CutByRing40(benchmark::State& state) {
   for (auto _ : state) ours();
 #endif
 }
-BENCHMARK(BM_CutByRing40)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CutByRing40)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The countries dissolved by the initial of their names (GEOSUnaryUnion of
 // each initial's countries).

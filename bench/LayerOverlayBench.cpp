@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchAlternate.h"
+#include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayer.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -411,7 +412,11 @@ void BM_PolygonValidityWorld(benchmark::State& state) {
   GEOSGeometry* countries = Polygons(h, *world);
   size_t invalid = 0;
   int geosInvalid = 0;
-  auto ours = [&] { invalid = InvalidPolygons(nullptr, *world).size(); };
+  // Each round forgets what the last one's check kept with the layer.
+  auto ours = [&] {
+    world->GetEntryCheckSlot().Set(nullptr);
+    invalid = InvalidPolygons(nullptr, *world).size();
+  };
   auto peer = [&] {
     geosInvalid = 0;
     for (int i = 0; i < GEOSGetNumGeometries_r(h, countries); ++i)
@@ -443,7 +448,10 @@ void BM_PolygonRepairWorld(benchmark::State& state) {
     const GEOSGeometry* g = GEOSGetGeometryN_r(h, countries, i);
     if (GEOSisValid_r(h, g) != 1) invalid.push_back(g);
   }
-  auto ours = [&] { benchmark::DoNotOptimize(CopyWithInvalidPolygonsRepaired(nullptr, *world)); };
+  auto ours = [&] {
+    world->GetEntryCheckSlot().Set(nullptr);
+    benchmark::DoNotOptimize(CopyWithInvalidPolygonsRepaired(nullptr, *world));
+  };
   auto peer = [&] {
     for (const GEOSGeometry* g : invalid) GEOSGeom_destroy_r(h, GEOSMakeValid_r(h, g));
   };

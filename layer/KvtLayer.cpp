@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "db/KvtDbOwner.h"
+#include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDbLink.h"
 #include "layer/SplineFitMap.h"
@@ -52,7 +53,7 @@ void KvtLayer::SetDefaultCoordInfo(const _COORDINFO& block) { ::SetDefaultCoordI
 void KvtLayer::GetDefaultCoordInfo(_COORDINFO& block) { ::GetDefaultCoordInfo(block); }
 void KvtLayer::SetDefaultPackOnLoad(int value) { g_defaultPackOnLoad = value; }
 
-KvtLayer::KvtLayer() {
+KvtLayer::KvtLayer() : m_pEntryCheck(std::make_unique<EntryCheckSlot>()) {
   // The CoordInfo base has already taken the process-wide default frame.
   m_nId = GetLayerRegistry().Register(this);
   CreateTables();

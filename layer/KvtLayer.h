@@ -48,6 +48,7 @@ class LayerBkImageObject;
 class LayerNodeHash;
 class HxProgress;
 struct LayerFlagView;
+class EntryCheckSlot;
 
 // The statistics of a polygon build.
 struct _POLBUILDSTAT {
@@ -452,6 +453,9 @@ public:
   int HasCover(int kind) const;
   KvtLayerCoverQuad* GetCover(int kind) const;
   void DropCover(int kind);
+  // What the whole-layer operations' entry check keeps on the layer
+  // (layer/EntryCheckSlot.h); filled by readers of a const layer.
+  EntryCheckSlot& GetEntryCheckSlot() const { return *m_pEntryCheck; }
   int CopyAttrToSelected(int kind, int record);
   // Marking connected arcs is MarkConnectedArcs(layer, ...) of layer/search/ConnectedArcs.h.
 
@@ -691,6 +695,7 @@ private:
   LayerMultiUser m_MultiUser;
   std::vector<int> m_ArcLabelSegments;
   LayerSnapExclusion m_SnapExclusion;
+  std::unique_ptr<EntryCheckSlot> m_pEntryCheck;
 };
 
 // 1 when the signed boundary arcs wind once around the point (total turning

@@ -358,10 +358,13 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
                                        int addFrame) {
   if (ringIn.size() < 3) return nullptr;
   if (!AcceptAreaRing("CutByPolygon", ringIn)) return nullptr;
-  if (auto valid = CopyWithInvalidPolygonsRepaired("CutByPolygon", layer))
-    return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
   const std::vector<_FPOINT> ring = ClosedRing(layer, ringIn);
   const _FRECT box = RingBox(ring);
+  // Only what meets the ring's box can be kept: the polygons there are
+  // checked, and the cut runs on the layer with the invalid ones repaired
+  // (a copy kept while the layer stays unchanged).
+  if (const RepairedLayerUse valid = UseRepairedCopy("CutByPolygon", layer, &box))
+    return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
   // The whole copy goes through memory (Dup's own order tries a temporary
   // file first); Dup stays the way when that fails.
   std::unique_ptr<KvtLayer> out;

@@ -135,8 +135,8 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
                                           HxProgress* progress) {
   // Read only; the accessors of the tables are not const-qualified throughout.
   KvtLayer& layer = const_cast<KvtLayer&>(constLayer);
-  if (auto valid = CopyWithInvalidPolygonsRepaired("ClipLayerToRect", layer, false, &rect))
-    return ClipLayerToRect(*valid, rect, options, progress);
+  // Invalid polygons are read through their repaired pieces.
+  const RepairedPolygons repaired = RepairedPolygonsOf("ClipLayerToRect", layer, false, &rect);
   std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupEmpty));
   if (!out) return nullptr;
   out->SetPathName(u"");
@@ -154,22 +154,23 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
     const int n = layer.GetTableCount(KIND_POL);
     const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(n));
     PolyMask inner;
-    for (int k = 1; k <= n; ++k) {
-      if (progress && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, n)) break;
-      const _POL* pol = layer.GetPol(k, 0);
+    // Polygon k of `from` clipped, with the row of the layer's polygon
+    // `row` (and its first arc's row on the arcs when from is the layer).
+    auto clipPolygon = [&](const KvtLayer& from, int k, int row) {
+      const _POL* pol = from.GetPol(k, 0);
       if (!pol || (pol->Flag & ELEM_EXCLUDED) || RectOutcode(pol->Box, rect) || !pol->PBA || pol->nPBA <= 0)
-        continue;
+        return;
       std::vector<_FPOINT> ring;
-      if (!GetPolPointList(layer, k, ring, 1) || ring.size() < 2) continue;
-      const int firstArc = ArcNumber(pol->PBA[0]);
+      if (!GetPolPointList(from, k, ring, 1) || ring.size() < 2) return;
+      const int firstArc = &from == &layer ? ArcNumber(pol->PBA[0]) : 0;
       std::list<std::vector<_FPOINT>> holes;
-      GetHoleRingList(layer, k, holes, 0);
+      GetHoleRingList(from, k, holes, 0);
       auto finish = [&](int made, int excluded) {
         if (!made) return;
         const _POL* np = out->GetPol(made, 0);
-        for (int a = 0; np && a < np->nPBA; ++a)
+        for (int a = 0; np && firstArc && a < np->nPBA; ++a)
           CopyElementRow(*out, KIND_ARC, ArcNumber(np->PBA[a]), layer, firstArc);
-        CopyElementRow(*out, KIND_POL, made, layer, k);
+        CopyElementRow(*out, KIND_POL, made, layer, row);
         if (excluded) ChangeFlags(*out, KIND_POL, made, 0, ELEM_EXCLUDED);
       };
       if (options & 1) {
@@ -181,7 +182,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
           finish(made, 0);
           if (made) listed.push_back(made);
         }
-        if (listed.empty()) continue;
+        if (listed.empty()) return;
         for (const auto& h : holes) {
           HxPieceList hp;
           ClipPolygonOutlineToRect(h.data(), static_cast<int>(h.size()), rect, hp);
@@ -203,9 +204,9 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
       } else {
         std::vector<_FPOINT> clipped;
         ClipPolygonToRect(ring.data(), static_cast<int>(ring.size()), rect, clipped);
-        if (clipped.size() <= 3) continue;
+        if (clipped.size() <= 3) return;
         DropRingSpikes(clipped);
-        if (clipped.size() < 3) continue;
+        if (clipped.size() < 3) return;
         PolygonRings cut;
         cut.shell = Closed(clipped);
         for (const auto& h : holes) {
@@ -222,7 +223,14 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
           for (const auto& h : piece.holes) finish(AddRingPolygon(*out, h, made), 1);
         }
       }
+    };
+    bool stopped = false;
+    for (int k = 1; k <= n && !stopped; ++k) {
+      stopped = progress && (static_cast<unsigned>(k) & mask) == 1 && progress->Step(k, n);
+      if (!stopped && !repaired.Replaces(k)) clipPolygon(layer, k, k);
     }
+    for (const RepairedPolygons::Entry& e : repaired.Entries())
+      for (size_t p = 0; !stopped && p < e.pieceIds.size(); ++p) clipPolygon(*e.pieces, e.pieceIds[p], e.id);
     out->UpdateArcSides(0);
   } else if (layer.AnyArc()) {
     CopyClippedArcs(layer, *out, rect, progress);

@@ -7,9 +7,18 @@
 // way the reason names the operation, the layer, the element and what is
 // wrong there; it goes to the log and stays readable on the thread
 // (LastInputRefusal) until the next refusal.
+//
+// Only the polygons an operation reads are checked (those whose box meets
+// the operation's rectangle, or the box of its area ring), and what the
+// check finds stays with the layer (layer/EntryCheckSlot.h): the verdict on
+// each polygon read, and the repaired pieces of each invalid one. The next
+// operation on the layer, while its elements and their change serial stay
+// as they were, reads the verdicts and pieces instead of checking again.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +26,8 @@
 #include "util/HxRecords.h"
 
 class KvtLayer;
+struct RepairedPolygon;
+struct RepairedCopy;
 
 // The polygons that take part (live, not holes; only the selected ones with
 // selectedOnly; only those whose box meets `within` when given) are checked
@@ -45,6 +56,59 @@ std::unique_ptr<KvtLayer> CopyWithInvalidPolygonsRepaired(const char* operation,
 // is left). Also for rings an operation made itself, such as a ring clipped
 // to a rectangle that runs along the edge and back.
 std::vector<PolygonRings> ValidFacesOfRings(const KvtLayer& frame, const PolygonRings& rings);
+
+class RepairedPolygons;
+RepairedPolygons RepairedPolygonsOf(const char* operation, const KvtLayer& layer, bool selectedOnly = false,
+                                    const _FRECT* within = nullptr);
+
+// For operations that read polygon by polygon: the invalid polygons that
+// take part with their repaired pieces, over the layer as it is (no copy).
+// The operation reads each listed polygon's pieces (from `pieces`, in the
+// layer's frame, without attribute rows) in place of the polygon, with the
+// polygon's row, after the layer's own polygons: the order in which a
+// repaired copy would hold them.
+class RepairedPolygons {
+public:
+  struct Entry {
+    int id = 0;                        // the invalid polygon
+    const KvtLayer* pieces = nullptr;  // its pieces, each an outer polygon with its holes
+    std::vector<int> pieceIds;         // their IDs in `pieces`
+  };
+  // True when polygon `id` is read through its pieces.
+  bool Replaces(int id) const;
+  // By ascending polygon ID.
+  const std::vector<Entry>& Entries() const { return m_entries; }
+  bool Empty() const { return m_entries.empty(); }
+
+private:
+  friend RepairedPolygons RepairedPolygonsOf(const char*, const KvtLayer&, bool, const _FRECT*);
+  std::vector<Entry> m_entries;
+  std::vector<std::shared_ptr<const RepairedPolygon>> m_held;
+};
+
+// For operations that read their input as a whole layer (its topology, its
+// searches): the repaired copy kept with the layer while it stays
+// unchanged, in use by one operation at a time while this object lives.
+// Empty when the polygons that take part are valid.
+class RepairedLayerUse {
+public:
+  RepairedLayerUse() = default;
+  explicit RepairedLayerUse(std::shared_ptr<RepairedCopy> copy);
+  RepairedLayerUse(RepairedLayerUse&&) noexcept = default;
+  RepairedLayerUse& operator=(RepairedLayerUse&&) noexcept = default;
+  ~RepairedLayerUse();
+  explicit operator bool() const { return m_copy != nullptr; }
+  KvtLayer& operator*() const;
+
+private:
+  std::shared_ptr<RepairedCopy> m_copy;
+  std::unique_lock<std::mutex> m_use;
+};
+RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within);
+
+// How many polygons the entry check has read on this thread (a repeated
+// operation on an unchanged layer reads none).
+int64_t PolygonsCheckedAtEntry();
 // True when every coordinate of the live arcs and points is finite (the
 // planarisation's input: crossings of its arcs are what it resolves).
 bool AcceptFiniteInput(const char* operation, const KvtLayer& layer);

@@ -7,13 +7,19 @@
 // through every operation the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <iterator>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/Dissolve.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
@@ -21,6 +27,8 @@
 #include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 
 #include "CountryLayerKit.h"
 
@@ -90,6 +98,30 @@ std::vector<std::string> InvalidPieces(LayerGeosKit& g, const KvtLayer& layer) {
   PieceJudgement j = JudgePieces(g, layer, [](int i) { return std::to_string(i); });
   FreeJudgement(g, j);
   return j.invalid;
+}
+
+// The live covered polygons of a layer, each as its row's name and its rings.
+std::vector<std::pair<std::u16string, std::vector<std::vector<_FPOINT>>>> PolygonsOf(const KvtLayer& layer) {
+  std::vector<std::pair<std::u16string, std::vector<std::vector<_FPOINT>>>> out;
+  for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(layer, i)) continue;
+    std::vector<std::vector<_FPOINT>> rings(1);
+    GetPolPointList(layer, i, rings[0], 0);
+    std::list<std::vector<_FPOINT>> holes;
+    GetHoleRingList(layer, i, holes, 0);
+    rings.insert(rings.end(), holes.begin(), holes.end());
+    out.emplace_back(CountryField(layer, u"name", i), std::move(rings));
+  }
+  return out;
+}
+
+// The largest x of the live arcs' vertices.
+double RightmostVertex(const KvtLayer& layer) {
+  double x = -1e300;
+  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = layer.GetArc(i, 0); a && a->AP)
+      for (int k = 0; k < a->nAP; ++k) x = std::max(x, a->AP[k].x);
+  return x;
 }
 
 }  // namespace invalid_input_test
@@ -246,9 +278,9 @@ TEST(InvalidInput, RawWorldTopologyGoesThroughEveryOperation) {
     if (o.op == "planarise") continue;  // its arcs, not judged as polygons
     ASSERT_NE(o.result, nullptr);
     // The operations that read every polygon name the first invalid one;
-    // the extraction by an area last says what its own overlay step left
-    // out of the copy it made.
-    if (o.op == "extract by area")
+    // the cut names those near its ring; the extraction by an area last
+    // says what its own overlay step left out of the copy it made.
+    if (o.op == "extract by area" || o.op == "cut")
       EXPECT_NE(o.reason.find("polygon "), std::string::npos) << o.reason;
     else if (o.op != "clip" && o.op != "extract by rectangle")
       EXPECT_NE(o.reason.find("polygon " + std::to_string(ours.front()) + ": "), std::string::npos) << o.reason;
@@ -410,4 +442,152 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
   }
   for (auto& [name, geom] : want) GEOSGeom_destroy_r(g.h, geom);
   GEOSGeom_destroy_r(g.h, wantAll);
+}
+
+// What the check finds stays with the unchanged layer: a second clip or
+// cut reads no polygon again and makes the same pieces, with the reason
+// given again; an operation reading every polygon checks only those no
+// operation has read before.
+TEST(InvalidInput, ASecondOperationOnTheUnchangedLayerChecksNothingAgain) {
+  std::unique_ptr<KvtLayer> layer;
+  const _FRECT box(-5, -5, 40, 15);
+  const std::vector<_FPOINT> ring = {{-5, -5}, {40, -5}, {40, 15}, {-5, 15}, {-5, -5}};
+  using Op = std::function<std::unique_ptr<KvtLayer>()>;
+  const std::vector<std::pair<const char*, Op>> ops = {
+      {"clip", [&] { return ClipLayerToRect(*layer, box, 0, nullptr); }},
+      {"cut", [&] { return CutByPolygon(*layer, ring, 0, 0); }},
+  };
+  for (const auto& [name, op] : ops) {
+    SCOPED_TRACE(name);
+    layer = ReadGeoJsonText(invalid_input_test::TwoPolygons("[[[20,0],[30,10],[30,0],[20,10],[20,0]]]"),
+                            u"two.geojson");
+    ASSERT_NE(layer, nullptr);
+    std::vector<std::unique_ptr<KvtLayer>> results;
+    std::vector<int64_t> checked;
+    for (int call = 0; call < 2; ++call) {
+      ClearInputRefusal();
+      const int64_t before = PolygonsCheckedAtEntry();
+      results.push_back(op());
+      checked.push_back(PolygonsCheckedAtEntry() - before);
+      EXPECT_NE(LastInputRefusal().find("polygon 2: Self-intersection"), std::string::npos) << LastInputRefusal();
+      ASSERT_NE(results.back(), nullptr);
+    }
+    EXPECT_GT(checked[0], 0);
+    EXPECT_EQ(checked[1], 0);
+    EXPECT_EQ(invalid_input_test::PolygonsOf(*results[0]), invalid_input_test::PolygonsOf(*results[1]));
+    EXPECT_EQ(invalid_input_test::PolygonsOf(*results[0]).size(), 3u);  // the square and the bow-tie's two halves
+  }
+  const int64_t before = PolygonsCheckedAtEntry();
+  std::unique_ptr<KvtLayer> united(UnionLayerPolygons(*layer, 0, nullptr));
+  EXPECT_NE(united, nullptr);
+  EXPECT_EQ(PolygonsCheckedAtEntry() - before, 0);
+}
+
+// An operation reads only the polygons whose box meets its rectangle or
+// ring: the invalid polygon beside them is neither checked nor named.
+TEST(InvalidInput, OnlyThePolygonsAnOperationReadsAreChecked) {
+  auto layer = ReadGeoJsonText(invalid_input_test::TwoPolygons("[[[20,0],[30,10],[30,0],[20,10],[20,0]]]"),
+                               u"two.geojson");
+  ASSERT_NE(layer, nullptr);
+  const std::vector<_FPOINT> ring = {{-5, -5}, {12, -5}, {5, 15}, {-5, -5}};
+  for (int op = 0; op < 2; ++op) {
+    ClearInputRefusal();
+    const int64_t before = PolygonsCheckedAtEntry();
+    std::unique_ptr<KvtLayer> result =
+        op == 0 ? ClipLayerToRect(*layer, _FRECT(-5, -5, 15, 15), 0, nullptr) : CutByPolygon(*layer, ring, 0, 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(PolygonsCheckedAtEntry() - before, op == 0 ? 1 : 0);  // the cut's ring lies in the clip's rectangle
+    EXPECT_EQ(LastInputRefusal(), "");
+  }
+}
+
+// An edit between two operations is seen: the moved invalid polygon is
+// checked and repaired again, and the pieces lie where it lies now.
+TEST(InvalidInput, AnEditBetweenOperationsIsCheckedAgain) {
+  auto layer = ReadGeoJsonText(invalid_input_test::TwoPolygons("[[[20,0],[30,10],[30,0],[20,10],[20,0]]]"),
+                               u"two.geojson");
+  ASSERT_NE(layer, nullptr);
+  const _FRECT box(-5, -5, 40, 15);
+  const std::vector<_FPOINT> ring = {{-5, -5}, {40, -5}, {40, 15}, {-5, 15}, {-5, -5}};
+  for (int op = 0; op < 2; ++op) {
+    SCOPED_TRACE(op == 0 ? "clip" : "cut");
+    auto run = [&] { return op == 0 ? ClipLayerToRect(*layer, box, 0, nullptr) : CutByPolygon(*layer, ring, 0, 0); };
+    std::unique_ptr<KvtLayer> first = run();
+    ASSERT_NE(first, nullptr);
+    const double right = invalid_input_test::RightmostVertex(*first);
+    const _POL* bad = layer->GetPol(2, 0);
+    ASSERT_NE(bad, nullptr);
+    ASSERT_NE(LayerEditSteps::MoveArc(*layer, std::abs(bad->PBA[0]), 2.5, 0), 0);
+    ClearInputRefusal();
+    const int64_t before = PolygonsCheckedAtEntry();
+    std::unique_ptr<KvtLayer> second = run();
+    ASSERT_NE(second, nullptr);
+    EXPECT_GT(PolygonsCheckedAtEntry() - before, 0);
+    EXPECT_NE(LastInputRefusal().find("polygon 2: Self-intersection"), std::string::npos) << LastInputRefusal();
+    EXPECT_EQ(invalid_input_test::RightmostVertex(*second), right + 2.5);
+  }
+}
+
+// Reading the invalid polygons through their kept pieces gives what the
+// operation gave on a whole repaired copy: the raw 1:110m topology clipped
+// and cut, piece for piece, ring for ring.
+TEST(InvalidInput, KeptPiecesGiveWhatARepairedCopyGives) {
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  std::unique_ptr<KvtLayer> copy = CopyWithInvalidPolygonsRepaired(nullptr, *world);
+  ASSERT_NE(copy, nullptr);
+  const _FRECT boxes[] = {{-20, 0, 60, 60}, {-180, 50, -100, 80}, {100, -50, 180, 10}};
+  for (const _FRECT& box : boxes) {
+    SCOPED_TRACE(box.x1);
+    const std::vector<_FPOINT> ring = {{box.x1, box.y1}, {box.x2, box.y1}, {box.x2, box.y2}, {box.x1, box.y2},
+                                       {box.x1, box.y1}};
+    for (int op = 0; op < 2; ++op) {
+      auto run = [&](KvtLayer& on) {
+        return op == 0 ? ClipLayerToRect(on, box, 0, nullptr) : CutByPolygon(on, ring, 0, 0);
+      };
+      std::unique_ptr<KvtLayer> kept = run(*world), whole = run(*copy);
+      ASSERT_NE(kept, nullptr);
+      ASSERT_NE(whole, nullptr);
+      EXPECT_EQ(invalid_input_test::PolygonsOf(*kept), invalid_input_test::PolygonsOf(*whole)) << op;
+    }
+  }
+}
+
+// Cuts of one layer and entry checks of it on several threads share what
+// the check keeps, and each gives what one alone gives: the cuts take
+// turns on the kept repaired copy while the checks fill in the verdicts
+// and pieces of the rest of the layer.
+TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  auto fresh = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  ASSERT_NE(fresh, nullptr);
+  const std::vector<_FPOINT> ring = {{-20, 0}, {60, 0}, {60, 60}, {-20, 60}, {-20, 0}};
+  const auto cut = invalid_input_test::PolygonsOf(*CutByPolygon(*fresh, ring, 0, 0));
+  const std::vector<int> invalid = InvalidPolygons(nullptr, *fresh);
+  ASSERT_GT(invalid.size(), 3u);
+  // The pieces the check keeps, polygon by polygon.
+  auto piecesOf = [&](const KvtLayer& layer) {
+    std::vector<std::pair<int, size_t>> out;
+    const RepairedPolygons view = RepairedPolygonsOf(nullptr, layer);
+    for (const RepairedPolygons::Entry& e : view.Entries()) out.emplace_back(e.id, e.pieceIds.size());
+    return out;
+  };
+  const auto pieces = piecesOf(*fresh);
+  // The first cut makes the copy the others share (copying a layer writes
+  // to it for a moment, so it is not copied beside readers here).
+  ASSERT_NE(CutByPolygon(*world, ring, 0, 0), nullptr);
+  std::vector<int> same(6, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      if (t % 2 == 0) {
+        std::unique_ptr<KvtLayer> r = CutByPolygon(*world, ring, 0, 0);
+        same[static_cast<size_t>(t)] = r && invalid_input_test::PolygonsOf(*r) == cut;
+      } else {
+        same[static_cast<size_t>(t)] = InvalidPolygons(nullptr, *world) == invalid && piecesOf(*world) == pieces;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(same, std::vector<int>(6, 1));
 }
