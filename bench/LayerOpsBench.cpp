@@ -383,11 +383,18 @@ void BM_UnionWorld(benchmark::State& state) {
   if (!valid) {
     state.SkipWithError("GEOS could not mend the countries");
   } else {
+    double peerArea = 0;
     BenchAlternate(state, ours, [&] {
       GEOSGeometry* u = GEOSUnaryUnion_r(h, valid);
-      if (!u) state.SkipWithError("GEOS could not unite the countries");
-      else GEOSGeom_destroy_r(h, u);
+      if (!u) {
+        state.SkipWithError("GEOS could not unite the countries");
+      } else {
+        GEOSArea_r(h, u, &peerArea);
+        GEOSGeom_destroy_r(h, u);
+      }
     });
+    // GEOS's area of the same union, beside ours (both in the layer's degrees).
+    state.counters["peer_area"] = peerArea;
     GEOSGeom_destroy_r(h, valid);
   }
   GEOSGeom_destroy_r(h, all);
