@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr size_t kListBytes = 348, kDefBytes = 176, kLineBytes = 96, kPartBytes = 56, kPhaseBytes = 20,
+// Record sizes of the file (its list head of 348 bytes is read field by field).
+constexpr size_t kDefBytes = 176, kLineBytes = 96, kPartBytes = 56, kPhaseBytes = 20,
                  kUsrLineBytes = 16, kUsrCircleBytes = 24, kPointBytes = 24;
 
 // A bounded little-endian cursor: a read past the end fails and stays failed.
