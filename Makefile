@@ -42,15 +42,8 @@ build: deps
 # (one compile of the tree serves `make test` and `make fuzz`).
 # Under CI (CI=true, as .ci/run sets it) a warning in our code fails the build.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
-# CI builds a fresh clone each time, and what it does not compile again comes
-# from the compiler cache. clang writes the checkout's absolute path into each
-# precompiled header, and the cache keys every object built on one by the
-# header's bytes: in a fresh clone all of them would miss. So CI compiles the
-# test programs without them (a few seconds more for a batch that changed);
-# at a desk, where one checkout is built again and again, they stay.
-PCH ?= $(if $(filter true,$(CI)),OFF,ON)
 CHECKED_CONFIG = CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_WERROR=$(WERROR) -DKVT_PCH=$(PCH)
+	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_WERROR=$(WERROR)
 
 test: deps
 	$(CHECKED_CONFIG)
