@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -24,19 +26,44 @@ extern char** environ;
 
 namespace testproc {
 
-// A free loopback port (the kernel's choice, released again).
+// A free loopback port for a server a test starts. It is taken below the
+// kernel's range of ephemeral ports: a port the kernel chose and released again
+// could be handed to a client connection of another test before the server
+// binds it, and the server would then fail to start ("Address already in
+// use"). Random within 10000 up to the range's start, checked free by binding
+// it; the kernel's choice only when no such port is found.
 inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
-    port = ntohs(addr.sin_port);
-  close(fd);
-  return port;
+  int low = 32768;
+  if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    int first = 0, last = 0;
+    if (std::fscanf(f, "%d %d", &first, &last) == 2 && first > 11000) low = first;
+    std::fclose(f);
+  }
+  static thread_local unsigned seed =
+      static_cast<unsigned>(getpid()) * 2654435761u ^
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  auto tryPort = [](int want) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(want));
+    socklen_t size = sizeof addr;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0)
+      port = ntohs(addr.sin_port);
+    close(fd);
+    return port;
+  };
+  if (low > 11000)
+    for (int i = 0; i < 64; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const int want = 10000 + static_cast<int>((seed >> 8) % static_cast<unsigned>(low - 10000));
+      if (const int port = tryPort(want)) return port;
+    }
+  return tryPort(0);
 }
 
 // A loopback port that refuses every connection for as long as this lives: it
