@@ -383,16 +383,20 @@ void BM_UnionWorld(benchmark::State& state) {
   if (!valid) {
     state.SkipWithError("GEOS could not mend the countries");
   } else {
-    double peerArea = 0;
+    // The last union is kept (the one before it freed in its place) so that
+    // its area, beside ours, is measured outside the timing.
+    GEOSGeometry* last = nullptr;
     BenchAlternate(state, ours, [&] {
       GEOSGeometry* u = GEOSUnaryUnion_r(h, valid);
-      if (!u) {
-        state.SkipWithError("GEOS could not unite the countries");
-      } else {
-        GEOSArea_r(h, u, &peerArea);
-        GEOSGeom_destroy_r(h, u);
-      }
+      if (!u) state.SkipWithError("GEOS could not unite the countries");
+      if (last) GEOSGeom_destroy_r(h, last);
+      last = u;
     });
+    double peerArea = 0;
+    if (last) {
+      GEOSArea_r(h, last, &peerArea);
+      GEOSGeom_destroy_r(h, last);
+    }
     // GEOS's area of the same union, beside ours (both in the layer's degrees).
     state.counters["peer_area"] = peerArea;
     GEOSGeom_destroy_r(h, valid);
