@@ -13,6 +13,7 @@
 #include "geom/Outcode.h"
 #include "geom/PointInPolygon.h"
 #include "geom/SegmentBoxGrid.h"
+#include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
@@ -247,6 +248,46 @@ int AutoCrossAddJunctionPoints(KvtLayer& layer, HxArray<_FPOINT>& points, int nS
 
 namespace {
 
+// Whether the point lies exactly on segment `index` of the arc, by the
+// exact predicate (its ends included).
+bool OnSegment(const _ARC& a, int index, const _FPOINT& p) {
+  return index >= 0 && index + 1 < a.nAP &&
+         IntersectSegments(a.AP[index], a.AP[index + 1], p, p).meeting != SegmentMeeting::kApart;
+}
+
+bool SameXY(const _FPOINT& a, const _FPOINT& b) { return a.x == b.x && a.y == b.y; }
+
+// A point that lies exactly on a side of an arc is cut into that side;
+// the side's end vertex merely near the point stays where it is. Moving it
+// onto the point would bend the arc's sides by that distance after the
+// crossings were found, and they could then run along or through another
+// arc unnoticed (a clipped corner one unit in the last place beside a
+// hole's vertex on the same side, at 1e6 m). The probe lists a vertex in
+// the box instead of its sides: such a vertex hit becomes the hit of its
+// side that holds the point, or goes when that side ends at the point (the
+// vertex there is hit itself, or at an arc end its node through another
+// arc's end). Other hits stay as the probe gave them: another pass of the
+// same arc, and arcs that pass near the point (a computed crossing lies
+// within rounding of its segments).
+void KeepExactSides(const KvtLayer& layer, const _FPOINT& p, std::vector<_ITEMID>& hits) {
+  size_t kept = 0;
+  for (size_t h = 0; h < hits.size(); ++h) {
+    _ITEMID hit = hits[h];
+    const _ARC* a = layer.GetArc(hit.ID);
+    bool drop = false;
+    if (hit.Sub == 0 && LiveArcRec(a) && hit.Index >= 0 && hit.Index < a->nAP && !SameXY(a->AP[hit.Index], p)) {
+      for (const int side : {hit.Index - 1, hit.Index}) {
+        if (!OnSegment(*a, side, p)) continue;
+        if (SameXY(a->AP[side], p) || SameXY(a->AP[side + 1], p)) drop = true;
+        else hit.Index = side, hit.Sub = 1;
+        break;
+      }
+    }
+    if (!drop) hits[kept++] = hit;
+  }
+  hits.resize(kept);
+}
+
 // The cutting pass of AutoCrossInsertNodes and, plain, of its variant: one
 // wider search box, the selected-only test by bit 0x1, cuts by SplitArc
 // without moving a vertex, node merges by MergeNodes, and cleaning only
@@ -306,6 +347,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
       std::sort(near.begin(), near.end());
       if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= enough) break;
     }
+    if (!plain) KeepExactSides(layer, p, hits);
     nodes.clear();
     for (size_t h = 0; h < hits.size(); ++h) {
       const _ITEMID hit = hits[h];

@@ -207,6 +207,13 @@ int CaseCount() {
   return n ? std::max(1, std::atoi(n)) : 32;
 }
 
+// KVT_GEOS_SEED runs that one case alone (to look at a failure).
+int FirstSeed() {
+  const char* n = std::getenv("KVT_GEOS_SEED");
+  return n ? std::max(0, std::atoi(n)) : 0;
+}
+int LastSeed() { return std::getenv("KVT_GEOS_SEED") ? FirstSeed() + 1 : CaseCount(); }
+
 // Runs the operation on every case and judges its pieces against GEOS's answer.
 using Operation = std::function<std::unique_ptr<KvtLayer>(KvtLayer& a, KvtLayer& b, const Case& c)>;
 using Answer = std::function<std::map<std::string, GEOSGeometry*>(LayerGeosKit& g, const std::vector<GEOSGeometry*>& a,
@@ -217,11 +224,16 @@ using Answer = std::function<std::map<std::string, GEOSGeometry*>(LayerGeosKit& 
 // out, as faces that lie in no source polygon), or all as one.
 enum class Keys { kFirst, kBoth, kAll };
 
+// A long run goes on past a failing case and names the failing seeds at
+// the end (up to ten of them).
 void CheckAgainstGeos(const Operation& op, const Answer& answer, Keys keys) {
   LayerGeosKit g;
-  for (int seed = 0; seed < CaseCount(); ++seed) {
+  std::vector<int> failing;
+  for (int seed = FirstSeed(); seed < LastSeed() && failing.size() < 10; ++seed) {
     const Case c = MakeCase(seed);
     SCOPED_TRACE(c.what);
+    const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int partsBefore = result.total_part_count();
     KvtLayer A, B;
     AttachStandInProject(A);
     AttachStandInProject(B);
@@ -248,8 +260,9 @@ void CheckAgainstGeos(const Operation& op, const Answer& answer, Keys keys) {
     for (auto& [k, geom] : want) GEOSGeom_destroy_r(g.h, geom);
     for (GEOSGeometry* x : ga) GEOSGeom_destroy_r(g.h, x);
     for (GEOSGeometry* x : gb) GEOSGeom_destroy_r(g.h, x);
-    if (testing::Test::HasFailure()) return;
+    if (result.total_part_count() != partsBefore) failing.push_back(seed);
   }
+  EXPECT_EQ(failing, std::vector<int>{}) << "failing seeds";
 }
 
 }  // namespace geos_property_test

@@ -6,13 +6,17 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
+#include "layer/ops/OpsTestKit.h"
 #include "layer/ops/Planarise.h"
+#include "layer/ops/ValidInput.h"
 
 #include "layer/LayerGeosKit.h"
 
@@ -209,4 +213,126 @@ TEST(AutoCrossEx, CellsGiveTheSameNetworkAsTheWholeLayer) {
   EXPECT_EQ(parts.size(), 21u);
   EXPECT_EQ(LiveArcCount(L), LiveArcCount(W));
   EXPECT_EQ(L.CountPoints(), 1);
+}
+
+
+namespace planarise_test {
+
+// Two rings of a star polygon clipped to the rectangle (1e6 + 20, 1e6 + 10)
+// - (1e6 + 130, 1e6 + 80): the shell's corner came out one unit in the last
+// place left of the rectangle's, and the hole starts on the shell's bottom
+// side right beside it, then runs up the rectangle's edge and back along
+// the bottom side.
+struct ClippedRings {
+  const char* what;
+  std::vector<_FPOINT> shell, hole;
+};
+
+const ClippedRings kClippedRings[] = {
+    {"near corner, hole along the bottom",
+     {{1000019.9999999999, 1000010}, {1000020, 1000080}, {1000049.034470674, 1000080},
+      {1000062.7571253993, 1000036.2328432429}, {1000074.5663426567, 1000010}, {1000019.9999999999, 1000010}},
+     {{1000020, 1000010}, {1000020, 1000017.9793448304}, {1000025.9457842562, 1000010}, {1000020, 1000010}}},
+    {"near corner, a taller hole",
+     {{1000019.9999999999, 1000010}, {1000020, 1000067.5027975605}, {1000057.8988756726, 1000072.6028936887},
+      {1000088.3393675255, 1000010}, {1000019.9999999999, 1000010}},
+     {{1000020, 1000010}, {1000020, 1000024.9497384033}, {1000024.1351705742, 1000010}, {1000020, 1000010}}},
+};
+
+// The plane frame the rings were clipped in, its tolerance by its size.
+_COORDINFO ClippedRingsFrame() {
+  _COORDINFO frame = OpsPlaneFrame(1e6 - 100, 1e6 - 100, 1e6 + 160, 1e6 + 130);
+  frame.EpsilonFixed = 0;
+  return frame;
+}
+
+// Whether the arcs meet only at their ends, by GEOS: each pair's common
+// points are ends of both, and each arc is simple.
+std::vector<std::string> NodingFaults(LayerGeosKit& g, const KvtLayer& L) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<int, GEOSGeometry*>> lines;
+  for (int i = 1; i <= L.GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = L.GetArc(i); a && a->Status == 1 && a->AP)
+      lines.emplace_back(i, g.Line(std::vector<_FPOINT>(a->AP, a->AP + a->nAP)));
+  for (size_t u = 0; u < lines.size(); ++u) {
+    if (GEOSisSimple_r(g.h, lines[u].second) != 1) faults.push_back("arc " + std::to_string(lines[u].first) + " not simple");
+    for (size_t v = u + 1; v < lines.size(); ++v) {
+      GEOSGeometry* common = GEOSIntersection_r(g.h, lines[u].second, lines[v].second);
+      GEOSGeometry* ends = GEOSGeom_createEmptyPoint_r(g.h);
+      for (GEOSGeometry* line : {lines[u].second, lines[v].second}) {
+        GEOSGeometry* b = GEOSBoundary_r(g.h, line);
+        GEOSGeometry* all = GEOSUnion_r(g.h, ends, b);
+        GEOSGeom_destroy_r(g.h, b);
+        GEOSGeom_destroy_r(g.h, ends);
+        ends = all;
+      }
+      // Closed arcs have no boundary: their joint is their first vertex.
+      for (const auto& [id, line] : {lines[u], lines[v]}) {
+        GEOSGeometry* start = GEOSGeomGetStartPoint_r(g.h, line);
+        GEOSGeometry* all = GEOSUnion_r(g.h, ends, start);
+        GEOSGeom_destroy_r(g.h, start);
+        GEOSGeom_destroy_r(g.h, ends);
+        ends = all;
+      }
+      GEOSGeometry* beyond = GEOSDifference_r(g.h, common, ends);
+      if (GEOSisEmpty_r(g.h, beyond) != 1)
+        faults.push_back("arcs " + std::to_string(lines[u].first) + " and " + std::to_string(lines[v].first) +
+                         " meet at " + GEOSGeomToWKT_r(g.h, beyond));
+      for (GEOSGeometry* x : {common, ends, beyond}) GEOSGeom_destroy_r(g.h, x);
+    }
+  }
+  for (auto& [id, line] : lines) GEOSGeom_destroy_r(g.h, line);
+  return faults;
+}
+
+}  // namespace planarise_test
+
+// A point found exactly on a side is cut into that side; the vertex of the
+// same arc one unit in the last place away stays where it is. Moved onto
+// the point, it turned the shell's left side into the rectangle's edge,
+// along which the hole's side then ran unnoded.
+TEST(AutoCross, PointOnASideLeavesTheNearVertexOfThatArcWhereItIs) {
+  using namespace planarise_test;
+  LayerGeosKit g;
+  for (const ClippedRings& c : kClippedRings) {
+    SCOPED_TRACE(c.what);
+    KvtLayer L;
+    L.SetCoordInfo(ClippedRingsFrame());
+    LayerBuilder b(L);
+    b.Arc(c.shell);
+    b.Arc(c.hole);
+    ASSERT_EQ(AutoCross(&L, 0, 0, nullptr, nullptr), &L);
+    EXPECT_EQ(NodingFaults(g, L), std::vector<std::string>{});
+  }
+}
+
+// The repair of such a clip keeps the shell less the hole, as GEOS cuts it.
+TEST(ValidFacesOfRings, ClippedShellWithAHoleOnItsSideGivesGeosDifference) {
+  using namespace planarise_test;
+  LayerGeosKit g;
+  for (const ClippedRings& c : kClippedRings) {
+    SCOPED_TRACE(c.what);
+    KvtLayer frame;
+    frame.SetCoordInfo(ClippedRingsFrame());
+    PolygonRings rings;
+    rings.shell = c.shell;
+    rings.holes = {c.hole};
+    const std::vector<PolygonRings> pieces = ValidFacesOfRings(frame, rings);
+    GEOSGeometry* shell = g.Polygon(c.shell);
+    GEOSGeometry* hole = g.Polygon(c.hole);
+    GEOSGeometry* want = GEOSDifference_r(g.h, shell, hole);
+    double area = 0, wantArea = 0;
+    GEOSArea_r(g.h, want, &wantArea);
+    for (const PolygonRings& piece : pieces) {
+      GEOSGeometry* x = g.Polygon(piece.shell);
+      EXPECT_EQ(GEOSisValid_r(g.h, x), 1);
+      double a = 0;
+      GEOSArea_r(g.h, x, &a);
+      area += a;
+      GEOSGeom_destroy_r(g.h, x);
+    }
+    EXPECT_EQ(pieces.size(), 1u);
+    EXPECT_NEAR(area, wantArea, 1e-9 * wantArea);
+    for (GEOSGeometry* x : {shell, hole, want}) GEOSGeom_destroy_r(g.h, x);
+  }
 }
