@@ -66,13 +66,12 @@ void SegmentMeet(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q1, const 
 
 }  // namespace
 
-int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
-                   HxArray<_FPOINT>& out) {
-  return ArcCrossPoints(a, b, eps, options, clip, out, nullptr, nullptr);
+int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out) {
+  return ArcCrossPoints(a, b, clip, out, nullptr, nullptr);
 }
 
-int ArcCrossPoints(_ARC& a, _ARC& b, double /*eps*/, int /*options*/, const HxArray<_FPOINT>* clip,
-                   HxArray<_FPOINT>& out, const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB) {
+int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out,
+                   const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB) {
   const bool self = &a == &b;
   const int nA = a.AP ? a.nAP : 0, nB = b.AP ? b.nAP : 0;
   if (nA < 2 || nB < 2) return 0;

@@ -20,19 +20,17 @@ enum : int {
 // Appends the meeting points of arcs a and b (b may be a itself) to out,
 // kind code in z. Every decision is exact (the kernel's orientation
 // predicate through IntersectSegments), so it holds at any magnitude of the
-// coordinates: eps and options are not read (callers pass their precision
-// and 7). Collinear segments that overlap, in part or wholly, give both
+// coordinates without a tolerance. Collinear segments that overlap, in part or wholly, give both
 // ends of the overlap, which are vertices of the arcs (z 1; shared segments
 // z -1, a run of shared segments folded into its two ends); a segment
 // ending on another gives that end vertex itself, and a crossing point lies
 // within both segments' boxes. With a clip ring only points strictly inside
 // it count. Both arcs get flag 4 when anything is found. Answers the number
 // of meeting events.
-int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
-                   HxArray<_FPOINT>& out);
+int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out);
 // The same, reading only the segment pairs whose boxes may meet through the
 // arcs' segment grids (each built over that arc's vertices; null, or a
 // grid of another vertex count, reads every segment of its arc). The
 // points, their order and the answer are those of the plain form.
-int ArcCrossPoints(_ARC& a, _ARC& b, double eps, int options, const HxArray<_FPOINT>* clip,
-                   HxArray<_FPOINT>& out, const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB);
+int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out,
+                   const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB);

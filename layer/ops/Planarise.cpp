@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr double kCrossPrecision = 1e-13;
-
 bool LiveArcRec(const _ARC* a) { return a && a->Status == 1 && a->AP; }
 
 // Sorted, distinct IDs of the indexed arcs whose boxes meet box.
@@ -104,7 +102,7 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
         const bool take = (!(nSel & kCrossOnlySelected) && (!(nSel & kCrossAnySelected) || aSel)) || bSel;
         if (!take) continue;
       }
-      ArcCrossPoints(*a, *b, kCrossPrecision, 7, clip, out, grids.Of(i, *a), grids.Of(*it, *b));
+      ArcCrossPoints(*a, *b, clip, out, grids.Of(i, *a), grids.Of(*it, *b));
     }
   }
   if (!bySelection) points.Append(local);
@@ -132,7 +130,7 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
     for (int j : near) {
       _ARC* b = other.GetArc(j);
       if (!LiveArcRec(b) || ((nSelOther & 1) && !(b->Flag & ELEM_SELECTED)) || !BoxesMeet(a->Box, b->Box)) continue;
-      ArcCrossPoints(*a, *b, kCrossPrecision, 7, nullptr, local, grids.Of(i, *a), otherGrids.Of(j, *b));
+      ArcCrossPoints(*a, *b, nullptr, local, grids.Of(i, *a), otherGrids.Of(j, *b));
     }
   }
   points.Append(local);

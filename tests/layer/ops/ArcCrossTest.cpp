@@ -25,7 +25,7 @@ struct TestArc {
 
 HxArray<_FPOINT> Meet(TestArc& a, TestArc& b, int* events = nullptr, const HxArray<_FPOINT>* clip = nullptr) {
   HxArray<_FPOINT> out;
-  const int n = ArcCrossPoints(a.rec, b.rec, 1e-13, 7, clip, out);
+  const int n = ArcCrossPoints(a.rec, b.rec, clip, out);
   if (events) *events = n;
   return out;
 }
@@ -156,10 +156,10 @@ TEST(ArcCrossPoints, SegmentGridsGiveThePointsOfEveryPair) {
       TestArc& other = self ? a : b;
       const SegmentBoxGrid& go = self ? ga : gb;
       HxArray<_FPOINT> plain, gridded, halfA, halfB;
-      const int n = ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, plain);
-      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, gridded, &ga, &go), n) << round;
-      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, halfA, &ga, nullptr), n) << round;
-      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, 1e-13, 7, nullptr, halfB, nullptr, &go), n) << round;
+      const int n = ArcCrossPoints(a.rec, other.rec, nullptr, plain);
+      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, nullptr, gridded, &ga, &go), n) << round;
+      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, nullptr, halfA, &ga, nullptr), n) << round;
+      ASSERT_EQ(ArcCrossPoints(a.rec, other.rec, nullptr, halfB, nullptr, &go), n) << round;
       for (const HxArray<_FPOINT>* got : {&gridded, &halfA, &halfB}) {
         ASSERT_EQ(got->GetSize(), plain.GetSize()) << round;
         for (int k = 0; k < plain.GetSize(); ++k) {
