@@ -255,31 +255,40 @@ bool OnSegment(const _ARC& a, int index, const _FPOINT& p) {
 
 bool SameXY(const _FPOINT& a, const _FPOINT& b) { return a.x == b.x && a.y == b.y; }
 
-// A point that lies exactly on a side of an arc is cut into that side;
-// the side's end vertex merely near the point stays where it is. Moving it
-// onto the point would bend the arc's sides by that distance after the
-// crossings were found, and they could then run along or through another
-// arc unnoticed (a clipped corner one unit in the last place beside a
-// hole's vertex on the same side, at 1e6 m). The probe lists a vertex in
-// the box instead of its sides: such a vertex hit becomes the hit of its
-// side that holds the point, or goes when that side ends at the point (the
-// vertex there is hit itself, or at an arc end its node through another
-// arc's end). Other hits stay as the probe gave them: another pass of the
-// same arc, and arcs that pass near the point (a computed crossing lies
-// within rounding of its segments).
-void KeepExactSides(const KvtLayer& layer, const _FPOINT& p, std::vector<_ITEMID>& hits) {
+// A point that lies exactly on an arc is cut into the arc there; the
+// arc's vertices merely near it stay where they are. Moving one onto the
+// point, or cutting a side that only passes near it, would bend the arc
+// after its meetings were found, so that it could run along or through
+// another arc unnoticed (a clipped shell's corner one unit in the last
+// place beside a hole's vertex on the same side, at 1e6 m). So a hit is
+// read with the arc's whole passage through the box: the vertices next to
+// it that lie in the box and the sides between them. Where that passage
+// holds the point exactly, a near hit goes, or becomes the hit of the side
+// that holds the point when the probe listed a vertex of that side in its
+// stead (it lists a side only when its start lies outside the box); a
+// vertex at the point is hit itself (at an arc end, its node through
+// another arc's end). Other hits stay as the probe gave them: another pass
+// of the same arc, and arcs that pass near the point (a computed crossing
+// lies within rounding of its segments).
+void KeepExactPassages(const KvtLayer& layer, const _FPOINT& p, const _FRECT& box, std::vector<_ITEMID>& hits) {
   size_t kept = 0;
   for (size_t h = 0; h < hits.size(); ++h) {
     _ITEMID hit = hits[h];
     const _ARC* a = layer.GetArc(hit.ID);
     bool drop = false;
-    if (hit.Sub == 0 && LiveArcRec(a) && hit.Index >= 0 && hit.Index < a->nAP && !SameXY(a->AP[hit.Index], p)) {
-      for (const int side : {hit.Index - 1, hit.Index}) {
-        if (!OnSegment(*a, side, p)) continue;
-        if (SameXY(a->AP[side], p) || SameXY(a->AP[side + 1], p)) drop = true;
-        else hit.Index = side, hit.Sub = 1;
-        break;
-      }
+    const bool exact = !LiveArcRec(a) || hit.Index < 0 || hit.Index >= a->nAP ||
+                       (hit.Sub == 0 ? SameXY(a->AP[hit.Index], p) : OnSegment(*a, hit.Index, p));
+    if (!exact) {
+      int lo = hit.Index, hi = hit.Sub == 1 ? std::min(hit.Index + 1, a->nAP - 1) : hit.Index;
+      while (lo > 0 && PointOutcode(a->AP[lo], box) == 0) --lo;
+      while (hi < a->nAP - 1 && PointOutcode(a->AP[hi], box) == 0) ++hi;
+      for (int v = lo; v <= hi && !drop; ++v) drop = SameXY(a->AP[v], p);
+      for (int side = lo; side < hi && !drop; ++side)
+        if (OnSegment(*a, side, p)) {
+          if (hit.Sub == 0 && (side == hit.Index || side == hit.Index - 1)) hit.Index = side, hit.Sub = 1;
+          else drop = true;
+          break;
+        }
     }
     if (!drop) hits[kept++] = hit;
   }
@@ -333,8 +342,10 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
     // is never finer than a few units in the last place of its coordinates.
     const double ulp = std::max(std::fabs(p.x), std::fabs(p.y)) * std::numeric_limits<double>::epsilon();
     double r = plain ? eps * 10 : std::max(eps / 1000, 4 * ulp);
+    _FRECT lastBox;
     for (int attempt = 0; attempt < (plain ? 1 : 5); ++attempt, r *= 10) {
       const _FRECT box(p.x - r, p.y - r, p.x + r, p.y + r);
+      lastBox = box;
       ArcsInBox(cover, box, near);
       // A cut piece lies inside the box its arc was indexed with; only the
       // pieces whose own box meets the probe can be hit.
@@ -345,7 +356,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
       std::sort(near.begin(), near.end());
       if (SearchArcsInBox(layer, box, near, 0, selectedOnly, hits, grids.get()) >= enough) break;
     }
-    if (!plain) KeepExactSides(layer, p, hits);
+    if (!plain) KeepExactPassages(layer, p, lastBox, hits);
     nodes.clear();
     for (size_t h = 0; h < hits.size(); ++h) {
       const _ITEMID hit = hits[h];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "geom/ClipPolygon.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerEditChecks.h"
@@ -306,6 +308,27 @@ TEST(AutoCross, PointOnASideLeavesTheNearVertexOfThatArcWhereItIs) {
   }
 }
 
+// The same corner with a second shell whose side runs up the rectangle's
+// edge, one unit in the last place beside the first shell's: where that
+// side ends on the first shell's bottom, the first shell passes through the
+// point exactly, and its left side, which only passes near it, is not cut
+// there (the cut made that side the rectangle's edge, along the other's).
+TEST(AutoCross, ArcThroughThePointIsNotCutAgainWhereItOnlyPassesNear) {
+  using namespace planarise_test;
+  LayerGeosKit g;
+  KvtLayer L;
+  L.SetCoordInfo(ClippedRingsFrame());
+  LayerBuilder b(L);
+  b.Arc({{1000092.7561894715, 1000010}, {1000074.8947649256, 1000036.0674178697},
+         {1000058.052140725, 1000072.7950819855}, {1000041.5754879704, 1000080}, {1000020, 1000080},
+         {1000019.9999999999, 1000010}, {1000092.7561894715, 1000010}});
+  b.Arc({{1000124.0506686551, 1000030}, {1000130, 1000066.5988229192}, {1000130, 1000078.0066109023},
+         {1000128.5137036702, 1000080}, {1000020.5149819459, 1000080}, {1000020, 1000079.733918576},
+         {1000020, 1000010}, {1000127.727799897, 1000010}, {1000124.0506686551, 1000030}});
+  ASSERT_EQ(AutoCross(&L, 0, 0, nullptr, nullptr), &L);
+  EXPECT_EQ(NodingFaults(g, L), std::vector<std::string>{});
+}
+
 // The repair of such a clip keeps the shell less the hole, as GEOS cuts it.
 TEST(ValidFacesOfRings, ClippedShellWithAHoleOnItsSideGivesGeosDifference) {
   using namespace planarise_test;
@@ -334,5 +357,39 @@ TEST(ValidFacesOfRings, ClippedShellWithAHoleOnItsSideGivesGeosDifference) {
     EXPECT_EQ(pieces.size(), 1u);
     EXPECT_NEAR(area, wantArea, 1e-9 * wantArea);
     for (GEOSGeometry* x : {shell, hole, want}) GEOSGeom_destroy_r(g.h, x);
+  }
+}
+
+// Star rings and star holes clipped to a rectangle at plane coordinates of
+// 0 to 1e7 m, so that vertices of one ring lie on another's sides along the
+// rectangle's edges and near its corners: the noded arcs meet only at their
+// ends. KVT_GEOS_CASES sets the number of cases (48 by default).
+TEST(AutoCrossGeos, ClippedStarRingsAtEveryOffsetMeetOnlyAtTheirEnds) {
+  using namespace planarise_test;
+  const char* env = std::getenv("KVT_GEOS_CASES");
+  const int cases = env ? std::max(1, std::atoi(env)) : 48;
+  const double offsets[] = {0, 1e5, 1e6, 1e7};
+  LayerGeosKit g;
+  for (int seed = 0; seed < cases; ++seed) {
+    const double o = offsets[seed % 4];
+    SCOPED_TRACE("seed " + std::to_string(seed) + " at " + std::to_string(o));
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    const _FRECT rect(o + 20, o + 10, o + 130, o + 80);
+    KvtLayer L;
+    _COORDINFO frame = OpsPlaneFrame(o - 100, o - 100, o + 160, o + 130);
+    frame.EpsilonFixed = 0;
+    L.SetCoordInfo(frame);
+    LayerBuilder b(L);
+    for (const _FPOINT c : {_FPOINT(o, o), _FPOINT(o + 60, o + 30)}) {
+      const std::vector<_FPOINT> shell = RandomStarRing(rng, c, 60, 100, 7 + static_cast<int>(rng() % 9));
+      const std::vector<_FPOINT> hole = RandomStarRing(rng, c, 10, 35, 5 + static_cast<int>(rng() % 5));
+      for (const std::vector<_FPOINT>* ring : {&shell, &hole}) {
+        std::vector<_FPOINT> clipped;
+        if (ClipPolygonToRect(ring->data(), static_cast<int>(ring->size()), rect, clipped) > 3) b.Arc(clipped);
+      }
+    }
+    AutoCross(&L, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(NodingFaults(g, L), std::vector<std::string>{});
+    if (testing::Test::HasFailure()) return;
   }
 }
