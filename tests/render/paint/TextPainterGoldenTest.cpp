@@ -121,4 +121,98 @@ TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
   }
 }
 
+
+// Labels smoothed through a drawing object: a piece with a shadow and an
+// edge, a turned translucent one, one on an opaque background, vertical
+// writing whole, by characters with half-width ones turned and in italics
+// with upright parentheses, a boxed label whose leader and arrow draw on the
+// drawing object, and two labels collected and drawn moved apart.
+TEST(TextPainterGolden, SmoothedPiecesLeadersAndTheAlignedPass) {
+  HxGdiContext& settings = *HxGdiContext::Get();
+  const int lineDraw = settings.LineDraw, antiAlias = settings.AntiAliasFont;
+  settings.LineDraw = 1;
+  settings.AntiAliasFont = 1;
+  LabelSurface s(320, 240);
+  HxGdiGraphics* g = settings.CreateGraphics(s.dc);
+  ASSERT_NE(g, nullptr);
+  TextPainter tp;
+  tp.SetDpi(96);
+  tp.SetGraphics(g);
+  const LOGFONTW arial = TextTestFont(u"Arial", -14);
+  TextLabelArgs effects;
+  effects.nEffect = static_cast<int>(0x80000000u | 0x03000000u | RGB(255, 230, 140));
+  SetTextColor(s.dc, RGB(0, 0, 120));
+  s.Label(tp, {8, 8}, u"Shadowed", arial, effects);
+  TextLabelArgs turned;
+  turned.dAngle = 25;
+  turned.nAlpha = 140;
+  turned.nLabelAlign = 5;
+  SetTextColor(s.dc, RGB(150, 0, 0));
+  s.Label(tp, {70, 80}, u"Turned", TextTestFont(u"Arial", -18, 0, 250), turned);
+  SetBkMode(s.dc, OPAQUE);
+  SetBkColor(s.dc, RGB(200, 230, 255));
+  SetTextColor(s.dc, RGB(0, 0, 0));
+  s.Label(tp, {8, 110}, u"Opaque", arial, TextLabelArgs{});
+  SetBkMode(s.dc, TRANSPARENT);
+  const LOGFONTW gothic =
+      TextTestFont(u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", -16, 0, 2700, SHIFTJIS_CHARSET);
+  TextLabelArgs vertical;
+  vertical.dAngle = 270;
+  vertical.nEffect = 0x01000000;
+  SetTextColor(s.dc, RGB(0, 100, 0));
+  s.Label(tp, {300, 6}, u"\u5730\u56F3GIS", gothic, vertical);
+  tp.bTateHan = 1;
+  TextLabelArgs byChar = vertical;
+  byChar.nEffect = 0;
+  byChar.bCharLayout = 1;
+  byChar.dPitch = 2;
+  s.Label(tp, {275, 6}, u"\u6CB3AB\u5DDD", gothic, byChar);
+  tp.bTateHan = 0;
+  tp.bTateItalic = 1;
+  LOGFONTW italic = gothic;
+  italic.lfItalic = 1;
+  TextLabelArgs slanted = vertical;
+  slanted.nEffect = static_cast<int>(0x80000000u | RGB(255, 255, 255));
+  s.Label(tp, {250, 6}, u"\u5C71\uFF08\u5CB3\uFF09", italic, slanted);
+  tp.bTateItalic = 0;
+  _TEXTBOXSTYLE box{};
+  box.nSize = sizeof(box);
+  box.nFrameKind = 2;
+  box.crFrame = RGB(120, 0, 120);
+  box.fFrameWidth = 0.4f;
+  box.crFrameFill = RGB(250, 235, 255);
+  box.nLeader = 2;
+  box.fLeaderX[0] = 12;
+  box.fLeaderY[0] = 8;
+  box.fLeaderX[1] = 6;
+  box.fLeaderY[1] = 9;
+  box.crLeader = RGB(120, 0, 120);
+  box.fLeaderWidth = 0.5f;
+  box.nLeaderStyle = PS_DASH;
+  box.fMargin = 0.6f;
+  box.nArrow = 1;
+  box.bArrowAtAnchor = 1;
+  box.fArrowSize = 3;
+  box.fGap = 0.5f;
+  TextLabelArgs boxed;
+  boxed.nLabelAlign = 9;
+  SetTextColor(s.dc, RGB(0, 0, 0));
+  s.Label(tp, {30, 220}, u"Pier", arial, boxed, {&box, nullptr, 1, 0, 1, 0});
+  // Collected, then drawn moved apart in their own fonts and colours.
+  HFONT f = CreateFontIndirectW(&arial);
+  HGDIOBJ old = SelectObject(s.dc, f);
+  SetTextColor(s.dc, RGB(0, 0, 200));
+  tp.DrawText(s.dc, {150, 170}, u"Upper", arial, TextLabelArgs{}, {&box, nullptr, 1, 0, 1, 0}, 0);
+  SetTextColor(s.dc, RGB(200, 0, 0));
+  tp.DrawText(s.dc, {155, 172}, u"Lower", arial, TextLabelArgs{}, TextBoxArgs{}, 0);
+  tp.DrawAlignedTexts(s.dc, 1);
+  SelectObject(s.dc, old);
+  DeleteObject(f);
+  g->Flush();
+  delete g;
+  s.Check("text-smoothed-labels.png");
+  settings.LineDraw = lineDraw;
+  settings.AntiAliasFont = antiAlias;
+}
+
 }  // namespace
