@@ -68,12 +68,18 @@ std::u16string TextPainter::GetText(int pos) const {
   return std::u16string(pStrings.c_str() + pos);
 }
 
-COLORREF TextPainter::ShadowRamp(int n, int d) const {
-  if (d <= 0) d = 1;
-  BYTE c[3];
-  for (int i = 0; i < 3; ++i) c[i] = static_cast<BYTE>(crShadowDark[i] + (crShadowLight[i] - crShadowDark[i]) * n / d);
-  return RGB(c[0], c[1], c[2]);
+PaintCanvas::TextEffects TextPainter::Effects(int edge, int shadow, COLORREF crEffect) const {
+  PaintCanvas::TextEffects e;
+  e.edge = edge;
+  e.shadow = shadow;
+  e.edgeColour = crEffect;
+  std::copy(crShadowDark, crShadowDark + 3, e.shadowDark);
+  std::copy(crShadowLight, crShadowLight + 3, e.shadowLight);
+  e.shadowAlpha = nShadowAlpha;
+  return e;
 }
+
+COLORREF TextPainter::ShadowRamp(int n, int d) const { return Effects(0, 0, 0).ShadowRamp(n, d); }
 
 int TextPainter::EdgeWidth(int height) const {
   return static_cast<int>(height * std::abs(dEdgeFactor) / 50 + 1);

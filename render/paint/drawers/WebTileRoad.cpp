@@ -122,7 +122,7 @@ void XyzTileCorners(int x, int y, int zoom, _FPOINT quad[4]) {
 
 void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
   KvtPaint& p = a.painter;
-  HGDIOBJ old = SelectObject(a.canvas.Dc(), GetStockObject(BLACK_PEN));
+  const BlackDevicePen pen(a.canvas);
   p.ClearPolyline();
   p.ResetPenPos();
   p.MoveTo(q[0]);
@@ -131,7 +131,6 @@ void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
   p.LineToIfMoved(q[3]);
   p.LineTo(q[0]);
   p.FlushPolyline();
-  SelectObject(a.canvas.Dc(), old);
 }
 
 void DrawXyzTiles(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, int x0, int y0, int columns, int rows,

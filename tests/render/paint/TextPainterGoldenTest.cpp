@@ -6,6 +6,7 @@
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextTestFont.h"
@@ -19,14 +20,17 @@ namespace {
 struct LabelSurface {
   HDC dc;
   HBITMAP bm;
+  std::unique_ptr<PaintCanvas> canvas;
   LabelSurface(int w, int h) {
     dc = CreateCompatibleDC(nullptr);
     bm = GdiBitmap::Create(w, h, 32, false, true);
     for (int y = 0; y < h; ++y) bm->FillSpan(y, 0, w, 0xFFFFFF);
     SelectObject(dc, bm);
     SetBkMode(dc, TRANSPARENT);
+    canvas = MakePaintCanvas(nullptr, dc);
   }
   ~LabelSurface() {
+    canvas.reset();
     DeleteDC(dc);
     DeleteObject(bm);
   }
@@ -35,10 +39,12 @@ struct LabelSurface {
              const TextBoxArgs& box = {}) {
     HFONT f = CreateFontIndirectW(&lf);
     HGDIOBJ old = SelectObject(dc, f);
-    tp.DrawText(dc, at, text, lf, a, box, 1);
+    tp.DrawText(*canvas, at, text, lf, a, box, 1);
     SelectObject(dc, old);
     DeleteObject(f);
   }
+  // Labels are smoothed on the drawing object from here on (null: GDI).
+  void UseGraphics(HxGdiGraphics* graphics) { canvas = MakePaintCanvas(graphics, dc); }
   void Check(const char* name) {
     cairo_surface_t* s = bm->LockSurface();
     CheckGoldenSurface(s, GoldenPath("render/paint", name));
@@ -106,7 +112,7 @@ TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
     tp.SetDpi(96);
     tp.SetHtmlPictureFolders({HxU16FromUtf8(KvtTestDataPath("draw/html").string())});
     HxGdiGraphics* g = smooth ? HxGdiContext::Get()->CreateGraphics(s.dc) : nullptr;
-    tp.SetGraphics(g);
+    s.UseGraphics(g);
     TextLabelArgs html;
     html.bHtml = 1;
     SetTextColor(s.dc, RGB(0, 0, 0));
@@ -115,6 +121,7 @@ TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
     html.nLabelAlign = 5;
     s.Label(tp, {150, 170}, u"<b>Nachi</b> <font color=blue size=10>falls</font>", TextTestFont(u"Arial", -14), html);
     if (g) g->Flush();
+    s.UseGraphics(nullptr);
     delete g;
     s.Check("html-label.png");
     HxGdiContext::Get()->LineDraw = 1;
@@ -137,7 +144,7 @@ TEST(TextPainterGolden, SmoothedPiecesLeadersAndTheAlignedPass) {
   ASSERT_NE(g, nullptr);
   TextPainter tp;
   tp.SetDpi(96);
-  tp.SetGraphics(g);
+  s.UseGraphics(g);
   const LOGFONTW arial = TextTestFont(u"Arial", -14);
   TextLabelArgs effects;
   effects.nEffect = static_cast<int>(0x80000000u | 0x03000000u | RGB(255, 230, 140));
@@ -202,13 +209,14 @@ TEST(TextPainterGolden, SmoothedPiecesLeadersAndTheAlignedPass) {
   HFONT f = CreateFontIndirectW(&arial);
   HGDIOBJ old = SelectObject(s.dc, f);
   SetTextColor(s.dc, RGB(0, 0, 200));
-  tp.DrawText(s.dc, {150, 170}, u"Upper", arial, TextLabelArgs{}, {&box, nullptr, 1, 0, 1, 0}, 0);
+  tp.DrawText(*s.canvas, {150, 170}, u"Upper", arial, TextLabelArgs{}, {&box, nullptr, 1, 0, 1, 0}, 0);
   SetTextColor(s.dc, RGB(200, 0, 0));
-  tp.DrawText(s.dc, {155, 172}, u"Lower", arial, TextLabelArgs{}, TextBoxArgs{}, 0);
-  tp.DrawAlignedTexts(s.dc, 1);
+  tp.DrawText(*s.canvas, {155, 172}, u"Lower", arial, TextLabelArgs{}, TextBoxArgs{}, 0);
+  tp.DrawAlignedTexts(*s.canvas, 1);
   SelectObject(s.dc, old);
   DeleteObject(f);
   g->Flush();
+  s.UseGraphics(nullptr);
   delete g;
   s.Check("text-smoothed-labels.png");
   settings.LineDraw = lineDraw;

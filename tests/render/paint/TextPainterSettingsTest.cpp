@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
+#include "draw/GdiCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
@@ -48,7 +49,8 @@ int OverlapsAfterAlignment(int level) {
     tp.AddLabel(l);
   }
   PaintPicture pic;
-  tp.DrawAlignedTexts(pic.dc, 1);
+  GdiCanvas canvas(pic.dc);
+  tp.DrawAlignedTexts(canvas, 1);
   int overlaps = 0;
   const auto& ls = tp.Labels();
   for (size_t i = 0; i < ls.size(); ++i)
