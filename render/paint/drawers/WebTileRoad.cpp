@@ -27,6 +27,7 @@
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/WebPicture.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxFile.h"
@@ -299,7 +300,7 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   int y = static_cast<int>(dev.y2 - 6 * k);
   LOGFONTW lf{};
   if (const KvtSysEnv* env = project->GetSysEnv()) lf = env->CreditFont;
-  else GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  else lf = FurnitureGuiFont();
   lf.lfHeight = TileCreditFontHeight(dpi);
   lf.lfWidth = 0;
   // The tiles before it may have drawn through GDI alone (PushGraphics), which
