@@ -165,9 +165,8 @@ class TextPainter {
   int nPass = 0;
   double dShadowFactor = 0.02;
   double dEdgeFactor = 1;
-  BYTE nShadowAlpha = 60;
-  BYTE crShadowDark[3] = {64, 64, 64};
-  BYTE crShadowLight[3] = {192, 192, 192};
+  // The shadow colours and opacity of the settings (a piece sets its own widths and edge colour).
+  PaintCanvas::TextEffects shadowLook;
   int bHeightCalc = 1;
   int bClipLine = 1;
   std::u16string strHtmlCss;

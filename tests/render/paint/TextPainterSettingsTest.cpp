@@ -23,8 +23,8 @@ TEST_F(TextPainterSettings, ReadInTheConstructor) {
   HxConfWriteInt(u"SystemEnvMgr", u"ArcArrowOrgColor", 5);
   TextPainter tp;
   EXPECT_DOUBLE_EQ(tp.dShadowFactor, 0.04);
-  EXPECT_EQ(tp.crShadowDark[0], 44);
-  EXPECT_EQ(tp.crShadowDark[1], 64);
+  EXPECT_EQ(tp.shadowLook.shadowDark[0], 44);
+  EXPECT_EQ(tp.shadowLook.shadowDark[1], 64);
   EXPECT_EQ(tp.bClipLine, 0);
   EXPECT_EQ(tp.bHeightCalc, 1);
   EXPECT_EQ(tp.bTateHan, 1);
