@@ -52,6 +52,27 @@ struct LabelSurface {
   }
 };
 
+// A label box of the frame kind 2 in a colour filled with fill, its one
+// leader to the offset (x, y) mm in the same colour and width, an arrow at the
+// anchor.
+_TEXTBOXSTYLE LeaderBox(COLORREF colour, float width, COLORREF fill, float x, float y, float margin, int arrow) {
+  _TEXTBOXSTYLE box{};
+  box.nSize = sizeof(box);
+  box.nFrameKind = 2;
+  box.crFrame = colour;
+  box.fFrameWidth = width;
+  box.crFrameFill = fill;
+  box.nLeader = 1;
+  box.fLeaderX[0] = x;
+  box.fLeaderY[0] = y;
+  box.crLeader = colour;
+  box.fLeaderWidth = width;
+  box.fMargin = margin;
+  box.nArrow = arrow;
+  box.bArrowAtAnchor = 1;
+  return box;
+}
+
 TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
   HxGdiContext::Get()->LineDraw = 0;
   LabelSurface s(240, 160);
@@ -59,20 +80,7 @@ TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
   tp.SetDpi(96);
   // A label 10 mm above its point in a pale box, joined by a leader with an
   // arrow at the point.
-  _TEXTBOXSTYLE box{};
-  box.nSize = sizeof(box);
-  box.nFrameKind = 2;
-  box.crFrame = RGB(0, 0, 160);
-  box.fFrameWidth = 0.3f;
-  box.crFrameFill = RGB(255, 255, 200);
-  box.nLeader = 1;
-  box.fLeaderX[0] = 5;
-  box.fLeaderY[0] = 10;
-  box.crLeader = RGB(0, 0, 160);
-  box.fLeaderWidth = 0.3f;
-  box.fMargin = 0.5f;
-  box.nArrow = 2;
-  box.bArrowAtAnchor = 1;
+  _TEXTBOXSTYLE box = LeaderBox(RGB(0, 0, 160), 0.3f, RGB(255, 255, 200), 5, 10, 0.5f, 2);
   box.fArrowSize = 2.5f;
   TextLabelArgs boxed;
   boxed.nLabelAlign = 9;
@@ -182,23 +190,12 @@ TEST(TextPainterGolden, SmoothedPiecesLeadersAndTheAlignedPass) {
   slanted.nEffect = static_cast<int>(0x80000000u | RGB(255, 255, 255));
   s.Label(tp, {250, 6}, u"\u5C71\uFF08\u5CB3\uFF09", italic, slanted);
   tp.bTateItalic = 0;
-  _TEXTBOXSTYLE box{};
-  box.nSize = sizeof(box);
-  box.nFrameKind = 2;
-  box.crFrame = RGB(120, 0, 120);
+  _TEXTBOXSTYLE box = LeaderBox(RGB(120, 0, 120), 0.5f, RGB(250, 235, 255), 12, 8, 0.6f, 1);
   box.fFrameWidth = 0.4f;
-  box.crFrameFill = RGB(250, 235, 255);
   box.nLeader = 2;
-  box.fLeaderX[0] = 12;
-  box.fLeaderY[0] = 8;
   box.fLeaderX[1] = 6;
   box.fLeaderY[1] = 9;
-  box.crLeader = RGB(120, 0, 120);
-  box.fLeaderWidth = 0.5f;
   box.nLeaderStyle = PS_DASH;
-  box.fMargin = 0.6f;
-  box.nArrow = 1;
-  box.bArrowAtAnchor = 1;
   box.fArrowSize = 3;
   box.fGap = 0.5f;
   TextLabelArgs boxed;
