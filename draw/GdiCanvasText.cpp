@@ -38,6 +38,8 @@ PaintKeptFont::~PaintKeptFont() {
   if (h) DeleteObject(h);
 }
 
+HGDIOBJ PaintKeptFont::Object() const { return h; }
+
 void PaintKeptFont::Make(const LOGFONTW& font) {
   if (h) DeleteObject(h);
   h = CreateFontIndirectW(&font);

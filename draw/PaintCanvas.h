@@ -484,6 +484,8 @@ struct PaintKeptFont {
   ~PaintKeptFont();
   // The font of the description (null when it can't be made).
   void Make(const LOGFONTW& font);
+  // The font as the canvas selects it (UseTextFont).
+  HGDIOBJ Object() const;
 };
 
 // The device pen black on a canvas while it lives (the painter's device

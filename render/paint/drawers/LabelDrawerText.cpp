@@ -116,7 +116,7 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
     m_ctx.session.CurLogFont() = lf;
   }
   PaintCanvas& canvas = m_ctx.canvas;
-  HGDIOBJ oldFont = canvas.UseTextFont(m_ctx.session.CurFont().h);
+  HGDIOBJ oldFont = canvas.UseTextFont(m_ctx.session.CurFont().Object());
   const COLORREF oldColour = canvas.SetTextColour(colour);
   auto restore = [&](int result) {
     if (oldFont) canvas.UseTextFont(oldFont);
