@@ -5,6 +5,7 @@
 // label's leader as a smoothed line.
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "draw/GdipCanvas.h"
@@ -193,7 +194,8 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
   const uint32_t key = p.colour == 0xFFFFFF ? 0xFDFEFE : 0xFFFFFF;
   Gdiplus::Bitmap* bitmap = HxGdiCreateBitmap(o.bw, o.bh, Gdiplus::PixelFormat32bppARGB);
   if (!bitmap) return;
-  HxGdiGraphics* off = HxGdiContext::Get()->CreateGraphicsOnImage(bitmap);
+  // The drawing object on the picture deletes the picture with itself.
+  const std::unique_ptr<HxGdiGraphics> off(HxGdiContext::Get()->CreateGraphicsOnImage(bitmap));
   Gdiplus::Font* font = off ? HxGdiCreateFont(dc, &work) : nullptr;
   const std::u16string piece(p.text);
   const WCHAR* wtext = reinterpret_cast<const WCHAR*>(piece.c_str());
@@ -226,8 +228,7 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
     if (lf.lfOrientation) m_graphics->ResetTransform();
   }
   HxGdiDeleteFont(font);
-  if (off) delete off;  // the drawing object deletes the picture with itself
-  else HxGdiDeleteBitmap(bitmap);
+  if (!off) HxGdiDeleteBitmap(bitmap);
 }
 
 void GdipCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
