@@ -2,6 +2,8 @@
 // the clip of a valid polygon is valid as it stands, without the full check.
 #pragma once
 
+#include <vector>
+
 #include "geom/PolygonValidity.h"
 #include "util/HxRecords.h"
 
@@ -26,3 +28,13 @@ PolygonRings ClipPolygonRingsToRect(const PolygonRings& polygon, const _FRECT& b
 // True proves the clipped rings a valid polygon covering what the polygon
 // and the box share; false says only that this test cannot tell.
 bool ClipOfValidPolygonIsValid(const PolygonRings& clipped, const _FRECT& box);
+
+// For a clip of a valid polygon whose runs meet (it leaves the box and
+// comes back): the valid pieces of what the polygon and the box share,
+// each the stretches of the clipped shell inside the box joined along the
+// box's sides anticlockwise from each exit to the next entry (the corners
+// passed put in), with the clipped holes inside it. Each piece must pass
+// the runs test and their areas add up to the clipped shell's; false when
+// they do not or a clipped hole does not lie inside the box by the margin
+// (the pieces are then not to be used).
+bool SplitClipOfValidPolygon(const PolygonRings& clipped, const _FRECT& box, std::vector<PolygonRings>& pieces);

@@ -94,11 +94,14 @@ int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
 // inside an odd number of its rings (what lies inside the polygon and the
 // rectangle). A polygon wholly inside the rectangle is not changed by the
 // clip and stays as it is; the polygons read here are valid, so a clip whose
-// runs along the edges keep apart is valid too and needs no check.
+// runs along the edges keep apart is valid too and needs no check, and one
+// whose runs meet is split at them into its valid pieces where it can be.
 std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
                                             PolygonRings cut) {
   const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
-  if (inside || ClipOfValidPolygonIsValid(cut, rect) || CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
+  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
+  if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
+  if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
   return ValidFacesOfRings(frame, cut);
 }
 

@@ -74,6 +74,49 @@ std::string GeosVerdict(LayerGeosKit& g, const PolygonRings& polygon, const Poly
   return out;
 }
 
+// What GEOS says of the pieces of a split clip: "" when each is valid,
+// they do not overlap, and together they are the polygon's intersection
+// with the box, one piece for each of its parts.
+std::string GeosVerdictOfPieces(LayerGeosKit& g, const PolygonRings& polygon, const std::vector<PolygonRings>& pieces,
+                                const _FRECT& box, double offset) {
+  std::vector<GEOSGeometry*> made;
+  std::string out;
+  double sum = 0;
+  for (const PolygonRings& p : pieces) {
+    made.push_back(PolygonOf(g, p));
+    if (GEOSisValid_r(g.h, made.back()) != 1) {
+      char* reason = GEOSisValidReason_r(g.h, made.back());
+      out = std::string("piece: ") + (reason ? reason : "invalid");
+      GEOSFree_r(g.h, reason);
+    }
+    sum += AreaOf(g, made.back());
+  }
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, made.data(), static_cast<unsigned>(made.size()));
+  if (out.empty()) {
+    GEOSGeometry* got = GEOSUnaryUnion_r(g.h, all);
+    GEOSGeometry* whole = PolygonOf(g, polygon);
+    GEOSGeometry* rect = GEOSGeom_createRectangle_r(g.h, box.x1, box.y1, box.x2, box.y2);
+    GEOSGeometry* want = GEOSIntersection_r(g.h, whole, rect);
+    GEOSGeometry* diff = GEOSSymDifference_r(g.h, got, want);
+    const double area = AreaOf(g, want);
+    const double ulp = std::nextafter(offset + 1000, 1e300) - (offset + 1000);
+    const double slack = 1e-9 * area + 2 * (box.x2 - box.x1 + box.y2 - box.y1) * 8 * ulp;
+    int parts = 0;
+    for (int k = 0; k < GEOSGetNumGeometries_r(g.h, want); ++k)
+      parts += AreaOf(g, GEOSGetGeometryN_r(g.h, want, k)) > slack;
+    if (AreaOf(g, diff) > slack)
+      out = "covers " + std::to_string(AreaOf(g, got)) + " of " + std::to_string(area);
+    else if (sum - AreaOf(g, got) > slack)
+      out = "pieces overlap";
+    else if (parts != static_cast<int>(pieces.size()))
+      out = std::to_string(pieces.size()) + " pieces for " + std::to_string(parts) + " parts";
+    for (GEOSGeometry* x : {diff, want, rect, whole, got}) GEOSGeom_destroy_r(g.h, x);
+  }
+  GEOSGeom_destroy_r(g.h, all);
+  return out;
+}
+
 // A star with up to three small star holes inside it; on the integer grid
 // when `grid` (the box's sides then lie on grid lines too).
 PolygonRings RandomPolygon(std::mt19937& rng, bool grid) {
@@ -110,37 +153,45 @@ int CaseCount() {
 
 using clip_polygon_rings_test::Closed;
 using clip_polygon_rings_test::GeosVerdict;
+using clip_polygon_rings_test::GeosVerdictOfPieces;
 using clip_polygon_rings_test::PolygonOf;
 
-// Named clips: the runs test passes those that are valid and leaves the
-// others to the full check, which GEOS shows they need.
-TEST(ClipPolygonRings, RunsApartPassAndRunsThatMeetAreLeftToTheCheck) {
+// Named clips: the runs test passes those that are valid; the others, which
+// GEOS shows invalid, the split makes into valid pieces where no clipped
+// hole lies on a side.
+TEST(ClipPolygonRings, RunsApartPassAndRunsThatMeetAreSplit) {
   const _FRECT box(0, 0, 10, 10);
   struct Named {
     const char* what;
     PolygonRings polygon;
     bool passes;
+    size_t pieces;  // of the split, when the runs test leaves the clip to it (0: the split cannot tell)
   } cases[] = {
-      {"a square over the right side", {Closed({{2, 2}, {14, 2}, {14, 8}, {2, 8}}), {}}, true},
-      {"a square over a corner", {Closed({{5, 5}, {15, 5}, {15, 15}, {5, 15}}), {}}, true},
-      {"a vertex on the side, edges inside", {Closed({{2, 2}, {10, 5}, {2, 8}}), {}}, true},
-      {"an edge along the side", {Closed({{2, 2}, {10, 2}, {10, 8}, {2, 8}}), {}}, true},
+      {"a square over the right side", {Closed({{2, 2}, {14, 2}, {14, 8}, {2, 8}}), {}}, true, 0},
+      {"a square over a corner", {Closed({{5, 5}, {15, 5}, {15, 15}, {5, 15}}), {}}, true, 0},
+      {"a vertex on the side, edges inside", {Closed({{2, 2}, {10, 5}, {2, 8}}), {}}, true, 0},
+      {"an edge along the side", {Closed({{2, 2}, {10, 2}, {10, 8}, {2, 8}}), {}}, true, 0},
       {"a comb whose teeth leave the top",
        {Closed({{2, 2}, {8, 2}, {8, 12}, {7, 12}, {7, 5}, {6, 5}, {6, 12}, {4, 12}, {4, 5}, {3, 5}, {3, 12}, {2, 12}}),
         {}},
-       true},
+       true,
+       0},
       {"an arch over the top with both feet inside",
        {Closed({{2, 5}, {4, 5}, {4, 12}, {6, 12}, {6, 5}, {8, 5}, {8, 14}, {2, 14}}), {}},
-       false},
+       false,
+       2},
       {"a ring round the box touching its top from inside",
        {Closed({{1, 1}, {11, 1}, {11, 11}, {-1, 11}, {-1, 5}, {1, 5}, {5, 10}, {3, 3}}), {}},
-       false},
+       false,
+       2},
       {"a hole inside, the shell over the side",
        {Closed({{2, 2}, {14, 2}, {14, 8}, {2, 8}}), {Closed({{3, 3}, {3, 4}, {4, 4}, {4, 3}})}},
-       true},
+       true,
+       0},
       {"a hole over the side",
        {Closed({{2, 2}, {14, 2}, {14, 8}, {2, 8}}), {Closed({{8, 3}, {8, 4}, {12, 4}, {12, 3}})}},
-       false},
+       false,
+       0},
   };
   LayerGeosKit g;
   for (const Named& c : cases) {
@@ -152,18 +203,26 @@ TEST(ClipPolygonRings, RunsApartPassAndRunsThatMeetAreLeftToTheCheck) {
     // the hole over the side runs along the shell's run.
     const std::string geos = GeosVerdict(g, c.polygon, clip, box, 0);
     EXPECT_EQ(geos.empty(), c.passes) << geos;
+    if (c.passes) continue;
+    std::vector<PolygonRings> pieces;
+    EXPECT_EQ(SplitClipOfValidPolygon(clip, box, pieces), c.pieces > 0);
+    if (c.pieces) {
+      EXPECT_EQ(pieces.size(), c.pieces);
+      EXPECT_EQ(GeosVerdictOfPieces(g, c.polygon, pieces, box, 0), "");
+    }
   }
 }
 
 // Thousands of valid random polygons and boxes: every clip the runs test
-// passes is valid by GEOS and covers what GEOS's intersection covers; most
-// clips that cross the box's sides pass.
-TEST(ClipPolygonRings, EveryClipTheRunsTestPassesIsValidByGeos) {
+// passes is valid by GEOS and covers what GEOS's intersection covers, and
+// every split gives GEOS's parts, each valid; most clips that cross the
+// box's sides pass, and most of the others are split.
+TEST(ClipPolygonRings, EveryClipTheRunsTestPassesOrSplitsIsValidByGeos) {
   using namespace clip_polygon_rings_test;
   std::mt19937 rng(104);
   LayerGeosKit g;
   static const double offsets[] = {0, 1e5, 1e6, 1e7};
-  int crossing = 0, passed = 0, onGrid = 0;
+  int crossing = 0, passed = 0, split = 0, onGrid = 0;
   for (int n = 0; n < CaseCount(); ++n) {
     const bool grid = n % 2;
     const double offset = offsets[(n / 2) % 4];
@@ -183,12 +242,20 @@ TEST(ClipPolygonRings, EveryClipTheRunsTestPassesIsValidByGeos) {
       onSide = onSide || q.x == box.x1 || q.x == box.x2 || q.y == box.y1 || q.y == box.y2;
     if (!onSide) continue;
     ++crossing;
-    if (!ClipOfValidPolygonIsValid(clip, box)) continue;
+    if (!ClipOfValidPolygonIsValid(clip, box)) {
+      std::vector<PolygonRings> pieces;
+      if (!SplitClipOfValidPolygon(clip, box, pieces)) continue;
+      ++split;
+      ASSERT_EQ(GeosVerdictOfPieces(g, polygon, pieces, box, offset), "")
+          << "case " << n << " at " << offset << (grid ? " on the grid" : "");
+      continue;
+    }
     ++passed;
     onGrid += grid;
     const std::string verdict = GeosVerdict(g, polygon, clip, box, offset);
     ASSERT_EQ(verdict, "") << "case " << n << " at " << offset << (grid ? " on the grid" : "");
   }
   EXPECT_GT(passed, crossing / 3) << passed << " of " << crossing;
+  EXPECT_GT(split, (crossing - passed) / 3) << split << " of " << crossing - passed;
   EXPECT_GT(onGrid, passed / 10);  // the grid cases with vertices and edges on the sides are among them
 }
