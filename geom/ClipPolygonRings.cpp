@@ -275,11 +275,22 @@ bool SplitClipOfValidPolygon(const PolygonRings& clipped, const _FRECT& box, std
   // shell's only by whole turns round the box: equal areas leave none, and
   // the simple anticlockwise pieces then cover what the shell covers, once.
   if (!(std::fabs(pieceArea - std::fabs(area)) < 0.5 * f.w * f.h)) return false;
+  // Each hole goes to the piece that holds a vertex of it (looked up only in the pieces whose box holds it).
+  std::vector<_FRECT> boxes;
+  if (!clipped.holes.empty())
+    for (const PolygonRings& piece : pieces) {
+      _FRECT b(piece.shell[0].x, piece.shell[0].y, piece.shell[0].x, piece.shell[0].y);
+      for (const _FPOINT& q : piece.shell)
+        b.x1 = std::min(b.x1, q.x), b.y1 = std::min(b.y1, q.y), b.x2 = std::max(b.x2, q.x), b.y2 = std::max(b.y2, q.y);
+      boxes.push_back(b);
+    }
   for (const auto& hole : clipped.holes) {
     size_t owner = pieces.size();
     for (size_t v = 0; v + 1 < hole.size() && owner == pieces.size(); ++v)
       for (size_t p = 0; p < pieces.size(); ++p) {
-        const int at = LocatePointInRing(hole[v], pieces[p].shell.data(), pieces[p].shell.size());
+        const _FPOINT& q = hole[v];
+        if (q.x < boxes[p].x1 || q.x > boxes[p].x2 || q.y < boxes[p].y1 || q.y > boxes[p].y2) continue;
+        const int at = LocatePointInRing(q, pieces[p].shell.data(), pieces[p].shell.size());
         if (at == 0) break;  // on a piece's outline: try the next vertex
         if (at > 0) {
           owner = p;
