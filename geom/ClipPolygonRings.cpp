@@ -30,8 +30,9 @@ struct Frame {
 
   unsigned Sides(const _FPOINT& p) const {
     const bool inX = p.x >= x1 - margin && p.x <= x2 + margin, inY = p.y >= y1 - margin && p.y <= y2 + margin;
-    return (inX && std::fabs(p.y - y1) <= margin ? kBottom : 0u) | (inY && std::fabs(p.x - x2) <= margin ? kRight : 0u) |
-           (inX && std::fabs(p.y - y2) <= margin ? kTop : 0u) | (inY && std::fabs(p.x - x1) <= margin ? kLeft : 0u);
+    return (inX && std::fabs(p.y - y1) <= margin ? kBottom : 0u) |
+           (inY && std::fabs(p.x - x2) <= margin ? kRight : 0u) | (inX && std::fabs(p.y - y2) <= margin ? kTop : 0u) |
+           (inY && std::fabs(p.x - x1) <= margin ? kLeft : 0u);
   }
   bool InsideByMargin(const _FPOINT& p) const {
     return p.x > x1 + margin && p.x < x2 - margin && p.y > y1 + margin && p.y < y2 - margin;
