@@ -11,10 +11,13 @@
 #include "db/io/KvtDbFileParts.h"
 #include "doc/KvtIdRegistry.h"
 #include "layer/io/FileBlocks.h"
+#include "layer/io/FileIo.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/CountryLayerKit.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "util/HxFile.h"
 #include "util/HxMemFile.h"
+#include "util/HxOpenFile.h"
 
 namespace {
 
@@ -96,6 +99,34 @@ TEST(LayerDup, CopiesLeaveTheSourceByteForByteAsItWas) {
     EXPECT_EQ(source->GetChangeSerial64(), serial);
   }
   EXPECT_EQ(SavedImage(*source), before);
+}
+
+// A copy through memory is the copy through a temporary file: their saved
+// images are byte for byte the same (the second given the first's ID), for
+// the whole and the empty copy of the countries at 1:110m.
+TEST(LayerDup, ACopyThroughMemoryIsTheCopyThroughAFile) {
+  std::unique_ptr<KvtLayer> source = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(source, nullptr);
+  for (const int flags : {int{KvtLayer::kDupWhole}, int{KvtLayer::kDupEmpty}}) {
+    SCOPED_TRACE(flags);
+    std::vector<BYTE> viaMemory;
+    int id = 0;
+    {
+      HxMemFile memory;
+      std::unique_ptr<KvtLayer> copy(KvtLayerFileIo::DupThroughFile(*source, flags, &memory));
+      ASSERT_NE(copy, nullptr);
+      id = copy->GetId();
+      viaMemory = SavedImage(*copy);
+    }
+    std::unique_ptr<HxFile> temp(HxCreateTempHxFile(2));
+    ASSERT_NE(temp, nullptr);
+    std::unique_ptr<KvtLayer> copy(KvtLayerFileIo::DupThroughFile(*source, flags, temp.get()));
+    temp->Close();
+    ASSERT_NE(copy, nullptr);
+    copy->SetId(id);
+    EXPECT_EQ(SavedImage(*copy), viaMemory);
+    EXPECT_GT(viaMemory.size(), flags == KvtLayer::kDupWhole ? 100000u : 1000u);
+  }
 }
 
 // Several threads copy and clip one shared layer at once: each gets what
