@@ -576,8 +576,7 @@ TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
     return out;
   };
   const auto pieces = piecesOf(*fresh);
-  // The first cut makes the copy the others share (copying a layer writes
-  // to it for a moment, so it is not copied beside readers here).
+  // The first cut makes the copy the others share.
   ASSERT_NE(CutByPolygon(*world, ring, 0, 0), nullptr);
   std::vector<int> same(6, 0);
   std::vector<std::thread> threads;
