@@ -125,6 +125,26 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
   }
 
+  // Images: the device's rings, clips, turns and text boxes are GDI's on the
+  // same device context; fills of entries, smoothed outlines, blends and
+  // pictures go to the drawing object.
+  void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
+  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override {
+    m_gdi.FillRingsGdiBrush(rings, brush, transparent);
+  }
+  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
+  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool OutlineRingsSmoothly(const Rings& rings) override;
+  void PushRingsClip(const Rings& rings) override { m_gdi.PushRingsClip(rings); }
+  void PopClip() override { m_gdi.PopClip(); }
+  int PushTransform(const XFORM& transform) override { return m_gdi.PushTransform(transform); }
+  void PopTransform(int saved) override { m_gdi.PopTransform(saved); }
+  void PutPicture(const Picture& picture, const PictureTransfer& t) override;
+  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     UINT format) override {
+    m_gdi.DrawTextInBox(font, colour, box, text, format);
+  }
+
  private:
   struct PenDeleter {
     void operator()(Gdiplus::Pen* pen) const;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/text/TextTypes.h"
@@ -371,6 +373,78 @@ class PaintCanvas {
   // What the drawing object holds goes onto the device now (nothing to do on GDI).
   virtual void Flush() {}
 
+  // ---- images: rings of fills, clips to them, blends, turned devices and
+  // pictures of their own (nested paints) put onto the canvas ----
+
+  // Rings of device points (counts[i] points each, every one closed as
+  // given) filled by the even-odd rule.
+  struct Rings {
+    const POINT* points = nullptr;
+    const INT* counts = nullptr;
+    int rings = 0;
+    int Total() const;
+    // The smallest and largest x and y of the points (both included).
+    RECT Bounds() const;
+  };
+  // The rings in the device's own pen and brush (kPenAndBrush) or outlined
+  // in its pen alone (kPen); the device's fill mode is put back.
+  enum class RingsWith { kPenAndBrush, kPen };
+  virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
+  // The rings filled with the caller's GDI brush (made and deleted by the
+  // caller) and no pen, on a transparent background when asked; the
+  // device's state is put back.
+  virtual void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) = 0;
+  // The same fill made on a copy of the pixels under the rings' box and
+  // blended back at alpha; false where the canvas blends nothing (GDI: the
+  // caller fills opaque) or no copy can be made.
+  virtual bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) = 0;
+  // The rings filled with the drawing object's brush of the entry (hatches
+  // scaled by hatchScale) along one path; false when the canvas has no
+  // drawing object or it makes no brush of the entry.
+  virtual bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) = 0;
+  // The rings outlined on the drawing object in the device's pen when that
+  // is a plain pen (solid and at most one pixel wide; the null pen draws
+  // nothing), so that a smoothed fill meets a smoothed border; false for
+  // other pens and on a canvas without a drawing object.
+  virtual bool OutlineRingsSmoothly(const Rings& rings) = 0;
+  // Drawing clipped to the rings within the device's clip until PopClip,
+  // which puts back the clip the device had.
+  virtual void PushRingsClip(const Rings& rings) = 0;
+  virtual void PopClip() = 0;
+
+  // The device turned by an affine transform (x' = m11 x + m21 y + dx,
+  // y' = m12 x + m22 y + dy) for what is drawn on it until PopTransform is
+  // handed the state this answers (0: none saved), which puts back the
+  // device as it was. The drawing object does not follow it.
+  virtual int PushTransform(const XFORM& transform) = 0;
+  virtual void PopTransform(int saved) = 0;
+
+  // A picture of its own: the canvas's pixels of an off-screen paint. A
+  // painter attached to its device context paints into it; PutPicture puts it
+  // onto a canvas.
+  class Picture;
+  // Puts (sx, sy, sw, sh) of the picture (sy counting from the top) into
+  // (x, y, w, h): keyed leaves out the key colour (0x80 in the top byte of
+  // the word of the transfers). On the drawing object when the canvas has
+  // one and onDrawingObject is set, there on a drawing object of its own
+  // when ownDrawingObject is set (the device's turn then applies); else a
+  // copy or a keyed stretch of the device.
+  struct PictureTransfer {
+    int x = 0, y = 0, w = 0, h = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    bool keyed = false;
+    uint32_t keyWord = 0;
+    bool onDrawingObject = true;
+    bool ownDrawingObject = false;
+  };
+  virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
+
+  // A table cell's text in a font and colour on a transparent background,
+  // placed in box by the device's text box flags (DT_CENTER, DT_VCENTER,
+  // DT_SINGLELINE, DT_END_ELLIPSIS, ...); the device's state is put back.
+  virtual void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                             UINT format) = 0;
+
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
   // object here; null on a canvas without one.
@@ -402,3 +476,50 @@ std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
 // An anti-aliased canvas over a drawing object of its own on dc, whatever
 // the paint draws with; null when drawing objects are off or none can be made.
 std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc);
+
+// ---- images: a picture of its own ----
+
+// A 24-bit picture (rows stored bottom-up) of at most width x height pixels
+// selected into a memory device context like the canvas's: both sides
+// halved while it would take more than a quarter of the free virtual memory
+// or cannot be made (with keepWidth only the height). Null when nothing
+// above 1 x 1 can be made; width and height say what was made.
+class PaintCanvas::Picture {
+ public:
+  static std::unique_ptr<Picture> Make(const PaintCanvas& like, int& width, int& height, bool keepWidth = false);
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  // The device context a nested painter attaches to.
+  HDC Dc() const { return m_dc; }
+  HBITMAP Bitmap() const { return m_bitmap; }
+  const BITMAPINFOHEADER& Header() const { return m_header; }
+  void* Bits() const { return m_bits; }
+  // The whole picture in one colour (white through the device's whiteness).
+  void Fill(COLORREF colour);
+  void FillWhite();
+  // Where 8 x 8 hatches and patterns start, so that they carry on across
+  // pictures painted side by side.
+  void SetPatternOrigin(int x, int y);
+
+ private:
+  Picture() = default;
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_old = nullptr;
+  BITMAPINFOHEADER m_header{};
+  void* m_bits = nullptr;
+};
+
+// A GDI brush a drawer makes for a canvas operation (a brush entry's),
+// deleted with its holder.
+struct PaintBrushDeleter {
+  void operator()(std::remove_pointer_t<HBRUSH>* brush) const;
+};
+using PaintGdiBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, PaintBrushDeleter>;
+
+// The 24-bit DIB section Picture::Make makes, without a device context:
+// the sizes made handed back, null when nothing above 1 x 1 can be made.
+HBITMAP CreateFittingDibSection(HDC dc, int& width, int& height, BITMAPINFOHEADER* header, void** bits,
+                                bool keepWidth = false);

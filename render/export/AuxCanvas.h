@@ -150,6 +150,24 @@ class AuxCanvas final : public PaintCanvas {
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
+  // Images: the rings' outlines as lines (the device context's pen and brush
+  // are not the vector device's), fills of brush entries as shapes, a cell's
+  // text as a run placed in its box. GDI brushes, blends, clips to rings,
+  // turns of a device context and pictures of the painter's own have no
+  // form on the vector device and draw nothing.
+  void DeviceRings(const Rings& rings, RingsWith with) override;
+  void FillRingsGdiBrush(const Rings&, HBRUSH, bool) override {}
+  bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
+  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool OutlineRingsSmoothly(const Rings&) override { return false; }
+  void PushRingsClip(const Rings&) override {}
+  void PopClip() override {}
+  int PushTransform(const XFORM&) override { return 0; }
+  void PopTransform(int) override {}
+  void PutPicture(const Picture&, const PictureTransfer&) override {}
+  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     UINT format) override;
+
  private:
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);
