@@ -108,6 +108,8 @@ class GdiCanvas final : public PaintCanvas {
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
+  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  void PatternFillRect(const RECT& box, COLORREF colour) override;
 
  private:
   // The clips PushRingsClip replaced (null: the device had none).

@@ -290,6 +290,23 @@ void GdiCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT&
   SetTextColor(dc, oldColour);
 }
 
+RECT GdiCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) {
+  HDC dc = Dc();
+  RECT r = box;
+  RunFont f(dc, font);
+  if (!f.Ok()) return RECT{box.left, box.top, box.left, box.top};
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  return r;
+}
+
+void GdiCanvas::PatternFillRect(const RECT& b, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ old = SelectObject(Dc(), brush);
+  PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, PATCOPY);
+  SelectObject(Dc(), old);
+  DeleteObject(brush);
+}
+
 void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {
   SelectObject(Dc(), pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(none == NoPen::kNone ? NULL_PEN : BLACK_PEN));
 }

@@ -144,6 +144,10 @@ class GdipCanvas final : public PaintCanvas {
                      UINT format) override {
     m_gdi.DrawTextInBox(font, colour, box, text, format);
   }
+  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override {
+    return m_gdi.MeasureTextInBox(font, box, text, format);
+  }
+  void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
 
  private:
   struct PenDeleter {

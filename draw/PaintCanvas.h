@@ -439,11 +439,17 @@ class PaintCanvas {
   };
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
 
-  // A table cell's text in a font and colour on a transparent background,
-  // placed in box by the device's text box flags (DT_CENTER, DT_VCENTER,
-  // DT_SINGLELINE, DT_END_ELLIPSIS, ...); the device's state is put back.
+  // A text in a font and colour on a transparent background (a table's
+  // cell, the credit), placed in box by the device's text box flags
+  // (DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_END_ELLIPSIS, DT_WORDBREAK,
+  // ...); the device's state is put back. MeasureTextInBox answers the box
+  // the text takes with those flags (DT_CALCRECT).
   virtual void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                              UINT format) = 0;
+  virtual RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) = 0;
+  // The rectangle (left, top)-(right, bottom), right and bottom outside,
+  // painted in one colour by the device's pattern copy.
+  virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
 
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing

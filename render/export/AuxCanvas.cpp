@@ -430,3 +430,8 @@ void AuxCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT&
   else if (format & DT_BOTTOM) y = box.bottom - e.cy;
   DrawTextRun(font, colour, x, y, text);
 }
+
+RECT AuxCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT) {
+  const SIZE e = TextRunExtent(font, text);
+  return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
+}

@@ -167,6 +167,8 @@ class AuxCanvas final : public PaintCanvas {
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
+  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
 
  private:
   void UsePlainStyle(const PlainStyle& style);

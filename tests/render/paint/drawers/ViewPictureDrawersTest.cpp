@@ -575,3 +575,54 @@ TEST_F(ViewPictures, TablesAndProjectViewsKeepTheirPicturesOnBothRoads) {
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "doc/StyleBlock.h"
+#include "style/VSymbol.h"
+
+namespace {
+
+// A scale bar and a compass on the background brush of their project, on
+// both roads and in a turned view, keep the pictures main draws.
+TEST_F(ViewPictures, ScaleBarsAndCompassesOnTheirBackgroundKeepTheirPicturesOnBothRoads) {
+  for (const int kind : {kPicScaleBar, kPicCompass})
+    for (const double rotation : {0.0, 0.35})
+      for (const bool gdip : {false, true}) {
+        auto* pic = new KvtPicture;
+        pic->SetKind(kind, kPicReleaseOld);
+        pic->SetCoordType(1);
+        pic->SetRotRect(HxRotRect(480, 420, 700, 260));
+        pic->SetClearBackground(1);
+        pic->SetLevel(1);
+        auto outer = VpProject({pic});
+        RenderParams* rp = outer->GetRenderParams();
+        _POLBRUSH ground;
+        ground.Range0 = ground.Range1 = 200;
+        ground.Color = RGB(255, 240, 200);
+        rp->AddPolBrushes(&ground, 1, 1);
+        // A symbol of no parts: only the compass's background shows.
+        _VSYMBOL head{};
+        head.HeaderSize = 56;
+        head.Rect = _FRECT(0, 0, 10, 10);
+        std::vector<uint8_t> bytes(sizeof head);
+        std::memcpy(bytes.data(), &head, sizeof head);
+        _PNTPAT compass;
+        compass.Range0 = compass.Range1 = 321;
+        compass.ImageSize = static_cast<int32_t>(bytes.size());
+        compass.Image = StyleBlock::Adopt(std::move(bytes));
+        rp->AddPntPats(&compass, 1, 1);
+        Attach(*outer, 120, RGB(220, 220, 220), rotation, gdip);
+        DrawPictureElement(*painter, *pic);
+        if (graphics) graphics->Flush();
+        painter.reset();
+        EXPECT_EQ(picture->Pixel(58, 70), RGB(255, 240, 200)) << kind << " " << rotation;  // the ground under it
+        cairo_surface_t* surface = picture->bm->LockSurface();
+        CheckPictureIdentity("drawers", std::string(kind == kPicCompass ? "picture-compass" : "picture-scale-bar") +
+                                            (rotation != 0 ? "-turned" : "") + (gdip ? "-gdip" : "-gdi"),
+                             surface);
+        picture->bm->UnlockSurface(surface);
+      }
+}
+
+}  // namespace
