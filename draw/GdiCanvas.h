@@ -106,6 +106,11 @@ class GdiCanvas final : public PaintCanvas {
   int PushTransform(const XFORM& transform) override;
   void PopTransform(int saved) override;
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
+  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
+  int BlitDib(const DibBlit& blit) override;
+  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                     const void* bits) override;
+  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;

@@ -140,6 +140,15 @@ class GdipCanvas final : public PaintCanvas {
   int PushTransform(const XFORM& transform) override { return m_gdi.PushTransform(transform); }
   void PopTransform(int saved) override { m_gdi.PopTransform(saved); }
   void PutPicture(const Picture& picture, const PictureTransfer& t) override;
+  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
+    m_gdi.PutPictureSkewed(picture, corners, sw, sh);
+  }
+  int BlitDib(const DibBlit& blit) override { return m_gdi.BlitDib(blit); }
+  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                     const void* bits) override {
+    return m_gdi.StretchDibCopy(x, y, w, h, dib, sx, sy, sw, sh, bits);
+  }
+  int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override {
     m_gdi.DrawTextInBox(font, colour, box, text, format);

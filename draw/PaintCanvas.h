@@ -438,6 +438,54 @@ class PaintCanvas {
     bool ownDrawingObject = false;
   };
   virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
+  // (0, 0, sw, sh) of the picture into the parallelogram whose top left,
+  // top right and bottom left corners are given (the device's PlgBlt).
+  virtual void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) = 0;
+
+  // The image engine's blits of a packed DIB (bits: its pixels, null when
+  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
+  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
+  // included; kTransparent and kBlended at alpha leaving out the colour of
+  // the transparent word (kBlended sampling straight onto the pixels),
+  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
+  struct DibBlit {
+    enum Kind { kTransparent, kBlended, kCmyk };
+    Kind kind = kTransparent;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const BITMAPINFOHEADER* dib = nullptr;
+    const void* bits = nullptr;
+    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+    int alpha = 255;
+    uint32_t colourWord = 0;
+    COLORREF lineColour = 0;
+    int flags = 0;
+  };
+  virtual int BlitDib(const DibBlit& blit) = 0;
+  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
+  // (x, y, w, h).
+  virtual int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                             const void* bits) = 0;
+  // A packed DIB (bytes long) stretched on the drawing object through the
+  // affine transform (as PushTransform's) from (sx, sy, sw, sh) into (x, y,
+  // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
+  // colour as colour; nearest-neighbour sampling when asked, the drawing
+  // object's clip reset after when asked; its transform and sampling are put
+  // back. The drawing's answer; 0 on a canvas without a drawing object.
+  struct DibOnDrawingObject {
+    const BITMAPINFOHEADER* dib = nullptr;
+    size_t bytes = 0;
+    XFORM transform{1, 0, 0, 1, 0, 0};
+    int x = 0, y = 0, w = 0, h = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    int alpha = 255;
+    uint32_t key = 0;
+    COLORREF colour = 0;
+    bool nearest = false;
+    bool resetClip = false;
+  };
+  virtual int DrawDibOnDrawingObject(const DibOnDrawingObject& d) = 0;
+  // The size of the bitmap the device draws into; false when it has none.
+  bool DeviceBitmapSize(SIZE& size) const;
 
   // A text in a font and colour on a transparent background (a table's
   // cell, the credit), placed in box by the device's text box flags
@@ -480,8 +528,9 @@ class PaintTextFont {
 // object when one is given, else GDI on the device context.
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
 // An anti-aliased canvas over a drawing object of its own on dc, whatever
-// the paint draws with; null when drawing objects are off or none can be made.
-std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc);
+// the paint draws with; null when drawing objects are off (unless
+// evenWhenOff: a drawer already drawing on one) or none can be made.
+std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc, bool evenWhenOff = false);
 
 // ---- images: a picture of its own ----
 
@@ -493,6 +542,8 @@ std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc);
 class PaintCanvas::Picture {
  public:
   static std::unique_ptr<Picture> Make(const PaintCanvas& like, int& width, int& height, bool keepWidth = false);
+  // Exactly width x height pixels, null when they can't be had.
+  static std::unique_ptr<Picture> MakeExact(const PaintCanvas& like, int width, int height);
   ~Picture();
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -508,9 +559,14 @@ class PaintCanvas::Picture {
   // Where 8 x 8 hatches and patterns start, so that they carry on across
   // pictures painted side by side.
   void SetPatternOrigin(int x, int y);
+  // The pixels of canvas at (x, y) and right and below it copied in.
+  void CopyFrom(const PaintCanvas& canvas, int x, int y);
+  // The aliased canvas that draws into the picture.
+  PaintCanvas& Canvas();
 
  private:
   Picture() = default;
+  std::unique_ptr<PaintCanvas> m_canvas;
   HDC m_dc = nullptr;
   HBITMAP m_bitmap = nullptr;
   HGDIOBJ m_old = nullptr;

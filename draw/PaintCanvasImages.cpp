@@ -11,6 +11,8 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "image/DibBlend.h"
+#include "image/DibTransparent.h"
 #include "image/RasterDibDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "util/HxSysInfo.h"
@@ -31,6 +33,9 @@ RECT PaintCanvas::Rings::Bounds() const {
 }
 
 namespace {
+
+// The drawing object's nearest-neighbour sampling.
+constexpr int kNearestInterpolation = 5;
 
 // The rings with what the device has selected, by the even-odd rule.
 void EvenOddRings(HDC dc, const PaintCanvas::Rings& g) {
@@ -131,7 +136,41 @@ void GdiCanvas::PutPicture(const Picture& picture, const PictureTransfer& t) {
   }
 }
 
+void GdiCanvas::PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) {
+  PlgBlt(Dc(), corners, picture.Dc(), 0, 0, sw, sh, nullptr, 0, 0);
+}
+
+int GdiCanvas::BlitDib(const DibBlit& b) {
+  switch (b.kind) {
+    case DibBlit::kCmyk: return DrawCmykDib(Dc(), b.x1, b.y1, b.x2, b.y2, b.dib, b.sx1, b.sy1, b.sx2, b.sy2, b.flags, b.bits);
+    case DibBlit::kBlended:
+      return DrawDibBlended(Dc(), b.x1, b.y1, b.x2, b.y2, b.dib, b.sx1, b.sy1, b.sx2, b.sy2, b.alpha, b.colourWord,
+                            b.lineColour, b.flags, b.bits);
+    case DibBlit::kTransparent: break;
+  }
+  return DrawDibTransparent(Dc(), b.x1, b.y1, b.x2, b.y2, b.dib, b.sx1, b.sy1, b.sx2, b.sy2, b.alpha, b.colourWord,
+                            b.lineColour, b.flags, b.bits);
+}
+
+int GdiCanvas::StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                              const void* bits) {
+  return StretchDibToDc(Dc(), x, y, w, h, dib, sx, sy, sw, sh, 0, bits);
+}
+
 // ---- GDI+ ----
+
+int GdipCanvas::DrawDibOnDrawingObject(const DibOnDrawingObject& d) {
+  HxGdiGraphics* gr = m_graphics;
+  const int savedMode = gr->GetInterpolationMode();
+  if (d.nearest) gr->SetInterpolationMode(kNearestInterpolation);
+  const XFORM& f = d.transform;
+  gr->SetTransform(f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy);
+  const int result = !d.dib ? 0 : gr->StretchDib(d.dib, d.x, d.y, d.w, d.h, d.sx, d.sy, d.sw, d.sh, d.alpha, d.key, d.colour, d.bytes);
+  if (d.resetClip) gr->ResetClip();
+  gr->ResetTransform();
+  gr->SetInterpolationMode(savedMode);
+  return result;
+}
 
 bool GdipCanvas::BlendRingsGdiBrush(const Rings& g, HBRUSH brush, bool transparent, BYTE alpha) {
   const RECT box = g.Bounds();
@@ -235,11 +274,41 @@ std::unique_ptr<PaintCanvas::Picture> PaintCanvas::Picture::Make(const PaintCanv
 }
 
 PaintCanvas::Picture::~Picture() {
+  m_canvas.reset();
   if (m_dc) {
     SelectObject(m_dc, m_old);
     DeleteDC(m_dc);
   }
   if (m_bitmap) DeleteObject(m_bitmap);
+}
+
+std::unique_ptr<PaintCanvas::Picture> PaintCanvas::Picture::MakeExact(const PaintCanvas& like, int width, int height) {
+  std::unique_ptr<Picture> p(new Picture);
+  BITMAPINFO info{};
+  p->m_bitmap = MakeDibSection(like.Dc(), width, height, 24, &info, &p->m_bits);
+  if (!p->m_bitmap || !p->m_bits) return nullptr;
+  p->m_header = info.bmiHeader;
+  p->m_dc = CreateCompatibleDC(like.Dc());
+  if (!p->m_dc) return nullptr;
+  p->m_old = SelectObject(p->m_dc, p->m_bitmap);
+  return p;
+}
+
+void PaintCanvas::Picture::CopyFrom(const PaintCanvas& canvas, int x, int y) {
+  BitBlt(m_dc, 0, 0, m_header.biWidth, m_header.biHeight, canvas.Dc(), x, y, SRCCOPY);
+}
+
+PaintCanvas& PaintCanvas::Picture::Canvas() {
+  if (!m_canvas) m_canvas = std::make_unique<GdiCanvas>(m_dc);
+  return *m_canvas;
+}
+
+bool PaintCanvas::DeviceBitmapSize(SIZE& size) const {
+  HGDIOBJ selected = m_dc ? GetCurrentObject(m_dc, OBJ_BITMAP) : nullptr;
+  BITMAP bm{};
+  if (!selected || GetObject(selected, sizeof bm, &bm) <= 0) return false;
+  size = SIZE{bm.bmWidth, bm.bmHeight};
+  return true;
 }
 
 void PaintCanvas::Picture::Fill(COLORREF colour) {

@@ -167,6 +167,10 @@ class AuxCanvas final : public PaintCanvas {
   void PutPicture(const Picture&, const PictureTransfer&) override {}
   void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
                      UINT format) override;
+  void PutPictureSkewed(const Picture&, const POINT*, int, int) override {}
+  int BlitDib(const DibBlit&) override { return 0; }
+  int StretchDibCopy(int, int, int, int, const BITMAPINFOHEADER*, int, int, int, int, const void*) override { return 0; }
+  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
 
