@@ -101,6 +101,7 @@ class GdiCanvas final : public PaintCanvas {
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
+  void ClipTo(const RECT& box) override;
   void PushRingsClip(const Rings& rings) override;
   void PopClip() override;
   int PushTransform(const XFORM& transform) override;

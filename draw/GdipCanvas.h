@@ -135,6 +135,7 @@ class GdipCanvas final : public PaintCanvas {
   bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings& rings) override;
+  void ClipTo(const RECT& box) override;
   void PushRingsClip(const Rings& rings) override { m_gdi.PushRingsClip(rings); }
   void PopClip() override { m_gdi.PopClip(); }
   int PushTransform(const XFORM& transform) override { return m_gdi.PushTransform(transform); }

@@ -407,6 +407,10 @@ class PaintCanvas {
   // nothing), so that a smoothed fill meets a smoothed border; false for
   // other pens and on a canvas without a drawing object.
   virtual bool OutlineRingsSmoothly(const Rings& rings) = 0;
+  // The device's clip becomes the rectangle (left, top)-(right, bottom),
+  // right and bottom outside, whatever it was; the drawing object's clip
+  // rectangle follows.
+  virtual void ClipTo(const RECT& box) = 0;
   // Drawing clipped to the rings within the device's clip until PopClip,
   // which puts back the clip the device had.
   virtual void PushRingsClip(const Rings& rings) = 0;

@@ -91,6 +91,15 @@ bool GdiCanvas::FillRingsWithEntry(const Rings&, const _POLBRUSH&, double) { ret
 
 bool GdiCanvas::OutlineRingsSmoothly(const Rings&) { return false; }
 
+void GdiCanvas::ClipTo(const RECT& b) {
+  HDC dc = Dc();
+  if (!dc) return;
+  BeginPath(dc);
+  Rectangle(dc, b.left, b.top, b.right, b.bottom);
+  EndPath(dc);
+  SelectClipPath(dc, RGN_COPY);
+}
+
 void GdiCanvas::PushRingsClip(const Rings& rings) {
   HDC dc = Dc();
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
@@ -170,6 +179,11 @@ int GdipCanvas::DrawDibOnDrawingObject(const DibOnDrawingObject& d) {
   gr->ResetTransform();
   gr->SetInterpolationMode(savedMode);
   return result;
+}
+
+void GdipCanvas::ClipTo(const RECT& b) {
+  m_gdi.ClipTo(b);
+  m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
 }
 
 bool GdipCanvas::BlendRingsGdiBrush(const Rings& g, HBRUSH brush, bool transparent, BYTE alpha) {

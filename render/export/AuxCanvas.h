@@ -160,6 +160,7 @@ class AuxCanvas final : public PaintCanvas {
   bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
   bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
   bool OutlineRingsSmoothly(const Rings&) override { return false; }
+  void ClipTo(const RECT&) override {}
   void PushRingsClip(const Rings&) override {}
   void PopClip() override {}
   int PushTransform(const XFORM&) override { return 0; }
