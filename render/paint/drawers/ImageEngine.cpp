@@ -11,6 +11,7 @@
 
 #include "doc/Block180Record.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "geom/HxAffine.h"
 #include "image/DibTransparent.h"
