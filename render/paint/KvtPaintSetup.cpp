@@ -6,9 +6,9 @@
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"

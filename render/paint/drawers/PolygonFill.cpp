@@ -1,13 +1,11 @@
 // The fill of the accumulated polygon rings by the kind of brush entry.
 #include "render/paint/drawers/PolygonFill.h"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "draw/HxGdiGraphics.h"
-#include "draw/PaintCanvas.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleAurora.h"
 #include "draw/StyleGdiPen.h"
 #include "render/paint/KvtPaintSettings.h"
