@@ -415,13 +415,6 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
       const double area = GeosAreaOf(g, geom);
       auto it = j.byKey.find(name);
       GEOSGeometry* ours = it != j.byKey.end() ? it->second : nullptr;
-      // Kazakhstan's small part west of 60° E (a spike of its border with
-      // Russia across the box's edge, 4.9e-4 deg²) is still credited to
-      // Russia by the pairwise intersection and the overlay inside the
-      // extraction by an area, where the two share the border arc.
-      const bool spike = (name == "Kazakhstan" || name == "Russia") &&
-                         (std::string(run.op) == "pairwise" || std::string(run.op) == "extract by area");
-      if (spike) continue;
       if (run.eachOnItsOwn) {
         EXPECT_NE(ours, nullptr);
         if (!ours) continue;
