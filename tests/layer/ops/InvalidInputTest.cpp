@@ -584,3 +584,26 @@ TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(same, std::vector<int>(6, 1));
 }
+
+// A ring with a spike run into its inside and back along the line through
+// its middle: the repair's face is the whole square, though the face's
+// inner point lies on the spike (where the ring's parity cannot be read).
+TEST(InvalidInput, ARepairedFaceWhoseInnerPointLiesOnASpikeIsKept) {
+  LayerGeosKit g;
+  KvtLayer frame;
+  for (const double o : {0.0, 1e6}) {
+    SCOPED_TRACE(o);
+    PolygonRings rings;
+    rings.shell = {{o, o},          {o + 10, o},     {o + 10, o + 5}, {o + 3, o + 5}, {o + 10, o + 5},
+                   {o + 10, o + 10}, {o, o + 10},    {o, o}};
+    GEOSGeometry* input = g.Polygon(rings.shell);
+    GEOSGeometry* want = GEOSMakeValid_r(g.h, input);
+    GEOSGeom_destroy_r(g.h, input);
+    const std::vector<PolygonRings> faces = ValidFacesOfRings(frame, rings);
+    ASSERT_EQ(faces.size(), 1u);
+    GEOSGeometry* got = g.Polygon(faces[0].shell);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    GEOSGeom_destroy_r(g.h, got);
+    GEOSGeom_destroy_r(g.h, want);
+  }
+}
