@@ -11,6 +11,7 @@
 
 #include "db/KvtDb.h"
 #include "geom/KvtLayerCover.h"
+#include "geom/PolygonArea.h"
 #include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
@@ -84,9 +85,7 @@ struct PieceRings {
     return 1;
   }
   static double Area2(const std::vector<_FPOINT>& r) {
-    double a = 0;
-    for (size_t k = 0; k + 1 < r.size(); ++k) a += r[k].x * r[k + 1].y - r[k + 1].x * r[k].y;
-    return std::fabs(a);
+    return 2 * std::fabs(PolygonAreaArray(r.data(), static_cast<int>(r.size())));
   }
   static double RingLength(const std::vector<_FPOINT>& r) {
     double l = 0;
@@ -105,6 +104,24 @@ struct PieceRings {
     for (const auto& h : holes) a2 -= Area2(h);
     const double len = Length();
     return len > 0 ? a2 / len : 0;
+  }
+  // A point inside (off every ring): `p` when it is, else the centre of a
+  // corner's triangle that is (a needle's label point may fall on its rim).
+  bool InsidePoint(_FPOINT& p) const {
+    if (Locate(p) > 0) return true;
+    const size_t corners = outer.size() - 1;
+    const size_t step = std::max<size_t>(1, corners / 256);
+    for (size_t k = 0; k < corners; k += step) {
+      const _FPOINT& a = outer[(k + corners - 1) % corners];
+      const _FPOINT& b = outer[k];
+      const _FPOINT& c = outer[k + 1];
+      const _FPOINT q((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3);
+      if (Locate(q) > 0) {
+        p = q;
+        return true;
+      }
+    }
+    return false;
   }
   // A unit in the last place of the largest coordinate.
   double Ulp() const {
@@ -359,7 +376,8 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
       continue;
     }
     // The inner point must lie inside the piece's own rings, off them.
-    if (!GetPolInnerPoint(*a, i, inner, 0, 0) || rings.Locate(inner) <= 0) {
+    if (!GetPolInnerPoint(*a, i, inner, 0, 0)) inner = rings.outer[0];
+    if (!rings.InsidePoint(inner)) {
       if (!excluded && width < a->GetEpsilon()) a->DeletePol(i);
       continue;
     }

@@ -339,15 +339,15 @@ TEST(CountryCases, WorldDissolveKeepsEveryPartAndHole) {
   country_cases_test::FreeAll(g, want);
 }
 
-// The Balkans at 1:10m (world-atlas 2.0.2, each country with its own copy of
-// every border it shares; the package's land object and the countries
-// across the antimeridian left out, their rings not being simple polygons in
-// the plane) overlaid with the 10-degree cells: every piece is valid, and
-// each country x cell pair, and each cell's rest outside the countries, has
-// GEOS's area and GEOS's number of pieces.
-TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
+namespace country_cases_test {
+
+// The countries of the GeoJSON file (at least `names` of them) overlaid
+// with the 10-degree cells: every piece is valid, and each country x cell
+// pair, and each cell's rest outside the countries, has GEOS's area and
+// GEOS's number of pieces.
+void CheckOverlayWithCells(const std::string& file, size_t names) {
   LayerGeosKit g;
-  auto countries = ReadCountryLayer("world/balkans-10m.json");
+  auto countries = ReadCountryLayer(file);
   ASSERT_NE(countries, nullptr);
   std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(GridCellsAsGeoJson(10, "cell"), u"cells.geojson");
   ASSERT_NE(grid, nullptr);
@@ -368,7 +368,7 @@ TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
       p = made;
     }
     if (!p) continue;
-    polygons[country_cases_test::NameOf(*countries, i)].push_back(p);
+    polygons[NameOf(*countries, i)].push_back(p);
     all.push_back(GEOSGeom_clone_r(g.h, p));
   }
   auto unite = [&](std::vector<GEOSGeometry*>& list) {
@@ -380,8 +380,8 @@ TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
   };
   std::map<std::string, GEOSGeometry*> byCountry;
   for (auto& [name, list] : polygons) byCountry[name] = unite(list);
-  std::map<std::string, GEOSGeometry*> byCell = country_cases_test::GeosByField(g, *grid, u"cell");
-  ASSERT_GE(byCountry.size(), 10u);
+  std::map<std::string, GEOSGeometry*> byCell = GeosByField(g, *grid, u"cell");
+  ASSERT_GE(byCountry.size(), names);
   // GEOS's pieces: each country x cell, and each cell less the countries.
   // A part narrower than the frame's 1e-9 degrees is a line there.
   auto parts = [&](const GEOSGeometry* geom) {
@@ -425,7 +425,7 @@ TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
   KvtDb* t = r->GetDb(KIND_POL);
   auto keyOf = [&](int i) -> std::string {
     const int flags = t->GetInt(2, i);
-    return ((flags & 1) ? country_cases_test::NameOf(*countries, t->GetInt(0, i)) : std::string("-")) + " x " +
+    return ((flags & 1) ? NameOf(*countries, t->GetInt(0, i)) : std::string("-")) + " x " +
            ((flags & 2) ? HxUtf8FromU16(CountryField(*grid, u"cell", t->GetInt(1, i))) : std::string("-"));
   };
   std::map<std::string, int> gotParts;
@@ -434,9 +434,33 @@ TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
   PieceJudgement j = JudgePieces(g, *r, keyOf);
   EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
   EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
-  EXPECT_EQ(gotParts, wantParts);
+  std::vector<std::string> counts;
+  for (const auto& [key, n] : wantParts)
+    if (gotParts[key] != n) counts.push_back(key + ": " + std::to_string(gotParts[key]) + " pieces, GEOS " + std::to_string(n));
+  for (const auto& [key, n] : gotParts)
+    if (!wantParts.count(key)) counts.push_back(key + ": " + std::to_string(n) + " pieces, GEOS none");
+  EXPECT_EQ(counts, std::vector<std::string>{});
   FreeJudgement(g, j);
-  country_cases_test::FreeAll(g, want);
-  country_cases_test::FreeAll(g, byCountry);
-  country_cases_test::FreeAll(g, byCell);
+  FreeAll(g, want);
+  FreeAll(g, byCountry);
+  FreeAll(g, byCell);
+}
+
+}  // namespace country_cases_test
+
+// The Balkans at 1:10m (world-atlas 2.0.2, each country with its own copy of
+// every border it shares; the package's land object and the countries
+// across the antimeridian left out, their rings not being simple polygons in
+// the plane) overlaid with the 10-degree cells: every piece is valid, and
+// each country x cell pair, and each cell's rest outside the countries, has
+// GEOS's area and GEOS's number of pieces.
+TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
+  country_cases_test::CheckOverlayWithCells("world/balkans-10m.json", 10);
+}
+
+// The Maldives at 1:10m (world-atlas 2.0.2), whose rings touch themselves in
+// loops narrower than a unit in the last place: those give no piece, and
+// every piece the overlay gives is named by a country or a cell.
+TEST(CountryCases, SliversOfTheMaldivesAt10mGiveNoUnnamedPiece) {
+  country_cases_test::CheckOverlayWithCells("layer/geo/overlay-slivers-maldives-10m.geojson", 1);
 }

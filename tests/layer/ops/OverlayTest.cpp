@@ -274,32 +274,3 @@ TEST(OverlayProjectLayers, PiecesUnderARepairedPolygonAreCreditedToIt) {
   EXPECT_NEAR(second, 400 - 64, 1e-9);
 }
 
-// A sliver whose corner lies a few units in the last place off the side
-// it leans on has no inside the doubles can hold: the overlay gives no
-// piece for it (GEOS's answer has no polygon there either), and every
-// piece it gives is named by both layers' polygons.
-TEST(OverlayProjectLayers, SliversOfNoInsideGiveNoPiece) {
-  for (const double offset : {0.0, 1e5, 1e6}) {
-    SCOPED_TRACE(offset);
-    KvtLayer A, B;
-    A.SetTitle(u"a");
-    B.SetTitle(u"b");
-    AttachStandInProject(A);
-    AttachStandInProject(B);
-    const double o = offset;
-    const double ulp = std::nextafter(o + 10, HUGE_VAL) - (o + 10);
-    AddRings(A, {SquareRing(o, o, 10),
-                 {{o, o}, {o + 5, o - ulp}, {o + 10, o}, {o + 7, o - ulp}, {o + 10, o - 2 * ulp}, {o, o}}});
-    AddRings(B, {SquareRing(o - 5, o - 5, 20)});
-    KvtLayer* pa = &A;
-    KvtLayer* pb = &B;
-    std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
-    ASSERT_NE(r, nullptr);
-    for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i) {
-      const _POL* p = r->GetPol(i);
-      if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
-      EXPECT_NE(FieldInt(*r, 2, i) & 3, 0) << "piece " << i << " of area " << GetPolPlaneArea(*r, i, 1, 0)
-                                          << " lies in no polygon";
-    }
-  }
-}
