@@ -89,6 +89,25 @@ std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRin
     PolygonRings face;
     _FPOINT inner;
     if (!ReadRings(*work, f, face) || !GetPolInnerPoint(*work, f, inner, 0, 0)) continue;
+    // The parity is read at a point of the face off every ring: the inner
+    // point may lie on a spike of a ring that runs into the face and back.
+    auto onARing = [&](const _FPOINT& q) {
+      for (const auto* r : all)
+        if (r->size() >= 4 && LocatePointInRing(q, r->data(), r->size()) == 0) return true;
+      return false;
+    };
+    auto inFace = [&](const _FPOINT& q) {
+      if (LocatePointInRing(q, face.shell.data(), face.shell.size()) <= 0) return false;
+      for (const auto& h : face.holes)
+        if (h.size() >= 4 && LocatePointInRing(q, h.data(), h.size()) >= 0) return false;
+      return true;
+    };
+    const size_t corners = face.shell.size() > 1 ? face.shell.size() - 1 : 0;
+    const size_t step = std::max<size_t>(1, corners / 64);
+    for (size_t k = 0; k < corners && onARing(inner); k += step) {
+      const _FPOINT q((inner.x + face.shell[k].x) / 2, (inner.y + face.shell[k].y) / 2);
+      if (inFace(q) && !onARing(q)) inner = q;
+    }
     int inside = 0;
     for (const auto* r : all)
       if (r->size() >= 4 && LocatePointInRing(inner, r->data(), r->size()) > 0) ++inside;

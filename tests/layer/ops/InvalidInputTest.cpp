@@ -417,13 +417,6 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
       const double area = GeosAreaOf(g, geom);
       auto it = j.byKey.find(name);
       GEOSGeometry* ours = it != j.byKey.end() ? it->second : nullptr;
-      // Kazakhstan's small part west of 60° E (a spike of its border with
-      // Russia across the box's edge, 4.9e-4 deg²) is still credited to
-      // Russia by the pairwise intersection and the overlay inside the
-      // extraction by an area, where the two share the border arc.
-      const bool spike = (name == "Kazakhstan" || name == "Russia") &&
-                         (std::string(run.op) == "pairwise" || std::string(run.op) == "extract by area");
-      if (spike) continue;
       if (run.eachOnItsOwn) {
         EXPECT_NE(ours, nullptr);
         if (!ours) continue;
@@ -639,4 +632,27 @@ TEST(InvalidInput, TheExtractionByAnAreaNamesTheUsersPolygons) {
   ASSERT_FALSE(named.empty()) << message;
   for (const int id : named)
     EXPECT_TRUE(std::binary_search(invalid.begin(), invalid.end(), id)) << id << " in " << message;
+}
+
+// A ring with a spike run into its inside and back along the line through
+// its middle: the repair's face is the whole square, though the face's
+// inner point lies on the spike (where the ring's parity cannot be read).
+TEST(InvalidInput, ARepairedFaceWhoseInnerPointLiesOnASpikeIsKept) {
+  LayerGeosKit g;
+  KvtLayer frame;
+  for (const double o : {0.0, 1e6}) {
+    SCOPED_TRACE(o);
+    PolygonRings rings;
+    rings.shell = {{o, o},          {o + 10, o},     {o + 10, o + 5}, {o + 3, o + 5}, {o + 10, o + 5},
+                   {o + 10, o + 10}, {o, o + 10},    {o, o}};
+    GEOSGeometry* input = g.Polygon(rings.shell);
+    GEOSGeometry* want = GEOSMakeValid_r(g.h, input);
+    GEOSGeom_destroy_r(g.h, input);
+    const std::vector<PolygonRings> faces = ValidFacesOfRings(frame, rings);
+    ASSERT_EQ(faces.size(), 1u);
+    GEOSGeometry* got = g.Polygon(faces[0].shell);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    GEOSGeom_destroy_r(g.h, got);
+    GEOSGeom_destroy_r(g.h, want);
+  }
 }

@@ -162,3 +162,43 @@ TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
   EXPECT_EQ(line->pts.size(), 3u);
   SetTextAlign(canvas.Dc(), TA_TOP | TA_LEFT);
 }
+
+// The images block on the vector device: a fill's rings go out as one shape
+// each filled with the entry, or as their outlines in the device's pen; a
+// text placed in a box goes out centred in it; what has no vector form (GDI
+// brushes, blends, pictures of the painter's own) goes out as nothing.
+TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
+  const POINT rings[] = {{100, 100}, {900, 100}, {900, 900}, {100, 900}, {100, 100},
+                         {300, 300}, {600, 300}, {600, 600}, {300, 300}};
+  const INT counts[] = {5, 4};
+  const PaintCanvas::Rings g{rings, counts, 2};
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  _POLBRUSH brush;
+  brush.Color = RGB(0, 120, 0);
+  canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);  // in the device's pen
+  EXPECT_TRUE(canvas.FillRingsWithEntry(g, brush, 1.0));
+  EXPECT_FALSE(canvas.BlendRingsGdiBrush(g, nullptr, false, 128));
+  EXPECT_FALSE(canvas.OutlineRingsSmoothly(g));
+  std::vector<size_t> fills, lines;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "fill") fills.push_back(c.pts.size());
+    if (c.op == "polyline") lines.push_back(c.pts.size());
+  }
+  EXPECT_EQ(fills.size(), 2u);
+  EXPECT_EQ(lines, (std::vector<size_t>{5, 4}));  // each ring closed as given
+
+  dev.calls.clear();
+  const LOGFONTW lf = Font(0);
+  const SIZE e = canvas.TextRunExtent(lf, u"Cell");
+  const RECT box{1000, 1000, 5000, 3000};
+  canvas.DrawTextInBox(lf, RGB(1, 2, 3), box, u"Cell", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  RecordingDev plain;
+  AuxCanvas reference(plain);
+  reference.DrawTextRun(lf, RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
+  const _FPOINT got = TextAnchor(dev), want = TextAnchor(plain);
+  EXPECT_NEAR(got.x, want.x, 1e-9);
+  EXPECT_NEAR(got.y, want.y, 1e-9);
+  const RECT measured = canvas.MeasureTextInBox(lf, box, u"Cell", DT_WORDBREAK);
+  EXPECT_EQ(measured.right - measured.left, e.cx);
+}
