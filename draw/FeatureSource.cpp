@@ -55,6 +55,7 @@ int FeatureSource::AppendArcPoints(int, HxArray<_FPOINT>&) const { return 0; }
 int FeatureSource::PolygonArea(int, double&, int, int) const { return 0; }
 int FeatureSource::PolygonPerimeter(int, double&) const { return 0; }
 int FeatureSource::PolygonPoints(int, HxArray<_FPOINT>&, int, int) const { return 0; }
+int FeatureSource::PolygonPointsWithHoles(int, HxArray<_FPOINT>&, int, int) const { return 0; }
 int FeatureSource::PolygonContains(const _FPOINT&, int, int) const { return 0; }
 int FeatureSource::ObliqueGrid(std::vector<_NRMPNT>&, std::vector<std::pair<_FPOINT, _FPOINT>>&) const { return 0; }
 

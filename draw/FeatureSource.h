@@ -34,6 +34,7 @@
 
 class CoordInfo;
 class KvtDb;
+class KvtImage;
 class KvtMgr;
 class RenderParams;
 
@@ -46,11 +47,14 @@ enum FeatureSourceKind : int {
 };
 
 // A document's background image as it holds it: its pixels (a packed DIB,
-// owned by the document and valid while it is not changed) and whether
-// they are CMYK. No pixels: nothing to draw.
+// owned by the document and valid while it is not changed), whether they
+// are CMYK, and the raster image document behind them (its own extent,
+// title and compression; null when the image is not one). No pixels:
+// nothing to draw.
 struct FeatureSourceImage {
   const BITMAPINFOHEADER* dib = nullptr;
   bool cmyk = false;
+  const KvtImage* document = nullptr;
 };
 
 class FeatureSource {
@@ -154,6 +158,9 @@ public:
   // A polygon's boundary as one point list (with its holes when asked,
   // reversed when asked); 0 when it has none.
   virtual int PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const;
+  // The outer ring, then (with `children`) each hole's ring reversed and
+  // the outer ring's first point again: one closed run for the even-odd rule.
+  virtual int PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const;
   // Whether a point lies inside a polygon (> 0), on its boundary or outside
   // as the document's own test answers with `flags`.
   virtual int PolygonContains(const _FPOINT& p, int id, int flags) const;

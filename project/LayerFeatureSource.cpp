@@ -14,6 +14,7 @@
 #include "layer/measure/Areas.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 
 int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
 
@@ -71,7 +72,8 @@ FeatureSourceImage LayerFeatureSource::BackgroundImage(int flags) const {
   LayerBkImageObject* image = const_cast<KvtLayer*>(m_layer)->LoadBkImage(flags);
   FeatureSourceImage out;
   out.dib = image ? image->GetDib() : nullptr;
-  out.cmyk = out.dib && out.dib->biBitCount == 32 && KvtImage::IsCmyk(LayerBkImageDocument(image));
+  out.document = image ? LayerBkImageDocument(image) : nullptr;
+  out.cmyk = out.dib && out.dib->biBitCount == 32 && KvtImage::IsCmyk(out.document);
   return out;
 }
 
@@ -169,6 +171,9 @@ int LayerFeatureSource::PolygonPerimeter(int id, double& out) const {
 }
 int LayerFeatureSource::PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const {
   return m_layer ? ::GetPolPoints(*m_layer, id, points, holes, reversed) : 0;
+}
+int LayerFeatureSource::PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const {
+  return m_layer ? ::GetPolPointsWithHoles(*m_layer, id, points, children, option, nullptr) : 0;
 }
 int LayerFeatureSource::PolygonContains(const _FPOINT& p, int id, int flags) const {
   return m_layer ? m_layer->PolContainsPoint(p, id, flags) : 0;

@@ -74,6 +74,7 @@ public:
   int PolygonArea(int id, double& out, int children, int mode) const override;
   int PolygonPerimeter(int id, double& out) const override;
   int PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const override;
+  int PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const override;
   int PolygonContains(const _FPOINT& p, int id, int flags) const override;
   int ObliqueGrid(std::vector<_NRMPNT>& points,
                   std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const override;

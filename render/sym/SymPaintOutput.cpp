@@ -32,7 +32,8 @@ struct Output {
   int Dpi() const { return ctx.view.Dpi() > 0 ? ctx.view.Dpi() : 96; }
   // Device pixels of a millimetre width, at least 1.
   int PenWidth(double mm) const {
-    const int px = ctx.view.SymbolScaleFactor(mm, ctx.session.Source().Frame(), ctx.settings.m_bSymFixWidth, ctx.settings.m_fSymWidthFactor);
+    const int px = ctx.view.SymbolScaleFactor(mm, ctx.session.Source().Frame(), ctx.settings.m_bSymFixWidth,
+                                              ctx.settings.m_fSymWidthFactor);
     return std::max(px, 1);
   }
   bool Outside(const _FRECT& box) const {
