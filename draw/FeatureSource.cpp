@@ -14,7 +14,7 @@ std::u16string FeatureSource::SettingString(const char16_t*, const char16_t* def
   return defaultValue ? std::u16string(defaultValue) : std::u16string();
 }
 
-const LayerDisp* FeatureSource::Display(int, int) const { return nullptr; }
+const LayerDisp* FeatureSource::DisplayRecord(int, int) const { return nullptr; }
 RenderParams* FeatureSource::OwnRenderParams(int, KvtMgr*) const { return nullptr; }
 const LayerBkImage& FeatureSource::BackgroundImageRecord() const {
   static const LayerBkImage kNone{};

@@ -94,7 +94,7 @@ public:
   // ---- how it is drawn -------------------------------------------------------------------------
   // Its own display record of the kind (arcs, nodes, polygons, points,
   // mesh) for the front (bk 0) or back slot; null when it has none.
-  virtual const LayerDisp* Display(int kind, int bk) const;
+  virtual const LayerDisp* DisplayRecord(int kind, int bk) const;
   // The style table its own settings name for the kind, found in `project`
   // as the document's searches find it; null when it names none.
   virtual RenderParams* OwnRenderParams(int kind, KvtMgr* project) const;

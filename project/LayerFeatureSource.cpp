@@ -18,7 +18,9 @@
 
 int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
 
-const CoordInfo* LayerFeatureSource::Frame() const { return m_layer; }
+const CoordInfo* FrameOf(const KvtLayer* layer) { return layer; }
+
+const CoordInfo* LayerFeatureSource::Frame() const { return FrameOf(m_layer); }
 
 int LayerFeatureSource::DocumentId() const { return m_layer ? m_layer->GetId() : 0; }
 
@@ -53,7 +55,7 @@ std::u16string LayerFeatureSource::SettingString(const char16_t* key, const char
   return m_layer ? m_layer->GetKeyString(key, defaultValue) : FeatureSource::SettingString(key, defaultValue);
 }
 
-const LayerDisp* LayerFeatureSource::Display(int kind, int bk) const {
+const LayerDisp* LayerFeatureSource::DisplayRecord(int kind, int bk) const {
   const int index = KindToIndex(kind);
   if (!m_layer || index < 0) return nullptr;
   return &StoredSettings(*m_layer).layerDisp[static_cast<size_t>(index * 2 + (bk ? 1 : 0))];

@@ -12,6 +12,9 @@
 
 class KvtLayer;
 
+// The frame a layer's coordinates are in (the layer itself); null for none.
+const CoordInfo* FrameOf(const KvtLayer* layer);
+
 class LayerFeatureSource final : public FeatureSource {
 public:
   LayerFeatureSource() = default;
@@ -37,7 +40,7 @@ public:
   std::u16string Title() const override;
   int SettingInt(const char16_t* key, int defaultValue) const override;
   std::u16string SettingString(const char16_t* key, const char16_t* defaultValue) const override;
-  const LayerDisp* Display(int kind, int bk) const override;
+  const LayerDisp* DisplayRecord(int kind, int bk) const override;
   RenderParams* OwnRenderParams(int kind, KvtMgr* project) const override;
   const LayerBkImage& BackgroundImageRecord() const override;
   FeatureSourceImage BackgroundImage(int flags) const override;

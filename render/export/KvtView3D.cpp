@@ -51,7 +51,7 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
     const _DISPFLAGS* flags = mode ? (bk ? &mode->GetModeRecord()->Background : &mode->GetModeRecord()->Foreground)
                                    : nullptr;
     KvtDb* table = source.Table(KIND_POL);
-    const LayerDisp* disp = source.Display(KIND_POL, bk);
+    const LayerDisp* disp = source.DisplayRecord(KIND_POL, bk);
     if (!flags || !flags->PolFill || !source.Any(KIND_POL) || !disp || !disp->LDShape[0] || !table ||
         table->GetFieldCount() < 1)
       continue;

@@ -80,8 +80,9 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
     out = &e->Disp[index][bk ? 1 : 0];
   } else {
     if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
-      if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) out = LayerFeatureSource(t).Display(kind, bk);
-    if (!out) out = LayerFeatureSource(layer).Display(kind, bk);
+      if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer)
+        out = LayerFeatureSource(t).DisplayRecord(kind, bk);
+    if (!out) out = LayerFeatureSource(layer).DisplayRecord(kind, bk);
   }
   if (out && m_session.DrawCode() == draw_code::Value(DrawCode::kWideArea) && !(m_clrWvecFont & 0x80000000u)) {
     m_session.WvecDispCopy() = *out;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "draw/HxGdiGraphics.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextTypes.h"

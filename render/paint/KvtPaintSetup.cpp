@@ -7,7 +7,6 @@
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtDispMode.h"

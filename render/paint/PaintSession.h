@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
-#include "layer/LayerDisp.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"

@@ -21,6 +21,7 @@
 #include "net/http/HxUrlEncode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/drawers/ImageEnlarge.h"
 #include "util/HxConf.h"
 #include "util/HxLog.h"
