@@ -14,6 +14,7 @@
 #include "doc/Block180Record.h"
 #include "draw/FeatureSource.h"
 #include "image/KvtImage.h"
+#include "layer/KvtLayer.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
