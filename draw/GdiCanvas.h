@@ -93,7 +93,24 @@ class GdiCanvas final : public PaintCanvas {
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
+  // Text: the text painter's road.
+  SIZE SelectedFontExtent(std::u16string_view text) override;
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
+  // No drawing object: the run with its effects.
+  void DrawSmoothedText(const SmoothedText& piece) override {
+    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
+  }
+  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override;
+  void UnturnDevice() override;
+  void ClipOutside(HRGN region) override;
+  void UnclipOutside() override;
+  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+
  private:
+  int m_turnSaved = 0;
+  HRGN m_clipOutside = nullptr;
+  HRGN m_clipBefore = nullptr;
   HPEN m_outlinePen = nullptr;
   HBRUSH m_outlineBrush = nullptr;
   HGDIOBJ m_oldPen = nullptr;

@@ -125,6 +125,22 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
   }
 
+  // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
+  // leaders go on the drawing object.
+  SIZE SelectedFontExtent(std::u16string_view text) override { return m_gdi.SelectedFontExtent(text); }
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override { m_gdi.DrawSelectedFontRun(x, y, text); }
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
+    m_gdi.DrawSelectedFontEffects(x, y, text, effects);
+  }
+  void DrawSmoothedText(const SmoothedText& piece) override;
+  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override {
+    m_gdi.TurnDevice(m11, m12, m21, m22, dx, dy);
+  }
+  void UnturnDevice() override { m_gdi.UnturnDevice(); }
+  void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
+  void UnclipOutside() override { m_gdi.UnclipOutside(); }
+  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+
  private:
   struct PenDeleter {
     void operator()(Gdiplus::Pen* pen) const;

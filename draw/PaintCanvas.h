@@ -371,6 +371,84 @@ class PaintCanvas {
   // What the drawing object holds goes onto the device now (nothing to do on GDI).
   virtual void Flush() {}
 
+  // ---- Text: the text painter's road ---------------------------------------
+  // The text painter draws labels in the device's text state: the font
+  // selected with UseTextFont, the text colour, the background mode and
+  // colour and the text alignment, all kept on the device context.
+
+  // A run in the selected font as the device's own text output draws it
+  // (from the alignment's anchor, on the background when the mode is OPAQUE),
+  // and its extent.
+  virtual SIZE SelectedFontExtent(std::u16string_view text) = 0;
+  virtual void DrawSelectedFontRun(int x, int y, std::u16string_view text) = 0;
+
+  // The effects of a label's run: shadow layers from shadow pixels down and
+  // right up to one, each in the ramp from the dark colour (nearest) to the
+  // light one (farthest), then copies of the run edge pixels around it in
+  // the edge colour, all under the run itself.
+  struct TextEffects {
+    int edge = 0;
+    int shadow = 0;
+    COLORREF edgeColour = 0;
+    BYTE shadowDark[3] = {64, 64, 64};
+    BYTE shadowLight[3] = {192, 192, 192};
+    // The opacity of the smoothed road's shadow layers.
+    BYTE shadowAlpha = 60;
+    // Shadow layer n of depth (n = depth the farthest, the light colour).
+    COLORREF ShadowRamp(int n, int depth) const;
+  };
+  // The run with its effects in the selected font and the text colour; the
+  // text colour is put back.
+  virtual void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) = 0;
+
+  // A piece of a label smoothed: written with its effects off-screen at a
+  // height where small fonts keep their shape and drawn onto the device
+  // through the drawing object shrunk back, turned by the font's
+  // orientation, with an opacity (0: opaque). Vertical faces ('@') go through
+  // a memory device in the face; halfWidthTurn turns a piece starting with a
+  // half-width character a quarter, italicVertical writes a full-width
+  // italic piece in the horizontal italic face turned, parentheses upright.
+  // Sizes the settings keep on the device, pieces too large for one
+  // off-screen picture and canvases without a drawing object draw the run
+  // with its effects in the selected font instead.
+  struct SmoothedText {
+    int x = 0, y = 0;
+    std::u16string_view text;
+    LOGFONTW font{};
+    COLORREF colour = 0;
+    TextEffects effects;
+    int alpha = 0;
+    int dpi = 96;
+    bool halfWidthTurn = false;
+    bool italicVertical = false;
+  };
+  virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
+
+  // Text drawn turned: the device's coordinates moved by the affine
+  // transform (x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy) from
+  // TurnDevice to UnturnDevice, which puts the device's state back (not nested).
+  virtual void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) = 0;
+  virtual void UnturnDevice() = 0;
+  // The height in pixels of the picture the device draws on (0: none).
+  int DevicePictureHeight() const;
+
+  // The device's clip less a region (the canvas takes the region and deletes
+  // it; null: the clip stays) until UnclipOutside puts the clip before back;
+  // not nested. A label's leader keeps out of its frame this way.
+  virtual void ClipOutside(HRGN region) = 0;
+  virtual void UnclipOutside() = 0;
+  // A label's leader: a polyline in a solid colour, a width in pixels and
+  // the dash and end cap bits of style; on the drawing object while its
+  // line switch is on, else in a geometric GDI pen (no line when that pen
+  // can't be made).
+  virtual void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) = 0;
+
+  // The pen of the device context's own figures: selects pen (null: the
+  // black stock pen) and answers the one it replaces, for the caller to put
+  // back (BlackDevicePen does both).
+  HGDIOBJ SelectDevicePen(HGDIOBJ pen);
+  // ---- end of text ----------------------------------------------------------
+
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
   // object here; null on a canvas without one.
@@ -395,6 +473,43 @@ class PaintTextFont {
   HGDIOBJ m_font;
   HGDIOBJ m_old;
 };
+
+// A font made from its description and kept, not selected, until it is made
+// again or goes: callers of the text painter keep one from label to label.
+struct PaintKeptFont {
+  HFONT h = nullptr;
+  PaintKeptFont() = default;
+  PaintKeptFont(const PaintKeptFont&) = delete;
+  PaintKeptFont& operator=(const PaintKeptFont&) = delete;
+  ~PaintKeptFont();
+  // The font of the description (null when it can't be made).
+  void Make(const LOGFONTW& font);
+  // The font as the canvas selects it (UseTextFont).
+  HGDIOBJ Object() const;
+};
+
+// The device pen black on a canvas while it lives (the painter's device
+// polylines draw in it), the pen before it put back.
+class BlackDevicePen {
+ public:
+  explicit BlackDevicePen(PaintCanvas& canvas) : m_canvas(canvas), m_old(canvas.SelectDevicePen(nullptr)) {}
+  ~BlackDevicePen() { m_canvas.SelectDevicePen(m_old); }
+  BlackDevicePen(const BlackDevicePen&) = delete;
+  BlackDevicePen& operator=(const BlackDevicePen&) = delete;
+
+ private:
+  PaintCanvas& m_canvas;
+  HGDIOBJ m_old;
+};
+
+// The off-screen size of one smoothed piece of text: scale k, picture width
+// and height, width ratio r.
+struct TextOffscreenSize {
+  double k = 1;
+  int bw = 0, bh = 0;
+  double r = 1;
+};
+TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent, int edge, int shadow);
 
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.

@@ -22,6 +22,7 @@
 namespace valid_input {
 
 thread_local std::string t_lastRefusal;
+thread_local int t_quiet = 0;
 
 std::string PointText(const _FPOINT& p) {
   char buf[64];
@@ -33,6 +34,7 @@ bool Pass() { return true; }
 
 bool Refuse(const char* operation, const KvtLayer* layer, const std::string& what,
             const char* outcome = "the operation is not run (repair the input first)") {
+  if (t_quiet > 0) return false;
   t_lastRefusal = std::string(operation) + ": ";
   if (layer) t_lastRefusal += "layer \"" + HxUtf8FromU16(layer->GetTitle()) + "\", ";
   t_lastRefusal += what + "; " + outcome;
@@ -338,7 +340,7 @@ int RepairPolygons(const char* operation, KvtLayer& layer, const std::vector<int
   }
   valid_input::RemovePolygons(layer, bad);
   if (!unreadable.empty()) valid_input::RemovePolygons(layer, unreadable);
-  if (operation && !unrepaired.empty()) {
+  if (operation && !unrepaired.empty() && valid_input::t_quiet == 0) {
     valid_input::t_lastRefusal += "; nothing of polygon " + unrepaired + " is left (no face of positive area)";
     HxLogWriteNarrow(valid_input::t_lastRefusal.c_str());
   }
@@ -476,5 +478,8 @@ bool AcceptAreaRing(const char* operation, const std::vector<_FPOINT>& ring) {
 }
 
 const std::string& LastInputRefusal() { return valid_input::t_lastRefusal; }
+
+QuietInputChecks::QuietInputChecks() { ++valid_input::t_quiet; }
+QuietInputChecks::~QuietInputChecks() { --valid_input::t_quiet; }
 
 void ClearInputRefusal() { valid_input::t_lastRefusal.clear(); }

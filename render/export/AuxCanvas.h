@@ -150,6 +150,22 @@ class AuxCanvas final : public PaintCanvas {
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
+  // Text: the text painter's runs in the state context's selected font go
+  // out as the device's texts (the effects as copies in their colours, a
+  // smoothed piece as its run); a leader is a solid line and keeps no
+  // region out (the device has none); turning is the font's own.
+  SIZE SelectedFontExtent(std::u16string_view text) override;
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
+  void DrawSmoothedText(const SmoothedText& piece) override {
+    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
+  }
+  void TurnDevice(double, double, double, double, double, double) override {}
+  void UnturnDevice() override {}
+  void ClipOutside(HRGN region) override;
+  void UnclipOutside() override {}
+  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+
  private:
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);

@@ -35,7 +35,6 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   if (dpi > 0 && HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && deviceDpi > 0)
     m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
   GetTextPainter()->SetDpi(m_view.Dpi());
-  GetTextPainter()->SetGraphics(graphics);
   {  // inline pictures of HTML labels: from the project's folder tree only
     const std::u16string file = project->GetPathName();
     const size_t slash = file.find_last_of(u"/\\");

@@ -117,3 +117,48 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   EXPECT_NE(std::find(ops.begin(), ops.end(), "edge"), ops.end());
   EXPECT_NE(std::find(ops.begin(), ops.end(), "circle-fill"), ops.end());
 }
+
+// The text painter's runs in the selected font go out as the device's texts
+// in the face, the text colour and from the anchor its alignment names: the
+// shadow layers and the edge copies first in their colours, a smoothed piece
+// as its run; a leader as one of the device's lines.
+TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
+  const LOGFONTW lf = Font(0);
+  RecordingDev dev, reference;
+  AuxCanvas canvas(dev), plain(reference);
+  const PaintTextFont font(canvas, lf);
+  canvas.SetTextColour(RGB(0, 0, 150));
+  SetTextAlign(canvas.Dc(), TA_BASELINE);
+  EXPECT_EQ(canvas.SelectedFontExtent(u"Quay").cx, canvas.TextRunExtent(lf, u"Quay").cx);
+  PaintCanvas::TextEffects effects;
+  effects.shadow = 2, effects.edge = 1, effects.edgeColour = RGB(255, 255, 0);
+  canvas.DrawSelectedFontEffects(3000, 2000, u"Quay", effects);
+  std::vector<const RecordedCall*> texts;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "text") texts.push_back(&c);
+  ASSERT_EQ(texts.size(), 2u + 9u + 1u);
+  EXPECT_EQ(texts[0]->color, effects.ShadowRamp(2, 2));
+  EXPECT_EQ(texts[1]->color, effects.ShadowRamp(1, 2));
+  for (size_t i = 2; i < 11; ++i) EXPECT_EQ(texts[i]->color, RGB(255, 255, 0)) << i;
+  EXPECT_EQ(texts.back()->color, RGB(0, 0, 150));
+  EXPECT_EQ(texts.back()->text, u"Quay");
+  plain.DrawAlignedTextRun(lf, RGB(0, 0, 150), TA_BASELINE, 3000, 2000, u"Quay");
+  const _FPOINT want = TextAnchor(reference);
+  EXPECT_NEAR(texts.back()->pts[0].x, want.x, 1e-9);
+  EXPECT_NEAR(texts.back()->pts[0].y, want.y, 1e-9);
+  dev.calls.clear();
+  PaintCanvas::SmoothedText piece;
+  piece.x = 100, piece.y = 200, piece.text = u"Key", piece.font = lf;
+  canvas.DrawSmoothedText(piece);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(dev.calls[0].text, u"Key");
+  dev.calls.clear();
+  const POINT leader[] = {{0, 0}, {500, 500}, {900, 100}};
+  canvas.ClipOutside(CreateRectRgn(0, 0, 10, 10));
+  canvas.StrokeLabelLeader(RGB(200, 0, 0), 30, PS_DASH, leader, 3);
+  canvas.UnclipOutside();
+  const auto line = std::find_if(dev.calls.begin(), dev.calls.end(), [](const RecordedCall& c) { return c.op == "polyline"; });
+  ASSERT_NE(line, dev.calls.end());
+  EXPECT_EQ(line->pts.size(), 3u);
+  SetTextAlign(canvas.Dc(), TA_TOP | TA_LEFT);
+}
