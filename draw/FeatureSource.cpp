@@ -9,6 +9,18 @@ const ScaleDispControl& FeatureSource::ScaleControl() const {
 }
 
 int FeatureSource::Any(int) const { return 0; }
+int FeatureSource::SettingInt(const char16_t*, int defaultValue) const { return defaultValue; }
+std::u16string FeatureSource::SettingString(const char16_t*, const char16_t* defaultValue) const {
+  return defaultValue ? std::u16string(defaultValue) : std::u16string();
+}
+
+const LayerDisp* FeatureSource::DisplayRecord(int, int) const { return nullptr; }
+RenderParams* FeatureSource::OwnRenderParams(int, KvtMgr*) const { return nullptr; }
+const LayerBkImage& FeatureSource::BackgroundImageRecord() const {
+  static const LayerBkImage kNone{};
+  return kNone;
+}
+FeatureSourceImage FeatureSource::BackgroundImage(int) const { return {}; }
 int FeatureSource::StoredCount(int) const { return 0; }
 int FeatureSource::TableCount(int) const { return -1; }
 int FeatureSource::ElementCount(int, int) const { return 0; }
@@ -42,6 +54,9 @@ int FeatureSource::ArcLength(int, double&) const { return 0; }
 int FeatureSource::AppendArcPoints(int, HxArray<_FPOINT>&) const { return 0; }
 int FeatureSource::PolygonArea(int, double&, int, int) const { return 0; }
 int FeatureSource::PolygonPerimeter(int, double&) const { return 0; }
+int FeatureSource::PolygonPoints(int, HxArray<_FPOINT>&, int, int) const { return 0; }
+int FeatureSource::PolygonPointsWithHoles(int, HxArray<_FPOINT>&, int, int) const { return 0; }
+int FeatureSource::PolygonContains(const _FPOINT&, int, int) const { return 0; }
 int FeatureSource::ObliqueGrid(std::vector<_NRMPNT>&, std::vector<std::pair<_FPOINT, _FPOINT>>&) const { return 0; }
 
 int FeatureSource::ElementBox(int, int, _FRECT&) const { return 0; }

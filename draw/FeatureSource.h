@@ -24,6 +24,7 @@
 
 #include "geom/Outcode.h"
 #include "layer/FieldRoles.h"
+#include "layer/LayerDisp.h"
 #include "layer/LayerRecords.h"
 #include "platform/win/WinTypes.h"
 #include "style/ScaleDispControl.h"
@@ -33,6 +34,9 @@
 
 class CoordInfo;
 class KvtDb;
+class KvtImage;
+class KvtMgr;
+class RenderParams;
 
 // The element kinds of the documents that are not vector layers (the
 // layer kinds are KIND_ARC ... of layer/LayerRecords.h).
@@ -40,6 +44,17 @@ enum FeatureSourceKind : int {
   kSourceShape = 101,     // an element of a drawing layer, a quick-shape set or the editing shapes
   kSourceTriangle = 102,  // a triangle of a network
   kSourcePoint = 103,     // a point of a network
+};
+
+// A document's background image as it holds it: its pixels (a packed DIB,
+// owned by the document and valid while it is not changed), whether they
+// are CMYK, and the raster image document behind them (its own extent,
+// title and compression; null when the image is not one). No pixels:
+// nothing to draw.
+struct FeatureSourceImage {
+  const BITMAPINFOHEADER* dib = nullptr;
+  bool cmyk = false;
+  const KvtImage* document = nullptr;
 };
 
 class FeatureSource {
@@ -66,6 +81,28 @@ public:
   virtual int TextInScreen() const { return 0; }
   // Whether polygons are filled at the level: its fill level, and one is live.
   bool FillsAtLevel(int level) const { return PolygonFillLevel() == level && Any(KIND_POL); }
+  // Whether the document is still one its project holds (a layer not yet
+  // let go of); a source without a document is not.
+  virtual bool Live() const { return false; }
+  // The title it is known by (display modes and wide-area templates find
+  // it by that); empty when none.
+  virtual std::u16string Title() const { return {}; }
+  // Its keyed settings ("NoPrint", the map-link keys ...), or the default.
+  virtual int SettingInt(const char16_t* key, int defaultValue) const;
+  virtual std::u16string SettingString(const char16_t* key, const char16_t* defaultValue) const;
+
+  // ---- how it is drawn -------------------------------------------------------------------------
+  // Its own display record of the kind (arcs, nodes, polygons, points,
+  // mesh) for the front (bk 0) or back slot; null when it has none.
+  virtual const LayerDisp* DisplayRecord(int kind, int bk) const;
+  // The style table its own settings name for the kind, found in `project`
+  // as the document's searches find it; null when it names none.
+  virtual RenderParams* OwnRenderParams(int kind, KvtMgr* project) const;
+  // The settings of its background image (a view of the stored record).
+  virtual const LayerBkImage& BackgroundImageRecord() const;
+  // Its background image, read from its file at the first ask (one load at
+  // a time, shared by every paint); `flags` as the document's loader takes them.
+  virtual FeatureSourceImage BackgroundImage(int flags) const;
 
   // ---- counts -----------------------------------------------------------------------
   // The highest ID the kind may hold (arcs, nodes, points, polygons): records
@@ -118,6 +155,15 @@ public:
   // An arc's vertices appended, in reverse for a negative ID.
   virtual int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const;
   virtual int PolygonArea(int id, double& out, int children, int mode) const;
+  // A polygon's boundary as one point list (with its holes when asked,
+  // reversed when asked); 0 when it has none.
+  virtual int PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const;
+  // The outer ring, then (with `children`) each hole's ring reversed and
+  // the outer ring's first point again: one closed run for the even-odd rule.
+  virtual int PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const;
+  // Whether a point lies inside a polygon (> 0), on its boundary or outside
+  // as the document's own test answers with `flags`.
+  virtual int PolygonContains(const _FPOINT& p, int id, int flags) const;
   virtual int PolygonPerimeter(int id, double& out) const;
   // The oblique-grid lines and the normal points to mark.
   virtual int ObliqueGrid(std::vector<_NRMPNT>& points,

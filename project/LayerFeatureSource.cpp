@@ -3,16 +3,24 @@
 #include <algorithm>
 
 #include "layer/ElementText.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
+#include "layer/KvtLayerServices.h"
+#include "layer/LayerBkImageKvt.h"
 #include "layer/LayerElementTables.h"
+#include "layer/LayerStoredSettings.h"
 #include "layer/ObliqueGrid.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/measure/Areas.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/Rings.h"
+#include "layer/topology/Topology.h"
 
 int LayerFeatureSource::Bounds(_FRECT& out) const { return m_layer ? m_layer->GetBounds(out) : 0; }
 
-const CoordInfo* LayerFeatureSource::Frame() const { return m_layer; }
+const CoordInfo* FrameOf(const KvtLayer* layer) { return layer; }
+
+const CoordInfo* LayerFeatureSource::Frame() const { return FrameOf(m_layer); }
 
 int LayerFeatureSource::DocumentId() const { return m_layer ? m_layer->GetId() : 0; }
 
@@ -37,6 +45,39 @@ int LayerFeatureSource::Any(int kind) const {
 int LayerFeatureSource::PolygonFillLevel() const { return m_layer ? m_layer->GetPolFillLevel() : 0; }
 int LayerFeatureSource::NoTextAlign() const { return m_layer ? m_layer->GetNoTextAlign() : 0; }
 int LayerFeatureSource::TextInScreen() const { return m_layer ? m_layer->GetTextInScreen() : 0; }
+
+bool LayerFeatureSource::Live() const { return m_layer && KvtLayer::IsRegistered(m_layer); }
+std::u16string LayerFeatureSource::Title() const { return m_layer ? m_layer->GetTitle() : std::u16string(); }
+int LayerFeatureSource::SettingInt(const char16_t* key, int defaultValue) const {
+  return m_layer ? m_layer->GetKeyInt(key, defaultValue) : defaultValue;
+}
+std::u16string LayerFeatureSource::SettingString(const char16_t* key, const char16_t* defaultValue) const {
+  return m_layer ? m_layer->GetKeyString(key, defaultValue) : FeatureSource::SettingString(key, defaultValue);
+}
+
+const LayerDisp* LayerFeatureSource::DisplayRecord(int kind, int bk) const {
+  const int index = KindToIndex(kind);
+  if (!m_layer || index < 0) return nullptr;
+  return &StoredSettings(*m_layer).layerDisp[static_cast<size_t>(index * 2 + (bk ? 1 : 0))];
+}
+RenderParams* LayerFeatureSource::OwnRenderParams(int kind, KvtMgr* project) const {
+  return m_layer ? m_layer->GetRenderParamsIn(kind, project) : nullptr;
+}
+const LayerBkImage& LayerFeatureSource::BackgroundImageRecord() const {
+  return m_layer ? m_layer->GetBkImageInfo() : FeatureSource::BackgroundImageRecord();
+}
+FeatureSourceImage LayerFeatureSource::BackgroundImage(int flags) const {
+  if (!m_layer) return {};
+  // The layer keeps the image it reads; the read is its own guarded cache
+  // fill (one load at a time, never a change of what the layer stores), so
+  // a source that only reads may ask for it.
+  LayerBkImageObject* image = const_cast<KvtLayer*>(m_layer)->LoadBkImage(flags);
+  FeatureSourceImage out;
+  out.dib = image ? image->GetDib() : nullptr;
+  out.document = image ? LayerBkImageDocument(image) : nullptr;
+  out.cmyk = out.dib && out.dib->biBitCount == 32 && KvtImage::IsCmyk(out.document);
+  return out;
+}
 
 int LayerFeatureSource::StoredCount(int kind) const {
   if (!m_layer) return 0;
@@ -129,6 +170,15 @@ int LayerFeatureSource::PolygonArea(int id, double& out, int children, int mode)
 }
 int LayerFeatureSource::PolygonPerimeter(int id, double& out) const {
   return m_layer ? ::GetPolPerimeter(*m_layer, id, out) : 0;
+}
+int LayerFeatureSource::PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const {
+  return m_layer ? ::GetPolPoints(*m_layer, id, points, holes, reversed) : 0;
+}
+int LayerFeatureSource::PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const {
+  return m_layer ? ::GetPolPointsWithHoles(*m_layer, id, points, children, option, nullptr) : 0;
+}
+int LayerFeatureSource::PolygonContains(const _FPOINT& p, int id, int flags) const {
+  return m_layer ? m_layer->PolContainsPoint(p, id, flags) : 0;
 }
 int LayerFeatureSource::ObliqueGrid(std::vector<_NRMPNT>& points,
                                     std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const {

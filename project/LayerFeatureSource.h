@@ -12,6 +12,9 @@
 
 class KvtLayer;
 
+// The frame a layer's coordinates are in (the layer itself); null for none.
+const CoordInfo* FrameOf(const KvtLayer* layer);
+
 class LayerFeatureSource final : public FeatureSource {
 public:
   LayerFeatureSource() = default;
@@ -33,6 +36,14 @@ public:
   int PolygonFillLevel() const override;
   int NoTextAlign() const override;
   int TextInScreen() const override;
+  bool Live() const override;
+  std::u16string Title() const override;
+  int SettingInt(const char16_t* key, int defaultValue) const override;
+  std::u16string SettingString(const char16_t* key, const char16_t* defaultValue) const override;
+  const LayerDisp* DisplayRecord(int kind, int bk) const override;
+  RenderParams* OwnRenderParams(int kind, KvtMgr* project) const override;
+  const LayerBkImage& BackgroundImageRecord() const override;
+  FeatureSourceImage BackgroundImage(int flags) const override;
   int StoredCount(int kind) const override;
   int TableCount(int kind) const override;
   int ElementCount(int kind, int raw) const override;
@@ -65,6 +76,9 @@ public:
   int AppendArcPoints(int signedId, HxArray<_FPOINT>& points) const override;
   int PolygonArea(int id, double& out, int children, int mode) const override;
   int PolygonPerimeter(int id, double& out) const override;
+  int PolygonPoints(int id, HxArray<_FPOINT>& points, int holes, int reversed) const override;
+  int PolygonPointsWithHoles(int id, HxArray<_FPOINT>& points, int children, int option) const override;
+  int PolygonContains(const _FPOINT& p, int id, int flags) const override;
   int ObliqueGrid(std::vector<_NRMPNT>& points,
                   std::vector<std::pair<_FPOINT, _FPOINT>>& segments) const override;
 

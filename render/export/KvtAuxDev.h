@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/LayerRecords.h"
+#include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "style/StyleRecords.h"

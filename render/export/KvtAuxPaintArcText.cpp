@@ -9,7 +9,6 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbColorSyntax.h"
 #include "db/KvtDbValueRecords.h"
-#include "layer/KvtLayer.h"
 #include "render/export/AuxCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "draw/FeatureSource.h"
 #include "draw/StyleLineDraw.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/GdiTypes.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"

@@ -12,9 +12,9 @@
 
 #include "coord/CoordInfo.h"
 #include "coord/UtmZones.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
+#include "project/LayerFeatureSource.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
@@ -145,7 +145,7 @@ void KvtAuxPaint::DrawGrid() {
   if (IsCancelled() || !m || !m->Grid || !base) return;
   m_lookup->BeginLayer(base);
   m_rcMapClip = m_lookup->GetMapClip();
-  const CoordInfo& frame = *base;
+  const CoordInfo& frame = *FrameOf(base);
   if (m->GridSpace.x < 0) DrawUtmGrid(*m, frame);
   else if (frame.GetType() == 3) DrawPaperGrid(*m, frame);
   else DrawPlaneGrid(*m, frame.GetType());

@@ -10,16 +10,16 @@
 #include <memory>
 #include <numbers>
 
+#include "coord/CoordInfo.h"
 #include "doc/Block180Record.h"
+#include "draw/FeatureSource.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
-#include "layer/KvtLayerServices.h"
-#include "layer/LayerBkImageKvt.h"
-#include "layer/LayerDisp.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/drawers/ImageEnlarge.h"
 
 namespace {
@@ -189,12 +189,14 @@ void KvtAuxPaint::DrawLayerImage(const BYTE* group, int code) {
   BYTE display = 0, level = 0;
   m_lookup->GetLayerImageDisp(layer, &display, &level);
   if (!display || (code == 512 && level == 0) || (code == 511 && level != 0)) return;
-  LayerBkImageObject* object = layer->LoadBkImage(1);
-  const BITMAPINFOHEADER* dib = object ? object->GetDib() : nullptr;
-  if (!dib) return;
-  const KvtImage* doc = LayerBkImageDocument(object);
+  const FeatureSource& source = m_lookup->Session().Source();
+  const FeatureSourceImage image = source.BackgroundImage(1);
+  const BITMAPINFOHEADER* dib = image.dib;
+  const CoordInfo* frame = source.Frame();
+  if (!dib || !frame) return;
+  const KvtImage* doc = image.document;
   HxRotRect P;
-  if (doc ? !doc->GetRotRect(P) : !layer->GetRotRect(P)) return;
+  if (doc ? !doc->GetRotRect(P) : !frame->GetRotRect(P)) return;
   // A turned extent is drawn from an axis-parallel copy, unless the device turns sizes itself.
   std::unique_ptr<KvtImage> upright;
   if (doc && P.angle != 0 && !(m_pDev->GetDeviceKind() == 202 && m_pDev->GetScaleFlag() == 0)) {
@@ -202,7 +204,7 @@ void KvtAuxPaint::DrawLayerImage(const BYTE* group, int code) {
     if (upright && KvtImage::GetDib(upright.get()) && upright->GetRotRect(P)) dib = KvtImage::GetDib(upright.get());
   }
   m_pDev->SetCurrentLayer(layer);
-  const LayerBkImage& record = layer->GetBkImageInfo();
+  const LayerBkImage& record = source.BackgroundImageRecord();
   const std::u16string path = doc && doc->GetCompress() == 1 ? KvtAuxJpegPath(record.ImagePath) : record.ImagePath;
   const Block180Record planes =
       ImageMaskRecord(record.BitMaskBlock.BitMask, record.BitMaskBlock.Second, record.BitMaskBlock.Data);

@@ -10,10 +10,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/FeatureSource.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerDisp.h"
-#include "layer/LayerRecords.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"

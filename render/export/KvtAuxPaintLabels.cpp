@@ -13,7 +13,6 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbValueRecords.h"
 #include "db/KvtNoteDef.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/export/AuxHtmlText.h"
 #include "render/export/AuxTextPainter.h"

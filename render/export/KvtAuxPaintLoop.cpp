@@ -4,8 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "draw/FeatureSource.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerRecords.h"
 #include "project/LayerFeatureSource.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "db/KvtDb.h"
+#include "draw/FeatureSource.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerDisp.h"
-#include "layer/LayerRecords.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"

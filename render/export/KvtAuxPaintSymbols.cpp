@@ -11,7 +11,6 @@
 #include "db/KvtDbField.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/export/AuxCanvas.h"

@@ -10,7 +10,6 @@
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "layer/KvtLayer.h"
-#include "layer/LayerDisp.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
@@ -52,12 +51,12 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
     const _DISPFLAGS* flags = mode ? (bk ? &mode->GetModeRecord()->Background : &mode->GetModeRecord()->Foreground)
                                    : nullptr;
     KvtDb* table = source.Table(KIND_POL);
-    const LayerDisp* disp = layer->GetLayerDisp(KIND_POL, bk);
+    const LayerDisp* disp = source.DisplayRecord(KIND_POL, bk);
     if (!flags || !flags->PolFill || !source.Any(KIND_POL) || !disp || !disp->LDShape[0] || !table ||
         table->GetFieldCount() < 1)
       continue;
     layer->LoadDeferred(0, nullptr);
-    RenderParams* rp = layer->GetRenderParams(KIND_POL);
+    RenderParams* rp = source.OwnRenderParams(KIND_POL, m_pMgr);
     int keyField = -1, colourField = -1;
     for (int f = 0; f < table->GetFieldCount(); ++f) {
       const KvtDbField* field = table->GetField(f);
@@ -95,11 +94,11 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
       if (!brush || brush->Pattern == kPatternHollow) continue;
       // The outline and its holes; the walls of the outer ring alone.
       HxArray<_FPOINT> all, outer;
-      if (!layer->GetPolPointsWithHoles(id, all, 1, 0, nullptr)) continue;
+      if (!source.PolygonPointsWithHoles(id, all, 1, 0)) continue;
       auto kept = [&](const HxArray<_FPOINT>& in) {
         std::vector<_FPOINT> out;
         for (int i = 0; i < in.GetSize(); ++i)
-          if (out.empty() || !layer->IsSamePoint(out.back(), in[i])) out.push_back(in[i]);
+          if (out.empty() || !source.Frame()->IsSamePoint(out.back(), in[i])) out.push_back(in[i]);
         return out;
       };
       const std::vector<_FPOINT> top = kept(all);
@@ -108,7 +107,7 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
       for (size_t i = 0; i < top.size(); ++i) ground[i] = GroundHeightAt(top[i]);
       m_raster.AddTopFace(top.data(), static_cast<int>(top.size()), ground.data(), topImage, brush->Color, m_aTiles);
       if (pol->nPCH > 0) {
-        if (!layer->GetPolPointsWithHoles(id, outer, 0, 0, nullptr)) continue;
+        if (!source.PolygonPointsWithHoles(id, outer, 0, 0)) continue;
         const std::vector<_FPOINT> ring = kept(outer);
         m_raster.AddWalls(ring.data(), static_cast<int>(std::min(ring.size(), ground.size())), ground.data(), side,
                           brush->Color, m_aTiles);

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <iterator>
 
-#include "layer/KvtLayer.h"
 #include "render/paint/KvtPaint.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/TextPainter.h"
 #include "style/RenderParams.h"
@@ -74,7 +74,7 @@ KvtLayer* KvtPaint::BaseLayerOf(KvtMgr* project) {
   return project ? project->FindBaseLayer() : nullptr;
 }
 
-const CoordInfo* PaintBaseFrame(KvtMgr* project) { return KvtPaint::BaseLayerOf(project); }
+const CoordInfo* PaintBaseFrame(KvtMgr* project) { return FrameOf(KvtPaint::BaseLayerOf(project)); }
 
 double KvtPaint::LayerScaleOf(const CoordInfo* frame) const {
   if (m_view.RefScale() > 0.0) return m_view.RefScale();

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "layer/LayerDisp.h"
+#include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintCanvasCache.h"

@@ -1,6 +1,5 @@
 // The arcs of the current layer (codes 101, 111 and 121): the arc drawer
 // (drawers/ArcDrawer) on a draw context, the labels by the label drawer.
-#include "layer/KvtLayer.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/drawers/ArcDrawer.h"
@@ -14,7 +13,7 @@ void KvtPaint::DrawArcs(const BYTE* group, int other, int code) {
   using draw_code::Value;
   if (!group ||
       (code != Value(DrawCode::kArcs) && code != Value(DrawCode::kArcCircles) && code != Value(DrawCode::kArcLabels)) ||
-      !m_session.Layer() || !KvtLayer::IsRegistered(m_session.Layer()) || !m_session.Source().Any(KIND_ARC))
+      !m_session.Source().Live() || !m_session.Source().Any(KIND_ARC))
     return;
   PaintKindSetup k;
   if (!k.Load(*this, KIND_ARC, other)) return;

@@ -1,6 +1,6 @@
 // The chart passes of the painter: the kind of the current layer set up,
 // then drawn by the chart drawer with the painter's FeatureChart.
-#include "layer/LayerRecords.h"
+#include "draw/FeatureSource.h"
 #include "render/paint/FeatureChart.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/drawers/ChartDrawer.h"

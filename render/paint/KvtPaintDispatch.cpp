@@ -1,7 +1,6 @@
 // The draw-order dispatch: one draw code becomes project-wide drawing, the
 // wide-area vector slots, the aligned texts or one element kind of every
 // layer (last list entry first, then the base layer).
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCodeTable.h"
@@ -102,13 +101,13 @@ int KvtPaint::PassLayer(_PAINTLAYER* entry, KvtLayer* base, int baseLayerPass, i
   if (!layer || !m_session.DispMode()) return 0;
   const BYTE* block = baseLayerPass ? m_session.DispMode()->Foreground : m_session.DispMode()->Background;
   m_view.SetCheckScale(block[kGroupFrame + 2]);
-  m_view.SetLayerScaleDenomi(LayerScaleOf(layer));
+  m_view.SetLayerScaleDenomi(LayerScaleOf(m_session.Source().Frame()));
   if (m_view.CheckScale()) {
     const ScaleDispControl& range = LayerFeatureSource(layer).ScaleControl();
     if (!baseLayerPass && !range.IsVisible(m_view.ScaleDenomi())) return 0;
     if (baseLayerPass && (range.Ctrl & 3) == 3 && !range.IsVisible(m_view.ScaleDenomi())) return 0;
   }
-  if (m_session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return 0;
+  if (m_session.Printing() && m_session.Source().SettingInt(u"NoPrint", 0) > 0) return 0;
   KvtPaintGetServices().BindLineSymbols(this);
   BeginLayer(layer);
   return 1;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "layer/LayerRecords.h"
+#include "draw/FeatureSource.h"
 #include "render/paint/TextDrawCtx.h"
 
 int PaintKindSetup::Load(KvtPaint& painter, int elementKind, int background) {

@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "layer/LayerDisp.h"
 #include "draw/FeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "style/StyleRecords.h"

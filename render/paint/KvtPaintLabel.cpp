@@ -1,6 +1,5 @@
 // Element labels of the painter: the label drawer (drawers/LabelDrawer) on
 // the painter's draw context.
-#include "layer/KvtLayer.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/drawers/LabelDrawer.h"
 

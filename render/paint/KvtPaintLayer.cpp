@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "coord/CoordInfo.h"
 #include "coord/MapViewTransform.h"
 #include "coord/ProjectionEntry.h"
 #include "coord/WebMercator.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "style/ScaleDispControl.h"
@@ -21,7 +21,7 @@ enum Corner : int { kNotConverted = 0, kConverted = 1, kOutOfRange = -1 };
 void KvtPaint::BeginLayer(KvtLayer* layer) {
   if (!layer) return;
   m_session.SetLayer(layer);
-  SetLayerCoord(layer, 0, nullptr);
+  SetLayerCoord(FrameOf(layer), 0, nullptr);
   m_view.RefreshMapClip();
   m_view.RefreshMinSteps(m_session.Printing());
 }
@@ -68,7 +68,7 @@ int KvtPaint::SetLayerCoord(const CoordInfo* frame, int force, _FPOINT* out) {
   m_view.ResetToBase();
   _FPOINT c[4];
   m_view.RotView().GetCorners(c);
-  const KvtLayer* base = BaseLayerOf(m_session.Mgr());
+  const CoordInfo* base = PaintBaseFrame(m_session.Mgr());
   int converted = 0;
   if (base) {
     for (_FPOINT& p : c) {

@@ -6,7 +6,6 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
@@ -68,7 +67,7 @@ WvecTemplate FindTemplate(KvtMgr* project, const PaintDispMode* mode, const std:
 const PaintLayerDispEntry* KvtPaint::FindLayerDispMode(KvtLayer* layer) const {
   const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
   if (!m_session.DispMode() || !layer || (!m_session.DispModeSet() && !templateMode)) return nullptr;
-  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str());
+  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(LayerFeatureSource(layer).Title().c_str());
   if (!e && IsWvecCode(m_session.DrawCode())) e = FindTemplate(nullptr, m_session.DispMode(), m_session.WvecSlotTitle()).entry;
   return e;
 }
@@ -81,8 +80,9 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
     out = &e->Disp[index][bk ? 1 : 0];
   } else {
     if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
-      if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) out = t->GetLayerDisp(kind, bk);
-    if (!out) out = layer->GetLayerDisp(kind, bk);
+      if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer)
+        out = LayerFeatureSource(t).DisplayRecord(kind, bk);
+    if (!out) out = LayerFeatureSource(layer).DisplayRecord(kind, bk);
   }
   if (out && m_session.DrawCode() == draw_code::Value(DrawCode::kWideArea) && !(m_clrWvecFont & 0x80000000u)) {
     m_session.WvecDispCopy() = *out;
@@ -93,10 +93,10 @@ const LayerDisp* KvtPaint::GetLayerDisp(KvtLayer* layer, int kind, int bk) {
 }
 
 // The layer's own titles are looked up as the layer's searches look them up
-// (KvtLayer::GetRenderParamsIn), through the painter's project.
+// (the source's own render parameters), through the painter's project.
 RenderParams* KvtPaint::LayerOwnRenderParams(KvtLayer* layer, int kind) const {
   if (!layer || KindToIndex(kind) < 0 || kind == KIND_MESH) return nullptr;
-  if (RenderParams* rp = layer->GetRenderParamsIn(kind, m_session.Mgr())) return rp;
+  if (RenderParams* rp = LayerFeatureSource(layer).OwnRenderParams(kind, m_session.Mgr())) return rp;
   return m_session.ProjectRenderParams();
 }
 
@@ -118,11 +118,12 @@ RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
 void KvtPaint::GetLayerImageDisp(KvtLayer* layer, BYTE* display, BYTE* level) const {
   BYTE d = 0, l = 0;
   const PaintLayerDispEntry* e =
-      (m_session.DispModeSet() && m_session.DispMode() && layer) ? m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str()) : nullptr;
+      (m_session.DispModeSet() && m_session.DispMode() && layer) ? m_session.DispMode()->FindLayerDispMode(LayerFeatureSource(layer).Title().c_str()) : nullptr;
   if (e) {
     d = e->ImageDisp, l = e->ImageDispLevel;
   } else if (m_session.Layer()) {
-    d = m_session.Layer()->GetBkImageInfo().Disp, l = m_session.Layer()->GetBkImageInfo().Level;
+    const LayerBkImage& own = m_session.Source().BackgroundImageRecord();
+    d = own.Disp, l = own.Level;
   }
   if (display) *display = d;
   if (level) *level = l;
@@ -158,7 +159,7 @@ int KvtPaint::GetFieldRoles(KvtLayer* layer, int kind, _FIELDROLES& roles, int* 
   const bool templateMode = m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode());
   if (!m_session.DispMode() || (!m_session.DispModeSet() && !templateMode))
     return source.FieldRoles(kind, roles, values, capacity, slot, nullptr, printing, -1);
-  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(layer->GetTitle().c_str());
+  const PaintLayerDispEntry* e = m_session.DispMode()->FindLayerDispMode(source.Title().c_str());
   if (!e && templateMode) {
     const WvecTemplate t = FindTemplate(m_session.Mgr(), m_session.DispMode(), m_session.WvecSlotTitle());
     e = t.entry;

@@ -7,7 +7,6 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
-#include "layer/KvtLayer.h"
 #include "platform/text/TextTypes.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"

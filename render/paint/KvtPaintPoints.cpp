@@ -6,11 +6,11 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbValueRecords.h"
+#include "draw/FeatureSource.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/LayerRecords.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/DrawCode.h"

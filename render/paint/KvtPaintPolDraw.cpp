@@ -3,7 +3,6 @@
 // layers of one polygon fill level.
 #include <vector>
 
-#include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintElements.h"
@@ -11,8 +10,7 @@
 #include "render/paint/drawers/PolygonDrawer.h"
 
 void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot) {
-  KvtLayer* layer = m_session.Layer();
-  if (!layer || !KvtLayer::IsRegistered(layer) || !m_pDC || m_session.Source().TableCount(KIND_POL) < 1) return;
+  if (!m_session.Source().Live() || !m_pDC || m_session.Source().TableCount(KIND_POL) < 1) return;
   const int pass = PolygonDrawer::PassCode(code);
   PaintKindSetup k;
   if (!pass || !k.Load(*this, KIND_POL, other)) return;

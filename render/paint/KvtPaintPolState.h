@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "layer/KvtLayer.h"
+#include "draw/FeatureSource.h"
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintSlots.h"
 #include "util/HxRecords.h"

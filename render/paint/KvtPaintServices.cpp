@@ -2,10 +2,10 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/StyleRectFill.h"
-#include "layer/KvtLayer.h"
 #include "print/PageKeywords.h"
 #include "project/KvtMemberDocs.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"
 #include "util/EngineServices.h"
 
@@ -32,7 +32,7 @@ std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, 
   if (project) {
     source.hasProject = true;
     source.projectTitle = project->GetTitle();
-    if (const CoordInfo* base = project->GetBaseLayer()) source.baseScaleDenomi = base->GetScaleDenomi();
+    if (const CoordInfo* base = FrameOf(project->GetBaseLayer())) source.baseScaleDenomi = base->GetScaleDenomi();
   }
   return ::ExpandPageKeywords(text, source);
 }

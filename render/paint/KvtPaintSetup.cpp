@@ -8,7 +8,6 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"

@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
-#include "layer/LayerDisp.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
 
 namespace {
@@ -55,8 +54,8 @@ bool PaintSharedArcs::SameGeometry(const _ARC& a, const _ARC& b) {
 }
 
 const _ARC* PaintSharedArcs::ArcOf(const Entry& e) {
-  if (!KvtLayer::IsRegistered(e.layer)) return nullptr;
-  return LayerFeatureSource(e.layer).Arc(e.id, 0);
+  const LayerFeatureSource source(e.layer);
+  return source.Live() ? source.Arc(e.id, 0) : nullptr;
 }
 
 bool PaintSharedArcs::IsTakenByOther(const KvtLayer* layer, const _ARC& arc, Use use) const {

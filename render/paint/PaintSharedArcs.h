@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "layer/LayerRecords.h"
+#include "draw/FeatureSource.h"
 
 class KvtLayer;
 

@@ -7,10 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#include "coord/CoordInfo.h"
 #include "coord/WebMercator.h"
 #include "geom/FitParam.h"
 #include "geom/HxMatrix3.h"
-#include "layer/KvtLayer.h"
 #include "style/ScaleDispControl.h"
 
 namespace {

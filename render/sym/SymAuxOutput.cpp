@@ -7,7 +7,9 @@
 #include <cmath>
 
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
+#include "coord/CoordInfo.h"
+#include "draw/FeatureSource.h"
+#include "render/paint/PaintSession.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/drawers/PaintDrawContext.h"
@@ -72,9 +74,9 @@ struct AuxOutput {
   // width above 0, filled without an outline otherwise.
   void Ellipse(const _FPOINT& c, double rxMm, double ryMm, COLORREF colour, double outlineMm) {
     double wx = rxMm, wy = ryMm;
-    if (ctx.layer) {
-      ctx.layer->MmToWorldLength(rxMm, 1, wx);
-      ctx.layer->MmToWorldLength(ryMm, 0, wy);
+    if (const CoordInfo* frame = ctx.session.Source().Frame()) {
+      frame->MmToWorldLength(rxMm, 1, wx);
+      frame->MmToWorldLength(ryMm, 0, wy);
     }
     _FPOINT d, a, b;
     aux.MapToDevice(At(c), d);

@@ -6,7 +6,9 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
+#include "coord/CoordInfo.h"
+#include "draw/FeatureSource.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 #include "render/paint/KvtPaintSettings.h"
@@ -30,7 +32,8 @@ struct Output {
   int Dpi() const { return ctx.view.Dpi() > 0 ? ctx.view.Dpi() : 96; }
   // Device pixels of a millimetre width, at least 1.
   int PenWidth(double mm) const {
-    const int px = ctx.view.SymbolScaleFactor(mm, ctx.layer, ctx.settings.m_bSymFixWidth, ctx.settings.m_fSymWidthFactor);
+    const int px = ctx.view.SymbolScaleFactor(mm, ctx.session.Source().Frame(), ctx.settings.m_bSymFixWidth,
+                                              ctx.settings.m_fSymWidthFactor);
     return std::max(px, 1);
   }
   bool Outside(const _FRECT& box) const {
@@ -78,9 +81,9 @@ struct Output {
   // The device radii of a circle of radii in millimetres at a centre.
   void Radii(const _FPOINT& c, double rxMm, double ryMm, double& rx, double& ry) const {
     double wx = rxMm, wy = ryMm;
-    if (ctx.layer) {
-      ctx.layer->MmToWorldLength(rxMm, 1, wx);
-      ctx.layer->MmToWorldLength(ryMm, 0, wy);
+    if (const CoordInfo* frame = ctx.session.Source().Frame()) {
+      frame->MmToWorldLength(rxMm, 1, wx);
+      frame->MmToWorldLength(ryMm, 0, wy);
     }
     // Measured in unrounded device points, so that equal circles keep one size wherever they fall.
     _FPOINT d, a, b;

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "coord/CoordInfo.h"
+#include "draw/FeatureSource.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerRecords.h"
-#include "layer/topology/Rings.h"
 #include "geom/PolyMask.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 #include "render/sym/SymPolygonFill.h"
 
 void SymDrawState::Bind(const PaintDrawContext& ctx) {
   for (SymPartBuilder* b : {&line, &point, &polygon}) {
-    b->m_pLayer = ctx.layer;
+    b->m_pLayer = ctx.session.Source().Frame();
     b->m_pItems = &items;
     b->m_rcClip = ctx.view.MapClip();
     b->m_fPixel = ctx.view.ViewLenToMap(1, 1);
@@ -84,7 +84,8 @@ COLORREF SymPointColour(COLORREF own, const SymMaskOptions* options, int caller)
 }
 
 int SymPaintServices::NeedsSymbolDraw(const PaintDrawContext& ctx, int id) {
-  return SymNeedsDraw(id, ctx.session.Printing(), ctx.layer ? ctx.layer->GetScaleDenomi() : 0,
+  const CoordInfo* frame = ctx.session.Source().Frame();
+  return SymNeedsDraw(id, ctx.session.Printing(), frame ? frame->GetScaleDenomi() : 0,
                       ctx.view.ScaleDenomiView());
 }
 
@@ -148,10 +149,11 @@ int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int pol
   const SymFound found = CLineSymbol::FindSymbol(*lists, id, 0);
   if (!found.def) return 0;
   const SYMDEF& def = *found.def;
-  const _POL* pol = ctx.layer->GetPol(polygon, 1);
+  const FeatureSource& source = ctx.session.Source();
+  const _POL* pol = source.Polygon(polygon, 1);
   if (!pol || pol->Status == 0) return 1;
   HxArray<_FPOINT> boundary;
-  if (!GetPolPoints(*ctx.layer, polygon, boundary, 1, 0) || boundary.GetSize() < 3) return 1;
+  if (!source.PolygonPoints(polygon, boundary, 1, 0) || boundary.GetSize() < 3) return 1;
   SymDrawState& st = SymStateOf(ctx);
   SymPartBuilder& b = st.polygon;
   // The symbol once at the origin.
@@ -165,10 +167,9 @@ int SymPaintServices::DrawPolSymbol(const PaintDrawContext& ctx, int id, int pol
     st.items.Clear();
     return 1;
   }
-  const KvtLayer* layer = ctx.layer;
-  area.inside = [layer, polygon](const _FPOINT& p) { return layer->PolContainsPoint(p, polygon, 0) > 0; };
+  area.inside = [&source, polygon](const _FPOINT& p) { return source.PolygonContains(p, polygon, 0) > 0; };
   if (def.MATMODE == kSymMatRnd) {
-    layer->GetPolArea(polygon, area.area, 1, 0);
+    source.PolygonArea(polygon, area.area, 1, 0);
     area.area = std::fabs(area.area);
     double sx = 1, sy = 1;
     b.MmToWorldXY(1, sx, sy);

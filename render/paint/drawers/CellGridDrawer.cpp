@@ -15,7 +15,6 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
-#include "layer/KvtLayer.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -255,7 +254,7 @@ CellLabelPlace CellLabelPlacement(int pos, bool utm, bool odd, const POINT c[5],
 bool DrawCellGrid(const PaintDrawArgs& a, const PaintDispMode& m, int type) {
   if (type < 5 || type > 16) return false;
   KvtMgr* mgr = a.session.Mgr();
-  KvtLayer* base = mgr ? KvtPaint::BaseLayerOf(mgr) : a.session.Layer();
+  const CoordInfo* base = mgr ? PaintBaseFrame(mgr) : a.session.Source().Frame();
   RenderParams* rp = a.session.ProjectRenderParams();
   const _ARCPEN* pen = rp ? RenderParams::FindArcPen(rp, kCellPen, 1) : nullptr;
   if (!base || !pen || !m.Grid) return true;

@@ -5,18 +5,14 @@
 // clip is in its frame; the current layer is put back at the end.
 #pragma once
 
-#include <memory>
-
-#include "coord/CoordInfo.h"
-#include "layer/KvtLayer.h"
+#include "project/FrameLayer.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
 
 class FrameLayerScope {
 public:
   FrameLayerScope(KvtPaint& painter, const CoordInfo& frame)
-      : m_painter(painter), m_saved(painter.GetLayer()), m_layer(std::make_unique<KvtLayer>()) {
-    m_layer->SetData(frame.GetCoordInfo());
+      : m_painter(painter), m_saved(painter.GetLayer()), m_layer(MakeFrameLayer(frame)) {
     m_painter.BeginLayer(m_layer.get());
   }
   ~FrameLayerScope() {
@@ -29,5 +25,5 @@ public:
 private:
   KvtPaint& m_painter;
   KvtLayer* m_saved;
-  std::unique_ptr<KvtLayer> m_layer;
+  FrameLayer m_layer;
 };

@@ -9,7 +9,6 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/StyleGdiPen.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintSession.h"
@@ -296,7 +295,7 @@ private:
 
 void DrawGrid(const PaintDrawArgs& a) {
   const PaintDispMode* m = a.session.DispMode();
-  KvtLayer* base = a.session.Layer();
+  const CoordInfo* base = a.session.Source().Frame();
   if (a.painter.IsCancelled() || !m || !m->Grid || !base || !a.canvas.HasDevice()) return;
   if (DrawCellGrid(a, *m, m->GridType)) return;
   const int kind = GridKindFor(m->GridType, *base);

@@ -11,7 +11,6 @@
 #include "elev/KvtHMesh.h"
 #include "elev/KvtHMeshBuffer.h"
 #include "elev/KvtHMeshMgr.h"
-#include "layer/LayerDisp.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "coord/CoordInfo.h"
 #include "coord/MapViewTransform.h"
 #include "coord/WebMercator.h"
 #include "draw/PaintCanvas.h"
 #include "geom/FitParam.h"
 #include "geom/HxAffine.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -65,7 +65,8 @@ void ImageDrawer::DrawImage(const BITMAPINFOHEADER* image, const _FPOINT quad[4]
                          int alpha, int flags) {
   if (!PaintImageHeaderOk(image) || !quad || !m_ctx.canvas.HasDevice()) return;
   const int W = image->biWidth, H = image->biHeight;
-  const bool degreeStrips = (flags & 0x100) && m_ctx.layer && IsLayerWebMercator(m_ctx.layer);
+  const CoordInfo* frame = m_ctx.session.Source().Frame();
+  const bool degreeStrips = (flags & 0x100) && frame && IsLayerWebMercator(frame);
   const bool mercatorStrips = !degreeStrips && (flags & 0x400) && !m_ctx.view.Transform().UsesWebMercator();
   if (degreeStrips || mercatorStrips) {
     const double e = std::max(std::fabs(quad[0].y - quad[1].y), std::fabs(quad[2].y - quad[3].y));

@@ -14,8 +14,8 @@
 #include <memory>
 #include <set>
 
+#include "coord/CoordInfo.h"
 #include "draw/HxGdiDib.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
@@ -275,7 +275,7 @@ void DrawKmlLinkLayers(const PaintDrawArgs& a) {
   KvtMgr* project = a.session.Mgr();
   if (p.IsCancelled() || !project) return;
   KvtCJBK* bk = project->GetCJBK();
-  const CoordInfo* base = KvtPaint::BaseLayerOf(project);
+  const CoordInfo* base = PaintBaseFrame(project);
   if (!bk || bk->m_KmlLinks.empty() || !base || !base->IsJgd()) return;
   PaintView check = a.view;
   check.SetCheckScale(1);

@@ -17,13 +17,11 @@
 #include "doc/Block180Record.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
-#include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
-#include "layer/LayerBkImageKvt.h"
-#include "layer/KvtLayerServices.h"
+#include "draw/FeatureSource.h"
 #include "net/http/HxUrlEncode.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
+#include "render/paint/PaintSession.h"
 #include "render/paint/drawers/ImageEnlarge.h"
 #include "util/HxConf.h"
 #include "util/HxLog.h"
@@ -91,13 +89,13 @@ std::u16string Encoded(const std::u16string& text) {
 }
 
 // The map-link picture of the painter's view over its current layer.
-void DrawMapLinkImage(KvtPaint& painter, KvtLayer& layer) {
+void DrawMapLinkImage(KvtPaint& painter, const FeatureSource& layer, const CoordInfo& frame) {
   MapLinkQuery q;
-  q.k1 = layer.GetKeyString(u"@MappleK1", u"");
-  q.k2 = layer.GetKeyString(u"@MappleK2", u"");
-  q.tab = layer.GetKeyString(u"@MappleTAB", u"");
-  q.cmp = layer.GetKeyString(u"@MappleCMP", u"");
-  q.maxSize = layer.GetKeyInt(u"@MappleMAXSIZE", 1024);
+  q.k1 = layer.SettingString(u"@MappleK1", u"");
+  q.k2 = layer.SettingString(u"@MappleK2", u"");
+  q.tab = layer.SettingString(u"@MappleTAB", u"");
+  q.cmp = layer.SettingString(u"@MappleCMP", u"");
+  q.maxSize = layer.SettingInt(u"@MappleMAXSIZE", 1024);
   const std::u16string host = HxConfGetString(u"MapLink", u"Host", u"");
   if (host.empty()) {
     static std::atomic<bool> told{false};
@@ -106,7 +104,7 @@ void DrawMapLinkImage(KvtPaint& painter, KvtLayer& layer) {
   }
   CoordInfo degrees;
   degrees.SetCoordType(2);
-  degrees.SetJgd(layer.IsJgd() ? 1 : 0);
+  degrees.SetJgd(frame.IsJgd() ? 1 : 0);
   _FPOINT corners[4];
   const int set = painter.SetLayerCoord(&degrees, 1, corners);
   struct Restore {
@@ -122,9 +120,9 @@ void DrawMapLinkImage(KvtPaint& painter, KvtLayer& layer) {
   q.deviceHeight = static_cast<int>(pv.DeviceView().y2 - pv.DeviceView().y1);
   double mx = 0, my = 0;
   const _FPOINT centre(view.cx, view.cy);
-  layer.DegLengthToMeters(view.width, &mx, &my, &centre);
+  frame.DegLengthToMeters(view.width, &mx, &my, &centre);
   q.widthMeters = mx;
-  q.jgd = layer.IsJgd();
+  q.jgd = frame.IsJgd();
   q.rotation = pv.RotView().angle + pv.Rotation();
   const std::u16string url = host + u"/" + MapLinkQueryText(q);
   HxMemFile answer;
@@ -152,7 +150,7 @@ void DrawMapLinkImage(KvtPaint& painter, KvtLayer& layer) {
     turned.GetCorners(metric);
     for (int i = 0; i < 4; ++i) degrees.MetricToDeg(metric[i], quad[i], &view.cx);
   }
-  const LayerBkImage& record = layer.GetBkImageInfo();
+  const LayerBkImage& record = layer.BackgroundImageRecord();
   const Block180Record mask = MaskOf(record);
   const PaintImageArgs d = DrawOf(record, &mask, 0);
   painter.DrawImage(image.get(), quad, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
@@ -161,32 +159,34 @@ void DrawMapLinkImage(KvtPaint& painter, KvtLayer& layer) {
 
 void DrawMapLinkLayer(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
-  KvtLayer* layer = a.session.Layer();
-  if (painter.IsCancelled() || !layer || !a.group || !a.group[1]) return;
+  const FeatureSource& layer = a.session.Source();
+  const CoordInfo* frame = layer.Frame();
+  if (painter.IsCancelled() || !a.session.Layer() || !frame || !a.group || !a.group[1]) return;
   BYTE display = 0, level = 0;
-  painter.GetLayerImageDisp(layer, &display, &level);
+  painter.GetLayerImageDisp(a.session.Layer(), &display, &level);
   const int code512 = a.elementCode % 1000 == kCode512;
   if (!display || (level == 0) == code512) return;
-  if (!layer->GetKeyString(u"@MappleK1", u"").empty() && !layer->GetKeyString(u"@MappleK2", u"").empty()) {
-    DrawMapLinkImage(painter, *layer);
+  if (!layer.SettingString(u"@MappleK1", u"").empty() && !layer.SettingString(u"@MappleK2", u"").empty()) {
+    DrawMapLinkImage(painter, layer, *frame);
     return;
   }
-  LayerBkImageObject* image = layer->LoadBkImage(0);
-  const BITMAPINFOHEADER* dib = image ? image->GetDib() : nullptr;
-  if (!dib) return;
-  const LayerBkImage& record = layer->GetBkImageInfo();
+  const FeatureSourceImage image = layer.BackgroundImage(0);
+  if (!image.dib) return;
+  const LayerBkImage& record = layer.BackgroundImageRecord();
   if (record.bNoClip) painter.PushGraphics();
-  DrawLayerBkImage(painter, *layer, dib, record);
+  DrawLayerBkImage(painter, *frame, image, record);
   if (record.bNoClip) painter.PopGraphics();
 }
 }  // namespace
 
-int DrawLayerBkImage(KvtPaint& painter, KvtLayer& layer, const BITMAPINFOHEADER* dib, const LayerBkImage& record) {
+int DrawLayerBkImage(KvtPaint& painter, const CoordInfo& frame, const FeatureSourceImage& image,
+                     const LayerBkImage& record) {
+  const BITMAPINFOHEADER* dib = image.dib;
   if (!dib || dib->biSize != 40) return 0;
   HxRotRect extent;
-  if (!layer.GetRotRect(extent) || extent.width <= 0 || extent.height <= 0) return 0;
+  if (!frame.GetRotRect(extent) || extent.width <= 0 || extent.height <= 0) return 0;
   _FPOINT quad[4];
-  if (!layer.GetCorners(quad)) return 0;
+  if (!frame.GetCorners(quad)) return 0;
   const int W = dib->biWidth, H = std::abs(dib->biHeight);
   _FRECT visible;
   double r = 0;
@@ -196,8 +196,7 @@ int DrawLayerBkImage(KvtPaint& painter, KvtLayer& layer, const BITMAPINFOHEADER*
   visible.x2 = std::min(visible.x2 + 2, double(W)), visible.y2 = std::min(visible.y2 + 2, double(H));
   const Block180Record mask = MaskOf(record);
   const int enlarge = record.bReduce || painter.m_nImageUltraFine;
-  const int cmyk = dib->biBitCount == 32 && KvtImage::IsCmyk(LayerBkImageDocument(layer.GetBkImageObject()));
-  DrawImageEnlarged(painter, dib, quad, visible, r, enlarge, DrawOf(record, &mask, cmyk));
+  DrawImageEnlarged(painter, dib, quad, visible, r, enlarge, DrawOf(record, &mask, image.cmyk ? 1 : 0));
   return 1;
 }
 

@@ -7,10 +7,11 @@
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
+class CoordInfo;
 class KvtPaint;
-class KvtLayer;
 class LayerBkImage;
 class PaintDrawers;
+struct FeatureSourceImage;
 
 // Fills one table's map-link entry (a painter's own table, in tests).
 void RegisterMapLinkDrawers(PaintDrawers& table);
@@ -21,7 +22,8 @@ void RegisterMapLinkDefaults();
 // record's settings; magnified more than twice (with the record's enlarge
 // switch or ImageUltraFine) it is cut down to the visible part and enlarged.
 // 1 when drawn.
-int DrawLayerBkImage(KvtPaint& painter, KvtLayer& layer, const BITMAPINFOHEADER* dib, const LayerBkImage& record);
+int DrawLayerBkImage(KvtPaint& painter, const CoordInfo& frame, const FeatureSourceImage& image,
+                     const LayerBkImage& record);
 
 // The request of the map-link image of a view, without the host: the
 // query "MK1=...&K2=...&D=PC&X=..&Y=..&W=..&H=..&SCL=..&CS=..&ROT=.." and

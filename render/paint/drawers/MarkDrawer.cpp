@@ -13,7 +13,6 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/KvtPaint.h"

@@ -8,10 +8,9 @@
 #include "coord/CoordInfo.h"
 #include "doc/KvtMetafile.h"
 #include "draw/HxScaleBar.h"
+#include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
-#include "draw/PaintCanvas.h"
 #include "print/KvtPicture.h"
 #include "print/KvtPictureWeb.h"
 #include "project/KvtMgr.h"
@@ -154,7 +153,7 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
   if (!p.IsRotationSuspended()) rotation += p.GetAngle() * 180.0 / std::numbers::pi;
   // Turned to true north by the meridian convergence at the picture's centre.
   if (painter.m_bCompassGamma) {
-    if (KvtLayer* base = KvtPaint::BaseLayerOf(project))
+    if (const CoordInfo* base = PaintBaseFrame(project))
       rotation += CompassConvergence(*base, _FPOINT(f.rect.cx, f.rect.cy)) * 180.0 / std::numbers::pi;
   }
   _PNTPAT turned;

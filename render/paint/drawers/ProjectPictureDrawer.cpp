@@ -8,7 +8,6 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
-#include "layer/KvtLayer.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
@@ -73,7 +72,7 @@ void Transfer(KvtPaint& painter, int mode, const Picture& picture, int x, int y,
 // The scale of the nested painter: the view block's width over the picture's
 // width on paper (metres of one degree at the view's centre for a project in degrees).
 double NestedScale(KvtPaint& painter, KvtMgr& project, const HxRotRect& view, const _FRECT& box) {
-  const CoordInfo* base = KvtPaint::BaseLayerOf(&project);
+  const CoordInfo* base = PaintBaseFrame(&project);
   const int dpi = painter.View().Dpi();
   const double paperMm = dpi > 0 ? (box.x2 - box.x1) / dpi * 25.4 : 0.0;
   if (!base || !(paperMm > 0)) return painter.GetScaleDenomi();

@@ -18,7 +18,6 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleGdiPen.h"
 #include "elev/TinRecords.h"
-#include "layer/LayerDisp.h"
 #include "project/KvtMgr.h"
 #include "project/TinFeatureSource.h"
 #include "render/paint/DrawCode.h"

@@ -18,7 +18,6 @@
 #include "doc/Block180Record.h"
 #include "image/KvtImage.h"
 #include "image/KvtWImage.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"

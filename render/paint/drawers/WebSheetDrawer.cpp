@@ -227,7 +227,7 @@ private:
 
 void DrawSheetTiles(const PaintDrawArgs& a) {
   KvtCJBK* bk = nullptr;
-  KvtLayer* base = nullptr;
+  const CoordInfo* base = nullptr;
   if (!BeginWebTiles(a, bk, base)) return;
   WebTileView v;
   if (!TakeWebTileView(a, base, v)) return;

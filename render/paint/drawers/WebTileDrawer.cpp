@@ -23,7 +23,6 @@
 
 #include "coord/CoordInfo.h"
 #include "coord/WebMercator.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
@@ -329,7 +328,7 @@ void DrawWebTiles(const PaintDrawArgs& a) {
   if (scheme >= 30) return DrawXyzTileLayers(a);
   if (scheme < 10) return DrawSheetTiles(a);
   KvtCJBK* bk = nullptr;
-  KvtLayer* base = nullptr;
+  const CoordInfo* base = nullptr;
   if (!BeginWebTiles(a, bk, base)) return;
   WebTileView v;
   if (!TakeWebTileView(a, base, v)) return;

@@ -17,7 +17,6 @@
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "coord/WebMercator.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
@@ -38,11 +37,11 @@
 #include "web/cjbk/TileDownload.h"
 #include "util/HxWideText.h"
 
-bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, KvtLayer*& base) {
+bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, const CoordInfo*& base) {
   KvtPaint& p = a.painter;
   KvtMgr* project = a.session.Mgr();
   if (p.IsCancelled() || !project) return false;
-  base = KvtPaint::BaseLayerOf(project);
+  base = PaintBaseFrame(project);
   bk = project->GetCJBK();
   if (!base || !bk || !base->IsJgd()) return false;
   PaintView check = a.view;
@@ -50,7 +49,7 @@ bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, KvtLayer*& base) {
   return check.IsScaleVisible(&bk->m_ScaleRange) != 0;
 }
 
-bool TakeWebTileView(const PaintDrawArgs& a, KvtLayer* base, WebTileView& v) {
+bool TakeWebTileView(const PaintDrawArgs& a, const CoordInfo* base, WebTileView& v) {
   KvtPaint& p = a.painter;
   if (!WebViewBoxDegrees(a, base, v.box)) {
     p.GetTransform();

@@ -12,10 +12,10 @@
 #include "util/HxRecords.h"
 #include "web/cjbk/TileCreditPick.h"
 
+class CoordInfo;
 class KvtCJBK;
 class KvtImage;
 struct TileDownloadRequest;
-class KvtLayer;
 struct PaintDrawArgs;
 
 // The view of a web tile paint: its box in degrees (west, south, east,
@@ -32,8 +32,8 @@ struct WebTileView {
 // scale range holds the paint's scale; then the paint is put into degrees
 // and the view taken. False: nothing is drawn (the transform is reset when
 // it was changed).
-bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, KvtLayer*& base);
-bool TakeWebTileView(const PaintDrawArgs& a, KvtLayer* base, WebTileView& v);
+bool BeginWebTiles(const PaintDrawArgs& a, KvtCJBK*& bk, const CoordInfo*& base);
+bool TakeWebTileView(const PaintDrawArgs& a, const CoordInfo* base, WebTileView& v);
 
 // Where the tiles are kept: the default cache (sub-folder "CJ3/" or "CJ4/"
 // under the cache root, made when missing) or the background map's own

@@ -16,7 +16,6 @@
 #include "coord/CoordInfo.h"
 #include "coord/WebCrs.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
@@ -48,7 +47,7 @@ bool Usable(const _FRECT& b) {
 }
 
 // The frame the painter's world is in at draw code 41: the base layer's (none: degrees).
-const CoordInfo* WorldFrame(const KvtLayer* base) { return base; }
+const CoordInfo* WorldFrame(KvtMgr& project) { return PaintBaseFrame(&project); }
 
 std::u16string WmsName(const KvtWMSclient& c) { return u"WMS " + (c.Title.empty() ? c.BaseUrl : c.Title); }
 std::u16string WmtsName(const KvtWMTSclient& c) {
@@ -58,8 +57,7 @@ std::u16string WmtsName(const KvtWMTSclient& c) {
 void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
   KvtPaint& p = a.painter;
   const int maxPx = std::max(1, HxConfGetInt(u"SystemEnvMgr", u"MaxWMSpx", 900));
-  const KvtLayer* base = KvtPaint::BaseLayerOf(&project);
-  const CoordInfo* world = WorldFrame(base);
+  const CoordInfo* world = WorldFrame(project);
   PaintWebNotes& notes = a.session.WebNotes();
   auto& clients = project.GetWmsClients();
   for (size_t n = clients.size(); n-- > 0;) {
@@ -112,8 +110,8 @@ void DrawWms(const PaintDrawArgs& a, KvtMgr& project, const PaintView& check) {
 
 void DrawWmts(const PaintDrawArgs& a, KvtMgr& project, const _FRECT& viewBox, const PaintView& check) {
   KvtPaint& p = a.painter;
-  const CoordInfo* layer = p.GetLayer() ? p.GetLayer() : KvtPaint::BaseLayerOf(&project);
-  const CoordInfo* world = WorldFrame(KvtPaint::BaseLayerOf(&project));
+  const CoordInfo* layer = a.session.Source().Frame() ? a.session.Source().Frame() : PaintBaseFrame(&project);
+  const CoordInfo* world = WorldFrame(project);
   const int allGdiP = HxConfGetInt(u"SystemEnvMgr", u"WMTSGdiP", 0);
   PaintWebNotes& notes = a.session.WebNotes();
   auto& clients = project.GetWmtsClients();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
@@ -41,7 +40,7 @@ bool SlotShown(KvtPaint& painter, KvtWvecSlot& slot, int index, bool byTitle, Kv
       const auto it = show.find(source.DocumentId());
       if (it != show.end() ? it->second == 0 : !source.Shown()) return false;
     }
-    if (session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) return false;
+    if (session.Printing() && source.SettingInt(u"NoPrint", 0) > 0) return false;
     session.SetWvecMode(slot.GetLayerSlave());
     if (view.CheckScale()) {
       const bool byTemplate = slot.GetScaleCtrl().Ctrl == 0 || (slot.GetLayerSlave() & kSlaveOwnScale);
@@ -113,9 +112,9 @@ void WalkWvecSlots(KvtPaint& painter, KvtWaLine& set, PaintSlots* wvecSlots, con
       if (!WvecEntryMeetsView(painter, *entry) || (walk.content && !walk.content(*entry))) continue;
       std::shared_ptr<KvtLayer> layer = slot->LoadLayer(e);
       if (!layer) continue;
-      if (session.Printing() && layer->GetKeyInt(u"NoPrint", 0) > 0) continue;
-      painter.BeginLayer(layer.get());
       const LayerFeatureSource entrySource(layer.get()), templSource(templ);
+      if (session.Printing() && entrySource.SettingInt(u"NoPrint", 0) > 0) continue;
+      painter.BeginLayer(layer.get());
       const int noTextAlign =
           templ ? templSource.NoTextAlign() : (slot->GetNoTextAlign() || entrySource.NoTextAlign());
       const int textInScreen =

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "coord/CoordInfo.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
@@ -237,7 +237,7 @@ TileRange RangeOf(const _FRECT& box, int zoom) {
   return r;
 }
 
-void DrawLayer(const PaintDrawArgs& a, KvtCJBK& bk, KvtLayer* base, int index, int flags) {
+void DrawLayer(const PaintDrawArgs& a, KvtCJBK& bk, const CoordInfo* base, int index, int flags) {
   KvtPaint& p = a.painter;
   if (index < 0 || index >= static_cast<int>(bk.m_MapSets.size())) return;
   const CJMapSet layer = bk.m_MapSets[index];
@@ -303,19 +303,19 @@ void DrawLayer(const PaintDrawArgs& a, KvtCJBK& bk, KvtLayer* base, int index, i
 
 void DrawXyzTileLayer(const PaintDrawArgs& a, int index, int flags) {
   KvtCJBK* bk = nullptr;
-  KvtLayer* base = nullptr;
+  const CoordInfo* base = nullptr;
   if (!BeginWebTiles(a, bk, base)) return;
   DrawLayer(a, *bk, base, index, flags);
 }
 
 void DrawXyzTileLayers(const PaintDrawArgs& a) {
   KvtCJBK* bk = nullptr;
-  KvtLayer* base = nullptr;
+  const CoordInfo* base = nullptr;
   const PaintDispMode* mode = a.session.DispMode();
   if (!mode || mode->VectorTileLevel == 0) return;
   if (a.painter.IsCancelled() || !a.session.Mgr()) return;
   bk = a.session.Mgr()->GetCJBK();
-  base = KvtPaint::BaseLayerOf(a.session.Mgr());
+  base = PaintBaseFrame(a.session.Mgr());
   if (!bk || !base || !base->IsJgd() || bk->m_MapSets.empty()) return;
   int baseLayer = -1;
   for (size_t i = 1; i < bk->m_MapSets.size(); ++i)

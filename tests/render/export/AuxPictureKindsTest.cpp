@@ -15,6 +15,7 @@
 #include "PlaneLayer.h"
 #include "SvgViews.h"
 #include "db/KvtDb.h"
+#include "db/KvtDbFieldType.h"
 #include "image/KvtImage.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"

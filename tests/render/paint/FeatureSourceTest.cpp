@@ -3,7 +3,9 @@
 // that reads through it and draws through the canvas.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ElementScene.h"
@@ -15,6 +17,7 @@
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "util/HxConf.h"
+#include "util/HxWideText.h"
 
 namespace {
 constexpr COLORREF kRed = 0x0000FF;
@@ -188,4 +191,65 @@ TEST(FeatureSource, UnionsOfElementsAreTheLayersOwn) {
     source.SetLayer(&layer);
     expectTheLayers();
   }
+}
+
+// What the painter reads of a layer beside its elements: its title, keyed
+// settings, display records, own style tables, background image settings and
+// polygon rings. Records are the layer's own (a view, not a copy), so a
+// change of the layer shows at once; a source without a layer gives the
+// defaults.
+TEST(FeatureSource, ALayersSettingsAndRecordsAreViewsOfTheLayer) {
+  ElementScene s;
+  s.layer.SetTitle(u"Roads");
+  s.layer.SetKeyInt(u"NoPrint", 1);
+  s.layer.SetKey(u"@MappleK1", u"key one");
+  RenderParams* styles = s.LayerStyles(KIND_POL);
+  const int pol = s.build.Pol({s.build.Arc(SquareRing(50, 50, 20))});
+
+  const LayerFeatureSource source(&s.layer), none;
+  EXPECT_TRUE(source.Live());
+  EXPECT_FALSE(none.Live());
+  EXPECT_EQ(source.Title(), u"Roads");
+  EXPECT_EQ(none.Title(), u"");
+  struct Setting {
+    const char16_t* key;
+    int number;
+    std::u16string text;
+  } settings[] = {{u"NoPrint", 1, u"1"}, {u"@MappleK1", 0, u"key one"}, {u"@Absent", -3, u"default"}};
+  for (const Setting& c : settings) {
+    EXPECT_EQ(source.SettingString(c.key, u"default"), c.text) << HxUtf8FromU16(c.key);
+    EXPECT_EQ(none.SettingString(c.key, u"default"), u"default");
+    EXPECT_EQ(none.SettingInt(c.key, -3), -3);
+  }
+  EXPECT_EQ(source.SettingInt(u"NoPrint", 0), 1);
+  EXPECT_EQ(source.SettingInt(u"@Absent", -3), -3);
+
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT, KIND_MESH})
+    for (int bk : {0, 1}) {
+      EXPECT_EQ(source.DisplayRecord(kind, bk), s.layer.GetLayerDisp(kind, bk)) << kind << "/" << bk;
+      EXPECT_EQ(none.DisplayRecord(kind, bk), nullptr);
+    }
+  EXPECT_EQ(source.DisplayRecord(99, 0), nullptr);
+  EXPECT_EQ(source.OwnRenderParams(KIND_POL, &s.data.project), styles);
+  EXPECT_EQ(source.OwnRenderParams(KIND_ARC, &s.data.project), nullptr) << "the layer names no arc styles";
+  EXPECT_EQ(none.OwnRenderParams(KIND_POL, &s.data.project), nullptr);
+  EXPECT_EQ(&source.BackgroundImageRecord(), &s.layer.GetBkImageInfo());
+  EXPECT_EQ(none.BackgroundImage(0).dib, nullptr);
+  EXPECT_EQ(source.Frame(), FrameOf(&s.layer));
+  EXPECT_EQ(FrameOf(nullptr), nullptr);
+
+  // A square polygon (50, 50)-(70, 70): its ring closed on its first corner, its inside and outside.
+  HxArray<_FPOINT> ring, withHoles;
+  ASSERT_GT(source.PolygonPoints(pol, ring, 1, 0), 0);
+  ASSERT_GT(source.PolygonPointsWithHoles(pol, withHoles, 1, 0), 0);
+  for (const HxArray<_FPOINT>* points : {&ring, &withHoles}) {
+    ASSERT_EQ(points->GetSize(), 5);
+    EXPECT_TRUE(s.layer.IsSamePoint((*points)[0], (*points)[4]));
+    for (int i = 0; i < 5; ++i)
+      EXPECT_TRUE(std::fabs((*points)[i].x - 60) == 10 && std::fabs((*points)[i].y - 60) == 10) << i;
+  }
+  EXPECT_GT(source.PolygonContains(_FPOINT(60, 60, 0), pol, 0), 0);
+  EXPECT_LE(source.PolygonContains(_FPOINT(90, 60, 0), pol, 0), 0);
+  EXPECT_EQ(none.PolygonPoints(pol, ring, 1, 0), 0);
+  EXPECT_EQ(none.PolygonContains(_FPOINT(60, 60, 0), pol, 0), 0);
 }

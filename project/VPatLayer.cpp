@@ -1,5 +1,5 @@
 // Vector symbols as layer elements and as a small project.
-#include "render/export/VPatLayer.h"
+#include "project/VPatLayer.h"
 
 #include <algorithm>
 #include <cmath>

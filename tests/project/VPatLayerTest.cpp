@@ -12,7 +12,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "project/KvtMgr.h"
-#include "render/export/VPatLayer.h"
+#include "project/VPatLayer.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
