@@ -487,8 +487,8 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       const _FPOINT fixed = layer.GetPol(d, 0)->CP;
       if (fixed.z == 2.0 && out->FindPolAtPoint(fixed, 0, 0) == k) out->GetPol(k, 0)->CP = fixed;
     }
-  } else if (KvtDb* rows = layer.GetDb(KIND_POL)) {
-    rows->SetRecordCount(0);
+  } else if (KvtDb* rows = out->GetDb(KIND_POL)) {
+    rows->SetRecordCount(0);  // no polygons, no polygon rows (the layer's own stay)
   }
   return out;
 }

@@ -214,6 +214,28 @@ TEST(LayerDup, ThreadsCutOneFlaggedLayerAndLeaveItAsItWas) {
   }
 }
 
+// A layer of lines only, with rows left in its polygon table: the cut holds
+// no polygon rows, and the layer keeps its own.
+TEST(LayerDup, CutOfALayerWithoutPolygonsLeavesItsPolygonRows) {
+  KvtLayer source;
+  source.SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+  LayerBuilder b(source);
+  for (int i = 0; i < 6; ++i) b.Arc({_FPOINT(i, 0, 0), _FPOINT(i, 1, 0), _FPOINT(i + 0.5, 2, 0)});
+  source.UpdateAllBounds();
+  KvtDb* rows = source.GetDb(KIND_POL);
+  ASSERT_NE(rows, nullptr);
+  rows->SetRecordCount(3);
+  ASSERT_EQ(source.AnyPolygon(), 0);
+  const std::vector<BYTE> before = SavedImage(source);
+  const std::unique_ptr<KvtLayer> cut = CutByPolygon(source, {{-1, -1}, {3.2, -1}, {3.2, 5}, {-1, 5}}, 0, 0);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->CountArcs(), 4);
+  ASSERT_NE(cut->GetDb(KIND_POL), nullptr);
+  EXPECT_EQ(cut->GetDb(KIND_POL)->GetRecordCount(), 0);
+  EXPECT_EQ(source.GetDb(KIND_POL)->GetRecordCount(), 3);
+  EXPECT_EQ(SavedImage(source), before);
+}
+
 TEST(LayerDup, EmptyCopyKeepsTheStructureAndLeavesTheSourceWhole) {
   KvtLayer source;
   Fill(source, 500);
