@@ -14,6 +14,7 @@
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ namespace {
 class PluginBound : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir.Write("s.ini", std::string("[RasterPlugins]\nEcw=") + KVT_TEST_RASTER_PLUGIN + "\nEcw7=" +
-                           KVT_TEST_RASTER_PLUGIN + "\nMrSID=" + KVT_TEST_RASTER_PLUGIN + "\n");
+    dir.Write("s.ini", std::string("[RasterPlugins]\nEcw=") + kTestRasterPlugin + "\nEcw7=" +
+                           kTestRasterPlugin + "\nMrSID=" + kTestRasterPlugin + "\n");
     HxConfSetTarget(dir.WPath("s.ini").c_str());
     ASSERT_EQ(EcwBind(), 3);
     ASSERT_EQ(MrSidBind(), 1);
@@ -129,7 +130,7 @@ TEST_F(PluginBound, FailuresStopsAndVersions) {
   EXPECT_EQ(EcwGetVersionText(&name, &file, &version), (uint64_t{5} << 32) | 3);
   EXPECT_EQ(name, u"ECW Decompressor/Compressor");
   EXPECT_EQ(version, u"1.2.3.4");
-  EXPECT_EQ(HxUtf8FromU16(file), KVT_TEST_RASTER_PLUGIN);
+  EXPECT_EQ(HxUtf8FromU16(file), kTestRasterPlugin);
   EXPECT_EQ(MrSidGetVersionText(&name, &file, &version), 0x0009000100020003ull);
   EXPECT_EQ(name, u"MrSID Decompressor");
 

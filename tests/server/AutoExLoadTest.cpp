@@ -10,12 +10,13 @@
 
 #include "AutoExTestKit.h"
 #include "server/MgrCacheServ.h"
+#include "support/TestPaths.h"
 
 using namespace autotest;
 using namespace extest;
 
 TEST(AutoExLoad, EightThreadsOnOneCachedProject) {
-  const std::string world = (std::filesystem::path(KVT_SAMPLES_DIR) / "world" / "world.kvt").string();
+  const std::string world = (std::filesystem::path(kSamplesDir) / "world" / "world.kvt").string();
   std::atomic<int> pictures{0}, failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)

@@ -13,6 +13,7 @@
 
 #include "AutoTestKit.h"
 #include "support/ChildProcess.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 using namespace autotest;
@@ -70,7 +71,7 @@ struct Host {
   std::unique_ptr<testproc::Child> child;
   std::string Get(const std::string& page, const std::string& query) {
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/" + page + "?dir=" +
-                            (fs::path(KVT_SAMPLES_DIR) / "world").string() + query;
+                            (fs::path(kSamplesDir) / "world").string() + query;
     const fs::path out = root / "answer.bin";
     fs::remove(out);
     EXPECT_EQ(testproc::Run({"/usr/bin/curl", "-s", "-S", "-o", out.string(), url}, root / "curl.out"), 0)
@@ -95,7 +96,7 @@ TEST(AutoExPage, PicturesAndAnswersThroughTheHost) {
   std::ofstream(host.root / "site" / "click.js") << kClickPage;
   host.port = testproc::FreePort();
   host.child = std::make_unique<testproc::Child>(
-      std::vector<std::string>{KVTSV_PATH, "serve", "--root", (host.root / "site").string(), "--port",
+      std::vector<std::string>{kKvtsvPath, "serve", "--root", (host.root / "site").string(), "--port",
                                std::to_string(host.port), "--module-dir", (host.root / "module").string()},
       host.root / "host.out");
   ASSERT_TRUE(host.child->Started());

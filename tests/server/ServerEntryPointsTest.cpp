@@ -7,6 +7,7 @@
 #include "platform/com/OleClassFactory.h"
 #include "server/ServerRegistration.h"
 #include "util/HxTestDir.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class ServerEntryPoints : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     folder = new HxTestDir;
-    std::filesystem::copy_file(KVT_SERVER_MODULE, folder->Path("KvtSv1.so"));
+    std::filesystem::copy_file(kServerModulePath, folder->Path("KvtSv1.so"));
     handle = ::dlopen(folder->Path("KvtSv1.so").c_str(), RTLD_NOW | RTLD_LOCAL);
   }
   static void TearDownTestSuite() {

@@ -15,6 +15,7 @@
 #include "server/ServerPdfDriver.h"
 #include "server/ServerRegistration.h"
 #include "util/HxConf.h"
+#include "support/TestPaths.h"
 
 using servertest::ScopedLog;
 
@@ -46,7 +47,7 @@ protected:
   }
 };
 
-std::string DriverPath(const char* name) { return std::string(KVT_TEST_DRIVER_DIR) + "/" + name + ".so"; }
+std::string DriverPath(const char* name) { return std::string(kTestDriverDir) + "/" + name + ".so"; }
 
 // Local time in a pinned zone, restored afterwards.
 class PinnedZone {

@@ -21,6 +21,7 @@
 #include "tools/topojson/TopoJsonLayer.h"
 #include "layer/topology/Rings.h"
 #include "util/HxWideText.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -202,7 +203,7 @@ TEST(TopoJsonLayer, ConverterWritesTheSameBytesEachRun) {
   const char* data = std::getenv("KVT_TEST_DATA");
   const std::string input = (fs::path(data ? data : ".") / "tools" / "tiny-topology.json").string();
   for (const char* name : {"a.kvt", "b.kvt"}) {
-    const std::string command = std::string(TOPOJSON2KVT_PATH) + " '" + input + "' countries '" +
+    const std::string command = std::string(kTopoJson2KvtPath) + " '" + input + "' countries '" +
                                 (dir / name).string() + "' Tiny 1577836800 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
@@ -224,7 +225,7 @@ TEST(TopoJsonLayer, SamplesAreOnTheFrameOfWgs84Degrees) {
     SCOPED_TRACE(name);
     KvtMgr project(nullptr, 1);
     int code = 0;
-    ASSERT_TRUE(project.LoadFile(U16Path(fs::path(KVT_SAMPLES_DIR) / "world" / name), &code, nullptr)) << code;
+    ASSERT_TRUE(project.LoadFile(U16Path(fs::path(kSamplesDir) / "world" / name), &code, nullptr)) << code;
     ASSERT_GT(project.GetLayerCount(), 0);
     for (int i = 0; i < project.GetLayerCount(); ++i) {
       KvtLayer* layer = project.GetLayerAt(i);
@@ -398,7 +399,7 @@ TEST(TopoJsonLayer, ProjectWithALineLayerNamesItsSymbol) {
 }
 
 TEST(TopoJsonLayer, SampleWorldProjectLoads) {
-  const fs::path sample = fs::path(KVT_SAMPLES_DIR) / "world" / "world.kvt";
+  const fs::path sample = fs::path(kSamplesDir) / "world" / "world.kvt";
   if (!fs::exists(sample)) GTEST_SKIP() << "no sample project at " << sample;
   KvtMgr project(nullptr, 1);
   int code = 0;

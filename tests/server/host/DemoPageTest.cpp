@@ -13,6 +13,7 @@
 #include "platform/win/WinUtf8.h"
 #include "platform/com/OleDispatchKinds.h"
 #include "server/host/PageRun.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ struct DemoRun {
 };
 
 DemoRun RunDemoPage(const char16_t* view = nullptr, const char16_t* map = nullptr) {
-  const std::filesystem::path page = std::filesystem::path(KVT_SAMPLES_DIR) / "world" / "demo.js";
+  const std::filesystem::path page = std::filesystem::path(kSamplesDir) / "world" / "demo.js";
   std::ifstream in(page, std::ios::binary);
   std::string script((std::istreambuf_iterator<char>(in)), {});
   // The site's own setting, as make demo writes it into its copy of the page.

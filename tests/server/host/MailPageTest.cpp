@@ -12,6 +12,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/SmtpServer.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ TEST(MailPage, APageSendsMailWithOrWithoutAContentType) {
       << "[Mail]\r\nSmtpServer=127.0.0.1\r\nSmtpPort=" << smtpd.port << "\r\nSmtpTimeout=10\r\n";
   std::ofstream(root / "mail.js") << kMailPage;
   const fs::path out = root / "answer.txt";
-  ASSERT_EQ(testproc::Run({KVTSV_PATH, "run", (root / "mail.js").string(), "--module-dir", (root / "module").string()},
+  ASSERT_EQ(testproc::Run({kKvtsvPath, "run", (root / "mail.js").string(), "--module-dir", (root / "module").string()},
                           out),
             0)
       << testsmtp::Slurp(out);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -90,7 +91,7 @@ public:
     WriteText(m_root / "site" / "picture.js", kPicturePage);
     WriteText(m_root / "site" / "save.js", kSavePage);
     m_port = FreePort();
-    std::vector<std::string> args{KVTSV_PATH, "serve", "--root", (m_root / "site").string(), "--port",
+    std::vector<std::string> args{kKvtsvPath, "serve", "--root", (m_root / "site").string(), "--port",
                                   std::to_string(m_port), "--module-dir", (m_root / "module").string()};
     args.insert(args.end(), options.begin(), options.end());
     m_host = std::make_unique<Child>(args, m_root / "host.out", std::move(env));
@@ -105,7 +106,7 @@ public:
   const fs::path& Root() const { return m_root; }
   std::string Log() const { return Slurp(m_root / "host.out"); }
   std::string Picture(int side, int* status) const {
-    return HttpGet(m_port, "/picture.js?n=" + std::to_string(side) + "&dir=" KVT_SAMPLES_DIR "/world", status);
+    return HttpGet(m_port, "/picture.js?n=" + std::to_string(side) + "&dir=" + std::string(kSamplesDir) + "/world", status);
   }
 
 private:

@@ -24,6 +24,7 @@
 
 #include "ProbeClass.h"
 #include "server/host/PageServer.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -621,14 +622,14 @@ TEST(KvtsvCommand, RunWritesTheResponseToStandardOutput) {
   WriteTextFile(dir / "page.js", "Response.Write('w=' + Request('w') + ' h=' + Request.QueryString('H'));\n");
   WriteTextFile(dir / "bad.js", "Server.CreateObject('No.Such.Class');\n");
   int status = -1;
-  EXPECT_EQ(CommandOutput(std::string(KVTSV_PATH) + " run '" + (dir / "page.js").string() + "' w=640 h=a=b", &status),
+  EXPECT_EQ(CommandOutput(std::string(kKvtsvPath) + " run '" + (dir / "page.js").string() + "' w=640 h=a=b", &status),
             "w=640 h=a=b");
   EXPECT_EQ(status, 0);
   const std::string err =
-      CommandOutput(std::string(KVTSV_PATH) + " run '" + (dir / "bad.js").string() + "' 2>&1", &status);
+      CommandOutput(std::string(kKvtsvPath) + " run '" + (dir / "bad.js").string() + "' 2>&1", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(err.find("no class is registered"), std::string::npos) << err;
-  CommandOutput(std::string(KVTSV_PATH) + " serve --port 99999 2>&1", &status);
+  CommandOutput(std::string(kKvtsvPath) + " serve --port 99999 2>&1", &status);
   EXPECT_EQ(status, 2);  // usage
   fs::remove_all(dir);
 }
@@ -655,12 +656,12 @@ ServeProcess StartServe(const std::string& name, const std::string& page, const 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> args = {KVTSV_PATH, "serve", "--root", root, "--port", "0"};
+  std::vector<std::string> args = {kKvtsvPath, "serve", "--root", root, "--port", "0"};
   args.insert(args.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawn(&p.pid, KVTSV_PATH, &actions, nullptr, argv.data(), environ) != 0) p.pid = 0;
+  if (posix_spawn(&p.pid, kKvtsvPath, &actions, nullptr, argv.data(), environ) != 0) p.pid = 0;
   posix_spawn_file_actions_destroy(&actions);
   // "serving <root> on 127.0.0.1:<port>"
   for (int i = 0; i < 200 && p.pid && p.port.empty(); ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/ChildProcess.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -52,7 +53,7 @@ TEST(QueryPage, AClickOnTheMiddleOfAustraliaNamesAustralia) {
   fs::create_directories(root / "module");
   std::ofstream(root / "site" / "click.js") << kClickPage;
   const int port = testproc::FreePort();
-  testproc::Child host({KVTSV_PATH, "serve", "--root", (root / "site").string(), "--port", std::to_string(port),
+  testproc::Child host({kKvtsvPath, "serve", "--root", (root / "site").string(), "--port", std::to_string(port),
                         "--module-dir", (root / "module").string()},
                        root / "host.out");
   ASSERT_TRUE(host.Started());
@@ -60,7 +61,7 @@ TEST(QueryPage, AClickOnTheMiddleOfAustraliaNamesAustralia) {
   auto click = [&](double lon, double lat) {
     const int x = static_cast<int>((lon + 180) / 360 * 1024), y = static_cast<int>((90 - lat) / 180 * 512);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/click.js?dir=" +
-                            (fs::path(KVT_SAMPLES_DIR) / "world").string() + "&x=" + std::to_string(x) +
+                            (fs::path(kSamplesDir) / "world").string() + "&x=" + std::to_string(x) +
                             "&y=" + std::to_string(y);
     const fs::path out = root / "answer.txt";
     EXPECT_EQ(testproc::Run({"/usr/bin/curl", "-s", "-S", "-o", out.string(), url}, root / "curl.out"), 0)

@@ -13,6 +13,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/ExtraFonts.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -65,13 +66,13 @@ TEST(SamePictures, HostsWithAndWithoutMoreFontsDrawTheSameBytes) {
   for (size_t h = 0; h < configs.size(); ++h) {
     ports.push_back(testproc::FreePort());
     hosts.push_back(std::make_unique<testproc::Child>(
-        std::vector<std::string>{KVTSV_PATH, "serve", "--root", (root / "site").string(), "--port",
+        std::vector<std::string>{kKvtsvPath, "serve", "--root", (root / "site").string(), "--port",
                                  std::to_string(ports.back()), "--module-dir", (root / "module").string()},
         root / ("host" + std::to_string(h) + ".out"), std::vector<std::string>{configs[h]}));
     ASSERT_TRUE(hosts.back()->Started());
     ASSERT_TRUE(testproc::WaitForPort(ports.back())) << extrafonts::Slurp(root / ("host" + std::to_string(h) + ".out"));
   }
-  const std::string query = "/map.js?dir=" + (fs::path(KVT_SAMPLES_DIR) / "world").string();
+  const std::string query = "/map.js?dir=" + (fs::path(kSamplesDir) / "world").string();
   const std::string labelled = testproc::HttpGet(ports[0], query + "&labels=1");
   ASSERT_GT(labelled.size(), 8u);
   EXPECT_EQ(labelled.compare(1, 3, "PNG"), 0);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "support/ChildProcess.h"
+#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -110,7 +111,7 @@ TEST(ScaleOut, TwoHostsBehindNginxShareTheirFolders) {
   for (const char* sub : {"module/log", "data", "pictures", "site", "nginx/logs"}) fs::create_directories(root / sub);
   // The shared settings: the daily log in the shared folder.
   WriteText(root / "module" / "KvtSv1.ini", "[SvApp]\r\nLogFile=log/\r\nDebugLevel=2\r\n");
-  const fs::path samples = KVT_SAMPLES_DIR;
+  const fs::path samples = kSamplesDir;
   ReplaceFile(samples / "world" / "world.kvt", root / "data" / "map.kvt", 1700000000);
   WriteText(root / "site" / "map.js", kMapPage);
   WriteText(root / "site" / "save.js", kSavePage);
@@ -121,7 +122,7 @@ TEST(ScaleOut, TwoHostsBehindNginxShareTheirFolders) {
   std::vector<std::unique_ptr<Child>> hosts;
   for (int h = 0; h < 2; ++h) {
     hosts.push_back(std::make_unique<Child>(
-        std::vector<std::string>{KVTSV_PATH, "serve", "--root", (root / "site").string(), "--port",
+        std::vector<std::string>{kKvtsvPath, "serve", "--root", (root / "site").string(), "--port",
                                  std::to_string(hostPort[h]), "--module-dir", (root / "module").string()},
         root / ("host" + std::to_string(h) + ".out")));
     ASSERT_TRUE(hosts.back()->Started());

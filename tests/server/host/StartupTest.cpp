@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPaths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,7 +64,7 @@ TEST(Startup, APageThatDrawsNothingOpensNoRarelyUsedLibrary) {
   const std::string libs = (dir / "libs").string();
   EXPECT_NE(RunWithLibraries({"curl", "--version"}, libs, dir / "curl.txt"), 0)
       << "the stand-ins did not stop a program that needs libcurl";
-  EXPECT_EQ(RunWithLibraries({KVTSV_PATH, "run", (dir / "ok.js").string()}, libs, dir / "ok.txt"), 0);
+  EXPECT_EQ(RunWithLibraries({kKvtsvPath, "run", (dir / "ok.js").string()}, libs, dir / "ok.txt"), 0);
   EXPECT_EQ(ReadFile(dir / "ok.txt"), "ok");
   fs::remove_all(dir);
 }
