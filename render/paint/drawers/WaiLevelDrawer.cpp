@@ -129,8 +129,8 @@ void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedE
       // The region may come back wider than asked (a cached larger one): it is placed where it lies.
       const HxRotRect place = WaiPieceRect(p.rect, got, p.width, p.height);
       if (turned) {
-        painter.DrawImageXform(dib.get(), place, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
-                               0, place.angle, d.flags & kCmykImage);
+        painter.DrawImageXform(dib.get(), place, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode,
+                               d.alpha, 0, place.angle, d.flags & kCmykImage);
       } else {
         _FPOINT quad[4];
         place.GetCorners(quad);

@@ -484,12 +484,9 @@ TEST(AuxWideArea, CatalogueAfterTheSlotsStillOnTheCurrentLayersFrame) {
   ExpectCorners(dev.images[0], 20, 20, 80, 80);
 }
 
-TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
-  // Nine images of their own colours on one level and a cache that keeps none
-  // of them past the next load: each export loads them again while the others
-  // still hand theirs to the device.
-  CatalogueProject p;
-  p.project.GetWai()->SetCacheSize(0);
+// Eight 4 x 4 images of their own colours in a grid on the lower level, drawn
+// in the order they are added, or (`reversed`) in the opposite order.
+void AddColouredCells(CatalogueProject& p, bool reversed) {
   for (int k = 0; k < 8; ++k) {
     const std::string file = "cell" + std::to_string(k) + ".bmp";
     WriteBmp(p.dir, file, 4, RGB(20 * k, 200 - 15 * k, 40 + 10 * k));
@@ -498,8 +495,18 @@ TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
     auto cover = TestPlaneLayer(u"cover");
     const double x = 5 + 30 * (k % 3), y = 5 + 30 * (k / 3);
     cover->SetBounds(_FRECT(x, y, x + 28, y + 28));
-    ASSERT_GE(p.below->AddImage(p.dir.WPath(file).c_str(), cover->GetCoordInfo(), header, k + 1), 0);
+    const int we = reversed ? 8 - k : k + 1;
+    ASSERT_GE(p.below->AddImage(p.dir.WPath(file).c_str(), cover->GetCoordInfo(), header, we), 0);
   }
+}
+
+TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
+  // Nine images of their own colours on one level and a cache that keeps none
+  // of them past the next load: each export loads them again while the others
+  // still hand theirs to the device.
+  CatalogueProject p;
+  p.project.GetWai()->SetCacheSize(0);
+  AddColouredCells(p, false);
   auto colours = [](const RasterLog& dev) {
     std::vector<COLORREF> out;
     for (const RasterLog::Image& i : dev.images) out.push_back(i.middle);
@@ -578,16 +585,7 @@ TEST(AuxWideArea, ExportsAndPaintsOfOneCatalogueSideBySideGetWhatEachGetsAlone) 
   // device their images while paints beside them load and drop the same ones.
   CatalogueProject p;
   p.project.GetWai()->SetCacheSize(0);
-  for (int k = 0; k < 8; ++k) {
-    const std::string file = "cell" + std::to_string(k) + ".bmp";
-    WriteBmp(p.dir, file, 4, RGB(20 * k, 200 - 15 * k, 40 + 10 * k));
-    BITMAPINFOHEADER header{};
-    header.biSize = 40, header.biWidth = 4, header.biHeight = 4, header.biPlanes = 1, header.biBitCount = 24;
-    auto cover = TestPlaneLayer(u"cover");
-    const double x = 5 + 30 * (k % 3), y = 5 + 30 * (k / 3);
-    cover->SetBounds(_FRECT(x, y, x + 28, y + 28));
-    ASSERT_GE(p.below->AddImage(p.dir.WPath(file).c_str(), cover->GetCoordInfo(), header, 8 - k), 0);
-  }
+  AddColouredCells(p, true);
   auto storeCover = TestPlaneLayer(u"store");
   storeCover->SetBounds(_FRECT(65, 65, 93, 93));
   const std::u16string store =

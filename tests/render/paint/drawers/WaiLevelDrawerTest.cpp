@@ -91,6 +91,31 @@ protected:
     KvtPaint::BuildLayerList(&data.project, list, painter.GetLayerShow());
   }
   void TearDown() override { std::remove(HxUtf8FromU16(path).c_str()); }
+  // A paint of its own (code 21) of the fixture's project, for paints side by side.
+  struct OnePaint {
+    PaintPicture picture;
+    KvtPaint painter;
+    PaintDispMode mode;
+    std::vector<_PAINTLAYER> list;
+    std::vector<COLORREF> Paint(const PaintDispMode& from) {
+      mode = from;
+      painter.SetDispMode(&mode);
+      painter.Session().SetDrawCode(21);
+      PaintSlots slots(list.size() + 1);
+      painter.DrawOrderItem(list, &slots, nullptr);
+      PaintReleaseSlots(slots);
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) pixels.push_back(picture.Pixel(x, y));
+      return pixels;
+    }
+  };
+  void Start(OnePaint& one) {
+    AttachUnitView(one.painter, one.picture, data.project);
+    RegisterWaiLevelDrawers(one.painter.Drawers());
+    one.painter.SetDispMode(&mode);
+    KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
+  }
   void Draw(int code) {
     painter.SetDispMode(&mode);
     painter.Session().SetDrawCode(static_cast<uint16_t>(code));
@@ -162,32 +187,8 @@ TEST_F(WaiLevelDrawing, PaintsOnManyThreadsGetThePictureOfOne) {
     ASSERT_GE(level->AddImage(files.back().c_str(), cell->GetCoordInfo(), header, k + 1), 0);
     delete cell;
   }
-  struct OnePaint {
-    PaintPicture picture;
-    KvtPaint painter;
-    PaintDispMode mode;
-    std::vector<_PAINTLAYER> list;
-    std::vector<COLORREF> Paint(const PaintDispMode& from) {
-      mode = from;
-      painter.SetDispMode(&mode);
-      painter.Session().SetDrawCode(21);
-      PaintSlots slots(list.size() + 1);
-      painter.DrawOrderItem(list, &slots, nullptr);
-      PaintReleaseSlots(slots);
-      std::vector<COLORREF> pixels;
-      for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) pixels.push_back(picture.Pixel(x, y));
-      return pixels;
-    }
-  };
-  auto start = [&](OnePaint& one) {
-    AttachUnitView(one.painter, one.picture, data.project);
-    RegisterWaiLevelDrawers(one.painter.Drawers());
-    one.painter.SetDispMode(&mode);
-    KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
-  };
   OnePaint reference;
-  start(reference);
+  Start(reference);
   const std::vector<COLORREF> want = reference.Paint(mode);
   int colours = 0;
   for (int k = 0; k < 9; ++k)
@@ -197,7 +198,7 @@ TEST_F(WaiLevelDrawing, PaintsOnManyThreadsGetThePictureOfOne) {
   std::vector<std::unique_ptr<OnePaint>> paints;
   for (int t = 0; t < kThreads; ++t) {
     paints.push_back(std::make_unique<OnePaint>());
-    start(*paints.back());
+    Start(*paints.back());
   }
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
@@ -287,32 +288,8 @@ TEST_F(WaiLevelDrawing, RegionEntriesOnManyThreadsGetThePictureOfOne) {
   ASSERT_EQ(regions->GetImageKind(2), 1);
   ASSERT_EQ(regions->GetImageKind(3), 0);
 
-  struct OnePaint {
-    PaintPicture picture;
-    KvtPaint painter;
-    PaintDispMode mode;
-    std::vector<_PAINTLAYER> list;
-    std::vector<COLORREF> Paint(const PaintDispMode& from) {
-      mode = from;
-      painter.SetDispMode(&mode);
-      painter.Session().SetDrawCode(21);
-      PaintSlots slots(list.size() + 1);
-      painter.DrawOrderItem(list, &slots, nullptr);
-      PaintReleaseSlots(slots);
-      std::vector<COLORREF> pixels;
-      for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) pixels.push_back(picture.Pixel(x, y));
-      return pixels;
-    }
-  };
-  auto start = [&](OnePaint& one) {
-    AttachUnitView(one.painter, one.picture, data.project);
-    RegisterWaiLevelDrawers(one.painter.Drawers());
-    one.painter.SetDispMode(&mode);
-    KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
-  };
   OnePaint reference;
-  start(reference);
+  Start(reference);
   const std::vector<COLORREF> want = reference.Paint(mode);
   // The level back in the order it was made, so that the paints side by side
   // find it unsorted.
@@ -328,7 +305,7 @@ TEST_F(WaiLevelDrawing, RegionEntriesOnManyThreadsGetThePictureOfOne) {
   std::vector<std::unique_ptr<OnePaint>> paints;
   for (int t = 0; t < kThreads; ++t) {
     paints.push_back(std::make_unique<OnePaint>());
-    start(*paints.back());
+    Start(*paints.back());
   }
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
