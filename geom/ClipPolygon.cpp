@@ -29,13 +29,14 @@ void ClipPass(const std::vector<P>& in, int axis, B edge, bool keepAbove, std::v
   auto coord = [axis](const P& p) { return axis == 0 ? p.x : p.y; };
   auto inside = [&](const P& p) { return keepAbove ? coord(p) >= edge : coord(p) <= edge; };
   auto crossing = [&](const P& I, const P& O) {
+    // From the inside end: a segment along the other axis crosses at its own coordinate exactly.
     double e = static_cast<double>(edge);
     if (axis == 0) {
       double f = (static_cast<double>(I.x) - e) / (static_cast<double>(I.x) - static_cast<double>(O.x));
-      return MakeCrossing(e, (1 - f) * I.y + f * O.y, &I);
+      return MakeCrossing(e, I.y + f * (static_cast<double>(O.y) - I.y), &I);
     }
     double f = (static_cast<double>(I.y) - e) / (static_cast<double>(I.y) - static_cast<double>(O.y));
-    return MakeCrossing((1 - f) * I.x + f * O.x, e, &I);
+    return MakeCrossing(I.x + f * (static_cast<double>(O.x) - I.x), e, &I);
   };
   if (in.empty()) return;
   if (inside(in[0])) out.push_back(in[0]);
@@ -112,4 +113,25 @@ int ClipLPolygonToIntRect(const _LPOINT* points, int count, const RECT& rect, st
 
 int ClipLPointsToIntRect(const std::vector<_LPOINT>& in, const RECT& rect, std::vector<_LPOINT>& out) {
   return ClipLPolygonToIntRect(in.data(), static_cast<int>(in.size()), rect, out);
+}
+
+void DropClipSpikes(std::vector<_FPOINT>& ring) {
+  if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
+  bool changed = true;
+  while (changed && ring.size() >= 3) {
+    changed = false;
+    for (size_t i = 0; i < ring.size() && ring.size() >= 3; ++i) {
+      const size_t n = ring.size();
+      const _FPOINT& a = ring[(i + n - 1) % n];
+      const _FPOINT& b = ring[i];
+      const _FPOINT& c = ring[(i + 1) % n];
+      const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+      const bool repeat = ux == 0 && uy == 0;
+      if (repeat || (ux * vy - uy * vx == 0 && ux * vx + uy * vy <= 0)) {
+        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
+        changed = true;
+        --i;
+      }
+    }
+  }
 }

@@ -15,3 +15,9 @@ int ClipLPolygonToRect(const _LPOINT* points, int count, const _FRECT& box, std:
 // Against a RECT read as x1 = left, y1 = top, x2 = right, y2 = bottom.
 int ClipLPolygonToIntRect(const _LPOINT* points, int count, const RECT& rect, std::vector<_LPOINT>& out);
 int ClipLPointsToIntRect(const std::vector<_LPOINT>& in, const RECT& rect, std::vector<_LPOINT>& out);
+
+// Clipping a concave ring leaves spikes where it ran along an edge and
+// back (the corner it cut off, repeated points): a vertex that its two
+// neighbours reach on one line from the same side goes, until none is left.
+// The ring comes back open (its first point not repeated at the end).
+void DropClipSpikes(std::vector<_FPOINT>& ring);

@@ -2,10 +2,12 @@
 // points and mesh cells inside, every polygon clipped on its own into
 // closed arcs (or its outline pieces), holes included, and, for layers
 // without polygons, arcs cut at the rectangle's edges.
+#include <iterator>
 #include <list>
 
 #include "db/KvtDb.h"
 #include "geom/ClipPolygon.h"
+#include "geom/ClipPolygonRings.h"
 #include "geom/ClipSegment.h"
 #include "geom/Outcode.h"
 #include "geom/PolyMask.h"
@@ -85,47 +87,21 @@ int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
   return to.AddPol(&ref, 1, 0, parent);
 }
 
-// Clipping a concave ring leaves spikes where it ran along an edge and
-// back (the corner it cut off, repeated points): a vertex that its two
-// neighbours reach on one line from the same side goes, until none is left.
-void DropRingSpikes(std::vector<_FPOINT>& ring) {
-  if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) ring.pop_back();
-  bool changed = true;
-  while (changed && ring.size() >= 3) {
-    changed = false;
-    for (size_t i = 0; i < ring.size() && ring.size() >= 3; ++i) {
-      const size_t n = ring.size();
-      const _FPOINT& a = ring[(i + n - 1) % n];
-      const _FPOINT& b = ring[i];
-      const _FPOINT& c = ring[(i + 1) % n];
-      const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-      const bool repeat = ux == 0 && uy == 0;
-      if (repeat || (ux * vy - uy * vx == 0 && ux * vx + uy * vy <= 0)) {
-        ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i));
-        changed = true;
-        --i;
-      }
-    }
-  }
-}
-
-std::vector<_FPOINT> Closed(std::vector<_FPOINT> ring) {
-  if (!ring.empty() && (ring.front().x != ring.back().x || ring.front().y != ring.back().y))
-    ring.push_back(ring.front());
-  return ring;
-}
-
 // A ring clipped to the rectangle keeps one outline where the polygon
 // leaves the rectangle and comes back: it runs along the edge and back, so
 // it touches itself there, and a clipped hole may run along the same edge
 // as the clipped shell. Such a clip becomes the valid faces that lie
 // inside an odd number of its rings (what lies inside the polygon and the
 // rectangle). A polygon wholly inside the rectangle is not changed by the
-// clip and stays as it is.
+// clip and stays as it is; the polygons read here are valid, so a clip whose
+// runs along the edges keep apart is valid too and needs no check, and one
+// whose runs meet is split at them into its valid pieces where it can be.
 std::vector<PolygonRings> ValidPiecesOfClip(const KvtLayer& frame, const _FRECT& box, const _FRECT& rect,
                                             PolygonRings cut) {
   const bool inside = box.x1 >= rect.x1 && box.x2 <= rect.x2 && box.y1 >= rect.y1 && box.y2 <= rect.y2;
-  if (inside || CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
+  if (inside || ClipOfValidPolygonIsValid(cut, rect)) return {std::move(cut)};
+  if (std::vector<PolygonRings> pieces; SplitClipOfValidPolygon(cut, rect, pieces)) return pieces;
+  if (CheckPolygonValidity(cut).Valid()) return {std::move(cut)};
   return ValidFacesOfRings(frame, cut);
 }
 
@@ -202,20 +178,11 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
           }
         }
       } else {
-        std::vector<_FPOINT> clipped;
-        ClipPolygonToRect(ring.data(), static_cast<int>(ring.size()), rect, clipped);
-        if (clipped.size() <= 3) return;
-        DropRingSpikes(clipped);
-        if (clipped.size() < 3) return;
-        PolygonRings cut;
-        cut.shell = Closed(clipped);
-        for (const auto& h : holes) {
-          std::vector<_FPOINT> ch;
-          ClipPolygonToRect(h.data(), static_cast<int>(h.size()), rect, ch);
-          if (ch.size() <= 3) continue;
-          DropRingSpikes(ch);
-          if (ch.size() >= 3) cut.holes.push_back(Closed(ch));
-        }
+        PolygonRings whole;
+        whole.shell = std::move(ring);
+        whole.holes.assign(std::make_move_iterator(holes.begin()), std::make_move_iterator(holes.end()));
+        PolygonRings cut = ClipPolygonRingsToRect(whole, rect);
+        if (cut.shell.empty()) return;
         for (const PolygonRings& piece : ValidPiecesOfClip(*out, pol->Box, rect, std::move(cut))) {
           const int made = AddRingPolygon(*out, piece.shell, 0);
           finish(made, 0);

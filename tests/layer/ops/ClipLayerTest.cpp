@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "layer/LayerBuilder.h"
@@ -9,6 +12,7 @@
 #include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/LayerGeosKit.h"
+#include "layer/ops/CountryLayerKit.h"
 
 namespace {
 
@@ -180,4 +184,71 @@ TEST(LayerClipToRect, StarPolygonsAgreeWithGeos) {
     for (GEOSGeometry* x : {diff, got, all, cut, box, poly}) GEOSGeom_destroy_r(g.h, x);
   }
   EXPECT_GT(severalParts, 5);  // the rectangles cut many stars into several parts
+}
+
+// The countries at 1:50m (world-atlas, as a GIS imports the GeoJSON: each
+// country its own copy of its borders) clipped to four rectangles over
+// Europe, Asia, South America and from Africa to the Arctic: every piece is valid by GEOS, and the
+// pieces of each country are GEOS's intersection of it with the rectangle,
+// one piece for each of its parts.
+TEST(LayerClipToRect, CountriesAt50mInFourRectanglesAreGeosPieces) {
+  auto world = ReadCountryLayer("world/countries-50m.json");
+  ASSERT_TRUE(world);
+  LayerGeosKit g;
+  const int nameField = world->GetDb(KIND_POL)->FindField(u"name");
+  ASSERT_GE(nameField, 0);
+  // The land outline of the file has no name.
+  auto keyOf = [&](const KvtLayer& layer, int pol) {
+    const std::string name = HxUtf8FromU16(layer.GetDb(KIND_POL)->GetTextString(nameField, pol));
+    return name.empty() ? std::string("land") : name;
+  };
+  // Each polygon made valid by GEOS, by name.
+  std::map<std::string, std::vector<GEOSGeometry*>> polygonsOf;
+  for (int i = 1; i <= world->GetTableCount(KIND_POL); ++i)
+    if (LiveCoveredPolygon(*world, i))
+      if (GEOSGeometry* p = GeosOfPolygon(g, *world, i)) {
+        polygonsOf[keyOf(*world, i)].push_back(GEOSMakeValid_r(g.h, p));
+        GEOSGeom_destroy_r(g.h, p);
+      }
+  const _FRECT rects[] = {{-10, 35, 30, 60}, {60, 0, 100, 40}, {-80, -40, -35, 10}, {-20, -10, 60, 80}};
+  for (const _FRECT& rect : rects) {
+    SCOPED_TRACE(std::to_string(rect.x1) + " " + std::to_string(rect.y1) + " " + std::to_string(rect.x2) + " " +
+                 std::to_string(rect.y2));
+    auto out = ClipLayerToRect(*world, rect, 0, nullptr);
+    ASSERT_TRUE(out);
+    PieceJudgement j = JudgePieces(g, *out, [&](int i) { return keyOf(*out, i); });
+    EXPECT_EQ(j.invalid, std::vector<std::string>{});
+    GEOSGeometry* box = GEOSGeom_createRectangle_r(g.h, rect.x1, rect.y1, rect.x2, rect.y2);
+    // GEOS's pieces: the parts of each polygon's intersection with the
+    // rectangle (a part narrower than the rounding of the crossing points
+    // is none), and their union by name.
+    std::map<std::string, GEOSGeometry*> want;
+    std::map<std::string, int> wantParts, gotParts;
+    for (const auto& [key, polygons] : polygonsOf) {
+      std::vector<GEOSGeometry*> cuts;
+      for (GEOSGeometry* p : polygons) {
+        cuts.push_back(GEOSIntersection_r(g.h, p, box));
+        for (int k = 0; k < GEOSGetNumGeometries_r(g.h, cuts.back()); ++k)
+          wantParts[key] += GeosAreaOf(g, GEOSGetGeometryN_r(g.h, cuts.back(), k)) > 1e-12;
+      }
+      GEOSGeometry* all =
+          GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, cuts.data(), static_cast<unsigned>(cuts.size()));
+      GEOSGeometry* cut = GEOSUnaryUnion_r(g.h, all);
+      GEOSGeom_destroy_r(g.h, all);
+      if (GeosAreaOf(g, cut) > 0)
+        want[key] = cut;
+      else
+        GEOSGeom_destroy_r(g.h, cut);
+    }
+    for (int i = 1; i <= out->GetTableCount(KIND_POL); ++i)
+      if (LiveCoveredPolygon(*out, i)) ++gotParts[keyOf(*out, i)];
+    EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+    for (const auto& [key, parts] : wantParts)
+      if (parts) EXPECT_EQ(gotParts[key], parts) << key;
+    for (auto& [key, geom] : want) GEOSGeom_destroy_r(g.h, geom);
+    GEOSGeom_destroy_r(g.h, box);
+    FreeJudgement(g, j);
+  }
+  for (auto& [key, polygons] : polygonsOf)
+    for (GEOSGeometry* p : polygons) GEOSGeom_destroy_r(g.h, p);
 }
