@@ -116,6 +116,14 @@ protected:
     one.painter.SetDispMode(&mode);
     KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
   }
+  std::vector<std::unique_ptr<OnePaint>> StartPaints(int n) {
+    std::vector<std::unique_ptr<OnePaint>> paints;
+    for (int t = 0; t < n; ++t) {
+      paints.push_back(std::make_unique<OnePaint>());
+      Start(*paints.back());
+    }
+    return paints;
+  }
   void Draw(int code) {
     painter.SetDispMode(&mode);
     painter.Session().SetDrawCode(static_cast<uint16_t>(code));
@@ -195,11 +203,7 @@ TEST_F(WaiLevelDrawing, PaintsOnManyThreadsGetThePictureOfOne) {
     colours += std::count(want.begin(), want.end(), RGB(20 * k, 200 - 15 * k, 40 + 10 * k)) > 0;
   ASSERT_EQ(colours, 9);
   constexpr int kThreads = 8;
-  std::vector<std::unique_ptr<OnePaint>> paints;
-  for (int t = 0; t < kThreads; ++t) {
-    paints.push_back(std::make_unique<OnePaint>());
-    Start(*paints.back());
-  }
+  const std::vector<std::unique_ptr<OnePaint>> paints = StartPaints(kThreads);
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -302,11 +306,7 @@ TEST_F(WaiLevelDrawing, RegionEntriesOnManyThreadsGetThePictureOfOne) {
   ASSERT_GT(count(RGB(200, 40, 90)), 0);
   ASSERT_GT(count(kImageColour), 0);
   constexpr int kThreads = 8;
-  std::vector<std::unique_ptr<OnePaint>> paints;
-  for (int t = 0; t < kThreads; ++t) {
-    paints.push_back(std::make_unique<OnePaint>());
-    Start(*paints.back());
-  }
+  const std::vector<std::unique_ptr<OnePaint>> paints = StartPaints(kThreads);
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
