@@ -34,10 +34,11 @@ void Label(benchmark::State& state, const std::u16string& text, int html) {
   TextLabelArgs a;
   a.bHtml = html;
   a.nLabelAlign = 1 | 4;
+  GdiCanvas canvas(pic.dc);
   int i = 0;
   for (auto _ : state) {
     const POINT at{100 + (i * 37) % 800, 50 + (i * 53) % 650};
-    tp.PlaceText(pic.dc, at, text, lf, a, 1, nullptr);
+    tp.PlaceText(canvas, at, text, lf, a, 1, nullptr);
     ++i;
   }
   state.SetItemsProcessed(state.iterations());

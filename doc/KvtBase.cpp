@@ -131,9 +131,11 @@ BOOL KvtBase::IsModified() const { return m_bModified; }
 void KvtBase::SetModified(BOOL modified) {
   m_bModified = modified;
   if (!modified) return;
-  m_nChangeSerial = g_changeCounter.fetch_add(1, std::memory_order_relaxed) + 1;
+  RenewChangeSerial();
   SetTimeStamp(0);
 }
+
+void KvtBase::RenewChangeSerial() { m_nChangeSerial = g_changeCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 void KvtBase::SetModifiedAndNotify(BOOL modified, unsigned kind, int id) {
   BOOL old = m_bModified;

@@ -236,6 +236,11 @@ public:
 
   // The full 64-bit change serial (GetChangeSerial gives its low 32 bits).
   int64_t GetChangeSerial64() const { return m_nChangeSerial; }
+  // The next value of the process-wide change counter becomes the serial,
+  // the modified flag and time stamp left as they are: for changes of
+  // working state (element flags) that what is kept for the document's
+  // state must see.
+  void RenewChangeSerial();
   int GetMgrId() const { return m_nMgrId; }
 
   // ---- key list and key text (forwarded to the key-list part) ------------------

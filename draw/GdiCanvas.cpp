@@ -105,6 +105,8 @@ void GdiEllipseBox(HDC dc, const int box[4], int grow) {
 int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 
 GdiCanvas::~GdiCanvas() {
+  UnturnDevice();
+  UnclipOutside();
   EndOutlines();
   ReleaseLinePen();
   if (m_partPen || m_partBrush) EndFittedParts();

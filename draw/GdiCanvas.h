@@ -3,6 +3,8 @@
 // opacity in fills).
 #pragma once
 
+#include <vector>
+
 #include "draw/PaintCanvas.h"
 
 class GdiCanvas final : public PaintCanvas {
@@ -93,7 +95,48 @@ class GdiCanvas final : public PaintCanvas {
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
+  // Text: the text painter's road.
+  SIZE SelectedFontExtent(std::u16string_view text) override;
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
+  // No drawing object: the run with its effects.
+  void DrawSmoothedText(const SmoothedText& piece) override {
+    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
+  }
+  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override;
+  void UnturnDevice() override;
+  void ClipOutside(HRGN region) override;
+  void UnclipOutside() override;
+  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+
+  // Images: rings, clips, turned devices, pictures of their own.
+  void DeviceRings(const Rings& rings, RingsWith with) override;
+  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override;
+  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
+  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool OutlineRingsSmoothly(const Rings& rings) override;
+  void ClipTo(const RECT& box) override;
+  void PushRingsClip(const Rings& rings) override;
+  void PopClip() override;
+  int PushTransform(const XFORM& transform) override;
+  void PopTransform(int saved) override;
+  void PutPicture(const Picture& picture, const PictureTransfer& t) override;
+  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override;
+  int BlitDib(const DibBlit& blit) override;
+  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                     const void* bits) override;
+  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
+  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     UINT format) override;
+  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  void PatternFillRect(const RECT& box, COLORREF colour) override;
+
  private:
+  // The clips PushRingsClip replaced (null: the device had none).
+  std::vector<HRGN> m_clips;
+  int m_turnSaved = 0;
+  HRGN m_clipOutside = nullptr;
+  HRGN m_clipBefore = nullptr;
   HPEN m_outlinePen = nullptr;
   HBRUSH m_outlineBrush = nullptr;
   HGDIOBJ m_oldPen = nullptr;
@@ -121,6 +164,18 @@ class GdiPartObject {
   HDC m_dc;
   HGDIOBJ m_object;
   HGDIOBJ m_old;
+};
+
+// A memory context with a compatible bitmap of w x h selected, released with it.
+struct GdiMemoryTile {
+  GdiMemoryTile(HDC dc, int w, int h);
+  ~GdiMemoryTile();
+  GdiMemoryTile(const GdiMemoryTile&) = delete;
+  GdiMemoryTile& operator=(const GdiMemoryTile&) = delete;
+  bool Ok() const { return mem && bm; }
+  HDC mem;
+  HBITMAP bm;
+  HGDIOBJ old = nullptr;
 };
 
 // The ellipse of a symbol's circle box (x, y, w, h) grown by grow on every side.

@@ -43,24 +43,6 @@ struct PlainObjects {
   GdiPartObject pen, brush;
 };
 
-// A memory context with a compatible bitmap, released with it.
-struct MemoryTile {
-  MemoryTile(HDC dc, int w, int h) : mem(CreateCompatibleDC(dc)), bm(CreateCompatibleBitmap(dc, w, h)) {
-    if (mem && bm) old = SelectObject(mem, bm);
-  }
-  ~MemoryTile() {
-    if (mem && old) SelectObject(mem, old);
-    if (bm) DeleteObject(bm);
-    if (mem) DeleteDC(mem);
-  }
-  MemoryTile(const MemoryTile&) = delete;
-  MemoryTile& operator=(const MemoryTile&) = delete;
-  bool Ok() const { return mem && bm; }
-  HDC mem;
-  HBITMAP bm;
-  HGDIOBJ old = nullptr;
-};
-
 // The ellipse's outline with a pen entry, unfilled.
 void OutlineEntryEllipse(HDC dc, const _ARCPEN* pen, int dpi, int x1, int y1, int x2, int y2) {
   if (!pen) return;
@@ -169,7 +151,7 @@ void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
     // colour left out, so that the gaps show the map.
     const bool small = w < e.viewWidth && h < e.viewHeight;
     const int tw = small ? w + 2 : e.viewWidth, th = small ? h + 2 : e.viewHeight;
-    MemoryTile tile(dc, tw, th);
+    GdiMemoryTile tile(dc, tw, th);
     HBRUSH back = CreateSolidBrush(brush->ColorTP);
     HBRUSH hatch = CreatePolBrushObject(brush, 3, e.rate);
     if (tile.Ok() && back && hatch) {
@@ -198,7 +180,7 @@ void GdiCanvas::FillEntryEllipse(const EntryEllipse& e) {
     SelectObject(dc, brushObj);
     Ellipse(dc, x1, y1, x2 + 1, y2 + 1);
   } else {
-    MemoryTile tile(dc, w, h);
+    GdiMemoryTile tile(dc, w, h);
     if (tile.Ok()) {
       PatBlt(tile.mem, 0, 0, w, h, WHITENESS);
       HGDIOBJ oldBrush = SelectObject(tile.mem, brushObj);
@@ -293,6 +275,38 @@ void GdiCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT&
   SetTextColor(dc, oldColour);
 }
 
+void GdiCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                              UINT format) {
+  HDC dc = Dc();
+  RunFont f(dc, font);
+  if (!f.Ok()) return;
+  const COLORREF oldColour = SetTextColor(dc, colour);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const UINT oldAlign = SetTextAlign(dc, TA_LEFT);
+  RECT r = box;
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format);
+  SetTextAlign(dc, oldAlign);
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColour);
+}
+
+RECT GdiCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) {
+  HDC dc = Dc();
+  RECT r = box;
+  RunFont f(dc, font);
+  if (!f.Ok()) return RECT{box.left, box.top, box.left, box.top};
+  DrawTextW(dc, Wide(text), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+  return r;
+}
+
+void GdiCanvas::PatternFillRect(const RECT& b, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ old = SelectObject(Dc(), brush);
+  PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, PATCOPY);
+  SelectObject(Dc(), old);
+  DeleteObject(brush);
+}
+
 void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {
   SelectObject(Dc(), pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(none == NoPen::kNone ? NULL_PEN : BLACK_PEN));
 }
@@ -369,4 +383,14 @@ void GdiCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
   if (!stockBrush) SelectObject(dc, oldBrush);
   if (!stockPen) DeleteObject(pen);
   if (!stockBrush) DeleteObject(brush);
+}
+
+GdiMemoryTile::GdiMemoryTile(HDC dc, int w, int h) : mem(CreateCompatibleDC(dc)), bm(CreateCompatibleBitmap(dc, w, h)) {
+  if (mem && bm) old = SelectObject(mem, bm);
+}
+
+GdiMemoryTile::~GdiMemoryTile() {
+  if (mem && old) SelectObject(mem, old);
+  if (bm) DeleteObject(bm);
+  if (mem) DeleteDC(mem);
 }

@@ -358,8 +358,8 @@ std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {
   return std::make_unique<GdiCanvas>(dc);
 }
 
-std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc) {
-  if (!dc || !HxGdiContext::Get()->IsEnabled()) return nullptr;
+std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc, bool evenWhenOff) {
+  if (!dc || !(evenWhenOff || HxGdiContext::Get()->IsEnabled())) return nullptr;
   std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));
   if (!graphics) return nullptr;
   return std::make_unique<GdipCanvas>(std::move(graphics), dc);

@@ -125,6 +125,55 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawTextBlock(font, colour, box, text, opaque, background);
   }
 
+  // Text: the device's runs, turns and clips are GDI's; smoothed pieces and
+  // leaders go on the drawing object.
+  SIZE SelectedFontExtent(std::u16string_view text) override { return m_gdi.SelectedFontExtent(text); }
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override { m_gdi.DrawSelectedFontRun(x, y, text); }
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override {
+    m_gdi.DrawSelectedFontEffects(x, y, text, effects);
+  }
+  void DrawSmoothedText(const SmoothedText& piece) override;
+  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override {
+    m_gdi.TurnDevice(m11, m12, m21, m22, dx, dy);
+  }
+  void UnturnDevice() override { m_gdi.UnturnDevice(); }
+  void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
+  void UnclipOutside() override { m_gdi.UnclipOutside(); }
+  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+  // Images: the device's rings, clips, turns and text boxes are GDI's on the
+  // same device context; fills of entries, smoothed outlines, blends and
+  // pictures go to the drawing object.
+  void DeviceRings(const Rings& rings, RingsWith with) override { m_gdi.DeviceRings(rings, with); }
+  void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) override {
+    m_gdi.FillRingsGdiBrush(rings, brush, transparent);
+  }
+  bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) override;
+  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool OutlineRingsSmoothly(const Rings& rings) override;
+  void ClipTo(const RECT& box) override;
+  void PushRingsClip(const Rings& rings) override { m_gdi.PushRingsClip(rings); }
+  void PopClip() override { m_gdi.PopClip(); }
+  int PushTransform(const XFORM& transform) override { return m_gdi.PushTransform(transform); }
+  void PopTransform(int saved) override { m_gdi.PopTransform(saved); }
+  void PutPicture(const Picture& picture, const PictureTransfer& t) override;
+  void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) override {
+    m_gdi.PutPictureSkewed(picture, corners, sw, sh);
+  }
+  int BlitDib(const DibBlit& blit) override { return m_gdi.BlitDib(blit); }
+  int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                     const void* bits) override {
+    return m_gdi.StretchDibCopy(x, y, w, h, dib, sx, sy, sw, sh, bits);
+  }
+  int DrawDibOnDrawingObject(const DibOnDrawingObject& d) override;
+  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     UINT format) override {
+    m_gdi.DrawTextInBox(font, colour, box, text, format);
+  }
+  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override {
+    return m_gdi.MeasureTextInBox(font, box, text, format);
+  }
+  void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
+
  private:
   struct PenDeleter {
     void operator()(Gdiplus::Pen* pen) const;

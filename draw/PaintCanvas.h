@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/gdi/GdiTypes.h"
 #include "platform/text/TextTypes.h"
@@ -371,6 +373,213 @@ class PaintCanvas {
   // What the drawing object holds goes onto the device now (nothing to do on GDI).
   virtual void Flush() {}
 
+  // ---- Text: the text painter's road ---------------------------------------
+  // The text painter draws labels in the device's text state: the font
+  // selected with UseTextFont, the text colour, the background mode and
+  // colour and the text alignment, all kept on the device context.
+
+  // A run in the selected font as the device's own text output draws it
+  // (from the alignment's anchor, on the background when the mode is OPAQUE),
+  // and its extent.
+  virtual SIZE SelectedFontExtent(std::u16string_view text) = 0;
+  virtual void DrawSelectedFontRun(int x, int y, std::u16string_view text) = 0;
+
+  // The effects of a label's run: shadow layers from shadow pixels down and
+  // right up to one, each in the ramp from the dark colour (nearest) to the
+  // light one (farthest), then copies of the run edge pixels around it in
+  // the edge colour, all under the run itself.
+  struct TextEffects {
+    int edge = 0;
+    int shadow = 0;
+    COLORREF edgeColour = 0;
+    BYTE shadowDark[3] = {64, 64, 64};
+    BYTE shadowLight[3] = {192, 192, 192};
+    // The opacity of the smoothed road's shadow layers.
+    BYTE shadowAlpha = 60;
+    // Shadow layer n of depth (n = depth the farthest, the light colour).
+    COLORREF ShadowRamp(int n, int depth) const;
+  };
+  // The run with its effects in the selected font and the text colour; the
+  // text colour is put back.
+  virtual void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) = 0;
+
+  // A piece of a label smoothed: written with its effects off-screen at a
+  // height where small fonts keep their shape and drawn onto the device
+  // through the drawing object shrunk back, turned by the font's
+  // orientation, with an opacity (0: opaque). Vertical faces ('@') go through
+  // a memory device in the face; halfWidthTurn turns a piece starting with a
+  // half-width character a quarter, italicVertical writes a full-width
+  // italic piece in the horizontal italic face turned, parentheses upright.
+  // Sizes the settings keep on the device, pieces too large for one
+  // off-screen picture and canvases without a drawing object draw the run
+  // with its effects in the selected font instead.
+  struct SmoothedText {
+    int x = 0, y = 0;
+    std::u16string_view text;
+    LOGFONTW font{};
+    COLORREF colour = 0;
+    TextEffects effects;
+    int alpha = 0;
+    int dpi = 96;
+    bool halfWidthTurn = false;
+    bool italicVertical = false;
+  };
+  virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
+
+  // Text drawn turned: the device's coordinates moved by the affine
+  // transform (x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy) from
+  // TurnDevice to UnturnDevice, which puts the device's state back (not nested).
+  virtual void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) = 0;
+  virtual void UnturnDevice() = 0;
+  // The height in pixels of the picture the device draws on (0: none).
+  int DevicePictureHeight() const;
+
+  // The device's clip less a region (the canvas takes the region and deletes
+  // it; null: the clip stays) until UnclipOutside puts the clip before back;
+  // not nested. A label's leader keeps out of its frame this way.
+  virtual void ClipOutside(HRGN region) = 0;
+  virtual void UnclipOutside() = 0;
+  // A label's leader: a polyline in a solid colour, a width in pixels and
+  // the dash and end cap bits of style; on the drawing object while its
+  // line switch is on, else in a geometric GDI pen (no line when that pen
+  // can't be made).
+  virtual void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) = 0;
+
+  // The pen of the device context's own figures: selects pen (null: the
+  // black stock pen) and answers the one it replaces, for the caller to put
+  // back (BlackDevicePen does both).
+  HGDIOBJ SelectDevicePen(HGDIOBJ pen);
+  // ---- end of text ----------------------------------------------------------
+  // ---- images: rings of fills, clips to them, blends, turned devices and
+  // pictures of their own (nested paints) put onto the canvas ----
+
+  // Rings of device points (counts[i] points each, every one closed as
+  // given) filled by the even-odd rule.
+  struct Rings {
+    const POINT* points = nullptr;
+    const INT* counts = nullptr;
+    int rings = 0;
+    int Total() const;
+    // The smallest and largest x and y of the points (both included).
+    RECT Bounds() const;
+  };
+  // The rings in the device's own pen and brush (kPenAndBrush) or outlined
+  // in its pen alone (kPen); the device's fill mode is put back.
+  enum class RingsWith { kPenAndBrush, kPen };
+  virtual void DeviceRings(const Rings& rings, RingsWith with) = 0;
+  // The rings filled with the caller's GDI brush (made and deleted by the
+  // caller) and no pen, on a transparent background when asked; the
+  // device's state is put back.
+  virtual void FillRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent) = 0;
+  // The same fill made on a copy of the pixels under the rings' box and
+  // blended back at alpha; false where the canvas blends nothing (GDI: the
+  // caller fills opaque) or no copy can be made.
+  virtual bool BlendRingsGdiBrush(const Rings& rings, HBRUSH brush, bool transparent, BYTE alpha) = 0;
+  // The rings filled with the drawing object's brush of the entry (hatches
+  // scaled by hatchScale) along one path; false when the canvas has no
+  // drawing object or it makes no brush of the entry.
+  virtual bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) = 0;
+  // The rings outlined on the drawing object in the device's pen when that
+  // is a plain pen (solid and at most one pixel wide; the null pen draws
+  // nothing), so that a smoothed fill meets a smoothed border; false for
+  // other pens and on a canvas without a drawing object.
+  virtual bool OutlineRingsSmoothly(const Rings& rings) = 0;
+  // The device's clip becomes the rectangle (left, top)-(right, bottom),
+  // right and bottom outside, whatever it was; the drawing object's clip
+  // rectangle follows.
+  virtual void ClipTo(const RECT& box) = 0;
+  // Drawing clipped to the rings within the device's clip until PopClip,
+  // which puts back the clip the device had.
+  virtual void PushRingsClip(const Rings& rings) = 0;
+  virtual void PopClip() = 0;
+
+  // The device turned by an affine transform (x' = m11 x + m21 y + dx,
+  // y' = m12 x + m22 y + dy) for what is drawn on it until PopTransform is
+  // handed the state this answers (0: none saved), which puts back the
+  // device as it was. The drawing object does not follow it.
+  virtual int PushTransform(const XFORM& transform) = 0;
+  virtual void PopTransform(int saved) = 0;
+
+  // A picture of its own: the canvas's pixels of an off-screen paint. A
+  // painter attached to its device context paints into it; PutPicture puts it
+  // onto a canvas.
+  class Picture;
+  // Puts (sx, sy, sw, sh) of the picture (sy counting from the top) into
+  // (x, y, w, h): keyed leaves out the key colour (0x80 in the top byte of
+  // the word of the transfers). On the drawing object when the canvas has
+  // one and onDrawingObject is set, there on a drawing object of its own
+  // when ownDrawingObject is set (the device's turn then applies); else a
+  // copy or a keyed stretch of the device.
+  struct PictureTransfer {
+    int x = 0, y = 0, w = 0, h = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    bool keyed = false;
+    uint32_t keyWord = 0;
+    bool onDrawingObject = true;
+    bool ownDrawingObject = false;
+  };
+  virtual void PutPicture(const Picture& picture, const PictureTransfer& t) = 0;
+  // (0, 0, sw, sh) of the picture into the parallelogram whose top left,
+  // top right and bottom left corners are given (the device's PlgBlt).
+  virtual void PutPictureSkewed(const Picture& picture, const POINT corners[3], int sw, int sh) = 0;
+
+  // The image engine's blits of a packed DIB (bits: its pixels, null when
+  // they follow the header) onto the device: the source (sx1, sy1)-(sx2,
+  // sy2) in rows from the bottom into (x1, y1)-(x2, y2), both corners
+  // included; kTransparent and kBlended at alpha leaving out the colour of
+  // the transparent word (kBlended sampling straight onto the pixels),
+  // kCmyk turning CMYK pixels to RGB. The blit's answer (0: not drawn).
+  struct DibBlit {
+    enum Kind { kTransparent, kBlended, kCmyk };
+    Kind kind = kTransparent;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const BITMAPINFOHEADER* dib = nullptr;
+    const void* bits = nullptr;
+    double sx1 = 0, sy1 = 0, sx2 = 0, sy2 = 0;
+    int alpha = 255;
+    uint32_t colourWord = 0;
+    COLORREF lineColour = 0;
+    int flags = 0;
+  };
+  virtual int BlitDib(const DibBlit& blit) = 0;
+  // (sx, sy, sw, sh) of a packed DIB (rows from the bottom) copied into
+  // (x, y, w, h).
+  virtual int StretchDibCopy(int x, int y, int w, int h, const BITMAPINFOHEADER* dib, int sx, int sy, int sw, int sh,
+                             const void* bits) = 0;
+  // A packed DIB (bytes long) stretched on the drawing object through the
+  // affine transform (as PushTransform's) from (sx, sy, sw, sh) into (x, y,
+  // w, h) at alpha, leaving out the ARGB key (0: none), a 1-bit image's dark
+  // colour as colour; nearest-neighbour sampling when asked, the drawing
+  // object's clip reset after when asked; its transform and sampling are put
+  // back. The drawing's answer; 0 on a canvas without a drawing object.
+  struct DibOnDrawingObject {
+    const BITMAPINFOHEADER* dib = nullptr;
+    size_t bytes = 0;
+    XFORM transform{1, 0, 0, 1, 0, 0};
+    int x = 0, y = 0, w = 0, h = 0;
+    int sx = 0, sy = 0, sw = 0, sh = 0;
+    int alpha = 255;
+    uint32_t key = 0;
+    COLORREF colour = 0;
+    bool nearest = false;
+    bool resetClip = false;
+  };
+  virtual int DrawDibOnDrawingObject(const DibOnDrawingObject& d) = 0;
+  // The size of the bitmap the device draws into; false when it has none.
+  bool DeviceBitmapSize(SIZE& size) const;
+
+  // A text in a font and colour on a transparent background (a table's
+  // cell, the credit), placed in box by the device's text box flags
+  // (DT_CENTER, DT_VCENTER, DT_SINGLELINE, DT_END_ELLIPSIS, DT_WORDBREAK,
+  // ...); the device's state is put back. MeasureTextInBox answers the box
+  // the text takes with those flags (DT_CALCRECT).
+  virtual void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                             UINT format) = 0;
+  virtual RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) = 0;
+  // The rectangle (left, top)-(right, bottom), right and bottom outside,
+  // painted in one colour by the device's pattern copy.
+  virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
+
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
   // object here; null on a canvas without one.
@@ -396,9 +605,101 @@ class PaintTextFont {
   HGDIOBJ m_old;
 };
 
+// A font made from its description and kept, not selected, until it is made
+// again or goes: callers of the text painter keep one from label to label.
+struct PaintKeptFont {
+  HFONT h = nullptr;
+  PaintKeptFont() = default;
+  PaintKeptFont(const PaintKeptFont&) = delete;
+  PaintKeptFont& operator=(const PaintKeptFont&) = delete;
+  ~PaintKeptFont();
+  // The font of the description (null when it can't be made).
+  void Make(const LOGFONTW& font);
+  // The font as the canvas selects it (UseTextFont).
+  HGDIOBJ Object() const;
+};
+
+// The device pen black on a canvas while it lives (the painter's device
+// polylines draw in it), the pen before it put back.
+class BlackDevicePen {
+ public:
+  explicit BlackDevicePen(PaintCanvas& canvas) : m_canvas(canvas), m_old(canvas.SelectDevicePen(nullptr)) {}
+  ~BlackDevicePen() { m_canvas.SelectDevicePen(m_old); }
+  BlackDevicePen(const BlackDevicePen&) = delete;
+  BlackDevicePen& operator=(const BlackDevicePen&) = delete;
+
+ private:
+  PaintCanvas& m_canvas;
+  HGDIOBJ m_old;
+};
+
+// The off-screen size of one smoothed piece of text: scale k, picture width
+// and height, width ratio r.
+struct TextOffscreenSize {
+  double k = 1;
+  int bw = 0, bh = 0;
+  double r = 1;
+};
+TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent, int edge, int shadow);
+
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
 // An anti-aliased canvas over a drawing object of its own on dc, whatever
-// the paint draws with; null when drawing objects are off or none can be made.
-std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc);
+// the paint draws with; null when drawing objects are off (unless
+// evenWhenOff: a drawer already drawing on one) or none can be made.
+std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc, bool evenWhenOff = false);
+
+// ---- images: a picture of its own ----
+
+// A 24-bit picture (rows stored bottom-up) of at most width x height pixels
+// selected into a memory device context like the canvas's: both sides
+// halved while it would take more than a quarter of the free virtual memory
+// or cannot be made (with keepWidth only the height). Null when nothing
+// above 1 x 1 can be made; width and height say what was made.
+class PaintCanvas::Picture {
+ public:
+  static std::unique_ptr<Picture> Make(const PaintCanvas& like, int& width, int& height, bool keepWidth = false);
+  // Exactly width x height pixels, null when they can't be had.
+  static std::unique_ptr<Picture> MakeExact(const PaintCanvas& like, int width, int height);
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  // The device context a nested painter attaches to.
+  HDC Dc() const { return m_dc; }
+  HBITMAP Bitmap() const { return m_bitmap; }
+  const BITMAPINFOHEADER& Header() const { return m_header; }
+  void* Bits() const { return m_bits; }
+  // The whole picture in one colour (white through the device's whiteness).
+  void Fill(COLORREF colour);
+  void FillWhite();
+  // Where 8 x 8 hatches and patterns start, so that they carry on across
+  // pictures painted side by side.
+  void SetPatternOrigin(int x, int y);
+  // The pixels of canvas at (x, y) and right and below it copied in.
+  void CopyFrom(const PaintCanvas& canvas, int x, int y);
+  // The aliased canvas that draws into the picture.
+  PaintCanvas& Canvas();
+
+ private:
+  Picture() = default;
+  std::unique_ptr<PaintCanvas> m_canvas;
+  HDC m_dc = nullptr;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_old = nullptr;
+  BITMAPINFOHEADER m_header{};
+  void* m_bits = nullptr;
+};
+
+// A GDI brush a drawer makes for a canvas operation (a brush entry's),
+// deleted with its holder.
+struct PaintBrushDeleter {
+  void operator()(std::remove_pointer_t<HBRUSH>* brush) const;
+};
+using PaintGdiBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, PaintBrushDeleter>;
+
+// The 24-bit DIB section Picture::Make makes, without a device context:
+// the sizes made handed back, null when nothing above 1 x 1 can be made.
+HBITMAP CreateFittingDibSection(HDC dc, int& width, int& height, BITMAPINFOHEADER* header, void** bits,
+                                bool keepWidth = false);

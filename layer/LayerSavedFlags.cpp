@@ -8,8 +8,14 @@ void LayerSavedFlags::Save(int slot, const LayerFlagView& table) {
   for (int i = 1; i <= table.count; ++i) saved[i] = table.Flag(i);
 }
 
-void LayerSavedFlags::Restore(int slot, const LayerFlagView& table) const {
+bool LayerSavedFlags::Restore(int slot, const LayerFlagView& table) const {
   const HxArray<uint32_t>& saved = m_saved[slot];
-  if (saved.GetSize() != table.count + 1) return;
-  for (int i = 1; i <= table.count; ++i) table.Flag(i) = saved[i];
+  if (saved.GetSize() != table.count + 1) return false;
+  bool changed = false;
+  for (int i = 1; i <= table.count; ++i) {
+    if (table.Flag(i) == saved[i]) continue;
+    table.Flag(i) = saved[i];
+    changed = true;
+  }
+  return changed;
 }

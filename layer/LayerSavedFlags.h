@@ -19,7 +19,8 @@ public:
   // Copies the flag words of records 1..count.
   void Save(int slot, const LayerFlagView& table);
   // Puts them back; nothing when the table's count is not the one saved.
-  void Restore(int slot, const LayerFlagView& table) const;
+  // True when a flag word changed.
+  bool Restore(int slot, const LayerFlagView& table) const;
 
 private:
   std::array<HxArray<uint32_t>, 8> m_saved;

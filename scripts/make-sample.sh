@@ -32,5 +32,12 @@ mv "$work/japan.kvt" "$out_dir/japan.kvt"
 ogr2ogr -f GeoJSON -where "name = 'Japan'" -lco COORDINATE_PRECISION=6 -lco RFC7946=YES \
   "$work/japan-10m.json" "$work/package/countries-10m.json" countries 2>/dev/null
 mv "$work/japan-10m.json" "$root/tests/data/world/japan-10m.json"
+# The Balkans at 1:10m (countries wholly between 13 and 23 E), for the tests
+# of the whole-layer operations on the finest data.
+ogr2ogr -f GeoJSON -select name -where "name IN ('Slovenia','Croatia','Bosnia and Herz.','Serbia','Montenegro',
+  'Kosovo','Albania','Macedonia','Hungary','San Marino','Vatican')" "$work/balkans-10m.json" \
+  "$work/package/countries-10m.json" countries 2>/dev/null
+python3 -c 'import json, sys; json.dump(json.load(open(sys.argv[1])), open(sys.argv[2], "w"), separators=(",", ":"))' \
+  "$work/balkans-10m.json" "$root/tests/data/world/balkans-10m.json"
 cp "$work/package/LICENSE" "$out_dir/LICENSE.world-atlas"
 echo "$out_dir/world.kvt $out_dir/japan.kvt"

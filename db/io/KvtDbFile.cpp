@@ -238,7 +238,7 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
     WriteFilePtrString(file, &e[kNdvTitle], DbStoredSettings(dbTable).title, base, 0);
     WriteFieldDirectory(dbTable, file, base, &e[kNdvFields]);
 
-    int n = RecordStore(dbTable).records;
+    int n = (flags & kNdvFlagRowZeroOnly) ? 0 : RecordStore(dbTable).records;
     if (NdvDaoDefined(dbTable)) {
       NdvWriteDaoBlock(file, dbTable, &e[kNdvDao], base);
       if (DbStoredSettings(dbTable).linkActive) n = 0;
@@ -262,7 +262,7 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
     }
     if ((flags & kNdvFlagRecords) && RecordStore(dbTable).capacity > 0)
       WriteLinkCaches(dbTable, file, base, &e[kNdvCaches], n + 1);
-    if ((flags & kNdvFlagSelection) && !RecordStore(dbTable).selection.IsEmpty())
+    if ((flags & kNdvFlagSelection) && !(flags & kNdvFlagRowZeroOnly) && !RecordStore(dbTable).selection.IsEmpty())
       WriteFilePtrBlock(file, &e[kNdvSelect], dbTable.Selection().data(), 4, dbTable.GetSelectedCount(), base, 0);
     if ((flags & kNdvFlagSearch) && DbStoredSettings(dbTable).search)
       WriteAt(file, base, &e[kNdvSearchEntry], [&] { return DbStoredSettings(dbTable).search->SaveToFile(*file); });
@@ -291,8 +291,10 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
     if (DbStoredSettings(dbTable).linkBuffer.GetLength() > 0) {
       const uint64_t length = DbStoredSettings(dbTable).linkBuffer.GetLength();
       e[kNdvLinkBuffer] = {1, 0, static_cast<int64_t>(length), static_cast<int64_t>(Here(file, base))};
-      DbStoredSettings(dbTable).linkBuffer.SeekToBegin();
-      if (!HxCopyFileData(&DbStoredSettings(dbTable).linkBuffer, file, length)) return fail(KvtErrWriteTable);
+      // Written from the buffer's bytes: the buffer's position is not moved.
+      const BYTE* bytes = DbStoredSettings(dbTable).linkBuffer.GetBufferPtr();
+      if (!bytes) return fail(KvtErrWriteTable);
+      WriteBytes(file, bytes, length);
     }
 
     head.nLockField = DbStoredSettings(dbTable).lockField;
@@ -307,6 +309,7 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
   } catch (const CMemoryException&) {
     return fail(KvtErrWriteTable);
   }
+  if (flags & kNdvFlagAside) return TRUE;
   dbTable.SetModified(FALSE);
   // The outside table takes the rows after the file has them; a failure is
   // reported while the file stays written. Images in memory (duplicates,

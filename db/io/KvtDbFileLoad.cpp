@@ -121,9 +121,9 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
   if (!file) return nullptr;
   if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) table.LoadDeferred(0, nullptr);
   auto copy = std::make_unique<KvtDb>();
-  const BOOL modified = table.IsModified();
-  const int64_t serial = DbStoredSettings(table).changeSerial;
-  const int records = RecordStore(table).records;
+  // The image for a copy leaves the table as it is (a structure copy's image
+  // holds row 0 alone): a table may be copied beside its readers.
+  const unsigned aside = kNdvWriteAll | kNdvFlagAside;
   BOOL ok = FALSE;
   try {
     if (mode == KvtDb::kDupSelected) {
@@ -132,16 +132,14 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
         ok = copy->ReadBinary(file, nullptr, nullptr);
       }
     } else if (mode == KvtDb::kDupStructure) {
-      RecordStore(table).records = 0;
-      ok = table.WriteBinary(file, nullptr, nullptr);
-      RecordStore(table).records = records;
+      ok = KvtDbFileSteps::WriteNdv(table, file, nullptr, nullptr, aside | kNdvFlagRowZeroOnly);
       if (ok) {
         file->SeekToBegin();
         ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadStructure);
       }
       for (int row = -15; ok && row <= 0; ++row) KvtDbEditSteps::CopyRecord(*copy, row, row, &table);
     } else {
-      ok = table.WriteBinary(file, nullptr, nullptr);
+      ok = KvtDbFileSteps::WriteNdv(table, file, nullptr, nullptr, aside);
       if (ok) {
         file->SeekToBegin();
         ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadAll);
@@ -150,9 +148,6 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
   } catch (const CFileException&) {
     ok = FALSE;
   }
-  RecordStore(table).records = records;
-  table.SetModified(modified);
-  DbStoredSettings(table).changeSerial = serial;
   if (!ok) return nullptr;
   copy->SetMgr(table.GetMgr());
   if (mode == KvtDb::kDupStructure) {

@@ -25,6 +25,11 @@ enum : int {
   kNdvFlagSpecialRows = 0x10,  // entries 3 and 22
   kNdvFlagStores = 0x20,       // entries 8, 9 and 16
   kNdvFlagScript = 0x40,       // entry 11
+  // Writing only (outside kNdvWriteAll): an image for a copy, which leaves
+  // the table as it is (its modified flag kept, no outside table written).
+  kNdvFlagAside = 0x100,
+  // Writing only: the records entry holds row 0 alone (a copy of the fields).
+  kNdvFlagRowZeroOnly = 0x200,
 };
 constexpr unsigned kNdvWriteAll = 255;
 constexpr unsigned kNdvWriteSelected = 49;

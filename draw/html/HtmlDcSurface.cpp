@@ -17,6 +17,8 @@ HtmlDcSurface::HtmlDcSurface(HDC dc, const LOGFONTW& base, PaintCanvas* canvas)
   m_oldBack = GetBkColor(dc);
 }
 
+HtmlDcSurface::HtmlDcSurface(PaintCanvas& device, const LOGFONTW& base) : HtmlDcSurface(device.Dc(), base) {}
+
 HtmlDcSurface::~HtmlDcSurface() {
   SetBkMode(m_dc, m_oldBkMode);
   SetTextColor(m_dc, m_oldText);

@@ -19,6 +19,8 @@ class HtmlDcSurface : public HtmlSurface {
  public:
   // base: the fields of fonts that styles do not set (character set, quality ...).
   HtmlDcSurface(HDC dc, const LOGFONTW& base, PaintCanvas* canvas = nullptr);
+  // On the device context of a canvas, as labels draw: every fill opaque.
+  HtmlDcSurface(PaintCanvas& device, const LOGFONTW& base);
   ~HtmlDcSurface() override;
   HtmlDcSurface(const HtmlDcSurface&) = delete;
   HtmlDcSurface& operator=(const HtmlDcSurface&) = delete;

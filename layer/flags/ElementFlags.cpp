@@ -1,8 +1,9 @@
 // Element flag words: tests, counts, changes, toggles, derivations, saved
 // copies, collections and the spreading of flags through unions. Flags are
-// working state: nothing here marks the layer modified or stamps a time. The
-// flag view of a table, the test of one element and the live test are the
-// layer's own accessors (KvtLayerTables.cpp).
+// working state: nothing here marks the layer modified or stamps a time, but
+// every change renews the layer's change serial. The flag view of a table,
+// the test of one element and the live test are the layer's own accessors
+// (KvtLayerTables.cpp).
 #include <algorithm>
 
 #include "layer/LayerElementTables.h"
@@ -25,6 +26,40 @@ bool PolygonMatches(uint32_t flag, uint32_t mask) {
 }
 
 uint32_t Toggled(uint32_t flag, uint32_t mask) { return (flag & mask) ? (flag & ~mask) : (flag | mask); }
+
+// The flags of a kind being changed. A flag is written only when its value
+// changes, and a change renews the layer's change serial when the change is
+// done: a flag decides what an operation reads (an excluded polygon is a
+// hole, a selected element takes part), and kept findings are keyed on the
+// serial. The layer is not marked modified.
+class FlagChanges {
+public:
+  FlagChanges(KvtLayer& layer, int kind) : m_layer(layer), m_view(layer.FlagTable(kind)) {}
+  ~FlagChanges() {
+    if (m_changed) m_layer.RenewChangeSerial();
+  }
+  FlagChanges(const FlagChanges&) = delete;
+  FlagChanges& operator=(const FlagChanges&) = delete;
+
+  const KvtLayer::FlagView& View() const { return m_view; }
+  void Set(int id, uint32_t value) {
+    uint32_t& flag = m_view.Flag(id);
+    if (flag == value) return;
+    flag = value;
+    m_changed = true;
+  }
+  // Every record 1..count, any status.
+  template <class Op>
+  void Each(Op op) {
+    for (int i = 1; i <= m_view.count; ++i) Set(i, op(m_view.Flag(i)));
+  }
+  void Changed(bool changed) { m_changed = m_changed || changed; }
+
+private:
+  KvtLayer& m_layer;
+  KvtLayer::FlagView m_view;
+  bool m_changed = false;
+};
 
 }  // namespace
 
@@ -81,9 +116,10 @@ int CountFlaggedUnions(const KvtLayer& layer, int memberKind, int mask) {
 
 int ChangeFlags(KvtLayer& layer, int kind, int id, int clearMask, int setBits) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  KvtLayer::FlagView v = layer.FlagTable(kind);
+  FlagChanges change(layer, kind);
+  const KvtLayer::FlagView& v = change.View();
   if (!v || !v.InRange(id)) return 0;
-  v.Flag(id) = (v.Flag(id) & ~static_cast<uint32_t>(clearMask)) | static_cast<uint32_t>(setBits);
+  change.Set(id, (v.Flag(id) & ~static_cast<uint32_t>(clearMask)) | static_cast<uint32_t>(setBits));
   return 1;
 }
 
@@ -109,9 +145,10 @@ int ChangeItemsFlags(KvtLayer& layer, const std::vector<_ITEMID>& items, int cle
 
 int ToggleFlags(KvtLayer& layer, int kind, int id, int mask) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
-  KvtLayer::FlagView v = layer.FlagTable(kind);
+  FlagChanges change(layer, kind);
+  const KvtLayer::FlagView& v = change.View();
   if (!v || !v.InRange(id)) return 0;
-  v.Flag(id) = Toggled(v.Flag(id), static_cast<uint32_t>(mask));
+  change.Set(id, Toggled(v.Flag(id), static_cast<uint32_t>(mask)));
   return 1;
 }
 
@@ -131,21 +168,12 @@ int ToggleItemsFlags(KvtLayer& layer, const std::vector<_ITEMID>& items, int mas
 
 // ---- changes of whole kinds (every record 1..count, any status) ------------------------------------
 
-namespace {
-
-template <class Op>
-void EachRecord(const KvtLayer::FlagView& v, Op op) {
-  for (int i = 1; i <= v.count; ++i) v.Flag(i) = op(v.Flag(i));
-}
-
-}  // namespace
-
 int ChangeKindFlags(KvtLayer& layer, int kind, int clearMask, int setBits) {
   if (kind == 0) return ChangeAllFlags(layer, clearMask, setBits);
   if (IsUnionKind(kind)) return ChangeUnionKindFlags(layer, kind - 20, clearMask, setBits);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
-  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return (f & ~c) | s; });
+  FlagChanges(layer, kind).Each([&](uint32_t f) { return (f & ~c) | s; });
   return 1;
 }
 
@@ -156,7 +184,7 @@ int ChangeUnionKindFlags(KvtLayer& layer, int memberKind, int clearMask, int set
   }
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto c = static_cast<uint32_t>(clearMask), s = static_cast<uint32_t>(setBits);
-  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return (f & ~c) | s; });
+  FlagChanges(layer, memberKind + 20).Each([&](uint32_t f) { return (f & ~c) | s; });
   return 1;
 }
 
@@ -169,14 +197,14 @@ int ClearKindFlags(KvtLayer& layer, int kind, int mask) {
   if (IsUnionKind(kind)) return ClearUnionKindFlags(layer, kind - 20, mask);
   if (!IsPlainKind(kind)) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return f & ~m; });
+  FlagChanges(layer, kind).Each([&](uint32_t f) { return f & ~m; });
   return 1;
 }
 
 int ClearUnionKindFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return f & ~m; });
+  FlagChanges(layer, memberKind + 20).Each([&](uint32_t f) { return f & ~m; });
   return 1;
 }
 
@@ -191,14 +219,14 @@ int ToggleKindFlags(KvtLayer& layer, int kind, int mask) {
   if (IsUnionKind(kind)) return ToggleUnionKindFlags(layer, kind - 20, mask);
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return Toggled(f, m); });
+  FlagChanges(layer, kind).Each([&](uint32_t f) { return Toggled(f, m); });
   return 1;
 }
 
 int ToggleUnionKindFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return Toggled(f, m); });
+  FlagChanges(layer, memberKind + 20).Each([&](uint32_t f) { return Toggled(f, m); });
   return 1;
 }
 
@@ -213,7 +241,7 @@ int DeriveFlags(KvtLayer& layer, int kind, int testMask, int clearMask, int setB
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT) return 0;
   const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
              s = static_cast<uint32_t>(setBits);
-  EachRecord(layer.FlagTable(kind), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
+  FlagChanges(layer, kind).Each([&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
   return 1;
 }
 
@@ -225,7 +253,7 @@ int DeriveUnionFlags(KvtLayer& layer, int memberKind, int testMask, int clearMas
   if (memberKind < 1 || memberKind > 4) return 0;
   const auto t = static_cast<uint32_t>(testMask), c = static_cast<uint32_t>(clearMask),
              s = static_cast<uint32_t>(setBits);
-  EachRecord(layer.FlagTable(memberKind + 20), [&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
+  FlagChanges(layer, memberKind + 20).Each([&](uint32_t f) { return (f & t) ? (f | s) : (f & ~c); });
   return 1;
 }
 
@@ -237,12 +265,13 @@ int DeriveAllFlags(KvtLayer& layer, int testMask, int clearMask, int setBits) {
 int FlagNewerThan(KvtLayer& layer, int kind, int mask, uint32_t time) {
   if (!IsPlainKind(kind)) return 0;
   const auto m = static_cast<uint32_t>(mask);
-  KvtLayer::FlagView v = layer.FlagTable(kind);
+  FlagChanges change(layer, kind);
+  const KvtLayer::FlagView& v = change.View();
   int n = 0;
   for (int i = 1; i <= v.count; ++i) {
     const auto tm = static_cast<uint32_t>(v.TM(i));
     if (tm > time) {
-      v.Flag(i) |= m;
+      change.Set(i, v.Flag(i) | m);
       ++n;
     }
   }
@@ -258,11 +287,12 @@ int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int tes
   }
   LayerTable<_UNION>* table = ElementTables(layer).Unions(memberKind);
   if (!table || memberKind > 4) return 0;
+  FlagChanges change(layer, memberKind + 20);
   for (int u = 1; u <= table->count && table->rec; ++u) {
-    _UNION& un = table->rec[u];
+    const _UNION& un = table->rec[u];
     for (int m = 0; m < un.nMember && un.Member; ++m)
       if (layer.TestElementFlags(memberKind, static_cast<int>(un.Member[m]), testMask))
-        un.Flag |= static_cast<uint32_t>(setBits);
+        change.Set(u, un.Flag | static_cast<uint32_t>(setBits));
   }
   return 1;
 }
@@ -270,7 +300,8 @@ int LayerFlagSteps::FlagUnionsByMembers(KvtLayer& layer, int memberKind, int tes
 int LayerFlagSteps::SpreadUnionFlags(KvtLayer& layer, int memberKind, int mask) {
   if (memberKind < 1 || memberKind > 4) return 0;
   const LayerTable<_UNION>* table = ElementTables(layer).Unions(memberKind);
-  KvtLayer::FlagView members = layer.FlagTable(memberKind);
+  FlagChanges change(layer, memberKind);
+  const KvtLayer::FlagView& members = change.View();
   const auto m = static_cast<uint32_t>(mask);
   int flagged = 0;
   for (int u = 1; u <= table->count && table->rec; ++u) {
@@ -285,7 +316,7 @@ int LayerFlagSteps::SpreadUnionFlags(KvtLayer& layer, int memberKind, int mask) 
     for (int i = 0; i < un.nMember; ++i) {
       const auto id = static_cast<int>(un.Member[i]);
       if (!members.Live(id) || (members.Flag(id) & m)) continue;
-      members.Flag(id) |= m;
+      change.Set(id, members.Flag(id) | m);
       ++flagged;
     }
   }
@@ -320,13 +351,15 @@ void SaveAllFlags(KvtLayer& layer) {
 void LayerFlagSteps::RestoreFlags(KvtLayer& layer, int kind) {
   if (IsUnionKind(kind)) return LayerFlagSteps::RestoreUnionFlags(layer, kind - 20);
   if (IsPlainKind(kind))
-    ElementTables(layer).savedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind));
+    if (ElementTables(layer).savedFlags.Restore(LayerSavedFlags::ElementSlot(KindToIndex(kind)), layer.FlagTable(kind)))
+      layer.RenewChangeSerial();
 }
 
 void LayerFlagSteps::RestoreUnionFlags(KvtLayer& layer, int memberKind) {
   if (memberKind >= 1 && memberKind <= 4)
-    ElementTables(layer).savedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)),
-                                            layer.FlagTable(memberKind + 20));
+    if (ElementTables(layer).savedFlags.Restore(LayerSavedFlags::UnionSlot(KindToIndex(memberKind)),
+                                                layer.FlagTable(memberKind + 20)))
+      layer.RenewChangeSerial();
 }
 
 void RestoreAllFlags(KvtLayer& layer) {
@@ -394,9 +427,10 @@ int CollectAllUnionItemsByFlags(const KvtLayer& layer, int mask, std::vector<_IT
 int SetFlagsByList(KvtLayer& layer, int kind, int mask, const HxArray<int>& ids, int keep) {
   if (!IsPlainKind(kind) && kind != KIND_NRMPNT && !IsUnionKind(kind)) return 0;
   if (!keep) ChangeKindFlags(layer, kind, mask, 0);
-  KvtLayer::FlagView v = layer.FlagTable(kind);
+  FlagChanges change(layer, kind);
+  const KvtLayer::FlagView& v = change.View();
   for (HxArray<int>::INDEX i = 0; i < ids.GetSize(); ++i)
-    if (v.InRange(ids[i])) v.Flag(ids[i]) |= static_cast<uint32_t>(mask);
+    if (v.InRange(ids[i])) change.Set(ids[i], v.Flag(ids[i]) | static_cast<uint32_t>(mask));
   return ids.GetSize() > 0 ? 1 : 0;
 }
 

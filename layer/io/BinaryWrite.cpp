@@ -15,6 +15,7 @@
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
 #include "layer/io/LayerFiles.h"
+#include "db/io/KvtDbFileParts.h"
 #include "util/HxFileBase.h"
 #include "util/HxProgress.h"
 
@@ -42,7 +43,7 @@ _FILEPTR LayerEntryAt(CFile* file, uint64_t base, int32_t count, int64_t length)
   return e;
 }
 
-int KvtLayerFileIo::WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head) {
+int KvtLayerFileIo::WriteHeader(const KvtLayer& layer, CFile* file, _LAYERHEAD& head) {
   ObjectFileHeader header(kObjectKindLayer);
   if (t_pinnedTime) header.PinWriteTime(t_pinnedTime);
   if (!header.Write(file)) return 0;
@@ -54,14 +55,17 @@ int KvtLayerFileIo::WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head) 
   return 1;
 }
 
-void KvtLayerFileIo::WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+void KvtLayerFileIo::WriteDisplay(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
   head.fp[kLayerDisp] = LayerEntryAt(file, base, 5, 0);
   const uint64_t dispAt = file->GetPosition();
-  for (LayerDisp& d : StoredSettings(layer).layerDisp) d.Write(file);
+  for (const LayerDisp& d : StoredSettings(layer).layerDisp) {
+    LayerDisp record = d;  // the block writer is not const; the layer's record is only read
+    record.Write(file);
+  }
   head.fp[kLayerDisp].length = static_cast<int64_t>(file->GetPosition() - dispAt);
 }
 
-void KvtLayerFileIo::WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count,
+void KvtLayerFileIo::WriteRender(const KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count,
                                  int names) {
   _LAYERRENDER render{};
   render.nSize = sizeof render;
@@ -71,14 +75,6 @@ void KvtLayerFileIo::WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _F
   for (int index = 0; index < names; ++index)
     WriteFilePtrString(file, &render.fp[index], StoredSettings(layer).renderNames[index], base, 0);
   LayerRewrite(file, renderAt, &render, sizeof render);
-}
-
-MemoKeyAside::MemoKeyAside(KvtLayer& layer, const std::u16string& memo) : m_layer(layer), m_memo(memo) {
-  if (!m_memo.empty()) m_layer.RemoveKey(kLayerMemoKey);
-}
-
-MemoKeyAside::~MemoKeyAside() {
-  if (!m_memo.empty()) m_layer.SetKey(kLayerMemoKey, m_memo.c_str());
 }
 
 void KvtLayerFileIo::GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts) {
@@ -117,24 +113,27 @@ void KvtLayerFileIo::GetOptions(const KvtLayer& layer, _LAYERINFO& info) {
                                     (StoredSettings(layer).NoQDispBk ? kLayerNoQDispBk : 0));
 }
 
-void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
-                                 HxProgress* progress, int& failed) {
+void KvtLayerFileIo::WriteTables(const KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
+                                 HxProgress* progress, unsigned flags, int& failed) {
   failed = 0;
   _LAYERDBINFO block{};
   block.nSize = sizeof block;
   const uint64_t at = file->GetPosition();
   entry = LayerEntryAt(file, base, 5, sizeof block);
   LayerPut(file, &block, sizeof block);
+  // A copy's image leaves each table as it is; an empty copy's tables hold row 0 alone.
+  unsigned tableFlags = kNdvWriteAll;
+  if (flags & kLayerFileForCopy) tableFlags |= kNdvFlagAside;
+  if (flags & kLayerFileNoRecords) tableFlags |= kNdvFlagRowZeroOnly;
   for (int index = 0; index < 5; ++index) {
     KvtDb* table = StoredSettings(layer).dbTables.Get(index);
     if (!table) continue;
     const uint64_t start = file->GetPosition();
-    const BOOL ok = table->WriteBinary(file, error, progress);
+    const BOOL ok = table->WriteNdv(file, error, progress, tableFlags);
     const uint64_t end = file->GetPosition();
-    block.fp[index].count = table->GetRecordCount();
+    block.fp[index].count = (flags & kLayerFileNoRecords) ? 0 : table->GetRecordCount();
     block.fp[index].length = static_cast<int64_t>(end - start);
     block.fp[index].offset = static_cast<int64_t>(start - base);
-    table->SetModified(FALSE);
     block.bTitleFixed[index] = StoredSettings(layer).dbTables.IsTitleFixed(index);
     if (!ok) {
       failed = 1;
@@ -144,8 +143,10 @@ void KvtLayerFileIo::WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _F
   LayerRewrite(file, at, &block, sizeof block);
 }
 
-int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags) {
+int KvtLayerFileIo::WriteImage(const KvtLayer& layer, CFile* file, int* error, HxProgress* progress,
+                               unsigned flags) {
   if (!file) return 0;
+  const bool forCopy = (flags & kLayerFileForCopy) != 0;
   try {
     const uint64_t base = file->GetPosition();
     _LAYERHEAD head;
@@ -163,10 +164,14 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
     LayerPut(file, &head, sizeof head);
     WriteFilePtrString(file, &head.fp[kLayerTitle], layer.GetTitle(), base, 0);
     if (layer.IsServerBound()) {
-      // The binding alone; the server keeps the content, and changes go there.
       KvtLayerFileIo::WriteServer(layer, file, base, head);
-      LayerRewrite(file, headAt, &head, sizeof head);
-      return layer.IsModified() ? KvtLayerGetServices().CommitToServer(layer, 0) : 1;
+      if (!forCopy) {
+        // The binding alone; the server keeps the content, and changes go there.
+        LayerRewrite(file, headAt, &head, sizeof head);
+        return 1;
+      }
+      // A copy carries the content as the layer holds it, so that making it
+      // neither asks nor changes the server.
     }
 
     _LAYERINFO info{};
@@ -181,12 +186,12 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
 
     if (flags & kLayerFileTables) {
       int failed = 0;
-      KvtLayerFileIo::WriteTables(layer, file, base, head.fp[kLayerDbInfo], error, progress, failed);
+      KvtLayerFileIo::WriteTables(layer, file, base, head.fp[kLayerDbInfo], error, progress, flags, failed);
       if (failed) return 0;
     }
 
     KvtLayerFileIo::WriteDisplay(layer, file, base, head);
-    if (flags & kLayerFileBkImage) KvtLayerFileIo::WriteBkInfo(layer, file, base, head);
+    if (flags & kLayerFileBkImage) KvtLayerFileIo::WriteBkInfo(layer, file, base, head, forCopy);
     KvtLayerFileIo::WriteRender(layer, file, base, head.fp[kLayerRender], 5, 5);
 
     WriteFilePtrString(file, &head.fp[kLayerPath], layer.GetPathNameRaw(), base, 0);
@@ -194,11 +199,12 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
     WriteFilePtrString(file, &head.fp[kLayerMemo], memo, base, 0);
     WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl,
                       sizeof StoredSettings(layer).scaleDispControl, 1, base, 0);
-    if (LayerFileHasSplines(flags) && ElementTables(layer).arcs.count > 0 && ElementTables(layer).splineFits &&
-        ElementTables(layer).splineFits->GetCount() > 0) {
-      head.fp[kLayerSplines] = LayerEntryAt(file, base, ElementTables(layer).splineFits->GetCount(), 0);
+    const ConstLayerElementTables tables = ElementTables(layer);
+    if (LayerFileHasSplines(flags) && tables.arcs.count > 0 && tables.splineFits &&
+        tables.splineFits->GetCount() > 0) {
+      head.fp[kLayerSplines] = LayerEntryAt(file, base, tables.splineFits->GetCount(), 0);
       const uint64_t at = file->GetPosition();
-      ElementTables(layer).splineFits->Write(file);
+      tables.splineFits->Write(file);
       head.fp[kLayerSplines].length = static_cast<int64_t>(file->GetPosition() - at);
     }
 
@@ -206,25 +212,29 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
       layer.ValueStores().Blobs().WriteBlobSection(file, &head.fp[kLayerBlobs], base);
       layer.ValueStores().NamedBlobs().WriteNamedBlobSection(file, &head.fp[kLayerNamedBlobs], base);
     }
-    {
+    if (layer.KeyList().GetCount() > 0) {
       // The memo has its own entry; the key list goes without it.
-      const MemoKeyAside aside(layer, memo);
-      if (layer.KeyList().GetCount() > 0) layer.KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+      if (memo.empty()) {
+        layer.KeyList().WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+      } else {
+        KvtKeyList keys = layer.KeyList();
+        keys.RemoveKey(kLayerMemoKey);
+        if (keys.GetCount() > 0) keys.WriteKeyListSection(file, &head.fp[kLayerKeyList], base);
+      }
     }
     if (flags & kLayerFileSections)
       layer.ValueStores().Strings().WriteStringMapSection(file, &head.fp[kLayerStringMap], base);
     if (layer.GetXmlObject()) KvtWriteXmlObjectSection(layer.GetXmlObject(), file, &head.fp[kLayerXml], base);
 
-    if (layer.AnyMeshCell()) {
+    if (!(flags & kLayerFileNoRecords) && layer.AnyMeshCell()) {
       _LAYERBLOCK176 mesh{};
       mesh.nSize = sizeof mesh;
-      mesh.nValue[0] = ElementTables(layer).meshColumns;
-      mesh.nValue[1] = ElementTables(layer).meshRows;
-      mesh.nValue[2] = ElementTables(layer).mesh.count;
+      mesh.nValue[0] = tables.meshColumns;
+      mesh.nValue[1] = tables.meshRows;
+      mesh.nValue[2] = tables.mesh.count;
       head.fp[kLayerMesh] = LayerEntryAt(file, base, 1, sizeof mesh);
       LayerPut(file, &mesh, sizeof mesh);
-      LayerPut(file, ElementTables(layer).mesh.rec + 1,
-               static_cast<uint64_t>(ElementTables(layer).mesh.count) * sizeof(_MESHCELL));
+      LayerPut(file, tables.mesh.rec + 1, static_cast<uint64_t>(tables.mesh.count) * sizeof(_MESHCELL));
     }
     KvtWriteAccessSection(layer, file, &head.fp[kLayerAccess], base);
     // The marks stay after tracking stops: the block goes with them.
@@ -243,6 +253,19 @@ int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxP
     SetLayerError(error, KvtErrWriteTable);
     return 0;
   }
+  return 1;
+}
+
+int KvtLayerFileIo::WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags) {
+  if (!file) return 0;
+  flags &= ~static_cast<unsigned>(kLayerFileForCopy | kLayerFileNoRecords);
+  // A changed image that has a file of its own goes back there first.
+  if ((flags & kLayerFileBkImage) && !layer.IsServerBound()) KvtLayerFileIo::SaveChangedBkImage(layer);
+  if (!KvtLayerFileIo::WriteImage(layer, file, error, progress, flags)) return 0;
+  if (layer.IsServerBound()) return layer.IsModified() ? KvtLayerGetServices().CommitToServer(layer, 0) : 1;
+  if (flags & kLayerFileTables)
+    for (KvtDb* table : StoredSettings(layer).dbTables.All())
+      if (table) table->SetModified(FALSE);
   layer.SetModified(FALSE);
   layer.SetSaveTime(KvtBase::NowAsOleDate());
   return 1;

@@ -56,12 +56,12 @@ struct WriteProgress {
 };
 
 template <class R>
-void WriteRecords(StagedWriter& out, const LayerTable<R>& table, int storedSize) {
+void WriteRecords(StagedWriter& out, const ConstLayerTableView<R>& table, int storedSize) {
   for (int i = 0; i <= table.count; ++i) out.Add(table.rec + i, static_cast<uint64_t>(storedSize));
 }
 
 template <class R>
-_FILEPTR WriteTable(CFile* file, uint64_t base, const LayerTable<R>& table, int storedSize) {
+_FILEPTR WriteTable(CFile* file, uint64_t base, const ConstLayerTableView<R>& table, int storedSize) {
   _FILEPTR e{};
   if (table.count <= 0 || !table.rec) return e;
   e.count = table.count;
@@ -75,39 +75,40 @@ _FILEPTR WriteTable(CFile* file, uint64_t base, const LayerTable<R>& table, int 
 
 }  // namespace
 
-int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info,
+int KvtLayerFileIo::WriteElements(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info,
                                   HxProgress* progress, int* error) {
-  unsigned counts = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count +
-                                          ElementTables(layer).pols.count + ElementTables(layer).pnts.count);
-  for (const auto& u : ElementTables(layer).unions) counts += static_cast<unsigned>(u.count);
+  const ConstLayerElementTables t = ElementTables(layer);
+  unsigned counts = static_cast<unsigned>(t.nodes.count + t.arcs.count +
+                                          t.pols.count + t.pnts.count);
+  for (const auto& u : t.unions) counts += static_cast<unsigned>(u.count);
   const unsigned total = 2 * counts;
   const WriteProgress p{progress, progress ? HxProgress::GetStepMask(total) : 0u, total};
   unsigned r = 0;
 
   info.nBulkOffset = static_cast<int64_t>(file->GetPosition() - base);
   StagedWriter bulk(file);
-  for (int i = 1; i <= ElementTables(layer).nodes.count; ++i, ++r) {
-    const _NODE& n = ElementTables(layer).nodes.rec[i];
+  for (int i = 1; i <= t.nodes.count; ++i, ++r) {
+    const _NODE& n = t.nodes.rec[i];
     if (n.Status == 1 && n.nA > 0 && n.A) bulk.Add(n.A, 4ull * static_cast<uint64_t>(n.nA));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(ElementTables(layer).nodes.count);
-  for (int i = 1; i <= ElementTables(layer).arcs.count; ++i, ++r) {
-    const _ARC& a = ElementTables(layer).arcs.rec[i];
+  r = static_cast<unsigned>(t.nodes.count);
+  for (int i = 1; i <= t.arcs.count; ++i, ++r) {
+    const _ARC& a = t.arcs.rec[i];
     if (a.Status == 1 && a.nAP > 0 && a.AP) bulk.Add(a.AP, sizeof(_FPOINT) * static_cast<uint64_t>(a.nAP));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count);
-  for (int i = 0; i <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++i, ++r) {
-    const _POL& pol = ElementTables(layer).pols.rec[i];
+  r = static_cast<unsigned>(t.nodes.count + t.arcs.count);
+  for (int i = 0; i <= t.pols.count && t.pols.rec; ++i, ++r) {
+    const _POL& pol = t.pols.rec[i];
     if (i > 0 && pol.Status != 1) continue;
     if (i > 0 && pol.nPBA > 0 && pol.PBA) bulk.Add(pol.PBA, 4ull * static_cast<uint64_t>(pol.nPBA));
     if (pol.nPCH > 0 && pol.PCH) bulk.Add(pol.PCH, 4ull * static_cast<uint64_t>(pol.nPCH));
     if (p.Stop(r)) return SetLayerError(error, KvtErrStopped), 0;
   }
-  r = static_cast<unsigned>(ElementTables(layer).nodes.count + ElementTables(layer).arcs.count +
-                            ElementTables(layer).pols.count);
-  for (const auto& table : ElementTables(layer).unions) {
+  r = static_cast<unsigned>(t.nodes.count + t.arcs.count +
+                            t.pols.count);
+  for (const auto& table : t.unions) {
     for (int i = 1; i <= table.count; ++i, ++r) {
       const _UNION& u = table.rec[i];
       if (u.Status == 1 && u.nMember > 0 && u.Member) bulk.Add(u.Member, 4ull * static_cast<uint64_t>(u.nMember));
@@ -122,18 +123,18 @@ int KvtLayerFileIo::WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _
     r += static_cast<unsigned>(n);
     return p.Stop(r);
   };
-  info.fp[kLayerNodes] = WriteTable(file, base, ElementTables(layer).nodes, kStoredNodeSize);
-  if (step(ElementTables(layer).nodes.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerArcs] = WriteTable(file, base, ElementTables(layer).arcs, kStoredArcSize);
-  if (step(ElementTables(layer).arcs.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerPols] = WriteTable(file, base, ElementTables(layer).pols, kStoredPolSize);
-  if (step(ElementTables(layer).pols.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerPnts] = WriteTable(file, base, ElementTables(layer).pnts, kStoredPntSize);
-  if (step(ElementTables(layer).pnts.count)) return SetLayerError(error, KvtErrStopped), 0;
-  info.fp[kLayerNrmPnts] = WriteTable(file, base, ElementTables(layer).nrmPnts, kStoredNrmPntSize);
+  info.fp[kLayerNodes] = WriteTable(file, base, t.nodes, kStoredNodeSize);
+  if (step(t.nodes.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerArcs] = WriteTable(file, base, t.arcs, kStoredArcSize);
+  if (step(t.arcs.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerPols] = WriteTable(file, base, t.pols, kStoredPolSize);
+  if (step(t.pols.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerPnts] = WriteTable(file, base, t.pnts, kStoredPntSize);
+  if (step(t.pnts.count)) return SetLayerError(error, KvtErrStopped), 0;
+  info.fp[kLayerNrmPnts] = WriteTable(file, base, t.nrmPnts, kStoredNrmPntSize);
   for (int index = 0; index < 4; ++index) {
-    info.fp[kLayerUnions + index] = WriteTable(file, base, ElementTables(layer).unions[index], kStoredUnionSize);
-    if (step(ElementTables(layer).unions[index].count)) return SetLayerError(error, KvtErrStopped), 0;
+    info.fp[kLayerUnions + index] = WriteTable(file, base, t.unions[index], kStoredUnionSize);
+    if (step(t.unions[index].count)) return SetLayerError(error, KvtErrStopped), 0;
   }
   return 1;
 }

@@ -94,6 +94,7 @@ void KvtLayerFileIo::WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t 
 
 int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
   if (!file) return 0;
+  KvtLayerFileIo::SaveChangedBkImage(layer);
   try {
     const uint64_t base = file->GetPosition();
     _LAYERHEAD head;
@@ -118,7 +119,7 @@ int KvtLayerFileIo::WriteSelected(KvtLayer& layer, CFile* file) {
 
     KvtLayerFileIo::WriteSelectedTables(layer, file, base, head.fp[kLayerDbInfo]);
     KvtLayerFileIo::WriteDisplay(layer, file, base, head);
-    KvtLayerFileIo::WriteBkInfo(layer, file, base, head);
+    KvtLayerFileIo::WriteBkInfo(layer, file, base, head, false);
     KvtLayerFileIo::WriteRender(layer, file, base, head.fp[kLayerRender], 1, 4);
     WriteFilePtrString(file, &head.fp[kLayerMemo], layer.GetKeyString(kLayerMemoKey), base, 0);
     WriteFilePtrBlock(file, &head.fp[kLayerScale], &StoredSettings(layer).scaleDispControl,

@@ -31,17 +31,22 @@ std::vector<BYTE> KeepStoredImage(CFile* file) {
 
 }  // namespace
 
-void KvtLayerFileIo::WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+void KvtLayerFileIo::SaveChangedBkImage(KvtLayer& layer) {
   LayerBkImage& record = StoredSettings(layer).bkImage;
   LayerBkImageObject* image = StoredSettings(layer).bkImageObject.get();
+  if (!image || !image->HasPixels() || record.bEmbedded || record.ImagePath.empty() || !image->IsModified()) return;
+  // When it cannot go back, it is stored with the layer and the record says so.
+  HxOpenWriteModeScope mode(1);
+  if (image->Save(record.ImagePath)) image->ClearModified();
+  else record.bEmbedded = 1;
+}
+
+void KvtLayerFileIo::WriteBkInfo(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head,
+                                 bool forCopy) {
+  LayerBkImage record = StoredSettings(layer).bkImage;  // the block writer is not const
+  LayerBkImageObject* image = StoredSettings(layer).bkImageObject.get();
   const bool pixels = image && image->HasPixels();
-  // A changed image that has a file of its own goes back there; when it
-  // cannot, it is stored with the layer and the record says so.
-  if (pixels && !record.bEmbedded && !record.ImagePath.empty() && image->IsModified()) {
-    HxOpenWriteModeScope mode(1);
-    if (image->Save(record.ImagePath)) image->ClearModified();
-    else record.bEmbedded = 1;
-  }
+  if (forCopy && pixels && !record.bEmbedded && !record.ImagePath.empty() && image->IsModified()) record.bEmbedded = 1;
   _LAYERBLOCK176 bk{};
   bk.nSize = sizeof bk;
   const uint64_t at = file->GetPosition();
@@ -91,7 +96,7 @@ void KvtLayerFileIo::ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, con
     ReadEmbeddedImage(layer, file);
 }
 
-void KvtLayerFileIo::WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
+void KvtLayerFileIo::WriteServer(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head) {
   const LayerServerLink& link = layer.GetServerLink();
   _LAYERBLOCK176 server{};
   server.nSize = sizeof server;

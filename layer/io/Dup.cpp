@@ -1,9 +1,11 @@
-// KvtLayer: duplication through the binary image. The source writes itself
-// into a memory or temporary file and a new layer reads it back; for an
-// empty copy the source hides its elements and records while it writes, and
-// every state the write touches is put back afterwards.
-#include <array>
+// KvtLayer: duplication through the binary image. The source's image for a
+// copy goes into a memory file (a temporary file when memory fails) and a new
+// layer reads it back. Writing that image only reads the source: an empty
+// copy's image leaves the elements, mesh cells and table rows out, and
+// nothing of the source (counts, flags, serial, image) changes meanwhile,
+// so that several threads may copy one layer at once.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "db/KvtDb.h"
@@ -79,55 +81,22 @@ void RebuildCompactPolygons(KvtLayer& copy, KvtLayer& source) {
 
 }  // namespace
 
-// What writing an empty copy hides in the source, put back afterwards.
-struct KvtLayerDupState {
-  int modified = 0;
-  int64_t serial = 0;
-  std::array<int, 10> counts{};
-  std::array<int, 5> records{};
-  std::array<BOOL, 5> tableModified{};
-  std::unique_ptr<LayerBkImageObject> image;
-  std::vector<BYTE> stored;
-  LayerBkImage record;
-};
+// The image bits of a copy's image for Dup's flags.
+unsigned CopyImageFlags(int flags) {
+  unsigned image = kLayerFileForCopy;
+  if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupEmpty)
+    return image | kLayerFileNoRecords | kLayerFileTables | kLayerFileSections;
+  image |= 255;
+  if (flags & KvtLayer::kDupNoBkImage) image &= ~static_cast<unsigned>(kLayerFileBkImage);
+  return image;
+}
 
-KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file) {
-  if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) return layer.CopyCompact();
-  if (!file) return nullptr;
-  const int mode = flags & KvtLayer::kDupModeMask;
-  KvtLayerDupState saved;
-  saved.modified = layer.IsModified();
-  saved.serial = StoredSettings(layer).changeSerial;
-  saved.counts = {ElementTables(layer).nodes.count,     ElementTables(layer).arcs.count,
-                  ElementTables(layer).pols.count,      ElementTables(layer).pnts.count,
-                  ElementTables(layer).nrmPnts.count,   ElementTables(layer).mesh.count,
-                  ElementTables(layer).unions[0].count, ElementTables(layer).unions[1].count,
-                  ElementTables(layer).unions[2].count, ElementTables(layer).unions[3].count};
-  for (int i = 0; i < 5; ++i) {
-    const KvtDb* table = StoredSettings(layer).dbTables.Get(i);
-    saved.records[i] = table ? table->GetRecordCount() : 0;
-    // The image writer clears the tables' flags: a change only a table holds must survive.
-    saved.tableModified[i] = table ? table->IsModified() : FALSE;
-  }
-  saved.record = StoredSettings(layer).bkImage;
-  const bool hideImage = mode == KvtLayer::kDupEmpty || (flags & KvtLayer::kDupNoBkImage);
-  if (mode == KvtLayer::kDupEmpty) {
-    ElementTables(layer).nodes.count = ElementTables(layer).arcs.count = ElementTables(layer).pols.count =
-        ElementTables(layer).pnts.count = ElementTables(layer).nrmPnts.count = ElementTables(layer).mesh.count = 0;
-    for (auto& u : ElementTables(layer).unions) u.count = 0;
-    for (KvtDb* table : StoredSettings(layer).dbTables.All())
-      if (table) table->SetRecordCount(0);
-  }
-  if (hideImage) {
-    saved.image = std::move(StoredSettings(layer).bkImageObject);
-    saved.stored = std::move(StoredSettings(layer).bkImageStored);
-    StoredSettings(layer).bkImageStored.clear();
-    StoredSettings(layer).bkImage.Reset();
-  }
-
+KvtLayer* KvtLayerFileIo::DupThroughFile(const KvtLayer& layer, int flags, CFile* file) {
+  // The compact copy is Dup's own (it reads the selection, not an image).
+  if (!file || (flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) return nullptr;
   std::unique_ptr<KvtLayer> copy;
   int read = 0;
-  if (WriteBinary(layer, file, nullptr, nullptr)) {
+  if (WriteImage(layer, file, nullptr, nullptr, CopyImageFlags(flags))) {
     copy = std::make_unique<KvtLayer>();
     try {
       file->SeekToBegin();
@@ -137,28 +106,6 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
       read = 0;
     }
   }
-
-  ElementTables(layer).nodes.count = saved.counts[0];
-  ElementTables(layer).arcs.count = saved.counts[1];
-  ElementTables(layer).pols.count = saved.counts[2];
-  ElementTables(layer).pnts.count = saved.counts[3];
-  ElementTables(layer).nrmPnts.count = saved.counts[4];
-  ElementTables(layer).mesh.count = saved.counts[5];
-  for (int i = 0; i < 4; ++i) ElementTables(layer).unions[i].count = saved.counts[6 + i];
-  if (mode == KvtLayer::kDupEmpty)
-    for (int i = 0; i < 5; ++i)
-      if (KvtDb* table = StoredSettings(layer).dbTables.Get(i)) table->SetRecordCount(saved.records[i]);
-  if (hideImage) {
-    StoredSettings(layer).bkImageObject = std::move(saved.image);
-    StoredSettings(layer).bkImageStored = std::move(saved.stored);
-    StoredSettings(layer).bkImage = saved.record;
-  }
-  layer.SetModified(saved.modified);
-  for (int i = 0; i < 5; ++i)
-    if (KvtDb* table = StoredSettings(layer).dbTables.Get(i); table && table->IsModified() != saved.tableModified[i])
-      table->SetModified(saved.tableModified[i]);
-  StoredSettings(layer).changeSerial = saved.serial;
-
   if (!read) return nullptr;
   copy->SetTitle((flags & KvtLayer::kDupKeepTitle) ? copy->GetTitle() : copy->GetTitle() + u" (Dup)");
   std::u16string path = copy->GetPathName();
@@ -172,18 +119,14 @@ KvtLayer* KvtLayerFileIo::DupThroughFile(KvtLayer& layer, int flags, CFile* file
   return copy.release();
 }
 
-KvtLayer* Dup(KvtLayer& layer, int flags) {
-  LoadDeferred(layer, 0, nullptr);
-  const int mode = flags & KvtLayer::kDupModeMask;
-  if (mode == KvtLayer::kDupCompact) {
-    KvtLayer* copy = layer.CopyCompact();
-    if ((flags & KvtLayer::kDupRebuildPolygons) && copy) RebuildCompactPolygons(*copy, layer);
-    return copy;
-  }
-  if (mode == KvtLayer::kDupEmpty) {
+KvtLayer* Dup(const KvtLayer& layer, int flags) {
+  // A deferred layer is loaded first, which only the non-const form can do.
+  if (layer.GetLoadState() == 1 || (flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) return nullptr;
+  {
     HxMemFile memory;
     if (KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, &memory)) return copy;
   }
+  // A layer too large for memory twice over goes through a temporary file.
   if (std::unique_ptr<HxFile> temp{HxCreateTempHxFile(2)}) {
     KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, temp.get());
     try {
@@ -192,10 +135,16 @@ KvtLayer* Dup(KvtLayer& layer, int flags) {
     }
     if (copy) return copy;
   }
-  {
-    HxMemFile memory;
-    if (KvtLayer* copy = KvtLayerFileIo::DupThroughFile(layer, flags, &memory)) return copy;
-  }
   HxLogPrint(u"KvtLayer::Dup(%s) failed [HxMemFile]", layer.GetTitle().c_str());
   return nullptr;
+}
+
+KvtLayer* Dup(KvtLayer& layer, int flags) {
+  LoadDeferred(layer, 0, nullptr);
+  if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) {
+    KvtLayer* copy = layer.CopyCompact();
+    if ((flags & KvtLayer::kDupRebuildPolygons) && copy) RebuildCompactPolygons(*copy, layer);
+    return copy;
+  }
+  return Dup(std::as_const(layer), flags);
 }

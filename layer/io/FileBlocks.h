@@ -129,6 +129,13 @@ enum : int {
   kLayerFileBkImage = 0x4,
   kLayerFileSplines = 0x8,
   kLayerFileSections = 0x10,
+  // Writing only (outside the 255 of a whole image): an image for a copy,
+  // which only reads the layer (no flag cleared, nothing saved, the server
+  // not asked; a changed background image is embedded).
+  kLayerFileForCopy = 0x100,
+  // Writing only: no mesh cells and tables with row 0 alone (with the
+  // elements left out: an empty copy's image).
+  kLayerFileNoRecords = 0x200,
 };
 
 // The arcs' spline fits go with the elements: both bits are needed, since

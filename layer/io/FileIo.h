@@ -16,15 +16,16 @@ struct KvtLayerFileIo {
   // Writes the variable data and the record tables (writer step 6-7); fills
   // the info block's bulk fields and element entries. 0 with `error` 9 when
   // the progress object stops it. Raises the file exception.
-  static int WriteElements(KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info, HxProgress* progress,
+  static int WriteElements(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERINFO& info, HxProgress* progress,
                            int* error);
   // Reads the record tables and lists the info block describes. 1, or 0 with
   // the error code (102 short, 1003 malformed, 9 stopped; none for a failed
   // reservation).
   static int ReadElements(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
                           HxProgress* progress, int* error);
-  static void WriteTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
-                          HxProgress* progress, int& failed);
+  // The five tables (flags: the image's; a copy's leaves the tables as they are).
+  static void WriteTables(const KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int* error,
+                          HxProgress* progress, unsigned flags, int& failed);
   static void WriteSelectedTables(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry);
   static void ReadTables(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry, int flags);
   // False (nothing set) for a frame whose zone is out of range.
@@ -50,14 +51,18 @@ struct KvtLayerFileIo {
   }
   static void GetOptions(const KvtLayer& layer, _LAYERINFO& info);
   // The image header; fills the head block's size, ID, lock flags and order.
-  static int WriteHeader(KvtLayer& layer, CFile* file, _LAYERHEAD& head);
+  static int WriteHeader(const KvtLayer& layer, CFile* file, _LAYERHEAD& head);
   // Entry 3 (display records), entry 4 (background block) and the render
   // block with `names` render-set names.
-  static void WriteDisplay(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static void WriteDisplay(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  // A modified background image that has a path of its own is saved there
+  // (a save's step before the image is written); when that save fails the
+  // record says it is embedded.
+  static void SaveChangedBkImage(KvtLayer& layer);
   // The background-image block: the record, then the image itself when it is
-  // embedded (a modified image that has a path of its own is saved there
-  // instead, and embedded when that save fails).
-  static void WriteBkInfo(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  // embedded. For a copy a modified image with a path of its own is embedded
+  // (the copy shows what the layer shows; nothing is saved).
+  static void WriteBkInfo(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head, bool forCopy);
   static void ReadBkInfo(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
   // The embedded background image stored at the file position, in every
   // layer form: read into a new image object, or kept as its bytes when no
@@ -65,16 +70,20 @@ struct KvtLayerFileIo {
   static void ReadEmbeddedImage(KvtLayer& layer, CFile* file);
   // The layer-server block (entry 18): host, port, layer name and request value.
   // ReadServer answers 1 when the block was read whole.
-  static void WriteServer(KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
+  static void WriteServer(const KvtLayer& layer, CFile* file, uint64_t base, _LAYERHEAD& head);
   static int ReadServer(KvtLayer& layer, CFile* file, uint64_t base, const _FILEPTR& entry);
-  static void WriteRender(KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count, int names);
+  static void WriteRender(const KvtLayer& layer, CFile* file, uint64_t base, _FILEPTR& entry, int32_t count, int names);
   // The multi-user transaction block from and to the layer's save state.
   static void GetTransaction(const KvtLayer& layer, _LAYERTSINFO& ts);
   static void SetTransaction(KvtLayer& layer, const _LAYERTSINFO& ts);
 
   // ---- the file members of the layer (their forwarders are in KvtLayerForward.cpp) ----
   // One image at the file position; flag bits in layer/io/FileBlocks.h.
+  // A save: the image, then the layer and its tables marked unmodified (a
+  // server-bound layer's changes committed to its server instead).
   static int WriteLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags);
+  // The image alone: reads the layer and changes nothing of it.
+  static int WriteImage(const KvtLayer& layer, CFile* file, int* error, HxProgress* progress, unsigned flags);
   static int ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxProgress* progress, int flags);
   // An image of the selected elements only (live, Flag bit 0): records 0 and
   // the selected ones of nodes, arcs, polygons and points with their lists,
@@ -86,8 +95,9 @@ struct KvtLayerFileIo {
   // stored path trimmed of blanks on the way).
   static int HasBkImage(KvtLayer& layer);
   // A copy made by writing the layer's image to `file` and reading it into
-  // a new layer (Dup's flags); the caller owns it, null on failure.
-  static KvtLayer* DupThroughFile(KvtLayer& layer, int flags, CFile* file);
+  // a new layer (Dup's flags); the caller owns it, null on failure. Only
+  // reads the layer: several threads may copy one layer at once.
+  static KvtLayer* DupThroughFile(const KvtLayer& layer, int flags, CFile* file);
 };
 
 // Reports element reading to a progress object; Step answers true when the
@@ -105,20 +115,6 @@ struct LayerReadProgress {
 // The layer memo lives in the key list under this key (the XML form keeps it
 // there too); binary images store it in a head entry of its own.
 inline constexpr const char16_t* kLayerMemoKey = u"Memo";
-
-// Takes the memo key out of the layer's key list for the life of the object
-// (the key list section is written without it) and puts it back after.
-class MemoKeyAside {
-public:
-  MemoKeyAside(KvtLayer& layer, const std::u16string& memo);
-  ~MemoKeyAside();
-  MemoKeyAside(const MemoKeyAside&) = delete;
-  MemoKeyAside& operator=(const MemoKeyAside&) = delete;
-
-private:
-  KvtLayer& m_layer;
-  std::u16string m_memo;
-};
 
 // Raw writes of the layer writers: bytes at the position; bytes again at
 // `at` with a return to the end; an entry for what starts at the position.

@@ -39,6 +39,11 @@ BOOL LoadDeferred(KvtLayer& layer, int mode, HxProgress* progress);
 
 // A copy as KvtLayer::DupFlags choose (the caller owns it; null on failure).
 KvtLayer* Dup(KvtLayer& layer, int flags);
+// The same for a layer only read: the empty and the whole copies (no
+// compact copy), of a layer whose deferred load is done (null otherwise).
+// The layer does not change while it is copied: threads may copy one layer
+// side by side.
+KvtLayer* Dup(const KvtLayer& layer, int flags);
 
 // The start and end of the layer's XML element (<KvtLayer>).
 void OnXmlStart(KvtLayer& layer, COXParserElement* element, KvtBaseParser* parser);

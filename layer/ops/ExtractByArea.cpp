@@ -138,6 +138,10 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     if (!AcceptAreaRing("ExtractByArea", area)) return nullptr;
     if (auto valid = CopyWithInvalidPolygonsRepaired("ExtractByArea", layer))
       return ExtractByArea(*valid, area, mode, minSize, options);
+    // The layer is checked (and named) above; the steps below work on a
+    // renumbered copy of the selection, whose polygon numbers would name
+    // polygons the user's layer does not have.
+    const QuietInputChecks quiet;
     std::unique_ptr<KvtLayer> sel = ExtractByArea(layer, area, 1, minSize, 0);
     if (!sel) return nullptr;
     if ((options & 2) && !(options & 1)) out = CutExactlyByArea(*sel, area);

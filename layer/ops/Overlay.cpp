@@ -2,13 +2,17 @@
 #include "layer/ops/Overlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/KvtLayerCover.h"
+#include "geom/PolygonArea.h"
+#include "geom/RayCrossingCounter.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerCoverAdapter.h"
 #include "layer/edit/EditSteps.h"
@@ -16,6 +20,7 @@
 #include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Generalize.h"
+#include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
@@ -57,6 +62,139 @@ bool IsStopped(HxProgress* progress) { return progress && progress->IsCancelled(
 std::u16string OverlayFieldName(const std::u16string& title, const char16_t* fallback) {
   return title.empty() ? std::u16string(fallback) : title;
 }
+
+// A polygon's outer ring and its holes, as the labelling reads them.
+struct PieceRings {
+  std::vector<_FPOINT> outer;
+  std::list<std::vector<_FPOINT>> holes;
+  bool Read(const KvtLayer& layer, int id) {
+    holes.clear();
+    HxArray<_FPOINT> pts;
+    if (!GetPolPoints(layer, id, pts, 0, 0) || pts.GetSize() < 4) return false;
+    outer.assign(pts.GetData(), pts.GetData() + pts.GetSize());
+    GetHoleRingList(layer, id, holes, 0);
+    return true;
+  }
+  // 1 inside the outer ring and in no hole, 0 on a ring, -1 outside.
+  int Locate(const _FPOINT& p) const {
+    const int in = LocatePointInRing(p, outer.data(), outer.size());
+    if (in <= 0) return in;
+    for (const auto& h : holes)
+      if (h.size() >= 4)
+        if (const int w = LocatePointInRing(p, h.data(), h.size()); w >= 0) return w == 0 ? 0 : -1;
+    return 1;
+  }
+  static double Area2(const std::vector<_FPOINT>& r) {
+    return 2 * std::fabs(PolygonAreaArray(r.data(), static_cast<int>(r.size())));
+  }
+  static double RingLength(const std::vector<_FPOINT>& r) {
+    double l = 0;
+    for (size_t k = 0; k + 1 < r.size(); ++k) l += std::hypot(r[k + 1].x - r[k].x, r[k + 1].y - r[k].y);
+    return l;
+  }
+  // The length of all rings.
+  double Length() const {
+    double len = RingLength(outer);
+    for (const auto& h : holes) len += RingLength(h);
+    return len;
+  }
+  // The width of the piece: twice its area over the length of its rings.
+  double Width() const {
+    double a2 = Area2(outer);
+    for (const auto& h : holes) a2 -= Area2(h);
+    const double len = Length();
+    return len > 0 ? a2 / len : 0;
+  }
+  // A point inside (off every ring): `p` when it is, else the centre of a
+  // corner's triangle that is (a needle's label point may fall on its rim).
+  bool InsidePoint(_FPOINT& p) const {
+    if (Locate(p) > 0) return true;
+    const size_t corners = outer.size() - 1;
+    const size_t step = std::max<size_t>(1, corners / 256);
+    for (size_t k = 0; k < corners; k += step) {
+      const _FPOINT& a = outer[(k + corners - 1) % corners];
+      const _FPOINT& b = outer[k];
+      const _FPOINT& c = outer[k + 1];
+      const _FPOINT q((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3);
+      if (Locate(q) > 0) {
+        p = q;
+        return true;
+      }
+    }
+    return false;
+  }
+  // A unit in the last place of the largest coordinate.
+  double Ulp() const {
+    double magnitude = 0;
+    for (const _FPOINT& q : outer) magnitude = std::max({magnitude, std::fabs(q.x), std::fabs(q.y)});
+    return std::nextafter(magnitude, HUGE_VAL) - magnitude;
+  }
+};
+
+// The polygon of a source layer that holds a piece's inner point, as the
+// operation read that layer: a polygon the entry check repaired is asked
+// through its repaired pieces (its own rings may cut through or fold over
+// the area it covers), and the polygons nested under it (which a search
+// through the nesting would reach only through it) through their own
+// rings; any other point through the layer's index. 0 for none.
+class SourceLocator {
+public:
+  SourceLocator(const char* operation, KvtLayer& layer, int selected)
+      : m_repaired(RepairedPolygonsOf(operation, layer, selected != 0)) {
+    m_view = std::make_unique<LayerCoverAdapter>(layer);
+    m_index.BuildPolygons(m_view.get(), 0);
+    for (const RepairedPolygons::Entry& e : m_repaired.Entries()) {
+      for (const int piece : e.pieceIds)
+        if (e.pieces) Add(*e.pieces, piece, e.id);
+      std::vector<int> below{e.id};
+      while (!below.empty()) {
+        const _POL* pol = layer.GetPol(below.back(), 0);
+        below.pop_back();
+        for (int c = 0; pol && pol->PCH && c < pol->nPCH; ++c) {
+          const _POL* child = layer.GetPol(pol->PCH[c], 0);
+          if (!child || m_repaired.Replaces(pol->PCH[c])) continue;
+          if (!(child->Flag & ELEM_EXCLUDED)) Add(layer, pol->PCH[c], pol->PCH[c]);
+          below.push_back(pol->PCH[c]);
+        }
+      }
+    }
+  }
+  int At(const _FPOINT& p) {
+    const int s = m_index.SearchPoint(p, 0);
+    if (s >= 1 && !m_repaired.Replaces(s)) return s;
+    // The innermost of the listed polygons that holds the point.
+    int found = 0;
+    double area = HUGE_VAL;
+    for (const Piece& piece : m_pieces)
+      if (p.x >= piece.box.x1 && p.x <= piece.box.x2 && p.y >= piece.box.y1 && p.y <= piece.box.y2 &&
+          piece.area < area && piece.rings.Locate(p) > 0)
+        found = piece.source, area = piece.area;
+    return found;
+  }
+
+private:
+  struct Piece {
+    int source;
+    _FRECT box;
+    double area;
+    PieceRings rings;
+  };
+  void Add(const KvtLayer& layer, int id, int source) {
+    PieceRings rings;
+    if (!layer.GetPol(id, 0) || !rings.Read(layer, id)) return;
+    _FRECT box(rings.outer[0].x, rings.outer[0].y, rings.outer[0].x, rings.outer[0].y);
+    for (const _FPOINT& q : rings.outer) {
+      box.x1 = std::min(box.x1, q.x), box.y1 = std::min(box.y1, q.y);
+      box.x2 = std::max(box.x2, q.x), box.y2 = std::max(box.y2, q.y);
+    }
+    const double area = rings.Width() * rings.Length();
+    m_pieces.push_back({source, box, area, std::move(rings)});
+  }
+  RepairedPolygons m_repaired;
+  std::unique_ptr<LayerCoverAdapter> m_view;
+  KvtLayerCoverQuad m_index;
+  std::vector<Piece> m_pieces;
+};
 
 }  // namespace
 
@@ -217,28 +355,41 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
     names.push_back(name);
     table->AddFieldNamed(1, name.c_str(), 0, 1);
   }
-  LayerCoverAdapter pv(*p), qv(*q);
-  KvtLayerCoverQuad pIndex, qIndex;
-  pIndex.BuildPolygons(&pv, 0);
-  qIndex.BuildPolygons(&qv, 0);
+  SourceLocator pAt("OverlayProjectLayers", *p, firstSelected), qAt("OverlayProjectLayers", *q, secondSelected);
   const int count = a->GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
+  PieceRings rings;
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) return nullptr;
     table->SetInt(2, i, 0);
     const _POL* pol = a->GetPol(i);
-    if (!pol || pol->Status != 1) continue;
+    if (!pol || pol->Status != 1 || !rings.Read(*a, i)) continue;
+    // A sliver whose corners lie a few units in the last place off one
+    // line has no inside: it is no polygon of the overlay. So is a piece
+    // narrower than the layer's epsilon in which no inner point is found:
+    // it lies in no polygon that could be named.
     _FPOINT inner;
-    if (!GetPolInnerPoint(*a, i, inner, 0, 0) || !PolContainsPoint(*a, inner, i, 0)) continue;
+    const bool excluded = (pol->Flag & ELEM_EXCLUDED) != 0;
+    const double width = excluded ? 0 : rings.Width();
+    if (!excluded && width < 4 * rings.Ulp()) {
+      a->DeletePol(i);
+      continue;
+    }
+    // The inner point must lie inside the piece's own rings, off them.
+    if (!GetPolInnerPoint(*a, i, inner, 0, 0)) inner = rings.outer[0];
+    if (!rings.InsidePoint(inner)) {
+      if (!excluded && width < a->GetEpsilon()) a->DeletePol(i);
+      continue;
+    }
     int flags = (options & 6) == 6 ? 0 : 4;
-    const int s = pIndex.SearchPoint(inner, 0);
+    const int s = pAt.At(inner);
     if (s >= 1 && (!firstSelected || p->TestPolygonFlags(s, ELEM_SELECTED))) {
       table->SetInt(0, i, s);
       flags |= 1;
     } else {
       table->SetText(0, i, u"");
     }
-    const int t = qIndex.SearchPoint(inner, 0);
+    const int t = qAt.At(inner);
     if (t >= 1 && (!secondSelected || q->TestPolygonFlags(t, ELEM_SELECTED))) {
       table->SetInt(1, i, t);
       flags |= 2;

@@ -22,6 +22,7 @@
 namespace valid_input {
 
 thread_local std::string t_lastRefusal;
+thread_local int t_quiet = 0;
 
 std::string PointText(const _FPOINT& p) {
   char buf[64];
@@ -33,6 +34,7 @@ bool Pass() { return true; }
 
 bool Refuse(const char* operation, const KvtLayer* layer, const std::string& what,
             const char* outcome = "the operation is not run (repair the input first)") {
+  if (t_quiet > 0) return false;
   t_lastRefusal = std::string(operation) + ": ";
   if (layer) t_lastRefusal += "layer \"" + HxUtf8FromU16(layer->GetTitle()) + "\", ";
   t_lastRefusal += what + "; " + outcome;
@@ -87,6 +89,25 @@ std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRin
     PolygonRings face;
     _FPOINT inner;
     if (!ReadRings(*work, f, face) || !GetPolInnerPoint(*work, f, inner, 0, 0)) continue;
+    // The parity is read at a point of the face off every ring: the inner
+    // point may lie on a spike of a ring that runs into the face and back.
+    auto onARing = [&](const _FPOINT& q) {
+      for (const auto* r : all)
+        if (r->size() >= 4 && LocatePointInRing(q, r->data(), r->size()) == 0) return true;
+      return false;
+    };
+    auto inFace = [&](const _FPOINT& q) {
+      if (LocatePointInRing(q, face.shell.data(), face.shell.size()) <= 0) return false;
+      for (const auto& h : face.holes)
+        if (h.size() >= 4 && LocatePointInRing(q, h.data(), h.size()) >= 0) return false;
+      return true;
+    };
+    const size_t corners = face.shell.size() > 1 ? face.shell.size() - 1 : 0;
+    const size_t step = std::max<size_t>(1, corners / 64);
+    for (size_t k = 0; k < corners && onARing(inner); k += step) {
+      const _FPOINT q((inner.x + face.shell[k].x) / 2, (inner.y + face.shell[k].y) / 2);
+      if (inFace(q) && !onARing(q)) inner = q;
+    }
     int inside = 0;
     for (const auto* r : all)
       if (r->size() >= 4 && LocatePointInRing(inner, r->data(), r->size()) > 0) ++inside;
@@ -338,7 +359,7 @@ int RepairPolygons(const char* operation, KvtLayer& layer, const std::vector<int
   }
   valid_input::RemovePolygons(layer, bad);
   if (!unreadable.empty()) valid_input::RemovePolygons(layer, unreadable);
-  if (operation && !unrepaired.empty()) {
+  if (operation && !unrepaired.empty() && valid_input::t_quiet == 0) {
     valid_input::t_lastRefusal += "; nothing of polygon " + unrepaired + " is left (no face of positive area)";
     HxLogWriteNarrow(valid_input::t_lastRefusal.c_str());
   }
@@ -476,5 +497,8 @@ bool AcceptAreaRing(const char* operation, const std::vector<_FPOINT>& ring) {
 }
 
 const std::string& LastInputRefusal() { return valid_input::t_lastRefusal; }
+
+QuietInputChecks::QuietInputChecks() { ++valid_input::t_quiet; }
+QuietInputChecks::~QuietInputChecks() { --valid_input::t_quiet; }
 
 void ClearInputRefusal() { valid_input::t_lastRefusal.clear(); }

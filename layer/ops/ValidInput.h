@@ -106,6 +106,18 @@ private:
 };
 RepairedLayerUse UseRepairedCopy(const char* operation, const KvtLayer& layer, const _FRECT* within);
 
+// While one is held, the entry checks of this thread refuse and repair as
+// always but say nothing (no refusal text, no log line): for the working
+// copies an operation makes of a layer it has already checked, whose polygon
+// numbers are not the user's.
+class QuietInputChecks {
+public:
+  QuietInputChecks();
+  ~QuietInputChecks();
+  QuietInputChecks(const QuietInputChecks&) = delete;
+  QuietInputChecks& operator=(const QuietInputChecks&) = delete;
+};
+
 // How many polygons the entry check has read on this thread (a repeated
 // operation on an unchanged layer reads none).
 int64_t PolygonsCheckedAtEntry();

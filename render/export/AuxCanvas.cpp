@@ -401,3 +401,37 @@ void AuxCanvas::DrawMarkShape(MarkShapeKinds::Kind kind, const POINT* p, int n, 
     case K::kNone: break;
   }
 }
+
+void AuxCanvas::DeviceRings(const Rings& rings, RingsWith) {
+  const POINT* ring = rings.points;
+  for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i) {
+    std::vector<POINT> closed(ring, ring + rings.counts[i]);
+    if (!closed.empty() && (closed.front().x != closed.back().x || closed.front().y != closed.back().y))
+      closed.push_back(closed.front());
+    Line(closed.data(), static_cast<int>(closed.size()));
+  }
+}
+
+bool AuxCanvas::FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double) {
+  const POINT* ring = rings.points;
+  for (int i = 0; i < rings.rings; ring += rings.counts[i], ++i)
+    FillSymbolPart(brush, ring, rings.counts[i], nullptr, ring, rings.counts[i], false);
+  return true;
+}
+
+void AuxCanvas::DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                              UINT format) {
+  if (text.empty()) return;
+  const SIZE e = TextRunExtent(font, text);
+  int x = box.left, y = box.top;
+  if (format & DT_CENTER) x = box.left + (box.right - box.left - e.cx) / 2;
+  else if (format & DT_RIGHT) x = box.right - e.cx;
+  if (format & DT_VCENTER) y = box.top + (box.bottom - box.top - e.cy) / 2;
+  else if (format & DT_BOTTOM) y = box.bottom - e.cy;
+  DrawTextRun(font, colour, x, y, text);
+}
+
+RECT AuxCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT) {
+  const SIZE e = TextRunExtent(font, text);
+  return RECT{box.left, box.top, box.left + e.cx, box.top + e.cy};
+}

@@ -150,6 +150,46 @@ class AuxCanvas final : public PaintCanvas {
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
 
+  // Text: the text painter's runs in the state context's selected font go
+  // out as the device's texts (the effects as copies in their colours, a
+  // smoothed piece as its run); a leader is a solid line and keeps no
+  // region out (the device has none); turning is the font's own.
+  SIZE SelectedFontExtent(std::u16string_view text) override;
+  void DrawSelectedFontRun(int x, int y, std::u16string_view text) override;
+  void DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& effects) override;
+  void DrawSmoothedText(const SmoothedText& piece) override {
+    DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
+  }
+  void TurnDevice(double, double, double, double, double, double) override {}
+  void UnturnDevice() override {}
+  void ClipOutside(HRGN region) override;
+  void UnclipOutside() override {}
+  void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+  // Images: the rings' outlines as lines (the device context's pen and brush
+  // are not the vector device's), fills of brush entries as shapes, a cell's
+  // text as a run placed in its box. GDI brushes, blends, clips to rings,
+  // turns of a device context and pictures of the painter's own have no
+  // form on the vector device and draw nothing.
+  void DeviceRings(const Rings& rings, RingsWith with) override;
+  void FillRingsGdiBrush(const Rings&, HBRUSH, bool) override {}
+  bool BlendRingsGdiBrush(const Rings&, HBRUSH, bool, BYTE) override { return false; }
+  bool FillRingsWithEntry(const Rings& rings, const _POLBRUSH& brush, double hatchScale) override;
+  bool OutlineRingsSmoothly(const Rings&) override { return false; }
+  void ClipTo(const RECT&) override {}
+  void PushRingsClip(const Rings&) override {}
+  void PopClip() override {}
+  int PushTransform(const XFORM&) override { return 0; }
+  void PopTransform(int) override {}
+  void PutPicture(const Picture&, const PictureTransfer&) override {}
+  void DrawTextInBox(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text,
+                     UINT format) override;
+  void PutPictureSkewed(const Picture&, const POINT*, int, int) override {}
+  int BlitDib(const DibBlit&) override { return 0; }
+  int StretchDibCopy(int, int, int, int, const BITMAPINFOHEADER*, int, int, int, int, const void*) override { return 0; }
+  int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
+  RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
+  void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
+
  private:
   void UsePlainStyle(const PlainStyle& style);
   void UsePen(const _ARCPEN* pen);

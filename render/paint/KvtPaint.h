@@ -104,7 +104,7 @@ public:
   virtual void DrawNodeCharts(const BYTE* group, int other);
   virtual void DrawPointCharts(const BYTE* group, int other);
   virtual void DrawPolygonCharts(const BYTE* group, int other);
-  // TextPainter::DrawAlignedTexts (dc, 1), then TextPainter::Reset when asked.
+  // TextPainter::DrawAlignedTexts on the painter's canvas, then TextPainter::Reset when asked.
   virtual void DrawAlignedTexts(int reset);
 
   // ---- drawers of other libraries ------------------------------------------------------

@@ -44,7 +44,7 @@ void KvtPaint::DrawProjectWideCode(int code) {
 
 void KvtPaint::DrawAlignedTexts(int reset) {
   if (!m_pDC) return;
-  GetTextPainter()->DrawAlignedTexts(m_pDC, 1);
+  GetTextPainter()->DrawAlignedTexts(Canvas(), 1);
   if (reset) GetTextPainter()->Reset();
 }
 

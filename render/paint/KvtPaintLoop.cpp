@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "platform/text/TextTypes.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtMgr.h"
@@ -99,14 +98,15 @@ void KvtPaint::PaintBackground() {
   if (m_session.Nested() || m_session.NoBackground() || !m_session.ProjectRenderParams()) return;
   const _POLBRUSH* brush = FindPolBrush(kBackgroundBrushKey);
   if (!brush) return;
+  PaintCanvas& device = Canvas();
   if (brush->Mode == kBrushModeTransparent) {
-    SetBkMode(m_pDC, TRANSPARENT);
-    SetBkColor(m_pDC, 0xFFFFFF);
+    device.SetBackgroundMode(TRANSPARENT);
+    device.SetBackgroundColour(0xFFFFFF);
   } else {
-    SetBkMode(m_pDC, OPAQUE);
+    device.SetBackgroundMode(OPAQUE);
   }
   KvtPaintServices& services = KvtPaintGetServices();
-  PaintCanvas& canvas = (HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? Canvas() : Canvas().Aliased();
+  PaintCanvas& canvas = (HxGdiGraphics::IsPolFill() && !(brush->GdiplusFlag & 1)) ? device : device.Aliased();
   const RECT r{HxRound(m_view.DeviceView().x1) - 1, HxRound(m_view.DeviceView().y1) - 1, HxRound(m_view.DeviceView().x2) + 2, HxRound(m_view.DeviceView().y2) + 2};
   services.FillRectWithPolBrush(canvas, brush, r);
 }
@@ -201,7 +201,7 @@ int KvtPaint::PaintDrawOrder() {
   m_session.SetLayer(nullptr);
   SetUpBaseLayer();
   PaintBackground();
-  SetBkMode(m_pDC, TRANSPARENT);
+  Canvas().SetBackgroundMode(TRANSPARENT);
   if (m_session.SysEnv()) {
     m_session.SetMinTextPx(m_session.SysEnv()->MinTextSize / 25.4 * m_view.Dpi());
     m_session.SetMaxTextPx(m_session.SysEnv()->MaxTextSize / 25.4 * m_view.Dpi());
@@ -293,32 +293,24 @@ void KvtPaint::DrawCreditText(const _FRECT* rect) {
   if (std::abs(lf.lfHeight) <= 1) return;
   const double margin = HxConfGetDouble(u"SystemEnvMgr", u"CreditMargin", 0.0) / 25.4 * m_view.Dpi();
   const _FRECT r = rect ? *rect : m_view.DeviceView();
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(m_pDC, font);
-  SetTextAlign(m_pDC, TA_LEFT);
-  RECT measure{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)};
-  DrawTextW(m_pDC, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &measure,
-            DT_CALCRECT | DT_WORDBREAK);
+  PaintCanvas& canvas = Canvas();
+  const RECT measure = canvas.MeasureTextInBox(lf, RECT{HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2)},
+                                               text, DT_WORDBREAK);
   RECT block = CreditBlockRect(m_session.SysEnv()->CreditPos, r, measure.right - measure.left, measure.bottom - measure.top,
                                margin);
-  const auto draw = [&](RECT at) {
-    DrawTextW(m_pDC, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &at, DT_WORDBREAK);
-  };
-  SetBkMode(m_pDC, TRANSPARENT);
+  const COLORREF colour = static_cast<COLORREF>(m_session.SysEnv()->CreditColor) & 0xFFFFFF;
+  const COLORREF back = static_cast<COLORREF>(m_session.SysEnv()->CreditBkColor) & 0xFFFFFF;
   if (flags & 2) {
-    HBRUSH box = CreateSolidBrush(static_cast<COLORREF>(m_session.SysEnv()->CreditBkColor) & 0xFFFFFF);
-    HGDIOBJ oldBrush = SelectObject(m_pDC, box);
-    PatBlt(m_pDC, block.left, block.top, block.right - block.left, block.bottom - block.top, PATCOPY);
-    SelectObject(m_pDC, oldBrush);
-    DeleteObject(box);
+    canvas.PatternFillRect(block, back);
   } else if (flags & 0x20) {
     const int k = std::max(1, m_view.Dpi() / 96);
-    SetTextColor(m_pDC, static_cast<COLORREF>(m_session.SysEnv()->CreditBkColor) & 0xFFFFFF);
     for (int i = -k; i <= k; ++i)
-      for (int j = -k; j <= k; ++j) draw(RECT{block.left + i, block.top + j, block.right + i, block.bottom + j});
+      for (int j = -k; j <= k; ++j)
+        canvas.DrawTextInBox(lf, back, RECT{block.left + i, block.top + j, block.right + i, block.bottom + j}, text,
+                             DT_WORDBREAK);
   }
-  SetTextColor(m_pDC, static_cast<COLORREF>(m_session.SysEnv()->CreditColor) & 0xFFFFFF);
-  draw(block);
-  SelectObject(m_pDC, oldFont);
-  DeleteObject(font);
+  canvas.DrawTextInBox(lf, colour, block, text, DT_WORDBREAK);
+  // Later texts of the paint find the credit's colour on a transparent background.
+  canvas.SetBackgroundMode(TRANSPARENT);
+  canvas.SetTextColour(colour);
 }

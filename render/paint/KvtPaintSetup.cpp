@@ -6,9 +6,9 @@
 
 #include "coord/MapViewTransform.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/win/WinTime.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
@@ -31,12 +31,11 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   m_pGraphics = m_pGraphicsAttached = graphics;
   m_pDC = dc;
   m_session.SetMgr(project);
-  const int deviceDpi = GetDeviceCaps(dc, LOGPIXELSX);
+  const int deviceDpi = Canvas().Dpi();
   m_view.SetDpi(dpi, deviceDpi);
   if (dpi > 0 && HxConfGetInt(u"SystemEnvMgr", u"LogPixelsRate", 1) && deviceDpi > 0)
     m_view.SetLogPixelsRate(static_cast<double>(dpi) / deviceDpi);
   GetTextPainter()->SetDpi(m_view.Dpi());
-  GetTextPainter()->SetGraphics(graphics);
   {  // inline pictures of HTML labels: from the project's folder tree only
     const std::u16string file = project->GetPathName();
     const size_t slash = file.find_last_of(u"/\\");
@@ -172,24 +171,12 @@ void KvtPaint::PopGraphics() {
 
 int KvtPaint::AttachGraphics() { return 0; }
 
-namespace {
-// The DC's clip region becomes the rectangle (drawn as a path); the drawing
-// object's clip rectangle follows.
-void ClipDeviceTo(HDC dc, HxGdiGraphics* graphics, int l, int t, int r, int b) {
-  if (dc) {
-    BeginPath(dc);
-    Rectangle(dc, l, t, r, b);
-    EndPath(dc);
-    SelectClipPath(dc, RGN_COPY);
-  }
-  if (graphics) graphics->SetClipRect(l, t, r - l, b - t, 0);
-}
-}  // namespace
-
 int KvtPaint::ApplyClip(int force) {
   if (!force) return 1;
-  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
-               static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2)));
+  // The device's clip region becomes the rectangle; the drawing object's clip rectangle follows.
+  if (m_pDC || m_pGraphics)
+    Canvas().ClipTo(RECT{static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
+                    static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2))});
   return 1;
 }
 
@@ -206,8 +193,9 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
   box.x1 = std::max(box.x1, m_view.DeviceClip().x1), box.y1 = std::max(box.y1, m_view.DeviceClip().y1);
   box.x2 = std::min(box.x2, m_view.DeviceClip().x2), box.y2 = std::min(box.y2, m_view.DeviceClip().y2);
   if (!(box.x1 < box.x2 && box.y1 < box.y2)) return 0;
-  ClipDeviceTo(m_pDC, m_pGraphics, static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
-               static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1);
+  if (m_pDC || m_pGraphics)
+    Canvas().ClipTo(RECT{static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
+                    static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1});
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "layer/LayerDisp.h"
@@ -51,15 +52,8 @@ struct PaintGridState {
   _FPOINT spaceUsed;
 };
 
-// A GDI font the painter owns, deleted with it.
-struct PaintFont {
-  HFONT h = nullptr;
-  PaintFont() = default;
-  PaintFont(const PaintFont&) = delete;
-  PaintFont& operator=(const PaintFont&) = delete;
-  ~PaintFont();
-  void Reset(HFONT font);
-};
+// The label font the painter keeps from one label to the next.
+using PaintFont = PaintKeptFont;
 
 // What a drawing library keeps for one painter from one element to the next
 // (the line-symbol library's working state): made by the library on first

@@ -33,12 +33,12 @@ int TextRound(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
 TextPainter::TextPainter() : frame(std::make_unique<TextPainterFrame>()) {
   dShadowFactor = HxConfGetDouble(u"TextPaint", u"ShadowFactor", 1) * 0.02;
   dEdgeFactor = HxConfGetDouble(u"TextPaint", u"EdgeFactor", 1);
-  nShadowAlpha = static_cast<BYTE>(HxConfGetInt(u"TextPaint", u"ShadowAlpha", 60));
+  shadowLook.shadowAlpha = static_cast<BYTE>(HxConfGetInt(u"TextPaint", u"ShadowAlpha", 60));
   const char16_t* dark[3] = {u"ShadowColorDarkR", u"ShadowColorDarkG", u"ShadowColorDarkB"};
   const char16_t* light[3] = {u"ShadowColorLightR", u"ShadowColorLightG", u"ShadowColorLightB"};
   for (int i = 0; i < 3; ++i) {
-    crShadowDark[i] = static_cast<BYTE>(HxConfGetInt(u"TextPaint", dark[i], 64));
-    crShadowLight[i] = static_cast<BYTE>(HxConfGetInt(u"TextPaint", light[i], 192));
+    shadowLook.shadowDark[i] = static_cast<BYTE>(HxConfGetInt(u"TextPaint", dark[i], 64));
+    shadowLook.shadowLight[i] = static_cast<BYTE>(HxConfGetInt(u"TextPaint", light[i], 192));
   }
   strHtmlCss = HxConfGetString(u"TextPaint", u"HtmlCss", u"");
   bClipLine = HxConfGetInt(u"TextPaint", u"ClipLine", 1);
@@ -68,12 +68,15 @@ std::u16string TextPainter::GetText(int pos) const {
   return std::u16string(pStrings.c_str() + pos);
 }
 
-COLORREF TextPainter::ShadowRamp(int n, int d) const {
-  if (d <= 0) d = 1;
-  BYTE c[3];
-  for (int i = 0; i < 3; ++i) c[i] = static_cast<BYTE>(crShadowDark[i] + (crShadowLight[i] - crShadowDark[i]) * n / d);
-  return RGB(c[0], c[1], c[2]);
+PaintCanvas::TextEffects TextPainter::Effects(int edge, int shadow, COLORREF crEffect) const {
+  PaintCanvas::TextEffects e = shadowLook;
+  e.edge = edge;
+  e.shadow = shadow;
+  e.edgeColour = crEffect;
+  return e;
 }
+
+COLORREF TextPainter::ShadowRamp(int n, int d) const { return shadowLook.ShadowRamp(n, d); }
 
 int TextPainter::EdgeWidth(int height) const {
   return static_cast<int>(height * std::abs(dEdgeFactor) / 50 + 1);

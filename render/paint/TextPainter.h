@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/TextPainterBox.h"
 
-class HxGdiGraphics;
 class KvtAuxDev;
-class PaintCanvas;
 class RenderParams;
 class TextPainterFrame;
 struct TextAuxArgs;
@@ -93,14 +92,6 @@ double TextFixedPitchWidth(const char16_t* p, size_t n, double pitch, double spa
 // Extra width of proportional spacing, without the last unit's share.
 double TextSpacingWidth(const char16_t* p, size_t n, double pitch);
 
-// Off-screen size of one smoothed piece: scale k, bitmap width and height, width ratio r.
-struct TextOffscreenSize {
-  double k = 1;
-  int bw = 0, bh = 0;
-  double r = 1;
-};
-TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent, int edge, int shadow);
-
 // Set by every text painter from the setting of the same name: arrow entries
 // at leader ends keep their own colour when non-zero.
 extern std::atomic<int> ArcArrowOrgColor;
@@ -119,17 +110,13 @@ class TextPainter {
   }
   void ClearClip() { bClipValid = 0; }
   void SetDpi(int dpi) { nDpi = dpi; }
-  void SetGraphics(HxGdiGraphics* graphics) { pGraphics = graphics; }
   // The folders inline pictures of HTML labels may come from (none: pictures draw nothing).
   void SetHtmlPictureFolders(std::vector<std::u16string> folders) { htmlPictureFolders = std::move(folders); }
   int GetDpi() const { return nDpi; }
 
   // One label at the anchor, drawn now (bNow 1) or measured and collected,
-  // in the device context's text state (font, colour, background mode).
-  void DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
-                const TextBoxArgs& box, int bNow);
-  // The same on a canvas, in its text state, smoothed on its drawing object
-  // when it has one.
+  // in the canvas's text state (font, colour, background mode), smoothed on
+  // an anti-aliased canvas.
   void DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                 const TextLabelArgs& a, const TextBoxArgs& box, int bNow);
   // The same text with its box on the export device (page millimetres, y
@@ -138,29 +125,26 @@ class TextPainter {
   // Lays out one text of one or more lines at the anchor: draws it (bDraw 1)
   // or gives the quadrilateral it covers (bottom-left, top-left, top-right,
   // bottom-right).
-  void PlaceText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
+  void PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
                  int bDraw, POINT quad[4]);
   // An HTML label: measured with the drawer and drawn turned by the angle
   // with its alignment point on the anchor (bDraw 1), or its turned
   // quadrilateral given (bDraw 0).
-  void PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, double dAngle,
+  void PlaceHtmlText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, double dAngle,
                      int nLabelAlign, int bDraw, POINT quad[4]);
-  // An HTML text in the device context's text colour at pt (alignment bits as
+  // An HTML text in the canvas's text colour at pt (alignment bits as
   // for labels, angle in degrees): measured only (bDraw 0, corners into quad
   // when given) or drawn. flags is an effect word as for labels: bit 31 the
   // edge (frame) about the glyphs, bits 24 to 26 the shadow depth digit, bit
   // 28 the contrast colour of the text for the edge; both drawn only when
   // the text is drawn.
-  void DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle, int nAlign,
-                    int bDraw, POINT* quad, int flags);
-  // The same on a canvas, in its text state.
   void DrawHtmlText(PaintCanvas& canvas, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle,
                     int nAlign, int bDraw, POINT* quad, int flags);
   // The style sheet of an HTML label: the label's font and text colour, then the HtmlCss setting.
   static std::u16string HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF text, const std::u16string& css);
   // The collected labels with their overlaps moved apart: leaders first, then
   // frames and texts.
-  void DrawAlignedTexts(HDC dc, int bPoll);
+  void DrawAlignedTexts(PaintCanvas& canvas, int bPoll);
   void SortLabels();
   int MoveApart(size_t j);
 
@@ -170,12 +154,9 @@ class TextPainter {
   const std::vector<_TEXTLABEL>& Labels() const { return aLabels; }
   std::vector<_TEXTLABEL>& Labels() { return aLabels; }
 
-  // One piece of text through the drawing object, smoothed off-screen.
-  void TextOutGdiPlus(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len, const LOGFONTW& lf,
-                      COLORREF crText, int edge, int shadow, COLORREF crEffect, int alpha);
-  // One piece through the device with its shadow and edge.
-  int TextOutEffects(HDC dc, const char16_t* text, int len, COLORREF crText, int x, int y, int edge, int shadow,
-                     COLORREF crEffect);
+  // The effects of a piece: its edge and shadow widths and the edge colour
+  // with the painter's shadow colours and opacity.
+  PaintCanvas::TextEffects Effects(int edge, int shadow, COLORREF crEffect) const;
   // Shadow layer n of depth d (n = d the farthest, the light colour).
   COLORREF ShadowRamp(int n, int d) const;
   int EdgeWidth(int height) const;
@@ -184,9 +165,8 @@ class TextPainter {
   int nPass = 0;
   double dShadowFactor = 0.02;
   double dEdgeFactor = 1;
-  BYTE nShadowAlpha = 60;
-  BYTE crShadowDark[3] = {64, 64, 64};
-  BYTE crShadowLight[3] = {192, 192, 192};
+  // The shadow colours and opacity of the settings (a piece sets its own widths and edge colour).
+  PaintCanvas::TextEffects shadowLook;
   int bHeightCalc = 1;
   int bClipLine = 1;
   std::u16string strHtmlCss;
@@ -198,23 +178,17 @@ class TextPainter {
   int bClipValid = 0;
   POINT aLeader[10]{};
   std::u16string pStrings;  // texts of the collected labels, each ended by a zero unit
-  HxGdiGraphics* pGraphics = nullptr;
   int bTateHan = 0;
   int bTateItalic = 0;
 
  private:
-  void OutputPiece(HDC dc, double x, double y, const char16_t* text, int len, const LOGFONTW& lf,
+  void OutputPiece(PaintCanvas& canvas, double x, double y, const char16_t* text, int len, const LOGFONTW& lf,
                    const TextLabelArgs& a, bool halfWidth, double& advance, int height, int edge, int shadow,
                    COLORREF crEffect);
-  void VerticalPiece(HxGdiGraphics* g, HDC dc, int x, int y, const char16_t* text, int len, LOGFONTW work,
-                     const LOGFONTW& lf, const TextOffscreenSize& o, SIZE extent, COLORREF crText, int edge,
-                     int shadow, COLORREF crEffect, int alpha);
-  void VerticalItalic(HDC mem, const char16_t* text, int len, LOGFONTW work, COLORREF crText, int edge, int shadow,
-                      COLORREF crEffect);
-  void DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
+  void DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
                   POINT quad[4]);
   POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;
   bool OutsideClip(const POINT quad[4]) const;
-  void Record(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
+  void Record(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf, const TextLabelArgs& a,
               const TextBoxArgs& box, const POINT quad[4]);
 };

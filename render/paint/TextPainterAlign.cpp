@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi/Gdi.h"
+#include <memory>
+
+#include "draw/PaintCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxConf.h"
 
@@ -42,7 +44,7 @@ int TextPainter::MoveApart(size_t j) {
   return 1;
 }
 
-void TextPainter::DrawAlignedTexts(HDC dc, int /*bPoll: no keyboard to poll on a server*/) {
+void TextPainter::DrawAlignedTexts(PaintCanvas& canvas, int /*bPoll: no keyboard to poll on a server*/) {
   if (aLabels.empty()) return;
   const int level = HxConfGetInt(u"SystemEnvMgr", u"AlignLevel", 0);
   const int clipValid = bClipValid;
@@ -56,8 +58,8 @@ void TextPainter::DrawAlignedTexts(HDC dc, int /*bPoll: no keyboard to poll on a
       if (!aLabels[j].bFixed) moved += MoveApart(j);
     if (!moved) break;
   }
-  HFONT font = nullptr;
-  HGDIOBJ oldFont = nullptr;
+  // One font is made for a run of labels in the same description.
+  std::unique_ptr<PaintTextFont> font;
   LOGFONTW current{};
   for (int k = 1; k <= 2; ++k) {
     nPass = k;
@@ -65,17 +67,12 @@ void TextPainter::DrawAlignedTexts(HDC dc, int /*bPoll: no keyboard to poll on a
       if (!font || std::memcmp(&current, &l.lf, sizeof(LOGFONTW)) != 0) {
         LOGFONTW lf = l.lf;
         lf.lfCharSet = DEFAULT_CHARSET;
-        HFONT made = CreateFontIndirectW(&lf);
-        if (made) {
-          HGDIOBJ prev = SelectObject(dc, made);
-          if (font) DeleteObject(font);
-          else oldFont = prev;
-          font = made;
-        }
+        font.reset();  // the font before the labels' is selected again first
+        font = std::make_unique<PaintTextFont>(canvas, lf);
         current = l.lf;
       }
-      SetBkMode(dc, l.nBkMode);
-      SetTextColor(dc, l.crText);
+      canvas.SetBackgroundMode(l.nBkMode);
+      canvas.SetTextColour(l.crText);
       bClipValid = l.bClip;
       POINT anchor = l.ptAnchor;
       _TEXTBOXSTYLE moved;
@@ -92,13 +89,10 @@ void TextPainter::DrawAlignedTexts(HDC dc, int /*bPoll: no keyboard to poll on a
       }
       const TextLabelArgs a{l.dPitch,  l.dSpacing, l.bCharLayout, l.bFixedPitch,  l.dAngle, l.nLabelAlign,
                             l.nEffect, l.bGdiOnly, l.bHtml,       l.dLineSpacing, l.nAlpha};
-      DrawText(dc, anchor, GetText(l.nTextPos), l.lf, a, box, 1);
+      DrawText(canvas, anchor, GetText(l.nTextPos), l.lf, a, box, 1);
     }
   }
-  if (font) {
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
-  }
+  font.reset();
   nPass = 0;
   bClipValid = clipValid;
 }

@@ -7,10 +7,8 @@
 
 #include "draw/StyleTextFrame.h"
 #include "platform/gdi/GdiTypes.h"
-#include "render/paint/PaintCanvasCache.h"
 #include "render/paint/TextPainterBox.h"
 
-class HxGdiGraphics;
 class RenderParams;
 
 static_assert(sizeof(_TEXTBOXSTYLE) == sizeof(TextFrameStyle) &&
@@ -27,20 +25,14 @@ class TextPainterFrame {
     std::memcpy(&style, box, sizeof style);
     m_frame.SetStyle(&style, params);
   }
-  // The drawing object of anti-aliased frames (null: GDI).
-  void SetGraphics(HxGdiGraphics* graphics) { m_graphics = graphics; }
   void SetScale(double scale) { m_frame.SetScale(scale); }
   // 1: the next Draw builds the frame's outline region instead of drawing.
   void SetMode(int mode) { m_frame.SetMode(mode); }
   // corners: top-left, top-right, bottom-right, bottom-left.
-  void Draw(HDC dc, const POINT corners[4], int dpi) { m_frame.Draw(m_canvas.For(m_graphics, dc), corners, dpi); }
-  // The same on a canvas of the caller's (the export device's).
   void Draw(PaintCanvas& canvas, const POINT corners[4], int dpi) { m_frame.Draw(canvas, corners, dpi); }
   // The region of the last outline-mode Draw, owned by the caller (or null).
   HRGN TakeRegion() { return m_frame.TakeRegion(); }
 
  private:
   TextFrame m_frame;
-  HxGdiGraphics* m_graphics = nullptr;
-  PaintCanvasCache m_canvas;
 };

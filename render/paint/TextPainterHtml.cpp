@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "draw/PaintCanvas.h"
 #include "draw/html/HtmlDcSurface.h"
 #include "draw/html/HtmlDrawer.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
@@ -45,29 +45,25 @@ std::u16string TextPainter::HtmlStyleSheet(const LOGFONTW& lf, int dpi, COLORREF
   return sheet + html::kSheetCommonRules + css;
 }
 
-void TextPainter::PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
+void TextPainter::PlaceHtmlText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                                 double dAngle, int nLabelAlign, int bDraw, POINT quad[4]) {
   html::CPPHtmlDrawer drawer;
   drawer.m_nDpi = nDpi;
   drawer.m_lfBase = lf;
-  drawer.LoadStyleSheet(std::u16string_view(HtmlStyleSheet(lf, nDpi, GetTextColor(dc), strHtmlCss)));
+  drawer.LoadStyleSheet(std::u16string_view(HtmlStyleSheet(lf, nDpi, canvas.TextColour(), strHtmlCss)));
   drawer.m_fLineFactor = HxConfGetDouble(u"SystemEnvMgr", u"HtmlHeightLineFactor", 1);
-  drawer.m_Style.nBackMode = GetBkMode(dc) == OPAQUE ? html::kBackOpaque : html::kBackTransparent;
+  drawer.m_Style.nBackMode = canvas.BackgroundMode() == OPAQUE ? html::kBackOpaque : html::kBackTransparent;
   html::HtmlFileImageLoader pictures(htmlPictureFolders);
   if (!htmlPictureFolders.empty()) drawer.m_pImageLoader = &pictures;
   // Sizes a label can show: fonts and pictures up to four times the picture's height.
-  int pictureHeight = 0;
-  if (HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP)) {
-    BITMAP bm{};
-    if (GetObjectW(bitmap, sizeof bm, &bm)) pictureHeight = std::abs(static_cast<int>(bm.bmHeight));
-  }
+  const int pictureHeight = canvas.DevicePictureHeight();
   if (pictureHeight > 0) {
     drawer.m_Limits.maxPictureSide = std::min(drawer.m_Limits.maxPictureSide, 4 * pictureHeight);
     drawer.m_Limits.maxFontSize = std::min(drawer.m_Limits.maxFontSize, 4 * pictureHeight);
   }
 
   // One surface for both passes: the fonts of the measure pass serve the draw pass.
-  html::HtmlDcSurface surface(dc, lf);
+  html::HtmlDcSurface surface(canvas, lf);
   const SIZE size = drawer.Layout(surface, text, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
   int w = size.cx;
   const int h = size.cy;
@@ -81,18 +77,9 @@ void TextPainter::PlaceHtmlText(HDC dc, POINT ptAnchor, const std::u16string& te
 
   if (bDraw) {
     if (dAngle != 0) {
-      const int saved = SaveDC(dc);
-      SetGraphicsMode(dc, GM_ADVANCED);
-      XFORM xf{};
-      xf.eM11 = static_cast<float>(c);
-      xf.eM12 = static_cast<float>(-s);
-      xf.eM21 = static_cast<float>(s);
-      xf.eM22 = static_cast<float>(c);
-      xf.eDx = static_cast<float>(tx);
-      xf.eDy = static_cast<float>(ty);
-      SetWorldTransform(dc, &xf);
+      canvas.TurnDevice(c, -s, s, c, tx, ty);
       drawer.Layout(surface, text, RECT{0, 0, w, h}, html::kLayoutBaseFont);
-      RestoreDC(dc, saved);
+      canvas.UnturnDevice();
     } else {
       const RECT r{ptAnchor.x - a, ptAnchor.y - b, ptAnchor.x - a + w, ptAnchor.y - b + h};
       drawer.Layout(surface, text, r, html::kLayoutBaseFont);

@@ -5,48 +5,40 @@
 #include <cstdlib>
 
 #include "draw/PaintCanvas.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
 
 void TextPainter::DrawHtmlText(PaintCanvas& canvas, POINT pt, const std::u16string& text, const LOGFONTW& lf,
                                double dAngle, int nAlign, int bDraw, POINT* quad, int flags) {
-  DrawHtmlText(canvas.Dc(), pt, text, lf, dAngle, nAlign, bDraw, quad, flags);
-}
-
-void TextPainter::DrawHtmlText(HDC dc, POINT pt, const std::u16string& text, const LOGFONTW& lf, double dAngle,
-                               int nAlign, int bDraw, POINT* quad, int flags) {
   if (!bDraw) {
     POINT corners[4];
-    PlaceHtmlText(dc, pt, text, lf, dAngle, nAlign, 0, corners);
+    PlaceHtmlText(canvas, pt, text, lf, dAngle, nAlign, 0, corners);
     if (quad) std::copy(corners, corners + 4, quad);
     return;
   }
   const unsigned effect = static_cast<unsigned>(flags);
   const bool edgeOn = (effect & 0x80000000u) != 0;
   const bool shadowOn = (effect & 0x07000000u) != 0;
-  if (dc && (edgeOn || shadowOn)) {
+  if (canvas.HasDevice() && (edgeOn || shadowOn)) {
     // The line height the widths are taken from: the font's cell as the
     // device measures it, else the asked height.
     int H = std::abs(static_cast<int>(lf.lfHeight));
-    SIZE cell{0, 0};
-    if (bHeightCalc && GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(u"X"), 1, &cell) && cell.cy > 0)
-      H = cell.cy;
-    const COLORREF crText = GetTextColor(dc);
+    if (bHeightCalc)
+      if (const SIZE cell = canvas.SelectedFontExtent(u"X"); cell.cy > 0) H = cell.cy;
+    const COLORREF crText = canvas.TextColour();
     const COLORREF crEffect =
         (effect & 0x10000000u) ? ContrastColor(crText) : static_cast<COLORREF>(effect & 0xFFFFFFu);
     const int shadow = ShadowDepth(H, flags);
     for (int n = shadow; n >= 1; --n) {
-      SetTextColor(dc, ShadowRamp(n, shadow));
-      PlaceHtmlText(dc, POINT{pt.x + n, pt.y + n}, text, lf, dAngle, nAlign, 1, nullptr);
+      canvas.SetTextColour(ShadowRamp(n, shadow));
+      PlaceHtmlText(canvas, POINT{pt.x + n, pt.y + n}, text, lf, dAngle, nAlign, 1, nullptr);
     }
     if (edgeOn) {
       const int edge = EdgeWidth(H);
-      SetTextColor(dc, crEffect);
+      canvas.SetTextColour(crEffect);
       for (int i = -edge; i <= edge; ++i)
-        for (int j = -edge; j <= edge; ++j) PlaceHtmlText(dc, POINT{pt.x - i, pt.y - j}, text, lf, dAngle, nAlign, 1, nullptr);
+        for (int j = -edge; j <= edge; ++j) PlaceHtmlText(canvas, POINT{pt.x - i, pt.y - j}, text, lf, dAngle, nAlign, 1, nullptr);
     }
-    SetTextColor(dc, crText);
+    canvas.SetTextColour(crText);
   }
-  PlaceHtmlText(dc, pt, text, lf, dAngle, nAlign, 1, nullptr);
+  PlaceHtmlText(canvas, pt, text, lf, dAngle, nAlign, 1, nullptr);
 }

@@ -5,8 +5,6 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
-#include "draw/HxGdiObjects.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/ArcArrow.h"
 #include "render/paint/TextBoxGeometry.h"
 #include "render/paint/TextPainter.h"
@@ -18,6 +16,11 @@ constexpr int kMaxLeaderOffsets = 4;  // offsets the box record holds
 
 POINT Mid(POINT a, POINT b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 LONG Cast(double v) { return static_cast<LONG>(v); }
+
+// Frames are smoothed only while the fill switch is on.
+PaintCanvas& FrameCanvas(PaintCanvas& canvas) {
+  return HxGdiGraphics::IsPolFill() ? canvas : canvas.Aliased();
+}
 
 }  // namespace
 
@@ -35,11 +38,11 @@ bool TextPainter::OutsideClip(const POINT q[4]) const {
   return false;
 }
 
-void TextPainter::Record(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
+void TextPainter::Record(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                          const TextLabelArgs& a, const TextBoxArgs& box, const POINT q[4]) {
   _TEXTLABEL l;
-  l.nBkMode = dc ? GetBkMode(dc) : TRANSPARENT;
-  l.crText = dc ? GetTextColor(dc) : 0;
+  l.nBkMode = canvas.HasDevice() ? canvas.BackgroundMode() : TRANSPARENT;
+  l.crText = canvas.HasDevice() ? canvas.TextColour() : 0;
   l.nLabelAlign = a.nLabelAlign;
   l.bCharLayout = a.bCharLayout;
   l.bFixedPitch = a.bFixedPitch;
@@ -68,22 +71,16 @@ void TextPainter::Record(HDC dc, POINT ptAnchor, const std::u16string& text, con
 }
 
 void TextPainter::DrawText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
-                           const TextLabelArgs& a, const TextBoxArgs& box, int bNow) {
-  pGraphics = canvas.DrawingObject();
-  DrawText(canvas.Dc(), ptAnchor, text, lf, a, box, bNow);
-}
-
-void TextPainter::DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, const LOGFONTW& lf,
                            const TextLabelArgs& a, const TextBoxArgs& boxIn, int bNow) {
   POINT q[4];
   if (!boxIn.pBox) {
     if (nPass == 1) return;
     if (bClipValid) {
-      PlaceText(dc, ptAnchor, text, lf, a, 0, q);
+      PlaceText(canvas, ptAnchor, text, lf, a, 0, q);
       if (OutsideClip(q)) return;
     }
-    PlaceText(dc, ptAnchor, text, lf, a, bNow ? 1 : 0, q);
-    if (!bNow) Record(dc, ptAnchor, text, lf, a, boxIn, q);
+    PlaceText(canvas, ptAnchor, text, lf, a, bNow ? 1 : 0, q);
+    if (!bNow) Record(canvas, ptAnchor, text, lf, a, boxIn, q);
     return;
   }
   TextBoxArgs box = boxIn;
@@ -94,57 +91,40 @@ void TextPainter::DrawText(HDC dc, POINT ptAnchor, const std::u16string& text, c
   const POINT textPos = offset ? BoxOffset(b, 0, ptAnchor, s, c, k) : ptAnchor;
   box.bFixed = box.bFixed || b.bFixed;
   frame->SetStyle(box.pBox, box.pRenderParams);
-  frame->SetGraphics(HxGdiGraphics::IsPolFill() ? pGraphics : nullptr);
   frame->SetScale(box.dFrameScale);
-  PlaceText(dc, textPos, text, lf, a, 0, q);
+  PlaceText(canvas, textPos, text, lf, a, 0, q);
   if (OutsideClip(q)) return;
   if (!bNow) {
-    Record(dc, ptAnchor, text, lf, a, box, q);
+    Record(canvas, ptAnchor, text, lf, a, box, q);
     return;
   }
   ScaleTextQuad(q, 1.05, TextRound);
   if ((nPass == 0 || nPass == 1) && TextBoxHasLeader(b)) {
-    DrawLeader(dc, ptAnchor, lf, a, box, q);
+    DrawLeader(canvas, ptAnchor, lf, a, box, q);
   } else if (b.fMargin > 0) {
     GrowTextQuad(q, box.dBoxScale * b.fMargin / 25.4 * nDpi, TextRound);
   }
   if (nPass == 0 || nPass == 2) {
     const POINT corners[4] = {q[1], q[2], q[3], q[0]};
-    frame->Draw(dc, corners, nDpi);
-    PlaceText(dc, textPos, text, lf, a, 1, nullptr);
+    frame->Draw(FrameCanvas(canvas), corners, nDpi);
+    PlaceText(canvas, textPos, text, lf, a, 1, nullptr);
   }
 }
 
-void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, const TextLabelArgs& a,
+void TextPainter::DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW& /*lf*/, const TextLabelArgs& a,
                              const TextBoxArgs& box, POINT q[4]) {
   const _TEXTBOXSTYLE& b = *box.pBox;
   const double k = b.bFixedSize ? 1 : box.dBoxScale;
   const double ma = box.dMapAngle * std::numbers::pi / 180, s = std::sin(ma), c = std::cos(ma);
   const int w = std::max(1, TextRound(b.fLeaderWidth / 25.4 * nDpi * k));
-  LOGBRUSH lb{BS_SOLID, b.crLeader, 0};
-  HPEN pen = ExtCreatePen(PS_GEOMETRIC | (b.nLeaderStyle | PS_ENDCAP_FLAT), w, &lb, 0, nullptr);
-  HGDIOBJ oldPen = pen ? SelectObject(dc, pen) : nullptr;
   if (b.fMargin > 0) GrowTextQuad(q, box.dFrameScale * b.fMargin / 25.4 * nDpi, TextRound);
   // Frames draw in outline mode as a region the leader must not cross.
-  HRGN region = nullptr, savedClip = nullptr;
   if (bClipLine) {
     const POINT corners[4] = {q[1], q[2], q[3], q[0]};
     frame->SetMode(1);
-    frame->Draw(dc, corners, nDpi);
+    frame->Draw(FrameCanvas(canvas), corners, nDpi);
     frame->SetMode(0);
-    region = frame->TakeRegion();
-    if (region) {
-      savedClip = CreateRectRgn(0, 0, 0, 0);
-      if (GetClipRgn(dc, savedClip) != 1) {
-        DeleteObject(savedClip);
-        savedClip = nullptr;
-      }
-      HRGN clip = CreateRectRgn(-0x3FFFFFF, -0x3FFFFFF, 0x3FFFFFF, 0x3FFFFFF);
-      if (savedClip) CombineRgn(clip, savedClip, nullptr, RGN_COPY);
-      CombineRgn(clip, clip, region, RGN_DIFF);
-      SelectClipRgn(dc, clip);
-      DeleteObject(clip);
-    }
+    canvas.ClipOutside(frame->TakeRegion());
   }
   // Four offsets are all the record holds: a larger count draws four points.
   const int n = std::min<int>(b.nLeader, kMaxLeaderOffsets);
@@ -159,31 +139,10 @@ void TextPainter::DrawLeader(HDC dc, POINT ptAnchor, const LOGFONTW& /*lf*/, con
     const POINT nb = b.bArrowAtAnchor ? aLeader[n - 1] : aLeader[1];
     const double d = std::hypot(e.x - nb.x, e.y - nb.y);
     if (d > 1) e = {e.x + static_cast<LONG>((nb.x - e.x) / d * X), e.y + static_cast<LONG>((nb.y - e.y) / d * X)};
-    if (ArcArrow::IsValidType(b.nArrow)) {
-      ArcArrow arrow(b.nArrow, b.crLeader, w);
-      if (const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(pGraphics, dc))
-        arrow.Draw(*canvas, size, nb.x, nb.y, e.x, e.y, 0, -X);
-    }
+    if (ArcArrow::IsValidType(b.nArrow)) ArcArrow(b.nArrow, b.crLeader, w).Draw(canvas, size, nb.x, nb.y, e.x, e.y, 0, -X);
     // Other codes name arrow entries of the render parameters; they are drawn
     // by the point-pattern symbol drawer, which is not in this tree yet.
   }
-  bool drawn = false;
-  if (pGraphics && HxGdiGraphics::IsLineDraw()) {
-    Gdiplus::Pen* gp = HxGdiCreatePen(ColorToArgb(b.crLeader & 0xFFFFFF), static_cast<float>(w),
-                                      static_cast<int>(b.nLeaderStyle | PS_ENDCAP_FLAT));
-    if (gp) {
-      drawn = pGraphics->DrawPolyline(gp, aLeader, n + 1) != 0;
-      HxGdiDeletePen(gp);
-    }
-  }
-  if (!drawn && pen) Polyline(dc, aLeader, n + 1);  // no pen of that style: no line
-  if (region) {  // the device's own clip comes back
-    SelectClipRgn(dc, savedClip);
-    if (savedClip) DeleteObject(savedClip);
-    DeleteObject(region);
-  }
-  if (pen) {
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-  }
+  canvas.StrokeLabelLeader(b.crLeader, w, static_cast<DWORD>(b.nLeaderStyle | PS_ENDCAP_FLAT), aLeader, n + 1);
+  canvas.UnclipOutside();  // the device's own clip comes back
 }

@@ -4,8 +4,7 @@
 #include <numbers>
 
 #include "draw/HxGdiGraphics.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
+#include "draw/PaintCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxCharWidth.h"
 
@@ -53,10 +52,9 @@ bool IsSurrogatePair(const char16_t* p, size_t left) {
   return left >= 2 && p[0] >= 0xD800 && p[0] <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF;
 }
 
-SIZE Extent(HDC dc, const char16_t* p, int n) {
-  SIZE sz{0, 0};
-  if (dc && n > 0) GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(p), n, &sz);
-  return sz;
+SIZE Extent(PaintCanvas& canvas, const char16_t* p, int n) {
+  if (!canvas.HasDevice() || n <= 0) return SIZE{0, 0};
+  return canvas.SelectedFontExtent(std::u16string_view(p, static_cast<size_t>(n)));
 }
 
 int AlignX(int flags, int w) { return (flags & 1) ? w / 2 : (flags & 2) ? w : 0; }
@@ -89,10 +87,11 @@ double TextSpacingWidth(const char16_t* p, size_t n, double pitch) {
   return sum - last;
 }
 
-void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn, const LOGFONTW& lf,
+void TextPainter::PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16string& textIn, const LOGFONTW& lf,
                             const TextLabelArgs& a, int bDraw, POINT quad[4]) {
-  if (a.bHtml && dc) {
-    PlaceHtmlText(dc, ptAnchor, textIn, lf, a.dAngle, a.nLabelAlign, bDraw, quad);
+  const bool device = canvas.HasDevice();
+  if (a.bHtml && device) {
+    PlaceHtmlText(canvas, ptAnchor, textIn, lf, a.dAngle, a.nLabelAlign, bDraw, quad);
     return;
   }
   const std::u16string plain = a.bHtml ? StripTags(textIn) : std::u16string();
@@ -105,8 +104,8 @@ void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn
   const int flags = a.nLabelAlign & 0xF;
 
   int H = std::abs(static_cast<int>(lf.lfHeight));
-  if (bHeightCalc && dc && n > 0 && lines[0].end > lines[0].begin) {
-    const SIZE sz = Extent(dc, work.data() + lines[0].begin, static_cast<int>(lines[0].end - lines[0].begin));
+  if (bHeightCalc && device && n > 0 && lines[0].end > lines[0].begin) {
+    const SIZE sz = Extent(canvas, work.data() + lines[0].begin, static_cast<int>(lines[0].end - lines[0].begin));
     if (sz.cy > 0) H = sz.cy;
   }
   double ox = ptAnchor.x, oy = ptAnchor.y;
@@ -117,8 +116,8 @@ void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn
   }
   int edge = 0, shadow = 0;
   COLORREF crText = 0, crEffect = 0;
-  if (bDraw && dc) {
-    crText = GetTextColor(dc);
+  if (bDraw && device) {
+    crText = canvas.TextColour();
     if ((a.nEffect & 0x80000000) || (a.nEffect & 0x07000000))
       crEffect = (a.nEffect & 0x10000000) ? ContrastColor(crText) : static_cast<COLORREF>(a.nEffect & 0xFFFFFF);
     if (a.nEffect & 0x80000000) edge = EdgeWidth(H);
@@ -131,32 +130,32 @@ void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn
     const char16_t* p = work.data() + ln.begin;
     const int len = static_cast<int>(ln.end - ln.begin);
     int W, h;
-    if (a.bCharLayout || !dc) {
+    if (a.bCharLayout || !device) {
       if (a.bFixedPitch) W = static_cast<int>(TextFixedPitchWidth(p, len, a.dPitch, a.dSpacing));
-      else W = dc ? static_cast<int>(Extent(dc, p, len).cx + TextSpacingWidth(p, len, a.dPitch)) : 0;
+      else W = device ? static_cast<int>(Extent(canvas, p, len).cx + TextSpacingWidth(p, len, a.dPitch)) : 0;
       h = H;
     } else {
-      const SIZE sz = Extent(dc, p, len);
+      const SIZE sz = Extent(canvas, p, len);
       W = sz.cx, h = sz.cy;
     }
     wMax = std::max(wMax, W), hMax = std::max(hMax, h);
     const int ax = AlignX(flags, W), by = AlignY(flags, h);
     double x = px - c * ax - s * by, y = py + s * ax - c * by;
-    if (bDraw && dc) {
+    if (bDraw && device) {
       if (a.bCharLayout) {
         for (int i = 0; i < len;) {
           const int units = IsSurrogatePair(p + i, len - i) ? 2 : 1;
           const bool half = units == 1 && !HxIsFullWidthChar(p[i]);
           double advance;
           if (a.bFixedPitch) advance = half ? a.dPitch / 2 : a.dPitch;
-          else advance = Extent(dc, p + i, units).cx + (half ? a.dPitch / 2 : a.dPitch);
-          OutputPiece(dc, x, y, p + i, units, lf, a, half, advance, H, edge, shadow, crEffect);
+          else advance = Extent(canvas, p + i, units).cx + (half ? a.dPitch / 2 : a.dPitch);
+          OutputPiece(canvas, x, y, p + i, units, lf, a, half, advance, H, edge, shadow, crEffect);
           x += c * advance, y -= s * advance;
           i += units;
         }
       } else if (len > 0) {
         double advance = 0;
-        OutputPiece(dc, x, y, p, len, lf, a, false, advance, H, edge, shadow, crEffect);
+        OutputPiece(canvas, x, y, p, len, lf, a, false, advance, H, edge, shadow, crEffect);
       }
     }
     px += s * H * L, py += c * H * L;
@@ -175,9 +174,9 @@ void TextPainter::PlaceText(HDC dc, POINT ptAnchor, const std::u16string& textIn
   quad[3] = pt(x0 + c * wMax + s * hr, y0 - s * wMax + c * hr);
 }
 
-void TextPainter::OutputPiece(HDC dc, double xd, double yd, const char16_t* text, int len, const LOGFONTW& lf,
-                              const TextLabelArgs& a, bool half, double& advance, int H, int edge, int shadow,
-                              COLORREF crEffect) {
+void TextPainter::OutputPiece(PaintCanvas& canvas, double xd, double yd, const char16_t* text, int len,
+                              const LOGFONTW& lf, const TextLabelArgs& a, bool half, double& advance, int H, int edge,
+                              int shadow, COLORREF crEffect) {
   int x = static_cast<int>(xd), y = static_cast<int>(yd);
   const double th = a.dAngle * std::numbers::pi / 180;
   const double s = a.dAngle == 0 ? 0 : std::sin(th), c = a.dAngle == 0 ? 1 : std::cos(th);
@@ -186,55 +185,44 @@ void TextPainter::OutputPiece(HDC dc, double xd, double yd, const char16_t* text
   bool verticalItalic = false;
   if (vertical) {
     if (turnHalf) {
-      advance = a.bFixedPitch ? a.dPitch : Extent(dc, text, len).cy + a.dPitch;
+      advance = a.bFixedPitch ? a.dPitch : Extent(canvas, text, len).cy + a.dPitch;
       x += TextRound(s * H / 2), y += TextRound(c * H / 2);
     } else {
       x -= TextRound(s * H / 40.0 - 1), y -= TextRound(c * H / 40.0 - 1);
     }
     verticalItalic = lf.lfItalic != 0;
   }
-  const COLORREF crText = GetTextColor(dc);
-  if (pGraphics && ((!a.bGdiOnly && HxGdiGraphics::IsAntiAliasFont()) || (verticalItalic && bTateItalic))) {
-    if (GetBkMode(dc) == OPAQUE) {
+  const std::u16string_view piece(text, static_cast<size_t>(len));
+  const PaintCanvas::TextEffects effects = Effects(edge, shadow, crEffect);
+  if (canvas.IsAntiAliased() &&
+      ((!a.bGdiOnly && HxGdiGraphics::IsAntiAliasFont()) || (verticalItalic && bTateItalic))) {
+    if (canvas.BackgroundMode() == OPAQUE) {
       std::u16string blanks;
       for (int i = 0; i < len; ++i) blanks.push_back(HxIsFullWidthChar(text[i]) ? u'\u3000' : u' ');
-      TextOutW(dc, x, y, reinterpret_cast<const WCHAR*>(blanks.c_str()), static_cast<int>(blanks.size()));
+      canvas.DrawSelectedFontRun(x, y, blanks);
     }
-    TextOutGdiPlus(pGraphics, dc, x, y, text, len, lf, crText, edge, shadow, crEffect, a.nAlpha);
+    PaintCanvas::SmoothedText smoothed;
+    smoothed.x = x, smoothed.y = y;
+    smoothed.text = piece;
+    smoothed.font = lf;
+    smoothed.colour = canvas.TextColour();
+    smoothed.effects = effects;
+    smoothed.alpha = a.nAlpha;
+    smoothed.dpi = nDpi;
+    smoothed.halfWidthTurn = bTateHan != 0;
+    smoothed.italicVertical = bTateItalic != 0;
+    canvas.DrawSmoothedText(smoothed);
     return;
   }
-  HFONT made = nullptr;
-  HGDIOBJ old = nullptr;
   if (turnHalf) {
     LOGFONTW turned = lf;
     std::char_traits<WCHAR>::move(turned.lfFaceName, turned.lfFaceName + 1, LF_FACESIZE - 1);
     turned.lfFaceName[LF_FACESIZE - 1] = 0;
     turned.lfEscapement = turned.lfOrientation = (lf.lfOrientation + 900) % 3600;
-    made = CreateFontIndirectW(&turned);
-    if (made) old = SelectObject(dc, made);
+    const PaintTextFont font(canvas, turned);
     x += TextRound(s * H / 4), y += TextRound(c * H / 4);
+    canvas.DrawSelectedFontEffects(x, y, piece, effects);
+    return;
   }
-  TextOutEffects(dc, text, len, crText, x, y, edge, shadow, crEffect);
-  if (made) {
-    SelectObject(dc, old);
-    DeleteObject(made);
-  }
-}
-
-int TextPainter::TextOutEffects(HDC dc, const char16_t* text, int len, COLORREF crText, int x, int y, int edge,
-                                int shadow, COLORREF crEffect) {
-  const WCHAR* w = reinterpret_cast<const WCHAR*>(text);
-  if (edge > 0 || shadow > 0) {
-    for (int n = shadow; n >= 1; --n) {
-      SetTextColor(dc, ShadowRamp(n, shadow));
-      TextOutW(dc, x + n, y + n, w, len);
-    }
-    if (edge > 0) {
-      SetTextColor(dc, crEffect);
-      for (int i = -edge; i <= edge; ++i)
-        for (int j = -edge; j <= edge; ++j) TextOutW(dc, x - i, y - j, w, len);
-    }
-    SetTextColor(dc, crText);
-  }
-  return TextOutW(dc, x, y, w, len);
+  canvas.DrawSelectedFontEffects(x, y, piece, effects);
 }

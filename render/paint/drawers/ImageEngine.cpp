@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "doc/Block180Record.h"
-#include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
 #include "geom/HxAffine.h"
-#include "image/DibBlend.h"
 #include "image/DibTransparent.h"
-#include "image/RasterDibDraw.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
@@ -28,7 +24,6 @@
 
 namespace {
 
-constexpr int kInterpolationNearest = 5;
 constexpr int kWorldPiece = 1000;
 constexpr int kAxisPiece = 4096;
 constexpr uint32_t kWhiteExact = 0x80FFFFFF;
@@ -39,17 +34,15 @@ _FPOINT Apply(const HxMatrix3& m, double x, double y) {
   return p;
 }
 
-// The clip rectangle of the engine: the painter's, limited to the selected bitmap.
+// The clip rectangle of the engine: the painter's, limited to the device's bitmap.
 _FRECT EngineClip(const PaintDrawContext& p) {
   _FRECT c = p.view.DeviceClip();
-  HDC dc = p.canvas.Dc();
-  HGDIOBJ selected = dc ? GetCurrentObject(dc, OBJ_BITMAP) : nullptr;
-  BITMAP bm{};
-  if (selected && GetObject(selected, sizeof bm, &bm) > 0) {
+  SIZE size{};
+  if (p.canvas.DeviceBitmapSize(size)) {
     c.x1 = std::max(c.x1, -2.0);
     c.y1 = std::max(c.y1, -2.0);
-    c.x2 = std::min(c.x2, double(bm.bmWidth) + 2);
-    c.y2 = std::min(c.y2, double(bm.bmHeight) + 2);
+    c.x2 = std::min(c.x2, double(size.cx) + 2);
+    c.y2 = std::min(c.y2, double(size.cy) + 2);
   }
   return c;
 }
@@ -86,66 +79,76 @@ struct Engine {
   uint32_t gdipKey = 0;
   COLORREF colour = 0;
 
-  // The blits still go to the canvas's device context and drawing object themselves.
-  HDC deviceDc;
-  HxGdiGraphics* graphics;
+  PaintCanvas& canvas;
 
   Engine(const PaintDrawContext& painter, const PaintImageArgs& args, const HxAffine& map, PaintImageDib& image)
-      : p(painter), a(args), m(map), dib(image), deviceDc(painter.canvas.Dc()),
-        graphics(painter.canvas.DrawingObject()) {}
+      : p(painter), a(args), m(map), dib(image), canvas(painter.canvas) {}
 
-  bool GdipImageDraw() const { return graphics && HxGdiGraphics::IsImageDraw(); }
+  bool GdipImageDraw() const { return canvas.IsAntiAliased() && HxGdiGraphics::IsImageDraw(); }
   bool Param31Off() const { return HxGdiGraphics::GetParam(31) == 0; }
 
-  void SetGdipTransform(double k) {
+  // The forward map with its linear part divided by k, as the device's transform.
+  XFORM Transform(double k, double dx = 0, double dy = 0) const {
     const HxMatrix3& f = m.forward;
-    graphics->SetTransform(float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
-                                float(f.m[1][1] / k), float(f.m[2][0]), float(f.m[2][1]));
+    return XFORM{float(f.m[0][0] / k), float(f.m[0][1] / k), float(f.m[1][0] / k),
+                 float(f.m[1][1] / k), float(f.m[2][0] - dx), float(f.m[2][1] - dy)};
   }
 
-  int GdipStretch(HxGdiGraphics* gr, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh, int alpha) {
-    const BITMAPINFOHEADER* whole = dib.Whole();
-    if (!whole) return 0;
-    return gr->StretchDib(whole, dx, dy, dw, dh, sx, sy, sw, sh, alpha, gdipKey, colour, dib.WholeBytes());
+  // The whole image stretched on a drawing object through the transform.
+  int GdipStretch(PaintCanvas& on, const XFORM& transform, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                  int alpha, bool nearest, bool resetClip) {
+    PaintCanvas::DibOnDrawingObject d;
+    d.dib = dib.Whole();  // null: nothing drawn, the drawing object's state handled as for an image
+    d.bytes = dib.WholeBytes();
+    d.transform = transform;
+    d.x = dx, d.y = dy, d.w = dw, d.h = dh;
+    d.sx = sx, d.sy = sy, d.sw = sw, d.sh = sh;
+    d.alpha = alpha, d.key = gdipKey, d.colour = colour;
+    d.nearest = nearest, d.resetClip = resetClip;
+    return on.DrawDibOnDrawingObject(d);
+  }
+
+  // A blit of the image's pixels (or a section's) onto a canvas.
+  static int Blit(PaintCanvas& on, PaintCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2,
+                  const BITMAPINFOHEADER* head, double sx1, double sy1, double sx2, double sy2, int alpha,
+                  uint32_t word, COLORREF colour, int flags, const void* bits) {
+    PaintCanvas::DibBlit b;
+    b.kind = kind;
+    b.x1 = x1, b.y1 = y1, b.x2 = x2, b.y2 = y2;
+    b.dib = head, b.bits = bits;
+    b.sx1 = sx1, b.sy1 = sy1, b.sx2 = sx2, b.sy2 = sy2;
+    b.alpha = alpha, b.colourWord = word, b.lineColour = colour, b.flags = flags;
+    return on.BlitDib(b);
+  }
+  int BlitImage(PaintCanvas::DibBlit::Kind kind, int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2,
+                double sy2, int flags) {
+    return Blit(canvas, kind, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour, flags,
+                dib.Bits());
   }
 
   // Step 6: GDI+ draws the image through M.
   int TryGdipDirect(int resetClip) {
     if (DibKeyTolerance(gdiWord) || (a.flags & 0x200) || !GdipImageDraw() || a.alphaMode == 2) return 0;
     if (g > 1 && !(a.alphaMode != 0 && alphaByte > 0 && alphaByte < 255) && !Param31Off()) return 0;
-    HxGdiGraphics* gr = graphics;
-    const int savedMode = gr->GetInterpolationMode();
-    if (g >= 2 || (a.flags & 0x20)) gr->SetInterpolationMode(kInterpolationNearest);
-    SetGdipTransform(1.0);
+    const bool nearest = g >= 2 || (a.flags & 0x20);
     const int grow = g <= 1 ? 1 : 0;
     // The whole pixels holding R (it is fractional when not snapped), the
     // same window as source and as destination: truncating its ends left
     // the last visible column and row out.
     const int x1 = std::max(0, int(std::floor(R.x1))), y1 = std::max(0, int(std::floor(R.y1)));
     const int w = std::min(W, int(std::ceil(R.x2))) - x1, h = std::min(H, int(std::ceil(R.y2))) - y1;
-    const int result = GdipStretch(gr, x1, y1, w + grow, h + grow, x1, y1, w, h, alphaByte);
-    if (resetClip) gr->ResetClip();
-    gr->ResetTransform();
-    gr->SetInterpolationMode(savedMode);
-    return result;
+    return GdipStretch(canvas, Transform(1.0), x1, y1, w + grow, h + grow, x1, y1, w, h, alphaByte, nearest,
+                       resetClip != 0);
   }
 
   int WorldBlitWhole(int X1, int Y1, int X2, int Y2, double K) {
-    if (a.alphaMode == 1 && a.transparency && graphics) {
-      HxGdiGraphics* gr = graphics;
-      const int savedMode = gr->GetInterpolationMode();
-      gr->SetInterpolationMode(kInterpolationNearest);
-      SetGdipTransform(K);
-      const int r = GdipStretch(gr, X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, int(S.x1), int(S.y1), HxRound(S.x2 - S.x1),
-                                HxRound(S.y2 - S.y1), alphaByte);
-      gr->ResetTransform();
-      gr->SetInterpolationMode(savedMode);
-      return r;
-    }
+    if (a.alphaMode == 1 && a.transparency && canvas.IsAntiAliased())
+      return GdipStretch(canvas, Transform(K), X1, Y1, X2 - X1 + 1, Y2 - Y1 + 1, int(S.x1), int(S.y1),
+                         HxRound(S.x2 - S.x1), HxRound(S.y2 - S.y1), alphaByte, true, false);
     if (a.flags & 0x200)
-      return DrawCmykDib(deviceDc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0, dib.Bits());
-    return DrawDibTransparent(deviceDc, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, alphaByte,
-                              gdiWord, colour, 0, dib.Bits());
+      return Blit(canvas, PaintCanvas::DibBlit::kCmyk, X1, Y1, X2, Y2, dib.Head(), S.x1, H - S.y2, S.x2, H - S.y1, 0,
+                  0, 0, 0, dib.Bits());
+    return BlitImage(PaintCanvas::DibBlit::kTransparent, X1, Y1, X2, Y2, S.x1, H - S.y2, S.x2, H - S.y1, 0);
   }
 
   // Source bounds of piece (i, j) of an n x m cut of S and its destination
@@ -172,14 +175,8 @@ struct Engine {
 
   // Step 8.1: a GDI world transform turns a blit made at the magnification K.
   void DrawWorldTransform() {
-    HDC dc = deviceDc;
     const double K = g > 0 ? g : 1.0;
-    const HxMatrix3& f = m.forward;
-    const XFORM xf{float(f.m[0][0] / K), float(f.m[0][1] / K), float(f.m[1][0] / K),
-                   float(f.m[1][1] / K), float(f.m[2][0]),     float(f.m[2][1])};
-    const int saved = SaveDC(dc);
-    SetGraphicsMode(dc, GM_ADVANCED);
-    SetWorldTransform(dc, &xf);
+    const int saved = canvas.PushTransform(Transform(K));
     const int X1 = int(std::floor(S.x1 * K + 1e-10)), Y1 = int(std::floor(S.y1 * K + 1e-10));
     // The destination is inclusive: its last pixel is the one before the
     // source's far edge at the magnification, so the whole source fills it.
@@ -191,11 +188,11 @@ struct Engine {
       for (int j = 0; j < ny && ok; ++j)
         for (int i = 0; i < nx && ok; ++i) {
           const Piece c = PieceOf(i, j, nx, ny, X1, Y1, X2, Y2);
-          ok = DrawDibTransparent(dc, c.left, c.top, c.right, c.bottom, dib.Head(), c.px1, H - c.py2, c.px2,
-                                  H - c.py1, alphaByte, gdiWord, colour, 0, dib.Bits()) != 0;
+          ok = BlitImage(PaintCanvas::DibBlit::kTransparent, c.left, c.top, c.right, c.bottom, c.px1, H - c.py2, c.px2,
+                         H - c.py1, 0) != 0;
         }
     }
-    RestoreDC(dc, saved);
+    canvas.PopTransform(saved);
   }
 
   // Step 8.2: alpha mode 2 through a white image section blended onto a copy of the background.
@@ -207,68 +204,47 @@ struct Engine {
     const RECT D{int(std::floor(bx1)), int(std::floor(by1)), int(std::ceil(bx2)), int(std::ceil(by2))};
     const int w = D.right - D.left, h = D.bottom - D.top;
     if (w <= 0 || h <= 0) return;
-    HDC dc = deviceDc;
-    BITMAPINFO backHead{}, imageHead{};
-    void* backBits = nullptr;
-    void* imageBits = nullptr;
-    HBITMAP back = MakeDibSection(dc, w, h, 24, &backHead, &backBits);
-    HBITMAP image = MakeDibSection(dc, w, h, 24, &imageHead, &imageBits);
-    HDC backDc = CreateCompatibleDC(dc), imageDc = CreateCompatibleDC(dc);
-    if (back && image && backDc && imageDc && backBits && imageBits) {
-      HGDIOBJ oldBack = SelectObject(backDc, back), oldImage = SelectObject(imageDc, image);
-      BitBlt(backDc, 0, 0, w, h, dc, D.left, D.top, SRCCOPY);
-      PatBlt(imageDc, 0, 0, w, h, WHITENESS);
-      if (gdipServes) DrawIntoSectionGdip(imageDc, bx1, by1);
-      else DrawIntoSectionPlg(imageDc, dc, P0, P1, P2, D);
-      GdiFlush();
-      // The blends read the sections as packed DIBs.
-      DrawDibTransparent(backDc, 0, 0, w - 1, h - 1, &imageHead.bmiHeader, 0, 0, w - 1, h - 1, alphaByte, kWhiteExact,
-                         colour, 1, imageBits);
-      DrawDibTransparent(dc, D.left, D.top, D.right - 1, D.bottom - 1, &backHead.bmiHeader, 0, 0, w - 1, h - 1, 255,
-                         0, colour, 0, backBits);
-      SelectObject(backDc, oldBack);
-      SelectObject(imageDc, oldImage);
-    }
-    if (backDc) DeleteDC(backDc);
-    if (imageDc) DeleteDC(imageDc);
-    if (back) DeleteObject(back);
-    if (image) DeleteObject(image);
+    const std::unique_ptr<PaintCanvas::Picture> back = PaintCanvas::Picture::MakeExact(canvas, w, h);
+    const std::unique_ptr<PaintCanvas::Picture> image = back ? PaintCanvas::Picture::MakeExact(canvas, w, h) : nullptr;
+    if (!image) return;
+    back->CopyFrom(canvas, D.left, D.top);
+    image->FillWhite();
+    if (gdipServes) DrawIntoSectionGdip(*image, bx1, by1);
+    else DrawIntoSectionPlg(*image, P0, P1, P2, D);
+    // The blends read the sections as packed DIBs.
+    Blit(back->Canvas(), PaintCanvas::DibBlit::kTransparent, 0, 0, w - 1, h - 1, &image->Header(), 0, 0, w - 1, h - 1,
+         alphaByte, kWhiteExact, colour, 1, image->Bits());
+    Blit(canvas, PaintCanvas::DibBlit::kTransparent, D.left, D.top, D.right - 1, D.bottom - 1, &back->Header(), 0, 0,
+         w - 1, h - 1, 255, 0, colour, 0, back->Bits());
   }
 
-  void DrawIntoSectionGdip(HDC imageDc, double bx1, double by1) {
-    const std::unique_ptr<HxGdiGraphics> gr(HxGdiContext::Get()->CreateGraphics(imageDc));
-    if (!gr) return;
-    const HxMatrix3& f = m.forward;
-    gr->SetTransform(float(f.m[0][0]), float(f.m[0][1]), float(f.m[1][0]), float(f.m[1][1]), float(f.m[2][0] - bx1),
-                    float(f.m[2][1] - by1));
+  void DrawIntoSectionGdip(PaintCanvas::Picture& image, double bx1, double by1) {
+    // A drawing object of its own on the section, as the paint draws on one.
+    const std::unique_ptr<PaintCanvas> own = MakeOwnAntiAliasedCanvas(image.Dc(), true);
+    if (!own) return;
     const int x = int(R.x1), y = int(R.y1), w = int(R.x2 - R.x1), h = int(R.y2 - R.y1);
-    GdipStretch(gr.get(), x, y, w, h, x, y, w, h, 255);
+    GdipStretch(*own, Transform(1.0, bx1, by1), x, y, w, h, x, y, w, h, 255, false, false);
   }
 
-  void DrawIntoSectionPlg(HDC imageDc, HDC dc, const _FPOINT& P0, const _FPOINT& P1, const _FPOINT& P2,
+  void DrawIntoSectionPlg(PaintCanvas::Picture& image, const _FPOINT& P0, const _FPOINT& P1, const _FPOINT& P2,
                           const RECT& D) {
     // One pixel beyond the visible part, but never beyond the image.
     const int w = std::min(int(R.x2 - R.x1 + 1), W - int(R.x1)), h = std::min(int(R.y2 - R.y1 + 1), H - int(R.y1));
     if (w <= 0 || h <= 0) return;
-    HBITMAP third = MakeDibSection(dc, w, h, 24, nullptr, nullptr);
-    HDC thirdDc = CreateCompatibleDC(dc);
-    if (third && thirdDc) {
-      HGDIOBJ old = SelectObject(thirdDc, third);
-      StretchDibToDc(thirdDc, 0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, 0, dib.Bits());
-      const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
-                            {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},
-                            {HxRound(P0.x) - D.left, HxRound(P0.y) - D.top}};
-      PlgBlt(imageDc, pts, thirdDc, 0, 0, w, h, nullptr, 0, 0);
-      SelectObject(thirdDc, old);
-    }
-    if (thirdDc) DeleteDC(thirdDc);
-    if (third) DeleteObject(third);
+    const std::unique_ptr<PaintCanvas::Picture> third = PaintCanvas::Picture::MakeExact(canvas, w, h);
+    if (!third) return;
+    third->Canvas().StretchDibCopy(0, 0, w, h, dib.Head(), int(R.x1), int(H - R.y2), w, h, dib.Bits());
+    const POINT pts[3] = {{HxRound(P1.x) - D.left, HxRound(P1.y) - D.top},
+                          {HxRound(P2.x) - D.left, HxRound(P2.y) - D.top},
+                          {HxRound(P0.x) - D.left, HxRound(P0.y) - D.top}};
+    image.Canvas().PutPictureSkewed(*third, pts, w, h);
   }
 
   int AxisBlit(int x1, int y1, int x2, int y2, double sx1, double sy1, double sx2, double sy2) {
-    if (a.flags & 0x200) return DrawCmykDib(deviceDc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, dib.Bits());
-    return DrawDibBlended(deviceDc, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, alphaByte, gdiWord, colour,
-                          a.alphaMode == 2 ? 1 : 0, dib.Bits());
+    if (a.flags & 0x200)
+      return Blit(canvas, PaintCanvas::DibBlit::kCmyk, x1, y1, x2, y2, dib.Head(), sx1, sy1, sx2, sy2, 0, 0, 0, 0,
+                  dib.Bits());
+    return BlitImage(PaintCanvas::DibBlit::kBlended, x1, y1, x2, y2, sx1, sy1, sx2, sy2, a.alphaMode == 2 ? 1 : 0);
   }
 
   // Step 9: an axis-parallel blit between the rounded images of two corners.

@@ -18,8 +18,6 @@
 #include "db/KvtNoteDef.h"
 #include "draw/FeatureSource.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/KvtPaintLabelArgs.h"

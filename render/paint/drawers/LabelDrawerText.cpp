@@ -9,7 +9,6 @@
 
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaintElements.h"
@@ -43,13 +42,6 @@ int RotationMode(char16_t c) {
   }
 }
 }  // namespace
-
-PaintFont::~PaintFont() { Reset(nullptr); }
-
-void PaintFont::Reset(HFONT font) {
-  if (h) DeleteObject(h);
-  h = font;
-}
 
 int ParseSymbolRef(const std::u16string& text, PaintSymbolRef& out) {
   if (text.size() < 2 || text[0] != u'@' || text[1] != u'@') return 0;
@@ -120,11 +112,11 @@ int LabelDrawer::DrawSymbolText(const std::u16string& text, const PaintSymbolTex
   if (m_ctx.settings.m_bTextNonAntialiased) lf.lfQuality = kNonAntialiasedQuality;
   // One font is held and remade only when its description changes.
   if (!m_ctx.session.CurFont().h || std::memcmp(&lf, &m_ctx.session.CurLogFont(), sizeof lf) != 0) {
-    m_ctx.session.CurFont().Reset(CreateFontIndirectW(&lf));
+    m_ctx.session.CurFont().Make(lf);
     m_ctx.session.CurLogFont() = lf;
   }
   PaintCanvas& canvas = m_ctx.canvas;
-  HGDIOBJ oldFont = canvas.UseTextFont(m_ctx.session.CurFont().h);
+  HGDIOBJ oldFont = canvas.UseTextFont(m_ctx.session.CurFont().Object());
   const COLORREF oldColour = canvas.SetTextColour(colour);
   auto restore = [&](int result) {
     if (oldFont) canvas.UseTextFont(oldFont);

@@ -11,7 +11,6 @@
 #include "draw/PaintCanvas.h"
 #include "geom/HxAffine.h"
 #include "platform/emf/EmfPlay.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "style/RenderParams.h"
@@ -96,13 +95,8 @@ void MetafileDrawer::DrawMetafile(WinEnhMetaFile* metafile, const HxRotRect& rec
     }
   }
   // The device's background brush, for when the device plays the metafile.
-  struct MadeBrush {
-    HBRUSH brush = nullptr;
-    ~MadeBrush() {
-      if (brush) DeleteObject(brush);
-    }
-  } gdiBackground;
-  if (flags & 2) m.gdiBackground = gdiBackground.brush = PaintMakeBrushForKey(m_ctx, kBackgroundKey, 0);
+  const PaintGdiBrush gdiBackground((flags & 2) ? PaintMakeBrushForKey(m_ctx, kBackgroundKey, 0) : nullptr);
+  m.gdiBackground = gdiBackground.get();
   EmfPlayStats stats;
   m_ctx.canvas.DrawMetafile(m, stats);
   LogPlay(stats);

@@ -11,8 +11,7 @@
 #include "draw/StyleSymbolDraw.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/GdiShapes.h"
-#include "platform/gdi/GdiObject.h"
+#include "draw/PaintCanvas.h"
 #include "print/KvtPicture.h"
 #include "print/KvtPictureWeb.h"
 #include "project/KvtMgr.h"
@@ -125,17 +124,14 @@ void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
     }
     box = {static_cast<LONG>(x1), static_cast<LONG>(y1), static_cast<LONG>(x2), static_cast<LONG>(y2)};
   }
-  HDC dc = painter.GetDC();
-  HBRUSH brush = p.GetClearBackground() ? painter.CreateBrushForKey(kBackgroundBrushKey, 0) : nullptr;
+  const PaintGdiBrush brush(p.GetClearBackground() ? painter.CreateBrushForKey(kBackgroundBrushKey, 0) : nullptr);
   HxScaleBar bar;
   const int dpi = painter.View().Dpi();
   const double metresPerPixel = painter.GetScaleDenomi() / 1000.0 / (dpi / 25.4);
   bar.SetValid(1);
-  bar.Draw(dc, box, metresPerPixel, dpi, brush);
-  if (brush) {
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    DeleteObject(brush);
-  }
+  // The scale bar draws itself on the device.
+  bar.Draw(painter.GetDC(), box, metresPerPixel, dpi, brush.get());
+  if (brush) painter.Canvas().UseDeviceBrush(nullptr);
 }
 
 // The render key of the compass symbol.
@@ -168,15 +164,15 @@ void DrawCompassPicture(KvtPaint& painter, KvtPicture& p) {
     return;
   _FPOINT d[4];
   for (int i = 0; i < 4; ++i) painter.MapToViewF(f.corners[i], d[i]);
-  HDC dc = painter.GetDC();
   if (p.GetClearBackground()) {
-    HBRUSH brush = painter.CreateBrushForKey(kBackgroundBrushKey, 0);
-    SelectObject(dc, GetStockObject(NULL_PEN));
+    PaintCanvas& canvas = painter.Canvas();
+    const PaintGdiBrush brush(painter.CreateBrushForKey(kBackgroundBrushKey, 0));
+    canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
     POINT ring[5];
     for (int i = 0; i < 5; ++i) ring[i] = {static_cast<LONG>(d[i % 4].x), static_cast<LONG>(d[i % 4].y)};
-    Polygon(dc, ring, 5);
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    if (brush) DeleteObject(brush);
+    const INT count = 5;
+    canvas.DeviceRings(PaintCanvas::Rings{ring, &count, 1}, PaintCanvas::RingsWith::kPenAndBrush);
+    canvas.UseDeviceBrush(nullptr);
   }
   const int x = static_cast<int>((d[0].x + d[2].x) / 2);
   const int y = static_cast<int>((d[0].y + d[2].y) / 2);

@@ -7,10 +7,8 @@
 #include "coord/CoordInfo.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "image/RasterDibDraw.h"
+#include "draw/PaintCanvas.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
@@ -37,36 +35,12 @@ size_t BandLimit() {
   return static_cast<size_t>(std::min<ULONGLONG>(HxAvailVirtual() / 4, kBandLimit));
 }
 
-struct MemoryDc {
-  explicit MemoryDc(HDC of) : dc(CreateCompatibleDC(of)) {}
-  ~MemoryDc() {
-    if (dc) DeleteDC(dc);
-  }
-  MemoryDc(const MemoryDc&) = delete;
-  MemoryDc& operator=(const MemoryDc&) = delete;
-  HDC dc;
-};
-
-struct DibSection {
-  ~DibSection() {
-    if (bitmap) DeleteObject(bitmap);
-  }
-  HBITMAP bitmap = nullptr;
-  BITMAPINFOHEADER header{};
-  void* bits = nullptr;
-};
+using Picture = PaintCanvas::Picture;
 
 // White for an opaque picture, else the key colour the transfer leaves out.
-void FillBackground(HDC dc, int width, int height, bool opaque) {
-  if (opaque) {
-    PatBlt(dc, 0, 0, width, height, WHITENESS);
-    return;
-  }
-  HBRUSH brush = CreateSolidBrush(kPictureKey);
-  HGDIOBJ old = SelectObject(dc, brush);
-  PatBlt(dc, 0, 0, width, height, PATCOPY);
-  SelectObject(dc, old);
-  DeleteObject(brush);
+void FillBackground(Picture& picture, bool opaque) {
+  if (opaque) picture.FillWhite();
+  else picture.Fill(kPictureKey);
 }
 
 // Runs one nested paint of the project onto the memory device context.
@@ -81,37 +55,19 @@ void PaintNested(KvtPaint& outer, HDC dc, KvtMgr& project, const HxRotRect& view
   nested->Paint(1);
 }
 
-// Puts (sx, sy, sw, sh) of the bitmap into (x, y, w, h) of the painter's
-// device: through GDI+ on the screen, else a copy or a keyed stretch. `sy`
-// counts from the top; the bitmap is selected into mem on entry and exit.
-void Transfer(KvtPaint& painter, int mode, const DibSection& dib, HDC mem, int x, int y, int w, int h, int sx, int sy,
-              int sw, int sh, bool opaque) {
-  HDC dc = painter.GetDC();
-  if (painter.GetGraphics() && !painter.Session().Printing()) {
-    HBITMAP stand = CreateCompatibleBitmap(mem, 1, 1);
-    HGDIOBJ bitmap = SelectObject(mem, stand);
-    Gdiplus::Bitmap* image = HxGdiBitmapFromHbitmap(static_cast<HBITMAP>(bitmap), nullptr);
-    SelectObject(mem, bitmap);
-    DeleteObject(stand);
-    if (!image) return;
-    const uint32_t key = opaque ? 0 : kPictureKeyWord;
-    if (mode == 1) {
-      // A drawing object of its own, so that the device's world transform applies.
-      std::unique_ptr<HxGdiGraphics> turned(HxGdiContext::Get()->CreateGraphics(dc));
-      if (turned) turned->DrawImageAttr(image, x, y, w, h, sx, sy, sw, sh, 255, key);
-    } else {
-      painter.GetGraphics()->DrawImageAttr(image, x, y, w, h, sx, sy, sw, sh, 255, key);
-    }
-    HxGdiDeleteBitmap(image);
-    return;
-  }
-  if (opaque) {
-    // The DIB's rows are stored bottom-up: the source y counts from the last row.
-    const int stored = dib.header.biHeight - sy - sh;
-    DibStretchBlt(dc, x, y, w, h, sx, stored, sw, sh, dib.bits, &dib.header, DIB_RGB_COLORS);
-  } else {
-    StretchBltTransparentTiled(dc, x, y, w, h, mem, sx, sy, sw, sh, static_cast<int>(kPictureKeyWord));
-  }
+// Puts (sx, sy, sw, sh) of the picture into (x, y, w, h) of the painter's
+// canvas: through the drawing object on the screen, else a copy or a keyed
+// stretch. `sy` counts from the top.
+void Transfer(KvtPaint& painter, int mode, const Picture& picture, int x, int y, int w, int h, int sx, int sy, int sw,
+              int sh, bool opaque) {
+  PaintCanvas::PictureTransfer t;
+  t.x = x, t.y = y, t.w = w, t.h = h;
+  t.sx = sx, t.sy = sy, t.sw = sw, t.sh = sh;
+  t.keyed = !opaque;
+  t.keyWord = kPictureKeyWord;
+  t.onDrawingObject = !painter.Session().Printing();
+  t.ownDrawingObject = mode == 1;
+  painter.Canvas().PutPicture(picture, t);
 }
 
 // The scale of the nested painter: the view block's width over the picture's
@@ -134,21 +90,16 @@ void DrawOnePiece(KvtPaint& painter, const PicturePlacement& place, KvtMgr& proj
                   int dw, int dh, bool opaque) {
   const double factor = painter.m_fBkPicResoFactor;
   int w = static_cast<int>(dw * factor), h = static_cast<int>(dh * factor);
-  DibSection dib;
-  dib.bitmap = CreateFittingDibSection(painter.GetDC(), w, h, &dib.header, &dib.bits);
-  if (!dib.bitmap) return;
-  MemoryDc mem(painter.GetDC());
-  if (!mem.dc) return;
-  HGDIOBJ old = SelectObject(mem.dc, dib.bitmap);
-  FillBackground(mem.dc, w, h, opaque);
+  const std::unique_ptr<Picture> picture = Picture::Make(painter.Canvas(), w, h);
+  if (!picture) return;
+  FillBackground(*picture, opaque);
   HxRotRect upright = view;
   upright.angle = 0;
   const _FRECT device(0, 0, w - 1, h - 1);
   const int dpi = dw > 0 ? painter.View().Dpi() * w / dw : painter.View().Dpi();
-  PaintNested(painter, mem.dc, project, upright, device, view.angle, dpi, scale, opaque);
-  Transfer(painter, place.mode, dib, mem.dc, static_cast<int>(place.box.x1), static_cast<int>(place.box.y1), dw, dh, 0, 0,
+  PaintNested(painter, picture->Dc(), project, upright, device, view.angle, dpi, scale, opaque);
+  Transfer(painter, place.mode, *picture, static_cast<int>(place.box.x1), static_cast<int>(place.box.y1), dw, dh, 0, 0,
            w, h, opaque);
-  SelectObject(mem.dc, old);
 }
 
 void DrawBands(KvtPaint& painter, const PicturePlacement& place, KvtMgr& project, const HxRotRect& view, double scale,
@@ -157,27 +108,22 @@ void DrawBands(KvtPaint& painter, const PicturePlacement& place, KvtMgr& project
   const int w = static_cast<int>(dw * factor), h = static_cast<int>(dh * factor);
   if (w <= 0 || h <= 0) return;
   int wb = w, n = std::min(h, BandRowsForMemory(w));
-  DibSection dib;
   // The nested painters work at the full width: only the band height gives way.
-  dib.bitmap = CreateFittingDibSection(painter.GetDC(), wb, n, &dib.header, &dib.bits, true);
-  if (!dib.bitmap) return;
-  MemoryDc mem(painter.GetDC());
-  if (!mem.dc) return;
-  HGDIOBJ old = SelectObject(mem.dc, dib.bitmap);
+  const std::unique_ptr<Picture> picture = Picture::Make(painter.Canvas(), wb, n, true);
+  if (!picture) return;
   const int dpi = static_cast<int>(painter.View().Dpi() * factor);
   for (int y = 0; y < h; y += n) {
     if (painter.IsCancelled()) break;
     const int r = std::min(n, h - y);
     const int hb = static_cast<int>(r / factor);
     const int ty = static_cast<int>(place.box.y1 + y / factor);
-    FillBackground(mem.dc, wb, n, opaque);
+    FillBackground(*picture, opaque);
     // 8 x 8 hatches and patterns carry on across the joins of the bands.
-    SetBrushOrgEx(mem.dc, 0, (8 - y % 8) % 8, nullptr);
+    picture->SetPatternOrigin(0, (8 - y % 8) % 8);
     const _FRECT device(0, -y, w - 1, h - y - 1);
-    PaintNested(painter, mem.dc, project, view, device, 0.0, dpi, scale, opaque);
-    Transfer(painter, place.mode, dib, mem.dc, static_cast<int>(place.box.x1), ty, dw, hb, 0, 0, wb, r, opaque);
+    PaintNested(painter, picture->Dc(), project, view, device, 0.0, dpi, scale, opaque);
+    Transfer(painter, place.mode, *picture, static_cast<int>(place.box.x1), ty, dw, hb, 0, 0, wb, r, opaque);
   }
-  SelectObject(mem.dc, old);
 }
 
 }  // namespace
@@ -190,32 +136,6 @@ int BandRowsForMemory(int width) {
   if (width <= 0) return 0;
   const size_t rows = BandLimit() / (3 * static_cast<size_t>(width) + 1);
   return static_cast<int>(std::clamp<size_t>(rows, 1, 0x7FFFFFFF));
-}
-
-HBITMAP CreateFittingDibSection(HDC dc, int& width, int& height, BITMAPINFOHEADER* header, void** bits,
-                                bool keepWidth) {
-  if (width <= 0 || height <= 0) return nullptr;
-  auto halve = [&] {
-    if (!keepWidth) width /= 2;
-    height /= 2;
-  };
-  HxReadMemoryStatus();
-  const ULONGLONG quarter = HxAvailVirtual() / 4;
-  while (width > 1 && height > 1 && 3ULL * width * height > quarter) halve();
-  while (width > 1 && height > 1) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* pixels = nullptr;
-    if (HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0); bitmap && pixels) {
-      if (header) *header = info.bmiHeader;
-      if (bits) *bits = pixels;
-      return bitmap;
-    } else if (bitmap) {
-      DeleteObject(bitmap);
-    }
-    halve();
-  }
-  return nullptr;
 }
 
 void DrawProjectPicture(KvtPaint& painter, KvtPicture& picture) {

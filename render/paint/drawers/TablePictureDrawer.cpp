@@ -4,8 +4,8 @@
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
+#include "draw/PaintCanvas.h"
+#include "platform/text/TextTypes.h"
 #include "print/KvtPicture.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/ViewPictureDrawers.h"
@@ -20,13 +20,12 @@ struct TableColumn {
   double width;  // 0: the field is not shown
 };
 
-void FillTable(HDC dc, const RECT& b, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour & 0xFFFFFF);
-  SelectObject(dc, brush);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  Rectangle(dc, b.left, b.top, b.right, b.bottom);
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
-  DeleteObject(brush);
+void FillTable(PaintCanvas& canvas, const RECT& b, COLORREF colour) {
+  PaintCanvas::PlainStyle fill;
+  fill.stroked = false;
+  fill.filled = true;
+  fill.fill = colour & 0xFFFFFF;
+  canvas.PlainRect(fill, b);
 }
 
 int PenWidth(float mm, int dpi) { return HxRound(mm / 25.4 * dpi); }
@@ -49,7 +48,7 @@ struct TableGrid {
     return table.GetSelectedRecord(i - 1, &record) ? record : 0;
   }
 
-  void DrawRow(HDC dc, double top, double bottom, double f, int record) const {
+  void DrawRow(PaintCanvas& canvas, const LOGFONTW& lf, double top, double bottom, double f, int record) const {
     double x = box.left;
     std::vector<char16_t> buffer(kCellTextMax + 1);
     for (const TableColumn& c : columns) {
@@ -66,35 +65,32 @@ struct TableGrid {
         text = buffer.data();
       }
       const UINT align = field->Align == 1 ? DT_CENTER : field->Align == 2 ? DT_RIGHT : DT_LEFT;
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &cell,
-                align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+      canvas.DrawTextInBox(lf, picture.GetTextColor(), cell, text, align | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
       x += c.width;
     }
   }
 
-  void DrawTexts(HDC dc, const LOGFONTW& lf, double f) const {
-    HFONT font = CreateFontIndirectW(&lf);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, picture.GetTextColor());
-    SetTextAlign(dc, TA_LEFT);
-    if (header) DrawRow(dc, box.top, box.top + static_cast<double>(box.bottom - box.top) / rows, f, 0);
+  void DrawTexts(PaintCanvas& canvas, const LOGFONTW& lf, double f) const {
+    if (header) DrawRow(canvas, lf, box.top, box.top + static_cast<double>(box.bottom - box.top) / rows, f, 0);
     for (int i = 1; i <= count; ++i) {
       const int h = header ? i + 1 : i;
       const int record = Record(i);
-      if (record > 0) DrawRow(dc, RowTop(h - 1), RowTop(h), f, record);
+      if (record > 0) DrawRow(canvas, lf, RowTop(h - 1), RowTop(h), f, record);
     }
-    SelectObject(dc, old);
-    DeleteObject(font);
+    // Later texts of the paint are drawn as the cells leave the device.
+    canvas.SetBackgroundMode(TRANSPARENT);
+    canvas.SetTextColour(picture.GetTextColor());
   }
 
-  void DrawLines(HDC dc, int dpi) const {
-    HPEN pen = CreatePen(PS_SOLID, PenWidth(picture.GetLineWidth(), dpi), picture.GetLineColor());
-    SelectObject(dc, pen);
+  void DrawLines(PaintCanvas& canvas, int dpi) const {
+    PaintCanvas::PlainStyle pen;
+    pen.penWidth = PenWidth(picture.GetLineWidth(), dpi);
+    pen.pen = picture.GetLineColor();
+    std::vector<POINT> ends;
     for (int j = 1; j < rows; ++j) {
       const int y = static_cast<int>(RowTop(j) + 0.5);
-      MoveToEx(dc, box.left, y, nullptr);
-      LineTo(dc, box.right, y);
+      ends.push_back({box.left, y});
+      ends.push_back({box.right, y});
     }
     double x = box.left;
     bool first = true;
@@ -102,30 +98,27 @@ struct TableGrid {
       if (c.width <= 0) continue;
       if (!first) {
         const int lx = static_cast<int>(x + 0.5);
-        MoveToEx(dc, lx, box.top, nullptr);
-        LineTo(dc, lx, box.bottom);
+        ends.push_back({lx, box.top});
+        ends.push_back({lx, box.bottom});
       }
       first = false;
       x += c.width;
     }
-    SelectObject(dc, GetStockObject(BLACK_PEN));
-    DeleteObject(pen);
+    canvas.PlainLines(pen, ends.data(), static_cast<int>(ends.size() / 2));
   }
 };
 
-void DrawTableFrame(HDC dc, const RECT& b, const KvtPicture& p, int dpi) {
-  HPEN pen = CreatePen(PS_SOLID, PenWidth(p.GetFrameWidth(), dpi), p.GetFrameColor());
-  SelectObject(dc, pen);
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, b.left, b.top, b.right, b.bottom);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  DeleteObject(pen);
+void DrawTableFrame(PaintCanvas& canvas, const RECT& b, const KvtPicture& p, int dpi) {
+  PaintCanvas::PlainStyle frame;
+  frame.penWidth = PenWidth(p.GetFrameWidth(), dpi);
+  frame.pen = p.GetFrameColor();
+  canvas.PlainRect(frame, b);
 }
 
 void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, double frameScale) {
-  HDC dc = painter.GetDC();
+  PaintCanvas& canvas = painter.Canvas();
   const int dpi = painter.View().Dpi();
-  if (p.GetFill()) FillTable(dc, b, p.GetFillColor());
+  if (p.GetFill()) FillTable(canvas, b, p.GetFillColor());
 
   LOGFONTW lf = p.GetFont();
   lf.lfHeight = -HxRound(std::abs(static_cast<double>(lf.lfHeight)) * dpi / 96);
@@ -145,15 +138,25 @@ void DrawTableIn(KvtPaint& painter, KvtPicture& p, KvtDb& table, const RECT& b, 
     const KvtDbField* field = table.GetField(i);
     if (field && !field->Hide[0]) total += field->FieldSize;
   }
-  if (total < 1 || grid.rows < 1) return;
+  if (total < 1 || grid.rows < 1) {
+    if (p.GetFill()) {
+      canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+      canvas.UseDeviceBrush(nullptr);
+    }
+    return;
+  }
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     const KvtDbField* field = table.GetField(i);
     const bool shown = field && !field->Hide[0];
     grid.columns.push_back({i, shown ? static_cast<double>(b.right - b.left) * field->FieldSize / total : 0.0});
   }
-  if (std::abs(lf.lfHeight) > 3) grid.DrawTexts(dc, lf, f);
-  if (p.GetLine()) grid.DrawLines(dc, dpi);
-  if (p.GetFrame()) DrawTableFrame(dc, b, p, dpi);
+  if (std::abs(lf.lfHeight) > 3) grid.DrawTexts(canvas, lf, f);
+  if (p.GetLine()) grid.DrawLines(canvas, dpi);
+  if (p.GetFrame()) DrawTableFrame(canvas, b, p, dpi);
+  // The pen and brush the later drawing of the paint finds selected.
+  if (p.GetLine() || p.GetFrame()) canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kBlack);
+  else if (p.GetFill()) canvas.UseDevicePen(nullptr, PaintCanvas::NoPen::kNone);
+  if (p.GetFill() || p.GetFrame()) canvas.UseDeviceBrush(nullptr);
 }
 
 }  // namespace

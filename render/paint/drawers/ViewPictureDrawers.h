@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
@@ -44,12 +45,6 @@ void EndPicturePlacement(KvtPaint& painter, const PicturePlacement& placement);
 // Rows of a 24-bit band of the width within the band limit (a quarter of the
 // free virtual memory, at most 512 MiB); at least 1.
 int BandRowsForMemory(int width);
-// A 24-bit DIB section of at most width x height pixels: both halved while
-// the bitmap would take more than a quarter of the free virtual memory or
-// cannot be made; with keepWidth only the height is halved. The sizes made
-// are handed back; null when nothing above 1 x 1 can be made.
-HBITMAP CreateFittingDibSection(HDC dc, int& width, int& height, BITMAPINFOHEADER* header, void** bits,
-                                bool keepWidth = false);
 // The band limit in bytes that replaces the memory reading (0 restores it);
 // lets the band form be seen on a small view.
 void SetPictureBandLimit(size_t bytes);

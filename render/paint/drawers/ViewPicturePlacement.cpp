@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "platform/gdi/Gdi.h"
+#include "draw/PaintCanvas.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/drawers/ViewPictureDrawers.h"
 
@@ -56,9 +56,6 @@ PicturePlacement PlacePicture(KvtPaint& painter, const HxRotRect& extent, bool s
   } else {
     // The device turns by -a about the centre of D; the view is taken twice
     // as large, so that what the rotation brings into sight is kept.
-    HDC dc = painter.GetDC();
-    out.savedDc = SaveDC(dc);
-    SetGraphicsMode(dc, GM_ADVANCED);
     XFORM xf{};
     xf.eM11 = static_cast<float>(std::cos(-out.angle));
     xf.eM12 = static_cast<float>(std::sin(-out.angle));
@@ -66,7 +63,7 @@ PicturePlacement PlacePicture(KvtPaint& painter, const HxRotRect& extent, bool s
     xf.eM22 = static_cast<float>(std::cos(-out.angle));
     xf.eDx = static_cast<float>((d.x1 + d.x2) / 2);
     xf.eDy = static_cast<float>((d.y1 + d.y2) / 2);
-    SetWorldTransform(dc, &xf);
+    out.savedDc = painter.Canvas().PushTransform(xf);
     const double dw = d.x2 - d.x1, dh = d.y2 - d.y1;
     const _FRECT turned(-dw, -dh, dw, dh);
     const _FRECT twice(v.cx - v.width, v.cy - v.height, v.cx + v.width, v.cy + v.height);
@@ -78,5 +75,5 @@ PicturePlacement PlacePicture(KvtPaint& painter, const HxRotRect& extent, bool s
 }
 
 void EndPicturePlacement(KvtPaint& painter, const PicturePlacement& placement) {
-  if (placement.mode == 1 && placement.savedDc) RestoreDC(painter.GetDC(), placement.savedDc);
+  if (placement.mode == 1 && placement.savedDc) painter.Canvas().PopTransform(placement.savedDc);
 }

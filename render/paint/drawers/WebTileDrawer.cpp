@@ -24,7 +24,6 @@
 #include "coord/CoordInfo.h"
 #include "coord/WebMercator.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"

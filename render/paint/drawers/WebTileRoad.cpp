@@ -18,15 +18,13 @@
 #include "image/KvtImage.h"
 #include "coord/WebMercator.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/text/TextGdi.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
+#include "render/paint/drawers/MarkDrawer.h"
 #include "render/paint/drawers/WebPicture.h"
 #include "render/paint/drawers/WebTileDrawer.h"
 #include "util/HxFile.h"
@@ -122,7 +120,7 @@ void XyzTileCorners(int x, int y, int zoom, _FPOINT quad[4]) {
 
 void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
   KvtPaint& p = a.painter;
-  HGDIOBJ old = SelectObject(a.canvas.Dc(), GetStockObject(BLACK_PEN));
+  const BlackDevicePen pen(a.canvas);
   p.ClearPolyline();
   p.ResetPenPos();
   p.MoveTo(q[0]);
@@ -131,7 +129,6 @@ void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
   p.LineToIfMoved(q[3]);
   p.LineTo(q[0]);
   p.FlushPolyline();
-  SelectObject(a.canvas.Dc(), old);
 }
 
 void DrawXyzTiles(const PaintDrawArgs& a, const BITMAPINFOHEADER* dib, int x0, int y0, int columns, int rows,
@@ -300,7 +297,7 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   int y = static_cast<int>(dev.y2 - 6 * k);
   LOGFONTW lf{};
   if (const KvtSysEnv* env = project->GetSysEnv()) lf = env->CreditFont;
-  else GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  else lf = FurnitureGuiFont();
   lf.lfHeight = TileCreditFontHeight(dpi);
   lf.lfWidth = 0;
   // The tiles before it may have drawn through GDI alone (PushGraphics), which

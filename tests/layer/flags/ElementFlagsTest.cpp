@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
 #include "layer/flags/ElementFlags.h"
@@ -239,4 +242,50 @@ TEST(LayerFlags, ReservingElementsReservesTableRows) {
   KvtLayer layer;
   ASSERT_EQ(layer.ReserveArcs(1000), 1);
   EXPECT_GE(layer.GetDb(1)->GetCapacity(), 1000);
+}
+
+// A flag decides what an operation reads: each change of a flag word renews
+// the layer's change serial (what is kept for the layer's state is then made
+// again), a call that changes no flag leaves it, and neither marks the layer
+// modified.
+TEST(LayerFlags, EachChangeRenewsTheChangeSerialAndOnlyAChange) {
+  struct Case {
+    const char* name;
+    std::function<void(KvtLayer&)> edit;
+    bool changes;
+  };
+  HxArray<int> second;
+  second.Add(2);
+  const std::vector<Case> cases = {
+      {"change one", [](KvtLayer& l) { ChangeFlags(l, KIND_ARC, 1, 0, ELEM_EXCLUDED); }, true},
+      {"change one to what it is", [](KvtLayer& l) { ChangeFlags(l, KIND_ARC, 1, ELEM_ERROR, 0); }, false},
+      {"toggle one", [](KvtLayer& l) { ToggleFlags(l, KIND_ARC, 2, ELEM_SELECTED); }, true},
+      {"clear a kind", [](KvtLayer& l) { ChangeKindFlags(l, KIND_ARC, ELEM_SELECTED, 0); }, true},
+      {"clear a kind of what it has not", [](KvtLayer& l) { ChangeKindFlags(l, KIND_ARC, ELEM_ERROR, 0); }, false},
+      {"set by list", [&](KvtLayer& l) { SetFlagsByList(l, KIND_ARC, ELEM_ERROR, second, 1); }, true},
+      {"derive", [](KvtLayer& l) { DeriveFlags(l, KIND_ARC, ELEM_SELECTED, 0x20, 0x20); }, true},
+      {"restore what was saved", [](KvtLayer& l) {
+         SaveAllFlags(l);
+         ChangeFlags(l, KIND_ARC, 3, 0, ELEM_SELECTED);
+         const int64_t changed = l.GetChangeSerial64();
+         RestoreAllFlags(l);
+         EXPECT_NE(l.GetChangeSerial64(), changed);
+       }, true},
+      {"save and restore unchanged", [](KvtLayer& l) {
+         SaveAllFlags(l);
+         RestoreAllFlags(l);
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KvtLayer layer;
+    LayerBuilder b(layer);
+    AddArcs(b, 3);
+    SetArcFlags(layer, {ELEM_SELECTED, 0, 0});
+    layer.ClearModified();
+    const int64_t serial = layer.GetChangeSerial64();
+    c.edit(layer);
+    EXPECT_EQ(layer.GetChangeSerial64() != serial, c.changes);
+    EXPECT_EQ(layer.IsModified(), FALSE);
+  }
 }

@@ -3,10 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "layer/LayerBuilder.h"
 #include "db/KvtDb.h"
+#include "db/io/KvtDbFileParts.h"
 #include "doc/KvtIdRegistry.h"
+#include "layer/io/FileBlocks.h"
+#include "layer/io/FileIo.h"
+#include "layer/io/LayerFiles.h"
+#include "layer/ops/CountryLayerKit.h"
+#include "layer/ops/WholeLayerOps.h"
+#include "util/HxFile.h"
+#include "util/HxMemFile.h"
+#include "util/HxOpenFile.h"
 
 namespace {
 
@@ -17,7 +28,138 @@ void Fill(KvtLayer& layer, int arcs) {
   b.Pnt(3, 4);
 }
 
+// The layer's saved image (a save: its modified flags are cleared), the
+// write times pinned.
+std::vector<BYTE> SavedImage(KvtLayer& layer) {
+  KvtLayerPinWriteTime(1);
+  KvtDbPinWriteTime(1);
+  HxMemFile file;
+  const int written = layer.WriteLayerData(&file, nullptr, nullptr, 255);
+  KvtLayerPinWriteTime(0);
+  KvtDbPinWriteTime(std::nullopt);
+  if (!written) return {};
+  return std::vector<BYTE>(file.GetBufferPtr(), file.GetBufferPtr() + file.GetLength());
+}
+
+// What a copy or a clip holds, to compare the answers of threads.
+struct Shape {
+  int arcs = 0, pols = 0, pnts = 0, fields = 0, records = 0;
+  double vertexSum = 0;
+  bool operator==(const Shape&) const = default;
+};
+
+Shape ShapeOf(const KvtLayer* layer) {
+  Shape s;
+  if (!layer) return s;
+  s.arcs = layer->GetElementCount(KIND_ARC, 0);
+  s.pols = layer->GetElementCount(KIND_POL, 0);
+  s.pnts = layer->GetElementCount(KIND_PNT, 0);
+  if (const KvtDb* table = layer->GetDb(KIND_POL)) {
+    s.fields = table->GetFieldCount();
+    s.records = table->GetRecordCount();
+  }
+  for (int i = 1; i <= layer->GetTableCount(KIND_ARC); ++i)
+    if (const _ARC* a = layer->GetArc(i, 0))
+      for (int k = 0; k < a->nAP; ++k) s.vertexSum += a->AP[k].x + 2 * a->AP[k].y;
+  return s;
+}
+
 }  // namespace
+
+// Every copy only reads its source: the source's saved image, its modified
+// flags and its change serial are what they were before (the countries at
+// 1:110m with their rows, a memo and a key).
+TEST(LayerDup, CopiesLeaveTheSourceByteForByteAsItWas) {
+  std::unique_ptr<KvtLayer> source = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(source, nullptr);
+  source->SetKey(u"Memo", u"borders of 2020");
+  source->SetKey(u"Editor", u"atlas");
+  const std::vector<BYTE> before = SavedImage(*source);
+  ASSERT_FALSE(before.empty());
+  KvtDb* rows = source->GetDb(KIND_POL);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_GT(rows->GetRecordCount(), 100);
+  source->SetModified(TRUE);
+  rows->SetModified(TRUE);
+  const int64_t serial = source->GetChangeSerial64();
+  const int arcs = source->GetTableCount(KIND_ARC);
+  for (const int flags : {int{KvtLayer::kDupEmpty}, int{KvtLayer::kDupWhole}, KvtLayer::kDupWhole | KvtLayer::kDupNoBkImage,
+                    3 | KvtLayer::kDupKeepTitle}) {
+    SCOPED_TRACE(flags);
+    std::unique_ptr<KvtLayer> copy(source->Dup(flags));
+    ASSERT_NE(copy, nullptr);
+    const bool empty = (flags & KvtLayer::kDupModeMask) == KvtLayer::kDupEmpty;
+    EXPECT_EQ(copy->GetTableCount(KIND_ARC), empty ? 0 : arcs);
+    ASSERT_NE(copy->GetDb(KIND_POL), nullptr);
+    EXPECT_EQ(copy->GetDb(KIND_POL)->GetFieldCount(), rows->GetFieldCount());
+    EXPECT_EQ(copy->GetDb(KIND_POL)->GetRecordCount(), empty ? 0 : rows->GetRecordCount());
+    EXPECT_EQ(copy->GetKeyString(u"Editor"), u"atlas");
+    EXPECT_EQ(source->IsModified(), TRUE);
+    EXPECT_EQ(rows->IsModified(), TRUE);
+    EXPECT_EQ(source->GetChangeSerial64(), serial);
+  }
+  EXPECT_EQ(SavedImage(*source), before);
+}
+
+// A copy through memory is the copy through a temporary file: their saved
+// images are byte for byte the same (the second given the first's ID), for
+// the whole and the empty copy of the countries at 1:110m.
+TEST(LayerDup, ACopyThroughMemoryIsTheCopyThroughAFile) {
+  std::unique_ptr<KvtLayer> source = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(source, nullptr);
+  for (const int flags : {int{KvtLayer::kDupWhole}, int{KvtLayer::kDupEmpty}}) {
+    SCOPED_TRACE(flags);
+    std::vector<BYTE> viaMemory;
+    int id = 0;
+    {
+      HxMemFile memory;
+      std::unique_ptr<KvtLayer> copy(KvtLayerFileIo::DupThroughFile(*source, flags, &memory));
+      ASSERT_NE(copy, nullptr);
+      id = copy->GetId();
+      viaMemory = SavedImage(*copy);
+    }
+    std::unique_ptr<HxFile> temp(HxCreateTempHxFile(2));
+    ASSERT_NE(temp, nullptr);
+    std::unique_ptr<KvtLayer> copy(KvtLayerFileIo::DupThroughFile(*source, flags, temp.get()));
+    temp->Close();
+    ASSERT_NE(copy, nullptr);
+    copy->SetId(id);
+    EXPECT_EQ(SavedImage(*copy), viaMemory);
+    EXPECT_GT(viaMemory.size(), flags == KvtLayer::kDupWhole ? 100000u : 1000u);
+  }
+}
+
+// Several threads copy and clip one shared layer at once: each gets what
+// one thread alone gets (the ThreadSanitizer run shows no race).
+TEST(LayerDup, ThreadsCopyAndClipOneLayerSideBySide) {
+  std::unique_ptr<KvtLayer> world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  const _FRECT box(-20, 0, 60, 60);
+  // The first clip makes the findings the others share.
+  const std::unique_ptr<KvtLayer> clipped = ClipLayerToRect(*world, box, 0, nullptr);
+  ASSERT_NE(clipped, nullptr);
+  const Shape wantClip = ShapeOf(clipped.get());
+  const Shape wantEmpty = ShapeOf(std::unique_ptr<KvtLayer>(world->Dup(KvtLayer::kDupEmpty)).get());
+  const Shape wantWhole = ShapeOf(std::unique_ptr<KvtLayer>(world->Dup(KvtLayer::kDupWhole)).get());
+  ASSERT_GT(wantClip.pols, 20);
+  ASSERT_EQ(wantEmpty.fields, wantWhole.fields);
+  constexpr int kThreads = 4;
+  std::vector<int> same(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      const KvtLayer& shared = *world;
+      bool ok = true;
+      for (int round = 0; round < 2; ++round) {
+        ok = ok && ShapeOf(std::unique_ptr<KvtLayer>(Dup(shared, KvtLayer::kDupEmpty)).get()) == wantEmpty;
+        ok = ok && ShapeOf(std::unique_ptr<KvtLayer>(Dup(shared, KvtLayer::kDupWhole)).get()) == wantWhole;
+        ok = ok && ShapeOf(ClipLayerToRect(shared, box, 0, nullptr).get()) == wantClip;
+      }
+      same[static_cast<size_t>(t)] = ok;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(same, std::vector<int>(kThreads, 1));
+}
 
 TEST(LayerDup, EmptyCopyKeepsTheStructureAndLeavesTheSourceWhole) {
   KvtLayer source;

@@ -338,3 +338,129 @@ TEST(CountryCases, WorldDissolveKeepsEveryPartAndHole) {
   FreeJudgement(g, j);
   country_cases_test::FreeAll(g, want);
 }
+
+namespace country_cases_test {
+
+// The countries of the GeoJSON file (at least `names` of them) overlaid
+// with the 10-degree cells: every piece is valid, and each country x cell
+// pair, and each cell's rest outside the countries, has GEOS's area and
+// GEOS's number of pieces.
+void CheckOverlayWithCells(const std::string& file, size_t names) {
+  LayerGeosKit g;
+  auto countries = ReadCountryLayer(file);
+  ASSERT_NE(countries, nullptr);
+  std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(GridCellsAsGeoJson(10, "cell"), u"cells.geojson");
+  ASSERT_NE(grid, nullptr);
+  countries->SetTitle(u"countries");
+  grid->SetTitle(u"cells");
+  AttachStandInProject(*countries);
+  AttachStandInProject(*grid);
+  // Each country's polygons, those GEOS finds invalid made valid (the
+  // overlay repairs them as MakeValid does), united by name.
+  std::map<std::string, std::vector<GEOSGeometry*>> polygons;
+  std::vector<GEOSGeometry*> all;
+  for (int i = 1; i <= countries->GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(*countries, i)) continue;
+    GEOSGeometry* p = GeosOfPolygon(g, *countries, i);
+    if (p && GEOSisValid_r(g.h, p) != 1) {
+      GEOSGeometry* made = GEOSMakeValid_r(g.h, p);
+      GEOSGeom_destroy_r(g.h, p);
+      p = made;
+    }
+    if (!p) continue;
+    polygons[NameOf(*countries, i)].push_back(p);
+    all.push_back(GEOSGeom_clone_r(g.h, p));
+  }
+  auto unite = [&](std::vector<GEOSGeometry*>& list) {
+    GEOSGeometry* c =
+        GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, list.data(), static_cast<unsigned>(list.size()));
+    GEOSGeometry* u = GEOSUnaryUnion_r(g.h, c);
+    GEOSGeom_destroy_r(g.h, c);
+    return u;
+  };
+  std::map<std::string, GEOSGeometry*> byCountry;
+  for (auto& [name, list] : polygons) byCountry[name] = unite(list);
+  std::map<std::string, GEOSGeometry*> byCell = GeosByField(g, *grid, u"cell");
+  ASSERT_GE(byCountry.size(), names);
+  // GEOS's pieces: each country x cell, and each cell less the countries.
+  // A part narrower than the frame's 1e-9 degrees is a line there.
+  auto parts = [&](const GEOSGeometry* geom) {
+    int n = 0;
+    for (int k = 0; geom && k < GEOSGetNumGeometries_r(g.h, geom); ++k) {
+      const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, geom, k);
+      double length = 0;
+      if (GEOSGeomTypeId_r(g.h, part) == GEOS_POLYGON && GEOSLength_r(g.h, part, &length) &&
+          2 * GeosAreaOf(g, part) > 1e-9 * length)
+        ++n;
+    }
+    return n;
+  };
+  std::map<std::string, GEOSGeometry*> want;
+  std::map<std::string, int> wantParts;
+  GEOSGeometry* land = unite(all);
+  ASSERT_NE(land, nullptr);
+  for (auto& [cell, kg] : byCell) {
+    for (auto& [country, cg] : byCountry) {
+      GEOSGeometry* both = GEOSIntersection_r(g.h, cg, kg);
+      if (parts(both) > 0) {
+        wantParts[country + " x " + cell] = parts(both);
+        want[country + " x " + cell] = both;
+      } else if (both) {
+        GEOSGeom_destroy_r(g.h, both);
+      }
+    }
+    GEOSGeometry* rest = GEOSDifference_r(g.h, kg, land);
+    if (parts(rest) > 0) {
+      wantParts["- x " + cell] = parts(rest);
+      want["- x " + cell] = rest;
+    } else if (rest) {
+      GEOSGeom_destroy_r(g.h, rest);
+    }
+  }
+  GEOSGeom_destroy_r(g.h, land);
+  KvtLayer* pa = countries.get();
+  KvtLayer* pb = grid.get();
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  KvtDb* t = r->GetDb(KIND_POL);
+  auto keyOf = [&](int i) -> std::string {
+    const int flags = t->GetInt(2, i);
+    return ((flags & 1) ? NameOf(*countries, t->GetInt(0, i)) : std::string("-")) + " x " +
+           ((flags & 2) ? HxUtf8FromU16(CountryField(*grid, u"cell", t->GetInt(1, i))) : std::string("-"));
+  };
+  std::map<std::string, int> gotParts;
+  for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i)
+    if (LiveCoveredPolygon(*r, i)) ++gotParts[keyOf(i)];
+  PieceJudgement j = JudgePieces(g, *r, keyOf);
+  EXPECT_TRUE(j.invalid.empty()) << testing::PrintToString(j.invalid);
+  EXPECT_EQ(DifferingKeys(g, j, want, 1e-9), std::vector<std::string>{});
+  std::vector<std::string> counts;
+  for (const auto& [key, n] : wantParts)
+    if (gotParts[key] != n) counts.push_back(key + ": " + std::to_string(gotParts[key]) + " pieces, GEOS " + std::to_string(n));
+  for (const auto& [key, n] : gotParts)
+    if (!wantParts.count(key)) counts.push_back(key + ": " + std::to_string(n) + " pieces, GEOS none");
+  EXPECT_EQ(counts, std::vector<std::string>{});
+  FreeJudgement(g, j);
+  FreeAll(g, want);
+  FreeAll(g, byCountry);
+  FreeAll(g, byCell);
+}
+
+}  // namespace country_cases_test
+
+// The Balkans at 1:10m (world-atlas 2.0.2, each country with its own copy of
+// every border it shares; the package's land object and the countries
+// across the antimeridian left out, their rings not being simple polygons in
+// the plane) overlaid with the 10-degree cells: every piece is valid, and
+// each country x cell pair, and each cell's rest outside the countries, has
+// GEOS's area and GEOS's number of pieces.
+TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
+  country_cases_test::CheckOverlayWithCells("world/balkans-10m.json", 10);
+}
+
+// The Maldives at 1:10m (world-atlas 2.0.2), whose rings touch themselves in
+// loops narrower than a unit in the last place: those give no piece, and
+// every piece the overlay gives is named by a country or a cell.
+TEST(CountryCases, SliversOfTheMaldivesAt10mGiveNoUnnamedPiece) {
+  country_cases_test::CheckOverlayWithCells("layer/geo/overlay-slivers-maldives-10m.geojson", 1);
+}

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <list>
@@ -20,6 +21,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/ops/Dissolve.h"
 #include "layer/ops/Overlay.h"
 #include "layer/ops/PairIntersect.h"
@@ -415,13 +417,6 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
       const double area = GeosAreaOf(g, geom);
       auto it = j.byKey.find(name);
       GEOSGeometry* ours = it != j.byKey.end() ? it->second : nullptr;
-      // Kazakhstan's small part west of 60° E (a spike of its border with
-      // Russia across the box's edge, 4.9e-4 deg²) is still credited to
-      // Russia by the pairwise intersection and the overlay inside the
-      // extraction by an area, where the two share the border arc.
-      const bool spike = (name == "Kazakhstan" || name == "Russia") &&
-                         (std::string(run.op) == "pairwise" || std::string(run.op) == "extract by area");
-      if (spike) continue;
       if (run.eachOnItsOwn) {
         EXPECT_NE(ours, nullptr);
         if (!ours) continue;
@@ -574,8 +569,7 @@ TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
     return out;
   };
   const auto pieces = piecesOf(*fresh);
-  // The first cut makes the copy the others share (copying a layer writes
-  // to it for a moment, so it is not copied beside readers here).
+  // The first cut makes the copy the others share.
   ASSERT_NE(CutByPolygon(*world, ring, 0, 0), nullptr);
   std::vector<int> same(6, 0);
   std::vector<std::thread> threads;
@@ -590,4 +584,75 @@ TEST(InvalidInput, OperationsOnSeveralThreadsShareOneCheck) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(same, std::vector<int>(6, 1));
+}
+
+// A flag-only edit between two operations is seen by the second: clearing a
+// hole's excluded flag renews the layer's change serial, so the findings
+// kept for the layer before are not used and the polygons are checked again.
+TEST(InvalidInput, AFlagOnlyEditBetweenOperationsIsCheckedAgain) {
+  auto layer = ReadGeoJsonText(invalid_input_test::TwoPolygons(
+                                   "[[[20,0],[30,0],[30,10],[20,10],[20,0]],[[25,4],[35,4],[35,6],[25,6],[25,4]]]"),
+                               u"hole.geojson");
+  ASSERT_NE(layer, nullptr);
+  const _FRECT box(-5, -5, 40, 15);
+  ClearInputRefusal();
+  ASSERT_NE(ClipLayerToRect(*layer, box, 0, nullptr), nullptr);
+  EXPECT_NE(LastInputRefusal().find("polygon 2: "), std::string::npos) << LastInputRefusal();
+  int hole = 0;
+  for (int id = 1; id <= layer->GetTableCount(KIND_POL); ++id)
+    if (const _POL* p = layer->GetPol(id, 0); p && (p->Flag & ELEM_EXCLUDED)) hole = id;
+  ASSERT_GT(hole, 0);
+  const int64_t unchanged = PolygonsCheckedAtEntry();
+  ASSERT_NE(ClipLayerToRect(*layer, box, 0, nullptr), nullptr);
+  EXPECT_EQ(PolygonsCheckedAtEntry() - unchanged, 0);
+  ASSERT_EQ(ChangeFlags(*layer, KIND_POL, hole, ELEM_EXCLUDED, 0), 1);
+  const int64_t before = PolygonsCheckedAtEntry();
+  ASSERT_NE(ClipLayerToRect(*layer, box, 0, nullptr), nullptr);
+  EXPECT_GT(PolygonsCheckedAtEntry() - before, 0);
+}
+
+// The extraction by an area names the polygons of the user's layer: the raw
+// 1:110m topology has invalid polygons in the area, and the message names
+// exactly those, by their numbers in that layer (not by those of the
+// working copy of the selection the extraction cuts).
+TEST(InvalidInput, TheExtractionByAnAreaNamesTheUsersPolygons) {
+  auto world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  const std::vector<int> invalid = InvalidPolygons(nullptr, *world);
+  ASSERT_FALSE(invalid.empty());
+  const std::vector<_FPOINT> area = {{-20, 0}, {60, 0}, {60, 60}, {-20, 60}, {-20, 0}};
+  ClearInputRefusal();
+  std::unique_ptr<KvtLayer> out = ExtractByArea(*world, area, 4, 0, 0);
+  ASSERT_NE(out, nullptr);
+  const std::string message = LastInputRefusal();
+  ASSERT_EQ(message.rfind("ExtractByArea: ", 0), 0u) << message;
+  std::vector<int> named;
+  for (size_t at = message.find("polygon "); at != std::string::npos; at = message.find("polygon ", at + 1))
+    named.push_back(std::atoi(message.c_str() + at + 8));
+  ASSERT_FALSE(named.empty()) << message;
+  for (const int id : named)
+    EXPECT_TRUE(std::binary_search(invalid.begin(), invalid.end(), id)) << id << " in " << message;
+}
+
+// A ring with a spike run into its inside and back along the line through
+// its middle: the repair's face is the whole square, though the face's
+// inner point lies on the spike (where the ring's parity cannot be read).
+TEST(InvalidInput, ARepairedFaceWhoseInnerPointLiesOnASpikeIsKept) {
+  LayerGeosKit g;
+  KvtLayer frame;
+  for (const double o : {0.0, 1e6}) {
+    SCOPED_TRACE(o);
+    PolygonRings rings;
+    rings.shell = {{o, o},          {o + 10, o},     {o + 10, o + 5}, {o + 3, o + 5}, {o + 10, o + 5},
+                   {o + 10, o + 10}, {o, o + 10},    {o, o}};
+    GEOSGeometry* input = g.Polygon(rings.shell);
+    GEOSGeometry* want = GEOSMakeValid_r(g.h, input);
+    GEOSGeom_destroy_r(g.h, input);
+    const std::vector<PolygonRings> faces = ValidFacesOfRings(frame, rings);
+    ASSERT_EQ(faces.size(), 1u);
+    GEOSGeometry* got = g.Polygon(faces[0].shell);
+    EXPECT_LT(GeosSymDiffArea(g, got, want), 1e-9 * GeosAreaOf(g, want));
+    GEOSGeom_destroy_r(g.h, got);
+    GEOSGeom_destroy_r(g.h, want);
+  }
 }

@@ -238,3 +238,39 @@ TEST(OverlayGeos, RandomStarPolygonsCutAsGeosCuts) {
     GEOSGeom_destroy_r(g.h, gb);
   }
 }
+
+// A polygon of the first layer that is only a line run out and back (as a
+// country whose outer ring runs along the pole's parallel and back), with a
+// square nested under it as its own polygon: the entry check repairs the
+// line into the square's face, and the overlay's pieces in the square are
+// credited to the first layer, as GEOS's MakeValid credits that area.
+TEST(OverlayProjectLayers, PiecesUnderARepairedPolygonAreCreditedToIt) {
+  KvtLayer A, B;
+  A.SetTitle(u"a");
+  B.SetTitle(u"b");
+  AttachStandInProject(A);
+  AttachStandInProject(B);
+  {
+    LayerBuilder b(A);
+    const int line = b.Pol({b.Arc({{0, -1}, {5, -1}, {10, -1}, {5, -1}, {0, -1}})});
+    b.Pol({b.Arc(SquareRing(1, 1, 8))}, line);
+  }
+  AddRings(B, {SquareRing(-5, -5, 20)});
+  KvtLayer* pa = &A;
+  KvtLayer* pb = &B;
+  std::unique_ptr<KvtLayer> r(OverlayProjectLayers(&pa, 0, &pb, 0, 0, 0, nullptr, nullptr, nullptr));
+  ASSERT_NE(r, nullptr);
+  double both = 0, second = 0;
+  for (int i = 1; i <= r->GetTableCount(KIND_POL); ++i) {
+    const _POL* p = r->GetPol(i);
+    if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
+    const int flags = FieldInt(*r, 2, i);
+    const double area = std::fabs(GetPolPlaneArea(*r, i, 1, 0));
+    if ((flags & 3) == 3) both += area;
+    else if ((flags & 3) == 2) second += area;
+    else ADD_FAILURE() << "piece " << i << " of area " << area << " has flags " << flags;
+  }
+  EXPECT_NEAR(both, 64, 1e-9);
+  EXPECT_NEAR(second, 400 - 64, 1e-9);
+}
+

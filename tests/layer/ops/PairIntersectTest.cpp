@@ -460,3 +460,12 @@ TEST(IntersectPolygons, RepairedSpikesOfARealCoastKeepTheWholePolygon) {
   pair_intersect_test::CheckWorldPairsWithCells("layer/geo/repair-spikes-sweden-10m.geojson",
                                                 _FRECT(-1e9, -1e9, 1e9, 1e9));
 }
+
+// The Balkans at 1:10m (world-atlas 2.0.2, tests/data/world/balkans-10m.json:
+// eleven countries, each with its own copy of every border it shares). The
+// region keeps to the countries alone: the package's land object and the
+// countries across the antimeridian (Fiji, Russia) are left out, since
+// their rings are not simple polygons in the plane.
+TEST(IntersectPolygons, CountriesAt10mInTheBalkansWithTenDegreeCellsGiveGeosPiecesPairByPair) {
+  pair_intersect_test::CheckWorldPairsWithCells("world/balkans-10m.json", _FRECT(-1e9, -1e9, 1e9, 1e9));
+}

@@ -117,3 +117,88 @@ TEST(AuxCanvas, ATextBlockGoesOutALineARunAndFiguresAsTheDevicesShapes) {
   EXPECT_NE(std::find(ops.begin(), ops.end(), "edge"), ops.end());
   EXPECT_NE(std::find(ops.begin(), ops.end(), "circle-fill"), ops.end());
 }
+
+// The text painter's runs in the selected font go out as the device's texts
+// in the face, the text colour and from the anchor its alignment names: the
+// shadow layers and the edge copies first in their colours, a smoothed piece
+// as its run; a leader as one of the device's lines.
+TEST(AuxCanvas, TheTextPaintersRunsGoOutAsTheDevicesTextsInTheSelectedFont) {
+  const LOGFONTW lf = Font(0);
+  RecordingDev dev, reference;
+  AuxCanvas canvas(dev), plain(reference);
+  const PaintTextFont font(canvas, lf);
+  canvas.SetTextColour(RGB(0, 0, 150));
+  SetTextAlign(canvas.Dc(), TA_BASELINE);
+  EXPECT_EQ(canvas.SelectedFontExtent(u"Quay").cx, canvas.TextRunExtent(lf, u"Quay").cx);
+  PaintCanvas::TextEffects effects;
+  effects.shadow = 2, effects.edge = 1, effects.edgeColour = RGB(255, 255, 0);
+  canvas.DrawSelectedFontEffects(3000, 2000, u"Quay", effects);
+  std::vector<const RecordedCall*> texts;
+  for (const RecordedCall& c : dev.calls)
+    if (c.op == "text") texts.push_back(&c);
+  ASSERT_EQ(texts.size(), 2u + 9u + 1u);
+  EXPECT_EQ(texts[0]->color, effects.ShadowRamp(2, 2));
+  EXPECT_EQ(texts[1]->color, effects.ShadowRamp(1, 2));
+  for (size_t i = 2; i < 11; ++i) EXPECT_EQ(texts[i]->color, RGB(255, 255, 0)) << i;
+  EXPECT_EQ(texts.back()->color, RGB(0, 0, 150));
+  EXPECT_EQ(texts.back()->text, u"Quay");
+  plain.DrawAlignedTextRun(lf, RGB(0, 0, 150), TA_BASELINE, 3000, 2000, u"Quay");
+  const _FPOINT want = TextAnchor(reference);
+  EXPECT_NEAR(texts.back()->pts[0].x, want.x, 1e-9);
+  EXPECT_NEAR(texts.back()->pts[0].y, want.y, 1e-9);
+  dev.calls.clear();
+  PaintCanvas::SmoothedText piece;
+  piece.x = 100, piece.y = 200, piece.text = u"Key", piece.font = lf;
+  canvas.DrawSmoothedText(piece);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(dev.calls[0].text, u"Key");
+  dev.calls.clear();
+  const POINT leader[] = {{0, 0}, {500, 500}, {900, 100}};
+  canvas.ClipOutside(CreateRectRgn(0, 0, 10, 10));
+  canvas.StrokeLabelLeader(RGB(200, 0, 0), 30, PS_DASH, leader, 3);
+  canvas.UnclipOutside();
+  const auto line = std::find_if(dev.calls.begin(), dev.calls.end(), [](const RecordedCall& c) { return c.op == "polyline"; });
+  ASSERT_NE(line, dev.calls.end());
+  EXPECT_EQ(line->pts.size(), 3u);
+  SetTextAlign(canvas.Dc(), TA_TOP | TA_LEFT);
+}
+
+// The images block on the vector device: a fill's rings go out as one shape
+// each filled with the entry, or as their outlines in the device's pen; a
+// text placed in a box goes out centred in it; what has no vector form (GDI
+// brushes, blends, pictures of the painter's own) goes out as nothing.
+TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
+  const POINT rings[] = {{100, 100}, {900, 100}, {900, 900}, {100, 900}, {100, 100},
+                         {300, 300}, {600, 300}, {600, 600}, {300, 300}};
+  const INT counts[] = {5, 4};
+  const PaintCanvas::Rings g{rings, counts, 2};
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  _POLBRUSH brush;
+  brush.Color = RGB(0, 120, 0);
+  canvas.DeviceRings(g, PaintCanvas::RingsWith::kPen);  // in the device's pen
+  EXPECT_TRUE(canvas.FillRingsWithEntry(g, brush, 1.0));
+  EXPECT_FALSE(canvas.BlendRingsGdiBrush(g, nullptr, false, 128));
+  EXPECT_FALSE(canvas.OutlineRingsSmoothly(g));
+  std::vector<size_t> fills, lines;
+  for (const RecordedCall& c : dev.calls) {
+    if (c.op == "fill") fills.push_back(c.pts.size());
+    if (c.op == "polyline") lines.push_back(c.pts.size());
+  }
+  EXPECT_EQ(fills.size(), 2u);
+  EXPECT_EQ(lines, (std::vector<size_t>{5, 4}));  // each ring closed as given
+
+  dev.calls.clear();
+  const LOGFONTW lf = Font(0);
+  const SIZE e = canvas.TextRunExtent(lf, u"Cell");
+  const RECT box{1000, 1000, 5000, 3000};
+  canvas.DrawTextInBox(lf, RGB(1, 2, 3), box, u"Cell", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  RecordingDev plain;
+  AuxCanvas reference(plain);
+  reference.DrawTextRun(lf, RGB(1, 2, 3), 1000 + (4000 - e.cx) / 2, 1000 + (2000 - e.cy) / 2, u"Cell");
+  const _FPOINT got = TextAnchor(dev), want = TextAnchor(plain);
+  EXPECT_NEAR(got.x, want.x, 1e-9);
+  EXPECT_NEAR(got.y, want.y, 1e-9);
+  const RECT measured = canvas.MeasureTextInBox(lf, box, u"Cell", DT_WORDBREAK);
+  EXPECT_EQ(measured.right - measured.left, e.cx);
+}

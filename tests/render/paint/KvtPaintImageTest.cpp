@@ -439,3 +439,54 @@ TEST(KvtPaintImage, MetafilesOnBothRoadsKeepTheirPictures) {
     }
   DeleteEnhMetaFile(mf);
 }
+
+namespace {
+
+// Every way of the image engine (the drawing object through the map, a
+// turned world blit, the parallelogram blended on copies, the axis-parallel
+// blit), opaque, translucent and keyed, magnified, on both roads, keeps the
+// picture main draws to the byte.
+TEST(KvtPaintImage, EveryWayKeepsItsPictureOnBothRoads) {
+  const struct {
+    const char* name;
+    int alphaMode, alpha, transparency;
+    double angle;
+    double width;  // of the place: 40 is about one image pixel a device pixel, 160 magnified
+  } cases[] = {
+      {"turned", 0, 255, 0, 0.5, 40},        {"turned-translucent-keyed", 1, 150, 1, 0.5, 40},
+      {"turned-alpha2", 2, 170, 0, 0.5, 40}, {"upright", 0, 255, 0, 0.0, 40},
+      {"upright-translucent-keyed", 1, 120, 1, 0.0, 40}, {"upright-alpha2", 2, 200, 0, 0.0, 40},
+      {"magnified-turned", 0, 255, 0, 0.3, 160}, {"magnified-upright-keyed", 1, 255, 1, 0.0, 160},
+      {"magnified-turned-keyed", 1, 255, 1, 0.3, 160},
+  };
+  std::vector<uint32_t> px;
+  for (int r = 0; r < 36; ++r)
+    for (int c = 0; c < 48; ++c)
+      px.push_back(r / 3 == 6 || c / 3 == 8 ? 0xFFFFFF
+                   : r < 18          ? (c < 24 ? 0xD02020 : 0x20A020)
+                                     : (c < 24 ? 0x2040D0 : 0x202020));
+  const std::vector<uint8_t> dib = PackedTestDib(48, 36, 24, px);
+  for (const auto& c : cases)
+    for (const bool gdip : {false, true}) {
+      ImageScene scene(64, 64);
+      HBRUSH ground = CreateSolidBrush(RGB(230, 230, 180));
+      RECT all{0, 0, 64, 64};
+      FillRect(scene.picture.dc, &all, ground);
+      DeleteObject(ground);
+      HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
+      scene.painter.m_pGraphics = g;
+      scene.painter.DrawImageXform(ImageHead(dib), HxRotRect(32, 32, c.width, c.width * 0.75), 0xFF000000u, nullptr,
+                                   c.transparency, 0xFFFFFF, c.alphaMode, c.alpha, 0, c.angle, 0);
+      if (g) g->Flush();
+      scene.painter.m_pGraphics = nullptr;
+      delete g;
+      auto* bm = static_cast<GdiBitmap*>(scene.picture.bm);
+      cairo_surface_t* s = bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("image-") + c.name + (gdip ? "-gdip" : "-gdi") + "-way" +
+                                          std::to_string(scene.painter.Session().ImageWay()),
+                           s);
+      bm->UnlockSurface(s);
+    }
+}
+
+}  // namespace

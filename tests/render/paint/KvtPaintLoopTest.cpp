@@ -297,3 +297,53 @@ TEST_F(PaintLoop, TheProjectsScreenOverlaysAreDrawnLast) {
   EXPECT_EQ(picture.Pixel(45, 55), RGB(255, 255, 255));  // not ready
   EXPECT_EQ(picture.Pixel(65, 35), RGB(255, 255, 255));  // out of its scale range
 }
+
+#include <string>
+
+#include "platform/gdi/GdiBitmap.h"
+#include "util/PictureDigest.h"
+
+namespace {
+
+// The credit in a box and with a halo, broken into lines at its box's
+// width, on both roads, keeps the picture main draws; the device is left
+// with the credit's colour on a transparent background.
+TEST_F(PaintLoop, CreditBoxAndHaloKeepTheirPicturesOnBothRoads) {
+  mode.DrawOrder = OrderOf({});
+  KvtSysEnv* env = data.project.GetSysEnv();
+  env->CreditText = u"Map data by the survey and the city of many long words";
+  env->CreditPos = 7;
+  env->CreditColor = 0x202020;
+  env->CreditBkColor = 0xA0F0FF;
+  env->CreditFont = LOGFONTW{};
+  env->CreditFont.lfHeight = 11;
+  std::char_traits<char16_t>::copy(env->CreditFont.lfFaceName, u"DejaVu Sans", 11);
+  const struct {
+    const char* name;
+    int flags;
+  } cases[] = {{"box", 1 | 2}, {"halo", 1 | 0x20}, {"plain", 1}};
+  for (const auto& c : cases)
+    for (const bool gdip : {false, true}) {
+      env->CreditFlags = c.flags;
+      PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+      SetBkMode(picture.dc, OPAQUE);
+      SetTextColor(picture.dc, RGB(1, 2, 3));
+      std::unique_ptr<HxGdiGraphics> g(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+      RecordingPainter p;
+      services.modes[&data.project] = mode;
+      services.modes[sub] = mode;
+      AttachUnitView(p, picture, data.project);
+      p.m_pGraphics = g.get();
+      p.DrawCreditText(nullptr);
+      if (g) g->Flush();
+      p.m_pGraphics = nullptr;
+      auto* bm = static_cast<GdiBitmap*>(picture.bm);
+      cairo_surface_t* s = bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("credit-") + c.name + (gdip ? "-gdip" : "-gdi"), s);
+      bm->UnlockSurface(s);
+      EXPECT_EQ(GetBkMode(picture.dc), TRANSPARENT) << c.name;
+      EXPECT_EQ(GetTextColor(picture.dc), 0x202020u) << c.name;
+    }
+}
+
+}  // namespace

@@ -333,3 +333,89 @@ TEST(PolygonAccumulator, BitmapBrushTilesItsDibWithAndWithoutTheDrawingObject) {
     EXPECT_EQ(r.centre, RGB(0x40, 0x40, 0x40)) << graphics;
   }
 }
+
+#include <string>
+
+#include "platform/gdi/GdiBitmap.h"
+#include "util/PictureDigest.h"
+
+// Every kind of brush entry with a null, a thin and a wide outline pen, on
+// the GDI road and through the drawing object, keeps the picture main draws:
+// a ring with a hole over a grey ground, so that see-through, blended and
+// clipped fills show what is under them.
+TEST(PolygonAccumulator, EveryBrushKindKeepsItsPictureOnBothRoads) {
+  std::vector<uint8_t> dib(40 + 8 * 24, 0x40);
+  BITMAPINFOHEADER head{};
+  head.biSize = 40;
+  head.biWidth = head.biHeight = 8;
+  head.biPlanes = 1;
+  head.biBitCount = 24;
+  std::memcpy(dib.data(), &head, sizeof head);
+  for (int i = 0; i < 8; ++i) dib[40 + i * 24 + 3 * i] = 0xFF;
+  struct Case {
+    const char* name;
+    _POLBRUSH brush;
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char* name, auto set) {
+    Case c{name, {}};
+    set(c.brush);
+    cases.push_back(c);
+  };
+  cases.push_back({"plain", {}});
+  add("solid", [](_POLBRUSH& b) { b.Color = RGB(0, 0, 255); });
+  add("hatch", [](_POLBRUSH& b) { b.Pattern = kPatternCross, b.Color = RGB(200, 0, 0); });
+  add("hatch-see-through", [](_POLBRUSH& b) {
+    b.Pattern = kPatternCross, b.Color = RGB(200, 0, 0), b.Mode = kBrushModeTransparent;
+  });
+  add("hatch-translucent", [](_POLBRUSH& b) {
+    b.Pattern = kPatternCross, b.Color = RGB(0, 120, 0), b.Alpha = 100, b.GdiplusFlag = 1;
+  });
+  add("solid-translucent", [](_POLBRUSH& b) { b.Color = RGB(0, 0, 0), b.Alpha = 128; });
+  add("gradient", [](_POLBRUSH& b) {
+    b.Mode = kBrushModeLinearGradient0, b.Color = RGB(255, 0, 0), b.ColorTP = RGB(0, 0, 255), b.Alpha = b.Alpha2 = 255;
+  });
+  add("aurora", [](_POLBRUSH& b) {
+    b.Pattern = kPatternAurora, b.Color = b.ColorTP = RGB(0, 0, 200), b.Alpha = b.Alpha2 = 255, b.AuroraWidth = 2.0f;
+  });
+  add("bitmap", [&](_POLBRUSH& b) {
+    b.Pattern = kPatternBitmap, b.Image = StyleBlock::FromBytes(dib.data(), dib.size());
+    b.ImageSize = static_cast<int32_t>(dib.size()), b.Alpha = 255;
+  });
+  add("symbol", [](_POLBRUSH& b) { b.Pattern = kPatternSymbol, b.Color = RGB(0, 90, 160); });
+  const struct {
+    const char* name;
+    int style, width;
+  } pens[] = {{"no-pen", PS_NULL, 0}, {"thin-pen", PS_SOLID, 1}, {"wide-pen", PS_SOLID, 4}};
+  for (const Case& c : cases)
+    for (const auto& pen : pens)
+      for (const bool gdip : {false, true}) {
+        AccumulatorView v;
+        HBRUSH ground = CreateSolidBrush(RGB(180, 180, 180));
+        RECT all{0, 0, 100, 100};
+        FillRect(v.picture.dc, &all, ground);
+        DeleteObject(ground);
+        HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(v.picture.dc) : nullptr;
+        v.painter.m_pGraphics = g;
+        HPEN outline = CreatePen(pen.style, pen.width, RGB(160, 0, 160));
+        HGDIOBJ oldPen = SelectObject(v.picture.dc, outline);
+        HGDIOBJ oldBrush = SelectObject(v.picture.dc, GetStockObject(DKGRAY_BRUSH));
+        v.painter.BeginPolygon();
+        AddRing(v.painter, {{12, 10}, {20, 88}, {85, 80}, {90, 15}}, true);
+        AddRing(v.painter, SquareMapRing(35, 35, 22), false);
+        v.painter.GetPolFill()->pBrush = &c.brush;  // a zeroed entry: the brush selected in the device context
+        v.painter.GetPolFill()->bGdip = 1;
+        v.painter.FillPolygon();
+        if (g) g->Flush();
+        v.painter.m_pGraphics = nullptr;
+        delete g;
+        SelectObject(v.picture.dc, oldPen);
+        SelectObject(v.picture.dc, oldBrush);
+        DeleteObject(outline);
+        auto* bm = static_cast<GdiBitmap*>(v.picture.bm);
+        cairo_surface_t* s = bm->LockSurface();
+        CheckPictureIdentity("drawers", std::string("polygon-fill-") + c.name + "-" + pen.name + (gdip ? "-gdip" : "-gdi"),
+                             s);
+        bm->UnlockSurface(s);
+      }
+}

@@ -6,6 +6,7 @@
 
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "platform/text/TextTestFont.h"
@@ -19,14 +20,17 @@ namespace {
 struct LabelSurface {
   HDC dc;
   HBITMAP bm;
+  std::unique_ptr<PaintCanvas> canvas;
   LabelSurface(int w, int h) {
     dc = CreateCompatibleDC(nullptr);
     bm = GdiBitmap::Create(w, h, 32, false, true);
     for (int y = 0; y < h; ++y) bm->FillSpan(y, 0, w, 0xFFFFFF);
     SelectObject(dc, bm);
     SetBkMode(dc, TRANSPARENT);
+    canvas = MakePaintCanvas(nullptr, dc);
   }
   ~LabelSurface() {
+    canvas.reset();
     DeleteDC(dc);
     DeleteObject(bm);
   }
@@ -35,16 +39,39 @@ struct LabelSurface {
              const TextBoxArgs& box = {}) {
     HFONT f = CreateFontIndirectW(&lf);
     HGDIOBJ old = SelectObject(dc, f);
-    tp.DrawText(dc, at, text, lf, a, box, 1);
+    tp.DrawText(*canvas, at, text, lf, a, box, 1);
     SelectObject(dc, old);
     DeleteObject(f);
   }
+  // Labels are smoothed on the drawing object from here on (null: GDI).
+  void UseGraphics(HxGdiGraphics* graphics) { canvas = MakePaintCanvas(graphics, dc); }
   void Check(const char* name) {
     cairo_surface_t* s = bm->LockSurface();
     CheckGoldenSurface(s, GoldenPath("render/paint", name));
     bm->UnlockSurface(s);
   }
 };
+
+// A label box of the frame kind 2 in a colour filled with fill, its one
+// leader to the offset (x, y) mm in the same colour and width, an arrow at the
+// anchor.
+_TEXTBOXSTYLE LeaderBox(COLORREF colour, float width, COLORREF fill, float x, float y, float margin, int arrow) {
+  _TEXTBOXSTYLE box{};
+  box.nSize = sizeof(box);
+  box.nFrameKind = 2;
+  box.crFrame = colour;
+  box.fFrameWidth = width;
+  box.crFrameFill = fill;
+  box.nLeader = 1;
+  box.fLeaderX[0] = x;
+  box.fLeaderY[0] = y;
+  box.crLeader = colour;
+  box.fLeaderWidth = width;
+  box.fMargin = margin;
+  box.nArrow = arrow;
+  box.bArrowAtAnchor = 1;
+  return box;
+}
 
 TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
   HxGdiContext::Get()->LineDraw = 0;
@@ -53,20 +80,7 @@ TEST(TextPainterGolden, BoxedTurnedAndVerticalLabels) {
   tp.SetDpi(96);
   // A label 10 mm above its point in a pale box, joined by a leader with an
   // arrow at the point.
-  _TEXTBOXSTYLE box{};
-  box.nSize = sizeof(box);
-  box.nFrameKind = 2;
-  box.crFrame = RGB(0, 0, 160);
-  box.fFrameWidth = 0.3f;
-  box.crFrameFill = RGB(255, 255, 200);
-  box.nLeader = 1;
-  box.fLeaderX[0] = 5;
-  box.fLeaderY[0] = 10;
-  box.crLeader = RGB(0, 0, 160);
-  box.fLeaderWidth = 0.3f;
-  box.fMargin = 0.5f;
-  box.nArrow = 2;
-  box.bArrowAtAnchor = 1;
+  _TEXTBOXSTYLE box = LeaderBox(RGB(0, 0, 160), 0.3f, RGB(255, 255, 200), 5, 10, 0.5f, 2);
   box.fArrowSize = 2.5f;
   TextLabelArgs boxed;
   boxed.nLabelAlign = 9;
@@ -106,7 +120,7 @@ TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
     tp.SetDpi(96);
     tp.SetHtmlPictureFolders({HxU16FromUtf8(KvtTestDataPath("draw/html").string())});
     HxGdiGraphics* g = smooth ? HxGdiContext::Get()->CreateGraphics(s.dc) : nullptr;
-    tp.SetGraphics(g);
+    s.UseGraphics(g);
     TextLabelArgs html;
     html.bHtml = 1;
     SetTextColor(s.dc, RGB(0, 0, 0));
@@ -115,10 +129,95 @@ TEST(TextPainterGolden, HtmlLabelWithRunsTableAndPicture) {
     html.nLabelAlign = 5;
     s.Label(tp, {150, 170}, u"<b>Nachi</b> <font color=blue size=10>falls</font>", TextTestFont(u"Arial", -14), html);
     if (g) g->Flush();
+    s.UseGraphics(nullptr);
     delete g;
     s.Check("html-label.png");
     HxGdiContext::Get()->LineDraw = 1;
   }
+}
+
+
+// Labels smoothed through a drawing object: a piece with a shadow and an
+// edge, a turned translucent one, one on an opaque background, vertical
+// writing whole, by characters with half-width ones turned and in italics
+// with upright parentheses, a boxed label whose leader and arrow draw on the
+// drawing object, and two labels collected and drawn moved apart.
+TEST(TextPainterGolden, SmoothedPiecesLeadersAndTheAlignedPass) {
+  HxGdiContext& settings = *HxGdiContext::Get();
+  const int lineDraw = settings.LineDraw, antiAlias = settings.AntiAliasFont;
+  settings.LineDraw = 1;
+  settings.AntiAliasFont = 1;
+  LabelSurface s(320, 240);
+  HxGdiGraphics* g = settings.CreateGraphics(s.dc);
+  ASSERT_NE(g, nullptr);
+  TextPainter tp;
+  tp.SetDpi(96);
+  s.UseGraphics(g);
+  const LOGFONTW arial = TextTestFont(u"Arial", -14);
+  TextLabelArgs effects;
+  effects.nEffect = static_cast<int>(0x80000000u | 0x03000000u | RGB(255, 230, 140));
+  SetTextColor(s.dc, RGB(0, 0, 120));
+  s.Label(tp, {8, 8}, u"Shadowed", arial, effects);
+  TextLabelArgs turned;
+  turned.dAngle = 25;
+  turned.nAlpha = 140;
+  turned.nLabelAlign = 5;
+  SetTextColor(s.dc, RGB(150, 0, 0));
+  s.Label(tp, {70, 80}, u"Turned", TextTestFont(u"Arial", -18, 0, 250), turned);
+  SetBkMode(s.dc, OPAQUE);
+  SetBkColor(s.dc, RGB(200, 230, 255));
+  SetTextColor(s.dc, RGB(0, 0, 0));
+  s.Label(tp, {8, 110}, u"Opaque", arial, TextLabelArgs{});
+  SetBkMode(s.dc, TRANSPARENT);
+  const LOGFONTW gothic =
+      TextTestFont(u"@\uFF2D\uFF33 \u30B4\u30B7\u30C3\u30AF", -16, 0, 2700, SHIFTJIS_CHARSET);
+  TextLabelArgs vertical;
+  vertical.dAngle = 270;
+  vertical.nEffect = 0x01000000;
+  SetTextColor(s.dc, RGB(0, 100, 0));
+  s.Label(tp, {300, 6}, u"\u5730\u56F3GIS", gothic, vertical);
+  tp.bTateHan = 1;
+  TextLabelArgs byChar = vertical;
+  byChar.nEffect = 0;
+  byChar.bCharLayout = 1;
+  byChar.dPitch = 2;
+  s.Label(tp, {275, 6}, u"\u6CB3AB\u5DDD", gothic, byChar);
+  tp.bTateHan = 0;
+  tp.bTateItalic = 1;
+  LOGFONTW italic = gothic;
+  italic.lfItalic = 1;
+  TextLabelArgs slanted = vertical;
+  slanted.nEffect = static_cast<int>(0x80000000u | RGB(255, 255, 255));
+  s.Label(tp, {250, 6}, u"\u5C71\uFF08\u5CB3\uFF09", italic, slanted);
+  tp.bTateItalic = 0;
+  _TEXTBOXSTYLE box = LeaderBox(RGB(120, 0, 120), 0.5f, RGB(250, 235, 255), 12, 8, 0.6f, 1);
+  box.fFrameWidth = 0.4f;
+  box.nLeader = 2;
+  box.fLeaderX[1] = 6;
+  box.fLeaderY[1] = 9;
+  box.nLeaderStyle = PS_DASH;
+  box.fArrowSize = 3;
+  box.fGap = 0.5f;
+  TextLabelArgs boxed;
+  boxed.nLabelAlign = 9;
+  SetTextColor(s.dc, RGB(0, 0, 0));
+  s.Label(tp, {30, 220}, u"Pier", arial, boxed, {&box, nullptr, 1, 0, 1, 0});
+  // Collected, then drawn moved apart in their own fonts and colours.
+  HFONT f = CreateFontIndirectW(&arial);
+  HGDIOBJ old = SelectObject(s.dc, f);
+  SetTextColor(s.dc, RGB(0, 0, 200));
+  tp.DrawText(*s.canvas, {150, 170}, u"Upper", arial, TextLabelArgs{}, {&box, nullptr, 1, 0, 1, 0}, 0);
+  SetTextColor(s.dc, RGB(200, 0, 0));
+  tp.DrawText(*s.canvas, {155, 172}, u"Lower", arial, TextLabelArgs{}, TextBoxArgs{}, 0);
+  tp.DrawAlignedTexts(*s.canvas, 1);
+  SelectObject(s.dc, old);
+  DeleteObject(f);
+  g->Flush();
+  s.UseGraphics(nullptr);
+  delete g;
+  s.Check("text-smoothed-labels.png");
+  settings.LineDraw = lineDraw;
+  settings.AntiAliasFont = antiAlias;
 }
 
 }  // namespace

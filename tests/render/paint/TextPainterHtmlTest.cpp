@@ -5,6 +5,7 @@
 
 #include "PaintFixture.h"
 #include "platform/text/TextGdi.h"
+#include "draw/GdiCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxWideText.h"
 #include "support/TestDataPath.h"
@@ -21,6 +22,7 @@ LOGFONTW Arial(LONG height, LONG weight = 400) {
 
 // A white picture, black text, transparent background.
 struct HtmlPicture : PaintPicture {
+  GdiCanvas canvas{dc};
   HtmlPicture() : PaintPicture(240, 240) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, 0);
@@ -86,7 +88,7 @@ TEST(TextPainterHtml, MeasuresTheBlockAndDrawsNothing) {
   TextPainter tp;
   tp.SetDpi(96);
   POINT q[4];
-  tp.PlaceText(pic.dc, {100, 100}, u"<b>Map</b>", Arial(-20), Html(), 0, q);
+  tp.PlaceText(pic.canvas, {100, 100}, u"<b>Map</b>", Arial(-20), Html(), 0, q);
   EXPECT_EQ(pic.Count({0, 0, 240, 240}, Inked), 0);
   // The drawer takes the height as a cell height (its absolute value), and bold doubles the weight.
   const int w = pic.Width(u"Map", Arial(20, 800)) + 1;
@@ -99,7 +101,7 @@ TEST(TextPainterHtml, MeasuresTheBlockAndDrawsNothing) {
 
   // Turned by 90 degrees and centred: the block grows by 5 % + 2 and stands upright, centred on the anchor.
   POINT t[4];
-  tp.PlaceText(pic.dc, {100, 100}, u"<b>Map</b>", Arial(-20), Html(90, 1 | 4), 0, t);
+  tp.PlaceText(pic.canvas, {100, 100}, u"<b>Map</b>", Arial(-20), Html(90, 1 | 4), 0, t);
   const int wt = static_cast<int>(w * 1.05) + 2;
   EXPECT_NEAR(t[1].y - t[2].y, wt, 1);
   EXPECT_NEAR(t[1].x, t[2].x, 1);
@@ -113,8 +115,8 @@ TEST(TextPainterHtml, DrawsRunsNotTags) {
   tp.SetDpi(96);
   POINT q[4];
   const std::u16string text = u"<font color=red><b>Tokyo</b></font><br><small>13,960,000</small>";
-  tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 0, q);
-  tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 1, nullptr);
+  tp.PlaceText(pic.canvas, {20, 20}, text, Arial(-20), Html(), 0, q);
+  tp.PlaceText(pic.canvas, {20, 20}, text, Arial(-20), Html(), 1, nullptr);
   const RECT box{q[1].x, q[1].y, q[2].x, q[0].y};
   EXPECT_GT(pic.Count({box.left, box.top, box.right, box.top + 22}, Reddish), 20);  // the red first line
   EXPECT_GT(pic.Count({box.left, box.top + 22, box.right, box.bottom}, Inked), 20);
@@ -126,7 +128,7 @@ TEST(TextPainterHtml, TurnedLabelsStandOnTheAnchor) {
   HtmlPicture pic;
   TextPainter tp;
   tp.SetDpi(96);
-  tp.PlaceText(pic.dc, {120, 200}, u"<b>River</b>", Arial(-20), Html(90), 1, nullptr);
+  tp.PlaceText(pic.canvas, {120, 200}, u"<b>River</b>", Arial(-20), Html(90), 1, nullptr);
   // Turned counter-clockwise: the text runs upwards from the anchor, to its right only by the line height.
   EXPECT_GT(pic.Count({120, 100, 145, 200}, Inked), 30);
   EXPECT_EQ(pic.Count({150, 0, 240, 240}, Inked), 0);
@@ -141,12 +143,12 @@ TEST(TextPainterHtml, InlinePicturesComeFromTheAllowedFoldersOnly) {
   tp.SetHtmlPictureFolders({HxU16FromUtf8(KvtTestDataPath("draw/html").string())});
   POINT q[4];
   const std::u16string text = u"<img src=four-by-two.png width=400% height=400%>";
-  tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 0, q);
+  tp.PlaceText(pic.canvas, {20, 20}, text, Arial(-20), Html(), 0, q);
   EXPECT_EQ(q[2].x - q[1].x, 17);
-  tp.PlaceText(pic.dc, {20, 20}, text, Arial(-20), Html(), 1, nullptr);
+  tp.PlaceText(pic.canvas, {20, 20}, text, Arial(-20), Html(), 1, nullptr);
   EXPECT_TRUE(Reddish(pic.Pixel(21, 21)));
   for (const char16_t* outside : {u"<img src=\"../../etc/passwd\">x", u"<img src=/etc/hostname>x"}) {
-    tp.PlaceText(pic.dc, {20, 100}, outside, Arial(-20), Html(), 0, q);
+    tp.PlaceText(pic.canvas, {20, 100}, outside, Arial(-20), Html(), 0, q);
     EXPECT_EQ(q[2].x - q[1].x, pic.Width(u"x", Arial(20)) + 1);  // no room taken
   }
 }
@@ -160,9 +162,9 @@ TEST(TextPainterHtml, HugeMarkupDrawsWithinThePicture) {
   nest += u"x";
   POINT q[4];
   for (const std::u16string& text : {std::u16string(u"<font size=100000px>W</font>"), nest}) {
-    tp.PlaceText(pic.dc, {0, 0}, text, Arial(-20), Html(), 0, q);
+    tp.PlaceText(pic.canvas, {0, 0}, text, Arial(-20), Html(), 0, q);
     EXPECT_LE(q[0].y - q[1].y, 4 * 240 + 64);  // fonts at most four times the picture's height
-    tp.PlaceText(pic.dc, {0, 0}, text, Arial(-20), Html(), 1, nullptr);
+    tp.PlaceText(pic.canvas, {0, 0}, text, Arial(-20), Html(), 1, nullptr);
   }
 }
 
@@ -171,11 +173,11 @@ TEST(TextPainterHtml, DrawHtmlTextMeasuresAndDraws) {
   TextPainter tp;
   tp.SetDpi(96);
   POINT q[4] = {};
-  tp.DrawHtmlText(pic.dc, {30, 30}, u"<b>x</b>", Arial(-20), 0, 0, 0, q, 0x90000000);
+  tp.DrawHtmlText(pic.canvas, {30, 30}, u"<b>x</b>", Arial(-20), 0, 0, 0, q, 0x90000000);
   EXPECT_EQ(q[1].x, 30);
   EXPECT_GT(q[2].x, 30);
   EXPECT_EQ(pic.Count({0, 0, 240, 240}, Inked), 0);
-  tp.DrawHtmlText(pic.dc, {30, 30}, u"<b>x</b>", Arial(-20), 0, 0, 1, nullptr, 0);
+  tp.DrawHtmlText(pic.canvas, {30, 30}, u"<b>x</b>", Arial(-20), 0, 0, 1, nullptr, 0);
   EXPECT_GT(pic.Count({q[1].x, q[1].y, q[2].x, q[0].y}, Inked), 5);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
+#include "draw/GdiCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxConf.h"
 #include "util/HxTestDir.h"
@@ -22,8 +23,8 @@ TEST_F(TextPainterSettings, ReadInTheConstructor) {
   HxConfWriteInt(u"SystemEnvMgr", u"ArcArrowOrgColor", 5);
   TextPainter tp;
   EXPECT_DOUBLE_EQ(tp.dShadowFactor, 0.04);
-  EXPECT_EQ(tp.crShadowDark[0], 44);
-  EXPECT_EQ(tp.crShadowDark[1], 64);
+  EXPECT_EQ(tp.shadowLook.shadowDark[0], 44);
+  EXPECT_EQ(tp.shadowLook.shadowDark[1], 64);
   EXPECT_EQ(tp.bClipLine, 0);
   EXPECT_EQ(tp.bHeightCalc, 1);
   EXPECT_EQ(tp.bTateHan, 1);
@@ -48,7 +49,8 @@ int OverlapsAfterAlignment(int level) {
     tp.AddLabel(l);
   }
   PaintPicture pic;
-  tp.DrawAlignedTexts(pic.dc, 1);
+  GdiCanvas canvas(pic.dc);
+  tp.DrawAlignedTexts(canvas, 1);
   int overlaps = 0;
   const auto& ls = tp.Labels();
   for (size_t i = 0; i < ls.size(); ++i)

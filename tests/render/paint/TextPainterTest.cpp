@@ -5,6 +5,7 @@
 
 #include "PaintFixture.h"
 #include "draw/HxGdiContext.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiGraphics.h"
 #include "platform/text/TextGdi.h"
 #include "render/paint/TextPainter.h"
@@ -24,6 +25,7 @@ LOGFONTW Font(LONG height, const char16_t* face = u"Arial", BYTE italic = 0) {
 struct TextPicture : PaintPicture {
   HFONT font;
   LOGFONTW lf;
+  GdiCanvas canvas{dc};
   explicit TextPicture(int w = 200, int h = 200, LOGFONTW f = Font(-20)) : PaintPicture(w, h), lf(f) {
     font = CreateFontIndirectW(&lf);
     SelectObject(dc, font);
@@ -51,15 +53,19 @@ struct TextPicture : PaintPicture {
 // A picture whose painter draws smoothed through a drawing object on it.
 struct SmoothPicture : TextPicture {
   HxGdiGraphics* g;
+  std::unique_ptr<PaintCanvas> smooth;
   TextPainter tp;
   explicit SmoothPicture(int w = 200, int h = 200, LOGFONTW f = Font(-20)) : TextPicture(w, h, f) {
     g = HxGdiContext::Get()->CreateGraphics(dc);
+    smooth = MakePaintCanvas(g, dc);
     tp.SetDpi(96);
-    tp.SetGraphics(g);
   }
-  ~SmoothPicture() { delete g; }
+  ~SmoothPicture() {
+    smooth.reset();
+    delete g;
+  }
   void Draw(POINT at, const std::u16string& text, const TextLabelArgs& a = {}) {
-    tp.DrawText(dc, at, text, lf, a, TextBoxArgs{}, 1);
+    tp.DrawText(*smooth, at, text, lf, a, TextBoxArgs{}, 1);
     g->Flush();
   }
 };
@@ -98,7 +104,7 @@ TEST(TextPainter, FreshObjectAndEffects) {
   EXPECT_EQ(tp.nPass, 0);
   EXPECT_TRUE(tp.Labels().empty());
   TextPicture pic;
-  tp.DrawAlignedTexts(pic.dc, 1);
+  tp.DrawAlignedTexts(pic.canvas, 1);
   EXPECT_EQ(pic.Dark(), 0);
   // Shadow depth and edge width for a 20-pixel line.
   EXPECT_EQ(tp.ShadowDepth(20, 0x10000000), 0);
@@ -136,7 +142,7 @@ TEST(TextPainter, TwoCentredLinesStartHalfALineUp) {
   TextLabelArgs a;
   a.nLabelAlign = 5;
   POINT q[4];
-  tp.PlaceText(pic.dc, {100, 100}, u"Ab\nAbcd", pic.lf, a, 0, q);
+  tp.PlaceText(pic.canvas, {100, 100}, u"Ab\nAbcd", pic.lf, a, 0, q);
   const int w = pic.Width(u"Abcd");
   // Height 20 x (1.1 + 1) = 42, the block centred: top 100 - 21.
   EXPECT_EQ(q[1].y, 79);
@@ -144,7 +150,7 @@ TEST(TextPainter, TwoCentredLinesStartHalfALineUp) {
   EXPECT_EQ(q[1].x, 100 - w / 2);
   EXPECT_EQ(q[2].x, 100 - w / 2 + w);
   // The first line is drawn 11 pixels above the anchor line and centred on x.
-  tp.PlaceText(pic.dc, {100, 100}, u"Ab\nAbcd", pic.lf, a, 1, nullptr);
+  tp.PlaceText(pic.canvas, {100, 100}, u"Ab\nAbcd", pic.lf, a, 1, nullptr);
   const int w1 = pic.Width(u"Ab");
   EXPECT_EQ(pic.Dark({0, 0, 200, 100 - 11 - 10 - 2}), 0);
   EXPECT_EQ(pic.Dark({0, 0, 100 - w1 / 2 - 1, 100}), 0);
@@ -164,7 +170,7 @@ TEST(TextPainter, AlignmentTable) {
     TextLabelArgs a;
     a.nLabelAlign = c.align;
     POINT q[4];
-    tp.PlaceText(pic.dc, {50, 50}, u"Map", pic.lf, a, 0, q);
+    tp.PlaceText(pic.canvas, {50, 50}, u"Map", pic.lf, a, 0, q);
     EXPECT_EQ(q[1].x, c.left) << c.align;
     EXPECT_EQ(q[1].y, c.top) << c.align;
     EXPECT_EQ(q[3].x - q[0].x, w) << c.align;
@@ -178,7 +184,7 @@ TEST(TextPainter, TurnedTextMeasuresATurnedBox) {
   TextLabelArgs a;
   a.dAngle = 90;
   POINT q[4];
-  tp.PlaceText(pic.dc, {100, 100}, u"Map", pic.lf, a, 0, q);
+  tp.PlaceText(pic.canvas, {100, 100}, u"Map", pic.lf, a, 0, q);
   const int w = pic.Width(u"Map");
   // The text runs up the device; its height lies to the right of the anchor.
   EXPECT_EQ(q[1].x, 100);
@@ -191,8 +197,8 @@ TEST(TextPainter, TurnedTextMeasuresATurnedBox) {
   TextPicture ital(200, 200, Font(-20, u"Arial", 1));
   a.dAngle = 0;
   POINT p[4], r[4];
-  tp.PlaceText(pic.dc, {10, 10}, u"Map", pic.lf, a, 0, p);
-  tp.PlaceText(pic.dc, {10, 10}, u"Map", ital.lf, a, 0, r);
+  tp.PlaceText(pic.canvas, {10, 10}, u"Map", pic.lf, a, 0, p);
+  tp.PlaceText(pic.canvas, {10, 10}, u"Map", ital.lf, a, 0, r);
   EXPECT_EQ(r[1].x, p[1].x);
   EXPECT_EQ(r[2].x, p[2].x + 5);
 }
@@ -201,9 +207,9 @@ TEST(TextPainter, CarriageReturnHidesTheRestOfItsLine) {
   TextPainter tp;
   TextLabelArgs a;
   TextPicture one, two, three;
-  tp.PlaceText(one.dc, {20, 20}, u"A\r\nB", one.lf, a, 1, nullptr);
-  tp.PlaceText(two.dc, {20, 20}, u"A\rX\nB", two.lf, a, 1, nullptr);
-  tp.PlaceText(three.dc, {20, 20}, u"A\nB", three.lf, a, 1, nullptr);
+  tp.PlaceText(one.canvas, {20, 20}, u"A\r\nB", one.lf, a, 1, nullptr);
+  tp.PlaceText(two.canvas, {20, 20}, u"A\rX\nB", two.lf, a, 1, nullptr);
+  tp.PlaceText(three.canvas, {20, 20}, u"A\nB", three.lf, a, 1, nullptr);
   int differ = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 100; ++x) differ += one.Pixel(x, y) != two.Pixel(x, y) || one.Pixel(x, y) != three.Pixel(x, y);
@@ -216,15 +222,15 @@ TEST(TextPainter, LongTextsAreCut) {
   TextPainter tp;
   TextLabelArgs a;
   POINT full[4], cut[4];
-  tp.PlaceText(pic.dc, {0, 0}, std::u16string(5000, u'i'), pic.lf, a, 0, full);
-  tp.PlaceText(pic.dc, {0, 0}, std::u16string(4095, u'i'), pic.lf, a, 0, cut);
+  tp.PlaceText(pic.canvas, {0, 0}, std::u16string(5000, u'i'), pic.lf, a, 0, full);
+  tp.PlaceText(pic.canvas, {0, 0}, std::u16string(4095, u'i'), pic.lf, a, 0, cut);
   EXPECT_EQ(full[2].x, cut[2].x);
   // More than 1000 lines: the list stops there.
   POINT many[4], thousand[4];
   std::u16string lines;
   for (int i = 0; i < 1500; ++i) lines += u"a\n";
-  tp.PlaceText(pic.dc, {0, 0}, lines, pic.lf, a, 0, many);
-  tp.PlaceText(pic.dc, {0, 0}, lines.substr(0, 1999), pic.lf, a, 0, thousand);
+  tp.PlaceText(pic.canvas, {0, 0}, lines, pic.lf, a, 0, many);
+  tp.PlaceText(pic.canvas, {0, 0}, lines.substr(0, 1999), pic.lf, a, 0, thousand);
   EXPECT_EQ(many[0].y, thousand[0].y);
 }
 
@@ -236,7 +242,7 @@ TEST(TextPainter, BoxWithoutLeaderCollectsAtTheAnchor) {
   box.fMargin = 1;
   TextLabelArgs a;
   TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
-  tp.DrawText(pic.dc, {50, 60}, u"Label", pic.lf, a, b, 0);
+  tp.DrawText(pic.canvas, {50, 60}, u"Label", pic.lf, a, b, 0);
   EXPECT_EQ(pic.Dark(), 0);
   ASSERT_EQ(tp.Labels().size(), 1u);
   const _TEXTLABEL& l = tp.Labels()[0];
@@ -246,7 +252,7 @@ TEST(TextPainter, BoxWithoutLeaderCollectsAtTheAnchor) {
   EXPECT_EQ(l.rcBound.right, 50 + pic.Width(u"Label"));
   EXPECT_EQ(tp.GetText(l.nTextPos), u"Label");
   // Drawn now: the text lands on the anchor.
-  tp.DrawText(pic.dc, {50, 60}, u"Label", pic.lf, a, b, 1);
+  tp.DrawText(pic.canvas, {50, 60}, u"Label", pic.lf, a, b, 1);
   EXPECT_GT(pic.Dark({50, 60, 50 + pic.Width(u"Label"), 85}), 0);
   EXPECT_EQ(pic.Dark({0, 0, 200, 58}), 0);
 }
@@ -260,17 +266,17 @@ TEST(TextPainter, NullPenLeaderMovesTheTextButDrawsNoLine) {
   TextLabelArgs a;
   a.nLabelAlign = 9;
   TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
-  tp.DrawText(pic.dc, {100, 150}, u"Up", pic.lf, a, b, 0);
+  tp.DrawText(pic.canvas, {100, 150}, u"Up", pic.lf, a, b, 0);
   ASSERT_EQ(tp.Labels().size(), 1u);
   EXPECT_EQ(tp.Labels()[0].rcBound.bottom, 102);
   EXPECT_EQ(tp.Labels()[0].ptAnchor.y, 150);
-  tp.DrawText(pic.dc, {100, 150}, u"Up", pic.lf, a, b, 1);
+  tp.DrawText(pic.canvas, {100, 150}, u"Up", pic.lf, a, b, 1);
   EXPECT_GT(pic.Dark({80, 80, 120, 102}), 0);
   EXPECT_EQ(pic.Dark({0, 104, 200, 200}), 0);  // no line down to the anchor
   // The same box with a solid pen draws the leader.
   box.nLeaderStyle = PS_SOLID;
   TextPicture drawn;
-  tp.DrawText(drawn.dc, {100, 150}, u"Up", drawn.lf, a, b, 1);
+  tp.DrawText(drawn.canvas, {100, 150}, u"Up", drawn.lf, a, b, 1);
   EXPECT_GT(drawn.Dark({95, 120, 106, 140}), 0);
   EXPECT_EQ(tp.aLeader[1].x, 100);
   EXPECT_EQ(tp.aLeader[1].y, 150);
@@ -286,13 +292,13 @@ TEST(TextPainter, LeaderEndsAndClampedCounts) {
   _TEXTBOXSTYLE box = Box(1, 0, 5.08f);  // 19 pixels (0.2 in at 96 dpi)
   box.fGap = 50;
   TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
-  tp.DrawText(pic.dc, {100, 150}, u"G", pic.lf, a, b, 1);
+  tp.DrawText(pic.canvas, {100, 150}, u"G", pic.lf, a, b, 1);
   EXPECT_EQ(tp.aLeader[1].x, tp.aLeader[0].x);
   EXPECT_EQ(tp.aLeader[1].y, tp.aLeader[0].y);
   // A short gap: the leader stops that far from the anchor.
   box.fGap = 2.54f;  // 9.6 -> 9 pixels
   box.fLeaderY[0] = 25.4f;
-  tp.DrawText(pic.dc, {100, 150}, u"G", pic.lf, a, b, 1);
+  tp.DrawText(pic.canvas, {100, 150}, u"G", pic.lf, a, b, 1);
   EXPECT_NEAR(tp.aLeader[1].x, 100, 1);
   EXPECT_NEAR(tp.aLeader[1].y, 141, 1);
   // Seven leader points asked for: four are drawn, nothing read past the record.
@@ -301,7 +307,7 @@ TEST(TextPainter, LeaderEndsAndClampedCounts) {
   for (int i = 1; i < 4; ++i) box.fLeaderX[i] = 2.54f * i, box.fLeaderY[i] = 5;
   POINT guard{-7, -7};
   tp.aLeader[5] = guard;
-  tp.DrawText(pic.dc, {100, 150}, u"G", pic.lf, a, b, 1);
+  tp.DrawText(pic.canvas, {100, 150}, u"G", pic.lf, a, b, 1);
   EXPECT_EQ(tp.aLeader[4].x, 100);
   EXPECT_EQ(tp.aLeader[4].y, 150);
   EXPECT_EQ(tp.aLeader[3].x, 100 + 29);
@@ -321,7 +327,7 @@ TEST(TextPainter, LeaderArrowAtTheAnchor) {
   box.bArrowAtAnchor = 1;
   box.fArrowSize = 2.54f;  // 9.6 pixels
   TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
-  tp.DrawText(pic.dc, {100, 150}, u"A", pic.lf, a, b, 1);
+  tp.DrawText(pic.canvas, {100, 150}, u"A", pic.lf, a, b, 1);
   // The head's base is wider than the leader: red pixels beside the line near the anchor.
   int beside = 0;
   for (int y = 140; y < 151; ++y) beside += pic.Pixel(97, y) == RGB(255, 0, 0) || pic.Pixel(103, y) == RGB(255, 0, 0);
@@ -335,12 +341,12 @@ TEST(TextPainter, ClipDropsLabelsReachingOutside) {
   TextLabelArgs a;
   TextBoxArgs none;
   tp.SetClipRect({0, 0, 60, 60});
-  tp.DrawText(pic.dc, {50, 50}, u"Outside", pic.lf, a, none, 0);
-  tp.DrawText(pic.dc, {50, 50}, u"Outside", pic.lf, a, none, 1);
+  tp.DrawText(pic.canvas, {50, 50}, u"Outside", pic.lf, a, none, 0);
+  tp.DrawText(pic.canvas, {50, 50}, u"Outside", pic.lf, a, none, 1);
   EXPECT_TRUE(tp.Labels().empty());
   EXPECT_EQ(pic.Dark(), 0);
   tp.ClearClip();
-  tp.DrawText(pic.dc, {50, 50}, u"Outside", pic.lf, a, none, 0);
+  tp.DrawText(pic.canvas, {50, 50}, u"Outside", pic.lf, a, none, 0);
   EXPECT_EQ(tp.Labels().size(), 1u);
 }
 
@@ -355,16 +361,16 @@ TEST(TextPainter, PassesSplitLeadersFromTexts) {
   {
     TextPicture pic;
     tp.nPass = 1;
-    tp.DrawText(pic.dc, {50, 150}, u"Plain", pic.lf, a, none, 1);
+    tp.DrawText(pic.canvas, {50, 150}, u"Plain", pic.lf, a, none, 1);
     EXPECT_EQ(pic.Dark(), 0);
-    tp.DrawText(pic.dc, {100, 150}, u"Box", pic.lf, a, b, 1);
+    tp.DrawText(pic.canvas, {100, 150}, u"Box", pic.lf, a, b, 1);
     EXPECT_GT(pic.Dark({95, 120, 106, 140}), 0);   // leader
     EXPECT_EQ(pic.Dark({60, 70, 140, 100}), 0);    // no text
   }
   {
     TextPicture pic;
     tp.nPass = 2;
-    tp.DrawText(pic.dc, {100, 150}, u"Box", pic.lf, a, b, 1);
+    tp.DrawText(pic.canvas, {100, 150}, u"Box", pic.lf, a, b, 1);
     EXPECT_EQ(pic.Dark({95, 120, 106, 140}), 0);
     EXPECT_GT(pic.Dark({60, 70, 140, 103}), 0);
   }
@@ -409,13 +415,13 @@ TEST(TextPainter, AlignedDrawingKeepsFixedLabelsAndRestoresState) {
   TextBoxArgs fixed;
   fixed.bFixed = 1;
   TextBoxArgs loose;
-  tp.DrawText(pic.dc, {40, 100}, u"Fixed", pic.lf, a, fixed, 0);
-  tp.DrawText(pic.dc, {40, 100}, u"Moved", pic.lf, a, loose, 0);
+  tp.DrawText(pic.canvas, {40, 100}, u"Fixed", pic.lf, a, fixed, 0);
+  tp.DrawText(pic.canvas, {40, 100}, u"Moved", pic.lf, a, loose, 0);
   ASSERT_EQ(tp.Labels().size(), 2u);
   EXPECT_EQ(tp.Labels()[0].bFixed, 1);
   tp.SetClipRect({0, 0, 200, 200});
   tp.ClearClip();
-  tp.DrawAlignedTexts(pic.dc, 1);
+  tp.DrawAlignedTexts(pic.canvas, 1);
   EXPECT_EQ(tp.nPass, 0);
   EXPECT_EQ(tp.bClipValid, 0);
   for (const _TEXTLABEL& l : tp.Labels()) {
@@ -435,9 +441,9 @@ TEST(TextPainter, AlignedLeaderStillEndsAtTheElement) {
   a.nLabelAlign = 9;
   _TEXTBOXSTYLE box = Box(1, 0, 12.7f);
   TextBoxArgs b{&box, nullptr, 1, 0, 1, 0};
-  tp.DrawText(pic.dc, {100, 150}, u"One", pic.lf, a, b, 0);
-  tp.DrawText(pic.dc, {100, 150}, u"Two", pic.lf, a, b, 0);
-  tp.DrawAlignedTexts(pic.dc, 1);
+  tp.DrawText(pic.canvas, {100, 150}, u"One", pic.lf, a, b, 0);
+  tp.DrawText(pic.canvas, {100, 150}, u"Two", pic.lf, a, b, 0);
+  tp.DrawAlignedTexts(pic.canvas, 1);
   int shifted = 0;
   for (const _TEXTLABEL& l : tp.Labels()) shifted += l.nShift != 0;
   EXPECT_EQ(shifted, 1);
@@ -489,7 +495,7 @@ TEST(TextPainter, ShadowLayersRunFromDarkToLight) {
   TextLabelArgs a;
   a.nEffect = 0x02000000;  // depth digit 2: 2 pixels for a 20-pixel line
   TextBoxArgs none;
-  tp.DrawText(pic.dc, {20, 20}, u"Shadow", pic.lf, a, none, 1);
+  tp.DrawText(pic.canvas, {20, 20}, u"Shadow", pic.lf, a, none, 1);
   int light = 0, middle = 0;
   for (int y = 0; y < 100; ++y)
     for (int x = 0; x < 200; ++x) {
@@ -553,7 +559,7 @@ TEST(TextPainter, LeaderThroughTheDrawingObject) {
   box.crLeader = RGB(0, 0, 255);
   box.nArrow = 39;  // a filled circle at the text end
   box.fArrowSize = 2.54f;
-  pic.tp.DrawText(pic.dc, {100, 150}, u"Up", pic.lf, a, TextBoxArgs{&box, nullptr, 1, 0, 1, 0}, 1);
+  pic.tp.DrawText(*pic.smooth, {100, 150}, u"Up", pic.lf, a, TextBoxArgs{&box, nullptr, 1, 0, 1, 0}, 1);
   pic.g->Flush();
   int blue = 0;
   for (int y = 115; y < 145; ++y)
@@ -608,14 +614,14 @@ TEST(TextPainter, AlignedLeadersGoUnderEveryText) {
   tp.SetDpi(96);
   TextBoxArgs none;
   // Sorted first (lowest), so a single pass would draw its text before the other's leader.
-  tp.DrawText(pic.dc, {60, 40}, u"MMMM", pic.lf, TextLabelArgs{}, none, 0);
+  tp.DrawText(pic.canvas, {60, 40}, u"MMMM", pic.lf, TextLabelArgs{}, none, 0);
   _TEXTBOXSTYLE box = Box(1, 0, 25.4f * 85 / 96);  // text 85 pixels above its point
   box.crLeader = RGB(255, 0, 0);
   box.fLeaderWidth = 1.0f;  // 4 pixels
   TextLabelArgs a;
   a.nLabelAlign = 9;
-  tp.DrawText(pic.dc, {80, 90}, u"Top", pic.lf, a, TextBoxArgs{&box, nullptr, 1, 0, 1, 0}, 0);
-  tp.DrawAlignedTexts(pic.dc, 1);
+  tp.DrawText(pic.canvas, {80, 90}, u"Top", pic.lf, a, TextBoxArgs{&box, nullptr, 1, 0, 1, 0}, 0);
+  tp.DrawAlignedTexts(pic.canvas, 1);
   int black = 0, red = 0;
   const int cx = tp.aLeader[0].x;  // the leader covers cx - 2 to cx + 1
   for (int y = 44; y < 58; ++y)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PaintFixture.h"
+#include "draw/GdiCanvas.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxConf.h"
 
@@ -24,7 +25,8 @@ TEST(TextPainterWiring, ThePainterOwnsOneAndDrawsItsCollectedLabels) {
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ old = SelectObject(picture.dc, font);
   SetBkMode(picture.dc, TRANSPARENT);
-  tp->DrawText(picture.dc, {20, 30}, u"Collected", lf, TextLabelArgs{}, TextBoxArgs{}, 0);
+  GdiCanvas canvas(picture.dc);
+  tp->DrawText(canvas, {20, 30}, u"Collected", lf, TextLabelArgs{}, TextBoxArgs{}, 0);
   SelectObject(picture.dc, old);
   DeleteObject(font);
   ASSERT_EQ(tp->Labels().size(), 1u);

@@ -12,6 +12,8 @@
 #include "../PaintFixture.h"
 #include "PictureTestLayers.h"
 #include "db/KvtDb.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
 #include "image/KvtImage.h"
@@ -113,8 +115,12 @@ protected:
 
   // The outer painter over (0, 0)-(1000, 1000) on a size x size picture,
   // the picture pre-filled with `under`.
-  void Attach(KvtMgr& project, int size, COLORREF under, double rotation = 0.0) {
+  // smooth: the painter draws through a drawing object on the picture.
+  void Attach(KvtMgr& project, int size, COLORREF under, double rotation = 0.0, bool smooth = false) {
+    painter.reset();
+    graphics.reset();
     picture = std::make_unique<PaintPicture>(size, size);
+    if (smooth) graphics.reset(HxGdiContext::Get()->CreateGraphics(picture->dc));
     HBRUSH brush = CreateSolidBrush(under);
     HGDIOBJ old = SelectObject(picture->dc, brush);
     PatBlt(picture->dc, 0, 0, size, size, PATCOPY);
@@ -123,7 +129,7 @@ protected:
     painter = std::make_unique<KvtPaint>();
     const HxRotRect view(500, 500, 1000, 1000);
     const _FRECT device(0, 0, size, size);
-    ASSERT_EQ(painter->Attach(nullptr, picture->dc, &project, &view, &device, &device, rotation, 96, 10000), 1);
+    ASSERT_EQ(painter->Attach(graphics.get(), picture->dc, &project, &view, &device, &device, rotation, 96, 10000), 1);
     painter->UpdateTransform();
     painter->SetDispMode(&mode);
   }
@@ -137,6 +143,7 @@ protected:
   // Display modes with pictures shown for the projects nested in one another.
   std::unique_ptr<RecordingServices> services;
   PaintDispMode mode;
+  std::unique_ptr<HxGdiGraphics> graphics;
   std::unique_ptr<KvtPaint> painter;
   std::unique_ptr<PaintPicture> picture;
 };
@@ -510,6 +517,112 @@ TEST_F(ViewPictures, RotatedProjectViewAsReviewed) {
   cairo_surface_t* surface = picture->bm->LockSurface();
   CheckGoldenSurface(surface, GoldenPath("render/paint", "rotated-project-view.png"));
   picture->bm->UnlockSurface(surface);
+}
+
+}  // namespace
+
+#include "util/PictureDigest.h"
+
+namespace {
+
+// Tables and project views on the GDI road and through the drawing object,
+// upright, in bands, in a turned view turning with it and kept upright, keep
+// the pictures main draws.
+TEST_F(ViewPictures, TablesAndProjectViewsKeepTheirPicturesOnBothRoads) {
+  const struct {
+    const char* name;
+    int kind;  // 0 table, 1 project view keyed, 2 project view cleared
+    double rotation;
+    int suspended;
+    size_t bandLimit;
+  } cases[] = {{"table", 0, 0.0, 0, 0},           {"table-turned", 0, 0.4, 0, 0},
+               {"table-upright", 0, 0.4, 1, 0},   {"view-keyed", 1, 0.0, 0, 0},
+               {"view-cleared-bands", 2, 0.0, 0, 3 * 108 * 7}, {"view-turned", 1, 0.3, 0, 0},
+               {"view-upright", 2, 0.3, 1, 0}};
+  for (const auto& c : cases)
+    for (const bool gdip : {false, true}) {
+      KvtPicture* pic = nullptr;
+      if (c.kind == 0) {
+        VpTable t({10, 30, 15}, 4);
+        t.table->SetText(0, 1, u"1");
+        t.table->SetText(1, 2, u"A very long cell text that ends in dots");
+        t.table->GetField(2)->Align = 2;
+        t.table->GetField(1)->Align = 1;
+        pic = VpTablePicture(std::move(t.table), HxRotRect(520, 480, 700, 520));
+        pic->SetFieldName(1);
+        pic->SetFill(1);
+        pic->SetFillColor(0x80E0F0FF);
+        pic->SetFrame(1);
+        pic->SetFrameColor(RGB(120, 0, 0));
+        pic->SetFrameWidth(0.8f);
+      } else {
+        auto nested =
+            VpPolygonProject({{100, 100, 500, kVpRed}, {450, 450, 450, kVpGreen}, {650, 100, 250, kVpKey}});
+        pic = VpProjectPicture(std::move(nested), HxRotRect(480, 520, 700, 600), c.kind == 2);
+      }
+      pic->SetSuspendRotation(c.suspended);
+      auto outer = VpProject({pic});
+      Attach(*outer, 120, RGB(220, 220, 220), c.rotation, gdip);
+      SetPictureBandLimit(c.bandLimit);
+      DrawPictureElement(*painter, *pic);
+      SetPictureBandLimit(0);
+      if (graphics) graphics->Flush();
+      painter.reset();
+      cairo_surface_t* surface = picture->bm->LockSurface();
+      CheckPictureIdentity("drawers", std::string("picture-") + c.name + (gdip ? "-gdip" : "-gdi"), surface);
+      picture->bm->UnlockSurface(surface);
+    }
+}
+
+}  // namespace
+
+#include <cstring>
+
+#include "doc/StyleBlock.h"
+#include "style/VSymbol.h"
+
+namespace {
+
+// A scale bar and a compass on the background brush of their project, on
+// both roads and in a turned view, keep the pictures main draws.
+TEST_F(ViewPictures, ScaleBarsAndCompassesOnTheirBackgroundKeepTheirPicturesOnBothRoads) {
+  for (const int kind : {kPicScaleBar, kPicCompass})
+    for (const double rotation : {0.0, 0.35})
+      for (const bool gdip : {false, true}) {
+        auto* pic = new KvtPicture;
+        pic->SetKind(kind, kPicReleaseOld);
+        pic->SetCoordType(1);
+        pic->SetRotRect(HxRotRect(480, 420, 700, 260));
+        pic->SetClearBackground(1);
+        pic->SetLevel(1);
+        auto outer = VpProject({pic});
+        RenderParams* rp = outer->GetRenderParams();
+        _POLBRUSH ground;
+        ground.Range0 = ground.Range1 = 200;
+        ground.Color = RGB(255, 240, 200);
+        rp->AddPolBrushes(&ground, 1, 1);
+        // A symbol of no parts: only the compass's background shows.
+        _VSYMBOL head{};
+        head.HeaderSize = 56;
+        head.Rect = _FRECT(0, 0, 10, 10);
+        std::vector<uint8_t> bytes(sizeof head);
+        std::memcpy(bytes.data(), &head, sizeof head);
+        _PNTPAT compass;
+        compass.Range0 = compass.Range1 = 321;
+        compass.ImageSize = static_cast<int32_t>(bytes.size());
+        compass.Image = StyleBlock::Adopt(std::move(bytes));
+        rp->AddPntPats(&compass, 1, 1);
+        Attach(*outer, 120, RGB(220, 220, 220), rotation, gdip);
+        DrawPictureElement(*painter, *pic);
+        if (graphics) graphics->Flush();
+        painter.reset();
+        EXPECT_EQ(picture->Pixel(58, 70), RGB(255, 240, 200)) << kind << " " << rotation;  // the ground under it
+        cairo_surface_t* surface = picture->bm->LockSurface();
+        CheckPictureIdentity("drawers", std::string(kind == kPicCompass ? "picture-compass" : "picture-scale-bar") +
+                                            (rotation != 0 ? "-turned" : "") + (gdip ? "-gdip" : "-gdi"),
+                             surface);
+        picture->bm->UnlockSurface(surface);
+      }
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+// The text painter's road on GDI: runs in the device's selected font with
+// their shadows and edges, turned text, a clip that keeps a leader out of
+// its frame, leaders in geometric pens; and what every canvas keeps of it on
+// its device context.
+#include <cstdlib>
+
+#include "draw/GdiCanvas.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/text/TextGdi.h"
+
+namespace {
+
+const WCHAR* Wide(std::u16string_view text) { return reinterpret_cast<const WCHAR*>(text.data()); }
+int Length(std::u16string_view text) { return static_cast<int>(text.size()); }
+
+}  // namespace
+
+COLORREF PaintCanvas::TextEffects::ShadowRamp(int n, int depth) const {
+  if (depth <= 0) depth = 1;
+  BYTE c[3];
+  for (int i = 0; i < 3; ++i)
+    c[i] = static_cast<BYTE>(shadowDark[i] + (shadowLight[i] - shadowDark[i]) * n / depth);
+  return RGB(c[0], c[1], c[2]);
+}
+
+int PaintCanvas::DevicePictureHeight() const {
+  HGDIOBJ bitmap = GetCurrentObject(m_dc, OBJ_BITMAP);
+  BITMAP bm{};
+  if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm)) return 0;
+  return std::abs(static_cast<int>(bm.bmHeight));
+}
+
+HGDIOBJ PaintCanvas::SelectDevicePen(HGDIOBJ pen) {
+  return SelectObject(m_dc, pen ? pen : GetStockObject(BLACK_PEN));
+}
+
+PaintKeptFont::~PaintKeptFont() {
+  if (h) DeleteObject(h);
+}
+
+HGDIOBJ PaintKeptFont::Object() const { return h; }
+
+void PaintKeptFont::Make(const LOGFONTW& font) {
+  if (h) DeleteObject(h);
+  h = CreateFontIndirectW(&font);
+}
+
+SIZE GdiCanvas::SelectedFontExtent(std::u16string_view text) {
+  SIZE sz{0, 0};
+  if (HasDevice() && !text.empty()) GetTextExtentPoint32W(Dc(), Wide(text), Length(text), &sz);
+  return sz;
+}
+
+void GdiCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
+  TextOutW(Dc(), x, y, Wide(text), Length(text));
+}
+
+void GdiCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
+  HDC dc = Dc();
+  if (e.edge > 0 || e.shadow > 0) {
+    const COLORREF colour = GetTextColor(dc);
+    for (int n = e.shadow; n >= 1; --n) {
+      SetTextColor(dc, e.ShadowRamp(n, e.shadow));
+      TextOutW(dc, x + n, y + n, Wide(text), Length(text));
+    }
+    if (e.edge > 0) {
+      SetTextColor(dc, e.edgeColour);
+      for (int i = -e.edge; i <= e.edge; ++i)
+        for (int j = -e.edge; j <= e.edge; ++j) TextOutW(dc, x - i, y - j, Wide(text), Length(text));
+    }
+    SetTextColor(dc, colour);
+  }
+  TextOutW(dc, x, y, Wide(text), Length(text));
+}
+
+void GdiCanvas::TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) {
+  HDC dc = Dc();
+  m_turnSaved = SaveDC(dc);
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM xf{static_cast<float>(m11), static_cast<float>(m12), static_cast<float>(m21),
+                 static_cast<float>(m22), static_cast<float>(dx),  static_cast<float>(dy)};
+  SetWorldTransform(dc, &xf);
+}
+
+void GdiCanvas::UnturnDevice() {
+  if (!m_turnSaved) return;
+  RestoreDC(Dc(), m_turnSaved);
+  m_turnSaved = 0;
+}
+
+void GdiCanvas::ClipOutside(HRGN region) {
+  UnclipOutside();
+  if (!region) return;
+  HDC dc = Dc();
+  m_clipOutside = region;
+  m_clipBefore = CreateRectRgn(0, 0, 0, 0);
+  if (GetClipRgn(dc, m_clipBefore) != 1) {
+    DeleteObject(m_clipBefore);
+    m_clipBefore = nullptr;
+  }
+  // Without a clip of its own the device keeps no more than a plane far
+  // larger than any picture.
+  HRGN clip = CreateRectRgn(-0x3FFFFFF, -0x3FFFFFF, 0x3FFFFFF, 0x3FFFFFF);
+  if (m_clipBefore) CombineRgn(clip, m_clipBefore, nullptr, RGN_COPY);
+  CombineRgn(clip, clip, region, RGN_DIFF);
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);
+}
+
+void GdiCanvas::UnclipOutside() {
+  if (!m_clipOutside) return;
+  SelectClipRgn(Dc(), m_clipBefore);
+  if (m_clipBefore) DeleteObject(m_clipBefore);
+  DeleteObject(m_clipOutside);
+  m_clipOutside = m_clipBefore = nullptr;
+}
+
+void GdiCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) {
+  HDC dc = Dc();
+  LOGBRUSH lb{BS_SOLID, colour, 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | style, static_cast<DWORD>(width), &lb, 0, nullptr);
+  if (!pen) return;
+  HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, points, count);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}

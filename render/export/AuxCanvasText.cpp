@@ -1,0 +1,31 @@
+// The text painter's road on the export device: runs in the state
+// context's selected font as the device's texts.
+#include "draw/GdiCanvas.h"
+#include "platform/gdi/Gdi.h"
+#include "render/export/AuxCanvas.h"
+
+SIZE AuxCanvas::SelectedFontExtent(std::u16string_view text) { return GdiCanvas(Dc()).SelectedFontExtent(text); }
+
+void AuxCanvas::DrawSelectedFontRun(int x, int y, std::u16string_view text) {
+  DrawAlignedTextRun(TextFont(), TextColour(), GetTextAlign(Dc()), x, y, text);
+}
+
+void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, const TextEffects& e) {
+  const LOGFONTW font = TextFont();
+  const UINT align = GetTextAlign(Dc());
+  for (int n = e.shadow; n >= 1; --n) DrawAlignedTextRun(font, e.ShadowRamp(n, e.shadow), align, x + n, y + n, text);
+  for (int i = -e.edge; i <= e.edge && e.edge > 0; ++i)
+    for (int j = -e.edge; j <= e.edge; ++j) DrawAlignedTextRun(font, e.edgeColour, align, x - i, y - j, text);
+  DrawAlignedTextRun(font, TextColour(), align, x, y, text);
+}
+
+void AuxCanvas::ClipOutside(HRGN region) {
+  if (region) DeleteObject(region);
+}
+
+void AuxCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD, const POINT* points, int count) {
+  PlainStyle style;
+  style.penWidth = width;
+  style.pen = colour & 0xFFFFFF;
+  PlainPolyline(style, points, count);
+}

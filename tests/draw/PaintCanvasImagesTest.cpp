@@ -1,0 +1,123 @@
+// The images block of the canvas on both roads: rings in the device's own
+// pen and brush, clips to rings and turns of the device put back, and a
+// picture of its own put onto the canvas whole, keyed or stretched.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "draw/GdiCanvas.h"
+#include "draw/HxGdiGraphics.h"
+#include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+constexpr int kW = 80, kH = 60;
+const POINT kRings[] = {{10, 10}, {70, 10}, {70, 50}, {10, 50}, {10, 10}, {30, 20}, {50, 20}, {50, 40}, {30, 40}, {30, 20}};
+const INT kCounts[] = {5, 5};
+const PaintCanvas::Rings kTwoRings{kRings, kCounts, 2};
+
+TEST(PaintCanvasImages, RingsTakeTheDevicesPenAndBrushByTheEvenOddRule) {
+  for (const bool antiAliased : {false, true}) {
+    HxGdiTestSurface expected(kW, kH), via(kW, kH);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 200));
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+    for (HDC dc : {expected.dc, via.dc}) SelectObject(dc, brush), SelectObject(dc, pen), SetPolyFillMode(dc, WINDING);
+    SetPolyFillMode(expected.dc, ALTERNATE);
+    PolyPolygon(expected.dc, kRings, kCounts, 2);
+    std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? via.g : nullptr, via.dc);
+    canvas->DeviceRings(kTwoRings, PaintCanvas::RingsWith::kPenAndBrush);
+    EXPECT_EQ(via.CountApart(expected), 0) << antiAliased;
+    EXPECT_EQ(via.At(40, 30), 0xFFFFFFu) << antiAliased;  // the hole
+    EXPECT_EQ(GetPolyFillMode(via.dc), WINDING) << antiAliased;
+    // The pen alone: the inside stays as it was, the brush stays selected.
+    HxGdiTestSurface outlined(kW, kH);
+    SelectObject(outlined.dc, brush), SelectObject(outlined.dc, pen);
+    MakePaintCanvas(antiAliased ? outlined.g : nullptr, outlined.dc)->DeviceRings(kTwoRings, PaintCanvas::RingsWith::kPen);
+    EXPECT_EQ(outlined.At(20, 30), 0xFFFFFFu) << antiAliased;
+    EXPECT_NE(outlined.At(10, 30), 0xFFFFFFu) << antiAliased;
+    EXPECT_EQ(GetCurrentObject(outlined.dc, OBJ_BRUSH), static_cast<HGDIOBJ>(brush)) << antiAliased;
+    for (HDC dc : {expected.dc, via.dc, outlined.dc})
+      SelectObject(dc, GetStockObject(BLACK_PEN)), SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+}
+
+TEST(PaintCanvasImages, ClipsToRingsAndTurnsPutTheDeviceBack) {
+  PaintCanvas::PlainStyle fill;
+  fill.stroked = false, fill.filled = true, fill.fill = RGB(0, 120, 0);
+  for (const bool antiAliased : {false, true}) {
+    HxGdiTestSurface s(kW, kH);
+    std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
+    // Within a clip of the device's own, which comes back after.
+    IntersectClipRect(s.dc, 0, 0, 60, kH);
+    canvas->PushRingsClip(kTwoRings);
+    canvas->PlainRect(fill, RECT{0, 0, kW, kH});
+    canvas->PopClip();
+    EXPECT_EQ(s.At(20, 30), RGB(0, 120, 0) & 0xFFFFFF) << antiAliased;  // inside the outer ring
+    EXPECT_EQ(s.At(40, 30), 0xFFFFFFu) << antiAliased;                  // the hole
+    EXPECT_EQ(s.At(5, 5), 0xFFFFFFu) << antiAliased;                    // outside the rings
+    EXPECT_EQ(s.At(65, 30), 0xFFFFFFu) << antiAliased;                  // outside the device's clip
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetClipRgn(s.dc, clip), 1) << antiAliased;
+    RECT box{};
+    GetRgnBox(clip, &box);
+    EXPECT_EQ(box.right, 60) << antiAliased;
+    EXPECT_EQ(box.bottom, kH) << antiAliased;
+    DeleteObject(clip);
+    SelectClipRgn(s.dc, nullptr);
+
+    // A quarter turn about (40, 30): a rectangle right of the centre lands below it.
+    const XFORM turn{0, 1, -1, 0, 40, 30};
+    const int saved = canvas->PushTransform(turn);
+    EXPECT_NE(saved, 0);
+    canvas->PlainRect(fill, RECT{5, -2, 15, 2});
+    canvas->PopTransform(saved);
+    EXPECT_EQ(s.At(40, 40), RGB(0, 120, 0) & 0xFFFFFF) << antiAliased;
+    EXPECT_EQ(s.At(40, 22), 0xFFFFFFu) << antiAliased;  // not turned the other way
+    XFORM now{};
+    GetWorldTransform(s.dc, &now);
+    EXPECT_FLOAT_EQ(now.eM11, 1.0f);
+    EXPECT_FLOAT_EQ(now.eDx, 0.0f);
+  }
+}
+
+TEST(PaintCanvasImages, APictureOfItsOwnGoesOntoTheCanvasWholeKeyedOrStretched) {
+  constexpr COLORREF kKey = RGB(255, 254, 255);
+  constexpr uint32_t kKeyWord = 0x80FFFEFF;
+  PaintCanvas::PlainStyle red;
+  red.stroked = false, red.filled = true, red.fill = RGB(220, 0, 0);
+  for (const bool antiAliased : {false, true})
+    for (const bool keyed : {false, true}) {
+      HxGdiTestSurface s(kW, kH, 0x00A000);
+      std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
+      int w = 20, h = 10;
+      std::unique_ptr<PaintCanvas::Picture> picture = PaintCanvas::Picture::Make(*canvas, w, h);
+      ASSERT_TRUE(picture);
+      EXPECT_EQ(w, 20);
+      EXPECT_EQ(h, 10);
+      EXPECT_EQ(picture->Header().biBitCount, 24);
+      if (keyed) picture->Fill(kKey);
+      else picture->FillWhite();
+      GdiCanvas(picture->Dc()).PlainRect(red, RECT{5, 0, 15, 5});  // the top half of the middle
+      PaintCanvas::PictureTransfer t;
+      t.x = 10, t.y = 10, t.w = 40, t.h = 20;  // twice as large
+      t.sw = 20, t.sh = 10;
+      t.keyed = keyed, t.keyWord = kKeyWord;
+      canvas->PutPicture(*picture, t);
+      canvas->Flush();
+      const char* road = antiAliased ? " (GDI+)" : " (GDI)";
+      EXPECT_EQ(s.At(30, 14), 0xDC0000u) << keyed << road;                         // red, stretched
+      EXPECT_EQ(s.At(30, 26), keyed ? 0x00A000u : 0xFFFFFFu) << keyed << road;     // below it, the key left out
+      EXPECT_EQ(s.At(12, 12), keyed ? 0x00A000u : 0xFFFFFFu) << keyed << road;
+      EXPECT_EQ(s.At(5, 5), 0x00A000u) << keyed << road;                           // outside
+      EXPECT_EQ(s.At(55, 35), 0x00A000u) << keyed << road;
+    }
+  HxGdiTestSurface s(kW, kH);
+  int w = 0, h = 10;
+  EXPECT_FALSE(PaintCanvas::Picture::Make(*MakePaintCanvas(nullptr, s.dc), w, h));
+}
+
+}  // namespace
