@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -176,7 +177,7 @@ TEST(LayerDup, ThreadsCutOneFlaggedLayerAndLeaveItAsItWas) {
   ASSERT_NE(layers.back(), nullptr);
   std::vector<_FPOINT> europe;
   for (int k = 0; k <= 12; ++k) {
-    const double t = 2 * 3.14159265358979 * (k % 12) / 12;
+    const double t = 2 * std::numbers::pi * (k % 12) / 12;
     europe.emplace_back(10 + 9 * std::cos(t), 47 + 6 * std::sin(t));
   }
   rings.push_back(europe);
