@@ -243,7 +243,11 @@ void LoadWaiImages(const PaintDrawArgs& a) {
   if (!ChooseLevels(painter, *wai, 0, levels)) return;
   for (int index : levels) {
     KvtWaiLayer* level = wai->GetLayer(index);
-    for (int i = 0; level && i < level->GetImageCount() && !painter.IsCancelled(); ++i) {
+    if (!level) continue;
+    // In the order a paint draws them: a level is read only once it is in
+    // order, as another paint may be sorting it now.
+    level->SortImages(kEntrySortKey);
+    for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i) {
       PlacedEntry p;
       if (!Place(painter, level->GetImage(i), p) || level->GetImageKind(i) <= 2) continue;
       level->PrefetchImage(i, WholePixels(p.visible, p.width, p.height), p.r);
