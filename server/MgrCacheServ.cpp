@@ -29,6 +29,31 @@ std::atomic<MgrCacheServ*> g_started{nullptr};
 
 bool IsEmpty(const char16_t* path) { return !path || !*path; }
 
+}  // namespace
+
+// Log lines made under the array lock and written after it: a line opens,
+// writes and closes the day's file, which no other lookup or release should
+// wait for.
+class MgrCacheServ::DeferredLog {
+ public:
+  DeferredLog() = default;
+  DeferredLog(const DeferredLog&) = delete;
+  DeferredLog& operator=(const DeferredLog&) = delete;
+  // Declared before the lock guard it outlives, so the lines go out after the unlock.
+  ~DeferredLog() {
+    for (const std::u16string& line : m_lines) WriteLogText(line);
+  }
+  template <class... Args>
+  void Add(HxFormatString<Args...> format, Args... args) {
+    m_lines.push_back(HxFormat(format, args...));
+  }
+
+ private:
+  std::vector<std::u16string> m_lines;
+};
+
+namespace {
+
 int64_t SteadySeconds() {
   using namespace std::chrono;
   return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
@@ -142,6 +167,7 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   // What the caps let go is destroyed after the lock is released (declared before it).
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
+  DeferredLog log;
   std::lock_guard<std::mutex> lock(m_arrayLock);
   m_loading.erase(canonical);
   m_loadDone.notify_all();
@@ -152,21 +178,21 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     // project loaded before: that one serves until the file changes again.
     MgrFileStamp now;
     if (MgrCacheFileStamp(canonical, &now)) previous->KeepFor(now);
-    WriteLog(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
+    log.Add(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
     previous->AddSession(key);
     previous->Touch(Now());
     return previous->GetMgr();
   }
   if (previous) {
     if (previous->GetSessionCount() == 0) {
-      WriteLog(u"GetMgrCache: Removed %s", previous->GetPath().c_str());
+      log.Add(u"GetMgrCache: Removed %s", previous->GetPath().c_str());
       for (size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i].get() == previous) {
           RemoveAt(i);
           break;
         }
     } else {
-      WriteLog(u"GetMgrCache: Disabled %s", previous->GetPath().c_str());
+      log.Add(u"GetMgrCache: Disabled %s", previous->GetPath().c_str());
       previous->Disable();
     }
   }
@@ -176,7 +202,7 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   KvtMgr* project = loaded->GetMgr();
   m_entries.push_back(std::move(loaded));
   // The new project may take the cache past its caps.
-  Evict(Now(), false, &gone, &goneSets);
+  Evict(Now(), false, &gone, &goneSets, log);
   return project;
 }
 
@@ -237,6 +263,7 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
   if (IsEmpty(path)) return;
   const std::u16string asked(path);
   const std::string canonical = MgrCacheCanonicalPath(asked);
+  DeferredLog log;
   std::lock_guard<std::mutex> lock(m_arrayLock);
   // The entry of that path holding the key, else the first of that path. A
   // file gone since loading no longer resolves: the path as asked finds it.
@@ -250,24 +277,25 @@ void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
     }
     if (found == m_entries.size()) found = i;
   }
-  if (found != m_entries.size()) ReleaseAt(found, key);
+  if (found != m_entries.size()) ReleaseAt(found, key, log);
 }
 
 void MgrCacheServ::ReleaseMgr(const KvtMgr* project, uint32_t key) {
   if (!project) return;
+  DeferredLog log;
   std::lock_guard<std::mutex> lock(m_arrayLock);
   for (size_t i = 0; i < m_entries.size(); ++i)
-    if (m_entries[i]->GetMgr() == project && m_entries[i]->HasSession(key)) return ReleaseAt(i, key);
+    if (m_entries[i]->GetMgr() == project && m_entries[i]->HasSession(key)) return ReleaseAt(i, key, log);
 }
 
-void MgrCacheServ::ReleaseAt(size_t index, uint32_t key) {
+void MgrCacheServ::ReleaseAt(size_t index, uint32_t key, DeferredLog& log) {
   MgrCache* entry = m_entries[index].get();
-  WriteLog(u"ReleaseMgr: ID[%05d] %s <%d>", static_cast<int>(key), entry->GetPath().c_str(),
-           entry->GetSessionCount() - 1);
+  log.Add(u"ReleaseMgr: ID[%05d] %s <%d>", static_cast<int>(key), entry->GetPath().c_str(),
+          entry->GetSessionCount() - 1);
   entry->RemoveSession(key);
   entry->Touch(Now());
   if (entry->GetSessionCount() == 0 && entry->IsDisabled()) {
-    WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
+    log.Add(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
     RemoveAt(index);
   }
 }
@@ -302,37 +330,57 @@ void MgrCacheServ::RemoveAt(size_t index) {
 
 void MgrCacheServ::RefreshCache() {
   if (m_refreshing.test_and_set()) return;
+  // The files are looked at outside the array lock (only one refresh runs at
+  // a time): lookups and releases of other sessions do not wait for them.
+  struct Looked {
+    const MgrCache* entry;
+    std::string canonical;
+    MgrFileStamp stamp;
+  };
+  std::vector<Looked> looked;
+  {
+    std::lock_guard<std::mutex> lock(m_arrayLock);
+    for (const auto& entry : m_entries)
+      if (!entry->IsDisabled()) looked.push_back(Looked{entry.get(), entry->GetCanonical(), entry->GetStamp()});
+  }
+  std::vector<const MgrCache*> changed;
+  for (const Looked& l : looked) {
+    // Any other state of the file (newer, older, same time and another
+    // size or inode) is loaded on the next request; a file gone is not.
+    MgrFileStamp now;
+    if (MgrCacheFileStamp(l.canonical, &now) && !(now == l.stamp)) changed.push_back(l.entry);
+  }
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
+  DeferredLog log;
   {
     std::lock_guard<std::mutex> lock(m_arrayLock);
     for (size_t i = m_entries.size(); i-- > 0;) {
       MgrCache* entry = m_entries[i].get();
       if (entry->IsDisabled()) {
         if (entry->GetSessionCount() == 0) {
-          WriteLog(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
+          log.Add(u"GetMgrCache: Disabled->Removed %s", entry->GetPath().c_str());
           RemoveAt(i);
         }
         continue;
       }
-      // Any other state of the file (newer, older, same time and another
-      // size or inode) is loaded on the next request; a file gone is not.
-      MgrFileStamp now;
-      if (MgrCacheFileStamp(entry->GetCanonical(), &now) && !(now == entry->GetStamp())) entry->MarkStale();
+      // An entry looked at above that is still here (a reload replaces an
+      // entry, never changes its file's stamp).
+      if (std::find(changed.begin(), changed.end(), entry) != changed.end()) entry->MarkStale();
     }
     const int64_t now = Now();
     const bool idle = now >= m_idleDue;
     if (idle) m_idleDue = now + 1;
-    Evict(now, idle, &gone, &goneSets);
+    Evict(now, idle, &gone, &goneSets, log);
     if (m_limits.figuresSeconds > 0 && now >= m_figuresDue) {
       m_figuresDue = now + m_limits.figuresSeconds;
       if (ServerLogLevel() >= 10) {
         const MgrCacheFigures f = FiguresLocked();
-        WriteLog(u"MgrCacheServ: projects %d (%llu bytes), hits %llu, loads %llu, let go %llu; "
-                 u"quick-shape sets %d, hits %llu, let go %llu",
-                 f.projects, static_cast<unsigned long long>(f.bytes), static_cast<unsigned long long>(f.hits),
-                 static_cast<unsigned long long>(f.loads), static_cast<unsigned long long>(f.evictions), f.qshapes,
-                 static_cast<unsigned long long>(f.qshapeHits), static_cast<unsigned long long>(f.qshapeEvictions));
+        log.Add(u"MgrCacheServ: projects %d (%llu bytes), hits %llu, loads %llu, let go %llu; "
+                u"quick-shape sets %d, hits %llu, let go %llu",
+                f.projects, static_cast<unsigned long long>(f.bytes), static_cast<unsigned long long>(f.hits),
+                static_cast<unsigned long long>(f.loads), static_cast<unsigned long long>(f.evictions), f.qshapes,
+                static_cast<unsigned long long>(f.qshapeHits), static_cast<unsigned long long>(f.qshapeEvictions));
       }
     }
   }
@@ -347,9 +395,9 @@ bool MgrCacheServ::InUse(MgrCache& entry) const {
 }
 
 void MgrCacheServ::Evict(int64_t now, bool idle, std::vector<std::unique_ptr<MgrCache>>* projects,
-                         std::vector<std::unique_ptr<QSCache>>* sets) {
+                         std::vector<std::unique_ptr<QSCache>>* sets, DeferredLog& log) {
   const auto takeOut = [&](size_t i, const char16_t* why) {
-    WriteLog(u"GetMgrCache: %s, let go %s", why, m_entries[i]->GetPath().c_str());
+    log.Add(u"GetMgrCache: %s, let go %s", why, m_entries[i]->GetPath().c_str());
     projects->push_back(std::move(m_entries[i]));
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
     ++m_counts.evictions;
@@ -379,7 +427,7 @@ void MgrCacheServ::Evict(int64_t now, bool idle, std::vector<std::unique_ptr<Mgr
       ++it;
       continue;
     }
-    WriteLog(u"KvtQShape Cache: Unused, let go %s", set.GetPath().c_str());
+    log.Add(u"KvtQShape Cache: Unused, let go %s", set.GetPath().c_str());
     sets->push_back(std::move(it->second));
     it = m_qshapes.erase(it);
     ++m_counts.qshapeEvictions;

@@ -144,9 +144,11 @@ public:
   int GetSessionCount(const char16_t* path) const;
 
 private:
+  class DeferredLog;
   MgrCache* FindEnabled(const std::string& canonical) const;
-  // The session's release of entry `index` (the array lock held).
-  void ReleaseAt(size_t index, uint32_t key);
+  // The session's release of entry `index` (the array lock held); its log
+  // lines are written after the lock.
+  void ReleaseAt(size_t index, uint32_t key, DeferredLog& log);
   QSCache* FindQShape(const std::string& canonical) const;
   // Loads outside every lock; the entry is filled, or null when loading failed.
   std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical);
@@ -157,7 +159,7 @@ private:
   // the caller outside the lock): the projects past the caps, and with
   // `idle` the projects and sets unused for their idle times.
   void Evict(int64_t now, bool idle, std::vector<std::unique_ptr<MgrCache>>* projects,
-             std::vector<std::unique_ptr<QSCache>>* sets);
+             std::vector<std::unique_ptr<QSCache>>* sets, DeferredLog& log);
   MgrCacheFigures FiguresLocked() const;
   int64_t Now() const { return m_clock(); }
 

@@ -3,6 +3,7 @@
 // images at one resolution. Every project owns exactly one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,12 +78,19 @@ public:
   int IsLevelShown(int index, const WaiLevelFlags& levelFlags) const;
 
   // ---- pixels and caches -----------------------------------------------------
-  // The packed DIB of a whole image, from the cache or loaded (owned by the
-  // cache, valid until its next load); null on failure.
-  BITMAPINFOHEADER* LoadPlainImage(const char16_t* path);
+  // Paints of one project load and draw the catalogue side by side: the
+  // cache and the open files are behind the catalogue's own lock, a file is
+  // read by one load at a time (two paints that need one image load it
+  // once, the second finds it in the cache) and every image comes as a share
+  // that keeps its pixels after the cache drops them.
+  //
+  // The packed DIB of a whole image, from the cache or loaded; 16-bit grey,
+  // 48- and 64-bit images reduced to 8 bits a sample as they come in. Null
+  // on failure.
+  WaiShare LoadPlainImage(const char16_t* path);
   // Bytes of the cached images and of the tile caches of the open stores.
   uint64_t GetCacheBytes() const;
-  void TrimCache() { m_Cache.Evict(m_Cache.Bytes(), CacheLimit()); }
+  void TrimCache();
   // With a path: its first cached image freed (0 when none); without: every
   // cached image and every open store's tiles, 1.
   int CacheRemove(const char16_t* path);
@@ -90,24 +98,24 @@ public:
   // Regions (level-0 pixels, inclusive; the caller's rectangle becomes the
   // one the result covers) at a zoom factor (1 full, 0.5 half size). The
   // codec and TIFF regions are kept in the image cache at their quantised
-  // factor; a store's region belongs to the store until its next region.
+  // factor; a store's region is the caller's own copy.
   // Null when the file cannot be read; paths beginning with "@" are never opened.
-  BITMAPINFOHEADER* LoadCodecRegion(const char16_t* path, WaiRect& rect, double factor);
-  BITMAPINFOHEADER* LoadTiffRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour);
-  BITMAPINFOHEADER* LoadWImageRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour);
+  WaiShare LoadCodecRegion(const char16_t* path, WaiRect& rect, double factor);
+  WaiShare LoadTiffRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour);
+  WaiShare LoadWImageRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour);
+  // The store's tiles of a region read into its tile cache, nothing kept
+  // of the region itself; 0 when the store does not open or has no such part.
+  int PrefetchWImageRegion(const char16_t* path, const WaiRect& rect, double factor, COLORREF colour);
   // The open store or pyramid of a path (compared without regard to case),
-  // opened on first use; null when it does not open (not remembered).
+  // opened on first use; null when it does not open (not remembered). Its
+  // reads go through the members above, which take its turn.
   KvtWImage* GetWImage(const char16_t* path);
   KvtWTiff* GetTiff(const char16_t* path);
   // The quantised factors the codec and TIFF regions are read and cached at.
   static double QuantiseCodecFactor(double factor);
   static double QuantiseTiffFactor(double factor);
+  // The cache itself, for callers on one thread (tests, tools).
   WaiImageCache& Cache() { return m_Cache; }
-  // Held by a paint while it draws or loads the catalogue's levels: the
-  // image cache hands out blocks it owns, the stores open on first use and
-  // the levels sort their entries, so the catalogue's part of paints of one
-  // project runs one at a time (the rest of each paint side by side).
-  std::unique_lock<std::recursive_mutex> LockForPaint() { return std::unique_lock<std::recursive_mutex>(m_paintLock); }
   uint64_t CacheLimit() const { return m_WaiCache > 0 ? static_cast<uint64_t>(m_WaiCache) * 1048576u : 0; }
 
   // The INI form: a section "KvtWaiLayer" with the level count, a section
@@ -150,9 +158,42 @@ private:
   struct OpenFile {
     std::u16string path;
     std::unique_ptr<T> object;
+    // The object's reads fill its own buffers and tile cache: one at a time.
+    std::unique_ptr<std::mutex> lock = std::make_unique<std::mutex>();
   };
+  template <class T>
+  struct Opened {
+    T* object = nullptr;
+    std::mutex* lock = nullptr;
+  };
+  template <class T, class Open>
+  Opened<T> FindOrOpen(std::vector<OpenFile<T>>& files, const char16_t* path, Open open);
+  Opened<KvtWImage> OpenStore(const char16_t* path);
+  Opened<KvtWTiff> OpenTiff(const char16_t* path);
 
-  std::recursive_mutex m_paintLock;
+  // While alive, the only load of its path: a second load of the path waits
+  // for the first to end and then finds its image in the cache.
+  class LoadTurn {
+  public:
+    LoadTurn(const KvtWai& wai, const std::u16string& path);
+    ~LoadTurn();
+    LoadTurn(const LoadTurn&) = delete;
+    LoadTurn& operator=(const LoadTurn&) = delete;
+
+  private:
+    const KvtWai& m_wai;
+    std::u16string m_path;
+  };
+  // A cached image of the path found under the lock, moved to the most
+  // recent place, with the caller's rectangle widened to the record's; on a
+  // miss the cache is trimmed first. Null on a miss.
+  WaiShare FindCached(const std::u16string& path, double factor, WaiRect* rect);
+  WaiShare AddCached(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor);
+
+  // Guards the image cache, the lists of open files and the loads in progress.
+  mutable std::mutex m_lock;
+  mutable std::condition_variable m_loadEnded;
+  mutable std::vector<std::u16string> m_loading;
   WaiImageCache m_Cache;
   std::vector<OpenFile<KvtWImage>> m_WImages;
   std::vector<OpenFile<KvtWTiff>> m_Tiffs;

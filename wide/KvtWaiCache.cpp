@@ -14,7 +14,7 @@ uint64_t WaiImageCache::DibBytes(const BITMAPINFOHEADER* dib) {
   return 40 + 4ull * dib->biClrUsed + rowBytes * height;
 }
 
-BITMAPINFOHEADER* WaiImageCache::Find(const std::u16string& path, double factor, WaiRect* rect, uint64_t limit) {
+WaiShare WaiImageCache::Find(const std::u16string& path, double factor, WaiRect* rect, uint64_t limit) {
   uint64_t passed = 0;
   for (size_t i = 0; i < m_Items.size(); ++i) {
     WaiCacheItem& item = m_Items[i];
@@ -28,7 +28,7 @@ BITMAPINFOHEADER* WaiImageCache::Find(const std::u16string& path, double factor,
     WaiCacheItem moved = std::move(item);
     m_Items.erase(m_Items.begin() + static_cast<long>(i));
     m_Items.push_back(std::move(moved));
-    return m_Items.back().dib.get();
+    return m_Items.back().dib;
   }
   // A miss: room is made before anything is loaded, so the cache may hold
   // the new image beyond the limit until the next miss.
@@ -36,7 +36,7 @@ BITMAPINFOHEADER* WaiImageCache::Find(const std::u16string& path, double factor,
   return nullptr;
 }
 
-BITMAPINFOHEADER* WaiImageCache::Add(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor) {
+WaiShare WaiImageCache::Add(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor) {
   if (!dib) return nullptr;
   WaiCacheItem item;
   item.dib = std::move(dib);
@@ -44,7 +44,7 @@ BITMAPINFOHEADER* WaiImageCache::Add(WaiDib dib, const std::u16string& path, con
   item.factor = factor;
   if (rect) item.rect = *rect;
   m_Items.push_back(std::move(item));
-  return m_Items.back().dib.get();
+  return m_Items.back().dib;
 }
 
 uint64_t WaiImageCache::Evict(uint64_t total, uint64_t limit) {
@@ -107,29 +107,14 @@ double WaiQuantiseTiffFactor(double factor) {
   return q;
 }
 
-BITMAPINFOHEADER* WaiImageCache::ReduceSamples(BITMAPINFOHEADER* dib) {
+WaiDib WaiReduceSamples(WaiDib dib) {
   if (!dib || dib->biSize != sizeof(BITMAPINFOHEADER) ||
       (dib->biBitCount != 16 && dib->biBitCount != 48 && dib->biBitCount != 64))
     return dib;
-  for (WaiCacheItem& item : m_Items) {
-    if (item.dib.get() != dib) continue;
-    // Paints may hold the block: the reduction is made in a copy.
-    const uint64_t bytes = DibBytes(dib);
-    auto* copy = static_cast<BITMAPINFOHEADER*>(std::malloc(static_cast<size_t>(bytes)));
-    if (!copy) return dib;
-    std::memcpy(copy, dib, static_cast<size_t>(bytes));
-    int converted = 0;
-    WaiDib reduced(ReduceDibSampleDepth(copy, 8, 1, nullptr, &converted));
-    if (!converted) return dib;
-    item.dib = std::move(reduced);
-    return item.dib.get();
-  }
-  return dib;
-}
-
-std::shared_ptr<const BITMAPINFOHEADER> WaiImageCache::Hold(const BITMAPINFOHEADER* dib) const {
-  if (!dib) return nullptr;
-  for (const WaiCacheItem& item : m_Items)
-    if (item.dib.get() == dib) return item.dib;
-  return nullptr;
+  int converted = 0;
+  BITMAPINFOHEADER* reduced = ReduceDibSampleDepth(dib.get(), 8, 1, nullptr, &converted);
+  if (!converted) return dib;
+  // The reducer took the block (freed or reused): the result is what remains.
+  static_cast<void>(dib.release());
+  return WaiDib(reduced);
 }

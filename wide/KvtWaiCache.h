@@ -14,6 +14,9 @@ struct WaiDibFree {
   void operator()(BITMAPINFOHEADER* dib) const { std::free(dib); }
 };
 using WaiDib = std::unique_ptr<BITMAPINFOHEADER, WaiDibFree>;
+// A share of a decoded image: its pixels stay while the holder draws them,
+// whatever the cache drops meanwhile.
+using WaiShare = std::shared_ptr<const BITMAPINFOHEADER>;
 
 // A pixel rectangle: left, top, right, bottom.
 struct WaiRect {
@@ -37,6 +40,7 @@ struct WaiCacheItem {
   WaiRect rect;       // all 0 for a whole image
 };
 
+// Not locked itself: the catalogue that owns it guards it.
 class WaiImageCache {
 public:
   // Bytes of a packed DIB: header, palette and rows (0 for null).
@@ -46,19 +50,12 @@ public:
   // most recent place; for regions (`rect` given) a record whose rectangle
   // holds the requested one, whose rectangle then replaces the caller's. On
   // a miss the cache is first trimmed to `limit` bytes. Null on a miss.
-  BITMAPINFOHEADER* Find(const std::u16string& path, double factor, WaiRect* rect, uint64_t limit);
-  // Appends a record as the most recent one; the DIB it returns stays owned by the cache.
-  BITMAPINFOHEADER* Add(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor);
+  WaiShare Find(const std::u16string& path, double factor, WaiRect* rect, uint64_t limit);
+  // Appends a record as the most recent one and hands out a share of it.
+  WaiShare Add(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor);
   // Frees the oldest records while `total` exceeds `limit`; the remaining total.
   uint64_t Evict(uint64_t total, uint64_t limit);
   uint64_t Bytes() const;
-  // A cached DIB with 16-bit samples reduced to 8 bits, stretched by the
-  // image's largest sample, in a new block the record keeps in its place.
-  // Another DIB comes back as it is.
-  BITMAPINFOHEADER* ReduceSamples(BITMAPINFOHEADER* dib);
-  // A share of a cached DIB, which keeps it alive after the cache drops it;
-  // null for a block the cache does not hold.
-  std::shared_ptr<const BITMAPINFOHEADER> Hold(const BITMAPINFOHEADER* dib) const;
   // The first record of the path; 0 when there is none. Without a path: all, 1.
   int Remove(const char16_t* path);
   size_t Count() const { return m_Items.size(); }
@@ -66,6 +63,11 @@ public:
 private:
   std::vector<WaiCacheItem> m_Items;  // least recently used first
 };
+
+// A DIB with 16-bit samples (16-bit grey, 48- and 64-bit colour) reduced to
+// 8 bits, stretched by the image's largest sample; another DIB comes back
+// as it is. The painter draws at most 8 bits a sample.
+WaiDib WaiReduceSamples(WaiDib dib);
 
 class KvtMgr;
 // The whole image of a network-linked project's path, from its data source

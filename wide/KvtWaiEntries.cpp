@@ -2,6 +2,7 @@
 // loaded images, paths replaced, entries removed with the files the
 // catalogue holds open for them, headers read again, and copies of levels
 // and catalogues through their binary form.
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -201,6 +202,7 @@ std::unique_ptr<KvtWai> KvtWai::Dup() {
 
 int KvtWai::CloseOpenFiles(const char16_t* path) {
   if (!path || !*path) return 0;
+  std::lock_guard<std::mutex> lock(m_lock);
   int closed = 0;
   auto closeFirst = [&](auto& files) {
     for (auto it = files.begin(); it != files.end(); ++it)

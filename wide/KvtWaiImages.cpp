@@ -20,16 +20,19 @@ WaiDib Decode(const std::u16string& path, KvtMgr* mgr) {
 
 }  // namespace
 
-BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
+WaiShare KvtWai::LoadPlainImage(const char16_t* path) {
   // A path beginning with "@" names a memory layer, never a file.
   if (!path || !*path || path[0] == u'@') return nullptr;
   const std::u16string name(path);
-  if (BITMAPINFOHEADER* cached = m_Cache.Find(name, 0, nullptr, CacheLimit())) return cached;
+  if (WaiShare cached = FindCached(name, 0, nullptr)) return cached;
+  const LoadTurn turn(*this, name);
+  // Another paint may have loaded it while this one waited for its turn.
+  if (WaiShare cached = FindCached(name, 0, nullptr)) return cached;
   KvtMgr* mgr = GetMgr();
   if (mgr) {
     const auto netLinked = EngineGetServices().TiffNetLinked;
     // Images of network-linked projects come through their data source.
-    if (netLinked && netLinked(mgr)) return m_Cache.Add(WaiLoadNetImage(mgr, name), name, nullptr, 0);
+    if (netLinked && netLinked(mgr)) return AddCached(WaiReduceSamples(WaiLoadNetImage(mgr, name)), name, nullptr, 0);
   }
   WaiDib dib = Decode(name, mgr);
   if (!dib && mgr) {
@@ -37,5 +40,5 @@ BITMAPINFOHEADER* KvtWai::LoadPlainImage(const char16_t* path) {
     const std::u16string project = hook ? hook(mgr) : std::u16string();
     if (!project.empty()) dib = Decode(HxSearchFile(path, project.c_str()), mgr);
   }
-  return m_Cache.Add(std::move(dib), name, nullptr, 0);
+  return AddCached(WaiReduceSamples(std::move(dib)), name, nullptr, 0);
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 
 #include "coord/CoordInfo.h"
 #include "db/StringPool.h"
@@ -166,18 +168,46 @@ void KvtWaiLayer::SortImages(int mode) {
   };
   // Entries already in order are not touched: paints sort before they draw,
   // and after the first one a level's entries are only read.
-  if (std::is_sorted(m_Images.begin(), m_Images.end(), before)) return;
-  std::stable_sort(m_Images.begin(), m_Images.end(), before);
+  {
+    std::shared_lock<std::shared_mutex> reading(m_orderLock);
+    if (std::is_sorted(m_Images.begin(), m_Images.end(), before)) return;
+  }
+  std::unique_lock<std::shared_mutex> sorting(m_orderLock);
+  if (!std::is_sorted(m_Images.begin(), m_Images.end(), before))
+    std::stable_sort(m_Images.begin(), m_Images.end(), before);
 }
 
-void KvtWaiLayer::CalcResolution(_KvtWaiImage& entry) {
+int KvtWaiLayer::GetFirstEntry(_KvtWaiImage& out) const {
+  std::shared_lock<std::shared_mutex> reading(m_orderLock);
+  if (m_Images.empty()) return 0;
+  out = m_Images.front();
+  return 1;
+}
+
+void KvtWaiLayer::NoteFirstEntry(int levelNo, double resolution) {
+  auto same = [&] {
+    const _KvtWaiImage& first = m_Images.front();
+    return first.LevelNo == levelNo && first.Resolution == resolution;
+  };
+  {
+    std::shared_lock<std::shared_mutex> reading(m_orderLock);
+    if (m_Images.empty() || same()) return;
+  }
+  std::unique_lock<std::shared_mutex> writing(m_orderLock);
+  if (m_Images.empty() || same()) return;
+  m_Images.front().LevelNo = levelNo;
+  m_Images.front().Resolution = resolution;
+}
+
+void KvtWaiLayer::CalcResolution(_KvtWaiImage& entry) { entry.Resolution = ResolutionOf(entry); }
+
+double KvtWaiLayer::ResolutionOf(const _KvtWaiImage& entry) {
   CoordInfo frame;
   frame.SetData(entry.Frame);
   _FRECT bounds{};
   double metres = 1;
-  entry.Resolution = 0;
-  if (!frame.GetBounds(bounds)) return;
+  if (!frame.GetBounds(bounds)) return 0;
   if (frame.IsDeg()) frame.DegLengthToMeters(1, &metres, nullptr, nullptr);
   const double width = metres * (bounds.x2 - bounds.x1);
-  if (std::isfinite(width) && width != 0) entry.Resolution = entry.Header.biWidth / width;
+  return std::isfinite(width) && width != 0 ? entry.Header.biWidth / width : 0;
 }

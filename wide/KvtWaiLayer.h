@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ static_assert(sizeof(_KvtWaiImage32) == 760);
 
 // Status bits of an entry.
 enum : uint8_t { kWaiImageRead = 0x01, kWaiImageTiledTiff = 0x10, kWaiImageLoadBits = 0x0F };
+// An entry's status byte as a paint reads it: paints beside it may mark the
+// entry read meanwhile (the only change a paint makes to an entry).
+uint8_t WaiEntryStatus(const _KvtWaiImage& entry);
 
 // The bit-mask record handed whole to the image blitter.
 #pragma pack(push, 1)
@@ -145,7 +149,15 @@ public:
   // Stores the mode as the process-wide comparison mode and sorts the
   // entries by CompareWaiImagesBy in that mode when there are at least two
   // and they are not in order already. Entries of equal keys keep their order.
+  // Paints sort a level before they read its entries: the first sorts it
+  // alone, the others find it in order and only read.
   void SortImages(int mode);
+  // A copy of the first entry, read beside a paint that may be sorting the
+  // level; 0 when the level is empty.
+  int GetFirstEntry(_KvtWaiImage& out) const;
+  // The first entry's scratch fields (the level's index, its resolution)
+  // written where they differ, beside paints reading the level.
+  void NoteFirstEntry(int levelNo, double resolution);
   // < 0: a sorts before b, by the process-wide mode: 0 path (without regard
   // to case), 1..4 coordinate type then a corner of the frame, 5 WE,
   // 10 resolution; other modes and ties compare equal here.
@@ -158,15 +170,19 @@ public:
   // tiled image store (2 in a network-linked project). 0 for no entry.
   int GetImageKind(int i) const;
   // The whole image of an entry, through the catalogue's cache, kept as the
-  // entry's image (status bit 0); 1 loaded, 0 not.
+  // entry's image (status bit 0); 1 loaded, 0 not. For one thread: the
+  // entry's pointer is the cache's, valid until the cache drops it.
   int LoadImageEntry(int i);
-  // The whole image of an entry as LoadImageEntry loads it, with a share that
-  // keeps its pixels while the caller draws them without the catalogue's
-  // lock; null when it is not loaded.
+  // The whole image of an entry through the catalogue's cache (status bit
+  // 0 set), as a share that keeps its pixels while the caller draws them;
+  // the entry's own pointer is left alone. Null when it cannot be loaded.
   std::shared_ptr<const BITMAPINFOHEADER> HoldImageEntry(int i);
   // A region of an entry at a zoom factor by its kind of file (see
-  // KvtWai::LoadWImageRegion); null when it cannot be read.
-  BITMAPINFOHEADER* LoadImage(int i, WaiRect& rect, double factor);
+  // KvtWai::LoadWImageRegion), as a share; null when it cannot be read.
+  std::shared_ptr<const BITMAPINFOHEADER> LoadImage(int i, WaiRect& rect, double factor);
+  // A tiled store's region read into the store's tile cache and not kept
+  // (the wide-area load paint); 0 when the entry is no store or has no such part.
+  int PrefetchImage(int i, const WaiRect& rect, double factor);
   // The catalogue's open store of a ".wnai" entry, or null.
   KvtWImage* OpenWImage(int i);
   std::u16string EntryFilePath(_KvtWaiImage* entry) const;
@@ -179,6 +195,7 @@ public:
   // Pixels per metre along x of the entry's frame: its width in pixels over
   // the width of the frame's bounds in metres (0 for a frame without width).
   static void CalcResolution(_KvtWaiImage& entry);
+  static double ResolutionOf(const _KvtWaiImage& entry);
 
   // Version-6 records into entries (image pointer null) and back (last 4 bytes 0).
   static void ImagesFrom32(const _KvtWaiImage32* src, _KvtWaiImage* dst, int n);
@@ -223,6 +240,9 @@ private:
   void SettlePool();
 
   std::vector<_KvtWaiImage> m_Images;
+  // Held alone while paints sort the entries or write the first one's
+  // scratch fields, shared while they look for either to be done.
+  mutable std::shared_mutex m_orderLock;
   KvtWai* m_pOwner = nullptr;
   std::unique_ptr<StringPool> m_pPool;
 };

@@ -2,8 +2,14 @@
 // pyramids opened once per path, codec regions through the plug-in bridges,
 // and the entries' loaders that choose among them by the kind of file.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "image/Jp2Region.h"
 #include "image/RasterPluginBridge.h"
@@ -21,19 +27,6 @@ bool SamePath(const std::u16string& a, const std::u16string& b) { return HxEqual
 
 // A path the catalogue may open: not empty, not a memory layer's "@" name, allowed by the guard.
 bool Openable(const char16_t* path, KvtMgr* mgr) { return path && WidePathAllowed(path, mgr); }
-
-template <class T, class Open>
-auto FindOrOpen(std::vector<T>& files, const char16_t* path, KvtMgr* mgr, Open open)
-    -> decltype(files.front().object.get()) {
-  if (!Openable(path, mgr)) return nullptr;
-  const std::u16string name(path);
-  for (T& f : files)
-    if (SamePath(f.path, name)) return f.object.get();
-  auto object = open(name);
-  if (!object) return nullptr;
-  files.push_back(T{name, std::move(object)});
-  return files.back().object.get();
-}
 
 bool NetLinked(KvtMgr* mgr) {
   const auto hook = mgr ? EngineGetServices().TiffNetLinked : nullptr;
@@ -75,8 +68,65 @@ double KvtWai::QuantiseTiffFactor(double factor) {
   return 1;
 }
 
-KvtWImage* KvtWai::GetWImage(const char16_t* path) {
-  return FindOrOpen(m_WImages, path, GetMgr(), [this](const std::u16string& name) {
+KvtWai::LoadTurn::LoadTurn(const KvtWai& wai, const std::u16string& path) : m_wai(wai), m_path(path) {
+  std::unique_lock<std::mutex> lock(m_wai.m_lock);
+  auto busy = [this] {
+    return std::any_of(m_wai.m_loading.begin(), m_wai.m_loading.end(),
+                       [this](const std::u16string& p) { return SamePath(p, m_path); });
+  };
+  m_wai.m_loadEnded.wait(lock, [&] { return !busy(); });
+  m_wai.m_loading.push_back(m_path);
+}
+
+KvtWai::LoadTurn::~LoadTurn() {
+  {
+    std::lock_guard<std::mutex> lock(m_wai.m_lock);
+    for (auto it = m_wai.m_loading.begin(); it != m_wai.m_loading.end(); ++it)
+      if (*it == m_path) {
+        m_wai.m_loading.erase(it);
+        break;
+      }
+  }
+  m_wai.m_loadEnded.notify_all();
+}
+
+WaiShare KvtWai::FindCached(const std::u16string& path, double factor, WaiRect* rect) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_Cache.Find(path, factor, rect, CacheLimit());
+}
+
+WaiShare KvtWai::AddCached(WaiDib dib, const std::u16string& path, const WaiRect* rect, double factor) {
+  if (!dib) return nullptr;
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_Cache.Add(std::move(dib), path, rect, factor);
+}
+
+void KvtWai::TrimCache() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_Cache.Evict(m_Cache.Bytes(), CacheLimit());
+}
+
+// Opened under the catalogue's lock, so that two paints asking first for one
+// file open it once. Open files are closed only by edits of the catalogue,
+// which no paint runs beside, so the object and its lock outlive the call.
+template <class T, class Open>
+KvtWai::Opened<T> KvtWai::FindOrOpen(std::vector<OpenFile<T>>& files, const char16_t* path, Open open) {
+  if (!Openable(path, GetMgr())) return {};
+  const std::u16string name(path);
+  std::lock_guard<std::mutex> lock(m_lock);
+  for (OpenFile<T>& f : files)
+    if (SamePath(f.path, name)) return {f.object.get(), f.lock.get()};
+  auto object = open(name);
+  if (!object) return {};
+  OpenFile<T> file;
+  file.path = name;
+  file.object = std::move(object);
+  files.push_back(std::move(file));
+  return {files.back().object.get(), files.back().lock.get()};
+}
+
+KvtWai::Opened<KvtWImage> KvtWai::OpenStore(const char16_t* path) {
+  return FindOrOpen(m_WImages, path, [this](const std::u16string& name) {
     auto store = std::make_unique<KvtWImage>();
     store->SetMgr(GetMgr());
     if (!store->Open(name)) return std::unique_ptr<KvtWImage>();
@@ -86,8 +136,8 @@ KvtWImage* KvtWai::GetWImage(const char16_t* path) {
   });
 }
 
-KvtWTiff* KvtWai::GetTiff(const char16_t* path) {
-  return FindOrOpen(m_Tiffs, path, GetMgr(), [this](const std::u16string& name) {
+KvtWai::Opened<KvtWTiff> KvtWai::OpenTiff(const char16_t* path) {
+  return FindOrOpen(m_Tiffs, path, [this](const std::u16string& name) {
     auto tiff = std::make_unique<KvtWTiff>();
     tiff->SetMgr(GetMgr());
     if (!tiff->OpenRead(name)) return std::unique_ptr<KvtWTiff>();
@@ -95,24 +145,38 @@ KvtWTiff* KvtWai::GetTiff(const char16_t* path) {
   });
 }
 
+KvtWImage* KvtWai::GetWImage(const char16_t* path) { return OpenStore(path).object; }
+
+KvtWTiff* KvtWai::GetTiff(const char16_t* path) { return OpenTiff(path).object; }
+
 uint64_t KvtWai::GetCacheBytes() const {
+  std::lock_guard<std::mutex> lock(m_lock);
   uint64_t bytes = m_Cache.Bytes();
-  for (const auto& f : m_WImages) bytes += f.object->GetCacheBytes();
+  for (const auto& f : m_WImages) {
+    std::lock_guard<std::mutex> store(*f.lock);
+    bytes += f.object->GetCacheBytes();
+  }
   return bytes;
 }
 
 int KvtWai::CacheRemove(const char16_t* path) {
+  std::lock_guard<std::mutex> lock(m_lock);
   if (path) return m_Cache.Remove(path);
   m_Cache.Remove(nullptr);
-  for (auto& f : m_WImages) f.object->ClearCache();
+  for (auto& f : m_WImages) {
+    std::lock_guard<std::mutex> store(*f.lock);
+    f.object->ClearCache();
+  }
   return 1;
 }
 
-BITMAPINFOHEADER* KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, double factor) {
+WaiShare KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, double factor) {
   if (!Openable(path, GetMgr())) return nullptr;
   const std::u16string name(path);
   const double q = QuantiseCodecFactor(factor);
-  if (BITMAPINFOHEADER* hit = m_Cache.Find(name, q, &rect, CacheLimit())) return hit;
+  if (WaiShare hit = FindCached(name, q, &rect)) return hit;
+  const LoadTurn turn(*this, name);
+  if (WaiShare hit = FindCached(name, q, &rect)) return hit;
   RECT r{rect.left, rect.top, rect.right, rect.bottom};
   int code = 0;
   BITMAPINFOHEADER* dib = nullptr;
@@ -124,30 +188,62 @@ BITMAPINFOHEADER* KvtWai::LoadCodecRegion(const char16_t* path, WaiRect& rect, d
   if (!dib) return nullptr;
   rect = WaiRect{static_cast<int32_t>(r.left), static_cast<int32_t>(r.top), static_cast<int32_t>(r.right),
                  static_cast<int32_t>(r.bottom)};
-  return m_Cache.Add(WaiDib(dib), name, &rect, q);
+  return AddCached(WaiDib(dib), name, &rect, q);
 }
 
-BITMAPINFOHEADER* KvtWai::LoadTiffRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF) {
+WaiShare KvtWai::LoadTiffRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF) {
   if (!Openable(path, GetMgr())) return nullptr;
   const std::u16string name(path);
   const double q = QuantiseTiffFactor(factor);
-  if (BITMAPINFOHEADER* hit = m_Cache.Find(name, q, &rect, CacheLimit())) return hit;
-  KvtWTiff* tiff = GetTiff(path);
-  if (!tiff) return nullptr;
+  if (WaiShare hit = FindCached(name, q, &rect)) return hit;
+  const LoadTurn turn(*this, name);
+  if (WaiShare hit = FindCached(name, q, &rect)) return hit;
+  const Opened<KvtWTiff> tiff = OpenTiff(path);
+  if (!tiff.object) return nullptr;
   // The pyramid's window is exclusive at its right and bottom.
   const RECT window{rect.left, rect.top, rect.right + 1, rect.bottom + 1};
-  BITMAPINFOHEADER* dib = tiff->ReadWindow(&window, q);
-  if (!dib) return nullptr;
-  return m_Cache.Add(WaiDib(dib), name, &rect, q);
+  WaiDib dib;
+  {
+    std::lock_guard<std::mutex> lock(*tiff.lock);
+    dib.reset(tiff.object->ReadWindow(&window, q));
+  }
+  return AddCached(std::move(dib), name, &rect, q);
 }
 
-BITMAPINFOHEADER* KvtWai::LoadWImageRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour) {
-  KvtWImage* store = GetWImage(path);
-  if (!store) return nullptr;
+namespace {
+
+// A store's region is its own buffer until its next region: the caller's copy is made under the store's lock.
+WaiDib CopyOfDib(const BITMAPINFOHEADER* dib) {
+  if (!dib) return nullptr;
+  const uint64_t bytes = WaiImageCache::DibBytes(dib);
+  WaiDib copy(static_cast<BITMAPINFOHEADER*>(std::malloc(static_cast<size_t>(bytes))));
+  if (copy) std::memcpy(copy.get(), dib, static_cast<size_t>(bytes));
+  return copy;
+}
+
+}  // namespace
+
+WaiShare KvtWai::LoadWImageRegion(const char16_t* path, WaiRect& rect, double factor, COLORREF colour) {
+  const Opened<KvtWImage> store = OpenStore(path);
+  if (!store.object) return nullptr;
   int r[4] = {rect.left, rect.top, rect.right, rect.bottom};
-  BITMAPINFOHEADER* dib = store->GetRegion(r, factor, 0, colour);
-  if (dib) rect = WaiRect{r[0], r[1], r[2], r[3]};
-  return dib;
+  WaiDib copy;
+  {
+    std::lock_guard<std::mutex> lock(*store.lock);
+    const BITMAPINFOHEADER* dib = store.object->GetRegion(r, factor, 0, colour);
+    if (!dib) return nullptr;
+    copy = CopyOfDib(dib);
+  }
+  if (copy) rect = WaiRect{r[0], r[1], r[2], r[3]};
+  return WaiShare(std::move(copy));
+}
+
+int KvtWai::PrefetchWImageRegion(const char16_t* path, const WaiRect& rect, double factor, COLORREF colour) {
+  const Opened<KvtWImage> store = OpenStore(path);
+  if (!store.object) return 0;
+  int r[4] = {rect.left, rect.top, rect.right, rect.bottom};
+  std::lock_guard<std::mutex> lock(*store.lock);
+  return store.object->GetRegion(r, factor, 0, colour) ? 1 : 0;
 }
 
 // ---- the entries' loaders ---------------------------------------------------------------
@@ -164,12 +260,33 @@ std::u16string EntryFile(KvtMgr* mgr, const char16_t* stored) {
 
 }  // namespace
 
+uint8_t WaiEntryStatus(const _KvtWaiImage& entry) {
+  return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(entry.Status)).load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// The mark of a read is set once, and only where it is missing, so that
+// paints side by side write it at most once.
+void MarkRead(_KvtWaiImage& entry) {
+  std::atomic_ref<uint8_t> status(entry.Status);
+  if (!(status.load(std::memory_order_relaxed) & kWaiImageRead)) status.fetch_or(kWaiImageRead);
+}
+
+// An entry without a path text has its status cleared (once).
+void ClearStatus(_KvtWaiImage& entry) {
+  std::atomic_ref<uint8_t> status(entry.Status);
+  if (status.load(std::memory_order_relaxed)) status.store(0);
+}
+
+}  // namespace
+
 // The entry's file as its pixels are read from; empty (the status byte
 // cleared) when the entry has no path text.
 std::u16string KvtWaiLayer::EntryFilePath(_KvtWaiImage* entry) const {
   const char16_t* stored = GetImagePath(entry);
   if (!stored || !*stored) {
-    entry->Status = 0;
+    ClearStatus(*entry);
     return {};
   }
   return EntryFile(GetMgr(), stored);
@@ -178,39 +295,48 @@ std::u16string KvtWaiLayer::EntryFilePath(_KvtWaiImage* entry) const {
 int KvtWaiLayer::LoadImageEntry(int i) {
   _KvtWaiImage* entry = GetImage(i);
   if (!entry) return 0;
-  const char16_t* path = GetImagePath(entry);
-  if (!path || !*path) {
-    entry->Status = 0;
-    return 0;
-  }
-  KvtWai* wai = GetOwner();
-  BITMAPINFOHEADER* dib = wai ? wai->LoadPlainImage(path) : nullptr;
+  const WaiShare dib = HoldImageEntry(i);
   if (!dib) return 0;
-  // The painter draws at most 8 bits a sample: 16-bit grey, 48- and 64-bit images are reduced once, in the cache.
-  dib = wai->Cache().ReduceSamples(dib);
-  entry->Image = reinterpret_cast<BYTE*>(dib);
-  entry->Status |= kWaiImageRead;
+  // The cache owns the block the entry names: valid until the cache drops it.
+  entry->Image = reinterpret_cast<BYTE*>(const_cast<BITMAPINFOHEADER*>(dib.get()));
   return 1;
 }
 
-std::shared_ptr<const BITMAPINFOHEADER> KvtWaiLayer::HoldImageEntry(int i) {
-  if (!LoadImageEntry(i)) return nullptr;
-  return GetOwner()->Cache().Hold(reinterpret_cast<const BITMAPINFOHEADER*>(GetImage(i)->Image));
+WaiShare KvtWaiLayer::HoldImageEntry(int i) {
+  _KvtWaiImage* entry = GetImage(i);
+  if (!entry) return nullptr;
+  const char16_t* path = GetImagePath(entry);
+  if (!path || !*path) {
+    ClearStatus(*entry);
+    return nullptr;
+  }
+  KvtWai* wai = GetOwner();
+  WaiShare dib = wai ? wai->LoadPlainImage(path) : nullptr;
+  if (dib) MarkRead(*entry);
+  return dib;
 }
 
-BITMAPINFOHEADER* KvtWaiLayer::LoadImage(int i, WaiRect& rect, double factor) {
+WaiShare KvtWaiLayer::LoadImage(int i, WaiRect& rect, double factor) {
   _KvtWaiImage* entry = GetImage(i);
   KvtWai* wai = GetOwner();
   if (!entry || !wai) return nullptr;
   const std::u16string path = EntryFilePath(entry);
   if (path.empty()) return nullptr;
-  BITMAPINFOHEADER* dib = nullptr;
+  WaiShare dib;
   if (EndsWith(path, u".wnai")) dib = wai->LoadWImageRegion(path.c_str(), rect, factor, m_Color);
-  else if (!(entry->Status & kWaiImageTiledTiff) || !(EndsWith(path, u".tif") || EndsWith(path, u".tiff")))
+  else if (!(WaiEntryStatus(*entry) & kWaiImageTiledTiff) || !(EndsWith(path, u".tif") || EndsWith(path, u".tiff")))
     dib = wai->LoadCodecRegion(path.c_str(), rect, factor);
   else dib = wai->LoadTiffRegion(path.c_str(), rect, factor, m_Color);
-  if (dib) entry->Status |= kWaiImageRead;
+  if (dib) MarkRead(*entry);
   return dib;
+}
+
+int KvtWaiLayer::PrefetchImage(int i, const WaiRect& rect, double factor) {
+  _KvtWaiImage* entry = GetImage(i);
+  KvtWai* wai = GetOwner();
+  if (!entry || !wai) return 0;
+  const std::u16string path = EntryFilePath(entry);
+  return !path.empty() && wai->PrefetchWImageRegion(path.c_str(), rect, factor, m_Color);
 }
 
 KvtWImage* KvtWaiLayer::OpenWImage(int i) {

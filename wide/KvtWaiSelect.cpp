@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -27,8 +28,8 @@ bool EndsWith(const std::u16string& path, const char16_t* ext) {
 }
 
 // A view in degrees takes only levels in degrees; any other view refuses them.
-bool TypesMatch(const _COORDINFO& view, const KvtWaiLayer& level) {
-  const bool deg = level.GetFirstImageType() == 2;
+bool TypesMatch(const _COORDINFO& view, const _KvtWaiImage& first) {
+  const bool deg = first.Frame.CoordType == 2;
   return view.CoordType == 2 ? deg : !deg;
 }
 
@@ -62,14 +63,17 @@ int KvtWai::IsLevelShown(int index, const WaiLevelFlags& levelFlags) const {
   return it->second != 0 ? 1 : 0;
 }
 
+// The levels' first entries are read as copies: paints beside this one may
+// be sorting a level they draw.
 int KvtWai::SelectLevel(const _COORDINFO& view, const HxRotRect& viewRect, const _FRECT& device, double scale,
                         const WaiLevelFlags& levelFlags, int matchTypes, const WaiLayerFlags* layerFlags) {
-  std::vector<int> candidates;
-  auto qualifies = [&](int i) {
+  std::vector<std::pair<int, _KvtWaiImage>> candidates;
+  auto qualifies = [&](int i, _KvtWaiImage& first) {
     const KvtWaiLayer& level = *GetLayer(i);
-    return level.GetImageCount() > 0 && IsLevelShown(i, levelFlags) && (!matchTypes || TypesMatch(view, level)) &&
-           level.GetImage(0)->Header.biSize == 40;
+    return level.GetFirstEntry(first) && IsLevelShown(i, levelFlags) && (!matchTypes || TypesMatch(view, first)) &&
+           first.Header.biSize == 40;
   };
+  _KvtWaiImage first{};
   if (scale > 0) {
     // Slave levels follow the project's layers (the project's answer, WvecProjectHooks).
     const auto slave = GetMgr() ? KvtWaLine::GetProjectHooks().slaveLayerShown : nullptr;
@@ -78,23 +82,22 @@ int KvtWai::SelectLevel(const _COORDINFO& view, const HxRotRect& viewRect, const
       if (level.GetImageCount() < 1) continue;
       if (GetMgr() && level.m_SlaveLayer && slave && slave(GetMgr(), level.GetTitle(), scale, layerFlags) == 0)
         continue;
-      if (!qualifies(i) || !level.GetScaleDispControl().IsVisible(scale)) continue;
-      candidates.push_back(i);
+      if (!qualifies(i, first) || !level.GetScaleDispControl().IsVisible(scale)) continue;
+      candidates.emplace_back(i, first);
     }
     if (candidates.empty()) return -1;
-    if (candidates.size() == 1) return candidates.front();
+    if (candidates.size() == 1) return candidates.front().first;
   } else {
-    for (int i = 0; i < GetLayerCount(); ++i) candidates.push_back(i);
+    for (int i = 0; i < GetLayerCount(); ++i)
+      if (qualifies(i, first)) candidates.emplace_back(i, first);
   }
   const double density = viewRect.width != 0 ? (device.x2 - device.x1) / viewRect.width : 0;
   int best = -1;
   double bestDifference = 0;
-  for (int i : candidates) {
-    if (!qualifies(i)) continue;
-    const _KvtWaiImage& first = *GetLayer(i)->GetImage(0);
+  for (const auto& [i, entry] : candidates) {
     _FRECT bounds{};
-    if (!BoundsInView(view, first, bounds) || bounds.x2 == bounds.x1) continue;
-    const double difference = std::fabs(first.Header.biWidth / (bounds.x2 - bounds.x1) - density);
+    if (!BoundsInView(view, entry, bounds) || bounds.x2 == bounds.x1) continue;
+    const double difference = std::fabs(entry.Header.biWidth / (bounds.x2 - bounds.x1) - density);
     if (best < 0 || difference < bestDifference) {
       best = i;
       bestDifference = difference;
@@ -108,25 +111,32 @@ int KvtWai::SelectLevelDefault(const _COORDINFO& view, const HxRotRect& viewRect
   return SelectLevel(view, viewRect, device, scale, WaiLevelFlags{}, matchTypes, layerFlags);
 }
 
+// The order is worked out on the levels' resolutions in hand; each first
+// entry keeps its level's index and resolution as before, written only where
+// they change, so that paints of an unchanged catalogue write nothing.
 int KvtWai::ListLevels(const _COORDINFO& view, double scale, const WaiLevelFlags& levelFlags, std::vector<int>& out,
                        int mode) {
-  std::vector<_KvtWaiImage*> collected;
+  struct Listed {
+    int index;
+    double resolution;
+  };
+  std::vector<Listed> collected;
   for (int i = 0; i < GetLayerCount(); ++i) {
     KvtWaiLayer& level = *GetLayer(i);
-    if (!IsLevelShown(i, levelFlags) || level.GetImageCount() < 1) continue;
-    if ((mode & 1) && !TypesMatch(view, level)) continue;
-    _KvtWaiImage* first = level.GetImage(0);
-    if (first->Header.biSize != 40 || !level.GetScaleDispControl().IsVisible(scale)) continue;
-    KvtWaiLayer::CalcResolution(*first);
-    first->LevelNo = i;
-    collected.push_back(first);
+    _KvtWaiImage first{};
+    if (!IsLevelShown(i, levelFlags) || !level.GetFirstEntry(first)) continue;
+    if ((mode & 1) && !TypesMatch(view, first)) continue;
+    if (first.Header.biSize != 40 || !level.GetScaleDispControl().IsVisible(scale)) continue;
+    const double resolution = KvtWaiLayer::ResolutionOf(first);
+    level.NoteFirstEntry(i, resolution);
+    collected.push_back(Listed{i, resolution});
   }
   // Coarsest first; equal resolutions keep the index order.
   if (collected.size() > 1 && (mode & 6) == 0)
     std::stable_sort(collected.begin(), collected.end(),
-                     [](const _KvtWaiImage* a, const _KvtWaiImage* b) { return a->Resolution < b->Resolution; });
+                     [](const Listed& a, const Listed& b) { return a.resolution < b.resolution; });
   if (((mode >> 1) & 3) == 1) std::reverse(collected.begin(), collected.end());
-  for (const _KvtWaiImage* e : collected) out.push_back(e->LevelNo);
+  for (const Listed& e : collected) out.push_back(e.index);
   return static_cast<int>(out.size());
 }
 
@@ -152,7 +162,7 @@ int KvtWaiLayer::GetImageKind(int i) const {
   if (EndsWith(path, u".wnai")) return netLinked ? 2 : 3;
   if (netLinked) return 0;
   if (EndsWith(path, u".sid") || EndsWith(path, u".ecw") || EndsWith(path, u".jp2")) return 1;
-  if ((EndsWith(path, u".tif") || EndsWith(path, u".tiff")) && (entry->Status & kWaiImageTiledTiff)) return 2;
+  if ((EndsWith(path, u".tif") || EndsWith(path, u".tiff")) && (WaiEntryStatus(*entry) & kWaiImageTiledTiff)) return 2;
   return 0;
 }
 

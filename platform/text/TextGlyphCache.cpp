@@ -15,6 +15,7 @@
 namespace {
 
 std::atomic<size_t> g_allBytes{0};
+thread_local bool t_cairoOnly = false;
 
 // Nearest whole pixel, halves upward (cairo's rounding of glyph positions).
 // Positions are finite and well inside the int range here.
@@ -50,6 +51,10 @@ size_t TextGlyphCache::KeyHash::operator()(const Key& k) const {
 }
 
 TextGlyphCache::~TextGlyphCache() { g_allBytes -= m_bytes; }
+
+TextGlyphCache::CairoOnly::CairoOnly() : m_before(t_cairoOnly) { t_cairoOnly = true; }
+
+TextGlyphCache::CairoOnly::~CairoOnly() { t_cairoOnly = m_before; }
 
 size_t TextGlyphCache::Bytes() const {
   std::shared_lock<std::shared_mutex> lock(m_lock);
@@ -158,7 +163,8 @@ bool TextGlyphCache::Fill(const TextFace& face, const std::vector<Key>& keys) {
 }
 
 bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
-                            uint8_t* mask, int stride, const TextMaskBox& clip) {
+                            uint8_t* mask, int stride, const TextMaskBox& clip, bool bDisjoint) {
+  if (t_cairoOnly) return false;
   if (run.glyphs.empty()) return true;
   // Synthesised bold and slant ink outside the boxes cairo clips a run to.
   if (face.File().bSynthBold || face.File().bSynthItalic) return false;
@@ -206,6 +212,10 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
           for (int row = y0; row < y1; ++row) {
             const uint8_t* src = &image->pixels[size_t(row - top) * image->width + (x0 - left)];
             uint8_t* dst = mask + size_t(row) * stride + x0;
+            if (bDisjoint) {
+              for (int col = 0; col < x1 - x0; ++col)
+                if (dst[col] && src[col]) return false;
+            }
             for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
           }
         }

@@ -48,9 +48,24 @@ class TextGlyphCache {
   // pixels), within `clip` and the mask. False, with the mask untouched, when
   // the run is not one this can draw exactly (glyphs both upright and turned,
   // a transform too large or not finite, no room left): the caller has cairo
-  // draw it.
+  // draw it. With `bDisjoint`, also false as soon as two glyphs ink one pixel
+  // of the mask (the mask is then left part written): where cairo composites
+  // glyph after glyph onto a colour surface, such a pixel is not their sum.
   bool AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask, uint8_t* mask,
-              int stride, const TextMaskBox& clip);
+              int stride, const TextMaskBox& clip, bool bDisjoint = false);
+
+  // While one lives, AddRun answers false on its thread, so that every run
+  // there is drawn by cairo: what the glyph images are compared with.
+  class CairoOnly {
+   public:
+    CairoOnly();
+    ~CairoOnly();
+    CairoOnly(const CairoOnly&) = delete;
+    CairoOnly& operator=(const CairoOnly&) = delete;
+
+   private:
+    bool m_before;
+  };
 
   // Bytes of glyph images held by this face and by all faces.
   size_t Bytes() const;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,10 +81,9 @@ void KvtAuxPaint::DrawWaiLevels(int pass) {
   const CoordInfo* current = KvtPaint::BaseLayerOf(m_pMgr);
   if (IsCancelled() || !m_pDev || !m_pDev->CanOutImage() || !wai || !current || !m_lookup) return;
   const _COORDINFO frame = current->GetCoordInfo();
-  // The export holds the catalogue's lock for its whole part, as a paint does
-  // while it chooses levels, sorts them and loads their pixels: entries hand
-  // the device the catalogue's own blocks, which another paint's load may drop.
-  std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
+  // Beside paints of one project: the device is handed the export's own
+  // shares of the pixels, which outlive another paint's load dropping them
+  // from the catalogue's cache.
   const WaiLevelFlags none;  // each level's own hide switch applies
   const double scale = m_lookup->GetScaleDenomi();
   std::vector<int> levels;
@@ -154,24 +152,24 @@ void KvtAuxPaint::DrawWaiImage(KvtWaiLayer& level, int index, int /*pass*/) {
     want.bottom = std::min(static_cast<int>(std::ceil(visible.y2)), H - 1);
     const double f = KvtAuxWaiPartFactor(want.right - want.left + 1, want.bottom - want.top + 1);
     WaiRect got = want;
-    const BITMAPINFOHEADER* dib = level.LoadImage(index, got, f);
+    std::shared_ptr<const BITMAPINFOHEADER> dib = level.LoadImage(index, got, f);
     if (!dib && f <= 0.5) dib = level.LoadImage(index, got = want, 1.0);
     if (dib) {
       // The part read may be wider than asked (a cached larger one): it is placed where it lies.
-      DrawImage(dib, WaiPieceRect(P, got, W, H), &planes, 0, a, title, path);
-      return;  // the DIB stays in the catalogue's cache
+      DrawImage(dib.get(), WaiPieceRect(P, got, W, H), &planes, 0, a, title, path);
+      return;
     }
   }
-  if (!level.LoadImageEntry(index) || IsCancelled()) return;
-  auto* dib = reinterpret_cast<BITMAPINFOHEADER*>(entry->Image);
-  if (!dib) return;
+  const std::shared_ptr<const BITMAPINFOHEADER> dib = level.HoldImageEntry(index);
+  if (!dib || IsCancelled()) return;
   if (P.angle == 0) {
-    DrawImage(dib, P, &planes, 0, a, title, path);
+    DrawImage(dib.get(), P, &planes, 0, a, title, path);
     return;
   }
-  // A turned extent goes out from an axis-parallel copy; the entry keeps its own DIB.
+  // A turned extent goes out from an axis-parallel copy; the image object
+  // only reads the shared pixels it is lent and hands them back.
   KvtImage turned;
-  std::free(KvtImage::SetDib(&turned, dib));
+  std::free(KvtImage::SetDib(&turned, const_cast<BITMAPINFOHEADER*>(dib.get())));
   turned.SetData(entry->Frame);
   std::unique_ptr<KvtImage> upright(turned.Unrotate());
   KvtImage::DetachDib(&turned);

@@ -7,6 +7,9 @@
 #include <barrier>
 #include <filesystem>
 #include <functional>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "KvtDbLinkTestSupport.h"
@@ -668,4 +671,57 @@ TEST_F(MgrCacheServTest, ALinkedTableWhosePostgresStoppedIsLoggedWithTheReason) 
     EXPECT_EQ(line.find("Pwd="), std::string::npos) << line;
   }
   EXPECT_EQ(log.Count("GetMgrCache: Loading OK " + dir.Path("towns.kvt")), 2);
+}
+
+namespace {
+
+// An opener of the log's file that holds the first line written while
+// `hold` is set until the test lets it go (or a long while has passed).
+struct HeldOpener {
+  static inline std::mutex lock;
+  static inline std::condition_variable changed;
+  static inline bool hold = false, holding = false, letGo = false, gaveUp = false;
+  static int Open(const char* osPath) {
+    {
+      std::unique_lock<std::mutex> l(lock);
+      if (hold) {
+        hold = false;
+        holding = true;
+        changed.notify_all();
+        gaveUp = !changed.wait_for(l, std::chrono::seconds(30), [] { return letGo; });
+      }
+    }
+    return ::open(osPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  }
+};
+
+}  // namespace
+
+TEST_F(MgrCacheServTest, ALookupNeverWaitsForAnotherSessionsLogLine) {
+  SaveEmptyProject(dir.Path("map.kvt"));
+  ASSERT_NE(cache.GetMgrCache(P("map.kvt").c_str(), 1), nullptr);
+  ASSERT_NE(cache.GetMgrCache(P("map.kvt").c_str(), 2), nullptr);
+  HeldOpener::hold = true;
+  ServerLogSetOpener(&HeldOpener::Open);
+  // Session 1's release writes its line while the day's file will not open.
+  std::thread release([&] { cache.ReleaseMgr(P("map.kvt").c_str(), 1); });
+  {
+    std::unique_lock<std::mutex> l(HeldOpener::lock);
+    ASSERT_TRUE(HeldOpener::changed.wait_for(l, std::chrono::seconds(30), [] { return HeldOpener::holding; }));
+  }
+  // Meanwhile another session is served, and one lets go.
+  KvtMgr* third = cache.GetMgrCache(P("map.kvt").c_str(), 3);
+  cache.ReleaseMgr(P("map.kvt").c_str(), 2);
+  {
+    std::lock_guard<std::mutex> l(HeldOpener::lock);
+    HeldOpener::letGo = true;
+  }
+  HeldOpener::changed.notify_all();
+  release.join();
+  ServerLogSetOpener(nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_FALSE(HeldOpener::gaveUp);  // the line waited for the others, not they for it
+  EXPECT_EQ(cache.GetSessionCount(P("map.kvt").c_str()), 1);
+  EXPECT_EQ(log.Count("ReleaseMgr: ID[00001] " + dir.Path("map.kvt") + " <1>"), 1);
+  EXPECT_EQ(log.Count("ReleaseMgr: ID[00002] " + dir.Path("map.kvt") + " <1>"), 1);
 }

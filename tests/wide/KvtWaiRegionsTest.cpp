@@ -57,14 +57,14 @@ TEST(WaiRegions, AStoreEntrysRegionThroughItsLevel) {
   ASSERT_GE(level->AddImage(path.c_str(), frame.GetCoordInfo(), header, 0), 0);
   EXPECT_EQ(level->GetImageKind(0), 3);
   WaiRect rect{10, 20, 99, 59};
-  const BITMAPINFOHEADER* dib = level->LoadImage(0, rect, 1.0);
+  const auto dib = level->LoadImage(0, rect, 1.0);
   ASSERT_NE(dib, nullptr);
   EXPECT_EQ(dib->biWidth, 90);
   EXPECT_EQ(std::abs(dib->biHeight), 40);
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.bottom, 59);
   // Pixel (10, 20) of the store is the region's top left pixel.
-  const BYTE* bits = reinterpret_cast<const BYTE*>(dib) + 40 + 4 * dib->biClrUsed;
+  const BYTE* bits = reinterpret_cast<const BYTE*>(dib.get()) + 40 + 4 * dib->biClrUsed;
   const uint32_t row = (90 + 3) / 4 * 4;
   const BYTE* top = dib->biHeight > 0 ? bits + size_t(row) * (dib->biHeight - 1) : bits;
   EXPECT_EQ(top[0], (10 + 40) & 0xFF);

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "coord/CoordInfo.h"
@@ -124,25 +123,25 @@ void DrawRegions(KvtPaint& painter, KvtWaiLayer& level, int index, const PlacedE
       const WaiRect piece{all.left + j * pw, all.top + k * ph, std::min(all.left + (j + 1) * pw, all.right),
                           std::min(all.top + (k + 1) * ph, all.bottom)};
       WaiRect got = piece;
-      const BITMAPINFOHEADER* dib = level.LoadImage(index, got, factor);
+      std::shared_ptr<const BITMAPINFOHEADER> dib = level.LoadImage(index, got, factor);
       if (!dib && factor <= 0.5) dib = level.LoadImage(index, got = piece, 1.0);
       if (!dib) continue;
       // The region may come back wider than asked (a cached larger one): it is placed where it lies.
       const HxRotRect place = WaiPieceRect(p.rect, got, p.width, p.height);
       if (turned) {
-        painter.DrawImageXform(dib, place, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
-                               0, place.angle, d.flags & kCmykImage);
+        painter.DrawImageXform(dib.get(), place, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode,
+                               d.alpha, 0, place.angle, d.flags & kCmykImage);
       } else {
         _FPOINT quad[4];
         place.GetCorners(quad);
-        painter.DrawImage(dib, quad, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
+        painter.DrawImage(dib.get(), quad, d.color, d.block, d.transparency, d.transparentColor, d.alphaMode, d.alpha,
                           d.flags);
       }
     }
 }
 
-// An entry drawn whole, its pixels held: what the paint gathered of it under
-// the catalogue's lock, drawn after the lock is let go.
+// An entry drawn whole, from the paint's own share of its pixels, which
+// outlives the catalogue's cache dropping them.
 struct WholeEntry {
   PlacedEntry p;
   Block180Record mask;
@@ -151,22 +150,13 @@ struct WholeEntry {
 };
 
 void DrawWhole(KvtPaint& painter, WholeEntry& w) {
-  // The view in the base layer's frame and the entry's corners in it, as when it was placed.
-  painter.GetTransform();
-  HxRotRect rect;
-  _FPOINT corners[4];
-  if (painter.ConvertLayerCoords(&w.p.frame, rect, corners)) {
-    PaintImageArgs args = w.args;
-    args.block = &w.mask;
-    DrawImageEnlarged(painter, w.dib.get(), w.p.corners, w.p.visible, w.p.r, painter.m_nImageUltraFine, args);
-  }
-  painter.GetTransform();
+  PaintImageArgs args = w.args;
+  args.block = &w.mask;
+  DrawImageEnlarged(painter, w.dib.get(), w.p.corners, w.p.visible, w.p.r, painter.m_nImageUltraFine, args);
 }
 
-// An entry of a level under the catalogue's lock: one drawn whole is added to
-// `whole` to be drawn after the lock; one read by regions is drawn now, after
-// the whole ones gathered before it.
-void GatherEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparency, std::vector<WholeEntry>& whole) {
+// An entry of a level: drawn whole, or read and drawn by regions.
+void DrawEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transparency) {
   const _KvtWaiImage* entry = level.GetImage(index);
   WholeEntry w;
   if (!Place(painter, entry, w.p)) return;
@@ -180,8 +170,6 @@ void GatherEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transpare
   const bool all = w.p.visible.x1 <= 0 && w.p.visible.y1 <= 0 && w.p.visible.x2 >= w.p.width &&
                    w.p.visible.y2 >= w.p.height;
   if (!(kind <= 0 || (kind == 1 && all && w.p.r > 0.5))) {
-    for (WholeEntry& before : whole) DrawWhole(painter, before);
-    whole.clear();
     PaintImageArgs args = w.args;
     args.block = &w.mask;
     DrawRegions(painter, level, index, w.p, args);
@@ -194,7 +182,7 @@ void GatherEntry(KvtPaint& painter, KvtWaiLayer& level, int index, int transpare
     w.p.width = w.dib->biWidth, w.p.height = std::abs(w.dib->biHeight);
     if (!painter.GetProjectedRect(w.p.corners, _FRECT(0, 0, w.p.width, w.p.height), w.p.visible, &w.p.r)) return;
   }
-  whole.push_back(std::move(w));
+  DrawWhole(painter, w);
 }
 
 // The levels a view draws: every listed level when the catalogue draws all
@@ -217,21 +205,16 @@ bool ChooseLevels(KvtPaint& painter, KvtWai& wai, int orderMode, std::vector<int
   return true;
 }
 
-// The catalogue's lock is held while a level is sorted, its entries placed
-// and their pixels loaded or found in the cache (so that two paints that need
-// one image load it once) and while pieces of large images are read and
-// drawn; images drawn whole are drawn after it, from the shares each paint
-// holds of them.
+// Paints of one project draw the catalogue side by side: the first sorts a
+// level, the catalogue loads an image once for two paints that need it, and
+// each paint draws from its own shares of the pixels.
 void DrawWaiLayers(const PaintDrawArgs& a) {
   KvtPaint& painter = a.painter;
   KvtMgr* project = painter.Session().Mgr();
   KvtWai* wai = project ? project->GetWai() : nullptr;
   if (painter.IsCancelled() || !wai) return;
   std::vector<int> levels;
-  {
-    std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
-    if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
-  }
+  if (!ChooseLevels(painter, *wai, project->GetKeyInt(u"@WaiLayerOrderMode", 0) * 2, levels)) return;
   // The display mode's scale control switches the slave layers' scale test on.
   if (const PaintDispMode* mode = painter.Session().DispMode())
     painter.View().SetCheckScale(mode->Background[kGroupFrame + 2]);
@@ -242,17 +225,9 @@ void DrawWaiLayers(const PaintDrawArgs& a) {
     if ((level->m_TopLevel ? 1 : 0) != a.arg) continue;
     const int transparency = TransparencyOf(*level);
     if (level->m_NoGdiplus) painter.PushGraphics();
-    std::vector<WholeEntry> whole;
-    {
-      std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
-      level->SortImages(kEntrySortKey);
-      for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i)
-        GatherEntry(painter, *level, i, transparency, whole);
-    }
-    for (WholeEntry& w : whole) {
-      if (painter.IsCancelled()) break;
-      DrawWhole(painter, w);
-    }
+    level->SortImages(kEntrySortKey);
+    for (int i = 0; i < level->GetImageCount() && !painter.IsCancelled(); ++i)
+      DrawEntry(painter, *level, i, transparency);
     if (level->m_NoGdiplus) painter.PopGraphics();
   }
 }
@@ -264,7 +239,6 @@ void LoadWaiImages(const PaintDrawArgs& a) {
   KvtMgr* project = painter.Session().Mgr();
   KvtWai* wai = project ? project->GetWai() : nullptr;
   if (painter.IsCancelled() || !wai) return;
-  std::unique_lock<std::recursive_mutex> catalogue = wai->LockForPaint();
   std::vector<int> levels;
   if (!ChooseLevels(painter, *wai, 0, levels)) return;
   for (int index : levels) {
@@ -272,11 +246,7 @@ void LoadWaiImages(const PaintDrawArgs& a) {
     for (int i = 0; level && i < level->GetImageCount() && !painter.IsCancelled(); ++i) {
       PlacedEntry p;
       if (!Place(painter, level->GetImage(i), p) || level->GetImageKind(i) <= 2) continue;
-      KvtWImage* store = level->OpenWImage(i);
-      if (!store) continue;
-      const WaiRect w = WholePixels(p.visible, p.width, p.height);
-      int rect[4] = {w.left, w.top, w.right, w.bottom};
-      store->GetRegion(rect, p.r, 0, level->m_Color);
+      level->PrefetchImage(i, WholePixels(p.visible, p.width, p.height), p.r);
     }
   }
 }

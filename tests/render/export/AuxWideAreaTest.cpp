@@ -25,7 +25,10 @@
 #include "layer/LayerBkImageKvt.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerDisp.h"
+#include "platform/gdi/Gdi.h"
+#include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDispMode.h"
+#include "render/paint/drawers/WaiLevelDrawer.h"
 #include "render/paint/drawers/WvecSlotWalk.h"
 #include "style/ScaleDispControl.h"
 #include "render/export/KvtAuxPaint.h"
@@ -481,12 +484,9 @@ TEST(AuxWideArea, CatalogueAfterTheSlotsStillOnTheCurrentLayersFrame) {
   ExpectCorners(dev.images[0], 20, 20, 80, 80);
 }
 
-TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
-  // Nine images of their own colours on one level and a cache that keeps none
-  // of them past the next load: each export loads them again while the others
-  // still hand theirs to the device.
-  CatalogueProject p;
-  p.project.GetWai()->SetCacheSize(0);
+// Eight 4 x 4 images of their own colours in a grid on the lower level, drawn
+// in the order they are added, or (`reversed`) in the opposite order.
+void AddColouredCells(CatalogueProject& p, bool reversed) {
   for (int k = 0; k < 8; ++k) {
     const std::string file = "cell" + std::to_string(k) + ".bmp";
     WriteBmp(p.dir, file, 4, RGB(20 * k, 200 - 15 * k, 40 + 10 * k));
@@ -495,8 +495,18 @@ TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
     auto cover = TestPlaneLayer(u"cover");
     const double x = 5 + 30 * (k % 3), y = 5 + 30 * (k / 3);
     cover->SetBounds(_FRECT(x, y, x + 28, y + 28));
-    ASSERT_GE(p.below->AddImage(p.dir.WPath(file).c_str(), cover->GetCoordInfo(), header, k + 1), 0);
+    const int we = reversed ? 8 - k : k + 1;
+    ASSERT_GE(p.below->AddImage(p.dir.WPath(file).c_str(), cover->GetCoordInfo(), header, we), 0);
   }
+}
+
+TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
+  // Nine images of their own colours on one level and a cache that keeps none
+  // of them past the next load: each export loads them again while the others
+  // still hand theirs to the device.
+  CatalogueProject p;
+  p.project.GetWai()->SetCacheSize(0);
+  AddColouredCells(p, false);
   auto colours = [](const RasterLog& dev) {
     std::vector<COLORREF> out;
     for (const RasterLog::Image& i : dev.images) out.push_back(i.middle);
@@ -520,6 +530,100 @@ TEST(AuxWideArea, ExportsBesidePaintsOfOneCatalogueGetTheImagesOfOne) {
     });
   for (std::thread& t : threads) t.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// A paint of the catalogue (code 21) onto a 100 x 100 bitmap of the same
+// view and scale as the test page: the picture's pixels.
+class CataloguePicture {
+public:
+  CataloguePicture() {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader = BITMAPINFOHEADER{40, 100, 100, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    m_dc = CreateCompatibleDC(nullptr);
+    GdiSetDeviceDpi(m_dc, 96, 96);
+    m_bm = CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    m_old = SelectObject(m_dc, m_bm);
+  }
+  ~CataloguePicture() {
+    SelectObject(m_dc, m_old);
+    DeleteObject(m_bm);
+    DeleteDC(m_dc);
+  }
+  CataloguePicture(const CataloguePicture&) = delete;
+  CataloguePicture& operator=(const CataloguePicture&) = delete;
+  std::vector<COLORREF> Paint(KvtMgr& project) {
+    PatBlt(m_dc, 0, 0, 100, 100, WHITENESS);
+    KvtPaint painter;
+    const HxRotRect view(50, 50, 100, 100);
+    const _FRECT device(0, 0, 100, 100);
+    EXPECT_TRUE(painter.Attach(nullptr, m_dc, &project, &view, &device, &device, 0.0, 96, 25000));
+    RegisterWaiLevelDrawers(painter.Drawers());
+    PaintDispMode mode;
+    mode.Wai = 1;
+    painter.SetDispMode(&mode);
+    std::vector<_PAINTLAYER> list;
+    KvtPaint::BuildLayerList(&project, list, painter.GetLayerShow());
+    painter.Session().SetDrawCode(21);
+    PaintSlots slots(list.size() + 1);
+    painter.DrawOrderItem(list, &slots, nullptr);
+    PaintReleaseSlots(slots);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) pixels.push_back(GetPixel(m_dc, x, y));
+    return pixels;
+  }
+
+private:
+  HDC m_dc;
+  HBITMAP m_bm;
+  HGDIOBJ m_old;
+};
+
+TEST(AuxWideArea, ExportsAndPaintsOfOneCatalogueSideBySideGetWhatEachGetsAlone) {
+  // Eight images of their own colours and a tiled store on one level, and a
+  // cache that keeps none of them past the next load: exports hand the
+  // device their images while paints beside them load and drop the same ones.
+  CatalogueProject p;
+  p.project.GetWai()->SetCacheSize(0);
+  AddColouredCells(p, true);
+  auto storeCover = TestPlaneLayer(u"store");
+  storeCover->SetBounds(_FRECT(65, 65, 93, 93));
+  const std::u16string store =
+      WriteGreyTestStore(storeCover->GetCoordInfo(), 64, 64, [](int x, int y) { return uint8_t(4 * x + y); });
+  BITMAPINFOHEADER grey{};
+  grey.biSize = 40, grey.biWidth = 64, grey.biHeight = 64, grey.biPlanes = 1, grey.biBitCount = 8;
+  ASSERT_GE(p.below->AddImage(store.c_str(), storeCover->GetCoordInfo(), grey, 0), 0);
+  auto colours = [](const RasterLog& dev) {
+    std::vector<COLORREF> out;
+    for (const RasterLog::Image& i : dev.images) out.push_back(i.width == 4 ? i.middle : COLORREF(i.width));
+    return out;
+  };
+  RasterLog reference;
+  PaintCodesOnTestPage(p.project, reference, {21});
+  const std::vector<COLORREF> wantExport = colours(reference);
+  ASSERT_EQ(wantExport.size(), 10u);  // the fixture's photo, eight cells and the store
+  const std::vector<COLORREF> wantPaint = CataloguePicture().Paint(p.project);
+  ASSERT_NE(std::count(wantPaint.begin(), wantPaint.end(), RGB(0, 200, 40)), 0);
+  constexpr int kThreads = 6, kRounds = 6;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      CataloguePicture picture;
+      for (int r = 0; r < kRounds; ++r) {
+        if (t % 2) {
+          RasterLog dev;
+          KvtAuxPaint paint;
+          PaintCodesOnTestPage(p.project, dev, {21}, paint);
+          if (colours(dev) != wantExport) ++wrong[size_t(t)];
+        } else if (picture.Paint(p.project) != wantPaint) {
+          ++wrong[size_t(t)];
+        }
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << (t % 2 ? "export " : "paint ") << t;
+  std::remove(HxUtf8FromU16(store).c_str());
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include <memory>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "../PaintFixture.h"
+#include "coord/ToolRunner.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/WaiLevelDrawer.h"
 #include "render/paint/drawers/WvecSlotDrawer.h"
@@ -88,6 +91,39 @@ protected:
     KvtPaint::BuildLayerList(&data.project, list, painter.GetLayerShow());
   }
   void TearDown() override { std::remove(HxUtf8FromU16(path).c_str()); }
+  // A paint of its own (code 21) of the fixture's project, for paints side by side.
+  struct OnePaint {
+    PaintPicture picture;
+    KvtPaint painter;
+    PaintDispMode mode;
+    std::vector<_PAINTLAYER> list;
+    std::vector<COLORREF> Paint(const PaintDispMode& from) {
+      mode = from;
+      painter.SetDispMode(&mode);
+      painter.Session().SetDrawCode(21);
+      PaintSlots slots(list.size() + 1);
+      painter.DrawOrderItem(list, &slots, nullptr);
+      PaintReleaseSlots(slots);
+      std::vector<COLORREF> pixels;
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) pixels.push_back(picture.Pixel(x, y));
+      return pixels;
+    }
+  };
+  void Start(OnePaint& one) {
+    AttachUnitView(one.painter, one.picture, data.project);
+    RegisterWaiLevelDrawers(one.painter.Drawers());
+    one.painter.SetDispMode(&mode);
+    KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
+  }
+  std::vector<std::unique_ptr<OnePaint>> StartPaints(int n) {
+    std::vector<std::unique_ptr<OnePaint>> paints;
+    for (int t = 0; t < n; ++t) {
+      paints.push_back(std::make_unique<OnePaint>());
+      Start(*paints.back());
+    }
+    return paints;
+  }
   void Draw(int code) {
     painter.SetDispMode(&mode);
     painter.Session().SetDrawCode(static_cast<uint16_t>(code));
@@ -159,43 +195,15 @@ TEST_F(WaiLevelDrawing, PaintsOnManyThreadsGetThePictureOfOne) {
     ASSERT_GE(level->AddImage(files.back().c_str(), cell->GetCoordInfo(), header, k + 1), 0);
     delete cell;
   }
-  struct OnePaint {
-    PaintPicture picture;
-    KvtPaint painter;
-    PaintDispMode mode;
-    std::vector<_PAINTLAYER> list;
-    std::vector<COLORREF> Paint(const PaintDispMode& from) {
-      mode = from;
-      painter.SetDispMode(&mode);
-      painter.Session().SetDrawCode(21);
-      PaintSlots slots(list.size() + 1);
-      painter.DrawOrderItem(list, &slots, nullptr);
-      PaintReleaseSlots(slots);
-      std::vector<COLORREF> pixels;
-      for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) pixels.push_back(picture.Pixel(x, y));
-      return pixels;
-    }
-  };
-  auto start = [&](OnePaint& one) {
-    AttachUnitView(one.painter, one.picture, data.project);
-    RegisterWaiLevelDrawers(one.painter.Drawers());
-    one.painter.SetDispMode(&mode);
-    KvtPaint::BuildLayerList(&data.project, one.list, one.painter.GetLayerShow());
-  };
   OnePaint reference;
-  start(reference);
+  Start(reference);
   const std::vector<COLORREF> want = reference.Paint(mode);
   int colours = 0;
   for (int k = 0; k < 9; ++k)
     colours += std::count(want.begin(), want.end(), RGB(20 * k, 200 - 15 * k, 40 + 10 * k)) > 0;
   ASSERT_EQ(colours, 9);
   constexpr int kThreads = 8;
-  std::vector<std::unique_ptr<OnePaint>> paints;
-  for (int t = 0; t < kThreads; ++t) {
-    paints.push_back(std::make_unique<OnePaint>());
-    start(*paints.back());
-  }
+  const std::vector<std::unique_ptr<OnePaint>> paints = StartPaints(kThreads);
   std::vector<int> wrong(kThreads, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
@@ -205,6 +213,119 @@ TEST_F(WaiLevelDrawing, PaintsOnManyThreadsGetThePictureOfOne) {
     });
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+  for (const std::u16string& f : files) std::remove(HxUtf8FromU16(f).c_str());
+}
+
+namespace {
+// A grey PGM of w x h samples made by `value`, turned by gdal_translate into
+// the format and options given (then overviews by gdaladdo when asked).
+std::u16string GdalGrey(int w, int h, int (*value)(int, int), const char* format, const char16_t* ext,
+                        const std::vector<std::string>& options, bool overviews) {
+  const std::u16string pgm = HxMakeTempFile(u"wai-region-", u".pgm");
+  const std::u16string target = HxMakeTempFile(u"wai-region-", ext);
+  {
+    std::ofstream out(HxUtf8FromU16(pgm), std::ios::binary);
+    out << "P5 " << w << " " << h << " 255\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out << static_cast<char>(value(x, y) & 0xFF);
+  }
+  std::vector<std::string> argv{"gdal_translate", "-q", "-of", format};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(HxUtf8FromU16(pgm));
+  argv.push_back(HxUtf8FromU16(target));
+  bool ok = false;
+  RunTool(argv, "", ok, true);
+  std::remove(HxUtf8FromU16(pgm).c_str());
+  EXPECT_TRUE(ok) << "gdal_translate failed";
+  if (ok && overviews) {
+    RunTool({"gdaladdo", "-q", "-r", "nearest", HxUtf8FromU16(target), "2", "4"}, "", ok, true);
+    EXPECT_TRUE(ok) << "gdaladdo failed";
+  }
+  return target;
+}
+}  // namespace
+
+TEST_F(WaiLevelDrawing, RegionEntriesOnManyThreadsGetThePictureOfOne) {
+  // Four cells read by regions (a tiled store, a tiled TIFF pyramid, a JPEG
+  // 2000 file seen in part) and one BMP, drawn in the reverse of the order
+  // they were added, on a second level beside the fixture's; a cache too
+  // small for any of them. Paints and wide-area load paints on many threads
+  // read the same files, sort the same level and choose among the same
+  // levels as each other.
+  KvtWai* wai = data.project.GetWai();
+  wai->SetCacheSize(0);
+  auto* regions = new KvtWaiLayer;
+  regions->SetTitle(u"regions");
+  wai->AddLayer(regions);
+  auto frameOf = [](double x1, double y1, double x2, double y2) {
+    KvtLayer* cell = NewPlaneLayer(u"cell");
+    cell->SetBounds(_FRECT(x1, y1, x2, y2));
+    const _COORDINFO frame = cell->GetCoordInfo();
+    delete cell;
+    return frame;
+  };
+  std::vector<std::u16string> files;
+  const _COORDINFO storeFrame = frameOf(2, 2, 48, 48);
+  files.push_back(WriteGreyTestStore(storeFrame, 92, 92, [](int x, int y) { return uint8_t((x + 2 * y) & 0xFF); }));
+  ASSERT_EQ(regions->AddImageFile(files.back().c_str(), storeFrame, 4, 0), 1);
+  files.push_back(GdalGrey(
+      128, 128, [](int x, int y) { return (3 * x + y) & 0xFF; }, "GTiff", u".tif",
+      {"-co", "TILED=YES", "-co", "BLOCKXSIZE=16", "-co", "BLOCKYSIZE=16"}, true));
+  ASSERT_EQ(regions->AddImageFile(files.back().c_str(), frameOf(52, 2, 98, 48), 3, 0), 2);
+  _KvtWaiImage pyramid = *regions->GetImage(1);  // placed on its cell, whatever frame the file gave
+  pyramid.Frame = frameOf(52, 2, 98, 48);
+  regions->SetEntry(1, pyramid);
+  // The JPEG 2000 cell reaches past the view, so that only its visible part is read.
+  files.push_back(GdalGrey(
+      96, 96, [](int x, int y) { return (x * y) & 0xFF; }, "JP2OpenJPEG", u".jp2", {"-co", "QUALITY=100",
+      "-co", "REVERSIBLE=YES"}, false));
+  BITMAPINFOHEADER grey{};
+  grey.biSize = 40, grey.biWidth = 96, grey.biHeight = 96, grey.biPlanes = 1, grey.biBitCount = 8;
+  ASSERT_EQ(regions->AddImage(files.back().c_str(), frameOf(2, 52, 48, 148), grey, 2), 3);
+  files.push_back(HxMakeTempFile(u"wai-region-", u".bmp"));
+  WriteBmp(files.back(), RGB(200, 40, 90));
+  BITMAPINFOHEADER bmp{};
+  bmp.biSize = 40, bmp.biWidth = kSide, bmp.biHeight = kSide, bmp.biPlanes = 1, bmp.biBitCount = 24;
+  ASSERT_EQ(regions->AddImage(files.back().c_str(), frameOf(60, 60, 90, 90), bmp, 1), 4);
+  ASSERT_EQ(regions->GetImageKind(0), 3);
+  ASSERT_EQ(regions->GetImageKind(1), 2);
+  ASSERT_EQ(regions->GetImageKind(2), 1);
+  ASSERT_EQ(regions->GetImageKind(3), 0);
+
+  OnePaint reference;
+  Start(reference);
+  const std::vector<COLORREF> want = reference.Paint(mode);
+  // The level back in the order it was made, so that the paints side by side
+  // find it unsorted.
+  ASSERT_EQ(regions->GetImage(0)->WE, 1);
+  std::vector<_KvtWaiImage> entries;
+  for (int i = 0; i < 4; ++i) entries.push_back(*regions->GetImage(i));
+  for (int i = 0; i < 4; ++i) regions->SetEntry(i, entries[size_t(3 - i)]);
+  ASSERT_EQ(regions->GetImage(0)->WE, 4);  // not sorted yet
+  auto count = [&](COLORREF c) { return std::count(want.begin(), want.end(), c); };
+  ASSERT_GT(count(RGB(200, 40, 90)), 0);
+  ASSERT_GT(count(kImageColour), 0);
+  constexpr int kThreads = 8;
+  const std::vector<std::unique_ptr<OnePaint>> paints = StartPaints(kThreads);
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 4; ++round) {
+        if (t % 4 == 3) {
+          // A wide-area load paint: the stores' visible tiles into their caches, nothing drawn.
+          PaintPicture blank;
+          KvtPaint loader;
+          AttachUnitView(loader, blank, data.project);
+          RegisterWaiLevelDrawers(loader.Drawers());
+          loader.PaintWaiOnly();
+        }
+        if (paints[size_t(t)]->Paint(mode) != want) ++wrong[size_t(t)];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+  EXPECT_EQ(regions->GetImage(0)->WE, 1);  // sorted once, by one of them
   for (const std::u16string& f : files) std::remove(HxUtf8FromU16(f).c_str());
 }
 
