@@ -472,6 +472,14 @@ TEST(IntersectPolygons, CountriesAt10mInTheBalkansWithTenDegreeCellsGiveGeosPiec
   pair_intersect_test::CheckWorldPairsWithCells("world/balkans-10m.json", _FRECT(-1e9, -1e9, 1e9, 1e9));
 }
 
+// Afghanistan at 1:10m written as GDAL writes RFC 7946 GeoJSON, to seven
+// decimals (tests/data/world/afghanistan-10m-7-decimals.json): the even steps
+// of its straight borders lie up to 5e-8 degrees off their lines, and each
+// such corner stays in the pieces, as GEOS keeps it.
+TEST(IntersectPolygons, CornersOfCoordinatesWrittenToSevenDecimalsStayInThePieces) {
+  pair_intersect_test::CheckWorldPairsWithCells("world/afghanistan-10m-7-decimals.json", _FRECT(-1e9, -1e9, 1e9, 1e9));
+}
+
 // The whole world at 1:10m read from GeoJSON (each country with its own copy
 // of every border it shares), when KVT_WORLD_10M_GEOJSON names the countries
 // of world-atlas 2.0.2 converted to GeoJSON (`ogr2ogr -f GeoJSON -select name
