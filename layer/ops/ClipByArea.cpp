@@ -21,7 +21,6 @@
 #include "layer/SplineFitMap.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
-#include "layer/io/FileIo.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/BkImageOps.h"
@@ -33,7 +32,6 @@
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
-#include "util/HxMemFile.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -365,15 +363,9 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   // (a copy kept while the layer stays unchanged).
   if (const RepairedLayerUse valid = UseRepairedCopy("CutByPolygon", layer, &box))
     return CutByPolygon(*valid, ringIn, selectedOnly, addFrame);
-  // The whole copy goes through memory (Dup's own order tries a temporary
-  // file first); Dup stays the way when that fails.
-  std::unique_ptr<KvtLayer> out;
-  {
-    LoadDeferred(layer, 0, nullptr);
-    HxMemFile memory;
-    out.reset(KvtLayerFileIo::DupThroughFile(layer, KvtLayer::kDupWhole, &memory));
-  }
-  if (!out) out.reset(Dup(layer, KvtLayer::kDupWhole));
+  // The cut works on its own whole copy and only reads the layer: several
+  // threads may cut one layer (or its kept repaired copy) side by side.
+  std::unique_ptr<KvtLayer> out(Dup(layer, KvtLayer::kDupWhole));
   if (!out) return nullptr;
   out->SetPathName(u"");
   const bool hasPols = layer.AnyPolygon() != 0;
@@ -481,7 +473,6 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
   if (hasPols) {
     out->ClearUnions(KIND_POL);
     RebuildPolygons(*out, out->GetPolType(), 1, 1, nullptr, nullptr);
-    ChangeAllFlags(layer, ELEM_ERROR, 0);
     for (int k = 1; k <= out->GetTableCount(KIND_POL); ++k) {
       const _POL* p = out->GetPol(k, 0);
       if (!p) continue;
@@ -496,8 +487,8 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       const _FPOINT fixed = layer.GetPol(d, 0)->CP;
       if (fixed.z == 2.0 && out->FindPolAtPoint(fixed, 0, 0) == k) out->GetPol(k, 0)->CP = fixed;
     }
-  } else if (KvtDb* rows = layer.GetDb(KIND_POL)) {
-    rows->SetRecordCount(0);
+  } else if (KvtDb* rows = out->GetDb(KIND_POL)) {
+    rows->SetRecordCount(0);  // no polygons, no polygon rows (the layer's own stay)
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "geom/OrientedBox.h"
@@ -144,16 +145,19 @@ int GetContourLevels(const KvtLayer& layer, std::vector<int>& levels) {
 }
 
 KvtLayer* ExtractContourLevel(KvtLayer& layer, int key) {
+  // The level's arcs are picked on a working copy: the layer only read keeps
+  // its flags (its selection among them).
+  std::unique_ptr<KvtLayer> work(Dup(layer, KvtLayer::kDupWhole | KvtLayer::kDupKeepTitle));
+  if (!work) return nullptr;
   const double level = key / 1000.0;
-  for (int i = 1; i <= layer.GetTableCount(KIND_ARC); ++i) {
-    _ARC* a = layer.GetArc(i);
+  for (int i = 1; i <= work->GetTableCount(KIND_ARC); ++i) {
+    _ARC* a = work->GetArc(i);
     if (!a) continue;
     a->Flag = 0;
     if (a->AP && a->nAP >= 2 && std::fabs(a->AP[1].z - level) < 0.001) a->Flag = ELEM_SELECTED;
   }
-  KvtLayer* out = Dup(layer, KvtLayer::kDupCompact);
+  KvtLayer* out = Dup(*work, KvtLayer::kDupCompact);
   if (out) out->SetPathName(u"");
-  ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
   return out;
 }
 

@@ -44,5 +44,7 @@ int MarkConnectedArcs(KvtLayer& layer, int node) {
     }
     enter(ref > 0 ? arc->N2 : arc->N1);  // may grow the stack: f is not used after this
   }
+  // Flags decide what operations read: kept findings on the layer go.
+  if (selected) layer.RenewChangeSerial();
   return selected;
 }

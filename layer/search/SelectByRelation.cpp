@@ -38,6 +38,8 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
     _POL* p = layer.GetPol(id);
     if (p && mark[static_cast<size_t>(id)] && !(p->Flag & ELEM_EXCLUDED)) p->Flag |= ELEM_SELECTED;
   }
+  // Flags decide what operations read: kept findings on the layer go.
+  if (marked) layer.RenewChangeSerial();
   return marked;
 }
 

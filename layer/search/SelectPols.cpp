@@ -41,6 +41,8 @@ int FlagPolArcs(KvtLayer& layer, int mask) {
       }
     }
   }
+  // Flags decide what operations read: kept findings on the layer go.
+  if (count) layer.RenewChangeSerial();
   return count;
 }
 
@@ -54,6 +56,7 @@ int FlagCrossingArcs(KvtLayer& layer, int mask, double extend) {
   }
   for (int i = 0; i < list.GetSize(); ++i)
     if (_ARC* a = layer.GetArc(list[i])) a->Flag |= static_cast<uint32_t>(mask);
+  if (list.GetSize()) layer.RenewChangeSerial();
   return list.GetSize();
 }
 
@@ -74,12 +77,12 @@ int SelectNeighbourPols(KvtLayer& layer, int, int keep, int byNode) {
       }
     }
   }
-  int added = 0;
+  int added = 0, cleared = 0;
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
     _POL* p = layer.GetPol(id);
     if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
     if (p->Flag & ELEM_SELECTED) {
-      if (!keep) p->Flag &= ~static_cast<uint32_t>(ELEM_SELECTED);
+      if (!keep) p->Flag &= ~static_cast<uint32_t>(ELEM_SELECTED), ++cleared;
       continue;
     }
     bool touches = false;
@@ -94,6 +97,7 @@ int SelectNeighbourPols(KvtLayer& layer, int, int keep, int byNode) {
     }
     if (touches) p->Flag |= ELEM_SELECTED, ++added;
   }
+  if (added || cleared) layer.RenewChangeSerial();
   return added;
 }
 
@@ -176,6 +180,7 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
       for (int i = 0; i < p->nPBA && p->PBA; ++i)
         if (_ARC* a = layer.GetArc(ArcNumber(p->PBA[i]))) a->Flag |= ELEM_SELECTED, ++result;
     }
+    if (result) layer.RenewChangeSerial();
     if (toDb) SelectionToDb(layer, KIND_ARC);
     return result;
   } else if (mode == kRelPointsNearArcs || mode == kRelArcsNearPoints) {

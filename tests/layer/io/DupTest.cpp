@@ -2,7 +2,9 @@
 // copy's title and path, and the source left as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "doc/KvtIdRegistry.h"
 #include "layer/io/FileBlocks.h"
 #include "layer/io/FileIo.h"
+#include "layer/flags/ElementFlags.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/CountryLayerKit.h"
+#include "layer/ops/OpsTestKit.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "util/HxFile.h"
 #include "util/HxMemFile.h"
@@ -159,6 +163,78 @@ TEST(LayerDup, ThreadsCopyAndClipOneLayerSideBySide) {
     });
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(same, std::vector<int>(kThreads, 1));
+}
+
+// A cut by a polygon works on its own copy: several threads cutting one
+// shared layer whose polygons carry error flags each get what one cut of the
+// unflagged layer gives, and the layer keeps its flags (its saved image is
+// what it was). The countries may take the kept repaired copy; the two
+// squares are valid, so the cut reads the layer itself.
+TEST(LayerDup, ThreadsCutOneFlaggedLayerAndLeaveItAsItWas) {
+  std::vector<std::unique_ptr<KvtLayer>> layers;
+  std::vector<std::vector<_FPOINT>> rings;
+  layers.push_back(ReadCountryLayer("world/countries-110m.json"));
+  ASSERT_NE(layers.back(), nullptr);
+  std::vector<_FPOINT> europe;
+  for (int k = 0; k <= 12; ++k) {
+    const double t = 2 * std::numbers::pi * (k % 12) / 12;
+    europe.emplace_back(10 + 9 * std::cos(t), 47 + 6 * std::sin(t));
+  }
+  rings.push_back(europe);
+  layers.push_back(std::make_unique<KvtLayer>());
+  layers.back()->SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+  ASSERT_EQ(OpsTwoSquares(*layers.back(), 10), 1);
+  layers.back()->UpdateAllBounds();
+  rings.push_back({{3, -5}, {18, -5}, {18, 5}, {3, 5}, {3, -5}});
+  for (size_t c = 0; c < layers.size(); ++c) {
+    SCOPED_TRACE(c);
+    KvtLayer& source = *layers[c];
+    const std::vector<_FPOINT>& ring = rings[c];
+    const Shape want = ShapeOf(CutByPolygon(source, ring, 0, 0).get());
+    ASSERT_GT(want.pols, 1);
+    for (int i = 1; i <= source.GetTableCount(KIND_POL); ++i)
+      if (source.GetPol(i, 0)) ChangeFlags(source, KIND_POL, i, 0, ELEM_ERROR);
+    const std::vector<BYTE> before = SavedImage(source);
+    ASSERT_FALSE(before.empty());
+    constexpr int kThreads = 3;
+    std::vector<int> same(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        bool ok = true;
+        for (int round = 0; round < 2; ++round) ok = ok && ShapeOf(CutByPolygon(source, ring, 0, 0).get()) == want;
+        same[static_cast<size_t>(t)] = ok;
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(same, std::vector<int>(kThreads, 1));
+    EXPECT_EQ(SavedImage(source), before);
+    int live = 0, flagged = 0;
+    for (int i = 1; i <= source.GetTableCount(KIND_POL); ++i)
+      if (const _POL* p = source.GetPol(i, 0)) live += 1, flagged += (p->Flag & ELEM_ERROR) != 0;
+    EXPECT_EQ(flagged, live);
+  }
+}
+
+// A layer of lines only, with rows left in its polygon table: the cut holds
+// no polygon rows, and the layer keeps its own.
+TEST(LayerDup, CutOfALayerWithoutPolygonsLeavesItsPolygonRows) {
+  KvtLayer source;
+  source.SetCoordInfo(OpsPlaneFrame(-10, -10, 30, 30, 1e-9));
+  LayerBuilder b(source);
+  for (int i = 0; i < 6; ++i) b.Arc({_FPOINT(i, 0, 0), _FPOINT(i, 1, 0), _FPOINT(i + 0.5, 2, 0)});
+  source.UpdateAllBounds();
+  KvtDb* rows = source.GetDb(KIND_POL);
+  ASSERT_NE(rows, nullptr);
+  rows->SetRecordCount(3);
+  ASSERT_EQ(source.AnyPolygon(), 0);
+  const std::vector<BYTE> before = SavedImage(source);
+  const std::unique_ptr<KvtLayer> cut = CutByPolygon(source, {{-1, -1}, {3.2, -1}, {3.2, 5}, {-1, 5}}, 0, 0);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->CountArcs(), 4);
+  ASSERT_NE(cut->GetDb(KIND_POL), nullptr);
+  EXPECT_EQ(cut->GetDb(KIND_POL)->GetRecordCount(), 0);
+  EXPECT_EQ(source.GetDb(KIND_POL)->GetRecordCount(), 3);
+  EXPECT_EQ(SavedImage(source), before);
 }
 
 TEST(LayerDup, EmptyCopyKeepsTheStructureAndLeavesTheSourceWhole) {

@@ -8,6 +8,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerBuilder.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/ops/ContourFilters.h"
 
@@ -90,6 +91,17 @@ TEST(ContourFilters, LevelsAndTheArcsOfOneLevel) {
   ASSERT_NE(one, nullptr);
   EXPECT_EQ(one->CountArcs(), 2);
   EXPECT_EQ(AnyArcFlagged(L, ELEM_SELECTED), 0);
+  // The layer is only read: a selection and other flags stay as they were,
+  // and the level's arcs are the same whatever is selected.
+  L.GetArc(1)->Flag |= ELEM_ERROR;
+  L.GetArc(3)->Flag |= ELEM_SELECTED;
+  const std::vector<uint32_t> flags = {L.GetArc(1)->Flag, L.GetArc(2)->Flag, L.GetArc(3)->Flag};
+  std::unique_ptr<KvtLayer> again(ExtractContourLevel(L, 12500));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->CountArcs(), 2);
+  EXPECT_EQ(again->GetTitle(), std::unique_ptr<KvtLayer>(Dup(L, KvtLayer::kDupCompact))->GetTitle());
+  EXPECT_EQ(AnyArcFlagged(*again, ELEM_SELECTED | ELEM_ERROR), 0);
+  EXPECT_EQ((std::vector<uint32_t>{L.GetArc(1)->Flag, L.GetArc(2)->Flag, L.GetArc(3)->Flag}), flags);
 }
 
 TEST(ContourFilters, SmoothingKeepsShortArcsOpenEndsAndClosure) {

@@ -28,6 +28,7 @@
 #include "layer/ops/Planarise.h"
 #include "layer/ops/Union.h"
 #include "layer/ops/ValidInput.h"
+#include "layer/search/SelectRelation.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -437,6 +438,52 @@ TEST(InvalidInput, RawWorldPiecesInABoxAreWhatGeosGives) {
   }
   for (auto& [name, geom] : want) GEOSGeom_destroy_r(g.h, geom);
   GEOSGeom_destroy_r(g.h, wantAll);
+}
+
+// A cut of the selected arcs after the selection changed reads the new
+// selection, however it was changed: it gives what the same cut of a fresh
+// layer with that selection gives.
+TEST(InvalidInput, ACutOfTheSelectionReadsTheSelectionAsItIsNow) {
+  const std::string two = invalid_input_test::TwoPolygons("[[[20,0],[30,10],[30,0],[20,10],[20,0]]]");
+  const std::vector<_FPOINT> ring = {{5, -5}, {25, -5}, {25, 5}, {5, 5}, {5, -5}};
+  auto selectPols = [](KvtLayer& L) {
+    for (int i = 1; i <= L.GetTableCount(KIND_POL); ++i)
+      if (L.GetPol(i, 0)) ChangeFlags(L, KIND_POL, i, 0, ELEM_SELECTED);
+  };
+  auto deselectBowTie = [](KvtLayer& L) {
+    const _POL* p = L.GetPol(2, 0);
+    ASSERT_NE(p, nullptr);
+    ChangeFlags(L, KIND_POL, 2, ELEM_SELECTED, 0);
+    for (int k = 0; k < p->nPBA && p->PBA; ++k) ChangeFlags(L, KIND_ARC, ArcNumber(p->PBA[k]), ELEM_SELECTED, 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(KvtLayer&)> first, then;
+  };
+  const std::vector<Case> cases = {
+      {"all selected, then the bow-tie and its arcs deselected",
+       [&](KvtLayer& L) { ChangeAllFlags(L, 0, ELEM_SELECTED); }, deselectBowTie},
+      {"polygons selected, then their arcs",
+       selectPols, [](KvtLayer& L) { FlagPolArcs(L, ELEM_SELECTED); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<KvtLayer> layer = ReadGeoJsonText(two, u"two.geojson");
+    std::unique_ptr<KvtLayer> fresh = ReadGeoJsonText(two, u"two.geojson");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(fresh, nullptr);
+    c.first(*layer);
+    ASSERT_NE(CutByPolygon(*layer, ring, 1, 0), nullptr);
+    c.then(*layer);
+    c.first(*fresh);
+    c.then(*fresh);
+    const std::unique_ptr<KvtLayer> again = CutByPolygon(*layer, ring, 1, 0);
+    const std::unique_ptr<KvtLayer> want = CutByPolygon(*fresh, ring, 1, 0);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(want, nullptr);
+    EXPECT_EQ(invalid_input_test::PolygonsOf(*again), invalid_input_test::PolygonsOf(*want));
+    EXPECT_EQ(again->CountArcs(), want->CountArcs());
+  }
 }
 
 // What the check finds stays with the unchanged layer: a second clip or
