@@ -39,5 +39,10 @@ ogr2ogr -f GeoJSON -select name -where "name IN ('Slovenia','Croatia','Bosnia an
   "$work/package/countries-10m.json" countries 2>/dev/null
 python3 -c 'import json, sys; json.dump(json.load(open(sys.argv[1])), open(sys.argv[2], "w"), separators=(",", ":"))' \
   "$work/balkans-10m.json" "$root/tests/data/world/balkans-10m.json"
+# Afghanistan at 1:10m as RFC 7946 GeoJSON (coordinates to seven decimals).
+ogr2ogr -f GeoJSON -select name -where "name = 'Afghanistan'" -lco RFC7946=YES "$work/afghanistan-10m.json" \
+  "$work/package/countries-10m.json" countries 2>/dev/null
+python3 -c 'import json, sys; json.dump(json.load(open(sys.argv[1])), open(sys.argv[2], "w"), separators=(",", ":"))' \
+  "$work/afghanistan-10m.json" "$root/tests/data/world/afghanistan-10m-7-decimals.json"
 cp "$work/package/LICENSE" "$out_dir/LICENSE.world-atlas"
 echo "$out_dir/world.kvt $out_dir/japan.kvt"

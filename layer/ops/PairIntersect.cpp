@@ -239,8 +239,13 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
   const int aFields = ra ? ra->GetFieldCount() : 0;
   if (rb && rr)
     for (int f = 0; f < rb->GetFieldCount(); ++f) rr->AddFieldCopy(rb->GetField(f));
+  // Each ring is thinned by 0.001 mm, but never by more than the layer's
+  // epsilon: a vertex further off the line than that is a corner of the data
+  // (coordinates written to seven decimals lie up to 5e-8 degrees off their
+  // straight runs), and dropping it takes a sliver off the piece.
   double thin = 0;
   a->MmToWorldLength(0.001, 1, thin);
+  thin = std::min(thin, a->GetEpsilon());
   const int count = a->GetTableCount(KIND_POL);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(count));
   std::vector<PairPolygon> second(static_cast<size_t>(b->GetTableCount(KIND_POL)) + 1);

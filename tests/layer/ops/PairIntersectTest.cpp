@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -441,6 +442,7 @@ void CheckWorldPairsWithCells(const std::string& topoJson, const _FRECT& region)
   for (const auto& [key, n] : gotParts) total += n;
   for (const auto& [key, n] : wantParts) wantTotal += n;
   EXPECT_EQ(total, wantTotal);
+  std::printf("%d pieces (GEOS %d), area %.6f\n", total, wantTotal, j.pieceArea);
   FreeJudgement(g, j);
   FreeAll(g, want);
 }
@@ -468,4 +470,26 @@ TEST(IntersectPolygons, RepairedSpikesOfARealCoastKeepTheWholePolygon) {
 // their rings are not simple polygons in the plane.
 TEST(IntersectPolygons, CountriesAt10mInTheBalkansWithTenDegreeCellsGiveGeosPiecesPairByPair) {
   pair_intersect_test::CheckWorldPairsWithCells("world/balkans-10m.json", _FRECT(-1e9, -1e9, 1e9, 1e9));
+}
+
+// Afghanistan at 1:10m written as GDAL writes RFC 7946 GeoJSON, to seven
+// decimals (tests/data/world/afghanistan-10m-7-decimals.json): the even steps
+// of its straight borders lie up to 5e-8 degrees off their lines, and each
+// such corner stays in the pieces, as GEOS keeps it.
+TEST(IntersectPolygons, CornersOfCoordinatesWrittenToSevenDecimalsStayInThePieces) {
+  pair_intersect_test::CheckWorldPairsWithCells("world/afghanistan-10m-7-decimals.json", _FRECT(-1e9, -1e9, 1e9, 1e9));
+}
+
+// The whole world at 1:10m read from GeoJSON (each country with its own copy
+// of every border it shares), when KVT_WORLD_10M_GEOJSON names the countries
+// of world-atlas 2.0.2 converted to GeoJSON (`ogr2ogr -f GeoJSON -select name
+// out.json countries-10m.json countries`): minutes under the sanitizers.
+TEST(IntersectPolygons, WholeWorldAt10mFromGeoJsonWithTenDegreeCellsGivesGeosPiecesPairByPair) {
+  const char* path = std::getenv("KVT_WORLD_10M_GEOJSON");
+  if (!path || !*path) {
+    std::printf("the whole world at 1:10m from GeoJSON is intersected with KVT_WORLD_10M_GEOJSON naming it\n");
+    return;
+  }
+  // The countries across the antimeridian (Fiji, Russia) are left out below 180 W.
+  pair_intersect_test::CheckWorldPairsWithCells(path, _FRECT(-180, -90, 180, 90));
 }
