@@ -16,7 +16,6 @@ round.
 """
 import argparse
 import importlib.util
-import json
 import os
 import shutil
 import statistics
@@ -85,11 +84,7 @@ def main():
             results[who] = m
             print('| %s | %.1f | %.1f | %.1f | %.1f | %.1f |' % (who, m['listening'], m['first'], m['second'],
                                                                 m['first'] - m['second'], m['cpu']))
-        print('load before the run %.1f %.1f %.1f, after %.1f %.1f %.1f; %d rounds'
-              % (results['load'] + os.getloadavg() + (args.rounds,)))
-        if args.json:
-            with open(args.json, 'w') as f:
-                json.dump(results, f, indent=1)
+        bench.report_end(results, args)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

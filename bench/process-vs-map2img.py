@@ -144,6 +144,15 @@ def shapefile_of(topojson, work, name):
     return base
 
 
+def report_end(results, args):
+    """The closing lines of a run: the load around it, and the figures as JSON when asked."""
+    print('load before the run %.1f %.1f %.1f, after %.1f %.1f %.1f; %d rounds'
+          % (tuple(results['load']) + os.getloadavg() + (args.rounds,)))
+    if args.json:
+        with open(args.json, 'w') as f:
+            json.dump(results, f, indent=1)
+
+
 def median(values):
     return statistics.median(values) if values else float('nan')
 
@@ -254,11 +263,7 @@ def main():
                 results[who]['picture_' + name] = {
                     'cpu_ms': median(per[(who, name)]), 'map2img_cpu_ms': median(peer[name]),
                     'ratio': median([o / p for o, p in zip(per[(who, name)], peer[name])])}
-        print('load before the run %.1f %.1f %.1f, after %.1f %.1f %.1f; %d rounds'
-              % (results['load'] + os.getloadavg() + (args.rounds,)))
-        if args.json:
-            with open(args.json, 'w') as f:
-                json.dump(results, f, indent=1)
+        report_end(results, args)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
