@@ -1,4 +1,4 @@
-// KvtDb::MarkRecordChanged: after every written cell the table is flagged
+// Change marks (MarkRecordChanged): after every written cell the table is flagged
 // modified, the row's status byte marked, a multi-user row stamped, and the
 // owning layer's element (and, when asked, the record's "@TimeStamp@"
 // field) given the current time.
