@@ -152,6 +152,12 @@ private:
   void VisitScan(const Scan& s, int coding);
 
   void SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
+  // The writing of SequentialBlock, built for each code path.
+  inline __attribute__((always_inline)) void WriteBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
+  void WriteBlockPortable(const int16_t* blk, Comp& c, uint64_t nonzero);
+#if JPEG_HAS_AVX2_PATH
+  JPEG_TARGET_AVX2_BITS void WriteBlockAvx2(const int16_t* blk, Comp& c, uint64_t nonzero);
+#endif
   // Inlined into each caller, so that the writer's state stays in registers.
   template <class Emit>
   inline __attribute__((always_inline)) void SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero,
@@ -181,6 +187,7 @@ private:
   uint64_t m_acc = 0;
   int m_bits = 0;
   bool m_stats = false;
+  const JpegPath m_path = JpegBestPath();
 
   int m_width = 0, m_height = 0, m_bpp = 0, m_colourState = 0, m_ncomp = 0;
   int m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
@@ -619,6 +626,24 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
     SequentialCodes(blk, c, nonzero, [&](int ac, int sym, int, int) { freq[ac][sym]++; });
     return;
   }
+#if JPEG_HAS_AVX2_PATH
+  if (m_path == JPEG_PATH_AVX2) {
+    WriteBlockAvx2(blk, c, nonzero);
+    return;
+  }
+#endif
+  WriteBlockPortable(blk, c, nonzero);
+}
+
+void Encoder::WriteBlockPortable(const int16_t* blk, Comp& c, uint64_t nonzero) { WriteBlock(blk, c, nonzero); }
+
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2_BITS void Encoder::WriteBlockAvx2(const int16_t* blk, Comp& c, uint64_t nonzero) {
+  WriteBlock(blk, c, nonzero);
+}
+#endif
+
+inline __attribute__((always_inline)) void Encoder::WriteBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
   const JpegHuffTable& dc = m_dc[c.td];
   const JpegHuffTable& ac = m_ac[c.ta];
   uint64_t acc = m_acc;
