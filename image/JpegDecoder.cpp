@@ -2,6 +2,7 @@
 
 #include "image/JpegColourRow.h"
 #include "image/JpegDct.h"
+#include "image/JpegSimd.h"
 
 #include <algorithm>
 #include <bit>
@@ -49,8 +50,18 @@ private:
   int Decode();
   int DecodeProgressive();
   int DecodeMultiScan(JpegScanHeader scan);
+  // The scan decoders, each built for every code path (the block procedures
+  // inlined into them).
   void DecodeStreaming(const JpegScanHeader& scan);
   void DecodeScanIntoStores(const JpegScanHeader& scan);
+  JPEG_INLINE void StreamingScan(const JpegScanHeader& scan);
+  JPEG_INLINE void ScanIntoStores(const JpegScanHeader& scan);
+  void StreamingScanPortable(const JpegScanHeader& scan);
+  void ScanIntoStoresPortable(const JpegScanHeader& scan);
+#if JPEG_HAS_AVX2_PATH
+  JPEG_TARGET_AVX2_BITS void StreamingScanAvx2(const JpegScanHeader& scan);
+  JPEG_TARGET_AVX2_BITS void ScanIntoStoresAvx2(const JpegScanHeader& scan);
+#endif
   void RestartCheck();
   void ResetPredictors();
   void CheckTables(const JpegScanHeader& scan, bool sequential);
@@ -239,9 +250,36 @@ int Decoder::Decode() {
   return 0;
 }
 
+void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
+#if JPEG_HAS_AVX2_PATH
+  if (JpegBestPath() == JPEG_PATH_AVX2) {
+    StreamingScanAvx2(scan);
+    return;
+  }
+#endif
+  StreamingScanPortable(scan);
+}
+
+void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
+#if JPEG_HAS_AVX2_PATH
+  if (JpegBestPath() == JPEG_PATH_AVX2) {
+    ScanIntoStoresAvx2(scan);
+    return;
+  }
+#endif
+  ScanIntoStoresPortable(scan);
+}
+
+void Decoder::StreamingScanPortable(const JpegScanHeader& scan) { StreamingScan(scan); }
+void Decoder::ScanIntoStoresPortable(const JpegScanHeader& scan) { ScanIntoStores(scan); }
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2_BITS void Decoder::StreamingScanAvx2(const JpegScanHeader& scan) { StreamingScan(scan); }
+JPEG_TARGET_AVX2_BITS void Decoder::ScanIntoStoresAvx2(const JpegScanHeader& scan) { ScanIntoStores(scan); }
+#endif
+
 // A sequential frame whose one scan holds every component: each MCU is
 // decoded and written at once.
-void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
+JPEG_INLINE void Decoder::StreamingScan(const JpegScanHeader& scan) {
   CheckTables(scan, true);
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
@@ -415,7 +453,7 @@ int Decoder::OutputFromStores() {
 
 // Each coefficient takes at most 32 bits (a code of 16 and 16 value bits):
 // one fill check per coefficient.
-bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
+JPEG_INLINE bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   if (m_r.AtMarkerOrEnd() || !m_dcPlain[&c - m_r.comp] || !FastDc(c, blk)) {
     m_r.Need(32);
     const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
@@ -461,7 +499,7 @@ bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
 // whose symbols are all sizes, so that no entry is a run), the bit buffer in
 // registers; false (the buffer perhaps topped up, nothing taken) where the
 // table does not hold the code or only a byte-by-byte fill will do.
-bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
+JPEG_INLINE bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
   JpegReader::BitBuffer b = m_r.TakeBits();
   bool done = false;
   if (b.bits >= 32 || m_r.RefillWord(b)) {
@@ -490,7 +528,7 @@ bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // coefficients, the bit buffer in registers: stops at the first code the
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
-bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
+JPEG_INLINE bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
   const int32_t* fast = t.fastAc;
   // The buffer held from the top: a look is its top bits and taking a code
   // a shift, so that each look waits only on the shift before it.
@@ -549,18 +587,18 @@ bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
   return ended || i >= 64;
 }
 
-void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {
+JPEG_INLINE void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {
   const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
   const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
   c.pred = static_cast<int16_t>(c.pred + diff);
   blk[0] = static_cast<int16_t>(c.pred * (1 << al));
 }
 
-void Decoder::DcRefine(int16_t* blk, int al) {
+JPEG_INLINE void Decoder::DcRefine(int16_t* blk, int al) {
   if (m_r.GetBit()) blk[0] = static_cast<int16_t>(blk[0] | (1 << al));
 }
 
-void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+JPEG_INLINE void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
   if (m_eobrun > 0) {
     --m_eobrun;
     return;
@@ -609,7 +647,7 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
 // One correction bit for each value of the mask (zigzag positions), in
 // order: taken up to sixteen at a time, and one at a time once the data's
 // end is in the bit buffer (so that a cut stream stops at the same bit).
-inline void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
+JPEG_INLINE void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
   // Without a branch: p1 away from zero when the bit is set and v lacks it.
   auto correct = [p1](int16_t& v, unsigned bit) {
     const int value = v, sign = value >> 31;
@@ -634,7 +672,7 @@ inline void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
 // order), so that passing them takes no branch per value: the (r + 1)-th
 // zero from k on is where a new value goes, and the non-zero values before
 // it take their correction bits together.
-void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+JPEG_INLINE void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
   const int p1 = 1 << al;
   const uint64_t range = (~uint64_t{0} >> (63 - se)) & (~uint64_t{0} << ss);
   const uint64_t nonzero = JpegZigzagOrder(JpegNonZeroMask(blk)) & range;
@@ -670,12 +708,12 @@ void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int
 
 // Decodes one scan into the coefficient stores in the visiting order of
 // T.81 A.2: a one-component scan goes over that component's own block grid.
-void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
+JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
   const bool prog = m_r.progressive != 0;
   CheckTables(scan, !prog);
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
-  auto block = [&](JpegComponent& c, int16_t* blk) {
+  auto block = [&](JpegComponent& c, int16_t* blk) __attribute__((always_inline)) {
     if (!prog) {
       std::memset(blk, 0, 64 * sizeof(int16_t));
       SequentialBlock(c, blk);

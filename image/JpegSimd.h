@@ -70,9 +70,9 @@ JPEG_INLINE JpegV8u8 JpegLowBytes(JpegV8 v) {
 #define JPEG_HAS_AVX2_PATH 1
 #define JPEG_TARGET_AVX2 __attribute__((target("avx2")))
 // The bit instructions every AVX2 processor has beside it (shifts by a
-// register without flags, leading and trailing zero counts in one step), for
-// the entropy coders' scalar loops.
-#define JPEG_TARGET_AVX2_BITS __attribute__((target("avx2,bmi,bmi2,lzcnt")))
+// register without flags, leading and trailing zero counts and the count of
+// set bits in one step), for the entropy coders' scalar loops.
+#define JPEG_TARGET_AVX2_BITS __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -104,7 +104,8 @@ inline bool JpegPathAvailable(JpegPath path) {
     // feature test names it).
     unsigned a = 0, b = 0, c = 0, d = 0;
     const bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && lzcnt;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt") && lzcnt;
   }
 #endif
   return path == JPEG_PATH_PORTABLE;
