@@ -270,6 +270,19 @@ void BM_JpegDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
 
+void BM_JpegProgressiveDecode(benchmark::State& state) {
+  const auto jpg = OurEncode(kMapQuality, 1);
+  for (auto _ : state) OurDecode(jpg);
+}
+BENCHMARK(BM_JpegProgressiveDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegTurboProgressiveDecode(benchmark::State& state) {
+  const auto jpg = OurEncode(kMapQuality, 1);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
+  for (auto _ : state) TurboDecode(jpg, &out);
+}
+BENCHMARK(BM_LibjpegTurboProgressiveDecode)->Unit(benchmark::kMillisecond);
+
 void BM_LibjpegTurboEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TurboEncode());
 }

@@ -72,12 +72,12 @@ private:
   bool FastDc(JpegComponent& c, int16_t* blk);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
   void DcRefine(int16_t* blk, int al);
-  void AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
-  void AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
+  // nz: the block's mask of non-zero AC values (zigzag positions), kept up to date.
+  void AcFirst(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al);
+  void AcRefine(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al);
   void CorrectBits(int16_t* blk, uint64_t values, int p1);
-  int16_t* StoreBlock(JpegComponent& c, int bx, int by) {
-    return c.coef.data() + (static_cast<size_t>(by) * c.storeW + bx) * 64;
-  }
+  static size_t StoreIndex(const JpegComponent& c, int bx, int by) { return static_cast<size_t>(by) * c.storeW + bx; }
+  int16_t* StoreBlock(JpegComponent& c, int bx, int by) { return c.coef.get() + StoreIndex(c, bx, by) * 64; }
   // Inverse transform of one MCU, whose blocks are found by
   // blockOf(component, h, v), into the MCU row's planes.
   // dcKnown: every block outside dcOnly is known to hold AC coefficients.
@@ -598,7 +598,7 @@ JPEG_INLINE void Decoder::DcRefine(int16_t* blk, int al) {
   if (m_r.GetBit()) blk[0] = static_cast<int16_t>(blk[0] | (1 << al));
 }
 
-JPEG_INLINE void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+JPEG_INLINE void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al) {
   if (m_eobrun > 0) {
     --m_eobrun;
     return;
@@ -622,7 +622,10 @@ JPEG_INLINE void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, 
       bits -= f & 31;
       k += run;
       const int value = f >> 16;
-      if (value != 0) blk[kJpegZigzag[k]] = static_cast<int16_t>(value * (1 << al));
+      if (value != 0) {
+        blk[kJpegZigzag[k]] = static_cast<int16_t>(value * (1 << al));
+        nz |= uint64_t{1} << k;
+      }
     }
     m_r.PutBits(JpegReader::FromTop(top, bits));
   }
@@ -634,6 +637,7 @@ JPEG_INLINE void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, 
       k += r;
       if (k > 63) break;
       blk[kJpegZigzag[k]] = static_cast<int16_t>(JpegReader::Extend(m_r.GetBits(s), s) * (1 << al));
+      nz |= uint64_t{1} << k;
     } else if (r == 15) {
       k += 15;
     } else {
@@ -672,10 +676,10 @@ JPEG_INLINE void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
 // order), so that passing them takes no branch per value: the (r + 1)-th
 // zero from k on is where a new value goes, and the non-zero values before
 // it take their correction bits together.
-JPEG_INLINE void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+JPEG_INLINE void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al) {
   const int p1 = 1 << al;
   const uint64_t range = (~uint64_t{0} >> (63 - se)) & (~uint64_t{0} << ss);
-  const uint64_t nonzero = JpegZigzagOrder(JpegNonZeroMask(blk)) & range;
+  const uint64_t nonzero = nz & range;
   int k = ss;
   if (m_eobrun == 0) {
     while (k <= se) {
@@ -696,7 +700,12 @@ JPEG_INLINE void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss,
       // decoder would leave it.
       const int at = zeros ? std::countr_zero(zeros) : se + 1;
       CorrectBits(blk, nonzero & (at >= 64 ? from : from & ((uint64_t{1} << at) - 1)), p1);
-      if (s) blk[kJpegZigzag[at]] = static_cast<int16_t>(s);
+      if (s) {
+        // Past the band's end the value lands where the zigzag table's
+        // padding puts it, at the last position.
+        blk[kJpegZigzag[at]] = static_cast<int16_t>(s);
+        nz |= uint64_t{1} << std::min(at, 63);
+      }
       k = at + 1;
     }
   }
@@ -713,7 +722,8 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
   CheckTables(scan, !prog);
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
-  auto block = [&](JpegComponent& c, int16_t* blk) __attribute__((always_inline)) {
+  auto block = [&](JpegComponent& c, size_t index) __attribute__((always_inline)) {
+    int16_t* blk = c.coef.get() + index * 64;
     if (!prog) {
       std::memset(blk, 0, 64 * sizeof(int16_t));
       SequentialBlock(c, blk);
@@ -721,9 +731,9 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
       if (scan.ah == 0) DcFirst(c, blk, scan.al);
       else DcRefine(blk, scan.al);
     } else if (scan.ah == 0) {
-      AcFirst(c, blk, scan.ss, scan.se, scan.al);
+      AcFirst(c, blk, c.nonzero[index], scan.ss, scan.se, scan.al);
     } else {
-      AcRefine(c, blk, scan.ss, scan.se, scan.al);
+      AcRefine(c, blk, c.nonzero[index], scan.ss, scan.se, scan.al);
     }
   };
   if (scan.count == 1) {
@@ -731,7 +741,7 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
     for (int by = 0; by < c.blocksH; ++by) {
       for (int bx = 0; bx < c.blocksW; ++bx) {
         RestartCheck();
-        block(c, StoreBlock(c, bx, by));
+        block(c, StoreIndex(c, bx, by));
       }
     }
     return;
@@ -742,7 +752,7 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
       for (int i = 0; i < scan.count; ++i) {
         JpegComponent& c = m_r.comp[scan.comp[i]];
         for (int by = 0; by < c.v; ++by)
-          for (int bx = 0; bx < c.h; ++bx) block(c, StoreBlock(c, mx * c.h + bx, my * c.v + by));
+          for (int bx = 0; bx < c.h; ++bx) block(c, StoreIndex(c, mx * c.h + bx, my * c.v + by));
       }
     }
   }
@@ -750,10 +760,15 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
 
 int AllocateStores(JpegReader& r, int mcuRows) {
   uint64_t total = 0;
-  for (int c = 0; c < r.ncomp; ++c) total += static_cast<uint64_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 128;
+  // Each block's 64 values and its mask of non-zero values.
+  for (int c = 0; c < r.ncomp; ++c) total += static_cast<uint64_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * (128 + 8);
   if (total > kMaxCoefficientBytes) return RASTER_ENOMEM;
-  for (int c = 0; c < r.ncomp; ++c)
-    r.comp[c].coef.assign(static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 64, 0);
+  for (int c = 0; c < r.ncomp; ++c) {
+    const size_t values = static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 64;
+    r.comp[c].coef.reset(static_cast<int16_t*>(std::calloc(values, sizeof(int16_t))));
+    r.comp[c].nonzero.reset(static_cast<uint64_t*>(std::calloc(values / 64, sizeof(uint64_t))));
+    if (!r.comp[c].coef || !r.comp[c].nonzero) return RASTER_ENOMEM;
+  }
   return 0;
 }
 
