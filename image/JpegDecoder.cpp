@@ -5,14 +5,113 @@
 #include "image/JpegSimd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
 namespace {
 
 constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
+
+// Coefficient stores kept between pictures: up to kKeptStores blocks of at
+// most kKeptStoreBytes each, whichever thread decodes; the block given back
+// last is taken first (its pages are the warmest).
+constexpr size_t kKeptStores = 4;
+constexpr size_t kKeptStoreBytes = size_t{8} << 20;
+
+class StorePool {
+public:
+  static StorePool& Get() {
+    static StorePool pool;
+    return pool;
+  }
+  ~StorePool() {
+    Release();
+    s_gone = true;
+  }
+  // A cleared block of at least `bytes` bytes (its true size in *capacity), or null.
+  void* Take(size_t bytes, size_t* capacity) {
+    *capacity = bytes;
+    if (bytes <= kKeptStoreBytes) {
+      std::unique_lock<std::mutex> hold(m_lock);
+      for (size_t i = m_count; i-- > 0;) {
+        if (m_kept[i].capacity < bytes) continue;
+        const Kept k = m_kept[i];
+        for (size_t j = i + 1; j < m_count; ++j) m_kept[j - 1] = m_kept[j];
+        --m_count;
+        m_bytes -= k.capacity;
+        hold.unlock();
+        std::memset(k.block, 0, bytes);
+        *capacity = k.capacity;
+        return k.block;
+      }
+    }
+    // calloc: memory fresh from the system is not cleared a second time.
+    return std::calloc(bytes, 1);
+  }
+  // Kept, or freed (large blocks, a full pool, or the pool gone at the end of
+  // the process).
+  static void Give(void* block, size_t capacity) {
+    if (!s_gone && capacity <= kKeptStoreBytes) Get().Keep(block, capacity);
+    else std::free(block);
+  }
+  size_t Bytes() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_bytes;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = 0; i < m_count; ++i) std::free(m_kept[i].block);
+    m_count = 0;
+    m_bytes = 0;
+  }
+
+private:
+  struct Kept {
+    void* block;
+    size_t capacity;
+  };
+  void Keep(void* block, size_t capacity) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_count < kKeptStores) {
+        m_kept[m_count++] = {block, capacity};
+        m_bytes += capacity;
+        return;
+      }
+    }
+    std::free(block);
+  }
+  static inline std::atomic<bool> s_gone{false};
+  std::mutex m_lock;
+  Kept m_kept[kKeptStores] = {};
+  size_t m_count = 0;
+  size_t m_bytes = 0;
+};
+
+// The stores of one decoding: every component's blocks, then their masks.
+class CoefficientStore {
+public:
+  CoefficientStore() = default;
+  CoefficientStore(const CoefficientStore&) = delete;
+  CoefficientStore& operator=(const CoefficientStore&) = delete;
+  ~CoefficientStore() {
+    if (m_block) StorePool::Give(m_block, m_capacity);
+  }
+  bool Allocate(size_t bytes) {
+    m_block = StorePool::Get().Take(bytes, &m_capacity);
+    return m_block != nullptr;
+  }
+  uint8_t* Data() const { return static_cast<uint8_t*>(m_block); }
+
+private:
+  void* m_block = nullptr;
+  size_t m_capacity = 0;
+};
 
 // out[x] = in[x / 2] for x < n, sixteen at a time (out has room for whole MCUs).
 void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
@@ -77,7 +176,7 @@ private:
   void AcRefine(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al);
   void CorrectBits(int16_t* blk, uint64_t values, int p1);
   static size_t StoreIndex(const JpegComponent& c, int bx, int by) { return static_cast<size_t>(by) * c.storeW + bx; }
-  int16_t* StoreBlock(JpegComponent& c, int bx, int by) { return c.coef.get() + StoreIndex(c, bx, by) * 64; }
+  int16_t* StoreBlock(JpegComponent& c, int bx, int by) { return c.coef + StoreIndex(c, bx, by) * 64; }
   // Inverse transform of one MCU, whose blocks are found by
   // blockOf(component, h, v), into the MCU row's planes.
   // dcKnown: every block outside dcOnly is known to hold AC coefficients.
@@ -101,6 +200,7 @@ private:
   std::vector<uint8_t> m_wide[4];    // one upsampled row of a subsampled component
   std::vector<int32_t> m_offsets[3]; // colour offsets of one chroma row at half width
   bool m_dcPlain[4] = {};             // the component's DC table holds sizes only (no symbol of 16 or more)
+  CoefficientStore m_store;
 };
 
 int Decoder::CheckFrame() {
@@ -723,7 +823,7 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
   auto block = [&](JpegComponent& c, size_t index) __attribute__((always_inline)) {
-    int16_t* blk = c.coef.get() + index * 64;
+    int16_t* blk = c.coef + index * 64;
     if (!prog) {
       std::memset(blk, 0, 64 * sizeof(int16_t));
       SequentialBlock(c, blk);
@@ -758,22 +858,28 @@ JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
   }
 }
 
-int AllocateStores(JpegReader& r, int mcuRows) {
-  uint64_t total = 0;
+int AllocateStores(JpegReader& r, int mcuRows, CoefficientStore& store) {
   // Each block's 64 values and its mask of non-zero values.
+  uint64_t total = 0;
   for (int c = 0; c < r.ncomp; ++c) total += static_cast<uint64_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * (128 + 8);
   if (total > kMaxCoefficientBytes) return RASTER_ENOMEM;
+  if (!store.Allocate(static_cast<size_t>(total))) return RASTER_ENOMEM;
+  size_t blocks = 0;
+  for (int c = 0; c < r.ncomp; ++c) blocks += static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v;
+  auto* values = reinterpret_cast<int16_t*>(store.Data());
+  auto* masks = reinterpret_cast<uint64_t*>(store.Data() + blocks * 128);
   for (int c = 0; c < r.ncomp; ++c) {
-    const size_t values = static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 64;
-    r.comp[c].coef.reset(static_cast<int16_t*>(std::calloc(values, sizeof(int16_t))));
-    r.comp[c].nonzero.reset(static_cast<uint64_t*>(std::calloc(values / 64, sizeof(uint64_t))));
-    if (!r.comp[c].coef || !r.comp[c].nonzero) return RASTER_ENOMEM;
+    const size_t n = static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v;
+    r.comp[c].coef = values;
+    r.comp[c].nonzero = masks;
+    values += n * 64;
+    masks += n;
   }
   return 0;
 }
 
 int Decoder::DecodeMultiScan(JpegScanHeader scan) {
-  int rc = AllocateStores(m_r, m_mcuRows);
+  int rc = AllocateStores(m_r, m_mcuRows, m_store);
   if (rc != 0) return rc;
   int decoded = 0;
   for (;;) {
@@ -794,7 +900,7 @@ int Decoder::DecodeMultiScan(JpegScanHeader scan) {
 }
 
 int Decoder::DecodeProgressive() {
-  int rc = AllocateStores(m_r, m_mcuRows);
+  int rc = AllocateStores(m_r, m_mcuRows, m_store);
   if (rc != 0) return rc;
   m_r.pos = 0;
   for (;;) {
@@ -831,6 +937,9 @@ int Decoder::DecodeProgressive() {
 }
 
 }  // namespace
+
+size_t JpegKeptBytes() { return StorePool::Get().Bytes(); }
+void ReleaseJpegKeptStores() { StorePool::Get().Release(); }
 
 int JpegDecodeStream(JpegReader& reader, RASTERDESC* desc, RasterProgress progress) {
   Decoder d(reader, desc, progress);

@@ -8,9 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 struct JpegComponent {
@@ -24,15 +22,11 @@ struct JpegComponent {
   int blocksW = 0;   // ceil(width * h / (8 * hmax))
   int blocksH = 0;
   int storeW = 0;    // blocks per row of the MCU-padded grid
-  // storeW x (mcuRows * v) blocks of 64, natural order; from calloc, so that
-  // memory fresh from the system is not cleared a second time.
-  struct FreeStore {
-    void operator()(void* p) const { std::free(p); }
-  };
-  std::unique_ptr<int16_t[], FreeStore> coef;
-  // Progressive frames: for each stored block, bit k set where the value at
-  // zigzag position k (1..63) has been made non-zero by a scan.
-  std::unique_ptr<uint64_t[], FreeStore> nonzero;
+  // In the decoder's store (which owns them): storeW x (mcuRows * v) blocks
+  // of 64, natural order; for progressive frames, for each block, bit k set
+  // where the value at zigzag position k (1..63) has been made non-zero.
+  int16_t* coef = nullptr;
+  uint64_t* nonzero = nullptr;
   const uint16_t* quant = nullptr;
   const JpegHuffTable* dc = nullptr;
   const JpegHuffTable* ac = nullptr;
