@@ -50,7 +50,7 @@ inline int BitLength(int v) { return std::bit_width(static_cast<unsigned>(v)); }
 class Encoder {
 public:
   Encoder(RasterStream& out, RASTERDESC* d, RasterProgress p, const JpegSaveSettings& s)
-      : m_out(out), m_desc(d), m_progress(p), m_settings(s), m_win(kWindow) {}
+      : m_out(out), m_desc(d), m_progress(p), m_settings(s), m_win(new uint8_t[kWindow]) {}
   int Run(int quality, int mode);
   int detail = 0;
 
@@ -65,7 +65,7 @@ private:
     Byte(w & 0xFF);
   }
   void Flush() {
-    if (m_out.Write(m_win.data(), static_cast<uint32_t>(m_pos)) != m_pos) throw JpegFailure{JPEG_D_FILEFLUSH};
+    if (m_out.Write(m_win.get(), static_cast<uint32_t>(m_pos)) != m_pos) throw JpegFailure{JPEG_D_FILEFLUSH};
     m_pos = 0;
   }
   // Entropy bits, up to 32 at a time, gather in a 64-bit buffer (acc holds
@@ -73,7 +73,7 @@ private:
   // out at once. The state is passed in so that a block can keep it in locals.
   void Bits(uint32_t value, int count) {
     if (count == 0 || m_stats) return;
-    Put(m_acc, m_bits, value & static_cast<uint32_t>((uint64_t{1} << count) - 1), count, m_win.data(), m_pos);
+    Put(m_acc, m_bits, value & static_cast<uint32_t>((uint64_t{1} << count) - 1), count, m_win.get(), m_pos);
   }
   inline __attribute__((always_inline)) void Put(uint64_t& acc, int& bits, uint32_t x, int count, uint8_t* win,
                                                 size_t& pos) {
@@ -182,7 +182,7 @@ private:
   RASTERDESC* m_desc;
   RasterProgress m_progress;
   JpegSaveSettings m_settings;
-  std::vector<uint8_t> m_win;
+  std::unique_ptr<uint8_t[]> m_win;  // written before it is read: not cleared
   size_t m_pos = 0;
   uint64_t m_acc = 0;
   int m_bits = 0;
@@ -649,7 +649,7 @@ inline __attribute__((always_inline)) void Encoder::WriteBlock(const int16_t* bl
   uint64_t acc = m_acc;
   int bits = m_bits;
   size_t pos = m_pos;
-  uint8_t* const win = m_win.data();
+  uint8_t* const win = m_win.get();
   const int diff = blk[0] - c.pred;
   c.pred = blk[0];
   const int dcBits = BitLength(std::abs(diff));

@@ -544,18 +544,26 @@ TEST(JpegEncoder, WholeStreamsAreUnchanged) {
   }
   // Per picture: quality 50, 75, 90; colour then grey; modes 0, 1, 2.
   const uint64_t want[][18] = {
-      {0xd30ded7b10a40312ull, 0x1c7de5cdd673970dull, 0xa0929641783ca379ull, 0x4f03e3d81beea116ull, 0xdbb2789dcd3df378ull, 0xe77f23830f88ac71ull,
-       0x359fab415f744b77ull, 0x498331bd5f6a1ec1ull, 0x57a8e30a23f768baull, 0x7b0eba2c66a2865full, 0xdd8865a819a6cf5bull, 0x1a260752f9399b36ull,
-       0x635d7d317bb2769eull, 0x056f87a56fb2f4b2ull, 0x48bb12b92c21bfa1ull, 0xd80429dcd7728894ull, 0x495b7c9951951c4eull, 0x93dfcb96e2d3f5b6ull},
-      {0x4a7c255c84acde6eull, 0x5bfa872ddf4b1919ull, 0x3a1d461254eed30bull, 0x73eedddb218ae6f2ull, 0xb5dd706057e1e145ull, 0xbccb27de7ec2936eull,
-       0xe5ebe1706b083beaull, 0x5a6f6cc3372dc99bull, 0xf6475dde8ca43b26ull, 0x9234354217905e76ull, 0xc5ed3432b11338d4ull, 0x3609c07af00647f5ull,
-       0x4c6a2c472eefe73dull, 0x599dbd876a04c0f1ull, 0x15fa31f570dc14c6ull, 0x650bb571340dc91cull, 0x5234db2c5e659397ull, 0xa7d2a976ccb4dc3cull},
-      {0x518b4763588cdc8dull, 0x3828fe8d26f252edull, 0x5364e53c91284cfcull, 0xd568afa83938f071ull, 0xea45bacf03835928ull, 0xa0519830ac1ec9a2ull,
-       0x5278e23462581a33ull, 0x0baa2dae694fb13full, 0x9b5fedca7d7d37f4ull, 0x5811cd27569a9c42ull, 0x7be6854f12ab9efaull, 0x0c0f0a13de86f337ull,
-       0x26e7e1eafd0887cbull, 0xaaea657ab729104eull, 0xb2f606b0eb2a4eceull, 0x4f794bb8f0ad9a8bull, 0xbf49dd842c9c4a99ull, 0xbbd3de02c30b053dull},
-      {0x300e0f0c258d31a3ull, 0x452abd05ecd92e49ull, 0x807d9efeafd32bebull, 0xda518a92b3d4b315ull, 0x7f86bf5b630a44d8ull, 0xc2d8776199764582ull,
-       0x84cf9f766d1ac07eull, 0xbd31c153509cbe06ull, 0x52fa0c801305a182ull, 0xd86ba2f266c1bc19ull, 0xf092e056b29c80a0ull, 0xc798ec67243a4828ull,
-       0x8aefb5def6697932ull, 0xdee31b0622b3bfe2ull, 0xef7a8db87e93cde7ull, 0xe2f5784cbb0e02e4ull, 0x9c67a70b32eec023ull, 0x3b9a46c215b9d31bull},
+      {0xd30ded7b10a40312ull, 0x1c7de5cdd673970dull, 0xa0929641783ca379ull, 0x4f03e3d81beea116ull,
+       0xdbb2789dcd3df378ull, 0xe77f23830f88ac71ull, 0x359fab415f744b77ull, 0x498331bd5f6a1ec1ull,
+       0x57a8e30a23f768baull, 0x7b0eba2c66a2865full, 0xdd8865a819a6cf5bull, 0x1a260752f9399b36ull,
+       0x635d7d317bb2769eull, 0x056f87a56fb2f4b2ull, 0x48bb12b92c21bfa1ull, 0xd80429dcd7728894ull,
+       0x495b7c9951951c4eull, 0x93dfcb96e2d3f5b6ull},
+      {0x4a7c255c84acde6eull, 0x5bfa872ddf4b1919ull, 0x3a1d461254eed30bull, 0x73eedddb218ae6f2ull,
+       0xb5dd706057e1e145ull, 0xbccb27de7ec2936eull, 0xe5ebe1706b083beaull, 0x5a6f6cc3372dc99bull,
+       0xf6475dde8ca43b26ull, 0x9234354217905e76ull, 0xc5ed3432b11338d4ull, 0x3609c07af00647f5ull,
+       0x4c6a2c472eefe73dull, 0x599dbd876a04c0f1ull, 0x15fa31f570dc14c6ull, 0x650bb571340dc91cull,
+       0x5234db2c5e659397ull, 0xa7d2a976ccb4dc3cull},
+      {0x518b4763588cdc8dull, 0x3828fe8d26f252edull, 0x5364e53c91284cfcull, 0xd568afa83938f071ull,
+       0xea45bacf03835928ull, 0xa0519830ac1ec9a2ull, 0x5278e23462581a33ull, 0x0baa2dae694fb13full,
+       0x9b5fedca7d7d37f4ull, 0x5811cd27569a9c42ull, 0x7be6854f12ab9efaull, 0x0c0f0a13de86f337ull,
+       0x26e7e1eafd0887cbull, 0xaaea657ab729104eull, 0xb2f606b0eb2a4eceull, 0x4f794bb8f0ad9a8bull,
+       0xbf49dd842c9c4a99ull, 0xbbd3de02c30b053dull},
+      {0x300e0f0c258d31a3ull, 0x452abd05ecd92e49ull, 0x807d9efeafd32bebull, 0xda518a92b3d4b315ull,
+       0x7f86bf5b630a44d8ull, 0xc2d8776199764582ull, 0x84cf9f766d1ac07eull, 0xbd31c153509cbe06ull,
+       0x52fa0c801305a182ull, 0xd86ba2f266c1bc19ull, 0xf092e056b29c80a0ull, 0xc798ec67243a4828ull,
+       0x8aefb5def6697932ull, 0xdee31b0622b3bfe2ull, 0xef7a8db87e93cde7ull, 0xe2f5784cbb0e02e4ull,
+       0x9c67a70b32eec023ull, 0x3b9a46c215b9d31bull},
   };
   std::string table;
   for (size_t n = 0; n < pictures.size(); ++n) {
