@@ -149,16 +149,13 @@ private:
   int Decode();
   int DecodeProgressive();
   int DecodeMultiScan(JpegScanHeader scan);
-  // The scan decoders, each built for every code path (the block procedures
-  // inlined into them).
   void DecodeStreaming(const JpegScanHeader& scan);
+  // The decoder of scans into the stores, built for each code path (the
+  // progressive block procedures inlined into it).
   void DecodeScanIntoStores(const JpegScanHeader& scan);
-  JPEG_INLINE void StreamingScan(const JpegScanHeader& scan);
   JPEG_INLINE void ScanIntoStores(const JpegScanHeader& scan);
-  void StreamingScanPortable(const JpegScanHeader& scan);
   void ScanIntoStoresPortable(const JpegScanHeader& scan);
 #if JPEG_HAS_AVX2_PATH
-  JPEG_TARGET_AVX2_BITS void StreamingScanAvx2(const JpegScanHeader& scan);
   JPEG_TARGET_AVX2_BITS void ScanIntoStoresAvx2(const JpegScanHeader& scan);
 #endif
   void RestartCheck();
@@ -350,16 +347,6 @@ int Decoder::Decode() {
   return 0;
 }
 
-void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
-#if JPEG_HAS_AVX2_PATH
-  if (JpegBestPath() == JPEG_PATH_AVX2) {
-    StreamingScanAvx2(scan);
-    return;
-  }
-#endif
-  StreamingScanPortable(scan);
-}
-
 void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
 #if JPEG_HAS_AVX2_PATH
   if (JpegBestPath() == JPEG_PATH_AVX2) {
@@ -370,16 +357,14 @@ void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
   ScanIntoStoresPortable(scan);
 }
 
-void Decoder::StreamingScanPortable(const JpegScanHeader& scan) { StreamingScan(scan); }
 void Decoder::ScanIntoStoresPortable(const JpegScanHeader& scan) { ScanIntoStores(scan); }
 #if JPEG_HAS_AVX2_PATH
-JPEG_TARGET_AVX2_BITS void Decoder::StreamingScanAvx2(const JpegScanHeader& scan) { StreamingScan(scan); }
 JPEG_TARGET_AVX2_BITS void Decoder::ScanIntoStoresAvx2(const JpegScanHeader& scan) { ScanIntoStores(scan); }
 #endif
 
 // A sequential frame whose one scan holds every component: each MCU is
 // decoded and written at once.
-JPEG_INLINE void Decoder::StreamingScan(const JpegScanHeader& scan) {
+void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
   CheckTables(scan, true);
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
@@ -553,7 +538,7 @@ int Decoder::OutputFromStores() {
 
 // Each coefficient takes at most 32 bits (a code of 16 and 16 value bits):
 // one fill check per coefficient.
-JPEG_INLINE bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
+bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
   if (m_r.AtMarkerOrEnd() || !m_dcPlain[&c - m_r.comp] || !FastDc(c, blk)) {
     m_r.Need(32);
     const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
@@ -599,7 +584,7 @@ JPEG_INLINE bool Decoder::SequentialBlock(JpegComponent& c, int16_t* blk) {
 // whose symbols are all sizes, so that no entry is a run), the bit buffer in
 // registers; false (the buffer perhaps topped up, nothing taken) where the
 // table does not hold the code or only a byte-by-byte fill will do.
-JPEG_INLINE bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
+bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
   JpegReader::BitBuffer b = m_r.TakeBits();
   bool done = false;
   if (b.bits >= 32 || m_r.RefillWord(b)) {
@@ -628,7 +613,7 @@ JPEG_INLINE bool Decoder::FastDc(JpegComponent& c, int16_t* blk) {
 // coefficients, the bit buffer in registers: stops at the first code the
 // table does not hold or where only a byte-by-byte fill will do, with *k the
 // next coefficient; true when the block ended.
-JPEG_INLINE bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
+bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
   const int32_t* fast = t.fastAc;
   // The buffer held from the top: a look is its top bits and taking a code
   // a shift, so that each look waits only on the shift before it.

@@ -149,7 +149,14 @@ private:
   uint64_t Transform(const uint8_t* in, int stride, int table, int16_t* out);
   void EncodeImage(int coding);
   void CodeScan(const Scan& s, int coding);
+  // The visit of a scan's blocks, built for each code path (the block
+  // procedures inlined into it).
   void VisitScan(const Scan& s, int coding);
+  JPEG_INLINE void VisitBlocks(const Scan& s, int coding);
+  void VisitBlocksPortable(const Scan& s, int coding);
+#if JPEG_HAS_AVX2_PATH
+  JPEG_TARGET_AVX2_BITS void VisitBlocksAvx2(const Scan& s, int coding);
+#endif
 
   void SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
   // The writing of SequentialBlock, built for each code path.
@@ -560,12 +567,27 @@ void Encoder::EncodeImage(int coding) {
 }
 
 void Encoder::VisitScan(const Scan& s, int coding) {
+#if JPEG_HAS_AVX2_PATH
+  if (m_path == JPEG_PATH_AVX2) {
+    VisitBlocksAvx2(s, coding);
+    return;
+  }
+#endif
+  VisitBlocksPortable(s, coding);
+}
+
+void Encoder::VisitBlocksPortable(const Scan& s, int coding) { VisitBlocks(s, coding); }
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2_BITS void Encoder::VisitBlocksAvx2(const Scan& s, int coding) { VisitBlocks(s, coding); }
+#endif
+
+JPEG_INLINE void Encoder::VisitBlocks(const Scan& s, int coding) {
   for (int i = 0; i < s.count; ++i) m_comp[s.comp[i]].pred = 0;
   m_eobrun = 0;
   m_be = 0;
   m_acc = 0;
   m_bits = 0;
-  auto block = [&](Comp& c, const int16_t* blk) {
+  auto block = [&](Comp& c, const int16_t* blk) __attribute__((always_inline)) {
     if (coding == 2) SequentialBlock(blk, c, JpegNonZeroMask(blk));
     else if (s.ss == 0 && s.ah == 0) DcFirst(blk, c, s.al);
     else if (s.ss == 0) Bits(static_cast<uint32_t>(blk[0] >> s.al) & 1, 1);
@@ -702,7 +724,7 @@ inline __attribute__((always_inline)) void Encoder::SequentialCodes(const int16_
   if (last < 63) emit(1, 0, 0, 0);
 }
 
-void Encoder::DcFirst(const int16_t* blk, Comp& c, int al) {
+JPEG_INLINE void Encoder::DcFirst(const int16_t* blk, Comp& c, int al) {
   const int v = blk[0] >> al;
   const int diff = v - c.pred;
   c.pred = v;
@@ -730,7 +752,7 @@ inline uint64_t ShiftedMagnitudes(const int16_t* blk, int ss, int se, int al, ui
   return nonzero & band;
 }
 
-void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
+JPEG_INLINE void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
   uint16_t absv[64];
   uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
   const JpegHuffTable& t = m_ac[c.ta];
@@ -750,7 +772,7 @@ void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al)
   if (next <= se && ++m_eobrun == 0x7FFF) FlushEobRun(c);
 }
 
-void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
+JPEG_INLINE void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
   uint16_t absv[64];
   uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
   // The last position whose value becomes non-zero in this scan.
