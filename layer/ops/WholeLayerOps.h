@@ -138,7 +138,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& layer, const _FRECT& r
 // arcs cut, polygons rebuilt and, in modes 2 and 3 (0 means 2), closed along
 // the rectangle (mode 2 drops border arcs between areas of no source
 // polygon; mode 1 adds the border after building). Null when no empty copy
-// could be made. The source's arc sides are refreshed.
+// could be made. The source is only read.
 KvtLayer* ExtractRect(KvtLayer& layer, const _FRECT& rect, int setFrame, int mode, HxProgress* progress);
 // The segment's part inside the rectangle onto the piece lists: a start
 // entry (index + 1, negative when the segment's end was cut) where a piece

@@ -394,9 +394,10 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
 std::vector<ArcSidePair> LayerTopologySteps::ArcSidesOf(const KvtLayer& layer, int keep) {
   const int arcs = ElementTables(layer).arcs.count;
   std::vector<ArcSidePair> sides(static_cast<size_t>(std::max(arcs, 0)) + 1);
-  for (int id = 1; keep && id <= arcs; ++id)
+  for (int id = 1; id <= arcs; ++id)
     if (const _ARC* a = layer.GetArc(id, 1)) sides[static_cast<size_t>(id)] = {a->RA, a->LA};
   if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return sides;
+  if (!keep) std::fill(sides.begin(), sides.end(), ArcSidePair{});
   FillArcSides(layer, true, [&](int a, bool right) -> int32_t& {
     ArcSidePair& s = sides[static_cast<size_t>(a)];
     return right ? s.right : s.left;
