@@ -1,5 +1,7 @@
 // KvtLayer::CopyCompact: the selected part of a layer as a new layer,
 // renumbered from 1 without gaps, with attribute rows and shape records.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,7 +22,9 @@ namespace {
 
 using Marks = std::vector<uint8_t>;
 
-bool Marked(const Marks& marks, int id) { return id >= 0 && static_cast<size_t>(id) < marks.size() && marks[static_cast<size_t>(id)]; }
+bool Marked(const Marks& marks, int id) {
+  return id >= 0 && static_cast<size_t>(id) < marks.size() && marks[static_cast<size_t>(id)];
+}
 
 // Appends a zeroed live record to a table of the copy (with its attribute row); its ID.
 int AppendRecord(KvtLayer& copy, int kind) {
@@ -44,11 +48,10 @@ void AddChild(KvtLayer& copy, int parent, int child) {
   if (_POL* p = copy.GetPol(child, 1)) p->PAR = parent;
 }
 
-
 // The arcs of the picked polygons (not excluded ones): each polygon's
 // boundary arcs and those arcs of its holes whose other side is the polygon,
 // the sides taken from the boundary lists as a refresh of them would write
-// them; then, of the picked nodes, only those at the ends of picked arcs.
+// them. The nodes are those at the ends of picked arcs, whatever was picked.
 void WidenPick(const KvtLayer& layer, LayerEditSteps::CompactPick& pick) {
   const ConstLayerElementTables t = ElementTables(layer);
   pick.arcs.resize(static_cast<size_t>(std::max(t.arcs.count, 0)) + 1, 0);

@@ -26,6 +26,16 @@ bool AnyUnions(const KvtLayer& layer) {
   return false;
 }
 
+// The boundary arcs of the picked polygons join the pick.
+void TakeBoundaryArcs(const KvtLayer& layer, LayerEditSteps::CompactPick& pick) {
+  for (size_t i = 1; i < pick.pols.size(); ++i) {
+    const _POL* p = pick.pols[i] ? layer.GetPol(static_cast<int>(i), 0) : nullptr;
+    for (int k = 0; p && k < p->nPBA && p->PBA; ++k)
+      if (const int a = ArcNumber(p->PBA[k]); layer.GetArc(a) && static_cast<size_t>(a) < pick.arcs.size())
+        pick.arcs[static_cast<size_t>(a)] = 1;
+  }
+}
+
 HxArray<_FPOINT> AsArray(const std::vector<_FPOINT>& v) {
   HxArray<_FPOINT> a;
   for (const _FPOINT& p : v) a.Add(p);
@@ -182,12 +192,7 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
     _FRECT box(0, 0, 0, 0);
     LayerEditSteps::CompactPick pick;
     // Nothing found leaves the pick empty: the copy is empty, not whatever was selected before.
-    if (kinds.FindInPolygon(from, area, touching, selectFound, share, box, pick))
-      for (int i = 1; i <= from.GetTableCount(KIND_POL); ++i)
-        if (const _POL* p = from.GetPol(i, 0); p && static_cast<size_t>(i) < pick.pols.size() && pick.pols[static_cast<size_t>(i)])
-          for (int k = 0; k < p->nPBA && p->PBA; ++k)
-            if (const int a = ArcNumber(p->PBA[k]); from.GetArc(a) && static_cast<size_t>(a) < pick.arcs.size())
-              pick.arcs[static_cast<size_t>(a)] = 1;
+    if (kinds.FindInPolygon(from, area, touching, selectFound, share, box, pick)) TakeBoundaryArcs(from, pick);
     out.reset(LayerEditSteps::CopyCompact(from, std::move(pick)));
     RestoreAllUnions(out.get(), carrier.get());
     if (out) ApplyClipFrame(*out, box, options & 1, nullptr);

@@ -181,7 +181,9 @@ TEST(KvtLayerSelectPolsTest, StepsRenewTheChangeSerialOnlyWhenTheyChangeAFlag) {
   const int island = b.Pol({islandArc}, g.cell[{0, 0}]);
   const int a = b.Arc({_FPOINT(20, 20, 0), _FPOINT(30, 30, 0)});
   const int cross = b.Arc({_FPOINT(20, 30, 0), _FPOINT(30, 20, 0)});
-  const auto select = [&](int kind, int id) { return [&layer, kind, id] { ChangeFlags(layer, kind, id, 0, ELEM_SELECTED); }; };
+  const auto select = [&](int kind, int id) {
+    return [&layer, kind, id] { ChangeFlags(layer, kind, id, 0, ELEM_SELECTED); };
+  };
   struct Case {
     const char* name;
     std::function<void()> first;
@@ -189,10 +191,10 @@ TEST(KvtLayerSelectPolsTest, StepsRenewTheChangeSerialOnlyWhenTheyChangeAFlag) {
     int kind, flagged;
   };
   const std::vector<Case> cases = {
-      {"arcs of the selected polygons", select(KIND_POL, g.cell[{0, 0}]), [&] { return FlagPolArcs(layer, ELEM_SELECTED); },
-       KIND_ARC, islandArc},
-      {"arcs crossing a selected arc", select(KIND_ARC, a), [&] { return FlagCrossingArcs(layer, ELEM_SELECTED, 0); },
-       KIND_ARC, cross},
+      {"arcs of the selected polygons", select(KIND_POL, g.cell[{0, 0}]),
+       [&] { return FlagPolArcs(layer, ELEM_SELECTED); }, KIND_ARC, islandArc},
+      {"arcs crossing a selected arc", select(KIND_ARC, a),
+       [&] { return FlagCrossingArcs(layer, ELEM_SELECTED, 0); }, KIND_ARC, cross},
       {"arcs connected to a node", [] {},
        [&] {
          ClearNodeMarks(layer);
@@ -204,7 +206,8 @@ TEST(KvtLayerSelectPolsTest, StepsRenewTheChangeSerialOnlyWhenTheyChangeAFlag) {
       {"neighbours of the selected polygons", select(KIND_POL, g.cell[{1, 0}]),
        [&] { return SelectNeighbourPols(layer, ELEM_SELECTED, 1, 0); }, KIND_POL, g.cell[{2, 0}]},
       {"arcs of the children of the selected polygons", select(KIND_POL, g.cell[{0, 0}]),
-       [&] { return SelectByRelationMore(layer, ELEM_SELECTED, kRelChildPolArcs, nullptr, 1, 0); }, KIND_ARC, islandArc},
+       [&] { return SelectByRelationMore(layer, ELEM_SELECTED, kRelChildPolArcs, nullptr, 1, 0); }, KIND_ARC,
+       islandArc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
