@@ -265,6 +265,10 @@ TEST(LayerDup, ThreadsCopyExtractAndCrossOneLayerWhileOthersSearchIt) {
   for (int i = 1; i <= world->GetTableCount(KIND_POL); i += 3) ChangeFlags(*world, KIND_POL, i, 0, ELEM_SELECTED);
   for (int i = 2; i <= world->GetTableCount(KIND_ARC); i += 7) ChangeFlags(*world, KIND_ARC, i, 0, ELEM_SELECTED);
   for (int i = 3; i <= world->GetTableCount(KIND_ARC); i += 11) ChangeFlags(*world, KIND_ARC, i, 0, ELEM_ERROR);
+  // Node records, deleted ones among them, selected too: their flags stay as they are.
+  ASSERT_LT(world->GetElementCount(KIND_NODE, 0), world->GetTableCount(KIND_NODE));
+  for (int i = 1; i <= world->GetTableCount(KIND_NODE); i += 5)
+    if (_NODE* n = world->GetNode(i, 1)) n->Flag |= ELEM_SELECTED;
   // The countries of several parts are unions; the cells have none.
   ASSERT_GT(world->CountUnions(KIND_POL), 0);
   ASSERT_EQ(grid->CountUnions(KIND_POL), 0);
