@@ -14,6 +14,11 @@ class LayerNodeHash;
 class PolyMask;
 struct NestRootIndex;
 
+// The polygons on the right and the left of an arc (0: none).
+struct ArcSidePair {
+  int32_t right = 0, left = 0;
+};
+
 struct LayerTopologySteps {
   // Attaches the arc end ref (+a start, -a end) to the first node of the
   // hash matching it (with z when exact), or to a new node.
@@ -32,12 +37,11 @@ struct LayerTopologySteps {
   // changes is logged first.
   static void InsertPolNestingByArc(KvtLayer& layer, int id, int parent, std::vector<int>& adopted, int log,
                                     int srcParent);
-  // Upward-ray crossing parity over signed boundary arcs with the layer's
-  // coordinate tolerance; 0 as soon as a reference names no live arc.
+  // Where p lies against signed boundary arcs: the exact upward ray, the
+  // layer's coordinate tolerance next to a vertex and, under option 0x1,
+  // beside a near-vertical side or on a side (PolContainsPoint's answer);
+  // 0 as soon as a reference names no live arc.
   static int RingCrossings(const KvtLayer& layer, const _FPOINT& p, const int32_t* refs, int count, int options);
-  // Crossings of the ray from (a, b) along (c, d) with every listed arc.
-  static int RayCrossCount(const KvtLayer& layer, double a, double b, double c, double d, const int32_t* refs,
-                           int count);
   // The point of one polygon that nesting compares (outer ring only, closed):
   // the quick scan first unless the ring is micro, the full scan when that
   // point is not inside, the mean of the vertices when both fail.
@@ -102,6 +106,8 @@ struct LayerTopologySteps {
   // side of each child's arcs; keep: sides no polygon writes stay. 0
   // (nothing changed) when the layer has no polygons.
   static int UpdateArcSides(KvtLayer& layer, int keep);
+  // The sides UpdateArcSides would write, by arc ID, the layer left as it is.
+  static std::vector<ArcSidePair> ArcSidesOf(const KvtLayer& layer, int keep);
   // Writes the sides from the boundary lists, then drops polygons: all of
   // them (mode 0; the attribute rows stay for a rebuild) or the selected
   // ones, the table going when no polygon is left. 1 when any was dropped.
