@@ -89,6 +89,7 @@ class GdiCanvas final : public PaintCanvas {
   void DropDevicePen(HPEN pen) override;
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
+  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
@@ -149,6 +150,8 @@ class GdiCanvas final : public PaintCanvas {
   HGDIOBJ m_figuresOld = nullptr;
   int m_figuresBkMode = 0;
   bool m_figures = false;
+  // The part counts of the painter's polylines as the device takes them.
+  std::vector<DWORD> m_partCounts;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

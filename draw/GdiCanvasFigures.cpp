@@ -221,6 +221,15 @@ void GdiCanvas::ReleaseLinePen() {
 
 void GdiCanvas::StrokeHeldPolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
 
+void GdiCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
+  if (!lines.partCounts) {
+    Polyline(Dc(), lines.points, lines.count);
+    return;
+  }
+  m_partCounts.assign(lines.partCounts, lines.partCounts + lines.parts);
+  PolyPolyline(Dc(), lines.points, m_partCounts.data(), static_cast<DWORD>(lines.parts));
+}
+
 namespace {
 
 void GdiFigure(HDC dc, const PaintCanvas::Figure& f) {

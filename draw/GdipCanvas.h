@@ -115,6 +115,7 @@ class GdipCanvas final : public PaintCanvas {
   void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
+  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {

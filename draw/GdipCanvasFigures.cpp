@@ -175,6 +175,12 @@ void GdipCanvas::StrokeHeldPolyline(const POINT* points, int count) {
   else m_gdi.StrokeHeldPolyline(points, count);
 }
 
+void GdipCanvas::StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) {
+  if (!onDrawingObject) m_gdi.StrokeDevicePolylines(lines, false);
+  else if (lines.partCounts) m_graphics->PolylineBytes(lines.points, lines.partCounts, lines.parts);
+  else m_graphics->Polyline(lines.points, lines.count);
+}
+
 namespace {
 
 // The figure filled with a brush and outlined with a pen of the drawing object (either null).

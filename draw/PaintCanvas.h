@@ -259,6 +259,9 @@ class PaintCanvas {
   HGDIOBJ UseTextFont(HGDIOBJ font);
   // The description of the font the device has selected now.
   LOGFONTW TextFont() const;
+  // The description of the stock GUI font, the base of the fonts of the
+  // map's furniture (marks, grid axes, markers).
+  static LOGFONTW GuiFont();
   // A text run as DrawTextRun with the device's text alignment flags
   // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
   virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
@@ -316,6 +319,17 @@ class PaintCanvas {
   // A polyline of device points in the held line pen (on the device
   // context's pen when none is held on the drawing object).
   virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;
+  // The painter's buffered device polylines: one polyline of count points,
+  // or with partCounts the parts of partCounts[i] points each, one after the
+  // other. On the drawing object in the pen it has selected when the canvas
+  // has one and onDrawingObject is set, else in the device context's pen.
+  struct Polylines {
+    const POINT* points = nullptr;
+    int count = 0;
+    const int* partCounts = nullptr;
+    int parts = 0;
+  };
+  virtual void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) = 0;
 
   // A figure of an overlay: rings of device points (rings of count points
   // each, every one closed as given, drawn one after the other), or the
@@ -698,6 +712,12 @@ struct PaintBrushDeleter {
   void operator()(std::remove_pointer_t<HBRUSH>* brush) const;
 };
 using PaintGdiBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, PaintBrushDeleter>;
+// A GDI region a drawer is handed for a canvas operation (a frame's area a
+// leader keeps out of), deleted with its holder.
+struct PaintRegionDeleter {
+  void operator()(std::remove_pointer_t<HRGN>* region) const;
+};
+using PaintGdiRegion = std::unique_ptr<std::remove_pointer_t<HRGN>, PaintRegionDeleter>;
 
 // The 24-bit DIB section Picture::Make makes, without a device context:
 // the sizes made handed back, null when nothing above 1 x 1 can be made.

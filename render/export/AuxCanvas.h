@@ -142,6 +142,7 @@ class AuxCanvas final : public PaintCanvas {
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
   // The held pen's polyline: the device's current pen.
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
+  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;

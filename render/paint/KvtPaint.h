@@ -206,8 +206,11 @@ public:
   void ClearPolyline() override { m_nPt = 0, m_nPart = 0; }
   int FlushPolyline() override;
   void MoveTo(const _FPOINT& p) { m_ptCur = p; }
-  int LineTo(const _FPOINT& p);
-  int LineToIfMoved(const _FPOINT& p);
+  // The segment from the current point to p clipped to the view into the
+  // buffer (1 when some of it is inside), p becoming the current point; the
+  // same skipped when p is a short step away.
+  int SegmentTo(const _FPOINT& p);
+  int SegmentToIfMoved(const _FPOINT& p);
   void DrawSegment(const _FPOINT& a, const _FPOINT& b);
   void ResetPenPos() { m_ptLastPen.x = -1e30; }
   int DrawClippedSegment(const _FPOINT& a, const _FPOINT& b);

@@ -148,7 +148,7 @@ void DrawLabels(const PaintDrawArgs& a) {
   const int size = HxConfGetInt(u"SystemEnvMgr", u"GCPFontSize", 0);
   const int degDecimals = HxConfGetInt(u"SystemEnvMgr", u"GCPDegDisp", 0);
   const COLORREF color = HxConfGetColor(u"SystemEnvMgr", u"GCPTextColor", kDefaultTextColor);
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = GcpFontHeight(size, lf.lfHeight, a.view.Dpi());
   lf.lfWidth = 0;
   const bool japanese = HxIsJapanese() != 0;

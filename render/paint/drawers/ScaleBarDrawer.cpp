@@ -134,7 +134,7 @@ void BarVertBody(const BarPass& pass, int code, const RECT& R, const ScaleBarCho
 
 // The font of the bar's labels.
 LOGFONTW BarLabelFont(int D, bool heavy, bool guardZero) {
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * D / 96.0));
   if (guardZero && lf.lfHeight == 0) lf.lfHeight = 1;
   lf.lfWidth = 0;
