@@ -104,8 +104,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override;
-  void UnturnDevice() override;
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override;
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
@@ -131,11 +129,11 @@ class GdiCanvas final : public PaintCanvas {
                      UINT format) override;
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
+  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override;
 
  private:
   // The clips PushRingsClip replaced (null: the device had none).
   std::vector<HRGN> m_clips;
-  int m_turnSaved = 0;
   HRGN m_clipOutside = nullptr;
   HRGN m_clipBefore = nullptr;
   HPEN m_outlinePen = nullptr;

@@ -310,10 +310,14 @@ RECT GdiCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16
 
 void GdiCanvas::PatternFillRect(const RECT& b, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
+  PatternFillRectBrush(b, brush);
+  DeleteObject(brush);
+}
+
+void GdiCanvas::PatternFillRectBrush(const RECT& b, HBRUSH brush) {
   HGDIOBJ old = SelectObject(Dc(), brush);
   PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, PATCOPY);
   SelectObject(Dc(), old);
-  DeleteObject(brush);
 }
 
 void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {

@@ -134,10 +134,6 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }
   void DrawSmoothedText(const SmoothedText& piece) override;
-  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override {
-    m_gdi.TurnDevice(m11, m12, m21, m22, dx, dy);
-  }
-  void UnturnDevice() override { m_gdi.UnturnDevice(); }
   void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
   void UnclipOutside() override { m_gdi.UnclipOutside(); }
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
@@ -174,6 +170,7 @@ class GdipCanvas final : public PaintCanvas {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
+  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override { m_gdi.PatternFillRectBrush(box, brush); }
 
  private:
   struct PenDeleter {

@@ -440,11 +440,7 @@ class PaintCanvas {
   };
   virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
 
-  // Text drawn turned: the device's coordinates moved by the affine
-  // transform (x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy) from
-  // TurnDevice to UnturnDevice, which puts the device's state back (not nested).
-  virtual void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) = 0;
-  virtual void UnturnDevice() = 0;
+  // Text drawn turned goes between PushTransform and PopTransform (below).
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
 
@@ -515,8 +511,8 @@ class PaintCanvas {
   virtual void PopTransform(int saved) = 0;
 
   // A picture of its own: the canvas's pixels of an off-screen paint. A
-  // painter attached to its device context paints into it; PutPicture puts it
-  // onto a canvas.
+  // painter attached to one of its canvases paints into it; PutPicture puts
+  // it onto a canvas.
   class Picture;
   // Puts (sx, sy, sw, sh) of the picture (sy counting from the top) into
   // (x, y, w, h): keyed leaves out the key colour (0x80 in the top byte of
@@ -593,6 +589,8 @@ class PaintCanvas {
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy.
   virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
+  // The same with the caller's GDI brush (made and deleted by the caller).
+  virtual void PatternFillRectBrush(const RECT& box, HBRUSH brush) = 0;
 
   // The painters that still draw on the device themselves (the text
   // painter's smoothed pieces and the charts) reach the anti-aliased drawing
@@ -680,7 +678,7 @@ class PaintCanvas::Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // The device context a nested painter attaches to.
+  // The device context the picture's canvases draw on.
   HDC Dc() const { return m_dc; }
   HBITMAP Bitmap() const { return m_bitmap; }
   const BITMAPINFOHEADER& Header() const { return m_header; }
@@ -695,6 +693,9 @@ class PaintCanvas::Picture {
   void CopyFrom(const PaintCanvas& canvas, int x, int y);
   // The aliased canvas that draws into the picture.
   PaintCanvas& Canvas();
+  // An anti-aliased canvas into the picture over a drawing object of its
+  // own, whatever the settings (null when none can be made).
+  std::unique_ptr<PaintCanvas> MakeAntiAliasedCanvas() const;
 
  private:
   Picture() = default;

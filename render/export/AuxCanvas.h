@@ -161,8 +161,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void TurnDevice(double, double, double, double, double, double) override {}
-  void UnturnDevice() override {}
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override {}
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
@@ -190,6 +188,7 @@ class AuxCanvas final : public PaintCanvas {
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
+  void PatternFillRectBrush(const RECT&, HBRUSH) override {}
 
  private:
   void UsePlainStyle(const PlainStyle& style);

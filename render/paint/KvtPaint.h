@@ -123,6 +123,10 @@ public:
   // 1 when given a device context and a project, else 0.
   int Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
              const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
+  // The same on a canvas (a nested paint's picture): its device context and
+  // its drawing object, none on an aliased canvas. The canvas outlives the paint.
+  int Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
+             const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
   void SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
                   int skipMask);
   // SetQShapes with the editing shapes kept for the editing-shape drawing.
