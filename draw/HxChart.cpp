@@ -8,6 +8,7 @@
 
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipPen.h"
@@ -121,7 +122,7 @@ POINT HxChartOrigin(POINT anchor, SIZE size, unsigned flags) {
 HxBaseChart::HxBaseChart() { m_pen.lopnStyle = 5; }
 
 int HxBaseChart::Measure(SIZE*) { return 0; }
-int HxBaseChart::Draw(HDC, HxGdiGraphics*, POINT, unsigned) { return 0; }
+int HxBaseChart::Draw(PaintCanvas&, POINT, unsigned) { return 0; }
 
 void HxBaseChart::SetCount(int n) {
   m_count = std::max(0, n);
@@ -203,7 +204,9 @@ std::vector<HxPieChart::Slice> HxPieChart::Slices(int ew, int eh) const {
   return out;
 }
 
-int HxPieChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
+int HxPieChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
+  HDC dc = canvas.Dc();
+  HxGdiGraphics* g = canvas.DrawingObject();
   SIZE size, e;
   CalcSize(&size, &e);
   const POINT o = HxChartOrigin(anchor, size, flags);
@@ -453,12 +456,12 @@ void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
   if (pen) DeleteObject(pen);
 }
 
-int HxBarChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
+int HxBarChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
   SIZE size;
   int baseline = 0;
   CalcSize(&size, &baseline);
   const POINT o = HxChartOrigin(anchor, size, flags);
-  const Ctx c{dc, g, HxChartPixels(m_width), HxChartPixels(m_depth)};
+  const Ctx c{canvas.Dc(), canvas.DrawingObject(), HxChartPixels(m_width), HxChartPixels(m_depth)};
   for (const Bar& b : Bars(o, size, baseline)) {
     if (m_cylinder) DrawCylinder(c, b);
     else DrawBox(c, b);

@@ -187,6 +187,6 @@ int PaintFeatureChart::Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxR
   }
   if (!canvas) return 1;
   frame.Draw(*canvas, quad, m_dpi);
-  m_chart->Draw(canvas->Dc(), canvas->DrawingObject(), Mid(q[0], q[2]), 5);
+  m_chart->Draw(*canvas, Mid(q[0], q[2]), 5);
   return 1;
 }
