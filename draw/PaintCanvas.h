@@ -53,6 +53,9 @@ class PaintCanvas {
   virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
   // Whether this canvas draws anti-aliased (it is not its own aliased canvas).
   bool IsAntiAliased() { return &Aliased() != this; }
+  // An anti-aliased canvas on the same device context over a drawing object
+  // of its own, as MakeOwnAntiAliasedCanvas (below) makes it.
+  std::unique_ptr<PaintCanvas> OwnAntiAliased(bool evenWhenOff = false) const;
 
   // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
   virtual int GetSmoothingMode() const = 0;
@@ -693,9 +696,6 @@ class PaintCanvas::Picture {
   void CopyFrom(const PaintCanvas& canvas, int x, int y);
   // The aliased canvas that draws into the picture.
   PaintCanvas& Canvas();
-  // An anti-aliased canvas into the picture over a drawing object of its
-  // own, whatever the settings (null when none can be made).
-  std::unique_ptr<PaintCanvas> MakeAntiAliasedCanvas() const;
 
  private:
   Picture() = default;

@@ -317,10 +317,6 @@ PaintCanvas& PaintCanvas::Picture::Canvas() {
   return *m_canvas;
 }
 
-std::unique_ptr<PaintCanvas> PaintCanvas::Picture::MakeAntiAliasedCanvas() const {
-  return MakeOwnAntiAliasedCanvas(m_dc, true);
-}
-
 bool PaintCanvas::DeviceBitmapSize(SIZE& size) const {
   HGDIOBJ selected = m_dc ? GetCurrentObject(m_dc, OBJ_BITMAP) : nullptr;
   BITMAP bm{};

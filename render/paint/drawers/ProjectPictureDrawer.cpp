@@ -45,7 +45,7 @@ void FillBackground(Picture& picture, bool opaque) {
 void PaintNested(KvtPaint& outer, Picture& picture, KvtMgr& project, const HxRotRect& view, const _FRECT& device,
                  double rotation, int dpi, double scale, bool opaque) {
   const std::unique_ptr<PaintCanvas> smooth =
-      outer.Canvas().IsAntiAliased() ? picture.MakeAntiAliasedCanvas() : nullptr;
+      outer.Canvas().IsAntiAliased() ? picture.Canvas().OwnAntiAliased(true) : nullptr;
   auto nested = std::make_unique<KvtPaint>();
   if (!nested->Attach(smooth ? *smooth : picture.Canvas(), &project, &view, &device, &device, rotation, dpi, scale))
     return;
