@@ -130,6 +130,10 @@ class GdiCanvas final : public PaintCanvas {
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
   void PatternFillRectBrush(const RECT& box, HBRUSH brush) override;
+  void BeginChartOutline(const LOGPEN* pen) override;
+  void EndChartOutline(bool black) override;
+  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
+  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
  private:
   // The clips PushRingsClip replaced (null: the device had none).
@@ -148,6 +152,8 @@ class GdiCanvas final : public PaintCanvas {
   HGDIOBJ m_figuresOld = nullptr;
   int m_figuresBkMode = 0;
   bool m_figures = false;
+  HPEN m_chartPen = nullptr;
+  HGDIOBJ m_chartOldPen = nullptr;
   // The part counts of the painter's polylines as the device takes them.
   std::vector<DWORD> m_partCounts;
 };

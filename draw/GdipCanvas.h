@@ -171,6 +171,10 @@ class GdipCanvas final : public PaintCanvas {
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
   void PatternFillRectBrush(const RECT& box, HBRUSH brush) override { m_gdi.PatternFillRectBrush(box, brush); }
+  void BeginChartOutline(const LOGPEN*) override {}
+  void EndChartOutline(bool) override {}
+  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
+  void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
 
  private:
   struct PenDeleter {

@@ -595,9 +595,53 @@ class PaintCanvas {
   // The same with the caller's GDI brush (made and deleted by the caller).
   virtual void PatternFillRectBrush(const RECT& box, HBRUSH brush) = 0;
 
-  // The painters that still draw on the device themselves (the text
-  // painter's smoothed pieces and the charts) reach the anti-aliased drawing
-  // object here; null on a canvas without one.
+  // ---- charts: the faces of the pie and bar charts ----
+
+  // A face: a polygon, the slice of a box's ellipse (on the drawing object
+  // from start over sweep degrees clockwise from east; on GDI the pie of the
+  // box, one pixel taller, counter-clockwise from the radial through
+  // radialTo to the one through radialFrom) or the box's ellipse.
+  struct ChartFace {
+    enum Kind { kPolygon, kSlice, kEllipse };
+    Kind kind = kPolygon;
+    const POINT* points = nullptr;
+    int count = 0;
+    RECT box{};
+    float start = 0, sweep = 0;
+    POINT radialFrom{}, radialTo{};
+  };
+  // A face's fill: one colour on GDI; on the drawing object a linear
+  // gradient over box at angle degrees with gamma correction when asked,
+  // from one colour to another or, with a middle, from the edge colour to
+  // the middle at half way and back.
+  struct ChartFill {
+    COLORREF solid = 0;
+    RECT box{};
+    uint32_t from = 0, to = 0, middle = 0;  // ARGB
+    bool hasMiddle = false;
+    float angle = 0;
+    int gamma = 0;
+  };
+  // The pen of a face's outline on the drawing object (an ARGB colour, a
+  // width and a dash style).
+  struct ChartPen {
+    uint32_t argb = 0;
+    float width = 1;
+    int style = 0;
+  };
+  // GDI outlines a chart's faces as it fills them, in the pen of a record
+  // (null: none) selected from BeginChartOutline to EndChartOutline, which
+  // selects the black pen (black set, as a pie slice leaves it) or the pen
+  // before; the drawing object does nothing here.
+  virtual void BeginChartOutline(const LOGPEN* pen) = 0;
+  virtual void EndChartOutline(bool black) = 0;
+  // The face filled (on GDI in the outline's pen too, by the device's
+  // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
+  virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
+  virtual void OutlineChartFace(const ChartFace& face, const ChartPen& pen) = 0;
+
+  // The anti-aliased drawing object, for a painter attached to the canvas
+  // (KvtPaint::Attach); null on a canvas without one.
   virtual HxGdiGraphics* DrawingObject() const { return nullptr; }
 
  private:
