@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
+#include <vector>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -35,7 +35,7 @@ std::atomic<bool> g_poolGone{false};
 // The process's kept blocks, under one lock, freed when the process ends.
 struct SharedPool {
   std::mutex lock;
-  Kept kept[kWinPoolBlocks];
+  std::vector<Kept> kept = std::vector<Kept>(kWinPoolBlocks);
   ~SharedPool() {
     g_poolGone = true;
     for (Kept& k : kept) std::free(k.block);
@@ -90,8 +90,7 @@ void WinGiveBlock(void* block, size_t capacity) {
     return;
   }
   // Blocks pushed out are freed after the lock is left.
-  void* freed[kWinPoolBlocks + 1] = {};
-  size_t nfreed = 0;
+  std::vector<void*> freed;
   {
     SharedPool& pool = Pool();
     std::lock_guard<std::mutex> hold(pool.lock);
@@ -103,13 +102,13 @@ void WinGiveBlock(void* block, size_t capacity) {
         break;
       }
     if (!place) {
-      Kept* smallest = std::min_element(std::begin(pool.kept), std::end(pool.kept),
+      Kept* smallest = &*std::min_element(pool.kept.begin(), pool.kept.end(),
                                         [](const Kept& a, const Kept& b) { return a.capacity < b.capacity; });
       if (smallest->capacity >= capacity) {
-        freed[nfreed++] = block;
+        freed.push_back(block);
         block = nullptr;
       } else {
-        freed[nfreed++] = smallest->block;
+        freed.push_back(smallest->block);
         *smallest = Kept{};
         place = smallest;
       }
@@ -121,13 +120,13 @@ void WinGiveBlock(void* block, size_t capacity) {
         for (Kept& k : pool.kept)
           if (k.block && (!smallest || k.capacity < smallest->capacity)) smallest = &k;
         if (!smallest) break;
-        freed[nfreed++] = smallest->block;
+        freed.push_back(smallest->block);
         *smallest = Kept{};
       }
       *place = Kept{block, capacity};
     }
   }
-  for (size_t i = 0; i < nfreed; ++i) std::free(freed[i]);
+  for (void* f : freed) std::free(f);
 }
 
 size_t WinPooledBytes() {
@@ -139,16 +138,36 @@ size_t WinPooledBytes() {
 
 void WinReleasePooledBlocks() {
   if (g_poolGone) return;
-  Kept taken[kWinPoolBlocks];
+  std::vector<Kept> taken;
   {
     SharedPool& pool = Pool();
     std::lock_guard<std::mutex> hold(pool.lock);
-    for (size_t i = 0; i < kWinPoolBlocks; ++i) {
-      taken[i] = pool.kept[i];
-      pool.kept[i] = Kept{};
-    }
+    taken = std::vector<Kept>(pool.kept.size());
+    taken.swap(pool.kept);
   }
   for (Kept& k : taken) std::free(k.block);
+}
+
+void WinSetPoolDrawers(int threads) {
+  if (g_poolGone) return;
+  const size_t places = kWinPoolBlocks * static_cast<size_t>(std::clamp(threads, 1, kWinPoolMaxDrawers));
+  std::vector<Kept> dropped;
+  {
+    SharedPool& pool = Pool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    // The kept blocks move to the front; those past the new count go.
+    std::stable_partition(pool.kept.begin(), pool.kept.end(), [](const Kept& k) { return k.block != nullptr; });
+    if (pool.kept.size() > places) dropped.assign(pool.kept.begin() + static_cast<std::ptrdiff_t>(places), pool.kept.end());
+    pool.kept.resize(places);
+  }
+  for (Kept& k : dropped) std::free(k.block);
+}
+
+size_t WinPoolPlaces() {
+  if (g_poolGone) return 0;
+  SharedPool& pool = Pool();
+  std::lock_guard<std::mutex> hold(pool.lock);
+  return pool.kept.size();
 }
 
 void WinReturnFreeMemory() {
