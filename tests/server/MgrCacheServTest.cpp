@@ -792,3 +792,33 @@ TEST_F(MgrCacheServTest, AProjectReadWhileItsFileChangedIsNeverServed) {
   EXPECT_EQ(fresh->GetLayerCount(), mapLayers);
   for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
 }
+
+// A reload refused for a file cut short while a writer was still writing it:
+// when the writer finishes just after that read, the next request loads the
+// whole file, not the project loaded before it for good.
+TEST_F(MgrCacheServTest, AFileFinishedJustAfterARefusedReadIsLoadedOnTheNextRequest) {
+  const std::string file = dir.Path("written.kvt");
+  const std::u16string path = P("written.kvt");
+  SaveEmptyProject(file);
+  KvtMgr* first = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  const int firstLayers = first->GetLayerCount();
+
+  std::filesystem::resize_file(file, 100);  // being written
+  const std::string finished = CacheFixture("../../../samples/world/japan.kvt");  // two layers
+  bool writerDone = false;
+  cache.SetReadHook([&](bool after) {
+    if (!after || writerDone) return;
+    writerDone = true;
+    std::filesystem::copy_file(finished, file, std::filesystem::copy_options::overwrite_existing);
+  });
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 2), first) << "the cut file is refused";
+  EXPECT_TRUE(writerDone);
+  cache.SetReadHook(nullptr);
+
+  KvtMgr* whole = cache.GetMgrCache(path.c_str(), 3);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_NE(whole, first);
+  EXPECT_NE(whole->GetLayerCount(), firstLayers);
+  for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
+}
