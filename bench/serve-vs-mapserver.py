@@ -19,6 +19,11 @@ client count.
   bench/serve-vs-mapserver.py [--build build/release] [--levels 110,10]
                               [--clients 1,8,16,32] [--seconds 8] [--rounds 2]
 
+--build given twice (a "before" tree and an "after" one) starts serve8 and
+procs8 of each, named "serve8@1", "procs8@2" and so on, beside one ms8, and
+measures all of them in turn in every round, so that the two trees meet the
+same moments of a shared machine.
+
 The 1:110m level is the bundled sample; the 1:10m level is world10m.kvt in
 $KVT_BENCH_DATA (default build/bench-data, scripts/make-bench-data.sh). The
 MapServer data are the same countries of world-atlas 2.0.2, converted from the
@@ -180,14 +185,18 @@ def measure(targets, clients, seconds):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--build", action="append", help="a build folder; twice to compare two trees")
     parser.add_argument("--levels", default="110,10")
     parser.add_argument("--clients", default="1,8,16,32")
     parser.add_argument("--seconds", type=float, default=8)
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--atlas", default=os.path.join(ROOT, "build", "bench-src", "package"))
     args = parser.parse_args()
-    kvtsv = os.path.join(args.build, "server", "host", "kvtsv", "kvtsv")
+    builds = args.build or [os.path.join(ROOT, "build", "release")]
+    if len(builds) > 2:
+        sys.exit("--build is given once or twice")
+    kvtsvs = [os.path.join(b, "server", "host", "kvtsv", "kvtsv") for b in builds]
+    tags = [""] if len(builds) == 1 else ["@%d" % (i + 1) for i in range(len(builds))]
     data = os.environ.get("KVT_BENCH_DATA") or os.path.join(ROOT, "build", "bench-data")
     work = tempfile.mkdtemp(prefix="kvt-serve-bench-")
     children = []
@@ -221,23 +230,29 @@ def main():
             with open(os.path.join(pages, "world%d.js" % level), "w", encoding="utf-8") as f:
                 f.write(demo.replace("@SAMPLE_DIR@", folder))
             path = "/world%d.js?width=%d&height=%d" % (level, WIDTH, HEIGHT)
-            modules = os.path.join(work, "module%d" % level)
-            os.makedirs(modules)
-            serve8 = free_port()
-            start([kvtsv, "serve", "--root", pages, "--port", str(serve8), "--threads", "8", "--module-dir", modules])
-            procs = []
-            for i in range(8):
-                port = free_port()
-                own = os.path.join(work, "module%d-%d" % (level, i))
-                os.makedirs(own)
-                start([kvtsv, "serve", "--root", pages, "--port", str(port), "--threads", "1", "--module-dir", own])
-                procs.append((port, path))
+            sets = {}
+            for kvtsv, tag in zip(kvtsvs, tags):
+                modules = os.path.join(work, "module%d%s" % (level, tag))
+                os.makedirs(modules)
+                serve8 = free_port()
+                start([kvtsv, "serve", "--root", pages, "--port", str(serve8), "--threads", "8", "--module-dir",
+                       modules])
+                procs = []
+                for i in range(8):
+                    port = free_port()
+                    own = os.path.join(work, "module%d-%d%s" % (level, i, tag))
+                    os.makedirs(own)
+                    start([kvtsv, "serve", "--root", pages, "--port", str(port), "--threads", "1", "--module-dir", own])
+                    procs.append((port, path))
+                sets["serve8" + tag] = [(serve8, path)]
+                sets["procs8" + tag] = procs
             ms = []
             for i in range(8):
                 port = free_port()
                 start([sys.executable, os.path.abspath(__file__), "--mapserver-worker", str(port), shapefile[:-4]])
                 ms.append((port, "/"))
-            setups[level] = {"serve8": [(serve8, path)], "procs8": procs, "ms8": ms}
+            sets["ms8"] = ms
+            setups[level] = sets
             for targets in setups[level].values():
                 for port, _ in targets:
                     if not wait_port(port):
@@ -256,21 +271,25 @@ def main():
                     for name, targets in sets.items():
                         rate, p50, p99, bad = measure(targets, n, args.seconds)
                         results.setdefault((level, n, name), []).append((rate, p50, p99, bad))
-                        print("round %d  1:%dm  %2d clients  %-6s %7.1f pictures/s  p50 %7.1f ms  p99 %7.1f ms%s" %
+                        print("round %d  1:%dm  %2d clients  %-8s %7.1f pictures/s  p50 %7.1f ms  p99 %7.1f ms%s" %
                               (r + 1, level, n, name, rate, p50, p99, "  %d bad answers" % bad if bad else ""),
                               flush=True)
         load = os.getloadavg()
         print("load average after: %.1f %.1f %.1f" % load)
-        print("\nlevel clients | serve8/s procs8/s ms8/s | serve8:ms8 serve8:procs8 | p50 ms serve8 procs8 ms8 |"
-              " p99 ms serve8 procs8 ms8")
-        for level in setups:
-            for n in clients:
-                def mean(name, k):
-                    return statistics.mean(v[k] for v in results[(level, n, name)])
-                s, p, m = mean("serve8", 0), mean("procs8", 0), mean("ms8", 0)
-                print("1:%dm %3d | %7.1f %7.1f %7.1f | %5.2f %5.2f | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f" %
-                      (level, n, s, p, m, s / m if m else 0, s / p if p else 0, mean("serve8", 1), mean("procs8", 1),
-                       mean("ms8", 1), mean("serve8", 2), mean("procs8", 2), mean("ms8", 2)))
+        for tag in tags:
+            if tag:
+                print("\n%s: %s" % (tag, builds[tags.index(tag)]))
+            print("\nlevel clients | serve8/s procs8/s ms8/s | serve8:ms8 serve8:procs8 | p50 ms serve8 procs8 ms8 |"
+                  " p99 ms serve8 procs8 ms8")
+            for level in setups:
+                for n in clients:
+                    def mean(name, k):
+                        return statistics.mean(v[k] for v in results[(level, n, name)])
+                    sn, pn = "serve8" + tag, "procs8" + tag
+                    s8, p8, m8 = mean(sn, 0), mean(pn, 0), mean("ms8", 0)
+                    print("1:%dm %3d | %7.1f %7.1f %7.1f | %5.2f %5.2f | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f" %
+                          (level, n, s8, p8, m8, s8 / m8 if m8 else 0, s8 / p8 if p8 else 0, mean(sn, 1), mean(pn, 1),
+                           mean("ms8", 1), mean(sn, 2), mean(pn, 2), mean("ms8", 2)))
     finally:
         for child in children:
             child.terminate()
