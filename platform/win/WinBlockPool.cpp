@@ -157,7 +157,8 @@ void WinSetPoolDrawers(int threads) {
     std::lock_guard<std::mutex> hold(pool.lock);
     // The kept blocks move to the front; those past the new count go.
     std::stable_partition(pool.kept.begin(), pool.kept.end(), [](const Kept& k) { return k.block != nullptr; });
-    if (pool.kept.size() > places) dropped.assign(pool.kept.begin() + static_cast<std::ptrdiff_t>(places), pool.kept.end());
+    if (pool.kept.size() > places)
+      dropped.assign(pool.kept.begin() + static_cast<std::ptrdiff_t>(places), pool.kept.end());
     pool.kept.resize(places);
   }
   for (Kept& k : dropped) std::free(k.block);
