@@ -9,7 +9,9 @@
 #include "coord/CoordInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetValue.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -69,25 +71,25 @@ KvtDb* CoordInfoWriteTable(const CoordInfo& info, const char16_t* title) {
   auto table = std::make_unique<KvtDb>();
   table->SetTitle(title ? std::u16string(title) : std::u16string());
   for (int column = 0; column < kColumns; ++column)
-    if (!KvtDbEditSteps::AddFieldFromTemplate(*table, Template(column))) return nullptr;
-  if (!KvtDbEditSteps::AddRecords(*table, 1, -1)) return nullptr;
+    if (!AddFieldFromTemplate(*table, Template(column))) return nullptr;
+  if (!AddRecords(*table, 1, -1)) return nullptr;
 
   const bool degrees = c.CoordType == 2;
   const CoordInfoPoint* qp = degrees ? c.DegQP : c.RectQP;
   int kei = 0;
   if (!degrees) kei = c.RectKei != 0 ? static_cast<int>(c.RectKei) : c.UtmZone != 0 ? static_cast<int>(c.UtmZone) + 100 : 0;
-  KvtDbEditSteps::SetInt(*table, kType, 1, type);
-  KvtDbEditSteps::SetInt(*table, kJgd, 1, c.JGD);
-  KvtDbEditSteps::SetDouble(*table, kX0, 1, qp[0].y);
-  KvtDbEditSteps::SetDouble(*table, kY0, 1, qp[0].x);
-  KvtDbEditSteps::SetDouble(*table, kX1, 1, qp[2].y);
-  KvtDbEditSteps::SetDouble(*table, kY1, 1, qp[2].x);
-  KvtDbEditSteps::SetDouble(*table, kHReso, 1, degrees ? c.HorizontalPixel : c.RectResolution.x);
-  KvtDbEditSteps::SetDouble(*table, kVReso, 1, degrees ? c.VerticalPixel : c.RectResolution.y);
-  KvtDbEditSteps::SetInt(*table, kKei, 1, kei);
-  KvtDbEditSteps::SetDouble(*table, kScale, 1, degrees ? c.DegScaleDenomi : c.RectScaleDenomi);
-  KvtDbEditSteps::SetDouble(*table, kZOffset, 1, c.Offset);
-  KvtDbEditSteps::SetDouble(*table, kZFactor, 1, c.Factor);
+  SetInt(*table, kType, 1, type);
+  SetInt(*table, kJgd, 1, c.JGD);
+  SetDouble(*table, kX0, 1, qp[0].y);
+  SetDouble(*table, kY0, 1, qp[0].x);
+  SetDouble(*table, kX1, 1, qp[2].y);
+  SetDouble(*table, kY1, 1, qp[2].x);
+  SetDouble(*table, kHReso, 1, degrees ? c.HorizontalPixel : c.RectResolution.x);
+  SetDouble(*table, kVReso, 1, degrees ? c.VerticalPixel : c.RectResolution.y);
+  SetInt(*table, kKei, 1, kei);
+  SetDouble(*table, kScale, 1, degrees ? c.DegScaleDenomi : c.RectScaleDenomi);
+  SetDouble(*table, kZOffset, 1, c.Offset);
+  SetDouble(*table, kZFactor, 1, c.Factor);
   table->SetModified(FALSE);
   return table.release();
 }

@@ -8,7 +8,7 @@
 
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbServices.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbUndo.h"
 #include "db/search/DbSearchCore.h"
 #include "util/HxConf.h"
 #include "util/HxFormat.h"
@@ -82,7 +82,7 @@ KvtDb::~KvtDb() {
   GetRegistry().Remove(this);
   m_pSearch.reset();
   DeleteFields();
-  KvtDbEditSteps::ClearUndo(*this);
+  ::ClearUndo(*this);
   m_window.SetReader(nullptr);
   m_pParentCell.reset();
 }

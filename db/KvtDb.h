@@ -368,11 +368,13 @@ public:
   int HasLinkIndex(int field) const;
 
   // ==== one-line forwarders ===========================================================
-  // The members below keep the names that code outside db/ calls; each is a
-  // one-line forwarder (db/KvtDbForward.cpp) to the operation of the same name
-  // in the folder of its concept. Code in db/ calls the operations directly.
+  // The members below are the table's named operations as code outside db/
+  // calls them; each is a one-line forwarder (db/KvtDbForward.cpp) to the free
+  // operation of the same name, declared in the header beside the file of its
+  // concept (db/edit/KvtDbRecords.h, db/io/KvtDbFileLoad.h, ...). Code in db/
+  // calls the operations directly.
 
-  // ---- db/link (db/link/KvtDbLinkSteps.h) ----
+  // ---- db/link/: outside-database links, link indexes, the refresh ----
   // Switches the link on or off: the table-mode state follows and the table
   // becomes modified (nothing happens when the flag is already so).
   void SetLinkActive(int active);
@@ -428,7 +430,7 @@ public:
   int BuildLinkIndex(int field, HxProgress* progress);
   void ClearLinkIndex(int field);
 
-  // ---- db/io (db/io/KvtDbFileSteps.h) ----
+  // ---- db/io/: table files, older forms, XML, packed records, record windows, nested tables ----
   // The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
   BOOL WriteXmlBody(HxXmlWriter* writer, int depth, HxProgress* progress) override;
   int OnXmlElement(COXParserElement* element, KvtBaseParser* parser) override;
@@ -466,7 +468,7 @@ public:
   int UnpackRecord(int record, const void* block, int64_t length);
   KvtDb* CopyLive();
 
-  // ---- db/exchange (db/exchange/KvtDbExchangeSteps.h) ----
+  // ---- db/exchange/: dBASE, text, HTML and spreadsheet files, ranks, joins, retyping, multi-user saving ----
   // The row's log entry; null for a negative row or one beyond the log.
   TableRecordLogEntry* GetRecordLogEntry(int record);
   // A path: the table becomes multi-user (a log entry per row, ids = row
@@ -533,7 +535,7 @@ public:
   int TextFieldToNumber(int field, const char16_t* allowed);
   int ConvertIntegralReals();
 
-  // ---- db/search (db/search/KvtDbSearchSteps.h) ----
+  // ---- db/search/: comparison, sort and permutation, find next, key lookups ----
   int CompareRecords(int a, int b);
   int CompareRecordsByFields(int a, int b, const std::vector<int>& fields);
   int CompareRecordsWith(int a, int b, KvtDb* other);
@@ -584,7 +586,7 @@ public:
   int GetDistinctValues(int field, int follow, std::vector<std::u16string>* out, int maxCount,
                         HxProgress* progress);
 
-  // ---- db/edit (db/edit/KvtDbEditSteps.h) ----
+  // ---- db/edit/: fields, records, cells, change marks, auto-numbers, undo ----
   int AddField(int type, int align, int charSize);
   int AddFieldNamed(int type, const char16_t* name, int align, int charSize);
   int AddFieldCopy(const KvtDbField* definition);
@@ -599,8 +601,6 @@ public:
   int CopyFieldValues(int target, int source, int options);
   int RecalcStoredField(int index, HxProgress* progress);
   int RecalcStoredFields(HxProgress* progress);
-  // Deletes every field (loading replaces the fields of a table).
-  void RemoveAllFields();
   int SetRecordCount(int n);
   int Reserve(int row);
   int ReserveMore(int n);
@@ -634,7 +634,6 @@ public:
   int SetInt64(int field, int record, int64_t value);
   int SetDouble(int field, int record, double value);
   int SetBlobBytes(int field, int record, const void* bytes, int length, int flags = 0);
-  int SuppressChangeMarks(int suppress);
   void PushUndo(int field, int record, int flags);
   int BeginUndoStep();
   int EnableUndo(int flag);

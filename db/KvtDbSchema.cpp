@@ -8,7 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/link/KvtDbRefresh.h"
 #include "util/HxFileBase.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlReader.h"
@@ -196,7 +196,7 @@ template <typename Open>
 BOOL FieldSchema::Apply(const Target& t, Open open) {
   if (!Prepare() || !open(*m_pReader)) return FALSE;
   Run(t);
-  if (m_nDirection == kExport && t.table) KvtDbLinkSteps::Refresh(*t.table, 0xFFFF);
+  if (m_nDirection == kExport && t.table) Refresh(*t.table, 0xFFFF);
   return TRUE;
 }
 

@@ -5,7 +5,7 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbSchema.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
 #include "util/HxWideText.h"
 #include "util/HxXmlReader.h"
 
@@ -78,7 +78,7 @@ int FieldSchema::ApplyFieldDef(KvtDb* table) {
     if (Is(name, import ? u"KvtName" : u"DestName") || (!import && Is(name, u"OrgName"))) {
       const std::u16string text = ReadChildText();
       if (text == u"@削除" || text == u"@Delete") {
-        if (state.index >= 0) KvtDbEditSteps::DeleteField(*table, state.index);
+        if (state.index >= 0) DeleteField(*table, state.index);
         state.working.reset();
         SkipToEnd(state.name.c_str());
         return 1;
@@ -157,12 +157,12 @@ int FieldSchema::FinishFieldDef(KvtDb* table, FieldDefState& state) {
   if (!state.working) return 1;  // no field was selected
   int index = state.index;
   if (index < 0) {
-    if (!KvtDbEditSteps::AddFieldCopy(*table, state.working.get())) return 1;
+    if (!AddFieldCopy(*table, state.working.get())) return 1;
     index = table->GetFieldCount() - 1;
   } else {
-    KvtDbEditSteps::ChangeField(*table, index, state.working.get(), nullptr);
+    ChangeField(*table, index, state.working.get(), nullptr);
   }
-  KvtDbEditSteps::RecalcStoredField(*table, index, nullptr);
+  RecalcStoredField(*table, index, nullptr);
   if (state.temporal) {
     KvtDbField* f = table->GetField(index);
     if (f) {

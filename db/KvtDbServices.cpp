@@ -4,7 +4,8 @@
 
 #include "db/KvtDb.h"
 #include "db/calc/KvtCalc.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/exchange/KvtDbMultiUserSave.h"
+#include "db/exchange/KvtDbRankFields.h"
 #include "util/EngineServices.h"
 
 int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* number, std::u16string* text) {
@@ -12,10 +13,10 @@ int KvtDbServices::CalcFieldValue(KvtDb& table, int field, int record, double* n
 }
 
 int KvtDbServices::GetRankValue(KvtDb& table, int field, int record) {
-  return KvtDbExchangeSteps::GetRankValue(table, field, record);
+  return ::GetRankValue(table, field, record);
 }
 int KvtDbServices::CompileCalcField(KvtDb& table, int field) { return KvtCalcCompileField(table, field); }
-void KvtDbServices::RefreshRankDef(KvtDb& table, int field) { KvtDbExchangeSteps::ResolveRankRef(table, field); }
+void KvtDbServices::RefreshRankDef(KvtDb& table, int field) { ::ResolveRankRef(table, field); }
 BOOL KvtDbServices::ProjectCheck(KvtMgr*, int, int) { return TRUE; }
 void KvtDbServices::MarkProjectModified(KvtMgr*) {}
 KvtDb* KvtDbServices::FindDbInProject(KvtMgr*, const std::u16string&) { return nullptr; }
@@ -37,15 +38,15 @@ int KvtDbServices::GetFilePageCount(const std::u16string&) { return 0; }
 int KvtDbServices::MultiUserOp(KvtDb& table, int op, int a, int b, int c) {
   switch (op) {
     case kDbMuAdd:
-      return KvtDbExchangeSteps::MultiUserAppend(table, a, b);
+      return ::MultiUserAppend(table, a, b);
     case kDbMuInsert:
-      return KvtDbExchangeSteps::MultiUserInsert(table, a, b, c);
+      return ::MultiUserInsert(table, a, b, c);
     case kDbMuDelete:
-      return KvtDbExchangeSteps::MultiUserDelete(table, a, b);
+      return ::MultiUserDelete(table, a, b);
     case kDbMuDeleteSelected:
-      return KvtDbExchangeSteps::MultiUserDeleteSelected(table);
+      return ::MultiUserDeleteSelected(table);
     case kDbMuMove:
-      return KvtDbExchangeSteps::MultiUserMove(table, a, b, c);
+      return ::MultiUserMove(table, a, b, c);
     default: return 0;
   }
 }

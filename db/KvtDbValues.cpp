@@ -1,5 +1,5 @@
 // KvtDb: resolving one cell to its value. Stored values are answered in
-// place; formula and rank values are computed (db/calc/KvtDbCalcSteps) into
+// place; formula and rank values are computed (db/calc/KvtDbComputedValue.h) into
 // storage that the reference owns; link fields are followed into the linked
 // table (with a guard against loops and a depth that bounds every chain).
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
-#include "db/calc/KvtDbCalcSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/calc/KvtDbComputedValue.h"
+#include "db/link/KvtDbLinks.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -50,7 +50,7 @@ int KvtDb::FillCell(int field, int record, _DBFIELD_DATA* out, int* depth) {
     return 2;
   }
   out->pValue = size > 0 ? f->GetValuePtr(record) : kZeroBlock;
-  if ((DbIsRank(f) || DbIsLiveCalc(f)) && size <= 0) return KvtDbCalcSteps::ComputeValue(*this, field, record, out);
+  if ((DbIsRank(f) || DbIsLiveCalc(f)) && size <= 0) return ::ComputeValue(*this, field, record, out);
   if (size > 0) --*depth;
   if (*depth <= 0 || f->Link.Status == 0) return 2;
   return -1;
@@ -63,7 +63,7 @@ int KvtDb::GetData(int field, int record, _DBFIELD_DATA* out, int depth) {
   if (m_bLinkGuard || f->Link.Status != 2) return 1;
   KvtDb* linked = FindById(f->Link.DbId);
   if (!linked) return 1;
-  const int match = KvtDbLinkSteps::FindLinkedRecord(*this, field, record, nullptr);
+  const int match = ::FindLinkedRecord(*this, field, record, nullptr);
   if (match <= 0) return 1;
   _DBFIELD_DATA own = *out;
   m_bLinkGuard = 1;
@@ -84,7 +84,7 @@ int KvtDb::GetDataList(int field, int record, KvtDbDataList* list, int depth) {
   const KvtDbField* f = own.pField;
   KvtDb* linked = m_bLinkGuard || f->Link.Status != 2 ? nullptr : FindById(f->Link.DbId);
   int next = 0;
-  const int first = linked ? KvtDbLinkSteps::FindLinkedRecord(*this, field, record, &next) : 0;
+  const int first = linked ? ::FindLinkedRecord(*this, field, record, &next) : 0;
   if (first <= 0) {
     list->push_back(own);
     return 1;

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/link/KvtDbLinkState.h"
 #include "platform/win/WinUtf8.h"
 #include "util/HxCodePage.h"
 #include "util/HxConf.h"
@@ -123,7 +123,7 @@ int KvtsoConverter::Import(const KvtDbAdoLink& link, KvtDb* table, std::u16strin
     if (RunIn(call, "-AdoImport", params, &code, messages)) {
       int error = 0;
       result = table->LoadFile(WinU16FromUtf8(tableFile), &error) ? 1 : 0;
-      KvtDbLinkSteps::SetAdoLink(*table, link, 1, 1);
+      SetAdoLink(*table, link, 1, 1);
       table->SetPathName(u"");
     }
   }
@@ -142,10 +142,10 @@ int KvtsoConverter::Export(KvtDb* table, const std::u16string& connect, const st
   const int active = table->IsLinkActive(), kept = table->IsLinkKept();
   const std::u16string pathName = table->GetPathName();
   const KvtDbAdoLink link = table->GetAdoLink();
-  KvtDbLinkSteps::SetAdoLink(*table, KvtDbAdoLink{}, 0, 0);
+  SetAdoLink(*table, KvtDbAdoLink{}, 0, 0);
   int error = 0;
   table->Save(WinU16FromUtf8(tableFile), &error);
-  KvtDbLinkSteps::SetAdoLink(*table, link, active, kept);
+  SetAdoLink(*table, link, active, kept);
   table->SetPathName(pathName);
   table->SetModified(modified);
   std::u16string chosen;

@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbFieldEdit.h"
 #include "elev/KvtHMesh.h"
 #include "layer/KvtLayer.h"
 #include "util/HxProgress.h"
@@ -47,7 +48,7 @@ int KvtHMesh::AddOutlineArc(KvtLayer* target) const {
     db = target->GetDb(KIND_ARC);
   }
   if (db && target->GetTableCount(KIND_ARC) == 0) {
-    db->RemoveAllFields();
+    RemoveAllFields(*db);
     for (const OutlineField& f : kOutlineFields) db->AddFieldNamed(f.type, f.name, 0, 1);
   }
   const _FRECT& e = m_Extent;

@@ -120,10 +120,9 @@ public:
   // search near an arc is SearchNearArc of layer/search/NearArc.h.
 
   // ---- searches at a point, in a circle and in an area -------------------------------------
-  // Forward to GetRenderParams(layer, ...), GetRenderParamsIn(layer, ...) and
-  // GetRenderKeyFields(layer, ...) of layer/search/RenderKey.h.
+  // Forward to GetRenderParams(layer, ...) and GetRenderKeyFields(layer, ...)
+  // of layer/search/RenderKey.h (where GetRenderParamsIn is too).
   RenderParams* GetRenderParams(int kind) const;
-  RenderParams* GetRenderParamsIn(int kind, KvtMgr* project) const;
   int GetRenderKeyFields(int kind, int fields[4]) const;
   // Forwards to SearchAtPoint(layer, ...) of layer/search/Search.h (where
   // SearchByPolygon is too).
@@ -598,11 +597,11 @@ public:
 
   // ---- arc label points (the operations are in layer/topology/ArcLabelPoints.h) --------------------
   // Forward to GetArcLabelPoint(layer, ...) and GetArcAngle(layer, ...) of
-  // layer/topology/ArcLabelPoints.h and to LayerTopologySteps.
+  // layer/topology/ArcLabelPoints.h and to LayerTopologySteps (where the
+  // label segment table is set).
   int GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const;
   static bool GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode);
   int GetArcLabelAngle(int id, double* angle, int type) const;
-  void SetArcLabelSegments(std::vector<int> table);
 
   // ---- extents -----------------------------------------------------------------------------------
   // Thin forwarder to GetExtent of layer/LayerBounds.h, where the boxes of

@@ -9,6 +9,7 @@
 #include "geom/Angle.h"
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/measure/Areas.h"
 #include "layer/topology/ArcLabelPoints.h"
 
@@ -237,7 +238,7 @@ int CommonVariable(const KvtLayer& layer, int kind, int element, int code, doubl
     case 25:
     case 27: {
       int pilot = 0;
-      const int id = layer.FindUnionOf(kind, element, &pilot);
+      const int id = LayerEditSteps::FindUnionOf(layer, kind, element, &pilot);
       *value = code == 25 ? id : (id && pilot ? 1 : 0);
       return 1;
     }

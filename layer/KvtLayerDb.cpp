@@ -11,6 +11,7 @@
 #include "layer/KvtLayerCalcVars.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerDbLink.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/edit/Reorder.h"
 #include "layer/flags/ElementFlags.h"
 
@@ -47,10 +48,10 @@ public:
     return static_cast<int>(live.size());
   }
   int GetUnionMembers(int kind, int element, std::vector<int>& members) override {
-    const int id = m_layer.FindUnionOf(kind, element, nullptr);
+    const int id = LayerEditSteps::FindUnionOf(m_layer, kind, element, nullptr);
     if (!id) return 0;
     HxArray<int> list;
-    m_layer.GetUnionMembers(kind, id, list);
+    LayerEditSteps::GetUnionMembers(m_layer, kind, id, list);
     members.assign(list.GetData(), list.GetData() + list.GetSize());
     return static_cast<int>(members.size());
   }

@@ -198,9 +198,6 @@ int KvtLayer::MergeUnions(int kind, int a, int b) { return LayerEditSteps::Merge
 // ==== the forwarders to layer/search/, layer/route/, layer/text/, layer/topology/, layer/io/ ====
 
 // ---- searches, snapping and render keys (layer/search/) --------------------------------------
-RenderParams* KvtLayer::GetRenderParamsIn(int kind, KvtMgr* project) const {
-  return ::GetRenderParamsIn(*this, kind, project);
-}
 RenderParams* KvtLayer::GetRenderParams(int kind) const { return ::GetRenderParams(*this, kind); }
 int KvtLayer::GetRenderKeyFields(int kind, int fields[4]) const { return ::GetRenderKeyFields(*this, kind, fields); }
 int KvtLayer::SearchAtPoint(const _FPOINT& p, int kind, HitList& hits, int options, double scale,
@@ -244,9 +241,6 @@ int KvtLayer::FormatElementText(int id, const _FPOINT& p, int showId, int showCo
 // ---- polygon and node topology, label points (layer/topology/) -----------------------------
 int KvtLayer::GetArcLabelPoint(int id, _FPOINT* point, int* segment, double* angle, int type) const {
   return ::GetArcLabelPoint(*this, id, point, segment, angle, type);
-}
-void KvtLayer::SetArcLabelSegments(std::vector<int> table) {
-  LayerTopologySteps::SetArcLabelSegments(*this, std::move(table));
 }
 bool KvtLayer::GetArcAngle(const KvtLayer* layer, int id, double* angle, int mode) {
   return ::GetArcAngle(layer, id, angle, mode);

@@ -12,6 +12,7 @@
 #include "layer/ObliqueGrid.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/measure/Areas.h"
+#include "layer/search/RenderKey.h"
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
@@ -61,7 +62,7 @@ const LayerDisp* LayerFeatureSource::DisplayRecord(int kind, int bk) const {
   return &StoredSettings(*m_layer).layerDisp[static_cast<size_t>(index * 2 + (bk ? 1 : 0))];
 }
 RenderParams* LayerFeatureSource::OwnRenderParams(int kind, KvtMgr* project) const {
-  return m_layer ? m_layer->GetRenderParamsIn(kind, project) : nullptr;
+  return m_layer ? GetRenderParamsIn(*m_layer, kind, project) : nullptr;
 }
 const LayerBkImage& LayerFeatureSource::BackgroundImageRecord() const {
   return m_layer ? m_layer->GetBkImageInfo() : FeatureSource::BackgroundImageRecord();

@@ -11,7 +11,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbAutoNumber.h"
 #include "platform/com/OleDecimal.h"
 
 namespace {
@@ -73,11 +73,11 @@ void RenumberColumn(T* column, int n) {
 
 }  // namespace
 
-void KvtDbEditSteps::RenumberIntColumn(int32_t* column, int n) { RenumberColumn(column, n); }
-void KvtDbEditSteps::RenumberInt64Column(int64_t* column, int n) { RenumberColumn(column, n); }
-void KvtDbEditSteps::RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
+void RenumberIntColumn(int32_t* column, int n) { RenumberColumn(column, n); }
+void RenumberInt64Column(int64_t* column, int n) { RenumberColumn(column, n); }
+void RenumberRealColumn(double* column, int n) { RenumberColumn(column, n); }
 
-void KvtDbEditSteps::NumberRecord(KvtDb& table, int row) {
+void NumberRecord(KvtDb& table, int row) {
   if (RecordStore(table).numberBatch) RecordStore(table).numberCache.resize(RecordStore(table).fields.size());
   for (size_t i = 0; i < RecordStore(table).fields.size(); ++i) {
     KvtDbField* f = RecordStore(table).fields[i].get();
@@ -128,7 +128,7 @@ KvtDbNumberBatch::~KvtDbNumberBatch() {
   RecordStore(m_table).numberCache.clear();
 }
 
-void KvtDbEditSteps::RenumberAutoFields(KvtDb& table) {
+void RenumberAutoFields(KvtDb& table) {
   const int n = RecordStore(table).records;
   for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     if (!f->AutoNumber) continue;
@@ -137,11 +137,11 @@ void KvtDbEditSteps::RenumberAutoFields(KvtDb& table) {
     if (size <= 0 || f->Values.size() < static_cast<size_t>(n + 2) * static_cast<size_t>(size)) continue;
     uint8_t* column = f->Values.data();
     if (size == 4 && (f->Type == kFtInteger || f->Type == kFtIntegerZeroForward)) {
-      KvtDbEditSteps::RenumberIntColumn(reinterpret_cast<int32_t*>(column), n);
+      RenumberIntColumn(reinterpret_cast<int32_t*>(column), n);
     } else if (size == 8 && f->Type == kFtInteger64) {
-      KvtDbEditSteps::RenumberInt64Column(reinterpret_cast<int64_t*>(column), n);
+      RenumberInt64Column(reinterpret_cast<int64_t*>(column), n);
     } else if (size == 8 && f->Type == kFtReal) {
-      KvtDbEditSteps::RenumberRealColumn(reinterpret_cast<double*>(column), n);
+      RenumberRealColumn(reinterpret_cast<double*>(column), n);
     } else if (size == 16 && f->Type == kFtDecimal) {
       DECIMAL m = LargestDecimal(f.get(), n + 1);
       for (int r = 1; r <= n; ++r) {

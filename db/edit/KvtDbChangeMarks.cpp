@@ -8,7 +8,7 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbSettings.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbChangeMarks.h"
 
 namespace {
 
@@ -18,13 +18,13 @@ constexpr int kArcTimeKind = 11;
 
 }  // namespace
 
-int KvtDbEditSteps::SuppressChangeMarks(KvtDb& table, int suppress) {
+int SuppressChangeMarks(KvtDb& table, int suppress) {
   const int old = RecordStore(table).suppressMarks;
   RecordStore(table).suppressMarks = suppress;
   return old;
 }
 
-void KvtDbEditSteps::MarkRecordChanged(KvtDb& dbTable, int record) {
+void MarkRecordChanged(KvtDb& dbTable, int record) {
   if (RecordStore(dbTable).suppressMarks) return;
   dbTable.SetModified(TRUE);
   // Counted after SetModified, which resets the count: the changes since the
@@ -47,10 +47,10 @@ void KvtDbEditSteps::MarkRecordChanged(KvtDb& dbTable, int record) {
     if (RecordStore(dbTable).kind == kArcKind) RecordStore(dbTable).owner->SetTime(kArcTimeKind, record, 0);
   }
   if (KvtDbGetSettings().noTimeStampDbEx == 0 || (RecordStore(dbTable).kind == kPolygonKind && tracking))
-    KvtDbEditSteps::StampRecordTime(dbTable, record);
+    StampRecordTime(dbTable, record);
 }
 
-void KvtDbEditSteps::StampRecordTime(KvtDb& table, int record) {
+void StampRecordTime(KvtDb& table, int record) {
   const int field = table.FindField(u"@TimeStamp@");
   KvtDbField* f = table.GetField(field);
   if (!f || f->GetValueSize() != 8) return;

@@ -13,8 +13,11 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtDbValueRecords.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/edit/KvtDbUndo.h"
+#include "db/link/KvtDbRefresh.h"
 #include "util/HxProgress.h"
 #include "util/HxSafeCopy.h"
 
@@ -26,41 +29,41 @@ constexpr int kConvertTextUnits = 8192;
 
 }  // namespace
 
-int KvtDbEditSteps::AddField(KvtDb& table, int type, int align, int charSize) {
+int AddField(KvtDb& table, int type, int align, int charSize) {
   auto f = std::make_unique<KvtDbField>(type);
   f->Align = align;
   f->CharSize = charSize;
-  return KvtDbEditSteps::InsertField(table, std::move(f));
+  return InsertField(table, std::move(f));
 }
 
-int KvtDbEditSteps::AddFieldNamed(KvtDb& table, int type, const char16_t* name, int align, int charSize) {
+int AddFieldNamed(KvtDb& table, int type, const char16_t* name, int align, int charSize) {
   auto f = std::make_unique<KvtDbField>(type);
   f->Align = align;
   f->CharSize = charSize;
   HxSafeCopy(f->Name, name ? name : u"", 256);
-  return KvtDbEditSteps::InsertField(table, std::move(f));
+  return InsertField(table, std::move(f));
 }
 
-int KvtDbEditSteps::AddFieldCopy(KvtDb& table, const KvtDbField* definition) {
+int AddFieldCopy(KvtDb& table, const KvtDbField* definition) {
   if (!definition) return 0;
-  return KvtDbEditSteps::InsertField(table, definition->Clone());
+  return InsertField(table, definition->Clone());
 }
 
-int KvtDbEditSteps::AddFieldFromLegacy(KvtDb& table, const KvtDbFieldTemplate& record) {
+int AddFieldFromLegacy(KvtDb& table, const KvtDbFieldTemplate& record) {
   auto f = std::make_unique<KvtDbField>(0);
   f->SetFromLegacy(record);
   if (f->Type == kFtDateTime) f->DateTimeType = 18;
-  return KvtDbEditSteps::InsertField(table, std::move(f));
+  return InsertField(table, std::move(f));
 }
 
-int KvtDbEditSteps::AddFieldFromTemplate(KvtDb& table, const KvtDbFieldTemplate& record) {
+int AddFieldFromTemplate(KvtDb& table, const KvtDbFieldTemplate& record) {
   auto f = std::make_unique<KvtDbField>(0);
   f->SetFromTemplate(record);
   if (f->Type == kFtDateTime) f->DateTimeType = 18;
-  return KvtDbEditSteps::InsertField(table, std::move(f));
+  return InsertField(table, std::move(f));
 }
 
-int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned) {
+int InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned) {
   if (!owned) return 0;
   KvtDbField* definition = owned.get();
   if (definition->GetValueSize() > 0 && !definition->ReserveRows(RecordStore(table).capacity)) return 0;
@@ -69,7 +72,7 @@ int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned)
   const int storage = definition->GetStorageType();
   if (storage == kFtString) definition->Strings = FieldNewStringPool();
   if (storage == kFtBlob || storage == kFtDbInDb) definition->Blobs = FieldNewBlobPool();
-  KvtDbLinkSteps::RefreshField(table, index);
+  RefreshField(table, index);
   if (definition->AutoNumber && definition->GetValueSize() > 0) {
     for (int row = 0; row <= RecordStore(table).records; ++row) {
       void* cell = definition->GetSlot(row);
@@ -84,15 +87,15 @@ int KvtDbEditSteps::InsertField(KvtDb& table, std::unique_ptr<KvtDbField> owned)
   return 1;
 }
 
-std::unique_ptr<KvtDbField> KvtDbEditSteps::TakeField(KvtDb& table, int index) {
+std::unique_ptr<KvtDbField> TakeField(KvtDb& table, int index) {
   std::unique_ptr<KvtDbField> f = std::move(RecordStore(table).fields[static_cast<size_t>(index)]);
   RecordStore(table).fields.erase(RecordStore(table).fields.begin() + index);
   return f;
 }
 
-void KvtDbEditSteps::RemoveAllFields(KvtDb& table) { RecordStore(table).DeleteFields(); }
+void RemoveAllFields(KvtDb& table) { RecordStore(table).DeleteFields(); }
 
-void KvtDbEditSteps::ConvertColorStorage(KvtDb& table, KvtDbField* f, bool fromCmyk) {
+void ConvertColorStorage(KvtDb& table, KvtDbField* f, bool fromCmyk) {
   for (int row = kDbFirstRow; row <= RecordStore(table).records; ++row) {
     void* cell = f->GetSlot(row);
     if (!cell) continue;
@@ -101,7 +104,7 @@ void KvtDbEditSteps::ConvertColorStorage(KvtDb& table, KvtDbField* f, bool fromC
   }
 }
 
-int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* definition, HxProgress* progress) {
+int ChangeField(KvtDb& table, int index, const KvtDbField* definition, HxProgress* progress) {
   KvtDbField* old = table.GetField(index);
   if (!old || !definition) return 0;
   const int oldSize = old->GetValueSize(), newSize = definition->GetValueSize();
@@ -121,13 +124,13 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
     KvtDbField* now = copy.get();
     const std::unique_ptr<KvtDbField> replaced =
         std::exchange(RecordStore(table).fields[static_cast<size_t>(index)], std::move(copy));
-    KvtDbLinkSteps::RefreshField(table, index);
+    RefreshField(table, index);
     table.SetModified(TRUE);
     if (old->Type == kFtColor && now->Type == kFtColor && newSize > 0 && (old->Cmyk != 0) != (now->Cmyk != 0))
-      KvtDbEditSteps::ConvertColorStorage(table, now, old->Cmyk != 0);
+      ConvertColorStorage(table, now, old->Cmyk != 0);
     return 1;
   }
-  if (!KvtDbEditSteps::AddFieldCopy(table, definition)) return 0;
+  if (!AddFieldCopy(table, definition)) return 0;
   const int last = table.GetFieldCount() - 1;
   const int oldStorage = old->GetStorageType();
   if (DbStoredLink(old)) old->Type = oldStorage;
@@ -140,22 +143,22 @@ int KvtDbEditSteps::ChangeField(KvtDb& table, int index, const KvtDbField* defin
         progress->Step(row, RecordStore(table).records))
       break;
     table.GetTextEx(index, row, text.data(), kConvertTextUnits, depth);
-    KvtDbEditSteps::SetText(table, last, row, text.data(), 0);
+    SetText(table, last, row, text.data(), 0);
   }
-  RecordStore(table).fields[static_cast<size_t>(index)] = KvtDbEditSteps::TakeField(table, last);
+  RecordStore(table).fields[static_cast<size_t>(index)] = TakeField(table, last);
   KvtDbField* now = table.GetField(index);
   if (now->RenderMainKey) {
     const int ex = table.GetFieldTypeEx(index);
     if (ex != 1 && ex != 4 && ex != 7 && ex != 8 && ex != 9 && ex != 12 && ex != 16) now->RenderMainKey = 0;
   }
   const uint8_t renderKey = now->RenderMainKey;
-  KvtDbLinkSteps::Refresh(table, 0xffff);
+  Refresh(table, 0xffff);
   now->RenderMainKey = renderKey;
   table.SetModified(TRUE);
   return 1;
 }
 
-void KvtDbEditSteps::RemapFieldRefs(KvtDb& table, KvtDbField* definition, const std::vector<int>& map) {
+void RemapFieldRefs(KvtDb& table, KvtDbField* definition, const std::vector<int>& map) {
   if (!definition || definition->GetStorageCode() != kFtTextAttrib || DbStoredLink(definition)) return;
   if (definition->GetValueSize() < kTextAttribSize) return;
   auto remap = [&](int row) {
@@ -169,30 +172,30 @@ void KvtDbEditSteps::RemapFieldRefs(KvtDb& table, KvtDbField* definition, const 
   for (int row = -1; row >= kDbFirstRow; --row) remap(row);
 }
 
-void KvtDbEditSteps::RemapAll(KvtDb& table, const std::vector<int>& map) {
+void RemapAll(KvtDb& table, const std::vector<int>& map) {
   for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields)
-    KvtDbEditSteps::RemapFieldRefs(table, f.get(), map);
+    RemapFieldRefs(table, f.get(), map);
 }
 
-int KvtDbEditSteps::_DeleteField(KvtDb& table, int index) {
+int _DeleteField(KvtDb& table, int index) {
   if (!RecordStore(table).IsFieldIndex(index)) return 0;
   std::vector<int> map(RecordStore(table).fields.size());
   for (size_t i = 0; i < map.size(); ++i)
     map[i] = static_cast<int>(i) < index ? static_cast<int>(i) : static_cast<int>(i) - 1;
-  KvtDbEditSteps::RemapAll(table, map);
-  KvtDbEditSteps::TakeField(table, index);
-  KvtDbLinkSteps::Refresh(table, 0xffff);
+  RemapAll(table, map);
+  TakeField(table, index);
+  Refresh(table, 0xffff);
   table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDbEditSteps::DeleteField(KvtDb& table, int index) {
-  if (!KvtDbEditSteps::_DeleteField(table, index)) return 0;
-  KvtDbEditSteps::ClearUndo(table);
+int DeleteField(KvtDb& table, int index) {
+  if (!_DeleteField(table, index)) return 0;
+  ClearUndo(table);
   return 1;
 }
 
-int KvtDbEditSteps::_MoveField(KvtDb& table, int to, int from) {
+int _MoveField(KvtDb& table, int to, int from) {
   if (!RecordStore(table).IsFieldIndex(to) || !RecordStore(table).IsFieldIndex(from) || to == from) return 0;
   std::vector<int> map(RecordStore(table).fields.size());
   for (size_t i = 0; i < map.size(); ++i) {
@@ -202,31 +205,31 @@ int KvtDbEditSteps::_MoveField(KvtDb& table, int to, int from) {
     else if (from > to && k >= to && k < from) map[i] = k + 1;
     else map[i] = k;
   }
-  RecordStore(table).fields.insert(RecordStore(table).fields.begin() + to, KvtDbEditSteps::TakeField(table, from));
-  KvtDbEditSteps::RemapAll(table, map);
-  KvtDbLinkSteps::Refresh(table, 0xffff);
+  RecordStore(table).fields.insert(RecordStore(table).fields.begin() + to, TakeField(table, from));
+  RemapAll(table, map);
+  Refresh(table, 0xffff);
   return 1;
 }
 
-int KvtDbEditSteps::MoveField(KvtDb& table, int to, int from) {
-  if (!KvtDbEditSteps::_MoveField(table, to, from)) return 0;
-  KvtDbEditSteps::ClearUndo(table);
+int MoveField(KvtDb& table, int to, int from) {
+  if (!_MoveField(table, to, from)) return 0;
+  ClearUndo(table);
   return 1;
 }
 
-int KvtDbEditSteps::DuplicateField(KvtDb& table, int position, int source) {
+int DuplicateField(KvtDb& table, int position, int source) {
   KvtDbField* src = table.GetField(source);
-  if (!src || !KvtDbEditSteps::AddFieldCopy(table, src)) return 0;
+  if (!src || !AddFieldCopy(table, src)) return 0;
   const int last = table.GetFieldCount() - 1;
   for (int row = 0; row <= RecordStore(table).records; ++row) {
     const void* bytes = table.GetRawValue(source, row, 0);
-    if (bytes) KvtDbEditSteps::SetRawValue(table, last, row, bytes, 0);
+    if (bytes) SetRawValue(table, last, row, bytes, 0);
   }
-  if (position >= 0 && position <= last - 1) KvtDbEditSteps::_MoveField(table, position, last);
+  if (position >= 0 && position <= last - 1) _MoveField(table, position, last);
   return 1;
 }
 
-void KvtDbEditSteps::SortFields(KvtDb& table) {
+void SortFields(KvtDb& table) {
   if (RecordStore(table).fields.size() < 2) return;
   for (size_t i = 0; i < RecordStore(table).fields.size(); ++i)
     RecordStore(table).fields[i]->FieldIndex = static_cast<int>(i);
@@ -239,14 +242,14 @@ void KvtDbEditSteps::SortFields(KvtDb& table) {
     const int old = RecordStore(table).fields[i]->FieldIndex;
     if (old >= 0 && static_cast<size_t>(old) < map.size()) map[static_cast<size_t>(old)] = static_cast<int>(i);
   }
-  KvtDbEditSteps::RemapAll(table, map);
+  RemapAll(table, map);
 }
 
 int CompareFieldOrder(const KvtDbField* a, const KvtDbField* b) {
   return a->RtValue1 < b->RtValue1 ? -1 : a->RtValue1 > b->RtValue1 ? 1 : 0;
 }
 
-int KvtDbEditSteps::SetFieldCharSize(KvtDb& table, int index, int size) {
+int SetFieldCharSize(KvtDb& table, int index, int size) {
   KvtDbField* f = table.GetField(index);
   if (!f) return 0;
   f->CharSize = size;
@@ -254,22 +257,22 @@ int KvtDbEditSteps::SetFieldCharSize(KvtDb& table, int index, int size) {
   return 1;
 }
 
-int KvtDbEditSteps::RecalcStoredField(KvtDb& table, int index, HxProgress* progress) {
+int RecalcStoredField(KvtDb& table, int index, HxProgress* progress) {
   KvtDbField* f = table.GetField(index);
   if (!f || !DbIsFrozenCalc(f) || f->CalcTrigger != 1) return 0;
   KvtDbGetServices().CompileCalcField(table, index);
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->CalcTrigger = 0;
-  KvtDbEditSteps::ChangeField(table, index, copy.get(), progress);
+  ChangeField(table, index, copy.get(), progress);
   copy->CalcTrigger = 1;
-  KvtDbEditSteps::ChangeField(table, index, copy.get(), progress);
+  ChangeField(table, index, copy.get(), progress);
   return 1;
 }
 
-int KvtDbEditSteps::RecalcStoredFields(KvtDb& table, HxProgress* progress) {
+int RecalcStoredFields(KvtDb& table, HxProgress* progress) {
   int any = 0;
   for (int i = 0; i < table.GetFieldCount(); ++i)
-    if (KvtDbEditSteps::RecalcStoredField(table, i, progress)) any = 1;
+    if (RecalcStoredField(table, i, progress)) any = 1;
   return any;
 }
 
@@ -302,7 +305,7 @@ const TextAttribPart* FindTextAttribPart(int type) {
 
 }  // namespace
 
-int KvtDbEditSteps::CopyFieldValues(KvtDb& table, int target, int source, int options) {
+int CopyFieldValues(KvtDb& table, int target, int source, int options) {
   KvtDbField* dst = table.GetField(target);
   KvtDbField* src = table.GetField(source);
   if (!dst || !src) return 0;
@@ -329,20 +332,20 @@ int KvtDbEditSteps::CopyFieldValues(KvtDb& table, int target, int source, int op
         std::vector<uint8_t> value(static_cast<const uint8_t*>(cell),
                                    static_cast<const uint8_t*>(cell) + kTextAttribSize);
         std::memcpy(value.data() + part->offset, d.pValue, static_cast<size_t>(part->bytes));
-        ok = KvtDbEditSteps::SetRawValue(table, target, r, value.data(), 0);
+        ok = SetRawValue(table, target, r, value.data(), 0);
       }
     } else if (srcBase == kFtTextAttrib && dstStorage != kFtTextAttrib && (part = FindTextAttribPart(dst->Type)) &&
                dst->Type != kFtChart) {
       _DBFIELD_DATA d;
       if (table.GetData(source, r, &d, depth) && d.pValue)
-        ok = KvtDbEditSteps::SetRawValue(table, target, r, static_cast<const uint8_t*>(d.pValue) + part->offset, 0);
+        ok = SetRawValue(table, target, r, static_cast<const uint8_t*>(d.pValue) + part->offset, 0);
     } else if (dst->GetStorageType() == srcBase && (srcBase == kFtInteger || srcBase == kFtReal)) {
       _DBFIELD_DATA d;
       if (table.GetData(source, r, &d, depth) && d.pValue)
-        ok = KvtDbEditSteps::SetRawValue(table, target, r, d.pValue, 0);
+        ok = SetRawValue(table, target, r, d.pValue, 0);
     } else {
       table.GetTextEx(source, r, text.data(), static_cast<int>(text.size()), depth);
-      ok = KvtDbEditSteps::SetText(table, target, r, text.data(), 0);
+      ok = SetText(table, target, r, text.data(), 0);
     }
     if (ok) any = 1;
   }

@@ -11,7 +11,11 @@
 #include "db/KvtDbNumberBatch.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbAutoNumber.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/edit/KvtDbUndo.h"
 #include "doc/KvtKeyList.h"
 #include "util/HxFormat.h"
 
@@ -55,18 +59,18 @@ bool HoldsRows(const KvtDbField* f, int rows) {
 
 }  // namespace
 
-int KvtDbEditSteps::SetRecordCount(KvtDb& table, int n) {
+int SetRecordCount(KvtDb& table, int n) {
   if (n < 0) return 0;
-  if (!KvtDbEditSteps::Reserve(table, n)) return 0;
+  if (!Reserve(table, n)) return 0;
   RecordStore(table).records = n;
   return 1;
 }
 
-int KvtDbEditSteps::Reserve(KvtDb& table, int row) { return KvtDbEditSteps::GrowRows(table, row, 0); }
+int Reserve(KvtDb& table, int row) { return GrowRows(table, row, 0); }
 
-int KvtDbEditSteps::ReserveForReading(KvtDb& table, int row) { return KvtDbEditSteps::GrowRows(table, row, row); }
+int ReserveForReading(KvtDb& table, int row) { return GrowRows(table, row, row); }
 
-int KvtDbEditSteps::GrowRows(KvtDb& table, int row, int unsetTo) {
+int GrowRows(KvtDb& table, int row, int unsetTo) {
   if (row < 0) return 0;
   if (row + 1 < RecordStore(table).capacity) return 1;
   int capacity = row + RecordStore(table).capacity + 257;
@@ -98,14 +102,14 @@ int KvtDbEditSteps::GrowRows(KvtDb& table, int row, int unsetTo) {
   return 1;
 }
 
-int KvtDbEditSteps::ReserveMore(KvtDb& table, int n) {
+int ReserveMore(KvtDb& table, int n) {
   if (RecordStore(table).records + n < RecordStore(table).capacity) return 1;
-  return KvtDbEditSteps::Reserve(table, RecordStore(table).records + n);
+  return Reserve(table, RecordStore(table).records + n);
 }
 
 // ---- one row --------------------------------------------------------------------------
 
-int KvtDbEditSteps::ClearRecord(KvtDb& table, int row) {
+int ClearRecord(KvtDb& table, int row) {
   if (!table.IsRowValid(row)) return 0;
   for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     void* cell = f->GetSlot(row);
@@ -118,7 +122,7 @@ int KvtDbEditSteps::ClearRecord(KvtDb& table, int row) {
   return 1;
 }
 
-int KvtDbEditSteps::CopyRawValue(KvtDb& table, int field, int row, KvtDb& source, int sourceField, int sourceRow) {
+int CopyRawValue(KvtDb& table, int field, int row, KvtDb& source, int sourceField, int sourceRow) {
   KvtDbField* f = table.GetField(field);
   const KvtDbField* s = source.GetField(sourceField);
   if (!f || !s || f->GetValueSize() <= 0) return 0;
@@ -128,29 +132,29 @@ int KvtDbEditSteps::CopyRawValue(KvtDb& table, int field, int row, KvtDb& source
   if (dstPool != srcPool || (!dstPool && f->GetValueSize() != s->GetValueSize())) return 0;
   if (dstPool && (f->Strings != nullptr) != (s->Strings != nullptr)) return 0;
   const void* bytes = source.GetRawValue(sourceField, sourceRow, 0);
-  if (bytes) return KvtDbEditSteps::SetRawValue(table, field, row, bytes, 0);
-  if (f->Blobs) return KvtDbEditSteps::SetBlobBytes(table, field, row, nullptr, 0, 0);
+  if (bytes) return SetRawValue(table, field, row, bytes, 0);
+  if (f->Blobs) return SetBlobBytes(table, field, row, nullptr, 0, 0);
   return 0;
 }
 
-int KvtDbEditSteps::InitRecord(KvtDb& table, int row, int source, int number) {
+int InitRecord(KvtDb& table, int row, int source, int number) {
   if (row == source) return 1;
   if (!table.IsRowValid(row)) return 0;
   if (!table.IsRowValid(source)) {
-    KvtDbEditSteps::ClearRecord(table, row);
+    ClearRecord(table, row);
   } else {
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
       if (DbIsLiveCalc(f) || (!number && f->AutoNumber)) continue;
-      KvtDbEditSteps::CopyRawValue(table, i, row, table, i, source);
+      CopyRawValue(table, i, row, table, i, source);
     }
     if (row >= 0 && source >= 0) RecordStore(table).CopyStatus(row, source);
   }
-  if (number) KvtDbEditSteps::NumberRecord(table, row);
+  if (number) NumberRecord(table, row);
   return 1;
 }
 
-int KvtDbEditSteps::CopyRecordEx(KvtDb& table, int target, int source, int options) {
+int CopyRecordEx(KvtDb& table, int target, int source, int options) {
   if (!table.IsRowValid(target) || !table.IsRowValid(source)) return 0;
   if (target == source) return 1;
   std::u16string now;
@@ -165,7 +169,7 @@ int KvtDbEditSteps::CopyRecordEx(KvtDb& table, int target, int source, int optio
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (DbIsLiveCalc(f) || ((options & 1) && !f->AttachKey)) continue;
-    KvtDbEditSteps::CopyRawValue(table, i, target, table, i, source);
+    CopyRawValue(table, i, target, table, i, source);
     copied.push_back(i);
   }
   // The date fields are stamped after the copy, which would overwrite them.
@@ -177,22 +181,22 @@ int KvtDbEditSteps::CopyRecordEx(KvtDb& table, int target, int source, int optio
     const std::u16string dateField = table.GetKeyListPart()->GetKeyString(key.c_str());
     if (dateField.empty()) continue;
     const int stamp = table.FindField(dateField.c_str());
-    if (stamp >= 0) KvtDbEditSteps::SetText(table, stamp, target, now.c_str(), 0);
+    if (stamp >= 0) SetText(table, stamp, target, now.c_str(), 0);
   }
   if (target >= 0 && source >= 0) RecordStore(table).CopyStatus(target, source);
   return 1;
 }
 
-int KvtDbEditSteps::CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
+int CopyRecord(KvtDb& table, int target, int source, KvtDb* sourceTable) {
   if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   if (sourceTable == &table && target == source) return 1;
   for (int i = 0; i < table.GetFieldCount() && i < sourceTable->GetFieldCount(); ++i)
     if (DbHasColumn(RecordStore(table).fields[static_cast<size_t>(i)].get()))
-      KvtDbEditSteps::CopyRawValue(table, i, target, *sourceTable, i, source);
+      CopyRawValue(table, i, target, *sourceTable, i, source);
   return 1;
 }
 
-int KvtDbEditSteps::CopyRecordMapped(KvtDb& table, int target, int source, KvtDb* sourceTable,
+int CopyRecordMapped(KvtDb& table, int target, int source, KvtDb* sourceTable,
                                      const std::vector<int>& map) {
   if (!sourceTable || !table.IsRowValid(target) || !sourceTable->IsRowValid(source)) return 0;
   std::vector<char16_t> text(8192);
@@ -201,16 +205,16 @@ int KvtDbEditSteps::CopyRecordMapped(KvtDb& table, int target, int source, KvtDb
   for (; i < n && static_cast<size_t>(i) < map.size(); ++i) {
     const int m = map[static_cast<size_t>(i)];
     if (m > 0) {
-      KvtDbEditSteps::CopyRawValue(table, i, target, *sourceTable, m - 1, source);
+      CopyRawValue(table, i, target, *sourceTable, m - 1, source);
     } else if (m < 0) {
       sourceTable->GetTextEx(-m - 1, source, text.data(), static_cast<int>(text.size()), 1);
-      KvtDbEditSteps::SetText(table, i, target, text.data(), 0);
+      SetText(table, i, target, text.data(), 0);
     }
   }
   return i == n ? 1 : 0;
 }
 
-int KvtDbEditSteps::BuildFieldMap(const KvtDb& table, KvtDb* sourceTable, std::vector<int>& map) {
+int BuildFieldMap(const KvtDb& table, KvtDb* sourceTable, std::vector<int>& map) {
   map.clear();
   if (!sourceTable) return 0;
   for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
@@ -232,9 +236,9 @@ int KvtDbEditSteps::BuildFieldMap(const KvtDb& table, KvtDb* sourceTable, std::v
   return map.empty() ? 0 : 1;
 }
 
-int KvtDbEditSteps::MoveRows(KvtDb& table, int target, int source, int count) {
+int MoveRows(KvtDb& table, int target, int source, int count) {
   if (target < 0 || source < 0 || count <= 0) return 0;
-  if (!KvtDbEditSteps::Reserve(table, std::max(target, source) + count)) return 0;
+  if (!Reserve(table, std::max(target, source) + count)) return 0;
   if (target == source) return 0;
   for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) {
     const int size = f->GetValueSize();
@@ -252,35 +256,35 @@ int KvtDbEditSteps::MoveRows(KvtDb& table, int target, int source, int count) {
 
 // ---- records ------------------------------------------------------------------------------
 
-int KvtDbEditSteps::AddRecords(KvtDb& table, int count, int templ) {
+int AddRecords(KvtDb& table, int count, int templ) {
   if (count <= 0) return 0;
   if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuAdd, count, templ, 0);
   const int oldCapacity = RecordStore(table).capacity;
-  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  if (!ReserveMore(table, count)) return 0;
   const int source = templ >= 0 && templ < oldCapacity ? templ : RecordStore(table).capacity;
   KvtDbNumberBatch batch(table, RecordStore(table).records + 1);
   for (int i = 0; i < count; ++i) {
-    KvtDbEditSteps::InitRecord(table, RecordStore(table).records + 1, source, 1);
+    InitRecord(table, RecordStore(table).records + 1, source, 1);
     ++RecordStore(table).records;
   }
   table.SetModified(TRUE);
   return 1;
 }
 
-int KvtDbEditSteps::InsertRecords(KvtDb& table, int position, int count, int templ) {
+int InsertRecords(KvtDb& table, int position, int count, int templ) {
   if (count <= 0) return 0;
   if (position < 0 || position > RecordStore(table).records + 1) position = RecordStore(table).records + 1;
   if (RecordStore(table).multiUser.IsOn())
     return KvtDbGetServices().MultiUserOp(table, kDbMuInsert, position, count, templ);
-  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
-  if (position > RecordStore(table).records) return KvtDbEditSteps::AddRecords(table, count, templ);
-  KvtDbEditSteps::MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
+  if (!ReserveMore(table, count)) return 0;
+  if (position > RecordStore(table).records) return AddRecords(table, count, templ);
+  MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
   if (templ >= position) templ += count;
   const int source = templ >= 0 && templ < RecordStore(table).capacity ? templ : RecordStore(table).capacity;
   // The records moved up lie at rows up to record count + count.
   KvtDbNumberBatch batch(table, RecordStore(table).records + count);
   for (int i = 0; i < count; ++i) {
-    KvtDbEditSteps::InitRecord(table, position + i, source, 1);
+    InitRecord(table, position + i, source, 1);
     ++RecordStore(table).records;
   }
   RecordStore(table).selection.RecordsInserted(position, count);
@@ -288,7 +292,7 @@ int KvtDbEditSteps::InsertRecords(KvtDb& table, int position, int count, int tem
   return 1;
 }
 
-int KvtDbEditSteps::DeleteRecords(KvtDb& table, int position, int count) {
+int DeleteRecords(KvtDb& table, int position, int count) {
   if (count <= 0 || position < 0 || position > RecordStore(table).records + 1) return 0;
   if (RecordStore(table).multiUser.IsOn())
     return KvtDbGetServices().MultiUserOp(table, kDbMuDelete, position, count, 0);
@@ -311,40 +315,40 @@ int KvtDbEditSteps::DeleteRecords(KvtDb& table, int position, int count) {
   }
   table.SetModified(TRUE);
   RecordStore(table).selection.RecordsRemoved(position, count);
-  KvtDbEditSteps::ClearUndo(table);
+  ClearUndo(table);
   return 1;
 }
 
-int KvtDbEditSteps::PackRecords(KvtDb& table, const std::vector<uint8_t>& remove) {
+int PackRecords(KvtDb& table, const std::vector<uint8_t>& remove) {
   int write = 1, removed = 0;
   for (int r = 1; r <= RecordStore(table).records; ++r) {
     if (static_cast<size_t>(r) < remove.size() && remove[static_cast<size_t>(r)]) {
       ++removed;
       continue;
     }
-    if (write != r) KvtDbEditSteps::CopyRecordEx(table, write, r, 0);
+    if (write != r) CopyRecordEx(table, write, r, 0);
     ++write;
   }
   RecordStore(table).records -= removed;
   return removed;
 }
 
-int KvtDbEditSteps::DeleteSelected(KvtDb& table) {
+int DeleteSelected(KvtDb& table) {
   if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuDeleteSelected, 0, 0, 0);
   if (RecordStore(table).selection.IsEmpty()) return 0;
   std::vector<uint8_t> remove(static_cast<size_t>(RecordStore(table).records) + 1, 0);
   for (int r : RecordStore(table).selection.Records())
     if (r >= 1 && r <= RecordStore(table).records) remove[static_cast<size_t>(r)] = 1;
-  KvtDbEditSteps::PackRecords(table, remove);
+  PackRecords(table, remove);
   table.ClearSelection();
   table.SetModified(TRUE);
-  KvtDbEditSteps::ClearUndo(table);
+  ClearUndo(table);
   return 1;
 }
 
-int KvtDbEditSteps::KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
+int KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
   if (!keep || n < 0) return 0;
-  if (n > RecordStore(table).records && !KvtDbEditSteps::SetRecordCount(table, n)) return 0;
+  if (n > RecordStore(table).records && !SetRecordCount(table, n)) return 0;
   // Records 1 .. n whose byte is 1 stay, in order; the others and every
   // record beyond n go. The selection follows its records to their new numbers.
   std::vector<uint8_t> selected(static_cast<size_t>(RecordStore(table).records) + 1, 0);
@@ -360,20 +364,20 @@ int KvtDbEditSteps::KeepRecords(KvtDb& table, const uint8_t* keep, int n) {
     if (selected[static_cast<size_t>(r)]) selection.push_back(next);
     ++next;
   }
-  KvtDbEditSteps::PackRecords(table, remove);
+  PackRecords(table, remove);
   RecordStore(table).selection.Replace(std::move(selection));
   table.SetModified(TRUE);
-  KvtDbEditSteps::ClearUndo(table);
+  ClearUndo(table);
   return 1;
 }
 
-int KvtDbEditSteps::MoveRecords(KvtDb& table, int to, int from, int count) {
+int MoveRecords(KvtDb& table, int to, int from, int count) {
   if (to == from || count <= 0 || to < 0 || from < 0) return 0;
   if (RecordStore(table).multiUser.IsOn()) return KvtDbGetServices().MultiUserOp(table, kDbMuMove, to, from, count);
-  if (!KvtDbEditSteps::InsertRecords(table, to, count, -1)) return 0;
+  if (!InsertRecords(table, to, count, -1)) return 0;
   const int source = from >= to ? from + count : from;
-  for (int i = 0; i < count; ++i) KvtDbEditSteps::CopyRecordEx(table, to + i, source + i, 0);
-  KvtDbEditSteps::DeleteRecords(table, source, count);
+  for (int i = 0; i < count; ++i) CopyRecordEx(table, to + i, source + i, 0);
+  DeleteRecords(table, source, count);
   return 1;
 }
 
@@ -428,7 +432,7 @@ bool ValueHoldsData(const KvtDbField* f, const void* value) {
 
 }  // namespace
 
-int KvtDbEditSteps::HasData(KvtDb& table, int row) {
+int HasData(KvtDb& table, int row) {
   if (!table.IsRowValid(row)) return 0;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     if (!DbIsPlainStored(RecordStore(table).fields[static_cast<size_t>(i)].get())) continue;

@@ -2,9 +2,9 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbRecordsDiffer.h"
 
-int KvtDbEditSteps::RecordsDifferOn(KvtDb& table, int a, int b, const std::vector<int>& fields) {
+int RecordsDifferOn(KvtDb& table, int a, int b, const std::vector<int>& fields) {
   constexpr int kRoom = 257;
   for (const int field : fields) {
     if (!RecordStore(table).IsFieldIndex(field)) continue;

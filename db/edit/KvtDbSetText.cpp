@@ -12,7 +12,10 @@
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbValueRecords.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbChangeMarks.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/edit/KvtDbUndo.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxAngle.h"
 #include "util/HxNumber.h"
@@ -90,7 +93,7 @@ bool ParseRecordText(const KvtDbField* f, int storage, const char16_t* text, uin
 
 }  // namespace
 
-int KvtDbEditSteps::SetText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
+int SetText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
   if (!text || !RecordStore(table).IsAddress(field, record)) return 0;
   KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   if (f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
@@ -98,14 +101,14 @@ int KvtDbEditSteps::SetText(KvtDb& table, int field, int record, const char16_t*
     std::vector<int> members;
     if (RecordStore(table).owner->GetUnionMembers(RecordStore(table).kind, record, members) > 1) {
       int answer = 0;
-      for (int m : members) answer |= KvtDbEditSteps::SetText(table, field, m, text, flags & ~kDbSetUnion);
+      for (int m : members) answer |= SetText(table, field, m, text, flags & ~kDbSetUnion);
       return answer;
     }
   }
-  return KvtDbEditSteps::StoreText(table, field, record, text, flags);
+  return StoreText(table, field, record, text, flags);
 }
 
-int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
+int StoreText(KvtDb& table, int field, int record, const char16_t* text, int flags) {
   KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const std::u16string_view t = HxView(text);
@@ -114,10 +117,10 @@ int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_
   const int storage = f->GetStorageCode();
   // Writes `n` bytes (and the null byte when asked) after recording the old value.
   auto write = [&](const void* bytes, size_t n, bool withNull) {
-    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+    if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, flags & kDbSetJoinStep);
     std::memcpy(cell, bytes, n);
     if (withNull) f->SetNull(record, nullByte);
-    KvtDbEditSteps::MarkRecordChanged(table, record);
+    MarkRecordChanged(table, record);
     return 1;
   };
   switch (storage) {
@@ -125,10 +128,10 @@ int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_
     case kFtNumeric: {
       const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
       if (stored && HxView(stored) == t && RecGet<uint32_t>(cell, 0) != 0) return 1;
-      if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
-      KvtDbEditSteps::StoreString(table, f, record, text);
+      if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, flags & kDbSetJoinStep);
+      StoreString(table, f, record, text);
       f->SetNull(record, nullByte);
-      KvtDbEditSteps::MarkRecordChanged(table, record);
+      MarkRecordChanged(table, record);
       return 1;
     }
     case kFtInteger:
@@ -193,13 +196,13 @@ int KvtDbEditSteps::StoreText(KvtDb& table, int field, int record, const char16_
     case kFtChart:
     case kFtCircle:
     case kFtArcArrow:
-      return KvtDbEditSteps::StoreRecordText(table, field, record, text, storage, flags);
+      return StoreRecordText(table, field, record, text, storage, flags);
     default:
       return 0;
   }
 }
 
-int KvtDbEditSteps::StoreRecordText(KvtDb& table, int field, int record, const char16_t* text, int storage, int flags) {
+int StoreRecordText(KvtDb& table, int field, int record, const char16_t* text, int storage, int flags) {
   KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   uint8_t* cell = static_cast<uint8_t*>(f->GetSlot(record));
   const int size = f->GetValueSize();
@@ -208,12 +211,12 @@ int KvtDbEditSteps::StoreRecordText(KvtDb& table, int field, int record, const c
   // Circle and ArcArrow texts without their required token change nothing.
   if (tokens && !ParseRecordText(f, storage, text, parsed.data())) return 0;
   const bool pushed = RecordStore(table).WantsUndo(flags);
-  if (pushed) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
+  if (pushed) PushUndo(table, field, record, flags & kDbSetJoinStep);
   if (!tokens && !ParseRecordText(f, storage, text, parsed.data())) {
-    if (pushed) KvtDbEditSteps::DropLastUndo(table);
+    if (pushed) DropLastUndo(table);
     return 0;
   }
   std::memcpy(cell, parsed.data(), static_cast<size_t>(size));
-  KvtDbEditSteps::MarkRecordChanged(table, record);
+  MarkRecordChanged(table, record);
   return 1;
 }

@@ -11,7 +11,9 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtMemo.h"
 #include "db/StringPool.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbChangeMarks.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/edit/KvtDbUndo.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxFileBase.h"
 #include "util/HxFormat.h"
@@ -36,7 +38,7 @@ int TypedBlobLength(const void* bytes) {
 
 // ---- text columns -----------------------------------------------------------------------
 
-int KvtDbEditSteps::RebuildStringPool(KvtDb& table, KvtDbField* f) {
+int RebuildStringPool(KvtDb& table, KvtDbField* f) {
   if (!f->Strings) return 0;
   const int rows = RecordStore(table).records + 1;
   std::vector<uint32_t> keys(static_cast<size_t>(rows), 0);
@@ -58,14 +60,14 @@ int KvtDbEditSteps::RebuildStringPool(KvtDb& table, KvtDbField* f) {
   return 1;
 }
 
-int KvtDbEditSteps::StoreString(KvtDb& table, KvtDbField* f, int record, const char16_t* text) {
+int StoreString(KvtDb& table, KvtDbField* f, int record, const char16_t* text) {
   if (f->SetStringValue(record, text)) return 1;
-  return KvtDbEditSteps::RebuildStringPool(table, f) && f->SetStringValue(record, text) ? 1 : 0;
+  return RebuildStringPool(table, f) && f->SetStringValue(record, text) ? 1 : 0;
 }
 
 // ---- raw bytes ----------------------------------------------------------------------------
 
-int KvtDbEditSteps::SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flags) {
+int SetRawValue(KvtDb& table, int field, int record, const void* bytes, int flags) {
   if (!RecordStore(table).IsAddress(field, record)) return 0;
   KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
@@ -75,28 +77,28 @@ int KvtDbEditSteps::SetRawValue(KvtDb& table, int field, int record, const void*
     std::vector<int> members;
     if (RecordStore(table).owner->GetUnionMembers(RecordStore(table).kind, record, members) > 1) {
       int answer = 0;
-      for (int m : members) answer |= KvtDbEditSteps::SetRawValue(table, field, m, bytes, flags & ~kDbSetUnion);
+      for (int m : members) answer |= SetRawValue(table, field, m, bytes, flags & ~kDbSetUnion);
       return answer;
     }
   }
   const int storage = f->GetStorageCode();
   const int step = flags & kDbSetJoinStep;
   if (IsBlobStorage(storage)) {
-    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
+    if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);
     const int length = TypedBlobLength(bytes);
-    KvtDbEditSteps::StoreBlob(table, f, record, length ? bytes : nullptr, length);
+    StoreBlob(table, f, record, length ? bytes : nullptr, length);
   } else if (IsTextStorage(storage)) {
     const auto* text = static_cast<const char16_t*>(bytes);
     const auto* stored = static_cast<const char16_t*>(f->GetValuePtr(record));
     if (stored && text && HxView(stored) == HxView(text)) return 0;
-    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
-    KvtDbEditSteps::StoreString(table, f, record, text ? text : u"");
+    if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);
+    StoreString(table, f, record, text ? text : u"");
   } else {
     if (!bytes || std::memcmp(cell, bytes, static_cast<size_t>(size)) == 0) return 0;
-    if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, step);
+    if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, step);
     std::memmove(cell, bytes, static_cast<size_t>(size));
   }
-  KvtDbEditSteps::MarkRecordChanged(table, record);
+  MarkRecordChanged(table, record);
   return 1;
 }
 
@@ -113,7 +115,7 @@ int64_t RoundHalfAway(double x) {
 
 }  // namespace
 
-int KvtDbEditSteps::SetNumber(KvtDb& table, int field, int record, int source, int64_t i, double d) {
+int SetNumber(KvtDb& table, int field, int record, int source, int64_t i, double d) {
   if (!RecordStore(table).IsAddress(field, record)) return 0;
   KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   const int size = f->GetValueSize();
@@ -125,7 +127,7 @@ int KvtDbEditSteps::SetNumber(KvtDb& table, int field, int record, int source, i
     if (source == kFromInt) text = HxFormat(u"%d", static_cast<int>(i));
     else if (source == kFromInt64) text = HxFormat(u"%I64d", static_cast<long long>(i));
     else text = HxFormatNumber(d, storage == kFtNumeric ? f->Disp2 : 3);
-    return KvtDbEditSteps::SetRawValue(table, field, record, text.c_str(), 0);
+    return SetRawValue(table, field, record, text.c_str(), 0);
   }
   // The value as the three stored forms.
   const double asDouble = source == kFromDouble ? d : static_cast<double>(i);
@@ -177,7 +179,7 @@ int KvtDbEditSteps::SetNumber(KvtDb& table, int field, int record, int source, i
       RecPut<int32_t>(record40, 0, kTextSizeSize);
       RecPut<double>(record40, 16, d);
       std::memcpy(cell, record40, sizeof record40);
-      KvtDbEditSteps::MarkRecordChanged(table, record);
+      MarkRecordChanged(table, record);
       return 1;
     }
     case kFtDateTime:
@@ -195,23 +197,23 @@ int KvtDbEditSteps::SetNumber(KvtDb& table, int field, int record, int source, i
     if (!nan) return storage == kFtMask ? 0 : 1;
   }
   std::memcpy(cell, value, n);
-  KvtDbEditSteps::MarkRecordChanged(table, record);
+  MarkRecordChanged(table, record);
   return 1;
 }
 
-int KvtDbEditSteps::SetInt(KvtDb& table, int field, int record, int value) {
-  return KvtDbEditSteps::SetNumber(table, field, record, kFromInt, value, 0.0);
+int SetInt(KvtDb& table, int field, int record, int value) {
+  return SetNumber(table, field, record, kFromInt, value, 0.0);
 }
-int KvtDbEditSteps::SetInt64(KvtDb& table, int field, int record, int64_t value) {
-  return KvtDbEditSteps::SetNumber(table, field, record, kFromInt64, value, 0.0);
+int SetInt64(KvtDb& table, int field, int record, int64_t value) {
+  return SetNumber(table, field, record, kFromInt64, value, 0.0);
 }
-int KvtDbEditSteps::SetDouble(KvtDb& table, int field, int record, double value) {
-  return KvtDbEditSteps::SetNumber(table, field, record, kFromDouble, 0, value);
+int SetDouble(KvtDb& table, int field, int record, double value) {
+  return SetNumber(table, field, record, kFromDouble, 0, value);
 }
 
 // ---- blobs ------------------------------------------------------------------------------------
 
-void KvtDbEditSteps::StoreBlob(KvtDb& /*table*/, KvtDbField* f, int record, const void* bytes, int length) {
+void StoreBlob(KvtDb& /*table*/, KvtDbField* f, int record, const void* bytes, int length) {
   void* cell = f->GetSlot(record);
   if (!cell) return;
   if (!f->Blobs) f->Blobs = FieldNewBlobPool();
@@ -221,7 +223,7 @@ void KvtDbEditSteps::StoreBlob(KvtDb& /*table*/, KvtDbField* f, int record, cons
   RecPut<uint32_t>(cell, 0, handle);
 }
 
-int KvtDbEditSteps::SetBlobBytes(KvtDb& table, int field, int record, const void* bytes, int length, int flags) {
+int SetBlobBytes(KvtDb& table, int field, int record, const void* bytes, int length, int flags) {
   if (!RecordStore(table).IsAddress(field, record)) return 0;
   KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(field)].get();
   if (!IsBlobStorage(f->GetStorageCode()) || f->GetValueSize() <= 0 || !f->GetSlot(record)) return 0;
@@ -229,17 +231,17 @@ int KvtDbEditSteps::SetBlobBytes(KvtDb& table, int field, int record, const void
   const void* stored = f->GetValuePtr(record, &storedLength);
   if (stored && bytes && length > 0 && storedLength == length && std::memcmp(stored, bytes, static_cast<size_t>(length)) == 0)
     return 0;
-  if (RecordStore(table).WantsUndo(flags)) KvtDbEditSteps::PushUndo(table, field, record, flags & kDbSetJoinStep);
-  KvtDbEditSteps::StoreBlob(table, f, record, bytes, bytes ? length : 0);
-  KvtDbEditSteps::MarkRecordChanged(table, record);
+  if (RecordStore(table).WantsUndo(flags)) PushUndo(table, field, record, flags & kDbSetJoinStep);
+  StoreBlob(table, f, record, bytes, bytes ? length : 0);
+  MarkRecordChanged(table, record);
   return 1;
 }
 
-int KvtDbEditSteps::SetBlob(KvtDb& table, int field, int record, const KvtDbBlobView* view, int flags) {
-  if (!view || !view->pData) return KvtDbEditSteps::SetBlobBytes(table, field, record, nullptr, 0, flags);
+int SetBlob(KvtDb& table, int field, int record, const KvtDbBlobView* view, int flags) {
+  if (!view || !view->pData) return SetBlobBytes(table, field, record, nullptr, 0, flags);
   int length = TypedBlobLength(view->pData);
   if (length == 0 || (view->nLength > 0 && length > view->nLength)) length = view->nLength;
-  return KvtDbEditSteps::SetBlobBytes(table, field, record, view->pData, length, flags);
+  return SetBlobBytes(table, field, record, view->pData, length, flags);
 }
 
 std::vector<uint8_t> KvtDbWrapTableImage(KvtBase* document) {
@@ -249,9 +251,9 @@ std::vector<uint8_t> KvtDbWrapTableImage(KvtBase* document) {
   return std::vector<uint8_t>(block, block + memo->GetSize());
 }
 
-int KvtDbEditSteps::SetBlobFromDocument(KvtDb& table, int field, int record, KvtBase* document, int flags) {
-  if (!document) return KvtDbEditSteps::SetBlobBytes(table, field, record, nullptr, 0, flags);
+int SetBlobFromDocument(KvtDb& table, int field, int record, KvtBase* document, int flags) {
+  if (!document) return SetBlobBytes(table, field, record, nullptr, 0, flags);
   const std::vector<uint8_t> blob = KvtDbWrapTableImage(document);
   if (blob.empty()) return 0;
-  return KvtDbEditSteps::SetBlobBytes(table, field, record, blob.data(), static_cast<int>(blob.size()), flags);
+  return SetBlobBytes(table, field, record, blob.data(), static_cast<int>(blob.size()), flags);
 }

@@ -7,7 +7,10 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/edit/KvtDbUndo.h"
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
 
@@ -42,9 +45,9 @@ bool NextText(const uint8_t* data, size_t length, size_t& at, std::u16string& te
 
 }  // namespace
 
-void KvtDbEditSteps::ClearUndo(KvtDb& table) { RecordStore(table).undo.Clear(); }
+void ClearUndo(KvtDb& table) { RecordStore(table).undo.Clear(); }
 
-void KvtDbEditSteps::SaveColumn(const KvtDb& table, std::vector<uint8_t>& data, KvtDbField* f) {
+void SaveColumn(const KvtDb& table, std::vector<uint8_t>& data, KvtDbField* f) {
   const int size = f->GetValueSize();
   if (size <= 0) return;
   if (f->Strings) {
@@ -57,17 +60,17 @@ void KvtDbEditSteps::SaveColumn(const KvtDb& table, std::vector<uint8_t>& data, 
   data.insert(data.end(), f->Values.begin(), f->Values.begin() + static_cast<ptrdiff_t>(bytes));
 }
 
-void KvtDbEditSteps::SaveUndoData(KvtDb& table, KvtDbUndoRecord& entry, KvtDbField* f, int record) {
+void SaveUndoData(KvtDb& table, KvtDbUndoRecord& entry, KvtDbField* f, int record) {
   if (!f) return;
   if (record == kUndoColumn) {
-    KvtDbEditSteps::SaveColumn(table, entry.data, f);
+    SaveColumn(table, entry.data, f);
   } else if (record == kUndoFieldRemoved) {
     const std::vector<uint8_t> image = f->SaveToMemory();
     const int32_t length = static_cast<int32_t>(image.size());
     entry.data.resize(4);
     std::memcpy(entry.data.data(), &length, 4);
     entry.data.insert(entry.data.end(), image.begin(), image.end());
-    KvtDbEditSteps::SaveColumn(table, entry.data, f);
+    SaveColumn(table, entry.data, f);
   } else if (record != kUndoFieldAdded) {
     const void* value = f->GetValuePtr(record);
     if (f->Type == 0 && f->Strings) {
@@ -80,24 +83,24 @@ void KvtDbEditSteps::SaveUndoData(KvtDb& table, KvtDbUndoRecord& entry, KvtDbFie
   }
 }
 
-void KvtDbEditSteps::PushUndo(KvtDb& table, int field, int record, int flags) {
+void PushUndo(KvtDb& table, int field, int record, int flags) {
   KvtDbField* f = table.GetField(field);
   if (record != kUndoFieldAdded && !f) return;
   KvtDbUndoRecord entry;
   entry.nRecord = record;
   entry.nField = field;
   entry.nType = f ? f->Type : 0;
-  KvtDbEditSteps::SaveUndoData(table, entry, f, record);
+  SaveUndoData(table, entry, f, record);
   RecordStore(table).undo.Push(std::move(entry), flags);
 }
 
-void KvtDbEditSteps::DropLastUndo(KvtDb& table) { RecordStore(table).undo.DropLast(); }
+void DropLastUndo(KvtDb& table) { RecordStore(table).undo.DropLast(); }
 
-int KvtDbEditSteps::BeginUndoStep(KvtDb& table) { return RecordStore(table).undo.BeginStep(); }
+int BeginUndoStep(KvtDb& table) { return RecordStore(table).undo.BeginStep(); }
 
-int KvtDbEditSteps::EnableUndo(KvtDb& table, int flag) { return RecordStore(table).undo.SetRecording(flag); }
+int EnableUndo(KvtDb& table, int flag) { return RecordStore(table).undo.SetRecording(flag); }
 
-void KvtDbEditSteps::AddUndoText(KvtDb& table, const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
+void AddUndoText(KvtDb& table, const KvtDbUndoRecord& entry, std::vector<std::u16string>* texts) {
   const KvtDbField* f = table.GetField(entry.nField);
   if (entry.nRecord == kUndoColumn || entry.nRecord == kUndoFieldAdded) {
     texts->push_back(std::u16string(f ? f->Name : u"") + (entry.nRecord == kUndoColumn ? u" ALL" : u" ADD"));
@@ -124,7 +127,7 @@ void KvtDbEditSteps::AddUndoText(KvtDb& table, const KvtDbUndoRecord& entry, std
   texts->push_back(text);
 }
 
-void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data, size_t length, bool viaRaw) {
+void RestoreColumn(KvtDb& table, int field, const uint8_t* data, size_t length, bool viaRaw) {
   KvtDbField* f = table.GetField(field);
   if (!f || !data || length == 0) return;
   const int size = f->GetValueSize();
@@ -134,9 +137,9 @@ void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data,
     std::u16string text;
     for (int r = 0; r <= RecordStore(table).records && NextText(data, length, at, text); ++r) {
       if (viaRaw)
-        KvtDbEditSteps::SetRawValue(table, field, r, text.c_str(), 0);
+        SetRawValue(table, field, r, text.c_str(), 0);
       else
-        KvtDbEditSteps::SetText(table, field, r, text.c_str(), 0);
+        SetText(table, field, r, text.c_str(), 0);
     }
     return;
   }
@@ -145,62 +148,62 @@ void KvtDbEditSteps::RestoreColumn(KvtDb& table, int field, const uint8_t* data,
   std::memcpy(f->Values.data(), data, bytes);
 }
 
-void KvtDbEditSteps::RestoreField(KvtDb& table, const KvtDbUndoRecord& entry) {
+void RestoreField(KvtDb& table, const KvtDbUndoRecord& entry) {
   if (entry.data.size() < 16) return;
   int32_t length = 0;
   std::memcpy(&length, entry.data.data(), 4);
   if (length <= 0 || static_cast<size_t>(length) + 4 > entry.data.size()) return;
   KvtDbField saved;
   if (!saved.LoadFromMemory(entry.data.data() + 4, static_cast<size_t>(length))) return;
-  if (!KvtDbEditSteps::AddFieldCopy(table, &saved)) return;
+  if (!AddFieldCopy(table, &saved)) return;
   const int last = table.GetFieldCount() - 1;
   int field = last;
-  if (entry.nField >= 0 && entry.nField < last && KvtDbEditSteps::_MoveField(table, entry.nField, last))
+  if (entry.nField >= 0 && entry.nField < last && _MoveField(table, entry.nField, last))
     field = entry.nField;
   const size_t at = 4 + static_cast<size_t>(length);
-  KvtDbEditSteps::RestoreColumn(table, field, entry.data.data() + at, entry.data.size() - at, true);
+  RestoreColumn(table, field, entry.data.data() + at, entry.data.size() - at, true);
 }
 
-int KvtDbEditSteps::ApplyUndoEntry(KvtDb& table, const KvtDbUndoRecord& entry, bool redo) {
+int ApplyUndoEntry(KvtDb& table, const KvtDbUndoRecord& entry, bool redo) {
   const int inverse = redo ? 0x110 : 0x111;
   KvtDbField* f = table.GetField(entry.nField);
   switch (entry.nRecord) {
     case kUndoFieldAdded:
       if (!f) return 0;
-      KvtDbEditSteps::PushUndo(table, entry.nField, kUndoFieldRemoved, inverse);
-      KvtDbEditSteps::_DeleteField(table, entry.nField);
+      PushUndo(table, entry.nField, kUndoFieldRemoved, inverse);
+      _DeleteField(table, entry.nField);
       return 1;
     case kUndoFieldRemoved:
-      KvtDbEditSteps::PushUndo(table, entry.nField, kUndoFieldAdded, inverse);
-      KvtDbEditSteps::RestoreField(table, entry);
+      PushUndo(table, entry.nField, kUndoFieldAdded, inverse);
+      RestoreField(table, entry);
       return 1;
     case kUndoColumn:
       if (!f) return 0;
-      KvtDbEditSteps::PushUndo(table, entry.nField, kUndoColumn, inverse);
-      KvtDbEditSteps::RestoreColumn(table, entry.nField, entry.data.data(), entry.data.size(), false);
+      PushUndo(table, entry.nField, kUndoColumn, inverse);
+      RestoreColumn(table, entry.nField, entry.data.data(), entry.data.size(), false);
       return 1;
     default:
       if (!f || f->Type != entry.nType) return 0;
-      KvtDbEditSteps::PushUndo(table, entry.nField, entry.nRecord, inverse);
+      PushUndo(table, entry.nField, entry.nRecord, inverse);
       if (f->Type != 0) {
         // Never read past the saved bytes.
         if (entry.data.size() >= static_cast<size_t>(f->GetValueSize()))
-          KvtDbEditSteps::SetRawValue(table, entry.nField, entry.nRecord, entry.data.data(), 0);
+          SetRawValue(table, entry.nField, entry.nRecord, entry.data.data(), 0);
       } else {
         std::u16string text;
         size_t at = 0;
         NextText(entry.data.data(), entry.data.size(), at, text);
-        KvtDbEditSteps::SetText(table, entry.nField, entry.nRecord, text.c_str(), 0);
+        SetText(table, entry.nField, entry.nRecord, text.c_str(), 0);
       }
       return 1;
   }
 }
 
-int KvtDbEditSteps::UndoRedo(KvtDb& table, bool redo, int perform, int* record, int* field,
+int UndoRedo(KvtDb& table, bool redo, int perform, int* record, int* field,
                              std::vector<std::u16string>* texts) {
   const int step = RecordStore(table).undo.LastStepStart(redo);
   if (step < 0) {
-    KvtDbEditSteps::ClearUndo(table);
+    ClearUndo(table);
     return 0;
   }
   const size_t start = static_cast<size_t>(step);
@@ -209,28 +212,28 @@ int KvtDbEditSteps::UndoRedo(KvtDb& table, bool redo, int perform, int* record, 
     const KvtDbUndoRecord entry = RecordStore(table).undo.Last(redo);
     if (record) *record = entry.nRecord;
     if (field) *field = entry.nField;
-    if (texts) KvtDbEditSteps::AddUndoText(table, entry, texts);
+    if (texts) AddUndoText(table, entry, texts);
     if (!perform) return 1;
-    KvtDbEditSteps::ApplyUndoEntry(table, entry, redo);
+    ApplyUndoEntry(table, entry, redo);
     RecordStore(table).undo.PopLast(redo);
   }
   return 1;
 }
 
-int KvtDbEditSteps::Undo(KvtDb& table, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return KvtDbEditSteps::UndoRedo(table, false, perform, record, field, texts);
+int Undo(KvtDb& table, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return UndoRedo(table, false, perform, record, field, texts);
 }
 
-int KvtDbEditSteps::Redo(KvtDb& table, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
-  return KvtDbEditSteps::UndoRedo(table, true, perform, record, field, texts);
+int Redo(KvtDb& table, int perform, int* record, int* field, std::vector<std::u16string>* texts) {
+  return UndoRedo(table, true, perform, record, field, texts);
 }
 
-int KvtDbEditSteps::DescribeUndo(KvtDb& table, std::vector<std::u16string>* texts) {
+int DescribeUndo(KvtDb& table, std::vector<std::u16string>* texts) {
   if (RecordStore(table).undo.UndoList().empty()) return 0;
-  return KvtDbEditSteps::Undo(table, 0, nullptr, nullptr, texts);
+  return Undo(table, 0, nullptr, nullptr, texts);
 }
 
-int KvtDbEditSteps::DescribeRedo(KvtDb& table, std::vector<std::u16string>* texts) {
+int DescribeRedo(KvtDb& table, std::vector<std::u16string>* texts) {
   if (RecordStore(table).undo.RedoList().empty()) return 0;
-  return KvtDbEditSteps::Redo(table, 0, nullptr, nullptr, texts);
+  return Redo(table, 0, nullptr, nullptr, texts);
 }

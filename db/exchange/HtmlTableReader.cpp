@@ -3,7 +3,9 @@
 #include <libxml/xmlreader.h>
 
 #include "db/KvtDb.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
 #include "db/exchange/DbfFormat.h"
 #include "util/HxFileOps.h"
 #include "util/HxPath.h"
@@ -79,7 +81,7 @@ int HtmlTableReader::ReadTable() {
 
 int HtmlTableReader::ReadRow() {
   int record = 0;
-  if (m_nRows > 0 && KvtDbEditSteps::AddRecords(*m_pTable, 1, 0)) record = m_pTable->GetInfo(0);
+  if (m_nRows > 0 && AddRecords(*m_pTable, 1, 0)) record = m_pTable->GetInfo(0);
   if (IsEmptyElement()) {
     ++m_nRows;
     return 1;
@@ -108,10 +110,10 @@ int HtmlTableReader::ReadRow() {
         m_bAbort = 1;
         return 0;
       }
-      KvtDbEditSteps::AddField(*m_pTable, 0, 0, 1);
+      AddField(*m_pTable, 0, 0, 1);
       m_pTable->SetFieldName(m_pTable->GetFieldCount() - 1, text.c_str());
     } else if (record > 0 && column < m_pTable->GetFieldCount()) {
-      KvtDbEditSteps::SetText(*m_pTable, column, record, text.c_str());
+      SetText(*m_pTable, column, record, text.c_str());
     }
     ++column;
   }

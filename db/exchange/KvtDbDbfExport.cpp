@@ -13,9 +13,9 @@
 #include "db/KvtDbDate.h"
 #include "db/KvtDbFieldType.h"
 #include "db/exchange/DbfFormat.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/exchange/KvtDbDbfExport.h"
+#include "db/link/KvtDbRefresh.h"
 #include "db/exchange/KvtDbExportList.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "doc/DocError.h"
 #include "util/HxCodePage.h"
 #include "util/HxEncoding.h"
@@ -59,7 +59,7 @@ int MeasureColumn(KvtDb& table, const DbfColumn& c, const std::vector<int>& reco
                   std::vector<char>& buffer) {
   int longest = 1;
   for (int record : records)
-    longest = std::max(longest, KvtDbExchangeSteps::FormatDbfValue(table, c.field, record, buffer.data(),
+    longest = std::max(longest, FormatDbfValue(table, c.field, record, buffer.data(),
                                                                    kDbfValueBuffer, valueFlags));
   const KvtDbField* f = table.GetField(c.field);
   if (f && f->Disp1 > longest) longest = f->Disp1;
@@ -134,7 +134,7 @@ void WriteRecords(KvtDb& table, CFile& file, const std::vector<DbfColumn>& colum
     size_t at = 1;
     for (const DbfColumn& c : columns) {
       const int n =
-          KvtDbExchangeSteps::FormatDbfValue(table, c.field, record, value.data(), kDbfValueBuffer, valueFlags);
+          FormatDbfValue(table, c.field, record, value.data(), kDbfValueBuffer, valueFlags);
       FillCell(c, value.data(), n, row.data() + at);
       at += c.descriptor.Length;
     }
@@ -144,11 +144,11 @@ void WriteRecords(KvtDb& table, CFile& file, const std::vector<DbfColumn>& colum
 
 }  // namespace
 
-int KvtDbExchangeSteps::ExportDbf(KvtDb& table, const std::u16string& path, unsigned valueFlags, unsigned flags,
+int ExportDbf(KvtDb& table, const std::u16string& path, unsigned valueFlags, unsigned flags,
                                   const std::vector<int>* fields, int* error, HxProgress* /*progress*/) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
     const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-    KvtDbLinkSteps::Refresh(table, 0xFFFF);
+    Refresh(table, 0xFFFF);
     const std::vector<int> records = KvtDbExportRecords(table, flags);
     std::vector<char> buffer(kDbfValueBuffer);
     std::vector<DbfColumn> columns;
@@ -174,7 +174,7 @@ int KvtDbExchangeSteps::ExportDbf(KvtDb& table, const std::u16string& path, unsi
   });
 }
 
-int KvtDbExchangeSteps::FormatDbfValue(KvtDb& table, int field, int record, char* buffer, int size,
+int FormatDbfValue(KvtDb& table, int field, int record, char* buffer, int size,
                                        unsigned valueFlags) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = 0;

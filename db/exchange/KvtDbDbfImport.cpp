@@ -12,9 +12,12 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/exchange/KvtDbDbfImport.h"
 #include "db/exchange/DbfFormat.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbFontMetrics.h"
 #include "doc/DocError.h"
 #include "util/HxCodePage.h"
@@ -163,7 +166,7 @@ int ReadDescriptors(DbfImportState& s, int* error) {
 void CreateFields(DbfImportState& s) {
   const int unit = KvtDbAveCharWidth(s.table.GetFont());
   for (const DbfFieldDescriptor& d : s.descriptors) {
-    KvtDbEditSteps::AddField(s.table, DbfFieldType(d), 0, 1);
+    AddField(s.table, DbfFieldType(d), 0, 1);
     const int index = s.table.GetFieldCount() - 1;
     s.table.SetFieldName(index, s.Decode(d.Name, sizeof d.Name).c_str());
     KvtDbField* f = s.table.GetField(index);
@@ -231,7 +234,7 @@ void WidenNumberField(DbfImportState& s, int field, const char* text, int n) {
   if (type == kFtInteger) return;
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = type;
-  KvtDbEditSteps::ChangeField(s.table, field, copy.get(), nullptr);
+  ChangeField(s.table, field, copy.get(), nullptr);
   s.widened[static_cast<size_t>(field)] = 1;
 }
 
@@ -259,24 +262,24 @@ void ReadField(DbfImportState& s, int field, int record, DbfRecordBytes& bytes, 
   switch (d.Type) {
     case 'D': {
       const std::string text = DateText(b);
-      KvtDbEditSteps::SetText(s.table, field, record, s.Decode(text.data(), text.size()).c_str());
+      SetText(s.table, field, record, s.Decode(text.data(), text.size()).c_str());
       return;
     }
     case 'F':
     case 'N':
       WidenNumberField(s, field, b, n);
-      KvtDbEditSteps::SetText(s.table, field, record, s.Decode(b, static_cast<size_t>(n)).c_str());
+      SetText(s.table, field, record, s.Decode(b, static_cast<size_t>(n)).c_str());
       return;
     case 'L': {
       const char c = static_cast<char>(n > 0 ? b[0] | 0x20 : 0);
-      KvtDbEditSteps::SetInt(s.table, field, record, c == 'y' || c == 't' || c == '1' ? 1 : 0);
+      SetInt(s.table, field, record, c == 'y' || c == 't' || c == '1' ? 1 : 0);
       return;
     }
     default: {
       int first = 0, last = n;
       while (first < last && b[first] == 0) ++first;
       while (last > first && b[last - 1] == ' ') --last;
-      KvtDbEditSteps::SetText(s.table, field, record, s.Decode(b + first, static_cast<size_t>(last - first)).c_str());
+      SetText(s.table, field, record, s.Decode(b + first, static_cast<size_t>(last - first)).c_str());
       return;
     }
   }
@@ -300,7 +303,7 @@ void ReadRecords(DbfImportState& s, int recordLength, int* error) {
     const char* bytes = reader.Bytes(at, static_cast<size_t>(recordLength), got);
     if (got == 0 || static_cast<uint8_t>(bytes[0]) == kDbfFileEnd) break;
     DbfRecordBytes record{bytes, got, static_cast<uint64_t>(recordLength), bytes[0] == ' ' ? 1u : 0u};
-    if (!KvtDbEditSteps::AddRecords(s.table, 1, 0)) break;
+    if (!AddRecords(s.table, 1, 0)) break;
     const int number = s.table.GetInfo(0);
     for (int i = 0; i < fields; ++i) ReadField(s, i, number, record, error);
   }
@@ -308,7 +311,7 @@ void ReadRecords(DbfImportState& s, int recordLength, int* error) {
 
 }  // namespace
 
-int KvtDbExchangeSteps::ImportDbf(KvtDb& table, const std::u16string& path, int* error, HxProgress* /*progress*/) {
+int ImportDbf(KvtDb& table, const std::u16string& path, int* error, HxProgress* /*progress*/) {
   int code = 0;
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
@@ -340,7 +343,7 @@ int KvtDbExchangeSteps::ImportDbf(KvtDb& table, const std::u16string& path, int*
     code = KvtErrRead;
   }
   if (error) *error = code;
-  KvtDbEditSteps::ClearRecord(table, 0);
+  ClearRecord(table, 0);
   HxPathParts parts(path.c_str());
   table.SetTitle(parts.Name());
   file->Close();

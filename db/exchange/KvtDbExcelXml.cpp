@@ -7,9 +7,9 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/exchange/KvtDbExcelXml.h"
+#include "db/link/KvtDbRefresh.h"
 #include "db/exchange/KvtDbExportList.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "doc/DocError.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
@@ -75,19 +75,19 @@ void WriteDocumentHead(HxXmlWriter& w) {
 
 }  // namespace
 
-int KvtDbExchangeSteps::ExportExcelXmlFile(KvtDb& table, const std::u16string& path, int link, unsigned flags,
+int ExportExcelXmlFile(KvtDb& table, const std::u16string& path, int link, unsigned flags,
                                            const std::vector<int>* fields, int* error, HxProgress* progress) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
-    return KvtDbExchangeSteps::ExportExcelXml(table, &file, link, flags, fields, code, progress);
+    return ExportExcelXml(table, &file, link, flags, fields, code, progress);
   });
 }
 
-int KvtDbExchangeSteps::ExportExcelXml(KvtDb& table, CFile* file, int link, unsigned flags,
+int ExportExcelXml(KvtDb& table, CFile* file, int link, unsigned flags,
                                        const std::vector<int>* fields, int* error, HxProgress* progress) {
   if (error) *error = 0;
   if (!file) return 0;
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  KvtDbLinkSteps::Refresh(table, 0xFFFF);
+  Refresh(table, 0xFFFF);
   try {
     HxXmlWriter w;
     w.SetFile(file);

@@ -8,8 +8,10 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/exchange/KvtDbFieldRetype.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -50,7 +52,7 @@ void ScanNumberText(const char16_t* text, const char16_t* allowed, NumberScan& s
 
 }  // namespace
 
-int KvtDbExchangeSteps::FindFieldFuzzy(const KvtDb& table, const char16_t* name, double* score) {
+int FindFieldFuzzy(const KvtDb& table, const char16_t* name, double* score) {
   const int exact = name ? table.FindField(name) : -1;
   if (exact >= 0) {
     if (score) *score = 1.0;
@@ -70,7 +72,7 @@ int KvtDbExchangeSteps::FindFieldFuzzy(const KvtDb& table, const char16_t* name,
   return best;
 }
 
-int KvtDbExchangeSteps::TextFieldToNumber(KvtDb& table, int field, const char16_t* allowed) {
+int TextFieldToNumber(KvtDb& table, int field, const char16_t* allowed) {
   KvtDbField* f = table.GetField(field);
   if (!f || f->GetBaseType() != kFtString) return 0;
   NumberScan scan;
@@ -86,23 +88,23 @@ int KvtDbExchangeSteps::TextFieldToNumber(KvtDb& table, int field, const char16_
   if (!scan.qualifies) return 0;
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = scan.point ? kFtReal : scan.wide ? kFtInteger64 : kFtInteger;
-  if (!KvtDbEditSteps::ChangeField(table, field, copy.get(), nullptr)) return 0;
+  if (!ChangeField(table, field, copy.get(), nullptr)) return 0;
   // The values again from their number texts (allowed characters such as a
   // thousands separator left out).
   for (int r = 1; r <= table.GetRecordCount(); ++r)
     if (!numbers[static_cast<size_t>(r)].empty())
-      KvtDbEditSteps::SetText(table, field, r, numbers[static_cast<size_t>(r)].c_str());
+      SetText(table, field, r, numbers[static_cast<size_t>(r)].c_str());
   return 1;
 }
 
-int KvtDbExchangeSteps::ConvertNumericTexts(KvtDb& table, const char16_t* allowed) {
+int ConvertNumericTexts(KvtDb& table, const char16_t* allowed) {
   int count = 0;
   for (int i = 0; i < table.GetFieldCount(); ++i)
-    if (table.GetField(i)->Type == kFtString) count += KvtDbExchangeSteps::TextFieldToNumber(table, i, allowed);
+    if (table.GetField(i)->Type == kFtString) count += TextFieldToNumber(table, i, allowed);
   return count;
 }
 
-int KvtDbExchangeSteps::RealFieldToInteger(KvtDb& table, int field) {
+int RealFieldToInteger(KvtDb& table, int field) {
   KvtDbField* f = table.GetField(field);
   if (!f || f->Type != kFtReal) return 0;
   auto integral = [](double x) { return std::isfinite(x) && x >= -2147483648.0 && x <= 2147483647.0 && x == std::trunc(x); };
@@ -115,15 +117,15 @@ int KvtDbExchangeSteps::RealFieldToInteger(KvtDb& table, int field) {
   }
   std::unique_ptr<KvtDbField> copy(f->Clone());
   copy->Type = kFtInteger;
-  if (!KvtDbEditSteps::ChangeField(table, field, copy.get(), nullptr)) return 0;
+  if (!ChangeField(table, field, copy.get(), nullptr)) return 0;
   for (int r = kDbFirstRow; r <= table.GetRecordCount(); ++r)
-    KvtDbEditSteps::SetInt(table, field, r, values[static_cast<size_t>(r - kDbFirstRow)]);
+    SetInt(table, field, r, values[static_cast<size_t>(r - kDbFirstRow)]);
   return 1;
 }
 
-int KvtDbExchangeSteps::ConvertIntegralReals(KvtDb& table) {
+int ConvertIntegralReals(KvtDb& table) {
   int count = 0;
   for (int i = 0; i < table.GetFieldCount(); ++i)
-    if (table.GetField(i)->Type == kFtReal) count += KvtDbExchangeSteps::RealFieldToInteger(table, i);
+    if (table.GetField(i)->Type == kFtReal) count += RealFieldToInteger(table, i);
   return count;
 }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "db/KvtDb.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/exchange/KvtDbHtmlTableFile.h"
+#include "db/link/KvtDbRefresh.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbTextTypes.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxFileOps.h"
 #include "util/HxOpenFile.h"
 #include "util/HxTextFile.h"
@@ -24,10 +24,10 @@ std::u16string HtmlText(const std::u16string& text) { return HxXmlEscape(text, 1
 
 }  // namespace
 
-int KvtDbExchangeSteps::WriteHtmlTable(KvtDb& dbTable, const std::u16string& path, const char16_t* caption,
+int WriteHtmlTable(KvtDb& dbTable, const std::u16string& path, const char16_t* caption,
                                        unsigned flags, const std::vector<int>* fields) {
   const std::vector<int> list = KvtDbExportFields(dbTable, fields, flags);
-  KvtDbLinkSteps::Refresh(dbTable, 0xFFFF);
+  Refresh(dbTable, 0xFFFF);
   const int link = (flags & kHtmlFollowLinks) ? 1 : 0;
   return KvtDbWriteReplacing(path, nullptr, [&](CFile& file, int*) {
     HxTextReader out(&file);

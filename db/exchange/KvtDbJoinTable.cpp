@@ -10,8 +10,9 @@
 #include "coord/AddressDictText.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/exchange/KvtDbJoinTable.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -96,7 +97,7 @@ std::u16string ExactKey(KvtDb& table, const std::vector<int>& fields, int record
 
 }  // namespace
 
-int KvtDbExchangeSteps::JoinTable(KvtDb& table, KvtDb* source, const std::vector<int>& keys,
+int JoinTable(KvtDb& table, KvtDb* source, const std::vector<int>& keys,
                                   const std::vector<int>& sourceKeys, const std::vector<int>& options,
                                   const std::vector<int>& fields, HxProgress* progress) {
   if (!source || keys.empty() || keys.size() != sourceKeys.size()) return 0;
@@ -119,13 +120,13 @@ int KvtDbExchangeSteps::JoinTable(KvtDb& table, KvtDb* source, const std::vector
   std::vector<std::pair<int, int>> copied;  // (new field here, source field)
   for (int f : fields) {
     const KvtDbField* def = source->GetField(f);
-    if (!def || !KvtDbEditSteps::AddFieldCopy(table, def)) continue;
+    if (!def || !AddFieldCopy(table, def)) continue;
     copied.emplace_back(table.GetFieldCount() - 1, f);
-    KvtDbEditSteps::CopyRawValue(table, table.GetFieldCount() - 1, 0, *source, f, 0);
+    CopyRawValue(table, table.GetFieldCount() - 1, 0, *source, f, 0);
   }
   auto copyFrom = [&](int record, int partner) {
     for (const auto& [mine, theirs] : copied)
-      KvtDbEditSteps::CopyRawValue(table, mine, record, *source, theirs, partner);
+      CopyRawValue(table, mine, record, *source, theirs, partner);
   };
 
   const int count = table.GetRecordCount();

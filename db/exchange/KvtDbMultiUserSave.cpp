@@ -9,23 +9,23 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/exchange/KvtDbMultiUserSave.h"
 #include "util/HxFileSem.h"
 #include "util/HxFormat.h"
 #include "util/HxOpenFile.h"
 #include "util/HxProgress.h"
 
-TableRecordLogEntry* KvtDbExchangeSteps::GetRecordLogEntry(KvtDb& table, int record) {
+TableRecordLogEntry* GetRecordLogEntry(KvtDb& table, int record) {
   std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
   if (record < 0 || static_cast<size_t>(record) >= log.size()) return nullptr;
   return &log[static_cast<size_t>(record)];
 }
 
-int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
+int MultiUserAppend(KvtDb& table, int count, int templ) {
   if (!RecordStore(table).multiUser.IsOn() || count <= 0) return 0;
   const int oldCapacity = RecordStore(table).capacity;
-  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  if (!ReserveMore(table, count)) return 0;
   std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
   // Entries for every existing row first, should the log have fallen short.
   while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1)
@@ -34,7 +34,7 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
   const int source = templ >= 0 && templ < oldCapacity ? templ : RecordStore(table).capacity;
   for (int i = 0; i < count; ++i) {
     log.push_back(RecordStore(table).multiUser.NewEntry());
-    KvtDbEditSteps::InitRecord(table, RecordStore(table).records + 1, source, 1);
+    InitRecord(table, RecordStore(table).records + 1, source, 1);
     ++RecordStore(table).records;
   }
   table.SetModified(TRUE);
@@ -42,23 +42,23 @@ int KvtDbExchangeSteps::MultiUserAppend(KvtDb& table, int count, int templ) {
   return 1;
 }
 
-int KvtDbExchangeSteps::MultiUserInsert(KvtDb& table, int position, int count, int templ) {
+int MultiUserInsert(KvtDb& table, int position, int count, int templ) {
   if (!RecordStore(table).multiUser.IsOn() || count <= 0 || position < 0 || position > RecordStore(table).records + 1)
     return 0;
-  if (position == RecordStore(table).records + 1) return KvtDbExchangeSteps::MultiUserAppend(table, count, templ);
-  if (!KvtDbEditSteps::ReserveMore(table, count)) return 0;
+  if (position == RecordStore(table).records + 1) return MultiUserAppend(table, count, templ);
+  if (!ReserveMore(table, count)) return 0;
   std::vector<TableRecordLogEntry>& log = RecordStore(table).multiUser.Log();
   while (log.size() < static_cast<size_t>(RecordStore(table).records) + 1)
     log.push_back(RecordStore(table).multiUser.NewEntry());
   log.resize(static_cast<size_t>(RecordStore(table).records) + 1);
-  KvtDbEditSteps::MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
+  MoveRows(table, position + count, position, RecordStore(table).records - position + 1);
   std::vector<TableRecordLogEntry> fresh;
   for (int i = 0; i < count; ++i) fresh.push_back(RecordStore(table).multiUser.NewEntry());
   log.insert(log.begin() + position, fresh.begin(), fresh.end());
   if (templ >= position) templ += count;
   const int source = templ >= 0 && templ < RecordStore(table).capacity ? templ : RecordStore(table).capacity;
   for (int i = 0; i < count; ++i) {
-    KvtDbEditSteps::InitRecord(table, position + i, source, 1);
+    InitRecord(table, position + i, source, 1);
     ++RecordStore(table).records;
   }
   RecordStore(table).selection.RecordsInserted(position, count);
@@ -67,12 +67,12 @@ int KvtDbExchangeSteps::MultiUserInsert(KvtDb& table, int position, int count, i
   return 1;
 }
 
-int KvtDbExchangeSteps::MultiUserDelete(KvtDb& table, int first, int count) {
+int MultiUserDelete(KvtDb& table, int first, int count) {
   if (!RecordStore(table).multiUser.IsOn() || count <= 0) return 0;
   const uint32_t now = KvtDbRecordNow();
   int changed = 0;
   for (int r = std::max(first, 1); r < first + count; ++r) {
-    TableRecordLogEntry* e = KvtDbExchangeSteps::GetRecordLogEntry(table, r);
+    TableRecordLogEntry* e = GetRecordLogEntry(table, r);
     if (!e) break;
     e->State = 0;
     e->Time = now;
@@ -84,12 +84,12 @@ int KvtDbExchangeSteps::MultiUserDelete(KvtDb& table, int first, int count) {
   return 1;
 }
 
-int KvtDbExchangeSteps::MultiUserDeleteSelected(KvtDb& table) {
+int MultiUserDeleteSelected(KvtDb& table) {
   if (!RecordStore(table).multiUser.IsOn()) return 0;
   const uint32_t now = KvtDbRecordNow();
   std::vector<int> selected = RecordStore(table).selection.Records();
   for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-    if (TableRecordLogEntry* e = *it >= 1 ? KvtDbExchangeSteps::GetRecordLogEntry(table, *it) : nullptr) {
+    if (TableRecordLogEntry* e = *it >= 1 ? GetRecordLogEntry(table, *it) : nullptr) {
       e->State = 0;
       e->Time = now;
     }
@@ -99,7 +99,7 @@ int KvtDbExchangeSteps::MultiUserDeleteSelected(KvtDb& table) {
   return 1;
 }
 
-int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int count) {
+int MultiUserMove(KvtDb& dbTable, int to, int from, int count) {
   if (!RecordStore(dbTable).multiUser.IsOn() || to == from || count <= 0 || to < 0 || from < 0) return 0;
   std::vector<TableRecordLogEntry>& log = RecordStore(dbTable).multiUser.Log();
   while (log.size() < static_cast<size_t>(RecordStore(dbTable).records) + 1)
@@ -110,7 +110,7 @@ int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int coun
   // The rows move as an ordinary table moves them; the entries follow the
   // same steps: room at `to`, the copies, the removal of the source rows.
   RecordStore(dbTable).multiUser.SetOn(0);
-  const int moved = KvtDbEditSteps::MoveRecords(dbTable, to, from, count);
+  const int moved = MoveRecords(dbTable, to, from, count);
   RecordStore(dbTable).multiUser.SetOn(1);
   if (!moved) {
     log = before;
@@ -130,7 +130,7 @@ int KvtDbExchangeSteps::MultiUserMove(KvtDb& dbTable, int to, int from, int coun
   return 1;
 }
 
-int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path) {
+int SetMultiUser(KvtDb& dbTable, const std::u16string& path) {
   std::vector<TableRecordLogEntry>& log = RecordStore(dbTable).multiUser.Log();
   if (!path.empty()) {
     const uint32_t now = KvtDbRecordNow();
@@ -157,14 +157,14 @@ int KvtDbExchangeSteps::SetMultiUser(KvtDb& dbTable, const std::u16string& path)
   std::vector<uint8_t> remove(static_cast<size_t>(RecordStore(dbTable).records) + 1, 0);
   for (int r = 1; r <= RecordStore(dbTable).records; ++r)
     if (static_cast<size_t>(r) < log.size() && log[static_cast<size_t>(r)].State != 1) remove[static_cast<size_t>(r)] = 1;
-  KvtDbEditSteps::PackRecords(dbTable, remove);
+  PackRecords(dbTable, remove);
   log.clear();
   dbTable.SetModified(TRUE);
   dbTable.RebuildValidRecords();
   return 1;
 }
 
-int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
+int MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* progress) {
   std::vector<TableRecordLogEntry>& mine = RecordStore(target).multiUser.Log();
   const std::vector<TableRecordLogEntry> theirs = RecordStore(stored).multiUser.Log();
   const unsigned total = static_cast<unsigned>(mine.size() + theirs.size());
@@ -184,7 +184,7 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
     if (step()) return 0;
     if (j == 0) {
       if (!mine.empty() && mine[0].Time < s.Time) {
-        KvtDbEditSteps::CopyRecord(target, 0, 0, &stored);
+        CopyRecord(target, 0, 0, &stored);
         mine[0] = s;  // after the copy, whose change mark stamps the row now
       }
       continue;
@@ -194,8 +194,8 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
       // Another user's row: appended, whatever its state.
       mine.push_back(s);
       const int row = static_cast<int>(mine.size()) - 1;
-      if (!KvtDbEditSteps::SetRecordCount(target, row)) return 0;
-      KvtDbEditSteps::CopyRecord(target, row, j, &stored);
+      if (!SetRecordCount(target, row)) return 0;
+      CopyRecord(target, row, j, &stored);
       mine[static_cast<size_t>(row)] = s;
       continue;
     }
@@ -205,7 +205,7 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
       if (std::abs(it->second - j) < std::abs(k - j) || (std::abs(it->second - j) == std::abs(k - j) && it->second < k))
         k = it->second;
     if (mine[static_cast<size_t>(k)].Time < s.Time) {
-      KvtDbEditSteps::CopyRecord(target, k, j, &stored);
+      CopyRecord(target, k, j, &stored);
       mine[static_cast<size_t>(k)] = s;
     }
   }
@@ -213,7 +213,7 @@ int KvtDbExchangeSteps::MergeUpdate(KvtDb& stored, KvtDb& target, HxProgress* pr
   return 1;
 }
 
-int KvtDbExchangeSteps::MultiUserSave(KvtDb& dbTable, const std::u16string& path, int* generations, int* error,
+int MultiUserSave(KvtDb& dbTable, const std::u16string& path, int* generations, int* error,
                                       HxProgress* progress) {
   if (error) *error = 0;
   MULog(progress, u"MUD 開始");
@@ -252,7 +252,7 @@ int KvtDbExchangeSteps::MultiUserSave(KvtDb& dbTable, const std::u16string& path
   }
   MULog(progress, u"MUD LockFile(2) %s OK", path.c_str());
   if (progress) progress->SetPosition(0, 0);
-  if (!KvtDbExchangeSteps::MergeUpdate(*stored, dbTable, progress)) {
+  if (!MergeUpdate(*stored, dbTable, progress)) {
     MULog(progress, u"MUD _MergeUpdate %s NG", path.c_str());
     return 0;
   }

@@ -10,8 +10,10 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/exchange/KvtDbRankFields.h"
 #include "util/HxProgress.h"
 #include "util/HxTextMatch.h"
 #include "util/HxTokenizer.h"
@@ -44,29 +46,29 @@ std::u16string JoinKey(KvtDb& table, int field, int record, bool text, int size)
 
 }  // namespace
 
-int KvtDbExchangeSteps::IsRankField(const KvtDb& table, int field) {
+int IsRankField(const KvtDb& table, int field) {
   const KvtDbField* f = table.GetField(field);
   return f && DbIsRank(f) ? 1 : 0;
 }
 
-int KvtDbExchangeSteps::HasRankDef(const KvtDb& table, int field) {
+int HasRankDef(const KvtDb& table, int field) {
   const KvtDbField* f = table.GetField(field);
   return f && DbIsRank(f) && f->RankDef && RankEntryCount(*f->RankDef) > 0 ? 1 : 0;
 }
 
-int KvtDbExchangeSteps::SetRankDef(KvtDb& table, int field, const KvtDbRankDef& definition) {
+int SetRankDef(KvtDb& table, int field, const KvtDbRankDef& definition) {
   KvtDbField* f = table.GetField(field);
   if (!f) return 0;
   f->SetRankDef(definition);
   return 1;
 }
 
-int KvtDbExchangeSteps::GetRankDef(const KvtDb& table, int field, KvtDbRankDef& definition) {
+int GetRankDef(const KvtDb& table, int field, KvtDbRankDef& definition) {
   const KvtDbField* f = table.GetField(field);
   return f && f->GetRankDef(definition) ? 1 : 0;
 }
 
-int KvtDbExchangeSteps::ResolveRankRef(KvtDb& table, int field) {
+int ResolveRankRef(KvtDb& table, int field) {
   KvtDbField* f = table.GetField(field);
   if (!f || !DbIsRank(f) || !f->RankDef) return 0;
   KvtDbRankHead& head = f->RankDef->Head;
@@ -75,8 +77,8 @@ int KvtDbExchangeSteps::ResolveRankRef(KvtDb& table, int field) {
   return head.Kept >= 0 ? 1 : 0;
 }
 
-int KvtDbExchangeSteps::GetRankValue(KvtDb& table, int field, int record) {
-  if (!KvtDbExchangeSteps::HasRankDef(table, field)) return 0;
+int GetRankValue(KvtDb& table, int field, int record) {
+  if (!HasRankDef(table, field)) return 0;
   const KvtDbRankDef& def = *table.GetField(field)->RankDef;
   const int ref = def.Head.Kept;
   if (ref < 0 || ref >= table.GetFieldCount() || ref == field) return 0;
@@ -89,7 +91,7 @@ int KvtDbExchangeSteps::GetRankValue(KvtDb& table, int field, int record) {
   return 0;
 }
 
-int KvtDbExchangeSteps::JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, int otherKeyField,
+int JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, int otherKeyField,
                                    const std::vector<int>& fields, int /*reserved*/, HxProgress* progress) {
   if (!other || keyField < 0 || otherKeyField < 0 || fields.empty()) return 0;
   KvtDbField* a = dbTable.GetField(keyField);
@@ -102,11 +104,11 @@ int KvtDbExchangeSteps::JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, i
   std::vector<std::pair<int, int>> copied;  // (new field here, field of the other table)
   for (int i : fields) {
     const KvtDbField* f = other->GetField(i);
-    if (!f || !KvtDbEditSteps::AddFieldCopy(dbTable, f)) continue;
+    if (!f || !AddFieldCopy(dbTable, f)) continue;
     copied.emplace_back(dbTable.GetFieldCount() - 1, i);
   }
   if (copied.empty()) return 0;
-  for (const auto& [mine, theirs] : copied) KvtDbEditSteps::CopyRawValue(dbTable, mine, 0, *other, theirs, 0);
+  for (const auto& [mine, theirs] : copied) CopyRawValue(dbTable, mine, 0, *other, theirs, 0);
 
   // The first live record of the other table per key: the partner a linear search would find.
   std::unordered_map<std::u16string, int> partners;
@@ -126,13 +128,13 @@ int KvtDbExchangeSteps::JoinFields(KvtDb& dbTable, int keyField, KvtDb* other, i
     const auto it = partners.find(key);
     if (it == partners.end()) continue;
     for (const auto& [mine, theirs] : copied)
-      KvtDbEditSteps::CopyRawValue(dbTable, mine, i, *other, theirs, it->second);
+      CopyRawValue(dbTable, mine, i, *other, theirs, it->second);
     ++found;
   }
   return found;
 }
 
-int KvtDbExchangeSteps::ExpandKeyValueField(KvtDb& table, int field, int flags) {
+int ExpandKeyValueField(KvtDb& table, int field, int flags) {
   KvtDbField* f = table.GetField(field);
   if (!f) return 0;
   f->Hide[0] = 1;
@@ -159,7 +161,7 @@ int KvtDbExchangeSteps::ExpandKeyValueField(KvtDb& table, int field, int flags) 
     pairsOf(r, pairs, text);
     for (const auto& [name, value] : pairs) {
       if (names.count(name)) continue;
-      KvtDbEditSteps::AddField(table, kFtString, 0, 1);
+      AddField(table, kFtString, 0, 1);
       const int index = table.GetFieldCount() - 1;
       table.SetFieldName(index, name.c_str());
       if (HxFindNoCase(name.c_str(), u"url") || HxFindNoCase(name.c_str(), u"uri"))
@@ -169,8 +171,8 @@ int KvtDbExchangeSteps::ExpandKeyValueField(KvtDb& table, int field, int flags) 
   }
   for (int r = table.GetRecordCount(); r >= 0; --r) {
     pairsOf(r, pairs, text);
-    for (const auto& [name, value] : pairs) KvtDbEditSteps::SetText(table, names[name], r, value);
+    for (const auto& [name, value] : pairs) SetText(table, names[name], r, value);
   }
-  if ((flags & 1) && before > 0) KvtDbEditSteps::MoveField(table, table.GetFieldCount() - 1, before - 1);
+  if ((flags & 1) && before > 0) MoveField(table, table.GetFieldCount() - 1, before - 1);
   return static_cast<int>(names.size());
 }

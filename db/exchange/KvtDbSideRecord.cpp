@@ -6,8 +6,10 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/edit/KvtDbChangeMarks.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/exchange/KvtDbSideRecord.h"
 
 namespace {
 
@@ -22,27 +24,27 @@ double TimeValue(KvtDb& table, int column, int row) {
 
 }  // namespace
 
-int KvtDbExchangeSteps::CopySideRecord(KvtDb& table, int row, KvtDb* source, int sourceRow, const std::vector<int>& map,
+int CopySideRecord(KvtDb& table, int row, KvtDb* source, int sourceRow, const std::vector<int>& map,
                                        int timeColumn, int sourceTimeColumn, int status, int oldId) {
   if (!source || !table.IsRowValid(row) || !source->IsRowValid(sourceRow)) return 0;
   if (timeColumn >= 0 && sourceTimeColumn >= 0 && RecordStore(table).IsFieldIndex(timeColumn) &&
       RecordStore(*source).IsFieldIndex(sourceTimeColumn) &&
       TimeValue(table, timeColumn, row) > TimeValue(*source, sourceTimeColumn, sourceRow))
     return 0;
-  const int silenced = KvtDbEditSteps::SuppressChangeMarks(table, 1);
-  KvtDbEditSteps::CopyRecordMapped(table, row, sourceRow, source, map);
+  const int silenced = SuppressChangeMarks(table, 1);
+  CopyRecordMapped(table, row, sourceRow, source, map);
   const int n = table.GetFieldCount();
-  if (status >= 0 && n >= 1) KvtDbEditSteps::SetInt(table, n - 1, row, status);
-  if (oldId >= 0 && n >= 2) KvtDbEditSteps::SetInt(table, n - 2, row, oldId);
-  KvtDbEditSteps::SuppressChangeMarks(table, silenced);
+  if (status >= 0 && n >= 1) SetInt(table, n - 1, row, status);
+  if (oldId >= 0 && n >= 2) SetInt(table, n - 2, row, oldId);
+  SuppressChangeMarks(table, silenced);
   return 1;
 }
 
-int KvtDbExchangeSteps::CopyRecordKeepStamp(KvtDb& table, int row, int sourceRow, KvtDb* source,
+int CopyRecordKeepStamp(KvtDb& table, int row, int sourceRow, KvtDb* source,
                                             const std::vector<int>& map, int32_t* stamp) {
   const int32_t kept = stamp ? *stamp : 0;
-  const int copied = map.empty() ? KvtDbEditSteps::CopyRecord(table, row, sourceRow, source)
-                                 : KvtDbEditSteps::CopyRecordMapped(table, row, sourceRow, source, map);
+  const int copied = map.empty() ? CopyRecord(table, row, sourceRow, source)
+                                 : CopyRecordMapped(table, row, sourceRow, source, map);
   if (stamp) *stamp = kept;
   return copied;
 }

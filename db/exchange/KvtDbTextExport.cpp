@@ -9,10 +9,10 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/exchange/KvtDbTextExport.h"
+#include "db/link/KvtDbRefresh.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbTextTypes.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "doc/DocError.h"
 #include "platform/clip/Clipboard.h"
 #include "platform/win/WinGlobal.h"
@@ -147,24 +147,24 @@ std::u16string HtmlCellText(const std::u16string& text) {
 
 }  // namespace
 
-int KvtDbExchangeSteps::ExportCsvFile(KvtDb& table, const std::u16string& path, int header, int link, unsigned flags,
+int ExportCsvFile(KvtDb& table, const std::u16string& path, int header, int link, unsigned flags,
                                       const std::vector<int>* fields, int* error, HxProgress* progress) {
   return KvtDbWriteReplacing(path, error, [&](CFile& file, int* code) {
     std::unique_ptr<CFile> types;
     if (header && (flags & kCsvTypeFile)) types.reset(HxOpenWriteFile((path + u"t").c_str()));
     const int ok =
-        KvtDbExchangeSteps::ExportCsv(table, &file, types.get(), header, link, flags, fields, code, progress);
+        ExportCsv(table, &file, types.get(), header, link, flags, fields, code, progress);
     if (types) types->Close();
     return ok;
   });
 }
 
-int KvtDbExchangeSteps::ExportCsvToFile(KvtDb& table, CFile* file, int header, int link, unsigned flags,
+int ExportCsvToFile(KvtDb& table, CFile* file, int header, int link, unsigned flags,
                                         const std::vector<int>* fields, int* error, HxProgress* progress) {
-  return KvtDbExchangeSteps::ExportCsv(table, file, nullptr, header, link, flags, fields, error, progress);
+  return ExportCsv(table, file, nullptr, header, link, flags, fields, error, progress);
 }
 
-int KvtDbExchangeSteps::ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, int header, int link, unsigned flags,
+int ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, int header, int link, unsigned flags,
                                   const std::vector<int>* fields, int* error, HxProgress* progress) {
   if (error) *error = 0;
   if (!file) {
@@ -172,7 +172,7 @@ int KvtDbExchangeSteps::ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, in
     return 0;
   }
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  KvtDbLinkSteps::Refresh(table, 0xFFFF);
+  Refresh(table, 0xFFFF);
   const std::u16string separator = (flags & kCsvTab) ? u"\t" : u",";
   CsvOutput out(file, flags);
   try {
@@ -217,10 +217,10 @@ int KvtDbExchangeSteps::ExportCsv(KvtDb& table, CFile* file, CFile* typeFile, in
   return 1;
 }
 
-int KvtDbExchangeSteps::CopyToClipboard(KvtDb& table, void* /*window*/, int header, int link, unsigned flags,
+int CopyToClipboard(KvtDb& table, void* /*window*/, int header, int link, unsigned flags,
                                         const std::vector<int>* fields, HxProgress* /*progress*/) {
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  KvtDbLinkSteps::Refresh(table, 0xFFFF);
+  Refresh(table, 0xFFFF);
   std::u16string text;
   if (header) {
     for (size_t i = 0; i < list.size(); ++i) {
@@ -253,10 +253,10 @@ int KvtDbExchangeSteps::CopyToClipboard(KvtDb& table, void* /*window*/, int head
   return 1;
 }
 
-int KvtDbExchangeSteps::ExportHtmlTable(KvtDb& table, std::u16string& text, int header, int link, unsigned flags,
+int ExportHtmlTable(KvtDb& table, std::u16string& text, int header, int link, unsigned flags,
                                         const std::vector<int>* fields, HxProgress* /*progress*/) {
   const std::vector<int> list = KvtDbExportFields(table, fields, flags);
-  KvtDbLinkSteps::Refresh(table, 0xFFFF);
+  Refresh(table, 0xFFFF);
   if (header) {
     text += u"<tr>";
     for (int i : list) text += u"<td>" + HtmlCellText(table.GetField(i)->Name) + u"</td>";

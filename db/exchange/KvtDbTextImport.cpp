@@ -10,9 +10,12 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/exchange/KvtDbTextImport.h"
 #include "db/exchange/DbfFormat.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
 #include "db/exchange/KvtDbTextTypes.h"
 #include "doc/DocError.h"
 #include "util/HxFileOps.h"
@@ -95,7 +98,7 @@ char16_t* UnwrapFormula(char16_t* cell) {
 
 }  // namespace
 
-int KvtDbExchangeSteps::ImportText(KvtDb& table, const std::u16string& path, int header, int* error,
+int ImportText(KvtDb& table, const std::u16string& path, int header, int* error,
                                    HxProgress* progress) {
   if (error) *error = 0;
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
@@ -105,17 +108,17 @@ int KvtDbExchangeSteps::ImportText(KvtDb& table, const std::u16string& path, int
   }
   const std::u16string typePath = path + u"t";
   std::unique_ptr<CFile> types(HxFileExists(typePath.c_str()) ? HxOpenReadFile(typePath.c_str()) : nullptr);
-  const int ok = KvtDbExchangeSteps::ImportTextStream(table, file.get(), types.get(), header, error, progress);
+  const int ok = ImportTextStream(table, file.get(), types.get(), header, error, progress);
   HxPathParts parts(path.c_str());
   table.SetTitle(parts.Name());
   return ok;
 }
 
-int KvtDbExchangeSteps::ImportTextFromFile(KvtDb& table, CFile* file, int header, int* error, HxProgress* progress) {
-  return KvtDbExchangeSteps::ImportTextStream(table, file, nullptr, header, error, progress);
+int ImportTextFromFile(KvtDb& table, CFile* file, int header, int* error, HxProgress* progress) {
+  return ImportTextStream(table, file, nullptr, header, error, progress);
 }
 
-int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeFile, int header, int* error,
+int ImportTextStream(KvtDb& table, CFile* file, CFile* typeFile, int header, int* error,
                                          HxProgress* progress) {
   if (error) *error = 0;
   if (!file) {
@@ -144,7 +147,7 @@ int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeF
     std::vector<int> typed(cells.size(), 0);
     for (size_t i = 0; i < cells.size(); ++i) {
       const KvtDbTextType t = i < types.size() ? types[i] : KvtDbTextType{};
-      KvtDbEditSteps::AddField(table, t.type, 0, 1);
+      AddField(table, t.type, 0, 1);
       const int index = table.GetFieldCount() - 1;
       KvtDbTextTypeApply(table.GetField(index), t);
       typed[i] = t.type != kFtString;
@@ -159,17 +162,17 @@ int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeF
     for (unsigned n = 1; ReadCutLine(reader, line); ++n) {
       if ((n & mask) && progress->Step(static_cast<int>(reader.GetPosition() >> 10), static_cast<int>(length >> 10)))
         break;
-      if (!KvtDbEditSteps::AddRecords(table, 1, 0)) break;
+      if (!AddRecords(table, 1, 0)) break;
       const int record = table.GetInfo(0);
       text = line.data();
       SplitCells(text, cells);
       for (int i = 0; i < fields && static_cast<size_t>(i) < cells.size(); ++i) {
         char16_t* cell = UnwrapFormula(cells[static_cast<size_t>(i)]);
         if (typed[static_cast<size_t>(i)]) {
-          KvtDbEditSteps::SetText(table, i, record, cell);
+          SetText(table, i, record, cell);
         } else {
           CutToStoredLength(cell);
-          KvtDbEditSteps::SetRawValue(table, i, record, cell);
+          SetRawValue(table, i, record, cell);
         }
       }
     }
@@ -178,17 +181,17 @@ int KvtDbExchangeSteps::ImportTextStream(KvtDb& table, CFile* file, CFile* typeF
     if (error) *error = KvtErrRead;
     ok = table.GetFieldCount() > 0 ? 1 : 0;
   }
-  KvtDbEditSteps::ClearRecord(table, 0);
+  ClearRecord(table, 0);
   return ok;
 }
 
-int KvtDbExchangeSteps::ApplyTextTypes(KvtDb& table, const std::u16string& path, HxProgress* progress) {
+int ApplyTextTypes(KvtDb& table, const std::u16string& path, HxProgress* progress) {
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) return 0;
-  return KvtDbExchangeSteps::ApplyTextTypesFromFile(table, file.get(), progress);
+  return ApplyTextTypesFromFile(table, file.get(), progress);
 }
 
-int KvtDbExchangeSteps::ApplyTextTypesFromFile(KvtDb& table, CFile* typeFile, HxProgress* progress) {
+int ApplyTextTypesFromFile(KvtDb& table, CFile* typeFile, HxProgress* progress) {
   if (!typeFile) return 0;
   std::vector<KvtDbTextType> types;
   KvtDbReadTextTypes(typeFile, types);
@@ -200,7 +203,7 @@ int KvtDbExchangeSteps::ApplyTextTypesFromFile(KvtDb& table, CFile* typeFile, Hx
     std::unique_ptr<KvtDbField> copy(f->Clone());
     if (t.type != kFtString) copy->Type = t.type;
     KvtDbTextTypeApply(copy.get(), t);
-    if (copy->Type != f->Type && KvtDbEditSteps::ChangeField(table, i, copy.get(), progress)) ++changed;
+    if (copy->Type != f->Type && ChangeField(table, i, copy.get(), progress)) ++changed;
   }
   return changed;
 }

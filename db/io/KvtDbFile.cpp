@@ -13,8 +13,8 @@
 #include "db/StringPool.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/io/KvtDbFile.h"
+#include "db/link/KvtDbBulkLink.h"
 #include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
 #include "doc/KvtAccess.h"
@@ -108,22 +108,22 @@ BOOL WriteNulls(CFile* file, const KvtDbField* f, int first, int count, bool spe
 
 }  // namespace
 
-BOOL KvtDbFileSteps::WriteColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL WriteColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   const KvtDbField* f = table.GetField(field);
   return f && file ? WriteCells(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDbFileSteps::WriteSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL WriteSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   const KvtDbField* f = table.GetField(field);
   return f && file ? WriteCells(file, f, first, count, true) : FALSE;
 }
 
-BOOL KvtDbFileSteps::WriteNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL WriteNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   const KvtDbField* f = table.GetField(field);
   return f && file ? WriteNulls(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDbFileSteps::WriteSpecialNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL WriteSpecialNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   const KvtDbField* f = table.GetField(field);
   return f && file ? WriteNulls(file, f, first, count, true) : FALSE;
 }
@@ -149,16 +149,16 @@ bool WriteColumnSet(KvtDb& t, CFile* file, uint64_t base, _FILEPTR* entry, int c
     slots[static_cast<size_t>(i)] = static_cast<int64_t>(Here(file, base));
     switch (kind) {
       case ColumnKind::Values:
-        KvtDbFileSteps::WriteColumn(t, file, i, 0, rows);
+        WriteColumn(t, file, i, 0, rows);
         break;
       case ColumnKind::Special:
-        KvtDbFileSteps::WriteSpecialColumn(t, file, i, 0, rows);
+        WriteSpecialColumn(t, file, i, 0, rows);
         break;
       case ColumnKind::Nulls:
-        if (!KvtDbFileSteps::WriteNullColumn(t, file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
+        if (!WriteNullColumn(t, file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
         break;
       case ColumnKind::SpecialNulls:
-        if (!KvtDbFileSteps::WriteSpecialNullColumn(t, file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
+        if (!WriteSpecialNullColumn(t, file, i, 0, rows)) slots[static_cast<size_t>(i)] = 0;
         break;
     }
   }
@@ -217,7 +217,7 @@ void WriteAt(CFile* file, uint64_t base, _FILEPTR* entry, Write write) {
 
 }  // namespace
 
-BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgress* progress, unsigned flags) {
+BOOL WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgress* progress, unsigned flags) {
   auto fail = [&](int code) {
     if (error) *error = code;
     return FALSE;
@@ -319,11 +319,11 @@ BOOL KvtDbFileSteps::WriteNdv(KvtDb& dbTable, CFile* file, int* error, HxProgres
       DbStoredSettings(dbTable).adoLink.Connect.find(u"{SQL Server}") != std::u16string::npos &&
       (DbStoredSettings(dbTable).adoLink.Value & 2)) {
     std::u16string message;
-    if (!KvtDbLinkSteps::BulkUpdate(dbTable, &message) && error) *error = KvtErrDbBulkUpdate;
+    if (!BulkUpdate(dbTable, &message) && error) *error = KvtErrDbBulkUpdate;
   }
   return TRUE;
 }
 
-BOOL KvtDbFileSteps::WriteBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
-  return KvtDbFileSteps::WriteNdv(table, file, error, progress, kNdvWriteAll);
+BOOL WriteBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
+  return WriteNdv(table, file, error, progress, kNdvWriteAll);
 }

@@ -10,11 +10,16 @@
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/exchange/KvtDbExchangeSteps.h"
+#include "db/edit/KvtDbChangeMarks.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/exchange/KvtDbDbfImport.h"
+#include "db/exchange/KvtDbTextImport.h"
+#include "db/io/KvtDbFile.h"
+#include "db/io/KvtDbFileLoad.h"
+#include "db/io/KvtDbRead.h"
+#include "db/link/KvtDbRefresh.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "util/HxFile.h"
 #include "util/HxFileBase.h"
 #include "util/HxLog.h"
@@ -38,7 +43,7 @@ std::u16string NdvPathBeside(const std::u16string& path) {
 
 }  // namespace
 
-BOOL KvtDbFileSteps::LoadFile(KvtDb& dbTable, const std::u16string& path, int* error, HxProgress* progress) {
+BOOL LoadFile(KvtDb& dbTable, const std::u16string& path, int* error, HxProgress* progress) {
   const std::u16string ext = ExtensionOf(path);
   if (HxEqualsNoCase(ext, u".ndb")) {
     dbTable.SetPathName(NdvPathBeside(path));
@@ -46,8 +51,8 @@ BOOL KvtDbFileSteps::LoadFile(KvtDb& dbTable, const std::u16string& path, int* e
   }
   if (HxEqualsNoCase(ext, u".csv") || HxEqualsNoCase(ext, u".txt") || HxEqualsNoCase(ext, u".dbf")) {
     // Imported: a later save writes the table's own form beside the source.
-    const int ok = HxEqualsNoCase(ext, u".dbf") ? KvtDbExchangeSteps::ImportDbf(dbTable, path, error, progress)
-                                                : KvtDbExchangeSteps::ImportText(dbTable, path, 1, error, progress);
+    const int ok = HxEqualsNoCase(ext, u".dbf") ? ImportDbf(dbTable, path, error, progress)
+                                                : ImportText(dbTable, path, 1, error, progress);
     dbTable.SetPathName(NdvPathBeside(path));
     return ok ? TRUE : FALSE;
   }
@@ -55,40 +60,40 @@ BOOL KvtDbFileSteps::LoadFile(KvtDb& dbTable, const std::u16string& path, int* e
   return dbTable.KvtBase::LoadFile(path, error, progress);
 }
 
-BOOL KvtDbFileSteps::Save(KvtDb& table, const std::u16string& path, int* error, HxProgress* progress) {
+BOOL Save(KvtDb& table, const std::u16string& path, int* error, HxProgress* progress) {
   return table.SaveFile(path, nullptr, 0, error, progress);
 }
 
-BOOL KvtDbFileSteps::SaveFile(KvtDb& table, const std::u16string& path, int* generation, unsigned flags, int* error,
+BOOL SaveFile(KvtDb& table, const std::u16string& path, int* generation, unsigned flags, int* error,
                               HxProgress* progress) {
   if (HxEqualsNoCase(ExtensionOf(path), u".ndvex")) return table.SaveXml(path, error, progress, 0);
   return table.KvtBase::SaveFile(path, generation, flags, error, progress);
 }
 
-BOOL KvtDbFileSteps::LoadDeferred(KvtDb& table, int mode, HxProgress* progress) {
+BOOL LoadDeferred(KvtDb& table, int mode, HxProgress* progress) {
   if (RecordStore(table).owner) {
     KvtBase* layer = RecordStore(table).owner->GetOwnerDocument();
     return layer ? layer->LoadDeferred(mode, progress) : FALSE;
   }
   if (table.GetLoadState() != KvtLoadDeferred) return FALSE;
   const BOOL ok = table.KvtBase::LoadDeferred(mode, progress);
-  if (ok) KvtDbLinkSteps::Refresh(table, 0xFFFF);
+  if (ok) Refresh(table, 0xFFFF);
   return ok;
 }
 
-BOOL KvtDbFileSteps::ReadInfo(KvtDb& table, CFile* file, int* error) {
-  const BOOL ok = KvtDbFileSteps::ReadNdv(table, file, error, nullptr, kNdvReadInfo);
+BOOL ReadInfo(KvtDb& table, CFile* file, int* error) {
+  const BOOL ok = ReadNdv(table, file, error, nullptr, kNdvReadInfo);
   table.SetKeyInt(u"@ReadInfo", 1);
   return ok;
 }
 
-BOOL KvtDbFileSteps::ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error) {
+BOOL ReadInfoFromPath(KvtDb& table, const std::u16string& path, int* error) {
   std::unique_ptr<CFile> file(HxOpenReadFile(path.c_str()));
   if (!file) {
     if (error) *error = KvtErrOpen;
     return FALSE;
   }
-  const BOOL ok = KvtDbFileSteps::ReadInfo(table, file.get(), error);
+  const BOOL ok = ReadInfo(table, file.get(), error);
   file->Close();
   file.reset();
   table.SetPathName(u"");
@@ -97,11 +102,11 @@ BOOL KvtDbFileSteps::ReadInfoFromPath(KvtDb& table, const std::u16string& path, 
 
 // ---- duplication ------------------------------------------------------------------------------
 
-KvtDb* KvtDbFileSteps::Dup(KvtDb& table, int mode) {
+KvtDb* Dup(KvtDb& table, int mode) {
   if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) {
     std::unique_ptr<HxFile> temp(HxCreateTempHxFile(1));
     if (temp) {
-      KvtDb* copy = KvtDbFileSteps::DupThroughFile(table, mode, temp.get());
+      KvtDb* copy = DupThroughFile(table, mode, temp.get());
       temp->Close();
       temp.reset();
       if (copy) return copy;
@@ -111,13 +116,13 @@ KvtDb* KvtDbFileSteps::Dup(KvtDb& table, int mode) {
   KvtDb* copy = nullptr;
   {
     HxMemFile memory(TRUE);
-    copy = KvtDbFileSteps::DupThroughFile(table, mode, &memory);
+    copy = DupThroughFile(table, mode, &memory);
   }
   if (!copy) HxLogPrint(u"KvtDb::Dup(%s) failed [HxMemFile]", table.GetTitle().c_str());
   return copy;
 }
 
-KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
+KvtDb* DupThroughFile(KvtDb& table, int mode, CFile* file) {
   if (!file) return nullptr;
   if (mode == KvtDb::kDupWhole || mode == KvtDb::kDupSelected) table.LoadDeferred(0, nullptr);
   auto copy = std::make_unique<KvtDb>();
@@ -127,22 +132,22 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
   BOOL ok = FALSE;
   try {
     if (mode == KvtDb::kDupSelected) {
-      if (KvtDbFileSteps::WriteSelectedRecords(table, file)) {
+      if (WriteSelectedRecords(table, file)) {
         file->SeekToBegin();
         ok = copy->ReadBinary(file, nullptr, nullptr);
       }
     } else if (mode == KvtDb::kDupStructure) {
-      ok = KvtDbFileSteps::WriteNdv(table, file, nullptr, nullptr, aside | kNdvFlagRowZeroOnly);
+      ok = WriteNdv(table, file, nullptr, nullptr, aside | kNdvFlagRowZeroOnly);
       if (ok) {
         file->SeekToBegin();
-        ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadStructure);
+        ok = ReadNdv(*copy, file, nullptr, nullptr, kNdvReadStructure);
       }
-      for (int row = -15; ok && row <= 0; ++row) KvtDbEditSteps::CopyRecord(*copy, row, row, &table);
+      for (int row = -15; ok && row <= 0; ++row) CopyRecord(*copy, row, row, &table);
     } else {
-      ok = KvtDbFileSteps::WriteNdv(table, file, nullptr, nullptr, aside);
+      ok = WriteNdv(table, file, nullptr, nullptr, aside);
       if (ok) {
         file->SeekToBegin();
-        ok = KvtDbFileSteps::ReadNdv(*copy, file, nullptr, nullptr, kNdvReadAll);
+        ok = ReadNdv(*copy, file, nullptr, nullptr, kNdvReadAll);
       }
     }
   } catch (const CFileException&) {
@@ -155,32 +160,32 @@ KvtDb* KvtDbFileSteps::DupThroughFile(KvtDb& table, int mode, CFile* file) {
     copy->SetUntitled(table.IsUntitled());
   }
   copy->SetVisible(table.IsVisible());
-  KvtDbLinkSteps::Refresh(*copy, 0xFFFF);
+  Refresh(*copy, 0xFFFF);
   return copy.release();
 }
 
-BOOL KvtDbFileSteps::WriteSelectedRecords(KvtDb& table, CFile* file) {
-  std::unique_ptr<KvtDb> copy(KvtDbFileSteps::Dup(table, KvtDb::kDupStructure));
+BOOL WriteSelectedRecords(KvtDb& table, CFile* file) {
+  std::unique_ptr<KvtDb> copy(Dup(table, KvtDb::kDupStructure));
   if (!copy) return FALSE;
   copy->PutLinkActive(0);
   copy->SetLinkDefined(0);
   copy->SetLinkWritable(0);
   for (int record : RecordStore(table).selection.Records()) {
     if (record < 1 || record > RecordStore(table).records || !table.IsRecordValid(record)) continue;
-    if (!KvtDbEditSteps::AddRecords(*copy, 1, 0)) continue;
-    KvtDbEditSteps::CopyRecord(*copy, copy->GetRecordCount(), record, &table);
+    if (!AddRecords(*copy, 1, 0)) continue;
+    CopyRecord(*copy, copy->GetRecordCount(), record, &table);
   }
-  return KvtDbFileSteps::WriteNdv(*copy, file, nullptr, nullptr, kNdvWriteSelected);
+  return WriteNdv(*copy, file, nullptr, nullptr, kNdvWriteSelected);
 }
 
-int KvtDbFileSteps::VisitFields(KvtDb& table) {
+int VisitFields(KvtDb& table) {
   for (int i = 0; i < table.GetFieldCount(); ++i) table.VisitField(i);
   return table.GetFieldCount();
 }
 
 // ---- live copies ------------------------------------------------------------------------------
 
-KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
+KvtDb* CopyLive(KvtDb& table) {
   auto copy = std::make_unique<KvtDb>();
   const BOOL modified = table.IsModified();
   CMemFile file;
@@ -196,7 +201,7 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
     // Without a binary image (a class that cannot write one) the fields and
     // rows are copied directly.
     copy = std::make_unique<KvtDb>();
-    KvtDbFileSteps::CopyContentTo(table, *copy);
+    CopyContentTo(table, *copy);
   }
   copy->SetMgr(nullptr);
   copy->SetLayer(nullptr, 0);
@@ -204,29 +209,29 @@ KvtDb* KvtDbFileSteps::CopyLive(KvtDb& table) {
   DbStoredSettings(*copy).pathName.clear();
   copy->SetUntitled(FALSE);
   copy->SetVisible(table.IsVisible());
-  KvtDbLinkSteps::Refresh(*copy, 0xffff);
+  Refresh(*copy, 0xffff);
   if (RecordStore(table).owner) {
     const int count = RecordStore(table).owner->GetElementCount(RecordStore(table).kind);
     std::vector<uint8_t> keep(static_cast<size_t>(std::max(count, 0)) + 1, 0);
     for (int e = 1; e <= count; ++e)
       keep[static_cast<size_t>(e)] = RecordStore(table).owner->IsLive(RecordStore(table).kind, e, 1) ? 1 : 0;
-    KvtDbEditSteps::KeepRecords(*copy, keep.data(), std::max(count, 0));
+    KeepRecords(*copy, keep.data(), std::max(count, 0));
   }
   return copy.release();
 }
 
-void KvtDbFileSteps::CopyContentTo(KvtDb& table, KvtDb& copy) {
-  KvtDbEditSteps::RemoveAllFields(copy);
-  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) KvtDbEditSteps::AddFieldCopy(copy, f.get());
-  KvtDbEditSteps::SetRecordCount(copy, RecordStore(table).records);
-  const int saved = KvtDbEditSteps::SuppressChangeMarks(copy, 1);
+void CopyContentTo(KvtDb& table, KvtDb& copy) {
+  RemoveAllFields(copy);
+  for (const std::unique_ptr<KvtDbField>& f : RecordStore(table).fields) AddFieldCopy(copy, f.get());
+  SetRecordCount(copy, RecordStore(table).records);
+  const int saved = SuppressChangeMarks(copy, 1);
   for (int i = 0; i < table.GetFieldCount(); ++i)
     for (int r = kDbFirstRow; r <= RecordStore(table).records; ++r) {
-      KvtDbEditSteps::CopyRawValue(copy, i, r, table, i, r);
+      CopyRawValue(copy, i, r, table, i, r);
       RecordStore(copy).fields[static_cast<size_t>(i)]->SetNull(
           r, RecordStore(table).fields[static_cast<size_t>(i)]->IsNull(r));
     }
-  KvtDbEditSteps::SuppressChangeMarks(copy, saved);
+  SuppressChangeMarks(copy, saved);
   RecordStore(copy).selection.Replace(RecordStore(table).selection.Records());
   RecordStore(copy).status = RecordStore(table).status;
   RecordStore(copy).status.resize(static_cast<size_t>(RecordStore(copy).capacity), 0);

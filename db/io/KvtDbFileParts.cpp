@@ -10,8 +10,10 @@
 #include "db/DbErrorInfo.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/link/KvtDbAdoLink.h"
+#include "db/link/KvtDbBulkLink.h"
+#include "db/link/KvtDbDaoLink.h"
 #include "db/search/DbSearchCore.h"
 #include "doc/BlockFile.h"
 #include "doc/DocKeys.h"
@@ -104,12 +106,12 @@ bool NdvReadFieldDirectory(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR&
   std::vector<_FILEPTR> table(static_cast<size_t>(e.count));
   if (!DocReadExact(file, table.data(), bytes)) return false;
   if (rows >= 0 && !ColumnsFit(file, base, table, static_cast<uint64_t>(rows))) return false;
-  KvtDbEditSteps::RemoveAllFields(t);
+  RemoveAllFields(t);
   for (const _FILEPTR& d : table) {
     if (d.length <= 0 || !DocSeekBlock(file, base, d.offset, static_cast<uint64_t>(d.length))) break;
     auto f = std::make_unique<KvtDbField>();
     if (!f->ReadBlock(file)) break;
-    if (!KvtDbEditSteps::InsertField(t, std::move(f))) break;
+    if (!InsertField(t, std::move(f))) break;
   }
   return true;
 }
@@ -277,14 +279,14 @@ int NdvRefreshLinks(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
   DbErrorInfo err;
   if (t.IsDaoLinked()) {
-    if (KvtDbLinkSteps::DaoRefresh(t, 0, &err)) return 1;
+    if (DaoRefresh(t, 0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
     LogStaleLink(t, err, {});
     return 0;
   }
   std::u16string message;
-  if ((t.GetAdoLink().Value & 1) && KvtDbLinkSteps::BulkRefresh(t, &message)) return 1;
-  if (KvtDbLinkSteps::AdoRefresh(t, 0, &err)) return 1;
+  if ((t.GetAdoLink().Value & 1) && BulkRefresh(t, &message)) return 1;
+  if (AdoRefresh(t, 0, &err)) return 1;
   if (error) *error = KvtErrDbRefresh;
   LogStaleLink(t, err, message);
   return 0;
@@ -294,12 +296,12 @@ int NdvRefreshLinksOld(KvtDb& t, int* error) {
   if (!t.IsLinkActive() || (!NdvDaoDefined(t) && !NdvAdoDefined(t))) return 1;
   DbErrorInfo err;
   if (t.IsDaoLinked()) {
-    if (KvtDbLinkSteps::DaoRefresh(t, 0, &err)) return 1;
+    if (DaoRefresh(t, 0, &err)) return 1;
     if (error) *error = err.m_nCode == kOdbcErrLoginRefused ? KvtErrPassword : KvtErrDbRefresh;
     LogStaleLink(t, err, {});
     return err.m_nCode == kOdbcErrLoginRefused ? 0 : 1;
   }
-  if (KvtDbLinkSteps::AdoRefresh(t, 0, &err)) return 1;
+  if (AdoRefresh(t, 0, &err)) return 1;
   LogStaleLink(t, err, {});
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtMemoDocs.h"
-#include "db/io/KvtDbFileSteps.h"
+#include "db/io/KvtDbRead.h"
 #include "util/HxFileBase.h"
 
 namespace {
@@ -15,7 +15,7 @@ public:
     auto table = std::make_unique<KvtDb>();
     int error = 0;
     const BOOL ok =
-        whole ? table->ReadBinary(file, &error, nullptr) : KvtDbFileSteps::ReadNdv(*table, file, &error, nullptr, 0);
+        whole ? table->ReadBinary(file, &error, nullptr) : ReadNdv(*table, file, &error, nullptr, 0);
     return ok ? table.release() : nullptr;
   }
   void Delete(KvtDb* table) override { delete table; }

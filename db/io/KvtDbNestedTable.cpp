@@ -9,8 +9,8 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtMemo.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/io/KvtDbFileSteps.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/io/KvtDbNestedTable.h"
 #include "platform/crypt/CryptDigest.h"
 #include "util/HxMemFile.h"
 
@@ -24,7 +24,7 @@ void Digest(const void* bytes, int length, uint8_t out[20]) {
 
 }  // namespace
 
-void KvtDbFileSteps::InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest) {
+void InitParentCell(KvtDbParentCell& cell, int parentId, int field, int record, const uint8_t* digest) {
   cell.nParentId = parentId;
   cell.nField = field;
   cell.nRecord = record;
@@ -32,7 +32,7 @@ void KvtDbFileSteps::InitParentCell(KvtDbParentCell& cell, int parentId, int fie
   else std::memset(cell.digest, 0, 20);
 }
 
-KvtDb* KvtDbFileSteps::OpenNestedTable(KvtDb& dbTable, int field, int record, int depth) {
+KvtDb* OpenNestedTable(KvtDb& dbTable, int field, int record, int depth) {
   _DBFIELD_DATA d;
   if (!dbTable.GetData(field, record, &d, depth) || !d.pValue || d.pField->GetBaseType() != kFtDbInDb) return nullptr;
   int length = 0;
@@ -57,12 +57,12 @@ KvtDb* KvtDbFileSteps::OpenNestedTable(KvtDb& dbTable, int field, int record, in
   KvtDbParentCell cell;
   uint8_t digest[20];
   Digest(bytes, length, digest);
-  KvtDbFileSteps::InitParentCell(cell, d.pDb->GetId(), d.nField, d.nRecord, digest);
+  InitParentCell(cell, d.pDb->GetId(), d.nField, d.nRecord, digest);
   table->SetParentCell(cell);
   return table.release();
 }
 
-int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
+int WriteBackToParent(KvtDb& table) {
   if (!DbStoredSettings(table).parentCell) return 0;
   KvtDb* parent = KvtDb::FindById(DbStoredSettings(table).parentCell->nParentId);
   if (!parent) return -1;
@@ -81,7 +81,7 @@ int KvtDbFileSteps::WriteBackToParent(KvtDb& table) {
   const std::vector<uint8_t> blob = KvtDbWrapTableImage(&table);
   if (blob.empty()) return -4;
   KvtDb* holder = d.pDb;
-  if (!KvtDbEditSteps::SetBlobBytes(*holder, d.nField, d.nRecord, blob.data(), static_cast<int>(blob.size()), 0))
+  if (!SetBlobBytes(*holder, d.nField, d.nRecord, blob.data(), static_cast<int>(blob.size()), 0))
     return -4;
   parent->SetModified(TRUE);
   int newLength = 0;

@@ -10,9 +10,11 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/io/KvtDbOldLegacy.h"
+#include "db/io/KvtDbOldest.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
@@ -64,7 +66,7 @@ int64_t At(uint64_t base, int32_t offset) { return static_cast<int64_t>(base) + 
 
 }  // namespace
 
-BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
+BOOL ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
   NotifyLevelGuard quiet(0);
   if (!file) {
     if (error) *error = KvtErrRead;
@@ -74,7 +76,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
   auto older = [&](int code) {
     file->Seek(static_cast<int64_t>(base), CFile::begin);
     int oldest = 0;
-    if (KvtDbFileSteps::ReadOldest(table, file, &oldest, progress)) {
+    if (ReadOldest(table, file, &oldest, progress)) {
       if (error) *error = 0;
       return TRUE;
     }
@@ -103,7 +105,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
       if (!f->ReadLegacyBlock(file)) break;
       if (f->Link.LinkIndexMarker == kDbLinkIndexMarker) cached.push_back(table.GetFieldCount());
       if (oldWriter) f->Qdisp = f->DispKeyF;
-      if (!KvtDbEditSteps::InsertField(table, std::move(f))) break;
+      if (!InsertField(table, std::move(f))) break;
     }
   }
 
@@ -117,7 +119,7 @@ BOOL KvtDbFileSteps::ReadLegacy(KvtDb& table, CFile* file, int* error, HxProgres
       if (error) *error = KvtErrBadBlock;
       return FALSE;
     }
-    if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) {
+    if (!Reserve(table, rec.count + 1)) {
       if (error) *error = KvtErrRowsReserve;
       return FALSE;
     }

@@ -10,10 +10,11 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/io/KvtDbOldLegacy.h"
+#include "db/io/KvtDbOldV6.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/DocKeys.h"
@@ -157,19 +158,19 @@ BOOL ReadV6Cells(CFile* file, KvtDbField* f, int n, int s, Row row) {
 
 }  // namespace
 
-BOOL KvtDbFileSteps::ReadV6Column(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL ReadV6Column(KvtDb& table, CFile* file, int field, int first, int count) {
   KvtDbField* f = table.GetField(field);
   if (!f || !file || first < 0) return FALSE;
   return ReadV6Cells(file, f, count, f->GetVersion6ValueSize(), [&](int i) { return first + i; });
 }
 
-BOOL KvtDbFileSteps::ReadV6SpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL ReadV6SpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   KvtDbField* f = table.GetField(field);
   if (!f || !file || first < 0 || first + count > kNdvSpecialRows) return FALSE;
   return ReadV6Cells(file, f, count, f->GetVersion6ValueSize(), [&](int i) { return -1 - first - i; });
 }
 
-BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
+BOOL ReadSections(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -179,7 +180,7 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
   const uint64_t base = file->GetPosition();
   if (!ReadSectionPrologueV6OrRewind(file, base, kObjectKindDb)) {
     int older = 0;
-    const BOOL ok = KvtDbFileSteps::ReadLegacy(table, file, &older, progress, flags);
+    const BOOL ok = ReadLegacy(table, file, &older, progress, flags);
     if (error) *error = older;  // 0, or what the older reader reports
     return ok;
   }
@@ -197,7 +198,7 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
       largest = std::max(largest, f->GetVersion6ValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(rec.count) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
-    if (!KvtDbEditSteps::Reserve(table, rec.count + 1)) return fail(KvtErrRowsReserve);
+    if (!Reserve(table, rec.count + 1)) return fail(KvtErrRowsReserve);
     RecordStore(table).records = rec.count;
     std::vector<int64_t> columns;
     if (!RecordStore(table).fields.empty() &&
@@ -205,14 +206,14 @@ BOOL KvtDbFileSteps::ReadSections(KvtDb& table, CFile* file, int* error, HxProgr
       return fail(KvtErrRead);
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       if (!DocSeekBlock(file, base, columns[static_cast<size_t>(i)], 0) ||
-          !KvtDbFileSteps::ReadV6Column(table, file, i, 0, rec.count + 1))
+          !ReadV6Column(table, file, i, 0, rec.count + 1))
         return fail(KvtErrRead);
       if (progress && progress->Step(i + 1, table.GetFieldCount())) return fail(KvtErrStopped);
     }
   }
   if ((flags & kNdvFlagSpecialRows) && e[kNdvSpecial].count > 0 && DocSeekBlock(file, base, e[kNdvSpecial].offset, 0))
     for (int i = 0; i < table.GetFieldCount(); ++i)
-      KvtDbFileSteps::ReadV6SpecialColumn(table, file, i, 0, kNdvSpecialRows);
+      ReadV6SpecialColumn(table, file, i, 0, kNdvSpecialRows);
   ReadV6Links(table, file, head, base);
   if ((flags & kNdvFlagRecords) && (flags & kNdvFlagLinkCaches)) ReadV6Caches(table, file, e[kNdvCaches], base);
   const _FILEPTR_S& sel = e[kNdvSelect];

@@ -11,9 +11,10 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/io/KvtDbOldest.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbOldValues.h"
 #include "doc/BlockFile.h"
 #include "doc/LegacyFileHeader.h"
@@ -131,7 +132,7 @@ KvtDbFieldTemplate FieldFromRecord(const OldestCalcFieldRecord& record, bool wit
 
 }  // namespace
 
-BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
+BOOL ReadOldest(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -156,7 +157,7 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
   for (int i = 0; i < fields; ++i) {
     if (!DocReadExact(file, &record, static_cast<size_t>(recordSize))) return fail(KvtErrRead);
     std::u16string texts[8];
-    if (!KvtDbEditSteps::AddFieldFromLegacy(table, FieldFromRecord(record, withCalc, texts))) continue;
+    if (!AddFieldFromLegacy(table, FieldFromRecord(record, withCalc, texts))) continue;
     if (withCalc && record.CalcOn != 0) {
       KvtDbField* f = RecordStore(table).fields.back().get();
       f->CalcKind = 1;
@@ -172,7 +173,7 @@ BOOL KvtDbFileSteps::ReadOldest(KvtDb& table, CFile* file, int* error, HxProgres
       largest = std::max(largest, f->Type == kFtCircle ? kOldestCircleSize : f->GetLegacyValueSize());
     if (!OldRowCountFits(static_cast<int64_t>(records) + 1, static_cast<uint64_t>(largest), file->GetLength()))
       return fail(KvtErrBadBlock);
-    if (!KvtDbEditSteps::Reserve(table, records + 1)) return fail(KvtErrRowsReserve);
+    if (!Reserve(table, records + 1)) return fail(KvtErrRowsReserve);
     RecordStore(table).records = records;
     for (int i = 0; i < table.GetFieldCount(); ++i) {
       KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();

@@ -8,8 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldDefs.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/io/KvtDbFileSteps.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/io/KvtDbPackedRecord.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr size_t kEntryHead = sizeof(PackedEntryHead);
 
 }  // namespace
 
-void* KvtDbFileSteps::PackRecord(KvtDb& table, int record, const std::vector<int>* fields) {
+void* PackRecord(KvtDb& table, int record, const std::vector<int>* fields) {
   if (!table.IsRowValid(record)) return nullptr;
   std::vector<int> all;
   if (!fields) {
@@ -72,7 +72,7 @@ void* KvtDbFileSteps::PackRecord(KvtDb& table, int record, const std::vector<int
   return block;
 }
 
-int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block) {
+int UnpackRecord(KvtDb& table, int record, const void* block) {
   // The kind word first: a block of another kind may be shorter than the head.
   if (!table.IsRowValid(record) || !block || RecGet<int32_t>(block, offsetof(PackedHead, Kind)) != kDbPackedRecordKind)
     return 0;
@@ -103,7 +103,7 @@ int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block) {
       // The text with its terminator; a text without one is cut at the entry's end.
       std::u16string text(reinterpret_cast<const char16_t*>(value), static_cast<size_t>(length) / 2);
       text = text.c_str();
-      if (KvtDbEditSteps::StoreString(table, f, record, text.c_str())) ++stored;
+      if (StoreString(table, f, record, text.c_str())) ++stored;
       continue;
     }
     if (size != length) continue;
@@ -113,11 +113,11 @@ int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block) {
   return stored ? 1 : 0;
 }
 
-int KvtDbFileSteps::UnpackRecord(KvtDb& table, int record, const void* block, int64_t length) {
+int UnpackRecord(KvtDb& table, int record, const void* block, int64_t length) {
   if (!block || length < static_cast<int64_t>(kPackedHead)) return 0;
   PackedHead head;
   std::memcpy(&head, block, sizeof head);
   if (head.Kind != kDbPackedRecordKind || head.Total < static_cast<int32_t>(kPackedHead) || head.Total > length)
     return 0;
-  return KvtDbFileSteps::UnpackRecord(table, record, block);
+  return UnpackRecord(table, record, block);
 }

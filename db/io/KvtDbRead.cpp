@@ -13,10 +13,11 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
 #include "db/StringPool.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/io/KvtDbOldV6.h"
+#include "db/io/KvtDbRead.h"
 #include "db/io/KvtDbFileCircle.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
 #include "util/HxFileBase.h"
@@ -96,22 +97,22 @@ BOOL ReadNulls(CFile* file, KvtDbField* f, int first, int count, bool special) {
 
 }  // namespace
 
-BOOL KvtDbFileSteps::ReadColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL ReadColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   KvtDbField* f = table.GetField(field);
   return f && file ? ReadCells(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDbFileSteps::ReadSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL ReadSpecialColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   KvtDbField* f = table.GetField(field);
   return f && file ? ReadCells(file, f, first, count, true) : FALSE;
 }
 
-BOOL KvtDbFileSteps::ReadNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL ReadNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   KvtDbField* f = table.GetField(field);
   return f && file ? ReadNulls(file, f, first, count, false) : FALSE;
 }
 
-BOOL KvtDbFileSteps::ReadSpecialNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
+BOOL ReadSpecialNullColumn(KvtDb& table, CFile* file, int field, int first, int count) {
   KvtDbField* f = table.GetField(field);
   return f && file ? ReadNulls(file, f, first, count, true) : FALSE;
 }
@@ -170,18 +171,18 @@ int ReadColumnSet(KvtDb& t, CFile* file, uint64_t base, const _FILEPTR& e, int r
     if (ok) {
       switch (kind) {
         case ColumnKind::Values:
-          ok = KvtDbFileSteps::ReadColumn(t, file, i, 0, rows);
+          ok = ReadColumn(t, file, i, 0, rows);
           // Every cell of a column that holds the rows is written, read or zeroed.
           if (unset && CellsFor(t.GetField(i), 0, rows, false)) unset->Written(i);
           break;
         case ColumnKind::Special:
-          ok = KvtDbFileSteps::ReadSpecialColumn(t, file, i, 0, rows);
+          ok = ReadSpecialColumn(t, file, i, 0, rows);
           break;
         case ColumnKind::Nulls:
-          ok = KvtDbFileSteps::ReadNullColumn(t, file, i, 0, rows);
+          ok = ReadNullColumn(t, file, i, 0, rows);
           break;
         case ColumnKind::SpecialNulls:
-          ok = KvtDbFileSteps::ReadSpecialNullColumn(t, file, i, 0, rows);
+          ok = ReadSpecialNullColumn(t, file, i, 0, rows);
           break;
       }
     }
@@ -228,7 +229,7 @@ void ReadLinkBuffer(CMemFile& buffer, CFile* file, uint64_t base, const _FILEPTR
 
 }  // namespace
 
-BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
+BOOL ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* progress, int flags) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -244,7 +245,7 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
         header.m_nVersion < ObjectFileHeader::kVersion) {
       file->Seek(static_cast<int64_t>(base), CFile::begin);
       int older = 0;
-      const BOOL ok = KvtDbFileSteps::ReadSections(table, file, &older, progress, flags);
+      const BOOL ok = ReadSections(table, file, &older, progress, flags);
       if (error) *error = older;  // 0, or what the older reader reports
       return ok;
     }
@@ -274,7 +275,7 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
     const int rows = full ? rec.count + 1 : 1;
     // The cells the columns are read into are not cleared first.
     const int unsetFrom = RecordStore(table).records + 1, capacity = RecordStore(table).capacity;
-    if (!KvtDbEditSteps::ReserveForReading(table, rows)) return fail(KvtErrRowsReserve);
+    if (!ReserveForReading(table, rows)) return fail(KvtErrRowsReserve);
     UnsetRows unset(table, unsetFrom, RecordStore(table).capacity != capacity ? rows : unsetFrom);
     RecordStore(table).records = rows - 1;
     if (rec.offset > 0) {
@@ -300,14 +301,14 @@ BOOL KvtDbFileSteps::ReadNdv(KvtDb& table, CFile* file, int* error, HxProgress* 
   ReadPairs(table, file, base, e[kNdvPairs]);
   ReadLinkBuffer(DbStoredSettings(table).linkBuffer, file, base, e[kNdvLinkBuffer]);
 
-  KvtDbFileSteps::TakeNdvHead(table, head);
+  TakeNdvHead(table, head);
   if (incomplete && error) *error = KvtErrRead;
   const BOOL refreshed = (flags & kNdvFlagRecords) ? NdvRefreshLinks(table, error) : TRUE;
   table.SetModified(FALSE);
   return refreshed;
 }
 
-void KvtDbFileSteps::TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
+void TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
   DbStoredSettings(table).lockField = head.nLockField;
   DbStoredSettings(table).lockFlags = head.nLockFlags;
   DbStoredSettings(table).linkActive = head.nLinkActive;
@@ -316,7 +317,7 @@ void KvtDbFileSteps::TakeNdvHead(KvtDb& table, const KvtDbNdvHead& head) {
   DbStoredSettings(table).dispOption = head.byDispOption;
 }
 
-BOOL KvtDbFileSteps::ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
+BOOL ReadBinary(KvtDb& table, CFile* file, int* error, HxProgress* progress) {
   NotifyLevelGuard quiet(0);
-  return KvtDbFileSteps::ReadNdv(table, file, error, progress, kNdvReadAll);
+  return ReadNdv(table, file, error, progress, kNdvReadAll);
 }

@@ -9,7 +9,8 @@
 
 #include "db/BlobPool.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/io/KvtDbFileSteps.h"
+#include "db/io/KvtDbRead.h"
+#include "db/io/KvtDbWindow.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtDbFieldLinks.h"
@@ -106,7 +107,7 @@ int KvtDbWindowFile::LoadRecord(KvtDb& t, int record) {
 
 }  // namespace
 
-int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, int* error) {
+int OpenRecordWindow(KvtDb& table, const std::u16string& path, int* error) {
   NotifyLevelGuard quiet(0);
   auto fail = [&](int code) {
     if (error) *error = code;
@@ -145,7 +146,7 @@ int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, i
     RecordStore(table).status.assign(static_cast<size_t>(RecordStore(table).capacity), 0);
     RecordStore(table).records = rec.count;
     if (NdvReadOffsetTable(f, 0, rec.offset, table.GetFieldCount(), offsets) &&
-        (!NdvSeek(f, 0, offsets[0]) || !KvtDbFileSteps::ReadColumn(table, f, 0, 0, rows)) && error)
+        (!NdvSeek(f, 0, offsets[0]) || !ReadColumn(table, f, 0, 0, rows)) && error)
       *error = KvtErrRead;
     std::vector<int64_t>& nulls = RecordStore(table).window.NullOffsets();
     if (e[kNdvNulls].count <= 0 || !NdvReadOffsetTable(f, 0, e[kNdvNulls].offset, table.GetFieldCount(), nulls))
@@ -155,24 +156,24 @@ int KvtDbFileSteps::OpenRecordWindow(KvtDb& table, const std::u16string& path, i
         const KvtDbField* field = RecordStore(table).fields[static_cast<size_t>(i)].get();
         const int n = std::min<int>(16, static_cast<int>(field->NullFlags.size()));
         if (nulls[static_cast<size_t>(i)] != 0 && n > 0 && NdvSeek(f, 0, nulls[static_cast<size_t>(i)]))
-          KvtDbFileSteps::ReadNullColumn(table, f, i, 0, n);
+          ReadNullColumn(table, f, i, 0, n);
       }
   }
   std::vector<int64_t> special;
   if (e[kNdvSpecial].count > 0 && NdvReadOffsetTable(f, 0, e[kNdvSpecial].offset, table.GetFieldCount(), special))
     for (int i = 0; i < table.GetFieldCount(); ++i)
       if (NdvSeek(f, 0, special[static_cast<size_t>(i)]))
-        KvtDbFileSteps::ReadSpecialColumn(table, f, i, 0, kNdvSpecialRows);
+        ReadSpecialColumn(table, f, i, 0, kNdvSpecialRows);
   if (e[kNdvSpecialNulls].count >= 0 && e[kNdvSpecialNulls].offset > 0 &&
       NdvReadOffsetTable(f, 0, e[kNdvSpecialNulls].offset, table.GetFieldCount(), special))
     for (int i = 0; i < table.GetFieldCount(); ++i)
       if (special[static_cast<size_t>(i)] != 0 && NdvSeek(f, 0, special[static_cast<size_t>(i)]))
-        KvtDbFileSteps::ReadSpecialNullColumn(table, f, i, 0, kNdvSpecialRows);
+        ReadSpecialNullColumn(table, f, i, 0, kNdvSpecialRows);
   NdvReadDaoBlock(f, table, e[kNdvDao], 0);
   NdvReadSections(f, table, head, 0, kNdvReadAll, nullptr);
   NdvReadAdoBlock(f, table, e[kNdvAdo], 0);
 
-  KvtDbFileSteps::TakeNdvHead(table, head);
+  TakeNdvHead(table, head);
   table.SetModified(FALSE);
   table.SetPathName(path);
   RecordStore(table).window.SetRecord(KvtDbRecordWindow::kNoRecord);
@@ -202,11 +203,11 @@ bool FirstFieldNumber(const KvtDbField* f, int record, int64_t* value) {
 
 }  // namespace
 
-int KvtDbFileSteps::FindWindowRecordByInt(KvtDb& table, int key) {
-  return KvtDbFileSteps::FindWindowRecordByInt64(table, key);
+int FindWindowRecordByInt(KvtDb& table, int key) {
+  return FindWindowRecordByInt64(table, key);
 }
 
-int KvtDbFileSteps::FindWindowRecordByInt64(KvtDb& table, int64_t key) {
+int FindWindowRecordByInt64(KvtDb& table, int64_t key) {
   const KvtDbField* f = table.GetField(0);
   if (!f) return 0;
   for (int r = 1; r <= RecordStore(table).records; ++r) {
@@ -216,7 +217,7 @@ int KvtDbFileSteps::FindWindowRecordByInt64(KvtDb& table, int64_t key) {
   return 0;
 }
 
-int KvtDbFileSteps::FindWindowRecordByText(KvtDb& table, const char16_t* text) {
+int FindWindowRecordByText(KvtDb& table, const char16_t* text) {
   const KvtDbField* f = table.GetField(0);
   if (!f || !text) return 0;
   std::vector<char16_t> buffer(4096);

@@ -12,7 +12,6 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtNoteDef.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/search/DbSearchCore.h"
 #include "doc/KvtKeyList.h"
 #include "style/StyleXml.h"
@@ -158,7 +157,7 @@ int AlignFromName(const std::u16string& word) {
   return 0;
 }
 
-BOOL KvtDbFileSteps::WriteXmlBody(KvtDb& table, HxXmlWriter* w, int d, HxProgress* progress) {
+BOOL WriteXmlBody(KvtDb& table, HxXmlWriter* w, int d, HxProgress* progress) {
   if (!w) return FALSE;
   w->WriteLine(d, u"<KvtDb>");
   w->WriteVersion(d + 1);

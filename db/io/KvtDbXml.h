@@ -1,8 +1,10 @@
-// Words of an attribute table's XML form (".ndvex"): the English field type
-// names and the alignment words.
+// An attribute table's XML form (".ndvex"): the English field type names and
+// the alignment words, and the writer of the table's element.
 #pragma once
 
 #include <string>
+
+#include "db/KvtDb.h"
 
 // The English name of a field type code; empty for a code without a name.
 const char16_t* FieldTypeName(int code);
@@ -12,3 +14,6 @@ int FieldTypeFromName(const std::u16string& name);
 // "RIGHT" for 2, "CENTER" for 1, "LEFT" otherwise; and back (anything else 0).
 const char16_t* AlignName(int value);
 int AlignFromName(const std::u16string& word);
+
+// The XML form (the <KvtDb> element of a ".ndvex" file and of larger documents).
+BOOL WriteXmlBody(KvtDb& table, HxXmlWriter* writer, int depth, HxProgress* progress);

@@ -11,11 +11,15 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtNoteDef.h"
-#include "db/edit/KvtDbEditSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/io/KvtDbXmlRead.h"
+#include "db/link/KvtDbAdoLink.h"
+#include "db/link/KvtDbDaoLink.h"
+#include "db/link/KvtDbRefresh.h"
 #include "db/io/KvtDbFileParts.h"
-#include "db/io/KvtDbFileSteps.h"
 #include "db/io/KvtDbXml.h"
-#include "db/link/KvtDbLinkSteps.h"
 #include "db/search/DbSearchCore.h"
 #include "doc/KvtBaseParser.h"
 #include "doc/KvtKeyList.h"
@@ -210,7 +214,7 @@ void ReadCells(const COXParserElement* e, KvtDb& table, int row) {
   ForEachChild(e, [&](const COXParserElement* c) {
     if (!Is(c->GetName(), u"Fd")) return;
     const int id = AttrInt(c, u"ID");
-    if (id >= 1) KvtDbEditSteps::SetText(table, id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
+    if (id >= 1) SetText(table, id - 1, row, HxXmlElementTextRef(c).c_str(), 0);
   });
 }
 
@@ -236,7 +240,7 @@ bool AllFieldsCalculated(const KvtDb& table) {
 
 }  // namespace
 
-int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBaseParser* parser) {
+int OnXmlElement(KvtDb& table, COXParserElement* element, KvtBaseParser* parser) {
   if (!element || !element->IsElement() || element->GetName().empty()) return 0;
   const COXParserElement* e = element;
   const std::u16string& name = e->GetName();
@@ -246,14 +250,14 @@ int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBas
   }
   if (Is(name, u"Records")) {
     const int n = AttrInt(e, u"Num");
-    if (n > 0 && AllFieldsCalculated(table)) KvtDbEditSteps::SetRecordCount(table, n);
+    if (n > 0 && AllFieldsCalculated(table)) SetRecordCount(table, n);
     return 0;
   }
-  if (parser && parser->IsInElement(u"KvtDb", 1)) return KvtDbFileSteps::ReadTableChild(table, e);
+  if (parser && parser->IsInElement(u"KvtDb", 1)) return ReadTableChild(table, e);
   if (Is(name, u"Rec")) {
     const int record = RecordStore(table).records + 1;
-    if (!KvtDbEditSteps::SetRecordCount(table, record)) return 1;
-    KvtDbEditSteps::ClearRecord(table, record);
+    if (!SetRecordCount(table, record)) return 1;
+    ClearRecord(table, record);
     if (AttrInt(e, u"M") != 0) table.AddSelected(record, 0);
     ReadCells(e, table, record);
     return 1;  // nothing reads a record element again: drop it at once
@@ -264,13 +268,13 @@ int KvtDbFileSteps::OnXmlElement(KvtDb& table, COXParserElement* element, KvtBas
     return 1;
   }
   if (Is(name, u"FieldDef")) {
-    KvtDbEditSteps::InsertField(table, ReadFieldDef(e));
+    InsertField(table, ReadFieldDef(e));
     return 1;
   }
   return 0;
 }
 
-int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
+int ReadTableChild(KvtDb& table, const COXParserElement* e) {
   const std::u16string& name = e->GetName();
   if (Is(name, u"Title")) {
     DbStoredSettings(table).title = HxXmlElementText(e);
@@ -312,19 +316,19 @@ int KvtDbFileSteps::ReadTableChild(KvtDb& table, const COXParserElement* e) {
   return 1;
 }
 
-void KvtDbFileSteps::OnXmlClose(KvtDb& table, KvtBaseParser*) {
-  KvtDbLinkSteps::Refresh(table, 0xFFFF);
+void OnXmlClose(KvtDb& table, KvtBaseParser*) {
+  Refresh(table, 0xFFFF);
   // An active outside-database link is read again, forced; a failure keeps
   // the records read from the file.
   if (DbStoredSettings(table).linkActive) {
     DbErrorInfo discarded;
-    if (table.IsDaoLinked() && NdvDaoDefined(table)) KvtDbLinkSteps::DaoRefresh(table, 1, &discarded);
-    if (table.IsAdoLinked()) KvtDbLinkSteps::AdoRefresh(table, 1, &discarded);
-    KvtDbLinkSteps::Refresh(table, 0xFFFF);
+    if (table.IsDaoLinked() && NdvDaoDefined(table)) DaoRefresh(table, 1, &discarded);
+    if (table.IsAdoLinked()) AdoRefresh(table, 1, &discarded);
+    Refresh(table, 0xFFFF);
   }
   if (RecordStore(table).owner && RecordStore(table).kind >= 1 && RecordStore(table).kind <= 4) {
     const int n = RecordStore(table).owner->GetElementCount(RecordStore(table).kind);
-    if (n != RecordStore(table).records) KvtDbEditSteps::SetRecordCount(table, n);
+    if (n != RecordStore(table).records) SetRecordCount(table, n);
   }
   table.SetModified(FALSE);
 }

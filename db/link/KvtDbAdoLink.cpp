@@ -8,8 +8,13 @@
 #include "db/KvtDbSchema.h"
 #include "db/KvtDbStoredSettings.h"
 #include "db/KvtsoConverter.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/edit/KvtDbSetValue.h"
+#include "db/link/KvtDbAdoLink.h"
+#include "db/link/KvtDbLinkState.h"
+#include "db/link/KvtDbOdbcExport.h"
 #include "util/HxConf.h"
 #include "util/HxPath.h"
 #include "util/HxSafeCopy.h"
@@ -86,7 +91,7 @@ std::unique_ptr<KvtAdoRecordset> OpenLinkRecordset(KvtAdoConnection& c, const Kv
 }
 
 void ApplyLinkSchema(KvtDb& table) {
-  CMemFile* schema = KvtDbLinkSteps::GetLinkSchema(table, 0);
+  CMemFile* schema = GetLinkSchema(table, 0);
   if (!schema) return;
   FieldSchema reader(FieldSchema::kImport);
   reader.ApplyImportFile(schema, &table);
@@ -94,7 +99,7 @@ void ApplyLinkSchema(KvtDb& table) {
 
 }  // namespace
 
-int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
+int AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
   if (!DbStoredSettings(table).linkActive) return 0;
   if (!force && DbStoredSettings(table).linkRefreshState) return 1;
   const KvtDbAdoLink link = DbStoredSettings(table).adoLink;
@@ -121,9 +126,9 @@ int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
     return 0;
   }
   std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
-  if (KvtDbLinkSteps::GetLinkSchema(table, 0))
-    KvtDbEditSteps::RemoveAllFields(table);  // the schema rebuilds the field definitions
-  const int ok = set ? KvtDbLinkSteps::LoadRecordset(table, set.get(), err, 0) : 0;
+  if (GetLinkSchema(table, 0))
+    RemoveAllFields(table);  // the schema rebuilds the field definitions
+  const int ok = set ? LoadRecordset(table, set.get(), err, 0) : 0;
   set.reset();
   if (ok) {
     table.ClearMarks();
@@ -133,7 +138,7 @@ int KvtDbLinkSteps::AdoRefresh(KvtDb& table, int force, DbErrorInfo* err) {
   return ok;
 }
 
-int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorInfo* err, int newFields) {
+int LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorInfo* err, int newFields) {
   if (!set) return 0;
   const int n = set->GetColumnCount();
   if (n < 1) return 0;
@@ -151,11 +156,11 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
     HxSafeCopy(f->Name, name.c_str(), 256);
     const int actual = set->GetActualSize(i);
     f->CharSize = actual > 0 ? actual : kNewCharSize;
-    if (KvtDbEditSteps::InsertField(dbTable, std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
+    if (InsertField(dbTable, std::move(f))) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  KvtDbEditSteps::SetRecordCount(dbTable, 0);
+  SetRecordCount(dbTable, 0);
   auto storeRow = [&](bool guarded) {
-    KvtDbEditSteps::AddRecords(dbTable, 1, 0);
+    AddRecords(dbTable, 1, 0);
     const int record = RecordStore(dbTable).records;
     for (int i = 0; i < n; ++i) {
       const int field = map[static_cast<size_t>(i)];
@@ -163,12 +168,12 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
       if (dbTable.GetField(field)->Type == kFtBlob) {
         const std::vector<uint8_t>& bytes = set->GetValueBytes(i);
         if (!bytes.empty())
-          KvtDbEditSteps::SetBlobBytes(dbTable, field, record, bytes.data(), static_cast<int>(bytes.size()));
+          SetBlobBytes(dbTable, field, record, bytes.data(), static_cast<int>(bytes.size()));
         continue;
       }
       std::u16string text = set->GetValueText(i);
       HxTrimRight(text);
-      KvtDbEditSteps::SetText(dbTable, field, record, text.c_str());
+      SetText(dbTable, field, record, text.c_str());
     }
     (void)guarded;
   };
@@ -179,7 +184,7 @@ int KvtDbLinkSteps::LoadRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorI
     }
   } catch (const KvtComError& e) {
     if (err) err->SetComError(e);
-    KvtDbEditSteps::SetRecordCount(dbTable, 0);
+    SetRecordCount(dbTable, 0);
     try {
       set->MoveFirst();
       while (!set->IsEOF()) {
@@ -213,51 +218,51 @@ int AdoLoad(KvtDb& table, int mode, const std::u16string& connect, const std::u1
   link.Mode = mode;
   (mode == 1 ? link.TableName : mode == 2 ? link.SQL : link.ProcName) = source;
   std::unique_ptr<KvtAdoRecordset> set = OpenLinkRecordset(connection, link, err);
-  return set ? KvtDbLinkSteps::LoadRecordset(table, set.get(), err, 0) : 0;
+  return set ? LoadRecordset(table, set.get(), err, 0) : 0;
 }
 }  // namespace
 
-int KvtDbLinkSteps::AdoLoadTable(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
+int AdoLoadTable(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
                                  const std::u16string& password, const std::u16string& table, DbErrorInfo* err) {
   return AdoLoad(dbTable, 1, connect, user, password, table, err);
 }
 
-int KvtDbLinkSteps::AdoLoadQuery(KvtDb& table, const std::u16string& connect, const std::u16string& user,
+int AdoLoadQuery(KvtDb& table, const std::u16string& connect, const std::u16string& user,
                                  const std::u16string& password, const std::u16string& sql, DbErrorInfo* err) {
   return AdoLoad(table, 2, connect, user, password, sql, err);
 }
 
-int KvtDbLinkSteps::AdoLoadProcedure(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
+int AdoLoadProcedure(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
                                      const std::u16string& password, const std::u16string& procedure,
                                      DbErrorInfo* err) {
   return AdoLoad(dbTable, 3, connect, user, password, procedure, err);
 }
 
-int KvtDbLinkSteps::AdoWriteBack(KvtDb& table, DbErrorInfo* err) {
+int AdoWriteBack(KvtDb& table, DbErrorInfo* err) {
   if (!DbStoredSettings(table).linkActive) return 0;
   const KvtDbAdoLink& l = DbStoredSettings(table).adoLink;
   switch (l.Mode) {
     case kDbLinkTable:
-      return KvtDbLinkSteps::ExportToAdoTable(table, l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000,
+      return ExportToAdoTable(table, l.Connect, l.User, l.Password, l.TableName, err, 0, 0x1000,
                                               nullptr);
     case kDbLinkQuery:
-      return KvtDbLinkSteps::AdoExportQuery(table, l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
+      return AdoExportQuery(table, l.Connect, l.User, l.Password, l.SQL, err, 0, 0);
     case kDbLinkProcedure:
-      return KvtDbLinkSteps::AdoExportProcedure(table, l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
+      return AdoExportProcedure(table, l.Connect, l.User, l.Password, l.ProcName, err, 0, 0);
     default: return 0;
   }
 }
 
-KvtDb* KvtDbLinkSteps::OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table,
+KvtDb* OpenAdoTableAsNew(const std::u16string& connect, const std::u16string& table,
                                          std::u16string* error) {
   KvtDbAdoLink link;
   link.Mode = kDbLinkTable;
   link.Connect = connect;
   link.TableName = table;
   auto db = std::make_unique<KvtDb>();
-  KvtDbLinkSteps::SetAdoLink(*db, link, 1, 1);
+  SetAdoLink(*db, link, 1, 1);
   DbErrorInfo err;
-  if (!KvtDbLinkSteps::AdoRefresh(*db, 1, &err)) {
+  if (!AdoRefresh(*db, 1, &err)) {
     if (error) *error = err.GetText();
     return nullptr;
   }
@@ -265,7 +270,7 @@ KvtDb* KvtDbLinkSteps::OpenAdoTableAsNew(const std::u16string& connect, const st
   return db.release();
 }
 
-KvtDb* KvtDbLinkSteps::OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
+KvtDb* OpenOutsideTable(const std::u16string& kind, const std::u16string& server,
                                         const std::u16string& database, const std::u16string& source,
                                         const std::u16string& user, const std::u16string& password,
                                         std::u16string* error) {
@@ -299,8 +304,8 @@ KvtDb* KvtDbLinkSteps::OpenOutsideTable(const std::u16string& kind, const std::u
     return nullptr;
   }
   auto db = std::make_unique<KvtDb>();
-  KvtDbLinkSteps::SetAdoLink(*db, link, 1, 1);
-  if (!KvtDbLinkSteps::LoadRecordset(*db, set.get(), nullptr, 1)) {
+  SetAdoLink(*db, link, 1, 1);
+  if (!LoadRecordset(*db, set.get(), nullptr, 1)) {
     if (error) *error = set->GetLastErrorText();
     return nullptr;
   }

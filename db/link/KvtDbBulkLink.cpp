@@ -8,8 +8,9 @@
 #include "db/KvtDbLinkSql.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/link/KvtDbBulkLink.h"
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcBlockReader.h"
 #include "util/HxConf.h"
@@ -32,7 +33,7 @@ bool OpenBulkConnection(KvtAdoConnection& c, const KvtDbAdoLink& link) {
 
 }  // namespace
 
-int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
+int BulkRefresh(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
   const KvtDbAdoLink link = DbStoredSettings(dbTable).adoLink;
   if (!IsSqlServerLink(link)) return 0;
   KvtAdoConnection connection;
@@ -57,7 +58,7 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     std::vector<uint8_t> bytes;
     for (int rows; (rows = reader.FetchBlock()) > 0;) {
       if (RecordStore(dbTable).records < record + rows)
-        KvtDbEditSteps::AddRecords(dbTable, record + rows - RecordStore(dbTable).records, 0);
+        AddRecords(dbTable, record + rows - RecordStore(dbTable).records, 0);
       for (int r = 0; r < rows; ++r) {
         ++record;
         for (int j = 0; j < columns; ++j) {
@@ -67,7 +68,7 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
           } else if (reader.GetText(r, j, text)) {
             KvtAdoRenderText(types[static_cast<size_t>(j)], text);
           }
-          KvtDbEditSteps::SetText(dbTable, j, record, text.c_str(), 0);
+          SetText(dbTable, j, record, text.c_str(), 0);
         }
       }
     }
@@ -76,11 +77,11 @@ int KvtDbLinkSteps::BulkRefresh(KvtDb& dbTable, std::u16string* message, const s
     return 0;
   }
   if (RecordStore(dbTable).records > record)
-    KvtDbEditSteps::DeleteRecords(dbTable, record + 1, RecordStore(dbTable).records - record);
+    DeleteRecords(dbTable, record + 1, RecordStore(dbTable).records - record);
   return 1;
 }
 
-int KvtDbLinkSteps::BulkUpdate(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
+int BulkUpdate(KvtDb& dbTable, std::u16string* message, const std::u16string& /*folder*/) {
   const KvtDbAdoLink link = DbStoredSettings(dbTable).adoLink;
   if (!IsSqlServerLink(link)) return 0;
   KvtAdoConnection connection;

@@ -8,8 +8,11 @@
 #include "db/KvtDbLinkSql.h"
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbStoredSettings.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/edit/KvtDbFieldEdit.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/edit/KvtDbSetText.h"
+#include "db/link/KvtDbDaoLink.h"
+#include "db/link/KvtDbLinkState.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcConnect.h"
 #include "platform/win/WinUtf8.h"
@@ -77,7 +80,7 @@ bool IsReadOnlyFile(const std::u16string& path) {
 
 }  // namespace
 
-int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
+int DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
   if (!DbStoredSettings(dbTable).linkActive) return 0;
   if (!force && DbStoredSettings(dbTable).linkRefreshState) return 1;
   KvtDbDaoLink link = DbStoredSettings(dbTable).daoLink;
@@ -97,7 +100,7 @@ int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
       return 0;
     }
     link.Connect = KeptConnect(link.Connect, access.GetDatabase().GetCompletedConnect());
-    KvtDbLinkSteps::SetDaoLink(dbTable, link, 1, 1);
+    SetDaoLink(dbTable, link, 1, 1);
   } else {
     // The driver reads the file by its system path.
     const std::u16string file = WinU16FromUtf8(HxOsPath(link.Path));
@@ -135,7 +138,7 @@ int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
     if (err && set.GetLastException().m_nRetCode != 0) err->SetDbException(&set.GetLastException());
     return 0;
   }
-  if (!KvtDbLinkSteps::LoadOdbcRecordset(dbTable, &set, 0, err)) return 0;
+  if (!LoadOdbcRecordset(dbTable, &set, 0, err)) return 0;
   dbTable.ClearMarks();
   if (dbTable.GetSelectedCount() > 0) {
     const BOOL modified = dbTable.IsModified();
@@ -148,7 +151,7 @@ int KvtDbLinkSteps::DaoRefresh(KvtDb& dbTable, int force, DbErrorInfo* err) {
   return 1;
 }
 
-int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int newFields, DbErrorInfo* err) {
+int LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int newFields, DbErrorInfo* err) {
   if (!set) return 0;
   const int n = set->GetODBCFieldCount();
   if (n <= 0) return 0;
@@ -164,19 +167,19 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     bool read = true;
     std::unique_ptr<KvtDbField> f = NewFieldForSqlType(info.m_nSQLType, &read);
     HxSafeCopy(f->Name, info.m_strName.c_str(), 256);
-    if (!KvtDbEditSteps::InsertField(dbTable, std::move(f))) continue;
+    if (!InsertField(dbTable, std::move(f))) continue;
     if (read) map[static_cast<size_t>(i)] = dbTable.GetFieldCount() - 1;
   }
-  KvtDbEditSteps::SetRecordCount(dbTable, 0);
+  SetRecordCount(dbTable, 0);
   std::u16string text;
   try {
     while (!set->IsEOF()) {
-      KvtDbEditSteps::AddRecords(dbTable, 1, 0);
+      AddRecords(dbTable, 1, 0);
       const int record = RecordStore(dbTable).records;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
         set->GetFieldText(i, text, kLinkTextMax);
-        KvtDbEditSteps::SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
+        SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -185,11 +188,11 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
     if (err) err->SetDbException(&e);
   }
   // A second pass that keeps what can be read.
-  KvtDbEditSteps::SetRecordCount(dbTable, 0);
+  SetRecordCount(dbTable, 0);
   try {
     set->MoveFirst();
     while (!set->IsEOF()) {
-      KvtDbEditSteps::AddRecords(dbTable, 1, 0);
+      AddRecords(dbTable, 1, 0);
       const int record = RecordStore(dbTable).records;
       for (int i = 0; i < n; ++i) {
         if (map[static_cast<size_t>(i)] < 0) continue;
@@ -198,7 +201,7 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
         } catch (const CDBException&) {
           text.clear();
         }
-        KvtDbEditSteps::SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
+        SetText(dbTable, map[static_cast<size_t>(i)], record, text.c_str());
       }
       set->MoveNext();
     }
@@ -208,7 +211,7 @@ int KvtDbLinkSteps::LoadOdbcRecordset(KvtDb& dbTable, CRecordsetEx* set, int new
   return 1;
 }
 
-int KvtDbLinkSteps::SetDaoLinkAndRefresh(KvtDb& dbTable, const std::u16string& path, const std::u16string& connect,
+int SetDaoLinkAndRefresh(KvtDb& dbTable, const std::u16string& path, const std::u16string& connect,
                                          int mode, const std::u16string& name, const std::u16string& sql,
                                          DbErrorInfo* err) {
   KvtDbDaoLink link;
@@ -219,6 +222,6 @@ int KvtDbLinkSteps::SetDaoLinkAndRefresh(KvtDb& dbTable, const std::u16string& p
   link.SQL = sql;
   link.TableName = mode == 1 ? name : u"";
   link.QueryName = mode == 0 ? name : u"";
-  KvtDbLinkSteps::SetDaoLink(dbTable, link, 1, 1);
-  return KvtDbLinkSteps::DaoRefresh(dbTable, 1, err);
+  SetDaoLink(dbTable, link, 1, 1);
+  return DaoRefresh(dbTable, 1, err);
 }

@@ -8,7 +8,7 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/link/KvtDbLinks.h"
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
@@ -93,7 +93,7 @@ KvtDbLinkIndexArray* IndexOf(const KvtDbField* f) { return dynamic_cast<KvtDbLin
 
 }  // namespace
 
-int KvtDbLinkSteps::SearchLinkKey(KvtDb& dbTable, int ownField, int linkedField, int record, int first, int last,
+int SearchLinkKey(KvtDb& dbTable, int ownField, int linkedField, int record, int first, int last,
                                   int* next, KvtDb* linked) {
   if (next) *next = 0;
   if (!linked || !dbTable.GetField(ownField) || !linked->GetField(linkedField)) return 0;
@@ -115,7 +115,7 @@ int KvtDbLinkSteps::SearchLinkKey(KvtDb& dbTable, int ownField, int linkedField,
   return 0;
 }
 
-int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int first, int* next) {
+int FindLinkRecords(KvtDb& dbTable, int field, int record, int first, int* next) {
   if (next) *next = 0;
   const KvtDbField* f = dbTable.GetField(field);
   if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > RecordStore(dbTable).records) return 0;
@@ -128,12 +128,12 @@ int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int f
     for (const DbLinkKey& sub : f->LinkKeys) subKeys = subKeys || sub.InUse;
   // The run of equal keys is needed to narrow it by sub keys.
   int run = 0;
-  int r = KvtDbLinkSteps::SearchLinkKey(dbTable, own, f->Link.KeyFieldIndex, record, first, linked->GetRecordCount(),
+  int r = SearchLinkKey(dbTable, own, f->Link.KeyFieldIndex, record, first, linked->GetRecordCount(),
                                         next || subKeys ? &run : nullptr, linked);
   if (r > 0 && subKeys) {
     for (const DbLinkKey& sub : f->LinkKeys) {
       if (!sub.InUse) continue;
-      r = KvtDbLinkSteps::SearchLinkKey(dbTable, sub.RefFieldIndex, sub.KeyFieldIndex, record, r, run - 1, &run,
+      r = SearchLinkKey(dbTable, sub.RefFieldIndex, sub.KeyFieldIndex, record, r, run - 1, &run,
                                         linked);
       if (r <= 0) break;
     }
@@ -143,29 +143,29 @@ int KvtDbLinkSteps::FindLinkRecords(KvtDb& dbTable, int field, int record, int f
   return r > 0 ? r : 0;
 }
 
-int KvtDbLinkSteps::FindLinkedRecord(KvtDb& table, int field, int record, int* next) {
+int FindLinkedRecord(KvtDb& table, int field, int record, int* next) {
   if (next) *next = 0;
   KvtDbField* f = table.GetField(field);
   if (!f || f->Link.Status != 2 || record < kDbFirstRow || record > RecordStore(table).records) return 0;
   KvtDbLinkIndexArray* index = IndexOf(f);
-  if (!index || record < 0) return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
+  if (!index || record < 0) return FindLinkRecords(table, field, record, 1, next);
   KvtDb* linked = KvtDb::FindById(f->Link.DbId);
   if (!linked) return 0;
   const int entry = static_cast<size_t>(record) < index->entries.size() ? index->entries[static_cast<size_t>(record)] : 0;
   if (entry <= 0 || entry > linked->GetRecordCount()) {
     if (LinkIndexMode() == 1) return 0;
-    return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
+    return FindLinkRecords(table, field, record, 1, next);
   }
   if (!next) return entry;
-  if (KvtDbLinkSteps::FindLinkRecords(table, field, record, entry, next) == entry) {
+  if (FindLinkRecords(table, field, record, entry, next) == entry) {
     *next = entry + 1;
     return entry;
   }
-  KvtDbLinkSteps::ClearLinkIndex(table, field);
-  return KvtDbLinkSteps::FindLinkRecords(table, field, record, 1, next);
+  ClearLinkIndex(table, field);
+  return FindLinkRecords(table, field, record, 1, next);
 }
 
-void KvtDbLinkSteps::ClearLinkIndex(KvtDb& table, int field) {
+void ClearLinkIndex(KvtDb& table, int field) {
   KvtDbField* f = table.GetField(field);
   if (!f) return;
   f->SetLinkIndex(nullptr);
@@ -197,7 +197,7 @@ bool MovingEqual(KvtDb& own, int ownField, int record, const KeyValue& key, KvtD
 
 }  // namespace
 
-int KvtDbLinkSteps::BuildLinkIndex(KvtDb& table, int field, HxProgress* progress) {
+int BuildLinkIndex(KvtDb& table, int field, HxProgress* progress) {
   KvtDbField* f = table.GetField(field);
   if (!f || f->Link.Status != 2) return 0;
   const int ownField = (f->Link.Mode & 1) ? f->Link.RefFieldIndex : field;
@@ -266,14 +266,14 @@ int KvtDbLinkSteps::BuildLinkIndex(KvtDb& table, int field, HxProgress* progress
     }
   }
   built->entries[0] = found;
-  KvtDbLinkSteps::ClearLinkIndex(table, field);
+  ClearLinkIndex(table, field);
   const std::vector<int32_t> entries = built->entries;
   f->SetLinkIndex(std::move(built));
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     KvtDbField* g = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (i == field || g->Link.Status != 2 || !(g->Link.Mode & 1) || g->Link.RefFieldIndex != f->Link.RefFieldIndex)
       continue;
-    KvtDbLinkSteps::ClearLinkIndex(table, i);
+    ClearLinkIndex(table, i);
     auto copy = std::make_unique<KvtDbLinkIndexArray>();
     copy->entries = entries;
     copy->entries.resize(static_cast<size_t>(RecordStore(table).capacity), 0);
@@ -285,7 +285,7 @@ int KvtDbLinkSteps::BuildLinkIndex(KvtDb& table, int field, HxProgress* progress
 
 // ---- links that point at this table -----------------------------------------------------------------
 
-void KvtDbLinkSteps::CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) {
+void CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vector<KvtDbLinkRef>& list) {
   if (!layer) return;
   static const int kKinds[4] = {2, 1, 3, 4};  // node, arc, polygon, point
   KvtBase* doc = layer->GetOwnerDocument();
@@ -306,10 +306,10 @@ void KvtDbLinkSteps::CollectLinkRefs(KvtDb& dbTable, KvtDbOwner* layer, std::vec
   }
 }
 
-int KvtDbLinkSteps::FindLinkRefs(KvtDb& dbTable, std::vector<KvtDbLinkRef>& list, int /*withCatalogues*/,
+int FindLinkRefs(KvtDb& dbTable, std::vector<KvtDbLinkRef>& list, int /*withCatalogues*/,
                                  HxProgress* /*progress*/) {
   std::vector<KvtDbOwner*> layers;
   KvtDbGetServices().ListAllLayers(layers);
-  for (KvtDbOwner* layer : layers) KvtDbLinkSteps::CollectLinkRefs(dbTable, layer, list);
+  for (KvtDbOwner* layer : layers) CollectLinkRefs(dbTable, layer, list);
   return list.empty() ? 0 : 1;
 }

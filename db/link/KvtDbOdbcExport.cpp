@@ -16,8 +16,9 @@
 #include "db/KvtsoConverter.h"
 #include "db/exchange/KvtDbExportList.h"
 #include "db/exchange/KvtDbFontMetrics.h"
-#include "db/io/KvtDbFileSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/io/KvtDbFileLoad.h"
+#include "db/link/KvtDbLinkState.h"
+#include "db/link/KvtDbOdbcExport.h"
 #include "platform/odbc/OdbcAccess.h"
 #include "platform/odbc/OdbcBatch.h"
 #include "platform/odbc/OdbcConnect.h"
@@ -88,7 +89,7 @@ bool KindFits(int adoType, int kind) {
 
 }  // namespace
 
-std::u16string KvtDbLinkSteps::BuildColumnDefs(KvtDb& table, int followLinks, int flags, const std::vector<int>* fields,
+std::u16string BuildColumnDefs(KvtDb& table, int followLinks, int flags, const std::vector<int>* fields,
                                                const std::u16string& dbms) {
   const int ownWidth = KvtDbAveCharWidth(table.GetFont());
   const bool noAdd = HxConfGetInt(u"SystemEnvMgr", u"NoAddLSize", 0) != 0;
@@ -138,7 +139,7 @@ std::u16string KvtDbLinkSteps::BuildColumnDefs(KvtDb& table, int followLinks, in
   return defs;
 }
 
-int KvtDbLinkSteps::ExportToOdbc(KvtDb& dbTable, const std::u16string& file, const std::u16string& connect,
+int ExportToOdbc(KvtDb& dbTable, const std::u16string& file, const std::u16string& connect,
                                  const std::u16string& table, int followLinks, int flags,
                                  const std::vector<int>* fields, DbErrorInfo* err) {
   CODBCAccess access;
@@ -165,7 +166,7 @@ int KvtDbLinkSteps::ExportToOdbc(KvtDb& dbTable, const std::u16string& file, con
     if (!(flags & kExportEmpty)) {
       if (TableExists(db, name)) db.ExecuteSQL(u"DROP TABLE " + quoted);
       statement = u"CREATE TABLE " + quoted + u" (\r\n " +
-                  KvtDbLinkSteps::BuildColumnDefs(dbTable, followLinks, flags, fields, db.GetDbmsName()) + u")";
+                  BuildColumnDefs(dbTable, followLinks, flags, fields, db.GetDbmsName()) + u")";
       db.ExecuteSQL(statement);
     } else {
       statement = u"TRUNCATE TABLE " + quoted;
@@ -183,7 +184,7 @@ int KvtDbLinkSteps::ExportToOdbc(KvtDb& dbTable, const std::u16string& file, con
     FillError(err, e, statement);
     return 0;
   }
-  if (!KvtDbLinkSteps::InsertIntoOdbcTable(dbTable, &db, name, flags | (followLinks ? kExportFollow : 0), fields,
+  if (!InsertIntoOdbcTable(dbTable, &db, name, flags | (followLinks ? kExportFollow : 0), fields,
                                            err)) {
     access.Rollback();
     return 0;
@@ -199,7 +200,7 @@ int KvtDbLinkSteps::ExportToOdbc(KvtDb& dbTable, const std::u16string& file, con
   return 1;
 }
 
-int KvtDbLinkSteps::InsertIntoOdbcTable(KvtDb& dbTable, CHxDatabase* db, const std::u16string& table, int flags,
+int InsertIntoOdbcTable(KvtDb& dbTable, CHxDatabase* db, const std::u16string& table, int flags,
                                         const std::vector<int>* fields, DbErrorInfo* err) {
   if (!db) return 0;
   const std::vector<int> list = KvtDbExportFields(dbTable, fields, static_cast<unsigned>(flags) & kExportSkipHidden);
@@ -235,7 +236,7 @@ int KvtDbLinkSteps::InsertIntoOdbcTable(KvtDb& dbTable, CHxDatabase* db, const s
   return 1;
 }
 
-int KvtDbLinkSteps::ExportToAdoTable(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
+int ExportToAdoTable(KvtDb& dbTable, const std::u16string& connect, const std::u16string& user,
                                      const std::u16string& password, const std::u16string& table, DbErrorInfo* err,
                                      int followLinks, int flags, const std::vector<int>* fields) {
   // A database file named by the connection string is created by its driver when missing.
@@ -275,7 +276,7 @@ int KvtDbLinkSteps::ExportToAdoTable(KvtDb& dbTable, const std::u16string& conne
   if (recreate) {
     if (TableExists(db, AfterLastDot(table))) c.Execute(u"DROP TABLE " + quoted);
     if (c.Execute(u"CREATE TABLE " + quoted + u" (\r\n " +
-                  KvtDbLinkSteps::BuildColumnDefs(dbTable, followLinks, flags, fields, db.GetDbmsName()) + u")") < 0) {
+                  BuildColumnDefs(dbTable, followLinks, flags, fields, db.GetDbmsName()) + u")") < 0) {
       if (err) err->SetFromAdoConnection(c);
       c.RollbackTrans();
       return 0;
@@ -287,7 +288,7 @@ int KvtDbLinkSteps::ExportToAdoTable(KvtDb& dbTable, const std::u16string& conne
     c.RollbackTrans();
     return 0;
   }
-  if (!KvtDbLinkSteps::WriteRecordset(dbTable, &set, err, followLinks, flags, fields)) {
+  if (!WriteRecordset(dbTable, &set, err, followLinks, flags, fields)) {
     c.RollbackTrans();
     return 0;
   }
@@ -299,7 +300,7 @@ int KvtDbLinkSteps::ExportToAdoTable(KvtDb& dbTable, const std::u16string& conne
   return 1;
 }
 
-int KvtDbLinkSteps::WriteRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
+int WriteRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbErrorInfo* err, int followLinks, int flags,
                                    const std::vector<int>* fields) {
   if (!set || !set->GetConnection()) return 0;
   try {
@@ -369,7 +370,7 @@ int KvtDbLinkSteps::WriteRecordset(KvtDb& dbTable, KvtAdoRecordset* set, DbError
 }
 
 // Connect, open a query (mode 2) or a procedure (mode 3) and write the rows into it.
-int KvtDbLinkSteps::AdoExportSource(KvtDb& dbTable, int mode, const std::u16string& connect, const std::u16string& user,
+int AdoExportSource(KvtDb& dbTable, int mode, const std::u16string& connect, const std::u16string& user,
                                     const std::u16string& password, const std::u16string& source, DbErrorInfo* err,
                                     int followLinks, int flags) {
   KvtAdoConnection c;
@@ -385,7 +386,7 @@ int KvtDbLinkSteps::AdoExportSource(KvtDb& dbTable, int mode, const std::u16stri
   }
   // One transaction: a failure leaves the outside table as it was.
   c.BeginTrans();
-  if (!KvtDbLinkSteps::WriteRecordset(dbTable, &set, err, followLinks, flags, nullptr)) {
+  if (!WriteRecordset(dbTable, &set, err, followLinks, flags, nullptr)) {
     c.RollbackTrans();
     return 0;
   }
@@ -397,53 +398,53 @@ int KvtDbLinkSteps::AdoExportSource(KvtDb& dbTable, int mode, const std::u16stri
   return 1;
 }
 
-int KvtDbLinkSteps::AdoExportQuery(KvtDb& table, const std::u16string& connect, const std::u16string& user,
+int AdoExportQuery(KvtDb& table, const std::u16string& connect, const std::u16string& user,
                                    const std::u16string& password, const std::u16string& sql, DbErrorInfo* err,
                                    int followLinks, int flags) {
-  return KvtDbLinkSteps::AdoExportSource(table, 2, connect, user, password, sql, err, followLinks, flags);
+  return AdoExportSource(table, 2, connect, user, password, sql, err, followLinks, flags);
 }
 
-int KvtDbLinkSteps::AdoExportProcedure(KvtDb& table, const std::u16string& connect, const std::u16string& user,
+int AdoExportProcedure(KvtDb& table, const std::u16string& connect, const std::u16string& user,
                                        const std::u16string& password, const std::u16string& procedure,
                                        DbErrorInfo* err, int followLinks, int flags) {
-  return KvtDbLinkSteps::AdoExportSource(table, 3, connect, user, password, procedure, err, followLinks, flags);
+  return AdoExportSource(table, 3, connect, user, password, procedure, err, followLinks, flags);
 }
 
-int KvtDbLinkSteps::WriteBackToLink(KvtDb& dbTable, std::u16string* message) {
+int WriteBackToLink(KvtDb& dbTable, std::u16string* message) {
   std::u16string name;
-  if (!KvtDbLinkSteps::GetLinkTableName(dbTable, &name)) return 0;
-  if (CMemFile* schema = KvtDbLinkSteps::GetLinkSchema(dbTable, 0)) {
+  if (!GetLinkTableName(dbTable, &name)) return 0;
+  if (CMemFile* schema = GetLinkSchema(dbTable, 0)) {
     // The outside names come back through the link's schema, on a copy of
     // the table (read with its link off, so that the copy does not refresh).
     FieldSchema reader(FieldSchema::kExport);
-    KvtDbLinkSteps::SetLinkActive(dbTable, 0);
-    std::unique_ptr<KvtDb> copy(KvtDbFileSteps::Dup(dbTable, KvtDb::kDupWhole));
-    KvtDbLinkSteps::SetLinkActive(dbTable, 1);
+    SetLinkActive(dbTable, 0);
+    std::unique_ptr<KvtDb> copy(Dup(dbTable, KvtDb::kDupWhole));
+    SetLinkActive(dbTable, 1);
     if (!copy) {
       if (message) *message = u"The table cannot be copied for writing back.";
       return 0;
     }
-    KvtDbLinkSteps::SetLinkActive(*copy, 1);
+    SetLinkActive(*copy, 1);
     copy->GetLinkBuffer().SetLength(0);
-    schema = KvtDbLinkSteps::GetLinkSchema(dbTable, 0);
+    schema = GetLinkSchema(dbTable, 0);
     reader.ApplyExportFile(schema, copy.get(), 0);
-    return KvtDbLinkSteps::WriteBackToLink(*copy, message);
+    return WriteBackToLink(*copy, message);
   }
   DbErrorInfo err;
   int ok = 0;
   if (dbTable.IsAdoLinked()) {
     const KvtDbAdoLink& l = DbStoredSettings(dbTable).adoLink;
-    ok = KvtDbLinkSteps::ExportToAdoTable(dbTable, l.Connect, l.User, l.Password, l.TableName, &err, 0, kExportEmpty,
+    ok = ExportToAdoTable(dbTable, l.Connect, l.User, l.Password, l.TableName, &err, 0, kExportEmpty,
                                           nullptr);
   } else {
     const KvtDbDaoLink& l = DbStoredSettings(dbTable).daoLink;
-    ok = KvtDbLinkSteps::ExportToOdbc(dbTable, l.Path, l.Connect, l.TableName, 0, kExportEmpty, nullptr, &err);
+    ok = ExportToOdbc(dbTable, l.Path, l.Connect, l.TableName, 0, kExportEmpty, nullptr, &err);
   }
   if (!ok && message) *message = err.GetText();
   return ok;
 }
 
-int KvtDbLinkSteps::UpsertOutsideRows(KvtDb& dbTable, const std::u16string& kind, const std::u16string& server,
+int UpsertOutsideRows(KvtDb& dbTable, const std::u16string& kind, const std::u16string& server,
                                       const std::u16string& database, const std::u16string& table,
                                       const std::vector<int>& fields, const std::vector<int>& records,
                                       std::u16string* message) {

@@ -11,8 +11,8 @@
 #include "db/KvtDbRecordStore.h"
 #include "db/KvtDbServices.h"
 #include "db/KvtNoteDef.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
+#include "db/edit/KvtDbRecords.h"
+#include "db/link/KvtDbRefresh.h"
 #include "doc/KvtUserLevel.h"
 #include "util/HxWideText.h"
 
@@ -57,7 +57,7 @@ bool KeepsSubKey(int kind, int typeEx) {
 
 }  // namespace
 
-void KvtDbLinkSteps::RefreshField(KvtDb& table, int index) {
+void RefreshField(KvtDb& table, int index) {
   KvtDbField* f = table.GetField(index);
   if (!f) return;
   KvtDbServices& services = KvtDbGetServices();
@@ -78,14 +78,14 @@ void KvtDbLinkSteps::RefreshField(KvtDb& table, int index) {
     const std::u16string name(f->Link.DbName);
     KvtMgr* project = table.GetMgr();
     KvtDb* first = project ? services.FindDbInProject(project, name) : nullptr;
-    int status = first ? KvtDbLinkSteps::LinkToTable(table, first, index) : 0;
+    int status = first ? LinkToTable(table, first, index) : 0;
     if (status != 2) {
       KvtDb* found = AsTable(FindDbByRefEx(name, table.GetId(), 0));
       if (found && !first) {
-        KvtDbLinkSteps::LinkToTable(table, found, index);
-      } else if (found && status == 1 && KvtDbLinkSteps::LinkToTable(table, found, index) != 2 && project) {
+        LinkToTable(table, found, index);
+      } else if (found && status == 1 && LinkToTable(table, found, index) != 2 && project) {
         if (KvtDb* byName = services.FindDbByNameInProject(project, name))
-          KvtDbLinkSteps::LinkToTable(table, byName, index);
+          LinkToTable(table, byName, index);
       }
     }
   }
@@ -102,7 +102,7 @@ void KvtDbLinkSteps::RefreshField(KvtDb& table, int index) {
   if (f->AutoNumber && !IsAutoNumberType(f->Type)) f->AutoNumber = 0;
 }
 
-int KvtDbLinkSteps::LinkToTable(KvtDb& table, KvtDb* linked, int index) {
+int LinkToTable(KvtDb& table, KvtDb* linked, int index) {
   KvtDbField* f = table.GetField(index);
   if (!f) return 0;
   DBLink& link = f->Link;
@@ -137,10 +137,10 @@ int KvtDbLinkSteps::LinkToTable(KvtDb& table, KvtDb* linked, int index) {
   return link.Status;
 }
 
-void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
+void Refresh(KvtDb& table, unsigned options) {
   std::vector<KvtDbField*> integerKeys, otherKeys;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
-    if (!(options & 0x10000000u)) KvtDbLinkSteps::RefreshField(table, i);
+    if (!(options & 0x10000000u)) RefreshField(table, i);
     KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (f->RenderSubKey &&
         !KeepsSubKey(RecordStore(table).owner ? RecordStore(table).kind : 0, table.GetFieldTypeEx(i)))
@@ -163,7 +163,7 @@ void KvtDbLinkSteps::Refresh(KvtDb& table, unsigned options) {
   if (RecordStore(table).multiUser.IsOn()) table.RebuildValidRecords();
   if (RecordStore(table).owner && RecordStore(table).records > 0) {
     if (RecordStore(table).kind >= 1 && RecordStore(table).kind <= 5)
-      KvtDbEditSteps::SetRecordCount(table, RecordStore(table).owner->GetElementCount(RecordStore(table).kind));
+      SetRecordCount(table, RecordStore(table).owner->GetElementCount(RecordStore(table).kind));
     table.RebuildValidRecords();
     RecordStore(table).selection.RemoveIf(
         [&](int r) { return !RecordStore(table).owner->IsLive(RecordStore(table).kind, r, 1); });

@@ -6,6 +6,7 @@
 
 #include "db/KvtDb.h"
 #include "db/search/DbSearchCore.h"
+#include "db/search/KvtDbSearch.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -18,9 +19,9 @@ void RunCondition(KvtDb& table, const DbSearchKey& k, int linkKeySearch, const u
   hits.clear();
   hits.reserve(static_cast<size_t>(table.GetRecordCount() / 10 + 1024));
   if (k.RefFlag != 0 && k.RefKey >= 0)
-    table.SearchRecords(k.Field, k.Mode, nullptr, k.RefKey, candidates, hits, 1);
+    KvtDbSearchRecords(table, k.Field, k.Mode, nullptr, k.RefKey, candidates, hits, 1);
   else
-    table.SearchRecords(k.Field, k.Mode, k.Key.c_str(), -1, candidates, hits, linkKeySearch ? 0 : 1);
+    KvtDbSearchRecords(table, k.Field, k.Mode, k.Key.c_str(), -1, candidates, hits, linkKeySearch ? 0 : 1);
 }
 
 // The chain of active conditions into flags (n + 1 bytes, zeroed by the

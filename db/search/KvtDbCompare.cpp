@@ -7,7 +7,7 @@
 #include "db/KvtDbFieldKinds.h"
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbRecordStore.h"
-#include "db/search/KvtDbSearchSteps.h"
+#include "db/search/KvtDbCompare.h"
 #include "platform/com/OleDecimal.h"
 #include "util/HxRecords.h"
 #include "util/HxTextMatch.h"
@@ -57,7 +57,7 @@ int ReplaceDashColon(char16_t* text) {
   return replaced;
 }
 
-int KvtDbSearchSteps::CompareValues(const void* a, const void* b, int baseType) {
+int CompareValues(const void* a, const void* b, int baseType) {
   if (!a || !b) return -2;
   switch (baseType) {
     case kFtString:
@@ -93,7 +93,7 @@ int KvtDbSearchSteps::CompareValues(const void* a, const void* b, int baseType) 
 
 // ---- records -----------------------------------------------------------------------------
 
-int KvtDbSearchSteps::CompareRecords(KvtDb& table, int a, int b) {
+int CompareRecords(KvtDb& table, int a, int b) {
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
     if (!DbHasColumn(f) || !DbIsPlainStored(f)) continue;
@@ -101,24 +101,24 @@ int KvtDbSearchSteps::CompareRecords(KvtDb& table, int a, int b) {
     table.GetData(i, a, &da, 10);
     // A linked value of another type is not read as this field's type.
     const void* va = da.pField && DbCellBaseType(da.pField) == DbCellBaseType(f) ? da.pValue : nullptr;
-    const int r = KvtDbSearchSteps::CompareValues(va, table.GetRawValue(i, b, 0), DbCellBaseType(f));
+    const int r = CompareValues(va, table.GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
 }
 
-int KvtDbSearchSteps::CompareRecordsByFields(KvtDb& table, int a, int b, const std::vector<int>& fields) {
+int CompareRecordsByFields(KvtDb& table, int a, int b, const std::vector<int>& fields) {
   for (int i : fields) {
     const KvtDbField* f = table.GetField(i);
     if (!f || DbVirtualLink(f) || DbIsLiveCalc(f)) continue;
     const int r =
-        KvtDbSearchSteps::CompareValues(table.GetRawValue(i, a, 0), table.GetRawValue(i, b, 0), DbCellBaseType(f));
+        CompareValues(table.GetRawValue(i, a, 0), table.GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
 }
 
-int KvtDbSearchSteps::CompareRecordsWith(KvtDb& table, int a, int b, KvtDb* other) {
+int CompareRecordsWith(KvtDb& table, int a, int b, KvtDb* other) {
   if (!other) return -2;
   for (int i = 0; i < table.GetFieldCount(); ++i) {
     const KvtDbField* f = RecordStore(table).fields[static_cast<size_t>(i)].get();
@@ -126,13 +126,13 @@ int KvtDbSearchSteps::CompareRecordsWith(KvtDb& table, int a, int b, KvtDb* othe
     const KvtDbField* g = other->GetField(i);
     if (!g || DbCellBaseType(g) != DbCellBaseType(f)) return -1;
     const int r =
-        KvtDbSearchSteps::CompareValues(table.GetRawValue(i, a, 0), other->GetRawValue(i, b, 0), DbCellBaseType(f));
+        CompareValues(table.GetRawValue(i, a, 0), other->GetRawValue(i, b, 0), DbCellBaseType(f));
     if (r == -1 || r == 1) return r;
   }
   return 0;
 }
 
-int KvtDbSearchSteps::CompareRecordsMapped(KvtDb& table, int a, int b, KvtDb* other, const std::vector<int>& map) {
+int CompareRecordsMapped(KvtDb& table, int a, int b, KvtDb* other, const std::vector<int>& map) {
   if (!other || a < 0 || a >= RecordStore(table).capacity || b < 0 || b >= other->GetCapacity()) return -2;
   for (int i = 0; i < table.GetFieldCount() && static_cast<size_t>(i) < map.size(); ++i) {
     const int m = map[static_cast<size_t>(i)];
@@ -143,7 +143,7 @@ int KvtDbSearchSteps::CompareRecordsMapped(KvtDb& table, int a, int b, KvtDb* ot
     // Values of different sizes are never read as one type.
     if (!g || g->GetValueSize() != f->GetValueSize()) return -2;
     const int r =
-        KvtDbSearchSteps::CompareValues(table.GetRawValue(i, a, 0), other->GetRawValue(m - 1, b, 0), DbCellBaseType(f));
+        CompareValues(table.GetRawValue(i, a, 0), other->GetRawValue(m - 1, b, 0), DbCellBaseType(f));
     if (r == -2 || r == -1 || r == 1) return r;
   }
   return 0;

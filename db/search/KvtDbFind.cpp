@@ -17,7 +17,7 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbOwner.h"
 #include "db/KvtDbValueRecords.h"
-#include "db/search/KvtDbSearchSteps.h"
+#include "db/search/KvtDbFind.h"
 #include "util/HxArray.h"
 #include "util/HxTextMatch.h"
 
@@ -198,7 +198,7 @@ bool IsNumberBase(int base) { return base == 1 || base == 3 || base == 4; }
 
 }  // namespace
 
-int KvtDbSearchSteps::FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text,
+int FindNextInField(KvtDb* table, int& record, int field, int forward, const char16_t* text,
                                       int caseSensitive, int followLinks, int selectedOnly, int whole) {
   if (!table || !text) return 0;
   const int w = FindWhole(table->GetField(field), whole);
@@ -208,7 +208,7 @@ int KvtDbSearchSteps::FindNextInField(KvtDb* table, int& record, int field, int 
                          [&](const char16_t* v) { return Matches(v, s, w, caseSensitive) ? 1 : 0; });
 }
 
-int KvtDbSearchSteps::FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
+int FindNextAnyInField(KvtDb* table, int& record, int field, int forward,
                                          const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
                                          int selectedOnly, int whole) {
   if (!table) return 0;
@@ -220,7 +220,7 @@ int KvtDbSearchSteps::FindNextAnyInField(KvtDb* table, int& record, int field, i
                          [&](const char16_t* v) { return MatchAny(v, decoded, w, caseSensitive); });
 }
 
-int KvtDbSearchSteps::FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
+int FindNextInRecords(KvtDb* table, int& record, int& field, int forward, const char16_t* text,
                                         int caseSensitive, int followLinks, int selectedOnly, int whole) {
   if (!table || !text) return 0;
   const std::u16string s = text;
@@ -228,7 +228,7 @@ int KvtDbSearchSteps::FindNextInRecords(KvtDb* table, int& record, int& field, i
                            [&](const char16_t* v, int w) { return Matches(v, s, w, caseSensitive) ? 1 : 0; });
 }
 
-int KvtDbSearchSteps::FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
+int FindNextAnyInRecords(KvtDb* table, int& record, int& field, int forward,
                                            const std::vector<std::u16string>& texts, int caseSensitive, int followLinks,
                                            int selectedOnly, int whole) {
   if (!table) return 0;
@@ -236,7 +236,7 @@ int KvtDbSearchSteps::FindNextAnyInRecords(KvtDb* table, int& record, int& field
                            [&](const char16_t* v, int w) { return MatchAny(v, texts, w, caseSensitive); });
 }
 
-int KvtDbSearchSteps::FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result) {
+int FindByIntCompare(KvtDb* table, int field, int value, int kind, HxArray<int>& result) {
   result.RemoveAll();
   if (!table) return 0;
   KvtDbOwner* owner = table->GetLayer();
@@ -250,7 +250,7 @@ int KvtDbSearchSteps::FindByIntCompare(KvtDb* table, int field, int value, int k
   return result.GetSize();
 }
 
-int KvtDbSearchSteps::FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
+int FindByKeyValue(KvtDb* table, int field, const KvtDbField* keyField, const void* keyValue,
                                      HxArray<int>& result, unsigned flags) {
   result.RemoveAll();
   const KvtDbField* f = table ? table->GetField(field) : nullptr;

@@ -24,9 +24,9 @@
 #include "db/KvtDbFieldType.h"
 #include "db/KvtDbMultiUser.h"
 #include "db/KvtDbOwner.h"
-#include "db/edit/KvtDbEditSteps.h"
-#include "db/link/KvtDbLinkSteps.h"
-#include "db/search/KvtDbSearchSteps.h"
+#include "db/edit/KvtDbUndo.h"
+#include "db/link/KvtDbRefresh.h"
+#include "db/search/KvtDbSort.h"
 
 namespace {
 
@@ -230,12 +230,12 @@ void ReadSortColumn(KvtDb& table, RecordComparer& cmp, int field, int n, SortCol
 
 }  // namespace
 
-int KvtDbSearchSteps::CompareRecordsOnField(KvtDb& table, int a, int b, int field) {
+int CompareRecordsOnField(KvtDb& table, int a, int b, int field) {
   RecordComparer cmp(table);
   return cmp.Compare(a, b, field);
 }
 
-int KvtDbSearchSteps::SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags) {
+int SortRecords(KvtDb* table, const int* keyFields, const int* descending, int countAndFlags) {
   if (!table) return 0;
   const int k = countAndFlags & 0xFFFFFF;
   KvtDbOwner* owner = table->GetLayer();
@@ -275,22 +275,22 @@ int KvtDbSearchSteps::SortRecords(KvtDb* table, const int* keyFields, const int*
     const int kind = table->GetKind();
     if (kind >= 1 && kind <= 4 && n > 0) owner->ReorderElements(kind, 1, n, order.data());
     owner->ResetProjectUndo();
-    KvtDbEditSteps::ClearUndo(*table);
+    ClearUndo(*table);
   } else if (n > 0) {
-    KvtDbSearchSteps::PermuteRecordsChecked(*table, 1, n, order.data());
+    PermuteRecordsChecked(*table, 1, n, order.data());
   }
-  KvtDbLinkSteps::Refresh(*table, 0xFFFF);
+  Refresh(*table, 0xFFFF);
   return 1;
 }
 
-int KvtDbSearchSteps::PermuteRecordsChecked(KvtDb& table, int first, int last, const int* order) {
+int PermuteRecordsChecked(KvtDb& table, int first, int last, const int* order) {
   const int capacity = table.GetInfo(3);
   if (first < 0 || last < first || last >= capacity) return 0;
   if (table.GetLayer()) return 1;
-  return KvtDbSearchSteps::PermuteRecords(&table, first, last, order);
+  return PermuteRecords(&table, first, last, order);
 }
 
-int KvtDbSearchSteps::PermuteRecords(KvtDb* table, int first, int last, const int* order) {
+int PermuteRecords(KvtDb* table, int first, int last, const int* order) {
   if (!table || !order) return 0;
   const int capacity = table->GetInfo(3);
   if (first < 0 || last < first || last >= capacity) return 0;

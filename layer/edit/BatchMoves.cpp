@@ -13,6 +13,7 @@
 #include "layer/edit/ChangeLog.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -173,7 +174,7 @@ int MoveListedArcs(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx
   for (const int id : Listed(layer, items, KIND_ARC))
     if (LayerEditSteps::MoveArc(layer, id, dx, dy)) moved.push_back(id);
   if (moved.empty()) return 0;
-  layer.MergeCoincidentNodes(&moved, 0, 0);
+  LayerTopologySteps::MergeCoincidentNodes(layer, &moved, 0, 0);
   return 1;
 }
 
@@ -182,7 +183,7 @@ int CopyListedArcs(KvtLayer& layer, const std::vector<_ITEMID>& items, double dx
   for (const int id : Listed(layer, items, KIND_ARC))
     if (const int fresh = CopyArcMoved(layer, id, dx, dy)) made.push_back(fresh);
   if (made.empty()) return 0;
-  layer.MergeCoincidentNodes(&made, 0, 0);
+  LayerTopologySteps::MergeCoincidentNodes(layer, &made, 0, 0);
   return 1;
 }
 

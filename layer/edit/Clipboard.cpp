@@ -7,9 +7,11 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/FileIo.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/search/SelectRelation.h"
 #include "layer/search/SelectionTables.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxMemFile.h"
 
 void LayerClipboard::Put(const std::u16string& format, std::vector<BYTE> block) {
@@ -73,7 +75,7 @@ int DeleteByKind(KvtLayer& layer, int mask) {
   if (mask == 0) return DeleteSelectedArcs(layer, nullptr) + DeleteSelectedPnts(layer, nullptr);
   int n = 0;
   if (mask & 0x100) n += DeleteAll(layer, KIND_ARC, [&](int id) { return LayerEditSteps::DeleteArc(layer, id); });
-  if (mask & 0x400) n += DeleteAll(layer, KIND_POL, [&](int id) { return layer.DeletePol(id); });
+  if (mask & 0x400) n += DeleteAll(layer, KIND_POL, [&](int id) { return LayerTopologySteps::DeletePol(layer, id); });
   if (mask & 0x800) n += DeleteAll(layer, KIND_PNT, [&](int id) { return LayerEditSteps::DeletePnt(layer, id); });
   if (mask & 0x2000)
     n += DeleteAll(layer, KIND_NRMPNT, [&](int id) { return LayerEditSteps::DeleteNrmPnt(layer, id); });
@@ -109,7 +111,7 @@ std::vector<BYTE> CopyToClipboard(KvtLayer& layer, int* count, int arcs, int pol
     ChangeKindFlags(layer, KIND_PNT, ELEM_SELECTED, 0);
 
   CMemFile file;
-  const int written = layer.WriteSelected(&file);
+  const int written = KvtLayerFileIo::WriteSelected(layer, &file);
   std::vector<BYTE> block;
   if (written && file.GetLength() > 0) {
     const BYTE* data = file.GetBufferPtr();
@@ -151,7 +153,7 @@ int PasteFromMemory(KvtLayer& layer, const std::vector<BYTE>& block) {
     if (source->GetPnt(i, 0) && LayerEditSteps::CopyPntFrom(layer, source.get(), i) > 0) ++added;
   if (KvtDb* t = layer.GetDb(KIND_PNT)) t->RenumberAutoFields();
   if (!newArcs.empty()) {
-    layer.MergeCoincidentNodes(&newArcs, 0, 0);
+    LayerTopologySteps::MergeCoincidentNodes(layer, &newArcs, 0, 0);
     for (int j = 1; j <= source->GetTableCount(KIND_NODE); ++j) {
       const _NODE* from = source->GetNode(j, 0);
       if (!from) continue;

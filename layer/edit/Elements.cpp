@@ -15,6 +15,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/LayerBounds.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int LayerEditSteps::DeleteArc(KvtLayer& layer, int id) {
     for (int i = 0; i < pol.nPBA && !holds; ++i) holds = ArcNumber(pol.PBA[i]) == id;
     if (!holds) continue;
     LogPolChange(layer, p);
-    layer.DeletePol(p);
+    LayerTopologySteps::DeletePol(layer, p);
     ++found;
   }
   layer.SetModified(TRUE);

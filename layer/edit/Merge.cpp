@@ -17,6 +17,7 @@
 #include "layer/SplineFitMap.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 // How the values of one element kind are carried by a merge.
@@ -441,7 +442,7 @@ bool LayerMerge::AppendPolygons() {
     UpdatePolNesting(T, progress);
     if (Stopped(progress)) return false;
   }
-  T.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(T, 0);
   CopyUnions(KIND_POL, polMap);
   return true;
 }

@@ -14,6 +14,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 // The steps of one pack, over the layer's element tables.
@@ -133,7 +134,7 @@ struct KvtLayerPacker {
       if (ok) {
         ++passed;
       } else {
-        L.DeletePol(id);
+        LayerTopologySteps::DeletePol(L, id);
       }
     }
     return passed;
@@ -169,7 +170,7 @@ struct KvtLayerPacker {
     t.Adopt(fresh, passed + 1, t.count);
     CompactTable(KIND_POL, map);
     t.count = passed;
-    L.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(L, 0);
     return true;
   }
 

@@ -10,6 +10,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/SplineFitMap.h"
 #include "layer/edit/ChangeLog.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ int PermuteArcs(KvtLayer& layer, int first, int last, const int* order) {
       if (!pol || !pol->PBA) continue;
       for (int i = 0; i < pol->nPBA; ++i) pol->PBA[i] = RenumberedRef(pol->PBA[i], map);
     }
-    layer.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(layer, 0);
   };
   return PermuteKind<_ARC>(layer, KIND_ARC, first, last, order, [&](int id) { return layer.GetArc(id, 1); }, before,
                            after);
@@ -155,7 +156,7 @@ int PermutePolygons(KvtLayer& layer, int first, int last, const int* order) {
         for (int i = 0; i < pol->nPCH; ++i)
           if (pol->PCH[i] >= 1 && pol->PCH[i] <= count) pol->PCH[i] = map[pol->PCH[i]];
     }
-    layer.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(layer, 0);
   };
   return PermuteKind<_POL>(layer, KIND_POL, first, last, order, [&](int id) { return layer.GetPol(id, 1); }, [] {},
                            after);

@@ -13,6 +13,7 @@
 #include "doc/ObjectFileHeader.h"
 #include "layer/LayerElementTables.h"
 #include "layer/LayerStoredSettings.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/SplineFitMap.h"
@@ -169,7 +170,7 @@ int KvtLayerFileIo::ReadLayerData(KvtLayer& layer, CFile* file, int* error, HxPr
     return SetLayerError(error, KvtErrRead), 0;
   }
   layer.Update();
-  if (StoredSettings(layer).packOnLoad) layer.Pack();
+  if (StoredSettings(layer).packOnLoad) LayerEditSteps::Pack(layer);
   layer.SetModified(FALSE);
   layer.SetLoadTime(KvtBase::NowAsOleDate());
   return 1;

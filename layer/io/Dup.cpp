@@ -12,6 +12,7 @@
 #include "geom/KvtLayerCover.h"
 #include "layer/LayerElementTables.h"
 #include "layer/LayerStoredSettings.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/FileIo.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerCoverAdapter.h"
@@ -142,7 +143,7 @@ KvtLayer* Dup(const KvtLayer& layer, int flags) {
 KvtLayer* Dup(KvtLayer& layer, int flags) {
   LoadDeferred(layer, 0, nullptr);
   if ((flags & KvtLayer::kDupModeMask) == KvtLayer::kDupCompact) {
-    KvtLayer* copy = layer.CopyCompact();
+    KvtLayer* copy = LayerEditSteps::CopyCompact(layer);
     if ((flags & KvtLayer::kDupRebuildPolygons) && copy) RebuildCompactPolygons(*copy, layer);
     return copy;
   }

@@ -10,6 +10,7 @@
 
 #include "doc/BlockFile.h"
 #include "layer/LayerElementTables.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/FileIo.h"
 #include "util/HxCompress.h"
 #include "util/HxFileBase.h"
@@ -241,7 +242,7 @@ int KvtLayerOldIo::ReadElements(KvtLayer& layer, CFile* file, const OldElementLa
       for (int m = 0; m < members; ++m) ids[static_cast<size_t>(m)] = I32(entries, 8 * m + 4);
       const int kind = entries[0];
       if (!fromBulk) std::free(entries);
-      const int id = layer.AddUnion(kind, 1, members, ids.data());
+      const int id = LayerEditSteps::AddUnion(layer, kind, 1, members, ids.data());
       if (_UNION* made = id > 0 ? layer.GetUnion(kind, id) : nullptr) {
         made->Pilot = I32(u, 12);
         made->TM = I32(u, 8);

@@ -12,6 +12,7 @@
 #include "doc/LegacyFileHeader.h"
 #include "layer/LayerElementTables.h"
 #include "layer/LayerStoredSettings.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "layer/search/SelectionTables.h"
@@ -120,7 +121,7 @@ struct KvtLayerLegacyIo {
 
   static void Finish(KvtLayer& layer, int format) {
     layer.Update();
-    if (layer.GetPackOnLoad()) layer.Pack();
+    if (layer.GetPackOnLoad()) LayerEditSteps::Pack(layer);
     layer.SetModified(FALSE);
     layer.SetLoadTime(KvtBase::NowAsOleDate());
     layer.SetFormatVersion(format);

@@ -9,6 +9,7 @@
 #include "doc/ObjectFileHeaderV6.h"
 #include "layer/LayerElementTables.h"
 #include "layer/LayerStoredSettings.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/FileIo.h"
 #include "layer/SplineFitMap.h"
 #include "layer/search/SelectionTables.h"
@@ -178,7 +179,7 @@ int KvtLayerOldIo::ReadVersion6(KvtLayer& layer, CFile* file, int* error, HxProg
     return SetLayerError(error, KvtErrRead), 0;
   }
   layer.Update();
-  if (StoredSettings(layer).packOnLoad) layer.Pack();
+  if (StoredSettings(layer).packOnLoad) LayerEditSteps::Pack(layer);
   layer.SetModified(FALSE);
   layer.SetLoadTime(layer.NowAsOleDate());
   layer.SetFormatVersion(600);

@@ -11,6 +11,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
 #include "layer/LayerStoredSettings.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/FileBlocks.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/io/LayerFiles.h"
@@ -328,7 +329,7 @@ int KvtLayerXmlIo::ReadUnion(KvtLayer& layer, const COXParserElement* e) {
     if (kind) HxXmlElementIntList(m, members);
   });
   if (!kind || members.GetSize() <= 0) return 0;
-  const int id = layer.AddUnionFromArray(kind, members);
+  const int id = LayerEditSteps::AddUnionFromArray(layer, kind, members);
   _UNION* u = id ? layer.GetUnion(kind, id, 1) : nullptr;
   if (!u) return 0;
   u->TM = head.tm;

@@ -8,6 +8,7 @@
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -175,7 +176,7 @@ std::unique_ptr<KvtLayer> CellsToPolygonLayer(KvtLayer& layer, int mode, HxProgr
       if (const int p = arc ? AppendPolygon(out, &arc, 1) : 0) cellRecord(p, j);
     }
     out.SetPolType(1);
-    out.BuildNodeHash(1, nullptr);
+    LayerTopologySteps::BuildNodeHash(out, 1, nullptr);
   }
   if (KvtDb* arcs = out.GetDb(KIND_ARC)) arcs->SetRecordCount(out.GetTableCount(KIND_ARC));
   if (KvtDb* nodeTable = out.GetDb(KIND_NODE)) nodeTable->SetRecordCount(out.GetTableCount(KIND_NODE));

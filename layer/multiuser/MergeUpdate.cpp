@@ -16,6 +16,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -185,7 +186,7 @@ void DropBrokenPolygons(KvtLayer& T) {
       const int a = ArcNumber(pol->PBA[k]);
       broken = a < 1 || a > arcs || !T.GetArc(a);
     }
-    if (broken) T.DeletePol(p);
+    if (broken) LayerTopologySteps::DeletePol(T, p);
   }
 }
 
@@ -221,8 +222,8 @@ struct UpdateMerge {
     KvtDb* sPolTable = S.GetDb(KIND_POL);
     timeColumn = sPolTable ? sPolTable->FindField(u"@TimeStamp@") : -1;
     if (!sPolygons) return true;
-    S.UpdateArcSides(0);
-    T.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(S, 0);
+    LayerTopologySteps::UpdateArcSides(T, 0);
     const int n = sArcs + T.GetTableCount(KIND_ARC) + 256;
     sSide.forward = MakeSideTable(sPolTable, n);
     sSide.reverse = MakeSideTable(sPolTable, n);
@@ -292,7 +293,7 @@ struct UpdateMerge {
     const int check = S.GetKeyInt(u"MergeCheckSt", 1);
     T.SetKeyInt(u"MergeCheckSt", check);
     if (check == 0)
-      T.BuildNodeHash(1, nullptr);
+      LayerTopologySteps::BuildNodeHash(T, 1, nullptr);
     else if (check == 1)
       ::CheckTopology(T, 0, nullptr, nullptr);
   }
@@ -314,7 +315,7 @@ struct UpdateMerge {
     std::unique_ptr<HxProgress> child(progress ? progress->CreateChild() : nullptr);
     if (child) child->Setup(17, 1, -1, -1, -1);
     if (S.GetPolType() != 0) {
-      T.BuildLoopPolygons(0, 0x2001, nullptr, child.get());
+      LayerTopologySteps::BuildLoopPolygons(T, 0, 0x2001, nullptr, child.get());
     } else {
       unsigned flags = 0x8400000;
       const int sPols = S.GetTableCount(KIND_POL);
@@ -364,7 +365,7 @@ struct UpdateMerge {
       if (status == 2)
         pol->Flag |= ELEM_EXCLUDED;
       else if (status == 0)
-        T.DeletePol(q);
+        LayerTopologySteps::DeletePol(T, q);
     }
     const int keys[1] = {odField};
     const int descending[1] = {0};
@@ -375,7 +376,7 @@ struct UpdateMerge {
 
   void MergePolygons() {
     if (!sPolygons) {
-      T.UpdateArcSides(0);
+      LayerTopologySteps::UpdateArcSides(T, 0);
       DropBrokenPolygons(T);
       return;
     }

@@ -17,6 +17,7 @@
 #include "layer/topology/ArcCleanup.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
   for (int i = 1; i <= o->GetTableCount(KIND_POL); ++i) {
     _FPOINT inner;
     if (!o->GetPol(i) || !GetPolInnerPoint(*o, i, inner, 0, 0)) continue;
-    if (areaLayer->FindPolAtPoint(inner, 0, 0) < 1) continue;
+    if (LayerTopologySteps::FindPolAtPoint(*areaLayer, inner, 0, 0) < 1) continue;
     const int src = sourceIndex.SearchPoint(inner, 0x8000);
     const _POL* sp = src > 0 ? layer.GetPol(src) : nullptr;
     if (!sp) continue;
@@ -91,7 +92,7 @@ KvtLayer* CutArcNodePolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area
     if (o->TestPolygonFlags(i, ELEM_SELECTED)) SelectBoundaryArcs(*o, i);
   // Pieces outside the area or outside every polygon go with their arcs.
   for (int i = 1; i <= o->GetTableCount(KIND_POL); ++i)
-    if (o->GetPol(i) && !o->TestPolygonFlags(i, ELEM_SELECTED)) o->DeletePol(i);
+    if (o->GetPol(i) && !o->TestPolygonFlags(i, ELEM_SELECTED)) LayerTopologySteps::DeletePol(*o, i);
   ToggleKindFlags(*o, KIND_ARC, ELEM_SELECTED);
   for (int i = 1; i <= o->GetTableCount(KIND_ARC); ++i) {
     _ARC* arc = o->GetArc(i);
@@ -133,11 +134,11 @@ KvtLayer* CutLoopPolygonsByArea(KvtLayer& layer, const HxArray<_FPOINT>& area) {
       if (!GetPolPoints(*w, j, piece, 0, 0) || piece.GetSize() < 4) continue;
       const int arc = LayerEditSteps::AddArcFromArray(*r, piece, 0);
       if (!arc) continue;
-      const int id = r->AddPol(&arc, 1, 0, 0);
+      const int id = LayerTopologySteps::AddPol(*r, &arc, 1, 0, 0);
       if (id > 0 && from && to) to->CopyRecord(id, i, from);
     }
   }
   _POLBUILDSTAT st{};
-  r->BuildLoopPolygons(0, 0x2000, &st, nullptr);
+  LayerTopologySteps::BuildLoopPolygons(*r, 0, 0x2000, &st, nullptr);
   return r.release();
 }

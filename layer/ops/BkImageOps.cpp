@@ -6,10 +6,11 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/LayerBkImageKvt.h"
+#include "layer/io/FileIo.h"
 #include "util/HxFileOps.h"
 
 KvtImage* LoadBkImageDocument(KvtLayer& layer) {
-  LayerBkImageObject* obj = layer.LoadBkImage(0);
+  LayerBkImageObject* obj = KvtLayerFileIo::LoadBkImage(layer, 0);
   if (!obj || !obj->HasPixels()) return nullptr;
   return LayerBkImageDocument(obj);
 }

@@ -12,6 +12,7 @@
 #include "layer/edit/EditSteps.h"
 #include "layer/mesh/MeshGrid.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -93,7 +94,7 @@ int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int /*
   const int oldNodes = layer.GetTableCount(KIND_NODE);
   for (int i = 1; i <= oldNodes; ++i)
     if (const _NODE* n = layer.GetNode(i, 0)) buckets[static_cast<size_t>(NodeHashX(n->P.x, kMask))].push_back({i, n->P});
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   const int nArcs = layer.GetTableCount(KIND_ARC);
   const unsigned mask = HxProgress::GetStepMask(static_cast<unsigned>(nArcs));
   std::vector<int> replaced;
@@ -110,7 +111,7 @@ int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int /*
       isReplaced[static_cast<size_t>(id)] = 1;
       LayerEditSteps::DeleteArc(layer, id);
     }
-    layer.BuildNodeHash(0, nullptr);
+    LayerTopologySteps::BuildNodeHash(layer, 0, nullptr);
     KvtDb* rows = layer.GetDb(KIND_NODE);
     for (int i = oldNodes + 1; rows && i <= layer.GetTableCount(KIND_NODE); ++i) {
       const _NODE* n = layer.GetNode(i, 0);
@@ -131,7 +132,7 @@ int ClearOutsideRect(KvtLayer& layer, const _FRECT& rect, int logChanges, int /*
       const int arc = ArcNumber(p->PBA[k]);
       uses = arc > 0 && arc <= nArcs && isReplaced[static_cast<size_t>(arc)];
     }
-    if (uses) layer.DeletePol(i);
+    if (uses) LayerTopologySteps::DeletePol(layer, i);
   }
   layer.SetModified(TRUE);
   layer.UpdateAllBounds();

@@ -32,6 +32,7 @@
 #include "layer/topology/ArcIntersect.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -229,7 +230,7 @@ double PolygonShareInside(const KvtLayer& layer, int pol, const std::vector<_FPO
   for (const auto& h : holes)
     if (h.size() >= 4) LayerEditSteps::AddArc(*scratch, h.data(), static_cast<int>(h.size()), 0);
   LayerEditSteps::AddArc(*scratch, clip.data(), static_cast<int>(clip.size()), 0);
-  scratch->BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(*scratch, 0, nullptr);
   IntersectArcs(*scratch, 0xB, 0, nullptr, nullptr, nullptr, nullptr);
   RebuildPolygons(*scratch, 0, 1, 1, nullptr, nullptr);
   double area = 0;
@@ -470,7 +471,7 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       }
     }
   }
-  out->BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);
   // Neighbours that each carry their own copy of a shared border (as layers
   // read from GeoJSON or shapefiles do) would give faces bounded by both
   // copies: the kept arcs are noded together and the copies made one first.
@@ -492,14 +493,14 @@ std::unique_ptr<KvtLayer> CutByPolygon(KvtLayer& layer, const std::vector<_FPOIN
       if (!p) continue;
       _FPOINT q = p->CP;
       if (q.z <= 0 && !GetPolInnerPoint(*out, k, q, 0, 0)) continue;
-      const int d = layer.FindPolAtPoint(q, 0, 0);
+      const int d = LayerTopologySteps::FindPolAtPoint(layer, q, 0, 0);
       if (d <= 0 || !layer.GetPol(d, 0) || (layer.GetPol(d, 0)->Flag & ELEM_EXCLUDED)) {
         ChangeFlags(*out, KIND_POL, k, 0, ELEM_EXCLUDED);  // a face of no source polygon, or a hole
         continue;
       }
       CopyElementRow(*out, KIND_POL, k, layer, d);
       const _FPOINT fixed = layer.GetPol(d, 0)->CP;
-      if (fixed.z == 2.0 && out->FindPolAtPoint(fixed, 0, 0) == k) out->GetPol(k, 0)->CP = fixed;
+      if (fixed.z == 2.0 && LayerTopologySteps::FindPolAtPoint(*out, fixed, 0, 0) == k) out->GetPol(k, 0)->CP = fixed;
     }
   } else if (KvtDb* rows = out->GetDb(KIND_POL)) {
     rows->SetRecordCount(0);  // no polygons, no polygon rows (the layer's own stay)

@@ -22,6 +22,7 @@
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 void CopyElementRow(KvtLayer& to, int kind, int row, const KvtLayer& from, int fromRow) {
@@ -84,7 +85,7 @@ int AddRingPolygon(KvtLayer& to, const std::vector<_FPOINT>& ring, int parent) {
   const int arc = LayerEditSteps::AddArc(to, ring.data(), static_cast<int>(ring.size()), 0);
   if (!arc) return 0;
   const int ref = arc;
-  return to.AddPol(&ref, 1, 0, parent);
+  return LayerTopologySteps::AddPol(to, &ref, 1, 0, parent);
 }
 
 // A ring clipped to the rectangle keeps one outline where the polygon
@@ -198,7 +199,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& constLayer, const _FRE
     }
     for (const RepairedPolygons::Entry& e : repaired.Entries())
       for (size_t p = 0; !stopped && p < e.pieceIds.size(); ++p) clipPolygon(*e.pieces, e.pieceIds[p], e.id);
-    out->UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(*out, 0);
   } else if (layer.AnyArc()) {
     CopyClippedArcs(layer, *out, rect, progress);
   }

@@ -15,6 +15,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/ops/Overlay.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ int FilterSmallLoops(KvtLayer& layer, double maximumArea) {
     if (!(area < maximumArea) || p->nPBA != 1 || !p->PBA) continue;
     const int arc = ArcNumber(p->PBA[0]);
     LayerEditSteps::DeleteArc(layer, arc);
-    if (layer.GetPol(i)) layer.DeletePol(i);
+    if (layer.GetPol(i)) LayerTopologySteps::DeletePol(layer, i);
     ++removed;
   }
   return FinishPass(layer, removed);
@@ -132,7 +133,7 @@ int ShiftLoopStarts(KvtLayer& layer) {
     }
     if (LayerEditSteps::AddArcFromArray(layer, ring, 0)) ++moved;
   }
-  layer.BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(layer, 0, nullptr);
   return FinishPass(layer, moved);
 }
 

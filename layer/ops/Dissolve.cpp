@@ -1,5 +1,6 @@
 // Polygon merge and dissolve by attributes.
 #include "layer/io/LayerFiles.h"
+#include "layer/LayerBounds.h"
 #include "layer/ops/Dissolve.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "layer/topology/Rings.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxConf.h"
 #include "util/HxProgress.h"
 
@@ -81,7 +83,7 @@ void AddValue(KvtDb& dst, int field, int to, KvtDb& src, int from) {
 int AddRingPolygon(KvtLayer& layer, const HxArray<_FPOINT>& ring, int srcRow, int parent) {
   const int arc = LayerEditSteps::AddArcFromArray(layer, ring, srcRow);
   if (arc <= 0) return 0;
-  return layer.AddPol(&arc, 1, srcRow, parent);
+  return LayerTopologySteps::AddPol(layer, &arc, 1, srcRow, parent);
 }
 
 int AddRingPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int srcRow, int parent) {
@@ -116,7 +118,7 @@ double MergeTolerance(const KvtLayer& layer) {
   const double tolerance = layer.MetersToDegLength(metres, &x, &y, nullptr) ? x : metres;
   _FRECT box{};
   double magnitude = 0;
-  if (layer.GetExtent(0, 0, 0, box))
+  if (GetExtent(layer, 0, 0, 0, box))
     magnitude = std::max({std::fabs(box.x1), std::fabs(box.x2), std::fabs(box.y1), std::fabs(box.y2)});
   const double floor = std::isfinite(magnitude) ? std::ldexp(magnitude, -44) : 0;
   return std::isfinite(tolerance) ? std::max(tolerance, floor) : floor;
@@ -352,7 +354,7 @@ void RemoveMerged(KvtLayer& layer, const std::set<int>& merged) {
       if (LivePol(layer, child) && Excluded(layer, child)) gone.insert(child);
     }
   }
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   std::vector<int> arcs;
   for (int id = 1; id <= layer.GetTableCount(KIND_ARC); ++id) {
     const _ARC* a = layer.GetArc(id);
@@ -362,7 +364,7 @@ void RemoveMerged(KvtLayer& layer, const std::set<int>& merged) {
   }
   for (int id : gone) {
     LogPolChange(layer, id);
-    layer.DeletePol(id);
+    LayerTopologySteps::DeletePol(layer, id);
   }
   for (int id : arcs) LayerEditSteps::DeleteArc(layer, id);
 }
@@ -780,7 +782,7 @@ void DropPolygonsFrom(KvtLayer& layer, int first) {
     if (!LivePol(layer, id)) continue;
     const _POL* p = layer.GetPol(id);
     for (int a = 0; a < p->nPBA && p->PBA; ++a) arcs.push_back(ArcNumber(p->PBA[a]));
-    layer.DeletePol(id);
+    LayerTopologySteps::DeletePol(layer, id);
   }
   for (int a : arcs) LayerEditSteps::DeleteArc(layer, a);
 }

@@ -82,7 +82,7 @@ int64_t ExportDrawRecords(KvtLayer& layer, int kind, DrawRecordBuffer& out) {
   int records = 0;
   if (kind == 1) {
     int fields[4];
-    layer.GetRenderKeyFields(KIND_ARC, fields);
+    GetRenderKeyFields(layer, KIND_ARC, fields);
     KvtDb* table = layer.GetDb(KIND_ARC);
     RenderParams* rp = GetRenderParams(layer, KIND_ARC);
     KvtMgr* project = layer.GetMgr();
@@ -110,7 +110,7 @@ int64_t ExportDrawRecords(KvtLayer& layer, int kind, DrawRecordBuffer& out) {
     }
   } else {
     int fields[4];
-    layer.GetRenderKeyFields(KIND_POL, fields);
+    GetRenderKeyFields(layer, KIND_POL, fields);
     KvtDb* table = layer.GetDb(KIND_POL);
     RenderParams* rp = GetRenderParams(layer, KIND_POL);
     const int32_t sizeFree = SizeFreeFlag(layer, KIND_POL);

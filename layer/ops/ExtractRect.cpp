@@ -96,7 +96,7 @@ int AddPieceArc(KvtLayer& to, const std::vector<_FPOINT>& pts, size_t from, size
 
 // The source polygon holding p (live), or 0.
 int SourcePolAt(const KvtLayer& src, const _FPOINT& p) {
-  const int id = src.FindPolAtPoint(p, 0, 0);
+  const int id = LayerTopologySteps::FindPolAtPoint(src, p, 0, 0);
   return id > 0 && src.GetPol(id, 0) ? id : 0;
 }
 
@@ -155,12 +155,12 @@ void CarryUnions(const KvtLayer& src, KvtLayer& out, const std::vector<int>* map
 
 void CopyNodeRowsByPosition(KvtLayer& src, KvtLayer& out, std::vector<int>* nodeMap) {
   LayerNodeHash hash;
-  src.HashNodes(hash);
+  LayerTopologySteps::HashNodes(src, hash);
   KvtDb* rows = out.GetDb(KIND_NODE);
   for (int i = 1; i <= out.GetTableCount(KIND_NODE); ++i) {
     const _NODE* n = out.GetNode(i, 0);
     if (!n) continue;
-    if (const int s = src.FindHashedNode(n->P, hash, 1)) {
+    if (const int s = LayerTopologySteps::FindHashedNode(src, n->P, hash, 1)) {
       if (rows && src.GetDb(KIND_NODE)) rows->CopyRecord(i, s, src.GetDb(KIND_NODE));
       if (nodeMap) SetAt(*nodeMap, s, i);
     }
@@ -281,7 +281,7 @@ struct RectExtraction {
   // (as one closed arc per piece for loop polygons).
   void ClosePolygonPieces() {
     NodeScratchArcs();
-    temp->BuildNodeHash(0, nullptr);
+    LayerTopologySteps::BuildNodeHash(*temp, 0, nullptr);
     temp->UpdateAllBounds();
     temp->SetBounds(rect);
     tempMark.assign(static_cast<size_t>(temp->GetTableCount(KIND_ARC)) + 1, 0);
@@ -326,7 +326,7 @@ struct RectExtraction {
     if (rows->GetFieldCount() != field + 1) return;
     for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i)
       if (temp->GetArc(i, 0)) rows->SetInt(field, i, GetAt(tempSource, i));
-    temp->BuildNodeHash(0, nullptr);
+    LayerTopologySteps::BuildNodeHash(*temp, 0, nullptr);
     if (AutoCross(temp.get(), 0, kCrossNodesOnArcs, nullptr, nullptr)) {
       tempSource.assign(static_cast<size_t>(temp->GetTableCount(KIND_ARC)) + 1, 0);
       for (int i = 1; i <= temp->GetTableCount(KIND_ARC); ++i)
@@ -388,7 +388,7 @@ struct RectExtraction {
       return;
     }
     if (loop) {
-      out->BuildLoopPolygons(1, static_cast<unsigned>(src.GetPolCPosType() | 1), nullptr, nullptr);
+      LayerTopologySteps::BuildLoopPolygons(*out, 1, static_cast<unsigned>(src.GetPolCPosType() | 1), nullptr, nullptr);
     } else {
       _POLBUILDSTAT stat{};
       RebuildPolygons(*out, 0, 1, 1, &stat, nullptr);
@@ -444,7 +444,7 @@ KvtLayer* ExtractRect(KvtLayer& src, const _FRECT& rect, int setFrame, int mode,
   x.MarkBoundaryArcs();
   x.CutArcs(progress);
   if (x.temp) x.ClosePolygonPieces();
-  out.BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(out, 0, nullptr);
   CopyArcRowsAndShapes(src, out, x.maps.arcSource);
   CopyNodeRowsByPosition(src, out, &x.maps.node);
   x.BuildPolygons(mode);

@@ -21,6 +21,7 @@
 #include "layer/topology/ArcLabelPoints.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 void MarkPolygonArcs(const KvtLayer& layer, int pol, std::vector<uint8_t>& taken) {
@@ -130,7 +131,7 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
     if (static_cast<size_t>(id) >= arcSource.size()) arcSource.resize(static_cast<size_t>(id) + 1, 0);
     arcSource[static_cast<size_t>(id)] = i;
   }
-  out->BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(*out, 0, nullptr);
   CopyArcRowsAndShapes(src, *out, arcSource);
   CopyNodeRowsByPosition(src, *out, nullptr);
   out->UpdateAllBounds();
@@ -163,7 +164,7 @@ KvtLayer* ExtractRectWhole(KvtLayer& src, const _FRECT& rect, int options, HxPro
           if (!out->GetPol(k, 0)) continue;
           _FPOINT q(0, 0, 0);
           if (!GetPolInnerPoint(*out, k, q, 0, 0)) continue;
-          const int s = src.FindPolAtPoint(q, 0, 0);
+          const int s = LayerTopologySteps::FindPolAtPoint(src, q, 0, 0);
           if (s > 0 && src.GetPol(s, 0))
             CopyElementRow(*out, KIND_POL, k, src, s);
           else

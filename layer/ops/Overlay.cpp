@@ -22,6 +22,7 @@
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -239,7 +240,7 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   if (IsStopped(progress)) return nullptr;
   OverlayText(progress, title + u" Pass3... ");
   LayerEditSteps::MergeArcs(*l1, l2, progress);
-  l1->BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(*l1, 0, nullptr);
   JoinDegreeTwoNodes(*l1, 0, 1);
   l1->SetTitle(title);
   copy2.reset();
@@ -262,7 +263,7 @@ KvtLayer* OverlayPolygonsSaying(KvtLayer* first, int firstSelected, KvtLayer* se
   if (progress) progress->SetText(title + u" pass0...");
   for (auto [layer, selected] : {std::pair{first, firstSelected}, std::pair{second, secondSelected}}) {
     if (selected) KeepSelectedPolygonArcs(*layer);
-    layer->SetArcSidePolygons(0);
+    LayerTopologySteps::SetArcSidePolygons(*layer, 0);
   }
   if (!second->IsSameFrame(first->GetCoordInfo(), 0)) LayerEditSteps::SetCoordInfo(*second, first->GetCoordInfo());
   CheckTopology(*first, 1, nullptr, nullptr);
@@ -288,7 +289,7 @@ KvtLayer* OverlayPolygonsSaying(KvtLayer* first, int firstSelected, KvtLayer* se
   OverlayText(progress, title);
   KvtLayer* r = CrossLayers(first, 0, second, 0, kCrossLayersInPlace, progress);
   if (!r) return nullptr;
-  r->SetArcSidePolygons(0);
+  LayerTopologySteps::SetArcSidePolygons(*r, 0);
   r->SetPathName(u"");
   OverlayText(progress, title + u" pass4...");
   ChangeAllFlags(*r, ELEM_SELECTED | ELEM_ERROR, 0);
@@ -375,13 +376,13 @@ KvtLayer* OverlayProjectLayers(KvtLayer** first, int firstSelected, KvtLayer** s
     const bool excluded = (pol->Flag & ELEM_EXCLUDED) != 0;
     const double width = excluded ? 0 : rings.Width();
     if (!excluded && width < 4 * rings.Ulp()) {
-      a->DeletePol(i);
+      LayerTopologySteps::DeletePol(*a, i);
       continue;
     }
     // The inner point must lie inside the piece's own rings, off them.
     if (!GetPolInnerPoint(*a, i, inner, 0, 0)) inner = rings.outer[0];
     if (!rings.InsidePoint(inner)) {
-      if (!excluded && width < a->GetEpsilon()) a->DeletePol(i);
+      if (!excluded && width < a->GetEpsilon()) LayerTopologySteps::DeletePol(*a, i);
       continue;
     }
     int flags = (options & 6) == 6 ? 0 : 4;

@@ -23,6 +23,7 @@
 #include "layer/topology/Generalize.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -290,11 +291,11 @@ KvtLayer* IntersectPolygons(KvtLayer* a, int aSelected, KvtLayer* b, int bSelect
           if (!inPiece(inner) && (!GetPolInnerPoint(*crossed, m, inner, 0, 0) || !inPiece(inner))) continue;
           if (!InsidePolygon(inner, pi, scratch) || !InsidePolygon(inner, pj, scratch)) continue;
           const int arc = LayerEditSteps::AddArc(*r, pts.GetData(), static_cast<int>(pts.GetSize()), 0);
-          const int piece = arc ? r->AddPol(&arc, 1, 0, 0) : 0;
+          const int piece = arc ? LayerTopologySteps::AddPol(*r, &arc, 1, 0, 0) : 0;
           if (!piece) continue;
           for (const auto& h : holes) {
             const int harc = LayerEditSteps::AddArc(*r, h.data(), static_cast<int>(h.size()), 0);
-            const int hole = harc ? r->AddPol(&harc, 1, 0, piece) : 0;
+            const int hole = harc ? LayerTopologySteps::AddPol(*r, &harc, 1, 0, piece) : 0;
             if (_POL* hp = hole ? r->GetPol(hole) : nullptr) hp->Flag |= ELEM_EXCLUDED;
           }
           if (ra && rr)

@@ -22,6 +22,7 @@
 #include "layer/ops/NodeInsert.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -417,7 +418,7 @@ int InsertNodesAtPoints(KvtLayer& layer, const HxArray<_FPOINT>& points, int nSe
     if (merges) ++joined;
   }
   if (stopped) return joined;
-  layer.BuildNodeHash(16, nullptr);
+  LayerTopologySteps::BuildNodeHash(layer, 16, nullptr);
   if ((nOpt & kCrossKeepPolygons) || !(nOpt & kCrossNoCheck)) {
     if (progress) progress->SetText(base + u" CheckSt...");
     CheckTopology(layer, -1, nullptr, progress);

@@ -16,6 +16,7 @@
 #include "layer/ops/Planarise.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 #include "util/HxWideText.h"
 
@@ -119,7 +120,7 @@ KvtLayer* AutoCrossInParts(KvtLayer* layer, int n, int nOpt, HxProgress* progres
       if (from && to) to->CopyRecord(id, a, from);
     }
   }
-  layer->BuildNodeHash(0, nullptr);
+  LayerTopologySteps::BuildNodeHash(*layer, 0, nullptr);
   layer->UpdateAllBounds();
   JoinDegreeTwoNodes(*layer, 0, 0);
   return layer;

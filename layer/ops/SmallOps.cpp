@@ -14,6 +14,7 @@
 #include "layer/ops/ArcGrid.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Rings.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 int ShiftPointLongitude(_FPOINT& p, int towardEast) {
@@ -101,7 +102,7 @@ std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int /*unused*/, HxPr
     if (!arc) continue;
     copyArcRow(arc, firstArc);
     const int ref = arc;
-    const int made = out->AddPol(&ref, 1, 0, 0);
+    const int made = LayerTopologySteps::AddPol(*out, &ref, 1, 0, 0);
     if (!made) continue;
     std::list<std::vector<_FPOINT>> holes;
     GetHoleRingList(layer, i, holes, 0);
@@ -111,7 +112,8 @@ std::unique_ptr<KvtLayer> SeparatePolygons(KvtLayer& layer, int /*unused*/, HxPr
       if (!harc) continue;
       copyArcRow(harc, firstArc);
       const int href = harc;
-      if (const int hp = out->AddPol(&href, 1, 0, made)) ChangeFlags(*out, KIND_POL, hp, 0, ELEM_EXCLUDED);
+      if (const int hp = LayerTopologySteps::AddPol(*out, &href, 1, 0, made))
+        ChangeFlags(*out, KIND_POL, hp, 0, ELEM_EXCLUDED);
     }
     if (KvtDb* db = out->GetDb(KIND_POL); db && srcPols) db->CopyRecord(made, i, srcPols);
   }

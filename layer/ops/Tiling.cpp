@@ -7,10 +7,12 @@
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/FileIo.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxPath.h"
 #include <cstring>
 #include <string>
@@ -84,7 +86,8 @@ std::unique_ptr<KvtLayer> ExtractTile(KvtLayer& layer, int columns, int rows, in
     tile.reset(ExtractRect(layer, rect, 1, modeBit ? 1 : 0, nullptr));
   }
   if (!tile) return nullptr;
-  if (!(options & TILE_KEEP_EMPTY) && !layer.LoadBkImage(0) && TileIsEmpty(*tile, modeBit, true)) return nullptr;
+  if (!(options & TILE_KEEP_EMPTY) && !KvtLayerFileIo::LoadBkImage(layer, 0) && TileIsEmpty(*tile, modeBit, true))
+    return nullptr;
   NameTile(layer, *tile, r, c);
   return tile;
 }
@@ -95,7 +98,8 @@ std::unique_ptr<KvtLayer> ExtractTileClipped(KvtLayer& layer, int columns, int r
   const _FRECT rect = GetTile(FrameExtent(layer), columns, rows, c, r);
   std::unique_ptr<KvtLayer> tile(ExtractRect(layer, rect, 1, mode, nullptr));
   if (!tile) return nullptr;
-  if (!keepEmpty && !layer.LoadBkImage(0) && TileIsEmpty(*tile, mode == 1 ? 1 : 0, false)) return nullptr;
+  if (!keepEmpty && !KvtLayerFileIo::LoadBkImage(layer, 0) && TileIsEmpty(*tile, mode == 1 ? 1 : 0, false))
+    return nullptr;
   NameTile(layer, *tile, r, c);
   return tile;
 }
@@ -162,7 +166,7 @@ int AddTileBorderVertices(KvtLayer& layer, int columns, int rows) {
 int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEmpty,
                  std::vector<std::unique_ptr<KvtLayer>>& out) {
   if (columns <= 0 || rows <= 0) return 0;
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   AddTileBorderVertices(layer, columns, rows);
   const _FRECT e = FrameExtent(layer);
   size_t made = 0;
@@ -190,7 +194,7 @@ int CutIntoTiles(KvtLayer& layer, int columns, int rows, int rebuild, int keepEm
           for (int k = 1; k <= tile->GetTableCount(KIND_POL); ++k) {
             const _POL* p = tile->GetPol(k, 0);
             if (!p) continue;
-            const int s = layer.FindPolAtPoint(p->CP, 0, 0);
+            const int s = LayerTopologySteps::FindPolAtPoint(layer, p->CP, 0, 0);
             if (s > 0 && tile->GetDb(KIND_POL) && layer.GetDb(KIND_POL))
               tile->GetDb(KIND_POL)->CopyRecord(k, s, layer.GetDb(KIND_POL));
           }

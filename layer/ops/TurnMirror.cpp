@@ -11,6 +11,7 @@
 #include "layer/ops/BkImageOps.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/KvtLayerServices.h"
+#include "layer/topology/TopologySteps.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ int ApplyTurn(KvtLayer& layer, const LayerTurn& t, int options, HxProgress* prog
     layer.UpdatePolBounds(p);
   }
   layer.SetAllTimes(0);
-  layer.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(layer, 0);
   if (t.mode == 0 || t.mode == 1) layer.Rotate90(t.mode);
   if (options & TURN_IMAGE) {
     if (KvtImage* image = LoadBkImageDocument(layer)) {

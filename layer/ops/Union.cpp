@@ -16,6 +16,7 @@
 #include "layer/topology/Dissolve.h"
 #include "layer/topology/SegNetwork.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 namespace {
@@ -31,7 +32,7 @@ void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* prog
   // The planarisation cut the source polygons' rings without keeping their
   // boundaries, so the rebuild may carry none: the faces then stand in.
   if (!r.AnyPolygon()) BuildPolygons(r, 0, 1, 1, nullptr, kUnionBuild, progress);
-  r.UpdateArcSides(0);
+  LayerTopologySteps::UpdateArcSides(r, 0);
   for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
     const _ARC* a = r.GetArc(id);
     if (!a) continue;
@@ -46,7 +47,7 @@ void DropBordersAndRebuild(KvtLayer& r, const KvtLayer& source, HxProgress* prog
   for (int id = 1; id <= r.GetTableCount(KIND_POL); ++id) {
     const _POL* p = r.GetPol(id);
     if (!p || (p->Flag & ELEM_EXCLUDED) || !to || !from) continue;
-    const int src = source.FindPolAtPoint(p->CP, 0, 0);
+    const int src = LayerTopologySteps::FindPolAtPoint(source, p->CP, 0, 0);
     to->CopyRecord(id, src > 0 ? src : 0, from);
   }
 }
@@ -64,7 +65,7 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
       for (auto it = mergedInto.find(id); it != mergedInto.end(); it = mergedInto.find(id)) id = it->second;
       return id;
     };
-    r.UpdateArcSides(0);
+    LayerTopologySteps::UpdateArcSides(r, 0);
     int merges = 0;
     for (int id = r.GetTableCount(KIND_ARC); id >= 1; --id) {
       const _ARC* a = r.GetArc(id);
@@ -88,7 +89,7 @@ void MergeNeighbours(KvtLayer& r, const KvtLayer& source, HxProgress* progress) 
   JoinDegreeTwoNodes(r, 2, 1);
   LayerEditSteps::Pack(r);
   // Merged outlines may now enclose gaps that were their neighbours.
-  r.RebuildPolNesting(0, nullptr, progress);
+  LayerTopologySteps::RebuildPolNesting(r, 0, nullptr, progress);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "geom/RayCrossingCounter.h"
 #include "layer/EntryCheckSlot.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/NodeInsert.h"
 #include "layer/ops/Planarise.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxLog.h"
 #include "util/HxWideText.h"
 
@@ -71,13 +73,13 @@ std::vector<PolygonRings> OddParityFaces(const KvtLayer& layer, const PolygonRin
       if (!Finite(q)) return pieces;
   // A bare layer in the same frame (an empty copy would write the whole layer first).
   auto work = std::make_unique<KvtLayer>();
-  work->SetCoordInfo(layer.Info());
+  LayerEditSteps::SetCoordInfo(*work, layer.Info());
   // Rings in runs of at most 64 sides, so that the crossing search pairs
   // only runs whose boxes meet.
   constexpr size_t kRun = 64;
   for (const auto* r : all)
     for (size_t k = 0; k + 1 < r->size(); k += kRun)
-      work->AddArc(r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
+      LayerEditSteps::AddArc(*work, r->data() + k, static_cast<int>(std::min(kRun + 1, r->size() - k)), 0);
   AutoCross(work.get(), 0, 0, nullptr, nullptr);
   // A spike's run out and back leaves one copy of it hanging in the face.
   RemoveDanglingArcs(*work);
@@ -124,14 +126,14 @@ std::vector<int> AddPieces(KvtLayer& layer, const std::vector<PolygonRings>& pie
   const _POL* source = layer.GetPol(row, 0);
   const bool selected = source && (source->Flag & ELEM_SELECTED);
   for (const PolygonRings& piece : pieces) {
-    const int arc = layer.AddArc(piece.shell.data(), static_cast<int>(piece.shell.size()), 0);
-    const int pol = arc > 0 ? layer.AddPol(&arc, 1, row, 0) : 0;
+    const int arc = LayerEditSteps::AddArc(layer, piece.shell.data(), static_cast<int>(piece.shell.size()), 0);
+    const int pol = arc > 0 ? LayerTopologySteps::AddPol(layer, &arc, 1, row, 0) : 0;
     made.push_back(std::max(pol, 0));
     if (pol <= 0) continue;
     if (_POL* p = selected ? layer.GetPol(pol, 0) : nullptr) p->Flag |= ELEM_SELECTED;
     for (const auto& h : piece.holes) {
-      const int harc = layer.AddArc(h.data(), static_cast<int>(h.size()), 0);
-      const int hole = harc > 0 ? layer.AddPol(&harc, 1, row, pol) : 0;
+      const int harc = LayerEditSteps::AddArc(layer, h.data(), static_cast<int>(h.size()), 0);
+      const int hole = harc > 0 ? LayerTopologySteps::AddPol(layer, &harc, 1, row, pol) : 0;
       if (_POL* hp = hole > 0 ? layer.GetPol(hole, 0) : nullptr) hp->Flag |= ELEM_EXCLUDED;
     }
   }
@@ -318,7 +320,7 @@ void RemovePolygons(KvtLayer& layer, const std::vector<int>& ids) {
   for (int id : pols)
     if (const _POL* pol = layer.GetPol(id, 0))
       for (int k = 0; pol->PBA && k < pol->nPBA; ++k) arcs.push_back(std::abs(pol->PBA[k]));
-  for (int id : pols) layer.DeletePol(id);
+  for (int id : pols) LayerTopologySteps::DeletePol(layer, id);
   std::vector<uint8_t> used(static_cast<size_t>(layer.GetTableCount(KIND_ARC)) + 1, 0);
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id)
     if (const _POL* pol = layer.GetPol(id, 0))
@@ -329,7 +331,7 @@ void RemovePolygons(KvtLayer& layer, const std::vector<int>& ids) {
   for (int a : arcs)
     if (static_cast<size_t>(a) < used.size() && !used[static_cast<size_t>(a)] && layer.GetArc(a, 0)) {
       used[static_cast<size_t>(a)] = 1;
-      layer.DeleteArc(a);
+      LayerEditSteps::DeleteArc(layer, a);
     }
 }
 

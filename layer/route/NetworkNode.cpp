@@ -5,6 +5,7 @@
 
 #include "db/KvtDb.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/measure/Areas.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/search/Snap.h"
@@ -29,7 +30,7 @@ int SnapToNetworkNode(KvtLayer& layer, const _FPOINT& p, double t, int& node, in
     return 1;
   }
   int added = 0;
-  node = layer.SplitArc(arc, index, r == kSnapSegment ? &at : nullptr, &added, 0);
+  node = LayerEditSteps::SplitArc(layer, arc, index, r == kSnapSegment ? &at : nullptr, &added, 0);
   KvtDb* table = layer.GetDb(KIND_ARC);
   if (node && added > 0 && field >= 0 && table) {
     const double value = table->GetDouble(field, arc, 10);

@@ -14,6 +14,7 @@
 #include "geom/Outcode.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/route/NetworkPrepare.h"
 #include "layer/search/NearArc.h"
 #include "layer/search/Snap.h"
@@ -303,25 +304,25 @@ int NetPrep::HandlePartner(int i, int p, double best, double eps, const NodeEnd&
     if (opt & kPrepMidpoint) {
       const _FPOINT a = L.GetNode(i, 0)->P, b = L.GetNode(p, 0)->P;
       const _FPOINT mid((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
-      L.MoveNode(i, mid, 6);
-      L.MoveNode(p, mid, 6);
+      LayerEditSteps::MoveNode(L, i, mid, 6);
+      LayerEditSteps::MoveNode(L, p, mid, 6);
       if (opt & kPrepMoveOnly) return 1;
     } else if (opt & kPrepMoveOnly) {
-      L.MoveNode(p, L.GetNode(i, 0)->P, 6);
+      LayerEditSteps::MoveNode(L, p, L.GetNode(i, 0)->P, 6);
       return 1;
     } else if ((opt & kPrepConnect) || (extend && L.GetNode(i, 0)->nA > 1)) {
       HxArray<_FPOINT> line;
       line.Add(L.GetNode(i, 0)->P);
       line.Add(L.GetNode(p, 0)->P);
-      const int arc = L.AddArcFromArray(line, end.arc);
+      const int arc = LayerEditSteps::AddArcFromArray(L, line, end.arc);
       const _ARC* a = arc ? L.GetArc(arc, 0) : nullptr;
       if (!a) {
-        L.MergeNodes(i, p, 0, 0);
+        LayerEditSteps::MergeNodes(L, i, p, 0, 0);
         return 0;
       }
       const int from = a->N1, to = a->N2;
-      L.MergeNodes(i, from, 0, 0);
-      L.MergeNodes(p, to, 0, 0);
+      LayerEditSteps::MergeNodes(L, i, from, 0, 0);
+      LayerEditSteps::MergeNodes(L, p, to, 0, 0);
       return 1;
     } else if (extend) {
       ExtendArc(i, end, L.GetNode(p, 0)->P);
@@ -329,7 +330,7 @@ int NetPrep::HandlePartner(int i, int p, double best, double eps, const NodeEnd&
   } else if (opt & kPrepMoveOnly) {
     return 0;
   }
-  L.MergeNodes(i, p, join, 0);
+  LayerEditSteps::MergeNodes(L, i, p, join, 0);
   return 1;
 }
 
@@ -382,19 +383,19 @@ int NetPrep::Attach(int i, const NodeEnd& end) {
   }
   if (fields && fields->GetSize() > 0 && !FieldsAgree({end.arc, arc})) return 0;
   if (opt & kPrepMoveOnly) {
-    L.MoveNode(i, at, 6);
+    LayerEditSteps::MoveNode(L, i, at, 6);
     return 1;
   }
   if (extend && dist > 0) ExtendArc(i, end, at);
-  L.MoveNode(i, at, 6);
+  LayerEditSteps::MoveNode(L, i, at, 6);
   int made = node;
   if (kind == kSnapSegment) {
-    made = L.SplitArc(arc, index, &at, nullptr, 1);
+    made = LayerEditSteps::SplitArc(L, arc, index, &at, nullptr, 1);
   } else if (!node) {
-    made = L.SplitArc(arc, index, nullptr, nullptr, 1);
+    made = LayerEditSteps::SplitArc(L, arc, index, nullptr, nullptr, 1);
   }
   if (made == 0 || made == i) return 0;
-  L.MergeNodes(i, made, (opt & kPrepNoJoin) ? 0 : 1, 0);
+  LayerEditSteps::MergeNodes(L, i, made, (opt & kPrepNoJoin) ? 0 : 1, 0);
   return 1;
 }
 

@@ -158,7 +158,7 @@ int PointSearch::Polygons() {
 void PointSearch::MeshCell() {
   int column = 0, row = 0;
   if (!PointToCell(layer, p, column, row)) return;
-  const int id = layer.FindCell(column, row);
+  const int id = LayerMeshSteps::FindCell(layer, column, row);
   if (id > 0) hits.AddNearest(_ITEMID(layer.GetId(), KIND_MESH, id), 0.0, p, 0);
 }
 

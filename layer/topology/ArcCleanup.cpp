@@ -1,5 +1,6 @@
 // Arc clean-up and duplicate arcs.
 #include "layer/flags/ElementFlags.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcCleanup.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ int CleanArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgress* progre
     if (StopAt(progress, mask, i, n)) return -(count + 1);
     const _ARC* a = layer.GetArc(i);
     if (!IsLiveArc(a) || (selectedOnly && !(a->Flag & ELEM_SELECTED))) continue;
-    if (layer.RemoveRepeatedVertices(i)) ++count;
+    if (LayerEditSteps::RemoveRepeatedVertices(layer, i)) ++count;
     a = layer.GetArc(i);
     if (!IsLiveArc(a)) continue;
     if (marking && FoldsBack(*a)) {
@@ -56,7 +57,7 @@ int CleanArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgress* progre
       if (marking)
         MarkArc(layer, i);
       else
-        layer.DeleteArc(i);
+        LayerEditSteps::DeleteArc(layer, i);
       ++count;
     }
   }
@@ -144,7 +145,7 @@ int RemoveDuplicateArcs(KvtLayer& layer, int selectedOnly, int marking, HxProgre
       ++n;
     }
   }
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) layer.DeleteArc(*it);
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) LayerEditSteps::DeleteArc(layer, *it);
   if (n > 0) layer.SetModified(TRUE);
   return stopped ? -(n + 1) : n;
 }
@@ -178,7 +179,7 @@ int RemoveDuplicateArcsWith(KvtLayer& layer, KvtLayer& other, int selectedOnly, 
         MarkArc(layer, i);
         MarkArc(other, j);
       } else {
-        layer.DeleteArc(i);
+        LayerEditSteps::DeleteArc(layer, i);
       }
       ++n;
       break;

@@ -1,5 +1,6 @@
 // Arc intersection and splitting.
 #include "layer/flags/ElementFlags.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/ArcIntersect.h"
 
 #include <algorithm>
@@ -212,13 +213,13 @@ Cut CutAt(KvtLayer& layer, int arc, int seg, const _FPOINT& p, bool atEndsNode) 
   }
   if (layer.IsSamePoint(p, a->AP[seg])) {
     c.place = seg;
-    c.node = layer.SplitArc(arc, seg, nullptr, &c.added, 1);
+    c.node = LayerEditSteps::SplitArc(layer, arc, seg, nullptr, &c.added, 1);
   } else if (layer.IsSamePoint(p, a->AP[seg + 1])) {
     c.place = seg + 1;
-    c.node = layer.SplitArc(arc, seg + 1, nullptr, &c.added, 1);
+    c.node = LayerEditSteps::SplitArc(layer, arc, seg + 1, nullptr, &c.added, 1);
   } else {
     c.place = seg;
-    c.node = layer.SplitArc(arc, seg, &p, &c.added, 1);
+    c.node = LayerEditSteps::SplitArc(layer, arc, seg, &p, &c.added, 1);
   }
   c.split = c.node != 0;
   return c;
@@ -351,11 +352,11 @@ int CrossArcPair(KvtLayer& layer, int a, int b, int options, const HxArray<_FPOI
           ++changes;
           MarkNewNode(layer, c.node, options);
           nodeB = c.node;
-          if (nodeA && layer.MergeNodes(nodeA, c.node, 0, 0) >= 0) nodeB = nodeA;
+          if (nodeA && LayerEditSteps::MergeNodes(layer, nodeA, c.node, 0, 0) >= 0) nodeB = nodeA;
           break;
         }
       }
-      if (nodeA && nodeB && nodeA != nodeB && layer.MergeNodes(nodeA, nodeB, 0, 0) >= 0) ++changes;
+      if (nodeA && nodeB && nodeA != nodeB && LayerEditSteps::MergeNodes(layer, nodeA, nodeB, 0, 0) >= 0) ++changes;
       if (changes) return -1;
     }
   }
@@ -550,7 +551,7 @@ int IntersectArcs(KvtLayer& layer, int options, int selection, const HxArray<_FP
         if (progress && (static_cast<unsigned>(n) & mask2) == 1 && HxProgressStep(progress, n - n0, nodes - n0)) break;
         const _NODE* node = layer.GetNode(n);
         if (!node || node->Status != 1 || node->nA != 2 || !node->A || node->A[0] + node->A[1] == 0) continue;
-        layer.JoinArcs(n, 0, 0, nullptr, nullptr);
+        LayerEditSteps::JoinArcs(layer, n, 0, 0, nullptr, nullptr);
       }
     } while (false);
   }

@@ -1,5 +1,6 @@
 // Polygon dissolve and merge.
 #include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/measure/Areas.h"
 #include "layer/topology/Dissolve.h"
@@ -177,7 +178,7 @@ int DissolvePolygons(KvtLayer& layer, const std::vector<int>& keys, const std::v
     ++c;
     if (progress && (static_cast<unsigned>(c) & mask2) == 1 && HxProgressStep(progress, c, static_cast<int>(marked.size())))
       break;
-    if (removed) removed->CopyArcFrom(&layer, k);
+    if (removed) LayerEditSteps::CopyArcFrom(*removed, &layer, k);
     _ARC* a = layer.GetArc(k);
     a->Status = 0;
     layer.FreeMem(a->AP);
@@ -272,8 +273,8 @@ void CombineInto(KvtLayer& layer, int k, int m, const std::vector<int>& sums) {
 
 void RemoveArcs(KvtLayer& layer, const std::vector<int>& arcs, KvtLayer* removed) {
   for (int a : arcs) {
-    if (removed) removed->CopyArcFrom(&layer, a);
-    layer.DeleteArc(a);
+    if (removed) LayerEditSteps::CopyArcFrom(*removed, &layer, a);
+    LayerEditSteps::DeleteArc(layer, a);
   }
 }
 

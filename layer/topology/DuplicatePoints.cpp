@@ -1,5 +1,6 @@
 // Duplicate points and nodes.
 #include "layer/flags/ElementFlags.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/DuplicatePoints.h"
 
 #include <cmath>
@@ -52,7 +53,7 @@ int RemoveDuplicatePnts(KvtLayer& layer, int selectedOnly, int select, std::vect
           ChangeFlags(layer, KIND_PNT, c, 0, ELEM_SELECTED);
           ChangeFlags(layer, KIND_PNT, d, 0, ELEM_SELECTED);
         } else {
-          layer.DeletePnt(d);
+          LayerEditSteps::DeletePnt(layer, d);
         }
       },
       firsts);

@@ -10,6 +10,7 @@
 
 #include "layer/KvtLayer.h"
 #include "layer/LayerElementTables.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/Topology.h"
 #include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
@@ -80,7 +81,7 @@ void LayerTopologySteps::AttachArcEnd(KvtLayer& layer, int ref, LayerNodeHash& h
   if (node) {
     if (!AppendRef(layer, ElementTables(layer).nodes.rec[node], ref)) return;
   } else {
-    node = layer.NewNode(1, 1, &end, 0);
+    node = LayerEditSteps::NewNode(layer, 1, 1, &end, 0);
     if (!node) return;
     ElementTables(layer).nodes.rec[node].A[0] = ref;
     hash.Bucket(end).push_back(node);
@@ -178,13 +179,13 @@ int LayerTopologySteps::MergeCoincidentNodes(KvtLayer& layer, const std::vector<
         const _NODE* k = layer.GetNode(bucket[i]);
         const _NODE* l = layer.GetNode(bucket[j]);
         if (!k || !l || !layer.IsSamePoint(k->P, l->P)) continue;
-        layer.MergeNodes(bucket[i], bucket[j], 0, 0);
+        LayerEditSteps::MergeNodes(layer, bucket[i], bucket[j], 0, 0);
         ++merged;
         if (join) kept.push_back(bucket[i]);
       }
     }
   }
-  for (int node : kept) layer.JoinArcs(node, level, 0, nullptr, nullptr);
+  for (int node : kept) LayerEditSteps::JoinArcs(layer, node, level, 0, nullptr, nullptr);
   return merged ? 1 : 0;
 }
 

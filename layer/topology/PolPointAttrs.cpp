@@ -1,5 +1,6 @@
 // Polygon and point attribute transfer.
 #include "layer/flags/ElementFlags.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/topology/PolPointAttrs.h"
 
@@ -81,7 +82,7 @@ void AddLabelPoints(KvtLayer& layer, KvtLayer& target, const std::vector<int>& m
     if (poll && progress && (static_cast<unsigned>(i) & mask) == 1 && HxProgressStep(progress, i, size)) break;
     if (labels[i].Status != 1) continue;
     const _FPOINT p = labels[i].GetP();
-    const int id = target.NewPnt(1, &p, -999);
+    const int id = LayerEditSteps::NewPnt(target, 1, &p, -999);
     KvtDb* pnts = target.GetDb(KIND_PNT);
     if (id && pols && pnts) CopyMapped(*pols, i, *pnts, id, map, onlySet);
   }

@@ -1,5 +1,6 @@
 // Polygon restructuring.
 #include "layer/io/LayerFiles.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/Restructure.h"
 
 #include <cstdlib>
@@ -86,7 +87,7 @@ std::unique_ptr<KvtLayer> PolygonsToArcLayer(KvtLayer& layer, int options, HxPro
     if (!layer.IsLive(KIND_POL, p, 1)) continue;
     HxArray<_FPOINT> points;
     if (!GetPolPointsWithHoles(layer, p, points, (options & 0x4) ? 0 : 1, 0, nullptr)) continue;
-    const int arc = r->AddArcFromArray(points, 0);
+    const int arc = LayerEditSteps::AddArcFromArray(*r, points, 0);
     if (!arc) continue;
     R = r->GetDb(KIND_ARC);
     if (options & 0x1) {

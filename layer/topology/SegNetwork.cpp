@@ -1,5 +1,6 @@
 // The segment network: segments, their end indexes, and composition into arcs.
 #include "layer/LayerBounds.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/topology/SegNetwork.h"
 
 #include <algorithm>
@@ -370,7 +371,7 @@ void KvtSegNetwork::TraceRun(int s, bool forward, bool closed, HxArray<_FPOINT>&
 
 int KvtSegNetwork::MakeArc(const HxArray<_FPOINT>& run) {
   const int n = static_cast<int>(run.GetSize());
-  const int id = m_pLayer->NewArc(1, n, 0, 0, 0);
+  const int id = LayerEditSteps::NewArc(*m_pLayer, 1, n, 0, 0, 0);
   if (!id) return 0;
   _ARC* a = m_pLayer->GetArc(id, 1);
   std::copy(run.GetData(), run.GetData() + n, a->AP);

@@ -11,6 +11,7 @@
 #include "layer/LayerCoverAdapter.h"
 #include "layer/LayerBounds.h"
 #include "layer/edit/ChangeLog.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/io/LayerFiles.h"
 #include "layer/search/Snap.h"
@@ -82,9 +83,9 @@ int NodeAt(KvtLayer& layer, const _FPOINT& p, double radius) {
   if (kind == kSnapVertex) {
     if (index == 0) return a->N1;
     if (index == a->nAP - 1) return a->N2;
-    return layer.SplitArc(arc, index, nullptr, nullptr, 1);
+    return LayerEditSteps::SplitArc(layer, arc, index, nullptr, nullptr, 1);
   }
-  if (kind == kSnapSegment) return layer.SplitArc(arc, index, &at, nullptr, 9);
+  if (kind == kSnapSegment) return LayerEditSteps::SplitArc(layer, arc, index, &at, nullptr, 9);
   return 0;
 }
 
@@ -96,7 +97,7 @@ void CarryUnions(const KvtLayer& old, KvtLayer& made, int kind, Find find) {
   for (int u = 1; u <= unions; ++u) {
     if (!old.IsUnionLive(kind, u)) continue;
     HxArray<int> members, found;
-    old.GetUnionMembers(kind, u, members);
+    LayerEditSteps::GetUnionMembers(old, kind, u, members);
     int live = 0;
     for (int64_t i = 0; i < members.GetSize(); ++i) live += old.IsLive(kind, members[i], 0) ? 1 : 0;
     if (live < 2) continue;
@@ -105,7 +106,7 @@ void CarryUnions(const KvtLayer& old, KvtLayer& made, int kind, Find find) {
       const int id = find(members[i]);
       if (id > 0) found.Add(id);
     }
-    if (found.GetSize() > 1) made.AddUnionFromArray(kind, found);
+    if (found.GetSize() > 1) LayerEditSteps::AddUnionFromArray(made, kind, found);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "geom/Outcode.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/search/Snap.h"
 #include "util/HxProgress.h"
 
@@ -51,7 +52,7 @@ int NodeAtVertex(KvtLayer& layer, int arc, int m, std::vector<int>& list, bool& 
   if (m == 0) return a->N1;
   if (m == a->nAP - 1) return a->N2;
   int added = 0;
-  const int node = layer.SplitArc(arc, m, nullptr, &added, 1);
+  const int node = LayerEditSteps::SplitArc(layer, arc, m, nullptr, &added, 1);
   if (node && added) list.push_back(added);
   split = node != 0;
   return node;
@@ -61,7 +62,7 @@ int NodeAtTarget(KvtLayer& layer, int r, int arc, int k, const _FPOINT& point, s
   bool split = false;
   if (r == 1) return NodeAtVertex(layer, arc, k, list, split);
   int added = 0;
-  const int node = layer.SplitArc(arc, k, &point, &added, 1);
+  const int node = LayerEditSteps::SplitArc(layer, arc, k, &point, &added, 1);
   if (node && added) list.push_back(added);
   return node;
 }
@@ -169,7 +170,7 @@ int SnapArcVertices(KvtLayer& layer, int selectedOnly, double factor, HxProgress
       bool split = false;
       const int node1 = NodeAtVertex(layer, arc, m, list, split);
       if (node1 <= 0 || node1 == node2) continue;
-      layer.MergeNodes(node2, node1, 0, 0);
+      LayerEditSteps::MergeNodes(layer, node2, node1, 0, 0);
       ++snaps;
       --walk.steps;
       if (++again > limit) break;
@@ -210,7 +211,7 @@ int SnapArcVerticesWith(KvtLayer& layer, KvtLayer& other, int selectedOnly, doub
       bool split = false;
       const int node1 = NodeAtVertex(layer, arc, m, list1, split);
       const _NODE* n1 = node1 > 0 ? layer.GetNode(node1) : nullptr;
-      if (node2 > 0 && n1) other.MoveNode(node2, n1->P, 6);
+      if (node2 > 0 && n1) LayerEditSteps::MoveNode(other, node2, n1->P, 6);
       if (split && ++again <= limit) m = -1;
     }
   };

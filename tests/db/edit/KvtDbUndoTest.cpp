@@ -5,6 +5,7 @@
 #include "db/KvtDbFakeOwner.h"
 #include "db/KvtDbTestSupport.h"
 #include "db/KvtDbFieldType.h"
+#include "db/edit/KvtDbChangeMarks.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(KvtDbMarks, SuppressedMarksStillWrite) {
   Small(table, 2);
   table.ClearModified();
   layer.stamped.clear();
-  table.SuppressChangeMarks(1);
+  SuppressChangeMarks(table, 1);
   table.SetInt(0, 1, 7);
   EXPECT_EQ(table.GetInt(0, 1), 7);
   EXPECT_FALSE(table.IsModified());

@@ -5,6 +5,7 @@
 
 #include "layer/LayerBuilder.h"
 #include "layer/topology/ArcLabelPoints.h"
+#include "layer/topology/TopologySteps.h"
 
 TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
   KvtLayer layer;
@@ -20,13 +21,13 @@ TEST(LayerArcLabelAngle, FromTableLabelPointOrHalfLength) {
   ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
   EXPECT_NEAR(angle, pi, 1e-12);
   // A current table wins; a stale one (another arc count) is not read.
-  layer.SetArcLabelSegments({1, 0});
+  LayerTopologySteps::SetArcLabelSegments(layer, {1, 0});
   ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
   EXPECT_NEAR(angle, 0, 1e-12);
-  layer.SetArcLabelSegments({2, 0});
+  LayerTopologySteps::SetArcLabelSegments(layer, {2, 0});
   ASSERT_EQ(layer.GetArcLabelAngle(a, &angle, 1), 1);
   EXPECT_NEAR(angle, pi, 1e-12);
-  layer.SetArcLabelSegments({});
+  LayerTopologySteps::SetArcLabelSegments(layer, {});
   // A set label point over no segment: 1 with the angle unchanged.
   layer.GetArc(a)->CP = _FPOINT(50, 50, 1);
   angle = 7;

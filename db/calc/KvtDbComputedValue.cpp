@@ -1,6 +1,6 @@
 // Computed cells of an attribute table: rank and live formula values turned
 // into the bytes of the field's type, in storage the cell reference owns.
-#include "db/calc/KvtDbCalcSteps.h"
+#include "db/calc/KvtDbComputedValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +59,7 @@ int ParseRgbText(const char16_t* text, COLORREF* color) {
   return 1;
 }
 
-int KvtDbCalcSteps::ComputeValue(KvtDb& table, int field, int record, _DBFIELD_DATA* out) {
+int ComputeValue(KvtDb& table, int field, int record, _DBFIELD_DATA* out) {
   KvtDbField* f = table.GetField(field);
   KvtDbServices& services = KvtDbGetServices();
   if (DbIsRank(f)) {
