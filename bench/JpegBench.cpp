@@ -43,6 +43,11 @@
 //   by stores written out. Alternating runs on a loaded machine, the
 //   binaries before and after one after the other: before            0.94-1.02x 1.05-1.09x
 //   after                                                           0.94-0.97x 0.955-1.00x
+//   The baseline block writer built a second time for AVX2
+//   processors with BMI1/2, LZCNT and POPCNT (shifts without
+//   flags, one-step zero counts), the output window not cleared
+//   before use. The binaries before and after in turn, three runs
+//   each, load average 8-11: before 1.05-1.12x / 0.95-0.98x, after  0.92-0.95x 0.94-0.98x
 // Progressive encoding (quality 90): before, each AC scan looked at every
 // position of its band in every block, a symbol at a time, 1.17-1.25x;
 // with the blocks stored in zigzag order, their magnitudes and non-zero
@@ -58,6 +63,18 @@
 // the first scans of each band taking short codes with their values from
 // one look of the ten-bit table (as the baseline blocks do), 1.15-1.21x
 // beside 1.33-1.36x before (two runs each, load average 17-20).
+// Then: the scans built for AVX2 with the bit instructions (the count of
+// a refinement's correction bits had been a library call) and the bit
+// reader inlined, 1.08-1.10x; the mask of non-zero values of each block
+// kept as the scans set it (no search of the block in each refinement);
+// and the coefficient stores kept between pictures: the stores freed
+// after each picture had gone back to the system with the picture's own
+// memory, and each new picture paid about 1,150 page faults (perf stat)
+// where libjpeg-turbo's heap blocks stayed warm. Before and after in
+// turn, three runs each, load average 8-11: 1.11-1.19x before, 0.92-0.95x
+// after. Progressive encoding in the same runs 0.68-0.72x before,
+// 0.73-0.74x after (its scans built for AVX2 too; 0.72-0.73x both in an
+// earlier pair of runs).
 // Instructions per picture (callgrind, libjpeg-turbo's in brackets):
 // encoding 41.1 M before the 16-bit lanes, 30.2 M after (22.8 M), 26.1 M
 // before the block writer's locals and 24.3 M after (the row fetched ahead
@@ -269,6 +286,19 @@ void BM_JpegDecode(benchmark::State& state) {
   for (auto _ : state) OurDecode(jpg);
 }
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
+
+void BM_JpegProgressiveDecode(benchmark::State& state) {
+  const auto jpg = OurEncode(kMapQuality, 1);
+  for (auto _ : state) OurDecode(jpg);
+}
+BENCHMARK(BM_JpegProgressiveDecode)->Unit(benchmark::kMillisecond);
+
+void BM_LibjpegTurboProgressiveDecode(benchmark::State& state) {
+  const auto jpg = OurEncode(kMapQuality, 1);
+  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
+  for (auto _ : state) TurboDecode(jpg, &out);
+}
+BENCHMARK(BM_LibjpegTurboProgressiveDecode)->Unit(benchmark::kMillisecond);
 
 void BM_LibjpegTurboEncode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TurboEncode());

@@ -92,6 +92,13 @@ int SaveJpegDescToMemory(void** block, RASTERDESC* desc, int quality);
 int SaveJpegDescToMemoryEx(void** block, RASTERDESC* desc, int quality, int mode,
                            const JpegSaveSettings* settings = nullptr);
 
+// The coefficient stores of progressive and multi-scan decoding are kept
+// between pictures (at most a few, of a few megabytes each), so that the next
+// picture does not pay a page fault for every page of fresh memory. The bytes
+// kept now, and their release (an idle process gives its memory back).
+size_t JpegKeptBytes();
+void ReleaseJpegKeptStores();
+
 // Header information.
 int GetJpegInfoFromFile(const char16_t* path, JpegInfo* info);
 int GetJpegInfoFromMemory(const void* bytes, size_t size, JpegInfo* info);

@@ -2,16 +2,116 @@
 
 #include "image/JpegColourRow.h"
 #include "image/JpegDct.h"
+#include "image/JpegSimd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
 namespace {
 
 constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
+
+// Coefficient stores kept between pictures: up to kKeptStores blocks of at
+// most kKeptStoreBytes each, whichever thread decodes; the block given back
+// last is taken first (its pages are the warmest).
+constexpr size_t kKeptStores = 4;
+constexpr size_t kKeptStoreBytes = size_t{8} << 20;
+
+class StorePool {
+public:
+  static StorePool& Get() {
+    static StorePool pool;
+    return pool;
+  }
+  ~StorePool() {
+    Release();
+    s_gone = true;
+  }
+  // A cleared block of at least `bytes` bytes (its true size in *capacity), or null.
+  void* Take(size_t bytes, size_t* capacity) {
+    *capacity = bytes;
+    if (bytes <= kKeptStoreBytes) {
+      std::unique_lock<std::mutex> hold(m_lock);
+      for (size_t i = m_count; i-- > 0;) {
+        if (m_kept[i].capacity < bytes) continue;
+        const Kept k = m_kept[i];
+        for (size_t j = i + 1; j < m_count; ++j) m_kept[j - 1] = m_kept[j];
+        --m_count;
+        m_bytes -= k.capacity;
+        hold.unlock();
+        std::memset(k.block, 0, bytes);
+        *capacity = k.capacity;
+        return k.block;
+      }
+    }
+    // calloc: memory fresh from the system is not cleared a second time.
+    return std::calloc(bytes, 1);
+  }
+  // Kept, or freed (large blocks, a full pool, or the pool gone at the end of
+  // the process).
+  static void Give(void* block, size_t capacity) {
+    if (!s_gone && capacity <= kKeptStoreBytes) Get().Keep(block, capacity);
+    else std::free(block);
+  }
+  size_t Bytes() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_bytes;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = 0; i < m_count; ++i) std::free(m_kept[i].block);
+    m_count = 0;
+    m_bytes = 0;
+  }
+
+private:
+  struct Kept {
+    void* block;
+    size_t capacity;
+  };
+  void Keep(void* block, size_t capacity) {
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      if (m_count < kKeptStores) {
+        m_kept[m_count++] = {block, capacity};
+        m_bytes += capacity;
+        return;
+      }
+    }
+    std::free(block);
+  }
+  static inline std::atomic<bool> s_gone{false};
+  std::mutex m_lock;
+  Kept m_kept[kKeptStores] = {};
+  size_t m_count = 0;
+  size_t m_bytes = 0;
+};
+
+// The stores of one decoding: every component's blocks, then their masks.
+class CoefficientStore {
+public:
+  CoefficientStore() = default;
+  CoefficientStore(const CoefficientStore&) = delete;
+  CoefficientStore& operator=(const CoefficientStore&) = delete;
+  ~CoefficientStore() {
+    if (m_block) StorePool::Give(m_block, m_capacity);
+  }
+  bool Allocate(size_t bytes) {
+    m_block = StorePool::Get().Take(bytes, &m_capacity);
+    return m_block != nullptr;
+  }
+  uint8_t* Data() const { return static_cast<uint8_t*>(m_block); }
+
+private:
+  void* m_block = nullptr;
+  size_t m_capacity = 0;
+};
 
 // out[x] = in[x / 2] for x < n, sixteen at a time (out has room for whole MCUs).
 void UpsampleTwice(const uint8_t* in, int n, uint8_t* out) {
@@ -50,7 +150,14 @@ private:
   int DecodeProgressive();
   int DecodeMultiScan(JpegScanHeader scan);
   void DecodeStreaming(const JpegScanHeader& scan);
+  // The decoder of scans into the stores, built for each code path (the
+  // progressive block procedures inlined into it).
   void DecodeScanIntoStores(const JpegScanHeader& scan);
+  JPEG_INLINE void ScanIntoStores(const JpegScanHeader& scan);
+  void ScanIntoStoresPortable(const JpegScanHeader& scan);
+#if JPEG_HAS_AVX2_PATH
+  JPEG_TARGET_AVX2_BITS void ScanIntoStoresAvx2(const JpegScanHeader& scan);
+#endif
   void RestartCheck();
   void ResetPredictors();
   void CheckTables(const JpegScanHeader& scan, bool sequential);
@@ -61,12 +168,12 @@ private:
   bool FastDc(JpegComponent& c, int16_t* blk);
   void DcFirst(JpegComponent& c, int16_t* blk, int al);
   void DcRefine(int16_t* blk, int al);
-  void AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
-  void AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al);
+  // nz: the block's mask of non-zero AC values (zigzag positions), kept up to date.
+  void AcFirst(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al);
+  void AcRefine(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al);
   void CorrectBits(int16_t* blk, uint64_t values, int p1);
-  int16_t* StoreBlock(JpegComponent& c, int bx, int by) {
-    return c.coef.data() + (static_cast<size_t>(by) * c.storeW + bx) * 64;
-  }
+  static size_t StoreIndex(const JpegComponent& c, int bx, int by) { return static_cast<size_t>(by) * c.storeW + bx; }
+  int16_t* StoreBlock(JpegComponent& c, int bx, int by) { return c.coef + StoreIndex(c, bx, by) * 64; }
   // Inverse transform of one MCU, whose blocks are found by
   // blockOf(component, h, v), into the MCU row's planes.
   // dcKnown: every block outside dcOnly is known to hold AC coefficients.
@@ -90,6 +197,7 @@ private:
   std::vector<uint8_t> m_wide[4];    // one upsampled row of a subsampled component
   std::vector<int32_t> m_offsets[3]; // colour offsets of one chroma row at half width
   bool m_dcPlain[4] = {};             // the component's DC table holds sizes only (no symbol of 16 or more)
+  CoefficientStore m_store;
 };
 
 int Decoder::CheckFrame() {
@@ -238,6 +346,21 @@ int Decoder::Decode() {
   DecodeStreaming(scan);
   return 0;
 }
+
+void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
+#if JPEG_HAS_AVX2_PATH
+  if (JpegBestPath() == JPEG_PATH_AVX2) {
+    ScanIntoStoresAvx2(scan);
+    return;
+  }
+#endif
+  ScanIntoStoresPortable(scan);
+}
+
+void Decoder::ScanIntoStoresPortable(const JpegScanHeader& scan) { ScanIntoStores(scan); }
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2_BITS void Decoder::ScanIntoStoresAvx2(const JpegScanHeader& scan) { ScanIntoStores(scan); }
+#endif
 
 // A sequential frame whose one scan holds every component: each MCU is
 // decoded and written at once.
@@ -549,18 +672,18 @@ bool Decoder::FastAc(const JpegHuffTable& t, int16_t* blk, int* k) {
   return ended || i >= 64;
 }
 
-void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {
+JPEG_INLINE void Decoder::DcFirst(JpegComponent& c, int16_t* blk, int al) {
   const int s = std::min(m_r.DecodeSymbol(*c.dc), 16);
   const int diff = s ? JpegReader::Extend(m_r.GetBits(s), s) : 0;
   c.pred = static_cast<int16_t>(c.pred + diff);
   blk[0] = static_cast<int16_t>(c.pred * (1 << al));
 }
 
-void Decoder::DcRefine(int16_t* blk, int al) {
+JPEG_INLINE void Decoder::DcRefine(int16_t* blk, int al) {
   if (m_r.GetBit()) blk[0] = static_cast<int16_t>(blk[0] | (1 << al));
 }
 
-void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+JPEG_INLINE void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al) {
   if (m_eobrun > 0) {
     --m_eobrun;
     return;
@@ -584,7 +707,10 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
       bits -= f & 31;
       k += run;
       const int value = f >> 16;
-      if (value != 0) blk[kJpegZigzag[k]] = static_cast<int16_t>(value * (1 << al));
+      if (value != 0) {
+        blk[kJpegZigzag[k]] = static_cast<int16_t>(value * (1 << al));
+        nz |= uint64_t{1} << k;
+      }
     }
     m_r.PutBits(JpegReader::FromTop(top, bits));
   }
@@ -596,6 +722,7 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
       k += r;
       if (k > 63) break;
       blk[kJpegZigzag[k]] = static_cast<int16_t>(JpegReader::Extend(m_r.GetBits(s), s) * (1 << al));
+      nz |= uint64_t{1} << k;
     } else if (r == 15) {
       k += 15;
     } else {
@@ -609,7 +736,7 @@ void Decoder::AcFirst(const JpegComponent& c, int16_t* blk, int ss, int se, int 
 // One correction bit for each value of the mask (zigzag positions), in
 // order: taken up to sixteen at a time, and one at a time once the data's
 // end is in the bit buffer (so that a cut stream stops at the same bit).
-inline void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
+JPEG_INLINE void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
   // Without a branch: p1 away from zero when the bit is set and v lacks it.
   auto correct = [p1](int16_t& v, unsigned bit) {
     const int value = v, sign = value >> 31;
@@ -634,10 +761,10 @@ inline void Decoder::CorrectBits(int16_t* blk, uint64_t values, int p1) {
 // order), so that passing them takes no branch per value: the (r + 1)-th
 // zero from k on is where a new value goes, and the non-zero values before
 // it take their correction bits together.
-void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int al) {
+JPEG_INLINE void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, uint64_t& nz, int ss, int se, int al) {
   const int p1 = 1 << al;
   const uint64_t range = (~uint64_t{0} >> (63 - se)) & (~uint64_t{0} << ss);
-  const uint64_t nonzero = JpegZigzagOrder(JpegNonZeroMask(blk)) & range;
+  const uint64_t nonzero = nz & range;
   int k = ss;
   if (m_eobrun == 0) {
     while (k <= se) {
@@ -658,7 +785,12 @@ void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int
       // decoder would leave it.
       const int at = zeros ? std::countr_zero(zeros) : se + 1;
       CorrectBits(blk, nonzero & (at >= 64 ? from : from & ((uint64_t{1} << at) - 1)), p1);
-      if (s) blk[kJpegZigzag[at]] = static_cast<int16_t>(s);
+      if (s) {
+        // Past the band's end the value lands where the zigzag table's
+        // padding puts it, at the last position.
+        blk[kJpegZigzag[at]] = static_cast<int16_t>(s);
+        nz |= uint64_t{1} << std::min(at, 63);
+      }
       k = at + 1;
     }
   }
@@ -670,12 +802,13 @@ void Decoder::AcRefine(const JpegComponent& c, int16_t* blk, int ss, int se, int
 
 // Decodes one scan into the coefficient stores in the visiting order of
 // T.81 A.2: a one-component scan goes over that component's own block grid.
-void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
+JPEG_INLINE void Decoder::ScanIntoStores(const JpegScanHeader& scan) {
   const bool prog = m_r.progressive != 0;
   CheckTables(scan, !prog);
   ResetPredictors();
   m_restartLeft = m_r.restartInterval;
-  auto block = [&](JpegComponent& c, int16_t* blk) {
+  auto block = [&](JpegComponent& c, size_t index) __attribute__((always_inline)) {
+    int16_t* blk = c.coef + index * 64;
     if (!prog) {
       std::memset(blk, 0, 64 * sizeof(int16_t));
       SequentialBlock(c, blk);
@@ -683,9 +816,9 @@ void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
       if (scan.ah == 0) DcFirst(c, blk, scan.al);
       else DcRefine(blk, scan.al);
     } else if (scan.ah == 0) {
-      AcFirst(c, blk, scan.ss, scan.se, scan.al);
+      AcFirst(c, blk, c.nonzero[index], scan.ss, scan.se, scan.al);
     } else {
-      AcRefine(c, blk, scan.ss, scan.se, scan.al);
+      AcRefine(c, blk, c.nonzero[index], scan.ss, scan.se, scan.al);
     }
   };
   if (scan.count == 1) {
@@ -693,7 +826,7 @@ void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
     for (int by = 0; by < c.blocksH; ++by) {
       for (int bx = 0; bx < c.blocksW; ++bx) {
         RestartCheck();
-        block(c, StoreBlock(c, bx, by));
+        block(c, StoreIndex(c, bx, by));
       }
     }
     return;
@@ -704,23 +837,34 @@ void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
       for (int i = 0; i < scan.count; ++i) {
         JpegComponent& c = m_r.comp[scan.comp[i]];
         for (int by = 0; by < c.v; ++by)
-          for (int bx = 0; bx < c.h; ++bx) block(c, StoreBlock(c, mx * c.h + bx, my * c.v + by));
+          for (int bx = 0; bx < c.h; ++bx) block(c, StoreIndex(c, mx * c.h + bx, my * c.v + by));
       }
     }
   }
 }
 
-int AllocateStores(JpegReader& r, int mcuRows) {
+int AllocateStores(JpegReader& r, int mcuRows, CoefficientStore& store) {
+  // Each block's 64 values and its mask of non-zero values.
   uint64_t total = 0;
-  for (int c = 0; c < r.ncomp; ++c) total += static_cast<uint64_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 128;
+  for (int c = 0; c < r.ncomp; ++c) total += static_cast<uint64_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * (128 + 8);
   if (total > kMaxCoefficientBytes) return RASTER_ENOMEM;
-  for (int c = 0; c < r.ncomp; ++c)
-    r.comp[c].coef.assign(static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v * 64, 0);
+  if (!store.Allocate(static_cast<size_t>(total))) return RASTER_ENOMEM;
+  size_t blocks = 0;
+  for (int c = 0; c < r.ncomp; ++c) blocks += static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v;
+  auto* values = reinterpret_cast<int16_t*>(store.Data());
+  auto* masks = reinterpret_cast<uint64_t*>(store.Data() + blocks * 128);
+  for (int c = 0; c < r.ncomp; ++c) {
+    const size_t n = static_cast<size_t>(r.comp[c].storeW) * mcuRows * r.comp[c].v;
+    r.comp[c].coef = values;
+    r.comp[c].nonzero = masks;
+    values += n * 64;
+    masks += n;
+  }
   return 0;
 }
 
 int Decoder::DecodeMultiScan(JpegScanHeader scan) {
-  int rc = AllocateStores(m_r, m_mcuRows);
+  int rc = AllocateStores(m_r, m_mcuRows, m_store);
   if (rc != 0) return rc;
   int decoded = 0;
   for (;;) {
@@ -741,7 +885,7 @@ int Decoder::DecodeMultiScan(JpegScanHeader scan) {
 }
 
 int Decoder::DecodeProgressive() {
-  int rc = AllocateStores(m_r, m_mcuRows);
+  int rc = AllocateStores(m_r, m_mcuRows, m_store);
   if (rc != 0) return rc;
   m_r.pos = 0;
   for (;;) {
@@ -778,6 +922,9 @@ int Decoder::DecodeProgressive() {
 }
 
 }  // namespace
+
+size_t JpegKeptBytes() { return StorePool::Get().Bytes(); }
+void ReleaseJpegKeptStores() { StorePool::Get().Release(); }
 
 int JpegDecodeStream(JpegReader& reader, RASTERDESC* desc, RasterProgress progress) {
   Decoder d(reader, desc, progress);

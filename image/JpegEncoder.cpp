@@ -50,7 +50,7 @@ inline int BitLength(int v) { return std::bit_width(static_cast<unsigned>(v)); }
 class Encoder {
 public:
   Encoder(RasterStream& out, RASTERDESC* d, RasterProgress p, const JpegSaveSettings& s)
-      : m_out(out), m_desc(d), m_progress(p), m_settings(s), m_win(kWindow) {}
+      : m_out(out), m_desc(d), m_progress(p), m_settings(s), m_win(new uint8_t[kWindow]) {}
   int Run(int quality, int mode);
   int detail = 0;
 
@@ -65,7 +65,7 @@ private:
     Byte(w & 0xFF);
   }
   void Flush() {
-    if (m_out.Write(m_win.data(), static_cast<uint32_t>(m_pos)) != m_pos) throw JpegFailure{JPEG_D_FILEFLUSH};
+    if (m_out.Write(m_win.get(), static_cast<uint32_t>(m_pos)) != m_pos) throw JpegFailure{JPEG_D_FILEFLUSH};
     m_pos = 0;
   }
   // Entropy bits, up to 32 at a time, gather in a 64-bit buffer (acc holds
@@ -73,7 +73,7 @@ private:
   // out at once. The state is passed in so that a block can keep it in locals.
   void Bits(uint32_t value, int count) {
     if (count == 0 || m_stats) return;
-    Put(m_acc, m_bits, value & static_cast<uint32_t>((uint64_t{1} << count) - 1), count, m_win.data(), m_pos);
+    Put(m_acc, m_bits, value & static_cast<uint32_t>((uint64_t{1} << count) - 1), count, m_win.get(), m_pos);
   }
   inline __attribute__((always_inline)) void Put(uint64_t& acc, int& bits, uint32_t x, int count, uint8_t* win,
                                                 size_t& pos) {
@@ -149,9 +149,22 @@ private:
   uint64_t Transform(const uint8_t* in, int stride, int table, int16_t* out);
   void EncodeImage(int coding);
   void CodeScan(const Scan& s, int coding);
+  // The visit of a scan's blocks, built for each code path (the block
+  // procedures inlined into it).
   void VisitScan(const Scan& s, int coding);
+  JPEG_INLINE void VisitBlocks(const Scan& s, int coding);
+  void VisitBlocksPortable(const Scan& s, int coding);
+#if JPEG_HAS_AVX2_PATH
+  JPEG_TARGET_AVX2_BITS void VisitBlocksAvx2(const Scan& s, int coding);
+#endif
 
   void SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
+  // The writing of SequentialBlock, built for each code path.
+  inline __attribute__((always_inline)) void WriteBlock(const int16_t* blk, Comp& c, uint64_t nonzero);
+  void WriteBlockPortable(const int16_t* blk, Comp& c, uint64_t nonzero);
+#if JPEG_HAS_AVX2_PATH
+  JPEG_TARGET_AVX2_BITS void WriteBlockAvx2(const int16_t* blk, Comp& c, uint64_t nonzero);
+#endif
   // Inlined into each caller, so that the writer's state stays in registers.
   template <class Emit>
   inline __attribute__((always_inline)) void SequentialCodes(const int16_t* blk, Comp& c, uint64_t nonzero,
@@ -176,11 +189,12 @@ private:
   RASTERDESC* m_desc;
   RasterProgress m_progress;
   JpegSaveSettings m_settings;
-  std::vector<uint8_t> m_win;
+  std::unique_ptr<uint8_t[]> m_win;  // written before it is read: not cleared
   size_t m_pos = 0;
   uint64_t m_acc = 0;
   int m_bits = 0;
   bool m_stats = false;
+  const JpegPath m_path = JpegBestPath();
 
   int m_width = 0, m_height = 0, m_bpp = 0, m_colourState = 0, m_ncomp = 0;
   int m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
@@ -553,12 +567,27 @@ void Encoder::EncodeImage(int coding) {
 }
 
 void Encoder::VisitScan(const Scan& s, int coding) {
+#if JPEG_HAS_AVX2_PATH
+  if (m_path == JPEG_PATH_AVX2) {
+    VisitBlocksAvx2(s, coding);
+    return;
+  }
+#endif
+  VisitBlocksPortable(s, coding);
+}
+
+void Encoder::VisitBlocksPortable(const Scan& s, int coding) { VisitBlocks(s, coding); }
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2_BITS void Encoder::VisitBlocksAvx2(const Scan& s, int coding) { VisitBlocks(s, coding); }
+#endif
+
+JPEG_INLINE void Encoder::VisitBlocks(const Scan& s, int coding) {
   for (int i = 0; i < s.count; ++i) m_comp[s.comp[i]].pred = 0;
   m_eobrun = 0;
   m_be = 0;
   m_acc = 0;
   m_bits = 0;
-  auto block = [&](Comp& c, const int16_t* blk) {
+  auto block = [&](Comp& c, const int16_t* blk) __attribute__((always_inline)) {
     if (coding == 2) SequentialBlock(blk, c, JpegNonZeroMask(blk));
     else if (s.ss == 0 && s.ah == 0) DcFirst(blk, c, s.al);
     else if (s.ss == 0) Bits(static_cast<uint32_t>(blk[0] >> s.al) & 1, 1);
@@ -619,12 +648,30 @@ void Encoder::SequentialBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
     SequentialCodes(blk, c, nonzero, [&](int ac, int sym, int, int) { freq[ac][sym]++; });
     return;
   }
+#if JPEG_HAS_AVX2_PATH
+  if (m_path == JPEG_PATH_AVX2) {
+    WriteBlockAvx2(blk, c, nonzero);
+    return;
+  }
+#endif
+  WriteBlockPortable(blk, c, nonzero);
+}
+
+void Encoder::WriteBlockPortable(const int16_t* blk, Comp& c, uint64_t nonzero) { WriteBlock(blk, c, nonzero); }
+
+#if JPEG_HAS_AVX2_PATH
+JPEG_TARGET_AVX2_BITS void Encoder::WriteBlockAvx2(const int16_t* blk, Comp& c, uint64_t nonzero) {
+  WriteBlock(blk, c, nonzero);
+}
+#endif
+
+inline __attribute__((always_inline)) void Encoder::WriteBlock(const int16_t* blk, Comp& c, uint64_t nonzero) {
   const JpegHuffTable& dc = m_dc[c.td];
   const JpegHuffTable& ac = m_ac[c.ta];
   uint64_t acc = m_acc;
   int bits = m_bits;
   size_t pos = m_pos;
-  uint8_t* const win = m_win.data();
+  uint8_t* const win = m_win.get();
   const int diff = blk[0] - c.pred;
   c.pred = blk[0];
   const int dcBits = BitLength(std::abs(diff));
@@ -677,7 +724,7 @@ inline __attribute__((always_inline)) void Encoder::SequentialCodes(const int16_
   if (last < 63) emit(1, 0, 0, 0);
 }
 
-void Encoder::DcFirst(const int16_t* blk, Comp& c, int al) {
+JPEG_INLINE void Encoder::DcFirst(const int16_t* blk, Comp& c, int al) {
   const int v = blk[0] >> al;
   const int diff = v - c.pred;
   c.pred = v;
@@ -705,7 +752,7 @@ inline uint64_t ShiftedMagnitudes(const int16_t* blk, int ss, int se, int al, ui
   return nonzero & band;
 }
 
-void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
+JPEG_INLINE void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
   uint16_t absv[64];
   uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
   const JpegHuffTable& t = m_ac[c.ta];
@@ -725,7 +772,7 @@ void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al)
   if (next <= se && ++m_eobrun == 0x7FFF) FlushEobRun(c);
 }
 
-void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
+JPEG_INLINE void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
   uint16_t absv[64];
   uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
   // The last position whose value becomes non-zero in this scan.

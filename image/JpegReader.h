@@ -22,7 +22,11 @@ struct JpegComponent {
   int blocksW = 0;   // ceil(width * h / (8 * hmax))
   int blocksH = 0;
   int storeW = 0;    // blocks per row of the MCU-padded grid
-  std::vector<int16_t> coef;  // storeW x (mcuRows * v) blocks of 64, natural order
+  // In the decoder's store (which owns them): storeW x (mcuRows * v) blocks
+  // of 64, natural order; for progressive frames, for each block, bit k set
+  // where the value at zigzag position k (1..63) has been made non-zero.
+  int16_t* coef = nullptr;
+  uint64_t* nonzero = nullptr;
   const uint16_t* quant = nullptr;
   const JpegHuffTable* dc = nullptr;
   const JpegHuffTable* ac = nullptr;
@@ -60,7 +64,7 @@ public:
   // Entropy bits. Reading stops at markers (zeros are supplied there); at
   // the end of the data, taking a bit that is not there raises JPEG_D_EOD.
   void ResetBits() { m_acc = 0; m_bits = 0; m_padBits = 0; m_atEnd = false; }
-  int DecodeSymbol(const JpegHuffTable& t) {
+  __attribute__((always_inline)) int DecodeSymbol(const JpegHuffTable& t) {
     Need(16);
     const int look = static_cast<int>((m_acc >> (m_bits - 8)) & 0xFF);
     const int len = t.lookLen[look];
@@ -79,7 +83,7 @@ public:
   // Makes sure that n bits (up to 57) can be taken without another fill:
   // whole bytes while the next eight hold no 0xFF (a stuffed byte or a
   // marker), else byte by byte.
-  void Need(int n) {
+  __attribute__((always_inline)) void Need(int n) {
     if (m_bits >= n) return;
     BitBuffer b = TakeBits();
     if (RefillWord(b)) {
@@ -103,7 +107,7 @@ public:
   }
   // Tops b up with whole bytes while the next eight hold no 0xFF (a stuffed
   // byte or a marker); false (b unchanged) where only Fill will do.
-  bool RefillWord(BitBuffer& b) {
+  __attribute__((always_inline)) bool RefillWord(BitBuffer& b) {
     const int room = (64 - b.bits) / 8;
     uint64_t w;
     if (!NextBytes(room, &w)) return false;
@@ -116,7 +120,7 @@ public:
   // The same for a buffer held the other way round: the next bit to take is
   // the top bit of `top`, which holds `bits` bits (fewer than 32). Taking n
   // bits is then a shift of `top` by n, off the chain of the table looks.
-  bool RefillTop(uint64_t& top, int& bits) {
+  __attribute__((always_inline)) bool RefillTop(uint64_t& top, int& bits) {
     const int room = (64 - bits) / 8;
     uint64_t w;
     if (!NextBytes(room, &w)) return false;
@@ -127,7 +131,7 @@ public:
   }
   static uint64_t ToTop(const BitBuffer& b) { return b.bits > 0 ? b.acc << (64 - b.bits) : 0; }
   static BitBuffer FromTop(uint64_t top, int bits) { return {bits > 0 ? top >> (64 - bits) : 0, bits}; }
-  int GetBits(int n) {
+  __attribute__((always_inline)) int GetBits(int n) {
     if (n == 0) return 0;
     Need(n);
     m_bits -= n;
@@ -169,7 +173,7 @@ private:
   int DecodeLongSymbol(const JpegHuffTable& t);
   // The next n bytes (1..8) at the top of *w, zeros below; false where they
   // are not all there or hold a 0xFF (a stuffed byte or a marker).
-  bool NextBytes(int n, uint64_t* w) const {
+  __attribute__((always_inline)) bool NextBytes(int n, uint64_t* w) const {
     if (m_atEnd || pos + 8 > m_size) return false;
     uint64_t v;
     std::memcpy(&v, m_data + pos, sizeof v);

@@ -65,8 +65,14 @@ JPEG_INLINE JpegV8u8 JpegLowBytes(JpegV8 v) {
 #pragma GCC diagnostic pop
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+
 #define JPEG_HAS_AVX2_PATH 1
 #define JPEG_TARGET_AVX2 __attribute__((target("avx2")))
+// The bit instructions every AVX2 processor has beside it (shifts by a
+// register without flags, leading and trailing zero counts and the count of
+// set bits in one step), for the entropy coders' scalar loops.
+#define JPEG_TARGET_AVX2_BITS __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -87,12 +93,20 @@ JPEG_TARGET_AVX2 JPEG_INLINE JpegV16s16 JpegInterleaveHigh(JpegV16s16 a, JpegV16
 #endif
 
 // JPEG_PATH_PORTABLE works everywhere; JPEG_PATH_AVX2 only where the
-// processor has AVX2. Every path gives the same numbers.
+// processor has AVX2 and the bit instructions of JPEG_TARGET_AVX2_BITS.
+// Every path gives the same numbers.
 enum JpegPath : int { JPEG_PATH_PORTABLE = 0, JPEG_PATH_AVX2 = 1 };
 
 inline bool JpegPathAvailable(JpegPath path) {
 #if JPEG_HAS_AVX2_PATH
-  if (path == JPEG_PATH_AVX2) return __builtin_cpu_supports("avx2");
+  if (path == JPEG_PATH_AVX2) {
+    // LZCNT is bit 5 of ECX in the extended leaf (not every compiler's
+    // feature test names it).
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    const bool lzcnt = __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt") && lzcnt;
+  }
 #endif
   return path == JPEG_PATH_PORTABLE;
 }

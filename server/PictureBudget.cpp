@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "platform/win/WinBlockPool.h"
 #include "util/HxConf.h"
@@ -95,9 +96,10 @@ bool ReservePictureMemory(int width, int height, int bits, PictureMemoryHold* ho
   hold->m_bytes = cost;
   // The blocks and buffers kept between pictures count too: when they would
   // pass the budget beside the pictures being drawn, they go back.
-  if (used + WinPooledBytes() + PngKeptBytes() > limit) {
+  if (used + WinPooledBytes() + PngKeptBytes() + JpegKeptBytes() > limit) {
     WinReleasePooledBlocks();
     ReleasePngKeptBuffers();
+    ReleaseJpegKeptStores();
   }
   return true;
 }

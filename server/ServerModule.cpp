@@ -11,6 +11,7 @@
 
 #include "coord/GyCodeTable.h"
 #include "draw/HxGdiContext.h"
+#include "image/JpegCodec.h"
 #include "image/PngCodec.h"
 #include "layer/KvtLayer.h"
 #include "platform/text/TextFontMap.h"
@@ -167,6 +168,7 @@ void ServerModule::Stop() {
 void ServerModule::ReleaseKeptMemory() {
   WinReleasePooledBlocks();
   ReleasePngKeptBuffers();
+  ReleaseJpegKeptStores();
   WinReturnFreeMemory();
 }
 

@@ -396,3 +396,35 @@ TEST(JpegDecoder, StreamsCutAnywhereInTheScanDecodeOrFail) {
   const int rc = Decode(stray, &ours);
   EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
 }
+
+// The coefficient stores kept between pictures: a progressive picture of
+// detail leaves its store behind; the smaller, flat picture decoded next
+// takes it and must find it cleared (libjpeg's pixels, as after a release),
+// and the picture of detail again decodes as it did. A release gives every
+// kept byte back.
+TEST(JpegDecoder, KeptStoresAreClearedForTheNextPicture) {
+  EncodeOptions o;
+  o.space = Space::YCbCr;
+  o.h = o.v = 2;
+  o.progressive = true;
+  const auto busy = jpegtest::Encode(jpegtest::Pattern(160, 120, 3, 3), 160, 120, o);
+  const auto flat = jpegtest::Encode(std::vector<uint8_t>(96 * 64 * 3, 90), 96, 64, o);
+  ASSERT_FALSE(busy.empty());
+  ASSERT_FALSE(flat.empty());
+  ReleaseJpegKeptStores();
+  EXPECT_EQ(JpegKeptBytes(), 0u);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    {
+      Decoded ours;
+      ASSERT_EQ(Decode(busy, &ours), 0);
+      EXPECT_EQ(Mismatches(busy, -1, ours), 0);
+    }
+    EXPECT_GT(JpegKeptBytes(), 0u);
+    Decoded ours;
+    ASSERT_EQ(Decode(flat, &ours), 0);
+    EXPECT_EQ(Mismatches(flat, -1, ours), 0);
+  }
+  ReleaseJpegKeptStores();
+  EXPECT_EQ(JpegKeptBytes(), 0u);
+}

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using imgtest::Image;
 
@@ -85,6 +89,13 @@ void ExpectLibjpegCoefficients(const std::vector<uint8_t>& rgb, const std::vecto
       }
     }
   }
+}
+
+// The 64-bit FNV-1a of a whole stream.
+uint64_t StreamDigest(const std::vector<uint8_t>& bytes) {
+  uint64_t digest = 14695981039346656037ull;
+  for (uint8_t b : bytes) digest = (digest ^ b) * 1099511628211ull;
+  return digest;
 }
 
 }  // namespace
@@ -462,8 +473,7 @@ TEST(JpegEncoder, EdgeStreamsAreUnchanged) {
       // Flat areas beside the detail, as in map pictures.
       for (int y = c.h / 3; y < c.h; ++y) std::memset(img.Row(y), 200, static_cast<size_t>(c.w / 2) * 3);
     }
-    uint64_t digest = 14695981039346656037ull;
-    for (uint8_t b : EncodeDesc(&img.d, c.quality, c.mode)) digest = (digest ^ b) * 1099511628211ull;
+    const uint64_t digest = StreamDigest(EncodeDesc(&img.d, c.quality, c.mode));
     EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
   }
 }
@@ -495,4 +505,92 @@ TEST(JpegEncoder, MagnitudesAgreeOnEveryPath) {
       }
     }
   }
+}
+
+// Whole streams, headers and entropy-coded data, held to the digests of the
+// encoder's output before its block writer and transforms were made faster:
+// generated pictures (detail with edges that are not whole MCUs, flat map
+// areas with thin lines and small labels) and two pictures of the world
+// sample (countries with labels; the grid, marks and scale bar), in colour
+// and grey, at three qualities, in every coding mode.
+TEST(JpegEncoder, WholeStreamsAreUnchanged) {
+  struct Picture {
+    const char* name;
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+  };
+  std::vector<Picture> pictures;
+  pictures.push_back({"detail", 250, 131, jpegtest::Pattern(250, 131, 3, 5)});
+  {
+    Picture map{"map", 512, 384, std::vector<uint8_t>(512 * 384 * 3)};
+    for (int y = 0; y < map.h; ++y)
+      for (int x = 0; x < map.w; ++x) {
+        uint8_t* p = &map.rgb[(static_cast<size_t>(y) * map.w + x) * 3];
+        const int zone = ((x / 160) + (y / 120)) % 4;
+        const uint8_t land[4][3] = {{245, 240, 230}, {200, 230, 200}, {180, 215, 250}, {245, 240, 230}};
+        std::memcpy(p, land[zone], 3);
+        if ((x + 2 * y) % 97 < 4 || (3 * x - y + 4096) % 151 < 3) p[0] = 230, p[1] = 120, p[2] = 60;
+        if (x % 64 < 20 && y % 48 > 20 && y % 48 < 30 && (x * 7 + y * 3) % 5 < 2) p[0] = p[1] = p[2] = 30;
+      }
+    pictures.push_back(std::move(map));
+  }
+  for (const char* file : {"world-map-labels.png", "world-map-furniture.png"}) {
+    Picture world{file, 0, 0, {}};
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(imgtest::LibpngDecodeRgba(imgtest::ReadFixture(file), &world.w, &world.h, &rgba)) << file;
+    world.rgb.resize(static_cast<size_t>(world.w) * world.h * 3);
+    for (size_t i = 0; i < world.rgb.size() / 3; ++i) std::memcpy(&world.rgb[3 * i], &rgba[4 * i], 3);
+    pictures.push_back(std::move(world));
+  }
+  // Per picture: quality 50, 75, 90; colour then grey; modes 0, 1, 2.
+  const uint64_t want[][18] = {
+      {0xd30ded7b10a40312ull, 0x1c7de5cdd673970dull, 0xa0929641783ca379ull, 0x4f03e3d81beea116ull,
+       0xdbb2789dcd3df378ull, 0xe77f23830f88ac71ull, 0x359fab415f744b77ull, 0x498331bd5f6a1ec1ull,
+       0x57a8e30a23f768baull, 0x7b0eba2c66a2865full, 0xdd8865a819a6cf5bull, 0x1a260752f9399b36ull,
+       0x635d7d317bb2769eull, 0x056f87a56fb2f4b2ull, 0x48bb12b92c21bfa1ull, 0xd80429dcd7728894ull,
+       0x495b7c9951951c4eull, 0x93dfcb96e2d3f5b6ull},
+      {0x4a7c255c84acde6eull, 0x5bfa872ddf4b1919ull, 0x3a1d461254eed30bull, 0x73eedddb218ae6f2ull,
+       0xb5dd706057e1e145ull, 0xbccb27de7ec2936eull, 0xe5ebe1706b083beaull, 0x5a6f6cc3372dc99bull,
+       0xf6475dde8ca43b26ull, 0x9234354217905e76ull, 0xc5ed3432b11338d4ull, 0x3609c07af00647f5ull,
+       0x4c6a2c472eefe73dull, 0x599dbd876a04c0f1ull, 0x15fa31f570dc14c6ull, 0x650bb571340dc91cull,
+       0x5234db2c5e659397ull, 0xa7d2a976ccb4dc3cull},
+      {0x518b4763588cdc8dull, 0x3828fe8d26f252edull, 0x5364e53c91284cfcull, 0xd568afa83938f071ull,
+       0xea45bacf03835928ull, 0xa0519830ac1ec9a2ull, 0x5278e23462581a33ull, 0x0baa2dae694fb13full,
+       0x9b5fedca7d7d37f4ull, 0x5811cd27569a9c42ull, 0x7be6854f12ab9efaull, 0x0c0f0a13de86f337ull,
+       0x26e7e1eafd0887cbull, 0xaaea657ab729104eull, 0xb2f606b0eb2a4eceull, 0x4f794bb8f0ad9a8bull,
+       0xbf49dd842c9c4a99ull, 0xbbd3de02c30b053dull},
+      {0x300e0f0c258d31a3ull, 0x452abd05ecd92e49ull, 0x807d9efeafd32bebull, 0xda518a92b3d4b315ull,
+       0x7f86bf5b630a44d8ull, 0xc2d8776199764582ull, 0x84cf9f766d1ac07eull, 0xbd31c153509cbe06ull,
+       0x52fa0c801305a182ull, 0xd86ba2f266c1bc19ull, 0xf092e056b29c80a0ull, 0xc798ec67243a4828ull,
+       0x8aefb5def6697932ull, 0xdee31b0622b3bfe2ull, 0xef7a8db87e93cde7ull, 0xe2f5784cbb0e02e4ull,
+       0x9c67a70b32eec023ull, 0x3b9a46c215b9d31bull},
+  };
+  std::string table;
+  for (size_t n = 0; n < pictures.size(); ++n) {
+    const Picture& pic = pictures[n];
+    std::vector<uint8_t> grey(static_cast<size_t>(pic.w) * pic.h);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = pic.rgb[3 * i + 1];
+    Image colour(pic.w, pic.h, 24), mono(pic.w, pic.h, 8);
+    Fill(colour, pic.rgb, 3);
+    Fill(mono, grey, 1);
+    RasterSetGreyPalette(&mono.d);
+    table += "      {";
+    int i = 0;
+    for (int q : {50, 75, 90}) {
+      for (bool isGrey : {false, true}) {
+        for (int mode : {0, 1, 2}) {
+          SCOPED_TRACE(testing::Message() << pic.name << " q " << q << " mode " << mode << " grey " << isGrey);
+          const uint64_t digest = StreamDigest(EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode));
+          char text[32];
+          std::snprintf(text, sizeof text, "%s0x%016llxull", i ? ", " : "", static_cast<unsigned long long>(digest));
+          table += text;
+          if (n < std::size(want)) EXPECT_EQ(digest, want[n][i]);
+          ++i;
+        }
+      }
+    }
+    table += "},\n";
+  }
+  EXPECT_EQ(std::size(want), pictures.size());
+  if (HasFailure()) std::fprintf(stderr, "digests now:\n%s", table.c_str());
 }
