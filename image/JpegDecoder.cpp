@@ -3,13 +3,12 @@
 #include "image/JpegColourRow.h"
 #include "image/JpegDct.h"
 #include "image/JpegSimd.h"
+#include "platform/win/WinBlockPool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -17,81 +16,12 @@ namespace {
 
 constexpr uint64_t kMaxCoefficientBytes = 2 * kRasterMaxImageBytes;
 
-// Coefficient stores kept between pictures: up to kKeptStores blocks of at
-// most kKeptStoreBytes each, whichever thread decodes; the block given back
-// last is taken first (its pages are the warmest).
-constexpr size_t kKeptStores = 4;
-constexpr size_t kKeptStoreBytes = size_t{8} << 20;
-
-class StorePool {
-public:
-  static StorePool& Get() {
-    static StorePool pool;
-    return pool;
-  }
-  ~StorePool() {
-    Release();
-    s_gone = true;
-  }
-  // A cleared block of at least `bytes` bytes (its true size in *capacity), or null.
-  void* Take(size_t bytes, size_t* capacity) {
-    *capacity = bytes;
-    if (bytes <= kKeptStoreBytes) {
-      std::unique_lock<std::mutex> hold(m_lock);
-      for (size_t i = m_count; i-- > 0;) {
-        if (m_kept[i].capacity < bytes) continue;
-        const Kept k = m_kept[i];
-        for (size_t j = i + 1; j < m_count; ++j) m_kept[j - 1] = m_kept[j];
-        --m_count;
-        m_bytes -= k.capacity;
-        hold.unlock();
-        std::memset(k.block, 0, bytes);
-        *capacity = k.capacity;
-        return k.block;
-      }
-    }
-    // calloc: memory fresh from the system is not cleared a second time.
-    return std::calloc(bytes, 1);
-  }
-  // Kept, or freed (large blocks, a full pool, or the pool gone at the end of
-  // the process).
-  static void Give(void* block, size_t capacity) {
-    if (!s_gone && capacity <= kKeptStoreBytes) Get().Keep(block, capacity);
-    else std::free(block);
-  }
-  size_t Bytes() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_bytes;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    for (size_t i = 0; i < m_count; ++i) std::free(m_kept[i].block);
-    m_count = 0;
-    m_bytes = 0;
-  }
-
-private:
-  struct Kept {
-    void* block;
-    size_t capacity;
-  };
-  void Keep(void* block, size_t capacity) {
-    {
-      std::lock_guard<std::mutex> hold(m_lock);
-      if (m_count < kKeptStores) {
-        m_kept[m_count++] = {block, capacity};
-        m_bytes += capacity;
-        return;
-      }
-    }
-    std::free(block);
-  }
-  static inline std::atomic<bool> s_gone{false};
-  std::mutex m_lock;
-  Kept m_kept[kKeptStores] = {};
-  size_t m_count = 0;
-  size_t m_bytes = 0;
-};
+// Coefficient stores kept between pictures: up to 4 blocks of at most 8 MB
+// each, 32 MB in all, whichever thread decodes.
+KeptBlockPool& StorePool() {
+  static KeptBlockPool& pool = *new KeptBlockPool({0, size_t{8} << 20, 4, size_t{32} << 20});
+  return pool;
+}
 
 // The stores of one decoding: every component's blocks, then their masks.
 class CoefficientStore {
@@ -100,10 +30,10 @@ public:
   CoefficientStore(const CoefficientStore&) = delete;
   CoefficientStore& operator=(const CoefficientStore&) = delete;
   ~CoefficientStore() {
-    if (m_block) StorePool::Give(m_block, m_capacity);
+    if (m_block) StorePool().Give(m_block, m_capacity);
   }
   bool Allocate(size_t bytes) {
-    m_block = StorePool::Get().Take(bytes, &m_capacity);
+    m_block = StorePool().TakeZeroed(bytes, &m_capacity);
     return m_block != nullptr;
   }
   uint8_t* Data() const { return static_cast<uint8_t*>(m_block); }
@@ -923,8 +853,8 @@ int Decoder::DecodeProgressive() {
 
 }  // namespace
 
-size_t JpegKeptBytes() { return StorePool::Get().Bytes(); }
-void ReleaseJpegKeptStores() { StorePool::Get().Release(); }
+size_t JpegKeptBytes() { return StorePool().Bytes(); }
+void ReleaseJpegKeptStores() { StorePool().Release(); }
 
 int JpegDecodeStream(JpegReader& reader, RASTERDESC* desc, RasterProgress progress) {
   Decoder d(reader, desc, progress);

@@ -1,13 +1,14 @@
 // The steps of the layer's arc edits, copies and merges that work on its
 // tables directly: boundary lists kept in step with split and joined arcs,
 // collapsed arcs, the nodes of moved arc ends, joined texts, the empty copy
-// with the layer's settings, whole-table copies and frame conversions, the
-// selected polygons of a compact copy and the mesh grid of a merge; then the
+// with the layer's settings, whole-table copies and frame conversions and
+// the mesh grid of a merge; then the
 // edit operations themselves (element records, arc and node edits, copies,
 // merges, packing, unions), which the layer's members of the same names
 // forward to. They reach the tables through ElementTables (layer/LayerElementTables.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <vector>
@@ -39,8 +40,6 @@ struct LayerEditSteps {
   static void CopyElementsFrom(KvtLayer& layer, const KvtLayer& source);
   // Re-expresses every element position from `from`'s frame in the layer's frame.
   static void ConvertElementsFrom(KvtLayer& layer, const CoordInfo& from);
-  // Appends the selected polygons (and the holes that travel with them) to the copy.
-  static void CopySelectedPols(KvtLayer& layer, KvtLayer& copy, const std::vector<int>& arcMap);
 
   // ---- the operations behind the layer's edit members, which forward here;
   // each does what the member of the same name in layer/KvtLayer.h says.
@@ -56,7 +55,18 @@ struct LayerEditSteps {
   static int CopyAttrToSelected(KvtLayer& layer, int kind, int record);
   // Copies: the compact copy, a copy in another frame and elements copied from another layer
   // (layer/edit/CopyCompact.cpp, CopyFrame.cpp, CopyFrom.cpp)
-  static KvtLayer* CopyCompact(KvtLayer& layer);
+  // What a compact copy takes of its layer: a mark by element ID (index 0
+  // unused, missing entries not taken). The arcs of taken polygons and the
+  // nodes at the ends of taken arcs are added by the copy itself.
+  struct CompactPick {
+    std::vector<uint8_t> arcs, nodes, pols, pnts;
+  };
+  // The layer's selection (flag bit 0) as a pick.
+  static CompactPick SelectedElements(const KvtLayer& layer);
+  // The copy of the selection, or of the pick; the layer is only read, so
+  // other threads may read it (paint, search, copy) meanwhile.
+  static KvtLayer* CopyCompact(const KvtLayer& layer);
+  static KvtLayer* CopyCompact(const KvtLayer& layer, CompactPick pick);
   static KvtLayer* DupInFrameOf(KvtLayer* source, KvtLayer* target, int option, HxProgress* progress);
   static int CopyArcFrom(KvtLayer& layer, KvtLayer* source, int arc);
   static int CopyPntFrom(KvtLayer& layer, KvtLayer* source, int pnt);

@@ -66,11 +66,11 @@ void SegmentMeet(const _FPOINT& p1, const _FPOINT& p2, const _FPOINT& q1, const 
 
 }  // namespace
 
-int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out) {
+int ArcCrossPoints(const _ARC& a, const _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out) {
   return ArcCrossPoints(a, b, clip, out, nullptr, nullptr);
 }
 
-int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out,
+int ArcCrossPoints(const _ARC& a, const _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out,
                    const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB) {
   const bool self = &a == &b;
   const int nA = a.AP ? a.nAP : 0, nB = b.AP ? b.nAP : 0;
@@ -146,8 +146,6 @@ int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOI
         for (int k = 0; k < m.count; ++k) out.Add(m.pts[k]);
         run = false;
       }
-      a.Flag |= ELEM_ERROR;
-      b.Flag |= ELEM_ERROR;
     }
   }
   return events;

@@ -25,12 +25,12 @@ enum : int {
 // z -1, a run of shared segments folded into its two ends); a segment
 // ending on another gives that end vertex itself, and a crossing point lies
 // within both segments' boxes. With a clip ring only points strictly inside
-// it count. Both arcs get flag 4 when anything is found. Answers the number
-// of meeting events.
-int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out);
+// it count. Only reads the arcs, so threads may search one layer side by
+// side. Answers the number of meeting events.
+int ArcCrossPoints(const _ARC& a, const _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out);
 // The same, reading only the segment pairs whose boxes may meet through the
 // arcs' segment grids (each built over that arc's vertices; null, or a
 // grid of another vertex count, reads every segment of its arc). The
 // points, their order and the answer are those of the plain form.
-int ArcCrossPoints(_ARC& a, _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out,
+int ArcCrossPoints(const _ARC& a, const _ARC& b, const HxArray<_FPOINT>* clip, HxArray<_FPOINT>& out,
                    const SegmentBoxGrid* gridA, const SegmentBoxGrid* gridB);

@@ -216,7 +216,7 @@ double ArcShareInside(const KvtLayer& layer, int arc, const std::vector<_FPOINT>
   return total > 0 ? inside / total : 0;  // an arc of no length has no share
 }
 
-double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& ring) {
+double PolygonShareInside(const KvtLayer& layer, int pol, const std::vector<_FPOINT>& ring) {
   if (!layer.GetPol(pol, 0) || ring.size() < 3) return 0;
   std::vector<_FPOINT> outer;
   if (!GetPolPointList(layer, pol, outer, 0) || outer.size() < 4) return 0;
@@ -264,8 +264,8 @@ double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& 
   return sum / area;
 }
 
-int ClipKinds::SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int touching, int selectFound,
-                               double minShare, _FRECT& box) const {
+int ClipKinds::FindInPolygon(const KvtLayer& layer, const std::vector<_FPOINT>& ring, int touching, int selectFound,
+                             double minShare, _FRECT& box, LayerEditSteps::CompactPick& pick) const {
   HxArray<_FPOINT> points;
   for (const _FPOINT& p : ring) points.Add(p);
   const HxArray<int> ends;
@@ -284,7 +284,10 @@ int ClipKinds::SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring
       }
   }
   box = RingBox(ring);
-  if (found.empty() && selectFound) return 0;
+  if (found.empty() && selectFound) {
+    pick = {};
+    return 0;
+  }
   auto same = [](const _ITEMID& a, const _ITEMID& b) {
     return a.Type == b.Type && a.Flag == b.Flag && a.Sub == b.Sub && a.LayerID == b.LayerID && a.ID == b.ID &&
            a.Index == b.Index;
@@ -295,13 +298,24 @@ int ClipKinds::SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring
         found.erase(found.begin() + static_cast<std::ptrdiff_t>(i));
         break;
       }
+  pick = LayerEditSteps::SelectedElements(layer);
+  std::vector<uint8_t>* marks[4] = {&pick.arcs, &pick.nodes, &pick.pols, &pick.pnts};
   for (int k = 0; k < 4; ++k) {
     if (!on[k]) continue;
-    ChangeKindFlags(layer, kinds[k], ELEM_SELECTED, 0);
+    std::vector<uint8_t>& m = *marks[k];
+    std::fill(m.begin(), m.end(), uint8_t{0});
     for (const _ITEMID& item : found)
-      if (item.Type == kinds[k] && (item.LayerID == 0 || item.LayerID == layer.GetId()))
-        ChangeFlags(layer, kinds[k], item.ID, 0, ELEM_SELECTED);
-    if (!selectFound) ToggleKindFlags(layer, kinds[k], ELEM_SELECTED);
+      if (item.Type == kinds[k] && (item.LayerID == 0 || item.LayerID == layer.GetId()) && item.ID >= 1 &&
+          static_cast<size_t>(item.ID) < m.size())
+        m[static_cast<size_t>(item.ID)] = 1;
+    if (selectFound) continue;
+    for (int id = 1; id < static_cast<int>(m.size()); ++id) {
+      const bool live = k == 0   ? layer.GetArc(id) != nullptr
+                        : k == 1 ? layer.GetNode(id) != nullptr
+                        : k == 2 ? layer.GetPol(id) != nullptr
+                                 : layer.GetPnt(id) != nullptr;
+      m[static_cast<size_t>(id)] = live && !m[static_cast<size_t>(id)];
+    }
   }
   return 1;
 }

@@ -3,18 +3,38 @@
 // (or does not select), fitted to the area's box, or polygon-exactly: the
 // polygons cut at the area's border keeping their rows.
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "db/KvtDb.h"
 #include "geom/PointInPolygon.h"
 #include "layer/KvtLayer.h"
 #include "layer/edit/EditSteps.h"
 #include "layer/flags/ElementFlags.h"
+#include "layer/io/LayerFiles.h"
 #include "layer/ops/AreaCut.h"
 #include "layer/ops/UnionCarry.h"
 #include "layer/ops/ValidInput.h"
 #include "layer/ops/WholeLayerOps.h"
 
 namespace {
+
+bool AnyUnions(const KvtLayer& layer) {
+  for (int kind : {KIND_ARC, KIND_NODE, KIND_POL, KIND_PNT})
+    if (layer.AnyUnion(kind)) return true;
+  return false;
+}
+
+// The boundary arcs of the picked polygons join the pick.
+void TakeBoundaryArcs(const KvtLayer& layer, LayerEditSteps::CompactPick& pick) {
+  for (size_t i = 1; i < pick.pols.size(); ++i) {
+    const _POL* p = pick.pols[i] ? layer.GetPol(static_cast<int>(i), 0) : nullptr;
+    for (int k = 0; p && k < p->nPBA && p->PBA; ++k)
+      if (const int a = ArcNumber(p->PBA[k]); layer.GetArc(a) && static_cast<size_t>(a) < pick.arcs.size())
+        pick.arcs[static_cast<size_t>(a)] = 1;
+  }
+}
 
 HxArray<_FPOINT> AsArray(const std::vector<_FPOINT>& v) {
   HxArray<_FPOINT> a;
@@ -158,22 +178,24 @@ std::unique_ptr<KvtLayer> ExtractByArea(KvtLayer& layer, const std::vector<_FPOI
       default: return nullptr;
     }
     if (area.size() < 3) return nullptr;
-    SaveAllFlags(layer);
-    StashAllUnions(&layer);
+    // Unions travel through fields of the attribute tables: a private copy
+    // of a layer that has unions carries them, so that the layer itself is
+    // only read (other threads may paint or search it meanwhile).
+    std::unique_ptr<KvtLayer> carrier;
+    if (AnyUnions(layer)) {
+      carrier.reset(Dup(std::as_const(layer), KvtLayer::kDupWhole));
+      if (!carrier) return nullptr;
+      StashAllUnions(carrier.get());
+    }
+    const KvtLayer& from = carrier ? *carrier : layer;
     ClipKinds kinds;
     _FRECT box(0, 0, 0, 0);
-    if (!kinds.SelectInPolygon(layer, area, touching, selectFound, share, box)) {
-      // Nothing found: the copy is empty, not whatever was selected before.
-      for (int kind = KIND_ARC; kind <= KIND_PNT; ++kind) ChangeKindFlags(layer, kind, ELEM_SELECTED, 0);
-    }
-    for (int i = 1; i <= layer.GetTableCount(KIND_POL); ++i)
-      if (const _POL* p = layer.GetPol(i, 0); p && (p->Flag & ELEM_SELECTED))
-        for (int k = 0; k < p->nPBA && p->PBA; ++k)
-          ChangeFlags(layer, KIND_ARC, ArcNumber(p->PBA[k]), 0, ELEM_SELECTED);
-    out.reset(LayerEditSteps::CopyCompact(layer));
-    RestoreAllUnions(out.get(), &layer);
+    LayerEditSteps::CompactPick pick;
+    // Nothing found leaves the pick empty: the copy is empty, not whatever was selected before.
+    if (kinds.FindInPolygon(from, area, touching, selectFound, share, box, pick)) TakeBoundaryArcs(from, pick);
+    out.reset(LayerEditSteps::CopyCompact(from, std::move(pick)));
+    RestoreAllUnions(out.get(), carrier.get());
     if (out) ApplyClipFrame(*out, box, options & 1, nullptr);
-    RestoreAllFlags(layer);
   }
   if (!out) return nullptr;
   LayerEditSteps::Pack(*out);

@@ -20,6 +20,7 @@
 #include "layer/topology/NodeHash.h"
 #include "layer/topology/Rings.h"
 #include "layer/topology/Topology.h"
+#include "layer/topology/TopologySteps.h"
 #include "util/HxProgress.h"
 
 int ClipSegmentToRect(const KvtLayer& layer, const _FPOINT& a, const _FPOINT& b, const _FRECT& rect,
@@ -195,6 +196,7 @@ struct RectExtraction {
   bool hasPols = false;
   bool loop = false;
   std::vector<uint8_t> bounds;  // 1: the source arc bounds a polygon
+  std::vector<ArcSidePair> sides;  // of the source's arcs, fresh from its boundary lists
   std::unique_ptr<KvtLayer> temp;
   std::vector<int> tempSource;  // scratch arc -> source arc
   std::vector<uint8_t> tempMark;
@@ -225,7 +227,7 @@ struct RectExtraction {
 
   // Marks the arcs that bound a polygon; they are cut into the scratch layer.
   void MarkBoundaryArcs() {
-    src.UpdateArcSides(0);
+    sides = LayerTopologySteps::ArcSidesOf(src, 0);
     hasPols = src.AnyPolygon() != 0;
     loop = hasPols && src.GetPolType() == 1;
     bounds.assign(static_cast<size_t>(src.GetTableCount(KIND_ARC)) + 1, 0);
@@ -252,7 +254,7 @@ struct RectExtraction {
       std::vector<_FPOINT> pts;
       for (int k = 0; k + 1 < a->nAP; ++k) ClipSegmentToRect(src, a->AP[k], a->AP[k + 1], rect, starts, pts);
       const _FPOINT cp = a->CP;
-      const int ra = a->RA, la = a->LA;
+      const int ra = sides[static_cast<size_t>(i)].right, la = sides[static_cast<size_t>(i)].left;
       for (size_t s = 0; s < starts.size(); ++s) {
         const size_t from = static_cast<size_t>(std::abs(starts[s]) - 1);
         const size_t end = s + 1 < starts.size() ? static_cast<size_t>(std::abs(starts[s + 1]) - 1) : pts.size();

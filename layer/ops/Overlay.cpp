@@ -225,6 +225,9 @@ KvtLayer* CrossLayers(KvtLayer* first, int firstSel, KvtLayer* second, int secon
   HxArray<_FPOINT> points;
   OverlayText(progress, title + u" Pass1... ");
   CollectCrossingsWith(*l1, *l2, points, firstSel, secondSel, options, progress);
+  // Both are cut at the points: their arcs lose their attention marks.
+  ChangeKindFlags(*l1, KIND_ARC, ELEM_ERROR, 0);
+  ChangeKindFlags(*l2, KIND_ARC, ELEM_ERROR, 0);
   if (IsStopped(progress)) return nullptr;
   OverlayText(progress, title + u" Pass2_1... ");
   AutoCrossInsertNodes(*l1, points, firstSel, kCrossKeepPolygons | kCrossNoCleaning | kCrossPointsOfOtherLayer, nullptr,

@@ -89,13 +89,13 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
   ArcSegmentGrids grids(layer);
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
-    _ARC* a = layer.GetArc(i);
+    const _ARC* a = layer.GetArc(i);
     if (!LiveArcRec(a) || !BoxesMeet(a->Box, clipBox)) continue;
     const bool aSel = (a->Flag & ELEM_SELECTED) != 0;
     if ((nSel & kCrossOnlySelected) && !aSel) continue;
     ArcsInBox(cover, a->Box, near);
     for (auto it = near.rbegin(); it != near.rend() && *it >= i; ++it) {
-      _ARC* b = layer.GetArc(*it);
+      const _ARC* b = layer.GetArc(*it);
       if (!LiveArcRec(b) || !BoxesMeet(a->Box, b->Box)) continue;
       if (bySelection) {
         const bool bSel = (b->Flag & ELEM_SELECTED) != 0;
@@ -106,7 +106,6 @@ int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int /*
     }
   }
   if (!bySelection) points.Append(local);
-  ChangeKindFlags(layer, KIND_ARC, ELEM_ERROR, 0);
   return points.GetSize();
 }
 
@@ -124,18 +123,16 @@ int CollectCrossingsWith(KvtLayer& layer, KvtLayer& other, HxArray<_FPOINT>& poi
   ArcSegmentGrids grids(layer), otherGrids(other);
   for (int i = 1; i <= count; ++i) {
     if (progress && (static_cast<unsigned>(i) & mask) == 1 && progress->Step(i, count)) break;
-    _ARC* a = layer.GetArc(i);
+    const _ARC* a = layer.GetArc(i);
     if (!LiveArcRec(a) || ((nSelThis & 1) && !(a->Flag & ELEM_SELECTED))) continue;
     ArcsInBox(cover, a->Box, near);
     for (int j : near) {
-      _ARC* b = other.GetArc(j);
+      const _ARC* b = other.GetArc(j);
       if (!LiveArcRec(b) || ((nSelOther & 1) && !(b->Flag & ELEM_SELECTED)) || !BoxesMeet(a->Box, b->Box)) continue;
       ArcCrossPoints(*a, *b, nullptr, local, grids.Of(i, *a), otherGrids.Of(j, *b));
     }
   }
   points.Append(local);
-  ChangeKindFlags(layer, KIND_ARC, ELEM_ERROR, 0);
-  ChangeKindFlags(other, KIND_ARC, ELEM_ERROR, 0);
   return points.GetSize();
 }
 
@@ -473,6 +470,8 @@ KvtLayer* AutoCross(KvtLayer* layer, int nSel, int nOpt, const HxArray<_FPOINT>*
   HxArray<_FPOINT> points;
   ProgressText(progress, base + u"AutoCross Pass1... ");
   CollectCrossings(w, points, nSel, nOpt, clip, progress);
+  // The layer is cut at the points: its arcs lose their attention marks.
+  ChangeKindFlags(w, KIND_ARC, ELEM_ERROR, 0);
   if (stoppedNow()) return nullptr;
   if (!clip) AutoCrossAddJunctionPoints(w, points, nSel);
   ProgressText(progress, base + u"AutoCross Pass2... ");

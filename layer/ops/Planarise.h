@@ -32,6 +32,7 @@ enum : int {
 
 // The meeting points of the layer's arcs (each pair once, each arc with
 // itself), inside clip when given. The list is cleared first; its size.
+// This and the next only read their layers.
 int CollectCrossings(KvtLayer& layer, HxArray<_FPOINT>& points, int nSel, int ignored, const HxArray<_FPOINT>* clip,
                      HxProgress* progress);
 // The meeting points between the arcs of layer and of other (bit 0x1 of

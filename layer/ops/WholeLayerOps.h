@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "coord/CoordInfo.h"
+#include "layer/edit/EditSteps.h"
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
@@ -137,7 +138,7 @@ std::unique_ptr<KvtLayer> ClipLayerToRect(const KvtLayer& layer, const _FRECT& r
 // arcs cut, polygons rebuilt and, in modes 2 and 3 (0 means 2), closed along
 // the rectangle (mode 2 drops border arcs between areas of no source
 // polygon; mode 1 adds the border after building). Null when no empty copy
-// could be made. The source's arc sides are refreshed.
+// could be made. The source is only read.
 KvtLayer* ExtractRect(KvtLayer& layer, const _FRECT& rect, int setFrame, int mode, HxProgress* progress);
 // The segment's part inside the rectangle onto the piece lists: a start
 // entry (index + 1, negative when the segment's end was cut) where a piece
@@ -152,18 +153,19 @@ std::unique_ptr<KvtLayer> ExtractArcsInRect(KvtLayer& layer, const _FRECT& rect,
 // The kinds a selection by a ring takes part with (non-zero: on).
 struct ClipKinds {
   int arcs = 1, nodes = 0, polygons = 1, points_ = 1;
-  // Selects the elements found inside the ring (touching: those touching or
-  // crossing it too), or with selectFound 0 those not found; arcs and
-  // polygons below the minimum share inside (when not negative) are not
-  // found. The ring's box goes to `box`. 0 when nothing was found and
-  // selectFound is set (no flag touched), else 1.
-  int SelectInPolygon(KvtLayer& layer, const std::vector<_FPOINT>& ring, int touching, int selectFound,
-                      double minShare, _FRECT& box) const;
+  // The elements found inside the ring (touching: those touching or
+  // crossing it too), or with selectFound 0 the live ones not found, as the
+  // pick of each kind switched on (a kind switched off: its selection);
+  // arcs and polygons below the minimum share inside (when not negative)
+  // are not found. The ring's box goes to `box`. 0 when nothing was found
+  // and selectFound is set (the pick left empty), else 1. The layer is only read.
+  int FindInPolygon(const KvtLayer& layer, const std::vector<_FPOINT>& ring, int touching, int selectFound,
+                    double minShare, _FRECT& box, LayerEditSteps::CompactPick& pick) const;
 };
 // The share of the arc's length (polygon's area, holes excluded) inside
 // the ring; 0 for a bad ID and for an arc or polygon of no size.
 double ArcShareInside(const KvtLayer& layer, int arc, const std::vector<_FPOINT>& ring);
-double PolygonShareInside(KvtLayer& layer, int pol, const std::vector<_FPOINT>& ring);
+double PolygonShareInside(const KvtLayer& layer, int pol, const std::vector<_FPOINT>& ring);
 // A new layer with what lies inside the ring, arcs cut at it and polygons
 // closed along it, each taking the row of the source polygon it lies in.
 // Flag bit 2 of the source is cleared.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "layer/KvtLayer.h"
+#include "layer/flags/FlagChanges.h"
 #include "layer/search/ConnectedArcs.h"
 
 void ClearNodeMarks(KvtLayer& layer) {
@@ -16,6 +17,7 @@ void ClearNodeMarks(KvtLayer& layer) {
 // in the order the recursive walk would meet them.
 int MarkConnectedArcs(KvtLayer& layer, int node) {
   int selected = 0;
+  FlagChanges arcs(layer, KIND_ARC);
   struct Frame {
     int node;
     int next;  // index into the node's arc list
@@ -36,15 +38,13 @@ int MarkConnectedArcs(KvtLayer& layer, int node) {
       continue;
     }
     const int ref = n->A[f.next++];
-    _ARC* arc = layer.GetArc(ArcNumber(ref), 0);
+    const _ARC* arc = layer.GetArc(ArcNumber(ref), 0);
     if (!arc) continue;
     if (!(arc->Flag & ELEM_SELECTED)) {
-      arc->Flag |= ELEM_SELECTED;
+      arcs.Set(ArcNumber(ref), arc->Flag | ELEM_SELECTED);
       ++selected;
     }
     enter(ref > 0 ? arc->N2 : arc->N1);  // may grow the stack: f is not used after this
   }
-  // Flags decide what operations read: kept findings on the layer go.
-  if (selected) layer.RenewChangeSerial();
   return selected;
 }

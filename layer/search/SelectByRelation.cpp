@@ -4,6 +4,7 @@
 // SelectPols.cpp). Flags are working state: no
 // modified mark and no notice.
 #include "layer/flags/ElementFlags.h"
+#include "layer/flags/FlagChanges.h"
 #include "layer/search/SelectRelation.h"
 
 #include <vector>
@@ -34,12 +35,11 @@ int SelectRelatedPols(KvtLayer& layer, int keep, bool children) {
     }
   }
   if (!keep) ChangeKindFlags(layer, KIND_POL, ELEM_SELECTED, 0);
+  FlagChanges pols(layer, KIND_POL);
   for (int id = 1; id <= count; ++id) {
-    _POL* p = layer.GetPol(id);
-    if (p && mark[static_cast<size_t>(id)] && !(p->Flag & ELEM_EXCLUDED)) p->Flag |= ELEM_SELECTED;
+    const _POL* p = layer.GetPol(id);
+    if (p && mark[static_cast<size_t>(id)] && !(p->Flag & ELEM_EXCLUDED)) pols.Set(id, p->Flag | ELEM_SELECTED);
   }
-  // Flags decide what operations read: kept findings on the layer go.
-  if (marked) layer.RenewChangeSerial();
   return marked;
 }
 

@@ -1,6 +1,7 @@
 // Selections between polygons and their arcs, neighbours, crossing
 // arcs, connected arcs and elements near each other.
 #include "layer/flags/ElementFlags.h"
+#include "layer/flags/FlagChanges.h"
 #include "layer/search/ConnectedArcs.h"
 #include "layer/search/SelectRelation.h"
 
@@ -26,23 +27,23 @@ int FlagPolArcs(KvtLayer& layer, int mask) {
   LayerTopologySteps::UpdateArcSides(layer, 1);
   int count = 0;
   const uint32_t bits = static_cast<uint32_t>(mask);
+  FlagChanges arcs(layer, KIND_ARC);
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
     const _POL* p = layer.GetPol(id);
     if (!p || !Carries(p->Flag, mask) || (p->Flag & ELEM_EXCLUDED)) continue;
     for (int i = 0; i < p->nPBA && p->PBA; ++i)
-      if (const int a = ArcNumber(p->PBA[i]); a >= 1 && a <= layer.GetTableCount(KIND_ARC)) layer.GetArc(a, 1)->Flag |= bits, ++count;
+      if (const int a = ArcNumber(p->PBA[i]); a >= 1 && a <= layer.GetTableCount(KIND_ARC))
+        arcs.Set(a, layer.GetArc(a, 1)->Flag | bits), ++count;
     for (int c = 0; c < p->nPCH && p->PCH; ++c) {
       const _POL* child = layer.GetPol(p->PCH[c]);
       if (!child) continue;
       for (int i = 0; i < child->nPBA && child->PBA; ++i) {
         const int ref = child->PBA[i];
         _ARC* a = ArcNumber(ref) <= layer.GetTableCount(KIND_ARC) ? layer.GetArc(ArcNumber(ref), 1) : nullptr;
-        if (a && ArcNumber(ref) >= 1 && AcrossOf(*a, ref) == id) a->Flag |= bits, ++count;
+        if (a && ArcNumber(ref) >= 1 && AcrossOf(*a, ref) == id) arcs.Set(ArcNumber(ref), a->Flag | bits), ++count;
       }
     }
   }
-  // Flags decide what operations read: kept findings on the layer go.
-  if (count) layer.RenewChangeSerial();
   return count;
 }
 
@@ -54,9 +55,9 @@ int FlagCrossingArcs(KvtLayer& layer, int mask, double extend) {
     const std::vector<_FPOINT> line(a->AP, a->AP + a->nAP);
     ArcsCrossingLine(layer, line.data(), static_cast<int>(line.size()), extend, 1, list);
   }
+  FlagChanges arcs(layer, KIND_ARC);
   for (int i = 0; i < list.GetSize(); ++i)
-    if (_ARC* a = layer.GetArc(list[i])) a->Flag |= static_cast<uint32_t>(mask);
-  if (list.GetSize()) layer.RenewChangeSerial();
+    if (const _ARC* a = layer.GetArc(list[i])) arcs.Set(list[i], a->Flag | static_cast<uint32_t>(mask));
   return list.GetSize();
 }
 
@@ -77,12 +78,13 @@ int SelectNeighbourPols(KvtLayer& layer, int, int keep, int byNode) {
       }
     }
   }
-  int added = 0, cleared = 0;
+  int added = 0;
+  FlagChanges pols(layer, KIND_POL);
   for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
-    _POL* p = layer.GetPol(id);
+    const _POL* p = layer.GetPol(id);
     if (!p || (p->Flag & ELEM_EXCLUDED)) continue;
     if (p->Flag & ELEM_SELECTED) {
-      if (!keep) p->Flag &= ~static_cast<uint32_t>(ELEM_SELECTED), ++cleared;
+      if (!keep) pols.Set(id, p->Flag & ~static_cast<uint32_t>(ELEM_SELECTED));
       continue;
     }
     bool touches = false;
@@ -95,9 +97,8 @@ int SelectNeighbourPols(KvtLayer& layer, int, int keep, int byNode) {
                   (inRange(arc->N2) && mark[static_cast<size_t>(arc->N2)]);
       }
     }
-    if (touches) p->Flag |= ELEM_SELECTED, ++added;
+    if (touches) pols.Set(id, p->Flag | ELEM_SELECTED), ++added;
   }
-  if (added || cleared) layer.RenewChangeSerial();
   return added;
 }
 
@@ -174,13 +175,16 @@ int SelectByRelationMore(KvtLayer& layer, int mask, int mode, const double* tole
         if (p->PCH[c] >= 0 && p->PCH[c] <= layer.GetTableCount(KIND_POL)) mark[static_cast<size_t>(p->PCH[c])] = 1;
     }
     if (!keep) ChangeKindFlags(layer, KIND_ARC, ELEM_SELECTED, 0);
-    for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
-      const _POL* p = layer.GetPol(id);
-      if (!p || !mark[static_cast<size_t>(id)]) continue;
-      for (int i = 0; i < p->nPBA && p->PBA; ++i)
-        if (_ARC* a = layer.GetArc(ArcNumber(p->PBA[i]))) a->Flag |= ELEM_SELECTED, ++result;
+    {
+      FlagChanges arcs(layer, KIND_ARC);
+      for (int id = 1; id <= layer.GetTableCount(KIND_POL); ++id) {
+        const _POL* p = layer.GetPol(id);
+        if (!p || !mark[static_cast<size_t>(id)]) continue;
+        for (int i = 0; i < p->nPBA && p->PBA; ++i)
+          if (const _ARC* a = layer.GetArc(ArcNumber(p->PBA[i])))
+            arcs.Set(ArcNumber(p->PBA[i]), a->Flag | ELEM_SELECTED), ++result;
+      }
     }
-    if (result) layer.RenewChangeSerial();
     if (toDb) SelectionToDb(layer, KIND_ARC);
     return result;
   } else if (mode == kRelPointsNearArcs || mode == kRelArcsNearPoints) {

@@ -338,15 +338,42 @@ int CheckTopology(KvtLayer& layer, int options, int* result, HxProgress* progres
   return 0;
 }
 
-void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
-  for (int id = 1; id <= ElementTables(layer).pols.count && ElementTables(layer).pols.rec; ++id) {
-    const _POL& p = ElementTables(layer).pols.rec[id];
+namespace {
+
+// The sides of the layer's arcs from its polygons: each boundary reference
+// names its polygon on one side (+a: right), then a parent takes the side of
+// its children's arcs that no polygon took when `parents` is set. `side(a,
+// right)` is where arc a keeps that side: the record, or a caller's array.
+template <class Side>
+void FillArcSides(const KvtLayer& layer, bool parents, Side&& side) {
+  const ConstLayerElementTables t = ElementTables(layer);
+  for (int id = 1; id <= t.pols.count && t.pols.rec; ++id) {
+    const _POL& p = t.pols.rec[id];
     if (p.Status != 1) continue;
-    for (int i = 0; i < p.nPBA && p.PBA; ++i) {
-      _ARC* a = layer.GetArc(ArcNumber(p.PBA[i]));
-      if (a) (p.PBA[i] > 0 ? a->RA : a->LA) = id;
+    for (int i = 0; i < p.nPBA && p.PBA; ++i)
+      if (layer.GetArc(ArcNumber(p.PBA[i]))) side(ArcNumber(p.PBA[i]), p.PBA[i] > 0) = id;
+  }
+  for (int id = 0; parents && id <= t.pols.count; ++id) {
+    const _POL& p = t.pols.rec[id];
+    if ((id > 0 && p.Status != 1) || !p.PCH) continue;
+    for (int c = 0; c < p.nPCH; ++c) {
+      const _POL* child = layer.GetPol(p.PCH[c]);
+      for (int i = 0; child && i < child->nPBA && child->PBA; ++i) {
+        if (!layer.GetArc(ArcNumber(child->PBA[i]))) continue;
+        int32_t& free = side(ArcNumber(child->PBA[i]), child->PBA[i] < 0);
+        if (free == 0) free = id;
+      }
     }
   }
+}
+
+}  // namespace
+
+void LayerTopologySteps::WriteBoundarySides(KvtLayer& layer) {
+  FillArcSides(layer, false, [&](int a, bool right) -> int32_t& {
+    _ARC& arc = *layer.GetArc(a);
+    return right ? arc.RA : arc.LA;
+  });
 }
 
 int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
@@ -357,22 +384,25 @@ int LayerTopologySteps::UpdateArcSides(KvtLayer& layer, int keep) {
       ElementTables(layer).arcs.rec[id].LA = 0;
     }
   }
-  LayerTopologySteps::WriteBoundarySides(layer);
-  // A parent fills the side of its children's arcs that no polygon took.
-  for (int id = 0; id <= ElementTables(layer).pols.count; ++id) {
-    const _POL& p = ElementTables(layer).pols.rec[id];
-    if ((id > 0 && p.Status != 1) || !p.PCH) continue;
-    for (int c = 0; c < p.nPCH; ++c) {
-      const _POL* child = layer.GetPol(p.PCH[c]);
-      for (int i = 0; child && i < child->nPBA && child->PBA; ++i) {
-        _ARC* a = layer.GetArc(ArcNumber(child->PBA[i]));
-        if (!a) continue;
-        auto& side = child->PBA[i] > 0 ? a->LA : a->RA;
-        if (side == 0) side = id;
-      }
-    }
-  }
+  FillArcSides(layer, true, [&](int a, bool right) -> int32_t& {
+    _ARC& arc = *layer.GetArc(a);
+    return right ? arc.RA : arc.LA;
+  });
   return 1;
+}
+
+std::vector<ArcSidePair> LayerTopologySteps::ArcSidesOf(const KvtLayer& layer, int keep) {
+  const int arcs = ElementTables(layer).arcs.count;
+  std::vector<ArcSidePair> sides(static_cast<size_t>(std::max(arcs, 0)) + 1);
+  for (int id = 1; id <= arcs; ++id)
+    if (const _ARC* a = layer.GetArc(id, 1)) sides[static_cast<size_t>(id)] = {a->RA, a->LA};
+  if (ElementTables(layer).pols.count < 1 || !ElementTables(layer).pols.rec) return sides;
+  if (!keep) std::fill(sides.begin(), sides.end(), ArcSidePair{});
+  FillArcSides(layer, true, [&](int a, bool right) -> int32_t& {
+    ArcSidePair& s = sides[static_cast<size_t>(a)];
+    return right ? s.right : s.left;
+  });
+  return sides;
 }
 
 void LayerTopologySteps::ReleasePolTable(KvtLayer& layer) {

@@ -14,6 +14,11 @@ class LayerNodeHash;
 class PolyMask;
 struct NestRootIndex;
 
+// The polygons on the right and the left of an arc (0: none).
+struct ArcSidePair {
+  int32_t right = 0, left = 0;
+};
+
 struct LayerTopologySteps {
   // Attaches the arc end ref (+a start, -a end) to the first node of the
   // hash matching it (with z when exact), or to a new node.
@@ -102,6 +107,8 @@ struct LayerTopologySteps {
   // side of each child's arcs; keep: sides no polygon writes stay. 0
   // (nothing changed) when the layer has no polygons.
   static int UpdateArcSides(KvtLayer& layer, int keep);
+  // The sides UpdateArcSides would write, by arc ID, the layer left as it is.
+  static std::vector<ArcSidePair> ArcSidesOf(const KvtLayer& layer, int keep);
   // Writes the sides from the boundary lists, then drops polygons: all of
   // them (mode 0; the attribute rows stay for a rebuild) or the selected
   // ones, the table going when no polygon is left. 1 when any was dropped.

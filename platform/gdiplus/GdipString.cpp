@@ -76,6 +76,10 @@ bool GlyphImagesFit(cairo_t* cr) {
 // must draw the run.
 bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun& run, bool bAliased) {
   if (run.glyphs.empty()) return true;
+  // The ink of emboldened and slanted faces reaches past their glyph boxes,
+  // and what cairo keeps of it depends on the target's size and clip, not on
+  // a mask around the run.
+  if (face.File().bSynthBold || face.File().bSynthItalic) return false;
   if (!GlyphImagesFit(cr)) return false;
   cairo_surface_t* target = cairo_get_group_target(cr);
   double ink[4];
@@ -111,7 +115,8 @@ bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun&
   toMask.y0 -= my;
   cairo_surface_flush(mask);
   const bool added = face.Glyphs().AddRun(face, run, bAliased, toMask, cairo_image_surface_get_data(mask),
-                                          cairo_image_surface_get_stride(mask), TextMaskBox{0, 0, mw, mh}, true);
+                                          cairo_image_surface_get_stride(mask), mw, mh, TextMaskBox{0, 0, mw, mh},
+                                          true);
   if (added) {
     cairo_surface_mark_dirty(mask);
     cairo_identity_matrix(cr);

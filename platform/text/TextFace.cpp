@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/gdi/GdiDc.h"
 #include "platform/text/TextFontMap.h"
@@ -39,9 +40,10 @@ void DoneFtFace(void* p) {
 }
 
 // Faces by the bytes of their logical font and the font map in force; kept for the life of the process
-// up to a bound, then started afresh.
+// up to a bound, then started afresh. Every text call of every paint looks its face up here: lookups
+// share the lock.
 struct FaceCache {
-  std::mutex m;
+  std::shared_mutex m;
   std::map<std::string, std::shared_ptr<const TextFace>> faces;
 };
 FaceCache& Cache() {
@@ -70,13 +72,13 @@ std::shared_ptr<const TextFace> TextFace::FromLogFont(const LOGFONTW& lf) {
   const std::string key = KeyOf(lf);
   FaceCache& c = Cache();
   {
-    std::lock_guard<std::mutex> lock(c.m);
+    std::shared_lock<std::shared_mutex> lock(c.m);
     auto it = c.faces.find(key);
     if (it != c.faces.end()) return it->second;
   }
   std::shared_ptr<TextFace> face(new TextFace());
   if (!face->Open(lf)) return nullptr;
-  std::lock_guard<std::mutex> lock(c.m);
+  std::unique_lock<std::shared_mutex> lock(c.m);
   if (c.faces.size() >= 256) c.faces.clear();
   auto [it, added] = c.faces.emplace(key, face);
   return it->second;

@@ -1,5 +1,6 @@
 #include "platform/text/TextFontMap.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -132,7 +133,8 @@ bool IsJapaneseFace(std::u16string_view name, BYTE charSet) {
 struct MapState {
   std::mutex m;
   std::shared_ptr<const TextFontMap> map;
-  unsigned generation = 0;
+  // Read by every face lookup without the lock; changed under it.
+  std::atomic<unsigned> generation{0};
   TextFontLog log = nullptr;
   std::set<std::string> said;
 };
@@ -285,11 +287,7 @@ void TextSetFontMap(std::shared_ptr<const TextFontMap> map) {
   ++s.generation;
 }
 
-unsigned TextFontMapGeneration() {
-  MapState& s = State();
-  std::lock_guard<std::mutex> lock(s.m);
-  return s.generation;
-}
+unsigned TextFontMapGeneration() { return State().generation.load(); }
 
 void TextSetFontLog(TextFontLog log) {
   MapState& s = State();

@@ -52,7 +52,8 @@ class CoverageMask {
     }
     cairo_surface_flush(m_s);
     if (!face.Glyphs().AddRun(face, run, face.IsAliased(), m, cairo_image_surface_get_data(m_s),
-                              cairo_image_surface_get_stride(m_s), box))
+                              cairo_image_surface_get_stride(m_s), cairo_image_surface_get_width(m_s),
+                              cairo_image_surface_get_height(m_s), box))
       return false;
     cairo_surface_mark_dirty(m_s);
     return true;

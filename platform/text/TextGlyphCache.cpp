@@ -24,8 +24,9 @@ int RoundHalfUp(double v) {
   return int(f) + (v - f >= 0.5 ? 1 : 0);
 }
 
-// Glyph positions this far out cannot reach a mask.
-constexpr double kFarOut = 1 << 28;
+// Glyph positions this far out cannot reach a mask (and are past the range
+// cairo keeps positions in).
+constexpr double kFarOut = 1 << 22;
 
 // The largest factor the transform and the em stretch a glyph by.
 double MaxScale(const TextFace& face, const cairo_matrix_t& m) {
@@ -71,7 +72,7 @@ void TextGlyphCache::DropAllLocked() {
 
 bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
   const cairo_matrix_t ctm{key.m[0], key.m[1], key.m[2], key.m[3], 0, 0};
-  // The glyph's ink box on the device, from cairo's metrics of it.
+  // The glyph's metric box on the device, from cairo's metrics of it.
   cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* pc = cairo_create(probe);
   cairo_set_matrix(pc, &ctm);
@@ -90,15 +91,22 @@ bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
     double x = xs[i & 1], y = ys[i >> 1];
     cairo_matrix_transform_distance(&ctm, &x, &y);
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (i == 0) box[0] = box[2] = x, box[1] = box[3] = y;
     box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
     box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
   }
+  // cairo keeps the box in 1/256 pixel, rounded to the nearest.
+  for (int i = 0; i < 4; ++i) out.box[i] = int32_t(std::lrint(box[i] * 256));
   // Drawn with room around the box; ink that reaches the edge is drawn again
-  // with more room, so that no part of the image is cut off.
+  // with more room, so that no part of the image is cut off. The box lies
+  // inside the surface, so cairo clips nothing: the image holds the ink past
+  // the glyph's box too.
   int margin = 2 + int(std::ceil(0.125 * std::max(box[2] - box[0], box[3] - box[1])));
   for (int attempt = 0; attempt < 4; ++attempt, margin *= 2) {
-    const int ox = margin - int(std::floor(box[0])), oy = margin - int(std::floor(box[1]));
-    const int w = ox + int(std::ceil(box[2])) + margin, h = oy + int(std::ceil(box[3])) + margin;
+    const int ox = margin - int(std::floor(std::min(box[0], 0.0)));
+    const int oy = margin - int(std::floor(std::min(box[1], 0.0)));
+    const int w = ox + int(std::ceil(std::max(box[2], 0.0))) + margin;
+    const int h = oy + int(std::ceil(std::max(box[3], 0.0))) + margin;
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(s);
     const cairo_matrix_t at{key.m[0], key.m[1], key.m[2], key.m[3], double(ox), double(oy)};
@@ -122,7 +130,8 @@ bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
       cairo_surface_destroy(s);
       continue;
     }
-    out = Image();
+    out.dx = out.dy = out.width = out.height = 0;
+    out.pixels.clear();
     if (r >= 0) {
       out.dx = l - ox, out.dy = t - oy, out.width = r - l + 1, out.height = b - t + 1;
       out.pixels.resize(size_t(out.width) * out.height);
@@ -163,11 +172,10 @@ bool TextGlyphCache::Fill(const TextFace& face, const std::vector<Key>& keys) {
 }
 
 bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
-                            uint8_t* mask, int stride, const TextMaskBox& clip, bool bDisjoint) {
+                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip,
+                            bool bDisjoint) {
   if (t_cairoOnly) return false;
   if (run.glyphs.empty()) return true;
-  // Synthesised bold and slant ink outside the boxes cairo clips a run to.
-  if (face.File().bSynthBold || face.File().bSynthItalic) return false;
   const bool bSideways = run.glyphs.front().bSideways;
   for (const TextGlyph& g : run.glyphs)
     if (g.bSideways != bSideways) return false;
@@ -175,7 +183,20 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
   for (double d : m)
     if (!std::isfinite(d)) return false;
   if (!std::isfinite(toMask.x0) || !std::isfinite(toMask.y0) || MaxScale(face, toMask) > kMaxScale) return false;
-  if (clip.right <= clip.left || clip.bottom <= clip.top) return true;
+  if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
+
+  // The glyphs' origins on the mask, rounded; a run wholly far off has
+  // nothing to draw, one only partly so is left to cairo.
+  std::vector<std::pair<int, int>> at(run.glyphs.size());
+  size_t farOut = 0;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    double x = run.glyphs[i].x, y = run.glyphs[i].y;
+    cairo_matrix_transform_point(&toMask, &x, &y);
+    if (!(std::fabs(x) < kFarOut && std::fabs(y) < kFarOut)) ++farOut;
+    else at[i] = {RoundHalfUp(x), RoundHalfUp(y)};
+  }
+  if (farOut == run.glyphs.size()) return true;
+  if (farOut) return false;
 
   auto keyOf = [&](uint32_t index) {
     Key k{};
@@ -185,44 +206,69 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
     k.bAliased = bAliased;
     return k;
   };
+  std::vector<const Image*> images(run.glyphs.size());
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::vector<Key> missing;
     {
       std::shared_lock<std::shared_mutex> lock(m_lock);
-      std::vector<std::pair<const Image*, const TextGlyph*>> placed;
-      placed.reserve(run.glyphs.size());
-      for (const TextGlyph& g : run.glyphs) {
-        const Key k = keyOf(g.index);
+      for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        const Key k = keyOf(run.glyphs[i].index);
         auto it = m_images.find(k);
-        if (it == m_images.end()) {
-          if (std::find(missing.begin(), missing.end(), k) == missing.end()) missing.push_back(k);
-          continue;
-        }
-        placed.emplace_back(it->second.get(), &g);
+        if (it != m_images.end()) images[i] = it->second.get();
+        else if (std::find(missing.begin(), missing.end(), k) == missing.end()) missing.push_back(k);
       }
-      if (missing.empty()) {
-        for (const auto& [image, g] : placed) {
-          if (image->width == 0) continue;
-          double x = g->x, y = g->y;
-          cairo_matrix_transform_point(&toMask, &x, &y);
-          if (!(std::fabs(x) < kFarOut && std::fabs(y) < kFarOut)) continue;
-          const int left = RoundHalfUp(x) + image->dx, top = RoundHalfUp(y) + image->dy;
-          const int x0 = std::max(left, clip.left), x1 = std::min(left + image->width, clip.right);
-          const int y0 = std::max(top, clip.top), y1 = std::min(top + image->height, clip.bottom);
-          for (int row = y0; row < y1; ++row) {
-            const uint8_t* src = &image->pixels[size_t(row - top) * image->width + (x0 - left)];
-            uint8_t* dst = mask + size_t(row) * stride + x0;
-            if (bDisjoint) {
-              for (int col = 0; col < x1 - x0; ++col)
-                if (dst[col] && src[col]) return false;
-            }
-            for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
-          }
-        }
-        return true;
-      }
+      if (missing.empty()) return AddImages(run, at, images, mask, stride, width, height, clip, bDisjoint);
     }
     if (!Fill(face, missing)) return false;
   }
   return false;
+}
+
+bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
+                               const std::vector<const Image*>& images, uint8_t* mask, int stride, int width,
+                               int height, const TextMaskBox& clip, bool bDisjoint) {
+  // The box around the glyphs' metric boxes at their rounded origins, in
+  // 1/256 pixel, as cairo reckons a run's extent.
+  int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    const Image& image = *images[i];
+    const int64_t x = int64_t(at[i].first) * 256, y = int64_t(at[i].second) * 256;
+    box[0] = std::min(box[0], x + image.box[0]), box[1] = std::min(box[1], y + image.box[1]);
+    box[2] = std::max(box[2], x + image.box[2]), box[3] = std::max(box[3], y + image.box[3]);
+  }
+  if (box[0] >= box[2]) return true;
+  auto floorPx = [](int64_t f) { return f >= 0 ? f / 256 : -((-f + 255) / 256); };
+  const int64_t ext[4] = {floorPx(box[0]), floorPx(box[1]), -floorPx(-box[2]), -floorPx(-box[3])};
+  // Where that extent meets the clip cairo draws; where the clip cuts into
+  // it, cairo clips the glyphs to what is left of it, unless that is the
+  // whole surface; where it does not, cairo draws all their ink (also ink
+  // past their boxes, and past the clip), bounded only by the surface.
+  const int64_t in[4] = {std::max<int64_t>(ext[0], clip.left), std::max<int64_t>(ext[1], clip.top),
+                         std::min<int64_t>(ext[2], clip.right), std::min<int64_t>(ext[3], clip.bottom)};
+  if (in[2] <= in[0] || in[3] <= in[1]) return true;
+  const bool bCut = in[0] != ext[0] || in[1] != ext[1] || in[2] != ext[2] || in[3] != ext[3];
+  const bool bWhole = in[0] == 0 && in[1] == 0 && in[2] == width && in[3] == height;
+  const int x0c = bCut && !bWhole ? int(in[0]) : 0, y0c = bCut && !bWhole ? int(in[1]) : 0;
+  const int x1c = bCut && !bWhole ? int(in[2]) : width, y1c = bCut && !bWhole ? int(in[3]) : height;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    const Image& image = *images[i];
+    if (image.width == 0) continue;
+    const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+    const int x0 = std::max(left, x0c), x1 = std::min(left + image.width, x1c);
+    const int y0 = std::max(top, y0c), y1 = std::min(top + image.height, y1c);
+    for (int row = y0; row < y1; ++row) {
+      const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (x0 - left)];
+      uint8_t* dst = mask + size_t(row) * stride + x0;
+      if (bDisjoint) {
+        for (int col = 0; col < x1 - x0; ++col)
+          if (dst[col] && src[col]) {
+            // The mask was clear and only this box of it written: clear again.
+            for (int y = y0c; y < y1c; ++y) std::memset(mask + size_t(y) * stride + x0c, 0, size_t(x1c - x0c));
+            return false;
+          }
+      }
+      for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
+    }
+  }
+  return true;
 }

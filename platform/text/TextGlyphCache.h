@@ -4,11 +4,14 @@
 // whole process; text drawn into a mask of its own instead takes only this
 // cache's read lock, which many paints hold together.
 //
-// A glyph's image is what cairo itself draws for it into a clear alpha
-// surface at a whole-pixel origin; drawing into a clear mask adds each glyph's
-// coverage to what is there, saturating at 255, at the glyph's position
-// rounded to the nearest pixel (halves upward), as cairo places them. So the
-// mask is byte for byte the one cairo's show_glyphs makes.
+// A glyph's image is all the ink cairo draws for it into a clear alpha
+// surface at a whole-pixel origin, with the box of its metrics on the device;
+// drawing into a clear mask adds each glyph's coverage to what is there,
+// saturating at 255, at the glyph's position rounded to the nearest pixel
+// (halves upward), as cairo places them, within the whole-pixel box around
+// the run's metric boxes, where cairo clips a run. So the mask is byte for
+// byte the one cairo's show_glyphs makes, also for faces emboldened or
+// slanted by FreeType, whose ink reaches past their metric boxes.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo cairo_t;
@@ -43,16 +47,17 @@ class TextGlyphCache {
   TextGlyphCache(const TextGlyphCache&) = delete;
   TextGlyphCache& operator=(const TextGlyphCache&) = delete;
 
-  // Adds the glyphs of a run into a clear 8-bit mask as cairo's show_glyphs
-  // would with the context's current transform (the run's frame to mask
-  // pixels), within `clip` and the mask. False, with the mask untouched, when
-  // the run is not one this can draw exactly (glyphs both upright and turned,
-  // a transform too large or not finite, no room left): the caller has cairo
-  // draw it. With `bDisjoint`, also false as soon as two glyphs ink one pixel
-  // of the mask (the mask is then left part written): where cairo composites
-  // glyph after glyph onto a colour surface, such a pixel is not their sum.
+  // Adds the glyphs of a run into a clear 8-bit mask of `width` by `height`
+  // pixels, as cairo's show_glyphs draws them onto such a surface with the
+  // context's current transform (the run's frame to mask pixels) and a clip
+  // of `clip` (within the mask; the whole mask when there is none). False,
+  // with the mask untouched, when the run is not one this can draw exactly
+  // (glyphs both upright and turned, a transform too large or not finite, no
+  // room left): the caller has cairo draw it. With `bDisjoint`, also false
+  // where two glyphs ink one pixel: where cairo composites glyph after glyph
+  // onto a colour surface, such a pixel is not their sum.
   bool AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask, uint8_t* mask,
-              int stride, const TextMaskBox& clip, bool bDisjoint = false);
+              int stride, int width, int height, const TextMaskBox& clip, bool bDisjoint = false);
 
   // While one lives, AddRun answers false on its thread, so that every run
   // there is drawn by cairo: what the glyph images are compared with.
@@ -81,9 +86,11 @@ class TextGlyphCache {
   struct KeyHash {
     size_t operator()(const Key& k) const;
   };
-  // Coverage of a glyph: its ink box relative to the rounded origin.
+  // Coverage of a glyph: its ink box relative to the rounded origin, and the
+  // box of its metrics there as cairo keeps it, in 1/256 pixel.
   struct Image {
     int dx = 0, dy = 0, width = 0, height = 0;
+    int32_t box[4] = {0, 0, 0, 0};
     std::vector<uint8_t> pixels;
   };
 
@@ -92,6 +99,10 @@ class TextGlyphCache {
   // The images of `keys`, made for those missing; false when there is no room.
   bool Fill(const TextFace& face, const std::vector<Key>& keys);
   void DropAllLocked();
+  // Adds the images of a run's glyphs, at their rounded origins on the mask.
+  static bool AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
+                        const std::vector<const Image*>& images, uint8_t* mask, int stride, int width, int height,
+                        const TextMaskBox& clip, bool bDisjoint);
 
   mutable std::shared_mutex m_lock;
   std::unordered_map<Key, std::unique_ptr<const Image>, KeyHash> m_images;

@@ -3,11 +3,8 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <mutex>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -21,48 +18,29 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-namespace {
+KeptBlockPool::KeptBlockPool(const Limits& limits)
+    : m_limits{limits.minBlockBytes, limits.maxBlockBytes, std::min(limits.maxBlocks, kMaxBlocks), limits.maxBytes} {}
 
-struct Kept {
-  void* block = nullptr;
-  size_t capacity = 0;
-};
-
-// Set once the pool is gone at the end of the process: blocks given back
-// after it (by objects destroyed later) are freed at once.
-std::atomic<bool> g_poolGone{false};
-
-// The process's kept blocks, under one lock, freed when the process ends.
-struct SharedPool {
-  std::mutex lock;
-  Kept kept[kWinPoolBlocks];
-  ~SharedPool() {
-    g_poolGone = true;
-    for (Kept& k : kept) std::free(k.block);
-  }
-  size_t Bytes() const {
-    size_t n = 0;
-    for (const Kept& k : kept) n += k.capacity;
-    return n;
-  }
-};
-
-SharedPool& Pool() {
-  static SharedPool pool;
-  return pool;
+KeptBlockPool::~KeptBlockPool() {
+  for (Kept& k : m_kept) std::free(k.block);
 }
 
-}  // namespace
+size_t KeptBlockPool::KeptBytes() const {
+  size_t n = 0;
+  for (size_t i = 0; i < m_limits.maxBlocks; ++i) n += m_kept[i].capacity;
+  return n;
+}
 
-void* WinTakeBlock(size_t bytes, size_t* capacity) {
+void* KeptBlockPool::Take(size_t bytes, size_t* capacity) {
   if (capacity) *capacity = bytes;
-  if (bytes >= kWinPoolMinBytes && !g_poolGone) {
+  if (bytes >= m_limits.minBlockBytes && bytes <= m_limits.maxBlockBytes) {
     // The smallest kept block that holds the request.
-    SharedPool& pool = Pool();
-    std::lock_guard<std::mutex> hold(pool.lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     Kept* best = nullptr;
-    for (Kept& k : pool.kept)
+    for (size_t i = 0; i < m_limits.maxBlocks; ++i) {
+      Kept& k = m_kept[i];
       if (k.block && k.capacity >= bytes && (!best || k.capacity < best->capacity)) best = &k;
+    }
     if (best) {
       void* block = best->block;
       if (capacity) *capacity = best->capacity;
@@ -73,41 +51,39 @@ void* WinTakeBlock(size_t bytes, size_t* capacity) {
   return std::malloc(bytes ? bytes : 1);
 }
 
-void* WinTakeZeroedBlock(size_t bytes, size_t* capacity) {
-  if (bytes < kWinPoolMinBytes) {
+void* KeptBlockPool::TakeZeroed(size_t bytes, size_t* capacity) {
+  if (bytes < m_limits.minBlockBytes || bytes > m_limits.maxBlockBytes) {
+    // calloc: memory fresh from the system is not cleared a second time.
     if (capacity) *capacity = bytes;
     return std::calloc(bytes ? bytes : 1, 1);
   }
-  void* block = WinTakeBlock(bytes, capacity);
+  void* block = Take(bytes, capacity);
   if (block) std::memset(block, 0, bytes);
   return block;
 }
 
-void WinGiveBlock(void* block, size_t capacity) {
+void KeptBlockPool::Give(void* block, size_t capacity) {
   if (!block) return;
-  if (capacity < kWinPoolMinBytes || capacity > kWinPoolBytes || g_poolGone) {
+  if (capacity < m_limits.minBlockBytes || capacity > m_limits.maxBlockBytes || capacity > m_limits.maxBytes) {
     std::free(block);
     return;
   }
   // Blocks pushed out are freed after the lock is left.
-  void* freed[kWinPoolBlocks + 1] = {};
+  void* freed[kMaxBlocks + 1] = {};
   size_t nfreed = 0;
   {
-    SharedPool& pool = Pool();
-    std::lock_guard<std::mutex> hold(pool.lock);
+    std::lock_guard<std::mutex> hold(m_lock);
+    Kept* const first = m_kept;
+    Kept* const last = m_kept + m_limits.maxBlocks;
     // An empty place, else the place of the smallest kept block when this one is larger.
-    Kept* place = nullptr;
-    for (Kept& k : pool.kept)
-      if (!k.block) {
-        place = &k;
-        break;
-      }
-    if (!place) {
-      Kept* smallest = std::min_element(std::begin(pool.kept), std::end(pool.kept),
-                                        [](const Kept& a, const Kept& b) { return a.capacity < b.capacity; });
+    Kept* place = std::find_if(first, last, [](const Kept& k) { return !k.block; });
+    if (place == last) {
+      Kept* smallest =
+          std::min_element(first, last, [](const Kept& a, const Kept& b) { return a.capacity < b.capacity; });
       if (smallest->capacity >= capacity) {
         freed[nfreed++] = block;
         block = nullptr;
+        place = nullptr;
       } else {
         freed[nfreed++] = smallest->block;
         *smallest = Kept{};
@@ -116,10 +92,10 @@ void WinGiveBlock(void* block, size_t capacity) {
     }
     if (block) {
       // Within the byte limit: the smallest others go first.
-      while (pool.Bytes() + capacity > kWinPoolBytes) {
+      while (KeptBytes() + capacity > m_limits.maxBytes) {
         Kept* smallest = nullptr;
-        for (Kept& k : pool.kept)
-          if (k.block && (!smallest || k.capacity < smallest->capacity)) smallest = &k;
+        for (Kept* k = first; k != last; ++k)
+          if (k->block && (!smallest || k->capacity < smallest->capacity)) smallest = k;
         if (!smallest) break;
         freed[nfreed++] = smallest->block;
         *smallest = Kept{};
@@ -130,26 +106,37 @@ void WinGiveBlock(void* block, size_t capacity) {
   for (size_t i = 0; i < nfreed; ++i) std::free(freed[i]);
 }
 
-size_t WinPooledBytes() {
-  if (g_poolGone) return 0;
-  SharedPool& pool = Pool();
-  std::lock_guard<std::mutex> hold(pool.lock);
-  return pool.Bytes();
+size_t KeptBlockPool::Bytes() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return KeptBytes();
 }
 
-void WinReleasePooledBlocks() {
-  if (g_poolGone) return;
-  Kept taken[kWinPoolBlocks];
+void KeptBlockPool::Release() {
+  Kept taken[kMaxBlocks];
   {
-    SharedPool& pool = Pool();
-    std::lock_guard<std::mutex> hold(pool.lock);
-    for (size_t i = 0; i < kWinPoolBlocks; ++i) {
-      taken[i] = pool.kept[i];
-      pool.kept[i] = Kept{};
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t i = 0; i < m_limits.maxBlocks; ++i) {
+      taken[i] = m_kept[i];
+      m_kept[i] = Kept{};
     }
   }
   for (Kept& k : taken) std::free(k.block);
 }
+
+namespace {
+
+KeptBlockPool& CanvasPool() {
+  static KeptBlockPool& pool = *new KeptBlockPool({kWinPoolMinBytes, kWinPoolBytes, kWinPoolBlocks, kWinPoolBytes});
+  return pool;
+}
+
+}  // namespace
+
+void* WinTakeBlock(size_t bytes, size_t* capacity) { return CanvasPool().Take(bytes, capacity); }
+void* WinTakeZeroedBlock(size_t bytes, size_t* capacity) { return CanvasPool().TakeZeroed(bytes, capacity); }
+void WinGiveBlock(void* block, size_t capacity) { CanvasPool().Give(block, capacity); }
+size_t WinPooledBytes() { return CanvasPool().Bytes(); }
+void WinReleasePooledBlocks() { CanvasPool().Release(); }
 
 void WinReturnFreeMemory() {
 #ifdef KVT_POOL_ASAN

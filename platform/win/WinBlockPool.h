@@ -2,32 +2,73 @@
 // picture copied out of it are tens of megabytes, above the C library's mmap
 // threshold, so a block freed after one picture goes back to the kernel and
 // the next picture's first touch of fresh memory pays a page fault per page.
-// A block given back here is kept for the whole process (at most
-// kWinPoolBlocks blocks and kWinPoolBytes bytes in all, however many threads
+// A block given back to a pool is kept for the whole process (within the
+// pool's limits on block size, block count and bytes, however many threads
 // draw) and handed to the next request of its size or smaller, from whichever
 // thread: a host hands each picture to the page thread that is free. Blocks
-// are plain malloc blocks: a block may also be released with std::free, and
-// those kept when the process ends are freed then.
+// are plain malloc blocks: a block may also be released with std::free.
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 
-// Blocks below this size are taken and freed as usual.
+class KeptBlockPool {
+public:
+  struct Limits {
+    size_t minBlockBytes;  // smaller blocks are taken and freed as usual
+    size_t maxBlockBytes;  // so are larger ones
+    size_t maxBlocks;      // at most kMaxBlocks
+    size_t maxBytes;       // of all kept blocks together
+  };
+  static constexpr size_t kMaxBlocks = 8;
+
+  // A pool that serves the whole process is made once and never destroyed
+  // (`static KeptBlockPool& pool = *new KeptBlockPool(...)`), so that blocks
+  // given back by objects destroyed at the end of the process still find it;
+  // destroying a pool frees the blocks it keeps.
+  explicit KeptBlockPool(const Limits& limits);
+  ~KeptBlockPool();
+  KeptBlockPool(const KeptBlockPool&) = delete;
+  KeptBlockPool& operator=(const KeptBlockPool&) = delete;
+
+  // A block of at least `bytes` bytes, not cleared; *capacity (when given)
+  // gets its true size, the size to give back. Null when memory runs out.
+  void* Take(size_t bytes, size_t* capacity = nullptr);
+  // The same, cleared to zero.
+  void* TakeZeroed(size_t bytes, size_t* capacity = nullptr);
+  // Keeps a block of `capacity` bytes for the next requests, or frees it (a
+  // size outside the limits, or a full pool whose kept blocks are all larger).
+  void Give(void* block, size_t capacity);
+  // The bytes kept.
+  size_t Bytes();
+  // Frees every kept block (an idle process gives its memory back).
+  void Release();
+
+private:
+  struct Kept {
+    void* block = nullptr;
+    size_t capacity = 0;
+  };
+  size_t KeptBytes() const;
+
+  const Limits m_limits;
+  std::mutex m_lock;
+  Kept m_kept[kMaxBlocks];
+};
+
+// The canvas and picture blocks of the process.
 constexpr size_t kWinPoolMinBytes = size_t{4} << 20;
 constexpr size_t kWinPoolBlocks = 3;
 constexpr size_t kWinPoolBytes = size_t{256} << 20;
 
-// A block of at least `bytes` bytes, not cleared; *capacity (when given)
-// gets its true size, the size to give back. Null when memory runs out.
+// The process's canvas pool (blocks below kWinPoolMinBytes are taken and
+// freed as usual).
 void* WinTakeBlock(size_t bytes, size_t* capacity = nullptr);
-// The same, cleared to zero.
 void* WinTakeZeroedBlock(size_t bytes, size_t* capacity = nullptr);
-// Keeps a block of `capacity` bytes for the next requests, or frees it (small
-// blocks, or when the pool is full and every kept block is larger).
 void WinGiveBlock(void* block, size_t capacity);
-// The bytes the process keeps (for tests).
+// The bytes the process keeps there.
 size_t WinPooledBytes();
-// Frees every kept block (an idle process gives its memory back).
+// Frees every kept block of it.
 void WinReleasePooledBlocks();
 // Hands the allocator's free memory back to the system: the free pages in
 // the middle of every heap arena, and what the checked build's allocator

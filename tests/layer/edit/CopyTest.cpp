@@ -124,7 +124,9 @@ TEST(LayerCopyTest, SelectedPolygonBringsItsArcsNodesAndHole) {
   EXPECT_EQ(layer.CountFlaggedElements(KIND_ARC, 1), 0);
 }
 
-TEST(LayerCopyTest, ArcEndsSnapOntoTheirNodes) {
+// The copy's arc ends lie on its nodes; the source is only read, so its
+// own arc keeps its end and the layer is not marked modified.
+TEST(LayerCopyTest, ArcEndsSnapOntoTheirNodesInTheCopy) {
   KvtLayer layer;
   LayerBuilder b(layer);
   const int a = b.Arc({_FPOINT(0, 0, 0), _FPOINT(5, 0, 0)});
@@ -132,9 +134,10 @@ TEST(LayerCopyTest, ArcEndsSnapOntoTheirNodes) {
   layer.ChangeFlags(KIND_ARC, a, 0, 1);
   layer.SetModified(FALSE);
   std::unique_ptr<KvtLayer> copy(layer.CopyCompact());
-  EXPECT_EQ(layer.GetArc(a)->AP[1].y, 0.5);
   EXPECT_EQ(copy->GetArc(1)->AP[1].y, 0.5);
-  EXPECT_TRUE(layer.IsModified());
+  EXPECT_EQ(copy->GetArc(1)->Box.y2, 0.5);
+  EXPECT_EQ(layer.GetArc(a)->AP[1].y, 0);
+  EXPECT_FALSE(layer.IsModified());
 }
 
 TEST(LayerCopyTest, DupInFrameOfConvertsToTheTargetFrame) {

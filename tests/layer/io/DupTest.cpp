@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -16,9 +17,13 @@
 #include "layer/io/FileIo.h"
 #include "layer/flags/ElementFlags.h"
 #include "layer/io/LayerFiles.h"
+#include "layer/edit/EditSteps.h"
 #include "layer/ops/CountryLayerKit.h"
 #include "layer/ops/OpsTestKit.h"
+#include "layer/ops/Planarise.h"
 #include "layer/ops/WholeLayerOps.h"
+#include "layer/search/HitList.h"
+#include "layer/search/Search.h"
 #include "util/HxFile.h"
 #include "util/HxMemFile.h"
 #include "util/HxOpenFile.h"
@@ -213,6 +218,142 @@ TEST(LayerDup, ThreadsCutOneFlaggedLayerAndLeaveItAsItWas) {
       if (const _POL* p = source.GetPol(i, 0)) live += 1, flagged += (p->Flag & ELEM_ERROR) != 0;
     EXPECT_EQ(flagged, live);
   }
+}
+
+namespace {
+
+// What a whole-layer operation answers, to compare the answers of threads.
+struct Answer {
+  Shape shape;
+  int nodes = 0, unions = 0;
+  std::u16string names;
+  bool operator==(const Answer&) const = default;
+};
+
+Answer AnswerOf(const KvtLayer* layer) {
+  Answer a;
+  a.shape = ShapeOf(layer);
+  if (!layer) return a;
+  a.nodes = layer->GetElementCount(KIND_NODE, 0);
+  a.unions = layer->CountUnions(KIND_POL);
+  for (int i = 1; i <= layer->GetTableCount(KIND_POL); ++i)
+    if (layer->GetPol(i, 0)) a.names += CountryField(*layer, u"name", i) + u"|";
+  return a;
+}
+
+Answer AnswerOf(const HxArray<_FPOINT>& points) {
+  Answer a;
+  a.shape.pnts = points.GetSize();
+  for (int i = 0; i < points.GetSize(); ++i) a.shape.vertexSum += points[i].x + 2 * points[i].y + 3 * points[i].z;
+  return a;
+}
+
+}  // namespace
+
+// The compact copy, the extraction by an area and the crossing search only
+// read their layer: threads running them on one shared layer (with a
+// selection, attention marks and a union of polygons) while other threads
+// search it each get what one thread alone gets, and the layer's saved
+// image is what it was.
+TEST(LayerDup, ThreadsCopyExtractAndCrossOneLayerWhileOthersSearchIt) {
+  std::unique_ptr<KvtLayer> world = ReadCountryLayer("world/countries-110m.json");
+  ASSERT_NE(world, nullptr);
+  std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(GridCellsAsGeoJson(30, "cell"), u"grid");
+  ASSERT_NE(grid, nullptr);
+  LayerBuilder(*world).Pnt(10, 47);
+  world->UpdateAllBounds();
+  for (int i = 1; i <= world->GetTableCount(KIND_POL); i += 3) ChangeFlags(*world, KIND_POL, i, 0, ELEM_SELECTED);
+  for (int i = 2; i <= world->GetTableCount(KIND_ARC); i += 7) ChangeFlags(*world, KIND_ARC, i, 0, ELEM_SELECTED);
+  for (int i = 3; i <= world->GetTableCount(KIND_ARC); i += 11) ChangeFlags(*world, KIND_ARC, i, 0, ELEM_ERROR);
+  // Node records, deleted ones among them, selected too: their flags stay as they are.
+  ASSERT_LT(world->GetElementCount(KIND_NODE, 0), world->GetTableCount(KIND_NODE));
+  for (int i = 1; i <= world->GetTableCount(KIND_NODE); i += 5)
+    if (_NODE* n = world->GetNode(i, 1)) n->Flag |= ELEM_SELECTED;
+  // The countries of several parts are unions; the cells have none.
+  ASSERT_GT(world->CountUnions(KIND_POL), 0);
+  ASSERT_EQ(grid->CountUnions(KIND_POL), 0);
+  for (int i = 2; i <= grid->GetTableCount(KIND_POL); i += 5) ChangeFlags(*grid, KIND_POL, i, 0, ELEM_SELECTED);
+  std::vector<_FPOINT> europe;
+  for (int k = 0; k <= 12; ++k) {
+    const double t = 2 * std::numbers::pi * (k % 12) / 12;
+    europe.emplace_back(10 + 19 * std::cos(t), 47 + 12 * std::sin(t));
+  }
+  const KvtLayer& shared = *world;
+  KvtLayer& layer = *world;  // the operations take the layer as their callers hold it
+  const std::vector<std::function<Answer()>> ops = {
+      [&] { return AnswerOf(std::unique_ptr<KvtLayer>(LayerEditSteps::CopyCompact(shared)).get()); },
+      [&] { return AnswerOf(ExtractByArea(layer, europe, 1, 0, 0).get()); },
+      [&] { return AnswerOf(ExtractByArea(layer, europe, 2, 0, 0).get()); },
+      [&] { return AnswerOf(ExtractByArea(layer, europe, 5, 0.3, 0).get()); },
+      [&] { return AnswerOf(ExtractByArea(layer, europe, 4, 0, 2).get()); },
+      [&] { return AnswerOf(ExtractByArea(layer, europe, 40, 0, 0).get()); },
+      [&] { return AnswerOf(std::unique_ptr<KvtLayer>(LayerEditSteps::CopyCompact(*grid)).get()); },
+      [&] { return AnswerOf(ExtractByArea(*grid, europe, 1, 0, 0).get()); },
+      [&] { return AnswerOf(ExtractByArea(*grid, europe, 4, 0, 2).get()); },
+      [&] {
+        HxArray<_FPOINT> points;
+        CollectCrossingsWith(layer, *grid, points, 0, 0, 0, nullptr);
+        return AnswerOf(points);
+      },
+      [&] {
+        HxArray<_FPOINT> points;
+        CollectCrossings(layer, points, 0, 0, nullptr, nullptr);
+        return AnswerOf(points);
+      },
+  };
+  const auto search = [&] {
+    std::vector<int> r;
+    for (int k = 0; k < 24; ++k) {
+      const _FPOINT p(-170 + 15.0 * k, -60 + 5.0 * k);
+      for (int kind : {KIND_ARC, KIND_POL, KIND_PNT}) {
+        HitList hits;
+        hits.Tolerance.Set(2, 2);
+        SearchAtPoint(shared, p, kind, hits, 0x10000000, 0, nullptr);
+        for (int i = 0; i < hits.GetCount(); ++i) r.push_back(hits[i].ID);
+        HxArray<_FPOINT> area;
+        for (const _FPOINT& q : {p, _FPOINT(p.x + 20, p.y), _FPOINT(p.x + 10, p.y + 15)}) area.Add(q);
+        std::vector<_ITEMID> out;
+        SearchByPolygon(shared, area, HxArray<int>(), kind, out, k & 1, 0);
+        for (const _ITEMID& it : out) r.push_back(it.ID);
+        r.push_back(-1);
+      }
+    }
+    return r;
+  };
+  std::vector<Answer> want;
+  for (const auto& op : ops) want.push_back(op());
+  ASSERT_GT(want[0].shape.pols, 20);
+  ASSERT_EQ(want[0].unions, 0);
+  ASSERT_GT(want[1].unions, 0);
+  ASSERT_GT(want[4].shape.pols, 20);
+  ASSERT_GT(want[6].shape.pols, 10);
+  ASSERT_EQ(want[8].shape.pols, 2);
+  ASSERT_GT(want[9].shape.pnts, 20);
+  const std::vector<int> found = search();
+  const std::vector<BYTE> before = SavedImage(layer), gridBefore = SavedImage(*grid);
+  ASSERT_FALSE(before.empty());
+  constexpr int kWorkers = 3, kReaders = 2;
+  std::vector<int> same(kWorkers + kReaders, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWorkers; ++t)
+    threads.emplace_back([&, t] {
+      bool ok = true;
+      for (size_t k = 0; k < ops.size(); ++k) {
+        const size_t i = (k + static_cast<size_t>(t) * 3) % ops.size();
+        ok = ok && ops[i]() == want[i];
+      }
+      same[static_cast<size_t>(t)] = ok;
+    });
+  for (int t = 0; t < kReaders; ++t)
+    threads.emplace_back([&, t] {
+      bool ok = true;
+      for (int round = 0; round < 3; ++round) ok = ok && search() == found;
+      same[static_cast<size_t>(kWorkers + t)] = ok;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(same, std::vector<int>(kWorkers + kReaders, 1));
+  EXPECT_EQ(SavedImage(layer), before);
+  EXPECT_EQ(SavedImage(*grid), gridBefore);
 }
 
 // A layer of lines only, with rows left in its polygon table: the cut holds

@@ -35,8 +35,10 @@ HxArray<_FPOINT> Meet(TestArc& a, TestArc& b, int* events = nullptr, const HxArr
 using arc_cross_test::Meet;
 using arc_cross_test::TestArc;
 
-TEST(ArcCrossPoints, CrossingGivesOnePointOfKindTwoAndFlagsBothArcs) {
+// The search only reads its arcs: their flags stay as they were.
+TEST(ArcCrossPoints, CrossingGivesOnePointOfKindTwoAndLeavesBothArcsAsTheyWere) {
   TestArc a({{0, 0}, {2, 2}}), b({{0, 2}, {2, 0}});
+  b.rec.Flag = ELEM_SELECTED;
   int n = 0;
   HxArray<_FPOINT> out = Meet(a, b, &n);
   ASSERT_EQ(n, 1);
@@ -44,8 +46,8 @@ TEST(ArcCrossPoints, CrossingGivesOnePointOfKindTwoAndFlagsBothArcs) {
   EXPECT_DOUBLE_EQ(out[0].x, 1);
   EXPECT_DOUBLE_EQ(out[0].y, 1);
   EXPECT_EQ(out[0].z, 2);
-  EXPECT_TRUE(a.rec.Flag & 4);
-  EXPECT_TRUE(b.rec.Flag & 4);
+  EXPECT_EQ(a.rec.Flag, 0u);
+  EXPECT_EQ(b.rec.Flag, uint32_t{ELEM_SELECTED});
 }
 
 TEST(ArcCrossPoints, SharedEndNodeGivesNothing) {

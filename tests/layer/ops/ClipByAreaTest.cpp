@@ -59,14 +59,19 @@ TEST(LayerClipByArea, SharesInside) {
   // Minimum share 0.5: 40 % is dropped, exactly 50 % stays.
   ClipKinds kinds;
   _FRECT box;
-  ASSERT_EQ(kinds.SelectInPolygon(layer, ring, 1, 1, 0.5, box), 1);
-  EXPECT_TRUE(layer.TestArcFlags(half, ELEM_SELECTED));
-  EXPECT_FALSE(layer.TestArcFlags(forty, ELEM_SELECTED));
+  LayerEditSteps::CompactPick pick;
+  ASSERT_EQ(kinds.FindInPolygon(layer, ring, 1, 1, 0.5, box, pick), 1);
+  ASSERT_GT(pick.arcs.size(), static_cast<size_t>(dot));
+  EXPECT_EQ(pick.arcs[static_cast<size_t>(half)], 1);
+  EXPECT_EQ(pick.arcs[static_cast<size_t>(forty)], 0);
   EXPECT_EQ(box.x2, 10);
-  // Select found 0 on a ring that touches nothing selects everything.
-  ASSERT_EQ(kinds.SelectInPolygon(layer, SquareRing(50, 50, 5), 0, 0, -1, box), 1);
-  EXPECT_TRUE(layer.TestArcFlags(inside, ELEM_SELECTED));
-  EXPECT_EQ(kinds.SelectInPolygon(layer, SquareRing(50, 50, 5), 0, 1, -1, box), 0);
+  // Select found 0 on a ring that touches nothing takes everything.
+  ASSERT_EQ(kinds.FindInPolygon(layer, SquareRing(50, 50, 5), 0, 0, -1, box, pick), 1);
+  EXPECT_EQ(pick.arcs, std::vector<uint8_t>({0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(kinds.FindInPolygon(layer, SquareRing(50, 50, 5), 0, 1, -1, box, pick), 0);
+  EXPECT_TRUE(pick.arcs.empty());
+  // The layer is only read: nothing is selected.
+  for (int id = 1; id <= dot; ++id) EXPECT_FALSE(layer.TestArcFlags(id, ELEM_SELECTED)) << id;
 }
 
 TEST(LayerClipByArea, ShareOfASmallDegreeFeature) {

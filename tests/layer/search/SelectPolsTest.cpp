@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "layer/LayerBuilder.h"
 #include "layer/KvtLayer.h"
+#include "layer/flags/ElementFlags.h"
+#include "layer/search/ConnectedArcs.h"
 #include "layer/search/SelectRelation.h"
 
 namespace {
@@ -164,4 +168,57 @@ TEST(KvtLayerSelectPolsTest, PointsAndArcsWithinTheTolerance) {
   layer.ChangeFlags(KIND_PNT, near2, 0, 1);
   EXPECT_EQ(SelectByRelation(layer, 1, 18, &tolerance, 0, 0), 2);
   EXPECT_EQ(Flagged(layer, KIND_ARC), (std::vector<int>{a1, a2}));
+}
+
+// The selection steps write their flags through the flag module: the
+// layer's change serial is renewed when a step changes a flag, and kept
+// when the step run again finds every flag set already.
+TEST(KvtLayerSelectPolsTest, StepsRenewTheChangeSerialOnlyWhenTheyChangeAFlag) {
+  KvtLayer layer;
+  LayerBuilder b(layer);
+  Grid g(b, 3, 1);
+  const int islandArc = b.Arc(SquareRing(0.25, 0.25, 0.5));
+  const int island = b.Pol({islandArc}, g.cell[{0, 0}]);
+  const int a = b.Arc({_FPOINT(20, 20, 0), _FPOINT(30, 30, 0)});
+  const int cross = b.Arc({_FPOINT(20, 30, 0), _FPOINT(30, 20, 0)});
+  const auto select = [&](int kind, int id) {
+    return [&layer, kind, id] { ChangeFlags(layer, kind, id, 0, ELEM_SELECTED); };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> first;
+    std::function<int()> step;
+    int kind, flagged;
+  };
+  const std::vector<Case> cases = {
+      {"arcs of the selected polygons", select(KIND_POL, g.cell[{0, 0}]),
+       [&] { return FlagPolArcs(layer, ELEM_SELECTED); }, KIND_ARC, islandArc},
+      {"arcs crossing a selected arc", select(KIND_ARC, a),
+       [&] { return FlagCrossingArcs(layer, ELEM_SELECTED, 0); }, KIND_ARC, cross},
+      {"arcs connected to a node", [] {},
+       [&] {
+         ClearNodeMarks(layer);
+         return MarkConnectedArcs(layer, layer.GetArc(a)->N1);
+       },
+       KIND_ARC, a},
+      {"children of the selected polygons", select(KIND_POL, g.cell[{0, 0}]),
+       [&] { return SelectChildPols(layer, ELEM_SELECTED, 1); }, KIND_POL, island},
+      {"neighbours of the selected polygons", select(KIND_POL, g.cell[{1, 0}]),
+       [&] { return SelectNeighbourPols(layer, ELEM_SELECTED, 1, 0); }, KIND_POL, g.cell[{2, 0}]},
+      {"arcs of the children of the selected polygons", select(KIND_POL, g.cell[{0, 0}]),
+       [&] { return SelectByRelationMore(layer, ELEM_SELECTED, kRelChildPolArcs, nullptr, 1, 0); }, KIND_ARC,
+       islandArc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangeAllFlags(layer, ELEM_SELECTED, 0);
+    c.first();
+    const int64_t before = layer.GetChangeSerial64();
+    EXPECT_GT(c.step(), 0);
+    EXPECT_NE(layer.TestElementFlags(c.kind, c.flagged, ELEM_SELECTED), 0);
+    const int64_t changed = layer.GetChangeSerial64();
+    EXPECT_NE(changed, before);
+    c.step();
+    EXPECT_EQ(layer.GetChangeSerial64(), changed);
+  }
 }

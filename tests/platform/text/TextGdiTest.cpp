@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "platform/gdi/GdiDc.h"
 #include "platform/text/TextGdi.h"
+#include "platform/text/TextGlyphCache.h"
 #include "platform/text/TextShape.h"
 #include "platform/text/TextTestFont.h"
 
@@ -270,4 +272,82 @@ TEST(TextGdi, UnderlineFollowsTheWorldRotation) {
   // lies left of it (below the text in its own frame).
   EXPECT_NEAR(under.bottom - under.top, plain.bottom - plain.top, 3);
   EXPECT_LT(under.left, plain.left);
+}
+
+namespace {
+
+// One text call on a white context: the font, the place and alignment, and
+// the clip rectangle and background of ExtTextOut.
+struct TextCall {
+  LOGFONTW lf{};
+  std::u16string text;
+  int x = 0, y = 0;
+  UINT align = TA_LEFT | TA_BASELINE;
+  UINT options = 0;
+  RECT rc{};
+  bool bOpaque = false;
+  COLORREF colour = 0;
+};
+
+std::vector<COLORREF> Pixels(const TextCall& c, int w, int h) {
+  Canvas cv(w, h, c.lf);
+  SetTextAlign(cv.dc, c.align);
+  SetTextColor(cv.dc, c.colour);
+  SetBkColor(cv.dc, RGB(200, 220, 240));
+  SetBkMode(cv.dc, c.bOpaque ? OPAQUE : TRANSPARENT);
+  EXPECT_TRUE(ExtTextOutW(cv.dc, c.x, c.y, c.options, c.options ? &c.rc : nullptr, c.text.data(), UINT(c.text.size()),
+                          nullptr));
+  std::vector<COLORREF> out;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(cv.bm->GetPixel(x, y));
+  return out;
+}
+
+}  // namespace
+
+TEST(TextGdi, EmboldenedAndSlantedFacesFromTheGlyphImagesGiveCairosPixels) {
+  // The grid's axis labels (a heavy weight of a font that has none) and other
+  // faces FreeType emboldens or slants, drawn from the glyph images and by
+  // cairo alone: random texts, sizes, escapements, alignments, clips and
+  // backgrounds.
+  const char16_t* const families[] = {u"MS UI Gothic", u"MS Gothic", u"MS Mincho", u"Arial"};
+  const std::u16string pool = u"0123456789.NSEW\u00b0'\" AVWafgjy \u65e5\u672c\u6771\u4eac";
+  constexpr int kW = 180, kH = 120;
+  std::mt19937 rng(9797);
+  int synthesised = 0;
+  for (int i = 0; i < 160; ++i) {
+    TextCall c;
+    const LONG weights[] = {FW_NORMAL, FW_BOLD, 800, 900};
+    const LONG esc = rng() % 3 ? 0 : LONG(rng() % 3600);
+    c.lf = MakeFont(families[rng() % 4], -LONG(7 + rng() % 30), rng() % 5 ? 0 : LONG(3 + rng() % 12), esc);
+    c.lf.lfWeight = weights[rng() % 4];
+    c.lf.lfItalic = BYTE(rng() % 3 == 0);
+    if (rng() % 6 == 0) c.lf.lfQuality = NONANTIALIASED_QUALITY;
+    const int len = 1 + int(rng() % 10);
+    for (int k = 0; k < len; ++k) c.text += pool[rng() % pool.size()];
+    c.x = 10 + int(rng() % 120), c.y = 20 + int(rng() % 80);
+    const UINT aligns[] = {TA_LEFT | TA_BASELINE, TA_CENTER | TA_TOP, TA_RIGHT | TA_BOTTOM, TA_LEFT | TA_TOP};
+    c.align = aligns[rng() % 4];
+    if (rng() % 3 == 0) {
+      c.options = ETO_CLIPPED | (rng() % 4 == 0 ? ETO_OPAQUE : 0);
+      const LONG l = LONG(rng() % 120), t = LONG(rng() % 90);
+      c.rc = RECT{l, t, l + 5 + LONG(rng() % 80), t + 5 + LONG(rng() % 40)};
+    }
+    c.bOpaque = rng() % 5 == 0;
+    c.colour = rng() % 2 ? RGB(0, 0, 0) : RGB(180, 30, 60);
+    auto face = TextFace::FromLogFont(c.lf);
+    ASSERT_TRUE(face);
+    synthesised += face->File().bSynthBold || face->File().bSynthItalic;
+    const std::vector<COLORREF> got = Pixels(c, kW, kH);
+    std::vector<COLORREF> want;
+    {
+      const TextGlyphCache::CairoOnly cairoOnly;
+      want = Pixels(c, kW, kH);
+    }
+    size_t differ = 0;
+    for (size_t k = 0; k < got.size(); ++k) differ += got[k] != want[k];
+    EXPECT_EQ(differ, 0u) << "call " << i << " weight " << c.lf.lfWeight << " italic " << int(c.lf.lfItalic)
+                          << " height " << c.lf.lfHeight << " escapement " << esc << " options " << c.options;
+  }
+  EXPECT_GT(synthesised, 80);
 }

@@ -2,8 +2,10 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -45,7 +47,7 @@ std::vector<uint8_t> ByCairo(const TextFace& face, const TextRun& run, const Dra
 
 std::vector<uint8_t> ByCache(const TextFace& face, const TextRun& run, const Draw& d, bool* drawn = nullptr) {
   std::vector<uint8_t> out(size_t(kW) * kH, 0);
-  const bool ok = face.Glyphs().AddRun(face, run, face.IsAliased(), d.m, out.data(), kW, d.clip);
+  const bool ok = face.Glyphs().AddRun(face, run, face.IsAliased(), d.m, out.data(), kW, kW, kH, d.clip);
   if (drawn) *drawn = ok;
   return out;
 }
@@ -97,6 +99,7 @@ struct FaceCase {
   const char* name;
   LOGFONTW lf;
   bool bCjk;
+  bool bSynth = false;  // emboldened or slanted by FreeType: the font has no such style
 };
 
 std::vector<FaceCase> FaceCases() {
@@ -108,7 +111,23 @@ std::vector<FaceCase> FaceCases() {
       {"MS Gothic 15", Font(u"MS Gothic", -15, 0, 0, FW_NORMAL, 0, DEFAULT_QUALITY), true},
       {"@MS Gothic 16 (upright CJK)", Font(u"@MS Gothic", -16, 0, 2700, FW_NORMAL, 0, DEFAULT_QUALITY), true},
       {"Arial 40", Font(u"Arial", -40, 0, 0, FW_NORMAL, 0, DEFAULT_QUALITY), false},
+      {"MS UI Gothic heavy 12 (grid labels)", Font(u"MS UI Gothic", -12, 0, 0, 800, 0, DEFAULT_QUALITY), false, true},
+      {"MS Gothic bold 15", Font(u"MS Gothic", -15, 0, 0, FW_BOLD, 0, DEFAULT_QUALITY), true, true},
+      {"MS Gothic italic 14", Font(u"MS Gothic", -14, 0, 0, FW_NORMAL, 1, DEFAULT_QUALITY), false, true},
+      {"MS Gothic bold italic 21", Font(u"MS Gothic", -21, 0, 0, FW_BOLD, 1, DEFAULT_QUALITY), true, true},
+      {"MS Mincho bold 9 narrow", Font(u"MS Mincho", -9, 4, 0, FW_BOLD, 0, DEFAULT_QUALITY), false, true},
+      {"MS Gothic bold italic aliased 13", Font(u"MS Gothic", -13, 0, 0, FW_BOLD, 1, NONANTIALIASED_QUALITY), false,
+       true},
+      {"@MS Gothic bold 16 (upright CJK)", Font(u"@MS Gothic", -16, 0, 2700, FW_BOLD, 0, DEFAULT_QUALITY), true, true},
+      {"MS Gothic italic 36", Font(u"MS Gothic", -36, 0, 0, FW_NORMAL, 1, DEFAULT_QUALITY), true, true},
   };
+}
+
+// The bytes of two masks that differ.
+size_t Differ(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+  return n;
 }
 
 TEST(TextGlyphCache, RunsAddUpToTheMaskCairoDraws) {
@@ -116,7 +135,7 @@ TEST(TextGlyphCache, RunsAddUpToTheMaskCairoDraws) {
   for (const FaceCase& c : FaceCases()) {
     auto face = TextFace::FromLogFont(c.lf);
     ASSERT_TRUE(face) << c.name;
-    EXPECT_FALSE(face->File().bSynthBold || face->File().bSynthItalic) << c.name;
+    EXPECT_EQ(face->File().bSynthBold || face->File().bSynthItalic, c.bSynth) << c.name;
     int inked = 0;
     for (const Draw& d : RandomDraws(rng, c.bCjk, 60)) {
       const TextRun run = TextShape(*face, d.text);
@@ -124,27 +143,85 @@ TEST(TextGlyphCache, RunsAddUpToTheMaskCairoDraws) {
       const std::vector<uint8_t> got = ByCache(*face, run, d, &drawn);
       ASSERT_TRUE(drawn) << c.name;
       const std::vector<uint8_t> want = ByCairo(*face, run, d);
-      size_t differ = 0;
-      for (size_t i = 0; i < want.size(); ++i) differ += got[i] != want[i];
-      EXPECT_EQ(differ, 0u) << c.name << " text of " << d.text.size() << " at " << d.m.x0 << "," << d.m.y0
-                            << " matrix " << d.m.xx << " " << d.m.yx << " " << d.m.xy << " " << d.m.yy;
+      EXPECT_EQ(Differ(got, want), 0u) << c.name << " text of " << d.text.size() << " at " << d.m.x0 << ","
+                                       << d.m.y0 << " matrix " << d.m.xx << " " << d.m.yx << " " << d.m.xy << " "
+                                       << d.m.yy << " clip " << d.clip.left << "," << d.clip.top << ","
+                                       << d.clip.right << "," << d.clip.bottom;
       for (uint8_t v : want) inked += v != 0;
     }
     EXPECT_GT(inked, 1000) << c.name;  // the runs are mostly on the mask
   }
 }
 
-TEST(TextGlyphCache, SynthesisedBoldAndSlantAreLeftToCairo) {
-  // Their ink reaches outside the glyph boxes cairo clips each run to.
-  auto face = TextFace::FromLogFont(Font(u"MS Gothic", -14, 0, 0, FW_BOLD, 1, DEFAULT_QUALITY));
+TEST(TextGlyphCache, FacesEmboldenedOrSlantedByFreeTypeGiveCairosMasks) {
+  // Fonts of one weight and no italic, asked for heavier weights or italic,
+  // at random sizes, widths, escapements and qualities.
+  const char16_t* const families[] = {u"MS Gothic", u"MS Mincho", u"MS UI Gothic", u"MS PGothic"};
+  std::mt19937 rng(797);
+  std::uniform_real_distribution<double> u(0, 1);
+  int faces = 0, draws = 0;
+  for (int i = 0; i < 120; ++i) {
+    const LONG weights[] = {FW_NORMAL, 600, FW_BOLD, 800, 900};
+    const LONG weight = weights[rng() % 5];
+    const BYTE italic = BYTE(weight == FW_NORMAL || rng() % 2);
+    const LONG height = -LONG(6 + rng() % 40), width = rng() % 4 ? 0 : LONG(2 + rng() % 20);
+    const LONG esc = rng() % 4 ? 0 : LONG(rng() % 3600);
+    const BYTE quality = rng() % 5 ? DEFAULT_QUALITY : NONANTIALIASED_QUALITY;
+    auto face = TextFace::FromLogFont(Font(families[rng() % 4], height, width, esc, weight, italic, quality));
+    ASSERT_TRUE(face);
+    if (!(face->File().bSynthBold || face->File().bSynthItalic)) continue;
+    ++faces;
+    for (const Draw& d : RandomDraws(rng, rng() % 2 == 0, 4)) {
+      const TextRun run = TextShape(*face, d.text);
+      bool drawn = false;
+      const std::vector<uint8_t> got = ByCache(*face, run, d, &drawn);
+      ASSERT_TRUE(drawn);
+      ++draws;
+      EXPECT_EQ(Differ(got, ByCairo(*face, run, d)), 0u)
+          << "face " << i << " height " << height << " width " << width << " weight " << weight << " italic "
+          << int(italic) << " quality " << int(quality) << " at " << d.m.x0 << "," << d.m.y0 << " matrix " << d.m.xx
+          << " " << d.m.yx << " " << d.m.xy << " " << d.m.yy;
+    }
+  }
+  EXPECT_GT(faces, 100);  // the families have no bold or italic of their own
+  EXPECT_GT(draws, 400);
+}
+
+TEST(TextGlyphCache, SlantedInkPastTheGlyphBoxShowsUnlessTheClipCutsIntoTheBox) {
+  // cairo clips a run to its glyphs' boxes only where the clip cuts into
+  // them; otherwise the ink of a slanted glyph's top, right of its box, shows.
+  auto face = TextFace::FromLogFont(Font(u"MS Gothic", -40, 0, 0, FW_BOLD, 1, DEFAULT_QUALITY));
   ASSERT_TRUE(face);
   ASSERT_TRUE(face->File().bSynthBold && face->File().bSynthItalic);
-  Draw d{u"", {}, {0, 0, kW, kH}};
-  cairo_matrix_init_translate(&d.m, 19.5, 46);
-  bool drawn = true;
-  const std::vector<uint8_t> got = ByCache(*face, TextShape(*face, u"\u65e5\u65e5"), d, &drawn);
-  EXPECT_FALSE(drawn);
-  EXPECT_EQ(std::count(got.begin(), got.end(), 0), long(got.size()));
+  const TextRun run = TextShape(*face, u"l");
+  ASSERT_EQ(run.glyphs.size(), 1u);
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* pc = cairo_create(probe);
+  face->Apply(pc, false, false);
+  const cairo_glyph_t g{run.glyphs[0].index, 0, 0};
+  cairo_text_extents_t ext{};
+  cairo_glyph_extents(pc, &g, 1, &ext);
+  cairo_destroy(pc);
+  cairo_surface_destroy(probe);
+  const int x = 40, y = 80;
+  const int right = x + int(std::ceil(ext.x_bearing + ext.width));  // the box's right edge on the mask
+  auto inkRightOf = [&](const std::vector<uint8_t>& m) {
+    int n = 0;
+    for (int row = 0; row < kH; ++row)
+      for (int col = right; col < kW; ++col) n += m[size_t(row) * kW + col] != 0;
+    return n;
+  };
+  const TextMaskBox clips[] = {{0, 0, kW, kH}, {0, 0, kW, y - 2}};
+  for (const TextMaskBox& clip : clips) {
+    Draw d{u"l", {1, 0, 0, 1, double(x), double(y)}, clip};
+    bool drawn = false;
+    const std::vector<uint8_t> got = ByCache(*face, run, d, &drawn);
+    ASSERT_TRUE(drawn);
+    const std::vector<uint8_t> want = ByCairo(*face, run, d);
+    EXPECT_EQ(Differ(got, want), 0u) << clip.bottom;
+    if (clip.bottom == kH) EXPECT_GT(inkRightOf(want), 0);
+    else EXPECT_EQ(inkRightOf(want), 0);
+  }
 }
 
 TEST(TextGlyphCache, UprightAndTurnedGlyphsInOneRunAreLeftToCairo) {
@@ -198,14 +275,18 @@ TEST(TextGlyphCache, ImagesStayWithinTheFaceBound) {
 
 TEST(TextGlyphCache, PaintsOnManyThreadsGetTheMasksOfOne) {
   std::mt19937 rng(1997);
-  auto face = TextFace::FromLogFont(Font(u"Arial", -11, 0, 0, FW_NORMAL, 0, DEFAULT_QUALITY));
-  ASSERT_TRUE(face);
+  // A face of the font's own and one emboldened by FreeType (the grid's labels).
+  const std::shared_ptr<const TextFace> faces[2] = {
+      TextFace::FromLogFont(Font(u"Arial", -11, 0, 0, FW_NORMAL, 0, DEFAULT_QUALITY)),
+      TextFace::FromLogFont(Font(u"MS UI Gothic", -11, 0, 0, 800, 0, DEFAULT_QUALITY))};
+  ASSERT_TRUE(faces[0] && faces[1]);
+  ASSERT_TRUE(faces[1]->File().bSynthBold);
   const std::vector<Draw> draws = RandomDraws(rng, false, 40);
   std::vector<TextRun> runs;
   std::vector<std::vector<uint8_t>> want;
-  for (const Draw& d : draws) {
-    runs.push_back(TextShape(*face, d.text));
-    want.push_back(ByCairo(*face, runs.back(), d));
+  for (size_t i = 0; i < draws.size(); ++i) {
+    runs.push_back(TextShape(*faces[i % 2], draws[i].text));
+    want.push_back(ByCairo(*faces[i % 2], runs.back(), draws[i]));
   }
   constexpr int kThreads = 8;
   std::vector<int> wrong(kThreads, 0);
@@ -215,7 +296,7 @@ TEST(TextGlyphCache, PaintsOnManyThreadsGetTheMasksOfOne) {
       for (int round = 0; round < 5; ++round)
         for (size_t i = 0; i < draws.size(); ++i) {
           const size_t k = (i * 7 + size_t(t) * 5) % draws.size();
-          if (ByCache(*face, runs[k], draws[k]) != want[k]) ++wrong[t];
+          if (ByCache(*faces[k % 2], runs[k], draws[k]) != want[k]) ++wrong[t];
         }
     });
   for (std::thread& th : threads) th.join();

@@ -1,5 +1,6 @@
 // The process's kept blocks: reuse by size, clearing, the count and byte
-// limits, and blocks given on one thread taken on another.
+// limits, blocks given on one thread taken on another, and a pool of its own
+// limits.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -109,3 +110,43 @@ TEST(WinBlockPool, BlocksGivenOnOneThreadServeAnother) {
 }
 
 }  // namespace
+
+// A pool of its own limits (as the JPEG decoder's stores keep theirs): any
+// size up to its largest block, a count and a byte cap; each case gives
+// blocks of the listed sizes and counts what is kept.
+TEST(KeptBlockPool, APoolOfItsOwnLimitsKeepsWhatTheyAllow) {
+  struct Case {
+    const char* what;
+    std::vector<size_t> given;
+    size_t keptBytes;
+  };
+  const Case cases[] = {
+      {"small blocks are kept when the pool has no lower limit", {1000, 2000}, 3000},
+      {"a block above the largest size is freed", {9 * kMiB}, 0},
+      {"the count cap keeps the larger blocks", {1 * kMiB, 2 * kMiB, 3 * kMiB, 4 * kMiB, 5 * kMiB},
+       (2 + 3 + 4 + 5) * kMiB},
+      {"the byte cap pushes the smallest out", {8 * kMiB, 8 * kMiB, 8 * kMiB, 8 * kMiB, 1 * kMiB}, 32 * kMiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeptBlockPool pool({0, 8 * kMiB, 4, 32 * kMiB});
+    for (size_t n : c.given) pool.Give(std::malloc(n), n);
+    EXPECT_EQ(pool.Bytes(), c.keptBytes);
+    // A kept block comes back cleared from TakeZeroed, and only once.
+    if (c.keptBytes) {
+      size_t capacity = 0;
+      unsigned char* b = static_cast<unsigned char*>(pool.TakeZeroed(500, &capacity));
+      ASSERT_NE(b, nullptr);
+      EXPECT_GE(capacity, size_t{500});
+      EXPECT_EQ(pool.Bytes(), c.keptBytes - capacity);
+      for (size_t i = 0; i < 500; ++i) ASSERT_EQ(b[i], 0);
+      std::memset(b, 0xAB, capacity);
+      pool.Give(b, capacity);
+      b = static_cast<unsigned char*>(pool.TakeZeroed(500, &capacity));
+      for (size_t i = 0; i < 500; ++i) ASSERT_EQ(b[i], 0);
+      std::free(b);
+    }
+    pool.Release();
+    EXPECT_EQ(pool.Bytes(), size_t{0});
+  }
+}
