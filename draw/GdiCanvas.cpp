@@ -105,7 +105,6 @@ void GdiEllipseBox(HDC dc, const int box[4], int grow) {
 int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 
 GdiCanvas::~GdiCanvas() {
-  UnturnDevice();
   UnclipOutside();
   EndOutlines();
   ReleaseLinePen();

@@ -89,6 +89,7 @@ class GdiCanvas final : public PaintCanvas {
   void DropDevicePen(HPEN pen) override;
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
+  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
@@ -103,8 +104,6 @@ class GdiCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override;
-  void UnturnDevice() override;
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override;
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
@@ -130,11 +129,15 @@ class GdiCanvas final : public PaintCanvas {
                      UINT format) override;
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override;
+  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override;
+  void BeginChartOutline(const LOGPEN* pen) override;
+  void EndChartOutline(bool black) override;
+  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
+  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
  private:
   // The clips PushRingsClip replaced (null: the device had none).
   std::vector<HRGN> m_clips;
-  int m_turnSaved = 0;
   HRGN m_clipOutside = nullptr;
   HRGN m_clipBefore = nullptr;
   HPEN m_outlinePen = nullptr;
@@ -149,6 +152,10 @@ class GdiCanvas final : public PaintCanvas {
   HGDIOBJ m_figuresOld = nullptr;
   int m_figuresBkMode = 0;
   bool m_figures = false;
+  HPEN m_chartPen = nullptr;
+  HGDIOBJ m_chartOldPen = nullptr;
+  // The part counts of the painter's polylines as the device takes them.
+  std::vector<DWORD> m_partCounts;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

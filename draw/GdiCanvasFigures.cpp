@@ -221,6 +221,15 @@ void GdiCanvas::ReleaseLinePen() {
 
 void GdiCanvas::StrokeHeldPolyline(const POINT* points, int count) { Polyline(Dc(), points, count); }
 
+void GdiCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
+  if (!lines.partCounts) {
+    Polyline(Dc(), lines.points, lines.count);
+    return;
+  }
+  m_partCounts.assign(lines.partCounts, lines.partCounts + lines.parts);
+  PolyPolyline(Dc(), lines.points, m_partCounts.data(), static_cast<DWORD>(lines.parts));
+}
+
 namespace {
 
 void GdiFigure(HDC dc, const PaintCanvas::Figure& f) {
@@ -301,10 +310,42 @@ RECT GdiCanvas::MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16
 
 void GdiCanvas::PatternFillRect(const RECT& b, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
+  PatternFillRectBrush(b, brush);
+  DeleteObject(brush);
+}
+
+void GdiCanvas::BeginChartOutline(const LOGPEN* pen) {
+  m_chartPen = pen ? CreatePenIndirect(pen) : nullptr;
+  m_chartOldPen = SelectObject(Dc(), m_chartPen ? static_cast<HGDIOBJ>(m_chartPen) : GetStockObject(NULL_PEN));
+}
+
+void GdiCanvas::EndChartOutline(bool black) {
+  SelectObject(Dc(), black ? GetStockObject(BLACK_PEN) : m_chartOldPen);
+  if (m_chartPen) DeleteObject(m_chartPen);
+  m_chartPen = nullptr;
+  m_chartOldPen = nullptr;
+}
+
+void GdiCanvas::FillChartFace(const ChartFace& f, const ChartFill& fill) {
+  HDC dc = Dc();
+  HBRUSH brush = CreateSolidBrush(fill.solid & 0xFFFFFF);
+  HGDIOBJ old = SelectObject(dc, brush);
+  switch (f.kind) {
+    case ChartFace::kPolygon: Polygon(dc, f.points, f.count); break;
+    case ChartFace::kSlice:
+      Pie(dc, f.box.left, f.box.top, f.box.right, f.box.bottom + 1, f.radialTo.x, f.radialTo.y, f.radialFrom.x,
+          f.radialFrom.y);
+      break;
+    case ChartFace::kEllipse: Ellipse(dc, f.box.left, f.box.top, f.box.right, f.box.bottom); break;
+  }
+  SelectObject(dc, old);
+  DeleteObject(brush);
+}
+
+void GdiCanvas::PatternFillRectBrush(const RECT& b, HBRUSH brush) {
   HGDIOBJ old = SelectObject(Dc(), brush);
   PatBlt(Dc(), b.left, b.top, b.right - b.left, b.bottom - b.top, PATCOPY);
   SelectObject(Dc(), old);
-  DeleteObject(brush);
 }
 
 void GdiCanvas::UseDevicePen(HPEN pen, NoPen none) {

@@ -73,21 +73,6 @@ void GdiCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, 
   TextOutW(dc, x, y, Wide(text), Length(text));
 }
 
-void GdiCanvas::TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) {
-  HDC dc = Dc();
-  m_turnSaved = SaveDC(dc);
-  SetGraphicsMode(dc, GM_ADVANCED);
-  const XFORM xf{static_cast<float>(m11), static_cast<float>(m12), static_cast<float>(m21),
-                 static_cast<float>(m22), static_cast<float>(dx),  static_cast<float>(dy)};
-  SetWorldTransform(dc, &xf);
-}
-
-void GdiCanvas::UnturnDevice() {
-  if (!m_turnSaved) return;
-  RestoreDC(Dc(), m_turnSaved);
-  m_turnSaved = 0;
-}
-
 void GdiCanvas::ClipOutside(HRGN region) {
   UnclipOutside();
   if (!region) return;

@@ -358,6 +358,10 @@ std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {
   return std::make_unique<GdiCanvas>(dc);
 }
 
+std::unique_ptr<PaintCanvas> PaintCanvas::OwnAntiAliased(bool evenWhenOff) const {
+  return MakeOwnAntiAliasedCanvas(m_dc, evenWhenOff);
+}
+
 std::unique_ptr<PaintCanvas> MakeOwnAntiAliasedCanvas(HDC dc, bool evenWhenOff) {
   if (!dc || !(evenWhenOff || HxGdiContext::Get()->IsEnabled())) return nullptr;
   std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(dc));

@@ -115,6 +115,7 @@ class GdipCanvas final : public PaintCanvas {
   void DropDevicePen(HPEN pen) override { m_gdi.DropDevicePen(pen); }
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad road) override;
   void StrokeHeldPolyline(const POINT* points, int count) override;
+  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
@@ -133,10 +134,6 @@ class GdipCanvas final : public PaintCanvas {
     m_gdi.DrawSelectedFontEffects(x, y, text, effects);
   }
   void DrawSmoothedText(const SmoothedText& piece) override;
-  void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) override {
-    m_gdi.TurnDevice(m11, m12, m21, m22, dx, dy);
-  }
-  void UnturnDevice() override { m_gdi.UnturnDevice(); }
   void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
   void UnclipOutside() override { m_gdi.UnclipOutside(); }
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
@@ -173,6 +170,11 @@ class GdipCanvas final : public PaintCanvas {
     return m_gdi.MeasureTextInBox(font, box, text, format);
   }
   void PatternFillRect(const RECT& box, COLORREF colour) override { m_gdi.PatternFillRect(box, colour); }
+  void PatternFillRectBrush(const RECT& box, HBRUSH brush) override { m_gdi.PatternFillRectBrush(box, brush); }
+  void BeginChartOutline(const LOGPEN*) override {}
+  void EndChartOutline(bool) override {}
+  void FillChartFace(const ChartFace& face, const ChartFill& fill) override;
+  void OutlineChartFace(const ChartFace& face, const ChartPen& pen) override;
 
  private:
   struct PenDeleter {

@@ -175,6 +175,12 @@ void GdipCanvas::StrokeHeldPolyline(const POINT* points, int count) {
   else m_gdi.StrokeHeldPolyline(points, count);
 }
 
+void GdipCanvas::StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) {
+  if (!onDrawingObject) m_gdi.StrokeDevicePolylines(lines, false);
+  else if (lines.partCounts) m_graphics->PolylineBytes(lines.points, lines.partCounts, lines.parts);
+  else m_graphics->Polyline(lines.points, lines.count);
+}
+
 namespace {
 
 // The figure filled with a brush and outlined with a pen of the drawing object (either null).
@@ -226,4 +232,36 @@ void GdipCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
     GdipFigure(*m_graphics, f, nullptr, pen);
     HxGdiDeletePen(pen);
   }
+}
+
+void GdipCanvas::FillChartFace(const ChartFace& f, const ChartFill& fill) {
+  const RECT& b = fill.box;
+  Gdiplus::LinearGradientBrush* brush =
+      HxGdiCreateLinearGradient(b.left, b.top, std::max<LONG>(1, b.right - b.left), std::max<LONG>(1, b.bottom - b.top),
+                                fill.from, fill.to, fill.angle, 0, fill.gamma);
+  if (!brush) return;
+  if (fill.hasMiddle) {
+    const Gdiplus::ARGB colours[3] = {fill.from, fill.middle, fill.to};
+    const float at[3] = {0.0f, 0.5f, 1.0f};
+    HxGdiSetLineBlend(brush, colours, at, 3);
+  }
+  const int w = f.box.right - f.box.left, h = f.box.bottom - f.box.top;
+  switch (f.kind) {
+    case ChartFace::kPolygon: m_graphics->FillPolygonWith(brush, f.points, f.count, Gdiplus::FillModeWinding); break;
+    case ChartFace::kSlice: m_graphics->FillPie(brush, f.box.left, f.box.top, w, h, f.start, f.sweep); break;
+    case ChartFace::kEllipse: m_graphics->FillEllipseWith(brush, f.box.left, f.box.top, w, h); break;
+  }
+  HxGdiDeleteBrush(brush);
+}
+
+void GdipCanvas::OutlineChartFace(const ChartFace& f, const ChartPen& p) {
+  Gdiplus::Pen* pen = HxGdiCreatePen(p.argb, p.width, p.style);
+  if (!pen) return;
+  const int w = f.box.right - f.box.left, h = f.box.bottom - f.box.top;
+  switch (f.kind) {
+    case ChartFace::kPolygon: m_graphics->DrawPolyline(pen, f.points, f.count); break;
+    case ChartFace::kSlice: m_graphics->DrawPie(pen, f.box.left, f.box.top, w, h, f.start, f.sweep); break;
+    case ChartFace::kEllipse: m_graphics->DrawEllipseWith(pen, f.box.left, f.box.top, w, h); break;
+  }
+  HxGdiDeletePen(pen);
 }

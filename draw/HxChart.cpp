@@ -1,16 +1,13 @@
-// Pie and bar charts: geometry first (sizes, slices, bars), then the two
-// roads, GDI polygons and pies, or GDI+ gradient fills.
+// Pie and bar charts: geometry first (sizes, slices, bars), then their faces
+// handed to the canvas (GDI polygons and pies in one colour, or gradient
+// fills on the drawing object).
 #include "draw/HxChart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
-#include "platform/gdiplus/GdipPen.h"
+#include "draw/PaintCanvas.h"
 #include "util/HxAngleWrap.h"
 #include "util/HxRecords.h"
 
@@ -19,17 +16,17 @@ using std::numbers::pi;
 constexpr double kDeg = pi / 180.0;
 
 // A colour word (COLORREF in the low 24 bits, alpha on top) as ARGB with that alpha.
-Gdiplus::ARGB ChartArgb(uint32_t c, int alpha) {
+uint32_t ChartArgb(uint32_t c, int alpha) {
   return (static_cast<uint32_t>(alpha & 0xFF) << 24) | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
-Gdiplus::ARGB ChartArgb(uint32_t c) { return ChartArgb(c, static_cast<int>(c >> 24)); }
+uint32_t ChartArgb(uint32_t c) { return ChartArgb(c, static_cast<int>(c >> 24)); }
 // Each channel of a colour word times f (truncated, capped at 255), the top byte kept.
 uint32_t ChartScale(uint32_t c, double f) {
   auto ch = [f](int v) { return static_cast<uint32_t>(std::min(255.0, v * f)); };
   return (c & 0xFF000000u) | ch(GetRValue(c)) | (ch(GetGValue(c)) << 8) | (ch(GetBValue(c)) << 16);
 }
 // Each channel of an ARGB word times num / den, capped at 255, alpha kept.
-Gdiplus::ARGB ChartArgbScale(Gdiplus::ARGB a, int num, int den) {
+uint32_t ChartArgbScale(uint32_t a, int num, int den) {
   auto ch = [&](int shift) { return std::min<uint32_t>(255, ((a >> shift) & 0xFF) * num / den) << shift; };
   return (a & 0xFF000000u) | ch(16) | ch(8) | ch(0);
 }
@@ -50,33 +47,35 @@ void ChartArc(const RECT& box, double from, double sweep, std::vector<POINT>& ou
   for (int i = 0; i <= n; ++i) out.push_back(ChartEllipsePoint(box, from + sweep * i / n));
 }
 
-Gdiplus::Brush* ChartGradient(const RECT& box, Gdiplus::ARGB c1, Gdiplus::ARGB c2, float angle, int gamma) {
-  return HxGdiCreateLinearGradient(box.left, box.top, std::max<LONG>(1, box.right - box.left),
-                                   std::max<LONG>(1, box.bottom - box.top), c1, c2, angle, 0, gamma);
-}
-// The gradient of a face: the colour times dark to the colour times light.
-Gdiplus::Brush* ChartShadeBrush(uint32_t colour, const RECT& box, float angle, double light, double dark) {
+// A fill going from the colour times dark to the colour times light over
+// box at angle on the drawing object, the colour itself on GDI.
+PaintCanvas::ChartFill ShadeFill(uint32_t colour, const RECT& box, float angle, double light, double dark) {
   const int alpha = static_cast<int>(colour >> 24);
-  return ChartGradient(box, ChartArgb(ChartScale(colour, dark), alpha), ChartArgb(ChartScale(colour, light), alpha),
-                       angle, 0);
+  PaintCanvas::ChartFill f;
+  f.solid = colour;
+  f.box = box;
+  f.from = ChartArgb(ChartScale(colour, dark), alpha);
+  f.to = ChartArgb(ChartScale(colour, light), alpha);
+  f.angle = angle;
+  return f;
 }
-// A gradient with three preset colours at 0, 0.5 and 1.
-Gdiplus::Brush* ChartBlend(const RECT& box, Gdiplus::ARGB edge, Gdiplus::ARGB middle, float angle, int gamma) {
-  Gdiplus::LinearGradientBrush* b = HxGdiCreateLinearGradient(
-      box.left, box.top, std::max<LONG>(1, box.right - box.left), std::max<LONG>(1, box.bottom - box.top), edge, edge,
-      angle, 0, gamma);
-  const Gdiplus::ARGB colours[3] = {edge, middle, edge};
-  const float at[3] = {0.0f, 0.5f, 1.0f};
-  if (b) HxGdiSetLineBlend(b, colours, at, 3);
-  return b;
+// A fill through three colours at 0, 0.5 and 1 over box on the drawing object, solid on GDI.
+PaintCanvas::ChartFill BlendFill(uint32_t solid, const RECT& box, uint32_t from, uint32_t middle,
+                                 uint32_t to, float angle, int gamma) {
+  PaintCanvas::ChartFill f;
+  f.solid = solid;
+  f.box = box;
+  f.from = from, f.middle = middle, f.to = to;
+  f.hasMiddle = true;
+  f.angle = angle;
+  f.gamma = gamma;
+  return f;
 }
-Gdiplus::Brush* ChartBlend3(const RECT& box, const Gdiplus::ARGB colours[3], float angle, int gamma) {
-  Gdiplus::LinearGradientBrush* b = HxGdiCreateLinearGradient(
-      box.left, box.top, std::max<LONG>(1, box.right - box.left), std::max<LONG>(1, box.bottom - box.top),
-      colours[0], colours[2], angle, 0, gamma);
-  const float at[3] = {0.0f, 0.5f, 1.0f};
-  if (b) HxGdiSetLineBlend(b, colours, at, 3);
-  return b;
+PaintCanvas::ChartFace PolygonFace(const std::vector<POINT>& pts) {
+  PaintCanvas::ChartFace f;
+  f.points = pts.data();
+  f.count = static_cast<int>(pts.size());
+  return f;
 }
 
 RECT ChartBounds(const std::vector<POINT>& pts) {
@@ -87,19 +86,6 @@ RECT ChartBounds(const std::vector<POINT>& pts) {
   return r;
 }
 
-// A polygon through GDI with a solid brush and the selected pen.
-void ChartGdiPolygon(HDC dc, const std::vector<POINT>& pts, uint32_t colour) {
-  HBRUSH b = CreateSolidBrush(colour & 0xFFFFFF);
-  HGDIOBJ old = SelectObject(dc, b);
-  Polygon(dc, pts.data(), static_cast<int>(pts.size()));
-  SelectObject(dc, old);
-  DeleteObject(b);
-}
-void ChartGdipPolygon(HxGdiGraphics* g, const std::vector<POINT>& pts, Gdiplus::Brush* brush, Gdiplus::Pen* pen) {
-  if (brush) g->FillPolygonWith(brush, pts.data(), static_cast<int>(pts.size()), Gdiplus::FillModeWinding);
-  if (pen) g->DrawPolyline(pen, pts.data(), static_cast<int>(pts.size()));
-  if (brush) HxGdiDeleteBrush(brush);
-}
 }  // namespace
 
 int HxChartPixels(double v, bool round) {
@@ -121,7 +107,7 @@ POINT HxChartOrigin(POINT anchor, SIZE size, unsigned flags) {
 HxBaseChart::HxBaseChart() { m_pen.lopnStyle = 5; }
 
 int HxBaseChart::Measure(SIZE*) { return 0; }
-int HxBaseChart::Draw(HDC, HxGdiGraphics*, POINT, unsigned) { return 0; }
+int HxBaseChart::Draw(PaintCanvas&, POINT, unsigned) { return 0; }
 
 void HxBaseChart::SetCount(int n) {
   m_count = std::max(0, n);
@@ -203,7 +189,7 @@ std::vector<HxPieChart::Slice> HxPieChart::Slices(int ew, int eh) const {
   return out;
 }
 
-int HxPieChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
+int HxPieChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
   SIZE size, e;
   CalcSize(&size, &e);
   const POINT o = HxChartOrigin(anchor, size, flags);
@@ -221,17 +207,13 @@ int HxPieChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
     double a1 = a0 + s;
     a0 -= 1e-5, a1 += 1e-5;
     s = a1 - a0;
-    // The slice's outline.
-    Gdiplus::Pen* gpen = nullptr;
-    HPEN hpen = nullptr;
-    if (g) {
-      gpen = HasOutline() ? HxGdiCreatePen(ChartArgb(m_pen.lopnColor, 255), std::max<float>(1, m_pen.lopnWidth.x),
-                                           static_cast<int>(m_pen.lopnStyle))
-                          : HxGdiCreatePen(ChartArgb(ChartScale(colour, dz > 0 ? m_side * 9 / 10 : 1.0), 255), 1, 0);
-    } else if (HasOutline()) {
-      hpen = CreatePenIndirect(&m_pen);
-    }
-    if (!g) SelectObject(dc, hpen ? static_cast<HGDIOBJ>(hpen) : GetStockObject(NULL_PEN));
+    // The slice's outline: the record's pen on GDI; on the drawing object that
+    // pen or, without one, a darker edge of the slice's colour.
+    const PaintCanvas::ChartPen pen =
+        HasOutline() ? PaintCanvas::ChartPen{ChartArgb(m_pen.lopnColor, 255), std::max<float>(1, m_pen.lopnWidth.x),
+                                             static_cast<int>(m_pen.lopnStyle)}
+                     : PaintCanvas::ChartPen{ChartArgb(ChartScale(colour, dz > 0 ? m_side * 9 / 10 : 1.0), 255), 1, 0};
+    canvas.BeginChartOutline(HasOutline() ? &m_pen : nullptr);
     // The side wall, in pieces that each lie in one half of the ellipse.
     if (dz > 0) {
       const uint32_t wall = ChartScale(colour, m_side);
@@ -245,48 +227,32 @@ int HxPieChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
       } else {
         pieces = {{a0, a1}};
       }
+      const RECT box{top.left, top.top, top.right, bottom.bottom};
+      const uint32_t w = ChartArgb(wall), dark = ChartArgbScale(w, 3, 5);
+      const PaintCanvas::ChartFill fill = BlendFill(wall, box, dark, w, dark, 0.0f, 1);
       for (const auto& [p, q] : pieces) {
         std::vector<POINT> pts;
         ChartArc(top, p, q - p, pts);
         std::vector<POINT> low;
         ChartArc(bottom, p, q - p, low);
         pts.insert(pts.end(), low.rbegin(), low.rend());
-        if (g) {
-          const RECT box{top.left, top.top, top.right, bottom.bottom};
-          const Gdiplus::ARGB w = ChartArgb(wall), dark = ChartArgbScale(w, 3, 5);
-          ChartGdipPolygon(g, pts, ChartBlend(box, dark, w, 0.0f, 1), gpen);
-        } else {
-          ChartGdiPolygon(dc, pts, wall);
-        }
+        const PaintCanvas::ChartFace face = PolygonFace(pts);
+        canvas.FillChartFace(face, fill);
+        canvas.OutlineChartFace(face, pen);
       }
     }
     // The top face.
-    if (g) {
-      const Gdiplus::ARGB base = ChartArgb(colour);
-      const Gdiplus::ARGB colours[3] = {ChartArgbScale(base, 9, 10), base, ChartArgbScale(base, 11, 10)};
-      Gdiplus::Brush* brush = ChartBlend3(top, colours, 90.0f, 0);
-      const int w = top.right - top.left, h = top.bottom - top.top;
-      if (brush) {
-        g->FillPie(brush, top.left, top.top, w, h, static_cast<float>(a0), static_cast<float>(s));
-        HxGdiDeleteBrush(brush);
-      }
-      if (gpen) {
-        HxGdiDeletePen(gpen);
-        gpen = HxGdiCreatePen(base, 1, 0);
-        if (gpen) g->DrawPie(gpen, top.left, top.top, w, h, static_cast<float>(a0), static_cast<float>(s));
-      }
-    } else {
-      HBRUSH brush = CreateSolidBrush(colour & 0xFFFFFF);
-      HGDIOBJ old = SelectObject(dc, brush);
-      // Clockwise from the slice's first boundary to its second is counter-clockwise from the second to the first.
-      const POINT p0 = ChartEllipsePoint(top, a0 + 1e-5), p1 = ChartEllipsePoint(top, a1 - 1e-5);
-      Pie(dc, top.left, top.top, top.right, top.bottom + 1, p1.x, p1.y, p0.x, p0.y);
-      SelectObject(dc, old);
-      DeleteObject(brush);
-      SelectObject(dc, GetStockObject(BLACK_PEN));
-    }
-    if (gpen) HxGdiDeletePen(gpen);
-    if (hpen) DeleteObject(hpen);
+    PaintCanvas::ChartFace face;
+    face.kind = PaintCanvas::ChartFace::kSlice;
+    face.box = top;
+    face.start = static_cast<float>(a0), face.sweep = static_cast<float>(s);
+    // Clockwise from the slice's first boundary to its second is counter-clockwise from the second to the first.
+    face.radialFrom = ChartEllipsePoint(top, a0 + 1e-5), face.radialTo = ChartEllipsePoint(top, a1 - 1e-5);
+    const uint32_t base = ChartArgb(colour);
+    canvas.FillChartFace(face, BlendFill(colour, top, ChartArgbScale(base, 9, 10), base, ChartArgbScale(base, 11, 10),
+                                         90.0f, 0));
+    canvas.OutlineChartFace(face, PaintCanvas::ChartPen{base, 1, 0});
+    canvas.EndChartOutline(true);
   }
   return 1;
 }
@@ -345,8 +311,7 @@ std::vector<HxBarChart::Bar> HxBarChart::Bars(POINT o, SIZE size, int baseline) 
 }
 
 struct HxBarChart::Ctx {
-  HDC dc;
-  HxGdiGraphics* g;
+  PaintCanvas& canvas;
   int W, D;
 };
 
@@ -373,36 +338,26 @@ void HxBarChart::DrawBox(const Ctx& c, const Bar& b) const {
     front = {{x0, yf}, {x0 + v, yf}, {x0 + v, yf + W}, {x0, yf + W}, {x0, yf}};
   }
   const bool shaded = !topFace.empty();
-  if (c.g) {
-    Gdiplus::Pen* pen =
-        HasOutline() ? HxGdiCreatePen(ChartArgb(m_pen.lopnColor, 255), static_cast<float>(m_pen.lopnWidth.x),
-                                      static_cast<int>(m_pen.lopnStyle))
-                     : HxGdiCreatePen(ChartArgb(shaded ? ChartScale(colour, m_side) : colour), 1, 0);
-    if (shaded) {
-      const uint32_t shade = ChartScale(colour, m_side);
-      std::vector<POINT> both = topFace;
-      both.insert(both.end(), side.begin(), side.end());
-      Gdiplus::Brush* brush = ChartShadeBrush(shade, ChartBounds(both), 135.0f, 1.3, 0.8);
-      if (brush) {
-        c.g->FillPolygonWith(brush, topFace.data(), 5, Gdiplus::FillModeWinding);
-        c.g->FillPolygonWith(brush, side.data(), 5, Gdiplus::FillModeWinding);
-        HxGdiDeleteBrush(brush);
-      }
-      if (pen) c.g->DrawPolyline(pen, topFace.data(), 5), c.g->DrawPolyline(pen, side.data(), 5);
-    }
-    ChartGdipPolygon(c.g, front, ChartShadeBrush(colour, ChartBounds(front), 135.0f, 1.2, 0.9), pen);
-    if (pen) HxGdiDeletePen(pen);
-    return;
-  }
-  HPEN pen = HasOutline() ? CreatePenIndirect(&m_pen) : nullptr;
-  HGDIOBJ old = SelectObject(c.dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+  PaintCanvas& canvas = c.canvas;
+  const PaintCanvas::ChartPen pen =
+      HasOutline() ? PaintCanvas::ChartPen{ChartArgb(m_pen.lopnColor, 255), static_cast<float>(m_pen.lopnWidth.x),
+                                           static_cast<int>(m_pen.lopnStyle)}
+                   : PaintCanvas::ChartPen{ChartArgb(shaded ? ChartScale(colour, m_side) : colour), 1, 0};
+  canvas.BeginChartOutline(HasOutline() ? &m_pen : nullptr);
   if (shaded) {
-    ChartGdiPolygon(c.dc, topFace, ChartScale(colour, m_side));
-    ChartGdiPolygon(c.dc, side, ChartScale(colour, m_side));
+    std::vector<POINT> both = topFace;
+    both.insert(both.end(), side.begin(), side.end());
+    const PaintCanvas::ChartFill fill = ShadeFill(ChartScale(colour, m_side), ChartBounds(both), 135.0f, 1.3, 0.8);
+    const PaintCanvas::ChartFace topPart = PolygonFace(topFace), sidePart = PolygonFace(side);
+    canvas.FillChartFace(topPart, fill);
+    canvas.FillChartFace(sidePart, fill);
+    canvas.OutlineChartFace(topPart, pen);
+    canvas.OutlineChartFace(sidePart, pen);
   }
-  ChartGdiPolygon(c.dc, front, colour);
-  SelectObject(c.dc, old);
-  if (pen) DeleteObject(pen);
+  const PaintCanvas::ChartFace frontPart = PolygonFace(front);
+  canvas.FillChartFace(frontPart, ShadeFill(colour, ChartBounds(front), 135.0f, 1.2, 0.9));
+  canvas.OutlineChartFace(frontPart, pen);
+  canvas.EndChartOutline(false);
 }
 
 void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
@@ -424,41 +379,31 @@ void HxBarChart::DrawCylinder(const Ctx& c, const Bar& b) const {
   }
   const uint32_t colour = static_cast<uint32_t>(m_colors[b.item]);
   const uint32_t shade = ChartScale(colour, m_side);
-  if (c.g) {
-    Gdiplus::Pen* pen =
-        HasOutline() ? HxGdiCreatePen(ChartArgb(m_pen.lopnColor, 255), static_cast<float>(m_pen.lopnWidth.x),
-                                      static_cast<int>(m_pen.lopnStyle))
-                     : HxGdiCreatePen(ChartArgb(shade), 1, 0);
-    const RECT box{baseBox.left, topBox.top, baseBox.right, baseBox.bottom};
-    ChartGdipPolygon(c.g, body, ChartBlend(box, ChartArgb(shade), ChartArgb(colour), m_horizontal ? 90.0f : 0.0f, 1),
-                     pen);
-    Gdiplus::Brush* cap = ChartShadeBrush(colour, topBox, 135.0f, 1.2, 0.9);
-    const int w = topBox.right - topBox.left, h = topBox.bottom - topBox.top;
-    if (cap) {
-      c.g->FillEllipseWith(cap, topBox.left, topBox.top, w, h);
-      HxGdiDeleteBrush(cap);
-    }
-    if (pen) c.g->DrawEllipseWith(pen, topBox.left, topBox.top, w, h), HxGdiDeletePen(pen);
-    return;
-  }
-  HPEN pen = HasOutline() ? CreatePenIndirect(&m_pen) : nullptr;
-  HGDIOBJ old = SelectObject(c.dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
-  ChartGdiPolygon(c.dc, body, shade);
-  HBRUSH capBrush = CreateSolidBrush(colour & 0xFFFFFF);
-  HGDIOBJ oldBrush = SelectObject(c.dc, capBrush);
-  Ellipse(c.dc, topBox.left, topBox.top, topBox.right, topBox.bottom);
-  SelectObject(c.dc, oldBrush);
-  DeleteObject(capBrush);
-  SelectObject(c.dc, old);
-  if (pen) DeleteObject(pen);
+  PaintCanvas& canvas = c.canvas;
+  const PaintCanvas::ChartPen pen =
+      HasOutline() ? PaintCanvas::ChartPen{ChartArgb(m_pen.lopnColor, 255), static_cast<float>(m_pen.lopnWidth.x),
+                                           static_cast<int>(m_pen.lopnStyle)}
+                   : PaintCanvas::ChartPen{ChartArgb(shade), 1, 0};
+  canvas.BeginChartOutline(HasOutline() ? &m_pen : nullptr);
+  const RECT box{baseBox.left, topBox.top, baseBox.right, baseBox.bottom};
+  const PaintCanvas::ChartFace bodyPart = PolygonFace(body);
+  canvas.FillChartFace(bodyPart, BlendFill(shade, box, ChartArgb(shade), ChartArgb(colour), ChartArgb(shade),
+                                           m_horizontal ? 90.0f : 0.0f, 1));
+  canvas.OutlineChartFace(bodyPart, pen);
+  PaintCanvas::ChartFace cap;
+  cap.kind = PaintCanvas::ChartFace::kEllipse;
+  cap.box = topBox;
+  canvas.FillChartFace(cap, ShadeFill(colour, topBox, 135.0f, 1.2, 0.9));
+  canvas.OutlineChartFace(cap, pen);
+  canvas.EndChartOutline(false);
 }
 
-int HxBarChart::Draw(HDC dc, HxGdiGraphics* g, POINT anchor, unsigned flags) {
+int HxBarChart::Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) {
   SIZE size;
   int baseline = 0;
   CalcSize(&size, &baseline);
   const POINT o = HxChartOrigin(anchor, size, flags);
-  const Ctx c{dc, g, HxChartPixels(m_width), HxChartPixels(m_depth)};
+  const Ctx c{canvas, HxChartPixels(m_width), HxChartPixels(m_depth)};
   for (const Bar& b : Bars(o, size, baseline)) {
     if (m_cylinder) DrawCylinder(c, b);
     else DrawBox(c, b);

@@ -2,8 +2,8 @@
 // outline (HxBaseChart), the pie (flat or tilted with a shaded wall) and the
 // bar chart (boxes or cylinders, side by side or stacked). Sizes and values
 // are device pixels prepared by the caller; a chart draws no texts. Drawn
-// through GDI on a device context, or through the GDI+ drawing object when
-// one is given.
+// on a canvas: through GDI on its device context, or through its GDI+
+// drawing object when it has one.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-class HxGdiGraphics;
+class PaintCanvas;
 
 // A chart length in whole pixels: rounded half away from zero (truncated
 // when `round` is false), 0 for a value that is not a number, and held
@@ -29,7 +29,7 @@ public:
   virtual ~HxBaseChart() = default;
   // The full size in pixels with the outline; 1 when measured.
   virtual int Measure(SIZE* size);
-  virtual int Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, unsigned flags);
+  virtual int Draw(PaintCanvas& canvas, POINT anchor, unsigned flags);
 
   void SetCount(int n);
   void SetPen(const LOGPEN* pen) { m_pen = *pen; }
@@ -68,7 +68,7 @@ public:
   float Tilt() const { return m_tilt; }
   int CalcSize(SIZE* size, SIZE* ellipse) const;
   int Measure(SIZE* size) override { return CalcSize(size, nullptr); }
-  int Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, unsigned flags) override;
+  int Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) override;
 
   // One slice of a drawing: its item, its boundary angles (degrees clockwise
   // from up) and its drawing-order key (back to front).
@@ -99,7 +99,7 @@ public:
   // The measured size and the zero line's distance from the near edge.
   int CalcSize(SIZE* size, int* baseline) const;
   int Measure(SIZE* size) override { return CalcSize(size, nullptr); }
-  int Draw(HDC dc, HxGdiGraphics* graphics, POINT anchor, unsigned flags) override;
+  int Draw(PaintCanvas& canvas, POINT anchor, unsigned flags) override;
 
   // One bar as drawn: its item, the corner (x, y) its primitive takes and its value.
   struct Bar {

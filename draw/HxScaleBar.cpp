@@ -3,9 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "draw/PaintCanvas.h"
 #include "draw/ScaleBarPattern.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "util/HxConf.h"
 
 namespace {
@@ -25,17 +24,6 @@ LOGFONTW BuiltInFont() {
   const char16_t face[] = u"Arial";
   std::memcpy(f.lfFaceName, face, sizeof face);
   return f;
-}
-
-SIZE Measure(HDC dc, const std::u16string& text) {
-  SIZE size{0, 0};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  return size;
-}
-
-void TextAt(HDC dc, int x, int y, UINT align, const std::u16string& text) {
-  SetTextAlign(dc, align);
-  TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
 std::u16string Decimal(int value) {
@@ -123,8 +111,8 @@ bool HxScaleBar::FitLength(int width, double g, int dpi, int* t, double* q, int*
   return true;
 }
 
-void HxScaleBar::Draw(HDC dc, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush) {
-  if (!m_nValid || !dc) return;
+void HxScaleBar::Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush) {
+  if (!m_nValid || !canvas.HasDevice()) return;
   const int width = rect.right - rect.left;
   int t = 0, n = 0, length = 0;
   double q = 0.0;
@@ -132,7 +120,7 @@ void HxScaleBar::Draw(HDC dc, RECT& rect, double metresPerPixel, int dpi, HBRUSH
   const int d = width - length;
   rect.left += d / 2;
   rect.right -= d / 2;
-  DrawBar(dc, rect, t, q, n, metresPerPixel, dpi, brush);
+  DrawBar(canvas, rect, t, q, n, metresPerPixel, dpi, brush);
 }
 
 LOGFONTW HxScaleBar::BarFont(int dpi) const {
@@ -141,7 +129,7 @@ LOGFONTW HxScaleBar::BarFont(int dpi) const {
   return font;
 }
 
-HxScaleBarLayout HxScaleBar::LayoutBar(HDC dc, const RECT& r, int t, double q, int n, double g, int dpi) const {
+HxScaleBarLayout HxScaleBar::LayoutBar(PaintCanvas& measure, const RECT& r, int t, double q, int n, double g, int dpi) const {
   HxScaleBarLayout out;
   const int h = 5 * dpi / 96;
   out.halfHeight = h;
@@ -149,7 +137,8 @@ HxScaleBarLayout HxScaleBar::LayoutBar(HDC dc, const RECT& r, int t, double q, i
   const double v = t == kScaleBarMm ? q * 1000.0 : t == kScaleBarKm ? q / 1000.0 : q;
   const std::u16string total = Decimal(static_cast<int>(n * v));
   const std::u16string unit = t == kScaleBarMm ? u"mm" : t == kScaleBarM ? u"m" : u"km";
-  const SIZE totalSize = Measure(dc, total), unitSize = Measure(dc, unit), zeroSize = Measure(dc, u"0");
+  const SIZE totalSize = measure.SelectedFontExtent(total), unitSize = measure.SelectedFontExtent(unit),
+             zeroSize = measure.SelectedFontExtent(u"0");
   const int tw = totalSize.cx, th = totalSize.cy, uw = unitSize.cx, zw = zeroSize.cx, zh = zeroSize.cy;
 
   int x0 = r.left + h;
@@ -171,42 +160,32 @@ HxScaleBarLayout HxScaleBar::LayoutBar(HDC dc, const RECT& r, int t, double q, i
     for (int i = 1; i < n; ++i) {
       if (n == 10 && i != 5) continue;
       const std::u16string label = Decimal(static_cast<int>(i * v + 0.5));
-      const SIZE s = Measure(dc, label);
+      const SIZE s = measure.SelectedFontExtent(label);
       out.labels.push_back({static_cast<int>(x0 + q * i / g + 0.5) - s.cx / 2, yc - s.cy - h, TA_LEFT | TA_TOP, label});
     }
   }
   return out;
 }
 
-void HxScaleBar::DrawBar(HDC dc, const RECT& r, int t, double q, int n, double g, int dpi, HBRUSH brush) {
-  if (!m_nValid || !dc || !(g > 0.0) || n < 1) return;
+void HxScaleBar::DrawBar(PaintCanvas& canvas, const RECT& r, int t, double q, int n, double g, int dpi,
+                         HBRUSH brush) {
+  if (!m_nValid || !canvas.HasDevice() || !(g > 0.0) || n < 1) return;
+  // The bar is drawn aliased whatever the canvas.
+  PaintCanvas& gdi = canvas.Aliased();
   const LOGFONTW font = BarFont(dpi);
-  HFONT hFont = CreateFontIndirectW(&font);
-  HGDIOBJ oldFont = SelectObject(dc, hFont);
-  const COLORREF oldText = ::SetTextColor(dc, m_crText);
-  const HxScaleBarLayout l = LayoutBar(dc, r, t, q, n, g, dpi);
-  HPEN pen = CreatePen(PS_SOLID, l.penWidth, m_crLine);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-
-  if (brush) {
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    PatBlt(dc, l.box.left, l.box.top, l.box.right - l.box.left, l.box.bottom - l.box.top, PATCOPY);
-    SelectObject(dc, oldBrush);
-  } else if (TP == 0 && BkColor != 0xFFFFFFFFu) {
-    HBRUSH fill = CreateSolidBrush(BkColor);
-    FillRect(dc, &r, fill);
-    DeleteObject(fill);
+  HxScaleBarLayout l;
+  {
+    const PaintTextFont measured(gdi, font);
+    l = LayoutBar(gdi, r, t, q, n, g, dpi);
   }
+  if (brush) gdi.PatternFillRectBrush(l.box, brush);
+  else if (TP == 0 && BkColor != 0xFFFFFFFFu) gdi.FillTranslucentRect(r, BkColor, 255);
 
-  DrawScaleBarPattern(Mode, l.x0, l.yc, dc, n, q, g, l.halfHeight, l.allTicks);
+  PaintCanvas::PlainStyle pen;
+  pen.penWidth = l.penWidth;
+  pen.pen = m_crLine;
+  ScaleBarCanvasFigure figure(gdi, pen);
+  DrawScaleBarFigure(Mode, l.x0, l.yc, figure, n, q, g, l.halfHeight, l.allTicks);
 
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  for (const auto& label : l.labels) TextAt(dc, label.x, label.y, label.align, label.text);
-  SetTextAlign(dc, TA_LEFT | TA_TOP);
-  SetBkMode(dc, oldMode);
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-  SelectObject(dc, oldFont);
-  DeleteObject(hFont);
-  ::SetTextColor(dc, oldText);
+  for (const auto& label : l.labels) gdi.DrawAlignedTextRun(font, m_crText, label.align, label.x, label.y, label.text);
 }

@@ -1,5 +1,5 @@
 // HxScaleBar: a horizontal scale bar for a ground resolution drawn into a
-// rectangle of any device context, for the scale-bar pictures of print
+// rectangle of a canvas, for the scale-bar pictures of print
 // layouts and of the automation objects. Settings come from section
 // "ScaleBar": "Mode" (figure style), "NDIGIT" (fixed segment count when > 0),
 // "MaxScf" (largest bar to rectangle ratio while fitting, 1.2), "HLen", "TP"
@@ -13,6 +13,7 @@
 #include "platform/win/WinTypes.h"
 
 class KvtAuxDev;
+class PaintCanvas;
 struct _FRECT;
 
 // Where the parts of a bar go in a rectangle, in device pixels: the figure's
@@ -45,11 +46,12 @@ public:
   // Draws the bar for `metresPerPixel` into `rect`, which is narrowed or
   // widened symmetrically to the bar's length (the caller sees it). A null
   // brush fills the whole rectangle with BkColor unless TP is set or BkColor
-  // is -1; a brush fills the box behind the bar.
-  void Draw(HDC dc, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush);
+  // is -1; a brush fills the box behind the bar. The
+  // canvas's state is put back.
+  void Draw(PaintCanvas& canvas, RECT& rect, double metresPerPixel, int dpi, HBRUSH brush);
   // The length rule with NDIGIT applied; sets the valid flag.
   void CalcLength(double length, int* unitClass, double* step, int* count);
-  void DrawBar(HDC dc, const RECT& rect, int unitClass, double step, int count, double metresPerPixel, int dpi,
+  void DrawBar(PaintCanvas& canvas, const RECT& rect, int unitClass, double step, int count, double metresPerPixel, int dpi,
                HBRUSH brush);
   // The bar on the export device: `box` in device millimetres (y upwards),
   // `metresPerPixel` the ground length of a pixel at `dpi`. The bar is laid
@@ -63,8 +65,8 @@ public:
   bool FitLength(int width, double metresPerPixel, int dpi, int* unitClass, double* step, int* count, int* length);
   // The label font at dpi: the member font with the height of the texts.
   LOGFONTW BarFont(int dpi) const;
-  // DrawBar's layout, measured on `dc` with BarFont selected.
-  HxScaleBarLayout LayoutBar(HDC dc, const RECT& rect, int unitClass, double step, int count, double metresPerPixel,
+  // DrawBar's layout, measured in the font selected on the canvas's device (BarFont).
+  HxScaleBarLayout LayoutBar(PaintCanvas& measure, const RECT& rect, int unitClass, double step, int count, double metresPerPixel,
                              int dpi) const;
   COLORREF LineColor() const { return m_crLine; }
   COLORREF TextColor() const { return m_crText; }

@@ -53,6 +53,9 @@ class PaintCanvas {
   virtual std::unique_ptr<PaintCanvas> OnDc(HDC dc) const = 0;
   // Whether this canvas draws anti-aliased (it is not its own aliased canvas).
   bool IsAntiAliased() { return &Aliased() != this; }
+  // An anti-aliased canvas on the same device context over a drawing object
+  // of its own, as MakeOwnAntiAliasedCanvas (below) makes it.
+  std::unique_ptr<PaintCanvas> OwnAntiAliased(bool evenWhenOff = false) const;
 
   // The smoothing mode of anti-aliased drawing: GDI answers 0 and ignores a new mode.
   virtual int GetSmoothingMode() const = 0;
@@ -259,6 +262,9 @@ class PaintCanvas {
   HGDIOBJ UseTextFont(HGDIOBJ font);
   // The description of the font the device has selected now.
   LOGFONTW TextFont() const;
+  // The description of the stock GUI font, the base of the fonts of the
+  // map's furniture (marks, grid axes, markers).
+  static LOGFONTW GuiFont();
   // A text run as DrawTextRun with the device's text alignment flags
   // (TA_LEFT, TA_BASELINE, ...) for the anchor instead of its top left corner.
   virtual void DrawAlignedTextRun(const LOGFONTW& font, COLORREF color, UINT align, int x, int y,
@@ -316,6 +322,17 @@ class PaintCanvas {
   // A polyline of device points in the held line pen (on the device
   // context's pen when none is held on the drawing object).
   virtual void StrokeHeldPolyline(const POINT* points, int count) = 0;
+  // The painter's buffered device polylines: one polyline of count points,
+  // or with partCounts the parts of partCounts[i] points each, one after the
+  // other. On the drawing object in the pen it has selected when the canvas
+  // has one and onDrawingObject is set, else in the device context's pen.
+  struct Polylines {
+    const POINT* points = nullptr;
+    int count = 0;
+    const int* partCounts = nullptr;
+    int parts = 0;
+  };
+  virtual void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) = 0;
 
   // A figure of an overlay: rings of device points (rings of count points
   // each, every one closed as given, drawn one after the other), or the
@@ -426,11 +443,7 @@ class PaintCanvas {
   };
   virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
 
-  // Text drawn turned: the device's coordinates moved by the affine
-  // transform (x' = m11 x + m21 y + dx, y' = m12 x + m22 y + dy) from
-  // TurnDevice to UnturnDevice, which puts the device's state back (not nested).
-  virtual void TurnDevice(double m11, double m12, double m21, double m22, double dx, double dy) = 0;
-  virtual void UnturnDevice() = 0;
+  // Text drawn turned goes between PushTransform and PopTransform (below).
   // The height in pixels of the picture the device draws on (0: none).
   int DevicePictureHeight() const;
 
@@ -501,8 +514,8 @@ class PaintCanvas {
   virtual void PopTransform(int saved) = 0;
 
   // A picture of its own: the canvas's pixels of an off-screen paint. A
-  // painter attached to its device context paints into it; PutPicture puts it
-  // onto a canvas.
+  // painter attached to one of its canvases paints into it; PutPicture puts
+  // it onto a canvas.
   class Picture;
   // Puts (sx, sy, sw, sh) of the picture (sy counting from the top) into
   // (x, y, w, h): keyed leaves out the key colour (0x80 in the top byte of
@@ -579,10 +592,56 @@ class PaintCanvas {
   // The rectangle (left, top)-(right, bottom), right and bottom outside,
   // painted in one colour by the device's pattern copy.
   virtual void PatternFillRect(const RECT& box, COLORREF colour) = 0;
+  // The same with the caller's GDI brush (made and deleted by the caller).
+  virtual void PatternFillRectBrush(const RECT& box, HBRUSH brush) = 0;
 
-  // The painters that still draw on the device themselves (the text
-  // painter's smoothed pieces and the charts) reach the anti-aliased drawing
-  // object here; null on a canvas without one.
+  // ---- charts: the faces of the pie and bar charts ----
+
+  // A face: a polygon, the slice of a box's ellipse (on the drawing object
+  // from start over sweep degrees clockwise from east; on GDI the pie of the
+  // box, one pixel taller, counter-clockwise from the radial through
+  // radialTo to the one through radialFrom) or the box's ellipse.
+  struct ChartFace {
+    enum Kind { kPolygon, kSlice, kEllipse };
+    Kind kind = kPolygon;
+    const POINT* points = nullptr;
+    int count = 0;
+    RECT box{};
+    float start = 0, sweep = 0;
+    POINT radialFrom{}, radialTo{};
+  };
+  // A face's fill: one colour on GDI; on the drawing object a linear
+  // gradient over box at angle degrees with gamma correction when asked,
+  // from one colour to another or, with a middle, from the edge colour to
+  // the middle at half way and back.
+  struct ChartFill {
+    COLORREF solid = 0;
+    RECT box{};
+    uint32_t from = 0, to = 0, middle = 0;  // ARGB
+    bool hasMiddle = false;
+    float angle = 0;
+    int gamma = 0;
+  };
+  // The pen of a face's outline on the drawing object (an ARGB colour, a
+  // width and a dash style).
+  struct ChartPen {
+    uint32_t argb = 0;
+    float width = 1;
+    int style = 0;
+  };
+  // GDI outlines a chart's faces as it fills them, in the pen of a record
+  // (null: none) selected from BeginChartOutline to EndChartOutline, which
+  // selects the black pen (black set, as a pie slice leaves it) or the pen
+  // before; the drawing object does nothing here.
+  virtual void BeginChartOutline(const LOGPEN* pen) = 0;
+  virtual void EndChartOutline(bool black) = 0;
+  // The face filled (on GDI in the outline's pen too, by the device's
+  // polygon, pie and ellipse) and, on the drawing object, outlined in a pen.
+  virtual void FillChartFace(const ChartFace& face, const ChartFill& fill) = 0;
+  virtual void OutlineChartFace(const ChartFace& face, const ChartPen& pen) = 0;
+
+  // The anti-aliased drawing object, for a painter attached to the canvas
+  // (KvtPaint::Attach); null on a canvas without one.
   virtual HxGdiGraphics* DrawingObject() const { return nullptr; }
 
  private:
@@ -666,7 +725,7 @@ class PaintCanvas::Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // The device context a nested painter attaches to.
+  // The device context the picture's canvases draw on.
   HDC Dc() const { return m_dc; }
   HBITMAP Bitmap() const { return m_bitmap; }
   const BITMAPINFOHEADER& Header() const { return m_header; }
@@ -698,6 +757,12 @@ struct PaintBrushDeleter {
   void operator()(std::remove_pointer_t<HBRUSH>* brush) const;
 };
 using PaintGdiBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, PaintBrushDeleter>;
+// A GDI region a drawer is handed for a canvas operation (a frame's area a
+// leader keeps out of), deleted with its holder.
+struct PaintRegionDeleter {
+  void operator()(std::remove_pointer_t<HRGN>* region) const;
+};
+using PaintGdiRegion = std::unique_ptr<std::remove_pointer_t<HRGN>, PaintRegionDeleter>;
 
 // The 24-bit DIB section Picture::Make makes, without a device context:
 // the sizes made handed back, null when nothing above 1 x 1 can be made.

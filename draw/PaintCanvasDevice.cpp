@@ -23,6 +23,12 @@ LOGFONTW PaintCanvas::TextFont() const {
   return lf;
 }
 
+LOGFONTW PaintCanvas::GuiFont() {
+  LOGFONTW lf{};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  return lf;
+}
+
 PaintTextFont::PaintTextFont(PaintCanvas& canvas, const LOGFONTW& font)
     : m_canvas(canvas), m_font(CreateFontIndirectW(&font)), m_old(canvas.UseTextFont(m_font)) {}
 

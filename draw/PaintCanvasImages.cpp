@@ -340,3 +340,7 @@ void PaintCanvas::Picture::SetPatternOrigin(int x, int y) { SetBrushOrgEx(m_dc, 
 void PaintBrushDeleter::operator()(std::remove_pointer_t<HBRUSH>* brush) const {
   if (brush) DeleteObject(brush);
 }
+
+void PaintRegionDeleter::operator()(std::remove_pointer_t<HRGN>* region) const {
+  if (region) DeleteObject(region);
+}

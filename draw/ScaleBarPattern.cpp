@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/gdi/Gdi.h"
 
 namespace {
 
@@ -46,23 +45,6 @@ void SubTicks(ScaleBarFigureSink& dc, int x, int y, double step, double unitsPer
   }
 }
 
-// The figure on a device context: its selected pen, the stock black and white brushes.
-class DcFigure final : public ScaleBarFigureSink {
- public:
-  explicit DcFigure(HDC dc) : m_dc(dc) {}
-  void Line(int x1, int y1, int x2, int y2) override {
-    MoveToEx(m_dc, x1, y1, nullptr);
-    LineTo(m_dc, x2, y2);
-  }
-  void Block(int left, int top, int right, int bottom, bool black) override {
-    SelectObject(m_dc, GetStockObject(black ? BLACK_BRUSH : WHITE_BRUSH));
-    Rectangle(m_dc, left, top, right, bottom);
-  }
-
- private:
-  HDC m_dc;
-};
-
 }  // namespace
 
 BOOL ChooseScaleBarLength(int style, double length, int* unitClass, double* step, int* count) {
@@ -96,11 +78,16 @@ BOOL ChooseScaleBarLength(int style, double length, int* unitClass, double* step
   return TRUE;
 }
 
-void DrawScaleBarPattern(int style, int x, int y, HDC dc, int count, double step, double unitsPerPixel,
-                         int halfHeight, BOOL allTicks) {
-  if (!dc) return;
-  DcFigure figure(dc);
-  DrawScaleBarFigure(style, x, y, figure, count, step, unitsPerPixel, halfHeight, allTicks);
+void ScaleBarCanvasFigure::Line(int x1, int y1, int x2, int y2) {
+  const POINT ends[2] = {{x1, y1}, {x2, y2}};
+  m_canvas.PlainLines(m_pen, ends, 1);
+}
+
+void ScaleBarCanvasFigure::Block(int left, int top, int right, int bottom, bool black) {
+  PaintCanvas::PlainStyle style = m_pen;
+  style.filled = true;
+  style.fill = black ? 0 : 0xFFFFFF;
+  m_canvas.PlainRect(style, RECT{left, top, right, bottom});
 }
 
 void DrawScaleBarFigure(int style, int x, int y, ScaleBarFigureSink& dc, int count, double step,

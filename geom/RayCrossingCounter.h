@@ -58,30 +58,65 @@ int RayCrossings(double x, double y, double dx, double dy, const Point* points, 
   return counter.Crossings();
 }
 
-// Where p lies against a closed ring (its last point repeats its first),
-// exactly: 1 inside, 0 on the boundary, -1 outside. The ray from p toward
-// +x counts the sides it crosses; whether it crosses one is the sign of
-// Orient2d. An upward side holds its start and not its end, a downward
-// side its end and not its start, so a ray through a vertex counts it once
-// or twice as the ring passes or turns there. Point is anything with .x and .y.
-template <class Point>
-int LocatePointInRing(const _FPOINT& p, const Point* ring, size_t count) {
-  int crossings = 0;
-  for (size_t i = 0; i + 1 < count; ++i) {
-    const Point& a = ring[i];
-    const Point& b = ring[i + 1];
-    if (a.x < p.x && b.x < p.x) continue;
-    if (p.x == b.x && p.y == b.y) return 0;
+// Where a point lies against a ring whose sides are given one by one, in any
+// order, exactly. The ray from p toward +x (or, asked for, toward +y) counts
+// the sides it crosses; whether it crosses one is the sign of Orient2d. A
+// side rising across the ray's line holds its start and not its end, a
+// falling one its end and not its start, so a ray through a vertex counts
+// it once or twice as the ring passes or turns there. A side through p is
+// not counted: OnBoundary() tells, and the count is then that of a point
+// moved off p along the ray by less than any other side lies.
+class RingLocator {
+public:
+  enum class Ray { kRight, kUp };
+  explicit RingLocator(const _FPOINT& p, Ray ray = Ray::kRight) : m_up(ray == Ray::kUp), m_p(Turned(p.x, p.y)) {}
+
+  template <class Point>
+  void Side(const Point& from, const Point& to) {
+    // The upward ray is the rightward one in the plane turned a quarter
+    // clockwise ((x, y) -> (y, -x)): exact, and turning keeps orientation.
+    const _FPOINT a = Turned(from.x, from.y), b = Turned(to.x, to.y), &p = m_p;
+    if (a.x < p.x && b.x < p.x) return;
+    if ((p.x == b.x && p.y == b.y) || (p.x == a.x && p.y == a.y)) {
+      m_on = true;
+      return;
+    }
     if (a.y == p.y && b.y == p.y) {
-      if ((a.x <= p.x && p.x <= b.x) || (b.x <= p.x && p.x <= a.x)) return 0;
-      continue;
+      if ((a.x <= p.x && p.x <= b.x) || (b.x <= p.x && p.x <= a.x)) m_on = true;
+      return;
     }
     if ((a.y > p.y && b.y <= p.y) || (b.y > p.y && a.y <= p.y)) {
-      int side = OrientationSign(_FPOINT(a.x, a.y), _FPOINT(b.x, b.y), p);
-      if (side == 0) return 0;
+      int side = OrientationSign(a, b, p);
+      if (side == 0) {
+        m_on = true;
+        return;
+      }
       if (b.y < a.y) side = -side;
-      if (side > 0) ++crossings;
+      if (side > 0) ++m_crossings;
     }
   }
-  return (crossings & 1) ? 1 : -1;
+
+  bool OnBoundary() const { return m_on; }
+  // The parity of the sides crossed, those through p left out.
+  bool OddCrossings() const { return (m_crossings & 1) != 0; }
+  // 1 inside, 0 on the boundary, -1 outside.
+  int Location() const { return m_on ? 0 : OddCrossings() ? 1 : -1; }
+
+private:
+  _FPOINT Turned(double x, double y) const { return m_up ? _FPOINT(y, -x) : _FPOINT(x, y); }
+
+  bool m_up;
+  _FPOINT m_p;
+  bool m_on = false;
+  int m_crossings = 0;
+};
+
+// Where p lies against a closed ring (its last point repeats its first),
+// exactly: 1 inside, 0 on the boundary, -1 outside (RingLocator's rule).
+// Point is anything with .x and .y.
+template <class Point>
+int LocatePointInRing(const _FPOINT& p, const Point* ring, size_t count) {
+  RingLocator at(p);
+  for (size_t i = 0; i + 1 < count && !at.OnBoundary(); ++i) at.Side(ring[i], ring[i + 1]);
+  return at.Location();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "coord/CoordInfo.h"
+#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "image/GifCodec.h"
 #include "image/KvtImage.h"
@@ -78,11 +79,12 @@ KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF back
   RECT halo{width / 4 - 1, -1, width * 3 / 4 - 1, height - 1};
   bar.SetLineColor(RGB(254, 254, 254));
   bar.SetTextColor(RGB(254, 254, 254));
-  bar.Draw(canvas.Dc(), halo, metresPerPixel, 96, nullptr);
+  GdiCanvas device(canvas.Dc());
+  bar.Draw(device, halo, metresPerPixel, 96, nullptr);
   RECT frame{width / 4, 0, width * 3 / 4, height};
   bar.SetLineColor(RGB(0, 0, 0));
   bar.SetTextColor(RGB(0, 0, 128));
-  bar.Draw(canvas.Dc(), frame, metresPerPixel, 96, nullptr);
+  bar.Draw(device, frame, metresPerPixel, 96, nullptr);
   return canvas.TakeImage(24);
 }
 

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "image/KvtImage.h"
 #include "platform/asp/AspObjects.h"
@@ -360,7 +361,8 @@ BOOL CKvtSvAuto::PutScaleBar(int header, int barWidth, int barHeight) {
   RECT frame{barWidth / 4, 0, barWidth * 3 / 4, barHeight};
   HxScaleBar bar;
   bar.SetValid(TRUE);
-  bar.Draw(canvas.Dc(), frame, scale / 1000.0 / kPixelsPerMm, 96, nullptr);
+  GdiCanvas device(canvas.Dc());
+  bar.Draw(device, frame, scale / 1000.0 / kPixelsPerMm, 96, nullptr);
   std::unique_ptr<KvtImage> image(canvas.TakeImage(8));
   std::vector<BYTE> bytes;
   if (!image || !AutoEncodeDib(KvtImage::GetDib(image.get()), false, kScaleBarPngOption, 0, 0, bytes)) return FALSE;

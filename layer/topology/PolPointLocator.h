@@ -2,8 +2,8 @@
 // boundaries stay as they are while the locator lives: a polygon of many
 // sides that is asked more than twice gets a grid of its sides, and each
 // later test reads only the sides in the column of the point. The answer
-// is PolContainsPoint's in every case, the vertex and near-vertical rules
-// and the order in which sides decide included.
+// is PolContainsPoint's in every case, its rules near the boundary and the
+// order in which sides decide included.
 #pragma once
 
 #include <cstdint>

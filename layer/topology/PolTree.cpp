@@ -26,7 +26,7 @@ struct PolPointLocator::Sides {
     for (int r = 0; r < count; ++r) {
       const int id = ArcNumber(refs[r]);
       if (firstDead == count && !(id >= 1 && layer.GetArc(id, 0))) firstDead = r;
-      // The two-ray count reads every listed arc record, live or not.
+      // Every listed arc record, live or not (a test stops at the first dead one).
       const _ARC* arc = id >= 0 ? layer.GetArc(id, 1) : nullptr;
       if (!arc || !arc->AP || arc->nAP < 2) continue;
       if (!points.empty()) refAt.push_back(-1);
@@ -55,7 +55,7 @@ struct PolPointLocator::Sides {
   std::vector<_FPOINT> points;
   std::vector<int> refAt;  // per segment: its arc's position in refs, -1 between two arcs
   std::unique_ptr<SegmentBoxGrid> grid;
-  mutable std::vector<int> column, rayColumn;
+  mutable std::vector<int> column;
 };
 
 namespace {
@@ -69,115 +69,77 @@ const _ARC* BoundaryArc(const KvtLayer& layer, int32_t ref) {
 
 }  // namespace
 
-int LayerTopologySteps::RayCrossCount(const KvtLayer& layer, double a, double b, double c, double d,
-                                      const int32_t* refs, int count) {
-  RayCrossingCounter counter(a, b, c, d);
-  for (int r = 0; r < count; ++r) {
-    const _ARC* arc = layer.GetArc(ArcNumber(refs[r]), 1);
-    if (arc && arc->AP && arc->nAP > 1) counter.CountChain(arc->AP, static_cast<size_t>(arc->nAP));
-  }
-  return counter.Crossings();
-}
-
 namespace {
 
-// The state of one upward-ray parity test over a polygon's sides; with a
-// grid of the sides, the two rays beside a near-vertical side read it too.
-struct UpwardRay {
-  const KvtLayer& layer;
-  const int32_t* refs;
-  int count;
-  double px, py, s;
-  int options;
-  const PolPointLocator::Sides* sides = nullptr;
-  int crossings = 0;
-};
+// One point-in-polygon test over a polygon's sides, in ring order. The
+// layer's tolerance s decides next to a vertex (the point is on the
+// boundary there), and, when the boundary is asked for (option 0x1), beside
+// a near-vertical side or on any other side; everywhere else the exact
+// upward ray does. A point exactly on a side is inside when the polygon
+// lies just above it or the side is near-vertical (without 0x1).
+struct PolygonProbe {
+  PolygonProbe(const _FPOINT& p, double tolerance, int flags)
+      : px(p.x), py(p.y), s(tolerance), options(flags), exact(p, RingLocator::Ray::kUp) {}
 
-int UpwardRayCount(const UpwardRay& q, double x, double y);
-
-// One side (a, b) of the ring against the upward ray: false to go on,
-// true when this side decides the answer (then in result). Sides are asked
-// in ring order: the first deciding side wins.
-bool RaySide(UpwardRay& q, const _FPOINT& a, const _FPOINT& b, int& result) {
-  const double s = q.s, px = q.px, py = q.py;
-  double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
-  if ((std::fabs(px - x1) < s && std::fabs(py - y1) < s) || (std::fabs(px - x2) < s && std::fabs(py - y2) < s)) {
-    result = (q.options & 0x1) ? -1 : 0;
-    return true;
-  }
-  if (x1 > x2) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  } else if (std::fabs(x1 - x2) < s) {
-    // A near-vertical segment: two rays beside it decide.
-    if (std::fabs(px - x1) >= s) return false;
-    if ((q.options & 0x1) && py >= std::min(y1, y2) && py <= std::max(y1, y2)) {
+  // One side (a, b): true when the tolerance decides the answer (then in result).
+  bool Side(const _FPOINT& a, const _FPOINT& b, int& result) {
+    if ((std::fabs(px - a.x) < s && std::fabs(py - a.y) < s) || (std::fabs(px - b.x) < s && std::fabs(py - b.y) < s)) {
+      result = (options & 0x1) ? -1 : 0;
+      return true;
+    }
+    const bool nearVertical = std::fabs(a.x - b.x) < s;
+    if ((options & 0x1) && nearVertical && std::fabs(px - a.x) < s && py >= std::min(a.y, b.y) &&
+        py <= std::max(a.y, b.y)) {
       result = -1;
       return true;
     }
-    if (UpwardRayCount(q, px + s, py) & 1) {
-      result = 1;
-      return true;
+    if ((options & 0x1) && !nearVertical) {
+      const _FPOINT& l = a.x < b.x ? a : b;
+      const _FPOINT& r = a.x < b.x ? b : a;
+      if (l.x <= px && px < r.x && !(py > l.y && py > r.y) && !(l.y > py && r.y > py) &&
+          std::fabs(l.y + (r.y - l.y) * (px - l.x) / (r.x - l.x) - py) < 1e-14) {
+        result = -1;
+        return true;
+      }
     }
-    result = UpwardRayCount(q, px - s, py) & 1;
-    return true;
-  }
-  if (!(x1 <= px && px < x2)) return false;
-  if (py > y1 && py > y2) return false;
-  if (y1 > py && y2 > py) {
-    ++q.crossings;
+    const bool wasOn = exact.OnBoundary();
+    exact.Side(a, b);
+    if (!wasOn && exact.OnBoundary()) onNearVertical = nearVertical;
     return false;
   }
-  const double yi = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
-  if (yi > py) {
-    ++q.crossings;
-  } else if ((q.options & 0x1) && std::fabs(yi - py) < 1e-14) {
-    result = -1;
-    return true;
-  }
-  return false;
-}
 
-// Whether the ray's test reads the arc's sides at all.
-bool RayReadsArc(const UpwardRay& q, const _ARC& arc) {
+  // The answer when no side decided: 1 inside, 0 outside, -1 on the boundary under 0x1.
+  int Answer() const {
+    if (!exact.OnBoundary()) return exact.Location() > 0 ? 1 : 0;
+    if (options & 0x1) return -1;
+    return onNearVertical || exact.OddCrossings() ? 1 : 0;
+  }
+
+  double px, py, s;
+  int options;
+  RingLocator exact;
+  bool onNearVertical = false;
+};
+
+// Whether the test reads the arc's sides at all.
+bool ProbeReadsArc(const PolygonProbe& q, const _ARC& arc) {
   return !(q.px < arc.Box.x1 || q.px > arc.Box.x2 || q.py > arc.Box.y2 || !arc.AP);
-}
-
-// The upward ray's crossings from (x, y) (RayCrossCount along (0, 1)),
-// through the grid when there is one: the ray steps aside where it meets
-// a segment's end, and the column is read again from there on.
-int UpwardRayCount(const UpwardRay& q, double x, double y) {
-  if (!q.sides) return LayerTopologySteps::RayCrossCount(q.layer, x, y, 0, 1.0, q.refs, q.count);
-  const PolPointLocator::Sides& sides = *q.sides;
-  RayCrossingCounter counter(x, y, 0, 1.0);
-  std::vector<int>& column = sides.rayColumn;
-  sides.Column(x, 0, column);
-  for (size_t k = 0; k < column.size();) {
-    const int j = column[k++];
-    if (sides.refAt[static_cast<size_t>(j)] < 0) continue;
-    counter.CountSegment(sides.points[static_cast<size_t>(j)], sides.points[static_cast<size_t>(j) + 1]);
-    if (counter.OriginX() == x) continue;
-    x = counter.OriginX();
-    sides.Column(x, 0, column);
-    k = static_cast<size_t>(std::upper_bound(column.begin(), column.end(), j) - column.begin());
-  }
-  return counter.Crossings();
 }
 
 }  // namespace
 
 int LayerTopologySteps::RingCrossings(const KvtLayer& layer, const _FPOINT& pt, const int32_t* refs, int count,
                                       int options) {
-  UpwardRay q{layer, refs, count, pt.x, pt.y, layer.GetEpsilon(), options};
+  PolygonProbe q(pt, layer.GetEpsilon(), options);
   for (int r = 0; r < count; ++r) {
     const _ARC* arc = BoundaryArc(layer, refs[r]);
     if (!arc) return 0;
-    if (!RayReadsArc(q, *arc)) continue;
+    if (!ProbeReadsArc(q, *arc)) continue;
     int result = 0;
     for (int i = 0; i + 1 < arc->nAP; ++i)
-      if (RaySide(q, arc->AP[i], arc->AP[i + 1], result)) return result;
+      if (q.Side(arc->AP[i], arc->AP[i + 1], result)) return result;
   }
-  return q.crossings & 1;
+  return q.Answer();
 }
 
 int PolWindsAround(const _FPOINT& pt, const int32_t* refs, int count, int /*options*/, const KvtLayer& layer) {
@@ -237,7 +199,7 @@ int PolPointLocator::Contains(const _FPOINT& p, int id, int flags) {
   if (pol->nPBA <= 0 || !pol->PBA) return 0;
   const Sides* sides = SidesOf(id, *pol);
   if (!sides) return PolContainsPoint(layer, p, id, flags);
-  UpwardRay q{layer, pol->PBA, pol->nPBA, p.x, p.y, layer.GetEpsilon(), flags, sides};
+  PolygonProbe q(p, layer.GetEpsilon(), flags);
   int c = -2;
   std::vector<int>& column = sides->column;
   sides->Column(p.x, 2 * std::fabs(q.s), column);
@@ -246,13 +208,13 @@ int PolPointLocator::Contains(const _FPOINT& p, int id, int flags) {
     if (r < 0) continue;
     if (r >= sides->firstDead) break;
     const _ARC* arc = BoundaryArc(layer, pol->PBA[r]);
-    if (!RayReadsArc(q, *arc)) continue;
-    if (int result = 0; RaySide(q, sides->points[static_cast<size_t>(j)], sides->points[static_cast<size_t>(j) + 1], result)) {
+    if (!ProbeReadsArc(q, *arc)) continue;
+    if (int result = 0; q.Side(sides->points[static_cast<size_t>(j)], sides->points[static_cast<size_t>(j) + 1], result)) {
       c = result;
       break;
     }
   }
-  if (c == -2) c = sides->firstDead < sides->count ? 0 : (q.crossings & 1);
+  if (c == -2) c = sides->firstDead < sides->count ? 0 : q.Answer();
   if (c == 0 && (flags & 0x10000)) return PolWindsAround(p, pol->PBA, pol->nPBA, flags, layer);
   return c;
 }

@@ -32,7 +32,11 @@ int CheckTopology(KvtLayer& layer, int options, int* result, HxProgress* progres
 void UpdatePolNesting(KvtLayer& layer, HxProgress* progress);
 
 // Point location (LayerTopologySteps::FindPolAtPoint for the options).
-// 0 outside, 1 inside, -1 on the boundary under option 0x1.
+// 0 outside, 1 inside, -1 on the boundary under option 0x1. Exact away
+// from the boundary; within the layer's tolerance of a vertex the point is
+// on the boundary (0 without 0x1), and so it is under 0x1 within it beside
+// a near-vertical side. Without 0x1 a point exactly on a side is inside
+// where the polygon lies just above it or the side is near-vertical.
 int PolContainsPoint(const KvtLayer& layer, const _FPOINT& p, int id, int flags);
 // Descends from one polygon: the innermost polygon holding the point, or
 // the negated ID of a hole that takes it.

@@ -37,12 +37,11 @@ struct LayerTopologySteps {
   // changes is logged first.
   static void InsertPolNestingByArc(KvtLayer& layer, int id, int parent, std::vector<int>& adopted, int log,
                                     int srcParent);
-  // Upward-ray crossing parity over signed boundary arcs with the layer's
-  // coordinate tolerance; 0 as soon as a reference names no live arc.
+  // Where p lies against signed boundary arcs: the exact upward ray, the
+  // layer's coordinate tolerance next to a vertex and, under option 0x1,
+  // beside a near-vertical side or on a side (PolContainsPoint's answer);
+  // 0 as soon as a reference names no live arc.
   static int RingCrossings(const KvtLayer& layer, const _FPOINT& p, const int32_t* refs, int count, int options);
-  // Crossings of the ray from (a, b) along (c, d) with every listed arc.
-  static int RayCrossCount(const KvtLayer& layer, double a, double b, double c, double d, const int32_t* refs,
-                           int count);
   // The point of one polygon that nesting compares (outer ring only, closed):
   // the quick scan first unless the ring is micro, the full scan when that
   // point is not inside, the mean of the vertices when both fail.

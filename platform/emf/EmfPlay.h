@@ -6,15 +6,9 @@
 // its EMF part and an EMF+-only one draws nothing.
 #pragma once
 
+#include "platform/emf/EmfTypes.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinEnhMetaFile.h"
-
-struct EmfPlayStats {
-  int played = 0;     // records drawn or applied
-  int skipped = 0;    // records not played (unknown, unsupported or malformed)
-  int emfPlus = 0;    // EMF+ comment records
-  int truncated = 0;  // 1 when the record walk stopped at a record that did not fit
-};
 
 // Maps the metafile's frame onto the rectangle (logical units of the device
 // context, its world transform applying) and plays every record; the device

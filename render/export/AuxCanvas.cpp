@@ -317,6 +317,15 @@ void AuxCanvas::DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT&
   }
 }
 
+void AuxCanvas::StrokeDevicePolylines(const Polylines& lines, bool) {
+  if (!lines.partCounts) {
+    Line(lines.points, lines.count);
+    return;
+  }
+  for (int i = 0, first = 0; i < lines.parts; first += lines.partCounts[i++])
+    Line(lines.points + first, lines.partCounts[i]);
+}
+
 void AuxCanvas::StrokeLeaderLine(const LeaderLine& line) {
   PlainStyle style;
   style.penWidth = line.width;

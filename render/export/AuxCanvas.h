@@ -142,6 +142,7 @@ class AuxCanvas final : public PaintCanvas {
   bool HoldLinePenBy(const _ARCPEN& pen, int dpi, LinePenRoad) override { return HoldLinePen(pen, dpi); }
   // The held pen's polyline: the device's current pen.
   void StrokeHeldPolyline(const POINT* points, int count) override { Line(points, count); }
+  void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
@@ -160,8 +161,6 @@ class AuxCanvas final : public PaintCanvas {
   void DrawSmoothedText(const SmoothedText& piece) override {
     DrawSelectedFontEffects(piece.x, piece.y, piece.text, piece.effects);
   }
-  void TurnDevice(double, double, double, double, double, double) override {}
-  void UnturnDevice() override {}
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override {}
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
@@ -189,6 +188,12 @@ class AuxCanvas final : public PaintCanvas {
   int DrawDibOnDrawingObject(const DibOnDrawingObject&) override { return 0; }
   RECT MeasureTextInBox(const LOGFONTW& font, const RECT& box, std::u16string_view text, UINT format) override;
   void PatternFillRect(const RECT& box, COLORREF colour) override { FillTranslucentRect(box, colour, 255); }
+  void PatternFillRectBrush(const RECT&, HBRUSH) override {}
+  // The export paints no charts.
+  void BeginChartOutline(const LOGPEN*) override {}
+  void EndChartOutline(bool) override {}
+  void FillChartFace(const ChartFace&, const ChartFill&) override {}
+  void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
  private:
   void UsePlainStyle(const PlainStyle& style);

@@ -4,6 +4,7 @@
 // page millimetres.
 #include <cmath>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "draw/ScaleBarPattern.h"
 #include "platform/gdi/Gdi.h"
@@ -84,7 +85,8 @@ void HxScaleBar::DrawAux(KvtAuxDev* dev, const _FRECT& box, double g, int dpi) {
   const LOGFONTW lf = BarFont(dpi);
   HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = SelectObject(measure, font);
-  const HxScaleBarLayout l = LayoutBar(measure, r, t, q, n, g, dpi);
+  GdiCanvas measuring(measure);
+  const HxScaleBarLayout l = LayoutBar(measuring, r, t, q, n, g, dpi);
   SelectObject(measure, oldFont);
   DeleteObject(font);
   DeleteDC(measure);

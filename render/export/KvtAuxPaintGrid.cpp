@@ -12,6 +12,7 @@
 
 #include "coord/CoordInfo.h"
 #include "coord/UtmZones.h"
+#include "draw/PaintCanvas.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "project/LayerFeatureSource.h"
@@ -21,7 +22,6 @@
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/drawers/GridAxis.h"
 #include "render/paint/drawers/GridDrawer.h"
-#include "render/paint/drawers/MarkDrawer.h"
 #include "style/RenderParams.h"
 
 namespace {
@@ -107,7 +107,7 @@ void KvtAuxPaint::GridLines(const _FPOINT& lo, const _FPOINT& hi, const _FPOINT&
 
 void KvtAuxPaint::GridLabels(const _ARCPEN& pen, const std::vector<GridTickF>& xt, double sx,
                              const std::vector<GridTickF>& yt, double sy, int kind) {
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = static_cast<LONG>(-std::abs(static_cast<double>(lf.lfHeight)) * m_nDpi / 96 - 0.5);
   lf.lfWidth = 0;
   m_pDev->SetFontSpec(&lf);

@@ -123,6 +123,10 @@ public:
   // 1 when given a device context and a project, else 0.
   int Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
              const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
+  // The same on a canvas (a nested paint's picture): its device context and
+  // its drawing object, none on an aliased canvas. The canvas outlives the paint.
+  int Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
+             const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
   void SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
                   int skipMask);
   // SetQShapes with the editing shapes kept for the editing-shape drawing.
@@ -206,8 +210,11 @@ public:
   void ClearPolyline() override { m_nPt = 0, m_nPart = 0; }
   int FlushPolyline() override;
   void MoveTo(const _FPOINT& p) { m_ptCur = p; }
-  int LineTo(const _FPOINT& p);
-  int LineToIfMoved(const _FPOINT& p);
+  // The segment from the current point to p clipped to the view into the
+  // buffer (1 when some of it is inside), p becoming the current point; the
+  // same skipped when p is a short step away.
+  int SegmentTo(const _FPOINT& p);
+  int SegmentToIfMoved(const _FPOINT& p);
   void DrawSegment(const _FPOINT& a, const _FPOINT& b);
   void ResetPenPos() { m_ptLastPen.x = -1e30; }
   int DrawClippedSegment(const _FPOINT& a, const _FPOINT& b);

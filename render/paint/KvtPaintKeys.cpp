@@ -12,7 +12,6 @@
 #include "db/KvtDbValueRecords.h"
 #include "draw/StyleGdiPen.h"
 #include "geom/DecimalRounding.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaint.h"
 #include "style/RenderParams.h"
 #include "util/HxWideText.h"

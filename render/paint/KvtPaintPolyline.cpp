@@ -2,24 +2,23 @@
 // (the view clipping of the device path), turned into device points without
 // repeats and flushed as one polyline, one poly-polyline or a pattern line.
 #include "draw/StylePatternLine.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDevicePath.h"
 
-int KvtPaint::LineTo(const _FPOINT& p) {
+int KvtPaint::SegmentTo(const _FPOINT& p) {
   const int r = DrawClippedSegment(m_ptCur, p);
   m_ptCur = p;
   return r;
 }
 
-int KvtPaint::LineToIfMoved(const _FPOINT& p) {
+int KvtPaint::SegmentToIfMoved(const _FPOINT& p) {
   if (IsShortStep(m_ptCur, p, m_view.MinStepX(), m_view.MinStepY())) return 0;
-  return LineTo(p);
+  return SegmentTo(p);
 }
 
 void KvtPaint::DrawSegment(const _FPOINT& a, const _FPOINT& b) {
   MoveTo(a);
-  LineTo(b);
+  SegmentTo(b);
 }
 
 int KvtPaint::DrawClippedSegment(const _FPOINT& A, const _FPOINT& B) {
@@ -61,9 +60,9 @@ int KvtPaint::FlushPolyline() {
   int drawn = 0;
   if (m_nPt > 1) {
     KvtPaintServices& services = KvtPaintGetServices();
-    HxGdiGraphics* g = (m_session.GdipLines() && m_pGraphics) ? m_pGraphics : nullptr;
+    const bool smooth = m_session.GdipLines() && m_pGraphics;
     if (m_bPatternLine && m_pPatternDef) {
-      PaintCanvas& canvas = g ? Canvas() : Canvas().Aliased();
+      PaintCanvas& canvas = smooth ? Canvas() : Canvas().Aliased();
       double phase = 0.0;
       if (m_nPart > 0) {
         for (int i = 0, first = 0; i < m_nPart; first += m_nPartLen[i++])
@@ -73,17 +72,10 @@ int KvtPaint::FlushPolyline() {
         DrawPatternLine(canvas, *m_pPatternDef, m_ptBuf, m_nPt, m_fPatternA, m_fPatternB, m_view.Dpi(), &phase,
                         m_nPatternFlags);
       }
-    } else if (g) {
-      if (m_nPart > 0) services.GraphicsPolyPolyline(g, m_ptBuf, m_nPartLen, m_nPart);
-      else services.GraphicsPolyline(g, m_ptBuf, m_nPt);
-    } else if (m_pDC) {
-      if (m_nPart > 0) {
-        DWORD counts[kBufParts];
-        for (int i = 0; i < m_nPart; ++i) counts[i] = static_cast<DWORD>(m_nPartLen[i]);
-        PolyPolyline(m_pDC, m_ptBuf, counts, static_cast<DWORD>(m_nPart));
-      } else {
-        Polyline(m_pDC, m_ptBuf, m_nPt);
-      }
+    } else {
+      PaintCanvas::Polylines lines{m_ptBuf, m_nPt, m_nPart > 0 ? m_nPartLen : nullptr, m_nPart};
+      if (smooth) services.StrokeSmoothPolylines(Canvas(), lines);
+      else if (m_pDC) Canvas().StrokeDevicePolylines(lines, false);
     }
     drawn = 1;
   }

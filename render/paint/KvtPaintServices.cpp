@@ -1,6 +1,5 @@
 #include "render/paint/KvtPaintServices.h"
 
-#include "draw/HxGdiGraphics.h"
 #include "draw/StyleRectFill.h"
 #include "print/PageKeywords.h"
 #include "project/KvtMemberDocs.h"
@@ -17,13 +16,8 @@ void KvtPaintServices::FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH
   ::FillRectWithPolBrush(canvas, brush, rect);
 }
 
-int KvtPaintServices::GraphicsPolyline(HxGdiGraphics* graphics, const POINT* points, int count) {
-  return graphics ? graphics->Polyline(points, count) : 0;
-}
-
-int KvtPaintServices::GraphicsPolyPolyline(HxGdiGraphics* graphics, const POINT* points, const int* counts,
-                                           int parts) {
-  return graphics ? graphics->PolylineBytes(points, counts, parts) : 0;
+void KvtPaintServices::StrokeSmoothPolylines(PaintCanvas& canvas, const PaintCanvas::Polylines& lines) {
+  canvas.StrokeDevicePolylines(lines, true);
 }
 
 std::u16string KvtPaintServices::ExpandPageKeywords(const std::u16string& text, KvtMgr* project, double scaleDenomi) {

@@ -12,16 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "draw/PaintScreenOverlay.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
-class HxGdiGraphics;
 class KvtAuxPaint;
 class KvtMgr;
 class KvtPaint;
-class PaintCanvas;
 struct PaintDispMode;
 struct PaintDrawContext;
 struct _POLBRUSH;
@@ -39,10 +38,9 @@ public:
   // ---- style drawing -----------------------------------------------------------------
   // The background and other brush fills. Default: the style drawing's FillRectWithPolBrush.
   virtual void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect);
-  // Polylines through the drawing object. Default: HxGdiGraphics::Polyline
-  // and PolylineBytes.
-  virtual int GraphicsPolyline(HxGdiGraphics* graphics, const POINT* points, int count);
-  virtual int GraphicsPolyPolyline(HxGdiGraphics* graphics, const POINT* points, const int* counts, int parts);
+  // The painter's polylines through the drawing object. Default: the
+  // canvas's StrokeDevicePolylines there.
+  virtual void StrokeSmoothPolylines(PaintCanvas& canvas, const PaintCanvas::Polylines& lines);
 
   // ---- projects and their members ---------------------------------------------------
   // The page keywords of the text (print/PageKeywords.h) against the project and the scale.

@@ -22,6 +22,11 @@ namespace {
 constexpr int kCaptureLayerLimit = 100;
 }  // namespace
 
+int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
+                     const _FRECT* clipRect, double rotation, int dpi, double scale) {
+  return Attach(canvas.DrawingObject(), canvas.Dc(), project, view, viewRect, clipRect, rotation, dpi, scale);
+}
+
 int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
                      const _FRECT* clipRect, double rotation, int dpi, double scale) {
   if (!dc || !project) return 0;

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxChart.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiTestCanvas.h"
 
@@ -98,7 +101,7 @@ TEST(HxChart, PieSizeFollowsRadiusTiltAndWall) {
 TEST(HxChart, OneItemCoversTheEllipse) {
   Picture pic(60, 60);
   HxPieChart pie = FlatPie({5}, {kRed}, 20);
-  EXPECT_EQ(pie.Draw(pic.dc, nullptr, POINT{30, 30}, 5), 1);
+  EXPECT_EQ(pie.Draw(GdiCanvas(pic.dc).Aliased(), POINT{30, 30}, 5), 1);
   // The 40 x 40 box's ellipse through the pixel centres: radius 19.5.
   EXPECT_NEAR(pic.Count(kRed), std::numbers::pi * 19.5 * 19.5, 40);
   EXPECT_EQ(GetPixel(pic.dc, 30, 30), kRed);
@@ -108,7 +111,7 @@ TEST(HxChart, TwoHalvesSplitAtTheStartAngle) {
   // Start 90: the first slice runs clockwise from 3 o'clock, the lower half.
   Picture pic(60, 60);
   HxPieChart pie = FlatPie({1, 1}, {kRed, kGreen}, 20);
-  pie.Draw(pic.dc, nullptr, POINT{30, 30}, 5);
+  pie.Draw(GdiCanvas(pic.dc).Aliased(), POINT{30, 30}, 5);
   EXPECT_EQ(GetPixel(pic.dc, 30, 40), kRed);
   EXPECT_EQ(GetPixel(pic.dc, 30, 20), kGreen);
   EXPECT_NEAR(pic.Count(kRed), pic.Count(kGreen), 60);
@@ -119,7 +122,7 @@ TEST(HxChart, NegativeValuesDrawNoSliceButCount) {
   // the negative item draws nothing.
   Picture pic(60, 60);
   HxPieChart pie = FlatPie({2, -1, 1}, {kRed, kBlue, kGreen}, 20);
-  pie.Draw(pic.dc, nullptr, POINT{30, 30}, 5);
+  pie.Draw(GdiCanvas(pic.dc).Aliased(), POINT{30, 30}, 5);
   EXPECT_EQ(pic.Count(kBlue), 0);
   EXPECT_GT(pic.Count(kRed), 0);
   const std::vector<HxPieChart::Slice> slices = pie.Slices(40, 40);
@@ -130,7 +133,7 @@ TEST(HxChart, ATotalOfZeroDrawsNothing) {
   Picture pic(60, 60);
   HxPieChart pie = FlatPie({1, -1}, {kRed, kGreen}, 20);
   EXPECT_TRUE(pie.Slices(40, 40).empty());
-  EXPECT_EQ(pie.Draw(pic.dc, nullptr, POINT{30, 30}, 5), 1);
+  EXPECT_EQ(pie.Draw(GdiCanvas(pic.dc).Aliased(), POINT{30, 30}, 5), 1);
   EXPECT_EQ(pic.Count(0xFFFFFF), 60 * 60);
 }
 
@@ -195,7 +198,7 @@ TEST(HxChart, BoxesPaintTheirFrontFaceInTheItemColour) {
   bar.SetCylinder(0);
   bar.SetColor(-1, static_cast<int>(kRed) | kOpaque);
   bar.SetValue(0, 30), bar.SetValue(1, 10);
-  bar.Draw(pic.dc, nullptr, POINT{10, 50}, 8);  // bottom-left on (10, 50)
+  bar.Draw(GdiCanvas(pic.dc).Aliased(), POINT{10, 50}, 8);  // bottom-left on (10, 50)
   // Front faces: 24 x 30 from x 10 and 24 x 10 from x 42, standing on y 50.
   EXPECT_EQ(GetPixel(pic.dc, 20, 30), kRed);
   EXPECT_EQ(GetPixel(pic.dc, 50, 45), kRed);
@@ -207,15 +210,16 @@ TEST(HxChart, TheDrawingObjectPaintsPiesAndCylinders) {
   Picture pic(120, 60);
   HxGdiGraphics* g = HxGdiContext::Get()->CreateGraphics(pic.dc);
   ASSERT_NE(g, nullptr);
+  std::unique_ptr<PaintCanvas> smooth = MakePaintCanvas(g, pic.dc);
   HxPieChart pie = FlatPie({1, 2}, {kRed, kGreen}, 20);
   pie.SetShape(8, 45, 0.6);
-  pie.Draw(pic.dc, g, POINT{30, 30}, 5);
+  pie.Draw(*smooth, POINT{30, 30}, 5);
   HxBarChart bar;
   bar.SetCount(2);
   bar.SetDepth(6, 0.6);
   bar.SetColor(-1, static_cast<int>(kBlue) | kOpaque);
   bar.SetValue(0, 20), bar.SetValue(1, 30);
-  bar.Draw(pic.dc, g, POINT{90, 30}, 5);
+  bar.Draw(*smooth, POINT{90, 30}, 5);
   g->Flush();
   int reddish = 0, bluish = 0;
   for (int y = 0; y < 60; ++y)
@@ -226,6 +230,7 @@ TEST(HxChart, TheDrawingObjectPaintsPiesAndCylinders) {
     }
   EXPECT_GT(reddish, 100);
   EXPECT_GT(bluish, 200);
+  smooth.reset();
   delete g;
 }
 

@@ -1,6 +1,7 @@
 // The scale bar's length rule, fitting with a fixed count, colour texts and what it draws.
 #include <gtest/gtest.h>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "draw/ScaleBarPattern.h"
 #include "platform/gdi/Gdi.h"
@@ -60,7 +61,7 @@ TEST(HxScaleBar, FixedCountFitsTheRectangle) {
     bar.NDIGIT = c.ndigit;
     bar.SetValid(TRUE);
     RECT r{0, 0, 300, 40};
-    bar.Draw(canvas.dc, r, 1.0, 96, nullptr);
+    bar.Draw(GdiCanvas(canvas.dc).Aliased(), r, 1.0, 96, nullptr);
     EXPECT_EQ(r.left, c.left) << c.ndigit;
     EXPECT_EQ(r.right, c.right) << c.ndigit;
   }
@@ -70,16 +71,16 @@ TEST(HxScaleBar, DrawsOnlyWhenValid) {
   GdiTestCanvas canvas(200, 40);
   HxScaleBar bar;
   RECT r{50, 0, 150, 40};
-  bar.Draw(canvas.dc, r, 2.0, 96, nullptr);
+  bar.Draw(GdiCanvas(canvas.dc).Aliased(), r, 2.0, 96, nullptr);
   EXPECT_EQ(DarkPixels(canvas, 200, 40), 0);
   EXPECT_EQ(r.left, 50);
   bar.SetValid(TRUE);
-  bar.Draw(canvas.dc, r, 2.0, 96, nullptr);
+  bar.Draw(GdiCanvas(canvas.dc).Aliased(), r, 2.0, 96, nullptr);
   EXPECT_GT(DarkPixels(canvas, 200, 40), 50);
   // A ground length below a millimetre draws nothing and leaves the bar invalid.
   GdiTestCanvas tiny(200, 40);
   RECT t{50, 0, 150, 40};
-  bar.Draw(tiny.dc, t, 1e-7, 96, nullptr);
+  bar.Draw(GdiCanvas(tiny.dc).Aliased(), t, 1e-7, 96, nullptr);
   EXPECT_EQ(DarkPixels(tiny, 200, 40), 0);
   EXPECT_FALSE(bar.IsValid());
 }
@@ -98,12 +99,45 @@ TEST(HxScaleBar, ColourTexts) {
 
 TEST(ScaleBarPattern, BlocksAlternateBlackAndWhite) {
   GdiTestCanvas canvas(60, 30);
-  SelectObject(canvas.dc, GetStockObject(BLACK_PEN));
-  DrawScaleBarPattern(1, 10, 15, canvas.dc, 2, 10.0, 1.0, 5, TRUE);
+  GdiCanvas device(canvas.dc);
+  ScaleBarCanvasFigure figure(device, PaintCanvas::PlainStyle{});
+  DrawScaleBarFigure(1, 10, 15, figure, 2, 10.0, 1.0, 5, TRUE);
   EXPECT_EQ(GetPixel(canvas.dc, 15, 17) & 0xFFFFFF, 0u);         // first block filled black
   EXPECT_EQ(GetPixel(canvas.dc, 25, 17) & 0xFFFFFF, 0xFFFFFFu);  // second white
   EXPECT_EQ(GetPixel(canvas.dc, 10, 11) & 0xFFFFFF, 0u);         // the left tick reaches the top
   EXPECT_EQ(GetPixel(canvas.dc, 15, 12) & 0xFFFFFF, 0xFFFFFFu);  // the upper half stays open
+}
+
+TEST(HxScaleBar, PutsTheDevicesStateBack) {
+  for (const int mode : {0, 1, 2}) {
+    GdiTestCanvas canvas(400, 60);
+    HDC dc = canvas.dc;
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 200));
+    HPEN red = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+    SelectObject(dc, hatch);
+    SelectObject(dc, red);
+    SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
+    SetBkMode(dc, OPAQUE);
+    SetTextColor(dc, RGB(1, 2, 3));
+    const HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+    HxScaleBar bar;
+    bar.Mode = mode;
+    bar.SetValid(TRUE);
+    RECT r{20, 0, 380, 50};
+    GdiCanvas device(dc);
+    bar.Draw(device, r, 2.0, 96, nullptr);
+    EXPECT_GT(DarkPixels(canvas, 400, 60), 50) << mode;
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), hatch) << mode;
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), red) << mode;
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font) << mode;
+    EXPECT_EQ(GetTextAlign(dc), static_cast<UINT>(TA_RIGHT | TA_BASELINE)) << mode;
+    EXPECT_EQ(GetBkMode(dc), OPAQUE) << mode;
+    EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3)) << mode;
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+    DeleteObject(hatch);
+  }
 }
 
 }  // namespace

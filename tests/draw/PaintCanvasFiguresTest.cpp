@@ -1,8 +1,8 @@
 // The overlays' canvas operations (figures with pen and brush entries, solid
-// figures, held line pens, text blocks, dotted plain lines): each backend
-// gives the pixels of the calls it stands for, the anti-aliased one on its
-// drawing object where its road says so, and the device context is left as
-// it was found.
+// figures, held line pens, the painter's polylines, text blocks, dotted
+// plain lines): each backend gives the pixels of the calls it stands for,
+// the anti-aliased one on its drawing object where its road says so, and
+// the device context is left as it was found.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kW = 90, kH = 60;
 const POINT kRing[] = {{10, 10}, {70, 14}, {60, 50}, {14, 44}, {10, 10}};
+const POINT kZigzag[] = {{8, 8}, {40, 30}, {80, 10}, {12, 50}, {44, 24}, {84, 52}};
+const int kZigzagParts[] = {3, 3};
 
 _ARCPEN Pen(COLORREF colour, float widthMm, uint32_t style = kPenGeometric | kPenCapSquare | kPenJoinRound) {
   _ARCPEN pen;
@@ -210,6 +212,44 @@ TEST(PaintCanvasFigures, EachBackendDrawsWhatItsCallsDraw) {
          gdiOnly.GdiplusFlag = 1;
          c.HoldLinePenBy(gdiOnly, 96, PaintCanvas::LinePenRoad::kAsSettings);
          c.StrokeHeldPolyline(kRing, 5);
+         c.ReleaseLinePen();
+       },
+       [&](HDC dc) {
+         HPEN p = CreateArcPenObject(&dashed, 96);
+         HGDIOBJ old = SelectObject(dc, p);
+         Polyline(dc, kRing, 5);
+         SelectObject(dc, old);
+         DeleteObject(p);
+       },
+       nullptr},
+      {"the painter's polylines in parts in the pen held on the drawing object",
+       [&](PaintCanvas& c) {
+         c.HoldLinePenBy(blue, 96, PaintCanvas::LinePenRoad::kDrawingObject);
+         c.StrokeDevicePolylines(PaintCanvas::Polylines{kZigzag, 6, kZigzagParts, 2}, true);
+         c.ReleaseLinePen();
+       },
+       [&](HDC dc) {
+         HPEN p = CreateArcPenObject(&blue, 96);
+         HGDIOBJ old = SelectObject(dc, p);
+         const int mode = SetBkMode(dc, TRANSPARENT);
+         const DWORD parts[] = {3, 3};
+         PolyPolyline(dc, kZigzag, parts, 2);
+         SetBkMode(dc, mode);
+         SelectObject(dc, old);
+         DeleteObject(p);
+       },
+       [&](HxGdiGraphics& g, HDC) {
+         Gdiplus::Pen* p = CreateArcPenGdip(&blue, 96, 1);
+         g.DrawPolyline(p, kZigzag, 3);
+         g.DrawPolyline(p, kZigzag + 3, 3);
+         HxGdiDeletePen(p);
+       }},
+      {"the painter's polyline off the drawing object goes in the device's held pen",
+       [&](PaintCanvas& c) {
+         _ARCPEN gdiOnly = dashed;
+         gdiOnly.GdiplusFlag = 1;
+         c.HoldLinePenBy(gdiOnly, 96, PaintCanvas::LinePenRoad::kAsSettings);
+         c.StrokeDevicePolylines(PaintCanvas::Polylines{kRing, 5}, false);
          c.ReleaseLinePen();
        },
        [&](HDC dc) {

@@ -87,9 +87,9 @@ TEST(PaintCanvasText, EachBackendDrawsWhatItsCallsDraw) {
        nullptr},
       {"a run turned about the device's origin",
        [](PaintCanvas& c) {
-         c.TurnDevice(0.866, -0.5, 0.5, 0.866, 20, 50);
+         const int saved = c.PushTransform(XFORM{0.866f, -0.5f, 0.5f, 0.866f, 20, 50});
          c.DrawSelectedFontRun(0, 0, u"River");
-         c.UnturnDevice();
+         c.PopTransform(saved);
          EXPECT_EQ(GetGraphicsMode(c.Dc()), GM_COMPATIBLE);
        },
        [](HDC dc) {

@@ -302,6 +302,39 @@ TEST(TopoJsonLayer, RingsAcrossTheAntimeridianAreCutIntoOneRingOnEachSide) {
   EXPECT_NEAR(std::fabs(RingArea2(layer, 3)) / 2, 100, 1e-9);
 }
 
+// An outer ring that encloses no area (a line run out and back, with the
+// land given as its holes) is read as its holes: each a polygon of the
+// feature at the top, the line and its arc left out. A polygon with a real
+// outer ring keeps its hole under it.
+TEST(TopoJsonLayer, AnOuterRingEnclosingNoAreaIsReadAsItsHoles) {
+  const std::string json = R"({"type":"Topology","objects":{"countries":{"type":"GeometryCollection","geometries":[
+    {"type":"Polygon","arcs":[[0],[1],[2]],"id":"010","properties":{"name":"Pole"}},
+    {"type":"Polygon","arcs":[[3],[4]],"properties":{"name":"Lake"}}]}},
+    "arcs":[[[0,-89],[5,-89],[10,-89],[5,-89],[0,-89]],
+            [[1,1],[1,4],[4,4],[4,1],[1,1]],
+            [[6,1],[9,1],[9,4],[6,4],[6,1]],
+            [[20,0],[20,5],[25,5],[25,0],[20,0]],
+            [[21,1],[22,1],[22,2],[21,2],[21,1]]]})";
+  KvtLayer layer;
+  TopoJsonStats stats;
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(json, "countries", layer, &stats, &error)) << error;
+  EXPECT_EQ(stats.features, 2);
+  EXPECT_EQ(stats.arcs, 4);
+  ASSERT_EQ(stats.polygons, 4);  // the two parts of Pole, Lake and its hole
+  KvtDb* table = layer.GetDb(KIND_POL);
+  for (int id : {1, 2}) {
+    EXPECT_EQ(table->GetTextString(0, id), u"Pole");
+    EXPECT_EQ(table->GetTextString(1, id), u"010");
+    EXPECT_EQ(layer.GetPol(id)->PAR, 0);
+    EXPECT_NEAR(std::fabs(RingArea2(layer, id)) / 2, 9, 1e-12);
+  }
+  EXPECT_EQ(table->GetTextString(0, 3), u"Lake");
+  EXPECT_EQ(layer.GetPol(4)->PAR, 3);
+  EXPECT_EQ(ChildrenOf(layer, 3), std::vector<int>{4});
+  for (int a = 1; a <= stats.arcs; ++a) EXPECT_GT(layer.GetArc(a)->Box.y2, -89.0) << a;
+}
+
 // Picked by name, a conversion keeps those features and only the arcs they
 // use, numbered anew in their order; asked for, line features become arcs
 // named by their feature and keyed to the line pen.

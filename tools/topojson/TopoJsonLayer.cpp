@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,6 +102,9 @@ private:
   // Signed arc number `ref`'s first and last positions in its direction.
   const Position& First(int ref) const;
   const Position& Last(int ref) const;
+  // Twice the ring's signed area (shoelace formula, positive counter-clockwise),
+  // from its first position, and in `bound` what rounding can move that sum by.
+  double TwiceSignedArea(const std::vector<int>& ring, double* bound) const;
   // Makes the ring clockwise: reversed (order and signs) when it runs the other way.
   void Orient(std::vector<int>& ring) const;
   void Plan(const Json::Value& geometries);
@@ -119,6 +123,7 @@ private:
   std::map<std::pair<double, double>, int> m_nodes;
   std::vector<PolygonPlan> m_plans;
   std::vector<LinePlan> m_lines;
+  bool m_droppedShells = false;  // an outer ring enclosing no area was left out
 };
 
 // A member of an object; null for anything else (jsoncpp throws on a key of an array or a number).
@@ -310,6 +315,19 @@ bool TopoReader::ReadGeometry(const Json::Value& geometry, std::vector<std::vect
       }
       outer = false;
     }
+    // An outer ring that encloses no area (a line run out and back, as the
+    // 1:50m Antarctica's along 89.999 degrees south, its coast given as the
+    // hole) covers nothing: what the rings enclose is the holes' insides, so
+    // each hole is a part of the feature and the line is left out.
+    if (outers.size() == 1 && !holes.empty()) {
+      double bound = 0;
+      const double area = TwiceSignedArea(outers.front().front(), &bound);
+      if (std::fabs(area) <= bound) {
+        m_droppedShells = true;
+        for (std::vector<int>& hole : holes) parts->push_back({std::move(hole)});
+        continue;
+      }
+    }
     for (std::vector<int>& hole : holes) outers.front().push_back(std::move(hole));
     for (auto& rings : outers) parts->push_back(std::move(rings));
   }
@@ -368,18 +386,29 @@ void TopoReader::DropUnusedArcs() {
   m_pieces.clear();  // input arc numbers mean nothing past this point
 }
 
-void TopoReader::Orient(std::vector<int>& ring) const {
-  // Twice the signed area by the shoelace formula: positive runs counter-clockwise.
-  double area = 0;
+double TopoReader::TwiceSignedArea(const std::vector<int>& ring, double* bound) const {
+  // Terms from the first position keep the sum's rounding to the ring's own size.
+  const Position& o = First(ring.front());
+  double area = 0, magnitude = 0;
+  size_t terms = 0;
   for (int ref : ring) {
     const std::vector<Position>& pts = m_arcs[static_cast<size_t>(std::abs(ref) - 1)];
     for (size_t k = 0; k + 1 < pts.size(); ++k) {
       const Position& a = ref > 0 ? pts[k] : pts[pts.size() - 1 - k];
       const Position& b = ref > 0 ? pts[k + 1] : pts[pts.size() - 2 - k];
-      area += a.x * b.y - b.x * a.y;
+      const double u = (a.x - o.x) * (b.y - o.y), v = (b.x - o.x) * (a.y - o.y);
+      area += u - v;
+      magnitude += std::fabs(u) + std::fabs(v);
+      ++terms;
     }
   }
-  if (area <= 0) return;
+  // Each product, difference and addition rounds by at most half an epsilon of what it adds up.
+  if (bound) *bound = static_cast<double>(terms + 3) * std::numeric_limits<double>::epsilon() * magnitude;
+  return area;
+}
+
+void TopoReader::Orient(std::vector<int>& ring) const {
+  if (TwiceSignedArea(ring, nullptr) <= 0) return;
   std::reverse(ring.begin(), ring.end());
   for (int& ref : ring) ref = -ref;
 }
@@ -462,7 +491,7 @@ void AppendRef(KvtLayer& L, int32_t*& list, int32_t& count, int value) {
 }
 
 void TopoReader::Build() {
-  if (!m_pick.names.empty()) DropUnusedArcs();
+  if (!m_pick.names.empty() || m_droppedShells) DropUnusedArcs();
   const int arcCount = static_cast<int>(m_arcs.size());
   for (int id = 1; id <= arcCount; ++id) {
     const std::vector<Position>& pts = m_arcs[static_cast<size_t>(id - 1)];

@@ -19,8 +19,6 @@
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleLineDraw.h"
 #include "draw/StylePatternLine.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdi/GdiDc.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/TextDrawCtx.h"

@@ -15,7 +15,6 @@
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/FeatureChart.h"
 #include "render/paint/KvtPaintElements.h"
 #include "render/paint/PaintSession.h"

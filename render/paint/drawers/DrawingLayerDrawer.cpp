@@ -124,8 +124,8 @@ private:
 void AddLine(KvtPaint& p, const std::vector<_FPOINT>& pts) {
   if (pts.empty()) return;
   p.MoveTo(pts.front());
-  for (size_t i = 1; i + 1 < pts.size(); ++i) p.LineToIfMoved(pts[i]);
-  if (pts.size() > 1) p.LineTo(pts.back());
+  for (size_t i = 1; i + 1 < pts.size(); ++i) p.SegmentToIfMoved(pts[i]);
+  if (pts.size() > 1) p.SegmentTo(pts.back());
 }
 
 void DrawLines(KvtPaint& p, const _ARCPEN& pen, const std::vector<const std::vector<_FPOINT>*>& lines) {
@@ -190,7 +190,7 @@ POINT DevicePoint(KvtPaint& p, const _FPOINT& world) {
 }
 
 LOGFONTW BaseFont() {
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfWidth = 0;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfEscapement = lf.lfOrientation = 0;

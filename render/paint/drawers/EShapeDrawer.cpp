@@ -297,8 +297,8 @@ namespace {
 void Walk(KvtPaint& p, const std::vector<_FPOINT>& v) {
   p.ResetPenPos();
   p.MoveTo(v.front());
-  for (size_t i = 1; i + 1 < v.size(); ++i) p.LineToIfMoved(v[i]);
-  p.LineTo(v.back());
+  for (size_t i = 1; i + 1 < v.size(); ++i) p.SegmentToIfMoved(v[i]);
+  p.SegmentTo(v.back());
   p.FlushPolyline();
 }
 

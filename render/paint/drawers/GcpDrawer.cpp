@@ -89,7 +89,7 @@ void DrawObliqueGrid(const PaintDrawArgs& a, RenderParams& rp, const _PNTPAT& sy
     // The pen's lines (and the marks after them) on a transparent background,
     // smoothed on a drawing object of the grid's own when drawing objects are on.
     device.SetBackgroundMode(TRANSPARENT);
-    std::unique_ptr<PaintCanvas> smooth = MakeOwnAntiAliasedCanvas(device.Dc());
+    std::unique_ptr<PaintCanvas> smooth = device.OwnAntiAliased();
     PaintCanvas& lines = smooth ? *smooth : device;
     lines.HoldLinePenBy(*entry, 96, PaintCanvas::LinePenRoad::kDrawingObject);
     for (int i = 0; i < pairs; ++i) lines.StrokeHeldPolyline(&ends[2 * static_cast<size_t>(i)], 2);
@@ -148,7 +148,7 @@ void DrawLabels(const PaintDrawArgs& a) {
   const int size = HxConfGetInt(u"SystemEnvMgr", u"GCPFontSize", 0);
   const int degDecimals = HxConfGetInt(u"SystemEnvMgr", u"GCPDegDisp", 0);
   const COLORREF color = HxConfGetColor(u"SystemEnvMgr", u"GCPTextColor", kDefaultTextColor);
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = GcpFontHeight(size, lf.lfHeight, a.view.Dpi());
   lf.lfWidth = 0;
   const bool japanese = HxIsJapanese() != 0;

@@ -26,7 +26,7 @@ void LoadAxisSettings(const PaintDrawArgs& a) {
   std::array<int, 10>& s = a.session.GridAxisCfg();
   const char16_t* env = u"SystemEnvMgr";
   const COLORREF text = a.canvas.TextColour();
-  const int height = FurnitureGuiFont().lfHeight;
+  const int height = PaintCanvas::GuiFont().lfHeight;
   s[kAxItalic] = HxConfGetInt(env, u"AX-Italic", 0);
   s[kAyItalic] = HxConfGetInt(env, u"AY-Italic", 0);
   s[kAxRot] = HxConfGetInt(env, u"AX-Rot", 0);
@@ -105,7 +105,7 @@ bool FitLabelFont(PaintCanvas& canvas, int height, int length, const std::u16str
   if (length <= 0) return false;
   const double f = sizeMode == 1 ? 0.7 : 1.0;
   const int h0 = std::abs(height);
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = -static_cast<int>(h0 * f);
   lf.lfWidth = 0;
   lf.lfWeight = 800;
@@ -200,7 +200,7 @@ void DrawGridAxis(const PaintDrawArgs& a, const std::vector<GridTick>& ticks, st
   double r = a.view.RotationDeg();
   if (r < 0) r += 360;
   int e = 0;
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfWidth = 0;
   lf.lfItalic = static_cast<BYTE>(s[ofX ? kAyItalic : kAxItalic] ? 1 : 0);
   if (s[ofX ? kAyRot : kAxRot]) {

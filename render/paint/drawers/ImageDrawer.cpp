@@ -15,7 +15,6 @@
 #include "draw/PaintCanvas.h"
 #include "geom/FitParam.h"
 #include "geom/HxAffine.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/KvtPaintImageDib.h"

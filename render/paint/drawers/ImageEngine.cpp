@@ -220,7 +220,7 @@ struct Engine {
 
   void DrawIntoSectionGdip(PaintCanvas::Picture& image, double bx1, double by1) {
     // A drawing object of its own on the section, as the paint draws on one.
-    const std::unique_ptr<PaintCanvas> own = MakeOwnAntiAliasedCanvas(image.Dc(), true);
+    const std::unique_ptr<PaintCanvas> own = image.Canvas().OwnAntiAliased(true);
     if (!own) return;
     const int x = int(R.x1), y = int(R.y1), w = int(R.x2 - R.x1), h = int(R.y2 - R.y1);
     GdipStretch(*own, Transform(1.0, bx1, by1), x, y, w, h, x, y, w, h, 255, false, false);

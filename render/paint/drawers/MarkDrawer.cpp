@@ -13,8 +13,6 @@
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintSession.h"
@@ -89,7 +87,7 @@ void FurnDrawMarkers(const PaintDrawArgs& a) {
   }
   if (!numbered) return;
   const int dpi = a.view.Dpi();
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = -16, lf.lfWidth = 0, lf.lfWeight = 900;
   PaintCanvas::PlainStyle balloon;
   balloon.penWidth = HxRound(0.15 * dpi / 25.4);
@@ -277,12 +275,6 @@ void DrawMarkerBalloon(PaintCanvas& canvas, POINT at, const std::u16string& text
   canvas.PlainLines(style, stem, 1);
   canvas.PlainRect(style, b.dot);
   canvas.DrawTextRun(font, color, b.text.x, b.text.y, text);
-}
-
-LOGFONTW FurnitureGuiFont() {
-  LOGFONTW lf{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-  return lf;
 }
 
 void RegisterMarkDrawers(PaintDrawers& table) {

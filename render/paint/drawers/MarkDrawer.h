@@ -58,9 +58,6 @@ void CircleFieldDeviceBox(POINT centre, POINT corner, POINT& c1, POINT& c2);
 inline constexpr int kCircleFieldSize = 492;
 inline constexpr int kCircleRadiusAt = 464;
 
-// The stock GUI font's LOGFONT, the base of the furniture's fonts.
-LOGFONTW FurnitureGuiFont();
-
 // The pen, brush and radius (metres) of a stored Circle value of n bytes;
 // false for a value that is short, of another size or not finite.
 bool CircleFieldValue(const uint8_t* value, size_t n, _ARCPEN& pen, _POLBRUSH& brush, double& radius);

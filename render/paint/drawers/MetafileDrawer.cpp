@@ -10,7 +10,7 @@
 #include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "geom/HxAffine.h"
-#include "platform/emf/EmfPlay.h"
+#include "platform/emf/EmfTypes.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "style/RenderParams.h"

@@ -11,7 +11,6 @@
 #include "db/KvtDbValueRecords.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleTextFrame.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/ArcArrow.h"
 #include "util/HxRecords.h"
 
@@ -168,16 +167,15 @@ int PaintFeatureChart::Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxR
       frame.SetMode(1);
       frame.Draw(*canvas, quad, m_dpi);
       frame.SetMode(0);
-      HRGN area = frame.TakeRegion();
+      const PaintGdiRegion area(frame.TakeRegion());
       PaintCanvas::LeaderLine line;
       line.style = box->LeaderStyle;
       line.width = width;
       line.colour = box->LeaderColor & 0xFFFFFF;
       line.points = m_leader;
       line.count = m_leaderCount;
-      line.outside = area;
+      line.outside = area.get();
       canvas->StrokeLeaderLine(line);
-      if (area) DeleteObject(area);
       if (box->ArrowType != 0 && box->ArrowSize > 0) {
         ArcArrow arrow(box->ArrowType, box->LeaderColor, width);
         const double head = std::min(box->ArrowSize * m_dpi / 25.4 * m_sizeScale, 1e4);
@@ -189,6 +187,6 @@ int PaintFeatureChart::Draw(PaintCanvas* canvas, POINT anchor, const KvtTextBoxR
   }
   if (!canvas) return 1;
   frame.Draw(*canvas, quad, m_dpi);
-  m_chart->Draw(canvas->Dc(), canvas->DrawingObject(), Mid(q[0], q[2]), 5);
+  m_chart->Draw(*canvas, Mid(q[0], q[2]), 5);
   return 1;
 }

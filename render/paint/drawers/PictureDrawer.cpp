@@ -128,8 +128,7 @@ void DrawScaleBarPicture(KvtPaint& painter, KvtPicture& p) {
   const int dpi = painter.View().Dpi();
   const double metresPerPixel = painter.GetScaleDenomi() / 1000.0 / (dpi / 25.4);
   bar.SetValid(1);
-  // The scale bar draws itself on the device.
-  bar.Draw(painter.GetDC(), box, metresPerPixel, dpi, brush.get());
+  bar.Draw(painter.Canvas(), box, metresPerPixel, dpi, brush.get());
   if (brush) painter.Canvas().UseDeviceBrush(nullptr);
 }
 

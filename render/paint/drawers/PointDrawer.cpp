@@ -12,7 +12,6 @@
 #include "draw/StyleGdiPen.h"
 #include "draw/StyleSymbolDraw.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
 #include "project/KvtSysEnv.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"

@@ -13,7 +13,6 @@
 #include "draw/FeatureSource.h"
 #include "draw/PaintCanvas.h"
 #include "geom/Outcode.h"
-#include "platform/gdi/Gdi.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintElements.h"

@@ -5,8 +5,6 @@
 #include <memory>
 
 #include "coord/CoordInfo.h"
-#include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
 #include "draw/PaintCanvas.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
@@ -42,13 +40,15 @@ void FillBackground(Picture& picture, bool opaque) {
   else picture.Fill(kPictureKey);
 }
 
-// Runs one nested paint of the project onto the memory device context.
-void PaintNested(KvtPaint& outer, HDC dc, KvtMgr& project, const HxRotRect& view, const _FRECT& device, double rotation,
-                 int dpi, double scale, bool opaque) {
-  std::unique_ptr<HxGdiGraphics> graphics;
-  if (outer.GetGraphics()) graphics.reset(HxGdiContext::Get()->CreateGraphics(dc));
+// Runs one nested paint of the project into the picture: anti-aliased when
+// the painter's canvas is.
+void PaintNested(KvtPaint& outer, Picture& picture, KvtMgr& project, const HxRotRect& view, const _FRECT& device,
+                 double rotation, int dpi, double scale, bool opaque) {
+  const std::unique_ptr<PaintCanvas> smooth =
+      outer.Canvas().IsAntiAliased() ? picture.Canvas().OwnAntiAliased(true) : nullptr;
   auto nested = std::make_unique<KvtPaint>();
-  if (!nested->Attach(graphics.get(), dc, &project, &view, &device, &device, rotation, dpi, scale)) return;
+  if (!nested->Attach(smooth ? *smooth : picture.Canvas(), &project, &view, &device, &device, rotation, dpi, scale))
+    return;
   nested->SetPrinting(outer.Session().Printing());
   nested->SetNoBackground(opaque ? 0 : 1);
   nested->Paint(1);
@@ -96,7 +96,7 @@ void DrawOnePiece(KvtPaint& painter, const PicturePlacement& place, KvtMgr& proj
   upright.angle = 0;
   const _FRECT device(0, 0, w - 1, h - 1);
   const int dpi = dw > 0 ? painter.View().Dpi() * w / dw : painter.View().Dpi();
-  PaintNested(painter, picture->Dc(), project, upright, device, view.angle, dpi, scale, opaque);
+  PaintNested(painter, *picture, project, upright, device, view.angle, dpi, scale, opaque);
   Transfer(painter, place.mode, *picture, static_cast<int>(place.box.x1), static_cast<int>(place.box.y1), dw, dh, 0, 0,
            w, h, opaque);
 }
@@ -120,7 +120,7 @@ void DrawBands(KvtPaint& painter, const PicturePlacement& place, KvtMgr& project
     // 8 x 8 hatches and patterns carry on across the joins of the bands.
     picture->SetPatternOrigin(0, (8 - y % 8) % 8);
     const _FRECT device(0, -y, w - 1, h - y - 1);
-    PaintNested(painter, picture->Dc(), project, view, device, 0.0, dpi, scale, opaque);
+    PaintNested(painter, *picture, project, view, device, 0.0, dpi, scale, opaque);
     Transfer(painter, place.mode, *picture, static_cast<int>(place.box.x1), ty, dw, hb, 0, 0, wb, r, opaque);
   }
 }

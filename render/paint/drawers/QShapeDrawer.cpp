@@ -126,8 +126,8 @@ void DrawLine(QsPaint& q, const QShapeV& v, double ratio) {
     q.p.ClearPolyline();
     q.p.ResetPenPos();
     q.p.MoveTo(v.Points.front());
-    for (size_t k = 1; k + 1 < v.Points.size(); ++k) q.p.LineToIfMoved(v.Points[k]);
-    q.p.LineTo(v.Points.back());
+    for (size_t k = 1; k + 1 < v.Points.size(); ++k) q.p.SegmentToIfMoved(v.Points[k]);
+    q.p.SegmentTo(v.Points.back());
     q.p.FlushPolyline();
   }
   q.canvas.ReleaseLinePen();
@@ -319,7 +319,7 @@ void DrawQShapes(const PaintDrawArgs& a, KvtQShape* set, int kinds, RenderParams
   p.BeginLayer(layer);
   RenderParams* rp = params ? params : set->FindRenderParams();
   if (!rp && mgr) rp = mgr->FindRenderParams(set->GetTitle().c_str());
-  LOGFONTW font = FurnitureGuiFont();
+  LOGFONTW font = PaintCanvas::GuiFont();
   font.lfWidth = 0;
   font.lfCharSet = DEFAULT_CHARSET;
   QsPaint q{a,        p, p.View(), a.canvas, p.View().Dpi() > 0 ? p.View().Dpi() : 96, p.View().LayerScaleDenomi(),

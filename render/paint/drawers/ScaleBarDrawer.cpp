@@ -43,25 +43,6 @@ struct BarPass {
   void FillWhite(int l, int t, int r, int b) const { canvas.ClearRect(RECT{l, t, r, b}); }
 };
 
-// The bar figure in the pass's pen: lines, and blocks outlined and filled black or white.
-class BarFigure final : public ScaleBarFigureSink {
- public:
-  explicit BarFigure(const BarPass& pass) : m_pass(pass) {}
-  void Line(int x1, int y1, int x2, int y2) override {
-    const POINT ends[2] = {{x1, y1}, {x2, y2}};
-    m_pass.canvas.PlainLines(m_pass.pen, ends, 1);
-  }
-  void Block(int left, int top, int right, int bottom, bool black) override {
-    PaintCanvas::PlainStyle style = m_pass.pen;
-    style.filled = true;
-    style.fill = black ? 0 : 0xFFFFFF;
-    m_pass.canvas.PlainRect(style, RECT{left, top, right, bottom});
-  }
-
- private:
-  const BarPass& m_pass;
-};
-
 // Ground units per pixel across a device length of the view.
 double BarGroundPerPixel(const PaintView& view, double pixels, int code) {
   const int D = view.Dpi();
@@ -99,7 +80,7 @@ void BarHorzBody(const PaintDrawArgs& a, const BarPass& pass, int code, const RE
     pass.FillWhite(x0 - z.cx, yc - th - pad - z.cy / 2, dx + x1 + 3 * z.cx + 4, yc + pad + z.cy / 2);
   }
   const BOOL allTicks = c.step / g > tw;
-  BarFigure figure(pass);
+  ScaleBarCanvasFigure figure(pass.canvas, pass.pen);
   DrawScaleBarFigure(s, x0 + dx, yc + dy, figure, c.count, c.step, g, pad, allTicks);
   const int xe = static_cast<int>(x0 + c.step * c.count / g + 0.5);
   const int ty = s == 2 ? yc + th / 5 + pad + dy : yc - th - pad + dy;
@@ -121,7 +102,7 @@ void BarVertBody(const BarPass& pass, int code, const RECT& R, const ScaleBarCho
   const int yb = R.bottom - pad;
   const int xL = R.left + te.cy + pad;
   const int bw = (3 * pad) / 2;
-  BarFigure figure(pass);
+  ScaleBarCanvasFigure figure(pass.canvas, pass.pen);
   int prev = yb;
   for (int i = 1; i <= c.count; ++i) {
     const int yi = static_cast<int>(yb - c.step * i / g + 0.5);
@@ -134,7 +115,7 @@ void BarVertBody(const BarPass& pass, int code, const RECT& R, const ScaleBarCho
 
 // The font of the bar's labels.
 LOGFONTW BarLabelFont(int D, bool heavy, bool guardZero) {
-  LOGFONTW lf = FurnitureGuiFont();
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfHeight = -static_cast<int>(std::fabs(lf.lfHeight * D / 96.0));
   if (guardZero && lf.lfHeight == 0) lf.lfHeight = 1;
   lf.lfWidth = 0;

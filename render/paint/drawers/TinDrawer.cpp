@@ -123,7 +123,7 @@ void DrawEdges(const PaintDrawArgs& a, const TinFeatureSource& tin, RenderParams
         const int nb = t.nb[k];
         if (nb >= 1 && nb <= id) continue;
         painter.MoveTo(c[k]);
-        painter.LineTo(c[(k + 1) % 3]);
+        painter.SegmentTo(c[(k + 1) % 3]);
       }
       return true;
     });

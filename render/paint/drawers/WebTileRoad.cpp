@@ -123,10 +123,10 @@ void DrawQuadOutline(const PaintDrawArgs& a, const _FPOINT q[4]) {
   p.ClearPolyline();
   p.ResetPenPos();
   p.MoveTo(q[0]);
-  p.LineToIfMoved(q[1]);
-  p.LineToIfMoved(q[2]);
-  p.LineToIfMoved(q[3]);
-  p.LineTo(q[0]);
+  p.SegmentToIfMoved(q[1]);
+  p.SegmentToIfMoved(q[2]);
+  p.SegmentToIfMoved(q[3]);
+  p.SegmentTo(q[0]);
   p.FlushPolyline();
 }
 
@@ -296,7 +296,7 @@ void DrawTileCreditLine(const PaintDrawArgs& a, const std::u16string& text) {
   int y = static_cast<int>(dev.y2 - 6 * k);
   LOGFONTW lf{};
   if (const KvtSysEnv* env = project->GetSysEnv()) lf = env->CreditFont;
-  else lf = FurnitureGuiFont();
+  else lf = PaintCanvas::GuiFont();
   lf.lfHeight = TileCreditFontHeight(dpi);
   lf.lfWidth = 0;
   // The tiles before it may have drawn through GDI alone (PushGraphics), which

@@ -4,6 +4,7 @@
 // copy of the shared border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -20,9 +21,11 @@
 #include "layer/ops/Union.h"
 #include "layer/ops/WholeLayerOps.h"
 #include "layer/topology/Topology.h"
+#include "tools/topojson/TopoJsonLayer.h"
 #include "util/HxWideText.h"
 
 #include "CountryLayerKit.h"
+#include "coord/ToolRunner.h"
 
 namespace country_cases_test {
 
@@ -345,9 +348,8 @@ namespace country_cases_test {
 // with the 10-degree cells: every piece is valid, and each country x cell
 // pair, and each cell's rest outside the countries, has GEOS's area and
 // GEOS's number of pieces.
-void CheckOverlayWithCells(const std::string& file, size_t names) {
+void CheckOverlayWithCells(std::unique_ptr<KvtLayer> countries, size_t names) {
   LayerGeosKit g;
-  auto countries = ReadCountryLayer(file);
   ASSERT_NE(countries, nullptr);
   std::unique_ptr<KvtLayer> grid = ReadGeoJsonText(GridCellsAsGeoJson(10, "cell"), u"cells.geojson");
   ASSERT_NE(grid, nullptr);
@@ -446,6 +448,10 @@ void CheckOverlayWithCells(const std::string& file, size_t names) {
   FreeAll(g, byCell);
 }
 
+void CheckOverlayWithCells(const std::string& file, size_t names) {
+  CheckOverlayWithCells(ReadCountryLayer(file), names);
+}
+
 }  // namespace country_cases_test
 
 // The Balkans at 1:10m (world-atlas 2.0.2, each country with its own copy of
@@ -463,4 +469,105 @@ TEST(CountryCases, Countries10mInTheBalkansOverlaidWithCellsAsGeosCutsThem) {
 // every piece the overlay gives is named by a country or a cell.
 TEST(CountryCases, SliversOfTheMaldivesAt10mGiveNoUnnamedPiece) {
   country_cases_test::CheckOverlayWithCells("layer/geo/overlay-slivers-maldives-10m.geojson", 1);
+}
+
+namespace country_cases_test {
+
+// The reasons GEOS gives for the invalid polygons of a geometry, without
+// where ("Self-intersection"), sorted; a polygon whose outer ring encloses
+// no area is read as its holes, each a polygon of its own.
+std::vector<std::string> InvalidReasons(LayerGeosKit& g, const std::vector<GEOSGeometry*>& polygons) {
+  std::vector<std::string> out;
+  for (const GEOSGeometry* p : polygons) {
+    const std::string why = GeosInvalidReason(g, p);
+    if (!why.empty()) out.push_back(why.substr(0, why.find('[')));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<GEOSGeometry*> PolygonsAsRead(LayerGeosKit& g, const GEOSGeometry* read) {
+  std::vector<GEOSGeometry*> out;
+  for (int k = 0; k < GEOSGetNumGeometries_r(g.h, read); ++k) {
+    const GEOSGeometry* part = GEOSGetGeometryN_r(g.h, read, k);
+    GEOSGeometry* shell = GEOSGeom_clone_r(g.h, GEOSGetExteriorRing_r(g.h, part));
+    GEOSGeometry* asPolygon = GEOSGeom_createPolygon_r(g.h, shell, nullptr, 0);
+    const bool noArea = GeosAreaOf(g, asPolygon) == 0;
+    GEOSGeom_destroy_r(g.h, asPolygon);
+    if (!noArea) {
+      out.push_back(GEOSGeom_clone_r(g.h, part));
+      continue;
+    }
+    for (int r = 0; r < GEOSGetNumInteriorRings_r(g.h, part); ++r)
+      out.push_back(GEOSGeom_createPolygon_r(g.h, GEOSGeom_clone_r(g.h, GEOSGetInteriorRingN_r(g.h, part, r)), nullptr, 0));
+  }
+  return out;
+}
+
+}  // namespace country_cases_test
+
+// Antarctica at 1:50m as world-atlas 2.0.2 holds it: its mainland a line
+// run out and back along 89.999 degrees south, with the coast as its hole
+// (at 1:10m and 1:110m the coast is the outer ring). Converted from the
+// TopoJSON, the coast is a polygon of Antarctica's own and no polygon lies
+// under another; the polygons are invalid by GEOS only where OGR's reading
+// of the same feature is (the package's coast closes with a straight step
+// along 84.3 degrees south that crosses it, at every scale), and made valid
+// they have the area GEOS gives that reading made valid. Overlaid with the
+// 10-degree cells, each cell's pieces are GEOS's in number and area.
+TEST(CountryCases, Antarctica50mFromTopoJsonHasGeosAreaAndOverlaysAsGeosCutsIt) {
+  const std::string file = CountryDataPath("world/countries-50m.json");
+  auto layer = std::make_unique<KvtLayer>();
+  TopoJsonPick pick;
+  pick.names = {"Antarctica"};
+  std::string error;
+  ASSERT_TRUE(TopoJsonToLayer(CountryReadText(file), "countries", *layer, nullptr, &error, pick)) << error;
+
+  LayerGeosKit g;
+  ASSERT_TRUE(ToolAvailable("ogr2ogr")) << "gdal-bin is needed";
+  bool ok = false;
+  const std::string csv = RunTool({"ogr2ogr", "-f", "CSV", "/vsistdout/", "-select", "name", "-where",
+                                   "name = 'Antarctica'", "-lco", "GEOMETRY=AS_WKT", file, "countries"},
+                                  "", ok);
+  ASSERT_TRUE(ok) << csv;
+  const size_t open = csv.find('"'), close = csv.find('"', open + 1);
+  ASSERT_NE(close, std::string::npos) << csv.substr(0, 200);
+  GEOSWKTReader* wkt = GEOSWKTReader_create_r(g.h);
+  GEOSGeometry* read = GEOSWKTReader_read_r(g.h, wkt, csv.substr(open + 1, close - open - 1).c_str());
+  GEOSWKTReader_destroy_r(g.h, wkt);
+  ASSERT_NE(read, nullptr);
+  GEOSGeometry* want = GEOSMakeValid_r(g.h, read);
+  std::vector<GEOSGeometry*> asRead = country_cases_test::PolygonsAsRead(g, read);
+
+  std::vector<GEOSGeometry*> ours, oursValid;
+  std::vector<std::string> nesting;
+  for (int i = 1; i <= layer->GetTableCount(KIND_POL); ++i) {
+    if (!LiveCoveredPolygon(*layer, i)) continue;
+    const int parent = layer->GetPol(i)->PAR;
+    if (parent > 0 && LiveCoveredPolygon(*layer, parent))
+      nesting.push_back("#" + std::to_string(i) + " under #" + std::to_string(parent));
+    EXPECT_EQ(country_cases_test::NameOf(*layer, i), "Antarctica") << "#" << i;
+    GEOSGeometry* p = GeosOfPolygon(g, *layer, i);
+    ASSERT_NE(p, nullptr) << "#" << i;
+    ours.push_back(p);
+    oursValid.push_back(GEOSisValid_r(g.h, p) == 1 ? GEOSGeom_clone_r(g.h, p) : GEOSMakeValid_r(g.h, p));
+  }
+  EXPECT_EQ(nesting, std::vector<std::string>{});
+  // The line enclosing nothing is left out with its arc: every arc bounds a polygon.
+  for (int a = 1; a <= layer->GetTableCount(KIND_ARC); ++a)
+    EXPECT_TRUE(layer->GetArc(a)->RA > 0 || layer->GetArc(a)->LA > 0) << "arc " << a;
+  EXPECT_EQ(ours.size(), asRead.size());
+  EXPECT_EQ(country_cases_test::InvalidReasons(g, ours), country_cases_test::InvalidReasons(g, asRead));
+  GEOSGeometry* all = GEOSGeom_createCollection_r(g.h, GEOS_GEOMETRYCOLLECTION, oursValid.data(),
+                                                  static_cast<unsigned>(oursValid.size()));
+  GEOSGeometry* united = GEOSUnaryUnion_r(g.h, all);
+  const double area = GeosAreaOf(g, want);
+  EXPECT_GT(area, 4000);
+  EXPECT_NEAR(GeosAreaOf(g, united), area, 1e-9 * area);
+  EXPECT_LE(GeosSymDiffArea(g, united, want), 1e-9 * area);
+  for (GEOSGeometry* p : ours) GEOSGeom_destroy_r(g.h, p);
+  for (GEOSGeometry* p : asRead) GEOSGeom_destroy_r(g.h, p);
+  for (GEOSGeometry* geom : {all, united, want, read}) GEOSGeom_destroy_r(g.h, geom);
+
+  country_cases_test::CheckOverlayWithCells(std::move(layer), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "layer/KvtLayer.h"
 
 #include "layer/LayerGeosKit.h"
+#include "layer/topology/PolPointLocator.h"
 #include "layer/topology/Topology.h"
 
 namespace {
@@ -208,4 +210,68 @@ TEST(PointLocation, AgreesWithGeosOnRandomNestedPolygons) {
   }
   EXPECT_GT(checked, 2500);
   for (Face& f : faces) GEOSGeom_destroy_r(g.h, f.geom);
+}
+
+// Points just outside, just inside and on the sides of a polygon whose left
+// side is near-vertical (it leans by a quarter of the layer's tolerance),
+// right side vertical, bottom near-horizontal and top horizontal, at
+// offsets of 0 to 1e7 m, judged by GEOS: without 0x1 a point off the
+// boundary is inside exactly when GEOS says so, however close to a side (a
+// point just outside the leaning side was inside when two rays beside it
+// decided); a
+// point on a side is inside where the polygon lies above it or the side is
+// near-vertical. Under 0x1 a point on the boundary, or within the tolerance
+// beside a near-vertical side, is on it (-1). The locator's answers are the
+// same.
+TEST(PointLocation, PointsBesideNearVerticalAndNearHorizontalSidesAreWhereGeosPutsThem) {
+  const double s = 1.0 / 1024;  // the layer's tolerance; every coordinate below is exact
+  for (const double o : {0.0, 1e5, 1e6, 1e7}) {
+    KvtLayer layer;
+    layer.SetEpsilon(s);
+    LayerBuilder b(layer);
+    std::vector<_FPOINT> ring{{o, o}, {o + s / 4, o + 50}, {o + 2, o + 50}};
+    for (int k = 2; k <= 64; ++k) ring.emplace_back(o + 2 * k, o + 50);  // the top in 64 sides
+    ring.emplace_back(o + 128, o + 1);
+    ring.emplace_back(o, o);
+    const int pol = b.Pol({b.Arc(ring)});
+    LayerGeosKit g;
+    GEOSGeometry* polygon = g.Polygon(ring);
+    PolPointLocator locator(layer);
+    struct Side {
+      const char* name;
+      bool vertical;  // near-vertical: x moves off it, else y
+      int onAnswer;   // the answer without 0x1 for a point on it
+      std::vector<_FPOINT> on;
+    } sides[] = {
+        {"left", true, 1, {{o + s / 16, o + 12.5}, {o + s / 8, o + 25}, {o + 3 * s / 16, o + 37.5}}},
+        {"right", true, 1, {{o + 128, o + 12.5}, {o + 128, o + 25}, {o + 128, o + 37.5}}},
+        {"bottom", false, 1, {{o + 32, o + 0.25}, {o + 64, o + 0.5}, {o + 96, o + 0.75}}},
+        {"top", false, 0, {{o + 21, o + 50}, {o + 65, o + 50}, {o + 101, o + 50}}},
+    };
+    int outsideInBand = 0;
+    for (const Side& side : sides)
+      for (const _FPOINT& at : side.on)
+        for (const double d : {0.0, s / 1024, -s / 1024, s / 8, -s / 8, s / 2, -s / 2, 2 * s, -2 * s}) {
+          const _FPOINT p = side.vertical ? _FPOINT(at.x + d, at.y) : _FPOINT(at.x, at.y + d);
+          GEOSGeometry* point = g.Point(p);
+          const bool in = GEOSContains_r(g.h, polygon, point) == 1;
+          const bool on = GEOSRelatePattern_r(g.h, point, polygon, "F0*******") == 1;
+          GEOSGeom_destroy_r(g.h, point);
+          ASSERT_EQ(on, d == 0) << side.name << " " << d;
+          // The band lies within the polygon's box: a point outside the box is outside.
+          const bool band = side.vertical && std::fabs(d) < s && p.x >= o && p.x <= o + 128;
+          if (band && !in && !on) ++outsideInBand;
+          const int plain = in ? 1 : on ? side.onAnswer : 0;
+          const int boundary = on || band ? -1 : in ? 1 : 0;
+          const std::string where = std::string(side.name) + " offset " + std::to_string(o) + " d " + std::to_string(d);
+          EXPECT_EQ(layer.PolContainsPoint(p, pol, 0), plain) << where;
+          EXPECT_EQ(layer.PolContainsPoint(p, pol, 0x1), boundary) << where;
+          for (int ask = 0; ask < 3; ++ask) {
+            EXPECT_EQ(locator.Contains(p, pol, 0), plain) << where << " locator";
+            EXPECT_EQ(locator.Contains(p, pol, 0x1), boundary) << where << " locator";
+          }
+        }
+    EXPECT_EQ(outsideInBand, 5);  // points just outside the leaning side, inside the box
+    GEOSGeom_destroy_r(g.h, polygon);
+  }
 }

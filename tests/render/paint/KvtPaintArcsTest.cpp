@@ -398,7 +398,7 @@ TEST(PaintArcPens, PolylinesAfterAnArcDrawnThroughTheDrawingObjectGoToTheDeviceA
   painter.DrawArcs(kArcGroupLines, 0, 101);
   RecordingServices services;  // records what goes through the drawing object from here on
   painter.MoveTo(_FPOINT(10, 20));
-  painter.LineTo(_FPOINT(90, 20));
+  painter.SegmentTo(_FPOINT(90, 20));
   EXPECT_EQ(painter.FlushPolyline(), 1);
   EXPECT_TRUE(services.polylines.empty());
 }

@@ -29,7 +29,7 @@ void WideClip(KvtPaint& p) { p.View().SetMapClip(_FRECT(-1e6, -1e6, 1e6, 1e6)); 
 TEST_F(PaintLines, AFullBufferGoesOnWithoutAGap) {
   WideClip(painter);
   painter.MoveTo(_FPOINT(0, 50));
-  for (int i = 1; i < 10000; ++i) painter.LineTo(_FPOINT(i, 50));
+  for (int i = 1; i < 10000; ++i) painter.SegmentTo(_FPOINT(i, 50));
   painter.FlushPolyline();
   ASSERT_EQ(services.polylines.size(), 2u);
   EXPECT_EQ(services.polylines[0].size(), 8192u);
@@ -39,30 +39,30 @@ TEST_F(PaintLines, AFullBufferGoesOnWithoutAGap) {
 
 TEST_F(PaintLines, RepeatsAndZeroLengthSegmentsAddNothing) {
   painter.MoveTo(_FPOINT(10, 10));
-  EXPECT_EQ(painter.LineTo(_FPOINT(10, 10)), 0);
+  EXPECT_EQ(painter.SegmentTo(_FPOINT(10, 10)), 0);
   EXPECT_EQ(painter.GetPointCount(), 0);
-  painter.LineTo(_FPOINT(20, 10));
-  painter.LineTo(_FPOINT(20.2, 10));  // the same pixel
+  painter.SegmentTo(_FPOINT(20, 10));
+  painter.SegmentTo(_FPOINT(20.2, 10));  // the same pixel
   EXPECT_EQ(painter.GetPointCount(), 2);
 }
 
 TEST_F(PaintLines, SegmentsOutsideTheBoxMoveThePenOnly) {
   painter.MoveTo(_FPOINT(-50, -50));
-  EXPECT_EQ(painter.LineTo(_FPOINT(-10, -40)), 0);
+  EXPECT_EQ(painter.SegmentTo(_FPOINT(-10, -40)), 0);
   EXPECT_EQ(painter.GetPointCount(), 0);
   EXPECT_EQ(painter.m_ptCur.x, -10);
   // From outside to outside across the box: one part of the two border points.
-  EXPECT_EQ(painter.LineTo(_FPOINT(110, 50)), 1);
+  EXPECT_EQ(painter.SegmentTo(_FPOINT(110, 50)), 1);
   ASSERT_EQ(painter.GetPointCount(), 2);
   EXPECT_EQ(painter.GetPointBuffer()[1].x, 100);
 }
 
 TEST_F(PaintLines, ReenteringOrResettingStartsANewPart) {
   painter.MoveTo(_FPOINT(10, 10));
-  painter.LineTo(_FPOINT(20, 10));
-  painter.LineTo(_FPOINT(30, 10));
+  painter.SegmentTo(_FPOINT(20, 10));
+  painter.SegmentTo(_FPOINT(30, 10));
   painter.ResetPenPos();
-  painter.LineTo(_FPOINT(40, 10));  // starts a new part: the first one is flushed
+  painter.SegmentTo(_FPOINT(40, 10));  // starts a new part: the first one is flushed
   ASSERT_EQ(services.polylines.size(), 1u);
   EXPECT_EQ(services.polylines[0].size(), 3u);
   EXPECT_EQ(painter.GetPointCount(), 2);
@@ -97,9 +97,9 @@ TEST_F(PaintLines, SegmentsFlushWhenThePointsRunOut) {
 TEST_F(PaintLines, SmallMovesAreDropped) {
   painter.View().SetMinSteps(2, 2);
   painter.MoveTo(_FPOINT(10, 10));
-  EXPECT_EQ(painter.LineToIfMoved(_FPOINT(11, 11)), 0);
+  EXPECT_EQ(painter.SegmentToIfMoved(_FPOINT(11, 11)), 0);
   EXPECT_EQ(painter.m_ptCur.x, 10);
-  EXPECT_EQ(painter.LineToIfMoved(_FPOINT(13, 10)), 1);
+  EXPECT_EQ(painter.SegmentToIfMoved(_FPOINT(13, 10)), 1);
 }
 
 TEST_F(PaintLines, MinimumStepIsAQuarterPixelAlongXWhilePrinting) {
@@ -122,7 +122,7 @@ TEST_F(PaintLines, GridLineCrossingTheClipRectangle) {
 TEST_F(PaintLines, GdiPolylinesLandOnTheBitmap) {
   painter.Session().SetGdipLines(0);
   painter.MoveTo(_FPOINT(10, 50));
-  painter.LineTo(_FPOINT(60, 50));
+  painter.SegmentTo(_FPOINT(60, 50));
   EXPECT_EQ(painter.FlushPolyline(), 1);
   EXPECT_EQ(picture.Pixel(30, 50), 0u);  // the black stock pen
   EXPECT_EQ(picture.Pixel(30, 40), 0xFFFFFFu);

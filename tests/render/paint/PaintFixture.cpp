@@ -94,16 +94,15 @@ void RecordingServices::FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUS
   smoothFills.push_back(&canvas.Aliased() != &canvas);
 }
 
-int RecordingServices::GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) {
-  polylines.emplace_back(points, points + count);
-  partCounts.push_back(1);
-  return 1;
-}
-
-int RecordingServices::GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points, const int* counts, int parts) {
-  for (int i = 0, first = 0; i < parts; first += counts[i++]) polylines.emplace_back(points + first, points + first + counts[i]);
-  partCounts.push_back(parts);
-  return 1;
+void RecordingServices::StrokeSmoothPolylines(PaintCanvas&, const PaintCanvas::Polylines& lines) {
+  if (!lines.partCounts) {
+    polylines.emplace_back(lines.points, lines.points + lines.count);
+    partCounts.push_back(1);
+    return;
+  }
+  for (int i = 0, first = 0; i < lines.parts; first += lines.partCounts[i++])
+    polylines.emplace_back(lines.points + first, lines.points + first + lines.partCounts[i]);
+  partCounts.push_back(lines.parts);
 }
 
 std::vector<_KvtPaintDrawOrder> OrderOf(std::initializer_list<int> codes) {

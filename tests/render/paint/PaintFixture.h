@@ -64,8 +64,7 @@ public:
   RecordingServices() { scope_.Set(&EngineServices::Paint, this); }
   int ReadProjectDispMode(KvtMgr* project, int capture, PaintDispMode& out) override;
   void FillRectWithPolBrush(PaintCanvas&, const _POLBRUSH* brush, const RECT& rect) override;
-  int GraphicsPolyline(HxGdiGraphics*, const POINT* points, int count) override;
-  int GraphicsPolyPolyline(HxGdiGraphics*, const POINT* points, const int* counts, int parts) override;
+  void StrokeSmoothPolylines(PaintCanvas&, const PaintCanvas::Polylines& lines) override;
 
   std::map<const KvtMgr*, PaintDispMode> modes;  // the display mode of each project
   std::vector<RECT> fills;

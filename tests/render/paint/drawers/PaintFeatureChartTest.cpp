@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "../PaintFixture.h"
 #include "db/KvtChartDef.h"
 #include "db/KvtDbValueRecords.h"
 #include "draw/GdiCanvas.h"
+#include "draw/HxGdiContext.h"
+#include "draw/HxGdiGraphics.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "util/PictureDigest.h"
 #include "render/paint/drawers/PaintFeatureChart.h"
 
 namespace {
@@ -39,6 +45,59 @@ KvtTextBoxRecord Box(int points, float x0, float y0) {
   box.Placement = 0;
   return box;
 }
+// Pies flat and tilted, boxes and cylinders standing and lying, side by side
+// and stacked, with and without an outline: each keeps its picture on both
+// roads.
+TEST(PaintFeatureChart, EveryKindOfChartKeepsItsPictureOnBothRoads) {
+  struct Case {
+    const char* name;
+    int kind;
+    double tilt, depth;
+    int outline, horizontal, cylinder, stacked;
+  } cases[] = {
+      {"pie-flat", KvtChartDef::kPie, 0, 0, 0, 0, 0, 0},
+      {"pie-tilted-outlined", KvtChartDef::kPie, 40, 4, 1, 0, 0, 0},
+      {"pie-tilted", KvtChartDef::kPie, 60, 6, 0, 0, 0, 0},
+      {"boxes-outlined", KvtChartDef::kBar, 0, 3, 1, 0, 0, 0},
+      {"boxes-lying-stacked", KvtChartDef::kBar, 0, 2, 0, 1, 0, 1},
+      {"cylinders", KvtChartDef::kBar, 0, 3, 0, 0, 1, 0},
+      {"cylinders-lying-outlined", KvtChartDef::kBar, 0, 3, 1, 1, 1, 0},
+  };
+  const double values[] = {10, 20, -5};
+  for (const Case& c : cases) {
+    KvtChartDef def;
+    def.ChartKind = c.kind;
+    for (int i = 0; i < 3; ++i) def.m_strFieldName.Add(u"F"), def.m_nFieldIndex.Add(i);
+    def.m_Colors.Add(0xFF0000FFu), def.m_Colors.Add(0xFF00C000u), def.m_Colors.Add(0xFFC06000u);
+    def.PieOption = 1;
+    def.ValueFactor = c.kind == KvtChartDef::kPie ? 8.0 : 0.5;
+    def.TiltAngle = c.tilt;
+    def.Size = c.depth;
+    def.Option1 = c.outline;
+    def.Option2 = 0x400000;
+    def.FrameLength = 0.4;
+    def.BarWidth = 4, def.BarSpacing = 1.5;
+    def.BarOption1 = c.horizontal, def.BarOption2 = c.cylinder, def.BarOption4 = c.stacked;
+    for (const bool smooth : {false, true}) {
+      PaintPicture picture(160, 120, 96);
+      PaintFeatureChart chart;
+      ASSERT_EQ(chart.Build(&def, 96, 1.0, 1.0, 0.0, nullptr), 1) << c.name;
+      for (int i = 0; i < 3; ++i) chart.SetValue(i, values[i]);
+      KvtTextBoxRecord box = Box(1, 0, 0);
+      box.Placement = 5;
+      std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+      {
+        const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(graphics.get(), picture.dc);
+        chart.Draw(canvas.get(), POINT{80, 60}, &box, box.Placement);
+      }
+      if (graphics) graphics->Flush();
+      cairo_surface_t* surface = picture.bm->LockSurface();
+      CheckPictureIdentity("charts", std::string(c.name) + (smooth ? "-gdip" : "-gdi"), surface);
+      picture.bm->UnlockSurface(surface);
+    }
+  }
+}
+
 }  // namespace
 
 TEST(PaintFeatureChart, AChartOfFourPixelsIsDrawnAndOfThreeNot) {
