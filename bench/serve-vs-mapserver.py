@@ -19,6 +19,16 @@ client count.
   bench/serve-vs-mapserver.py [--build build/release] [--levels 110,10]
                               [--clients 1,8,16,32] [--seconds 8] [--rounds 2]
 
+--build given twice (a "before" tree and an "after" one) starts serve8 and
+procs8 of each, named "serve8@1", "procs8@2" and so on, beside one ms8, and
+measures all of them in turn in every round, so that the two trees meet the
+same moments of a shared machine.
+
+--counters counts, with `perf stat` on the servers of the set-up being
+measured, the CPU time (task-clock), page faults and context switches per
+picture: what a picture costs, which a loaded machine disturbs less than the
+rate.
+
 The 1:110m level is the bundled sample; the 1:10m level is world10m.kvt in
 $KVT_BENCH_DATA (default build/bench-data, scripts/make-bench-data.sh). The
 MapServer data are the same countries of world-atlas 2.0.2, converted from the
@@ -32,6 +42,7 @@ import ctypes
 import multiprocessing
 import os
 import shutil
+import signal
 import socket
 import statistics
 import struct
@@ -178,19 +189,49 @@ def measure(targets, clients, seconds):
     return len(latencies) / seconds, statistics.median(latencies) * 1000, p99 * 1000, bad
 
 
+def counted(pids, run):
+    """run() under `perf stat` of the processes `pids`: its result and the
+    counts (task-clock in ms, page-faults, context-switches)."""
+    fd, out = tempfile.mkstemp(prefix="kvt-serve-perf-")
+    os.close(fd)
+    perf = subprocess.Popen(["perf", "stat", "-x,", "-o", out, "-e", "task-clock,page-faults,context-switches",
+                             "-p", ",".join(str(p) for p in pids)], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    time.sleep(0.3)  # attached before the first request
+    result = run()
+    perf.send_signal(signal.SIGINT)
+    perf.wait()
+    counts = {}
+    with open(out) as f:
+        for line in f:
+            fields = line.strip().split(",")
+            if len(fields) > 2 and fields[0][:1].isdigit():
+                counts[fields[2]] = float(fields[0])
+    os.unlink(out)
+    if "task-clock" not in counts:
+        sys.exit("perf stat counted nothing: --counters needs perf (linux-perf) and leave to attach")
+    return result, counts
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
+    parser.add_argument("--build", action="append", help="a build folder; twice to compare two trees")
     parser.add_argument("--levels", default="110,10")
     parser.add_argument("--clients", default="1,8,16,32")
     parser.add_argument("--seconds", type=float, default=8)
     parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--counters", action="store_true", help="CPU time, faults and switches a picture (perf stat)")
     parser.add_argument("--atlas", default=os.path.join(ROOT, "build", "bench-src", "package"))
     args = parser.parse_args()
-    kvtsv = os.path.join(args.build, "server", "host", "kvtsv", "kvtsv")
+    builds = args.build or [os.path.join(ROOT, "build", "release")]
+    if len(builds) > 2:
+        sys.exit("--build is given once or twice")
+    kvtsvs = [os.path.join(b, "server", "host", "kvtsv", "kvtsv") for b in builds]
+    tags = [""] if len(builds) == 1 else ["@%d" % (i + 1) for i in range(len(builds))]
     data = os.environ.get("KVT_BENCH_DATA") or os.path.join(ROOT, "build", "bench-data")
     work = tempfile.mkdtemp(prefix="kvt-serve-bench-")
     children = []
+    pid_of = {}  # port -> the process serving it
 
     def start(command):
         # One session for every server: with the scheduler's autogroups a
@@ -221,23 +262,31 @@ def main():
             with open(os.path.join(pages, "world%d.js" % level), "w", encoding="utf-8") as f:
                 f.write(demo.replace("@SAMPLE_DIR@", folder))
             path = "/world%d.js?width=%d&height=%d" % (level, WIDTH, HEIGHT)
-            modules = os.path.join(work, "module%d" % level)
-            os.makedirs(modules)
-            serve8 = free_port()
-            start([kvtsv, "serve", "--root", pages, "--port", str(serve8), "--threads", "8", "--module-dir", modules])
-            procs = []
-            for i in range(8):
-                port = free_port()
-                own = os.path.join(work, "module%d-%d" % (level, i))
-                os.makedirs(own)
-                start([kvtsv, "serve", "--root", pages, "--port", str(port), "--threads", "1", "--module-dir", own])
-                procs.append((port, path))
+            sets = {}
+            for kvtsv, tag in zip(kvtsvs, tags):
+                modules = os.path.join(work, "module%d%s" % (level, tag))
+                os.makedirs(modules)
+                serve8 = free_port()
+                pid_of[serve8] = start([kvtsv, "serve", "--root", pages, "--port", str(serve8), "--threads", "8",
+                                        "--module-dir", modules]).pid
+                procs = []
+                for i in range(8):
+                    port = free_port()
+                    own = os.path.join(work, "module%d-%d%s" % (level, i, tag))
+                    os.makedirs(own)
+                    pid_of[port] = start([kvtsv, "serve", "--root", pages, "--port", str(port), "--threads", "1",
+                                          "--module-dir", own]).pid
+                    procs.append((port, path))
+                sets["serve8" + tag] = [(serve8, path)]
+                sets["procs8" + tag] = procs
             ms = []
             for i in range(8):
                 port = free_port()
-                start([sys.executable, os.path.abspath(__file__), "--mapserver-worker", str(port), shapefile[:-4]])
+                pid_of[port] = start([sys.executable, os.path.abspath(__file__), "--mapserver-worker", str(port),
+                                      shapefile[:-4]]).pid
                 ms.append((port, "/"))
-            setups[level] = {"serve8": [(serve8, path)], "procs8": procs, "ms8": ms}
+            sets["ms8"] = ms
+            setups[level] = sets
             for targets in setups[level].values():
                 for port, _ in targets:
                     if not wait_port(port):
@@ -254,23 +303,44 @@ def main():
             for level, sets in setups.items():
                 for n in clients:
                     for name, targets in sets.items():
-                        rate, p50, p99, bad = measure(targets, n, args.seconds)
-                        results.setdefault((level, n, name), []).append((rate, p50, p99, bad))
-                        print("round %d  1:%dm  %2d clients  %-6s %7.1f pictures/s  p50 %7.1f ms  p99 %7.1f ms%s" %
-                              (r + 1, level, n, name, rate, p50, p99, "  %d bad answers" % bad if bad else ""),
-                              flush=True)
+                        run = lambda: measure(targets, n, args.seconds)
+                        if args.counters:
+                            (rate, p50, p99, bad), counts = counted([pid_of[port] for port, _ in targets], run)
+                        else:
+                            (rate, p50, p99, bad), counts = run(), {}
+                        pictures = max(1.0, rate * args.seconds)
+                        cost = tuple(counts.get(k, 0.0) / pictures
+                                     for k in ("task-clock", "page-faults", "context-switches"))
+                        results.setdefault((level, n, name), []).append((rate, p50, p99, bad) + cost)
+                        print("round %d  1:%dm  %2d clients  %-8s %7.1f pictures/s  p50 %7.1f ms  p99 %7.1f ms%s%s" %
+                              (r + 1, level, n, name, rate, p50, p99,
+                               "  CPU %.1f ms, %.0f faults, %.1f switches a picture" % cost if counts else "",
+                               "  %d bad answers" % bad if bad else ""), flush=True)
         load = os.getloadavg()
         print("load average after: %.1f %.1f %.1f" % load)
-        print("\nlevel clients | serve8/s procs8/s ms8/s | serve8:ms8 serve8:procs8 | p50 ms serve8 procs8 ms8 |"
-              " p99 ms serve8 procs8 ms8")
-        for level in setups:
-            for n in clients:
-                def mean(name, k):
-                    return statistics.mean(v[k] for v in results[(level, n, name)])
-                s, p, m = mean("serve8", 0), mean("procs8", 0), mean("ms8", 0)
-                print("1:%dm %3d | %7.1f %7.1f %7.1f | %5.2f %5.2f | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f" %
-                      (level, n, s, p, m, s / m if m else 0, s / p if p else 0, mean("serve8", 1), mean("procs8", 1),
-                       mean("ms8", 1), mean("serve8", 2), mean("procs8", 2), mean("ms8", 2)))
+        for tag in tags:
+            if tag:
+                print("\n%s: %s" % (tag, builds[tags.index(tag)]))
+            print("\nlevel clients | serve8/s procs8/s ms8/s | serve8:ms8 serve8:procs8 | p50 ms serve8 procs8 ms8 |"
+                  " p99 ms serve8 procs8 ms8")
+            for level in setups:
+                for n in clients:
+                    def mean(name, k):
+                        return statistics.mean(v[k] for v in results[(level, n, name)])
+                    sn, pn = "serve8" + tag, "procs8" + tag
+                    s8, p8, m8 = mean(sn, 0), mean(pn, 0), mean("ms8", 0)
+                    print("1:%dm %3d | %7.1f %7.1f %7.1f | %5.2f %5.2f | %6.1f %6.1f %6.1f | %6.1f %6.1f %6.1f" %
+                          (level, n, s8, p8, m8, s8 / m8 if m8 else 0, s8 / p8 if p8 else 0, mean(sn, 1), mean(pn, 1),
+                           mean("ms8", 1), mean(sn, 2), mean(pn, 2), mean("ms8", 2)))
+            if args.counters:
+                print("\nlevel clients | CPU ms a picture serve8 procs8 ms8 | page faults serve8 procs8 ms8 |"
+                      " switches serve8 procs8 ms8")
+                for level in setups:
+                    for n in clients:
+                        row = [statistics.mean(v[k] for v in results[(level, n, name)])
+                               for k in (4, 5, 6) for name in ("serve8" + tag, "procs8" + tag, "ms8")]
+                        print("1:%dm %3d | %6.1f %6.1f %6.1f | %6.0f %6.0f %6.0f | %5.1f %5.1f %5.1f" %
+                              ((level, n) + tuple(row)))
     finally:
         for child in children:
             child.terminate()

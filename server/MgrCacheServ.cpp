@@ -163,7 +163,8 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
     m_loading.insert(canonical);
   }
 
-  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical);
+  MgrFileStamp seen;
+  std::unique_ptr<MgrCache> loaded = LoadEntry(asked, canonical, &seen);
   // What the caps let go is destroyed after the lock is released (declared before it).
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
@@ -174,10 +175,12 @@ KvtMgr* MgrCacheServ::GetMgrCache(const char16_t* path, uint32_t key) {
   MgrCache* previous = FindEnabled(canonical);
   if (!loaded) {
     if (!previous) return nullptr;
-    // A file that does not load (half written, damaged) never replaces the
-    // project loaded before: that one serves until the file changes again.
-    MgrFileStamp now;
-    if (MgrCacheFileStamp(canonical, &now)) previous->KeepFor(now);
+    // A file that does not load (half written, damaged, changing while it
+    // was read) never replaces the project loaded before: that one serves
+    // until the file is no longer in the state the failed load read. The
+    // stamp is the one read before that load, not a fresh one: a writer that
+    // finished in between must still be loaded on the next request.
+    previous->KeepFor(seen);
     log.Add(u"GetMgrCache: Reload failed, serving the project loaded before %s", previous->GetPath().c_str());
     previous->AddSession(key);
     previous->Touch(Now());
@@ -227,22 +230,37 @@ MgrFileStamp QuietStamp(const std::string& canonical) {
 
 }  // namespace
 
-std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical) {
-  // The stamp is read before the file and again after it: a file that
-  // changed during its own load is loaded once more when it is quiet.
+std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, const std::string& canonical,
+                                                   MgrFileStamp* seen) {
+  // The stamp is read before the file and again after it, on every read: a
+  // read that overlapped a write may hold the start of one version and the
+  // rest of another, which can parse as a map that was never on disk, so it
+  // is never kept. The file is read again once it is quiet; when it changes
+  // during that read too, the load fails and the project loaded before, if
+  // any, serves on.
+  constexpr int kReads = 2;
   for (int attempt = 0;; ++attempt) {
     const MgrFileStamp before = QuietStamp(canonical);
+    *seen = before;
     auto project = std::make_unique<KvtMgr>(nullptr, 1);
     WriteLog(u"GetMgrCache: Loading Start %s", path.c_str());
-    if (!project->LoadFile(path, nullptr, nullptr)) {
+    if (m_readHook) m_readHook(false);
+    const BOOL read = project->LoadFile(path, nullptr, nullptr);
+    if (m_readHook) m_readHook(true);
+    if (!read) {
       // The reason stays recorded for this thread's caller.
       WriteLog(u"GetMgrCache: Load failed %s: %s", path.c_str(), DocLoadReason().c_str());
       return nullptr;
     }
+    // A path with no stamp (not a plain file) has none before either.
     MgrFileStamp after;
-    if (attempt == 0 && MgrCacheFileStamp(canonical, &after) && !(after == before)) {
+    if (!MgrCacheFileStamp(canonical, &after)) after = MgrFileStamp{};
+    if (!(after == before)) {
       WriteLog(u"GetMgrCache: Changed while loading %s", path.c_str());
-      continue;
+      if (attempt + 1 < kReads) continue;
+      DocSetLoadReason(u"the file changed each time it was read");
+      WriteLog(u"GetMgrCache: Load failed %s: %s", path.c_str(), DocLoadReason().c_str());
+      return nullptr;
     }
     MergeAddFolder(*project, path);
     project->SetPathName(path);
@@ -258,6 +276,8 @@ std::unique_ptr<MgrCache> MgrCacheServ::LoadEntry(const std::u16string& path, co
     return entry;
   }
 }
+
+void MgrCacheServ::SetReadHook(ReadHook hook) { m_readHook = std::move(hook); }
 
 void MgrCacheServ::ReleaseMgr(const char16_t* path, uint32_t key) {
   if (IsEmpty(path)) return;

@@ -3,8 +3,9 @@
 // file changes on disk (any change of its stamp: device, inode, size,
 // modification or change time) is loaded again on the next request, once,
 // when the file has been quiet for a moment; the old project is taken out of
-// service and deleted when its last session lets go. A reload that fails
-// leaves the old project serving. The same object keeps the quick-shape sets
+// service and deleted when its last session lets go. A read during which the
+// file changed is never served (it may hold parts of two versions). A reload
+// that fails leaves the old project serving. The same object keeps the quick-shape sets
 // the sessions share.
 //
 // The cache has a size and an age (MgrCacheLimits): a project no session
@@ -37,6 +38,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -51,6 +53,7 @@
 class KvtMgr;
 class KvtQShape;
 class MgrCache;
+struct MgrFileStamp;
 class QSCache;
 
 // A session's hold on one project entry's reader-writer lock, shared or
@@ -137,6 +140,12 @@ public:
   using Clock = int64_t (*)();
   void SetClock(Clock clock);
 
+  // Called just before a project's file is read (false) and just after
+  // (true), on the loading thread; for tests that change the file while it
+  // is read. Set while no lookup runs; null: none.
+  using ReadHook = std::function<void(bool after)>;
+  void SetReadHook(ReadHook hook);
+
   // For tests and statistics.
   int GetEntryCount() const;
   int GetQShapeEntryCount() const;
@@ -151,7 +160,8 @@ private:
   void ReleaseAt(size_t index, uint32_t key, DeferredLog& log);
   QSCache* FindQShape(const std::string& canonical) const;
   // Loads outside every lock; the entry is filled, or null when loading failed.
-  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical);
+  // `seen` is the file's stamp before the last read (what a failed load read).
+  std::unique_ptr<MgrCache> LoadEntry(const std::u16string& path, const std::string& canonical, MgrFileStamp* seen);
   void MergeAddFolder(KvtMgr& project, const std::u16string& path);
   void RemoveAt(size_t index);
   bool InUse(MgrCache& entry) const;
@@ -175,6 +185,7 @@ private:
   // Canonical paths being loaded now, and the signal that one finished.
   std::set<std::string> m_loading;
   std::condition_variable m_loadDone;
+  ReadHook m_readHook;
 };
 
 // The canonical form of a path that the cache compares.

@@ -123,6 +123,28 @@ void KeptBlockPool::Release() {
   for (Kept& k : taken) std::free(k.block);
 }
 
+void KeptBlockPool::SetMaxBlocks(size_t blocks) {
+  blocks = std::clamp<size_t>(blocks, 1, kMaxBlocks);
+  Kept dropped[kMaxBlocks];
+  size_t ndropped = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    // The kept blocks move to the front; those past the new count go.
+    std::stable_partition(m_kept, m_kept + m_limits.maxBlocks, [](const Kept& k) { return k.block != nullptr; });
+    for (size_t i = blocks; i < m_limits.maxBlocks; ++i) {
+      dropped[ndropped++] = m_kept[i];
+      m_kept[i] = Kept{};
+    }
+    m_limits.maxBlocks = blocks;
+  }
+  for (size_t i = 0; i < ndropped; ++i) std::free(dropped[i].block);
+}
+
+size_t KeptBlockPool::MaxBlocks() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_limits.maxBlocks;
+}
+
 namespace {
 
 KeptBlockPool& CanvasPool() {
@@ -137,6 +159,12 @@ void* WinTakeZeroedBlock(size_t bytes, size_t* capacity) { return CanvasPool().T
 void WinGiveBlock(void* block, size_t capacity) { CanvasPool().Give(block, capacity); }
 size_t WinPooledBytes() { return CanvasPool().Bytes(); }
 void WinReleasePooledBlocks() { CanvasPool().Release(); }
+
+void WinSetPoolDrawers(int threads) {
+  CanvasPool().SetMaxBlocks(kWinPoolBlocks * static_cast<size_t>(std::clamp(threads, 1, kWinPoolMaxDrawers)));
+}
+
+size_t WinPoolPlaces() { return CanvasPool().MaxBlocks(); }
 
 void WinReturnFreeMemory() {
 #ifdef KVT_POOL_ASAN

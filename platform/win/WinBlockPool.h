@@ -2,11 +2,16 @@
 // picture copied out of it are tens of megabytes, above the C library's mmap
 // threshold, so a block freed after one picture goes back to the kernel and
 // the next picture's first touch of fresh memory pays a page fault per page.
+// Blocks of a megabyte or more freed at the top of a heap are trimmed away
+// too (the host's trim threshold), with the same fault per page on reuse.
 // A block given back to a pool is kept for the whole process (within the
-// pool's limits on block size, block count and bytes, however many threads
-// draw) and handed to the next request of its size or smaller, from whichever
-// thread: a host hands each picture to the page thread that is free. Blocks
-// are plain malloc blocks: a block may also be released with std::free.
+// pool's limits on block size, block count and bytes) and handed to the next
+// request of its size or smaller, from whichever thread: a host hands each
+// picture to the page thread that is free. The canvas pool keeps
+// kWinPoolBlocks blocks for each thread that draws at once, so a process of
+// eight page threads keeps what eight processes of one thread would, within
+// its one byte limit. Blocks are plain malloc blocks: a block may also be
+// released with std::free.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +25,7 @@ public:
     size_t maxBlocks;      // at most kMaxBlocks
     size_t maxBytes;       // of all kept blocks together
   };
-  static constexpr size_t kMaxBlocks = 8;
+  static constexpr size_t kMaxBlocks = 192;
 
   // A pool that serves the whole process is made once and never destroyed
   // (`static KeptBlockPool& pool = *new KeptBlockPool(...)`), so that blocks
@@ -43,6 +48,10 @@ public:
   size_t Bytes();
   // Frees every kept block (an idle process gives its memory back).
   void Release();
+  // The count of blocks kept from now on (1 to kMaxBlocks); kept blocks past
+  // a smaller count are freed.
+  void SetMaxBlocks(size_t blocks);
+  size_t MaxBlocks();
 
 private:
   struct Kept {
@@ -51,15 +60,25 @@ private:
   };
   size_t KeptBytes() const;
 
-  const Limits m_limits;
+  Limits m_limits;  // the block count under m_lock
   std::mutex m_lock;
   Kept m_kept[kMaxBlocks];
 };
 
-// The canvas and picture blocks of the process.
-constexpr size_t kWinPoolMinBytes = size_t{4} << 20;
+// The canvas and picture blocks of the process: kWinPoolBlocks for each
+// drawing thread (a picture's canvas and its copy, and one more).
+constexpr size_t kWinPoolMinBytes = size_t{1} << 20;
 constexpr size_t kWinPoolBlocks = 3;
 constexpr size_t kWinPoolBytes = size_t{256} << 20;
+constexpr int kWinPoolMaxDrawers = 64;
+static_assert(kWinPoolBlocks * kWinPoolMaxDrawers <= KeptBlockPool::kMaxBlocks);
+
+// The threads that draw at once (a host's page threads; 1 until set, at
+// most kWinPoolMaxDrawers): the canvas pool keeps kWinPoolBlocks blocks for
+// each. Blocks past a smaller count are freed.
+void WinSetPoolDrawers(int threads);
+// The blocks the canvas pool may keep now.
+size_t WinPoolPlaces();
 
 // The process's canvas pool (blocks below kWinPoolMinBytes are taken and
 // freed as usual).

@@ -206,7 +206,7 @@ void PageServer::Run() {
       m_ending = true;
     }
     m_quit = true;
-    m_jobReady.notify_all();
+    while (!m_waiting.empty()) WakeOne();
   }
   for (std::thread& t : workers) t.join();
   if (m_epoll >= 0) close(m_epoll);
@@ -366,8 +366,17 @@ bool PageServer::Enqueue(std::shared_ptr<Job> job) {
   // Watched from here on, or not at all; a page thread ends the watch.
   if (Watch(*job)) m_watched[job->id] = job;
   m_jobs.push_back(std::move(job));
-  m_jobReady.notify_one();
+  WakeOne();
   return true;
+}
+
+void PageServer::WakeOne() {
+  if (m_waiting.empty()) return;
+  // Taken off the list here, so that the next job wakes another thread.
+  Waiter* last = m_waiting.back();
+  m_waiting.pop_back();
+  last->woken = true;
+  last->wake.notify_one();
 }
 
 bool PageServer::Watch(const Job& job) {
@@ -464,14 +473,26 @@ void PageServer::Work() {
 
 void PageServer::WaitForJob(std::unique_lock<std::mutex>& lock) {
   const auto ready = [&] { return !m_jobs.empty() || m_quit; };
+  Waiter self;
+  // Waits on the list until woken (or, with a time, until then); off the list after.
+  const auto waitTurn = [&](const std::chrono::steady_clock::time_point* until) {
+    self.woken = false;
+    m_waiting.push_back(&self);
+    if (until)
+      self.wake.wait_until(lock, *until, [&] { return self.woken; });
+    else
+      self.wake.wait(lock, [&] { return self.woken; });
+    if (!self.woken) std::erase(m_waiting, &self);
+  };
   while (!ready()) {
     if (!m_releaseDue || !m_idleRelease || m_settings.idleReleaseMs <= 0) {
-      m_jobReady.wait(lock, [&] { return ready() || (m_releaseDue && m_idleRelease && m_settings.idleReleaseMs > 0); });
+      waitTurn(nullptr);
       continue;
     }
     // One page thread gives the kept memory back once the server has been idle long enough.
     const auto due = m_idleSince + std::chrono::milliseconds(m_settings.idleReleaseMs);
-    if (m_jobReady.wait_until(lock, due, ready)) return;
+    waitTurn(&due);
+    if (ready()) return;
     if (!m_releaseDue || m_running != 0 || std::chrono::steady_clock::now() < due) continue;
     m_releaseDue = false;
     lock.unlock();

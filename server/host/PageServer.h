@@ -89,8 +89,19 @@ private:
   std::atomic<bool> m_stopping{false};
   std::atomic<bool> m_ending{false};  // running pages are told to end
 
+  // A page thread waiting for a job. The one that began waiting last is
+  // woken first: the thread that has just answered takes the next request
+  // while its caches still hold the project, as a process of one page
+  // thread does, rather than the one idle longest.
+  struct Waiter {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  // Wakes the waiting page thread that began waiting last (the lock held).
+  void WakeOne();
+
   std::mutex m_mutex;
-  std::condition_variable m_jobReady;
+  std::vector<Waiter*> m_waiting;  // under m_mutex, in the order they began waiting
   std::condition_variable m_idle;
   std::deque<std::shared_ptr<Job>> m_jobs;
   // Whole requests queued or running whose connection the reading loop watches.

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <barrier>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 #include "KvtDbLinkTestSupport.h"
 #include "ServerTestKit.h"
@@ -724,4 +727,98 @@ TEST_F(MgrCacheServTest, ALookupNeverWaitsForAnotherSessionsLogLine) {
   EXPECT_EQ(cache.GetSessionCount(P("map.kvt").c_str()), 1);
   EXPECT_EQ(log.Count("ReleaseMgr: ID[00001] " + dir.Path("map.kvt") + " <1>"), 1);
   EXPECT_EQ(log.Count("ReleaseMgr: ID[00002] " + dir.Path("map.kvt") + " <1>"), 1);
+}
+
+// A read that overlaps a rewrite in place may see the start of one version
+// and the rest of another, which can parse as a map never on disk. Here the
+// file holds another project exactly while each read runs and is back to the
+// map when it ends: what those reads saw is never served, whether the map
+// was loaded before or not, and the map loads once the file keeps still.
+TEST_F(MgrCacheServTest, AProjectReadWhileItsFileChangedIsNeverServed) {
+  const std::string file = dir.Path("moving.kvt");
+  const std::u16string path = P("moving.kvt");
+  const std::string seenOnlyWhileRead = dir.Path("other.kvt");
+  std::filesystem::copy_file(CacheFixture("../../../samples/world/japan.kvt"), seenOnlyWhileRead);  // two layers
+  const auto layerCount = [](const std::string& at) {
+    KvtMgr project(1);
+    return project.LoadFile(HxU16FromUtf8(at)) ? project.GetLayerCount() : -1;
+  };
+  SaveEmptyProject(file);
+  const int mapLayers = layerCount(file);
+  ASSERT_GT(mapLayers, 0);
+  ASSERT_NE(layerCount(seenOnlyWhileRead), mapLayers);
+
+  const auto bytesOf = [](const std::string& at) {
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string mapBytes = bytesOf(file), otherBytes = bytesOf(seenOnlyWhileRead);
+  const auto rewriteInPlace = [&](const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  int reads = 0;
+  cache.SetReadHook([&](bool after) {
+    ++reads;
+    rewriteInPlace(after ? mapBytes : otherBytes);
+  });
+
+  // No project loaded before: the lookup fails and says why.
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 1), nullptr);
+  EXPECT_EQ(reads, 4) << "read twice";
+  EXPECT_EQ(log.Count("GetMgrCache: Load failed " + file + ": the file changed each time it was read"), 1);
+  EXPECT_EQ(cache.GetEntryCount(), 0);
+
+  // Loaded before: that project serves on.
+  cache.SetReadHook(nullptr);
+  KvtMgr* first = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetLayerCount(), mapLayers);
+  cache.SetReadHook([&](bool after) { rewriteInPlace(after ? mapBytes : otherBytes); });
+  rewriteInPlace(mapBytes);
+  cache.RefreshCache();
+  KvtMgr* during = cache.GetMgrCache(path.c_str(), 2);
+  EXPECT_EQ(during, first);
+  EXPECT_EQ(during->GetLayerCount(), mapLayers);
+  EXPECT_EQ(log.Count("GetMgrCache: Reload failed, serving the project loaded before " + file), 1);
+
+  // The file kept still: the next request loads it.
+  cache.SetReadHook(nullptr);
+  KvtMgr* fresh = cache.GetMgrCache(path.c_str(), 3);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, first);
+  EXPECT_EQ(fresh->GetLayerCount(), mapLayers);
+  for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
+}
+
+// A reload refused for a file cut short while a writer was still writing it:
+// when the writer finishes just after that read, the next request loads the
+// whole file, not the project loaded before it for good.
+TEST_F(MgrCacheServTest, AFileFinishedJustAfterARefusedReadIsLoadedOnTheNextRequest) {
+  const std::string file = dir.Path("written.kvt");
+  const std::u16string path = P("written.kvt");
+  SaveEmptyProject(file);
+  KvtMgr* first = cache.GetMgrCache(path.c_str(), 1);
+  ASSERT_NE(first, nullptr);
+  const int firstLayers = first->GetLayerCount();
+
+  std::filesystem::resize_file(file, 100);  // being written
+  const std::string finished = CacheFixture("../../../samples/world/japan.kvt");  // two layers
+  bool writerDone = false;
+  cache.SetReadHook([&](bool after) {
+    if (!after || writerDone) return;
+    writerDone = true;
+    std::filesystem::copy_file(finished, file, std::filesystem::copy_options::overwrite_existing);
+  });
+  EXPECT_EQ(cache.GetMgrCache(path.c_str(), 2), first) << "the cut file is refused";
+  EXPECT_TRUE(writerDone);
+  cache.SetReadHook(nullptr);
+
+  KvtMgr* whole = cache.GetMgrCache(path.c_str(), 3);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_NE(whole, first);
+  EXPECT_NE(whole->GetLayerCount(), firstLayers);
+  for (uint32_t key : {1u, 2u, 3u}) cache.ReleaseMgr(path.c_str(), key);
 }

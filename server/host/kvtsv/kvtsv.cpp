@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/WinBlockPool.h"
 #include "platform/win/WinUtf8.h"
 #include "server/host/PageRun.h"
 #include "server/host/PageServer.h"
@@ -128,8 +129,10 @@ int RunOnce(const Options& o) {
 int Serve(const Options& o) {
   if (o.root.empty() || o.port < 0 || !o.positional.empty()) return Usage();
   PageServer server(o.root, o.settings);
-  // An idle server gives back the memory it keeps between pictures.
+  // An idle server gives back the memory it keeps between pictures; while
+  // busy it keeps the large blocks of each page thread's pictures.
   server.SetIdleRelease([] { ServerModule::ReleaseKeptMemory(); });
+  WinSetPoolDrawers(o.settings.maxThreads);
   std::string error;
   if (!server.Listen(o.bind, static_cast<int>(o.port), &error)) {
     fprintf(stderr, "kvtsv: cannot listen on %s:%lld: %s\n", o.bind.c_str(), o.port, error.c_str());
@@ -186,10 +189,10 @@ int RunCommand(const std::string& command, const Options& o) {
 }  // namespace
 
 // The C library's allocator, fixed for a process of many page threads: a
-// block of 4 MiB or more (the size from which pictures' blocks are pooled,
-// platform/win/WinBlockPool.h) is mapped for itself and unmapped when freed,
-// and the free top of each thread's heap above 1 MiB goes back to the system
-// when a free leaves it. Left to itself the allocator raises both bounds
+// block of 4 MiB or more is mapped for itself and unmapped when freed, and
+// the free top of each thread's heap above 1 MiB goes back to the system
+// when a free leaves it (pictures' blocks from 1 MiB are kept between
+// pictures instead, platform/win/WinBlockPool.h). Left to itself the allocator raises both bounds
 // after each large free, up to 32 and 64 MiB, and each page thread's heap
 // then keeps tens of megabytes after its pictures, which no trim reaches.
 void TuneAllocator() {

@@ -3,6 +3,7 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -58,7 +59,7 @@ TEST(WinBlockPool, ZeroedBlocksAreClearedWhenReused) {
 
 TEST(WinBlockPool, SmallAndHugeBlocksAreNotKeptAndTheLimitsHold) {
   Drain();
-  WinGiveBlock(std::malloc(kMiB), kMiB);
+  WinGiveBlock(std::malloc(kWinPoolMinBytes - 1), kWinPoolMinBytes - 1);
   EXPECT_EQ(WinPooledBytes(), 0u);
   WinGiveBlock(std::malloc(kWinPoolBytes + kMiB), kWinPoolBytes + kMiB);
   EXPECT_EQ(WinPooledBytes(), 0u);
@@ -106,6 +107,37 @@ TEST(WinBlockPool, BlocksGivenOnOneThreadServeAnother) {
     });
   for (auto& p : pages) p.join();
   EXPECT_LE(WinPooledBytes(), kWinPoolBytes);
+  Drain();
+}
+
+// A process of many page threads keeps for each what a process of one
+// thread keeps; fewer threads later let the blocks past their share go.
+TEST(WinBlockPool, EachDrawingThreadHasItsShareOfPlaces) {
+  Drain();
+  ASSERT_EQ(WinPoolPlaces(), kWinPoolBlocks);
+  WinSetPoolDrawers(8);
+  EXPECT_EQ(WinPoolPlaces(), 8 * kWinPoolBlocks);
+  // Eight pictures at once, each with a canvas and its copy: every block is
+  // kept, and the next eight find theirs.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 16; ++i) blocks.push_back(WinTakeBlock(2 * kMiB));
+  for (void* b : blocks) WinGiveBlock(b, 2 * kMiB);
+  EXPECT_EQ(WinPooledBytes(), 32 * kMiB);
+  std::vector<void*> again;
+  for (int i = 0; i < 16; ++i) again.push_back(WinTakeBlock(2 * kMiB));
+  std::sort(blocks.begin(), blocks.end());
+  std::vector<void*> sorted = again;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, blocks);
+  for (void* b : again) WinGiveBlock(b, 2 * kMiB);
+  WinSetPoolDrawers(2);
+  EXPECT_EQ(WinPoolPlaces(), 2 * kWinPoolBlocks);
+  EXPECT_EQ(WinPooledBytes(), 2 * kWinPoolBlocks * 2 * kMiB);
+  WinSetPoolDrawers(0);  // at least one
+  EXPECT_EQ(WinPoolPlaces(), kWinPoolBlocks);
+  WinSetPoolDrawers(kWinPoolMaxDrawers + 10);
+  EXPECT_EQ(WinPoolPlaces(), kWinPoolMaxDrawers * kWinPoolBlocks);
+  WinSetPoolDrawers(1);
   Drain();
 }
 
