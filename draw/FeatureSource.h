@@ -188,6 +188,18 @@ public:
   void ForEachShown(int kind, Visit visit) const;
 };
 
+// A source of no document but a title: output that an export device
+// gathers under a name of its own (the pictures of a map, the levels of an
+// image catalogue), read as an empty layer with that title.
+class TitledFeatureSource final : public FeatureSource {
+public:
+  explicit TitledFeatureSource(std::u16string title) : m_title(std::move(title)) {}
+  std::u16string Title() const override { return m_title; }
+
+private:
+  std::u16string m_title;
+};
+
 template <class Visit>
 void FeatureSource::ForEachIn(int kind, const _FRECT& box, Visit visit) const {
   _FRECT overlap;

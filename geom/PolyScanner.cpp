@@ -148,3 +148,22 @@ int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std
   }
   return cutter.Count();
 }
+
+int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
+  std::vector<_FPOINT> traps;
+  const int n = PolyScanner::Scan(points, skip, count, traps);
+  double best = 0;
+  int found = 0;
+  for (int t = 0; t < n; ++t) {
+    const _FPOINT* q = &traps[static_cast<size_t>(t) * 5];
+    const double h = q[3].y - q[0].y;
+    const double area = ((q[1].x - q[0].x) + (q[2].x - q[3].x)) * h / 2;
+    if (!(area > best)) continue;
+    best = area;
+    const double left = (q[0].x + q[3].x) / 2, right = (q[1].x + q[2].x) / 2;
+    out.x = (left + right) / 2;
+    out.y = (q[0].y + q[3].y) / 2;
+    found = 1;
+  }
+  return found;
+}

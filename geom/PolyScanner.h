@@ -23,3 +23,9 @@ public:
   // than 3.
   static int Scan(const _FPOINT* points, const uint8_t* skip, int count, std::vector<_FPOINT>& out);
 };
+
+// The middle of the mid-height line of the largest trapezoid of the scan
+// (the first of equal areas): a point inside the polygon, away from holes
+// and thin spikes, where a label or a mark goes. 0 when the scan gives no
+// trapezoid. The points and skip flags are read as Scan reads them.
+int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out);

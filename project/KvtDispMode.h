@@ -44,6 +44,9 @@ public:
   // Rebuilds the list from the project's layers, one record per layer in tree
   // order (skipped layers leave an empty record), titled with folder paths.
   void Capture(KvtMgr* project, int visibleOnly);
+  // The same records into `out`, leaving the display mode as it is (a
+  // painter's own copy of the visible layers).
+  static void CaptureLayers(KvtMgr* project, int visibleOnly, std::vector<LayerDispMode>& out);
   // Writes each record into the layer it names.
   void Apply(KvtMgr* project, int rebuild);
   // Exact title, then title without its leading backslash, then last path

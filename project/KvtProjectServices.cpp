@@ -190,9 +190,7 @@ public:
       auto* owner = dynamic_cast<KvtLayer*>(layer);
       const std::u16string* render = owner && project ? owner->GetRenderName(table.GetKind()) : nullptr;
       if (!render) return {};
-      RenderParams* rp = project->FindRenderParamsByPath(render->c_str());
-      if (!rp && system) rp = system->FindRenderParamsByPath(render->c_str());
-      return EntryCaption(rp, kind, key);
+      return EntryCaption(KvtMgr::FindRenderParamsOrSystem(project, render->c_str()), kind, key);
     }
     RenderParams* rp = project ? project->FindRenderParams(name.c_str()) : nullptr;
     if (!rp && system) rp = system->FindRenderParams(name.c_str());
@@ -305,10 +303,7 @@ public:
     if (project) project->EnableUndo(on);
   }
   RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title) override {
-    if (project)
-      if (RenderParams* rp = project->FindRenderParamsByPath(title.c_str())) return rp;
-    KvtMgr* system = KvtMgr::GetSystemProject();
-    return system ? system->FindRenderParamsByPath(title.c_str()) : nullptr;
+    return KvtMgr::FindRenderParamsOrSystem(project, title.c_str());
   }
   // Reads only: the project may be shared by sessions searching at once.
   void GetSearchProject(KvtMgr* project, const KvtLayer& layer, LayerSearchProject& out) override {

@@ -224,6 +224,35 @@ int HxReplaceAll(std::u16string& s, std::u16string_view from, std::u16string_vie
   return count;
 }
 
+char16_t* HxUnescapeNewlines(char16_t* text) {
+  if (!text) return text;
+  char16_t* out = text;
+  for (const char16_t* in = text; *in; ++in) {
+    if (in[0] == u'\\' && in[1] == u'n') {
+      *out++ = u'\n';
+      ++in;
+    } else {
+      *out++ = *in;
+    }
+  }
+  *out = 0;
+  return text;
+}
+
+std::u16string& HxUnescapeNewlines(std::u16string& text) {
+  size_t out = 0;
+  for (size_t in = 0; in < text.size(); ++in) {
+    if (text[in] == u'\\' && in + 1 < text.size() && text[in + 1] == u'n') {
+      text[out++] = u'\n';
+      ++in;
+    } else {
+      text[out++] = text[in];
+    }
+  }
+  text.resize(out);
+  return text;
+}
+
 // ---- Trimming ---------------------------------------------------------------------
 
 std::u16string_view HxTrimLeftView(std::u16string_view s) {

@@ -88,6 +88,11 @@ bool HxEndsWithNoCase(std::u16string_view s, std::u16string_view p);
 
 // Replaces every occurrence of `from` (not empty) by `to`; answers the count.
 int HxReplaceAll(std::u16string& s, std::u16string_view from, std::u16string_view to);
+// Turns every backslash followed by the letter n into a line feed, in place
+// (the stored form of a line break in value texts); a backslash at the very
+// end stays. Returns the text.
+std::u16string& HxUnescapeNewlines(std::u16string& text);
+char16_t* HxUnescapeNewlines(char16_t* text);
 
 // ---- Trimming -------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-// Coordinate and height texts of a layer, and line feeds in value texts.
+// Coordinate and height texts of a layer.
 #include <cstring>
 
 #include "layer/ElementText.h"
@@ -7,35 +7,6 @@
 #include "util/HxAngle.h"
 #include "util/HxFormat.h"
 #include "util/HxNumber.h"
-
-char16_t* UnescapeNewlines(char16_t* text) {
-  if (!text) return text;
-  char16_t* out = text;
-  for (const char16_t* in = text; *in; ++in) {
-    if (in[0] == u'\\' && in[1] == u'n') {
-      *out++ = u'\n';
-      ++in;
-    } else {
-      *out++ = *in;
-    }
-  }
-  *out = 0;
-  return text;
-}
-
-std::u16string& UnescapeNewlines(std::u16string& text) {
-  size_t out = 0;
-  for (size_t in = 0; in < text.size(); ++in) {
-    if (text[in] == u'\\' && in + 1 < text.size() && text[in + 1] == u'n') {
-      text[out++] = u'\n';
-      ++in;
-    } else {
-      text[out++] = text[in];
-    }
-  }
-  text.resize(out);
-  return text;
-}
 
 std::u16string& FormatCoord(const KvtLayer& layer, std::u16string& out, const _FPOINT& p, int type, int decimals,
                             int unit, int fixed) {

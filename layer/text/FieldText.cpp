@@ -9,6 +9,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/KvtLayerServices.h"
 #include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::u16string DisplayText(const KvtDbField* field, const _DBFIELD_DATA& data, i
   KvtDbField::FormatDisplay(field, data.pField ? data.pField : field, data.pValue, buffer.data(), size);
   buffer.back() = 0;
   std::u16string text(buffer.data());
-  return UnescapeNewlines(text);
+  return HxUnescapeNewlines(text);
 }
 
 // Appends the value texts of the listed fields of a record.

@@ -14,7 +14,6 @@
 #include "layer/topology/TopologySteps.h"
 #include "layer/KvtLayerServices.h"
 #include "layer/topology/RingHelpers.h"
-#include "geom/PolyScanner.h"
 #include "geom/SegmentBoxGrid.h"
 #include "layer/topology/PolPointLocator.h"
 
@@ -350,27 +349,4 @@ int LayerTopologySteps::DeletePol(KvtLayer& layer, int id) {
   ElementTables(layer).ClearRowOnDelete(KIND_POL, id);
   layer.SetModified(TRUE);
   return 1;
-}
-
-int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out) {
-  return LargestTrapezoidCentre(points.GetData(), nullptr, static_cast<int>(points.GetSize()), out);
-}
-
-int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
-  std::vector<_FPOINT> traps;
-  const int n = PolyScanner::Scan(points, skip, count, traps);
-  double best = 0;
-  int found = 0;
-  for (int t = 0; t < n; ++t) {
-    const _FPOINT* q = &traps[static_cast<size_t>(t) * 5];
-    const double h = q[3].y - q[0].y;
-    const double area = ((q[1].x - q[0].x) + (q[2].x - q[3].x)) * h / 2;
-    if (!(area > best)) continue;
-    best = area;
-    const double left = (q[0].x + q[3].x) / 2, right = (q[1].x + q[2].x) / 2;
-    out.x = (left + right) / 2;
-    out.y = (q[0].y + q[3].y) / 2;
-    found = 1;
-  }
-  return found;
 }

@@ -4,8 +4,6 @@
 // against boxes and rings.
 #pragma once
 
-#include <cstdint>
-
 #include "util/HxArray.h"
 #include "util/HxRecords.h"
 
@@ -45,11 +43,3 @@ int SegmentCrossesBox(const _FPOINT& a, const _FPOINT& b, const _FRECT& box);
 // 1 when a vertex of `first` lies inside or on `second` (closed
 // automatically), or when an edge of one meets an edge of the other.
 int PolygonsIntersect(const _FPOINT* first, int n1, const _FPOINT* second, int n2);
-
-// The middle of the mid-height line of the largest trapezoid of the ring
-// list (even-odd, so holes are outside): a point inside the polygon; 0 when
-// the scan gives no trapezoid.
-int LargestTrapezoidCentre(const HxArray<_FPOINT>& points, _FPOINT& out);
-// The same over a point list whose edge from point i to the next is left out
-// where skip[i] is non-zero (rings laid end to end; skip may be null).
-int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out);

@@ -96,16 +96,18 @@ KvtDispMode* KvtDispMode::Clone(unsigned flags) {
 
 // ---- per-layer records ----------------------------------------------------------------------
 
-void KvtDispMode::Capture(KvtMgr* project, int visibleOnly) {
-  m_LayerDispModes.clear();
+void KvtDispMode::Capture(KvtMgr* project, int visibleOnly) { CaptureLayers(project, visibleOnly, m_LayerDispModes); }
+
+void KvtDispMode::CaptureLayers(KvtMgr* project, int visibleOnly, std::vector<LayerDispMode>& out) {
+  out.clear();
   if (!project) return;
   const auto* folder = project->GetLayerFolder();
-  const int count = folder->GetCount(9999);
-  m_LayerDispModes.resize(static_cast<size_t>(count));
+  const int count = folder ? folder->GetCount(9999) : 0;
+  out.resize(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     KvtLayer* layer = folder->GetAt(i);
     if (!layer || (visibleOnly && !layer->IsVisible())) continue;
-    LayerDispMode& record = m_LayerDispModes[static_cast<size_t>(i)];
+    LayerDispMode& record = out[static_cast<size_t>(i)];
     if (record.CaptureLayer(*layer)) record.m_strTitle = folder->GetItemPath(layer->GetId());
   }
 }

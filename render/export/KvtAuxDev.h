@@ -21,7 +21,6 @@
 class KvtAuxPaint;
 class KvtMgr;
 class KvtLayer;
-class KvtBase;
 class CFile;
 
 // The pen as the device sees it.
@@ -103,7 +102,9 @@ public:
     return 0;
   }
   virtual void SetCurrentItem(const _ITEMID* item);
-  virtual void SetCurrentLayer(KvtBase* /*layer*/) {}
+  // The document whose elements follow, read through its source (valid
+  // for the call: a device keeps what it needs of it); null ends it.
+  virtual void SetCurrentLayer(const FeatureSource* /*layer*/) {}
   virtual void Reserved33(int) {}
   virtual void SetItemText(const char16_t* /*text*/) {}
   virtual unsigned GetUnitsPerInch() { return static_cast<unsigned>(m_nUnitsPerInch); }

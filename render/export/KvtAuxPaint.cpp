@@ -5,7 +5,7 @@
 
 #include "geom/ClipPolygon.h"
 #include "geom/ClipSegment.h"
-#include "layer/topology/RingHelpers.h"
+#include "geom/PolyScanner.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
 #include "render/export/KvtAuxDev.h"

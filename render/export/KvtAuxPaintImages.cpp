@@ -14,7 +14,6 @@
 #include "doc/Block180Record.h"
 #include "draw/FeatureSource.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
@@ -203,7 +202,7 @@ void KvtAuxPaint::DrawLayerImage(const BYTE* group, int code) {
     upright.reset(doc->Unrotate());
     if (upright && KvtImage::GetDib(upright.get()) && upright->GetRotRect(P)) dib = KvtImage::GetDib(upright.get());
   }
-  m_pDev->SetCurrentLayer(layer);
+  m_pDev->SetCurrentLayer(&source);
   const LayerBkImage& record = source.BackgroundImageRecord();
   const std::u16string path = doc && doc->GetCompress() == 1 ? KvtAuxJpegPath(record.ImagePath) : record.ImagePath;
   const Block180Record planes =

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "draw/FeatureSource.h"
-#include "layer/KvtLayer.h"
 #include "project/LayerFeatureSource.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
@@ -132,12 +131,12 @@ int KvtAuxPaint::PassLayer(KvtLayer* layer, int show, int currentPass, int anyCo
   const PaintDispMode* mode = m_lookup->GetDispMode();
   const BYTE* block = currentPass ? mode->Foreground : mode->Background;
   m_lookup->View().SetCheckScale(block[kGroupFrame + 2]);
-  if (m_lookup->View().CheckScale() && !currentPass &&
-      !LayerFeatureSource(layer).ScaleControl().IsVisible(m_lookup->GetScaleDenomi()))
+  const LayerFeatureSource source(layer);
+  if (m_lookup->View().CheckScale() && !currentPass && !source.ScaleControl().IsVisible(m_lookup->GetScaleDenomi()))
     return 0;
   m_lookup->BeginLayer(layer);
   m_rcMapClip = m_lookup->GetMapClip();
-  m_pDev->SetCurrentLayer(layer);
+  m_pDev->SetCurrentLayer(&source);
   return 1;
 }
 

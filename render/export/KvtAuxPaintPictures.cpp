@@ -10,13 +10,13 @@
 #include <numbers>
 #include <vector>
 
+#include "draw/FeatureSource.h"
 #include "image/KvtImage.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiBlit.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/GdiShapes.h"
-#include "layer/KvtLayer.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
@@ -87,8 +87,7 @@ void KvtAuxPaint::DrawPicturesOfLevel(int level) {
   const PaintDispMode* mode = m_lookup ? m_lookup->GetDispMode() : nullptr;
   if (!mode || !mode->BkPicture || !m_pMgr || m_pMgr->GetPictureCount() <= 0) return;
   // The pictures go out under a layer of their own, made for the call.
-  KvtLayer group;
-  group.SetTitle(u"@BkPicture");
+  const TitledFeatureSource group(u"@BkPicture");
   m_pDev->SetCurrentLayer(&group);
   for (int i = m_pMgr->GetPictureCount() - 1; i >= 0; --i) {
     if (IsCancelled()) break;

@@ -12,9 +12,9 @@
 
 #include "coord/CoordInfo.h"
 #include "doc/Block180Record.h"
+#include "draw/FeatureSource.h"
 #include "geom/Angle.h"
 #include "image/KvtImage.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/export/KvtAuxDev.h"
@@ -57,7 +57,7 @@ int KvtAuxPaint::GetImagePlacement(const CoordInfo* frame, HxRotRect& P, double&
   if (!frame || !frame->GetRotRect(P)) return 0;
   // The frame of the project's current layer: the lookup painter's layer in
   // hand may be a slot layer, or none.
-  const CoordInfo* current = m_pMgr ? KvtPaint::BaseLayerOf(m_pMgr) : nullptr;
+  const CoordInfo* current = m_pMgr ? FrameOf(KvtPaint::BaseLayerOf(m_pMgr)) : nullptr;
   if (!current) return 1;
   _FPOINT c[4];
   int ok = 0;
@@ -78,7 +78,7 @@ int KvtAuxPaint::GetImagePlacement(const CoordInfo* frame, HxRotRect& P, double&
 
 void KvtAuxPaint::DrawWaiLevels(int pass) {
   KvtWai* wai = m_pMgr ? m_pMgr->GetWai() : nullptr;
-  const CoordInfo* current = KvtPaint::BaseLayerOf(m_pMgr);
+  const CoordInfo* current = FrameOf(KvtPaint::BaseLayerOf(m_pMgr));
   if (IsCancelled() || !m_pDev || !m_pDev->CanOutImage() || !wai || !current || !m_lookup) return;
   const _COORDINFO frame = current->GetCoordInfo();
   // Beside paints of one project: the device is handed the export's own
@@ -94,8 +94,6 @@ void KvtAuxPaint::DrawWaiLevels(int pass) {
     if (one < 0) return;
     levels.push_back(one);
   }
-  // The levels' stand-in layers live until the device has let go of the last.
-  std::vector<std::unique_ptr<KvtLayer>> standIns;
   int p = 0;
   for (int index : levels) {
     if (IsCancelled()) break;
@@ -111,16 +109,14 @@ void KvtAuxPaint::DrawWaiLevels(int pass) {
       }
     }
     if ((level->m_TopLevel ? 1 : 0) != pass) continue;
-    auto standIn = std::make_unique<KvtLayer>();
     std::u16string title = level->GetTitle();
     if (title.empty()) {
       const std::string n = std::to_string(p + 1);
       title = u"Level-" + std::u16string(n.begin(), n.end());
     }
     ++p;
-    standIn->SetTitle(title);
-    m_pDev->SetCurrentLayer(standIn.get());
-    standIns.push_back(std::move(standIn));
+    const TitledFeatureSource standIn(title);
+    m_pDev->SetCurrentLayer(&standIn);
     level->SortImages(kEntrySortKey);
     for (int i = 0; i < level->GetImageCount() && !IsCancelled(); ++i) DrawWaiImage(*level, i, pass);
   }

@@ -4,8 +4,8 @@
 // map painter walks them and drawn by this painter's own layer drawers.
 #include <algorithm>
 
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
 #include "render/paint/KvtPaint.h"
@@ -46,7 +46,8 @@ void KvtAuxPaint::DrawWvecSlots(int code) {
     KvtLayer* layer = m_lookup->GetLayer();
     if (!layer) return;
     m_rcMapClip = m_lookup->GetMapClip();
-    m_pDev->SetCurrentLayer(layer);
+    const LayerFeatureSource source(layer);
+    m_pDev->SetCurrentLayer(&source);
     if (code == kWvecLabels) {
       for (int c : {121, 221, 421, 321}) DrawLayerCode(layer, c, block, 1, c == 321 ? slot : nullptr);
     } else if (code == kWvecElements) {

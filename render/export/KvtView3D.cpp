@@ -9,7 +9,6 @@
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
@@ -55,7 +54,7 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
     if (!flags || !flags->PolFill || !source.Any(KIND_POL) || !disp || !disp->LDShape[0] || !table ||
         table->GetFieldCount() < 1)
       continue;
-    layer->LoadDeferred(0, nullptr);
+    m_pMgr->LoadDeferredLayer(source.DocumentId());
     RenderParams* rp = source.OwnRenderParams(KIND_POL, m_pMgr);
     int keyField = -1, colourField = -1;
     for (int f = 0; f < table->GetFieldCount(); ++f) {

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "doc/KvtBase.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
@@ -162,10 +161,10 @@ void SvgAuxDev::CloseLayer() {
   Line(s);
 }
 
-void SvgAuxDev::SetCurrentLayer(KvtBase* layer) {
+void SvgAuxDev::SetCurrentLayer(const FeatureSource* layer) {
   CloseLayer();
   if (!layer) return;
-  m_layerTitle = layer->GetTitle();
+  m_layerTitle = layer->Title();
   m_bLayerPending = 1;
 }
 

@@ -41,7 +41,7 @@ public:
   int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT corners[4], const std::u16string& title,
                const std::u16string& source) override;
   void SetCurrentItem(const _ITEMID* item) override;
-  void SetCurrentLayer(KvtBase* layer) override;
+  void SetCurrentLayer(const FeatureSource* layer) override;
   void SetItemText(const char16_t* text) override;
   // Images go out as PNG files in the folder (ending in "/") beside the
   // drawing, named from their titles or "<base>_img", instead of inline

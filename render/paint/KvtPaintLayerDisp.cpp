@@ -6,7 +6,6 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "layer/KvtLayerServices.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
 #include "render/paint/DrawCode.h"
@@ -37,11 +36,6 @@ void FlagsFromTable(const KvtDb& table, std::vector<BYTE>& flags) {
     if (const KvtDbField* f = table.GetField(i)) flags[i] = (f->RenderMainKey ? 1 : 0) | (f->RenderSubKey ? 2 : 0);
 }
 
-// A style table by folder path or title: the project's, else the system
-// project's (the one lookup the layers use too).
-RenderParams* FindParamsAnywhere(KvtMgr* project, const std::u16string& title) {
-  return KvtLayerGetServices().FindRenderParams(project, title);
-}
 }  // namespace
 
 namespace {
@@ -108,7 +102,7 @@ RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
     // none) draws the layer as it draws without a display mode; a title
     // that finds nothing gives none.
     if (!title || title->empty()) return LayerOwnRenderParams(layer, kind);
-    return FindParamsAnywhere(m_session.Mgr(), *title);
+    return KvtMgr::FindRenderParamsOrSystem(m_session.Mgr(), title->c_str());
   }
   if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
     if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) return LayerOwnRenderParams(t, kind);

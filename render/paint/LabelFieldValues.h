@@ -8,8 +8,8 @@
 
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
-#include "layer/ElementText.h"
 #include "util/HxRecords.h"
+#include "util/HxWideText.h"
 
 inline constexpr int kLabelTextUnits = 3968;
 
@@ -29,5 +29,5 @@ inline std::u16string LabelFieldText(KvtDb* table, int field, int row, const cha
   table->GetDispText(field, row, buffer.data(), kLabelTextUnits + 1, 1, separator);
   buffer[kLabelTextUnits] = u'\0';
   std::u16string text(buffer.data());
-  return UnescapeNewlines(text);
+  return HxUnescapeNewlines(text);
 }

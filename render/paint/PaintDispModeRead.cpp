@@ -1,11 +1,10 @@
 // The painter's copies of display modes, read from the display-mode
 // documents of the project library.
 #include <cstring>
+#include <vector>
 
-#include "layer/KvtLayer.h"
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
-#include "project/LayerFeatureSource.h"
 #include "render/paint/PaintDispMode.h"
 
 namespace {
@@ -78,15 +77,9 @@ int ReadProjectPaintDispMode(KvtMgr* project, int captureVisible, PaintDispMode&
   ReadPaintDispMode(*own, out);
   if (!captureVisible) return 1;
   // A capture of the visible layers made here rather than in the project's display mode.
+  std::vector<LayerDispMode> records;
+  KvtDispMode::CaptureLayers(project, 1, records);
   out.Layers.clear();
-  const auto* folder = project->GetLayerFolder();
-  for (int i = 0, n = folder ? folder->GetCount(9999) : 0; i < n; ++i) {
-    KvtLayer* layer = folder->GetAt(i);
-    LayerDispMode record;
-    const LayerFeatureSource source(layer);
-    if (layer && source.Shown() && record.CaptureLayer(*layer))
-      record.m_strTitle = folder->GetItemPath(source.DocumentId());
-    out.Layers.push_back(EntryOf(record));
-  }
+  for (const LayerDispMode& record : records) out.Layers.push_back(EntryOf(record));
   return 1;
 }

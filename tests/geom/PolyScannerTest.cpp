@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
+#include <random>
 #include <vector>
+
+#include "geom/RayCrossingCounter.h"
 
 namespace {
 
@@ -101,4 +105,75 @@ TEST(PolyScanner, FlatAndNonFinitePolygonsGiveNothing) {
   const _FPOINT bad[] = {{0, 0}, {NAN, 5}, {9, 0}};
   EXPECT_EQ(PolyScanner::Scan(bad, nullptr, 3, out), 0);
   EXPECT_TRUE(out.empty());
+}
+
+namespace {
+
+// Even-odd inside test over the edges the scan reads (closing edge included,
+// skipped edges left out), by the kernel's ray counter.
+bool InsideEvenOdd(const std::vector<_FPOINT>& pts, const std::vector<uint8_t>& skip, const _FPOINT& p) {
+  RayCrossingCounter counter(p.x, p.y, 1.0, 0.3731);
+  for (size_t i = 0; i < pts.size(); ++i)
+    if (skip.empty() || !skip[i]) counter.CountSegment(pts[i], pts[(i + 1) % pts.size()]);
+  return counter.Crossings() % 2 == 1;
+}
+
+}  // namespace
+
+TEST(PolyScanner, TheLargestTrapezoidsCentreOfKnownShapes) {
+  struct Case {
+    const char* name;
+    std::vector<_FPOINT> pts;
+    int found;
+    _FPOINT centre;
+  };
+  const std::vector<Case> cases = {
+      {"square", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1, {5, 5}},
+      // The band under the arms (27) is larger than either arm (18).
+      {"concave U", {{0, 0}, {9, 0}, {9, 9}, {6, 9}, {6, 3}, {3, 3}, {3, 9}, {0, 9}}, 1, {4.5, 1.5}},
+      {"flat", {{0, 0}, {5, 0}, {9, 0}}, 0, {0, 0}},
+      {"two points", {{0, 0}, {5, 5}}, 0, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    _FPOINT at(-1, -1);
+    EXPECT_EQ(LargestTrapezoidCentre(c.pts.data(), nullptr, static_cast<int>(c.pts.size()), at), c.found) << c.name;
+    if (!c.found) continue;
+    EXPECT_DOUBLE_EQ(at.x, c.centre.x) << c.name;
+    EXPECT_DOUBLE_EQ(at.y, c.centre.y) << c.name;
+  }
+}
+
+// Random star-shaped rings, some with a square hole laid after them: the
+// point found is always inside the polygon and never in the hole, as the
+// even-odd ray count says.
+TEST(PolyScanner, TheLargestTrapezoidsCentreLiesInsideThePolygon) {
+  std::mt19937 random(98);
+  std::uniform_real_distribution<double> radius(2.0, 10.0), jitter(0.0, 0.5);
+  for (int trial = 0; trial < 300; ++trial) {
+    const int n = 3 + trial % 17;
+    std::vector<_FPOINT> pts;
+    for (int i = 0; i < n; ++i) {
+      const double a = (i + jitter(random)) * 2 * std::numbers::pi / n, r = radius(random);
+      pts.emplace_back(100 + r * std::cos(a), 50 + r * std::sin(a));
+    }
+    std::vector<uint8_t> skip(pts.size(), 0);
+    // From 8 points on, no edge comes nearer the centre than 1.6: a square
+    // hole of side 2 around it lies inside. Each ring is closed by its first
+    // point again, and the edges between the rings are skipped.
+    const bool hole = trial % 2 && n >= 8;
+    if (hole) {
+      pts.push_back(pts.front());
+      skip.push_back(1);
+      for (const _FPOINT& q :
+           {_FPOINT(99, 49), _FPOINT(101, 49), _FPOINT(101, 51), _FPOINT(99, 51), _FPOINT(99, 49)}) {
+        pts.push_back(q);
+        skip.push_back(0);
+      }
+      skip.back() = 1;
+    }
+    _FPOINT at;
+    ASSERT_EQ(LargestTrapezoidCentre(pts.data(), skip.data(), static_cast<int>(pts.size()), at), 1) << trial;
+    EXPECT_TRUE(InsideEvenOdd(pts, skip, at)) << trial << " at " << at.x << ", " << at.y;
+    if (hole) EXPECT_FALSE(at.x > 99 && at.x < 101 && at.y > 49 && at.y < 51) << trial;
+  }
 }

@@ -100,6 +100,25 @@ TEST(HxWideText, Trim) {
   EXPECT_FALSE(HxIsSpaceWide(u'a'));
 }
 
+TEST(HxWideText, BackslashNBecomesALineFeed) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {
+      {u"one\\ntwo", u"one\ntwo"},
+      {u"end\\", u"end\\"},
+      {u"\\n\\n", u"\n\n"},
+      {u"a\\b", u"a\\b"},
+      {u"", u""},
+  };
+  for (Case& c : cases) {
+    std::u16string s = c.in;
+    EXPECT_EQ(HxUnescapeNewlines(s), c.out);
+    std::u16string buffer = c.in;
+    buffer.push_back(0);
+    EXPECT_EQ(std::u16string(HxUnescapeNewlines(buffer.data())), c.out);
+  }
+}
+
 TEST(HxWideText, IntegerParsingFollowsStrtol) {
   struct Case { const char16_t* text; int base; long long value; size_t used; };
   const Case cases[] = {

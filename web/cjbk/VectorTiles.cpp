@@ -16,6 +16,7 @@
 #include "util/HxSafeCopy.h"
 #include "util/HxWideText.h"
 #include "wide/KvtWaLine.h"
+#include "wide/KvtWvecSlot.h"
 
 namespace {
 
@@ -269,4 +270,12 @@ std::unique_ptr<KvtLayer> ImportVectorTiles(const char16_t* path, const char16_t
   layer->SetTitle(HxPathParts(path).Name());
   layer->SetPathName(p);
   return layer;
+}
+
+bool FileVectorTile(KvtWvecSlot& slot, const std::u16string& file, int theme, const std::u16string& key) {
+  std::shared_ptr<KvtLayer> layer(ImportVectorTiles(file.c_str(), nullptr, theme, nullptr, nullptr));
+  if (!layer) return false;
+  layer->SetTitle(key);
+  slot.AddLayer(std::move(layer), kWvecAddCache);
+  return true;
 }

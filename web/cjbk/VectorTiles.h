@@ -12,6 +12,7 @@
 class HxProgress;
 class KvtDbField;
 class KvtLayer;
+class KvtWvecSlot;
 
 // The layer of one tile file: the slot loader's own layer files first, then
 // ".geojson" and ".topojson" files (any case) through the GeoJSON reader,
@@ -19,6 +20,10 @@ class KvtLayer;
 // "anno", "zk25000" that the whole path holds. Null for anything else.
 std::unique_ptr<KvtLayer> ImportVectorTiles(const char16_t* path, const char16_t* password, int theme, int* error,
                                             HxProgress* progress);
+// Reads a tile file of the theme into a layer titled `key` (the slot finds
+// its entries by title) and files it in the slot, whose cache takes the
+// layer. False when the file gave no layer.
+bool FileVectorTile(KvtWvecSlot& slot, const std::u16string& file, int theme, const std::u16string& key);
 // Renames a field named by a vector-tile property key to its Japanese name
 // (the name list is built once, safe from any thread): 1 when renamed.
 int RenameVectorTileField(KvtDbField* field);

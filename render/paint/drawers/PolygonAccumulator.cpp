@@ -11,7 +11,7 @@
 #include "draw/PaintCanvas.h"
 #include "geom/ClipPolygon.h"
 #include "geom/DevicePath.h"
-#include "layer/topology/RingHelpers.h"
+#include "geom/PolyScanner.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"

@@ -15,13 +15,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "coord/WebMercator.h"
-#include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
+#include "project/LayerFeatureSource.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/PaintDrawers.h"
 #include "render/paint/PaintSession.h"
@@ -131,11 +130,7 @@ private:
   // Reads the tile file into a layer titled with the key and files it in
   // the slot; the cache takes the layer. False when the file gave no layer.
   bool File(const std::u16string& file, const std::u16string& key) {
-    std::shared_ptr<KvtLayer> layer(ImportVectorTiles(file.c_str(), nullptr, m_kind->theme, nullptr, nullptr));
-    if (!layer) return false;
-    layer->SetTitle(key);
-    m_slot->AddLayer(std::move(layer), kWvecAddCache);
-    return true;
+    return FileVectorTile(*m_slot, file, m_kind->theme, key);
   }
 
   void Collect() {
@@ -211,7 +206,7 @@ void DrawVectorTiles(const PaintDrawArgs& a) {
   if (!project || p.IsCancelled()) return;
   KvtCJBK* bk = project->GetCJBK();
   KvtWaLine* set = project->GetWaLine();
-  KvtLayer* base = KvtPaint::BaseLayerOf(project);
+  const CoordInfo* base = FrameOf(KvtPaint::BaseLayerOf(project));
   if (!bk || !set || !base || !(bk->m_nVectorLayers & 7)) return;
   PaintView check = a.view;
   check.SetCheckScale(1);

@@ -21,22 +21,3 @@ TEST(LayerCoordText, HeightsWithoutAProject) {
   EXPECT_EQ(FormatHeight(layer, text, 12.5, 1, 1), u"12.5(m)");
   EXPECT_EQ(FormatHeight(layer, text, 12.5, 0, 0), u"12.500");
 }
-
-TEST(LayerCoordText, BackslashNBecomesALineFeed) {
-  struct Case {
-    std::u16string in, out;
-  } cases[] = {
-      {u"one\\ntwo", u"one\ntwo"},
-      {u"end\\", u"end\\"},
-      {u"\\n\\n", u"\n\n"},
-      {u"a\\b", u"a\\b"},
-      {u"", u""},
-  };
-  for (Case& c : cases) {
-    std::u16string s = c.in;
-    EXPECT_EQ(UnescapeNewlines(s), c.out);
-    std::u16string buffer = c.in;
-    buffer.push_back(0);
-    EXPECT_EQ(std::u16string(UnescapeNewlines(buffer.data())), c.out);
-  }
-}

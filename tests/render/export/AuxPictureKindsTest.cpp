@@ -36,9 +36,7 @@ public:
     ++images;
     return 1;
   }
-  void SetCurrentLayer(KvtBase* layer) override {
-    layers.push_back(layer ? std::u16string(static_cast<KvtLayer*>(layer)->GetTitle()) : u"");
-  }
+  void SetCurrentLayer(const FeatureSource* layer) override { layers.push_back(layer ? layer->Title() : u""); }
   int images = 0;
   std::vector<std::u16string> layers;
 };

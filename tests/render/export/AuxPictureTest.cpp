@@ -30,7 +30,7 @@ public:
     images.push_back({c[0], c[2], m_layer, dib->biWidth, std::abs(static_cast<int>(dib->biHeight)), path});
     return 1;
   }
-  void SetCurrentLayer(KvtBase* layer) override { m_layer = layer ? std::u16string(static_cast<KvtLayer*>(layer)->GetTitle()) : u""; }
+  void SetCurrentLayer(const FeatureSource* layer) override { m_layer = layer ? layer->Title() : u""; }
   struct Image {
     _FPOINT lowLeft, upRight;
     std::u16string layer;

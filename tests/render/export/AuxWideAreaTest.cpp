@@ -50,8 +50,8 @@ class RasterLog : public RecordingDev {
 public:
   explicit RasterLog(int images = 1) : m_images(images) {}
   int CanOutImage() override { return m_images; }
-  void SetCurrentLayer(KvtBase* layer) override {
-    m_layer = layer ? layer->GetTitle() : u"";
+  void SetCurrentLayer(const FeatureSource* layer) override {
+    m_layer = layer ? layer->Title() : u"";
     if (layer) layers.push_back(m_layer);
   }
   int OutImage(const BITMAPINFOHEADER* dib, const _FPOINT c[4], const std::u16string& title,

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "layer/KvtLayer.h"
+#include "project/LayerFeatureSource.h"
 #include "render/export/SvgAuxDev.h"
 #include "render/export/SvgToolKit.h"
 #include "style/StyleRecords.h"
@@ -37,7 +38,8 @@ std::string DrawSample(bool withItems) {
   dev.FillBackground();
   KvtLayer layer;
   layer.SetTitle(u"Roads <&\"main\">");
-  dev.SetCurrentLayer(&layer);
+  const LayerFeatureSource source(&layer);
+  dev.SetCurrentLayer(&source);
   if (withItems) {
     const _ITEMID item(7, 3, 42);
     dev.SetCurrentItem(&item);
@@ -112,8 +114,7 @@ TEST(SvgAuxDev, GroupsOpenOnlyAroundOutput) {
   const _FRECT page(0, 0, 10, 10);
   dev.SetPageSize(1, 10, 10);
   dev.BeginDocument(&page, &page, nullptr);
-  KvtLayer layer;
-  layer.SetTitle(u"Empty");
+  const TitledFeatureSource layer(u"Empty");
   dev.SetCurrentLayer(&layer);
   const _ITEMID item(1, 1, 5);
   dev.SetCurrentItem(&item);
