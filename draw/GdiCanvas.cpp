@@ -103,6 +103,7 @@ void GdiEllipseBox(HDC dc, const int box[4], int grow) {
 }
 
 int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
+int PaintCanvas::DpiY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
 GdiCanvas::~GdiCanvas() {
   UnclipOutside();

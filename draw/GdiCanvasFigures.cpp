@@ -9,6 +9,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
 #include "style/StyleRecords.h"
+#include "util/HxRecords.h"
 
 namespace {
 
@@ -441,4 +442,45 @@ GdiMemoryTile::~GdiMemoryTile() {
   if (mem && old) SelectObject(mem, old);
   if (bm) DeleteObject(bm);
   if (mem) DeleteDC(mem);
+}
+
+void GdiCanvas::DrawSymbolShape(const SymbolShape& s) {
+  HDC dc = Dc();
+  const COLORREF colour = s.colour & 0xFFFFFF;
+  const int px = std::max(1, HxDevicePixels(s.width));
+  HGDIOBJ pen = nullptr, brush = nullptr;
+  switch (s.kind) {
+    case SymbolShape::kArea:
+      pen = CreatePen(PS_SOLID, 1, colour);
+      brush = CreateSolidBrush(colour);
+      break;
+    case SymbolShape::kLine:
+    case SymbolShape::kMaskArea:
+      if (s.penStyle) {
+        LOGBRUSH lb{BS_SOLID, colour, 0};
+        pen = ExtCreatePen(static_cast<DWORD>(s.penStyle), static_cast<DWORD>(px), &lb, 0, nullptr);
+      } else {
+        pen = CreatePen(PS_SOLID, px, colour);
+      }
+      if (s.kind == SymbolShape::kMaskArea) brush = CreateSolidBrush(s.fill & 0xFFFFFF);
+      break;
+    case SymbolShape::kEllipse:
+      if (s.outlined)
+        pen = CreatePen(PS_SOLID, px, colour);
+      else
+        brush = CreateSolidBrush(colour);
+      break;
+    case SymbolShape::kCover: brush = CreateSolidBrush(colour); break;
+  }
+  GdiPartObject usePen(dc, pen, GetStockObject(NULL_PEN));
+  GdiPartObject useBrush(dc, brush, GetStockObject(NULL_BRUSH));
+  const RECT& b = s.box;
+  switch (s.kind) {
+    case SymbolShape::kArea:
+    case SymbolShape::kMaskArea: Polygon(dc, s.points, s.count); break;
+    case SymbolShape::kLine: Polyline(dc, s.points, s.count); break;
+    case SymbolShape::kEllipse: Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); break;
+    // A rectangle without a pen ends a pixel before its right and bottom edges.
+    case SymbolShape::kCover: Rectangle(dc, b.left - 1, b.top - 1, b.right + 1, b.bottom + 1); break;
+  }
 }

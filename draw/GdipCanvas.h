@@ -121,6 +121,7 @@ class GdipCanvas final : public PaintCanvas {
   void StrokeDevicePolylines(const Polylines& lines, bool onDrawingObject) override;
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
+  void DrawSymbolShape(const SymbolShape& shape) override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
     return m_gdi.TextBlockExtent(font, text);
   }

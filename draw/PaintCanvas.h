@@ -648,6 +648,32 @@ class PaintCanvas {
   // (KvtPaint::Attach); null on a canvas without one.
   virtual HxGdiGraphics* DrawingObject() const { return nullptr; }
 
+  // ---- line symbols: the shapes of a symbol's items in solid colours ----
+  // One shape of a line symbol as the symbol library draws its items on a
+  // legend cell, in device points. kArea: a polygon in colour (GDI outlines
+  // it one pixel in the same colour). kLine: a polyline width pixels wide
+  // (unrounded; at least one) in colour, with penStyle (a PS_ style) the
+  // geometric pen of that style, else solid. kMaskArea: the same pen on a
+  // polygon filled in fill (the drawing object fills it, then strokes it
+  // closed). kEllipse: the ellipse of box, right and bottom included, filled
+  // in colour, or with outlined its outline width pixels wide. kCover: box
+  // grown by a pixel on the top and left, filled in colour.
+  struct SymbolShape {
+    enum Kind { kArea, kLine, kMaskArea, kEllipse, kCover };
+    Kind kind = kArea;
+    const POINT* points = nullptr;
+    int count = 0;
+    RECT box{};
+    COLORREF colour = 0;
+    COLORREF fill = 0;
+    double width = 1;
+    int penStyle = 0;
+    bool outlined = false;
+  };
+  virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
+  // The device's vertical resolution (Dpi is the horizontal one).
+  int DpiY() const;
+
   // ---- screen overlays: closed plain figures and turned images ----
 
   // A closed polygon in a plain style (filled by the even-odd rule), as

@@ -295,6 +295,40 @@ void AuxCanvas::DrawSolidFigure(const Figure& f, const SolidFigureStyle& s) {
   FigureShape(f);
 }
 
+void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
+  PlainStyle style;
+  style.pen = style.fill = s.colour & 0xFFFFFF;
+  style.penWidth = std::max(1, HxDevicePixels(s.width));
+  const RECT& b = s.box;
+  switch (s.kind) {
+    case SymbolShape::kArea:
+      style.penWidth = 1;
+      style.filled = true;
+      UsePlainStyle(style);
+      Shape(s.points, s.count);
+      break;
+    case SymbolShape::kLine: PlainPolyline(style, s.points, s.count); break;
+    case SymbolShape::kMaskArea:
+      style.filled = true;
+      style.fill = s.fill & 0xFFFFFF;
+      UsePlainStyle(style);
+      Shape(s.points, s.count);
+      break;
+    case SymbolShape::kEllipse: {
+      style.stroked = s.outlined;
+      style.filled = !s.outlined;
+      const RECT box{b.left, b.top, b.right + 1, b.bottom + 1};
+      PlainEllipses(style, &box, 1);
+      break;
+    }
+    case SymbolShape::kCover:
+      style.stroked = false;
+      style.filled = true;
+      PlainRect(style, RECT{b.left - 1, b.top - 1, b.right, b.bottom});
+      break;
+  }
+}
+
 SIZE AuxCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {
   return GdiCanvas(m_state->dc).TextBlockExtent(font, text);
 }

@@ -147,6 +147,7 @@ class AuxCanvas final : public PaintCanvas {
   // Figures go out with the entries or the colour as the device's pen and brush.
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
+  void DrawSymbolShape(const SymbolShape& shape) override;
   // A block is measured in the state context's fonts and goes out one run a line.
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,

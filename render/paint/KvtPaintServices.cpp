@@ -70,9 +70,9 @@ int KvtPaintServices::GetPntSymbolExtent(const PaintDrawContext&, int, const _FP
   return 0;
 }
 int KvtPaintServices::DrawPolSymbol(const PaintDrawContext&, int, int, double, int) { return 0; }
-int KvtPaintServices::DrawLineSample(HDC, const RECT&, int, const POINT*, int, int) { return 0; }
-int KvtPaintServices::DrawPntSample(HDC, const RECT&, int, int) { return 0; }
-int KvtPaintServices::DrawPolSample(HDC, const RECT&, int, int) { return 0; }
+int KvtPaintServices::DrawLineSample(PaintCanvas&, const RECT&, int, const POINT*, int, int) { return 0; }
+int KvtPaintServices::DrawPntSample(PaintCanvas&, const RECT&, int, int) { return 0; }
+int KvtPaintServices::DrawPolSample(PaintCanvas&, const RECT&, int, int) { return 0; }
 
 KvtPaintServices& KvtPaintDefaultServices() {
   static KvtPaintServices defaults;

@@ -91,14 +91,15 @@ public:
                                double angle, const AuxOutline* outline, int colour);
 
   // ---- legend samples ----
-  // A symbol drawn at its true size into a legend cell of a device context
+  // A symbol drawn at its true size into a legend cell of a canvas
   // (the cell already less its margin): a line through device points, a
   // point symbol centred in the cell, a polygon symbol repeated over it. A
   // colour below 0 is the symbol's own. 1 when drawn; the defaults draw
   // nothing and answer 0.
-  virtual int DrawLineSample(HDC dc, const RECT& cell, int id, const POINT* points, int count, int colour);
-  virtual int DrawPntSample(HDC dc, const RECT& cell, int id, int colour);
-  virtual int DrawPolSample(HDC dc, const RECT& cell, int id, int colour);
+  virtual int DrawLineSample(PaintCanvas& canvas, const RECT& cell, int id, const POINT* points, int count,
+                             int colour);
+  virtual int DrawPntSample(PaintCanvas& canvas, const RECT& cell, int id, int colour);
+  virtual int DrawPolSample(PaintCanvas& canvas, const RECT& cell, int id, int colour);
 };
 
 // The services of the service record (EngineServices::Paint); used unset, a

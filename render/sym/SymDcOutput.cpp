@@ -7,6 +7,7 @@
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
 #include "draw/HxGdiObjects.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "render/sym/SymMonitor.h"
@@ -45,15 +46,15 @@ bool SymDcBinding::BoxOutside(const _FRECT& box, const _FPOINT* offset) const {
 
 int SymDcBinding::UseGdiPlus() const { return gdiPlus && HxGdiContext::Get()->IsEnabled() ? 1 : 0; }
 
-_FPOINT SymDeviceScale(HDC dc) {
-  const int dx = dc ? GetDeviceCaps(dc, LOGPIXELSX) : 0, dy = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+_FPOINT SymDeviceScale(const PaintCanvas& canvas) {
+  const int dx = canvas.HasDevice() ? canvas.Dpi() : 0, dy = canvas.HasDevice() ? canvas.DpiY() : 0;
   return _FPOINT((dx > 0 ? dx : 96) / 25.4, (dy > 0 ? dy : 96) / 25.4);
 }
 
-SymDcBinding SymBindDc(HDC dc, const RECT& rect, double zoom, const _FRECT* symbolRect, const _FPOINT* monitor) {
+SymDcBinding SymBindDc(PaintCanvas& canvas, const RECT& rect, double zoom, const _FRECT* symbolRect, const _FPOINT* monitor) {
   SymDcBinding b;
-  b.dc = dc;
-  b.scale = monitor ? _FPOINT(monitor->x, monitor->y) : SymDeviceScale(dc);
+  b.canvas = &canvas;
+  b.scale = monitor ? _FPOINT(monitor->x, monitor->y) : SymDeviceScale(canvas);
   b.zoom = zoom > 0 ? zoom : 1;
   b.left = rect.left, b.top = rect.top, b.right = rect.right, b.bottom = rect.bottom;
   if (symbolRect) {
@@ -66,11 +67,11 @@ SymDcBinding SymBindDc(HDC dc, const RECT& rect, double zoom, const _FRECT* symb
   return b;
 }
 
-SymDcBinding SymBindLegendDc(HDC dc, const RECT& rect) {
+SymDcBinding SymBindLegendDc(PaintCanvas& canvas, const RECT& rect) {
   double x = 0, y = 0;
-  if (GetMonitorPixelsPerMm(x, y) != 1) return SymBindDc(dc, rect, 1.0, nullptr, nullptr);
+  if (GetMonitorPixelsPerMm(x, y) != 1) return SymBindDc(canvas, rect, 1.0, nullptr, nullptr);
   const _FPOINT measured(x, y);
-  return SymBindDc(dc, rect, 1.0, nullptr, &measured);
+  return SymBindDc(canvas, rect, 1.0, nullptr, &measured);
 }
 
 namespace {
@@ -98,6 +99,78 @@ std::vector<POINT> DevicePoints(const SymDcBinding& b, const std::vector<_FPOINT
   for (const _FPOINT& p : pts) out.push_back(b.SymbolToDevice(p, off));
   return out;
 }
+
+}  // namespace
+
+int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, COLORREF colour,
+                     const _FPOINT* offset, const SymDcSelection* sel) {
+  if (!b.canvas) return 1;
+  // Through the drawing object when the library and the process ask for it, else aliased.
+  std::unique_ptr<PaintCanvas> own;
+  PaintCanvas* canvas = &b.canvas->Aliased();
+  if (b.UseGdiPlus()) {
+    if (b.canvas->IsAntiAliased())
+      canvas = b.canvas;
+    else if ((own = b.canvas->OwnAntiAliased()))
+      canvas = own.get();
+  }
+  colour &= 0xFFFFFF;
+  const COLORREF second = sel && sel->part >= 0 ? (sel->colour & 0xFFFFFF) : colour;
+  const RECT device{HxRound(b.left), HxRound(b.top), HxRound(b.right), HxRound(b.bottom)};
+  PaintCanvas::SymbolShape s;
+
+  for (const _SYMPOL& p : items.pols) {
+    if (p.nKind != pass || p.points.size() <= 2 || b.BoxOutside(p.rcBox, offset)) continue;
+    const std::vector<POINT> d = DevicePoints(b, p.points, offset);
+    s = PaintCanvas::SymbolShape{};
+    s.kind = PaintCanvas::SymbolShape::kArea;
+    s.points = d.data(), s.count = static_cast<int>(d.size());
+    s.colour = Selected(sel, p.nPart, p.nTag) ? colour : second;
+    canvas->DrawSymbolShape(s);
+  }
+  for (const _SYMPNT& c : items.pnts) {
+    if (c.nKind != pass || b.BoxOutside(c.rcBox, offset)) continue;
+    const double rx = b.MmToPixels(c.fHalfX), ry = b.MmToPixels(c.fHalfY);
+    s = PaintCanvas::SymbolShape{};
+    s.colour = Selected(sel, c.nPart, c.nTag) ? colour : second;
+    s.outlined = c.fWidth > 0;
+    s.width = b.MmToPixels(c.fWidth);
+    for (const _FPOINT& centre : c.points) {
+      const CircleBox e = CircleAt(b, centre, offset, rx, ry);
+      if (!s.outlined && e.covers) {
+        s.kind = PaintCanvas::SymbolShape::kCover;
+        s.box = device;
+      } else {
+        s.kind = PaintCanvas::SymbolShape::kEllipse;
+        s.box = RECT{e.x1, e.y1, e.x2, e.y2};
+      }
+      canvas->DrawSymbolShape(s);
+    }
+  }
+  for (const _SYMARC& a : items.arcs) {
+    if (a.nKind != pass || a.Count() < 2 || b.BoxOutside(a.rcBox, offset)) continue;
+    const double w = b.MmToPixels(a.fWidth);
+    if (!(w > 0)) continue;
+    s = PaintCanvas::SymbolShape{};
+    s.colour = Selected(sel, a.nPart, a.nTag) ? colour : second;
+    s.width = w;
+    s.penStyle = a.nPenStyle && b.penSquare ? static_cast<int>(a.nPenStyle) : 0;
+    // A user mask covers its area; square ends are cut back by half the width.
+    const bool mask = pass == kSymKindMask;
+    const std::vector<_FPOINT> cut =
+        !mask && b.penSquare == 1 ? TrimPolyline(a.points.data(), a.Count(), a.fWidth) : a.points;
+    if (cut.size() < 2) continue;
+    const std::vector<POINT> d = DevicePoints(b, cut, offset);
+    s.kind = mask ? PaintCanvas::SymbolShape::kMaskArea : PaintCanvas::SymbolShape::kLine;
+    s.fill = colour;
+    s.points = d.data(), s.count = static_cast<int>(d.size());
+    canvas->DrawSymbolShape(s);
+  }
+  canvas->Flush();
+  return 1;
+}
+
+namespace {
 
 // The device context's pen and brush for the call, put back at the end.
 class DcObjects {
@@ -172,143 +245,10 @@ std::unique_ptr<HxGdiGraphics> GraphicsOn(HDC dc) {
 
 }  // namespace
 
-int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, COLORREF colour,
-                     const _FPOINT* offset, const SymDcSelection* sel) {
-  if (b.UseGdiPlus() && SymFlushShapesDcGdip(b, items, pass, colour, offset, sel)) return 1;
-  if (!b.dc) return 1;
-  colour &= 0xFFFFFF;
-  const COLORREF second = sel && sel->part >= 0 ? (sel->colour & 0xFFFFFF) : colour;
-  DcObjects o(b.dc);
-  const HBRUSH brush1 = CreateSolidBrush(colour), brush2 = CreateSolidBrush(second);
-  o.Pen(o.SolidPen(1, colour));
-  o.Brush(brush1);
-  o.Brush(brush2);
-  HGDIOBJ nullBrush = GetStockObject(NULL_BRUSH), nullPen = GetStockObject(NULL_PEN);
-
-  for (const _SYMPOL& p : items.pols) {
-    if (p.nKind != pass || p.points.size() <= 2 || b.BoxOutside(p.rcBox, offset)) continue;
-    const bool own = Selected(sel, p.nPart, p.nTag);
-    o.Pen(o.SolidPen(1, own ? colour : second));
-    o.Brush(own ? brush1 : brush2, false);
-    const std::vector<POINT> d = DevicePoints(b, p.points, offset);
-    Polygon(b.dc, d.data(), static_cast<int>(d.size()));
-  }
-  for (const _SYMPNT& c : items.pnts) {
-    if (c.nKind != pass || b.BoxOutside(c.rcBox, offset)) continue;
-    const bool own = Selected(sel, c.nPart, c.nTag);
-    const double rx = b.MmToPixels(c.fHalfX), ry = b.MmToPixels(c.fHalfY);
-    const bool outline = c.fWidth > 0;
-    if (outline) {
-      o.Pen(o.SolidPen(std::max(1, HxDevicePixels(b.MmToPixels(c.fWidth))), own ? colour : second));
-      o.Brush(static_cast<HBRUSH>(nullBrush), false);
-    } else {
-      o.Pen(static_cast<HPEN>(nullPen), false);
-      o.Brush(own ? brush1 : brush2, false);
-    }
-    for (const _FPOINT& centre : c.points) {
-      const CircleBox e = CircleAt(b, centre, offset, rx, ry);
-      if (!outline && e.covers)
-        Rectangle(b.dc, HxRound(b.left) - 1, HxRound(b.top) - 1, HxRound(b.right) + 1, HxRound(b.bottom) + 1);
-      else
-        Ellipse(b.dc, e.x1, e.y1, e.x2 + 1, e.y2 + 1);
-    }
-  }
-  for (const _SYMARC& a : items.arcs) {
-    if (a.nKind != pass || a.Count() < 2 || b.BoxOutside(a.rcBox, offset)) continue;
-    const double w = b.MmToPixels(a.fWidth);
-    if (!(w > 0)) continue;
-    const COLORREF use = Selected(sel, a.nPart, a.nTag) ? colour : second;
-    const int px = std::max(1, HxDevicePixels(w));
-    if (a.nPenStyle && b.penSquare) {
-      LOGBRUSH lb{BS_SOLID, use, 0};
-      o.Pen(ExtCreatePen(a.nPenStyle, static_cast<DWORD>(px), &lb, 0, nullptr));
-    } else {
-      o.Pen(o.SolidPen(px, use));
-    }
-    o.Brush(static_cast<HBRUSH>(nullBrush), false);
-    if (pass == kSymKindMask) {
-      o.Brush(brush1, false);
-      const std::vector<POINT> d = DevicePoints(b, a.points, offset);
-      Polygon(b.dc, d.data(), static_cast<int>(d.size()));
-      continue;
-    }
-    if (b.penSquare == 1) {
-      const std::vector<_FPOINT> cut = TrimPolyline(a.points.data(), a.Count(), a.fWidth);
-      if (cut.size() < 2) continue;
-      const std::vector<POINT> d = DevicePoints(b, cut, offset);
-      Polyline(b.dc, d.data(), static_cast<int>(d.size()));
-      continue;
-    }
-    const std::vector<POINT> d = DevicePoints(b, a.points, offset);
-    Polyline(b.dc, d.data(), static_cast<int>(d.size()));
-  }
-  return 1;
-}
-
-int SymFlushShapesDcGdip(const SymDcBinding& b, const SymItemList& items, int pass, COLORREF colour,
-                         const _FPOINT* offset, const SymDcSelection* sel) {
-  std::unique_ptr<HxGdiGraphics> g = GraphicsOn(b.dc);
-  if (!g) return 0;
-  colour &= 0xFFFFFF;
-  const COLORREF second = sel && sel->part >= 0 ? (sel->colour & 0xFFFFFF) : colour;
-  {
-    GdipObjects o(g.get());
-    for (const _SYMPOL& p : items.pols) {
-      if (p.nKind != pass || p.points.size() <= 2 || b.BoxOutside(p.rcBox, offset)) continue;
-      o.Brush(Selected(sel, p.nPart, p.nTag) ? colour : second);
-      const std::vector<POINT> d = DevicePoints(b, p.points, offset);
-      g->FillPolygonSel(d.data(), static_cast<int>(d.size()));
-    }
-    for (const _SYMPNT& c : items.pnts) {
-      if (c.nKind != pass || b.BoxOutside(c.rcBox, offset)) continue;
-      const COLORREF use = Selected(sel, c.nPart, c.nTag) ? colour : second;
-      const double rx = b.MmToPixels(c.fHalfX), ry = b.MmToPixels(c.fHalfY);
-      const bool outline = c.fWidth > 0;
-      if (outline)
-        o.Pen(use, static_cast<float>(HxPixelRange(b.MmToPixels(c.fWidth))), 0);
-      else
-        o.Brush(use);
-      for (const _FPOINT& centre : c.points) {
-        const CircleBox e = CircleAt(b, centre, offset, rx, ry);
-        if (outline) {
-          g->DrawEllipse(e.x1, e.y1, e.x2 - e.x1 + 1, e.y2 - e.y1 + 1);
-        } else if (e.covers) {
-          g->FillRectSel(HxRound(b.left) - 1, HxRound(b.top) - 1, HxRound(b.right - b.left) + 1,
-                         HxRound(b.bottom - b.top) + 1);
-        } else {
-          g->FillEllipse(e.x1, e.y1, e.x2 - e.x1 + 1, e.y2 - e.y1 + 1);
-        }
-      }
-    }
-    for (const _SYMARC& a : items.arcs) {
-      if (a.nKind != pass || a.Count() < 2 || b.BoxOutside(a.rcBox, offset)) continue;
-      const double w = b.MmToPixels(a.fWidth);
-      if (!(w > 0)) continue;
-      const COLORREF use = Selected(sel, a.nPart, a.nTag) ? colour : second;
-      o.Pen(use, static_cast<float>(HxPixelRange(w)), a.nPenStyle && b.penSquare ? static_cast<int>(a.nPenStyle) : 0);
-      if (pass == kSymKindMask) {
-        // A user mask covers its area: filled and outlined, as on GDI.
-        o.Brush(colour);
-        const std::vector<POINT> d = DevicePoints(b, a.points, offset);
-        g->FillPolygonSel(d.data(), static_cast<int>(d.size()));
-        std::vector<POINT> ring = d;
-        ring.push_back(d.front());
-        g->Polyline(ring.data(), static_cast<int>(ring.size()));
-        continue;
-      }
-      const std::vector<_FPOINT> cut =
-          b.penSquare == 1 ? TrimPolyline(a.points.data(), a.Count(), a.fWidth) : a.points;
-      if (cut.size() < 2) continue;
-      const std::vector<POINT> d = DevicePoints(b, cut, offset);
-      g->Polyline(d.data(), static_cast<int>(d.size()));
-    }
-  }
-  return 1;
-}
-
 int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_FPOINT>& ring, const _FPOINT* at,
                      double boxWidth, int mode, double outlineWidth, bool gdip) {
-  if (!b.dc) return 0;
+  HDC dc = b.canvas ? b.canvas->Dc() : nullptr;
+  if (!dc) return 0;
   colour &= 0xFFFFFF;
   std::vector<_FPOINT> pts = ring;
   if (boxWidth != 0 && pts.size() == 5) {
@@ -320,7 +260,7 @@ int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_
   const std::vector<POINT> dev = DevicePoints(b, pts, at);
   const double linePx = b.MmToPixels(outlineWidth);
   if (gdip) {
-    std::unique_ptr<HxGdiGraphics> g = GraphicsOn(b.dc);
+    std::unique_ptr<HxGdiGraphics> g = GraphicsOn(dc);
     if (!g) return 0;
     GdipObjects o(g.get());
     o.Pen(colour, static_cast<float>(HxPixelRange(linePx)), 0);
@@ -329,33 +269,34 @@ int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_
     if ((mode & kSymMaskLine) && dev.size() > 1) g->Polyline(dev.data(), static_cast<int>(dev.size()));
     return 1;
   }
-  DcObjects o(b.dc);
+  DcObjects o(dc);
   o.Pen(o.SolidPen(1, colour));
   o.Brush(CreateSolidBrush(colour));
-  if ((mode & kSymMaskRct) && dev.size() >= 3) Polygon(b.dc, dev.data(), static_cast<int>(dev.size()));
+  if ((mode & kSymMaskRct) && dev.size() >= 3) Polygon(dc, dev.data(), static_cast<int>(dev.size()));
   if ((mode & kSymMaskLine) && dev.size() > 1) {
     // Width 0 is GDI's thinnest pen.
     o.Pen(o.SolidPen(std::max(0, HxDevicePixels(linePx)), colour));
-    Polyline(b.dc, dev.data(), static_cast<int>(dev.size()));
+    Polyline(dc, dev.data(), static_cast<int>(dev.size()));
   }
   return 1;
 }
 
 int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORREF colour, const _FPOINT* at,
                         double y, bool gdip) {
-  if (!b.dc) return 0;
+  HDC dc = b.canvas ? b.canvas->Dc() : nullptr;
+  if (!dc) return 0;
   colour &= 0xFFFFFF;
   std::unique_ptr<HxGdiGraphics> g;
   if (gdip) {
-    g = GraphicsOn(b.dc);
+    g = GraphicsOn(dc);
     if (!g) return 0;
   }
   const int l = HxRound(b.left), t = HxRound(b.top), r = HxRound(b.right), bt = HxRound(b.bottom);
-  const int saved = SaveDC(b.dc);
-  IntersectClipRect(b.dc, l, t, r, bt);
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, l, t, r, bt);
   if (g) g->SetClipRect(l, t, r - l, bt - t, 0);
   {
-    DcObjects o(b.dc);
+    DcObjects o(dc);
     std::unique_ptr<GdipObjects> go = g ? std::make_unique<GdipObjects>(g.get()) : nullptr;
     const HBRUSH brush = CreateSolidBrush(colour);
     o.Brush(brush);
@@ -373,7 +314,7 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
         all.push_back(b.SymbolToDevice(v, at));
         const size_t n = all.size() - start;
         if (n >= 3 && all.back().x == all[start].x && all.back().y == all[start].y) {
-          Polygon(b.dc, all.data() + start, static_cast<int>(n));
+          Polygon(dc, all.data() + start, static_cast<int>(n));
           start = all.size();
         }
       }
@@ -381,7 +322,7 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
         g->FillPolygonSel(all.data(), static_cast<int>(all.size()));
         g->Polyline(all.data(), static_cast<int>(all.size()));
       } else {
-        Polyline(b.dc, all.data(), static_cast<int>(all.size()));
+        Polyline(dc, all.data(), static_cast<int>(all.size()));
       }
     }
     for (const _SYMPNT& c : items.pnts) {
@@ -397,10 +338,10 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
           else
             g->FillEllipse(e.x1, e.y1, e.x2 - e.x1, e.y2 - e.y1);
         } else if (covers) {
-          Rectangle(b.dc, l - 1, t - 1, r, bt);
+          Rectangle(dc, l - 1, t - 1, r, bt);
         } else {
           // The pen last selected stays: the circle keeps an outline.
-          Ellipse(b.dc, e.x1, e.y1, e.x2, e.y2);
+          Ellipse(dc, e.x1, e.y1, e.x2, e.y2);
         }
       }
     }
@@ -415,12 +356,12 @@ int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORRE
         if (closed) g->FillPolygonSel(d.data(), static_cast<int>(d.size()));
       } else {
         o.Pen(o.SolidPen(px, colour));
-        Polyline(b.dc, d.data(), static_cast<int>(d.size()));
-        if (closed) Polygon(b.dc, d.data(), static_cast<int>(d.size()));
+        Polyline(dc, d.data(), static_cast<int>(d.size()));
+        if (closed) Polygon(dc, d.data(), static_cast<int>(d.size()));
       }
     }
   }
   g.reset();
-  RestoreDC(b.dc, saved);
+  RestoreDC(dc, saved);
   return 1;
 }

@@ -1,10 +1,10 @@
-// The line-symbol library bound to a plain device context: a legend cell in
-// pixels on which symbol millimetres are drawn at their true size on the
-// screen (the monitor's pixels per millimetre, else the device's resolution),
-// y growing upwards from the cell's lower left corner. The item list is drawn
-// here with GDI, or through a drawing object made on the device context for
-// the call when the process's GDI+ layer is on, together with the two masks
-// under point symbols (the mask box and the thickened shapes).
+// The line-symbol library bound to a canvas: a legend cell in pixels on
+// which symbol millimetres are drawn at their true size on the screen (the
+// monitor's pixels per millimetre, else the device's resolution), y growing
+// upwards from the cell's lower left corner. The item list is drawn through
+// the canvas's symbol shapes, aliased or on a drawing object when the
+// process's GDI+ layer is on; the two masks under point symbols (the mask
+// box and the thickened shapes) draw on the canvas's device context.
 #pragma once
 
 #include <vector>
@@ -13,8 +13,10 @@
 #include "platform/win/WinTypes.h"
 #include "render/sym/SymItemList.h"
 
+class PaintCanvas;
+
 struct SymDcBinding {
-  HDC dc = nullptr;
+  PaintCanvas* canvas = nullptr;
   _FPOINT scale{1, 1, 0};  // pixels per millimetre
   double zoom = 1;
   double left = 0, top = 0, right = 0, bottom = 0;  // the device rectangle
@@ -50,20 +52,19 @@ struct SymDcSelection {
 // symbol rectangle in millimetres (else the rectangle measured in
 // millimetres), with the monitor's pixels per millimetre when they are known
 // (else the device's resolution).
-SymDcBinding SymBindDc(HDC dc, const RECT& rect, double zoom, const _FRECT* symbolRect, const _FPOINT* monitor);
+SymDcBinding SymBindDc(PaintCanvas& canvas, const RECT& rect, double zoom, const _FRECT* symbolRect, const _FPOINT* monitor);
 // The binding a legend cell gets: the process's monitor value, magnification 1.
-SymDcBinding SymBindLegendDc(HDC dc, const RECT& rect);
+SymDcBinding SymBindLegendDc(PaintCanvas& canvas, const RECT& rect);
 // The scale the binding takes when the monitor's size is not known: the
 // device's logical resolution.
-_FPOINT SymDeviceScale(HDC dc);
+_FPOINT SymDeviceScale(const PaintCanvas& canvas);
 
-// The items of a pass in a colour, moved by an offset (millimetres): GDI+
-// first when it is on, GDI otherwise or when GDI+ cannot draw. Always 1.
+// The items of a pass in a colour, moved by an offset (millimetres), on the
+// binding's canvas: through a drawing object when the library's switch and
+// the process's are on (the canvas's own, or one made on its device), else
+// aliased. Always 1.
 int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, COLORREF colour,
                      const _FPOINT* offset, const SymDcSelection* selection);
-// The GDI+ form alone: 0 when no drawing object can be made.
-int SymFlushShapesDcGdip(const SymDcBinding& b, const SymItemList& items, int pass, COLORREF colour,
-                         const _FPOINT* offset, const SymDcSelection* selection);
 
 // The mask box (a closed five-point outline in millimetres) grown by
 // `boxWidth` mm, filled (RCT) and/or outlined `outlineWidth` mm wide (LINE).

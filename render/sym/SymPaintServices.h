@@ -66,9 +66,10 @@ public:
   int DrawPntSymbol(const PaintDrawContext& ctx, int id, const _FPOINT& at, double angle, int colour) override;
   int GetPntSymbolExtent(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out) override;
   int DrawPolSymbol(const PaintDrawContext& ctx, int id, int polygon, double angle, int colour) override;
-  int DrawLineSample(HDC dc, const RECT& cell, int id, const POINT* points, int count, int colour) override;
-  int DrawPntSample(HDC dc, const RECT& cell, int id, int colour) override;
-  int DrawPolSample(HDC dc, const RECT& cell, int id, int colour) override;
+  int DrawLineSample(PaintCanvas& canvas, const RECT& cell, int id, const POINT* points, int count,
+                     int colour) override;
+  int DrawPntSample(PaintCanvas& canvas, const RECT& cell, int id, int colour) override;
+  int DrawPolSample(PaintCanvas& canvas, const RECT& cell, int id, int colour) override;
   int DrawLineSymbolAux(const PaintDrawContext& ctx, KvtAuxPaint& aux, int id, const _FPOINT* points, int count,
                         int colour) override;
   int GetPntSymbolExtentAux(const PaintDrawContext& ctx, int id, const _FPOINT& at, _FRECT& out) override;

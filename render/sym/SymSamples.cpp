@@ -1,10 +1,11 @@
-// Legend samples: a symbol drawn into a cell of a device context at its true
+// Legend samples: a symbol drawn into a cell of a canvas at its true
 // size on the screen. Each call binds the cell and keeps its own builder and
 // item list, so legends drawn on several threads never meet; samples draw no
 // masks.
 #include <cmath>
 #include <memory>
 
+#include "draw/PaintCanvas.h"
 #include "render/sym/SymDcOutput.h"
 #include "render/sym/SymPaintServices.h"
 #include "render/sym/SymPolygonFill.h"
@@ -18,7 +19,7 @@ struct SampleState {
   SymBuildColours colours;
   SymPartBuilder builder;
 
-  SampleState(HDC dc, const RECT& cell, const CLineSymbol& lib) : binding(SymBindLegendDc(dc, cell)) {
+  SampleState(PaintCanvas& canvas, const RECT& cell, const CLineSymbol& lib) : binding(SymBindLegendDc(canvas, cell)) {
     binding.penSquare = lib.GetPenSquare();
     builder.m_pLayer = nullptr;  // millimetres are the map unit
     builder.m_pItems = &items;
@@ -34,10 +35,10 @@ struct SampleState {
 };
 
 // A sample state with the symbol built once at the origin; null when there is no library, cell or symbol.
-std::unique_ptr<SampleState> AtOrigin(const std::shared_ptr<const CLineSymbol>& lib, HDC dc, const RECT& cell, int id,
-                                      _FRECT& box, const SYMDEF*& def) {
-  if (!lib || !dc) return nullptr;
-  auto st = std::make_unique<SampleState>(dc, cell, *lib);
+std::unique_ptr<SampleState> AtOrigin(const std::shared_ptr<const CLineSymbol>& lib, PaintCanvas& canvas,
+                                      const RECT& cell, int id, _FRECT& box, const SYMDEF*& def) {
+  if (!lib || !canvas.HasDevice()) return nullptr;
+  auto st = std::make_unique<SampleState>(canvas, cell, *lib);
   def = st->AtOrigin(*lib, id, box);
   if (!def) return nullptr;
   return st;
@@ -47,10 +48,11 @@ COLORREF SampleColour(int caller, COLORREF own) { return caller >= 0 ? static_ca
 
 }  // namespace
 
-int SymPaintServices::DrawLineSample(HDC dc, const RECT& cell, int id, const POINT* points, int count, int colour) {
+int SymPaintServices::DrawLineSample(PaintCanvas& canvas, const RECT& cell, int id, const POINT* points, int count,
+                                     int colour) {
   const std::shared_ptr<const CLineSymbol> lib = Library();
-  if (!lib || !dc || !points || count < 2) return 0;
-  SampleState st(dc, cell, *lib);
+  if (!lib || !canvas.HasDevice() || !points || count < 2) return 0;
+  SampleState st(canvas, cell, *lib);
   // The device points in cell millimetres, repeated points kept, no end marks.
   _SYMARC base;
   for (int i = 0; i < count; ++i) {
@@ -70,10 +72,10 @@ int SymPaintServices::DrawLineSample(HDC dc, const RECT& cell, int id, const POI
   return 1;
 }
 
-int SymPaintServices::DrawPntSample(HDC dc, const RECT& cell, int id, int colour) {
+int SymPaintServices::DrawPntSample(PaintCanvas& canvas, const RECT& cell, int id, int colour) {
   _FRECT box;
   const SYMDEF* def = nullptr;
-  const std::unique_ptr<SampleState> st = AtOrigin(Library(), dc, cell, id, box, def);
+  const std::unique_ptr<SampleState> st = AtOrigin(Library(), canvas, cell, id, box, def);
   if (!st) return 0;
   // The symbol's box centred in the cell.
   const _FPOINT offset(st->binding.cell[0] - (box.x1 + box.x2) / 2, st->binding.cell[1] - (box.y1 + box.y2) / 2);
@@ -81,10 +83,10 @@ int SymPaintServices::DrawPntSample(HDC dc, const RECT& cell, int id, int colour
   return 1;
 }
 
-int SymPaintServices::DrawPolSample(HDC dc, const RECT& cell, int id, int colour) {
+int SymPaintServices::DrawPolSample(PaintCanvas& canvas, const RECT& cell, int id, int colour) {
   _FRECT box;
   const SYMDEF* def = nullptr;
-  const std::unique_ptr<SampleState> st = AtOrigin(Library(), dc, cell, id, box, def);
+  const std::unique_ptr<SampleState> st = AtOrigin(Library(), canvas, cell, id, box, def);
   if (!st) return 0;
   double sx = def->DXY.x, sy = def->DXY.y;
   if (def->MATMODE == kSymMatCrs) {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiContext.h"
 #include "draw/StyleDrawFixtures.h"
 #include "render/paint/PaintFixture.h"
@@ -37,7 +39,7 @@ private:
 };
 
 struct DcPicture {
-  explicit DcPicture(int w = 120, int h = 60) : picture(w, h), width(w), height(h) {
+  explicit DcPicture(int w = 120, int h = 60) : picture(w, h), canvas(picture.dc), width(w), height(h) {
     PatBlt(picture.dc, 0, 0, w, h, WHITENESS);
   }
   COLORREF At(int x, int y) const { return picture.Pixel(x, y); }
@@ -59,6 +61,7 @@ struct DcPicture {
       }
   }
   PaintPicture picture;
+  GdiCanvas canvas;
   int width, height;
 };
 
@@ -93,7 +96,7 @@ TEST(SymDcOutput, LegendCellAtTheMonitorsScale) {
   HxConfSetTarget(u"@None");
   GdipOn gdi(0);
   DcPicture pic(100, 40);
-  const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+  const SymDcBinding b = SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
   EXPECT_NEAR(b.cell[2], 26.6667, 1e-3);
   EXPECT_NEAR(b.cell[3], 10.6667, 1e-3);
   EXPECT_EQ(b.cell[0], 0);
@@ -125,7 +128,7 @@ TEST(SymDcOutput, LegendCellAtTheMonitorsScale) {
   EXPECT_EQ(pic.At(50, 20), kRed);
   // A symbol rectangle gives the cell its own size.
   const _FRECT mm(-5, -2, 5, 2);
-  const SymDcBinding r = SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 2.0, &mm, &kMonitor);
+  const SymDcBinding r = SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 2.0, &mm, &kMonitor);
   EXPECT_EQ(r.cell[2], 10);
   EXPECT_EQ(r.cell[3], 4);
   EXPECT_EQ(r.MmToPixels(1), 7.5);
@@ -135,8 +138,8 @@ TEST(SymDcOutput, WithoutAMonitorTheDevicesResolution) {
   HxConfSetTarget(u"@None");
   DcPicture pic(100, 40);
   GdiSetDeviceDpi(pic.picture.dc, 96, 96);
-  for (const SymDcBinding& b : {SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, nullptr),
-                                SymBindLegendDc(pic.picture.dc, RECT{0, 0, 100, 40})}) {
+  for (const SymDcBinding& b : {SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, nullptr),
+                                SymBindLegendDc(pic.canvas, RECT{0, 0, 100, 40})}) {
     EXPECT_NEAR(b.scale.x, 3.7795275590551, 1e-12);
     EXPECT_NEAR(b.scale.y, 3.7795275590551, 1e-12);
     EXPECT_EQ(b.zoom, 1);
@@ -151,7 +154,7 @@ TEST(SymDcOutput, CirclesPolylinesAndPolygons) {
     // A huge filled circle paints the device rectangle grown by one pixel.
     {
       DcPicture pic;
-      const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
+      const SymDcBinding b = SymBindDc(pic.canvas, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
       SymItemList items;
       Circle(items, 0, 0, 100, 0);
       SymFlushShapesDc(b, items, 1, kRed, nullptr, nullptr);
@@ -166,7 +169,7 @@ TEST(SymDcOutput, CirclesPolylinesAndPolygons) {
     // The same circle as an outline is an ellipse, far outside the picture.
     {
       DcPicture pic;
-      const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
+      const SymDcBinding b = SymBindDc(pic.canvas, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
       SymItemList items;
       Circle(items, 0, 0, 100, 0.5);
       SymFlushShapesDc(b, items, 1, kRed, nullptr, nullptr);
@@ -175,7 +178,7 @@ TEST(SymDcOutput, CirclesPolylinesAndPolygons) {
     // An outline circle of 1 mm after a filled one: a ring 4 px wide.
     {
       DcPicture pic(100, 40);
-      const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+      const SymDcBinding b = SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
       SymItemList items;
       Circle(items, -8, 0, 2, 0);
       Circle(items, 8, 0, 3, 1);
@@ -191,7 +194,7 @@ TEST(SymDcOutput, CirclesPolylinesAndPolygons) {
     // A polyline of width 0 and a polygon of 2 vertices draw nothing; one of 3 does.
     {
       DcPicture pic(100, 40);
-      const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+      const SymDcBinding b = SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
       SymItemList items;
       Line(items, {{-10, 0, 0}, {10, 0, 0}}, 0);
       Polygon(items, {{-10, -4, 0}, {10, 4, 0}});
@@ -210,7 +213,7 @@ TEST(SymDcOutput, SelectionsAndPasses) {
   HxConfSetTarget(u"@None");
   GdipOn gdi(0);
   DcPicture pic(100, 40);
-  const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+  const SymDcBinding b = SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
   SymItemList items;
   Circle(items, -8, 0, 2, 0).nPart = 0;
   Circle(items, 8, 0, 2, 0).nPart = 1;
@@ -227,7 +230,7 @@ TEST(SymDcOutput, SelectionsAndPasses) {
   EXPECT_EQ(pic.At(r.x, r.y), kBlue);
   // Another pass draws nothing of these; an offset moves them.
   DcPicture other(100, 40);
-  const SymDcBinding o = SymBindDc(other.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+  const SymDcBinding o = SymBindDc(other.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
   SymFlushShapesDc(o, items, 3, kRed, nullptr, nullptr);
   EXPECT_EQ(other.Ink(), 0);
   const _FPOINT up(0, 4);
@@ -238,7 +241,7 @@ TEST(SymDcOutput, SelectionsAndPasses) {
   SymItemList mask;
   Line(mask, {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, 0.3, 3);
   DcPicture filled(100, 40);
-  const SymDcBinding f = SymBindDc(filled.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+  const SymDcBinding f = SymBindDc(filled.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
   SymFlushShapesDc(f, mask, 3, kRed, nullptr, nullptr);
   EXPECT_EQ(filled.At(50, 20), kRed);
 }
@@ -252,7 +255,7 @@ TEST(SymDcOutput, MaskBoxesOnGdiAndGdiPlus) {
     // RCT at width 0 and 1 mm, LINE of width 0.
     for (int k = 0; k < 3; ++k) {
       DcPicture pic(100, 40);
-      const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
+      const SymDcBinding b = SymBindDc(pic.canvas, RECT{0, 0, 100, 40}, 1.0, nullptr, &kMonitor);
       EXPECT_EQ(SymDrawMaskBoxDc(b, kRed, ring, nullptr, k == 1 ? 1.0 : 0.0, k == 2 ? kSymMaskLine : kSymMaskRct, 0,
                                  gdip != 0),
                 1);
@@ -286,7 +289,7 @@ TEST(SymDcOutput, ThickenedShapesStayInTheCell) {
     GdipOn route(gdip);
     SCOPED_TRACE(gdip ? "GDI+" : "GDI");
     DcPicture pic(120, 60);
-    const SymDcBinding b = SymBindDc(pic.picture.dc, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
+    const SymDcBinding b = SymBindDc(pic.canvas, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
     SymItemList items;
     Circle(items, -8, 0, 1, 0);                         // 1 mm + 1 mm mask: 7.5 px radius
     Line(items, {{0, -20, 0}, {0, 20, 0}}, 0.2);        // through the whole cell and beyond
@@ -310,7 +313,7 @@ TEST(SymDcOutput, ThickenedShapesStayInTheCell) {
     SymItemList big;
     Circle(big, 0, 0, 100, 0);
     DcPicture full(120, 60);
-    const SymDcBinding fb = SymBindDc(full.picture.dc, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
+    const SymDcBinding fb = SymBindDc(full.canvas, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
     SymDrawMaskShapesDc(fb, big, kRed, nullptr, 0, gdip != 0);
     EXPECT_EQ(full.Count(kRed), 100 * 40);
   }
@@ -341,19 +344,27 @@ TEST(SymDcOutput, LegendSamplesThroughThePaintersServices) {
   DcPicture pic(160, 48);
   const POINT line[2] = {{4, 8}, {48, 8}};
   // The defaults draw nothing.
-  EXPECT_EQ(KvtPaintDefaultServices().DrawLineSample(pic.picture.dc, RECT{2, 2, 50, 14}, kRail, line, 2, -1), 0);
-  EXPECT_EQ(KvtPaintDefaultServices().DrawPntSample(pic.picture.dc, RECT{2, 2, 50, 46}, kWell, -1), 0);
+  EXPECT_EQ(KvtPaintDefaultServices().DrawLineSample(pic.canvas, RECT{2, 2, 50, 14}, kRail, line, 2, -1), 0);
+  EXPECT_EQ(KvtPaintDefaultServices().DrawPntSample(pic.canvas, RECT{2, 2, 50, 46}, kWell, -1), 0);
   WithSampleLibrary with;
   KvtPaintServices& s = KvtPaintGetServices();
-  for (const int gdip : {0, 1}) {
+  // GDI, GDI+ from an aliased canvas (a drawing object made for the call),
+  // and GDI+ on the caller's anti-aliased canvas: the last two are one picture.
+  for (const int road : {0, 1, 2}) {
+    const int gdip = road ? 1 : 0;
+    SCOPED_TRACE(road);
     GdipOn route(gdip);
     DcPicture cells(160, 48);
     GdiSetDeviceDpi(cells.picture.dc, 96, 96);
-    EXPECT_EQ(s.DrawLineSample(cells.picture.dc, RECT{2, 2, 50, 46}, kRail, line, 2, 0x0000C8), 1);
-    EXPECT_EQ(s.DrawPntSample(cells.picture.dc, RECT{56, 2, 104, 46}, kWell, -1), 1);
-    EXPECT_EQ(s.DrawPolSample(cells.picture.dc, RECT{110, 2, 158, 46}, kDots, -1), 1);
+    std::unique_ptr<PaintCanvas> smooth = road == 2 ? MakeOwnAntiAliasedCanvas(cells.picture.dc) : nullptr;
+    if (road == 2) ASSERT_TRUE(smooth && smooth->IsAntiAliased());
+    PaintCanvas& canvas = smooth ? *smooth : cells.canvas;
+    EXPECT_EQ(s.DrawLineSample(canvas, RECT{2, 2, 50, 46}, kRail, line, 2, 0x0000C8), 1);
+    EXPECT_EQ(s.DrawPntSample(canvas, RECT{56, 2, 104, 46}, kWell, -1), 1);
+    EXPECT_EQ(s.DrawPolSample(canvas, RECT{110, 2, 158, 46}, kDots, -1), 1);
     // An unknown id draws nothing.
-    EXPECT_EQ(s.DrawPntSample(cells.picture.dc, RECT{56, 2, 104, 46}, 0x20200077, -1), 0);
+    EXPECT_EQ(s.DrawPntSample(canvas, RECT{56, 2, 104, 46}, 0x20200077, -1), 0);
+    smooth.reset();
     // The line in the caller's colour along its device row.
     EXPECT_GT(cells.Count(0x0000C8, 4, 7, 49, 10), 10);
     // The point symbol centred in its cell.
