@@ -71,6 +71,7 @@ class GdiCanvas final : public PaintCanvas {
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int corner) override;
   void ClearRect(const RECT& box) override;
   void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
+  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override;
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginDeviceFigures(DeviceFigures kind) override;
   void EndDeviceFigures() override;

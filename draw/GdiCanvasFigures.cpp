@@ -367,6 +367,13 @@ void GdiCanvas::PlainPolyline(const PlainStyle& style, const POINT* points, int 
   Polyline(Dc(), points, count);
 }
 
+void GdiCanvas::PlainPolygon(const PlainStyle& style, const POINT* points, int count) {
+  PlainObjects objects(Dc(), style);
+  const int oldMode = SetPolyFillMode(Dc(), ALTERNATE);
+  Polygon(Dc(), points, count);
+  SetPolyFillMode(Dc(), oldMode);
+}
+
 void GdiCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) {
   PlainObjects objects(Dc(), style);
   for (int i = 0; i < count; ++i) Ellipse(Dc(), boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom);

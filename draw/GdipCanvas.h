@@ -95,6 +95,9 @@ class GdipCanvas final : public PaintCanvas {
   void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override {
     m_gdi.PlainPolyline(style, points, count);
   }
+  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override {
+    m_gdi.PlainPolygon(style, points, count);
+  }
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override {
     m_gdi.PlainEllipses(style, boxes, count);
   }

@@ -8,11 +8,10 @@
 #include "doc/BlockFile.h"
 #include "doc/FilePtr.h"
 #include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "geom/HxMatrix3.h"
-#include "image/DibTransparent.h"
 #include "image/PngCodec.h"
 #include "image/RasterDesc.h"
-#include "platform/gdi/GdiDc.h"
 #include "util/HxCompress.h"
 #include "util/HxFileOps.h"
 #include "util/HxFormat.h"
@@ -134,7 +133,7 @@ bool KvtScreenOverlay::GetDrawRect(const _FRECT& output, int width, int height, 
   return true;
 }
 
-void KvtScreenOverlay::Draw(HDC dc, HxGdiGraphics* graphics, const _FRECT& rect, double factor) {
+void KvtScreenOverlay::Draw(PaintCanvas& canvas, const _FRECT& rect, double factor) {
   const BITMAPINFOHEADER* dib = GetImage();
   if (!dib || !IsReady()) return;
   const int width = dib->biWidth;
@@ -151,27 +150,34 @@ void KvtScreenOverlay::Draw(HDC dc, HxGdiGraphics* graphics, const _FRECT& rect,
   // The stored rotation reduced to one turn before any trigonometry: any
   // finite number of degrees then gives a finite transform.
   const double turn = std::fmod(Rot, 360.0);
-  if (graphics && HxGdiGraphics::IsImageDraw()) {
-    if (turn != 0) graphics->RotateAt(static_cast<float>(-turn), static_cast<float>(cx), static_cast<float>(cy), 0);
+  if (canvas.DrawingObject() && HxGdiGraphics::IsImageDraw()) {
+    PaintCanvas::DibOnDrawingObject d;
+    d.dib = dib;
+    d.bytes = m_Image.size();
+    d.x = Trunc(r.x1), d.y = Trunc(r.y1), d.w = Trunc(r.x2 - r.x1), d.h = Trunc(r.y2 - r.y1);
+    d.sw = width, d.sh = height;
+    d.alpha = alpha;
     // The drawing object keys on 0xRRGGBB; the stored colour is 0x00BBGGRR.
-    const uint32_t key = trans ? 0x80000000u | ((trans & 0xFF) << 16) | (trans & 0xFF00) | ((trans >> 16) & 0xFF) : 0;
-    const int drawn = graphics->StretchDib(dib, Trunc(r.x1), Trunc(r.y1), Trunc(r.x2 - r.x1), Trunc(r.y2 - r.y1), 0, 0,
-                                           width, height, alpha, key, 0, m_Image.size());
-    if (turn != 0) graphics->ResetTransform();
-    if (drawn) return;
+    d.key = trans ? 0x80000000u | ((trans & 0xFF) << 16) | (trans & 0xFF00) | ((trans >> 16) & 0xFF) : 0;
+    if (turn != 0) d.turnDegrees = static_cast<float>(-turn), d.turnX = static_cast<float>(cx), d.turnY = static_cast<float>(cy);
+    if (canvas.DrawDibOnDrawingObject(d)) return;
   }
-  if (!dc) return;
+  if (!canvas.HasDevice()) return;
   HxMatrix3 m = HxMatrix3::Translate(-cx, -cy);
   m.PostMultiply(HxMatrix3::Rotate(-turn * std::numbers::pi / 180.0));
   m.PostMultiply(HxMatrix3::Translate(cx, cy));
-  const int saved = SaveDC(dc);
-  SetGraphicsMode(dc, GM_ADVANCED);
-  XFORM xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
-           static_cast<float>(m.m[1][1]), static_cast<float>(m.m[2][0]), static_cast<float>(m.m[2][1])};
-  SetWorldTransform(dc, &xf);
-  DrawDibTransparent(dc, HxRound(r.x1), HxRound(r.y1), HxRound(r.x2), HxRound(r.y2), dib, 0, 0, width, height, alpha,
-                     trans, 0, 0);
-  RestoreDC(dc, saved);
+  const XFORM xf{static_cast<float>(m.m[0][0]), static_cast<float>(m.m[0][1]), static_cast<float>(m.m[1][0]),
+                 static_cast<float>(m.m[1][1]), static_cast<float>(m.m[2][0]), static_cast<float>(m.m[2][1])};
+  const int saved = canvas.PushTransform(xf);
+  PaintCanvas::DibBlit b;
+  b.kind = PaintCanvas::DibBlit::kTransparent;
+  b.x1 = HxRound(r.x1), b.y1 = HxRound(r.y1), b.x2 = HxRound(r.x2), b.y2 = HxRound(r.y2);
+  b.dib = dib;
+  b.sx2 = width, b.sy2 = height;
+  b.alpha = alpha;
+  b.colourWord = trans;
+  canvas.BlitDib(b);
+  canvas.PopTransform(saved);
 }
 
 int KvtScreenOverlay::Read(CFile* file, int length) {

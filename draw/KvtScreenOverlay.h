@@ -57,7 +57,7 @@ public:
   // The device rectangle of the image drawn width x height pixels on the
   // output rectangle; false when not ready.
   bool GetDrawRect(const _FRECT& output, int width, int height, _FRECT& result) const;
-  void Draw(HDC dc, HxGdiGraphics* graphics, const _FRECT& rect, double factor) override;
+  void Draw(PaintCanvas& canvas, const _FRECT& rect, double factor) override;
 
   // The overlay block at the file's position, `length` bytes long.
   int Read(CFile* file, int length) override;

@@ -576,6 +576,10 @@ class PaintCanvas {
     COLORREF colour = 0;
     bool nearest = false;
     bool resetClip = false;
+    // With turnDegrees set, the image turned that many degrees clockwise
+    // about (turnX, turnY) by the drawing object's own rotation instead of
+    // transform.
+    float turnDegrees = 0, turnX = 0, turnY = 0;
   };
   virtual int DrawDibOnDrawingObject(const DibOnDrawingObject& d) = 0;
   // The size of the bitmap the device draws into; false when it has none.
@@ -669,6 +673,12 @@ class PaintCanvas {
   virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
   // The device's vertical resolution (Dpi is the horizontal one).
   int DpiY() const;
+
+  // ---- screen overlays: closed plain figures and turned images ----
+
+  // A closed polygon in a plain style (filled by the even-odd rule), as
+  // PlainPolyline is drawn: aliased on both backends.
+  virtual void PlainPolygon(const PlainStyle& style, const POINT* points, int count) = 0;
 
  private:
   HDC m_dc;

@@ -173,7 +173,8 @@ int GdipCanvas::DrawDibOnDrawingObject(const DibOnDrawingObject& d) {
   const int savedMode = gr->GetInterpolationMode();
   if (d.nearest) gr->SetInterpolationMode(kNearestInterpolation);
   const XFORM& f = d.transform;
-  gr->SetTransform(f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy);
+  if (d.turnDegrees != 0) gr->RotateAt(d.turnDegrees, d.turnX, d.turnY, 0);
+  else gr->SetTransform(f.eM11, f.eM12, f.eM21, f.eM22, f.eDx, f.eDy);
   const int result = !d.dib ? 0 : gr->StretchDib(d.dib, d.x, d.y, d.w, d.h, d.sx, d.sy, d.sw, d.sh, d.alpha, d.key, d.colour, d.bytes);
   if (d.resetClip) gr->ResetClip();
   gr->ResetTransform();

@@ -10,6 +10,7 @@
 #include "FuzzMemFile.h"
 #include "FuzzSupport.h"
 #include "draw/KvtScreenOverlay.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiDc.h"
 #include "util/HxMemFile.h"
 #include "web/cjbk/CJKmlLink.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t count) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bm = CreateCompatibleBitmap(dc, 64, 64);
     SelectObject(dc, bm);
-    o.Draw(dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(*MakePaintCanvas(nullptr, dc), _FRECT{0, 0, 64, 64}, 1.0);
     DeleteDC(dc);
     DeleteObject(bm);
   }

@@ -36,13 +36,6 @@ bool FurnitureSizeOk(int width, int height) {
          height <= kFurnitureMaxSide;
 }
 
-void FillCanvas(HDC dc, int width, int height, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  const RECT all{0, 0, width, height};
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-}
-
 }  // namespace
 
 IndexMapFit FitIndexMap(int imageWidth, int imageHeight, int width, int height) {
@@ -67,9 +60,9 @@ KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF back
   if (!FurnitureSizeOk(width, height) || !std::isfinite(scale)) return nullptr;
   ServerCanvas canvas;
   if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return nullptr;
-  FillCanvas(canvas.Dc(), width, height, background);
-  LOGFONTW font{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+  GdiCanvas device(canvas.Dc());
+  device.PatternFillRect(RECT{0, 0, width, height}, background);
+  LOGFONTW font = PaintCanvas::GuiFont();
   font.lfWeight = 900;
   font.lfWidth = 0;
   HxScaleBar bar;
@@ -79,7 +72,6 @@ KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF back
   RECT halo{width / 4 - 1, -1, width * 3 / 4 - 1, height - 1};
   bar.SetLineColor(RGB(254, 254, 254));
   bar.SetTextColor(RGB(254, 254, 254));
-  GdiCanvas device(canvas.Dc());
   bar.Draw(device, halo, metresPerPixel, 96, nullptr);
   RECT frame{width / 4, 0, width * 3 / 4, height};
   bar.SetLineColor(RGB(0, 0, 0));
@@ -130,7 +122,7 @@ int64_t CKvtSvAutoEx::GetIndexmapImage(int64_t handle, int width, int height) {
   const IndexMapFit fit = FitIndexMap(index->GetWidth(), KvtImage::GetHeight(index), width, height);
   ServerCanvas canvas;
   if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return 0;
-  FillCanvas(canvas.Dc(), width, height, kIndexMapBackground);
+  GdiCanvas(canvas.Dc()).PatternFillRect(RECT{0, 0, width, height}, kIndexMapBackground);
   SetStretchBltMode(canvas.Dc(), COLORONCOLOR);
   index->Draw(canvas.Dc(), fit.x, fit.y, fit.dw, fit.dh, 0xFF000000u);
   lock.Reset();

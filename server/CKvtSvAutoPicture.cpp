@@ -110,7 +110,7 @@ ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int 
   }
   // The page's overlay shapes over the map, placed as if the view were not turned.
   request.marks = [this, verbose](const PaintDrawArgs& args) {
-    m_overlay.Draw(args.canvas.Dc(), UShapeTransform(cx, cy, dx, dy, width, height),
+    m_overlay.Draw(args.canvas, UShapeTransform(cx, cy, dx, dy, width, height),
                    verbose ? UShapeLog([this](const std::u16string& line) { SysPrint(line); }) : UShapeLog());
   };
   PictureMade made = MakeServerPicture(request);

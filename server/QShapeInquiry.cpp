@@ -11,6 +11,7 @@
 #include <shared_mutex>
 
 #include "coord/CoordInfo.h"
+#include "draw/GdiCanvas.h"
 #include "geom/GeomArrays.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
@@ -84,16 +85,10 @@ bool TextBox(const QShapeHolder& h, const QShapeT& t, _FRECT& out) {
   if (std::fabs(height) <= 2) return false;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return false;
-  LOGFONTW lf{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfWidth = 0;
   lf.lfHeight = HxRound(height);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ old = SelectObject(dc, font);
-  SIZE extent{0, 0};
-  GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(t.Text.c_str()), static_cast<int>(t.Text.size()), &extent);
-  SelectObject(dc, old);
-  DeleteObject(font);
+  const SIZE extent = GdiCanvas(dc).TextRunExtent(lf, t.Text);
   DeleteDC(dc);
   const POINT at = h.affine.ForwardToPoint(t.Pos.x, t.Pos.y);
   const _FPOINT corner = ToMap(h, at.x + extent.cx, at.y + extent.cy);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
+#include "draw/PaintCanvas.h"
+#include "platform/gdi/GdiTypes.h"
 #include "util/HxFormat.h"
 
 namespace {
@@ -28,63 +28,51 @@ COLORREF MarkerColour(char c) {
   }
 }
 
-// Draws twice: the white 5-pixel pen, then the blue 3-pixel one.
-template <class Shape>
-void WhiteThenBlue(HDC dc, Shape shape) {
-  for (auto [colour, width] : {std::pair<COLORREF, int>{kWhite, 5}, {kBlue, 3}}) {
-    HPEN pen = CreatePen(PS_SOLID, width, colour);
-    HGDIOBJ old = SelectObject(dc, pen);
-    shape();
-    SelectObject(dc, old);
-    DeleteObject(pen);
-  }
+// A solid pen of a width in pixels, no fill.
+PaintCanvas::PlainStyle Pen(COLORREF colour, int width) {
+  PaintCanvas::PlainStyle style;
+  style.penStyle = PS_SOLID, style.penWidth = width, style.pen = colour;
+  return style;
 }
 
-void DrawSymbol(HDC dc, POINT p, int kind, double size, const UShapeLog& log) {
+// Draws twice: the white 5-pixel pen, then the blue 3-pixel one.
+template <class Shape>
+void WhiteThenBlue(Shape shape) {
+  shape(Pen(kWhite, 5));
+  shape(Pen(kBlue, 3));
+}
+
+void DrawSymbol(PaintCanvas& canvas, POINT p, int kind, double size, const UShapeLog& log) {
   const int s = HxRound(size * 96 / 25.4);
-  HPEN white = CreatePen(PS_SOLID, 1, kWhite);
-  HBRUSH red = CreateSolidBrush(kRed);
-  HPEN redPen = CreatePen(PS_SOLID, 1, kRed);
-  HGDIOBJ oldPen = SelectObject(dc, white);
-  HGDIOBJ oldBrush = SelectObject(dc, red);
+  // Filled red in a white outline; the hollow kinds outlined in red alone.
   const bool hollow = kind >= 9 && kind <= 12;
-  if (hollow) {
-    SelectObject(dc, redPen);
-    SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-  }
+  PaintCanvas::PlainStyle style = Pen(hollow ? kRed : kWhite, 1);
+  style.filled = !hollow, style.fill = kRed;
   auto diamond = [&](int t) {
     const int h = t / 2;
     const POINT pts[4] = {{p.x, p.y - h}, {p.x + h, p.y}, {p.x, p.y + h}, {p.x - h, p.y}};
-    Polygon(dc, pts, 4);
+    canvas.PlainPolygon(style, pts, 4);
   };
   auto triangle = [&](int t) {
     const int h = t / 2, q = t / 4;
     const POINT pts[3] = {{p.x - h, p.y + q}, {p.x, p.y - h}, {p.x + h, p.y + q}};
-    Polygon(dc, pts, 3);
+    canvas.PlainPolygon(style, pts, 3);
   };
   auto disc = [&](int t) {
     const int h = t / 2;
-    Ellipse(dc, p.x - h, p.y - h, p.x + h + 1, p.y + h + 1);
+    const RECT box{p.x - h, p.y - h, p.x + h + 1, p.y + h + 1};
+    canvas.PlainEllipses(style, &box, 1);
   };
   switch (kind) {
-    case 5: {
-      const RECT r{p.x - s / 2, p.y - s / 2, p.x - s / 2 + s, p.y - s / 2 + s};
-      FillRect(dc, &r, red);
-      break;
-    }
+    case 5: canvas.PatternFillRect(RECT{p.x - s / 2, p.y - s / 2, p.x - s / 2 + s, p.y - s / 2 + s}, kRed); break;
     case 6: case 10: disc(s + 1); break;
     case 7: case 11: diamond(s + 2); break;
     case 8: case 12: triangle(s + 3); break;
-    case 9: Rectangle(dc, p.x - s / 2, p.y - s / 2, p.x + s / 2, p.y + s / 2); break;
-    case 13: DrawUShapeMarker(dc, p.x - 5, p.y - 14); break;
+    case 9: canvas.PlainRect(style, RECT{p.x - s / 2, p.y - s / 2, p.x + s / 2, p.y + s / 2}); break;
+    case 13: DrawUShapeMarker(canvas, p.x - 5, p.y - 14); break;
     default: break;
   }
   if (log) log(HxFormat(u"SYM %d %d %d", static_cast<int>(p.x), static_cast<int>(p.y), kind));
-  SelectObject(dc, oldPen);
-  SelectObject(dc, oldBrush);
-  DeleteObject(white);
-  DeleteObject(redPen);
-  DeleteObject(red);
 }
 
 }  // namespace
@@ -150,61 +138,57 @@ void UShapeOverlay::AddRect(double x0, double y0, double x1, double y1) {
   m_shapes.push_back(std::move(s));
 }
 
-void UShapeOverlay::Draw(HDC dc, const UShapeTransform& t, const UShapeLog& log) const {
-  if (!dc) return;
+void UShapeOverlay::Draw(PaintCanvas& on, const UShapeTransform& t, const UShapeLog& log) const {
+  if (!on.HasDevice()) return;
+  PaintCanvas& canvas = on.Aliased();
   for (const UShape& s : m_shapes) {
     switch (s.type) {
       case 1: case 4: {
         if (s.vertices.size() < 2) break;
         std::vector<POINT> pts;
         for (const _FPOINT& v : s.vertices) pts.push_back(t.MapToPixel(v));
-        WhiteThenBlue(dc, [&] { Polyline(dc, pts.data(), static_cast<int>(pts.size())); });
+        WhiteThenBlue([&](const PaintCanvas::PlainStyle& pen) {
+          canvas.PlainPolyline(pen, pts.data(), static_cast<int>(pts.size()));
+        });
         break;
       }
       case 2: {
         const POINT a = t.MapToPixel(_FPOINT(s.x0, s.y0)), b = t.MapToPixel(_FPOINT(s.x1, s.y1));
-        HGDIOBJ old = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-        WhiteThenBlue(dc, [&] { Rectangle(dc, a.x, a.y, b.x, b.y); });
-        SelectObject(dc, old);
+        WhiteThenBlue([&](const PaintCanvas::PlainStyle& pen) { canvas.PlainRect(pen, RECT{a.x, a.y, b.x, b.y}); });
         if (log) log(HxFormat(u"RECT %d %d %d %d", int(a.x), int(a.y), int(b.x), int(b.y)));
         break;
       }
       case 3: {
         const POINT c = t.MapToPixel(s.point);
         const int r = t.MapLengthToPixels(s.point.z);
-        HGDIOBJ old = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-        WhiteThenBlue(dc, [&] { Ellipse(dc, c.x - r, c.y - r, c.x + r + 1, c.y + r + 1); });
-        SelectObject(dc, old);
+        const RECT box{c.x - r, c.y - r, c.x + r + 1, c.y + r + 1};
+        WhiteThenBlue([&](const PaintCanvas::PlainStyle& pen) { canvas.PlainEllipses(pen, &box, 1); });
         if (log) log(HxFormat(u"CIRCLE %d %d %d", int(c.x), int(c.y), r));
         break;
       }
       case 9: {
         const POINT p = t.MapToPixel(s.point);
-        LOGFONTW lf{};
-        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+        LOGFONTW lf = PaintCanvas::GuiFont();
         const double px = std::fabs(s.size) * 96 / 25.4;
         lf.lfHeight = std::isfinite(px) ? -static_cast<int>(std::trunc(std::min(px, 10000.0))) : 0;
         lf.lfWidth = 0;
-        HFONT font = CreateFontIndirectW(&lf);
-        HGDIOBJ old = SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextAlign(dc, TA_BOTTOM);
-        const auto* text = reinterpret_cast<const WCHAR*>(s.text.c_str());
-        const int n = static_cast<int>(s.text.size());
-        SetTextColor(dc, kWhite);
-        TextOutW(dc, p.x, p.y, text, n);
-        SetTextColor(dc, kBlue);
-        TextOutW(dc, p.x + 1, p.y + 1, text, n);
-        SelectObject(dc, old);
-        DeleteObject(font);
+        canvas.DrawAlignedTextRun(lf, kWhite, TA_BOTTOM, p.x, p.y, s.text);
+        canvas.DrawAlignedTextRun(lf, kBlue, TA_BOTTOM, p.x + 1, p.y + 1, s.text);
         break;
       }
-      default: DrawSymbol(dc, t.MapToPixel(s.point), s.type - 10, s.size, log); break;
+      default: DrawSymbol(canvas, t.MapToPixel(s.point), s.type - 10, s.size, log); break;
     }
   }
 }
 
-void DrawUShapeMarker(HDC dc, int x, int y) {
+void DrawUShapeMarker(PaintCanvas& canvas, int x, int y) {
+  // Each row's runs of one colour as one rectangle.
   for (int row = 0; row < 16; ++row)
-    for (int col = 0; col < 16; ++col) SetPixelV(dc, x + col, y + row, MarkerColour(kMarker[row][col]));
+    for (int col = 0; col < 16;) {
+      const char c = kMarker[row][col];
+      int end = col + 1;
+      while (end < 16 && kMarker[row][end] == c) ++end;
+      canvas.PatternFillRect(RECT{x + col, y + row, x + end, y + row + 1}, MarkerColour(c));
+      col = end;
+    }
 }

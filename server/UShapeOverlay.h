@@ -11,6 +11,8 @@
 #include "platform/gdi/GdiTypes.h"
 #include "util/HxRecords.h"
 
+class PaintCanvas;
+
 // Type 1 or 4 polyline, 2 rectangle, 3 circle (radius in point.z), 9 text,
 // 10 + k symbol of kind k.
 struct UShape {
@@ -47,12 +49,12 @@ public:
   void EraseAll() { m_shapes.clear(); }
   const std::vector<UShape>& Shapes() const { return m_shapes; }
 
-  // Every shape in the order added.
-  void Draw(HDC dc, const UShapeTransform& t, const UShapeLog& log) const;
+  // Every shape in the order added, aliased on the canvas.
+  void Draw(PaintCanvas& canvas, const UShapeTransform& t, const UShapeLog& log) const;
 
 private:
   std::vector<UShape> m_shapes;
 };
 
 // The 16 x 16 marker of symbol kind 13, top-left at (x, y), drawn opaque.
-void DrawUShapeMarker(HDC dc, int x, int y);
+void DrawUShapeMarker(PaintCanvas& canvas, int x, int y);

@@ -411,6 +411,11 @@ void AuxCanvas::PlainPolyline(const PlainStyle& style, const POINT* points, int 
   Line(points, count);
 }
 
+void AuxCanvas::PlainPolygon(const PlainStyle& style, const POINT* points, int count) {
+  UsePlainStyle(style);
+  Shape(points, count);
+}
+
 void AuxCanvas::PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) {
   UsePlainStyle(style);
   for (int i = 0; i < count; ++i)

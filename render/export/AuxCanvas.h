@@ -107,6 +107,7 @@ class AuxCanvas final : public PaintCanvas {
   void PlainRoundRect(const PlainStyle& style, const RECT& box, int) override { PlainRect(style, box); }
   void ClearRect(const RECT& box) override;
   void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
+  void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override;
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
   void BeginDeviceFigures(DeviceFigures) override {}
   void EndDeviceFigures() override {}

@@ -274,9 +274,10 @@ void KvtPaint::DrawScreenOverlays(const _FRECT* rect) {
   const double factor = m_view.Dpi() / 96.0;
   std::vector<PaintScreenOverlay*> projectOverlays;
   if (m_session.Mgr()) KvtPaintGetServices().GetScreenOverlays(m_session.Mgr(), projectOverlays);
+  PaintCanvas& canvas = Canvas();
   for (const std::vector<PaintScreenOverlay*>* overlays : {&projectOverlays, &m_session.ScreenOverlays()})
     for (auto it = overlays->rbegin(); it != overlays->rend(); ++it)
-      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_view.ScaleDenomi())) (*it)->Draw(m_pDC, m_pGraphics, r, factor);
+      if (*it && (*it)->IsReady() && (*it)->IsVisibleAtScale(m_view.ScaleDenomi())) (*it)->Draw(canvas, r, factor);
 }
 
 void KvtPaint::DrawCreditText(const _FRECT* rect) {

@@ -10,6 +10,7 @@
 #include "doc/FilePtr.h"
 #include "draw/HxGdiTestDib.h"
 #include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
 #include "util/HxCompress.h"
 #include "util/HxMemFile.h"
 #include "util/HxWideText.h"
@@ -269,7 +270,7 @@ TEST(KvtScreenOverlay, DrawsThroughTheDeviceContext) {
   o.SetImage(dib.Header(), static_cast<int>(0x80FF0000u), 0, dib.bytes.size());  // 0x00BBGGRR: blue
   {
     HxGdiTestSurface s(64, 64);
-    o.Draw(s.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(*MakePaintCanvas(nullptr, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
     EXPECT_EQ(s.At(15, 50), 0xFF0000u);  // inside (10..30, 44..54)
     EXPECT_EQ(s.At(29, 53), 0xFF0000u);
     EXPECT_EQ(s.At(9, 50), 0xFFFFFFu);
@@ -280,7 +281,7 @@ TEST(KvtScreenOverlay, DrawsThroughTheDeviceContext) {
   {
     o.SetRotation(90);
     HxGdiTestSurface s(64, 64);
-    o.Draw(s.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(*MakePaintCanvas(nullptr, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
     // Centre (20, 49): turned, the image spans x 15..25 and y 39..59.
     EXPECT_EQ(s.At(20, 41), 0xFF0000u);
     EXPECT_EQ(s.At(20, 57), 0xFF0000u);
@@ -291,7 +292,7 @@ TEST(KvtScreenOverlay, DrawsThroughTheDeviceContext) {
     // Through the drawing object, unturned: the same place.
     o.SetRotation(0);
     HxGdiTestSurface s(64, 64);
-    o.Draw(s.dc, s.g, _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(*MakePaintCanvas(s.g, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
     EXPECT_EQ(s.At(15, 50), 0xFF0000u);
     EXPECT_EQ(s.At(9, 50), 0xFFFFFFu);
     EXPECT_EQ(s.At(12, 44), 0xFFFFFFu);  // keyed as on the device context
@@ -338,13 +339,13 @@ TEST(KvtScreenOverlay, HugeRotationsAreReducedToATurn) {
   o.SetScreenUnits(kOverlayPixels, kOverlayPixels);
   o.SetRotation(90);
   HxGdiTestSurface turned(64, 64);
-  o.Draw(turned.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+  o.Draw(*MakePaintCanvas(nullptr, turned.dc), _FRECT{0, 0, 64, 64}, 1.0);
   for (double rotation : {90.0 + 360.0 * 1e6, 1e308, -1e308, 1.7976931348623157e308}) {
     SCOPED_TRACE(rotation);
     o.SetRotation(rotation);
     HxGdiTestSurface s(64, 64);
-    o.Draw(s.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
-    o.Draw(s.dc, s.g, _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(*MakePaintCanvas(nullptr, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
+    o.Draw(*MakePaintCanvas(s.g, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
     if (rotation == 90.0 + 360.0 * 1e6) {
       for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) ASSERT_EQ(s.At(x, y), turned.At(x, y)) << x << "," << y;
@@ -359,6 +360,6 @@ TEST(KvtScreenOverlay, HugeRotationsAreReducedToATurn) {
   ASSERT_EQ(stored.Read(&file, static_cast<int>(bytes.size() - 1)), 1);
   ASSERT_TRUE(stored.IsReady());
   HxGdiTestSurface s(64, 64);
-  stored.Draw(s.dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
-  stored.Draw(s.dc, s.g, _FRECT{0, 0, 64, 64}, 1.0);
+  stored.Draw(*MakePaintCanvas(nullptr, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
+  stored.Draw(*MakePaintCanvas(s.g, s.dc), _FRECT{0, 0, 64, 64}, 1.0);
 }

@@ -509,6 +509,9 @@ TEST(AutoExFurniture, IndexMapFitsIntoItsBox) {
   }
 }
 
+// The scale bar at 1:25000 (the loaded view's scale) in 200 x 40 pixels.
+constexpr uint64_t kScaleBarDigest = 0x3c8ae77e41efe380ull;
+
 TEST_F(AutoExTest, ScaleBarImages) {
   ExObject page(u"KvtSv1.AutoEx");
   ASSERT_GT(Load(page), 0);
@@ -528,6 +531,10 @@ TEST_F(AutoExTest, ScaleBarImages) {
   EXPECT_GT(darkInside, 20);
   EXPECT_EQ(darkOutside, 0);
   EXPECT_EQ(bar.Pixel(2, 2), 0xDCDCD2u);
+  // The pixels main draws: 64-bit FNV-1a of the rows' red, green and blue.
+  uint64_t digest = 14695981039346656037ull;
+  for (const uint8_t b : bar.rgb) digest = (digest ^ b) * 1099511628211ull;
+  EXPECT_EQ(digest, kScaleBarDigest);
   EXPECT_EQ(page.Int(u"getScalebarImage2", {Text(U16(dir + "/bar.png").c_str()), Num(25000), Int(200), Int(40),
                                             Int(0)}),
             1);

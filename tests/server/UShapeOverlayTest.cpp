@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "AutoTestKit.h"
+#include "draw/GdiCanvas.h"
 #include "platform/com/OleCoerce.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
@@ -25,7 +26,8 @@ constexpr COLORREF kUsWhite = 0xFFFFFF, kUsBlue = 0xFF0000, kUsRed = 0x0000FF;
 struct UsPicture {
   UsPicture() { canvas.Create(100, 100, nullptr); }
   void Draw(const UShapeOverlay& o, std::vector<std::u16string>* lines = nullptr) {
-    o.Draw(canvas.Dc(), UShapeTransform(50, 50, 100, 100, 100, 100),
+    GdiCanvas device(canvas.Dc());
+    o.Draw(device, UShapeTransform(50, 50, 100, 100, 100, 100),
            [lines](const std::u16string& l) { if (lines) lines->push_back(l); });
   }
   COLORREF At(int x, int y) const { return GetPixel(canvas.Dc(), x, y); }

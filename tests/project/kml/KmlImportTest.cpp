@@ -22,6 +22,7 @@
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
 #include "draw/KvtScreenOverlay.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiDc.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
@@ -441,7 +442,7 @@ TEST(KmlImport, ScreenOverlayRotationsOfAnySizeDraw) {
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 64, 64);
     SelectObject(dc, bitmap);
-    overlay->Draw(dc, nullptr, _FRECT{0, 0, 64, 64}, 1.0);
+    overlay->Draw(*MakePaintCanvas(nullptr, dc), _FRECT{0, 0, 64, 64}, 1.0);
     DeleteDC(dc);
     DeleteObject(bitmap);
   }

@@ -305,6 +305,57 @@ TEST_F(PaintLoop, TheProjectsScreenOverlaysAreDrawnLast) {
 
 namespace {
 
+// Screen overlays turned, blended and keyed keep the pictures main draws on
+// both roads: the device context turned by its world transform, and the
+// drawing object turned by its own rotation.
+TEST_F(PaintLoop, TurnedScreenOverlaysKeepTheirPicturesOnBothRoads) {
+  mode.DrawOrder = OrderOf({});
+  std::vector<uint8_t> dib(40 + 24 * 16 * 3, 0);
+  auto* h = reinterpret_cast<BITMAPINFOHEADER*>(dib.data());
+  h->biSize = 40, h->biWidth = 24, h->biHeight = 16, h->biPlanes = 1, h->biBitCount = 24;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 24; ++x) {
+      uint8_t* px = dib.data() + 40 + (y * 24 + x) * 3;
+      const bool key = x < 4 && y < 4;  // blue: the key colour
+      px[0] = key ? 255 : static_cast<uint8_t>(x * 10), px[1] = key ? 0 : static_cast<uint8_t>(y * 15),
+      px[2] = key ? 0 : 200;
+    }
+  const struct {
+    const char* name;
+    double turn;
+    int alpha;
+  } cases[] = {{"plain", 0, 0}, {"turned", 30, 0}, {"turned-blended", -75, 140}};
+  // One overlay a case, the project holding them; only the case's own is ready.
+  std::vector<KvtScreenOverlay*> overlays;
+  for (const auto& c : cases) {
+    auto* o = new KvtScreenOverlay;
+    o->SetImage(h, static_cast<int>(0x80FF0000u), c.alpha, dib.size());
+    o->SetScreenXY(30, 40);
+    o->SetScreenUnits(kOverlayPixels, kOverlayPixels);
+    o->SetRotation(c.turn);
+    overlays.push_back(o);
+  }
+  data.project.SetScreenOverlays(overlays);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    for (const bool gdip : {false, true}) {
+      for (size_t j = 0; j < overlays.size(); ++j) overlays[j]->SetReady(i == j ? 1 : 0);
+      PatBlt(picture.dc, 0, 0, 100, 100, WHITENESS);
+      std::unique_ptr<HxGdiGraphics> g(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
+      RecordingPainter p;
+      services.modes[&data.project] = mode;
+      AttachUnitView(p, picture, data.project);
+      p.m_pGraphics = g.get();
+      p.DrawScreenOverlays(nullptr);
+      if (g) g->Flush();
+      p.m_pGraphics = nullptr;
+      EXPECT_NE(picture.Pixel(40, 52), RGB(255, 255, 255)) << cases[i].name;  // drawn at all
+      auto* bm = static_cast<GdiBitmap*>(picture.bm);
+      cairo_surface_t* s = bm->LockSurface();
+      CheckPictureIdentity("overlays", std::string("screen-overlay-") + cases[i].name + (gdip ? "-gdip" : "-gdi"), s);
+      bm->UnlockSurface(s);
+    }
+}
+
 // The credit in a box and with a halo, broken into lines at its box's
 // width, on both roads, keeps the picture main draws; the device is left
 // with the credit's colour on a transparent background.
