@@ -118,9 +118,20 @@ BITMAPINFOHEADER* DecodeRegion(Decoder& d, RECT* rect, double factor, uint64_t d
   const uint64_t areaW = ((uint64_t(rect->right - rect->left) + 1) >> reduce) + 1;
   const uint64_t areaH = ((uint64_t(rect->bottom - rect->top) + 1) >> reduce) + 1;
   if (areaW * areaH * image->numcomps * 4 > decodeCap) return nullptr;
-  // It also decodes whole tiles: a tile whose samples pass the cap is refused too.
+  // It also decodes whole tiles, and keeps a tile's samples in whole code
+  // blocks: a tile whose samples so counted pass the cap is refused too. A
+  // tile size of 0 (which a codestream may state) or past the image stands
+  // for the image's own extent; a tile a few samples wide and millions high
+  // costs a whole code block's width in every row.
   if (opj_codestream_info_v2_t* info = opj_get_cstr_info(d.codec)) {
-    const uint64_t tile = uint64_t(info->tdx) * info->tdy * std::max<uint32_t>(info->nbcomps, 1) * 4;
+    const opj_tccp_info_t* coding = info->m_default_tile_info.tccp_info;
+    const auto padded = [](uint32_t size, int image, uint32_t blockLog2) {
+      const uint64_t extent = size == 0 || size > uint32_t(image) ? uint64_t(image) : uint64_t(size);
+      const uint64_t block = uint64_t{1} << std::min<uint32_t>(blockLog2, 15);
+      return (extent + block - 1) / block * block;
+    };
+    const uint64_t tile = padded(info->tdx, W, coding ? coding->cblkw : 0) *
+                          padded(info->tdy, H, coding ? coding->cblkh : 0) * std::max<uint32_t>(info->nbcomps, 1) * 4;
     opj_destroy_cstr_info(&info);
     if (tile > kMaxTileDecodeBytes) return nullptr;
   }
