@@ -348,11 +348,6 @@ KvtLayer* KvtMgr::FindLayer(const char16_t* pathOrTitle) const {
 
 int KvtMgr::GetLayerIndex(int id) const { return m_pLayerFolder->IndexOf(id); }
 
-int KvtMgr::LoadDeferredLayer(int id) {
-  KvtLayer* layer = GetLayerById(id);
-  return layer && layer->LoadDeferred(0, nullptr) ? 1 : 0;
-}
-
 KvtLayer* KvtMgr::RepairBaseLayer() {
   KvtLayer* first = m_pLayerFolder->GetFirst();
   m_nBaseLayerId = first ? first->GetId() : 0;
@@ -572,13 +567,6 @@ RenderParams* KvtMgr::FindRenderParams(const char16_t* title) const {
 RenderParams* KvtMgr::FindRenderParamsByPath(const char16_t* pathOrTitle) const {
   if (RenderParams* params = m_pRenderParamsFolder->FindByPath(pathOrTitle)) return params;
   return m_pRenderParamsFolder->FindByName(pathOrTitle, kKvtFolderWholeTree);
-}
-
-RenderParams* KvtMgr::FindRenderParamsOrSystem(const KvtMgr* project, const char16_t* pathOrTitle) {
-  if (project)
-    if (RenderParams* params = project->FindRenderParamsByPath(pathOrTitle)) return params;
-  const KvtMgr* system = GetSystemProject();
-  return system ? system->FindRenderParamsByPath(pathOrTitle) : nullptr;
 }
 
 int KvtMgr::AddRenderParams(RenderParams* params) {

@@ -118,10 +118,6 @@ public:
   // By path, else by title over the whole tree.
   KvtLayer* FindLayer(const char16_t* pathOrTitle) const;
   int GetLayerIndex(int id) const;
-  // Loads the layer of the ID when its loading was put off (and refreshes
-  // its tables), for a reader that needs its elements: 1 when it loaded, 0
-  // when it had nothing left to load, failed, or is not one of the project's.
-  int LoadDeferredLayer(int id);
   // The current layer: a stale ID is repaired to the first layer of the tree.
   // Reads never mark the project modified.
   KvtLayer* GetBaseLayer();
@@ -170,9 +166,6 @@ public:
   RenderParams* FindRenderParams(const char16_t* title) const;
   // By path, else by title over the whole tree.
   RenderParams* FindRenderParamsByPath(const char16_t* pathOrTitle) const;
-  // The same in `project` (may be null), else in the system project: the one
-  // lookup of a style table named by a layer or a display mode.
-  static RenderParams* FindRenderParamsOrSystem(const KvtMgr* project, const char16_t* pathOrTitle);
   // 0 for null; 1 otherwise (a duplicate ID is not added).
   int AddRenderParams(RenderParams* params);
   int RemoveRenderParams(int value, int byIndex, int deleteParams);

@@ -29,6 +29,7 @@
 #include "project/KvtMgrSlotSet.h"
 #include "project/KvtSysEnv.h"
 #include "project/KvtUndo.h"
+#include "project/ops/RenderParamsLookup.h"
 #include "shape/QShape.h"
 #include "shape/EShapeServices.h"
 #include "shape/EShapeText.h"
@@ -190,7 +191,7 @@ public:
       auto* owner = dynamic_cast<KvtLayer*>(layer);
       const std::u16string* render = owner && project ? owner->GetRenderName(table.GetKind()) : nullptr;
       if (!render) return {};
-      return EntryCaption(KvtMgr::FindRenderParamsOrSystem(project, render->c_str()), kind, key);
+      return EntryCaption(FindRenderParamsOrSystem(project, render->c_str()), kind, key);
     }
     RenderParams* rp = project ? project->FindRenderParams(name.c_str()) : nullptr;
     if (!rp && system) rp = system->FindRenderParams(name.c_str());
@@ -303,7 +304,7 @@ public:
     if (project) project->EnableUndo(on);
   }
   RenderParams* FindRenderParams(KvtMgr* project, const std::u16string& title) override {
-    return KvtMgr::FindRenderParamsOrSystem(project, title.c_str());
+    return FindRenderParamsOrSystem(project, title.c_str());
   }
   // Reads only: the project may be shared by sessions searching at once.
   void GetSearchProject(KvtMgr* project, const KvtLayer& layer, LayerSearchProject& out) override {

@@ -12,6 +12,7 @@
 #include "project/KvtDispMode.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
+#include "project/ops/DeferredLayers.h"
 #include "style/RenderParams.h"
 #include "style/StyleRecords.h"
 #include "util/HxArray.h"
@@ -54,7 +55,7 @@ int KvtView3D::BuildTiles(_FRECT& extent) {
     if (!flags || !flags->PolFill || !source.Any(KIND_POL) || !disp || !disp->LDShape[0] || !table ||
         table->GetFieldCount() < 1)
       continue;
-    m_pMgr->LoadDeferredLayer(source.DocumentId());
+    LoadDeferredLayer(*m_pMgr, source.DocumentId());
     RenderParams* rp = source.OwnRenderParams(KIND_POL, m_pMgr);
     int keyField = -1, colourField = -1;
     for (int f = 0; f < table->GetFieldCount(); ++f) {

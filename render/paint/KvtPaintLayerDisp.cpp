@@ -8,6 +8,7 @@
 #include "db/KvtDbField.h"
 #include "project/KvtMgr.h"
 #include "project/LayerFeatureSource.h"
+#include "project/ops/RenderParamsLookup.h"
 #include "render/paint/DrawCode.h"
 #include "render/paint/KvtPaint.h"
 #include "style/RenderParams.h"
@@ -102,7 +103,7 @@ RenderParams* KvtPaint::GetLayerRenderParams(KvtLayer* layer, int kind) const {
     // none) draws the layer as it draws without a display mode; a title
     // that finds nothing gives none.
     if (!title || title->empty()) return LayerOwnRenderParams(layer, kind);
-    return KvtMgr::FindRenderParamsOrSystem(m_session.Mgr(), title->c_str());
+    return FindRenderParamsOrSystem(m_session.Mgr(), title->c_str());
   }
   if (m_session.WvecMode() != 0 && IsWvecCode(m_session.DrawCode()))
     if (KvtLayer* t = FindTemplate(m_session.Mgr(), nullptr, m_session.WvecSlotTitle()).layer) return LayerOwnRenderParams(t, kind);

@@ -7,6 +7,7 @@
 
 #include "project/KvtPrjStore.h"
 #include "project/KvtPrjTestKit.h"
+#include "project/ops/DeferredLayers.h"
 #include "util/EngineServices.h"
 #include "util/HxOpenFile.h"
 #include "util/HxOsPath.h"
@@ -101,13 +102,13 @@ TEST_F(PrjMember, HiddenLayersWaitWhenDeferred) {
 
   // A reader that needs the elements asks the project: the waiting layer
   // loads once; a loaded layer or an ID the project does not hold loads nothing.
-  EXPECT_EQ(back->LoadDeferredLayer(hidden->GetId()), 1);
+  EXPECT_EQ(LoadDeferredLayer(*back, hidden->GetId()), 1);
   EXPECT_NE(hidden->GetLoadState(), KvtLoadDeferred);
   EXPECT_EQ(hidden->GetKeyInt(u"@ReadInfo", 0), 0);
   EXPECT_EQ(hidden->GetTitle(), u"Hidden");
-  EXPECT_EQ(back->LoadDeferredLayer(hidden->GetId()), 0);
-  EXPECT_EQ(back->LoadDeferredLayer(shown->GetId()), 0);
-  EXPECT_EQ(back->LoadDeferredLayer(hidden->GetId() + shown->GetId() + 1000), 0);
+  EXPECT_EQ(LoadDeferredLayer(*back, hidden->GetId()), 0);
+  EXPECT_EQ(LoadDeferredLayer(*back, shown->GetId()), 0);
+  EXPECT_EQ(LoadDeferredLayer(*back, hidden->GetId() + shown->GetId() + 1000), 0);
 
   // Information mode reads every layer by its information reader.
   KvtMgr info(nullptr, 1);
