@@ -21,7 +21,6 @@
 
 namespace {
 constexpr int kBackgroundBrushKey = 200;
-constexpr DWORD kPollInterval = 3000;
 constexpr size_t kMaxCreditUnits = 4096;
 
 using draw_code::InRange;
@@ -65,9 +64,10 @@ void Release(ProjectSlots& s) {
 }  // namespace
 
 int KvtPaint::IsCancelled() {
+  // The cancel request stands for the Escape key. There is no message queue
+  // to peek at every few seconds, so the test reads no clock: it runs between
+  // elements, and a clock read was most of what an empty layer cost.
   if (!m_session.Cancelled() && m_session.CancelRequested()) m_session.SetCancelled(1);
-  const DWORD now = GetTickCount();
-  if (now - m_session.LastPoll() > kPollInterval) m_session.SetLastPoll(now);  // no message queue to peek at
   return m_session.Cancelled();
 }
 

@@ -65,7 +65,6 @@ int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxR
   m_view.SetScale(scale);
   m_view.SetCheckScale(0);
   if (m_session.DrawOrder().empty()) SetDefaultDrawOrder(m_session.DrawOrder());
-  m_session.SetLastPoll(GetTickCount());
   LoadColorFilter();
   m_bTextNonAntialiased = project->GetKeyInt(u"TEXT_NONANTIALIASED", m_bTextNonAntialiased);
   return 1;

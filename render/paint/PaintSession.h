@@ -181,8 +181,6 @@ public:
   void SetColorFilterMode(int value) { m_nColorFilterMode = value; }
 
   // ---- the cancel token ----------------------------------------------------------------------
-  DWORD LastPoll() const { return m_dwLastPoll; }
-  void SetLastPoll(DWORD value) { m_dwLastPoll = value; }
   int Cancelled() const { return m_bCancelled; }
   void SetCancelled(int value) { m_bCancelled = value; }
 
@@ -311,7 +309,6 @@ private:
   std::multimap<std::u16string, int> m_textAttrIndex;
   int m_nColorFilterMode = 0;
   // the cancel token
-  DWORD m_dwLastPoll = 0;
   int m_bCancelled = 0;
   // the draw code in progress
   uint16_t m_nDrawCode = 0;
