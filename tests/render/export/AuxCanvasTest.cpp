@@ -202,3 +202,44 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   const RECT measured = canvas.MeasureTextInBox(lf, box, u"Cell", DT_WORDBREAK);
   EXPECT_EQ(measured.right - measured.left, e.cx);
 }
+
+// A rectangle clips the device within the clip it had: a line through it
+// goes out cut at its edge, a figure wholly outside goes out as nothing, and
+// the device's clip comes back after. A mask's circle goes out as the
+// device's circle, edged and filled.
+TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFilled) {
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  const _FRECT own(0, -50, 50, 0);  // device millimetres, y up: grid x 0..5000, y 0..5000
+  dev.SetClipRect(&own, 1);
+  canvas.PushClipRect(RECT{1000, 1000, 8000, 3000});
+  EXPECT_EQ(dev.IsClipping(), 1);
+  const _FPOINT a = canvas.ToDevice(1000, 1000), b = canvas.ToDevice(8000, 3000);
+  EXPECT_NEAR(dev.ClipRect().x1, a.x, 1e-9);
+  EXPECT_NEAR(dev.ClipRect().x2, own.x2, 1e-9);  // within the device's own
+  EXPECT_NEAR(dev.ClipRect().y1, b.y, 1e-9);
+  EXPECT_NEAR(dev.ClipRect().y2, a.y, 1e-9);
+  PaintCanvas::PlainStyle pen;
+  const POINT across[2] = {{0, 2000}, {9000, 2000}};
+  canvas.PlainPolyline(pen, across, 2);
+  const POINT away[3] = {{100, 100}, {900, 100}, {500, 900}};
+  canvas.PlainPolygon(pen, away, 3);
+  canvas.PopClipRect();
+  EXPECT_EQ(dev.IsClipping(), 1);
+  EXPECT_NEAR(dev.ClipRect().x1, own.x1, 1e-9);
+  EXPECT_NEAR(dev.ClipRect().y1, own.y1, 1e-9);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  ASSERT_EQ(dev.calls[0].op, "polyline");
+  EXPECT_NEAR(dev.calls[0].pts.front().x, a.x, 1e-9);
+  EXPECT_NEAR(dev.calls[0].pts.back().x, own.x2, 1e-9);
+
+  dev.calls.clear();
+  PaintCanvas::SymbolShape circle;
+  circle.kind = PaintCanvas::SymbolShape::kMaskEllipse;
+  circle.box = RECT{1000, 1000, 1999, 1999};
+  circle.colour = RGB(200, 0, 0), circle.fill = RGB(0, 0, 200), circle.width = 30;
+  canvas.DrawSymbolShape(circle);
+  std::vector<std::string> ops;
+  for (const RecordedCall& c : dev.calls) ops.push_back(c.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"circle-edge", "circle-fill"}));
+}
