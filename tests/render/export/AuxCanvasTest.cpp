@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/StyleDrawFixtures.h"
+#include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 #include "render/export/RecordingDev.h"
@@ -242,4 +244,18 @@ TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFill
   std::vector<std::string> ops;
   for (const RecordedCall& c : dev.calls) ops.push_back(c.op);
   EXPECT_EQ(ops, (std::vector<std::string>{"circle-edge", "circle-fill"}));
+}
+
+// A knocked-out bitmap symbol goes out as its box filled, not into the
+// canvas's own state context.
+TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  const _PNTPAT entry = TestBitmapEntry(TestPackedDib(6, 4, 8, {0x000000}, 0));
+  DrawPntPatSymbol(canvas, &entry, 300, 500, 1.0, canvas.GridDpi(), 1, 1.0, kNoRecolor, 0);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(dev.calls[0].op, "fill");
+  ASSERT_EQ(dev.calls[0].pts.size(), 4u);
+  EXPECT_NEAR(dev.calls[0].pts[0].x, canvas.ToDevice(300, 500).x, 1e-9);
+  EXPECT_NEAR(dev.calls[0].pts[2].y, canvas.ToDevice(305, 503).y, 1e-9);
 }
