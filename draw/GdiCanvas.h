@@ -94,6 +94,8 @@ class GdiCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
+  void PushClipRect(const RECT& box) override;
+  void PopClipRect() override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
                      COLORREF background) override;
@@ -138,7 +140,7 @@ class GdiCanvas final : public PaintCanvas {
   void OutlineChartFace(const ChartFace&, const ChartPen&) override {}
 
  private:
-  // The clips PushRingsClip replaced (null: the device had none).
+  // The clips PushRingsClip and PushClipRect replaced (null: the device had none).
   std::vector<HRGN> m_clips;
   HRGN m_clipOutside = nullptr;
   HRGN m_clipBefore = nullptr;

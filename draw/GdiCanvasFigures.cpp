@@ -470,6 +470,10 @@ void GdiCanvas::DrawSymbolShape(const SymbolShape& s) {
       else
         brush = CreateSolidBrush(colour);
       break;
+    case SymbolShape::kMaskEllipse:
+      pen = CreatePen(PS_SOLID, px, colour);
+      brush = CreateSolidBrush(s.fill & 0xFFFFFF);
+      break;
     case SymbolShape::kCover: brush = CreateSolidBrush(colour); break;
   }
   GdiPartObject usePen(dc, pen, GetStockObject(NULL_PEN));
@@ -479,7 +483,8 @@ void GdiCanvas::DrawSymbolShape(const SymbolShape& s) {
     case SymbolShape::kArea:
     case SymbolShape::kMaskArea: Polygon(dc, s.points, s.count); break;
     case SymbolShape::kLine: Polyline(dc, s.points, s.count); break;
-    case SymbolShape::kEllipse: Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); break;
+    case SymbolShape::kEllipse:
+    case SymbolShape::kMaskEllipse: Ellipse(dc, b.left, b.top, b.right + 1, b.bottom + 1); break;
     // A rectangle without a pen ends a pixel before its right and bottom edges.
     case SymbolShape::kCover: Rectangle(dc, b.left - 1, b.top - 1, b.right + 1, b.bottom + 1); break;
   }

@@ -122,6 +122,8 @@ class GdipCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
+  void PushClipRect(const RECT& box) override;
+  void PopClipRect() override;
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override {
     return m_gdi.TextBlockExtent(font, text);
   }

@@ -285,11 +285,19 @@ void GdipCanvas::DrawSymbolShape(const SymbolShape& s) {
     HxGdiDeleteBrush(brush);
     return;
   }
+  if (s.kind == SymbolShape::kMaskEllipse) {
+    // Filled first, the outline over it.
+    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(ColorToArgb(s.fill & 0xFFFFFF));
+    if (brush) {
+      g.FillEllipseWith(brush, b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
+      HxGdiDeleteBrush(brush);
+    }
+  }
   const float width = std::max(static_cast<float>(HxPixelRange(s.width)), 1.0f);
   Gdiplus::Pen* pen = HxGdiCreatePen(colour, width, s.penStyle);
   if (!pen) return;
   Gdiplus::Pen* oldPen = g.SelectPen(pen);
-  if (s.kind == SymbolShape::kEllipse) {
+  if (s.kind == SymbolShape::kEllipse || s.kind == SymbolShape::kMaskEllipse) {
     g.DrawEllipse(b.left, b.top, b.right - b.left + 1, b.bottom - b.top + 1);
   } else if (s.kind == SymbolShape::kLine) {
     g.Polyline(s.points, s.count);

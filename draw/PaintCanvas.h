@@ -656,10 +656,11 @@ class PaintCanvas {
   // geometric pen of that style, else solid. kMaskArea: the same pen on a
   // polygon filled in fill (the drawing object fills it, then strokes it
   // closed). kEllipse: the ellipse of box, right and bottom included, filled
-  // in colour, or with outlined its outline width pixels wide. kCover: box
-  // grown by a pixel on the top and left, filled in colour.
+  // in colour, or with outlined its outline width pixels wide. kMaskEllipse:
+  // the same ellipse filled in fill and outlined width pixels wide in colour.
+  // kCover: box grown by a pixel on the top and left, filled in colour.
   struct SymbolShape {
-    enum Kind { kArea, kLine, kMaskArea, kEllipse, kCover };
+    enum Kind { kArea, kLine, kMaskArea, kEllipse, kMaskEllipse, kCover };
     Kind kind = kArea;
     const POINT* points = nullptr;
     int count = 0;
@@ -671,6 +672,12 @@ class PaintCanvas {
     bool outlined = false;
   };
   virtual void DrawSymbolShape(const SymbolShape& shape) = 0;
+  // Drawing kept inside the rectangle (left, top)-(right, bottom), right and
+  // bottom outside, within the clip the canvas had (a legend cell's), until
+  // PopClipRect puts that clip back; nested pushes pop in turn. The drawing
+  // object is clipped to the rectangle too and left without a clip after.
+  virtual void PushClipRect(const RECT& box) = 0;
+  virtual void PopClipRect() = 0;
   // The device's vertical resolution (Dpi is the horizontal one).
   int DpiY() const;
 

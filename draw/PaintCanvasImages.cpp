@@ -100,18 +100,36 @@ void GdiCanvas::ClipTo(const RECT& b) {
   SelectClipPath(dc, RGN_COPY);
 }
 
-void GdiCanvas::PushRingsClip(const Rings& rings) {
-  HDC dc = Dc();
+namespace {
+
+// A copy of the device's clip region; null when it has none.
+HRGN SavedClip(HDC dc) {
   HRGN saved = CreateRectRgn(0, 0, 0, 0);
   if (GetClipRgn(dc, saved) != 1) {
     DeleteObject(saved);
     saved = nullptr;
   }
+  return saved;
+}
+
+}  // namespace
+
+void GdiCanvas::PushRingsClip(const Rings& rings) {
+  HDC dc = Dc();
+  HRGN saved = SavedClip(dc);
   HRGN shape = CreatePolyPolygonRgn(rings.points, rings.counts, rings.rings, ALTERNATE);
   ExtSelectClipRgn(dc, shape, RGN_AND);
   DeleteObject(shape);
   m_clips.push_back(saved);
 }
+
+void GdiCanvas::PushClipRect(const RECT& b) {
+  HDC dc = Dc();
+  m_clips.push_back(SavedClip(dc));
+  IntersectClipRect(dc, b.left, b.top, b.right, b.bottom);
+}
+
+void GdiCanvas::PopClipRect() { PopClip(); }
 
 void GdiCanvas::PopClip() {
   if (m_clips.empty()) return;
@@ -185,6 +203,16 @@ int GdipCanvas::DrawDibOnDrawingObject(const DibOnDrawingObject& d) {
 void GdipCanvas::ClipTo(const RECT& b) {
   m_gdi.ClipTo(b);
   m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, 0);
+}
+
+void GdipCanvas::PushClipRect(const RECT& b) {
+  m_gdi.PushClipRect(b);
+  m_graphics->SetClipRect(b.left, b.top, b.right - b.left, b.bottom - b.top, Gdiplus::CombineModeIntersect);
+}
+
+void GdipCanvas::PopClipRect() {
+  m_graphics->ResetClip();
+  m_gdi.PopClipRect();
 }
 
 bool GdipCanvas::BlendRingsGdiBrush(const Rings& g, HBRUSH brush, bool transparent, BYTE alpha) {

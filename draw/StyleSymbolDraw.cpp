@@ -121,12 +121,12 @@ void DrawBitmapSymbol(PaintCanvas& canvas, const _PNTPAT& entry, int x, int y, d
   int box[4];
   if (!PntPatBitmapBox(&entry, x, y, scale, scale2, box)) return;
   if (knockOut) {
-    // The white silhouette; the previous brush and pen are put back.
-    HDC dc = canvas.Dc();
-    DcObjects keep(dc);
-    SelectObject(dc, GetStockObject(WHITE_BRUSH));
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    Rectangle(dc, box[0], box[1], box[0] + box[2], box[1] + box[3]);
+    // The white silhouette, aliased.
+    PaintCanvas::PlainStyle white;
+    white.stroked = false;
+    white.filled = true;
+    white.fill = 0xFFFFFF;
+    canvas.PlainRect(white, RECT{box[0], box[1], box[0] + box[2], box[1] + box[3]});
     return;
   }
   const BITMAPINFOHEADER header = DibHeader(entry);

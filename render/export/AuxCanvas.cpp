@@ -314,9 +314,12 @@ void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
       UsePlainStyle(style);
       Shape(s.points, s.count);
       break;
-    case SymbolShape::kEllipse: {
-      style.stroked = s.outlined;
-      style.filled = !s.outlined;
+    case SymbolShape::kEllipse:
+    case SymbolShape::kMaskEllipse: {
+      const bool mask = s.kind == SymbolShape::kMaskEllipse;
+      style.stroked = mask || s.outlined;
+      style.filled = mask || !s.outlined;
+      if (mask) style.fill = s.fill & 0xFFFFFF;
       const RECT box{b.left, b.top, b.right + 1, b.bottom + 1};
       PlainEllipses(style, &box, 1);
       break;
@@ -327,6 +330,27 @@ void AuxCanvas::DrawSymbolShape(const SymbolShape& s) {
       PlainRect(style, RECT{b.left - 1, b.top - 1, b.right, b.bottom});
       break;
   }
+}
+
+void AuxCanvas::PushClipRect(const RECT& r) {
+  m_rectClips.push_back(DeviceClip{m_dev.IsClipping(), m_dev.ClipRect()});
+  const _FPOINT a = ToDevice(r.left, r.top), c = ToDevice(r.right, r.bottom);
+  _FRECT box(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
+  if (m_dev.IsClipping()) {
+    const _FRECT& was = m_dev.ClipRect();
+    box.x1 = std::max(box.x1, std::min(was.x1, was.x2)), box.x2 = std::min(box.x2, std::max(was.x1, was.x2));
+    box.y1 = std::max(box.y1, std::min(was.y1, was.y2)), box.y2 = std::min(box.y2, std::max(was.y1, was.y2));
+    // Rectangles apart leave an empty clip, which nothing falls inside.
+    box.x2 = std::max(box.x1, box.x2), box.y2 = std::max(box.y1, box.y2);
+  }
+  m_dev.SetClipRect(&box, 1);
+}
+
+void AuxCanvas::PopClipRect() {
+  if (m_rectClips.empty()) return;
+  const DeviceClip was = m_rectClips.back();
+  m_rectClips.pop_back();
+  m_dev.SetClipRect(&was.box, was.on);
 }
 
 SIZE AuxCanvas::TextBlockExtent(const LOGFONTW& font, std::u16string_view text) {

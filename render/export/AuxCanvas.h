@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "draw/PaintCanvas.h"
 #include "style/StyleRecords.h"
@@ -148,6 +149,9 @@ class AuxCanvas final : public PaintCanvas {
   void DrawEntryFigure(const Figure& figure, const EntryFigureStyle& style) override;
   void DrawSolidFigure(const Figure& figure, const SolidFigureStyle& style) override;
   void DrawSymbolShape(const SymbolShape& shape) override;
+  // The rectangle becomes the device's clip rectangle, within the one it had.
+  void PushClipRect(const RECT& box) override;
+  void PopClipRect() override;
   // A block is measured in the state context's fonts and goes out one run a line.
   SIZE TextBlockExtent(const LOGFONTW& font, std::u16string_view text) override;
   void DrawTextBlock(const LOGFONTW& font, COLORREF colour, const RECT& box, std::u16string_view text, bool opaque,
@@ -226,4 +230,10 @@ class AuxCanvas final : public PaintCanvas {
   bool m_hasPartPen = false, m_hasPartBrush = false;
   _ARCPEN m_partPen;
   _POLBRUSH m_partBrush;
+  // The device's clips PushClipRect replaced.
+  struct DeviceClip {
+    int on;
+    _FRECT box;
+  };
+  std::vector<DeviceClip> m_rectClips;
 };

@@ -5,11 +5,7 @@
 #include <memory>
 
 #include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
-#include "draw/HxGdiObjects.h"
 #include "draw/PaintCanvas.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdiplus/GdipBrush.h"
 #include "render/sym/SymMonitor.h"
 #include "render/sym/SymPaintServices.h"
 #include "render/sym/SymModel.h"
@@ -172,83 +168,35 @@ int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, 
 
 namespace {
 
-// The device context's pen and brush for the call, put back at the end.
-class DcObjects {
-public:
-  explicit DcObjects(HDC dc) : m_dc(dc) {}
-  ~DcObjects() {
-    if (m_oldPen) SelectObject(m_dc, m_oldPen);
-    if (m_oldBrush) SelectObject(m_dc, m_oldBrush);
-    for (HGDIOBJ o : m_made) DeleteObject(o);
-  }
-  DcObjects(const DcObjects&) = delete;
-  DcObjects& operator=(const DcObjects&) = delete;
-  void Pen(HPEN pen, bool own = true) {
-    if (own) m_made.push_back(pen);
-    HGDIOBJ old = SelectObject(m_dc, pen);
-    if (!m_oldPen) m_oldPen = old;
-  }
-  void Brush(HBRUSH brush, bool own = true) {
-    if (own) m_made.push_back(brush);
-    HGDIOBJ old = SelectObject(m_dc, brush);
-    if (!m_oldBrush) m_oldBrush = old;
-  }
-  HPEN SolidPen(int width, COLORREF colour) { return CreatePen(PS_SOLID, width, colour); }
+// The canvas a mask draws on: the binding's drawing object (its own, else
+// one made on its device for the call) when the caller asks for GDI+, else
+// its aliased canvas. Null when there is no device or no drawing object.
+PaintCanvas* MaskCanvas(const SymDcBinding& b, bool gdip, std::unique_ptr<PaintCanvas>& own) {
+  if (!b.canvas || !b.canvas->HasDevice()) return nullptr;
+  if (!gdip) return &b.canvas->Aliased();
+  if (b.canvas->IsAntiAliased()) return b.canvas;
+  own = b.canvas->OwnAntiAliased(true);
+  return own.get();
+}
 
-private:
-  HDC m_dc;
-  HGDIOBJ m_oldPen = nullptr, m_oldBrush = nullptr;
-  std::vector<HGDIOBJ> m_made;
-};
-
-// The same for a drawing object made on the device context.
-class GdipObjects {
-public:
-  explicit GdipObjects(HxGdiGraphics* g) : m_g(g) {}
-  ~GdipObjects() {
-    if (m_selPen) m_g->SelectPen(m_oldPen);
-    if (m_selBrush) m_g->SelectBrush(m_oldBrush);
-    m_g->Flush();
-    for (Gdiplus::Pen* p : m_pens) HxGdiDeletePen(p);
-    for (Gdiplus::Brush* b : m_brushes) HxGdiDeleteBrush(b);
-  }
-  GdipObjects(const GdipObjects&) = delete;
-  GdipObjects& operator=(const GdipObjects&) = delete;
-  void Pen(COLORREF colour, float width, int style) {
-    Gdiplus::Pen* pen = HxGdiCreatePen(ColorToArgb(colour & 0xFFFFFF), std::max(width, 1.0f), style);
-    if (!pen) return;
-    m_pens.push_back(pen);
-    Gdiplus::Pen* old = m_g->SelectPen(pen);
-    if (!m_selPen) m_oldPen = old, m_selPen = true;
-  }
-  void Brush(COLORREF colour) {
-    Gdiplus::SolidBrush* brush = HxGdiCreateSolidBrush(ColorToArgb(colour & 0xFFFFFF));
-    if (!brush) return;
-    m_brushes.push_back(brush);
-    Gdiplus::Brush* old = m_g->SelectBrush(brush);
-    if (!m_selBrush) m_oldBrush = old, m_selBrush = true;
-  }
-
-private:
-  HxGdiGraphics* m_g;
-  Gdiplus::Pen* m_oldPen = nullptr;
-  Gdiplus::Brush* m_oldBrush = nullptr;
-  bool m_selPen = false, m_selBrush = false;
-  std::vector<Gdiplus::Pen*> m_pens;
-  std::vector<Gdiplus::Brush*> m_brushes;
-};
-
-std::unique_ptr<HxGdiGraphics> GraphicsOn(HDC dc) {
-  if (!dc) return nullptr;
-  return std::unique_ptr<HxGdiGraphics>(HxGdiContext::Get()->CreateGraphics(dc));
+// A shape in one colour (its fill too), width pixels wide, on device points.
+PaintCanvas::SymbolShape Shape(PaintCanvas::SymbolShape::Kind kind, COLORREF colour, double width,
+                               const std::vector<POINT>* points = nullptr) {
+  PaintCanvas::SymbolShape s;
+  s.kind = kind;
+  s.colour = s.fill = colour;
+  s.width = width;
+  if (points) s.points = points->data(), s.count = static_cast<int>(points->size());
+  return s;
 }
 
 }  // namespace
 
 int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_FPOINT>& ring, const _FPOINT* at,
                      double boxWidth, int mode, double outlineWidth, bool gdip) {
-  HDC dc = b.canvas ? b.canvas->Dc() : nullptr;
-  if (!dc) return 0;
+  std::unique_ptr<PaintCanvas> own;
+  PaintCanvas* canvas = MaskCanvas(b, gdip, own);
+  if (!canvas) return 0;
   colour &= 0xFFFFFF;
   std::vector<_FPOINT> pts = ring;
   if (boxWidth != 0 && pts.size() == 5) {
@@ -258,110 +206,74 @@ int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_
     for (int i = 0; i < 5; ++i) pts[static_cast<size_t>(i)].x += sx[i] * d, pts[static_cast<size_t>(i)].y += sy[i] * d;
   }
   const std::vector<POINT> dev = DevicePoints(b, pts, at);
-  const double linePx = b.MmToPixels(outlineWidth);
-  if (gdip) {
-    std::unique_ptr<HxGdiGraphics> g = GraphicsOn(dc);
-    if (!g) return 0;
-    GdipObjects o(g.get());
-    o.Pen(colour, static_cast<float>(HxPixelRange(linePx)), 0);
-    o.Brush(colour);
-    if ((mode & kSymMaskRct) && dev.size() >= 3) g->FillPolygonSel(dev.data(), static_cast<int>(dev.size()));
-    if ((mode & kSymMaskLine) && dev.size() > 1) g->Polyline(dev.data(), static_cast<int>(dev.size()));
-    return 1;
-  }
-  DcObjects o(dc);
-  o.Pen(o.SolidPen(1, colour));
-  o.Brush(CreateSolidBrush(colour));
-  if ((mode & kSymMaskRct) && dev.size() >= 3) Polygon(dc, dev.data(), static_cast<int>(dev.size()));
-  if ((mode & kSymMaskLine) && dev.size() > 1) {
-    // Width 0 is GDI's thinnest pen.
-    o.Pen(o.SolidPen(std::max(0, HxDevicePixels(linePx)), colour));
-    Polyline(dc, dev.data(), static_cast<int>(dev.size()));
-  }
+  using K = PaintCanvas::SymbolShape;
+  // Filled with a one-pixel outline on GDI, the box alone on the drawing object.
+  if ((mode & kSymMaskRct) && dev.size() >= 3) canvas->DrawSymbolShape(Shape(K::kArea, colour, 1, &dev));
+  if ((mode & kSymMaskLine) && dev.size() > 1)
+    canvas->DrawSymbolShape(Shape(K::kLine, colour, b.MmToPixels(outlineWidth), &dev));
+  canvas->Flush();
   return 1;
 }
 
 int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORREF colour, const _FPOINT* at,
                         double y, bool gdip) {
-  HDC dc = b.canvas ? b.canvas->Dc() : nullptr;
-  if (!dc) return 0;
+  std::unique_ptr<PaintCanvas> own;
+  PaintCanvas* canvas = MaskCanvas(b, gdip, own);
+  if (!canvas) return 0;
   colour &= 0xFFFFFF;
-  std::unique_ptr<HxGdiGraphics> g;
-  if (gdip) {
-    g = GraphicsOn(dc);
-    if (!g) return 0;
+  using K = PaintCanvas::SymbolShape;
+  const RECT cell{HxRound(b.left), HxRound(b.top), HxRound(b.right), HxRound(b.bottom)};
+  canvas->PushClipRect(cell);
+  // GDI outlines a circle in the pen the last polygon was drawn in (one pixel before any).
+  int ringPen = 1;
+  for (const _SYMPOL& p : items.pols) {
+    if (p.nKind != kSymKindShape || p.points.size() <= 2 || b.BoxOutside(p.rcBox, at)) continue;
+    const double w = std::max(1.0, b.MmToPixels(2 * y));
+    ringPen = HxDevicePixels(w);
+    // Each closed ring met on the way is drawn at once on GDI: in the
+    // polygon's pen, on the GDI+ road one pixel wide.
+    std::vector<POINT> all;
+    size_t start = 0;
+    for (const _FPOINT& v : p.points) {
+      all.push_back(b.SymbolToDevice(v, at));
+      const size_t n = all.size() - start;
+      if (n >= 3 && all.back().x == all[start].x && all.back().y == all[start].y) {
+        const std::vector<POINT> closed(all.begin() + static_cast<std::ptrdiff_t>(start), all.end());
+        canvas->Aliased().DrawSymbolShape(Shape(gdip ? K::kArea : K::kMaskArea, colour, gdip ? 1 : w, &closed));
+        start = all.size();
+      }
+    }
+    // The drawing object fills the whole list; both outline it.
+    if (gdip) canvas->DrawSymbolShape(Shape(K::kArea, colour, 1, &all));
+    canvas->DrawSymbolShape(Shape(K::kLine, colour, w, &all));
   }
-  const int l = HxRound(b.left), t = HxRound(b.top), r = HxRound(b.right), bt = HxRound(b.bottom);
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, l, t, r, bt);
-  if (g) g->SetClipRect(l, t, r - l, bt - t, 0);
-  {
-    DcObjects o(dc);
-    std::unique_ptr<GdipObjects> go = g ? std::make_unique<GdipObjects>(g.get()) : nullptr;
-    const HBRUSH brush = CreateSolidBrush(colour);
-    o.Brush(brush);
-    o.Pen(o.SolidPen(1, colour));
-    if (go) go->Brush(colour);
-    for (const _SYMPOL& p : items.pols) {
-      if (p.nKind != kSymKindShape || p.points.size() <= 2 || b.BoxOutside(p.rcBox, at)) continue;
-      const double w = std::max(1.0, b.MmToPixels(2 * y));
-      if (go) go->Pen(colour, static_cast<float>(HxPixelRange(w)), 0);
-      else o.Pen(o.SolidPen(HxDevicePixels(w), colour));
-      // Each closed ring met on the way is drawn at once.
-      std::vector<POINT> all;
-      size_t start = 0;
-      for (const _FPOINT& v : p.points) {
-        all.push_back(b.SymbolToDevice(v, at));
-        const size_t n = all.size() - start;
-        if (n >= 3 && all.back().x == all[start].x && all.back().y == all[start].y) {
-          Polygon(dc, all.data() + start, static_cast<int>(n));
-          start = all.size();
-        }
-      }
-      if (go) {
-        g->FillPolygonSel(all.data(), static_cast<int>(all.size()));
-        g->Polyline(all.data(), static_cast<int>(all.size()));
+  for (const _SYMPNT& c : items.pnts) {
+    if (c.nKind != kSymKindShape || b.BoxOutside(c.rcBox, at)) continue;
+    const double grow = y + (c.fWidth > 0 ? c.fWidth / 2 : 0);
+    const double rx = b.MmToPixels(c.fHalfX + grow), ry = b.MmToPixels(c.fHalfY + grow);
+    for (const _FPOINT& centre : c.points) {
+      const CircleBox e = CircleAt(b, centre, at, rx, ry);
+      // The drawing object fills a circle alone.
+      K s = Shape(gdip ? K::kEllipse : K::kMaskEllipse, colour, ringPen);
+      if (c.fWidth <= 0 && e.covers) {
+        s.kind = K::kCover;
+        s.box = cell;
       } else {
-        Polyline(dc, all.data(), static_cast<int>(all.size()));
+        s.box = RECT{e.x1, e.y1, e.x2 - 1, e.y2 - 1};
       }
-    }
-    for (const _SYMPNT& c : items.pnts) {
-      if (c.nKind != kSymKindShape || b.BoxOutside(c.rcBox, at)) continue;
-      const double grow = y + (c.fWidth > 0 ? c.fWidth / 2 : 0);
-      const double rx = b.MmToPixels(c.fHalfX + grow), ry = b.MmToPixels(c.fHalfY + grow);
-      for (const _FPOINT& centre : c.points) {
-        const CircleBox e = CircleAt(b, centre, at, rx, ry);
-        const bool covers = c.fWidth <= 0 && e.covers;
-        if (go) {
-          if (covers)
-            g->FillRectSel(l - 1, t - 1, r - l + 1, bt - t + 1);
-          else
-            g->FillEllipse(e.x1, e.y1, e.x2 - e.x1, e.y2 - e.y1);
-        } else if (covers) {
-          Rectangle(dc, l - 1, t - 1, r, bt);
-        } else {
-          // The pen last selected stays: the circle keeps an outline.
-          Ellipse(dc, e.x1, e.y1, e.x2, e.y2);
-        }
-      }
-    }
-    for (const _SYMARC& a : items.arcs) {
-      if (a.nKind != kSymKindShape || a.Count() < 2 || b.BoxOutside(a.rcBox, at)) continue;
-      const int px = std::max(1, HxDevicePixels(b.MmToPixels(a.fWidth + 2 * y)));
-      const std::vector<POINT> d = DevicePoints(b, a.points, at);
-      const bool closed = a.points.front().x == a.points.back().x && a.points.front().y == a.points.back().y;
-      if (go) {
-        go->Pen(colour, static_cast<float>(px), 0);
-        g->Polyline(d.data(), static_cast<int>(d.size()));
-        if (closed) g->FillPolygonSel(d.data(), static_cast<int>(d.size()));
-      } else {
-        o.Pen(o.SolidPen(px, colour));
-        Polyline(dc, d.data(), static_cast<int>(d.size()));
-        if (closed) Polygon(dc, d.data(), static_cast<int>(d.size()));
-      }
+      canvas->DrawSymbolShape(s);
     }
   }
-  g.reset();
-  RestoreDC(dc, saved);
+  for (const _SYMARC& a : items.arcs) {
+    if (a.nKind != kSymKindShape || a.Count() < 2 || b.BoxOutside(a.rcBox, at)) continue;
+    const int px = std::max(1, HxDevicePixels(b.MmToPixels(a.fWidth + 2 * y)));
+    const std::vector<POINT> d = DevicePoints(b, a.points, at);
+    canvas->DrawSymbolShape(Shape(K::kLine, colour, px, &d));
+    // A closed line is filled too (on GDI in its own pen).
+    if (a.points.front().x == a.points.back().x && a.points.front().y == a.points.back().y)
+      canvas->DrawSymbolShape(Shape(gdip ? K::kArea : K::kMaskArea, colour, px, &d));
+  }
+  canvas->Flush();
+  canvas->PopClipRect();
   return 1;
 }

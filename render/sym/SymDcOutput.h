@@ -4,7 +4,8 @@
 // upwards from the cell's lower left corner. The item list is drawn through
 // the canvas's symbol shapes, aliased or on a drawing object when the
 // process's GDI+ layer is on; the two masks under point symbols (the mask
-// box and the thickened shapes) draw on the canvas's device context.
+// box and the thickened shapes) draw through the canvas too, aliased or on
+// a drawing object as their caller asks.
 #pragma once
 
 #include <vector>
@@ -67,10 +68,13 @@ int SymFlushShapesDc(const SymDcBinding& b, const SymItemList& items, int pass, 
                      const _FPOINT* offset, const SymDcSelection* selection);
 
 // The mask box (a closed five-point outline in millimetres) grown by
-// `boxWidth` mm, filled (RCT) and/or outlined `outlineWidth` mm wide (LINE).
-// 0 without a device context, or on the GDI+ road without a drawing object.
+// `boxWidth` mm, filled (RCT) and/or outlined `outlineWidth` mm wide (LINE),
+// on the canvas's drawing object when gdip is set (its own, else one made on
+// its device for the call), else aliased. 0 without a device, or on the
+// GDI+ road without a drawing object.
 int SymDrawMaskBoxDc(const SymDcBinding& b, COLORREF colour, const std::vector<_FPOINT>& ring, const _FPOINT* at,
                      double boxWidth, int mode, double outlineWidth, bool gdip);
-// Every shape of pass 1 drawn `shapeWidth` mm wider on each side, clipped to the cell.
+// Every shape of pass 1 drawn `shapeWidth` mm wider on each side, clipped
+// to the cell, on the road gdip names as for the box; 0 as for the box.
 int SymDrawMaskShapesDc(const SymDcBinding& b, const SymItemList& items, COLORREF colour, const _FPOINT* at,
                         double shapeWidth, bool gdip);

@@ -84,6 +84,87 @@ TEST(PaintCanvasImages, ClipsToRingsAndTurnsPutTheDeviceBack) {
   }
 }
 
+// A legend cell's clip: what the drawing object draws stays inside the
+// rectangle and the device's own clip; nested rectangles pop in turn, and
+// the device's clip comes back.
+TEST(PaintCanvasImages, ARectangleClipsTheDrawingObjectTooAndPopsInTurn) {
+  using Shape = PaintCanvas::SymbolShape;
+  auto cover = [](PaintCanvas& canvas, COLORREF colour) {
+    Shape s;
+    s.kind = Shape::kCover;
+    s.colour = colour;
+    s.box = RECT{1, 1, kW, kH};
+    canvas.DrawSymbolShape(s);
+  };
+  // Colours that read the same as COLORREF and as the surface's 0xRRGGBB.
+  constexpr COLORREF kOuter = RGB(0, 120, 0), kInner = RGB(90, 90, 90), kAfter = RGB(200, 0, 200);
+  for (const bool antiAliased : {false, true}) {
+    SCOPED_TRACE(antiAliased);
+    HxGdiTestSurface s(kW, kH);
+    std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc);
+    IntersectClipRect(s.dc, 0, 0, 60, kH);
+    canvas->PushClipRect(RECT{20, 10, 70, 50});
+    cover(*canvas, kOuter);
+    canvas->PushClipRect(RECT{30, 20, 80, 40});
+    cover(*canvas, kInner);
+    canvas->PopClipRect();
+    // Back in the outer rectangle only.
+    const POINT twice[2] = {{20, 45}, {79, 45}};
+    Shape line;
+    line.kind = Shape::kLine, line.colour = kInner, line.points = twice, line.count = 2;
+    canvas->DrawSymbolShape(line);
+    canvas->PopClipRect();
+    EXPECT_EQ(s.At(20, 10), kOuter);
+    EXPECT_EQ(s.At(59, 49), kOuter);
+    EXPECT_EQ(s.At(30, 20), kInner);
+    EXPECT_EQ(s.At(59, 39), kInner);
+    EXPECT_EQ(s.At(59, 45), kInner);
+    EXPECT_EQ(s.At(19, 30), 0xFFFFFFu);  // left of the rectangles
+    EXPECT_EQ(s.At(25, 9), 0xFFFFFFu);   // above them
+    EXPECT_EQ(s.At(40, 50), 0xFFFFFFu);  // below the outer one
+    EXPECT_EQ(s.At(65, 30), 0xFFFFFFu);  // beyond the device's own clip
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetClipRgn(s.dc, clip), 1);
+    RECT box{};
+    GetRgnBox(clip, &box);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.right, 60);
+    EXPECT_EQ(box.bottom, kH);
+    DeleteObject(clip);
+    // The drawing object is left without a clip of the rectangle's.
+    cover(*canvas, kAfter);
+    EXPECT_EQ(s.At(5, 5), kAfter);
+    SelectClipRgn(s.dc, nullptr);
+  }
+}
+
+// A thickened circle of a mask: filled in one colour and outlined in
+// another, the outline reaching half its width beyond the box.
+TEST(PaintCanvasImages, AMaskEllipseIsFilledAndOutlined) {
+  using Shape = PaintCanvas::SymbolShape;
+  constexpr COLORREF kPen = RGB(200, 0, 200), kFill = RGB(0, 120, 0);
+  for (const bool antiAliased : {false, true}) {
+    SCOPED_TRACE(antiAliased);
+    HxGdiTestSurface s(kW, kH), filled(kW, kH);
+    Shape e;
+    e.kind = Shape::kMaskEllipse;
+    e.box = RECT{20, 10, 59, 49};
+    e.colour = kPen, e.fill = kFill, e.width = 5;
+    MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc)->DrawSymbolShape(e);
+    e.kind = Shape::kEllipse, e.colour = kFill;
+    MakePaintCanvas(antiAliased ? filled.g : nullptr, filled.dc)->DrawSymbolShape(e);
+    EXPECT_EQ(s.At(40, 30), kFill);
+    EXPECT_EQ(s.At(20, 30), kPen);
+    EXPECT_EQ(s.At(18, 30), kPen);
+    EXPECT_EQ(s.At(40, 50), kPen);
+    EXPECT_EQ(s.At(14, 30), 0xFFFFFFu);
+    // Everything the plain filled ellipse covers is covered.
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (filled.At(x, y) == kFill) ASSERT_NE(s.At(x, y), 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 TEST(PaintCanvasImages, APictureOfItsOwnGoesOntoTheCanvasWholeKeyedOrStretched) {
   constexpr COLORREF kKey = RGB(255, 254, 255);
   constexpr uint32_t kKeyWord = 0x80FFFEFF;

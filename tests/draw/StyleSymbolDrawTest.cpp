@@ -122,6 +122,24 @@ TEST(StyleSymbolDraw, KnockOutRestoresTheDeviceContext) {
   DeleteObject(red);
 }
 
+// A knocked-out bitmap symbol is its box in white, ending a pixel before
+// the box's right and bottom edges as a pen-less rectangle does, aliased on
+// either road.
+TEST(StyleSymbolDraw, AKnockedOutBitmapIsItsBoxInWhite) {
+  const _PNTPAT entry = BitmapEntry(6, 4, {0x000000}, 0, 0, 0);
+  for (const bool antiAliased : {false, true}) {
+    SCOPED_TRACE(antiAliased);
+    HxGdiTestSurface s(20, 20, 0x000000);
+    DrawPntPatSymbol(*MakePaintCanvas(antiAliased ? s.g : nullptr, s.dc), &entry, 3, 5, 1.0, 96, 1, 1.0, kNoRecolor,
+                     0);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const bool inside = x >= 3 && x < 8 && y >= 5 && y < 8;
+        ASSERT_EQ(s.At(x, y), inside ? 0xFFFFFFu : 0u) << x << "," << y;
+      }
+  }
+}
+
 TEST(StyleSymbolDraw, VectorSymbolTurnsByItsRotation) {
   // 25.4 dpi: 1 px per mm. A part from (0, 0) to (10, 0) turned by 90 degrees runs upwards.
   VSymbolBuilder b = TestSymbol(0, 0, 10, 1, 90.0f);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "draw/StyleDrawFixtures.h"
+#include "draw/StyleSymbolDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "render/export/AuxCanvas.h"
 #include "render/export/RecordingDev.h"
@@ -201,4 +203,59 @@ TEST(AuxCanvas, RingsGoOutAsShapesOrOutlinesAndATextInABoxCentredInIt) {
   EXPECT_NEAR(got.y, want.y, 1e-9);
   const RECT measured = canvas.MeasureTextInBox(lf, box, u"Cell", DT_WORDBREAK);
   EXPECT_EQ(measured.right - measured.left, e.cx);
+}
+
+// A rectangle clips the device within the clip it had: a line through it
+// goes out cut at its edge, a figure wholly outside goes out as nothing, and
+// the device's clip comes back after. A mask's circle goes out as the
+// device's circle, edged and filled.
+TEST(AuxCanvas, ARectangleClipsTheDeviceWithinItsOwnAndAMaskCircleIsEdgedAndFilled) {
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  const _FRECT own(0, -50, 50, 0);  // device millimetres, y up: grid x 0..5000, y 0..5000
+  dev.SetClipRect(&own, 1);
+  canvas.PushClipRect(RECT{1000, 1000, 8000, 3000});
+  EXPECT_EQ(dev.IsClipping(), 1);
+  const _FPOINT a = canvas.ToDevice(1000, 1000), b = canvas.ToDevice(8000, 3000);
+  EXPECT_NEAR(dev.ClipRect().x1, a.x, 1e-9);
+  EXPECT_NEAR(dev.ClipRect().x2, own.x2, 1e-9);  // within the device's own
+  EXPECT_NEAR(dev.ClipRect().y1, b.y, 1e-9);
+  EXPECT_NEAR(dev.ClipRect().y2, a.y, 1e-9);
+  PaintCanvas::PlainStyle pen;
+  const POINT across[2] = {{0, 2000}, {9000, 2000}};
+  canvas.PlainPolyline(pen, across, 2);
+  const POINT away[3] = {{100, 100}, {900, 100}, {500, 900}};
+  canvas.PlainPolygon(pen, away, 3);
+  canvas.PopClipRect();
+  EXPECT_EQ(dev.IsClipping(), 1);
+  EXPECT_NEAR(dev.ClipRect().x1, own.x1, 1e-9);
+  EXPECT_NEAR(dev.ClipRect().y1, own.y1, 1e-9);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  ASSERT_EQ(dev.calls[0].op, "polyline");
+  EXPECT_NEAR(dev.calls[0].pts.front().x, a.x, 1e-9);
+  EXPECT_NEAR(dev.calls[0].pts.back().x, own.x2, 1e-9);
+
+  dev.calls.clear();
+  PaintCanvas::SymbolShape circle;
+  circle.kind = PaintCanvas::SymbolShape::kMaskEllipse;
+  circle.box = RECT{1000, 1000, 1999, 1999};
+  circle.colour = RGB(200, 0, 0), circle.fill = RGB(0, 0, 200), circle.width = 30;
+  canvas.DrawSymbolShape(circle);
+  std::vector<std::string> ops;
+  for (const RecordedCall& c : dev.calls) ops.push_back(c.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"circle-edge", "circle-fill"}));
+}
+
+// A knocked-out bitmap symbol goes out as its box filled, not into the
+// canvas's own state context.
+TEST(AuxCanvas, AKnockedOutBitmapSymbolGoesOutAsItsBoxFilled) {
+  RecordingDev dev;
+  AuxCanvas canvas(dev);
+  const _PNTPAT entry = TestBitmapEntry(TestPackedDib(6, 4, 8, {0x000000}, 0));
+  DrawPntPatSymbol(canvas, &entry, 300, 500, 1.0, canvas.GridDpi(), 1, 1.0, kNoRecolor, 0);
+  ASSERT_EQ(dev.calls.size(), 1u);
+  EXPECT_EQ(dev.calls[0].op, "fill");
+  ASSERT_EQ(dev.calls[0].pts.size(), 4u);
+  EXPECT_NEAR(dev.calls[0].pts[0].x, canvas.ToDevice(300, 500).x, 1e-9);
+  EXPECT_NEAR(dev.calls[0].pts[2].y, canvas.ToDevice(305, 503).y, 1e-9);
 }

@@ -16,6 +16,7 @@
 #include "util/EngineServices.h"
 #include "util/GoldenImage.h"
 #include "util/HxConf.h"
+#include "util/PictureDigest.h"
 #include "support/TestDataPath.h"
 
 namespace {
@@ -317,6 +318,162 @@ TEST(SymDcOutput, ThickenedShapesStayInTheCell) {
     SymDrawMaskShapesDc(fb, big, kRed, nullptr, 0, gdip != 0);
     EXPECT_EQ(full.Count(kRed), 100 * 40);
   }
+}
+
+namespace {
+
+// A mask as a case of the picture table: the box of ring (mode, box width,
+// outline width) or the thickened shapes of items (shape width), at an
+// optional placement point, on a device already clipped to a rectangle when
+// one is given.
+struct MaskCase {
+  const char* name;
+  bool box;
+  std::vector<_FPOINT> ring;
+  int mode;
+  double boxWidth, outlineWidth;
+  void (*items)(SymItemList&);
+  double shapeWidth;
+  bool placed;
+  _FPOINT at;
+  bool clipped;
+};
+
+const std::vector<_FPOINT> kBox = {{-4, -2, 0}, {-4, 2, 0}, {4, 2, 0}, {4, -2, 0}, {-4, -2, 0}};
+const std::vector<_FPOINT> kWideBox = {{-20, -8, 0}, {-20, 8, 0}, {20, 8, 0}, {20, -8, 0}, {-20, -8, 0}};
+const std::vector<_FPOINT> kFourCorners = {{-4, -2, 0}, {-4, 2, 0}, {4, 2, 0}, {4, -2, 0}};
+
+void Triangle(SymItemList& s) { Polygon(s, {{-6, -3, 0}, {6, -3, 0}, {0, 3.5, 0}}); }
+void TwoRings(SymItemList& s) {
+  // The first vertex met again in the middle ends a ring there.
+  Polygon(s, {{-9, -3, 0}, {-3, -3, 0}, {-3, 3, 0}, {-9, -3, 0}, {2, -3, 0}, {9, -3, 0}, {9, 3, 0}});
+}
+void ClosedSquare(SymItemList& s) { Polygon(s, {{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}, {-3, -3, 0}}); }
+void Circles(SymItemList& s) {
+  Circle(s, -8, 0, 1, 0);
+  Circle(s, 0, 1, 1.5, 0.4);
+  Circle(s, 12.5, -3, 2, 0);  // beyond the cell's right and bottom edges
+}
+void CoveringCircles(SymItemList& s) { Circle(s, 0, 0, 100, 0); }
+void CoveringRing(SymItemList& s) { Circle(s, 0, 0, 16, 0.3); }
+void Polylines(SymItemList& s) {
+  Line(s, {{-6, -20, 0}, {-6, 20, 0}}, 0.2);                              // through the cell and beyond
+  Line(s, {{0, -3, 0}, {6, -3, 0}, {3, 3, 0}, {0, -3, 0}}, 0.3);           // closed: also filled
+  Line(s, {{-12, 4, 0}, {12, 4.5, 0}}, 0);                                 // no width of its own
+}
+void Mixed(SymItemList& s) {
+  Polygon(s, {{-11, -4, 0}, {-7, -4, 0}, {-9, 0, 0}});
+  Circle(s, -3, 2, 1, 0);
+  Circle(s, 3, -2, 0.8, 0.5);
+  Line(s, {{5, -4, 0}, {11, 4, 0}}, 0.25);
+  Line(s, {{6, 3, 0}, {10, 3, 0}, {8, 5, 0}, {6, 3, 0}}, 0.1);
+  // Mask parts are not thickened.
+  Circle(s, 0, 0, 3, 0, kSymKindMask);
+  Line(s, {{-4, -4, 0}, {4, 4, 0}}, 0.5, kSymKindMask);
+  Polygon(s, {{-2, -2, 0}, {2, -2, 0}, {0, 2, 0}}, kSymKindMask);
+}
+void FarAway(SymItemList& s) {
+  Polygon(s, {{40, 40, 0}, {44, 40, 0}, {42, 44, 0}});
+  Circle(s, -40, 0, 1, 0);
+  Line(s, {{0, 30, 0}, {5, 30, 0}}, 0.3);
+}
+
+std::vector<MaskCase> MaskCases() {
+  const _FPOINT none;
+  std::vector<MaskCase> c;
+  auto box = [&](const char* name, const std::vector<_FPOINT>& ring, int mode, double x, double o, bool placed = false,
+                 _FPOINT at = _FPOINT()) {
+    c.push_back(MaskCase{name, true, ring, mode, x, o, nullptr, 0, placed, at, false});
+  };
+  auto shapes = [&](const char* name, void (*items)(SymItemList&), double y, bool placed = false,
+                    _FPOINT at = _FPOINT(), bool clipped = false) {
+    c.push_back(MaskCase{name, false, {}, 0, 0, 0, items, y, placed, at, clipped});
+  };
+  box("box-rct", kBox, kSymMaskRct, 0, 0);
+  box("box-rct-grown", kBox, kSymMaskRct, 1, 0);
+  box("box-rct-grown-part", kBox, kSymMaskRct, 0.35, 0);
+  box("box-line-thinnest", kBox, kSymMaskLine, 0, 0);
+  box("box-line-half", kBox, kSymMaskLine, 0, 0.5);
+  box("box-line-grown", kBox, kSymMaskLine, 0.8, 1.2);
+  box("box-rct-line", kBox, kSymMaskRct | kSymMaskLine, 0.5, 0.4);
+  box("box-placed", kBox, kSymMaskRct | kSymMaskLine, 0.6, 0.3, true, _FPOINT(9, 3));
+  box("box-four-corners", kFourCorners, kSymMaskRct, 1, 0);
+  box("box-beyond-cell", kWideBox, kSymMaskLine, 0, 0.8);
+  box("box-other-modes", kBox, kSymMaskOrg | kSymMaskUsr, 1, 1);
+  shapes("shapes-triangle", Triangle, 0.5);
+  shapes("shapes-two-rings", TwoRings, 0.3);
+  shapes("shapes-closed-square", ClosedSquare, 0.8);
+  shapes("shapes-circles", Circles, 1);
+  shapes("shapes-cover", CoveringCircles, 0);
+  shapes("shapes-covering-ring", CoveringRing, 0.2);
+  shapes("shapes-polylines", Polylines, 0.5);
+  shapes("shapes-mixed", Mixed, 0.4);
+  shapes("shapes-mixed-thin", Mixed, 0);
+  shapes("shapes-mixed-placed", Mixed, 0.3, true, _FPOINT(4, 1.5));
+  shapes("shapes-mixed-clipped", Mixed, 0.4, false, none, true);
+  shapes("shapes-far-away", FarAway, 0.5);
+  return c;
+}
+
+// The roads a mask is drawn on: GDI or the drawing object, asked for on a
+// plain canvas or on an anti-aliased one, with the process's master switch
+// on or off.
+struct MaskRoad {
+  const char* name;
+  int master;
+  bool smooth;
+  bool gdip;
+};
+constexpr MaskRoad kMaskRoads[] = {
+    {"gdi", 0, false, false},      {"gdi-on-smooth", 1, true, false}, {"gdip", 1, false, true},
+    {"gdip-on-smooth", 1, true, true}, {"gdip-master-off", 0, false, true},
+};
+
+}  // namespace
+
+// The two masks' pictures on every road, held to the byte.
+TEST(SymDcOutput, MaskPicturesHeldToTheByte) {
+  HxConfSetTarget(u"@None");
+  PictureDigestTable table("sym-masks");
+  for (const MaskRoad& road : kMaskRoads) {
+    GdipOn route(road.master);
+    for (const MaskCase& m : MaskCases()) {
+      const std::string name = std::string(m.name) + "-" + road.name;
+      SCOPED_TRACE(name);
+      DcPicture pic(120, 60);
+      HRGN prior = nullptr;
+      if (m.clipped) {
+        prior = CreateRectRgn(0, 0, 60, 60);
+        SelectClipRgn(pic.picture.dc, prior);
+      }
+      {
+        std::unique_ptr<PaintCanvas> smooth = road.smooth ? MakeOwnAntiAliasedCanvas(pic.picture.dc) : nullptr;
+        if (road.smooth) ASSERT_TRUE(smooth && smooth->IsAntiAliased());
+        PaintCanvas& canvas = smooth ? *smooth : pic.canvas;
+        const SymDcBinding b = SymBindDc(canvas, RECT{10, 10, 110, 50}, 1.0, nullptr, &kMonitor);
+        const _FPOINT* at = m.placed ? &m.at : nullptr;
+        if (m.box) {
+          EXPECT_EQ(SymDrawMaskBoxDc(b, kRed, m.ring, at, m.boxWidth, m.mode, m.outlineWidth, road.gdip), 1);
+        } else {
+          SymItemList items;
+          m.items(items);
+          EXPECT_EQ(SymDrawMaskShapesDc(b, items, kRed, at, m.shapeWidth, road.gdip), 1);
+        }
+        // What the device has selected and its clip are put back: a line
+        // drawn after the mask takes the device's own pen and clip.
+        MoveToEx(pic.picture.dc, 0, 55, nullptr);
+        LineTo(pic.picture.dc, 120, 55);
+      }
+      if (prior) {
+        SelectClipRgn(pic.picture.dc, nullptr);
+        DeleteObject(prior);
+      }
+      cairo_surface_t* surface = pic.picture.bm->LockSurface();
+      table.Check(name, surface);
+      pic.picture.bm->UnlockSurface(surface);
+    }
+  }
+  table.ExpectAllSeen();
 }
 
 namespace {
