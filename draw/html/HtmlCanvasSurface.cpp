@@ -2,10 +2,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "draw/PaintCanvas.h"
 
 namespace html {
+
+namespace {
+
+// A colour at an opacity laid over another, channel by channel, rounded.
+COLORREF Over(COLORREF top, int alpha, COLORREF under) {
+  COLORREF out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int a = static_cast<int>((top >> shift) & 0xFF), b = static_cast<int>((under >> shift) & 0xFF);
+    out |= static_cast<COLORREF>((a * alpha + b * (255 - alpha) + 127) / 255) << shift;
+  }
+  return out;
+}
+
+}  // namespace
 
 HtmlCanvasSurface::HtmlCanvasSurface(PaintCanvas& canvas, const LOGFONTW& base) : m_canvas(canvas), m_base(base) {}
 
@@ -73,11 +88,27 @@ void HtmlCanvasSurface::DrawLine(int x0, int y0, int x1, int y1, COLORREF color,
   m_canvas.PlainLines(pen, ends, 1);
 }
 
-void HtmlCanvasSurface::FillBox(const RECT& rect, COLORREF color, BYTE /*alpha*/) {
+void HtmlCanvasSurface::FillBox(const RECT& rect, COLORREF color, BYTE alpha) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-  // Opaque on the canvas's device, as the runs and rules are, so that a
-  // turned label's fills turn with them.
-  m_canvas.Aliased().FillTranslucentRect(rect, color & 0xFFFFFF, 255);
+  color &= 0xFFFFFF;
+  // On the canvas's device, as the runs and rules are, so that a turned
+  // label's fills turn with them: a translucent colour laid over the pixels
+  // read back, band by band; opaque where the canvas has none to read.
+  if (alpha < 255) {
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    const int band = std::clamp((1 << 16) / w, 1, h);
+    std::vector<COLORREF> pixels(static_cast<size_t>(w) * band);
+    bool blended = true;
+    for (int y = rect.top; y < rect.bottom; y += band) {
+      const int rows = std::min(band, static_cast<int>(rect.bottom - y));
+      blended = m_canvas.ReadPixels(rect.left, y, w, rows, pixels.data());
+      if (!blended) break;
+      for (size_t i = 0; i < static_cast<size_t>(w) * rows; ++i) pixels[i] = Over(color, alpha, pixels[i]);
+      m_canvas.PutPixels(rect.left, y, w, rows, pixels.data());
+    }
+    if (blended) return;
+  }
+  m_canvas.Aliased().FillTranslucentRect(rect, color, 255);
 }
 
 void HtmlCanvasSurface::DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) {

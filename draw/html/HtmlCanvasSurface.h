@@ -1,6 +1,7 @@
 // The HTML drawer's surface on the label painter's canvas: fonts selected
-// for the canvas's runs, rules through its plain lines, fills opaque on its
-// aliased side, pictures and their shadows as its pixels. The canvas's font,
+// for the canvas's runs, rules through its plain lines, opaque fills on its
+// aliased side and translucent ones over the pixels read back, pictures and
+// their shadows as its pixels. The canvas's font,
 // colours and background mode are put back when the surface goes.
 #pragma once
 

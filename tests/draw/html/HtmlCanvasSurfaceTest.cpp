@@ -53,6 +53,28 @@ TEST(HtmlCanvasSurface, PixelsGoOnAndComeBackOnBothBackends) {
   }
 }
 
+TEST(HtmlCanvasSurface, TranslucentFillsLetThePictureThroughAndTurnWithTheDevice) {
+  for (bool gdip : {false, true}) {
+    SmallPicture pic;
+    std::unique_ptr<HxGdiGraphics> graphics(gdip ? HxGdiContext::Get()->CreateGraphics(pic.dc) : nullptr);
+    std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(graphics.get(), pic.dc);
+    HtmlCanvasSurface surface(*canvas, LOGFONTW{});
+    surface.FillBox(RECT{0, 0, 4, 4}, RGB(0, 0, 255), 255);
+    surface.FillBox(RECT{2, 2, 6, 6}, RGB(255, 0, 0), 128);
+    EXPECT_EQ(GetPixel(pic.dc, 3, 3), RGB(128, 0, 127)) << gdip;    // red over blue
+    EXPECT_EQ(GetPixel(pic.dc, 5, 5), RGB(255, 127, 127)) << gdip;  // red over white
+    EXPECT_EQ(GetPixel(pic.dc, 6, 6), RGB(255, 255, 255)) << gdip;
+    // Turned a quarter counter-clockwise onto (20, 8): the box (0, 0)-(4, 2) stands two pixels wide above it.
+    const XFORM turn{0, -1, 1, 0, 20, 8};
+    const int saved = canvas->PushTransform(turn);
+    surface.FillBox(RECT{0, 0, 4, 2}, RGB(0, 255, 0), 64);
+    canvas->PopTransform(saved);
+    EXPECT_EQ(GetPixel(pic.dc, 20, 6), RGB(191, 255, 191)) << gdip;
+    EXPECT_EQ(GetPixel(pic.dc, 21, 5), RGB(191, 255, 191)) << gdip;
+    EXPECT_EQ(GetPixel(pic.dc, 23, 9), RGB(255, 255, 255)) << gdip;
+  }
+}
+
 TEST(HtmlCanvasSurface, PutsTheCanvasTextStateBack) {
   SmallPicture pic;
   std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, pic.dc);
