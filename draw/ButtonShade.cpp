@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "draw/GdiCanvas.h"
 #include "draw/StyleSymbolDraw.h"
 #include "image/KvtImage.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
 #include "platform/text/TextTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
@@ -27,43 +27,25 @@ uint8_t R(COLORREF c) { return c & 0xFF; }
 uint8_t G(COLORREF c) { return (c >> 8) & 0xFF; }
 uint8_t B(COLORREF c) { return (c >> 16) & 0xFF; }
 
-// A 24-bit face with its pixels at hand (rows from the top) and a device
-// context over it for the caption.
+// A 24-bit face with its pixels at hand (rows stored bottom-up, as the
+// image keeps them) and a canvas over it for the caption and the symbol.
 class BtnCanvas {
 public:
-  BtnCanvas(int width, int height) : m_width(width), m_height(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    m_screen = GetDC(nullptr);
-    m_dc = CreateCompatibleDC(m_screen);
-    void* bits = nullptr;
-    m_bitmap = m_dc ? CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    m_bits = static_cast<uint8_t*>(bits);
-    if (m_bitmap) m_old = SelectObject(m_dc, m_bitmap);
+  BtnCanvas(int width, int height)
+      : m_width(width), m_height(height), m_picture(PaintCanvas::Picture::MakeExact(GdiCanvas(nullptr), width, height)) {
+    if (m_picture) m_bits = static_cast<uint8_t*>(m_picture->Bits());
   }
-  ~BtnCanvas() {
-    if (m_old) SelectObject(m_dc, m_old);
-    if (m_bitmap) DeleteObject(m_bitmap);
-    if (m_dc) DeleteDC(m_dc);
-    if (m_screen) ReleaseDC(nullptr, m_screen);
-  }
-  BtnCanvas(const BtnCanvas&) = delete;
-  BtnCanvas& operator=(const BtnCanvas&) = delete;
 
   bool Ok() const { return m_bits != nullptr; }
-  HDC Dc() const { return m_dc; }
+  PaintCanvas& Canvas() { return m_picture->Canvas(); }
   int Stride() const { return (m_width * 3 + 3) & ~3; }
   void Set(int x, int y, COLORREF c) {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
-    uint8_t* p = m_bits + static_cast<size_t>(y) * Stride() + 3 * static_cast<size_t>(x);
+    uint8_t* p = Row(y) + 3 * static_cast<size_t>(x);
     p[0] = B(c), p[1] = G(c), p[2] = R(c);
   }
   COLORREF Get(int x, int y) const {
-    const uint8_t* p = m_bits + static_cast<size_t>(y) * Stride() + 3 * static_cast<size_t>(x);
+    const uint8_t* p = Row(y) + 3 * static_cast<size_t>(x);
     return RGB(p[2], p[1], p[0]);
   }
   void Fill(COLORREF c) {
@@ -86,7 +68,7 @@ public:
   // A new 24-bit image of the face (null when it cannot be had).
   KvtImage* Take() const {
     if (!m_bits) return nullptr;
-    const size_t stride = static_cast<size_t>(Stride()), size = stride * m_height;
+    const size_t size = static_cast<size_t>(Stride()) * m_height;
     auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, sizeof(BITMAPINFOHEADER) + size));
     if (!dib) return nullptr;
     dib->biSize = sizeof(BITMAPINFOHEADER);
@@ -95,9 +77,7 @@ public:
     dib->biPlanes = 1;
     dib->biBitCount = 24;
     dib->biSizeImage = static_cast<DWORD>(size);
-    auto* pixels = reinterpret_cast<uint8_t*>(dib + 1);
-    for (int y = 0; y < m_height; ++y)  // bottom-up in the image
-      std::memcpy(pixels + (m_height - 1 - y) * stride, m_bits + y * stride, stride);
+    std::memcpy(dib + 1, m_bits, size);
     auto image = std::make_unique<KvtImage>();
     std::free(KvtImage::SetDib(image.get(), dib));
     return image.release();  // the caller owns the face
@@ -106,10 +86,11 @@ public:
   int Height() const { return m_height; }
 
 private:
+  // Row y counted from the top.
+  uint8_t* Row(int y) const { return m_bits + static_cast<size_t>(m_height - 1 - y) * Stride(); }
+
   int m_width, m_height;
-  HDC m_screen = nullptr, m_dc = nullptr;
-  HBITMAP m_bitmap = nullptr;
-  HGDIOBJ m_old = nullptr;
+  std::unique_ptr<PaintCanvas::Picture> m_picture;
   uint8_t* m_bits = nullptr;
 };
 
@@ -121,19 +102,11 @@ struct BtnShade::Picture {
   COLORREF transparent = 0;
 };
 
-BtnShade::BtnShade() {
-  LOGFONTW font{};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
-  m_font = CreateFontIndirectW(&font);
-}
+BtnShade::BtnShade() = default;
 
-BtnShade::~BtnShade() { Free(); }
+BtnShade::~BtnShade() = default;
 
-void BtnShade::Free() {
-  m_picture.reset();
-  if (m_font) DeleteObject(m_font);
-  m_font = nullptr;
-}
+void BtnShade::Free() { m_picture.reset(); }
 
 void BtnShade::SetPicture(const KvtImage* picture, COLORREF transparent) {
   if (!picture || !KvtImage::GetDib(picture)) return;
@@ -337,23 +310,20 @@ KvtImage* BtnShade::MakeImage(int width, int height, const char16_t* text, BOOL 
   }
   if (caption) {
     T.left += shift * pressedDx, T.right += shift * pressedDx, T.top += shift * pressedDy, T.bottom += shift * pressedDy;
-    HGDIOBJ old = m_font ? SelectObject(canvas.Dc(), m_font) : nullptr;
-    const int n = static_cast<int>(std::char_traits<char16_t>::length(text));
-    RECT M = T;
-    DrawTextW(canvas.Dc(), reinterpret_cast<const WCHAR*>(text), n, &M, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    // The caption in the GUI font, wrapped and centred in its box.
+    PaintCanvas& device = canvas.Canvas();
+    const LOGFONTW font = PaintCanvas::GuiFont();
+    const std::u16string_view words(text);
+    constexpr UINT kFormat = DT_WORDBREAK | DT_CENTER;
+    RECT M = device.MeasureTextInBox(font, T, words, kFormat);
     const int dx = ((T.right - T.left) - (M.right - M.left)) / 2, dy = ((T.bottom - T.top) - (M.bottom - M.top)) / 2;
     M = RECT{T.left + dx, T.top + dy, T.left + dx + (M.right - M.left), T.top + dy + (M.bottom - M.top)};
-    SetBkMode(canvas.Dc(), TRANSPARENT);
     if (disabled) {
-      RECT moved{M.left + 1, M.top + 1, M.right + 1, M.bottom + 1};
-      SetTextColor(canvas.Dc(), kBtnHighlight);
-      DrawTextW(canvas.Dc(), reinterpret_cast<const WCHAR*>(text), n, &moved, DT_WORDBREAK | DT_CENTER);
-      SetTextColor(canvas.Dc(), kBtnShadow);
+      device.DrawTextInBox(font, kBtnHighlight, RECT{M.left + 1, M.top + 1, M.right + 1, M.bottom + 1}, words, kFormat);
+      device.DrawTextInBox(font, kBtnShadow, M, words, kFormat);
     } else {
-      SetTextColor(canvas.Dc(), highlighted || pressed ? tColorOn : tColorOff);
+      device.DrawTextInBox(font, highlighted || pressed ? tColorOn : tColorOff, M, words, kFormat);
     }
-    DrawTextW(canvas.Dc(), reinterpret_cast<const WCHAR*>(text), n, &M, DT_WORDBREAK | DT_CENTER);
-    if (old) SelectObject(canvas.Dc(), old);
   }
   return canvas.Take();
 }
@@ -385,20 +355,20 @@ KvtImage* MakePntPatButtonImage(const _PNTPAT* entry, int width, int height) {
   CopyPntPat(&copy, entry);
   switch (PntPatImageKind(entry) & 3) {
     case 2:  // a vector symbol, centred at its own size
-      DrawPntPatNoGdip(canvas.Dc(), &copy, width / 2, height / 2, 1.0, 96, 0, 1.0);
+      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, width / 2, height / 2, 1.0, 96, 0, 1.0);
       break;
     case 1: {
       copy.Factor = 1.0f;
       copy.Spot[0] = copy.Spot[1] = 0;
       int box[4] = {};
       const int h = PntPatBitmapBox(&copy, 0, 0, 1.0, 1.0, box) ? box[3] : 0;
-      DrawPntPatNoGdip(canvas.Dc(), &copy, 0, (height - h) / 2, 1.0, 96, 0, 1.0);
+      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, 0, (height - h) / 2, 1.0, 96, 0, 1.0);
       break;
     }
     default:
       copy.Factor = 1.0f;
       copy.Spot[0] = copy.Spot[1] = 0;
-      DrawPntPatNoGdip(canvas.Dc(), &copy, 0, 0, 1.0, 96, 0, 1.0);
+      DrawPntPatNoGdip(canvas.Canvas().Dc(), &copy, 0, 0, 1.0, 96, 0, 1.0);
       break;
   }
   return canvas.Take();

@@ -75,7 +75,6 @@ public:
 private:
   struct Picture;
   std::unique_ptr<Picture> m_picture;
-  HFONT m_font = nullptr;
   uint32_t m_seed = 1;
   int m_granularity = 0, m_highlight = 0, m_coloring = 0, m_effect = 0;
 };

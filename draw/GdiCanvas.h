@@ -111,6 +111,8 @@ class GdiCanvas final : public PaintCanvas {
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override;
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+  void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) override;
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override;
 
   // Images: rings, clips, turned devices, pictures of their own.
   void DeviceRings(const Rings& rings, RingsWith with) override;

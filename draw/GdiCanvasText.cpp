@@ -1,8 +1,9 @@
 // The text painter's road on GDI: runs in the device's selected font with
 // their shadows and edges, turned text, a clip that keeps a leader out of
-// its frame, leaders in geometric pens; and what every canvas keeps of it on
-// its device context.
+// its frame, leaders in geometric pens, the pixels of HTML labels' pictures
+// put and read back; and what every canvas keeps of it on its device context.
 #include <cstdlib>
+#include <vector>
 
 #include "draw/GdiCanvas.h"
 #include "platform/gdi/Gdi.h"
@@ -109,4 +110,32 @@ void GdiCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD style, const
   Polyline(dc, points, count);
   SelectObject(dc, old);
   DeleteObject(pen);
+}
+
+void GdiCanvas::PutPixels(int x, int y, int w, int h, const COLORREF* pixels) {
+  if (w <= 0 || h <= 0) return;
+  // A top-down 32-bit picture: blue in the low byte of each word.
+  std::vector<DWORD> bits(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < bits.size(); ++i) {
+    const COLORREF c = pixels[i];
+    bits[i] = (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(Dc(), x, y, w, h, 0, 0, 0, h, bits.data(), &info, DIB_RGB_COLORS);
+}
+
+bool GdiCanvas::ReadPixels(int x, int y, int w, int h, COLORREF* out) const {
+  if (w <= 0 || h <= 0 || !HasDevice()) return false;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      const COLORREF c = GetPixel(Dc(), x + i, y + j);
+      out[static_cast<size_t>(j) * w + i] = c == CLR_INVALID ? 0xFFFFFF : c;
+    }
+  return true;
 }

@@ -143,6 +143,8 @@ class GdipCanvas final : public PaintCanvas {
   void ClipOutside(HRGN region) override { m_gdi.ClipOutside(region); }
   void UnclipOutside() override { m_gdi.UnclipOutside(); }
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+  void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) override { m_gdi.PutPixels(x, y, w, h, pixels); }
+  bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const override { return m_gdi.ReadPixels(x, y, w, h, out); }
   // Images: the device's rings, clips, turns and text boxes are GDI's on the
   // same device context; fills of entries, smoothed outlines, blends and
   // pictures go to the drawing object.

@@ -462,6 +462,14 @@ class PaintCanvas {
   // black stock pen) and answers the one it replaces, for the caller to put
   // back (BlackDevicePen does both).
   HGDIOBJ SelectDevicePen(HGDIOBJ pen);
+
+  // The pixels of an HTML label's pictures and of the shadows it lays
+  // under them: w x h opaque pixels (colour words, rows from the top) put
+  // with their top-left corner at (x, y), and the w x h pixels at (x, y)
+  // read back as PutPixels takes them (white where they lie off the
+  // device); false when the canvas keeps no pixels to read.
+  virtual void PutPixels(int x, int y, int w, int h, const COLORREF* pixels) = 0;
+  virtual bool ReadPixels(int x, int y, int w, int h, COLORREF* out) const = 0;
   // ---- end of text ----------------------------------------------------------
   // ---- images: rings of fills, clips to them, blends, turned devices and
   // pictures of their own (nested paints) put onto the canvas ----

@@ -29,7 +29,7 @@ class FixedSurface : public html::HtmlSurface {
   void SetTextColors(int, COLORREF, COLORREF) override {}
   void DrawRun(int, int, std::u16string_view) override { ++m_calls; }
   void DrawLine(int, int, int, int, COLORREF, int, int) override { ++m_calls; }
-  void FillRect(const RECT&, COLORREF, BYTE) override { ++m_calls; }
+  void FillBox(const RECT&, COLORREF, BYTE) override { ++m_calls; }
   void DrawPixels(int, int, int w, int h, const COLORREF*) override {
     if (static_cast<long long>(w) * h > (1 << 24)) std::abort();
     ++m_calls;

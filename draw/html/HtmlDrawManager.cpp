@@ -39,13 +39,13 @@ void CPPDrawManager::PaintGradient(HtmlSurface& s, const RECT& r, COLORREF start
       strip.bottom = static_cast<LONG>(r.top + h * (i + 1) / 64);
       if (strip.bottom <= strip.top) continue;
     }
-    s.FillRect(strip, GradientStep(start, end, i), 255);
+    s.FillBox(strip, GradientStep(start, end, i), 255);
   }
 }
 
 void CPPDrawManager::PaintSolid(HtmlSurface& s, const RECT& rect, COLORREF color) {
   const int alpha = static_cast<int>(color >> 24);
-  s.FillRect(rect, color & 0xFFFFFF, static_cast<BYTE>(alpha == 0 ? 255 : alpha));
+  s.FillBox(rect, color & 0xFFFFFF, static_cast<BYTE>(alpha == 0 ? 255 : alpha));
 }
 
 void CPPDrawManager::PaintBackground(HtmlSurface& s, int effect, const RECT& r, COLORREF first, COLORREF middle,

@@ -44,7 +44,7 @@ class HtmlSurface {
   // A line from (x0, y0) to (x1, y1); style 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot.
   virtual void DrawLine(int x0, int y0, int x1, int y1, COLORREF color, int width, int style) = 0;
   // A rectangle filled with a colour and an opacity (255 opaque).
-  virtual void FillRect(const RECT& rect, COLORREF color, BYTE alpha) = 0;
+  virtual void FillBox(const RECT& rect, COLORREF color, BYTE alpha) = 0;
   // w x h opaque pixels (colour words, rows from the top) with their top-left corner at (x, y).
   virtual void DrawPixels(int x, int y, int w, int h, const COLORREF* pixels) = 0;
   // The w x h pixels at (x, y) as DrawPixels takes them; false when the device cannot be read

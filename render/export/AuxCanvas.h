@@ -170,6 +170,9 @@ class AuxCanvas final : public PaintCanvas {
   void ClipOutside(HRGN region) override;
   void UnclipOutside() override {}
   void StrokeLabelLeader(COLORREF colour, int width, DWORD style, const POINT* points, int count) override;
+  // A vector device keeps no pixels: none are put or read back.
+  void PutPixels(int, int, int, int, const COLORREF*) override {}
+  bool ReadPixels(int, int, int, int, COLORREF*) const override { return false; }
   // Images: the rings' outlines as lines (the device context's pen and brush
   // are not the vector device's), fills of brush entries as shapes, a cell's
   // text as a run placed in its box. GDI brushes, blends, clips to rings,

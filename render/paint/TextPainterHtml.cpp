@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "draw/PaintCanvas.h"
-#include "draw/html/HtmlDcSurface.h"
+#include "draw/html/HtmlCanvasSurface.h"
 #include "draw/html/HtmlDrawer.h"
 #include "render/paint/TextPainter.h"
 #include "util/HxConf.h"
@@ -63,7 +63,7 @@ void TextPainter::PlaceHtmlText(PaintCanvas& canvas, POINT ptAnchor, const std::
   }
 
   // One surface for both passes: the fonts of the measure pass serve the draw pass.
-  html::HtmlDcSurface surface(canvas, lf);
+  html::HtmlCanvasSurface surface(canvas, lf);
   const SIZE size = drawer.Layout(surface, text, RECT{0, 0, 0, 0}, html::kLayoutMeasure | html::kLayoutBaseFont);
   int w = size.cx;
   const int h = size.cy;

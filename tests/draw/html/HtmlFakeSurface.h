@@ -49,7 +49,7 @@ class FakeSurface : public HtmlSurface {
   void DrawLine(int x0, int y0, int x1, int y1, COLORREF color, int width, int style) override {
     lines.push_back(FakeLine{x0, y0, x1, y1, color, width, style});
   }
-  void FillRect(const RECT& rect, COLORREF color, BYTE alpha) override {
+  void FillBox(const RECT& rect, COLORREF color, BYTE alpha) override {
     fills.push_back(rect);
     fillColors.push_back(color | (static_cast<COLORREF>(alpha) << 24));
   }
