@@ -10,13 +10,15 @@
 // BM_DeflateLevel deflates the rows our writer filtered, as the writer
 // holds them, at each libdeflate level beside zlib's level 6 with the
 // format's strategy: the bytes of each (ratio_bytes: ours / zlib's) and
-// the time ratio.
+// the time ratio. KVT_PNG_PICTURES names a folder where each picture drawn
+// is written once (not interlaced, no filtering), to look at or keep.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -128,6 +130,13 @@ const Picture* GetPicture(int index) {
     // The demo page's view of central Japan.
     p = Draw(*japan, 1024, 512, (134.8 + 140.3) / 2, (33.9 + 36.65) / 2, 140.3 - 134.8, 36.65 - 33.9);
   }
+  const char* folder = std::getenv("KVT_PNG_PICTURES");
+  std::vector<uint8_t> png;
+  if (p && folder && SavePngToBytes(png, p->Dib(), 2, 0, nullptr) == 0)
+    if (FILE* f = std::fopen((std::string(folder) + "/" + kPictureNames[index] + ".png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
   return (drawn[index] = std::move(p)).get();
 }
 

@@ -387,17 +387,18 @@ struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// libdeflate's levels for the two zlib settings of the format (level 6,
-// the filtered strategy after a filter choice, the default one for
-// unfiltered rows): for each the lowest level whose streams of map pictures
-// are no larger than zlib's. Measured by bench/PngEncodeBench on the world
-// at 1:110m and 1:10m (1024 x 512, 1024 x 768, 4096 x 4096) and the railway
-// of the Japan sample: filtered rows at level 6 come to 0.975-0.9996 of
-// zlib's bytes in 0.46-0.57 of its time (level 5: up to 1.014); unfiltered
-// rows, the server's map pictures, at level 7 to 0.977-0.998 in 0.53-0.92
-// of its time (level 6: 1.012-1.049). Both levels write the header of
-// zlib's default level (0x78 0x9C), the level the format names.
-constexpr int kFilteredLevel = 6, kUnfilteredLevel = 7;
+// libdeflate's level for the format's zlib settings (level 6, the filtered
+// strategy after a filter choice, the default one for unfiltered rows): the
+// lowest whose streams of map pictures are no larger than zlib's on both
+// roads. Measured by bench/PngEncodeBench (the world at 1:110m and 1:10m,
+// 1024 x 512, 1024 x 768 and 4096 x 4096, and the railway of the Japan
+// sample) and on the world maps with labels and furniture of the tests:
+// unfiltered rows, the server's map pictures, come to 0.977-0.998 of zlib's
+// bytes in 0.53-0.92 of its time (level 6: 1.012-1.097); filtered rows to
+// 0.965-0.992 in 0.50-0.78 of its time (level 6: 0.975-1.0035, larger on
+// the labelled map). Level 7 writes the header of zlib's default level
+// (0x78 0x9C), the level the format names.
+constexpr int kLevel = 7;
 
 // The two buffers of WholeDeflater are kept between pictures, up to this size
 // each: fresh large blocks cost more in first touches than their
@@ -413,13 +414,12 @@ constexpr size_t kKeptBytes = 4 * kKeptBuffer;
 
 struct WholeBuffers {
   std::vector<uint8_t> rows, packed;
-  // The compressor of each level, made at its first use.
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[2];
+  // The compressor, made at its first use.
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
 
-  libdeflate_compressor* Compressor(bool filtered) {
-    auto& c = compressors[filtered ? 1 : 0];
-    if (!c) c.reset(libdeflate_alloc_compressor(filtered ? kFilteredLevel : kUnfilteredLevel));
-    return c.get();
+  libdeflate_compressor* Compressor() {
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(kLevel));
+    return compressor.get();
   }
 };
 
@@ -480,7 +480,6 @@ struct WholeDeflater {
   std::unique_ptr<WholeBuffers> buffers;
   std::vector<uint8_t>& rows;
   Writer* w = nullptr;
-  bool filtered = false;  // rows with a filter choice (any but None on every row)
 
   WholeDeflater() : buffers(WholeBufferPool::Get().Take()), rows(buffers->rows) {}
   ~WholeDeflater() { WholeBufferPool::Get().Give(std::move(buffers)); }
@@ -494,7 +493,7 @@ struct WholeDeflater {
     return rows.data();
   }
   int Finish() {
-    libdeflate_compressor* c = buffers->Compressor(filtered);
+    libdeflate_compressor* c = buffers->Compressor();
     if (!c) return PNG_D_DEFLATE;
     std::vector<uint8_t>& packed = buffers->packed;
     packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
@@ -681,7 +680,6 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
   if (whole <= kWholeLimit) {
     WholeDeflater z;
     z.w = &w;
-    z.filtered = filter != kNone;
     FilterRowsInPlace(d, l, width, height, interlace, filter, progress, z.Rows(whole));
     if (const int detail = z.Finish()) return DetailResult(detail);
   } else {
