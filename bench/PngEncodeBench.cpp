@@ -175,12 +175,20 @@ bool LibpngEncode(const Picture& p, int option, std::vector<uint8_t>& out) {
   return true;
 }
 
+// The picture of range(0), named in the label; null (the run skipped) when
+// its project is missing.
+const Picture* BenchPicture(benchmark::State& state) {
+  const Picture* p = GetPicture(static_cast<int>(state.range(0)));
+  if (!p) state.SkipWithError("the picture's project is missing: run scripts/make-bench-data.sh");
+  else state.SetLabel(kPictureNames[state.range(0)]);
+  return p;
+}
+
 // range(0): picture number; range(1): option word (3 or 0).
 void BM_EncodeBesideLibpng(benchmark::State& state) {
-  const Picture* p = GetPicture(static_cast<int>(state.range(0)));
-  if (!p) return state.SkipWithError("the picture's project is missing: run scripts/make-bench-data.sh");
+  const Picture* p = BenchPicture(state);
+  if (!p) return;
   const int option = static_cast<int>(state.range(1));
-  state.SetLabel(kPictureNames[state.range(0)]);
   std::vector<uint8_t> ours, peer;
   bool ok = true;
   BenchAlternate(
@@ -238,10 +246,9 @@ size_t Zlib6(const std::vector<uint8_t>& rows, bool filtered, std::vector<uint8_
 
 // range(0): picture number; range(1): option word; range(2): libdeflate level.
 void BM_DeflateLevel(benchmark::State& state) {
-  const Picture* p = GetPicture(static_cast<int>(state.range(0)));
-  if (!p) return state.SkipWithError("the picture's project is missing: run scripts/make-bench-data.sh");
+  const Picture* p = BenchPicture(state);
+  if (!p) return;
   const int option = static_cast<int>(state.range(1));
-  state.SetLabel(kPictureNames[state.range(0)]);
   std::vector<uint8_t> png;
   SavePngToBytes(png, p->Dib(), option, 0, nullptr);
   const std::vector<uint8_t> rows = FilteredRows(png);

@@ -499,22 +499,15 @@ TEST(PngWriter, PicturesOfEveryShapeDecodeToTheirPixels) {
   std::vector<std::unique_ptr<Image>> pictures;
   pictures.push_back(FixturePicture("map-rail-1024x512.png"));
   ASSERT_TRUE(pictures.back());
-  auto noise = [&](int w, int h, int bits) {
+  // Noise of each depth, from one pixel to long single rows and columns.
+  const int noise[][3] = {{61, 47, 24}, {1, 300, 24}, {300, 1, 24}, {1, 1, 24}, {7, 5, 24}, {33, 17, 32},
+                          {29, 13, 8},  {31, 9, 4},   {45, 11, 1},  {300, 1, 1}};
+  for (const auto& [w, h, bits] : noise) {
     auto img = std::make_unique<Image>(w, h, bits);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < (w * bits + 7) / 8; ++x) img->Row(y)[x] = static_cast<BYTE>(rng());
     pictures.push_back(std::move(img));
-  };
-  noise(61, 47, 24);
-  noise(1, 300, 24);
-  noise(300, 1, 24);
-  noise(1, 1, 24);
-  noise(7, 5, 24);
-  noise(33, 17, 32);
-  noise(29, 13, 8);
-  noise(31, 9, 4);
-  noise(45, 11, 1);
-  noise(300, 1, 1);
+  }
   auto flat = std::make_unique<Image>(64, 40, 24);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 64; ++x) flat->Row(y)[3 * x] = 200, flat->Row(y)[3 * x + 1] = 220, flat->Row(y)[3 * x + 2] = 240;
