@@ -574,3 +574,33 @@ TEST(PngWriter, MapPicturesAreNoLargerThanZlibsLevel6) {
     }
   }
 }
+
+namespace {
+
+std::vector<std::pair<int, int>> g_pngProgress;
+int RecordPngProgress(int done, int total) {
+  if (done == -1) return 1;  // every row whose counter is odd
+  g_pngProgress.emplace_back(done, total);
+  return 0;
+}
+
+}  // namespace
+
+// The progress calls of an interlaced picture go pass by pass, the rows of
+// each from the top, as many as seven passes over the picture's rows make.
+TEST(PngWriter, ProgressGoesPassByPass) {
+  Image img(13, 11, 24);
+  imgtest::FillPattern24(img, 8);
+  for (int option : {3, 2}) {
+    SCOPED_TRACE(option);
+    const int passes = option & 1 ? 7 : 1;
+    g_pngProgress.clear();
+    void* block = nullptr;
+    ASSERT_EQ(SavePngToMemory(&block, img.Dib(), option, 0, RecordPngProgress), 0);
+    ExpectSamePixels24(img, imgtest::TakeBlock(block));
+    std::vector<std::pair<int, int>> want;
+    for (int p = 0; p < passes; ++p)
+      for (int i = 1; i < 11; i += 2) want.emplace_back(i + 11 * p, 11 * passes);
+    EXPECT_EQ(g_pngProgress, want);
+  }
+}
