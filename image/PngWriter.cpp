@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -77,6 +80,48 @@ struct Writer {
   }
 };
 
+#if defined(__x86_64__)
+#define KVT_SSSE3 __attribute__((target("ssse3")))
+
+bool HaveSsse3() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return have;
+}
+
+// Blue, green, red pixels to red, green, blue, sixteen source bytes at a
+// time, for the columns steps 1 and 2 (every column of a row and of Adam7's
+// last pass; every other one of passes 4 and 5): four pixels per step, each
+// load and store within the row. Answers the pixels done.
+template <int Step>
+KVT_SSSE3 int SwapRgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
+  int k = 0;
+  if constexpr (Step == 1) {
+    // Four pixels in twelve bytes; the four bytes stored past them are
+    // written over by the next step.
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 12, out += 12)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order));
+  } else {
+    // Four pixels at 0, 6, 12 and 18 of 24 bytes, from two loads 8 apart.
+    const __m128i low = _mm_setr_epi8(2, 1, 0, 8, 7, 6, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 11, 10, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 24, out += 12) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
+    }
+  }
+  return k;
+}
+
+#undef KVT_SSSE3
+#endif
+
 // Converts picture row y of the region into PNG samples at the pass's columns.
 void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pass, int passWidth, uint8_t* out) {
   const uint8_t* row = RasterRow(d, d->nTop + y);
@@ -86,14 +131,23 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
       for (int k = 0; k < passWidth; ++k) out[k] = row[left + pass.colStart + k * pass.colStep];
       break;
     case 24: {
-      // A pixel a word: blue, green, red and the next byte, reversed and
-      // shifted, are red, green, blue; the fourth byte stored is written over
-      // by the next pixel, or lands in the slack of the row buffer. The last
-      // pixel goes byte by byte: its fourth byte may lie past the picture.
       const uint8_t* s = row + 3 * (left + pass.colStart);
       const int stride = 3 * pass.colStep;
-      static_assert(std::endian::native == std::endian::little);
       if (passWidth == 0) break;
+#if defined(__x86_64__)
+      if (pass.colStep <= 2 && HaveSsse3()) {
+        const int done = pass.colStep == 1 ? SwapRgbPixels<1>(s, passWidth, out) : SwapRgbPixels<2>(s, passWidth, out);
+        s += done * stride;
+        out += 3 * done;
+        passWidth -= done;
+      }
+#endif
+      // A pixel a word: blue, green, red and the next byte, reversed and
+      // shifted, are red, green, blue; the fourth byte stored is written over
+      // by the next pixel. The last pixel goes byte by byte: its fourth byte
+      // may lie past the picture, and the row's bytes past it belong to the
+      // next row.
+      static_assert(std::endian::native == std::endian::little);
       for (uint8_t* last = out + 3 * (passWidth - 1); out != last; s += stride, out += 3) {
         uint32_t w;
         std::memcpy(&w, s, 4);
@@ -333,12 +387,18 @@ struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// libdeflate's levels for the two zlib settings of the format (level 6,
-// the filtered strategy after a filter choice, the default one for
-// unfiltered rows): level 6 for both, the format's own level. Level 5 would
-// keep to zlib's sizes on filtered map pictures in 70-90 % of the time, but
-// the stored files' level stays the one the format names.
-constexpr int kFilteredLevel = 6, kUnfilteredLevel = 6;
+// libdeflate's level for the format's zlib settings (level 6, the filtered
+// strategy after a filter choice, the default one for unfiltered rows): the
+// lowest whose streams of map pictures are no larger than zlib's on both
+// roads. Measured by bench/PngEncodeBench (the world at 1:110m and 1:10m,
+// 1024 x 512, 1024 x 768 and 4096 x 4096, and the railway of the Japan
+// sample) and on the world maps with labels and furniture of the tests:
+// unfiltered rows, the server's map pictures, come to 0.977-0.998 of zlib's
+// bytes in 0.53-0.92 of its time (level 6: 1.012-1.097); filtered rows to
+// 0.965-0.992 in 0.50-0.78 of its time (level 6: 0.975-1.0035, larger on
+// the labelled map). Level 7 writes the header of zlib's default level
+// (0x78 0x9C), the level the format names.
+constexpr int kLevel = 7;
 
 // The two buffers of WholeDeflater are kept between pictures, up to this size
 // each: fresh large blocks cost more in first touches than their
@@ -354,13 +414,12 @@ constexpr size_t kKeptBytes = 4 * kKeptBuffer;
 
 struct WholeBuffers {
   std::vector<uint8_t> rows, packed;
-  // The compressor of each level, made at its first use.
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressors[2];
+  // The compressor, made at its first use.
+  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
 
-  libdeflate_compressor* Compressor(bool filtered) {
-    auto& c = compressors[filtered ? 1 : 0];
-    if (!c) c.reset(libdeflate_alloc_compressor(filtered ? kFilteredLevel : kUnfilteredLevel));
-    return c.get();
+  libdeflate_compressor* Compressor() {
+    if (!compressor) compressor.reset(libdeflate_alloc_compressor(kLevel));
+    return compressor.get();
   }
 };
 
@@ -421,19 +480,20 @@ struct WholeDeflater {
   std::unique_ptr<WholeBuffers> buffers;
   std::vector<uint8_t>& rows;
   Writer* w = nullptr;
-  bool filtered = false;  // rows with a filter choice (any but None on every row)
 
-  WholeDeflater() : buffers(WholeBufferPool::Get().Take()), rows(buffers->rows) { rows.clear(); }
+  WholeDeflater() : buffers(WholeBufferPool::Get().Take()), rows(buffers->rows) {}
   ~WholeDeflater() { WholeBufferPool::Get().Give(std::move(buffers)); }
   WholeDeflater(const WholeDeflater&) = delete;
   WholeDeflater& operator=(const WholeDeflater&) = delete;
 
-  int Feed(const uint8_t* data, int n) {
-    rows.insert(rows.end(), data, data + n);
-    return 0;
+  // Room for the filtered rows, every byte of which the caller writes: a
+  // kept buffer of that size is not cleared again.
+  uint8_t* Rows(size_t bytes) {
+    rows.resize(bytes);
+    return rows.data();
   }
   int Finish() {
-    libdeflate_compressor* c = buffers->Compressor(filtered);
+    libdeflate_compressor* c = buffers->Compressor();
     if (!c) return PNG_D_DEFLATE;
     std::vector<uint8_t>& packed = buffers->packed;
     packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
@@ -553,6 +613,61 @@ int FilterRows(const RASTERDESC* d, const Layout& l, int width, int height, bool
   return 0;
 }
 
+// The rows of every pass written in place into `rows` (FilteredBytes long)
+// in one walk down the picture: each picture row is converted, at the
+// columns of each pass it belongs to, straight into that pass's next row,
+// filtered behind a prior row of its own pass. The progress calls are those
+// of the pass-by-pass walk (FilterRows), in its order, spread evenly over
+// the rows.
+void FilterRowsInPlace(const RASTERDESC* d, const Layout& l, int width, int height, bool interlace, int filter,
+                       RasterProgressState& progress, uint8_t* rows) {
+  const int passes = interlace ? 7 : 1;
+  const size_t bufBytes = ((static_cast<size_t>(width) + 7) & ~size_t(7)) * l.bitsPerPixel / 8 + 8;
+  const int bpp = std::max(1, l.bitsPerPixel / 8);
+  struct PassRows {
+    const png::Pass* pass;
+    int width, bytes;   // pixels and bytes of a row, its filter byte apart
+    uint8_t* next;      // where its next row goes
+    uint8_t *cur, *prior;
+  } each[7];
+  std::vector<uint8_t> lines(filter == kNone ? 0 : 2 * passes * bufBytes, 0);
+  uint8_t* at = rows;
+  for (int p = 0; p < passes; ++p) {
+    PassRows& r = each[p];
+    r.pass = interlace ? &png::kAdam7[p] : &png::kNoInterlace;
+    r.width = png::PassWidth(*r.pass, width);
+    r.bytes = static_cast<int>((static_cast<int64_t>(r.width) * l.bitsPerPixel + 7) / 8);
+    r.next = at;
+    if (r.width > 0)
+      for (int i = 0; i < height; ++i) at += png::RowInPass(*r.pass, i) ? r.bytes + 1 : 0;
+    r.cur = filter == kNone ? nullptr : lines.data() + 2 * p * bufBytes;
+    r.prior = filter == kNone ? nullptr : r.cur + bufBytes;
+  }
+  const int64_t calls = int64_t(height) * passes;
+  for (int i = 0; i < height; ++i) {
+    for (int64_t k = int64_t(i) * passes; k < int64_t(i + 1) * passes; ++k)
+      progress.Row(static_cast<int>(k % height), static_cast<int>(k), static_cast<int>(calls));
+    for (int p = 0; p < passes; ++p) {
+      PassRows& r = each[p];
+      if (r.width == 0 || !png::RowInPass(*r.pass, i)) continue;
+      uint8_t* out = r.next;
+      r.next += r.bytes + 1;
+      if (filter == kNone) {
+        out[0] = 0;
+        ConvertRow(d, l, i, *r.pass, r.width, out + 1);
+        continue;
+      }
+      ConvertRow(d, l, i, *r.pass, r.width, r.cur);
+      if (filter == kAdaptive) {
+        ChooseAdaptiveRow(r.cur, r.prior, r.bytes, bpp, out);
+      } else {
+        FilterRow(filter, r.cur, r.prior, r.bytes, bpp, out);
+      }
+      std::swap(r.cur, r.prior);
+    }
+  }
+}
+
 int DetailResult(int detail) {
   png::SetDetail(detail);
   return detail == PNG_D_WRITE ? RASTER_EWRITE : RASTER_EPNGZ;
@@ -565,12 +680,8 @@ int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, i
   if (whole <= kWholeLimit) {
     WholeDeflater z;
     z.w = &w;
-    z.filtered = filter != kNone;
-    z.rows.reserve(whole);
-    int detail = FilterRows(d, l, width, height, interlace, filter, progress,
-                            [&](const uint8_t* line, int n) { return z.Feed(line, n); });
-    if (!detail) detail = z.Finish();
-    if (detail) return DetailResult(detail);
+    FilterRowsInPlace(d, l, width, height, interlace, filter, progress, z.Rows(whole));
+    if (const int detail = z.Finish()) return DetailResult(detail);
   } else {
     auto deflater = std::make_unique<Deflater>();
     Deflater& z = *deflater;

@@ -428,3 +428,179 @@ TEST(PngWriter, PicturesWrittenDuringAnotherKeepTheirOwnBuffers) {
   for (auto& th : threads) th.join();
   for (int t = 0; t < 6; ++t) EXPECT_EQ(same[t], 1) << t;
 }
+
+namespace {
+
+// The pixels of a DIB of 1, 4, 8, 24 or 32 bits as libpng gives them:
+// red, green, blue and alpha, top row first.
+std::vector<uint8_t> DibRgba(const Image& img) {
+  const int w = img.Dib()->biWidth, h = img.Dib()->biHeight, bits = img.Dib()->biBitCount;
+  std::vector<uint8_t> rgba;
+  rgba.reserve(size_t(4) * w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const BYTE* row = img.Row(y);
+      if (bits >= 24) {
+        const BYTE* p = row + (bits / 8) * x;
+        rgba.insert(rgba.end(), {p[2], p[1], p[0], bits == 32 ? p[3] : BYTE(255)});
+        continue;
+      }
+      const int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
+      const RGBQUAD& c = img.d.lpPalette[index];
+      rgba.insert(rgba.end(), {c.rgbRed, c.rgbGreen, c.rgbBlue, 255});
+    }
+  return rgba;
+}
+
+// A 24-bit picture of a PNG fixture of tests/data/image.
+std::unique_ptr<Image> FixturePicture(const std::string& name) {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  if (!imgtest::LibpngDecodeRgba(imgtest::ReadFixture(name), &w, &h, &rgba)) return nullptr;
+  auto img = std::make_unique<Image>(w, h, 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* q = &rgba[4 * (size_t(y) * w + x)];
+      BYTE* p = img->Row(y) + 3 * x;
+      p[0] = q[2], p[1] = q[1], p[2] = q[0];
+    }
+  return img;
+}
+
+std::vector<uint8_t> IdatStream(const std::vector<uint8_t>& png) {
+  std::vector<uint8_t> z;
+  for (const auto& c : PngChunks(png))
+    if (c.type == "IDAT") z.insert(z.end(), c.data.begin(), c.data.end());
+  return z;
+}
+
+// zlib's stream of the rows at the format's settings: level 6, window bits
+// 15, memory level 8, the filtered strategy unless the rows are unfiltered.
+size_t ZlibLevel6Bytes(const std::vector<uint8_t>& rows, bool filtered) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY) != Z_OK) return 0;
+  std::vector<uint8_t> out(deflateBound(&z, rows.size()));
+  z.next_in = const_cast<Bytef*>(rows.data());
+  z.avail_in = static_cast<uInt>(rows.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const size_t size = deflate(&z, Z_FINISH) == Z_STREAM_END ? z.total_out : 0;
+  deflateEnd(&z);
+  return size;
+}
+
+}  // namespace
+
+// Map pictures, noise, one flat colour, pictures one pixel wide or high and
+// every writable depth, at every option (each filter, interlaced or not):
+// libpng reads back the pixels of the DIB.
+TEST(PngWriter, PicturesOfEveryShapeDecodeToTheirPixels) {
+  std::mt19937 rng(2026);
+  std::vector<std::unique_ptr<Image>> pictures;
+  pictures.push_back(FixturePicture("map-rail-1024x512.png"));
+  ASSERT_TRUE(pictures.back());
+  // Noise of each depth, from one pixel to long single rows and columns.
+  const int noise[][3] = {{61, 47, 24}, {1, 300, 24}, {300, 1, 24}, {1, 1, 24}, {7, 5, 24}, {33, 17, 32},
+                          {29, 13, 8},  {31, 9, 4},   {45, 11, 1},  {300, 1, 1}};
+  for (const auto& [w, h, bits] : noise) {
+    auto img = std::make_unique<Image>(w, h, bits);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < (w * bits + 7) / 8; ++x) img->Row(y)[x] = static_cast<BYTE>(rng());
+    pictures.push_back(std::move(img));
+  }
+  auto flat = std::make_unique<Image>(64, 40, 24);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 64; ++x) flat->Row(y)[3 * x] = 200, flat->Row(y)[3 * x + 1] = 220, flat->Row(y)[3 * x + 2] = 240;
+  pictures.push_back(std::move(flat));
+  auto grey = std::make_unique<Image>(37, 21, 8);
+  imgtest::FillPattern8(*grey, 4);
+  RasterSetGreyPalette(&grey->d);
+  pictures.push_back(std::move(grey));
+  for (const auto& img : pictures) {
+    const std::vector<uint8_t> want = DibRgba(*img);
+    for (int option : {0, 1, 2, 3, 4, 5, 6, 8, 10, 12}) {
+      SCOPED_TRACE(testing::Message() << img->Dib()->biWidth << " x " << img->Dib()->biHeight << ", "
+                                      << img->Dib()->biBitCount << " bits, option " << option);
+      const auto png = Encode(*img, option);
+      int w = 0, h = 0;
+      std::vector<uint8_t> rgba;
+      ASSERT_TRUE(imgtest::LibpngDecodeRgba(png, &w, &h, &rgba));
+      EXPECT_EQ(PngChunks(png)[0].data[12], option & 1);
+      ASSERT_EQ(w, img->Dib()->biWidth);
+      ASSERT_EQ(h, img->Dib()->biHeight);
+      EXPECT_TRUE(rgba == want);
+    }
+  }
+}
+
+// The zlib header names deflate with a 32 KiB window and the default level
+// (0x78 0x9C), on filtered and unfiltered rows alike, and the stream's
+// Adler-32 holds.
+TEST(PngWriter, ZlibHeaderIsThatOfTheDefaultLevel) {
+  Image rgb(90, 70, 24), pal(90, 70, 8);
+  imgtest::FillPattern24(rgb, 11);
+  imgtest::FillPattern8(pal, 12);
+  for (const Image* img : {&rgb, &pal})
+    for (int option : {0, 2, 3, 10}) {
+      SCOPED_TRACE(testing::Message() << img->Dib()->biBitCount << " bits, option " << option);
+      const auto z = IdatStream(Encode(*img, option));
+      ASSERT_GE(z.size(), 6u);
+      EXPECT_EQ(z[0], 0x78);
+      EXPECT_EQ(z[1], 0x9C);
+      std::vector<uint8_t> rows(size_t(1) << 20);
+      uLongf n = static_cast<uLongf>(rows.size());
+      EXPECT_EQ(uncompress(rows.data(), &n, z.data(), static_cast<uLong>(z.size())), Z_OK);
+    }
+}
+
+// On map pictures (the world and the railway as the painter draws them,
+// and world maps with labels and furniture) the stream is no larger than
+// zlib's at the format's settings, for the server's option (interlaced,
+// unfiltered), unfiltered rows and the adaptive choice.
+TEST(PngWriter, MapPicturesAreNoLargerThanZlibsLevel6) {
+  for (const char* name : {"map-world110m-1024x512.png", "map-rail-1024x512.png", "world-map-labels.png",
+                           "world-map-furniture.png"}) {
+    const auto img = FixturePicture(name);
+    ASSERT_TRUE(img) << name;
+    for (int option : {3, 2, 0}) {
+      SCOPED_TRACE(testing::Message() << name << ", option " << option);
+      const auto png = Encode(*img, option);
+      const auto rows = FilteredRows(png);
+      ASSERT_FALSE(rows.empty());
+      const size_t zlib = ZlibLevel6Bytes(rows, option == 0);
+      ASSERT_GT(zlib, 0u);
+      EXPECT_LE(IdatStream(png).size(), zlib);
+      ExpectSamePixels24(*img, png);
+    }
+  }
+}
+
+namespace {
+
+std::vector<std::pair<int, int>> g_pngProgress;
+int RecordPngProgress(int done, int total) {
+  if (done == -1) return 1;  // every row whose counter is odd
+  g_pngProgress.emplace_back(done, total);
+  return 0;
+}
+
+}  // namespace
+
+// The progress calls of an interlaced picture go pass by pass, the rows of
+// each from the top, as many as seven passes over the picture's rows make.
+TEST(PngWriter, ProgressGoesPassByPass) {
+  Image img(13, 11, 24);
+  imgtest::FillPattern24(img, 8);
+  for (int option : {3, 2}) {
+    SCOPED_TRACE(option);
+    const int passes = option & 1 ? 7 : 1;
+    g_pngProgress.clear();
+    void* block = nullptr;
+    ASSERT_EQ(SavePngToMemory(&block, img.Dib(), option, 0, RecordPngProgress), 0);
+    ExpectSamePixels24(img, imgtest::TakeBlock(block));
+    std::vector<std::pair<int, int>> want;
+    for (int p = 0; p < passes; ++p)
+      for (int i = 1; i < 11; i += 2) want.emplace_back(i + 11 * p, 11 * passes);
+    EXPECT_EQ(g_pngProgress, want);
+  }
+}
