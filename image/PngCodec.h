@@ -37,6 +37,12 @@ constexpr int PNG_OPT_INTERLACE = 1;
 // a palette index or a grey level); bit 30 writes no pHYs chunk.
 constexpr uint32_t PNG_TRANS_ON = 0x80000000u;
 constexpr uint32_t PNG_TRANS_NO_PHYS = 0x40000000u;
+// Filtered rows up to this many bytes are gathered whole and deflated in one
+// call into a second buffer of about their size; larger ones stream through
+// zlib. An 8192 x 4096 map picture (100 MB of rows) still takes the whole
+// road, so its time per pixel is that of smaller pictures. The server's
+// picture budget counts both buffers for pictures up to this size.
+constexpr size_t kPngWholeRowsLimit = size_t(128) << 20;
 
 // pHYs values of one encode. The resting value is 11812 x 11812 per metre (300 dpi).
 struct PngResolution {

@@ -378,27 +378,24 @@ struct Deflater {
 
 // The filtered rows gathered whole and deflated in one call at the end: a
 // level of the same effort (below) and a valid zlib stream, in about half
-// the time of the streaming deflater. Pictures whose rows pass kWholeLimit bytes stream
-// through Deflater instead, so that the encoder never holds two copies of
-// a very large picture.
-constexpr size_t kWholeLimit = size_t(64) << 20;
+// the time of the streaming deflater. Pictures whose rows pass
+// kPngWholeRowsLimit bytes (PngCodec.h) stream through Deflater instead, so
+// that the encoder never holds two copies of a very large picture.
 
 struct CompressorFree {
   void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
 // libdeflate's level for the format's zlib settings (level 6, the filtered
-// strategy after a filter choice, the default one for unfiltered rows): the
-// lowest whose streams of map pictures are no larger than zlib's on both
-// roads. Measured by bench/PngEncodeBench (the world at 1:110m and 1:10m,
-// 1024 x 512, 1024 x 768 and 4096 x 4096, and the railway of the Japan
-// sample) and on the world maps with labels and furniture of the tests:
-// unfiltered rows, the server's map pictures, come to 0.977-0.998 of zlib's
-// bytes in 0.53-0.92 of its time (level 6: 1.012-1.097); filtered rows to
-// 0.965-0.992 in 0.50-0.78 of its time (level 6: 0.975-1.0035, larger on
-// the labelled map). Level 7 writes the header of zlib's default level
-// (0x78 0x9C), the level the format names.
-constexpr int kLevel = 7;
+// strategy after a filter choice, the default one for unfiltered rows): its
+// own level 6, which writes the header of zlib's default level (0x78 0x9C).
+// The format asks for a valid stream at these settings, not for zlib's bytes.
+// Measured by bench/PngEncodeBench (BM_DeflateLevel: the world at 1:110m and
+// 1:10m, 1024 x 512 to 4096 x 4096, and the railway of the Japan sample):
+// unfiltered rows, the server's map pictures, come to 1.012-1.049 of zlib's
+// bytes, filtered rows to 0.975-1.0035. Level 7 is within zlib's bytes on
+// both roads but costs 1.2-1.6 times as much on 1024-wide pictures.
+constexpr int kLevel = 6;
 
 // The two buffers of WholeDeflater are kept between pictures, up to this size
 // each: fresh large blocks cost more in first touches than their
@@ -677,7 +674,7 @@ int DetailResult(int detail) {
 int WriteImageData(Writer& w, const RASTERDESC* d, const Layout& l, int width, int height, bool interlace,
                    int filter, RasterProgressState& progress) {
   const size_t whole = FilteredBytes(l, width, height, interlace);
-  if (whole <= kWholeLimit) {
+  if (whole <= kPngWholeRowsLimit) {
     WholeDeflater z;
     z.w = &w;
     FilterRowsInPlace(d, l, width, height, interlace, filter, progress, z.Rows(whole));

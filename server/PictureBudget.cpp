@@ -17,9 +17,6 @@ namespace {
 
 constexpr int kDefaultBudgetMB = 2048;  // a 16000 x 16000 picture fits alone
 constexpr int kDefaultWaitMs = 3000;
-// Filtered PNG rows up to this size are gathered whole and deflated into a
-// second buffer (image/PngWriter.cpp); larger ones stream through zlib.
-constexpr uint64_t kWholePngRows = uint64_t{64} << 20;
 
 struct Budget {
   std::mutex lock;
@@ -61,7 +58,7 @@ uint64_t PictureMemoryCost(int width, int height, int bits) {
   const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   const uint64_t picture = pixels * (bits <= 8 ? 1 : 3);
   const uint64_t canvas = pixels * 3;  // the 24-bit bitmap, released once the picture is taken
-  const uint64_t encoder = picture <= kWholePngRows ? 2 * picture : 0;
+  const uint64_t encoder = picture <= kPngWholeRowsLimit ? 2 * picture : 0;
   return picture + std::max(canvas, encoder);
 }
 

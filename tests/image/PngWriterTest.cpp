@@ -474,21 +474,6 @@ std::vector<uint8_t> IdatStream(const std::vector<uint8_t>& png) {
   return z;
 }
 
-// zlib's stream of the rows at the format's settings: level 6, window bits
-// 15, memory level 8, the filtered strategy unless the rows are unfiltered.
-size_t ZlibLevel6Bytes(const std::vector<uint8_t>& rows, bool filtered) {
-  z_stream z{};
-  if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY) != Z_OK) return 0;
-  std::vector<uint8_t> out(deflateBound(&z, rows.size()));
-  z.next_in = const_cast<Bytef*>(rows.data());
-  z.avail_in = static_cast<uInt>(rows.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const size_t size = deflate(&z, Z_FINISH) == Z_STREAM_END ? z.total_out : 0;
-  deflateEnd(&z);
-  return size;
-}
-
 }  // namespace
 
 // Map pictures, noise, one flat colour, pictures one pixel wide or high and
@@ -551,28 +536,6 @@ TEST(PngWriter, ZlibHeaderIsThatOfTheDefaultLevel) {
       uLongf n = static_cast<uLongf>(rows.size());
       EXPECT_EQ(uncompress(rows.data(), &n, z.data(), static_cast<uLong>(z.size())), Z_OK);
     }
-}
-
-// On map pictures (the world and the railway as the painter draws them,
-// and world maps with labels and furniture) the stream is no larger than
-// zlib's at the format's settings, for the server's option (interlaced,
-// unfiltered), unfiltered rows and the adaptive choice.
-TEST(PngWriter, MapPicturesAreNoLargerThanZlibsLevel6) {
-  for (const char* name : {"map-world110m-1024x512.png", "map-rail-1024x512.png", "world-map-labels.png",
-                           "world-map-furniture.png"}) {
-    const auto img = FixturePicture(name);
-    ASSERT_TRUE(img) << name;
-    for (int option : {3, 2, 0}) {
-      SCOPED_TRACE(testing::Message() << name << ", option " << option);
-      const auto png = Encode(*img, option);
-      const auto rows = FilteredRows(png);
-      ASSERT_FALSE(rows.empty());
-      const size_t zlib = ZlibLevel6Bytes(rows, option == 0);
-      ASSERT_GT(zlib, 0u);
-      EXPECT_LE(IdatStream(png).size(), zlib);
-      ExpectSamePixels24(*img, png);
-    }
-  }
 }
 
 namespace {
