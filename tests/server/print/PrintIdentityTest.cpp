@@ -53,13 +53,7 @@ public:
   HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
   void PrintRender(KvtPaint* painter) override {
     painter->Paint(1);
-    for (const _FPOINT& m : marks) {
-      _FPOINT d;
-      painter->MapToViewF(m, d);
-      const int x = static_cast<int>(std::floor(d.x)), y = static_cast<int>(std::floor(d.y));
-      const RECT square{x - 2, y - 2, x + 3, y + 3};
-      FillRect(painter->GetDC(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
+    printtest::DrawMarks(*painter, marks);
   }
   void PrintLog(int, const std::u16string&) override {}
   KvtMgr* project;
@@ -111,25 +105,7 @@ TEST(PrintIdentity, PageImagesOfTheImageRoad) {
   HxTestDir dir;
   auto project = LinedProject();
   ASSERT_TRUE(project->SaveFile(dir.WPath("plan.kvt"), nullptr, 0));
-  {
-    // A sheet of 200 x 150 mm of paper with a cross through its middle.
-    KvtMgr sheet(1);
-    auto* layer = new KvtLayer;
-    layer->SetTitle(u"Sheet");
-    layer->SetCoordType(3);
-    _COORDINFO block = layer->Info();
-    block.PaperSize.x = 200, block.PaperSize.y = 150;
-    block.PaperScaleDenomi = 1;
-    layer->SetData(block);
-    layer->SetBounds(_FRECT(0, 0, 200, 150));
-    LayerBuilder b(*layer);
-    b.Arc({_FPOINT(20, 75), _FPOINT(100, 75), _FPOINT(180, 75)});
-    b.Arc({_FPOINT(100, 20), _FPOINT(100, 75), _FPOINT(100, 130)});
-    for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 1;
-    sheet.AddLayer(layer);
-    sheet.SetBaseLayer(0, 1);
-    ASSERT_TRUE(sheet.SaveFile(dir.WPath("cross.kvt"), nullptr, 0));
-  }
+  ASSERT_TRUE(printtest::SaveCrossSheet(dir.WPath("cross.kvt")));
   LinedHost host(project.get());
   struct Case {
     const char* name;
