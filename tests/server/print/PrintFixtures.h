@@ -14,6 +14,7 @@
 #include "platform/gdi/GdiObject.h"
 #include "platform/gdi/GdiShapes.h"
 #include "project/KvtMgr.h"
+#include "project/PrintTemplateTestLayers.h"
 #include "render/paint/KvtPaint.h"
 #include "server/PrintRenderHost.h"
 
@@ -50,14 +51,7 @@ inline void DrawMarks(KvtPaint& painter, const std::vector<_FPOINT>& marks) {
 // 110 mm long.
 inline bool SaveCrossSheet(const std::u16string& path) {
   KvtMgr sheet(1);
-  auto* layer = new KvtLayer;
-  layer->SetTitle(u"Sheet");
-  layer->SetCoordType(3);
-  _COORDINFO block = layer->Info();
-  block.PaperSize.x = 200, block.PaperSize.y = 150;
-  block.PaperScaleDenomi = 1;
-  layer->SetData(block);
-  layer->SetBounds(_FRECT(0, 0, 200, 150));
+  KvtLayer* layer = NewPaperSheetLayer(u"Sheet", 200, 150, 1);
   LayerBuilder b(*layer);
   b.Arc({_FPOINT(20, 75), _FPOINT(100, 75), _FPOINT(180, 75)});
   b.Arc({_FPOINT(100, 20), _FPOINT(100, 75), _FPOINT(100, 130)});
