@@ -695,6 +695,13 @@ class PaintCanvas {
   // PlainPolyline is drawn: aliased on both backends.
   virtual void PlainPolygon(const PlainStyle& style, const POINT* points, int count) = 0;
 
+  // ---- stretching: how the device's stretches of images drop pixels ----
+
+  // The device's stretch mode (COLORONCOLOR: rows and columns dropped whole,
+  // HALFTONE: averaged, ...), kept on the device context; answers the mode
+  // it replaces, for the caller to put back.
+  int SetStretchMode(int mode);
+
  private:
   HDC m_dc;
 };

@@ -12,6 +12,7 @@
 
 int PaintCanvas::BackgroundMode() const { return GetBkMode(m_dc); }
 int PaintCanvas::SetBackgroundMode(int mode) { return SetBkMode(m_dc, mode); }
+int PaintCanvas::SetStretchMode(int mode) { return SetStretchBltMode(m_dc, mode); }
 COLORREF PaintCanvas::SetBackgroundColour(COLORREF colour) { return SetBkColor(m_dc, colour); }
 COLORREF PaintCanvas::TextColour() const { return GetTextColor(m_dc); }
 COLORREF PaintCanvas::SetTextColour(COLORREF colour) { return SetTextColor(m_dc, colour); }

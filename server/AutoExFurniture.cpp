@@ -122,8 +122,9 @@ int64_t CKvtSvAutoEx::GetIndexmapImage(int64_t handle, int width, int height) {
   const IndexMapFit fit = FitIndexMap(index->GetWidth(), KvtImage::GetHeight(index), width, height);
   ServerCanvas canvas;
   if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return 0;
-  GdiCanvas(canvas.Dc()).PatternFillRect(RECT{0, 0, width, height}, kIndexMapBackground);
-  SetStretchBltMode(canvas.Dc(), COLORONCOLOR);
+  GdiCanvas ground(canvas.Dc());
+  ground.PatternFillRect(RECT{0, 0, width, height}, kIndexMapBackground);
+  ground.SetStretchMode(COLORONCOLOR);
   index->Draw(canvas.Dc(), fit.x, fit.y, fit.dw, fit.dh, 0xFF000000u);
   lock.Reset();
   std::unique_ptr<KvtImage> image(canvas.TakeImage(24));

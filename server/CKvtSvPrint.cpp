@@ -8,10 +8,7 @@
 #include "draw/HxGdiContext.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/GdiBitmap.h"
-#include "platform/gdi/GdiBlit.h"
-#include "platform/gdi/GdiDc.h"
-#include "platform/gdi/GdiObject.h"
+#include "draw/PrintBandSurface.h"
 #include "print/PdfPrintDevice.h"
 #include "print/PrinterDevices.h"
 #include "project/KvtMgr.h"
@@ -23,81 +20,30 @@
 #include "util/HxConf.h"
 #include "util/HxLog.h"
 
-namespace {
-
-// The printer device's sizes and resolution.
-struct DeviceSize {
-  int horz = 0, vert = 0, dpi = 0;
-};
-
-DeviceSize ReadDevice(HDC dc) {
-  return DeviceSize{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES), GetDeviceCaps(dc, LOGPIXELSX)};
-}
-
-// A band DIB section of width x lines at 24 bits (bottom-up), or null.
-HBITMAP CreateBandDib(HDC dc, int width, int lines, BITMAPINFO& info, void** bits) {
-  info = BITMAPINFO{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = lines;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  return CreateDIBSection(dc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
-}
-
-}  // namespace
-
-// One band bitmap selected into a memory context: a DIB section band sized
-// by the DIB budget and the machine's memory when the budget is 2 MB or
-// more, else (or when none can be made) the device-compatible band's height,
-// held as a DIB section too (a compatible bitmap is one here).
+// One band of the page: a band sized by the DIB budget and the machine's
+// memory when the budget is 2 MB or more, else (or when none can be made)
+// the device-compatible band's height.
 class PrintBand {
 public:
-  PrintBand() = default;
-  ~PrintBand() {
-    if (m_old) SelectObject(dc, m_old);
-    if (m_band) DeleteObject(m_band);
-    if (dc) DeleteDC(dc);
-  }
-  PrintBand(const PrintBand&) = delete;
-  PrintBand& operator=(const PrintBand&) = delete;
-
-  // false when no band bitmap can be made.
+  // false when no band can be made.
   bool Make(int width, int height, int budgetMB, int compatibleLines, uint64_t physicalMemory) {
-    dc = CreateCompatibleDC(nullptr);
-    if (!dc) return false;
     if (budgetMB >= 2) {
-      lines = std::min(PrintMaxBandLines(width, 24, budgetMB, physicalMemory,
-                                         [&](int trial) {
-                                           BITMAPINFO probe{};
-                                           void* p = nullptr;
-                                           HBITMAP b = CreateBandDib(dc, width, trial, probe, &p);
-                                           if (b) DeleteObject(b);
-                                           return b != nullptr;
-                                         }),
-                       height);
-      if (lines > 0) m_band = CreateBandDib(dc, width, lines, info, &bits);
+      const int lines = std::min(
+          PrintMaxBandLines(width, 24, budgetMB, physicalMemory,
+                            [&](int trial) { return PrintBandSurface::CanMake(width, trial); }),
+          height);
+      if (lines > 0) surface = PrintBandSurface::Make(width, lines);
     }
-    if (!m_band) {
-      lines = compatibleLines;
+    if (!surface) {
       compatible = true;
-      m_band = CreateBandDib(dc, width, lines, info, &bits);
+      surface = PrintBandSurface::Make(width, compatibleLines);
     }
-    if (!m_band) return false;
-    m_old = SelectObject(dc, m_band);
-    return true;
+    return surface != nullptr;
   }
+  int Lines() const { return surface->Lines(); }
 
-  HDC dc = nullptr;
-  BITMAPINFO info{};
-  void* bits = nullptr;
-  int lines = 0;
+  std::unique_ptr<PrintBandSurface> surface;
   bool compatible = false;
-
-private:
-  HBITMAP m_band = nullptr;
-  HGDIOBJ m_old = nullptr;
 };
 
 int ChoosePdfPrinter(const std::vector<std::u16string>& names) {
@@ -201,11 +147,11 @@ BOOL CKvtSvPrint::Init(KvtMgr* project, const std::u16string& path, const HxRotR
       Log(u"PDF printer:%s CreateDC fail", name.c_str());
       return FALSE;
     }
-    const DeviceSize size = ReadDevice(dc);
+    const PrintDeviceSize size = ReadPrintDeviceSize(dc);
     PdfPrintDeleteDC(dc);
     if (size.dpi > 0) {
-      info.SizeX = static_cast<double>(size.horz) / size.dpi * 25.4;
-      info.SizeY = static_cast<double>(size.vert) / size.dpi * 25.4;
+      info.SizeX = static_cast<double>(size.width) / size.dpi * 25.4;
+      info.SizeY = static_cast<double>(size.height) / size.dpi * 25.4;
     }
     m_bPrinterReady = 1;
     Log(u"PDF printer:%s Init", name.c_str());
@@ -273,15 +219,15 @@ BOOL CKvtSvPrint::GoPrint() {
   }
   HDC dc = m_printer.CreatePrinterDC();
   if (!dc) return FALSE;
-  const DeviceSize size = ReadDevice(dc);
+  const PrintDeviceSize size = ReadPrintDeviceSize(dc);
   info.PrinterReso = size.dpi;
-  info.PrinterSizeX = size.horz;
-  info.PrinterSizeY = size.vert;
+  info.PrinterSizeX = size.width;
+  info.PrinterSizeY = size.height;
   BOOL result = FALSE;
   std::u16string name = u"Ondrivelia [" + m_pMgr->GetTitle() + u"]";
   if (name.size() > 31) name.resize(31);
   const std::u16string output = info.FileOut && !info.PathName.empty() ? info.PathName : std::u16string();
-  Log(u"printer: ss(%d:%d:%d) fn:%s", size.horz, size.vert, size.dpi, info.PathName.c_str());
+  Log(u"printer: ss(%d:%d:%d) fn:%s", size.width, size.height, size.dpi, info.PathName.c_str());
   int status = PdfPrintStartDoc(dc, name, output);
   if (status > 0) {
     result = PrintPage(dc, info);
@@ -315,17 +261,17 @@ BOOL CKvtSvPrint::PrintPage(HDC dc, WinPrintInfo& info) {
 }
 
 BOOL CKvtSvPrint::PrintPageDirect(HDC dc, WinPrintInfo& info) {
-  const DeviceSize size = ReadDevice(dc);
+  const PrintDeviceSize size = ReadPrintDeviceSize(dc);
   PdfPrintStartPage(dc);
-  if (!DrawPage(dc, 0, size.horz, size.vert, size.dpi, info)) return FALSE;
-  PdfPrintSetPageFrame(dc, PageFrame(size.horz, size.vert, size.dpi, info));
+  if (!DrawPage(dc, 0, size.width, size.height, size.dpi, info)) return FALSE;
+  PdfPrintSetPageFrame(dc, PageFrame(size.width, size.height, size.dpi, info));
   return PdfPrintEndPage(dc) > 0;
 }
 
 BOOL CKvtSvPrint::PrintBanded(HDC dc, WinPrintInfo& info) {
-  const DeviceSize size = ReadDevice(dc);
+  const PrintDeviceSize size = ReadPrintDeviceSize(dc);
   const int r = info.ImageMode == 0 ? 1 : (info.ImageMode == 1 ? 2 : 4);
-  const int w = size.horz / r, h = size.vert / r, dpi = size.dpi / r;
+  const int w = size.width / r, h = size.height / r, dpi = size.dpi / r;
   const int bits = 24;
   if (w <= 0 || h <= 0 || dpi <= 0) return FALSE;
   const bool turned = m_fRotation != 0.0 || info.PrintView.angle != 0.0;
@@ -333,16 +279,14 @@ BOOL CKvtSvPrint::PrintBanded(HDC dc, WinPrintInfo& info) {
   if (!band.Make(w, h, PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, false),
                  PrintCompatibleBandLines(w, h, bits, r, HxConfGetInt(u"Paint", u"DDBitmap", 8)), m_nPhysicalMemory))
     return FALSE;
-  Log(u"PrintSizeX: %d    LinePerBand : %d ", w, band.lines);
+  Log(u"PrintSizeX: %d    LinePerBand : %d ", w, band.Lines());
   PdfPrintStartPage(dc);
   Log(u"pDC->StartPage()");
-  const BOOL result = DrawBands(band, w, h, dpi, info, [&](int y, int count) {
-    StretchDIBits(dc, 0, y * r, w * r, count * r, 0, band.lines - count, w, count, band.bits, &band.info,
-                  DIB_RGB_COLORS, SRCCOPY);
-  });
+  const BOOL result =
+      DrawBands(band, w, h, dpi, info, [&](int y, int count) { band.surface->PutOnDevice(dc, y, count, r); });
   Log(u"_PrintView1a %d", static_cast<int>(result));
   if (!result) return FALSE;
-  PdfPrintSetPageFrame(dc, PageFrame(size.horz, size.vert, size.dpi, info));
+  PdfPrintSetPageFrame(dc, PageFrame(size.width, size.height, size.dpi, info));
   return PdfPrintEndPage(dc) > 0;
 }
 
@@ -373,12 +317,13 @@ KvtImage* CKvtSvPrint::GetPrintImage(const WinPrintInfo& info) {
   if (!band.Make(w, h, PrintDibBudget(HxConfGetInt(u"Paint", u"DIBitmap", 64), turned, true), compatibleLines,
                  m_nPhysicalMemory))
     return nullptr;
-  if (band.compatible) HxLogPrint(u"PrintSizeX: %d    LinePerBand : %d ", w, band.lines);
+  if (band.compatible) HxLogPrint(u"PrintSizeX: %d    LinePerBand : %d ", w, band.Lines());
   HxGdiContext* gdi = HxGdiContext::Get();
   const int noPrint = gdi->NoPrint;
   if (gdi->IsEnabled()) gdi->NoPrint = 0;
   const BOOL result = DrawBands(band, w, h, dpi, info, [&](int y, int count) {
-    image->CopyRectFromDib(0, y, w, count, &band.info.bmiHeader, static_cast<const BYTE*>(band.bits), 0, 0);
+    image->CopyRectFromDib(0, y, w, count, &band.surface->Header(), static_cast<const BYTE*>(band.surface->Bits()), 0,
+                           0);
   });
   gdi->NoPrint = noPrint;
   if (!result) return nullptr;
@@ -389,13 +334,12 @@ KvtImage* CKvtSvPrint::GetPrintImage(const WinPrintInfo& info) {
 BOOL CKvtSvPrint::DrawBands(PrintBand& band, int width, int height, int dpi, const WinPrintInfo& info,
                             const std::function<void(int y, int count)>& put) {
   BOOL result = FALSE;
-  for (int y = 0; y < height; y += band.lines) {
-    const int count = std::min(band.lines, height - y);
-    PatBlt(band.dc, 0, 0, width, band.lines, WHITENESS);
-    // Hatch patterns go on across bands.
-    SetBrushOrgEx(band.dc, 0, (-(y % 8)) & 7, nullptr);
-    result = DrawPage(band.dc, -y, width, height, dpi, info);
-    GdiFlush();
+  PrintBandSurface& surface = *band.surface;
+  for (int y = 0; y < height; y += surface.Lines()) {
+    const int count = std::min(surface.Lines(), height - y);
+    surface.Start(y);
+    result = DrawPage(surface.Dc(), -y, width, height, dpi, info);
+    surface.Finish();
     if (!result) break;
     put(y, count);
   }

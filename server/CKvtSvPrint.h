@@ -100,7 +100,7 @@ private:
   KvtImage* GetPrintImage(const WinPrintInfo& info);
   BOOL PrintPage(HDC dc, WinPrintInfo& info);
   BOOL PrintPageDirect(HDC dc, WinPrintInfo& info);
-  // The page in bands sent to the printer with StretchDIBits.
+  // The page in bands, each put onto the printer stretched back to its resolution.
   BOOL PrintBanded(HDC dc, WinPrintInfo& info);
   // Each band drawn, then handed on (its first line on the page, its lines); 0 when a page drawing fails.
   BOOL DrawBands(PrintBand& band, int width, int height, int dpi, const WinPrintInfo& info,

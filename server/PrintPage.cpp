@@ -7,17 +7,11 @@
 #include <memory>
 #include <numbers>
 
+#include "draw/GdiCanvas.h"
 #include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/GdiBrush.h"
-#include "platform/gdi/GdiDc.h"
-#include "platform/gdi/GdiFont.h"
-#include "platform/gdi/GdiObject.h"
-#include "platform/gdi/GdiPen.h"
-#include "platform/gdi/GdiShapes.h"
-#include "platform/text/TextGdi.h"
 #include "print/KvtPrintInfo.h"
 #include "print/PrintFrame.h"
 #include "print/PrintFrameInfo.h"
@@ -56,13 +50,14 @@ _FPOINT Placement(int code, double left, double top, double cx0, double cy0, dou
   }
 }
 
-// A painter attached to the page's map rectangle as the map paint uses it.
-std::unique_ptr<KvtPaint> MapPainter(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect& printView,
+// A painter attached to the page's map rectangle on the page's canvas as the
+// map paint uses it.
+std::unique_ptr<KvtPaint> MapPainter(PaintCanvas& canvas, KvtMgr* project, const HxRotRect& printView,
                                      double rotation, const _FRECT& rect, int dpi, double scale) {
   auto paint = std::make_unique<KvtPaint>();
   HxRotRect view = printView;
   view.angle -= rotation;
-  paint->Attach(graphics, dc, project, &view, &rect, &rect, rotation, dpi, scale);
+  paint->Attach(canvas, project, &view, &rect, &rect, rotation, dpi, scale);
   paint->RotateBy(-view.angle);
   paint->SetPrinting(1);
   return paint;
@@ -180,9 +175,10 @@ std::u16string CKvtSvPrint::CaptionText(const WinPrintInfo& info) const {
 }
 
 BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi, const WinPrintInfo& info) {
-  HxGdiContext* gdi = HxGdiContext::Get();
-  std::unique_ptr<HxGdiGraphics> graphics;
-  if (gdi->IsEnabled() && !gdi->NoPrint) graphics.reset(gdi->CreateGraphics(dc));
+  // The page's canvas: anti-aliased unless the drawing object is off, or off for printing.
+  std::unique_ptr<PaintCanvas> canvas = HxGdiContext::Get()->NoPrint ? nullptr : MakeOwnAntiAliasedCanvas(dc);
+  if (!canvas) canvas = std::make_unique<GdiCanvas>(dc);
+  PaintCanvas& plain = canvas->Aliased();
   // A print template of the page, loaded afresh for every page or band.
   std::unique_ptr<KvtMgr> templ = LoadPageTemplate(info);
   std::unique_ptr<KvtDb> templDb;
@@ -198,7 +194,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   const double rot = m_fRotation * kDegree;
   BOOL result = TRUE;
   if (m_pMgr && m_pAuto) {
-    std::unique_ptr<KvtPaint> paint = MapPainter(graphics.get(), dc, m_pMgr, info.PrintView, rot, r, dpi, scale);
+    std::unique_ptr<KvtPaint> paint = MapPainter(*canvas, m_pMgr, info.PrintView, rot, r, dpi, scale);
     const KvtDispMode* mode = m_pMgr->GetDispMode();
     if (mode && mode->GetModeRecord()->InScreenText) {
       const RECT clip{static_cast<LONG>(std::lround(r.x1)), static_cast<LONG>(std::lround(r.y1)),
@@ -217,13 +213,16 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
   // White masks around the map, a margin of 1024 pixels beyond the page.
   const int x1 = static_cast<int>(std::floor(r.x1 - 1)), y1 = static_cast<int>(std::floor(r.y1 - 1));
   const int x2 = static_cast<int>(std::ceil(r.x2 + 1)), y2 = static_cast<int>(std::ceil(r.y2 + 1));
-  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(WHITE_BRUSH));
-  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-  if (x1 > 0) Rectangle(dc, -1024, -1024, x1, height + 1024);
-  if (y1 > 0) Rectangle(dc, -1024, -1024, width + 1024, y1);
-  if (x2 < width) Rectangle(dc, x2, -1024, width + 1024, height + 1024);
-  if (y2 < height) Rectangle(dc, -1024, y2, width + 1024, height + 1024);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
+  PaintCanvas::PlainStyle white;
+  white.stroked = false;
+  white.filled = true;
+  white.fill = RGB(255, 255, 255);
+  if (x1 > 0) plain.PlainRect(white, RECT{-1024, -1024, x1, height + 1024});
+  if (y1 > 0) plain.PlainRect(white, RECT{-1024, -1024, width + 1024, y1});
+  if (x2 < width) plain.PlainRect(white, RECT{x2, -1024, width + 1024, height + 1024});
+  if (y2 < height) plain.PlainRect(white, RECT{-1024, y2, width + 1024, height + 1024});
+  // What is drawn over the page outlines in the black pen; the pen before comes back at the end.
+  BlackDevicePen black(plain);
 
   // The map frame round the map rectangle.
   if (info.FrameMode != 0 && !templ && m_pMgr) {
@@ -242,7 +241,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     page.baseFrame = base;
     info.PrintView.GetCorners(page.corners);
     frame.DrawFrame(dc, r, dpi, page);
-    SelectObject(dc, GetStockObject(BLACK_PEN));
+    plain.SelectDevicePen(nullptr);
   }
 
   // Page-level polygons and pictures over the whole page at the map's scale.
@@ -254,7 +253,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     const double mx = (r.x1 + r.x2) / 2.0, my = (r.y1 + r.y2) / 2.0;
     const double hw = (r.x2 - r.x1) / 2.0 * tx, hh = (r.y2 - r.y1) / 2.0 * ty;
     const _FRECT page(mx - hw, my - hh, mx + hw, my + hh);
-    std::unique_ptr<KvtPaint> paint = MapPainter(graphics.get(), dc, m_pMgr, view, rot, page, dpi, scale);
+    std::unique_ptr<KvtPaint> paint = MapPainter(*canvas, m_pMgr, view, rot, page, dpi, scale);
     paint->SetNoFastPaint(1);
     paint->UpdateTransform();
     paint->DrawPolygonLayersOfKind(3);
@@ -288,7 +287,7 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
     double s2 = s1;
     CalcPrintScale(templ->GetBaseLayer(), src, device, &s2, dpi);
     auto paint = std::make_unique<KvtPaint>();
-    paint->Attach(graphics.get(), dc, templ.get(), &src, &device, &clip, 0.0, dpi, scale);
+    paint->Attach(*canvas, templ.get(), &src, &device, &clip, 0.0, dpi, scale);
     paint->SetRefScale(s2);
     paint->SetPrinting(1);
     paint->SetNoFastPaint(1);
@@ -303,28 +302,14 @@ BOOL CKvtSvPrint::DrawPage(HDC dc, double offset, int width, int height, int dpi
 
   if (result && m_nCaption) {
     const std::u16string text = CaptionText(info);
-    LOGFONTW font{};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    LOGFONTW font = PaintCanvas::GuiFont();
     font.lfHeight = static_cast<LONG>(0.125 * dpi);
     font.lfWidth = 0;
-    HFONT captionFont = CreateFontIndirectW(&font);
-    HGDIOBJ oldFont = SelectObject(dc, captionFont);
-    SetTextColor(dc, RGB(0, 0, 64));
-    SetBkMode(dc, TRANSPARENT);
-    SetTextAlign(dc, TA_CENTER);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()), &size);
-    HBRUSH box = CreateSolidBrush(RGB(255, 255, 230));
+    const SIZE size = plain.TextRunExtent(font, text);
     const int bx = width / 2 - size.cx / 2 - 2, by = static_cast<int>(offset);
-    const RECT area{bx, by, bx + size.cx + 4, by + size.cy + 4};
-    FillRect(dc, &area, box);
-    TextOutW(dc, width / 2, by + 2, reinterpret_cast<const WCHAR*>(text.c_str()), static_cast<int>(text.size()));
-    SelectObject(dc, oldFont);
-    DeleteObject(captionFont);
-    DeleteObject(box);
+    plain.PatternFillRect(RECT{bx, by, bx + size.cx + 4, by + size.cy + 4}, RGB(255, 255, 230));
+    plain.DrawAlignedTextRun(font, RGB(0, 0, 64), TA_CENTER, width / 2, by + 2, text);
   }
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
   return result;
 }
 
@@ -338,17 +323,22 @@ CoordInfo CKvtSvPrint::PageFrame(int width, int height, int dpi, const WinPrintI
   }
   // The page corners through the inverse of the page's map transform.
   const _FRECT r = MapRect(width, height, dpi, info, LoadPageTemplate(info).get());
-  HDC dc = CreateCompatibleDC(nullptr);
+  // The painter's transform wants a device: a pixel of its own stands for the page's.
+  const GdiCanvas screen(nullptr);
+  std::unique_ptr<PaintCanvas::Picture> pixel = PaintCanvas::Picture::MakeExact(screen, 1, 1);
+  if (!pixel) {
+    frame.InfoForEdit().CoordType = 3;
+    return frame;
+  }
   double printScale = 0.0;
   CalcPrintScale(info.PrintView, r, &printScale, dpi);
   std::unique_ptr<KvtPaint> paint =
-      MapPainter(nullptr, dc, m_pMgr, info.PrintView, m_fRotation * kDegree, r, dpi, printScale);
+      MapPainter(pixel->Canvas(), m_pMgr, info.PrintView, m_fRotation * kDegree, r, dpi, printScale);
   paint->UpdateTransform();
   const _FPOINT pixels[4] = {_FPOINT(0, height), _FPOINT(0, 0), _FPOINT(width, 0), _FPOINT(width, height)};
   _FPOINT q[4];
   for (int i = 0; i < 4; ++i) paint->ViewToMap(pixels[i], q[i]);
   paint.reset();
-  DeleteDC(dc);
   frame.SetCorners(q);
   _COORDINFO& c = frame.InfoForEdit();
   if (c.CornersFree) (c.CoordType == 1 ? c.RectRotated : c.DegRotated) = 1;

@@ -11,12 +11,11 @@
 #include <shared_mutex>
 
 #include "coord/CoordInfo.h"
-#include "draw/GdiCanvas.h"
+#include "draw/PaintCanvas.h"
 #include "geom/GeomArrays.h"
 #include "geom/SegmentCross.h"
 #include "layer/KvtLayer.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/text/TextGdi.h"
+#include "platform/text/TextShape.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
 #include "server/QSCache.h"
@@ -83,13 +82,10 @@ double TextHeight(const QShapeHolder& h, const QShapeT& t, int dpi) {
 bool TextBox(const QShapeHolder& h, const QShapeT& t, _FRECT& out) {
   const double height = TextHeight(h, t, 96);
   if (std::fabs(height) <= 2) return false;
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return false;
   LOGFONTW lf = PaintCanvas::GuiFont();
   lf.lfWidth = 0;
   lf.lfHeight = HxRound(height);
-  const SIZE extent = GdiCanvas(dc).TextRunExtent(lf, t.Text);
-  DeleteDC(dc);
+  const SIZE extent = TextRunExtent(lf, t.Text);
   const POINT at = h.affine.ForwardToPoint(t.Pos.x, t.Pos.y);
   const _FPOINT corner = ToMap(h, at.x + extent.cx, at.y + extent.cy);
   out = _FRECT{std::min(t.Pos.x, corner.x), std::min(t.Pos.y, corner.y), std::max(t.Pos.x, corner.x),

@@ -228,9 +228,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, const WCHAR* lpString, int c, SIZE* psizl) {
   if (!hdc || !psizl || c < 0 || (c > 0 && !lpString)) return FALSE;
   auto face = TextFace::ForDc(*hdc);
   if (!face) return FALSE;
-  const TextRun run = TextShape(*face, std::u16string_view(lpString ? lpString : u"", size_t(c)));
-  psizl->cx = LONG(std::lround(run.advance));
-  psizl->cy = face->Metrics().tmHeight;
+  *psizl = TextRunExtent(*face, std::u16string_view(lpString ? lpString : u"", size_t(c)));
   return TRUE;
 }
 

@@ -100,6 +100,16 @@ TextRun TextShape(const TextFace& face, std::u16string_view text, const int* dx)
   return run;
 }
 
+SIZE TextRunExtent(const TextFace& face, std::u16string_view text) {
+  const TextRun run = TextShape(face, text);
+  return SIZE{LONG(std::lround(run.advance)), face.Metrics().tmHeight};
+}
+
+SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) {
+  const auto face = TextFace::FromLogFont(font);
+  return face ? TextRunExtent(*face, text) : SIZE{0, 0};
+}
+
 void TextInkBox(const TextFace& face, const TextRun& run, double box[4]) {
   bool any = false;
   const double s = face.EmPx() / face.UnitsPerEm();

@@ -29,5 +29,11 @@ struct TextRun {
 TextRun TextShape(const TextFace& face, std::u16string_view text, const int* dx = nullptr);
 // Whether a character stands upright in vertical text (CJK and full-width forms).
 bool TextIsUpright(char32_t c);
+// The extent of a text as the device's text extent answers it: the advance
+// of the shaped run rounded, and the font's height. Measured without a
+// device: a face is all it takes.
+SIZE TextRunExtent(const TextFace& face, std::u16string_view text);
+// The same for a logical font; {0, 0} when no font can be found for it.
+SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text);
 // The ink box of a run in its own frame (x along the baseline, y down), pixels.
 void TextInkBox(const TextFace& face, const TextRun& run, double box[4]);

@@ -247,6 +247,9 @@ TEST(PaintCanvasDevice, StateSettersAnswerWhatTheyReplace) {
     EXPECT_EQ(canvas->UseTextFont(before), static_cast<HGDIOBJ>(font));
     DeleteObject(font);
     EXPECT_EQ(canvas->DrawingObject(), antiAliased ? s.g : nullptr);
+    canvas->SetStretchMode(HALFTONE);
+    EXPECT_EQ(canvas->SetStretchMode(COLORONCOLOR), HALFTONE);
+    EXPECT_EQ(GetStretchBltMode(s.dc), COLORONCOLOR);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "AutoTestKit.h"
 #include "platform/asp/AspHandles.h"
 #include "platform/reg/RegKeyTree.h"
+#include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtBookmark.h"
 #include "project/KvtDispMode.h"
@@ -506,6 +507,43 @@ TEST(AutoExFurniture, IndexMapFitsIntoItsBox) {
     EXPECT_DOUBLE_EQ(out.y2 - out.y1, 200 * r.ry);
     EXPECT_DOUBLE_EQ((out.x1 + out.x2) / 2, 200);
     EXPECT_DOUBLE_EQ((out.y1 + out.y2) / 2, 300);
+  }
+}
+
+// The index map fitted into its box on a transparent ground: a 60 x 40
+// picture of four quarters, one of them in the ground's own colour, which
+// turns transparent with the ground. The PNG bytes main writes: 64-bit FNV-1a.
+TEST_F(AutoExTest, IndexMapPicture) {
+  ExObject page(u"KvtSv1.AutoEx");
+  ASSERT_GT(Load(page), 0);
+  auto* index = new KvtImage;
+  ASSERT_TRUE(KvtImage::Create(index, 60, 40, 24, 0, nullptr, 0));
+  const COLORREF quarters[4] = {RGB(200, 30, 30), RGB(30, 160, 40), RGB(20, 40, 220), RGB(221, 221, 211)};
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x) index->SetPixel(x, y, static_cast<int>(quarters[(y >= 20) * 2 + (x >= 30)]));
+  page.As<CKvtSvAutoEx>()->GetCurrentMgr()->SetIndexMap(index);
+  const struct {
+    int width, height;
+    uint64_t digest;
+  } boxes[] = {{100, 100, 0x2c74a06d7fee4a84ull}, {90, 37, 0x048ed919d83708dcull}, {240, 100, 0x7dbd2fb895021f60ull}};
+  for (const auto& b : boxes) {
+    HandleSink sink;
+    ASSERT_GT(page.Int(u"getIndexmapImage", {sink.Arg(), Int(b.width), Int(b.height), Int(0)}), 0);
+    uint64_t digest = 14695981039346656037ull;
+    for (const char c : sink.bytes) digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    EXPECT_EQ(digest, b.digest) << b.width << " x " << b.height;
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePng(sink.bytes, picture));
+    ASSERT_EQ(picture.width, b.width);
+    ASSERT_EQ(picture.height, b.height);
+    EXPECT_EQ(picture.colourType, 6);  // with alpha
+    // The quarters' middles, in the fitted box of the picture's proportion.
+    const IndexMapFit fit = FitIndexMap(60, 40, b.width, b.height);
+    for (int q = 0; q < 3; ++q) {
+      const int x = fit.x + fit.dw * (1 + 2 * (q % 2)) / 4, y = fit.y + fit.dh * (1 + 2 * (q / 2)) / 4;
+      const COLORREF c = quarters[q];
+      EXPECT_EQ(picture.Pixel(x, y), (GetRValue(c) << 16u) | (GetGValue(c) << 8u) | GetBValue(c)) << q;
+    }
   }
 }
 

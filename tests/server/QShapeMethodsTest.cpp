@@ -9,7 +9,9 @@
 
 #include "ServerTestKit.h"
 #include "net/NetServers.h"
+#include "draw/GdiCanvas.h"
 #include "layer/KvtLayer.h"
+#include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/QSCache.h"
@@ -19,6 +21,8 @@
 #include "style/StyleRecords.h"
 #include "util/EngineServices.h"
 #include "util/HxMemFile.h"
+#include "util/HxRecords.h"
+#include "util/HxWideText.h"
 
 using servertest::ScopedLog;
 
@@ -314,6 +318,42 @@ TEST_F(QShapeMembers, UnfixedSpotsGrowWithTheRatio) {
   alone.project = &project;
   alone.scaleDenomi = 5000;
   EXPECT_EQ(QShapeHitTest(alone, alone.set, _FPOINT(100, 160), kQShapeInquirePixels, nullptr), 1);
+}
+
+// A text's box is the extent of the text in the GUI font at the text's
+// pixel height, as the picture's canvas measures it, hanging down and to
+// the right of its position.
+TEST_F(QShapeMembers, InquiryTextBoxesAreTheTextsExtent) {
+  UnitView(alone);
+  KvtMgr project(nullptr, 1);
+  alone.project = &project;
+  const struct {
+    const char16_t* text;
+    double height;  // millimetres
+  } texts[] = {{u"abc", 3}, {u"Tokyo \u99c5\u524d", 5.5}, {u"W", 12.25}};
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const auto& t : texts) {
+    KvtQShape* set = alone.set;
+    while (set->GetElmCount() > 0) set->RemoveElm(1, 1);
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "<QShapeT uID=\"1\" Fix=\"1\" Pos=\"300 700\" Height=\"%g\" Text=\"", t.height);
+    ASSERT_EQ(QShapeAdd(alone, Doc(W(buf) + t.text + u"\"/>"), 0), 1);
+    LOGFONTW lf = PaintCanvas::GuiFont();
+    lf.lfWidth = 0;
+    lf.lfHeight = HxRound(-(t.height / 25.4 * 96));
+    const SIZE extent = GdiCanvas(dc).TextRunExtent(lf, t.text);
+    ASSERT_GT(extent.cx, 0);
+    const std::u16string line = QShapeInquire(alone, 301, 699);
+    const size_t tab = line.rfind(u'\t');
+    ASSERT_NE(tab, std::u16string::npos) << HxUtf8FromU16(line);
+    double r[4] = {0, 0, 0, 0};
+    ASSERT_EQ(std::sscanf(HxUtf8FromU16(line.substr(tab + 1)).c_str(), "%lf,%lf,%lf,%lf", &r[0], &r[1], &r[2], &r[3]), 4);
+    EXPECT_NEAR(r[0], 300, 1e-6);
+    EXPECT_NEAR(r[1], 700 - extent.cy, 1e-6);
+    EXPECT_NEAR(r[2], 300 + extent.cx, 1e-6);
+    EXPECT_NEAR(r[3], 700, 1e-6);
+  }
+  DeleteDC(dc);
 }
 
 TEST_F(QShapeMembers, InquiryAnswers) {

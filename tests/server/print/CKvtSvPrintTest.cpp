@@ -406,25 +406,7 @@ TEST(CKvtSvPrint, PrintTemplateContentIsDrawnOverTheMap) {
   HxTestDir dir;
   auto project = PlaneProject();
   ASSERT_TRUE(project->SaveFile(dir.WPath("plan.kvt"), nullptr, 0));
-  {
-    // A sheet of 200 x 150 mm of paper.
-    KvtMgr sheet(1);
-    auto* layer = new KvtLayer;
-    layer->SetTitle(u"Sheet");
-    layer->SetCoordType(3);
-    _COORDINFO block = layer->Info();
-    block.PaperSize.x = 200, block.PaperSize.y = 150;
-    block.PaperScaleDenomi = 1;
-    layer->SetData(block);
-    layer->SetBounds(_FRECT(0, 0, 200, 150));
-    LayerBuilder b(*layer);
-    b.Arc({_FPOINT(20, 75), _FPOINT(100, 75), _FPOINT(180, 75)});
-    b.Arc({_FPOINT(100, 20), _FPOINT(100, 75), _FPOINT(100, 130)});
-    for (int bk = 0; bk < 2; ++bk) layer->GetLayerDisp(KIND_ARC, bk)->LDShape[0] = 1;
-    sheet.AddLayer(layer);
-    sheet.SetBaseLayer(0, 1);
-    ASSERT_TRUE(sheet.SaveFile(dir.WPath("cross.kvt"), nullptr, 0));
-  }
+  ASSERT_TRUE(printtest::SaveCrossSheet(dir.WPath("cross.kvt")));
   EmptyMap host(project.get());
   CKvtSvPrint job;
   job.m_log = [](const std::u16string&) {};

@@ -42,13 +42,7 @@ public:
   void PrintRender(KvtPaint* painter) override {
     ++renders;
     painter->Paint(1);
-    for (const _FPOINT& m : marks) {
-      _FPOINT d;
-      painter->MapToViewF(m, d);
-      const int x = static_cast<int>(std::floor(d.x)), y = static_cast<int>(std::floor(d.y));
-      const RECT square{x - 2, y - 2, x + 3, y + 3};
-      FillRect(painter->GetDC(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
+    printtest::DrawMarks(*painter, marks);
   }
   void PrintLog(int level, const std::u16string& line) override { lines.emplace_back(level, HxUtf8FromU16(line)); }
   bool LoggedStart(int level, const std::string& start) const {
