@@ -37,7 +37,7 @@ public:
   HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
   void PrintRender(KvtPaint* painter) override {
     const RECT all{-5000, -5000, 5000, 5000};
-    FillRect(painter->GetDC(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FillRect(painter->Canvas().Dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
   void PrintLog(int, const std::u16string&) override {}
   KvtMgr* project;

@@ -47,7 +47,7 @@ public:
       painter->MapToViewF(m, d);
       const int x = static_cast<int>(std::floor(d.x)), y = static_cast<int>(std::floor(d.y));
       const RECT square{x - 2, y - 2, x + 3, y + 3};
-      FillRect(painter->GetDC(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+      FillRect(painter->Canvas().Dc(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
   }
   void PrintLog(int level, const std::u16string& line) override { lines.emplace_back(level, HxUtf8FromU16(line)); }
