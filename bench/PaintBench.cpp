@@ -132,7 +132,7 @@ void BM_PolylineThroughPainter(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t i = 0; i < world.size(); i += kWalkVertices) {
       painter.MoveTo(world[i]);
-      for (int v = 1; v < kWalkVertices; ++v) painter.LineToIfMoved(world[i + v]);
+      for (int v = 1; v < kWalkVertices; ++v) painter.SegmentToIfMoved(world[i + v]);
     }
     painter.FlushPolyline();
   }

@@ -1,5 +1,5 @@
 // KvtPaint: the raster map painter. One painter draws one picture of one
-// project into one device context: constructed (settings read once),
+// project onto one canvas: constructed (settings read once),
 // attached, handed what the picture shows, painted, deleted.
 //
 // A paint never writes the project it draws: the display mode, the view
@@ -7,8 +7,9 @@
 // Its state is two values it hands out, the view (PaintView: what the
 // picture shows and how the map reaches the device) and the session
 // (PaintSession: everything else a paint reads and writes), beside the
-// drawing backend (the device context and the drawing object). Element
-// kinds are drawn by drawers (drawers/) on a draw context made from them.
+// canvas its caller attached it to (PaintCanvasStack), the only road to the
+// picture's pixels. Element kinds are drawn by drawers (drawers/) on a draw
+// context made from them.
 // Furniture, tiles, overlays and the other operations of later libraries
 // are drawers those libraries register by name (PaintDrawers), looked up
 // by draw code (DrawCodeTable).

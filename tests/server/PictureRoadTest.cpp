@@ -1,15 +1,18 @@
 // The road from a view to a picture: the object's hold of the project around
 // the paint, its marks drawn through the painter's canvas over the finished
-// map, the background alone without a display mode, and the encodings as
-// libpng and libjpeg read them.
+// map, the background alone without a display mode, the encodings as libpng
+// and libjpeg read them, and the pictures held to the byte on both roads.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "AutoTestKit.h"
+#include "draw/HxGdiContext.h"
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "project/KvtDispMode.h"
@@ -17,6 +20,7 @@
 #include "server/PictureRoad.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
+#include "util/PictureDigest.h"
 
 namespace {
 
@@ -152,11 +156,6 @@ TEST_F(PictureRoadTest, EncodingsAsTheOutsideDecodersReadThem) {
   }
 }
 
-#include <cairo.h>
-
-#include "draw/HxGdiContext.h"
-#include "util/PictureDigest.h"
-
 namespace {
 
 // The picture's pixels on a cairo surface, for its digest.
@@ -210,7 +209,7 @@ TEST_F(PictureRoadTest, PicturesKeepTheirPixelsOnBothRoads) {
         PictureRequest request = WorldRequest();
         request.device = _FRECT(0, 0, w, w / 2);
         request.scaleDenomi = 360.0 * 111000.0 / (w / 96.0 * 0.0254);
-        request.angle = degrees / 180.0 * 3.141592653589793;
+        request.angle = degrees / 180.0 * std::numbers::pi;
         request.marks = [w](const PaintDrawArgs& args) {
           const POINT line[3] = {{w / 8, w / 8}, {w / 2, w / 4}, {w * 7 / 8, w / 16}};
           args.canvas.StrokeSolidPolyline(line, 3, RGB(200, 0, 40));
