@@ -6,6 +6,7 @@
 
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
+#include "image/RasterDesc.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinBlockPool.h"
 #include "util/HxFormat.h"
@@ -104,13 +105,7 @@ KvtImage* PictureSurface::TakeImage(int bits) {
     std::memset(dib, 0, head);
     if (used < row)
       for (int y = 0; y < m_height; ++y) std::memset(reinterpret_cast<BYTE*>(dib) + head + row * y + used, 0, row - used);
-    dib->biSize = sizeof(BITMAPINFOHEADER);
-    dib->biWidth = m_width;
-    dib->biHeight = m_height;
-    dib->biPlanes = 1;
-    dib->biBitCount = static_cast<WORD>(bits);
-    dib->biCompression = BI_RGB;
-    dib->biSizeImage = static_cast<DWORD>(row * m_height);
+    DibInitHeader(dib, m_width, m_height, bits, 0);
     BYTE* pixels = reinterpret_cast<BYTE*>(dib) + head;
     if (GetDIBits(m_dc, m_bitmap, 0, m_height, pixels, reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS) ==
         m_height) {

@@ -9,16 +9,12 @@
 #include "draw/PaintCanvas.h"
 #include "draw/PictureSurface.h"
 #include "image/KvtImage.h"
+#include "util/DibPixel.h"
 
 namespace {
 
-// 0xRRGGBB of a 24-bit bottom-up image, (0, 0) at the top left.
-uint32_t PixelAt(const KvtImage& image, int x, int y) {
-  const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
-  const size_t row = (static_cast<size_t>(dib->biWidth) * 3 + 3) / 4 * 4;
-  const auto* p = reinterpret_cast<const uint8_t*>(dib) + dib->biSize + row * (dib->biHeight - 1 - y) + x * 3;
-  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-}
+// 0xRRGGBB of a 24-bit picture, (0, 0) at the top left.
+uint32_t PixelAt(const KvtImage& image, int x, int y) { return DibPixelRgb(KvtImage::GetDib(&image), x, y); }
 
 // The drawing objects switched on or off for one test.
 class DrawingObjects {

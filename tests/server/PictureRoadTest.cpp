@@ -21,16 +21,12 @@
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 #include "util/PictureDigest.h"
+#include "util/DibPixel.h"
 
 namespace {
 
-// 0xRRGGBB of a 24-bit bottom-up picture, (0, 0) at the top left.
-uint32_t PixelAt(const KvtImage& image, int x, int y) {
-  const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
-  const size_t row = (static_cast<size_t>(dib->biWidth) * 3 + 3) / 4 * 4;
-  const auto* p = reinterpret_cast<const uint8_t*>(dib) + dib->biSize + row * (dib->biHeight - 1 - y) + x * 3;
-  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-}
+// 0xRRGGBB of a 24-bit picture, (0, 0) at the top left.
+uint32_t PixelAt(const KvtImage& image, int x, int y) { return DibPixelRgb(KvtImage::GetDib(&image), x, y); }
 
 class PictureRoadTest : public ::testing::Test {
 protected:
