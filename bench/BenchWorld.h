@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/PaintCanvas.h"
 #include "bench/WorldLabels.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -21,7 +22,8 @@
 #include "project/KvtDispModeRecords.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "util/HxWideText.h"
 
 constexpr int kWorldW = 1024, kWorldH = 768;
@@ -41,7 +43,7 @@ inline void LabelCountries(KvtMgr& project) { LabelCountriesBy(project, u"name")
 
 // The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
 // failure), its bytes written to `writeTo` when named.
-inline size_t EncodeWorldPng(ServerCanvas& canvas, const char* writeTo) {
+inline size_t EncodeWorldPng(PictureSurface& canvas, const char* writeTo) {
   ServerPicture image(canvas.TakeImage(24));
   if (!image) return 0;
   void* block = nullptr;
@@ -65,13 +67,14 @@ inline size_t RenderWorldPngSized(KvtMgr& project, KvtDispMode* mode, int width,
                                   const char* writeTo) {
   const _FRECT device(0, 0, width, height);
   const HxRotRect view(0, 0, 360, viewHeight);
-  ServerCanvas canvas;
-  if (canvas.Create(width, height, {}) != ServerCanvas::kCreated) return 0;
+  PictureSurface canvas;
+  if (canvas.Create(width, height, {}) != PictureSurface::kCreated) return 0;
   {
     KvtPaint painter;
     // 360 degrees over the width at 96 dpi, a degree taken as 111 km.
     const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, scale);
     if (mode) painter.SetDispMode(mode);
     painter.Paint(1);
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "BenchCanvas.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
@@ -198,7 +199,8 @@ struct Scene {
     RegisterDrawingLayerDrawers(painter.Drawers());
     const HxRotRect view(x0 + kW * unit / 2, y0 + kH * unit / 2, kW * unit, kH * unit);
     const _FRECT device(0, 0, kW, kH);
-    painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0, 96, 25000);
+    paintCanvas = MakePaintCanvas(nullptr, picture.dc);
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, 25000);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
   }
@@ -231,6 +233,7 @@ struct Scene {
   KvtMgr project{1};
   KvtLayer* layer;
   KvtPaint painter;
+  std::unique_ptr<PaintCanvas> paintCanvas;  // the picture's, the painter draws through it
 };
 
 void BM_CjShapeDraw(benchmark::State& state) {

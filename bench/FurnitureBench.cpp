@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/PaintCanvas.h"
 #include "bench/BenchWorld.h"
 #include "bench/WorldFurniture.h"
 #include "render/paint/drawers/FurnitureDrawers.h"
@@ -20,8 +21,8 @@ namespace {
 size_t Render(KvtMgr& project, bool furniture, const char* writeTo) {
   const _FRECT device(0, 0, kWorldW, kWorldH);
   const HxRotRect view(0, 0, 360, 270);
-  ServerCanvas canvas;
-  if (canvas.Create(kWorldW, kWorldH, {}) != ServerCanvas::kCreated) return 0;
+  PictureSurface canvas;
+  if (canvas.Create(kWorldW, kWorldH, {}) != PictureSurface::kCreated) return 0;
   {
     KvtPaint painter;
     PaintFeatureChart chart;
@@ -30,7 +31,8 @@ size_t Render(KvtMgr& project, bool furniture, const char* writeTo) {
       painter.SetFeatureChart(&chart);
     }
     const double scale = 360.0 * 111000.0 / (kWorldW / 96.0 * 0.0254);
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, scale);
     painter.Paint(1);
   }
   return EncodeWorldPng(canvas, writeTo);

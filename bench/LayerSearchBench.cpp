@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "layer/search/HitList.h"
 #include "layer/KvtLayer.h"
 #include "layer/search/Search.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaint.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
 
@@ -130,13 +132,14 @@ void PaintProject(benchmark::State& state, KvtMgr& project) {
   const _FRECT device(0, 0, 1024, 768);
   const HxRotRect view(0, 0, kSide, kSide * 0.75);
   for (auto _ : state) {
-    ServerCanvas canvas;
-    if (canvas.Create(1024, 768, {}) != ServerCanvas::kCreated) {
+    PictureSurface canvas;
+    if (canvas.Create(1024, 768, {}) != PictureSurface::kCreated) {
       state.SkipWithError("no canvas");
       return;
     }
     KvtPaint painter;
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, 25000);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, 25000);
     painter.Paint(1);
   }
 }

@@ -19,13 +19,15 @@
 
 #include <unistd.h>
 
+#include "draw/PaintCanvas.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerRecords.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "render/paint/KvtPaint.h"
 #include "render/sym/SymPaintServices.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "style/RenderParams.h"
 #include "util/EngineServices.h"
 #include "util/HxConf.h"
@@ -74,12 +76,13 @@ struct World {
       if (RenderParams::FindArcPens(rp, 100, found, 1) < 1) return 0;
     }
     found[0]->Line2D = line2d;
-    ServerCanvas canvas;
-    if (canvas.Create(kW, kH, {}) != ServerCanvas::kCreated) return 0;
+    PictureSurface canvas;
+    if (canvas.Create(kW, kH, {}) != PictureSurface::kCreated) return 0;
     const _FRECT device(0, 0, kW, kH);
     const HxRotRect view(0, 0, 360, 270);
     KvtPaint painter;
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, kViewScale);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, kViewScale);
     // The view transform from the base layer's frame (degrees onto the picture).
     painter.UpdateTransform();
     painter.BeginLayer(layer);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "BenchCanvas.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
@@ -84,7 +85,8 @@ void BM_Paint100Layers(benchmark::State& state) {
   long calls = 0;
   for (auto _ : state) {
     CountingPainter painter;
-    painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0, 96, 25000);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, picture.dc);
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, 25000);
     painter.Paint(1);
     calls = painter.calls;
   }
@@ -118,7 +120,8 @@ void BM_PolylineThroughPainter(benchmark::State& state) {
   const HxRotRect view(kW / 2.0, kH / 2.0, kW, kH);
   const _FRECT device(0, 0, kW, kH);
   KvtPaint painter;
-  painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0, 96, 25000);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, picture.dc);
+  painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, 25000);
   painter.UpdateTransform();
   painter.BeginLayer(layer);
   HPEN pen = CreatePen(PS_SOLID, 0, RGB(0, 0, 255));

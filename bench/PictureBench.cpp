@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "draw/PaintCanvas.h"
 #include "bench/BenchCanvas.h"
 #include "image/KvtImage.h"
 #include "layer/KvtLayer.h"
@@ -88,7 +89,8 @@ void Draw(benchmark::State& state, int w, int h, int dpi) {
   for (auto _ : state) {
     PatBlt(sheet.dc, 0, 0, w, h, WHITENESS);
     KvtPaint painter;
-    painter.Attach(nullptr, sheet.dc, page.get(), &view, &device, &device, 0.0, dpi, scale);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, sheet.dc);
+    painter.Attach(*paintCanvas, page.get(), &view, &device, &device, 0.0, dpi, scale);
     painter.UpdateTransform();
     painter.SetDispMode(&mode);
     DrawPicturesOfKind(painter, 0);

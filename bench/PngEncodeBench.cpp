@@ -28,6 +28,7 @@
 
 #include "bench/BenchAlternate.h"
 #include "bench/BenchWorld.h"
+#include "draw/GdiCanvas.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "project/KvtProjectServices.h"
@@ -66,14 +67,15 @@ std::unique_ptr<KvtMgr> LoadProject(const std::string& path) {
 // pixels at 96 dpi, a degree taken as 111 km.
 std::unique_ptr<Picture> Draw(KvtMgr& project, int width, int height, double cx, double cy, double viewWidth,
                               double viewHeight) {
-  ServerCanvas canvas;
-  if (canvas.Create(width, height, {}) != ServerCanvas::kCreated) return nullptr;
+  PictureSurface canvas;
+  if (canvas.Create(width, height, {}) != PictureSurface::kCreated) return nullptr;
   {
+    GdiCanvas gdi(canvas.Dc());
     const _FRECT device(0, 0, width, height);
     const HxRotRect view(cx, cy, viewWidth, viewHeight);
     KvtPaint painter;
     const double scale = viewWidth * 111000.0 / (width / 96.0 * 0.0254);
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
+    painter.Attach(gdi, &project, &view, &device, &device, 0, 96, scale);
     painter.Paint(1);
   }
   auto p = std::make_unique<Picture>();

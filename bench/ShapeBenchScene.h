@@ -4,6 +4,7 @@
 // shapes' own drawing.
 #pragma once
 
+#include "draw/PaintCanvas.h"
 #include "BenchCanvas.h"
 #include "layer/KvtLayer.h"
 #include "layer/LayerDisp.h"
@@ -37,7 +38,8 @@ struct ShapeBenchScene {
     project.SetBaseLayer(0, 1);
     const HxRotRect view(kW / 2.0, kH / 2.0, kW, kH);
     const _FRECT device(0, 0, kW, kH);
-    painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0, 96, scale);
+    paintCanvas = MakePaintCanvas(nullptr, picture.dc);
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, scale);
     painter.UpdateTransform();
     painter.BeginLayer(base);
   }
@@ -67,4 +69,5 @@ struct ShapeBenchScene {
   KvtMgr project{1};
   KvtLayer* base;
   KvtPaint painter;
+  std::unique_ptr<PaintCanvas> paintCanvas;  // the picture's, the painter draws through it
 };

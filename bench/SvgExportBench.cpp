@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/BenchAlternate.h"
+#include "draw/PaintCanvas.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
 #include "platform/gdi/GdiBitmap.h"
@@ -298,9 +299,10 @@ void BM_RasterPngWorld(benchmark::State& state) {
   for (auto _ : state) {
     PatBlt(dc, 0, 0, kW, kH, WHITENESS);
     {
+      const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
       KvtPaint painter;
       const _FRECT device(0, 0, kW, kH);
-      painter.Attach(nullptr, dc, &project, &kView, &device, &device, 0.0, 96, kScale);
+      painter.Attach(*canvas, &project, &kView, &device, &device, 0.0, 96, kScale);
       painter.Paint(1);
     }
     std::memcpy(dib.data(), &bmi.bmiHeader, sizeof(BITMAPINFOHEADER));

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/PaintCanvas.h"
 #include "bench/BenchCanvas.h"
 #include "coord/WebCrs.h"
 #include "image/DibPixels.h"
@@ -79,7 +80,8 @@ struct Rig {
                          kView.y2 - kView.y1);
     const _FRECT device(0, 0, kW, kH);
     KvtPaint painter;
-    painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, 96, 5000000);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, picture.dc);
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, 5000000);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     draw(painter);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/PaintCanvas.h"
 #include "bench/BenchCanvas.h"
 #include "layer/KvtLayer.h"
 #include "project/KvtMgr.h"
@@ -82,7 +83,8 @@ struct Rig {
     const _FRECT device(0, 0, kW, kH);
     KvtPaint painter;
     RegisterFurnitureDrawers(painter.Drawers());
-    painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, 96, 50000);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, picture.dc);
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, 50000);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);

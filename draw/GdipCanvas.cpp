@@ -358,6 +358,11 @@ std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc) {
   return std::make_unique<GdiCanvas>(dc);
 }
 
+std::unique_ptr<PaintCanvas> MakePaintCanvas(HDC dc) {
+  std::unique_ptr<PaintCanvas> canvas = MakeOwnAntiAliasedCanvas(dc);
+  return canvas ? std::move(canvas) : std::make_unique<GdiCanvas>(dc);
+}
+
 std::unique_ptr<PaintCanvas> PaintCanvas::OwnAntiAliased(bool evenWhenOff) const {
   return MakeOwnAntiAliasedCanvas(m_dc, evenWhenOff);
 }

@@ -762,6 +762,10 @@ TextOffscreenSize TextOffscreenMeasure(int dpi, const LOGFONTW& lf, SIZE extent,
 // The canvas the drawing settings ask for: anti-aliased on the drawing
 // object when one is given, else GDI on the device context.
 std::unique_ptr<PaintCanvas> MakePaintCanvas(HxGdiGraphics* graphics, HDC dc);
+// The same as the settings ask for on dc alone: anti-aliased over a drawing
+// object of its own when drawing objects are on and one can be made there,
+// else GDI.
+std::unique_ptr<PaintCanvas> MakePaintCanvas(HDC dc);
 // An anti-aliased canvas over a drawing object of its own on dc, whatever
 // the paint draws with; null when drawing objects are off (unless
 // evenWhenOff: a drawer already drawing on one) or none can be made.

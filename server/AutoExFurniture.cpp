@@ -16,7 +16,8 @@
 #include "server/AutoExFurniture.h"
 #include "server/PictureRoad.h"
 #include "util/HxRoad.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "util/HxFormat.h"
 #include "util/HxPath.h"
 #include "util/HxWideText.h"
@@ -58,8 +59,8 @@ _FRECT IndexMapRect(const _FRECT& r, int width, int height, const IndexMapFit& f
 
 KvtImage* MakeScaleBarPicture(double scale, int width, int height, COLORREF background) {
   if (!FurnitureSizeOk(width, height) || !std::isfinite(scale)) return nullptr;
-  ServerCanvas canvas;
-  if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return nullptr;
+  PictureSurface canvas;
+  if (canvas.Create(width, height, nullptr) != PictureSurface::kCreated) return nullptr;
   GdiCanvas device(canvas.Dc());
   device.PatternFillRect(RECT{0, 0, width, height}, background);
   LOGFONTW font = PaintCanvas::GuiFont();
@@ -120,8 +121,8 @@ int64_t CKvtSvAutoEx::GetIndexmapImage(int64_t handle, int width, int height) {
   const KvtImage* index = m_pMgr ? m_pMgr->GetIndexMap() : nullptr;
   if (!index || !FurnitureSizeOk(width, height)) return 0;
   const IndexMapFit fit = FitIndexMap(index->GetWidth(), KvtImage::GetHeight(index), width, height);
-  ServerCanvas canvas;
-  if (canvas.Create(width, height, nullptr) != ServerCanvas::kCreated) return 0;
+  PictureSurface canvas;
+  if (canvas.Create(width, height, nullptr) != PictureSurface::kCreated) return 0;
   GdiCanvas ground(canvas.Dc());
   ground.PatternFillRect(RECT{0, 0, width, height}, kIndexMapBackground);
   ground.SetStretchMode(COLORONCOLOR);

@@ -154,8 +154,8 @@ ServerPicture CKvtSvAutoEx::Render() {
     ObjectLog(25, HxFormat(u"Drawing Finish... [%03d]", static_cast<int>(ms.count())));
   };
   PictureMade made = MakeServerPicture(request);
-  if (made.canvas == ServerCanvas::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
-  else if (made.canvas != ServerCanvas::kCreated)
+  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  else if (made.canvas != PictureSurface::kCreated)
     ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", static_cast<int>(request.device.x2),
                           static_cast<int>(request.device.y2)));
   return std::move(made.image);

@@ -72,8 +72,8 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
   // Without a display mode the picture holds the background alone.
   request.pickMode = [this, noBackground] { return PickMode(noBackground); };
   PictureMade made = MakeServerPicture(request);
-  if (made.canvas == ServerCanvas::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
-  else if (made.canvas != ServerCanvas::kCreated)
+  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  else if (made.canvas != PictureSurface::kCreated)
     ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
   if (!made.image) return 0;
   PictureEncoding encoding;

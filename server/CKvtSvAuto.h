@@ -19,7 +19,7 @@
 #include "layer/search/HitList.h"
 #include "platform/com/OleDispatch.h"
 #include "platform/win/WinTypes.h"
-#include "server/ServerCanvas.h"
+#include "server/ServerPicture.h"
 #include "server/UShapeOverlay.h"
 
 class KvtDb;

@@ -23,7 +23,7 @@
 #include "server/AutoExButtons.h"
 #include "server/MgrCacheServ.h"
 #include "server/QShapeMethods.h"
-#include "server/ServerCanvas.h"
+#include "server/ServerPicture.h"
 #include "util/HxRecords.h"
 
 class BtnShade;

@@ -32,7 +32,8 @@
 #include "server/AutoEncode.h"
 #include "server/CKvtSvAuto.h"
 #include "server/PictureRoad.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "server/ServerProjects.h"
 #include "server/ServerShared.h"
 #include "util/HxConf.h"
@@ -100,7 +101,7 @@ ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int 
   };
   if (verbose) {
     request.setUp = [&](KvtPaint& painter) {
-      if (painter.GetGraphics()) SysPrint(u"HxGdiplus ready.");
+      if (painter.Canvas().IsAntiAliased()) SysPrint(u"HxGdiplus ready.");
       if (mode) SysPrint(u"Paint DispMode : " + mode->GetTitle());
       start = std::chrono::steady_clock::now();
       SysPrint(HxFormat(u"Drawing Start... VDR<%.1f %.1f %.1f %.1f> SCR<%d %d> <%u> [%d]", cx, cy, dx, dy, width,
@@ -115,8 +116,8 @@ ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int 
   };
   PictureMade made = MakeServerPicture(request);
   m_pictureRefused = made.refused;
-  if (made.canvas != ServerCanvas::kCreated)
-    SysPrint(made.canvas == ServerCanvas::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
+  if (made.canvas != PictureSurface::kCreated)
+    SysPrint(made.canvas == PictureSurface::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
   if (webNotes) *webNotes = made.webNotes;
   return std::move(made.image);
 }
@@ -356,8 +357,8 @@ BOOL CKvtSvAuto::PutScaleBar(int header, int barWidth, int barHeight) {
   if (!m_pResponse) return FALSE;
   if (barWidth < 1 || barHeight < 1 || barWidth > 16000 || barHeight > 16000) return FALSE;
   const double scale = GetCurrentMgr() ? CalcScaleDenomi() : 0.0;
-  ServerCanvas canvas;
-  if (canvas.Create(barWidth, barHeight, nullptr) != ServerCanvas::kCreated) return FALSE;
+  PictureSurface canvas;
+  if (canvas.Create(barWidth, barHeight, nullptr) != PictureSurface::kCreated) return FALSE;
   RECT frame{barWidth / 4, 0, barWidth * 3 / 4, barHeight};
   HxScaleBar bar;
   bar.SetValid(TRUE);

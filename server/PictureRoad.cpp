@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "draw/HxGdiContext.h"
-#include "draw/HxGdiGraphics.h"
 #include "image/DibTransparent.h"
 #include "image/JpegCodec.h"
 #include "image/KvtImage.h"
@@ -28,13 +26,13 @@ void Log(const PictureRequest& request, const std::u16string& line) {
 
 // The painter on the canvas with the request's view and switches, painted
 // with the project held; the web layers that did not draw are logged.
-void PaintRequest(const PictureRequest& request, HDC dc, HxGdiGraphics* graphics, std::u16string& webNotes) {
+void PaintRequest(const PictureRequest& request, PaintCanvas& canvas, std::u16string& webNotes) {
   KvtDispMode* mode = request.pickMode ? request.pickMode() : request.mode;
   if (!mode) return;  // the background alone
   auto painter = std::make_unique<KvtPaint>();
   PaintFeatureChart chart;
   if (request.featureCharts) painter->SetFeatureChart(&chart);
-  painter->Attach(graphics, dc, request.project, &request.view, &request.device, &request.device, request.angle, 96,
+  painter->Attach(canvas, request.project, &request.view, &request.device, &request.device, request.angle, 96,
                   request.scaleDenomi);
   painter->SetDispMode(mode);
   if (request.layerShow) painter->SetLayerShowMap(*request.layerShow);
@@ -60,18 +58,15 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
     Log(request, u"Picture refused: " + made.refused);
     return made;
   }
-  ServerCanvas canvas;
-  made.canvas = canvas.Create(width, height, request.log);
-  if (made.canvas != ServerCanvas::kCreated) return made;
-  if (request.fillBackground) canvas.Fill(request.background);
-  std::unique_ptr<HxGdiGraphics> graphics;
-  if (HxGdiContext::Get()->IsEnabled()) graphics.reset(HxGdiContext::Get()->CreateGraphics(canvas.Dc()));
-  auto paint = [&] { PaintRequest(request, canvas.Dc(), graphics.get(), made.webNotes); };
+  PictureSurface surface;
+  made.canvas = surface.Create(width, height, request.log);
+  if (made.canvas != PictureSurface::kCreated) return made;
+  if (request.fillBackground) surface.Fill(request.background);
+  auto paint = [&] { PaintRequest(request, surface.Canvas(), made.webNotes); };
   if (request.hold) request.hold(paint);
   else paint();
-  graphics.reset();
   TrimKeptDibSections(kKeptThreadSurfaces);
-  made.image = ServerPicture(canvas.TakeImage(request.bits), ServerPictureDrop{std::move(memory)});
+  made.image = ServerPicture(surface.TakeImage(request.bits), ServerPictureDrop{std::move(memory)});
   if (!made.image) Log(request, u"CreateFromBitmap failed.");
   return made;
 }

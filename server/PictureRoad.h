@@ -13,7 +13,8 @@
 
 #include "platform/win/WinTypes.h"
 #include "render/paint/PaintDrawers.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "util/HxRecords.h"
 
 class KvtDispMode;
@@ -58,7 +59,7 @@ struct PictureRequest {
 
 struct PictureMade {
   ServerPicture image;
-  ServerCanvas::Result canvas = ServerCanvas::kCreated;  // why there is no picture
+  PictureSurface::Result canvas = PictureSurface::kCreated;  // why there is no picture
   std::u16string webNotes;                               // the web layers not drawn, as one text
   std::u16string refused;  // the picture memory budget's reason when it had no room (no canvas made)
 };

@@ -18,6 +18,7 @@ KvtAuxPaint::KvtAuxPaint() : m_aLinePts(kLinePts) {}
 
 KvtAuxPaint::~KvtAuxPaint() {
   m_lookup.reset();
+  m_lookupCanvas.reset();
   if (m_lookupDc) {
     SelectObject(m_lookupDc, m_lookupOld);
     DeleteObject(m_lookupBitmap);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "coord/MapViewTransform.h"
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/PaintSlots.h"
@@ -378,6 +379,7 @@ protected:
   // mode copy, layer lists, render-key, pen and brush lookups are shared.
   std::unique_ptr<KvtPaint> m_lookup;
   HDC m_lookupDc = nullptr;
+  std::unique_ptr<PaintCanvas> m_lookupCanvas;  // GDI on m_lookupDc, the lookup painter's
   HBITMAP m_lookupBitmap = nullptr;
   HGDIOBJ m_lookupOld = nullptr;
   _FRECT m_rcPage;

@@ -58,12 +58,13 @@ int KvtAuxPaint::Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, 
     GdiSetDeviceDpi(m_lookupDc, m_nDpi, m_nDpi);
     m_lookupBitmap = CreateCompatibleBitmap(m_lookupDc, 1, 1);
     m_lookupOld = SelectObject(m_lookupDc, m_lookupBitmap);
+    m_lookupCanvas = MakePaintCanvas(nullptr, m_lookupDc);
   }
   m_lookup = std::make_unique<KvtPaint>();
   const _FRECT px(0, 0, page->Width() * m_fPxPerUnit, page->Height() * m_fPxPerUnit);
   const _FRECT pxClip((m_rcDevClip.x1 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y2) * m_fPxPerUnit,
                       (m_rcDevClip.x2 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y1) * m_fPxPerUnit);
-  if (!m_lookup->Attach(nullptr, m_lookupDc, project, view, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
+  if (!m_lookup->Attach(*m_lookupCanvas, project, view, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
     m_lookup.reset();
     return 0;
   }

@@ -62,9 +62,10 @@ std::vector<uint8_t> KvtAuxRenderProjectView(KvtMgr& project, const HxRotRect& v
   DeleteObject(fill);
   int painted = 0;
   {
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
     KvtPaint painter;
     const _FRECT device(0, 0, w, h);
-    if (painter.Attach(nullptr, dc, &project, &view, &device, &device, 0.0, dpi, scaleDenomi)) {
+    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, dpi, scaleDenomi)) {
       painter.SetPrinting(1);
       if (!clearBackground) painter.SetNoBackground(1);
       painted = painter.Paint(1);

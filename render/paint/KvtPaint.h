@@ -1,5 +1,5 @@
 // KvtPaint: the raster map painter. One painter draws one picture of one
-// project into one device context: constructed (settings read once),
+// project onto one canvas: constructed (settings read once),
 // attached, handed what the picture shows, painted, deleted.
 //
 // A paint never writes the project it draws: the display mode, the view
@@ -7,8 +7,9 @@
 // Its state is two values it hands out, the view (PaintView: what the
 // picture shows and how the map reaches the device) and the session
 // (PaintSession: everything else a paint reads and writes), beside the
-// drawing backend (the device context and the drawing object). Element
-// kinds are drawn by drawers (drawers/) on a draw context made from them.
+// canvas its caller attached it to (PaintCanvasStack), the only road to the
+// picture's pixels. Element kinds are drawn by drawers (drawers/) on a draw
+// context made from them.
 // Furniture, tiles, overlays and the other operations of later libraries
 // are drawers those libraries register by name (PaintDrawers), looked up
 // by draw code (DrawCodeTable).
@@ -23,7 +24,7 @@
 #include "draw/FeatureSource.h"
 #include "platform/gdi/GdiTypes.h"
 #include "platform/win/WinTypes.h"
-#include "render/paint/PaintCanvasCache.h"
+#include "render/paint/PaintCanvasStack.h"
 #include "render/paint/PaintDispMode.h"
 #include "render/paint/KvtPaintServices.h"
 #include "render/paint/KvtPaintSettings.h"
@@ -120,11 +121,9 @@ public:
   int RunDrawer(PaintOp op, int arg = 0, int other = 0);
 
   // ---- set-up ---------------------------------------------------------------------------
-  // 1 when given a device context and a project, else 0.
-  int Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
-             const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
-  // The same on a canvas (a nested paint's picture): its device context and
-  // its drawing object, none on an aliased canvas. The canvas outlives the paint.
+  // Binds the painter to the canvas of its picture (its caller's, which
+  // outlives the paint) and to the project; 1 when the canvas has a device
+  // context and a project is given, else 0.
   int Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
              const _FRECT* clipRect, double rotation, int dpi, double scaleDenomi);
   void SetQShapes(KvtQShape* shapes, RenderParams* shapesRp, KvtQShape* localShapes, RenderParams* localRp,
@@ -147,8 +146,12 @@ public:
   void SetPrinting(int printing);
   void SetNoFastPaint(int noFast);
   void UpdateFastMode();
-  void PushGraphics();
-  void PopGraphics();
+  // Draws through GDI alone (the current canvas's aliased one) until PopGraphics.
+  void PushGraphics() { m_canvas.Push(Canvas().Aliased()); }
+  void PopGraphics() { m_canvas.Pop(); }
+  // Draws through another canvas (it outlives its time) until PopCanvas.
+  void PushCanvas(PaintCanvas& canvas) { m_canvas.Push(canvas); }
+  void PopCanvas() { m_canvas.Pop(); }
   // No print-preview device context exists here: always 0.
   int AttachGraphics();
   int ApplyClip(int force);
@@ -367,12 +370,8 @@ public:
   void DrawImageFrame(const _FPOINT quad[4]) { ImageDrawer(DrawContext()).DrawImageFrame(quad); }
 
   // ---- read access for the drawing libraries and tests --------------------------------------------
-  HDC GetDC() const { return m_pDC; }
-  HxGdiGraphics* GetGraphics() const { return m_pGraphics; }
-  // The canvas over the current drawing object (anti-aliased) or, without
-  // one, over the device context; made again only when either changes, so a
-  // reference held across PushGraphics, PopGraphics or Attach goes stale.
-  PaintCanvas& Canvas() { return m_canvas.For(m_pGraphics, m_pDC); }
+  // The canvas drawn through now: the attached one or the one pushed on it.
+  PaintCanvas& Canvas() const { return m_canvas.Current(); }
   TextPainter* GetTextPainter() const { return m_session.GetTextPainter(); }
   KvtMgr* GetMgr() const { return m_session.Mgr(); }
   KvtLayer* GetLayer() const { return m_session.Layer(); }
@@ -404,12 +403,7 @@ public:
   const PaintSession& Session() const { return m_session; }
   PaintSession& Session() { return m_session; }
 
-  // The drawing backend: the device context, the drawing object and its
-  // stack, and the device polyline with its pen pattern.
-  std::vector<HxGdiGraphics*> m_graphicsStack;
-  HxGdiGraphics* m_pGraphics = nullptr;
-  HxGdiGraphics* m_pGraphicsAttached = nullptr;
-  HDC m_pDC = nullptr;
+  // The device polyline with its pen pattern.
   _FPOINT2D m_ptLastPen{-999999999.0, -999999999.0};
   _FPOINT m_ptCur;
   POINT m_ptBuf[kBufPoints];
@@ -429,7 +423,7 @@ protected:
 private:
   PaintView m_view;
   PaintSession m_session;
-  PaintCanvasCache m_canvas;
+  PaintCanvasStack m_canvas;
   // The draw order of Paint, before the caller's marks (PaintOp::kPageMarks).
   int PaintDrawOrder();
   void TakeDrawOrder(const PaintDispMode& mode);

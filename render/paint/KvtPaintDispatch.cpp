@@ -42,7 +42,7 @@ void KvtPaint::DrawProjectWideCode(int code) {
 }
 
 void KvtPaint::DrawAlignedTexts(int reset) {
-  if (!m_pDC) return;
+  if (!Canvas().HasDevice()) return;
   GetTextPainter()->DrawAlignedTexts(Canvas(), 1);
   if (reset) GetTextPainter()->Reset();
 }

@@ -281,7 +281,7 @@ void KvtPaint::DrawScreenOverlays(const _FRECT* rect) {
 }
 
 void KvtPaint::DrawCreditText(const _FRECT* rect) {
-  if (m_session.NoFinish() || !m_session.SysEnv() || m_session.SysEnv()->CreditText.empty() || !m_pDC) return;
+  if (m_session.NoFinish() || !m_session.SysEnv() || m_session.SysEnv()->CreditText.empty() || !Canvas().HasDevice()) return;
   const int flags = m_session.SysEnv()->CreditFlags;
   if (!(flags & 1) || ((flags & 4) && !m_session.Printing()) || ((flags & 8) && m_session.Printing())) return;
   std::u16string text = KvtPaintGetServices().ExpandPageKeywords(m_session.SysEnv()->CreditText, m_session.Mgr(), m_view.ScaleDenomi());

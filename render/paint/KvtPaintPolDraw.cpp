@@ -10,7 +10,7 @@
 #include "render/paint/drawers/PolygonDrawer.h"
 
 void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* slot) {
-  if (!m_session.Source().Live() || !m_pDC || m_session.Source().TableCount(KIND_POL) < 1) return;
+  if (!m_session.Source().Live() || !Canvas().HasDevice() || m_session.Source().TableCount(KIND_POL) < 1) return;
   const int pass = PolygonDrawer::PassCode(code);
   PaintKindSetup k;
   if (!pass || !k.Load(*this, KIND_POL, other)) return;
@@ -18,7 +18,7 @@ void KvtPaint::DrawPolygons(const BYTE* group, int other, int code, PaintSlot* s
 }
 
 void KvtPaint::DrawPolygonLayersOfKind(int kind) {
-  if (!m_session.Mgr() || !m_pDC) return;
+  if (!m_session.Mgr() || !Canvas().HasDevice()) return;
   std::vector<_PAINTLAYER> list;
   BuildLayerList(m_session.Mgr(), list, m_session.LayerShow());
   KvtLayer* base = BaseLayerOf(m_session.Mgr());

@@ -60,7 +60,7 @@ int KvtPaint::FlushPolyline() {
   int drawn = 0;
   if (m_nPt > 1) {
     KvtPaintServices& services = KvtPaintGetServices();
-    const bool smooth = m_session.GdipLines() && m_pGraphics;
+    const bool smooth = m_session.GdipLines() && Canvas().IsAntiAliased();
     if (m_bPatternLine && m_pPatternDef) {
       PaintCanvas& canvas = smooth ? Canvas() : Canvas().Aliased();
       double phase = 0.0;
@@ -75,7 +75,7 @@ int KvtPaint::FlushPolyline() {
     } else {
       PaintCanvas::Polylines lines{m_ptBuf, m_nPt, m_nPart > 0 ? m_nPartLen : nullptr, m_nPart};
       if (smooth) services.StrokeSmoothPolylines(Canvas(), lines);
-      else if (m_pDC) Canvas().StrokeDevicePolylines(lines, false);
+      else if (Canvas().HasDevice()) Canvas().StrokeDevicePolylines(lines, false);
     }
     drawn = 1;
   }

@@ -24,16 +24,8 @@ constexpr int kCaptureLayerLimit = 100;
 
 int KvtPaint::Attach(PaintCanvas& canvas, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
                      const _FRECT* clipRect, double rotation, int dpi, double scale) {
-  return Attach(canvas.DrawingObject(), canvas.Dc(), project, view, viewRect, clipRect, rotation, dpi, scale);
-}
-
-int KvtPaint::Attach(HxGdiGraphics* graphics, HDC dc, KvtMgr* project, const HxRotRect* view, const _FRECT* viewRect,
-                     const _FRECT* clipRect, double rotation, int dpi, double scale) {
-  if (!dc || !project) return 0;
-  // The canvases of an earlier picture go with it.
-  m_canvas.Clear();
-  m_pGraphics = m_pGraphicsAttached = graphics;
-  m_pDC = dc;
+  if (!canvas.HasDevice() || !project) return 0;
+  m_canvas.Bind(canvas);
   m_session.SetMgr(project);
   const int deviceDpi = Canvas().Dpi();
   m_view.SetDpi(dpi, deviceDpi);
@@ -161,23 +153,12 @@ void KvtPaint::UpdateFastMode() {
   else if (m_session.Printing()) m_bFastPaint = m_bFastPrint;
 }
 
-void KvtPaint::PushGraphics() {
-  m_graphicsStack.push_back(m_pGraphics);
-  m_pGraphics = nullptr;
-}
-
-void KvtPaint::PopGraphics() {
-  if (m_graphicsStack.empty()) return;
-  m_pGraphics = m_graphicsStack.back();
-  m_graphicsStack.pop_back();
-}
-
 int KvtPaint::AttachGraphics() { return 0; }
 
 int KvtPaint::ApplyClip(int force) {
   if (!force) return 1;
   // The device's clip region becomes the rectangle; the drawing object's clip rectangle follows.
-  if (m_pDC || m_pGraphics)
+  if (Canvas().HasDevice())
     Canvas().ClipTo(RECT{static_cast<int>(std::floor(m_view.DeviceClip().x1)), static_cast<int>(std::floor(m_view.DeviceClip().y1)),
                     static_cast<int>(std::ceil(m_view.DeviceClip().x2)), static_cast<int>(std::ceil(m_view.DeviceClip().y2))});
   return 1;
@@ -196,7 +177,7 @@ int KvtPaint::ApplyClipQuad(const _FPOINT corners[4], int force) {
   box.x1 = std::max(box.x1, m_view.DeviceClip().x1), box.y1 = std::max(box.y1, m_view.DeviceClip().y1);
   box.x2 = std::min(box.x2, m_view.DeviceClip().x2), box.y2 = std::min(box.y2, m_view.DeviceClip().y2);
   if (!(box.x1 < box.x2 && box.y1 < box.y2)) return 0;
-  if (m_pDC || m_pGraphics)
+  if (Canvas().HasDevice())
     Canvas().ClipTo(RECT{static_cast<int>(std::floor(box.x1)), static_cast<int>(std::floor(box.y1)),
                     static_cast<int>(std::ceil(box.x2)) + 1, static_cast<int>(std::ceil(box.y2)) + 1});
   return 1;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
@@ -13,7 +14,8 @@
 #include "platform/win/WinGlobal.h"
 #include "project/KvtMgr.h"
 #include "render/paint/KvtPaint.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "shape/json/GeoJsonReader.h"
 #include "util/HxWideText.h"
 
@@ -23,12 +25,13 @@ int Draw(KvtMgr& project, const char* pngPath) {
   const int width = 360, height = 180;
   const _FRECT device(0, 0, width, height);
   const HxRotRect view(0, 0, 360, 180);
-  ServerCanvas canvas;
-  if (canvas.Create(width, height, {}) != ServerCanvas::kCreated) return 0;
+  PictureSurface canvas;
+  if (canvas.Create(width, height, {}) != PictureSurface::kCreated) return 0;
   {
     KvtPaint painter;
     const double scale = 360.0 * 111000.0 / (width / 96.0 * 0.0254);
-    painter.Attach(nullptr, canvas.Dc(), &project, &view, &device, &device, 0, 96, scale);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0, 96, scale);
     painter.Paint(1);
   }
   ServerPicture image(canvas.TakeImage(24));

@@ -1,15 +1,18 @@
 // The road from a view to a picture: the object's hold of the project around
 // the paint, its marks drawn through the painter's canvas over the finished
-// map, the background alone without a display mode, and the encodings as
-// libpng and libjpeg read them.
+// map, the background alone without a display mode, the encodings as libpng
+// and libjpeg read them, and the pictures held to the byte on both roads.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "AutoTestKit.h"
+#include "draw/HxGdiContext.h"
 #include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
 #include "project/KvtDispMode.h"
@@ -17,16 +20,13 @@
 #include "server/PictureRoad.h"
 #include "util/HxConf.h"
 #include "util/HxWideText.h"
+#include "util/PictureDigest.h"
+#include "util/DibPixel.h"
 
 namespace {
 
-// 0xRRGGBB of a 24-bit bottom-up picture, (0, 0) at the top left.
-uint32_t PixelAt(const KvtImage& image, int x, int y) {
-  const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
-  const size_t row = (static_cast<size_t>(dib->biWidth) * 3 + 3) / 4 * 4;
-  const auto* p = reinterpret_cast<const uint8_t*>(dib) + dib->biSize + row * (dib->biHeight - 1 - y) + x * 3;
-  return (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-}
+// 0xRRGGBB of a 24-bit picture, (0, 0) at the top left.
+uint32_t PixelAt(const KvtImage& image, int x, int y) { return DibPixelRgb(KvtImage::GetDib(&image), x, y); }
 
 class PictureRoadTest : public ::testing::Test {
 protected:
@@ -150,4 +150,72 @@ TEST_F(PictureRoadTest, EncodingsAsTheOutsideDecodersReadThem) {
     EXPECT_GT(opaque, 0);
     EXPECT_EQ(clear + opaque, 360 * 180);
   }
+}
+
+namespace {
+
+// The picture's pixels on a cairo surface, for its digest.
+struct ImageSurface {
+  explicit ImageSurface(const KvtImage& image) {
+    const BITMAPINFOHEADER* dib = KvtImage::GetDib(&image);
+    surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, dib->biWidth, dib->biHeight);
+    auto* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < dib->biHeight; ++y)
+      for (int x = 0; x < dib->biWidth; ++x)
+        reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride)[x] = PixelAt(image, x, y);
+    cairo_surface_mark_dirty(surface);
+  }
+  ~ImageSurface() { cairo_surface_destroy(surface); }
+  ImageSurface(const ImageSurface&) = delete;
+  ImageSurface& operator=(const ImageSurface&) = delete;
+  cairo_surface_t* surface;
+};
+
+// The drawing settings of one road for the life of a test: GDI alone, or a
+// drawing object over the picture with its lines and fills.
+class ServerRoad {
+public:
+  explicit ServerRoad(bool gdip) {
+    HxGdiContext* c = HxGdiContext::Get();
+    m_enabled = c->HxGdi, m_lines = c->LineDraw, m_fills = c->PolFill;
+    c->HxGdi = gdip, c->LineDraw = gdip, c->PolFill = gdip;
+  }
+  ~ServerRoad() {
+    HxGdiContext* c = HxGdiContext::Get();
+    c->HxGdi = m_enabled, c->LineDraw = m_lines, c->PolFill = m_fills;
+  }
+  ServerRoad(const ServerRoad&) = delete;
+  ServerRoad& operator=(const ServerRoad&) = delete;
+
+private:
+  int m_enabled, m_lines, m_fills;
+};
+
+}  // namespace
+
+// The server's pictures stay the same to the byte: the world at three sizes
+// on both roads, straight and turned, with a mark drawn over the map.
+TEST_F(PictureRoadTest, PicturesKeepTheirPixelsOnBothRoads) {
+  PictureDigestTable table("server");
+  for (const bool gdip : {false, true})
+    for (const int w : {180, 360, 720})
+      for (const double degrees : {0.0, 30.0}) {
+        ServerRoad road(gdip);
+        PictureRequest request = WorldRequest();
+        request.device = _FRECT(0, 0, w, w / 2);
+        request.scaleDenomi = 360.0 * 111000.0 / (w / 96.0 * 0.0254);
+        request.angle = degrees / 180.0 * std::numbers::pi;
+        request.marks = [w](const PaintDrawArgs& args) {
+          const POINT line[3] = {{w / 8, w / 8}, {w / 2, w / 4}, {w * 7 / 8, w / 16}};
+          args.canvas.StrokeSolidPolyline(line, 3, RGB(200, 0, 40));
+        };
+        PictureMade made = MakeServerPicture(request);
+        ASSERT_TRUE(made.image);
+        ImageSurface pixels(*made.image);
+        table.Check(std::string(gdip ? "gdip" : "gdi") + "-" + std::to_string(w) + "-rot" +
+                        std::to_string(static_cast<int>(degrees)),
+                    pixels.surface);
+      }
+  table.ExpectAllSeen();
 }

@@ -12,7 +12,8 @@
 #include "platform/com/OleCoerce.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/text/TextGdi.h"
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
+#include "server/ServerPicture.h"
 #include "server/UShapeOverlay.h"
 
 using namespace autotest;
@@ -37,7 +38,7 @@ struct UsPicture {
       for (int x = 0; x < 100; ++x) n += At(x, y) == c;
     return n;
   }
-  ServerCanvas canvas;
+  PictureSurface canvas;
 };
 
 }  // namespace

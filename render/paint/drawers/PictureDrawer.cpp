@@ -289,7 +289,7 @@ void DrawPicturesOfKind(KvtPaint& painter, int level) {
 
 void DrawPictureElement(KvtPaint& painter, KvtPicture& p) {
   if (painter.IsCancelled() || p.GetStatus() == 0 || painter.GetScaleDenomi() <= 0) return;
-  GraphicsAside aside(painter, p.GetNoGdiPlus() != 0 && painter.GetGraphics() != nullptr);
+  GraphicsAside aside(painter, p.GetNoGdiPlus() != 0 && painter.Canvas().IsAntiAliased());
   switch (p.GetType()) {
     case kPicImage: DrawImagePicture(painter, p); break;
     case kPicMetafile: DrawMetafilePicture(painter, p); break;

@@ -553,10 +553,11 @@ public:
   CataloguePicture& operator=(const CataloguePicture&) = delete;
   std::vector<COLORREF> Paint(KvtMgr& project) {
     PatBlt(m_dc, 0, 0, 100, 100, WHITENESS);
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, m_dc);
     KvtPaint painter;
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, 100, 100);
-    EXPECT_TRUE(painter.Attach(nullptr, m_dc, &project, &view, &device, &device, 0.0, 96, 25000));
+    EXPECT_TRUE(painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, 25000));
     RegisterWaiLevelDrawers(painter.Drawers());
     PaintDispMode mode;
     mode.Wai = 1;

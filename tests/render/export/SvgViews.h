@@ -29,9 +29,10 @@ inline Picture RasterOf(KvtMgr& project, const HxRotRect& view, int w, int h, do
   HGDIOBJ old = SelectObject(dc, bm);
   PatBlt(dc, 0, 0, w, h, WHITENESS);
   {
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
     KvtPaint painter;
     const _FRECT device(0, 0, w, h);
-    if (painter.Attach(nullptr, dc, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
+    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale)) painter.Paint(1);
   }
   Picture p;
   p.w = w, p.h = h;

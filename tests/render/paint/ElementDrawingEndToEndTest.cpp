@@ -82,7 +82,7 @@ TEST_P(ElementDrawingEndToEnd, SavedMapPaintsAsReviewed) {
     KvtPaint painter;
     const HxRotRect view(50, 48, 120, 90);
     const _FRECT device(0, 0, w, h);
-    ASSERT_TRUE(painter.Attach(nullptr, picture.dc, &loaded, &view, &device, &device, 0.0, 96,
+    ASSERT_TRUE(painter.Attach(picture.Canvas(), &loaded, &view, &device, &device, 0.0, 96,
                                25000.0 * 512 / w));
     painter.Paint(1);
   }

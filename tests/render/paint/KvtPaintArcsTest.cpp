@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/paint/DrawingObjectScope.h"
 #include "ElementScene.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbFieldType.h"
@@ -366,7 +367,7 @@ TEST(PaintArcs, DoubledAndShiftedLinesWithAndWithoutTheDrawingObject) {
       s.Attach(painter);
       HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
       if (g) g->SetSmoothingMode(Gdiplus::SmoothingModeNone);
-      painter.m_pGraphics = g;
+      DrawingObjectScope drawingScope(painter, g);
       painter.DrawArcs(kArcGroupLines, 0, 101);
       if (g) g->Flush();
       const int up = RedIn(s, 40, 60, 44, 48), mid = RedIn(s, 40, 60, 49, 52), down = RedIn(s, 40, 60, 53, 57);
@@ -380,6 +381,7 @@ TEST(PaintArcs, DoubledAndShiftedLinesWithAndWithoutTheDrawingObject) {
       } else {
         EXPECT_EQ((up > 0) + (down > 0), 1) << what;  // one side, whichever it is
       }
+      drawingScope.End();
       delete g;
     }
 }
@@ -394,7 +396,7 @@ TEST(PaintArcPens, PolylinesAfterAnArcDrawnThroughTheDrawingObjectGoToTheDeviceA
   KvtPaint painter;
   s.Attach(painter);
   const std::unique_ptr<HxGdiGraphics> g(HxGdiContext::Get()->CreateGraphics(s.picture.dc));
-  painter.m_pGraphics = g.get();
+  DrawingObjectScope drawingScope(painter, g.get());
   painter.DrawArcs(kArcGroupLines, 0, 101);
   RecordingServices services;  // records what goes through the drawing object from here on
   painter.MoveTo(_FPOINT(10, 20));

@@ -32,7 +32,7 @@ protected:
   int Paint(RecordingPainter& p) {
     const HxRotRect view(64, 64, 128, 128);
     const _FRECT device(0, 0, 128, 128);
-    if (!p.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000)) return -1;
+    if (!p.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000)) return -1;
     return p.Paint(1);
   }
   static std::string Ops(const RecordingPainter& p) {
@@ -84,7 +84,7 @@ TEST_F(RealPaint, PerLayerShowValuesComeFromTheGivenDisplayMode) {
     RecordingPainter p;
     const HxRotRect view(64, 64, 128, 128);
     const _FRECT device(0, 0, 128, 128);
-    ASSERT_EQ(p.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+    ASSERT_EQ(p.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
     p.SetDispMode(static_cast<KvtBase*>(&given));
     EXPECT_EQ(p.Paint(1), 1);
     EXPECT_EQ(p.Ops("Arcs").size(), static_cast<size_t>(c.arcs)) << c.status << " " << c.layerVisible;
@@ -117,7 +117,7 @@ TEST_F(RealPaint, LinesAreDrawnWithTheStyleTablePen) {
   RecordingPainter p;
   const HxRotRect view(64, 64, 128, 128);
   const _FRECT device(0, 0, 128, 128);
-  ASSERT_EQ(p.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  ASSERT_EQ(p.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   HPEN made = p.CreatePenForKey(5);
   ASSERT_NE(made, nullptr);
   p.AddSegment(10, 64, 118, 64);

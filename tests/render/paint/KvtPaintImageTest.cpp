@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/paint/DrawingObjectScope.h"
 #include "doc/Block180Record.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
@@ -38,7 +39,7 @@ struct ImageScene {
     const HxRotRect view(w / 2.0, h / 2.0, w, h);
     const _FRECT device(0, 0, w, h);
     HxConfSetTarget(u"@None");
-    painter.Attach(nullptr, picture.dc, &project.project, &view, &device, &device, 0.0, 96, 25000);
+    painter.Attach(picture.Canvas(), &project.project, &view, &device, &device, 0.0, 96, 25000);
     painter.UpdateTransform();
   }
   // The image on the world rectangle (x1, y1)-(x2, y2).
@@ -316,10 +317,10 @@ TEST(KvtPaintImage, TurnedImageGoldenEachWay) {
     FillRect(scene.picture.dc, &all, ground);
     DeleteObject(ground);
     HxGdiGraphics* g = c.gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
-    scene.painter.m_pGraphics = g;
+    DrawingObjectScope drawingScope(scene.painter, g);
     DrawTurnedImage(scene, c.alphaMode, c.angle);
     if (g) g->Flush();
-    scene.painter.m_pGraphics = nullptr;
+    drawingScope.End();
     delete g;
     EXPECT_EQ(scene.painter.Session().ImageWay(), c.way) << c.name;
     CheckImageGolden(scene.picture, c.name);
@@ -427,10 +428,10 @@ TEST(KvtPaintImage, MetafilesOnBothRoadsKeepTheirPictures) {
     for (const bool gdip : {false, true}) {
       ImageScene scene(64, 64);
       HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
-      scene.painter.m_pGraphics = g;
+      DrawingObjectScope drawingScope(scene.painter, g);
       scene.painter.DrawMetafile(mf, HxRotRect(30, 34, 36, 26), c.suspend, c.angle, c.flags);
       if (g) g->Flush();
-      scene.painter.m_pGraphics = nullptr;
+      drawingScope.End();
       delete g;
       auto* bm = static_cast<GdiBitmap*>(scene.picture.bm);
       cairo_surface_t* s = bm->LockSurface();
@@ -474,11 +475,11 @@ TEST(KvtPaintImage, EveryWayKeepsItsPictureOnBothRoads) {
       FillRect(scene.picture.dc, &all, ground);
       DeleteObject(ground);
       HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(scene.picture.dc) : nullptr;
-      scene.painter.m_pGraphics = g;
+      DrawingObjectScope drawingScope(scene.painter, g);
       scene.painter.DrawImageXform(ImageHead(dib), HxRotRect(32, 32, c.width, c.width * 0.75), 0xFF000000u, nullptr,
                                    c.transparency, 0xFFFFFF, c.alphaMode, c.alpha, 0, c.angle, 0);
       if (g) g->Flush();
-      scene.painter.m_pGraphics = nullptr;
+      drawingScope.End();
       delete g;
       auto* bm = static_cast<GdiBitmap*>(scene.picture.bm);
       cairo_surface_t* s = bm->LockSurface();

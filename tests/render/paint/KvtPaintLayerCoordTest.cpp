@@ -52,7 +52,7 @@ int Convert(const CoordCase& c, double viewShift = 0) {
   PaintPicture picture;
   RecordingPainter painter;
   const _FRECT device(0, 0, 100, 100);
-  painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0, 96, 25000);
+  painter.Attach(picture.Canvas(), &project, &view, &device, &device, 0, 96, 25000);
   PaintDispMode mode;
   mode.SemiCoordConv = 1;
   painter.SetDispMode(&mode);

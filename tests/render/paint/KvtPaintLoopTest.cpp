@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "render/paint/DrawingObjectScope.h"
 #include "PaintFixture.h"
 #include "db/KvtDb.h"
 #include "draw/KvtScreenOverlay.h"
@@ -84,7 +85,8 @@ TEST_F(PaintLoop, BackgroundFillPicksTheCanvasOfTheFillSettings) {
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, 100, 100);
     RecordingPainter p;
-    ASSERT_EQ(p.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, 96, 25000), 1);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+    ASSERT_EQ(p.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, 25000), 1);
     EXPECT_EQ(p.Paint(1), 1);
     ASSERT_EQ(services.smoothFills.size(), 1u) << c.polFill << c.gdiOnly;
     EXPECT_EQ(services.smoothFills[0], c.smooth) << c.polFill << c.gdiOnly;
@@ -344,10 +346,10 @@ TEST_F(PaintLoop, TurnedScreenOverlaysKeepTheirPicturesOnBothRoads) {
       RecordingPainter p;
       services.modes[&data.project] = mode;
       AttachUnitView(p, picture, data.project);
-      p.m_pGraphics = g.get();
+      DrawingObjectScope drawingScope(p, g.get());
       p.DrawScreenOverlays(nullptr);
       if (g) g->Flush();
-      p.m_pGraphics = nullptr;
+      drawingScope.End();
       EXPECT_NE(picture.Pixel(40, 52), RGB(255, 255, 255)) << cases[i].name;  // drawn at all
       auto* bm = static_cast<GdiBitmap*>(picture.bm);
       cairo_surface_t* s = bm->LockSurface();
@@ -384,10 +386,10 @@ TEST_F(PaintLoop, CreditBoxAndHaloKeepTheirPicturesOnBothRoads) {
       services.modes[&data.project] = mode;
       services.modes[sub] = mode;
       AttachUnitView(p, picture, data.project);
-      p.m_pGraphics = g.get();
+      DrawingObjectScope drawingScope(p, g.get());
       p.DrawCreditText(nullptr);
       if (g) g->Flush();
-      p.m_pGraphics = nullptr;
+      drawingScope.End();
       auto* bm = static_cast<GdiBitmap*>(picture.bm);
       cairo_surface_t* s = bm->LockSurface();
       CheckPictureIdentity("drawers", std::string("credit-") + c.name + (gdip ? "-gdip" : "-gdi"), s);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "render/paint/DrawingObjectScope.h"
 #include "PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
@@ -20,7 +21,7 @@ struct AccumulatorView {
   explicit AccumulatorView(const _FRECT& clip = _FRECT(0, 0, 100, 100)) {
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, 100, 100);
-    painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &clip, 0.0, 96, 25000);
+    painter.Attach(picture.Canvas(), &data.project, &view, &device, &clip, 0.0, 96, 25000);
     painter.BeginLayer(data.layers[0]);
   }
   PaintPicture picture{100, 100};
@@ -200,7 +201,7 @@ struct BrushFillResult {
 BrushFillResult FillSquareWith(const _POLBRUSH& brush, bool graphics, int hatchMagOff = 1, double rate = 1.0) {
   AccumulatorView v;
   HxGdiGraphics* g = graphics ? HxGdiContext::Get()->CreateGraphics(v.picture.dc) : nullptr;
-  v.painter.m_pGraphics = g;
+  DrawingObjectScope drawingScope(v.painter, g);
   v.painter.m_bHatchMagOff = hatchMagOff;
   v.painter.View().SetLogPixelsRate(rate);
   SelectObject(v.picture.dc, GetStockObject(NULL_PEN));
@@ -208,6 +209,7 @@ BrushFillResult FillSquareWith(const _POLBRUSH& brush, bool graphics, int hatchM
   AddRing(v.painter, SquareMapRing(20, 20, 50), true);
   v.painter.GetPolFill()->pBrush = &brush;
   v.painter.FillPolygon();
+  drawingScope.End();
   delete g;
   BrushFillResult r;
   int x0, y0, x1, y1;
@@ -396,7 +398,7 @@ TEST(PolygonAccumulator, EveryBrushKindKeepsItsPictureOnBothRoads) {
         FillRect(v.picture.dc, &all, ground);
         DeleteObject(ground);
         HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(v.picture.dc) : nullptr;
-        v.painter.m_pGraphics = g;
+        DrawingObjectScope drawingScope(v.painter, g);
         HPEN outline = CreatePen(pen.style, pen.width, RGB(160, 0, 160));
         HGDIOBJ oldPen = SelectObject(v.picture.dc, outline);
         HGDIOBJ oldBrush = SelectObject(v.picture.dc, GetStockObject(DKGRAY_BRUSH));
@@ -407,7 +409,7 @@ TEST(PolygonAccumulator, EveryBrushKindKeepsItsPictureOnBothRoads) {
         v.painter.GetPolFill()->bGdip = 1;
         v.painter.FillPolygon();
         if (g) g->Flush();
-        v.painter.m_pGraphics = nullptr;
+        drawingScope.End();
         delete g;
         SelectObject(v.picture.dc, oldPen);
         SelectObject(v.picture.dc, oldBrush);

@@ -13,13 +13,13 @@ protected:
     painter.UpdateTransform();
     painter.BeginLayer(data.layers[0]);
     painter.Session().SetGdipLines(1);
-    painter.m_pGraphics = reinterpret_cast<HxGdiGraphics*>(&graphicsStandIn);
+    painter.PushCanvas(*smooth);
   }
-  int graphicsStandIn = 0;
   RecordingServices services;
   PaintPicture picture{200, 200};
   PaintProject data{1};
   RecordingPainter painter;
+  std::unique_ptr<PaintCanvas> smooth{MakeOwnAntiAliasedCanvas(picture.dc, true)};
 };
 
 // A wide clip box so that long lines stay visible.

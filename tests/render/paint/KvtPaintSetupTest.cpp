@@ -71,8 +71,9 @@ TEST_F(PaintSetup, ResolutionFromTheDeviceOrGiven) {
   EXPECT_EQ(q.View().Dpi(), 192);
   EXPECT_EQ(q.View().LogPixelsRate(), 2.0);
   RecordingPainter r;
-  EXPECT_EQ(r.Attach(nullptr, nullptr, &data.project, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
-  EXPECT_EQ(r.Attach(nullptr, picture.dc, nullptr, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
+  const std::unique_ptr<PaintCanvas> nowhere = MakePaintCanvas(nullptr, nullptr);
+  EXPECT_EQ(r.Attach(*nowhere, &data.project, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
+  EXPECT_EQ(r.Attach(picture.Canvas(), nullptr, nullptr, nullptr, nullptr, 0, 96, 1000), 0);
 }
 
 TEST_F(PaintSetup, ShowMapsFromTheDisplayModeThenTheCaller) {
@@ -120,31 +121,47 @@ TEST_F(PaintSetup, DrawOrderSortUsesPositionsAndZeroForUnknownCodes) {
   EXPECT_EQ(codes, (std::vector<int>{777, 221, 121, 421}));
 }
 
-// The canvas follows the drawing object and the device context: kept while
-// they stay, anti-aliased over a drawing object, GDI while the stack hides it.
-TEST_F(PaintSetup, CanvasFollowsTheDrawingObjectAndDeviceContext) {
+// The painter draws through the canvas its caller attached it to, through
+// its aliased one while the stack hides the drawing object, and through the
+// canvases pushed on it until they are taken off.
+TEST_F(PaintSetup, TheCanvasIsTheCallersAndTheStackUnwindsInOrder) {
   const std::unique_ptr<HxGdiGraphics> graphics(HxGdiContext::Get()->CreateGraphics(picture.dc));
   ASSERT_NE(graphics, nullptr);
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT device(0, 0, 100, 100);
   RecordingPainter p;
-  ASSERT_EQ(p.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(p.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   PaintCanvas* smooth = &p.Canvas();
   EXPECT_EQ(&p.Canvas(), smooth);
   EXPECT_EQ(smooth->Dc(), picture.dc);
   EXPECT_NE(&smooth->Aliased(), smooth);
 
+  EXPECT_EQ(smooth, paintCanvas.get());  // the caller's canvas itself
+
   p.PushGraphics();
   PaintCanvas& plain = p.Canvas();
-  EXPECT_EQ(&plain.Aliased(), &plain);
+  EXPECT_EQ(&plain, &smooth->Aliased());
   EXPECT_EQ(plain.Dc(), picture.dc);
+  // Another canvas over it, and the stack unwinds in order.
+  PaintPicture tile(20, 20);
+  p.PushCanvas(tile.Canvas());
+  EXPECT_EQ(&p.Canvas(), &tile.Canvas());
+  p.PopCanvas();
+  EXPECT_EQ(&p.Canvas(), &plain);
   p.PopGraphics();
-  EXPECT_NE(&p.Canvas().Aliased(), &p.Canvas());
+  EXPECT_EQ(&p.Canvas(), smooth);
+  p.PopGraphics();  // nothing left to take off
+  EXPECT_EQ(&p.Canvas(), smooth);
+
+  // Pushed canvases go with the picture when the painter is attached again.
+  p.PushGraphics();
 
   PaintPicture other(50, 50);
-  ASSERT_EQ(p.Attach(nullptr, other.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
-  EXPECT_EQ(p.Canvas().Dc(), other.dc);
-  EXPECT_EQ(&p.Canvas().Aliased(), &p.Canvas());
+  ASSERT_EQ(p.Attach(other.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  EXPECT_EQ(&p.Canvas(), &other.Canvas());
+  p.PopGraphics();
+  EXPECT_EQ(&p.Canvas(), &other.Canvas());
 }
 
 TEST_F(PaintSetup, GraphicsStackAndClipSwitches) {
@@ -152,7 +169,7 @@ TEST_F(PaintSetup, GraphicsStackAndClipSwitches) {
   AttachUnitView(p, picture, data.project);
   p.PopGraphics();  // empty: nothing
   p.PushGraphics();
-  EXPECT_EQ(p.GetGraphics(), nullptr);
+  EXPECT_FALSE(p.Canvas().IsAntiAliased());
   p.PopGraphics();
   EXPECT_EQ(p.AttachGraphics(), 0);
   p.UpdateTransform();

@@ -80,7 +80,7 @@ TEST_F(PainterView, ClipCornersAreMarkedWhenTheViewIsRotated) {
   RecordingPainter rotated;
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT device(0, 0, 100, 100);
-  rotated.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 30 * M_PI / 180, 96, 25000);
+  rotated.Attach(picture.Canvas(), &data.project, &view, &device, &device, 30 * M_PI / 180, 96, 25000);
   rotated.UpdateTransform();
   EXPECT_EQ(rotated.View().MapClipCorners()[0].z, 1.0);
   EXPECT_EQ(rotated.View().MapClipCorners()[4].x, rotated.View().MapClipCorners()[0].x);

@@ -30,7 +30,8 @@ void PaintWith(PaintPicture& picture, bool gdip, PaintDrawer drawer) {
   if (drawer) painter.Drawers().Register(PaintOp::kHiliteItems, std::move(drawer));
   const HxRotRect view(60, 60, 120, 120);
   const _FRECT device(0, 0, 120, 120);
-  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   ASSERT_EQ(painter.Paint(1), 1);
   if (graphics) graphics->Flush();
 }

@@ -53,7 +53,8 @@ TEST(PaintDrawers, RegisteredDrawersRunInDrawOrderWithTheCanvasAndView) {
     painter.Drawers().Register(op, Recorder(seen, name));
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT device(0, 0, 100, 100);
-  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   ASSERT_EQ(painter.Paint(1), 1);
 
   const std::vector<std::pair<std::string, int>> order = {{"ScaleBar", 8101}, {"Grid", 2},      {"Pictures", 903},
@@ -97,7 +98,7 @@ TEST(PaintDrawers, TheCallersMarksAreDrawnOverTheFinishedMap) {
     });
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, 100, 100);
-    ASSERT_EQ(painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+    ASSERT_EQ(painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
     EXPECT_EQ(painter.Paint(1), layers ? 1 : 0);
     ASSERT_FALSE(seen.empty()) << layers;
     EXPECT_EQ(seen.back().op, "PageMarks") << layers;

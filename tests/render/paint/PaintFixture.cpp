@@ -24,9 +24,11 @@ PaintPicture::PaintPicture(int w, int h, int dpi) {
   bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, nullptr, nullptr, 0);
   old = SelectObject(dc, bm);
   PatBlt(dc, 0, 0, w, h, WHITENESS);
+  canvas = MakePaintCanvas(nullptr, dc);
 }
 
 PaintPicture::~PaintPicture() {
+  canvas.reset();
   SelectObject(dc, old);
   DeleteObject(bm);
   DeleteDC(dc);
@@ -135,7 +137,7 @@ PaintProject::PaintProject(int n) {
 int AttachUnitView(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, double scale, int dpi) {
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT device(0, 0, 100, 100);
-  return painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, dpi, scale);
+  return painter.Attach(picture.Canvas(), &project, &view, &device, &device, 0.0, dpi, scale);
 }
 
 void AddLivePolygon(KvtLayer& layer) {
@@ -181,7 +183,7 @@ bool PaintWholeWorld(KvtPaint& painter, PaintPicture& picture, KvtMgr& project, 
   const HxRotRect view(0, 0, 360, viewHeight);
   const _FRECT device(0, 0, w, h);
   const double scale = 360.0 * 111000.0 / (w / 96.0 * 0.0254);
-  if (painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, 96, scale) != 1) return false;
+  if (painter.Attach(picture.Canvas(), &project, &view, &device, &device, 0.0, 96, scale) != 1) return false;
   painter.Paint(1);
   return true;
 }

@@ -5,9 +5,11 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "draw/PaintCanvas.h"
 #include "layer/KvtLayer.h"
 #include "platform/gdi/Gdi.h"
 #include "project/KvtMgr.h"
@@ -19,9 +21,12 @@ struct PaintPicture {
   PaintPicture(int w = 100, int h = 100, int dpi = 96);
   ~PaintPicture();
   COLORREF Pixel(int x, int y) const { return GetPixel(dc, x, y); }
+  // The GDI canvas on the picture (a painter attached to it draws aliased).
+  PaintCanvas& Canvas() { return *canvas; }
   HDC dc;
   HBITMAP bm;
   HGDIOBJ old;
+  std::unique_ptr<PaintCanvas> canvas;
 };
 
 // One recorded call: operation, layer title, group bytes, other, code, bracket kind.

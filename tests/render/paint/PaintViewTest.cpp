@@ -15,7 +15,7 @@ PaintView AttachedView(PaintPicture& picture, KvtMgr& project, double degrees) {
   RecordingPainter painter;
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT device(0, 0, 100, 100);
-  painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, degrees * std::numbers::pi / 180, 96, 25000);
+  painter.Attach(picture.Canvas(), &project, &view, &device, &device, degrees * std::numbers::pi / 180, 96, 25000);
   painter.UpdateTransform();
   return painter.View();
 }

@@ -46,7 +46,8 @@ void PaintOnRoad(const PaintRoad& road, PaintPicture& picture, KvtMgr& project, 
   std::unique_ptr<HxGdiGraphics> graphics(road.gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
   const _FRECT device(0, 0, w, h);
   KvtPaint painter;
-  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, scale), 1);
   painter.Paint(1);
   if (graphics) graphics->Flush();
 }

@@ -33,10 +33,13 @@ struct SeamPicture {
     RECT all{0, 0, 100, 100};
     FillRect(picture.dc, &all, sea);
     DeleteObject(sea);
-    painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000);
+    painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000);
     painter.BeginLayer(data.layers[0]);
     g = graphics ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr;
-    painter.m_pGraphics = g;
+    if (g) {
+      canvas = MakePaintCanvas(g, picture.dc);
+      painter.PushCanvas(*canvas);
+    }
     painter.GetPolFill()->bGdip = graphics ? 1 : 0;
     pen = CreatePen(PS_SOLID, 1, kSeamBorder);
     oldPen = SelectObject(picture.dc, pen);
@@ -44,6 +47,8 @@ struct SeamPicture {
   ~SeamPicture() {
     SelectObject(picture.dc, oldPen);
     DeleteObject(pen);
+    if (canvas) painter.PopCanvas();
+    canvas.reset();
     delete g;
   }
   void Square(double x0, double x1, COLORREF colour) { Quad(x0, x0, x1, x1, colour); }
@@ -94,6 +99,7 @@ struct SeamPicture {
   PaintProject data{1};
   KvtPaint painter;
   HxGdiGraphics* g = nullptr;
+  std::unique_ptr<PaintCanvas> canvas;  // on g
   HPEN pen = nullptr;
   HGDIOBJ oldPen = nullptr;
   std::vector<_POLBRUSH> brushes;

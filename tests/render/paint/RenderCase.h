@@ -119,8 +119,9 @@ public:
     std::unique_ptr<HxGdiGraphics> graphics(gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr);
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, size, size);
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(graphics.get(), s.picture.dc);
     KvtPaint painter;
-    ASSERT_TRUE(painter.Attach(graphics.get(), s.picture.dc, &s.data.project, &view, &device, &device, 0.0, 96,
+    ASSERT_TRUE(painter.Attach(*canvas, &s.data.project, &view, &device, &device, 0.0, 96,
                                m_viewScale * 100 / size));
     if (m_refScale > 0) painter.SetRefScale(m_refScale);
     ASSERT_EQ(painter.Paint(1), 1);

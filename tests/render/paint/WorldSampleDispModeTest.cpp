@@ -23,7 +23,7 @@ COLORREF PaintWorldSample(KvtMgr& project, KvtDispMode* mode, PaintPicture& pict
   KvtPaint painter;
   const HxRotRect view(0, 0, 360, 270);
   const _FRECT device(0, 0, w, h);
-  EXPECT_TRUE(painter.Attach(nullptr, picture.dc, &project, &view, &device, &device, 0.0, 96, 1.0e8));
+  EXPECT_TRUE(painter.Attach(picture.Canvas(), &project, &view, &device, &device, 0.0, 96, 1.0e8));
   if (mode) painter.SetDispMode(mode);
   painter.Paint(1);
   return WorldSamplePixel(picture, w, h, lon, lat);

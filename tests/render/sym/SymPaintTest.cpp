@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "render/paint/DrawingObjectScope.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
@@ -97,7 +98,7 @@ struct SymScene : ElementScene {
     const HxRotRect view(width / 2.0, height / 2.0, width, height);
     const _FRECT device(0, 0, width, height);
     const double scale = layer.GetScaleDenomi();
-    painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, scale);
+    painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, scale);
     painter.BeginLayer(&layer);
     painter.View().SetLayerScaleDenomi(scale);
   }
@@ -108,13 +109,13 @@ struct SymScene : ElementScene {
     KvtPaint painter;
     Attach(painter);
     HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr;
-    painter.m_pGraphics = g;
+    DrawingObjectScope drawingScope(painter, g);
     const BYTE pol[4] = {1, 0, 0, 0}, arcs[4] = {1, 0, 0, 0}, points[4] = {1, 0, 0, 0};
     painter.DrawPolygons(pol, 0, 301, nullptr);
     painter.DrawArcs(arcs, 0, 101);
     painter.DrawPoints(points, 0, 401);
     if (g) g->Flush();
-    painter.m_pGraphics = nullptr;
+    drawingScope.End();
     delete g;
   }
   std::vector<COLORREF> Pixels() const {
@@ -352,16 +353,16 @@ TEST(SymPaint, DoubleLineInADegreeFrame) {
     KvtPaint painter;
     const HxRotRect view(139.7, 35.7, 160 * k, 48 * k);
     const _FRECT device(0, 0, 160, 48);
-    painter.Attach(nullptr, s.picture.dc, &s.data.project, &view, &device, &device, 0.0, 96, 25000);
+    painter.Attach(s.picture.Canvas(), &s.data.project, &view, &device, &device, 0.0, 96, 25000);
     painter.UpdateTransform();
     painter.BeginLayer(&s.layer);
     painter.View().SetLayerScaleDenomi(25000);
     HxGdiGraphics* g = gdip ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr;
-    painter.m_pGraphics = g;
+    DrawingObjectScope drawingScope(painter, g);
     const BYTE arcs[4] = {1, 0, 0, 0};
     painter.DrawArcs(arcs, 0, 101);
     if (g) g->Flush();
-    painter.m_pGraphics = nullptr;
+    drawingScope.End();
     delete g;
     // Two lines 1.5 mm apart on the sheet, none on the base line.
     double gap = 0;

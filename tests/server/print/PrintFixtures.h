@@ -42,7 +42,7 @@ inline void DrawMarks(KvtPaint& painter, const std::vector<_FPOINT>& marks) {
     painter.MapToViewF(m, d);
     const int x = static_cast<int>(std::floor(d.x)), y = static_cast<int>(std::floor(d.y));
     const RECT square{x - 2, y - 2, x + 3, y + 3};
-    FillRect(painter.GetDC(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FillRect(painter.Canvas().Dc(), &square, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
 }
 
@@ -69,7 +69,7 @@ public:
   HxRotRect GetPrintView() const override { return HxRotRect(500, 375, 1000, 750); }
   void PrintRender(KvtPaint* painter) override {
     const RECT all{-5000, -5000, 5000, 5000};
-    FillRect(painter->GetDC(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FillRect(painter->Canvas().Dc(), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
   void PrintLog(int, const std::u16string&) override {}
   KvtMgr* project;

@@ -33,7 +33,7 @@ protected:
     picture = std::make_unique<PaintPicture>(600, 400);
     const HxRotRect view(cx, cy, width, height);
     const _FRECT device(0, 0, 600, 400);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 1e6), 1);
+    ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, 96, 1e6), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     mode.GridType = static_cast<BYTE>(type);

@@ -63,7 +63,8 @@ struct Scene {
     if (smooth) graphics.reset(HxGdiContext::Get()->CreateGraphics(picture.dc));
     RegisterDrawingLayerDrawers(painter.Drawers());
     const _FRECT device(0, 0, w, h);
-    painter.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, dpi, 25000);
+    paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+    painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, dpi, 25000);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
   }
@@ -134,6 +135,7 @@ struct Scene {
   KvtLayer* layer;
   std::unique_ptr<HxGdiGraphics> graphics;
   KvtPaint painter;
+  std::unique_ptr<PaintCanvas> paintCanvas;  // the picture's, the painter draws through it
 };
 
 std::unique_ptr<CJShape::CJLine> CjLine(std::vector<_FPOINT> pts, double width, uint32_t colour, int style = 0) {

@@ -77,7 +77,8 @@ protected:
     KvtPaint smooth;
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, 100, 100);
-    ASSERT_EQ(smooth.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+    ASSERT_EQ(smooth.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
     smooth.UpdateTransform();
     smooth.SetDispMode(&mode);
     DrawEditShapes(smooth.MakeDrawArgs());
@@ -89,7 +90,7 @@ protected:
     // The same scene through GDI alone keeps its picture too.
     PaintPicture aliased{100, 100};
     KvtPaint plain;
-    ASSERT_EQ(plain.Attach(nullptr, aliased.dc, &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
+    ASSERT_EQ(plain.Attach(aliased.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 1000), 1);
     plain.UpdateTransform();
     plain.SetDispMode(&mode);
     DrawEditShapes(plain.MakeDrawArgs());

@@ -41,7 +41,8 @@ void PaintFurniture(bool smooth, const char* golden) {
   const HxRotRect view(-6000, -35000, 4000, 3000);
   const _FRECT device(0, 0, 320, 240);
   const double scale = 4000 / (320 / 96.0 * 0.0254);
-  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, scale), 1);
   painter.UpdateTransform();
   painter.BeginLayer(layer);
   PaintDispMode mode;

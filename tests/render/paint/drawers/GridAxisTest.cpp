@@ -128,7 +128,7 @@ TEST(GridAxis, LongLinesGetLabelsAndShortOnesNone) {
   KvtPaint painter;
   const HxRotRect view(200, 150, 400, 300);
   const _FRECT device(0, 0, 400, 300);
-  ASSERT_EQ(painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  ASSERT_EQ(painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   auto inked = [&](int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)

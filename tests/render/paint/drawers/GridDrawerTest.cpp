@@ -57,7 +57,8 @@ protected:
     const _FRECT device(0, 0, w, h);
     const double scale = width / (w / 96.0 * 0.0254);
     std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
-    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    paintCanvas = MakePaintCanvas(graphics.get(), picture->dc);
+    ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
@@ -74,6 +75,7 @@ protected:
   KvtLayer* layer = nullptr;
   PaintDispMode mode;
   KvtPaint painter;
+  std::unique_ptr<PaintCanvas> paintCanvas;  // the picture's, the painter draws through it
   std::unique_ptr<PaintPicture> picture;
   int w_ = 0, h_ = 0;
   int spare_ = 0;  // picture columns right of the device rectangle

@@ -248,7 +248,7 @@ TEST(HeightMeshDrawer, ReliefOfTheFixtureGrid) {
   project.project.SetHMeshMgr(mgr);
   const HxRotRect view(32, 32, 64, 64);
   const _FRECT device(0, 0, 128, 128);
-  ASSERT_EQ(painter.Attach(nullptr, picture.dc, &project.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  ASSERT_EQ(painter.Attach(picture.Canvas(), &project.project, &view, &device, &device, 0.0, 96, 25000), 1);
   painter.UpdateTransform();
   RegisterHeightMeshDrawers(painter.Drawers());
   painter.RunDrawer(PaintOp::kHeightMesh);

@@ -50,7 +50,7 @@ struct LabelScene {
     project.project.SetHMeshMgr(mgr);
     const HxRotRect view(50, 50, 100, 100);
     const _FRECT device(0, 0, pixels, pixels);
-    EXPECT_TRUE(painter.Attach(nullptr, picture.dc, &project.project, &view, &device, &device, 0.0, 96, 25000));
+    EXPECT_TRUE(painter.Attach(picture.Canvas(), &project.project, &view, &device, &device, 0.0, 96, 25000));
     mode.HMeshLabelMask = labelByte;
     painter.SetDispMode(&mode);
     painter.UpdateTransform();

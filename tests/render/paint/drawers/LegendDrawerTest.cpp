@@ -16,7 +16,7 @@ protected:
     // The device rectangle is the picture: cells beyond half of it again are not drawn.
     const HxRotRect view(150, 60, 300, 120);
     const _FRECT device(0, 0, 300, 120);
-    ASSERT_EQ(painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+    ASSERT_EQ(painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
     PaletteWindow w;
     rp.GetPaletteWindow(w);
     w.ArcPen = w.PntPat = w.ArcArrow = w.TextBox = 0;

@@ -227,7 +227,8 @@ TEST(FilledEllipse, EveryBrushKindOnBothRoads) {
         KvtPaint painter;
         const HxRotRect view(50, 50, 100, 100);
         const _FRECT device(0, 0, 100, 100);
-        ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+        const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+        ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
         painter.BeginLayer(data.layers[0]);
         _POLBRUSH brush;
         brush.Color = RGB(220, 40, 0), brush.ColorTP = RGB(255, 255, 255);
@@ -260,7 +261,8 @@ TEST(LayerFrame, SolidAndDashedOnBothRoads) {
       RegisterFurnitureDrawers(painter.Drawers());
       const HxRotRect view(50, 50, 120, 120);
       const _FRECT device(0, 0, 120, 120);
-      ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+      const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+      ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
       painter.UpdateTransform();
       painter.BeginLayer(data.layers[0]);
       const BYTE group[4] = {1, 1, 1, 1};

@@ -50,7 +50,7 @@ protected:
     const HxRotRect view(500, 500, 1000, 1000);
     const _FRECT device(0, 0, 100, 100);
     const double scale = 1000 / (100 / 96.0 * 0.0254);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
@@ -106,7 +106,7 @@ TEST_F(Pictures, DrawOrderThenProjectIndex) {
   const HxRotRect view(500, 500, 1000, 1000);
   const _FRECT device(0, 0, 100, 100);
   PaintPicture pic(100, 100);
-  ASSERT_EQ(painter.Attach(nullptr, pic.dc, &second, &view, &device, &device, 0.0, 96, 39370), 1);
+  ASSERT_EQ(painter.Attach(pic.Canvas(), &second, &view, &device, &device, 0.0, 96, 39370), 1);
   painter.UpdateTransform();
   const std::vector<KvtPicture*> order = CollectPicturesOfLevel(painter, 1);
   ASSERT_EQ(order.size(), 8u);
@@ -137,7 +137,7 @@ TEST_F(Pictures, CancelledPaintDrawsNothing) {
   picture = std::make_unique<PaintPicture>(100, 100);
   const HxRotRect view(500, 500, 1000, 1000);
   const _FRECT device(0, 0, 100, 100);
-  ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 39370), 1);
+  ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, 96, 39370), 1);
   painter.UpdateTransform();
   painter.SetDispMode(&mode);
   painter.Cancel();

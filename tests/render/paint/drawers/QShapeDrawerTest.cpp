@@ -230,7 +230,8 @@ void DrawEveryClass(bool smooth, const char* golden) {
   RegisterFurnitureDrawers(painter.Drawers());
   const HxRotRect view(50, 50, 100, 100);
   const _FRECT device(0, 0, 100, 100);
-  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   painter.UpdateTransform();
   PaintDispMode mode;
   painter.SetDispMode(&mode);

@@ -38,7 +38,8 @@ protected:
     graphics.reset(smooth ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
     const HxRotRect view(width / 2.0, height / 2.0, width, height);
     const _FRECT device(0, 0, width, height);
-    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &data.project, &view, &device, &device, 0.0, 96,
+    paintCanvas = MakePaintCanvas(graphics.get(), picture->dc);
+    ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96,
                              kMetrePerPixel), 1);
     mode.ScaleBar2 = static_cast<BYTE>(scaleBar2);
     painter.SetDispMode(&mode);
@@ -64,6 +65,7 @@ protected:
   PaintProject data{1};
   PaintDispMode mode;
   KvtPaint painter;
+  std::unique_ptr<PaintCanvas> paintCanvas;  // the picture's, the painter draws through it
 };
 }  // namespace
 

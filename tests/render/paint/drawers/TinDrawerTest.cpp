@@ -221,11 +221,12 @@ TEST(TinDrawer, FlatTrianglesWithThePenKeepTheirPictureOnBothRoads) {
     s.Triangle(c, d, e);
     s.tin->SetDisp(2);
     std::unique_ptr<HxGdiGraphics> graphics(smooth ? HxGdiContext::Get()->CreateGraphics(s.picture.dc) : nullptr);
+    const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), s.picture.dc);
     if (smooth) {
       ASSERT_NE(graphics, nullptr);
       const HxRotRect view(50, 50, 100, 100);
       const _FRECT device(0, 0, 100, 100);
-      ASSERT_EQ(s.painter.Attach(graphics.get(), s.picture.dc, &s.data.project, &view, &device, &device, 0.0, 96, 25000),
+      ASSERT_EQ(s.painter.Attach(*paintCanvas, &s.data.project, &view, &device, &device, 0.0, 96, 25000),
                 1);
       s.painter.UpdateTransform();
       s.painter.BeginLayer(s.data.layers[0]);

@@ -118,6 +118,7 @@ protected:
   // smooth: the painter draws through a drawing object on the picture.
   void Attach(KvtMgr& project, int size, COLORREF under, double rotation = 0.0, bool smooth = false) {
     painter.reset();
+    canvas.reset();
     graphics.reset();
     picture = std::make_unique<PaintPicture>(size, size);
     if (smooth) graphics.reset(HxGdiContext::Get()->CreateGraphics(picture->dc));
@@ -129,7 +130,8 @@ protected:
     painter = std::make_unique<KvtPaint>();
     const HxRotRect view(500, 500, 1000, 1000);
     const _FRECT device(0, 0, size, size);
-    ASSERT_EQ(painter->Attach(graphics.get(), picture->dc, &project, &view, &device, &device, rotation, 96, 10000), 1);
+    canvas = MakePaintCanvas(graphics.get(), picture->dc);
+    ASSERT_EQ(painter->Attach(*canvas, &project, &view, &device, &device, rotation, 96, 10000), 1);
     painter->UpdateTransform();
     painter->SetDispMode(&mode);
   }
@@ -144,6 +146,7 @@ protected:
   std::unique_ptr<RecordingServices> services;
   PaintDispMode mode;
   std::unique_ptr<HxGdiGraphics> graphics;
+  std::unique_ptr<PaintCanvas> canvas;  // on `graphics`, else GDI
   std::unique_ptr<KvtPaint> painter;
   std::unique_ptr<PaintPicture> picture;
 };

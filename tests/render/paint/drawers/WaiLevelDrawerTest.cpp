@@ -544,7 +544,7 @@ TEST(WaiLevelAfterSlots, TheLevelIsPlacedInTheBaseFrameAfterAConvertedSlotLayer)
   HxRotRect view;
   ASSERT_TRUE(base->GetRotRect(view));
   const _FRECT device(0, 0, 100, 100);
-  ASSERT_EQ(painter.Attach(nullptr, picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+  ASSERT_EQ(painter.Attach(picture.Canvas(), &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
   RegisterWaiLevelDrawers(painter.Drawers());
   RegisterWideAreaDrawers(painter.Drawers());
   PaintDispMode mode;

@@ -61,7 +61,7 @@ protected:
     picture = std::make_unique<PaintPicture>(240, 240);
     const _FRECT device(0, 0, 240, 240);
     const HxRotRect view(135, 35, 6, 6);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, 1000000), 1);
+    ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, 96, 1000000), 1);
     painter.UpdateTransform();
     painter.BeginLayer(base);
     ASSERT_EQ(painter.Drawers().Run(PaintOp::kWmsLayers, painter.MakeDrawArgs()), 1);

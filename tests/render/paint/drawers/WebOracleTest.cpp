@@ -90,7 +90,7 @@ protected:
     const int w = 320, h = 240;
     PaintPicture picture(w, h);
     const _FRECT device(0, 0, w, h);
-    ASSERT_EQ(painter.Attach(nullptr, picture.dc, &project, &view.rect, &device, &device, 0.0, 96, 1000000), 1);
+    ASSERT_EQ(painter.Attach(picture.Canvas(), &project, &view.rect, &device, &device, 0.0, 96, 1000000), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     ASSERT_EQ(painter.Drawers().Run(PaintOp::kWmsLayers, painter.MakeDrawArgs()), 1);

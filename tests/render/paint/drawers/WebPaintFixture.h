@@ -42,11 +42,13 @@ protected:
   // A w x h picture of the view, the painter attached and on the layer.
   // With `graphics`, the paint has a drawing object as the server's have.
   void Attach(const HxRotRect& view, int w, int h, double scale, bool graphics = false) {
-    drawing.reset();  // before the picture it draws on
+    canvas.reset();  // before the picture it draws on
+    drawing.reset();
     picture = std::make_unique<PaintPicture>(w, h);
     const _FRECT device(0, 0, w, h);
     drawing.reset(graphics ? HxGdiContext::Get()->CreateGraphics(picture->dc) : nullptr);
-    ASSERT_EQ(painter.Attach(drawing.get(), picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    canvas = MakePaintCanvas(drawing.get(), picture->dc);
+    ASSERT_EQ(painter.Attach(*canvas, &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
@@ -61,4 +63,5 @@ protected:
   KvtPaint painter;
   std::unique_ptr<PaintPicture> picture;
   std::unique_ptr<HxGdiGraphics> drawing;
+  std::unique_ptr<PaintCanvas> canvas;  // on `drawing`, else GDI
 };

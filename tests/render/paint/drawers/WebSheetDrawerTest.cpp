@@ -291,7 +291,8 @@ TEST(TileCredit, TheLineOnBothRoadsKeepsItsPicture) {
       std::unique_ptr<HxGdiGraphics> g(gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
       const HxRotRect view(150, 40, 300, 80);
       const _FRECT device(0, 0, 300, 80);
-      ASSERT_EQ(painter.Attach(g.get(), picture.dc, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
+      const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(g.get(), picture.dc);
+      ASSERT_EQ(painter.Attach(*paintCanvas, &data.project, &view, &device, &device, 0.0, 96, 25000), 1);
       painter.m_nScaleBarMode = scaleBarMode;
       DrawTileCreditLine(painter.MakeDrawArgs(), u"Tiles (Zoom 12)");
       if (g) g->Flush();

@@ -110,7 +110,7 @@ protected:
   void Paint(const HxRotRect& view, int w, int h, double scale = 1000000) {
     picture = std::make_unique<PaintPicture>(w, h);
     const _FRECT device(0, 0, w, h);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+    ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, 96, scale), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     checkBefore = painter.GetCheckScale();
@@ -278,7 +278,7 @@ protected:
       DeleteObject(brush);
     }
     const HxRotRect view(157.5, 20, 45, 40);
-    ASSERT_EQ(painter.Attach(nullptr, picture->dc, &project, &view, &device, &device, 0.0, dpi, 1000000), 1);
+    ASSERT_EQ(painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, dpi, 1000000), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     ASSERT_EQ(painter.Drawers().Run(PaintOp::kWmsLayers, painter.MakeDrawArgs()), 1);

@@ -206,7 +206,8 @@ protected:
     ASSERT_EQ(graphics != nullptr, gdiplus);
     const HxRotRect view(box.x1, box.y2, width, width / 2);
     const _FRECT device(0, 0, 512, 256);
-    ASSERT_EQ(painter.Attach(graphics.get(), picture->dc, &project, &view, &device, &device, 0.0, 96, 50000), 1);
+    paintCanvas = MakePaintCanvas(graphics.get(), picture->dc);
+    ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, 50000), 1);
     painter.UpdateTransform();
     painter.BeginLayer(layer);
     painter.SetDispMode(&mode);
@@ -224,6 +225,7 @@ protected:
            std::abs(GetBValue(a) - GetBValue(b)) <= d;
   }
   std::unique_ptr<HxGdiGraphics> graphics;
+  std::unique_ptr<PaintCanvas> paintCanvas;  // on `graphics`, else GDI
 };
 
 TEST_F(XyzMosaic, AlphaOverTheBaseAndTheCreditBox) {

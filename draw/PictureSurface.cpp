@@ -1,15 +1,17 @@
-#include "server/ServerCanvas.h"
+#include "draw/PictureSurface.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "draw/PaintCanvas.h"
 #include "image/KvtImage.h"
+#include "image/RasterDesc.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinBlockPool.h"
 #include "util/HxFormat.h"
 
-HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const ServerCanvasLog& log) {
+HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const PictureSurfaceLog& log) {
   const int bitCount = bits < 9 ? bits : 24;
   BITMAPINFO info{};
   BITMAPINFOHEADER& h = info.bmiHeader;
@@ -35,9 +37,12 @@ HBITMAP CreateWhiteDibSection(HDC dc, int width, int height, int bits, const Ser
   return section;
 }
 
-ServerCanvas::~ServerCanvas() { Release(); }
+PictureSurface::PictureSurface() = default;
 
-void ServerCanvas::Release() {
+PictureSurface::~PictureSurface() { Release(); }
+
+void PictureSurface::Release() {
+  m_canvas.reset();
   if (m_dc) {
     if (m_old) SelectObject(m_dc, m_old);
     DeleteDC(m_dc);
@@ -49,7 +54,7 @@ void ServerCanvas::Release() {
   m_old = nullptr;
 }
 
-ServerCanvas::Result ServerCanvas::Create(int width, int height, const ServerCanvasLog& log) {
+PictureSurface::Result PictureSurface::Create(int width, int height, const PictureSurfaceLog& log) {
   Release();
   m_width = width;
   m_height = height;
@@ -70,7 +75,12 @@ ServerCanvas::Result ServerCanvas::Create(int width, int height, const ServerCan
   return kCreated;
 }
 
-void ServerCanvas::Fill(COLORREF colour) {
+PaintCanvas& PictureSurface::Canvas() {
+  if (!m_canvas) m_canvas = MakePaintCanvas(m_dc);
+  return *m_canvas;
+}
+
+void PictureSurface::Fill(COLORREF colour) {
   if (!m_dc) return;
   HBRUSH brush = CreateSolidBrush(colour);
   const RECT all{0, 0, m_width, m_height};
@@ -78,8 +88,9 @@ void ServerCanvas::Fill(COLORREF colour) {
   DeleteObject(brush);
 }
 
-KvtImage* ServerCanvas::TakeImage(int bits) {
+KvtImage* PictureSurface::TakeImage(int bits) {
   if (!m_dc || !m_bitmap || (bits != 8 && bits != 24)) return nullptr;
+  m_canvas.reset();  // a drawing object hands over what it holds back
   SelectObject(m_dc, m_old);
   m_old = nullptr;
   const int colours = bits == 8 ? 256 : 0;
@@ -94,13 +105,7 @@ KvtImage* ServerCanvas::TakeImage(int bits) {
     std::memset(dib, 0, head);
     if (used < row)
       for (int y = 0; y < m_height; ++y) std::memset(reinterpret_cast<BYTE*>(dib) + head + row * y + used, 0, row - used);
-    dib->biSize = sizeof(BITMAPINFOHEADER);
-    dib->biWidth = m_width;
-    dib->biHeight = m_height;
-    dib->biPlanes = 1;
-    dib->biBitCount = static_cast<WORD>(bits);
-    dib->biCompression = BI_RGB;
-    dib->biSizeImage = static_cast<DWORD>(row * m_height);
+    DibInitHeader(dib, m_width, m_height, bits, 0);
     BYTE* pixels = reinterpret_cast<BYTE*>(dib) + head;
     if (GetDIBits(m_dc, m_bitmap, 0, m_height, pixels, reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS) ==
         m_height) {
@@ -114,13 +119,4 @@ KvtImage* ServerCanvas::TakeImage(int bits) {
   }
   Release();
   return image;
-}
-
-void ServerPictureDrop::operator()(KvtImage* image) const {
-  std::unique_ptr<KvtImage> owned(image);
-  if (BITMAPINFOHEADER* dib = KvtImage::DetachDib(owned.get())) {
-    const size_t colours = dib->biBitCount <= 8 ? (dib->biClrUsed ? dib->biClrUsed : 1u << dib->biBitCount) : 0;
-    WinGiveBlock(dib, sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + dib->biSizeImage);
-  }
-  memory.Release();
 }
