@@ -67,31 +67,18 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  // The places of the kept inner vertices in stored order.
-  std::vector<int>& kept = m_kept;
-  kept.resize(static_cast<size_t>(inner));
-  int* at = kept.data();
-  size_t keptCount = 0;
-  const _FPOINT* from = arcFirst;
-  for (int j = 0; j < inner; ++j) {
-    const _FPOINT& p = arcFirst[j + 1];
-    if (IsShortStep(*from, p, stepX, stepY)) continue;
-    at[keptCount++] = j;
-    from = &p;
-  }
+  // The kept inner vertices in stored order.
+  m_kept.resize(static_cast<size_t>(inner));
+  const _FPOINT** kept = m_kept.data();
+  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, static_cast<size_t>(inner), stepX, stepY, kept);
   if (keptCount == 0) return;
   s.Reserve(s.nPts + static_cast<int>(keptCount));
   POINT* out = s.aPts.data() + s.nPts;
-  BYTE* types = s.aTypes.data() + s.nPts;
-  for (size_t k = 0; k < keptCount; ++k) {
-    const int j = at[stride > 0 ? k : keptCount - 1 - k];  // in the ring's order
-    out[k] = m_ctx.view.DevicePoint(arcFirst[j + 1]);
-    types[k] = 0;
-  }
-  const int n = s.nPts + static_cast<int>(keptCount);
-  const _FPOINT last = arcFirst[at[stride > 0 ? keptCount - 1 : 0] + 1];
-  s.nPts = n;
-  s.ptLast = last;
+  for (size_t k = 0; k < keptCount; ++k)
+    out[k] = m_ctx.view.DevicePoint(*kept[stride > 0 ? k : keptCount - 1 - k]);  // in the ring's order
+  std::fill_n(s.aTypes.data() + s.nPts, keptCount, BYTE{0});
+  s.nPts += static_cast<int>(keptCount);
+  s.ptLast = *kept[stride > 0 ? keptCount - 1 : 0];
 }
 
 namespace {

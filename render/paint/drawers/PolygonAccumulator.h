@@ -38,5 +38,5 @@ private:
   void Append(const _FPOINT& p, bool marked);
 
   const PaintDrawContext& m_ctx;
-  std::vector<int> m_kept;  // AddRun's scratch
+  std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
 };
