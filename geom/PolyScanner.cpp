@@ -47,10 +47,19 @@ public:
   void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
     if (!(yhi > ylo) || active.size() < 2) return;
     const double ymid = 0.5 * (ylo + yhi);
+    // The edges by their x at mid-height, each x found once.
+    m_mid.resize(m_edges.size());
+    for (int e : active) m_mid[static_cast<size_t>(e)] = m_edges[static_cast<size_t>(e)].XAt(ymid);
     m_order.assign(active.begin(), active.end());
     std::sort(m_order.begin(), m_order.end(),
-              [&](int a, int b) { return m_edges[a].XAt(ymid) < m_edges[b].XAt(ymid); });
-    if (depth < 8 && !Ordered(ylo, yhi)) {
+              [&](int a, int b) { return m_mid[static_cast<size_t>(a)] < m_mid[static_cast<size_t>(b)]; });
+    m_lo.resize(m_order.size());
+    m_hi.resize(m_order.size());
+    for (size_t i = 0; i < m_order.size(); ++i) {
+      const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
+      m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
+    }
+    if (depth < 8 && !Ordered()) {
       // Edges cross inside the slab: cut at every crossing so that each
       // trapezoid has straight, non-crossing sides.
       const std::vector<double> cuts = Crossings(active, ylo, yhi);
@@ -65,7 +74,7 @@ public:
     for (size_t i = 0; i + 1 < m_order.size(); i += 2) {
       const ScanEdge& l = m_edges[m_order[i]];
       const ScanEdge& r = m_edges[m_order[i + 1]];
-      const double lx0 = l.XAt(ylo), rx0 = r.XAt(ylo), lx1 = l.XAt(yhi), rx1 = r.XAt(yhi);
+      const double lx0 = m_lo[i], rx0 = m_lo[i + 1], lx1 = m_hi[i], rx1 = m_hi[i + 1];
       if (lx0 == rx0 && lx1 == rx1) continue;
       const _FPOINT ll(lx0, ylo, l.ZAt(ylo));
       m_out.push_back(ll);
@@ -80,12 +89,10 @@ public:
   int Count() const { return m_count; }
 
 private:
-  bool Ordered(double ylo, double yhi) const {
-    for (size_t i = 1; i < m_order.size(); ++i) {
-      const ScanEdge& a = m_edges[m_order[i - 1]];
-      const ScanEdge& b = m_edges[m_order[i]];
-      if (a.XAt(ylo) > b.XAt(ylo) || a.XAt(yhi) > b.XAt(yhi)) return false;
-    }
+  // The order at mid-height holds at both ends of the slab.
+  bool Ordered() const {
+    for (size_t i = 1; i < m_order.size(); ++i)
+      if (m_lo[i - 1] > m_lo[i] || m_hi[i - 1] > m_hi[i]) return false;
     return true;
   }
 
@@ -111,6 +118,8 @@ private:
   const std::vector<ScanEdge>& m_edges;
   std::vector<_FPOINT>& m_out;
   std::vector<int> m_order;
+  std::vector<double> m_mid;     // by edge: x at the slab's mid-height
+  std::vector<double> m_lo, m_hi;  // along m_order: x at the slab's bottom and top
   int m_count = 0;
 };
 

@@ -83,28 +83,55 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
 
 namespace {
 
+// A ring wholly inside the box as the clipping gives it: without repeated
+// points, closed; appended to points with its count when it has at least
+// four, else left out. False, nothing appended, when a point lies outside.
+bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, std::vector<POINT>& points,
+                      std::vector<INT>& counts) {
+  for (size_t i = 0; i < n; ++i) {
+    const double x = ring[i].x, y = ring[i].y;
+    if (!(x >= box.x1 && y >= box.y1 && x <= box.x2 && y <= box.y2)) return false;
+  }
+  const size_t start = points.size();
+  auto same = [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; };
+  points.push_back(ring[0]);
+  for (size_t i = 1; i <= n; ++i) {
+    const POINT& p = i < n ? ring[i] : ring[0];  // the ring closed
+    if (!same(p, points.back())) points.push_back(p);
+  }
+  size_t count = points.size() - start;
+  if (count >= 2 && !same(points[start], points.back())) points.push_back(points[start]), ++count;
+  if (count >= 4) {
+    counts.push_back(static_cast<INT>(count));
+  } else {
+    points.resize(start);
+  }
+  return true;
+}
+
 // The accumulated rings, each clipped to the box and closed; rings with
 // fewer than three distinct points are left out.
 void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, std::vector<POINT>& points,
                           std::vector<INT>& counts) {
   std::vector<_LPOINT> ring, clipped;
-  auto flush = [&] {
-    if (ring.size() >= 3) {
-      ring.push_back(ring.front());
-      const int n = ClipLPolygonToRect(ring.data(), static_cast<int>(ring.size()), box, clipped);
-      if (n >= 4) {
-        for (const _LPOINT& q : clipped) points.push_back(POINT{q.x, q.y});
-        counts.push_back(n);
-      }
-    }
+  auto flush = [&](int from, int to) {
+    const size_t n = static_cast<size_t>(to - from);
+    if (n < 3) return;
+    const POINT* first = s.aPts.data() + from;
+    if (AppendInsideRing(first, n, box, points, counts)) return;
     ring.clear();
+    for (size_t i = 0; i < n; ++i) ring.push_back(_LPOINT(first[i].x, first[i].y));
+    ring.push_back(ring.front());
+    const int clippedCount = ClipLPolygonToRect(ring.data(), static_cast<int>(ring.size()), box, clipped);
+    if (clippedCount >= 4) {
+      for (const _LPOINT& q : clipped) points.push_back(POINT{q.x, q.y});
+      counts.push_back(clippedCount);
+    }
   };
-  for (int i = 0; i < s.nPts; ++i) {
-    if (s.aTypes[static_cast<size_t>(i)]) flush();
-    const POINT& p = s.aPts[static_cast<size_t>(i)];
-    ring.push_back(_LPOINT(p.x, p.y));
-  }
-  flush();
+  int from = 0;
+  for (int i = 1; i < s.nPts; ++i)
+    if (s.aTypes[static_cast<size_t>(i)]) flush(from, i), from = i;
+  flush(from, s.nPts);
 }
 
 // A point inside the rings (even-odd, so holes are outside): the middle of
