@@ -86,23 +86,28 @@ namespace {
 // A ring wholly inside the box as the clipping gives it: without repeated
 // points, closed; appended to points with its count when it has at least
 // four, else left out. False, nothing appended, when a point lies outside.
-bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, std::vector<POINT>& points,
-                      std::vector<INT>& counts) {
+using RingPoints = std::vector<POINT, UnsetAllocator<POINT>>;
+
+bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, RingPoints& points, std::vector<INT>& counts) {
   for (size_t i = 0; i < n; ++i) {
     const double x = ring[i].x, y = ring[i].y;
     if (!(x >= box.x1 && y >= box.y1 && x <= box.x2 && y <= box.y2)) return false;
   }
   const size_t start = points.size();
-  auto same = [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; };
-  points.push_back(ring[0]);
+  points.resize(start + n + 2);  // the points, the first again and the closing one at most
+  POINT* out = points.data() + start;
+  auto differ = [](const POINT& a, const POINT& b) { return static_cast<size_t>((a.x != b.x) | (a.y != b.y)); };
+  size_t count = 1;
+  out[0] = ring[0];
   for (size_t i = 1; i <= n; ++i) {
-    const POINT& p = i < n ? ring[i] : ring[0];  // the ring closed
-    if (!same(p, points.back())) points.push_back(p);
+    const POINT& p = ring[i < n ? i : 0];  // the ring closed
+    out[count] = p;
+    count += differ(p, out[count - 1]);
   }
-  size_t count = points.size() - start;
-  if (count >= 2 && !same(points[start], points.back())) points.push_back(points[start]), ++count;
+  if (count >= 2 && differ(out[0], out[count - 1])) out[count] = out[0], ++count;
   if (count >= 4) {
     counts.push_back(static_cast<INT>(count));
+    points.resize(start + count);
   } else {
     points.resize(start);
   }
@@ -111,8 +116,7 @@ bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, std::vecto
 
 // The accumulated rings, each clipped to the box and closed; rings with
 // fewer than three distinct points are left out.
-void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, std::vector<POINT>& points,
-                          std::vector<INT>& counts) {
+void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& points, std::vector<INT>& counts) {
   std::vector<_LPOINT> ring, clipped;
   auto flush = [&](int from, int to) {
     const size_t n = static_cast<size_t>(to - from);
@@ -136,7 +140,7 @@ void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, std::vector<
 
 // A point inside the rings (even-odd, so holes are outside): the middle of
 // the largest trapezoid of their scan; false when the scan gives none.
-bool FindRingsInnerPoint(const std::vector<POINT>& points, const std::vector<INT>& counts, _FPOINT& out) {
+bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& counts, _FPOINT& out) {
   std::vector<_FPOINT> pts;
   pts.reserve(points.size());
   for (const POINT& p : points) pts.emplace_back(p.x, p.y);
@@ -155,8 +159,10 @@ int PolygonAccumulator::Fill() {
   PolFillState& s = m_ctx.session.PolFill();
   if (s.bLabel) s.ptLabel = _FPOINT(0, 0, -1.0);
   if (s.nPts < 3) return 0;
-  std::vector<POINT> points;
-  std::vector<INT> counts;
+  RingPoints& points = m_points;
+  std::vector<INT>& counts = m_counts;
+  points.clear();
+  counts.clear();
   ClipAccumulatedRings(s, m_ctx.view.DeviceClip(), points, counts);
   if (counts.empty()) return 0;
   if (s.bLabel) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geom/DevicePath.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 
@@ -39,4 +40,7 @@ private:
 
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
+  // Fill's clipped rings, kept from one polygon to the next.
+  std::vector<POINT, UnsetAllocator<POINT>> m_points;
+  std::vector<INT> m_counts;
 };

@@ -71,6 +71,33 @@ TEST(PictureIdentity, WorldSample) {
   table.ExpectAllSeen();
 }
 
+// Closer views of the world: rings and borders cut by the clip box, rings
+// wholly inside beside them, and the rotated view's clipped device rings.
+TEST(PictureIdentity, WorldSampleCloser) {
+  KvtMgr project(1);
+  ASSERT_TRUE(LoadTreeWorldSample(project));
+  PictureDigestTable table("world-closer");
+  struct Closer {
+    const char* name;
+    HxRotRect view;
+    double angle;
+  };
+  const Closer views[] = {{"europe", HxRotRect(15, 52, 60, 30), 0.0},
+                          {"strait", HxRotRect(-5.5, 36, 8, 4), 0.0},
+                          {"pacific", HxRotRect(170, -10, 120, 60), 0.0},
+                          {"europe-turned", HxRotRect(15, 52, 60, 30), 0.4}};
+  for (const PaintRoad& road : kRoads)
+    for (const Closer& c : views) {
+      const int w = 400, h = 200;
+      PaintPicture picture(w, h);
+      HxRotRect view = c.view;
+      view.angle = c.angle;
+      PaintOnRoad(road, picture, project, view, w, h, c.view.width * 111000.0 / (w / 96.0 * 0.0254));
+      CheckPicture(table, std::string(c.name) + "-" + road.name, picture);
+    }
+  table.ExpectAllSeen();
+}
+
 TEST(PictureIdentity, ElementMap) {
   HxConfSetTarget(u"@None");
   const std::string path =
