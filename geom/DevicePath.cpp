@@ -74,15 +74,16 @@ public:
     if (parts_ > 0) lengths_[parts_ - 1] = length_;
     ++parts_;
     points_[used_++] = d;
+    last_ = d;
     length_ = 1;
   }
   // A device point equal to the last one of the part is left out.
   void Add(const POINT& d) {
-    const POINT& last = points_[used_ - 1];
-    const int fresh = (last.x != d.x) | (last.y != d.y);
+    const int fresh = (last_.x != d.x) | (last_.y != d.y);
     points_[used_] = d;
     used_ += static_cast<size_t>(fresh);
     length_ += fresh;
+    last_ = d;  // a repeat equals it
   }
 
 private:
@@ -91,6 +92,7 @@ private:
   int* lengths_ = nullptr;
   size_t used_ = 0, parts_ = 0;
   int length_ = 0;
+  POINT last_{};  // the part's last point
 };
 
 struct AffineMap {

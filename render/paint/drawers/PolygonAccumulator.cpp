@@ -99,10 +99,12 @@ bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, RingPoints
   auto differ = [](const POINT& a, const POINT& b) { return static_cast<size_t>((a.x != b.x) | (a.y != b.y)); };
   size_t count = 1;
   out[0] = ring[0];
+  POINT last = ring[0];  // the last point written (a repeat equals it)
   for (size_t i = 1; i <= n; ++i) {
-    const POINT& p = ring[i < n ? i : 0];  // the ring closed
+    const POINT p = ring[i < n ? i : 0];  // the ring closed
     out[count] = p;
-    count += differ(p, out[count - 1]);
+    count += differ(p, last);
+    last = p;
   }
   if (count >= 2 && differ(out[0], out[count - 1])) out[count] = out[0], ++count;
   if (count >= 4) {
