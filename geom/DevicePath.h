@@ -6,15 +6,13 @@
 #pragma once
 
 #include <cmath>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "geom/ClipSegment.h"
 #include "geom/HxAffine.h"
 #include "geom/Outcode.h"
 #include "platform/win/WinTypes.h"
+#include "util/HxRawBytes.h"
 #include "util/HxRecords.h"
 
 // The caller's map-to-device mapping with its rounding: a function and its
@@ -32,32 +30,11 @@ struct DeviceMapping {
   }
 };
 
-// An allocator whose vectors leave the elements a resize adds unset, for
-// buffers that are sized first and written next.
-template <typename T>
-struct UnsetAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnsetAllocator<U>;
-  };
-  UnsetAllocator() = default;
-  template <typename U>
-  UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // Device points in parts: the points one part after another and the number
 // of points of each part.
 struct DeviceParts {
-  std::vector<POINT, UnsetAllocator<POINT>> points;
-  std::vector<int, UnsetAllocator<int>> lengths;
+  std::vector<POINT, HxRawAllocator<POINT>> points;  // sized first, then written
+  std::vector<int, HxRawAllocator<int>> lengths;
 
   void Clear() {
     points.clear();

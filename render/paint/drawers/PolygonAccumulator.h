@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "geom/DevicePath.h"
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/drawers/PaintDrawContext.h"
+#include "util/HxRawBytes.h"
 
 class PolygonAccumulator {
 public:
@@ -41,6 +41,6 @@ private:
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
   // Fill's clipped rings, kept from one polygon to the next.
-  std::vector<POINT, UnsetAllocator<POINT>> m_points;
+  std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;
 };
