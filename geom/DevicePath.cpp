@@ -19,8 +19,7 @@ size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, d
     return _mm_movemask_pd(_mm_cmplt_pd(d, step));  // 3: short along both axes
   };
   while (i + 4 <= count) {
-    // The run is read once, front to back; asking for it ahead hides the
-    // wait for memory between the short steps.
+    // The run is read once, front to back: its points are asked for ahead.
     _mm_prefetch(reinterpret_cast<const char*>(points + i + 24), _MM_HINT_T0);
     const int m0 = shortFrom(i), m1 = shortFrom(i + 1), m2 = shortFrom(i + 2), m3 = shortFrom(i + 3);
     if ((m0 & m1 & m2 & m3) == 3) {

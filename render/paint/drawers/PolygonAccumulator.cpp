@@ -83,11 +83,11 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
 
 namespace {
 
+using RingPoints = std::vector<POINT, HxRawAllocator<POINT>>;
+
 // A ring wholly inside the box as the clipping gives it: without repeated
 // points, closed; appended to points with its count when it has at least
 // four, else left out. False, nothing appended, when a point lies outside.
-using RingPoints = std::vector<POINT, HxRawAllocator<POINT>>;
-
 bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, RingPoints& points, std::vector<INT>& counts) {
   for (size_t i = 0; i < n; ++i) {
     const double x = ring[i].x, y = ring[i].y;
