@@ -41,12 +41,12 @@ void CheckPicture(PictureDigestTable& table, const std::string& name, PaintPictu
 
 // Attaches the painter on the road and paints the whole project.
 void PaintOnRoad(const PaintRoad& road, PaintPicture& picture, KvtMgr& project, const HxRotRect& view, int w, int h,
-                 double scale) {
+                 double scale, double rotation = 0.0) {
   GdipSwitches switches(road.gdip, road.gdip);
   std::unique_ptr<HxGdiGraphics> graphics(road.gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
   const _FRECT device(0, 0, w, h);
   KvtPaint painter;
-  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, 0.0, 96, scale), 1);
+  ASSERT_EQ(painter.Attach(graphics.get(), picture.dc, &project, &view, &device, &device, rotation, 96, scale), 1);
   painter.Paint(1);
   if (graphics) graphics->Flush();
 }
@@ -90,9 +90,7 @@ TEST(PictureIdentity, WorldSampleCloser) {
     for (const Closer& c : views) {
       const int w = 400, h = 200;
       PaintPicture picture(w, h);
-      HxRotRect view = c.view;
-      view.angle = c.angle;
-      PaintOnRoad(road, picture, project, view, w, h, c.view.width * 111000.0 / (w / 96.0 * 0.0254));
+      PaintOnRoad(road, picture, project, c.view, w, h, c.view.width * 111000.0 / (w / 96.0 * 0.0254), c.angle);
       CheckPicture(table, std::string(c.name) + "-" + road.name, picture);
     }
   table.ExpectAllSeen();
