@@ -1,37 +1,150 @@
 #include "geom/DevicePath.h"
 
-void DevicePath::AddPoint(const _FPOINT& world, DeviceParts& out) const {
-  const POINT d = map_(world);
-  if (out.lengths.back() > 0) {
-    const POINT& last = out.points.back();
-    if (last.x == d.x && last.y == d.y) return;
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, double stepX, double stepY,
+                     const _FPOINT** kept) {
+  size_t n = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // x and y of a point side by side: |p - last| < step on both lanes is the
+  // short step, the same subtraction and comparison as IsShortStep's.
+  const __m128d step = _mm_set_pd(stepY, stepX);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  __m128d last = _mm_set_pd(from.y, from.x);
+  auto shortFrom = [&](size_t k) {
+    const __m128d d = _mm_and_pd(_mm_sub_pd(_mm_loadu_pd(&points[k].x), last), magnitude);
+    return _mm_movemask_pd(_mm_cmplt_pd(d, step));  // 3: short along both axes
+  };
+  while (i + 4 <= count) {
+    // The run is read once, front to back: its points are asked for ahead.
+    _mm_prefetch(reinterpret_cast<const char*>(points + i + 24), _MM_HINT_T0);
+    const int m0 = shortFrom(i), m1 = shortFrom(i + 1), m2 = shortFrom(i + 2), m3 = shortFrom(i + 3);
+    if ((m0 & m1 & m2 & m3) == 3) {
+      i += 4;
+      continue;
+    }
+    // The first of the four that is not short is kept; the walk goes on after it.
+    const size_t j = m0 != 3 ? 0 : m1 != 3 ? 1 : m2 != 3 ? 2 : 3;
+    kept[n++] = points + i + j;
+    last = _mm_loadu_pd(&points[i + j].x);
+    i += j + 1;
   }
-  out.points.push_back(d);
-  ++out.lengths.back();
+  for (; i < count; ++i) {
+    if (shortFrom(i) == 3) continue;
+    kept[n++] = points + i;
+    last = _mm_loadu_pd(&points[i].x);
+  }
+#else
+  const _FPOINT* at = &from;
+  for (; i < count; ++i) {
+    if (IsShortStep(*at, points[i], stepX, stepY)) continue;
+    kept[n++] = at = points + i;
+  }
+#endif
+  return n;
 }
 
-void DevicePath::AddSegment(_FPOINT a, _FPOINT b, _FPOINT& end, bool& any, DeviceParts& out) const {
-  if (!Clip(a, b)) return;
-  if (!any || end.x != a.x || end.y != a.y) {
-    out.lengths.push_back(0);
-    AddPoint(a, out);
+namespace {
+
+// The parts as they are written: room for every point and part a polyline
+// of `count` points can give (a part of two points per segment at most),
+// filled in place and cut to size at the end.
+class PartsWriter {
+public:
+  PartsWriter(DeviceParts& out, int count) : out_(out) {
+    const size_t segments = static_cast<size_t>(count - 1);
+    out.points.resize(2 * segments);
+    out.lengths.resize(segments);
+    points_ = out.points.data();
+    lengths_ = out.lengths.data();
   }
-  AddPoint(b, out);
-  end = b, any = true;
+  ~PartsWriter() {
+    if (parts_ > 0) lengths_[parts_ - 1] = length_;
+    out_.points.resize(used_);
+    out_.lengths.resize(parts_);
+  }
+  PartsWriter(const PartsWriter&) = delete;
+  PartsWriter& operator=(const PartsWriter&) = delete;
+
+  void StartPart(const POINT& d) {
+    if (parts_ > 0) lengths_[parts_ - 1] = length_;
+    ++parts_;
+    points_[used_++] = d;
+    last_ = d;
+    length_ = 1;
+  }
+  // A device point equal to the last one of the part is left out.
+  void Add(const POINT& d) {
+    const int fresh = (last_.x != d.x) | (last_.y != d.y);
+    points_[used_] = d;
+    used_ += static_cast<size_t>(fresh);
+    length_ += fresh;
+    last_ = d;  // a repeat equals it
+  }
+
+private:
+  DeviceParts& out_;
+  POINT* points_ = nullptr;
+  int* lengths_ = nullptr;
+  size_t used_ = 0, parts_ = 0;
+  int length_ = 0;
+  POINT last_{};  // the part's last point
+};
+
+struct AffineMap {
+  const HxAffine& affine;
+  POINT operator()(const _FPOINT& w) const { return affine.ForwardToPoint(w.x, w.y); }
+};
+struct FunctionMap {
+  const DeviceMapping& map;
+  POINT operator()(const _FPOINT& w) const { return map.function(map.context, w); }
+};
+
+}  // namespace
+
+// The walk of the segments: a short step that is not the last one is
+// joined to the next segment (its middle vertex left out); each segment
+// is clipped (the outcode of each vertex found once), and a visible piece
+// that does not start where the last one ended starts a part.
+template <typename Map>
+void DevicePath::BuildParts(const _FPOINT* points, int count, const Map& map, DeviceParts& out) const {
+  PartsWriter parts(out, count);
+  _FPOINT end;
+  bool any = false;
+  auto code = [&](const _FPOINT& p) { return clipOn_ ? PointOutcode(p, clip_) : 0u; };
+  unsigned codeA = code(points[0]);
+  for (int i = 0; i + 1 < count; ++i) {
+    const _FPOINT& a = points[i];
+    int to = i + 1;
+    if (i + 2 < count && IsShort(a, points[i + 1]) && (points[i + 1].x != a.x || points[i + 1].y != a.y)) to = i + 2;
+    const _FPOINT& b = points[to];
+    const unsigned codeB = code(b);
+    if (!(codeA | codeB)) {
+      // Wholly inside: the segment as it is.
+      if (!any || end.x != a.x || end.y != a.y) parts.StartPart(map(a));
+      parts.Add(map(b));
+      end = b, any = true;
+    } else {
+      _FPOINT s = a, e = b;
+      if (ClipSegmentToView(s, e, clip_)) {
+        if (!any || end.x != s.x || end.y != s.y) parts.StartPart(map(s));
+        parts.Add(map(e));
+        end = e, any = true;
+      }
+    }
+    codeA = codeB;
+    i = to - 1;
+  }
 }
 
 void DevicePath::PolylineParts(const _FPOINT* points, int count, DeviceParts& out) const {
   out.Clear();
-  _FPOINT end;
-  bool any = false;
-  for (int i = 0; i + 1 < count; ++i) {
-    const _FPOINT& a = points[i];
-    const _FPOINT& b = points[i + 1];
-    if (i + 2 < count && IsShort(a, b) && (b.x != a.x || b.y != a.y)) {
-      AddSegment(a, points[i + 2], end, any, out);
-      ++i;
-      continue;
-    }
-    AddSegment(a, b, end, any, out);
-  }
+  if (count < 2) return;
+  if (map_.affine)
+    BuildParts(points, count, AffineMap{*map_.affine}, out);
+  else
+    BuildParts(points, count, FunctionMap{map_}, out);
 }

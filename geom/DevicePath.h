@@ -12,6 +12,7 @@
 #include "geom/HxAffine.h"
 #include "geom/Outcode.h"
 #include "platform/win/WinTypes.h"
+#include "util/HxRawBytes.h"
 #include "util/HxRecords.h"
 
 // The caller's map-to-device mapping with its rounding: a function and its
@@ -32,8 +33,8 @@ struct DeviceMapping {
 // Device points in parts: the points one part after another and the number
 // of points of each part.
 struct DeviceParts {
-  std::vector<POINT> points;
-  std::vector<int> lengths;
+  std::vector<POINT, HxRawAllocator<POINT>> points;  // sized first, then written
+  std::vector<int, HxRawAllocator<int>> lengths;
 
   void Clear() {
     points.clear();
@@ -52,6 +53,14 @@ struct DeviceParts {
 inline bool IsShortStep(const _FPOINT& from, const _FPOINT& to, double stepX, double stepY) {
   return std::fabs(to.x - from.x) < stepX && std::fabs(to.y - from.y) < stepY;
 }
+
+// The thinning walk of a run of points: the points kept, in order, each
+// the first after the one kept before it (`from` before the first) that is
+// not a short step (IsShortStep) away from it. `kept` has room for count
+// points; returns how many were kept. The same points as the walk by
+// IsShortStep, several compared at once.
+size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, double stepX, double stepY,
+                     const _FPOINT** kept);
 
 // The view clipping of one segment (at most four border moves): 1 with a and
 // b the visible part, a's side first; 0, a and b unchanged, when it is wholly
@@ -94,10 +103,8 @@ public:
   void PolylineParts(const _FPOINT* points, int count, DeviceParts& out) const;
 
 private:
-  // Appends the visible part of a to b; `end` is where the last visible piece
-  // ended, `any` whether there was one.
-  void AddSegment(_FPOINT a, _FPOINT b, _FPOINT& end, bool& any, DeviceParts& out) const;
-  void AddPoint(const _FPOINT& world, DeviceParts& out) const;
+  template <typename Map>
+  void BuildParts(const _FPOINT* points, int count, const Map& map, DeviceParts& out) const;
 
   DeviceMapping map_;
   _FRECT clip_;

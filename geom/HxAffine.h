@@ -2,6 +2,10 @@
 // device rectangle, with its inverse.
 #pragma once
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "geom/HxMatrix3.h"
 #include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
@@ -38,10 +42,29 @@ public:
     out.y = y;
     out.z = in.z;
   }
+  // The device point of a world point: Forward, each coordinate rounded by
+  // HxRound.
   POINT ForwardToPoint(double x, double y) const {
+#if defined(__SSE2__)
+    // Both coordinates at once, with HxRound's results without its branches:
+    // the same products and sums in the same order, half a unit added with
+    // the coordinate's sign, the sum held within the 32-bit range and
+    // truncated, NaN to 0.
+    const __m128d xx = _mm_set1_pd(x), yy = _mm_set1_pd(y);
+    const __m128d o = _mm_add_pd(_mm_add_pd(_mm_mul_pd(xx, _mm_loadu_pd(forward.m[0])),
+                                            _mm_mul_pd(yy, _mm_loadu_pd(forward.m[1]))),
+                                 _mm_loadu_pd(forward.m[2]));
+    const __m128d sign = _mm_and_pd(o, _mm_set1_pd(-0.0));
+    __m128d r = _mm_add_pd(o, _mm_or_pd(_mm_set1_pd(0.5), sign));
+    r = _mm_min_pd(_mm_max_pd(r, _mm_set1_pd(-2147483648.0)), _mm_set1_pd(2147483647.0));
+    r = _mm_and_pd(r, _mm_cmpord_pd(o, o));
+    const __m128i i = _mm_cvttpd_epi32(r);
+    return POINT{_mm_cvtsi128_si32(i), _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1))};
+#else
     double ox, oy;
     forward.Apply(x, y, ox, oy);
     return POINT{HxRound(ox), HxRound(oy)};
+#endif
   }
   POINT ForwardIntToPoint(int x, int y) const {
     return ForwardToPoint(static_cast<double>(x), static_cast<double>(y));

@@ -39,18 +39,31 @@ std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, i
   return edges;
 }
 
+// Cuts slabs into trapezoids, each handed to the sink as its corners'
+// x at the slab's bottom (lx0, rx0) and top (lx1, rx1), the slab and its
+// left and right edges.
+template <typename Sink>
 class SlabCutter {
 public:
-  SlabCutter(const std::vector<ScanEdge>& edges, std::vector<_FPOINT>& out) : m_edges(edges), m_out(out) {}
+  SlabCutter(const std::vector<ScanEdge>& edges, Sink& sink) : m_edges(edges), m_sink(sink) {}
 
   // Emits the trapezoids between ylo and yhi from the edges that span it.
   void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
     if (!(yhi > ylo) || active.size() < 2) return;
     const double ymid = 0.5 * (ylo + yhi);
+    // The edges by their x at mid-height, each x found once.
+    m_mid.resize(m_edges.size());
+    for (int e : active) m_mid[static_cast<size_t>(e)] = m_edges[static_cast<size_t>(e)].XAt(ymid);
     m_order.assign(active.begin(), active.end());
     std::sort(m_order.begin(), m_order.end(),
-              [&](int a, int b) { return m_edges[a].XAt(ymid) < m_edges[b].XAt(ymid); });
-    if (depth < 8 && !Ordered(ylo, yhi)) {
+              [&](int a, int b) { return m_mid[static_cast<size_t>(a)] < m_mid[static_cast<size_t>(b)]; });
+    m_lo.resize(m_order.size());
+    m_hi.resize(m_order.size());
+    for (size_t i = 0; i < m_order.size(); ++i) {
+      const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
+      m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
+    }
+    if (depth < 8 && !Ordered()) {
       // Edges cross inside the slab: cut at every crossing so that each
       // trapezoid has straight, non-crossing sides.
       const std::vector<double> cuts = Crossings(active, ylo, yhi);
@@ -65,14 +78,9 @@ public:
     for (size_t i = 0; i + 1 < m_order.size(); i += 2) {
       const ScanEdge& l = m_edges[m_order[i]];
       const ScanEdge& r = m_edges[m_order[i + 1]];
-      const double lx0 = l.XAt(ylo), rx0 = r.XAt(ylo), lx1 = l.XAt(yhi), rx1 = r.XAt(yhi);
+      const double lx0 = m_lo[i], rx0 = m_lo[i + 1], lx1 = m_hi[i], rx1 = m_hi[i + 1];
       if (lx0 == rx0 && lx1 == rx1) continue;
-      const _FPOINT ll(lx0, ylo, l.ZAt(ylo));
-      m_out.push_back(ll);
-      m_out.emplace_back(rx0, ylo, r.ZAt(ylo));
-      m_out.emplace_back(rx1, yhi, r.ZAt(yhi));
-      m_out.emplace_back(lx1, yhi, l.ZAt(yhi));
-      m_out.push_back(ll);
+      m_sink(lx0, rx0, lx1, rx1, ylo, yhi, l, r);
       ++m_count;
     }
   }
@@ -80,12 +88,10 @@ public:
   int Count() const { return m_count; }
 
 private:
-  bool Ordered(double ylo, double yhi) const {
-    for (size_t i = 1; i < m_order.size(); ++i) {
-      const ScanEdge& a = m_edges[m_order[i - 1]];
-      const ScanEdge& b = m_edges[m_order[i]];
-      if (a.XAt(ylo) > b.XAt(ylo) || a.XAt(yhi) > b.XAt(yhi)) return false;
-    }
+  // The order at mid-height holds at both ends of the slab.
+  bool Ordered() const {
+    for (size_t i = 1; i < m_order.size(); ++i)
+      if (m_lo[i - 1] > m_lo[i] || m_hi[i - 1] > m_hi[i]) return false;
     return true;
   }
 
@@ -109,14 +115,16 @@ private:
   }
 
   const std::vector<ScanEdge>& m_edges;
-  std::vector<_FPOINT>& m_out;
+  Sink& m_sink;
   std::vector<int> m_order;
+  std::vector<double> m_mid;     // by edge: x at the slab's mid-height
+  std::vector<double> m_lo, m_hi;  // along m_order: x at the slab's bottom and top
   int m_count = 0;
 };
 
-}  // namespace
-
-int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std::vector<_FPOINT>& out) {
+// The sweep of Scan, each trapezoid handed to the sink; their number.
+template <typename Sink>
+int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink) {
   if (!points || count < 3) return 0;
   const std::vector<ScanEdge> edges = CollectEdges(points, skip, count);
   if (edges.size() < 2) return 0;
@@ -136,7 +144,7 @@ int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std
   for (size_t i = 0; i < edges.size(); ++i) byStart[i] = static_cast<int>(i);
   std::sort(byStart.begin(), byStart.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
 
-  SlabCutter cutter(edges, out);
+  SlabCutter<Sink> cutter(edges, sink);
   std::vector<int> active;
   size_t next = 0;
   for (size_t k = 0; k + 1 < ys.size(); ++k) {
@@ -149,21 +157,36 @@ int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std
   return cutter.Count();
 }
 
+}  // namespace
+
+int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std::vector<_FPOINT>& out) {
+  auto corners = [&out](double lx0, double rx0, double lx1, double rx1, double ylo, double yhi, const ScanEdge& l,
+                        const ScanEdge& r) {
+    const _FPOINT ll(lx0, ylo, l.ZAt(ylo));
+    out.push_back(ll);
+    out.emplace_back(rx0, ylo, r.ZAt(ylo));
+    out.emplace_back(rx1, yhi, r.ZAt(yhi));
+    out.emplace_back(lx1, yhi, l.ZAt(yhi));
+    out.push_back(ll);
+  };
+  return ScanTrapezoids(points, skip, count, corners);
+}
+
 int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
-  std::vector<_FPOINT> traps;
-  const int n = PolyScanner::Scan(points, skip, count, traps);
+  // The trapezoids are weighed as they come, none kept.
   double best = 0;
   int found = 0;
-  for (int t = 0; t < n; ++t) {
-    const _FPOINT* q = &traps[static_cast<size_t>(t) * 5];
-    const double h = q[3].y - q[0].y;
-    const double area = ((q[1].x - q[0].x) + (q[2].x - q[3].x)) * h / 2;
-    if (!(area > best)) continue;
+  auto weigh = [&](double lx0, double rx0, double lx1, double rx1, double ylo, double yhi, const ScanEdge&,
+                   const ScanEdge&) {
+    const double h = yhi - ylo;
+    const double area = ((rx0 - lx0) + (rx1 - lx1)) * h / 2;
+    if (!(area > best)) return;
     best = area;
-    const double left = (q[0].x + q[3].x) / 2, right = (q[1].x + q[2].x) / 2;
+    const double left = (lx0 + lx1) / 2, right = (rx0 + rx1) / 2;
     out.x = (left + right) / 2;
-    out.y = (q[0].y + q[3].y) / 2;
+    out.y = (ylo + yhi) / 2;
     found = 1;
-  }
+  };
+  ScanTrapezoids(points, skip, count, weigh);
   return found;
 }

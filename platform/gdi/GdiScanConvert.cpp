@@ -15,8 +15,9 @@ struct Crossing {
   int dir;
 };
 
-// The first integer at or right of v, as ClampRow(std::ceil(v)) gives it,
-// without a rounding call for the values a picture has.
+// The first integer at or right of v (a column, or the first row an edge
+// crosses), as ClampRow(std::ceil(v)) gives it, without a rounding call for
+// the values a picture has.
 int CeilColumn(double v) {
   if (v >= -kLimit && v <= kLimit) {
     const int t = static_cast<int>(v);
@@ -96,18 +97,16 @@ void GdiPolygonSet::AddEdge(double x0, double y0, double x1, double y1) {
     std::swap(y0, y1);
     dir = -1;
   }
-  Edge e{x0, y0, x1, y1, x1 - x0, y1 - y0, dir, ClampRow(std::ceil(y0)), ClampRow(std::ceil(y1))};
+  Edge e{x0, y0, x1, y1, x1 - x0, y1 - y0, dir, CeilColumn(y0), CeilColumn(y1)};
   if (e.row0 < e.row1) m_edges.push_back(e);
 }
 
 template <class Pt>
 void GdiPolygonSet::AddPoints(const Pt* p, size_t n) {
   if (!p || n < 2) return;
-  for (size_t i = 0; i < n; ++i) {
-    const Pt& a = p[i];
-    const Pt& b = p[(i + 1) % n];
-    AddEdge(a.x, a.y, b.x, b.y);
-  }
+  m_edges.reserve(m_edges.size() + n);
+  for (size_t i = 0; i + 1 < n; ++i) AddEdge(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
+  AddEdge(p[n - 1].x, p[n - 1].y, p[0].x, p[0].y);  // the contour closed
 }
 
 void GdiPolygonSet::AddContour(const POINT* p, size_t n) { AddPoints(p, n); }

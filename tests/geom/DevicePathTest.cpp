@@ -268,26 +268,70 @@ TEST(DevicePathParts, WithoutClippingEveryPointIsMapped) {
 }
 
 TEST(DevicePathParts, RandomPolylinesGiveTheArcRunsOfThePainter) {
-  std::mt19937 rng(99);
-  std::uniform_real_distribution<double> start(-15.0, 25.0), step(-3.0, 3.0), tiny(-0.2, 0.2);
-  std::uniform_int_distribution<int> pick(0, 5), length(2, 12);
   const double scale = 3.0, minStep = 0.5 / scale;
   const DeviceMapping map{&ScaledPoint, &scale};
-  const DevicePath path = DevicePath(map).ClipTo(kBox).ThinBelow(minStep, minStep);
-  DeviceParts parts;
-  size_t points = 0;
-  for (int i = 0; i < 3000; ++i) {
-    std::vector<_FPOINT> pts{{start(rng), start(rng)}};
-    for (int n = length(rng); n > 1; --n) {
-      const _FPOINT& last = pts.back();
-      const int kind = pick(rng);
-      if (kind == 0) pts.push_back(last);
-      else if (kind <= 2) pts.emplace_back(last.x + tiny(rng), last.y + tiny(rng));
-      else pts.emplace_back(last.x + step(rng) * 3, last.y + step(rng) * 3);
+  // The same scale as an affine transform, applied in place.
+  HxAffine affine;
+  affine.forward.m[0][0] = affine.forward.m[1][1] = scale;
+  const DeviceMapping inPlace{nullptr, nullptr, &affine};
+  for (const DeviceMapping& road : {map, inPlace}) {
+    SCOPED_TRACE(road.affine ? "affine" : "function");
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> start(-15.0, 25.0), step(-3.0, 3.0), tiny(-0.2, 0.2);
+    std::uniform_int_distribution<int> pick(0, 5), length(2, 12);
+    const DevicePath path = DevicePath(road).ClipTo(kBox).ThinBelow(minStep, minStep);
+    DeviceParts parts;
+    size_t points = 0;
+    for (int i = 0; i < 3000; ++i) {
+      std::vector<_FPOINT> pts{{start(rng), start(rng)}};
+      for (int n = length(rng); n > 1; --n) {
+        const _FPOINT& last = pts.back();
+        const int kind = pick(rng);
+        if (kind == 0) pts.push_back(last);
+        else if (kind <= 2) pts.emplace_back(last.x + tiny(rng), last.y + tiny(rng));
+        else pts.emplace_back(last.x + step(rng) * 3, last.y + step(rng) * 3);
+      }
+      path.PolylineParts(pts.data(), static_cast<int>(pts.size()), parts);
+      ASSERT_EQ(PartsAsRuns(parts), ReferenceRuns(pts, kBox, minStep, minStep, map)) << "polyline " << i;
+      points += parts.points.size();
     }
-    path.PolylineParts(pts.data(), static_cast<int>(pts.size()), parts);
-    ASSERT_EQ(PartsAsRuns(parts), ReferenceRuns(pts, kBox, minStep, minStep, map)) << "polyline " << i;
-    points += parts.points.size();
+    EXPECT_GT(points, 1000u);  // the walks do cross the box
   }
-  EXPECT_GT(points, 1000u);  // the walks do cross the box
+}
+
+// The thinning walk of a run keeps the points the walk by IsShortStep keeps,
+// one at a time: runs of every length around the four compared at once,
+// repeated points, NaN coordinates and a zero step.
+TEST(DevicePathThinning, RunWalkKeepsThePointsOfTheStepByStepWalk) {
+  std::mt19937 rng(97);
+  std::uniform_real_distribution<double> tiny(-0.3, 0.3), far(-3.0, 3.0);
+  std::uniform_int_distribution<int> pick(0, 9), length(0, 40);
+  const double nan = std::nan("");
+  std::vector<const _FPOINT*> kept;
+  size_t keptTotal = 0, total = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const _FPOINT from(tiny(rng), tiny(rng));
+    std::vector<_FPOINT> pts;
+    _FPOINT at = from;
+    for (int n = length(rng); n > 0; --n) {
+      const int kind = pick(rng);
+      if (kind == 0) pts.push_back(at);
+      else if (kind == 1) pts.emplace_back(i % 7 == 0 ? nan : at.x, at.y + tiny(rng));
+      else if (kind <= 3) pts.emplace_back(at.x + far(rng), at.y + far(rng));
+      else pts.emplace_back(at.x + tiny(rng), at.y + tiny(rng));
+      if (pts.back().x == pts.back().x) at = pts.back();
+    }
+    const double step = i % 11 == 0 ? 0.0 : 0.5;
+    std::vector<const _FPOINT*> expected;
+    const _FPOINT* last = &from;
+    for (const _FPOINT& p : pts)
+      if (!IsShortStep(*last, p, step, step * 0.8)) expected.push_back(last = &p);
+    kept.assign(pts.size(), nullptr);
+    const size_t n = ThinRunByStep(from, pts.data(), pts.size(), step, step * 0.8, kept.data());
+    kept.resize(n);
+    ASSERT_EQ(kept, expected) << "run " << i;
+    keptTotal += n, total += pts.size();
+  }
+  EXPECT_GT(keptTotal, total / 5);  // both outcomes are common
+  EXPECT_LT(keptTotal, total * 4 / 5);
 }

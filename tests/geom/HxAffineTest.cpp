@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -89,6 +90,37 @@ TEST(HxAffine, ForwardToPointRoundsHalfAwayFromZero) {
   POINT p = a.ForwardToPoint(0.5, -0.5);
   EXPECT_EQ(p.x, 3);
   EXPECT_EQ(p.y, -3);
+}
+
+// The device point of every world point is Forward's, each coordinate
+// rounded by HxRound: halves, the ends of the 32-bit range, infinities and
+// NaN, and random points through a turned view.
+TEST(HxAffine, ForwardToPointIsForwardRoundedByHxRound) {
+  auto expectRounded = [](const HxAffine& a, double x, double y) {
+    _FPOINT f;
+    a.Forward(_FPOINT(x, y), f);
+    const POINT p = a.ForwardToPoint(x, y);
+    EXPECT_EQ(p.x, HxRound(f.x)) << x << " (device " << f.x << ")";
+    EXPECT_EQ(p.y, HxRound(f.y)) << y << " (device " << f.y << ")";
+  };
+  const HxAffine identity;
+  const double inf = HUGE_VAL, nan = std::nan("");
+  const double edges[] = {0.0,           -0.0,          0.5,           -0.5,          0.49999999999999994,
+                          -0.49999999999999994,         1.5,           -1.5,          2.5,
+                          -2.5,          1e-300,        -1e-300,       2147483646.5,  2147483647.0,
+                          2147483647.4,  2147483647.5,  2147483648.0,  -2147483647.5, -2147483648.0,
+                          -2147483648.4, -2147483648.5, -2147483649.0, 1e300,         -1e300,
+                          inf,           -inf,          nan};
+  for (double x : edges)
+    for (double y : {0.25, -0.75, x}) expectRounded(identity, x, y);
+  HxAffine turned;
+  turned.SetViewRect(kView, kDevice, 0.3, 1);
+  uint64_t state = 99;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int i = 0; i < 20000; ++i) expectRounded(turned, 40 + 120 * next(), 150 + 100 * next());
 }
 
 TEST(HxAffine, TrueLengthRotationKeepsCentre) {

@@ -67,62 +67,82 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  // The places of the kept inner vertices in stored order.
-  std::vector<int>& kept = m_kept;
-  kept.resize(static_cast<size_t>(inner));
-  int* at = kept.data();
-  size_t keptCount = 0;
-  const _FPOINT* from = arcFirst;
-  for (int j = 0; j < inner; ++j) {
-    const _FPOINT& p = arcFirst[j + 1];
-    if (IsShortStep(*from, p, stepX, stepY)) continue;
-    at[keptCount++] = j;
-    from = &p;
-  }
+  // The kept inner vertices in stored order.
+  m_kept.resize(static_cast<size_t>(inner));
+  const _FPOINT** kept = m_kept.data();
+  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, static_cast<size_t>(inner), stepX, stepY, kept);
   if (keptCount == 0) return;
   s.Reserve(s.nPts + static_cast<int>(keptCount));
   POINT* out = s.aPts.data() + s.nPts;
-  BYTE* types = s.aTypes.data() + s.nPts;
-  for (size_t k = 0; k < keptCount; ++k) {
-    const int j = at[stride > 0 ? k : keptCount - 1 - k];  // in the ring's order
-    out[k] = m_ctx.view.DevicePoint(arcFirst[j + 1]);
-    types[k] = 0;
-  }
-  const int n = s.nPts + static_cast<int>(keptCount);
-  const _FPOINT last = arcFirst[at[stride > 0 ? keptCount - 1 : 0] + 1];
-  s.nPts = n;
-  s.ptLast = last;
+  for (size_t k = 0; k < keptCount; ++k)
+    out[k] = m_ctx.view.DevicePoint(*kept[stride > 0 ? k : keptCount - 1 - k]);  // in the ring's order
+  std::fill_n(s.aTypes.data() + s.nPts, keptCount, BYTE{0});
+  s.nPts += static_cast<int>(keptCount);
+  s.ptLast = *kept[stride > 0 ? keptCount - 1 : 0];
 }
 
 namespace {
 
+using RingPoints = std::vector<POINT, HxRawAllocator<POINT>>;
+
+// A ring wholly inside the box as the clipping gives it: without repeated
+// points, closed; appended to points with its count when it has at least
+// four, else left out. False, nothing appended, when a point lies outside.
+bool AppendInsideRing(const POINT* ring, size_t n, const _FRECT& box, RingPoints& points, std::vector<INT>& counts) {
+  for (size_t i = 0; i < n; ++i) {
+    const double x = ring[i].x, y = ring[i].y;
+    if (!(x >= box.x1 && y >= box.y1 && x <= box.x2 && y <= box.y2)) return false;
+  }
+  const size_t start = points.size();
+  points.resize(start + n + 2);  // the points, the first again and the closing one at most
+  POINT* out = points.data() + start;
+  auto differ = [](const POINT& a, const POINT& b) { return static_cast<size_t>((a.x != b.x) | (a.y != b.y)); };
+  size_t count = 1;
+  out[0] = ring[0];
+  POINT last = ring[0];  // the last point written (a repeat equals it)
+  for (size_t i = 1; i <= n; ++i) {
+    const POINT p = ring[i < n ? i : 0];  // the ring closed
+    out[count] = p;
+    count += differ(p, last);
+    last = p;
+  }
+  if (count >= 2 && differ(out[0], out[count - 1])) out[count] = out[0], ++count;
+  if (count >= 4) {
+    counts.push_back(static_cast<INT>(count));
+    points.resize(start + count);
+  } else {
+    points.resize(start);
+  }
+  return true;
+}
+
 // The accumulated rings, each clipped to the box and closed; rings with
 // fewer than three distinct points are left out.
-void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, std::vector<POINT>& points,
-                          std::vector<INT>& counts) {
+void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& points, std::vector<INT>& counts) {
   std::vector<_LPOINT> ring, clipped;
-  auto flush = [&] {
-    if (ring.size() >= 3) {
-      ring.push_back(ring.front());
-      const int n = ClipLPolygonToRect(ring.data(), static_cast<int>(ring.size()), box, clipped);
-      if (n >= 4) {
-        for (const _LPOINT& q : clipped) points.push_back(POINT{q.x, q.y});
-        counts.push_back(n);
-      }
-    }
+  auto flush = [&](int from, int to) {
+    const size_t n = static_cast<size_t>(to - from);
+    if (n < 3) return;
+    const POINT* first = s.aPts.data() + from;
+    if (AppendInsideRing(first, n, box, points, counts)) return;
     ring.clear();
+    for (size_t i = 0; i < n; ++i) ring.push_back(_LPOINT(first[i].x, first[i].y));
+    ring.push_back(ring.front());
+    const int clippedCount = ClipLPolygonToRect(ring.data(), static_cast<int>(ring.size()), box, clipped);
+    if (clippedCount >= 4) {
+      for (const _LPOINT& q : clipped) points.push_back(POINT{q.x, q.y});
+      counts.push_back(clippedCount);
+    }
   };
-  for (int i = 0; i < s.nPts; ++i) {
-    if (s.aTypes[static_cast<size_t>(i)]) flush();
-    const POINT& p = s.aPts[static_cast<size_t>(i)];
-    ring.push_back(_LPOINT(p.x, p.y));
-  }
-  flush();
+  int from = 0;
+  for (int i = 1; i < s.nPts; ++i)
+    if (s.aTypes[static_cast<size_t>(i)]) flush(from, i), from = i;
+  flush(from, s.nPts);
 }
 
 // A point inside the rings (even-odd, so holes are outside): the middle of
 // the largest trapezoid of their scan; false when the scan gives none.
-bool FindRingsInnerPoint(const std::vector<POINT>& points, const std::vector<INT>& counts, _FPOINT& out) {
+bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& counts, _FPOINT& out) {
   std::vector<_FPOINT> pts;
   pts.reserve(points.size());
   for (const POINT& p : points) pts.emplace_back(p.x, p.y);
@@ -141,8 +161,10 @@ int PolygonAccumulator::Fill() {
   PolFillState& s = m_ctx.session.PolFill();
   if (s.bLabel) s.ptLabel = _FPOINT(0, 0, -1.0);
   if (s.nPts < 3) return 0;
-  std::vector<POINT> points;
-  std::vector<INT> counts;
+  RingPoints& points = m_points;
+  std::vector<INT>& counts = m_counts;
+  points.clear();
+  counts.clear();
   ClipAccumulatedRings(s, m_ctx.view.DeviceClip(), points, counts);
   if (counts.empty()) return 0;
   if (s.bLabel) {

@@ -10,6 +10,7 @@
 
 #include "platform/gdi/GdiTypes.h"
 #include "render/paint/drawers/PaintDrawContext.h"
+#include "util/HxRawBytes.h"
 
 class PolygonAccumulator {
 public:
@@ -38,5 +39,8 @@ private:
   void Append(const _FPOINT& p, bool marked);
 
   const PaintDrawContext& m_ctx;
-  std::vector<int> m_kept;  // AddRun's scratch
+  std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
+  // Fill's clipped rings, kept from one polygon to the next.
+  std::vector<POINT, HxRawAllocator<POINT>> m_points;
+  std::vector<INT> m_counts;
 };

@@ -41,13 +41,13 @@ void CheckPicture(PictureDigestTable& table, const std::string& name, PaintPictu
 
 // Attaches the painter on the road and paints the whole project.
 void PaintOnRoad(const PaintRoad& road, PaintPicture& picture, KvtMgr& project, const HxRotRect& view, int w, int h,
-                 double scale) {
+                 double scale, double rotation = 0.0) {
   GdipSwitches switches(road.gdip, road.gdip);
   std::unique_ptr<HxGdiGraphics> graphics(road.gdip ? HxGdiContext::Get()->CreateGraphics(picture.dc) : nullptr);
   const _FRECT device(0, 0, w, h);
   KvtPaint painter;
   const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(graphics.get(), picture.dc);
-  ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, 0.0, 96, scale), 1);
+  ASSERT_EQ(painter.Attach(*paintCanvas, &project, &view, &device, &device, rotation, 96, scale), 1);
   painter.Paint(1);
   if (graphics) graphics->Flush();
 }
@@ -68,6 +68,31 @@ TEST(PictureIdentity, WorldSample) {
       PaintPicture picture(w, h);
       PaintOnRoad(road, picture, project, HxRotRect(0, 0, 360, 180), w, h, 360.0 * 111000.0 / (w / 96.0 * 0.0254));
       CheckPicture(table, SizeName("world", road, w), picture);
+    }
+  table.ExpectAllSeen();
+}
+
+// Closer views of the world: rings and borders cut by the clip box, rings
+// wholly inside beside them, and the rotated view's clipped device rings.
+TEST(PictureIdentity, WorldSampleCloser) {
+  KvtMgr project(1);
+  ASSERT_TRUE(LoadTreeWorldSample(project));
+  PictureDigestTable table("world-closer");
+  struct Closer {
+    const char* name;
+    HxRotRect view;
+    double angle;
+  };
+  const Closer views[] = {{"europe", HxRotRect(15, 52, 60, 30), 0.0},
+                          {"strait", HxRotRect(-5.5, 36, 8, 4), 0.0},
+                          {"pacific", HxRotRect(170, -10, 120, 60), 0.0},
+                          {"europe-turned", HxRotRect(15, 52, 60, 30), 0.4}};
+  for (const PaintRoad& road : kRoads)
+    for (const Closer& c : views) {
+      const int w = 400, h = 200;
+      PaintPicture picture(w, h);
+      PaintOnRoad(road, picture, project, c.view, w, h, c.view.width * 111000.0 / (w / 96.0 * 0.0254), c.angle);
+      CheckPicture(table, std::string(c.name) + "-" + road.name, picture);
     }
   table.ExpectAllSeen();
 }
