@@ -282,24 +282,23 @@ BENCHMARK_CAPTURE(BM_JpegProgressiveEncodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)-
 BENCHMARK_CAPTURE(BM_JpegProgressiveEncodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)
     ->Unit(benchmark::kMillisecond);
 
-void BM_JpegProgressiveDecodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) {
+// Decoding of our stream of the picture at a quality and mode.
+void DecodeSideBySide(benchmark::State& state, JpegPath path, int quality, int mode) {
   if (!UsePath(state, path)) return;
   const JpegPathOverride use(path);
-  const auto jpg = OurEncode(kMapQuality, 1);
+  const auto jpg = OurEncode(quality, mode);
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
   SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
+}
+
+void BM_JpegProgressiveDecodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) {
+  DecodeSideBySide(state, path, kMapQuality, 1);
 }
 BENCHMARK_CAPTURE(BM_JpegProgressiveDecodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JpegProgressiveDecodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)
     ->Unit(benchmark::kMillisecond);
 
-void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) {
-  if (!UsePath(state, path)) return;
-  const JpegPathOverride use(path);
-  const auto jpg = OurEncode();
-  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
-  SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
-}
+void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) { DecodeSideBySide(state, path, 75, 0); }
 BENCHMARK_CAPTURE(BM_JpegDecodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_JpegDecodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)->Unit(benchmark::kMillisecond);
 
