@@ -88,10 +88,10 @@
 // Huffman decoding 52 %, IDCT 19 %, colour conversion 11 % (after the
 // steps of the last line).
 // The portable path (plain loops, for processors without AVX2) beside the
-// AVX2 one, the "portable" and "avx2" rows of one run (Release, load
-// average 13-16): baseline encode 2.46x (AVX2 0.97x), progressive encode
-// 1.27x (0.72x), progressive decode 1.21x (0.90x), baseline decode 1.86x
-// (0.96x). The AVX2 rows are the figures of the path chosen once per
+// AVX2 one, the "portable" and "avx2" rows of two runs (Release, load
+// average 13-16): baseline encode 2.40-2.46x (AVX2 0.97x), progressive
+// encode 1.27x (0.72x), progressive decode 1.18-1.21x (0.89-0.90x),
+// baseline decode 1.86-1.87x (0.95-0.96x). The AVX2 rows are the figures of the path chosen once per
 // stream: before and after in turn, three runs each, 0.93-0.98x / 0.95-0.96x
 // baseline encode, 0.68-0.71x / 0.71-0.72x progressive encode.
 #include "image/JpegCodec.h"
