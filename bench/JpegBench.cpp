@@ -87,7 +87,15 @@
 // quantisation 17 %, BGR to YCbCr 16 %, MCU bookkeeping the rest. Decoding:
 // Huffman decoding 52 %, IDCT 19 %, colour conversion 11 % (after the
 // steps of the last line).
+// The portable path (plain loops, for processors without AVX2) beside the
+// AVX2 one, the "portable" and "avx2" rows of two runs (Release, load
+// average 13-16): baseline encode 2.40-2.46x (AVX2 0.97x), progressive
+// encode 1.27x (0.72x), progressive decode 1.18-1.21x (0.89-0.90x),
+// baseline decode 1.86-1.87x (0.95-0.96x). The AVX2 rows are the figures of the path chosen once per
+// stream: before and after in turn, three runs each, 0.93-0.98x / 0.95-0.96x
+// baseline encode, 0.68-0.71x / 0.71-0.72x progressive encode.
 #include "image/JpegCodec.h"
+#include "image/JpegSimd.h"
 #include "image/RasterIo.h"
 #include "platform/win/WinGlobal.h"
 
@@ -241,34 +249,58 @@ void SideBySide(benchmark::State& state, Ours ours, Peer peer) {
   state.counters["ratio"] = ourMs / peerMs;
 }
 
-void BM_JpegEncodeVsLibjpegTurbo(benchmark::State& state) {
+// Each side-by-side row on each code path: "avx2" is the path this
+// processor's pictures take where it has AVX2 (and its bit instructions),
+// "portable" the one of every other processor, so that its cost is known.
+// The path is chosen for the benchmark's thread; a path the processor lacks
+// gives an error row.
+bool UsePath(benchmark::State& state, JpegPath path) {
+  if (JpegPathAvailable(path)) return true;
+  state.SkipWithError("this processor lacks the path");
+  return false;
+}
+
+void BM_JpegEncodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) {
+  if (!UsePath(state, path)) return;
+  const JpegPathOverride use(path);
   SideBySide(
       state, [] { benchmark::DoNotOptimize(OurEncode()); }, [] { benchmark::DoNotOptimize(TurboEncode()); });
 }
-BENCHMARK(BM_JpegEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegEncodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegEncodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)->Unit(benchmark::kMillisecond);
 
 // Progressive with optimal tables (each scan counted, then written), as the
 // server writes its map pictures.
-void BM_JpegProgressiveEncodeVsLibjpegTurbo(benchmark::State& state) {
+void BM_JpegProgressiveEncodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) {
+  if (!UsePath(state, path)) return;
+  const JpegPathOverride use(path);
   SideBySide(
       state, [] { benchmark::DoNotOptimize(OurEncode(kMapQuality, 1)); },
       [] { benchmark::DoNotOptimize(TurboEncode(kMapQuality, true)); });
 }
-BENCHMARK(BM_JpegProgressiveEncodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegProgressiveEncodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegProgressiveEncodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)
+    ->Unit(benchmark::kMillisecond);
 
-void BM_JpegProgressiveDecodeVsLibjpegTurbo(benchmark::State& state) {
-  const auto jpg = OurEncode(kMapQuality, 1);
+// Decoding of our stream of the picture at a quality and mode.
+void DecodeSideBySide(benchmark::State& state, JpegPath path, int quality, int mode) {
+  if (!UsePath(state, path)) return;
+  const JpegPathOverride use(path);
+  const auto jpg = OurEncode(quality, mode);
   std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
   SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
 }
-BENCHMARK(BM_JpegProgressiveDecodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
 
-void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state) {
-  const auto jpg = OurEncode();
-  std::vector<uint8_t> out(static_cast<size_t>(kW) * kH * 3);
-  SideBySide(state, [&] { OurDecode(jpg); }, [&] { TurboDecode(jpg, &out); });
+void BM_JpegProgressiveDecodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) {
+  DecodeSideBySide(state, path, kMapQuality, 1);
 }
-BENCHMARK(BM_JpegDecodeVsLibjpegTurbo)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegProgressiveDecodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegProgressiveDecodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecodeVsLibjpegTurbo(benchmark::State& state, JpegPath path) { DecodeSideBySide(state, path, 75, 0); }
+BENCHMARK_CAPTURE(BM_JpegDecodeVsLibjpegTurbo, avx2, JPEG_PATH_AVX2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JpegDecodeVsLibjpegTurbo, portable, JPEG_PATH_PORTABLE)->Unit(benchmark::kMillisecond);
 
 // Each side alone, for profiles of one codec.
 void BM_JpegEncode(benchmark::State& state) {

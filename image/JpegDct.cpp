@@ -621,9 +621,10 @@ uint64_t JpegNonZeroMask(const int16_t* blk) {
   return m;
 }
 
-uint64_t JpegFdctQuantise(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
+uint64_t JpegFdctQuantise(JpegPath path, const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out) {
 #if JPEG_HAS_AVX2_PATH
-  if (JpegBestPath() == JPEG_PATH_AVX2) return FdctQuantiseAvx2(in, stride, q, out);
+  if (path == JPEG_PATH_AVX2) return FdctQuantiseAvx2(in, stride, q, out);
 #endif
+  (void)path;
   return FdctQuantisePortable(in, stride, q, out);
 }

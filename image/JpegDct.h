@@ -44,7 +44,7 @@ void JpegQuantiserInit(JpegQuantiser* q, const uint16_t div[64]);
 // results (bit i for natural index i).
 uint64_t JpegQuantise(const JpegQuantiser& q, const int32_t* dct, int16_t* out);
 uint64_t JpegQuantiseOn(JpegPath path, const JpegQuantiser& q, const int32_t* dct, int16_t* out);
-// JpegFdct then JpegQuantise in one go.
-uint64_t JpegFdctQuantise(const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out);
+// JpegFdct then JpegQuantise in one go, on the given path.
+uint64_t JpegFdctQuantise(JpegPath path, const uint8_t* in, int stride, const JpegQuantiser& q, int16_t* out);
 // The same mask of any block.
 uint64_t JpegNonZeroMask(const int16_t* blk);

@@ -119,6 +119,7 @@ private:
   JpegReader& m_r;
   RASTERDESC* m_desc;
   RasterProgress m_progress;
+  const JpegPath m_path = JpegStreamPath();  // the code path of the whole stream
   int m_width = 0, m_height = 0, m_hmax = 1, m_vmax = 1, m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
   int m_restartLeft = 0;
   int m_eobrun = 0;
@@ -279,7 +280,7 @@ int Decoder::Decode() {
 
 void Decoder::DecodeScanIntoStores(const JpegScanHeader& scan) {
 #if JPEG_HAS_AVX2_PATH
-  if (JpegBestPath() == JPEG_PATH_AVX2) {
+  if (m_path == JPEG_PATH_AVX2) {
     ScanIntoStoresAvx2(scan);
     return;
   }
@@ -342,7 +343,7 @@ void Decoder::DecodeStreaming(const JpegScanHeader& scan) {
 // (flat areas), whose samples are one value.
 template <class BlockOf>
 void Decoder::EmitMcu(int mx, BlockOf blockOf, uint64_t dcOnly, bool dcKnown) {
-  const JpegIdctFunction idct = JpegIdctOf(JpegBestPath(), dcKnown);
+  const JpegIdctFunction idct = JpegIdctOf(m_path, dcKnown);
   for (int ci = 0; ci < m_r.ncomp; ++ci) {
     const JpegComponent& c = m_r.comp[ci];
     const int stride = m_planeW[ci];
@@ -398,7 +399,6 @@ void Decoder::WriteRows(int my, int x0, int x1) {
 // conversion once per chroma sample and row, shared by the pixels it covers.
 void Decoder::WriteHalfChromaRows(int y0, int h, int n) {
   const JpegComponent* k = m_r.comp;
-  const JpegPath path = JpegBestPath();
   int chromaRow = -1;
   for (int y = 0; y < h; ++y) {
     const int cy = y / (m_vmax / k[1].v);
@@ -406,10 +406,10 @@ void Decoder::WriteHalfChromaRows(int y0, int h, int n) {
       chromaRow = cy;
       const uint8_t* cb = m_planes[1].data() + static_cast<size_t>(cy) * m_planeW[1];
       const uint8_t* cr = m_planes[2].data() + static_cast<size_t>(cy) * m_planeW[2];
-      JpegChromaOffsets(path, cb, cr, (n + 1) / 2, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data());
+      JpegChromaOffsets(m_path, cb, cr, (n + 1) / 2, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data());
     }
     const uint8_t* luma = m_planes[0].data() + static_cast<size_t>(y / (m_vmax / k[0].v)) * m_planeW[0];
-    JpegYPlusHalfOffsetsRow(path, luma, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data(), n,
+    JpegYPlusHalfOffsetsRow(m_path, luma, m_offsets[0].data(), m_offsets[1].data(), m_offsets[2].data(), n,
                             RasterRow(m_desc, y0 + y));
   }
 }
@@ -432,7 +432,7 @@ void Decoder::ConvertRow(const uint8_t* const* p, int n, uint8_t* out) const {
     return;
   }
   if (m_r.ncomp == 3) {
-    JpegYccToBgrRow(JpegBestPath(), p0, p1, p2, n, out);
+    JpegYccToBgrRow(m_path, p0, p1, p2, n, out);
     return;
   }
   if (adobe == 2) {

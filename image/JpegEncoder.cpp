@@ -194,7 +194,7 @@ private:
   uint64_t m_acc = 0;
   int m_bits = 0;
   bool m_stats = false;
-  const JpegPath m_path = JpegBestPath();
+  const JpegPath m_path = JpegStreamPath();  // the code path of the whole stream
 
   int m_width = 0, m_height = 0, m_bpp = 0, m_colourState = 0, m_ncomp = 0;
   int m_mcuW = 8, m_mcuH = 8, m_mcuCols = 0, m_mcuRows = 0;
@@ -478,7 +478,7 @@ void Encoder::ReadRows(int my) {
         }
         src = m_bgr.data();
       }
-      JpegBgrToYccRow(JpegBestPath(), src, m_width, out[0], out[1], out[2]);
+      JpegBgrToYccRow(m_path, src, m_width, out[0], out[1], out[2]);
     }
     for (int c = 0; c < m_ncomp; ++c)
       std::memset(out[c] + m_width, out[c][m_width - 1], static_cast<size_t>(m_rowW - m_width));
@@ -488,7 +488,7 @@ void Encoder::ReadRows(int my) {
     for (int y = 0; y < 8; ++y) {
       const uint8_t* r0 = m_rows[c].data() + static_cast<size_t>(2 * y) * m_rowW;
       const uint8_t* r1 = r0 + m_rowW;
-      JpegDownsampleRow(JpegBestPath(), r0, r1, m_subW, m_sub[c].data() + static_cast<size_t>(y) * m_subW);
+      JpegDownsampleRow(m_path, r0, r1, m_subW, m_sub[c].data() + static_cast<size_t>(y) * m_subW);
     }
   }
 }
@@ -529,7 +529,7 @@ uint64_t Encoder::Transform(const uint8_t* in, int stride, int table, int16_t* o
       FlatBlock& f = m_flat[table][row & 0xFF];
       if (!f.known) {
         f.known = true;
-        f.mask = JpegFdctQuantise(in, stride, m_quant[table], out);
+        f.mask = JpegFdctQuantise(m_path, in, stride, m_quant[table], out);
         f.dc = out[0];
         f.dcOnly = f.mask <= 1;
         return f.mask;
@@ -544,7 +544,7 @@ uint64_t Encoder::Transform(const uint8_t* in, int stride, int table, int16_t* o
       }
     }
   }
-  return JpegFdctQuantise(in, stride, m_quant[table], out);
+  return JpegFdctQuantise(m_path, in, stride, m_quant[table], out);
 }
 
 void Encoder::EncodeImage(int coding) {
@@ -746,15 +746,15 @@ void Encoder::FlushEobRun(const Comp& c) {
 
 // The magnitudes (shifted right by al) of a block stored in zigzag order,
 // and the mask of the non-zero ones among positions ss..se.
-inline uint64_t ShiftedMagnitudes(const int16_t* blk, int ss, int se, int al, uint16_t absv[64]) {
-  const uint64_t nonzero = JpegMagnitudesOn(JpegBestPath(), blk, al, absv);
+inline uint64_t ShiftedMagnitudes(JpegPath path, const int16_t* blk, int ss, int se, int al, uint16_t absv[64]) {
+  const uint64_t nonzero = JpegMagnitudesOn(path, blk, al, absv);
   const uint64_t band = (se == 63 ? ~uint64_t{0} : (uint64_t{1} << (se + 1)) - 1) & ~((uint64_t{1} << ss) - 1);
   return nonzero & band;
 }
 
 JPEG_INLINE void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int se, int al) {
   uint16_t absv[64];
-  uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
+  uint64_t nonzero = ShiftedMagnitudes(m_path, blk, ss, se, al, absv);
   const JpegHuffTable& t = m_ac[c.ta];
   int32_t* const freq = m_acFreq[c.ta];
   int next = ss;  // the position after the last non-zero value
@@ -774,7 +774,7 @@ JPEG_INLINE void Encoder::AcFirst(const int16_t* blk, const Comp& c, int ss, int
 
 JPEG_INLINE void Encoder::AcRefine(const int16_t* blk, const Comp& c, int ss, int se, int al) {
   uint16_t absv[64];
-  uint64_t nonzero = ShiftedMagnitudes(blk, ss, se, al, absv);
+  uint64_t nonzero = ShiftedMagnitudes(m_path, blk, ss, se, al, absv);
   // The last position whose value becomes non-zero in this scan.
   int eob = 0;
   for (uint64_t m = nonzero; m;) {

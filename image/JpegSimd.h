@@ -116,3 +116,22 @@ inline JpegPath JpegBestPath() {
   static const JpegPath best = JpegPathAvailable(JPEG_PATH_AVX2) ? JPEG_PATH_AVX2 : JPEG_PATH_PORTABLE;
   return best;
 }
+
+// The path of the encodes and decodes that the calling thread starts: its
+// JpegPathOverride while one is in force, else JpegBestPath. An encoder or
+// decoder reads it once, when it starts, and keeps it for the whole stream.
+JpegPath JpegStreamPath();
+
+// Sets the calling thread's stream path for its lifetime (then the one before
+// comes back), so that tests and benchmarks can run whole streams on each
+// path the processor has. A path the processor lacks leaves the path as it was.
+class JpegPathOverride {
+public:
+  explicit JpegPathOverride(JpegPath path);
+  ~JpegPathOverride();
+  JpegPathOverride(const JpegPathOverride&) = delete;
+  JpegPathOverride& operator=(const JpegPathOverride&) = delete;
+
+private:
+  int m_before;
+};

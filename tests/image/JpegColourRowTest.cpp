@@ -3,6 +3,8 @@
 #include "image/JpegColourRow.h"
 #include "image/JpegTables.h"
 
+#include "JpegPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,8 +17,7 @@ namespace {
 // libjpeg's per-pixel equations.
 void ExpectLibjpegYccOnEveryPath(const std::vector<uint8_t>& bgr) {
   const int n = static_cast<int>(bgr.size() / 3);
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
+  for (JpegPath path : jpegtest::Paths()) {
     std::vector<uint8_t> y(n), cb(n), cr(n);
     JpegBgrToYccRow(path, bgr.data(), n, y.data(), cb.data(), cr.data());
     for (int i = 0; i < n; ++i) {
@@ -43,8 +44,7 @@ TEST(JpegColourRow, YccRowEqualsTheTablesForEveryChromaPair) {
     want[3 * i + 1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
     want[3 * i + 2] = static_cast<uint8_t>(std::clamp(r, 0, 255));
   }
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
+  for (JpegPath path : jpegtest::Paths()) {
     for (int len : {n, 1, 7, 8, 9, 23}) {
       std::vector<uint8_t> got(3 * len + 3, 0xAB);
       JpegYccToBgrRow(path, y.data(), cb.data(), cr.data(), len, got.data());
@@ -64,8 +64,7 @@ TEST(JpegColourRow, HalfWidthChromaGivesThePixelsOfReplicatedChroma) {
     cr[i] = static_cast<uint8_t>(i >> 8);
   }
   for (int x = 0; x < n; ++x) y[x] = static_cast<uint8_t>(x * 53 + (x >> 9));
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
+  for (JpegPath path : jpegtest::Paths()) {
     std::vector<int32_t> red(nc), green(nc), blue(nc);
     JpegChromaOffsets(path, cb.data(), cr.data(), nc, red.data(), green.data(), blue.data());
     for (int i = 0; i < nc; ++i) {
@@ -112,8 +111,7 @@ TEST(JpegColourRow, DownsampleAveragesTwoByTwoWithAlternatingBias) {
   std::vector<uint8_t> r0(2 * n), r1(2 * n);
   for (auto& v : r0) v = static_cast<uint8_t>(rng());
   for (auto& v : r1) v = static_cast<uint8_t>(rng());
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
+  for (JpegPath path : jpegtest::Paths()) {
     std::vector<uint8_t> out(n);
     JpegDownsampleRow(path, r0.data(), r1.data(), n, out.data());
     for (int x = 0; x < n; ++x)

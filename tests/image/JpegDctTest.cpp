@@ -3,6 +3,8 @@
 // processor has it) against the portable one.
 #include "image/JpegDct.h"
 
+#include "JpegPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +44,7 @@ std::vector<Block> Blocks() {
 }
 
 TEST(JpegDct, InversePathsGiveTheSamplesOfTheWideTransform) {
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
+  for (JpegPath path : jpegtest::Paths()) {
     int mismatches = 0;
     for (const Block& b : Blocks()) {
       uint8_t want[8 * 10], got[8 * 10];
@@ -74,8 +75,7 @@ TEST(JpegDct, ForwardPathsAgree) {
 // non-zero results; transform outputs of real samples and larger values.
 TEST(JpegDct, QuantisePathsDivideAndRoundHalfAwayFromZero) {
   std::mt19937 rng(11);
-  for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-    if (!JpegPathAvailable(path)) continue;
+  for (JpegPath path : jpegtest::Paths()) {
     for (int n = 0; n < 3000; ++n) {
       uint16_t div[64];
       for (auto& d : div) d = static_cast<uint16_t>(8 + rng() % (n % 2 ? 2040 : 32760));
@@ -155,8 +155,7 @@ TEST(JpegDct, InversePathsAgreeAtTheEdgeOfSixteenBits) {
     }
     uint8_t want[64], got[64];
     JpegIdctWide(coef, quant, want, 8);
-    for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-      if (!JpegPathAvailable(path)) continue;
+    for (JpegPath path : jpegtest::Paths()) {
       JpegIdctOn(path, coef, quant, got, 8);
       ASSERT_EQ(std::memcmp(want, got, sizeof want), 0) << "path " << path << " n " << n;
     }

@@ -1,10 +1,12 @@
 // The decoder against libjpeg: for streams libjpeg writes, our pixels equal
-// libjpeg's islow samples put through the codec's colour conversion.
+// libjpeg's islow samples put through the codec's colour conversion, on
+// every code path the processor has.
 #include "image/JpegCodec.h"
 #include "image/JpegTables.h"
 
 #include "ImageTestUtil.h"
 #include "JpegOracle.h"
+#include "JpegPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -143,11 +145,39 @@ TEST(JpegDecoder, PixelsEqualLibjpegSamplesThroughTheColourTables) {
     SCOPED_TRACE(std::string(c.name) + (c.o.progressive ? " progressive" : ""));
     const auto jpg = jpegtest::Encode(jpegtest::Pattern(c.w, c.h, Channels(c.o.space)), c.w, c.h, c.o);
     ASSERT_FALSE(jpg.empty());
-    Decoded ours;
-    ASSERT_EQ(Decode(jpg, &ours), 0) << GetJpegLastError();
-    EXPECT_EQ(RasterBits(&ours.d), c.o.space == Space::Grey ? 8 : 24);
-    EXPECT_EQ(Mismatches(jpg, c.adobe, ours), 0);
-    EXPECT_EQ(GetJpegLastMode(), c.o.progressive ? 1 : 0);
+    jpegtest::OnEveryPath([&](JpegPath) {
+      Decoded ours;
+      ASSERT_EQ(Decode(jpg, &ours), 0) << GetJpegLastError();
+      EXPECT_EQ(RasterBits(&ours.d), c.o.space == Space::Grey ? 8 : 24);
+      EXPECT_EQ(Mismatches(jpg, c.adobe, ours), 0);
+      EXPECT_EQ(GetJpegLastMode(), c.o.progressive ? 1 : 0);
+    });
+  }
+}
+
+// Map pictures of the world sample (countries with labels; the grid, marks
+// and scale bar) as our encoder writes them, baseline, with optimal tables
+// and progressive: long flat runs, blocks of DC alone and thin lines.
+TEST(JpegDecoder, OurMapStreamsGiveLibjpegSamples) {
+  for (const char* file : {"world-map-labels.png", "world-map-furniture.png"}) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(imgtest::LibpngDecodeRgba(imgtest::ReadFixture(file), &w, &h, &rgba)) << file;
+    imgtest::Image img(w, h, 24);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) img.Row(y)[3 * x + c] = rgba[(static_cast<size_t>(y) * w + x) * 4 + 2 - c];
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << file << " mode " << mode);
+      void* block = nullptr;
+      ASSERT_EQ(SaveJpegDescToMemoryEx(&block, &img.d, 90, mode), 0);
+      const auto jpg = imgtest::TakeBlock(block);
+      jpegtest::OnEveryPath([&](JpegPath) {
+        Decoded ours;
+        ASSERT_EQ(Decode(jpg, &ours), 0);
+        EXPECT_EQ(Mismatches(jpg, -1, ours), 0);
+      });
+    }
   }
 }
 
@@ -184,10 +214,12 @@ TEST(JpegDecoder, RestartIntervalOneDecodesLikeNoRestarts) {
   o.restart = 1;
   const auto restarts = jpegtest::Encode(pixels, 40, 24, o);
   ASSERT_NE(plain, restarts);
-  Decoded a, b;
-  ASSERT_EQ(Decode(plain, &a), 0);
-  ASSERT_EQ(Decode(restarts, &b), 0);
-  for (int y = 0; y < 24; ++y) EXPECT_EQ(std::memcmp(RasterRow(&a.d, y), RasterRow(&b.d, y), 40 * 3), 0);
+  jpegtest::OnEveryPath([&](JpegPath) {
+    Decoded a, b;
+    ASSERT_EQ(Decode(plain, &a), 0);
+    ASSERT_EQ(Decode(restarts, &b), 0);
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(std::memcmp(RasterRow(&a.d, y), RasterRow(&b.d, y), 40 * 3), 0);
+  });
 }
 
 TEST(JpegDecoder, ProgressiveCutAfterThreeScansBuildsWhatArrived) {
@@ -206,10 +238,12 @@ TEST(JpegDecoder, ProgressiveCutAfterThreeScansBuildsWhatArrived) {
   ASSERT_GT(cut, 0u);
   // Back over the DHT segments that come before it.
   std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(cut));
-  Decoded ours;
-  ASSERT_EQ(Decode(part, &ours), 0);
-  EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD);
-  EXPECT_EQ(Mismatches(part, -1, ours), 0);
+  jpegtest::OnEveryPath([&](JpegPath) {
+    Decoded ours;
+    ASSERT_EQ(Decode(part, &ours), 0);
+    EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD);
+    EXPECT_EQ(Mismatches(part, -1, ours), 0);
+  });
 }
 
 TEST(JpegDecoder, TruncatedBaselineGives62With101) {
@@ -241,9 +275,11 @@ TEST(JpegDecoder, FrameLargerThanItsDataIsRefusedAs62With101) {
     o.optimize = true;
     const auto flat = jpegtest::Encode(std::vector<uint8_t>(1024 * 768, 128), 1024, 768, o);
     ASSERT_LT(flat.size() * 8, 1024u * 768 / 64 * 4) << "not a thin stream";
-    Decoded d;
-    ASSERT_EQ(Decode(flat, &d), 0) << progressive;
-    EXPECT_EQ(RasterRow(&d.d, 767)[1023], 128);
+    jpegtest::OnEveryPath([&](JpegPath) {
+      Decoded d;
+      ASSERT_EQ(Decode(flat, &d), 0) << progressive;
+      EXPECT_EQ(RasterRow(&d.d, 767)[1023], 128);
+    });
   }
 }
 
@@ -336,65 +372,69 @@ std::vector<size_t> RestartMarkers(const std::vector<uint8_t>& jpg) {
 // data), so a damaged stream decodes what it can or says it could not, and
 // never reads past its bytes (the buffers below are exactly the stream).
 TEST(JpegDecoder, MissingRestartMarkerKeepsTheRowsBeforeIt) {
-  EncodeOptions o;
-  o.h = o.v = 1;  // 8 x 8 MCUs: 5 a row
-  o.restart = 1;
-  const auto pixels = jpegtest::Pattern(40, 24, 3);
-  const auto jpg = jpegtest::Encode(pixels, 40, 24, o);
-  const std::vector<size_t> rst = RestartMarkers(jpg);
-  ASSERT_EQ(rst.size(), 14u);  // between the 15 MCUs
-  Decoded whole;
-  ASSERT_EQ(Decode(jpg, &whole), 0);
-  // The marker after the seventh MCU (in the second MCU row) taken out.
-  std::vector<uint8_t> damaged(jpg);
-  damaged.erase(damaged.begin() + static_cast<long>(rst[6]), damaged.begin() + static_cast<long>(rst[6]) + 2);
-  Decoded ours;
-  const int rc = Decode(damaged, &ours);
-  EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
-  ASSERT_NE(ours.d.lpHeader, nullptr);
-  for (int y = 0; y < 8; ++y) EXPECT_EQ(std::memcmp(RasterRow(&ours.d, y), RasterRow(&whole.d, y), 40 * 3), 0) << y;
+  jpegtest::OnEveryPath([&](JpegPath) {
+    EncodeOptions o;
+    o.h = o.v = 1;  // 8 x 8 MCUs: 5 a row
+    o.restart = 1;
+    const auto pixels = jpegtest::Pattern(40, 24, 3);
+    const auto jpg = jpegtest::Encode(pixels, 40, 24, o);
+    const std::vector<size_t> rst = RestartMarkers(jpg);
+    ASSERT_EQ(rst.size(), 14u);  // between the 15 MCUs
+    Decoded whole;
+    ASSERT_EQ(Decode(jpg, &whole), 0);
+    // The marker after the seventh MCU (in the second MCU row) taken out.
+    std::vector<uint8_t> damaged(jpg);
+    damaged.erase(damaged.begin() + static_cast<long>(rst[6]), damaged.begin() + static_cast<long>(rst[6]) + 2);
+    Decoded ours;
+    const int rc = Decode(damaged, &ours);
+    EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
+    ASSERT_NE(ours.d.lpHeader, nullptr);
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(std::memcmp(RasterRow(&ours.d, y), RasterRow(&whole.d, y), 40 * 3), 0) << y;
+  });
 }
 
 TEST(JpegDecoder, StreamsCutAnywhereInTheScanDecodeOrFail) {
-  EncodeOptions o;
-  o.restart = 2;
-  const auto jpg = jpegtest::Encode(jpegtest::Pattern(48, 32, 3), 48, 32, o);
-  size_t sos = 0;
-  for (size_t i = 0; i + 1 < jpg.size(); ++i)
-    if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) sos = i;
-  ASSERT_GT(sos, 0u);
-  for (size_t cut = sos + 14; cut < jpg.size(); cut += 5) {
-    const std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(cut));
+  jpegtest::OnEveryPath([&](JpegPath) {
+    EncodeOptions o;
+    o.restart = 2;
+    const auto jpg = jpegtest::Encode(jpegtest::Pattern(48, 32, 3), 48, 32, o);
+    size_t sos = 0;
+    for (size_t i = 0; i + 1 < jpg.size(); ++i)
+      if (jpg[i] == 0xFF && jpg[i + 1] == 0xDA) sos = i;
+    ASSERT_GT(sos, 0u);
+    for (size_t cut = sos + 14; cut < jpg.size(); cut += 5) {
+      const std::vector<uint8_t> part(jpg.begin(), jpg.begin() + static_cast<long>(cut));
+      Decoded ours;
+      const int rc = Decode(part, &ours);
+      EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;
+      if (rc == JPEG_EDECODE) EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD) << cut;
+    }
+    // The same for a progressive stream cut inside any of its scans.
+    EncodeOptions p;
+    p.progressive = true;
+    p.quality = 90;
+    const auto prog = jpegtest::Encode(jpegtest::Pattern(64, 48, 3), 64, 48, p);
+    size_t firstScan = 0;
+    for (size_t i = 0; i + 1 < prog.size() && firstScan == 0; ++i)
+      if (prog[i] == 0xFF && prog[i + 1] == 0xDA) firstScan = i;
+    ASSERT_GT(firstScan, 0u);
+    for (size_t cut = firstScan + 14; cut < prog.size(); cut += 7) {
+      const std::vector<uint8_t> part(prog.begin(), prog.begin() + static_cast<long>(cut));
+      Decoded ours;
+      const int rc = Decode(part, &ours);
+      EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;
+      if (rc == JPEG_EDECODE) EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD) << cut;
+    }
+    // A stray marker in the entropy data ends that interval's bits, not the image.
+    std::vector<uint8_t> stray(jpg);
+    const std::vector<size_t> rst = RestartMarkers(jpg);
+    ASSERT_FALSE(rst.empty());
+    stray[rst[0] - 2] = 0xFF;
+    stray[rst[0] - 1] = 0xC8;
     Decoded ours;
-    const int rc = Decode(part, &ours);
-    EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;
-    if (rc == JPEG_EDECODE) EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD) << cut;
-  }
-  // The same for a progressive stream cut inside any of its scans.
-  EncodeOptions p;
-  p.progressive = true;
-  p.quality = 90;
-  const auto prog = jpegtest::Encode(jpegtest::Pattern(64, 48, 3), 64, 48, p);
-  size_t firstScan = 0;
-  for (size_t i = 0; i + 1 < prog.size() && firstScan == 0; ++i)
-    if (prog[i] == 0xFF && prog[i + 1] == 0xDA) firstScan = i;
-  ASSERT_GT(firstScan, 0u);
-  for (size_t cut = firstScan + 14; cut < prog.size(); cut += 7) {
-    const std::vector<uint8_t> part(prog.begin(), prog.begin() + static_cast<long>(cut));
-    Decoded ours;
-    const int rc = Decode(part, &ours);
-    EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << cut << ": " << rc;
-    if (rc == JPEG_EDECODE) EXPECT_EQ(GetJpegLastError(), JPEG_D_EOD) << cut;
-  }
-  // A stray marker in the entropy data ends that interval's bits, not the image.
-  std::vector<uint8_t> stray(jpg);
-  const std::vector<size_t> rst = RestartMarkers(jpg);
-  ASSERT_FALSE(rst.empty());
-  stray[rst[0] - 2] = 0xFF;
-  stray[rst[0] - 1] = 0xC8;
-  Decoded ours;
-  const int rc = Decode(stray, &ours);
-  EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
+    const int rc = Decode(stray, &ours);
+    EXPECT_TRUE(rc == 0 || rc == JPEG_EDECODE) << rc;
+  });
 }
 
 // The coefficient stores kept between pictures: a progressive picture of
@@ -411,20 +451,22 @@ TEST(JpegDecoder, KeptStoresAreClearedForTheNextPicture) {
   const auto flat = jpegtest::Encode(std::vector<uint8_t>(96 * 64 * 3, 90), 96, 64, o);
   ASSERT_FALSE(busy.empty());
   ASSERT_FALSE(flat.empty());
-  ReleaseJpegKeptStores();
-  EXPECT_EQ(JpegKeptBytes(), 0u);
-  for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    {
+  jpegtest::OnEveryPath([&](JpegPath) {
+    ReleaseJpegKeptStores();
+    EXPECT_EQ(JpegKeptBytes(), 0u);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      {
+        Decoded ours;
+        ASSERT_EQ(Decode(busy, &ours), 0);
+        EXPECT_EQ(Mismatches(busy, -1, ours), 0);
+      }
+      EXPECT_GT(JpegKeptBytes(), 0u);
       Decoded ours;
-      ASSERT_EQ(Decode(busy, &ours), 0);
-      EXPECT_EQ(Mismatches(busy, -1, ours), 0);
+      ASSERT_EQ(Decode(flat, &ours), 0);
+      EXPECT_EQ(Mismatches(flat, -1, ours), 0);
     }
-    EXPECT_GT(JpegKeptBytes(), 0u);
-    Decoded ours;
-    ASSERT_EQ(Decode(flat, &ours), 0);
-    EXPECT_EQ(Mismatches(flat, -1, ours), 0);
-  }
-  ReleaseJpegKeptStores();
-  EXPECT_EQ(JpegKeptBytes(), 0u);
+    ReleaseJpegKeptStores();
+    EXPECT_EQ(JpegKeptBytes(), 0u);
+  });
 }

@@ -7,6 +7,7 @@
 
 #include "ImageTestUtil.h"
 #include "JpegOracle.h"
+#include "JpegPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ std::vector<Segment> Segments(const std::vector<uint8_t>& j) {
 }
 
 // Our coefficients of the colour and grey samples against libjpeg's, at
-// each quality and mode.
+// each quality and mode, on every code path.
 void ExpectLibjpegCoefficients(const std::vector<uint8_t>& rgb, const std::vector<uint8_t>& grey, int w, int h,
                                std::initializer_list<int> qualities, std::initializer_list<int> modes) {
   Image colour(w, h, 24), mono(w, h, 8);
@@ -79,13 +80,17 @@ void ExpectLibjpegCoefficients(const std::vector<uint8_t>& rgb, const std::vecto
         o.quality = q;
         o.space = isGrey ? jpegtest::Space::Grey : jpegtest::Space::YCbCr;
         const auto ref = jpegtest::Encode(isGrey ? grey : rgb, w, h, o);
-        const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
-        std::vector<std::vector<int16_t>> a, b;
-        std::vector<int> aw, ah, bw, bh;
+        std::vector<std::vector<int16_t>> a;
+        std::vector<int> aw, ah;
         ASSERT_TRUE(jpegtest::ReadCoefficients(ref, &a, &aw, &ah));
-        ASSERT_TRUE(jpegtest::ReadCoefficients(ours, &b, &bw, &bh));
-        ASSERT_EQ(a.size(), b.size());
-        for (size_t c = 0; c < a.size(); ++c) EXPECT_EQ(a[c], b[c]) << "component " << c;
+        jpegtest::OnEveryPath([&](JpegPath) {
+          const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
+          std::vector<std::vector<int16_t>> b;
+          std::vector<int> bw, bh;
+          ASSERT_TRUE(jpegtest::ReadCoefficients(ours, &b, &bw, &bh));
+          ASSERT_EQ(a.size(), b.size());
+          for (size_t c = 0; c < a.size(); ++c) EXPECT_EQ(a[c], b[c]) << "component " << c;
+        });
       }
     }
   }
@@ -372,10 +377,10 @@ TEST(JpegEncoder, FailedFileWriteLeavesNoFile) {
 }
 
 // From the first quantisation table to the end, our stream is libjpeg's for
-// the same settings, byte for byte, in every coding mode: the same tables, the
-// same scans and the same entropy-coded bits. Pictures of detail, of flat
-// map areas with thin lines, and of long flat runs (long EOB runs and many
-// correction bits) in colour and grey.
+// the same settings, byte for byte, in every coding mode and on every code
+// path: the same tables, the same scans and the same entropy-coded bits.
+// Pictures of detail, of flat map areas with thin lines, and of long flat
+// runs (long EOB runs and many correction bits) in colour and grey.
 TEST(JpegEncoder, StreamsFromTheTablesOnAreLibjpegs) {
   struct Picture {
     const char* name;
@@ -422,16 +427,18 @@ TEST(JpegEncoder, StreamsFromTheTablesOnAreLibjpegs) {
           o.progressive = mode == 1;
           o.optimize = mode != 0;
           const auto ref = jpegtest::Encode(isGrey ? grey : pic.rgb, pic.w, pic.h, o);
-          const auto ours = EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode);
           auto fromTables = [](const std::vector<uint8_t>& j) {
             for (size_t i = 2; i + 1 < j.size(); ++i)
               if (j[i] == 0xFF && j[i + 1] == 0xDB) return std::vector<uint8_t>(j.begin() + static_cast<long>(i), j.end());
             return std::vector<uint8_t>{};
           };
-          const auto a = fromTables(ref), b = fromTables(ours);
+          const auto a = fromTables(ref);
           ASSERT_FALSE(a.empty());
-          EXPECT_EQ(a.size(), b.size());
-          EXPECT_TRUE(a == b);
+          jpegtest::OnEveryPath([&](JpegPath) {
+            const auto b = fromTables(EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode));
+            EXPECT_EQ(a.size(), b.size());
+            EXPECT_TRUE(a == b);
+          });
         }
       }
     }
@@ -441,7 +448,7 @@ TEST(JpegEncoder, StreamsFromTheTablesOnAreLibjpegs) {
 // Pictures whose size is not a whole number of MCUs: the blocks past the
 // edges (padded by repetition) are ours, not libjpeg's, so the streams are
 // held to the digests of the encoder's output as it was measured against
-// libjpeg's coefficients (64-bit FNV-1a of the whole file).
+// libjpeg's coefficients (64-bit FNV-1a of the whole file), on every path.
 TEST(JpegEncoder, EdgeStreamsAreUnchanged) {
   struct Case {
     int w, h, bits, quality, mode;
@@ -473,8 +480,10 @@ TEST(JpegEncoder, EdgeStreamsAreUnchanged) {
       // Flat areas beside the detail, as in map pictures.
       for (int y = c.h / 3; y < c.h; ++y) std::memset(img.Row(y), 200, static_cast<size_t>(c.w / 2) * 3);
     }
-    const uint64_t digest = StreamDigest(EncodeDesc(&img.d, c.quality, c.mode));
-    EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
+    jpegtest::OnEveryPath([&](JpegPath) {
+      const uint64_t digest = StreamDigest(EncodeDesc(&img.d, c.quality, c.mode));
+      EXPECT_EQ(digest, c.digest) << "0x" << std::hex << digest;
+    });
   }
 }
 
@@ -493,8 +502,7 @@ TEST(JpegEncoder, MagnitudesAgreeOnEveryPath) {
                                 : static_cast<int16_t>((r & 1) ? -32768 : 32767);
     }
     const int al = round % 14;
-    for (JpegPath path : {JPEG_PATH_PORTABLE, JPEG_PATH_AVX2}) {
-      if (!JpegPathAvailable(path)) continue;
+    for (JpegPath path : jpegtest::Paths()) {
       SCOPED_TRACE(testing::Message() << "round " << round << " path " << path);
       uint16_t absv[64];
       const uint64_t mask = JpegMagnitudesOn(path, blk, al, absv);
@@ -512,7 +520,8 @@ TEST(JpegEncoder, MagnitudesAgreeOnEveryPath) {
 // generated pictures (detail with edges that are not whole MCUs, flat map
 // areas with thin lines and small labels) and two pictures of the world
 // sample (countries with labels; the grid, marks and scale bar), in colour
-// and grey, at three qualities, in every coding mode.
+// and grey, at three qualities, in every coding mode, on every code path the
+// processor has (each path gives the same bytes).
 TEST(JpegEncoder, WholeStreamsAreUnchanged) {
   struct Picture {
     const char* name;
@@ -580,11 +589,15 @@ TEST(JpegEncoder, WholeStreamsAreUnchanged) {
       for (bool isGrey : {false, true}) {
         for (int mode : {0, 1, 2}) {
           SCOPED_TRACE(testing::Message() << pic.name << " q " << q << " mode " << mode << " grey " << isGrey);
-          const uint64_t digest = StreamDigest(EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode));
-          char text[32];
-          std::snprintf(text, sizeof text, "%s0x%016llxull", i ? ", " : "", static_cast<unsigned long long>(digest));
-          table += text;
-          if (n < std::size(want)) EXPECT_EQ(digest, want[n][i]);
+          jpegtest::OnEveryPath([&](JpegPath path) {
+            const uint64_t digest = StreamDigest(EncodeDesc(isGrey ? &mono.d : &colour.d, q, mode));
+            if (path == JpegBestPath()) {
+              char text[32];
+              std::snprintf(text, sizeof text, "%s0x%016llxull", i ? ", " : "", static_cast<unsigned long long>(digest));
+              table += text;
+            }
+            if (n < std::size(want)) EXPECT_EQ(digest, want[n][i]);
+          });
           ++i;
         }
       }
@@ -592,5 +605,5 @@ TEST(JpegEncoder, WholeStreamsAreUnchanged) {
     table += "},\n";
   }
   EXPECT_EQ(std::size(want), pictures.size());
-  if (HasFailure()) std::fprintf(stderr, "digests now:\n%s", table.c_str());
+  if (HasFailure()) std::fprintf(stderr, "digests now (%s):\n%s", jpegtest::PathName(JpegBestPath()), table.c_str());
 }
