@@ -62,6 +62,19 @@ public:
   PictureDigestTable(const PictureDigestTable&) = delete;
   PictureDigestTable& operator=(const PictureDigestTable&) = delete;
 
+  // A digest of output that is no picture (the calls a vector device was
+  // given, written out as text) must match its entry.
+  void CheckDigest(const std::string& name, const std::string& digest) {
+    m_seen[name] = digest;
+    if (m_update) return;
+    const auto it = m_golden.find(name);
+    if (it == m_golden.end()) {
+      ADD_FAILURE() << name << ": no entry in " << m_path << " (KVT_UPDATE_GOLDEN=1 writes it)";
+      return;
+    }
+    if (it->second != digest) ADD_FAILURE() << name << ": " << digest << " against " << it->second << " in " << m_path;
+  }
+
   // The picture must match its entry.
   void Check(const std::string& name, cairo_surface_t* surface) {
     const std::string digest = PictureDigest(surface);
