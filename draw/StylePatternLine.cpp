@@ -180,35 +180,22 @@ struct SegmentClip {
 // background mode, smoothing and clip kept and put back.
 class PatternPainter {
  public:
-  PatternPainter(PaintCanvas& canvas, int dpi) : m_canvas(canvas), m_dc(canvas.Dc()), m_dpi(dpi) {
-    m_oldPen = SelectObject(m_dc, GetStockObject(BLACK_PEN));
-    m_oldBrush = SelectObject(m_dc, GetStockObject(NULL_BRUSH));
-    m_bkMode = GetBkMode(m_dc);
+  PatternPainter(PaintCanvas& canvas, int dpi)
+      : m_canvas(canvas), m_figures(canvas, PaintCanvas::StyleFigures::kPatternCopies), m_dpi(dpi) {
     m_smoothing = canvas.GetSmoothingMode();
-    m_savedClip = CreateRectRgn(0, 0, 0, 0);
-    m_hadClip = GetClipRgn(m_dc, m_savedClip) == 1;
-    RECT box{0, 0, 0, 0};
-    GetClipBox(m_dc, &box);
+    const RECT box = canvas.ClipBounds();
     m_reach = RECT{box.left - kReachMargin, box.top - kReachMargin, box.right + kReachMargin,
                    box.bottom + kReachMargin};
   }
-  ~PatternPainter() {
-    SelectObject(m_dc, m_oldPen);
-    SelectObject(m_dc, m_oldBrush);
-    SetBkMode(m_dc, m_bkMode);
-    m_canvas.SetSmoothingMode(m_smoothing);
-    DeleteObject(m_savedClip);
-  }
+  ~PatternPainter() { m_canvas.SetSmoothingMode(m_smoothing); }
   PatternPainter(const PatternPainter&) = delete;
   PatternPainter& operator=(const PatternPainter&) = delete;
 
   // Where regions of copies are built: the picture and a margin round it.
   const RECT& Reach() const { return m_reach; }
 
-  void Clip(const SegmentClip& clip) {
-    m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach, m_hadClip ? m_savedClip : nullptr);
-  }
-  void Unclip() { m_canvas.UnclipPatternCopy(m_hadClip ? m_savedClip : nullptr); }
+  void Clip(const SegmentClip& clip) { m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach); }
+  void Unclip() { m_canvas.UnclipPatternCopy(); }
 
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {
     int box[4] = {0, 0, 0, 0};
@@ -227,13 +214,9 @@ class PatternPainter {
 
  private:
   PaintCanvas& m_canvas;
-  HDC m_dc;
+  PaintCanvas::StyleFiguresScope m_figures;
   int m_dpi;
-  HGDIOBJ m_oldPen, m_oldBrush;
-  int m_bkMode;
   int m_smoothing = 0;
-  HRGN m_savedClip;
-  bool m_hadClip;
   RECT m_reach;
 };
 

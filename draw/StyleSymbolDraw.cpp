@@ -49,26 +49,6 @@ void CircleDeviceBox(const SymbolMap& map, const StyleSymbolPart& part, double r
                  ratio);
 }
 
-// Restores the pen, brush and background mode of a device context.
-class DcObjects {
- public:
-  explicit DcObjects(HDC dc)
-      : m_dc(dc),
-        m_pen(GetCurrentObject(dc, OBJ_PEN)),
-        m_brush(GetCurrentObject(dc, OBJ_BRUSH)),
-        m_bkMode(GetBkMode(dc)) {}
-  ~DcObjects() {
-    SelectObject(m_dc, m_pen);
-    SelectObject(m_dc, m_brush);
-    SetBkMode(m_dc, m_bkMode);
-  }
-
- private:
-  HDC m_dc;
-  HGDIOBJ m_pen, m_brush;
-  int m_bkMode;
-};
-
 int DeviceDpi(const PaintCanvas& canvas, int dpi) { return dpi >= 1 ? dpi : canvas.Dpi(); }
 
 BITMAPINFOHEADER DibHeader(const _PNTPAT& entry) {
@@ -181,10 +161,7 @@ void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymb
     const double phi = -symbol.header.Rotation * std::numbers::pi / 180;
     map.turn = true, map.c = std::cos(phi), map.s = std::sin(phi);
   }
-  HDC dc = canvas.Dc();
-  DcObjects keep(dc);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  const PaintCanvas::StyleFiguresScope parts(canvas, PaintCanvas::StyleFigures::kSymbolParts);
   for (const StyleSymbolPart& part : symbol.parts) {
     const std::vector<POINT> pts = map.Device(part.points);
     if (pts.empty()) continue;
@@ -337,7 +314,7 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
   if (angle != 0) map.turn = true, map.c = std::cos(-angle), map.s = std::sin(-angle);
   const double ratio = height > 0 && width > 0 ? height / width : 1.0;
   const int o = static_cast<int>(-outline / 25.4 * d);
-  DcObjects keep(canvas.Dc());
+  const PaintCanvas::StyleFiguresScope parts(canvas, PaintCanvas::StyleFigures::kFittedParts);
   DrawFittedParts(canvas, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
 }
 
