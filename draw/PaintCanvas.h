@@ -733,6 +733,17 @@ class PaintCanvas {
   // it has none).
   RECT ClipBounds() const;
 
+  // The areas the canvas's clips take (ClipPatternCopy, ClipOutside), built
+  // from figures in device pixels; each region is its caller's (a
+  // PaintGdiRegion holds one), null when none could be made. A polygon
+  // filled by fillMode (ALTERNATE or WINDING), only its part within `within`
+  // when that is given; the ellipse in the box (left, top)-(right, bottom),
+  // right and bottom outside; a and b united, both taken (either may be
+  // null: the other is the union).
+  static HRGN PolygonRegion(const POINT* points, int count, int fillMode, const RECT* within = nullptr);
+  static HRGN EllipseRegion(int left, int top, int right, int bottom);
+  static HRGN RegionUnion(HRGN a, HRGN b);
+
  private:
   HDC m_dc;
 };

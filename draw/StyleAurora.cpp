@@ -10,7 +10,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/PolylineOffset.h"
 #include "geom/Simplify.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdiplus/GdipTypes.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"

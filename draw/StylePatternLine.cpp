@@ -11,7 +11,7 @@
 #include "draw/StyleSymbolParts.h"
 #include "geom/Angle.h"
 #include "geom/LineCross.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 #include "util/HxConf.h"
@@ -60,8 +60,7 @@ double Extension(Vec a, Vec b, Vec point) {
 HRGN PolygonRgn(const std::vector<Vec>& pts, int mode, const RECT* reach) {
   std::vector<POINT> ip;
   for (const Vec& v : pts) ip.push_back(Round(v));
-  if (reach) return GdiCreatePolygonRgnIn(ip.data(), static_cast<int>(ip.size()), mode, *reach);
-  return CreatePolygonRgn(ip.data(), static_cast<int>(ip.size()), mode);
+  return PaintCanvas::PolygonRegion(ip.data(), static_cast<int>(ip.size()), mode, reach);
 }
 
 enum class JoinKind { Round, Bevel, Miter };
@@ -141,7 +140,7 @@ HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool
     *ext = hw;
     const int left = atEnd ? HxDevicePixelsTrunc(e.x - hw) : e.x - hr;
     const int top = atEnd && snapTop ? HxDevicePixelsTrunc(e.y - hw) : e.y - hr;
-    return CreateEllipticRgn(left, top, e.x + hr + 1, e.y + hr + 1);
+    return PaintCanvas::EllipseRegion(left, top, e.x + hr + 1, e.y + hr + 1);
   }
   if (cap == kVpatCapSquare) {
     *ext = hw;
@@ -159,21 +158,10 @@ constexpr int kReachMargin = 64;
 // What one segment's clipped copies are clipped to.
 struct SegmentClip {
   POINT rect[5];
-  HRGN caps = nullptr;
-  HRGN joins = nullptr;
-  ~SegmentClip() {
-    if (caps) DeleteObject(caps);
-    if (joins) DeleteObject(joins);
-  }
-  void AddCap(HRGN r) { caps = Merge(caps, r, RGN_OR); }
-  void AddJoin(HRGN r) { joins = Merge(joins, r, RGN_OR); }
-  static HRGN Merge(HRGN into, HRGN r, int mode) {
-    if (!r) return into;
-    if (!into) return r;
-    CombineRgn(into, into, r, mode);
-    DeleteObject(r);
-    return into;
-  }
+  PaintGdiRegion caps;
+  PaintGdiRegion joins;
+  void AddCap(HRGN r) { caps.reset(PaintCanvas::RegionUnion(caps.release(), r)); }
+  void AddJoin(HRGN r) { joins.reset(PaintCanvas::RegionUnion(joins.release(), r)); }
 };
 
 // The drawing side of a copy on the canvas: the caller's pen, brush,
@@ -194,7 +182,9 @@ class PatternPainter {
   // Where regions of copies are built: the picture and a margin round it.
   const RECT& Reach() const { return m_reach; }
 
-  void Clip(const SegmentClip& clip) { m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach); }
+  void Clip(const SegmentClip& clip) {
+    m_canvas.ClipPatternCopy(clip.rect, clip.caps.get(), clip.joins.get(), m_reach);
+  }
   void Unclip() { m_canvas.UnclipPatternCopy(); }
 
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {

@@ -6,7 +6,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdiplus/GdipTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"

@@ -12,7 +12,7 @@
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/PolylineOffset.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
