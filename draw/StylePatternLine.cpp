@@ -292,7 +292,7 @@ void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector
 
 int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& block, const POINT* points, int count, double along,
                     double across, int dpi, double* phase, int flags) {
-  if (!canvas.Dc() || !points || count < 2 || !(along > 0) || !(across > 0)) return 0;
+  if (!canvas.HasDevice() || !points || count < 2 || !(along > 0) || !(across > 0)) return 0;
   StyleSymbol symbol;
   if (!ReadStyleSymbol(block, symbol)) return 0;
   const _FRECT& box = symbol.header.Rect;

@@ -119,7 +119,7 @@ int PolBrushGradientFigure(const _POLBRUSH& brush, const RECT& r, POINT points[5
 }
 
 void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect) {
-  if (!brush || !canvas.Dc()) return;
+  if (!brush || !canvas.HasDevice()) return;
   if (brush->Pattern == kPatternSymbol) return FillSymbolTiles(canvas, *brush, rect);
   if (brush->Pattern == kPatternAurora) return FillAuroraFrames(canvas, *brush, rect);
   canvas.FillRectBrush(*brush, rect);

@@ -226,7 +226,7 @@ bool PntPatBitmapBox(const _PNTPAT* entry, int x, int y, double scale, double sc
 
 void DrawPntPatSymbol(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
                       double scale2, int recolor, double angle) {
-  if (!entry || !canvas.Dc()) return;
+  if (!entry || !canvas.HasDevice()) return;
   const int kind = PntPatImageKind(entry) & kStyleImageKindMask;
   const bool tint = (entry->RecolorFlags & 1) && recolor != kNoRecolor;
   const COLORREF replacement = static_cast<COLORREF>(recolor) & 0xFFFFFF;
@@ -303,7 +303,7 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
                       const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
                       double outline, double scale2) {
   StyleSymbol symbol;
-  if (!entry || !canvas.Dc() || !PntPatSymbol(entry, symbol)) return;
+  if (!entry || !canvas.HasDevice() || !PntPatSymbol(entry, symbol)) return;
   const int d = DeviceDpi(canvas, dpi);
   const _FRECT& r = symbol.header.Rect;
   double kx = d / 25.4 * entry->Factor;
