@@ -97,26 +97,11 @@ void CheckRoads(PictureDigestTable& table, const std::string& name, const Scene&
   CheckPixels(table, name + "-gdip", gdip.dc);
 }
 
-_PNTPAT HouseSymbol(float rotation = 0) {
-  VSymbolBuilder b = TestSymbol(-5, -5, 5, 5, rotation);
-  AddTestPolygon(b, TestPartBrush(RGB(200, 60, 40)), {{-4, -4}, {4, -4}, {4, 1}, {0, 5}, {-4, 1}, {-4, -4}});
-  AddTestLine(b, TestPartPen(RGB(20, 20, 20), kPenSolid, 0.3f), {{-4, -4}, {4, -4}, {4, 1}, {0, 5}, {-4, 1}, {-4, -4}});
-  AddTestPolygon(b, TestPartBrush(RGB(250, 240, 120)), {{0, -1}, {1.5, -1}}, true);
-  AddTestLine(b, TestPartPen(RGB(0, 120, 0), kPenSolid, 0.2f), {{0, 2.5}, {1, 2.5}}, true);
-  return TestSymbolEntry(b);
-}
-
-_POLBRUSH SymbolBrush(BYTE alpha) {
+_POLBRUSH SymbolBrush(uint8_t alpha) {
   VSymbolBuilder b = TestSymbol(0, 0, 4, 4);
   AddTestPolygon(b, TestPartBrush(RGB(60, 140, 60)), {{2, -1}, {3, -2}}, true);
   AddTestLine(b, TestPartPen(RGB(90, 20, 120), kPenSolid, 0.2f), {{0, -4}, {4, 0}});
-  _POLBRUSH brush;
-  brush.Pattern = kPatternSymbol;
-  brush.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
-  brush.ImageSize = static_cast<int32_t>(b.Bytes().size());
-  brush.Factor = 1.0f;
-  brush.Alpha = alpha;
-  return brush;
+  return TestSymbolBrush(b, alpha);
 }
 
 // A region filled in a colour on the device.
@@ -144,7 +129,7 @@ TEST(StyleDrawIdentity, EveryDrawerOnEveryRoadAsBefore) {
   aurora.GdiplusFlag = 2;
   CheckRoads(table, "fill-aurora", [&](PaintCanvas& c) { FillRectWithPolBrush(c, &aurora, RECT{4, 6, 90, 58}); });
 
-  const _PNTPAT house = HouseSymbol(), turned = HouseSymbol(25);
+  const _PNTPAT house = TestHouseSymbol(), turned = TestHouseSymbol(25);
   CheckRoads(table, "symbol-vector", [&](PaintCanvas& c) {
     DrawPntPatSymbol(c, &house, 30, 30, 1.5, 96, 0, 1.0, kNoRecolor, 0);
     DrawPntPatSymbol(c, &turned, 66, 34, 1.2, 96, 0, 1.0, RGB(0, 0, 255), 0);
@@ -185,15 +170,7 @@ TEST(StyleDrawIdentity, EveryDrawerOnEveryRoadAsBefore) {
 
   const POINT corners[4] = {{22, 36}, {72, 28}, {75, 48}, {25, 56}};
   for (int kind = 1; kind <= 10; ++kind) {
-    TextFrameStyle s{};
-    s.Size = sizeof s;
-    s.Kind = kind;
-    s.LineStyle = kPenSolid;
-    s.LineColor = RGB(30, 30, 120);
-    s.LineWidth = 0.4f;
-    s.FillColor = RGB(255, 230, 180);
-    s.FillAlpha = 160;
-    s.Gap = 1.2f;
+    const TextFrameStyle s = TestFrameStyle(kind, 0.4f, 1.2f, RGB(255, 230, 180), 160);
     CheckRoads(table, "text-frame-" + std::to_string(kind), [&](PaintCanvas& c) {
       TextFrame frame;
       frame.SetStyle(&s, nullptr);

@@ -36,20 +36,11 @@ std::string CallsDigest(const RecordingDev& dev) {
   return buf;
 }
 
-_PNTPAT HouseSymbol(float rotation = 0) {
-  VSymbolBuilder b = TestSymbol(-5, -5, 5, 5, rotation);
-  AddTestPolygon(b, TestPartBrush(RGB(200, 60, 40)), {{-4, -4}, {4, -4}, {4, 1}, {0, 5}, {-4, 1}, {-4, -4}});
-  AddTestLine(b, TestPartPen(RGB(20, 20, 20), kPenSolid, 0.3f), {{-4, -4}, {4, -4}, {4, 1}, {0, 5}, {-4, 1}, {-4, -4}});
-  AddTestPolygon(b, TestPartBrush(RGB(250, 240, 120)), {{0, -1}, {1.5, -1}}, true);
-  AddTestLine(b, TestPartPen(RGB(0, 120, 0), kPenSolid, 0.2f), {{0, 2.5}, {1, 2.5}}, true);
-  return TestSymbolEntry(b);
-}
-
 }  // namespace
 
 TEST(StyleDrawersExportIdentity, SymbolsAndTextFramesGoOutAsBefore) {
   PictureDigestTable table("style-drawers-export");
-  const _PNTPAT house = HouseSymbol(), turned = HouseSymbol(25);
+  const _PNTPAT house = TestHouseSymbol(), turned = TestHouseSymbol(25);
   {
     RecordingDev dev;
     AuxCanvas canvas(dev);
@@ -60,15 +51,7 @@ TEST(StyleDrawersExportIdentity, SymbolsAndTextFramesGoOutAsBefore) {
   }
   const POINT corners[4] = {{2200, 3600}, {7200, 2800}, {7500, 4800}, {2500, 5600}};
   for (int kind = 1; kind <= 10; ++kind) {
-    TextFrameStyle s{};
-    s.Size = sizeof s;
-    s.Kind = kind;
-    s.LineStyle = kPenSolid;
-    s.LineColor = RGB(30, 30, 120);
-    s.LineWidth = 0.4f;
-    s.FillColor = RGB(255, 230, 180);
-    s.FillAlpha = 160;
-    s.Gap = 1.2f;
+    const TextFrameStyle s = TestFrameStyle(kind, 0.4f, 1.2f, RGB(255, 230, 180), 160);
     RecordingDev dev;
     AuxCanvas canvas(dev);
     TextFrame frame;
