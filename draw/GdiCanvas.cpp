@@ -106,6 +106,8 @@ int PaintCanvas::Dpi() const { return GetDeviceCaps(m_dc, LOGPIXELSX); }
 int PaintCanvas::DpiY() const { return GetDeviceCaps(m_dc, LOGPIXELSY); }
 
 GdiCanvas::~GdiCanvas() {
+  RestoreSymbolClip();
+  while (!m_styleStates.empty()) EndStyleFigures();
   UnclipOutside();
   EndOutlines();
   ReleaseLinePen();
@@ -182,20 +184,91 @@ void GdiCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, i
   AlphaBlend(Dc(), x, y, w, h, source, sourceX, sourceY, w, h, blend);
 }
 
-void GdiCanvas::ClipSymbols(HRGN region) { ExtSelectClipRgn(Dc(), region, RGN_AND); }
+void GdiCanvas::ClipSymbols(const RECT& box) {
+  RestoreSymbolClip();
+  HDC dc = Dc();
+  m_symbolClip = CreateRectRgn(0, 0, 0, 0);
+  if (GetClipRgn(dc, m_symbolClip) != 1) {
+    DeleteObject(m_symbolClip);
+    m_symbolClip = nullptr;
+  }
+  m_symbolClipped = true;
+  HRGN clip = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+  ExtSelectClipRgn(dc, clip, RGN_AND);
+  DeleteObject(clip);
+}
 
-void GdiCanvas::RestoreSymbolClip(HRGN saved) { SelectClipRgn(Dc(), saved); }
+void GdiCanvas::RestoreSymbolClip() {
+  if (!m_symbolClipped) return;
+  SelectClipRgn(Dc(), m_symbolClip);
+  if (m_symbolClip) DeleteObject(m_symbolClip);
+  m_symbolClip = nullptr;
+  m_symbolClipped = false;
+}
 
-void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) {
+void GdiCanvas::BeginStyleFigures(StyleFigures kind) {
+  HDC dc = Dc();
+  StyleState s{kind, nullptr, nullptr, GetBkMode(dc), 0, nullptr};
+  switch (kind) {
+    case StyleFigures::kFittedParts:
+      s.pen = GetCurrentObject(dc, OBJ_PEN);
+      s.brush = GetCurrentObject(dc, OBJ_BRUSH);
+      break;
+    case StyleFigures::kSymbolParts:
+      s.pen = SelectObject(dc, GetStockObject(NULL_PEN));
+      s.brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      break;
+    case StyleFigures::kAuroraBands:
+      s.pen = SelectObject(dc, GetStockObject(NULL_PEN));
+      s.fillMode = SetPolyFillMode(dc, ALTERNATE);
+      break;
+    case StyleFigures::kPatternCopies:
+      s.pen = SelectObject(dc, GetStockObject(BLACK_PEN));
+      s.brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+      s.clip = CreateRectRgn(0, 0, 0, 0);
+      if (GetClipRgn(dc, s.clip) != 1) {
+        DeleteObject(s.clip);
+        s.clip = nullptr;
+      }
+      break;
+  }
+  m_styleStates.push_back(s);
+}
+
+void GdiCanvas::EndStyleFigures() {
+  if (m_styleStates.empty()) return;
+  const StyleState s = m_styleStates.back();
+  m_styleStates.pop_back();
+  HDC dc = Dc();
+  SelectObject(dc, s.pen);
+  if (s.kind == StyleFigures::kAuroraBands) {
+    SetPolyFillMode(dc, s.fillMode);
+    return;
+  }
+  SelectObject(dc, s.brush);
+  SetBkMode(dc, s.bkMode);
+  if (s.kind != StyleFigures::kPatternCopies) return;
+  SelectClipRgn(dc, s.clip);
+  if (s.clip) DeleteObject(s.clip);
+}
+
+// The clip pattern copies keep within: the device's when they began.
+HRGN GdiCanvas::StyleClip() const {
+  for (auto it = m_styleStates.rbegin(); it != m_styleStates.rend(); ++it)
+    if (it->kind == StyleFigures::kPatternCopies) return it->clip;
+  return nullptr;
+}
+
+void GdiCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) {
   HRGN area = GdiCreatePolygonRgnIn(rect, 5, ALTERNATE, reach);
   if (caps) CombineRgn(area, area, caps, RGN_OR);
   if (joins) CombineRgn(area, area, joins, RGN_XOR);
-  if (callerClip) CombineRgn(area, area, callerClip, RGN_AND);  // never past the caller's clip
+  if (HRGN callerClip = StyleClip()) CombineRgn(area, area, callerClip, RGN_AND);  // never past the caller's clip
   SelectClipRgn(Dc(), area);
   DeleteObject(area);
 }
 
-void GdiCanvas::UnclipPatternCopy(HRGN callerClip) { SelectClipRgn(Dc(), callerClip); }
+void GdiCanvas::UnclipPatternCopy() { SelectClipRgn(Dc(), StyleClip()); }
 
 void GdiCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
   HDC dc = Dc();

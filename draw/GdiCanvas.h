@@ -31,10 +31,10 @@ class GdiCanvas final : public PaintCanvas {
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
   bool PlacesSymbolsExactly() const override { return false; }
-  void ClipSymbols(HRGN region) override;
-  void RestoreSymbolClip(HRGN saved) override;
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) override;
-  void UnclipPatternCopy(HRGN callerClip) override;
+  void ClipSymbols(const RECT& box) override;
+  void RestoreSymbolClip() override;
+  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
+  void UnclipPatternCopy() override;
   void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override;
@@ -73,6 +73,8 @@ class GdiCanvas final : public PaintCanvas {
   void PlainPolyline(const PlainStyle& style, const POINT* points, int count) override;
   void PlainPolygon(const PlainStyle& style, const POINT* points, int count) override;
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override;
+  void BeginStyleFigures(StyleFigures kind) override;
+  void EndStyleFigures() override;
   void BeginDeviceFigures(DeviceFigures kind) override;
   void EndDeviceFigures() override;
   void DeviceEllipse(const RECT& box) override;
@@ -162,6 +164,20 @@ class GdiCanvas final : public PaintCanvas {
   HGDIOBJ m_chartOldPen = nullptr;
   // The part counts of the painter's polylines as the device takes them.
   std::vector<DWORD> m_partCounts;
+  // What BeginStyleFigures replaced, innermost last; the clip (null: none)
+  // only for pattern copies.
+  struct StyleState {
+    StyleFigures kind;
+    HGDIOBJ pen, brush;
+    int bkMode, fillMode;
+    HRGN clip;
+  };
+  std::vector<StyleState> m_styleStates;
+  // The clip ClipSymbols replaced (null: none); whether it did.
+  HRGN m_symbolClip = nullptr;
+  bool m_symbolClipped = false;
+
+  HRGN StyleClip() const;
 };
 
 // Selects an object made for one part (or the fallback when none was made)

@@ -203,17 +203,22 @@ void GdipCanvas::BlendTile(int x, int y, int w, int h, HDC source, int sourceX, 
 
 bool GdipCanvas::PlacesSymbolsExactly() const { return HxGdiGraphics::IsLineDraw() || HxGdiGraphics::IsPolFill(); }
 
-void GdipCanvas::ClipSymbols(HRGN region) {
-  m_gdi.ClipSymbols(region);
-  if (PlacesSymbolsExactly()) m_graphics->SetClipRgn(region, Gdiplus::CombineModeReplace);
+void GdipCanvas::ClipSymbols(const RECT& box) {
+  m_gdi.ClipSymbols(box);
+  if (!PlacesSymbolsExactly()) return;
+  HRGN region = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+  m_graphics->SetClipRgn(region, Gdiplus::CombineModeReplace);
+  DeleteObject(region);
 }
 
-void GdipCanvas::RestoreSymbolClip(HRGN saved) {
+void GdipCanvas::RestoreSymbolClip() {
   if (PlacesSymbolsExactly()) m_graphics->ResetClip();
-  m_gdi.RestoreSymbolClip(saved);
+  m_gdi.RestoreSymbolClip();
 }
 
-void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN) {
+// The drawing object is clipped to the copy alone: it draws within the
+// device's clip anyway.
+void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) {
   if (Within(rect, 5, reach)) {
     m_graphics->SetClipPolygon(rect, 5, Gdiplus::CombineModeReplace);
   } else {
@@ -225,7 +230,7 @@ void GdipCanvas::ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, con
   if (joins) m_graphics->SetClipRgn(joins, Gdiplus::CombineModeXor);
 }
 
-void GdipCanvas::UnclipPatternCopy(HRGN) { m_graphics->ResetClip(); }
+void GdipCanvas::UnclipPatternCopy() { m_graphics->ResetClip(); }
 
 void GdipCanvas::StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) {
   Gdiplus::Pen* gp = CreateArcPenGdip(&pen, dpi, 1);

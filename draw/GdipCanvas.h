@@ -43,10 +43,10 @@ class GdipCanvas final : public PaintCanvas {
   void BlendTile(int x, int y, int w, int h, HDC source, int sourceX, int sourceY, BYTE alpha) override;
 
   bool PlacesSymbolsExactly() const override;
-  void ClipSymbols(HRGN region) override;
-  void RestoreSymbolClip(HRGN saved) override;
-  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) override;
-  void UnclipPatternCopy(HRGN callerClip) override;
+  void ClipSymbols(const RECT& box) override;
+  void RestoreSymbolClip() override;
+  void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) override;
+  void UnclipPatternCopy() override;
   void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override;
   void FillPatternPart(const _POLBRUSH& brush, const POINT* points, int count, const int* box, const POINT* figure,
                        int figureCount) override;
@@ -101,6 +101,9 @@ class GdipCanvas final : public PaintCanvas {
   void PlainEllipses(const PlainStyle& style, const RECT* boxes, int count) override {
     m_gdi.PlainEllipses(style, boxes, count);
   }
+  // The style figures' state is the device context's.
+  void BeginStyleFigures(StyleFigures kind) override { m_gdi.BeginStyleFigures(kind); }
+  void EndStyleFigures() override { m_gdi.EndStyleFigures(); }
   void BeginDeviceFigures(DeviceFigures kind) override { m_gdi.BeginDeviceFigures(kind); }
   void EndDeviceFigures() override { m_gdi.EndDeviceFigures(); }
   void DeviceEllipse(const RECT& box) override { m_gdi.DeviceEllipse(box); }

@@ -88,16 +88,18 @@ class PaintCanvas {
   // True when symbols tiled on a grid go to their exact fractional points as
   // vectors (anti-aliased line or fill drawing on); false: rounded points.
   virtual bool PlacesSymbolsExactly() const = 0;
-  // Clips the symbol drawing to the region within the device context's own
-  // clip, and puts back the device context's clip (null: none).
-  virtual void ClipSymbols(HRGN region) = 0;
-  virtual void RestoreSymbolClip(HRGN saved) = 0;
+  // Clips the symbol drawing to the rectangle (left, top)-(right, bottom),
+  // right and bottom outside, within the device context's own clip, until
+  // RestoreSymbolClip puts the device context's clip back.
+  virtual void ClipSymbols(const RECT& box) = 0;
+  virtual void RestoreSymbolClip() = 0;
 
   // The clip of one copy of a line pattern: the even-odd polygon of rect
-  // (built within reach), with caps added and joins flipped; within the
-  // caller's clip (null: none). UnclipPatternCopy puts the caller's back.
-  virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach, HRGN callerClip) = 0;
-  virtual void UnclipPatternCopy(HRGN callerClip) = 0;
+  // (built within reach), with caps added and joins flipped; within the clip
+  // the device had when the copies began (BeginStyleFigures). UnclipPatternCopy
+  // puts that clip back.
+  virtual void ClipPatternCopy(const POINT rect[5], HRGN caps, HRGN joins, const RECT& reach) = 0;
+  virtual void UnclipPatternCopy() = 0;
   // A part of a pattern copy: a polyline (or the ellipse in box x, y, w, h
   // when box is given) with a pen entry, a polygon (or that ellipse) filled
   // with a brush entry; figure is the polygon the brush is fitted to.
@@ -701,6 +703,46 @@ class PaintCanvas {
   // HALFTONE: averaged, ...), kept on the device context; answers the mode
   // it replaces, for the caller to put back.
   int SetStretchMode(int mode);
+
+  // ---- style drawers: the device state their figures are drawn in ----
+
+  // From BeginStyleFigures to EndStyleFigures the device draws a style
+  // drawer's figures in the state of their kind; the end puts back what the
+  // device had (pushes nest). kFittedParts: the pen, brush and background
+  // mode put back, nothing selected. kSymbolParts: the same with the null pen
+  // and brush selected (each part selects its own).
+  // kAuroraBands: the null pen and alternate filling, the pen and fill mode
+  // put back. kPatternCopies: the black pen and no brush, the pen, brush,
+  // background mode and clip put back; the copies are clipped within that
+  // clip (ClipPatternCopy).
+  enum class StyleFigures { kFittedParts, kSymbolParts, kAuroraBands, kPatternCopies };
+  virtual void BeginStyleFigures(StyleFigures kind) = 0;
+  virtual void EndStyleFigures() = 0;
+  // BeginStyleFigures for as long as it lives.
+  class StyleFiguresScope {
+   public:
+    StyleFiguresScope(PaintCanvas& canvas, StyleFigures kind) : m_canvas(canvas) { canvas.BeginStyleFigures(kind); }
+    ~StyleFiguresScope() { m_canvas.EndStyleFigures(); }
+    StyleFiguresScope(const StyleFiguresScope&) = delete;
+    StyleFiguresScope& operator=(const StyleFiguresScope&) = delete;
+
+   private:
+    PaintCanvas& m_canvas;
+  };
+  // The smallest rectangle round the device's clip (the whole device when
+  // it has none).
+  RECT ClipBounds() const;
+
+  // The areas the canvas's clips take (ClipPatternCopy, ClipOutside), built
+  // from figures in device pixels; each region is its caller's (a
+  // PaintGdiRegion holds one), null when none could be made. A polygon
+  // filled by fillMode (ALTERNATE or WINDING), only its part within `within`
+  // when that is given; the ellipse in the box (left, top)-(right, bottom),
+  // right and bottom outside; a and b united, both taken (either may be
+  // null: the other is the union).
+  static HRGN PolygonRegion(const POINT* points, int count, int fillMode, const RECT* within = nullptr);
+  static HRGN EllipseRegion(int left, int top, int right, int bottom);
+  static HRGN RegionUnion(HRGN a, HRGN b);
 
  private:
   HDC m_dc;

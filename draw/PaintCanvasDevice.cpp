@@ -18,6 +18,12 @@ COLORREF PaintCanvas::TextColour() const { return GetTextColor(m_dc); }
 COLORREF PaintCanvas::SetTextColour(COLORREF colour) { return SetTextColor(m_dc, colour); }
 HGDIOBJ PaintCanvas::UseTextFont(HGDIOBJ font) { return font ? SelectObject(m_dc, font) : nullptr; }
 
+RECT PaintCanvas::ClipBounds() const {
+  RECT box{0, 0, 0, 0};
+  GetClipBox(m_dc, &box);
+  return box;
+}
+
 LOGFONTW PaintCanvas::TextFont() const {
   LOGFONTW lf{};
   GetObjectW(GetCurrentObject(m_dc, OBJ_FONT), sizeof lf, &lf);

@@ -10,7 +10,7 @@
 #include "geom/PolygonArea.h"
 #include "geom/PolylineOffset.h"
 #include "geom/Simplify.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdiplus/GdipTypes.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
@@ -70,14 +70,11 @@ std::vector<POINT> RoundPoints(const std::vector<_FPOINT>& pts) {
   return out;
 }
 
-// Saves the pen and fill mode and selects the null pen, alternate filling;
-// Smooth turns the canvas' smoothing off until Unsmooth.
+// The bands' device state (the null pen, alternate filling) while it
+// lives; Smooth turns the canvas' smoothing off until Unsmooth.
 class BandState {
  public:
-  explicit BandState(PaintCanvas& canvas) : m_canvas(canvas) {
-    m_pen = SelectObject(canvas.Dc(), GetStockObject(NULL_PEN));
-    m_fill = SetPolyFillMode(canvas.Dc(), ALTERNATE);
-  }
+  explicit BandState(PaintCanvas& canvas) : m_canvas(canvas), m_figures(canvas, PaintCanvas::StyleFigures::kAuroraBands) {}
   void Smooth() {
     if (m_mode >= 0) return;
     m_mode = m_canvas.GetSmoothingMode();
@@ -87,16 +84,11 @@ class BandState {
     if (m_mode >= 0) m_canvas.SetSmoothingMode(m_mode);
     m_mode = -1;
   }
-  ~BandState() {
-    Unsmooth();
-    SelectObject(m_canvas.Dc(), m_pen);
-    SetPolyFillMode(m_canvas.Dc(), m_fill);
-  }
+  ~BandState() { Unsmooth(); }
 
  private:
   PaintCanvas& m_canvas;
-  HGDIOBJ m_pen;
-  int m_fill;
+  PaintCanvas::StyleFiguresScope m_figures;
   int m_mode = -1;
 };
 

@@ -8,7 +8,7 @@
 #include "draw/StyleSymbolParts.h"
 #include "geom/ClipPolygon.h"
 #include "geom/PolylineOffset.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
 
 namespace {
@@ -51,7 +51,7 @@ HRGN PolygonRegion(const std::vector<POINT>& pts, const _FPOINT& centre) {
   const RECT reach{static_cast<LONG>(cx) - kRegionReach, static_cast<LONG>(cy) - kRegionReach,
                    static_cast<LONG>(cx) + kRegionReach, static_cast<LONG>(cy) + kRegionReach};
   if (minX->x >= reach.left && maxX->x <= reach.right && minY->y >= reach.top && maxY->y <= reach.bottom)
-    return CreatePolygonRgn(pts.data(), static_cast<int>(pts.size()), ALTERNATE);
+    return PaintCanvas::PolygonRegion(pts.data(), static_cast<int>(pts.size()), ALTERNATE);
   std::vector<_LPOINT> ring, clipped;
   ring.reserve(pts.size());
   for (const POINT& p : pts) ring.emplace_back(p.x, p.y);
@@ -60,7 +60,7 @@ HRGN PolygonRegion(const std::vector<POINT>& pts, const _FPOINT& centre) {
   std::vector<POINT> inside;
   inside.reserve(clipped.size());
   for (const _LPOINT& p : clipped) inside.push_back(POINT{p.x, p.y});
-  return CreatePolygonRgn(inside.data(), static_cast<int>(inside.size()), ALTERNATE);
+  return PaintCanvas::PolygonRegion(inside.data(), static_cast<int>(inside.size()), ALTERNATE);
 }
 
 }  // namespace
@@ -102,17 +102,6 @@ void CirclePartOutlineF(_FPOINT c, _FPOINT p, double* x, double* y, double* w, d
   }
 }
 
-HRGN RegionUnion(HRGN a, HRGN b) {
-  if (!a) return b;
-  if (!b) return a;
-  HRGN u = CreateRectRgn(0, 0, 0, 0);
-  if (!u) return a;
-  CombineRgn(u, a, b, RGN_OR);
-  DeleteObject(a);
-  DeleteObject(b);
-  return u;
-}
-
 namespace {
 
 // The union of regions, taken pairwise so that a symbol of many large parts
@@ -123,7 +112,7 @@ HRGN RegionUnionAll(std::vector<HRGN>& regions) {
   while (regions.size() > 1) {
     size_t out = 0;
     for (size_t i = 0; i < regions.size(); i += 2)
-      regions[out++] = i + 1 < regions.size() ? RegionUnion(regions[i], regions[i + 1]) : regions[i];
+      regions[out++] = i + 1 < regions.size() ? PaintCanvas::RegionUnion(regions[i], regions[i + 1]) : regions[i];
     regions.resize(out);
   }
   return regions.empty() ? nullptr : regions[0];
@@ -169,7 +158,7 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       if (circle) {
         int x, y, w, h;
         CirclePartBoxI(pts[0], pts.size() > 1 ? pts[1] : pts[0], &x, &y, &w, &h, nullptr, aspect);
-        parts.push_back(CreateEllipticRgn(x - d, y - d, x + w + d + 1, y + h + d + 1));
+        parts.push_back(PaintCanvas::EllipseRegion(x - d, y - d, x + w + d + 1, y + h + d + 1));
       } else {
         parts.push_back(PolygonRegion(shifted, centre));
       }
@@ -179,7 +168,7 @@ HRGN PntPatSymbolRegion(const _PNTPAT* entry, _FPOINT centre, double width, doub
       CirclePartBoxF(exact[0], exact[1], &x, &y, &w, &h, nullptr, aspect);
       const int w1 = w >= 1 && w <= 0x7FFFFFFE ? w + 1 : 2;
       const int h1 = h >= 1 && h <= 0x7FFFFFFE ? h + 1 : 2;
-      parts.push_back(CreateEllipticRgn(x, y, x + w1, y + h1));
+      parts.push_back(PaintCanvas::EllipseRegion(x, y, x + w1, y + h1));
     } else {
       parts.push_back(PolygonRegion(pts, centre));
     }

@@ -34,9 +34,6 @@ void CirclePartBoxF(_FPOINT c, _FPOINT p, int* x, int* y, int* w, int* h, std::v
 // The centre, the full sizes and 181 outline points at 2-degree steps.
 void CirclePartOutlineF(_FPOINT c, _FPOINT p, double* x, double* y, double* w, double* h,
                         std::vector<_FPOINT>* list, double aspect);
-// The union of two regions: a null one gives the other; otherwise both
-// inputs are deleted and a new region returned.
-HRGN RegionUnion(HRGN a, HRGN b);
 // Bounds of a vector symbol less its hot spot; 1 for a vector symbol, else 0.
 int PntPatSymbolBounds(const _PNTPAT* entry, StyleBounds* bounds);
 void BoundsInit(StyleBounds* bounds);

@@ -11,7 +11,7 @@
 #include "draw/StyleSymbolParts.h"
 #include "geom/Angle.h"
 #include "geom/LineCross.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
 #include "util/HxConf.h"
@@ -60,8 +60,7 @@ double Extension(Vec a, Vec b, Vec point) {
 HRGN PolygonRgn(const std::vector<Vec>& pts, int mode, const RECT* reach) {
   std::vector<POINT> ip;
   for (const Vec& v : pts) ip.push_back(Round(v));
-  if (reach) return GdiCreatePolygonRgnIn(ip.data(), static_cast<int>(ip.size()), mode, *reach);
-  return CreatePolygonRgn(ip.data(), static_cast<int>(ip.size()), mode);
+  return PaintCanvas::PolygonRegion(ip.data(), static_cast<int>(ip.size()), mode, reach);
 }
 
 enum class JoinKind { Round, Bevel, Miter };
@@ -141,7 +140,7 @@ HRGN Cap(int cap, POINT p, POINT q, double hw, int hr, const POINT rect[5], bool
     *ext = hw;
     const int left = atEnd ? HxDevicePixelsTrunc(e.x - hw) : e.x - hr;
     const int top = atEnd && snapTop ? HxDevicePixelsTrunc(e.y - hw) : e.y - hr;
-    return CreateEllipticRgn(left, top, e.x + hr + 1, e.y + hr + 1);
+    return PaintCanvas::EllipseRegion(left, top, e.x + hr + 1, e.y + hr + 1);
   }
   if (cap == kVpatCapSquare) {
     *ext = hw;
@@ -159,46 +158,24 @@ constexpr int kReachMargin = 64;
 // What one segment's clipped copies are clipped to.
 struct SegmentClip {
   POINT rect[5];
-  HRGN caps = nullptr;
-  HRGN joins = nullptr;
-  ~SegmentClip() {
-    if (caps) DeleteObject(caps);
-    if (joins) DeleteObject(joins);
-  }
-  void AddCap(HRGN r) { caps = Merge(caps, r, RGN_OR); }
-  void AddJoin(HRGN r) { joins = Merge(joins, r, RGN_OR); }
-  static HRGN Merge(HRGN into, HRGN r, int mode) {
-    if (!r) return into;
-    if (!into) return r;
-    CombineRgn(into, into, r, mode);
-    DeleteObject(r);
-    return into;
-  }
+  PaintGdiRegion caps;
+  PaintGdiRegion joins;
+  void AddCap(HRGN r) { caps.reset(PaintCanvas::RegionUnion(caps.release(), r)); }
+  void AddJoin(HRGN r) { joins.reset(PaintCanvas::RegionUnion(joins.release(), r)); }
 };
 
 // The drawing side of a copy on the canvas: the caller's pen, brush,
 // background mode, smoothing and clip kept and put back.
 class PatternPainter {
  public:
-  PatternPainter(PaintCanvas& canvas, int dpi) : m_canvas(canvas), m_dc(canvas.Dc()), m_dpi(dpi) {
-    m_oldPen = SelectObject(m_dc, GetStockObject(BLACK_PEN));
-    m_oldBrush = SelectObject(m_dc, GetStockObject(NULL_BRUSH));
-    m_bkMode = GetBkMode(m_dc);
+  PatternPainter(PaintCanvas& canvas, int dpi)
+      : m_canvas(canvas), m_figures(canvas, PaintCanvas::StyleFigures::kPatternCopies), m_dpi(dpi) {
     m_smoothing = canvas.GetSmoothingMode();
-    m_savedClip = CreateRectRgn(0, 0, 0, 0);
-    m_hadClip = GetClipRgn(m_dc, m_savedClip) == 1;
-    RECT box{0, 0, 0, 0};
-    GetClipBox(m_dc, &box);
+    const RECT box = canvas.ClipBounds();
     m_reach = RECT{box.left - kReachMargin, box.top - kReachMargin, box.right + kReachMargin,
                    box.bottom + kReachMargin};
   }
-  ~PatternPainter() {
-    SelectObject(m_dc, m_oldPen);
-    SelectObject(m_dc, m_oldBrush);
-    SetBkMode(m_dc, m_bkMode);
-    m_canvas.SetSmoothingMode(m_smoothing);
-    DeleteObject(m_savedClip);
-  }
+  ~PatternPainter() { m_canvas.SetSmoothingMode(m_smoothing); }
   PatternPainter(const PatternPainter&) = delete;
   PatternPainter& operator=(const PatternPainter&) = delete;
 
@@ -206,9 +183,9 @@ class PatternPainter {
   const RECT& Reach() const { return m_reach; }
 
   void Clip(const SegmentClip& clip) {
-    m_canvas.ClipPatternCopy(clip.rect, clip.caps, clip.joins, m_reach, m_hadClip ? m_savedClip : nullptr);
+    m_canvas.ClipPatternCopy(clip.rect, clip.caps.get(), clip.joins.get(), m_reach);
   }
-  void Unclip() { m_canvas.UnclipPatternCopy(m_hadClip ? m_savedClip : nullptr); }
+  void Unclip() { m_canvas.UnclipPatternCopy(); }
 
   void Line(const _ARCPEN& pen, const std::vector<POINT>& pts, bool circle) {
     int box[4] = {0, 0, 0, 0};
@@ -227,13 +204,9 @@ class PatternPainter {
 
  private:
   PaintCanvas& m_canvas;
-  HDC m_dc;
+  PaintCanvas::StyleFiguresScope m_figures;
   int m_dpi;
-  HGDIOBJ m_oldPen, m_oldBrush;
-  int m_bkMode;
   int m_smoothing = 0;
-  HRGN m_savedClip;
-  bool m_hadClip;
   RECT m_reach;
 };
 
@@ -319,7 +292,7 @@ void CirclePartBox(POINT c, POINT p, int* x, int* y, int* w, int* h, std::vector
 
 int DrawPatternLine(PaintCanvas& canvas, const StyleBlock& block, const POINT* points, int count, double along,
                     double across, int dpi, double* phase, int flags) {
-  if (!canvas.Dc() || !points || count < 2 || !(along > 0) || !(across > 0)) return 0;
+  if (!canvas.HasDevice() || !points || count < 2 || !(along > 0) || !(across > 0)) return 0;
   StyleSymbol symbol;
   if (!ReadStyleSymbol(block, symbol)) return 0;
   const _FRECT& box = symbol.header.Rect;

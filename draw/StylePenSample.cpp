@@ -11,7 +11,7 @@
 #include "style/StyleRecords.h"
 
 void DrawArcPenSample(PaintCanvas& canvas, const _ARCPEN* pen, const RECT& rect) {
-  if (!pen || !canvas.Dc()) return;
+  if (!pen || !canvas.HasDevice()) return;
   const int y = (rect.top + rect.bottom) / 2;
   StyleSymbol symbol;
   if (ArcPenHasVectorPattern(pen) && ReadStyleSymbol(pen->VSymbol, symbol)) {

@@ -6,7 +6,7 @@
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
 #include "draw/StyleSymbolDraw.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdiplus/GdipTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
@@ -35,7 +35,6 @@ void DrawSymbolGrid(PaintCanvas& canvas, const _PNTPAT& pattern, double x0, doub
 
 void FillSymbolTiles(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r) {
   if ((PolBrushImageKind(&brush) & kStyleImageKindMask) != kStyleImageSymbol) return;
-  HDC dc = canvas.Dc();
   const int dpi = canvas.Dpi();
   double size[3] = {0, 0, 0};
   PolBrushBitmapSize(&brush, dpi, size);
@@ -56,30 +55,19 @@ void FillSymbolTiles(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r)
   pattern.Factor = static_cast<float>(f);
 
   if (brush.Alpha == 0 || brush.Alpha == 255) {
-    HRGN saved = CreateRectRgn(0, 0, 0, 0);
-    const bool hadClip = GetClipRgn(dc, saved) == 1;
-    HRGN clip = CreateRectRgn(r.left, r.top, r.right - 1, r.bottom - 1);
-    canvas.ClipSymbols(clip);
+    canvas.ClipSymbols(RECT{r.left, r.top, r.right - 1, r.bottom - 1});
     DrawSymbolGrid(canvas, pattern, r.left, r.top, sx, sy, mx, my, r.right, r.bottom, dpi);
-    canvas.RestoreSymbolClip(hadClip ? saved : nullptr);
-    DeleteObject(clip);
-    DeleteObject(saved);
+    canvas.RestoreSymbolClip();
     return;
   }
-  // Translucent: the tiling drawn on white in memory, blended on.
+  // Translucent: the tiling drawn on white in a picture of its own, blended on.
   const int w = r.right - r.left + 1 > 0 ? r.right - r.left + 1 : 1;
   const int h = r.bottom - r.top + 1 > 0 ? r.bottom - r.top + 1 : 1;
-  HDC mem = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-  if (mem && bitmap) {
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    PatBlt(mem, 0, 0, w, h, WHITENESS);
-    DrawSymbolGrid(*canvas.OnDc(mem), pattern, 0, 0, sx, sy, mx, my, w, h, dpi);
-    canvas.BlendTile(r.left, r.top, w, h, mem, 0, 0, brush.Alpha);
-    SelectObject(mem, old);
-  }
-  if (bitmap) DeleteObject(bitmap);
-  if (mem) DeleteDC(mem);
+  const std::unique_ptr<PaintCanvas::Picture> tile = PaintCanvas::Picture::MakeExact(canvas, w, h);
+  if (!tile) return;
+  tile->FillWhite();
+  DrawSymbolGrid(*canvas.OnDc(tile->Dc()), pattern, 0, 0, sx, sy, mx, my, w, h, dpi);
+  canvas.BlendTile(r.left, r.top, w, h, tile->Dc(), 0, 0, brush.Alpha);
 }
 
 void FillAuroraFrames(PaintCanvas& canvas, const _POLBRUSH& brush, const RECT& r) {
@@ -131,7 +119,7 @@ int PolBrushGradientFigure(const _POLBRUSH& brush, const RECT& r, POINT points[5
 }
 
 void FillRectWithPolBrush(PaintCanvas& canvas, const _POLBRUSH* brush, const RECT& rect) {
-  if (!brush || !canvas.Dc()) return;
+  if (!brush || !canvas.HasDevice()) return;
   if (brush->Pattern == kPatternSymbol) return FillSymbolTiles(canvas, *brush, rect);
   if (brush->Pattern == kPatternAurora) return FillAuroraFrames(canvas, *brush, rect);
   canvas.FillRectBrush(*brush, rect);

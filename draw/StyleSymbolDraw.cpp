@@ -12,7 +12,7 @@
 #include "draw/StyleOutline.h"
 #include "draw/StyleSymbolParts.h"
 #include "geom/PolylineOffset.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "style/StyleEntryImages.h"
 #include "style/StyleRecords.h"
 #include "style/VPatStyle.h"
@@ -48,26 +48,6 @@ void CircleDeviceBox(const SymbolMap& map, const StyleSymbolPart& part, double r
   CirclePartBoxF(map.Exact(part.points[0]), map.Exact(part.points[1]), &box[0], &box[1], &box[2], &box[3], nullptr,
                  ratio);
 }
-
-// Restores the pen, brush and background mode of a device context.
-class DcObjects {
- public:
-  explicit DcObjects(HDC dc)
-      : m_dc(dc),
-        m_pen(GetCurrentObject(dc, OBJ_PEN)),
-        m_brush(GetCurrentObject(dc, OBJ_BRUSH)),
-        m_bkMode(GetBkMode(dc)) {}
-  ~DcObjects() {
-    SelectObject(m_dc, m_pen);
-    SelectObject(m_dc, m_brush);
-    SetBkMode(m_dc, m_bkMode);
-  }
-
- private:
-  HDC m_dc;
-  HGDIOBJ m_pen, m_brush;
-  int m_bkMode;
-};
 
 int DeviceDpi(const PaintCanvas& canvas, int dpi) { return dpi >= 1 ? dpi : canvas.Dpi(); }
 
@@ -181,10 +161,7 @@ void DrawVectorDirect(PaintCanvas& canvas, const _PNTPAT& entry, const StyleSymb
     const double phi = -symbol.header.Rotation * std::numbers::pi / 180;
     map.turn = true, map.c = std::cos(phi), map.s = std::sin(phi);
   }
-  HDC dc = canvas.Dc();
-  DcObjects keep(dc);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  const PaintCanvas::StyleFiguresScope parts(canvas, PaintCanvas::StyleFigures::kSymbolParts);
   for (const StyleSymbolPart& part : symbol.parts) {
     const std::vector<POINT> pts = map.Device(part.points);
     if (pts.empty()) continue;
@@ -249,7 +226,7 @@ bool PntPatBitmapBox(const _PNTPAT* entry, int x, int y, double scale, double sc
 
 void DrawPntPatSymbol(PaintCanvas& canvas, const _PNTPAT* entry, int x, int y, double scale, int dpi, int knockOut,
                       double scale2, int recolor, double angle) {
-  if (!entry || !canvas.Dc()) return;
+  if (!entry || !canvas.HasDevice()) return;
   const int kind = PntPatImageKind(entry) & kStyleImageKindMask;
   const bool tint = (entry->RecolorFlags & 1) && recolor != kNoRecolor;
   const COLORREF replacement = static_cast<COLORREF>(recolor) & 0xFFFFFF;
@@ -326,7 +303,7 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
                       const _ARCPEN* penOverride, const _POLBRUSH* brushOverride, int dpi, double height,
                       double outline, double scale2) {
   StyleSymbol symbol;
-  if (!entry || !canvas.Dc() || !PntPatSymbol(entry, symbol)) return;
+  if (!entry || !canvas.HasDevice() || !PntPatSymbol(entry, symbol)) return;
   const int d = DeviceDpi(canvas, dpi);
   const _FRECT& r = symbol.header.Rect;
   double kx = d / 25.4 * entry->Factor;
@@ -337,7 +314,7 @@ void DrawPntPatVector(PaintCanvas& canvas, const _PNTPAT* entry, _FPOINT point, 
   if (angle != 0) map.turn = true, map.c = std::cos(-angle), map.s = std::sin(-angle);
   const double ratio = height > 0 && width > 0 ? height / width : 1.0;
   const int o = static_cast<int>(-outline / 25.4 * d);
-  DcObjects keep(canvas.Dc());
+  const PaintCanvas::StyleFiguresScope parts(canvas, PaintCanvas::StyleFigures::kFittedParts);
   DrawFittedParts(canvas, *entry, symbol, map, ratio, o, outline, penOverride, brushOverride, d, scale2);
 }
 

@@ -11,7 +11,7 @@
 #include "geom/Angle.h"
 #include "geom/ArcPolyline.h"
 #include "geom/PolylineOffset.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiTypes.h"
 #include "style/RenderParams.h"
 #include "style/StyleEntryImages.h"
 
@@ -36,9 +36,7 @@ bool IsBuiltinFrameKind(int kind) { return kind >= 0 && kind <= 10; }
 
 TextFrame::TextFrame() = default;
 
-TextFrame::~TextFrame() {
-  if (m_region) DeleteObject(m_region);
-}
+TextFrame::~TextFrame() = default;
 
 void TextFrame::SetStyle(const TextFrameStyle* style, RenderParams* params) {
   if (!style || style->Size != sizeof(TextFrameStyle)) return;
@@ -59,17 +57,10 @@ void TextFrame::SetStyle(const TextFrameStyle* style, RenderParams* params) {
   m_gap = style->Gap;
 }
 
-HRGN TextFrame::TakeRegion() {
-  HRGN region = m_region;
-  m_region = nullptr;
-  return region;
-}
+HRGN TextFrame::TakeRegion() { return m_region.release(); }
 
-void TextFrame::SetRegion(HRGN region) {
-  // A region still held from an earlier draw is let go first.
-  if (m_region) DeleteObject(m_region);
-  m_region = region;
-}
+// A region still held from an earlier draw is let go first.
+void TextFrame::SetRegion(HRGN region) { m_region.reset(region); }
 
 void TextFrame::Draw(PaintCanvas& canvas, const POINT c[4], int dpi) {
   if (m_kind == 0 || !c) return;
@@ -143,14 +134,14 @@ void TextFrame::PolygonFrame(PaintCanvas& canvas, const POINT* pts, int n, bool 
     const int g = static_cast<int>(gap);
     if (ShiftLPolylineInSteps(ring.data(), static_cast<int>(ring.size()), g, g, outer, OFFSET_KEEP_SHORT) > 0) {
       if (m_regionMode) {
-        SetRegion(CreatePolygonRgn(outer.data(), static_cast<int>(outer.size()), WINDING));
+        SetRegion(PaintCanvas::PolygonRegion(outer.data(), static_cast<int>(outer.size()), WINDING));
         return;
       }
       canvas.OutlinePolygon(outer.data(), static_cast<int>(outer.size()), true);
     }
   }
   if (m_regionMode) {
-    SetRegion(CreatePolygonRgn(pts, n, WINDING));
+    SetRegion(PaintCanvas::PolygonRegion(pts, n, WINDING));
     return;
   }
   canvas.OutlinePolygon(pts, n, !doubled);
@@ -177,14 +168,14 @@ void TextFrame::Circle(PaintCanvas& canvas, const POINT c[4], bool doubled, doub
   if (doubled) {
     const int d = static_cast<int>(static_cast<int>(r) + gap + 0.5);
     if (m_regionMode) {
-      SetRegion(CreateEllipticRgn(centre.x - d, centre.y - d, centre.x + d, centre.y + d));
+      SetRegion(PaintCanvas::EllipseRegion(centre.x - d, centre.y - d, centre.x + d, centre.y + d));
       return;
     }
     canvas.OutlineEllipse(centre.x - d, centre.y - d, 2 * d, 2 * d);
   }
   const int ri = static_cast<int>(r);
   if (m_regionMode) {
-    SetRegion(CreateEllipticRgn(centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri));
+    SetRegion(PaintCanvas::EllipseRegion(centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri));
     return;
   }
   canvas.OutlineEllipse(centre.x - ri, centre.y - ri, 2 * ri, 2 * ri);

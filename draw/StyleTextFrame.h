@@ -7,10 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "draw/PaintCanvas.h"
 #include "platform/gdi/GdiTypes.h"
 #include "style/StyleRecords.h"
-
-class PaintCanvas;
 class RenderParams;
 
 // The style record the text painter builds for a framed text.
@@ -76,6 +75,6 @@ class TextFrame {
   double m_scale = 1.0;
   RenderParams* m_params = nullptr;
   TextFrameStyle m_style{};
-  HRGN m_region = nullptr;
+  PaintGdiRegion m_region;
   int m_regionMode = 0;
 };

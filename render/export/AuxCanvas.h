@@ -53,10 +53,13 @@ class AuxCanvas final : public PaintCanvas {
   void BlendTile(int, int, int, int, HDC, int, int, BYTE) override {}
 
   bool PlacesSymbolsExactly() const override { return true; }
-  void ClipSymbols(HRGN) override {}
-  void RestoreSymbolClip(HRGN) override {}
-  void ClipPatternCopy(const POINT*, HRGN, HRGN, const RECT&, HRGN) override {}
-  void UnclipPatternCopy(HRGN) override {}
+  void ClipSymbols(const RECT&) override {}
+  void RestoreSymbolClip() override {}
+  void ClipPatternCopy(const POINT*, HRGN, HRGN, const RECT&) override {}
+  void UnclipPatternCopy() override {}
+  // The device takes every figure's pen and brush with the figure.
+  void BeginStyleFigures(StyleFigures) override {}
+  void EndStyleFigures() override {}
   void StrokePatternPart(const _ARCPEN& pen, int dpi, const POINT* points, int count, const int* box) override {
     StrokeSymbolPart(pen, dpi, points, count, box, false);
   }

@@ -221,3 +221,73 @@ TEST(PaintCanvas, DrawersOnTheGdiCanvasNeverReachGdiPlus) {
 }
 
 }  // namespace
+
+// The device state a style drawer's figures are drawn in, and what the
+// device had put back when they end, nested pushes in turn and a push the
+// canvas still holds when it goes.
+TEST(PaintCanvas, StyleFiguresPutBackWhatTheDeviceHad) {
+  using Kind = PaintCanvas::StyleFigures;
+  const struct {
+    Kind kind;
+    int pen;     // the stock pen selected, -1: the caller's kept
+    int brush;   // the stock brush selected, -1: the caller's kept
+    int fill;    // the fill mode, 0: the caller's kept
+  } cases[] = {
+      {Kind::kFittedParts, -1, -1, 0},
+      {Kind::kSymbolParts, NULL_PEN, NULL_BRUSH, 0},
+      {Kind::kAuroraBands, NULL_PEN, -1, ALTERNATE},
+      {Kind::kPatternCopies, BLACK_PEN, NULL_BRUSH, 0},
+  };
+  HxGdiTestSurface s(40, 40);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 0, 200));
+  SelectObject(s.dc, pen);
+  SelectObject(s.dc, brush);
+  SetPolyFillMode(s.dc, WINDING);
+  SetBkMode(s.dc, OPAQUE);
+  IntersectClipRect(s.dc, 0, 0, 20, 30);
+  for (bool smooth : {false, true}) {
+    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(smooth ? s.g : nullptr, s.dc);
+    for (const auto& c : cases) {
+      canvas->BeginStyleFigures(c.kind);
+      EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), c.pen < 0 ? pen : GetStockObject(c.pen)) << int(c.kind);
+      EXPECT_EQ(GetCurrentObject(s.dc, OBJ_BRUSH), c.brush < 0 ? brush : GetStockObject(c.brush)) << int(c.kind);
+      EXPECT_EQ(GetPolyFillMode(s.dc), c.fill ? c.fill : WINDING) << int(c.kind);
+      // What the figures change goes when they end.
+      SelectObject(s.dc, GetStockObject(WHITE_PEN));
+      SetBkMode(s.dc, TRANSPARENT);
+      canvas->EndStyleFigures();
+      EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), pen) << int(c.kind);
+      EXPECT_EQ(GetCurrentObject(s.dc, OBJ_BRUSH), brush) << int(c.kind);
+      if (c.kind != Kind::kAuroraBands) EXPECT_EQ(GetBkMode(s.dc), OPAQUE) << int(c.kind);
+      SetBkMode(s.dc, OPAQUE);
+    }
+    // A pattern copy is clipped within the clip the copies began with, which
+    // comes back (the drawing object takes the copy's clip on its own).
+    canvas->BeginStyleFigures(Kind::kPatternCopies);
+    canvas->BeginStyleFigures(Kind::kSymbolParts);
+    const POINT rect[5] = {{10, 10}, {35, 10}, {35, 35}, {10, 35}, {10, 10}};
+    canvas->ClipPatternCopy(rect, nullptr, nullptr, RECT{-64, -64, 104, 104});
+    RECT box{};
+    GetClipBox(s.dc, &box);
+    EXPECT_EQ(box.left, smooth ? 0 : 10);
+    EXPECT_EQ(box.right, 20);
+    EXPECT_EQ(box.bottom, 30);
+    canvas->EndStyleFigures();
+    EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+    canvas->UnclipPatternCopy();
+    canvas->ClipSymbols(RECT{2, 2, 8, 8});
+    // The canvas goes with the copies and the symbol clip still held.
+  }
+  RECT box{};
+  GetClipBox(s.dc, &box);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 20);
+  EXPECT_EQ(box.bottom, 30);
+  EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), pen);
+  EXPECT_EQ(GetCurrentObject(s.dc, OBJ_BRUSH), brush);
+  SelectObject(s.dc, GetStockObject(BLACK_PEN));
+  SelectObject(s.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pen);
+  DeleteObject(brush);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/HxGdiContext.h"
+#include "draw/StyleTextFrame.h"
 #include "style/StyleRecords.h"
 #include "style/VSymbolBuilder.h"
 
@@ -96,4 +97,41 @@ inline _PNTPAT TestBitmapEntry(const std::vector<uint8_t>& dib, double spotX = 0
   entry.Spot[0] = spotX;
   entry.Spot[1] = spotY;
   return entry;
+}
+
+// A brush entry that tiles the symbol (Factor 1) at an opacity.
+inline _POLBRUSH TestSymbolBrush(const VSymbolBuilder& b, uint8_t alpha = 0) {
+  _POLBRUSH brush;
+  brush.Pattern = kPatternSymbol;
+  brush.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
+  brush.ImageSize = static_cast<int32_t>(b.Bytes().size());
+  brush.Factor = 1.0f;
+  brush.Alpha = alpha;
+  return brush;
+}
+
+// A house of 10 x 10 symbol units about its hot spot, turned by rotation:
+// a filled wall, its outline, a round window and a round chimney outline.
+inline _PNTPAT TestHouseSymbol(float rotation = 0) {
+  VSymbolBuilder b = TestSymbol(-5, -5, 5, 5, rotation);
+  AddTestPolygon(b, TestPartBrush(RGB(200, 60, 40)), {{-4, -4}, {4, -4}, {4, 1}, {0, 5}, {-4, 1}, {-4, -4}});
+  AddTestLine(b, TestPartPen(RGB(20, 20, 20), kPenSolid, 0.3f), {{-4, -4}, {4, -4}, {4, 1}, {0, 5}, {-4, 1}, {-4, -4}});
+  AddTestPolygon(b, TestPartBrush(RGB(250, 240, 120)), {{0, -1}, {1.5, -1}}, true);
+  AddTestLine(b, TestPartPen(RGB(0, 120, 0), kPenSolid, 0.2f), {{0, 2.5}, {1, 2.5}}, true);
+  return TestSymbolEntry(b);
+}
+
+// A text frame's style: kind, a solid dark blue line of width mm, a fill
+// colour at an opacity and the gap of doubled frames in mm.
+inline TextFrameStyle TestFrameStyle(int kind, float width, float gap, COLORREF fill, uint8_t fillAlpha = 0) {
+  TextFrameStyle s{};
+  s.Size = sizeof s;
+  s.Kind = kind;
+  s.LineStyle = kPenSolid;
+  s.LineColor = RGB(30, 30, 120);
+  s.LineWidth = width;
+  s.FillColor = static_cast<int32_t>(fill);
+  s.FillAlpha = fillAlpha;
+  s.Gap = gap;
+  return s;
 }

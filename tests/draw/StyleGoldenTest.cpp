@@ -130,14 +130,7 @@ TEST(StyleGolden, SymbolsAndLines) {
 TEST(StyleGolden, TextFrames) {
   const POINT corners[4] = {{14, 24}, {50, 18}, {52, 32}, {16, 38}};
   for (int kind = 1; kind <= 10; ++kind) {
-    TextFrameStyle s{};
-    s.Size = sizeof s;
-    s.Kind = kind;
-    s.LineStyle = kPenSolid;
-    s.LineColor = RGB(30, 30, 120);
-    s.LineWidth = 0.3f;
-    s.FillColor = RGB(255, 250, 200);
-    s.Gap = 1.0f;
+    const TextFrameStyle s = TestFrameStyle(kind, 0.3f, 1.0f, RGB(255, 250, 200));
     CheckBoth("text-frame-" + std::to_string(kind), [&](HxGdiGraphics* g, HDC dc) {
       TextFrame frame;
       frame.SetStyle(&s, nullptr);

@@ -59,12 +59,12 @@ TEST(StyleOutline, CircleBoxes) {
 }
 
 TEST(StyleOutline, RegionUnion) {
-  EXPECT_EQ(RegionUnion(nullptr, nullptr), nullptr);
+  EXPECT_EQ(PaintCanvas::RegionUnion(nullptr, nullptr), nullptr);
   HRGN a = CreateRectRgn(0, 0, 10, 10);
-  EXPECT_EQ(RegionUnion(a, nullptr), a);
-  EXPECT_EQ(RegionUnion(nullptr, a), a);
+  EXPECT_EQ(PaintCanvas::RegionUnion(a, nullptr), a);
+  EXPECT_EQ(PaintCanvas::RegionUnion(nullptr, a), a);
   HRGN b = CreateRectRgn(20, 0, 30, 10);
-  HRGN u = RegionUnion(a, b);
+  HRGN u = PaintCanvas::RegionUnion(a, b);
   ASSERT_NE(u, nullptr);
   EXPECT_NE(u, a);
   EXPECT_TRUE(PtInRegion(u, 5, 5));

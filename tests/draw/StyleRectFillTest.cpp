@@ -16,13 +16,7 @@ _POLBRUSH SymbolBrush(double sizeMm, uint8_t alpha) {
   VSymbolBuilder b = TestSymbol(0, 0, sizeMm, sizeMm);
   AddTestPolygon(b, TestPartBrush(RGB(0, 0, 0)),
                  {{0, 0}, {sizeMm / 2, 0}, {sizeMm / 2, -sizeMm / 2}, {0, -sizeMm / 2}, {0, 0}});
-  _POLBRUSH brush;
-  brush.Pattern = kPatternSymbol;
-  brush.Image = StyleBlock::FromBytes(b.Bytes().data(), b.Bytes().size());
-  brush.ImageSize = static_cast<int32_t>(b.Bytes().size());
-  brush.Factor = 1.0f;
-  brush.Alpha = alpha;
-  return brush;
+  return TestSymbolBrush(b, alpha);
 }
 
 TEST(StyleRectFill, AuroraFrames) {

@@ -62,24 +62,25 @@ public:
   PictureDigestTable(const PictureDigestTable&) = delete;
   PictureDigestTable& operator=(const PictureDigestTable&) = delete;
 
+  // A digest of output that is no picture (the calls a vector device was
+  // given, written out as text) must match its entry.
+  void CheckDigest(const std::string& name, const std::string& digest) {
+    std::string golden;
+    if (Differs(name, digest, golden)) ADD_FAILURE() << name << ": " << digest << " against " << golden << " in " << m_path;
+  }
+
   // The picture must match its entry.
   void Check(const std::string& name, cairo_surface_t* surface) {
     const std::string digest = PictureDigest(surface);
-    m_seen[name] = digest;
-    if (m_update) return;
-    const auto it = m_golden.find(name);
-    if (it == m_golden.end()) {
-      ADD_FAILURE() << name << ": no entry in " << m_path << " (KVT_UPDATE_GOLDEN=1 writes it)";
-      return;
-    }
-    if (it->second == digest) return;
+    std::string golden;
+    if (!Differs(name, digest, golden)) return;
     const char* tmp = std::getenv("KVT_TEST_TMP");
     const std::filesystem::path dir =
         std::filesystem::path(tmp ? tmp : std::filesystem::temp_directory_path().string()) / "picture-identity";
     std::filesystem::create_directories(dir);
     const std::string kept = (dir / (m_table + "-" + name + ".png")).string();
     cairo_surface_write_to_png(surface, kept.c_str());
-    ADD_FAILURE() << name << ": " << digest << " against " << it->second << " in " << m_path << "; the picture is "
+    ADD_FAILURE() << name << ": " << digest << " against " << golden << " in " << m_path << "; the picture is "
                   << kept;
   }
 
@@ -90,6 +91,20 @@ public:
   }
 
 private:
+  // The digest seen; true when the table holds another one for name (its
+  // entry in golden). A missing entry fails by itself; updating, nothing differs.
+  bool Differs(const std::string& name, const std::string& digest, std::string& golden) {
+    m_seen[name] = digest;
+    if (m_update) return false;
+    const auto it = m_golden.find(name);
+    if (it == m_golden.end()) {
+      ADD_FAILURE() << name << ": no entry in " << m_path << " (KVT_UPDATE_GOLDEN=1 writes it)";
+      return false;
+    }
+    golden = it->second;
+    return golden != digest;
+  }
+
   std::string m_table, m_path;
   bool m_update;
   std::map<std::string, std::string> m_golden, m_seen;

@@ -1,0 +1,24 @@
+// The regions the canvas's clips take, made from figures on the device's
+// region operations.
+#include "draw/PaintCanvas.h"
+#include "platform/gdi/Gdi.h"
+
+HRGN PaintCanvas::PolygonRegion(const POINT* points, int count, int fillMode, const RECT* within) {
+  if (within) return GdiCreatePolygonRgnIn(points, count, fillMode, *within);
+  return CreatePolygonRgn(points, count, fillMode);
+}
+
+HRGN PaintCanvas::EllipseRegion(int left, int top, int right, int bottom) {
+  return CreateEllipticRgn(left, top, right, bottom);
+}
+
+HRGN PaintCanvas::RegionUnion(HRGN a, HRGN b) {
+  if (!a) return b;
+  if (!b) return a;
+  HRGN u = CreateRectRgn(0, 0, 0, 0);
+  // Without a new region a takes the union itself.
+  CombineRgn(u ? u : a, a, b, RGN_OR);
+  if (u) DeleteObject(a);
+  DeleteObject(b);
+  return u ? u : a;
+}
