@@ -7,6 +7,7 @@
 // nothing to load on a server and draw nothing.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -60,6 +61,14 @@ class HtmlFileImageLoader : public HtmlImageLoader {
 
   void Refuse(std::u16string_view name);
 };
+
+// Pictures go onto the surface in blocks of whole rows of at most this many
+// pixels: one block for any picture a label shows.
+constexpr long long kHtmlBlockPixels = 1 << 20;
+// The rows of a w x h picture put in one block (1 to h).
+inline int HtmlBlockRows(int w, int h) {
+  return static_cast<int>(std::clamp<long long>(kHtmlBlockPixels / std::max(w, 1), 1, std::max(h, 1)));
+}
 
 // Largest icon file the loader reads.
 constexpr size_t kHtmlMaxIconFile = 1 << 20;

@@ -231,12 +231,19 @@ void CPPHtmlDrawer::PaintBackgroundImage(const RECT& rect, std::u16string_view i
   // A background larger than any picture a label shows is cut at the bottom.
   const long long rows = 4 * kHtmlMaxPictureArea / w;
   if (h > rows) h = static_cast<int>(rows), m_bClipped = true;
-  // Tiles from the top-left corner, cut at the right and bottom edges; drawn a row at a time.
-  std::vector<COLORREF> row(static_cast<size_t>(w));
-  for (int j = 0; j < h; ++j) {
-    const COLORREF* src = p->pixels.data() + static_cast<size_t>(j % p->height) * p->width;
-    for (int i = 0; i < w; ++i) row[i] = src[i % p->width];
-    m_pSurface->DrawPixels(rect.left, rect.top + j, w, 1, row.data());
+  // Tiles from the top-left corner, cut at the right and bottom edges, put
+  // as one block (bands of rows beyond a label's size) so that a turned
+  // label turns them whole.
+  const int band = HtmlBlockRows(w, h);
+  std::vector<COLORREF> block(static_cast<size_t>(w) * band);
+  for (int top = 0; top < h; top += band) {
+    const int rows = std::min(band, h - top);
+    for (int j = 0; j < rows; ++j) {
+      const COLORREF* src = p->pixels.data() + static_cast<size_t>((top + j) % p->height) * p->width;
+      COLORREF* row = block.data() + static_cast<size_t>(j) * w;
+      for (int i = 0; i < w; ++i) row[i] = src[i % p->width];
+    }
+    m_pSurface->DrawPixels(rect.left, rect.top + top, w, rows, block.data());
   }
 }
 

@@ -2,6 +2,8 @@
 // and tag by tag, with the style tags, fonts, links, rules, line breaks and
 // tabs.
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "draw/html/HtmlDrawer.h"
 #include "draw/html/HtmlScan.h"
@@ -437,31 +439,54 @@ void CPPHtmlDrawer::PlacePicture(const HtmlPicture& picture, int w, int h, const
 
 void CPPHtmlDrawer::DrawPicture(const HtmlPicture& p, int x, int y, int w, int h, int effects,
                                 const HtmlImageInfo& info) {
-  // Scaled to the drawn size (nearest pixel), the effects applied, and the
-  // mask colour left out: each row drawn in runs of the pixels that show.
-  std::vector<COLORREF> row(static_cast<size_t>(w));
-  std::vector<bool> shows(static_cast<size_t>(w));
-  for (int j = 0; j < h; ++j) {
-    const int sy = static_cast<int>(static_cast<long long>(j) * p.height / h);
-    for (int i = 0; i < w; ++i) {
-      const int sx = static_cast<int>(static_cast<long long>(i) * p.width / w);
-      COLORREF c = p.pixels[static_cast<size_t>(sy) * p.width + sx];
-      shows[i] = !(info.bUseMask && c == (info.crMask & 0xFFFFFF)) &&
-                 (p.clear.empty() || !p.clear[static_cast<size_t>(sy) * p.width + sx]);
-      if (effects & kEffectGrey) c = CPPDrawManager::GreyOf(c);
-      if (effects & kEffectDarken) c = CPPDrawManager::Darken(c, 0.75);
-      if (effects & kEffectLighten) c = CPPDrawManager::Lighten(c, 0.25);
-      row[i] = c;
-    }
-    for (int i = 0; i < w;) {
-      if (!shows[i]) {
-        ++i;
-        continue;
+  // Scaled to the drawn size (nearest pixel), the effects applied, and put
+  // as one block (bands of rows for a picture larger than a label shows), so
+  // that a turned label turns the picture whole: where the mask colour or an
+  // icon's mask leaves a pixel out, the block holds what was read back from
+  // under it.
+  const int band = HtmlBlockRows(w, h);
+  std::vector<COLORREF> block(static_cast<size_t>(w) * band), under(block.size());
+  std::vector<uint8_t> shows(block.size());
+  for (int top = 0; top < h; top += band) {
+    const int rows = std::min(band, h - top);
+    const size_t n = static_cast<size_t>(w) * rows;
+    bool whole = true;
+    for (int j = 0; j < rows; ++j) {
+      const int sy = static_cast<int>(static_cast<long long>(top + j) * p.height / h);
+      for (int i = 0; i < w; ++i) {
+        const int sx = static_cast<int>(static_cast<long long>(i) * p.width / w);
+        const size_t s = static_cast<size_t>(sy) * p.width + sx, k = static_cast<size_t>(j) * w + i;
+        COLORREF c = p.pixels[s];
+        shows[k] = !(info.bUseMask && c == (info.crMask & 0xFFFFFF)) && (p.clear.empty() || !p.clear[s]);
+        whole = whole && shows[k];
+        if (effects & kEffectGrey) c = CPPDrawManager::GreyOf(c);
+        if (effects & kEffectDarken) c = CPPDrawManager::Darken(c, 0.75);
+        if (effects & kEffectLighten) c = CPPDrawManager::Lighten(c, 0.25);
+        block[k] = c;
       }
-      int end = i;
-      while (end < w && shows[end]) ++end;
-      m_pSurface->DrawPixels(x + i, y + j, end - i, 1, row.data() + i);
-      i = end;
+    }
+    if (!whole && m_pSurface->ReadPixels(x, y + top, w, rows, under.data())) {
+      for (size_t k = 0; k < n; ++k)
+        if (!shows[k]) block[k] = under[k];
+      whole = true;
+    }
+    if (whole) {
+      m_pSurface->DrawPixels(x, y + top, w, rows, block.data());
+      continue;
+    }
+    // A device that cannot be read takes the runs of each row that show.
+    for (int j = 0; j < rows; ++j) {
+      const size_t row = static_cast<size_t>(j) * w;
+      for (int i = 0; i < w;) {
+        if (!shows[row + i]) {
+          ++i;
+          continue;
+        }
+        int end = i;
+        while (end < w && shows[row + end]) ++end;
+        m_pSurface->DrawPixels(x + i, y + top + j, end - i, 1, block.data() + row + i);
+        i = end;
+      }
     }
   }
 }

@@ -57,13 +57,14 @@ class FakeSurface : public HtmlSurface {
     images.push_back(RECT{x, y, x + w, y + h});
     lastPixels.assign(pixels, pixels + static_cast<size_t>(w) * h);
   }
-  // A white page, once readable is set.
+  // A page of one colour (white unless told), while readable is set.
   bool ReadPixels(int, int, int w, int h, COLORREF* out) const override {
     if (!readable) return false;
-    std::fill(out, out + static_cast<size_t>(w) * h, 0xFFFFFFu);
+    std::fill(out, out + static_cast<size_t>(w) * h, page);
     return true;
   }
   bool readable = true;
+  COLORREF page = 0xFFFFFF;
 
   std::vector<FakeRun> runs;
   std::vector<RECT> images;

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "draw/html/HtmlDrawer.h"
 #include "draw/html/HtmlFakeSurface.h"
@@ -69,35 +72,60 @@ struct PictureDrawer : Drawer16 {
   PictureDrawer() { m_pImageLoader = &loader; }
 };
 
+// A block put on the surface: left, top, right, bottom.
+std::tuple<int, int, int, int> Box(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// The draw pass of a text on a page of one colour, or on one that cannot be read.
+FakeSurface DrawnOn(CPPHtmlDrawer& d, std::u16string_view text, COLORREF page, bool readable = true) {
+  FakeSurface measured, drawn;
+  drawn.page = page;
+  drawn.readable = readable;
+  const SIZE size = d.Layout(measured, text, RECT{0, 0, 0, 0}, kLayoutMeasure | kLayoutBaseFont);
+  d.Layout(drawn, text, RECT{0, 0, size.cx, size.cy}, kLayoutBaseFont);
+  return drawn;
+}
+
+constexpr COLORREF kPage = 0x030201;  // no pixel of four-by-two.png
+
 TEST(HtmlImages, ImageTagsPlaceTheirPicture) {
   PictureDrawer d;
   Laid r = MeasureAndDraw(d, u"<img src=four-by-two.png>");
   EXPECT_EQ(r.size.cx, 5);
   EXPECT_EQ(r.size.cy, 2 + 1);  // a line of a picture alone is as high as the picture
-  ASSERT_EQ(r.drawn.images.size(), 2u);  // one run a row
-  EXPECT_EQ(r.drawn.images[0].right - r.drawn.images[0].left, 4);
-  EXPECT_EQ(r.drawn.images[0].top, 0);
+  ASSERT_EQ(r.drawn.images.size(), 1u);  // the picture in one block
+  EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 4, 2));
   r = MeasureAndDraw(d, u"x<img src=four-by-two.png>");
   EXPECT_EQ(r.drawn.images[0].top, 16 - 4 - 2);  // on the baseline of the text
 
   r = MeasureAndDraw(d, u"<img src=four-by-two.png width=50% height=20>");
   EXPECT_EQ(r.size.cx, 3);
-  EXPECT_EQ(r.drawn.images.size(), 20u);
+  ASSERT_EQ(r.drawn.images.size(), 1u);
+  EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 2, 20));
 
   r = MeasureAndDraw(d, u"<img src=four-by-two.png style=s>");  // the shadow's 4 pixels
   EXPECT_EQ(r.size.cx, 4 + 4 + 1);
 
-  r = MeasureAndDraw(d, u"<bmp file=four-by-two.png mask=#ff00ff>");
-  ASSERT_EQ(r.drawn.images.size(), 3u);  // magenta ends the first row and cuts the second
-  EXPECT_EQ(r.drawn.images[0].right - r.drawn.images[0].left, 3);
+  // Magenta ends the first row and cuts the second: the block holds the page read back there.
+  const std::u16string masked = u"<bmp file=four-by-two.png mask=#ff00ff>";
+  FakeSurface page = DrawnOn(d, masked, kPage);
+  ASSERT_EQ(page.images.size(), 1u);
+  EXPECT_EQ(Box(page.images[0]), std::make_tuple(0, 0, 4, 2));
+  EXPECT_EQ(page.lastPixels, (std::vector<COLORREF>{0x0000FF, 0x00FF00, 0xFF0000, kPage,  //
+                                                    0x000000, 0xFFFFFF, kPage, 0x808080}));
+  // A page that cannot be read takes the runs that show, row by row.
+  page = DrawnOn(d, masked, kPage, false);
+  ASSERT_EQ(page.images.size(), 3u);
+  EXPECT_EQ(Box(page.images[0]), std::make_tuple(0, 0, 3, 1));
+  EXPECT_EQ(Box(page.images[1]), std::make_tuple(0, 1, 2, 2));
+  EXPECT_EQ(Box(page.images[2]), std::make_tuple(3, 1, 4, 2));
 
   r = MeasureAndDraw(d, u"<a href=x><img src=four-by-two.png></a>");
   ASSERT_EQ(d.LinkAreas().size(), 1u);
   EXPECT_EQ(d.LinkAreas()[0].strLinkTarget, u"x");
 
   r = MeasureAndDraw(d, u"<img src=four-by-two.png style=g>");
-  ASSERT_EQ(r.drawn.lastPixels.size(), 4u);  // the second row
-  EXPECT_EQ(r.drawn.lastPixels[2], 0x696969u);  // magenta greyed: 0.299 x 255 + 0.114 x 255
+  ASSERT_EQ(r.drawn.lastPixels.size(), 8u);
+  EXPECT_EQ(r.drawn.lastPixels[6], 0x696969u);  // magenta greyed: 0.299 x 255 + 0.114 x 255
 }
 
 TEST(HtmlImages, WhatCannotLoadTakesNoRoom) {
@@ -173,12 +201,20 @@ TEST(HtmlImages, IconsReadTheirImageAndMask) {
   Laid r = MeasureAndDraw(d, u"<icon file=a.ico>");  // at the icon size
   EXPECT_EQ(r.size.cx, 32 + 1);
   EXPECT_EQ(r.size.cy, 32 + 1);
-  ASSERT_EQ(r.drawn.images.size(), 32u);  // the right half of each row shows
-  EXPECT_EQ(r.drawn.images[0].left, 16);
-  EXPECT_EQ(r.drawn.lastPixels[0], 0x0000FFu);
+  FakeSurface page = DrawnOn(d, u"<icon file=a.ico>", kPage);
+  ASSERT_EQ(page.images.size(), 1u);
+  EXPECT_EQ(Box(page.images[0]), std::make_tuple(0, 0, 32, 32));
+  for (int y : {0, 31}) {  // the right half of each row shows, the page through the left
+    EXPECT_EQ(page.lastPixels[y * 32 + 15], kPage);
+    EXPECT_EQ(page.lastPixels[y * 32 + 16], 0x0000FFu);
+  }
+  page = DrawnOn(d, u"<icon file=a.ico>", kPage, false);
+  ASSERT_EQ(page.images.size(), 32u);
+  EXPECT_EQ(Box(page.images[31]), std::make_tuple(16, 31, 32, 32));
   r = MeasureAndDraw(d, u"<icon file=a.ico width=16 height=8>");
   EXPECT_EQ(r.size.cx, 16 + 1);
-  EXPECT_EQ(r.drawn.images.size(), 8u);
+  ASSERT_EQ(r.drawn.images.size(), 1u);
+  EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 16, 8));
   r = MeasureAndDraw(d, u"<icon src=../a.ico>");
   EXPECT_EQ(r.size.cx, 1);
   std::filesystem::remove_all(dir);
@@ -195,7 +231,8 @@ TEST(HtmlImages, StripsDrawOneOfTheirImages) {
   EXPECT_EQ(r.drawn.lastPixels[1], 0x808080u);
   r = MeasureAndDraw(d, u"<ilst src=four-by-two.png cx=2 cy=1 index=1 width=200% height=3>");
   EXPECT_EQ(r.size.cx, 4 + 1);
-  EXPECT_EQ(r.drawn.images.size(), 3u);
+  ASSERT_EQ(r.drawn.images.size(), 1u);
+  EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 4, 3));
   EXPECT_EQ(MeasureAndDraw(d, u"<ilst src=four-by-two.png cx=2 cy=1 index=4>").size.cx, 1);  // beyond the strip
 }
 
@@ -212,11 +249,11 @@ TEST(HtmlImages, ShadowsDarkenWhatLiesUnderThePicture) {
   PictureDrawer d;
   d.m_bShadowGradient = 0;  // hard
   Laid r = MeasureAndDraw(d, u"<img src=four-by-two.png style=s>");
-  ASSERT_EQ(r.drawn.images.size(), 1u + 2u);  // the shadow first, then the picture's rows
+  ASSERT_EQ(r.drawn.images.size(), 2u);  // the shadow first, then the picture
   EXPECT_EQ(r.drawn.images[0].left, 4);
   EXPECT_EQ(r.drawn.images[0].top, 4);
   EXPECT_EQ(r.drawn.images[0].right, 8);
-  EXPECT_EQ(r.drawn.images[1].left, 0);
+  EXPECT_EQ(Box(r.drawn.images[1]), std::make_tuple(0, 0, 4, 2));
 
   // The mask's hole keeps the page white under the shadow.
   r = MeasureAndDraw(d, u"<img src=four-by-two.png style=s mask=#ff00ff>");
@@ -250,7 +287,8 @@ TEST(HtmlImages, ShadowsDarkenWhatLiesUnderThePicture) {
   FakeSurface none;
   none.readable = false;
   blind.Layout(none, u"<img src=four-by-two.png style=s>", RECT{0, 0, 9, 7}, kLayoutBaseFont);
-  EXPECT_EQ(none.images.size(), 2u);
+  ASSERT_EQ(none.images.size(), 1u);  // the picture alone
+  EXPECT_EQ(Box(none.images[0]), std::make_tuple(0, 0, 4, 2));
 }
 
 TEST(HtmlImages, CellBackgroundsTileTheirPicture) {
@@ -258,16 +296,20 @@ TEST(HtmlImages, CellBackgroundsTileTheirPicture) {
   const std::u16string text =
       u"<table><tr><td background=\"file: four-by-two.png\" cellpadding=0 width=10>x<br>y<br>z</td></tr></table>";
   Laid r = MeasureAndDraw(d, text);
-  ASSERT_GE(r.drawn.images.size(), 3u);
-  const RECT first = r.drawn.images[0];
-  EXPECT_EQ(first.right - first.left, 9);  // one row at a time, the whole cell wide (inside its spacing)
-  EXPECT_EQ(first.bottom - first.top, 1);
-  // The last row drawn repeats the picture's columns.
-  ASSERT_EQ(r.drawn.lastPixels.size(), 9u);
-  EXPECT_EQ(r.drawn.lastPixels[4], r.drawn.lastPixels[0]);
-  EXPECT_EQ(r.drawn.lastPixels[8], r.drawn.lastPixels[0]);
-  EXPECT_EQ(r.drawn.lastPixels[5], r.drawn.lastPixels[1]);
-  EXPECT_NE(r.drawn.lastPixels[1], r.drawn.lastPixels[0]);
+  ASSERT_EQ(r.drawn.images.size(), 1u);  // one block, the whole cell (inside its spacing)
+  const RECT cell = r.drawn.images[0];
+  const int w = cell.right - cell.left, h = cell.bottom - cell.top;
+  EXPECT_EQ(w, 9);
+  EXPECT_GE(h, 3 * 16);  // three lines
+  // Each row repeats the picture's columns, and the rows its rows.
+  ASSERT_EQ(r.drawn.lastPixels.size(), static_cast<size_t>(w) * h);
+  const COLORREF* last = r.drawn.lastPixels.data() + static_cast<size_t>(h - 1) * w;
+  EXPECT_EQ(last[4], last[0]);
+  EXPECT_EQ(last[8], last[0]);
+  EXPECT_EQ(last[5], last[1]);
+  EXPECT_NE(last[1], last[0]);
+  EXPECT_EQ(r.drawn.lastPixels[2 * w + 1], r.drawn.lastPixels[1]);
+  EXPECT_NE(r.drawn.lastPixels[w], r.drawn.lastPixels[0]);
   // A table's own background, from its top-left corner.
   FirstPixels rows;
   d.Layout(rows, u"<table background=\"file:four-by-two.png\"><tr><td>x</td></tr></table>", RECT{0, 0, 6, 20},
@@ -291,7 +333,25 @@ TEST(HtmlImages, HugePictureSizesAreClamped) {
   const Laid r = MeasureAndDraw(d, u"<img src=four-by-two.png width=100000 height=99999999>");
   EXPECT_TRUE(d.Clipped());
   EXPECT_EQ(r.size.cx, 65);
-  EXPECT_EQ(r.drawn.images.size(), 64u);
+  ASSERT_EQ(r.drawn.images.size(), 1u);
+  EXPECT_EQ(Box(r.drawn.images[0]), std::make_tuple(0, 0, 64, 64));
+}
+
+TEST(HtmlImages, PicturesBeyondALabelsSizeGoInBandsOfWholeRows) {
+  PictureDrawer d;
+  const int rows = static_cast<int>(kHtmlBlockPixels / 2048);
+  const std::u16string text = u"<img src=four-by-two.png width=2048 height=" +
+                              HxU16FromAscii(std::to_string(2 * rows + 3)) + u" mask=#ff00ff>";
+  const FakeSurface page = DrawnOn(d, text, kPage);
+  ASSERT_EQ(page.images.size(), 3u);
+  EXPECT_EQ(Box(page.images[0]), std::make_tuple(0, 0, 2048, rows));
+  EXPECT_EQ(Box(page.images[1]), std::make_tuple(0, rows, 2048, 2 * rows));
+  EXPECT_EQ(Box(page.images[2]), std::make_tuple(0, 2 * rows, 2048, 2 * rows + 3));
+  // The last band: the picture's second row, 512 pixels a column, the page under magenta.
+  ASSERT_EQ(page.lastPixels.size(), 3u * 2048);
+  EXPECT_EQ(page.lastPixels[2 * 2048 + 1023], 0xFFFFFFu);
+  EXPECT_EQ(page.lastPixels[2 * 2048 + 1024], kPage);
+  EXPECT_EQ(page.lastPixels.back(), 0x808080u);
 }
 
 }  // namespace
