@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -171,27 +172,25 @@ bool TextGlyphCache::Fill(const TextFace& face, const std::vector<Key>& keys) {
   return true;
 }
 
-bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
-                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip,
-                            bool bDisjoint) {
+bool TextGlyphCache::WithImages(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& m,
+                                const UseImages& use) {
   if (t_cairoOnly) return false;
   if (run.glyphs.empty()) return true;
   const bool bSideways = run.glyphs.front().bSideways;
   for (const TextGlyph& g : run.glyphs)
     if (g.bSideways != bSideways) return false;
-  const double m[4] = {toMask.xx, toMask.yx, toMask.xy, toMask.yy};
-  for (double d : m)
+  const double lin[4] = {m.xx, m.yx, m.xy, m.yy};
+  for (double d : lin)
     if (!std::isfinite(d)) return false;
-  if (!std::isfinite(toMask.x0) || !std::isfinite(toMask.y0) || MaxScale(face, toMask) > kMaxScale) return false;
-  if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
+  if (!std::isfinite(m.x0) || !std::isfinite(m.y0) || MaxScale(face, m) > kMaxScale) return false;
 
-  // The glyphs' origins on the mask, rounded; a run wholly far off has
+  // The glyphs' origins on the target, rounded; a run wholly far off has
   // nothing to draw, one only partly so is left to cairo.
   std::vector<std::pair<int, int>> at(run.glyphs.size());
   size_t farOut = 0;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     double x = run.glyphs[i].x, y = run.glyphs[i].y;
-    cairo_matrix_transform_point(&toMask, &x, &y);
+    cairo_matrix_transform_point(&m, &x, &y);
     if (!(std::fabs(x) < kFarOut && std::fabs(y) < kFarOut)) ++farOut;
     else at[i] = {RoundHalfUp(x), RoundHalfUp(y)};
   }
@@ -200,7 +199,7 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
 
   auto keyOf = [&](uint32_t index) {
     Key k{};
-    std::memcpy(k.m, m, sizeof m);
+    std::memcpy(k.m, lin, sizeof lin);
     k.index = index;
     k.bSideways = bSideways;
     k.bAliased = bAliased;
@@ -217,11 +216,140 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
         if (it != m_images.end()) images[i] = it->second.get();
         else if (std::find(missing.begin(), missing.end(), k) == missing.end()) missing.push_back(k);
       }
-      if (missing.empty()) return AddImages(run, at, images, mask, stride, width, height, clip, bDisjoint);
+      if (missing.empty()) return use(at, images);
     }
     if (!Fill(face, missing)) return false;
   }
   return false;
+}
+
+bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
+                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip,
+                            bool bDisjoint) {
+  if (t_cairoOnly) return false;
+  if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
+  return WithImages(face, run, bAliased, toMask, [&](const auto& at, const auto& images) {
+    return AddImages(run, at, images, mask, stride, width, height, clip, bDisjoint);
+  });
+}
+
+bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,
+                                const cairo_matrix_t& toSurface, int width, int height, const TextMaskBox* clip,
+                                int clipCount, Coverage& mask) {
+  mask = Coverage{};
+  if (t_cairoOnly) return false;
+  if (width <= 0 || height <= 0 || (clip && clipCount <= 0)) return true;
+  return WithImages(face, run, bAliased, toSurface, [&](const auto& at, const auto& images) {
+    // The box around the glyphs' metric boxes at their rounded origins, in
+    // 1/256 pixel, and whether a glyph's box meets the box of those before
+    // it: then cairo adds the glyphs into a mask of that box.
+    const size_t n = run.glyphs.size();
+    int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    bool bOverlap = false;
+    for (size_t i = 0; i < n; ++i) {
+      const Image& image = *images[i];
+      const int64_t x = int64_t(at[i].first) * 256, y = int64_t(at[i].second) * 256;
+      const int64_t x1 = x + image.box[0], y1 = y + image.box[1], x2 = x + image.box[2], y2 = y + image.box[3];
+      if (n > 1 && !bOverlap)
+        bOverlap = x1 != x2 && y1 != y2 && x2 > box[0] && x1 < box[2] && y2 > box[1] && y1 < box[3];
+      box[0] = std::min(box[0], x1), box[1] = std::min(box[1], y1);
+      box[2] = std::max(box[2], x2), box[3] = std::max(box[3], y2);
+    }
+    // Aliased glyphs in an opaque colour are composited one by one all the same.
+    if (bAliased && bOpaque) bOverlap = false;
+    if (box[0] >= box[2] || box[1] >= box[3]) return true;
+    auto floorPx = [](int64_t f) { return f >= 0 ? f / 256 : -((-f + 255) / 256); };
+    const TextMaskBox ext{int(floorPx(box[0])), int(floorPx(box[1])), int(-floorPx(-box[2])),
+                          int(-floorPx(-box[3]))};
+    auto meet = [](const TextMaskBox& a, const TextMaskBox& b) {
+      return TextMaskBox{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                         std::min(a.bottom, b.bottom)};
+    };
+    auto empty = [](const TextMaskBox& a) { return a.right <= a.left || a.bottom <= a.top; };
+    auto holds = [](const TextMaskBox& a, const TextMaskBox& b) {
+      return a.left <= b.left && a.top <= b.top && a.right >= b.right && a.bottom >= b.bottom;
+    };
+    const TextMaskBox surface{0, 0, width, height};
+    // What cairo bounds the run by: its box within the surface and the
+    // clip's extent; then the clip within that, a box of its own where one
+    // box of the clip holds all of it.
+    TextMaskBox bounded = meet(ext, surface);
+    std::vector<TextMaskBox> within;
+    if (clip) {
+      TextMaskBox extent{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+      bool bHeld = false;
+      for (int i = 0; i < clipCount; ++i) {
+        if (empty(clip[i])) continue;
+        extent = TextMaskBox{std::min(extent.left, clip[i].left), std::min(extent.top, clip[i].top),
+                             std::max(extent.right, clip[i].right), std::max(extent.bottom, clip[i].bottom)};
+      }
+      if (extent.left == INT_MAX) return true;
+      bounded = meet(bounded, extent);
+      if (empty(bounded)) return true;
+      for (int i = 0; i < clipCount && !bHeld; ++i) bHeld = holds(clip[i], bounded);
+      if (!bHeld)
+        for (int i = 0; i < clipCount; ++i)
+          if (!empty(meet(clip[i], bounded))) within.push_back(meet(clip[i], bounded));
+      if (within.empty() && !bHeld) return true;
+    }
+    if (empty(bounded)) return true;
+    if (within.empty()) within.push_back(bounded);
+    // The clip is applied where it has several boxes or cuts into the run's
+    // box, unless it covers the surface; else only the surface bounds the ink.
+    const bool bCut = within.size() > 1 || ext.left != bounded.left || ext.top != bounded.top ||
+                      ext.right != bounded.right || ext.bottom != bounded.bottom;
+    int64_t area = 0;
+    for (const TextMaskBox& b : within) area += int64_t(b.right - b.left) * (b.bottom - b.top);
+    if (!bCut || area == int64_t(width) * height) within.assign(1, surface);
+    const TextMaskBox limit = bOverlap ? bounded : surface;
+    for (TextMaskBox& b : within) b = meet(b, limit);
+
+    // The mask: the glyphs' ink within those boxes.
+    TextMaskBox ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (size_t i = 0; i < n; ++i) {
+      const Image& image = *images[i];
+      if (image.width == 0) continue;
+      const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+      ink = TextMaskBox{std::min(ink.left, left), std::min(ink.top, top), std::max(ink.right, left + image.width),
+                        std::max(ink.bottom, top + image.height)};
+    }
+    if (ink.left == INT_MAX) return true;
+    TextMaskBox reach{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const TextMaskBox& b : within) {
+      const TextMaskBox r = meet(b, ink);
+      if (empty(r)) continue;
+      reach = TextMaskBox{std::min(reach.left, r.left), std::min(reach.top, r.top), std::max(reach.right, r.right),
+                          std::max(reach.bottom, r.bottom)};
+    }
+    if (reach.left == INT_MAX) return true;
+    mask.box = reach;
+    mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, reach.right - reach.left);
+    mask.pixels.assign(size_t(mask.stride) * size_t(reach.bottom - reach.top), 0);
+    // Glyph after glyph, cairo's colour is not the sum where two glyphs
+    // ink one pixel (unless each inks it fully in an opaque colour).
+    const bool bDisjoint = !bOverlap && !(bAliased && bOpaque);
+    for (const TextMaskBox& b : within) {
+      for (size_t i = 0; i < n; ++i) {
+        const Image& image = *images[i];
+        if (image.width == 0) continue;
+        const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+        const TextMaskBox r = meet(b, TextMaskBox{left, top, left + image.width, top + image.height});
+        if (empty(r)) continue;
+        for (int row = r.top; row < r.bottom; ++row) {
+          const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (r.left - left)];
+          uint8_t* dst = &mask.pixels[size_t(row - reach.top) * mask.stride + (r.left - reach.left)];
+          for (int col = 0; col < r.right - r.left; ++col) {
+            if (bDisjoint && dst[col] && src[col]) {
+              mask = Coverage{};
+              return false;
+            }
+            dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
+          }
+        }
+      }
+    }
+    return true;
+  });
 }
 
 bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
@@ -59,6 +60,28 @@ class TextGlyphCache {
   bool AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask, uint8_t* mask,
               int stride, int width, int height, const TextMaskBox& clip, bool bDisjoint = false);
 
+  // The coverage with which cairo's show_glyphs composites a run over a
+  // colour image surface of `width` by `height` pixels in one colour
+  // (`bOpaque`: of full alpha), with `toSurface` from the run's frame to
+  // surface pixels, inside a clip of `clipCount` whole-pixel boxes on the
+  // surface (`clip` null: no clip). Painted through `mask` with no clip, that
+  // colour gives cairo's pixels. cairo clips such a run by rules of its own:
+  // when the metric boxes of its glyphs overlap it adds the glyphs into a
+  // mask of their box, so that ink past the boxes is lost; else it
+  // composites glyph after glyph, clipped to the clip within their box where
+  // the clip or the surface cuts into that box, and not at all where neither
+  // does. False, `mask` empty, when the run is not one this can draw exactly
+  // (as AddRun, and where cairo composites two glyphs inking one pixel one
+  // over the other).
+  struct Coverage {
+    TextMaskBox box;  // the mask's pixels on the surface; empty when nothing is drawn
+    int stride = 0;
+    std::vector<uint8_t> pixels;
+  };
+  bool ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,
+                  const cairo_matrix_t& toSurface, int width, int height, const TextMaskBox* clip, int clipCount,
+                  Coverage& mask);
+
   // While one lives, AddRun answers false on its thread, so that every run
   // there is drawn by cairo: what the glyph images are compared with.
   class CairoOnly {
@@ -99,6 +122,14 @@ class TextGlyphCache {
   // The images of `keys`, made for those missing; false when there is no room.
   bool Fill(const TextFace& face, const std::vector<Key>& keys);
   void DropAllLocked();
+  // Calls `use` with the images of a run's glyphs and their origins on the
+  // target, rounded, under the read lock, and answers what it answers; true
+  // without calling it when nothing of the run can show, false when the run
+  // is left to cairo.
+  using UseImages = std::function<bool(const std::vector<std::pair<int, int>>& at,
+                                       const std::vector<const Image*>& images)>;
+  bool WithImages(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& m,
+                  const UseImages& use);
   // Adds the images of a run's glyphs, at their rounded origins on the mask.
   static bool AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
                         const std::vector<const Image*>& images, uint8_t* mask, int stride, int width, int height,
