@@ -46,7 +46,8 @@ std::shared_ptr<const TextFace> VerticalFace(const TextFace& face) {
 // gradient or pattern is sampled glyph by glyph by cairo, a pixel's colour
 // depending on where each glyph's span starts. False, nothing drawn, when
 // cairo must draw the run.
-bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun& run, bool bAliased) {
+// `bOneBox`: the context's clip was made of one box (or none).
+bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun& run, bool bAliased, bool bOneBox) {
   if (run.glyphs.empty()) return true;
   cairo_surface_t* target = cairo_get_group_target(cr);
   double r, g, b, a;
@@ -74,6 +75,7 @@ bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun&
   }
   cairo_rectangle_list_destroy(list);
   if (!whole) return false;
+  if (clip.empty()) return true;  // all clipped
   cairo_matrix_t toSurface = m;
   toSurface.x0 += ox;
   toSurface.y0 += oy;
@@ -81,7 +83,8 @@ bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun&
   const bool bOpaque = a * 65535.0 + 0.5 >= 65280.0;
   TextGlyphCache::Coverage cover;
   if (!face.Glyphs().ComposeRun(face, run, bAliased, bOpaque, toSurface, cairo_image_surface_get_width(target),
-                                cairo_image_surface_get_height(target), clip.data(), int(clip.size()), cover))
+                                cairo_image_surface_get_height(target), clip.data(), int(clip.size()), bOneBox,
+                                cover))
     return false;
   if (cover.pixels.empty()) return true;
   cairo_surface_t* mask = cairo_image_surface_create_for_data(cover.pixels.data(), CAIRO_FORMAT_A8,
@@ -160,6 +163,18 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
     cairo_clip(cr);
   }
   if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
+  // Whether the canvas clipped to one box: the device context's area within
+  // this object's clip.
+  bool bOneBox = true;
+  if (m_hdc && m_clip) {
+    GdiArea both = m_hdc->DrawArea();
+    both.Intersect(*m_clip);
+    bOneBox = both.Kind() != COMPLEXREGION;
+  } else if (m_hdc) {
+    bOneBox = m_hdc->DrawArea().Kind() != COMPLEXREGION;
+  } else if (m_clip) {
+    bOneBox = m_clip->Kind() != COMPLEXREGION;
+  }
   const bool bAliased = m_textHint == TextRenderingHintSingleBitPerPixel ||
                         m_textHint == TextRenderingHintSingleBitPerPixelGridFit;
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -175,7 +190,7 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
     } else {
       cairo_translate(cr, lineStart(l.width), across + lineH * double(k) + tm.tmAscent);
     }
-    if (!ShowRunThroughGlyphImages(cr, face, run, bAliased)) TextDrawRun(cr, face, run, bAliased);
+    if (!ShowRunThroughGlyphImages(cr, face, run, bAliased, bOneBox)) TextDrawRun(cr, face, run, bAliased);
     TextAddDecorations(cr, face, run.advance);
     cairo_fill(cr);
     cairo_restore(cr);

@@ -1,6 +1,9 @@
 #include "platform/text/TextGlyphCache.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <atomic>
@@ -81,7 +84,24 @@ bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
   const cairo_glyph_t glyph{key.index, 0, 0};
   cairo_text_extents_t ext{};
   cairo_glyph_extents(pc, &glyph, 1, &ext);
-  const bool probed = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+  bool probed = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+  // cairo bounds a run by its glyph origins widened by the face's largest
+  // advance or line height, in the units of its em, times the largest
+  // stretch of the em on the device (no bound where either is nothing).
+  if (probed) {
+    cairo_scaled_font_t* sf = cairo_get_scaled_font(pc);
+    cairo_matrix_t sm;
+    cairo_scaled_font_get_scale_matrix(sf, &sm);
+    const double stretch = std::max(std::fabs(sm.xx) + std::fabs(sm.xy), std::fabs(sm.yx) + std::fabs(sm.yy));
+    FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
+    probed = ft && ft->units_per_EM != 0;
+    if (probed) {
+      const double upem = ft->units_per_EM;
+      const double advance = ft->max_advance_width / upem, line = ft->height / upem;
+      if (advance != 0 && line != 0 && stretch != 0) out.reach = std::max(advance, line) * stretch;
+    }
+    if (ft) cairo_ft_scaled_font_unlock_face(sf);
+  }
   cairo_destroy(pc);
   cairo_surface_destroy(probe);
   if (!probed) return false;
@@ -216,7 +236,24 @@ bool TextGlyphCache::WithImages(const TextFace& face, const TextRun& run, bool b
         if (it != m_images.end()) images[i] = it->second.get();
         else if (std::find(missing.begin(), missing.end(), k) == missing.end()) missing.push_back(k);
       }
-      if (missing.empty()) return use(at, images);
+      if (missing.empty()) {
+        TextMaskBox reach{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+        const double pad = images[0]->reach;
+        if (pad >= 0) {
+          double lo[2] = {0, 0}, hi[2] = {0, 0};
+          for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            double x = run.glyphs[i].x, y = run.glyphs[i].y;
+            cairo_matrix_transform_point(&m, &x, &y);
+            if (i == 0 || x < lo[0]) lo[0] = x;
+            if (i == 0 || y < lo[1]) lo[1] = y;
+            if (i == 0 || x > hi[0]) hi[0] = x;
+            if (i == 0 || y > hi[1]) hi[1] = y;
+          }
+          reach = TextMaskBox{int(std::floor(lo[0] - pad)), int(std::floor(lo[1] - pad)), int(std::ceil(hi[0] + pad)),
+                              int(std::ceil(hi[1] + pad))};
+        }
+        return use(at, images, reach);
+      }
     }
     if (!Fill(face, missing)) return false;
   }
@@ -228,18 +265,18 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
                             bool bDisjoint) {
   if (t_cairoOnly) return false;
   if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
-  return WithImages(face, run, bAliased, toMask, [&](const auto& at, const auto& images) {
-    return AddImages(run, at, images, mask, stride, width, height, clip, bDisjoint);
+  return WithImages(face, run, bAliased, toMask, [&](const auto& at, const auto& images, const TextMaskBox& reach) {
+    return AddImages(run, at, images, reach, mask, stride, width, height, clip, bDisjoint);
   });
 }
 
 bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,
                                 const cairo_matrix_t& toSurface, int width, int height, const TextMaskBox* clip,
-                                int clipCount, Coverage& mask) {
+                                int clipCount, bool bExactBoxes, Coverage& mask) {
   mask = Coverage{};
   if (t_cairoOnly) return false;
   if (width <= 0 || height <= 0 || (clip && clipCount <= 0)) return true;
-  return WithImages(face, run, bAliased, toSurface, [&](const auto& at, const auto& images) {
+  return WithImages(face, run, bAliased, toSurface, [&](const auto& at, const auto& images, const TextMaskBox& reach) {
     // The box around the glyphs' metric boxes at their rounded origins, in
     // 1/256 pixel, and whether a glyph's box meets the box of those before
     // it: then cairo adds the glyphs into a mask of that box.
@@ -272,37 +309,55 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
     const TextMaskBox surface{0, 0, width, height};
     // What cairo bounds the run by: its box within the surface and the
     // clip's extent; then the clip within that, a box of its own where one
-    // box of the clip holds all of it.
-    TextMaskBox bounded = meet(ext, surface);
+    // box of the clip holds all of it, and the run's bound shrunk to that.
+    TextMaskBox bounded = meet(meet(ext, surface), reach);
+    if (empty(bounded)) return true;
+    // Whether one box of cairo's clip holds the run's box decides whether
+    // ink past that box shows, where the clip covers the box and the glyphs
+    // are composited one by one; boxes other than cairo's own cannot tell.
+    if (clip && !bExactBoxes && !bOverlap && holds(bounded, ext)) {
+      int64_t covered = 0;
+      for (int i = 0; i < clipCount; ++i) {
+        const TextMaskBox b = meet(clip[i], ext);
+        if (!empty(b)) covered += int64_t(b.right - b.left) * (b.bottom - b.top);
+      }
+      if (covered == int64_t(ext.right - ext.left) * (ext.bottom - ext.top))
+        for (size_t i = 0; i < n; ++i) {
+          const Image& image = *images[i];
+          const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+          if (image.width && !holds(ext, TextMaskBox{left, top, left + image.width, top + image.height})) return false;
+        }
+    }
+    bool bHeld = true;
     std::vector<TextMaskBox> within;
     if (clip) {
-      TextMaskBox extent{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-      bool bHeld = false;
-      for (int i = 0; i < clipCount; ++i) {
-        if (empty(clip[i])) continue;
-        extent = TextMaskBox{std::min(extent.left, clip[i].left), std::min(extent.top, clip[i].top),
-                             std::max(extent.right, clip[i].right), std::max(extent.bottom, clip[i].bottom)};
-      }
-      if (extent.left == INT_MAX) return true;
-      bounded = meet(bounded, extent);
-      if (empty(bounded)) return true;
+      bHeld = false;
       for (int i = 0; i < clipCount && !bHeld; ++i) bHeld = holds(clip[i], bounded);
-      if (!bHeld)
-        for (int i = 0; i < clipCount; ++i)
-          if (!empty(meet(clip[i], bounded))) within.push_back(meet(clip[i], bounded));
-      if (within.empty() && !bHeld) return true;
+      if (!bHeld) {
+        TextMaskBox inClip{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (int i = 0; i < clipCount; ++i) {
+          const TextMaskBox b = meet(clip[i], bounded);
+          if (empty(b)) continue;
+          within.push_back(b);
+          inClip = TextMaskBox{std::min(inClip.left, b.left), std::min(inClip.top, b.top),
+                              std::max(inClip.right, b.right), std::max(inClip.bottom, b.bottom)};
+        }
+        if (within.empty()) return true;
+        bounded = inClip;
+      }
     }
-    if (empty(bounded)) return true;
-    if (within.empty()) within.push_back(bounded);
-    // The clip is applied where it has several boxes or cuts into the run's
-    // box, unless it covers the surface; else only the surface bounds the ink.
-    const bool bCut = within.size() > 1 || ext.left != bounded.left || ext.top != bounded.top ||
+    // The clip is applied where it cuts into the run's bound or that cuts
+    // into the run's box, unless the clip covers the surface; else only the
+    // surface bounds the ink.
+    const bool bCut = !bHeld || ext.left != bounded.left || ext.top != bounded.top ||
                       ext.right != bounded.right || ext.bottom != bounded.bottom;
+    if (within.empty()) within.push_back(bounded);
     int64_t area = 0;
     for (const TextMaskBox& b : within) area += int64_t(b.right - b.left) * (b.bottom - b.top);
     if (!bCut || area == int64_t(width) * height) within.assign(1, surface);
-    const TextMaskBox limit = bOverlap ? bounded : surface;
-    for (TextMaskBox& b : within) b = meet(b, limit);
+    // With a mask of the run's bound, nothing past it.
+    if (bOverlap)
+      for (TextMaskBox& b : within) b = meet(b, bounded);
 
     // The mask: the glyphs' ink within those boxes.
     TextMaskBox ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
@@ -314,17 +369,17 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
                         std::max(ink.bottom, top + image.height)};
     }
     if (ink.left == INT_MAX) return true;
-    TextMaskBox reach{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    TextMaskBox shown{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (const TextMaskBox& b : within) {
       const TextMaskBox r = meet(b, ink);
       if (empty(r)) continue;
-      reach = TextMaskBox{std::min(reach.left, r.left), std::min(reach.top, r.top), std::max(reach.right, r.right),
-                          std::max(reach.bottom, r.bottom)};
+      shown = TextMaskBox{std::min(shown.left, r.left), std::min(shown.top, r.top), std::max(shown.right, r.right),
+                          std::max(shown.bottom, r.bottom)};
     }
-    if (reach.left == INT_MAX) return true;
-    mask.box = reach;
-    mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, reach.right - reach.left);
-    mask.pixels.assign(size_t(mask.stride) * size_t(reach.bottom - reach.top), 0);
+    if (shown.left == INT_MAX) return true;
+    mask.box = shown;
+    mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, shown.right - shown.left);
+    mask.pixels.assign(size_t(mask.stride) * size_t(shown.bottom - shown.top), 0);
     // Glyph after glyph, cairo's colour is not the sum where two glyphs
     // ink one pixel (unless each inks it fully in an opaque colour).
     const bool bDisjoint = !bOverlap && !(bAliased && bOpaque);
@@ -337,7 +392,7 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
         if (empty(r)) continue;
         for (int row = r.top; row < r.bottom; ++row) {
           const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (r.left - left)];
-          uint8_t* dst = &mask.pixels[size_t(row - reach.top) * mask.stride + (r.left - reach.left)];
+          uint8_t* dst = &mask.pixels[size_t(row - shown.top) * mask.stride + (r.left - shown.left)];
           for (int col = 0; col < r.right - r.left; ++col) {
             if (bDisjoint && dst[col] && src[col]) {
               mask = Coverage{};
@@ -353,8 +408,8 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
 }
 
 bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
-                               const std::vector<const Image*>& images, uint8_t* mask, int stride, int width,
-                               int height, const TextMaskBox& clip, bool bDisjoint) {
+                               const std::vector<const Image*>& images, const TextMaskBox& reach, uint8_t* mask,
+                               int stride, int width, int height, const TextMaskBox& clip, bool bDisjoint) {
   // The box around the glyphs' metric boxes at their rounded origins, in
   // 1/256 pixel, as cairo reckons a run's extent.
   int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
@@ -367,12 +422,15 @@ bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<i
   if (box[0] >= box[2]) return true;
   auto floorPx = [](int64_t f) { return f >= 0 ? f / 256 : -((-f + 255) / 256); };
   const int64_t ext[4] = {floorPx(box[0]), floorPx(box[1]), -floorPx(-box[2]), -floorPx(-box[3])};
-  // Where that extent meets the clip cairo draws; where the clip cuts into
-  // it, cairo clips the glyphs to what is left of it, unless that is the
-  // whole surface; where it does not, cairo draws all their ink (also ink
-  // past their boxes, and past the clip), bounded only by the surface.
-  const int64_t in[4] = {std::max<int64_t>(ext[0], clip.left), std::max<int64_t>(ext[1], clip.top),
-                         std::min<int64_t>(ext[2], clip.right), std::min<int64_t>(ext[3], clip.bottom)};
+  // Where that extent meets the clip cairo draws and the reach of the
+  // glyphs' origins; where those cut into it, cairo clips the glyphs to what
+  // is left of it, unless that is the whole surface; where they do not,
+  // cairo draws all their ink (also ink past their boxes, and past the
+  // clip), bounded only by the surface.
+  const int64_t in[4] = {std::max<int64_t>({ext[0], clip.left, reach.left}),
+                         std::max<int64_t>({ext[1], clip.top, reach.top}),
+                         std::min<int64_t>({ext[2], clip.right, reach.right}),
+                         std::min<int64_t>({ext[3], clip.bottom, reach.bottom})};
   if (in[2] <= in[0] || in[3] <= in[1]) return true;
   const bool bCut = in[0] != ext[0] || in[1] != ext[1] || in[2] != ext[2] || in[3] != ext[3];
   const bool bWhole = in[0] == 0 && in[1] == 0 && in[2] == width && in[3] == height;

@@ -64,7 +64,8 @@ class TextGlyphCache {
   // colour image surface of `width` by `height` pixels in one colour
   // (`bOpaque`: of full alpha), with `toSurface` from the run's frame to
   // surface pixels, inside a clip of `clipCount` whole-pixel boxes on the
-  // surface (`clip` null: no clip). Painted through `mask` with no clip, that
+  // surface (`clip` null: no clip; `bExactBoxes`: the very boxes cairo's
+  // clip was made of, as where it is one box). Painted through `mask` with no clip, that
   // colour gives cairo's pixels. cairo clips such a run by rules of its own:
   // when the metric boxes of its glyphs overlap it adds the glyphs into a
   // mask of their box, so that ink past the boxes is lost; else it
@@ -80,7 +81,7 @@ class TextGlyphCache {
   };
   bool ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,
                   const cairo_matrix_t& toSurface, int width, int height, const TextMaskBox* clip, int clipCount,
-                  Coverage& mask);
+                  bool bExactBoxes, Coverage& mask);
 
   // While one lives, AddRun answers false on its thread, so that every run
   // there is drawn by cairo: what the glyph images are compared with.
@@ -114,6 +115,9 @@ class TextGlyphCache {
   struct Image {
     int dx = 0, dy = 0, width = 0, height = 0;
     int32_t box[4] = {0, 0, 0, 0};
+    // How far cairo reckons any glyph of the face can reach from its origin
+    // at this transform, in pixels; negative where it reckons no bound.
+    double reach = -1;
     std::vector<uint8_t> pixels;
   };
 
@@ -122,18 +126,19 @@ class TextGlyphCache {
   // The images of `keys`, made for those missing; false when there is no room.
   bool Fill(const TextFace& face, const std::vector<Key>& keys);
   void DropAllLocked();
-  // Calls `use` with the images of a run's glyphs and their origins on the
-  // target, rounded, under the read lock, and answers what it answers; true
-  // without calling it when nothing of the run can show, false when the run
-  // is left to cairo.
+  // Calls `use` with the images of a run's glyphs, their origins on the
+  // target, rounded, and the box around their origins, not rounded, by the
+  // reach of the face, under the read lock, and answers what it answers;
+  // true without calling it when nothing of the run can show, false when the
+  // run is left to cairo.
   using UseImages = std::function<bool(const std::vector<std::pair<int, int>>& at,
-                                       const std::vector<const Image*>& images)>;
+                                       const std::vector<const Image*>& images, const TextMaskBox& reach)>;
   bool WithImages(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& m,
                   const UseImages& use);
   // Adds the images of a run's glyphs, at their rounded origins on the mask.
   static bool AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
-                        const std::vector<const Image*>& images, uint8_t* mask, int stride, int width, int height,
-                        const TextMaskBox& clip, bool bDisjoint);
+                        const std::vector<const Image*>& images, const TextMaskBox& reach, uint8_t* mask, int stride,
+                        int width, int height, const TextMaskBox& clip, bool bDisjoint);
 
   mutable std::shared_mutex m_lock;
   std::unordered_map<Key, std::unique_ptr<const Image>, KeyHash> m_images;
