@@ -261,12 +261,11 @@ bool TextGlyphCache::WithImages(const TextFace& face, const TextRun& run, bool b
 }
 
 bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
-                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip,
-                            bool bDisjoint) {
+                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip) {
   if (t_cairoOnly) return false;
   if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
   return WithImages(face, run, bAliased, toMask, [&](const auto& at, const auto& images, const TextMaskBox& reach) {
-    return AddImages(run, at, images, reach, mask, stride, width, height, clip, bDisjoint);
+    return AddImages(run, at, images, reach, mask, stride, width, height, clip);
   });
 }
 
@@ -409,7 +408,7 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
 
 bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
                                const std::vector<const Image*>& images, const TextMaskBox& reach, uint8_t* mask,
-                               int stride, int width, int height, const TextMaskBox& clip, bool bDisjoint) {
+                               int stride, int width, int height, const TextMaskBox& clip) {
   // The box around the glyphs' metric boxes at their rounded origins, in
   // 1/256 pixel, as cairo reckons a run's extent.
   int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
@@ -445,14 +444,6 @@ bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<i
     for (int row = y0; row < y1; ++row) {
       const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (x0 - left)];
       uint8_t* dst = mask + size_t(row) * stride + x0;
-      if (bDisjoint) {
-        for (int col = 0; col < x1 - x0; ++col)
-          if (dst[col] && src[col]) {
-            // The mask was clear and only this box of it written: clear again.
-            for (int y = y0c; y < y1c; ++y) std::memset(mask + size_t(y) * stride + x0c, 0, size_t(x1c - x0c));
-            return false;
-          }
-      }
       for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
     }
   }

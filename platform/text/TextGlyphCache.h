@@ -11,7 +11,9 @@
 // (halves upward), as cairo places them, within the whole-pixel box around
 // the run's metric boxes, where cairo clips a run. So the mask is byte for
 // byte the one cairo's show_glyphs makes, also for faces emboldened or
-// slanted by FreeType, whose ink reaches past their metric boxes.
+// slanted by FreeType, whose ink reaches past their metric boxes. A run
+// composited onto a colour surface takes a coverage mask of its own, clipped
+// as cairo clips such a run, painted with the run's colour.
 #pragma once
 
 #include <cstddef>
@@ -54,26 +56,26 @@ class TextGlyphCache {
   // of `clip` (within the mask; the whole mask when there is none). False,
   // with the mask untouched, when the run is not one this can draw exactly
   // (glyphs both upright and turned, a transform too large or not finite, no
-  // room left): the caller has cairo draw it. With `bDisjoint`, also false
-  // where two glyphs ink one pixel: where cairo composites glyph after glyph
-  // onto a colour surface, such a pixel is not their sum.
+  // room left): the caller has cairo draw it.
   bool AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask, uint8_t* mask,
-              int stride, int width, int height, const TextMaskBox& clip, bool bDisjoint = false);
+              int stride, int width, int height, const TextMaskBox& clip);
 
   // The coverage with which cairo's show_glyphs composites a run over a
   // colour image surface of `width` by `height` pixels in one colour
-  // (`bOpaque`: of full alpha), with `toSurface` from the run's frame to
+  // (`bOpaque`: of full alpha), `toSurface` taking the run's frame to
   // surface pixels, inside a clip of `clipCount` whole-pixel boxes on the
   // surface (`clip` null: no clip; `bExactBoxes`: the very boxes cairo's
-  // clip was made of, as where it is one box). Painted through `mask` with no clip, that
-  // colour gives cairo's pixels. cairo clips such a run by rules of its own:
-  // when the metric boxes of its glyphs overlap it adds the glyphs into a
-  // mask of their box, so that ink past the boxes is lost; else it
-  // composites glyph after glyph, clipped to the clip within their box where
-  // the clip or the surface cuts into that box, and not at all where neither
-  // does. False, `mask` empty, when the run is not one this can draw exactly
-  // (as AddRun, and where cairo composites two glyphs inking one pixel one
-  // over the other).
+  // clip is made of, as where it is one box). Painted through `mask` with no
+  // clip, that colour gives cairo's pixels. cairo bounds such a run by the
+  // box around its glyphs' metric boxes, within the reach it gives their
+  // origins, the surface and the clip. Where the metric boxes overlap it
+  // adds the glyphs into a mask of that bound, so that ink past it is lost;
+  // else it composites glyph after glyph, clipped to the clip within the
+  // bound where the bound is smaller than the box or the clip cuts into it,
+  // and not at all (ink past the box shows) where neither is so. False,
+  // `mask` empty, when the run is not one this can draw exactly: as AddRun,
+  // where cairo composites two glyphs inking one pixel one over the other,
+  // and where boxes not cairo's own leave open whether ink past the box shows.
   struct Coverage {
     TextMaskBox box;  // the mask's pixels on the surface; empty when nothing is drawn
     int stride = 0;
@@ -138,7 +140,7 @@ class TextGlyphCache {
   // Adds the images of a run's glyphs, at their rounded origins on the mask.
   static bool AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
                         const std::vector<const Image*>& images, const TextMaskBox& reach, uint8_t* mask, int stride,
-                        int width, int height, const TextMaskBox& clip, bool bDisjoint);
+                        int width, int height, const TextMaskBox& clip);
 
   mutable std::shared_mutex m_lock;
   std::unordered_map<Key, std::unique_ptr<const Image>, KeyHash> m_images;
