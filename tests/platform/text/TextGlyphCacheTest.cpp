@@ -123,6 +123,19 @@ std::vector<FaceCase> FaceCases() {
   };
 }
 
+// cairo's metrics of an upright glyph of the face, in pixels from its origin.
+cairo_text_extents_t UprightExtents(const TextFace& face, uint32_t index) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* pc = cairo_create(probe);
+  face.Apply(pc, false, false);
+  const cairo_glyph_t g{index, 0, 0};
+  cairo_text_extents_t ext{};
+  cairo_glyph_extents(pc, &g, 1, &ext);
+  cairo_destroy(pc);
+  cairo_surface_destroy(probe);
+  return ext;
+}
+
 // The bytes of two masks that differ.
 size_t Differ(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   size_t n = 0;
@@ -195,14 +208,7 @@ TEST(TextGlyphCache, SlantedInkPastTheGlyphBoxShowsUnlessTheClipCutsIntoTheBox) 
   ASSERT_TRUE(face->File().bSynthBold && face->File().bSynthItalic);
   const TextRun run = TextShape(*face, u"l");
   ASSERT_EQ(run.glyphs.size(), 1u);
-  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* pc = cairo_create(probe);
-  face->Apply(pc, false, false);
-  const cairo_glyph_t g{run.glyphs[0].index, 0, 0};
-  cairo_text_extents_t ext{};
-  cairo_glyph_extents(pc, &g, 1, &ext);
-  cairo_destroy(pc);
-  cairo_surface_destroy(probe);
+  const cairo_text_extents_t ext = UprightExtents(*face, run.glyphs[0].index);
   const int x = 40, y = 80;
   const int right = x + int(std::ceil(ext.x_bearing + ext.width));  // the box's right edge on the mask
   auto inkRightOf = [&](const std::vector<uint8_t>& m) {
@@ -443,14 +449,7 @@ TEST(TextGlyphCache, SlantedInkPastTheRunsBoxIsLostWhereItsGlyphBoxesOverlap) {
   ASSERT_EQ(apart.glyphs.size(), 2u);
   TextRun close = apart;
   close.glyphs[1].x = close.glyphs[0].x + 3;  // the second box over the first
-  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* pc = cairo_create(probe);
-  face->Apply(pc, false, false);
-  const cairo_glyph_t g{apart.glyphs[1].index, 0, 0};
-  cairo_text_extents_t ext{};
-  cairo_glyph_extents(pc, &g, 1, &ext);
-  cairo_destroy(pc);
-  cairo_surface_destroy(probe);
+  const cairo_text_extents_t ext = UprightExtents(*face, apart.glyphs[1].index);
   for (const TextRun* run : {&apart, &close}) {
     ColourDraw d;
     cairo_matrix_init_translate(&d.m, 30, 80);
