@@ -11,14 +11,40 @@ second, the scheduler switches, those that block, the futex waits among them,
 those in cairo's glyph compositing (cairo_show_glyphs on the stack) and those
 from the grid's axis labels, and the first frame of our own code in each wait.
 
-  bench/text-lock-waits.py <build> [<build> ...] [--rounds 2] [--clients 16]
+  bench/text-lock-waits.py <build> [<build> ...] [--rounds 2] [--clients 16] [--demo-settings]
+
+--demo-settings gives the server module the demo's settings
+(samples/world/KvtSv1.ini): among them section "HxGdi" key "AntiAliasFont" 1,
+which draws the labels (the grid's axis labels, in a heavy weight of a font
+that has none, with their halo) as smoothed text: GDI+ strings on a picture of
+their own, the halo copies and the fill. --bold-labels makes the countries'
+labels (their "MS UI Gothic" fonts of weight 400 in the copy of the project
+the server is given) of weight 800: a weight that font has not, emboldened by
+FreeType, as a site's labels in a heavy weight of a one-weight font are.
 """
-import argparse, importlib.util, multiprocessing, os, shutil, subprocess, sys, tempfile, threading, time, collections
+import argparse, importlib.util, multiprocessing, os, re, shutil, struct, subprocess, sys, tempfile, threading, time, collections
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 spec = importlib.util.spec_from_file_location("svm", os.path.join(ROOT, "bench", "serve-vs-mapserver.py"))
 svm = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(svm)
+
+
+def embolden_labels(path):
+    """The LOGFONTs of face "MS UI Gothic" and weight 400 in the project file
+    at `path` (stored as they are: the face name 28 bytes in, the weight 16)
+    given weight 800; how many."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    count = 0
+    for m in re.finditer(re.escape("MS UI Gothic\0".encode("utf-16-le")), bytes(data)):
+        at = m.start() - 28 + 16
+        if at >= 0 and struct.unpack_from("<i", data, at)[0] == 400:
+            struct.pack_into("<i", data, at, 800)
+            count += 1
+    with open(path, "wb") as f:
+        f.write(data)
+    return count
 
 
 def classify(script):
@@ -62,12 +88,16 @@ def main():
     ap.add_argument("builds", nargs="+")
     ap.add_argument("--rounds", type=int, default=2)
     ap.add_argument("--clients", type=int, default=16)
+    ap.add_argument("--demo-settings", action="store_true")
+    ap.add_argument("--bold-labels", action="store_true")
     args = ap.parse_args()
     data = os.environ.get("KVT_BENCH_DATA") or os.path.join(ROOT, "build", "bench-data")
     work = tempfile.mkdtemp(prefix="kvt-text-waits-")
     pages = os.path.join(work, "pages"); os.makedirs(pages)
     folder = os.path.join(work, "world10"); os.makedirs(folder)
     shutil.copy(os.path.join(data, "world10m.kvt"), os.path.join(folder, "world.kvt"))
+    if args.bold_labels and embolden_labels(os.path.join(folder, "world.kvt")) == 0:
+        sys.exit("--bold-labels: the project has no label font of \"MS UI Gothic\" at weight 400")
     with open(os.path.join(ROOT, "samples", "world", "demo.js"), encoding="utf-8") as f:
         demo = f.read()
     with open(os.path.join(pages, "world10.js"), "w", encoding="utf-8") as f:
@@ -77,6 +107,8 @@ def main():
         for build in args.builds:
             kvtsv = os.path.join(build, "server", "host", "kvtsv", "kvtsv")
             modules = tempfile.mkdtemp(dir=work)
+            if args.demo_settings:
+                shutil.copy(os.path.join(ROOT, "samples", "world", "KvtSv1.ini"), os.path.join(modules, "KvtSv1.ini"))
             port = svm.free_port()
             child = subprocess.Popen(["taskset", "-c", svm.SERVER_CORES, kvtsv, "serve", "--root", pages, "--port",
                                       str(port), "--threads", "8", "--module-dir", modules],

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "platform/gdiplus/GdipCanvas.h"
 #include "platform/text/TextFace.h"
@@ -38,93 +39,68 @@ std::shared_ptr<const TextFace> VerticalFace(const TextFace& face) {
   return TextFace::FromLogFont(lf);
 }
 
-// Whether the run's glyphs may go through the face's glyph images: in one
-// colour, onto an image surface, composited over what is there, within a clip
-// of whole device pixels (the glyphs' coverage then meets the same pixels of
-// the clip either way). Anything else is left to cairo's show_glyphs: a
-// gradient or pattern is sampled glyph by glyph there, a pixel's colour
-// depending on where each glyph's span starts.
-bool GlyphImagesFit(cairo_t* cr) {
+// The run's glyphs composited from the face's glyph images: the pixels
+// cairo's show_glyphs gives, without the lock cairo takes for every glyph
+// composited in the process. Only in one colour, onto an image surface,
+// composited over what is there, within a clip of whole device pixels: a
+// gradient or pattern is sampled glyph by glyph by cairo, a pixel's colour
+// depending on where each glyph's span starts. False, nothing drawn, when
+// cairo must draw the run.
+// `bOneBox`: the context's clip was made of one box (or none).
+bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun& run, bool bAliased, bool bOneBox) {
+  if (run.glyphs.empty()) return true;
   cairo_surface_t* target = cairo_get_group_target(cr);
+  double r, g, b, a;
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER ||
-      cairo_pattern_get_type(cairo_get_source(cr)) != CAIRO_PATTERN_TYPE_SOLID)
+      cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS)
     return false;
   double ox = 0, oy = 0;
   cairo_surface_get_device_offset(target, &ox, &oy);
-  if (ox != std::floor(ox) || oy != std::floor(oy)) return false;
+  if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1 << 24 || std::fabs(oy) > 1 << 24)
+    return false;
+  // The clip as boxes of the surface's pixels (always within the surface).
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   cairo_identity_matrix(cr);
-  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
   cairo_set_matrix(cr, &m);
-  bool whole = clip->status == CAIRO_STATUS_SUCCESS;
-  for (int i = 0; whole && i < clip->num_rectangles; ++i) {
-    const cairo_rectangle_t& r = clip->rectangles[i];
-    whole = r.x == std::floor(r.x) && r.y == std::floor(r.y) && r.width == std::floor(r.width) &&
-            r.height == std::floor(r.height);
+  bool whole = list->status == CAIRO_STATUS_SUCCESS;
+  std::vector<TextMaskBox> clip;
+  for (int i = 0; whole && i < list->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = list->rectangles[i];
+    whole = c.x == std::floor(c.x) && c.y == std::floor(c.y) && c.width == std::floor(c.width) &&
+            c.height == std::floor(c.height);
+    if (whole)
+      clip.push_back(TextMaskBox{int(c.x + ox), int(c.y + oy), int(c.x + ox + c.width), int(c.y + oy + c.height)});
   }
-  cairo_rectangle_list_destroy(clip);
-  return whole;
-}
-
-// The run's glyphs added into an 8-bit mask of their device box from the
-// face's glyph images, the mask then painted through with the context's
-// source: the pixels cairo's show_glyphs gives, without the lock cairo takes
-// for every glyph composited in the process. Glyphs that ink one pixel
-// together are left to cairo, which composites them over each other one by
-// one or through a mask by rules of its own. False, nothing drawn, when cairo
-// must draw the run.
-bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun& run, bool bAliased) {
-  if (run.glyphs.empty()) return true;
-  // The ink of emboldened and slanted faces reaches past their glyph boxes,
-  // and what cairo keeps of it depends on the target's size and clip, not on
-  // a mask around the run.
-  if (face.File().bSynthBold || face.File().bSynthItalic) return false;
-  if (!GlyphImagesFit(cr)) return false;
-  cairo_surface_t* target = cairo_get_group_target(cr);
-  double ink[4];
-  TextInkBox(face, run, ink);
-  cairo_matrix_t m;
-  cairo_get_matrix(cr, &m);
-  double lo[2] = {0, 0}, hi[2] = {0, 0};
-  const double xs[4] = {ink[0], ink[2], ink[2], ink[0]}, ys[4] = {ink[1], ink[1], ink[3], ink[3]};
-  for (int i = 0; i < 4; ++i) {
-    double X = xs[i], Y = ys[i];
-    cairo_matrix_transform_point(&m, &X, &Y);
-    if (!std::isfinite(X) || !std::isfinite(Y)) return false;
-    if (i == 0 || X < lo[0]) lo[0] = X;
-    if (i == 0 || Y < lo[1]) lo[1] = Y;
-    if (i == 0 || X > hi[0]) hi[0] = X;
-    if (i == 0 || Y > hi[1]) hi[1] = Y;
-  }
-  // The box in device space, a margin round the ink, within the surface.
-  double ox = 0, oy = 0;
-  cairo_surface_get_device_offset(target, &ox, &oy);
-  const double w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
-  const double left = std::max(std::floor(lo[0]) - 4, -ox), top = std::max(std::floor(lo[1]) - 4, -oy);
-  const double right = std::min(std::ceil(hi[0]) + 4, w - ox), bottom = std::min(std::ceil(hi[1]) + 4, h - oy);
-  if (!(right > left && bottom > top)) return true;  // nothing of it on the surface
-  const int mx = int(left), my = int(top), mw = int(right - left), mh = int(bottom - top);
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, mw, mh);
-  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(mask);
+  cairo_rectangle_list_destroy(list);
+  if (!whole) return false;
+  if (clip.empty()) return true;  // all clipped
+  cairo_matrix_t toSurface = m;
+  toSurface.x0 += ox;
+  toSurface.y0 += oy;
+  // cairo takes a colour as opaque from 0xff00 of alpha in 16 bits.
+  const bool bOpaque = a * 65535.0 + 0.5 >= 65280.0;
+  TextGlyphCache::Coverage cover;
+  if (!face.Glyphs().ComposeRun(face, run, bAliased, bOpaque, toSurface, cairo_image_surface_get_width(target),
+                                cairo_image_surface_get_height(target), clip.data(), int(clip.size()), bOneBox,
+                                cover))
     return false;
-  }
-  cairo_matrix_t toMask = m;
-  toMask.x0 -= mx;
-  toMask.y0 -= my;
-  cairo_surface_flush(mask);
-  const bool added = face.Glyphs().AddRun(face, run, bAliased, toMask, cairo_image_surface_get_data(mask),
-                                          cairo_image_surface_get_stride(mask), mw, mh, TextMaskBox{0, 0, mw, mh},
-                                          true);
-  if (added) {
-    cairo_surface_mark_dirty(mask);
+  if (cover.pixels.empty()) return true;
+  cairo_surface_t* mask = cairo_image_surface_create_for_data(cover.pixels.data(), CAIRO_FORMAT_A8,
+                                                              cover.box.right - cover.box.left,
+                                                              cover.box.bottom - cover.box.top, cover.stride);
+  const bool made = cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS;
+  if (made) {
+    // The coverage is already clipped as cairo clips the run.
+    cairo_save(cr);
+    cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
-    cairo_mask_surface(cr, mask, mx, my);
-    cairo_set_matrix(cr, &m);
+    cairo_mask_surface(cr, mask, cover.box.left - ox, cover.box.top - oy);
+    cairo_restore(cr);
   }
   cairo_surface_destroy(mask);
-  return added;
+  return made;
 }
 
 }  // namespace
@@ -187,6 +163,18 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
     cairo_clip(cr);
   }
   if (!c.SetSource(brush->MakePattern(), brush->IsDeviceAligned())) return m_last = InvalidParameter;
+  // Whether the canvas clipped to one box: the device context's area within
+  // this object's clip.
+  bool bOneBox = true;
+  if (m_hdc && m_clip) {
+    GdiArea both = m_hdc->DrawArea();
+    both.Intersect(*m_clip);
+    bOneBox = both.Kind() != COMPLEXREGION;
+  } else if (m_hdc) {
+    bOneBox = m_hdc->DrawArea().Kind() != COMPLEXREGION;
+  } else if (m_clip) {
+    bOneBox = m_clip->Kind() != COMPLEXREGION;
+  }
   const bool bAliased = m_textHint == TextRenderingHintSingleBitPerPixel ||
                         m_textHint == TextRenderingHintSingleBitPerPixelGridFit;
   for (size_t k = 0; k < lines.size(); ++k) {
@@ -202,7 +190,7 @@ Status Graphics::Text(const WCHAR* s, INT length, const Font* font, const RectF&
     } else {
       cairo_translate(cr, lineStart(l.width), across + lineH * double(k) + tm.tmAscent);
     }
-    if (!ShowRunThroughGlyphImages(cr, face, run, bAliased)) TextDrawRun(cr, face, run, bAliased);
+    if (!ShowRunThroughGlyphImages(cr, face, run, bAliased, bOneBox)) TextDrawRun(cr, face, run, bAliased);
     TextAddDecorations(cr, face, run.advance);
     cairo_fill(cr);
     cairo_restore(cr);

@@ -1,9 +1,13 @@
 #include "platform/text/TextGlyphCache.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -80,7 +84,24 @@ bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
   const cairo_glyph_t glyph{key.index, 0, 0};
   cairo_text_extents_t ext{};
   cairo_glyph_extents(pc, &glyph, 1, &ext);
-  const bool probed = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+  bool probed = cairo_status(pc) == CAIRO_STATUS_SUCCESS;
+  // cairo bounds a run by its glyph origins widened by the face's largest
+  // advance or line height, in the units of its em, times the largest
+  // stretch of the em on the device (no bound where either is nothing).
+  if (probed) {
+    cairo_scaled_font_t* sf = cairo_get_scaled_font(pc);
+    cairo_matrix_t sm;
+    cairo_scaled_font_get_scale_matrix(sf, &sm);
+    const double stretch = std::max(std::fabs(sm.xx) + std::fabs(sm.xy), std::fabs(sm.yx) + std::fabs(sm.yy));
+    FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
+    probed = ft && ft->units_per_EM != 0;
+    if (probed) {
+      const double upem = ft->units_per_EM;
+      const double advance = ft->max_advance_width / upem, line = ft->height / upem;
+      if (advance != 0 && line != 0 && stretch != 0) out.reach = std::max(advance, line) * stretch;
+    }
+    if (ft) cairo_ft_scaled_font_unlock_face(sf);
+  }
   cairo_destroy(pc);
   cairo_surface_destroy(probe);
   if (!probed) return false;
@@ -171,27 +192,25 @@ bool TextGlyphCache::Fill(const TextFace& face, const std::vector<Key>& keys) {
   return true;
 }
 
-bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
-                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip,
-                            bool bDisjoint) {
+bool TextGlyphCache::WithImages(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& m,
+                                const UseImages& use) {
   if (t_cairoOnly) return false;
   if (run.glyphs.empty()) return true;
   const bool bSideways = run.glyphs.front().bSideways;
   for (const TextGlyph& g : run.glyphs)
     if (g.bSideways != bSideways) return false;
-  const double m[4] = {toMask.xx, toMask.yx, toMask.xy, toMask.yy};
-  for (double d : m)
+  const double lin[4] = {m.xx, m.yx, m.xy, m.yy};
+  for (double d : lin)
     if (!std::isfinite(d)) return false;
-  if (!std::isfinite(toMask.x0) || !std::isfinite(toMask.y0) || MaxScale(face, toMask) > kMaxScale) return false;
-  if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
+  if (!std::isfinite(m.x0) || !std::isfinite(m.y0) || MaxScale(face, m) > kMaxScale) return false;
 
-  // The glyphs' origins on the mask, rounded; a run wholly far off has
+  // The glyphs' origins on the target, rounded; a run wholly far off has
   // nothing to draw, one only partly so is left to cairo.
   std::vector<std::pair<int, int>> at(run.glyphs.size());
   size_t farOut = 0;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
     double x = run.glyphs[i].x, y = run.glyphs[i].y;
-    cairo_matrix_transform_point(&toMask, &x, &y);
+    cairo_matrix_transform_point(&m, &x, &y);
     if (!(std::fabs(x) < kFarOut && std::fabs(y) < kFarOut)) ++farOut;
     else at[i] = {RoundHalfUp(x), RoundHalfUp(y)};
   }
@@ -200,7 +219,7 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
 
   auto keyOf = [&](uint32_t index) {
     Key k{};
-    std::memcpy(k.m, m, sizeof m);
+    std::memcpy(k.m, lin, sizeof lin);
     k.index = index;
     k.bSideways = bSideways;
     k.bAliased = bAliased;
@@ -217,16 +236,179 @@ bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAlia
         if (it != m_images.end()) images[i] = it->second.get();
         else if (std::find(missing.begin(), missing.end(), k) == missing.end()) missing.push_back(k);
       }
-      if (missing.empty()) return AddImages(run, at, images, mask, stride, width, height, clip, bDisjoint);
+      if (missing.empty()) {
+        TextMaskBox reach{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+        const double pad = images[0]->reach;
+        if (pad >= 0) {
+          double lo[2] = {0, 0}, hi[2] = {0, 0};
+          for (size_t i = 0; i < run.glyphs.size(); ++i) {
+            double x = run.glyphs[i].x, y = run.glyphs[i].y;
+            cairo_matrix_transform_point(&m, &x, &y);
+            if (i == 0 || x < lo[0]) lo[0] = x;
+            if (i == 0 || y < lo[1]) lo[1] = y;
+            if (i == 0 || x > hi[0]) hi[0] = x;
+            if (i == 0 || y > hi[1]) hi[1] = y;
+          }
+          reach = TextMaskBox{int(std::floor(lo[0] - pad)), int(std::floor(lo[1] - pad)), int(std::ceil(hi[0] + pad)),
+                              int(std::ceil(hi[1] + pad))};
+        }
+        return use(at, images, reach);
+      }
     }
     if (!Fill(face, missing)) return false;
   }
   return false;
 }
 
+bool TextGlyphCache::AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask,
+                            uint8_t* mask, int stride, int width, int height, const TextMaskBox& clip) {
+  if (t_cairoOnly) return false;
+  if (clip.right <= clip.left || clip.bottom <= clip.top || width <= 0 || height <= 0) return true;
+  return WithImages(face, run, bAliased, toMask, [&](const auto& at, const auto& images, const TextMaskBox& reach) {
+    return AddImages(run, at, images, reach, mask, stride, width, height, clip);
+  });
+}
+
+bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,
+                                const cairo_matrix_t& toSurface, int width, int height, const TextMaskBox* clip,
+                                int clipCount, bool bExactBoxes, Coverage& mask) {
+  mask = Coverage{};
+  if (t_cairoOnly) return false;
+  if (width <= 0 || height <= 0 || (clip && clipCount <= 0)) return true;
+  return WithImages(face, run, bAliased, toSurface, [&](const auto& at, const auto& images, const TextMaskBox& reach) {
+    // The box around the glyphs' metric boxes at their rounded origins, in
+    // 1/256 pixel, and whether a glyph's box meets the box of those before
+    // it: then cairo adds the glyphs into a mask of that box.
+    const size_t n = run.glyphs.size();
+    int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    bool bOverlap = false;
+    for (size_t i = 0; i < n; ++i) {
+      const Image& image = *images[i];
+      const int64_t x = int64_t(at[i].first) * 256, y = int64_t(at[i].second) * 256;
+      const int64_t x1 = x + image.box[0], y1 = y + image.box[1], x2 = x + image.box[2], y2 = y + image.box[3];
+      if (n > 1 && !bOverlap)
+        bOverlap = x1 != x2 && y1 != y2 && x2 > box[0] && x1 < box[2] && y2 > box[1] && y1 < box[3];
+      box[0] = std::min(box[0], x1), box[1] = std::min(box[1], y1);
+      box[2] = std::max(box[2], x2), box[3] = std::max(box[3], y2);
+    }
+    // Aliased glyphs in an opaque colour are composited one by one all the same.
+    if (bAliased && bOpaque) bOverlap = false;
+    if (box[0] >= box[2] || box[1] >= box[3]) return true;
+    auto floorPx = [](int64_t f) { return f >= 0 ? f / 256 : -((-f + 255) / 256); };
+    const TextMaskBox ext{int(floorPx(box[0])), int(floorPx(box[1])), int(-floorPx(-box[2])),
+                          int(-floorPx(-box[3]))};
+    auto meet = [](const TextMaskBox& a, const TextMaskBox& b) {
+      return TextMaskBox{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                         std::min(a.bottom, b.bottom)};
+    };
+    auto empty = [](const TextMaskBox& a) { return a.right <= a.left || a.bottom <= a.top; };
+    auto holds = [](const TextMaskBox& a, const TextMaskBox& b) {
+      return a.left <= b.left && a.top <= b.top && a.right >= b.right && a.bottom >= b.bottom;
+    };
+    const TextMaskBox surface{0, 0, width, height};
+    // What cairo bounds the run by: its box within the surface and the
+    // clip's extent; then the clip within that, a box of its own where one
+    // box of the clip holds all of it, and the run's bound shrunk to that.
+    TextMaskBox bounded = meet(meet(ext, surface), reach);
+    if (empty(bounded)) return true;
+    // Whether one box of cairo's clip holds the run's box decides whether
+    // ink past that box shows, where the clip covers the box and the glyphs
+    // are composited one by one; boxes other than cairo's own cannot tell.
+    if (clip && !bExactBoxes && !bOverlap && holds(bounded, ext)) {
+      int64_t covered = 0;
+      for (int i = 0; i < clipCount; ++i) {
+        const TextMaskBox b = meet(clip[i], ext);
+        if (!empty(b)) covered += int64_t(b.right - b.left) * (b.bottom - b.top);
+      }
+      if (covered == int64_t(ext.right - ext.left) * (ext.bottom - ext.top))
+        for (size_t i = 0; i < n; ++i) {
+          const Image& image = *images[i];
+          const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+          if (image.width && !holds(ext, TextMaskBox{left, top, left + image.width, top + image.height})) return false;
+        }
+    }
+    bool bHeld = true;
+    std::vector<TextMaskBox> within;
+    if (clip) {
+      bHeld = false;
+      for (int i = 0; i < clipCount && !bHeld; ++i) bHeld = holds(clip[i], bounded);
+      if (!bHeld) {
+        TextMaskBox inClip{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (int i = 0; i < clipCount; ++i) {
+          const TextMaskBox b = meet(clip[i], bounded);
+          if (empty(b)) continue;
+          within.push_back(b);
+          inClip = TextMaskBox{std::min(inClip.left, b.left), std::min(inClip.top, b.top),
+                              std::max(inClip.right, b.right), std::max(inClip.bottom, b.bottom)};
+        }
+        if (within.empty()) return true;
+        bounded = inClip;
+      }
+    }
+    // The clip is applied where it cuts into the run's bound or that cuts
+    // into the run's box, unless the clip covers the surface; else only the
+    // surface bounds the ink.
+    const bool bCut = !bHeld || ext.left != bounded.left || ext.top != bounded.top ||
+                      ext.right != bounded.right || ext.bottom != bounded.bottom;
+    if (within.empty()) within.push_back(bounded);
+    int64_t area = 0;
+    for (const TextMaskBox& b : within) area += int64_t(b.right - b.left) * (b.bottom - b.top);
+    if (!bCut || area == int64_t(width) * height) within.assign(1, surface);
+    // With a mask of the run's bound, nothing past it.
+    if (bOverlap)
+      for (TextMaskBox& b : within) b = meet(b, bounded);
+
+    // The mask: the glyphs' ink within those boxes.
+    TextMaskBox ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (size_t i = 0; i < n; ++i) {
+      const Image& image = *images[i];
+      if (image.width == 0) continue;
+      const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+      ink = TextMaskBox{std::min(ink.left, left), std::min(ink.top, top), std::max(ink.right, left + image.width),
+                        std::max(ink.bottom, top + image.height)};
+    }
+    if (ink.left == INT_MAX) return true;
+    TextMaskBox shown{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const TextMaskBox& b : within) {
+      const TextMaskBox r = meet(b, ink);
+      if (empty(r)) continue;
+      shown = TextMaskBox{std::min(shown.left, r.left), std::min(shown.top, r.top), std::max(shown.right, r.right),
+                          std::max(shown.bottom, r.bottom)};
+    }
+    if (shown.left == INT_MAX) return true;
+    mask.box = shown;
+    mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, shown.right - shown.left);
+    mask.pixels.assign(size_t(mask.stride) * size_t(shown.bottom - shown.top), 0);
+    // Glyph after glyph, cairo's colour is not the sum where two glyphs
+    // ink one pixel (unless each inks it fully in an opaque colour).
+    const bool bDisjoint = !bOverlap && !(bAliased && bOpaque);
+    for (const TextMaskBox& b : within) {
+      for (size_t i = 0; i < n; ++i) {
+        const Image& image = *images[i];
+        if (image.width == 0) continue;
+        const int left = at[i].first + image.dx, top = at[i].second + image.dy;
+        const TextMaskBox r = meet(b, TextMaskBox{left, top, left + image.width, top + image.height});
+        if (empty(r)) continue;
+        for (int row = r.top; row < r.bottom; ++row) {
+          const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (r.left - left)];
+          uint8_t* dst = &mask.pixels[size_t(row - shown.top) * mask.stride + (r.left - shown.left)];
+          for (int col = 0; col < r.right - r.left; ++col) {
+            if (bDisjoint && dst[col] && src[col]) {
+              mask = Coverage{};
+              return false;
+            }
+            dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
+          }
+        }
+      }
+    }
+    return true;
+  });
+}
+
 bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
-                               const std::vector<const Image*>& images, uint8_t* mask, int stride, int width,
-                               int height, const TextMaskBox& clip, bool bDisjoint) {
+                               const std::vector<const Image*>& images, const TextMaskBox& reach, uint8_t* mask,
+                               int stride, int width, int height, const TextMaskBox& clip) {
   // The box around the glyphs' metric boxes at their rounded origins, in
   // 1/256 pixel, as cairo reckons a run's extent.
   int64_t box[4] = {INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
@@ -239,12 +421,15 @@ bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<i
   if (box[0] >= box[2]) return true;
   auto floorPx = [](int64_t f) { return f >= 0 ? f / 256 : -((-f + 255) / 256); };
   const int64_t ext[4] = {floorPx(box[0]), floorPx(box[1]), -floorPx(-box[2]), -floorPx(-box[3])};
-  // Where that extent meets the clip cairo draws; where the clip cuts into
-  // it, cairo clips the glyphs to what is left of it, unless that is the
-  // whole surface; where it does not, cairo draws all their ink (also ink
-  // past their boxes, and past the clip), bounded only by the surface.
-  const int64_t in[4] = {std::max<int64_t>(ext[0], clip.left), std::max<int64_t>(ext[1], clip.top),
-                         std::min<int64_t>(ext[2], clip.right), std::min<int64_t>(ext[3], clip.bottom)};
+  // Where that extent meets the clip cairo draws and the reach of the
+  // glyphs' origins; where those cut into it, cairo clips the glyphs to what
+  // is left of it, unless that is the whole surface; where they do not,
+  // cairo draws all their ink (also ink past their boxes, and past the
+  // clip), bounded only by the surface.
+  const int64_t in[4] = {std::max<int64_t>({ext[0], clip.left, reach.left}),
+                         std::max<int64_t>({ext[1], clip.top, reach.top}),
+                         std::min<int64_t>({ext[2], clip.right, reach.right}),
+                         std::min<int64_t>({ext[3], clip.bottom, reach.bottom})};
   if (in[2] <= in[0] || in[3] <= in[1]) return true;
   const bool bCut = in[0] != ext[0] || in[1] != ext[1] || in[2] != ext[2] || in[3] != ext[3];
   const bool bWhole = in[0] == 0 && in[1] == 0 && in[2] == width && in[3] == height;
@@ -259,14 +444,6 @@ bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<i
     for (int row = y0; row < y1; ++row) {
       const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (x0 - left)];
       uint8_t* dst = mask + size_t(row) * stride + x0;
-      if (bDisjoint) {
-        for (int col = 0; col < x1 - x0; ++col)
-          if (dst[col] && src[col]) {
-            // The mask was clear and only this box of it written: clear again.
-            for (int y = y0c; y < y1c; ++y) std::memset(mask + size_t(y) * stride + x0c, 0, size_t(x1c - x0c));
-            return false;
-          }
-      }
       for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
     }
   }

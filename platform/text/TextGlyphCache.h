@@ -11,11 +11,14 @@
 // (halves upward), as cairo places them, within the whole-pixel box around
 // the run's metric boxes, where cairo clips a run. So the mask is byte for
 // byte the one cairo's show_glyphs makes, also for faces emboldened or
-// slanted by FreeType, whose ink reaches past their metric boxes.
+// slanted by FreeType, whose ink reaches past their metric boxes. A run
+// composited onto a colour surface takes a coverage mask of its own, clipped
+// as cairo clips such a run, painted with the run's colour.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <shared_mutex>
 #include <unordered_map>
@@ -53,11 +56,34 @@ class TextGlyphCache {
   // of `clip` (within the mask; the whole mask when there is none). False,
   // with the mask untouched, when the run is not one this can draw exactly
   // (glyphs both upright and turned, a transform too large or not finite, no
-  // room left): the caller has cairo draw it. With `bDisjoint`, also false
-  // where two glyphs ink one pixel: where cairo composites glyph after glyph
-  // onto a colour surface, such a pixel is not their sum.
+  // room left): the caller has cairo draw it.
   bool AddRun(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& toMask, uint8_t* mask,
-              int stride, int width, int height, const TextMaskBox& clip, bool bDisjoint = false);
+              int stride, int width, int height, const TextMaskBox& clip);
+
+  // The coverage with which cairo's show_glyphs composites a run over a
+  // colour image surface of `width` by `height` pixels in one colour
+  // (`bOpaque`: of full alpha), `toSurface` taking the run's frame to
+  // surface pixels, inside a clip of `clipCount` whole-pixel boxes on the
+  // surface (`clip` null: no clip; `bExactBoxes`: the very boxes cairo's
+  // clip is made of, as where it is one box). Painted through `mask` with no
+  // clip, that colour gives cairo's pixels. cairo bounds such a run by the
+  // box around its glyphs' metric boxes, within the reach it gives their
+  // origins, the surface and the clip. Where the metric boxes overlap it
+  // adds the glyphs into a mask of that bound, so that ink past it is lost;
+  // else it composites glyph after glyph, clipped to the clip within the
+  // bound where the bound is smaller than the box or the clip cuts into it,
+  // and not at all (ink past the box shows) where neither is so. False,
+  // `mask` empty, when the run is not one this can draw exactly: as AddRun,
+  // where cairo composites two glyphs inking one pixel one over the other,
+  // and where boxes not cairo's own leave open whether ink past the box shows.
+  struct Coverage {
+    TextMaskBox box;  // the mask's pixels on the surface; empty when nothing is drawn
+    int stride = 0;
+    std::vector<uint8_t> pixels;
+  };
+  bool ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,
+                  const cairo_matrix_t& toSurface, int width, int height, const TextMaskBox* clip, int clipCount,
+                  bool bExactBoxes, Coverage& mask);
 
   // While one lives, AddRun answers false on its thread, so that every run
   // there is drawn by cairo: what the glyph images are compared with.
@@ -91,6 +117,9 @@ class TextGlyphCache {
   struct Image {
     int dx = 0, dy = 0, width = 0, height = 0;
     int32_t box[4] = {0, 0, 0, 0};
+    // How far cairo reckons any glyph of the face can reach from its origin
+    // at this transform, in pixels; negative where it reckons no bound.
+    double reach = -1;
     std::vector<uint8_t> pixels;
   };
 
@@ -99,10 +128,19 @@ class TextGlyphCache {
   // The images of `keys`, made for those missing; false when there is no room.
   bool Fill(const TextFace& face, const std::vector<Key>& keys);
   void DropAllLocked();
+  // Calls `use` with the images of a run's glyphs, their origins on the
+  // target, rounded, and the box around their origins, not rounded, by the
+  // reach of the face, under the read lock, and answers what it answers;
+  // true without calling it when nothing of the run can show, false when the
+  // run is left to cairo.
+  using UseImages = std::function<bool(const std::vector<std::pair<int, int>>& at,
+                                       const std::vector<const Image*>& images, const TextMaskBox& reach)>;
+  bool WithImages(const TextFace& face, const TextRun& run, bool bAliased, const cairo_matrix_t& m,
+                  const UseImages& use);
   // Adds the images of a run's glyphs, at their rounded origins on the mask.
   static bool AddImages(const TextRun& run, const std::vector<std::pair<int, int>>& at,
-                        const std::vector<const Image*>& images, uint8_t* mask, int stride, int width, int height,
-                        const TextMaskBox& clip, bool bDisjoint);
+                        const std::vector<const Image*>& images, const TextMaskBox& reach, uint8_t* mask, int stride,
+                        int width, int height, const TextMaskBox& clip);
 
   mutable std::shared_mutex m_lock;
   std::unordered_map<Key, std::unique_ptr<const Image>, KeyHash> m_images;

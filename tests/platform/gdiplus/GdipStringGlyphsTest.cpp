@@ -16,6 +16,7 @@
 #include "platform/gdiplus/GdipFont.h"
 #include "platform/gdiplus/GdipGraphics.h"
 #include "platform/gdiplus/GdipMatrix.h"
+#include "platform/text/TextFace.h"
 #include "platform/text/TextGlyphCache.h"
 
 using namespace Gdiplus;
@@ -159,4 +160,141 @@ TEST(GdipStringGlyphs, StringsOnManyThreadsGetThePixelsOfOne) {
     });
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << "thread " << t;
+}
+
+namespace {
+
+// Strings in faces FreeType emboldens or slants (families of one weight and
+// no italic, weights 400 to 900, italic), as labels draw them: on the device
+// context or, with a halo, on a picture of their own, in translucent shadow
+// steps, opaque edge copies at offsets and the fill on top.
+struct SynthCase {
+  LOGFONTW lf{};
+  std::u16string text;
+  int brushAlpha = 255;
+  COLORREF colour = 0;
+  REAL m[6] = {1, 0, 0, 1, 0, 0};
+  int clip = 0;  // 0 none, 1 a box, 2 boxes side by side, 3 an L of two boxes
+  Rect boxes[2];
+  bool bHalo = false, bVertical = false, bLayout = false;
+  RectF layout;
+};
+
+const char16_t* const kOneWeight[] = {u"MS Gothic", u"MS Mincho", u"MS UI Gothic", u"MS PGothic",
+                                      u"IPAGothic", u"Arial",     u"Times New Roman", u"Courier New"};
+
+std::vector<SynthCase> SynthCases(std::mt19937& rng, int n) {
+  const std::u16string pool = u"0123456789.NSEW AVWafgjyl,;\u00e9 \u65e5\u672c\u6771\u4eac\u5730\u56f3";
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<SynthCase> out;
+  for (int i = 0; i < n; ++i) {
+    SynthCase c;
+    const char16_t* family = kOneWeight[rng() % 8];
+    std::char_traits<char16_t>::copy(c.lf.lfFaceName, family, std::char_traits<char16_t>::length(family));
+    c.lf.lfHeight = -LONG(6 + rng() % 40);
+    c.lf.lfWeight = LONG(400 + 100 * (rng() % 6));
+    c.lf.lfItalic = BYTE(c.lf.lfWeight < 700 || rng() % 2);
+    c.lf.lfCharSet = DEFAULT_CHARSET;
+    const int len = 1 + int(rng() % 10);
+    for (int k = 0; k < len; ++k) c.text += pool[rng() % pool.size()];
+    const int alphas[] = {255, 255, 254, 160, 60};
+    c.brushAlpha = alphas[rng() % 5];
+    c.colour = RGB(rng() % 256, rng() % 256, rng() % 256);
+    Matrix m;
+    m.Translate(REAL(int(rng() % 50) + (i % 2 ? 0.5 * (rng() % 2) : u(rng))), REAL(int(rng() % 40) + u(rng)));
+    if (i % 4 == 1) m.Rotate(REAL((u(rng) - 0.5) * 160));
+    if (i % 4 == 2) m.Scale(REAL(0.7 + u(rng)), REAL(0.7 + u(rng)));
+    m.GetElements(c.m);
+    c.bHalo = rng() % 3 == 0;
+    c.bVertical = rng() % 8 == 0;
+    c.bLayout = rng() % 4 == 0;
+    c.layout = RectF(REAL(rng() % 30), REAL(rng() % 30), REAL(40 + rng() % 100), REAL(30 + rng() % 60));
+    c.clip = int(rng() % 4);
+    const INT l = INT(rng() % 70), t = INT(rng() % 50), w = INT(15 + rng() % 60), h = INT(15 + rng() % 50);
+    c.boxes[0] = Rect(l, t, w, h);
+    c.boxes[1] = c.clip == 2 ? Rect(l + w + INT(rng() % 4) * 4, t, w, h) : Rect(l, t + h, w / 2, h);
+    out.push_back(c);
+  }
+  return out;
+}
+
+void DrawSynth(Graphics& g, const SynthCase& c, const Font& font, int dx, int dy, int alpha, COLORREF colour) {
+  SolidBrush brush(Color(BYTE(alpha), GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+  StringFormat format(c.bVertical ? StringFormatFlagsDirectionVertical : 0);
+  const int n = INT(c.text.size());
+  if (c.bLayout)
+    g.DrawString(c.text.data(), n, &font, RectF(c.layout.X + dx, c.layout.Y + dy, c.layout.Width, c.layout.Height),
+                 &format, &brush);
+  else g.DrawString(c.text.data(), n, &font, PointF(REAL(10 + dx), REAL(20 + dy)), &format, &brush);
+}
+
+std::vector<uint32_t> DrawSynthCase(const SynthCase& c) {
+  GdipTestSurface s(kW, kH, 0xE0F0FF);
+  std::vector<uint32_t> out;
+  Bitmap picture(kW, kH, PixelFormat32bppARGB);
+  {
+    Graphics onDc(s.dc);
+    Graphics onPicture(&picture);
+    Graphics& g = c.bHalo ? onPicture : onDc;
+    g.SetTextRenderingHint(TextRenderingHintAntiAlias);
+    const Matrix m(c.m[0], c.m[1], c.m[2], c.m[3], c.m[4], c.m[5]);
+    g.SetTransform(&m);
+    if (c.clip) {
+      g.SetClip(c.boxes[0]);
+      if (c.clip >= 2) g.SetClip(c.boxes[1], CombineModeUnion);
+    }
+    Font font(s.dc, &c.lf);
+    if (c.bHalo) {
+      for (int j = 1; j <= 2; ++j) DrawSynth(g, c, font, j, j, 90, RGB(40, 40, 40));
+      for (int i = 0; i <= 1; ++i)
+        for (int j = 0; j <= 1; ++j) DrawSynth(g, c, font, 2 * i, 2 * j, 255, RGB(255, 255, 255));
+      DrawSynth(g, c, font, 1, 1, c.brushAlpha, c.colour);
+    } else {
+      DrawSynth(g, c, font, 0, 0, c.brushAlpha, c.colour);
+    }
+  }
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (c.bHalo) {
+        Color px;
+        picture.GetPixel(x, y, &px);
+        out.push_back(px.GetValue());
+      } else {
+        out.push_back(s.At(x, y));
+      }
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST(GdipStringGlyphs, StringsInEmboldenedOrSlantedFacesArePixelForPixelCairos) {
+  std::mt19937 rng(9707);
+  int synthesised = 0, inked = 0, fromImages = 0;
+  for (const SynthCase& c : SynthCases(rng, 300)) {
+    auto face = TextFace::FromLogFont(c.lf);
+    ASSERT_TRUE(face);
+    const bool bSynth = face->File().bSynthBold || face->File().bSynthItalic;
+    synthesised += bSynth;
+    std::vector<uint32_t> want;
+    {
+      const TextGlyphCache::CairoOnly cairoOnly;
+      want = DrawSynthCase(c);
+    }
+    // Images are made only where they draw a string.
+    const size_t before = face->Glyphs().Bytes();
+    const std::vector<uint32_t> got = DrawSynthCase(c);
+    fromImages += bSynth && face->Glyphs().Bytes() > before;
+    size_t differ = 0;
+    for (size_t i = 0; i < want.size(); ++i) differ += got[i] != want[i];
+    for (size_t i = 0; i < want.size(); ++i) inked += want[i] != (c.bHalo ? 0u : 0xE0F0FFu);
+    EXPECT_EQ(differ, 0u) << "height " << c.lf.lfHeight << " weight " << c.lf.lfWeight << " italic "
+                          << int(c.lf.lfItalic) << " alpha " << c.brushAlpha << " clip " << c.clip << " halo "
+                          << c.bHalo << " vertical " << c.bVertical << " layout " << c.bLayout << " matrix "
+                          << c.m[0] << " " << c.m[1] << " " << c.m[2] << " " << c.m[3] << " " << c.m[4] << " "
+                          << c.m[5];
+  }
+  EXPECT_GT(synthesised, 200);
+  EXPECT_GT(inked, 100000);
+  EXPECT_GT(fromImages, 150);
 }

@@ -123,6 +123,19 @@ std::vector<FaceCase> FaceCases() {
   };
 }
 
+// cairo's metrics of an upright glyph of the face, in pixels from its origin.
+cairo_text_extents_t UprightExtents(const TextFace& face, uint32_t index) {
+  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  cairo_t* pc = cairo_create(probe);
+  face.Apply(pc, false, false);
+  const cairo_glyph_t g{index, 0, 0};
+  cairo_text_extents_t ext{};
+  cairo_glyph_extents(pc, &g, 1, &ext);
+  cairo_destroy(pc);
+  cairo_surface_destroy(probe);
+  return ext;
+}
+
 // The bytes of two masks that differ.
 size_t Differ(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   size_t n = 0;
@@ -195,14 +208,7 @@ TEST(TextGlyphCache, SlantedInkPastTheGlyphBoxShowsUnlessTheClipCutsIntoTheBox) 
   ASSERT_TRUE(face->File().bSynthBold && face->File().bSynthItalic);
   const TextRun run = TextShape(*face, u"l");
   ASSERT_EQ(run.glyphs.size(), 1u);
-  cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* pc = cairo_create(probe);
-  face->Apply(pc, false, false);
-  const cairo_glyph_t g{run.glyphs[0].index, 0, 0};
-  cairo_text_extents_t ext{};
-  cairo_glyph_extents(pc, &g, 1, &ext);
-  cairo_destroy(pc);
-  cairo_surface_destroy(probe);
+  const cairo_text_extents_t ext = UprightExtents(*face, run.glyphs[0].index);
   const int x = 40, y = 80;
   const int right = x + int(std::ceil(ext.x_bearing + ext.width));  // the box's right edge on the mask
   auto inkRightOf = [&](const std::vector<uint8_t>& m) {
@@ -304,3 +310,166 @@ TEST(TextGlyphCache, PaintsOnManyThreadsGetTheMasksOfOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run shown in one colour over a colour surface inside a clip of whole-pixel
+// boxes: by cairo's show_glyphs, or from the glyph images' coverage painted
+// with no clip. The pixels, and whether the glyph images drew it.
+struct ColourDraw {
+  cairo_matrix_t m;
+  std::vector<TextMaskBox> clip;  // empty: no clip
+  bool bClipped = false;
+  double rgba[4];
+  cairo_format_t format;
+};
+
+std::vector<uint32_t> OverColour(const TextFace& face, const TextRun& run, const ColourDraw& d, bool bImages,
+                                 bool* drawn) {
+  cairo_surface_t* s = cairo_image_surface_create(d.format, kW, kH);
+  cairo_t* cr = cairo_create(s);
+  // A background of bands, some of them translucent.
+  for (int y = 0; y < kH; y += 10) {
+    cairo_set_source_rgba(cr, (y % 30) / 30.0, 0.8, 1 - (y % 50) / 50.0, y % 20 ? 1.0 : 0.5);
+    cairo_rectangle(cr, 0, y, kW, 10);
+    cairo_fill(cr);
+  }
+  if (d.bClipped) {
+    for (const TextMaskBox& b : d.clip) cairo_rectangle(cr, b.left, b.top, b.right - b.left, b.bottom - b.top);
+    if (d.clip.empty()) cairo_rectangle(cr, 0, 0, 0, 0);
+    cairo_clip(cr);
+  }
+  cairo_set_source_rgba(cr, d.rgba[0], d.rgba[1], d.rgba[2], d.rgba[3]);
+  if (!bImages) {
+    cairo_set_matrix(cr, &d.m);
+    TextDrawRun(cr, face, run, face.IsAliased());
+  } else {
+    // The clip's boxes as cairo keeps them.
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    std::vector<TextMaskBox> boxes;
+    for (int i = 0; i < list->num_rectangles; ++i) {
+      const cairo_rectangle_t& r = list->rectangles[i];
+      boxes.push_back(TextMaskBox{int(r.x), int(r.y), int(r.x + r.width), int(r.y + r.height)});
+    }
+    cairo_rectangle_list_destroy(list);
+    TextGlyphCache::Coverage cover;
+    *drawn = face.Glyphs().ComposeRun(face, run, face.IsAliased(), d.rgba[3] == 1, d.m, kW, kH, d.bClipped ? boxes.data() : nullptr,
+                                      int(boxes.size()), d.clip.size() <= 1, cover);
+    if (*drawn && !cover.pixels.empty()) {
+      cairo_surface_t* mask =
+          cairo_image_surface_create_for_data(cover.pixels.data(), CAIRO_FORMAT_A8, cover.box.right - cover.box.left,
+                                              cover.box.bottom - cover.box.top, cover.stride);
+      cairo_reset_clip(cr);
+      cairo_mask_surface(cr, mask, cover.box.left, cover.box.top);
+      cairo_surface_destroy(mask);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  std::vector<uint32_t> out(size_t(kW) * kH);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < kH; ++y)
+    std::memcpy(&out[size_t(y) * kW], cairo_image_surface_get_data(s) + y * stride, size_t(kW) * 4);
+  cairo_surface_destroy(s);
+  return out;
+}
+
+}  // namespace
+
+TEST(TextGlyphCache, RunsOverAColourSurfaceFromTheGlyphImagesGiveCairosPixels) {
+  // Faces of their font's own and faces emboldened or slanted by FreeType, in
+  // opaque and translucent colours, under turns, scales and shears, with no
+  // clip, a box that holds the run or cuts into it, or several boxes.
+  const char16_t* const families[] = {u"MS Gothic", u"MS Mincho", u"MS UI Gothic", u"MS PGothic",
+                                      u"Arial",     u"Times New Roman", u"Courier New"};
+  const double alphas[] = {1, 1, 254 / 255.0, 0.5, 40 / 255.0};
+  std::mt19937 rng(9797);
+  int synthesised = 0, synthRuns = 0, synthDrawn = 0;
+  for (int i = 0; i < 300; ++i) {
+    const LONG weight = LONG(400 + 100 * (rng() % 6));
+    const BYTE italic = BYTE(rng() % 2);
+    const LONG height = -LONG(6 + rng() % 40), width = rng() % 5 ? 0 : LONG(3 + rng() % 15);
+    const BYTE quality = rng() % 6 ? DEFAULT_QUALITY : NONANTIALIASED_QUALITY;
+    const int family = int(rng() % 7);
+    auto face = TextFace::FromLogFont(Font(families[family], height, width, 0, weight, italic, quality));
+    ASSERT_TRUE(face);
+    const bool bSynth = face->File().bSynthBold || face->File().bSynthItalic;
+    synthesised += bSynth;
+    for (const Draw& base : RandomDraws(rng, family < 4 && rng() % 2, 3)) {
+      ColourDraw d;
+      d.m = base.m;
+      d.format = rng() % 2 ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24;
+      d.rgba[0] = (rng() % 256) / 255.0, d.rgba[1] = (rng() % 256) / 255.0, d.rgba[2] = (rng() % 256) / 255.0;
+      d.rgba[3] = alphas[rng() % 5];
+      switch (rng() % 4) {
+        case 0: break;
+        case 1: d.bClipped = true, d.clip = {base.clip}; break;
+        case 2: {
+          // Two or three boxes side by side or above each other, some apart.
+          d.bClipped = true;
+          const int l = int(rng() % 60), t = int(rng() % 60);
+          const int w = 10 + int(rng() % 50), h = 10 + int(rng() % 40), gap = int(rng() % 3) * 3;
+          for (int k = 0, n = 2 + int(rng() % 2); k < n; ++k)
+            d.clip.push_back(rng() % 2 ? TextMaskBox{l + k * (w + gap), t, l + k * (w + gap) + w, t + h}
+                                       : TextMaskBox{l, t + k * (h + gap), l + w, t + k * (h + gap) + h});
+          break;
+        }
+        default: d.bClipped = true, d.clip = {{0, 0, kW, kH}}; break;
+      }
+      const TextRun run = TextShape(*face, base.text);
+      synthRuns += bSynth;
+      bool byImages = false;
+      const std::vector<uint32_t> got = OverColour(*face, run, d, true, &byImages);
+      if (!byImages) continue;
+      synthDrawn += bSynth;
+      size_t differ = 0;
+      const std::vector<uint32_t> want = OverColour(*face, run, d, false, nullptr);
+      for (size_t k = 0; k < want.size(); ++k) differ += got[k] != want[k];
+      EXPECT_EQ(differ, 0u) << "face " << i << " family " << family << " height " << height << " width " << width
+                            << " weight " << weight << " italic " << int(italic) << " quality " << int(quality)
+                            << " alpha " << d.rgba[3] << " clip boxes " << d.clip.size() << " at " << d.m.x0 << ","
+                            << d.m.y0 << " matrix " << d.m.xx << " " << d.m.yx << " " << d.m.xy << " " << d.m.yy;
+    }
+  }
+  EXPECT_GT(synthesised, 150);
+  // Most runs of those faces are drawn from the images; the rest (where two
+  // glyphs composited one after the other ink one pixel) by cairo.
+  EXPECT_GT(synthDrawn, synthRuns * 8 / 10);
+}
+
+TEST(TextGlyphCache, SlantedInkPastTheRunsBoxIsLostWhereItsGlyphBoxesOverlap) {
+  // Over a colour surface cairo composites the glyphs of a run one by one,
+  // and the slanted top of the last one shows right of the run's box; when
+  // the glyphs' boxes overlap it adds them into a mask of that box instead,
+  // and that ink is lost. The glyph images give the same pixels either way.
+  auto face = TextFace::FromLogFont(Font(u"MS Gothic", -40, 0, 0, FW_NORMAL, 1, DEFAULT_QUALITY));
+  ASSERT_TRUE(face);
+  ASSERT_TRUE(face->File().bSynthItalic);
+  TextRun apart = TextShape(*face, u"ll");
+  ASSERT_EQ(apart.glyphs.size(), 2u);
+  TextRun close = apart;
+  close.glyphs[1].x = close.glyphs[0].x + 3;  // the second box over the first
+  const cairo_text_extents_t ext = UprightExtents(*face, apart.glyphs[1].index);
+  for (const TextRun* run : {&apart, &close}) {
+    ColourDraw d;
+    cairo_matrix_init_translate(&d.m, 30, 80);
+    d.format = CAIRO_FORMAT_RGB24;
+    d.rgba[0] = 0.1, d.rgba[1] = 0.2, d.rgba[2] = 0.7, d.rgba[3] = 0.5;
+    bool byImages = false;
+    const std::vector<uint32_t> got = OverColour(*face, *run, d, true, &byImages);
+    ASSERT_TRUE(byImages);
+    const std::vector<uint32_t> want = OverColour(*face, *run, d, false, nullptr);
+    ColourDraw blank = d;
+    blank.rgba[3] = 0;
+    const std::vector<uint32_t> background = OverColour(*face, *run, blank, false, nullptr);
+    size_t differ = 0, pastBox = 0;
+    const int right = 30 + int(std::ceil(run->glyphs[1].x + ext.x_bearing + ext.width));
+    for (size_t k = 0; k < want.size(); ++k) {
+      differ += got[k] != want[k];
+      pastBox += int(k % kW) >= right && want[k] != background[k];
+    }
+    EXPECT_EQ(differ, 0u);
+    if (run == &apart) EXPECT_GT(pastBox, 0u);
+    else EXPECT_EQ(pastBox, 0u);
+  }
+}
