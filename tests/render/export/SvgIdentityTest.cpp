@@ -49,9 +49,11 @@ std::unique_ptr<KvtMgr> InsetProject() {
   return project;
 }
 
-KvtPicture* ViewPicture(const HxRotRect& placement, int clearBackground) {
+KvtPicture* ViewPicture(const char16_t* title, const HxRotRect& placement, int clearBackground) {
   auto* p = new KvtPicture;
-  p->SetProject(InsetProject(), 0);
+  std::unique_ptr<KvtMgr> inset = InsetProject();
+  inset->SetTitle(title);  // the picture's title, else one numbered by the documents made before
+  p->SetProject(std::move(inset), 0);
   p->SetCoordType(1);
   p->SetRotRect(placement);
   p->SetViewRect(HxRotRect(50, 50, 100, 100));
@@ -120,8 +122,8 @@ TEST(SvgIdentity, ExportedBytesOfPicturesLabelsAndScaleBars) {
   } cases[] = {
       {"identity-project-pictures",
        [](KvtMgr& p) {
-         p.AddPicture(ViewPicture(HxRotRect(30, 70, 40, 20), 1));
-         p.AddPicture(ViewPicture(HxRotRect(70, 30, 30, 30), 0));
+         p.AddPicture(ViewPicture(u"On white", HxRotRect(30, 70, 40, 20), 1));
+         p.AddPicture(ViewPicture(u"Through", HxRotRect(70, 30, 30, 30), 0));
          PicturesOnASheet(p);
        }},
       {"identity-labels", LabelledLayer},
