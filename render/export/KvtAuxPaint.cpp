@@ -6,8 +6,6 @@
 #include "geom/ClipPolygon.h"
 #include "geom/ClipSegment.h"
 #include "geom/PolyScanner.h"
-#include "platform/gdi/GdiDc.h"
-#include "platform/gdi/GdiObject.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
