@@ -9,6 +9,7 @@
 #include "draw/GdiCanvas.h"
 #include "platform/emf/EmfPlay.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/text/TextShape.h"
 #include "render/export/KvtAuxDev.h"
 
 namespace {
@@ -228,9 +229,7 @@ void AuxCanvas::OutlineEllipse(int x, int y, int w, int h) {
   EllipseBox(x, y, w, h);
 }
 
-SIZE AuxCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) {
-  return GdiCanvas(m_state->dc).TextRunExtent(font, text);
-}
+SIZE AuxCanvas::TextRunExtent(const LOGFONTW& font, std::u16string_view text) { return ::TextRunExtent(font, text); }
 
 TEXTMETRICW AuxCanvas::TextRunMetrics(const LOGFONTW& font) { return GdiCanvas(m_state->dc).TextRunMetrics(font); }
 

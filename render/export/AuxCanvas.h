@@ -87,8 +87,9 @@ class AuxCanvas final : public PaintCanvas {
   void OutlinePolygon(const POINT* points, int count, bool fill) override;
   void OutlineEllipse(int x, int y, int w, int h) override;
 
-  // Texts are measured in the state context's fonts and go out as the
-  // device's texts, hanging from their top left corner.
+  // Texts are measured in their fonts (runs without a device, metrics in
+  // the state context) and go out as the device's texts, hanging from their
+  // top left corner.
   SIZE TextRunExtent(const LOGFONTW& font, std::u16string_view text) override;
   TEXTMETRICW TextRunMetrics(const LOGFONTW& font) override;
   void DrawTextRun(const LOGFONTW& font, COLORREF color, int x, int y, std::u16string_view text) override;

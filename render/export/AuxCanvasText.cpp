@@ -19,9 +19,8 @@ void AuxCanvas::DrawSelectedFontEffects(int x, int y, std::u16string_view text, 
   DrawAlignedTextRun(font, TextColour(), align, x, y, text);
 }
 
-void AuxCanvas::ClipOutside(HRGN region) {
-  if (region) DeleteObject(region);
-}
+// The device has no regions to clip by: the region taken is let go.
+void AuxCanvas::ClipOutside(HRGN region) { const PaintGdiRegion taken(region); }
 
 void AuxCanvas::StrokeLabelLeader(COLORREF colour, int width, DWORD, const POINT* points, int count) {
   PlainStyle style;

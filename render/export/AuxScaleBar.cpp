@@ -1,14 +1,12 @@
 // The scale bar on the export device: laid out in the pixels of the
 // export's resolution exactly as on a device context (the texts measured by
-// the same fonts), then handed to the device as lines, blocks and texts in
-// page millimetres.
+// the export canvas in the same fonts), then handed to the device as lines,
+// blocks and texts in page millimetres.
 #include <cmath>
 
-#include "draw/GdiCanvas.h"
 #include "draw/HxScaleBar.h"
 #include "draw/ScaleBarPattern.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/gdi/GdiDc.h"
+#include "render/export/AuxCanvas.h"
 #include "render/export/KvtAuxDev.h"
 #include "style/StyleRecords.h"
 #include "util/HxRecords.h"
@@ -78,18 +76,14 @@ void HxScaleBar::DrawAux(KvtAuxDev* dev, const _FRECT& box, double g, int dpi) {
   r.left += d / 2;
   r.right -= d / 2;
 
-  // The texts are measured on a memory context with the bar's font, as on the map picture.
-  HDC measure = CreateCompatibleDC(nullptr);
-  if (!measure) return;
-  GdiSetDeviceDpi(measure, dpi, dpi);
+  // The texts are measured by the export canvas in the bar's font, as on the map picture.
   const LOGFONTW lf = BarFont(dpi);
-  HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(measure, font);
-  GdiCanvas measuring(measure);
-  const HxScaleBarLayout l = LayoutBar(measuring, r, t, q, n, g, dpi);
-  SelectObject(measure, oldFont);
-  DeleteObject(font);
-  DeleteDC(measure);
+  HxScaleBarLayout l;
+  {
+    AuxCanvas measuring(*dev, dpi);
+    const PaintTextFont font(measuring, lf);
+    l = LayoutBar(measuring, r, t, q, n, g, dpi);
+  }
 
   if (TP == 0 && BkColor != 0xFFFFFFFFu) {
     dev->SelectStockObject(NULL_PEN);

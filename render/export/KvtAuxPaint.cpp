@@ -6,8 +6,6 @@
 #include "geom/ClipPolygon.h"
 #include "geom/ClipSegment.h"
 #include "geom/PolyScanner.h"
-#include "platform/gdi/GdiDc.h"
-#include "platform/gdi/GdiObject.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/paint/KvtPaint.h"
 #include "render/paint/TextPainter.h"
@@ -16,15 +14,7 @@
 
 KvtAuxPaint::KvtAuxPaint() : m_aLinePts(kLinePts) {}
 
-KvtAuxPaint::~KvtAuxPaint() {
-  m_lookup.reset();
-  m_lookupCanvas.reset();
-  if (m_lookupDc) {
-    SelectObject(m_lookupDc, m_lookupOld);
-    DeleteObject(m_lookupBitmap);
-    DeleteDC(m_lookupDc);
-  }
-}
+KvtAuxPaint::~KvtAuxPaint() = default;
 
 int KvtAuxPaint::IsScaleVisible(const ScaleDispControl* rec) const {
   return m_lookup ? m_lookup->IsScaleVisible(rec) : m_view.IsScaleVisible(rec);

@@ -375,13 +375,11 @@ protected:
 
   KvtAuxDev* m_pDev = nullptr;
   KvtMgr* m_pMgr = nullptr;
+  // The one-pixel picture the lookup painter is attached to (it outlives the painter).
+  std::unique_ptr<PaintCanvas::Picture> m_lookupPicture;
   // The map painter that holds this export's view and session: its display
   // mode copy, layer lists, render-key, pen and brush lookups are shared.
   std::unique_ptr<KvtPaint> m_lookup;
-  HDC m_lookupDc = nullptr;
-  std::unique_ptr<PaintCanvas> m_lookupCanvas;  // GDI on m_lookupDc, the lookup painter's
-  HBITMAP m_lookupBitmap = nullptr;
-  HGDIOBJ m_lookupOld = nullptr;
   _FRECT m_rcPage;
   double m_fPxPerUnit = 1.0;  // lookup pixels per device unit
   std::vector<_KvtPaintDrawOrder> m_aDrawOrder;

@@ -6,9 +6,8 @@
 
 #include "draw/FeatureSource.h"
 #include "project/LayerFeatureSource.h"
-#include "platform/gdi/GdiBitmap.h"
+#include "draw/GdiCanvas.h"
 #include "platform/gdi/GdiDc.h"
-#include "platform/gdi/GdiObject.h"
 #include "project/KvtMgr.h"
 #include "render/export/KvtAuxDev.h"
 #include "render/export/KvtAuxPaint.h"
@@ -53,18 +52,15 @@ int KvtAuxPaint::Attach(KvtAuxDev* dev, KvtMgr* project, const HxRotRect* view, 
   // view at the page's size in pixels of the painter's dpi and answers the
   // lookups of display records, pens and brushes as it would for a picture.
   m_fPxPerUnit = m_nDpi / 25.4;
-  if (!m_lookupDc) {
-    m_lookupDc = CreateCompatibleDC(nullptr);
-    GdiSetDeviceDpi(m_lookupDc, m_nDpi, m_nDpi);
-    m_lookupBitmap = CreateCompatibleBitmap(m_lookupDc, 1, 1);
-    m_lookupOld = SelectObject(m_lookupDc, m_lookupBitmap);
-    m_lookupCanvas = MakePaintCanvas(nullptr, m_lookupDc);
-  }
+  m_lookup.reset();
+  if (!m_lookupPicture) m_lookupPicture = PaintCanvas::Picture::MakeExact(GdiCanvas(nullptr), 1, 1);
+  if (!m_lookupPicture) return 0;
+  GdiSetDeviceDpi(m_lookupPicture->Dc(), m_nDpi, m_nDpi);
   m_lookup = std::make_unique<KvtPaint>();
   const _FRECT px(0, 0, page->Width() * m_fPxPerUnit, page->Height() * m_fPxPerUnit);
   const _FRECT pxClip((m_rcDevClip.x1 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y2) * m_fPxPerUnit,
                       (m_rcDevClip.x2 - page->x1) * m_fPxPerUnit, (page->y2 - m_rcDevClip.y1) * m_fPxPerUnit);
-  if (!m_lookup->Attach(*m_lookupCanvas, project, view, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
+  if (!m_lookup->Attach(m_lookupPicture->Canvas(), project, view, &px, &pxClip, rotation, m_nDpi, scaleDenomi)) {
     m_lookup.reset();
     return 0;
   }

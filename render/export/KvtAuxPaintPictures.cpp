@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "draw/FeatureSource.h"
+#include "draw/GdiCanvas.h"
 #include "image/KvtImage.h"
-#include "platform/gdi/GdiBitmap.h"
-#include "platform/gdi/GdiBlit.h"
 #include "platform/gdi/GdiDc.h"
-#include "platform/gdi/GdiObject.h"
-#include "platform/gdi/GdiShapes.h"
 #include "print/KvtPicture.h"
 #include "project/KvtMgr.h"
 #include "project/KvtSysEnv.h"
@@ -43,44 +40,28 @@ std::vector<uint8_t> KvtAuxRenderProjectView(KvtMgr& project, const HxRotRect& v
   // The resolution at which the view's width at 1 : scale fills the bitmap.
   const int dpi = static_cast<int>(w / (view.width / scaleDenomi * 1000) * 25.4);
   if (dpi <= 0) return dib;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader = BITMAPINFOHEADER{40, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return dib;
-  GdiSetDeviceDpi(dc, dpi, dpi);
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bm || !bits) {
-    if (bm) DeleteObject(bm);
-    DeleteDC(dc);
-    return dib;
-  }
-  HGDIOBJ old = SelectObject(dc, bm);
-  HBRUSH fill = CreateSolidBrush(clearBackground ? RGB(255, 255, 255) : RGB(255, 254, 255));
-  const RECT all{0, 0, w, h};
-  FillRect(dc, &all, fill);
-  DeleteObject(fill);
+  const std::unique_ptr<PaintCanvas::Picture> picture = PaintCanvas::Picture::MakeExact(GdiCanvas(nullptr), w, h);
+  if (!picture) return dib;
+  GdiSetDeviceDpi(picture->Dc(), dpi, dpi);
+  // Off-white where the page is to show through the picture's background.
+  picture->Fill(clearBackground ? RGB(255, 255, 255) : RGB(255, 254, 255));
   int painted = 0;
   {
-    const std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(nullptr, dc);
+    // Done painting only when the painter is gone: what it held back is in the picture then.
     KvtPaint painter;
     const _FRECT device(0, 0, w, h);
-    if (painter.Attach(*canvas, &project, &view, &device, &device, 0.0, dpi, scaleDenomi)) {
+    if (painter.Attach(picture->Canvas(), &project, &view, &device, &device, 0.0, dpi, scaleDenomi)) {
       painter.SetPrinting(1);
       if (!clearBackground) painter.SetNoBackground(1);
       painted = painter.Paint(1);
     }
   }
-  if (painted) {
-    const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-    dib.resize(sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h));
-    const BITMAPINFOHEADER head{40, w, h, 1, 24, BI_RGB, static_cast<DWORD>(stride * h), 0, 0, 0, 0};
-    std::memcpy(dib.data(), &head, sizeof head);
-    std::memcpy(dib.data() + sizeof head, bits, stride * static_cast<size_t>(h));
-  }
-  SelectObject(dc, old);
-  DeleteObject(bm);
-  DeleteDC(dc);
+  if (!painted) return dib;
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  dib.resize(sizeof(BITMAPINFOHEADER) + stride * static_cast<size_t>(h));
+  const BITMAPINFOHEADER head{40, w, h, 1, 24, BI_RGB, static_cast<DWORD>(stride * h), 0, 0, 0, 0};
+  std::memcpy(dib.data(), &head, sizeof head);
+  std::memcpy(dib.data() + sizeof head, picture->Bits(), stride * static_cast<size_t>(h));
   return dib;
 }
 

@@ -6,15 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ExportProject.h"
 #include "PlaneLayer.h"
+#include "SvgPage.h"
 #include "db/KvtDb.h"
 #include "db/KvtDbField.h"
 #include "db/KvtDbFieldType.h"
@@ -128,17 +126,9 @@ TEST(SvgFixture, JudgedByXmllintAndRsvgAgainstTheMapPainter) {
   EXPECT_NE(svg.find("<pattern"), std::string::npos) << "the hatched brush";
   EXPECT_NE(svg.find("fill-rule=\"evenodd\""), std::string::npos) << "the polygon with its hole";
 
-  // The reviewed golden drawing (KVT_UPDATE_GOLDEN=1 writes it afresh).
-  const std::string golden = GoldenPath("render/export", "fixture.svg");
+  // The reviewed golden drawing.
+  ExpectGoldenSvg("fixture.svg", svg);
   HxTestDir dir;
-  if (std::getenv("KVT_UPDATE_GOLDEN")) {
-    dir.Write("golden.svg", svg);
-    std::filesystem::copy_file(dir.Path("golden.svg"), golden, std::filesystem::copy_options::overwrite_existing);
-  }
-  std::ifstream in(golden, std::ios::binary);
-  ASSERT_TRUE(in) << golden;
-  const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(svg, kept) << "the SVG differs from the reviewed " << golden;
 
   dir.Write("fixture.svg", svg);
   dir.Write("aligned.svg", svgtest::PixelCentred(svg));
