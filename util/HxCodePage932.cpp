@@ -100,15 +100,21 @@ const Tables& EncodeTables() {
 
 }  // namespace
 
+// The tables are made on the first byte or unit outside ASCII: text that
+// stays inside it (names, paths, numbers, the settings) never pays for them.
 void HxCp932Decode(const unsigned char* src, size_t n, HxConvSink<char16_t>& out) {
-  const Tables& t = DecodeTables();
+  const Tables* tables = nullptr;
   size_t i = 0;
   while (i < n && !out.overflow) {
     const unsigned char b = src[i];
     if (b < 0x80) {
       out.Put(b);
       ++i;
-    } else if (HxIsCp932Lead(b)) {
+      continue;
+    }
+    if (!tables) tables = &DecodeTables();
+    const Tables& t = *tables;
+    if (HxIsCp932Lead(b)) {
       if (i + 1 < n && HxIsCp932Trail(src[i + 1])) {
         const char16_t u = t.dbcs[LeadIndex(b) * kTrailCount + (src[i + 1] - kTrailFirst)];
         out.Put(u ? u : HX_CP932_WIDE_DEFAULT);
@@ -133,15 +139,16 @@ int HxCp932CodeOf(char16_t u) {
 }
 
 void HxCp932Encode(const char16_t* src, size_t n, HxConvSink<char>& out) {
-  const Tables& t = EncodeTables();
+  const Tables* tables = nullptr;
   for (size_t i = 0; i < n && !out.overflow; ++i) {
     const char16_t u = src[i];
     if (u < 0x80) {
       out.Put(static_cast<char>(u));
       continue;
     }
+    if (!tables) tables = &EncodeTables();
     if (HxIsPairAt(std::u16string_view(src, n), i)) ++i;  // one '?' for a pair
-    const uint16_t c = t.code[u];
+    const uint16_t c = tables->code[u];
     if (!c) {
       out.Put(HX_CP932_NARROW_DEFAULT);
     } else if (c < 0x100) {
