@@ -4,9 +4,8 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
-#include <mutex>
-#include <vector>
 
 namespace {
 
@@ -23,12 +22,6 @@ constexpr ExtraByte kExtraBytes[] = {
   {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
 };
 
-struct Tables {
-  char16_t single[256] = {};              // 0: refused
-  std::vector<char16_t> dbcs;             // kLeadCount x kTrailCount, 0: undefined
-  std::vector<uint16_t> code;             // BMP unit -> code, 0: lacking (U+0000 is 0 anyway)
-};
-
 // One character through iconv; answers the number of output bytes, -1 when refused.
 int IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t outCap) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -39,78 +32,105 @@ int IconvOne(iconv_t cd, const char* in, size_t inLen, char* out, size_t outCap)
   return static_cast<int>(outCap - ol);
 }
 
-char16_t DecodeOne(iconv_t cd, const unsigned char* bytes, size_t n) {
+// Each thread's converters, opened at its first character outside ASCII.
+struct Converters {
+  iconv_t toWide = reinterpret_cast<iconv_t>(-1);
+  iconv_t toNarrow = reinterpret_cast<iconv_t>(-1);
+  bool opened = false;
+  ~Converters() {
+    if (toWide != reinterpret_cast<iconv_t>(-1)) iconv_close(toWide);
+    if (toNarrow != reinterpret_cast<iconv_t>(-1)) iconv_close(toNarrow);
+  }
+  void Open() {
+    if (opened) return;
+    opened = true;
+    toWide = iconv_open("UTF-16LE", "CP932");
+    toNarrow = iconv_open("CP932", "UTF-16LE");
+  }
+};
+
+Converters& ThreadConverters() {
+  thread_local Converters converters;
+  converters.Open();
+  return converters;
+}
+
+// What iconv answers is the same for every thread and every call: each
+// character's answer is asked once in the process and kept (kKnown | value,
+// value 0 when the character is refused), so that a text pays for the
+// characters it holds rather than for the whole code page. Threads that ask
+// for the same character at once store the same answer.
+constexpr uint32_t kKnown = 0x80000000u;
+std::atomic<uint32_t> g_single[256];                    // byte -> unit
+std::atomic<uint32_t> g_double[kLeadCount * kTrailCount];  // lead, trail -> unit
+std::atomic<uint32_t> g_code[0x10000];                  // BMP unit -> code
+
+char16_t DecodeOne(const unsigned char* bytes, size_t n) {
+  iconv_t cd = ThreadConverters().toWide;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
   unsigned char out[8];
   if (IconvOne(cd, reinterpret_cast<const char*>(bytes), n, reinterpret_cast<char*>(out), sizeof out) != 2) return 0;
   return static_cast<char16_t>(out[0] | (out[1] << 8));
 }
 
-void BuildDecode(Tables& t) {
-  t.dbcs.assign(kLeadCount * kTrailCount, 0);
-  iconv_t cd = iconv_open("UTF-16LE", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return;
-  for (unsigned b = 0; b < 256; ++b) {
-    if (HxIsCp932Lead(static_cast<unsigned char>(b))) continue;
-    const unsigned char byte = static_cast<unsigned char>(b);
-    t.single[b] = b == 0 ? 0 : DecodeOne(cd, &byte, 1);
-  }
-  for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!HxIsCp932Lead(static_cast<unsigned char>(lead))) continue;
-    for (unsigned trail = kTrailFirst; trail <= 0xFC; ++trail) {
-      if (!HxIsCp932Trail(static_cast<unsigned char>(trail))) continue;
-      const unsigned char pair[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-      t.dbcs[LeadIndex(pair[0]) * kTrailCount + (trail - kTrailFirst)] = DecodeOne(cd, pair, 2);
-    }
-  }
-  iconv_close(cd);
-  for (const ExtraByte& e : kExtraBytes)
-    if (!t.single[e.byte]) t.single[e.byte] = e.unit;
+// The unit of a single byte that is no lead byte, 0 when refused.
+char16_t SingleUnit(unsigned char b) {
+  const uint32_t known = g_single[b].load(std::memory_order_relaxed);
+  if (known) return static_cast<char16_t>(known & 0xFFFF);
+  char16_t u = b == 0 ? 0 : DecodeOne(&b, 1);
+  if (!u)
+    for (const ExtraByte& e : kExtraBytes)
+      if (e.byte == b) u = e.unit;
+  g_single[b].store(kKnown | u, std::memory_order_relaxed);
+  return u;
 }
 
-void BuildEncode(Tables& t) {
-  t.code.assign(0x10000, 0);
-  iconv_t cd = iconv_open("CP932", "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return;
-  for (unsigned u = 1; u < 0x10000; ++u) {
-    if (HxIsSurrogate(static_cast<char16_t>(u))) continue;
+// The unit of a lead and trail byte pair, 0 when undefined.
+char16_t DoubleUnit(unsigned char lead, unsigned char trail) {
+  std::atomic<uint32_t>& slot = g_double[LeadIndex(lead) * kTrailCount + (trail - kTrailFirst)];
+  const uint32_t known = slot.load(std::memory_order_relaxed);
+  if (known) return static_cast<char16_t>(known & 0xFFFF);
+  const unsigned char pair[2] = {lead, trail};
+  const char16_t u = DecodeOne(pair, 2);
+  slot.store(kKnown | u, std::memory_order_relaxed);
+  return u;
+}
+
+// The code of a BMP unit outside ASCII: a byte below 0x100, lead << 8 |
+// trail above, 0 when the code page lacks it.
+uint16_t CodeOf(char16_t u) {
+  const uint32_t known = g_code[u].load(std::memory_order_relaxed);
+  if (known) return static_cast<uint16_t>(known & 0xFFFF);
+  uint16_t code = 0;
+  iconv_t cd = ThreadConverters().toNarrow;
+  if (!HxIsSurrogate(u) && cd != reinterpret_cast<iconv_t>(-1)) {
     const char in[2] = {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
     unsigned char out[4];
     const int n = IconvOne(cd, in, 2, reinterpret_cast<char*>(out), sizeof out);
-    if (n == 1) t.code[u] = out[0];
-    else if (n == 2) t.code[u] = static_cast<uint16_t>(out[0] << 8 | out[1]);
+    if (n == 1) code = out[0];
+    else if (n == 2) code = static_cast<uint16_t>(out[0] << 8 | out[1]);
   }
-  iconv_close(cd);
-  for (const ExtraByte& e : kExtraBytes)
-    if (!t.code[e.unit]) t.code[e.unit] = e.byte;
-}
-
-const Tables& DecodeTables() {
-  static Tables tables;
-  static std::once_flag once;
-  std::call_once(once, [] { BuildDecode(tables); });
-  return tables;
-}
-
-const Tables& EncodeTables() {
-  static Tables tables;
-  static std::once_flag once;
-  std::call_once(once, [] { BuildEncode(tables); });
-  return tables;
+  if (!code && cd != reinterpret_cast<iconv_t>(-1))
+    for (const ExtraByte& e : kExtraBytes)
+      if (e.unit == u) code = e.byte;
+  g_code[u].store(kKnown | code, std::memory_order_relaxed);
+  return code;
 }
 
 }  // namespace
 
 void HxCp932Decode(const unsigned char* src, size_t n, HxConvSink<char16_t>& out) {
-  const Tables& t = DecodeTables();
   size_t i = 0;
   while (i < n && !out.overflow) {
     const unsigned char b = src[i];
     if (b < 0x80) {
       out.Put(b);
       ++i;
-    } else if (HxIsCp932Lead(b)) {
+      continue;
+    }
+    if (HxIsCp932Lead(b)) {
       if (i + 1 < n && HxIsCp932Trail(src[i + 1])) {
-        const char16_t u = t.dbcs[LeadIndex(b) * kTrailCount + (src[i + 1] - kTrailFirst)];
+        const char16_t u = DoubleUnit(b, src[i + 1]);
         out.Put(u ? u : HX_CP932_WIDE_DEFAULT);
         i += 2;
       } else {
@@ -119,7 +139,7 @@ void HxCp932Decode(const unsigned char* src, size_t n, HxConvSink<char16_t>& out
         ++i;
       }
     } else {
-      const char16_t u = t.single[b];
+      const char16_t u = SingleUnit(b);
       out.Put(u ? u : HX_CP932_WIDE_DEFAULT);
       ++i;
     }
@@ -128,12 +148,11 @@ void HxCp932Decode(const unsigned char* src, size_t n, HxConvSink<char16_t>& out
 
 int HxCp932CodeOf(char16_t u) {
   if (u < 0x80) return u;
-  const uint16_t c = EncodeTables().code[u];
+  const uint16_t c = CodeOf(u);
   return c ? c : -1;
 }
 
 void HxCp932Encode(const char16_t* src, size_t n, HxConvSink<char>& out) {
-  const Tables& t = EncodeTables();
   for (size_t i = 0; i < n && !out.overflow; ++i) {
     const char16_t u = src[i];
     if (u < 0x80) {
@@ -141,7 +160,7 @@ void HxCp932Encode(const char16_t* src, size_t n, HxConvSink<char>& out) {
       continue;
     }
     if (HxIsPairAt(std::u16string_view(src, n), i)) ++i;  // one '?' for a pair
-    const uint16_t c = t.code[u];
+    const uint16_t c = CodeOf(u);
     if (!c) {
       out.Put(HX_CP932_NARROW_DEFAULT);
     } else if (c < 0x100) {

@@ -1,5 +1,6 @@
-// The tables of code page 932, generated once from iconv's "CP932" on first
-// use, and the conversions that run on them (used by HxCodePage).
+// Code page 932 as iconv's "CP932" gives it, with the single bytes Windows
+// maps beside (used by HxCodePage): each character outside ASCII is asked of
+// iconv at its first use in the process and its answer kept.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,8 @@
-// Message digests (SHA-1, MD5) as the CryptoAPI hash objects give them, computed
-// by OpenSSL's libcrypto. One object hashes one message at a time.
+// Message digests (SHA-1, MD5) as the CryptoAPI hash objects give them. One
+// object hashes one message at a time. SHA-1 is computed here while a
+// message stays short (record checks, key derivation, names: the cases that
+// a project's load and a picture meet), so that they never open libcrypto;
+// longer messages and MD5 go through OpenSSL's libcrypto, opened on first use.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +28,14 @@ public:
   // One-shot digest of a buffer.
   static std::vector<uint8_t> Of(Algorithm algorithm, const void* data, size_t length);
 
+  // A SHA-1 message up to this many bytes is hashed without libcrypto.
+  static constexpr size_t kOwnSha1Limit = 64 << 10;
+
 private:
+  // Hands the message so far to libcrypto (a SHA-1 message past the limit).
+  bool StartLibrary();
+
   Algorithm m_algorithm;
-  void* m_ctx;  // EVP_MD_CTX
+  void* m_ctx = nullptr;         // EVP_MD_CTX, once libcrypto hashes the message
+  std::vector<uint8_t> m_short;  // the SHA-1 message while it is short
 };

@@ -17,6 +17,15 @@
 #include "render/paint/KvtPaintServices.h"
 #include "util/EngineServices.h"
 
+// AddressSanitizer's leak check of clang 14 takes the bounds of a dynamic TLS
+// block from a header it expects 16 bytes before the block; the block of a
+// library opened later (GnuTLS, p11-kit and com_err under libcurl) that
+// happens to start 16 bytes into a page gives it garbage bounds, and its
+// tracer crashes at the exit check of a program that passed. Such blocks
+// stay reachable through the thread's own table of them, so the check goes
+// without the guess.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace {
 
 std::vector<EngineTestStartup>& Startups() {

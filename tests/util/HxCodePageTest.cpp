@@ -5,6 +5,8 @@
 #include <iconv.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,42 @@ TEST(HxCodePage, EveryMappedDoubleByteCodeOf932RoundTripsAsIconvDoes) {
   iconv_close(toWide);
   iconv_close(toNarrow);
   EXPECT_GT(mapped, 7000);
+}
+
+// Every character outside ASCII is asked of iconv at its first use: threads
+// that meet the same characters for the first time at once, in opposite
+// orders, all get iconv's own answer for each, and so does a unit iconv
+// refuses.
+TEST(HxCodePage, ThreadsMeetingCharactersFirstAtOnceGetIconvsAnswer) {
+  std::u16string wide;
+  for (char16_t u = 0x4E00; u < 0x5A00; ++u) wide.push_back(u);
+  wide += u"\uE000\uF8F0\u0100\uFFFD";
+  iconv_t toNarrow = iconv_open("CP932", "UTF-16LE");
+  ASSERT_NE(toNarrow, reinterpret_cast<iconv_t>(-1));
+  std::string expected;
+  for (char16_t u : wide) {
+    const std::string one = IconvEncode(toNarrow, u);
+    expected += one.empty() ? (u == 0xF8F0 ? "\xA0" : "?") : one;
+  }
+  iconv_close(toNarrow);
+  std::vector<std::string> narrow(8);
+  std::vector<std::u16string> back(8);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < narrow.size(); ++t)
+    threads.emplace_back([&, t] {
+      if (t % 2) {
+        // From the last character back to the first.
+        for (size_t i = wide.size(); i-- > 0;) narrow[t].insert(0, HxToString(wide.substr(i, 1), 932));
+      } else {
+        narrow[t] = HxToString(wide, 932);
+      }
+      back[t] = HxToWString(narrow[t], 932);
+    });
+  for (std::thread& t : threads) t.join();
+  for (size_t t = 0; t < narrow.size(); ++t) {
+    EXPECT_EQ(narrow[t], expected) << t;
+    EXPECT_EQ(back[t], HxToWString(expected, 932)) << t;
+  }
 }
 
 TEST(HxCodePage, CodePage932DiffersFromShiftJisWhereWindowsDoes) {

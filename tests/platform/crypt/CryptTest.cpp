@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/crypt/CryptDigest.h"
 #include "platform/crypt/CryptKey.h"
 #include "platform/crypt/CryptRc4.h"
+#include "platform/lazy/LazyLibrary.h"
 
 namespace {
 std::string Hex(const uint8_t* p, size_t n) {
@@ -41,6 +45,70 @@ TEST(CryptDigest, PiecewiseUpdateEqualsOneShotAndMd5Works) {
   ASSERT_TRUE(d.Final(out));
   EXPECT_EQ(Hex(out, 20), "a9993e364706816aba3e25717850c26c9cd0d89d");
   EXPECT_EQ(Hex(CryptDigest::Of(CryptDigest::Md5, "abc", 3)), "900150983cd24fb0d6963f7d28e17f72");
+}
+
+namespace {
+// libcrypto's SHA-1 of a buffer, the judge of ours.
+std::vector<uint8_t> LibcryptoSha1(const std::vector<uint8_t>& data) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::vector<uint8_t> out(20);
+  unsigned int n = 0;
+  EXPECT_EQ(EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr), 1);
+  EXPECT_EQ(EVP_DigestUpdate(ctx, data.data(), data.size()), 1);
+  EXPECT_EQ(EVP_DigestFinal_ex(ctx, out.data(), &n), 1);
+  EVP_MD_CTX_free(ctx);
+  return out;
+}
+}  // namespace
+
+// Every length around the block and padding edges, and messages either side
+// of the length where libcrypto takes over, one shot and fed in random pieces
+// through one reused object: the same digest as libcrypto's.
+TEST(CryptDigest, Sha1EqualsLibcryptoAtEveryLengthAndPiecing) {
+  std::mt19937 rng(99);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 260; ++n) lengths.push_back(n);
+  for (size_t n : {CryptDigest::kOwnSha1Limit - 1, CryptDigest::kOwnSha1Limit, CryptDigest::kOwnSha1Limit + 1,
+                   CryptDigest::kOwnSha1Limit * 3 + 17})
+    lengths.push_back(n);
+  CryptDigest pieces;
+  for (size_t n : lengths) {
+    std::vector<uint8_t> data(n);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t> judge = LibcryptoSha1(data);
+    EXPECT_EQ(Hex(CryptDigest::Of(CryptDigest::Sha1, data.data(), n)), Hex(judge)) << n;
+    for (size_t at = 0; at < n;) {
+      const size_t step = std::min<size_t>(n - at, 1 + rng() % (n < 1000 ? 70 : 40000));
+      ASSERT_TRUE(pieces.Update(data.data() + at, step));
+      at += step;
+    }
+    uint8_t out[20];
+    ASSERT_TRUE(pieces.Final(out));
+    EXPECT_EQ(Hex(out, 20), Hex(judge)) << n << " in pieces";
+  }
+}
+
+// Short SHA-1 messages (an access record, a key from a pass phrase) never
+// open libcrypto: in a child process where it cannot be opened they still
+// hash, while a long message and MD5 fail.
+TEST(CryptDigestDeathTest, ShortSha1MessagesNeedNoLibcrypto) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LazyCrypto().SetFileBeforeUse("libkvt-missing-crypto.so.3");
+        const bool shortOk =
+            Hex(CryptDigest::Of(CryptDigest::Sha1, "abc", 3)) == "a9993e364706816aba3e25717850c26c9cd0d89d";
+        CryptKey key;
+        const bool keyOk = key.DeriveFromPassphrase("secret", 6);
+        std::vector<uint8_t> big(CryptDigest::kOwnSha1Limit + 1);
+        CryptDigest longer;
+        const bool longFails = !longer.Update(big.data(), big.size());
+        CryptDigest md5(CryptDigest::Md5);
+        uint8_t out[16];
+        const bool md5Fails = !md5.Final(out);
+        _exit(shortOk && keyOk && longFails && md5Fails ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 TEST(CryptRc4, MatchesRfc6229KeyStreams) {
