@@ -7,6 +7,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -105,6 +106,10 @@ bool TextFace::Open(const LOGFONTW& lf) {
   }
   if (m_file.family.empty() && ft->family_name) m_file.family = ft->family_name;
   m_upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
+  if (ft->units_per_EM != 0) {
+    const double advance = double(ft->max_advance_width) / ft->units_per_EM, line = double(ft->height) / ft->units_per_EM;
+    m_emReach = advance != 0 && line != 0 ? std::max(advance, line) : 0;
+  }
   // GDI's cell: the Windows ascent and descent of the OS/2 table.
   double asc = ft->ascender, desc = -ft->descender;
   double avg = 0;

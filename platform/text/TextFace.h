@@ -45,6 +45,11 @@ class TextFace {
   double StrikePos() const { return m_stPos; }
   double StrikeSize() const { return m_stSize; }
   int UnitsPerEm() const { return m_upem; }
+  // The larger of the face's widest advance and its line height, in ems, as
+  // the font file gives them (read once, when the face is made): what cairo
+  // widens a run's glyph origins by. 0 when the file gives either as 0, -1
+  // when it gives no units per em.
+  double EmReach() const { return m_emReach; }
 
   hb_font_t* HbFont() const { return m_hb; }
   cairo_font_face_t* CairoFace() const { return m_cairo; }
@@ -65,6 +70,7 @@ class TextFace {
   TEXTMETRICW m_tm{};
   double m_ulPos = 1, m_ulSize = 1, m_stPos = -4, m_stSize = 1;
   int m_upem = 1000;
+  double m_emReach = -1;
   hb_font_t* m_hb = nullptr;
   cairo_font_face_t* m_cairo = nullptr;
   mutable TextGlyphCache m_glyphs;

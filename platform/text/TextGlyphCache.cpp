@@ -1,9 +1,6 @@
 #include "platform/text/TextGlyphCache.h"
 
-#include <cairo-ft.h>
 #include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <atomic>
@@ -93,14 +90,11 @@ bool TextGlyphCache::Render(const TextFace& face, const Key& key, Image& out) {
     cairo_matrix_t sm;
     cairo_scaled_font_get_scale_matrix(sf, &sm);
     const double stretch = std::max(std::fabs(sm.xx) + std::fabs(sm.xy), std::fabs(sm.yx) + std::fabs(sm.yy));
-    FT_Face ft = cairo_ft_scaled_font_lock_face(sf);
-    probed = ft && ft->units_per_EM != 0;
-    if (probed) {
-      const double upem = ft->units_per_EM;
-      const double advance = ft->max_advance_width / upem, line = ft->height / upem;
-      if (advance != 0 && line != 0 && stretch != 0) out.reach = std::max(advance, line) * stretch;
-    }
-    if (ft) cairo_ft_scaled_font_unlock_face(sf);
+    // Read from the face's own copy: locking cairo's FreeType face would set
+    // its size under other threads' glyphs.
+    const double em = face.EmReach();
+    probed = em >= 0;
+    if (probed && em > 0 && stretch != 0) out.reach = em * stretch;
   }
   cairo_destroy(pc);
   cairo_surface_destroy(probe);
