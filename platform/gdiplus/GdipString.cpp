@@ -1,6 +1,7 @@
 // Strings on the graphics object: lines broken at the layout width, aligned
 // by the string format, shaped and drawn by the text layer with the brush.
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,40 +119,6 @@ bool ShowRunThroughGlyphImages(cairo_t* cr, const TextFace& face, const TextRun&
   return made;
 }
 
-// x·a/255 as pixman rounds it.
-inline uint32_t MulUn8(uint32_t x, uint32_t a) {
-  const uint32_t t = x * a + 0x80;
-  return (t + (t >> 8)) >> 8;
-}
-
-// An opaque colour composited over premultiplied ARGB pixels through a
-// coverage mask placed at (left, top) of the surface, with pixman's
-// arithmetic for a solid source, an 8-bit mask and the OVER operator:
-// each channel becomes colour·m/255 + pixel·(255 − m)/255, both products
-// rounded, the sum saturated. Zero coverage leaves a pixel as it is.
-void OverThroughMask(uint32_t colour, const TextGlyphCache::Coverage& cover, int left, int top, uint8_t* data,
-                     int stride) {
-  const int w = cover.box.right - cover.box.left, h = cover.box.bottom - cover.box.top;
-  const uint32_t s[4] = {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF, 0xFF};
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* m = &cover.pixels[size_t(y) * cover.stride];
-    auto* row = reinterpret_cast<uint32_t*>(data + ptrdiff_t(top + y) * stride) + left;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t k = m[x];
-      if (k == 0) continue;
-      if (k == 0xFF) {
-        row[x] = 0xFF000000u | (colour & 0xFFFFFF);
-        continue;
-      }
-      const uint32_t d = row[x], rest = 0xFF - k;
-      uint32_t out = 0;
-      for (int c = 0; c < 4; ++c)
-        out |= std::min<uint32_t>(0xFF, MulUn8(s[c], k) + MulUn8((d >> (8 * c)) & 0xFF, rest)) << (8 * c);
-      row[x] = out;
-    }
-  }
-}
-
 // The stamps of one run composited through one coverage mask, each moved by
 // its whole pixels; `placeAt` sets the context's transform as a string moved
 // by (dx, dy) would be drawn. The mask is made at the two corners of the
@@ -180,16 +147,40 @@ bool StampsThroughOneMask(cairo_t* cr, const TextFace& face, const TextRun& run,
       b.box.right - b.box.left != a.box.right - a.box.left || b.box.bottom - b.box.top != a.box.bottom - a.box.top ||
       a.pixels != b.pixels)
     return false;
+  // Composited as cairo has pixman composite a run's mask: a solid colour
+  // over the surface's pixels through the 8-bit mask, where zero coverage
+  // leaves a pixel as it was.
   cairo_surface_t* target = cairo_get_group_target(cr);
   if (cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) return false;
   cairo_surface_flush(target);
   uint8_t* data = cairo_image_surface_get_data(target);
   if (!data) return false;
-  const int stride = cairo_image_surface_get_stride(target);
-  for (int i = 0; i < count; ++i)
-    OverThroughMask(stamps[i].colour, a, a.box.left + stamps[i].dx - x0, a.box.top + stamps[i].dy - y0, data, stride);
-  cairo_surface_mark_dirty(target);
-  return true;
+  const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  const int mw = a.box.right - a.box.left, mh = a.box.bottom - a.box.top;
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, reinterpret_cast<uint32_t*>(data),
+                                                 cairo_image_surface_get_stride(target));
+  pixman_image_t* mask =
+      pixman_image_create_bits(PIXMAN_a8, mw, mh, reinterpret_cast<uint32_t*>(a.pixels.data()), a.stride);
+  // Everything is made before anything is drawn, so that a failure leaves
+  // the stamps to the strings.
+  std::vector<pixman_image_t*> colours;
+  bool made = dst && mask;
+  for (int i = 0; made && i < count; ++i) {
+    const ARGB c = stamps[i].colour;
+    const pixman_color_t colour{uint16_t(((c >> 16) & 0xFF) * 0x101), uint16_t(((c >> 8) & 0xFF) * 0x101),
+                                uint16_t((c & 0xFF) * 0x101), 0xFFFF};
+    colours.push_back(pixman_image_create_solid_fill(&colour));
+    made = colours.back() != nullptr;
+  }
+  for (int i = 0; made && i < count; ++i)
+    pixman_image_composite32(PIXMAN_OP_OVER, colours[size_t(i)], mask, dst, 0, 0, 0, 0,
+                             a.box.left + stamps[i].dx - x0, a.box.top + stamps[i].dy - y0, mw, mh);
+  for (pixman_image_t* c : colours)
+    if (c) pixman_image_unref(c);
+  if (mask) pixman_image_unref(mask);
+  if (dst) pixman_image_unref(dst);
+  if (made) cairo_surface_mark_dirty(target);
+  return made;
 }
 
 }  // namespace
