@@ -214,7 +214,7 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
       for (int j = 1; j <= w; ++j) draw(Argb(p.effects.shadowAlpha, p.effects.ShadowRamp(j, w)), j, j);
     }
     // The edge: the text in the edge colour at every (2i, 2j) up to twice
-    // its width, then the text itself in the middle, all with one shaping.
+    // its width, then the text itself in the middle, as one string stamped.
     std::vector<Gdiplus::Graphics::StringStamp> stamps;
     if (edge > 0) {
       e = static_cast<int>(edge * o.k + 0.5);

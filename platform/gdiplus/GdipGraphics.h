@@ -113,8 +113,8 @@ class Graphics {
                     const Brush* brush);
   // One string drawn once for each stamp, in order, moved by the stamp's
   // whole pixels and in its solid colour: the pixels DrawString gives for
-  // each, with the text shaped once and, where the glyph images can draw all
-  // of them in opaque colours, one coverage mask composited at every place.
+  // each. Where the glyph images can draw all of them in opaque colours, the
+  // text is shaped once and one coverage mask composited at every place.
   struct StringStamp {
     INT dx = 0, dy = 0;
     ARGB colour = 0;
