@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw/GdipCanvas.h"
 #include "draw/HxGdiContext.h"
@@ -15,6 +16,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipGraphics.h"
 #include "platform/text/TextGdi.h"
 #include "util/HxCharWidth.h"
 
@@ -211,13 +213,24 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
       const int w = static_cast<int>(shadow * o.k + 0.5);
       for (int j = 1; j <= w; ++j) draw(Argb(p.effects.shadowAlpha, p.effects.ShadowRamp(j, w)), j, j);
     }
+    // The edge: the text in the edge colour at every (2i, 2j) up to twice
+    // its width, then the text itself in the middle, as one string stamped.
+    std::vector<Gdiplus::Graphics::StringStamp> stamps;
     if (edge > 0) {
       e = static_cast<int>(edge * o.k + 0.5);
       const uint32_t ce = Argb(255, p.effects.edgeColour);
+      stamps.reserve(size_t(e + 1) * size_t(e + 1) + 1);
       for (int i = 0; i <= e; ++i)
-        for (int j = 0; j <= e; ++j) draw(ce, 2 * i, 2 * j);
+        for (int j = 0; j <= e; ++j) stamps.push_back({2 * i, 2 * j, ce});
     }
-    draw(Argb(255, p.colour), e, e);
+    stamps.push_back({e, e, Argb(255, p.colour)});
+    if (Gdiplus::Graphics* g = off->GetGraphics()) {
+      int n = 0;
+      while (wtext[n]) ++n;
+      if (n > 0)
+        g->DrawStringStamps(wtext, n, font, Gdiplus::RectF(0, 0, 0, 0), nullptr, stamps.data(),
+                            static_cast<int>(stamps.size()));
+    }
     off->Flush();
     if (lf.lfOrientation)
       m_graphics->RotateAt(-lf.lfOrientation / 10.0f, static_cast<float>(p.x), static_cast<float>(p.y), 0);

@@ -111,6 +111,16 @@ class Graphics {
                     const Brush* brush);
   Status DrawString(const WCHAR* s, INT length, const Font* font, const RectF& layout, const StringFormat* format,
                     const Brush* brush);
+  // One string drawn once for each stamp, in order, moved by the stamp's
+  // whole pixels and in its solid colour: the pixels DrawString gives for
+  // each. Where the glyph images can draw all of them in opaque colours, the
+  // text is shaped once and one coverage mask composited at every place.
+  struct StringStamp {
+    INT dx = 0, dy = 0;
+    ARGB colour = 0;
+  };
+  Status DrawStringStamps(const WCHAR* s, INT length, const Font* font, const RectF& layout, const StringFormat* format,
+                          const StringStamp* stamps, INT count);
   Status MeasureString(const WCHAR* s, INT length, const Font* font, const PointF& origin, RectF* bounds) const;
   Status MeasureString(const WCHAR* s, INT length, const Font* font, const RectF& layout, const StringFormat* format,
                        RectF* bounds) const;
@@ -141,7 +151,8 @@ class Graphics {
   int Width() const;
   int Height() const;
   Status Text(const WCHAR* s, INT length, const Font* font, const RectF& layout, bool bPoint,
-              const StringFormat* format, const Brush* brush, RectF* measure) const;
+              const StringFormat* format, const Brush* brush, RectF* measure, const StringStamp* stamps = nullptr,
+              INT count = 0) const;
 
   HDC m_hdc = nullptr;
   Image* m_image = nullptr;

@@ -371,6 +371,7 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
     }
     if (shown.left == INT_MAX) return true;
     mask.box = shown;
+    mask.bWhole = within.size() == 1 && holds(within[0], ink);
     mask.stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, shown.right - shown.left);
     mask.pixels.assign(size_t(mask.stride) * size_t(shown.bottom - shown.top), 0);
     // Glyph after glyph, cairo's colour is not the sum where two glyphs

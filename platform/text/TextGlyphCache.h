@@ -79,6 +79,9 @@ class TextGlyphCache {
   struct Coverage {
     TextMaskBox box;  // the mask's pixels on the surface; empty when nothing is drawn
     int stride = 0;
+    // All the run's ink: neither the surface, the clip nor the run's bound
+    // cut any of it away.
+    bool bWhole = false;
     std::vector<uint8_t> pixels;
   };
   bool ComposeRun(const TextFace& face, const TextRun& run, bool bAliased, bool bOpaque,

@@ -126,11 +126,15 @@ std::vector<uint32_t> DrawByCairo(const StringCase& c) {
 
 TEST(GdipStringGlyphs, StringsFromGlyphImagesArePixelForPixelCairos) {
   std::mt19937 rng(1997);
-  const size_t before = TextGlyphCache::AllBytes();
-  int inked = 0;
+  int inked = 0, fromImages = 0;
   for (const StringCase& c : RandomCases(rng, 240)) {
     const std::vector<uint32_t> want = DrawByCairo(c);
+    // The case's face, held while it draws: its images grow where they draw
+    // the string (other tests' faces may be dropped meanwhile).
+    const Font font(kFamilies[c.family], c.size, c.style, UnitPixel);
+    const size_t before = font.Face() ? font.Face()->Glyphs().Bytes() : 0;
     const std::vector<uint32_t> got = Draw(c);
+    fromImages += font.Face() && font.Face()->Glyphs().Bytes() > before;
     size_t differ = 0;
     for (size_t i = 0; i < want.size(); ++i) differ += got[i] != want[i];
     EXPECT_EQ(differ, 0u) << "family " << c.family << " style " << c.style << " size " << c.size << " hint "
@@ -140,7 +144,7 @@ TEST(GdipStringGlyphs, StringsFromGlyphImagesArePixelForPixelCairos) {
     for (uint32_t v : want) inked += v != 0xE0F0FFu;
   }
   EXPECT_GT(inked, 20000);  // the strings are mostly on the surface
-  EXPECT_GT(TextGlyphCache::AllBytes(), before);  // and glyph images drew them
+  EXPECT_GT(fromImages, 150);  // and glyph images drew them
 }
 
 TEST(GdipStringGlyphs, StringsOnManyThreadsGetThePixelsOfOne) {

@@ -1,0 +1,91 @@
+// Label pieces smoothed on a picture of their own (edges of one to four
+// pixels at several enlargements, shadows, fill colours and the key colour
+// that white fills take, faces drawn as they are and emboldened, short and
+// long texts, turned pieces and vertical ones): the pixels they gave when
+// every edge copy was a string of its own, kept as digests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/GdipCanvas.h"
+#include "draw/HxGdiTestSurface.h"
+#include "draw/PaintCanvas.h"
+#include "draw/StyleDrawFixtures.h"
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+constexpr int kW = 260, kH = 120;
+
+struct PieceCase {
+  const char16_t* face;
+  LONG height;
+  LONG weight;
+  const char16_t* text;
+  int edge, shadow;
+  COLORREF colour, edgeColour;
+  int dpi;
+  LONG orientation;
+  uint64_t digest;
+};
+
+uint64_t Digest(HxGdiTestSurface& s) {
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) {
+      const uint32_t v = s.At(x, y);
+      for (int k = 0; k < 3; ++k) h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+    }
+  return h;
+}
+
+}  // namespace
+
+TEST(GdipSmoothedText, PiecesWithEdgesAndShadowsKeepTheirPixels) {
+  GdipSwitches on(1, 1);
+  const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+  const std::vector<PieceCase> cases = {
+      {u"DejaVu Sans", -12, 400, u"Paris", 1, 0, RGB(20, 30, 160), white, 96, 0, 0xb626f17a90a7a09cull},
+      {u"DejaVu Sans", -12, 400, u"Paris", 2, 0, white, black, 96, 0, 0xebd4cd909f61abb8ull},
+      {u"DejaVu Sans", -9, 400, u"Ulaanbaatar", 3, 0, RGB(200, 0, 0), RGB(255, 255, 200), 96, 0, 0xcc1539ece1aefd0aull},
+      {u"DejaVu Sans", -20, 700, u"Kinshasa", 4, 0, black, white, 96, 0, 0xb75f6a5053383ca4ull},
+      {u"DejaVu Sans", -14, 400, u"Lima", 1, 2, RGB(0, 90, 0), white, 96, 0, 0x9a1d211fdfdc7cf1ull},
+      {u"DejaVu Sans", -16, 400, u"Oslo", 2, 3, white, RGB(30, 30, 30), 144, 0, 0xd309e06345201ca2ull},
+      {u"DejaVu Sans", -11, 400, u"Rio de Janeiro", 1, 0, RGB(90, 0, 90), white, 192, 0, 0xf227175aab05551bull},
+      {u"DejaVu Sans", -12, 400, u"Cairo", 2, 0, RGB(0, 0, 200), white, 96, 300, 0x283ef6cdd0dc8da2ull},
+      {u"IPAGothic", -14, 400, u"\u6771\u4eac", 2, 0, black, white, 96, 0, 0x8c7ff0602cb16152ull},
+      {u"IPAGothic", -10, 400, u"\u5927\u962a\u5e9c Osaka", 3, 1, RGB(0, 60, 120), white, 96, 0, 0xa9fb1748eb57c1aaull},
+      {u"IPAGothic", -18, 700, u"\u672d\u5e4c", 1, 0, white, RGB(0, 0, 120), 96, 0, 0x3db8bcad276665edull},
+      {u"MS Gothic", -13, 700, u"Nagoya", 2, 0, black, RGB(255, 240, 0), 96, 0, 0x6d0790d087f906e7ull},
+      {u"@IPAGothic", -14, 400, u"\u6771\u4eac\u90fd", 2, 0, black, white, 96, 0, 0x3b6d2a2ed99b87fbull},
+      {u"DejaVu Sans", -30, 400, u"W", 4, 0, RGB(250, 250, 250), black, 96, 0, 0xcc245f4129571985ull},
+  };
+  for (const PieceCase& c : cases) {
+    HxGdiTestSurface s(kW, kH, 0xE8F0F8);
+    s.g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    s.g->SetTextRenderingHint(4);  // anti-aliased
+    std::unique_ptr<PaintCanvas> canvas = MakePaintCanvas(s.g, s.dc);
+    LOGFONTW lf{};
+    std::char_traits<char16_t>::copy(lf.lfFaceName, c.face, std::char_traits<char16_t>::length(c.face));
+    lf.lfHeight = c.height, lf.lfWeight = c.weight, lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfEscapement = lf.lfOrientation = c.orientation;
+    HFONT font = CreateFontIndirectW(&lf);
+    const HGDIOBJ old = SelectObject(s.dc, font);
+    PaintCanvas::SmoothedText piece;
+    piece.x = 20, piece.y = 30, piece.text = c.text, piece.font = lf, piece.colour = c.colour, piece.dpi = c.dpi;
+    piece.effects.edge = c.edge, piece.effects.shadow = c.shadow, piece.effects.edgeColour = c.edgeColour;
+    canvas->DrawSmoothedText(piece);
+    canvas.reset();
+    SelectObject(s.dc, old);
+    DeleteObject(font);
+    int inked = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) inked += s.At(x, y) != 0xE8F0F8;
+    EXPECT_GT(inked, 20) << int(&c - cases.data());
+    const uint64_t got = Digest(s);
+    EXPECT_EQ(got, c.digest) << int(&c - cases.data()) << " 0x" << std::hex << got << "ull";
+  }
+}
