@@ -232,6 +232,7 @@ Status Graphics::Clear(const Color& color) {
 
 // The device pixels a path touches when filled, or stroked with a pen.
 GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
+  if (path.IsPolylines()) return PolylinesDeviceBox(path, pen);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(s);
   cairo_translate(cr, 0.5, 0.5);
@@ -256,6 +257,49 @@ GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   const double g = grow * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])) + 2;
+  GdiBox b;
+  b.left = int(std::max(-1e6, std::floor(x0 - g)));
+  b.top = int(std::max(-1e6, std::floor(y0 - g)));
+  b.right = int(std::min(1e6, std::ceil(x1 + g)));
+  b.bottom = int(std::min(1e6, std::ceil(y1 + g)));
+  return b;
+}
+
+// DeviceBox of figures that are all polylines, without a cairo context: the
+// points go through the context's matrix and into cairo's fixed point as
+// cairo_line_to puts them, so the extents are the ones cairo would measure.
+GdiBox Graphics::PolylinesDeviceBox(const GraphicsPath& path, const Pen* pen) const {
+  const double* e = m_xf.Elements();
+  cairo_matrix_t ctm, half, m{e[0], e[1], e[2], e[3], e[4], e[5]};
+  cairo_matrix_init_translate(&half, 0.5, 0.5);
+  cairo_matrix_multiply(&ctm, &m, &half);
+  bool any = false;
+  int32_t fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
+  path.ForEachPoint([&](REAL px, REAL py) {
+    double x = px, y = py;
+    cairo_matrix_transform_point(&ctm, &x, &y);
+    const int32_t fx = GdipCairoFixed(x), fy = GdipCairoFixed(y);
+    if (!any) {
+      fx0 = fx1 = fx, fy0 = fy1 = fy, any = true;
+      return;
+    }
+    fx0 = std::min(fx0, fx), fx1 = std::max(fx1, fx);
+    fy0 = std::min(fy0, fy), fy1 = std::max(fy1, fy);
+  });
+  double x0 = GdipCairoFixedToDouble(fx0), y0 = GdipCairoFixedToDouble(fy0);
+  double x1 = GdipCairoFixedToDouble(fx1), y1 = GdipCairoFixedToDouble(fy1);
+  double lineWidth = 0;
+  if (pen) {
+    double ux = 1, uy = 0;
+    cairo_matrix_transform_distance(&ctm, &ux, &uy);
+    lineWidth = pen->StrokeWidth(std::hypot(ux, uy));
+    const double width = lineWidth * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3]));
+    const bool bMiter = pen->GetLineJoin() != LineJoinBevel && pen->GetLineJoin() != LineJoinRound;
+    const double reach = bMiter ? std::max(1.0, double(pen->GetMiterLimit())) : 0.0;
+    const double out = width * std::max(1.5, reach) / 2;
+    x0 -= out, y0 -= out, x1 += out, y1 += out;
+  }
+  const double g = lineWidth * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])) + 2;
   GdiBox b;
   b.left = int(std::max(-1e6, std::floor(x0 - g)));
   b.top = int(std::max(-1e6, std::floor(y0 - g)));
