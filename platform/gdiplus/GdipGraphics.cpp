@@ -36,6 +36,26 @@ GdiArea AreaOfMask(cairo_surface_t* s) {
   return a;
 }
 
+// The device pixels of path extents grown, for a stroke, by what it reaches
+// beyond its path: caps within 1.5 half widths, miters within their limit
+// (reach; 0 for other joins), triangle caps a width further. Measuring the
+// stroke itself would stroke it whole, every dash of it, however little shows.
+GdiBox GrownBox(double x0, double y0, double x1, double y1, const double* e, bool bStroke, double lineWidth,
+                double reach) {
+  const double scale = std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3]));
+  if (bStroke) {
+    const double out = lineWidth * scale * std::max(1.5, reach) / 2;
+    x0 -= out, y0 -= out, x1 += out, y1 += out;
+  }
+  const double g = (bStroke ? lineWidth : 0) * scale + 2;
+  GdiBox b;
+  b.left = int(std::max(-1e6, std::floor(x0 - g)));
+  b.top = int(std::max(-1e6, std::floor(y0 - g)));
+  b.right = int(std::min(1e6, std::ceil(x1 + g)));
+  b.bottom = int(std::min(1e6, std::ceil(y1 + g)));
+  return b;
+}
+
 }  // namespace
 
 Region::Region(const Rect& r) : m_area(r.X, r.Y, r.X + r.Width, r.Y + r.Height), m_bInfinite(false) {}
@@ -232,6 +252,7 @@ Status Graphics::Clear(const Color& color) {
 
 // The device pixels a path touches when filled, or stroked with a pen.
 GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
+  if (path.IsPolylines()) return PolylinesDeviceBox(path, pen);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(s);
   cairo_translate(cr, 0.5, 0.5);
@@ -244,24 +265,42 @@ GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
   cairo_identity_matrix(cr);  // extents in device space from here
   double x0, y0, x1, y1;
   cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-  if (pen) {
-    // The path grown by what the stroke reaches beyond it (caps within 1.5
-    // half widths, miters within their limit). Measuring the stroke itself
-    // would stroke it whole, every dash of it, however little shows.
-    const double width = cairo_get_line_width(cr) * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3]));
-    const double reach = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 0.0;
-    const double out = width * std::max(1.5, reach) / 2;
-    x0 -= out, y0 -= out, x1 += out, y1 += out;
-  }
+  const double reach = cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER ? cairo_get_miter_limit(cr) : 0.0;
   cairo_destroy(cr);
   cairo_surface_destroy(s);
-  const double g = grow * std::max(std::hypot(e[0], e[1]), std::hypot(e[2], e[3])) + 2;
-  GdiBox b;
-  b.left = int(std::max(-1e6, std::floor(x0 - g)));
-  b.top = int(std::max(-1e6, std::floor(y0 - g)));
-  b.right = int(std::min(1e6, std::ceil(x1 + g)));
-  b.bottom = int(std::min(1e6, std::ceil(y1 + g)));
-  return b;
+  return GrownBox(x0, y0, x1, y1, e, pen != nullptr, grow, reach);
+}
+
+// DeviceBox of figures that are all polylines, without a cairo context: the
+// points go through the context's matrix and into cairo's fixed point as
+// cairo_line_to puts them, so the extents are the ones cairo would measure.
+GdiBox Graphics::PolylinesDeviceBox(const GraphicsPath& path, const Pen* pen) const {
+  const double* e = m_xf.Elements();
+  cairo_matrix_t ctm, half, m{e[0], e[1], e[2], e[3], e[4], e[5]};
+  cairo_matrix_init_translate(&half, 0.5, 0.5);
+  cairo_matrix_multiply(&ctm, &m, &half);
+  bool any = false;
+  int32_t fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
+  path.ForEachPoint([&](REAL px, REAL py) {
+    double x = px, y = py;
+    cairo_matrix_transform_point(&ctm, &x, &y);
+    const int32_t fx = GdipCairoFixed(x), fy = GdipCairoFixed(y);
+    if (!any) {
+      fx0 = fx1 = fx, fy0 = fy1 = fy, any = true;
+      return;
+    }
+    fx0 = std::min(fx0, fx), fx1 = std::max(fx1, fx);
+    fy0 = std::min(fy0, fy), fy1 = std::max(fy1, fy);
+  });
+  const double x0 = GdipCairoFixedToDouble(fx0), y0 = GdipCairoFixedToDouble(fy0);
+  const double x1 = GdipCairoFixedToDouble(fx1), y1 = GdipCairoFixedToDouble(fy1);
+  if (!pen) return GrownBox(x0, y0, x1, y1, e, false, 0, 0);
+  // The width and miter limit Pen::ApplyStroke gives cairo.
+  double ux = 1, uy = 0;
+  cairo_matrix_transform_distance(&ctm, &ux, &uy);
+  const bool bMiter = pen->GetLineJoin() != LineJoinBevel && pen->GetLineJoin() != LineJoinRound;
+  return GrownBox(x0, y0, x1, y1, e, true, pen->StrokeWidth(std::hypot(ux, uy)),
+                  bMiter ? std::max(1.0, double(pen->GetMiterLimit())) : 0.0);
 }
 
 Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {

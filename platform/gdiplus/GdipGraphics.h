@@ -148,6 +148,7 @@ class Graphics {
   Status CombineClip(GdiArea area, CombineMode mode);
   GdiArea PathArea(const GraphicsPath& path, bool bTransform) const;
   GdiBox DeviceBox(const GraphicsPath& path, const Pen* pen) const;
+  GdiBox PolylinesDeviceBox(const GraphicsPath& path, const Pen* pen) const;
   int Width() const;
   int Height() const;
   Status Text(const WCHAR* s, INT length, const Font* font, const RectF& layout, bool bPoint,

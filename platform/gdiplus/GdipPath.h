@@ -2,11 +2,29 @@
 // shape every draw and fill of the graphics object goes through.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdiplus/GdipMatrix.h"
 
 typedef struct _cairo cairo_t;
+
+namespace Gdiplus {
+
+// A coordinate as cairo keeps it in a path: 24.8 fixed point, rounded to
+// the nearest (ties to even) and wrapped past 2^23 as cairo's conversion does.
+inline int32_t GdipCairoFixed(double d) {
+  union {
+    double d;
+    uint64_t bits;
+  } u;
+  u.d = d + 26388279066624.0;  // 1.5 * 2^44: the fixed value lands in the low 32 bits
+  return static_cast<int32_t>(static_cast<uint32_t>(u.bits));
+}
+
+inline double GdipCairoFixedToDouble(int32_t f) { return f / 256.0; }
+
+}  // namespace Gdiplus
 
 namespace Gdiplus {
 
@@ -42,6 +60,15 @@ class GraphicsPath {
   Status AddPath(const GraphicsPath* other, BOOL connect);
   Status Transform(const Matrix* m);
   Status GetBounds(RectF* bounds) const;
+  // True when every figure is a polyline of two or more points: cairo then
+  // keeps the points themselves (in its fixed point), none flattened.
+  bool IsPolylines() const;
+  // Calls f(x, y) for every point of every figure, in order.
+  template <class F>
+  void ForEachPoint(F f) const {
+    for (const Figure& fig : m_figures)
+      for (const PointF& p : fig.pts) f(p.X, p.Y);
+  }
   INT GetPointCount() const;
   bool IsEmpty() const { return m_figures.empty(); }
 

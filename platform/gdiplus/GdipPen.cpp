@@ -78,18 +78,23 @@ std::vector<REAL> Pen::Dashes() const {
   }
 }
 
-void Pen::ApplyStroke(cairo_t* cr) const {
+double Pen::StrokeWidth(double scale) const {
   // A pen thinner than a pixel still draws one pixel wide.
   double w = m_width;
-  double ux = 1, uy = 0;
-  cairo_user_to_device_distance(cr, &ux, &uy);
-  const double scale = std::hypot(ux, uy);
   if (scale > 0 && w * scale < 1) w = 1 / scale;
   // Pens wider than 65,536 device pixels (only damaged styles make them)
   // are drawn that wide: it covers any picture and costs no more than it.
   constexpr double kMaxDeviceWidth = 65536.0;
   if (scale > 0 && w * scale > kMaxDeviceWidth) w = kMaxDeviceWidth / scale;
   if (!std::isfinite(w)) w = scale > 0 ? 1 / scale : 1;
+  return w;
+}
+
+void Pen::ApplyStroke(cairo_t* cr) const {
+  double ux = 1, uy = 0;
+  cairo_user_to_device_distance(cr, &ux, &uy);
+  const double scale = std::hypot(ux, uy);
+  const double w = StrokeWidth(scale);
   cairo_set_line_width(cr, w);
   // Curves and round joins of a pen over 819 pixels wide are flattened to
   // within 1/8,192 of its width, not 0.1 pixel: a 65,536-pixel pen round a

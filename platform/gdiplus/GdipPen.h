@@ -45,6 +45,8 @@ class Pen {
   std::vector<REAL> Dashes() const;
   // Sets a cairo context's line width, dashes, cap and join for stroking.
   void ApplyStroke(cairo_t* cr) const;
+  // The line width ApplyStroke sets where one user unit is scale device pixels.
+  double StrokeWidth(double scale) const;
   // The pattern the pen paints with; null when it cannot paint.
   cairo_pattern_t* MakePattern() const;
   const Brush* GetBrush() const { return m_brush.get(); }

@@ -1,4 +1,4 @@
-// A white 32-bit memory device context for drawing tests, with pixel reads.
+// A white memory device context (32 bits unless asked) for drawing tests, with pixel reads.
 #pragma once
 
 #include "platform/gdi/GdiDc.h"
@@ -7,9 +7,9 @@
 struct GdipTestSurface {
   HDC dc = nullptr;
   HBITMAP bm = nullptr;
-  GdipTestSurface(int w, int h, uint32_t fill = 0xFFFFFF) {
+  GdipTestSurface(int w, int h, uint32_t fill = 0xFFFFFF, int bpp = 32) {
     dc = CreateCompatibleDC(nullptr);
-    bm = GdiBitmap::Create(w, h, 32, false, true);
+    bm = GdiBitmap::Create(w, h, bpp, false, true);
     for (int y = 0; y < h; ++y) bm->FillSpan(y, 0, w, fill);
     SelectObject(dc, bm);
   }
