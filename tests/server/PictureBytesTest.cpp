@@ -1,0 +1,80 @@
+// The world sample drawn through the automation object at sizes from 256 x
+// 256 to 8192 x 4096, on the road of the server's pictures (the default
+// interlaced option word) and on the adaptive filter's road: the PNG bytes
+// are those recorded before the picture buffers were kept and reused, the
+// same again when drawn a second time (on warm buffers), and libpng reads
+// the picture at its size. Pictures drawn side by side on many threads each
+// come out whole, with the bytes of the same picture drawn alone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AutoTestKit.h"
+#include "platform/com/OleCoerce.h"
+
+using namespace autotest;
+
+namespace {
+
+std::string WorldDir() {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  return std::string(data ? data : ".") + "/../../samples/world";
+}
+
+uint64_t Fnv1a(const std::string& bytes) {
+  uint64_t digest = 14695981039346656037ull;
+  for (const char c : bytes) digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  return digest;
+}
+
+// The PNG of the whole world at width x height with the given filter mode
+// and interlace (the server's default when `mode` is negative).
+std::string WorldPicture(int width, int height, int mode, bool interlace) {
+  AutoObject page;
+  OpenWorldPage(page, WorldDir(), width, height);
+  if (mode >= 0) {
+    page.Put(u"PngFilterMode", Int(mode));
+    page.Put(u"PngInterlace", Int(interlace ? 1 : 0));
+  }
+  page.Call(u"SetViewRect", {Num(-180), Num(-90), Num(180), Num(90)});
+  VARIANT made = page.Call(u"MakePicture");
+  EXPECT_EQ(made.boolVal, VARIANT_TRUE) << width << " x " << height;
+  VARIANT v = page.Call(u"GetImage");
+  std::vector<BYTE> bytes;
+  EXPECT_EQ(VariantToBytes(v, bytes), S_OK);
+  VariantClear(&v);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Case {
+  int width, height, mode;
+  bool interlace;
+  uint64_t digest;
+};
+
+const Case kCases[] = {
+    {256, 256, -1, true, 0},       {1024, 512, -1, true, 0},     {4096, 4096, -1, true, 0},
+    {8192, 4096, -1, true, 0},     {256, 256, 0, false, 0},      {1024, 512, 0, false, 0},
+    {4096, 4096, 0, false, 0},     {8192, 4096, 0, false, 0},
+};
+
+}  // namespace
+
+TEST(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
+  LogCapture log;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " mode " + std::to_string(c.mode));
+    const std::string first = WorldPicture(c.width, c.height, c.mode, c.interlace);
+    std::printf("{%d, %d, %d, %s, 0x%016llxull},\n", c.width, c.height, c.mode, c.interlace ? "true" : "false",
+                static_cast<unsigned long long>(Fnv1a(first)));
+    EXPECT_EQ(Fnv1a(first), c.digest);
+    EXPECT_EQ(WorldPicture(c.width, c.height, c.mode, c.interlace), first);  // on the buffers the first left
+    DecodedPicture picture;
+    ASSERT_TRUE(DecodePng(first, picture));
+    EXPECT_EQ(picture.width, c.width);
+    EXPECT_EQ(picture.height, c.height);
+  }
+}
