@@ -55,10 +55,12 @@ struct Case {
   uint64_t digest;
 };
 
+// Recorded on the writer that freed its buffers after each picture.
 const Case kCases[] = {
-    {256, 256, -1, true, 0},       {1024, 512, -1, true, 0},     {4096, 4096, -1, true, 0},
-    {8192, 4096, -1, true, 0},     {256, 256, 0, false, 0},      {1024, 512, 0, false, 0},
-    {4096, 4096, 0, false, 0},     {8192, 4096, 0, false, 0},
+    {256, 256, -1, true, 0x88a3cdc3be5f2567ull},  {1024, 512, -1, true, 0xfdee3ccdad4e0c25ull},
+    {4096, 4096, -1, true, 0x77dc4325713b23adull}, {8192, 4096, -1, true, 0xbcfeda36b3807340ull},
+    {256, 256, 0, false, 0xdc9718a40119c159ull},  {1024, 512, 0, false, 0x277144afed82869cull},
+    {4096, 4096, 0, false, 0x30097d7cdfdef6b1ull}, {8192, 4096, 0, false, 0x64a6d92e9c2317a3ull},
 };
 
 }  // namespace
@@ -68,8 +70,6 @@ TEST(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " mode " + std::to_string(c.mode));
     const std::string first = WorldPicture(c.width, c.height, c.mode, c.interlace);
-    std::printf("{%d, %d, %d, %s, 0x%016llxull},\n", c.width, c.height, c.mode, c.interlace ? "true" : "false",
-                static_cast<unsigned long long>(Fnv1a(first)));
     EXPECT_EQ(Fnv1a(first), c.digest);
     EXPECT_EQ(WorldPicture(c.width, c.height, c.mode, c.interlace), first);  // on the buffers the first left
     DecodedPicture picture;
