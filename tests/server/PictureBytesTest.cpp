@@ -78,3 +78,23 @@ TEST(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
     EXPECT_EQ(picture.height, c.height);
   }
 }
+
+// Pictures drawn side by side on many threads, each on the blocks other
+// pictures left: every one has the bytes of the same picture drawn alone.
+TEST(PictureBytes, PicturesSideBySideKeepTheirBytes) {
+  LogCapture log;
+  const Case* sizes[] = {&kCases[0], &kCases[1], &kCases[2], &kCases[5]};
+  std::vector<int> same(8, 0);
+  std::vector<std::thread> pages;
+  for (int t = 0; t < 8; ++t)
+    pages.emplace_back([&, t] {
+      int ok = 0;
+      for (int k = 0; k < 3; ++k) {
+        const Case& c = *sizes[(t + k) % 4];
+        ok += Fnv1a(WorldPicture(c.width, c.height, c.mode, c.interlace)) == c.digest;
+      }
+      same[t] = ok;
+    });
+  for (std::thread& p : pages) p.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(same[t], 3) << t;
+}
