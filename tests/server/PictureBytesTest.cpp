@@ -4,7 +4,9 @@
 // are those recorded before the picture buffers were kept and reused, the
 // same again when drawn a second time (on warm buffers), and libpng reads
 // the picture at its size. Pictures drawn side by side on many threads each
-// come out whole, with the bytes of the same picture drawn alone.
+// come out whole, with the bytes of the same picture drawn alone. The module
+// is started in a folder of its own first, as a host starts it, so that what
+// earlier tests of the program left set does not count.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +15,10 @@
 #include <vector>
 
 #include "AutoTestKit.h"
+#include "util/HxTestDir.h"
 #include "platform/com/OleCoerce.h"
+#include "server/ServerModule.h"
+#include "util/HxConf.h"
 
 using namespace autotest;
 
@@ -57,16 +62,33 @@ struct Case {
 
 // Recorded on the writer that freed its buffers after each picture.
 const Case kCases[] = {
-    {256, 256, -1, true, 0x88a3cdc3be5f2567ull},  {1024, 512, -1, true, 0xfdee3ccdad4e0c25ull},
-    {4096, 4096, -1, true, 0x77dc4325713b23adull}, {8192, 4096, -1, true, 0xbcfeda36b3807340ull},
-    {256, 256, 0, false, 0xdc9718a40119c159ull},  {1024, 512, 0, false, 0x277144afed82869cull},
-    {4096, 4096, 0, false, 0x30097d7cdfdef6b1ull}, {8192, 4096, 0, false, 0x64a6d92e9c2317a3ull},
+    {256, 256, -1, true, 0xd2c4da3675f1ff45ull},  {1024, 512, -1, true, 0xfefc054af559ae39ull},
+    {4096, 4096, -1, true, 0x2ff7309fd96c01f0ull}, {8192, 4096, -1, true, 0x2a200a32c0d53125ull},
+    {256, 256, 0, false, 0xf6e6ba5499ef62e3ull},  {1024, 512, 0, false, 0x6d977937058d82beull},
+    {4096, 4096, 0, false, 0x9e0b8934a86ae526ull}, {8192, 4096, 0, false, 0xa3f5607671a7cc78ull},
+};
+
+// The module started beside a settings file of its own, stopped afterwards.
+class PictureBytes : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (ServerModule::IsStarted()) ServerModule::Stop();
+    dir.Write("KvtSv1.so", "module");
+    ServerStartOptions options;
+    options.modulePath = dir.WPath("KvtSv1.so");
+    ASSERT_TRUE(ServerModule::Start(options));
+  }
+  void TearDown() override {
+    ServerModule::Stop();
+    HxConfSetTarget(nullptr);
+  }
+  HxTestDir dir;
+  LogCapture log;
 };
 
 }  // namespace
 
-TEST(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
-  LogCapture log;
+TEST_F(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " mode " + std::to_string(c.mode));
     const std::string first = WorldPicture(c.width, c.height, c.mode, c.interlace);
@@ -81,8 +103,7 @@ TEST(PictureBytes, WorldPicturesKeepTheirBytesFrom256To8192) {
 
 // Pictures drawn side by side on many threads, each on the blocks other
 // pictures left: every one has the bytes of the same picture drawn alone.
-TEST(PictureBytes, PicturesSideBySideKeepTheirBytes) {
-  LogCapture log;
+TEST_F(PictureBytes, PicturesSideBySideKeepTheirBytes) {
   const Case* sizes[] = {&kCases[0], &kCases[1], &kCases[2], &kCases[5]};
   std::vector<int> same(8, 0);
   std::vector<std::thread> pages;
