@@ -2,6 +2,7 @@
 #include "image/PngCodec.h"
 #include "image/PngFormat.h"
 #include "image/RasterIo.h"
+#include "platform/win/WinBlockPool.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -397,107 +398,111 @@ struct CompressorFree {
 // both roads but costs 1.2-1.6 times as much on 1024-wide pictures.
 constexpr int kLevel = 6;
 
-// The two buffers of WholeDeflater are kept between pictures, up to this size
-// each: fresh large blocks cost more in first touches than their
-// compression.
-constexpr size_t kKeptBuffer = size_t(72) << 20;
-// Sets of buffers kept for the whole process, whichever thread encodes: a
-// picture finds warm buffers and compressors at every count of page threads
-// (pictures drawn side by side each hold a set), and the buffers kept stay
-// within kKeptBytes however many threads there are; a set given back past
-// that keeps only its compressors.
-constexpr size_t kKeptSets = 32;
+// The two buffers of WholeDeflater, the filtered rows and the stream, are
+// kept between pictures, whichever thread encodes, up to the size of a whole
+// picture's (the rows of kPngWholeRowsLimit and their stream's bound): fresh
+// large blocks cost more in first touches than their compression, and a
+// picture's time then grows with its area alone. Pictures drawn side by side
+// each take blocks of their own; the blocks kept stay within kKeptBytes
+// however many threads there are (the picture budget also frees them when
+// they would pass it beside the pictures being drawn).
+constexpr size_t kKeptBuffer = kPngWholeRowsLimit + kWinHugePageBytes;
 constexpr size_t kKeptBytes = 4 * kKeptBuffer;
+constexpr size_t kKeptBlocks = 64;
 
-struct WholeBuffers {
-  std::vector<uint8_t> rows, packed;
-  // The compressor, made at its first use.
-  std::unique_ptr<libdeflate_compressor, CompressorFree> compressor;
+KeptBlockPool& WholeBlocks() {
+  static KeptBlockPool& pool = *new KeptBlockPool({0, kKeptBuffer, kKeptBlocks, kKeptBytes});
+  return pool;
+}
 
-  libdeflate_compressor* Compressor() {
-    if (!compressor) compressor.reset(libdeflate_alloc_compressor(kLevel));
-    return compressor.get();
-  }
-};
+// The compressors kept for the whole process: the one given back last is
+// taken first. A picture encoded while another is (inside its progress call,
+// or on another thread) takes one of its own.
+constexpr size_t kKeptCompressors = 32;
 
-// The kept sets: the one given back last is taken first (its pages are the
-// warmest). A picture encoded while another is (inside its progress call,
-// or on another thread) takes a set of its own.
-class WholeBufferPool {
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+class CompressorPool {
 public:
-  static WholeBufferPool& Get() {
-    static WholeBufferPool pool;
+  static CompressorPool& Get() {
+    static CompressorPool& pool = *new CompressorPool;
     return pool;
   }
-  WholeBufferPool() { m_free.reserve(kKeptSets); }  // giving back never allocates
-  std::unique_ptr<WholeBuffers> Take() {
+  CompressorPool() { m_free.reserve(kKeptCompressors); }  // giving back never allocates
+  Compressor Take() {
     {
       std::lock_guard<std::mutex> hold(m_lock);
       if (!m_free.empty()) {
-        std::unique_ptr<WholeBuffers> b = std::move(m_free.back());
+        Compressor c = std::move(m_free.back());
         m_free.pop_back();
-        m_bytes -= Bytes(*b);
-        return b;
+        return c;
       }
     }
-    return std::make_unique<WholeBuffers>();
+    return Compressor(libdeflate_alloc_compressor(kLevel));
   }
-  void Give(std::unique_ptr<WholeBuffers> b) {
-    for (std::vector<uint8_t>* v : {&b->rows, &b->packed})
-      if (v->capacity() > kKeptBuffer) std::vector<uint8_t>().swap(*v);
+  void Give(Compressor c) {
+    if (!c) return;
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_free.size() >= kKeptSets) return;
-    if (m_bytes + Bytes(*b) > kKeptBytes) {
-      std::vector<uint8_t>().swap(b->rows);
-      std::vector<uint8_t>().swap(b->packed);
-    }
-    m_bytes += Bytes(*b);
-    m_free.push_back(std::move(b));
-  }
-  size_t KeptBytes() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_bytes;
+    if (m_free.size() < kKeptCompressors) m_free.push_back(std::move(c));
   }
   void Release() {
-    std::vector<std::unique_ptr<WholeBuffers>> freed;
-    freed.reserve(kKeptSets);  // takes the place of the kept list, so giving back still never allocates
+    std::vector<Compressor> freed;
+    freed.reserve(kKeptCompressors);  // takes the place of the kept list, so giving back still never allocates
     std::lock_guard<std::mutex> hold(m_lock);
     freed.swap(m_free);
-    m_bytes = 0;
   }
 
 private:
-  static size_t Bytes(const WholeBuffers& b) { return b.rows.capacity() + b.packed.capacity(); }
   std::mutex m_lock;
-  std::vector<std::unique_ptr<WholeBuffers>> m_free;
-  size_t m_bytes = 0;  // the capacity of the kept sets' buffers
+  std::vector<Compressor> m_free;
+};
+
+// A block of the kept ones, given back when it goes.
+class WholeBlock {
+public:
+  WholeBlock() = default;
+  ~WholeBlock() { WholeBlocks().Give(m_block, m_capacity); }
+  WholeBlock(const WholeBlock&) = delete;
+  WholeBlock& operator=(const WholeBlock&) = delete;
+  // At least `bytes` bytes, not cleared (what it held before is lost).
+  uint8_t* Take(size_t bytes) {
+    WholeBlocks().Give(m_block, m_capacity);
+    m_capacity = 0;
+    m_block = WholeBlocks().Take(bytes, &m_capacity);
+    if (!m_block) throw std::bad_alloc();
+    m_size = bytes;
+    return static_cast<uint8_t*>(m_block);
+  }
+  uint8_t* Data() const { return static_cast<uint8_t*>(m_block); }
+  size_t Size() const { return m_size; }
+
+private:
+  void* m_block = nullptr;
+  size_t m_capacity = 0;
+  size_t m_size = 0;
 };
 
 struct WholeDeflater {
-  std::unique_ptr<WholeBuffers> buffers;
-  std::vector<uint8_t>& rows;
+  Compressor compressor;
+  WholeBlock rows, packed;
   Writer* w = nullptr;
 
-  WholeDeflater() : buffers(WholeBufferPool::Get().Take()), rows(buffers->rows) {}
-  ~WholeDeflater() { WholeBufferPool::Get().Give(std::move(buffers)); }
+  WholeDeflater() : compressor(CompressorPool::Get().Take()) {}
+  ~WholeDeflater() { CompressorPool::Get().Give(std::move(compressor)); }
   WholeDeflater(const WholeDeflater&) = delete;
   WholeDeflater& operator=(const WholeDeflater&) = delete;
 
   // Room for the filtered rows, every byte of which the caller writes: a
-  // kept buffer of that size is not cleared again.
-  uint8_t* Rows(size_t bytes) {
-    rows.resize(bytes);
-    return rows.data();
-  }
+  // block is not cleared first.
+  uint8_t* Rows(size_t bytes) { return rows.Take(bytes); }
   int Finish() {
-    libdeflate_compressor* c = buffers->Compressor();
+    libdeflate_compressor* c = compressor.get();
     if (!c) return PNG_D_DEFLATE;
-    std::vector<uint8_t>& packed = buffers->packed;
-    packed.resize(libdeflate_zlib_compress_bound(c, rows.size()));
-    const size_t size = libdeflate_zlib_compress(c, rows.data(), rows.size(), packed.data(), packed.size());
+    const size_t bound = libdeflate_zlib_compress_bound(c, rows.Size());
+    const size_t size = libdeflate_zlib_compress(c, rows.Data(), rows.Size(), packed.Take(bound), bound);
     if (size == 0) return PNG_D_DEFLATE;
     for (size_t at = 0; at < size; at += kIdatSize) {
-      w->Chunk("IDAT", packed.data() + at, static_cast<uint32_t>(std::min<size_t>(kIdatSize, size - at)));
+      w->Chunk("IDAT", packed.Data() + at, static_cast<uint32_t>(std::min<size_t>(kIdatSize, size - at)));
       if (w->failed) return PNG_D_WRITE;
     }
     return 0;
@@ -769,9 +774,12 @@ void SetPngResolution(int x, int y, int unit) {
   if (unit == 0 || unit == 1) t_resolution.unit = static_cast<uint8_t>(unit);
 }
 
-void ReleasePngKeptBuffers() { WholeBufferPool::Get().Release(); }
+void ReleasePngKeptBuffers() {
+  WholeBlocks().Release();
+  CompressorPool::Get().Release();
+}
 
-size_t PngKeptBytes() { return WholeBufferPool::Get().KeptBytes(); }
+size_t PngKeptBytes() { return WholeBlocks().Bytes(); }
 
 int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
                     RasterProgress progress, const PngResolution* resolution) {

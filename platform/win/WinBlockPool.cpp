@@ -1,6 +1,7 @@
 #include "platform/win/WinBlockPool.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +19,21 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {
+  if (bytes < kWinHugePageBytes) {
+    *capacity = bytes;
+    return std::malloc(bytes ? bytes : 1);
+  }
+  if (bytes > SIZE_MAX - kWinHugePageBytes) return nullptr;
+  const size_t rounded = (bytes + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  void* block = std::aligned_alloc(kWinHugePageBytes, rounded);
+  if (!block) return nullptr;
+  // Only advice: a system without huge pages keeps its small ones.
+  madvise(block, rounded, MADV_HUGEPAGE);
+  *capacity = rounded;
+  return block;
+}
+
 KeptBlockPool::KeptBlockPool(const Limits& limits)
     : m_limits{limits.minBlockBytes, limits.maxBlockBytes, std::min(limits.maxBlocks, kMaxBlocks), limits.maxBytes} {}
 
@@ -33,7 +49,8 @@ size_t KeptBlockPool::KeptBytes() const {
 
 void* KeptBlockPool::Take(size_t bytes, size_t* capacity) {
   if (capacity) *capacity = bytes;
-  if (bytes >= m_limits.minBlockBytes && bytes <= m_limits.maxBlockBytes) {
+  const bool keepable = bytes >= m_limits.minBlockBytes && bytes <= m_limits.maxBlockBytes;
+  if (keepable) {
     // The smallest kept block that holds the request.
     std::lock_guard<std::mutex> hold(m_lock);
     Kept* best = nullptr;
@@ -48,7 +65,11 @@ void* KeptBlockPool::Take(size_t bytes, size_t* capacity) {
       return block;
     }
   }
-  return std::malloc(bytes ? bytes : 1);
+  if (!keepable) return std::malloc(bytes ? bytes : 1);
+  size_t made = 0;
+  void* block = WinAllocLargeBlock(bytes, &made);
+  if (block && capacity) *capacity = made;
+  return block;
 }
 
 void* KeptBlockPool::TakeZeroed(size_t bytes, size_t* capacity) {

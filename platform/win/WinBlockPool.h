@@ -11,7 +11,11 @@
 // kWinPoolBlocks blocks for each thread that draws at once, so a process of
 // eight page threads keeps what eight processes of one thread would, within
 // its one byte limit. Blocks are plain malloc blocks: a block may also be
-// released with std::free.
+// released with std::free. A fresh block of kWinHugePageBytes or more starts
+// on a boundary of that size and is rounded up to a whole count of it, and
+// the system is asked to back it with huge pages: its first touch then costs
+// one fault per 2 MiB rather than one per 4 KiB, and a walk over it misses
+// the translation cache far less.
 #pragma once
 
 #include <cstddef>
@@ -64,6 +68,14 @@ private:
   std::mutex m_lock;
   Kept m_kept[kMaxBlocks];
 };
+
+constexpr size_t kWinHugePageBytes = size_t{2} << 20;
+
+// A fresh block of at least `bytes` bytes, not cleared, for std::free:
+// above kWinHugePageBytes aligned and rounded to that size and backed by huge
+// pages where the system has them. *capacity gets its true size. Null when
+// memory runs out.
+void* WinAllocLargeBlock(size_t bytes, size_t* capacity);
 
 // The canvas and picture blocks of the process: kWinPoolBlocks for each
 // drawing thread (a picture's canvas and its copy, and one more).

@@ -567,3 +567,42 @@ TEST(PngWriter, ProgressGoesPassByPass) {
     EXPECT_EQ(g_pngProgress, want);
   }
 }
+
+// A picture whose rows are gathered whole (here 75 MiB of them) leaves its
+// rows and stream blocks for the next picture, whichever thread encodes it:
+// the next takes them rather than fresh ones, and its bytes are the same.
+// Releasing gives them all back.
+TEST(PngWriter, AWholePictureLeavesItsBlocksForTheNextOnAnyThread) {
+  ReleasePngKeptBuffers();
+  ASSERT_EQ(PngKeptBytes(), 0u);
+  const int side = 5120;
+  Image img(side, side, 24);
+  for (int y = 0; y < side; ++y) {
+    BYTE* row = img.Row(y);
+    for (int x = 0; x < side; ++x) row[3 * x + (x / 64 + y / 64) % 3] = static_cast<BYTE>(x * 7 + y);
+  }
+  const size_t rows = size_t(side) * (3 * side + 1);
+  ASSERT_GT(rows, size_t(72) << 20);
+  ASSERT_LE(rows, kPngWholeRowsLimit);
+  const auto first = Encode(img, 2);
+  const size_t kept = PngKeptBytes();
+  EXPECT_GE(kept, 2 * rows);
+  std::vector<uint8_t> second;
+  std::thread([&] { second = Encode(img, 2); }).join();
+  EXPECT_EQ(PngKeptBytes(), kept);
+  EXPECT_EQ(second, first);
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgba;
+  ASSERT_TRUE(imgtest::LibpngDecodeRgba(first, &w, &h, &rgba));
+  ASSERT_EQ(w, side);
+  ASSERT_EQ(h, side);
+  size_t differ = 0;
+  for (int y = 0; y < side; ++y) {
+    const BYTE* p = img.Row(y);
+    const uint8_t* q = &rgba[4 * size_t(y) * side];
+    for (int x = 0; x < side; ++x, p += 3, q += 4) differ += q[0] != p[2] || q[1] != p[1] || q[2] != p[0] || q[3] != 255;
+  }
+  EXPECT_EQ(differ, 0u);
+  ReleasePngKeptBuffers();
+  EXPECT_EQ(PngKeptBytes(), 0u);
+}

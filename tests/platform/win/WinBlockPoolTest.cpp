@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -181,4 +182,40 @@ TEST(KeptBlockPool, APoolOfItsOwnLimitsKeepsWhatTheyAllow) {
     pool.Release();
     EXPECT_EQ(pool.Bytes(), size_t{0});
   }
+}
+
+// Fresh blocks of a huge page or more start on its boundary and hold a
+// whole count of it (the size to give back), every byte writable; smaller
+// ones are plain blocks of their size. The pool hands out the same.
+TEST(WinBlockPool, FreshLargeBlocksStartOnAHugePageAndHoldWholeOnes) {
+  const struct {
+    size_t bytes, capacity;
+  } cases[] = {{100000, 100000},
+               {kWinHugePageBytes - 1, kWinHugePageBytes - 1},
+               {kWinHugePageBytes, kWinHugePageBytes},
+               {5 * kMiB + 1, 6 * kMiB},
+               {96 * kMiB + 4096, 98 * kMiB}};
+  for (const auto& c : cases) {
+    size_t capacity = 0;
+    auto* block = static_cast<unsigned char*>(WinAllocLargeBlock(c.bytes, &capacity));
+    ASSERT_NE(block, nullptr) << c.bytes;
+    EXPECT_EQ(capacity, c.capacity) << c.bytes;
+    if (c.bytes >= kWinHugePageBytes) EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kWinHugePageBytes, 0u) << c.bytes;
+    std::memset(block, 0x5A, capacity);
+    EXPECT_EQ(block[capacity - 1], 0x5A);
+    std::free(block);
+  }
+  size_t capacity = 0;
+  EXPECT_EQ(WinAllocLargeBlock(SIZE_MAX - 1, &capacity), nullptr);
+
+  Drain();
+  void* a = WinTakeBlock(3 * kMiB, &capacity);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(capacity, 4 * kMiB);
+  WinGiveBlock(a, capacity);
+  size_t again = 0;
+  EXPECT_EQ(WinTakeBlock(4 * kMiB, &again), a);  // the rounded size serves a request of it
+  EXPECT_EQ(again, 4 * kMiB);
+  WinGiveBlock(a, again);
+  Drain();
 }
