@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/gdi/GdiRegion.h"
@@ -207,14 +209,44 @@ const uint32_t* Row(cairo_surface_t* s, int y) {
                                            ptrdiff_t(y) * cairo_image_surface_get_stride(s));
 }
 
-bool EdgeIsTransparent(cairo_surface_t* s, int w, int h) {
+// The source's pixels as the drawing sees them: through the drawing's pixel
+// map when it has one, each value mapped once (a text's picture holds few
+// values: its colours at every coverage).
+class SeenPixels {
+ public:
+  explicit SeenPixels(const GdipPixelMap* map) : m_map(map) {
+    if (!map) return;
+    m_zero = map->map(map->context, 0);
+    std::fill(std::begin(m_in), std::end(m_in), 0u);
+    std::fill(std::begin(m_out), std::end(m_out), m_zero);
+  }
+  // Whether transparent pixels stay transparent.
+  bool KeepsTransparency() const { return m_zero == 0; }
+  uint32_t operator()(uint32_t p) {
+    if (!m_map) return p;
+    const uint32_t slot = (p * 2654435761u) >> (32 - kBits);
+    if (m_in[slot] != p) {
+      m_in[slot] = p;
+      m_out[slot] = m_map->map(m_map->context, p);
+    }
+    return m_out[slot];
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  const GdipPixelMap* m_map;
+  uint32_t m_zero = 0;
+  uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
+};
+
+bool EdgeIsTransparent(cairo_surface_t* s, int w, int h, SeenPixels& seen) {
   const uint32_t* top = Row(s, 0);
   const uint32_t* bottom = Row(s, h - 1);
   for (int x = 0; x < w; ++x)
-    if (top[x] || bottom[x]) return false;
+    if (seen(top[x]) || seen(bottom[x])) return false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* r = Row(s, y);
-    if (r[0] || r[w - 1]) return false;
+    if (seen(r[0]) || seen(r[w - 1])) return false;
   }
   return true;
 }
@@ -250,31 +282,85 @@ bool NoDeviceTransform(cairo_surface_t* s) {
 
 uint8_t Clip8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-// The sums, channel by channel (blue, green, red, alpha), of n pixels times
-// their taps' weights (each within 16 bits): two pixels' channels side by
-// side in 16-bit lanes, times the two weights, each pair of products added
-// into 32 bits.
-__attribute__((noinline)) __m128i TapsInLanes(const uint32_t* pixels, const int32_t* weights, int n) {
+// The sums, channel by channel (blue, green, red, alpha), of the pixels of
+// `pairs` pairs times their taps (16-bit weights side by side, the first of
+// a pair in the low half): two pixels' channels side by side in 16-bit
+// lanes, times the pair's weights, each pair of products added into 32 bits.
+inline __m128i TapPairs(const uint32_t* pixels, const int16_t* taps, int pairs, __m128i sum) {
   const __m128i zero = _mm_setzero_si128();
-  __m128i sum = zero;
-  int j = 0;
-  for (; j + 1 < n; j += 2) {
-    __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)), zero);
-    px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
-    const __m128i wt = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(weights[j + 1]) << 16) |
-                                                           (static_cast<uint32_t>(weights[j]) & 0xffff)));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, wt));
+  int k = 0;
+  for (; k + 1 < pairs; k += 2) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
+    __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+    lo = _mm_unpacklo_epi16(lo, _mm_srli_si128(lo, 8));
+    hi = _mm_unpacklo_epi16(hi, _mm_srli_si128(hi, 8));
+    int32_t w01, w23;
+    std::memcpy(&w01, taps + 2 * k, 4);
+    std::memcpy(&w23, taps + 2 * k + 2, 4);
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(lo, _mm_set1_epi32(w01)));
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(hi, _mm_set1_epi32(w23)));
   }
-  if (j < n) {
-    const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[j])), zero), zero);
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(weights[j] & 0xffff)));
+  if (k < pairs) {
+    __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + 2 * k)), zero);
+    px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
+    int32_t w01;
+    std::memcpy(&w01, taps + 2 * k, 4);
+    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(w01)));
   }
   return sum;
 }
 
+// A kernel row's taps for one phase across, (fx * fy + 0x8000) >> 16 each,
+// eight at a time: weights within 16 bits multiply into exact 32-bit
+// products. `n` is a multiple of 8; fx holds zeros past the kernel.
+void TapRow16(const int16_t* fx, int16_t fy, int n, int16_t* out) {
+  const __m128i y = _mm_set1_epi16(fy), half = _mm_set1_epi32(0x8000);
+  for (int j = 0; j < n; j += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + j));
+    const __m128i lo = _mm_mullo_epi16(x, y), hi = _mm_mulhi_epi16(x, y);
+    const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 16);
+    const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(p0, p1));
+  }
+}
+
+// What one thread keeps between drawings (pictures paint on many threads
+// at once, each with its own): the source's part under the kernel, the
+// device pixels made, the sample positions and the taps. Whatever grew past
+// kKeepEntries entries is let go after the drawing.
+struct ShrinkScratch {
+  static constexpr size_t kKeepEntries = size_t{1} << 20;
+  std::vector<uint32_t> source, device;
+  std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
+  std::vector<int16_t> taps16, fx16;
+  std::vector<int32_t> taps32;
+  std::vector<uint8_t> made;
+  template <class V>
+  static void Trim(V& v) {
+    if (v.capacity() > kKeepEntries) V().swap(v);
+  }
+  void TrimAll() {
+    Trim(source);
+    Trim(device);
+    Trim(taps16);
+    Trim(taps32);
+    Trim(made);
+  }
+};
+
+ShrinkScratch& Scratch() {
+  static thread_local ShrinkScratch s;
+  return s;
+}
+
+// Left and right of every row of the source's part, zeros, so that taps
+// taken two and four at a time from an even tap read within the row.
+constexpr int kPad = 4;
+
 }  // namespace
 
-bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d) {
+bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
+                    const GdipPixelMap* map) {
   if (!cr || !source || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -331,7 +417,6 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   if (!ClipExtents(cr, clip)) return false;
   bounded.Intersect(clip);
   bounded.Intersect(IntRect{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
-  if (bounded.Empty()) return false;
 
   // The kernel cairo chooses and the scales it is made for.
   double scaleX = std::hypot(pattern.xx, pattern.xy), scaleY = std::hypot(pattern.yx, pattern.yy);
@@ -348,115 +433,200 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     scaleY = 16.0;
     kind = KernelKind::box;
   }
+  // A rectangle that meets no pixel of the clip and the surface: cairo
+  // draws nothing either.
+  if (bounded.Empty()) return true;
 
   const int bw = bounded.x2 - bounded.x1, bh = bounded.y2 - bounded.y1;
   pixman_transform_t t;
   int ix = 0, iy = 0;
   if (!ToPixmanWithOffset(pattern, bounded.x1 + bw / 2., bounded.y1 + bh / 2., t, ix, iy)) return false;
+  if (t.matrix[1][0] != 0 || t.matrix[0][1] != 0) return false;  // rows of the device are rows of the source
 
   const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
   if (w <= 0 || h <= 0) return false;
   cairo_surface_flush(source);
-  if (!EdgeIsTransparent(source, w, h)) return false;
+  SeenPixels seen(map);
+  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
   const Kernel k = KernelFor(kind, scaleX, scaleY);
-
-  // The columns of each source row that are not transparent.
-  std::vector<int> first(static_cast<size_t>(h)), last(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* r = Row(source, y);
-    int a = 0, b = w - 1;
-    while (a < w && !r[a]) ++a;
-    while (b > a && !r[b]) --b;
-    first[static_cast<size_t>(y)] = a;
-    last[static_cast<size_t>(y)] = a < w ? b : -1;
-  }
-
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    return false;
-  }
   const int cw = k.width[0], ch = k.width[1];
   const int xOff = ((cw << 16) - pixman_fixed_1) >> 1, yOff = ((ch << 16) - pixman_fixed_1) >> 1;
   const int xShift = 16 - k.bits[0], yShift = 16 - k.bits[1];
-  const pixman_fixed_t ux = t.matrix[0][0], uy = t.matrix[1][0];
-  unsigned char* outData = cairo_image_surface_get_data(out);
-  const int outStride = cairo_image_surface_get_stride(out);
-  bool ok = true;
-  if (uy != 0 || t.matrix[0][1] != 0) ok = false;  // rows of the device are rows of the source
-  // The taps' weights of each kernel row, for the phases met in the device
-  // row being made (a kernel row's weight is the same all along a device
-  // row), made when first needed. A kernel too large for a table of every
-  // phase keeps the last phase's. Weights that all fit 16 bits (every
-  // shrink past a scale of about 1.5) are summed two taps at a time in
-  // vector lanes; the sums are the same integers either way.
-  const int phases = 1 << k.bits[0], tapStride = cw + 1;
-  const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
-  const int slots = everyPhase ? phases : 1;
-  std::vector<int32_t> taps(static_cast<size_t>(slots) * static_cast<size_t>(ch) * static_cast<size_t>(tapStride));
-  std::vector<int> slotPhase(static_cast<size_t>(slots));
-  std::vector<uint8_t> rowMade(static_cast<size_t>(slots) * static_cast<size_t>(ch));
-  int64_t largestX = 0, largestY = 0;
-  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
-  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
-  const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
-  for (int row = 0; row < bh && ok; ++row) {
-    uint32_t* o = reinterpret_cast<uint32_t*>(outData + ptrdiff_t(row) * outStride);
+  const pixman_fixed_t ux = t.matrix[0][0];
+
+  // Where the kernel lies for each device column and row: its first source
+  // pixel and its phase. Columns are the same in every row.
+  ShrinkScratch& s = Scratch();
+  s.colX1.resize(size_t(bw));
+  s.colPhase.resize(size_t(bw));
+  s.rowY1.resize(size_t(bh));
+  s.rowPhase.resize(size_t(bh));
+  pixman_fixed_t vx0 = 0;
+  for (int row = 0; row < bh; ++row) {
     pixman_vector_t v;
     v.vector[0] = pixman_int_to_fixed(bounded.x1 + ix) + pixman_fixed_1 / 2;
     v.vector[1] = pixman_int_to_fixed(bounded.y1 + row + iy) + pixman_fixed_1 / 2;
     v.vector[2] = pixman_fixed_1;
-    if (!pixman_transform_point_3d(&t, &v)) {
-      ok = false;
-      break;
-    }
-    std::fill(slotPhase.begin(), slotPhase.end(), -1);
-    pixman_fixed_t vx = v.vector[0];
-    const pixman_fixed_t vy = v.vector[1];
-    const pixman_fixed_t y = ((vy >> yShift) << yShift) + ((1 << yShift) >> 1);
-    const int phaseY = (y & 0xffff) >> yShift;
-    const int y1 = pixman_fixed_to_int(y - pixman_fixed_e - yOff);
-    const pixman_fixed_t* fyp = k.weights[1].data() + phaseY * ch;
-    // Past the source's edge pixman repeats the edge, which is transparent:
-    // only the taps on the source's own pixels add to the sums.
-    const int i1 = std::max(0, -y1), i2 = std::min(ch, h - y1);
-    for (int col = 0; col < bw; ++col, vx += ux) {
-      const pixman_fixed_t x = ((vx >> xShift) << xShift) + ((1 << xShift) >> 1);
-      const int phaseX = (x & 0xffff) >> xShift;
-      const int x1 = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
-      const int slot = everyPhase ? phaseX : 0;
-      int32_t* slotTaps = taps.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch) * tapStride;
-      uint8_t* made = rowMade.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch);
-      if (slotPhase[static_cast<size_t>(slot)] != phaseX) {
-        std::fill(made, made + ch, uint8_t{0});
-        slotPhase[static_cast<size_t>(slot)] = phaseX;
+    if (!pixman_transform_point_3d(&t, &v)) return false;
+    if (row == 0) vx0 = v.vector[0];
+    else if (v.vector[0] != vx0) return false;
+    const pixman_fixed_t y = ((v.vector[1] >> yShift) << yShift) + ((1 << yShift) >> 1);
+    s.rowPhase[size_t(row)] = (y & 0xffff) >> yShift;
+    s.rowY1[size_t(row)] = pixman_fixed_to_int(y - pixman_fixed_e - yOff);
+  }
+  pixman_fixed_t vx = vx0;
+  for (int col = 0; col < bw; ++col, vx += ux) {
+    const pixman_fixed_t x = ((vx >> xShift) << xShift) + ((1 << xShift) >> 1);
+    s.colPhase[size_t(col)] = (x & 0xffff) >> xShift;
+    s.colX1[size_t(col)] = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
+  }
+
+  // The source's part under any kernel, copied as the drawing sees it, with
+  // the columns of each row that are not transparent. Past the source's
+  // edge pixman repeats the edge, which is transparent: only the taps on
+  // the source's own pixels add to the sums.
+  const auto [cMin, cMax] = std::minmax_element(s.colX1.begin(), s.colX1.end());
+  const auto [rMin, rMax] = std::minmax_element(s.rowY1.begin(), s.rowY1.end());
+  const int rx0 = std::max(0, *cMin), rx1 = std::min(w, *cMax + cw);
+  const int ry0 = std::max(0, *rMin), ry1 = std::min(h, *rMax + ch);
+  if (rx0 >= rx1 || ry0 >= ry1) return true;  // the kernels meet only the transparent outside
+  const int rw = rx1 - rx0, rh = ry1 - ry0, rs = rw + 2 * kPad;
+  s.source.resize(size_t(rs) * size_t(rh));
+  s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
+  s.last.assign(size_t(rh), rx0 - 1);
+  int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  for (int y = 0; y < rh; ++y) {
+    uint32_t* o = s.source.data() + size_t(y) * size_t(rs);
+    std::fill(o, o + kPad, 0u);
+    std::fill(o + kPad + rw, o + rs, 0u);
+    const uint32_t* r = Row(source, ry0 + y);
+    int a = INT_MAX, b = -1;
+    for (int x = rx0; x < rx1; ++x) {
+      const uint32_t p = map ? seen(r[x]) : r[x];
+      o[kPad + x - rx0] = p;
+      if (p) {
+        a = std::min(a, x);
+        b = x;
       }
-      const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+    }
+    if (b < 0) continue;
+    s.first[size_t(y)] = a;
+    s.last[size_t(y)] = b;
+    inkX1 = std::min(inkX1, a);
+    inkX2 = std::max(inkX2, b + 1);
+    inkY1 = std::min(inkY1, ry0 + y);
+    inkY2 = ry0 + y + 1;
+  }
+  if (inkX2 < 0) return true;  // all of it transparent: nothing to draw
+
+  // The taps' weights of each kernel row, for the phases met in the device
+  // row being made (a kernel row's weight is the same all along a device
+  // row, and in the next row when its phase down is the same), made when
+  // first needed. A kernel too large for a table of every phase keeps the
+  // last phase's. Weights that all fit 16 bits (every shrink past a scale of
+  // about 1.5) are summed two taps at a time in vector lanes; the sums are
+  // the same integers either way.
+  int64_t largestX = 0, largestY = 0;
+  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
+  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
+  const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
+  const bool narrow = lanes && largestX <= 32767 && largestY <= 32767;
+  const int phases = 1 << k.bits[0];
+  const int tapStride = lanes ? (cw + 1 + 7) / 8 * 8 : cw + 1;
+  const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
+  const int slots = everyPhase ? phases : 1;
+  const size_t slotTaps = size_t(ch) * size_t(tapStride);
+  if (lanes) s.taps16.resize(size_t(slots) * slotTaps);
+  else s.taps32.resize(size_t(slots) * slotTaps);
+  s.slotPhase.assign(size_t(slots), -1);
+  s.made.resize(size_t(slots) * size_t(ch));
+  if (narrow) {
+    s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
+    for (int p = 0; p < phases; ++p)
+      for (int j = 0; j < cw; ++j)
+        s.fx16[size_t(p) * size_t(tapStride) + size_t(j)] = static_cast<int16_t>(k.weights[0][size_t(p) * size_t(cw) + size_t(j)]);
+  }
+  auto makeTaps = [&](int slot, int phaseX, int i, pixman_fixed_t fy) {
+    const size_t at = size_t(slot) * slotTaps + size_t(i) * size_t(tapStride);
+    const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+    if (narrow) {
+      TapRow16(s.fx16.data() + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, s.taps16.data() + at);
+    } else if (lanes) {
+      int16_t* f = s.taps16.data() + at;
+      for (int j = 0; j < cw; ++j) f[j] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+      std::fill(f + cw, f + tapStride, int16_t{0});
+    } else {
+      int32_t* f = s.taps32.data() + at;
+      for (int j = 0; j < cw; ++j) f[j] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+      f[cw] = 0;
+    }
+  };
+
+  // The device pixels of the columns and rows whose kernels meet the ink;
+  // every other pixel of the rectangle stays transparent and is left as it
+  // is by OVER.
+  int c1 = bw, c2 = 0, r1 = bh, r2 = 0;
+  for (int col = 0; col < bw; ++col) {
+    const int x1 = s.colX1[size_t(col)];
+    if (x1 < inkX2 && x1 + cw > inkX1) c1 = std::min(c1, col), c2 = col + 1;
+  }
+  for (int row = 0; row < bh; ++row) {
+    const int y1 = s.rowY1[size_t(row)];
+    if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
+  }
+  if (c1 >= c2 || r1 >= r2) return true;
+  s.device.resize(size_t(bw) * size_t(bh));
+  int madePhaseY = -1;
+  int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
+  for (int row = r1; row < r2; ++row) {
+    uint32_t* o = s.device.data() + size_t(row) * size_t(bw);
+    const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
+    const pixman_fixed_t* fyp = k.weights[1].data() + phaseY * ch;
+    if (phaseY != madePhaseY) {
+      std::fill(s.slotPhase.begin(), s.slotPhase.end(), -1);
+      madePhaseY = phaseY;
+    }
+    const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
+    bool any = false;
+    for (int col = c1; col < c2; ++col) {
+      const int x1 = s.colX1[size_t(col)];
+      const int j1 = std::max(0, inkX1 - x1), j2 = std::min(cw, inkX2 - x1);
+      if (i1 >= i2 || j1 >= j2) {
+        o[col] = 0;
+        continue;
+      }
+      const int phaseX = s.colPhase[size_t(col)];
+      const int slot = everyPhase ? phaseX : 0;
+      uint8_t* made = s.made.data() + size_t(slot) * size_t(ch);
+      if (s.slotPhase[size_t(slot)] != phaseX) {
+        std::fill(made, made + ch, uint8_t{0});
+        s.slotPhase[size_t(slot)] = phaseX;
+      }
       int sa = 0, sr = 0, sg = 0, sb = 0;
       __m128i sum = _mm_setzero_si128();  // blue, green, red, alpha
       for (int i = i1; i < i2; ++i) {
-        const int ry = y1 + i;
-        const int j1 = std::max(0, first[static_cast<size_t>(ry)] - x1);
-        const int j2 = std::min(cw, last[static_cast<size_t>(ry)] + 1 - x1);
-        if (!fyp[i] || j1 >= j2) continue;
-        const uint32_t* r = Row(source, ry) + (x1 + j1);  // the pixel under tap j1
-        int32_t* f = slotTaps + i * tapStride;
+        const int ry = y1 + i - ry0;
+        const int jj1 = std::max(j1, s.first[size_t(ry)] - x1);
+        const int jj2 = std::min(j2, s.last[size_t(ry)] + 1 - x1);
+        if (!fyp[i] || jj1 >= jj2) continue;
         if (!made[i]) {
-          const pixman_fixed_t fy = fyp[i];
-          for (int j = 0; j < cw; ++j)
-            f[j] = static_cast<pixman_fixed_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-          f[cw] = 0;
+          makeTaps(slot, phaseX, i, fyp[i]);
           made[i] = 1;
         }
-        const int n = j2 - j1;
+        const size_t at = size_t(slot) * slotTaps + size_t(i) * size_t(tapStride);
+        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
+        const uint32_t* r = s.source.data() + size_t(ry) * size_t(rs);
         if (lanes) {
-          sum = _mm_add_epi32(sum, TapsInLanes(r, f + j1, n));
+          // From the even tap at or before the first: the pixels before it are transparent.
+          const int je = jj1 & ~1;
+          sum = TapPairs(r + (kPad + x1 + je - rx0), s.taps16.data() + at + je, (jj2 - je + 1) / 2, sum);
           continue;
         }
-        for (int j = 0; j < n; ++j) {
-          const uint32_t p = r[j];
+        const int32_t* f = s.taps32.data() + at;
+        for (int j = jj1; j < jj2; ++j) {
+          const uint32_t p = r[kPad + x1 + j - rx0];
           if (!p) continue;
-          const int32_t weight = f[j1 + j];
+          const int32_t weight = f[j];
           sr += static_cast<int>((p >> 16) & 0xff) * weight;
           sg += static_cast<int>((p >> 8) & 0xff) * weight;
           sb += static_cast<int>(p & 0xff) * weight;
@@ -471,23 +641,40 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         sr = lane[2];
         sa = lane[3];
       }
-      o[col] = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
-               (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
+                          (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      o[col] = px;
+      if (px) {
+        ox1 = std::min(ox1, col);
+        ox2 = std::max(ox2, col + 1);
+        any = true;
+      }
+    }
+    if (any) {
+      oy1 = std::min(oy1, row);
+      oy2 = row + 1;
     }
   }
-  if (!ok) {
+  bool drawn = true;
+  if (ox1 < ox2 && oy1 < oy2) {
+    // Composited as cairo composites its filtered source: OVER, under the
+    // clip. The transparent rest of the rectangle would change nothing.
+    cairo_surface_t* out = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(s.device.data() + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
+        ox2 - ox1, oy2 - oy1, bw * 4);
+    drawn = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
+    if (drawn) {
+      cairo_save(cr);
+      cairo_set_source_surface(cr, out, bounded.x1 + ox1, bounded.y1 + oy1);
+      cairo_rectangle(cr, bounded.x1 + ox1, bounded.y1 + oy1, ox2 - ox1, oy2 - oy1);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      cairo_surface_finish(out);
+    }
     cairo_surface_destroy(out);
-    return false;
   }
-  cairo_surface_mark_dirty(out);
-  // Composited as cairo composites its filtered source: OVER, under the clip.
-  cairo_save(cr);
-  cairo_set_source_surface(cr, out, bounded.x1, bounded.y1);
-  cairo_rectangle(cr, bounded.x1, bounded.y1, bw, bh);
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(out);
-  return true;
+  s.TrimAll();
+  return drawn;
 }
 
 }  // namespace Gdiplus
