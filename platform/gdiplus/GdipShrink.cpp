@@ -216,7 +216,7 @@ class SeenPixels {
  public:
   explicit SeenPixels(const GdipPixelMap* map) : m_map(map) {
     if (!map) return;
-    m_zero = map->map(map->context, 0);
+    m_zero = m_lastOut = map->map(map->context, 0);
     std::fill(std::begin(m_in), std::end(m_in), 0u);
     std::fill(std::begin(m_out), std::end(m_out), m_zero);
   }
@@ -224,18 +224,20 @@ class SeenPixels {
   bool KeepsTransparency() const { return m_zero == 0; }
   uint32_t operator()(uint32_t p) {
     if (!m_map) return p;
+    if (p == m_lastIn) return m_lastOut;
+    m_lastIn = p;
     const uint32_t slot = (p * 2654435761u) >> (32 - kBits);
     if (m_in[slot] != p) {
       m_in[slot] = p;
       m_out[slot] = m_map->map(m_map->context, p);
     }
-    return m_out[slot];
+    return m_lastOut = m_out[slot];
   }
 
  private:
   static constexpr int kBits = 10;
   const GdipPixelMap* m_map;
-  uint32_t m_zero = 0;
+  uint32_t m_zero = 0, m_lastIn = 0, m_lastOut = 0;  // the last pixel seen starts as 0
   uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
 };
 
@@ -324,6 +326,12 @@ void TapRow16(const int16_t* fx, int16_t fy, int n, int16_t* out) {
   }
 }
 
+// Where a kernel row's pixels and taps start in their tables, and how many
+// taps (pairs of taps in lanes) it sums.
+struct Span {
+  int pixel, tap, count;
+};
+
 // What one thread keeps between drawings (pictures paint on many threads
 // at once, each with its own): the source's part under the kernel, the
 // device pixels made, the sample positions and the taps. Whatever grew past
@@ -335,6 +343,7 @@ struct ShrinkScratch {
   std::vector<int16_t> taps16, fx16;
   std::vector<int32_t> taps32;
   std::vector<uint8_t> made;
+  std::vector<Span> spans;
   template <class V>
   static void Trim(V& v) {
     if (v.capacity() > kKeepEntries) V().swap(v);
@@ -501,8 +510,19 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     std::fill(o + kPad + rw, o + rs, 0u);
     const uint32_t* r = Row(source, ry0 + y);
     int a = INT_MAX, b = -1;
-    for (int x = rx0; x < rx1; ++x) {
-      const uint32_t p = map ? seen(r[x]) : r[x];
+    int x = rx0;
+    // Four transparent pixels at a time, each other one through the map.
+    const __m128i zero = _mm_setzero_si128();
+    for (; x < rx1; ++x) {
+      if (x + 4 <= rx1) {
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(q, zero)) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kPad + x - rx0), zero);
+          x += 3;
+          continue;
+        }
+      }
+      const uint32_t p = r[x] && map ? seen(r[x]) : r[x];
       o[kPad + x - rx0] = p;
       if (p) {
         a = std::min(a, x);
@@ -546,28 +566,16 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       for (int j = 0; j < cw; ++j)
         s.fx16[size_t(p) * size_t(tapStride) + size_t(j)] = static_cast<int16_t>(k.weights[0][size_t(p) * size_t(cw) + size_t(j)]);
   }
-  auto makeTaps = [&](int slot, int phaseX, int i, pixman_fixed_t fy) {
-    const size_t at = size_t(slot) * slotTaps + size_t(i) * size_t(tapStride);
-    const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
-    if (narrow) {
-      TapRow16(s.fx16.data() + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, s.taps16.data() + at);
-    } else if (lanes) {
-      int16_t* f = s.taps16.data() + at;
-      for (int j = 0; j < cw; ++j) f[j] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-      std::fill(f + cw, f + tapStride, int16_t{0});
-    } else {
-      int32_t* f = s.taps32.data() + at;
-      for (int j = 0; j < cw; ++j) f[j] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-      f[cw] = 0;
-    }
-  };
+
 
   // The device pixels of the columns and rows whose kernels meet the ink;
   // every other pixel of the rectangle stays transparent and is left as it
   // is by OVER.
+  const int* const colX1 = s.colX1.data();
+  const int* const colPhase = s.colPhase.data();
   int c1 = bw, c2 = 0, r1 = bh, r2 = 0;
   for (int col = 0; col < bw; ++col) {
-    const int x1 = s.colX1[size_t(col)];
+    const int x1 = colX1[col];
     if (x1 < inkX2 && x1 + cw > inkX1) c1 = std::min(c1, col), c2 = col + 1;
   }
   for (int row = 0; row < bh; ++row) {
@@ -576,70 +584,98 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   }
   if (c1 >= c2 || r1 >= r2) return true;
   s.device.resize(size_t(bw) * size_t(bh));
+  const uint32_t* const src = s.source.data();
+  const int* const rowFirst = s.first.data();
+  const int* const rowLast = s.last.data();
+  int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
+  int32_t* const taps32 = lanes ? nullptr : s.taps32.data();
+  const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
+  uint8_t* const madeAll = s.made.data();
+  int* const slotPhase = s.slotPhase.data();
+  // The kernel rows of a device pixel that meet ink.
+  std::vector<Span>& spans = s.spans;
+  spans.resize(size_t(ch));
   int madePhaseY = -1;
   int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
   for (int row = r1; row < r2; ++row) {
-    uint32_t* o = s.device.data() + size_t(row) * size_t(bw);
+    uint32_t* const o = s.device.data() + size_t(row) * size_t(bw);
     const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
-    const pixman_fixed_t* fyp = k.weights[1].data() + phaseY * ch;
+    const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
     if (phaseY != madePhaseY) {
-      std::fill(s.slotPhase.begin(), s.slotPhase.end(), -1);
+      std::fill(slotPhase, slotPhase + slots, -1);
       madePhaseY = phaseY;
     }
     const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
     bool any = false;
     for (int col = c1; col < c2; ++col) {
-      const int x1 = s.colX1[size_t(col)];
+      const int x1 = colX1[col];
       const int j1 = std::max(0, inkX1 - x1), j2 = std::min(cw, inkX2 - x1);
       if (i1 >= i2 || j1 >= j2) {
         o[col] = 0;
         continue;
       }
-      const int phaseX = s.colPhase[size_t(col)];
+      const int phaseX = colPhase[col];
       const int slot = everyPhase ? phaseX : 0;
-      uint8_t* made = s.made.data() + size_t(slot) * size_t(ch);
-      if (s.slotPhase[size_t(slot)] != phaseX) {
+      uint8_t* const made = madeAll + size_t(slot) * size_t(ch);
+      if (slotPhase[slot] != phaseX) {
         std::fill(made, made + ch, uint8_t{0});
-        s.slotPhase[size_t(slot)] = phaseX;
+        slotPhase[slot] = phaseX;
       }
-      int sa = 0, sr = 0, sg = 0, sb = 0;
-      __m128i sum = _mm_setzero_si128();  // blue, green, red, alpha
+      const size_t slotAt = size_t(slot) * slotTaps;
+      int n = 0;
       for (int i = i1; i < i2; ++i) {
         const int ry = y1 + i - ry0;
-        const int jj1 = std::max(j1, s.first[size_t(ry)] - x1);
-        const int jj2 = std::min(j2, s.last[size_t(ry)] + 1 - x1);
+        const int jj1 = std::max(j1, rowFirst[ry] - x1);
+        const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
         if (!fyp[i] || jj1 >= jj2) continue;
+        const size_t at = slotAt + size_t(i) * size_t(tapStride);
         if (!made[i]) {
-          makeTaps(slot, phaseX, i, fyp[i]);
+          const pixman_fixed_t fy = fyp[i];
+          const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+          if (narrow) {
+            TapRow16(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
+          } else if (lanes) {
+            for (int j = 0; j < cw; ++j)
+              taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+            std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
+          } else {
+            for (int j = 0; j < cw; ++j)
+              taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+            taps32[at + size_t(cw)] = 0;
+          }
           made[i] = 1;
         }
-        const size_t at = size_t(slot) * slotTaps + size_t(i) * size_t(tapStride);
-        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
-        const uint32_t* r = s.source.data() + size_t(ry) * size_t(rs);
-        if (lanes) {
-          // From the even tap at or before the first: the pixels before it are transparent.
-          const int je = jj1 & ~1;
-          sum = TapPairs(r + (kPad + x1 + je - rx0), s.taps16.data() + at + je, (jj2 - je + 1) / 2, sum);
-          continue;
-        }
-        const int32_t* f = s.taps32.data() + at;
-        for (int j = jj1; j < jj2; ++j) {
-          const uint32_t p = r[kPad + x1 + j - rx0];
-          if (!p) continue;
-          const int32_t weight = f[j];
-          sr += static_cast<int>((p >> 16) & 0xff) * weight;
-          sg += static_cast<int>((p >> 8) & 0xff) * weight;
-          sb += static_cast<int>(p & 0xff) * weight;
-          sa += static_cast<int>(p >> 24) * weight;
-        }
+        // The pixel under tap j is at kPad + x1 + j - rx0 of its row; in
+        // lanes from the even tap at or before the first (the pixels
+        // before it are transparent).
+        const int js = lanes ? jj1 & ~1 : jj1;
+        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + js - rx0, int(at) + js,
+                                  lanes ? (jj2 - js + 1) >> 1 : jj2 - js};
       }
+      int sa = 0, sr = 0, sg = 0, sb = 0;
       if (lanes) {
+        __m128i sum = _mm_setzero_si128();  // blue, green, red, alpha
+        for (int q = 0; q < n; ++q) sum = TapPairs(src + spans[size_t(q)].pixel, taps16 + spans[size_t(q)].tap, spans[size_t(q)].count, sum);
         alignas(16) int32_t lane[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
         sb = lane[0];
         sg = lane[1];
         sr = lane[2];
         sa = lane[3];
+      } else {
+        for (int q = 0; q < n; ++q) {
+          const uint32_t* r = src + spans[size_t(q)].pixel;
+          const int32_t* f = taps32 + spans[size_t(q)].tap;
+          for (int j = 0; j < spans[size_t(q)].count; ++j) {
+            const uint32_t p = r[j];
+            if (!p) continue;
+            const int32_t weight = f[j];
+            sr += static_cast<int>((p >> 16) & 0xff) * weight;
+            sg += static_cast<int>((p >> 8) & 0xff) * weight;
+            sb += static_cast<int>(p & 0xff) * weight;
+            sa += static_cast<int>(p >> 24) * weight;
+          }
+        }
       }
       const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
                           (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
