@@ -1,6 +1,7 @@
 #include "platform/gdiplus/GdipShrink.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
@@ -284,38 +285,44 @@ bool NoDeviceTransform(cairo_surface_t* s) {
 
 uint8_t Clip8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-// The sums, channel by channel (blue, green, red, alpha), of the pixels of
-// `pairs` pairs times their taps (16-bit weights side by side, the first of
-// a pair in the low half): two pixels' channels side by side in 16-bit
-// lanes, times the pair's weights, each pair of products added into 32 bits.
-inline __m128i TapPairs(const uint32_t* pixels, const int16_t* taps, int pairs, __m128i sum) {
+// Where a kernel row's pixels and taps start in their tables, and how many
+// taps (pairs of taps in lanes) it sums.
+struct Span {
+  int pixel, tap, count;
+};
+
+// The sums, channel by channel (blue, green, red, alpha), of the kernel
+// rows' pixels times their taps (16-bit weights, a pair's first in the low
+// half): two pixels' channels side by side in 16-bit lanes, times the pair's
+// weights, each pair of products added into 32 bits. Rows are summed in
+// blocks of four pixels (eight on AVX2) from their first pair: past its
+// last pair a row's pixels are transparent or its taps zero, and its table
+// rows are padded for the reads.
+__m128i SumRows(const uint32_t* src, const int16_t* taps, const Span* spans, int n) {
   const __m128i zero = _mm_setzero_si128();
-  int k = 0;
-  for (; k + 1 < pairs; k += 2) {
-    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
-    __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
-    lo = _mm_unpacklo_epi16(lo, _mm_srli_si128(lo, 8));
-    hi = _mm_unpacklo_epi16(hi, _mm_srli_si128(hi, 8));
-    int32_t w01, w23;
-    std::memcpy(&w01, taps + 2 * k, 4);
-    std::memcpy(&w23, taps + 2 * k + 2, 4);
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(lo, _mm_set1_epi32(w01)));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(hi, _mm_set1_epi32(w23)));
-  }
-  if (k < pairs) {
-    __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + 2 * k)), zero);
-    px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
-    int32_t w01;
-    std::memcpy(&w01, taps + 2 * k, 4);
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(w01)));
+  __m128i sum = zero;
+  for (int q = 0; q < n; ++q) {
+    const uint32_t* pixels = src + spans[q].pixel;
+    const int16_t* t = taps + spans[q].tap;
+    for (int k = 0; k < spans[q].count; k += 2) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
+      __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+      lo = _mm_unpacklo_epi16(lo, _mm_srli_si128(lo, 8));
+      hi = _mm_unpacklo_epi16(hi, _mm_srli_si128(hi, 8));
+      int32_t w01, w23;
+      std::memcpy(&w01, t + 2 * k, 4);
+      std::memcpy(&w23, t + 2 * k + 2, 4);
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(lo, _mm_set1_epi32(w01)));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(hi, _mm_set1_epi32(w23)));
+    }
   }
   return sum;
 }
 
 // A kernel row's taps for one phase across, (fx * fy + 0x8000) >> 16 each,
 // eight at a time: weights within 16 bits multiply into exact 32-bit
-// products. `n` is a multiple of 8; fx holds zeros past the kernel.
-void TapRow16(const int16_t* fx, int16_t fy, int n, int16_t* out) {
+// products. `n` is a multiple of 16; fx holds zeros past the kernel.
+void TapRow(const int16_t* fx, int16_t fy, int n, int16_t* out) {
   const __m128i y = _mm_set1_epi16(fy), half = _mm_set1_epi32(0x8000);
   for (int j = 0; j < n; j += 8) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + j));
@@ -326,11 +333,62 @@ void TapRow16(const int16_t* fx, int16_t fy, int n, int16_t* out) {
   }
 }
 
-// Where a kernel row's pixels and taps start in their tables, and how many
-// taps (pairs of taps in lanes) it sums.
-struct Span {
-  int pixel, tap, count;
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KVT_SHRINK_AVX2 __attribute__((target("avx2")))
+
+// SumRows eight pixels at a time: the pairs of each 128-bit half weighted
+// by their own taps.
+KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  __m256i sum = zero;
+  for (int q = 0; q < n; ++q) {
+    const uint32_t* pixels = src + spans[q].pixel;
+    const int16_t* t = taps + spans[q].tap;
+    for (int k = 0; k < spans[q].count; k += 4) {
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 2 * k));
+      __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);  // pixels 0 1 | 4 5, 2 3 | 6 7
+      lo = _mm256_unpacklo_epi16(lo, _mm256_srli_si256(lo, 8));
+      hi = _mm256_unpacklo_epi16(hi, _mm256_srli_si256(hi, 8));
+      const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * k)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lo, _mm256_permutevar8x32_epi32(w, even)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(hi, _mm256_permutevar8x32_epi32(w, odd)));
+    }
+  }
+  return _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+}
+
+KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* out) {
+  const __m256i y = _mm256_set1_epi16(fy), half = _mm256_set1_epi32(0x8000);
+  for (int j = 0; j < n; j += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fx + j));
+    const __m256i lo = _mm256_mullo_epi16(x, y), hi = _mm256_mulhi_epi16(x, y);
+    const __m256i p0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), half), 16);
+    const __m256i p1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(lo, hi), half), 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_packs_epi32(p0, p1));
+  }
+}
+#endif
+
+// The lanes of this processor, chosen once: the sums are the same integers.
+struct Lanes {
+  __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int) = SumRows;
+  void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
+  Lanes() {
+#ifdef KVT_SHRINK_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) {
+      sumRows = SumRowsAvx2;
+      tapRow = TapRowAvx2;
+    }
+#endif
+  }
 };
+
+const Lanes& TheLanes() {
+  static const Lanes lanes;
+  return lanes;
+}
 
 // What one thread keeps between drawings (pictures paint on many threads
 // at once, each with its own): the source's part under the kernel, the
@@ -363,8 +421,8 @@ ShrinkScratch& Scratch() {
 }
 
 // Left and right of every row of the source's part, zeros, so that taps
-// taken two and four at a time from an even tap read within the row.
-constexpr int kPad = 4;
+// taken in blocks of eight from an even tap read within the row.
+constexpr int kPad = 8;
 
 }  // namespace
 
@@ -510,18 +568,27 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     std::fill(o + kPad + rw, o + rs, 0u);
     const uint32_t* r = Row(source, ry0 + y);
     int a = INT_MAX, b = -1;
-    int x = rx0;
-    // Four transparent pixels at a time, each other one through the map.
+    // Four pixels at a time, the transparent ones passed over, each other
+    // one through the map.
     const __m128i zero = _mm_setzero_si128();
-    for (; x < rx1; ++x) {
-      if (x + 4 <= rx1) {
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(q, zero)) == 0xFFFF) {
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kPad + x - rx0), zero);
-          x += 3;
-          continue;
-        }
+    int x = rx0;
+    for (; x + 4 <= rx1; x += 4) {
+      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+      if (inked && map) {
+        alignas(16) uint32_t v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), q);
+        for (uint32_t& p : v) p = p ? seen(p) : 0;
+        q = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+        inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
       }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kPad + x - rx0), q);
+      if (inked) {
+        a = std::min(a, x + __builtin_ctz(unsigned(inked)));
+        b = x + 31 - __builtin_clz(unsigned(inked));
+      }
+    }
+    for (; x < rx1; ++x) {
       const uint32_t p = r[x] && map ? seen(r[x]) : r[x];
       o[kPad + x - rx0] = p;
       if (p) {
@@ -552,7 +619,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
   const bool narrow = lanes && largestX <= 32767 && largestY <= 32767;
   const int phases = 1 << k.bits[0];
-  const int tapStride = lanes ? (cw + 1 + 7) / 8 * 8 : cw + 1;
+  // In lanes a table row is read in blocks of eight from any even tap of
+  // the kernel, and made sixteen at a time.
+  const int tapStride = lanes ? (cw + 1 + 15) / 16 * 16 + 16 : cw + 1;
   const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
   const int slots = everyPhase ? phases : 1;
   const size_t slotTaps = size_t(ch) * size_t(tapStride);
@@ -571,6 +640,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // The device pixels of the columns and rows whose kernels meet the ink;
   // every other pixel of the rectangle stays transparent and is left as it
   // is by OVER.
+  const Lanes& simd = TheLanes();
   const int* const colX1 = s.colX1.data();
   const int* const colPhase = s.colPhase.data();
   int c1 = bw, c2 = 0, r1 = bh, r2 = 0;
@@ -623,17 +693,21 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const size_t slotAt = size_t(slot) * slotTaps;
       int n = 0;
+      // In lanes every row is summed over the ink's columns under the
+      // kernel, from the even tap at or before the first (the pixels before
+      // it are transparent); alone, over its own ink.
+      const int je = j1 & ~1;
       for (int i = i1; i < i2; ++i) {
         const int ry = y1 + i - ry0;
-        const int jj1 = std::max(j1, rowFirst[ry] - x1);
-        const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
-        if (!fyp[i] || jj1 >= jj2) continue;
+        if (!fyp[i] || rowFirst[ry] >= x1 + j2 || rowLast[ry] < x1 + j1) continue;
+        const int jj1 = lanes ? je : std::max(j1, rowFirst[ry] - x1);
+        const int jj2 = lanes ? j2 : std::min(j2, rowLast[ry] + 1 - x1);
         const size_t at = slotAt + size_t(i) * size_t(tapStride);
         if (!made[i]) {
           const pixman_fixed_t fy = fyp[i];
           const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
           if (narrow) {
-            TapRow16(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
+            simd.tapRow(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
           } else if (lanes) {
             for (int j = 0; j < cw; ++j)
               taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
@@ -645,17 +719,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
           }
           made[i] = 1;
         }
-        // The pixel under tap j is at kPad + x1 + j - rx0 of its row; in
-        // lanes from the even tap at or before the first (the pixels
-        // before it are transparent).
-        const int js = lanes ? jj1 & ~1 : jj1;
-        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + js - rx0, int(at) + js,
-                                  lanes ? (jj2 - js + 1) >> 1 : jj2 - js};
+        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
+        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1,
+                                  lanes ? (jj2 - jj1 + 1) >> 1 : jj2 - jj1};
       }
       int sa = 0, sr = 0, sg = 0, sb = 0;
       if (lanes) {
-        __m128i sum = _mm_setzero_si128();  // blue, green, red, alpha
-        for (int q = 0; q < n; ++q) sum = TapPairs(src + spans[size_t(q)].pixel, taps16 + spans[size_t(q)].tap, spans[size_t(q)].count, sum);
+        const __m128i sum = simd.sumRows(src, taps16, spans.data(), n);  // blue, green, red, alpha
         alignas(16) int32_t lane[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
         sb = lane[0];
