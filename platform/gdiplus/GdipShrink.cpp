@@ -370,23 +370,26 @@ KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* o
 }
 #endif
 
-// The lanes of this processor, chosen once: the sums are the same integers.
+// The lanes of this processor, chosen once (the sums are the same
+// integers), or as GdipShrinkLanes asks.
 struct Lanes {
   __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int) = SumRows;
   void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
-  Lanes() {
+  int bits = 128;
+  explicit Lanes(int widest) {
 #ifdef KVT_SHRINK_AVX2
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
+    if (widest >= 256 && __builtin_cpu_supports("avx2")) {
       sumRows = SumRowsAvx2;
       tapRow = TapRowAvx2;
+      bits = 256;
     }
 #endif
   }
 };
 
-const Lanes& TheLanes() {
-  static const Lanes lanes;
+Lanes& TheLanes() {
+  static Lanes lanes(256);
   return lanes;
 }
 
@@ -781,6 +784,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   }
   s.TrimAll();
   return drawn;
+}
+
+int GdipShrinkLanes(int widest) {
+  TheLanes() = Lanes(widest);
+  return TheLanes().bits;
 }
 
 }  // namespace Gdiplus

@@ -39,4 +39,10 @@ struct GdipPixelMap {
 bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
                     const GdipPixelMap* map = nullptr);
 
+// The widest vector lanes the sums may use from now on, 128 or 256 bits
+// (the widest the processor has of those; every width gives the same
+// pixels); the width taken. Set before drawing, on one thread: it is for
+// tests that compare the widths.
+int GdipShrinkLanes(int widest);
+
 }  // namespace Gdiplus

@@ -279,7 +279,19 @@ void PaintKeyBackground(cairo_surface_t* s, uint32_t key) {
 
 }  // namespace
 
-TEST(GdipShrink, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTheAdjustedCopy) {
+// Every vector width this processor has gives cairo's pixels.
+class GdipShrinkLanes : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { taken = Gdiplus::GdipShrinkLanes(GetParam()); }
+  void TearDown() override { Gdiplus::GdipShrinkLanes(256); }
+  int taken = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, GdipShrinkLanes, ::testing::Values(128, 256));
+
+TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTheAdjustedCopy) {
+  // A processor without AVX2 sums 128 bits wide whatever is asked.
+  EXPECT_TRUE(taken == GetParam() || (taken == 128 && !__builtin_cpu_supports("avx2")));
   std::mt19937 rng(20261229);
   std::uniform_real_distribution<double> u(0, 1);
   int drawnHere = 0;
