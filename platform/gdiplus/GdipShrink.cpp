@@ -286,25 +286,25 @@ bool NoDeviceTransform(cairo_surface_t* s) {
 uint8_t Clip8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 // Where a kernel row's pixels and taps start in their tables, and how many
-// taps (pairs of taps in lanes) it sums.
+// taps it sums (in lanes every row of a device pixel sums as many pairs).
 struct Span {
   int pixel, tap, count;
 };
 
 // The sums, channel by channel (blue, green, red, alpha), of the kernel
 // rows' pixels times their taps (16-bit weights, a pair's first in the low
-// half): two pixels' channels side by side in 16-bit lanes, times the pair's
-// weights, each pair of products added into 32 bits. Rows are summed in
-// blocks of four pixels (eight on AVX2) from their first pair: past its
-// last pair a row's pixels are transparent or its taps zero, and its table
-// rows are padded for the reads.
-__m128i SumRows(const uint32_t* src, const int16_t* taps, const Span* spans, int n) {
+// half), `pairs` pairs a row from the row's span: two pixels' channels side
+// by side in 16-bit lanes, times the pair's weights, each pair of products
+// added into 32 bits. Rows are summed in blocks of four pixels (eight on
+// AVX2): past its last pair a row's pixels are transparent or its taps
+// zero, and its table rows are padded for the reads.
+__m128i SumRows(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
   const __m128i zero = _mm_setzero_si128();
   __m128i sum = zero;
   for (int q = 0; q < n; ++q) {
     const uint32_t* pixels = src + spans[q].pixel;
     const int16_t* t = taps + spans[q].tap;
-    for (int k = 0; k < spans[q].count; k += 2) {
+    for (int k = 0; k < pairs; k += 2) {
       const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
       __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
       lo = _mm_unpacklo_epi16(lo, _mm_srli_si128(lo, 8));
@@ -338,14 +338,14 @@ void TapRow(const int16_t* fx, int16_t fy, int n, int16_t* out) {
 
 // SumRows eight pixels at a time: the pairs of each 128-bit half weighted
 // by their own taps.
-KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n) {
+KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
   __m256i sum = zero;
   for (int q = 0; q < n; ++q) {
     const uint32_t* pixels = src + spans[q].pixel;
     const int16_t* t = taps + spans[q].tap;
-    for (int k = 0; k < spans[q].count; k += 4) {
+    for (int k = 0; k < pairs; k += 4) {
       const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 2 * k));
       __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);  // pixels 0 1 | 4 5, 2 3 | 6 7
       lo = _mm256_unpacklo_epi16(lo, _mm256_srli_si256(lo, 8));
@@ -373,7 +373,7 @@ KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* o
 // The lanes of this processor, chosen once (the sums are the same
 // integers), or as GdipShrinkLanes asks.
 struct Lanes {
-  __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int) = SumRows;
+  __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int, int) = SumRows;
   void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
   int bits = 128;
   explicit Lanes(int widest) {
@@ -679,6 +679,15 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       madePhaseY = phaseY;
     }
     const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
+    // In lanes, the kernel rows of this device row that have ink, each as
+    // where its pixels and taps start from tap 0 of column 0 (its row of
+    // the kernel in place of a count).
+    int inkRows = 0;
+    for (int i = i1; i < i2 && lanes; ++i) {
+      const int ry = y1 + i - ry0;
+      if (fyp[i] && rowFirst[ry] <= rowLast[ry])
+        spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
+    }
     bool any = false;
     for (int col = c1; col < c2; ++col) {
       const int x1 = colX1[col];
@@ -695,47 +704,56 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         slotPhase[slot] = phaseX;
       }
       const size_t slotAt = size_t(slot) * slotTaps;
-      int n = 0;
-      // In lanes every row is summed over the ink's columns under the
-      // kernel, from the even tap at or before the first (the pixels before
-      // it are transparent); alone, over its own ink.
-      const int je = j1 & ~1;
-      for (int i = i1; i < i2; ++i) {
-        const int ry = y1 + i - ry0;
-        if (!fyp[i] || rowFirst[ry] >= x1 + j2 || rowLast[ry] < x1 + j1) continue;
-        const int jj1 = lanes ? je : std::max(j1, rowFirst[ry] - x1);
-        const int jj2 = lanes ? j2 : std::min(j2, rowLast[ry] + 1 - x1);
-        const size_t at = slotAt + size_t(i) * size_t(tapStride);
-        if (!made[i]) {
+      int sa = 0, sr = 0, sg = 0, sb = 0;
+      if (lanes) {
+        // Every kernel row with ink summed over the ink's columns under the
+        // kernel, from the even tap at or before the first (the pixels
+        // before it are transparent).
+        const int je = j1 & ~1;
+        for (int q = 0; q < inkRows; ++q) {
+          const int i = spans[size_t(q)].count;
+          if (made[i]) continue;
+          const size_t at = slotAt + size_t(i) * size_t(tapStride);
           const pixman_fixed_t fy = fyp[i];
-          const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
           if (narrow) {
             simd.tapRow(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
-          } else if (lanes) {
+          } else {
+            const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
             for (int j = 0; j < cw; ++j)
               taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
             std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
-          } else {
-            for (int j = 0; j < cw; ++j)
-              taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-            taps32[at + size_t(cw)] = 0;
           }
           made[i] = 1;
         }
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
-        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1,
-                                  lanes ? (jj2 - jj1 + 1) >> 1 : jj2 - jj1};
-      }
-      int sa = 0, sr = 0, sg = 0, sb = 0;
-      if (lanes) {
-        const __m128i sum = simd.sumRows(src, taps16, spans.data(), n);  // blue, green, red, alpha
+        const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
+                                         (j2 - je + 1) >> 1);  // blue, green, red, alpha
         alignas(16) int32_t lane[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
         sb = lane[0];
         sg = lane[1];
         sr = lane[2];
         sa = lane[3];
-      } else {
+      }
+      int n = 0;
+      for (int i = i1; i < i2 && !lanes; ++i) {
+        const int ry = y1 + i - ry0;
+        const int jj1 = std::max(j1, rowFirst[ry] - x1);
+        const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
+        if (!fyp[i] || jj1 >= jj2) continue;
+        const size_t at = slotAt + size_t(i) * size_t(tapStride);
+        if (!made[i]) {
+          const pixman_fixed_t fy = fyp[i];
+          const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+          for (int j = 0; j < cw; ++j)
+            taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+          taps32[at + size_t(cw)] = 0;
+          made[i] = 1;
+        }
+        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
+        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
+      }
+      if (!lanes) {
         for (int q = 0; q < n; ++q) {
           const uint32_t* r = src + spans[size_t(q)].pixel;
           const int32_t* f = taps32 + spans[size_t(q)].tap;
