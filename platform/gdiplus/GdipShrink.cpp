@@ -396,9 +396,10 @@ Lanes& TheLanes() {
 // What one thread keeps between drawings (pictures paint on many threads
 // at once, each with its own): the source's part under the kernel, the
 // device pixels made, the sample positions and the taps. Whatever grew past
-// kKeepEntries entries is let go after the drawing.
+// kKeepEntries entries (a label's piece is some tens of thousands of
+// pixels) is let go after the drawing, so a thread keeps a few MiB at most.
 struct ShrinkScratch {
-  static constexpr size_t kKeepEntries = size_t{1} << 20;
+  static constexpr size_t kKeepEntries = size_t{1} << 18;
   std::vector<uint32_t> source, device;
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
   std::vector<int16_t> taps16, fx16;
@@ -527,6 +528,10 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // Where the kernel lies for each device column and row: its first source
   // pixel and its phase. Columns are the same in every row.
   ShrinkScratch& s = Scratch();
+  struct TrimOnReturn {
+    ShrinkScratch& s;
+    ~TrimOnReturn() { s.TrimAll(); }
+  } trim{s};
   s.colX1.resize(size_t(bw));
   s.colPhase.resize(size_t(bw));
   s.rowY1.resize(size_t(bh));
@@ -800,7 +805,6 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     }
     cairo_surface_destroy(out);
   }
-  s.TrimAll();
   return drawn;
 }
 
