@@ -315,8 +315,10 @@ uint32_t ImageAttributes::Adjust(const Set& set, uint32_t premultiplied) {
     if (!(set.flags == ColorMatrixFlagsSkipGrays && bGray)) {
       BYTE o[4];
       for (int j = 0; j < 4; ++j) {
+        // A zero entry adds a zero, which leaves the sum as it is.
         double t = set.matrix.m[4][j];
-        for (int i = 0; i < 4; ++i) t += v[i] * set.matrix.m[i][j];
+        for (int i = 0; i < 4; ++i)
+          if (set.matrix.m[i][j] != 0) t += v[i] * set.matrix.m[i][j];
         o[j] = BYTE(std::lround(std::clamp(t, 0.0, 1.0) * 255));
       }
       c = Color::MakeARGB(o[3], o[0], o[1], o[2]);

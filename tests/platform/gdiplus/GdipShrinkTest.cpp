@@ -346,3 +346,36 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
   // Most drawings are done here (the rest: enlargements, inked edges, maps that ink transparency).
   EXPECT_GT(drawnHere, 900);
 }
+
+// A pixel through a colour matrix is every entry's product summed, zeros
+// and all, in the order of the rows (the sum the attributes' copy has
+// always held), here against the written-out sum over matrices with zero,
+// negative zero and other entries and pixels of every opacity.
+TEST(GdipShrink, ColourMatricesAdjustAsTheFullSumDoes) {
+  std::mt19937 rng(99);
+  const float entries[] = {0.0f, -0.0f, 1.0f, 0.5f, -0.25f, 0.3f, 2.0f};
+  for (int n = 0; n < 400; ++n) {
+    ColorMatrix m{};
+    for (auto& row : m.m)
+      for (float& e : row) e = entries[rng() % 7];
+    ImageAttributes attr;
+    attr.SetColorMatrix(&m, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
+    for (int k = 0; k < 250; ++k) {
+      const uint32_t a = uint32_t(rng() % 256);
+      const uint32_t c[3] = {uint32_t(rng() % (a + 1)), uint32_t(rng() % (a + 1)), uint32_t(rng() % (a + 1))};
+      const uint32_t premultiplied = a << 24 | c[0] << 16 | c[1] << 8 | c[2];
+      // Unpremultiplied as the attributes read it, then the full sum.
+      auto un = [a](uint32_t v) { return a == 255 ? v : a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+      const double v[4] = {un(c[0]) / 255.0, un(c[1]) / 255.0, un(c[2]) / 255.0, a / 255.0};
+      uint32_t o[4];
+      for (int j = 0; j < 4; ++j) {
+        double t = m.m[4][j];
+        for (int i = 0; i < 4; ++i) t += v[i] * m.m[i][j];
+        o[j] = static_cast<uint32_t>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
+      }
+      auto pre = [&](uint32_t x) { return o[3] == 255 ? x : o[3] == 0 ? 0 : (x * o[3] + 127) / 255; };
+      const uint32_t want = o[3] == 0 ? 0 : o[3] << 24 | pre(o[0]) << 16 | pre(o[1]) << 8 | pre(o[2]);
+      ASSERT_EQ(attr.AdjustPixel(premultiplied, Gdiplus::ColorAdjustTypeBitmap), want) << n << " " << k;
+    }
+  }
+}
