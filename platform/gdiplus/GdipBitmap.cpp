@@ -295,9 +295,41 @@ Status ImageAttributes::SetWrapMode(WrapMode wrap, const Color&, BOOL) {
   return Ok;
 }
 
+uint32_t ImageAttributes::Adjust(const Set& set, uint32_t premultiplied) {
+  uint32_t c = Unpremultiply(premultiplied);
+  for (const ColorMap& m : set.remap)
+    if (c == m.oldColor.GetValue()) {
+      c = m.newColor.GetValue();
+      break;
+    }
+  if (set.bKey) {
+    const Color k(c), lo = set.keyLow, hi = set.keyHigh;
+    if (k.GetR() >= lo.GetR() && k.GetR() <= hi.GetR() && k.GetG() >= lo.GetG() && k.GetG() <= hi.GetG() &&
+        k.GetB() >= lo.GetB() && k.GetB() <= hi.GetB())
+      c = 0;
+  }
+  if (set.bMatrix) {
+    const Color k(c);
+    const double v[4] = {k.GetR() / 255.0, k.GetG() / 255.0, k.GetB() / 255.0, k.GetA() / 255.0};
+    const bool bGray = k.GetR() == k.GetG() && k.GetG() == k.GetB();
+    if (!(set.flags == ColorMatrixFlagsSkipGrays && bGray)) {
+      BYTE o[4];
+      for (int j = 0; j < 4; ++j) {
+        // A zero entry adds a zero, which leaves the sum as it is.
+        double t = set.matrix.m[4][j];
+        for (int i = 0; i < 4; ++i)
+          if (set.matrix.m[i][j] != 0) t += v[i] * set.matrix.m[i][j];
+        o[j] = BYTE(std::lround(std::clamp(t, 0.0, 1.0) * 255));
+      }
+      c = Color::MakeARGB(o[3], o[0], o[1], o[2]);
+    }
+  }
+  return Premultiply(c);
+}
+
 cairo_surface_t* ImageAttributes::Apply(cairo_surface_t* src, ColorAdjustType type) const {
-  const Set* set = type > 0 && type < 5 && m_sets[type].Any() ? &m_sets[type] : &m_sets[0];
-  if (!src || !set->Any()) return nullptr;
+  const Set& set = Applied(type);
+  if (!src || !set.Any()) return nullptr;
   const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
   cairo_surface_t* d = NewSurface(w, h);
   if (!d) return nullptr;
@@ -317,33 +349,7 @@ cairo_surface_t* ImageAttributes::Apply(cairo_surface_t* src, ColorAdjustType ty
         continue;
       }
       lastIn = in[x];
-      uint32_t c = Unpremultiply(bOpaqueSrc ? (in[x] | 0xFF000000u) : in[x]);
-      for (const ColorMap& m : set->remap)
-        if (c == m.oldColor.GetValue()) {
-          c = m.newColor.GetValue();
-          break;
-        }
-      if (set->bKey) {
-        const Color k(c), lo = set->keyLow, hi = set->keyHigh;
-        if (k.GetR() >= lo.GetR() && k.GetR() <= hi.GetR() && k.GetG() >= lo.GetG() && k.GetG() <= hi.GetG() &&
-            k.GetB() >= lo.GetB() && k.GetB() <= hi.GetB())
-          c = 0;
-      }
-      if (set->bMatrix) {
-        const Color k(c);
-        const double v[4] = {k.GetR() / 255.0, k.GetG() / 255.0, k.GetB() / 255.0, k.GetA() / 255.0};
-        const bool bGray = k.GetR() == k.GetG() && k.GetG() == k.GetB();
-        if (!(set->flags == ColorMatrixFlagsSkipGrays && bGray)) {
-          BYTE o[4];
-          for (int j = 0; j < 4; ++j) {
-            double t = set->matrix.m[4][j];
-            for (int i = 0; i < 4; ++i) t += v[i] * set->matrix.m[i][j];
-            o[j] = BYTE(std::lround(std::clamp(t, 0.0, 1.0) * 255));
-          }
-          c = Color::MakeARGB(o[3], o[0], o[1], o[2]);
-        }
-      }
-      out[x] = lastOut = Premultiply(c);
+      out[x] = lastOut = Adjust(set, bOpaqueSrc ? (in[x] | 0xFF000000u) : in[x]);
       haveLast = true;
     }
   }

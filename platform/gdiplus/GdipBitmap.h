@@ -4,6 +4,7 @@
 // image is drawn.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdiplus/GdipTypes.h"
@@ -84,6 +85,13 @@ class ImageAttributes {
   // A new surface of the source with the adjustments of a kind applied (the
   // bitmap kind falls back to the default one); null when nothing applies.
   cairo_surface_t* Apply(cairo_surface_t* src, ColorAdjustType type) const;
+  // Whether drawing with the adjustments of a kind changes anything.
+  bool Adjusts(ColorAdjustType type) const { return Applied(type).Any(); }
+  // One premultiplied pixel of an ARGB32 image with the adjustments of a
+  // kind applied, the pixel Apply makes of it.
+  uint32_t AdjustPixel(uint32_t premultiplied, ColorAdjustType type) const {
+    return Adjust(Applied(type), premultiplied);
+  }
 
  private:
   struct Set {
@@ -96,6 +104,10 @@ class ImageAttributes {
     bool Any() const { return bMatrix || !remap.empty() || bKey; }
   };
   Set* Of(ColorAdjustType type);
+  const Set& Applied(ColorAdjustType type) const {
+    return type > 0 && type < 5 && m_sets[type].Any() ? m_sets[type] : m_sets[0];
+  }
+  static uint32_t Adjust(const Set& set, uint32_t premultiplied);
   Set m_sets[5];
   WrapMode m_wrap = WrapModeClamp;
 };

@@ -649,12 +649,9 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
   if (!image || !image->Surface() || unit != UnitPixel) return m_last = InvalidParameter;
   if (!(sw > 0 && sh > 0) || dst.Width == 0 || dst.Height == 0) return m_last = InvalidParameter;
   cairo_surface_t* src = image->Surface();
-  cairo_surface_t* adjusted = attr ? attr->Apply(src, ColorAdjustTypeBitmap) : nullptr;
+  if (attr && !attr->Adjusts(ColorAdjustTypeBitmap)) attr = nullptr;
   Canvas c(*this);
-  if (!c.Cr()) {
-    if (adjusted) cairo_surface_destroy(adjusted);
-    return m_last = WrongState;
-  }
+  if (!c.Cr()) return m_last = WrongState;
   cairo_t* cr = c.Cr();
   // Image rectangles lie on pixel edges: undo the half-pixel move for them.
   {
@@ -673,13 +670,18 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
     default: f = CAIRO_FILTER_GOOD; break;
   }
   // Shrunk with the best filter (smoothed text above all): the same pixels,
-  // without the filter's cost over the image's transparent parts.
-  if (f == CAIRO_FILTER_BEST && m_xf.IsIdentity() &&
-      GdipDrawShrunk(cr, adjusted ? adjusted : src, f,
-                     GdipShrinkDrawing{dst.X, dst.Y, dst.Width / sw, dst.Height / sh, -sx, -sy, sx, sy, sw, sh})) {
-    if (adjusted) cairo_surface_destroy(adjusted);
-    return m_last = Ok;
+  // without the filter's cost over the image's transparent parts, the
+  // attributes applied to the pixels the filter reads as it reads them.
+  if (f == CAIRO_FILTER_BEST && m_xf.IsIdentity() && cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32) {
+    const GdipPixelMap adjust{[](const void* a, uint32_t p) {
+                                return static_cast<const ImageAttributes*>(a)->AdjustPixel(p, ColorAdjustTypeBitmap);
+                              },
+                              attr};
+    if (GdipDrawShrunk(cr, src, f, GdipShrinkDrawing{dst.X, dst.Y, dst.Width / sw, dst.Height / sh, -sx, -sy, sx, sy, sw, sh},
+                       attr ? &adjust : nullptr))
+      return m_last = Ok;
   }
+  cairo_surface_t* adjusted = attr ? attr->Apply(src, ColorAdjustTypeBitmap) : nullptr;
   cairo_translate(cr, dst.X, dst.Y);
   cairo_scale(cr, dst.Width / sw, dst.Height / sh);
   cairo_translate(cr, -sx, -sy);

@@ -1,13 +1,16 @@
 #include "platform/gdiplus/GdipShrink.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <pixman.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/gdi/GdiRegion.h"
@@ -207,14 +210,46 @@ const uint32_t* Row(cairo_surface_t* s, int y) {
                                            ptrdiff_t(y) * cairo_image_surface_get_stride(s));
 }
 
-bool EdgeIsTransparent(cairo_surface_t* s, int w, int h) {
+// The source's pixels as the drawing sees them: through the drawing's pixel
+// map when it has one, each value mapped once (a text's picture holds few
+// values: its colours at every coverage).
+class SeenPixels {
+ public:
+  explicit SeenPixels(const GdipPixelMap* map) : m_map(map) {
+    if (!map) return;
+    m_zero = m_lastOut = map->map(map->context, 0);
+    std::fill(std::begin(m_in), std::end(m_in), 0u);
+    std::fill(std::begin(m_out), std::end(m_out), m_zero);
+  }
+  // Whether transparent pixels stay transparent.
+  bool KeepsTransparency() const { return m_zero == 0; }
+  uint32_t operator()(uint32_t p) {
+    if (!m_map) return p;
+    if (p == m_lastIn) return m_lastOut;
+    m_lastIn = p;
+    const uint32_t slot = (p * 2654435761u) >> (32 - kBits);
+    if (m_in[slot] != p) {
+      m_in[slot] = p;
+      m_out[slot] = m_map->map(m_map->context, p);
+    }
+    return m_lastOut = m_out[slot];
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  const GdipPixelMap* m_map;
+  uint32_t m_zero = 0, m_lastIn = 0, m_lastOut = 0;  // the last pixel seen starts as 0
+  uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
+};
+
+bool EdgeIsTransparent(cairo_surface_t* s, int w, int h, SeenPixels& seen) {
   const uint32_t* top = Row(s, 0);
   const uint32_t* bottom = Row(s, h - 1);
   for (int x = 0; x < w; ++x)
-    if (top[x] || bottom[x]) return false;
+    if (seen(top[x]) || seen(bottom[x])) return false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* r = Row(s, y);
-    if (r[0] || r[w - 1]) return false;
+    if (seen(r[0]) || seen(r[w - 1])) return false;
   }
   return true;
 }
@@ -250,31 +285,153 @@ bool NoDeviceTransform(cairo_surface_t* s) {
 
 uint8_t Clip8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-// The sums, channel by channel (blue, green, red, alpha), of n pixels times
-// their taps' weights (each within 16 bits): two pixels' channels side by
-// side in 16-bit lanes, times the two weights, each pair of products added
-// into 32 bits.
-__attribute__((noinline)) __m128i TapsInLanes(const uint32_t* pixels, const int32_t* weights, int n) {
+// Where a kernel row's pixels and taps start in their tables, and how many
+// taps it sums (in lanes every row of a device pixel sums as many pairs).
+struct Span {
+  int pixel, tap, count;
+};
+
+// The sums, channel by channel (blue, green, red, alpha), of the kernel
+// rows' pixels times their taps (16-bit weights, a pair's first in the low
+// half), `pairs` pairs a row from the row's span: two pixels' channels side
+// by side in 16-bit lanes, times the pair's weights, each pair of products
+// added into 32 bits. Rows are summed in blocks of four pixels (eight on
+// AVX2): past its last pair a row's pixels are transparent or its taps
+// zero, and its table rows are padded for the reads.
+__m128i SumRows(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
   const __m128i zero = _mm_setzero_si128();
   __m128i sum = zero;
-  int j = 0;
-  for (; j + 1 < n; j += 2) {
-    __m128i px = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels + j)), zero);
-    px = _mm_unpacklo_epi16(px, _mm_srli_si128(px, 8));
-    const __m128i wt = _mm_set1_epi32(static_cast<int32_t>((static_cast<uint32_t>(weights[j + 1]) << 16) |
-                                                           (static_cast<uint32_t>(weights[j]) & 0xffff)));
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, wt));
-  }
-  if (j < n) {
-    const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixels[j])), zero), zero);
-    sum = _mm_add_epi32(sum, _mm_madd_epi16(px, _mm_set1_epi32(weights[j] & 0xffff)));
+  for (int q = 0; q < n; ++q) {
+    const uint32_t* pixels = src + spans[q].pixel;
+    const int16_t* t = taps + spans[q].tap;
+    for (int k = 0; k < pairs; k += 2) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 2 * k));
+      __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+      lo = _mm_unpacklo_epi16(lo, _mm_srli_si128(lo, 8));
+      hi = _mm_unpacklo_epi16(hi, _mm_srli_si128(hi, 8));
+      int32_t w01, w23;
+      std::memcpy(&w01, t + 2 * k, 4);
+      std::memcpy(&w23, t + 2 * k + 2, 4);
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(lo, _mm_set1_epi32(w01)));
+      sum = _mm_add_epi32(sum, _mm_madd_epi16(hi, _mm_set1_epi32(w23)));
+    }
   }
   return sum;
 }
 
+// A kernel row's taps for one phase across, (fx * fy + 0x8000) >> 16 each,
+// eight at a time: weights within 16 bits multiply into exact 32-bit
+// products. `n` is a multiple of 16; fx holds zeros past the kernel.
+void TapRow(const int16_t* fx, int16_t fy, int n, int16_t* out) {
+  const __m128i y = _mm_set1_epi16(fy), half = _mm_set1_epi32(0x8000);
+  for (int j = 0; j < n; j += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fx + j));
+    const __m128i lo = _mm_mullo_epi16(x, y), hi = _mm_mulhi_epi16(x, y);
+    const __m128i p0 = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(lo, hi), half), 16);
+    const __m128i p1 = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(lo, hi), half), 16);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(p0, p1));
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KVT_SHRINK_AVX2 __attribute__((target("avx2")))
+
+// SumRows eight pixels at a time: the pairs of each 128-bit half weighted
+// by their own taps.
+KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  __m256i sum = zero;
+  for (int q = 0; q < n; ++q) {
+    const uint32_t* pixels = src + spans[q].pixel;
+    const int16_t* t = taps + spans[q].tap;
+    for (int k = 0; k < pairs; k += 4) {
+      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 2 * k));
+      __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);  // pixels 0 1 | 4 5, 2 3 | 6 7
+      lo = _mm256_unpacklo_epi16(lo, _mm256_srli_si256(lo, 8));
+      hi = _mm256_unpacklo_epi16(hi, _mm256_srli_si256(hi, 8));
+      const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * k)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lo, _mm256_permutevar8x32_epi32(w, even)));
+      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(hi, _mm256_permutevar8x32_epi32(w, odd)));
+    }
+  }
+  return _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+}
+
+KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* out) {
+  const __m256i y = _mm256_set1_epi16(fy), half = _mm256_set1_epi32(0x8000);
+  for (int j = 0; j < n; j += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fx + j));
+    const __m256i lo = _mm256_mullo_epi16(x, y), hi = _mm256_mulhi_epi16(x, y);
+    const __m256i p0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), half), 16);
+    const __m256i p1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(lo, hi), half), 16);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_packs_epi32(p0, p1));
+  }
+}
+#endif
+
+// The lanes of this processor, chosen once (the sums are the same
+// integers), or as GdipShrinkLanes asks.
+struct Lanes {
+  __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int, int) = SumRows;
+  void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
+  int bits = 128;
+  explicit Lanes(int widest) {
+#ifdef KVT_SHRINK_AVX2
+    __builtin_cpu_init();
+    if (widest >= 256 && __builtin_cpu_supports("avx2")) {
+      sumRows = SumRowsAvx2;
+      tapRow = TapRowAvx2;
+      bits = 256;
+    }
+#endif
+  }
+};
+
+Lanes& TheLanes() {
+  static Lanes lanes(256);
+  return lanes;
+}
+
+// What one thread keeps between drawings (pictures paint on many threads
+// at once, each with its own): the source's part under the kernel, the
+// device pixels made, the sample positions and the taps. Whatever grew past
+// kKeepEntries entries (a label's piece is some tens of thousands of
+// pixels) is let go after the drawing, so a thread keeps a few MiB at most.
+struct ShrinkScratch {
+  static constexpr size_t kKeepEntries = size_t{1} << 18;
+  std::vector<uint32_t> source, device;
+  std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
+  std::vector<int16_t> taps16, fx16;
+  std::vector<int32_t> taps32;
+  std::vector<uint8_t> made;
+  std::vector<Span> spans;
+  template <class V>
+  static void Trim(V& v) {
+    if (v.capacity() > kKeepEntries) V().swap(v);
+  }
+  void TrimAll() {
+    Trim(source);
+    Trim(device);
+    Trim(taps16);
+    Trim(taps32);
+    Trim(made);
+  }
+};
+
+ShrinkScratch& Scratch() {
+  static thread_local ShrinkScratch s;
+  return s;
+}
+
+// Left and right of every row of the source's part, zeros, so that taps
+// taken in blocks of eight from an even tap read within the row.
+constexpr int kPad = 8;
+
 }  // namespace
 
-bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d) {
+bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
+                    const GdipPixelMap* map) {
   if (!cr || !source || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
@@ -331,7 +488,6 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   if (!ClipExtents(cr, clip)) return false;
   bounded.Intersect(clip);
   bounded.Intersect(IntRect{0, 0, cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)});
-  if (bounded.Empty()) return false;
 
   // The kernel cairo chooses and the scales it is made for.
   double scaleX = std::hypot(pattern.xx, pattern.xy), scaleY = std::hypot(pattern.yx, pattern.yy);
@@ -348,122 +504,235 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     scaleY = 16.0;
     kind = KernelKind::box;
   }
+  // A rectangle that meets no pixel of the clip and the surface: cairo
+  // draws nothing either.
+  if (bounded.Empty()) return true;
 
   const int bw = bounded.x2 - bounded.x1, bh = bounded.y2 - bounded.y1;
   pixman_transform_t t;
   int ix = 0, iy = 0;
   if (!ToPixmanWithOffset(pattern, bounded.x1 + bw / 2., bounded.y1 + bh / 2., t, ix, iy)) return false;
+  if (t.matrix[1][0] != 0 || t.matrix[0][1] != 0) return false;  // rows of the device are rows of the source
 
   const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
   if (w <= 0 || h <= 0) return false;
   cairo_surface_flush(source);
-  if (!EdgeIsTransparent(source, w, h)) return false;
+  SeenPixels seen(map);
+  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
   const Kernel k = KernelFor(kind, scaleX, scaleY);
-
-  // The columns of each source row that are not transparent.
-  std::vector<int> first(static_cast<size_t>(h)), last(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* r = Row(source, y);
-    int a = 0, b = w - 1;
-    while (a < w && !r[a]) ++a;
-    while (b > a && !r[b]) --b;
-    first[static_cast<size_t>(y)] = a;
-    last[static_cast<size_t>(y)] = a < w ? b : -1;
-  }
-
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bw, bh);
-  if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(out);
-    return false;
-  }
   const int cw = k.width[0], ch = k.width[1];
   const int xOff = ((cw << 16) - pixman_fixed_1) >> 1, yOff = ((ch << 16) - pixman_fixed_1) >> 1;
   const int xShift = 16 - k.bits[0], yShift = 16 - k.bits[1];
-  const pixman_fixed_t ux = t.matrix[0][0], uy = t.matrix[1][0];
-  unsigned char* outData = cairo_image_surface_get_data(out);
-  const int outStride = cairo_image_surface_get_stride(out);
-  bool ok = true;
-  if (uy != 0 || t.matrix[0][1] != 0) ok = false;  // rows of the device are rows of the source
-  // The taps' weights of each kernel row, for the phases met in the device
-  // row being made (a kernel row's weight is the same all along a device
-  // row), made when first needed. A kernel too large for a table of every
-  // phase keeps the last phase's. Weights that all fit 16 bits (every
-  // shrink past a scale of about 1.5) are summed two taps at a time in
-  // vector lanes; the sums are the same integers either way.
-  const int phases = 1 << k.bits[0], tapStride = cw + 1;
-  const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
-  const int slots = everyPhase ? phases : 1;
-  std::vector<int32_t> taps(static_cast<size_t>(slots) * static_cast<size_t>(ch) * static_cast<size_t>(tapStride));
-  std::vector<int> slotPhase(static_cast<size_t>(slots));
-  std::vector<uint8_t> rowMade(static_cast<size_t>(slots) * static_cast<size_t>(ch));
-  int64_t largestX = 0, largestY = 0;
-  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
-  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
-  const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
-  for (int row = 0; row < bh && ok; ++row) {
-    uint32_t* o = reinterpret_cast<uint32_t*>(outData + ptrdiff_t(row) * outStride);
+  const pixman_fixed_t ux = t.matrix[0][0];
+
+  // Where the kernel lies for each device column and row: its first source
+  // pixel and its phase. Columns are the same in every row.
+  ShrinkScratch& s = Scratch();
+  struct TrimOnReturn {
+    ShrinkScratch& s;
+    ~TrimOnReturn() { s.TrimAll(); }
+  } trim{s};
+  s.colX1.resize(size_t(bw));
+  s.colPhase.resize(size_t(bw));
+  s.rowY1.resize(size_t(bh));
+  s.rowPhase.resize(size_t(bh));
+  pixman_fixed_t vx0 = 0;
+  for (int row = 0; row < bh; ++row) {
     pixman_vector_t v;
     v.vector[0] = pixman_int_to_fixed(bounded.x1 + ix) + pixman_fixed_1 / 2;
     v.vector[1] = pixman_int_to_fixed(bounded.y1 + row + iy) + pixman_fixed_1 / 2;
     v.vector[2] = pixman_fixed_1;
-    if (!pixman_transform_point_3d(&t, &v)) {
-      ok = false;
-      break;
-    }
-    std::fill(slotPhase.begin(), slotPhase.end(), -1);
-    pixman_fixed_t vx = v.vector[0];
-    const pixman_fixed_t vy = v.vector[1];
-    const pixman_fixed_t y = ((vy >> yShift) << yShift) + ((1 << yShift) >> 1);
-    const int phaseY = (y & 0xffff) >> yShift;
-    const int y1 = pixman_fixed_to_int(y - pixman_fixed_e - yOff);
-    const pixman_fixed_t* fyp = k.weights[1].data() + phaseY * ch;
-    // Past the source's edge pixman repeats the edge, which is transparent:
-    // only the taps on the source's own pixels add to the sums.
-    const int i1 = std::max(0, -y1), i2 = std::min(ch, h - y1);
-    for (int col = 0; col < bw; ++col, vx += ux) {
-      const pixman_fixed_t x = ((vx >> xShift) << xShift) + ((1 << xShift) >> 1);
-      const int phaseX = (x & 0xffff) >> xShift;
-      const int x1 = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
-      const int slot = everyPhase ? phaseX : 0;
-      int32_t* slotTaps = taps.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch) * tapStride;
-      uint8_t* made = rowMade.data() + static_cast<size_t>(slot) * static_cast<size_t>(ch);
-      if (slotPhase[static_cast<size_t>(slot)] != phaseX) {
-        std::fill(made, made + ch, uint8_t{0});
-        slotPhase[static_cast<size_t>(slot)] = phaseX;
+    if (!pixman_transform_point_3d(&t, &v)) return false;
+    if (row == 0) vx0 = v.vector[0];
+    else if (v.vector[0] != vx0) return false;
+    const pixman_fixed_t y = ((v.vector[1] >> yShift) << yShift) + ((1 << yShift) >> 1);
+    s.rowPhase[size_t(row)] = (y & 0xffff) >> yShift;
+    s.rowY1[size_t(row)] = pixman_fixed_to_int(y - pixman_fixed_e - yOff);
+  }
+  pixman_fixed_t vx = vx0;
+  for (int col = 0; col < bw; ++col, vx += ux) {
+    const pixman_fixed_t x = ((vx >> xShift) << xShift) + ((1 << xShift) >> 1);
+    s.colPhase[size_t(col)] = (x & 0xffff) >> xShift;
+    s.colX1[size_t(col)] = pixman_fixed_to_int(x - pixman_fixed_e - xOff);
+  }
+
+  // The source's part under any kernel, copied as the drawing sees it, with
+  // the columns of each row that are not transparent. Past the source's
+  // edge pixman repeats the edge, which is transparent: only the taps on
+  // the source's own pixels add to the sums.
+  const auto [cMin, cMax] = std::minmax_element(s.colX1.begin(), s.colX1.end());
+  const auto [rMin, rMax] = std::minmax_element(s.rowY1.begin(), s.rowY1.end());
+  const int rx0 = std::max(0, *cMin), rx1 = std::min(w, *cMax + cw);
+  const int ry0 = std::max(0, *rMin), ry1 = std::min(h, *rMax + ch);
+  if (rx0 >= rx1 || ry0 >= ry1) return true;  // the kernels meet only the transparent outside
+  const int rw = rx1 - rx0, rh = ry1 - ry0, rs = rw + 2 * kPad;
+  s.source.resize(size_t(rs) * size_t(rh));
+  s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
+  s.last.assign(size_t(rh), rx0 - 1);
+  int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  for (int y = 0; y < rh; ++y) {
+    uint32_t* o = s.source.data() + size_t(y) * size_t(rs);
+    std::fill(o, o + kPad, 0u);
+    std::fill(o + kPad + rw, o + rs, 0u);
+    const uint32_t* r = Row(source, ry0 + y);
+    int a = INT_MAX, b = -1;
+    // Four pixels at a time, the transparent ones passed over, each other
+    // one through the map.
+    const __m128i zero = _mm_setzero_si128();
+    int x = rx0;
+    for (; x + 4 <= rx1; x += 4) {
+      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+      if (inked && map) {
+        alignas(16) uint32_t v[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(v), q);
+        for (uint32_t& p : v) p = p ? seen(p) : 0;
+        q = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
+        inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
       }
-      const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kPad + x - rx0), q);
+      if (inked) {
+        a = std::min(a, x + __builtin_ctz(unsigned(inked)));
+        b = x + 31 - __builtin_clz(unsigned(inked));
+      }
+    }
+    for (; x < rx1; ++x) {
+      const uint32_t p = r[x] && map ? seen(r[x]) : r[x];
+      o[kPad + x - rx0] = p;
+      if (p) {
+        a = std::min(a, x);
+        b = x;
+      }
+    }
+    if (b < 0) continue;
+    s.first[size_t(y)] = a;
+    s.last[size_t(y)] = b;
+    inkX1 = std::min(inkX1, a);
+    inkX2 = std::max(inkX2, b + 1);
+    inkY1 = std::min(inkY1, ry0 + y);
+    inkY2 = ry0 + y + 1;
+  }
+  if (inkX2 < 0) return true;  // all of it transparent: nothing to draw
+
+  // The taps' weights of each kernel row, for the phases met in the device
+  // row being made (a kernel row's weight is the same all along a device
+  // row, and in the next row when its phase down is the same), made when
+  // first needed. A kernel too large for a table of every phase keeps the
+  // last phase's. Weights that all fit 16 bits (every shrink past a scale of
+  // about 1.5) are summed two taps at a time in vector lanes; the sums are
+  // the same integers either way.
+  int64_t largestX = 0, largestY = 0;
+  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
+  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
+  const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
+  const bool narrow = lanes && largestX <= 32767 && largestY <= 32767;
+  const int phases = 1 << k.bits[0];
+  // In lanes a table row is read in blocks of eight from any even tap of
+  // the kernel, and made sixteen at a time.
+  const int tapStride = lanes ? (cw + 1 + 15) / 16 * 16 + 16 : cw + 1;
+  const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
+  const int slots = everyPhase ? phases : 1;
+  const size_t slotTaps = size_t(ch) * size_t(tapStride);
+  if (lanes) s.taps16.resize(size_t(slots) * slotTaps);
+  else s.taps32.resize(size_t(slots) * slotTaps);
+  s.slotPhase.assign(size_t(slots), -1);
+  s.made.resize(size_t(slots) * size_t(ch));
+  if (narrow) {
+    s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
+    for (int p = 0; p < phases; ++p)
+      for (int j = 0; j < cw; ++j)
+        s.fx16[size_t(p) * size_t(tapStride) + size_t(j)] = static_cast<int16_t>(k.weights[0][size_t(p) * size_t(cw) + size_t(j)]);
+  }
+
+
+  // The device pixels of the columns and rows whose kernels meet the ink;
+  // every other pixel of the rectangle stays transparent and is left as it
+  // is by OVER.
+  const Lanes& simd = TheLanes();
+  const int* const colX1 = s.colX1.data();
+  const int* const colPhase = s.colPhase.data();
+  int c1 = bw, c2 = 0, r1 = bh, r2 = 0;
+  for (int col = 0; col < bw; ++col) {
+    const int x1 = colX1[col];
+    if (x1 < inkX2 && x1 + cw > inkX1) c1 = std::min(c1, col), c2 = col + 1;
+  }
+  for (int row = 0; row < bh; ++row) {
+    const int y1 = s.rowY1[size_t(row)];
+    if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
+  }
+  if (c1 >= c2 || r1 >= r2) return true;
+  s.device.resize(size_t(bw) * size_t(bh));
+  const uint32_t* const src = s.source.data();
+  const int* const rowFirst = s.first.data();
+  const int* const rowLast = s.last.data();
+  int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
+  int32_t* const taps32 = lanes ? nullptr : s.taps32.data();
+  const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
+  uint8_t* const madeAll = s.made.data();
+  int* const slotPhase = s.slotPhase.data();
+  // The kernel rows of a device pixel that meet ink.
+  std::vector<Span>& spans = s.spans;
+  spans.resize(size_t(ch));
+  int madePhaseY = -1;
+  int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
+  for (int row = r1; row < r2; ++row) {
+    uint32_t* const o = s.device.data() + size_t(row) * size_t(bw);
+    const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
+    const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
+    if (phaseY != madePhaseY) {
+      std::fill(slotPhase, slotPhase + slots, -1);
+      madePhaseY = phaseY;
+    }
+    const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
+    // In lanes, the kernel rows of this device row that have ink, each as
+    // where its pixels and taps start from tap 0 of column 0 (its row of
+    // the kernel in place of a count).
+    int inkRows = 0;
+    for (int i = i1; i < i2 && lanes; ++i) {
+      const int ry = y1 + i - ry0;
+      if (fyp[i] && rowFirst[ry] <= rowLast[ry])
+        spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
+    }
+    bool any = false;
+    for (int col = c1; col < c2; ++col) {
+      const int x1 = colX1[col];
+      const int j1 = std::max(0, inkX1 - x1), j2 = std::min(cw, inkX2 - x1);
+      if (i1 >= i2 || j1 >= j2) {
+        o[col] = 0;
+        continue;
+      }
+      const int phaseX = colPhase[col];
+      const int slot = everyPhase ? phaseX : 0;
+      uint8_t* const made = madeAll + size_t(slot) * size_t(ch);
+      if (slotPhase[slot] != phaseX) {
+        std::fill(made, made + ch, uint8_t{0});
+        slotPhase[slot] = phaseX;
+      }
+      const size_t slotAt = size_t(slot) * slotTaps;
       int sa = 0, sr = 0, sg = 0, sb = 0;
-      __m128i sum = _mm_setzero_si128();  // blue, green, red, alpha
-      for (int i = i1; i < i2; ++i) {
-        const int ry = y1 + i;
-        const int j1 = std::max(0, first[static_cast<size_t>(ry)] - x1);
-        const int j2 = std::min(cw, last[static_cast<size_t>(ry)] + 1 - x1);
-        if (!fyp[i] || j1 >= j2) continue;
-        const uint32_t* r = Row(source, ry) + (x1 + j1);  // the pixel under tap j1
-        int32_t* f = slotTaps + i * tapStride;
-        if (!made[i]) {
+      if (lanes) {
+        // Every kernel row with ink summed over the ink's columns under the
+        // kernel, from the even tap at or before the first (the pixels
+        // before it are transparent).
+        const int je = j1 & ~1;
+        for (int q = 0; q < inkRows; ++q) {
+          const int i = spans[size_t(q)].count;
+          if (made[i]) continue;
+          const size_t at = slotAt + size_t(i) * size_t(tapStride);
           const pixman_fixed_t fy = fyp[i];
-          for (int j = 0; j < cw; ++j)
-            f[j] = static_cast<pixman_fixed_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-          f[cw] = 0;
+          if (narrow) {
+            simd.tapRow(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
+          } else {
+            const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+            for (int j = 0; j < cw; ++j)
+              taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+            std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
+          }
           made[i] = 1;
         }
-        const int n = j2 - j1;
-        if (lanes) {
-          sum = _mm_add_epi32(sum, TapsInLanes(r, f + j1, n));
-          continue;
-        }
-        for (int j = 0; j < n; ++j) {
-          const uint32_t p = r[j];
-          if (!p) continue;
-          const int32_t weight = f[j1 + j];
-          sr += static_cast<int>((p >> 16) & 0xff) * weight;
-          sg += static_cast<int>((p >> 8) & 0xff) * weight;
-          sb += static_cast<int>(p & 0xff) * weight;
-          sa += static_cast<int>(p >> 24) * weight;
-        }
-      }
-      if (lanes) {
+        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
+        const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
+                                         (j2 - je + 1) >> 1);  // blue, green, red, alpha
         alignas(16) int32_t lane[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
         sb = lane[0];
@@ -471,23 +740,77 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         sr = lane[2];
         sa = lane[3];
       }
-      o[col] = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
-               (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      int n = 0;
+      for (int i = i1; i < i2 && !lanes; ++i) {
+        const int ry = y1 + i - ry0;
+        const int jj1 = std::max(j1, rowFirst[ry] - x1);
+        const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
+        if (!fyp[i] || jj1 >= jj2) continue;
+        const size_t at = slotAt + size_t(i) * size_t(tapStride);
+        if (!made[i]) {
+          const pixman_fixed_t fy = fyp[i];
+          const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
+          for (int j = 0; j < cw; ++j)
+            taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+          taps32[at + size_t(cw)] = 0;
+          made[i] = 1;
+        }
+        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
+        spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
+      }
+      if (!lanes) {
+        for (int q = 0; q < n; ++q) {
+          const uint32_t* r = src + spans[size_t(q)].pixel;
+          const int32_t* f = taps32 + spans[size_t(q)].tap;
+          for (int j = 0; j < spans[size_t(q)].count; ++j) {
+            const uint32_t p = r[j];
+            if (!p) continue;
+            const int32_t weight = f[j];
+            sr += static_cast<int>((p >> 16) & 0xff) * weight;
+            sg += static_cast<int>((p >> 8) & 0xff) * weight;
+            sb += static_cast<int>(p & 0xff) * weight;
+            sa += static_cast<int>(p >> 24) * weight;
+          }
+        }
+      }
+      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
+                          (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      o[col] = px;
+      if (px) {
+        ox1 = std::min(ox1, col);
+        ox2 = std::max(ox2, col + 1);
+        any = true;
+      }
+    }
+    if (any) {
+      oy1 = std::min(oy1, row);
+      oy2 = row + 1;
     }
   }
-  if (!ok) {
+  bool drawn = true;
+  if (ox1 < ox2 && oy1 < oy2) {
+    // Composited as cairo composites its filtered source: OVER, under the
+    // clip. The transparent rest of the rectangle would change nothing.
+    cairo_surface_t* out = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(s.device.data() + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
+        ox2 - ox1, oy2 - oy1, bw * 4);
+    drawn = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
+    if (drawn) {
+      cairo_save(cr);
+      cairo_set_source_surface(cr, out, bounded.x1 + ox1, bounded.y1 + oy1);
+      cairo_rectangle(cr, bounded.x1 + ox1, bounded.y1 + oy1, ox2 - ox1, oy2 - oy1);
+      cairo_fill(cr);
+      cairo_restore(cr);
+      cairo_surface_finish(out);
+    }
     cairo_surface_destroy(out);
-    return false;
   }
-  cairo_surface_mark_dirty(out);
-  // Composited as cairo composites its filtered source: OVER, under the clip.
-  cairo_save(cr);
-  cairo_set_source_surface(cr, out, bounded.x1, bounded.y1);
-  cairo_rectangle(cr, bounded.x1, bounded.y1, bw, bh);
-  cairo_fill(cr);
-  cairo_restore(cr);
-  cairo_surface_destroy(out);
-  return true;
+  return drawn;
+}
+
+int GdipShrinkLanes(int widest) {
+  TheLanes() = Lanes(widest);
+  return TheLanes().bits;
 }
 
 }  // namespace Gdiplus

@@ -6,6 +6,8 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+
 namespace Gdiplus {
 
 // What a drawing of an image through cairo is made of: the source's
@@ -17,14 +19,30 @@ struct GdipShrinkDrawing {
   double sx, sy, sw, sh;
 };
 
-// Draws `source` (an ARGB32 image surface) shrunk as `d` says onto the
-// target of `cr`, whose matrix is the identity, with `filter`, with the
-// pixels cairo would draw.
+// What each pixel of a source becomes before it is filtered (a drawing's
+// image attributes): a function of the premultiplied pixel alone.
+struct GdipPixelMap {
+  uint32_t (*map)(const void* context, uint32_t premultiplied);
+  const void* context;
+};
+
+// Draws `source` (an ARGB32 image surface), its pixels through `map` when
+// given, shrunk as `d` says onto the target of `cr`, whose matrix is the
+// identity, with `filter`, with the pixels cairo would draw from the mapped
+// source. Only the part of the source under the kernels of visible device
+// pixels is read past its edge, and each value is mapped once.
 // False, with nothing drawn, when the drawing is not one done here: a
 // filter other than CAIRO_FILTER_BEST, an enlargement, a target other than
-// an image surface without device transform, a source whose edge is not
-// transparent, a clip or rectangle off whole pixels; the caller then draws
-// through cairo.
-bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d);
+// an image surface without device transform, a (mapped) source whose edge
+// is not transparent, a map that inks transparent pixels, a clip or
+// rectangle off whole pixels; the caller then draws through cairo.
+bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
+                    const GdipPixelMap* map = nullptr);
+
+// The widest vector lanes the sums may use from now on, 128 or 256 bits
+// (the widest the processor has of those; every width gives the same
+// pixels); the width taken. Set before drawing, on one thread: it is for
+// tests that compare the widths.
+int GdipShrinkLanes(int widest);
 
 }  // namespace Gdiplus

@@ -2,8 +2,9 @@
 // transparent parts gives, pixel for pixel, what cairo draws, on generated
 // mostly transparent images (text-like strokes and blots) at scales from 1.1
 // to 20 (the box kernel past 16) and whole ones, on both surface formats,
-// under clips of one or more rectangles, partly off the surface; and it
-// leaves to cairo what it does not reproduce.
+// under clips of one or more rectangles, partly off the surface; with image
+// attributes applied as the source is read, what cairo draws of the copy
+// the attributes make; and it leaves to cairo what it does not reproduce.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipShrink.h"
 
 namespace {
@@ -112,10 +114,12 @@ void DrawThroughCairo(cairo_surface_t* target, cairo_surface_t* source, cairo_fi
 }
 
 bool DrawShrunk(cairo_surface_t* target, cairo_surface_t* source, cairo_filter_t filter, const Clip& clip, float dx,
-                float dy, float dw, float dh, float sx, float sy, float sw, float sh) {
+                float dy, float dw, float dh, float sx, float sy, float sw, float sh,
+                const Gdiplus::GdipPixelMap* map = nullptr) {
   cairo_t* cr = cairo_create(target);
   ApplyClip(cr, clip, dx, dy, dw, dh);
-  const bool drawn = GdipDrawShrunk(cr, source, filter, GdipShrinkDrawing{dx, dy, dw / sw, dh / sh, -sx, -sy, sx, sy, sw, sh});
+  const bool drawn =
+      GdipDrawShrunk(cr, source, filter, GdipShrinkDrawing{dx, dy, dw / sw, dh / sh, -sx, -sy, sx, sy, sw, sh}, map);
   cairo_destroy(cr);
   cairo_surface_flush(target);
   return drawn;
@@ -216,4 +220,162 @@ TEST(GdipShrink, WhatItDoesNotReproduceIsLeftToCairo) {
     if (s != source) cairo_surface_destroy(s);
   }
   cairo_surface_destroy(source);
+}
+
+namespace {
+
+using Gdiplus::Color;
+using Gdiplus::ColorMap;
+using Gdiplus::ColorMatrix;
+using Gdiplus::ImageAttributes;
+
+// Attributes as the painters set them, and others: an opacity, the key
+// colour remapped away (a colour found in the piece or not), a colour key
+// over a range, a tint that skips greys, a matrix that inks every pixel.
+void RandomAttributes(std::mt19937& rng, ImageAttributes& attr, cairo_surface_t* source) {
+  std::uniform_real_distribution<float> u(0, 1);
+  ColorMatrix m{};
+  for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+  const int kind = static_cast<int>(rng() % 6);
+  if (kind == 0 || kind == 1 || rng() % 3 == 0) m.m[3][3] = u(rng);
+  if (kind == 3) m.m[0][0] = u(rng), m.m[1][2] = u(rng) - 0.5f, m.m[2][1] = u(rng);
+  if (kind == 5) m.m[4][0] = u(rng), m.m[4][3] = u(rng) * 0.5f;
+  if (kind != 2 || rng() % 2)
+    attr.SetColorMatrix(&m, kind == 3 && rng() % 2 ? Gdiplus::ColorMatrixFlagsSkipGrays : Gdiplus::ColorMatrixFlagsDefault,
+                        Gdiplus::ColorAdjustTypeBitmap);
+  if (kind == 1 || kind == 4) {
+    // A colour of the piece itself, unpremultiplied, now and then.
+    cairo_surface_flush(source);
+    const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source) +
+                                                         (h / 2) * cairo_image_surface_get_stride(source))[w / 2];
+    ColorMap map{Color(rng() % 2 && (p >> 24) == 255 ? p : 0xFF000000u | (rng() & 0xFFFFFFu)), Color(0)};
+    attr.SetRemapTable(1, &map, Gdiplus::ColorAdjustTypeBitmap);
+  }
+  if (kind == 2) {
+    const uint8_t lo = static_cast<uint8_t>(rng() % 200);
+    attr.SetColorKey(Color(255, lo, lo, lo), Color(255, uint8_t(lo + 55), uint8_t(lo + 55), uint8_t(lo + 55)),
+                     Gdiplus::ColorAdjustTypeBitmap);
+  }
+}
+
+// A piece written on an opaque key colour, as vertical text is.
+void PaintKeyBackground(cairo_surface_t* s, uint32_t key) {
+  cairo_surface_flush(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    for (int x = 0; x < w; ++x) {
+      // Over the key: ink plus the key times what the ink leaves.
+      const uint32_t p = row[x], a = p >> 24;
+      uint32_t out = 0xFF000000u;
+      for (int sh = 0; sh < 24; sh += 8)
+        out |= std::min<uint32_t>(255, ((p >> sh) & 0xFF) + ((key >> sh) & 0xFF) * (255 - a) / 255) << sh;
+      row[x] = out;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+}
+
+}  // namespace
+
+// Every vector width this processor has gives cairo's pixels.
+class GdipShrinkLanes : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { taken = Gdiplus::GdipShrinkLanes(GetParam()); }
+  void TearDown() override { Gdiplus::GdipShrinkLanes(256); }
+  int taken = 0;
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, GdipShrinkLanes, ::testing::Values(128, 256));
+
+TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTheAdjustedCopy) {
+  // A processor without AVX2 sums 128 bits wide whatever is asked.
+  EXPECT_TRUE(taken == GetParam() || (taken == 128 && !__builtin_cpu_supports("avx2")));
+  std::mt19937 rng(20261229);
+  std::uniform_real_distribution<double> u(0, 1);
+  int drawnHere = 0;
+  for (int n = 0; n < 2000; ++n) {
+    const int sw = 1 + static_cast<int>(rng() % 160), sh = 1 + static_cast<int>(rng() % 70);
+    cairo_surface_t* source = sw > 2 && sh > 2 ? MakeSource(rng, sw, sh)
+                                               : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    if (n % 5 == 4) PaintKeyBackground(source, rng() % 2 ? 0xFEFEFE : 0xFFFFFF);
+    ImageAttributes attr;
+    RandomAttributes(rng, attr, source);
+    if (n % 5 == 4) {
+      ColorMap key[2] = {{Color(0xFFFEFEFEu), Color(0)}, {Color(0xFFFFFFFFu), Color(0)}};
+      attr.SetRemapTable(2, key, Gdiplus::ColorAdjustTypeBitmap);
+    }
+    const double ratios[] = {1, 2, 3, 3.5, 4, 4.2, 16, 17};
+    const double k = n % 3 == 0 ? ratios[(n / 3) % 8] : 1 + std::pow(u(rng), 2) * 12;
+    const double ky = n % 7 == 0 ? 1 + u(rng) * 6 : k;
+    const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / ky));
+    const cairo_format_t format = n % 2 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
+    const int tw = 20 + static_cast<int>(rng() % 80), th = 10 + static_cast<int>(rng() % 40);
+    const int dx = static_cast<int>(rng() % (tw + dw)) - dw / 2, dy = static_cast<int>(rng() % (th + dh)) - dh / 2;
+    Clip clip;
+    if (n % 4 == 2)
+      for (int r = 0; r < 2; ++r)
+        clip.rects.push_back({double(rng() % tw), double(rng() % th), double(1 + rng() % tw), double(1 + rng() % 12)});
+    cairo_surface_t* cairoTarget = MakeTarget(rng, format, tw, th);
+    cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+    cairo_surface_t* before = Copy(cairoTarget);
+    // The copy the attributes make, drawn by cairo.
+    cairo_surface_t* adjusted = attr.Apply(source, Gdiplus::ColorAdjustTypeBitmap);
+    DrawThroughCairo(cairoTarget, adjusted ? adjusted : source, CAIRO_FILTER_BEST, clip, float(dx), float(dy),
+                     float(dw), float(dh), 0, 0, float(sw), float(sh));
+    const Gdiplus::GdipPixelMap map{[](const void* a, uint32_t p) {
+                                      return static_cast<const ImageAttributes*>(a)->AdjustPixel(
+                                          p, Gdiplus::ColorAdjustTypeBitmap);
+                                    },
+                                    &attr};
+    const bool drawn = DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, clip, float(dx), float(dy), float(dw),
+                                  float(dh), 0, 0, float(sw), float(sh), &map);
+    drawnHere += drawn;
+    const std::string what = "case " + std::to_string(n) + ": " + std::to_string(sw) + "x" + std::to_string(sh) +
+                             " to " + std::to_string(dw) + "x" + std::to_string(dh) + " at " + std::to_string(dx) +
+                             "," + std::to_string(dy);
+    // Not drawn here, nothing has changed (the caller then draws through cairo).
+    EXPECT_EQ(FirstDifference(drawn ? cairoTarget : before, shrunkTarget), "") << what << (drawn ? "" : ", not drawn");
+    cairo_surface_destroy(before);
+    if (adjusted) cairo_surface_destroy(adjusted);
+    cairo_surface_destroy(cairoTarget);
+    cairo_surface_destroy(shrunkTarget);
+    cairo_surface_destroy(source);
+  }
+  // Most drawings are done here (the rest: enlargements, inked edges, maps that ink transparency).
+  EXPECT_GT(drawnHere, 900);
+}
+
+// A pixel through a colour matrix is every entry's product summed, zeros
+// and all, in the order of the rows (the sum the attributes' copy has
+// always held), here against the written-out sum over matrices with zero,
+// negative zero and other entries and pixels of every opacity.
+TEST(GdipShrink, ColourMatricesAdjustAsTheFullSumDoes) {
+  std::mt19937 rng(99);
+  const float entries[] = {0.0f, -0.0f, 1.0f, 0.5f, -0.25f, 0.3f, 2.0f};
+  for (int n = 0; n < 400; ++n) {
+    ColorMatrix m{};
+    for (auto& row : m.m)
+      for (float& e : row) e = entries[rng() % 7];
+    ImageAttributes attr;
+    attr.SetColorMatrix(&m, Gdiplus::ColorMatrixFlagsDefault, Gdiplus::ColorAdjustTypeBitmap);
+    for (int k = 0; k < 250; ++k) {
+      const uint32_t a = uint32_t(rng() % 256);
+      const uint32_t c[3] = {uint32_t(rng() % (a + 1)), uint32_t(rng() % (a + 1)), uint32_t(rng() % (a + 1))};
+      const uint32_t premultiplied = a << 24 | c[0] << 16 | c[1] << 8 | c[2];
+      // Unpremultiplied as the attributes read it, then the full sum.
+      auto un = [a](uint32_t v) { return a == 255 ? v : a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a); };
+      const double v[4] = {un(c[0]) / 255.0, un(c[1]) / 255.0, un(c[2]) / 255.0, a / 255.0};
+      uint32_t o[4];
+      for (int j = 0; j < 4; ++j) {
+        double t = m.m[4][j];
+        for (int i = 0; i < 4; ++i) t += v[i] * m.m[i][j];
+        o[j] = static_cast<uint32_t>(std::lround(std::clamp(t, 0.0, 1.0) * 255));
+      }
+      auto pre = [&](uint32_t x) { return o[3] == 255 ? x : o[3] == 0 ? 0 : (x * o[3] + 127) / 255; };
+      const uint32_t want = o[3] == 0 ? 0 : o[3] << 24 | pre(o[0]) << 16 | pre(o[1]) << 8 | pre(o[2]);
+      ASSERT_EQ(attr.AdjustPixel(premultiplied, Gdiplus::ColorAdjustTypeBitmap), want) << n << " " << k;
+    }
+  }
 }
