@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <future>
 #include <mutex>
 
 #include "coord/GyCodeTable.h"
@@ -38,7 +39,11 @@ namespace {
 struct ModuleState {
   std::u16string path, stem, banner;
   bool started = false;
+  // The start counter's write when it runs aside; valid until Stop.
+  std::shared_future<void> countWritten;
 };
+
+void RaiseStartCount() { HxConfWriteInt(u"App", u"Count", HxConfGetInt(u"App", u"Count", 0) + 1); }
 
 ModuleState& State() {
   static ModuleState state;
@@ -114,7 +119,13 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   HxConfSetTarget(HxFormat(u"%s.ini", state.stem.c_str()).c_str());
   ServerInstallStartupHooks();
 
-  HxConfWriteInt(u"App", u"Count", HxConfGetInt(u"App", u"Count", 0) + 1);
+  // The settings file is rewritten whole (a temporary file, its flush to
+  // disk, the rename and the folder's flush): aside, the reads below find
+  // the cached settings meanwhile and other writes wait for it in turn.
+  if (options.countAside)
+    state.countWritten = std::async(std::launch::async, RaiseStartCount).share();
+  else
+    RaiseStartCount();
   state.banner = ServerBannerText(kServerFileVersion, ServerBuildNumber(HxOsPath(state.path)));
 
   std::u16string prefix = HxConfGetString(u"SvApp", u"LogFile", u"");
@@ -155,7 +166,14 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   return TRUE;
 }
 
+void ServerModule::AwaitStartCount() {
+  const std::shared_future<void>& written = State().countWritten;
+  if (written.valid()) written.wait();
+}
+
 void ServerModule::Stop() {
+  AwaitStartCount();
+  State().countWritten = {};
   MgrCacheServ::RestServ();
   ServerPdfDriver::Unload();
   WriteLog(u">>>>>>>>>> Ondrivelia TLX-ZR7 Released <<<<<<<<<<<<<");

@@ -19,6 +19,10 @@ constexpr ServerVersion kServerFileVersion{7, 0, 1, 2};
 struct ServerStartOptions {
   // The module's file; empty: the shared object this code is linked into.
   std::u16string modulePath;
+  // The start counter ("App" "Count") is raised and made durable on a thread
+  // of its own while the start goes on; the host then calls
+  // AwaitStartCount() before its first answer leaves.
+  bool countAside = false;
 };
 
 class ServerModule {
@@ -28,6 +32,9 @@ public:
   // Start with the default options, once per process.
   static BOOL StartOnce();
   static bool IsStarted();
+  // Returns once the start counter of the last Start is on disk (at once
+  // when it was written in line). Any thread; Stop waits for it too.
+  static void AwaitStartCount();
   // Gives back what the module keeps between pictures (the canvas and
   // picture blocks, the PNG writer's buffers) and the allocator's free
   // memory: for a host that has been idle a while. The next picture finds

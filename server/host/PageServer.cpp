@@ -522,8 +522,13 @@ void PageServer::Answer(int fd, int status, const std::string& method, const std
   if (!method.empty()) line += " " + method + " " + target.substr(0, 200);
   HostLogLine(line + (message.empty() ? "" : ": " + message));
   const std::string body = std::string(StatusText(status)) + (message.empty() ? "" : ": " + message) + "\n";
-  SendAll(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body),
-          waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
+  Send(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body),
+       waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
+}
+
+void PageServer::Send(int fd, const std::string& bytes, int waitMs) const {
+  if (m_beforeAnswer) m_beforeAnswer();
+  SendAll(fd, bytes, waitMs);
 }
 
 void PageServer::Respond(const Job& job) const {
@@ -555,10 +560,10 @@ void PageServer::Respond(const Job& job) const {
   if (!run.ok) return Answer(fd, 500, req.method, req.target, run.message);
 
   if (body.compare(0, 7, "HTTP/1.") == 0) {
-    SendAll(fd, body, m_settings.ioTimeoutMs);
+    Send(fd, body, m_settings.ioTimeoutMs);
   } else {
     const std::string contentType = HeaderSafe(WinUtf8FromU16(response.ContentType()));
-    SendAll(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body), m_settings.ioTimeoutMs);
+    Send(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body), m_settings.ioTimeoutMs);
   }
   HostLogLine("200 " + req.method + " " + req.target);
 }

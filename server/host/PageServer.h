@@ -43,6 +43,9 @@ public:
   // What gives the process's kept memory back once no page has run or
   // waited for the settings' idle time (before Run()); none by default.
   void SetIdleRelease(std::function<void()> release) { m_idleRelease = std::move(release); }
+  // What every answer waits for before its first byte leaves (before Run()):
+  // work the process finishes on the side while its first pages run.
+  void SetBeforeAnswer(std::function<void()> wait) { m_beforeAnswer = std::move(wait); }
 
 private:
   struct Job {
@@ -77,6 +80,8 @@ private:
   // (waitMs 0), a page thread up to the time-out (-1).
   void Answer(int fd, int status, const std::string& method, const std::string& target,
               const std::string& message, int waitMs = -1) const;
+  // Sends an answer once m_beforeAnswer has returned.
+  void Send(int fd, const std::string& bytes, int waitMs) const;
   // The real path of the page a request names, or "" (404).
   std::string ResolvePage(const std::string& path) const;
 
@@ -112,6 +117,7 @@ private:
   int m_running = 0;  // requests a page thread is serving
   bool m_quit = false;
   std::function<void()> m_idleRelease;
+  std::function<void()> m_beforeAnswer;
   bool m_releaseDue = false;  // the server went idle at m_idleSince and has not given memory back since
   std::chrono::steady_clock::time_point m_idleSince;
 };

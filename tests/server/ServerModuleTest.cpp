@@ -104,6 +104,30 @@ TEST_F(ServerModuleTest, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(HxConfGetInt(u"App", u"Count", 0), 2);
 }
 
+// Written aside, the start counter is in the file once AwaitStartCount
+// returns, and at the latest when the module stops; the other settings
+// written meanwhile stay.
+TEST_F(ServerModuleTest, TheStartCounterWrittenAsideIsInTheFileBeforeTheAwaitOrTheStopReturns) {
+  WriteIni("[App]\nCount=41\n[SvApp]\nDebugLevel=3\n");
+  ServerStartOptions options;
+  options.modulePath = dir.WPath("KvtSv1.so");
+  options.countAside = true;
+  ASSERT_TRUE(ServerModule::Start(options));
+  HxConfWriteInt(u"Other", u"Key", 7);
+  ServerModule::AwaitStartCount();
+  EXPECT_NE(dir.Read("KvtSv1.ini").find("Count=42"), std::string::npos) << dir.Read("KvtSv1.ini");
+  EXPECT_EQ(ServerLogLevel(), 3);
+  ServerModule::Stop();
+
+  ASSERT_TRUE(ServerModule::Start(options));
+  ServerModule::Stop();
+  const std::string text = dir.Read("KvtSv1.ini");
+  EXPECT_NE(text.find("Count=43"), std::string::npos) << text;
+  EXPECT_NE(text.find("Key=7"), std::string::npos) << text;
+  EXPECT_NE(text.find("DebugLevel=3"), std::string::npos) << text;
+  ServerModule::AwaitStartCount();  // nothing left to wait for
+}
+
 TEST_F(ServerModuleTest, LogFileSettingAndLevel) {
   struct Case {
     std::string value;

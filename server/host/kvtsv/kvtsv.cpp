@@ -132,6 +132,9 @@ int Serve(const Options& o) {
   // An idle server gives back the memory it keeps between pictures; while
   // busy it keeps the large blocks of each page thread's pictures.
   server.SetIdleRelease([] { ServerModule::ReleaseKeptMemory(); });
+  // The start counter is written while the server starts listening and its
+  // first pages run; no answer leaves before it is on disk.
+  server.SetBeforeAnswer([] { ServerModule::AwaitStartCount(); });
   WinSetPoolDrawers(o.settings.maxThreads);
   std::string error;
   if (!server.Listen(o.bind, static_cast<int>(o.port), &error)) {
@@ -180,6 +183,7 @@ int RunCommand(const std::string& command, const Options& o) {
   // The automation classes ("KvtSv1.Auto") come with the server module.
   ServerStartOptions start;
   start.modulePath = ModulePath(o);
+  start.countAside = command == "serve";
   ServerModule::Start(start);
   const int rc = command == "run" ? RunOnce(o) : Serve(o);
   ServerModule::Stop();

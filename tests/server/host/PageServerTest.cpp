@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -112,11 +113,13 @@ protected:
     fs::remove_all(m_dir);
   }
 
-  // (Re)starts the server under `settings`, with `idleRelease` when given.
-  void Start(const HostSettings& settings, std::function<void()> idleRelease = {}) {
+  // (Re)starts the server under `settings`, with `idleRelease` and `beforeAnswer` when given.
+  void Start(const HostSettings& settings, std::function<void()> idleRelease = {},
+             std::function<void()> beforeAnswer = {}) {
     StopServer();
     m_server = std::make_unique<PageServer>((m_dir / "site").string(), settings);
     if (idleRelease) m_server->SetIdleRelease(std::move(idleRelease));
+    if (beforeAnswer) m_server->SetBeforeAnswer(std::move(beforeAnswer));
     std::string error;
     ASSERT_TRUE(m_server->Listen("127.0.0.1", 0, &error)) << error;
     m_thread = std::thread([this] { m_server->Run(); });
@@ -390,6 +393,37 @@ TEST_F(ServedPages, KeptMemoryGoesBackOnceEachTimeTheServerFallsIdle) {
   EXPECT_EQ(releases, 1);
   EXPECT_NE(Exchange("GET /hello.js?who=again HTTP/1.1\r\n\r\n").find("again"), std::string::npos);
   EXPECT_EQ(waitFor(2), 2);
+}
+
+// Work the process finishes on the side while its first pages run: pages,
+// missing pages and bad requests are all answered, and none before it is done.
+TEST_F(ServedPages, NoAnswerLeavesBeforeTheWorkItWaitsFor) {
+  std::atomic<bool> done{false};
+  const std::shared_future<void> work = std::async(std::launch::async, [&] {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                                          done = true;
+                                        }).share();
+  Start(Patient(), {}, [work] { work.wait(); });
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"GET /hello.js?who=a HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200"},
+      {"GET /hello.js?who=b HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200"},
+      {"GET /none.js HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 404"},
+      {"PUT /hello.js HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 405"},
+      {"GET / HTTP/9.9\r\n\r\n", "HTTP/1.1 505"},
+  };
+  std::vector<std::string> answers(cases.size());
+  std::vector<int> doneAtAnswer(cases.size(), -1);
+  std::vector<std::thread> clients;
+  for (size_t i = 0; i < cases.size(); ++i)
+    clients.emplace_back([&, i] {
+      answers[i] = Exchange(cases[i].first);
+      doneAtAnswer[i] = done ? 1 : 0;
+    });
+  for (std::thread& t : clients) t.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(answers[i].compare(0, 12, cases[i].second), 0) << cases[i].first << answers[i];
+    EXPECT_EQ(doneAtAnswer[i], 1) << cases[i].first;
+  }
 }
 
 TEST_F(ServedPages, TheListenQueueFollowsTheSystemOrTheSetting) {
@@ -704,6 +738,73 @@ TEST(KvtsvCommand, ServeAnswersAndStopsOnTerm) {
   const int status = WaitExit(serve.pid, 60);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   fs::remove_all(serve.dir);
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The start counter of a module folder's settings, or -1.
+int StartCount(const fs::path& ini) {
+  const std::string text = FileText(ini);
+  const size_t at = text.find("Count=");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
+}
+
+// A fresh server's first requests, all at once as it starts listening: each
+// finds the start counter raised on disk, and all get the picture a page
+// run alone gets, to the byte.
+TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
+  std::string page = FileText(fs::path(kSamplesDir) / "world" / "demo.js");
+  const size_t at = page.find("@SAMPLE_DIR@");
+  ASSERT_NE(at, std::string::npos);
+  page.replace(at, 12, (fs::path(kSamplesDir) / "world").string());
+  const std::string settings = FileText(fs::path(kSamplesDir) / "world" / "KvtSv1.ini") + "\n[App]\nCount=41\n";
+
+  const char* tmp = getenv("KVT_TEST_TMP");
+  const fs::path runDir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("kvtsv-first-run-" + std::to_string(getpid()));
+  fs::remove_all(runDir);
+  fs::create_directories(runDir / "module");
+  WriteTextFile(runDir / "module" / "KvtSv1.ini", settings);
+  WriteTextFile(runDir / "demo.js", page);
+  int status = -1;
+  const std::string alone = CommandOutput(std::string(kKvtsvPath) + " run '" + (runDir / "demo.js").string() +
+                                          "' width=320 height=160 --module-dir '" + (runDir / "module").string() + "'",
+                                          &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(alone.compare(0, 4, "\x89PNG"), 0);
+  EXPECT_EQ(StartCount(runDir / "module" / "KvtSv1.ini"), 42);
+
+  const char* tmpDir = tmp ? tmp : "/tmp";
+  const fs::path module = fs::path(tmpDir) / ("kvtsv-first-module-" + std::to_string(getpid()));
+  fs::remove_all(module);
+  fs::create_directories(module);
+  WriteTextFile(module / "KvtSv1.ini", settings);
+  const ServeProcess serve = StartServe("kvtsv-first", "demo.js", page, {"--threads", "4", "--module-dir", module.string()});
+  ASSERT_NE(serve.pid, 0);
+  ASSERT_FALSE(serve.port.empty()) << serve.Log();
+  constexpr int kClients = 6;
+  std::vector<std::string> bodies(kClients);
+  std::vector<int> counts(kClients, -1);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] {
+      bodies[i] = CommandOutput("curl -s 'http://127.0.0.1:" + serve.port + "/demo.js?width=320&height=160'");
+      counts[i] = StartCount(module / "KvtSv1.ini");
+    });
+  for (std::thread& t : clients) t.join();
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(counts[i], 42) << i;
+    EXPECT_TRUE(bodies[i] == alone) << i << ": " << bodies[i].size() << " bytes against " << alone.size();
+  }
+  kill(serve.pid, SIGTERM);
+  const int exit = WaitExit(serve.pid, 60);
+  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << exit;
+  EXPECT_EQ(StartCount(module / "KvtSv1.ini"), 42);
+  fs::remove_all(serve.dir);
+  fs::remove_all(module);
+  fs::remove_all(runDir);
 }
 
 // SIGTERM with every page thread in an endless page: after the grace time
