@@ -56,16 +56,17 @@ bool ReadRecords(CFile* file, uint64_t base, const _FILEPTR& e, void* records, s
   return true;
 }
 
-// A bulk block of `bytes` (free it with free()). A large one starts on a
-// huge-page boundary and is advised for huge pages, so that reading
-// megabytes of lists into it faults a few times instead of once a page.
-void* AllocBulk(uint64_t bytes) {
-  constexpr uint64_t kHugePage = uint64_t{2} << 20;
-  if (bytes < 2 * kHugePage) return std::malloc(static_cast<size_t>(bytes));
-  const uint64_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-  void* block = std::aligned_alloc(static_cast<size_t>(kHugePage), static_cast<size_t>(whole));
-  HxAdviseLargeBlock(block, whole);
-  return block;
+// Reads `size` bytes into the fresh bulk block in pieces that stay in the
+// cache: the pages of each piece are made present in one call, then the
+// piece is read into them while they are still cached.
+bool ReadBulk(CFile* file, uint8_t* bulk, uint64_t size) {
+  constexpr uint64_t kPiece = uint64_t{256} << 10;
+  for (uint64_t at = 0; at < size; at += kPiece) {
+    const uint64_t n = std::min(kPiece, size - at);
+    HxPrefaultBlock(bulk + at, n);
+    if (!DocReadExact(file, bulk + at, n)) return false;
+  }
+  return true;
 }
 
 // The count fields of records from..last that no list was read for go to
@@ -180,11 +181,11 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
   const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
   uint8_t* bulk = nullptr;
   if (bulkSize > 0 && info.nBulkSize + 1024 <= KvtLayerGetBulkBlockLimit()) {
-    bulk = static_cast<uint8_t*>(AllocBulk(bulkSize + 1024));
+    bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bulkSize + 1024)));
     if (bulk) {
       layer.SetBulkBlock(bulk, info.nBulkSize + 1024);
       file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
-      if (!DocReadExact(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
+      if (!ReadBulk(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
       std::memset(bulk + bulkSize, 0, 1024);
     }
   }
