@@ -16,6 +16,13 @@ int Reallocate(void*& records, int& capacity, int64_t newCapacity, size_t record
   if (newCapacity > kMaxRecords) return 0;
   const uint64_t bytes = static_cast<uint64_t>(newCapacity) * recordSize;
   if (bytes / recordSize != static_cast<uint64_t>(newCapacity) || bytes > kMaxTableBytes) return 0;
+  if (!records) {
+    // A first array comes zeroed from calloc, which need not clear fresh pages.
+    records = std::calloc(static_cast<size_t>(bytes), 1);
+    if (!records) return 0;
+    capacity = static_cast<int>(newCapacity);
+    return 1;
+  }
   void* grown = std::realloc(records, static_cast<size_t>(bytes));
   if (!grown) return 0;
   auto* base = static_cast<unsigned char*>(grown);

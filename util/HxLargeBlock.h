@@ -7,3 +7,8 @@
 #include <cstdint>
 
 void HxAdviseLargeBlock(void* block, uint64_t bytes);
+
+// Makes the pages of a freshly allocated block present in one call, just
+// before it is filled: no fault a page. Only whole pages inside the block;
+// nothing happens where the kernel cannot do it.
+void HxPrefaultBlock(void* block, uint64_t bytes);

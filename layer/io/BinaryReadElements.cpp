@@ -16,14 +16,12 @@
 #include "layer/LayerElementTables.h"
 #include "layer/io/FileIo.h"
 #include "util/HxFileBase.h"
+#include "util/HxLargeBlock.h"
 #include "util/HxProgress.h"
 
 namespace {
 
 std::atomic<int64_t> g_bulkLimit{INT64_MAX};
-
-// Records read per piece of a record table.
-constexpr int kRecordsPerPiece = 1 << 16;
 
 
 // The table an entry describes: its count n (0 for none), checked to hold
@@ -37,23 +35,36 @@ int CheckTable(CFile* file, uint64_t base, const _FILEPTR& e, int storedSize) {
   return e.count;
 }
 
-// Reads records 0..n of `storedSize` bytes into `records` (stride `stride`),
-// zeroing the bytes past the stored size. false on a short read.
+// Reads records 0..n of `storedSize` bytes into `records` (stride `stride`,
+// never below the stored size), zeroing the bytes past the stored size.
+// The table is read in one piece into the front of the array and then
+// spread out from its last record down: record i moves to i x stride, which
+// lies past every stored record before it. false on a short read.
 bool ReadRecords(CFile* file, uint64_t base, const _FILEPTR& e, void* records, size_t stride, int storedSize,
                  int n) {
-  if (!DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) return false;
+  const size_t stored = static_cast<size_t>(storedSize);
+  if (stride < stored || !DocSeekBlock(file, base, e.offset, static_cast<uint64_t>(e.length))) return false;
   auto* out = static_cast<uint8_t*>(records);
-  if (stride == static_cast<size_t>(storedSize))
-    return DocReadExact(file, out, static_cast<uint64_t>(n + 1) * stride);
-  std::vector<uint8_t> piece(static_cast<size_t>(std::min(n + 1, kRecordsPerPiece)) * storedSize);
-  for (int first = 0; first <= n; first += kRecordsPerPiece) {
-    const int m = std::min(n + 1 - first, kRecordsPerPiece);
-    if (!DocReadExact(file, piece.data(), static_cast<uint64_t>(m) * storedSize)) return false;
-    for (int i = 0; i < m; ++i) {
-      uint8_t* r = out + static_cast<size_t>(first + i) * stride;
-      std::memcpy(r, piece.data() + static_cast<size_t>(i) * storedSize, storedSize);
-      std::memset(r + storedSize, 0, stride - storedSize);
-    }
+  const size_t count = static_cast<size_t>(n) + 1;
+  if (!DocReadExact(file, out, static_cast<uint64_t>(count) * stored)) return false;
+  if (stride == stored) return true;
+  for (size_t i = count; i-- > 0;) {
+    uint8_t* r = out + i * stride;
+    std::memmove(r, out + i * stored, stored);
+    std::memset(r + stored, 0, stride - stored);
+  }
+  return true;
+}
+
+// Reads `size` bytes into the fresh bulk block in pieces that stay in the
+// cache: the pages of each piece are made present in one call, then the
+// piece is read into them while they are still cached.
+bool ReadBulk(CFile* file, uint8_t* bulk, uint64_t size) {
+  constexpr uint64_t kPiece = uint64_t{256} << 10;
+  for (uint64_t at = 0; at < size; at += kPiece) {
+    const uint64_t n = std::min(kPiece, size - at);
+    HxPrefaultBlock(bulk + at, n);
+    if (!DocReadExact(file, bulk + at, n)) return false;
   }
   return true;
 }
@@ -174,7 +185,7 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
     if (bulk) {
       layer.SetBulkBlock(bulk, info.nBulkSize + 1024);
       file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
-      if (!DocReadExact(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
+      if (!ReadBulk(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
       std::memset(bulk + bulkSize, 0, 1024);
     }
   }

@@ -186,6 +186,10 @@ int RunCommand(const std::string& command, const Options& o) {
   start.countAside = command == "serve";
   ServerModule::Start(start);
   const int rc = command == "run" ? RunOnce(o) : Serve(o);
+  // A page run once has written its answer: what the module and its caches
+  // free from here on goes back with the process, so the heap is no longer
+  // trimmed after each large block (every block is still freed).
+  if (command == "run") mallopt(M_TRIM_THRESHOLD, -1);
   ServerModule::Stop();
   return rc;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -397,6 +398,54 @@ TEST(LayerFileRoundTrip, ElementsComeBackWithTheReadersDifferences) {
   EXPECT_EQ(copy.GetUnion(KIND_ARC, deadUnion, 1)->nMember, 0);
   EXPECT_EQ(copy.GetUnion(KIND_ARC, 1)->nMember, 2);
   EXPECT_NE(copy.GetId(), source.GetId());
+}
+
+// Lists of megabytes and tables past a few ten thousand records: every list
+// comes back inside the one bulk block, every record as it was.
+TEST(LayerFileRoundTrip, LargeLayerComesBackWithItsListsInTheBulkBlock) {
+  KvtLayer source;
+  LayerBuilder b(source);
+  constexpr int kArcs = 2000, kVertices = 120, kPoints = 70000;
+  for (int i = 0; i < kArcs; ++i) {
+    std::vector<_FPOINT> line;
+    for (int v = 0; v < kVertices; ++v) line.emplace_back(i * 10.0 + v * 0.01, v * 0.5 - i, (i + v) % 7);
+    b.Arc(line);
+  }
+  for (int i = 0; i < kPoints; ++i) b.Pnt(i * 0.25, -i * 0.125);
+  const std::vector<BYTE> image = WriteImage(source);
+  ASSERT_GT(image.size(), size_t{kArcs} * kVertices * sizeof(_FPOINT));
+
+  KvtLayer copy;
+  int error = 0;
+  ASSERT_EQ(ReadImage(copy, image, &error), 1) << error;
+  ASSERT_EQ(copy.GetTableCount(KIND_ARC), kArcs);
+  ASSERT_EQ(copy.GetTableCount(KIND_NODE), source.GetTableCount(KIND_NODE));
+  ASSERT_EQ(copy.GetTableCount(KIND_PNT), kPoints);
+  const auto* bulk = static_cast<const BYTE*>(copy.GetBulkBlock());
+  ASSERT_NE(bulk, nullptr);
+  const auto inBulk = [&](const void* p) {
+    return static_cast<const BYTE*>(p) >= bulk && static_cast<const BYTE*>(p) < bulk + image.size();
+  };
+  for (int i = 1; i <= kArcs; ++i) {
+    const _ARC* a = copy.GetArc(i);
+    const _ARC* s = source.GetArc(i);
+    ASSERT_NE(a, nullptr) << i;
+    ASSERT_EQ(a->nAP, kVertices) << i;
+    EXPECT_TRUE(inBulk(a->AP)) << i;
+    EXPECT_EQ(std::memcmp(a->AP, s->AP, sizeof(_FPOINT) * kVertices), 0) << i;
+    EXPECT_EQ(std::memcmp(a, s, offsetof(_ARC, AP)), 0) << i;
+  }
+  for (int i = 1; i <= copy.GetTableCount(KIND_NODE); ++i) {
+    const _NODE* n = copy.GetNode(i);
+    ASSERT_NE(n, nullptr) << i;
+    EXPECT_TRUE(inBulk(n->A)) << i;
+    EXPECT_EQ(std::memcmp(n->A, source.GetNode(i)->A, sizeof(int32_t) * n->nA), 0) << i;
+  }
+  for (int i = 1; i <= kPoints; ++i) {
+    const _FPOINT p = copy.GetPnt(i)->GetP();
+    ASSERT_EQ(p.x, i * 0.25 - 0.25) << i;
+    ASSERT_EQ(p.y, -(i - 1) * 0.125) << i;
+  }
 }
 
 TEST(LayerFileRoundTrip, EmptyLayerWritesZeroEntriesAndReadsBackEmpty) {

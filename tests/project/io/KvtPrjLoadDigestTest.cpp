@@ -1,0 +1,190 @@
+// What a project file loads into, as one digest per file: for every layer,
+// its element records as they lie in memory (list pointers left out, the
+// bytes past the stored part of each record included) with the lists they
+// point to and the cells of its attribute tables, then the cells of the
+// project's own tables. The digests were
+// taken from the reader before its reads were gathered into fewer, larger
+// ones: any change of what is loaded, from sound, damaged or cut files, shows
+// here. A damaged file keeps its result and its error code as well.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "project/KvtPrjTestKit.h"
+#include "layer/LayerElementTables.h"
+
+using namespace prjtest;
+
+namespace {
+
+struct Fnv {
+  uint64_t h = 1469598103934665603ull;
+  void Add(const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Value(const T& v) {
+    Add(&v, sizeof v);
+  }
+};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The records 0..count of a table, each with its list pointers cleared and
+// the lists they held added after it; `lists` clears and adds them.
+template <class R, class Lists>
+void AddTable(Fnv& f, const LayerTable<R>& t, Lists lists) {
+  f.Value(t.count);
+  if (!t.rec) return;
+  for (int i = 0; i <= t.count && i < t.capacity; ++i) {
+    R r = t.rec[i];
+    lists(f, r);
+    f.Value(r);
+  }
+}
+
+template <class T>
+void AddList(Fnv& f, T*& list, int32_t n) {
+  f.Value(list != nullptr);
+  if (list && n > 0) f.Add(list, sizeof(T) * static_cast<size_t>(n));
+  list = nullptr;
+}
+
+void AddLayer(Fnv& f, KvtLayer& layer) {
+  auto tables = ElementTables(layer);
+  AddTable(f, tables.nodes, [](Fnv& g, _NODE& r) { AddList(g, r.A, r.nA); });
+  AddTable(f, tables.arcs, [](Fnv& g, _ARC& r) { AddList(g, r.AP, r.nAP); });
+  AddTable(f, tables.pols, [](Fnv& g, _POL& r) {
+    AddList(g, r.PBA, r.nPBA);
+    AddList(g, r.PCH, r.nPCH);
+  });
+  AddTable(f, tables.pnts, [](Fnv&, _PNT&) {});
+  AddTable(f, tables.nrmPnts, [](Fnv&, _NRMPNT&) {});
+  for (int i = 0; i < 4; ++i)
+    AddTable(f, tables.unions[i], [](Fnv& g, _UNION& r) { AddList(g, r.Member, r.nMember); });
+  f.Value(tables.mesh.count);
+  if (tables.mesh.rec && tables.mesh.count > 0)
+    f.Add(tables.mesh.rec + 1, sizeof(_MESHCELL) * static_cast<size_t>(tables.mesh.count));
+}
+
+struct Loaded {
+  BOOL ok = FALSE;
+  int error = 0;
+  uint64_t digest = 0;
+};
+
+// A table's shape and the text of every cell.
+void AddTable(Fnv& f, KvtDb* table) {
+  f.Value(table != nullptr);
+  if (!table) return;
+  f.Value(table->GetFieldCount());
+  f.Value(table->GetRecordCount());
+  for (int record = 0; record <= table->GetRecordCount(); ++record)
+    for (int field = 0; field < table->GetFieldCount(); ++field) {
+      const std::u16string text = table->GetTextString(field, record);
+      f.Value(text.size());
+      f.Add(text.data(), text.size() * sizeof(char16_t));
+    }
+}
+
+Loaded Load(const std::string& path) {
+  Loaded out;
+  KvtMgr project(nullptr, 1);
+  out.ok = project.LoadFile(U16(path), &out.error, nullptr);
+  if (!out.ok) return out;
+  Fnv f;
+  std::vector<KvtLayer*> layers;
+  project.GetLayerFolder()->CollectAll(layers);
+  f.Value(layers.size());
+  for (KvtLayer* layer : layers) {
+    AddLayer(f, *layer);
+    for (int kind : {KIND_ARC, KIND_POL, KIND_PNT, KIND_NODE, KIND_NRMPNT}) AddTable(f, layer->GetDb(kind));
+  }
+  std::vector<KvtDb*> tables;
+  project.GetDbFolder()->CollectAll(tables);
+  f.Value(tables.size());
+  for (KvtDb* table : tables) AddTable(f, table);
+  out.digest = f.h;
+  return out;
+}
+
+std::string Root() {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  return std::string(data && *data ? data : ".");
+}
+
+class KvtPrjLoadDigest : public PinnedTest {};
+
+}  // namespace
+
+TEST_F(KvtPrjLoadDigest, SoundProjectsLoadAsBefore) {
+  struct Case {
+    const char* path;  // under the test data
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {"/../../samples/world/world.kvt", 0x2a81ce34fcdc15a5},
+      {"/../../samples/world/japan.kvt", 0x10ac773ae83de39b},
+      {"/project/world-110m-plain/world.kvt", 0xee973584bb1022ae},
+      {"/project/minimal.kvt", 0x765055610c7e8838},
+      {"/project/modes.kvt", 0x765055610c7e8838},
+  };
+  for (const Case& c : cases) {
+    const Loaded l = Load(Root() + c.path);
+    EXPECT_TRUE(l.ok) << c.path << " " << l.error;
+    EXPECT_EQ(l.digest, c.digest) << c.path << std::hex << " 0x" << l.digest;
+  }
+}
+
+// The world sample cut short and damaged in its blocks: each either fails
+// with the same error or loads into the same project as before.
+TEST_F(KvtPrjLoadDigest, DamagedProjectsFailOrLoadAsBefore) {
+  const std::string whole = Bytes(Root() + "/../../samples/world/world.kvt");
+  ASSERT_GT(whole.size(), 100000u);
+  struct Case {
+    const char* name;
+    size_t cut;      // the length kept (0: the whole file)
+    size_t at;       // a byte to damage (0: none)
+    BOOL ok;
+    int error;
+    uint64_t digest;
+  };
+  const size_t n = whole.size();
+  const Case cases[] = {
+      {"cut in the header", 40, 0, FALSE, 102, 0},
+      {"cut after a tenth", n / 10, 0, FALSE, 102, 0},
+      {"cut at the half", n / 2, 0, FALSE, 102, 0},
+      {"cut before the last kilobyte", n - 1024, 0, FALSE, 102, 0},
+      {"last byte cut", n - 1, 0, FALSE, 102, 0},
+      {"byte at a fifth", 0, n / 5, TRUE, 0, 0xf9c8de4bd0cebf17},
+      {"byte at the half", 0, n / 2 + 7, FALSE, 1010, 0},
+      {"byte near the end", 0, n - 300, TRUE, 0, 0x2a81ce34fcdc15a5},
+      {"byte in the first block", 0, 200, FALSE, 1001, 0},
+  };
+  const std::string dir = TempDir("load-digest");
+  for (const Case& c : cases) {
+    std::string bytes = c.cut ? whole.substr(0, c.cut) : whole;
+    if (c.at) bytes[c.at] = static_cast<char>(bytes[c.at] ^ 0x5A);
+    const std::string path = dir + "/world.kvt";
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The project keeps its file's time: a fixed one, as a sample's.
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(Root() + "/../../samples/world/world.kvt"));
+    const Loaded l = Load(path);
+    EXPECT_EQ(l.ok, c.ok) << c.name;
+    EXPECT_EQ(l.error, c.error) << c.name;
+    EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
+  }
+}
