@@ -115,7 +115,12 @@ int RunOnce(const Options& o) {
     if (eq == std::string::npos || eq == 0) return Usage();
     request.AddQueryValue(WinU16FromUtf8(pair.substr(0, eq)), WinU16FromUtf8(pair.substr(eq + 1)));
   }
-  AspResponse response([](std::string_view bytes) { fwrite(bytes.data(), 1, bytes.size(), stdout); });
+  // The start counter is written while the page runs; no byte of its answer
+  // leaves before the counter is on disk.
+  AspResponse response([](std::string_view bytes) {
+    ServerModule::AwaitStartCount();
+    fwrite(bytes.data(), 1, bytes.size(), stdout);
+  });
   response.SetLimit(o.settings.maxAnswer);
   const PageRunResult run = RunPage(ss.str(), file, request, response, o.settings.heapLimit, o.settings.pageTimeoutMs);
   fflush(stdout);
@@ -183,7 +188,7 @@ int RunCommand(const std::string& command, const Options& o) {
   // The automation classes ("KvtSv1.Auto") come with the server module.
   ServerStartOptions start;
   start.modulePath = ModulePath(o);
-  start.countAside = command == "serve";
+  start.countAside = true;
   ServerModule::Start(start);
   const int rc = command == "run" ? RunOnce(o) : Serve(o);
   // A page run once has written its answer: what the module and its caches
