@@ -2,9 +2,10 @@
 
 #include <sys/mman.h>
 
+#include "platform/win/WinBlockPool.h"
+
 namespace {
 
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 constexpr uint64_t kWorthIt = uint64_t{4} << 20;
 constexpr uintptr_t kPage = 4096;
 
@@ -12,11 +13,7 @@ constexpr uintptr_t kPage = 4096;
 
 void HxAdviseLargeBlock(void* block, uint64_t bytes) {
   if (!block || bytes < kWorthIt) return;
-  // Only the whole huge pages inside the block: the advice never reaches
-  // memory the block does not own.
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  WinAdviseHugePages(block, static_cast<size_t>(bytes));
 }
 
 void HxPrefaultBlock(void* block, uint64_t bytes) {

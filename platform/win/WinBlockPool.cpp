@@ -19,6 +19,13 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
+void WinAdviseHugePages(void* block, size_t bytes) {
+  if (!block) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kWinHugePageBytes - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {
   if (bytes < kWinHugePageBytes) {
     *capacity = bytes;
@@ -28,8 +35,7 @@ void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {
   const size_t rounded = (bytes + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
   void* block = std::aligned_alloc(kWinHugePageBytes, rounded);
   if (!block) return nullptr;
-  // Only advice: a system without huge pages keeps its small ones.
-  madvise(block, rounded, MADV_HUGEPAGE);
+  WinAdviseHugePages(block, rounded);
   *capacity = rounded;
   return block;
 }

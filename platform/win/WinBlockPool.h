@@ -71,6 +71,11 @@ private:
 
 constexpr size_t kWinHugePageBytes = size_t{2} << 20;
 
+// Asks the system to back the whole huge pages inside the block with huge
+// pages (only advice: the rest of the block, and a system without them, keep
+// small pages; the advice never reaches memory the block does not own).
+void WinAdviseHugePages(void* block, size_t bytes);
+
 // A fresh block of at least `bytes` bytes, not cleared, for std::free:
 // above kWinHugePageBytes aligned and rounded to that size and backed by huge
 // pages where the system has them. *capacity gets its true size. Null when
