@@ -21,8 +21,6 @@ if(KVT_STATIC_CAIRO)
                         "is missing (Debian packages libcairo2-dev and libpixman-1-dev): run "
                         "scripts/install-deps.sh, or configure with -DKVT_STATIC_CAIRO=OFF.")
   endif()
-  # What the image surface and the FreeType font back end of the archive use.
-  pkg_check_modules(PNG16 REQUIRED IMPORTED_TARGET libpng16)
   set(program "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>")
   set(shared "$<NOT:${program}>")
   foreach(lib IN ITEMS CAIRO PIXMAN)
@@ -32,11 +30,11 @@ if(KVT_STATIC_CAIRO)
       list(APPEND chosen "$<${shared}:${item}>")
     endforeach()
     if(lib STREQUAL "CAIRO")
-      # The archive's own needs follow it; pixman's archive comes after, as
-      # cairo calls it.
+      # The archive's own needs (fonts, PNG files, deflate) follow it;
+      # pixman's archive comes after it, as cairo calls it.
       list(APPEND chosen "$<${program}:${KVT_CAIRO_ARCHIVE}>" "$<${program}:${KVT_PIXMAN_ARCHIVE}>"
            "$<${program}:PkgConfig::FONTCONFIG>" "$<${program}:PkgConfig::FREETYPE>"
-           "$<${program}:PkgConfig::PNG16>" "$<${program}:ZLIB::ZLIB>" "$<${program}:Threads::Threads>"
+           "$<${program}:PNG::PNG>" "$<${program}:ZLIB::ZLIB>" "$<${program}:Threads::Threads>"
            "$<${program}:m>")
     else()
       list(APPEND chosen "$<${program}:${KVT_PIXMAN_ARCHIVE}>")
