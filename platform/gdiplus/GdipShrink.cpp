@@ -404,8 +404,22 @@ struct ShrinkScratch {
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
   std::vector<int16_t> taps16, fx16;
   std::vector<int32_t> taps32;
-  std::vector<uint8_t> made;
+  std::vector<uint64_t> made;  // a bit for each kernel row whose taps are made, a slot's
   std::vector<Span> spans;
+  // The kernel of the last drawing (the labels of a picture share their
+  // scale), made again only for another kind or scale.
+  Kernel kernel;
+  KernelKind kernelKind = KernelKind::box;
+  double kernelScale[2] = {-1, -1};
+  const Kernel& KernelFor(KernelKind kind, double sx, double sy) {
+    if (kind != kernelKind || sx != kernelScale[0] || sy != kernelScale[1]) {
+      kernel = Gdiplus::KernelFor(kind, sx, sy);
+      kernelKind = kind;
+      kernelScale[0] = sx;
+      kernelScale[1] = sy;
+    }
+    return kernel;
+  }
   template <class V>
   static void Trim(V& v) {
     if (v.capacity() > kKeepEntries) V().swap(v);
@@ -415,7 +429,6 @@ struct ShrinkScratch {
     Trim(device);
     Trim(taps16);
     Trim(taps32);
-    Trim(made);
   }
 };
 
@@ -517,21 +530,22 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
   if (w <= 0 || h <= 0) return false;
   cairo_surface_flush(source);
+  ShrinkScratch& s = Scratch();
+  struct TrimOnReturn {
+    ShrinkScratch& s;
+    ~TrimOnReturn() { s.TrimAll(); }
+  } trim{s};
   SeenPixels seen(map);
   if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
-  const Kernel k = KernelFor(kind, scaleX, scaleY);
+  const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
   const int cw = k.width[0], ch = k.width[1];
+  if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
   const int xOff = ((cw << 16) - pixman_fixed_1) >> 1, yOff = ((ch << 16) - pixman_fixed_1) >> 1;
   const int xShift = 16 - k.bits[0], yShift = 16 - k.bits[1];
   const pixman_fixed_t ux = t.matrix[0][0];
 
   // Where the kernel lies for each device column and row: its first source
   // pixel and its phase. Columns are the same in every row.
-  ShrinkScratch& s = Scratch();
-  struct TrimOnReturn {
-    ShrinkScratch& s;
-    ~TrimOnReturn() { s.TrimAll(); }
-  } trim{s};
   s.colX1.resize(size_t(bw));
   s.colPhase.resize(size_t(bw));
   s.rowY1.resize(size_t(bh));
@@ -583,14 +597,18 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     for (; x + 4 <= rx1; x += 4) {
       __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
       int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+      uint32_t* const to = o + kPad + x - rx0;
       if (inked && map) {
-        alignas(16) uint32_t v[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), q);
-        for (uint32_t& p : v) p = p ? seen(p) : 0;
-        q = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
-        inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+        // Pixel by pixel, straight into the copy.
+        inked = 0;
+        for (int i = 0; i < 4; ++i) {
+          const uint32_t p = r[x + i] ? seen(r[x + i]) : 0;
+          to[i] = p;
+          inked |= int(p != 0) << i;
+        }
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), q);
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kPad + x - rx0), q);
       if (inked) {
         a = std::min(a, x + __builtin_ctz(unsigned(inked)));
         b = x + 31 - __builtin_clz(unsigned(inked));
@@ -636,7 +654,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   if (lanes) s.taps16.resize(size_t(slots) * slotTaps);
   else s.taps32.resize(size_t(slots) * slotTaps);
   s.slotPhase.assign(size_t(slots), -1);
-  s.made.resize(size_t(slots) * size_t(ch));
+  s.made.assign(size_t(slots), 0);
   if (narrow) {
     s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
     for (int p = 0; p < phases; ++p)
@@ -668,7 +686,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
   int32_t* const taps32 = lanes ? nullptr : s.taps32.data();
   const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
-  uint8_t* const madeAll = s.made.data();
+  uint64_t* const madeRows = s.made.data();
   int* const slotPhase = s.slotPhase.data();
   // The kernel rows of a device pixel that meet ink.
   std::vector<Span>& spans = s.spans;
@@ -688,10 +706,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     // where its pixels and taps start from tap 0 of column 0 (its row of
     // the kernel in place of a count).
     int inkRows = 0;
+    uint64_t inkRowBits = 0;
     for (int i = i1; i < i2 && lanes; ++i) {
       const int ry = y1 + i - ry0;
-      if (fyp[i] && rowFirst[ry] <= rowLast[ry])
+      if (fyp[i] && rowFirst[ry] <= rowLast[ry]) {
         spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
+        inkRowBits |= uint64_t{1} << i;
+      }
     }
     bool any = false;
     for (int col = c1; col < c2; ++col) {
@@ -703,9 +724,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const int phaseX = colPhase[col];
       const int slot = everyPhase ? phaseX : 0;
-      uint8_t* const made = madeAll + size_t(slot) * size_t(ch);
+      uint64_t& made = madeRows[slot];
       if (slotPhase[slot] != phaseX) {
-        std::fill(made, made + ch, uint8_t{0});
+        made = 0;
         slotPhase[slot] = phaseX;
       }
       const size_t slotAt = size_t(slot) * slotTaps;
@@ -715,9 +736,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         // kernel, from the even tap at or before the first (the pixels
         // before it are transparent).
         const int je = j1 & ~1;
-        for (int q = 0; q < inkRows; ++q) {
-          const int i = spans[size_t(q)].count;
-          if (made[i]) continue;
+        for (uint64_t missing = inkRowBits & ~made; missing; missing &= missing - 1) {
+          const int i = __builtin_ctzll(missing);
           const size_t at = slotAt + size_t(i) * size_t(tapStride);
           const pixman_fixed_t fy = fyp[i];
           if (narrow) {
@@ -728,8 +748,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
               taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
             std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
           }
-          made[i] = 1;
         }
+        made |= inkRowBits;
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
                                          (j2 - je + 1) >> 1);  // blue, green, red, alpha
@@ -747,13 +767,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
         if (!fyp[i] || jj1 >= jj2) continue;
         const size_t at = slotAt + size_t(i) * size_t(tapStride);
-        if (!made[i]) {
+        if (!(made >> i & 1)) {
           const pixman_fixed_t fy = fyp[i];
           const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
           for (int j = 0; j < cw; ++j)
             taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
           taps32[at + size_t(cw)] = 0;
-          made[i] = 1;
+          made |= uint64_t{1} << i;
         }
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
