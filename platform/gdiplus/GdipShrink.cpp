@@ -192,17 +192,14 @@ struct Kernel {
   std::vector<pixman_fixed_t> weights[2];  // x, then y: phases x width
 };
 
-Kernel KernelFor(KernelKind kind, double sx, double sy) {
-  Kernel k;
-  const double s[2] = {sx, sy};
-  for (int a = 0; a < 2; ++a) {
-    k.width[a] = KernelWidth(kind, s[a]);
-    if (k.width[a] > 1)
-      while (s[a] * (1 << k.bits[a]) <= 128.0) ++k.bits[a];
-    k.weights[a].resize(static_cast<size_t>(k.width[a]) << k.bits[a]);
-    KernelWeights(kind, s[a], k.width[a], k.bits[a], k.weights[a].data());
-  }
-  return k;
+// One axis of the kernel for a scale.
+void KernelAxis(KernelKind kind, double scale, Kernel& k, int a) {
+  k.width[a] = KernelWidth(kind, scale);
+  k.bits[a] = 0;
+  if (k.width[a] > 1)
+    while (scale * (1 << k.bits[a]) <= 128.0) ++k.bits[a];
+  k.weights[a].resize(static_cast<size_t>(k.width[a]) << k.bits[a]);
+  KernelWeights(kind, scale, k.width[a], k.bits[a], k.weights[a].data());
 }
 
 const uint32_t* Row(cairo_surface_t* s, int y) {
@@ -409,14 +406,15 @@ struct ShrinkScratch {
   // The kernel of the last drawing (the labels of a picture share their
   // scale), made again only for another kind or scale.
   Kernel kernel;
-  KernelKind kernelKind = KernelKind::box;
+  KernelKind kernelKind[2] = {KernelKind::box, KernelKind::box};
   double kernelScale[2] = {-1, -1};
   const Kernel& KernelFor(KernelKind kind, double sx, double sy) {
-    if (kind != kernelKind || sx != kernelScale[0] || sy != kernelScale[1]) {
-      kernel = Gdiplus::KernelFor(kind, sx, sy);
-      kernelKind = kind;
-      kernelScale[0] = sx;
-      kernelScale[1] = sy;
+    const double scale[2] = {sx, sy};
+    for (int a = 0; a < 2; ++a) {
+      if (kind == kernelKind[a] && scale[a] == kernelScale[a]) continue;
+      KernelAxis(kind, scale[a], kernel, a);
+      kernelKind[a] = kind;
+      kernelScale[a] = scale[a];
     }
     return kernel;
   }
@@ -595,6 +593,17 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     const __m128i zero = _mm_setzero_si128();
     int x = rx0;
     for (; x + 4 <= rx1; x += 4) {
+      // Sixteen transparent pixels at once (most of a text's picture).
+      if (x + 16 <= rx1) {
+        const __m128i* const at = reinterpret_cast<const __m128i*>(r + x);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
+          std::fill_n(o + kPad + x - rx0, 16, 0u);
+          x += 12;
+          continue;
+        }
+      }
       __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
       int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
       uint32_t* const to = o + kPad + x - rx0;
