@@ -644,8 +644,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // The taps' weights of each kernel row, for the phases met in the device
   // row being made (a kernel row's weight is the same all along a device
   // row, and in the next row when its phase down is the same), made when
-  // first needed. A kernel too large for a table of every phase keeps the
-  // last phase's. Weights that all fit 16 bits (every shrink past a scale of
+  // first needed, kept for the last few phases down (a shrink by a scale
+  // such as 3.5 meets two by turns). A kernel too large for a table of
+  // every phase across keeps the last phase's. Weights that all fit 16 bits (every shrink past a scale of
   // about 1.5) are summed two taps at a time in vector lanes; the sums are
   // the same integers either way.
   int64_t largestX = 0, largestY = 0;
@@ -660,10 +661,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
   const int slots = everyPhase ? phases : 1;
   const size_t slotTaps = size_t(ch) * size_t(tapStride);
-  if (lanes) s.taps16.resize(size_t(slots) * slotTaps);
-  else s.taps32.resize(size_t(slots) * slotTaps);
-  s.slotPhase.assign(size_t(slots), -1);
-  s.made.assign(size_t(slots), 0);
+  constexpr int kBanks = 4;  // the phases down whose taps are kept
+  const int banks = int(std::clamp<int64_t>((int64_t{1} << 18) / (int64_t{slots} * int64_t(slotTaps)), 1, kBanks));
+  if (lanes) s.taps16.resize(size_t(banks) * size_t(slots) * slotTaps);
+  else s.taps32.resize(size_t(banks) * size_t(slots) * slotTaps);
+  s.slotPhase.assign(size_t(banks) * size_t(slots), -1);
+  s.made.assign(size_t(banks) * size_t(slots), 0);
+  int bankPhaseY[kBanks] = {-1, -1, -1, -1}, nextBank = 0, bank = 0;
   if (narrow) {
     s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
     for (int p = 0; p < phases; ++p)
@@ -707,7 +711,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
     const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
     if (phaseY != madePhaseY) {
-      std::fill(slotPhase, slotPhase + slots, -1);
+      bank = int(std::find(bankPhaseY, bankPhaseY + banks, phaseY) - bankPhaseY);
+      if (bank == banks) {
+        bank = nextBank;
+        nextBank = (nextBank + 1) % banks;
+        bankPhaseY[bank] = phaseY;
+        std::fill(slotPhase + bank * slots, slotPhase + (bank + 1) * slots, -1);
+      }
       madePhaseY = phaseY;
     }
     const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
@@ -732,7 +742,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         continue;
       }
       const int phaseX = colPhase[col];
-      const int slot = everyPhase ? phaseX : 0;
+      const int slot = bank * slots + (everyPhase ? phaseX : 0);
       uint64_t& made = madeRows[slot];
       if (slotPhase[slot] != phaseX) {
         made = 0;
