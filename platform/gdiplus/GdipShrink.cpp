@@ -582,41 +582,43 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
   s.last.assign(size_t(rh), rx0 - 1);
   int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  // Only pixels that are not transparent are written as they are met, the
+  // transparent ones between them and the rows' pads as runs of zeros once
+  // a row is known to have ink: a row without ink is never read.
   for (int y = 0; y < rh; ++y) {
-    uint32_t* o = s.source.data() + size_t(y) * size_t(rs);
-    std::fill(o, o + kPad, 0u);
-    std::fill(o + kPad + rw, o + rs, 0u);
+    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs);
+    const auto o = [row, rx0](int x) { return row + (kPad + x - rx0); };  // where the source's x goes
     const uint32_t* r = Row(source, ry0 + y);
     int a = INT_MAX, b = -1;
-    // Four pixels at a time, the transparent ones passed over, each other
-    // one through the map.
+    int written = rx0 - kPad;  // o is written before this
+    // Four pixels at a time, sixteen transparent ones passed at once, each
+    // other one through the map.
     const __m128i zero = _mm_setzero_si128();
     int x = rx0;
     for (; x + 4 <= rx1; x += 4) {
-      // Sixteen transparent pixels at once (most of a text's picture).
       if (x + 16 <= rx1) {
         const __m128i* const at = reinterpret_cast<const __m128i*>(r + x);
         const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
                                          _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
-          std::fill_n(o + kPad + x - rx0, 16, 0u);
           x += 12;
           continue;
         }
       }
-      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
       int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
-      uint32_t* const to = o + kPad + x - rx0;
-      if (inked && map) {
-        // Pixel by pixel, straight into the copy.
+      if (!inked) continue;
+      std::fill(o(written), o(x), 0u);
+      written = x + 4;
+      if (map) {
         inked = 0;
         for (int i = 0; i < 4; ++i) {
           const uint32_t p = r[x + i] ? seen(r[x + i]) : 0;
-          to[i] = p;
+          o(x)[i] = p;
           inked |= int(p != 0) << i;
         }
       } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), q);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o(x)), q);
       }
       if (inked) {
         a = std::min(a, x + __builtin_ctz(unsigned(inked)));
@@ -624,13 +626,17 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
     }
     for (; x < rx1; ++x) {
-      const uint32_t p = r[x] && map ? seen(r[x]) : r[x];
-      o[kPad + x - rx0] = p;
+      if (!r[x]) continue;
+      const uint32_t p = map ? seen(r[x]) : r[x];
+      std::fill(o(written), o(x), 0u);
+      *o(x) = p;
+      written = x + 1;
       if (p) {
         a = std::min(a, x);
         b = x;
       }
     }
+    if (b >= 0) std::fill(o(written), o(rx1 + kPad), 0u);
     if (b < 0) continue;
     s.first[size_t(y)] = a;
     s.last[size_t(y)] = b;
