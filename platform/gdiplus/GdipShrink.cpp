@@ -401,10 +401,11 @@ struct ShrinkScratch {
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
   std::vector<int16_t> taps16, fx16;
   std::vector<int32_t> taps32;
-  std::vector<uint64_t> made;  // a bit for each kernel row whose taps are made, a slot's
+  std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
-  // The kernel of the last drawing (the labels of a picture share their
-  // scale), made again only for another kind or scale.
+  // Each axis's kernel of the last drawing, made again only for another
+  // kind or scale (the labels of a picture share their scale down, and
+  // pieces of the same width the one across).
   Kernel kernel;
   KernelKind kernelKind[2] = {KernelKind::box, KernelKind::box};
   double kernelScale[2] = {-1, -1};
@@ -652,9 +653,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // row, and in the next row when its phase down is the same), made when
   // first needed, kept for the last few phases down (a shrink by a scale
   // such as 3.5 meets two by turns). A kernel too large for a table of
-  // every phase across keeps the last phase's. Weights that all fit 16 bits (every shrink past a scale of
-  // about 1.5) are summed two taps at a time in vector lanes; the sums are
-  // the same integers either way.
+  // every phase across keeps the last phase's. Weights that all fit 16
+  // bits (every shrink past a scale of about 1.5) are summed two taps at a
+  // time in vector lanes; the sums are the same integers either way.
   int64_t largestX = 0, largestY = 0;
   for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
   for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
