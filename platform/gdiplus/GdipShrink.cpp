@@ -192,17 +192,14 @@ struct Kernel {
   std::vector<pixman_fixed_t> weights[2];  // x, then y: phases x width
 };
 
-Kernel KernelFor(KernelKind kind, double sx, double sy) {
-  Kernel k;
-  const double s[2] = {sx, sy};
-  for (int a = 0; a < 2; ++a) {
-    k.width[a] = KernelWidth(kind, s[a]);
-    if (k.width[a] > 1)
-      while (s[a] * (1 << k.bits[a]) <= 128.0) ++k.bits[a];
-    k.weights[a].resize(static_cast<size_t>(k.width[a]) << k.bits[a]);
-    KernelWeights(kind, s[a], k.width[a], k.bits[a], k.weights[a].data());
-  }
-  return k;
+// One axis of the kernel for a scale.
+void KernelAxis(KernelKind kind, double scale, Kernel& k, int a) {
+  k.width[a] = KernelWidth(kind, scale);
+  k.bits[a] = 0;
+  if (k.width[a] > 1)
+    while (scale * (1 << k.bits[a]) <= 128.0) ++k.bits[a];
+  k.weights[a].resize(static_cast<size_t>(k.width[a]) << k.bits[a]);
+  KernelWeights(kind, scale, k.width[a], k.bits[a], k.weights[a].data());
 }
 
 const uint32_t* Row(cairo_surface_t* s, int y) {
@@ -404,8 +401,24 @@ struct ShrinkScratch {
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
   std::vector<int16_t> taps16, fx16;
   std::vector<int32_t> taps32;
-  std::vector<uint8_t> made;
+  std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
+  // Each axis's kernel of the last drawing, made again only for another
+  // kind or scale (the labels of a picture share their scale down, and
+  // pieces of the same width the one across).
+  Kernel kernel;
+  KernelKind kernelKind[2] = {KernelKind::box, KernelKind::box};
+  double kernelScale[2] = {-1, -1};
+  const Kernel& KernelFor(KernelKind kind, double sx, double sy) {
+    const double scale[2] = {sx, sy};
+    for (int a = 0; a < 2; ++a) {
+      if (kind == kernelKind[a] && scale[a] == kernelScale[a]) continue;
+      KernelAxis(kind, scale[a], kernel, a);
+      kernelKind[a] = kind;
+      kernelScale[a] = scale[a];
+    }
+    return kernel;
+  }
   template <class V>
   static void Trim(V& v) {
     if (v.capacity() > kKeepEntries) V().swap(v);
@@ -415,7 +428,6 @@ struct ShrinkScratch {
     Trim(device);
     Trim(taps16);
     Trim(taps32);
-    Trim(made);
   }
 };
 
@@ -517,21 +529,22 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
   if (w <= 0 || h <= 0) return false;
   cairo_surface_flush(source);
+  ShrinkScratch& s = Scratch();
+  struct TrimOnReturn {
+    ShrinkScratch& s;
+    ~TrimOnReturn() { s.TrimAll(); }
+  } trim{s};
   SeenPixels seen(map);
   if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
-  const Kernel k = KernelFor(kind, scaleX, scaleY);
+  const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
   const int cw = k.width[0], ch = k.width[1];
+  if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
   const int xOff = ((cw << 16) - pixman_fixed_1) >> 1, yOff = ((ch << 16) - pixman_fixed_1) >> 1;
   const int xShift = 16 - k.bits[0], yShift = 16 - k.bits[1];
   const pixman_fixed_t ux = t.matrix[0][0];
 
   // Where the kernel lies for each device column and row: its first source
   // pixel and its phase. Columns are the same in every row.
-  ShrinkScratch& s = Scratch();
-  struct TrimOnReturn {
-    ShrinkScratch& s;
-    ~TrimOnReturn() { s.TrimAll(); }
-  } trim{s};
   s.colX1.resize(size_t(bw));
   s.colPhase.resize(size_t(bw));
   s.rowY1.resize(size_t(bh));
@@ -570,40 +583,61 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
   s.last.assign(size_t(rh), rx0 - 1);
   int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  // Only pixels that are not transparent are written as they are met, the
+  // transparent ones between them and the rows' pads as runs of zeros once
+  // a row is known to have ink: a row without ink is never read.
   for (int y = 0; y < rh; ++y) {
-    uint32_t* o = s.source.data() + size_t(y) * size_t(rs);
-    std::fill(o, o + kPad, 0u);
-    std::fill(o + kPad + rw, o + rs, 0u);
+    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs);
+    const auto o = [row, rx0](int x) { return row + (kPad + x - rx0); };  // where the source's x goes
     const uint32_t* r = Row(source, ry0 + y);
     int a = INT_MAX, b = -1;
-    // Four pixels at a time, the transparent ones passed over, each other
-    // one through the map.
+    int written = rx0 - kPad;  // o is written before this
+    // Four pixels at a time, sixteen transparent ones passed at once, each
+    // other one through the map.
     const __m128i zero = _mm_setzero_si128();
     int x = rx0;
     for (; x + 4 <= rx1; x += 4) {
-      __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-      int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
-      if (inked && map) {
-        alignas(16) uint32_t v[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(v), q);
-        for (uint32_t& p : v) p = p ? seen(p) : 0;
-        q = _mm_load_si128(reinterpret_cast<const __m128i*>(v));
-        inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+      if (x + 16 <= rx1) {
+        const __m128i* const at = reinterpret_cast<const __m128i*>(r + x);
+        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
+          x += 12;
+          continue;
+        }
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + kPad + x - rx0), q);
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
+      int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+      if (!inked) continue;
+      std::fill(o(written), o(x), 0u);
+      written = x + 4;
+      if (map) {
+        inked = 0;
+        for (int i = 0; i < 4; ++i) {
+          const uint32_t p = r[x + i] ? seen(r[x + i]) : 0;
+          o(x)[i] = p;
+          inked |= int(p != 0) << i;
+        }
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o(x)), q);
+      }
       if (inked) {
         a = std::min(a, x + __builtin_ctz(unsigned(inked)));
         b = x + 31 - __builtin_clz(unsigned(inked));
       }
     }
     for (; x < rx1; ++x) {
-      const uint32_t p = r[x] && map ? seen(r[x]) : r[x];
-      o[kPad + x - rx0] = p;
+      if (!r[x]) continue;
+      const uint32_t p = map ? seen(r[x]) : r[x];
+      std::fill(o(written), o(x), 0u);
+      *o(x) = p;
+      written = x + 1;
       if (p) {
         a = std::min(a, x);
         b = x;
       }
     }
+    if (b >= 0) std::fill(o(written), o(rx1 + kPad), 0u);
     if (b < 0) continue;
     s.first[size_t(y)] = a;
     s.last[size_t(y)] = b;
@@ -617,10 +651,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // The taps' weights of each kernel row, for the phases met in the device
   // row being made (a kernel row's weight is the same all along a device
   // row, and in the next row when its phase down is the same), made when
-  // first needed. A kernel too large for a table of every phase keeps the
-  // last phase's. Weights that all fit 16 bits (every shrink past a scale of
-  // about 1.5) are summed two taps at a time in vector lanes; the sums are
-  // the same integers either way.
+  // first needed, kept for the last few phases down (a shrink by a scale
+  // such as 3.5 meets two by turns). A kernel too large for a table of
+  // every phase across keeps the last phase's. Weights that all fit 16
+  // bits (every shrink past a scale of about 1.5) are summed two taps at a
+  // time in vector lanes; the sums are the same integers either way.
   int64_t largestX = 0, largestY = 0;
   for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
   for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
@@ -633,10 +668,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const bool everyPhase = int64_t{phases} * ch * tapStride <= (int64_t{1} << 18);
   const int slots = everyPhase ? phases : 1;
   const size_t slotTaps = size_t(ch) * size_t(tapStride);
-  if (lanes) s.taps16.resize(size_t(slots) * slotTaps);
-  else s.taps32.resize(size_t(slots) * slotTaps);
-  s.slotPhase.assign(size_t(slots), -1);
-  s.made.resize(size_t(slots) * size_t(ch));
+  constexpr int kBanks = 4;  // the phases down whose taps are kept
+  const int banks = int(std::clamp<int64_t>((int64_t{1} << 18) / (int64_t{slots} * int64_t(slotTaps)), 1, kBanks));
+  if (lanes) s.taps16.resize(size_t(banks) * size_t(slots) * slotTaps);
+  else s.taps32.resize(size_t(banks) * size_t(slots) * slotTaps);
+  s.slotPhase.assign(size_t(banks) * size_t(slots), -1);
+  s.made.assign(size_t(banks) * size_t(slots), 0);
+  int bankPhaseY[kBanks] = {-1, -1, -1, -1}, nextBank = 0, bank = 0;
   if (narrow) {
     s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
     for (int p = 0; p < phases; ++p)
@@ -668,7 +706,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
   int32_t* const taps32 = lanes ? nullptr : s.taps32.data();
   const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
-  uint8_t* const madeAll = s.made.data();
+  uint64_t* const madeRows = s.made.data();
   int* const slotPhase = s.slotPhase.data();
   // The kernel rows of a device pixel that meet ink.
   std::vector<Span>& spans = s.spans;
@@ -680,7 +718,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
     const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
     if (phaseY != madePhaseY) {
-      std::fill(slotPhase, slotPhase + slots, -1);
+      bank = int(std::find(bankPhaseY, bankPhaseY + banks, phaseY) - bankPhaseY);
+      if (bank == banks) {
+        bank = nextBank;
+        nextBank = (nextBank + 1) % banks;
+        bankPhaseY[bank] = phaseY;
+        std::fill(slotPhase + bank * slots, slotPhase + (bank + 1) * slots, -1);
+      }
       madePhaseY = phaseY;
     }
     const int i1 = std::max(0, inkY1 - y1), i2 = std::min(ch, inkY2 - y1);
@@ -688,10 +732,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     // where its pixels and taps start from tap 0 of column 0 (its row of
     // the kernel in place of a count).
     int inkRows = 0;
+    uint64_t inkRowBits = 0;
     for (int i = i1; i < i2 && lanes; ++i) {
       const int ry = y1 + i - ry0;
-      if (fyp[i] && rowFirst[ry] <= rowLast[ry])
+      if (fyp[i] && rowFirst[ry] <= rowLast[ry]) {
         spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
+        inkRowBits |= uint64_t{1} << i;
+      }
     }
     bool any = false;
     for (int col = c1; col < c2; ++col) {
@@ -702,10 +749,10 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         continue;
       }
       const int phaseX = colPhase[col];
-      const int slot = everyPhase ? phaseX : 0;
-      uint8_t* const made = madeAll + size_t(slot) * size_t(ch);
+      const int slot = bank * slots + (everyPhase ? phaseX : 0);
+      uint64_t& made = madeRows[slot];
       if (slotPhase[slot] != phaseX) {
-        std::fill(made, made + ch, uint8_t{0});
+        made = 0;
         slotPhase[slot] = phaseX;
       }
       const size_t slotAt = size_t(slot) * slotTaps;
@@ -715,9 +762,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         // kernel, from the even tap at or before the first (the pixels
         // before it are transparent).
         const int je = j1 & ~1;
-        for (int q = 0; q < inkRows; ++q) {
-          const int i = spans[size_t(q)].count;
-          if (made[i]) continue;
+        for (uint64_t missing = inkRowBits & ~made; missing; missing &= missing - 1) {
+          const int i = __builtin_ctzll(missing);
           const size_t at = slotAt + size_t(i) * size_t(tapStride);
           const pixman_fixed_t fy = fyp[i];
           if (narrow) {
@@ -728,8 +774,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
               taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
             std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
           }
-          made[i] = 1;
         }
+        made |= inkRowBits;
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
                                          (j2 - je + 1) >> 1);  // blue, green, red, alpha
@@ -747,13 +793,13 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
         if (!fyp[i] || jj1 >= jj2) continue;
         const size_t at = slotAt + size_t(i) * size_t(tapStride);
-        if (!made[i]) {
+        if (!(made >> i & 1)) {
           const pixman_fixed_t fy = fyp[i];
           const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
           for (int j = 0; j < cw; ++j)
             taps32[at + size_t(j)] = static_cast<int32_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
           taps32[at + size_t(cw)] = 0;
-          made[i] = 1;
+          made |= uint64_t{1} << i;
         }
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
