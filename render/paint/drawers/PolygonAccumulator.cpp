@@ -52,7 +52,31 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   Append(p, marked);
 }
 
-void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags) {
+const PolygonAccumulator::KeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+  const size_t slot = arc > 0 ? static_cast<size_t>(arc) : 0;
+  if (slot >= m_runs.size()) m_runs.resize(slot + 1);
+  KeptRun& run = m_runs[slot];
+  if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner) return run;
+  std::vector<POINT>& points = slot != 0 ? m_runPoints : m_loosePoints;
+  if (slot == 0) points.clear();
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
+  m_kept.resize(inner);
+  const _FPOINT** kept = m_kept.data();
+  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, inner, stepX, stepY, kept);
+  run.arcFirst = arcFirst;
+  run.inner = static_cast<uint32_t>(inner);
+  run.from = static_cast<uint32_t>(points.size());
+  run.count = static_cast<uint32_t>(keptCount);
+  run.low = keptCount ? static_cast<uint32_t>(kept[0] - (arcFirst + 1)) : 0;
+  run.high = keptCount ? static_cast<uint32_t>(kept[keptCount - 1] - (arcFirst + 1)) : 0;
+  points.resize(run.from + keptCount);
+  POINT* out = points.data() + run.from;
+  for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
+  return run;
+}
+
+void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc) {
   if (count <= 0) return;
   PolFillState& s = m_ctx.session.PolFill();
   // The node the ring enters the arc by is never thinned away (the
@@ -63,22 +87,19 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   if (count == 1) return;
   // The arc's inner vertices (count - 1 of them) kept by a walk in the arc's
   // stored order from its first vertex.
-  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
-  const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  // The kept inner vertices in stored order.
-  m_kept.resize(static_cast<size_t>(inner));
-  const _FPOINT** kept = m_kept.data();
-  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, static_cast<size_t>(inner), stepX, stepY, kept);
+  const KeptRun& run = Thinned(arc, arcFirst, static_cast<size_t>(inner));
+  const size_t keptCount = run.count;
   if (keptCount == 0) return;
   s.Reserve(s.nPts + static_cast<int>(keptCount));
   POINT* out = s.aPts.data() + s.nPts;
-  for (size_t k = 0; k < keptCount; ++k)
-    out[k] = m_ctx.view.DevicePoint(*kept[stride > 0 ? k : keptCount - 1 - k]);  // in the ring's order
+  const POINT* device = (arc > 0 ? m_runPoints : m_loosePoints).data() + run.from;
+  if (stride > 0) std::copy_n(device, keptCount, out);
+  else std::reverse_copy(device, device + keptCount, out);  // in the ring's order
   std::fill_n(s.aTypes.data() + s.nPts, keptCount, BYTE{0});
   s.nPts += static_cast<int>(keptCount);
-  s.ptLast = *kept[stride > 0 ? keptCount - 1 : 0];
+  s.ptLast = arcFirst[1 + (stride > 0 ? run.high : run.low)];
 }
 
 namespace {

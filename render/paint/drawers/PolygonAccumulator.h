@@ -27,8 +27,10 @@ public:
   // from its last). The first is kept unless it repeats the last vertex; the
   // others are thinned as Add thins, but along the arc's own order whichever
   // way the ring runs, so that two polygons sharing the arc keep the same
-  // vertices and meet without a gap.
-  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags);
+  // vertices and meet without a gap. An arc number (arc >= 1) lets the
+  // accumulator keep the arc's thinned vertices for the next ring through
+  // it: the view and the vertices must not change while it lives.
+  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc = 0);
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();
@@ -38,8 +40,23 @@ private:
   bool TakeMark(int flags);
   void Append(const _FPOINT& p, bool marked);
 
+  // The inner vertices of one arc the thinning keeps: their device points
+  // (from on in the run points, in the arc's stored order) and the first
+  // and last kept as indices among the inner vertices.
+  struct KeptRun {
+    const _FPOINT* arcFirst = nullptr;  // the arc it was made for, none yet
+    uint32_t inner = 0;
+    uint32_t from = 0, count = 0;
+    uint32_t low = 0, high = 0;
+  };
+  // The arc's kept run, thinned now or taken from an earlier ring (arc >= 1).
+  const KeptRun& Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
+
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
+  std::vector<KeptRun> m_runs;         // by arc number; 0: an arc without one
+  std::vector<POINT> m_runPoints;      // the numbered runs' device points
+  std::vector<POINT> m_loosePoints;    // the last unnumbered run's
   // Fill's clipped rings, kept from one polygon to the next.
   std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;
