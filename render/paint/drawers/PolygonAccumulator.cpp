@@ -18,6 +18,11 @@
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PolygonFill.h"
 
+bool PolygonAccumulator::ViewPointIs(const _FPOINT& p, const POINT& device) const {
+  const POINT now = m_ctx.view.DevicePoint(p);
+  return now.x == device.x && now.y == device.y;
+}
+
 void PolygonAccumulator::Begin() {
   PolFillState& s = m_ctx.session.PolFill();
   s.nNextType = 2;
@@ -52,15 +57,24 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   Append(p, marked);
 }
 
-const PolygonAccumulator::KeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
-  const size_t slot = arc > 0 ? static_cast<size_t>(arc) : 0;
-  if (slot >= m_runs.size()) m_runs.resize(slot + 1);
-  KeptRun& run = m_runs[slot];
-  if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner) return run;
-  std::vector<POINT>& points = slot != 0 ? m_runPoints : m_loosePoints;
-  if (slot == 0) points.clear();
+const PaintKeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
+  PaintKeptRuns& table = *m_runs;
+  if (table.stepX != stepX || table.stepY != stepY) {
+    table.Clear();
+    table.stepX = stepX, table.stepY = stepY;
+  }
+  const size_t slot = arc > 0 ? static_cast<size_t>(arc) : 0;
+  if (slot >= table.runs.size()) table.runs.resize(slot + 1);
+  PaintKeptRun& run = table.runs[slot];
+  std::vector<POINT>& points = slot != 0 ? table.points : m_loosePoints;
+  // A run kept for this arc serves while its first point still lands where
+  // it did (the view is the paint's).
+  if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
+      (run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
+    return run;
+  if (slot == 0) points.clear();
   m_kept.resize(inner);
   const _FPOINT** kept = m_kept.data();
   const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, inner, stepX, stepY, kept);
@@ -89,12 +103,12 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   // stored order from its first vertex.
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  const KeptRun& run = Thinned(arc, arcFirst, static_cast<size_t>(inner));
+  const PaintKeptRun& run = Thinned(arc, arcFirst, static_cast<size_t>(inner));
   const size_t keptCount = run.count;
   if (keptCount == 0) return;
   s.Reserve(s.nPts + static_cast<int>(keptCount));
   POINT* out = s.aPts.data() + s.nPts;
-  const POINT* device = (arc > 0 ? m_runPoints : m_loosePoints).data() + run.from;
+  const POINT* device = (arc > 0 ? m_runs->points : m_loosePoints).data() + run.from;
   if (stride > 0) std::copy_n(device, keptCount, out);
   else std::reverse_copy(device, device + keptCount, out);  // in the ring's order
   std::fill_n(s.aTypes.data() + s.nPts, keptCount, BYTE{0});

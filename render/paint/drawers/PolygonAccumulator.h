@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
+#include "render/paint/PaintSlots.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 #include "util/HxRawBytes.h"
 
@@ -31,6 +32,8 @@ public:
   // accumulator keep the arc's thinned vertices for the next ring through
   // it: the view and the vertices must not change while it lives.
   void AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc = 0);
+  // The numbered runs kept in a layer's slot for the paint's other passes.
+  void KeepRunsIn(PaintKeptRuns* runs) { m_runs = runs ? runs : &m_ownRuns; }
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();
@@ -40,23 +43,15 @@ private:
   bool TakeMark(int flags);
   void Append(const _FPOINT& p, bool marked);
 
-  // The inner vertices of one arc the thinning keeps: their device points
-  // (from on in the run points, in the arc's stored order) and the first
-  // and last kept as indices among the inner vertices.
-  struct KeptRun {
-    const _FPOINT* arcFirst = nullptr;  // the arc it was made for, none yet
-    uint32_t inner = 0;
-    uint32_t from = 0, count = 0;
-    uint32_t low = 0, high = 0;
-  };
+  bool ViewPointIs(const _FPOINT& p, const POINT& device) const;
   // The arc's kept run, thinned now or taken from an earlier ring (arc >= 1).
-  const KeptRun& Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
+  const PaintKeptRun& Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
 
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
-  std::vector<KeptRun> m_runs;         // by arc number; 0: an arc without one
-  std::vector<POINT> m_runPoints;      // the numbered runs' device points
-  std::vector<POINT> m_loosePoints;    // the last unnumbered run's
+  PaintKeptRuns m_ownRuns;                 // the numbered runs without a slot's
+  PaintKeptRuns* m_runs = &m_ownRuns;      // run 0: the last unnumbered arc
+  std::vector<POINT> m_loosePoints;        // its points
   // Fill's clipped rings, kept from one polygon to the next.
   std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;

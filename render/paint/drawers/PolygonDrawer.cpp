@@ -39,8 +39,11 @@ constexpr int kPolygonMarkList = 4;
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
 public:
-  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state)
-      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {}
+  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state,
+              PaintKeptRuns* keptRuns)
+      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {
+    acc_.KeepRunsIn(keptRuns);
+  }
 
   // Levels 1, 2, ... until a level holds no live polygon.
   void WalkLevels();
@@ -107,7 +110,7 @@ const _ARC* PolygonPass::LiveArc(int32_t ref) const {
 }
 
 // Vertices 0 to n - 2 forward, n - 1 down to 1 backward; the first with firstFlags.
-// The arc's number lets the accumulator thin it once for both its polygons.
+// The arc's number lets the accumulator thin it once a paint for all its rings.
 bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags) {
   const int n = arc.nAP;
   acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags, ArcNumber(ref));
@@ -372,7 +375,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   int fields[2];
   FindPolygonRenderFields(s.pDb, m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
-  PolygonPass pass(m_ctx, *layer, source, s);
+  PolygonPass pass(m_ctx, *layer, source, s, slot ? &slot->polArcs : nullptr);
 
   if (code == kLabels) {
     if (slot) {
