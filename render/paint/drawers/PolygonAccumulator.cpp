@@ -57,7 +57,7 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   Append(p, marked);
 }
 
-const PaintKeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   PaintKeptRuns& table = *m_runs;
@@ -65,7 +65,9 @@ const PaintKeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst
     table.Clear();
     table.stepX = stepX, table.stepY = stepY;
   }
-  const size_t slot = arc > 0 ? static_cast<size_t>(arc) : 0;
+  // A short arc is thinned again sooner than its kept run is looked up.
+  constexpr size_t kKeptFrom = 16;
+  const size_t slot = arc > 0 && inner >= kKeptFrom ? static_cast<size_t>(arc) : 0;
   if (slot >= table.runs.size()) table.runs.resize(slot + 1);
   PaintKeptRun& run = table.runs[slot];
   std::vector<POINT>& points = slot != 0 ? table.points : m_loosePoints;
@@ -73,7 +75,7 @@ const PaintKeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst
   // it did (the view is the paint's).
   if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
       (run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
-    return run;
+    return {run, points.data() + run.from};
   if (slot == 0) points.clear();
   m_kept.resize(inner);
   const _FPOINT** kept = m_kept.data();
@@ -87,7 +89,7 @@ const PaintKeptRun& PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst
   points.resize(run.from + keptCount);
   POINT* out = points.data() + run.from;
   for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
-  return run;
+  return {run, out};
 }
 
 void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc) {
@@ -103,12 +105,11 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   // stored order from its first vertex.
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  const PaintKeptRun& run = Thinned(arc, arcFirst, static_cast<size_t>(inner));
+  const auto [run, device] = Thinned(arc, arcFirst, static_cast<size_t>(inner));
   const size_t keptCount = run.count;
   if (keptCount == 0) return;
   s.Reserve(s.nPts + static_cast<int>(keptCount));
   POINT* out = s.aPts.data() + s.nPts;
-  const POINT* device = (arc > 0 ? m_runs->points : m_loosePoints).data() + run.from;
   if (stride > 0) std::copy_n(device, keptCount, out);
   else std::reverse_copy(device, device + keptCount, out);  // in the ring's order
   std::fill_n(s.aTypes.data() + s.nPts, keptCount, BYTE{0});

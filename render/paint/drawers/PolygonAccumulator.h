@@ -44,8 +44,13 @@ private:
   void Append(const _FPOINT& p, bool marked);
 
   bool ViewPointIs(const _FPOINT& p, const POINT& device) const;
-  // The arc's kept run, thinned now or taken from an earlier ring (arc >= 1).
-  const PaintKeptRun& Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
+  // The arc's kept run and its device points, thinned now or taken from an
+  // earlier ring (arc >= 1).
+  struct ThinnedRun {
+    const PaintKeptRun& run;
+    const POINT* points;
+  };
+  ThinnedRun Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
 
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
