@@ -264,3 +264,51 @@ void BM_WorldLargePictureNewThread(benchmark::State& state) {
 BENCHMARK(BM_WorldLargePictureNewThread)->Arg(1024)->Arg(4096)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Closer and turned views of a level, ours alone: Europe, the strait of
+// Gibraltar, the Pacific across the date line and Europe turned, at two
+// sizes; KVT_WORLD_PNG names a file prefix for the pictures.
+void BM_WorldViews(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  struct stat st;
+  KvtMgr* project = stat(LevelPath(level).c_str(), &st) == 0 ? Project(level) : nullptr;
+  if (!project) {
+    state.SkipWithError((LevelPath(level) + " was not loaded: run scripts/make-bench-data.sh").c_str());
+    return;
+  }
+  struct View {
+    const char* name;
+    HxRotRect rect;
+    double angle;
+  };
+  const View views[] = {{"europe", HxRotRect(15, 52, 60, 30), 0.0},
+                        {"strait", HxRotRect(-5.5, 36, 8, 4), 0.0},
+                        {"pacific", HxRotRect(170, -10, 120, 60), 0.0},
+                        {"europe-turned", HxRotRect(15, 52, 60, 30), 0.4}};
+  const char* prefix = std::getenv("KVT_WORLD_PNG");
+  size_t bytes = 0;
+  auto paintAll = [&](bool write) {
+    for (const View& v : views)
+      for (int w : {640, 1024}) {
+        const int h = w / 2;
+        const _FRECT device(0, 0, w, h);
+        PictureSurface canvas;
+        if (canvas.Create(w, h, {}) != PictureSurface::kCreated) return;
+        {
+          KvtPaint painter;
+          const std::unique_ptr<PaintCanvas> paintCanvas = MakePaintCanvas(nullptr, canvas.Dc());
+          painter.Attach(*paintCanvas, project, &v.rect, &device, &device, v.angle, 96,
+                         v.rect.width * 111000.0 / (w / 96.0 * 0.0254));
+          painter.Paint(1);
+        }
+        const std::string name = write ? std::string(prefix) + "-" + std::to_string(level) + "m-" + v.name + "-" +
+                                             std::to_string(w) + ".png"
+                                       : std::string();
+        bytes += EncodeWorldPng(canvas, write ? name.c_str() : nullptr);
+      }
+  };
+  for (auto _ : state) paintAll(false);
+  if (prefix) paintAll(true);
+  state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WorldViews)->Arg(110)->Arg(50)->Arg(10)->ArgName("level")->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -3,7 +3,11 @@
 // one slot per layer and per wide-area vector layer), released with the paint.
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include "platform/gdi/GdiTypes.h"
+#include "util/HxRecords.h"
 
 // One entry of a layer's label-point table (count + 1 entries per layer):
 // the device label point of the last label pass and its score.
@@ -14,10 +18,31 @@ struct PolLabelCacheEntry {
 };
 static_assert(sizeof(PolLabelCacheEntry) == 24);
 
+// The inner vertices of one arc its thinning keeps: their device points
+// (from on in the table's points, in the arc's stored order) and the first
+// and last kept as indices among the inner vertices.
+struct PaintKeptRun {
+  const _FPOINT* arcFirst = nullptr;  // the arc it was made for, none yet
+  uint32_t inner = 0;
+  uint32_t from = 0, count = 0;
+  uint32_t low = 0, high = 0;
+};
+
+// A layer's arcs as the polygon passes thinned them, by arc number, at the
+// steps they were thinned with; the fill and the label pass of one paint
+// share them.
+struct PaintKeptRuns {
+  double stepX = 0.0, stepY = 0.0;
+  std::vector<PaintKeptRun> runs;
+  std::vector<POINT> points;
+  void Clear() { runs.clear(), points.clear(); }
+};
+
 // The slot of one layer: its polygon label-point table, indexed by polygon
-// row, made by the first label pass of the paint.
+// row, made by the first label pass of the paint, and its thinned arcs.
 struct PaintSlot {
   std::vector<PolLabelCacheEntry> polLabels;
+  PaintKeptRuns polArcs;
 };
 
 using PaintSlots = std::vector<PaintSlot>;

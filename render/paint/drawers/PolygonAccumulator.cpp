@@ -18,6 +18,11 @@
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PolygonFill.h"
 
+bool PolygonAccumulator::ViewPointIs(const _FPOINT& p, const POINT& device) const {
+  const POINT now = m_ctx.view.DevicePoint(p);
+  return now.x == device.x && now.y == device.y;
+}
+
 void PolygonAccumulator::Begin() {
   PolFillState& s = m_ctx.session.PolFill();
   s.nNextType = 2;
@@ -52,7 +57,42 @@ void PolygonAccumulator::Add(const _FPOINT& p, int flags) {
   Append(p, marked);
 }
 
-void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags) {
+PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOINT* arcFirst, size_t inner) {
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
+  PaintKeptRuns& table = *m_runs;
+  if (table.stepX != stepX || table.stepY != stepY) {
+    table.Clear();
+    table.stepX = stepX, table.stepY = stepY;
+  }
+  // A short arc is thinned again sooner than its kept run is looked up.
+  constexpr size_t kKeptFrom = 16;
+  const size_t slot = arc > 0 && inner >= kKeptFrom ? static_cast<size_t>(arc) : 0;
+  if (slot >= table.runs.size()) table.runs.resize(slot + 1);
+  PaintKeptRun& run = table.runs[slot];
+  std::vector<POINT>& points = slot != 0 ? table.points : m_loosePoints;
+  // A run kept for this arc serves while its first point still lands where
+  // it did (the view is the paint's).
+  if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
+      (run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
+    return {run, points.data() + run.from};
+  if (slot == 0) points.clear();
+  m_kept.resize(inner);
+  const _FPOINT** kept = m_kept.data();
+  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, inner, stepX, stepY, kept);
+  run.arcFirst = arcFirst;
+  run.inner = static_cast<uint32_t>(inner);
+  run.from = static_cast<uint32_t>(points.size());
+  run.count = static_cast<uint32_t>(keptCount);
+  run.low = keptCount ? static_cast<uint32_t>(kept[0] - (arcFirst + 1)) : 0;
+  run.high = keptCount ? static_cast<uint32_t>(kept[keptCount - 1] - (arcFirst + 1)) : 0;
+  points.resize(run.from + keptCount);
+  POINT* out = points.data() + run.from;
+  for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
+  return {run, out};
+}
+
+void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc) {
   if (count <= 0) return;
   PolFillState& s = m_ctx.session.PolFill();
   // The node the ring enters the arc by is never thinned away (the
@@ -63,22 +103,18 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
   if (count == 1) return;
   // The arc's inner vertices (count - 1 of them) kept by a walk in the arc's
   // stored order from its first vertex.
-  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
-  const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   const int inner = count - 1;
   const _FPOINT* arcFirst = stride > 0 ? points : points - count;  // the vertex before the inner ones
-  // The kept inner vertices in stored order.
-  m_kept.resize(static_cast<size_t>(inner));
-  const _FPOINT** kept = m_kept.data();
-  const size_t keptCount = ThinRunByStep(arcFirst[0], arcFirst + 1, static_cast<size_t>(inner), stepX, stepY, kept);
+  const auto [run, device] = Thinned(arc, arcFirst, static_cast<size_t>(inner));
+  const size_t keptCount = run.count;
   if (keptCount == 0) return;
   s.Reserve(s.nPts + static_cast<int>(keptCount));
   POINT* out = s.aPts.data() + s.nPts;
-  for (size_t k = 0; k < keptCount; ++k)
-    out[k] = m_ctx.view.DevicePoint(*kept[stride > 0 ? k : keptCount - 1 - k]);  // in the ring's order
+  if (stride > 0) std::copy_n(device, keptCount, out);
+  else std::reverse_copy(device, device + keptCount, out);  // in the ring's order
   std::fill_n(s.aTypes.data() + s.nPts, keptCount, BYTE{0});
   s.nPts += static_cast<int>(keptCount);
-  s.ptLast = *kept[stride > 0 ? keptCount - 1 : 0];
+  s.ptLast = arcFirst[1 + (stride > 0 ? run.high : run.low)];
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/GdiTypes.h"
+#include "render/paint/PaintSlots.h"
 #include "render/paint/drawers/PaintDrawContext.h"
 #include "util/HxRawBytes.h"
 
@@ -27,8 +28,12 @@ public:
   // from its last). The first is kept unless it repeats the last vertex; the
   // others are thinned as Add thins, but along the arc's own order whichever
   // way the ring runs, so that two polygons sharing the arc keep the same
-  // vertices and meet without a gap.
-  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags);
+  // vertices and meet without a gap. An arc number (arc >= 1) lets the
+  // accumulator keep the arc's thinned vertices for the next ring through
+  // it: the view and the vertices must not change while it lives.
+  void AddRun(const _FPOINT* points, int count, int stride, int firstFlags, int arc = 0);
+  // The numbered runs kept in a layer's slot for the paint's other passes.
+  void KeepRunsIn(PaintKeptRuns* runs) { m_runs = runs ? runs : &m_ownRuns; }
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();
@@ -38,8 +43,20 @@ private:
   bool TakeMark(int flags);
   void Append(const _FPOINT& p, bool marked);
 
+  bool ViewPointIs(const _FPOINT& p, const POINT& device) const;
+  // The arc's kept run and its device points, thinned now or taken from an
+  // earlier ring (arc >= 1).
+  struct ThinnedRun {
+    const PaintKeptRun& run;
+    const POINT* points;
+  };
+  ThinnedRun Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
+
   const PaintDrawContext& m_ctx;
   std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
+  PaintKeptRuns m_ownRuns;                 // the numbered runs without a slot's
+  PaintKeptRuns* m_runs = &m_ownRuns;      // run 0: the last unnumbered arc
+  std::vector<POINT> m_loosePoints;        // its points
   // Fill's clipped rings, kept from one polygon to the next.
   std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;

@@ -39,8 +39,11 @@ constexpr int kPolygonMarkList = 4;
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
 public:
-  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state)
-      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {}
+  PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state,
+              PaintKeptRuns* keptRuns)
+      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {
+    acc_.KeepRunsIn(keptRuns);
+  }
 
   // Levels 1, 2, ... until a level holds no live polygon.
   void WalkLevels();
@@ -61,7 +64,7 @@ private:
   const _POLBRUSH* ChooseBrush(const _POL& pol, int row, bool* rowDone);
   const _POLBRUSH* WithColorValue(const _POLBRUSH* brush, int row);
   const _ARC* LiveArc(int32_t ref) const;
-  bool AddArc(const _ARC& arc, bool forward, int firstFlags);
+  bool AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags);
   bool AddOutline(const _POL& pol, _FPOINT* closing);
   bool AddHoles(const _POL& pol, const _FPOINT& closing);
   bool LabelAllowed(int row);
@@ -107,9 +110,10 @@ const _ARC* PolygonPass::LiveArc(int32_t ref) const {
 }
 
 // Vertices 0 to n - 2 forward, n - 1 down to 1 backward; the first with firstFlags.
-bool PolygonPass::AddArc(const _ARC& arc, bool forward, int firstFlags) {
+// The arc's number lets the accumulator thin it once a paint for all its rings.
+bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags) {
   const int n = arc.nAP;
-  acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags);
+  acc_.AddRun(forward ? arc.AP : arc.AP + (n - 1), n - 1, forward ? 1 : -1, firstFlags, ArcNumber(ref));
   return true;
 }
 
@@ -120,7 +124,7 @@ bool PolygonPass::AddOutline(const _POL& pol, _FPOINT* closing) {
     const _ARC* arc = LiveArc(pol.PBA[k]);
     if (!arc) return false;
     const bool forward = pol.PBA[k] > 0;
-    AddArc(*arc, forward, 0);
+    AddArc(*arc, pol.PBA[k], forward, 0);
     *closing = arc->AP[forward ? arc->nAP - 1 : 0];
   }
   return true;
@@ -140,7 +144,7 @@ bool PolygonPass::AddHoles(const _POL& pol, const _FPOINT& closing) {
       const _ARC* arc = LiveArc(child->PBA[k]);
       if (!arc) return false;
       const bool forward = child->PBA[k] < 0;  // against the arc's sign
-      AddArc(*arc, forward, k == child->nPBA - 1 ? 3 : 0);
+      AddArc(*arc, child->PBA[k], forward, k == child->nPBA - 1 ? 3 : 0);
       last = arc->AP[forward ? arc->nAP - 1 : 0];
     }
     s_.nNextType = 2;
@@ -371,7 +375,7 @@ void PolygonDrawer::Draw(const BYTE* group, int code, PaintSlot* slot) {
   int fields[2];
   FindPolygonRenderFields(s.pDb, m_k.flags, fields);
   s.nKeyField = fields[0], s.nColorField = fields[1];
-  PolygonPass pass(m_ctx, *layer, source, s);
+  PolygonPass pass(m_ctx, *layer, source, s, slot ? &slot->polArcs : nullptr);
 
   if (code == kLabels) {
     if (slot) {

@@ -3,13 +3,18 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "render/paint/DrawingObjectScope.h"
 #include "PaintFixture.h"
 #include "draw/HxGdiContext.h"
 #include "draw/HxGdiGraphics.h"
+#include "geom/DevicePath.h"
+#include "render/paint/PaintSlots.h"
+#include "render/paint/drawers/PolygonAccumulator.h"
 #include "render/paint/drawers/PolygonFill.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "style/StyleRecords.h"
@@ -420,4 +425,90 @@ TEST(PolygonAccumulator, EveryBrushKindKeepsItsPictureOnBothRoads) {
                              s);
         bm->UnlockSurface(s);
       }
+}
+
+namespace {
+
+// The points a ring's run through an arc adds, thinned vertex by vertex in
+// the arc's stored order: the reference the accumulator's kept runs are held to.
+void ReferenceRun(const PaintDrawContext& ctx, const std::vector<_FPOINT>& arc, bool forward, double step,
+                  std::vector<POINT>& out, _FPOINT& last) {
+  const size_t n = arc.size();
+  const _FPOINT& enter = forward ? arc.front() : arc.back();
+  if (out.empty() || enter.x != last.x || enter.y != last.y) out.push_back(ctx.view.DevicePoint(enter)), last = enter;
+  std::vector<size_t> kept;
+  const _FPOINT* from = &arc[0];
+  for (size_t i = 1; i + 1 < n; ++i)
+    if (!IsShortStep(*from, arc[i], step, step)) kept.push_back(i), from = &arc[i];
+  if (!forward) std::reverse(kept.begin(), kept.end());
+  for (size_t i : kept) out.push_back(ctx.view.DevicePoint(arc[i]));
+  if (!kept.empty()) last = arc[kept.back()];
+}
+
+}  // namespace
+
+// Random arcs shared by random rings, run both ways: the runs kept from one
+// ring and one pass to the next give the points and the pixels of the
+// vertex-by-vertex thinning.
+TEST(PolygonAccumulator, KeptArcRunsGiveThePointsAndPixelsOfThinningEachRing) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (next() >> 8) / double(1 << 24); };
+  for (int c = 0; c < 150; ++c) {
+    AccumulatorView kept, fresh;
+    const int fast = c % 2;
+    kept.painter.m_bFastPolFill = fresh.painter.m_bFastPolFill = fast;
+    const double step = (fast ? 0.5 : 0.2) * kept.painter.View().MinStepX();
+    std::vector<std::vector<_FPOINT>> arcs(8);
+    for (auto& arc : arcs) {
+      _FPOINT p(uniform(-10, 110), uniform(-10, 110));
+      const size_t count = 2 + next() % 120;
+      const double reach = uniform(0.05, 2.0);
+      for (size_t i = 0; i < count; ++i) {
+        arc.push_back(p);
+        p = _FPOINT(p.x + uniform(-reach, reach), p.y + uniform(-reach, reach));
+      }
+    }
+    PaintKeptRuns runs;  // the layer's slot, over both passes
+    for (int pass = 0; pass < 2; ++pass) {
+      const PaintDrawContext keptCtx = kept.painter.DrawContext(), freshCtx = fresh.painter.DrawContext();
+      PolygonAccumulator withRuns(keptCtx), without(freshCtx);
+      withRuns.KeepRunsIn(&runs);
+      for (int r = 0; r < 10; ++r) {
+        std::vector<std::pair<int, bool>> ring;
+        for (size_t k = 1 + next() % 4; k > 0; --k) ring.emplace_back(static_cast<int>(next() % arcs.size()), next() % 2);
+        const _POLBRUSH brush = [&] {
+          _POLBRUSH b;
+          b.Color = RGB(next() % 256, next() % 256, next() % 256);
+          b.Pattern = kPatternSolid;
+          return b;
+        }();
+        std::vector<POINT> expected;
+        _FPOINT last;
+        for (PolygonAccumulator* acc : {&withRuns, &without}) {
+          acc->Begin();
+          for (const auto& [a, forward] : ring) {
+            const std::vector<_FPOINT>& arc = arcs[static_cast<size_t>(a)];
+            const int n = static_cast<int>(arc.size());
+            acc->AddRun(forward ? arc.data() : arc.data() + (n - 1), n - 1, forward ? 1 : -1, 0,
+                        acc == &withRuns ? a + 1 : 0);
+            if (acc == &withRuns) ReferenceRun(keptCtx, arc, forward, step, expected, last);
+          }
+          PolFillState& s = *(acc == &withRuns ? kept : fresh).painter.GetPolFill();
+          ASSERT_EQ(s.nPts, static_cast<int>(expected.size())) << "case " << c << " ring " << r;
+          for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(s.aPts[i].x, expected[i].x) << "case " << c << " ring " << r << " point " << i;
+            ASSERT_EQ(s.aPts[i].y, expected[i].y) << "case " << c << " ring " << r << " point " << i;
+          }
+          ASSERT_EQ(s.ptLast.x, last.x);
+          ASSERT_EQ(s.ptLast.y, last.y);
+          s.pBrush = &brush;
+          acc->Fill();
+        }
+      }
+    }
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        ASSERT_EQ(kept.picture.Pixel(x, y), fresh.picture.Pixel(x, y)) << "case " << c << " at " << x << "," << y;
+  }
 }
