@@ -12,6 +12,12 @@ if(KVT_SHARED_LIBS)
   # the process two cairos with separate font caches.
   set(KVT_STATIC_CAIRO OFF)
 endif()
+if(KVT_TSAN)
+  # ThreadSanitizer is told to leave cairo's own insides alone by the name of
+  # its shared library (tests/tsan/suppressions.txt): cairo's lock-free pools
+  # hand its objects between threads through atomics it cannot see.
+  set(KVT_STATIC_CAIRO OFF)
+endif()
 
 if(KVT_STATIC_CAIRO)
   find_library(KVT_CAIRO_ARCHIVE NAMES libcairo.a HINTS ${CAIRO_LIBRARY_DIRS} NO_CACHE)
