@@ -81,4 +81,35 @@ double KvtPaint::LayerScaleOf(const CoordInfo* frame) const {
   return frame ? frame->GetScaleDenomi() : 0.0;
 }
 
-void PaintReleaseSlots(PaintSlots& slots) { slots.clear(); }
+namespace {
+
+// The kept-run storage a thread's last paint let go, for its next paint: a
+// layer's thinned arcs at 1:10m are megabytes, past the allocator's mapping
+// threshold, which each paint would otherwise fault in afresh. A thread keeps
+// one such set, of at most kSpareRunBytes.
+thread_local PaintKeptRuns t_spareRuns;
+constexpr size_t kSpareRunBytes = size_t{16} << 20;
+
+size_t RunStorageBytes(const PaintKeptRuns& runs) {
+  return runs.points.capacity() * sizeof(POINT) + runs.runs.capacity() * sizeof(PaintKeptRun);
+}
+
+}  // namespace
+
+void PaintTakeRunStorage(PaintKeptRuns& runs) {
+  if (runs.points.capacity() != 0 || t_spareRuns.points.capacity() == 0) return;
+  std::swap(runs.points, t_spareRuns.points);
+  std::swap(runs.runs, t_spareRuns.runs);
+  runs.Clear();
+}
+
+void PaintReleaseSlots(PaintSlots& slots) {
+  for (PaintSlot& slot : slots) {
+    PaintKeptRuns& runs = slot.polArcs;
+    if (RunStorageBytes(runs) <= kSpareRunBytes && RunStorageBytes(runs) > RunStorageBytes(t_spareRuns)) {
+      std::swap(runs.points, t_spareRuns.points);
+      std::swap(runs.runs, t_spareRuns.runs);
+    }
+  }
+  slots.clear();
+}

@@ -47,5 +47,10 @@ struct PaintSlot {
 
 using PaintSlots = std::vector<PaintSlot>;
 
-// The end of a paint's slot arrays: every table released.
+// The end of a paint's slot arrays: every table released (the largest
+// thinned-arc storage kept for the thread's next paint).
 void PaintReleaseSlots(PaintSlots& slots);
+
+// Gives an empty slot's thinned-arc table the storage the thread's last paint
+// let go, emptied.
+void PaintTakeRunStorage(PaintKeptRuns& runs);

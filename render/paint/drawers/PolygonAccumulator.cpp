@@ -62,6 +62,7 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   PaintKeptRuns& table = *m_runs;
   if (table.stepX != stepX || table.stepY != stepY) {
+    if (m_runs != &m_ownRuns) PaintTakeRunStorage(table);
     table.Clear();
     table.stepX = stepX, table.stepY = stepY;
   }
