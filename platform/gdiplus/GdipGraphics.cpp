@@ -442,12 +442,13 @@ Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
   // The brush is asked for what it paints where the fill can show: the
   // path's pixels on the picture, back in world units (where integers are
   // pixel centres).
-  GdiBox box = DeviceBox(path, nullptr);
+  const GdiBox pathBox = DeviceBox(path, nullptr);
+  GdiBox box = pathBox;
   box.left = std::max(box.left, 0), box.top = std::max(box.top, 0);
   box.right = std::min(box.right, Width()), box.bottom = std::min(box.bottom, Height());
   Matrix inverse = m_xf;
   if (box.right <= box.left || box.bottom <= box.top || inverse.Invert() != Ok)
-    return FillWith(brush->MakePatternWithin(RectF(), 1), false, path);
+    return FillWith(brush->MakePatternWithin(RectF(), 1), false, path, &pathBox);
   const REAL l = REAL(box.left - 0.5), t = REAL(box.top - 0.5), r = REAL(box.right - 0.5), b = REAL(box.bottom - 0.5);
   PointF corners[4] = {PointF(l, t), PointF(r, t), PointF(r, b), PointF(l, b)};
   inverse.TransformPoints(corners, 4);
@@ -458,11 +459,11 @@ Status Graphics::Fill(const Brush* brush, const GraphicsPath& path) {
   }
   const double* e = m_xf.Elements();
   const double scale = std::sqrt(std::fabs(e[0] * e[3] - e[1] * e[2]));
-  return FillWith(brush->MakePatternWithin(RectF(x0, y0, x1 - x0, y1 - y0), scale), false, path);
+  return FillWith(brush->MakePatternWithin(RectF(x0, y0, x1 - x0, y1 - y0), scale), false, path, &pathBox);
 }
 
-Status Graphics::FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path) {
-  const GdiBox box = DeviceBox(path, nullptr);
+Status Graphics::FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path, const GdiBox* pathBox) {
+  const GdiBox box = pathBox ? *pathBox : DeviceBox(path, nullptr);
   Canvas c(*this, &box);
   if (!c.Cr()) {
     if (source) cairo_pattern_destroy(source);

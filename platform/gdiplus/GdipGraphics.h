@@ -137,7 +137,9 @@ class Graphics {
   Status Stroke(const Pen* pen, const GraphicsPath& path);
   Status Fill(const Brush* brush, const GraphicsPath& path);
   // Fills with a cairo source (taken over).
-  Status FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path);
+  // pathBox: the path's DeviceBox where the caller has it already.
+  Status FillWith(cairo_pattern_t* source, bool bDeviceAligned, const GraphicsPath& path,
+                  const GdiBox* pathBox = nullptr);
   // A large ellipse under a wide solid pen drawn as its band cut to the
   // picture (platform/gdi/GdiEllipseBand.h); false when it is to be stroked.
   bool EllipseBand(const Pen* pen, REAL x, REAL y, REAL w, REAL h);
