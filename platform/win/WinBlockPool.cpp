@@ -26,6 +26,14 @@ void WinAdviseHugePages(void* block, size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }
 
+void WinPrefaultPages(void* block, size_t bytes) {
+  constexpr uintptr_t kPage = 4096;
+  if (!block) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
 void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {
   if (bytes < kWinHugePageBytes) {
     *capacity = bytes;

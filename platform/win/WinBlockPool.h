@@ -76,6 +76,10 @@ constexpr size_t kWinHugePageBytes = size_t{2} << 20;
 // small pages; the advice never reaches memory the block does not own).
 void WinAdviseHugePages(void* block, size_t bytes);
 
+// Makes the whole small pages inside the block present in one call, just
+// before it is filled (nothing happens where the system cannot).
+void WinPrefaultPages(void* block, size_t bytes);
+
 // A fresh block of at least `bytes` bytes, not cleared, for std::free:
 // above kWinHugePageBytes aligned and rounded to that size and backed by huge
 // pages where the system has them. *capacity gets its true size. Null when
