@@ -43,7 +43,7 @@ build: deps
 # Under CI (CI=true, as .ci/run sets it) a warning in our code fails the build.
 WERROR ?= $(if $(filter true,$(CI)),ON,OFF)
 CHECKED_CONFIG = CC=clang CXX=clang++ cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_WERROR=$(WERROR)
+	  -DKVT_SANITIZE=ON -DKVT_FUZZ=ON -DKVT_BENCH=ON -DKVT_WERROR=$(WERROR)
 
 test: deps
 	$(CHECKED_CONFIG)
