@@ -6,12 +6,8 @@
 #include "util/HxTokenizer.h"
 #include "util/HxWideText.h"
 
-#include <unicode/calendar.h>
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
+#include <unicode/ucal.h>
+#include <unicode/udat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,16 +21,38 @@ namespace {
 // Seconds from 1899-12-30 to 1970-01-01.
 constexpr double kUnixEpochSeconds = 25569.0 * 86400.0;
 
+struct DateFormatCloser {
+  void operator()(UDateFormat* f) const { udat_close(f); }
+};
+using DateFormat = std::unique_ptr<UDateFormat, DateFormatCloser>;
+
+// A text ICU writes into a buffer: `write` (buffer, capacity, status) gives
+// the length the whole text needs.
+template <class Write>
+std::u16string IcuText(Write write) {
+  std::u16string out(64, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = write(out.data(), static_cast<int32_t>(out.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.assign(static_cast<size_t>(n), u'\0');
+    status = U_ZERO_ERROR;
+    n = write(out.data(), n, &status);
+  }
+  if (U_FAILURE(status) || n < 0) return {};
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
 std::u16string FormatOle(double oleDate, bool date) {
   UDate when = (HxOleDateToSeconds(oleDate) - kUnixEpochSeconds) * 1000.0;
-  std::unique_ptr<icu::DateFormat> fmt(date ? icu::DateFormat::createDateInstance(icu::DateFormat::kLong)
-                                            : icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium));
-  if (!fmt) return {};
   // An OLE date is a wall-clock time: format it without a zone shift.
-  fmt->adoptTimeZone(icu::TimeZone::createTimeZone("GMT"));
-  icu::UnicodeString out;
-  fmt->format(when, out);
-  return std::u16string(reinterpret_cast<const char16_t*>(out.getBuffer()), static_cast<size_t>(out.length()));
+  UErrorCode status = U_ZERO_ERROR;
+  const DateFormat fmt(date ? udat_open(UDAT_NONE, UDAT_LONG, nullptr, u"GMT", -1, nullptr, 0, &status)
+                            : udat_open(UDAT_MEDIUM, UDAT_NONE, nullptr, u"GMT", -1, nullptr, 0, &status));
+  if (!fmt || U_FAILURE(status)) return {};
+  return IcuText([&](char16_t* buffer, int32_t capacity, UErrorCode* error) {
+    return udat_format(fmt.get(), when, buffer, capacity, nullptr, error);
+  });
 }
 
 constexpr char16_t kDateSeparators[] = u"/ :\\;,.";
@@ -136,12 +154,13 @@ std::u16string HxLongDateText(double oleDate) { return FormatOle(oleDate, true);
 std::u16string HxTimeText(double oleDate) { return FormatOle(oleDate, false); }
 
 std::u16string HxLongDatePicture() {
-  std::unique_ptr<icu::DateFormat> fmt(icu::DateFormat::createDateInstance(icu::DateFormat::kLong));
-  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(fmt.get());
-  if (!simple) return {};
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
-  std::u16string out(reinterpret_cast<const char16_t*>(pattern.getBuffer()), static_cast<size_t>(pattern.length()));
+  UErrorCode status = U_ZERO_ERROR;
+  const DateFormat fmt(udat_open(UDAT_NONE, UDAT_LONG, nullptr, nullptr, -1, nullptr, 0, &status));
+  if (!fmt || U_FAILURE(status)) return {};
+  // The pattern of a pattern-based format (any other has none).
+  std::u16string out = IcuText([&](char16_t* buffer, int32_t capacity, UErrorCode* error) {
+    return udat_toPattern(fmt.get(), false, buffer, capacity, error);
+  });
   if (out.size() > 256) out.resize(256);
   return out;
 }
@@ -157,7 +176,11 @@ int HxCalendarTypeOf(const char* locale) {
   name = name.substr(0, std::min(name.find('.'), at));
   if (name.empty() || name == "C" || name == "POSIX") name = "en_US_POSIX";
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale((name + modifier).c_str()), status));
+  struct CalendarCloser {
+    void operator()(UCalendar* c) const { ucal_close(c); }
+  };
+  const std::unique_ptr<UCalendar, CalendarCloser> calendar(
+      ucal_open(nullptr, -1, (name + modifier).c_str(), UCAL_DEFAULT, &status));
   if (U_FAILURE(status) || !calendar) return 0;
   // The calendar identifiers of the Windows national-language services.
   static const struct {
@@ -165,7 +188,9 @@ int HxCalendarTypeOf(const char* locale) {
     int id;
   } kCalendars[] = {{"gregorian", 1},  {"japanese", 3}, {"roc", 4},     {"islamic", 6},
                     {"islamic-civil", 6}, {"buddhist", 7}, {"hebrew", 8}, {"islamic-umalqura", 23}};
-  const std::string type = calendar->getType();
+  const char* named = ucal_getType(calendar.get(), &status);
+  if (U_FAILURE(status) || !named) return 0;
+  const std::string type = named;
   for (const auto& c : kCalendars)
     if (type == c.icu) return c.id;
   return 0;

@@ -2,8 +2,7 @@
 
 #include "util/HxWideText.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include <unicode/uregex.h>
 
 namespace {
 
@@ -11,21 +10,25 @@ namespace {
 // engine gives up: patterns come from users and may backtrack without end.
 constexpr int32_t kTimeLimitSteps = 2000;
 
-icu::UnicodeString Aliased(std::u16string_view s) {
-  // Read-only alias of the caller's units (no copy).
-  if (s.empty()) return icu::UnicodeString();
-  return icu::UnicodeString(false, s.data(), static_cast<int32_t>(s.size()));
-}
+struct MatcherCloser {
+  void operator()(URegularExpression* re) const { uregex_close(re); }
+};
+using Matcher = std::unique_ptr<URegularExpression, MatcherCloser>;
 
-std::unique_ptr<icu::RegexMatcher> NewMatcher(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
+// A matcher of the compiled pattern over the caller's units (read in place,
+// not copied), or null.
+Matcher NewMatcher(const URegularExpression* pattern, std::u16string_view text) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::RegexMatcher> m(pattern.matcher(text, status));
-  if (U_FAILURE(status)) return nullptr;
-  m->setTimeLimit(kTimeLimitSteps, status);
+  Matcher m(uregex_clone(pattern, &status));
+  if (U_FAILURE(status) || !m) return nullptr;
+  uregex_setText(m.get(), text.empty() ? u"" : text.data(), static_cast<int32_t>(text.size()), &status);
+  uregex_setTimeLimit(m.get(), kTimeLimitSteps, &status);
   return U_SUCCESS(status) ? std::move(m) : nullptr;
 }
 
 }  // namespace
+
+void HxRegExpression::Closer::operator()(URegularExpression* re) const { uregex_close(re); }
 
 HxRegExpression::HxRegExpression(int mode) : m_nMode(mode) {}
 
@@ -34,7 +37,10 @@ HxRegExpression::~HxRegExpression() = default;
 int HxRegExpression::SetPattern(std::u16string_view pattern) {
   UErrorCode status = U_ZERO_ERROR;
   UParseError parseError;
-  std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(Aliased(pattern), 0, parseError, status));
+  // The engine takes the empty pattern only as a terminated text.
+  std::unique_ptr<URegularExpression, Closer> compiled(
+      pattern.empty() ? uregex_open(u"", -1, 0, &parseError, &status)
+                      : uregex_open(pattern.data(), static_cast<int32_t>(pattern.size()), 0, &parseError, &status));
   if (U_FAILURE(status) || !compiled) return 0;
   m_pPattern = std::move(compiled);
   return 1;
@@ -48,13 +54,12 @@ int HxRegExpression::IsMatch(std::u16string_view text) {
   m_nMatchStart = 0;
   m_nMatchLength = 0;
   if (!m_pPattern || text.empty()) return 0;
-  const icu::UnicodeString str = Aliased(text);
-  const std::unique_ptr<icu::RegexMatcher> m = NewMatcher(*m_pPattern, str);
+  const Matcher m = NewMatcher(m_pPattern.get(), text);
   if (!m) return 0;
   UErrorCode status = U_ZERO_ERROR;
-  if (!m->find(0, status) || U_FAILURE(status)) return 0;
-  m_nMatchStart = m->start(status);
-  m_nMatchLength = m->end(status) - m_nMatchStart;
+  if (!uregex_find(m.get(), 0, &status) || U_FAILURE(status)) return 0;
+  m_nMatchStart = uregex_start(m.get(), 0, &status);
+  m_nMatchLength = uregex_end(m.get(), 0, &status) - m_nMatchStart;
   if (U_FAILURE(status)) return 0;
   if (m_nMode == 0) return 1;
   if (m_nMode == 1) return m_nMatchStart == 0 ? 1 : 0;
@@ -64,17 +69,16 @@ int HxRegExpression::IsMatch(std::u16string_view text) {
 int HxRegExpression::Match(std::u16string_view text, int mode) const {
   m_bMatchFailed = false;
   if (!m_pPattern) return 0;
-  const icu::UnicodeString str = Aliased(text);
-  const std::unique_ptr<icu::RegexMatcher> m = NewMatcher(*m_pPattern, str);
+  const Matcher m = NewMatcher(m_pPattern.get(), text);
   if (!m) {
     m_bMatchFailed = true;
     return 0;
   }
   UErrorCode status = U_ZERO_ERROR;
   bool found;
-  if (mode == 0) found = m->find(0, status);
-  else if (mode == 1) found = m->lookingAt(status);
-  else found = m->matches(status);
+  if (mode == 0) found = uregex_find(m.get(), 0, &status);
+  else if (mode == 1) found = uregex_lookingAt(m.get(), -1, &status);
+  else found = uregex_matches(m.get(), -1, &status);
   if (U_FAILURE(status)) m_bMatchFailed = true;
   return found && U_SUCCESS(status) ? 1 : 0;
 }

@@ -5,14 +5,10 @@
 // remembers that match's start and length.
 #pragma once
 
-#include <unicode/uversion.h>
-
 #include <memory>
 #include <string_view>
 
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
+struct URegularExpression;
 
 class HxRegExpression {
 public:
@@ -52,5 +48,9 @@ private:
   int m_nMatchLength = 0;
   int m_nMode = 0;
   mutable bool m_bMatchFailed = false;
-  std::unique_ptr<icu::RegexPattern> m_pPattern;
+  struct Closer {
+    void operator()(URegularExpression* re) const;
+  };
+  // The compiled pattern; each match works on a clone that shares it.
+  std::unique_ptr<URegularExpression, Closer> m_pPattern;
 };

@@ -7,11 +7,11 @@
 #include "util/HxKana.h"
 #include "util/HxWideText.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 #include <memory>
 #include <string>
@@ -23,30 +23,55 @@ constexpr int kLess = 1, kEqual = 2, kGreater = 3;
 
 // The user's locale as ICU takes it from the locale environment; the C/POSIX
 // locale gets the root collation (the same choice as the string array sort).
-icu::Locale UserLocale() {
-  icu::Locale loc = icu::Locale::getDefault();
-  if (std::string_view(loc.getVariant()) == "POSIX" || *loc.getLanguage() == 0) loc = icu::Locale::getRoot();
-  return loc;
+std::string UserLocale() {
+  const std::string loc = uloc_getDefault();
+  char part[ULOC_FULLNAME_CAPACITY];
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getVariant(loc.c_str(), part, sizeof part, &status);
+  const bool posix = U_SUCCESS(status) && std::string_view(part) == "POSIX";
+  status = U_ZERO_ERROR;
+  const int32_t language = uloc_getLanguage(loc.c_str(), part, sizeof part, &status);
+  return posix || U_FAILURE(status) || language == 0 ? std::string() : loc;
 }
 
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+
 // One collator a thread (ICU collators are not shared between threads).
-icu::Collator* ThreadCollator() {
-  thread_local std::unique_ptr<icu::Collator> c;
+UCollator* ThreadCollator() {
+  thread_local std::unique_ptr<UCollator, CollatorCloser> c;
   if (!c) {
     UErrorCode status = U_ZERO_ERROR;
-    c.reset(icu::Collator::createInstance(UserLocale(), status));
+    c.reset(ucol_open(UserLocale().c_str(), &status));
     if (U_FAILURE(status) || !c) {
       c.reset();
       return nullptr;
     }
-    c->setAttribute(UCOL_NORMALIZATION_MODE, UCOL_ON, status);
-    c->setAttribute(UCOL_STRENGTH, UCOL_IDENTICAL, status);
+    ucol_setAttribute(c.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(c.get(), UCOL_STRENGTH, UCOL_IDENTICAL, &status);
     if (U_FAILURE(status)) {
       c.reset();
       return nullptr;
     }
   }
   return c.get();
+}
+
+// The text in the normal form, or false.
+bool Normalize(const UNormalizer2* form, const std::u16string& s, std::u16string& out) {
+  UErrorCode status = U_ZERO_ERROR;
+  out.resize(s.size() + 16);
+  int32_t n = unorm2_normalize(form, s.data(), static_cast<int32_t>(s.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    status = U_ZERO_ERROR;
+    out.resize(static_cast<size_t>(n));
+    n = unorm2_normalize(form, s.data(), static_cast<int32_t>(s.size()), out.data(), n, &status);
+  }
+  if (U_FAILURE(status)) return false;
+  out.resize(static_cast<size_t>(n));
+  return true;
 }
 
 void FoldKanaType(std::u16string& s) {
@@ -58,19 +83,23 @@ void FoldKanaType(std::u16string& s) {
 
 bool StripNonSpacing(std::u16string& s) {
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
   if (U_FAILURE(status)) return false;
-  icu::UnicodeString d = nfd->normalize(icu::UnicodeString(s.data(), static_cast<int32_t>(s.size())), status);
-  icu::UnicodeString kept;
-  for (int32_t i = 0; i < d.length();) {
-    const UChar32 c = d.char32At(i);
-    if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
-    i += U16_LENGTH(c);
+  std::u16string d;
+  if (!Normalize(nfd, s, d)) return false;
+  std::u16string kept;
+  for (int32_t i = 0; i < static_cast<int32_t>(d.size());) {
+    UChar32 c;
+    U16_NEXT(d.data(), i, static_cast<int32_t>(d.size()), c);
+    if (u_charType(c) != U_NON_SPACING_MARK) {
+      if (U_IS_BMP(c)) kept += static_cast<char16_t>(c);
+      else kept += {static_cast<char16_t>(U16_LEAD(c)), static_cast<char16_t>(U16_TRAIL(c))};
+    }
   }
-  const icu::UnicodeString r = nfc->normalize(kept, status);
-  if (U_FAILURE(status)) return false;
-  s.assign(r.getBuffer(), static_cast<size_t>(r.length()));
+  std::u16string r;
+  if (!Normalize(nfc, kept, r)) return false;
+  s = std::move(r);
   return true;
 }
 
@@ -90,12 +119,10 @@ bool Fold(std::u16string& s, int flags) {
 }
 
 int Collate(const std::u16string& a, const std::u16string& b) {
-  icu::Collator* c = ThreadCollator();
+  UCollator* c = ThreadCollator();
   if (!c) return 0;
-  UErrorCode status = U_ZERO_ERROR;
-  const UCollationResult r = c->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                        static_cast<int32_t>(b.size()), status);
-  if (U_FAILURE(status)) return 0;
+  const UCollationResult r =
+      ucol_strcoll(c, a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()));
   return r == UCOL_LESS ? kLess : (r == UCOL_EQUAL ? kEqual : kGreater);
 }
 

@@ -8,8 +8,7 @@
 // of the root locale at tertiary strength made for the call (ICU collators
 // are not shared between threads), so concurrent sorts never see each
 // other's keys and need no lock.
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +32,17 @@ namespace {
 constexpr int kMaxSortKeys = 20;
 constexpr int kTextRoom = 4096;
 
-std::unique_ptr<icu::Collator> MakeSortCollator() {
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+using SortCollator = std::unique_ptr<UCollator, CollatorCloser>;
+
+// The root locale's collator ("" names the root).
+SortCollator MakeSortCollator() {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+  SortCollator c(ucol_open("", &status));
   if (U_FAILURE(status) || !c) return nullptr;
-  c->setStrength(icu::Collator::TERTIARY);
+  ucol_setStrength(c.get(), UCOL_TERTIARY);
   return c;
 }
 
@@ -132,20 +137,18 @@ public:
   int CompareTexts(const std::u16string& a, const std::u16string& b) {
     if (!m_collator) m_collator = MakeSortCollator();
     if (!m_collator) return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = m_collator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                   static_cast<int32_t>(b.size()), status);
-    if (U_FAILURE(status)) return 0;
+    const UCollationResult r = ucol_strcoll(m_collator.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                            static_cast<int32_t>(b.size()));
     return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
   }
-  icu::Collator* Collator() {
+  UCollator* Collator() {
     if (!m_collator) m_collator = MakeSortCollator();
     return m_collator.get();
   }
 
 private:
   KvtDb& m_table;
-  std::unique_ptr<icu::Collator> m_collator;
+  SortCollator m_collator;
   std::u16string m_a, m_b;
 };
 
@@ -208,17 +211,17 @@ void ReadSortColumn(KvtDb& table, RecordComparer& cmp, int field, int n, SortCol
       break;
     case SortKeyClass::kText: {
       col.texts.resize(rows);
-      icu::Collator* c = cmp.Collator();
+      UCollator* c = cmp.Collator();
       std::u16string text;
       std::vector<uint8_t> buf(256);
       for (int r = 1; r <= n; ++r) {
         cmp.Text(field, r, col.key, text);
         if (!c) continue;  // without a collator every text compares equal
         const int32_t len = static_cast<int32_t>(text.size());
-        int32_t need = c->getSortKey(text.data(), len, buf.data(), static_cast<int32_t>(buf.size()));
+        int32_t need = ucol_getSortKey(c, text.data(), len, buf.data(), static_cast<int32_t>(buf.size()));
         if (need > static_cast<int32_t>(buf.size())) {
           buf.resize(static_cast<size_t>(need));
-          need = c->getSortKey(text.data(), len, buf.data(), need);
+          need = ucol_getSortKey(c, text.data(), len, buf.data(), need);
         }
         // The key ends in a zero byte, which is left off.
         if (need > 0) col.texts[static_cast<size_t>(r)].assign(reinterpret_cast<const char*>(buf.data()), need - 1);

@@ -1,6 +1,7 @@
 #include "platform/lazy/LazyLibrary.h"
 
 #include <dlfcn.h>
+#include <unicode/uvernum.h>
 
 #include <cstdio>
 
@@ -63,5 +64,15 @@ LazyLibrary& LazyXml2() {
 
 LazyLibrary& LazyCrypto() {
   static LazyLibrary library("libcrypto.so.3", "digests and key derivation");
+  return library;
+}
+
+LazyLibrary& LazyIcuUc() {
+  static LazyLibrary library("libicuuc.so." U_ICU_VERSION_SHORT, "character properties and normal forms");
+  return library;
+}
+
+LazyLibrary& LazyIcuI18n() {
+  static LazyLibrary library("libicui18n.so." U_ICU_VERSION_SHORT, "regular expressions, collation and dates");
   return library;
 }

@@ -1,5 +1,7 @@
 // Outside libraries that only some operations need (HTTP transfers, ODBC,
-// JPEG 2000, TIFF, zip archives, the pull XML reader, digests), opened with dlopen at
+// JPEG 2000, TIFF, zip archives, the pull XML reader, digests, ICU's
+// regular expressions, collators, normalisers, dates and character
+// properties), opened with dlopen at
 // their first use instead of by the loader at every start of the host or the
 // module. The functions the engine calls are defined in platform/lazy under
 // their own names and forward to the library's; a library that cannot be
@@ -50,13 +52,22 @@ LazyLibrary& LazyTiff();
 LazyLibrary& LazyMinizip();
 LazyLibrary& LazyXml2();
 LazyLibrary& LazyCrypto();
+// ICU's common library (character properties, locales, normalisers) and its
+// internationalisation library (regular expressions, collators, dates), of
+// the version the build compiled against; the second brings the first.
+LazyLibrary& LazyIcuUc();
+LazyLibrary& LazyIcuI18n();
 
 // Defines `name` with the library's signature (from its own header, included
 // before) forwarding to the library's function; `fail` is returned when it is
-// missing (empty for a function without a result).
+// missing (empty for a function without a result; it may use the arguments).
+// A name its header renames (ICU's "u_tolower" is "u_tolower_72") is looked
+// up as renamed.
+#define KVT_LAZY_NAME_TEXT(name) #name
+#define KVT_LAZY_NAME(name) KVT_LAZY_NAME_TEXT(name)
 #define KVT_LAZY_FORWARD(library, fail, ret, name, params, args)              \
   extern "C" ret name params {                                                \
-    static const auto real = reinterpret_cast<decltype(&name)>(library.Symbol(#name)); \
+    static const auto real = reinterpret_cast<decltype(&name)>(library.Symbol(KVT_LAZY_NAME(name))); \
     if (!real) return fail;                                                   \
     return real args;                                                         \
   }

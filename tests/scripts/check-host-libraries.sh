@@ -1,7 +1,9 @@
 #!/bin/bash
 # The host program takes cairo and pixman from their archives: neither they
 # nor the display libraries of the shared libcairo (X11, xcb and what those
-# bring) are among the libraries the loader maps when the host starts.
+# bring) are among the libraries the loader maps when the host starts. ICU
+# is opened only when text is matched, collated or dated: no start maps it,
+# and the demo page opens it neither.
 # Judged by readelf (what the program itself needs) and ldd (the whole set
 # the loader maps). The demo page then draws its world picture, labels and
 # all, while the loader reports every library it opens: no shared cairo or
@@ -36,6 +38,10 @@ if grep -E '^lib(X11|X11-xcb|Xext|Xrender|Xau|Xdmcp|xcb|xcb-[a-z]+|bsd|md)\.so' 
   echo "the loader maps display libraries for $host (above)" >&2
   status=1
 fi
+if grep -E '^libicu' <<< "$mapped"; then
+  echo "the loader maps ICU when $host starts (above)" >&2
+  status=1
+fi
 
 mkdir -p "$work/module"
 cp "$source/samples/symbols/kvt.sym" "$source/samples/world/KvtSv1.ini" "$work/module/"
@@ -50,5 +56,10 @@ if grep -E '^lib(cairo|pixman-1)\.so' <<< "$opened"; then
   echo "drawing the demo page opened the shared cairo or pixman (above)" >&2
   status=1
 fi
-[ "$status" = 0 ] && echo "$host maps $(wc -l <<< "$mapped") libraries, none of them for a display"
+if grep -E '^libicu' <<< "$opened"; then
+  echo "drawing the demo page opened ICU (above)" >&2
+  status=1
+fi
+
+[ "$status" = 0 ] && echo "$host maps $(wc -l <<< "$mapped") libraries, none of them for a display, nor ICU"
 exit $status

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
+#include <unicode/uchar.h>
+#include <unicode/uregex.h>
 
 #include <string>
 
@@ -24,7 +26,8 @@ TEST(LazyLibrary, EveryLibraryOpensWithItsFunctions) {
   } cases[] = {{LazyCurl(), "curl_easy_setopt"},      {LazyOdbc(), "SQLDriverConnectW"},
                {LazyOdbcInstaller(), "SQLGetPrivateProfileStringW"}, {LazyOpenJpeg(), "opj_decode"},
                {LazyTiff(), "TIFFVGetFieldDefaulted"}, {LazyMinizip(), "zipOpenNewFileInZip4_64"},
-               {LazyXml2(), "xmlTextReaderRead"},      {LazyCrypto(), "PKCS5_PBKDF2_HMAC"}};
+               {LazyXml2(), "xmlTextReaderRead"},      {LazyCrypto(), "PKCS5_PBKDF2_HMAC"},
+               {LazyIcuUc(), KVT_LAZY_NAME(u_getIntPropertyValue)}, {LazyIcuI18n(), KVT_LAZY_NAME(uregex_open)}};
   for (const auto& c : cases) {
     EXPECT_TRUE(c.library.Load()) << c.library.Error();
     EXPECT_EQ(c.library.Error(), "");
@@ -57,4 +60,18 @@ TEST(LazyLibraryDeathTest, OperationsWithoutTheirLibraryFailWithItsName) {
         _exit(tif == nullptr && got == 0 && width == 5 ? 7 : 1);
       },
       ::testing::ExitedWithCode(7), "libkvt-missing-tiff.so.6 \\(TIFF pictures\\) cannot be opened");
+  // Without ICU a pattern does not compile and a character has no
+  // properties, as ICU answers for an unassigned one.
+  EXPECT_EXIT(
+      {
+        LazyIcuI18n().SetFileBeforeUse("libkvt-missing-icui18n.so");
+        LazyIcuUc().SetFileBeforeUse("libkvt-missing-icuuc.so");
+        UErrorCode status = U_ZERO_ERROR;
+        URegularExpression* re = uregex_open(u"a+", -1, 0, nullptr, &status);
+        const bool none = re == nullptr && U_FAILURE(status) && u_tolower(u'A') == u'A' &&
+                          u_charType(u'A') == U_UNASSIGNED &&
+                          u_getIntPropertyValue(0x3042, UCHAR_EAST_ASIAN_WIDTH) == U_EA_NEUTRAL;
+        _exit(none ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "libkvt-missing-icui18n.so \\(regular expressions, collation and dates\\)");
 }
