@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -208,5 +209,26 @@ void WinReturnFreeMemory() {
   __sanitizer_purge_allocator();
 #else
   malloc_trim(0);
+#endif
+}
+
+size_t WinGrowMainHeap(size_t bytes) {
+#ifdef KVT_POOL_ASAN
+  // The checked build's allocator has no heap top to grow.
+  (void)bytes;
+  return 0;
+#else
+  if (bytes < kWinHugePageBytes || bytes > (size_t{1} << 30)) return 0;
+  mallopt(M_TOP_PAD, static_cast<int>(bytes));
+  // A block from the heap larger than its free top makes it grow by the
+  // block and the pad; freed, the block goes back and the pad stays on top.
+  const size_t below = std::min<size_t>(bytes / 2, size_t{1} << 20);
+  void* grow = std::malloc(below);
+  if (!grow) return 0;
+  std::free(grow);
+  auto* top = static_cast<unsigned char*>(sbrk(0));
+  if (top == reinterpret_cast<unsigned char*>(-1)) return 0;
+  WinAdviseHugePages(top - bytes, bytes);
+  return bytes;
 #endif
 }

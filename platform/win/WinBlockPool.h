@@ -115,3 +115,12 @@ void WinReleasePooledBlocks();
 // holds back. Costs a walk of the heaps: for after large frees, not for
 // every free.
 void WinReturnFreeMemory();
+
+// For a process that draws a picture or a few and ends: the C library's
+// main heap grows in steps of `bytes` (2 MiB to 1 GiB) from now on and at
+// once, keeps that much free on its top when it trims, and the system is
+// asked to back what it has just grown with huge pages, so that the first
+// touch of the heap's next megabytes costs a fault per 2 MiB rather than
+// per 4 KiB. Only advice: a system without huge pages keeps small ones.
+// The bytes grown (0 where nothing was done, as in the checked build).
+size_t WinGrowMainHeap(size_t bytes);
