@@ -12,10 +12,3 @@ void HxAdviseLargeBlock(void* block, uint64_t bytes);
 // before it is filled: no fault a page. Only whole pages inside the block;
 // nothing happens where the kernel cannot do it.
 void HxPrefaultBlock(void* block, uint64_t bytes);
-
-// A fresh block of at least `bytes` bytes that is filled in full right away
-// (a file's section read into it), not cleared, for std::free; null when
-// memory runs out. From a few megabytes on it starts on a huge-page boundary
-// and is backed by huge pages where the system has them, so that making its
-// pages present costs a few faults instead of one per 4 KiB.
-void* HxAllocFilledBlock(uint64_t bytes);

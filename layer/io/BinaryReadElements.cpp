@@ -181,7 +181,7 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
   const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
   uint8_t* bulk = nullptr;
   if (bulkSize > 0 && info.nBulkSize + 1024 <= KvtLayerGetBulkBlockLimit()) {
-    bulk = static_cast<uint8_t*>(HxAllocFilledBlock(bulkSize + 1024));
+    bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bulkSize + 1024)));
     if (bulk) {
       layer.SetBulkBlock(bulk, info.nBulkSize + 1024);
       file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
