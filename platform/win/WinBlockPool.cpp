@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -208,5 +209,32 @@ void WinReturnFreeMemory() {
   __sanitizer_purge_allocator();
 #else
   malloc_trim(0);
+#endif
+}
+
+size_t WinGrowMainHeap(size_t bytes) {
+#ifdef KVT_POOL_ASAN
+  // The checked build's allocator has no heap top to grow.
+  (void)bytes;
+  return 0;
+#else
+  if (bytes < kWinHugePageBytes || bytes > kWinGrowHeapMaxBytes) return 0;
+  // The free top trimmed first, blocks of 1 MiB from the heap are taken
+  // until one does not fit in the heap's free space (at once in a fresh
+  // process): the heap then grows by the block and the pad, and when the
+  // blocks are freed the pad stays on top.
+  malloc_trim(0);
+  auto* const before = static_cast<unsigned char*>(sbrk(0));
+  if (before == reinterpret_cast<unsigned char*>(-1)) return 0;
+  if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1) return 0;
+  constexpr int kMostBlocks = 64;
+  void* blocks[kMostBlocks] = {};
+  for (int i = 0; i < kMostBlocks && sbrk(0) == before; ++i)
+    if (!(blocks[i] = std::malloc(size_t{1} << 20))) break;
+  for (void* block : blocks) std::free(block);
+  auto* const after = static_cast<unsigned char*>(sbrk(0));
+  if (after == reinterpret_cast<unsigned char*>(-1) || after <= before) return 0;
+  WinAdviseHugePages(before, static_cast<size_t>(after - before));
+  return static_cast<size_t>(after - before);
 #endif
 }

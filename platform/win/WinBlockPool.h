@@ -115,3 +115,17 @@ void WinReleasePooledBlocks();
 // holds back. Costs a walk of the heaps: for after large frees, not for
 // every free.
 void WinReturnFreeMemory();
+
+// For a process that draws a picture or a few and ends (`kvtsv run`), called
+// once at its start, before any thread: the C library's main heap grows by
+// at least `bytes` (2 MiB to kWinGrowHeapMaxBytes) at once and in steps of
+// that size from then on, keeps that much free on its top when it trims,
+// and the system is asked to back what it has just grown with huge pages,
+// so that the first touch of the heap's next megabytes costs a fault per
+// 2 MiB rather than per 4 KiB. Only advice: a system without huge pages
+// keeps small ones. It grows the heap with a block of 1 MiB, which the
+// allocator must take from the heap (the host's mmap threshold is above it).
+// Returns the bytes the heap grew by (0 where it did not, as under the
+// checked build's allocator, which has no such heap).
+constexpr size_t kWinGrowHeapMaxBytes = size_t{1} << 30;
+size_t WinGrowMainHeap(size_t bytes);

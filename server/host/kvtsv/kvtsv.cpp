@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) return Usage();
   const std::string command = argv[1];
+  if (command == "run") WinGrowMainHeap(size_t{64} << 20);
   if (command == "run" || command == "serve") return RunCommand(command, o);
   return Usage();
 }

@@ -2,8 +2,15 @@
 // limits, blocks given on one thread taken on another, and a pool of its own
 // limits.
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -218,4 +225,90 @@ TEST(WinBlockPool, FreshLargeBlocksStartOnAHugePageAndHoldWholeOnes) {
   EXPECT_EQ(again, 4 * kMiB);
   WinGiveBlock(a, again);
   Drain();
+}
+
+namespace {
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// The VmFlags of the mapping of /proc/self/smaps that holds `p` ("" when none does).
+std::string FlagsOfMappingAt(const void* p) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    uintptr_t from = 0, to = 0;
+    if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " ", &from, &to) == 2 && line.find(' ') > line.find('-'))
+      inside = at >= from && at < to;
+    else if (inside && line.rfind("VmFlags:", 0) == 0)
+      return line;
+  }
+  return "";
+}
+
+// What a child process of the test finds after growing its heap, as an exit
+// code: 0 as expected, else the first check that failed.
+int GrowHeapInChild(size_t bytes) {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);  // as the host sets it
+  const size_t grown = WinGrowMainHeap(bytes);
+  if (UnderAddressSanitizer()) return grown == 0 ? 0 : 1;
+  // What was grown is the top of the heap.
+  const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+  const uintptr_t before = after - grown;
+  if (grown < bytes) return 2;
+  // Blocks taken and freed again leave the grown top in place.
+  std::vector<void*> blocks;
+  for (int i = 0; i < 4; ++i) {
+    auto* b = static_cast<unsigned char*>(std::malloc(3 * kMiB));
+    if (!b) return 3;
+    std::memset(b, i, 3 * kMiB);
+    blocks.push_back(b);
+  }
+  for (void* b : blocks) std::free(b);
+  if (reinterpret_cast<uintptr_t>(sbrk(0)) < after) return 4;  // not trimmed below the pad
+  // The whole huge pages of it carry the advice where the system has them.
+  const uintptr_t firstHuge = (before + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good() &&
+      FlagsOfMappingAt(reinterpret_cast<void*>(firstHuge + kWinHugePageBytes)).find(" hg") == std::string::npos)
+    return 5;
+  return 0;
+}
+
+}  // namespace
+
+TEST(WinGrowMainHeap, GrowsTheHeapOnceWithHugePagesAskedForAndKeepsItsTop) {
+  // Run in a child process: the allocator's settings are the whole process's.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(GrowHeapInChild(16 * kMiB));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(WinGrowMainHeap, SizesOutsideItsRangeChangeNothing) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const void* before = sbrk(0);
+    const bool none = WinGrowMainHeap(kWinHugePageBytes - 1) == 0 && WinGrowMainHeap(kWinGrowHeapMaxBytes + 1) == 0;
+    _exit(none && sbrk(0) == before ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -10,13 +10,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "project/KvtPrjTestKit.h"
+#include "layer/LayerBuilder.h"
 #include "layer/LayerElementTables.h"
+#include "shape/json/GeoJsonReader.h"
+#include "tools/topojson/TopoJsonLayer.h"
+#include "util/HxWideText.h"
 
 using namespace prjtest;
 
@@ -185,6 +191,123 @@ TEST_F(KvtPrjLoadDigest, DamagedProjectsFailOrLoadAsBefore) {
     const Loaded l = Load(path);
     EXPECT_EQ(l.ok, c.ok) << c.name;
     EXPECT_EQ(l.error, c.error) << c.name;
+    EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
+  }
+}
+
+namespace {
+
+std::unique_ptr<KvtLayer> TopoJsonLayer(const std::string& name) {
+  auto layer = std::make_unique<KvtLayer>();
+  std::string error;
+  TopoJsonStats stats;
+  EXPECT_TRUE(TopoJsonToLayer(Bytes(Root() + "/" + name), "countries", *layer, &stats, &error)) << name << error;
+  return layer;
+}
+
+std::unique_ptr<KvtLayer> GeoJsonLayer(const std::string& name) {
+  GeoJsonReader reader;
+  EXPECT_TRUE(reader.ImportText(Bytes(Root() + "/" + name), HxU16FromUtf8(name), nullptr)) << name;
+  return reader.TakeLayer();
+}
+
+// Small layers of a few squares with their points, unions and dead
+// elements, each unlike the others.
+std::unique_ptr<KvtLayer> SmallLayer(int i) {
+  auto layer = std::make_unique<KvtLayer>();
+  layer->SetTitle(HxU16FromUtf8("small " + std::to_string(i)));
+  LayerBuilder b(*layer);
+  const int squares = 1 + i % 5;
+  for (int k = 0; k < squares; ++k) {
+    const double x = i * 3.0 + k * 0.5, y = (i % 17) * 2.0 - k;
+    const int arc = b.Arc(SquareRing(x, y, 0.25 + 0.125 * k));
+    b.Pol({arc});
+    b.Pnt(x + 0.1, y + 0.1);
+  }
+  if (i % 3 == 0) b.Union(KIND_PNT, {1, squares});
+  if (i % 4 == 1 && squares > 1) b.Delete(KIND_PNT, 1);
+  return layer;
+}
+
+// Every element made now carries the time it was made: a fixed one instead,
+// so that the file written is the same on every run.
+template <class R>
+void PinTimes(LayerTable<R>& t) {
+  for (int i = 0; t.rec && i <= t.count && i < t.capacity; ++i) t.rec[i].TM = static_cast<int32_t>(kFixtureTime);
+}
+
+KvtLayer* Pinned(std::unique_ptr<KvtLayer> layer) {
+  auto tables = ElementTables(*layer);
+  PinTimes(tables.nodes);
+  PinTimes(tables.arcs);
+  PinTimes(tables.pols);
+  PinTimes(tables.pnts);
+  PinTimes(tables.nrmPnts);
+  for (auto& u : tables.unions) PinTimes(u);
+  return layer.release();
+}
+
+// A layer whose lists take megabytes: long arcs in rows, their nodes and
+// polygons between neighbours.
+std::unique_ptr<KvtLayer> LargeLayer() {
+  auto layer = std::make_unique<KvtLayer>();
+  LayerBuilder b(*layer);
+  constexpr int kRows = 40, kArcs = 50, kVertices = 150;
+  for (int r = 0; r < kRows; ++r)
+    for (int a = 0; a < kArcs; ++a) {
+      std::vector<_FPOINT> line;
+      for (int v = 0; v < kVertices; ++v) line.emplace_back(a + v / double(kVertices), r + 0.001 * ((v * 7919) % 500), v % 3);
+      line.back() = _FPOINT(a + 1, r, 0);
+      line.front() = _FPOINT(a, r, 0);
+      b.Arc(line);
+    }
+  for (int i = 0; i < 20000; ++i) b.Pnt(i * 0.001, -i * 0.002);
+  return layer;
+}
+
+}  // namespace
+
+// Projects of real borders and of many small layers, saved by the writer
+// and loaded back: what each loads into is what it loaded into before.
+TEST_F(KvtPrjLoadDigest, WorldAtlasAndManyLayerProjectsLoadAsBefore) {
+  const std::string dir = TempDir("load-digest-made");
+  struct Case {
+    const char* name;
+    std::function<void(KvtMgr&)> fill;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {"world-50m.kvt", [](KvtMgr& p) { p.AddLayer(Pinned(TopoJsonLayer("world/countries-50m.json"))); },
+       0xac43efb872312bcc},
+      {"countries-10m.kvt",
+       [](KvtMgr& p) {
+         p.AddLayer(Pinned(GeoJsonLayer("world/balkans-10m.json")));
+         p.AddLayer(Pinned(GeoJsonLayer("world/japan-10m.json")));
+         p.AddLayer(Pinned(GeoJsonLayer("world/afghanistan-10m-7-decimals.json")));
+       },
+       0x91306b0cc519c57c},
+      {"world-110m-and-50m.kvt",
+       [](KvtMgr& p) {
+         p.AddLayer(Pinned(TopoJsonLayer("world/countries-110m.json")));
+         p.AddLayer(Pinned(TopoJsonLayer("world/countries-50m.json")));
+       },
+       0x3f0170ba089a2538},
+      {"large-layer.kvt", [](KvtMgr& p) { p.AddLayer(Pinned(LargeLayer())); }, 0x1211fc0476f3c39},
+      {"many-layers.kvt",
+       [](KvtMgr& p) {
+         for (int i = 0; i < 300; ++i) p.AddLayer(Pinned(SmallLayer(i)));
+       },
+       0x2ba7a68165366a24},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    {
+      KvtMgr project(nullptr, 1);
+      c.fill(project);
+      Save(project, path);
+    }
+    const Loaded l = Load(path);
+    EXPECT_TRUE(l.ok) << c.name << " " << l.error;
     EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
   }
 }
