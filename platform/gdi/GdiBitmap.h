@@ -63,8 +63,9 @@ class GdiBitmap : public GdiObject {
   void ReadRow(int y, int x0, int n, uint32_t* pXrgb) const;
   void WriteRow(int y, int x0, int n, const uint32_t* pXrgb);
   // n pixels of row sy of another bitmap of the same stored form (24 bits,
-  // or 32 bits of the standard masks) copied to row y, as ReadRow and
-  // WriteRow would move them; false, nothing done, for other forms.
+  // or 32 bits of the standard masks), or of 32 standard bits into 24,
+  // copied to row y, as ReadRow and WriteRow would move them; false,
+  // nothing done, for other forms.
   bool CopyRowFrom(const GdiBitmap& src, int sy, int sx, int y, int x, int n);
 
   // A cairo RGB24 surface over the pixels for drawing by other layers; 32-bit

@@ -52,10 +52,13 @@ namespace {
 
 // Copies rows between two bitmaps of the same size; rows counted from the top.
 void CopyRows(const GdiBitmap& from, GdiBitmap& to, int yFrom, int yTo, int n) {
-  std::vector<uint32_t> row(size_t(std::min(from.Width(), to.Width())));
+  const int width = std::min(from.Width(), to.Width());
+  std::vector<uint32_t> row;
   for (int i = 0; i < n; ++i) {
-    from.ReadRow(yFrom + i, 0, static_cast<int>(row.size()), row.data());
-    to.WriteRow(yTo + i, 0, static_cast<int>(row.size()), row.data());
+    if (to.CopyRowFrom(from, yFrom + i, 0, yTo + i, 0, width)) continue;
+    row.resize(size_t(width));
+    from.ReadRow(yFrom + i, 0, width, row.data());
+    to.WriteRow(yTo + i, 0, width, row.data());
   }
 }
 

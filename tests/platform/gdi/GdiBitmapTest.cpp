@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -240,4 +241,53 @@ TEST(GdiBitmap, SolidSpansOfEveryLengthAndStartFillExactlyTheirPixels) {
       }
     }
   DeleteObject(brush);
+}
+
+TEST(GdiBitmap, CanvasReadOutAsTwentyFourBitsKeepsEveryPixelAndThePadding) {
+  // The canvas's words, top byte included, hold arbitrary values; the 24-bit
+  // DIB must hold each pixel's blue, green and red in the DIB layout, and
+  // the padding of each row, and the rows of a band not asked for, as the
+  // caller left them.
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int width = 1; width <= 33; ++width)
+    for (int height : {1, 2, 5})
+      for (bool bottomUp : {true, false}) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        ASSERT_TRUE(canvas);
+        ASSERT_EQ(canvas->Bpp(), 32);
+        std::vector<uint32_t> words(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            words[size_t(y) * width + x] = next();
+            std::memcpy(canvas->Row(y) + 4 * x, &words[size_t(y) * width + x], 4);
+          }
+        Info info = MakeInfo(width, bottomUp ? height : -height, 24);
+        const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+        constexpr BYTE kLeft = 0xA5;
+        std::vector<BYTE> bits(stride * height + 64, kLeft);
+        const int first = height > 2 ? 1 : 0, count = height - first;
+        // The band of stored rows [first, height).
+        BYTE* band = bits.data() + stride * first;
+        HDC dc = CreateCompatibleDC(nullptr);
+        ASSERT_EQ(GetDIBits(dc, canvas, UINT(first), UINT(count), band, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS),
+                  count);
+        DeleteDC(dc);
+        for (int s = 0; s < height; ++s) {
+          const BYTE* row = bits.data() + stride * s;
+          const int top = bottomUp ? height - 1 - s : s;  // the picture row stored at s
+          for (size_t i = 0; i < stride; ++i) {
+            const size_t x = i / 3;
+            BYTE want = kLeft;
+            if (s >= first && x < size_t(width)) want = BYTE(words[size_t(top) * width + x] >> (8 * (i % 3)));
+            ASSERT_EQ(row[i], want) << width << "x" << height << (bottomUp ? " bottom-up" : " top-down")
+                                    << " stored row " << s << " byte " << i;
+          }
+        }
+        for (size_t i = stride * height; i < bits.size(); ++i) ASSERT_EQ(bits[i], kLeft) << width << " past the end";
+        DeleteObject(canvas);
+      }
 }
