@@ -143,13 +143,37 @@ bool GdiDibFormat::Parse(const BITMAPINFO* pbmi, UINT usage) {
 }
 
 GdiBitmap* GdiBitmap::Create(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection) {
+  return Make(nWidth, nHeight, nBpp, bBottomUp, bDibSection, true);
+}
+
+GdiBitmap* GdiBitmap::CreateFilled(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection,
+                                   uint32_t xrgb) {
+  GdiBitmap* bm = Make(nWidth, nHeight, nBpp, bBottomUp, bDibSection, false);
+  if (!bm) return nullptr;
+  const uint32_t stored = bm->Encode(xrgb);
+  if (nBpp == 32 || nBpp == 24 || nBpp == 8) {
+    // Every byte of a row is written: the colour, then the row's padding cleared.
+    const int used = nWidth * nBpp / 8;
+    for (int y = 0; y < nHeight; ++y) {
+      bm->FillSpan(y, 0, nWidth, stored);
+      std::memset(bm->Row(y) + used, 0, size_t(bm->m_nStride - used));
+    }
+  } else {
+    std::memset(bm->m_pBits, 0, size_t(bm->m_nStride) * size_t(nHeight));
+    for (int y = 0; y < nHeight; ++y) bm->FillSpan(y, 0, nWidth, stored);
+  }
+  return bm;
+}
+
+GdiBitmap* GdiBitmap::Make(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection, bool bZeroed) {
   if (nWidth <= 0 || nHeight <= 0) return nullptr;
   if (nBpp != 1 && nBpp != 4 && nBpp != 8 && nBpp != 16 && nBpp != 24 && nBpp != 32) return nullptr;
   const int nStride = RowBytes(nWidth, nBpp);
   if (int64_t(nStride) * nHeight > int64_t(kMaxPixelBytes)) return nullptr;
   // Canvas-sized pixels come from the thread's kept blocks (WinBlockPool.h).
   size_t capacity = 0;
-  auto* pBits = static_cast<uint8_t*>(WinTakeZeroedBlock(size_t(nStride) * size_t(nHeight), &capacity));
+  const size_t bytes = size_t(nStride) * size_t(nHeight);
+  auto* pBits = static_cast<uint8_t*>(bZeroed ? WinTakeZeroedBlock(bytes, &capacity) : WinTakeBlock(bytes, &capacity));
   if (!pBits) return nullptr;
   auto* bm = new GdiBitmap();
   bm->m_nWidth = nWidth;

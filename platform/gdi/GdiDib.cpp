@@ -33,6 +33,13 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   return GdiBitmap::Create(cx, cy, mono ? 1 : 32, false, false);
 }
 
+HBITMAP GdiCreateFilledCompatibleBitmap(HDC hdc, int cx, int cy, COLORREF colour) {
+  if (!hdc) return nullptr;
+  const GdiBitmap* cur = hdc->Bitmap();
+  const bool mono = cur && cur->IsMono();
+  return GdiBitmap::CreateFilled(cx, cy, mono ? 1 : 32, false, false, GdiXrgb(colour));
+}
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD) {
   if (ppvBits) *ppvBits = nullptr;
   GdiDibFormat fmt;

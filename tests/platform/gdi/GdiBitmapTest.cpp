@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -290,4 +291,35 @@ TEST(GdiBitmap, CanvasReadOutAsTwentyFourBitsKeepsEveryPixelAndThePadding) {
         for (size_t i = stride * height; i < bits.size(); ++i) ASSERT_EQ(bits[i], kLeft) << width << " past the end";
         DeleteObject(canvas);
       }
+}
+
+TEST(GdiBitmap, BitmapMadeFilledHoldsTheBytesOfOneClearedAndPainted) {
+  // Every byte of a bitmap made in one colour, padding included, is the one a
+  // cleared bitmap of the same shape holds after a PatBlt of that colour; a
+  // block of a large bitmap first dirtied and given back must not show through.
+  struct Shape {
+    int width, height, bpp;
+  };
+  std::vector<Shape> shapes{{700, 400, 32}, {700, 400, 24}};
+  for (int bpp : {1, 4, 8, 24, 32})
+    for (int width = 1; width <= 33; ++width) shapes.push_back({width, 3, bpp});
+  for (const Shape& s : shapes)
+    for (COLORREF colour : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
+      {
+        std::unique_ptr<GdiBitmap> dirty(GdiBitmap::Create(s.width, s.height, s.bpp, false, false));
+        ASSERT_TRUE(dirty);
+        std::memset(dirty->Bits(), 0x5A, size_t(dirty->Stride()) * s.height);
+      }
+      std::unique_ptr<GdiBitmap> filled(GdiBitmap::CreateFilled(s.width, s.height, s.bpp, false, false, GdiXrgb(colour)));
+      std::unique_ptr<GdiBitmap> painted(GdiBitmap::Create(s.width, s.height, s.bpp, false, false));
+      ASSERT_TRUE(filled && painted);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, painted.get());
+      PatBlt(dc, 0, 0, s.width, s.height, colour == RGB(0, 0, 0) ? BLACKNESS : WHITENESS);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      const size_t bytes = size_t(painted->Stride()) * s.height;
+      ASSERT_EQ(std::memcmp(filled->Bits(), painted->Bits(), bytes), 0)
+          << s.width << "x" << s.height << " at " << s.bpp << " bits, colour " << std::hex << colour;
+    }
 }
