@@ -4,6 +4,8 @@
 // that draws on it as the drawing settings ask, and the image taken from it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +43,12 @@ public:
   // or 24), or null; what the canvas drew is in it. The canvas, the context
   // and the bitmap are released.
   KvtImage* TakeImage(int bits);
+  // What the canvas drew, in place, for an encoder that reads the picture
+  // once instead of taking it: the canvas hands over what it holds, then
+  // `top` is the bitmap's top row of 0x00RRGGBB words and `stride` its row
+  // bytes, until the surface is released. False when the bitmap holds other
+  // pixels (the DIB section a bitmap that could not be made falls back to).
+  bool FinishedWords(const uint8_t*& top, size_t& stride);
 
 private:
   void Release();

@@ -40,14 +40,20 @@ struct Layout {
   int samples = 0;
   int bitsPerPixel = 0;
   int dibBits = 0;
+  bool xrgbTopDown = false;  // 32-bit words whose fourth byte is no colour, rows from the top
 };
+
+// A descriptor of canvas words (SavePngXrgbToBytes): lpBits is the top row.
+constexpr uint32_t kDescXrgbTopDown = 1u << 31;
 
 // Colour type and depth from the DIB's bit count and the grey flag.
 int ChooseLayout(const RASTERDESC* d, Layout* l) {
   const int b = RasterBits(d);
   l->dibBits = b;
   if (b == 48) return RASTER_EDEPTH;  // no row conversion exists for 48-bit samples
-  if (b >= 32) {
+  if (b == 32 && (d->nFlags & kDescXrgbTopDown)) {
+    *l = {2, 8, 3, 24, b, true};
+  } else if (b >= 32) {
     *l = {6, 8, 4, 32, b};
   } else if (b == 24) {
     *l = {2, 8, 3, 24, b};
@@ -120,11 +126,59 @@ KVT_SSSE3 int SwapRgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
   return k;
 }
 
+// Blue, green, red, unused words to red, green, blue, for the columns
+// steps 1 and 2, with SwapRgbPixels' bounds: four pixels per step, each load
+// and store within the row. Answers the pixels done.
+template <int Step>
+KVT_SSSE3 int SwapXrgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
+  int k = 0;
+  if constexpr (Step == 1) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 16, out += 12)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order));
+  } else {
+    // Four pixels at 0, 8, 16 and 24 of 32 bytes, two in each load.
+    const __m128i low = _mm_setr_epi8(2, 1, 0, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 1, 0, 10, 9, 8, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 32, out += 12) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                       _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
+    }
+  }
+  return k;
+}
+
 #undef KVT_SSSE3
 #endif
 
+// Canvas words of row `row` at the pass's columns as red, green, blue.
+void ConvertXrgbRow(const uint8_t* row, const png::Pass& pass, int passWidth, uint8_t* out) {
+  const uint8_t* s = row + 4 * pass.colStart;
+  const int stride = 4 * pass.colStep;
+#if defined(__x86_64__)
+  if (pass.colStep <= 2 && HaveSsse3()) {
+    const int done = pass.colStep == 1 ? SwapXrgbPixels<1>(s, passWidth, out) : SwapXrgbPixels<2>(s, passWidth, out);
+    s += done * stride;
+    out += 3 * done;
+    passWidth -= done;
+  }
+#endif
+  for (int k = 0; k < passWidth; ++k, s += stride, out += 3) {
+    out[0] = s[2];
+    out[1] = s[1];
+    out[2] = s[0];
+  }
+}
+
 // Converts picture row y of the region into PNG samples at the pass's columns.
 void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pass, int passWidth, uint8_t* out) {
+  if (l.xrgbTopDown) {
+    ConvertXrgbRow(d->lpBits + static_cast<ptrdiff_t>(d->nTop + y) * d->nRowBytes + 4 * d->nLeft, pass, passWidth, out);
+    return;
+  }
   const uint8_t* row = RasterRow(d, d->nTop + y);
   const int left = d->nLeft;
   switch (l.dibBits) {
@@ -802,6 +856,24 @@ int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int o
   if (dib) state.Begin(dib->biHeight);
   if (const int rc = RasterCheckDescAny(&d)) return rc;
   return WriteToMemory(nullptr, &out, &d, option, transparency, resolution, state);
+}
+
+int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride,
+                       int option) {
+  out.clear();
+  if (!topRow || width <= 0 || height <= 0 || stride < size_t(width) * 4 || stride > UINT32_MAX) return RASTER_EBADDESC;
+  BITMAPINFOHEADER header;
+  DibInitHeader(&header, width, height, 32, 0);
+  RASTERDESC d{};
+  d.lpHeader = &header;
+  d.lpBits = static_cast<BYTE*>(const_cast<void*>(topRow));
+  d.nRight = width - 1;
+  d.nBottom = height - 1;
+  d.nRowBytes = static_cast<uint32_t>(stride);
+  d.nFlags = kDescXrgbTopDown;
+  RasterProgressState none;
+  if (const int rc = RasterCheckDescAny(&d)) return rc;
+  return WriteToMemory(nullptr, &out, &d, option, 0, nullptr, none);
 }
 
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,
