@@ -33,6 +33,8 @@ public:
   // Makes the context and the white bitmap; `log` (may be empty) receives the fallback's lines.
   Result Create(int width, int height, const PictureSurfaceLog& log);
   HDC Dc() const { return m_dc; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
   // The canvas on the picture: anti-aliased over a drawing object of its own
   // when drawing objects are on, else GDI (MakePaintCanvas); made on first
   // use and kept until the image is taken.
