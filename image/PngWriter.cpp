@@ -98,52 +98,33 @@ bool HaveSsse3() {
   return have;
 }
 
-// Blue, green, red pixels to red, green, blue, sixteen source bytes at a
-// time, for the columns steps 1 and 2 (every column of a row and of Adam7's
-// last pass; every other one of passes 4 and 5): four pixels per step, each
-// load and store within the row. Answers the pixels done.
-template <int Step>
+// Blue, green, red pixels of `Bytes` bytes (3, or 4 for canvas words whose
+// fourth byte is no colour) to red, green, blue, for the columns steps 1 and
+// 2 (every column of a row and of Adam7's last pass; every other one of
+// passes 4 and 5): four pixels per step, each load and store within the
+// row; the four bytes stored past the twelve of a step are written over by
+// the next one. Answers the pixels done.
+template <int Bytes, int Step>
 KVT_SSSE3 int SwapRgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
+  static_assert(Bytes == 3 || Bytes == 4);
   int k = 0;
   if constexpr (Step == 1) {
-    // Four pixels in twelve bytes; the four bytes stored past them are
-    // written over by the next step.
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
-    for (; k + 6 <= pixels; k += 4, s += 12, out += 12)
+    const __m128i order = Bytes == 3 ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1)
+                                     : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 4 * Bytes, out += 12)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order));
   } else {
-    // Four pixels at 0, 6, 12 and 18 of 24 bytes, from two loads 8 apart.
-    const __m128i low = _mm_setr_epi8(2, 1, 0, 8, 7, 6, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 11, 10, -1, -1, -1, -1);
-    for (; k + 6 <= pixels; k += 4, s += 24, out += 12) {
+    // Four pixels two pixels apart, from two loads: 8 bytes apart for three
+    // bytes a pixel (at 0, 6, 12 and 18), 16 for four (two in each load).
+    constexpr int kSecond = Bytes == 3 ? 8 : 16;
+    const __m128i low = Bytes == 3 ? _mm_setr_epi8(2, 1, 0, 8, 7, 6, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1)
+                                   : _mm_setr_epi8(2, 1, 0, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high = Bytes == 3 ? _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 11, 10, -1, -1, -1, -1)
+                                    : _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 1, 0, 10, 9, 8, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 8 * Bytes, out += 12) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
-    }
-  }
-  return k;
-}
-
-// Blue, green, red, unused words to red, green, blue, for the columns
-// steps 1 and 2, with SwapRgbPixels' bounds: four pixels per step, each load
-// and store within the row. Answers the pixels done.
-template <int Step>
-KVT_SSSE3 int SwapXrgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
-  int k = 0;
-  if constexpr (Step == 1) {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
-    for (; k + 6 <= pixels; k += 4, s += 16, out += 12)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                       _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order));
-  } else {
-    // Four pixels at 0, 8, 16 and 24 of 32 bytes, two in each load.
-    const __m128i low = _mm_setr_epi8(2, 1, 0, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 1, 0, 10, 9, 8, -1, -1, -1, -1);
-    for (; k + 6 <= pixels; k += 4, s += 32, out += 12) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kSecond));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                        _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
     }
@@ -160,7 +141,8 @@ void ConvertXrgbRow(const uint8_t* row, const png::Pass& pass, int passWidth, ui
   const int stride = 4 * pass.colStep;
 #if defined(__x86_64__)
   if (pass.colStep <= 2 && HaveSsse3()) {
-    const int done = pass.colStep == 1 ? SwapXrgbPixels<1>(s, passWidth, out) : SwapXrgbPixels<2>(s, passWidth, out);
+    const int done =
+        pass.colStep == 1 ? SwapRgbPixels<4, 1>(s, passWidth, out) : SwapRgbPixels<4, 2>(s, passWidth, out);
     s += done * stride;
     out += 3 * done;
     passWidth -= done;
@@ -191,7 +173,8 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
       if (passWidth == 0) break;
 #if defined(__x86_64__)
       if (pass.colStep <= 2 && HaveSsse3()) {
-        const int done = pass.colStep == 1 ? SwapRgbPixels<1>(s, passWidth, out) : SwapRgbPixels<2>(s, passWidth, out);
+        const int done =
+            pass.colStep == 1 ? SwapRgbPixels<3, 1>(s, passWidth, out) : SwapRgbPixels<3, 2>(s, passWidth, out);
         s += done * stride;
         out += 3 * done;
         passWidth -= done;
