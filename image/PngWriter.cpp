@@ -135,19 +135,27 @@ KVT_SSSE3 int SwapRgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
 #undef KVT_SSSE3
 #endif
 
+// The pixels of a pass row of `Bytes` bytes a pixel that the vector swap
+// does, from s to out, both moved past them; passWidth keeps the rest.
+template <int Bytes>
+void SwapLeadingPixels(const uint8_t*& s, const png::Pass& pass, int& passWidth, uint8_t*& out) {
+#if defined(__x86_64__)
+  if (pass.colStep > 2 || !HaveSsse3()) return;
+  const int done = pass.colStep == 1 ? SwapRgbPixels<Bytes, 1>(s, passWidth, out)
+                                     : SwapRgbPixels<Bytes, 2>(s, passWidth, out);
+  s += done * Bytes * pass.colStep;
+  out += 3 * done;
+  passWidth -= done;
+#else
+  (void)s, (void)pass, (void)passWidth, (void)out;
+#endif
+}
+
 // Canvas words of row `row` at the pass's columns as red, green, blue.
 void ConvertXrgbRow(const uint8_t* row, const png::Pass& pass, int passWidth, uint8_t* out) {
   const uint8_t* s = row + 4 * pass.colStart;
   const int stride = 4 * pass.colStep;
-#if defined(__x86_64__)
-  if (pass.colStep <= 2 && HaveSsse3()) {
-    const int done =
-        pass.colStep == 1 ? SwapRgbPixels<4, 1>(s, passWidth, out) : SwapRgbPixels<4, 2>(s, passWidth, out);
-    s += done * stride;
-    out += 3 * done;
-    passWidth -= done;
-  }
-#endif
+  SwapLeadingPixels<4>(s, pass, passWidth, out);
   for (int k = 0; k < passWidth; ++k, s += stride, out += 3) {
     out[0] = s[2];
     out[1] = s[1];
@@ -171,15 +179,7 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
       const uint8_t* s = row + 3 * (left + pass.colStart);
       const int stride = 3 * pass.colStep;
       if (passWidth == 0) break;
-#if defined(__x86_64__)
-      if (pass.colStep <= 2 && HaveSsse3()) {
-        const int done =
-            pass.colStep == 1 ? SwapRgbPixels<3, 1>(s, passWidth, out) : SwapRgbPixels<3, 2>(s, passWidth, out);
-        s += done * stride;
-        out += 3 * done;
-        passWidth -= done;
-      }
-#endif
+      SwapLeadingPixels<3>(s, pass, passWidth, out);
       // A pixel a word: blue, green, red and the next byte, reversed and
       // shifted, are red, green, blue; the fourth byte stored is written over
       // by the next pixel. The last pixel goes byte by byte: its fourth byte
