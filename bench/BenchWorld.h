@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw/PaintCanvas.h"
 #include "bench/WorldLabels.h"
@@ -41,23 +42,27 @@ inline bool LoadWorldSample(KvtMgr& project) {
 // display mode of the project (the world projects are made without labels).
 inline void LabelCountries(KvtMgr& project) { LabelCountriesBy(project, u"name"); }
 
-// The canvas taken as a 24-bit image and encoded as PNG: its size (0 on
-// failure), its bytes written to `writeTo` when named.
+// The canvas encoded as PNG as the server encodes a 24-bit picture (straight
+// from the canvas's words; taken as a 24-bit image first where the canvas
+// holds other pixels): its size (0 on failure), its bytes written to
+// `writeTo` when named.
 inline size_t EncodeWorldPng(PictureSurface& canvas, const char* writeTo) {
-  ServerPicture image(canvas.TakeImage(24));
-  if (!image) return 0;
-  void* block = nullptr;
-  const int rc = SavePngToMemory(&block, KvtImage::GetDib(image.get()), 0, 0, nullptr);
-  const size_t size = rc == 0 ? RasterGlobalSize(block) : 0;
-  if (writeTo && size) {
+  std::vector<uint8_t> bytes;
+  const uint8_t* top = nullptr;
+  size_t stride = 0;
+  if (canvas.FinishedWords(top, stride)) {
+    if (SavePngXrgbToBytes(bytes, top, canvas.Width(), canvas.Height(), stride, 0) != 0) return 0;
+  } else {
+    ServerPicture image(canvas.TakeImage(24));
+    if (!image || SavePngToBytes(bytes, KvtImage::GetDib(image.get()), 0, 0, nullptr) != 0) return 0;
+  }
+  if (writeTo && !bytes.empty()) {
     if (FILE* f = std::fopen(writeTo, "wb")) {
-      std::fwrite(GlobalLock(block), 1, size, f);
-      GlobalUnlock(block);
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
     }
   }
-  RasterGlobalFree(block);
-  return size;
+  return bytes.size();
 }
 
 // One picture of width x height over the world's view (its height in

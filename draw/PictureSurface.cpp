@@ -64,14 +64,14 @@ PictureSurface::Result PictureSurface::Create(int width, int height, const Pictu
     Release();
     return kNoDc;
   }
-  m_bitmap = CreateCompatibleBitmap(m_screen, width, height);
+  // The bitmap starts white: its pixels are written once, not cleared and then painted.
+  m_bitmap = GdiCreateFilledCompatibleBitmap(m_screen, width, height, RGB(255, 255, 255));
   if (!m_bitmap) m_bitmap = CreateWhiteDibSection(m_screen, width, height, 24, log);
   if (!m_bitmap) {
     Release();
     return kNoBitmap;
   }
   m_old = SelectObject(m_dc, m_bitmap);
-  PatBlt(m_dc, 0, 0, width, height, WHITENESS);
   return kCreated;
 }
 
@@ -86,6 +86,18 @@ void PictureSurface::Fill(COLORREF colour) {
   const RECT all{0, 0, m_width, m_height};
   FillRect(m_dc, &all, brush);
   DeleteObject(brush);
+}
+
+bool PictureSurface::FinishedWords(const uint8_t*& top, size_t& stride) {
+  if (!m_dc || !m_bitmap) return false;
+  m_canvas.reset();  // a drawing object hands over what it holds back
+  const DWORD* masks = m_bitmap->Masks();
+  if (m_bitmap->Bpp() != 32 || m_bitmap->IsBottomUp() || masks[0] != 0xFF0000 || masks[1] != 0xFF00 ||
+      masks[2] != 0xFF)
+    return false;
+  top = m_bitmap->Row(0);
+  stride = static_cast<size_t>(m_bitmap->Stride());
+  return true;
 }
 
 KvtImage* PictureSurface::TakeImage(int bits) {

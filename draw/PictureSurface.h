@@ -4,6 +4,8 @@
 // that draws on it as the drawing settings ask, and the image taken from it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +33,8 @@ public:
   // Makes the context and the white bitmap; `log` (may be empty) receives the fallback's lines.
   Result Create(int width, int height, const PictureSurfaceLog& log);
   HDC Dc() const { return m_dc; }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
   // The canvas on the picture: anti-aliased over a drawing object of its own
   // when drawing objects are on, else GDI (MakePaintCanvas); made on first
   // use and kept until the image is taken.
@@ -41,6 +45,12 @@ public:
   // or 24), or null; what the canvas drew is in it. The canvas, the context
   // and the bitmap are released.
   KvtImage* TakeImage(int bits);
+  // What the canvas drew, in place, for an encoder that reads the picture
+  // once instead of taking it: the canvas hands over what it holds, then
+  // `top` is the bitmap's top row of 0x00RRGGBB words and `stride` its row
+  // bytes, until the surface is released. False when the bitmap holds other
+  // pixels (the DIB section a bitmap that could not be made falls back to).
+  bool FinishedWords(const uint8_t*& top, size_t& stride);
 
 private:
   void Release();

@@ -60,6 +60,11 @@ int SavePngToMemory(void** block, const BITMAPINFOHEADER* dib, int option, uint3
 // The same into bytes the caller owns (empty after a failure).
 int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int option, uint32_t transparency,
                    RasterProgress progress, const PngResolution* resolution = nullptr);
+// A picture of 0x00RRGGBB words (the fourth byte is no colour), `stride`
+// bytes a row from its top row, into bytes: those SavePngToBytes gives for
+// the 24-bit DIB of the same pixels, without that DIB being made.
+int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride,
+                       int option);
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
                   uint32_t transparency, const PngResolution* resolution = nullptr);
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,

@@ -40,14 +40,20 @@ struct Layout {
   int samples = 0;
   int bitsPerPixel = 0;
   int dibBits = 0;
+  bool xrgbTopDown = false;  // 32-bit words whose fourth byte is no colour, rows from the top
 };
+
+// A descriptor of canvas words (SavePngXrgbToBytes): lpBits is the top row.
+constexpr uint32_t kDescXrgbTopDown = 1u << 31;
 
 // Colour type and depth from the DIB's bit count and the grey flag.
 int ChooseLayout(const RASTERDESC* d, Layout* l) {
   const int b = RasterBits(d);
   l->dibBits = b;
   if (b == 48) return RASTER_EDEPTH;  // no row conversion exists for 48-bit samples
-  if (b >= 32) {
+  if (b == 32 && (d->nFlags & kDescXrgbTopDown)) {
+    *l = {2, 8, 3, 24, b, true};
+  } else if (b >= 32) {
     *l = {6, 8, 4, 32, b};
   } else if (b == 24) {
     *l = {2, 8, 3, 24, b};
@@ -92,27 +98,33 @@ bool HaveSsse3() {
   return have;
 }
 
-// Blue, green, red pixels to red, green, blue, sixteen source bytes at a
-// time, for the columns steps 1 and 2 (every column of a row and of Adam7's
-// last pass; every other one of passes 4 and 5): four pixels per step, each
-// load and store within the row. Answers the pixels done.
-template <int Step>
+// Blue, green, red pixels of `Bytes` bytes (3, or 4 for canvas words whose
+// fourth byte is no colour) to red, green, blue, for the columns steps 1 and
+// 2 (every column of a row and of Adam7's last pass; every other one of
+// passes 4 and 5): four pixels per step, each load and store within the
+// row; the four bytes stored past the twelve of a step are written over by
+// the next one. Answers the pixels done.
+template <int Bytes, int Step>
 KVT_SSSE3 int SwapRgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
+  static_assert(Bytes == 3 || Bytes == 4);
   int k = 0;
   if constexpr (Step == 1) {
-    // Four pixels in twelve bytes; the four bytes stored past them are
-    // written over by the next step.
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
-    for (; k + 6 <= pixels; k += 4, s += 12, out += 12)
+    const __m128i order = Bytes == 3 ? _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1)
+                                     : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 4 * Bytes, out += 12)
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), order));
   } else {
-    // Four pixels at 0, 6, 12 and 18 of 24 bytes, from two loads 8 apart.
-    const __m128i low = _mm_setr_epi8(2, 1, 0, 8, 7, 6, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i high = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 11, 10, -1, -1, -1, -1);
-    for (; k + 6 <= pixels; k += 4, s += 24, out += 12) {
+    // Four pixels two pixels apart, from two loads: 8 bytes apart for three
+    // bytes a pixel (at 0, 6, 12 and 18), 16 for four (two in each load).
+    constexpr int kSecond = Bytes == 3 ? 8 : 16;
+    const __m128i low = Bytes == 3 ? _mm_setr_epi8(2, 1, 0, 8, 7, 6, 14, 13, 12, -1, -1, -1, -1, -1, -1, -1)
+                                   : _mm_setr_epi8(2, 1, 0, 10, 9, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i high = Bytes == 3 ? _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, 12, 11, 10, -1, -1, -1, -1)
+                                    : _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 1, 0, 10, 9, 8, -1, -1, -1, -1);
+    for (; k + 6 <= pixels; k += 4, s += 8 * Bytes, out += 12) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + kSecond));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                        _mm_or_si128(_mm_shuffle_epi8(a, low), _mm_shuffle_epi8(b, high)));
     }
@@ -123,8 +135,40 @@ KVT_SSSE3 int SwapRgbPixels(const uint8_t* s, int pixels, uint8_t* out) {
 #undef KVT_SSSE3
 #endif
 
+// The pixels of a pass row of `Bytes` bytes a pixel that the vector swap
+// does, from s to out, both moved past them; passWidth keeps the rest.
+template <int Bytes>
+void SwapLeadingPixels(const uint8_t*& s, const png::Pass& pass, int& passWidth, uint8_t*& out) {
+#if defined(__x86_64__)
+  if (pass.colStep > 2 || !HaveSsse3()) return;
+  const int done = pass.colStep == 1 ? SwapRgbPixels<Bytes, 1>(s, passWidth, out)
+                                     : SwapRgbPixels<Bytes, 2>(s, passWidth, out);
+  s += done * Bytes * pass.colStep;
+  out += 3 * done;
+  passWidth -= done;
+#else
+  (void)s, (void)pass, (void)passWidth, (void)out;
+#endif
+}
+
+// Canvas words of row `row` at the pass's columns as red, green, blue.
+void ConvertXrgbRow(const uint8_t* row, const png::Pass& pass, int passWidth, uint8_t* out) {
+  const uint8_t* s = row + 4 * pass.colStart;
+  const int stride = 4 * pass.colStep;
+  SwapLeadingPixels<4>(s, pass, passWidth, out);
+  for (int k = 0; k < passWidth; ++k, s += stride, out += 3) {
+    out[0] = s[2];
+    out[1] = s[1];
+    out[2] = s[0];
+  }
+}
+
 // Converts picture row y of the region into PNG samples at the pass's columns.
 void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pass, int passWidth, uint8_t* out) {
+  if (l.xrgbTopDown) {
+    ConvertXrgbRow(d->lpBits + static_cast<ptrdiff_t>(d->nTop + y) * d->nRowBytes + 4 * d->nLeft, pass, passWidth, out);
+    return;
+  }
   const uint8_t* row = RasterRow(d, d->nTop + y);
   const int left = d->nLeft;
   switch (l.dibBits) {
@@ -135,14 +179,7 @@ void ConvertRow(const RASTERDESC* d, const Layout& l, int y, const png::Pass& pa
       const uint8_t* s = row + 3 * (left + pass.colStart);
       const int stride = 3 * pass.colStep;
       if (passWidth == 0) break;
-#if defined(__x86_64__)
-      if (pass.colStep <= 2 && HaveSsse3()) {
-        const int done = pass.colStep == 1 ? SwapRgbPixels<1>(s, passWidth, out) : SwapRgbPixels<2>(s, passWidth, out);
-        s += done * stride;
-        out += 3 * done;
-        passWidth -= done;
-      }
-#endif
+      SwapLeadingPixels<3>(s, pass, passWidth, out);
       // A pixel a word: blue, green, red and the next byte, reversed and
       // shifted, are red, green, blue; the fourth byte stored is written over
       // by the next pixel. The last pixel goes byte by byte: its fourth byte
@@ -802,6 +839,24 @@ int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int o
   if (dib) state.Begin(dib->biHeight);
   if (const int rc = RasterCheckDescAny(&d)) return rc;
   return WriteToMemory(nullptr, &out, &d, option, transparency, resolution, state);
+}
+
+int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride,
+                       int option) {
+  out.clear();
+  if (!topRow || width <= 0 || height <= 0 || stride < size_t(width) * 4 || stride > UINT32_MAX) return RASTER_EBADDESC;
+  BITMAPINFOHEADER header;
+  DibInitHeader(&header, width, height, 32, 0);
+  RASTERDESC d{};
+  d.lpHeader = &header;
+  d.lpBits = static_cast<BYTE*>(const_cast<void*>(topRow));
+  d.nRight = width - 1;
+  d.nBottom = height - 1;
+  d.nRowBytes = static_cast<uint32_t>(stride);
+  d.nFlags = kDescXrgbTopDown;
+  RasterProgressState none;
+  if (const int rc = RasterCheckDescAny(&d)) return rc;
+  return WriteToMemory(nullptr, &out, &d, option, 0, nullptr, none);
 }
 
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,

@@ -94,9 +94,12 @@ void CKvtSvAutoEx::DrawMarkers(PaintCanvas& canvas) const {
     ObjectLog(1, HxFormat(u"Markers: %d of %d not drawn: no render parameters titled \"%s\"", undrawn, count, name));
 }
 
-ServerPicture CKvtSvAutoEx::Render() {
+ServerPicture CKvtSvAutoEx::Render(const PictureEncoding* encoding, std::vector<BYTE>* bytes, bool* straight) {
+  if (straight) *straight = false;
   if (!m_pMgr || !UpdateScaleDenomi() || !UpdateTransform()) return nullptr;
   PictureRequest request;
+  request.encodeStraight = encoding;
+  request.encoded = bytes;
   request.project = m_pMgr;
   request.view = m_View;
   request.device = _FRECT(0, 0, std::lround(m_rcOut.x2), std::lround(m_rcOut.y2));
@@ -158,6 +161,7 @@ ServerPicture CKvtSvAutoEx::Render() {
   else if (made.canvas != PictureSurface::kCreated)
     ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", static_cast<int>(request.device.x2),
                           static_cast<int>(request.device.y2)));
+  if (straight) *straight = made.straight;
   return std::move(made.image);
 }
 
@@ -172,10 +176,15 @@ int64_t CKvtSvAutoEx::WriteImageBytes(int64_t handle, const KvtImage* image, con
 }
 
 int64_t CKvtSvAutoEx::WriteImage(int64_t handle) {
-  ServerPicture image = Render();
-  if (!image) return 0;
   PictureEncoding encoding;
   encoding.pngOption = kWriteImagePngOption;
   encoding.colourMode = m_nColorMode;
-  return WriteImageBytes(handle, image.get(), encoding, u"_WriteImage  : ");
+  std::vector<BYTE> bytes;
+  bool straight = false;
+  ServerPicture image = Render(&encoding, &bytes, &straight);
+  if (!straight) return WriteImageBytes(handle, image.get(), encoding, u"_WriteImage  : ");
+  if (bytes.empty()) return 0;
+  const int64_t written = AspHandleWrite(handle, bytes.data(), bytes.size());
+  ObjectLog(30, HxFormat(u"_WriteImage  : %u byte", static_cast<unsigned>(written)));
+  return written;
 }

@@ -71,11 +71,6 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
   };
   // Without a display mode the picture holds the background alone.
   request.pickMode = [this, noBackground] { return PickMode(noBackground); };
-  PictureMade made = MakeServerPicture(request);
-  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
-  else if (made.canvas != PictureSurface::kCreated)
-    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
-  if (!made.image) return 0;
   PictureEncoding encoding;
   if (format.find(u"jpeg") != std::u16string::npos) {
     encoding.format = PictureEncoding::kJpeg;
@@ -86,8 +81,15 @@ int64_t CKvtSvAutoRv::GetMap(int64_t handle, double x1, double y1, double x2, do
     encoding.key = request.background;
   }
   std::vector<BYTE> bytes;
-  const int64_t written =
-      EncodeServerPicture(*made.image, encoding, bytes) ? AspHandleWrite(handle, bytes.data(), bytes.size()) : 0;
+  request.encodeStraight = &encoding;
+  request.encoded = &bytes;
+  PictureMade made = MakeServerPicture(request);
+  if (made.canvas == PictureSurface::kNoDc) ObjectLog(0, u"CreateCompatibleDC failed. ");
+  else if (made.canvas != PictureSurface::kCreated)
+    ObjectLog(1, HxFormat(u"CreateCompatibleBitmap(%d,%d) failed.", width, height));
+  if (!made.image && !made.straight) return 0;
+  const bool encoded = made.straight ? !bytes.empty() : EncodeServerPicture(*made.image, encoding, bytes);
+  const int64_t written = encoded ? AspHandleWrite(handle, bytes.data(), bytes.size()) : 0;
   ObjectLog(0, HxFormat(u"_WriteImage %d X %d  : %u byte", width, height, static_cast<unsigned>(written)));
   return written;
 }

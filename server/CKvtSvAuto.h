@@ -28,6 +28,7 @@ class KvtImage;
 class KvtLayer;
 class KvtMgr;
 struct IAspResponse;
+struct PictureEncoding;
 struct IAspScriptingContext;
 
 // The member table of IKvtSvAuto (104 members).
@@ -127,7 +128,11 @@ public:
   // image at `bitCount`, or null (the reasons are logged). What the web map
   // layers could not draw goes to the daily log, one line a client, and to
   // webNotes (one "who: reason" line a client; empty when all drew).
-  ServerPicture RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes = nullptr);
+  // With `encoding` and `bytes`, a picture the encoding reads from the
+  // canvas is encoded there into `bytes` and not taken (*straight is set).
+  ServerPicture RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes = nullptr,
+                              const PictureEncoding* encoding = nullptr, std::vector<BYTE>* bytes = nullptr,
+                              bool* straight = nullptr);
 
   // ---- layers, fields and searches (AutoQuery.cpp, AutoSearch.cpp) ---------------------------
   // Layers by tree index (one out of range stands for CurrentLayer) and their

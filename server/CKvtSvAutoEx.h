@@ -148,7 +148,10 @@ public:
 
   // ---- pictures (AutoExPicture.cpp) ----------------------------------------------------------
   // The picture of the view with the object's switches, quick shapes, highlights and markers.
-  ServerPicture Render();
+  // With `encoding` and `bytes`, a picture the encoding reads from the
+  // canvas is encoded there into `bytes` and not taken (*straight is set).
+  ServerPicture Render(const PictureEncoding* encoding = nullptr, std::vector<BYTE>* bytes = nullptr,
+                       bool* straight = nullptr);
   int64_t WriteImage(int64_t handle);
   int64_t WriteImageBytes(int64_t handle, const KvtImage* image, const PictureEncoding& encoding,
                           const char16_t* logPrefix);

@@ -72,7 +72,9 @@ std::unique_ptr<KvtDispMode> CKvtSvAuto::MakeWorkingDispMode() {
   return mode;
 }
 
-ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes) {
+ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int bitCount, std::u16string* webNotes,
+                                        const PictureEncoding* encoding, std::vector<BYTE>* bytes, bool* straight) {
+  if (straight) *straight = false;
   if (webNotes) webNotes->clear();
   m_pictureRefused.clear();
   const double scale = CalcScaleDenomi();
@@ -90,6 +92,8 @@ ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int 
   request.slotShow = &m_slotDispFlags;
   request.levelShow = &m_levelDispFlags;
   request.log = [this](const std::u16string& line) { SysPrint(line); };
+  request.encodeStraight = encoding;
+  request.encoded = bytes;
   request.hold = [project](const std::function<void()>& paint) {
     ServerProjectUse use(project);
     paint();
@@ -119,6 +123,7 @@ ServerPicture CKvtSvAuto::RenderPicture(KvtMgr* project, KvtDispMode* mode, int 
   if (made.canvas != PictureSurface::kCreated)
     SysPrint(made.canvas == PictureSurface::kNoDc ? u"CreateCompatibleDC failed. " : u"CreateCompatibleBitmap failed.");
   if (webNotes) *webNotes = made.webNotes;
+  if (straight) *straight = made.straight;
   return std::move(made.image);
 }
 
@@ -136,15 +141,17 @@ BOOL CKvtSvAuto::MakeEncodedPicture(bool jpeg) {
     SysPrint(HxFormat(u"ImageJpeg Size=%d X %d Q=%d Mode=%d", width, height, JpegQ, JpegMode));
   std::unique_ptr<KvtDispMode> mode = MakeWorkingDispMode();
   std::u16string webNotes;
-  ServerPicture image = RenderPicture(project, mode.get(), jpeg ? 24 : bits, &webNotes);
   PictureEncoding encoding;
   encoding.format = jpeg ? PictureEncoding::kJpeg : PictureEncoding::kPng;
   encoding.pngOption = m_nPngOption;
   encoding.quality = JpegQ;
   encoding.jpegMode = JpegMode;
   std::vector<BYTE> bytes;
-  if (!image || !EncodeServerPicture(*image, encoding, bytes)) {
-    m_strMessage = image                       ? u"the picture could not be encoded"
+  bool straight = false;
+  ServerPicture image =
+      RenderPicture(project, mode.get(), jpeg ? 24 : bits, &webNotes, &encoding, &bytes, &straight);
+  if (straight ? bytes.empty() : !image || !EncodeServerPicture(*image, encoding, bytes)) {
+    m_strMessage = image || straight           ? u"the picture could not be encoded"
                    : !m_pictureRefused.empty() ? m_pictureRefused
                                                : u"the picture could not be drawn";
     SysPrint(u"Image Creation failed " + m_strMessage);

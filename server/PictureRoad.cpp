@@ -48,6 +48,13 @@ void PaintRequest(const PictureRequest& request, PaintCanvas& canvas, std::u16st
   webNotes = notes.Text();
 }
 
+// Whether the request's encoding reads the canvas's colours as they are.
+bool EncodesStraight(const PictureRequest& request) {
+  const PictureEncoding* encoding = request.encodeStraight;
+  return encoding && request.encoded && request.bits == 24 && encoding->format == PictureEncoding::kPng &&
+         encoding->colourMode == 0;
+}
+
 }  // namespace
 
 PictureMade MakeServerPicture(const PictureRequest& request) {
@@ -66,6 +73,16 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
   if (request.hold) request.hold(paint);
   else paint();
   TrimKeptDibSections(kKeptThreadSurfaces);
+  if (EncodesStraight(request)) {
+    const uint8_t* top = nullptr;
+    size_t stride = 0;
+    if (surface.FinishedWords(top, stride)) {
+      made.straight = true;
+      if (SavePngXrgbToBytes(*request.encoded, top, width, height, stride, request.encodeStraight->pngOption) != 0)
+        request.encoded->clear();
+      return made;
+    }
+  }
   made.image = ServerPicture(surface.TakeImage(request.bits), ServerPictureDrop{std::move(memory)});
   if (!made.image) Log(request, u"CreateFromBitmap failed.");
   return made;

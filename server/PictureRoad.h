@@ -20,6 +20,17 @@
 class KvtDispMode;
 class KvtMgr;
 
+// How a picture becomes bytes.
+struct PictureEncoding {
+  enum Format { kPng, kJpeg, kKeyedPng };
+  Format format = kPng;
+  int pngOption = 0;  // the PNG encoder's option word
+  int quality = 0;    // JPEG
+  int jpegMode = 0;
+  int colourMode = 0;                       // 1 reduce to 8 bits, 2 to 4 bits before a PNG
+  COLORREF key = RGB(255, 255, 255);        // kKeyedPng: the colour that becomes transparent
+};
+
 // What one object asks of the road; the class-specific parts are the hooks.
 struct PictureRequest {
   KvtMgr* project = nullptr;
@@ -52,6 +63,12 @@ struct PictureRequest {
   // The marks the object draws over the finished map, run by the painter
   // after its draw order (PaintOp::kPageMarks); empty: none.
   PaintDrawer marks;
+  // When set, a picture this encoding writes as the canvas's own colours (a
+  // PNG of a 24-bit picture, no reduction) is encoded from the canvas into
+  // `*encoded`, byte for byte what the taken picture would give, and never
+  // taken: the picture's 24-bit copy is only made for other pictures.
+  const PictureEncoding* encodeStraight = nullptr;
+  std::vector<BYTE>* encoded = nullptr;
   // Lines of the road (the canvas fallback, web layers not drawn, a picture
   // not taken) at the object's first log level.
   std::function<void(const std::u16string&)> log;
@@ -62,6 +79,9 @@ struct PictureMade {
   PictureSurface::Result canvas = PictureSurface::kCreated;  // why there is no picture
   std::u16string webNotes;                               // the web layers not drawn, as one text
   std::u16string refused;  // the picture memory budget's reason when it had no room (no canvas made)
+  // Encoded from the canvas (`encodeStraight`): no image; the bytes are
+  // empty when the encoder failed.
+  bool straight = false;
 };
 
 // Paints the request into a new picture, within the process's picture
@@ -71,16 +91,6 @@ struct PictureMade {
 // (`canvas` says which part) or the picture cannot be taken from it.
 PictureMade MakeServerPicture(const PictureRequest& request);
 
-// How a picture becomes bytes.
-struct PictureEncoding {
-  enum Format { kPng, kJpeg, kKeyedPng };
-  Format format = kPng;
-  int pngOption = 0;  // the PNG encoder's option word
-  int quality = 0;    // JPEG
-  int jpegMode = 0;
-  int colourMode = 0;                       // 1 reduce to 8 bits, 2 to 4 bits before a PNG
-  COLORREF key = RGB(255, 255, 255);        // kKeyedPng: the colour that becomes transparent
-};
 
 // The encoded picture; false when it cannot be encoded (`out` then empty).
 bool EncodeServerPicture(const KvtImage& image, const PictureEncoding& encoding, std::vector<BYTE>& out);

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +52,45 @@ uint32_t Expand(uint32_t v, int bits) {
   if (bits <= 0) return 0;
   const uint32_t top = (1u << bits) - 1;
   return (v * 255 + top / 2) / top;
+}
+
+#if defined(__x86_64__)
+bool HaveSsse3() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return have;
+}
+
+// Four pixels a step, sixteen bytes stored of which the last four are
+// written over by the next step: it stops six pixels short of the end, so
+// that no store reaches past the n pixels (the next stored row, or the
+// row's padding, may lie there). Answers the pixels done.
+__attribute__((target("ssse3"))) int PackXrgbSsse3(const uint32_t* in, int n, uint8_t* out) {
+  const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int k = 0;
+  for (; k + 6 <= n; k += 4, out += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)), order));
+  return k;
+}
+#endif
+
+// n words 0x00RRGGBB as blue, green, red bytes, as WriteRow stores them.
+void PackXrgbRow(const uint32_t* in, int n, uint8_t* out) {
+  int k = 0;
+#if defined(__x86_64__)
+  if (HaveSsse3()) {
+    k = PackXrgbSsse3(in, n, out);
+    out += 3 * k;
+  }
+#endif
+  for (; k < n; ++k, out += 3) {
+    out[0] = uint8_t(in[k]);
+    out[1] = uint8_t(in[k] >> 8);
+    out[2] = uint8_t(in[k] >> 16);
+  }
 }
 
 }  // namespace
@@ -101,13 +143,37 @@ bool GdiDibFormat::Parse(const BITMAPINFO* pbmi, UINT usage) {
 }
 
 GdiBitmap* GdiBitmap::Create(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection) {
+  return Make(nWidth, nHeight, nBpp, bBottomUp, bDibSection, true);
+}
+
+GdiBitmap* GdiBitmap::CreateFilled(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection,
+                                   uint32_t xrgb) {
+  GdiBitmap* bm = Make(nWidth, nHeight, nBpp, bBottomUp, bDibSection, false);
+  if (!bm) return nullptr;
+  const uint32_t stored = bm->Encode(xrgb);
+  if (nBpp == 32 || nBpp == 24 || nBpp == 8) {
+    // Every byte of a row is written: the colour, then the row's padding cleared.
+    const int used = nWidth * nBpp / 8;
+    for (int y = 0; y < nHeight; ++y) {
+      bm->FillSpan(y, 0, nWidth, stored);
+      std::memset(bm->Row(y) + used, 0, size_t(bm->m_nStride - used));
+    }
+  } else {
+    std::memset(bm->m_pBits, 0, size_t(bm->m_nStride) * size_t(nHeight));
+    for (int y = 0; y < nHeight; ++y) bm->FillSpan(y, 0, nWidth, stored);
+  }
+  return bm;
+}
+
+GdiBitmap* GdiBitmap::Make(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection, bool bZeroed) {
   if (nWidth <= 0 || nHeight <= 0) return nullptr;
   if (nBpp != 1 && nBpp != 4 && nBpp != 8 && nBpp != 16 && nBpp != 24 && nBpp != 32) return nullptr;
   const int nStride = RowBytes(nWidth, nBpp);
   if (int64_t(nStride) * nHeight > int64_t(kMaxPixelBytes)) return nullptr;
   // Canvas-sized pixels come from the thread's kept blocks (WinBlockPool.h).
   size_t capacity = 0;
-  auto* pBits = static_cast<uint8_t*>(WinTakeZeroedBlock(size_t(nStride) * size_t(nHeight), &capacity));
+  const size_t bytes = size_t(nStride) * size_t(nHeight);
+  auto* pBits = static_cast<uint8_t*>(bZeroed ? WinTakeZeroedBlock(bytes, &capacity) : WinTakeBlock(bytes, &capacity));
   if (!pBits) return nullptr;
   auto* bm = new GdiBitmap();
   bm->m_nWidth = nWidth;
@@ -319,10 +385,16 @@ void GdiBitmap::WriteRow(int y, int x0, int n, const uint32_t* in) {
 }
 
 bool GdiBitmap::CopyRowFrom(const GdiBitmap& src, int sy, int sx, int y, int x, int n) {
-  if (src.m_nBpp != m_nBpp || n <= 0) return false;
+  if (n <= 0) return false;
   auto standard = [](const GdiBitmap& b) {
     return b.m_masks[0] == 0xFF0000 && b.m_masks[1] == 0xFF00 && b.m_masks[2] == 0xFF;
   };
+  if (m_nBpp == 24 && src.m_nBpp == 32 && standard(src)) {
+    // Two bitmaps of different forms never share their pixels.
+    PackXrgbRow(reinterpret_cast<const uint32_t*>(src.Row(sy)) + sx, n, Row(y) + 3 * ptrdiff_t(x));
+    return true;
+  }
+  if (src.m_nBpp != m_nBpp) return false;
   if (m_nBpp == 24) {
     std::memmove(Row(y) + 3 * ptrdiff_t(x), src.Row(sy) + 3 * ptrdiff_t(sx), 3 * size_t(n));
     return true;

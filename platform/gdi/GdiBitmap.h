@@ -29,6 +29,10 @@ class GdiBitmap : public GdiObject {
  public:
   // Null when the size or depth is unusable or memory runs out. Pixels start zero.
   static GdiBitmap* Create(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection);
+  // The same with every pixel of colour xrgb (0x00RRGGBB, nearest palette
+  // entry at 8 bits and below) and the padding zero: the pixels are
+  // written once, not cleared and then painted.
+  static GdiBitmap* CreateFilled(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection, uint32_t xrgb);
   // A bitmap over memory it does not own (a packed DIB handed to a blit).
   static GdiBitmap* View(const GdiDibFormat& fmt, const void* pBits);
   ~GdiBitmap() override;
@@ -63,8 +67,9 @@ class GdiBitmap : public GdiObject {
   void ReadRow(int y, int x0, int n, uint32_t* pXrgb) const;
   void WriteRow(int y, int x0, int n, const uint32_t* pXrgb);
   // n pixels of row sy of another bitmap of the same stored form (24 bits,
-  // or 32 bits of the standard masks) copied to row y, as ReadRow and
-  // WriteRow would move them; false, nothing done, for other forms.
+  // or 32 bits of the standard masks), or of 32 standard bits into 24,
+  // copied to row y, as ReadRow and WriteRow would move them; false,
+  // nothing done, for other forms.
   bool CopyRowFrom(const GdiBitmap& src, int sy, int sx, int y, int x, int n);
 
   // A cairo RGB24 surface over the pixels for drawing by other layers; 32-bit
@@ -76,6 +81,7 @@ class GdiBitmap : public GdiObject {
 
  private:
   GdiBitmap() : GdiObject(OBJ_BITMAP) {}
+  static GdiBitmap* Make(int nWidth, int nHeight, int nBpp, bool bBottomUp, bool bDibSection, bool bZeroed);
   int m_nWidth = 0;
   int m_nHeight = 0;
   int m_nBpp = 0;
@@ -104,6 +110,9 @@ std::vector<BYTE> GdiDibFromSurface(cairo_surface_t* pSurface, int nBpp);
 
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+// A compatible bitmap whose pixels start in one colour, as if PatBlt had
+// painted it: a canvas about to be painted over is not cleared first.
+HBITMAP GdiCreateFilledCompatibleBitmap(HDC hdc, int cx, int cy, COLORREF colour);
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
                          DWORD offset);
 constexpr DWORD CBM_INIT = 4;

@@ -33,6 +33,13 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy) {
   return GdiBitmap::Create(cx, cy, mono ? 1 : 32, false, false);
 }
 
+HBITMAP GdiCreateFilledCompatibleBitmap(HDC hdc, int cx, int cy, COLORREF colour) {
+  if (!hdc) return nullptr;
+  const GdiBitmap* cur = hdc->Bitmap();
+  const bool mono = cur && cur->IsMono();
+  return GdiBitmap::CreateFilled(cx, cy, mono ? 1 : 32, false, false, GdiXrgb(colour));
+}
+
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD) {
   if (ppvBits) *ppvBits = nullptr;
   GdiDibFormat fmt;
@@ -52,10 +59,13 @@ namespace {
 
 // Copies rows between two bitmaps of the same size; rows counted from the top.
 void CopyRows(const GdiBitmap& from, GdiBitmap& to, int yFrom, int yTo, int n) {
-  std::vector<uint32_t> row(size_t(std::min(from.Width(), to.Width())));
+  const int width = std::min(from.Width(), to.Width());
+  std::vector<uint32_t> row;
   for (int i = 0; i < n; ++i) {
-    from.ReadRow(yFrom + i, 0, static_cast<int>(row.size()), row.data());
-    to.WriteRow(yTo + i, 0, static_cast<int>(row.size()), row.data());
+    if (to.CopyRowFrom(from, yFrom + i, 0, yTo + i, 0, width)) continue;
+    row.resize(size_t(width));
+    from.ReadRow(yFrom + i, 0, width, row.data());
+    to.WriteRow(yTo + i, 0, width, row.data());
   }
 }
 

@@ -606,3 +606,36 @@ TEST(PngWriter, AWholePictureLeavesItsBlocksForTheNextOnAnyThread) {
   ReleasePngKeptBuffers();
   EXPECT_EQ(PngKeptBytes(), 0u);
 }
+
+TEST(PngWriter, CanvasWordsWriteTheFileOfTheirTwentyFourBitPicture) {
+  // Canvas words (the fourth byte arbitrary) in rows of odd strides, written
+  // straight: the file is byte for byte the one of the 24-bit DIB of the same
+  // colours, at every option, and libpng reads the colours back.
+  std::mt19937 random(7);
+  for (int width = 1; width <= 33; ++width)
+    for (int height : {1, 2, 5, 9, 17})
+      for (int spare : {0, 4, 12}) {
+        const size_t stride = size_t(width) * 4 + spare;
+        std::vector<uint8_t> words(stride * height);
+        for (auto& b : words) b = static_cast<uint8_t>(random());
+        Image img(width, height, 24);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) std::memcpy(img.Row(y) + 3 * x, &words[stride * y + 4 * x], 3);
+        for (int option : {0, 1, 2, 3, 6, 9, 11}) {
+          std::vector<uint8_t> straight;
+          ASSERT_EQ(SavePngXrgbToBytes(straight, words.data(), width, height, stride, option), 0);
+          std::vector<uint8_t> taken;
+          ASSERT_EQ(SavePngToBytes(taken, img.Dib(), option, 0, nullptr), 0);
+          ASSERT_EQ(straight, taken) << width << "x" << height << " stride " << stride << " option " << option;
+        }
+        std::vector<uint8_t> png;
+        ASSERT_EQ(SavePngXrgbToBytes(png, words.data(), width, height, stride, 1), 0);
+        ExpectSamePixels24(img, png);
+      }
+  std::vector<uint8_t> out{1};
+  const uint32_t word = 0;
+  EXPECT_NE(SavePngXrgbToBytes(out, nullptr, 1, 1, 4, 0), 0);
+  EXPECT_NE(SavePngXrgbToBytes(out, &word, 1, 0, 4, 0), 0);
+  EXPECT_NE(SavePngXrgbToBytes(out, &word, 2, 1, 4, 0), 0);  // rows shorter than their pixels
+  EXPECT_TRUE(out.empty());
+}

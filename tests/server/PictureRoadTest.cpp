@@ -219,3 +219,52 @@ TEST_F(PictureRoadTest, PicturesKeepTheirPixelsOnBothRoads) {
       }
   table.ExpectAllSeen();
 }
+
+TEST_F(PictureRoadTest, APictureEncodedFromItsCanvasHoldsTheBytesOfThePictureTaken) {
+  // A 24-bit PNG without reduction is encoded straight from the canvas, on
+  // both roads, at odd sizes and every interlace and filter choice: its
+  // bytes are those of the picture taken and then encoded. Other pictures
+  // (8 bits, reduced colours, JPEG, keyed PNG) are taken as before.
+  for (const bool gdip : {false, true})
+    for (const auto& [w, h] : {std::pair{1, 1}, {33, 7}, {361, 181}})
+      for (const int option : {0, 1, 3, 6}) {
+        ServerRoad road(gdip);
+        PictureRequest request = WorldRequest();
+        request.device = _FRECT(0, 0, w, h);
+        PictureEncoding encoding;
+        encoding.pngOption = option;
+        PictureMade taken = MakeServerPicture(request);
+        ASSERT_TRUE(taken.image);
+        EXPECT_FALSE(taken.straight);
+        std::vector<BYTE> want;
+        ASSERT_TRUE(EncodeServerPicture(*taken.image, encoding, want));
+        std::vector<BYTE> bytes{1, 2, 3};
+        request.encodeStraight = &encoding;
+        request.encoded = &bytes;
+        PictureMade straight = MakeServerPicture(request);
+        EXPECT_TRUE(straight.straight);
+        EXPECT_FALSE(straight.image);
+        EXPECT_EQ(bytes, want) << (gdip ? "gdip " : "gdi ") << w << "x" << h << " option " << option;
+      }
+  struct Other {
+    int bits;
+    PictureEncoding::Format format;
+    int colourMode;
+  };
+  for (const Other& other : {Other{8, PictureEncoding::kPng, 0}, Other{24, PictureEncoding::kPng, 1},
+                             Other{24, PictureEncoding::kPng, 2}, Other{24, PictureEncoding::kJpeg, 0},
+                             Other{24, PictureEncoding::kKeyedPng, 0}}) {
+    PictureRequest request = WorldRequest();
+    request.bits = other.bits;
+    PictureEncoding encoding;
+    encoding.format = other.format;
+    encoding.colourMode = other.colourMode;
+    std::vector<BYTE> bytes;
+    request.encodeStraight = &encoding;
+    request.encoded = &bytes;
+    PictureMade made = MakeServerPicture(request);
+    EXPECT_FALSE(made.straight) << other.bits << " bits, format " << other.format << ", mode " << other.colourMode;
+    EXPECT_TRUE(made.image);
+    EXPECT_TRUE(bytes.empty());
+  }
+}

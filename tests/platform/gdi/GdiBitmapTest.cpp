@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,4 +242,84 @@ TEST(GdiBitmap, SolidSpansOfEveryLengthAndStartFillExactlyTheirPixels) {
       }
     }
   DeleteObject(brush);
+}
+
+TEST(GdiBitmap, CanvasReadOutAsTwentyFourBitsKeepsEveryPixelAndThePadding) {
+  // The canvas's words, top byte included, hold arbitrary values; the 24-bit
+  // DIB must hold each pixel's blue, green and red in the DIB layout, and
+  // the padding of each row, and the rows of a band not asked for, as the
+  // caller left them.
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int width = 1; width <= 33; ++width)
+    for (int height : {1, 2, 5})
+      for (bool bottomUp : {true, false}) {
+        HDC screen = GetDC(nullptr);
+        HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        ASSERT_TRUE(canvas);
+        ASSERT_EQ(canvas->Bpp(), 32);
+        std::vector<uint32_t> words(size_t(width) * height);
+        for (int y = 0; y < height; ++y)
+          for (int x = 0; x < width; ++x) {
+            words[size_t(y) * width + x] = next();
+            std::memcpy(canvas->Row(y) + 4 * x, &words[size_t(y) * width + x], 4);
+          }
+        Info info = MakeInfo(width, bottomUp ? height : -height, 24);
+        const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+        constexpr BYTE kLeft = 0xA5;
+        std::vector<BYTE> bits(stride * height + 64, kLeft);
+        const int first = height > 2 ? 1 : 0, count = height - first;
+        // The band of stored rows [first, height).
+        BYTE* band = bits.data() + stride * first;
+        HDC dc = CreateCompatibleDC(nullptr);
+        ASSERT_EQ(GetDIBits(dc, canvas, UINT(first), UINT(count), band, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS),
+                  count);
+        DeleteDC(dc);
+        for (int s = 0; s < height; ++s) {
+          const BYTE* row = bits.data() + stride * s;
+          const int top = bottomUp ? height - 1 - s : s;  // the picture row stored at s
+          for (size_t i = 0; i < stride; ++i) {
+            const size_t x = i / 3;
+            BYTE want = kLeft;
+            if (s >= first && x < size_t(width)) want = BYTE(words[size_t(top) * width + x] >> (8 * (i % 3)));
+            ASSERT_EQ(row[i], want) << width << "x" << height << (bottomUp ? " bottom-up" : " top-down")
+                                    << " stored row " << s << " byte " << i;
+          }
+        }
+        for (size_t i = stride * height; i < bits.size(); ++i) ASSERT_EQ(bits[i], kLeft) << width << " past the end";
+        DeleteObject(canvas);
+      }
+}
+
+TEST(GdiBitmap, BitmapMadeFilledHoldsTheBytesOfOneClearedAndPainted) {
+  // Every byte of a bitmap made in one colour, padding included, is the one a
+  // cleared bitmap of the same shape holds after a PatBlt of that colour; a
+  // block of a large bitmap first dirtied and given back must not show through.
+  struct Shape {
+    int width, height, bpp;
+  };
+  std::vector<Shape> shapes{{700, 400, 32}, {700, 400, 24}};
+  for (int bpp : {1, 4, 8, 24, 32})
+    for (int width = 1; width <= 33; ++width) shapes.push_back({width, 3, bpp});
+  for (const Shape& s : shapes)
+    for (COLORREF colour : {RGB(255, 255, 255), RGB(0, 0, 0)}) {
+      {
+        std::unique_ptr<GdiBitmap> dirty(GdiBitmap::Create(s.width, s.height, s.bpp, false, false));
+        ASSERT_TRUE(dirty);
+        std::memset(dirty->Bits(), 0x5A, size_t(dirty->Stride()) * s.height);
+      }
+      std::unique_ptr<GdiBitmap> filled(GdiBitmap::CreateFilled(s.width, s.height, s.bpp, false, false, GdiXrgb(colour)));
+      std::unique_ptr<GdiBitmap> painted(GdiBitmap::Create(s.width, s.height, s.bpp, false, false));
+      ASSERT_TRUE(filled && painted);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, painted.get());
+      PatBlt(dc, 0, 0, s.width, s.height, colour == RGB(0, 0, 0) ? BLACKNESS : WHITENESS);
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      const size_t bytes = size_t(painted->Stride()) * s.height;
+      ASSERT_EQ(std::memcmp(filled->Bits(), painted->Bits(), bytes), 0)
+          << s.width << "x" << s.height << " at " << s.bpp << " bits, colour " << std::hex << colour;
+    }
 }
