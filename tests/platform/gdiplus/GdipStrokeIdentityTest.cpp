@@ -22,22 +22,16 @@ constexpr uint32_t kPerEntry = 100;
 // Every figure of the case by itself in whole pixels, as the drawers put
 // their device points.
 std::unique_ptr<GdipTestSurface> DrawCaseAsDevicePolylines(const Case& c) {
-  auto s = std::make_unique<GdipTestSurface>(c.width, c.height, c.fill, c.bpp);
-  Graphics g(s->dc);
-  g.SetSmoothingMode(c.smooth ? SmoothingModeAntiAlias : SmoothingModeNone);
-  if (c.halfOffset) g.SetPixelOffsetMode(PixelOffsetModeHalf);
-  if (c.clip) g.SetClip(c.clipRect);
-  g.SetTransform(&c.view);
-  for (const Stroke& k : c.strokes)
-    for (const Polyline& f : k.figures) {
-      std::vector<Point> ints;
-      for (const PointF& p : f.pts) ints.emplace_back(INT(std::lround(p.X)), INT(std::lround(p.Y)));
-      if (ints.size() == 2)
-        g.DrawLine(k.pen.get(), ints[0].X, ints[0].Y, ints[1].X, ints[1].Y);
-      else
-        g.DrawLines(k.pen.get(), ints.data(), INT(ints.size()));
-    }
-  return s;
+  return DrawOnCase(c, [&](Graphics& g) {
+    for (const Stroke& k : c.strokes)
+      for (const Polyline& f : k.figures) {
+        const std::vector<Point> ints = IntegerPoints(f);
+        if (ints.size() == 2)
+          g.DrawLine(k.pen.get(), ints[0].X, ints[0].Y, ints[1].X, ints[1].Y);
+        else
+          g.DrawLines(k.pen.get(), ints.data(), INT(ints.size()));
+      }
+  });
 }
 
 template <class Draw>

@@ -165,36 +165,25 @@ TEST(GdipStrokeProperty, LinesPaintWhatTheirPathPaints) {
   for (uint32_t i = 0; i < 3000; ++i) {
     const Case c = MakeCase(i);
     auto draw = [&](bool asPath) {
-      auto s = std::make_unique<GdipTestSurface>(c.width, c.height, c.fill, c.bpp);
-      Graphics g(s->dc);
-      g.SetSmoothingMode(c.smooth ? SmoothingModeAntiAlias : SmoothingModeNone);
-      if (c.halfOffset) g.SetPixelOffsetMode(PixelOffsetModeHalf);
-      if (c.clip) g.SetClip(c.clipRect);
-      g.SetTransform(&c.view);
-      for (const Stroke& k : c.strokes)
-        for (const Polyline& f : k.figures) {
-          const INT n = INT(f.pts.size());
-          if (asPath) {
-            GraphicsPath path;
-            if (f.integers) {
-              std::vector<Point> ints;
-              for (const PointF& p : f.pts) ints.emplace_back(INT(p.X), INT(p.Y));
-              path.AddLines(ints.data(), n);
+      return DrawOnCase(c, [&](Graphics& g) {
+        for (const Stroke& k : c.strokes)
+          for (const Polyline& f : k.figures) {
+            const INT n = INT(f.pts.size());
+            const std::vector<Point> ints = IntegerPoints(f);
+            if (asPath) {
+              GraphicsPath path;
+              if (f.integers) path.AddLines(ints.data(), n);
+              else path.AddLines(f.pts.data(), n);
+              g.DrawPath(k.pen.get(), &path);
+            } else if (n == 2) {
+              g.DrawLine(k.pen.get(), f.pts[0].X, f.pts[0].Y, f.pts[1].X, f.pts[1].Y);
+            } else if (f.integers) {
+              g.DrawLines(k.pen.get(), ints.data(), n);
             } else {
-              path.AddLines(f.pts.data(), n);
+              g.DrawLines(k.pen.get(), f.pts.data(), n);
             }
-            g.DrawPath(k.pen.get(), &path);
-          } else if (n == 2) {
-            g.DrawLine(k.pen.get(), f.pts[0].X, f.pts[0].Y, f.pts[1].X, f.pts[1].Y);
-          } else if (f.integers) {
-            std::vector<Point> ints;
-            for (const PointF& p : f.pts) ints.emplace_back(INT(p.X), INT(p.Y));
-            g.DrawLines(k.pen.get(), ints.data(), n);
-          } else {
-            g.DrawLines(k.pen.get(), f.pts.data(), n);
           }
-        }
-      return s;
+      });
     };
     const auto lines = draw(false), path = draw(true);
     for (int y = 0; y < c.height; ++y)
