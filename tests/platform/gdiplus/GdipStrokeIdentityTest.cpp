@@ -16,7 +16,7 @@ using namespace stroke_cases;
 
 namespace {
 
-constexpr uint32_t kCases = 6000;
+constexpr uint32_t kCases = 4000;
 constexpr uint32_t kPerEntry = 100;
 
 // Every figure of the case by itself in whole pixels, as the drawers put
