@@ -62,9 +62,15 @@ class Graphics::Canvas {
     } else if (g.m_clip) {
       clip = &*g.m_clip;
     }
+    // One rectangle over the whole target clips nothing: cairo cuts every
+    // operation to its target as it would to that clip.
+    int n = 0;
+    const pixman_box32_t* r = clip ? clip->Rects(n) : nullptr;
+    if (n == 1) {
+      const int w = g.Width(), h = g.Height();
+      if (r[0].x1 <= 0 && r[0].y1 <= 0 && r[0].x2 >= w && r[0].y2 >= h) clip = nullptr;
+    }
     if (clip) {
-      int n = 0;
-      const pixman_box32_t* r = clip->Rects(n);
       for (int i = 0; i < n; ++i) cairo_rectangle(m_cr, r[i].x1, r[i].y1, r[i].x2 - r[i].x1, r[i].y2 - r[i].y1);
       if (n == 0) cairo_rectangle(m_cr, 0, 0, 0, 0);
       cairo_clip(m_cr);

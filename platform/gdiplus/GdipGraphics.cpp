@@ -252,7 +252,7 @@ Status Graphics::Clear(const Color& color) {
 
 // The device pixels a path touches when filled, or stroked with a pen.
 GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
-  if (path.IsPolylines()) return PolylinesDeviceBox(path, pen);
+  if (path.IsPolylines()) return PolylinesDeviceBox([&](auto f) { path.ForEachPoint(f); }, pen);
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* cr = cairo_create(s);
   cairo_translate(cr, 0.5, 0.5);
@@ -274,14 +274,15 @@ GdiBox Graphics::DeviceBox(const GraphicsPath& path, const Pen* pen) const {
 // DeviceBox of figures that are all polylines, without a cairo context: the
 // points go through the context's matrix and into cairo's fixed point as
 // cairo_line_to puts them, so the extents are the ones cairo would measure.
-GdiBox Graphics::PolylinesDeviceBox(const GraphicsPath& path, const Pen* pen) const {
+template <class Each>
+GdiBox Graphics::PolylinesDeviceBox(Each each, const Pen* pen) const {
   const double* e = m_xf.Elements();
   cairo_matrix_t ctm, half, m{e[0], e[1], e[2], e[3], e[4], e[5]};
   cairo_matrix_init_translate(&half, 0.5, 0.5);
   cairo_matrix_multiply(&ctm, &m, &half);
   bool any = false;
   int32_t fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
-  path.ForEachPoint([&](REAL px, REAL py) {
+  each([&](REAL px, REAL py) {
     double x = px, y = py;
     cairo_matrix_transform_point(&ctm, &x, &y);
     const int32_t fx = GdipCairoFixed(x), fy = GdipCairoFixed(y);
@@ -303,10 +304,8 @@ GdiBox Graphics::PolylinesDeviceBox(const GraphicsPath& path, const Pen* pen) co
                   bMiter ? std::max(1.0, double(pen->GetMiterLimit())) : 0.0);
 }
 
-Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
-  if (!pen || pen->GetLastStatus() != Ok) return m_last = InvalidParameter;
-  if (StrokeCut(pen, path)) return m_last;
-  const GdiBox box = DeviceBox(path, pen);
+template <class Emit, class After>
+Status Graphics::StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After after) {
   Canvas c(*this, &box);
   if (!c.Cr()) return m_last = WrongState;
   cairo_t* cr = c.Cr();
@@ -318,33 +317,91 @@ Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
   if (std::max(box.left, 0) >= std::min(box.right, Width()) || std::max(box.top, 0) >= std::min(box.bottom, Height()))
     return m_last = Ok;
   pen->ApplyStroke(cr);
-  path.Emit(cr);
+  emit(cr);
   cairo_stroke(cr);
-  // Triangle caps: a triangle on each open end, its apex half a width beyond.
-  if (pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle) {
-    const double w = cairo_get_line_width(cr) / 2;
-    cairo_set_dash(cr, nullptr, 0, 0);
-    for (const auto& fig : path.Flatten()) {
-      if (fig.size() < 2) continue;
-      const bool closed = fig.front().X == fig.back().X && fig.front().Y == fig.back().Y && fig.size() > 2;
-      if (closed) continue;
-      auto cap = [&](const PointF& end, const PointF& prev) {
-        double dx = end.X - prev.X, dy = end.Y - prev.Y;
-        const double len = std::hypot(dx, dy);
-        if (len == 0) return;
-        dx /= len;
-        dy /= len;
-        cairo_move_to(cr, end.X - dy * w, end.Y + dx * w);
-        cairo_line_to(cr, end.X + dx * w, end.Y + dy * w);
-        cairo_line_to(cr, end.X + dy * w, end.Y - dx * w);
-        cairo_close_path(cr);
-      };
-      if (pen->GetStartCap() == LineCapTriangle) cap(fig.front(), fig[1]);
-      if (pen->GetEndCap() == LineCapTriangle) cap(fig.back(), fig[fig.size() - 2]);
-    }
-    cairo_fill(cr);
-  }
+  after(cr);
   return m_last = Ok;
+}
+
+namespace {
+
+// Triangle caps: a triangle on each open end of the path's figures, its apex
+// half a width beyond.
+void FillTriangleCaps(cairo_t* cr, const Pen* pen, const GraphicsPath& path) {
+  const double w = cairo_get_line_width(cr) / 2;
+  cairo_set_dash(cr, nullptr, 0, 0);
+  for (const auto& fig : path.Flatten()) {
+    if (fig.size() < 2) continue;
+    const bool closed = fig.front().X == fig.back().X && fig.front().Y == fig.back().Y && fig.size() > 2;
+    if (closed) continue;
+    auto cap = [&](const PointF& end, const PointF& prev) {
+      double dx = end.X - prev.X, dy = end.Y - prev.Y;
+      const double len = std::hypot(dx, dy);
+      if (len == 0) return;
+      dx /= len;
+      dy /= len;
+      cairo_move_to(cr, end.X - dy * w, end.Y + dx * w);
+      cairo_line_to(cr, end.X + dx * w, end.Y + dy * w);
+      cairo_line_to(cr, end.X + dy * w, end.Y - dx * w);
+      cairo_close_path(cr);
+    };
+    if (pen->GetStartCap() == LineCapTriangle) cap(fig.front(), fig[1]);
+    if (pen->GetEndCap() == LineCapTriangle) cap(fig.back(), fig[fig.size() - 2]);
+  }
+  cairo_fill(cr);
+}
+
+bool HasTriangleCap(const Pen* pen) {
+  return pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle;
+}
+
+}  // namespace
+
+Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
+  if (!pen || pen->GetLastStatus() != Ok) return m_last = InvalidParameter;
+  if (StrokeCut(pen, path)) return m_last;
+  return StrokeInBox(
+      pen, DeviceBox(path, pen), [&](cairo_t* cr) { path.Emit(cr); },
+      [&](cairo_t* cr) {
+        if (HasTriangleCap(pen)) FillTriangleCaps(cr, pen, path);
+      });
+}
+
+template <class Each>
+bool Graphics::StrokePolyline(const Pen* pen, Each each) {
+  if (!pen || pen->GetLastStatus() != Ok) {
+    m_last = InvalidParameter;
+    return true;
+  }
+  if (HasTriangleCap(pen)) return false;
+  if (MayCutStroke(pen) && !NearPicture(pen, GdipFixedPointBounds(each), GdiStrokeReach({}, false, 0))) return false;
+  StrokeInBox(
+      pen, PolylinesDeviceBox(each, pen),
+      [&](cairo_t* cr) {
+        // Under a mere move (the half pixel, a shifted view) the points
+        // are moved here as cairo would move them, and cairo takes them in
+        // device space: it then leaves out a transform a point and a
+        // normalisation a segment.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        bool first = true;
+        if (m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1) {
+          cairo_identity_matrix(cr);
+          each([&](REAL px, REAL py) {
+            const double x = px, y = py;
+            const double dx = (m.xx * x + m.xy * y) + m.x0, dy = (m.yx * x + m.yy * y) + m.y0;
+            if (first) cairo_move_to(cr, dx, dy), first = false;
+            else cairo_line_to(cr, dx, dy);
+          });
+          return;
+        }
+        each([&](REAL x, REAL y) {
+          if (first) cairo_move_to(cr, x, y), first = false;
+          else cairo_line_to(cr, x, y);
+        });
+      },
+      [](cairo_t*) {});
+  return true;
 }
 
 namespace {
@@ -373,34 +430,42 @@ GdiFigures FlatFigures(const GraphicsPath& path, double tolerance) {
 
 }  // namespace
 
-bool Graphics::StrokeCut(const Pen* pen, const GraphicsPath& path) {
-  if (pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle) return false;
+bool Graphics::MayCutStroke(const Pen* pen) const {
+  if (HasTriangleCap(pen)) return false;
   const double* e = m_xf.Elements();
   if (e[1] != 0 || e[2] != 0 || e[0] == 0 || std::fabs(e[0]) != std::fabs(e[3])) return false;
+  return Width() > 0 && Height() > 0;
+}
+
+// A path that stays near the picture is stroked whole. How near: within
+// four times what the stroke reaches beyond its figures (caps, and the
+// joins the figures really have) and some more.
+bool Graphics::NearPicture(const Pen* pen, const RectF& b, double reach) const {
+  const double* e = m_xf.Elements();
+  const double width = std::clamp(static_cast<double>(pen->GetWidth()) * std::fabs(e[0]), 1.0, 65536.0);
+  const double x0 = b.X * e[0] + e[4], x1 = (b.X + b.Width) * e[0] + e[4];
+  const double y0 = b.Y * e[3] + e[5], y1 = (b.Y + b.Height) * e[3] + e[5];
+  const double limit = 4 * (width * reach / 2 + 2) + 4096;
+  return std::min(x0, x1) >= -limit && std::max(x0, x1) <= Width() + limit && std::min(y0, y1) >= -limit &&
+         std::max(y0, y1) <= Height() + limit;
+}
+
+bool Graphics::StrokeCut(const Pen* pen, const GraphicsPath& path) {
+  if (!MayCutStroke(pen)) return false;
+  const double* e = m_xf.Elements();
   const double scale = std::fabs(e[0]);
   const int w = Width(), h = Height();
-  if (w <= 0 || h <= 0) return false;
-  // A path that stays near the picture is stroked whole. How near: within
-  // four times what the stroke reaches beyond its figures (caps, and the
-  // joins the figures really have) and some more.
+  RectF b;
+  path.GetBounds(&b);
+  if (NearPicture(pen, b, GdiStrokeReach({}, false, 0))) return false;
+  // The figures in world units, cut to the picture grown by the margin
+  // (dash phases kept), stroked as the whole path would be there.
   const double width = std::clamp(static_cast<double>(pen->GetWidth()) * scale, 1.0, 65536.0);
   const bool bMiter = pen->GetLineJoin() != LineJoinRound && pen->GetLineJoin() != LineJoinBevel;
   const double miterLimit = std::max(1.0, static_cast<double>(pen->GetMiterLimit()));
-  RectF b;
-  path.GetBounds(&b);
-  const double x0 = b.X * e[0] + e[4], x1 = (b.X + b.Width) * e[0] + e[4];
-  const double y0 = b.Y * e[3] + e[5], y1 = (b.Y + b.Height) * e[3] + e[5];
-  auto isNear = [&](double reach) {
-    const double limit = 4 * (width * reach / 2 + 2) + 4096;
-    return std::min(x0, x1) >= -limit && std::max(x0, x1) <= w + limit && std::min(y0, y1) >= -limit &&
-           std::max(y0, y1) <= h + limit;
-  };
-  if (isNear(GdiStrokeReach({}, false, 0))) return false;
-  // The figures in world units, cut to the picture grown by the margin
-  // (dash phases kept), stroked as the whole path would be there.
   const GdiFigures figs = FlatFigures(path, 0.1 / scale);
   const double reach = GdiStrokeReach(figs, bMiter, miterLimit);
-  if (isNear(reach)) return false;
+  if (NearPicture(pen, b, reach)) return false;
   const double margin = width * reach / 2 + 2;
   const double wl = (0 - e[4]) / e[0], wr = (w - e[4]) / e[0], wt = (0 - e[5]) / e[3], wb = (h - e[5]) / e[3];
   const GdiBox world{static_cast<int>(std::clamp(std::floor(std::min(wl, wr)), -1.0e9, 1.0e9)),
@@ -477,13 +542,16 @@ Status Graphics::FillWith(cairo_pattern_t* source, bool bDeviceAligned, const Gr
 }
 
 Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
-  GraphicsPath p;
-  p.AddLine(x1, y1, x2, y2);
-  return Stroke(pen, p);
+  const PointF pts[2] = {PointF(x1, y1), PointF(x2, y2)};
+  return DrawLines(pen, pts, 2);
 }
 
 Status Graphics::DrawLines(const Pen* pen, const PointF* pts, INT count) {
   if (!pts || count < 2) return m_last = InvalidParameter;
+  if (StrokePolyline(pen, [&](auto f) {
+        for (INT i = 0; i < count; ++i) f(pts[i].X, pts[i].Y);
+      }))
+    return m_last;
   GraphicsPath p;
   p.AddLines(pts, count);
   return Stroke(pen, p);
@@ -491,6 +559,11 @@ Status Graphics::DrawLines(const Pen* pen, const PointF* pts, INT count) {
 
 Status Graphics::DrawLines(const Pen* pen, const Point* pts, INT count) {
   if (!pts || count < 2) return m_last = InvalidParameter;
+  // The points as the path would keep them.
+  if (StrokePolyline(pen, [&](auto f) {
+        for (INT i = 0; i < count; ++i) f(REAL(pts[i].X), REAL(pts[i].Y));
+      }))
+    return m_last;
   GraphicsPath p;
   p.AddLines(pts, count);
   return Stroke(pen, p);

@@ -135,6 +135,16 @@ class Graphics {
   class Canvas;
   friend class Canvas;
   Status Stroke(const Pen* pen, const GraphicsPath& path);
+  // One polyline of two or more points (each(f) gives f(x, y) for each)
+  // stroked as Stroke strokes a path of that figure alone, without making
+  // the path; false when it is to be stroked as a path (triangle caps, or
+  // far enough beyond the picture to be cut to it).
+  template <class Each>
+  bool StrokePolyline(const Pen* pen, Each each);
+  // The stroke of a path or polyline on a canvas sized to box: emit(cr)
+  // puts the figures, after(cr) draws what the stroke leaves out.
+  template <class Emit, class After>
+  Status StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After after);
   Status Fill(const Brush* brush, const GraphicsPath& path);
   // Fills with a cairo source (taken over).
   // pathBox: the path's DeviceBox where the caller has it already.
@@ -147,10 +157,16 @@ class Graphics {
   // dashes where the whole path puts them (a figure of millions of pixels
   // costs what it shows); false when it is stroked whole.
   bool StrokeCut(const Pen* pen, const GraphicsPath& path);
+  // Whether StrokeCut can cut a stroke of the pen under the transform, and
+  // whether path bounds lie near enough the picture for the stroke to be
+  // drawn whole when its caps and joins reach reach half widths.
+  bool MayCutStroke(const Pen* pen) const;
+  bool NearPicture(const Pen* pen, const RectF& bounds, double reach) const;
   Status CombineClip(GdiArea area, CombineMode mode);
   GdiArea PathArea(const GraphicsPath& path, bool bTransform) const;
   GdiBox DeviceBox(const GraphicsPath& path, const Pen* pen) const;
-  GdiBox PolylinesDeviceBox(const GraphicsPath& path, const Pen* pen) const;
+  template <class Each>
+  GdiBox PolylinesDeviceBox(Each each, const Pen* pen) const;
   int Width() const;
   int Height() const;
   Status Text(const WCHAR* s, INT length, const Font* font, const RectF& layout, bool bPoint,

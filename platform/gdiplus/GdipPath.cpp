@@ -197,24 +197,21 @@ bool GraphicsPath::IsPolylines() const {
 
 Status GraphicsPath::GetBounds(RectF* bounds) const {
   if (!bounds) return InvalidParameter;
-  *bounds = RectF();
-  bool any = false;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  auto add = [&](REAL x, REAL y) {
-    if (!any) { x0 = x1 = x; y0 = y1 = y; any = true; }
-    x0 = std::min<double>(x0, x); x1 = std::max<double>(x1, x);
-    y0 = std::min<double>(y0, y); y1 = std::max<double>(y1, y);
-  };
   if (IsPolylines()) {
     // The points cairo's flattened path would hold: the same points in its
     // fixed point (the ones it drops repeat a point or lie between two it keeps).
-    ForEachPoint([&](REAL x, REAL y) {
-      add(REAL(GdipCairoFixedToDouble(GdipCairoFixed(x))), REAL(GdipCairoFixedToDouble(GdipCairoFixed(y))));
-    });
-  } else {
-    for (const auto& poly : Flatten())
-      for (const PointF& p : poly) add(p.X, p.Y);
+    *bounds = GdipFixedPointBounds([this](auto f) { ForEachPoint(f); });
+    return Ok;
   }
+  *bounds = RectF();
+  bool any = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (const auto& poly : Flatten())
+    for (const PointF& p : poly) {
+      if (!any) { x0 = x1 = p.X; y0 = y1 = p.Y; any = true; }
+      x0 = std::min<double>(x0, p.X); x1 = std::max<double>(x1, p.X);
+      y0 = std::min<double>(y0, p.Y); y1 = std::max<double>(y1, p.Y);
+    }
   if (any) *bounds = RectF(REAL(x0), REAL(y0), REAL(x1 - x0), REAL(y1 - y0));
   return Ok;
 }

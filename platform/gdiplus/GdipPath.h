@@ -2,6 +2,7 @@
 // shape every draw and fill of the graphics object goes through.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,25 @@ inline int32_t GdipCairoFixed(double d) {
 }
 
 inline double GdipCairoFixedToDouble(int32_t f) { return f / 256.0; }
+
+// The bounds of the points each(f) gives f(x, y), as cairo keeps them in its
+// fixed point (a path's bounds when its figures are all polylines).
+template <class Each>
+RectF GdipFixedPointBounds(Each each) {
+  bool any = false;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  each([&](REAL px, REAL py) {
+    const REAL x = REAL(GdipCairoFixedToDouble(GdipCairoFixed(px)));
+    const REAL y = REAL(GdipCairoFixedToDouble(GdipCairoFixed(py)));
+    if (!any) {
+      x0 = x1 = x, y0 = y1 = y, any = true;
+      return;
+    }
+    x0 = std::min<double>(x0, x), x1 = std::max<double>(x1, x);
+    y0 = std::min<double>(y0, y), y1 = std::max<double>(y1, y);
+  });
+  return any ? RectF(REAL(x0), REAL(y0), REAL(x1 - x0), REAL(y1 - y0)) : RectF();
+}
 
 }  // namespace Gdiplus
 

@@ -46,11 +46,19 @@ bool PatternHeader(const _ARCPEN& pen, _VSYMBOL& out) {
 int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk) const {
   const uint32_t f = ctx.nFlags;
   const bool selected = (f & (kFlagSelected | kFlagMarked)) != 0;
-  const _ARCPEN* pen101 = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1) : nullptr;
-  const _POLBRUSH* brush200 = PaintFindPolBrush(m_ctx, 200);
+  // The selection pen and the background brush, looked up only for the
+  // arcs that take them (most take neither).
+  const _ARCPEN* pen101Found = nullptr;
+  bool pen101Sought = false;
+  auto pen101 = [&]() {
+    if (!pen101Sought && m_ctx.session.ProjectRenderParams())
+      pen101Found = RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), 101, 1);
+    pen101Sought = true;
+    return pen101Found;
+  };
   auto toBackground = [&](_ARCPEN& p, bool width101) {
-    if (brush200) p.Color = brush200->Color;
-    if (width101 && pen101) p.Width = pen101->Width;
+    if (const _POLBRUSH* brush200 = PaintFindPolBrush(m_ctx, 200)) p.Color = brush200->Color;
+    if (width101 && pen101()) p.Width = pen101()->Width;
   };
   auto single = [&](int key, int fallback) {
     const _ARCPEN* e = m_ctx.session.ProjectRenderParams() ? RenderParams::FindArcPen(m_ctx.session.ProjectRenderParams(), key, 1) : nullptr;
@@ -65,7 +73,7 @@ int ArcPenDrawer::SelectArcPens(_ARCPEN* pens, const TextDrawCtx& ctx, int* cmyk
   auto defaultRule = [&]() {
     pens[0] = ctx.pen;
     if (f & kFlagBkColour) toBackground(pens[0], selected);
-    else if (!ctx.bBk && selected && pen101) pens[0] = *pen101;
+    else if (!ctx.bBk && selected && pen101()) pens[0] = *pen101();
     return 1;
   };
   int key = 0;

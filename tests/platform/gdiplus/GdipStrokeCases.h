@@ -144,43 +144,58 @@ inline Case MakeCase(uint32_t number) {
   return c;
 }
 
-// The case's picture: every stroke drawn through the graphics object, by
-// the call a drawer makes for its figures.
-inline std::unique_ptr<GdipTestSurface> DrawCase(const Case& c) {
+// The case's picture with draw(g) done on a graphics object set as the
+// case says (smoothing, pixel offset, clip, view).
+template <class Draw>
+std::unique_ptr<GdipTestSurface> DrawOnCase(const Case& c, Draw draw) {
   auto s = std::make_unique<GdipTestSurface>(c.width, c.height, c.fill, c.bpp);
   Graphics g(s->dc);
   g.SetSmoothingMode(c.smooth ? SmoothingModeAntiAlias : SmoothingModeNone);
   if (c.halfOffset) g.SetPixelOffsetMode(PixelOffsetModeHalf);
   if (c.clip) g.SetClip(c.clipRect);
   g.SetTransform(&c.view);
-  for (const Stroke& k : c.strokes) {
-    if (k.curves || k.figures.size() > 1) {
-      GraphicsPath path;
-      for (const Polyline& f : k.figures) {
-        path.StartFigure();
-        path.AddLines(f.pts.data(), INT(f.pts.size()));
-        if (f.closed) path.CloseFigure();
-      }
-      if (k.curves) {
-        path.AddEllipse(REAL(c.width / 4), REAL(c.height / 4), REAL(c.width / 2), REAL(c.height / 3));
-        path.AddBezier(PointF(0, 0), PointF(REAL(c.width), 0), PointF(0, REAL(c.height)),
-                       PointF(REAL(c.width), REAL(c.height)));
-      }
-      g.DrawPath(k.pen.get(), &path);
-      continue;
-    }
-    const Polyline& f = k.figures[0];
-    if (f.closed && f.pts.size() >= 3) {
-      g.DrawPolygon(k.pen.get(), f.pts.data(), INT(f.pts.size()));
-    } else if (f.integers) {
-      std::vector<Point> ints;
-      for (const PointF& p : f.pts) ints.emplace_back(INT(p.X), INT(p.Y));
-      g.DrawLines(k.pen.get(), ints.data(), INT(ints.size()));
-    } else {
-      g.DrawLines(k.pen.get(), f.pts.data(), INT(f.pts.size()));
-    }
-  }
+  draw(g);
   return s;
+}
+
+// The figure's points as integers (they are whole already when it says so).
+inline std::vector<Point> IntegerPoints(const Polyline& f) {
+  std::vector<Point> ints;
+  for (const PointF& p : f.pts) ints.emplace_back(INT(std::lround(p.X)), INT(std::lround(p.Y)));
+  return ints;
+}
+
+// The case's picture: every stroke drawn through the graphics object, by
+// the call a drawer makes for its figures.
+inline std::unique_ptr<GdipTestSurface> DrawCase(const Case& c) {
+  return DrawOnCase(c, [&](Graphics& g) {
+    for (const Stroke& k : c.strokes) {
+      if (k.curves || k.figures.size() > 1) {
+        GraphicsPath path;
+        for (const Polyline& f : k.figures) {
+          path.StartFigure();
+          path.AddLines(f.pts.data(), INT(f.pts.size()));
+          if (f.closed) path.CloseFigure();
+        }
+        if (k.curves) {
+          path.AddEllipse(REAL(c.width / 4), REAL(c.height / 4), REAL(c.width / 2), REAL(c.height / 3));
+          path.AddBezier(PointF(0, 0), PointF(REAL(c.width), 0), PointF(0, REAL(c.height)),
+                         PointF(REAL(c.width), REAL(c.height)));
+        }
+        g.DrawPath(k.pen.get(), &path);
+        continue;
+      }
+      const Polyline& f = k.figures[0];
+      if (f.closed && f.pts.size() >= 3) {
+        g.DrawPolygon(k.pen.get(), f.pts.data(), INT(f.pts.size()));
+      } else if (f.integers) {
+        const std::vector<Point> ints = IntegerPoints(f);
+        g.DrawLines(k.pen.get(), ints.data(), INT(ints.size()));
+      } else {
+        g.DrawLines(k.pen.get(), f.pts.data(), INT(f.pts.size()));
+      }
+    }
+  });
 }
 
 inline uint64_t Digest(const GdipTestSurface& s, int w, int h) {

@@ -157,3 +157,38 @@ TEST(GdipStrokeProperty, PolylineBoundsAreThoseOfTheFlattenedPath) {
     }
   }
 }
+
+// A polyline drawn as lines paints what the path of that one figure paints,
+// whatever the picture, view, clip and pen (far figures and triangle caps
+// too), as whole pixels and as reals, two points as a line.
+TEST(GdipStrokeProperty, LinesPaintWhatTheirPathPaints) {
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const Case c = MakeCase(i);
+    auto draw = [&](bool asPath) {
+      return DrawOnCase(c, [&](Graphics& g) {
+        for (const Stroke& k : c.strokes)
+          for (const Polyline& f : k.figures) {
+            const INT n = INT(f.pts.size());
+            const std::vector<Point> ints = IntegerPoints(f);
+            if (asPath) {
+              GraphicsPath path;
+              if (f.integers) path.AddLines(ints.data(), n);
+              else path.AddLines(f.pts.data(), n);
+              g.DrawPath(k.pen.get(), &path);
+            } else if (n == 2) {
+              g.DrawLine(k.pen.get(), f.pts[0].X, f.pts[0].Y, f.pts[1].X, f.pts[1].Y);
+            } else if (f.integers) {
+              g.DrawLines(k.pen.get(), ints.data(), n);
+            } else {
+              g.DrawLines(k.pen.get(), f.pts.data(), n);
+            }
+          }
+      });
+    };
+    const auto lines = draw(false), path = draw(true);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        ASSERT_EQ(lines->At(x, y), path->At(x, y))
+            << "case " << i << " (" << c.width << "x" << c.height << ", " << c.bpp << " bits) at " << x << "," << y;
+  }
+}
