@@ -45,7 +45,12 @@ std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, i
 template <typename Sink>
 class SlabCutter {
 public:
-  SlabCutter(const std::vector<ScanEdge>& edges, Sink& sink) : m_edges(edges), m_sink(sink) {}
+  // Crossing edges are cut at their crossings, and the pieces again where
+  // rounding leaves them out of order; a ring of many crossings could make
+  // that search run for ages, so it is bounded by the number of edges, the
+  // pieces then taken in their order at mid-height as at the deepest cut.
+  SlabCutter(const std::vector<ScanEdge>& edges, Sink& sink)
+      : m_edges(edges), m_sink(sink), m_workLeft(4096.0 * static_cast<double>(edges.size()) + (1 << 22)) {}
 
   // Emits the trapezoids between ylo and yhi from the edges that span it.
   void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
@@ -54,16 +59,32 @@ public:
     // The edges by their x at mid-height, each x found once.
     m_mid.resize(m_edges.size());
     for (int e : active) m_mid[static_cast<size_t>(e)] = m_edges[static_cast<size_t>(e)].XAt(ymid);
-    m_order.assign(active.begin(), active.end());
-    std::sort(m_order.begin(), m_order.end(),
-              [&](int a, int b) { return m_mid[static_cast<size_t>(a)] < m_mid[static_cast<size_t>(b)]; });
+    if (depth == 0) {
+      OrderFromLastSlab(active);
+    } else {
+      m_order.assign(active.begin(), active.end());
+      std::sort(m_order.begin(), m_order.end(), ByMid());
+    }
     m_lo.resize(m_order.size());
     m_hi.resize(m_order.size());
-    for (size_t i = 0; i < m_order.size(); ++i) {
-      const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
-      m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
+    if (depth == 0) {
+      // A slab's bottom is the top of the one below: an edge's x there is known.
+      m_topY.resize(m_edges.size(), std::nan(""));
+      m_topX.resize(m_edges.size());
+      for (size_t i = 0; i < m_order.size(); ++i) {
+        const size_t k = static_cast<size_t>(m_order[i]);
+        const ScanEdge& e = m_edges[k];
+        m_lo[i] = m_topY[k] == ylo ? m_topX[k] : e.XAt(ylo);
+        m_hi[i] = e.XAt(yhi);
+        m_topY[k] = yhi, m_topX[k] = m_hi[i];
+      }
+    } else {
+      for (size_t i = 0; i < m_order.size(); ++i) {
+        const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
+        m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
+      }
     }
-    if (depth < 8 && !Ordered()) {
+    if (depth < 8 && m_workLeft > 0 && !Ordered()) {
       // Edges cross inside the slab: cut at every crossing so that each
       // trapezoid has straight, non-crossing sides.
       const std::vector<double> cuts = Crossings(active, ylo, yhi);
@@ -88,6 +109,50 @@ public:
   int Count() const { return m_count; }
 
 private:
+  auto ByMid() const {
+    return [this](int a, int b) { return m_mid[static_cast<size_t>(a)] < m_mid[static_cast<size_t>(b)]; };
+  }
+
+  // The edges of a slab by their x at mid-height, from the order of the
+  // slab below: between two vertex heights no edges cross, so the edges
+  // that stay keep their order and the few that enter are put in place.
+  // Where two edges tie the order is the one sorting the active list gives.
+  void OrderFromLastSlab(const std::vector<int>& active) {
+    ++m_slab;
+    m_stamp.resize(m_edges.size(), 0);
+    for (int e : active) m_stamp[static_cast<size_t>(e)] = m_slab;
+    m_order.clear();
+    for (int e : m_last)
+      if (m_stamp[static_cast<size_t>(e)] == m_slab) m_order.push_back(e), m_stamp[static_cast<size_t>(e)] = -m_slab;
+    const size_t stayed = m_order.size();
+    for (int e : active)
+      if (m_stamp[static_cast<size_t>(e)] == m_slab) m_order.push_back(e);
+    const auto byMid = ByMid();
+    if (m_order.size() - stayed <= 8) {
+      for (size_t i = stayed; i < m_order.size(); ++i) {
+        const int e = m_order[i];
+        size_t j = i;
+        for (; j > 0 && byMid(e, m_order[j - 1]); --j) m_order[j] = m_order[j - 1];
+        m_order[j] = e;
+      }
+      // The edges that stayed may have changed places only where they touch.
+      for (size_t i = 1; i < m_order.size(); ++i)
+        if (byMid(m_order[i], m_order[i - 1])) {
+          std::sort(m_order.begin(), m_order.end(), byMid);
+          break;
+        }
+    } else {
+      std::sort(m_order.begin(), m_order.end(), byMid);
+    }
+    for (size_t i = 1; i < m_order.size(); ++i)
+      if (!byMid(m_order[i - 1], m_order[i])) {
+        m_order.assign(active.begin(), active.end());
+        std::sort(m_order.begin(), m_order.end(), byMid);
+        break;
+      }
+    m_last.assign(m_order.begin(), m_order.end());
+  }
+
   // The order at mid-height holds at both ends of the slab.
   bool Ordered() const {
     for (size_t i = 1; i < m_order.size(); ++i)
@@ -95,7 +160,8 @@ private:
     return true;
   }
 
-  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) const {
+  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) {
+    m_workLeft -= 0.5 * static_cast<double>(active.size()) * static_cast<double>(active.size());
     std::vector<double> ys;
     for (size_t i = 0; i < active.size(); ++i) {
       const ScanEdge& a = m_edges[active[i]];
@@ -117,19 +183,35 @@ private:
   const std::vector<ScanEdge>& m_edges;
   Sink& m_sink;
   std::vector<int> m_order;
+  std::vector<int> m_last;       // m_order of the last slab of the sweep
+  std::vector<int> m_stamp;      // by edge: the slab that found it active (negated once placed)
+  int m_slab = 0;
   std::vector<double> m_mid;     // by edge: x at the slab's mid-height
   std::vector<double> m_lo, m_hi;  // along m_order: x at the slab's bottom and top
+  std::vector<double> m_topY, m_topX;  // by edge: its x at the top of the last slab it spanned
   int m_count = 0;
+  double m_workLeft;  // pairs of edges the crossing search may still weigh
 };
 
-// The sweep of Scan, each trapezoid handed to the sink; their number.
-template <typename Sink>
-int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink) {
-  if (!points || count < 3) return 0;
-  const std::vector<ScanEdge> edges = CollectEdges(points, skip, count);
-  if (edges.size() < 2) return 0;
-
-  std::vector<double> ys;
+// The edges' end heights, ascending, each once. Device coordinates are whole
+// numbers over a span not much larger than their count: those are marked in
+// a table of the span rather than sorted.
+void SlabHeights(const std::vector<ScanEdge>& edges, std::vector<double>& ys) {
+  double lo = edges[0].y0, hi = edges[0].y1;
+  bool whole = true;
+  for (const ScanEdge& e : edges) {
+    lo = std::min(lo, e.y0), hi = std::max(hi, e.y1);
+    whole = whole && e.y0 == std::floor(e.y0) && e.y1 == std::floor(e.y1) && !(e.y0 == 0 && std::signbit(e.y0)) &&
+            !(e.y1 == 0 && std::signbit(e.y1));
+  }
+  const double span = hi - lo;
+  if (whole && span <= 4.0 * static_cast<double>(edges.size()) + 64 && std::abs(lo) < 1e15 && std::abs(hi) < 1e15) {
+    std::vector<uint8_t> at(static_cast<size_t>(span) + 1, 0);
+    for (const ScanEdge& e : edges) at[static_cast<size_t>(e.y0 - lo)] = 1, at[static_cast<size_t>(e.y1 - lo)] = 1;
+    for (size_t i = 0; i < at.size(); ++i)
+      if (at[i]) ys.push_back(lo + static_cast<double>(i));
+    return;
+  }
   ys.reserve(edges.size() * 2);
   for (const ScanEdge& e : edges) {
     ys.push_back(e.y0);
@@ -137,6 +219,22 @@ int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& 
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+}
+
+// The sweep of Scan, each trapezoid handed to the sink; their number. A
+// slab the sink can do without (passes(width, ylo, yhi) true, width the
+// polygon's extent in x) is not cut.
+template <typename Sink, typename Passes>
+int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink, const Passes& passes) {
+  if (!points || count < 3) return 0;
+  const std::vector<ScanEdge> edges = CollectEdges(points, skip, count);
+  if (edges.size() < 2) return 0;
+  double xlo = edges[0].x0, xhi = xlo;
+  for (const ScanEdge& e : edges) xlo = std::min({xlo, e.x0, e.x1}), xhi = std::max({xhi, e.x0, e.x1});
+  const double width = xhi - xlo;
+
+  std::vector<double> ys;
+  SlabHeights(edges, ys);
 
   // Sweep upwards: edges enter the active list at their lower end and leave
   // it once the sweep has passed their upper end.
@@ -152,7 +250,7 @@ int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& 
     active.erase(std::remove_if(active.begin(), active.end(), [&](int e) { return edges[e].y1 <= ylo; }),
                  active.end());
     while (next < byStart.size() && edges[byStart[next]].y0 <= ylo) active.push_back(byStart[next++]);
-    cutter.Cut(active, ylo, yhi, 0);
+    if (!passes(width, ylo, yhi)) cutter.Cut(active, ylo, yhi, 0);
   }
   return cutter.Count();
 }
@@ -169,7 +267,7 @@ int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std
     out.emplace_back(lx1, yhi, l.ZAt(yhi));
     out.push_back(ll);
   };
-  return ScanTrapezoids(points, skip, count, corners);
+  return ScanTrapezoids(points, skip, count, corners, [](double, double, double) { return false; });
 }
 
 int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
@@ -187,6 +285,10 @@ int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count
     out.y = (ylo + yhi) / 2;
     found = 1;
   };
-  ScanTrapezoids(points, skip, count, weigh);
+  // No trapezoid of a slab is wider than the polygon: a slab too low to
+  // hold one larger than the best so far is passed by (the margin covers
+  // the rounding of the trapezoids' areas).
+  auto tooLow = [&](double width, double ylo, double yhi) { return width * (yhi - ylo) * (1 + 1e-9) < best; };
+  ScanTrapezoids(points, skip, count, weigh, tooLow);
   return found;
 }
