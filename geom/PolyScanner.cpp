@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -225,19 +226,26 @@ private:
 void SlabHeights(const std::vector<ScanEdge>& edges, std::vector<double>& ys, std::vector<uint8_t>& at) {
   ys.clear();
   double lo = edges[0].y0, hi = edges[0].y1;
-  bool whole = true;
-  for (const ScanEdge& e : edges) {
-    lo = std::min(lo, e.y0), hi = std::max(hi, e.y1);
-    whole = whole && e.y0 == std::floor(e.y0) && e.y1 == std::floor(e.y1) && !(e.y0 == 0 && std::signbit(e.y0)) &&
-            !(e.y1 == 0 && std::signbit(e.y1));
-  }
+  for (const ScanEdge& e : edges) lo = std::min(lo, e.y0), hi = std::max(hi, e.y1);
   const double span = hi - lo;
-  if (whole && span <= 4.0 * static_cast<double>(edges.size()) + 64 && std::abs(lo) < 1e15 && std::abs(hi) < 1e15) {
+  if (std::abs(lo) < 1e15 && std::abs(hi) < 1e15 && lo == static_cast<double>(static_cast<int64_t>(lo)) &&
+      span <= 4.0 * static_cast<double>(edges.size()) + 64) {
     at.assign(static_cast<size_t>(span) + 1, 0);
-    for (const ScanEdge& e : edges) at[static_cast<size_t>(e.y0 - lo)] = 1, at[static_cast<size_t>(e.y1 - lo)] = 1;
-    for (size_t i = 0; i < at.size(); ++i)
-      if (at[i]) ys.push_back(lo + static_cast<double>(i));
-    return;
+    // Each height a whole number above the lowest (a negative zero is not).
+    auto mark = [&](double y) {
+      const double offset = y - lo;
+      const auto i = static_cast<size_t>(offset);
+      if (static_cast<double>(i) != offset || (y == 0 && std::signbit(y))) return false;
+      at[i] = 1;
+      return true;
+    };
+    bool whole = true;
+    for (const ScanEdge& e : edges) whole = mark(e.y0) && mark(e.y1) && whole;
+    if (whole) {
+      for (size_t i = 0; i < at.size(); ++i)
+        if (at[i]) ys.push_back(lo + static_cast<double>(i));
+      return;
+    }
   }
   ys.reserve(edges.size() * 2);
   for (const ScanEdge& e : edges) {
