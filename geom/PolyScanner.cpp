@@ -29,7 +29,14 @@ struct SweepScratch {
   std::vector<ScanEdge> edges;
   std::vector<double> ys;
   std::vector<uint8_t> heightMarks;
-  std::vector<int> byStart, active;
+  // An edge's lower end beside its number: sorted by the height alone, the
+  // pairs take the order the numbers would, without a look-up a comparison.
+  struct Start {
+    double y0;
+    int edge;
+  };
+  std::vector<Start> byStart;
+  std::vector<int> active;
   std::vector<int> order, last, stamp;
   std::vector<double> mid, lo, hi, topY, topX;
 
@@ -271,10 +278,11 @@ int SweepTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink&
 
   // Sweep upwards: edges enter the active list at their lower end and leave
   // it once the sweep has passed their upper end.
-  std::vector<int>& byStart = scratch.byStart;
+  std::vector<SweepScratch::Start>& byStart = scratch.byStart;
   byStart.resize(edges.size());
-  for (size_t i = 0; i < edges.size(); ++i) byStart[i] = static_cast<int>(i);
-  std::sort(byStart.begin(), byStart.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
+  for (size_t i = 0; i < edges.size(); ++i) byStart[i] = {edges[i].y0, static_cast<int>(i)};
+  std::sort(byStart.begin(), byStart.end(),
+            [](const SweepScratch::Start& a, const SweepScratch::Start& b) { return a.y0 < b.y0; });
 
   SlabCutter<Sink> cutter(edges, sink, scratch);
   std::vector<int>& active = scratch.active;
@@ -284,7 +292,7 @@ int SweepTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink&
     const double ylo = ys[k], yhi = ys[k + 1];
     active.erase(std::remove_if(active.begin(), active.end(), [&](int e) { return edges[e].y1 <= ylo; }),
                  active.end());
-    while (next < byStart.size() && edges[byStart[next]].y0 <= ylo) active.push_back(byStart[next++]);
+    while (next < byStart.size() && byStart[next].y0 <= ylo) active.push_back(byStart[next++].edge);
     // The slab's trapezoids lie between its edges' leftmost and rightmost ends.
     auto spanned = [&] {
       double lo = edges[active[0]].x0, hi = lo;
