@@ -37,6 +37,17 @@ namespace {
 // The drawing object's nearest-neighbour sampling.
 constexpr int kNearestInterpolation = 5;
 
+// The device's pen as GetObject describes it; false when it cannot.
+bool SelectedPen(HDC dc, LOGPEN& pen) {
+  HGDIOBJ selected = GetCurrentObject(dc, OBJ_PEN);
+  return selected && GetObject(selected, sizeof pen, &pen) == static_cast<int>(sizeof pen);
+}
+
+bool SelectedPenIsNull(HDC dc) {
+  LOGPEN pen{};
+  return SelectedPen(dc, pen) && (pen.lopnStyle & PS_STYLE_MASK) == PS_NULL;
+}
+
 // The rings with what the device has selected, by the even-odd rule.
 void EvenOddRings(HDC dc, const PaintCanvas::Rings& g) {
   const int mode = SetPolyFillMode(dc, ALTERNATE);
@@ -76,6 +87,8 @@ void GdiCanvas::DeviceRings(const Rings& rings, RingsWith with) {
     EvenOddRings(dc, rings);
     return;
   }
+  // Outlines with the null pen (a fill pass's) leave no mark.
+  if (SelectedPenIsNull(dc)) return;
   HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
   EvenOddRings(dc, rings);
   SelectObject(dc, old);
@@ -241,8 +254,7 @@ bool GdipCanvas::FillRingsWithEntry(const Rings& g, const _POLBRUSH& b, double h
 
 bool GdipCanvas::OutlineRingsSmoothly(const Rings& g) {
   LOGPEN pen{};
-  HGDIOBJ selected = GetCurrentObject(Dc(), OBJ_PEN);
-  if (!selected || GetObject(selected, sizeof pen, &pen) != static_cast<int>(sizeof pen)) return false;
+  if (!SelectedPen(Dc(), pen)) return false;
   if ((pen.lopnStyle & PS_STYLE_MASK) == PS_NULL) return true;
   if ((pen.lopnStyle & PS_STYLE_MASK) != PS_SOLID || pen.lopnWidth.x > 1) return false;
   Gdiplus::Pen* smooth = HxGdiCreatePen(ColorToArgb(pen.lopnColor), 1.0f, PS_SOLID);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -22,13 +23,41 @@ struct ScanEdge {
   }
 };
 
-std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, int count) {
+// The sweep's working arrays, kept by each thread from one polygon to the
+// next (a map's polygons are scanned by the hundred).
+struct SweepScratch {
   std::vector<ScanEdge> edges;
+  std::vector<double> ys;
+  std::vector<uint8_t> heightMarks;
+  // An edge's lower end beside its number: sorted by the height alone, the
+  // pairs take the order the numbers would, without a look-up a comparison.
+  struct Start {
+    double y0;
+    int edge;
+  };
+  std::vector<Start> byStart;
+  std::vector<int> active;
+  std::vector<int> order, last, stamp;
+  std::vector<double> mid, lo, hi, topY, topX;
+
+  // What a very large polygon took is let go after its sweep.
+  void Trim() {
+    if (edges.capacity() > (size_t{1} << 18) || heightMarks.capacity() > (size_t{1} << 20)) *this = SweepScratch();
+  }
+};
+
+SweepScratch& ThreadSweepScratch() {
+  thread_local SweepScratch scratch;
+  return scratch;
+}
+
+void CollectEdges(const _FPOINT* points, const uint8_t* skip, int count, std::vector<ScanEdge>& edges) {
+  edges.clear();
   edges.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (skip && skip[i]) continue;
     const _FPOINT& a = points[i];
-    const _FPOINT& b = points[(i + 1) % count];
+    const _FPOINT& b = points[i + 1 < count ? i + 1 : 0];
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) continue;
     if (a.y == b.y) continue;  // horizontal edges bound no slab
     if (a.y < b.y)
@@ -36,7 +65,6 @@ std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, i
     else
       edges.push_back({b.x, b.y, b.z, a.x, a.y, a.z});
   }
-  return edges;
 }
 
 // Cuts slabs into trapezoids, each handed to the sink as its corners'
@@ -45,25 +73,51 @@ std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, i
 template <typename Sink>
 class SlabCutter {
 public:
-  SlabCutter(const std::vector<ScanEdge>& edges, Sink& sink) : m_edges(edges), m_sink(sink) {}
+  // Crossing edges are cut at their crossings, and the pieces again where
+  // rounding leaves them out of order; a ring of many crossings could make
+  // that search run for ages, so it is bounded by the number of edges, the
+  // pieces then taken in their order at mid-height as at the deepest cut.
+  SlabCutter(const std::vector<ScanEdge>& edges, Sink& sink, SweepScratch& scratch)
+      : m_edges(edges), m_sink(sink), m_order(scratch.order), m_last(scratch.last), m_stamp(scratch.stamp),
+        m_mid(scratch.mid), m_lo(scratch.lo), m_hi(scratch.hi), m_topY(scratch.topY), m_topX(scratch.topX),
+        m_workLeft(4096.0 * static_cast<double>(edges.size()) + (1 << 22)) {
+    m_last.clear();
+    m_stamp.assign(edges.size(), 0);
+    m_topY.assign(edges.size(), std::nan(""));
+    m_topX.resize(edges.size());
+    m_mid.resize(edges.size());
+  }
 
   // Emits the trapezoids between ylo and yhi from the edges that span it.
   void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
     if (!(yhi > ylo) || active.size() < 2) return;
     const double ymid = 0.5 * (ylo + yhi);
     // The edges by their x at mid-height, each x found once.
-    m_mid.resize(m_edges.size());
     for (int e : active) m_mid[static_cast<size_t>(e)] = m_edges[static_cast<size_t>(e)].XAt(ymid);
-    m_order.assign(active.begin(), active.end());
-    std::sort(m_order.begin(), m_order.end(),
-              [&](int a, int b) { return m_mid[static_cast<size_t>(a)] < m_mid[static_cast<size_t>(b)]; });
+    if (depth == 0) {
+      OrderFromLastSlab(active);
+    } else {
+      m_order.assign(active.begin(), active.end());
+      std::sort(m_order.begin(), m_order.end(), ByMid());
+    }
     m_lo.resize(m_order.size());
     m_hi.resize(m_order.size());
-    for (size_t i = 0; i < m_order.size(); ++i) {
-      const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
-      m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
+    if (depth == 0) {
+      // A slab's bottom is the top of the one below: an edge's x there is known.
+      for (size_t i = 0; i < m_order.size(); ++i) {
+        const size_t k = static_cast<size_t>(m_order[i]);
+        const ScanEdge& e = m_edges[k];
+        m_lo[i] = m_topY[k] == ylo ? m_topX[k] : e.XAt(ylo);
+        m_hi[i] = e.XAt(yhi);
+        m_topY[k] = yhi, m_topX[k] = m_hi[i];
+      }
+    } else {
+      for (size_t i = 0; i < m_order.size(); ++i) {
+        const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
+        m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
+      }
     }
-    if (depth < 8 && !Ordered()) {
+    if (depth < 8 && m_workLeft > 0 && !Ordered()) {
       // Edges cross inside the slab: cut at every crossing so that each
       // trapezoid has straight, non-crossing sides.
       const std::vector<double> cuts = Crossings(active, ylo, yhi);
@@ -88,6 +142,49 @@ public:
   int Count() const { return m_count; }
 
 private:
+  auto ByMid() const {
+    return [this](int a, int b) { return m_mid[static_cast<size_t>(a)] < m_mid[static_cast<size_t>(b)]; };
+  }
+
+  // The edges of a slab by their x at mid-height, from the order of the
+  // slab below: between two vertex heights no edges cross, so the edges
+  // that stay keep their order and the few that enter are put in place.
+  // Where two edges tie the order is the one sorting the active list gives.
+  void OrderFromLastSlab(const std::vector<int>& active) {
+    ++m_slab;
+    for (int e : active) m_stamp[static_cast<size_t>(e)] = m_slab;
+    m_order.clear();
+    for (int e : m_last)
+      if (m_stamp[static_cast<size_t>(e)] == m_slab) m_order.push_back(e), m_stamp[static_cast<size_t>(e)] = -m_slab;
+    const size_t stayed = m_order.size();
+    for (int e : active)
+      if (m_stamp[static_cast<size_t>(e)] == m_slab) m_order.push_back(e);
+    const auto byMid = ByMid();
+    if (m_order.size() - stayed <= 8) {
+      for (size_t i = stayed; i < m_order.size(); ++i) {
+        const int e = m_order[i];
+        size_t j = i;
+        for (; j > 0 && byMid(e, m_order[j - 1]); --j) m_order[j] = m_order[j - 1];
+        m_order[j] = e;
+      }
+      // The edges that stayed may have changed places only where they touch.
+      for (size_t i = 1; i < m_order.size(); ++i)
+        if (byMid(m_order[i], m_order[i - 1])) {
+          std::sort(m_order.begin(), m_order.end(), byMid);
+          break;
+        }
+    } else {
+      std::sort(m_order.begin(), m_order.end(), byMid);
+    }
+    for (size_t i = 1; i < m_order.size(); ++i)
+      if (!byMid(m_order[i - 1], m_order[i])) {
+        m_order.assign(active.begin(), active.end());
+        std::sort(m_order.begin(), m_order.end(), byMid);
+        break;
+      }
+    m_last.assign(m_order.begin(), m_order.end());
+  }
+
   // The order at mid-height holds at both ends of the slab.
   bool Ordered() const {
     for (size_t i = 1; i < m_order.size(); ++i)
@@ -95,7 +192,8 @@ private:
     return true;
   }
 
-  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) const {
+  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) {
+    m_workLeft -= 0.5 * static_cast<double>(active.size()) * static_cast<double>(active.size());
     std::vector<double> ys;
     for (size_t i = 0; i < active.size(); ++i) {
       const ScanEdge& a = m_edges[active[i]];
@@ -116,20 +214,46 @@ private:
 
   const std::vector<ScanEdge>& m_edges;
   Sink& m_sink;
-  std::vector<int> m_order;
-  std::vector<double> m_mid;     // by edge: x at the slab's mid-height
-  std::vector<double> m_lo, m_hi;  // along m_order: x at the slab's bottom and top
+  std::vector<int>& m_order;
+  std::vector<int>& m_last;       // m_order of the last slab of the sweep
+  std::vector<int>& m_stamp;      // by edge: the slab that found it active (negated once placed)
+  int m_slab = 0;
+  std::vector<double>& m_mid;     // by edge: x at the slab's mid-height
+  std::vector<double>& m_lo;      // along m_order: x at the slab's bottom
+  std::vector<double>& m_hi;      // and top
+  std::vector<double>& m_topY;    // by edge: the top of the last slab it spanned
+  std::vector<double>& m_topX;    // and its x there
   int m_count = 0;
+  double m_workLeft;  // pairs of edges the crossing search may still weigh
 };
 
-// The sweep of Scan, each trapezoid handed to the sink; their number.
-template <typename Sink>
-int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink) {
-  if (!points || count < 3) return 0;
-  const std::vector<ScanEdge> edges = CollectEdges(points, skip, count);
-  if (edges.size() < 2) return 0;
-
-  std::vector<double> ys;
+// The edges' end heights, ascending, each once. Device coordinates are whole
+// numbers over a span not much larger than their count: those are marked in
+// a table of the span rather than sorted.
+void SlabHeights(const std::vector<ScanEdge>& edges, std::vector<double>& ys, std::vector<uint8_t>& at) {
+  ys.clear();
+  double lo = edges[0].y0, hi = edges[0].y1;
+  for (const ScanEdge& e : edges) lo = std::min(lo, e.y0), hi = std::max(hi, e.y1);
+  const double span = hi - lo;
+  if (std::abs(lo) < 1e15 && std::abs(hi) < 1e15 && lo == static_cast<double>(static_cast<int64_t>(lo)) &&
+      span <= 4.0 * static_cast<double>(edges.size()) + 64) {
+    at.assign(static_cast<size_t>(span) + 1, 0);
+    // Each height a whole number above the lowest (a negative zero is not).
+    auto mark = [&](double y) {
+      const double offset = y - lo;
+      const auto i = static_cast<size_t>(offset);
+      if (static_cast<double>(i) != offset || (y == 0 && std::signbit(y))) return false;
+      at[i] = 1;
+      return true;
+    };
+    bool whole = true;
+    for (const ScanEdge& e : edges) whole = mark(e.y0) && mark(e.y1) && whole;
+    if (whole) {
+      for (size_t i = 0; i < at.size(); ++i)
+        if (at[i]) ys.push_back(lo + static_cast<double>(i));
+      return;
+    }
+  }
   ys.reserve(edges.size() * 2);
   for (const ScanEdge& e : edges) {
     ys.push_back(e.y0);
@@ -137,24 +261,62 @@ int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& 
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+}
+
+template <typename Sink, typename Passes>
+int SweepTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink, const Passes& passes,
+                    SweepScratch& scratch) {
+  std::vector<ScanEdge>& edges = scratch.edges;
+  CollectEdges(points, skip, count, edges);
+  if (edges.size() < 2) return 0;
+  double xlo = edges[0].x0, xhi = xlo;
+  for (const ScanEdge& e : edges) xlo = std::min({xlo, e.x0, e.x1}), xhi = std::max({xhi, e.x0, e.x1});
+  const double width = xhi - xlo;
+
+  std::vector<double>& ys = scratch.ys;
+  SlabHeights(edges, ys, scratch.heightMarks);
 
   // Sweep upwards: edges enter the active list at their lower end and leave
   // it once the sweep has passed their upper end.
-  std::vector<int> byStart(edges.size());
-  for (size_t i = 0; i < edges.size(); ++i) byStart[i] = static_cast<int>(i);
-  std::sort(byStart.begin(), byStart.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
+  std::vector<SweepScratch::Start>& byStart = scratch.byStart;
+  byStart.resize(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) byStart[i] = {edges[i].y0, static_cast<int>(i)};
+  std::sort(byStart.begin(), byStart.end(),
+            [](const SweepScratch::Start& a, const SweepScratch::Start& b) { return a.y0 < b.y0; });
 
-  SlabCutter<Sink> cutter(edges, sink);
-  std::vector<int> active;
+  SlabCutter<Sink> cutter(edges, sink, scratch);
+  std::vector<int>& active = scratch.active;
+  active.clear();
   size_t next = 0;
   for (size_t k = 0; k + 1 < ys.size(); ++k) {
     const double ylo = ys[k], yhi = ys[k + 1];
     active.erase(std::remove_if(active.begin(), active.end(), [&](int e) { return edges[e].y1 <= ylo; }),
                  active.end());
-    while (next < byStart.size() && edges[byStart[next]].y0 <= ylo) active.push_back(byStart[next++]);
-    cutter.Cut(active, ylo, yhi, 0);
+    while (next < byStart.size() && byStart[next].y0 <= ylo) active.push_back(byStart[next++].edge);
+    // The slab's trapezoids lie between its edges' leftmost and rightmost ends.
+    auto spanned = [&] {
+      double lo = edges[active[0]].x0, hi = lo;
+      for (int e : active) {
+        const ScanEdge& g = edges[static_cast<size_t>(e)];
+        lo = std::min({lo, g.x0, g.x1}), hi = std::max({hi, g.x0, g.x1});
+      }
+      return hi - lo;
+    };
+    if (active.size() >= 2 && !passes(width, spanned, ylo, yhi)) cutter.Cut(active, ylo, yhi, 0);
   }
   return cutter.Count();
+}
+
+// The sweep of Scan, each trapezoid handed to the sink; their number. A
+// slab the sink can do without (passes(width, spanned, ylo, yhi) true, width
+// the polygon's extent in x, spanned() that of the slab's edges) is not cut.
+template <typename Sink, typename Passes>
+int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink, const Passes& passes) {
+  if (!points || count < 3) return 0;
+  SweepScratch& scratch = ThreadSweepScratch();
+  const int made = SweepTrapezoids(points, skip, count, sink, passes, scratch);
+  scratch.Trim();
+  return made;
 }
 
 }  // namespace
@@ -169,7 +331,7 @@ int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std
     out.emplace_back(lx1, yhi, l.ZAt(yhi));
     out.push_back(ll);
   };
-  return ScanTrapezoids(points, skip, count, corners);
+  return ScanTrapezoids(points, skip, count, corners, [](double, auto&, double, double) { return false; });
 }
 
 int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
@@ -187,6 +349,13 @@ int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count
     out.y = (ylo + yhi) / 2;
     found = 1;
   };
-  ScanTrapezoids(points, skip, count, weigh);
+  // No trapezoid of a slab is wider than the polygon: a slab too low to
+  // hold one larger than the best so far is passed by (the margin covers
+  // the rounding of the trapezoids' areas).
+  auto tooLow = [&](double width, auto& spanned, double ylo, double yhi) {
+    const double h = yhi - ylo;
+    return width * h * (1 + 1e-9) < best || spanned() * h * (1 + 1e-9) < best;
+  };
+  ScanTrapezoids(points, skip, count, weigh, tooLow);
   return found;
 }

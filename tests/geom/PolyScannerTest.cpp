@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <vector>
 
+#include "PolyScanReference.h"
 #include "geom/RayCrossingCounter.h"
 
 namespace {
@@ -175,5 +178,117 @@ TEST(PolyScanner, TheLargestTrapezoidsCentreLiesInsideThePolygon) {
     ASSERT_EQ(LargestTrapezoidCentre(pts.data(), skip.data(), static_cast<int>(pts.size()), at), 1) << trial;
     EXPECT_TRUE(InsideEvenOdd(pts, skip, at)) << trial << " at " << at.x << ", " << at.y;
     if (hole) EXPECT_FALSE(at.x > 99 && at.x < 101 && at.y > 49 && at.y < 51) << trial;
+  }
+}
+
+namespace {
+
+// Bit for bit, so that a sign of zero or a last digit counts.
+bool SameBits(const std::vector<_FPOINT>& a, const std::vector<_FPOINT>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (auto [p, q] : {std::pair{a[i].x, b[i].x}, {a[i].y, b[i].y}, {a[i].z, b[i].z}})
+      if (std::bit_cast<uint64_t>(p) != std::bit_cast<uint64_t>(q)) return false;
+  return true;
+}
+
+// Rings of device points as the polygon fill gives them: each closed, the
+// edge from a ring's last point to the next ring's first skipped.
+struct RandomRings {
+  std::vector<_FPOINT> pts;
+  std::vector<uint8_t> skip;
+
+  void Ring(std::vector<_FPOINT> ring) {
+    if (ring.empty()) return;
+    ring.push_back(ring.front());
+    for (const _FPOINT& p : ring) pts.push_back(p), skip.push_back(0);
+    skip.back() = 1;
+  }
+};
+
+RandomRings MakeRandomRings(std::mt19937& random, int trial) {
+  RandomRings out;
+  const int kind = trial % 5;
+  const int rings = kind == 3 ? 1 : 1 + static_cast<int>(random() % 4);
+  std::uniform_int_distribution<int> zs(-5, 5);
+  for (int r = 0; r < rings; ++r) {
+    std::vector<_FPOINT> ring;
+    const int n = 3 + static_cast<int>(random() % (kind == 3 ? 300 : 9));
+    if (kind == 0) {
+      // Whole numbers in a small box: ties, shared and crossing edges.
+      std::uniform_int_distribution<int> c(0, 12);
+      for (int i = 0; i < n; ++i) ring.emplace_back(c(random), c(random), zs(random));
+    } else if (kind == 1) {
+      // Clipped to a box: runs along its sides, where rings meet edge on edge.
+      std::uniform_int_distribution<int> c(-10, 50);
+      for (int i = 0; i < n; ++i)
+        ring.emplace_back(std::clamp(c(random), 0, 40), std::clamp(c(random), 0, 30), zs(random));
+    } else if (kind == 2) {
+      std::uniform_real_distribution<double> c(-100.0, 100.0);
+      for (int i = 0; i < n; ++i) ring.emplace_back(c(random), c(random), c(random));
+    } else if (kind == 3) {
+      // A country's outline on a picture: a wobbling star of many whole points.
+      std::uniform_real_distribution<double> radius(20.0, 200.0);
+      const double cx = 500 + static_cast<double>(random() % 100), cy = 250 + static_cast<double>(random() % 50);
+      for (int i = 0; i < n; ++i) {
+        const double a = i * 2 * std::numbers::pi / n, rr = radius(random);
+        ring.emplace_back(std::round(cx + rr * std::cos(a)), std::round(cy + rr * std::sin(a)), zs(random));
+      }
+    } else {
+      // A comb: many edges enter the sweep at one height.
+      const int teeth = 5 + static_cast<int>(random() % 20);
+      const double base = static_cast<double>(random() % 7);
+      for (int t = 0; t < teeth; ++t) {
+        ring.emplace_back(t * 4, base, 0);
+        ring.emplace_back(t * 4 + 1, base + 10 + static_cast<double>(random() % 5), 1);
+        ring.emplace_back(t * 4 + 2, base, 2);
+      }
+      ring.emplace_back(teeth * 4, base - 3, 0);
+      ring.emplace_back(0, base - 3, 0);
+    }
+    out.Ring(std::move(ring));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Thousands of random rings through the sweep and through the sweep as it
+// was: the same trapezoids in the same order and the same label point.
+TEST(PolyScanner, TheSweepGivesTheTrapezoidsOfItsReference) {
+  std::mt19937 random(97);
+  int found = 0;
+  for (int trial = 0; trial < 2000; ++trial) {
+    const RandomRings rings = MakeRandomRings(random, trial);
+    const int count = static_cast<int>(rings.pts.size());
+    std::vector<_FPOINT> now, before;
+    const int nNow = PolyScanner::Scan(rings.pts.data(), rings.skip.data(), count, now);
+    const int nBefore = poly_scan_reference::Scan(rings.pts.data(), rings.skip.data(), count, before);
+    ASSERT_EQ(nNow, nBefore) << trial;
+    ASSERT_TRUE(SameBits(now, before)) << trial;
+    _FPOINT atNow(-1, -1, 7), atBefore(-1, -1, 7);
+    const int fNow = LargestTrapezoidCentre(rings.pts.data(), rings.skip.data(), count, atNow);
+    const int fBefore = poly_scan_reference::LargestTrapezoidCentre(rings.pts.data(), rings.skip.data(), count, atBefore);
+    ASSERT_EQ(fNow, fBefore) << trial;
+    ASSERT_TRUE(SameBits({atNow}, {atBefore})) << trial << ": " << atNow.x << "," << atNow.y << " against "
+                                               << atBefore.x << "," << atBefore.y;
+    found += fNow;
+  }
+  EXPECT_GT(found, 1600);  // the cases are polygons, not degenerate
+}
+
+// A ring crossing itself at every edge: the crossings' search is bounded,
+// the scan ends and still finds a trapezoid.
+TEST(PolyScanner, ARingOfManyCrossingsIsScannedInBoundedWork) {
+  std::mt19937 random(99);
+  for (const int n : {40, 1000}) {
+    std::uniform_real_distribution<double> c(0.0, 100.0);
+    std::vector<_FPOINT> pts;
+    for (int i = 0; i < n; ++i) pts.emplace_back(c(random), c(random));
+    _FPOINT at;
+    EXPECT_EQ(LargestTrapezoidCentre(pts.data(), nullptr, n, at), 1) << n;
+    EXPECT_TRUE(at.x >= 0 && at.x <= 100 && at.y >= 0 && at.y <= 100) << n;
+    std::vector<_FPOINT> out;
+    EXPECT_GT(PolyScanner::Scan(pts.data(), nullptr, n, out), 0) << n;
   }
 }

@@ -179,11 +179,11 @@ void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& 
 
 // A point inside the rings (even-odd, so holes are outside): the middle of
 // the largest trapezoid of their scan; false when the scan gives none.
-bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& counts, _FPOINT& out) {
-  std::vector<_FPOINT> pts;
-  pts.reserve(points.size());
+bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& counts, _FPOINT& out,
+                         std::vector<_FPOINT>& pts, std::vector<uint8_t>& skip) {
+  pts.clear();
   for (const POINT& p : points) pts.emplace_back(p.x, p.y);
-  std::vector<uint8_t> skip(pts.size(), 0);
+  skip.assign(pts.size(), 0);
   size_t end = 0;
   for (INT n : counts) {
     end += static_cast<size_t>(n);
@@ -206,7 +206,7 @@ int PolygonAccumulator::Fill() {
   if (counts.empty()) return 0;
   if (s.bLabel) {
     _FPOINT at;
-    if (FindRingsInnerPoint(points, counts, at)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
+    if (FindRingsInnerPoint(points, counts, at, m_labelPoints, m_labelSkips)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
   }
   if (s.bFillOff || !m_ctx.canvas.HasDevice()) return 0;
   return FillPolygonRings(m_ctx, s, points.data(), counts.data(), static_cast<int>(counts.size()));
