@@ -22,8 +22,8 @@ struct ScanEdge {
   }
 };
 
-std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, int count) {
-  std::vector<ScanEdge> edges;
+void CollectEdges(const _FPOINT* points, const uint8_t* skip, int count, std::vector<ScanEdge>& edges) {
+  edges.clear();
   edges.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (skip && skip[i]) continue;
@@ -36,8 +36,49 @@ std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, i
     else
       edges.push_back({b.x, b.y, b.z, a.x, a.y, a.z});
   }
-  return edges;
 }
+
+// The deepest a slab is cut again at the crossings of its edges.
+constexpr int kMaxCutDepth = 8;
+
+// The working arrays of a scan, kept by each thread for its next scan, so
+// that the parts of a picture's polygons are scanned without allocating;
+// let go past kKeepEntries, so that one huge polygon keeps nothing.
+struct ScanScratch {
+  static constexpr size_t kKeepEntries = size_t{1} << 16;
+  std::vector<ScanEdge> edges;
+  std::vector<double> ys;
+  std::vector<int> byStart, active;
+  std::vector<int> order;
+  std::vector<double> mid;     // by edge: x at the slab's mid-height
+  std::vector<double> lo, hi;  // along order: x at the slab's bottom and top
+  std::vector<double> cuts[kMaxCutDepth];  // by depth: where a slab's edges cross
+
+  template <class V>
+  static void Trim(V& v) {
+    if (v.capacity() > kKeepEntries) V().swap(v);
+  }
+  void TrimAll() {
+    Trim(edges), Trim(ys), Trim(byStart), Trim(active), Trim(order), Trim(mid), Trim(lo), Trim(hi);
+    for (auto& c : cuts) Trim(c);
+  }
+};
+
+// This thread's kept arrays, trimmed when a scan is done with them.
+class ScanScratchUse {
+public:
+  ScanScratchUse() = default;
+  ~ScanScratchUse() { Kept().TrimAll(); }
+  ScanScratchUse(const ScanScratchUse&) = delete;
+  ScanScratchUse& operator=(const ScanScratchUse&) = delete;
+  ScanScratch& operator*() const { return Kept(); }
+
+private:
+  static ScanScratch& Kept() {
+    static thread_local ScanScratch kept;
+    return kept;
+  }
+};
 
 // Cuts slabs into trapezoids, each handed to the sink as its corners'
 // x at the slab's bottom (lx0, rx0) and top (lx1, rx1), the slab and its
@@ -45,7 +86,8 @@ std::vector<ScanEdge> CollectEdges(const _FPOINT* points, const uint8_t* skip, i
 template <typename Sink>
 class SlabCutter {
 public:
-  SlabCutter(const std::vector<ScanEdge>& edges, Sink& sink) : m_edges(edges), m_sink(sink) {}
+  SlabCutter(const std::vector<ScanEdge>& edges, ScanScratch& s, Sink& sink)
+      : m_edges(edges), m_sink(sink), m_order(s.order), m_mid(s.mid), m_lo(s.lo), m_hi(s.hi), m_cuts(s.cuts) {}
 
   // Emits the trapezoids between ylo and yhi from the edges that span it.
   void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
@@ -63,10 +105,11 @@ public:
       const ScanEdge& e = m_edges[static_cast<size_t>(m_order[i])];
       m_lo[i] = e.XAt(ylo), m_hi[i] = e.XAt(yhi);
     }
-    if (depth < 8 && !Ordered()) {
+    if (depth < kMaxCutDepth && !Ordered()) {
       // Edges cross inside the slab: cut at every crossing so that each
       // trapezoid has straight, non-crossing sides.
-      const std::vector<double> cuts = Crossings(active, ylo, yhi);
+      std::vector<double>& cuts = m_cuts[depth];
+      Crossings(active, ylo, yhi, cuts);
       double from = ylo;
       for (double y : cuts) {
         Cut(active, from, y, depth + 1);
@@ -95,8 +138,8 @@ private:
     return true;
   }
 
-  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) const {
-    std::vector<double> ys;
+  void Crossings(const std::vector<int>& active, double ylo, double yhi, std::vector<double>& ys) const {
+    ys.clear();
     for (size_t i = 0; i < active.size(); ++i) {
       const ScanEdge& a = m_edges[active[i]];
       for (size_t j = i + 1; j < active.size(); ++j) {
@@ -111,14 +154,15 @@ private:
     }
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    return ys;
   }
 
   const std::vector<ScanEdge>& m_edges;
   Sink& m_sink;
-  std::vector<int> m_order;
-  std::vector<double> m_mid;     // by edge: x at the slab's mid-height
-  std::vector<double> m_lo, m_hi;  // along m_order: x at the slab's bottom and top
+  std::vector<int>& m_order;
+  std::vector<double>& m_mid;
+  std::vector<double>& m_lo;
+  std::vector<double>& m_hi;
+  std::vector<double>* m_cuts;
   int m_count = 0;
 };
 
@@ -126,10 +170,14 @@ private:
 template <typename Sink>
 int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink) {
   if (!points || count < 3) return 0;
-  const std::vector<ScanEdge> edges = CollectEdges(points, skip, count);
+  ScanScratchUse use;
+  ScanScratch& s = *use;
+  std::vector<ScanEdge>& edges = s.edges;
+  CollectEdges(points, skip, count, edges);
   if (edges.size() < 2) return 0;
 
-  std::vector<double> ys;
+  std::vector<double>& ys = s.ys;
+  ys.clear();
   ys.reserve(edges.size() * 2);
   for (const ScanEdge& e : edges) {
     ys.push_back(e.y0);
@@ -140,12 +188,14 @@ int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& 
 
   // Sweep upwards: edges enter the active list at their lower end and leave
   // it once the sweep has passed their upper end.
-  std::vector<int> byStart(edges.size());
+  std::vector<int>& byStart = s.byStart;
+  byStart.resize(edges.size());
   for (size_t i = 0; i < edges.size(); ++i) byStart[i] = static_cast<int>(i);
   std::sort(byStart.begin(), byStart.end(), [&](int a, int b) { return edges[a].y0 < edges[b].y0; });
 
-  SlabCutter<Sink> cutter(edges, sink);
-  std::vector<int> active;
+  SlabCutter<Sink> cutter(edges, s, sink);
+  std::vector<int>& active = s.active;
+  active.clear();
   size_t next = 0;
   for (size_t k = 0; k + 1 < ys.size(); ++k) {
     const double ylo = ys[k], yhi = ys[k + 1];
