@@ -94,8 +94,10 @@ TEST(TrapezoidCentreKept, AHugePolygonBetweenSmallOnes) {
   std::mt19937 rng(7);
   Parts small, huge;
   AddRing(rng, small, 0, 0, 50, 30, true, false);
-  for (int i = 0; i < 100000; ++i)  // a circle: two edges in every slab
-    huge.pts.emplace_back(std::round(1e5 * std::cos(i * 2 * M_PI / 100000)), std::round(1e5 * std::sin(i * 2 * M_PI / 100000)));
+  for (int i = 0; i < 100000; ++i) {  // a circle: two edges in every slab
+    const double a = i * 2 * M_PI / 100000;
+    huge.pts.emplace_back(std::round(1e5 * std::cos(a)), std::round(1e5 * std::sin(a)));
+  }
   std::vector<_FPOINT> traps, again;
   const int n = static_cast<int>(small.pts.size());
   ASSERT_GT(PolyScanner::Scan(small.pts.data(), small.skip.data(), n, traps), 0);
