@@ -64,7 +64,8 @@ struct ScanScratch {
   }
 };
 
-// This thread's kept arrays, trimmed when a scan is done with them.
+// This thread's kept arrays, trimmed when a scan is done with them (so a
+// sink never scans again: the arrays are in use until the scan returns).
 class ScanScratchUse {
 public:
   ScanScratchUse() = default;
