@@ -46,7 +46,11 @@ KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
   const __m256i full = _mm256_set1_epi32(static_cast<int>(c));
   const __m256i c16 = _mm256_unpacklo_epi8(full, zero);  // the colour, two pixels a lane
   const __m256i ff = _mm256_set1_epi16(0xFF);
-  const __m256i spread = _mm256_set1_epi32(0x01010101);
+  const char z = -1;  // a zero byte
+  const __m256i spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                            4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+  const __m256i spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                            6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t m8;
@@ -57,9 +61,11 @@ KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
       _mm256_storeu_si256(at, full);
       continue;
     }
-    const __m256i mm = _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(m8))), spread);
+    // Each pixel's coverage in the four 16-bit lanes of its channels, the
+    // pixels laid out as the unpacked picture's.
+    const __m256i m2 = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(static_cast<long long>(m8)));
+    const __m256i mlo = _mm256_shuffle_epi8(m2, spreadLo), mhi = _mm256_shuffle_epi8(m2, spreadHi);
     const __m256i dd = _mm256_loadu_si256(at);
-    const __m256i mlo = _mm256_unpacklo_epi8(mm, zero), mhi = _mm256_unpackhi_epi8(mm, zero);
     const __m256i dlo = _mm256_unpacklo_epi8(dd, zero), dhi = _mm256_unpackhi_epi8(dd, zero);
     const __m256i rlo = _mm256_adds_epu8(MulLanes(c16, mlo), MulLanes(dlo, _mm256_xor_si256(mlo, ff)));
     const __m256i rhi = _mm256_adds_epu8(MulLanes(c16, mhi), MulLanes(dhi, _mm256_xor_si256(mhi, ff)));
