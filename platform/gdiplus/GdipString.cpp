@@ -1,7 +1,6 @@
 // Strings on the graphics object: lines broken at the layout width, aligned
 // by the string format, shaped and drawn by the text layer with the brush.
 #include <cairo.h>
-#include <pixman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipCanvas.h"
+#include "platform/gdiplus/GdipStampOver.h"
 #include "platform/text/TextFace.h"
 #include "platform/text/TextGlyphCache.h"
 #include "platform/text/TextLines.h"
@@ -149,38 +149,21 @@ bool StampsThroughOneMask(cairo_t* cr, const TextFace& face, const TextRun& run,
     return false;
   // Composited as cairo has pixman composite a run's mask: a solid colour
   // over the surface's pixels through the 8-bit mask, where zero coverage
-  // leaves a pixel as it was.
+  // leaves a pixel as it was; all the stamps a row at a time.
   cairo_surface_t* target = cairo_get_group_target(cr);
   if (cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) return false;
   cairo_surface_flush(target);
   uint8_t* data = cairo_image_surface_get_data(target);
   if (!data) return false;
   const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-  const int mw = a.box.right - a.box.left, mh = a.box.bottom - a.box.top;
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, reinterpret_cast<uint32_t*>(data),
-                                                 cairo_image_surface_get_stride(target));
-  pixman_image_t* mask =
-      pixman_image_create_bits(PIXMAN_a8, mw, mh, reinterpret_cast<uint32_t*>(a.pixels.data()), a.stride);
-  // Everything is made before anything is drawn, so that a failure leaves
-  // the stamps to the strings.
-  std::vector<pixman_image_t*> colours;
-  bool made = dst && mask;
-  for (int i = 0; made && i < count; ++i) {
-    const ARGB c = stamps[i].colour;
-    const pixman_color_t colour{uint16_t(((c >> 16) & 0xFF) * 0x101), uint16_t(((c >> 8) & 0xFF) * 0x101),
-                                uint16_t((c & 0xFF) * 0x101), 0xFFFF};
-    colours.push_back(pixman_image_create_solid_fill(&colour));
-    made = colours.back() != nullptr;
-  }
-  for (int i = 0; made && i < count; ++i)
-    pixman_image_composite32(PIXMAN_OP_OVER, colours[size_t(i)], mask, dst, 0, 0, 0, 0,
-                             a.box.left + stamps[i].dx - x0, a.box.top + stamps[i].dy - y0, mw, mh);
-  for (pixman_image_t* c : colours)
-    if (c) pixman_image_unref(c);
-  if (mask) pixman_image_unref(mask);
-  if (dst) pixman_image_unref(dst);
-  if (made) cairo_surface_mark_dirty(target);
-  return made;
+  std::vector<GdipMaskStamp> at(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    at[size_t(i)] = GdipMaskStamp{a.box.left + stamps[i].dx - x0, a.box.top + stamps[i].dy - y0, stamps[i].colour};
+  GdipCompositeStampsOver(
+      GdipStampPicture{reinterpret_cast<uint32_t*>(data), width, height, cairo_image_surface_get_stride(target)},
+      GdipStampMask{a.pixels.data(), a.box.right - a.box.left, a.box.bottom - a.box.top, a.stride}, at.data(), count);
+  cairo_surface_mark_dirty(target);
+  return true;
 }
 
 }  // namespace

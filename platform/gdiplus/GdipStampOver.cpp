@@ -1,0 +1,115 @@
+#include "platform/gdiplus/GdipStampOver.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// x * y / 255 rounded, as pixman multiplies 8-bit channels.
+inline uint32_t MulUn8(uint32_t x, uint32_t y) {
+  const uint32_t t = x * y + 0x80;
+  return (t + (t >> 8)) >> 8;
+}
+
+// One pixel under coverage m of the opaque colour c: the colour through the
+// mask, plus the pixel kept by what the mask leaves, saturated per channel.
+inline uint32_t OverOne(uint32_t d, uint32_t c, uint32_t m) {
+  const uint32_t keep = 255 - m;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const uint32_t cc = shift == 24 ? 255 : (c >> shift) & 0xFF;
+    const uint32_t v = MulUn8(cc, m) + MulUn8((d >> shift) & 0xFF, keep);
+    out |= std::min<uint32_t>(v, 255) << shift;
+  }
+  return out;
+}
+
+void RowScalar(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
+  for (int i = 0; i < n; ++i) {
+    if (m[i] == 0) continue;
+    d[i] = m[i] == 0xFF ? c : OverOne(d[i], c, m[i]);
+  }
+}
+
+#define KVT_STAMP_AVX2 __attribute__((target("avx2")))
+
+// Eight pixels at a time in 16-bit lanes, the multiplications as pixman's.
+KVT_STAMP_AVX2 inline __m256i MulLanes(__m256i a, __m256i b) {
+  const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(0x80));
+  return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
+}
+
+KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi32(static_cast<int>(c));
+  const __m256i c16 = _mm256_unpacklo_epi8(full, zero);  // the colour, two pixels a lane
+  const __m256i ff = _mm256_set1_epi16(0xFF);
+  const char z = -1;  // a zero byte
+  const __m256i spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                            4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+  const __m256i spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                            6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t m8;
+    std::memcpy(&m8, m + i, 8);
+    if (m8 == 0) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    if (m8 == ~uint64_t{0}) {
+      _mm256_storeu_si256(at, full);
+      continue;
+    }
+    // Each pixel's coverage in the four 16-bit lanes of its channels, the
+    // pixels laid out as the unpacked picture's.
+    const __m256i m2 = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(static_cast<long long>(m8)));
+    const __m256i mlo = _mm256_shuffle_epi8(m2, spreadLo), mhi = _mm256_shuffle_epi8(m2, spreadHi);
+    const __m256i dd = _mm256_loadu_si256(at);
+    const __m256i dlo = _mm256_unpacklo_epi8(dd, zero), dhi = _mm256_unpackhi_epi8(dd, zero);
+    const __m256i rlo = _mm256_adds_epu8(MulLanes(c16, mlo), MulLanes(dlo, _mm256_xor_si256(mlo, ff)));
+    const __m256i rhi = _mm256_adds_epu8(MulLanes(c16, mhi), MulLanes(dhi, _mm256_xor_si256(mhi, ff)));
+    _mm256_storeu_si256(at, _mm256_packus_epi16(rlo, rhi));
+  }
+  RowScalar(d + i, m + i, n - i, c);
+}
+
+using RowFn = void (*)(uint32_t*, const uint8_t*, int, uint32_t);
+
+RowFn RowFor(int vectorWidth) {
+  if (vectorWidth != 0 && vectorWidth < 256) return RowScalar;
+  static const RowFn best = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? RowFn(RowAvx2) : RowFn(RowScalar);
+  }();
+  return best;
+}
+
+}  // namespace
+
+void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMask& mask,
+                             const GdipMaskStamp* stamps, int count, int vectorWidth) {
+  if (!picture.pixels || !mask.coverage || count <= 0 || mask.width <= 0 || mask.height <= 0) return;
+  const RowFn row = RowFor(vectorWidth);
+  // The rows any stamp reaches, within the picture.
+  int top = picture.height, bottom = 0;
+  for (int s = 0; s < count; ++s) {
+    top = std::min(top, std::max(stamps[s].y, 0));
+    bottom = std::max(bottom, std::min(stamps[s].y + mask.height, picture.height));
+  }
+  for (int y = top; y < bottom; ++y) {
+    uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(picture.pixels) +
+                                                 static_cast<ptrdiff_t>(y) * picture.stride);
+    // Each pixel takes the stamps in their order, as one composite after
+    // another would give it.
+    for (int s = 0; s < count; ++s) {
+      const GdipMaskStamp& st = stamps[s];
+      const int my = y - st.y;
+      if (my < 0 || my >= mask.height) continue;
+      const int x0 = std::max(st.x, 0), x1 = std::min(st.x + mask.width, picture.width);
+      if (x1 <= x0) continue;
+      const uint8_t* cov = mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride + (x0 - st.x);
+      row(line + x0, cov, x1 - x0, 0xFF000000u | (st.colour & 0xFFFFFF));
+    }
+  }
+}

@@ -1,0 +1,109 @@
+// A mask stamped in opaque colours a row at a time against pixman compositing
+// each solid colour OVER through the mask one stamp after another, pixel for
+// pixel: random coverage (with runs of none and of full), translucent and
+// opaque pictures, stamps partly or wholly off the picture, at SSE and at the
+// processor's widest lanes.
+#include <gtest/gtest.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gdiplus/GdipStampOver.h"
+
+namespace {
+
+struct Case {
+  int pw, ph, mw, mh;
+  std::vector<uint32_t> picture;
+  std::vector<uint8_t> mask;  // rows padded to a stride of a multiple of 4
+  int mstride;
+  std::vector<GdipMaskStamp> stamps;
+};
+
+Case RandomCase(std::mt19937& rng) {
+  std::uniform_int_distribution<int> byte(0, 255), size(1, 90), pct(0, 99);
+  Case c;
+  c.pw = size(rng) + 8, c.ph = size(rng) / 2 + 4, c.mw = size(rng), c.mh = size(rng) / 2 + 1;
+  c.mstride = (c.mw + 3) / 4 * 4;
+  c.picture.resize(size_t(c.pw) * size_t(c.ph));
+  const bool opaque = pct(rng) < 40;
+  for (uint32_t& p : c.picture) {
+    // Premultiplied: no channel above the alpha.
+    const int a = opaque ? 255 : pct(rng) < 50 ? 0 : byte(rng);
+    std::uniform_int_distribution<int> ch(0, a);
+    p = uint32_t(a) << 24 | uint32_t(ch(rng)) << 16 | uint32_t(ch(rng)) << 8 | uint32_t(ch(rng));
+  }
+  c.mask.assign(size_t(c.mstride) * size_t(c.mh), 0);
+  for (int y = 0; y < c.mh; ++y)
+    for (int x = 0; x < c.mw;) {
+      // Runs of none, of full and of partial coverage.
+      const int kind = pct(rng) % 3, run = 1 + pct(rng) % 20;
+      for (int k = 0; k < run && x < c.mw; ++k, ++x)
+        c.mask[size_t(y * c.mstride + x)] = uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
+    }
+  const int n = 1 + pct(rng) % 20;
+  std::uniform_int_distribution<int> sx(-c.mw - 2, c.pw + 2), sy(-c.mh - 2, c.ph + 2), grid(0, 4);
+  const bool grid0 = pct(rng) < 50;
+  const int gx = sx(rng) / 2, gy = sy(rng) / 2;
+  for (int s = 0; s < n; ++s) {
+    const uint32_t colour = uint32_t(byte(rng)) << 24 | uint32_t(byte(rng)) << 16 | uint32_t(byte(rng)) << 8 |
+                            uint32_t(byte(rng));
+    // As an edge's stamps lie: on a grid of even steps; or anywhere.
+    if (grid0) c.stamps.push_back({gx + 2 * grid(rng), gy + 2 * grid(rng), colour});
+    else c.stamps.push_back({sx(rng), sy(rng), colour});
+  }
+  return c;
+}
+
+// What pixman gives, one stamp after another.
+std::vector<uint32_t> ByPixman(const Case& c) {
+  std::vector<uint32_t> out = c.picture;
+  std::vector<uint8_t> mask = c.mask;
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.pw, c.ph, out.data(), c.pw * 4);
+  pixman_image_t* m =
+      pixman_image_create_bits(PIXMAN_a8, c.mw, c.mh, reinterpret_cast<uint32_t*>(mask.data()), c.mstride);
+  for (const GdipMaskStamp& s : c.stamps) {
+    const pixman_color_t colour{uint16_t(((s.colour >> 16) & 0xFF) * 0x101),
+                                uint16_t(((s.colour >> 8) & 0xFF) * 0x101), uint16_t((s.colour & 0xFF) * 0x101),
+                                0xFFFF};
+    pixman_image_t* solid = pixman_image_create_solid_fill(&colour);
+    pixman_image_composite32(PIXMAN_OP_OVER, solid, m, dst, 0, 0, 0, 0, s.x, s.y, c.mw, c.mh);
+    pixman_image_unref(solid);
+  }
+  pixman_image_unref(m);
+  pixman_image_unref(dst);
+  return out;
+}
+
+}  // namespace
+
+TEST(GdipStampOver, RowsOfStampsArePixmansCompositesOneAfterAnother) {
+  std::mt19937 rng(99);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const Case c = RandomCase(rng);
+    const std::vector<uint32_t> want = ByPixman(c);
+    for (const int width : {128, 0}) {
+      std::vector<uint32_t> got = c.picture;
+      GdipCompositeStampsOver(GdipStampPicture{got.data(), c.pw, c.ph, c.pw * 4},
+                              GdipStampMask{c.mask.data(), c.mw, c.mh, c.mstride}, c.stamps.data(),
+                              int(c.stamps.size()), width);
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << "trial " << trial << " lanes " << width << " pixel " << i % size_t(c.pw)
+                                   << ", " << i / size_t(c.pw) << " of " << c.pw << " x " << c.ph;
+    }
+  }
+}
+
+TEST(GdipStampOver, NothingToStampLeavesThePicture) {
+  std::vector<uint32_t> picture(16 * 4, 0x80402010u);
+  const std::vector<uint32_t> before = picture;
+  const uint8_t mask[4] = {255, 255, 255, 255};
+  const GdipMaskStamp off[] = {{-4, 0, 0xFF0000}, {16, 0, 0xFF0000}, {0, -1, 0xFF0000}, {0, 4, 0xFF0000}};
+  GdipCompositeStampsOver(GdipStampPicture{picture.data(), 16, 4, 64}, GdipStampMask{mask, 4, 1, 4}, off, 4);
+  GdipCompositeStampsOver(GdipStampPicture{picture.data(), 16, 4, 64}, GdipStampMask{mask, 4, 1, 4}, off, 0);
+  GdipCompositeStampsOver(GdipStampPicture{picture.data(), 16, 4, 64}, GdipStampMask{nullptr, 4, 1, 4}, off, 1);
+  EXPECT_EQ(picture, before);
+}
