@@ -84,6 +84,25 @@ public:
     length_ += fresh;
     last_ = d;  // a repeat equals it
   }
+  // Add of every point next(d) gives until it gives none, the part's end
+  // held in locals meanwhile (the stores of the points may not touch them).
+  template <typename Next>
+  void AddWhile(Next&& next) {
+    POINT* at = points_ + used_;
+    POINT last = last_;
+    int length = length_;
+    POINT d;
+    while (next(d)) {
+      const int fresh = (last.x != d.x) | (last.y != d.y);
+      *at = d;
+      at += fresh;
+      length += fresh;
+      last = d;
+    }
+    used_ = static_cast<size_t>(at - points_);
+    last_ = last;
+    length_ = length;
+  }
 
 private:
   DeviceParts& out_;
@@ -103,48 +122,104 @@ struct FunctionMap {
   POINT operator()(const _FPOINT& w) const { return map.function(map.context, w); }
 };
 
-}  // namespace
-
 // The walk of the segments: a short step that is not the last one is
 // joined to the next segment (its middle vertex left out); each segment
 // is clipped (the outcode of each vertex found once), and a visible piece
 // that does not start where the last one ended starts a part.
-template <typename Map>
-void DevicePath::BuildParts(const _FPOINT* points, int count, const Map& map, DeviceParts& out) const {
-  PartsWriter parts(out, count);
-  _FPOINT end;
-  bool any = false;
-  auto code = [&](const _FPOINT& p) { return clipOn_ ? PointOutcode(p, clip_) : 0u; };
-  unsigned codeA = code(points[0]);
-  for (int i = 0; i + 1 < count; ++i) {
-    const _FPOINT& a = points[i];
+class SegmentWalk {
+public:
+  SegmentWalk(const DevicePath& path, const _FPOINT* points, int count, const _FRECT* clip)
+      : path_(path), points_(points), count_(count), clip_(clip), codeA_(Code(points[0])) {}
+
+  // The segment from vertex i; the vertex the next one starts from.
+  template <typename Map>
+  int Step(int i, const Map& map, PartsWriter& parts) {
+    const _FPOINT& a = points_[i];
     int to = i + 1;
-    if (i + 2 < count && IsShort(a, points[i + 1]) && (points[i + 1].x != a.x || points[i + 1].y != a.y)) to = i + 2;
-    const _FPOINT& b = points[to];
-    const unsigned codeB = code(b);
-    if (!(codeA | codeB)) {
+    if (i + 2 < count_ && path_.IsShort(a, points_[i + 1]) && (points_[i + 1].x != a.x || points_[i + 1].y != a.y))
+      to = i + 2;
+    const _FPOINT& b = points_[to];
+    const unsigned codeB = Code(b);
+    if (!(codeA_ | codeB)) {
       // Wholly inside: the segment as it is.
-      if (!any || end.x != a.x || end.y != a.y) parts.StartPart(map(a));
+      if (!any_ || end_.x != a.x || end_.y != a.y) parts.StartPart(map(a));
       parts.Add(map(b));
-      end = b, any = true;
+      end_ = b, any_ = true;
     } else {
       _FPOINT s = a, e = b;
-      if (ClipSegmentToView(s, e, clip_)) {
-        if (!any || end.x != s.x || end.y != s.y) parts.StartPart(map(s));
+      if (ClipSegmentToView(s, e, *clip_)) {
+        if (!any_ || end_.x != s.x || end_.y != s.y) parts.StartPart(map(s));
         parts.Add(map(e));
-        end = e, any = true;
+        end_ = e, any_ = true;
       }
     }
-    codeA = codeB;
-    i = to - 1;
+    codeA_ = codeB;
+    return to;
+  }
+
+  // The segments from vertex i while the walk goes on inside the view from
+  // where it ended (what Step does there, with the part's end in locals and
+  // the bounds in registers); the vertex it stopped at, i when it
+  // cannot start there. Every vertex it passes is ordered (no NaN) and has
+  // no outcode bit.
+  template <typename Map>
+  int Inside(int i, const Map& map, PartsWriter& parts) {
+    if (!any_ || codeA_ || end_.x != points_[i].x || end_.y != points_[i].y) return i;
+    constexpr double kInf = __builtin_inf();
+    const double x1 = clip_ ? clip_->x1 : -kInf, x2 = clip_ ? clip_->x2 : kInf;
+    const double y1 = clip_ ? clip_->y1 : -kInf, y2 = clip_ ? clip_->y2 : kInf;
+    const double stepX = path_.StepX(), stepY = path_.StepY();
+    const _FPOINT* points = points_;
+    const int count = count_;
+    int at = i;
+    parts.AddWhile([&](POINT& d) {
+      if (at + 1 >= count) return false;
+      const _FPOINT& a = points[at];
+      const _FPOINT& n = points[at + 1];
+      int to = at + 1;
+      if (at + 2 < count && std::fabs(n.x - a.x) < stepX && std::fabs(n.y - a.y) < stepY && (n.x != a.x || n.y != a.y))
+        to = at + 2;
+      const _FPOINT& b = points[to];
+      if (!(b.x >= x1 && b.x <= x2 && b.y >= y1 && b.y <= y2)) return false;
+      d = map(b);
+      at = to;
+      return true;
+    });
+    end_ = points[at];
+    return at;
+  }
+
+private:
+  unsigned Code(const _FPOINT& p) const { return clip_ ? PointOutcode(p, *clip_) : 0u; }
+
+  const DevicePath& path_;
+  const _FPOINT* points_;
+  int count_;
+  const _FRECT* clip_;  // null with clipping off
+  _FPOINT end_;         // where the last visible piece ended
+  bool any_ = false;    // a piece was visible
+  unsigned codeA_ = 0;  // the outcode of the segment's first vertex
+};
+
+template <typename Map>
+void WalkParts(const DevicePath& path, const _FPOINT* points, int count, const _FRECT* clip, const Map& map,
+               DeviceParts& out) {
+  PartsWriter parts(out, count);
+  SegmentWalk walk(path, points, count, clip);
+  for (int i = 0; i + 1 < count;) {
+    const int inside = walk.Inside(i, map, parts);
+    i = inside != i ? inside : walk.Step(i, map, parts);
   }
 }
+
+}  // namespace
 
 void DevicePath::PolylineParts(const _FPOINT* points, int count, DeviceParts& out) const {
   out.Clear();
   if (count < 2) return;
+  const _FRECT* clip = clipOn_ ? &clip_ : nullptr;
   if (map_.affine)
-    BuildParts(points, count, AffineMap{*map_.affine}, out);
+    WalkParts(*this, points, count, clip, AffineMap{*map_.affine}, out);
   else
-    BuildParts(points, count, FunctionMap{map_}, out);
+    WalkParts(*this, points, count, clip, FunctionMap{map_}, out);
 }

@@ -91,6 +91,8 @@ public:
 
   // `to` is within the thinning step of `from` (never with thinning off).
   bool IsShort(const _FPOINT& from, const _FPOINT& to) const { return IsShortStep(from, to, stepX_, stepY_); }
+  double StepX() const { return stepX_; }
+  double StepY() const { return stepY_; }
   // The visible part of a segment, as ClipSegmentToView; 1 with clipping off.
   int Clip(_FPOINT& a, _FPOINT& b) const { return clipOn_ ? ClipSegmentToView(a, b, clip_) : 1; }
   POINT ToDevice(const _FPOINT& world) const { return map_(world); }
@@ -103,9 +105,6 @@ public:
   void PolylineParts(const _FPOINT* points, int count, DeviceParts& out) const;
 
 private:
-  template <typename Map>
-  void BuildParts(const _FPOINT* points, int count, const Map& map, DeviceParts& out) const;
-
   DeviceMapping map_;
   _FRECT clip_;
   bool clipOn_ = false;
