@@ -335,3 +335,117 @@ TEST(DevicePathThinning, RunWalkKeepsThePointsOfTheStepByStepWalk) {
   EXPECT_GT(keptTotal, total / 5);  // both outcomes are common
   EXPECT_LT(keptTotal, total * 4 / 5);
 }
+
+namespace {
+
+// The segment walk as it was before the inside stretches were taken apart
+// from it, kept as the reference the device parts must repeat point for
+// point: one segment at a time, a short step joined to the next segment,
+// each segment clipped, a part begun wherever a piece does not start where
+// the last one ended, repeated device points dropped.
+std::vector<std::vector<POINT>> ReferenceWalk(const std::vector<_FPOINT>& points, const _FRECT* clip, double stepX,
+                                              double stepY, const DeviceMapping& map) {
+  std::vector<std::vector<POINT>> runs;
+  const int count = static_cast<int>(points.size());
+  if (count < 2) return runs;
+  auto start = [&](const POINT& d) { runs.push_back({d}); };
+  auto add = [&](const POINT& d) {
+    std::vector<POINT>& r = runs.back();
+    if (r.back().x != d.x || r.back().y != d.y) r.push_back(d);
+  };
+  auto code = [&](const _FPOINT& p) { return clip ? PointOutcode(p, *clip) : 0u; };
+  _FPOINT end;
+  bool any = false;
+  unsigned codeA = code(points[0]);
+  for (int i = 0; i + 1 < count; ++i) {
+    const _FPOINT& a = points[i];
+    int to = i + 1;
+    if (i + 2 < count && IsShortStep(a, points[i + 1], stepX, stepY) &&
+        (points[i + 1].x != a.x || points[i + 1].y != a.y))
+      to = i + 2;
+    const _FPOINT& b = points[to];
+    const unsigned codeB = code(b);
+    if (!(codeA | codeB)) {
+      if (!any || end.x != a.x || end.y != a.y) start(map(a));
+      add(map(b));
+      end = b, any = true;
+    } else {
+      _FPOINT s = a, e = b;
+      if (ClipSegmentToView(s, e, *clip)) {
+        if (!any || end.x != s.x || end.y != s.y) start(map(s));
+        add(map(e));
+        end = e, any = true;
+      }
+    }
+    codeA = codeB;
+    i = to - 1;
+  }
+  return runs;
+}
+
+POINT AffinePoint(const void* affine, const _FPOINT& w) {
+  return static_cast<const HxAffine*>(affine)->ForwardToPoint(w.x, w.y);
+}
+
+}  // namespace
+
+// Random polylines through random views (turned, scaled, shifted far off the
+// picture, with and without clipping and thinning), with long stretches
+// inside the view, short steps, repeats, NaN and infinite coordinates and
+// points far away: the device parts of both mapping roads are the reference
+// walk's, point for point.
+TEST(DevicePathParts, RandomViewsGiveTheReferenceWalkPointForPoint) {
+  std::mt19937 rng(2099);
+  std::uniform_real_distribution<double> unit(0.0, 1.0), signedUnit(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, 19), length(0, 300);
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  size_t points = 0, parts = 0, joined = 0;
+  DeviceParts got;
+  for (int v = 0; v < 300; ++v) {
+    // The view: a box of the map, a scale, a turn and a shift of the device.
+    const double size = std::ldexp(1.0, static_cast<int>(signedUnit(rng) * 12));
+    const _FRECT box(signedUnit(rng) * 100, signedUnit(rng) * 100, 0, 0);
+    const _FRECT view(box.x1, box.y1, box.x1 + size, box.y1 + size * (0.3 + unit(rng)));
+    const double scale = (v % 5 == 0 ? 1e9 : 1000.0) / size, turn = v % 3 == 0 ? 0.0 : signedUnit(rng) * 3.2;
+    HxAffine affine;
+    affine.forward.m[0][0] = scale * std::cos(turn), affine.forward.m[0][1] = scale * std::sin(turn);
+    affine.forward.m[1][0] = -scale * std::sin(turn), affine.forward.m[1][1] = -scale * std::cos(turn);
+    affine.forward.m[2][0] = signedUnit(rng) * (v % 7 == 0 ? 1e10 : 500.0);
+    affine.forward.m[2][1] = signedUnit(rng) * 500.0;
+    const double step = v % 4 == 0 ? 0.0 : size * 0.01 * unit(rng);
+    const bool clipped = v % 6 != 0;
+    const DeviceMapping roads[] = {{nullptr, nullptr, &affine}, {&AffinePoint, &affine, nullptr}};
+    for (int k = 0; k < 20; ++k) {
+      // A walk that wanders inside the view and now and then off it.
+      const double w = view.x2 - view.x1, h = view.y2 - view.y1;
+      std::vector<_FPOINT> pts;
+      _FPOINT at(view.x1 + w * unit(rng), view.y1 + h * unit(rng));
+      for (int n = length(rng); n > 0; --n) {
+        const int kind = pick(rng);
+        _FPOINT p = at;
+        if (kind == 0) p = at;  // a repeat
+        else if (kind == 1 && k % 3 == 0) p.x = nan;
+        else if (kind == 2 && k % 5 == 0) p.y = k % 2 ? inf : -inf;
+        else if (kind == 3) p = _FPOINT(view.x1 + w * signedUnit(rng) * 3, view.y1 + h * signedUnit(rng) * 3);
+        else if (kind == 4 && k % 4 == 0) p = _FPOINT(signedUnit(rng) * 1e13, at.y);
+        else if (kind <= 9) p = _FPOINT(at.x + step * signedUnit(rng) * 1.5, at.y + step * signedUnit(rng) * 1.5);
+        else p = _FPOINT(at.x + w * 0.05 * signedUnit(rng), at.y + h * 0.05 * signedUnit(rng));
+        pts.push_back(p);
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) < 1e12) at = p;
+      }
+      const auto expected = ReferenceWalk(pts, clipped ? &view : nullptr, step, step, roads[1]);
+      for (const DeviceMapping& road : roads) {
+        DevicePath path(road);
+        if (clipped) path.ClipTo(view);
+        path.ThinBelow(step, step).PolylineParts(pts.data(), static_cast<int>(pts.size()), got);
+        ASSERT_EQ(PartsAsRuns(got), expected) << "view " << v << " polyline " << k << (road.affine ? " affine" : "");
+      }
+      points += got.points.size(), parts += expected.size();
+      for (size_t i = 0; i + 1 < pts.size(); ++i) joined += IsShortStep(pts[i], pts[i + 1], step, step);
+    }
+  }
+  // The draw reaches every case: many points and parts, short steps to join.
+  EXPECT_GT(points, 100000u);
+  EXPECT_GT(parts, 5000u);
+  EXPECT_GT(joined, 100000u);
+}
