@@ -192,9 +192,15 @@ bool PageServer::Listen(const std::string& address, int port, std::string* error
 }
 
 void PageServer::Run() {
+  // The page threads are started beside the reading loop, so that a request
+  // that comes as the server starts listening is read at once and taken by
+  // the first of them, not after all of them are made.
   std::vector<std::thread> workers;
-  for (int i = 0; i < m_settings.maxThreads; ++i) workers.emplace_back([this] { Work(); });
+  std::thread starter([&] {
+    for (int i = 0; i < m_settings.maxThreads; ++i) workers.emplace_back([this] { Work(); });
+  });
   ReadLoop();
+  starter.join();
   // No more connections; the requests waiting get 503 from the page threads.
   if (m_listen >= 0) close(m_listen);
   m_listen = -1;

@@ -28,6 +28,7 @@
 #include "platform/win/WinUtf8.h"
 #include "server/host/PageRun.h"
 #include "server/host/PageServer.h"
+#include "server/ServerFirstPicture.h"
 #include "server/ServerModule.h"
 
 namespace {
@@ -153,6 +154,10 @@ int Serve(const Options& o) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // What the first picture would set up itself is done on the side while
+  // the first request arrives and its page starts (a thread made after the
+  // mask, so that the stop signals reach only the waiter).
+  std::thread prepare(ServerPrepareFirstPicture);
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
@@ -160,6 +165,7 @@ int Serve(const Options& o) {
   });
   HostLogLine("serving " + o.root + " on " + o.bind + ":" + std::to_string(server.Port()));
   server.Run();
+  prepare.join();
   if (waiter.joinable()) {
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();

@@ -752,59 +752,95 @@ int StartCount(const fs::path& ini) {
   return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 6);
 }
 
+// The daily logs' lines in a module folder that hold `text`.
+int LogLinesWith(const fs::path& module, const std::string& text) {
+  int n = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(module)) {
+    if (e.path().extension() != ".log") continue;
+    std::istringstream lines(FileText(e.path()));
+    for (std::string line; std::getline(lines, line);) n += line.find(text) != std::string::npos;
+  }
+  return n;
+}
+
 // A fresh server's first requests, all at once as it starts listening: each
 // finds the start counter raised on disk, and all get the picture a page
-// run alone gets, to the byte.
+// run alone gets, to the byte, whether the module folder has its line
+// symbols (which the server reads on the side as it starts) or not.
 TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
   std::string page = FileText(fs::path(kSamplesDir) / "world" / "demo.js");
   const size_t at = page.find("@SAMPLE_DIR@");
   ASSERT_NE(at, std::string::npos);
   page.replace(at, 12, (fs::path(kSamplesDir) / "world").string());
   const std::string settings = FileText(fs::path(kSamplesDir) / "world" / "KvtSv1.ini") + "\n[App]\nCount=41\n";
+  const std::string symbols = FileText(fs::path(kSamplesDir) / "symbols" / "kvt.sym");
+  ASSERT_FALSE(symbols.empty());
 
+  struct Case {
+    std::string query;
+    bool symbols;
+  };
+  const Case cases[] = {{"width=320&height=160", false},
+                        {"width=320&height=160", true},
+                        {"map=japan&width=320&height=240", true}};
   const char* tmp = getenv("KVT_TEST_TMP");
-  const fs::path runDir = fs::path(tmp ? tmp : fs::temp_directory_path().string()) / ("kvtsv-first-run-" + std::to_string(getpid()));
-  fs::remove_all(runDir);
-  fs::create_directories(runDir / "module");
-  WriteTextFile(runDir / "module" / "KvtSv1.ini", settings);
-  WriteTextFile(runDir / "demo.js", page);
-  int status = -1;
-  const std::string alone = CommandOutput(std::string(kKvtsvPath) + " run '" + (runDir / "demo.js").string() +
-                                          "' width=320 height=160 --module-dir '" + (runDir / "module").string() + "'",
-                                          &status);
-  ASSERT_EQ(status, 0);
-  ASSERT_EQ(alone.compare(0, 4, "\x89PNG"), 0);
-  EXPECT_EQ(StartCount(runDir / "module" / "KvtSv1.ini"), 42);
+  const fs::path tmpDir = tmp ? tmp : fs::temp_directory_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query + (c.symbols ? " with line symbols" : " without line symbols"));
+    std::string args;
+    for (size_t from = 0; from <= c.query.size();) {
+      const size_t amp = std::min(c.query.find('&', from), c.query.size());
+      args += " " + c.query.substr(from, amp - from);
+      from = amp + 1;
+    }
+    const fs::path runDir = tmpDir / ("kvtsv-first-run-" + std::to_string(getpid()));
+    fs::remove_all(runDir);
+    fs::create_directories(runDir / "module");
+    WriteTextFile(runDir / "module" / "KvtSv1.ini", settings);
+    if (c.symbols) WriteTextFile(runDir / "module" / "kvt.sym", symbols);
+    WriteTextFile(runDir / "demo.js", page);
+    int status = -1;
+    const std::string alone = CommandOutput(std::string(kKvtsvPath) + " run '" + (runDir / "demo.js").string() + "'" +
+                                                args + " --module-dir '" + (runDir / "module").string() + "'",
+                                            &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(alone.compare(0, 4, "\x89PNG"), 0);
+    EXPECT_EQ(StartCount(runDir / "module" / "KvtSv1.ini"), 42);
 
-  const char* tmpDir = tmp ? tmp : "/tmp";
-  const fs::path module = fs::path(tmpDir) / ("kvtsv-first-module-" + std::to_string(getpid()));
-  fs::remove_all(module);
-  fs::create_directories(module);
-  WriteTextFile(module / "KvtSv1.ini", settings);
-  const ServeProcess serve = StartServe("kvtsv-first", "demo.js", page, {"--threads", "4", "--module-dir", module.string()});
-  ASSERT_NE(serve.pid, 0);
-  ASSERT_FALSE(serve.port.empty()) << serve.Log();
-  constexpr int kClients = 6;
-  std::vector<std::string> bodies(kClients);
-  std::vector<int> counts(kClients, -1);
-  std::vector<std::thread> clients;
-  for (int i = 0; i < kClients; ++i)
-    clients.emplace_back([&, i] {
-      bodies[i] = CommandOutput("curl -s 'http://127.0.0.1:" + serve.port + "/demo.js?width=320&height=160'");
-      counts[i] = StartCount(module / "KvtSv1.ini");
-    });
-  for (std::thread& t : clients) t.join();
-  for (int i = 0; i < kClients; ++i) {
-    EXPECT_EQ(counts[i], 42) << i;
-    EXPECT_TRUE(bodies[i] == alone) << i << ": " << bodies[i].size() << " bytes against " << alone.size();
+    const fs::path module = tmpDir / ("kvtsv-first-module-" + std::to_string(getpid()));
+    fs::remove_all(module);
+    fs::create_directories(module);
+    WriteTextFile(module / "KvtSv1.ini", settings);
+    if (c.symbols) WriteTextFile(module / "kvt.sym", symbols);
+    const ServeProcess serve =
+        StartServe("kvtsv-first", "demo.js", page, {"--threads", "4", "--module-dir", module.string()});
+    ASSERT_NE(serve.pid, 0);
+    ASSERT_FALSE(serve.port.empty()) << serve.Log();
+    constexpr int kClients = 6;
+    std::vector<std::string> bodies(kClients);
+    std::vector<int> counts(kClients, -1);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i)
+      clients.emplace_back([&, i] {
+        bodies[i] = CommandOutput("curl -s 'http://127.0.0.1:" + serve.port + "/demo.js?" + c.query + "'");
+        counts[i] = StartCount(module / "KvtSv1.ini");
+      });
+    for (std::thread& t : clients) t.join();
+    for (int i = 0; i < kClients; ++i) {
+      EXPECT_EQ(counts[i], 42) << i;
+      EXPECT_TRUE(bodies[i] == alone) << i << ": " << bodies[i].size() << " bytes against " << alone.size();
+    }
+    kill(serve.pid, SIGTERM);
+    const int exit = WaitExit(serve.pid, 60);
+    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << exit;
+    EXPECT_EQ(StartCount(module / "KvtSv1.ini"), 42);
+    // The library is read once, whoever came first, and says so once.
+    EXPECT_EQ(LogLinesWith(module, "LineSymbol: "), 1);
+    EXPECT_EQ(LogLinesWith(module, "lists loaded"), c.symbols ? 1 : 0);
+    fs::remove_all(serve.dir);
+    fs::remove_all(module);
+    fs::remove_all(runDir);
   }
-  kill(serve.pid, SIGTERM);
-  const int exit = WaitExit(serve.pid, 60);
-  EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << exit;
-  EXPECT_EQ(StartCount(module / "KvtSv1.ini"), 42);
-  fs::remove_all(serve.dir);
-  fs::remove_all(module);
-  fs::remove_all(runDir);
 }
 
 // SIGTERM with every page thread in an endless page: after the grace time
