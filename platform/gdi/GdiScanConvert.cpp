@@ -114,7 +114,14 @@ void GdiPolygonSet::AddContour(const GdiPointF* p, size_t n) { AddPoints(p, n); 
 
 void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const {
   if (m_edges.empty()) return;
-  std::vector<const Edge*> order;
+  // The lists the thread's last scan used keep their room for the next one
+  // (a scan started from a span callback finds them taken and makes its own).
+  static thread_local std::vector<const Edge*> tOrder;
+  static thread_local std::vector<ActiveEdge> tActive;
+  std::vector<const Edge*> order = std::move(tOrder);
+  std::vector<ActiveEdge> active = std::move(tActive);
+  order.clear();
+  active.clear();
   order.reserve(m_edges.size());
   int top = INT_MAX, bottom = INT_MIN;
   for (const Edge& e : m_edges) {
@@ -128,7 +135,6 @@ void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* 
   // The edges crossing the row with their crossings, kept sorted by x: from
   // one row to the next the order hardly changes, so sorting by insertion
   // moves little (equal crossings in any order give the same spans).
-  std::vector<ActiveEdge> active;
   active.reserve(order.size());
   size_t next = 0;
   for (int y = top; y < bottom; ++y) {
@@ -149,6 +155,10 @@ void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* 
     active.resize(kept);
     EmitRow(active, bWinding, y, fn, ctx);
   }
+  // What a picture's outlines need is kept; the room a huge one took is given back.
+  constexpr size_t kKeptEdges = size_t(1) << 16;
+  if (order.capacity() <= kKeptEdges) tOrder = std::move(order);
+  if (active.capacity() <= kKeptEdges) tActive = std::move(active);
 }
 
 std::vector<pixman_box32_t> GdiPolygonSet::Spans(bool bWinding) const {

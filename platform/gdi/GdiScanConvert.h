@@ -23,6 +23,8 @@ class GdiPolygonSet {
  public:
   void AddContour(const POINT* p, size_t n);
   void AddContour(const GdiPointF* p, size_t n);
+  // Room for the edges of contours of n points in all.
+  void Reserve(size_t n) { m_edges.reserve(n); }
   bool IsEmpty() const { return m_edges.empty(); }
   // Spans of rows yMin .. yMax - 1 only.
   void Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const;
