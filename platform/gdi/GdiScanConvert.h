@@ -41,6 +41,7 @@ class GdiPolygonSet {
     int row0, row1;  // rows [row0, row1) it crosses
   };
   void AddEdge(double x0, double y0, double x1, double y1);
+  void AddEdge(POINT a, POINT b);
   template <class Pt>
   void AddPoints(const Pt* p, size_t n);
   std::vector<Edge> m_edges;
