@@ -22,9 +22,6 @@ void GdiFillPolygons(GdiDc& dc, const GdiPolygonSet& set, bool bWinding, const G
 // Strokes figures with the selected pen: cosmetic pens by the line
 // rasteriser, wider pens through cairo.
 void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs);
-// Strokes closed rings of untransformed device points, `counts[i]` points
-// each, with the selected cosmetic pen, its dashes starting afresh on each.
-void GdiStrokeRings(GdiDc& dc, const POINT* pts, const INT* counts, int rings);
 // Draws an untransformed polyline with the selected pen when it is a cosmetic
 // one, straight from the caller's points; false when the general way is needed.
 bool GdiQuickPolyline(GdiDc& dc, const POINT* pts, size_t n, bool bClose);

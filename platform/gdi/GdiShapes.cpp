@@ -193,7 +193,12 @@ bool QuickPolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     }
     GdiFillPolygons(*hdc, set, s.polyFillMode == WINDING, brush);
   }
-  if (stroke) GdiStrokeRings(*hdc, apt, asz, csz);
+  if (!stroke) return true;
+  size_t at = 0;
+  for (int i = 0; i < csz; ++i) {  // each ring's dashes start afresh
+    GdiQuickPolyline(*hdc, apt + at, size_t(asz[i]), true);
+    at += size_t(asz[i]);
+  }
   return true;
 }
 

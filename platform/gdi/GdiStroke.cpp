@@ -62,20 +62,6 @@ bool GdiQuickPolyline(GdiDc& dc, const POINT* pts, size_t n, bool bClose) {
   return true;
 }
 
-void GdiStrokeRings(GdiDc& dc, const POINT* pts, const INT* counts, int rings) {
-  const GdiPen* pen = dc.State().pen.get();
-  if (!dc.Bitmap() || !pen || pen->IsNull() || rings <= 0) return;
-  const GdiDcState& s = dc.State();
-  const COLORREF clr = pen == GetStockObject(DC_PEN) ? s.dcPenColor : pen->GetColor();
-  GdiLineRaster r(*dc.Bitmap(), dc.DrawArea(), GdiXrgb(clr), pen->CosmeticDashes(), s.bkMode == OPAQUE,
-                  GdiXrgb(s.bkColor));
-  for (int i = 0; i < rings; ++i) {
-    r.ResetDash();
-    r.Polyline(pts, size_t(counts[i]), true);
-    pts += counts[i];
-  }
-}
-
 void GdiStrokeFigures(GdiDc& dc, const GdiFigures& figs) {
   const GdiPen* pen = dc.State().pen.get();
   if (!dc.Bitmap() || !pen || pen->IsNull() || figs.empty()) return;
