@@ -347,8 +347,12 @@ void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, 
     const uint8_t* m = mask + ptrdiff_t(j) * stride;
     // Only the part of the row between its first and last covered pixel is read and written.
     int first = 0, last = w;
+    // Glyph masks are mostly empty: eight bytes are looked at a step.
+    uint64_t word = 0;
+    while (first + 8 <= w && (std::memcpy(&word, m + first, 8), word == 0)) first += 8;
     while (first < w && !m[first]) ++first;
     if (first == w) continue;
+    while (last - 8 > first && (std::memcpy(&word, m + last - 8, 8), word == 0)) last -= 8;
     while (!m[last - 1]) --last;
     GdiClipIntervals(area, y + j, x + first, x + last, spans);
     for (auto [a, b] : spans) {

@@ -149,6 +149,12 @@ TEST(GdiDirectDraw, CoverageBlendsInPlaceAsRowsReadAndWrittenBack) {
     }
     if (rng() % 4 == 0)  // rows with nothing covered
       for (int i = 0; i < mstride; ++i) mask[size_t(i)] = 0;
+    if (rng() % 2 == 0)  // glyphs with wide empty margins
+      for (int j = 0; j < h; ++j) {
+        const int lead = int(rng() % unsigned(w + 1)), trail = int(rng() % unsigned(w + 1));
+        for (int i = 0; i < w; ++i)
+          if (i < lead || i >= w - trail) mask[size_t(j) * size_t(mstride) + size_t(i)] = 0;
+      }
     const COLORREF colour = RGB(rng() % 256, rng() % 256, rng() % 256);
     const bool clipped = rng() % 2 == 0;
     RECT keep[2] = {{2, 1, 40, 30}, {20, 25, 59, 44}};
