@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -101,12 +102,33 @@ void GdiPolygonSet::AddEdge(double x0, double y0, double x1, double y1) {
   if (e.row0 < e.row1) m_edges.push_back(e);
 }
 
+// Whole device points are finite and their rows are their coordinates: the
+// same edge as from the points as doubles, without the tests and roundings.
+void GdiPolygonSet::AddEdge(POINT a, POINT b) {
+  if (a.y == b.y) return;
+  int dir = 1;
+  if (a.y > b.y) {
+    std::swap(a, b);
+    dir = -1;
+  }
+  const double x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+  constexpr LONG kRowLimit = static_cast<LONG>(kLimit);
+  Edge e{x0, y0, x1, y1, x1 - x0, y1 - y0, dir, static_cast<int>(std::clamp(a.y, -kRowLimit, kRowLimit)),
+         static_cast<int>(std::clamp(b.y, -kRowLimit, kRowLimit))};
+  if (e.row0 < e.row1) m_edges.push_back(e);
+}
+
 template <class Pt>
 void GdiPolygonSet::AddPoints(const Pt* p, size_t n) {
   if (!p || n < 2) return;
   m_edges.reserve(m_edges.size() + n);
-  for (size_t i = 0; i + 1 < n; ++i) AddEdge(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
-  AddEdge(p[n - 1].x, p[n - 1].y, p[0].x, p[0].y);  // the contour closed
+  if constexpr (std::is_same_v<Pt, POINT>) {
+    for (size_t i = 0; i + 1 < n; ++i) AddEdge(p[i], p[i + 1]);
+    AddEdge(p[n - 1], p[0]);  // the contour closed
+  } else {
+    for (size_t i = 0; i + 1 < n; ++i) AddEdge(p[i].x, p[i].y, p[i + 1].x, p[i + 1].y);
+    AddEdge(p[n - 1].x, p[n - 1].y, p[0].x, p[0].y);  // the contour closed
+  }
 }
 
 void GdiPolygonSet::AddContour(const POINT* p, size_t n) { AddPoints(p, n); }
@@ -114,7 +136,14 @@ void GdiPolygonSet::AddContour(const GdiPointF* p, size_t n) { AddPoints(p, n); 
 
 void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const {
   if (m_edges.empty()) return;
-  std::vector<const Edge*> order;
+  // The lists the thread's last scan used keep their room for the next one
+  // (a scan started from a span callback finds them taken and makes its own).
+  static thread_local std::vector<const Edge*> tOrder;
+  static thread_local std::vector<ActiveEdge> tActive;
+  std::vector<const Edge*> order = std::move(tOrder);
+  std::vector<ActiveEdge> active = std::move(tActive);
+  order.clear();
+  active.clear();
   order.reserve(m_edges.size());
   int top = INT_MAX, bottom = INT_MIN;
   for (const Edge& e : m_edges) {
@@ -128,7 +157,6 @@ void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* 
   // The edges crossing the row with their crossings, kept sorted by x: from
   // one row to the next the order hardly changes, so sorting by insertion
   // moves little (equal crossings in any order give the same spans).
-  std::vector<ActiveEdge> active;
   active.reserve(order.size());
   size_t next = 0;
   for (int y = top; y < bottom; ++y) {
@@ -149,6 +177,10 @@ void GdiPolygonSet::Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* 
     active.resize(kept);
     EmitRow(active, bWinding, y, fn, ctx);
   }
+  // What a picture's outlines need is kept; the room a huge one took is given back.
+  constexpr size_t kKeptEdges = size_t(1) << 16;
+  if (order.capacity() <= kKeptEdges) tOrder = std::move(order);
+  if (active.capacity() <= kKeptEdges) tActive = std::move(active);
 }
 
 std::vector<pixman_box32_t> GdiPolygonSet::Spans(bool bWinding) const {

@@ -23,6 +23,8 @@ class GdiPolygonSet {
  public:
   void AddContour(const POINT* p, size_t n);
   void AddContour(const GdiPointF* p, size_t n);
+  // Room for the edges of contours of n points in all.
+  void Reserve(size_t n) { m_edges.reserve(n); }
   bool IsEmpty() const { return m_edges.empty(); }
   // Spans of rows yMin .. yMax - 1 only.
   void Scan(bool bWinding, int yMin, int yMax, GdiSpanFn fn, void* ctx) const;
@@ -39,6 +41,7 @@ class GdiPolygonSet {
     int row0, row1;  // rows [row0, row1) it crosses
   };
   void AddEdge(double x0, double y0, double x1, double y1);
+  void AddEdge(POINT a, POINT b);
   template <class Pt>
   void AddPoints(const Pt* p, size_t n);
   std::vector<Edge> m_edges;

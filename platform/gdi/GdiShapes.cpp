@@ -42,6 +42,9 @@ void AddToPath(HDC hdc, GdiPathData::Figure f) {
 void DrawFigures(HDC hdc, const GdiFigures& figs, bool fill) {
   if (fill) {
     GdiPolygonSet set;
+    size_t total = 0;
+    for (const auto& f : figs) total += f.pts.size();
+    set.Reserve(total);
     for (const auto& f : figs) set.AddContour(f.pts.data(), f.pts.size());
     GdiFillPolygons(*hdc, set, hdc->State().polyFillMode == WINDING, hdc->State().brush.get());
   }
@@ -160,8 +163,52 @@ BOOL PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz) {
   return TRUE;
 }
 
+namespace {
+
+// The rings of an untransformed call drawn straight from the caller's
+// points: edges are made from them once and a cosmetic outline runs along
+// them, with no copy of a ring. False when the general way is needed.
+bool QuickPolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
+  if (Recording(hdc) || hdc->HasTransform()) return false;
+  const GdiDcState& s = hdc->State();
+  const GdiPen* pen = s.pen.get();
+  const bool stroke = !PenIsNull(hdc);
+  if (stroke && !pen->IsCosmetic()) return false;
+  size_t total = 0;
+  for (int i = 0; i < csz; ++i) total += size_t(asz[i]);
+  // Device points far out of any picture are drawn as the general way
+  // clamps them.
+  constexpr LONG kFar = 1000000000;
+  if (stroke)
+    for (size_t i = 0; i < total; ++i)
+      if (apt[i].x < -kFar || apt[i].x > kFar || apt[i].y < -kFar || apt[i].y > kFar) return false;
+  const GdiBrush* brush = s.brush.get();
+  if (brush && !brush->IsNull() && hdc->Bitmap()) {
+    GdiPolygonSet set;
+    set.Reserve(total);
+    size_t at = 0;
+    for (int i = 0; i < csz; ++i) {
+      set.AddContour(apt + at, size_t(asz[i]));
+      at += size_t(asz[i]);
+    }
+    GdiFillPolygons(*hdc, set, s.polyFillMode == WINDING, brush);
+  }
+  if (!stroke) return true;
+  size_t at = 0;
+  for (int i = 0; i < csz; ++i) {  // each ring's dashes start afresh
+    GdiQuickPolyline(*hdc, apt + at, size_t(asz[i]), true);
+    at += size_t(asz[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
 BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
   if (!hdc || !apt || !asz || csz <= 0) return FALSE;
+  for (int i = 0; i < csz; ++i)
+    if (asz[i] < 2) return FALSE;
+  if (QuickPolyPolygon(hdc, apt, asz, csz)) return TRUE;
   GdiFigures figs;
   size_t at = 0;
   for (int i = 0; i < csz; ++i) {

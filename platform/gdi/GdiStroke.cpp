@@ -1,7 +1,12 @@
 #include <cairo.h>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/gdi/GdiColor.h"
@@ -280,22 +285,81 @@ void GdiDrawMask(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, int w
   }
 }
 
+namespace {
+
+// One channel of colour c over d by coverage k: (c k + d (255 - k) + 127) / 255.
+uint32_t BlendPixel(uint32_t c, uint32_t d, uint32_t k) {
+  uint32_t out = 0;
+  for (int sh = 0; sh <= 16; sh += 8)
+    out |= ((((c >> sh) & 0xFF) * k + ((d >> sh) & 0xFF) * (255 - k) + 127) / 255) << sh;
+  return out;
+}
+
+// The blend of a span in place on 32-bit pixels of the plain layout, as
+// reading the row, blending and writing it back gives: the fourth byte of
+// every pixel of the span comes back zero, covered or not. Coverage 0 gives
+// the pixel and 255 the colour by the same rounding, so four pixels a step
+// take one formula; x / 255 for x below 65280 is (x + 1 + (x >> 8)) >> 8.
+void BlendSpan32(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
+  int i = 0;
+#if defined(__x86_64__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(c)), zero);
+  const __m128i full = _mm_set1_epi16(255), half = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= n; i += 4) {
+    uint32_t k4;
+    std::memcpy(&k4, m + i, 4);
+    if (!k4) {
+      for (int q = 0; q < 4; ++q) d[i + q] &= 0x00FFFFFF;
+      continue;
+    }
+    __m128i kb = _mm_cvtsi32_si128(int(k4));
+    kb = _mm_unpacklo_epi8(kb, kb);
+    kb = _mm_unpacklo_epi16(kb, kb);  // each coverage four times
+    const __m128i klo = _mm_unpacklo_epi8(kb, zero), khi = _mm_unpackhi_epi8(kb, zero);
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i dlo = _mm_unpacklo_epi8(px, zero), dhi = _mm_unpackhi_epi8(px, zero);
+    auto blend = [&](__m128i dd, __m128i k) {
+      __m128i v = _mm_add_epi16(_mm_mullo_epi16(c16, k), _mm_mullo_epi16(dd, _mm_sub_epi16(full, k)));
+      v = _mm_add_epi16(v, half);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+    };
+    const __m128i out = _mm_and_si128(_mm_packus_epi16(blend(dlo, klo), blend(dhi, khi)), colour);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), out);
+  }
+#endif
+  for (; i < n; ++i) d[i] = m[i] ? BlendPixel(c, d[i] & 0x00FFFFFF, m[i]) : d[i] & 0x00FFFFFF;
+}
+
+}  // namespace
+
 void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, int w, int h, COLORREF color) {
   GdiBitmap* bm = dc.Bitmap();
   if (!bm || !mask || w <= 0 || h <= 0) return;
   const GdiArea& area = dc.DrawArea();
   const uint32_t c = GdiXrgb(color);
+  const DWORD* masks = bm->Masks();
+  const bool plain32 = bm->Bpp() == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
   std::vector<std::pair<int, int>> spans;
   std::vector<uint32_t> row;
   for (int j = 0; j < h; ++j) {
     const uint8_t* m = mask + ptrdiff_t(j) * stride;
     // Only the part of the row between its first and last covered pixel is read and written.
     int first = 0, last = w;
+    // Glyph masks are mostly empty: eight bytes are looked at a step.
+    uint64_t word = 0;
+    while (first + 8 <= w && (std::memcpy(&word, m + first, 8), word == 0)) first += 8;
     while (first < w && !m[first]) ++first;
     if (first == w) continue;
+    while (last - 8 > first && (std::memcpy(&word, m + last - 8, 8), word == 0)) last -= 8;
     while (!m[last - 1]) --last;
     GdiClipIntervals(area, y + j, x + first, x + last, spans);
     for (auto [a, b] : spans) {
+      if (plain32) {
+        BlendSpan32(reinterpret_cast<uint32_t*>(bm->Row(y + j)) + a, m + (a - x), b - a, c);
+        continue;
+      }
       row.resize(size_t(b - a));
       bm->ReadRow(y + j, a, b - a, row.data());
       for (int px = a; px < b; ++px) {
@@ -306,10 +370,7 @@ void GdiBlendCoverage(GdiDc& dc, const uint8_t* mask, int stride, int x, int y, 
           d = c;  // (255 c + 127) / 255 is c
           continue;
         }
-        uint32_t out = 0;
-        for (int sh = 0; sh <= 16; sh += 8)
-          out |= ((((c >> sh) & 0xFF) * k + ((d >> sh) & 0xFF) * (255 - k) + 127) / 255) << sh;
-        d = out;
+        d = BlendPixel(c, d, k);
       }
       bm->WriteRow(y + j, a, b - a, row.data());
     }
