@@ -229,11 +229,21 @@ size_t WinGrowMainHeap(size_t bytes) {
   if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1) return 0;
   constexpr int kMostBlocks = 64;
   void* blocks[kMostBlocks] = {};
+  void* last = nullptr;
   for (int i = 0; i < kMostBlocks && sbrk(0) == before; ++i)
-    if (!(blocks[i] = std::malloc(size_t{1} << 20))) break;
+    if (!(last = blocks[i] = std::malloc(size_t{1} << 20))) break;
   for (void* block : blocks) std::free(block);
   auto* const after = static_cast<unsigned char*>(sbrk(0));
   if (after == reinterpret_cast<unsigned char*>(-1) || after <= before) return 0;
+  // Growing, the allocator wrote the header of its new top past the block
+  // that grew the heap: a small page there would keep its whole huge page
+  // small. Everything past that block is free top now (the top's header is
+  // below it), so the whole huge pages there are dropped before the advice
+  // and come back huge on first touch.
+  const auto from = std::max(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(last));
+  const uintptr_t start = (from + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kWinHugePageBytes - 1);
+  if (last && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
   WinAdviseHugePages(before, static_cast<size_t>(after - before));
   return static_cast<size_t>(after - before);
 #endif
