@@ -44,12 +44,9 @@ struct FtFace {
 };
 
 void DoneFtFace(void* p) {
-  auto* ft = static_cast<FtFace*>(p);
-  {
-    std::lock_guard<std::mutex> lock(FtLock());
-    FT_Done_Face(ft->face);
-  }
-  delete ft;
+  std::unique_ptr<FtFace> ft(static_cast<FtFace*>(p));
+  std::lock_guard<std::mutex> lock(FtLock());
+  FT_Done_Face(ft->face);
 }
 
 // Faces by the bytes of their logical font and the font map in force; kept for the life of the process
@@ -177,13 +174,14 @@ bool TextFace::Open(const LOGFONTW& lf) {
   m_stSize = std::max(1.0, stSize * s);
 
   m_cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
-  auto* held = new FtFace{ft, m_bytes};
-  if (cairo_font_face_set_user_data(m_cairo, &kFtFaceKey, held, DoneFtFace) != CAIRO_STATUS_SUCCESS) {
+  auto held = std::make_unique<FtFace>(FtFace{ft, m_bytes});
+  if (cairo_font_face_set_user_data(m_cairo, &kFtFaceKey, held.get(), DoneFtFace) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(m_cairo);
     m_cairo = nullptr;
-    DoneFtFace(held);
+    DoneFtFace(held.release());
     return false;
   }
+  held.release();  // cairo owns it now
   unsigned synth = 0;
   if (m_file.bSynthBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
   if (m_file.bSynthItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;

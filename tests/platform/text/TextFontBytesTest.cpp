@@ -2,12 +2,14 @@
 #include <hb.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/text/TextFace.h"
 #include "platform/text/TextFontBytes.h"
+#include "platform/text/TextFontMap.h"
 #include "platform/text/TextTestFont.h"
 
 namespace {
@@ -88,4 +90,36 @@ TEST(TextFontBytes, HoldsTheFileAsItIsOnDiskAndNothingForWhatIsNoFile) {
   for (const std::string& none : {std::string("/nonexistent/font.ttf"), empty, folder})
     EXPECT_FALSE(TextFontBytes::Of(none)) << none;
   std::remove(empty.c_str());
+}
+
+TEST(TextFontBytes, FontFilesCutShortOrNoFontsMakeNoFace) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempPath("text-font-bytes-cut");
+  fs::create_directories(folder);
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+  const std::string font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(font.size(), 4096u);
+  struct Case { const char* file; std::string bytes; };
+  const Case cases[] = {{"empty.ttf", ""}, {"header.ttf", font.substr(0, 12)}, {"tables.ttf", font.substr(0, 300)},
+                        {"text.ttf", "not a font at all\n"}, {"whole.ttf", font}};
+  std::string mapText;
+  for (const Case& c : cases) {
+    std::ofstream(folder / c.file, std::ios::binary) << c.bytes;
+    mapText += std::string("Cut ") + c.file + " = " + c.file + "\n";
+  }
+  auto map = std::make_shared<TextFontMap>();
+  std::string error;
+  ASSERT_TRUE(TextFontMap::Parse(mapText, folder.string(), *map, error)) << error;
+  TextSetFontMap(map);
+  for (const Case& c : cases) {
+    const std::string name = std::string("Cut ") + c.file;
+    const std::u16string face(name.begin(), name.end());
+    auto made = TextFace::FromLogFont(TextTestFont(face.c_str(), -16));
+    if (c.bytes == font)
+      EXPECT_TRUE(made && made->File().path == (folder / c.file).string()) << c.file;
+    else if (made)
+      EXPECT_NE(made->File().path, (folder / c.file).string()) << c.file;  // only a stand-in, never the cut file
+  }
+  TextSetFontMap(nullptr);
+  fs::remove_all(folder);
 }
