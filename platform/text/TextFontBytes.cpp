@@ -51,13 +51,22 @@ std::shared_ptr<const TextFontBytes> TextFontBytes::Of(const std::string& path) 
   Registry& r = Files();
   std::lock_guard<std::mutex> hold(r.lock);
   auto& slot = r.files[path];
-  if (auto kept = slot.lock()) return kept;
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
+  const bool stated = fstat(fd, &st) == 0;
+  // The bytes already mapped serve while the path names that very file as it
+  // was (a font replaced or rewritten since is mapped afresh).
+  const Identity now{uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                     int64_t(st.st_mtim.tv_nsec)};
+  if (auto kept = slot.lock(); kept && stated && kept->m_identity == now) {
+    close(fd);
+    return kept;
+  }
   std::shared_ptr<TextFontBytes> bytes(new TextFontBytes());
+  bytes->m_identity = now;
   // HarfBuzz counts a blob's bytes in 32 bits.
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && uint64_t(st.st_size) <= UINT32_MAX) {
+  if (stated && S_ISREG(st.st_mode) && st.st_size > 0 && uint64_t(st.st_size) <= UINT32_MAX) {
     bytes->m_size = static_cast<size_t>(st.st_size);
     void* map = mmap(nullptr, bytes->m_size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {

@@ -2,10 +2,12 @@
 // it: FreeType reads its faces from them and HarfBuzz shapes with one face per
 // font index of them, made once and shared by every size (a HarfBuzz face does
 // not change once made and may be used from any thread). The file stays
-// mapped while a face made from it lives.
+// mapped while a face made from it lives; a file replaced or rewritten on disk
+// is mapped afresh for the faces made after.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,13 @@ class TextFontBytes {
 
  private:
   TextFontBytes() = default;
+  // What names the file as it was mapped: device, inode, size, modification time.
+  struct Identity {
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, sec = 0, nsec = 0;
+    bool operator==(const Identity&) const = default;
+  };
+  Identity m_identity;
   const unsigned char* m_data = nullptr;
   size_t m_size = 0;
   bool m_mapped = false;  // else m_data was read into memory owned here

@@ -84,6 +84,21 @@ TEST(TextFontBytes, HoldsTheFileAsItIsOnDiskAndNothingForWhatIsNoFile) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->Data()), bytes->Size()), disk);
   EXPECT_EQ(TextFontBytes::Of(face->File().path), bytes);  // one copy for every holder
 
+  // A file rewritten on disk is read afresh; the bytes held before stay as they were.
+  const std::string copy = TempPath("text-font-bytes-copy.ttf");
+  std::ofstream(copy, std::ios::binary) << disk;
+  auto first = TextFontBytes::Of(copy);
+  ASSERT_TRUE(first);
+  const std::string shorter = disk.substr(0, disk.size() / 2);
+  std::ofstream(copy + ".new", std::ios::binary) << shorter;
+  std::rename((copy + ".new").c_str(), copy.c_str());
+  auto second = TextFontBytes::Of(copy);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Size(), shorter.size());
+  EXPECT_EQ(first->Size(), disk.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->Data()), first->Size()), disk);
+  std::remove(copy.c_str());
+
   const std::string empty = TempPath("text-font-bytes-empty.ttf");
   std::ofstream(empty).close();
   const std::string folder = TempPath("");
