@@ -15,6 +15,7 @@
 #include <shared_mutex>
 
 #include "platform/gdi/GdiDc.h"
+#include "platform/text/TextFontBytes.h"
 #include "platform/text/TextFontMap.h"
 
 namespace {
@@ -35,9 +36,17 @@ FT_Library FtLibrary() {
 
 const cairo_user_data_key_t kFtFaceKey{};
 
+// A FreeType face with the file bytes it reads from, which stay while cairo
+// keeps the face.
+struct FtFace {
+  FT_Face face = nullptr;
+  std::shared_ptr<const TextFontBytes> bytes;
+};
+
 void DoneFtFace(void* p) {
+  std::unique_ptr<FtFace> ft(static_cast<FtFace*>(p));
   std::lock_guard<std::mutex> lock(FtLock());
-  FT_Done_Face(static_cast<FT_Face>(p));
+  FT_Done_Face(ft->face);
 }
 
 // Faces by the bytes of their logical font and the font map in force; kept for the life of the process
@@ -99,10 +108,14 @@ bool TextFace::Open(const LOGFONTW& lf) {
   m_bVertical = lf.lfFaceName[0] == u'@';
   if (!TextFindFontFile(lf, m_file)) return false;
 
+  m_bytes = TextFontBytes::Of(m_file.path);
+  if (!m_bytes) return false;
   FT_Face ft = nullptr;
   {
     std::lock_guard<std::mutex> lock(FtLock());
-    if (!FtLibrary() || FT_New_Face(FtLibrary(), m_file.path.c_str(), m_file.index, &ft) != 0) return false;
+    if (!FtLibrary() || FT_New_Memory_Face(FtLibrary(), m_bytes->Data(), static_cast<FT_Long>(m_bytes->Size()),
+                                           m_file.index, &ft) != 0)
+      return false;
   }
   if (m_file.family.empty() && ft->family_name) m_file.family = ft->family_name;
   m_upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
@@ -161,22 +174,20 @@ bool TextFace::Open(const LOGFONTW& lf) {
   m_stSize = std::max(1.0, stSize * s);
 
   m_cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
-  if (cairo_font_face_set_user_data(m_cairo, &kFtFaceKey, ft, DoneFtFace) != CAIRO_STATUS_SUCCESS) {
+  auto held = std::make_unique<FtFace>(FtFace{ft, m_bytes});
+  if (cairo_font_face_set_user_data(m_cairo, &kFtFaceKey, held.get(), DoneFtFace) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(m_cairo);
     m_cairo = nullptr;
-    DoneFtFace(ft);
+    DoneFtFace(held.release());
     return false;
   }
+  held.release();  // cairo owns it now
   unsigned synth = 0;
   if (m_file.bSynthBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
   if (m_file.bSynthItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
   if (synth) cairo_ft_font_face_set_synthesize(m_cairo, synth);
 
-  hb_blob_t* blob = hb_blob_create_from_file(m_file.path.c_str());
-  hb_face_t* hface = hb_face_create(blob, unsigned(m_file.index));
-  hb_blob_destroy(blob);
-  m_hb = hb_font_create(hface);
-  hb_face_destroy(hface);
+  m_hb = hb_font_create(m_bytes->HbFace(m_file.index));
   hb_font_set_scale(m_hb, m_upem, m_upem);
   hb_font_make_immutable(m_hb);
   return true;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/text/TextFaceTable.h"
+#include "platform/text/TextFontBytes.h"
 #include "platform/text/TextGlyphCache.h"
 #include "platform/text/TextTypes.h"
 
@@ -71,6 +72,7 @@ class TextFace {
   double m_ulPos = 1, m_ulSize = 1, m_stPos = -4, m_stSize = 1;
   int m_upem = 1000;
   double m_emReach = -1;
+  std::shared_ptr<const TextFontBytes> m_bytes;  // what m_hb and the FreeType face of m_cairo read
   hb_font_t* m_hb = nullptr;
   cairo_font_face_t* m_cairo = nullptr;
   mutable TextGlyphCache m_glyphs;

@@ -212,6 +212,33 @@ void WinReturnFreeMemory() {
 #endif
 }
 
+#ifndef KVT_POOL_ASAN
+namespace {
+
+// The heap began inside a huge page that is not wholly its own, so from its
+// start to the first whole huge page it stays in 4 KiB pages, each a fault
+// of its own (a few microseconds each: more than a huge page costs when a
+// sixth of it is used). That stretch of the free top, up to a megabyte or two
+// past what the process took before main, is taken once and never freed
+// (nor touched): the heap's blocks come from the huge pages from then on.
+// Only the top's header stays in the last small page. Nothing is taken where
+// the allocator does not give the block from its top. The heap grew from
+// `grown` to `top`.
+void SkipToWholeHugePage(uintptr_t grown, uintptr_t top) {
+  constexpr uintptr_t kHeader = 16;  // a chunk's size word and the one before it
+  const uintptr_t topFrom = top - mallinfo2().keepcost;
+  const uintptr_t firstHuge = (grown + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  if (firstHuge <= topFrom + kHeader * 4 || firstHuge >= top) return;
+  // The chunk taken reaches the first huge page less the top's next header.
+  const size_t chunk = firstHuge - kHeader - topFrom;
+  void* skipped = std::malloc(chunk - sizeof(size_t));
+  if (!skipped) return;
+  if (top - mallinfo2().keepcost != firstHuge - kHeader) std::free(skipped);
+}
+
+}  // namespace
+#endif
+
 size_t WinGrowMainHeap(size_t bytes) {
 #ifdef KVT_POOL_ASAN
   // The checked build's allocator has no heap top to grow.
@@ -229,12 +256,23 @@ size_t WinGrowMainHeap(size_t bytes) {
   if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) != 1) return 0;
   constexpr int kMostBlocks = 64;
   void* blocks[kMostBlocks] = {};
+  void* last = nullptr;
   for (int i = 0; i < kMostBlocks && sbrk(0) == before; ++i)
-    if (!(blocks[i] = std::malloc(size_t{1} << 20))) break;
+    if (!(last = blocks[i] = std::malloc(size_t{1} << 20))) break;
   for (void* block : blocks) std::free(block);
   auto* const after = static_cast<unsigned char*>(sbrk(0));
   if (after == reinterpret_cast<unsigned char*>(-1) || after <= before) return 0;
+  // Growing, the allocator wrote the header of its new top past the block
+  // that grew the heap: a small page there would keep its whole huge page
+  // small. Everything past that block is free top now (the top's header is
+  // below it), so the whole huge pages there are dropped before the advice
+  // and come back huge on first touch.
+  const auto from = std::max(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(last));
+  const uintptr_t start = (from + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(after) & ~(kWinHugePageBytes - 1);
+  if (last && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
   WinAdviseHugePages(before, static_cast<size_t>(after - before));
+  SkipToWholeHugePage(reinterpret_cast<uintptr_t>(before), reinterpret_cast<uintptr_t>(after));
   return static_cast<size_t>(after - before);
 #endif
 }

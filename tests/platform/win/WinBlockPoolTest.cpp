@@ -3,6 +3,7 @@
 // limits.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -268,6 +269,18 @@ int GrowHeapInChild(size_t bytes) {
   const uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
   const uintptr_t before = after - grown;
   if (grown < bytes) return 2;
+  // None of the whole huge pages grown is in memory yet: the first touch of
+  // each may take a huge page (one small page left there by the allocator's
+  // own bookkeeping would keep its whole 2 MiB in small pages).
+  const uintptr_t firstHuge = (before + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  const uintptr_t hugeFrom = firstHuge;
+  const uintptr_t hugeTo = after & ~(kWinHugePageBytes - 1);
+  if (hugeTo > hugeFrom) {
+    std::vector<unsigned char> resident((hugeTo - hugeFrom) / 4096);
+    if (mincore(reinterpret_cast<void*>(hugeFrom), hugeTo - hugeFrom, resident.data()) != 0) return 6;
+    for (unsigned char r : resident)
+      if (r & 1) return 7;
+  }
   // Blocks taken and freed again leave the grown top in place.
   std::vector<void*> blocks;
   for (int i = 0; i < 4; ++i) {
@@ -276,10 +289,15 @@ int GrowHeapInChild(size_t bytes) {
     std::memset(b, i, 3 * kMiB);
     blocks.push_back(b);
   }
+  // None of them is in the small pages between the old top and the first
+  // whole huge page grown: that stretch is never handed out.
+  for (void* b : blocks) {
+    const auto at = reinterpret_cast<uintptr_t>(b);
+    if (at + 3 * kMiB > before && at + 16 < firstHuge) return 8;
+  }
   for (void* b : blocks) std::free(b);
   if (reinterpret_cast<uintptr_t>(sbrk(0)) < after) return 4;  // not trimmed below the pad
   // The whole huge pages of it carry the advice where the system has them.
-  const uintptr_t firstHuge = (before + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
   if (std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled").good() &&
       FlagsOfMappingAt(reinterpret_cast<void*>(firstHuge + kWinHugePageBytes)).find(" hg") == std::string::npos)
     return 5;

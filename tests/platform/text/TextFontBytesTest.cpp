@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include <hb.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/text/TextFace.h"
+#include "platform/text/TextFontBytes.h"
+#include "platform/text/TextFontMap.h"
+#include "platform/text/TextTestFont.h"
+
+namespace {
+
+// How many mappings of /proc/self/maps name `path`.
+int MappingsOf(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  int n = 0;
+  for (std::string line; std::getline(maps, line);)
+    if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++n;
+  return n;
+}
+
+std::string TempPath(const char* name) {
+  const char* dir = std::getenv("KVT_TEST_TMP");
+  return std::string(dir && *dir ? dir : "/tmp") + "/" + name;
+}
+
+}  // namespace
+
+TEST(TextFontBytes, FacesOfOneFileAtEverySizeShareOneMappingOfIt) {
+  auto small = TextFace::FromLogFont(TextTestFont(u"MS Gothic", -12));
+  auto large = TextFace::FromLogFont(TextTestFont(u"MS Gothic", -40, 0, 900));
+  ASSERT_TRUE(small && large);
+  ASSERT_EQ(small->File().path, large->File().path);
+  EXPECT_EQ(MappingsOf(small->File().path), 1);
+}
+
+TEST(TextFontBytes, ShapesAsHarfBuzzReadingTheFileItself) {
+  const std::u16string text = u"Tokyo \u6771\u4EAC Osaka \u5927\u962A 0123";
+  for (const char16_t* name : {u"MS Gothic", u"MS Mincho", u"Arial"}) {
+    for (LONG height : {-11, -27}) {
+      auto face = TextFace::FromLogFont(TextTestFont(name, height));
+      ASSERT_TRUE(face);
+      hb_blob_t* blob = hb_blob_create_from_file(face->File().path.c_str());
+      hb_face_t* own = hb_face_create(blob, unsigned(face->File().index));
+      hb_font_t* judge = hb_font_create(own);
+      hb_font_set_scale(judge, face->UnitsPerEm(), face->UnitsPerEm());
+      auto shape = [&](hb_font_t* font) {
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf16(buf, reinterpret_cast<const uint16_t*>(text.data()), int(text.size()), 0, -1);
+        hb_buffer_guess_segment_properties(buf);
+        hb_shape(font, buf, nullptr, 0);
+        unsigned n = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+        std::string out;
+        for (unsigned i = 0; i < n; ++i)
+          out += std::to_string(info[i].codepoint) + ":" + std::to_string(pos[i].x_advance) + "," +
+                 std::to_string(pos[i].x_offset) + "," + std::to_string(pos[i].y_offset) + " ";
+        hb_buffer_destroy(buf);
+        return out;
+      };
+      const std::string ours = shape(face->HbFont()), theirs = shape(judge);
+      EXPECT_FALSE(ours.empty());
+      EXPECT_EQ(ours, theirs) << face->File().path << " at " << height;
+      hb_font_destroy(judge);
+      hb_face_destroy(own);
+      hb_blob_destroy(blob);
+    }
+  }
+}
+
+TEST(TextFontBytes, HoldsTheFileAsItIsOnDiskAndNothingForWhatIsNoFile) {
+  auto face = TextFace::FromLogFont(TextTestFont(u"MS Gothic", -16));
+  ASSERT_TRUE(face);
+  auto bytes = TextFontBytes::Of(face->File().path);
+  ASSERT_TRUE(bytes);
+  std::ifstream in(face->File().path, std::ios::binary);
+  const std::string disk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_EQ(bytes->Size(), disk.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes->Data()), bytes->Size()), disk);
+  EXPECT_EQ(TextFontBytes::Of(face->File().path), bytes);  // one copy for every holder
+
+  // A file rewritten on disk is read afresh; the bytes held before stay as they were.
+  const std::string copy = TempPath("text-font-bytes-copy.ttf");
+  std::ofstream(copy, std::ios::binary) << disk;
+  auto first = TextFontBytes::Of(copy);
+  ASSERT_TRUE(first);
+  const std::string shorter = disk.substr(0, disk.size() / 2);
+  std::ofstream(copy + ".new", std::ios::binary) << shorter;
+  std::rename((copy + ".new").c_str(), copy.c_str());
+  auto second = TextFontBytes::Of(copy);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Size(), shorter.size());
+  EXPECT_EQ(first->Size(), disk.size());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(first->Data()), first->Size()), disk);
+  std::remove(copy.c_str());
+
+  const std::string empty = TempPath("text-font-bytes-empty.ttf");
+  std::ofstream(empty).close();
+  const std::string folder = TempPath("");
+  for (const std::string& none : {std::string("/nonexistent/font.ttf"), empty, folder})
+    EXPECT_FALSE(TextFontBytes::Of(none)) << none;
+  std::remove(empty.c_str());
+}
+
+TEST(TextFontBytes, FontFilesCutShortOrNoFontsMakeNoFace) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TempPath("text-font-bytes-cut");
+  fs::create_directories(folder);
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+  const std::string font{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(font.size(), 4096u);
+  struct Case { const char* file; std::string bytes; };
+  const Case cases[] = {{"empty.ttf", ""}, {"header.ttf", font.substr(0, 12)}, {"tables.ttf", font.substr(0, 300)},
+                        {"text.ttf", "not a font at all\n"}, {"whole.ttf", font}};
+  std::string mapText;
+  for (const Case& c : cases) {
+    std::ofstream(folder / c.file, std::ios::binary) << c.bytes;
+    mapText += std::string("Cut ") + c.file + " = " + c.file + "\n";
+  }
+  auto map = std::make_shared<TextFontMap>();
+  std::string error;
+  ASSERT_TRUE(TextFontMap::Parse(mapText, folder.string(), *map, error)) << error;
+  TextSetFontMap(map);
+  for (const Case& c : cases) {
+    const std::string name = std::string("Cut ") + c.file;
+    const std::u16string face(name.begin(), name.end());
+    auto made = TextFace::FromLogFont(TextTestFont(face.c_str(), -16));
+    if (c.bytes == font)
+      EXPECT_TRUE(made && made->File().path == (folder / c.file).string()) << c.file;
+    else if (made)
+      EXPECT_NE(made->File().path, (folder / c.file).string()) << c.file;  // only a stand-in, never the cut file
+  }
+  TextSetFontMap(nullptr);
+  fs::remove_all(folder);
+}
