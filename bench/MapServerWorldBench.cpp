@@ -82,6 +82,19 @@ KvtMgr* Project(int level) {
   return p.get();
 }
 
+// The level's project for a benchmark, or null with the benchmark skipped
+// and told why (the data file missing, or not loaded).
+KvtMgr* ProjectOrSkip(benchmark::State& state, int level) {
+  struct stat st;
+  if (stat(LevelPath(level).c_str(), &st) != 0) {
+    state.SkipWithError((LevelPath(level) + " is missing: run scripts/make-bench-data.sh").c_str());
+    return nullptr;
+  }
+  KvtMgr* project = Project(level);
+  if (!project) state.SkipWithError((LevelPath(level) + " was not loaded").c_str());
+  return project;
+}
+
 #ifdef KVT_HAVE_MAPSERVER
 // The level's polygons as a shapefile (path without extension), made once; empty on failure.
 std::string Shapefile(int level) {
@@ -111,16 +124,8 @@ std::string Shapefile(int level) {
 void BM_WorldBesideMapServer(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  struct stat st;
-  if (stat(LevelPath(level).c_str(), &st) != 0) {
-    state.SkipWithError((LevelPath(level) + " is missing: run scripts/make-bench-data.sh").c_str());
-    return;
-  }
-  KvtMgr* project = Project(level);
-  if (!project) {
-    state.SkipWithError("the project was not loaded");
-    return;
-  }
+  KvtMgr* project = ProjectOrSkip(state, level);
+  if (!project) return;
   const double viewHeight = 360.0 * height / 1024;
 #ifdef KVT_HAVE_MAPSERVER
   const std::string shapefile = Shapefile(level);
@@ -183,12 +188,8 @@ BENCHMARK(BM_WorldBesideMapServer)
 void BM_WorldAlone(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  struct stat st;
-  KvtMgr* project = stat(LevelPath(level).c_str(), &st) == 0 ? Project(level) : nullptr;
-  if (!project) {
-    state.SkipWithError((LevelPath(level) + " was not loaded: run scripts/make-bench-data.sh").c_str());
-    return;
-  }
+  KvtMgr* project = ProjectOrSkip(state, level);
+  if (!project) return;
   size_t bytes = 0;
   for (auto _ : state) bytes = RenderWorldPngSized(*project, nullptr, 1024, height, 360.0 * height / 1024, nullptr);
   state.counters["png_bytes"] = static_cast<double>(bytes);
@@ -270,12 +271,8 @@ BENCHMARK(BM_WorldLargePictureNewThread)->Arg(1024)->Arg(4096)->UseRealTime()->U
 // sizes; KVT_WORLD_PNG names a file prefix for the pictures.
 void BM_WorldViews(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  struct stat st;
-  KvtMgr* project = stat(LevelPath(level).c_str(), &st) == 0 ? Project(level) : nullptr;
-  if (!project) {
-    state.SkipWithError((LevelPath(level) + " was not loaded: run scripts/make-bench-data.sh").c_str());
-    return;
-  }
+  KvtMgr* project = ProjectOrSkip(state, level);
+  if (!project) return;
   struct View {
     const char* name;
     HxRotRect rect;
