@@ -107,15 +107,19 @@ void HxGdiContext::Shutdown() {
 
 void HxGdiContext::Load() {
   std::lock_guard<std::recursive_mutex> hold(ContextLock());
-  HxGdi = HxConfGetInt(kSection, u"HxGdi", 1);
-  LineDraw = HxConfGetInt(kSection, u"LineDraw", 0);
-  PolFill = HxConfGetInt(kSection, u"PolFill", 1);
-  ImageDraw = HxConfGetInt(kSection, u"ImageDraw", 1);
-  AntiAliasFont = HxConfGetInt(kSection, u"AntiAliasFont", 0);
-  NoPrint = HxConfGetInt(kSection, u"NoPrint", 0);
-  SaveOnShutdown = HxConfGetInt(kSection, u"SaveOnShutdown", 0);
+  // One read of the section for its 107 keys: every map object that starts
+  // the layer again loads them.
+  const HxConfValues values = HxConfGetSectionValues(kSection);
+  auto get = [&values](const char16_t* key, int defaultValue) { return HxConfSectionInt(values, key, defaultValue); };
+  HxGdi = get(u"HxGdi", 1);
+  LineDraw = get(u"LineDraw", 0);
+  PolFill = get(u"PolFill", 1);
+  ImageDraw = get(u"ImageDraw", 1);
+  AntiAliasFont = get(u"AntiAliasFont", 0);
+  NoPrint = get(u"NoPrint", 0);
+  SaveOnShutdown = get(u"SaveOnShutdown", 0);
   for (int i = 0; i < 100; ++i) {
-    const int v = HxConfGetInt(kSection, ParamKey(i).c_str(), kHxGdiParamAbsent);
+    const int v = get(ParamKey(i).c_str(), kHxGdiParamAbsent);
     if (v != kHxGdiParamAbsent) m_params[i] = v;
   }
   // The process-wide interpolation default follows parameter 30 from start-up on.

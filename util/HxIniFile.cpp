@@ -335,6 +335,24 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
   return found;
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> HxIniReadValues(const std::u16string& file,
+                                                                       const std::u16string& section) {
+  std::optional<FileStamp> stamp;
+  std::string path = IniOsPath(file, &stamp);
+  if (path.empty()) return {};
+  bool report = false;
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
+  const std::u16string want = Trim(section);
+  bool in = false;
+  for (const IniLine& l : doc->lines) {
+    if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
+    else if (in && l.kind == IniLine::keyLine) out.emplace_back(l.key, Unquote(l.value));
+  }
+  ReportTooLarge(path, report);
+  return out;
+}
+
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
   std::optional<FileStamp> stamp;
   std::string path = IniOsPath(file, &stamp);
