@@ -157,6 +157,22 @@ protected:
     return fd;
   }
 
+  // A connected socket whose receive buffer holds only a few kilobytes.
+  int ConnectTakingLittle() const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
   std::string Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_server->Port()) + path;
   }
@@ -344,14 +360,8 @@ TEST_F(ServedPages, ASlowReaderGetsTheWholeAnswerInOrder) {
   }
   const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: " +
                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 4096;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int fd = ConnectTakingLittle();
+  ASSERT_GE(fd, 0);
   const std::string request = "GET /counted.js HTTP/1.1\r\n\r\n";
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   std::string answer;
@@ -509,14 +519,8 @@ TEST_F(ServedPages, AClientThatReadsNothingHoldsAPageThreadOnlyForTheTimeOut) {
   settings.maxAnswer = 16u << 20;
   Start(settings);
   // 8 MB, more than both sockets' buffers hold: the answer cannot leave.
-  const int stuck = socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 4096;
-  setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int stuck = ConnectTakingLittle();
+  ASSERT_GE(stuck, 0);
   const std::string request = "GET /big.js HTTP/1.1\r\n\r\n";
   send(stuck, request.data(), request.size(), MSG_NOSIGNAL);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
