@@ -110,16 +110,15 @@ void HxGdiContext::Load() {
   // One read of the section for its 107 keys: every map object that starts
   // the layer again loads them.
   const HxConfValues values = HxConfGetSectionValues(kSection);
-  auto get = [&values](const char16_t* key, int defaultValue) { return HxConfSectionInt(values, key, defaultValue); };
-  HxGdi = get(u"HxGdi", 1);
-  LineDraw = get(u"LineDraw", 0);
-  PolFill = get(u"PolFill", 1);
-  ImageDraw = get(u"ImageDraw", 1);
-  AntiAliasFont = get(u"AntiAliasFont", 0);
-  NoPrint = get(u"NoPrint", 0);
-  SaveOnShutdown = get(u"SaveOnShutdown", 0);
+  HxGdi = HxConfSectionInt(values, u"HxGdi", 1);
+  LineDraw = HxConfSectionInt(values, u"LineDraw", 0);
+  PolFill = HxConfSectionInt(values, u"PolFill", 1);
+  ImageDraw = HxConfSectionInt(values, u"ImageDraw", 1);
+  AntiAliasFont = HxConfSectionInt(values, u"AntiAliasFont", 0);
+  NoPrint = HxConfSectionInt(values, u"NoPrint", 0);
+  SaveOnShutdown = HxConfSectionInt(values, u"SaveOnShutdown", 0);
   for (int i = 0; i < 100; ++i) {
-    const int v = get(ParamKey(i).c_str(), kHxGdiParamAbsent);
+    const int v = HxConfSectionInt(values, ParamKey(i).c_str(), kHxGdiParamAbsent);
     if (v != kHxGdiParamAbsent) m_params[i] = v;
   }
   // The process-wide interpolation default follows parameter 30 from start-up on.
