@@ -812,7 +812,8 @@ int LogLinesWith(const fs::path& module, const std::string& text) {
 // A fresh server's first requests, all at once as it starts listening: each
 // finds the start counter raised on disk, and all get the picture a page
 // run alone gets, to the byte, whether the module folder has its line
-// symbols (which the server reads on the side as it starts) or not.
+// symbols (which the server reads on the side as it starts) or not, and
+// whether the run names that folder from where it starts or from the root.
 TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
   std::string page = FileText(fs::path(kSamplesDir) / "world" / "demo.js");
   const size_t at = page.find("@SAMPLE_DIR@");
@@ -828,7 +829,7 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
   };
   const Case cases[] = {{"width=320&height=160", false},
                         {"width=320&height=160", true},
-                        {"map=japan&width=320&height=240", true}};
+                        {"map=japan&width=640&height=320", true}};
   const char* tmp = getenv("KVT_TEST_TMP");
   const fs::path tmpDir = tmp ? tmp : fs::temp_directory_path();
   for (const Case& c : cases) {
@@ -846,8 +847,10 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
     if (c.symbols) WriteTextFile(runDir / "module" / "kvt.sym", symbols);
     WriteTextFile(runDir / "demo.js", page);
     int status = -1;
-    const std::string alone = CommandOutput(std::string(kKvtsvPath) + " run '" + (runDir / "demo.js").string() + "'" +
-                                                args + " --module-dir '" + (runDir / "module").string() + "'",
+    // The run names its module folder from where it starts, the server by
+    // its full path: both read the same symbols.
+    const std::string alone = CommandOutput("cd '" + runDir.string() + "' && " + std::string(kKvtsvPath) +
+                                                " run demo.js" + args + " --module-dir module",
                                             &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(alone.compare(0, 4, "\x89PNG"), 0);
