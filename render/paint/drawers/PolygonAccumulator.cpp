@@ -194,6 +194,33 @@ bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& count
 
 }  // namespace
 
+bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
+  const MapViewTransform& xform = m_ctx.view.Transform();
+  if (xform.UsesWebMercator()) return false;
+  // The transform is affine: over the box each device coordinate lies
+  // between its values at the corners, and rounding keeps the order.
+  const HxMatrix3& m = xform.Affine().forward;
+  const double xs[2] = {box.x1, box.x2}, ys[2] = {box.y1, box.y2};
+  POINT at{};
+  for (int c = 0; c < 2; ++c) {
+    double lo = 0, hi = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double v = xs[k & 1] * m.m[0][c] + ys[k >> 1] * m.m[1][c] + m.m[2][c];
+      if (k == 0 || v < lo) lo = v;
+      if (k == 0 || v > hi) hi = v;
+    }
+    // A margin far above the rounding of a vertex's products and sums.
+    if (!(std::fabs(lo) < 1e9 && std::fabs(hi) < 1e9)) return false;
+    const double margin = 1e-9 * (1 + std::max(std::fabs(lo), std::fabs(hi)));
+    const int32_t first = HxRound(lo - margin);
+    if (first != HxRound(hi + margin)) return false;
+    (c == 0 ? at.x : at.y) = first;
+  }
+  const _FRECT& clip = m_ctx.view.DeviceClip();
+  const double x = at.x, y = at.y;
+  return x >= clip.x1 && y >= clip.y1 && x <= clip.x2 && y <= clip.y2;
+}
+
 int PolygonAccumulator::Fill() {
   PolFillState& s = m_ctx.session.PolFill();
   if (s.bLabel) s.ptLabel = _FPOINT(0, 0, -1.0);

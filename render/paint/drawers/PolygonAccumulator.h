@@ -37,6 +37,10 @@ public:
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();
+  // True when every map point of the box lands on one and the same device
+  // point, inside the device clip: the rings of a polygon that small leave
+  // Fill nothing to fill and no label point, whatever their vertices.
+  bool CollapsesToPoint(const _FRECT& box) const;
 
 private:
   // The ring mark a vertex with these flags takes (and the pending mark used up).

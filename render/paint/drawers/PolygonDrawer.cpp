@@ -66,6 +66,10 @@ private:
   const _ARC* LiveArc(int32_t ref) const;
   bool AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags);
   bool AddOutline(const _POL& pol, _FPOINT* closing);
+  // AddOutline's checks of the outline's arcs, nothing added.
+  bool OutlineLive(const _POL& pol);
+  // The row's rings in the accumulator; false when an arc is missing or dead.
+  bool AddRings(const _POL& pol);
   bool AddHoles(const _POL& pol, const _FPOINT& closing);
   bool LabelAllowed(int row);
   void PlaceLabel(const _POL& pol, int row);
@@ -127,6 +131,23 @@ bool PolygonPass::AddOutline(const _POL& pol, _FPOINT* closing) {
     AddArc(*arc, pol.PBA[k], forward, 0);
     *closing = arc->AP[forward ? arc->nAP - 1 : 0];
   }
+  return true;
+}
+
+bool PolygonPass::OutlineLive(const _POL& pol) {
+  if (pol.nPBA <= 0 || !pol.PBA) return false;
+  for (int k = 0; k < pol.nPBA; ++k)
+    if (Poll() || !LiveArc(pol.PBA[k])) return false;
+  return true;
+}
+
+bool PolygonPass::AddRings(const _POL& pol) {
+  acc_.Begin();
+  s_.nNextType = 2;
+  _FPOINT closing;
+  if (!AddOutline(pol, &closing)) return false;
+  if (s_.bHoles) return AddHoles(pol, closing);
+  acc_.Add(closing, 1);
   return true;
 }
 
@@ -282,15 +303,10 @@ void PolygonPass::DrawRow(int row) {
   }
 
   const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
-  acc_.Begin();
-  s_.nNextType = 2;
-  _FPOINT closing;
-  if (!AddOutline(*pol, &closing)) return;
-  if (s_.bHoles) {
-    if (!AddHoles(*pol, closing)) return;
-  } else {
-    acc_.Add(closing, 1);
-  }
+  // A polygon (without holes to add) that lands on a single pixel has no
+  // rings to fill or search: its arcs are only checked, not walked.
+  const bool collapsed = (!s_.bHoles || pol->nPCH <= 0) && acc_.CollapsesToPoint(pol->Box);
+  if (!(collapsed ? OutlineLive(*pol) : AddRings(*pol))) return;
   if (!labelMode && brush) {
     const _POLBRUSH* ground = PaintFindPolBrush(p_, kBrushBackground);
     if (brush->Mode == kBrushModeTransparent) {
@@ -305,7 +321,8 @@ void PolygonPass::DrawRow(int row) {
   // The label pass always searches (the layer's label-point table keeps
   // the point found); the fill searches only for a mark's position.
   s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
-  acc_.Fill();
+  if (!collapsed) acc_.Fill();
+  else if (s_.bLabel) s_.ptLabel = _FPOINT(0, 0, -1.0);
   if (labelMode && s_.pLabelCache) {
     s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
