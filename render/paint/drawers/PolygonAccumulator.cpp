@@ -177,21 +177,6 @@ void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& 
   flush(from, s.nPts);
 }
 
-// A point inside the rings (even-odd, so holes are outside): the middle of
-// the largest trapezoid of their scan; false when the scan gives none.
-bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& counts, _FPOINT& out,
-                         std::vector<_FPOINT>& pts, std::vector<uint8_t>& skip) {
-  pts.clear();
-  for (const POINT& p : points) pts.emplace_back(p.x, p.y);
-  skip.assign(pts.size(), 0);
-  size_t end = 0;
-  for (INT n : counts) {
-    end += static_cast<size_t>(n);
-    skip[end - 1] = 1;  // no edge from a ring's last point to the next ring
-  }
-  return LargestTrapezoidCentre(pts.data(), skip.data(), static_cast<int>(pts.size()), out) != 0;
-}
-
 }  // namespace
 
 bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
@@ -233,7 +218,10 @@ int PolygonAccumulator::Fill() {
   if (counts.empty()) return 0;
   if (s.bLabel) {
     _FPOINT at;
-    if (FindRingsInnerPoint(points, counts, at, m_labelPoints, m_labelSkips)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
+    // A point inside the rings (even-odd, so holes are outside): the middle
+    // of the largest trapezoid of their scan.
+    if (LargestTrapezoidCentre(points.data(), counts.data(), static_cast<int>(counts.size()), at))
+      s.ptLabel = _FPOINT(at.x, at.y, 1.0);
   }
   if (s.bFillOff || !m_ctx.canvas.HasDevice()) return 0;
   return FillPolygonRings(m_ctx, s, points.data(), counts.data(), static_cast<int>(counts.size()));

@@ -64,7 +64,4 @@ private:
   // Fill's clipped rings, kept from one polygon to the next.
   std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;
-  // The label point search's copy of them and its ring ends.
-  std::vector<_FPOINT> m_labelPoints;
-  std::vector<uint8_t> m_labelSkips;
 };

@@ -41,7 +41,8 @@ class PolygonPass {
 public:
   PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state,
               PaintKeptRuns* keptRuns)
-      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {
+      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)),
+        floorKeys_(state.nKeyField >= 0 ? PaintRenderKeyFloor(state.pDb) : 0) {
     acc_.KeepRunsIn(keptRuns);
   }
 
@@ -81,6 +82,7 @@ private:
   const FeatureSource& src_;
   PolFillState& s_;
   const int count_;
+  const int floorKeys_;  // the table's RenderKeyFloor, read once a pass
   _POLBRUSH colored_;  // a brush entry with the row's Color value
 };
 
@@ -205,7 +207,7 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDon
   bool colored = false;
   if (s_.bBk || s_.bNoMark || !(pol.Flag & kPolSelected)) {
     if (s_.nKeyField >= 0) {
-      brush = PaintFindRowBrush(p_.view, s_.pDb, s_.nKeyField, row, s_.pRenderParams);
+      brush = PaintFindRowBrush(p_.view, s_.pDb, s_.nKeyField, row, s_.pRenderParams, floorKeys_);
       const _POLBRUSH* c = WithColorValue(brush, row);
       colored = c != brush;
       brush = c;
