@@ -206,9 +206,53 @@ bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
   return x >= clip.x1 && y >= clip.y1 && x <= clip.x2 && y <= clip.y2;
 }
 
+namespace {
+
+// What the rings of a row depend on besides its vertices and the thinning
+// steps: the affine device mapping and the device clip; false for another mapping.
+bool MappingTerms(const PaintView& view, double terms[10]) {
+  if (view.Transform().UsesWebMercator()) return false;
+  const HxMatrix3& m = view.Transform().Affine().forward;
+  const _FRECT& clip = view.DeviceClip();
+  const double all[10] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1],
+                          clip.x1,   clip.y1,   clip.x2,   clip.y2};
+  std::copy(all, all + 10, terms);
+  return true;
+}
+
+}  // namespace
+
+void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
+  PaintKeptRuns& table = *m_runs;
+  double terms[10];
+  if (row < 1 || !MappingTerms(m_ctx.view, terms)) return;
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  if (table.stepX != f * m_ctx.view.MinStepX() || table.stepY != f * m_ctx.view.MinStepY()) return;
+  if (!std::equal(terms, terms + 10, table.seenUnder)) {
+    table.emptyRows.clear();
+    std::copy(terms, terms + 10, table.seenUnder);
+  }
+  if (static_cast<size_t>(row) >= table.emptyRows.size()) {
+    if (!empty) return;
+    table.emptyRows.resize(static_cast<size_t>(row) + 1, nullptr);
+  }
+  table.emptyRows[static_cast<size_t>(row)] = empty ? &pol : nullptr;
+}
+
+bool PolygonAccumulator::OutlineEmpty(int row, const _POL& pol) const {
+  const PaintKeptRuns& table = *m_runs;
+  double terms[10];
+  if (row < 1 || static_cast<size_t>(row) >= table.emptyRows.size() || table.emptyRows[static_cast<size_t>(row)] != &pol)
+    return false;
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  return MappingTerms(m_ctx.view, terms) && std::equal(terms, terms + 10, table.seenUnder) &&
+         table.stepX == f * m_ctx.view.MinStepX() && table.stepY == f * m_ctx.view.MinStepY();
+}
+
 int PolygonAccumulator::Fill() {
   PolFillState& s = m_ctx.session.PolFill();
   if (s.bLabel) s.ptLabel = _FPOINT(0, 0, -1.0);
+  m_noRing = true;
   if (s.nPts < 3) return 0;
   RingPoints& points = m_points;
   std::vector<INT>& counts = m_counts;
@@ -216,6 +260,7 @@ int PolygonAccumulator::Fill() {
   counts.clear();
   ClipAccumulatedRings(s, m_ctx.view.DeviceClip(), points, counts);
   if (counts.empty()) return 0;
+  m_noRing = false;
   if (s.bLabel) {
     _FPOINT at;
     // A point inside the rings (even-odd, so holes are outside): the middle

@@ -41,6 +41,14 @@ public:
   // point, inside the device clip: the rings of a polygon that small leave
   // Fill nothing to fill and no label point, whatever their vertices.
   bool CollapsesToPoint(const _FRECT& box) const;
+  // The rows whose outline alone came to no ring, kept with the kept runs
+  // for a later pass of the paint: NoteRow after a row's Fill (or its
+  // collapse), OutlineEmpty true only for a row noted empty under the
+  // current device mapping and clip (an affine one) at the current steps.
+  void NoteRow(int row, const struct _POL& pol, bool empty);
+  bool OutlineEmpty(int row, const struct _POL& pol) const;
+  // The last Fill found no ring to fill or search.
+  bool FoundNoRing() const { return m_noRing; }
 
 private:
   // The ring mark a vertex with these flags takes (and the pending mark used up).
@@ -64,4 +72,5 @@ private:
   // Fill's clipped rings, kept from one polygon to the next.
   std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;
+  bool m_noRing = false;
 };

@@ -305,9 +305,12 @@ void PolygonPass::DrawRow(int row) {
   }
 
   const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
-  // A polygon (without holes to add) that lands on a single pixel has no
-  // rings to fill or search: its arcs are only checked, not walked.
-  const bool collapsed = (!s_.bHoles || pol->nPCH <= 0) && acc_.CollapsesToPoint(pol->Box);
+  // Without holes to add, a polygon that lands on a single pixel, or whose
+  // outline came to no ring in this paint's fill, has no rings to fill or
+  // search: its arcs are only checked, not walked.
+  const bool outlineOnly = !s_.bHoles || !pol->PCH || pol->nPCH <= 0;
+  const bool collapsed =
+      outlineOnly && (acc_.CollapsesToPoint(pol->Box) || (labelMode && acc_.OutlineEmpty(row, *pol)));
   if (!(collapsed ? OutlineLive(*pol) : AddRings(*pol))) return;
   if (!labelMode && brush) {
     const _POLBRUSH* ground = PaintFindPolBrush(p_, kBrushBackground);
@@ -323,8 +326,12 @@ void PolygonPass::DrawRow(int row) {
   // The label pass always searches (the layer's label-point table keeps
   // the point found); the fill searches only for a mark's position.
   s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
-  if (!collapsed) acc_.Fill();
-  else if (s_.bLabel) s_.ptLabel = _FPOINT(0, 0, -1.0);
+  if (collapsed) {
+    if (s_.bLabel) s_.ptLabel = _FPOINT(0, 0, -1.0);
+  } else {
+    acc_.Fill();
+    if (!labelMode) acc_.NoteRow(row, *pol, acc_.FoundNoRing());
+  }
   if (labelMode && s_.pLabelCache) {
     s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }
