@@ -42,9 +42,10 @@ public:
   // Fill nothing to fill and no label point, whatever their vertices.
   bool CollapsesToPoint(const _FRECT& box) const;
   // The rows whose outline alone came to no ring, kept with the kept runs
-  // for a later pass of the paint: NoteRow after a row's Fill (or its
-  // collapse), OutlineEmpty true only for a row noted empty under the
-  // current device mapping and clip (an affine one) at the current steps.
+  // for a later pass of the paint: NoteRow after the Fill of a row's
+  // outline; OutlineEmpty true only for the same row record noted empty
+  // under the current device mapping and clip (an affine one) at the
+  // current steps.
   void NoteRow(int row, const struct _POL& pol, bool empty);
   bool OutlineEmpty(int row, const struct _POL& pol) const;
   // The last Fill found no ring to fill or search.
