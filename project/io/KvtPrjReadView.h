@@ -1,14 +1,16 @@
 // A project file as its block reader sees it: the length taken once when the
-// read starts and the position kept here, so that the reader's many bounds
-// checks and position look-ups cost no call to the system. Every read and
-// every seek still goes to the file, in order: the file's own position stays
-// the true one, a read past a file cut meanwhile comes back short and fails
-// as it would without the view. Reads only.
+// read starts, the position kept here and the small reads of headers, tables
+// and strings served from a window of the file read ahead, so that the
+// reader's many bounds checks, position look-ups, seeks and small reads cost
+// no call to the system. Large reads (the lists of a layer) go straight to
+// the file. A file cut meanwhile reads short as it would without the view;
+// when the view goes, the file stands where the reader left it. Reads only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/HxFileBase.h"
 
@@ -18,6 +20,7 @@ public:
   // null where it would save nothing (a file in memory) or the file cannot
   // tell its length or position.
   static std::unique_ptr<KvtPrjReadView> Over(CFile* file);
+  ~KvtPrjReadView() override;
 
   uint64_t GetPosition() const override;
   std::u16string GetFilePath() const override { return m_file.GetFilePath(); }
@@ -33,11 +36,20 @@ public:
 
 private:
   KvtPrjReadView(CFile& file, uint64_t length, uint64_t position);
+  // Puts the file at the view's position; false when it cannot be put there.
+  bool PlaceFile();
+  unsigned ReadWindowed(uint8_t* out, unsigned count);
 
   CFile& m_file;
   uint64_t m_length;
+  // The reader's position, and the file's own (they differ after reads
+  // served from the window or seeks not yet made).
   uint64_t m_position;
-  // False after a seek or read whose end the view cannot be sure of: the
-  // position is then asked of the file until a seek settles it again.
+  uint64_t m_fileAt;
+  // False after a read or seek whose end the view cannot be sure of: every
+  // call then goes to the file until a seek settles the position again.
   bool m_known = true;
+  std::vector<uint8_t> m_window;
+  uint64_t m_windowAt = 0;
+  uint64_t m_windowFill = 0;
 };

@@ -139,9 +139,14 @@ int KvtPrjReadFile(KvtMgr& project, CFile* file, int* error, HxProgress* progres
     }
     if (head.nMode != kPrjModeFull) return 0;
     // The whole project, its embedded layers and tables with it, is read
-    // through one view of the file that knows the length and position.
-    const std::unique_ptr<KvtPrjReadView> view = KvtPrjReadView::Over(file);
-    if (!KvtPrjRead(project, view ? view.get() : file, error, progress, -1, 0)) {
+    // through one view of the file; the file stands where the read left it
+    // once the view is gone.
+    bool read = false;
+    {
+      const std::unique_ptr<KvtPrjReadView> view = KvtPrjReadView::Over(file);
+      read = KvtPrjRead(project, view ? view.get() : file, error, progress, -1, 0) != 0;
+    }
+    if (!read) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
       return 0;
     }

@@ -1,7 +1,7 @@
 // The project reader's view of its file: every answer (positions, lengths,
-// bytes, failed seeks) is the plain file's own, the file's position stays the
-// true one, a file cut during the read reads short as without the view, and
-// the view writes nothing.
+// bytes, failed seeks) is the plain file's own, the file stands where the
+// reader left it once the view is gone, a file cut during the read reads
+// short as without the view, and the view writes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -51,22 +51,26 @@ TEST(KvtPrjReadView, AnswersAsThePlainFileThroughReadsAndSeeks) {
   EXPECT_EQ(view->GetLength(), plain->GetLength());
   EXPECT_EQ(view->GetFilePath(), plain->GetFilePath());
   std::mt19937 random(99);
-  std::vector<uint8_t> a(9000), b(9000);
-  for (int step = 0; step < 3000; ++step) {
-    const int op = static_cast<int>(random() % 5);
-    if (op < 2) {
-      const unsigned n = random() % 9000;
+  std::vector<uint8_t> a(40000), b(40000);
+  for (int step = 0; step < 4000; ++step) {
+    const int op = static_cast<int>(random() % 6);
+    if (op < 3) {
+      // Small reads from the window, and large ones straight from the file.
+      const unsigned n = op == 0 ? static_cast<unsigned>(random() % 40000) : static_cast<unsigned>(random() % 100);
       ASSERT_EQ(view->Read(b.data(), n), plain->Read(a.data(), n)) << step;
       ASSERT_EQ(0, std::memcmp(a.data(), b.data(), n)) << step;
     } else {
-      const unsigned from = op == 2 ? CFile::begin : op == 3 ? CFile::current : CFile::end;
+      const unsigned from = op == 3 ? CFile::begin : op == 4 ? CFile::current : CFile::end;
       // Offsets before the start, inside, at and past the end.
       const int64_t offset = static_cast<int64_t>(random() % 160000) - 80000;
       ASSERT_EQ(view->Seek(offset, from), plain->Seek(offset, from)) << step << " from " << from << " by " << offset;
     }
     ASSERT_EQ(view->GetPosition(), plain->GetPosition()) << step;
-    ASSERT_EQ(under->GetPosition(), plain->GetPosition()) << step;
   }
+  // Once the view is gone the file stands where the reader left it.
+  const uint64_t left = plain->GetPosition();
+  view.reset();
+  EXPECT_EQ(under->GetPosition(), left);
 }
 
 TEST(KvtPrjReadView, FileCutDuringTheReadReadsShortAndTheViewWritesNothing) {
