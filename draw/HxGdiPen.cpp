@@ -1,5 +1,6 @@
 // Pens of the GDI+ layer from colours, brushes and pen entries.
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "draw/HxGdiDib.h"
@@ -125,4 +126,10 @@ G::Pen* CreateArcPenGdip(const _ARCPEN* e, int dpi, int useAlpha) {
   }
   if (pen && m > 0) HxGdiSetDashPattern(pen, dashes, m);
   return pen;
+}
+
+bool ArcPenGdipSame(const _ARCPEN& a, const _ARCPEN& b) {
+  return a.Width == b.Width && a.Style == b.Style && a.Alpha == b.Alpha && a.Color == b.Color &&
+         a.Pattern == b.Pattern && a.PatternDib.Is(b.PatternDib) && a.DashCount == b.DashCount &&
+         a.DashByWidth == b.DashByWidth && std::equal(std::begin(a.DashStyle), std::end(a.DashStyle), b.DashStyle);
 }
