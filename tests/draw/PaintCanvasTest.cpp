@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -223,6 +224,10 @@ TEST(PaintCanvas, EntriesMakeTheSamePenByTheFieldsItIsMadeOf) {
     EXPECT_EQ(ArcPenGdipSame(base, e), c.same) << c.what;
     EXPECT_EQ(ArcPenGdipSame(e, base), c.same) << c.what;
   }
+  // A width that is no number makes the pen that width made before.
+  _ARCPEN odd = base;
+  odd.Width = std::nanf("");
+  EXPECT_TRUE(ArcPenGdipSame(odd, _ARCPEN(odd)));
 }
 
 TEST(PaintCanvas, FactoryChoosesByDrawingObject) {
