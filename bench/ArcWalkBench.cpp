@@ -3,8 +3,10 @@
 // scripts/make-bench-data.sh in $KVT_BENCH_DATA, default build/bench-data)
 // walked to device parts as the arc drawer walks them for a picture of the
 // whole world, 1024 x 512: clipped to the view, steps below a pixel thinned,
-// mapped and repeated device points dropped. Counters: the vertices read and
-// the device points given.
+// mapped and repeated device points dropped. Counters: the vertices read,
+// the device points given, their runs (a stroke each) and the points that
+// go on straight in the direction of the step before (those a cairo path
+// folds into that step).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,6 +77,7 @@ void BM_ArcDeviceParts(benchmark::State& state) {
       vertices += static_cast<size_t>(a->nAP);
       points += parts.points.size();
       parts.ForEachPart([&](const POINT* q, int n) {
+        // The same slope and direction as the step before, in exact integers.
         for (int i = 2; i < n; ++i) {
           const long long ax = q[i - 1].x - q[i - 2].x, ay = q[i - 1].y - q[i - 2].y;
           const long long bx = q[i].x - q[i - 1].x, by = q[i].y - q[i - 1].y;
