@@ -69,24 +69,26 @@ void BM_ArcDeviceParts(benchmark::State& state) {
                               .ClipTo(_FRECT(-180 - step, -90 - step, 180 + step, 90 + step))
                               .ThinBelow(step, step);
   DeviceParts parts;
-  size_t vertices = 0, points = 0, collinear = 0, strokes = 0;
-  for (auto _ : state) {
-    vertices = points = collinear = strokes = 0;
+  for (auto _ : state)
     for (const _ARC* a : world.arcs) {
       path.PolylineParts(a->AP, a->nAP, parts);
-      vertices += static_cast<size_t>(a->nAP);
-      points += parts.points.size();
-      parts.ForEachPart([&](const POINT* q, int n) {
-        // The same slope and direction as the step before, in exact integers.
-        for (int i = 2; i < n; ++i) {
-          const long long ax = q[i - 1].x - q[i - 2].x, ay = q[i - 1].y - q[i - 2].y;
-          const long long bx = q[i].x - q[i - 1].x, by = q[i].y - q[i - 1].y;
-          if (ax * by == ay * bx && ax * bx + ay * by > 0) ++collinear;
-        }
-        ++strokes;
-      });
       benchmark::DoNotOptimize(parts.points.data());
     }
+  // The counts, outside the time.
+  size_t vertices = 0, points = 0, collinear = 0, strokes = 0;
+  for (const _ARC* a : world.arcs) {
+    path.PolylineParts(a->AP, a->nAP, parts);
+    vertices += static_cast<size_t>(a->nAP);
+    points += parts.points.size();
+    parts.ForEachPart([&](const POINT* q, int n) {
+      // The same slope and direction as the step before, in exact integers.
+      for (int i = 2; i < n; ++i) {
+        const long long ax = q[i - 1].x - q[i - 2].x, ay = q[i - 1].y - q[i - 2].y;
+        const long long bx = q[i].x - q[i - 1].x, by = q[i].y - q[i - 1].y;
+        if (ax * by == ay * bx && ax * bx + ay * by > 0) ++collinear;
+      }
+      ++strokes;
+    });
   }
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["points"] = static_cast<double>(points);
