@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/GdiRegion.h"
@@ -224,16 +225,28 @@ class SeenPixels {
     if (!m_map) return p;
     if (p == m_lastIn) return m_lastOut;
     m_lastIn = p;
+    return m_lastOut = Lookup(p);
+  }
+  // What p becomes, past the memory of the last pixel (a row copied keeps
+  // that in its own registers and hands it back with Remember).
+  uint32_t Lookup(uint32_t p) {
     const uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-    if (m_in[slot] != p) {
-      m_in[slot] = p;
-      m_out[slot] = m_map->map(m_map->context, p);
-    }
-    return m_lastOut = m_out[slot];
+    if (m_in[slot] != p) Map(slot, p);
+    return m_out[slot];
+  }
+  uint32_t LastIn() const { return m_lastIn; }
+  uint32_t LastOut() const { return m_lastOut; }
+  void Remember(uint32_t in, uint32_t out) {
+    m_lastIn = in;
+    m_lastOut = out;
   }
 
  private:
   static constexpr int kBits = 10;
+  __attribute__((noinline)) void Map(uint32_t slot, uint32_t p) {
+    m_in[slot] = p;
+    m_out[slot] = m_map->map(m_map->context, p);
+  }
   const GdipPixelMap* m_map;
   uint32_t m_zero = 0, m_lastIn = 0, m_lastOut = 0;  // the last pixel seen starts as 0
   uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
@@ -440,6 +453,79 @@ ShrinkScratch& Scratch() {
 // taken in blocks of eight from an even tap read within the row.
 constexpr int kPad = 8;
 
+// One row of the source's part, n pixels from `in`, written from `out`
+// through the drawing's map when `kMapped`: only pixels that are not
+// transparent as they are met, the transparent ones between them and the
+// pads (kPad each side) as runs of zeros once the row is known to have ink,
+// a row without ink left unwritten. The first and last columns with ink
+// (b < 0 for none).
+template <bool kMapped>
+__attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n, uint32_t* out, SeenPixels& seen) {
+  int a = INT_MAX, b = -1;
+  int written = -kPad;  // out is written before this
+  uint32_t lastIn = seen.LastIn(), lastOut = seen.LastOut();
+  const auto mapped = [&](uint32_t p) {
+    if (!kMapped || !p) return p;
+    if (p != lastIn) {
+      lastIn = p;
+      lastOut = seen.Lookup(p);
+    }
+    return lastOut;
+  };
+  // Four pixels at a time, sixteen transparent ones passed at once, a run
+  // of the last pixel seen (the inside of a glyph or its edge) mapped at
+  // once, each other one through the map.
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    if (x + 16 <= n) {
+      const __m128i* const at = reinterpret_cast<const __m128i*>(in + x);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
+        x += 12;
+        continue;
+      }
+    }
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+    if (!inked) continue;
+    std::fill(out + written, out + x, 0u);
+    written = x + 4;
+    if (!kMapped) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), q);
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(q, _mm_set1_epi32(int(lastIn)))) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_set1_epi32(int(lastOut)));
+      inked = lastOut ? 0xF : 0;
+    } else {
+      inked = 0;
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t p = mapped(in[x + i]);
+        out[x + i] = p;
+        inked |= int(p != 0) << i;
+      }
+    }
+    if (inked) {
+      a = std::min(a, x + __builtin_ctz(unsigned(inked)));
+      b = x + 31 - __builtin_clz(unsigned(inked));
+    }
+  }
+  for (; x < n; ++x) {
+    if (!in[x]) continue;
+    const uint32_t p = mapped(in[x]);
+    std::fill(out + written, out + x, 0u);
+    out[x] = p;
+    written = x + 1;
+    if (p) {
+      a = std::min(a, x);
+      b = x;
+    }
+  }
+  if (b >= 0) std::fill(out + written, out + n + kPad, 0u);
+  if (kMapped) seen.Remember(lastIn, lastOut);
+  return {a, b};
+}
+
 }  // namespace
 
 bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter, const GdipShrinkDrawing& d,
@@ -587,58 +673,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // transparent ones between them and the rows' pads as runs of zeros once
   // a row is known to have ink: a row without ink is never read.
   for (int y = 0; y < rh; ++y) {
-    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs);
-    const auto o = [row, rx0](int x) { return row + (kPad + x - rx0); };  // where the source's x goes
-    const uint32_t* r = Row(source, ry0 + y);
-    int a = INT_MAX, b = -1;
-    int written = rx0 - kPad;  // o is written before this
-    // Four pixels at a time, sixteen transparent ones passed at once, each
-    // other one through the map.
-    const __m128i zero = _mm_setzero_si128();
-    int x = rx0;
-    for (; x + 4 <= rx1; x += 4) {
-      if (x + 16 <= rx1) {
-        const __m128i* const at = reinterpret_cast<const __m128i*>(r + x);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
-          x += 12;
-          continue;
-        }
-      }
-      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-      int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
-      if (!inked) continue;
-      std::fill(o(written), o(x), 0u);
-      written = x + 4;
-      if (map) {
-        inked = 0;
-        for (int i = 0; i < 4; ++i) {
-          const uint32_t p = r[x + i] ? seen(r[x + i]) : 0;
-          o(x)[i] = p;
-          inked |= int(p != 0) << i;
-        }
-      } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o(x)), q);
-      }
-      if (inked) {
-        a = std::min(a, x + __builtin_ctz(unsigned(inked)));
-        b = x + 31 - __builtin_clz(unsigned(inked));
-      }
-    }
-    for (; x < rx1; ++x) {
-      if (!r[x]) continue;
-      const uint32_t p = map ? seen(r[x]) : r[x];
-      std::fill(o(written), o(x), 0u);
-      *o(x) = p;
-      written = x + 1;
-      if (p) {
-        a = std::min(a, x);
-        b = x;
-      }
-    }
-    if (b >= 0) std::fill(o(written), o(rx1 + kPad), 0u);
-    if (b < 0) continue;
+    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs) + kPad;
+    const uint32_t* r = Row(source, ry0 + y) + rx0;
+    const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen) : CopyRow<false>(r, rx1 - rx0, row, seen);
+    if (b0 < 0) continue;
+    const int a = rx0 + a0, b = rx0 + b0;
     s.first[size_t(y)] = a;
     s.last[size_t(y)] = b;
     inkX1 = std::min(inkX1, a);
