@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -210,11 +211,22 @@ const uint32_t* Row(cairo_surface_t* s, int y) {
 
 // The source's pixels as the drawing sees them: through the drawing's pixel
 // map when it has one, each value mapped once (a text's picture holds few
-// values: its colours at every coverage).
+// values: its colours at every coverage), and once for the drawings after
+// it with the same map.
 class SeenPixels {
  public:
-  explicit SeenPixels(const GdipPixelMap* map) : m_map(map) {
+  // The map of the next drawing; what the last one's mapped is kept when it
+  // is the same map.
+  void Use(const GdipPixelMap* map) {
+    m_map = map;
     if (!map) return;
+    m_lastIn = 0;
+    if (!map->identity.empty() && map->map == m_function && map->identity == m_identity) {
+      m_lastOut = m_zero;
+      return;
+    }
+    m_function = map->map;
+    m_identity.assign(map->identity);
     m_zero = m_lastOut = map->map(map->context, 0);
     std::fill(std::begin(m_in), std::end(m_in), 0u);
     std::fill(std::begin(m_out), std::end(m_out), m_zero);
@@ -242,12 +254,14 @@ class SeenPixels {
   }
 
  private:
-  static constexpr int kBits = 10;
+  static constexpr int kBits = 11;
   __attribute__((noinline)) void Map(uint32_t slot, uint32_t p) {
     m_in[slot] = p;
     m_out[slot] = m_map->map(m_map->context, p);
   }
-  const GdipPixelMap* m_map;
+  const GdipPixelMap* m_map = nullptr;
+  uint32_t (*m_function)(const void*, uint32_t) = nullptr;  // the map the table holds, with its identity
+  std::string m_identity;
   uint32_t m_zero = 0, m_lastIn = 0, m_lastOut = 0;  // the last pixel seen starts as 0
   uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
 };
@@ -416,6 +430,7 @@ struct ShrinkScratch {
   std::vector<int32_t> taps32;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
+  SeenPixels seen;
   // Each axis's kernel of the last drawing, made again only for another
   // kind or scale (the labels of a picture share their scale down, and
   // pieces of the same width the one across).
@@ -620,7 +635,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     ShrinkScratch& s;
     ~TrimOnReturn() { s.TrimAll(); }
   } trim{s};
-  SeenPixels seen(map);
+  SeenPixels& seen = s.seen;
+  seen.Use(map);
   if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
   const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
   const int cw = k.width[0], ch = k.width[1];
