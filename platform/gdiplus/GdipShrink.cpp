@@ -241,10 +241,13 @@ class SeenPixels {
   }
   // What p becomes, past the memory of the last pixel (a row copied keeps
   // that in its own registers and hands it back with Remember).
+  // The transparent pixel always finds itself in slot 0, which holds no
+  // other pixel.
   uint32_t Lookup(uint32_t p) {
     const uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-    if (m_in[slot] != p) Map(slot, p);
-    return m_out[slot];
+    if (m_in[slot] == p) [[likely]]
+      return m_out[slot];
+    return Map(slot, p);
   }
   uint32_t LastIn() const { return m_lastIn; }
   uint32_t LastOut() const { return m_lastOut; }
@@ -255,9 +258,13 @@ class SeenPixels {
 
  private:
   static constexpr int kBits = 11;
-  __attribute__((noinline)) void Map(uint32_t slot, uint32_t p) {
-    m_in[slot] = p;
-    m_out[slot] = m_map->map(m_map->context, p);
+  __attribute__((noinline)) uint32_t Map(uint32_t slot, uint32_t p) {
+    const uint32_t out = m_map->map(m_map->context, p);
+    if (slot != 0) {
+      m_in[slot] = p;
+      m_out[slot] = out;
+    }
+    return out;
   }
   const GdipPixelMap* m_map = nullptr;
   uint32_t (*m_function)(const void*, uint32_t) = nullptr;  // the map the table holds, with its identity
@@ -513,12 +520,16 @@ __attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n,
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_set1_epi32(int(lastOut)));
       inked = lastOut ? 0xF : 0;
     } else {
+      // Each through the table, the transparent ones too (they map to
+      // themselves), so that only a pixel not met before branches.
       inked = 0;
       for (int i = 0; i < 4; ++i) {
-        const uint32_t p = mapped(in[x + i]);
+        const uint32_t p = seen.Lookup(in[x + i]);
         out[x + i] = p;
         inked |= int(p != 0) << i;
       }
+      lastIn = in[x + 3];
+      lastOut = out[x + 3];
     }
     if (inked) {
       a = std::min(a, x + __builtin_ctz(unsigned(inked)));
