@@ -823,6 +823,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const size_t slotAt = size_t(slot) * slotTaps;
       int sa = 0, sr = 0, sg = 0, sb = 0;
+      uint32_t px = 0;
       if (lanes) {
         // Every kernel row with ink summed over the ink's columns under the
         // kernel, from the even tap at or before the first (the pixels
@@ -845,12 +846,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
                                          (j2 - je + 1) >> 1);  // blue, green, red, alpha
-        alignas(16) int32_t lane[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
-        sb = lane[0];
-        sg = lane[1];
-        sr = lane[2];
-        sa = lane[3];
+        // Each sum rounded and clipped to a byte: packing to 16 bits and
+        // then to unsigned bytes saturates as Clip8 clamps.
+        const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
+        const __m128i w = _mm_packs_epi32(v, v);
+        px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
       }
       int n = 0;
       for (int i = i1; i < i2 && !lanes; ++i) {
@@ -885,8 +885,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
           }
         }
       }
-      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
-                          (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      if (!lanes)
+        px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
+             (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
       o[col] = px;
       if (px) {
         ox1 = std::min(ox1, col);
