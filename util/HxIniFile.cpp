@@ -15,6 +15,7 @@
 
 #include "platform/fs/FsSafeSave.h"
 #include "util/HxLog.h"
+#include "util/HxPageScope.h"
 #include "util/HxWideText.h"
 #include "util/HxOsPath.h"
 
@@ -309,18 +310,66 @@ std::string IniOsPath(const std::u16string& file, std::optional<FileStamp>* stam
   return path;
 }
 
+// ---- one look at the file per page -------------------------------------------------------
+// A page reads its settings a few hundred times. On the page's thread the
+// first read of a file looks at it (finds its path, takes its stamp), and the
+// page's later reads take the version that read found: a file changed while
+// a page runs is seen by the next page, and what the page's thread writes is
+// seen at once. Reads outside a page (a caller that is no page host, the
+// other threads of the process) look at the file every time.
+
+struct PageLook {
+  uint64_t page = 0;
+  std::u16string file;  // as the caller names it
+  std::string path;
+  std::shared_ptr<IniDoc> doc;
+};
+
+constexpr size_t kMaxPageLooks = 8;  // a page reads one or two settings files
+thread_local std::vector<PageLook> t_pageLooks;  // all of one page
+
+PageLook* FindPageLook(const std::u16string& file, uint64_t page) {
+  if (!t_pageLooks.empty() && t_pageLooks.front().page != page) t_pageLooks.clear();
+  for (PageLook& look : t_pageLooks)
+    if (look.file == file) return &look;
+  return nullptr;
+}
+
+// The parsed file a read takes, and its system path; null when the name
+// gives no path. `report`: as LoadNoting.
+std::shared_ptr<const IniDoc> LoadForRead(const std::u16string& file, std::string& path, bool& report) {
+  const HxPageScope* page = HxPageScope::Current();
+  if (page) {
+    if (const PageLook* look = FindPageLook(file, page->serial)) {
+      path = look->path;
+      return look->doc;
+    }
+  }
+  std::optional<FileStamp> stamp;
+  path = IniOsPath(file, &stamp);
+  if (path.empty()) return nullptr;
+  std::shared_ptr<IniDoc> doc = LoadNoting(path, report, stamp);
+  if (page && t_pageLooks.size() < kMaxPageLooks) t_pageLooks.push_back(PageLook{page->serial, file, path, doc});
+  return doc;
+}
+
+// A version this thread has just written is the one its page reads on.
+void KeepForPage(const std::string& path, const std::shared_ptr<IniDoc>& doc) {
+  for (PageLook& look : t_pageLooks)
+    if (look.path == path) look.doc = doc;
+}
+
 }  // namespace
 
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
                                         const std::u16string& key) {
-  std::optional<FileStamp> stamp;
-  std::string path = IniOsPath(file, &stamp);
-  if (path.empty()) return std::nullopt;
+  std::string path;
   bool report = false;
-  std::optional<std::u16string> found;
   // Pictures drawn side by side read settings all the time: they share the
   // cached version, and wait only while a changed file is put in its place.
-  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
+  const std::shared_ptr<const IniDoc> doc = LoadForRead(file, path, report);
+  if (!doc) return std::nullopt;
+  std::optional<std::u16string> found;
   const std::u16string want = Trim(section), wantKey = Trim(key);
   bool in = false;
   for (const IniLine& l : doc->lines) {
@@ -341,11 +390,10 @@ namespace {
 // headers, in the order of the file).
 template <class Each>
 void ForEachKeyLine(const std::u16string& file, const std::u16string& section, Each each) {
-  std::optional<FileStamp> stamp;
-  std::string path = IniOsPath(file, &stamp);
-  if (path.empty()) return;
+  std::string path;
   bool report = false;
-  const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
+  const std::shared_ptr<const IniDoc> doc = LoadForRead(file, path, report);
+  if (!doc) return;
   const std::u16string want = Trim(section);
   bool in = false;
   for (const IniLine& l : doc->lines) {
@@ -369,6 +417,19 @@ std::u16string HxIniReadSection(const std::u16string& file, const std::u16string
   ForEachKeyLine(file, section, [&out](const IniLine& l) { out += l.key + u"=" + l.value + u"\r\n"; });
   return out;
 }
+
+namespace {
+
+// Writes the new version and caches it; a version that could not be written
+// is not cached (the file, and so its readers, keep the old one). 1 on success.
+int SaveAndKeep(const std::string& path, const std::shared_ptr<IniDoc>& doc) {
+  if (!Save(path, *doc)) return 0;
+  Keep(path, doc);
+  KeepForPage(path, doc);
+  return 1;
+}
+
+}  // namespace
 
 int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                const std::u16string* value) {
@@ -396,9 +457,7 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
       if (l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
         if (value) doc->lines[i] = Parse(line);
         else doc->lines.erase(doc->lines.begin() + static_cast<long>(i));
-        bool ok = Save(path, *doc);
-        Keep(path, doc);
-        return ok ? 1 : 0;
+        return SaveAndKeep(path, doc);
       }
       if (l.kind == IniLine::keyLine) insertAt = static_cast<int>(i) + 1;
     }
@@ -411,7 +470,5 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
     if (insertAt < 0) insertAt = sectionAt + 1;
     doc->lines.insert(doc->lines.begin() + insertAt, Parse(line));
   }
-  bool ok = Save(path, *doc);
-  Keep(path, doc);
-  return ok ? 1 : 0;
+  return SaveAndKeep(path, doc);
 }

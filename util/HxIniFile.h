@@ -2,7 +2,10 @@
 // compared without regard to case, blanks around keys and values trimmed, a
 // value enclosed in matching quotes unquoted. Parsed files are cached by
 // modification time; writes replace the file through a temporary file beside
-// it and a rename. Files are read as UTF-16 (FF FE mark), UTF-8 or, when the
+// it and a rename. Within a page (HxPageScope) the file is looked at by the
+// page's first read and its later reads take what that one found: a change
+// made by someone else shows from the next page on, one the page's own thread
+// writes at once; outside a page every read looks at the file. Files are read as UTF-16 (FF FE mark), UTF-8 or, when the
 // bytes are no valid UTF-8, Latin-1; they are written as UTF-8 (UTF-16 files
 // stay UTF-16). A file over 4 MB is refused: it reads as empty, is never
 // rewritten, and the refusal is logged once.

@@ -7,11 +7,13 @@
 // (a caller that is no page host) there is no page to count for.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 class HxPageScope {
 public:
-  HxPageScope() : m_previous(t_page) { t_page = this; }
+  HxPageScope() : serial(s_serials.fetch_add(1, std::memory_order_relaxed) + 1), m_previous(t_page) { t_page = this; }
   ~HxPageScope() { t_page = m_previous; }
   HxPageScope(const HxPageScope&) = delete;
   HxPageScope& operator=(const HxPageScope&) = delete;
@@ -23,10 +25,14 @@ public:
     if (t_page && t_page->busy.empty()) t_page->busy = reason;
   }
 
+  // Tells this page from every other page of the process (a scope made
+  // where the last one was has another serial); never 0.
+  const uint64_t serial;
   int savedPictures = 0;  // pictures this page saved under new names
   std::string busy;       // why a shared budget refused this page; empty: none did
 
 private:
   static inline thread_local HxPageScope* t_page = nullptr;
+  static inline std::atomic<uint64_t> s_serials{0};
   HxPageScope* m_previous;
 };

@@ -217,3 +217,32 @@ TEST(PageBudget, SavedPicturesStopAtThePagesCountAndTheFoldersCount) {
   EXPECT_EQ(second, "20|the folder holds its limit of 60 saved pictures (SvApp MaxSavedPerFolder)");
   EXPECT_EQ(files(), 60u);
 }
+
+// The module's settings are read by each page as they are when it starts:
+// a count changed between two pages holds from the second on, on the one
+// page thread that runs both.
+TEST(PageBudget, ASettingChangedBetweenTwoPagesHoldsFromTheNextPage) {
+  const auto settings = [](int perPage, const std::string& note) {
+    return note + "[SvApp]\r\nMaxSavedPerPage=" + std::to_string(perPage) + "\r\nMaxSavedPerFolder=1000\r\n";
+  };
+  ServedSite site("page-budget-settings", settings(3, ""), {"--threads", "1"});
+  ASSERT_TRUE(site.Up()) << site.Log();
+  const char* data = std::getenv("KVT_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  const std::string query =
+      "/save.js?count=20&dir=" + std::string(data) + "/project&tmp=" + (site.Root() / "pictures").string();
+  // Each version of the file has a length of its own.
+  const struct {
+    int perPage;
+    std::string note;
+  } steps[] = {{3, ""}, {12, ""}, {2, "; two\r\n"}, {5, "; five, again\r\n"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.perPage);
+    WriteText(site.Root() / "module" / "KvtSv1.ini", settings(step.perPage, step.note));
+    int status = 0;
+    const std::string answer = HttpGet(site.Port(), query, &status);
+    ASSERT_EQ(status, 200) << site.Log();
+    EXPECT_EQ(answer, std::to_string(step.perPage) + "|the page has saved its limit of " +
+                          std::to_string(step.perPage) + " pictures (SvApp MaxSavedPerPage)");
+  }
+}
