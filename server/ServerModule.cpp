@@ -119,9 +119,10 @@ BOOL ServerModule::Start(const ServerStartOptions& options) {
   HxConfSetTarget(HxFormat(u"%s.ini", state.stem.c_str()).c_str());
   ServerInstallStartupHooks();
 
-  // The settings file is rewritten whole (a temporary file, its flush to
-  // disk, the rename and the folder's flush): aside, the reads below find
-  // the cached settings meanwhile and other writes wait for it in turn.
+  // The count is made durable before the first answer (mostly its digits
+  // changed in place and synced, at times the whole file rewritten): aside,
+  // the reads below find the cached settings meanwhile and other writes wait
+  // for it in turn.
   if (options.countAside)
     state.countWritten = std::async(std::launch::async, RaiseStartCount).share();
   else

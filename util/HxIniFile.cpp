@@ -1,5 +1,6 @@
 #include "util/HxIniFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,22 +191,66 @@ void Keep(const std::string& path, std::shared_ptr<IniDoc> doc) {
   Cache()[path] = std::move(doc);
 }
 
-bool Save(const std::string& path, IniDoc& doc) {
+// The bytes a version is written as.
+std::string Bytes(const IniDoc& doc) {
   std::u16string text;
   for (const IniLine& l : doc.lines) text += l.text + u"\r\n";
-  std::string bytes;
-  if (doc.utf16) {
-    bytes = "\xFF\xFE";
-    for (char16_t c : text) {
-      bytes += static_cast<char>(c & 0xFF);
-      bytes += static_cast<char>(c >> 8);
-    }
-  } else {
-    bytes = HxUtf8FromU16(text);
+  if (!doc.utf16) return HxUtf8FromU16(text);
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
   }
+  return bytes;
+}
+
+bool Save(const std::string& path, IniDoc& doc) {
   // A new settings file is readable by all (0644); an old one keeps its mode.
-  bool ok = FsSaveFile(path, bytes, FsSaveOptions{true, 0644});
+  bool ok = FsSaveFile(path, Bytes(doc), FsSaveOptions{true, 0644});
   doc.stamp = Stamp(path);
+  return ok;
+}
+
+// A value changed for one of the same length (the start counter going from
+// 610 to 611) in a file that holds what `old` is written as: the changed
+// bytes are written where they are and the data synced, when they lie
+// within one disk sector, which a disk writes whole or not at all. That is
+// the file the whole rewrite gives, byte for byte, without a new file, its
+// sync, the rename and the folder's sync. A file reached through a link, or
+// by other names too, is rewritten whole as ever (it is replaced, not
+// changed). Versions of one file of one size are told apart by their times:
+// the modification time of a changed file always moves on (by a nanosecond
+// when the clock has not). False: nothing was changed, or the file is to be
+// rewritten whole.
+constexpr size_t kSectorBytes = 512;
+
+bool SaveInPlace(const std::string& path, const IniDoc& old, IniDoc& doc) {
+  const std::string before = Bytes(old), after = Bytes(doc);
+  if (!old.stamp.exists || before.size() != after.size() || before == after) return false;
+  size_t first = 0, last = after.size() - 1;
+  while (before[first] == after[first]) ++first;
+  while (before[last] == after[last]) --last;
+  if (first / kSectorBytes != last / kSectorBytes) return false;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string now(before.size() + 1, '\0');  // one more: a file grown since shows
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+            ::pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(before.size()) &&
+            now.compare(0, before.size(), before) == 0;
+  const size_t count = last - first + 1;
+  ok = ok && ::pwrite(fd, after.data() + first, count, static_cast<off_t>(first)) == static_cast<ssize_t>(count);
+  struct stat written;
+  if (ok && ::fstat(fd, &written) == 0 &&
+      (written.st_mtim.tv_sec < st.st_mtim.tv_sec ||
+       (written.st_mtim.tv_sec == st.st_mtim.tv_sec && written.st_mtim.tv_nsec <= st.st_mtim.tv_nsec))) {
+    timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    if (++times[1].tv_nsec == 1000000000) times[1] = {times[1].tv_sec + 1, 0};
+    ok = ::futimens(fd, times) == 0;
+  }
+  ok = ok && ::fdatasync(fd) == 0 && ::fstat(fd, &written) == 0;
+  ::close(fd);
+  if (ok) doc.stamp = StampOf(written);
   return ok;
 }
 
@@ -420,10 +465,10 @@ std::u16string HxIniReadSection(const std::u16string& file, const std::u16string
 
 namespace {
 
-// Writes the new version and caches it; a version that could not be written
+// Writes the new version over `old` and caches it; a version that could not be written
 // is not cached (the file, and so its readers, keep the old one). 1 on success.
-int SaveAndKeep(const std::string& path, const std::shared_ptr<IniDoc>& doc) {
-  if (!Save(path, *doc)) return 0;
+int SaveAndKeep(const std::string& path, const IniDoc& old, const std::shared_ptr<IniDoc>& doc) {
+  if (!SaveInPlace(path, old, *doc) && !Save(path, *doc)) return 0;
   Keep(path, doc);
   KeepForPage(path, doc);
   return 1;
@@ -457,7 +502,7 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
       if (l.kind == IniLine::keyLine && Same(l.key, wantKey)) {
         if (value) doc->lines[i] = Parse(line);
         else doc->lines.erase(doc->lines.begin() + static_cast<long>(i));
-        return SaveAndKeep(path, doc);
+        return SaveAndKeep(path, *loaded, doc);
       }
       if (l.kind == IniLine::keyLine) insertAt = static_cast<int>(i) + 1;
     }
@@ -470,5 +515,5 @@ int HxIniWrite(const std::u16string& file, const std::u16string& section, const 
     if (insertAt < 0) insertAt = sectionAt + 1;
     doc->lines.insert(doc->lines.begin() + insertAt, Parse(line));
   }
-  return SaveAndKeep(path, doc);
+  return SaveAndKeep(path, *loaded, doc);
 }

@@ -2,7 +2,9 @@
 // compared without regard to case, blanks around keys and values trimmed, a
 // value enclosed in matching quotes unquoted. Parsed files are cached by
 // modification time; writes replace the file through a temporary file beside
-// it and a rename. Within a page (HxPageScope) the file is looked at by the
+// it and a rename, except that a value changed for one of the same length is
+// written in place when that gives the same bytes and the change lies within
+// one disk sector. Within a page (HxPageScope) the file is looked at by the
 // page's first read and its later reads take what that one found: a change
 // made by someone else shows from the next page on, one the page's own thread
 // writes at once; outside a page every read looks at the file. Files are read as UTF-16 (FF FE mark), UTF-8 or, when the
