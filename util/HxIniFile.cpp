@@ -1,6 +1,5 @@
 #include "util/HxIniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,45 +212,19 @@ bool Save(const std::string& path, IniDoc& doc) {
 
 // A value changed for one of the same length (the start counter going from
 // 610 to 611) in a file that holds what `old` is written as: the changed
-// bytes are written where they are and the data synced, when they lie
-// within one disk sector, which a disk writes whole or not at all. That is
-// the file the whole rewrite gives, byte for byte, without a new file, its
-// sync, the rename and the folder's sync. A file reached through a link, or
-// by other names too, is rewritten whole as ever (it is replaced, not
-// changed). Versions of one file of one size are told apart by their times:
-// the modification time of a changed file always moves on (by a nanosecond
-// when the clock has not). False: nothing was changed, or the file is to be
-// rewritten whole.
-constexpr size_t kSectorBytes = 512;
-
+// bytes are written where they stand (FsChangeInPlace), which gives the file
+// the whole rewrite gives, byte for byte, without a new file, its sync, the
+// rename and the folder's sync. False: the file is to be rewritten whole.
 bool SaveInPlace(const std::string& path, const IniDoc& old, IniDoc& doc) {
   const std::string before = Bytes(old), after = Bytes(doc);
   if (!old.stamp.exists || before.size() != after.size() || before == after) return false;
   size_t first = 0, last = after.size() - 1;
   while (before[first] == after[first]) ++first;
   while (before[last] == after[last]) --last;
-  if (first / kSectorBytes != last / kSectorBytes) return false;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
   struct stat st;
-  std::string now(before.size() + 1, '\0');  // one more: a file grown since shows
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-            ::pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(before.size()) &&
-            now.compare(0, before.size(), before) == 0;
-  const size_t count = last - first + 1;
-  ok = ok && ::pwrite(fd, after.data() + first, count, static_cast<off_t>(first)) == static_cast<ssize_t>(count);
-  struct stat written;
-  if (ok && ::fstat(fd, &written) == 0 &&
-      (written.st_mtim.tv_sec < st.st_mtim.tv_sec ||
-       (written.st_mtim.tv_sec == st.st_mtim.tv_sec && written.st_mtim.tv_nsec <= st.st_mtim.tv_nsec))) {
-    timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (++times[1].tv_nsec == 1000000000) times[1] = {times[1].tv_sec + 1, 0};
-    ok = ::futimens(fd, times) == 0;
-  }
-  ok = ok && ::fdatasync(fd) == 0 && ::fstat(fd, &written) == 0;
-  ::close(fd);
-  if (ok) doc.stamp = StampOf(written);
-  return ok;
+  if (!FsChangeInPlace(path, before, first, std::string_view(after).substr(first, last - first + 1), &st)) return false;
+  doc.stamp = StampOf(st);
+  return true;
 }
 
 std::u16string Unquote(const std::u16string& v) {

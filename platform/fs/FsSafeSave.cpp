@@ -103,6 +103,35 @@ bool FsPlaceFile(const std::string& temp, const std::string& target) {
   return true;
 }
 
+bool FsChangeInPlace(const std::string& target, std::string_view expected, size_t offset, std::string_view bytes,
+                     struct stat* after) {
+  constexpr size_t kSectorBytes = 512;
+  if (bytes.empty() || offset + bytes.size() > expected.size() ||
+      offset / kSectorBytes != (offset + bytes.size() - 1) / kSectorBytes)
+    return false;
+  const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat before;
+  std::string now(expected.size() + 1, '\0');  // one more: a file grown since shows
+  bool ok = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && before.st_nlink == 1 &&
+            ::pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(expected.size()) &&
+            std::string_view(now).substr(0, expected.size()) == expected &&
+            ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) == static_cast<ssize_t>(bytes.size());
+  struct stat written;
+  if (ok && ::fstat(fd, &written) == 0 &&
+      (written.st_mtim.tv_sec < before.st_mtim.tv_sec ||
+       (written.st_mtim.tv_sec == before.st_mtim.tv_sec && written.st_mtim.tv_nsec <= before.st_mtim.tv_nsec))) {
+    timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    if (++times[1].tv_nsec == 1000000000) times[1] = {times[1].tv_sec + 1, 0};
+    ok = ::futimens(fd, times) == 0;
+  }
+  ok = ok && ::fdatasync(fd) == 0 && ::fstat(fd, after) == 0;
+  const int saved = errno;
+  ::close(fd);
+  errno = saved;
+  return ok;
+}
+
 FsSafeSave::~FsSafeSave() { Abort(); }
 
 bool FsSafeSave::Begin(const std::string& target, const FsSaveOptions& options) {

@@ -7,6 +7,7 @@
 // Paths are the operating system's (UTF-8).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -67,3 +68,15 @@ void FsGiveAccess(int fd, const std::string& target, const FsSaveOptions& option
 bool FsPlaceFile(const std::string& temp, const std::string& target);
 // The mode bits of a newly created file: 0666 less the process's umask.
 mode_t FsNewFileMode();
+
+// The file `target` changed where it stands, for a small change that a
+// replacement would make as well: when the file (a regular file of that one
+// name, not reached through a link) holds exactly `expected`, its bytes from
+// `offset` become `bytes` and its data is synced. The changed bytes must lie
+// within one disk sector, which a disk writes whole or not at all. The
+// file's modification time always moves on (by a nanosecond when the clock
+// has not), so that each version has a stamp of its own. The file's status
+// afterwards goes to `after`. false: the file is to be replaced instead
+// (it was not as expected, the range spans two sectors, or a call failed).
+bool FsChangeInPlace(const std::string& target, std::string_view expected, size_t offset, std::string_view bytes,
+                     struct stat* after);
