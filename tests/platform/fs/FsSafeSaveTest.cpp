@@ -228,3 +228,47 @@ TEST(FsSafeSave, TemporaryFileWrittenElsewhereIsPlacedOrLeftForTheCaller) {
   EXPECT_EQ(dir.Read("target"), "made by a writer");
   EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "target"}));
 }
+
+// A change in place happens only to the file as expected, of one name and
+// without a link, and within one disk sector; otherwise nothing changes and
+// the caller replaces the file.
+TEST(FsSafeSave, ChangeInPlaceOnlyOfTheExpectedFileWithinOneSector) {
+  const std::string text = std::string(1000, 'a') + "Count=610\n";
+  struct Case {
+    const char* what;
+    std::function<void(const TestFolder&)> make;  // makes "t" from `text`
+    std::string expected;
+    size_t offset;
+    std::string bytes;
+    bool changed;
+  } cases[] = {
+      {"as expected", [&](const TestFolder& d) { d.Write("t", text); }, text, 1008, "1", true},
+      {"a sector's last and the next one's first byte", [&](const TestFolder& d) { d.Write("t", text); }, text, 1023,
+       "xy", false},
+      {"bytes unlike the expected", [&](const TestFolder& d) { d.Write("t", text); }, text.substr(0, 1009) + "1\n",
+       1008, "2", false},
+      {"a file grown since", [&](const TestFolder& d) { d.Write("t", text + "more"); }, text, 1008, "1", false},
+      {"a link", [&](const TestFolder& d) { d.Write("u", text); ::symlink("u", d.Path("t").c_str()); }, text, 1008,
+       "1", false},
+      {"a second name", [&](const TestFolder& d) { d.Write("u", text); ::link(d.Path("u").c_str(), d.Path("t").c_str()); },
+       text, 1008, "1", false},
+      {"past the end", [&](const TestFolder& d) { d.Write("t", text); }, text, text.size(), "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder dir;
+    c.make(dir);
+    const std::string before = dir.Read("t");
+    struct stat old {}, after {};
+    ASSERT_EQ(::stat(dir.Path("t").c_str(), &old), 0);
+    EXPECT_EQ(FsChangeInPlace(dir.Path("t"), c.expected, c.offset, c.bytes, &after), c.changed);
+    std::string want = before;
+    if (c.changed) want.replace(c.offset, c.bytes.size(), c.bytes);
+    EXPECT_EQ(dir.Read("t"), want);
+    if (c.changed) {
+      EXPECT_EQ(after.st_ino, old.st_ino);
+      EXPECT_TRUE(after.st_mtim.tv_sec > old.st_mtim.tv_sec ||
+                  (after.st_mtim.tv_sec == old.st_mtim.tv_sec && after.st_mtim.tv_nsec > old.st_mtim.tv_nsec));
+    }
+  }
+}
