@@ -48,7 +48,7 @@ inline void LabelCountries(KvtMgr& project) { LabelCountriesBy(project, u"name")
 // `writeTo` when named.
 inline size_t EncodeWorldPng(PictureSurface& canvas, const char* writeTo) {
   std::vector<uint8_t> bytes;
-  const uint8_t* top = nullptr;
+  uint8_t* top = nullptr;
   size_t stride = 0;
   if (canvas.FinishedWords(top, stride)) {
     if (SavePngXrgbToBytes(bytes, top, canvas.Width(), canvas.Height(), stride, 0) != 0) return 0;

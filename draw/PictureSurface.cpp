@@ -88,7 +88,7 @@ void PictureSurface::Fill(COLORREF colour) {
   DeleteObject(brush);
 }
 
-bool PictureSurface::FinishedWords(const uint8_t*& top, size_t& stride) {
+bool PictureSurface::FinishedWords(uint8_t*& top, size_t& stride) {
   if (!m_dc || !m_bitmap) return false;
   m_canvas.reset();  // a drawing object hands over what it holds back
   const DWORD* masks = m_bitmap->Masks();

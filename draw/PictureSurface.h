@@ -48,9 +48,11 @@ public:
   // What the canvas drew, in place, for an encoder that reads the picture
   // once instead of taking it: the canvas hands over what it holds, then
   // `top` is the bitmap's top row of 0x00RRGGBB words and `stride` its row
-  // bytes, until the surface is released. False when the bitmap holds other
-  // pixels (the DIB section a bitmap that could not be made falls back to).
-  bool FinishedWords(const uint8_t*& top, size_t& stride);
+  // bytes, until the surface is released (an encoder may write over them
+  // once it has read them when the surface goes after it). False when the
+  // bitmap holds other pixels (the DIB section a bitmap that could not be
+  // made falls back to).
+  bool FinishedWords(uint8_t*& top, size_t& stride);
 
 private:
   void Release();

@@ -65,6 +65,11 @@ int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int o
 // the 24-bit DIB of the same pixels, without that DIB being made.
 int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride,
                        int option);
+// The same bytes, for a caller that drops the pixels once they are encoded:
+// they are overwritten after they are read (the deflated stream is put
+// there instead of in a block of its own).
+int SavePngXrgbToBytesSpending(std::vector<uint8_t>& out, void* topRow, int width, int height, size_t stride,
+                               int option);
 int SavePngToFile(const char16_t* path, const BITMAPINFOHEADER* dib, RasterProgress progress, int option,
                   uint32_t transparency, const PngResolution* resolution = nullptr);
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,

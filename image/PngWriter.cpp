@@ -69,9 +69,17 @@ int ChooseLayout(const RASTERDESC* d, Layout* l) {
   return RASTER_OK;
 }
 
+// Memory the deflated stream may be written into once every row is read:
+// the caller's pixels, when it drops them after the encode.
+struct SpentPixels {
+  uint8_t* bytes = nullptr;
+  size_t size = 0;
+};
+
 struct Writer {
   RasterStream* out = nullptr;
   bool failed = false;
+  SpentPixels spent;
 
   void Chunk(const char* type, const uint8_t* data, uint32_t length) {
     if (failed) return;
@@ -435,9 +443,9 @@ struct CompressorFree {
 // both roads but costs 1.2-1.6 times as much on 1024-wide pictures.
 constexpr int kLevel = 6;
 
-// The two buffers of WholeDeflater, the filtered rows and the stream, are
-// kept between pictures, whichever thread encodes, up to the size of a whole
-// picture's (the rows of kPngWholeRowsLimit and their stream's bound): fresh
+// The two buffers of WholeDeflater, the filtered rows and the stream (taken
+// only where the caller's spent pixels cannot hold it), are kept between
+// pictures, whichever thread encodes, up to the size of a whole picture's (the rows of kPngWholeRowsLimit and their stream's bound): fresh
 // large blocks cost more in first touches than their compression, and a
 // picture's time then grows with its area alone. Pictures drawn side by side
 // each take blocks of their own; the blocks kept stay within kKeptBytes
@@ -536,10 +544,16 @@ struct WholeDeflater {
     libdeflate_compressor* c = compressor.get();
     if (!c) return PNG_D_DEFLATE;
     const size_t bound = libdeflate_zlib_compress_bound(c, rows.Size());
-    const size_t size = libdeflate_zlib_compress(c, rows.Data(), rows.Size(), packed.Take(bound), bound);
+    // The stream goes into the spent pixels where they hold it; a block of
+    // its own would be fresh memory of the rows' size for a tenth of it used.
+    uint8_t* stream = w->spent.size >= bound ? w->spent.bytes : packed.Take(bound);
+    const size_t size = libdeflate_zlib_compress(c, rows.Data(), rows.Size(), stream, bound);
     if (size == 0) return PNG_D_DEFLATE;
+    // The chunks and the end chunk that follows them land in one step.
+    const size_t chunks = (size + kIdatSize - 1) / kIdatSize;
+    w->out->Expect(size + 12 * (chunks + 1));
     for (size_t at = 0; at < size; at += kIdatSize) {
-      w->Chunk("IDAT", packed.Data() + at, static_cast<uint32_t>(std::min<size_t>(kIdatSize, size - at)));
+      w->Chunk("IDAT", stream + at, static_cast<uint32_t>(std::min<size_t>(kIdatSize, size - at)));
       if (w->failed) return PNG_D_WRITE;
     }
     return 0;
@@ -760,7 +774,7 @@ int ChooseFilter(int option, const Layout& l) {
 
 // The common core: the descriptor's region goes to the stream.
 int WritePng(RasterStream* out, RASTERDESC* d, int option, uint32_t flags, const uint32_t* colour,
-             const PngResolution& res, RasterProgressState& progress) {
+             const PngResolution& res, RasterProgressState& progress, SpentPixels spent = {}) {
   png::SetDetail(0);
   Layout l;
   if (const int rc = ChooseLayout(d, &l)) return rc;
@@ -769,6 +783,7 @@ int WritePng(RasterStream* out, RASTERDESC* d, int option, uint32_t flags, const
   const bool interlace = (option & PNG_OPT_INTERLACE) != 0;
   Writer w;
   w.out = out;
+  w.spent = spent;
   if (const int rc = WriteHeaderChunks(w, d, l, width, height, interlace, flags, colour, res)) {
     png::SetDetail(PNG_D_WRITE);
     return rc;
@@ -792,10 +807,11 @@ const PngResolution& ResolutionFor(const PngResolution* given) { return given ? 
 
 // Into a global block, or into `bytes` when given.
 int WriteToMemory(void** block, std::vector<uint8_t>* bytes, RASTERDESC* d, int option, uint32_t transparency,
-                  const PngResolution* res, RasterProgressState& progress) {
+                  const PngResolution* res, RasterProgressState& progress, SpentPixels spent = {}) {
   MemStreamWriter mem;
   const uint32_t colour = transparency & 0xFFFFFF;
-  int rc = WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress);
+  int rc =
+      WritePng(&mem, d, option, FlagsFromTransparency(transparency), &colour, ResolutionFor(res), progress, spent);
   if (rc == RASTER_EWRITE) rc = RASTER_ENOMEM;
   if (GetPngError() == PNG_D_WRITE) png::SetDetail(PNG_D_ZSETUP);
   if (rc == RASTER_OK) rc = bytes ? mem.TakeBytes(*bytes) : mem.ToGlobal(block);
@@ -841,8 +857,10 @@ int SavePngToBytes(std::vector<uint8_t>& out, const BITMAPINFOHEADER* dib, int o
   return WriteToMemory(nullptr, &out, &d, option, transparency, resolution, state);
 }
 
-int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride,
-                       int option) {
+namespace {
+
+int SaveXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride, int option,
+                    bool spend) {
   out.clear();
   if (!topRow || width <= 0 || height <= 0 || stride < size_t(width) * 4 || stride > UINT32_MAX) return RASTER_EBADDESC;
   BITMAPINFOHEADER header;
@@ -856,7 +874,21 @@ int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width,
   d.nFlags = kDescXrgbTopDown;
   RasterProgressState none;
   if (const int rc = RasterCheckDescAny(&d)) return rc;
-  return WriteToMemory(nullptr, &out, &d, option, 0, nullptr, none);
+  SpentPixels spent;
+  if (spend) spent = {d.lpBits, stride * static_cast<size_t>(height)};
+  return WriteToMemory(nullptr, &out, &d, option, 0, nullptr, none, spent);
+}
+
+}  // namespace
+
+int SavePngXrgbToBytes(std::vector<uint8_t>& out, const void* topRow, int width, int height, size_t stride,
+                       int option) {
+  return SaveXrgbToBytes(out, topRow, width, height, stride, option, false);
+}
+
+int SavePngXrgbToBytesSpending(std::vector<uint8_t>& out, void* topRow, int width, int height, size_t stride,
+                               int option) {
+  return SaveXrgbToBytes(out, topRow, width, height, stride, option, true);
 }
 
 int SavePngDescToMemory(void** block, RASTERDESC* desc, int option, uint32_t transparency,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -139,6 +140,15 @@ uint32_t MemStreamWriter::Write(const void* buffer, uint32_t count) {
   std::memcpy(m_bytes.data() + m_pos, buffer, count);
   m_pos += count;
   return count;
+}
+
+void MemStreamWriter::Expect(size_t bytes) {
+  if (m_failed || bytes > SIZE_MAX - m_pos) return;
+  try {
+    m_bytes.reserve(m_pos + bytes);
+  } catch (const std::exception&) {
+    // Only a hint: the writes grow the bytes themselves.
+  }
 }
 
 int64_t MemStreamWriter::Seek(int64_t distance, int origin) {

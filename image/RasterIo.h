@@ -27,6 +27,9 @@ public:
   // Reads exactly count bytes; false on a short read.
   bool ReadAll(void* buffer, uint32_t count) { return Read(buffer, count) == count; }
   bool WriteAll(const void* buffer, uint32_t count) { return Write(buffer, count) == count; }
+  // Says that about `bytes` more bytes follow at the position: a memory
+  // writer makes room for them in one step instead of growing by each write.
+  virtual void Expect(size_t bytes) { (void)bytes; }
 };
 
 // A stored path (UTF-16, Windows form allowed) to the operating system's path;
@@ -86,6 +89,7 @@ public:
   uint32_t Read(void*, uint32_t) override { return 0; }
   uint32_t Write(const void* buffer, uint32_t count) override;
   int64_t Seek(int64_t distance, int origin) override;
+  void Expect(size_t bytes) override;
   // Hands out a global block (RasterGlobalAlloc) of the furthest byte written:
   // 0, or -14 when nothing was written or the block cannot be allocated.
   int ToGlobal(void** block) const;

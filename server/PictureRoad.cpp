@@ -74,11 +74,14 @@ PictureMade MakeServerPicture(const PictureRequest& request) {
   else paint();
   TrimKeptDibSections(kKeptThreadSurfaces);
   if (EncodesStraight(request)) {
-    const uint8_t* top = nullptr;
+    uint8_t* top = nullptr;
     size_t stride = 0;
     if (surface.FinishedWords(top, stride)) {
       made.straight = true;
-      if (SavePngXrgbToBytes(*request.encoded, top, width, height, stride, request.encodeStraight->pngOption) != 0)
+      // The surface goes with this call: its pixels, once read, hold the
+      // deflated stream.
+      if (SavePngXrgbToBytesSpending(*request.encoded, top, width, height, stride,
+                                     request.encodeStraight->pngOption) != 0)
         request.encoded->clear();
       return made;
     }

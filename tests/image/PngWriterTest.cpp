@@ -610,7 +610,8 @@ TEST(PngWriter, AWholePictureLeavesItsBlocksForTheNextOnAnyThread) {
 TEST(PngWriter, CanvasWordsWriteTheFileOfTheirTwentyFourBitPicture) {
   // Canvas words (the fourth byte arbitrary) in rows of odd strides, written
   // straight: the file is byte for byte the one of the 24-bit DIB of the same
-  // colours, at every option, and libpng reads the colours back.
+  // colours, at every option, also where the words may be spent, and libpng
+  // reads the colours back.
   std::mt19937 random(7);
   for (int width = 1; width <= 33; ++width)
     for (int height : {1, 2, 5, 9, 17})
@@ -627,6 +628,11 @@ TEST(PngWriter, CanvasWordsWriteTheFileOfTheirTwentyFourBitPicture) {
           std::vector<uint8_t> taken;
           ASSERT_EQ(SavePngToBytes(taken, img.Dib(), option, 0, nullptr), 0);
           ASSERT_EQ(straight, taken) << width << "x" << height << " stride " << stride << " option " << option;
+          // Words the encoder may write over once read give the same file.
+          std::vector<uint8_t> spent = words;
+          std::vector<uint8_t> spending;
+          ASSERT_EQ(SavePngXrgbToBytesSpending(spending, spent.data(), width, height, stride, option), 0);
+          ASSERT_EQ(spending, straight) << width << "x" << height << " stride " << stride << " option " << option;
         }
         std::vector<uint8_t> png;
         ASSERT_EQ(SavePngXrgbToBytes(png, words.data(), width, height, stride, 1), 0);

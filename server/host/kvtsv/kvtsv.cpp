@@ -31,6 +31,18 @@
 #include "server/ServerFirstPicture.h"
 #include "server/ServerModule.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KVT_HOST_LEAK_CHECK 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KVT_HOST_LEAK_CHECK 1
+#endif
+#ifdef KVT_HOST_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 int Usage() {
@@ -202,12 +214,23 @@ int RunCommand(const std::string& command, const Options& o) {
   start.modulePath = ModulePath(o);
   start.countAside = true;
   ServerModule::Start(start);
-  const int rc = command == "run" ? RunOnce(o) : Serve(o);
+  int rc = command == "run" ? RunOnce(o) : Serve(o);
   // A page run once has written its answer: what the module and its caches
   // free from here on goes back with the process, so the heap is no longer
   // trimmed after each large block (every block is still freed).
   if (command == "run") mallopt(M_TRIM_THRESHOLD, -1);
   ServerModule::Stop();
+  // A page run once has its answer, the log and the start counter written
+  // now: what the destructors of the statics and the libraries would still
+  // do frees memory that goes back with the process anyway. The checked
+  // build's leak check, which would run at the exit, runs here.
+  if (command == "run") {
+    if (fflush(nullptr) != 0 && rc == 0) rc = 1;
+#ifdef KVT_HOST_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    _exit(rc);
+  }
   return rc;
 }
 

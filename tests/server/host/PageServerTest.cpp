@@ -855,6 +855,8 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
     ASSERT_EQ(status, 0);
     ASSERT_EQ(alone.compare(0, 4, "\x89PNG"), 0);
     EXPECT_EQ(StartCount(runDir / "module" / "KvtSv1.ini"), 42);
+    // The run ends once its log has the module's last line.
+    EXPECT_EQ(LogLinesWith(runDir / "module", "Ondrivelia TLX-ZR7 Released"), 1);
 
     const fs::path module = tmpDir / ("kvtsv-first-module-" + std::to_string(getpid()));
     fs::remove_all(module);
