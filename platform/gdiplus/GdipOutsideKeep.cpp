@@ -28,12 +28,14 @@ bool GdipOutsideKeep::Take(cairo_surface_t* s, const GdiArea& region, const GdiB
   if (dx != std::floor(dx) || dy != std::floor(dy) || std::fabs(dx) > 1 << 24 || std::fabs(dy) > 1 << 24)
     return false;
   const int ox = int(dx), oy = int(dy);
-  GdiArea outside(std::max(box.left, -ox), std::max(box.top, -oy),
+  m_s = s;
+  const GdiBox on{std::max(box.left, -ox), std::max(box.top, -oy),
                   std::min(box.right, cairo_image_surface_get_width(s) - ox),
-                  std::min(box.bottom, cairo_image_surface_get_height(s) - oy));
+                  std::min(box.bottom, cairo_image_surface_get_height(s) - oy)};
+  if (on.IsEmpty()) return true;
+  GdiArea outside(on.left, on.top, on.right, on.bottom);
   outside.Subtract(region);
   cairo_surface_flush(s);
-  m_s = s;
   int n = 0;
   const pixman_box32_t* r = outside.Rects(n);
   size_t count = 0;

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/gdi/GdiRegion.h"
 #include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipGraphics.h"
@@ -28,7 +29,9 @@ struct Picture {
 // One random drawing: what to paint, by a seed.
 class Drawing {
  public:
-  Drawing(uint32_t seed, const Picture& pic) : m_rng(seed), m_pic(pic) {}
+  // bRegions: a clip of several boxes too, from a draw of its own.
+  Drawing(uint32_t seed, const Picture& pic, bool bRegions = false)
+      : m_rng(seed), m_pic(pic), m_bRegions(bRegions), m_regionRng(seed ^ 0x5bd1e995u) {}
 
   double U(double a, double b) { return std::uniform_real_distribution<double>(a, b)(m_rng); }
   int I(int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_rng); }
@@ -71,9 +74,27 @@ class Drawing {
     return Color(BYTE(a), BYTE(I(0, 255)), BYTE(I(0, 255)), BYTE(I(0, 255)));
   }
 
+  // A region of a few to some hundred boxes, some of them off the picture.
+  void RegionClip(Graphics& g) {
+    auto r = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_regionRng); };
+    GdiArea area;
+    const int n = r(0, 3) == 0 ? r(50, 400) : r(2, 12);
+    for (int i = 0; i < n; ++i) {
+      const int x = r(-30, m_pic.w + 10), y = r(-30, m_pic.h + 10);
+      const int big = n > 12 ? 6 : m_pic.w / 2;
+      const GdiArea box(x, y, x + r(1, big), y + r(1, big));
+      if (i > 0 && r(0, 3) == 0) area.Subtract(box);
+      else area.Unite(box);
+    }
+    GdiRegion rgn(area);
+    Region region(&rgn);
+    g.SetClip(&region, r(0, 2) == 0 ? CombineModeIntersect : CombineModeReplace);
+  }
+
   // Paints a few strokes or fills on g.
   void Paint(Graphics& g) {
     g.SetSmoothingMode(I(0, 7) == 0 ? SmoothingModeNone : SmoothingModeAntiAlias);
+    if (m_bRegions) RegionClip(g);
     View(g);
     if (I(0, 9) == 0)
       g.SetClip(RectF(REAL(U(0, m_pic.w / 2.0)), REAL(U(0, m_pic.h / 2.0)), REAL(U(5, m_pic.w)), REAL(U(5, m_pic.h))));
@@ -114,6 +135,8 @@ class Drawing {
  private:
   std::mt19937 m_rng;
   Picture m_pic;
+  bool m_bRegions;
+  std::mt19937 m_regionRng;
 };
 
 // A picture of random pixels, the same for the same seed.
@@ -151,11 +174,11 @@ std::vector<unsigned char> Bytes(Bitmap& bm) {
 }
 
 // The drawing of a seed on its random picture.
-std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed) {
+std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bRegions = false) {
   std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
   {
     Graphics g(bm.get());
-    Drawing d(seed, pic);
+    Drawing d(seed, pic, bRegions);
     d.Paint(g);
   }
   return Bytes(*bm);
@@ -174,6 +197,25 @@ TEST(SteadyPaint, SameBytesEachPaint) {
     const std::vector<unsigned char> first = Painted(pic, seed);
     bool bSteady = true;
     for (int k = 0; k < (seed == seeds[0] ? 12 : 3); ++k) bSteady = bSteady && Painted(pic, seed) == first;
+    if (!bSteady && unsteady++ == 0) firstUnsteady = seed;
+  }
+  EXPECT_EQ(unsteady, 0) << "first unsteady drawing: seed " << firstUnsteady;
+}
+
+// The same under clips of several boxes (and the clip of a turned
+// rectangle where the drawing sets one), each drawing painted three times.
+// 3090642152: a fill that cairo, cutting it against the boxes itself, read
+// through a null pointer for.
+TEST(SteadyPaint, SameBytesEachPaintUnderRegions) {
+  const Picture pic{200, 120, PixelFormat32bppARGB};
+  std::vector<uint32_t> seeds{3090642152u};
+  for (uint32_t s = 1; s <= 1500; ++s) seeds.push_back(s * 2246822519u);
+  int unsteady = 0;
+  uint32_t firstUnsteady = 0;
+  for (const uint32_t seed : seeds) {
+    const std::vector<unsigned char> first = Painted(pic, seed, true);
+    bool bSteady = true;
+    for (int k = 0; k < 2; ++k) bSteady = bSteady && Painted(pic, seed, true) == first;
     if (!bSteady && unsteady++ == 0) firstUnsteady = seed;
   }
   EXPECT_EQ(unsteady, 0) << "first unsteady drawing: seed " << firstUnsteady;
