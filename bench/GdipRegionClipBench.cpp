@@ -1,5 +1,5 @@
 // Drawings under the clip a turned view makes of a rectangle (a staircase of
-// some hundred boxes) on a 1024 x 512 picture: through the GDI+ layer, beside
+// some hundred boxes) on a 1024 x 512 ARGB picture: through the GDI+ layer, beside
 // cairo alone handed every box of the clip, as the layer handed them before.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/BenchAlternate.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdipBitmap.h"
 #include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipGraphics.h"
 #include "platform/gdiplus/GdipPath.h"
@@ -20,21 +20,6 @@ using namespace Gdiplus;
 namespace {
 
 constexpr int kW = 1024, kH = 512;
-
-struct Picture {
-  HDC dc;
-  HBITMAP bm;
-  Picture() {
-    dc = CreateCompatibleDC(nullptr);
-    bm = GdiBitmap::Create(kW, kH, 32, false, true);
-    for (int y = 0; y < kH; ++y) bm->FillSpan(y, 0, kW, 0xF0F0E0);
-    SelectObject(dc, bm);
-  }
-  ~Picture() {
-    DeleteDC(dc);
-    DeleteObject(bm);
-  }
-};
 
 // The picture's rectangle turned by 20 degrees about its centre.
 Region TurnedClip() {
@@ -83,14 +68,14 @@ void Path(cairo_t* cr, const std::vector<PointF>& f, bool bClose) {
 }
 
 void Run(benchmark::State& state, bool bFill, int count, int n, double size) {
-  Picture pic;
+  Bitmap pic(kW, kH, PixelFormat32bppARGB);
   const Region clip = TurnedClip();
   const std::vector<std::vector<PointF>> figs = Figures(count, n, size);
-  cairo_surface_t* s = pic.bm->LockSurface();
+  cairo_surface_t* s = pic.Surface();
   BenchAlternate(
       state,
       [&] {
-        Graphics g(pic.dc);
+        Graphics g(&pic);
         g.SetSmoothingMode(SmoothingModeAntiAlias);
         g.SetClip(&clip);
         SolidBrush brush(Color(160, 40, 120, 200));
@@ -114,7 +99,6 @@ void Run(benchmark::State& state, bool bFill, int count, int n, double size) {
           cairo_destroy(cr);
         }
       });
-  pic.bm->UnlockSurface(s);
 }
 
 void BM_StrokesUnderTurnedClip(benchmark::State& state) { Run(state, false, 2000, 12, 24); }
