@@ -178,6 +178,16 @@ struct DrawCase {
 
 std::vector<DrawCase> Drawings() {
   static const std::shared_ptr<Bitmap> tile = Tile();
+  static const std::shared_ptr<Bitmap> big = [] {
+    auto bm = std::make_shared<Bitmap>(450, 270, PixelFormat32bppARGB);
+    std::mt19937 rng(3);
+    for (int y = 0; y < 270; ++y)
+      for (int x = 0; x < 450; ++x) {
+        const uint32_t v = rng();
+        bm->SetPixel(x, y, Color(BYTE(x % 40 < 20 ? 0 : v >> 24), BYTE(v >> 16), BYTE(v >> 8), BYTE(v)));
+      }
+    return bm;
+  }();
   return {
       {"crossing fill",
        [](Graphics& g) {
@@ -250,6 +260,12 @@ std::vector<DrawCase> Drawings() {
        [](Graphics& g) {
          g.SetInterpolationMode(InterpolationModeBilinear);
          g.DrawImage(tile.get(), RectF(5, 3, 150.5F, 93));
+       }},
+      {"shrunk image",
+       [](Graphics& g) {
+         // Drawn the way smoothed text is: shrunk with the best filter.
+         g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+         g.DrawImage(big.get(), RectF(2, 4, 150, 90), 0, 0, 450, 270, UnitPixel, nullptr);
        }},
       {"clear", [](Graphics& g) { g.Clear(Color(128, 10, 200, 90)); }},
   };
