@@ -8,6 +8,7 @@
 
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdiplus/GdipGraphics.h"
+#include "platform/gdiplus/GdipOutsideKeep.h"
 
 namespace Gdiplus {
 
@@ -71,8 +72,13 @@ class Graphics::Canvas {
       if (r[0].x1 <= 0 && r[0].y1 <= 0 && r[0].x2 >= w && r[0].y2 >= h) clip = nullptr;
     }
     if (clip) {
-      for (int i = 0; i < n; ++i) cairo_rectangle(m_cr, r[i].x1, r[i].y1, r[i].x2 - r[i].x1, r[i].y2 - r[i].y1);
-      if (n == 0) cairo_rectangle(m_cr, 0, 0, 0, 0);
+      GdiBox one;
+      if (n > 1 && KeepOutside(*clip, box, one)) {
+        cairo_rectangle(m_cr, one.left, one.top, one.right - one.left, one.bottom - one.top);
+      } else {
+        for (int i = 0; i < n; ++i) cairo_rectangle(m_cr, r[i].x1, r[i].y1, r[i].x2 - r[i].x1, r[i].y2 - r[i].y1);
+        if (n == 0) cairo_rectangle(m_cr, 0, 0, 0, 0);
+      }
       cairo_clip(m_cr);
     }
     if (g.m_pixelOffset != PixelOffsetModeHalf && g.m_pixelOffset != PixelOffsetModeHighQuality)
@@ -86,6 +92,7 @@ class Graphics::Canvas {
   }
   ~Canvas() {
     if (m_cr) cairo_destroy(m_cr);
+    m_outside.PutBack();
     Drop();
   }
   cairo_t* Cr() const { return m_cr; }
@@ -106,6 +113,21 @@ class Graphics::Canvas {
   }
 
  private:
+  // A clip of several boxes: the drawing is clipped to one box, the
+  // region's extent within the operation's pixels, and the pixels there
+  // outside the region are kept to be put back. False where they cannot be.
+  bool KeepOutside(const GdiArea& region, const GdiBox* box, GdiBox& one) {
+    one = region.Extents();
+    if (box) {
+      one.left = std::max(one.left, box->left), one.top = std::max(one.top, box->top);
+      one.right = std::min(one.right, box->right), one.bottom = std::min(one.bottom, box->bottom);
+    }
+    if (one.IsEmpty()) {
+      one = GdiBox{};
+      return true;
+    }
+    return m_outside.Take(m_s, region, one);
+  }
   uint32_t* Row(int y) {
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_s) +
                                        ptrdiff_t(y - m_box.top) * cairo_image_surface_get_stride(m_s));
@@ -131,6 +153,7 @@ class Graphics::Canvas {
   bool m_bPart = false;
   cairo_surface_t* m_s = nullptr;
   cairo_t* m_cr = nullptr;
+  GdipOutsideKeep m_outside;
 };
 
 }  // namespace Gdiplus

@@ -231,8 +231,9 @@ class SeenPixels {
     std::fill(std::begin(m_in), std::end(m_in), 0u);
     std::fill(std::begin(m_out), std::end(m_out), m_zero);
   }
-  // Whether transparent pixels stay transparent.
-  bool KeepsTransparency() const { return m_zero == 0; }
+  // Whether transparent pixels stay transparent (always without a map,
+  // whatever the last map made of them).
+  bool KeepsTransparency() const { return !m_map || m_zero == 0; }
   uint32_t operator()(uint32_t p) {
     if (!m_map) return p;
     if (p == m_lastIn) return m_lastOut;

@@ -356,6 +356,23 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
   EXPECT_GT(drawnHere, 900);
 }
 
+// A drawing without attributes, after one whose attributes ink transparent
+// pixels (left to cairo), is drawn here as before.
+TEST(GdipShrink, DrawingWithoutAttributesAfterOnesThatInkTransparency) {
+  std::mt19937 rng(11);
+  cairo_surface_t* source = MakeSource(rng, 120, 60);
+  const auto ink = [](const void*, uint32_t p) { return p | 0xFF000000u; };
+  const Gdiplus::GdipPixelMap inking{ink, nullptr, "ink"};
+  cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_ARGB32, 60, 40);
+  cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+  cairo_surface_t* inked = Copy(cairoTarget);
+  EXPECT_FALSE(DrawShrunk(inked, source, CAIRO_FILTER_BEST, Clip{}, 5, 4, 40, 20, 0, 0, 120, 60, &inking));
+  DrawThroughCairo(cairoTarget, source, CAIRO_FILTER_BEST, Clip{}, 5, 4, 40, 20, 0, 0, 120, 60);
+  EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, 5, 4, 40, 20, 0, 0, 120, 60));
+  EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "");
+  for (cairo_surface_t* s : {source, cairoTarget, shrunkTarget, inked}) cairo_surface_destroy(s);
+}
+
 // Attributes made alike have one identity; any setting that changes a
 // pixel gives another, so that no drawing maps through another's pixels.
 TEST(GdipShrink, AttributesShareAnIdentityOnlyWhenAlike) {
