@@ -236,9 +236,8 @@ KVT_PATH_AVX2 int InsideWalkAvx2(const _FPOINT* points, int count, int at, const
       inside |= static_cast<uint64_t>(inBits & (inBits >> 1) & 5u) << (2 * k);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(device + k + 1), ForwardPair(b, lanes));
     }
-    // The last segment of the polyline is never joined to another.
-    const int last = count - 2 - at;
-    if (last < pairs) joins &= (uint64_t{1} << (2 * last)) - 1;
+    // The last segment of the polyline, never joined to another, is left
+    // to the walk one vertex at a time: a join there would pass the block.
     int k = 0;
     while (k < pairs) {
       const int to = k + 1 + static_cast<int>((joins >> (2 * k)) & 1);
