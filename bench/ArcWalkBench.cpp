@@ -56,16 +56,21 @@ bool LoadArcs(int level, WorldArcs& out) {
   return !out.arcs.empty();
 }
 
-void BM_ArcDeviceParts(benchmark::State& state) {
+// The arcs of the level the benchmark's first argument names; false, the
+// benchmark skipped, without them.
+bool ArcsOfLevel(benchmark::State& state, WorldArcs& world) {
   HxConfSetTarget(u"@None");
   const int level = static_cast<int>(state.range(0));
+  if (LoadArcs(level, world)) return true;
+  state.SkipWithError((WorldPath(level) + " is missing or has no arcs: run scripts/make-bench-data.sh").c_str());
+  return false;
+}
+
+void BM_ArcDeviceParts(benchmark::State& state) {
   // The lanes of the walk: 128 bits, or the widest the processor has.
   state.counters["lanes"] = DevicePathLanes(static_cast<int>(state.range(1)));
   WorldArcs world;
-  if (!LoadArcs(level, world)) {
-    state.SkipWithError((WorldPath(level) + " is missing or has no arcs: run scripts/make-bench-data.sh").c_str());
-    return;
-  }
+  if (!ArcsOfLevel(state, world)) return;
   const int w = 1024, h = 512;
   HxAffine affine;
   affine.SetViewRect(HxRotRect(0, 0, 360, 180), _FRECT(0, 0, w, h), 0, 1);
@@ -106,15 +111,8 @@ BENCHMARK(BM_ArcDeviceParts)->ArgsProduct({{110, 10}, {128, 256}})->Unit(benchma
 // the same picture (a fifth of a pixel) and the points kept taken to the
 // device. Counters: the vertices read and the points kept.
 void BM_RingRunThinning(benchmark::State& state) {
-  HxConfSetTarget(u"@None");
-  const int level = static_cast<int>(state.range(0));
-  // The lanes of the walk: 128 bits, or the widest the processor has.
-  state.counters["lanes"] = DevicePathLanes(static_cast<int>(state.range(1)));
   WorldArcs world;
-  if (!LoadArcs(level, world)) {
-    state.SkipWithError((WorldPath(level) + " is missing or has no arcs: run scripts/make-bench-data.sh").c_str());
-    return;
-  }
+  if (!ArcsOfLevel(state, world)) return;
   HxAffine affine;
   affine.SetViewRect(HxRotRect(0, 0, 360, 180), _FRECT(0, 0, 1024, 512), 0, 1);
   const double step = 0.2 * 360.0 / 1024;
@@ -138,7 +136,7 @@ void BM_RingRunThinning(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["kept"] = static_cast<double>(points);
 }
-BENCHMARK(BM_RingRunThinning)->ArgsProduct({{110, 10}, {128, 256}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RingRunThinning)->Arg(110)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // The whole picture of the world (1024 x 512, countries filled, outlined
 // and labelled, PNG) drawn on the widest lanes ("ours") and on the 128-bit
