@@ -18,6 +18,7 @@
 
 #include "bench/BenchAlternate.h"
 #include "bench/BenchWorld.h"
+#include "draw/HxGdiContext.h"
 #include "geom/DevicePath.h"
 #include "geom/HxAffine.h"
 #include "layer/KvtLayer.h"
@@ -139,10 +140,13 @@ void BM_RingRunThinning(benchmark::State& state) {
 BENCHMARK(BM_RingRunThinning)->Arg(110)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 // The whole picture of the world (1024 x 512, countries filled, outlined
-// and labelled, PNG) drawn on the widest lanes ("ours") and on the 128-bit
-// lanes ("peer"), alternating in one run.
+// and labelled, PNG; lines and fills anti-aliased through the GDI+ layer,
+// as the demo page's module draws them) drawn on the widest lanes ("ours")
+// and on the 128-bit lanes ("peer"), alternating in one run.
 void BM_WorldPictureLanes(benchmark::State& state) {
   HxConfSetTarget(u"@None");
+  HxGdiContext& gdi = *HxGdiContext::Get();
+  gdi.HxGdi = gdi.LineDraw = gdi.PolFill = gdi.AntiAliasFont = 1;
   const int level = static_cast<int>(state.range(0));
   KvtMgr project(1);
   if (!project.LoadFile(HxU16FromUtf8(WorldPath(level)))) {
