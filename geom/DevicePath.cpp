@@ -307,7 +307,9 @@ public:
     int at = i;
 #ifdef KVT_PATH_AVX2
     if constexpr (std::is_same_v<Map, AffineMap>) {
-      if (LaneBits() == 256) {
+      // A stretch of a few vertices costs the wide walk more to set up than it saves.
+      constexpr int kWideFrom = 16;
+      if (LaneBits() == 256 && count - at > kWideFrom) {
         PartsWriter::End end = parts.TakeEnd();
         at = InsideWalkAvx2(points, count, at, v, map.affine, end);
         parts.PutEnd(end);
