@@ -3,7 +3,8 @@
 // scripts/make-bench-data.sh in $KVT_BENCH_DATA, default build/bench-data)
 // walked to device parts as the arc drawer walks them for a picture of the
 // whole world, 1024 x 512: clipped to the view, steps below a pixel thinned,
-// mapped and repeated device points dropped. Counters: the vertices read,
+// mapped and repeated device points dropped, on the 128-bit lanes and the
+// widest the processor has (the second argument). Counters: the vertices read,
 // the device points given, their runs (a stroke each) and the points that
 // go on straight in the direction of the step before (those a cairo path
 // folds into that step).
@@ -15,6 +16,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "bench/BenchAlternate.h"
+#include "bench/BenchWorld.h"
+#include "draw/HxGdiContext.h"
 #include "geom/DevicePath.h"
 #include "geom/HxAffine.h"
 #include "layer/KvtLayer.h"
@@ -53,14 +57,21 @@ bool LoadArcs(int level, WorldArcs& out) {
   return !out.arcs.empty();
 }
 
-void BM_ArcDeviceParts(benchmark::State& state) {
+// The arcs of the level the benchmark's first argument names; false, the
+// benchmark skipped, without them.
+bool ArcsOfLevel(benchmark::State& state, WorldArcs& world) {
   HxConfSetTarget(u"@None");
   const int level = static_cast<int>(state.range(0));
+  if (LoadArcs(level, world)) return true;
+  state.SkipWithError((WorldPath(level) + " is missing or has no arcs: run scripts/make-bench-data.sh").c_str());
+  return false;
+}
+
+void BM_ArcDeviceParts(benchmark::State& state) {
+  // The lanes of the walk: 128 bits, or the widest the processor has.
+  state.counters["lanes"] = DevicePathLanes(static_cast<int>(state.range(1)));
   WorldArcs world;
-  if (!LoadArcs(level, world)) {
-    state.SkipWithError((WorldPath(level) + " is missing or has no arcs: run scripts/make-bench-data.sh").c_str());
-    return;
-  }
+  if (!ArcsOfLevel(state, world)) return;
   const int w = 1024, h = 512;
   HxAffine affine;
   affine.SetViewRect(HxRotRect(0, 0, 360, 180), _FRECT(0, 0, w, h), 0, 1);
@@ -95,6 +106,64 @@ void BM_ArcDeviceParts(benchmark::State& state) {
   state.counters["collinear"] = static_cast<double>(collinear);
   state.counters["strokes"] = static_cast<double>(strokes);
 }
-BENCHMARK(BM_ArcDeviceParts)->Arg(110)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ArcDeviceParts)->ArgsProduct({{110, 10}, {128, 256}})->Unit(benchmark::kMicrosecond);
+
+// The inner vertices of every arc thinned as the polygon rings thin them for
+// the same picture (a fifth of a pixel) and the points kept taken to the
+// device. Counters: the vertices read and the points kept.
+void BM_RingRunThinning(benchmark::State& state) {
+  WorldArcs world;
+  if (!ArcsOfLevel(state, world)) return;
+  HxAffine affine;
+  affine.SetViewRect(HxRotRect(0, 0, 360, 180), _FRECT(0, 0, 1024, 512), 0, 1);
+  const double step = 0.2 * 360.0 / 1024;
+  std::vector<const _FPOINT*> kept;
+  std::vector<POINT> device;
+  size_t vertices = 0, points = 0;
+  auto thin = [&](const _ARC* a) {
+    const size_t inner = static_cast<size_t>(a->nAP - 1);
+    kept.resize(inner);
+    const size_t n = ThinRunByStep(a->AP[0], a->AP + 1, inner, step, step, kept.data());
+    device.resize(n);
+    for (size_t k = 0; k < n; ++k) device[k] = affine.ForwardToPoint(kept[k]->x, kept[k]->y);
+    return n;
+  };
+  for (auto _ : state)
+    for (const _ARC* a : world.arcs) {
+      thin(a);
+      benchmark::DoNotOptimize(device.data());
+    }
+  for (const _ARC* a : world.arcs) vertices += static_cast<size_t>(a->nAP - 1), points += thin(a);
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["kept"] = static_cast<double>(points);
+}
+BENCHMARK(BM_RingRunThinning)->Arg(110)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// The whole picture of the world (1024 x 512, countries filled, outlined
+// and labelled, PNG; lines and fills anti-aliased through the GDI+ layer,
+// as the demo page's module draws them) drawn on the widest lanes ("ours")
+// and on the 128-bit lanes ("peer"), alternating in one run.
+void BM_WorldPictureLanes(benchmark::State& state) {
+  HxConfSetTarget(u"@None");
+  HxGdiContext& gdi = *HxGdiContext::Get();
+  gdi.HxGdi = gdi.LineDraw = gdi.PolFill = gdi.AntiAliasFont = 1;
+  const int level = static_cast<int>(state.range(0));
+  KvtMgr project(1);
+  if (!project.LoadFile(HxU16FromUtf8(WorldPath(level)))) {
+    state.SkipWithError((WorldPath(level) + " was not loaded: run scripts/make-bench-data.sh").c_str());
+    return;
+  }
+  LabelCountries(project);
+  size_t wide = 0, narrow = 0;
+  auto draw = [&](int lanes, size_t& bytes) {
+    DevicePathLanes(lanes);
+    bytes = RenderWorldPngSized(project, nullptr, 1024, 512, 180, nullptr);
+  };
+  BenchAlternate(state, [&] { draw(256, wide); }, [&] { draw(128, narrow); });
+  DevicePathLanes(256);
+  if (!wide || wide != narrow) state.SkipWithError("the pictures differ in size");
+  state.counters["lanes"] = DevicePathLanes(256);
+}
+BENCHMARK(BM_WorldPictureLanes)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "geom/DevicePath.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, double stepX, double stepY,
@@ -49,6 +53,37 @@ size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, d
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KVT_PATH_AVX2 __attribute__((target("avx2")))
+
+// Two points in one register: a's x and y, then b's.
+KVT_PATH_AVX2 inline __m256d PointPair(const _FPOINT& a, const _FPOINT& b) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&a.x)), _mm_loadu_pd(&b.x), 1);
+}
+
+#endif
+
+// The widest lanes the walks take: 256 where the processor has AVX2.
+int& LaneBits() {
+  static int bits = [] {
+#ifdef KVT_PATH_AVX2
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return 256;
+#endif
+    return 128;
+  }();
+  return bits;
+}
+
+}  // namespace
+
+int DevicePathLanes(int widest) {
+  static const int best = LaneBits();
+  return LaneBits() = widest >= 256 ? best : 128;
+}
+
+namespace {
+
 // The parts as they are written: room for every point and part a polyline
 // of `count` points can give (a part of two points per segment at most),
 // filled in place and cut to size at the end.
@@ -84,24 +119,34 @@ public:
     length_ += fresh;
     last_ = d;  // a repeat equals it
   }
-  // Add of every point next(d) gives until it gives none, the part's end
-  // held in locals meanwhile (the stores of the points may not touch them).
+  // The end of the part being written: where its next point goes, its last
+  // point and its length, held in locals by the walks that add many points
+  // (the stores of the points may not touch them).
+  struct End {
+    POINT* at;
+    POINT last;
+    int length;
+  };
+  End TakeEnd() const { return End{points_ + used_, last_, length_}; }
+  void PutEnd(const End& end) {
+    used_ = static_cast<size_t>(end.at - points_);
+    last_ = end.last;
+    length_ = end.length;
+  }
+  // Add of every point next(d) gives until it gives none.
   template <typename Next>
   void AddWhile(Next&& next) {
-    POINT* at = points_ + used_;
-    POINT last = last_;
-    int length = length_;
+    End end = TakeEnd();
     POINT d;
-    while (next(d)) {
-      const int fresh = (last.x != d.x) | (last.y != d.y);
-      *at = d;
-      at += fresh;
-      length += fresh;
-      last = d;
-    }
-    used_ = static_cast<size_t>(at - points_);
-    last_ = last;
-    length_ = length;
+    while (next(d)) AddTo(end, d);
+    PutEnd(end);
+  }
+  static void AddTo(End& end, const POINT& d) {
+    const int fresh = (end.last.x != d.x) | (end.last.y != d.y);
+    *end.at = d;
+    end.at += fresh;
+    end.length += fresh;
+    end.last = d;  // a repeat equals it
   }
 
 private:
@@ -121,6 +166,95 @@ struct FunctionMap {
   const DeviceMapping& map;
   POINT operator()(const _FPOINT& w) const { return map.function(map.context, w); }
 };
+
+// The stretch of the segment walk inside the view, as SegmentWalk::Inside
+// walks it: from vertex `at`, the next vertex is the one after when the
+// step to it is no short step or the last one, else the one after that;
+// the walk stops before a vertex outside the view (or NaN). With AVX2 the
+// short steps and the vertices inside are found 32 at a time, two points
+// to a register, and the walk goes from bit to bit; the comparisons are
+// the scalar walk's, and each vertex passed is mapped by the same affine
+// rounding.
+struct InsideView {
+  double x1, y1, x2, y2;  // the view box, infinite with clipping off
+  double stepX, stepY;
+};
+
+#ifdef KVT_PATH_AVX2
+// The affine transform's terms for two points side by side.
+struct AffineLanes {
+  __m256d x, y, shift;  // the factors of x and of y and the shift, each for (device x, device y) twice
+};
+
+KVT_PATH_AVX2 inline AffineLanes LanesOf(const HxAffine& affine) {
+  const HxMatrix3& f = affine.forward;
+  return AffineLanes{_mm256_setr_pd(f.m[0][0], f.m[0][1], f.m[0][0], f.m[0][1]),
+                     _mm256_setr_pd(f.m[1][0], f.m[1][1], f.m[1][0], f.m[1][1]),
+                     _mm256_setr_pd(f.m[2][0], f.m[2][1], f.m[2][0], f.m[2][1])};
+}
+
+// The device points of two map points (a's x and y, then b's), as
+// HxAffine::ForwardToPoint rounds them: the same products and sums in the
+// same order, half a unit added with the sign, held within the 32-bit range
+// and truncated, NaN to 0.
+KVT_PATH_AVX2 inline __m128i ForwardPair(__m256d pair, const AffineLanes& t) {
+  const __m256d xx = _mm256_movedup_pd(pair), yy = _mm256_permute_pd(pair, 0xF);
+  const __m256d o = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(xx, t.x), _mm256_mul_pd(yy, t.y)), t.shift);
+  const __m256d sign = _mm256_and_pd(o, _mm256_set1_pd(-0.0));
+  __m256d r = _mm256_add_pd(o, _mm256_or_pd(_mm256_set1_pd(0.5), sign));
+  r = _mm256_min_pd(_mm256_max_pd(r, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0));
+  r = _mm256_and_pd(r, _mm256_cmp_pd(o, o, _CMP_ORD_Q));
+  return _mm256_cvttpd_epi32(r);
+}
+
+KVT_PATH_AVX2 int InsideWalkAvx2(const _FPOINT* points, int count, int at, const InsideView& v,
+                                 const HxAffine& affine, PartsWriter::End& partEnd) {
+  PartsWriter::End end = partEnd;  // in registers: the points' stores may not touch it
+  const __m256d step = _mm256_setr_pd(v.stepX, v.stepY, v.stepX, v.stepY);
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
+  const __m256d low = _mm256_setr_pd(v.x1, v.y1, v.x1, v.y1), high = _mm256_setr_pd(v.x2, v.y2, v.x2, v.y2);
+  const AffineLanes lanes = LanesOf(affine);
+  constexpr int kPairs = 32;  // segments looked at in one block (two bits each)
+  POINT device[kPairs + 1];   // the device points of the block's vertices after its first
+  for (;;) {
+    // Segment k of the block runs from vertex at + k to at + k + 1; its
+    // bit 2k in joins: the step is short, no repeat and not the last one;
+    // bit 2k in inside: vertex at + k + 1 lies in the view.
+    const int left = count - 1 - at;
+    if (left < 2) break;
+    const int pairs = std::min(kPairs, left & ~1);
+    const _FPOINT* p = points + at;
+    uint64_t joins = 0, inside = 0;
+    for (int k = 0; k < pairs; k += 2) {
+      const __m256d a = PointPair(p[k], p[k + 1]), b = PointPair(p[k + 1], p[k + 2]);
+      const __m256d d = _mm256_and_pd(_mm256_sub_pd(b, a), magnitude);
+      const unsigned shortBits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, step, _CMP_LT_OQ)));
+      const unsigned moveBits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(b, a, _CMP_NEQ_UQ)));
+      const __m256d in = _mm256_and_pd(_mm256_cmp_pd(b, low, _CMP_GE_OQ), _mm256_cmp_pd(b, high, _CMP_LE_OQ));
+      const unsigned inBits = static_cast<unsigned>(_mm256_movemask_pd(in));
+      joins |= static_cast<uint64_t>(shortBits & (shortBits >> 1) & (moveBits | (moveBits >> 1)) & 5u) << (2 * k);
+      inside |= static_cast<uint64_t>(inBits & (inBits >> 1) & 5u) << (2 * k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(device + k + 1), ForwardPair(b, lanes));
+    }
+    // The last segment of the polyline, never joined to another, is left
+    // to the walk one vertex at a time: a join there would pass the block.
+    int k = 0;
+    while (k < pairs) {
+      const int to = k + 1 + static_cast<int>((joins >> (2 * k)) & 1);
+      if (to > pairs) break;  // its vertex is the next block's
+      if (!((inside >> (2 * (to - 1))) & 1)) {
+        partEnd = end;
+        return at + k;
+      }
+      PartsWriter::AddTo(end, device[to]);
+      k = to;
+    }
+    at += k;
+  }
+  partEnd = end;
+  return at;
+}
+#endif
 
 // The walk of the segments: a short step that is not the last one is
 // joined to the next segment (its middle vertex left out); each segment
@@ -166,21 +300,33 @@ public:
   int Inside(int i, const Map& map, PartsWriter& parts) {
     if (!any_ || codeA_ || end_.x != points_[i].x || end_.y != points_[i].y) return i;
     constexpr double kInf = __builtin_inf();
-    const double x1 = clip_ ? clip_->x1 : -kInf, x2 = clip_ ? clip_->x2 : kInf;
-    const double y1 = clip_ ? clip_->y1 : -kInf, y2 = clip_ ? clip_->y2 : kInf;
-    const double stepX = path_.StepX(), stepY = path_.StepY();
+    const InsideView v{clip_ ? clip_->x1 : -kInf, clip_ ? clip_->y1 : -kInf, clip_ ? clip_->x2 : kInf,
+                       clip_ ? clip_->y2 : kInf, path_.StepX(), path_.StepY()};
     const _FPOINT* points = points_;
     const int count = count_;
     int at = i;
+#ifdef KVT_PATH_AVX2
+    if constexpr (std::is_same_v<Map, AffineMap>) {
+      // A stretch of a few vertices costs the wide walk more to set up than it saves.
+      constexpr int kWideFrom = 16;
+      if (LaneBits() == 256 && count - at > kWideFrom) {
+        PartsWriter::End end = parts.TakeEnd();
+        at = InsideWalkAvx2(points, count, at, v, map.affine, end);
+        parts.PutEnd(end);
+      }
+    }
+#endif
+    // The walk one vertex at a time (the last steps of the wide walk).
     parts.AddWhile([&](POINT& d) {
       if (at + 1 >= count) return false;
       const _FPOINT& a = points[at];
       const _FPOINT& n = points[at + 1];
       int to = at + 1;
-      if (at + 2 < count && std::fabs(n.x - a.x) < stepX && std::fabs(n.y - a.y) < stepY && (n.x != a.x || n.y != a.y))
+      if (at + 2 < count && std::fabs(n.x - a.x) < v.stepX && std::fabs(n.y - a.y) < v.stepY &&
+          (n.x != a.x || n.y != a.y))
         to = at + 2;
       const _FPOINT& b = points[to];
-      if (!(b.x >= x1 && b.x <= x2 && b.y >= y1 && b.y <= y2)) return false;
+      if (!(b.x >= v.x1 && b.x <= v.x2 && b.y >= v.y1 && b.y <= v.y2)) return false;
       d = map(b);
       at = to;
       return true;

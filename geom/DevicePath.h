@@ -62,6 +62,12 @@ inline bool IsShortStep(const _FPOINT& from, const _FPOINT& to, double stepX, do
 size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, double stepX, double stepY,
                      const _FPOINT** kept);
 
+// The widest lanes the walks take, 128 or 256 bits (the widest the
+// processor has of those; every width gives the same points); the width
+// taken. Set before walking, on one thread: it is for tests that compare
+// the widths.
+int DevicePathLanes(int widest);
+
 // The view clipping of one segment (at most four border moves): 1 with a and
 // b the visible part, a's side first; 0, a and b unchanged, when it is wholly
 // outside, when the moves do not settle it or when the clipped ends meet. A

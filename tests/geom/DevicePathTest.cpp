@@ -389,12 +389,26 @@ POINT AffinePoint(const void* affine, const _FPOINT& w) {
 
 }  // namespace
 
+// The walks on each lane width: the 128-bit lanes and the widest the
+// processor has (256 with AVX2), put back to the widest after each test.
+class DevicePathLanesTest : public ::testing::TestWithParam<int> {
+protected:
+  void SetUp() override { taken = DevicePathLanes(GetParam()); }
+  void TearDown() override { DevicePathLanes(256); }
+  int taken = 0;
+};
+INSTANTIATE_TEST_SUITE_P(Widths, DevicePathLanesTest, ::testing::Values(128, 256));
+
+TEST_P(DevicePathLanesTest, TheWidthAskedForIsTaken) {
+  EXPECT_TRUE(taken == GetParam() || (taken == 128 && !__builtin_cpu_supports("avx2")));
+}
+
 // Random polylines through random views (turned, scaled, shifted far off the
 // picture, with and without clipping and thinning), with long stretches
 // inside the view, short steps, repeats, NaN and infinite coordinates and
 // points far away: the device parts of both mapping roads are the reference
-// walk's, point for point.
-TEST(DevicePathParts, RandomViewsGiveTheReferenceWalkPointForPoint) {
+// walk's, point for point, on every lane width.
+TEST_P(DevicePathLanesTest, RandomViewsGiveTheReferenceWalkPointForPoint) {
   std::mt19937 rng(2099);
   std::uniform_real_distribution<double> unit(0.0, 1.0), signedUnit(-1.0, 1.0);
   std::uniform_int_distribution<int> pick(0, 19), length(0, 300);
@@ -448,4 +462,78 @@ TEST(DevicePathParts, RandomViewsGiveTheReferenceWalkPointForPoint) {
   EXPECT_GT(points, 100000u);
   EXPECT_GT(parts, 5000u);
   EXPECT_GT(joined, 100000u);
+}
+
+// Stretches inside the view of every length around the blocks the wide
+// walk reads at once (two, 32 and 64 segments), with every pattern of short
+// steps, steps of exactly the thinning step, repeats and zero steps, and a
+// vertex far off the view, on its border or just past it at every place:
+// the reference walk's parts, point for point, on every lane width. Some
+// mappings are near the 32-bit limits (the rounding holds its coordinates
+// there), some map coordinates huge.
+TEST_P(DevicePathLanesTest, StretchesAtEveryBlockEdgeGiveTheReferenceWalk) {
+  struct Pattern {
+    const char* what;
+    double dx, dy;  // the step from vertex i (a multiple of the thinning step)
+    int every;      // every `every`th step is three times as long (0: none)
+    bool repeats;   // every third vertex repeats the one before
+  };
+  const Pattern patterns[] = {
+      {"all short", 0.3, 0.2, 0, false},          {"none short", 1.5, 0.1, 0, false},
+      {"every other long", 0.4, 0.1, 2, false},   {"every third long", 0.2, 0.45, 3, false},
+      {"short with repeats", 0.3, 0.3, 0, true},  {"long with repeats", 2.0, 1.0, 5, true},
+      {"along x only", 0.99, 0.0, 7, false},      {"exactly the step along x", 1.0, 0.5, 4, false},
+      {"exactly the step along y", 0.25, 1.0, 0, false},
+  };
+  struct View {
+    const char* what;
+    double origin, scale, shift, step;
+  };
+  const View views[] = {{"near the origin", 0.0, 7.0, 0.0, 0.01},
+                        {"a binary grid", 0.0, 3.0, 0.0, 0.25},
+                        {"huge coordinates", 1e9, 1e-3, 0.0, 0.01},
+                        {"at the 32-bit edge", 0.0, 1.0, 2147483000.0, 0.01},
+                        {"past the 32-bit edge", 0.0, 3.0e7, -2147483000.0, 0.01}};
+  enum Off { kFar, kOnBorder, kPastBorder };
+  DeviceParts got;
+  size_t points = 0;
+  for (const View& view : views) {
+    HxAffine affine;
+    affine.forward.m[0][0] = view.scale, affine.forward.m[1][1] = -view.scale;
+    affine.forward.m[2][0] = view.shift - view.origin * view.scale, affine.forward.m[2][1] = 100.0;
+    const DeviceMapping map{nullptr, nullptr, &affine};
+    const double step = view.step;
+    const double extent = std::fabs(view.origin) * 1e-9 + 100.0 * step;
+    const _FRECT box(view.origin - extent, -extent, view.origin + extent, extent);
+    for (const Pattern& pattern : patterns)
+      for (int count = 2; count <= 70; ++count)
+        for (int off = -1; off < count; off += off < 3 || off > count - 4 ? 1 : 5)
+          for (const Off kind : {kFar, kOnBorder, kPastBorder}) {
+            if (off < 0 && kind != kFar) continue;
+            std::vector<_FPOINT> pts;
+            _FPOINT at(view.origin, 0.0);
+            for (int i = 0; i < count; ++i) {
+              if (i > 0 && pattern.repeats && i % 3 == 0) {
+                pts.push_back(pts.back());
+                continue;
+              }
+              const double f = pattern.every && i % pattern.every == 0 ? 3.0 : 1.0;
+              if (i > 0) at = _FPOINT(at.x + pattern.dx * step * f, at.y + pattern.dy * step * f);
+              pts.push_back(at);
+            }
+            if (off >= 0) {
+              _FPOINT& p = pts[static_cast<size_t>(off)];
+              if (kind == kFar) p.y = 1e300;
+              else if (kind == kOnBorder) p.x = box.x2;
+              else p.x = std::nextafter(box.x2, HUGE_VAL);
+            }
+            const auto expected =
+                ReferenceWalk(pts, &box, step, step, DeviceMapping{&AffinePoint, &affine, nullptr});
+            DevicePath(map).ClipTo(box).ThinBelow(step, step).PolylineParts(pts.data(), count, got);
+            ASSERT_EQ(PartsAsRuns(got), expected) << view.what << ", " << pattern.what << ", " << count
+                                                  << " vertices, vertex " << off << " moved (" << kind << ")";
+            points += got.points.size();
+          }
+  }
+  EXPECT_GT(points, 100000u);  // the stretches do give points
 }

@@ -66,7 +66,7 @@ private:
   ThinnedRun Thinned(int arc, const _FPOINT* arcFirst, size_t inner);
 
   const PaintDrawContext& m_ctx;
-  std::vector<const _FPOINT*> m_kept;  // AddRun's scratch
+  std::vector<const _FPOINT*, HxRawAllocator<const _FPOINT*>> m_kept;  // AddRun's scratch, written before read
   PaintKeptRuns m_ownRuns;                 // the numbered runs without a slot's
   PaintKeptRuns* m_runs = &m_ownRuns;      // run 0: the last unnumbered arc
   std::vector<POINT> m_loosePoints;        // its points

@@ -65,6 +65,8 @@ private:
   const _POLBRUSH* ChooseBrush(const _POL& pol, int row, bool* rowDone);
   const _POLBRUSH* WithColorValue(const _POLBRUSH* brush, int row);
   const _ARC* LiveArc(int32_t ref) const;
+  // Asks for the first and last vertices of the arc ref names, if live.
+  void AskAhead(int32_t ref) const;
   bool AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags);
   bool AddOutline(const _POL& pol, _FPOINT* closing);
   // AddOutline's checks of the outline's arcs, nothing added.
@@ -123,12 +125,22 @@ bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFl
   return true;
 }
 
+// The arcs of a ring lie anywhere in the layer's vertices: the vertices a
+// ring takes next are asked for while the arc before them is walked.
+void PolygonPass::AskAhead(int32_t ref) const {
+  const _ARC* arc = LiveArc(ref);
+  if (!arc) return;
+  __builtin_prefetch(arc->AP);
+  __builtin_prefetch(arc->AP + (arc->nAP - 1));
+}
+
 bool PolygonPass::AddOutline(const _POL& pol, _FPOINT* closing) {
   if (pol.nPBA <= 0 || !pol.PBA) return false;
   for (int k = 0; k < pol.nPBA; ++k) {
     if (Poll()) return false;
     const _ARC* arc = LiveArc(pol.PBA[k]);
     if (!arc) return false;
+    if (k + 1 < pol.nPBA) AskAhead(pol.PBA[k + 1]);
     const bool forward = pol.PBA[k] > 0;
     AddArc(*arc, pol.PBA[k], forward, 0);
     *closing = arc->AP[forward ? arc->nAP - 1 : 0];
@@ -166,6 +178,7 @@ bool PolygonPass::AddHoles(const _POL& pol, const _FPOINT& closing) {
     for (int k = child->nPBA - 1; k >= 0; --k) {
       const _ARC* arc = LiveArc(child->PBA[k]);
       if (!arc) return false;
+      if (k > 0) AskAhead(child->PBA[k - 1]);
       const bool forward = child->PBA[k] < 0;  // against the arc's sign
       AddArc(*arc, child->PBA[k], forward, k == child->nPBA - 1 ? 3 : 0);
       last = arc->AP[forward ? arc->nAP - 1 : 0];
