@@ -57,10 +57,6 @@ KVT_STAMP_AVX2 inline void EightAvx2(uint32_t* at, uint64_t m8, const StampLanes
     return;
   }
   const __m256i dd = _mm256_loadu_si256(p);
-  // The colour over itself is the colour at any coverage (the two products
-  // round to parts of the same whole): pixels a stamp before already made
-  // this colour stay as they are.
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dd, l.full)) == -1) return;
   // Each pixel's coverage in the four 16-bit lanes of its channels, the
   // pixels laid out as the unpacked picture's.
   const __m256i m2 = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(static_cast<long long>(m8)));
@@ -133,7 +129,9 @@ void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMas
   for (int my = 0; my < mask.height; ++my) {
     const uint8_t* cov = mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride;
     int a = 0, b = mask.width;
+    for (uint64_t w; a + 8 <= b && (std::memcpy(&w, cov + a, 8), w == 0);) a += 8;
     while (a < b && cov[a] == 0) ++a;
+    for (uint64_t w; b - 8 >= a && (std::memcpy(&w, cov + b - 8, 8), w == 0);) b -= 8;
     while (b > a && cov[b - 1] == 0) --b;
     inked[2 * size_t(my)] = a == b ? 0 : a;
     inked[2 * size_t(my) + 1] = a == b ? 0 : b;
