@@ -48,15 +48,9 @@ struct StampLanes {
   __m256i zero, full, c16, ff, spreadLo, spreadHi;
 };
 
-// Eight pixels under the coverage of m8 (a byte a pixel).
-KVT_STAMP_AVX2 inline void EightAvx2(uint32_t* at, uint64_t m8, const StampLanes& l) {
-  if (m8 == 0) return;
-  __m256i* const p = reinterpret_cast<__m256i*>(at);
-  if (m8 == ~uint64_t{0}) {
-    _mm256_storeu_si256(p, l.full);
-    return;
-  }
-  const __m256i dd = _mm256_loadu_si256(p);
+// Eight pixels under the coverage of m8 (a byte a pixel), neither none nor
+// full.
+KVT_STAMP_AVX2 inline __m256i OverEight(__m256i dd, uint64_t m8, const StampLanes& l) {
   // Each pixel's coverage in the four 16-bit lanes of its channels, the
   // pixels laid out as the unpacked picture's.
   const __m256i m2 = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(static_cast<long long>(m8)));
@@ -64,7 +58,7 @@ KVT_STAMP_AVX2 inline void EightAvx2(uint32_t* at, uint64_t m8, const StampLanes
   const __m256i dlo = _mm256_unpacklo_epi8(dd, l.zero), dhi = _mm256_unpackhi_epi8(dd, l.zero);
   const __m256i rlo = _mm256_adds_epu8(MulLanes(l.c16, mlo), MulLanes(dlo, _mm256_xor_si256(mlo, l.ff)));
   const __m256i rhi = _mm256_adds_epu8(MulLanes(l.c16, mhi), MulLanes(dhi, _mm256_xor_si256(mhi, l.ff)));
-  _mm256_storeu_si256(p, _mm256_packus_epi16(rlo, rhi));
+  return _mm256_packus_epi16(rlo, rhi);
 }
 
 KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
@@ -82,18 +76,23 @@ KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
   for (; i + 8 <= n; i += 8) {
     uint64_t m8;
     std::memcpy(&m8, m + i, 8);
-    EightAvx2(d + i, m8, l);
+    if (m8 == 0) continue;
+    __m256i* const at = reinterpret_cast<__m256i*>(d + i);
+    if (m8 == ~uint64_t{0}) {
+      _mm256_storeu_si256(at, l.full);
+      continue;
+    }
+    _mm256_storeu_si256(at, OverEight(_mm256_loadu_si256(at), m8, l));
   }
-  // The last few through a copy padded with no coverage, which leaves a
-  // pixel as it is.
+  // The last few pixels read and written through a mask of lanes, their
+  // coverage padded with none (which leaves a pixel as it is).
   if (const int rest = n - i; rest > 0) {
     uint64_t m8 = 0;
-    std::memcpy(&m8, m + i, size_t(rest));
+    for (int k = 0; k < rest; ++k) m8 |= uint64_t{m[i + k]} << (8 * k);
     if (m8 == 0) return;
-    uint32_t tail[8] = {};
-    std::memcpy(tail, d + i, size_t(rest) * 4);
-    EightAvx2(tail, m8, l);
-    std::memcpy(d + i, tail, size_t(rest) * 4);
+    const __m256i take = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* const at = reinterpret_cast<int*>(d + i);
+    _mm256_maskstore_epi32(at, take, OverEight(_mm256_maskload_epi32(at, take), m8, l));
   }
 }
 
