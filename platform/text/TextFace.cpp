@@ -21,9 +21,11 @@
 
 // One FreeType face of a font file, drawn through one cairo face, shared by
 // the faces of every size made from the same bytes, font index and
-// synthesised styles: opening a large font (a CJK file above all) costs
-// tens of microseconds, and cairo sets the size of its FreeType face for
-// each of its scaled fonts in turn under a lock of its own.
+// made-up styles: opening a large font (a CJK file above all) costs about
+// a tenth of a millisecond, and cairo sets the size of its FreeType face
+// for each of its scaled fonts in turn under a lock of its own. (Styles
+// made up differ in the cairo face, which cairo would share between them
+// for one FreeType face.)
 struct TextFtFace {
   FT_Face ft = nullptr;
   cairo_font_face_t* cairo = nullptr;  // owns ft (with the bytes) once made
@@ -69,7 +71,7 @@ void DoneFtFace(void* p) {
 // The FreeType face of font `index` of `bytes` with the styles `synth`
 // made up, shared while a face holds it; null when FreeType cannot open it.
 std::shared_ptr<const TextFtFace> TextFtFaceOf(const std::shared_ptr<const TextFontBytes>& bytes, int index,
-                                                   unsigned synth) {
+                                               unsigned synth) {
   struct Key {
     const TextFontBytes* bytes;
     int index;
@@ -81,11 +83,9 @@ std::shared_ptr<const TextFtFace> TextFtFaceOf(const std::shared_ptr<const TextF
   static std::mutex lock;
   static std::map<Key, std::weak_ptr<const TextFtFace>> faces;
   const Key key{bytes.get(), index, synth};
-  // A face dropped outside the lock: its cairo face may be the last
-  // reference, whose release takes the FreeType lock.
-  std::shared_ptr<const TextFtFace> found;
   std::lock_guard<std::mutex> hold(lock);
-  if (auto it = faces.find(key); it != faces.end() && (found = it->second.lock())) return found;
+  if (auto it = faces.find(key); it != faces.end())
+    if (std::shared_ptr<const TextFtFace> found = it->second.lock()) return found;
   FT_Face ft = nullptr;
   {
     std::lock_guard<std::mutex> ftLock(FtLock());

@@ -76,6 +76,6 @@ class TextFace {
   std::shared_ptr<const TextFontBytes> m_bytes;  // what m_hb and the FreeType face of m_cairo read
   hb_font_t* m_hb = nullptr;
   std::shared_ptr<const TextFtFace> m_ft;  // the FreeType and cairo faces, shared by every size
-  cairo_font_face_t* m_cairo = nullptr;            // m_ft's
+  cairo_font_face_t* m_cairo = nullptr;    // m_ft's
   mutable TextGlyphCache m_glyphs;
 };
