@@ -40,9 +40,15 @@ void AddPiece(std::u16string& text, const std::u16string& piece, const char16_t*
 
 std::u16string DisplayText(const KvtDbField* field, const _DBFIELD_DATA& data, int size) {
   if (!data.pValue) return {};
-  std::vector<char16_t> buffer(static_cast<size_t>(size), 0);
+  if (size <= 0) return {};
+  // The formatter ends what it writes with a zero: the buffer, kept by the
+  // thread, is neither cleared nor made again for each value (a map's
+  // labels format their values by the hundred).
+  static thread_local std::vector<char16_t> buffer;
+  if (buffer.size() < static_cast<size_t>(size)) buffer.resize(static_cast<size_t>(size));
+  buffer[0] = 0;
   KvtDbField::FormatDisplay(field, data.pField ? data.pField : field, data.pValue, buffer.data(), size);
-  buffer.back() = 0;
+  buffer[static_cast<size_t>(size) - 1] = 0;
   std::u16string text(buffer.data());
   return HxUnescapeNewlines(text);
 }

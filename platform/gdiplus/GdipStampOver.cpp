@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,37 +43,57 @@ KVT_STAMP_AVX2 inline __m256i MulLanes(__m256i a, __m256i b) {
   return _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101));
 }
 
+// The lanes one row of stamping works with.
+struct StampLanes {
+  __m256i zero, full, c16, ff, spreadLo, spreadHi;
+};
+
+// Eight pixels under the coverage of m8 (a byte a pixel), neither none nor
+// full.
+KVT_STAMP_AVX2 inline __m256i OverEight(__m256i dd, uint64_t m8, const StampLanes& l) {
+  // Each pixel's coverage in the four 16-bit lanes of its channels, the
+  // pixels laid out as the unpacked picture's.
+  const __m256i m2 = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(static_cast<long long>(m8)));
+  const __m256i mlo = _mm256_shuffle_epi8(m2, l.spreadLo), mhi = _mm256_shuffle_epi8(m2, l.spreadHi);
+  const __m256i dlo = _mm256_unpacklo_epi8(dd, l.zero), dhi = _mm256_unpackhi_epi8(dd, l.zero);
+  const __m256i rlo = _mm256_adds_epu8(MulLanes(l.c16, mlo), MulLanes(dlo, _mm256_xor_si256(mlo, l.ff)));
+  const __m256i rhi = _mm256_adds_epu8(MulLanes(l.c16, mhi), MulLanes(dhi, _mm256_xor_si256(mhi, l.ff)));
+  return _mm256_packus_epi16(rlo, rhi);
+}
+
 KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi32(static_cast<int>(c));
-  const __m256i c16 = _mm256_unpacklo_epi8(full, zero);  // the colour, two pixels a lane
-  const __m256i ff = _mm256_set1_epi16(0xFF);
+  StampLanes l;
+  l.zero = _mm256_setzero_si256();
+  l.full = _mm256_set1_epi32(static_cast<int>(c));
+  l.c16 = _mm256_unpacklo_epi8(l.full, l.zero);  // the colour, two pixels a lane
+  l.ff = _mm256_set1_epi16(0xFF);
   const char z = -1;  // a zero byte
-  const __m256i spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
-                                            4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
-  const __m256i spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
-                                            6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+  l.spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+  l.spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     uint64_t m8;
     std::memcpy(&m8, m + i, 8);
     if (m8 == 0) continue;
-    __m256i* at = reinterpret_cast<__m256i*>(d + i);
+    __m256i* const at = reinterpret_cast<__m256i*>(d + i);
     if (m8 == ~uint64_t{0}) {
-      _mm256_storeu_si256(at, full);
+      _mm256_storeu_si256(at, l.full);
       continue;
     }
-    // Each pixel's coverage in the four 16-bit lanes of its channels, the
-    // pixels laid out as the unpacked picture's.
-    const __m256i m2 = _mm256_broadcastq_epi64(_mm_cvtsi64_si128(static_cast<long long>(m8)));
-    const __m256i mlo = _mm256_shuffle_epi8(m2, spreadLo), mhi = _mm256_shuffle_epi8(m2, spreadHi);
-    const __m256i dd = _mm256_loadu_si256(at);
-    const __m256i dlo = _mm256_unpacklo_epi8(dd, zero), dhi = _mm256_unpackhi_epi8(dd, zero);
-    const __m256i rlo = _mm256_adds_epu8(MulLanes(c16, mlo), MulLanes(dlo, _mm256_xor_si256(mlo, ff)));
-    const __m256i rhi = _mm256_adds_epu8(MulLanes(c16, mhi), MulLanes(dhi, _mm256_xor_si256(mhi, ff)));
-    _mm256_storeu_si256(at, _mm256_packus_epi16(rlo, rhi));
+    _mm256_storeu_si256(at, OverEight(_mm256_loadu_si256(at), m8, l));
   }
-  RowScalar(d + i, m + i, n - i, c);
+  // The last few pixels read and written through a mask of lanes, their
+  // coverage padded with none (which leaves a pixel as it is).
+  if (const int rest = n - i; rest > 0) {
+    uint64_t m8 = 0;
+    for (int k = 0; k < rest; ++k) m8 |= uint64_t{m[i + k]} << (8 * k);
+    if (m8 == 0) return;
+    const __m256i take = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    int* const at = reinterpret_cast<int*>(d + i);
+    _mm256_maskstore_epi32(at, take, OverEight(_mm256_maskload_epi32(at, take), m8, l));
+  }
 }
 
 using RowFn = void (*)(uint32_t*, const uint8_t*, int, uint32_t);
@@ -98,6 +119,22 @@ void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMas
     top = std::min(top, std::max(stamps[s].y, 0));
     bottom = std::max(bottom, std::min(stamps[s].y + mask.height, picture.height));
   }
+  if (top >= bottom) return;
+  // Each mask row's columns from its first with coverage to past its last
+  // (none: both 0): only those are stamped, the run's mask being empty
+  // above and below its letters and around the short ones. Kept per thread.
+  static thread_local std::vector<int> inked;
+  inked.resize(2 * size_t(mask.height));
+  for (int my = 0; my < mask.height; ++my) {
+    const uint8_t* cov = mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride;
+    int a = 0, b = mask.width;
+    for (uint64_t w; a + 8 <= b && (std::memcpy(&w, cov + a, 8), w == 0);) a += 8;
+    while (a < b && cov[a] == 0) ++a;
+    for (uint64_t w; b - 8 >= a && (std::memcpy(&w, cov + b - 8, 8), w == 0);) b -= 8;
+    while (b > a && cov[b - 1] == 0) --b;
+    inked[2 * size_t(my)] = a == b ? 0 : a;
+    inked[2 * size_t(my) + 1] = a == b ? 0 : b;
+  }
   for (int y = top; y < bottom; ++y) {
     uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(picture.pixels) +
                                                  static_cast<ptrdiff_t>(y) * picture.stride);
@@ -107,7 +144,8 @@ void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMas
       const GdipMaskStamp& st = stamps[s];
       const int my = y - st.y;
       if (my < 0 || my >= mask.height) continue;
-      const int x0 = std::max(st.x, 0), x1 = std::min(st.x + mask.width, picture.width);
+      const int x0 = std::max(st.x + inked[2 * size_t(my)], 0);
+      const int x1 = std::min(st.x + inked[2 * size_t(my) + 1], picture.width);
       if (x1 <= x0) continue;
       const uint8_t* cov = mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride + (x0 - st.x);
       row(line + x0, cov, x1 - x0, 0xFF000000u | (st.colour & 0xFFFFFF));

@@ -13,10 +13,29 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <tuple>
 
 #include "platform/gdi/GdiDc.h"
 #include "platform/text/TextFontBytes.h"
 #include "platform/text/TextFontMap.h"
+
+// One FreeType face of a font file, drawn through one cairo face, shared by
+// the faces of every size made from the same bytes, font index and
+// made-up styles: opening a large font (a CJK file above all) costs about
+// a tenth of a millisecond, and cairo sets the size of its FreeType face
+// for each of its scaled fonts in turn under a lock of its own. (Styles
+// made up differ in the cairo face, which cairo would share between them
+// for one FreeType face.)
+struct TextFtFace {
+  FT_Face ft = nullptr;
+  cairo_font_face_t* cairo = nullptr;  // owns ft (with the bytes) once made
+  TextFtFace() = default;
+  TextFtFace(const TextFtFace&) = delete;
+  TextFtFace& operator=(const TextFtFace&) = delete;
+  ~TextFtFace() {
+    if (cairo) cairo_font_face_destroy(cairo);
+  }
+};
 
 namespace {
 
@@ -49,6 +68,48 @@ void DoneFtFace(void* p) {
   FT_Done_Face(ft->face);
 }
 
+// The FreeType face of font `index` of `bytes` with the styles `synth`
+// made up, shared while a face holds it; null when FreeType cannot open it.
+std::shared_ptr<const TextFtFace> TextFtFaceOf(const std::shared_ptr<const TextFontBytes>& bytes, int index,
+                                               unsigned synth) {
+  struct Key {
+    const TextFontBytes* bytes;
+    int index;
+    unsigned synth;
+    bool operator<(const Key& o) const {
+      return std::tie(bytes, index, synth) < std::tie(o.bytes, o.index, o.synth);
+    }
+  };
+  static std::mutex lock;
+  static std::map<Key, std::weak_ptr<const TextFtFace>> faces;
+  const Key key{bytes.get(), index, synth};
+  std::lock_guard<std::mutex> hold(lock);
+  if (auto it = faces.find(key); it != faces.end())
+    if (std::shared_ptr<const TextFtFace> found = it->second.lock()) return found;
+  FT_Face ft = nullptr;
+  {
+    std::lock_guard<std::mutex> ftLock(FtLock());
+    if (!FtLibrary() ||
+        FT_New_Memory_Face(FtLibrary(), bytes->Data(), static_cast<FT_Long>(bytes->Size()), index, &ft) != 0)
+      return nullptr;
+  }
+  auto shared = std::make_shared<TextFtFace>();
+  shared->ft = ft;
+  shared->cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
+  auto held = std::make_unique<FtFace>(FtFace{ft, bytes});
+  if (cairo_font_face_set_user_data(shared->cairo, &kFtFaceKey, held.get(), DoneFtFace) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(shared->cairo);
+    shared->cairo = nullptr;
+    DoneFtFace(held.release());
+    return nullptr;
+  }
+  held.release();  // cairo owns it now
+  if (synth) cairo_ft_font_face_set_synthesize(shared->cairo, synth);
+  for (auto it = faces.begin(); it != faces.end();) it = it->second.expired() ? faces.erase(it) : std::next(it);
+  faces[key] = shared;
+  return shared;
+}
+
 // Faces by the bytes of their logical font and the font map in force; kept for the life of the process
 // up to a bound, then started afresh. Every text call of every paint looks its face up here: lookups
 // share the lock.
@@ -75,7 +136,6 @@ std::string KeyOf(const LOGFONTW& lf) {
 
 TextFace::~TextFace() {
   if (m_hb) hb_font_destroy(m_hb);
-  if (m_cairo) cairo_font_face_destroy(m_cairo);
 }
 
 std::shared_ptr<const TextFace> TextFace::FromLogFont(const LOGFONTW& lf) {
@@ -110,13 +170,15 @@ bool TextFace::Open(const LOGFONTW& lf) {
 
   m_bytes = TextFontBytes::Of(m_file.path);
   if (!m_bytes) return false;
-  FT_Face ft = nullptr;
-  {
-    std::lock_guard<std::mutex> lock(FtLock());
-    if (!FtLibrary() || FT_New_Memory_Face(FtLibrary(), m_bytes->Data(), static_cast<FT_Long>(m_bytes->Size()),
-                                           m_file.index, &ft) != 0)
-      return false;
-  }
+  unsigned synth = 0;
+  if (m_file.bSynthBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
+  if (m_file.bSynthItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+  m_ft = TextFtFaceOf(m_bytes, m_file.index, synth);
+  if (!m_ft) return false;
+  m_cairo = m_ft->cairo;
+  // Only what the file gives, the same at every size, is read from the
+  // shared face.
+  const FT_Face ft = m_ft->ft;
   if (m_file.family.empty() && ft->family_name) m_file.family = ft->family_name;
   m_upem = ft->units_per_EM > 0 ? ft->units_per_EM : 1000;
   if (ft->units_per_EM != 0) {
@@ -172,20 +234,6 @@ bool TextFace::Open(const LOGFONTW& lf) {
   m_ulSize = std::max(1.0, ulSize * s);
   m_stPos = -stPos * s;
   m_stSize = std::max(1.0, stSize * s);
-
-  m_cairo = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
-  auto held = std::make_unique<FtFace>(FtFace{ft, m_bytes});
-  if (cairo_font_face_set_user_data(m_cairo, &kFtFaceKey, held.get(), DoneFtFace) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(m_cairo);
-    m_cairo = nullptr;
-    DoneFtFace(held.release());
-    return false;
-  }
-  held.release();  // cairo owns it now
-  unsigned synth = 0;
-  if (m_file.bSynthBold) synth |= CAIRO_FT_SYNTHESIZE_BOLD;
-  if (m_file.bSynthItalic) synth |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
-  if (synth) cairo_ft_font_face_set_synthesize(m_cairo, synth);
 
   m_hb = hb_font_create(m_bytes->HbFace(m_file.index));
   hb_font_set_scale(m_hb, m_upem, m_upem);

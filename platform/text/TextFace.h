@@ -17,6 +17,7 @@ typedef struct hb_font_t hb_font_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 typedef struct _cairo cairo_t;
 class GdiDc;
+struct TextFtFace;
 
 class TextFace {
  public:
@@ -74,6 +75,7 @@ class TextFace {
   double m_emReach = -1;
   std::shared_ptr<const TextFontBytes> m_bytes;  // what m_hb and the FreeType face of m_cairo read
   hb_font_t* m_hb = nullptr;
-  cairo_font_face_t* m_cairo = nullptr;
+  std::shared_ptr<const TextFtFace> m_ft;  // the FreeType and cairo faces, shared by every size
+  cairo_font_face_t* m_cairo = nullptr;    // m_ft's
   mutable TextGlyphCache m_glyphs;
 };

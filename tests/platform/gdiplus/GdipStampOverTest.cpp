@@ -48,9 +48,17 @@ Case RandomCase(std::mt19937& rng) {
   std::uniform_int_distribution<int> sx(-c.mw - 2, c.pw + 2), sy(-c.mh - 2, c.ph + 2), grid(0, 4);
   const bool grid0 = pct(rng) < 50;
   const int gx = sx(rng) / 2, gy = sy(rng) / 2;
+  const auto anyColour = [&] {
+    return uint32_t(byte(rng)) << 24 | uint32_t(byte(rng)) << 16 | uint32_t(byte(rng)) << 8 | uint32_t(byte(rng));
+  };
+  // An edge's stamps share one colour, which some of the picture may
+  // already have; the text's own comes last.
+  const uint32_t edge = anyColour();
+  if (grid0 && pct(rng) < 50)
+    for (uint32_t& p : c.picture)
+      if (pct(rng) < 30) p = 0xFF000000u | edge;
   for (int s = 0; s < n; ++s) {
-    const uint32_t colour = uint32_t(byte(rng)) << 24 | uint32_t(byte(rng)) << 16 | uint32_t(byte(rng)) << 8 |
-                            uint32_t(byte(rng));
+    const uint32_t colour = grid0 && s + 1 < n ? edge : anyColour();
     // As an edge's stamps lie: on a grid of even steps; or anywhere.
     if (grid0) c.stamps.push_back({gx + 2 * grid(rng), gy + 2 * grid(rng), colour});
     else c.stamps.push_back({sx(rng), sy(rng), colour});

@@ -1,6 +1,15 @@
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +37,78 @@ std::string TempPath(const char* name) {
   return std::string(dir && *dir ? dir : "/tmp") + "/" + name;
 }
 
+// The coverage cairo draws of `text` in `face` (its own FreeType face of the
+// file when `own`, else the face's) on a clear 8-bit surface, with the
+// face's size and the options text is drawn with.
+std::vector<uint8_t> Drawn(const TextFace& face, const char* text, cairo_font_face_t* own = nullptr) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 160, 64);
+  cairo_t* cr = cairo_create(s);
+  face.Apply(cr, false, false);
+  if (own) cairo_set_font_face(cr, own);
+  cairo_move_to(cr, 4, 48);
+  cairo_show_text(cr, text);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  std::vector<uint8_t> out(data, data + size_t(cairo_image_surface_get_stride(s)) * 64);
+  cairo_surface_destroy(s);
+  return out;
+}
+
 }  // namespace
+
+TEST(TextFontBytes, SizesOfOneStyleShareOneFreeTypeFaceAndDrawAsFacesOfTheirOwn) {
+  LOGFONTW boldFont = TextTestFont(u"MS Gothic", -40);
+  boldFont.lfWeight = FW_BOLD;
+  const std::shared_ptr<const TextFace> faces[] = {TextFace::FromLogFont(TextTestFont(u"MS Gothic", -12)),
+                                                   TextFace::FromLogFont(TextTestFont(u"MS Gothic", -40)),
+                                                   TextFace::FromLogFont(boldFont)};
+  for (const auto& f : faces) ASSERT_TRUE(f);
+  EXPECT_EQ(faces[0]->CairoFace(), faces[1]->CairoFace());
+  // A style made up by FreeType is a face of its own.
+  ASSERT_TRUE(faces[2]->File().bSynthBold);
+  EXPECT_NE(faces[2]->CairoFace(), faces[1]->CairoFace());
+  // What each draws is what a FreeType face of the file for it alone draws,
+  // one face after another and on several threads at once.
+  static FT_Library lib = nullptr;  // kept: cairo may hold the faces made below a while
+  if (!lib) ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  const char* text = "Ag\xe6\x9d\xb1\xe4\xba\xac";  // "Ag" and two kanji
+  std::vector<std::vector<uint8_t>> want;
+  std::vector<cairo_font_face_t*> own;
+  for (const auto& f : faces) {
+    // Read into memory of the test's own (kept past it: cairo may hold the
+    // face a while), so that no other mapping of the file is made.
+    static std::vector<std::unique_ptr<std::string>> bytes;
+    std::ifstream in(f->File().path, std::ios::binary);
+    bytes.push_back(std::make_unique<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    FT_Face ft = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes.back()->data()),
+                                 FT_Long(bytes.back()->size()), f->File().index, &ft),
+              0);
+    cairo_font_face_t* c = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
+    static const cairo_user_data_key_t kOwnFace{};
+    cairo_font_face_set_user_data(c, &kOwnFace, ft, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
+    if (f->File().bSynthBold) cairo_ft_font_face_set_synthesize(c, CAIRO_FT_SYNTHESIZE_BOLD);
+    own.push_back(c);
+    want.push_back(Drawn(*f, text, c));
+    EXPECT_NE(std::count(want.back().begin(), want.back().end(), 0), ptrdiff_t(want.back().size()));
+  }
+  EXPECT_NE(want[1], want[2]);
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(Drawn(*faces[i], text), want[i]) << i;
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(6, 0);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 40; ++k) {
+        const size_t i = size_t(t + k) % 3;
+        if (Drawn(*faces[i], text) != want[i]) ++wrong[size_t(t)];
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<int>(6, 0));
+  for (cairo_font_face_t* c : own) cairo_font_face_destroy(c);
+}
 
 TEST(TextFontBytes, FacesOfOneFileAtEverySizeShareOneMappingOfIt) {
   auto small = TextFace::FromLogFont(TextTestFont(u"MS Gothic", -12));
