@@ -29,37 +29,52 @@ struct Picture {
 
 // One random drawing: what to paint, by a seed.
 class Drawing {
- public:
-  Drawing(uint32_t seed, const Picture& pic) : m_rng(seed), m_pic(pic) {}
+public:
+  Drawing(uint32_t seed, const Picture &pic) : m_rng(seed), m_pic(pic) {}
 
-  double U(double a, double b) { return std::uniform_real_distribution<double>(a, b)(m_rng); }
-  int I(int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_rng); }
+  double U(double a, double b) {
+    return std::uniform_real_distribution<double>(a, b)(m_rng);
+  }
+  int I(int a, int b) {
+    return std::uniform_int_distribution<int>(a, b)(m_rng);
+  }
 
   std::vector<PointF> Points(int n, bool bFar) {
     std::vector<PointF> pts;
     double x = U(-20, m_pic.w + 20), y = U(-20, m_pic.h + 20);
     for (int i = 0; i < n; ++i) {
       const int kind = I(0, 9);
-      if (kind == 0) x += U(-0.3, 0.3), y += U(-0.3, 0.3);                    // sub-pixel step
-      else if (kind == 1 && bFar) x = U(-1e5, 1e5), y = U(-1e5, 1e5);         // far off
-      else if (kind == 2) x = U(0, m_pic.w), y += 0;                          // level
-      else if (kind == 3) x = std::round(x), y = std::round(U(0, m_pic.h));   // upright on a pixel edge
-      else x = U(-10, m_pic.w + 10), y = U(-10, m_pic.h + 10);
+      if (kind == 0)
+        x += U(-0.3, 0.3), y += U(-0.3, 0.3); // sub-pixel step
+      else if (kind == 1 && bFar)
+        x = U(-1e5, 1e5), y = U(-1e5, 1e5); // far off
+      else if (kind == 2)
+        x = U(0, m_pic.w), y += 0; // level
+      else if (kind == 3)
+        x = std::round(x),
+        y = std::round(U(0, m_pic.h)); // upright on a pixel edge
+      else
+        x = U(-10, m_pic.w + 10), y = U(-10, m_pic.h + 10);
       pts.emplace_back(REAL(x), REAL(y));
     }
     return pts;
   }
 
-  void View(Graphics& g) {
+  void View(Graphics &g) {
     switch (I(0, 3)) {
-      case 0: break;
-      case 1: g.TranslateTransform(REAL(U(-5, 5)), REAL(U(-5, 5))); break;
-      case 2: g.ScaleTransform(REAL(U(0.3, 3)), REAL(U(0.3, 3))); break;
-      default:
-        g.TranslateTransform(REAL(m_pic.w / 2.0), REAL(m_pic.h / 2.0));
-        g.RotateTransform(REAL(U(0, 360)));
-        g.TranslateTransform(REAL(-m_pic.w / 2.0), REAL(-m_pic.h / 2.0));
-        break;
+    case 0:
+      break;
+    case 1:
+      g.TranslateTransform(REAL(U(-5, 5)), REAL(U(-5, 5)));
+      break;
+    case 2:
+      g.ScaleTransform(REAL(U(0.3, 3)), REAL(U(0.3, 3)));
+      break;
+    default:
+      g.TranslateTransform(REAL(m_pic.w / 2.0), REAL(m_pic.h / 2.0));
+      g.RotateTransform(REAL(U(0, 360)));
+      g.TranslateTransform(REAL(-m_pic.w / 2.0), REAL(-m_pic.h / 2.0));
+      break;
     }
   }
 
@@ -69,21 +84,25 @@ class Drawing {
   }
 
   // Paints a few strokes or fills on g.
-  void Paint(Graphics& g) {
-    g.SetSmoothingMode(I(0, 7) == 0 ? SmoothingModeNone : SmoothingModeAntiAlias);
+  void Paint(Graphics &g) {
+    g.SetSmoothingMode(I(0, 7) == 0 ? SmoothingModeNone
+                                    : SmoothingModeAntiAlias);
     View(g);
-    if (I(0, 9) == 0) g.SetClip(RectF(REAL(U(0, m_pic.w / 2.0)), REAL(U(0, m_pic.h / 2.0)), REAL(U(5, m_pic.w)),
-                                      REAL(U(5, m_pic.h))));
+    if (I(0, 9) == 0)
+      g.SetClip(RectF(REAL(U(0, m_pic.w / 2.0)), REAL(U(0, m_pic.h / 2.0)),
+                      REAL(U(5, m_pic.w)), REAL(U(5, m_pic.h))));
     const int n = I(1, 4);
     for (int k = 0; k < n; ++k) {
       const bool bFar = I(0, 7) == 0;
       if (I(0, 1) == 0) {
         Pen pen(Colour(), REAL(std::exp(U(std::log(0.1), std::log(20.0)))));
-        const LineCap caps[] = {LineCapFlat, LineCapSquare, LineCapRound, LineCapTriangle};
+        const LineCap caps[] = {LineCapFlat, LineCapSquare, LineCapRound,
+                                LineCapTriangle};
         const LineCap cap = caps[I(0, 9) == 0 ? 3 : I(0, 2)];
         pen.SetStartCap(cap);
         pen.SetEndCap(cap);
-        const LineJoin joins[] = {LineJoinMiter, LineJoinBevel, LineJoinRound, LineJoinMiterClipped};
+        const LineJoin joins[] = {LineJoinMiter, LineJoinBevel, LineJoinRound,
+                                  LineJoinMiterClipped};
         pen.SetLineJoin(joins[I(0, 3)]);
         pen.SetMiterLimit(REAL(U(1, 12)));
         if (I(0, 7) == 0) {
@@ -91,13 +110,16 @@ class Drawing {
           pen.SetDashPattern(dash, 2);
         }
         const std::vector<PointF> pts = Points(I(2, 40), bFar);
-        if (I(0, 2) == 0) g.DrawPolygon(&pen, pts.data(), INT(pts.size()));
-        else g.DrawLines(&pen, pts.data(), INT(pts.size()));
+        if (I(0, 2) == 0)
+          g.DrawPolygon(&pen, pts.data(), INT(pts.size()));
+        else
+          g.DrawLines(&pen, pts.data(), INT(pts.size()));
       } else {
         GraphicsPath path(I(0, 1) ? FillModeWinding : FillModeAlternate);
         const int rings = I(1, 3);
         for (int r = 0; r < rings; ++r) {
-          const std::vector<PointF> pts = Points(I(3, r == 0 && I(0, 9) == 0 ? 3000 : 30), bFar);
+          const std::vector<PointF> pts =
+              Points(I(3, r == 0 && I(0, 9) == 0 ? 3000 : 30), bFar);
           path.AddPolygon(pts.data(), INT(pts.size()));
         }
         SolidBrush brush(Colour());
@@ -106,18 +128,18 @@ class Drawing {
     }
   }
 
- private:
+private:
   std::mt19937 m_rng;
   Picture m_pic;
 };
 
 // A picture of random pixels, the same for the same seed.
-std::unique_ptr<Bitmap> RandomPicture(const Picture& pic, uint32_t seed) {
+std::unique_ptr<Bitmap> RandomPicture(const Picture &pic, uint32_t seed) {
   auto bm = std::make_unique<Bitmap>(pic.w, pic.h, pic.format);
-  cairo_surface_t* s = bm->Surface();
+  cairo_surface_t *s = bm->Surface();
   cairo_surface_flush(s);
   std::mt19937 rng(seed);
-  unsigned char* d = cairo_image_surface_get_data(s);
+  unsigned char *d = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
   const bool bAlpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
   for (int y = 0; y < pic.h; ++y)
@@ -126,7 +148,8 @@ std::unique_ptr<Bitmap> RandomPicture(const Picture& pic, uint32_t seed) {
       if (bAlpha) {
         // Premultiplied: no channel above the alpha.
         const uint32_t a = v >> 24;
-        uint32_t r = (v >> 16 & 255) * a / 255, g = (v >> 8 & 255) * a / 255, b = (v & 255) * a / 255;
+        uint32_t r = (v >> 16 & 255) * a / 255, g = (v >> 8 & 255) * a / 255,
+                 b = (v & 255) * a / 255;
         v = a << 24 | r << 16 | g << 8 | b;
       } else {
         v |= 0xFF000000u;
@@ -137,16 +160,18 @@ std::unique_ptr<Bitmap> RandomPicture(const Picture& pic, uint32_t seed) {
   return bm;
 }
 
-std::vector<unsigned char> Bytes(Bitmap& bm) {
-  cairo_surface_t* s = bm.Surface();
+std::vector<unsigned char> Bytes(Bitmap &bm) {
+  cairo_surface_t *s = bm.Surface();
   cairo_surface_flush(s);
-  const unsigned char* d = cairo_image_surface_get_data(s);
-  return std::vector<unsigned char>(d, d + ptrdiff_t(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+  const unsigned char *d = cairo_image_surface_get_data(s);
+  return std::vector<unsigned char>(
+      d, d + ptrdiff_t(cairo_image_surface_get_stride(s)) *
+                 cairo_image_surface_get_height(s));
 }
 
 // The case painted by cairo's road and by the own road: the first seed
 // whose bytes differ, or 0.
-uint32_t FirstDifference(const Picture& pic, uint32_t from, int count) {
+uint32_t FirstDifference(const Picture &pic, uint32_t from, int count) {
   for (int i = 0; i < count; ++i) {
     const uint32_t seed = from + uint32_t(i);
     std::vector<unsigned char> out[2];
@@ -161,7 +186,8 @@ uint32_t FirstDifference(const Picture& pic, uint32_t from, int count) {
       out[road] = Bytes(*bm);
     }
     GdipOwnRoadForTest(true);
-    if (out[0] != out[1]) return seed;
+    if (out[0] != out[1])
+      return seed;
   }
   return 0;
 }
@@ -202,9 +228,10 @@ TEST(PolygonRoadBroken, ABrokenCoverIsSeen) {
   EXPECT_GT(seen, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, PolygonRoad,
-                         ::testing::Values(Picture{200, 120, PixelFormat32bppARGB},
-                                           Picture{97, 301, PixelFormat24bppRGB},
-                                           Picture{640, 320, PixelFormat32bppRGB}));
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PolygonRoad,
+    ::testing::Values(Picture{200, 120, PixelFormat32bppARGB},
+                      Picture{97, 301, PixelFormat24bppRGB},
+                      Picture{640, 320, PixelFormat32bppRGB}));
 
-}  // namespace
+} // namespace
