@@ -108,12 +108,9 @@ __attribute__((weak)) void _cairo_path_fixed_approximate_stroke_extents(const Gd
 __attribute__((weak)) cairo_status_t _cairo_path_fixed_fill_to_polygon(const Gdiplus::GdipCairoPathFixed* path,
                                                                        double tolerance,
                                                                        Gdiplus::GdipCairoPolygon* polygon);
-__attribute__((weak)) cairo_status_t _cairo_path_fixed_stroke_to_polygon(const Gdiplus::GdipCairoPathFixed* path,
-                                                                         const Gdiplus::GdipCairoStrokeStyle* style,
-                                                                         const cairo_matrix_t* ctm,
-                                                                         const cairo_matrix_t* ctmInverse,
-                                                                         double tolerance,
-                                                                         Gdiplus::GdipCairoPolygon* polygon);
+__attribute__((weak)) cairo_status_t _cairo_path_fixed_stroke_to_polygon(
+    const Gdiplus::GdipCairoPathFixed* path, const Gdiplus::GdipCairoStrokeStyle* style, const cairo_matrix_t* ctm,
+    const cairo_matrix_t* ctmInverse, double tolerance, Gdiplus::GdipCairoPolygon* polygon);
 __attribute__((weak)) void _cairo_polygon_init(Gdiplus::GdipCairoPolygon* polygon, const Gdiplus::GdipCairoBox* boxes,
                                                int numBoxes);
 __attribute__((weak)) void _cairo_polygon_fini(Gdiplus::GdipCairoPolygon* polygon);

@@ -7,8 +7,8 @@ namespace Gdiplus {
 
 namespace {
 
-constexpr int kGridX = 256; // samples across a pixel: cairo's fixed point
-constexpr int kGridY = 15;  // sample rows down a pixel
+constexpr int kGridX = 256;  // samples across a pixel: cairo's fixed point
+constexpr int kGridY = 15;   // sample rows down a pixel
 
 // An area of the grid (2 * 256 * 15 a pixel) as 8-bit coverage.
 inline uint8_t Alpha(int16_t c) { return uint8_t((int(c) * 17 + 256) >> 9); }
@@ -27,15 +27,12 @@ inline uint32_t Add8x2(uint32_t a, uint32_t b) {
 // src over dst by a coverage, each channel rounded as pixman rounds it.
 inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
   const uint8_t na = uint8_t(~a);
-  return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) |
-         (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
+  return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
 }
 
-inline int16_t Add16(int16_t v, int d) {
-  return int16_t(uint16_t(uint16_t(v) + uint16_t(d)));
-}
+inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + uint16_t(d))); }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -44,8 +41,7 @@ using QuoRem = GdipPolygonCover::QuoRem;
 
 // Merges two runs sorted by cell as cairo merges them: ties go to the run
 // being taken from.
-void Merge(Edge *const *a, size_t na, Edge *const *b, size_t nb,
-           std::vector<Edge *> &out) {
+void Merge(Edge* const* a, size_t na, Edge* const* b, size_t nb, std::vector<Edge*>& out) {
   size_t i = 0, j = 0;
   if (na == 0 || nb == 0) {
     out.insert(out.end(), a, a + na);
@@ -56,16 +52,14 @@ void Merge(Edge *const *a, size_t na, Edge *const *b, size_t nb,
   while (true) {
     if (bFromA) {
       const int x = b[j]->cell;
-      while (i < na && a[i]->cell <= x)
-        out.push_back(a[i++]);
+      while (i < na && a[i]->cell <= x) out.push_back(a[i++]);
       if (i == na) {
         out.insert(out.end(), b + j, b + nb);
         return;
       }
     } else {
       const int x = a[i]->cell;
-      while (j < nb && b[j]->cell <= x)
-        out.push_back(b[j++]);
+      while (j < nb && b[j]->cell <= x) out.push_back(b[j++]);
       if (j == nb) {
         out.insert(out.end(), a + i, a + na);
         return;
@@ -77,7 +71,7 @@ void Merge(Edge *const *a, size_t na, Edge *const *b, size_t nb,
 
 // Sorts by cell with runs doubling from one edge, merged left into right,
 // the order cairo's list sort leaves equal cells in.
-void SortEdges(std::vector<Edge *> &v, std::vector<Edge *> &tmp) {
+void SortEdges(std::vector<Edge*>& v, std::vector<Edge*>& tmp) {
   const size_t n = v.size();
   for (size_t w = 1; w < n; w *= 2) {
     tmp.clear();
@@ -89,15 +83,14 @@ void SortEdges(std::vector<Edge *> &v, std::vector<Edge *> &tmp) {
   }
 }
 
-} // namespace
+}  // namespace
 
-void GdipPolygonCover::AddEdge(const GdipCairoEdge &in) {
+void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   auto toGridY = [](int v) { return int((int64_t(kGridY) * v + 128) >> 8); };
   int ytop = toGridY(in.top), ybot = toGridY(in.bottom);
   ytop = std::max(ytop, m_ymin);
   ybot = std::min(ybot, m_ymax);
-  if (ybot <= ytop)
-    return;
+  if (ybot <= ytop) return;
   Edge e;
   e.ytop = ytop;
   e.heightLeft = ybot - ytop;
@@ -138,11 +131,10 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge &in) {
   m_edges.push_back(e);
 }
 
-void GdipPolygonCover::MergeInto(std::vector<Edge *> &bucket) {
+void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
   SortEdges(bucket, m_scratch);
   m_sorted.clear();
-  Merge(m_active.data(), m_active.size(), bucket.data(), bucket.size(),
-        m_sorted);
+  Merge(m_active.data(), m_active.size(), bucket.data(), bucket.size(), m_sorted);
   m_active.swap(m_sorted);
   bucket.clear();
 }
@@ -151,25 +143,23 @@ bool GdipPolygonCover::CanDoFullRow() {
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
-    for (const Edge *e : m_active) {
+    for (const Edge* e : m_active) {
       minHeight = std::min(minHeight, e->heightLeft);
       bVertical = bVertical && e->dy == 0;
     }
     m_bVertical = bVertical;
     m_minHeight = minHeight;
   }
-  if (m_minHeight < kGridY)
-    return false;
+  if (m_minHeight < kGridY) return false;
   int prev = INT_MIN;
-  for (const Edge *e : m_active) {
+  for (const Edge* e : m_active) {
     int cell = e->cell;
     if (e->dy) {
       QuoRem x{e->x.quo + e->dxdyFull.quo, e->x.rem + e->dxdyFull.rem};
       e->Normalise(x);
       cell = x.quo + (x.rem >= e->dy / 2);
     }
-    if (cell < prev)
-      return false;
+    if (cell < prev) return false;
     prev = cell;
   }
   return true;
@@ -182,8 +172,7 @@ void GdipPolygonCover::Cell(int ix, int area, int height) {
     m_anyCell = true;
     return;
   }
-  if (ix >= xmax)
-    return;
+  if (ix >= xmax) return;
   const int i = ix - xmin;
   m_area[size_t(i)] = Add16(m_area[size_t(i)], area);
   m_height[size_t(i)] = Add16(m_height[size_t(i)], height);
@@ -197,8 +186,7 @@ void GdipPolygonCover::Cell(int ix, int area, int height) {
 }
 
 void GdipPolygonCover::AddSubspan(int x1, int x2) {
-  if (x1 == x2)
-    return;
+  if (x1 == x2) return;
   const int ix1 = x1 >> 8, fx1 = x1 & 255, ix2 = x2 >> 8, fx2 = x2 & 255;
   if (ix1 != ix2) {
     Cell(ix1, 2 * fx1, 1);
@@ -213,7 +201,7 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
   for (size_t k = 0; k < n; ++k) {
-    Edge *e = m_active[k];
+    Edge* e = m_active[k];
     const int xend = e->cell;
     const int nextCell = k + 1 < n ? m_active[k + 1]->cell : INT_MAX;
     if (--e->heightLeft) {
@@ -222,8 +210,7 @@ void GdipPolygonCover::SubRow(unsigned mask) {
         // Back among the edges already stepped, after the last one not right of
         // it.
         ptrdiff_t p = ptrdiff_t(m_sorted.size()) - 2;
-        while (p >= 0 && e->cell < m_sorted[size_t(p)]->cell)
-          --p;
+        while (p >= 0 && e->cell < m_sorted[size_t(p)]->cell) --p;
         m_sorted.insert(m_sorted.begin() + (p + 1), e);
       } else {
         prev = e->cell;
@@ -244,7 +231,7 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   m_active.swap(m_sorted);
 }
 
-void GdipPolygonCover::RenderEdge(Edge &e, int sign) {
+void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
   QuoRem x1 = e.x;
   e.Advance(e.dxdyFull);
   QuoRem x2 = e.x;
@@ -257,8 +244,7 @@ void GdipPolygonCover::RenderEdge(Edge &e, int sign) {
     x2.rem -= e.dxdy.rem / 2;
     e.Normalise(x2);
   }
-  int ix1 = x1.quo >> 8, fx1 = x1.quo & 255, ix2 = x2.quo >> 8,
-      fx2 = x2.quo & 255;
+  int ix1 = x1.quo >> 8, fx1 = x1.quo & 255, ix2 = x2.quo >> 8, fx2 = x2.quo & 255;
   if (ix1 == ix2) {
     Cell(ix1, sign * (fx1 + fx2) * kGridY, sign * kGridY);
     return;
@@ -268,9 +254,7 @@ void GdipPolygonCover::RenderEdge(Edge &e, int sign) {
     std::swap(fx1, fx2);
     std::swap(x1, x2);
   }
-  const int64_t dx =
-      int64_t(int32_t(uint32_t(x2.quo) - uint32_t(x1.quo))) * e.dy +
-      (x2.rem - x1.rem);
+  const int64_t dx = int64_t(int32_t(uint32_t(x2.quo) - uint32_t(x1.quo))) * e.dy + (x2.rem - x1.rem);
   int64_t tmp = int64_t(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX))) * e.dy;
   tmp -= x1.quo * e.dy + x1.rem;
   tmp *= kGridY;
@@ -299,58 +283,49 @@ void GdipPolygonCover::RenderEdge(Edge &e, int sign) {
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
   bool bGone = false;
-  auto dec = [&](Edge *e) {
+  auto dec = [&](Edge* e) {
     e->heightLeft -= kGridY;
-    if (e->heightLeft == 0)
-      bGone = true;
+    if (e->heightLeft == 0) bGone = true;
   };
   size_t k = 0;
   while (k < n) {
-    Edge *left = m_active[k];
+    Edge* left = m_active[k];
     dec(left);
     int winding = left->dir;
     size_t r = k + 1;
     while (r < n) {
-      Edge *right = m_active[r];
+      Edge* right = m_active[r];
       dec(right);
       winding += right->dir;
       const int nextCell = r + 1 < n ? m_active[r + 1]->cell : INT_MAX;
-      if ((unsigned(winding) & mask) == 0 && nextCell != right->cell)
-        break;
+      if ((unsigned(winding) & mask) == 0 && nextCell != right->cell) break;
       right->Advance(right->dxdyFull);
       ++r;
     }
-    if (r >= n)
-      break; // a winding that never closes: no polygon of cairo's
+    if (r >= n) break;  // a winding that never closes: no polygon of cairo's
     RenderEdge(*left, +1);
     RenderEdge(*m_active[r], -1);
     k = r + 1;
   }
   if (bGone) {
-    std::erase_if(m_active, [](const Edge *e) { return e->heightLeft == 0; });
+    std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
     m_minHeight = -1;
   }
 }
 
-void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox &box, int y,
-                            int h) {
+void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h) {
   const int xmin = m_xmin / kGridX, xmax = m_xmax / kGridX;
   int16_t cover = int16_t(uint16_t(uint16_t(int16_t(m_leftHeight)) * 512u));
   auto paint = [&](int x0, int x1, uint8_t a) {
-    if (m_bBroken && a != 0 && a != 255)
-      a ^= 1;
-    if (a == 0 || x0 >= x1)
-      return;
+    if (m_bBroken && a != 0 && a != 255) a ^= 1;
+    if (a == 0 || x0 >= x1) return;
     for (int yy = y; yy < y + h; ++yy) {
-      uint32_t *d =
-          reinterpret_cast<uint32_t *>(box.data + ptrdiff_t(yy) * box.stride) +
-          x0;
-      uint32_t *e = d + (x1 - x0);
+      uint32_t* d = reinterpret_cast<uint32_t*>(box.data + ptrdiff_t(yy) * box.stride) + x0;
+      uint32_t* e = d + (x1 - x0);
       if (a == 255)
         std::fill(d, e, pixel);
       else
-        for (; d < e; ++d)
-          *d = Lerp(pixel, a, *d);
+        for (; d < e; ++d) *d = Lerp(pixel, a, *d);
     }
   };
   if (m_touch1 < m_touch0) {
@@ -371,23 +346,19 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox &box, int y,
         m_height[size_t(i)] = m_area[size_t(i)] = 0;
       }
       if (!bRun || a != runA) {
-        if (bRun)
-          paint(run0, xmin + i, runA);
+        if (bRun) paint(run0, xmin + i, runA);
         run0 = xmin + i, runA = a, bRun = true;
       }
     }
-    if (bRun)
-      paint(run0, xmin + m_touch1 + 1, runA);
+    if (bRun) paint(run0, xmin + m_touch1 + 1, runA);
     paint(xmin + m_touch1 + 1, xmax, Alpha(cover));
   }
   m_touch0 = 0, m_touch1 = -1;
 }
 
-void GdipPolygonCover::Paint(const GdipCairoEdge *edges, int count,
-                             bool bNonZero, uint32_t pixel,
-                             const GdipPixelBox &box) {
-  if (box.x0 >= box.x1 || box.y0 >= box.y1)
-    return;
+void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
+                             const GdipPixelBox& box) {
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
   m_xmin = box.x0 * kGridX, m_xmax = box.x1 * kGridX;
   m_ymin = box.y0 * kGridY, m_ymax = box.y1 * kGridY;
   const int h = box.y1 - box.y0, w = box.x1 - box.x0;
@@ -395,26 +366,24 @@ void GdipPolygonCover::Paint(const GdipCairoEdge *edges, int count,
   m_next.clear();
   m_rowHead.assign(size_t(h), -1);
   m_edges.reserve(size_t(count));
-  for (int i = 0; i < count; ++i)
-    AddEdge(edges[i]);
+  for (int i = 0; i < count; ++i) AddEdge(edges[i]);
   m_area.assign(size_t(w), 0);
   m_height.assign(size_t(w), 0);
   m_active.clear();
   m_minHeight = 0;
   m_bVertical = true;
   const unsigned mask = bNonZero ? ~0u : 1u;
-  std::vector<Edge *> row;
+  std::vector<Edge*> row;
   for (int i = 0, j = 0; i < h; i = j) {
     j = i + 1;
     bool bFull = false;
     // The row's new edges into the buckets of their sample rows, in the order
     // added.
     row.clear();
-    for (int k = m_rowHead[size_t(i)]; k >= 0; k = m_next[size_t(k)])
-      row.push_back(&m_edges[size_t(k)]);
+    for (int k = m_rowHead[size_t(i)]; k >= 0; k = m_next[size_t(k)]) row.push_back(&m_edges[size_t(k)]);
     int maxSub = 0;
     for (auto it = row.rbegin(); it != row.rend(); ++it) {
-      Edge *e = *it;
+      Edge* e = *it;
       const int sub = e->ytop - (i + box.y0) * kGridY;
       m_sub[sub].push_back(e);
       m_minHeight = std::min(m_minHeight, e->heightLeft);
@@ -422,13 +391,11 @@ void GdipPolygonCover::Paint(const GdipCairoEdge *edges, int count,
       maxSub = std::max(maxSub, sub);
     }
     if (maxSub == 0) {
-      if (!m_sub[0].empty())
-        MergeInto(m_sub[0]);
+      if (!m_sub[0].empty()) MergeInto(m_sub[0]);
       if (m_active.empty()) {
         m_minHeight = INT_MAX;
         m_bVertical = true;
-        while (j < h && m_rowHead[size_t(j)] < 0)
-          ++j;
+        while (j < h && m_rowHead[size_t(j)] < 0) ++j;
         continue;
       }
       bFull = CanDoFullRow();
@@ -445,26 +412,22 @@ void GdipPolygonCover::Paint(const GdipCairoEdge *edges, int count,
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          for (Edge *e : m_active)
-            bGone = (e->heightLeft -= by) == 0 || bGone;
+          for (Edge* e : m_active) bGone = (e->heightLeft -= by) == 0 || bGone;
           if (bGone) {
-            std::erase_if(m_active,
-                          [](const Edge *e) { return e->heightLeft == 0; });
+            std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
             m_minHeight = -1;
           }
         }
       }
     } else {
       for (int sub = 0; sub < kGridY; ++sub) {
-        if (!m_sub[sub].empty())
-          MergeInto(m_sub[sub]);
+        if (!m_sub[sub].empty()) MergeInto(m_sub[sub]);
         SubRow(mask);
       }
     }
-    if (m_anyCell)
-      Blit(pixel, box, i + box.y0, j - i);
+    if (m_anyCell) Blit(pixel, box, i + box.y0, j - i);
     m_minHeight -= kGridY;
   }
 }
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -15,19 +15,18 @@ namespace Gdiplus {
 // The pixels a paint may touch and where they are: rows [y0, y1) and
 // columns [x0, x1) of 32-bit pixels, stride bytes a row.
 struct GdipPixelBox {
-  uint8_t *data = nullptr;
+  uint8_t* data = nullptr;
   int stride = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 // Working memory of the cover, kept between paints.
 class GdipPolygonCover {
-public:
+ public:
   // Paints the edges (cairo's polygon) inside the box with pixel (0xAARRGGBB,
   // alpha 0xFF), nonzero winding or even-odd. With a broken cover (tests
   // only), each partly covered pixel is off by one.
-  void Paint(const GdipCairoEdge *edges, int count, bool bNonZero,
-             uint32_t pixel, const GdipPixelBox &box);
+  void Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel, const GdipPixelBox& box);
   void BreakForTest(bool b) { m_bBroken = b; }
 
   // An edge on its way down the rows, x kept as a quotient and a remainder
@@ -44,7 +43,7 @@ public:
     QuoRem x, dxdy, dxdyFull;
     int64_t dy;
 
-    void Normalise(QuoRem &q) const {
+    void Normalise(QuoRem& q) const {
       if (q.rem < 0) {
         --q.quo;
         q.rem += dy;
@@ -53,9 +52,8 @@ public:
         q.rem -= dy;
       }
     }
-    void Advance(const QuoRem &by) {
-      if (dy == 0)
-        return;
+    void Advance(const QuoRem& by) {
+      if (dy == 0) return;
       x.quo += by.quo;
       x.rem += by.rem;
       Normalise(x);
@@ -63,33 +61,32 @@ public:
     }
   };
 
-private:
-  void AddEdge(const GdipCairoEdge &e);
-  void MergeInto(std::vector<Edge *> &bucket);
+ private:
+  void AddEdge(const GdipCairoEdge& e);
+  void MergeInto(std::vector<Edge*>& bucket);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   void FullRow(unsigned mask);
-  void RenderEdge(Edge &e, int sign);
+  void RenderEdge(Edge& e, int sign);
   void AddSubspan(int x1, int x2);
   void Cell(int ix, int area, int height);
-  void Blit(uint32_t pixel, const GdipPixelBox &box, int y, int h);
+  void Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h);
 
   std::vector<Edge> m_edges;
-  std::vector<int> m_rowHead; // first edge of each pixel row, -1 for none
-  std::vector<int> m_next;    // next edge in its row's bucket
-  std::vector<Edge *>
-      m_active; // the edges crossing the sample row, in cairo's order
-  std::vector<Edge *> m_scratch, m_sorted;
-  std::vector<Edge *> m_sub[15];
+  std::vector<int> m_rowHead;   // first edge of each pixel row, -1 for none
+  std::vector<int> m_next;      // next edge in its row's bucket
+  std::vector<Edge*> m_active;  // the edges crossing the sample row, in cairo's order
+  std::vector<Edge*> m_scratch, m_sorted;
+  std::vector<Edge*> m_sub[15];
   std::vector<int16_t> m_area,
-      m_height;         // the cells of a pixel row, per column of the box
-  int m_leftHeight = 0; // heights of cells left of the box
-  int m_touch0 = 0, m_touch1 = -1; // the cells touched this row
+      m_height;                     // the cells of a pixel row, per column of the box
+  int m_leftHeight = 0;             // heights of cells left of the box
+  int m_touch0 = 0, m_touch1 = -1;  // the cells touched this row
   bool m_anyCell = false;
-  int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0; // in grid units
+  int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
   int m_minHeight = 0;
   bool m_bVertical = true;
   bool m_bBroken = false;
 };
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -12,60 +12,49 @@ namespace {
 
 std::atomic<bool> g_bOn{true};
 std::atomic<bool> g_bBroken{false};
+std::atomic<long> g_paints{0};
 
 struct Rect {
   int x0, y0, x1, y1;
   bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-Rect Intersect(const Rect &a, const Rect &b) {
-  Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-         std::min(a.y1, b.y1)};
-  if (r.Empty())
-    r = Rect{0, 0, 0, 0};
+Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  if (r.Empty()) r = Rect{0, 0, 0, 0};
   return r;
 }
 
-Rect FromCairo(const GdipCairoRect &r) {
-  return Rect{r.x, r.y, r.x + r.width, r.y + r.height};
-}
+Rect FromCairo(const GdipCairoRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 int FixedFloor(int32_t f) { return f >> 8; }
-int FixedCeil(int32_t f) {
-  return f > 0 ? ((f - 1) >> 8) + 1
-               : -int(int32_t(uint32_t(-uint32_t(f))) >> 8);
-}
+int FixedCeil(int32_t f) { return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8); }
 
 uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
 
 // The polygon of a path, its limits set as cairo sets them where the path
 // may reach beyond the picture, covered and painted.
 class Polygon {
-public:
-  Polygon(const Rect &picture, const GdipCairoRect &mask) {
+ public:
+  Polygon(const Rect& picture, const GdipCairoRect& mask) {
     m_bounded = Intersect(picture, FromCairo(mask));
     const Rect m = FromCairo(mask);
-    const bool bInside = picture.x0 <= m.x0 && picture.x1 >= m.x1 &&
-                         picture.y0 <= m.y0 && picture.y1 >= m.y1;
-    m_limit = GdipCairoBox{{m_bounded.x0 * 256, m_bounded.y0 * 256},
-                           {m_bounded.x1 * 256, m_bounded.y1 * 256}};
+    const bool bInside = picture.x0 <= m.x0 && picture.x1 >= m.x1 && picture.y0 <= m.y0 && picture.y1 >= m.y1;
+    m_limit = GdipCairoBox{{m_bounded.x0 * 256, m_bounded.y0 * 256}, {m_bounded.x1 * 256, m_bounded.y1 * 256}};
     _cairo_polygon_init(&m_p, bInside ? nullptr : &m_limit, bInside ? 0 : 1);
   }
   ~Polygon() { _cairo_polygon_fini(&m_p); }
-  Polygon(const Polygon &) = delete;
-  Polygon &operator=(const Polygon &) = delete;
+  Polygon(const Polygon&) = delete;
+  Polygon& operator=(const Polygon&) = delete;
   bool Nothing() const { return m_bounded.Empty(); }
-  GdipCairoPolygon *Raw() { return &m_p; }
+  GdipCairoPolygon* Raw() { return &m_p; }
 
-  void Paint(cairo_surface_t *s, uint32_t pixel, bool bNonZero) {
-    if (m_p.numEdges == 0)
-      return;
-    const GdipCairoBox &e = m_p.extents;
+  void Paint(cairo_surface_t* s, uint32_t pixel, bool bNonZero) {
+    if (m_p.numEdges == 0) return;
+    const GdipCairoBox& e = m_p.extents;
     const Rect box =
-        Intersect(m_bounded, Rect{FixedFloor(e.p1.x), FixedFloor(e.p1.y),
-                                  FixedCeil(e.p2.x), FixedCeil(e.p2.y)});
-    if (box.Empty())
-      return;
+        Intersect(m_bounded, Rect{FixedFloor(e.p1.x), FixedFloor(e.p1.y), FixedCeil(e.p2.x), FixedCeil(e.p2.y)});
+    if (box.Empty()) return;
     cairo_surface_flush(s);
     GdipPixelBox px;
     px.data = cairo_image_surface_get_data(s);
@@ -74,104 +63,78 @@ public:
     thread_local GdipPolygonCover cover;
     cover.BreakForTest(g_bBroken.load(std::memory_order_relaxed));
     cover.Paint(m_p.edges, m_p.numEdges, bNonZero, pixel, px);
-    cairo_surface_mark_dirty_rectangle(s, box.x0, box.y0, box.x1 - box.x0,
-                                       box.y1 - box.y0);
+    cairo_surface_mark_dirty_rectangle(s, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    g_paints.fetch_add(1, std::memory_order_relaxed);
   }
 
-private:
+ private:
   Rect m_bounded;
   GdipCairoBox m_limit;
   GdipCairoPolygon m_p;
 };
 
-Rect Picture(cairo_surface_t *s) {
-  return Rect{0, 0, cairo_image_surface_get_width(s),
-              cairo_image_surface_get_height(s)};
+Rect Picture(cairo_surface_t* s) {
+  return Rect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
 }
 
 // The colour as the image compositor writes it.
-uint32_t Pixel(cairo_t *cr) {
+uint32_t Pixel(cairo_t* cr) {
   double r = 0, g = 0, b = 0, a = 0;
   cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a);
-  return uint32_t(ColourShort(a) >> 8) << 24 |
-         uint32_t(ColourShort(r * a) >> 8) << 16 |
-         uint32_t(ColourShort(g * a) & 0xff00) |
-         uint32_t(ColourShort(b * a) >> 8);
+  return uint32_t(ColourShort(a) >> 8) << 24 | uint32_t(ColourShort(r * a) >> 8) << 16 |
+         uint32_t(ColourShort(g * a) & 0xff00) | uint32_t(ColourShort(b * a) >> 8);
 }
 
-} // namespace
+}  // namespace
 
-GdipFixedPath::GdipFixedPath(const cairo_matrix_t &ctm) : m_ctm(ctm) {
-  _cairo_path_fixed_init(&m_path);
-}
+GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_path_fixed_init(&m_path); }
 
 GdipFixedPath::~GdipFixedPath() { _cairo_path_fixed_fini(&m_path); }
 
-void GdipFixedPath::Fixed(double &x, double &y) const {
-  cairo_matrix_transform_point(&m_ctm, &x, &y);
-}
+void GdipFixedPath::Fixed(double& x, double& y) const { cairo_matrix_transform_point(&m_ctm, &x, &y); }
 
 void GdipFixedPath::MoveTo(double x, double y) {
   Fixed(x, y);
-  const cairo_status_t s =
-      _cairo_path_fixed_move_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
-  if (s != CAIRO_STATUS_SUCCESS)
-    m_status = s;
+  const cairo_status_t s = _cairo_path_fixed_move_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
+  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
 }
 
 void GdipFixedPath::LineTo(double x, double y) {
   Fixed(x, y);
-  const cairo_status_t s =
-      _cairo_path_fixed_line_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
-  if (s != CAIRO_STATUS_SUCCESS)
-    m_status = s;
+  const cairo_status_t s = _cairo_path_fixed_line_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
+  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
 }
 
 void GdipFixedPath::Close() {
   const cairo_status_t s = _cairo_path_fixed_close_path(&m_path);
-  if (s != CAIRO_STATUS_SUCCESS)
-    m_status = s;
+  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
 }
 
-bool GdipOwnRoadFits(cairo_t *cr, bool bClipped) {
-  if (bClipped || !g_bOn.load(std::memory_order_relaxed) ||
-      !GdipCairoInsidesKnown())
-    return false;
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS ||
-      cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
-    return false;
+bool GdipOwnRoadFits(cairo_t* cr, bool bClipped) {
+  if (bClipped || !g_bOn.load(std::memory_order_relaxed) || !GdipCairoInsidesKnown()) return false;
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
   const cairo_antialias_t aa = cairo_get_antialias(cr);
-  if (aa != CAIRO_ANTIALIAS_DEFAULT && aa != CAIRO_ANTIALIAS_GRAY)
-    return false;
-  cairo_surface_t *s = cairo_get_target(cr);
-  if (cairo_get_group_target(cr) != s ||
-      cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE)
-    return false;
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS)
-    return false;
+  if (aa != CAIRO_ANTIALIAS_DEFAULT && aa != CAIRO_ANTIALIAS_GRAY) return false;
+  cairo_surface_t* s = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return false;
   const cairo_format_t f = cairo_image_surface_get_format(s);
-  if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32)
-    return false;
+  if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return false;
   double ox = 0, oy = 0, sx = 1, sy = 1;
   cairo_surface_get_device_offset(s, &ox, &oy);
   cairo_surface_get_device_scale(s, &sx, &sy);
-  if (ox != 0 || oy != 0 || sx != 1 || sy != 1)
-    return false;
-  cairo_pattern_t *p = cairo_get_source(cr);
+  if (ox != 0 || oy != 0 || sx != 1 || sy != 1) return false;
+  cairo_pattern_t* p = cairo_get_source(cr);
   double r, g, b, a;
-  if (cairo_pattern_get_rgba(p, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS)
-    return false;
+  if (cairo_pattern_get_rgba(p, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) return false;
   return ColourShort(a) >= 0xff00;
 }
 
-bool GdipOwnStroke(cairo_t *cr, const GdipFixedPath &path) {
-  if (!path.Ok())
-    return false;
-  const GdipCairoPathFixed &raw = path.Raw();
-  if (raw.flags & kGdipPathStrokeRectilinear)
-    return false; // cairo strokes it as boxes
-  if (cairo_get_dash_count(cr) != 0)
-    return false;
+bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
+  if (!path.Ok()) return false;
+  const GdipCairoPathFixed& raw = path.Raw();
+  if (raw.flags & kGdipPathStrokeRectilinear) return false;  // cairo strokes it as boxes
+  if (cairo_get_dash_count(cr) != 0) return false;
   GdipCairoStrokeStyle style{cairo_get_line_width(cr),
                              cairo_get_line_cap(cr),
                              cairo_get_line_join(cr),
@@ -179,8 +142,7 @@ bool GdipOwnStroke(cairo_t *cr, const GdipFixedPath &path) {
                              nullptr,
                              0,
                              0.0};
-  if (style.lineWidth <= 0)
-    return true;
+  if (style.lineWidth <= 0) return true;
   cairo_matrix_t ctm, inverse;
   cairo_get_matrix(cr, &ctm);
   // The inverse cairo keeps beside its matrix (made up step by step, as the
@@ -191,41 +153,36 @@ bool GdipOwnStroke(cairo_t *cr, const GdipFixedPath &path) {
   cairo_device_to_user(cr, &tx, &ty);
   inverse = cairo_matrix_t{ax, ay, bx, by, tx, ty};
   const double tolerance = cairo_get_tolerance(cr);
-  if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &ctm) <= 1)
-    return true;
-  cairo_surface_t *s = cairo_get_target(cr);
+  if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &ctm) <= 1) return true;
+  cairo_surface_t* s = cairo_get_target(cr);
   GdipCairoRect mask;
   _cairo_path_fixed_approximate_stroke_extents(&raw, &style, &ctm, 0, &mask);
   Polygon polygon(Picture(s), mask);
-  if (polygon.Nothing())
-    return true;
-  if (_cairo_path_fixed_stroke_to_polygon(&raw, &style, &ctm, &inverse,
-                                          tolerance, polygon.Raw()) !=
+  if (polygon.Nothing()) return true;
+  if (_cairo_path_fixed_stroke_to_polygon(&raw, &style, &ctm, &inverse, tolerance, polygon.Raw()) !=
       CAIRO_STATUS_SUCCESS)
     return false;
   polygon.Paint(s, Pixel(cr), true);
   return true;
 }
 
-bool GdipOwnFill(cairo_t *cr, const GdipFixedPath &path, bool bNonZero) {
-  if (!path.Ok())
-    return false;
-  const GdipCairoPathFixed &raw = path.Raw();
+bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
+  if (!path.Ok()) return false;
+  const GdipCairoPathFixed& raw = path.Raw();
   // An empty path, or one cairo fills as boxes, goes cairo's way.
-  if (raw.flags & (kGdipPathFillEmpty | kGdipPathFillRectilinear))
-    return false;
-  cairo_surface_t *s = cairo_get_target(cr);
+  if (raw.flags & (kGdipPathFillEmpty | kGdipPathFillRectilinear)) return false;
+  cairo_surface_t* s = cairo_get_target(cr);
   GdipCairoRect mask;
   _cairo_path_fixed_approximate_fill_extents(&raw, &mask);
   Polygon polygon(Picture(s), mask);
-  if (polygon.Nothing())
-    return true;
-  if (_cairo_path_fixed_fill_to_polygon(&raw, cairo_get_tolerance(cr),
-                                        polygon.Raw()) != CAIRO_STATUS_SUCCESS)
+  if (polygon.Nothing()) return true;
+  if (_cairo_path_fixed_fill_to_polygon(&raw, cairo_get_tolerance(cr), polygon.Raw()) != CAIRO_STATUS_SUCCESS)
     return false;
   polygon.Paint(s, Pixel(cr), bNonZero);
   return true;
 }
+
+long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
 
 void GdipOwnRoadForTest(bool bOn, bool bBroken) {
   g_bOn.store(bOn);
@@ -234,17 +191,13 @@ void GdipOwnRoadForTest(bool bOn, bool bBroken) {
 
 bool GdipCairoInsidesKnown() {
   static const bool bKnown = [] {
-    if (!_cairo_path_fixed_init || !_cairo_path_fixed_fini ||
-        !_cairo_path_fixed_move_to || !_cairo_path_fixed_line_to ||
-        !_cairo_path_fixed_close_path ||
-        !_cairo_path_fixed_approximate_fill_extents ||
-        !_cairo_path_fixed_approximate_stroke_extents ||
-        !_cairo_path_fixed_fill_to_polygon ||
-        !_cairo_path_fixed_stroke_to_polygon || !_cairo_polygon_init ||
-        !_cairo_polygon_fini || !_cairo_pen_vertices_needed)
+    if (!_cairo_path_fixed_init || !_cairo_path_fixed_fini || !_cairo_path_fixed_move_to ||
+        !_cairo_path_fixed_line_to || !_cairo_path_fixed_close_path || !_cairo_path_fixed_approximate_fill_extents ||
+        !_cairo_path_fixed_approximate_stroke_extents || !_cairo_path_fixed_fill_to_polygon ||
+        !_cairo_path_fixed_stroke_to_polygon || !_cairo_polygon_init || !_cairo_polygon_fini ||
+        !_cairo_pen_vertices_needed)
       return false;
-    if (cairo_version() < CAIRO_VERSION_ENCODE(1, 16, 0) ||
-        cairo_version() >= CAIRO_VERSION_ENCODE(1, 17, 0))
+    if (cairo_version() < CAIRO_VERSION_ENCODE(1, 16, 0) || cairo_version() >= CAIRO_VERSION_ENCODE(1, 17, 0))
       return false;
     // The layouts read back what was put in: a path's points and flags, a
     // polygon's edges and extents.
@@ -252,24 +205,17 @@ bool GdipCairoInsidesKnown() {
     {
       GdipCairoPathFixed p;
       _cairo_path_fixed_init(&p);
-      bOk = bOk && (p.flags & 0xff) ==
-                       0xf2; // needs a move, rectilinear, maybe a region, empty
+      bOk = bOk && (p.flags & 0xff) == 0xf2;  // needs a move, rectilinear, maybe a region, empty
       _cairo_path_fixed_move_to(&p, 256, 512);
       _cairo_path_fixed_line_to(&p, 2560, 512);
-      bOk = bOk && p.currentPoint.x == 2560 && p.currentPoint.y == 512 &&
-            (p.flags & kGdipPathHasCurrentPoint) &&
-            (p.flags & kGdipPathStrokeRectilinear) && p.extents.p1.x == 256 &&
-            p.extents.p2.x == 2560;
+      bOk = bOk && p.currentPoint.x == 2560 && p.currentPoint.y == 512 && (p.flags & kGdipPathHasCurrentPoint) &&
+            (p.flags & kGdipPathStrokeRectilinear) && p.extents.p1.x == 256 && p.extents.p2.x == 2560;
       _cairo_path_fixed_line_to(&p, 1280, 2560);
-      bOk = bOk && !(p.flags & kGdipPathStrokeRectilinear) &&
-            !(p.flags & kGdipPathFillEmpty);
+      bOk = bOk && !(p.flags & kGdipPathStrokeRectilinear) && !(p.flags & kGdipPathFillEmpty);
       GdipCairoPolygon poly;
       _cairo_polygon_init(&poly, nullptr, 0);
-      bOk = bOk &&
-            _cairo_path_fixed_fill_to_polygon(&p, 0.1, &poly) ==
-                CAIRO_STATUS_SUCCESS &&
-            poly.numEdges == 2 && poly.edges == poly.edgesEmbedded &&
-            poly.extents.p1.x == 256 && poly.extents.p1.y == 512 &&
+      bOk = bOk && _cairo_path_fixed_fill_to_polygon(&p, 0.1, &poly) == CAIRO_STATUS_SUCCESS && poly.numEdges == 2 &&
+            poly.edges == poly.edgesEmbedded && poly.extents.p1.x == 256 && poly.extents.p1.y == 512 &&
             poly.extents.p2.x == 2560 && poly.extents.p2.y == 2560;
       _cairo_polygon_fini(&poly);
       _cairo_path_fixed_fini(&p);
@@ -279,4 +225,4 @@ bool GdipCairoInsidesKnown() {
   return bKnown;
 }
 
-} // namespace Gdiplus
+}  // namespace Gdiplus

@@ -16,19 +16,19 @@ namespace Gdiplus {
 // Figures in user units, turned into cairo's fixed point through a matrix
 // as cairo_move_to and cairo_line_to turn them.
 class GdipFixedPath {
-public:
-  explicit GdipFixedPath(const cairo_matrix_t &ctm);
+ public:
+  explicit GdipFixedPath(const cairo_matrix_t& ctm);
   ~GdipFixedPath();
-  GdipFixedPath(const GdipFixedPath &) = delete;
-  GdipFixedPath &operator=(const GdipFixedPath &) = delete;
+  GdipFixedPath(const GdipFixedPath&) = delete;
+  GdipFixedPath& operator=(const GdipFixedPath&) = delete;
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
   void Close();
-  const GdipCairoPathFixed &Raw() const { return m_path; }
+  const GdipCairoPathFixed& Raw() const { return m_path; }
   bool Ok() const { return m_status == CAIRO_STATUS_SUCCESS; }
 
-private:
-  void Fixed(double &x, double &y) const;
+ private:
+  void Fixed(double& x, double& y) const;
   cairo_matrix_t m_ctm;
   GdipCairoPathFixed m_path;
   cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
@@ -36,16 +36,18 @@ private:
 
 // Whether cr (its target, operator, source, antialiasing) is one the road
 // paints; bClipped: the drawing has a clip.
-bool GdipOwnRoadFits(cairo_t *cr, bool bClipped);
+bool GdipOwnRoadFits(cairo_t* cr, bool bClipped);
 
 // Strokes (with cr's line settings) or fills (with bNonZero) the path on
 // cr's target. False when cairo's road must be taken instead; true when the
 // road painted what cairo would (perhaps nothing).
-bool GdipOwnStroke(cairo_t *cr, const GdipFixedPath &path);
-bool GdipOwnFill(cairo_t *cr, const GdipFixedPath &path, bool bNonZero);
+bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path);
+bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero);
 
 // Tests: the own road switched off (every paint then takes cairo's), or its
 // cover broken on purpose.
 void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
+// Tests: how many paints the road has made.
+long GdipOwnRoadPaints();
 
-} // namespace Gdiplus
+}  // namespace Gdiplus
