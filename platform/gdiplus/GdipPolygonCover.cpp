@@ -37,31 +37,33 @@ inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + u
 namespace {
 
 using Edge = GdipPolygonCover::Edge;
-using QuoRem = GdipPolygonCover::QuoRem;
 
 // Merges two runs sorted by cell as cairo merges them: ties go to the run
-// being taken from.
-void Merge(Edge* const* a, size_t na, Edge* const* b, size_t nb, std::vector<Edge*>& out) {
+// being taken from. get(a, i), get(b, j): the edges; put(a, i), put(b, j):
+// into the result.
+template <class A, class B, class Put>
+void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
   size_t i = 0, j = 0;
+  auto cell = [](const auto& v, size_t k) -> int { return Get(v, k).cell; };
   if (na == 0 || nb == 0) {
-    out.insert(out.end(), a, a + na);
-    out.insert(out.end(), b, b + nb);
+    for (; i < na; ++i) put(Get(a, i));
+    for (; j < nb; ++j) put(Get(b, j));
     return;
   }
-  bool bFromA = a[0]->cell <= b[0]->cell;
+  bool bFromA = cell(a, 0) <= cell(b, 0);
   while (true) {
     if (bFromA) {
-      const int x = b[j]->cell;
-      while (i < na && a[i]->cell <= x) out.push_back(a[i++]);
+      const int x = cell(b, j);
+      while (i < na && cell(a, i) <= x) put(Get(a, i++));
       if (i == na) {
-        out.insert(out.end(), b + j, b + nb);
+        for (; j < nb; ++j) put(Get(b, j));
         return;
       }
     } else {
-      const int x = a[i]->cell;
-      while (j < nb && b[j]->cell <= x) out.push_back(b[j++]);
+      const int x = cell(a, i);
+      while (j < nb && cell(b, j) <= x) put(Get(b, j++));
       if (j == nb) {
-        out.insert(out.end(), a + i, a + na);
+        for (; i < na; ++i) put(Get(a, i));
         return;
       }
     }
@@ -69,15 +71,25 @@ void Merge(Edge* const* a, size_t na, Edge* const* b, size_t nb, std::vector<Edg
   }
 }
 
+struct PtrRun {
+  const Edge* const* p;
+};
+struct ValueRun {
+  const Edge* p;
+};
+inline const Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
+inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
+
 // Sorts by cell with runs doubling from one edge, merged left into right,
 // the order cairo's list sort leaves equal cells in.
-void SortEdges(std::vector<Edge*>& v, std::vector<Edge*>& tmp) {
+void SortEdges(std::vector<const Edge*>& v, std::vector<const Edge*>& tmp) {
   const size_t n = v.size();
   for (size_t w = 1; w < n; w *= 2) {
     tmp.clear();
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
-      Merge(v.data() + s, mid - s, v.data() + mid, end - mid, tmp);
+      MergeRuns(PtrRun{v.data() + s}, mid - s, PtrRun{v.data() + mid}, end - mid,
+                [&](const Edge& e) { tmp.push_back(&e); });
     }
     v.swap(tmp);
   }
@@ -103,39 +115,49 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   }
   if (p2->x == p1->x) {
     e.cell = p1->x;
-    e.x = {p1->x, 0};
-    e.dxdy = e.dxdyFull = {0, 0};
+    e.xq = p1->x, e.xr = 0;
+    e.stepQ = e.fullQ = 0, e.stepR = e.fullR = 0;
     e.dy = 0;
   } else {
     const int64_t ex = int64_t(p2->x - p1->x) * kGridX;
     const int64_t ey = int64_t(p2->y - p1->y) * kGridY * (2 << 8);
-    e.dxdy = {int32_t(ex * (2 << 8) / ey), ex * (2 << 8) % ey};
+    e.stepQ = int32_t(ex * (2 << 8) / ey), e.stepR = ex * (2 << 8) % ey;
     int64_t tmp = int64_t(2 * ytop + 1) << 8;
     tmp -= int64_t(p1->y) * kGridY * 2;
     tmp *= ex;
-    e.x = {int32_t(tmp / ey), tmp % ey};
-    e.x.quo += p1->x;
+    e.xq = int32_t(tmp / ey), e.xr = tmp % ey;
+    e.xq += p1->x;
     e.dy = ey;
-    e.Normalise(e.x);
+    e.Normalise(e.xq, e.xr);
     if (e.heightLeft >= kGridY) {
       tmp = ex * (2 * kGridY << 8);
-      e.dxdyFull = {int32_t(tmp / ey), tmp % ey};
+      e.fullQ = int32_t(tmp / ey), e.fullR = tmp % ey;
     } else {
-      e.dxdyFull = {0, 0};
+      e.fullQ = 0, e.fullR = 0;
     }
-    e.cell = e.x.quo + (e.x.rem >= ey / 2);
+    e.cell = e.xq + (e.xr >= ey / 2);
   }
   const int row = (ytop - m_ymin) / kGridY;
-  m_next.push_back(m_rowHead[row]);
-  m_rowHead[row] = int(m_edges.size());
+  m_next.push_back(m_rowHead[size_t(row)]);
+  m_rowHead[size_t(row)] = int(m_edges.size());
   m_edges.push_back(e);
 }
 
-void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
-  SortEdges(bucket, m_scratch);
-  m_sorted.clear();
-  Merge(m_active.data(), m_active.size(), bucket.data(), bucket.size(), m_sorted);
-  m_active.swap(m_sorted);
+void GdipPolygonCover::MergeInto(std::vector<const Edge*>& bucket) {
+  if (bucket.size() == 1) {
+    // One edge: after the edges not right of it at the front of the list.
+    const Edge& e = *bucket[0];
+    size_t i = 0;
+    if (!m_active.empty() && m_active[0].cell <= e.cell)
+      while (i < m_active.size() && m_active[i].cell <= e.cell) ++i;
+    m_active.insert(m_active.begin() + ptrdiff_t(i), e);
+  } else {
+    SortEdges(bucket, m_scratch);
+    m_merged.clear();
+    MergeRuns(ValueRun{m_active.data()}, m_active.size(), PtrRun{bucket.data()}, bucket.size(),
+              [&](const Edge& e) { m_merged.push_back(e); });
+    m_active.swap(m_merged);
+  }
   bucket.clear();
 }
 
@@ -143,21 +165,22 @@ bool GdipPolygonCover::CanDoFullRow() {
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
-    for (const Edge* e : m_active) {
-      minHeight = std::min(minHeight, e->heightLeft);
-      bVertical = bVertical && e->dy == 0;
+    for (const Edge& e : m_active) {
+      minHeight = std::min(minHeight, e.heightLeft);
+      bVertical = bVertical && e.dy == 0;
     }
     m_bVertical = bVertical;
     m_minHeight = minHeight;
   }
   if (m_minHeight < kGridY) return false;
   int prev = INT_MIN;
-  for (const Edge* e : m_active) {
-    int cell = e->cell;
-    if (e->dy) {
-      QuoRem x{e->x.quo + e->dxdyFull.quo, e->x.rem + e->dxdyFull.rem};
-      e->Normalise(x);
-      cell = x.quo + (x.rem >= e->dy / 2);
+  for (const Edge& e : m_active) {
+    int cell = e.cell;
+    if (e.dy) {
+      int32_t q = e.xq + e.fullQ;
+      int64_t r = e.xr + e.fullR;
+      e.Normalise(q, r);
+      cell = q + (r >= e.dy / 2);
     }
     if (cell < prev) return false;
     prev = cell;
@@ -165,27 +188,22 @@ bool GdipPolygonCover::CanDoFullRow() {
   return true;
 }
 
-void GdipPolygonCover::Cell(int ix, int area, int height) {
-  const int xmin = m_xmin / kGridX, xmax = m_xmax / kGridX;
-  if (ix < xmin) {
+inline void GdipPolygonCover::Cell(int ix, int area, int height) {
+  const int i = ix - m_xminPx;
+  if (i < 0) {
     m_leftHeight += height;
     m_anyCell = true;
     return;
   }
-  if (ix >= xmax) return;
-  const int i = ix - xmin;
+  if (i >= m_widthPx) return;
   m_area[size_t(i)] = Add16(m_area[size_t(i)], area);
   m_height[size_t(i)] = Add16(m_height[size_t(i)], height);
-  if (m_touch1 < m_touch0) {
-    m_touch0 = m_touch1 = i;
-  } else {
-    m_touch0 = std::min(m_touch0, i);
-    m_touch1 = std::max(m_touch1, i);
-  }
+  m_touch0 = std::min(m_touch0, i);
+  m_touch1 = std::max(m_touch1, i);
   m_anyCell = true;
 }
 
-void GdipPolygonCover::AddSubspan(int x1, int x2) {
+inline void GdipPolygonCover::AddSubspan(int x1, int x2) {
   if (x1 == x2) return;
   const int ix1 = x1 >> 8, fx1 = x1 & 255, ix2 = x2 >> 8, fx2 = x2 & 255;
   if (ix1 != ix2) {
@@ -197,28 +215,32 @@ void GdipPolygonCover::AddSubspan(int x1, int x2) {
 }
 
 void GdipPolygonCover::SubRow(unsigned mask) {
-  m_sorted.clear();
+  // In place: the edges before w are the row so far, stepped.
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
+  Edge* a = m_active.data();
+  size_t w = 0;
+  bool bStepped = false;
   for (size_t k = 0; k < n; ++k) {
-    Edge* e = m_active[k];
-    const int xend = e->cell;
-    const int nextCell = k + 1 < n ? m_active[k + 1]->cell : INT_MAX;
-    if (--e->heightLeft) {
-      e->Advance(e->dxdy);
-      if (e->cell < prev) {
-        // Back among the edges already stepped, after the last one not right of
-        // it.
-        ptrdiff_t p = ptrdiff_t(m_sorted.size()) - 2;
-        while (p >= 0 && e->cell < m_sorted[size_t(p)]->cell) --p;
-        m_sorted.insert(m_sorted.begin() + (p + 1), e);
+    Edge e = a[k];
+    const int xend = e.cell;
+    const int nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
+    if (--e.heightLeft) {
+      e.Advance(e.stepQ, e.stepR);
+      if (e.cell < prev) {
+        // Back among the edges already stepped, after the last one not right of it.
+        ptrdiff_t p = ptrdiff_t(w) - 2;
+        while (p >= 0 && e.cell < a[p].cell) --p;
+        std::copy_backward(a + p + 1, a + w, a + w + 1);
+        a[p + 1] = e;
       } else {
-        prev = e->cell;
-        m_sorted.push_back(e);
+        prev = e.cell;
+        a[w] = e;
       }
-      m_minHeight = -1;
+      ++w;
+      bStepped = true;
     }
-    winding += e->dir;
+    winding += e.dir;
     if ((unsigned(winding) & mask) == 0) {
       if (nextCell != xend) {
         AddSubspan(xstart, xend);
@@ -228,23 +250,26 @@ void GdipPolygonCover::SubRow(unsigned mask) {
       xstart = xend;
     }
   }
-  m_active.swap(m_sorted);
+  m_active.resize(w);
+  if (bStepped) m_minHeight = -1;
 }
 
 void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
-  QuoRem x1 = e.x;
-  e.Advance(e.dxdyFull);
-  QuoRem x2 = e.x;
+  int32_t q1 = e.xq;
+  int64_t r1 = e.xr;
+  e.Advance(e.fullQ, e.fullR);
+  int32_t q2 = e.xq;
+  int64_t r2 = e.xr;
   if (e.dy) {
     // From the sample (half a sample row down) back to the pixel's top.
-    x1.quo -= e.dxdy.quo / 2;
-    x1.rem -= e.dxdy.rem / 2;
-    e.Normalise(x1);
-    x2.quo -= e.dxdy.quo / 2;
-    x2.rem -= e.dxdy.rem / 2;
-    e.Normalise(x2);
+    q1 -= e.stepQ / 2;
+    r1 -= e.stepR / 2;
+    e.Normalise(q1, r1);
+    q2 -= e.stepQ / 2;
+    r2 -= e.stepR / 2;
+    e.Normalise(q2, r2);
   }
-  int ix1 = x1.quo >> 8, fx1 = x1.quo & 255, ix2 = x2.quo >> 8, fx2 = x2.quo & 255;
+  int ix1 = q1 >> 8, fx1 = q1 & 255, ix2 = q2 >> 8, fx2 = q2 & 255;
   if (ix1 == ix2) {
     Cell(ix1, sign * (fx1 + fx2) * kGridY, sign * kGridY);
     return;
@@ -252,28 +277,31 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
   if (ix2 < ix1) {
     std::swap(ix1, ix2);
     std::swap(fx1, fx2);
-    std::swap(x1, x2);
+    std::swap(q1, q2);
+    std::swap(r1, r2);
   }
-  const int64_t dx = int64_t(int32_t(uint32_t(x2.quo) - uint32_t(x1.quo))) * e.dy + (x2.rem - x1.rem);
+  const int64_t dx = int64_t(int32_t(uint32_t(q2) - uint32_t(q1))) * e.dy + (r2 - r1);
   int64_t tmp = int64_t(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX))) * e.dy;
-  tmp -= x1.quo * e.dy + x1.rem;
+  tmp -= q1 * e.dy + r1;
   tmp *= kGridY;
-  QuoRem y{int32_t(tmp / dx), tmp % dx};
-  Cell(ix1, sign * y.quo * (kGridX + fx1), sign * y.quo);
-  int yLast = y.quo;
+  int32_t yq = int32_t(tmp / dx);
+  int64_t yr = tmp % dx;
+  Cell(ix1, sign * yq * (kGridX + fx1), sign * yq);
+  int yLast = yq;
   if (ix1 + 1 < ix2) {
     const int64_t full = int64_t(kGridY) * kGridX * e.dy;
-    const QuoRem step{int32_t(full / dx), full % dx};
+    const int32_t stepQ = int32_t(full / dx);
+    const int64_t stepR = full % dx;
     ++ix1;
     do {
-      y.quo += step.quo;
-      y.rem += step.rem;
-      if (y.rem >= dx) {
-        ++y.quo;
-        y.rem -= dx;
+      yq += stepQ;
+      yr += stepR;
+      if (yr >= dx) {
+        ++yq;
+        yr -= dx;
       }
-      Cell(ix1, sign * (y.quo - yLast) * kGridX, sign * (y.quo - yLast));
-      yLast = y.quo;
+      Cell(ix1, sign * (yq - yLast) * kGridX, sign * (yq - yLast));
+      yLast = yq;
       ++ix1;
     } while (ix1 != ix2);
   }
@@ -282,39 +310,40 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
 
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
+  Edge* a = m_active.data();
   bool bGone = false;
-  auto dec = [&](Edge* e) {
-    e->heightLeft -= kGridY;
-    if (e->heightLeft == 0) bGone = true;
+  auto dec = [&](Edge& e) {
+    e.heightLeft -= kGridY;
+    if (e.heightLeft == 0) bGone = true;
   };
   size_t k = 0;
   while (k < n) {
-    Edge* left = m_active[k];
+    Edge& left = a[k];
     dec(left);
-    int winding = left->dir;
+    int winding = left.dir;
     size_t r = k + 1;
     while (r < n) {
-      Edge* right = m_active[r];
+      Edge& right = a[r];
       dec(right);
-      winding += right->dir;
-      const int nextCell = r + 1 < n ? m_active[r + 1]->cell : INT_MAX;
-      if ((unsigned(winding) & mask) == 0 && nextCell != right->cell) break;
-      right->Advance(right->dxdyFull);
+      winding += right.dir;
+      const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
+      if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
+      right.Advance(right.fullQ, right.fullR);
       ++r;
     }
     if (r >= n) break;  // a winding that never closes: no polygon of cairo's
-    RenderEdge(*left, +1);
-    RenderEdge(*m_active[r], -1);
+    RenderEdge(left, +1);
+    RenderEdge(a[r], -1);
     k = r + 1;
   }
   if (bGone) {
-    std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
+    std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
     m_minHeight = -1;
   }
 }
 
 void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h) {
-  const int xmin = m_xmin / kGridX, xmax = m_xmax / kGridX;
+  const int xmin = m_xminPx, xmax = m_xminPx + m_widthPx;
   int16_t cover = int16_t(uint16_t(uint16_t(int16_t(m_leftHeight)) * 512u));
   auto paint = [&](int x0, int x1, uint8_t a) {
     if (m_bBroken && a != 0 && a != 255) a ^= 1;
@@ -353,7 +382,7 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
     if (bRun) paint(run0, xmin + m_touch1 + 1, runA);
     paint(xmin + m_touch1 + 1, xmax, Alpha(cover));
   }
-  m_touch0 = 0, m_touch1 = -1;
+  m_touch0 = INT_MAX, m_touch1 = -1;
 }
 
 void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
@@ -361,6 +390,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
   m_xmin = box.x0 * kGridX, m_xmax = box.x1 * kGridX;
   m_ymin = box.y0 * kGridY, m_ymax = box.y1 * kGridY;
+  m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;
+  m_touch0 = INT_MAX, m_touch1 = -1;
   const int h = box.y1 - box.y0, w = box.x1 - box.x0;
   m_edges.clear();
   m_next.clear();
@@ -373,7 +404,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_minHeight = 0;
   m_bVertical = true;
   const unsigned mask = bNonZero ? ~0u : 1u;
-  std::vector<Edge*> row;
+  std::vector<const Edge*>& row = m_row;
   for (int i = 0, j = 0; i < h; i = j) {
     j = i + 1;
     bool bFull = false;
@@ -383,7 +414,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
     for (int k = m_rowHead[size_t(i)]; k >= 0; k = m_next[size_t(k)]) row.push_back(&m_edges[size_t(k)]);
     int maxSub = 0;
     for (auto it = row.rbegin(); it != row.rend(); ++it) {
-      Edge* e = *it;
+      const Edge* e = *it;
       const int sub = e->ytop - (i + box.y0) * kGridY;
       m_sub[sub].push_back(e);
       m_minHeight = std::min(m_minHeight, e->heightLeft);
@@ -412,9 +443,9 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          for (Edge* e : m_active) bGone = (e->heightLeft -= by) == 0 || bGone;
+          for (Edge& e : m_active) bGone = (e.heightLeft -= by) == 0 || bGone;
           if (bGone) {
-            std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
+            std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
             m_minHeight = -1;
           }
         }

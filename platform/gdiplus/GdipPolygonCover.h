@@ -5,6 +5,7 @@
 // compositor lays an opaque colour over a pixel by its coverage.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -29,41 +30,38 @@ class GdipPolygonCover {
   void Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel, const GdipPixelBox& box);
   void BreakForTest(bool b) { m_bBroken = b; }
 
-  // An edge on its way down the rows, x kept as a quotient and a remainder
-  // against its dy.
-  struct QuoRem {
-    int32_t quo;
-    int64_t rem;
-  };
+  // An edge on its way down the rows: its x on the grid as a quotient and
+  // a remainder against its dy, and its steps a sample row and a pixel row.
   struct Edge {
     int ytop;
     int heightLeft;
     int dir;
     int cell;
-    QuoRem x, dxdy, dxdyFull;
+    int32_t xq, stepQ, fullQ;
+    int64_t xr, stepR, fullR;
     int64_t dy;
 
-    void Normalise(QuoRem& q) const {
-      if (q.rem < 0) {
-        --q.quo;
-        q.rem += dy;
-      } else if (q.rem >= dy) {
-        ++q.quo;
-        q.rem -= dy;
+    void Normalise(int32_t& q, int64_t& r) const {
+      if (r < 0) {
+        --q;
+        r += dy;
+      } else if (r >= dy) {
+        ++q;
+        r -= dy;
       }
     }
-    void Advance(const QuoRem& by) {
+    void Advance(int32_t byQ, int64_t byR) {
       if (dy == 0) return;
-      x.quo += by.quo;
-      x.rem += by.rem;
-      Normalise(x);
-      cell = x.quo + (x.rem >= dy / 2);
+      xq += byQ;
+      xr += byR;
+      Normalise(xq, xr);
+      cell = xq + (xr >= dy / 2);
     }
   };
 
  private:
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(std::vector<Edge*>& bucket);
+  void MergeInto(std::vector<const Edge*>& bucket);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   void FullRow(unsigned mask);
@@ -75,13 +73,15 @@ class GdipPolygonCover {
   std::vector<Edge> m_edges;
   std::vector<int> m_rowHead;   // first edge of each pixel row, -1 for none
   std::vector<int> m_next;      // next edge in its row's bucket
-  std::vector<Edge*> m_active;  // the edges crossing the sample row, in cairo's order
-  std::vector<Edge*> m_scratch, m_sorted;
-  std::vector<Edge*> m_sub[15];
+  std::vector<Edge> m_active;  // the edges crossing the sample row, in cairo's order
+  std::vector<Edge> m_merged;
+  std::vector<const Edge*> m_scratch, m_row;
+  std::vector<const Edge*> m_sub[15];
   std::vector<int16_t> m_area,
       m_height;                     // the cells of a pixel row, per column of the box
   int m_leftHeight = 0;             // heights of cells left of the box
-  int m_touch0 = 0, m_touch1 = -1;  // the cells touched this row
+  int m_touch0 = INT_MAX, m_touch1 = -1;  // the cells touched this row
+  int m_xminPx = 0, m_widthPx = 0;        // the box's columns
   bool m_anyCell = false;
   int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
   int m_minHeight = 0;
