@@ -147,10 +147,10 @@ void GdipPolygonCover::MergeInto(std::vector<const Edge*>& bucket) {
   if (bucket.size() == 1) {
     // One edge: after the edges not right of it at the front of the list.
     const Edge& e = *bucket[0];
-    size_t i = 0;
-    if (!m_active.empty() && m_active[0].cell <= e.cell)
-      while (i < m_active.size() && m_active[i].cell <= e.cell) ++i;
-    m_active.insert(m_active.begin() + ptrdiff_t(i), e);
+    // (The list is in order of cell at every sample row.)
+    const auto at = std::upper_bound(m_active.begin(), m_active.end(), e.cell,
+                                     [](int cell, const Edge& x) { return cell < x.cell; });
+    m_active.insert(at, e);
   } else {
     SortEdges(bucket, m_scratch);
     m_merged.clear();
@@ -196,10 +196,11 @@ inline void GdipPolygonCover::Cell(int ix, int area, int height) {
     return;
   }
   if (i >= m_widthPx) return;
-  m_area[size_t(i)] = Add16(m_area[size_t(i)], area);
-  m_height[size_t(i)] = Add16(m_height[size_t(i)], height);
-  m_touch0 = std::min(m_touch0, i);
-  m_touch1 = std::max(m_touch1, i);
+  int16_t& a = m_area[size_t(i)];
+  int16_t& ht = m_height[size_t(i)];
+  if (a == 0 && ht == 0) m_touched.push_back(i);
+  a = Add16(a, area);
+  ht = Add16(ht, height);
   m_anyCell = true;
 }
 
@@ -222,25 +223,26 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   size_t w = 0;
   bool bStepped = false;
   for (size_t k = 0; k < n; ++k) {
-    Edge e = a[k];
-    const int xend = e.cell;
+    Edge& e = a[k];
+    const int xend = e.cell, dir = e.dir;
     const int nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
     if (--e.heightLeft) {
       e.Advance(e.stepQ, e.stepR);
       if (e.cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
+        const Edge moved = e;
         ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && e.cell < a[p].cell) --p;
+        while (p >= 0 && moved.cell < a[p].cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = e;
+        a[p + 1] = moved;
       } else {
         prev = e.cell;
-        a[w] = e;
+        if (w != k) a[w] = e;
       }
       ++w;
       bStepped = true;
     }
-    winding += e.dir;
+    winding += dir;
     if ((unsigned(winding) & mask) == 0) {
       if (nextCell != xend) {
         AddSubspan(xstart, xend);
@@ -357,32 +359,26 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
         for (; d < e; ++d) *d = Lerp(pixel, a, *d);
     }
   };
-  if (m_touch1 < m_touch0) {
-    paint(xmin, xmax, Alpha(cover));
-  } else {
-    paint(xmin, xmin + m_touch0, Alpha(cover));
-    int run0 = xmin + m_touch0;
-    uint8_t runA = 0;
-    bool bRun = false;
-    for (int i = m_touch0; i <= m_touch1; ++i) {
-      const int16_t ch = m_height[size_t(i)], ua = m_area[size_t(i)];
-      uint8_t a;
-      if (ch == 0 && ua == 0) {
-        a = Alpha(cover);
-      } else {
-        cover = Add16(cover, int(ch) * 512);
-        a = Alpha(Add16(cover, -int(ua)));
-        m_height[size_t(i)] = m_area[size_t(i)] = 0;
-      }
-      if (!bRun || a != runA) {
-        if (bRun) paint(run0, xmin + i, runA);
-        run0 = xmin + i, runA = a, bRun = true;
-      }
-    }
-    if (bRun) paint(run0, xmin + m_touch1 + 1, runA);
-    paint(xmin + m_touch1 + 1, xmax, Alpha(cover));
+  // The cells touched, left to right (a cell back to nothing and touched
+  // again is listed twice), and between them runs of one coverage.
+  std::sort(m_touched.begin(), m_touched.end());
+  m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
+  int run0 = xmin;
+  uint8_t runA = Alpha(cover);
+  for (const int i : m_touched) {
+    const int16_t ch = m_height[size_t(i)], ua = m_area[size_t(i)];
+    if (ch == 0 && ua == 0) continue;
+    m_height[size_t(i)] = m_area[size_t(i)] = 0;
+    const int x = xmin + i;
+    const uint8_t before = Alpha(cover);
+    cover = Add16(cover, int(ch) * 512);
+    const uint8_t a = Alpha(Add16(cover, -int(ua))), after = Alpha(cover);
+    if (x > run0 && before != runA) paint(run0, x, runA), run0 = x, runA = before;
+    if (a != runA) paint(run0, x, runA), run0 = x, runA = a;
+    if (after != runA) paint(run0, x + 1, runA), run0 = x + 1, runA = after;
   }
-  m_touch0 = INT_MAX, m_touch1 = -1;
+  paint(run0, xmax, runA);
+  m_touched.clear();
 }
 
 void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
@@ -391,7 +387,6 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_xmin = box.x0 * kGridX, m_xmax = box.x1 * kGridX;
   m_ymin = box.y0 * kGridY, m_ymax = box.y1 * kGridY;
   m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;
-  m_touch0 = INT_MAX, m_touch1 = -1;
   const int h = box.y1 - box.y0, w = box.x1 - box.x0;
   m_edges.clear();
   m_next.clear();

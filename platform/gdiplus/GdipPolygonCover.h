@@ -80,7 +80,7 @@ class GdipPolygonCover {
   std::vector<int16_t> m_area,
       m_height;                     // the cells of a pixel row, per column of the box
   int m_leftHeight = 0;             // heights of cells left of the box
-  int m_touch0 = INT_MAX, m_touch1 = -1;  // the cells touched this row
+  std::vector<int> m_touched;             // the cells touched this row
   int m_xminPx = 0, m_widthPx = 0;        // the box's columns
   bool m_anyCell = false;
   int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
