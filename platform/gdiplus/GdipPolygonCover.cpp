@@ -72,24 +72,24 @@ void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
 }
 
 struct PtrRun {
-  const Edge* const* p;
+  Edge* const* p;
 };
-struct ValueRun {
-  const Edge* p;
-};
-inline const Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
-inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
+inline Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
 
 // Sorts by cell with runs doubling from one edge, merged left into right,
 // the order cairo's list sort leaves equal cells in.
-void SortEdges(std::vector<const Edge*>& v, std::vector<const Edge*>& tmp) {
+void SortEdges(std::vector<Edge*>& v, std::vector<Edge*>& tmp) {
   const size_t n = v.size();
+  if (n == 2) {
+    if (v[1]->cell < v[0]->cell) std::swap(v[0], v[1]);
+    return;
+  }
   for (size_t w = 1; w < n; w *= 2) {
     tmp.clear();
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
       MergeRuns(PtrRun{v.data() + s}, mid - s, PtrRun{v.data() + mid}, end - mid,
-                [&](const Edge& e) { tmp.push_back(&e); });
+                [&](Edge& e) { tmp.push_back(&e); });
     }
     v.swap(tmp);
   }
@@ -137,26 +137,62 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     }
     e.cell = e.xq + (e.xr >= ey / 2);
   }
-  const int row = (ytop - m_ymin) / kGridY;
-  m_next.push_back(m_rowHead[size_t(row)]);
-  m_rowHead[size_t(row)] = int(m_edges.size());
+  ++m_rowStart[size_t((ytop - m_ymin) / kGridY) + 1];
   m_edges.push_back(e);
 }
 
-void GdipPolygonCover::MergeInto(std::vector<const Edge*>& bucket) {
+void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
   if (bucket.size() == 1) {
-    // One edge: after the edges not right of it at the front of the list.
-    const Edge& e = *bucket[0];
-    // (The list is in order of cell at every sample row.)
-    const auto at = std::upper_bound(m_active.begin(), m_active.end(), e.cell,
-                                     [](int cell, const Edge& x) { return cell < x.cell; });
-    m_active.insert(at, e);
+    // One edge: after the edges not right of it (the list is in order of
+    // cell at every sample row).
+    Edge* e = bucket[0];
+    const size_t n = m_active.size();
+    size_t at = 0;
+    if (n <= 16) {
+      while (at < n && m_active[at]->cell <= e->cell) ++at;
+    } else {
+      at = size_t(std::upper_bound(m_active.begin(), m_active.end(), e->cell,
+                                   [](int cell, const Edge* x) { return cell < x->cell; }) -
+                  m_active.begin());
+    }
+    m_active.insert(m_active.begin() + ptrdiff_t(at), e);
+  } else if (m_active.size() + bucket.size() <= 64) {
+    SortEdges(bucket, m_scratch);
+    Edge* merged[64];
+    size_t k = 0;
+    MergeRuns(PtrRun{m_active.data()}, m_active.size(), PtrRun{bucket.data()}, bucket.size(),
+              [&](Edge& e) { merged[k++] = &e; });
+    m_active.assign(merged, merged + k);
   } else {
     SortEdges(bucket, m_scratch);
-    m_merged.clear();
-    MergeRuns(ValueRun{m_active.data()}, m_active.size(), PtrRun{bucket.data()}, bucket.size(),
-              [&](const Edge& e) { m_merged.push_back(e); });
-    m_active.swap(m_merged);
+    // The edges not right of the first new one stay where they are, and so
+    // do those after the last new one goes in: only the part between is
+    // merged.
+    const size_t nb = bucket.size();
+    const int first = bucket[0]->cell;
+    const size_t keep = size_t(std::upper_bound(m_active.begin(), m_active.end(), first,
+                                                [](int cell, const Edge* x) { return cell < x->cell; }) -
+                               m_active.begin());
+    // Where the new edges run out, taken as the merge takes them (ties to
+    // the run being taken from), from a new edge first.
+    size_t i = keep, j = 0;
+    const size_t na = m_active.size();
+    bool bFromA = false;
+    while (j < nb && i < na) {
+      if (bFromA) {
+        const int x = bucket[j]->cell;
+        while (i < na && m_active[i]->cell <= x) ++i;
+      } else {
+        const int x = m_active[i]->cell;
+        while (j < nb && bucket[j]->cell <= x) ++j;
+      }
+      bFromA = !bFromA;
+    }
+    const size_t end = i;
+    m_merged.assign(m_active.begin() + ptrdiff_t(keep), m_active.begin() + ptrdiff_t(end));
+    m_active.insert(m_active.begin() + ptrdiff_t(end), nb, nullptr);
+    Edge** out = m_active.data() + keep;
+    MergeRuns(PtrRun{m_merged.data()}, m_merged.size(), PtrRun{bucket.data()}, nb, [&](Edge& e) { *out++ = &e; });
   }
   bucket.clear();
 }
@@ -165,16 +201,17 @@ bool GdipPolygonCover::CanDoFullRow() {
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
-    for (const Edge& e : m_active) {
-      minHeight = std::min(minHeight, e.heightLeft);
-      bVertical = bVertical && e.dy == 0;
+    for (const Edge* e : m_active) {
+      minHeight = std::min(minHeight, e->heightLeft);
+      bVertical = bVertical && e->dy == 0;
     }
     m_bVertical = bVertical;
     m_minHeight = minHeight;
   }
   if (m_minHeight < kGridY) return false;
   int prev = INT_MIN;
-  for (const Edge& e : m_active) {
+  for (const Edge* p : m_active) {
+    const Edge& e = *p;
     int cell = e.cell;
     if (e.dy) {
       int32_t q = e.xq + e.fullQ;
@@ -219,30 +256,30 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   // In place: the edges before w are the row so far, stepped.
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
-  Edge* a = m_active.data();
+  Edge** a = m_active.data();
   size_t w = 0;
   bool bStepped = false;
+  int nextCell = n ? a[0]->cell : INT_MAX;
   for (size_t k = 0; k < n; ++k) {
-    Edge& e = a[k];
-    const int xend = e.cell, dir = e.dir;
-    const int nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
-    if (--e.heightLeft) {
-      e.Advance(e.stepQ, e.stepR);
-      if (e.cell < prev) {
+    Edge* e = a[k];
+    const int xend = nextCell;
+    nextCell = k + 1 < n ? a[k + 1]->cell : INT_MAX;
+    if (--e->heightLeft) {
+      e->Advance(e->stepQ, e->stepR);
+      if (e->cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
-        const Edge moved = e;
         ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && moved.cell < a[p].cell) --p;
+        while (p >= 0 && e->cell < a[p]->cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = moved;
+        a[p + 1] = e;
       } else {
-        prev = e.cell;
-        if (w != k) a[w] = e;
+        prev = e->cell;
+        a[w] = e;
       }
       ++w;
       bStepped = true;
     }
-    winding += dir;
+    winding += e->dir;
     if ((unsigned(winding) & mask) == 0) {
       if (nextCell != xend) {
         AddSubspan(xstart, xend);
@@ -312,7 +349,7 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
 
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
-  Edge* a = m_active.data();
+  Edge** a = m_active.data();
   bool bGone = false;
   auto dec = [&](Edge& e) {
     e.heightLeft -= kGridY;
@@ -320,26 +357,26 @@ void GdipPolygonCover::FullRow(unsigned mask) {
   };
   size_t k = 0;
   while (k < n) {
-    Edge& left = a[k];
+    Edge& left = *a[k];
     dec(left);
     int winding = left.dir;
     size_t r = k + 1;
     while (r < n) {
-      Edge& right = a[r];
+      Edge& right = *a[r];
       dec(right);
       winding += right.dir;
-      const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
+      const int nextCell = r + 1 < n ? a[r + 1]->cell : INT_MAX;
       if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
       right.Advance(right.fullQ, right.fullR);
       ++r;
     }
     if (r >= n) break;  // a winding that never closes: no polygon of cairo's
     RenderEdge(left, +1);
-    RenderEdge(a[r], -1);
+    RenderEdge(*a[r], -1);
     k = r + 1;
   }
   if (bGone) {
-    std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+    std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
     m_minHeight = -1;
   }
 }
@@ -389,27 +426,31 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;
   const int h = box.y1 - box.y0, w = box.x1 - box.x0;
   m_edges.clear();
-  m_next.clear();
-  m_rowHead.assign(size_t(h), -1);
+  m_rowStart.assign(size_t(h) + 1, 0);
   m_edges.reserve(size_t(count));
   for (int i = 0; i < count; ++i) AddEdge(edges[i]);
-  m_area.assign(size_t(w), 0);
-  m_height.assign(size_t(w), 0);
+  // The edges by the pixel row they start in, each row's in the order added.
+  for (size_t r = 1; r <= size_t(h); ++r) m_rowStart[r] += m_rowStart[r - 1];
+  m_byRow.resize(m_edges.size());
+  {
+    m_fill.assign(m_rowStart.begin(), m_rowStart.end() - 1);
+    for (Edge& e : m_edges) m_byRow[size_t(m_fill[size_t((e.ytop - m_ymin) / kGridY)]++)] = &e;
+  }
+  auto rowEmpty = [&](int r) { return m_rowStart[size_t(r)] == m_rowStart[size_t(r) + 1]; };
+  // The cells are left at nought by every row's blit.
+  if (m_area.size() < size_t(w)) m_area.resize(size_t(w), 0), m_height.resize(size_t(w), 0);
   m_active.clear();
   m_minHeight = 0;
   m_bVertical = true;
   const unsigned mask = bNonZero ? ~0u : 1u;
-  std::vector<const Edge*>& row = m_row;
   for (int i = 0, j = 0; i < h; i = j) {
     j = i + 1;
     bool bFull = false;
     // The row's new edges into the buckets of their sample rows, in the order
     // added.
-    row.clear();
-    for (int k = m_rowHead[size_t(i)]; k >= 0; k = m_next[size_t(k)]) row.push_back(&m_edges[size_t(k)]);
     int maxSub = 0;
-    for (auto it = row.rbegin(); it != row.rend(); ++it) {
-      const Edge* e = *it;
+    for (int k = m_rowStart[size_t(i)]; k < m_rowStart[size_t(i) + 1]; ++k) {
+      Edge* e = m_byRow[size_t(k)];
       const int sub = e->ytop - (i + box.y0) * kGridY;
       m_sub[sub].push_back(e);
       m_minHeight = std::min(m_minHeight, e->heightLeft);
@@ -421,7 +462,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       if (m_active.empty()) {
         m_minHeight = INT_MAX;
         m_bVertical = true;
-        while (j < h && m_rowHead[size_t(j)] < 0) ++j;
+        while (j < h && rowEmpty(j)) ++j;
         continue;
       }
       bFull = CanDoFullRow();
@@ -431,16 +472,16 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
     if (bFull) {
       FullRow(mask);
       if (m_bVertical) {
-        while (j < h && m_rowHead[size_t(j)] < 0 && m_minHeight >= 2 * kGridY) {
+        while (j < h && rowEmpty(j) && m_minHeight >= 2 * kGridY) {
           m_minHeight -= kGridY;
           ++j;
         }
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          for (Edge& e : m_active) bGone = (e.heightLeft -= by) == 0 || bGone;
+          for (Edge* e : m_active) bGone = (e->heightLeft -= by) == 0 || bGone;
           if (bGone) {
-            std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+            std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
             m_minHeight = -1;
           }
         }

@@ -32,7 +32,7 @@ class GdipPolygonCover {
 
   // An edge on its way down the rows: its x on the grid as a quotient and
   // a remainder against its dy, and its steps a sample row and a pixel row.
-  struct Edge {
+  struct alignas(64) Edge {
     int ytop;
     int heightLeft;
     int dir;
@@ -61,7 +61,7 @@ class GdipPolygonCover {
 
  private:
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(std::vector<const Edge*>& bucket);
+  void MergeInto(std::vector<Edge*>& bucket);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   void FullRow(unsigned mask);
@@ -71,12 +71,11 @@ class GdipPolygonCover {
   void Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h);
 
   std::vector<Edge> m_edges;
-  std::vector<int> m_rowHead;   // first edge of each pixel row, -1 for none
-  std::vector<int> m_next;      // next edge in its row's bucket
-  std::vector<Edge> m_active;  // the edges crossing the sample row, in cairo's order
-  std::vector<Edge> m_merged;
-  std::vector<const Edge*> m_scratch, m_row;
-  std::vector<const Edge*> m_sub[15];
+  std::vector<int> m_rowStart, m_fill;  // where each pixel row's edges start in m_byRow
+  std::vector<Edge*> m_byRow;           // the edges by the row they start in
+  std::vector<Edge*> m_active;  // the edges crossing the sample row, in cairo's order
+  std::vector<Edge*> m_merged, m_scratch;
+  std::vector<Edge*> m_sub[15];
   std::vector<int16_t> m_area,
       m_height;                     // the cells of a pixel row, per column of the box
   int m_leftHeight = 0;             // heights of cells left of the box
