@@ -101,10 +101,8 @@ void BM_WorldOwnRoadBesideCairo(benchmark::State& state) {
   draw(true);
   draw(false);
   const long before = Gdiplus::GdipOwnRoadPaints();
-  const char* only = std::getenv("ONLY");
-  if (only) { for (auto _ : state) draw(only[0] == 'o'); } else
   BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
-  Gdiplus::GdipOwnRoadForTest(true);
+  Gdiplus::GdipOwnRoadForTest(false);
   state.counters["own_paints_per_picture"] =
       double(Gdiplus::GdipOwnRoadPaints() - before) / double(std::max<int64_t>(1, state.iterations()));
 }

@@ -88,8 +88,7 @@ void SortEdges(std::vector<Edge*>& v, std::vector<Edge*>& tmp) {
     tmp.clear();
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
-      MergeRuns(PtrRun{v.data() + s}, mid - s, PtrRun{v.data() + mid}, end - mid,
-                [&](Edge& e) { tmp.push_back(&e); });
+      MergeRuns(PtrRun{v.data() + s}, mid - s, PtrRun{v.data() + mid}, end - mid, [&](Edge& e) { tmp.push_back(&e); });
     }
     v.swap(tmp);
   }
@@ -274,7 +273,7 @@ void GdipPolygonCover::SubRow(unsigned mask) {
         a[p + 1] = e;
       } else {
         prev = e->cell;
-        a[w] = e;
+        a[w] = e;  // (where it was, or closer where edges ended)
       }
       ++w;
       bStepped = true;
@@ -398,7 +397,8 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   };
   // The cells touched, left to right (a cell back to nothing and touched
   // again is listed twice), and between them runs of one coverage.
-  std::sort(m_touched.begin(), m_touched.end());
+  for (size_t k = 1; k < m_touched.size(); ++k)
+    for (size_t l = k; l > 0 && m_touched[l] < m_touched[l - 1]; --l) std::swap(m_touched[l], m_touched[l - 1]);
   m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
   int run0 = xmin;
   uint8_t runA = Alpha(cover);

@@ -32,7 +32,7 @@ class GdipPolygonCover {
 
   // An edge on its way down the rows: its x on the grid as a quotient and
   // a remainder against its dy, and its steps a sample row and a pixel row.
-  struct alignas(64) Edge {
+  struct Edge {
     int ytop;
     int heightLeft;
     int dir;
@@ -73,14 +73,14 @@ class GdipPolygonCover {
   std::vector<Edge> m_edges;
   std::vector<int> m_rowStart, m_fill;  // where each pixel row's edges start in m_byRow
   std::vector<Edge*> m_byRow;           // the edges by the row they start in
-  std::vector<Edge*> m_active;  // the edges crossing the sample row, in cairo's order
+  std::vector<Edge*> m_active;          // the edges crossing the sample row, in cairo's order
   std::vector<Edge*> m_merged, m_scratch;
   std::vector<Edge*> m_sub[15];
   std::vector<int16_t> m_area,
       m_height;                     // the cells of a pixel row, per column of the box
   int m_leftHeight = 0;             // heights of cells left of the box
-  std::vector<int> m_touched;             // the cells touched this row
-  int m_xminPx = 0, m_widthPx = 0;        // the box's columns
+  std::vector<int> m_touched;       // the cells touched this row
+  int m_xminPx = 0, m_widthPx = 0;  // the box's columns
   bool m_anyCell = false;
   int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
   int m_minHeight = 0;

@@ -10,7 +10,9 @@ namespace Gdiplus {
 
 namespace {
 
-std::atomic<bool> g_bOn{true};
+// Off until the road paints faster than cairo's (it gives the same bytes,
+// but its cover is not yet quicker than cairo's scan converter).
+std::atomic<bool> g_bOn{false};
 std::atomic<bool> g_bBroken{false};
 std::atomic<long> g_paints{0};
 
@@ -181,6 +183,8 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
   polygon.Paint(s, Pixel(cr), bNonZero);
   return true;
 }
+
+bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
 
 long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
 

@@ -44,9 +44,10 @@ bool GdipOwnRoadFits(cairo_t* cr, bool bClipped);
 bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path);
 bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero);
 
-// Tests: the own road switched off (every paint then takes cairo's), or its
-// cover broken on purpose.
+// The own road is off unless switched on (tests and benchmarks): with it
+// off every paint takes cairo's road. bBroken: its cover broken on purpose.
 void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
+bool GdipOwnRoadIsOn();
 // Tests: how many paints the road has made.
 long GdipOwnRoadPaints();
 

@@ -153,25 +153,35 @@ std::vector<unsigned char> Bytes(Bitmap& bm) {
       d, d + ptrdiff_t(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
 }
 
-// The case painted by cairo's road and by the own road: the first seed
-// whose bytes differ, or 0; paints: how many paints the own road made.
-uint32_t FirstDifference(const Picture& pic, uint32_t from, int count, long& paints) {
+// The drawing of a seed on its random picture, by the own road or by cairo's.
+std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bOwn) {
+  const bool bWasOn = GdipOwnRoadIsOn();
+  GdipOwnRoadForTest(bOwn);
+  std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
+  {
+    Graphics g(bm.get());
+    Drawing d(seed, pic);
+    d.Paint(g);
+  }
+  GdipOwnRoadForTest(bWasOn);
+  return Bytes(*bm);
+}
+
+// The cases painted by cairo's road and by the own road: the first seed
+// whose bytes differ, or 0; paints: how many paints the own road made;
+// unsteady: the cases cairo's road itself paints two ways on two runs in
+// one process (they say nothing of the own road, and are left out).
+uint32_t FirstDifference(const Picture& pic, uint32_t from, int count, long& paints, int& unsteady) {
   const long before = GdipOwnRoadPaints();
   for (int i = 0; i < count; ++i) {
     const uint32_t seed = from + uint32_t(i);
-    std::vector<unsigned char> out[2];
-    for (int road = 0; road < 2; ++road) {
-      GdipOwnRoadForTest(road == 1);
-      std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
-      {
-        Graphics g(bm.get());
-        Drawing d(seed, pic);
-        d.Paint(g);
-      }
-      out[road] = Bytes(*bm);
+    const std::vector<unsigned char> cairo = Painted(pic, seed, false), own = Painted(pic, seed, true);
+    if (cairo == own) continue;
+    if (Painted(pic, seed, false) != cairo) {
+      ++unsteady;
+      continue;
     }
-    GdipOwnRoadForTest(true);
-    if (out[0] != out[1]) return seed;
+    return seed;
   }
   paints = GdipOwnRoadPaints() - before;
   return 0;
@@ -190,15 +200,19 @@ TEST_P(PolygonRoad, SameBytesAsCairo) {
   const Picture pic = GetParam();
   const uint32_t base = uint32_t(pic.w * 7919 + pic.h * 104729 + pic.format);
   long paints = 0;
-  EXPECT_EQ(FirstDifference(pic, base, 1500, paints), 0u);
+  int unsteady = 0;
+  EXPECT_EQ(FirstDifference(pic, base, 1500, paints, unsteady), 0u);
+  EXPECT_LE(unsteady, 3) << "cases cairo's own road paints two ways";
   // Most drawings are opaque, antialiased and unclipped: the road paints them.
-  if (kRoadLinked) EXPECT_GT(paints, 1500);
-  else EXPECT_EQ(paints, 0);
+  if (kRoadLinked)
+    EXPECT_GT(paints, 1500);
+  else
+    EXPECT_EQ(paints, 0);
 }
 
 TEST(PolygonRoadBroken, ABrokenCoverIsSeen) {
   if (!kRoadLinked) GTEST_SKIP() << "this build links the shared cairo: no road to break";
-  GdipOwnRoadForTest(true, true);
+  const bool bWasOn = GdipOwnRoadIsOn();
   const Picture pic{200, 120, PixelFormat32bppARGB};
   int seen = 0;
   for (uint32_t seed = 1; seed <= 20; ++seed) {
@@ -215,7 +229,7 @@ TEST(PolygonRoadBroken, ABrokenCoverIsSeen) {
     }
     seen += out[0] != out[1];
   }
-  GdipOwnRoadForTest(true, false);
+  GdipOwnRoadForTest(bWasOn, false);
   EXPECT_GT(seen, 10);
 }
 
