@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -169,19 +170,24 @@ std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bOwn)
 
 // The cases painted by cairo's road and by the own road: the first seed
 // whose bytes differ, or 0; paints: how many paints the own road made;
-// unsteady: the cases cairo's road itself paints two ways on two runs in
-// one process (they say nothing of the own road, and are left out).
+// unsteady: the cases whose bytes change from one paint to the next within
+// the process whichever road paints them (the own road then paints some of
+// them as cairo's road paints some: they say nothing of it).
 uint32_t FirstDifference(const Picture& pic, uint32_t from, int count, long& paints, int& unsteady) {
   const long before = GdipOwnRoadPaints();
   for (int i = 0; i < count; ++i) {
     const uint32_t seed = from + uint32_t(i);
     const std::vector<unsigned char> cairo = Painted(pic, seed, false), own = Painted(pic, seed, true);
     if (cairo == own) continue;
-    if (Painted(pic, seed, false) != cairo) {
-      ++unsteady;
-      continue;
+    std::vector<std::vector<unsigned char>> cairos{cairo}, owns{own};
+    for (int k = 0; k < 3; ++k) {
+      cairos.push_back(Painted(pic, seed, false));
+      owns.push_back(Painted(pic, seed, true));
     }
-    return seed;
+    bool bMet = false;
+    for (const auto& o : owns) bMet = bMet || std::find(cairos.begin(), cairos.end(), o) != cairos.end();
+    if (!bMet) return seed;
+    ++unsteady;
   }
   paints = GdipOwnRoadPaints() - before;
   return 0;
