@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string LevelPath(int level) {
-  if (level == 110) return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
-  const char* dir = std::getenv("KVT_BENCH_DATA");
-  return (dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") + "/world" +
-         std::to_string(level) + "m.kvt";
-}
 
 // The demo module's drawing settings, in a settings file of the temporary folder.
 struct DemoSettings {
@@ -49,15 +43,15 @@ struct DemoSettings {
 KvtMgr* Project(benchmark::State& state, int level) {
   static std::map<int, std::unique_ptr<KvtMgr>> loaded;
   struct stat st;
-  if (stat(LevelPath(level).c_str(), &st) != 0) {
-    state.SkipWithError((LevelPath(level) + " is missing: run scripts/make-bench-data.sh").c_str());
+  if (stat(WorldLevelPath(level).c_str(), &st) != 0) {
+    state.SkipWithError((WorldLevelPath(level) + " is missing: run scripts/make-bench-data.sh").c_str());
     return nullptr;
   }
   auto& p = loaded[level];
   if (!p) {
     auto mgr = std::make_unique<KvtMgr>(1);
-    if (!mgr->LoadFile(HxU16FromUtf8(LevelPath(level)))) {
-      state.SkipWithError((LevelPath(level) + " was not loaded").c_str());
+    if (!mgr->LoadFile(HxU16FromUtf8(WorldLevelPath(level)))) {
+      state.SkipWithError((WorldLevelPath(level) + " was not loaded").c_str());
       return nullptr;
     }
     LabelCountries(*mgr);
