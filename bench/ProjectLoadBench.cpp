@@ -3,10 +3,13 @@
 // it with every member: the first load of the process (cold: the member
 // files were just written, nothing of the loaders warmed up) and repeated
 // loads (warm). The peak resident memory of the process is reported as a
-// counter.
+// counter. Beside them, the 1:10m world project of the bench data
+// ($KVT_BENCH_DATA, default build/bench-data; scripts/make-bench-data.sh)
+// loaded whole, as a page loads it before its first picture.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -114,5 +117,24 @@ void BM_ProjectWrite(benchmark::State& state) {
     if (!project.Save(out)) state.SkipWithError("save failed");
 }
 BENCHMARK(BM_ProjectWrite)->Unit(benchmark::kMillisecond);
+
+std::string BenchDataProject(const char* name) {
+  const char* dir = std::getenv("KVT_BENCH_DATA");
+  return (dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") + "/" + name;
+}
+
+void BM_World10mLoad(benchmark::State& state) {
+  const std::string path = BenchDataProject("world10m.kvt");
+  if (!std::filesystem::exists(path))
+    return state.SkipWithError((path + " is missing: run scripts/make-bench-data.sh to make it").c_str());
+  KvtProjectInstallServices();
+  const std::u16string file(path.begin(), path.end());
+  for (auto _ : state) {
+    KvtMgr project(nullptr, 1);
+    if (!project.LoadFile(file) || project.GetLayerCount() < 1) state.SkipWithError("load failed");
+  }
+  state.counters["peak_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_World10mLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

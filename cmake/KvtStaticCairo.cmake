@@ -37,9 +37,10 @@ if(KVT_STATIC_CAIRO)
     endforeach()
     if(lib STREQUAL "CAIRO")
       # The archive's own needs (fonts, PNG files, deflate) follow it;
-      # pixman's archive comes after it, as cairo calls it.
+      # pixman's archive comes after it, as cairo calls it. Its calls of
+      # fontconfig go to platform/lazy, which opens fontconfig on first use.
       list(APPEND chosen "$<${program}:${KVT_CAIRO_ARCHIVE}>" "$<${program}:${KVT_PIXMAN_ARCHIVE}>"
-           "$<${program}:PkgConfig::FONTCONFIG>" "$<${program}:PkgConfig::FREETYPE>"
+           "$<${program}:kvt_platform_lazy>" "$<${program}:PkgConfig::FREETYPE>"
            "$<${program}:PNG::PNG>" "$<${program}:ZLIB::ZLIB>" "$<${program}:Threads::Threads>"
            "$<${program}:m>")
     else()

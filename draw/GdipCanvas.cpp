@@ -133,18 +133,29 @@ void GdipCanvas::FillSolidFrame(int l, int tp, int rt, int bt, COLORREF color, B
 bool GdipCanvas::StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
                              double scale) {
   if (!HxGdiGraphics::IsLineDraw()) return false;
-  Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
-  if (!pen) return false;
   // With a fitted pattern its first copy becomes the pen's dash array.
   if (style && m > 0) {
+    Gdiplus::Pen* pen = CreateArcPenGdip(&entry, dpi, entry.Alpha > 0);
+    if (!pen) return false;
     const double w = ArcPenGdipDashWidth(entry, dpi);
     float dashes[16];
     for (int j = 0; j < m; ++j) dashes[j] = static_cast<float>(style[j] * scale / w);
     HxGdiSetDashPattern(pen, dashes, m);
+    const int drawn = m_graphics->DrawPolyline(pen, points, count);
+    HxGdiDeletePen(pen);
+    return drawn != 0;
   }
-  const int drawn = m_graphics->DrawPolyline(pen, points, count);
-  HxGdiDeletePen(pen);
-  return drawn != 0;
+  Gdiplus::Pen* pen = EntryPen(entry, dpi);
+  return pen && m_graphics->DrawPolyline(pen, points, count) != 0;
+}
+
+Gdiplus::Pen* GdipCanvas::EntryPen(const _ARCPEN& entry, int dpi) {
+  if (!m_entryPen || m_entryPenDpi != dpi || !ArcPenGdipSame(m_entryPenOf, entry)) {
+    m_entryPen.reset(CreateArcPenGdip(&entry, dpi, entry.Alpha > 0));
+    m_entryPenOf = entry;
+    m_entryPenDpi = dpi;
+  }
+  return m_entryPen.get();
 }
 
 void GdipCanvas::StrokeArcPen(const _ARCPEN& pen, const POINT* points, int count, int dpi) {

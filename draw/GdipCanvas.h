@@ -8,6 +8,7 @@
 
 #include "draw/GdiCanvas.h"
 #include "draw/PaintCanvas.h"
+#include "style/StyleRecords.h"
 
 namespace Gdiplus {
 class Pen;
@@ -198,6 +199,9 @@ class GdipCanvas final : public PaintCanvas {
   // A polyline with the entry's pen when the line switch is on; true when drawn.
   bool StrokeEntry(const _ARCPEN& entry, const POINT* points, int count, int dpi, const int* style, int m,
                    double scale);
+  // The pen of a plain entry: the one made for the last entry stroked while
+  // the entries make the same pen (the arcs of a layer mostly share theirs).
+  Gdiplus::Pen* EntryPen(const _ARCPEN& entry, int dpi);
 
   std::unique_ptr<HxGdiGraphics> m_owned;
   HxGdiGraphics* m_graphics;
@@ -211,4 +215,8 @@ class GdipCanvas final : public PaintCanvas {
   std::unique_ptr<Gdiplus::Pen, PenDeleter> m_linePen;
   Gdiplus::Pen* m_oldLinePen = nullptr;
   bool m_lineOnGdi = false, m_lineOnGraphics = false;
+  // The pen EntryPen made last, the entry and resolution it was made of.
+  std::unique_ptr<Gdiplus::Pen, PenDeleter> m_entryPen;
+  _ARCPEN m_entryPenOf;
+  int m_entryPenDpi = 0;
 };

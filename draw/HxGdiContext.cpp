@@ -107,15 +107,18 @@ void HxGdiContext::Shutdown() {
 
 void HxGdiContext::Load() {
   std::lock_guard<std::recursive_mutex> hold(ContextLock());
-  HxGdi = HxConfGetInt(kSection, u"HxGdi", 1);
-  LineDraw = HxConfGetInt(kSection, u"LineDraw", 0);
-  PolFill = HxConfGetInt(kSection, u"PolFill", 1);
-  ImageDraw = HxConfGetInt(kSection, u"ImageDraw", 1);
-  AntiAliasFont = HxConfGetInt(kSection, u"AntiAliasFont", 0);
-  NoPrint = HxConfGetInt(kSection, u"NoPrint", 0);
-  SaveOnShutdown = HxConfGetInt(kSection, u"SaveOnShutdown", 0);
+  // One read of the section for its 107 keys: every map object that starts
+  // the layer again loads them.
+  const HxConfValues values = HxConfGetSectionValues(kSection);
+  HxGdi = HxConfSectionInt(values, u"HxGdi", 1);
+  LineDraw = HxConfSectionInt(values, u"LineDraw", 0);
+  PolFill = HxConfSectionInt(values, u"PolFill", 1);
+  ImageDraw = HxConfSectionInt(values, u"ImageDraw", 1);
+  AntiAliasFont = HxConfSectionInt(values, u"AntiAliasFont", 0);
+  NoPrint = HxConfSectionInt(values, u"NoPrint", 0);
+  SaveOnShutdown = HxConfSectionInt(values, u"SaveOnShutdown", 0);
   for (int i = 0; i < 100; ++i) {
-    const int v = HxConfGetInt(kSection, ParamKey(i).c_str(), kHxGdiParamAbsent);
+    const int v = HxConfSectionInt(values, ParamKey(i).c_str(), kHxGdiParamAbsent);
     if (v != kHxGdiParamAbsent) m_params[i] = v;
   }
   // The process-wide interpolation default follows parameter 30 from start-up on.

@@ -11,24 +11,21 @@ namespace G = Gdiplus;
 
 namespace {
 
-// Integer points as GDI+ takes them; short runs stay on the stack.
-class ToPoints {
- public:
-  ToPoints(const POINT* pts, int n) {
-    if (!pts || n <= 0) return;
-    m_p = n <= kLocal ? m_local : (m_heap.resize(size_t(n)), m_heap.data());
-    for (int i = 0; i < n; ++i) m_p[i] = G::Point(pts[i].x, pts[i].y);
-  }
-  const G::Point* data() const { return m_p; }
-
- private:
-  static constexpr int kLocal = 64;
-  G::Point m_local[kLocal];
-  std::vector<G::Point> m_heap;
-  G::Point* m_p = m_local;
-};
+// The number of points of a run as GDI+ is given it: none without points.
+int RunCount(const POINT* pts, int n) { return pts && n > 0 ? n : 0; }
 
 }  // namespace
+
+// The run as GDI+ takes its integer points, in the object's buffer: grown,
+// never shrunk, so that once it holds the longest run no call allocates.
+// Null for no points.
+const G::Point* HxGdiGraphics::AsGdipPoints(const POINT* pts, int n) {
+  if (RunCount(pts, n) == 0) return nullptr;
+  if (m_points.size() < size_t(n)) m_points.resize(size_t(n));
+  G::Point* p = m_points.data();
+  for (int i = 0; i < n; ++i) p[i] = G::Point(pts[i].x, pts[i].y);
+  return p;
+}
 
 HxGdiGraphics::HxGdiGraphics(G::Graphics* graphics, G::Image* target, G::Image* second)
     : m_graphics(graphics), m_target(target), m_second(second) {}
@@ -111,8 +108,7 @@ int HxGdiGraphics::GetLastStatus() const { return m_graphics ? int(m_graphics->G
 
 int HxGdiGraphics::Lines(G::Pen* pen, const POINT* points, int count) {
   if (!m_graphics || !pen) return 0;
-  const ToPoints p(points, count);
-  return Done(m_graphics->DrawLines(pen, p.data(), count < 0 ? 0 : count));
+  return Done(m_graphics->DrawLines(pen, AsGdipPoints(points, count), RunCount(points, count)));
 }
 
 int HxGdiGraphics::DrawLine(int x1, int y1, int x2, int y2) { return DrawLineWith(m_pen, x1, y1, x2, y2); }
@@ -139,8 +135,7 @@ int HxGdiGraphics::PolylineBytesWith(G::Pen* pen, const POINT* points, const int
   const POINT* p = points;
   for (int i = 0; i < parts; ++i) {
     if (counts[i] < 0) break;
-    const ToPoints q(p, counts[i]);
-    m_graphics->DrawLines(pen, q.data(), counts[i]);
+    m_graphics->DrawLines(pen, AsGdipPoints(p, counts[i]), counts[i]);
     p += counts[i];
   }
   return 1;
@@ -246,8 +241,8 @@ int HxGdiGraphics::FillPolygonSelMode(const POINT* points, int count, int fillMo
 }
 int HxGdiGraphics::FillPolygonWith(G::Brush* brush, const POINT* points, int count, int fillMode) {
   if (!m_graphics || !brush) return 0;
-  const ToPoints p(points, count);
-  return Done(m_graphics->FillPolygon(brush, p.data(), count < 0 ? 0 : count, G::FillMode(fillMode)));
+  return Done(m_graphics->FillPolygon(brush, AsGdipPoints(points, count), RunCount(points, count),
+                                      G::FillMode(fillMode)));
 }
 int HxGdiGraphics::DrawPath(G::Pen* pen, G::GraphicsPath* path) {
   if (!m_graphics || !pen) return 0;
@@ -280,9 +275,8 @@ int HxGdiGraphics::SetClipRect(int x, int y, int w, int h, int combineMode) {
 
 int HxGdiGraphics::SetClipPolygon(const POINT* points, int count, int combineMode) {
   if (!m_graphics) return 0;
-  const ToPoints p(points, count);
   G::GraphicsPath path(G::FillModeAlternate);
-  const G::Status added = path.AddPolygon(p.data(), count < 0 ? 0 : count);
+  const G::Status added = path.AddPolygon(AsGdipPoints(points, count), RunCount(points, count));
   if (added != G::Ok) return Done(added);
   G::Region region(&path);
   return Done(m_graphics->SetClip(&region, G::CombineMode(combineMode)));

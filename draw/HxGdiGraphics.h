@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "platform/gdiplus/GdipTypes.h"
 
@@ -145,6 +146,7 @@ class HxGdiGraphics {
  private:
   int Done(int status);
   int Lines(Gdiplus::Pen* pen, const POINT* points, int count);
+  const Gdiplus::Point* AsGdipPoints(const POINT* points, int count);
   int OffsetSide(Gdiplus::Pen* pen, const POINT* points, int count, double shift, int* drawnPlain);
 
   std::unique_ptr<Gdiplus::Graphics> m_graphics;
@@ -154,4 +156,5 @@ class HxGdiGraphics {
   Gdiplus::Brush* m_brush = nullptr;
   Gdiplus::Font* m_font = nullptr;
   int m_status = 0;
+  std::vector<Gdiplus::Point> m_points;  // AsGdipPoints's buffer
 };

@@ -56,6 +56,10 @@ int HxGdiSetDashPattern(Gdiplus::Pen* pen, const float* dashes, int count);
 // The pen of a pen entry at a resolution (96 when dpi is not positive); the
 // entry's alpha only when useAlpha is non-zero.
 Gdiplus::Pen* CreateArcPenGdip(const _ARCPEN* entry, int dpi, int useAlpha);
+// True when CreateArcPenGdip makes the same pen of both entries at one
+// resolution: every field it reads is equal (the pattern bitmap the very
+// same block).
+bool ArcPenGdipSame(const _ARCPEN& a, const _ARCPEN& b);
 // The device pen width of an entry width in mm: 1 at most, never rounded.
 float HxGdiPenWidth(float widthMm, int dpi);
 // The dash array CreateArcPenGdip gives a user-style pen of width w pixels

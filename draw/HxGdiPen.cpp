@@ -1,5 +1,7 @@
 // Pens of the GDI+ layer from colours, brushes and pen entries.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "draw/HxGdiDib.h"
@@ -125,4 +127,17 @@ G::Pen* CreateArcPenGdip(const _ARCPEN* e, int dpi, int useAlpha) {
   }
   if (pen && m > 0) HxGdiSetDashPattern(pen, dashes, m);
   return pen;
+}
+
+bool ArcPenGdipSame(const _ARCPEN& a, const _ARCPEN& b) {
+  // Style to DashStyle lie side by side (with the two flags between that
+  // the pen is not made of): compared as bytes, so that NaN widths match
+  // what made them too.
+  constexpr size_t from = offsetof(_ARCPEN, Style), to = offsetof(_ARCPEN, DashStyle) + sizeof a.DashStyle;
+  static_assert(to - from == sizeof(uint32_t) + sizeof(int32_t) + sizeof(COLORREF) + sizeof(float) + 4 * sizeof(uint8_t) +
+                                 sizeof(_ARCPEN::DashStyle),
+                "the fields from Style to DashStyle lie side by side, without padding");
+  return std::memcmp(reinterpret_cast<const char*>(&a) + from, reinterpret_cast<const char*>(&b) + from, to - from) ==
+             0 &&
+         a.PatternDib.Is(b.PatternDib) && a.DashByWidth == b.DashByWidth;
 }

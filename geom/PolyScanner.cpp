@@ -51,6 +51,23 @@ SweepScratch& ThreadSweepScratch() {
   return scratch;
 }
 
+// The edges of closed device rings one after another: from each point to
+// the next within its ring, none from a ring's last point (the first again).
+void CollectRingEdges(const POINT* points, const int32_t* counts, int rings, std::vector<ScanEdge>& edges) {
+  edges.clear();
+  const POINT* ring = points;
+  for (int r = 0; r < rings; ring += counts[r], ++r) {
+    for (int32_t i = 0; i + 1 < counts[r]; ++i) {
+      const POINT a = ring[i], b = ring[i + 1];
+      if (a.y == b.y) continue;  // horizontal edges bound no slab
+      if (a.y < b.y)
+        edges.push_back({double(a.x), double(a.y), 0.0, double(b.x), double(b.y), 0.0});
+      else
+        edges.push_back({double(b.x), double(b.y), 0.0, double(a.x), double(a.y), 0.0});
+    }
+  }
+}
+
 void CollectEdges(const _FPOINT* points, const uint8_t* skip, int count, std::vector<ScanEdge>& edges) {
   edges.clear();
   edges.reserve(static_cast<size_t>(count));
@@ -263,11 +280,10 @@ void SlabHeights(const std::vector<ScanEdge>& edges, std::vector<double>& ys, st
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 }
 
+// The sweep of the edges gathered in the scratch's edges.
 template <typename Sink, typename Passes>
-int SweepTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink, const Passes& passes,
-                    SweepScratch& scratch) {
-  std::vector<ScanEdge>& edges = scratch.edges;
-  CollectEdges(points, skip, count, edges);
+int SweepTrapezoids(Sink& sink, const Passes& passes, SweepScratch& scratch) {
+  const std::vector<ScanEdge>& edges = scratch.edges;
   if (edges.size() < 2) return 0;
   double xlo = edges[0].x0, xhi = xlo;
   for (const ScanEdge& e : edges) xlo = std::min({xlo, e.x0, e.x1}), xhi = std::max({xhi, e.x0, e.x1});
@@ -314,7 +330,19 @@ template <typename Sink, typename Passes>
 int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& sink, const Passes& passes) {
   if (!points || count < 3) return 0;
   SweepScratch& scratch = ThreadSweepScratch();
-  const int made = SweepTrapezoids(points, skip, count, sink, passes, scratch);
+  CollectEdges(points, skip, count, scratch.edges);
+  const int made = SweepTrapezoids(sink, passes, scratch);
+  scratch.Trim();
+  return made;
+}
+
+// The same for closed device rings.
+template <typename Sink, typename Passes>
+int ScanRingTrapezoids(const POINT* points, const int32_t* counts, int rings, Sink& sink, const Passes& passes) {
+  if (!points || !counts || rings <= 0) return 0;
+  SweepScratch& scratch = ThreadSweepScratch();
+  CollectRingEdges(points, counts, rings, scratch.edges);
+  const int made = SweepTrapezoids(sink, passes, scratch);
   scratch.Trim();
   return made;
 }
@@ -334,7 +362,11 @@ int PolyScanner::Scan(const _FPOINT* points, const uint8_t* skip, int count, std
   return ScanTrapezoids(points, skip, count, corners, [](double, auto&, double, double) { return false; });
 }
 
-int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
+namespace {
+
+// The largest trapezoid's centre of the trapezoids scan(sink, passes) hands over.
+template <typename ScanWith>
+int CentreOfLargest(ScanWith scan, _FPOINT& out) {
   // The trapezoids are weighed as they come, none kept.
   double best = 0;
   int found = 0;
@@ -356,6 +388,18 @@ int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count
     const double h = yhi - ylo;
     return width * h * (1 + 1e-9) < best || spanned() * h * (1 + 1e-9) < best;
   };
-  ScanTrapezoids(points, skip, count, weigh, tooLow);
+  scan(weigh, tooLow);
   return found;
+}
+
+}  // namespace
+
+int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out) {
+  return CentreOfLargest(
+      [&](auto& sink, const auto& passes) { return ScanTrapezoids(points, skip, count, sink, passes); }, out);
+}
+
+int LargestTrapezoidCentre(const POINT* points, const int32_t* counts, int rings, _FPOINT& out) {
+  return CentreOfLargest(
+      [&](auto& sink, const auto& passes) { return ScanRingTrapezoids(points, counts, rings, sink, passes); }, out);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win/WinTypes.h"
 #include "util/HxRecords.h"
 
 class PolyScanner {
@@ -29,3 +30,8 @@ public:
 // and thin spikes, where a label or a mark goes. 0 when the scan gives no
 // trapezoid. The points and skip flags are read as Scan reads them.
 int LargestTrapezoidCentre(const _FPOINT* points, const uint8_t* skip, int count, _FPOINT& out);
+// The same for closed rings of device points one after another (counts[r]
+// points in ring r, its last the first again), as a fill hands them: the
+// answer of the form above for their points with a skip flag at each
+// ring's last point.
+int LargestTrapezoidCentre(const POINT* points, const int32_t* counts, int rings, _FPOINT& out);

@@ -3,6 +3,8 @@
 
 Finds every HxConfGet* call of the libraries (tests, benchmarks, harnesses and
 tools left out) whose section is a literal or a constant of its file, and
+every HxConfSectionInt of the values of such a section read at once
+(`values = HxConfGetSectionValues(section)` in the same file), and
 compares the (section, key) pairs with the rows of docs/reference/settings.md,
 a Markdown table whose first two cells are `Section` and `Key`. A key the code
 computes is one row with the key written as `*` and its rule in the text.
@@ -20,6 +22,8 @@ import sys
 
 CALL = re.compile(r'HxConfGet(String|Int64|Int|Hex|Double|Color|Binary|Block92|Scrambled|Section|GlobalMem)\s*\(')
 CONST = re.compile(r'(?:constexpr|const)\s+(?:char16_t|const\s+char16_t\s*\*|char16_t\s+const\s*\*)\s*(\w+)\s*(?:\[\s*\])?\s*=\s*u"([^"]*)"')
+VALUES = re.compile(r'(\w+)\s*=\s*HxConfGetSectionValues\s*\(')
+FROM_VALUES = re.compile(r'HxConfSectionInt\s*\(')
 SKIP = ('tests/', 'bench/', 'fuzz/', 'tools/', 'samples/')
 
 
@@ -89,6 +93,20 @@ def keys_read(root):
                     key = '*'
             default = args[2] if len(args) > 2 else ''
             found.setdefault((section, key), (m.group(1), default, f))
+        sections = {}
+        for m in VALUES.finditer(text):
+            args = split_args(text, m.end())
+            section = literal(args[0], consts) if args else None
+            if section is not None:
+                sections[m.group(1)] = section
+        for m in FROM_VALUES.finditer(text):
+            args = split_args(text, m.end())
+            section = sections.get(args[0]) if args else None
+            if section is None:
+                continue
+            key = (literal(args[1], consts) if len(args) > 1 else None) or '*'
+            default = args[2] if len(args) > 2 else ''
+            found.setdefault((section, key), ('Int', default, f))
     return found
 
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,11 +78,48 @@ void WriteWhole(int fd, const std::string& line) {
   } while (n < 0 && errno == EINTR);
 }
 
+// The day's file stays open between lines: a line costs one look at the
+// path and one write. The file is opened again when the day (or the prefix)
+// names another file, when the path no longer leads to the open file (moved
+// away or removed by a rotation: the new lines go to a file of that name
+// again, as when every line opened it), and when the opener is replaced.
+struct KeptLog {
+  std::u16string name;
+  std::string osPath;
+  ServerLogOpener opener = nullptr;
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+
+  void Close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    name.clear();
+  }
+  // Whether the open file is still the one the path names.
+  bool Serves(const std::u16string& want, ServerLogOpener current) const {
+    if (fd < 0 || opener != current || name != want) return false;
+    struct stat st;
+    return ::stat(osPath.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino;
+  }
+};
+
+std::mutex g_keptLock;
+KeptLog g_kept;  // under g_keptLock
+
+void CloseKeptLog() {
+  std::lock_guard<std::mutex> hold(g_keptLock);
+  g_kept.Close();
+}
+
 }  // namespace
 
 void ServerLogSetPrefix(const std::u16string& prefix) {
-  std::lock_guard<std::mutex> lock(g_prefixLock);
-  g_prefix = prefix;
+  {
+    std::lock_guard<std::mutex> lock(g_prefixLock);
+    g_prefix = prefix;
+  }
+  CloseKeptLog();  // the old prefix's file is written no more
 }
 
 std::u16string ServerLogPrefix() {
@@ -128,28 +166,38 @@ void WriteLogText(const std::u16string& message) {
   if (prefix.empty()) return;
   // One reading of the clock names the file and stamps the line.
   const std::tm now = g_clock.load()();
-  const std::string osPath = HxOsPath(ServerLogFileName(now));
+  const std::u16string name = ServerLogFileName(now);
+  const ServerLogOpener opener = g_opener.load();
 
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                now.tm_hour, now.tm_min, now.tm_sec);
   std::string text = HxUtf8FromU16(message);
+  auto line = [&stamp, &text] { return stamp + UserName() + ' ' + HxLogEscape(text) + "\r\n"; };
+  {
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    if (g_kept.Serves(name, opener)) return WriteWhole(g_kept.fd, line());
+  }
+
+  // Opened outside the lock: the attempts' pauses hold up no other line.
+  const std::string osPath = HxOsPath(name);
   int fd = -1;
   for (int attempt = 0; attempt < kServerLogOpenAttempts; ++attempt) {
-    fd = osPath.empty() ? -1 : g_opener.load()(osPath.c_str());
+    fd = osPath.empty() ? -1 : opener(osPath.c_str());
     if (fd >= 0) break;
     text += '@';
     if (attempt + 1 < kServerLogOpenAttempts) g_sleeper.load()(RetryPause());
   }
   if (fd < 0) return;
-
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d ", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
-                now.tm_hour, now.tm_min, now.tm_sec);
-  std::string line = stamp;
-  line += UserName();
-  line += ' ';
-  line += HxLogEscape(text);
-  line += "\r\n";
-  WriteWhole(fd, line);
-  ::close(fd);
+  WriteWhole(fd, line());
+  struct stat st;
+  std::lock_guard<std::mutex> hold(g_keptLock);
+  if (::fstat(fd, &st) != 0 || g_kept.Serves(name, opener) || ServerLogPrefix() != prefix) {
+    ::close(fd);  // another line kept its own, or the prefix changed meanwhile
+    return;
+  }
+  g_kept.Close();
+  g_kept = KeptLog{name, osPath, opener, fd, st.st_dev, st.st_ino};
 }
 
 void server_log::WriteLogArgs(const char16_t* format, ...) {

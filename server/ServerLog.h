@@ -4,6 +4,8 @@
 // written as visible escapes (\r, \n, \t, \xHH), so one call is one line.
 // Each line is one write(2) on a descriptor opened with O_APPEND, so threads
 // and processes sharing the file never split or overwrite each other's lines.
+// The day's file stays open while its path leads to it; one moved away or
+// removed is made again by the next line.
 #pragma once
 
 #include <ctime>

@@ -316,6 +316,26 @@ std::u16string HxConfGetSection(const char16_t* section) {
   }
 }
 
+HxConfValues HxConfGetSectionValues(const char16_t* section) {
+  std::u16string target;
+  switch (TargetKind(target)) {
+    case Kind::none: return {};
+    case Kind::reg: return RegKeyTree::User().Values(RegKey(section));
+    default: return HxIniReadValues(target, S(section));
+  }
+}
+
+int HxConfSectionInt(const HxConfValues& values, const char16_t* key, int defaultValue) {
+  // The first entry of the key, as a lookup of the key alone finds it.
+  const std::u16string want = S(key);
+  for (const auto& [name, text] : values) {
+    if (!HxEqualsNoCase(name, want)) continue;
+    if (text.empty()) return defaultValue;
+    return DecimalValue<int>(text.size() > kTextMax ? text.substr(0, kTextMax) : text);
+  }
+  return defaultValue;
+}
+
 std::vector<BYTE> HxConfGetGlobalMem(const char16_t* section, const char16_t* key, BOOL* found) {
   std::u16string target;
   if (found) *found = TargetKind(target) != Kind::none;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/win/WinTypes.h"
@@ -31,6 +32,13 @@ BYTE* HxConfGetBlock92(BYTE* destination, const char16_t* section, const char16_
 std::u16string HxConfGetScrambled(const char16_t* section, const char16_t* key, int scrambled,
                                   const char16_t* defaultText);
 std::u16string HxConfGetSection(const char16_t* section);
+// The keys and values of one section, read at once: HxConfSectionInt of a key
+// (without blanks around it) answers what HxConfGetInt of the section and
+// key answers at that moment.
+// For a reader of many keys of one section.
+using HxConfValues = std::vector<std::pair<std::u16string, std::u16string>>;
+HxConfValues HxConfGetSectionValues(const char16_t* section);
+int HxConfSectionInt(const HxConfValues& values, const char16_t* key, int defaultValue);
 // The stored bytes of a block value (empty for a missing value; with "@None"
 // found is 0).
 std::vector<BYTE> HxConfGetGlobalMem(const char16_t* section, const char16_t* key, BOOL* found = nullptr);

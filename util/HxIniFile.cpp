@@ -335,20 +335,38 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
   return found;
 }
 
-std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
+namespace {
+
+// Calls `each(line)` for every key line of the section (of each of its
+// headers, in the order of the file).
+template <class Each>
+void ForEachKeyLine(const std::u16string& file, const std::u16string& section, Each each) {
   std::optional<FileStamp> stamp;
   std::string path = IniOsPath(file, &stamp);
-  if (path.empty()) return {};
+  if (path.empty()) return;
   bool report = false;
-  std::u16string out;
   const std::shared_ptr<const IniDoc> doc = LoadNoting(path, report, stamp);
   const std::u16string want = Trim(section);
   bool in = false;
   for (const IniLine& l : doc->lines) {
     if (l.kind == IniLine::sectionLine) in = Same(l.section, want);
-    else if (in && l.kind == IniLine::keyLine) out += l.key + u"=" + l.value + u"\r\n";
+    else if (in && l.kind == IniLine::keyLine) each(l);
   }
   ReportTooLarge(path, report);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::u16string, std::u16string>> HxIniReadValues(const std::u16string& file,
+                                                                       const std::u16string& section) {
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  ForEachKeyLine(file, section, [&out](const IniLine& l) { out.emplace_back(l.key, Unquote(l.value)); });
+  return out;
+}
+
+std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section) {
+  std::u16string out;
+  ForEachKeyLine(file, section, [&out](const IniLine& l) { out += l.key + u"=" + l.value + u"\r\n"; });
   return out;
 }
 

@@ -10,6 +10,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The value, or nothing when the section or the key is missing.
 std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u16string& section,
@@ -17,5 +19,9 @@ std::optional<std::u16string> HxIniRead(const std::u16string& file, const std::u
 // A null value removes the key. 1 on success.
 int HxIniWrite(const std::u16string& file, const std::u16string& section, const std::u16string& key,
                const std::u16string* value);
+// Every key of the section with its value as HxIniRead gives it, in the
+// order of the file (one look at the file for a reader of many keys).
+std::vector<std::pair<std::u16string, std::u16string>> HxIniReadValues(const std::u16string& file,
+                                                                       const std::u16string& section);
 // "key=value" entries of the section each followed by CR LF; empty when missing.
 std::u16string HxIniReadSection(const std::u16string& file, const std::u16string& section);

@@ -10,11 +10,15 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace {
 
-HxSysInfo g_info;  // filled at start-up; only the memory status changes later
+// The start tick is set at start-up, the rest at the first look; only the
+// memory status changes later.
+HxSysInfo g_info;
+std::once_flag g_filled;
 
 // What this system reports as its version: a Windows 10 workstation, build
 // 19045, of the NT family, without service pack.
@@ -99,9 +103,29 @@ void VirtualSpace(ULONGLONG& total, ULONGLONG& avail) {
   avail = used < total ? total - used : 0;
 }
 
+// What the system reports of itself and its machine: read at the first look
+// rather than at every start, which most processes (a page run once) never
+// take (/proc/cpuinfo is written anew for every processor at each open).
+void FillSysInfo() {
+  HxSysInfo& info = g_info;
+  HxApplyVersion(info, LinuxVersion());
+  HxReadMemoryStatus();
+  info.visualStyles = 0;  // no desktop, so no themes
+  ReadProcessor(info);
+  // The shell of the reported version.
+  info.shellVersion[0] = 10;
+  info.shellVersion[1] = 0;
+  info.shellVersion[2] = 19041;
+  info.shellVersion[3] = 0;
+  ReadMachine(info);
+}
+
 }  // namespace
 
-const HxSysInfo& HxGetSysInfo() { return g_info; }
+const HxSysInfo& HxGetSysInfo() {
+  std::call_once(g_filled, FillSysInfo);
+  return g_info;
+}
 
 void HxApplyVersion(HxSysInfo& info, const OSVERSIONINFOEXW& v) {
   std::memcpy(&info.versionInfo, static_cast<const OSVERSIONINFOW*>(&v), sizeof(OSVERSIONINFOW));
@@ -153,20 +177,7 @@ void HxApplyVersion(HxSysInfo& info, const OSVERSIONINFOEXW& v) {
   }
 }
 
-void HxInitSysInfo() {
-  HxSysInfo& info = g_info;
-  info.startTick = GetTickCount();
-  HxApplyVersion(info, LinuxVersion());
-  HxReadMemoryStatus();
-  info.visualStyles = 0;  // no desktop, so no themes
-  ReadProcessor(info);
-  // The shell of the reported version.
-  info.shellVersion[0] = 10;
-  info.shellVersion[1] = 0;
-  info.shellVersion[2] = 19041;
-  info.shellVersion[3] = 0;
-  ReadMachine(info);
-}
+void HxInitSysInfo() { g_info.startTick = GetTickCount(); }
 
 int HxIsElevated() { return geteuid() == 0 ? 1 : 0; }
 

@@ -1,5 +1,6 @@
 // The process-wide facts about the operating system and the machine, filled
-// once at start-up (HxInitSysInfo), and a few probes answered on demand: the
+// once at their first look (the start tick at start-up, HxInitSysInfo), and
+// a few probes answered on demand: the
 // interface language (HxIsJapanese), error texts (HxLastErrorText) and the
 // screen scale (HxScaleToDpi).
 //
@@ -109,10 +110,10 @@ struct HxSysInfo {
   std::u16string systemProduct, systemManufacturer;
 };
 
-// The record as filled (defaults before HxInitSysInfo).
+// The record, filled at the first call (from any thread).
 const HxSysInfo& HxGetSysInfo();
 
-// Fills the record; called once during the single-threaded start-up.
+// Notes the start tick; called once during the single-threaded start-up.
 void HxInitSysInfo();
 // The version-dependent flags of the record from a version report (the
 // algorithm HxInitSysInfo applies to what the system reports).

@@ -24,14 +24,24 @@ namespace {
 std::atomic<int64_t> g_bulkLimit{INT64_MAX};
 
 
+// Bytes that remain after `base + offset` in a file of `size` bytes, -1 when
+// the offset is outside it or the size is unknown (-1).
+int64_t BytesAfter(int64_t size, uint64_t base, int64_t offset) {
+  if (size < 0 || offset < 0) return -1;
+  const auto whole = static_cast<uint64_t>(size);
+  if (base > whole || static_cast<uint64_t>(offset) > whole - base) return -1;
+  return static_cast<int64_t>(whole - base - static_cast<uint64_t>(offset));
+}
+
 // The table an entry describes: its count n (0 for none), checked to hold
-// (n + 1) records of `storedSize` inside the file. -1 when malformed.
-int CheckTable(CFile* file, uint64_t base, const _FILEPTR& e, int storedSize) {
+// (n + 1) records of `storedSize` inside a file of `size` bytes. -1 when
+// malformed.
+int CheckTable(int64_t size, uint64_t base, const _FILEPTR& e, int storedSize) {
   if (e.count <= 0) return 0;
   if (e.count >= INT_MAX - 16) return -1;
   const int64_t bytes = static_cast<int64_t>(e.count + 1) * storedSize;
   if (e.length != bytes) return -1;
-  if (LayerFileBytesAfter(file, base, e.offset) < bytes) return -1;
+  if (BytesAfter(size, base, e.offset) < bytes) return -1;
   return e.count;
 }
 
@@ -103,10 +113,19 @@ bool LayerBoundaryAmplifies(const KvtLayer& layer, const int32_t* arcs, int coun
 
 bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count) {
   if (!arcs || count < 3) return false;
-  std::vector<int> numbers(arcs, arcs + count);
-  for (int& a : numbers) a = ArcNumber(a);
-  std::sort(numbers.begin(), numbers.end());
-  for (size_t i = 2; i < numbers.size(); ++i)
+  // The arc numbers of a boundary of a few arcs are sorted on the stack; only
+  // a long boundary takes a heap list.
+  constexpr int kOnStack = 64;
+  int local[kOnStack];
+  std::vector<int> longer;
+  int* numbers = local;
+  if (count > kOnStack) {
+    longer.resize(static_cast<size_t>(count));
+    numbers = longer.data();
+  }
+  for (int i = 0; i < count; ++i) numbers[i] = ArcNumber(arcs[i]);
+  std::sort(numbers, numbers + count);
+  for (int i = 2; i < count; ++i)
     if (numbers[i] == numbers[i - 2]) return true;
   return false;
 }
@@ -117,9 +136,7 @@ int64_t KvtLayerGetBulkBlockLimit() { return g_bulkLimit; }
 int64_t LayerFileBytesAfter(CFile* file, uint64_t base, int64_t offset) {
   if (!file || offset < 0) return -1;
   try {
-    const uint64_t size = file->GetLength();
-    if (base > size || static_cast<uint64_t>(offset) > size - base) return -1;
-    return static_cast<int64_t>(size - base - static_cast<uint64_t>(offset));
+    return BytesAfter(static_cast<int64_t>(file->GetLength()), base, offset);
   } catch (const CFileException&) {
     return -1;
   }
@@ -157,18 +174,22 @@ void* LayerListCursor::Take(int64_t elementSize, int64_t count, bool& bad) {
 
 int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, const _LAYERINFO& info,
                                  HxProgress* progress, int* error) {
-  const int nNodes = CheckTable(file, base, info.fp[kLayerNodes], kStoredNodeSize);
-  const int nArcs = CheckTable(file, base, info.fp[kLayerArcs], kStoredArcSize);
-  const int nPols = CheckTable(file, base, info.fp[kLayerPols], kStoredPolSize);
-  const int nPnts = CheckTable(file, base, info.fp[kLayerPnts], kStoredPntSize);
-  const int nNrm = CheckTable(file, base, info.fp[kLayerNrmPnts], kStoredNrmPntSize);
+  // Every table and the bulk are checked against one length of the file (-1
+  // when it cannot be had); the reads that follow still stop short where the
+  // file shrinks meanwhile.
+  const int64_t size = LayerFileBytesAfter(file, 0, 0);
+  const int nNodes = CheckTable(size, base, info.fp[kLayerNodes], kStoredNodeSize);
+  const int nArcs = CheckTable(size, base, info.fp[kLayerArcs], kStoredArcSize);
+  const int nPols = CheckTable(size, base, info.fp[kLayerPols], kStoredPolSize);
+  const int nPnts = CheckTable(size, base, info.fp[kLayerPnts], kStoredPntSize);
+  const int nNrm = CheckTable(size, base, info.fp[kLayerNrmPnts], kStoredNrmPntSize);
   int nUnions[4];
   bool malformed = nNodes < 0 || nArcs < 0 || nPols < 0 || nPnts < 0 || nNrm < 0;
   for (int i = 0; i < 4; ++i) {
-    nUnions[i] = CheckTable(file, base, info.fp[kLayerUnions + i], kStoredUnionSize);
+    nUnions[i] = CheckTable(size, base, info.fp[kLayerUnions + i], kStoredUnionSize);
     malformed = malformed || nUnions[i] < 0;
   }
-  const int64_t bulkRoom = info.nBulkSize > 0 ? LayerFileBytesAfter(file, base, info.nBulkOffset) : 0;
+  const int64_t bulkRoom = info.nBulkSize > 0 ? BytesAfter(size, base, info.nBulkOffset) : 0;
   if (malformed || info.nBulkSize < 0 || bulkRoom < info.nBulkSize) return SetLayerError(error, KvtErrBadBlock), 0;
 
   unsigned total = static_cast<unsigned>(nNodes) + nArcs + nPols + nPnts + nNrm;

@@ -327,6 +327,29 @@ uint32_t ImageAttributes::Adjust(const Set& set, uint32_t premultiplied) {
   return Premultiply(c);
 }
 
+std::string ImageAttributes::Identity(ColorAdjustType type) const {
+  const Set& set = Applied(type);
+  std::string out;
+  const auto put = [&out](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+  put(uint8_t{set.bMatrix});
+  if (set.bMatrix) {
+    for (const auto& row : set.matrix.m)
+      for (REAL v : row) put(v);
+    put(int32_t{set.flags});
+  }
+  put(uint8_t{set.bKey});
+  if (set.bKey) {
+    put(set.keyLow.GetValue());
+    put(set.keyHigh.GetValue());
+  }
+  put(uint32_t(set.remap.size()));
+  for (const ColorMap& m : set.remap) {
+    put(m.oldColor.GetValue());
+    put(m.newColor.GetValue());
+  }
+  return out;
+}
+
 cairo_surface_t* ImageAttributes::Apply(cairo_surface_t* src, ColorAdjustType type) const {
   const Set& set = Applied(type);
   if (!src || !set.Any()) return nullptr;

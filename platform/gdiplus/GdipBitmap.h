@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gdiplus/GdipTypes.h"
@@ -92,6 +93,9 @@ class ImageAttributes {
   uint32_t AdjustPixel(uint32_t premultiplied, ColorAdjustType type) const {
     return Adjust(Applied(type), premultiplied);
   }
+  // Every setting AdjustPixel reads for a kind, as bytes: attributes with
+  // the same bytes adjust every pixel alike.
+  std::string Identity(ColorAdjustType type) const;
 
  private:
   struct Set {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiDraw.h"
@@ -786,10 +787,11 @@ Status Graphics::DrawImage(Image* image, const RectF& dst, REAL sx, REAL sy, REA
   // without the filter's cost over the image's transparent parts, the
   // attributes applied to the pixels the filter reads as it reads them.
   if (f == CAIRO_FILTER_BEST && m_xf.IsIdentity() && cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32) {
+    const std::string identity = attr ? attr->Identity(ColorAdjustTypeBitmap) : std::string();
     const GdipPixelMap adjust{[](const void* a, uint32_t p) {
                                 return static_cast<const ImageAttributes*>(a)->AdjustPixel(p, ColorAdjustTypeBitmap);
                               },
-                              attr};
+                              attr, identity};
     if (GdipDrawShrunk(cr, src, f, GdipShrinkDrawing{dst.X, dst.Y, dst.Width / sw, dst.Height / sh, -sx, -sy, sx, sy, sw, sh},
                        attr ? &adjust : nullptr))
       return m_last = Ok;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/GdiRegion.h"
@@ -209,11 +211,22 @@ const uint32_t* Row(cairo_surface_t* s, int y) {
 
 // The source's pixels as the drawing sees them: through the drawing's pixel
 // map when it has one, each value mapped once (a text's picture holds few
-// values: its colours at every coverage).
+// values: its colours at every coverage), and once for the drawings after
+// it with the same map.
 class SeenPixels {
  public:
-  explicit SeenPixels(const GdipPixelMap* map) : m_map(map) {
+  // The map of the next drawing; what the last one's mapped is kept when it
+  // is the same map.
+  void Use(const GdipPixelMap* map) {
+    m_map = map;
     if (!map) return;
+    m_lastIn = 0;
+    if (!map->identity.empty() && map->map == m_function && map->identity == m_identity) {
+      m_lastOut = m_zero;
+      return;
+    }
+    m_function = map->map;
+    m_identity.assign(map->identity);
     m_zero = m_lastOut = map->map(map->context, 0);
     std::fill(std::begin(m_in), std::end(m_in), 0u);
     std::fill(std::begin(m_out), std::end(m_out), m_zero);
@@ -224,17 +237,38 @@ class SeenPixels {
     if (!m_map) return p;
     if (p == m_lastIn) return m_lastOut;
     m_lastIn = p;
+    return m_lastOut = Lookup(p);
+  }
+  // What p becomes, past the memory of the last pixel (a row copied keeps
+  // that in its own registers and hands it back with Remember).
+  // The transparent pixel always finds itself in slot 0, which holds no
+  // other pixel.
+  uint32_t Lookup(uint32_t p) {
     const uint32_t slot = (p * 2654435761u) >> (32 - kBits);
-    if (m_in[slot] != p) {
-      m_in[slot] = p;
-      m_out[slot] = m_map->map(m_map->context, p);
-    }
-    return m_lastOut = m_out[slot];
+    if (m_in[slot] == p) [[likely]]
+      return m_out[slot];
+    return Map(slot, p);
+  }
+  uint32_t LastIn() const { return m_lastIn; }
+  uint32_t LastOut() const { return m_lastOut; }
+  void Remember(uint32_t in, uint32_t out) {
+    m_lastIn = in;
+    m_lastOut = out;
   }
 
  private:
-  static constexpr int kBits = 10;
-  const GdipPixelMap* m_map;
+  static constexpr int kBits = 11;
+  __attribute__((noinline)) uint32_t Map(uint32_t slot, uint32_t p) {
+    const uint32_t out = m_map->map(m_map->context, p);
+    if (slot != 0) {
+      m_in[slot] = p;
+      m_out[slot] = out;
+    }
+    return out;
+  }
+  const GdipPixelMap* m_map = nullptr;
+  uint32_t (*m_function)(const void*, uint32_t) = nullptr;  // the map the table holds, with its identity
+  std::string m_identity;
   uint32_t m_zero = 0, m_lastIn = 0, m_lastOut = 0;  // the last pixel seen starts as 0
   uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
 };
@@ -403,6 +437,7 @@ struct ShrinkScratch {
   std::vector<int32_t> taps32;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
+  SeenPixels seen;
   // Each axis's kernel of the last drawing, made again only for another
   // kind or scale (the labels of a picture share their scale down, and
   // pieces of the same width the one across).
@@ -439,6 +474,83 @@ ShrinkScratch& Scratch() {
 // Left and right of every row of the source's part, zeros, so that taps
 // taken in blocks of eight from an even tap read within the row.
 constexpr int kPad = 8;
+
+// One row of the source's part, n pixels from `in`, written from `out`
+// through the drawing's map when `kMapped`: only pixels that are not
+// transparent as they are met, the transparent ones between them and the
+// pads (kPad each side) as runs of zeros once the row is known to have ink,
+// a row without ink left unwritten. The first and last columns with ink
+// (b < 0 for none).
+template <bool kMapped>
+__attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n, uint32_t* out, SeenPixels& seen) {
+  int a = INT_MAX, b = -1;
+  int written = -kPad;  // out is written before this
+  uint32_t lastIn = seen.LastIn(), lastOut = seen.LastOut();
+  const auto mapped = [&](uint32_t p) {
+    if (!kMapped || !p) return p;
+    if (p != lastIn) {
+      lastIn = p;
+      lastOut = seen.Lookup(p);
+    }
+    return lastOut;
+  };
+  // Four pixels at a time, sixteen transparent ones passed at once, a run
+  // of the last pixel seen (the inside of a glyph or its edge) mapped at
+  // once, each other one through the map.
+  const __m128i zero = _mm_setzero_si128();
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    if (x + 16 <= n) {
+      const __m128i* const at = reinterpret_cast<const __m128i*>(in + x);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
+        x += 12;
+        continue;
+      }
+    }
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
+    if (!inked) continue;
+    std::fill(out + written, out + x, 0u);
+    written = x + 4;
+    if (!kMapped) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), q);
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(q, _mm_set1_epi32(int(lastIn)))) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_set1_epi32(int(lastOut)));
+      inked = lastOut ? 0xF : 0;
+    } else {
+      // Each through the table, the transparent ones too (they map to
+      // themselves), so that only a pixel not met before branches.
+      inked = 0;
+      for (int i = 0; i < 4; ++i) {
+        const uint32_t p = seen.Lookup(in[x + i]);
+        out[x + i] = p;
+        inked |= int(p != 0) << i;
+      }
+      lastIn = in[x + 3];
+      lastOut = out[x + 3];
+    }
+    if (inked) {
+      a = std::min(a, x + __builtin_ctz(unsigned(inked)));
+      b = x + 31 - __builtin_clz(unsigned(inked));
+    }
+  }
+  for (; x < n; ++x) {
+    if (!in[x]) continue;
+    const uint32_t p = mapped(in[x]);
+    std::fill(out + written, out + x, 0u);
+    out[x] = p;
+    written = x + 1;
+    if (p) {
+      a = std::min(a, x);
+      b = x;
+    }
+  }
+  if (b >= 0) std::fill(out + written, out + n + kPad, 0u);
+  if (kMapped) seen.Remember(lastIn, lastOut);
+  return {a, b};
+}
 
 }  // namespace
 
@@ -534,7 +646,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     ShrinkScratch& s;
     ~TrimOnReturn() { s.TrimAll(); }
   } trim{s};
-  SeenPixels seen(map);
+  SeenPixels& seen = s.seen;
+  seen.Use(map);
   if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
   const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
   const int cw = k.width[0], ch = k.width[1];
@@ -587,58 +700,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // transparent ones between them and the rows' pads as runs of zeros once
   // a row is known to have ink: a row without ink is never read.
   for (int y = 0; y < rh; ++y) {
-    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs);
-    const auto o = [row, rx0](int x) { return row + (kPad + x - rx0); };  // where the source's x goes
-    const uint32_t* r = Row(source, ry0 + y);
-    int a = INT_MAX, b = -1;
-    int written = rx0 - kPad;  // o is written before this
-    // Four pixels at a time, sixteen transparent ones passed at once, each
-    // other one through the map.
-    const __m128i zero = _mm_setzero_si128();
-    int x = rx0;
-    for (; x + 4 <= rx1; x += 4) {
-      if (x + 16 <= rx1) {
-        const __m128i* const at = reinterpret_cast<const __m128i*>(r + x);
-        const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
-                                         _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
-          x += 12;
-          continue;
-        }
-      }
-      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x));
-      int inked = ~_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(q, zero))) & 0xF;
-      if (!inked) continue;
-      std::fill(o(written), o(x), 0u);
-      written = x + 4;
-      if (map) {
-        inked = 0;
-        for (int i = 0; i < 4; ++i) {
-          const uint32_t p = r[x + i] ? seen(r[x + i]) : 0;
-          o(x)[i] = p;
-          inked |= int(p != 0) << i;
-        }
-      } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o(x)), q);
-      }
-      if (inked) {
-        a = std::min(a, x + __builtin_ctz(unsigned(inked)));
-        b = x + 31 - __builtin_clz(unsigned(inked));
-      }
-    }
-    for (; x < rx1; ++x) {
-      if (!r[x]) continue;
-      const uint32_t p = map ? seen(r[x]) : r[x];
-      std::fill(o(written), o(x), 0u);
-      *o(x) = p;
-      written = x + 1;
-      if (p) {
-        a = std::min(a, x);
-        b = x;
-      }
-    }
-    if (b >= 0) std::fill(o(written), o(rx1 + kPad), 0u);
-    if (b < 0) continue;
+    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs) + kPad;
+    const uint32_t* r = Row(source, ry0 + y) + rx0;
+    const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen) : CopyRow<false>(r, rx1 - rx0, row, seen);
+    if (b0 < 0) continue;
+    const int a = rx0 + a0, b = rx0 + b0;
     s.first[size_t(y)] = a;
     s.last[size_t(y)] = b;
     inkX1 = std::min(inkX1, a);
@@ -757,6 +823,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const size_t slotAt = size_t(slot) * slotTaps;
       int sa = 0, sr = 0, sg = 0, sb = 0;
+      uint32_t px = 0;
       if (lanes) {
         // Every kernel row with ink summed over the ink's columns under the
         // kernel, from the even tap at or before the first (the pixels
@@ -779,12 +846,11 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
                                          (j2 - je + 1) >> 1);  // blue, green, red, alpha
-        alignas(16) int32_t lane[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lane), sum);
-        sb = lane[0];
-        sg = lane[1];
-        sr = lane[2];
-        sa = lane[3];
+        // Each sum rounded and clipped to a byte: packing to 16 bits and
+        // then to unsigned bytes saturates as Clip8 clamps.
+        const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
+        const __m128i w = _mm_packs_epi32(v, v);
+        px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
       }
       int n = 0;
       for (int i = i1; i < i2 && !lanes; ++i) {
@@ -819,8 +885,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
           }
         }
       }
-      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
-                          (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      if (!lanes)
+        px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
+             (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
       o[col] = px;
       if (px) {
         ox1 = std::min(ox1, col);

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace Gdiplus {
 
@@ -21,9 +22,14 @@ struct GdipShrinkDrawing {
 
 // What each pixel of a source becomes before it is filtered (a drawing's
 // image attributes): a function of the premultiplied pixel alone.
+// `identity`, when not empty, holds every setting the function reads
+// through `context`: drawings with the same function and identity (the
+// labels of a picture, each with attributes of its own made alike) share
+// the pixels mapped before.
 struct GdipPixelMap {
   uint32_t (*map)(const void* context, uint32_t premultiplied);
   const void* context;
+  std::string_view identity = {};
 };
 
 // Draws `source` (an ARGB32 image surface), its pixels through `map` when

@@ -67,6 +67,11 @@ LazyLibrary& LazyCrypto() {
   return library;
 }
 
+LazyLibrary& LazyFontconfig() {
+  static LazyLibrary library("libfontconfig.so.1", "installed fonts for faces the font map does not name");
+  return library;
+}
+
 LazyLibrary& LazyIcuUc() {
   static LazyLibrary library("libicuuc.so." U_ICU_VERSION_SHORT, "character properties and normal forms");
   return library;

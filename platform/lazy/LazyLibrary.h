@@ -1,7 +1,7 @@
 // Outside libraries that only some operations need (HTTP transfers, ODBC,
 // JPEG 2000, TIFF, zip archives, the pull XML reader, digests, ICU's
 // regular expressions, collators, normalisers, dates and character
-// properties), opened with dlopen at
+// properties, fontconfig's font search), opened with dlopen at
 // their first use instead of by the loader at every start of the host or the
 // module. The functions the engine calls are defined in platform/lazy under
 // their own names and forward to the library's; a library that cannot be
@@ -52,6 +52,7 @@ LazyLibrary& LazyTiff();
 LazyLibrary& LazyMinizip();
 LazyLibrary& LazyXml2();
 LazyLibrary& LazyCrypto();
+LazyLibrary& LazyFontconfig();
 // ICU's common library (character properties, locales, normalisers) and its
 // internationalisation library (regular expressions, collators, dates), of
 // the version the build compiled against; the second brings the first.

@@ -1,6 +1,7 @@
 #include "platform/text/TextGlyphCache.h"
 
 #include <cairo.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,26 @@ constexpr double kFarOut = 1 << 22;
 double MaxScale(const TextFace& face, const cairo_matrix_t& m) {
   const double em = face.EmPx() * std::max(1.0, face.WidthScale());
   return em * std::max(std::fabs(m.xx) + std::fabs(m.xy), std::fabs(m.yx) + std::fabs(m.yy));
+}
+
+// A glyph's row of coverage added into a mask's, each byte saturated as
+// cairo adds glyphs into a mask, sixteen at a time. False where `disjoint`
+// and a byte is inked in both (the mask is then of no use).
+bool AddCoverage(uint8_t* dst, const uint8_t* src, int n, bool disjoint) {
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (disjoint && _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(d, zero), _mm_cmpeq_epi8(c, zero))) != 0xFFFF)
+      return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_adds_epu8(d, c));
+  }
+  for (; i < n; ++i) {
+    if (disjoint && dst[i] && src[i]) return false;
+    dst[i] = uint8_t(std::min(255, dst[i] + src[i]));
+  }
+  return true;
 }
 
 }  // namespace
@@ -387,12 +408,9 @@ bool TextGlyphCache::ComposeRun(const TextFace& face, const TextRun& run, bool b
         for (int row = r.top; row < r.bottom; ++row) {
           const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (r.left - left)];
           uint8_t* dst = &mask.pixels[size_t(row - shown.top) * mask.stride + (r.left - shown.left)];
-          for (int col = 0; col < r.right - r.left; ++col) {
-            if (bDisjoint && dst[col] && src[col]) {
-              mask = Coverage{};
-              return false;
-            }
-            dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
+          if (!AddCoverage(dst, src, r.right - r.left, bDisjoint)) {
+            mask = Coverage{};
+            return false;
           }
         }
       }
@@ -438,8 +456,7 @@ bool TextGlyphCache::AddImages(const TextRun& run, const std::vector<std::pair<i
     const int y0 = std::max(top, y0c), y1 = std::min(top + image.height, y1c);
     for (int row = y0; row < y1; ++row) {
       const uint8_t* src = &image.pixels[size_t(row - top) * image.width + (x0 - left)];
-      uint8_t* dst = mask + size_t(row) * stride + x0;
-      for (int col = 0; col < x1 - x0; ++col) dst[col] = uint8_t(std::min(255, dst[col] + src[col]));
+      AddCoverage(mask + size_t(row) * stride + x0, src, x1 - x0, false);
     }
   }
   return true;

@@ -6,6 +6,8 @@
 // document base.
 #include "project/io/ProjectFile.h"
 
+#include <memory>
+
 #include "db/KvtDb.h"
 #include "doc/BlockFile.h"
 #include "doc/ObjectFileHeader.h"
@@ -15,6 +17,7 @@
 #include "project/io/KvtPrjFile.h"
 #include "project/io/KvtPrjFileSteps.h"
 #include "project/io/KvtPrjNetLinked.h"
+#include "project/io/KvtPrjReadView.h"
 #include "util/HxFileBase.h"
 #include "util/HxNotify.h"
 #include "util/HxPath.h"
@@ -135,7 +138,15 @@ int KvtPrjReadFile(KvtMgr& project, CFile* file, int* error, HxProgress* progres
       return 1;
     }
     if (head.nMode != kPrjModeFull) return 0;
-    if (!KvtPrjRead(project, file, error, progress, -1, 0)) {
+    // The whole project, its embedded layers and tables with it, is read
+    // through one view of the file; the file stands where the read left it
+    // once the view is gone.
+    bool read = false;
+    {
+      const std::unique_ptr<KvtPrjReadView> view = KvtPrjReadView::Over(file);
+      read = KvtPrjRead(project, view ? view.get() : file, error, progress, -1, 0) != 0;
+    }
+    if (!read) {
       file->Seek(static_cast<int64_t>(p0), CFile::begin);
       return 0;
     }

@@ -37,12 +37,14 @@ Entry* FirstInScale(const PaintView& view, Entry** found, int n) {
 
 int KvtPaint::GetRowRenderKey(KvtDb* table, int field, int row, int* key) { return PaintRowRenderKey(table, field, row, key); }
 
-int PaintRowRenderKey(KvtDb* table, int field, int row, int* key) {
+int PaintRenderKeyFloor(KvtDb* table) { return table && table->GetKeyInt(u"RenderKeyFloor", 0) == 1 ? 1 : 0; }
+
+int PaintRowRenderKey(KvtDb* table, int field, int row, int* key, int floorKeys) {
   if (!table || !key) return 0;
   _DBFIELD_DATA data;
   if (!table->GetData(field, row, &data, 1) || !data.pValue || !data.pField) return 0;
   const KvtDbField* f = data.pField;
-  const int floorKeys = table->GetKeyInt(u"RenderKeyFloor", 0) == 1;
+  if (floorKeys < 0) floorKeys = PaintRenderKeyFloor(table);
   if (f->EnumDef && f->EnumDef->Head.Count != 0) {
     *key = RecGet<int32_t>(data.pValue, 0);
     return 1;
@@ -66,9 +68,9 @@ _POLBRUSH* KvtPaint::FindRowBrush(KvtDb* table, int field, int row, RenderParams
   return PaintFindRowBrush(m_view, table, field, row, rp);
 }
 
-_POLBRUSH* PaintFindRowBrush(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp) {
+_POLBRUSH* PaintFindRowBrush(const PaintView& view, KvtDb* table, int field, int row, RenderParams* rp, int floorKeys) {
   int key = 0;
-  if (!PaintRowRenderKey(table, field, row, &key)) return nullptr;
+  if (!PaintRowRenderKey(table, field, row, &key, floorKeys)) return nullptr;
   _POLBRUSH* found[kMaxEntries];
   return FirstInScale(view, found, RenderParams::FindPolBrushes(rp, key, found, kMaxEntries));
 }

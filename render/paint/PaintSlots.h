@@ -35,7 +35,13 @@ struct PaintKeptRuns {
   double stepX = 0.0, stepY = 0.0;
   std::vector<PaintKeptRun> runs;
   std::vector<POINT> points;
-  void Clear() { runs.clear(), points.clear(); }
+  // By polygon row: the row's record where the fill's rings of it (its
+  // outline, no holes) came to nothing, else null; under the device mapping
+  // and clip of `seenUnder` (the forward transform's six terms, the clip's
+  // corners).
+  std::vector<const struct _POL*> emptyRows;
+  double seenUnder[10] = {};
+  void Clear() { runs.clear(), points.clear(), emptyRows.clear(); }
 };
 
 // The slot of one layer: its polygon label-point table, indexed by polygon

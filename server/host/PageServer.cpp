@@ -6,6 +6,7 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,12 +64,23 @@ const char* StatusText(int status) {
 // Sends `bytes` on a non-blocking socket; gives up on an error, when the
 // client takes nothing for `waitMs` (0: what the socket takes at once), or
 // when the whole answer takes longer than `waitMs` and a second per 64 KiB.
-void SendAll(int fd, const std::string& bytes, int waitMs) {
+// Sends the head and then the body as one stream, without joining them
+// into a copy first (a picture's body is its whole encoded file).
+void SendAll(int fd, std::string_view head, std::string_view body, int waitMs) {
+  const size_t total = head.size() + body.size();
   const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(waitMs) + std::chrono::seconds(waitMs ? bytes.size() >> 16 : 0);
+      Clock::now() + std::chrono::milliseconds(waitMs) + std::chrono::seconds(waitMs ? total >> 16 : 0);
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (done < total) {
+    iovec parts[2];
+    int count = 0;
+    if (done < head.size()) parts[count++] = {const_cast<char*>(head.data() + done), head.size() - done};
+    const size_t inBody = done > head.size() ? done - head.size() : 0;
+    if (inBody < body.size()) parts[count++] = {const_cast<char*>(body.data() + inBody), body.size() - inBody};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<size_t>(count);
+    const ssize_t n = sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -528,13 +540,13 @@ void PageServer::Answer(int fd, int status, const std::string& method, const std
   if (!method.empty()) line += " " + method + " " + target.substr(0, 200);
   HostLogLine(line + (message.empty() ? "" : ": " + message));
   const std::string body = std::string(StatusText(status)) + (message.empty() ? "" : ": " + message) + "\n";
-  Send(fd, Head(status, "text/plain; charset=utf-8", body.size()) + (method == "HEAD" ? "" : body),
-       waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
+  Send(fd, Head(status, "text/plain; charset=utf-8", body.size()),
+       method == "HEAD" ? std::string_view() : std::string_view(body), waitMs < 0 ? m_settings.ioTimeoutMs : waitMs);
 }
 
-void PageServer::Send(int fd, const std::string& bytes, int waitMs) const {
+void PageServer::Send(int fd, std::string_view head, std::string_view body, int waitMs) const {
   if (m_beforeAnswer) m_beforeAnswer();
-  SendAll(fd, bytes, waitMs);
+  SendAll(fd, head, body, waitMs);
 }
 
 void PageServer::Respond(const Job& job) const {
@@ -566,10 +578,11 @@ void PageServer::Respond(const Job& job) const {
   if (!run.ok) return Answer(fd, 500, req.method, req.target, run.message);
 
   if (body.compare(0, 7, "HTTP/1.") == 0) {
-    Send(fd, body, m_settings.ioTimeoutMs);
+    Send(fd, {}, body, m_settings.ioTimeoutMs);
   } else {
     const std::string contentType = HeaderSafe(WinUtf8FromU16(response.ContentType()));
-    Send(fd, Head(200, contentType, body.size()) + (req.method == "HEAD" ? "" : body), m_settings.ioTimeoutMs);
+    Send(fd, Head(200, contentType, body.size()),
+         req.method == "HEAD" ? std::string_view() : std::string_view(body), m_settings.ioTimeoutMs);
   }
   HostLogLine("200 " + req.method + " " + req.target);
 }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -81,7 +82,8 @@ private:
   void Answer(int fd, int status, const std::string& method, const std::string& target,
               const std::string& message, int waitMs = -1) const;
   // Sends an answer once m_beforeAnswer has returned.
-  void Send(int fd, const std::string& bytes, int waitMs) const;
+  // The head, then the body (either may be empty), in one stream.
+  void Send(int fd, std::string_view head, std::string_view body, int waitMs) const;
   // The real path of the page a request names, or "" (404).
   std::string ResolvePage(const std::string& path) const;
 

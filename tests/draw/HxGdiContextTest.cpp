@@ -196,3 +196,27 @@ TEST_F(HxGdiSettings, GraphicsOnADibDrawIntoItsPixels) {
   h->biBitCount = 8;
   EXPECT_EQ(c.CreateGraphicsOnDib(h), nullptr);
 }
+
+// The settings are read when the layer starts from no users: a file changed
+// while it runs is seen by the start after its last user stopped it.
+TEST_F(HxGdiSettings, AChangedFileIsSeenByTheNextFirstStartup) {
+  WriteIni("[HxGdi]\nPolFill=0\nLineDraw=1\nParam7=3\n");
+  HxGdiContext c;
+  c.Startup();
+  EXPECT_EQ(c.PolFill, 0);
+  EXPECT_EQ(c.GetParam(7), 3);
+  WriteIni("[Other]\nPolFill=0\n[hxgdi]\npolfill = 1\nPARAM7=\"5\"\nParam7=6\nParam8=-9999999\nParam9=12x\n");
+  c.Startup();  // a second user: nothing is read
+  EXPECT_EQ(c.PolFill, 0);
+  EXPECT_EQ(c.LineDraw, 1);
+  c.Shutdown();
+  c.Shutdown();
+  c.Startup();
+  EXPECT_EQ(c.PolFill, 1);
+  EXPECT_EQ(c.LineDraw, 0);
+  EXPECT_EQ(c.GetParam(7), 5);  // the first of a repeated key, unquoted
+  EXPECT_EQ(c.GetParam(8), 0);  // -9999999 is no value
+  EXPECT_EQ(c.GetParam(9), 12);
+  EXPECT_EQ(c.GetParam(30), 3);
+  c.Shutdown();
+}

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "HxGdiTestSurface.h"
+#include "platform/gdiplus/GdipBrush.h"
 #include "platform/gdiplus/GdipPen.h"
 
 namespace G = Gdiplus;
@@ -35,6 +36,29 @@ TEST(HxGdiGraphics, PolylineOfTwoPointsDrawsALineAndOfOneFails) {
   EXPECT_NE(s.g->GetStatus(), 0);
   EXPECT_EQ(s.g->SelectPen(nullptr), &b.pen);
   EXPECT_EQ(s.g->Polyline(two, 2), 0);  // no pen
+}
+
+// Runs of every length one after another on one object (short, long, then
+// short again, the points handed on from one buffer): each draws its own
+// points; a run without points draws nothing and fails, whatever its count.
+TEST(HxGdiGraphics, RunsOfAnyLengthDrawTheirOwnPoints) {
+  HxGdiTestSurface s(300, 40), fresh(300, 40);
+  Black b;
+  std::vector<POINT> zigzag;
+  for (int x = 2; x < 298; x += 2) zigzag.push_back(POINT{x, x % 4 ? 8 : 30});
+  for (int n : {3, static_cast<int>(zigzag.size()), 70, 2, 5}) {
+    HxGdiTestSurface alone(300, 40);
+    EXPECT_EQ(s.g->DrawPolyline(&b.pen, zigzag.data(), n), 1) << n;
+    EXPECT_EQ(alone.g->DrawPolyline(&b.pen, zigzag.data(), n), 1) << n;
+    EXPECT_EQ(fresh.g->DrawPolyline(&b.pen, zigzag.data(), n), 1) << n;
+    EXPECT_GT(alone.CountDark(), 10) << n;
+    EXPECT_EQ(s.CountApart(fresh), 0) << n;
+  }
+  HxGdiTestSurface none(300, 40);
+  EXPECT_EQ(none.g->DrawPolyline(&b.pen, nullptr, 200), 0);
+  G::SolidBrush brush(G::Color(255, 0, 0, 0));
+  EXPECT_EQ(none.g->FillPolygonWith(&brush, nullptr, 200, 0), 0);
+  EXPECT_EQ(none.CountInked(), 0);
 }
 
 TEST(HxGdiGraphics, PolylineBytesDrawsEachPartOnItsOwn) {

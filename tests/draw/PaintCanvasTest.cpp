@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -134,6 +135,99 @@ TEST(PaintCanvas, PrimitivesDrawWhatTheirBackendCallsDraw) {
     EXPECT_GT(byGdip.CountInked(), 20) << c.name;
     EXPECT_EQ(viaGdip.CountApart(byGdip), 0) << c.name << " (GDI+)";
   }
+}
+
+// Pen entries stroked one after another on one canvas, each differing from
+// the one before in one field the GDI+ pen is made of (or in none, or in
+// fields it is not made of, or in the resolution): the pixels of a fresh
+// pen made for every stroke.
+TEST(PaintCanvas, PenEntriesInTurnDrawAsWithAFreshPenEach) {
+  GdipSwitches on(1, 1);
+  const std::vector<uint8_t> dib = TestPackedDib(8, 8, 8, {0x00C00000, 0x000000C0}, 1);
+  const StyleBlock pattern = StyleBlock::FromBytes(dib.data(), dib.size());
+  const _ARCPEN base = TestPen(RGB(200, 20, 20), 0.8f);
+  struct Stroke {
+    const char* what;
+    _ARCPEN entry;
+    int dpi;
+  };
+  std::vector<Stroke> strokes;
+  auto then = [&](const char* what, auto change, int dpi = 96) {
+    _ARCPEN e = strokes.empty() ? base : strokes.back().entry;
+    change(e);
+    strokes.push_back({what, e, dpi});
+  };
+  then("the first", [](_ARCPEN&) {});
+  then("the same again", [](_ARCPEN&) {});
+  then("another caption, range and symbol", [](_ARCPEN& e) {
+    e.Caption[0] = u'x', e.Range0 = 3, e.Range1 = 9, e.Line2D = 0, e.Factor = 2;
+  });
+  then("wider", [](_ARCPEN& e) { e.Width = 2.5f; });
+  then("another colour", [](_ARCPEN& e) { e.Color = RGB(20, 120, 200); });
+  then("translucent", [](_ARCPEN& e) { e.Alpha = 90; });
+  then("dashed", [](_ARCPEN& e) { e.Style = kPenDash; });
+  then("square caps, bevelled", [](_ARCPEN& e) { e.Style = kPenSolid | 0x200 | 0x1000; });
+  then("user dashes", [](_ARCPEN& e) {
+    e.Style = kPenUserStyle, e.DashCount = 2, e.DashStyle[0] = 3, e.DashStyle[1] = 1;
+  });
+  then("other user dashes", [](_ARCPEN& e) { e.DashStyle[1] = 2; });
+  then("dashes by width", [](_ARCPEN& e) { e.DashByWidth = 1; });
+  then("at another resolution", [](_ARCPEN&) {}, 192);
+  then("hatched", [](_ARCPEN& e) {
+    e.Style = kPenSolid | kPenGeometric, e.DashCount = 0, e.Alpha = 0, e.Pattern = kPatternBDiagonal;
+  });
+  then("bitmap pattern", [&](_ARCPEN& e) { e.Pattern = kPatternBitmap, e.PatternDib = pattern; });
+  then("another bitmap block", [&](_ARCPEN& e) { e.PatternDib = StyleBlock::FromBytes(dib.data(), dib.size()); });
+  then("solid again", [](_ARCPEN& e) { e = TestPen(RGB(200, 20, 20), 0.8f); });
+
+  // The strokes so far on one canvas, and each with a pen of its own.
+  HxGdiTestSurface kept(90, 40), fresh(90, 40);
+  GdipCanvas canvas(*kept.g, kept.dc);
+  for (const Stroke& s : strokes) {
+    canvas.StrokeArcPen(s.entry, kZigzag, 4, s.dpi);
+    Gdiplus::Pen* pen = CreateArcPenGdip(&s.entry, s.dpi, s.entry.Alpha > 0);
+    ASSERT_NE(pen, nullptr) << s.what;
+    fresh.g->DrawPolyline(pen, kZigzag, 4);
+    HxGdiDeletePen(pen);
+    EXPECT_GT(fresh.CountInked(), 40) << s.what;
+    EXPECT_EQ(kept.CountApart(fresh), 0) << s.what;
+  }
+}
+
+// The entries whose GDI+ pens are the same: those whose fields the pen is
+// made of are equal, whatever their other fields.
+TEST(PaintCanvas, EntriesMakeTheSamePenByTheFieldsItIsMadeOf) {
+  const _ARCPEN base = TestPen(RGB(200, 20, 20), 0.8f);
+  const std::vector<uint8_t> dib = TestPackedDib(4, 4, 8, {0}, 0);
+  const struct {
+    const char* what;
+    std::function<void(_ARCPEN&)> change;
+    bool same;
+  } cases[] = {
+      {"nothing", [](_ARCPEN&) {}, true},
+      {"caption and range", [](_ARCPEN& e) { e.Caption[1] = u'a', e.Range1 = 7; }, true},
+      {"offset and overlay", [](_ARCPEN& e) { e.LineOffsetMode = 1, e.OverlayOrder = 2, e.AuxValue = 1; }, true},
+      {"width", [](_ARCPEN& e) { e.Width = 0.81f; }, false},
+      {"style", [](_ARCPEN& e) { e.Style = kPenDash; }, false},
+      {"alpha", [](_ARCPEN& e) { e.Alpha = 1; }, false},
+      {"colour", [](_ARCPEN& e) { e.Color = RGB(200, 20, 21); }, false},
+      {"colour's top byte", [](_ARCPEN& e) { e.Color |= 0x80000000u; }, false},
+      {"pattern", [](_ARCPEN& e) { e.Pattern = kPatternBDiagonal; }, false},
+      {"pattern block", [&](_ARCPEN& e) { e.PatternDib = StyleBlock::FromBytes(dib.data(), dib.size()); }, false},
+      {"dash count", [](_ARCPEN& e) { e.DashCount = 2; }, false},
+      {"a dash past the count", [](_ARCPEN& e) { e.DashStyle[11] = 1; }, false},
+      {"dashes by width", [](_ARCPEN& e) { e.DashByWidth = 1; }, false},
+  };
+  for (const auto& c : cases) {
+    _ARCPEN e = base;
+    c.change(e);
+    EXPECT_EQ(ArcPenGdipSame(base, e), c.same) << c.what;
+    EXPECT_EQ(ArcPenGdipSame(e, base), c.same) << c.what;
+  }
+  // A width that is no number makes the pen that width made before.
+  _ARCPEN odd = base;
+  odd.Width = std::nanf("");
+  EXPECT_TRUE(ArcPenGdipSame(odd, _ARCPEN(odd)));
 }
 
 TEST(PaintCanvas, FactoryChoosesByDrawingObject) {

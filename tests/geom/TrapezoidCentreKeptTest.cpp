@@ -1,5 +1,6 @@
 // The label point search, its arrays kept between scans, gives the point of
-// the sweep as first written (PolyScanReference.h), bit for bit: on random rings (holes,
+// the sweep as first written (PolyScanReference.h), bit for bit, from points
+// with skip flags and from rings of device points: on random rings (holes,
 // crossings, skipped edges, repeated and horizontal points, points off the
 // number line) and on every polygon of the world's countries at 1:110m and
 // 1:50m, read by GDAL and judged inside by GEOS.
@@ -28,16 +29,42 @@ struct Parts {
   std::vector<uint8_t> skip;
 };
 
-// The search against the oracle: the same answer and the same bits.
+// The parts as rings of device points, a ring ending at each skip flag;
+// false when a point is no whole number or the last point has no flag.
+bool AsDeviceRings(const Parts& p, std::vector<POINT>& points, std::vector<int32_t>& counts) {
+  if (p.skip.empty() || !p.skip.back()) return false;
+  int32_t n = 0;
+  for (size_t i = 0; i < p.pts.size(); ++i) {
+    const double x = p.pts[i].x, y = p.pts[i].y;
+    if (!(std::fabs(x) < 1e9 && std::fabs(y) < 1e9) || x != std::round(x) || y != std::round(y)) return false;
+    points.push_back(POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)});
+    ++n;
+    if (p.skip[i]) counts.push_back(n), n = 0;
+  }
+  return true;
+}
+
+// The search against the oracle: the same answer and the same bits, from the
+// points with their skip flags and, where they are whole, from device rings.
 void ExpectSameAsOracle(const Parts& p, const std::string& what) {
   _FPOINT ours(-7, -7), theirs(-7, -7);
   const int n = static_cast<int>(p.pts.size());
   const uint8_t* skip = p.skip.empty() ? nullptr : p.skip.data();
   const int found = LargestTrapezoidCentre(p.pts.data(), skip, n, ours);
   ASSERT_EQ(found, poly_scan_reference::LargestTrapezoidCentre(p.pts.data(), skip, n, theirs)) << what;
+  if (found) {
+    EXPECT_EQ(std::memcmp(&ours.x, &theirs.x, sizeof ours.x), 0) << what << ": x " << ours.x << " vs " << theirs.x;
+    EXPECT_EQ(std::memcmp(&ours.y, &theirs.y, sizeof ours.y), 0) << what << ": y " << ours.y << " vs " << theirs.y;
+  }
+  std::vector<POINT> points;
+  std::vector<int32_t> counts;
+  if (!AsDeviceRings(p, points, counts)) return;
+  _FPOINT rings(-7, -7);
+  ASSERT_EQ(LargestTrapezoidCentre(points.data(), counts.data(), static_cast<int>(counts.size()), rings), found)
+      << what << " as device rings";
   if (!found) return;
-  EXPECT_EQ(std::memcmp(&ours.x, &theirs.x, sizeof ours.x), 0) << what << ": x " << ours.x << " vs " << theirs.x;
-  EXPECT_EQ(std::memcmp(&ours.y, &theirs.y, sizeof ours.y), 0) << what << ": y " << ours.y << " vs " << theirs.y;
+  EXPECT_EQ(std::memcmp(&rings.x, &theirs.x, sizeof rings.x), 0) << what << " as device rings: x " << rings.x;
+  EXPECT_EQ(std::memcmp(&rings.y, &theirs.y, sizeof rings.y), 0) << what << " as device rings: y " << rings.y;
 }
 
 // A random ring of `n` points about (cx, cy): star-shaped, or wild (points

@@ -2,8 +2,9 @@
 # The host program takes cairo and pixman from their archives: neither they
 # nor the display libraries of the shared libcairo (X11, xcb and what those
 # bring) are among the libraries the loader maps when the host starts. ICU
-# is opened only when text is matched, collated or dated: no start maps it,
-# and the demo page opens it neither.
+# is opened only when text is matched, collated or dated, fontconfig (and
+# its expat) only for a face the font map does not name: no start maps
+# them, and the demo page opens neither.
 # Judged by readelf (what the program itself needs) and ldd (the whole set
 # the loader maps). The demo page then draws its world picture, labels and
 # all, while the loader reports every library it opens: no shared cairo or
@@ -42,6 +43,10 @@ if grep -E '^libicu' <<< "$mapped"; then
   echo "the loader maps ICU when $host starts (above)" >&2
   status=1
 fi
+if grep -E '^lib(fontconfig|expat)\.so' <<< "$mapped"; then
+  echo "the loader maps fontconfig when $host starts (above)" >&2
+  status=1
+fi
 
 mkdir -p "$work/module"
 cp "$source/samples/symbols/kvt.sym" "$source/samples/world/KvtSv1.ini" "$work/module/"
@@ -60,6 +65,10 @@ if grep -E '^libicu' <<< "$opened"; then
   echo "drawing the demo page opened ICU (above)" >&2
   status=1
 fi
+if grep -E '^libfontconfig\.so' <<< "$opened"; then
+  echo "drawing the demo page, whose faces the font map names, opened fontconfig (above)" >&2
+  status=1
+fi
 
-[ "$status" = 0 ] && echo "$host maps $(wc -l <<< "$mapped") libraries, none of them for a display, nor ICU"
+[ "$status" = 0 ] && echo "$host maps $(wc -l <<< "$mapped") libraries, none of them for a display, nor ICU or fontconfig"
 exit $status

@@ -22,6 +22,7 @@
 #include "util/HxWideText.h"
 #include "util/PictureDigest.h"
 #include "util/DibPixel.h"
+#include "support/TestDataPath.h"
 
 namespace {
 
@@ -267,4 +268,56 @@ TEST_F(PictureRoadTest, APictureEncodedFromItsCanvasHoldsTheBytesOfThePictureTak
     EXPECT_TRUE(made.image);
     EXPECT_TRUE(bytes.empty());
   }
+}
+
+// The labelled samples as the demo's module folder draws them (lines, fills
+// and smoothed labels through a drawing object: each label written large
+// with its halo, then shrunk onto the picture) stay the same to the byte:
+// the world at the demo's sizes, closer, turned and small, and the rail map
+// of central Japan whole and close.
+TEST(PictureRoadLabels, SmoothedLabelsOfTheSamplesKeepTheirPixels) {
+  HxConfSetTarget(u"@None");
+  HxGdiContext& settings = *HxGdiContext::Get();
+  const int smooth = settings.AntiAliasFont;
+  settings.AntiAliasFont = 1;
+  struct View {
+    const char* name;
+    const char* file;
+    HxRotRect view;  // centre and size
+    int w, h;
+    double degrees;
+  };
+  const View views[] = {
+      {"world-1024", "world.kvt", HxRotRect(0, 0, 360, 180), 1024, 512, 0},
+      {"world-1024x768", "world.kvt", HxRotRect(0, 0, 360, 180), 1024, 768, 0},
+      {"world-512", "world.kvt", HxRotRect(0, 0, 360, 180), 512, 256, 0},
+      {"world-2048", "world.kvt", HxRotRect(0, 0, 360, 180), 2048, 1024, 0},
+      {"europe-800", "world.kvt", HxRotRect(10, 50, 60, 40), 800, 533, 0},
+      {"world-turned-1024", "world.kvt", HxRotRect(0, 0, 360, 180), 1024, 512, 20},
+      {"japan-1024", "japan.kvt", HxRotRect(137.55, 35.275, 5.5, 2.75), 1024, 512, 0},
+      {"japan-close-900", "japan.kvt", HxRotRect(137, 35, 2, 1), 900, 450, 0},
+  };
+  PictureDigestTable table("sample-labels");
+  for (const View& v : views) {
+    SCOPED_TRACE(v.name);
+    KvtMgr project(1);
+    ASSERT_NE(project.LoadFile(HxU16FromUtf8(KvtTestDataPath(std::string("../../samples/world/") + v.file)
+                                                 .lexically_normal()
+                                                 .string())),
+              0);
+    ServerRoad road(true);
+    PictureRequest request;
+    request.project = &project;
+    request.mode = project.GetDispModeItem(-1, 0);
+    request.view = v.view;
+    request.device = _FRECT(0, 0, v.w, v.h);
+    request.scaleDenomi = v.view.width * 111000.0 / (v.w / 96.0 * 0.0254);
+    request.angle = v.degrees / 180.0 * std::numbers::pi;
+    PictureMade made = MakeServerPicture(request);
+    ASSERT_TRUE(made.image);
+    ImageSurface pixels(*made.image);
+    table.Check(v.name, pixels.surface);
+  }
+  settings.AntiAliasFont = smooth;
+  table.ExpectAllSeen();
 }

@@ -149,3 +149,24 @@ TEST(ServerLog, ThreadsNeverSplitALine) {
   }
   EXPECT_EQ(distinct.size(), 1600u);  // every line once, none cut or merged
 }
+
+// The day's file stays open between lines, yet a file moved away or removed
+// (a rotation) gets the next lines in a new file of the day's name.
+TEST(ServerLog, AFileMovedOrRemovedIsMadeAgain) {
+  HxTestDir dir;
+  ScopedLog log(dir);
+  WriteLog(u"one");
+  WriteLog(u"two");
+  std::filesystem::rename(dir.Path(ScopedLog::FileName()), dir.Path("rotated.log"));
+  WriteLog(u"three");
+  EXPECT_EQ(ScopedLog::MessagesOf(dir.Read("rotated.log")), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"three"}));
+  std::filesystem::remove(dir.Path(ScopedLog::FileName()));
+  WriteLog(u"four");
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"four"}));
+  // A file of the same name put in its place is written to, not the one it replaced.
+  dir.Write("fresh.log", "");
+  std::filesystem::rename(dir.Path("fresh.log"), dir.Path(ScopedLog::FileName()));
+  WriteLog(u"five");
+  EXPECT_EQ(log.Messages(), (std::vector<std::string>{"five"}));
+}

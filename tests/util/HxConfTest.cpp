@@ -177,3 +177,47 @@ TEST(HxConfTarget, ReadersOnSeveralThreadsSeeWholeTargets) {
   HxConfSetTarget(u"@None");
   EXPECT_EQ(bad, std::vector<int>(4, 0));
 }
+
+// A section read at once answers every key as a read of the key alone does,
+// whatever the file holds: repeated sections and keys, case, quotes, blanks,
+// empty values, numbers the C library cuts or clamps.
+TEST(HxConfSection, ValuesReadAtOnceAnswerAsKeyReads) {
+  HxTestDir dir;
+  const char* const files[] = {
+      "",
+      "[Other]\nA=1\n",
+      "[HxGdi]\nA=1\nb=2\nA=3\n",
+      "[hxgdi]\n a = 12 \n[Other]\nB=5\n[HXGDI]\nb=7\nA=8\n",
+      "[HxGdi]\nA=\"44\"\nB='-5'\nC=\"\"\nD=\nE=  \nF=\"7\n",
+      "[HxGdi]\nA=+9x\nB=-0\nC=99999999999\nD=-99999999999\nE=0x10\nF=junk\nG=-9999999\n",
+      "; a comment\n[HxGdi]\r\nA=1\r\n# B=2\r\nno equals sign\r\nB = 3\r\n",
+  };
+  const char16_t* const keys[] = {u"A", u"a", u"B", u"C", u"D", u"E", u"F", u"G", u"Missing"};
+  for (const char* text : files) {
+    dir.Write("s.ini", text);
+    HxConfSetTarget(dir.WPath("s.ini").c_str());
+    const HxConfValues values = HxConfGetSectionValues(u"HxGdi");
+    for (const char16_t* key : keys)
+      for (int fallback : {-1, 0, -9999999})
+        EXPECT_EQ(HxConfSectionInt(values, key, fallback), HxConfGetInt(u"HxGdi", key, fallback))
+            << text << " / " << std::string(key, key + std::char_traits<char16_t>::length(key));
+  }
+  HxConfSetTarget(u"@None");
+  EXPECT_TRUE(HxConfGetSectionValues(u"HxGdi").empty());
+  EXPECT_EQ(HxConfSectionInt(HxConfGetSectionValues(u"HxGdi"), u"A", 6), 6);
+}
+
+TEST(HxConfSection, RegTargetValuesAnswerAsKeyReads) {
+  HxTestDir dir;
+  setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+  HxConfSetTarget(u"@Reg");
+  HxConfWriteString(u"SecValues", u"Param7", u"5");
+  HxConfWriteString(u"SecValues", u"LineDraw", u"");
+  HxConfWriteString(u"SecValues", u"PolFill", u"-12abc");
+  const HxConfValues values = HxConfGetSectionValues(u"secvalues");
+  for (const char16_t* key : {u"param7", u"LineDraw", u"POLFILL", u"Param8"})
+    EXPECT_EQ(HxConfSectionInt(values, key, 3), HxConfGetInt(u"SecValues", key, 3));
+  EXPECT_EQ(HxConfSectionInt(values, u"Param7", 3), 5);
+  for (const char16_t* key : {u"Param7", u"LineDraw", u"PolFill"}) HxConfWriteString(u"SecValues", key, nullptr);
+  HxConfSetTarget(u"@None");
+}

@@ -42,13 +42,11 @@ const _ARC* DrawableArc(const PaintView& view, const FeatureSource& source, int 
   return RectIntersect(overlap, a->Box, view.MapClip()) ? a : nullptr;
 }
 
-// The arc's vertices clipped to the clip box as runs of device points,
-// repeated device points and steps below the view's minimum left out.
-void ArcDeviceRuns(const PaintView& view, const _ARC& arc, DeviceParts& runs) {
-  DevicePath(PaintViewMapping(view))
-      .ClipTo(view.MapClip())
-      .ThinBelow(view.MinStepX(), view.MinStepY())
-      .PolylineParts(arc.AP, arc.nAP, runs);
+// The road of the arcs' vertices to runs of device points: clipped to the
+// clip box, repeated device points and steps below the view's minimum left
+// out.
+DevicePath ArcDevicePath(const PaintView& view) {
+  return DevicePath(PaintViewMapping(view)).ClipTo(view.MapClip()).ThinBelow(view.MinStepX(), view.MinStepY());
 }
 
 // The arc pen of the project's render parameters under a key, or null.
@@ -120,21 +118,23 @@ void ArcDrawer::DrawLines(_ARCPEN* pens) {
   const int n = PaintElementCount(m_ctx.session.Source(), KIND_ARC);
   const double ratio = m_k.SizeRatio(m_ctx.view);
   const ArcPenDrawer penDrawer(m_ctx);
-  DeviceParts runs;
+  const DevicePath path = ArcDevicePath(m_ctx.view);
+  DeviceParts runs;  // reused by every arc
+  _ARCPEN scaled;
   m_ctx.canvas.BeginDeviceFigures(PaintCanvas::DeviceFigures::kLines);
   for (int id = 1; id <= n; ++id) {
     if (PaintPollCancel(m_ctx, id)) break;
     int count = 0;
     const _ARC* a = ShownArc(id, pens, &count);
     if (!a) continue;
-    ArcDeviceRuns(m_ctx.view, *a, runs);
+    path.PolylineParts(a->AP, a->nAP, runs);
     for (int i = 0; i < count; ++i) {
       // A pen that names a line symbol draws it along the arc when the library
       // answers; otherwise the pen's own line is drawn.
       if (DrawArcSymbol(pens[i], *a)) continue;
-      _ARCPEN pen = pens[i];
-      if (ratio != 1.0) ScalePen(&pen, ratio);
-      runs.ForEachPart([&](const POINT* run, int count) { penDrawer.DrawArcPenLine(pen, run, count, ratio); });
+      const _ARCPEN* pen = &pens[i];
+      if (ratio != 1.0) pen = ScalePenCopy(&pens[i], ratio, &scaled);
+      runs.ForEachPart([&](const POINT* run, int count) { penDrawer.DrawArcPenLine(*pen, run, count, ratio); });
     }
     m_ctx.session.SetArcSerial(m_ctx.session.ArcSerial() + 1);
     // Only marked arcs need their label point (the half-length point is a walk along the arc).

@@ -62,8 +62,9 @@ struct _PNTPAT* PaintFindRowPntPat(const PaintView& view, class KvtDb* table, in
                                    class RenderParams* rp);
 // The brush entry of an attribute row's render key: the first entry in the
 // view's scale range, else the first; null without a key or an entry.
+// floorKeys as PaintRowRenderKey's.
 struct _POLBRUSH* PaintFindRowBrush(const PaintView& view, class KvtDb* table, int field, int row,
-                                    class RenderParams* rp);
+                                    class RenderParams* rp, int floorKeys = -1);
 // Whether an element's labels are seen at the view scale: 0 without a scale
 // control, 1 hidden, 3 shown by its ScaleCtrl field (4 when it has fewer
 // text attributes than number); with annotation, 0x10 or 0x30 added for
@@ -72,8 +73,11 @@ int PaintLabelScaleState(const PaintView& view, class KvtDb* table, const struct
                          int number, int annotation);
 // The render key of an attribute row from a key field (enumerations, texts,
 // numbers, bytes; numbers rounded, or floored when the table's RenderKeyFloor
-// is 1); 0 when the row has no value there.
-int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key);
+// is 1); 0 when the row has no value there. A pass over many rows reads
+// PaintRenderKeyFloor once and hands it as floorKeys (-1: read it now).
+int PaintRowRenderKey(class KvtDb* table, int field, int row, int* key, int floorKeys = -1);
+// 1 when the table's render keys are floored (RenderKeyFloor is 1), else 0.
+int PaintRenderKeyFloor(class KvtDb* table);
 // The pen of a render key of the project's render parameters, made and
 // made the canvas's device pen (the black pen when there is none); the
 // caller deletes it (the canvas's DropDevicePen).

@@ -177,26 +177,82 @@ void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& 
   flush(from, s.nPts);
 }
 
-// A point inside the rings (even-odd, so holes are outside): the middle of
-// the largest trapezoid of their scan; false when the scan gives none.
-bool FindRingsInnerPoint(const RingPoints& points, const std::vector<INT>& counts, _FPOINT& out,
-                         std::vector<_FPOINT>& pts, std::vector<uint8_t>& skip) {
-  pts.clear();
-  for (const POINT& p : points) pts.emplace_back(p.x, p.y);
-  skip.assign(pts.size(), 0);
-  size_t end = 0;
-  for (INT n : counts) {
-    end += static_cast<size_t>(n);
-    skip[end - 1] = 1;  // no edge from a ring's last point to the next ring
+}  // namespace
+
+bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
+  const MapViewTransform& xform = m_ctx.view.Transform();
+  if (xform.UsesWebMercator()) return false;
+  // The transform is affine: over the box each device coordinate lies
+  // between its values at the corners, and rounding keeps the order.
+  const HxMatrix3& m = xform.Affine().forward;
+  const double xs[2] = {box.x1, box.x2}, ys[2] = {box.y1, box.y2};
+  POINT at{};
+  for (int c = 0; c < 2; ++c) {
+    double lo = 0, hi = 0;
+    for (int k = 0; k < 4; ++k) {
+      const double v = xs[k & 1] * m.m[0][c] + ys[k >> 1] * m.m[1][c] + m.m[2][c];
+      if (k == 0 || v < lo) lo = v;
+      if (k == 0 || v > hi) hi = v;
+    }
+    // A margin far above the rounding of a vertex's products and sums.
+    if (!(std::fabs(lo) < 1e9 && std::fabs(hi) < 1e9)) return false;
+    const double margin = 1e-9 * (1 + std::max(std::fabs(lo), std::fabs(hi)));
+    const int32_t first = HxRound(lo - margin);
+    if (first != HxRound(hi + margin)) return false;
+    (c == 0 ? at.x : at.y) = first;
   }
-  return LargestTrapezoidCentre(pts.data(), skip.data(), static_cast<int>(pts.size()), out) != 0;
+  const _FRECT& clip = m_ctx.view.DeviceClip();
+  const double x = at.x, y = at.y;
+  return x >= clip.x1 && y >= clip.y1 && x <= clip.x2 && y <= clip.y2;
+}
+
+namespace {
+
+// What the rings of a row depend on besides its vertices and the thinning
+// steps: the affine device mapping and the device clip; false for another mapping.
+bool MappingTerms(const PaintView& view, double terms[10]) {
+  if (view.Transform().UsesWebMercator()) return false;
+  const HxMatrix3& m = view.Transform().Affine().forward;
+  const _FRECT& clip = view.DeviceClip();
+  const double all[10] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1],
+                          clip.x1,   clip.y1,   clip.x2,   clip.y2};
+  std::copy(all, all + 10, terms);
+  return true;
 }
 
 }  // namespace
 
+void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
+  PaintKeptRuns& table = *m_runs;
+  double terms[10];
+  if (row < 1 || !MappingTerms(m_ctx.view, terms)) return;
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  if (table.stepX != f * m_ctx.view.MinStepX() || table.stepY != f * m_ctx.view.MinStepY()) return;
+  if (!std::equal(terms, terms + 10, table.seenUnder)) {
+    table.emptyRows.clear();
+    std::copy(terms, terms + 10, table.seenUnder);
+  }
+  if (static_cast<size_t>(row) >= table.emptyRows.size()) {
+    if (!empty) return;
+    table.emptyRows.resize(static_cast<size_t>(row) + 1, nullptr);
+  }
+  table.emptyRows[static_cast<size_t>(row)] = empty ? &pol : nullptr;
+}
+
+bool PolygonAccumulator::OutlineEmpty(int row, const _POL& pol) const {
+  const PaintKeptRuns& table = *m_runs;
+  double terms[10];
+  if (row < 1 || static_cast<size_t>(row) >= table.emptyRows.size() || table.emptyRows[static_cast<size_t>(row)] != &pol)
+    return false;
+  const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
+  return MappingTerms(m_ctx.view, terms) && std::equal(terms, terms + 10, table.seenUnder) &&
+         table.stepX == f * m_ctx.view.MinStepX() && table.stepY == f * m_ctx.view.MinStepY();
+}
+
 int PolygonAccumulator::Fill() {
   PolFillState& s = m_ctx.session.PolFill();
   if (s.bLabel) s.ptLabel = _FPOINT(0, 0, -1.0);
+  m_noRing = true;
   if (s.nPts < 3) return 0;
   RingPoints& points = m_points;
   std::vector<INT>& counts = m_counts;
@@ -204,9 +260,13 @@ int PolygonAccumulator::Fill() {
   counts.clear();
   ClipAccumulatedRings(s, m_ctx.view.DeviceClip(), points, counts);
   if (counts.empty()) return 0;
+  m_noRing = false;
   if (s.bLabel) {
     _FPOINT at;
-    if (FindRingsInnerPoint(points, counts, at, m_labelPoints, m_labelSkips)) s.ptLabel = _FPOINT(at.x, at.y, 1.0);
+    // A point inside the rings (even-odd, so holes are outside): the middle
+    // of the largest trapezoid of their scan.
+    if (LargestTrapezoidCentre(points.data(), counts.data(), static_cast<int>(counts.size()), at))
+      s.ptLabel = _FPOINT(at.x, at.y, 1.0);
   }
   if (s.bFillOff || !m_ctx.canvas.HasDevice()) return 0;
   return FillPolygonRings(m_ctx, s, points.data(), counts.data(), static_cast<int>(counts.size()));

@@ -37,6 +37,19 @@ public:
   // Fills the accumulated rings with the state's brush entry and outlines
   // them with the selected pen; 1 when something was output.
   int Fill();
+  // True when every map point of the box lands on one and the same device
+  // point, inside the device clip: the rings of a polygon that small leave
+  // Fill nothing to fill and no label point, whatever their vertices.
+  bool CollapsesToPoint(const _FRECT& box) const;
+  // The rows whose outline alone came to no ring, kept with the kept runs
+  // for a later pass of the paint: NoteRow after the Fill of a row's
+  // outline; OutlineEmpty true only for the same row record noted empty
+  // under the current device mapping and clip (an affine one) at the
+  // current steps.
+  void NoteRow(int row, const struct _POL& pol, bool empty);
+  bool OutlineEmpty(int row, const struct _POL& pol) const;
+  // The last Fill found no ring to fill or search.
+  bool FoundNoRing() const { return m_noRing; }
 
 private:
   // The ring mark a vertex with these flags takes (and the pending mark used up).
@@ -60,7 +73,5 @@ private:
   // Fill's clipped rings, kept from one polygon to the next.
   std::vector<POINT, HxRawAllocator<POINT>> m_points;
   std::vector<INT> m_counts;
-  // The label point search's copy of them and its ring ends.
-  std::vector<_FPOINT> m_labelPoints;
-  std::vector<uint8_t> m_labelSkips;
+  bool m_noRing = false;
 };

@@ -41,7 +41,8 @@ class PolygonPass {
 public:
   PolygonPass(const PaintDrawContext& ctx, KvtLayer& layer, const FeatureSource& source, PolFillState& state,
               PaintKeptRuns* keptRuns)
-      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)) {
+      : p_(ctx), acc_(ctx), layer_(layer), src_(source), s_(state), count_(source.TableCount(KIND_POL)),
+        floorKeys_(state.nKeyField >= 0 ? PaintRenderKeyFloor(state.pDb) : 0) {
     acc_.KeepRunsIn(keptRuns);
   }
 
@@ -66,6 +67,10 @@ private:
   const _ARC* LiveArc(int32_t ref) const;
   bool AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFlags);
   bool AddOutline(const _POL& pol, _FPOINT* closing);
+  // AddOutline's checks of the outline's arcs, nothing added.
+  bool OutlineLive(const _POL& pol);
+  // The row's rings in the accumulator; false when an arc is missing or dead.
+  bool AddRings(const _POL& pol);
   bool AddHoles(const _POL& pol, const _FPOINT& closing);
   bool LabelAllowed(int row);
   void PlaceLabel(const _POL& pol, int row);
@@ -77,6 +82,7 @@ private:
   const FeatureSource& src_;
   PolFillState& s_;
   const int count_;
+  const int floorKeys_;  // the table's RenderKeyFloor, read once a pass
   _POLBRUSH colored_;  // a brush entry with the row's Color value
 };
 
@@ -127,6 +133,23 @@ bool PolygonPass::AddOutline(const _POL& pol, _FPOINT* closing) {
     AddArc(*arc, pol.PBA[k], forward, 0);
     *closing = arc->AP[forward ? arc->nAP - 1 : 0];
   }
+  return true;
+}
+
+bool PolygonPass::OutlineLive(const _POL& pol) {
+  if (pol.nPBA <= 0 || !pol.PBA) return false;
+  for (int k = 0; k < pol.nPBA; ++k)
+    if (Poll() || !LiveArc(pol.PBA[k])) return false;
+  return true;
+}
+
+bool PolygonPass::AddRings(const _POL& pol) {
+  acc_.Begin();
+  s_.nNextType = 2;
+  _FPOINT closing;
+  if (!AddOutline(pol, &closing)) return false;
+  if (s_.bHoles) return AddHoles(pol, closing);
+  acc_.Add(closing, 1);
   return true;
 }
 
@@ -184,7 +207,7 @@ const _POLBRUSH* PolygonPass::ChooseBrush(const _POL& pol, int row, bool* rowDon
   bool colored = false;
   if (s_.bBk || s_.bNoMark || !(pol.Flag & kPolSelected)) {
     if (s_.nKeyField >= 0) {
-      brush = PaintFindRowBrush(p_.view, s_.pDb, s_.nKeyField, row, s_.pRenderParams);
+      brush = PaintFindRowBrush(p_.view, s_.pDb, s_.nKeyField, row, s_.pRenderParams, floorKeys_);
       const _POLBRUSH* c = WithColorValue(brush, row);
       colored = c != brush;
       brush = c;
@@ -282,15 +305,13 @@ void PolygonPass::DrawRow(int row) {
   }
 
   const bool marked = !labelMode && (pol->Flag & (kPolSelected | kPolMarked));
-  acc_.Begin();
-  s_.nNextType = 2;
-  _FPOINT closing;
-  if (!AddOutline(*pol, &closing)) return;
-  if (s_.bHoles) {
-    if (!AddHoles(*pol, closing)) return;
-  } else {
-    acc_.Add(closing, 1);
-  }
+  // Without holes to add, a polygon that lands on a single pixel, or whose
+  // outline came to no ring in this paint's fill, has no rings to fill or
+  // search: its arcs are only checked, not walked.
+  const bool outlineOnly = !s_.bHoles || !pol->PCH || pol->nPCH <= 0;
+  const bool collapsed =
+      outlineOnly && (acc_.CollapsesToPoint(pol->Box) || (labelMode && acc_.OutlineEmpty(row, *pol)));
+  if (!(collapsed ? OutlineLive(*pol) : AddRings(*pol))) return;
   if (!labelMode && brush) {
     const _POLBRUSH* ground = PaintFindPolBrush(p_, kBrushBackground);
     if (brush->Mode == kBrushModeTransparent) {
@@ -305,7 +326,12 @@ void PolygonPass::DrawRow(int row) {
   // The label pass always searches (the layer's label-point table keeps
   // the point found); the fill searches only for a mark's position.
   s_.bLabel = (labelMode || (marked && pol->CP.z == 0)) ? 1 : 0;
-  acc_.Fill();
+  if (collapsed) {
+    if (s_.bLabel) s_.ptLabel = _FPOINT(0, 0, -1.0);
+  } else {
+    acc_.Fill();
+    if (!labelMode) acc_.NoteRow(row, *pol, acc_.FoundNoRing());
+  }
   if (labelMode && s_.pLabelCache) {
     s_.pLabelCache[row] = PolLabelCacheEntry{s_.ptLabel.x, s_.ptLabel.y, s_.ptLabel.z > 0 ? 1.0 : -1.0};
   }

@@ -180,6 +180,12 @@ std::u16string ModulePath(const Options& o) {
   if (!o.moduleDir.empty()) {
     std::string dir = o.moduleDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    // A folder named from where the host was started is held from the root:
+    // the module's files (its symbols among them) are opened by full paths.
+    if (dir.front() != '/') {
+      char cwd[4096];
+      if (getcwd(cwd, sizeof cwd)) dir = std::string(cwd) + (dir == "." ? "" : "/" + dir);
+    }
     return WinU16FromUtf8(dir + "/KvtSv1.so");
   }
   char self[4096];

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -812,4 +816,32 @@ TEST(LayerFileProgress, TitleAndStepsBothWaysAndStopping) {
   error = 0;
   EXPECT_EQ(ReadImage(cut, image, &error, -1, &stopReading), 0);
   EXPECT_EQ(error, 9);
+}
+
+// A boundary repeats an arc when one arc number, either way round, comes more
+// than twice: checked against a plain count over short boundaries (sorted on
+// the stack) and long ones, with the end values of the references.
+TEST(LayerFileBoundaries, RepeatedArcsAgreeWithAPlainCount) {
+  const auto counted = [](const std::vector<int32_t>& arcs) {
+    std::map<int, int> seen;
+    for (int32_t a : arcs)
+      if (++seen[ArcNumber(a)] > 2) return true;
+    return false;
+  };
+  const std::vector<std::vector<int32_t>> cases = {
+      {},          {7},         {7, -7},           {7, -7, 7},         {1, 2, 3},
+      {5, -5, 2},  {3, 1, -3, 1, 3}, {INT32_MIN, 0, INT32_MIN}, {INT32_MAX, -INT32_MAX, INT32_MAX},
+  };
+  for (const auto& arcs : cases)
+    EXPECT_EQ(LayerBoundaryRepeatsAnArc(arcs.data(), static_cast<int>(arcs.size())), counted(arcs))
+        << arcs.size() << " arcs";
+  std::mt19937 random(99);
+  for (int round = 0; round < 400; ++round) {
+    const int n = 3 + static_cast<int>(random() % 200);
+    const int spread = 1 + static_cast<int>(random() % (2 * n));
+    std::vector<int32_t> arcs(static_cast<size_t>(n));
+    for (int32_t& a : arcs) a = (1 + static_cast<int32_t>(random() % spread)) * (random() % 2 ? 1 : -1);
+    EXPECT_EQ(LayerBoundaryRepeatsAnArc(arcs.data(), n), counted(arcs)) << n << " arcs over " << spread;
+  }
+  EXPECT_FALSE(LayerBoundaryRepeatsAnArc(nullptr, 5));
 }

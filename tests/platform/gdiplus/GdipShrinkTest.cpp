@@ -324,19 +324,28 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
     cairo_surface_t* adjusted = attr.Apply(source, Gdiplus::ColorAdjustTypeBitmap);
     DrawThroughCairo(cairoTarget, adjusted ? adjusted : source, CAIRO_FILTER_BEST, clip, float(dx), float(dy),
                      float(dw), float(dh), 0, 0, float(sw), float(sh));
-    const Gdiplus::GdipPixelMap map{[](const void* a, uint32_t p) {
-                                      return static_cast<const ImageAttributes*>(a)->AdjustPixel(
-                                          p, Gdiplus::ColorAdjustTypeBitmap);
-                                    },
-                                    &attr};
+    // Drawn twice: with the attributes, then with a copy of them, which maps
+    // through what the first drawing's map kept.
+    const std::string identity = attr.Identity(Gdiplus::ColorAdjustTypeBitmap);
+    const ImageAttributes alike = attr;
+    const auto adjust = [](const void* a, uint32_t p) {
+      return static_cast<const ImageAttributes*>(a)->AdjustPixel(p, Gdiplus::ColorAdjustTypeBitmap);
+    };
+    const Gdiplus::GdipPixelMap map{adjust, &attr, identity}, again{adjust, &alike, identity};
+    cairo_surface_t* secondTarget = Copy(shrunkTarget);
     const bool drawn = DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, clip, float(dx), float(dy), float(dw),
                                   float(dh), 0, 0, float(sw), float(sh), &map);
+    EXPECT_EQ(DrawShrunk(secondTarget, source, CAIRO_FILTER_BEST, clip, float(dx), float(dy), float(dw), float(dh), 0,
+                         0, float(sw), float(sh), &again),
+              drawn);
     drawnHere += drawn;
     const std::string what = "case " + std::to_string(n) + ": " + std::to_string(sw) + "x" + std::to_string(sh) +
                              " to " + std::to_string(dw) + "x" + std::to_string(dh) + " at " + std::to_string(dx) +
                              "," + std::to_string(dy);
     // Not drawn here, nothing has changed (the caller then draws through cairo).
     EXPECT_EQ(FirstDifference(drawn ? cairoTarget : before, shrunkTarget), "") << what << (drawn ? "" : ", not drawn");
+    EXPECT_EQ(FirstDifference(shrunkTarget, secondTarget), "") << what << ", drawn again with the same map";
+    cairo_surface_destroy(secondTarget);
     cairo_surface_destroy(before);
     if (adjusted) cairo_surface_destroy(adjusted);
     cairo_surface_destroy(cairoTarget);
@@ -345,6 +354,37 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
   }
   // Most drawings are done here (the rest: enlargements, inked edges, maps that ink transparency).
   EXPECT_GT(drawnHere, 900);
+}
+
+// Attributes made alike have one identity; any setting that changes a
+// pixel gives another, so that no drawing maps through another's pixels.
+TEST(GdipShrink, AttributesShareAnIdentityOnlyWhenAlike) {
+  const auto bitmap = Gdiplus::ColorAdjustTypeBitmap;
+  const auto made = [&](int change) {
+    ImageAttributes a;
+    ColorMatrix m{};
+    for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
+    m.m[3][3] = 0.5f;
+    if (change == 1) m.m[3][3] = 0.75f;
+    if (change == 2) m.m[4][0] = 0.25f;
+    a.SetColorMatrix(&m, change == 3 ? Gdiplus::ColorMatrixFlagsSkipGrays : Gdiplus::ColorMatrixFlagsDefault, bitmap);
+    if (change != 4)
+      a.SetColorKey(Color(255, 250, 250, change == 5 ? 249 : 250), Color(255, 255, change == 6 ? 254 : 255, 255),
+                    bitmap);
+    ColorMap map[2] = {{Color(0xFFFEFEFEu), Color(0)}, {Color(0xFF102030u), Color(change == 7 ? 1 : 0)}};
+    if (change != 8) a.SetRemapTable(change == 9 ? 1 : 2, map, bitmap);
+    if (change == 10) a.SetColorKey(Color(1, 2, 3, 4), Color(5, 6, 7, 8), Gdiplus::ColorAdjustTypeBrush);
+    return a;
+  };
+  const std::string base = made(0).Identity(bitmap);
+  EXPECT_EQ(made(0).Identity(bitmap), base);
+  // Another kind's settings leave the bitmap's pixels as they are.
+  EXPECT_EQ(made(10).Identity(bitmap), base);
+  for (int change = 1; change <= 9; ++change) EXPECT_NE(made(change).Identity(bitmap), base) << "change " << change;
+  // The bitmap kind without settings of its own takes the default kind's.
+  ImageAttributes fallback;
+  fallback.SetColorKey(Color(255, 1, 1, 1), Color(255, 2, 2, 2));
+  EXPECT_NE(fallback.Identity(bitmap), ImageAttributes().Identity(bitmap));
 }
 
 // A pixel through a colour matrix is every entry's product summed, zeros

@@ -3,10 +3,30 @@
 #include <unicode/uchar.h>
 #include <unicode/uregex.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/inet/InetSession.h"
 #include "platform/lazy/LazyLibrary.h"
+#include "platform/text/TextFontMap.h"
+
+namespace {
+
+// The font file found for a bold face the font map does not name is the
+// map's stand-in for it.
+bool FindsTheStandIn(const std::u16string& face) {
+  LOGFONTW lf{};
+  std::memcpy(reinterpret_cast<char*>(&lf) + offsetof(LOGFONTW, lfFaceName), face.c_str(),
+              (face.size() + 1) * sizeof(char16_t));
+  lf.lfWeight = 700;
+  TextFontFile found;
+  TextFontFile standIn;
+  return TextFindFontFile(lf, found) &&
+         TextFontMapStandIn(*TextCurrentFontMap(), face, ANSI_CHARSET, true, false, standIn) &&
+         !found.path.empty() && found.path == standIn.path && found.index == standIn.index;
+}
+
+}  // namespace
 
 TEST(LazyLibrary, AMissingLibraryIsNamedWithWhatItIsFor) {
   LazyLibrary missing("libkvt-no-such-library.so.1", "a test's pictures");
@@ -27,6 +47,7 @@ TEST(LazyLibrary, EveryLibraryOpensWithItsFunctions) {
                {LazyOdbcInstaller(), "SQLGetPrivateProfileStringW"}, {LazyOpenJpeg(), "opj_decode"},
                {LazyTiff(), "TIFFVGetFieldDefaulted"}, {LazyMinizip(), "zipOpenNewFileInZip4_64"},
                {LazyXml2(), "xmlTextReaderRead"},      {LazyCrypto(), "PKCS5_PBKDF2_HMAC"},
+               {LazyFontconfig(), "FcFontMatch"},      {LazyFontconfig(), "FcPatternGetFTFace"},
                {LazyIcuUc(), KVT_LAZY_NAME(u_getIntPropertyValue)}, {LazyIcuI18n(), KVT_LAZY_NAME(uregex_open)}};
   for (const auto& c : cases) {
     EXPECT_TRUE(c.library.Load()) << c.library.Error();
@@ -35,8 +56,9 @@ TEST(LazyLibrary, EveryLibraryOpensWithItsFunctions) {
   }
 }
 
-// Without libcurl a transfer fails with the library's name in its text, and
-// without libtiff a TIFF does not open; neither crashes. Each in a child
+// Without libcurl a transfer fails with the library's name in its text,
+// without libtiff a TIFF does not open, without fontconfig a face takes the
+// font map's stand-in; none crashes. Each in a child
 // process, where nothing opened the library before.
 TEST(LazyLibraryDeathTest, OperationsWithoutTheirLibraryFailWithItsName) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -74,4 +96,13 @@ TEST(LazyLibraryDeathTest, OperationsWithoutTheirLibraryFailWithItsName) {
         _exit(none ? 7 : 1);
       },
       ::testing::ExitedWithCode(7), "libkvt-missing-icui18n.so \\(regular expressions, collation and dates\\)");
+  // Without fontconfig a face the font map does not name is drawn with the
+  // map's stand-in, as when no installed font has that family.
+  EXPECT_EXIT(
+      {
+        LazyFontconfig().SetFileBeforeUse("libkvt-missing-fontconfig.so.1");
+        _exit(FindsTheStandIn(u"Kvt No Such Face") ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7),
+      "libkvt-missing-fontconfig.so.1 \\(installed fonts for faces the font map does not name\\) cannot be opened");
 }

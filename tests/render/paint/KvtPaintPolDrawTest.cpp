@@ -502,3 +502,73 @@ TEST(PolygonLabelTexts, AreaAndPerimeterByTheirSwitches) {
     EXPECT_EQ(texts[0].find(c.absent), std::u16string::npos) << int(c.area);
   }
 }
+
+// A layer of random small polygons, some with a hole, some of two arcs: the
+// label pass after the fill in one slot gives the labels and the label-point
+// table of a label pass alone (the rows the fill found empty passed over),
+// and so does one whose mapping was moved, or turned, after the fill.
+TEST_F(PolygonDraw, TheLabelPassAfterTheFillGivesTheLabelsOfTheLabelPassAlone) {
+  uint32_t seed = 4242;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (next() >> 8) / double(1 << 24); };
+  for (int r = 0; r < 300; ++r) {
+    const double size = r % 10 == 0 ? uniform(3, 12) : uniform(0.05, 3);
+    const _FPOINT at(uniform(-5, 105), uniform(-5, 105));
+    std::vector<_FPOINT> ring;
+    const int n = 3 + static_cast<int>(next() % 10);
+    for (int k = 0; k < n; ++k) {
+      const double a = (k + 0.8 * uniform(0, 1)) * 2 * M_PI / n, rr = size * uniform(0.3, 1.0);
+      ring.emplace_back(at.x + rr * std::cos(a), at.y + rr * std::sin(a));
+    }
+    ring.push_back(ring.front());
+    int id = 0;
+    if (next() % 3 == 0) {
+      const size_t cut = 1 + next() % (ring.size() - 2);
+      const int a1 = build.Arc(std::vector<_FPOINT>(ring.begin(), ring.begin() + static_cast<long>(cut) + 1));
+      const int a2 = build.Arc(std::vector<_FPOINT>(ring.begin() + static_cast<long>(cut), ring.end()));
+      id = build.Pol({a1, a2});
+    } else {
+      id = build.Pol({build.Arc(ring)});
+    }
+    pol(id).Flag = kBackgroundFlag;  // filled with brush 200
+    if (size > 1 && next() % 4 == 0) {
+      std::vector<_FPOINT> hole;
+      for (const _FPOINT& p : ring) hole.emplace_back(at.x + 0.4 * (p.x - at.x), at.y + 0.4 * (p.y - at.y));
+      build.Pol({-build.Arc(hole)}, id);
+    }
+  }
+  const int rows = layer().GetTableCount(KIND_POL);
+  for (const double turned : {-1.0, 0.0, 0.35}) {  // radians; -1 left as it was
+    auto turn = [&](LabelRecordingPainter& p) {
+      if (turned < 0) return;
+      const HxRotRect view(50.3, 49.6, 100, 100);
+      p.View().Transform().SetView(view, _FRECT(0, 0, 100, 100), turned, 1);
+      p.View().RefreshMinSteps(0);
+    };
+    LabelRecordingPainter both, alone;
+    ASSERT_TRUE(Attach(both));
+    ASSERT_TRUE(Attach(alone));
+    PaintSlot bothSlot, aloneSlot;
+    Draw(both, 301, 1, 1, 0, &bothSlot);
+    size_t empty = 0;
+    for (const _POL* row : bothSlot.polArcs.emptyRows) empty += row != nullptr;
+    EXPECT_GT(empty, 20u) << turned << ": rows whose outline the fill found empty";
+    turn(both);
+    turn(alone);
+    Draw(both, 321, 1, 1, 0, &bothSlot);
+    Draw(alone, 321, 1, 1, 0, &aloneSlot);
+    ASSERT_EQ(both.labels.size(), alone.labels.size()) << turned;
+    EXPECT_GT(both.labels.size(), 100u) << turned;
+    EXPECT_LT(both.labels.size(), static_cast<size_t>(rows)) << turned << ": some polygons have no label point";
+    for (size_t i = 0; i < both.labels.size(); ++i) {
+      ASSERT_EQ(both.labels[i].id, alone.labels[i].id) << turned << " label " << i;
+      ASSERT_EQ(both.labels[i].at.x, alone.labels[i].at.x) << turned << " label " << i;
+      ASSERT_EQ(both.labels[i].at.y, alone.labels[i].at.y) << turned << " label " << i;
+    }
+    ASSERT_EQ(bothSlot.polLabels.size(), aloneSlot.polLabels.size());
+    for (size_t row = 0; row < bothSlot.polLabels.size(); ++row) {
+      const PolLabelCacheEntry &a = bothSlot.polLabels[row], &b = aloneSlot.polLabels[row];
+      ASSERT_TRUE(a.x == b.x && a.y == b.y && a.score == b.score) << turned << " row " << row;
+    }
+  }
+}

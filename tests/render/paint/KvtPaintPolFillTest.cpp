@@ -512,3 +512,79 @@ TEST(PolygonAccumulator, KeptArcRunsGiveThePointsAndPixelsOfThinningEachRing) {
         ASSERT_EQ(kept.picture.Pixel(x, y), fresh.picture.Pixel(x, y)) << "case " << c << " at " << x << "," << y;
   }
 }
+
+// Random small polygons under views of several scales, turns and offsets:
+// wherever CollapsesToPoint says a polygon's box lands on one pixel, the
+// vertex-by-vertex road gives every vertex that pixel, and its rings fill
+// nothing and give no label point; boxes across a pixel's edge are not taken.
+TEST(PolygonAccumulator, APolygonCollapsedToOnePixelFillsNothingAndHasNoLabelPoint) {
+  uint32_t seed = 2718;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (next() >> 8) / double(1 << 24); };
+  int collapsed = 0, filled = 0;
+  for (int c = 0; c < 250; ++c) {
+    HxRotRect view(uniform(-1000, 1000), uniform(-1000, 1000), 0, 0);
+    view.width = 100 * uniform(0.2, 40.0);
+    view.height = view.width;
+    view.angle = (c % 3) * uniform(0.1, 1.5);
+    const _FRECT device(0, 0, 100, 100), clip(0, 0, 100, 100);
+    PaintPicture picture{100, 100};
+    PaintProject data{1};
+    KvtPaint painter;
+    painter.Attach(picture.Canvas(), &data.project, &view, &device, &clip, view.angle, 96, 25000);
+    painter.BeginLayer(data.layers[0]);
+    painter.View().Transform().SetView(view, device, view.angle, 1);
+    painter.View().RefreshMinSteps(0);
+    const PaintDrawContext ctx = painter.DrawContext();
+    PolygonAccumulator acc(ctx);
+    const double pixel = view.width / 100;  // map units of one device pixel
+    for (int r = 0; r < 20; ++r) {
+      // A ring of a few vertices within a box of up to a few pixels, some
+      // reaching past the view's edges.
+      const double size = pixel * uniform(0.01, 2.5);
+      const _FPOINT at(view.cx + uniform(-0.6, 0.6) * view.width, view.cy + uniform(-0.6, 0.6) * view.height);
+      std::vector<_FPOINT> ring;
+      for (size_t k = 3 + next() % 30; k > 0; --k)
+        ring.emplace_back(at.x + size * uniform(0, 1), at.y + size * uniform(0, 1));
+      _FRECT box(ring[0].x, ring[0].y, ring[0].x, ring[0].y);
+      for (const _FPOINT& p : ring)
+        box.x1 = std::min(box.x1, p.x), box.y1 = std::min(box.y1, p.y), box.x2 = std::max(box.x2, p.x),
+        box.y2 = std::max(box.y2, p.y);
+      const bool one = acc.CollapsesToPoint(box);
+      // Every device point of the box, its corners and vertices, is one pixel.
+      const POINT first = ctx.view.DevicePoint(ring[0]);
+      bool same = true;
+      for (const _FPOINT& p : ring) {
+        const POINT d = ctx.view.DevicePoint(p);
+        same = same && d.x == first.x && d.y == first.y;
+      }
+      for (const _FPOINT& p : {_FPOINT(box.x1, box.y1), _FPOINT(box.x1, box.y2), _FPOINT(box.x2, box.y1),
+                               _FPOINT(box.x2, box.y2)}) {
+        const POINT d = ctx.view.DevicePoint(p);
+        same = same && d.x == first.x && d.y == first.y;
+      }
+      if (one) {
+        ASSERT_TRUE(same) << "case " << c << " ring " << r;
+        ASSERT_TRUE(first.x >= 0 && first.x <= 100 && first.y >= 0 && first.y <= 100) << "case " << c;
+      }
+      acc.Begin();
+      for (const _FPOINT& p : ring) acc.Add(p);
+      acc.Add(ring[0], 1);
+      PolFillState& s = *painter.GetPolFill();
+      _POLBRUSH brush;
+      brush.Color = RGB(0, 0, 255);
+      brush.Pattern = kPatternSolid;
+      s.pBrush = &brush;
+      s.bLabel = 1;
+      const int drawn = acc.Fill();
+      if (one) {
+        ASSERT_EQ(drawn, 0) << "case " << c << " ring " << r;
+        ASSERT_LT(s.ptLabel.z, 0) << "case " << c << " ring " << r;
+      }
+      collapsed += one;
+      filled += drawn;
+    }
+  }
+  EXPECT_GT(collapsed, 200);
+  EXPECT_GT(filled, 200);
+}

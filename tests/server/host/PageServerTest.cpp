@@ -157,6 +157,22 @@ protected:
     return fd;
   }
 
+  // A connected socket whose receive buffer holds only a few kilobytes.
+  int ConnectTakingLittle() const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
   std::string Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_server->Port()) + path;
   }
@@ -326,6 +342,42 @@ TEST_F(ServedPages, SlowClientsHoldNoPageThread) {
   for (int fd : slow) close(fd);
 }
 
+// An answer taken in small pieces by a client with a small receive buffer
+// goes out in many partial sends, across the end of its head too: every
+// byte arrives once and in order, and a HEAD request gets the head alone.
+TEST_F(ServedPages, ASlowReaderGetsTheWholeAnswerInOrder) {
+  HostSettings settings = Patient();
+  settings.maxAnswer = 16u << 20;  // past what the system's send buffer takes at once
+  Start(settings);
+  WriteTextFile(m_dir / "site" / "counted.js", "var a = [], x = new Array(58).join('x');\n"
+                                                "for (var i = 0; i < 70000; ++i) a.push(('00000' + i).slice(-6) + x);\n"
+                                                "Response.ContentType = 'text/csv';\nResponse.Write(a.join(''));\n");
+  std::string body;
+  for (int i = 0; i < 70000; ++i) {
+    char piece[8];
+    snprintf(piece, sizeof piece, "%06d", i);
+    body += piece + std::string(57, 'x');
+  }
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/csv\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  const int fd = ConnectTakingLittle();
+  ASSERT_GE(fd, 0);
+  const std::string request = "GET /counted.js HTTP/1.1\r\n\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::string answer;
+  char buf[1000];
+  ssize_t n;
+  while ((n = recv(fd, buf, sizeof buf, 0)) > 0) {
+    answer.append(buf, static_cast<size_t>(n));
+    if (answer.size() < 64 * 1024) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  close(fd);
+  ASSERT_EQ(answer.size(), head.size() + body.size());
+  EXPECT_EQ(answer.substr(0, head.size()), head);
+  EXPECT_TRUE(answer.compare(head.size(), std::string::npos, body) == 0);
+  EXPECT_EQ(Exchange("HEAD /counted.js HTTP/1.1\r\n\r\n"), head);
+}
+
 TEST_F(ServedPages, ConnectionsPastTheCapsGet503) {
   HostSettings settings = Patient();
   settings.maxPerClient = 5;
@@ -467,14 +519,8 @@ TEST_F(ServedPages, AClientThatReadsNothingHoldsAPageThreadOnlyForTheTimeOut) {
   settings.maxAnswer = 16u << 20;
   Start(settings);
   // 8 MB, more than both sockets' buffers hold: the answer cannot leave.
-  const int stuck = socket(AF_INET, SOCK_STREAM, 0);
-  const int small = 4096;
-  setsockopt(stuck, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(m_server->Port()));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int stuck = ConnectTakingLittle();
+  ASSERT_GE(stuck, 0);
   const std::string request = "GET /big.js HTTP/1.1\r\n\r\n";
   send(stuck, request.data(), request.size(), MSG_NOSIGNAL);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -766,7 +812,8 @@ int LogLinesWith(const fs::path& module, const std::string& text) {
 // A fresh server's first requests, all at once as it starts listening: each
 // finds the start counter raised on disk, and all get the picture a page
 // run alone gets, to the byte, whether the module folder has its line
-// symbols (which the server reads on the side as it starts) or not.
+// symbols (which the server reads on the side as it starts) or not, and
+// whether the run names that folder from where it starts or from the root.
 TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
   std::string page = FileText(fs::path(kSamplesDir) / "world" / "demo.js");
   const size_t at = page.find("@SAMPLE_DIR@");
@@ -782,7 +829,7 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
   };
   const Case cases[] = {{"width=320&height=160", false},
                         {"width=320&height=160", true},
-                        {"map=japan&width=320&height=240", true}};
+                        {"map=japan&width=640&height=320", true}};
   const char* tmp = getenv("KVT_TEST_TMP");
   const fs::path tmpDir = tmp ? tmp : fs::temp_directory_path();
   for (const Case& c : cases) {
@@ -800,8 +847,10 @@ TEST(KvtsvCommand, FirstAnswersComeAfterTheStartCounterAndAgreeWithARun) {
     if (c.symbols) WriteTextFile(runDir / "module" / "kvt.sym", symbols);
     WriteTextFile(runDir / "demo.js", page);
     int status = -1;
-    const std::string alone = CommandOutput(std::string(kKvtsvPath) + " run '" + (runDir / "demo.js").string() + "'" +
-                                                args + " --module-dir '" + (runDir / "module").string() + "'",
+    // The run names its module folder from where it starts, the server by
+    // its full path: both read the same symbols.
+    const std::string alone = CommandOutput("cd '" + runDir.string() + "' && " + std::string(kKvtsvPath) +
+                                                " run demo.js" + args + " --module-dir module",
                                             &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(alone.compare(0, 4, "\x89PNG"), 0);
