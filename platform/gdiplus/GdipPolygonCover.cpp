@@ -1,6 +1,7 @@
 #include "platform/gdiplus/GdipPolygonCover.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace Gdiplus {
@@ -31,6 +32,18 @@ inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
 }
 
 inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + uint16_t(d))); }
+
+// A quotient and remainder against dy brought back to a remainder in [0, dy)
+// (from within one dy of it).
+inline void Normalise(int32_t& q, int64_t& r, int64_t dy) {
+  if (r < 0) {
+    --q;
+    r += dy;
+  } else if (r >= dy) {
+    ++q;
+    r -= dy;
+  }
+}
 
 }  // namespace
 
@@ -75,23 +88,27 @@ struct PtrRun {
   Edge* const* p;
 };
 inline Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
+struct ValueRun {
+  const Edge* p;
+};
+inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
 
 // Sorts by cell with runs doubling from one edge, merged left into right,
-// the order cairo's list sort leaves equal cells in.
-void SortEdges(std::vector<Edge*>& v, std::vector<Edge*>& tmp) {
-  const size_t n = v.size();
+// the order cairo's list sort leaves equal cells in. tmp holds n edges.
+Edge** SortEdges(Edge** v, size_t n, Edge** tmp) {
   if (n == 2) {
     if (v[1]->cell < v[0]->cell) std::swap(v[0], v[1]);
-    return;
+    return v;
   }
   for (size_t w = 1; w < n; w *= 2) {
-    tmp.clear();
+    Edge** out = tmp;
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
-      MergeRuns(PtrRun{v.data() + s}, mid - s, PtrRun{v.data() + mid}, end - mid, [&](Edge& e) { tmp.push_back(&e); });
+      MergeRuns(PtrRun{v + s}, mid - s, PtrRun{v + mid}, end - mid, [&](Edge& e) { *out++ = &e; });
     }
-    v.swap(tmp);
+    std::swap(v, tmp);
   }
+  return v;
 }
 
 }  // namespace
@@ -107,91 +124,75 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   e.heightLeft = ybot - ytop;
   const GdipCairoPoint *p1 = &in.p1, *p2 = &in.p2;
   if (in.p2.y > in.p1.y) {
-    e.dir = in.dir;
+    e.dir = int16_t(in.dir);
   } else {
-    e.dir = -in.dir;
+    e.dir = int16_t(-in.dir);
     std::swap(p1, p2);
   }
   if (p2->x == p1->x) {
+    // Upright: half a cell right of a whole grid unit for ever (against a
+    // dy of 2).
+    e.vertical = true;
     e.cell = p1->x;
-    e.xq = p1->x, e.xr = 0;
+    e.dy = 2, e.rem = -1;
     e.stepQ = e.fullQ = 0, e.stepR = e.fullR = 0;
-    e.dy = 0;
   } else {
+    e.vertical = false;
     const int64_t ex = int64_t(p2->x - p1->x) * kGridX;
     const int64_t ey = int64_t(p2->y - p1->y) * kGridY * (2 << 8);
+    e.dy = ey;
     e.stepQ = int32_t(ex * (2 << 8) / ey), e.stepR = ex * (2 << 8) % ey;
+    if (e.stepR < 0) --e.stepQ, e.stepR += ey;
     int64_t tmp = int64_t(2 * ytop + 1) << 8;
     tmp -= int64_t(p1->y) * kGridY * 2;
     tmp *= ex;
-    e.xq = int32_t(tmp / ey), e.xr = tmp % ey;
-    e.xq += p1->x;
-    e.dy = ey;
-    e.Normalise(e.xq, e.xr);
+    int32_t xq = int32_t(tmp / ey);
+    int64_t xr = tmp % ey;
+    xq += p1->x;
+    Normalise(xq, xr, ey);
     if (e.heightLeft >= kGridY) {
       tmp = ex * (2 * kGridY << 8);
       e.fullQ = int32_t(tmp / ey), e.fullR = tmp % ey;
+      if (e.fullR < 0) --e.fullQ, e.fullR += ey;
     } else {
       e.fullQ = 0, e.fullR = 0;
     }
-    e.cell = e.xq + (e.xr >= ey / 2);
+    // x + 1/2 = cell + (rem + dy) / dy.
+    e.cell = xq + (xr >= ey / 2);
+    e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
   }
   ++m_rowStart[size_t((ytop - m_ymin) / kGridY) + 1];
   m_edges.push_back(e);
 }
 
 void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
+  const size_t n = m_active.size();
   if (bucket.size() == 1) {
     // One edge: after the edges not right of it (the list is in order of
     // cell at every sample row).
-    Edge* e = bucket[0];
-    const size_t n = m_active.size();
+    const Edge& e = *bucket[0];
     size_t at = 0;
     if (n <= 16) {
-      while (at < n && m_active[at]->cell <= e->cell) ++at;
+      while (at < n && m_active[at].cell <= e.cell) ++at;
     } else {
-      at = size_t(std::upper_bound(m_active.begin(), m_active.end(), e->cell,
-                                   [](int cell, const Edge* x) { return cell < x->cell; }) -
+      at = size_t(std::upper_bound(m_active.begin(), m_active.end(), e.cell,
+                                   [](int cell, const Edge& x) { return cell < x.cell; }) -
                   m_active.begin());
     }
     m_active.insert(m_active.begin() + ptrdiff_t(at), e);
-  } else if (m_active.size() + bucket.size() <= 64) {
-    SortEdges(bucket, m_scratch);
-    Edge* merged[64];
-    size_t k = 0;
-    MergeRuns(PtrRun{m_active.data()}, m_active.size(), PtrRun{bucket.data()}, bucket.size(),
-              [&](Edge& e) { merged[k++] = &e; });
-    m_active.assign(merged, merged + k);
   } else {
-    SortEdges(bucket, m_scratch);
-    // The edges not right of the first new one stay where they are, and so
-    // do those after the last new one goes in: only the part between is
-    // merged.
     const size_t nb = bucket.size();
-    const int first = bucket[0]->cell;
-    const size_t keep = size_t(std::upper_bound(m_active.begin(), m_active.end(), first,
-                                                [](int cell, const Edge* x) { return cell < x->cell; }) -
-                               m_active.begin());
-    // Where the new edges run out, taken as the merge takes them (ties to
-    // the run being taken from), from a new edge first.
-    size_t i = keep, j = 0;
-    const size_t na = m_active.size();
-    bool bFromA = false;
-    while (j < nb && i < na) {
-      if (bFromA) {
-        const int x = bucket[j]->cell;
-        while (i < na && m_active[i]->cell <= x) ++i;
-      } else {
-        const int x = m_active[i]->cell;
-        while (j < nb && bucket[j]->cell <= x) ++j;
-      }
-      bFromA = !bFromA;
+    if (m_scratch.size() < nb) m_scratch.resize(nb);
+    Edge* const* sorted = SortEdges(bucket.data(), nb, m_scratch.data());
+    if (n == 0) {
+      m_active.resize(nb);
+      for (size_t k = 0; k < nb; ++k) m_active[k] = *sorted[k];
+    } else {
+      m_merged.resize(n + nb);
+      Edge* out = m_merged.data();
+      MergeRuns(ValueRun{m_active.data()}, n, PtrRun{sorted}, nb, [&](const Edge& e) { *out++ = e; });
+      m_active.swap(m_merged);
     }
-    const size_t end = i;
-    m_merged.assign(m_active.begin() + ptrdiff_t(keep), m_active.begin() + ptrdiff_t(end));
-    m_active.insert(m_active.begin() + ptrdiff_t(end), nb, nullptr);
-    Edge** out = m_active.data() + keep;
-    MergeRuns(PtrRun{m_merged.data()}, m_merged.size(), PtrRun{bucket.data()}, nb, [&](Edge& e) { *out++ = &e; });
   }
   bucket.clear();
 }
@@ -200,85 +201,74 @@ bool GdipPolygonCover::CanDoFullRow() {
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
-    for (const Edge* e : m_active) {
-      minHeight = std::min(minHeight, e->heightLeft);
-      bVertical = bVertical && e->dy == 0;
+    for (const Edge& e : m_active) {
+      minHeight = std::min(minHeight, e.heightLeft);
+      bVertical = bVertical && e.vertical;
     }
     m_bVertical = bVertical;
     m_minHeight = minHeight;
   }
   if (m_minHeight < kGridY) return false;
   int prev = INT_MIN;
-  for (const Edge* p : m_active) {
-    const Edge& e = *p;
-    int cell = e.cell;
-    if (e.dy) {
-      int32_t q = e.xq + e.fullQ;
-      int64_t r = e.xr + e.fullR;
-      e.Normalise(q, r);
-      cell = q + (r >= e.dy / 2);
-    }
-    if (cell < prev) return false;
-    prev = cell;
+  for (const Edge& e : m_active) {
+    Edge next = e;
+    next.Step(e.fullQ, e.fullR);
+    if (next.cell < prev) return false;
+    prev = next.cell;
   }
   return true;
 }
 
 inline void GdipPolygonCover::Cell(int ix, int area, int height) {
   const int i = ix - m_xminPx;
-  if (i < 0) {
-    m_leftHeight += height;
-    m_anyCell = true;
+  if (unsigned(i) >= unsigned(m_widthPx)) [[unlikely]] {
+    if (i < 0) m_leftHeight += height, m_anyCell = true;
     return;
   }
-  if (i >= m_widthPx) return;
-  int16_t& a = m_area[size_t(i)];
-  int16_t& ht = m_height[size_t(i)];
-  if (a == 0 && ht == 0) m_touched.push_back(i);
-  a = Add16(a, area);
-  ht = Add16(ht, height);
+  CellSum& c = m_cells[size_t(i)];
+  c.area = Add16(c.area, area);
+  c.height = Add16(c.height, height);
+  m_cellLo = std::min(m_cellLo, i);
+  m_cellHi = std::max(m_cellHi, i);
   m_anyCell = true;
 }
 
+// A span of a sample row: its two ends into their cells (an empty span
+// adds nothing to a cell's sums, nor does a span within one cell differ
+// from its ends added one by one).
 inline void GdipPolygonCover::AddSubspan(int x1, int x2) {
-  if (x1 == x2) return;
-  const int ix1 = x1 >> 8, fx1 = x1 & 255, ix2 = x2 >> 8, fx2 = x2 & 255;
-  if (ix1 != ix2) {
-    Cell(ix1, 2 * fx1, 1);
-    Cell(ix2, -2 * fx2, -1);
-  } else {
-    Cell(ix1, 2 * (fx1 - fx2), 0);
-  }
+  Cell(x1 >> 8, 2 * (x1 & 255), 1);
+  Cell(x2 >> 8, -2 * (x2 & 255), -1);
 }
 
 void GdipPolygonCover::SubRow(unsigned mask) {
   // In place: the edges before w are the row so far, stepped.
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
-  Edge** a = m_active.data();
+  Edge* a = m_active.data();
   size_t w = 0;
-  bool bStepped = false;
-  int nextCell = n ? a[0]->cell : INT_MAX;
+  int nextCell = n ? a[0].cell : INT_MAX;
   for (size_t k = 0; k < n; ++k) {
-    Edge* e = a[k];
     const int xend = nextCell;
-    nextCell = k + 1 < n ? a[k + 1]->cell : INT_MAX;
-    if (--e->heightLeft) {
-      e->Advance(e->stepQ, e->stepR);
-      if (e->cell < prev) {
+    nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
+    const int dir = a[k].dir;
+    if (--a[k].heightLeft) {
+      a[k].Step();
+      if (a[k].cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
+        const Edge e = a[k];
         ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && e->cell < a[p]->cell) --p;
+        while (p >= 0 && e.cell < a[p].cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
         a[p + 1] = e;
       } else {
-        prev = e->cell;
-        a[w] = e;  // (where it was, or closer where edges ended)
+        prev = a[k].cell;
+        if (w != k) a[w] = a[k];  // closer where edges ended
       }
       ++w;
-      bStepped = true;
+      m_bStepped = true;
     }
-    winding += e->dir;
+    winding += dir;
     if ((unsigned(winding) & mask) == 0) {
       if (nextCell != xend) {
         AddSubspan(xstart, xend);
@@ -289,23 +279,57 @@ void GdipPolygonCover::SubRow(unsigned mask) {
     }
   }
   m_active.resize(w);
-  if (bStepped) m_minHeight = -1;
+}
+
+// The sample rows [sub, end) of a row crossed by two edges alone (no edge
+// starts in them): on until one of the two ends. Returns the sample row
+// after the last one done.
+int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
+  Edge a = m_active[0], b = m_active[1];
+  // In cairo's order a is not right of b: a span from a to b where the
+  // winding closes after b.
+  const bool bSpan = (unsigned(a.dir + b.dir) & mask) == 0;
+  while (sub < end) {
+    if (bSpan) AddSubspan(a.cell, b.cell);
+    ++sub;
+    --a.heightLeft;
+    --b.heightLeft;
+    if (a.heightLeft == 0 || b.heightLeft == 0) {
+      m_active.clear();
+      if (a.heightLeft) a.Step(), m_active.push_back(a);
+      if (b.heightLeft) b.Step(), m_active.push_back(b);
+      m_bStepped = m_bStepped || !m_active.empty();
+      return sub;
+    }
+    a.Step();
+    b.Step();
+    if (b.cell < a.cell) std::swap(a, b);
+  }
+  m_active[0] = a, m_active[1] = b;
+  m_bStepped = true;
+  return sub;
 }
 
 void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
-  int32_t q1 = e.xq;
-  int64_t r1 = e.xr;
-  e.Advance(e.fullQ, e.fullR);
-  int32_t q2 = e.xq;
-  int64_t r2 = e.xr;
-  if (e.dy) {
-    // From the sample (half a sample row down) back to the pixel's top.
-    q1 -= e.stepQ / 2;
-    r1 -= e.stepR / 2;
-    e.Normalise(q1, r1);
-    q2 -= e.stepQ / 2;
-    r2 -= e.stepR / 2;
-    e.Normalise(q2, r2);
+  int32_t q1, q2;
+  int64_t r1, r2;
+  e.Exact(q1, r1);
+  e.Step(e.fullQ, e.fullR);
+  e.Exact(q2, r2);
+  if (!e.vertical) {
+    // From the sample (half a sample row down) back to the pixel's top, by
+    // half the step's quotient and half its remainder, each rounded to
+    // nought as cairo halves them.
+    int32_t hq = e.stepQ;
+    int64_t hr = e.stepR;
+    if (hq < 0 && hr != 0) ++hq, hr -= e.dy;
+    hq /= 2, hr /= 2;
+    q1 -= hq;
+    r1 -= hr;
+    Normalise(q1, r1, e.dy);
+    q2 -= hq;
+    r2 -= hr;
+    Normalise(q2, r2, e.dy);
   }
   int ix1 = q1 >> 8, fx1 = q1 & 255, ix2 = q2 >> 8, fx2 = q2 & 255;
   if (ix1 == ix2) {
@@ -348,7 +372,7 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
 
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
-  Edge** a = m_active.data();
+  Edge* a = m_active.data();
   bool bGone = false;
   auto dec = [&](Edge& e) {
     e.heightLeft -= kGridY;
@@ -356,26 +380,26 @@ void GdipPolygonCover::FullRow(unsigned mask) {
   };
   size_t k = 0;
   while (k < n) {
-    Edge& left = *a[k];
+    Edge& left = a[k];
     dec(left);
     int winding = left.dir;
     size_t r = k + 1;
     while (r < n) {
-      Edge& right = *a[r];
+      Edge& right = a[r];
       dec(right);
       winding += right.dir;
-      const int nextCell = r + 1 < n ? a[r + 1]->cell : INT_MAX;
+      const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
       if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
-      right.Advance(right.fullQ, right.fullR);
+      right.Step(right.fullQ, right.fullR);
       ++r;
     }
     if (r >= n) break;  // a winding that never closes: no polygon of cairo's
     RenderEdge(left, +1);
-    RenderEdge(*a[r], -1);
+    RenderEdge(a[r], -1);
     k = r + 1;
   }
   if (bGone) {
-    std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
+    std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
     m_minHeight = -1;
   }
 }
@@ -395,27 +419,25 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
         for (; d < e; ++d) *d = Lerp(pixel, a, *d);
     }
   };
-  // The cells touched, left to right (a cell back to nothing and touched
-  // again is listed twice), and between them runs of one coverage.
-  for (size_t k = 1; k < m_touched.size(); ++k)
-    for (size_t l = k; l > 0 && m_touched[l] < m_touched[l - 1]; --l) std::swap(m_touched[l], m_touched[l - 1]);
-  m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
+  // The cells touched, left to right, and between them runs of one
+  // coverage.
   int run0 = xmin;
   uint8_t runA = Alpha(cover);
-  for (const int i : m_touched) {
-    const int16_t ch = m_height[size_t(i)], ua = m_area[size_t(i)];
-    if (ch == 0 && ua == 0) continue;
-    m_height[size_t(i)] = m_area[size_t(i)] = 0;
+  CellSum* cells = m_cells.data();
+  for (int i = m_cellLo; i <= m_cellHi; ++i) {
+    const CellSum c = cells[i];
+    if (c.height == 0 && c.area == 0) continue;
+    cells[i] = CellSum{0, 0};
     const int x = xmin + i;
     const uint8_t before = Alpha(cover);
-    cover = Add16(cover, int(ch) * 512);
-    const uint8_t a = Alpha(Add16(cover, -int(ua))), after = Alpha(cover);
+    cover = Add16(cover, int(c.height) * 512);
+    const uint8_t a = Alpha(Add16(cover, -int(c.area))), after = Alpha(cover);
     if (x > run0 && before != runA) paint(run0, x, runA), run0 = x, runA = before;
     if (a != runA) paint(run0, x, runA), run0 = x, runA = a;
     if (after != runA) paint(run0, x + 1, runA), run0 = x + 1, runA = after;
   }
   paint(run0, xmax, runA);
-  m_touched.clear();
+  m_cellLo = INT_MAX, m_cellHi = -1;
 }
 
 void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
@@ -438,7 +460,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   }
   auto rowEmpty = [&](int r) { return m_rowStart[size_t(r)] == m_rowStart[size_t(r) + 1]; };
   // The cells are left at nought by every row's blit.
-  if (m_area.size() < size_t(w)) m_area.resize(size_t(w), 0), m_height.resize(size_t(w), 0);
+  if (m_cells.size() < size_t(w)) m_cells.resize(size_t(w), CellSum{0, 0});
+  m_cellLo = INT_MAX, m_cellHi = -1;
   m_active.clear();
   m_minHeight = 0;
   m_bVertical = true;
@@ -448,17 +471,17 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
     bool bFull = false;
     // The row's new edges into the buckets of their sample rows, in the order
     // added.
-    int maxSub = 0;
+    unsigned buckets = 0;
     for (int k = m_rowStart[size_t(i)]; k < m_rowStart[size_t(i) + 1]; ++k) {
       Edge* e = m_byRow[size_t(k)];
       const int sub = e->ytop - (i + box.y0) * kGridY;
       m_sub[sub].push_back(e);
       m_minHeight = std::min(m_minHeight, e->heightLeft);
-      m_bVertical = m_bVertical && e->dy == 0;
-      maxSub = std::max(maxSub, sub);
+      m_bVertical = m_bVertical && e->vertical;
+      buckets |= 1u << sub;
     }
-    if (maxSub == 0) {
-      if (!m_sub[0].empty()) MergeInto(m_sub[0]);
+    if (buckets <= 1) {
+      if (buckets) MergeInto(m_sub[0]);
       if (m_active.empty()) {
         m_minHeight = INT_MAX;
         m_bVertical = true;
@@ -479,18 +502,31 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          for (Edge* e : m_active) bGone = (e->heightLeft -= by) == 0 || bGone;
+          for (Edge& e : m_active) bGone = (e.heightLeft -= by) == 0 || bGone;
           if (bGone) {
-            std::erase_if(m_active, [](const Edge* e) { return e->heightLeft == 0; });
+            std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
             m_minHeight = -1;
           }
         }
       }
     } else {
-      for (int sub = 0; sub < kGridY; ++sub) {
-        if (!m_sub[sub].empty()) MergeInto(m_sub[sub]);
-        SubRow(mask);
+      // The bucket of sample row 0 is merged already where it was the only one.
+      if (buckets > 1 && (buckets & 1)) MergeInto(m_sub[0]);
+      m_bStepped = false;
+      for (int sub = 0; sub < kGridY;) {
+        if (sub && (buckets >> sub & 1)) MergeInto(m_sub[sub]);
+        if (m_active.size() == 2 && (unsigned(m_active[0].dir) & mask) && (unsigned(m_active[1].dir) & mask)) {
+          // On to the next sample row where edges start.
+          const unsigned later = buckets >> (sub + 1) << (sub + 1);
+          const int end = later ? std::countr_zero(later) : kGridY;
+          sub = TwoEdgeSubRows(sub, end, mask);
+        } else {
+          if (m_active.empty() && (buckets >> sub) == 0) break;
+          SubRow(mask);
+          ++sub;
+        }
       }
+      if (m_bStepped) m_minHeight = -1;
     }
     if (m_anyCell) Blit(pixel, box, i + box.y0, j - i);
     m_minHeight -= kGridY;

@@ -30,40 +30,50 @@ class GdipPolygonCover {
   void Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel, const GdipPixelBox& box);
   void BreakForTest(bool b) { m_bBroken = b; }
 
-  // An edge on its way down the rows: its x on the grid as a quotient and
-  // a remainder against its dy, and its steps a sample row and a pixel row.
+  // An edge on its way down the rows. Its x at the sample row, half a
+  // cell on, is cell + (rem + dy) / dy with rem in [-dy, 0): cell is the
+  // column of grid cells the edge is counted in there. Its steps a sample
+  // row and a pixel row are quotients and remainders in [0, dy) against dy.
   struct Edge {
-    int ytop;
-    int heightLeft;
-    int dir;
-    int cell;
-    int32_t xq, stepQ, fullQ;
-    int64_t xr, stepR, fullR;
+    int32_t cell;
+    int32_t heightLeft;
+    int64_t rem;
+    int32_t stepQ;
+    int16_t dir;
+    bool vertical;
+    int64_t stepR;
     int64_t dy;
+    int32_t fullQ;
+    int32_t ytop;
+    int64_t fullR;
 
-    void Normalise(int32_t& q, int64_t& r) const {
-      if (r < 0) {
-        --q;
-        r += dy;
-      } else if (r >= dy) {
-        ++q;
-        r -= dy;
+    void Step(int32_t byQ, int64_t byR) {
+      cell += byQ;
+      rem += byR;
+      if (rem >= 0) {
+        ++cell;
+        rem -= dy;
       }
     }
-    void Advance(int32_t byQ, int64_t byR) {
-      if (dy == 0) return;
-      xq += byQ;
-      xr += byR;
-      Normalise(xq, xr);
-      cell = xq + (xr >= dy / 2);
+    void Step() { Step(stepQ, stepR); }
+    // Its x as a whole grid unit and a remainder in [0, dy).
+    void Exact(int32_t& q, int64_t& r) const {
+      r = rem + dy / 2;
+      q = cell;
+      if (r < 0) --q, r += dy;
     }
   };
 
  private:
+  struct CellSum {
+    int16_t area, height;
+  };
+
   void AddEdge(const GdipCairoEdge& e);
   void MergeInto(std::vector<Edge*>& bucket);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
+  int TwoEdgeSubRows(int sub, int end, unsigned mask);
   void FullRow(unsigned mask);
   void RenderEdge(Edge& e, int sign);
   void AddSubspan(int x1, int x2);
@@ -73,18 +83,19 @@ class GdipPolygonCover {
   std::vector<Edge> m_edges;
   std::vector<int> m_rowStart, m_fill;  // where each pixel row's edges start in m_byRow
   std::vector<Edge*> m_byRow;           // the edges by the row they start in
-  std::vector<Edge*> m_active;          // the edges crossing the sample row, in cairo's order
-  std::vector<Edge*> m_merged, m_scratch;
+  std::vector<Edge> m_active;           // the edges crossing the sample row, in cairo's order
+  std::vector<Edge> m_merged;
+  std::vector<Edge*> m_scratch;
   std::vector<Edge*> m_sub[15];
-  std::vector<int16_t> m_area,
-      m_height;                     // the cells of a pixel row, per column of the box
+  std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
   int m_leftHeight = 0;             // heights of cells left of the box
-  std::vector<int> m_touched;       // the cells touched this row
+  int m_cellLo = INT_MAX, m_cellHi = -1;  // the columns of the cells touched this row
   int m_xminPx = 0, m_widthPx = 0;  // the box's columns
   bool m_anyCell = false;
   int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
   int m_minHeight = 0;
   bool m_bVertical = true;
+  bool m_bStepped = false;
   bool m_bBroken = false;
 };
 
