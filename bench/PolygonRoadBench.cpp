@@ -89,6 +89,7 @@ void BM_WorldOwnRoadBesideCairo(benchmark::State& state) {
   }
   KvtDispMode* mode = project->GetDispMode();
   auto draw = [&](bool bOwn) {
+    if (const char* r = getenv("ROAD")) bOwn = r[0] == 'o';
     Gdiplus::GdipOwnRoadForTest(bOwn);
     benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
   };

@@ -219,65 +219,52 @@ bool GdipPolygonCover::CanDoFullRow() {
   return true;
 }
 
-inline void GdipPolygonCover::Cell(int ix, int area, int height) {
-  const int i = ix - m_xminPx;
-  if (unsigned(i) >= unsigned(m_widthPx)) [[unlikely]] {
-    if (i < 0) m_leftHeight += height, m_anyCell = true;
-    return;
-  }
-  CellSum& c = m_cells[size_t(i)];
-  c.area = Add16(c.area, area);
-  c.height = Add16(c.height, height);
-  m_cellLo = std::min(m_cellLo, i);
-  m_cellHi = std::max(m_cellHi, i);
-  m_anyCell = true;
-}
-
-// A span of a sample row: its two ends into their cells (an empty span
-// adds nothing to a cell's sums, nor does a span within one cell differ
-// from its ends added one by one).
-inline void GdipPolygonCover::AddSubspan(int x1, int x2) {
-  Cell(x1 >> 8, 2 * (x1 & 255), 1);
-  Cell(x2 >> 8, -2 * (x2 & 255), -1);
-}
-
 void GdipPolygonCover::SubRow(unsigned mask) {
   // In place: the edges before w are the row so far, stepped.
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
   Edge* a = m_active.data();
+  RowSums sums = m_sums;
+  bool bStepped = false;
   size_t w = 0;
   int nextCell = n ? a[0].cell : INT_MAX;
   for (size_t k = 0; k < n; ++k) {
     const int xend = nextCell;
     nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
     const int dir = a[k].dir;
-    if (--a[k].heightLeft) {
-      a[k].Step();
-      if (a[k].cell < prev) {
+    if (a[k].heightLeft > 1) {
+      Edge e = a[k];
+      --e.heightLeft;
+      e.Step();
+      if (e.cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
-        const Edge e = a[k];
         ptrdiff_t p = ptrdiff_t(w) - 2;
         while (p >= 0 && e.cell < a[p].cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
         a[p + 1] = e;
       } else {
-        prev = a[k].cell;
-        if (w != k) a[w] = a[k];  // closer where edges ended
+        prev = e.cell;
+        if (w == k) {
+          a[k].heightLeft = e.heightLeft, a[k].cell = e.cell, a[k].rem = e.rem;
+        } else {
+          a[w] = e;  // closer where edges ended
+        }
       }
       ++w;
-      m_bStepped = true;
+      bStepped = true;
     }
     winding += dir;
     if ((unsigned(winding) & mask) == 0) {
       if (nextCell != xend) {
-        AddSubspan(xstart, xend);
+        sums.Span(xstart, xend);
         xstart = INT_MIN;
       }
     } else if (xstart == INT_MIN) {
       xstart = xend;
     }
   }
+  m_sums = sums;
+  m_bStepped = m_bStepped || bStepped;
   m_active.resize(w);
 }
 
@@ -286,11 +273,12 @@ void GdipPolygonCover::SubRow(unsigned mask) {
 // after the last one done.
 int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
   Edge a = m_active[0], b = m_active[1];
+  RowSums sums = m_sums;
   // In cairo's order a is not right of b: a span from a to b where the
   // winding closes after b.
   const bool bSpan = (unsigned(a.dir + b.dir) & mask) == 0;
   while (sub < end) {
-    if (bSpan) AddSubspan(a.cell, b.cell);
+    if (bSpan) sums.Span(a.cell, b.cell);
     ++sub;
     --a.heightLeft;
     --b.heightLeft;
@@ -299,6 +287,7 @@ int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
       if (a.heightLeft) a.Step(), m_active.push_back(a);
       if (b.heightLeft) b.Step(), m_active.push_back(b);
       m_bStepped = m_bStepped || !m_active.empty();
+      m_sums = sums;
       return sub;
     }
     a.Step();
@@ -306,6 +295,7 @@ int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
     if (b.cell < a.cell) std::swap(a, b);
   }
   m_active[0] = a, m_active[1] = b;
+  m_sums = sums;
   m_bStepped = true;
   return sub;
 }
@@ -406,7 +396,7 @@ void GdipPolygonCover::FullRow(unsigned mask) {
 
 void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h) {
   const int xmin = m_xminPx, xmax = m_xminPx + m_widthPx;
-  int16_t cover = int16_t(uint16_t(uint16_t(int16_t(m_leftHeight)) * 512u));
+  int16_t cover = int16_t(uint16_t(uint16_t(int16_t(m_sums.leftHeight)) * 512u));
   auto paint = [&](int x0, int x1, uint8_t a) {
     if (m_bBroken && a != 0 && a != 255) a ^= 1;
     if (a == 0 || x0 >= x1) return;
@@ -424,7 +414,7 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   int run0 = xmin;
   uint8_t runA = Alpha(cover);
   CellSum* cells = m_cells.data();
-  for (int i = m_cellLo; i <= m_cellHi; ++i) {
+  for (int i = m_sums.lo; i <= m_sums.hi; ++i) {
     const CellSum c = cells[i];
     if (c.height == 0 && c.area == 0) continue;
     cells[i] = CellSum{0, 0};
@@ -437,7 +427,7 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
     if (after != runA) paint(run0, x + 1, runA), run0 = x + 1, runA = after;
   }
   paint(run0, xmax, runA);
-  m_cellLo = INT_MAX, m_cellHi = -1;
+  m_sums.lo = INT_MAX, m_sums.hi = -1;
 }
 
 void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
@@ -461,7 +451,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   auto rowEmpty = [&](int r) { return m_rowStart[size_t(r)] == m_rowStart[size_t(r) + 1]; };
   // The cells are left at nought by every row's blit.
   if (m_cells.size() < size_t(w)) m_cells.resize(size_t(w), CellSum{0, 0});
-  m_cellLo = INT_MAX, m_cellHi = -1;
+  m_sums = RowSums{};
+  m_sums.cells = m_cells.data(), m_sums.x0 = box.x0, m_sums.width = unsigned(w);
   m_active.clear();
   m_minHeight = 0;
   m_bVertical = true;
@@ -490,8 +481,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
       bFull = CanDoFullRow();
     }
-    m_leftHeight = 0;
-    m_anyCell = false;
+    m_sums.leftHeight = 0;
+    m_sums.bAny = false;
     if (bFull) {
       FullRow(mask);
       if (m_bVertical) {
@@ -528,7 +519,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
       if (m_bStepped) m_minHeight = -1;
     }
-    if (m_anyCell) Blit(pixel, box, i + box.y0, j - i);
+    if (m_sums.bAny) Blit(pixel, box, i + box.y0, j - i);
     m_minHeight -= kGridY;
   }
 }

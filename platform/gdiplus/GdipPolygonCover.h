@@ -50,10 +50,11 @@ class GdipPolygonCover {
     void Step(int32_t byQ, int64_t byR) {
       cell += byQ;
       rem += byR;
-      if (rem >= 0) {
-        ++cell;
-        rem -= dy;
-      }
+      // Past the next whole unit: on by one (without a branch, as the
+      // carries come unforeseen).
+      const int64_t carry = ~(rem >> 63);
+      cell += int32_t(carry & 1);
+      rem -= dy & carry;
     }
     void Step() { Step(stepQ, stepR); }
     // Its x as a whole grid unit and a remainder in [0, dy).
@@ -68,6 +69,38 @@ class GdipPolygonCover {
   struct CellSum {
     int16_t area, height;
   };
+  // A pixel row's cell sums as they are added: the cells of the box's
+  // columns, the columns touched, the heights left of the box. Copied into
+  // a function's locals while it adds to them.
+  struct RowSums {
+    CellSum* cells = nullptr;
+    int x0 = 0;
+    unsigned width = 0;
+    int lo = INT_MAX, hi = -1;
+    int leftHeight = 0;
+    bool bAny = false;
+
+    void Add(int ix, int area, int height) {
+      const int i = ix - x0;
+      if (unsigned(i) >= width) [[unlikely]] {
+        if (i < 0) leftHeight += height, bAny = true;
+        return;
+      }
+      CellSum& c = cells[i];
+      c.area = int16_t(uint16_t(uint16_t(c.area) + uint16_t(area)));
+      c.height = int16_t(uint16_t(uint16_t(c.height) + uint16_t(height)));
+      lo = i < lo ? i : lo;
+      hi = i > hi ? i : hi;
+      bAny = true;
+    }
+    // A span of a sample row: its two ends into their cells (an empty span
+    // adds nothing to a cell's sums, nor does a span within one cell differ
+    // from its ends added one by one).
+    void Span(int x1, int x2) {
+      Add(x1 >> 8, 2 * (x1 & 255), 1);
+      Add(x2 >> 8, -2 * (x2 & 255), -1);
+    }
+  };
 
   void AddEdge(const GdipCairoEdge& e);
   void MergeInto(std::vector<Edge*>& bucket);
@@ -76,8 +109,7 @@ class GdipPolygonCover {
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
   void FullRow(unsigned mask);
   void RenderEdge(Edge& e, int sign);
-  void AddSubspan(int x1, int x2);
-  void Cell(int ix, int area, int height);
+  void Cell(int ix, int area, int height) { m_sums.Add(ix, area, height); }
   void Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h);
 
   std::vector<Edge> m_edges;
@@ -88,10 +120,8 @@ class GdipPolygonCover {
   std::vector<Edge*> m_scratch;
   std::vector<Edge*> m_sub[15];
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
-  int m_leftHeight = 0;             // heights of cells left of the box
-  int m_cellLo = INT_MAX, m_cellHi = -1;  // the columns of the cells touched this row
+  RowSums m_sums;
   int m_xminPx = 0, m_widthPx = 0;  // the box's columns
-  bool m_anyCell = false;
   int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
   int m_minHeight = 0;
   bool m_bVertical = true;
