@@ -414,17 +414,22 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   int run0 = xmin;
   uint8_t runA = Alpha(cover);
   CellSum* cells = m_cells.data();
-  for (int i = m_sums.lo; i <= m_sums.hi; ++i) {
-    const CellSum c = cells[i];
-    if (c.height == 0 && c.area == 0) continue;
-    cells[i] = CellSum{0, 0};
-    const int x = xmin + i;
-    const uint8_t before = Alpha(cover);
-    cover = Add16(cover, int(c.height) * 512);
-    const uint8_t a = Alpha(Add16(cover, -int(c.area))), after = Alpha(cover);
-    if (x > run0 && before != runA) paint(run0, x, runA), run0 = x, runA = before;
-    if (a != runA) paint(run0, x, runA), run0 = x, runA = a;
-    if (after != runA) paint(run0, x + 1, runA), run0 = x + 1, runA = after;
+  uint64_t* touched = m_touched.data();
+  for (int word = m_sums.lo >> 6; word <= m_sums.hi >> 6; ++word) {
+    for (uint64_t bits = touched[word]; bits; bits &= bits - 1) {
+      const int i = word * 64 + std::countr_zero(bits);
+      const CellSum c = cells[i];
+      if (c.height == 0 && c.area == 0) continue;
+      cells[i] = CellSum{0, 0};
+      const int x = xmin + i;
+      const uint8_t before = Alpha(cover);
+      cover = Add16(cover, int(c.height) * 512);
+      const uint8_t a = Alpha(Add16(cover, -int(c.area))), after = Alpha(cover);
+      if (x > run0 && before != runA) paint(run0, x, runA), run0 = x, runA = before;
+      if (a != runA) paint(run0, x, runA), run0 = x, runA = a;
+      if (after != runA) paint(run0, x + 1, runA), run0 = x + 1, runA = after;
+    }
+    touched[word] = 0;
   }
   paint(run0, xmax, runA);
   m_sums.lo = INT_MAX, m_sums.hi = -1;
@@ -451,8 +456,9 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   auto rowEmpty = [&](int r) { return m_rowStart[size_t(r)] == m_rowStart[size_t(r) + 1]; };
   // The cells are left at nought by every row's blit.
   if (m_cells.size() < size_t(w)) m_cells.resize(size_t(w), CellSum{0, 0});
+  if (m_touched.size() < size_t(w + 63) / 64) m_touched.resize(size_t(w + 63) / 64, 0);
   m_sums = RowSums{};
-  m_sums.cells = m_cells.data(), m_sums.x0 = box.x0, m_sums.width = unsigned(w);
+  m_sums.cells = m_cells.data(), m_sums.touched = m_touched.data(), m_sums.x0 = box.x0, m_sums.width = unsigned(w);
   m_active.clear();
   m_minHeight = 0;
   m_bVertical = true;

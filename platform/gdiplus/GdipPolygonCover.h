@@ -74,6 +74,7 @@ class GdipPolygonCover {
   // a function's locals while it adds to them.
   struct RowSums {
     CellSum* cells = nullptr;
+    uint64_t* touched = nullptr;  // a bit a cell
     int x0 = 0;
     unsigned width = 0;
     int lo = INT_MAX, hi = -1;
@@ -89,6 +90,7 @@ class GdipPolygonCover {
       CellSum& c = cells[i];
       c.area = int16_t(uint16_t(uint16_t(c.area) + uint16_t(area)));
       c.height = int16_t(uint16_t(uint16_t(c.height) + uint16_t(height)));
+      touched[i >> 6] |= uint64_t(1) << (i & 63);
       lo = i < lo ? i : lo;
       hi = i > hi ? i : hi;
       bAny = true;
@@ -120,6 +122,7 @@ class GdipPolygonCover {
   std::vector<Edge*> m_scratch;
   std::vector<Edge*> m_sub[15];
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
+  std::vector<uint64_t> m_touched;  // which of them the row touched
   RowSums m_sums;
   int m_xminPx = 0, m_widthPx = 0;  // the box's columns
   int m_xmin = 0, m_xmax = 0, m_ymin = 0, m_ymax = 0;  // in grid units
