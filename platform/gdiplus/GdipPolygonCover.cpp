@@ -135,7 +135,7 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     e.vertical = true;
     e.cell = p1->x;
     e.dy = 2, e.rem = -1;
-    e.stepQ = e.fullQ = 0, e.stepR = e.fullR = 0;
+    e.stepQ = 0, e.stepR = 0;
   } else {
     e.vertical = false;
     const int64_t ex = int64_t(p2->x - p1->x) * kGridX;
@@ -150,13 +150,6 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     int64_t xr = tmp % ey;
     xq += p1->x;
     Normalise(xq, xr, ey);
-    if (e.heightLeft >= kGridY) {
-      tmp = ex * (2 * kGridY << 8);
-      e.fullQ = int32_t(tmp / ey), e.fullR = tmp % ey;
-      if (e.fullR < 0) --e.fullQ, e.fullR += ey;
-    } else {
-      e.fullQ = 0, e.fullR = 0;
-    }
     // x + 1/2 = cell + (rem + dy) / dy.
     e.cell = xq + (xr >= ey / 2);
     e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
@@ -212,7 +205,7 @@ bool GdipPolygonCover::CanDoFullRow() {
   int prev = INT_MIN;
   for (const Edge& e : m_active) {
     Edge next = e;
-    next.Step(e.fullQ, e.fullR);
+    next.FullStep<kGridY>();
     if (next.cell < prev) return false;
     prev = next.cell;
   }
@@ -304,7 +297,7 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
   int32_t q1, q2;
   int64_t r1, r2;
   e.Exact(q1, r1);
-  e.Step(e.fullQ, e.fullR);
+  e.FullStep<kGridY>();
   e.Exact(q2, r2);
   if (!e.vertical) {
     // From the sample (half a sample row down) back to the pixel's top, by
@@ -380,7 +373,7 @@ void GdipPolygonCover::FullRow(unsigned mask) {
       winding += right.dir;
       const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
       if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
-      right.Step(right.fullQ, right.fullR);
+      right.FullStep<kGridY>();
       ++r;
     }
     if (r >= n) break;  // a winding that never closes: no polygon of cairo's

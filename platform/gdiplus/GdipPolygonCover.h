@@ -32,8 +32,8 @@ class GdipPolygonCover {
 
   // An edge on its way down the rows. Its x at the sample row, half a
   // cell on, is cell + (rem + dy) / dy with rem in [-dy, 0): cell is the
-  // column of grid cells the edge is counted in there. Its steps a sample
-  // row and a pixel row are quotients and remainders in [0, dy) against dy.
+  // column of grid cells the edge is counted in there. Its step a sample
+  // row is a quotient and a remainder in [0, dy) against dy.
   struct Edge {
     int32_t cell;
     int32_t heightLeft;
@@ -43,9 +43,7 @@ class GdipPolygonCover {
     bool vertical;
     int64_t stepR;
     int64_t dy;
-    int32_t fullQ;
     int32_t ytop;
-    int64_t fullR;
 
     void Step(int32_t byQ, int64_t byR) {
       cell += byQ;
@@ -57,6 +55,24 @@ class GdipPolygonCover {
       rem -= dy & carry;
     }
     void Step() { Step(stepQ, stepR); }
+    // Down a whole pixel row: the step of kRows sample rows.
+    template <int kRows>
+    void FullStep(int32_t& q, int64_t& r) const {
+      r = kRows * stepR;
+      q = int32_t(uint32_t(stepQ) * uint32_t(kRows));
+      if (r >= dy) {
+        const int64_t whole = r / dy;
+        q = int32_t(uint32_t(q) + uint32_t(whole));
+        r -= whole * dy;
+      }
+    }
+    template <int kRows>
+    void FullStep() {
+      int32_t q;
+      int64_t r;
+      FullStep<kRows>(q, r);
+      Step(q, r);
+    }
     // Its x as a whole grid unit and a remainder in [0, dy).
     void Exact(int32_t& q, int64_t& r) const {
       r = rem + dy / 2;
