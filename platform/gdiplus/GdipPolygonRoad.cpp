@@ -10,9 +10,8 @@ namespace Gdiplus {
 
 namespace {
 
-// Off until the road paints faster than cairo's (it gives the same bytes,
-// but its cover is not yet quicker than cairo's scan converter).
-std::atomic<bool> g_bOn{false};
+// On: the road gives cairo's bytes, and the picture of a process sooner.
+std::atomic<bool> g_bOn{true};
 std::atomic<bool> g_bBroken{false};
 std::atomic<long> g_paints{0};
 

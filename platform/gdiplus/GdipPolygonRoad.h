@@ -44,7 +44,7 @@ bool GdipOwnRoadFits(cairo_t* cr, bool bClipped);
 bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path);
 bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero);
 
-// The own road is off unless switched on (tests and benchmarks): with it
+// The own road is on unless switched off (tests and benchmarks): with it
 // off every paint takes cairo's road. bBroken: its cover broken on purpose.
 void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
 bool GdipOwnRoadIsOn();
