@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -88,8 +89,11 @@ void BM_WorldOwnRoadBesideCairo(benchmark::State& state) {
     return;
   }
   KvtDispMode* mode = project->GetDispMode();
+  // KVT_POLYGON_ROAD=own or =cairo: both halves by that road alone, for a
+  // profile of one road.
+  const char* onlyRoad = std::getenv("KVT_POLYGON_ROAD");
   auto draw = [&](bool bOwn) {
-    if (const char* r = getenv("ROAD")) bOwn = r[0] == 'o';
+    if (onlyRoad) bOwn = *onlyRoad == 'o';
     Gdiplus::GdipOwnRoadForTest(bOwn);
     benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
   };
