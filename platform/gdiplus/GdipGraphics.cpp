@@ -428,6 +428,7 @@ bool Graphics::StrokePolyline(const Pen* pen, Each each) {
       },
       [](cairo_t*) {},
       [&](GdipFixedPath& p) {
+        if (p.MereMove()) p.StrokeInDeviceSpace();
         bool first = true;
         each([&](REAL x, REAL y) {
           if (first) p.MoveTo(x, y), first = false;

@@ -145,14 +145,21 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
                              0.0};
   if (style.lineWidth <= 0) return true;
   cairo_matrix_t ctm, inverse;
-  cairo_get_matrix(cr, &ctm);
-  // The inverse cairo keeps beside its matrix (made up step by step, as the
-  // matrix was): its linear part is what the stroker reads.
-  double ax = 1, ay = 0, bx = 0, by = 1, tx = 0, ty = 0;
-  cairo_device_to_user_distance(cr, &ax, &ay);
-  cairo_device_to_user_distance(cr, &bx, &by);
-  cairo_device_to_user(cr, &tx, &ty);
-  inverse = cairo_matrix_t{ax, ay, bx, by, tx, ty};
+  if (path.InDeviceSpace()) {
+    // As cairo strokes points it was given in device space: under its
+    // identity matrix (the stroker then leaves out its transforms).
+    cairo_matrix_init_identity(&ctm);
+    inverse = ctm;
+  } else {
+    cairo_get_matrix(cr, &ctm);
+    // The inverse cairo keeps beside its matrix (made up step by step, as
+    // the matrix was): its linear part is what the stroker reads.
+    double ax = 1, ay = 0, bx = 0, by = 1, tx = 0, ty = 0;
+    cairo_device_to_user_distance(cr, &ax, &ay);
+    cairo_device_to_user_distance(cr, &bx, &by);
+    cairo_device_to_user(cr, &tx, &ty);
+    inverse = cairo_matrix_t{ax, ay, bx, by, tx, ty};
+  }
   const double tolerance = cairo_get_tolerance(cr);
   if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &ctm) <= 1) return true;
   cairo_surface_t* s = cairo_get_target(cr);

@@ -26,12 +26,19 @@ class GdipFixedPath {
   void Close();
   const GdipCairoPathFixed& Raw() const { return m_path; }
   bool Ok() const { return m_status == CAIRO_STATUS_SUCCESS; }
+  // Whether the matrix merely moves (cairo's road then moves the points
+  // itself and gives them to cairo in device space), and that the path is
+  // to be stroked as such points are.
+  bool MereMove() const { return m_ctm.xx == 1 && m_ctm.yx == 0 && m_ctm.xy == 0 && m_ctm.yy == 1; }
+  void StrokeInDeviceSpace() { m_bDevice = true; }
+  bool InDeviceSpace() const { return m_bDevice; }
 
  private:
   void Fixed(double& x, double& y) const;
   cairo_matrix_t m_ctm;
   GdipCairoPathFixed m_path;
   cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
+  bool m_bDevice = false;
 };
 
 // Whether cr (its target, operator, source, antialiasing) is one the road
