@@ -216,8 +216,9 @@ TEST_P(PolygonRoad, SameBytesAsCairo) {
     EXPECT_EQ(paints, 0);
 }
 
-TEST(PolygonRoadBroken, ABrokenCoverIsSeen) {
-  if (!kRoadLinked) GTEST_SKIP() << "this build links the shared cairo: no road to break";
+// A cover broken on purpose shows where the road is taken; where cairo's
+// insides are not linked every paint is cairo's, broken cover or not.
+TEST(PolygonRoadBroken, ABrokenCoverIsSeenWhereTheRoadIsTaken) {
   const bool bWasOn = GdipOwnRoadIsOn();
   const Picture pic{200, 120, PixelFormat32bppARGB};
   int seen = 0;
@@ -236,7 +237,10 @@ TEST(PolygonRoadBroken, ABrokenCoverIsSeen) {
     seen += out[0] != out[1];
   }
   GdipOwnRoadForTest(bWasOn, false);
-  EXPECT_GT(seen, 10);
+  if (kRoadLinked)
+    EXPECT_GT(seen, 10);
+  else
+    EXPECT_EQ(seen, 0);
 }
 
 // The cover alone, in every build: polygons of random points inside a
