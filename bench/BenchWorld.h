@@ -30,6 +30,16 @@
 constexpr int kWorldW = 1024, kWorldH = 768;
 
 #ifdef KVT_SOURCE_DIR
+// The project of a level of detail of the world: 110, the bundled sample;
+// 50 and 10, made by scripts/make-bench-data.sh into $KVT_BENCH_DATA (by
+// default build/bench-data).
+inline std::string WorldLevelPath(int level) {
+  if (level == 110) return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
+  const char* dir = std::getenv("KVT_BENCH_DATA");
+  return (dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") + "/world" +
+         std::to_string(level) + "m.kvt";
+}
+
 // Loads the bundled world sample, or the project KVT_WORLD_SAMPLE names.
 inline bool LoadWorldSample(KvtMgr& project) {
   const char* named = std::getenv("KVT_WORLD_SAMPLE");

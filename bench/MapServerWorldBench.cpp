@@ -46,12 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LevelPath(int level) {
-  if (level == 110) return std::string(KVT_SOURCE_DIR) + "/samples/world/world.kvt";
-  const char* dir = std::getenv("KVT_BENCH_DATA");
-  return (dir && *dir ? std::string(dir) : std::string(KVT_SOURCE_DIR) + "/build/bench-data") + "/world" +
-         std::to_string(level) + "m.kvt";
-}
+std::string LevelPath(int level) { return WorldLevelPath(level); }
 
 std::string ScratchDir() {
   static const std::string dir = [] {

@@ -80,6 +80,7 @@ class Graphics::Canvas {
         if (n == 0) cairo_rectangle(m_cr, 0, 0, 0, 0);
       }
       cairo_clip(m_cr);
+      m_bClipped = true;
     }
     if (g.m_pixelOffset != PixelOffsetModeHalf && g.m_pixelOffset != PixelOffsetModeHighQuality)
       cairo_translate(m_cr, 0.5, 0.5);
@@ -96,6 +97,9 @@ class Graphics::Canvas {
     Drop();
   }
   cairo_t* Cr() const { return m_cr; }
+  // Whether the operation is clipped (to more than the whole target), or
+  // draws on a copy of part of the target.
+  bool Clipped() const { return m_bClipped || m_bPart; }
   // Makes a brush's pattern the source; false when the brush cannot paint.
   bool SetSource(cairo_pattern_t* p, bool bDeviceAligned) {
     if (!p) return false;
@@ -151,6 +155,7 @@ class Graphics::Canvas {
   const Graphics& m_g;
   GdiBox m_box;
   bool m_bPart = false;
+  bool m_bClipped = false;
   cairo_surface_t* m_s = nullptr;
   cairo_t* m_cr = nullptr;
   GdipOutsideKeep m_outside;

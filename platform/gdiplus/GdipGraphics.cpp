@@ -10,6 +10,7 @@
 #include "platform/gdi/GdiDraw.h"
 #include "platform/gdi/GdiEllipseBand.h"
 #include "platform/gdiplus/GdipCanvas.h"
+#include "platform/gdiplus/GdipPolygonRoad.h"
 #include "platform/gdiplus/GdipShrink.h"
 
 namespace Gdiplus {
@@ -306,7 +307,8 @@ GdiBox Graphics::PolylinesDeviceBox(Each each, const Pen* pen) const {
 }
 
 template <class Emit, class After>
-Status Graphics::StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After after) {
+Status Graphics::StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After after,
+                             const std::function<void(GdipFixedPath&)>& own) {
   Canvas c(*this, &box);
   if (!c.Cr()) return m_last = WrongState;
   cairo_t* cr = c.Cr();
@@ -318,6 +320,16 @@ Status Graphics::StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After
   if (std::max(box.left, 0) >= std::min(box.right, Width()) || std::max(box.top, 0) >= std::min(box.bottom, Height()))
     return m_last = Ok;
   pen->ApplyStroke(cr);
+  if (own && GdipOwnRoadFits(cr, c.Clipped())) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    GdipFixedPath path(m);
+    own(path);
+    if (GdipOwnStroke(cr, path)) {
+      after(cr);
+      return m_last = Ok;
+    }
+  }
   emit(cr);
   cairo_stroke(cr);
   after(cr);
@@ -356,16 +368,29 @@ bool HasTriangleCap(const Pen* pen) {
   return pen->GetStartCap() == LineCapTriangle || pen->GetEndCap() == LineCapTriangle;
 }
 
+// The figures of a path of polylines into a fixed-point path, as Emit gives
+// them to cairo.
+void EmitFixed(const GraphicsPath& path, GdipFixedPath& out) {
+  path.ForEachFigure([&](const PointF* pts, size_t n, bool closed) {
+    out.MoveTo(pts[0].X, pts[0].Y);
+    for (size_t i = 1; i < n; ++i) out.LineTo(pts[i].X, pts[i].Y);
+    if (closed) out.Close();
+  });
+}
+
 }  // namespace
 
 Status Graphics::Stroke(const Pen* pen, const GraphicsPath& path) {
   if (!pen || pen->GetLastStatus() != Ok) return m_last = InvalidParameter;
   if (StrokeCut(pen, path)) return m_last;
+  std::function<void(GdipFixedPath&)> own;
+  if (path.IsPolylines()) own = [&](GdipFixedPath& p) { EmitFixed(path, p); };
   return StrokeInBox(
       pen, DeviceBox(path, pen), [&](cairo_t* cr) { path.Emit(cr); },
       [&](cairo_t* cr) {
         if (HasTriangleCap(pen)) FillTriangleCaps(cr, pen, path);
-      });
+      },
+      own);
 }
 
 template <class Each>
@@ -401,7 +426,15 @@ bool Graphics::StrokePolyline(const Pen* pen, Each each) {
           else cairo_line_to(cr, x, y);
         });
       },
-      [](cairo_t*) {});
+      [](cairo_t*) {},
+      [&](GdipFixedPath& p) {
+        if (p.MereMove()) p.StrokeInDeviceSpace();
+        bool first = true;
+        each([&](REAL x, REAL y) {
+          if (first) p.MoveTo(x, y), first = false;
+          else p.LineTo(x, y);
+        });
+      });
   return true;
 }
 
@@ -536,6 +569,13 @@ Status Graphics::FillWith(cairo_pattern_t* source, bool bDeviceAligned, const Gr
     return m_last = WrongState;
   }
   if (!c.SetSource(source, bDeviceAligned)) return m_last = InvalidParameter;
+  if (path.IsPolylines() && GdipOwnRoadFits(c.Cr(), c.Clipped())) {
+    cairo_matrix_t m;
+    cairo_get_matrix(c.Cr(), &m);
+    GdipFixedPath fixed(m);
+    EmitFixed(path, fixed);
+    if (GdipOwnFill(c.Cr(), fixed, path.GetFillMode() == FillModeWinding)) return m_last = Ok;
+  }
   path.Emit(c.Cr());
   cairo_set_fill_rule(c.Cr(), path.GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   cairo_fill(c.Cr());

@@ -5,6 +5,7 @@
 // device space is moved by half a pixel.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "platform/gdi/GdiRegion.h"
@@ -12,6 +13,8 @@
 #include "platform/gdiplus/GdipPen.h"
 
 namespace Gdiplus {
+
+class GdipFixedPath;
 
 // A set of device pixels for clipping, made from rectangles, paths or GDI regions.
 class Region {
@@ -144,7 +147,8 @@ class Graphics {
   // The stroke of a path or polyline on a canvas sized to box: emit(cr)
   // puts the figures, after(cr) draws what the stroke leaves out.
   template <class Emit, class After>
-  Status StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After after);
+  Status StrokeInBox(const Pen* pen, const GdiBox& box, Emit emit, After after,
+                     const std::function<void(GdipFixedPath&)>& own = {});
   Status Fill(const Brush* brush, const GraphicsPath& path);
   // Fills with a cairo source (taken over).
   // pathBox: the path's DeviceBox where the caller has it already.

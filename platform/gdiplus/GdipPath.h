@@ -89,6 +89,11 @@ class GraphicsPath {
     for (const Figure& fig : m_figures)
       for (const PointF& p : fig.pts) f(p.X, p.Y);
   }
+  // Calls f(points, count, closed) for every figure, in order.
+  template <class F>
+  void ForEachFigure(F f) const {
+    for (const Figure& fig : m_figures) f(fig.pts.data(), fig.pts.size(), fig.closed);
+  }
   INT GetPointCount() const;
   bool IsEmpty() const { return m_figures.empty(); }
 

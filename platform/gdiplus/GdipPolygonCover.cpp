@@ -1,0 +1,526 @@
+#include "platform/gdiplus/GdipPolygonCover.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+namespace Gdiplus {
+
+namespace {
+
+constexpr int kGridX = 256;  // samples across a pixel: cairo's fixed point
+constexpr int kGridY = 15;   // sample rows down a pixel
+
+// An area of the grid (2 * 256 * 15 a pixel) as 8-bit coverage.
+inline uint8_t Alpha(int16_t c) { return uint8_t((int(c) * 17 + 256) >> 9); }
+
+inline uint32_t Mul8x2(uint32_t a, uint8_t b) {
+  const uint32_t t = (a & 0x00ff00ff) * b + 0x007f007f;
+  return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+}
+
+inline uint32_t Add8x2(uint32_t a, uint32_t b) {
+  uint32_t t = a + b;
+  t |= 0x01000100 - ((t >> 8) & 0x00ff00ff);
+  return t & 0x00ff00ff;
+}
+
+// src over dst by a coverage, each channel rounded as pixman rounds it.
+inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
+  const uint8_t na = uint8_t(~a);
+  return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
+}
+
+inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + uint16_t(d))); }
+
+// A quotient and remainder against dy brought back to a remainder in [0, dy)
+// (from within one dy of it).
+inline void Normalise(int32_t& q, int64_t& r, int64_t dy) {
+  if (r < 0) {
+    --q;
+    r += dy;
+  } else if (r >= dy) {
+    ++q;
+    r -= dy;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using Edge = GdipPolygonCover::Edge;
+
+// Merges two runs sorted by cell as cairo merges them: ties go to the run
+// being taken from. get(a, i), get(b, j): the edges; put(a, i), put(b, j):
+// into the result.
+template <class A, class B, class Put>
+void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
+  size_t i = 0, j = 0;
+  auto cell = [](const auto& v, size_t k) -> int { return Get(v, k).cell; };
+  if (na == 0 || nb == 0) {
+    for (; i < na; ++i) put(Get(a, i));
+    for (; j < nb; ++j) put(Get(b, j));
+    return;
+  }
+  bool bFromA = cell(a, 0) <= cell(b, 0);
+  while (true) {
+    if (bFromA) {
+      const int x = cell(b, j);
+      while (i < na && cell(a, i) <= x) put(Get(a, i++));
+      if (i == na) {
+        for (; j < nb; ++j) put(Get(b, j));
+        return;
+      }
+    } else {
+      const int x = cell(a, i);
+      while (j < nb && cell(b, j) <= x) put(Get(b, j++));
+      if (j == nb) {
+        for (; i < na; ++i) put(Get(a, i));
+        return;
+      }
+    }
+    bFromA = !bFromA;
+  }
+}
+
+struct PtrRun {
+  Edge* const* p;
+};
+inline Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
+struct ValueRun {
+  const Edge* p;
+};
+inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
+
+// Sorts by cell with runs doubling from one edge, merged left into right,
+// the order cairo's list sort leaves equal cells in. tmp holds n edges.
+Edge** SortEdges(Edge** v, size_t n, Edge** tmp) {
+  if (n == 2) {
+    if (v[1]->cell < v[0]->cell) std::swap(v[0], v[1]);
+    return v;
+  }
+  for (size_t w = 1; w < n; w *= 2) {
+    Edge** out = tmp;
+    for (size_t s = 0; s < n; s += 2 * w) {
+      const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
+      MergeRuns(PtrRun{v + s}, mid - s, PtrRun{v + mid}, end - mid, [&](Edge& e) { *out++ = &e; });
+    }
+    std::swap(v, tmp);
+  }
+  return v;
+}
+
+}  // namespace
+
+void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
+  auto toGridY = [](int v) { return int((int64_t(kGridY) * v + 128) >> 8); };
+  int ytop = toGridY(in.top), ybot = toGridY(in.bottom);
+  ytop = std::max(ytop, m_ymin);
+  ybot = std::min(ybot, m_ymax);
+  if (ybot <= ytop) return;
+  Edge e;
+  e.ytop = ytop;
+  e.heightLeft = ybot - ytop;
+  const GdipCairoPoint *p1 = &in.p1, *p2 = &in.p2;
+  if (in.p2.y > in.p1.y) {
+    e.dir = int16_t(in.dir);
+  } else {
+    e.dir = int16_t(-in.dir);
+    std::swap(p1, p2);
+  }
+  if (p2->x == p1->x) {
+    // Upright: half a cell right of a whole grid unit for ever (against a
+    // dy of 2).
+    e.vertical = true;
+    e.cell = p1->x;
+    e.dy = 2, e.rem = -1;
+    e.stepQ = 0, e.stepR = 0;
+  } else {
+    e.vertical = false;
+    const int64_t ex = int64_t(p2->x - p1->x) * kGridX;
+    const int64_t ey = int64_t(p2->y - p1->y) * kGridY * (2 << 8);
+    e.dy = ey;
+    e.stepQ = int32_t(ex * (2 << 8) / ey), e.stepR = ex * (2 << 8) % ey;
+    if (e.stepR < 0) --e.stepQ, e.stepR += ey;
+    int64_t tmp = int64_t(2 * ytop + 1) << 8;
+    tmp -= int64_t(p1->y) * kGridY * 2;
+    tmp *= ex;
+    int32_t xq = int32_t(tmp / ey);
+    int64_t xr = tmp % ey;
+    xq += p1->x;
+    Normalise(xq, xr, ey);
+    // x + 1/2 = cell + (rem + dy) / dy.
+    e.cell = xq + (xr >= ey / 2);
+    e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
+  }
+  ++m_rowStart[size_t((ytop - m_ymin) / kGridY) + 1];
+  m_edges.push_back(e);
+}
+
+void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
+  const size_t n = m_active.size();
+  if (bucket.size() == 1) {
+    // One edge: after the edges not right of it (the list is in order of
+    // cell at every sample row).
+    const Edge& e = *bucket[0];
+    size_t at = 0;
+    if (n <= 16) {
+      while (at < n && m_active[at].cell <= e.cell) ++at;
+    } else {
+      at = size_t(std::upper_bound(m_active.begin(), m_active.end(), e.cell,
+                                   [](int cell, const Edge& x) { return cell < x.cell; }) -
+                  m_active.begin());
+    }
+    m_active.insert(m_active.begin() + ptrdiff_t(at), e);
+  } else {
+    const size_t nb = bucket.size();
+    if (m_scratch.size() < nb) m_scratch.resize(nb);
+    Edge* const* sorted = SortEdges(bucket.data(), nb, m_scratch.data());
+    if (n == 0) {
+      m_active.resize(nb);
+      for (size_t k = 0; k < nb; ++k) m_active[k] = *sorted[k];
+    } else {
+      m_merged.resize(n + nb);
+      Edge* out = m_merged.data();
+      MergeRuns(ValueRun{m_active.data()}, n, PtrRun{sorted}, nb, [&](const Edge& e) { *out++ = e; });
+      m_active.swap(m_merged);
+    }
+  }
+  bucket.clear();
+}
+
+bool GdipPolygonCover::CanDoFullRow() {
+  if (m_minHeight <= 0) {
+    int minHeight = INT_MAX;
+    bool bVertical = true;
+    for (const Edge& e : m_active) {
+      minHeight = std::min(minHeight, e.heightLeft);
+      bVertical = bVertical && e.vertical;
+    }
+    m_bVertical = bVertical;
+    m_minHeight = minHeight;
+  }
+  if (m_minHeight < kGridY) return false;
+  int prev = INT_MIN;
+  for (const Edge& e : m_active) {
+    Edge next = e;
+    next.FullStep<kGridY>();
+    if (next.cell < prev) return false;
+    prev = next.cell;
+  }
+  return true;
+}
+
+void GdipPolygonCover::SubRow(unsigned mask) {
+  // In place: the edges before w are the row so far, stepped.
+  int xstart = INT_MIN, prev = INT_MIN, winding = 0;
+  const size_t n = m_active.size();
+  Edge* a = m_active.data();
+  RowSums sums = m_sums;
+  bool bStepped = false;
+  size_t w = 0;
+  int nextCell = n ? a[0].cell : INT_MAX;
+  for (size_t k = 0; k < n; ++k) {
+    const int xend = nextCell;
+    nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
+    const int dir = a[k].dir;
+    if (a[k].heightLeft > 1) {
+      Edge e = a[k];
+      --e.heightLeft;
+      e.Step();
+      if (e.cell < prev) {
+        // Back among the edges already stepped, after the last one not right of it.
+        ptrdiff_t p = ptrdiff_t(w) - 2;
+        while (p >= 0 && e.cell < a[p].cell) --p;
+        std::copy_backward(a + p + 1, a + w, a + w + 1);
+        a[p + 1] = e;
+      } else {
+        prev = e.cell;
+        if (w == k) {
+          a[k].heightLeft = e.heightLeft, a[k].cell = e.cell, a[k].rem = e.rem;
+        } else {
+          a[w] = e;  // closer where edges ended
+        }
+      }
+      ++w;
+      bStepped = true;
+    }
+    winding += dir;
+    if ((unsigned(winding) & mask) == 0) {
+      if (nextCell != xend) {
+        sums.Span(xstart, xend);
+        xstart = INT_MIN;
+      }
+    } else if (xstart == INT_MIN) {
+      xstart = xend;
+    }
+  }
+  m_sums = sums;
+  m_bStepped = m_bStepped || bStepped;
+  m_active.resize(w);
+}
+
+// The sample rows [sub, end) of a row crossed by two edges alone (no edge
+// starts in them): on until one of the two ends. Returns the sample row
+// after the last one done.
+int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
+  Edge a = m_active[0], b = m_active[1];
+  RowSums sums = m_sums;
+  // In cairo's order a is not right of b: a span from a to b where the
+  // winding closes after b.
+  const bool bSpan = (unsigned(a.dir + b.dir) & mask) == 0;
+  while (sub < end) {
+    if (bSpan) sums.Span(a.cell, b.cell);
+    ++sub;
+    --a.heightLeft;
+    --b.heightLeft;
+    if (a.heightLeft == 0 || b.heightLeft == 0) {
+      m_active.clear();
+      if (a.heightLeft) a.Step(), m_active.push_back(a);
+      if (b.heightLeft) b.Step(), m_active.push_back(b);
+      m_bStepped = m_bStepped || !m_active.empty();
+      m_sums = sums;
+      return sub;
+    }
+    a.Step();
+    b.Step();
+    if (b.cell < a.cell) std::swap(a, b);
+  }
+  m_active[0] = a, m_active[1] = b;
+  m_sums = sums;
+  m_bStepped = true;
+  return sub;
+}
+
+void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
+  int32_t q1, q2;
+  int64_t r1, r2;
+  e.Exact(q1, r1);
+  e.FullStep<kGridY>();
+  e.Exact(q2, r2);
+  if (!e.vertical) {
+    // From the sample (half a sample row down) back to the pixel's top, by
+    // half the step's quotient and half its remainder, each rounded to
+    // nought as cairo halves them.
+    int32_t hq = e.stepQ;
+    int64_t hr = e.stepR;
+    if (hq < 0 && hr != 0) ++hq, hr -= e.dy;
+    hq /= 2, hr /= 2;
+    q1 -= hq;
+    r1 -= hr;
+    Normalise(q1, r1, e.dy);
+    q2 -= hq;
+    r2 -= hr;
+    Normalise(q2, r2, e.dy);
+  }
+  int ix1 = q1 >> 8, fx1 = q1 & 255, ix2 = q2 >> 8, fx2 = q2 & 255;
+  if (ix1 == ix2) {
+    Cell(ix1, sign * (fx1 + fx2) * kGridY, sign * kGridY);
+    return;
+  }
+  if (ix2 < ix1) {
+    std::swap(ix1, ix2);
+    std::swap(fx1, fx2);
+    std::swap(q1, q2);
+    std::swap(r1, r2);
+  }
+  const int64_t dx = int64_t(int32_t(uint32_t(q2) - uint32_t(q1))) * e.dy + (r2 - r1);
+  int64_t tmp = int64_t(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX))) * e.dy;
+  tmp -= q1 * e.dy + r1;
+  tmp *= kGridY;
+  int32_t yq = int32_t(tmp / dx);
+  int64_t yr = tmp % dx;
+  Cell(ix1, sign * yq * (kGridX + fx1), sign * yq);
+  int yLast = yq;
+  if (ix1 + 1 < ix2) {
+    const int64_t full = int64_t(kGridY) * kGridX * e.dy;
+    const int32_t stepQ = int32_t(full / dx);
+    const int64_t stepR = full % dx;
+    ++ix1;
+    do {
+      yq += stepQ;
+      yr += stepR;
+      if (yr >= dx) {
+        ++yq;
+        yr -= dx;
+      }
+      Cell(ix1, sign * (yq - yLast) * kGridX, sign * (yq - yLast));
+      yLast = yq;
+      ++ix1;
+    } while (ix1 != ix2);
+  }
+  Cell(ix2, sign * (kGridY - yLast) * fx2, sign * (kGridY - yLast));
+}
+
+void GdipPolygonCover::FullRow(unsigned mask) {
+  const size_t n = m_active.size();
+  Edge* a = m_active.data();
+  bool bGone = false;
+  auto dec = [&](Edge& e) {
+    e.heightLeft -= kGridY;
+    if (e.heightLeft == 0) bGone = true;
+  };
+  size_t k = 0;
+  while (k < n) {
+    Edge& left = a[k];
+    dec(left);
+    int winding = left.dir;
+    size_t r = k + 1;
+    while (r < n) {
+      Edge& right = a[r];
+      dec(right);
+      winding += right.dir;
+      const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
+      if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
+      right.FullStep<kGridY>();
+      ++r;
+    }
+    if (r >= n) break;  // a winding that never closes: no polygon of cairo's
+    RenderEdge(left, +1);
+    RenderEdge(a[r], -1);
+    k = r + 1;
+  }
+  if (bGone) {
+    std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+    m_minHeight = -1;
+  }
+}
+
+void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h) {
+  const int xmin = m_xminPx, xmax = m_xminPx + m_widthPx;
+  int16_t cover = int16_t(uint16_t(uint16_t(int16_t(m_sums.leftHeight)) * 512u));
+  auto paint = [&](int x0, int x1, uint8_t a) {
+    if (m_bBroken && a != 0 && a != 255) a ^= 1;
+    if (a == 0 || x0 >= x1) return;
+    for (int yy = y; yy < y + h; ++yy) {
+      uint32_t* d = reinterpret_cast<uint32_t*>(box.data + ptrdiff_t(yy) * box.stride) + x0;
+      uint32_t* e = d + (x1 - x0);
+      if (a == 255)
+        std::fill(d, e, pixel);
+      else
+        for (; d < e; ++d) *d = Lerp(pixel, a, *d);
+    }
+  };
+  // The cells touched, left to right, and between them runs of one
+  // coverage.
+  int run0 = xmin;
+  uint8_t runA = Alpha(cover);
+  CellSum* cells = m_cells.data();
+  uint64_t* touched = m_touched.data();
+  for (int word = m_sums.lo >> 6; word <= m_sums.hi >> 6; ++word) {
+    for (uint64_t bits = touched[word]; bits; bits &= bits - 1) {
+      const int i = word * 64 + std::countr_zero(bits);
+      const CellSum c = cells[i];
+      if (c.height == 0 && c.area == 0) continue;
+      cells[i] = CellSum{0, 0};
+      const int x = xmin + i;
+      const uint8_t before = Alpha(cover);
+      cover = Add16(cover, int(c.height) * 512);
+      const uint8_t a = Alpha(Add16(cover, -int(c.area))), after = Alpha(cover);
+      if (x > run0 && before != runA) paint(run0, x, runA), run0 = x, runA = before;
+      if (a != runA) paint(run0, x, runA), run0 = x, runA = a;
+      if (after != runA) paint(run0, x + 1, runA), run0 = x + 1, runA = after;
+    }
+    touched[word] = 0;
+  }
+  paint(run0, xmax, runA);
+  m_sums.lo = INT_MAX, m_sums.hi = -1;
+}
+
+void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
+                             const GdipPixelBox& box) {
+  if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  m_xmin = box.x0 * kGridX, m_xmax = box.x1 * kGridX;
+  m_ymin = box.y0 * kGridY, m_ymax = box.y1 * kGridY;
+  m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;
+  const int h = box.y1 - box.y0, w = box.x1 - box.x0;
+  m_edges.clear();
+  m_rowStart.assign(size_t(h) + 1, 0);
+  m_edges.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) AddEdge(edges[i]);
+  // The edges by the pixel row they start in, each row's in the order added.
+  for (size_t r = 1; r <= size_t(h); ++r) m_rowStart[r] += m_rowStart[r - 1];
+  m_byRow.resize(m_edges.size());
+  {
+    m_fill.assign(m_rowStart.begin(), m_rowStart.end() - 1);
+    for (Edge& e : m_edges) m_byRow[size_t(m_fill[size_t((e.ytop - m_ymin) / kGridY)]++)] = &e;
+  }
+  auto rowEmpty = [&](int r) { return m_rowStart[size_t(r)] == m_rowStart[size_t(r) + 1]; };
+  // The cells are left at nought by every row's blit.
+  if (m_cells.size() < size_t(w)) m_cells.resize(size_t(w), CellSum{0, 0});
+  if (m_touched.size() < size_t(w + 63) / 64) m_touched.resize(size_t(w + 63) / 64, 0);
+  m_sums = RowSums{};
+  m_sums.cells = m_cells.data(), m_sums.touched = m_touched.data(), m_sums.x0 = box.x0, m_sums.width = unsigned(w);
+  m_active.clear();
+  m_minHeight = 0;
+  m_bVertical = true;
+  const unsigned mask = bNonZero ? ~0u : 1u;
+  for (int i = 0, j = 0; i < h; i = j) {
+    j = i + 1;
+    bool bFull = false;
+    // The row's new edges into the buckets of their sample rows, in the order
+    // added.
+    unsigned buckets = 0;
+    for (int k = m_rowStart[size_t(i)]; k < m_rowStart[size_t(i) + 1]; ++k) {
+      Edge* e = m_byRow[size_t(k)];
+      const int sub = e->ytop - (i + box.y0) * kGridY;
+      m_sub[sub].push_back(e);
+      m_minHeight = std::min(m_minHeight, e->heightLeft);
+      m_bVertical = m_bVertical && e->vertical;
+      buckets |= 1u << sub;
+    }
+    if (buckets <= 1) {
+      if (buckets) MergeInto(m_sub[0]);
+      if (m_active.empty()) {
+        m_minHeight = INT_MAX;
+        m_bVertical = true;
+        while (j < h && rowEmpty(j)) ++j;
+        continue;
+      }
+      bFull = CanDoFullRow();
+    }
+    m_sums.leftHeight = 0;
+    m_sums.bAny = false;
+    if (bFull) {
+      FullRow(mask);
+      if (m_bVertical) {
+        while (j < h && rowEmpty(j) && m_minHeight >= 2 * kGridY) {
+          m_minHeight -= kGridY;
+          ++j;
+        }
+        if (j != i + 1) {
+          const int by = (j - (i + 1)) * kGridY;
+          bool bGone = false;
+          for (Edge& e : m_active) bGone = (e.heightLeft -= by) == 0 || bGone;
+          if (bGone) {
+            std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+            m_minHeight = -1;
+          }
+        }
+      }
+    } else {
+      // The bucket of sample row 0 is merged already where it was the only one.
+      if (buckets > 1 && (buckets & 1)) MergeInto(m_sub[0]);
+      m_bStepped = false;
+      for (int sub = 0; sub < kGridY;) {
+        if (sub && (buckets >> sub & 1)) MergeInto(m_sub[sub]);
+        if (m_active.size() == 2 && (unsigned(m_active[0].dir) & mask) && (unsigned(m_active[1].dir) & mask)) {
+          // On to the next sample row where edges start.
+          const unsigned later = buckets >> (sub + 1) << (sub + 1);
+          const int end = later ? std::countr_zero(later) : kGridY;
+          sub = TwoEdgeSubRows(sub, end, mask);
+        } else {
+          if (m_active.empty() && (buckets >> sub) == 0) break;
+          SubRow(mask);
+          ++sub;
+        }
+      }
+      if (m_bStepped) m_minHeight = -1;
+    }
+    if (m_sums.bAny) Blit(pixel, box, i + box.y0, j - i);
+    m_minHeight -= kGridY;
+  }
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,238 @@
+#include "platform/gdiplus/GdipPolygonRoad.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/gdiplus/GdipPath.h"
+#include "platform/gdiplus/GdipPolygonCover.h"
+
+namespace Gdiplus {
+
+namespace {
+
+// On: the road gives cairo's bytes, and the picture of a process sooner.
+std::atomic<bool> g_bOn{true};
+std::atomic<bool> g_bBroken{false};
+std::atomic<long> g_paints{0};
+
+struct Rect {
+  int x0, y0, x1, y1;
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  if (r.Empty()) r = Rect{0, 0, 0, 0};
+  return r;
+}
+
+Rect FromCairo(const GdipCairoRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
+
+int FixedFloor(int32_t f) { return f >> 8; }
+int FixedCeil(int32_t f) { return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8); }
+
+uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
+
+// The polygon of a path, its limits set as cairo sets them where the path
+// may reach beyond the picture, covered and painted.
+class Polygon {
+ public:
+  Polygon(const Rect& picture, const GdipCairoRect& mask) {
+    m_bounded = Intersect(picture, FromCairo(mask));
+    const Rect m = FromCairo(mask);
+    const bool bInside = picture.x0 <= m.x0 && picture.x1 >= m.x1 && picture.y0 <= m.y0 && picture.y1 >= m.y1;
+    m_limit = GdipCairoBox{{m_bounded.x0 * 256, m_bounded.y0 * 256}, {m_bounded.x1 * 256, m_bounded.y1 * 256}};
+    _cairo_polygon_init(&m_p, bInside ? nullptr : &m_limit, bInside ? 0 : 1);
+  }
+  ~Polygon() { _cairo_polygon_fini(&m_p); }
+  Polygon(const Polygon&) = delete;
+  Polygon& operator=(const Polygon&) = delete;
+  bool Nothing() const { return m_bounded.Empty(); }
+  GdipCairoPolygon* Raw() { return &m_p; }
+
+  void Paint(cairo_surface_t* s, uint32_t pixel, bool bNonZero) {
+    if (m_p.numEdges == 0) return;
+    const GdipCairoBox& e = m_p.extents;
+    const Rect box =
+        Intersect(m_bounded, Rect{FixedFloor(e.p1.x), FixedFloor(e.p1.y), FixedCeil(e.p2.x), FixedCeil(e.p2.y)});
+    if (box.Empty()) return;
+    cairo_surface_flush(s);
+    GdipPixelBox px;
+    px.data = cairo_image_surface_get_data(s);
+    px.stride = cairo_image_surface_get_stride(s);
+    px.x0 = box.x0, px.y0 = box.y0, px.x1 = box.x1, px.y1 = box.y1;
+    thread_local GdipPolygonCover cover;
+    cover.BreakForTest(g_bBroken.load(std::memory_order_relaxed));
+    cover.Paint(m_p.edges, m_p.numEdges, bNonZero, pixel, px);
+    cairo_surface_mark_dirty_rectangle(s, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    g_paints.fetch_add(1, std::memory_order_relaxed);
+  }
+
+ private:
+  Rect m_bounded;
+  GdipCairoBox m_limit;
+  GdipCairoPolygon m_p;
+};
+
+Rect Picture(cairo_surface_t* s) {
+  return Rect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+}
+
+// The colour as the image compositor writes it.
+uint32_t Pixel(cairo_t* cr) {
+  double r = 0, g = 0, b = 0, a = 0;
+  cairo_pattern_get_rgba(cairo_get_source(cr), &r, &g, &b, &a);
+  return uint32_t(ColourShort(a) >> 8) << 24 | uint32_t(ColourShort(r * a) >> 8) << 16 |
+         uint32_t(ColourShort(g * a) & 0xff00) | uint32_t(ColourShort(b * a) >> 8);
+}
+
+}  // namespace
+
+GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_path_fixed_init(&m_path); }
+
+GdipFixedPath::~GdipFixedPath() { _cairo_path_fixed_fini(&m_path); }
+
+void GdipFixedPath::Fixed(double& x, double& y) const { cairo_matrix_transform_point(&m_ctm, &x, &y); }
+
+void GdipFixedPath::MoveTo(double x, double y) {
+  Fixed(x, y);
+  const cairo_status_t s = _cairo_path_fixed_move_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
+  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
+}
+
+void GdipFixedPath::LineTo(double x, double y) {
+  Fixed(x, y);
+  const cairo_status_t s = _cairo_path_fixed_line_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
+  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
+}
+
+void GdipFixedPath::Close() {
+  const cairo_status_t s = _cairo_path_fixed_close_path(&m_path);
+  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
+}
+
+bool GdipOwnRoadFits(cairo_t* cr, bool bClipped) {
+  if (bClipped || !g_bOn.load(std::memory_order_relaxed) || !GdipCairoInsidesKnown()) return false;
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+  const cairo_antialias_t aa = cairo_get_antialias(cr);
+  if (aa != CAIRO_ANTIALIAS_DEFAULT && aa != CAIRO_ANTIALIAS_GRAY) return false;
+  cairo_surface_t* s = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) return false;
+  const cairo_format_t f = cairo_image_surface_get_format(s);
+  if (f != CAIRO_FORMAT_RGB24 && f != CAIRO_FORMAT_ARGB32) return false;
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  cairo_surface_get_device_offset(s, &ox, &oy);
+  cairo_surface_get_device_scale(s, &sx, &sy);
+  if (ox != 0 || oy != 0 || sx != 1 || sy != 1) return false;
+  cairo_pattern_t* p = cairo_get_source(cr);
+  double r, g, b, a;
+  if (cairo_pattern_get_rgba(p, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) return false;
+  return ColourShort(a) >= 0xff00;
+}
+
+bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
+  if (!path.Ok()) return false;
+  const GdipCairoPathFixed& raw = path.Raw();
+  if (raw.flags & kGdipPathStrokeRectilinear) return false;  // cairo strokes it as boxes
+  if (cairo_get_dash_count(cr) != 0) return false;
+  GdipCairoStrokeStyle style{cairo_get_line_width(cr),
+                             cairo_get_line_cap(cr),
+                             cairo_get_line_join(cr),
+                             cairo_get_miter_limit(cr),
+                             nullptr,
+                             0,
+                             0.0};
+  if (style.lineWidth <= 0) return true;
+  cairo_matrix_t ctm, inverse;
+  if (path.InDeviceSpace()) {
+    // As cairo strokes points it was given in device space: under its
+    // identity matrix (the stroker then leaves out its transforms).
+    cairo_matrix_init_identity(&ctm);
+    inverse = ctm;
+  } else {
+    cairo_get_matrix(cr, &ctm);
+    // The inverse cairo keeps beside its matrix (made up step by step, as
+    // the matrix was): its linear part is what the stroker reads.
+    double ax = 1, ay = 0, bx = 0, by = 1, tx = 0, ty = 0;
+    cairo_device_to_user_distance(cr, &ax, &ay);
+    cairo_device_to_user_distance(cr, &bx, &by);
+    cairo_device_to_user(cr, &tx, &ty);
+    inverse = cairo_matrix_t{ax, ay, bx, by, tx, ty};
+  }
+  const double tolerance = cairo_get_tolerance(cr);
+  if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &ctm) <= 1) return true;
+  cairo_surface_t* s = cairo_get_target(cr);
+  GdipCairoRect mask;
+  _cairo_path_fixed_approximate_stroke_extents(&raw, &style, &ctm, 0, &mask);
+  Polygon polygon(Picture(s), mask);
+  if (polygon.Nothing()) return true;
+  if (_cairo_path_fixed_stroke_to_polygon(&raw, &style, &ctm, &inverse, tolerance, polygon.Raw()) !=
+      CAIRO_STATUS_SUCCESS)
+    return false;
+  polygon.Paint(s, Pixel(cr), true);
+  return true;
+}
+
+bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
+  if (!path.Ok()) return false;
+  const GdipCairoPathFixed& raw = path.Raw();
+  // An empty path, or one cairo fills as boxes, goes cairo's way.
+  if (raw.flags & (kGdipPathFillEmpty | kGdipPathFillRectilinear)) return false;
+  cairo_surface_t* s = cairo_get_target(cr);
+  GdipCairoRect mask;
+  _cairo_path_fixed_approximate_fill_extents(&raw, &mask);
+  Polygon polygon(Picture(s), mask);
+  if (polygon.Nothing()) return true;
+  if (_cairo_path_fixed_fill_to_polygon(&raw, cairo_get_tolerance(cr), polygon.Raw()) != CAIRO_STATUS_SUCCESS)
+    return false;
+  polygon.Paint(s, Pixel(cr), bNonZero);
+  return true;
+}
+
+bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
+
+long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
+
+void GdipOwnRoadForTest(bool bOn, bool bBroken) {
+  g_bOn.store(bOn);
+  g_bBroken.store(bBroken);
+}
+
+bool GdipCairoInsidesKnown() {
+  static const bool bKnown = [] {
+    if (!_cairo_path_fixed_init || !_cairo_path_fixed_fini || !_cairo_path_fixed_move_to ||
+        !_cairo_path_fixed_line_to || !_cairo_path_fixed_close_path || !_cairo_path_fixed_approximate_fill_extents ||
+        !_cairo_path_fixed_approximate_stroke_extents || !_cairo_path_fixed_fill_to_polygon ||
+        !_cairo_path_fixed_stroke_to_polygon || !_cairo_polygon_init || !_cairo_polygon_fini ||
+        !_cairo_pen_vertices_needed)
+      return false;
+    if (cairo_version() < CAIRO_VERSION_ENCODE(1, 16, 0) || cairo_version() >= CAIRO_VERSION_ENCODE(1, 17, 0))
+      return false;
+    // The layouts read back what was put in: a path's points and flags, a
+    // polygon's edges and extents.
+    bool bOk = true;
+    {
+      GdipCairoPathFixed p;
+      _cairo_path_fixed_init(&p);
+      bOk = bOk && (p.flags & 0xff) == 0xf2;  // needs a move, rectilinear, maybe a region, empty
+      _cairo_path_fixed_move_to(&p, 256, 512);
+      _cairo_path_fixed_line_to(&p, 2560, 512);
+      bOk = bOk && p.currentPoint.x == 2560 && p.currentPoint.y == 512 && (p.flags & kGdipPathHasCurrentPoint) &&
+            (p.flags & kGdipPathStrokeRectilinear) && p.extents.p1.x == 256 && p.extents.p2.x == 2560;
+      _cairo_path_fixed_line_to(&p, 1280, 2560);
+      bOk = bOk && !(p.flags & kGdipPathStrokeRectilinear) && !(p.flags & kGdipPathFillEmpty);
+      GdipCairoPolygon poly;
+      _cairo_polygon_init(&poly, nullptr, 0);
+      bOk = bOk && _cairo_path_fixed_fill_to_polygon(&p, 0.1, &poly) == CAIRO_STATUS_SUCCESS && poly.numEdges == 2 &&
+            poly.edges == poly.edgesEmbedded && poly.extents.p1.x == 256 && poly.extents.p1.y == 512 &&
+            poly.extents.p2.x == 2560 && poly.extents.p2.y == 2560;
+      _cairo_polygon_fini(&poly);
+      _cairo_path_fixed_fini(&p);
+    }
+    return bOk;
+  }();
+  return bKnown;
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,61 @@
+// The graphics' own road for polylines stroked or filled in one opaque
+// colour on a 32-bit picture: the figures go into cairo's fixed-point path
+// directly, cairo's own stroker or filler makes its polygon of them, and
+// GdipPolygonCover covers and paints it, the same pixels as cairo_stroke
+// and cairo_fill give there. Anything else (patterns, translucent colours,
+// clips, other targets and operators, a cairo whose insides are unknown)
+// is left to cairo.
+#pragma once
+
+#include <cairo.h>
+
+#include "platform/gdiplus/GdipCairoPrivate.h"
+
+namespace Gdiplus {
+
+// Figures in user units, turned into cairo's fixed point through a matrix
+// as cairo_move_to and cairo_line_to turn them.
+class GdipFixedPath {
+ public:
+  explicit GdipFixedPath(const cairo_matrix_t& ctm);
+  ~GdipFixedPath();
+  GdipFixedPath(const GdipFixedPath&) = delete;
+  GdipFixedPath& operator=(const GdipFixedPath&) = delete;
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  void Close();
+  const GdipCairoPathFixed& Raw() const { return m_path; }
+  bool Ok() const { return m_status == CAIRO_STATUS_SUCCESS; }
+  // Whether the matrix merely moves (cairo's road then moves the points
+  // itself and gives them to cairo in device space), and that the path is
+  // to be stroked as such points are.
+  bool MereMove() const { return m_ctm.xx == 1 && m_ctm.yx == 0 && m_ctm.xy == 0 && m_ctm.yy == 1; }
+  void StrokeInDeviceSpace() { m_bDevice = true; }
+  bool InDeviceSpace() const { return m_bDevice; }
+
+ private:
+  void Fixed(double& x, double& y) const;
+  cairo_matrix_t m_ctm;
+  GdipCairoPathFixed m_path;
+  cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
+  bool m_bDevice = false;
+};
+
+// Whether cr (its target, operator, source, antialiasing) is one the road
+// paints; bClipped: the drawing has a clip.
+bool GdipOwnRoadFits(cairo_t* cr, bool bClipped);
+
+// Strokes (with cr's line settings) or fills (with bNonZero) the path on
+// cr's target. False when cairo's road must be taken instead; true when the
+// road painted what cairo would (perhaps nothing).
+bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path);
+bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero);
+
+// The own road is on unless switched off (tests and benchmarks): with it
+// off every paint takes cairo's road. bBroken: its cover broken on purpose.
+void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
+bool GdipOwnRoadIsOn();
+// Tests: how many paints the road has made.
+long GdipOwnRoadPaints();
+
+}  // namespace Gdiplus

@@ -1,0 +1,349 @@
+// The graphics' own road for opaque strokes and fills of polylines against
+// cairo's: random figures, pens, views and pictures painted both ways on
+// copies of the same random picture give the same bytes, and a cover broken
+// on purpose is caught.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "platform/gdiplus/GdipBitmap.h"
+#include "platform/gdiplus/GdipBrush.h"
+#include "platform/gdiplus/GdipCairoPrivate.h"
+#include "platform/gdiplus/GdipGraphics.h"
+#include "platform/gdiplus/GdipPath.h"
+#include "platform/gdiplus/GdipPen.h"
+#include "platform/gdiplus/GdipPolygonCover.h"
+#include "platform/gdiplus/GdipPolygonRoad.h"
+
+using namespace Gdiplus;
+
+namespace {
+
+struct Picture {
+  int w, h;
+  PixelFormat format;
+};
+
+// One random drawing: what to paint, by a seed.
+class Drawing {
+ public:
+  Drawing(uint32_t seed, const Picture& pic) : m_rng(seed), m_pic(pic) {}
+
+  double U(double a, double b) { return std::uniform_real_distribution<double>(a, b)(m_rng); }
+  int I(int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_rng); }
+
+  std::vector<PointF> Points(int n, bool bFar) {
+    std::vector<PointF> pts;
+    double x = U(-20, m_pic.w + 20), y = U(-20, m_pic.h + 20);
+    for (int i = 0; i < n; ++i) {
+      const int kind = I(0, 9);
+      if (kind == 0)
+        x += U(-0.3, 0.3), y += U(-0.3, 0.3);  // sub-pixel step
+      else if (kind == 1 && bFar)
+        x = U(-1e5, 1e5), y = U(-1e5, 1e5);  // far off
+      else if (kind == 2)
+        x = U(0, m_pic.w), y += 0;  // level
+      else if (kind == 3)
+        x = std::round(x), y = std::round(U(0, m_pic.h));  // upright on a pixel edge
+      else
+        x = U(-10, m_pic.w + 10), y = U(-10, m_pic.h + 10);
+      pts.emplace_back(REAL(x), REAL(y));
+    }
+    return pts;
+  }
+
+  void View(Graphics& g) {
+    switch (I(0, 3)) {
+      case 0: break;
+      case 1: g.TranslateTransform(REAL(U(-5, 5)), REAL(U(-5, 5))); break;
+      case 2: g.ScaleTransform(REAL(U(0.3, 3)), REAL(U(0.3, 3))); break;
+      default:
+        g.TranslateTransform(REAL(m_pic.w / 2.0), REAL(m_pic.h / 2.0));
+        g.RotateTransform(REAL(U(0, 360)));
+        g.TranslateTransform(REAL(-m_pic.w / 2.0), REAL(-m_pic.h / 2.0));
+        break;
+    }
+  }
+
+  Color Colour() {
+    const int a = I(0, 5) == 0 ? I(0, 254) : 255;
+    return Color(BYTE(a), BYTE(I(0, 255)), BYTE(I(0, 255)), BYTE(I(0, 255)));
+  }
+
+  // Paints a few strokes or fills on g.
+  void Paint(Graphics& g) {
+    g.SetSmoothingMode(I(0, 7) == 0 ? SmoothingModeNone : SmoothingModeAntiAlias);
+    View(g);
+    if (I(0, 9) == 0)
+      g.SetClip(RectF(REAL(U(0, m_pic.w / 2.0)), REAL(U(0, m_pic.h / 2.0)), REAL(U(5, m_pic.w)), REAL(U(5, m_pic.h))));
+    const int n = I(1, 4);
+    for (int k = 0; k < n; ++k) {
+      const bool bFar = I(0, 7) == 0;
+      if (I(0, 1) == 0) {
+        Pen pen(Colour(), REAL(std::exp(U(std::log(0.1), std::log(20.0)))));
+        const LineCap caps[] = {LineCapFlat, LineCapSquare, LineCapRound, LineCapTriangle};
+        const LineCap cap = caps[I(0, 9) == 0 ? 3 : I(0, 2)];
+        pen.SetStartCap(cap);
+        pen.SetEndCap(cap);
+        const LineJoin joins[] = {LineJoinMiter, LineJoinBevel, LineJoinRound, LineJoinMiterClipped};
+        pen.SetLineJoin(joins[I(0, 3)]);
+        pen.SetMiterLimit(REAL(U(1, 12)));
+        if (I(0, 7) == 0) {
+          const REAL dash[] = {REAL(U(0.5, 6)), REAL(U(0.5, 6))};
+          pen.SetDashPattern(dash, 2);
+        }
+        const std::vector<PointF> pts = Points(I(2, 40), bFar);
+        if (I(0, 2) == 0)
+          g.DrawPolygon(&pen, pts.data(), INT(pts.size()));
+        else
+          g.DrawLines(&pen, pts.data(), INT(pts.size()));
+      } else {
+        GraphicsPath path(I(0, 1) ? FillModeWinding : FillModeAlternate);
+        const int rings = I(1, 3);
+        for (int r = 0; r < rings; ++r) {
+          const std::vector<PointF> pts = Points(I(3, r == 0 && I(0, 9) == 0 ? 3000 : 30), bFar);
+          path.AddPolygon(pts.data(), INT(pts.size()));
+        }
+        SolidBrush brush(Colour());
+        g.FillPath(&brush, &path);
+      }
+    }
+  }
+
+ private:
+  std::mt19937 m_rng;
+  Picture m_pic;
+};
+
+// A picture of random pixels, the same for the same seed.
+std::unique_ptr<Bitmap> RandomPicture(const Picture& pic, uint32_t seed) {
+  auto bm = std::make_unique<Bitmap>(pic.w, pic.h, pic.format);
+  cairo_surface_t* s = bm->Surface();
+  cairo_surface_flush(s);
+  std::mt19937 rng(seed);
+  unsigned char* d = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const bool bAlpha = cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32;
+  for (int y = 0; y < pic.h; ++y)
+    for (int x = 0; x < pic.w; ++x) {
+      uint32_t v = rng();
+      if (bAlpha) {
+        // Premultiplied: no channel above the alpha.
+        const uint32_t a = v >> 24;
+        uint32_t r = (v >> 16 & 255) * a / 255, g = (v >> 8 & 255) * a / 255, b = (v & 255) * a / 255;
+        v = a << 24 | r << 16 | g << 8 | b;
+      } else {
+        v |= 0xFF000000u;
+      }
+      std::memcpy(d + ptrdiff_t(y) * stride + x * 4, &v, 4);
+    }
+  cairo_surface_mark_dirty(s);
+  return bm;
+}
+
+std::vector<unsigned char> Bytes(Bitmap& bm) {
+  cairo_surface_t* s = bm.Surface();
+  cairo_surface_flush(s);
+  const unsigned char* d = cairo_image_surface_get_data(s);
+  return std::vector<unsigned char>(
+      d, d + ptrdiff_t(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+}
+
+// The drawing of a seed on its random picture, by the own road or by cairo's.
+std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bOwn) {
+  const bool bWasOn = GdipOwnRoadIsOn();
+  GdipOwnRoadForTest(bOwn);
+  std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
+  {
+    Graphics g(bm.get());
+    Drawing d(seed, pic);
+    d.Paint(g);
+  }
+  GdipOwnRoadForTest(bWasOn);
+  return Bytes(*bm);
+}
+
+// The cases painted by cairo's road and by the own road: the first seed
+// whose bytes differ, or 0; paints: how many paints the own road made;
+// unsteady: the cases whose bytes change from one paint to the next within
+// the process whichever road paints them (the own road then paints some of
+// them as cairo's road paints some: they say nothing of it).
+uint32_t FirstDifference(const Picture& pic, uint32_t from, int count, long& paints, int& unsteady) {
+  const long before = GdipOwnRoadPaints();
+  for (int i = 0; i < count; ++i) {
+    const uint32_t seed = from + uint32_t(i);
+    const std::vector<unsigned char> cairo = Painted(pic, seed, false), own = Painted(pic, seed, true);
+    if (cairo == own) continue;
+    std::vector<std::vector<unsigned char>> cairos{cairo}, owns{own};
+    for (int k = 0; k < 3; ++k) {
+      cairos.push_back(Painted(pic, seed, false));
+      owns.push_back(Painted(pic, seed, true));
+    }
+    bool bMet = false;
+    for (const auto& o : owns) bMet = bMet || std::find(cairos.begin(), cairos.end(), o) != cairos.end();
+    if (!bMet) return seed;
+    ++unsteady;
+  }
+  paints = GdipOwnRoadPaints() - before;
+  return 0;
+}
+
+class PolygonRoad : public ::testing::TestWithParam<Picture> {};
+
+// A program linking cairo's archive finds cairo's insides and takes the
+// road; one linking the shared cairo (a build of shared folder libraries)
+// finds none and leaves every paint to cairo.
+constexpr bool kRoadLinked = KVT_TEST_CAIRO_ARCHIVE;
+
+TEST(PolygonRoadInsides, CairoLaidOutAsDeclaredWhereLinked) { EXPECT_EQ(GdipCairoInsidesKnown(), kRoadLinked); }
+
+TEST_P(PolygonRoad, SameBytesAsCairo) {
+  const Picture pic = GetParam();
+  const uint32_t base = uint32_t(pic.w * 7919 + pic.h * 104729 + pic.format);
+  long paints = 0;
+  int unsteady = 0;
+  EXPECT_EQ(FirstDifference(pic, base, 1500, paints, unsteady), 0u);
+  EXPECT_LE(unsteady, 3) << "cases cairo's own road paints two ways";
+  // Most drawings are opaque, antialiased and unclipped: the road paints them.
+  if (kRoadLinked)
+    EXPECT_GT(paints, 1500);
+  else
+    EXPECT_EQ(paints, 0);
+}
+
+// A cover broken on purpose shows where the road is taken; where cairo's
+// insides are not linked every paint is cairo's, broken cover or not.
+TEST(PolygonRoadBroken, ABrokenCoverIsSeenWhereTheRoadIsTaken) {
+  const bool bWasOn = GdipOwnRoadIsOn();
+  const Picture pic{200, 120, PixelFormat32bppARGB};
+  int seen = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    std::vector<unsigned char> out[2];
+    for (int road = 0; road < 2; ++road) {
+      GdipOwnRoadForTest(road == 1, road == 1);
+      std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
+      {
+        Graphics g(bm.get());
+        Drawing d(seed, pic);
+        d.Paint(g);
+      }
+      out[road] = Bytes(*bm);
+    }
+    seen += out[0] != out[1];
+  }
+  GdipOwnRoadForTest(bWasOn, false);
+  if (kRoadLinked)
+    EXPECT_GT(seen, 10);
+  else
+    EXPECT_EQ(seen, 0);
+}
+
+// The cover alone, in every build: polygons of random points inside a
+// picture, their edges made as cairo's filler makes them (a point that
+// repeats the last or goes on along its line is dropped, level edges leave
+// none), painted by the cover and filled by cairo on copies of the same
+// random picture.
+struct Ring {
+  std::vector<GdipCairoPoint> pts;
+};
+
+void AddPoint(std::vector<GdipCairoPoint>& pts, GdipCairoPoint p) {
+  if (pts.size() >= 2) {
+    const GdipCairoPoint a = pts[pts.size() - 2], b = pts.back();
+    if (a.x == b.x && a.y == b.y) {
+      pts.pop_back();
+    } else {
+      const int64_t dx1 = b.x - a.x, dy1 = b.y - a.y, dx2 = p.x - b.x, dy2 = p.y - b.y;
+      if (dy1 * dx2 == dy2 * dx1 && dx1 * dx2 + dy1 * dy2 >= 0 && !(dx2 == 0 && dy2 == 0)) pts.pop_back();
+    }
+  }
+  pts.push_back(p);
+}
+
+std::vector<GdipCairoEdge> EdgesOf(const std::vector<Ring>& rings) {
+  std::vector<GdipCairoEdge> edges;
+  for (const Ring& r : rings) {
+    std::vector<GdipCairoPoint> pts;
+    for (const GdipCairoPoint& p : r.pts) AddPoint(pts, p);
+    AddPoint(pts, r.pts[0]);
+    for (size_t i = 0; i < pts.size(); ++i) {
+      GdipCairoPoint a = pts[i], b = i + 1 < pts.size() ? pts[i + 1] : pts[0];
+      if (a.y == b.y) continue;
+      int dir = 1;
+      if (a.y > b.y) std::swap(a, b), dir = -1;
+      edges.push_back(GdipCairoEdge{a, b, a.y, b.y, dir});
+    }
+  }
+  return edges;
+}
+
+TEST(PolygonCover, SameBytesAsCairoFill) {
+  std::mt19937 rng(99);
+  GdipPolygonCover cover;
+  for (int n = 0; n < 3000; ++n) {
+    const int w = std::uniform_int_distribution<int>(1, 160)(rng), h = std::uniform_int_distribution<int>(1, 120)(rng);
+    const bool bNonZero = rng() & 1, bAlpha = rng() & 1;
+    const Picture pic{w, h, bAlpha ? PixelFormat32bppARGB : PixelFormat32bppRGB};
+    std::vector<Ring> rings(size_t(std::uniform_int_distribution<int>(1, 3)(rng)));
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (Ring& r : rings) {
+      const int count = std::uniform_int_distribution<int>(3, n % 50 == 0 ? 400 : 25)(rng);
+      for (int i = 0; i < count; ++i) {
+        // Sometimes on whole pixels or whole sample rows, sometimes anywhere.
+        const int kind = int(rng() % 4);
+        int32_t x = int32_t(rng() % uint32_t(w * 256 + 1)), y = int32_t(rng() % uint32_t(h * 256 + 1));
+        if (kind == 0) x &= ~255, y &= ~255;
+        if (kind == 1) y = y / 17 * 17;
+        r.pts.push_back({x, y});
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+    }
+    const std::vector<GdipCairoEdge> edges = EdgesOf(rings);
+    const uint32_t seed = rng();
+    const uint32_t colour = 0xFF000000u | (rng() & 0xFFFFFF);
+    std::unique_ptr<Bitmap> ours = RandomPicture(pic, seed), theirs = RandomPicture(pic, seed);
+    {
+      cairo_t* cr = cairo_create(theirs->Surface());
+      cairo_set_source_rgb(cr, (colour >> 16 & 255) / 255.0, (colour >> 8 & 255) / 255.0, (colour & 255) / 255.0);
+      cairo_set_fill_rule(cr, bNonZero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+      for (const Ring& r : rings) {
+        cairo_move_to(cr, r.pts[0].x / 256.0, r.pts[0].y / 256.0);
+        for (size_t i = 1; i < r.pts.size(); ++i) cairo_line_to(cr, r.pts[i].x / 256.0, r.pts[i].y / 256.0);
+        cairo_close_path(cr);
+      }
+      cairo_fill(cr);
+      cairo_destroy(cr);
+    }
+    if (!edges.empty()) {
+      // The box cairo covers: the picture, the path's extents and the polygon's, in whole pixels.
+      int32_t ex0 = INT32_MAX, ey0 = INT32_MAX, ex1 = INT32_MIN, ey1 = INT32_MIN;
+      for (const GdipCairoEdge& e : edges) {
+        ex0 = std::min({ex0, e.p1.x, e.p2.x}), ex1 = std::max({ex1, e.p1.x, e.p2.x});
+        ey0 = std::min(ey0, e.top), ey1 = std::max(ey1, e.bottom);
+      }
+      auto ceil = [](int32_t f) { return (f + 255) >> 8; };
+      cairo_surface_t* s = ours->Surface();
+      cairo_surface_flush(s);
+      GdipPixelBox box;
+      box.data = cairo_image_surface_get_data(s);
+      box.stride = cairo_image_surface_get_stride(s);
+      box.x0 = std::max({0, x0 >> 8, ex0 >> 8}), box.y0 = std::max({0, y0 >> 8, ey0 >> 8});
+      box.x1 = std::min({w, ceil(x1), ceil(ex1)}), box.y1 = std::min({h, ceil(y1), ceil(ey1)});
+      cover.Paint(edges.data(), int(edges.size()), bNonZero, colour, box);
+      cairo_surface_mark_dirty(s);
+    }
+    ASSERT_EQ(Bytes(*ours), Bytes(*theirs)) << "polygon " << n << ", " << w << " x " << h;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PolygonRoad,
+                         ::testing::Values(Picture{200, 120, PixelFormat32bppARGB},
+                                           Picture{97, 301, PixelFormat24bppRGB},
+                                           Picture{640, 320, PixelFormat32bppRGB}));
+
+}  // namespace
