@@ -6,6 +6,7 @@ LOAD ?= $(shell echo $$(( $$(nproc) + 2 )))
 TEST_DIR := build/test
 REL_DIR  := build/release
 TSAN_DIR := build/tsan
+ROAD_DIR := build/road
 # Seconds each harness fuzzes after running its seed corpus (0: the corpus
 # only); FUZZ_HARNESSES names some of them (default: all).
 FUZZ_SECONDS ?= 180
@@ -26,7 +27,7 @@ DEMO_DIR := build/demo
 DEMO_PNG := $(DEMO_DIR)/world.png
 DEMO_RAIL_PNG := $(DEMO_DIR)/rail.png
 
-.PHONY: all deps build test tsan fuzz bench floors clean demo demo-build serve page-reference
+.PHONY: all deps build test tsan road fuzz bench floors clean demo demo-build serve page-reference
 
 all: build
 
@@ -67,6 +68,20 @@ tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan/suppressions.txt" \
 	  $(NO_ASLR) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^($(subst $(space),|,$(TSAN_TESTS)))$$'
 	scripts/check-tsan-ran.py $(TSAN_DIR)
+
+# The graphics' own polygon road (platform/gdiplus/GdipPolygonRoad.cpp) reads
+# cairo's insides, which only a program linking cairo's archive has: the
+# release programs, never the checked build of shared libraries. This builds
+# the few static libraries the graphics need, with the sanitizers, and runs the
+# road's comparisons with cairo there.
+road: deps
+	CC=clang CXX=clang++ cmake -S . -B $(ROAD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DKVT_SANITIZE=ON -DKVT_SHARED_LIBS=OFF -DKVT_WERROR=$(WERROR)
+	cmake --build $(ROAD_DIR) -j $(JOBS) -- -l $(LOAD) test_gdiplus_road
+	rm -rf $(ROAD_DIR)/test-results $(ROAD_DIR)/test-tmp
+	mkdir -p $(ROAD_DIR)/test-results $(ROAD_DIR)/test-tmp
+	ctest --test-dir $(ROAD_DIR) --output-on-failure -R '^gdiplus_road$$'
+	@! grep -q '<skipped' $(ROAD_DIR)/test-results/gdiplus_road.xml || { echo "road: a test skipped"; exit 1; }
 
 # The libFuzzer harnesses under fuzz/, linked in the checked build's folder;
 # a crash, leak, undefined behaviour, 2 GB or 10 s on one input fails it and
