@@ -428,9 +428,17 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   m_sums.lo = INT_MAX, m_sums.hi = -1;
 }
 
+namespace {
+thread_local std::vector<GdipPolygonCover::Recorded>* t_recording = nullptr;
+}  // namespace
+
+void GdipPolygonCover::RecordForBench(std::vector<Recorded>* into) { t_recording = into; }
+
 void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
                              const GdipPixelBox& box) {
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  if (t_recording) [[unlikely]]
+    t_recording->push_back(Recorded{std::vector<GdipCairoEdge>(edges, edges + count), bNonZero, pixel, box});
   m_xmin = box.x0 * kGridX, m_xmax = box.x1 * kGridX;
   m_ymin = box.y0 * kGridY, m_ymax = box.y1 * kGridY;
   m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;

@@ -30,6 +30,16 @@ class GdipPolygonCover {
   void Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel, const GdipPixelBox& box);
   void BreakForTest(bool b) { m_bBroken = b; }
 
+  // Benchmarks: every paint of this thread's covers kept (its edges, rule,
+  // colour and box) while a recording is set, to be painted again alone.
+  struct Recorded {
+    std::vector<GdipCairoEdge> edges;
+    bool bNonZero = true;
+    uint32_t pixel = 0;
+    GdipPixelBox box;
+  };
+  static void RecordForBench(std::vector<Recorded>* into);
+
   // An edge on its way down the rows. Its x at the sample row, half a
   // cell on, is cell + (rem + dy) / dy with rem in [-dy, 0): cell is the
   // column of grid cells the edge is counted in there. Its step a sample
