@@ -31,6 +31,11 @@ inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
   return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
 }
 
+// 64-bit products and sums that wrap (as cairo's own do on the edges far
+// outside the picture) rather than overflow.
+inline int64_t MulW(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+inline int64_t AddW(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+
 inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + uint16_t(d))); }
 
 // A quotient and remainder against dy brought back to a remainder in [0, dy)
@@ -145,7 +150,7 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     if (e.stepR < 0) --e.stepQ, e.stepR += ey;
     int64_t tmp = int64_t(2 * ytop + 1) << 8;
     tmp -= int64_t(p1->y) * kGridY * 2;
-    tmp *= ex;
+    tmp = MulW(tmp, ex);
     int32_t xq = int32_t(tmp / ey);
     int64_t xr = tmp % ey;
     xq += p1->x;
@@ -325,10 +330,12 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
     std::swap(q1, q2);
     std::swap(r1, r2);
   }
-  const int64_t dx = int64_t(int32_t(uint32_t(q2) - uint32_t(q1))) * e.dy + (r2 - r1);
-  int64_t tmp = int64_t(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX))) * e.dy;
-  tmp -= q1 * e.dy + r1;
-  tmp *= kGridY;
+  // Far beyond the picture these products leave 64 bits as cairo's do:
+  // they wrap as cairo's wrap.
+  const int64_t dx = AddW(MulW(int32_t(uint32_t(q2) - uint32_t(q1)), e.dy), r2 - r1);
+  int64_t tmp = MulW(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX)), e.dy);
+  tmp = AddW(tmp, -AddW(MulW(q1, e.dy), r1));
+  tmp = MulW(tmp, kGridY);
   int32_t yq = int32_t(tmp / dx);
   int64_t yr = tmp % dx;
   Cell(ix1, sign * yq * (kGridX + fx1), sign * yq);
