@@ -131,7 +131,7 @@ class GdipPolygonCover {
   };
 
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(std::vector<Edge*>& bucket);
+  void MergeInto(const Edge* bucket, size_t nb);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
@@ -141,12 +141,11 @@ class GdipPolygonCover {
   void Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h);
 
   std::vector<Edge> m_edges;
-  std::vector<int> m_rowStart, m_fill;  // where each pixel row's edges start in m_byRow
-  std::vector<Edge*> m_byRow;           // the edges by the row they start in
+  std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
+  std::vector<Edge> m_bySub;            // the edges by the sample row they start in
   std::vector<Edge> m_active;           // the edges crossing the sample row, in cairo's order
   std::vector<Edge> m_merged;
-  std::vector<Edge*> m_scratch;
-  std::vector<Edge*> m_sub[15];
+  std::vector<const Edge*> m_scratch;
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
   std::vector<uint64_t> m_touched;  // which of them the row touched
   RowSums m_sums;
