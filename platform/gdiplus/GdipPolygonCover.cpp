@@ -125,7 +125,6 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   ybot = std::min(ybot, m_ymax);
   if (ybot <= ytop) return;
   Edge e;
-  e.ytop = ytop;
   e.heightLeft = ybot - ytop;
   const GdipCairoPoint *p1 = &in.p1, *p2 = &in.p2;
   if (in.p2.y > in.p1.y) {
@@ -161,6 +160,7 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   }
   ++m_subStart[size_t(ytop - m_ymin) + 1];
   m_edges.push_back(e);
+  m_edgeSub.push_back(ytop - m_ymin);
 }
 
 void GdipPolygonCover::MergeInto(const Edge* bucket, size_t nb) {
@@ -462,16 +462,18 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;
   const int h = box.y1 - box.y0, w = box.x1 - box.x0;
   m_edges.clear();
+  m_edgeSub.clear();
   const size_t subRows = size_t(h) * kGridY;
   m_subStart.assign(subRows + 1, 0);
   m_edges.reserve(size_t(count));
+  m_edgeSub.reserve(size_t(count));
   for (int i = 0; i < count; ++i) AddEdge(edges[i]);
   // The edges by the sample row they start in, each one's in the order added.
   for (size_t r = 1; r <= subRows; ++r) m_subStart[r] += m_subStart[r - 1];
   m_bySub.resize(m_edges.size());
   {
     m_fill.assign(m_subStart.begin(), m_subStart.end() - 1);
-    for (const Edge& e : m_edges) m_bySub[size_t(m_fill[size_t(e.ytop - m_ymin)]++)] = e;
+    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = m_edges[k];
   }
   const int* subStart = m_subStart.data();
   auto rowEmpty = [&](int r) { return subStart[r * kGridY] == subStart[(r + 1) * kGridY]; };

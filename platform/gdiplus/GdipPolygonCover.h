@@ -53,7 +53,6 @@ class GdipPolygonCover {
     bool vertical;
     int64_t stepR;
     int64_t dy;
-    int32_t ytop;
 
     void Step(int32_t byQ, int64_t byR) {
       cell += byQ;
@@ -141,6 +140,7 @@ class GdipPolygonCover {
   void Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h);
 
   std::vector<Edge> m_edges;
+  std::vector<int> m_edgeSub;  // the sample row each starts in, from the box's top
   std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
   std::vector<Edge> m_bySub;            // the edges by the sample row they start in
   std::vector<Edge> m_active;           // the edges crossing the sample row, in cairo's order
