@@ -81,15 +81,21 @@ size_t DrawWorld(KvtMgr& project, KvtDispMode* mode, int width, int height, doub
   return EncodeWorldPng(canvas, nullptr);
 }
 
+// The project of the level range(0), where this program may take the own road.
+KvtMgr* RoadProject(benchmark::State& state) {
+  KvtMgr* project = Project(state, static_cast<int>(state.range(0)));
+  if (project && !Gdiplus::GdipCairoInsidesKnown()) {
+    state.SkipWithError("this program links the shared cairo: the own road is not open");
+    return nullptr;
+  }
+  return project;
+}
+
 // range(0): the level (110 or 10).
 void BM_WorldOwnRoadBesideCairo(benchmark::State& state) {
   DemoSettings settings;
-  KvtMgr* project = Project(state, static_cast<int>(state.range(0)));
+  KvtMgr* project = RoadProject(state);
   if (!project) return;
-  if (!Gdiplus::GdipCairoInsidesKnown()) {
-    state.SkipWithError("this program links the shared cairo: the own road is not open");
-    return;
-  }
   KvtDispMode* mode = project->GetDispMode();
   // KVT_POLYGON_ROAD=own or =cairo: both halves by that road alone, for a
   // profile of one road.
@@ -115,12 +121,8 @@ BENCHMARK(BM_WorldOwnRoadBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMilli
 // builds' covers paint the same bytes. range(0): the level (110 or 10).
 void BM_CoverAlone(benchmark::State& state) {
   DemoSettings settings;
-  KvtMgr* project = Project(state, static_cast<int>(state.range(0)));
+  KvtMgr* project = RoadProject(state);
   if (!project) return;
-  if (!Gdiplus::GdipCairoInsidesKnown()) {
-    state.SkipWithError("this program links the shared cairo: the own road is not open");
-    return;
-  }
   constexpr int kWidth = 1024, kHeight = 512;
   std::vector<Gdiplus::GdipPolygonCover::Recorded> paints;
   Gdiplus::GdipOwnRoadForTest(true);
