@@ -35,6 +35,7 @@ inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
 // outside the picture) rather than overflow.
 inline int64_t MulW(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
 inline int64_t AddW(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+inline int64_t SubW(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
 
 inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + uint16_t(d))); }
 
@@ -345,7 +346,7 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
   // they wrap as cairo's wrap.
   const int64_t dx = AddW(MulW(int32_t(uint32_t(q2) - uint32_t(q1)), e.dy), r2 - r1);
   int64_t tmp = MulW(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX)), e.dy);
-  tmp = AddW(tmp, -AddW(MulW(q1, e.dy), r1));
+  tmp = SubW(tmp, AddW(MulW(q1, e.dy), r1));
   tmp = MulW(tmp, kGridY);
   int32_t yq = int32_t(tmp / dx);
   int64_t yr = tmp % dx;
