@@ -14,10 +14,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchAlternate.h"
 #include "bench/BenchWorld.h"
 #include "draw/HxGdiContext.h"
+#include "platform/gdiplus/GdipPolygonCover.h"
 #include "platform/gdiplus/GdipPolygonRoad.h"
 #include "util/HxConf.h"
 
@@ -79,15 +81,21 @@ size_t DrawWorld(KvtMgr& project, KvtDispMode* mode, int width, int height, doub
   return EncodeWorldPng(canvas, nullptr);
 }
 
+// The project of the level range(0), where this program may take the own road.
+KvtMgr* RoadProject(benchmark::State& state) {
+  KvtMgr* project = Project(state, static_cast<int>(state.range(0)));
+  if (project && !Gdiplus::GdipCairoInsidesKnown()) {
+    state.SkipWithError("this program links the shared cairo: the own road is not open");
+    return nullptr;
+  }
+  return project;
+}
+
 // range(0): the level (110 or 10).
 void BM_WorldOwnRoadBesideCairo(benchmark::State& state) {
   DemoSettings settings;
-  KvtMgr* project = Project(state, static_cast<int>(state.range(0)));
+  KvtMgr* project = RoadProject(state);
   if (!project) return;
-  if (!Gdiplus::GdipCairoInsidesKnown()) {
-    state.SkipWithError("this program links the shared cairo: the own road is not open");
-    return;
-  }
   KvtDispMode* mode = project->GetDispMode();
   // KVT_POLYGON_ROAD=own or =cairo: both halves by that road alone, for a
   // profile of one road.
@@ -106,5 +114,41 @@ void BM_WorldOwnRoadBesideCairo(benchmark::State& state) {
       double(Gdiplus::GdipOwnRoadPaints() - before) / double(std::max<int64_t>(1, state.iterations()));
 }
 BENCHMARK(BM_WorldOwnRoadBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The cover alone: the polygons the own road covered in the world picture,
+// recorded once, painted again onto a white picture of their own. A
+// quieter gauge of the cover than the whole picture; its digest tells two
+// builds' covers paint the same bytes. range(0): the level (110 or 10).
+void BM_CoverAlone(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = RoadProject(state);
+  if (!project) return;
+  constexpr int kWidth = 1024, kHeight = 512;
+  std::vector<Gdiplus::GdipPolygonCover::Recorded> paints;
+  Gdiplus::GdipOwnRoadForTest(true);
+  Gdiplus::GdipPolygonCover::RecordForBench(&paints);
+  DrawWorld(*project, project->GetDispMode(), kWidth, kHeight, 180);
+  Gdiplus::GdipPolygonCover::RecordForBench(nullptr);
+  Gdiplus::GdipOwnRoadForTest(false);
+  std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+  size_t edges = 0;
+  for (auto& p : paints) {
+    p.box.data = reinterpret_cast<uint8_t*>(pixels.data());
+    p.box.stride = kWidth * 4;
+    edges += p.edges.size();
+  }
+  Gdiplus::GdipPolygonCover cover;
+  auto paintAll = [&] {
+    std::fill(pixels.begin(), pixels.end(), 0xffffffffu);
+    for (const auto& p : paints) cover.Paint(p.edges.data(), int(p.edges.size()), p.bNonZero, p.pixel, p.box);
+  };
+  for (auto _ : state) paintAll();
+  uint32_t digest = 2166136261u;
+  for (uint32_t v : pixels) digest = (digest ^ v) * 16777619u;
+  state.counters["paints"] = double(paints.size());
+  state.counters["edges"] = double(edges);
+  state.counters["digest"] = double(digest);
+}
+BENCHMARK(BM_CoverAlone)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

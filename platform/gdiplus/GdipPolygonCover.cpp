@@ -31,6 +31,12 @@ inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
   return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
 }
 
+// 64-bit products and sums that wrap (as cairo's own do on the edges far
+// outside the picture) rather than overflow.
+inline int64_t MulW(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+inline int64_t AddW(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+inline int64_t SubW(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+
 inline int16_t Add16(int16_t v, int d) { return int16_t(uint16_t(uint16_t(v) + uint16_t(d))); }
 
 // A quotient and remainder against dy brought back to a remainder in [0, dy)
@@ -85,9 +91,9 @@ void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
 }
 
 struct PtrRun {
-  Edge* const* p;
+  const Edge* const* p;
 };
-inline Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
+inline const Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
 struct ValueRun {
   const Edge* p;
 };
@@ -95,16 +101,16 @@ inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
 
 // Sorts by cell with runs doubling from one edge, merged left into right,
 // the order cairo's list sort leaves equal cells in. tmp holds n edges.
-Edge** SortEdges(Edge** v, size_t n, Edge** tmp) {
+const Edge** SortEdges(const Edge** v, size_t n, const Edge** tmp) {
   if (n == 2) {
     if (v[1]->cell < v[0]->cell) std::swap(v[0], v[1]);
     return v;
   }
   for (size_t w = 1; w < n; w *= 2) {
-    Edge** out = tmp;
+    const Edge** out = tmp;
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
-      MergeRuns(PtrRun{v + s}, mid - s, PtrRun{v + mid}, end - mid, [&](Edge& e) { *out++ = &e; });
+      MergeRuns(PtrRun{v + s}, mid - s, PtrRun{v + mid}, end - mid, [&](const Edge& e) { *out++ = &e; });
     }
     std::swap(v, tmp);
   }
@@ -120,7 +126,6 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   ybot = std::min(ybot, m_ymax);
   if (ybot <= ytop) return;
   Edge e;
-  e.ytop = ytop;
   e.heightLeft = ybot - ytop;
   const GdipCairoPoint *p1 = &in.p1, *p2 = &in.p2;
   if (in.p2.y > in.p1.y) {
@@ -145,7 +150,7 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     if (e.stepR < 0) --e.stepQ, e.stepR += ey;
     int64_t tmp = int64_t(2 * ytop + 1) << 8;
     tmp -= int64_t(p1->y) * kGridY * 2;
-    tmp *= ex;
+    tmp = MulW(tmp, ex);
     int32_t xq = int32_t(tmp / ey);
     int64_t xr = tmp % ey;
     xq += p1->x;
@@ -154,16 +159,17 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
     e.cell = xq + (xr >= ey / 2);
     e.rem = xr + ey / 2 - int64_t(e.cell - xq) * ey - ey;
   }
-  ++m_rowStart[size_t((ytop - m_ymin) / kGridY) + 1];
+  ++m_subStart[size_t(ytop - m_ymin) + 1];
   m_edges.push_back(e);
+  m_edgeSub.push_back(ytop - m_ymin);
 }
 
-void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
+void GdipPolygonCover::MergeInto(const Edge* bucket, size_t nb) {
   const size_t n = m_active.size();
-  if (bucket.size() == 1) {
+  if (nb == 1) {
     // One edge: after the edges not right of it (the list is in order of
     // cell at every sample row).
-    const Edge& e = *bucket[0];
+    const Edge& e = bucket[0];
     size_t at = 0;
     if (n <= 16) {
       while (at < n && m_active[at].cell <= e.cell) ++at;
@@ -174,12 +180,26 @@ void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
     }
     m_active.insert(m_active.begin() + ptrdiff_t(at), e);
   } else {
-    const size_t nb = bucket.size();
-    if (m_scratch.size() < nb) m_scratch.resize(nb);
-    Edge* const* sorted = SortEdges(bucket.data(), nb, m_scratch.data());
+    // A bucket in order already comes out of the sort as it is (each merge
+    // then takes its left run whole first), one in falling order reversed
+    // (each takes its right run whole first).
+    bool bRising = true, bFalling = true;
+    for (size_t k = 1; k < nb; ++k) {
+      bRising = bRising && bucket[k - 1].cell <= bucket[k].cell;
+      bFalling = bFalling && bucket[k - 1].cell > bucket[k].cell;
+    }
+    if (m_scratch.size() < 2 * nb) m_scratch.resize(2 * nb);
+    const Edge** v = m_scratch.data();
+    for (size_t k = 0; k < nb; ++k) v[k] = bucket + (bFalling ? nb - 1 - k : k);
+    const Edge* const* sorted = v;
+    if (!bRising && !bFalling) sorted = SortEdges(v, nb, v + nb);
     if (n == 0) {
       m_active.resize(nb);
       for (size_t k = 0; k < nb; ++k) m_active[k] = *sorted[k];
+    } else if (m_active[n - 1].cell <= sorted[0]->cell) {
+      // Wholly after the run (taken whole, before the bucket's first edge).
+      m_active.resize(n + nb);
+      for (size_t k = 0; k < nb; ++k) m_active[n + k] = *sorted[k];
     } else {
       m_merged.resize(n + nb);
       Edge* out = m_merged.data();
@@ -187,7 +207,6 @@ void GdipPolygonCover::MergeInto(std::vector<Edge*>& bucket) {
       m_active.swap(m_merged);
     }
   }
-  bucket.clear();
 }
 
 bool GdipPolygonCover::CanDoFullRow() {
@@ -224,24 +243,22 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   for (size_t k = 0; k < n; ++k) {
     const int xend = nextCell;
     nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
-    const int dir = a[k].dir;
-    if (a[k].heightLeft > 1) {
-      Edge e = a[k];
-      --e.heightLeft;
-      e.Step();
-      if (e.cell < prev) {
+    Edge& ek = a[k];
+    const int dir = ek.dir;
+    if (ek.heightLeft > 1) {
+      // Stepped where it is, then moved if it must be.
+      --ek.heightLeft;
+      ek.Step();
+      if (ek.cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
+        const Edge e = ek;
         ptrdiff_t p = ptrdiff_t(w) - 2;
         while (p >= 0 && e.cell < a[p].cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
         a[p + 1] = e;
       } else {
-        prev = e.cell;
-        if (w == k) {
-          a[k].heightLeft = e.heightLeft, a[k].cell = e.cell, a[k].rem = e.rem;
-        } else {
-          a[w] = e;  // closer where edges ended
-        }
+        prev = ek.cell;
+        if (w != k) a[w] = ek;  // closer where edges ended
       }
       ++w;
       bStepped = true;
@@ -325,10 +342,12 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
     std::swap(q1, q2);
     std::swap(r1, r2);
   }
-  const int64_t dx = int64_t(int32_t(uint32_t(q2) - uint32_t(q1))) * e.dy + (r2 - r1);
-  int64_t tmp = int64_t(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX))) * e.dy;
-  tmp -= q1 * e.dy + r1;
-  tmp *= kGridY;
+  // Far beyond the picture these products leave 64 bits as cairo's do:
+  // they wrap as cairo's wrap.
+  const int64_t dx = AddW(MulW(int32_t(uint32_t(q2) - uint32_t(q1)), e.dy), r2 - r1);
+  int64_t tmp = MulW(int32_t(uint32_t(ix1 + 1) * uint32_t(kGridX)), e.dy);
+  tmp = SubW(tmp, AddW(MulW(q1, e.dy), r1));
+  tmp = MulW(tmp, kGridY);
   int32_t yq = int32_t(tmp / dx);
   int64_t yr = tmp % dx;
   Cell(ix1, sign * yq * (kGridX + fx1), sign * yq);
@@ -428,25 +447,41 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   m_sums.lo = INT_MAX, m_sums.hi = -1;
 }
 
+namespace {
+thread_local std::vector<GdipPolygonCover::Recorded>* t_recording = nullptr;
+}  // namespace
+
+void GdipPolygonCover::RecordForBench(std::vector<Recorded>* into) { t_recording = into; }
+
 void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel,
                              const GdipPixelBox& box) {
   if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+  if (t_recording) [[unlikely]]
+    t_recording->push_back(Recorded{std::vector<GdipCairoEdge>(edges, edges + count), bNonZero, pixel, box});
   m_xmin = box.x0 * kGridX, m_xmax = box.x1 * kGridX;
   m_ymin = box.y0 * kGridY, m_ymax = box.y1 * kGridY;
   m_xminPx = box.x0, m_widthPx = box.x1 - box.x0;
   const int h = box.y1 - box.y0, w = box.x1 - box.x0;
   m_edges.clear();
-  m_rowStart.assign(size_t(h) + 1, 0);
+  m_edgeSub.clear();
+  const size_t subRows = size_t(h) * kGridY;
+  m_subStart.assign(subRows + 1, 0);
   m_edges.reserve(size_t(count));
+  m_edgeSub.reserve(size_t(count));
   for (int i = 0; i < count; ++i) AddEdge(edges[i]);
-  // The edges by the pixel row they start in, each row's in the order added.
-  for (size_t r = 1; r <= size_t(h); ++r) m_rowStart[r] += m_rowStart[r - 1];
-  m_byRow.resize(m_edges.size());
+  // The edges by the sample row they start in, each one's in the order added.
+  for (size_t r = 1; r <= subRows; ++r) m_subStart[r] += m_subStart[r - 1];
+  m_bySub.resize(m_edges.size());
   {
-    m_fill.assign(m_rowStart.begin(), m_rowStart.end() - 1);
-    for (Edge& e : m_edges) m_byRow[size_t(m_fill[size_t((e.ytop - m_ymin) / kGridY)]++)] = &e;
+    m_fill.assign(m_subStart.begin(), m_subStart.end() - 1);
+    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = m_edges[k];
   }
-  auto rowEmpty = [&](int r) { return m_rowStart[size_t(r)] == m_rowStart[size_t(r) + 1]; };
+  const int* subStart = m_subStart.data();
+  auto rowEmpty = [&](int r) { return subStart[r * kGridY] == subStart[(r + 1) * kGridY]; };
+  auto bucketOf = [&](int i, int sub) { return m_bySub.data() + subStart[i * kGridY + sub]; };
+  auto bucketSize = [&](int i, int sub) {
+    return size_t(subStart[i * kGridY + sub + 1] - subStart[i * kGridY + sub]);
+  };
   // The cells are left at nought by every row's blit.
   if (m_cells.size() < size_t(w)) m_cells.resize(size_t(w), CellSum{0, 0});
   if (m_touched.size() < size_t(w + 63) / 64) m_touched.resize(size_t(w + 63) / 64, 0);
@@ -459,19 +494,20 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   for (int i = 0, j = 0; i < h; i = j) {
     j = i + 1;
     bool bFull = false;
-    // The row's new edges into the buckets of their sample rows, in the order
-    // added.
+    // The sample rows where the row's new edges start.
     unsigned buckets = 0;
-    for (int k = m_rowStart[size_t(i)]; k < m_rowStart[size_t(i) + 1]; ++k) {
-      Edge* e = m_byRow[size_t(k)];
-      const int sub = e->ytop - (i + box.y0) * kGridY;
-      m_sub[sub].push_back(e);
-      m_minHeight = std::min(m_minHeight, e->heightLeft);
-      m_bVertical = m_bVertical && e->vertical;
-      buckets |= 1u << sub;
+    const int first = subStart[i * kGridY], last = subStart[(i + 1) * kGridY];
+    if (first != last) {
+      for (int sub = 0; sub < kGridY; ++sub)
+        buckets |= unsigned(subStart[i * kGridY + sub] != subStart[i * kGridY + sub + 1]) << sub;
+      for (int k = first; k < last; ++k) {
+        const Edge& e = m_bySub[size_t(k)];
+        m_minHeight = std::min(m_minHeight, e.heightLeft);
+        m_bVertical = m_bVertical && e.vertical;
+      }
     }
     if (buckets <= 1) {
-      if (buckets) MergeInto(m_sub[0]);
+      if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0));
       if (m_active.empty()) {
         m_minHeight = INT_MAX;
         m_bVertical = true;
@@ -501,10 +537,10 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
     } else {
       // The bucket of sample row 0 is merged already where it was the only one.
-      if (buckets > 1 && (buckets & 1)) MergeInto(m_sub[0]);
+      if (buckets > 1 && (buckets & 1)) MergeInto(bucketOf(i, 0), bucketSize(i, 0));
       m_bStepped = false;
       for (int sub = 0; sub < kGridY;) {
-        if (sub && (buckets >> sub & 1)) MergeInto(m_sub[sub]);
+        if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub));
         if (m_active.size() == 2 && (unsigned(m_active[0].dir) & mask) && (unsigned(m_active[1].dir) & mask)) {
           // On to the next sample row where edges start.
           const unsigned later = buckets >> (sub + 1) << (sub + 1);

@@ -30,6 +30,16 @@ class GdipPolygonCover {
   void Paint(const GdipCairoEdge* edges, int count, bool bNonZero, uint32_t pixel, const GdipPixelBox& box);
   void BreakForTest(bool b) { m_bBroken = b; }
 
+  // Benchmarks: every paint of this thread's covers kept (its edges, rule,
+  // colour and box) while a recording is set, to be painted again alone.
+  struct Recorded {
+    std::vector<GdipCairoEdge> edges;
+    bool bNonZero = true;
+    uint32_t pixel = 0;
+    GdipPixelBox box;
+  };
+  static void RecordForBench(std::vector<Recorded>* into);
+
   // An edge on its way down the rows. Its x at the sample row, half a
   // cell on, is cell + (rem + dy) / dy with rem in [-dy, 0): cell is the
   // column of grid cells the edge is counted in there. Its step a sample
@@ -43,7 +53,6 @@ class GdipPolygonCover {
     bool vertical;
     int64_t stepR;
     int64_t dy;
-    int32_t ytop;
 
     void Step(int32_t byQ, int64_t byR) {
       cell += byQ;
@@ -121,7 +130,7 @@ class GdipPolygonCover {
   };
 
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(std::vector<Edge*>& bucket);
+  void MergeInto(const Edge* bucket, size_t nb);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
@@ -131,12 +140,12 @@ class GdipPolygonCover {
   void Blit(uint32_t pixel, const GdipPixelBox& box, int y, int h);
 
   std::vector<Edge> m_edges;
-  std::vector<int> m_rowStart, m_fill;  // where each pixel row's edges start in m_byRow
-  std::vector<Edge*> m_byRow;           // the edges by the row they start in
+  std::vector<int> m_edgeSub;  // the sample row each starts in, from the box's top
+  std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
+  std::vector<Edge> m_bySub;            // the edges by the sample row they start in
   std::vector<Edge> m_active;           // the edges crossing the sample row, in cairo's order
   std::vector<Edge> m_merged;
-  std::vector<Edge*> m_scratch;
-  std::vector<Edge*> m_sub[15];
+  std::vector<const Edge*> m_scratch;
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
   std::vector<uint64_t> m_touched;  // which of them the row touched
   RowSums m_sums;
