@@ -44,6 +44,7 @@ class Polygon {
     const bool bInside = picture.x0 <= m.x0 && picture.x1 >= m.x1 && picture.y0 <= m.y0 && picture.y1 >= m.y1;
     m_limit = GdipCairoBox{{m_bounded.x0 * 256, m_bounded.y0 * 256}, {m_bounded.x1 * 256, m_bounded.y1 * 256}};
     _cairo_polygon_init(&m_p, bInside ? nullptr : &m_limit, bInside ? 0 : 1);
+    m_bLimited = !bInside;
   }
   ~Polygon() { _cairo_polygon_fini(&m_p); }
   Polygon(const Polygon&) = delete;
@@ -75,27 +76,31 @@ class Polygon {
 
  private:
   // Whether the cover's arithmetic holds every edge of the polygon painted
-  // in rows below yEnd: an edge's ends a difference apart that 32 bits
-  // hold, and its x at a sample row, a product of its rows from the top
+  // in rows above yEnd: any two ends a difference apart that 32 bits hold,
+  // and an edge's x at a sample row, a product of its rows from the top
   // (fewer than 60 times its reach down in fixed point, plus three pixels)
-  // and its run across (256 times its width), within 64 bits. Only edges
-  // hundreds of thousands of pixels long reach beyond.
+  // and its run across (256 times its width), within 64 bits. Bounded here
+  // by the reach and width of all the edges together: only polygons
+  // reaching tens of thousands of pixels off fail it.
   bool WithinReach(int yEnd) const {
-    constexpr int64_t kEnds = int64_t(1) << 30;
-    auto in = [](int32_t v) { return v > -kEnds && v < kEnds; };
-    for (int i = 0; i < m_p.numEdges; ++i) {
+    // Unlimited, cairo's polygon keeps every edge as its ends, within its
+    // extents; limited, an edge keeps its line beyond the limits.
+    int32_t xlo = m_p.extents.p1.x, xhi = m_p.extents.p2.x, ylo = m_p.extents.p1.y, yhi = m_p.extents.p2.y;
+    for (int i = 0; m_bLimited && i < m_p.numEdges; ++i) {
       const GdipCairoEdge& d = m_p.edges[i];
-      if (!in(d.p1.x) || !in(d.p1.y) || !in(d.p2.x) || !in(d.p2.y) || !in(d.top) || !in(d.bottom)) return false;
-      const int64_t reach = std::max({std::abs(int64_t(d.top)), std::abs(int64_t(d.p1.y)),
-                                      std::abs(int64_t(d.p2.y)), (int64_t(yEnd) + 1) * 256});
-      const int64_t across = std::abs(int64_t(d.p2.x) - d.p1.x) * 256;
-      int64_t product;
-      if (__builtin_mul_overflow(60 * reach + 768, across, &product)) return false;
+      xlo = std::min({xlo, d.p1.x, d.p2.x}), xhi = std::max({xhi, d.p1.x, d.p2.x});
+      ylo = std::min({ylo, d.p1.y, d.p2.y, d.top}), yhi = std::max({yhi, d.p1.y, d.p2.y, d.bottom});
     }
-    return true;
+    constexpr int32_t kEnds = 1 << 30;
+    if (xlo <= -kEnds || xhi >= kEnds || ylo <= -kEnds || yhi >= kEnds) return false;
+    const int64_t reach = std::max({-int64_t(ylo), int64_t(yhi), (int64_t(yEnd) + 1) * 256});
+    const int64_t across = (int64_t(xhi) - xlo) * 256;
+    int64_t product;
+    return !__builtin_mul_overflow(60 * reach + 768, across, &product);
   }
 
   Rect m_bounded;
+  bool m_bLimited = false;
   GdipCairoBox m_limit;
   GdipCairoPolygon m_p;
 };
@@ -129,7 +134,11 @@ GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_pa
 
 GdipFixedPath::~GdipFixedPath() { _cairo_path_fixed_fini(&m_path); }
 
-void GdipFixedPath::Fixed(double& x, double& y) const { cairo_matrix_transform_point(&m_ctm, &x, &y); }
+// cairo_matrix_transform_point's arithmetic, without the call a point.
+void GdipFixedPath::Fixed(double& x, double& y) const {
+  const double dx = m_ctm.xx * x + m_ctm.xy * y, dy = m_ctm.yx * x + m_ctm.yy * y;
+  x = dx + m_ctm.x0, y = dy + m_ctm.y0;
+}
 
 void GdipFixedPath::MoveTo(double x, double y) {
   Fixed(x, y);

@@ -237,36 +237,32 @@ constexpr bool kRoadLinked = KVT_TEST_CAIRO_ARCHIVE;
 
 TEST(PolygonRoadInsides, CairoLaidOutAsDeclaredWhereLinked) { EXPECT_EQ(GdipCairoInsidesKnown(), kRoadLinked); }
 
-TEST_P(PolygonRoad, SameBytesAsCairo) {
-  const Picture pic = GetParam();
-  const uint32_t base = uint32_t(pic.w * 7919 + pic.h * 104729 + pic.format);
+// 1500 drawings of a picture, from a seed of its own, painted both ways;
+// the road paints more than minPaints of them where it is linked.
+void ExpectSameBytes(const Picture& pic, uint32_t base, bool bUpright, long minPaints) {
   long paints = 0;
   int unsteady = 0;
-  EXPECT_EQ(FirstDifference(pic, base, 1500, false, paints, unsteady), 0u);
+  EXPECT_EQ(FirstDifference(pic, base, 1500, bUpright, paints, unsteady), 0u);
   EXPECT_LE(unsteady, 3) << "cases cairo's own road paints two ways";
-  // Most drawings are opaque, antialiased and unclipped: the road paints them.
   if (kRoadLinked)
-    EXPECT_GT(paints, 1500);
+    EXPECT_GT(paints, minPaints);
   else
     EXPECT_EQ(paints, 0);
 }
 
+// Most drawings are opaque, antialiased and unclipped: the road paints them.
+TEST_P(PolygonRoad, SameBytesAsCairo) {
+  const Picture pic = GetParam();
+  ExpectSameBytes(pic, uint32_t(pic.w * 7919 + pic.h * 104729 + pic.format), false, 1500);
+}
+
 // Level and upright strokes: cairo strokes those with miter joins and square
-// or flat ends under a matrix that does not turn as boxes (left to it), the
-// others (round joins or ends, bevels, a quarter turn, dots) through its
-// polygon, as the road does.
+// or flat ends under a matrix that does not turn as boxes (left to it: over
+// half of them), the others (round joins or ends, bevels, a quarter turn,
+// dots) through its polygon, as the road does.
 TEST_P(PolygonRoad, SameBytesAsCairoOnLevelAndUprightStrokes) {
   const Picture pic = GetParam();
-  const uint32_t base = uint32_t(pic.w * 6151 + pic.h * 12289 + pic.format);
-  long paints = 0;
-  int unsteady = 0;
-  EXPECT_EQ(FirstDifference(pic, base, 1500, true, paints, unsteady), 0u);
-  EXPECT_LE(unsteady, 3) << "cases cairo's own road paints two ways";
-  // Over half of them cairo strokes as boxes, the road the rest.
-  if (kRoadLinked)
-    EXPECT_GT(paints, 750);
-  else
-    EXPECT_EQ(paints, 0);
+  ExpectSameBytes(pic, uint32_t(pic.w * 6151 + pic.h * 12289 + pic.format), true, 750);
 }
 
 // A cover broken on purpose shows where the road is taken; where cairo's
