@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "platform/gdiplus/GdipPath.h"
 #include "platform/gdiplus/GdipPolygonCover.h"
@@ -43,6 +44,7 @@ class Polygon {
     const bool bInside = picture.x0 <= m.x0 && picture.x1 >= m.x1 && picture.y0 <= m.y0 && picture.y1 >= m.y1;
     m_limit = GdipCairoBox{{m_bounded.x0 * 256, m_bounded.y0 * 256}, {m_bounded.x1 * 256, m_bounded.y1 * 256}};
     _cairo_polygon_init(&m_p, bInside ? nullptr : &m_limit, bInside ? 0 : 1);
+    m_bLimited = !bInside;
   }
   ~Polygon() { _cairo_polygon_fini(&m_p); }
   Polygon(const Polygon&) = delete;
@@ -50,12 +52,15 @@ class Polygon {
   bool Nothing() const { return m_bounded.Empty(); }
   GdipCairoPolygon* Raw() { return &m_p; }
 
-  void Paint(cairo_surface_t* s, uint32_t pixel, bool bNonZero) {
-    if (m_p.numEdges == 0) return;
+  // False when an edge reaches so far off that the cover's products of
+  // its coordinates would not hold in 64 bits: cairo's road paints it then.
+  bool Paint(cairo_surface_t* s, uint32_t pixel, bool bNonZero) {
+    if (m_p.numEdges == 0) return true;
     const GdipCairoBox& e = m_p.extents;
     const Rect box =
         Intersect(m_bounded, Rect{FixedFloor(e.p1.x), FixedFloor(e.p1.y), FixedCeil(e.p2.x), FixedCeil(e.p2.y)});
-    if (box.Empty()) return;
+    if (box.Empty()) return true;
+    if (!WithinReach(box.y1)) return false;
     cairo_surface_flush(s);
     GdipPixelBox px;
     px.data = cairo_image_surface_get_data(s);
@@ -66,10 +71,36 @@ class Polygon {
     cover.Paint(m_p.edges, m_p.numEdges, bNonZero, pixel, px);
     cairo_surface_mark_dirty_rectangle(s, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     g_paints.fetch_add(1, std::memory_order_relaxed);
+    return true;
   }
 
  private:
+  // Whether the cover's arithmetic holds every edge of the polygon painted
+  // in rows above yEnd: any two ends a difference apart that 32 bits hold,
+  // and an edge's x at a sample row, a product of its rows from the top
+  // (fewer than 60 times its reach down in fixed point, plus three pixels)
+  // and its run across (256 times its width), within 64 bits. Bounded here
+  // by the reach and width of all the edges together: only polygons
+  // reaching tens of thousands of pixels off fail it.
+  bool WithinReach(int yEnd) const {
+    // Unlimited, cairo's polygon keeps every edge as its ends, within its
+    // extents; limited, an edge keeps its line beyond the limits.
+    int32_t xlo = m_p.extents.p1.x, xhi = m_p.extents.p2.x, ylo = m_p.extents.p1.y, yhi = m_p.extents.p2.y;
+    for (int i = 0; m_bLimited && i < m_p.numEdges; ++i) {
+      const GdipCairoEdge& d = m_p.edges[i];
+      xlo = std::min({xlo, d.p1.x, d.p2.x}), xhi = std::max({xhi, d.p1.x, d.p2.x});
+      ylo = std::min({ylo, d.p1.y, d.p2.y, d.top}), yhi = std::max({yhi, d.p1.y, d.p2.y, d.bottom});
+    }
+    constexpr int32_t kEnds = 1 << 30;
+    if (xlo <= -kEnds || xhi >= kEnds || ylo <= -kEnds || yhi >= kEnds) return false;
+    const int64_t reach = std::max({-int64_t(ylo), int64_t(yhi), (int64_t(yEnd) + 1) * 256});
+    const int64_t across = (int64_t(xhi) - xlo) * 256;
+    int64_t product;
+    return !__builtin_mul_overflow(60 * reach + 768, across, &product);
+  }
+
   Rect m_bounded;
+  bool m_bLimited = false;
   GdipCairoBox m_limit;
   GdipCairoPolygon m_p;
 };
@@ -86,13 +117,28 @@ uint32_t Pixel(cairo_t* cr) {
          uint32_t(ColourShort(g * a) & 0xff00) | uint32_t(ColourShort(b * a) >> 8);
 }
 
+// Whether cairo strokes the path as boxes: a path of horizontal and vertical
+// lines only, joined by miters that square corners keep, with ends that are
+// not round, under a matrix that does not turn. Any other path, rectilinear
+// or not, it strokes through its polygon as the road does.
+bool StrokedAsBoxes(const GdipCairoPathFixed& raw, const GdipCairoStrokeStyle& style, const cairo_matrix_t& ctm) {
+  if (!(raw.flags & kGdipPathStrokeRectilinear)) return false;
+  if (style.lineJoin != CAIRO_LINE_JOIN_MITER || style.miterLimit < M_SQRT2) return false;
+  if (style.lineCap != CAIRO_LINE_CAP_BUTT && style.lineCap != CAIRO_LINE_CAP_SQUARE) return false;
+  return ctm.yx == 0.0 && ctm.xy == 0.0;
+}
+
 }  // namespace
 
 GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_path_fixed_init(&m_path); }
 
 GdipFixedPath::~GdipFixedPath() { _cairo_path_fixed_fini(&m_path); }
 
-void GdipFixedPath::Fixed(double& x, double& y) const { cairo_matrix_transform_point(&m_ctm, &x, &y); }
+// cairo_matrix_transform_point's arithmetic, without the call a point.
+void GdipFixedPath::Fixed(double& x, double& y) const {
+  const double dx = m_ctm.xx * x + m_ctm.xy * y, dy = m_ctm.yx * x + m_ctm.yy * y;
+  x = dx + m_ctm.x0, y = dy + m_ctm.y0;
+}
 
 void GdipFixedPath::MoveTo(double x, double y) {
   Fixed(x, y);
@@ -134,7 +180,6 @@ bool GdipOwnRoadFits(cairo_t* cr, bool bClipped) {
 bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
   if (!path.Ok()) return false;
   const GdipCairoPathFixed& raw = path.Raw();
-  if (raw.flags & kGdipPathStrokeRectilinear) return false;  // cairo strokes it as boxes
   if (cairo_get_dash_count(cr) != 0) return false;
   GdipCairoStrokeStyle style{cairo_get_line_width(cr),
                              cairo_get_line_cap(cr),
@@ -160,6 +205,7 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
     cairo_device_to_user(cr, &tx, &ty);
     inverse = cairo_matrix_t{ax, ay, bx, by, tx, ty};
   }
+  if (StrokedAsBoxes(raw, style, ctm)) return false;
   const double tolerance = cairo_get_tolerance(cr);
   if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &ctm) <= 1) return true;
   cairo_surface_t* s = cairo_get_target(cr);
@@ -170,8 +216,7 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
   if (_cairo_path_fixed_stroke_to_polygon(&raw, &style, &ctm, &inverse, tolerance, polygon.Raw()) !=
       CAIRO_STATUS_SUCCESS)
     return false;
-  polygon.Paint(s, Pixel(cr), true);
-  return true;
+  return polygon.Paint(s, Pixel(cr), true);
 }
 
 bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
@@ -186,8 +231,7 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
   if (polygon.Nothing()) return true;
   if (_cairo_path_fixed_fill_to_polygon(&raw, cairo_get_tolerance(cr), polygon.Raw()) != CAIRO_STATUS_SUCCESS)
     return false;
-  polygon.Paint(s, Pixel(cr), bNonZero);
-  return true;
+  return polygon.Paint(s, Pixel(cr), bNonZero);
 }
 
 bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }

@@ -1,7 +1,9 @@
 // The graphics' own road for opaque strokes and fills of polylines against
 // cairo's: random figures, pens, views and pictures painted both ways on
 // copies of the same random picture give the same bytes, and a cover broken
-// on purpose is caught.
+// on purpose is caught. Strokes of level and upright lines only (which
+// cairo strokes as boxes under miter joins and square or flat ends, and
+// through its polygon otherwise) have a table of their own.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +34,8 @@ struct Picture {
 // One random drawing: what to paint, by a seed.
 class Drawing {
  public:
-  Drawing(uint32_t seed, const Picture& pic) : m_rng(seed), m_pic(pic) {}
+  // bUpright: strokes of level and upright lines only.
+  Drawing(uint32_t seed, const Picture& pic, bool bUpright = false) : m_rng(seed), m_pic(pic), m_bUpright(bUpright) {}
 
   double U(double a, double b) { return std::uniform_real_distribution<double>(a, b)(m_rng); }
   int I(int a, int b) { return std::uniform_int_distribution<int>(a, b)(m_rng); }
@@ -57,11 +60,42 @@ class Drawing {
     return pts;
   }
 
+  // A polyline of level and upright steps (some of none, some of a whole
+  // pixel, some on half pixels), or one point repeated: a dot.
+  std::vector<PointF> UprightPoints(int n, bool bFar) {
+    std::vector<PointF> pts;
+    double x = U(-20, m_pic.w + 20), y = U(-20, m_pic.h + 20);
+    if (I(0, 2) == 0) x = std::round(x), y = std::round(y) + (I(0, 1) ? 0.5 : 0);
+    const bool bDot = I(0, 5) == 0;
+    bool bLevel = I(0, 1) == 0;
+    for (int i = 0; i < n; ++i) {
+      pts.emplace_back(REAL(x), REAL(y));
+      if (bDot) continue;
+      double step = 0;
+      switch (I(0, 5)) {
+        case 0: step = 0; break;
+        case 1: step = I(0, 1) ? 1 : -1; break;
+        case 2: step = U(-0.4, 0.4); break;
+        case 3: step = bFar ? U(-1e5, 1e5) : U(-m_pic.w, m_pic.w); break;
+        default: step = U(-30, 30); break;
+      }
+      (bLevel ? x : y) += step;
+      bLevel = I(0, 4) == 0 ? bLevel : !bLevel;
+    }
+    return pts;
+  }
+
   void View(Graphics& g) {
-    switch (I(0, 3)) {
+    switch (I(0, m_bUpright ? 5 : 3)) {
       case 0: break;
       case 1: g.TranslateTransform(REAL(U(-5, 5)), REAL(U(-5, 5))); break;
       case 2: g.ScaleTransform(REAL(U(0.3, 3)), REAL(U(0.3, 3))); break;
+      case 4:  // a quarter turn keeps the lines level and upright, not the matrix
+        g.TranslateTransform(REAL(m_pic.w / 2.0), REAL(m_pic.h / 2.0));
+        g.RotateTransform(REAL(90 * I(1, 3)));
+        g.TranslateTransform(REAL(-m_pic.w / 2.0), REAL(-m_pic.h / 2.0));
+        break;
+      case 5: g.ScaleTransform(REAL(I(1, 3)), REAL(I(1, 3))), g.TranslateTransform(0.5f, 0.5f); break;
       default:
         g.TranslateTransform(REAL(m_pic.w / 2.0), REAL(m_pic.h / 2.0));
         g.RotateTransform(REAL(U(0, 360)));
@@ -84,7 +118,7 @@ class Drawing {
     const int n = I(1, 4);
     for (int k = 0; k < n; ++k) {
       const bool bFar = I(0, 7) == 0;
-      if (I(0, 1) == 0) {
+      if (m_bUpright || I(0, 1) == 0) {
         Pen pen(Colour(), REAL(std::exp(U(std::log(0.1), std::log(20.0)))));
         const LineCap caps[] = {LineCapFlat, LineCapSquare, LineCapRound, LineCapTriangle};
         const LineCap cap = caps[I(0, 9) == 0 ? 3 : I(0, 2)];
@@ -92,12 +126,12 @@ class Drawing {
         pen.SetEndCap(cap);
         const LineJoin joins[] = {LineJoinMiter, LineJoinBevel, LineJoinRound, LineJoinMiterClipped};
         pen.SetLineJoin(joins[I(0, 3)]);
-        pen.SetMiterLimit(REAL(U(1, 12)));
+        pen.SetMiterLimit(REAL(m_bUpright && I(0, 3) == 0 ? U(1, 1.5) : U(1, 12)));
         if (I(0, 7) == 0) {
           const REAL dash[] = {REAL(U(0.5, 6)), REAL(U(0.5, 6))};
           pen.SetDashPattern(dash, 2);
         }
-        const std::vector<PointF> pts = Points(I(2, 40), bFar);
+        const std::vector<PointF> pts = m_bUpright ? UprightPoints(I(2, 40), bFar) : Points(I(2, 40), bFar);
         if (I(0, 2) == 0)
           g.DrawPolygon(&pen, pts.data(), INT(pts.size()));
         else
@@ -118,6 +152,7 @@ class Drawing {
  private:
   std::mt19937 m_rng;
   Picture m_pic;
+  bool m_bUpright;
 };
 
 // A picture of random pixels, the same for the same seed.
@@ -155,13 +190,13 @@ std::vector<unsigned char> Bytes(Bitmap& bm) {
 }
 
 // The drawing of a seed on its random picture, by the own road or by cairo's.
-std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bOwn) {
+std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bOwn, bool bUpright) {
   const bool bWasOn = GdipOwnRoadIsOn();
   GdipOwnRoadForTest(bOwn);
   std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
   {
     Graphics g(bm.get());
-    Drawing d(seed, pic);
+    Drawing d(seed, pic, bUpright);
     d.Paint(g);
   }
   GdipOwnRoadForTest(bWasOn);
@@ -173,16 +208,16 @@ std::vector<unsigned char> Painted(const Picture& pic, uint32_t seed, bool bOwn)
 // unsteady: the cases whose bytes change from one paint to the next within
 // the process whichever road paints them (the own road then paints some of
 // them as cairo's road paints some: they say nothing of it).
-uint32_t FirstDifference(const Picture& pic, uint32_t from, int count, long& paints, int& unsteady) {
+uint32_t FirstDifference(const Picture& pic, uint32_t from, int count, bool bUpright, long& paints, int& unsteady) {
   const long before = GdipOwnRoadPaints();
   for (int i = 0; i < count; ++i) {
     const uint32_t seed = from + uint32_t(i);
-    const std::vector<unsigned char> cairo = Painted(pic, seed, false), own = Painted(pic, seed, true);
+    const std::vector<unsigned char> cairo = Painted(pic, seed, false, bUpright), own = Painted(pic, seed, true, bUpright);
     if (cairo == own) continue;
     std::vector<std::vector<unsigned char>> cairos{cairo}, owns{own};
     for (int k = 0; k < 3; ++k) {
-      cairos.push_back(Painted(pic, seed, false));
-      owns.push_back(Painted(pic, seed, true));
+      cairos.push_back(Painted(pic, seed, false, bUpright));
+      owns.push_back(Painted(pic, seed, true, bUpright));
     }
     bool bMet = false;
     for (const auto& o : owns) bMet = bMet || std::find(cairos.begin(), cairos.end(), o) != cairos.end();
@@ -202,18 +237,32 @@ constexpr bool kRoadLinked = KVT_TEST_CAIRO_ARCHIVE;
 
 TEST(PolygonRoadInsides, CairoLaidOutAsDeclaredWhereLinked) { EXPECT_EQ(GdipCairoInsidesKnown(), kRoadLinked); }
 
-TEST_P(PolygonRoad, SameBytesAsCairo) {
-  const Picture pic = GetParam();
-  const uint32_t base = uint32_t(pic.w * 7919 + pic.h * 104729 + pic.format);
+// 1500 drawings of a picture, from a seed of its own, painted both ways;
+// the road paints more than minPaints of them where it is linked.
+void ExpectSameBytes(const Picture& pic, uint32_t base, bool bUpright, long minPaints) {
   long paints = 0;
   int unsteady = 0;
-  EXPECT_EQ(FirstDifference(pic, base, 1500, paints, unsteady), 0u);
+  EXPECT_EQ(FirstDifference(pic, base, 1500, bUpright, paints, unsteady), 0u);
   EXPECT_LE(unsteady, 3) << "cases cairo's own road paints two ways";
-  // Most drawings are opaque, antialiased and unclipped: the road paints them.
   if (kRoadLinked)
-    EXPECT_GT(paints, 1500);
+    EXPECT_GT(paints, minPaints);
   else
     EXPECT_EQ(paints, 0);
+}
+
+// Most drawings are opaque, antialiased and unclipped: the road paints them.
+TEST_P(PolygonRoad, SameBytesAsCairo) {
+  const Picture pic = GetParam();
+  ExpectSameBytes(pic, uint32_t(pic.w * 7919 + pic.h * 104729 + pic.format), false, 1500);
+}
+
+// Level and upright strokes: cairo strokes those with miter joins and square
+// or flat ends under a matrix that does not turn as boxes (left to it: over
+// half of them), the others (round joins or ends, bevels, a quarter turn,
+// dots) through its polygon, as the road does.
+TEST_P(PolygonRoad, SameBytesAsCairoOnLevelAndUprightStrokes) {
+  const Picture pic = GetParam();
+  ExpectSameBytes(pic, uint32_t(pic.w * 6151 + pic.h * 12289 + pic.format), true, 750);
 }
 
 // A cover broken on purpose shows where the road is taken; where cairo's
@@ -221,26 +270,30 @@ TEST_P(PolygonRoad, SameBytesAsCairo) {
 TEST(PolygonRoadBroken, ABrokenCoverIsSeenWhereTheRoadIsTaken) {
   const bool bWasOn = GdipOwnRoadIsOn();
   const Picture pic{200, 120, PixelFormat32bppARGB};
-  int seen = 0;
-  for (uint32_t seed = 1; seed <= 20; ++seed) {
-    std::vector<unsigned char> out[2];
-    for (int road = 0; road < 2; ++road) {
-      GdipOwnRoadForTest(road == 1, road == 1);
-      std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
-      {
-        Graphics g(bm.get());
-        Drawing d(seed, pic);
-        d.Paint(g);
+  for (const bool bUpright : {false, true}) {
+    // Level and upright strokes go the road less often: twice the seeds.
+    const uint32_t seeds = bUpright ? 40 : 20;
+    int seen = 0;
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
+      std::vector<unsigned char> out[2];
+      for (int road = 0; road < 2; ++road) {
+        GdipOwnRoadForTest(road == 1, road == 1);
+        std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
+        {
+          Graphics g(bm.get());
+          Drawing d(seed, pic, bUpright);
+          d.Paint(g);
+        }
+        out[road] = Bytes(*bm);
       }
-      out[road] = Bytes(*bm);
+      seen += out[0] != out[1];
     }
-    seen += out[0] != out[1];
+    if (kRoadLinked)
+      EXPECT_GT(seen, 10) << (bUpright ? "level and upright strokes" : "any figures");
+    else
+      EXPECT_EQ(seen, 0);
   }
   GdipOwnRoadForTest(bWasOn, false);
-  if (kRoadLinked)
-    EXPECT_GT(seen, 10);
-  else
-    EXPECT_EQ(seen, 0);
 }
 
 // The cover alone, in every build: polygons of random points inside a
