@@ -445,9 +445,10 @@ constexpr int kLevel = 6;
 
 // The two buffers of WholeDeflater, the filtered rows and the stream (taken
 // only where the caller's spent pixels cannot hold it), are kept between
-// pictures, whichever thread encodes, up to the size of a whole picture's (the rows of kPngWholeRowsLimit and their stream's bound): fresh
-// large blocks cost more in first touches than their compression, and a
-// picture's time then grows with its area alone. Pictures drawn side by side
+// pictures, whichever thread encodes, up to the size of a whole picture's
+// (the rows of kPngWholeRowsLimit and their stream's bound): fresh large
+// blocks cost more in first touches than their compression, and a picture's
+// time then grows with its area alone. Pictures drawn side by side
 // each take blocks of their own; the blocks kept stay within kKeptBytes
 // however many threads there are (the picture budget also frees them when
 // they would pass it beside the pictures being drawn).
