@@ -207,6 +207,26 @@ KVT_PATH_AVX2 inline __m128i ForwardPair(__m256d pair, const AffineLanes& t) {
   return _mm256_cvttpd_epi32(r);
 }
 
+// The vertices among 1, 2, ... that a walk from vertex 0 passes over, when
+// bit k of joins tells that the step from vertex k joins the next one: vertex
+// k + 1 is passed over when the walk stands on vertex k and its step joins.
+// In a run of joining steps the walk stands on the run's first vertex, so
+// every other vertex from the run's second on is passed over: the bits of
+// the runs that start on odd places are flipped by the carry of adding
+// their starts to them (the escaped characters of runs of backslashes, as
+// simdjson finds them). At most 62 steps.
+inline uint64_t PassedOver(uint64_t joins) {
+  constexpr uint64_t kEven = 0x5555555555555555ULL;
+  const uint64_t follows = joins << 1;
+  const uint64_t oddStarts = joins & ~kEven & ~follows;
+  return (kEven ^ ((oddStarts + joins) << 1)) & follows;
+}
+
+// The x and y lanes of each point of a comparison's pair: both true (and)
+// or either true (or), in both lanes of the point.
+KVT_PATH_AVX2 inline __m256d BothAxes(__m256d c) { return _mm256_and_pd(c, _mm256_permute_pd(c, 0x5)); }
+KVT_PATH_AVX2 inline __m256d EitherAxis(__m256d c) { return _mm256_or_pd(c, _mm256_permute_pd(c, 0x5)); }
+
 KVT_PATH_AVX2 int InsideWalkAvx2(const _FPOINT* points, int count, int at, const InsideView& v,
                                  const HxAffine& affine, PartsWriter::End& partEnd) {
   PartsWriter::End end = partEnd;  // in registers: the points' stores may not touch it
@@ -214,42 +234,52 @@ KVT_PATH_AVX2 int InsideWalkAvx2(const _FPOINT* points, int count, int at, const
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
   const __m256d low = _mm256_setr_pd(v.x1, v.y1, v.x1, v.y1), high = _mm256_setr_pd(v.x2, v.y2, v.x2, v.y2);
   const AffineLanes lanes = LanesOf(affine);
-  constexpr int kPairs = 32;  // segments looked at in one block (two bits each)
-  POINT device[kPairs + 1];   // the device points of the block's vertices after its first
+  constexpr int kSegments = 60;  // segments looked at in one block, a multiple of four up to 60
+  POINT device[kSegments + 1];   // the device points of the block's vertices after its first
+  // Segment k joins: the step is short on both axes and a move on either.
+  auto joinsOf = [&](__m256d from, __m256d to) KVT_PATH_AVX2 {
+    const __m256d d = _mm256_and_pd(_mm256_sub_pd(to, from), magnitude);
+    return _mm256_and_pd(BothAxes(_mm256_cmp_pd(d, step, _CMP_LT_OQ)), EitherAxis(_mm256_cmp_pd(to, from, _CMP_NEQ_UQ)));
+  };
+  auto insideOf = [&](__m256d p) KVT_PATH_AVX2 {
+    return BothAxes(_mm256_and_pd(_mm256_cmp_pd(p, low, _CMP_GE_OQ), _mm256_cmp_pd(p, high, _CMP_LE_OQ)));
+  };
   for (;;) {
-    // Segment k of the block runs from vertex at + k to at + k + 1; its
-    // bit 2k in joins: the step is short, no repeat and not the last one;
-    // bit 2k in inside: vertex at + k + 1 lies in the view.
+    // Segment k of the block runs from vertex at + k to at + k + 1; bit k
+    // of joins: the step is short, no repeat; bit k of inside: vertex at +
+    // k lies in the view. The last segments of the polyline are left to the
+    // walk one vertex at a time.
     const int left = count - 1 - at;
-    if (left < 2) break;
-    const int pairs = std::min(kPairs, left & ~1);
+    if (left < 4) break;
+    const int segments = std::min(kSegments, left & ~3);
     const _FPOINT* p = points + at;
     uint64_t joins = 0, inside = 0;
-    for (int k = 0; k < pairs; k += 2) {
-      const __m256d a = PointPair(p[k], p[k + 1]), b = PointPair(p[k + 1], p[k + 2]);
-      const __m256d d = _mm256_and_pd(_mm256_sub_pd(b, a), magnitude);
-      const unsigned shortBits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(d, step, _CMP_LT_OQ)));
-      const unsigned moveBits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(b, a, _CMP_NEQ_UQ)));
-      const __m256d in = _mm256_and_pd(_mm256_cmp_pd(b, low, _CMP_GE_OQ), _mm256_cmp_pd(b, high, _CMP_LE_OQ));
-      const unsigned inBits = static_cast<unsigned>(_mm256_movemask_pd(in));
-      joins |= static_cast<uint64_t>(shortBits & (shortBits >> 1) & (moveBits | (moveBits >> 1)) & 5u) << (2 * k);
-      inside |= static_cast<uint64_t>(inBits & (inBits >> 1) & 5u) << (2 * k);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(device + k + 1), ForwardPair(b, lanes));
+    for (int k = 0; k < segments; k += 4) {
+      // Four segments at once, two to a register: k and k + 2 from the
+      // even vertices, k + 1 and k + 3 from the odd ones; blended back the
+      // lanes are segments k to k + 3 in order, and vertices k + 1 to k + 4.
+      const __m256d even = PointPair(p[k], p[k + 2]), odd = PointPair(p[k + 1], p[k + 3]);
+      const __m256d next = PointPair(p[k + 2], p[k + 4]);
+      const __m256d j = _mm256_blend_pd(joinsOf(even, odd), joinsOf(odd, next), 0xA);
+      const __m256d in = _mm256_blend_pd(insideOf(odd), insideOf(next), 0xA);
+      joins |= static_cast<uint64_t>(_mm256_movemask_pd(j)) << k;
+      inside |= static_cast<uint64_t>(_mm256_movemask_pd(in)) << (k + 1);
+      const __m128i dOdd = ForwardPair(odd, lanes), dNext = ForwardPair(next, lanes);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(device + k + 1), _mm_unpacklo_epi64(dOdd, dNext));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(device + k + 3), _mm_unpackhi_epi64(dOdd, dNext));
     }
-    // The last segment of the polyline, never joined to another, is left
-    // to the walk one vertex at a time: a join there would pass the block.
-    int k = 0;
-    while (k < pairs) {
-      const int to = k + 1 + static_cast<int>((joins >> (2 * k)) & 1);
-      if (to > pairs) break;  // its vertex is the next block's
-      if (!((inside >> (2 * (to - 1))) & 1)) {
-        partEnd = end;
-        return at + k;
-      }
-      PartsWriter::AddTo(end, device[to]);
-      k = to;
-    }
-    at += k;
+    // The vertices the walk stands on (vertex 0 is where it stands now).
+    // A join from the block's last segment would pass the block: the walk
+    // stops before it, on the block's last vertex but one.
+    const uint64_t block = (uint64_t{2} << segments) - 2;  // vertices 1 to segments
+    uint64_t visited = ~PassedOver(joins) & block;
+    const uint64_t outside = visited & ~inside;
+    const bool leaves = outside != 0;
+    if (leaves) visited &= (outside & -outside) - 1;  // those before the first outside the view
+    const int last = visited ? 63 - __builtin_clzll(visited) : 0;
+    for (; visited; visited &= visited - 1) PartsWriter::AddTo(end, device[__builtin_ctzll(visited)]);
+    at += last;
+    if (leaves) break;
   }
   partEnd = end;
   return at;

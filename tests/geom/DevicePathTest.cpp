@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/support/TestDataPath.h"
 
 // Device points compare by their coordinates.
 bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
@@ -465,7 +471,7 @@ TEST_P(DevicePathLanesTest, RandomViewsGiveTheReferenceWalkPointForPoint) {
 }
 
 // Stretches inside the view of every length around the blocks the wide
-// walk reads at once (two, 32 and 64 segments), with every pattern of short
+// walk reads at once (four and 60 segments), with every pattern of short
 // steps, steps of exactly the thinning step, repeats and zero steps, and a
 // vertex far off the view, on its border or just past it at every place:
 // the reference walk's parts, point for point, on every lane width. Some
@@ -536,4 +542,75 @@ TEST_P(DevicePathLanesTest, StretchesAtEveryBlockEdgeGiveTheReferenceWalk) {
           }
   }
   EXPECT_GT(points, 100000u);  // the stretches do give points
+}
+
+namespace {
+
+// The arcs of a world-atlas TopoJSON file as map points: each arc's
+// quantized steps summed and scaled.
+std::vector<std::vector<_FPOINT>> TopoJsonArcs(const char* relative) {
+  std::ifstream in(KvtTestDataPath(relative));
+  Json::Value root;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::vector<std::vector<_FPOINT>> arcs;
+  if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
+    ADD_FAILURE() << relative << " cannot be read: " << errors;
+    return arcs;
+  }
+  const Json::Value& t = root["transform"];
+  const double sx = t["scale"][0].asDouble(), sy = t["scale"][1].asDouble();
+  const double tx = t["translate"][0].asDouble(), ty = t["translate"][1].asDouble();
+  for (const Json::Value& arc : root["arcs"]) {
+    std::vector<_FPOINT>& points = arcs.emplace_back();
+    long long x = 0, y = 0;
+    for (const Json::Value& step : arc) {
+      x += step[0].asInt64(), y += step[1].asInt64();
+      points.emplace_back(x * sx + tx, y * sy + ty);
+    }
+  }
+  return arcs;
+}
+
+}  // namespace
+
+// The world's borders at 1:110m and 1:50m through the views of the demo
+// page (the whole world at several sizes, a zoom that cuts many arcs, a
+// quarter of the world): the device parts are the reference walk's, point
+// for point, on every lane width.
+TEST_P(DevicePathLanesTest, WorldBordersGiveTheReferenceWalkPointForPoint) {
+  struct View {
+    double x1, y1, x2, y2;
+    int width, height;
+  };
+  const View views[] = {{-180, -90, 180, 90, 1024, 512}, {-180, -90, 180, 90, 333, 177},
+                        {-180, -90, 180, 90, 2048, 1024}, {-12, 34, 40, 72, 800, 600},
+                        {-180, -90, 0, 0, 500, 500},      {5, 45, 5.5, 45.3, 1024, 512}};
+  DeviceParts got;
+  size_t points = 0, parts = 0;
+  for (const char* file : {"world/countries-110m.json", "world/countries-50m.json"}) {
+    const auto arcs = TopoJsonArcs(file);
+    ASSERT_GT(arcs.size(), 500u) << file;
+    for (const View& view : views) {
+      // The map view on the picture, y up, clipped a step past its edges
+      // and thinned below a pixel, as the arc drawer walks it.
+      HxAffine affine;
+      const double scaleX = view.width / (view.x2 - view.x1), scaleY = view.height / (view.y2 - view.y1);
+      affine.forward.m[0][0] = scaleX, affine.forward.m[1][1] = -scaleY;
+      affine.forward.m[2][0] = -view.x1 * scaleX, affine.forward.m[2][1] = view.y2 * scaleY;
+      const double stepX = 1 / scaleX, stepY = 1 / scaleY;
+      const _FRECT clip(view.x1 - stepX, view.y1 - stepY, view.x2 + stepX, view.y2 + stepY);
+      const DevicePath path = DevicePath(DeviceMapping{nullptr, nullptr, &affine}).ClipTo(clip).ThinBelow(stepX, stepY);
+      for (size_t a = 0; a < arcs.size(); ++a) {
+        const auto expected =
+            ReferenceWalk(arcs[a], &clip, stepX, stepY, DeviceMapping{&AffinePoint, &affine, nullptr});
+        path.PolylineParts(arcs[a].data(), static_cast<int>(arcs[a].size()), got);
+        ASSERT_EQ(PartsAsRuns(got), expected) << file << ", view " << view.x1 << "," << view.y1 << " "
+                                              << view.width << "x" << view.height << ", arc " << a;
+        points += got.points.size(), parts += expected.size();
+      }
+    }
+  }
+  EXPECT_GT(points, 100000u);  // the borders do reach the pictures
+  EXPECT_GT(parts, 5000u);
 }

@@ -3,6 +3,7 @@
 // written.
 #include "render/paint/drawers/PolygonDrawer.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ constexpr uint32_t kFlaggedFillRow = 0x10020001;  // rows of the flagged-only fi
 constexpr int kBrushBackground = 200;
 constexpr int kBrushSelected = 202;
 constexpr int kPolygonMarkList = 4;
+constexpr int kAskAhead = 4;  // arcs of a ring asked for ahead of the walk
 
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
@@ -125,8 +127,10 @@ bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFl
   return true;
 }
 
-// The arcs of a ring lie anywhere in the layer's vertices: the vertices a
-// ring takes next are asked for while the arc before them is walked.
+// The arcs of a ring lie anywhere in the layer's vertices: the ends of the
+// arcs a ring takes a few arcs on are asked for while the arc before them is
+// walked, the first few before the ring starts (an arc of a few vertices is
+// walked sooner than its vertices arrive).
 void PolygonPass::AskAhead(int32_t ref) const {
   const _ARC* arc = LiveArc(ref);
   if (!arc) return;
@@ -136,11 +140,12 @@ void PolygonPass::AskAhead(int32_t ref) const {
 
 bool PolygonPass::AddOutline(const _POL& pol, _FPOINT* closing) {
   if (pol.nPBA <= 0 || !pol.PBA) return false;
+  for (int k = 0; k < std::min(pol.nPBA, kAskAhead); ++k) AskAhead(pol.PBA[k]);
   for (int k = 0; k < pol.nPBA; ++k) {
     if (Poll()) return false;
     const _ARC* arc = LiveArc(pol.PBA[k]);
     if (!arc) return false;
-    if (k + 1 < pol.nPBA) AskAhead(pol.PBA[k + 1]);
+    if (k + kAskAhead < pol.nPBA) AskAhead(pol.PBA[k + kAskAhead]);
     const bool forward = pol.PBA[k] > 0;
     AddArc(*arc, pol.PBA[k], forward, 0);
     *closing = arc->AP[forward ? arc->nAP - 1 : 0];
@@ -175,10 +180,11 @@ bool PolygonPass::AddHoles(const _POL& pol, const _FPOINT& closing) {
     if (child->nPBA <= 0 || !child->PBA) continue;
     s_.nNextType = l == 0 ? 2 : 1;
     _FPOINT last;
+    for (int k = child->nPBA - 1; k >= std::max(0, child->nPBA - kAskAhead); --k) AskAhead(child->PBA[k]);
     for (int k = child->nPBA - 1; k >= 0; --k) {
       const _ARC* arc = LiveArc(child->PBA[k]);
       if (!arc) return false;
-      if (k > 0) AskAhead(child->PBA[k - 1]);
+      if (k >= kAskAhead) AskAhead(child->PBA[k - kAskAhead]);
       const bool forward = child->PBA[k] < 0;  // against the arc's sign
       AddArc(*arc, child->PBA[k], forward, k == child->nPBA - 1 ? 3 : 0);
       last = arc->AP[forward ? arc->nAP - 1 : 0];
