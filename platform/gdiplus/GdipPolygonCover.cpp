@@ -265,10 +265,8 @@ void GdipPolygonCover::SubRow(unsigned mask) {
     }
     winding += dir;
     if ((unsigned(winding) & mask) == 0) {
-      if (nextCell != xend) {
-        sums.Span(xstart, xend);
-        xstart = INT_MIN;
-      }
+      sums.Span(xstart, xend);
+      xstart = INT_MIN;
     } else if (xstart == INT_MIN) {
       xstart = xend;
     }
@@ -427,7 +425,8 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   uint8_t runA = Alpha(cover);
   CellSum* cells = m_cells.data();
   uint64_t* touched = m_touched.data();
-  for (int word = m_sums.lo >> 6; word <= m_sums.hi >> 6; ++word) {
+  const int words = int(m_sums.width + 63) / 64;
+  for (int word = 0; word < words; ++word) {
     for (uint64_t bits = touched[word]; bits; bits &= bits - 1) {
       const int i = word * 64 + std::countr_zero(bits);
       const CellSum c = cells[i];
@@ -444,7 +443,6 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
     touched[word] = 0;
   }
   paint(run0, xmax, runA);
-  m_sums.lo = INT_MAX, m_sums.hi = -1;
 }
 
 namespace {
@@ -517,7 +515,6 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       bFull = CanDoFullRow();
     }
     m_sums.leftHeight = 0;
-    m_sums.bAny = false;
     if (bFull) {
       FullRow(mask);
       if (m_bVertical) {
@@ -554,7 +551,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
       if (m_bStepped) m_minHeight = -1;
     }
-    if (m_sums.bAny) Blit(pixel, box, i + box.y0, j - i);
+    Blit(pixel, box, i + box.y0, j - i);
     m_minHeight -= kGridY;
   }
 }

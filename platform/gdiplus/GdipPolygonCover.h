@@ -102,23 +102,18 @@ class GdipPolygonCover {
     uint64_t* touched = nullptr;  // a bit a cell
     int x0 = 0;
     unsigned width = 0;
-    int lo = INT_MAX, hi = -1;
     int leftHeight = 0;
-    bool bAny = false;
 
     void Add(int ix, int area, int height) {
       const int i = ix - x0;
       if (unsigned(i) >= width) [[unlikely]] {
-        if (i < 0) leftHeight += height, bAny = true;
+        if (i < 0) leftHeight += height;
         return;
       }
       CellSum& c = cells[i];
       c.area = int16_t(uint16_t(uint16_t(c.area) + uint16_t(area)));
       c.height = int16_t(uint16_t(uint16_t(c.height) + uint16_t(height)));
       touched[i >> 6] |= uint64_t(1) << (i & 63);
-      lo = i < lo ? i : lo;
-      hi = i > hi ? i : hi;
-      bAny = true;
     }
     // A span of a sample row: its two ends into their cells (an empty span
     // adds nothing to a cell's sums, nor does a span within one cell differ
