@@ -56,33 +56,32 @@ inline void Normalise(int32_t& q, int64_t& r, int64_t dy) {
 namespace {
 
 using Edge = GdipPolygonCover::Edge;
+using Active = GdipPolygonCover::Active;
 
 // Merges two runs sorted by cell as cairo merges them: ties go to the run
-// being taken from. get(a, i), get(b, j): the edges; put(a, i), put(b, j):
-// into the result.
-template <class A, class B, class Put>
-void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
+// being taken from. put(e): into the result.
+template <class Put>
+void MergeRuns(const Active* a, size_t na, const Active* b, size_t nb, Put put) {
   size_t i = 0, j = 0;
-  auto cell = [](const auto& v, size_t k) -> int { return Get(v, k).cell; };
   if (na == 0 || nb == 0) {
-    for (; i < na; ++i) put(Get(a, i));
-    for (; j < nb; ++j) put(Get(b, j));
+    for (; i < na; ++i) put(a[i]);
+    for (; j < nb; ++j) put(b[j]);
     return;
   }
-  bool bFromA = cell(a, 0) <= cell(b, 0);
+  bool bFromA = a[0].cell <= b[0].cell;
   while (true) {
     if (bFromA) {
-      const int x = cell(b, j);
-      while (i < na && cell(a, i) <= x) put(Get(a, i++));
+      const int x = b[j].cell;
+      while (i < na && a[i].cell <= x) put(a[i++]);
       if (i == na) {
-        for (; j < nb; ++j) put(Get(b, j));
+        for (; j < nb; ++j) put(b[j]);
         return;
       }
     } else {
-      const int x = cell(a, i);
-      while (j < nb && cell(b, j) <= x) put(Get(b, j++));
+      const int x = a[i].cell;
+      while (j < nb && b[j].cell <= x) put(b[j++]);
       if (j == nb) {
-        for (; i < na; ++i) put(Get(a, i));
+        for (; i < na; ++i) put(a[i]);
         return;
       }
     }
@@ -90,27 +89,18 @@ void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
   }
 }
 
-struct PtrRun {
-  const Edge* const* p;
-};
-inline const Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
-struct ValueRun {
-  const Edge* p;
-};
-inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
-
 // Sorts by cell with runs doubling from one edge, merged left into right,
 // the order cairo's list sort leaves equal cells in. tmp holds n edges.
-const Edge** SortEdges(const Edge** v, size_t n, const Edge** tmp) {
+Active* SortEdges(Active* v, size_t n, Active* tmp) {
   if (n == 2) {
-    if (v[1]->cell < v[0]->cell) std::swap(v[0], v[1]);
+    if (v[1].cell < v[0].cell) std::swap(v[0], v[1]);
     return v;
   }
   for (size_t w = 1; w < n; w *= 2) {
-    const Edge** out = tmp;
+    Active* out = tmp;
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
-      MergeRuns(PtrRun{v + s}, mid - s, PtrRun{v + mid}, end - mid, [&](const Edge& e) { *out++ = &e; });
+      MergeRuns(v + s, mid - s, v + mid, end - mid, [&](const Active& e) { *out++ = e; });
     }
     std::swap(v, tmp);
   }
@@ -164,18 +154,19 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   m_edgeSub.push_back(ytop - m_ymin);
 }
 
-void GdipPolygonCover::MergeInto(const Edge* bucket, size_t nb) {
+void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
   const size_t n = m_active.size();
+  const Edge* bucket = m_bySub.data() + first;
   if (nb == 1) {
     // One edge: after the edges not right of it (the list is in order of
     // cell at every sample row).
-    const Edge& e = bucket[0];
+    const Active e{bucket[0].cell, first};
     size_t at = 0;
     if (n <= 16) {
       while (at < n && m_active[at].cell <= e.cell) ++at;
     } else {
       at = size_t(std::upper_bound(m_active.begin(), m_active.end(), e.cell,
-                                   [](int cell, const Edge& x) { return cell < x.cell; }) -
+                                   [](int cell, const Active& x) { return cell < x.cell; }) -
                   m_active.begin());
     }
     m_active.insert(m_active.begin() + ptrdiff_t(at), e);
@@ -189,31 +180,34 @@ void GdipPolygonCover::MergeInto(const Edge* bucket, size_t nb) {
       bFalling = bFalling && bucket[k - 1].cell > bucket[k].cell;
     }
     if (m_scratch.size() < 2 * nb) m_scratch.resize(2 * nb);
-    const Edge** v = m_scratch.data();
-    for (size_t k = 0; k < nb; ++k) v[k] = bucket + (bFalling ? nb - 1 - k : k);
-    const Edge* const* sorted = v;
+    Active* v = m_scratch.data();
+    for (size_t k = 0; k < nb; ++k) {
+      const size_t from = bFalling ? nb - 1 - k : k;
+      v[k] = Active{bucket[from].cell, first + uint32_t(from)};
+    }
+    const Active* sorted = v;
     if (!bRising && !bFalling) sorted = SortEdges(v, nb, v + nb);
     if (n == 0) {
-      m_active.resize(nb);
-      for (size_t k = 0; k < nb; ++k) m_active[k] = *sorted[k];
-    } else if (m_active[n - 1].cell <= sorted[0]->cell) {
+      m_active.assign(sorted, sorted + nb);
+    } else if (m_active[n - 1].cell <= sorted[0].cell) {
       // Wholly after the run (taken whole, before the bucket's first edge).
-      m_active.resize(n + nb);
-      for (size_t k = 0; k < nb; ++k) m_active[n + k] = *sorted[k];
+      m_active.insert(m_active.end(), sorted, sorted + nb);
     } else {
       m_merged.resize(n + nb);
-      Edge* out = m_merged.data();
-      MergeRuns(ValueRun{m_active.data()}, n, PtrRun{sorted}, nb, [&](const Edge& e) { *out++ = e; });
+      Active* out = m_merged.data();
+      MergeRuns(m_active.data(), n, sorted, nb, [&](const Active& e) { *out++ = e; });
       m_active.swap(m_merged);
     }
   }
 }
 
 bool GdipPolygonCover::CanDoFullRow() {
+  const Edge* edges = m_bySub.data();
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
-    for (const Edge& e : m_active) {
+    for (const Active& a : m_active) {
+      const Edge& e = edges[a.edge];
       minHeight = std::min(minHeight, e.heightLeft);
       bVertical = bVertical && e.vertical;
     }
@@ -222,8 +216,9 @@ bool GdipPolygonCover::CanDoFullRow() {
   }
   if (m_minHeight < kGridY) return false;
   int prev = INT_MIN;
-  for (const Edge& e : m_active) {
-    Edge next = e;
+  for (const Active& a : m_active) {
+    Edge next = edges[a.edge];
+    next.cell = a.cell;
     next.FullStep<kGridY>();
     if (next.cell < prev) return false;
     prev = next.cell;
@@ -235,40 +230,44 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   // In place: the edges before w are the row so far, stepped.
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
-  Edge* a = m_active.data();
+  Active* a = m_active.data();
+  Edge* edges = m_bySub.data();
   RowSums sums = m_sums;
   bool bStepped = false;
   size_t w = 0;
-  int nextCell = n ? a[0].cell : INT_MAX;
   for (size_t k = 0; k < n; ++k) {
-    const int xend = nextCell;
-    nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
-    Edge& ek = a[k];
-    const int dir = ek.dir;
-    if (ek.heightLeft > 1) {
-      // Stepped where it is, then moved if it must be.
-      --ek.heightLeft;
-      ek.Step();
-      if (ek.cell < prev) {
+    const Active ak = a[k];
+    Edge& e = edges[ak.edge];
+    const int dir = e.dir;
+    if (e.heightLeft > 1) {
+      --e.heightLeft;
+      int32_t cell = ak.cell + e.stepQ;
+      int64_t rem = e.rem + e.stepR;
+      // Past the next whole unit: on by one (without a branch, as the
+      // carries come unforeseen).
+      const int64_t carry = ~(rem >> 63);
+      cell += int32_t(carry & 1);
+      rem -= e.dy & carry;
+      e.rem = rem;
+      if (cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
-        const Edge e = ek;
         ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && e.cell < a[p].cell) --p;
+        while (p >= 0 && cell < a[p].cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = e;
+        a[p + 1] = Active{cell, ak.edge};
       } else {
-        prev = ek.cell;
-        if (w != k) a[w] = ek;  // closer where edges ended
+        prev = cell;
+        a[w] = Active{cell, ak.edge};  // closer where edges ended
       }
       ++w;
       bStepped = true;
     }
     winding += dir;
     if ((unsigned(winding) & mask) == 0) {
-      sums.Span(xstart, xend);
+      sums.Span(xstart, ak.cell);
       xstart = INT_MIN;
     } else if (xstart == INT_MIN) {
-      xstart = xend;
+      xstart = ak.cell;
     }
   }
   m_sums = sums;
@@ -280,7 +279,10 @@ void GdipPolygonCover::SubRow(unsigned mask) {
 // starts in them): on until one of the two ends. Returns the sample row
 // after the last one done.
 int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
-  Edge a = m_active[0], b = m_active[1];
+  Edge* edges = m_bySub.data();
+  uint32_t ia = m_active[0].edge, ib = m_active[1].edge;
+  Edge a = edges[ia], b = edges[ib];
+  a.cell = m_active[0].cell, b.cell = m_active[1].cell;
   RowSums sums = m_sums;
   // In cairo's order a is not right of b: a span from a to b where the
   // winding closes after b.
@@ -292,17 +294,18 @@ int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
     --b.heightLeft;
     if (a.heightLeft == 0 || b.heightLeft == 0) {
       m_active.clear();
-      if (a.heightLeft) a.Step(), m_active.push_back(a);
-      if (b.heightLeft) b.Step(), m_active.push_back(b);
+      if (a.heightLeft) a.Step(), edges[ia] = a, m_active.push_back(Active{a.cell, ia});
+      if (b.heightLeft) b.Step(), edges[ib] = b, m_active.push_back(Active{b.cell, ib});
       m_bStepped = m_bStepped || !m_active.empty();
       m_sums = sums;
       return sub;
     }
     a.Step();
     b.Step();
-    if (b.cell < a.cell) std::swap(a, b);
+    if (b.cell < a.cell) std::swap(a, b), std::swap(ia, ib);
   }
-  m_active[0] = a, m_active[1] = b;
+  edges[ia] = a, edges[ib] = b;
+  m_active[0] = Active{a.cell, ia}, m_active[1] = Active{b.cell, ib};
   m_sums = sums;
   m_bStepped = true;
   return sub;
@@ -372,7 +375,12 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
 
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
-  Edge* a = m_active.data();
+  Active* act = m_active.data();
+  Edge* edges = m_bySub.data();
+  // The edges with their cells, stepped a whole row here, then their cells
+  // back into the run.
+  for (size_t k = 0; k < n; ++k) edges[act[k].edge].cell = act[k].cell;
+  auto at = [&](size_t k) -> Edge& { return edges[act[k].edge]; };
   bool bGone = false;
   auto dec = [&](Edge& e) {
     e.heightLeft -= kGridY;
@@ -380,26 +388,27 @@ void GdipPolygonCover::FullRow(unsigned mask) {
   };
   size_t k = 0;
   while (k < n) {
-    Edge& left = a[k];
+    Edge& left = at(k);
     dec(left);
     int winding = left.dir;
     size_t r = k + 1;
     while (r < n) {
-      Edge& right = a[r];
+      Edge& right = at(r);
       dec(right);
       winding += right.dir;
-      const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
+      const int nextCell = r + 1 < n ? at(r + 1).cell : INT_MAX;
       if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
       right.FullStep<kGridY>();
       ++r;
     }
     if (r >= n) break;  // a winding that never closes: no polygon of cairo's
     RenderEdge(left, +1);
-    RenderEdge(a[r], -1);
+    RenderEdge(at(r), -1);
     k = r + 1;
   }
+  for (size_t i = 0; i < n; ++i) act[i].cell = edges[act[i].edge].cell;
   if (bGone) {
-    std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+    std::erase_if(m_active, [edges](const Active& a) { return edges[a.edge].heightLeft == 0; });
     m_minHeight = -1;
   }
 }
@@ -476,7 +485,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   }
   const int* subStart = m_subStart.data();
   auto rowEmpty = [&](int r) { return subStart[r * kGridY] == subStart[(r + 1) * kGridY]; };
-  auto bucketOf = [&](int i, int sub) { return m_bySub.data() + subStart[i * kGridY + sub]; };
+  auto bucketOf = [&](int i, int sub) { return uint32_t(subStart[i * kGridY + sub]); };
   auto bucketSize = [&](int i, int sub) {
     return size_t(subStart[i * kGridY + sub + 1] - subStart[i * kGridY + sub]);
   };
@@ -525,9 +534,10 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          for (Edge& e : m_active) bGone = (e.heightLeft -= by) == 0 || bGone;
+          Edge* edges = m_bySub.data();
+          for (const Active& a : m_active) bGone = (edges[a.edge].heightLeft -= by) == 0 || bGone;
           if (bGone) {
-            std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+            std::erase_if(m_active, [edges](const Active& a) { return edges[a.edge].heightLeft == 0; });
             m_minHeight = -1;
           }
         }
@@ -538,7 +548,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       m_bStepped = false;
       for (int sub = 0; sub < kGridY;) {
         if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub));
-        if (m_active.size() == 2 && (unsigned(m_active[0].dir) & mask) && (unsigned(m_active[1].dir) & mask)) {
+        if (m_active.size() == 2 && (unsigned(m_bySub[m_active[0].edge].dir) & mask) &&
+            (unsigned(m_bySub[m_active[1].edge].dir) & mask)) {
           // On to the next sample row where edges start.
           const unsigned later = buckets >> (sub + 1) << (sub + 1);
           const int end = later ? std::countr_zero(later) : kGridY;

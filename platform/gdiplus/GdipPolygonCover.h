@@ -89,6 +89,13 @@ class GdipPolygonCover {
       if (r < 0) --q, r += dy;
     }
   };
+  // An edge of the sample row: its cell there and which of the box's edges
+  // (by the sample row they start in) it is. The edge's own cell is behind
+  // while it is in the row, but where a whole row is taken.
+  struct Active {
+    int32_t cell;
+    uint32_t edge;
+  };
 
  private:
   struct CellSum {
@@ -125,7 +132,7 @@ class GdipPolygonCover {
   };
 
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(const Edge* bucket, size_t nb);
+  void MergeInto(uint32_t first, size_t nb);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
@@ -138,9 +145,8 @@ class GdipPolygonCover {
   std::vector<int> m_edgeSub;  // the sample row each starts in, from the box's top
   std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
   std::vector<Edge> m_bySub;            // the edges by the sample row they start in
-  std::vector<Edge> m_active;           // the edges crossing the sample row, in cairo's order
-  std::vector<Edge> m_merged;
-  std::vector<const Edge*> m_scratch;
+  std::vector<Active> m_active;  // the edges crossing the sample row, in cairo's order
+  std::vector<Active> m_merged, m_scratch;
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
   std::vector<uint64_t> m_touched;  // which of them the row touched
   RowSums m_sums;
