@@ -107,6 +107,29 @@ Active* SortEdges(Active* v, size_t n, Active* tmp) {
   return v;
 }
 
+// A small bucket of no two equal cells, sorted by each edge's count of
+// cells below its own (any sort ends as cairo's where no cells tie). False
+// where two tie, or the bucket is not small.
+bool SortUntied(const Edge* bucket, uint32_t first, size_t nb, Active* out) {
+  constexpr size_t kMost = 16;
+  if (nb > kMost) return false;
+  int cells[kMost];
+  for (size_t k = 0; k < nb; ++k) cells[k] = bucket[k].cell;
+  unsigned ties = 0;
+  unsigned rank[kMost];
+  for (size_t k = 0; k < nb; ++k) {
+    unsigned below = 0;
+    for (size_t j = 0; j < nb; ++j) {
+      below += unsigned(cells[j] < cells[k]);
+      ties += unsigned(cells[j] == cells[k]);
+    }
+    rank[k] = below;
+  }
+  if (ties != nb) return false;
+  for (size_t k = 0; k < nb; ++k) out[rank[k]] = Active{cells[k], first + uint32_t(k)};
+  return true;
+}
+
 }  // namespace
 
 void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
@@ -181,12 +204,16 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
     }
     if (m_scratch.size() < 2 * nb) m_scratch.resize(2 * nb);
     Active* v = m_scratch.data();
-    for (size_t k = 0; k < nb; ++k) {
-      const size_t from = bFalling ? nb - 1 - k : k;
-      v[k] = Active{bucket[from].cell, first + uint32_t(from)};
-    }
     const Active* sorted = v;
-    if (!bRising && !bFalling) sorted = SortEdges(v, nb, v + nb);
+    if (bRising || bFalling) {
+      for (size_t k = 0; k < nb; ++k) {
+        const size_t from = bFalling ? nb - 1 - k : k;
+        v[k] = Active{bucket[from].cell, first + uint32_t(from)};
+      }
+    } else if (!SortUntied(bucket, first, nb, v) ){
+      for (size_t k = 0; k < nb; ++k) v[k] = Active{bucket[k].cell, first + uint32_t(k)};
+      sorted = SortEdges(v, nb, v + nb);
+    }
     if (n == 0) {
       m_active.assign(sorted, sorted + nb);
     } else if (m_active[n - 1].cell <= sorted[0].cell) {
