@@ -110,23 +110,21 @@ Active* SortEdges(Active* v, size_t n, Active* tmp) {
 // A small bucket of no two equal cells, sorted by each edge's count of
 // cells below its own (any sort ends as cairo's where no cells tie). False
 // where two tie, or the bucket is not small.
-bool SortUntied(const Edge* bucket, uint32_t first, size_t nb, Active* out) {
+bool SortUntied(const Active* in, size_t nb, Active* out) {
   constexpr size_t kMost = 16;
   if (nb > kMost) return false;
-  int cells[kMost];
-  for (size_t k = 0; k < nb; ++k) cells[k] = bucket[k].cell;
   unsigned ties = 0;
   unsigned rank[kMost];
   for (size_t k = 0; k < nb; ++k) {
     unsigned below = 0;
     for (size_t j = 0; j < nb; ++j) {
-      below += unsigned(cells[j] < cells[k]);
-      ties += unsigned(cells[j] == cells[k]);
+      below += unsigned(in[j].cell < in[k].cell);
+      ties += unsigned(in[j].cell == in[k].cell);
     }
     rank[k] = below;
   }
   if (ties != nb) return false;
-  for (size_t k = 0; k < nb; ++k) out[rank[k]] = Active{cells[k], first + uint32_t(k)};
+  for (size_t k = 0; k < nb; ++k) out[rank[k]] = in[k];
   return true;
 }
 
@@ -179,11 +177,12 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
 
 void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
   const size_t n = m_active.size();
-  const Edge* bucket = m_bySub.data() + first;
+  const uint32_t* bucket = m_bySub.data() + first;
+  const Edge* edges = m_edges.data();
   if (nb == 1) {
     // One edge: after the edges not right of it (the list is in order of
     // cell at every sample row).
-    const Active e{bucket[0].cell, first};
+    const Active e{edges[bucket[0]].cell, bucket[0]};
     size_t at = 0;
     if (n <= 16) {
       while (at < n && m_active[at].cell <= e.cell) ++at;
@@ -194,25 +193,23 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
     }
     m_active.insert(m_active.begin() + ptrdiff_t(at), e);
   } else {
+    if (m_scratch.size() < 3 * nb) m_scratch.resize(3 * nb);
+    Active* v = m_scratch.data();
+    for (size_t k = 0; k < nb; ++k) v[k] = Active{edges[bucket[k]].cell, bucket[k]};
     // A bucket in order already comes out of the sort as it is (each merge
     // then takes its left run whole first), one in falling order reversed
     // (each takes its right run whole first).
     bool bRising = true, bFalling = true;
     for (size_t k = 1; k < nb; ++k) {
-      bRising = bRising && bucket[k - 1].cell <= bucket[k].cell;
-      bFalling = bFalling && bucket[k - 1].cell > bucket[k].cell;
+      bRising = bRising && v[k - 1].cell <= v[k].cell;
+      bFalling = bFalling && v[k - 1].cell > v[k].cell;
     }
-    if (m_scratch.size() < 2 * nb) m_scratch.resize(2 * nb);
-    Active* v = m_scratch.data();
     const Active* sorted = v;
-    if (bRising || bFalling) {
-      for (size_t k = 0; k < nb; ++k) {
-        const size_t from = bFalling ? nb - 1 - k : k;
-        v[k] = Active{bucket[from].cell, first + uint32_t(from)};
-      }
-    } else if (!SortUntied(bucket, first, nb, v) ){
-      for (size_t k = 0; k < nb; ++k) v[k] = Active{bucket[k].cell, first + uint32_t(k)};
-      sorted = SortEdges(v, nb, v + nb);
+    if (bFalling) {
+      std::reverse(v, v + nb);
+    } else if (!bRising) {
+      sorted = v + nb;
+      if (!SortUntied(v, nb, v + nb)) sorted = SortEdges(v, nb, v + nb);
     }
     if (n == 0) {
       m_active.assign(sorted, sorted + nb);
@@ -229,7 +226,7 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
 }
 
 bool GdipPolygonCover::CanDoFullRow() {
-  const Edge* edges = m_bySub.data();
+  const Edge* edges = m_edges.data();
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
@@ -258,7 +255,7 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
   Active* a = m_active.data();
-  Edge* edges = m_bySub.data();
+  Edge* edges = m_edges.data();
   RowSums sums = m_sums;
   bool bStepped = false;
   size_t w = 0;
@@ -306,7 +303,7 @@ void GdipPolygonCover::SubRow(unsigned mask) {
 // starts in them): on until one of the two ends. Returns the sample row
 // after the last one done.
 int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
-  Edge* edges = m_bySub.data();
+  Edge* edges = m_edges.data();
   uint32_t ia = m_active[0].edge, ib = m_active[1].edge;
   Edge a = edges[ia], b = edges[ib];
   a.cell = m_active[0].cell, b.cell = m_active[1].cell;
@@ -403,7 +400,7 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
   Active* act = m_active.data();
-  Edge* edges = m_bySub.data();
+  Edge* edges = m_edges.data();
   // The edges with their cells, stepped a whole row here, then their cells
   // back into the run.
   for (size_t k = 0; k < n; ++k) edges[act[k].edge].cell = act[k].cell;
@@ -508,7 +505,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_bySub.resize(m_edges.size());
   {
     m_fill.assign(m_subStart.begin(), m_subStart.end() - 1);
-    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = m_edges[k];
+    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = uint32_t(k);
   }
   const int* subStart = m_subStart.data();
   auto rowEmpty = [&](int r) { return subStart[r * kGridY] == subStart[(r + 1) * kGridY]; };
@@ -535,7 +532,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       for (int sub = 0; sub < kGridY; ++sub)
         buckets |= unsigned(subStart[i * kGridY + sub] != subStart[i * kGridY + sub + 1]) << sub;
       for (int k = first; k < last; ++k) {
-        const Edge& e = m_bySub[size_t(k)];
+        const Edge& e = m_edges[m_bySub[size_t(k)]];
         m_minHeight = std::min(m_minHeight, e.heightLeft);
         m_bVertical = m_bVertical && e.vertical;
       }
@@ -561,7 +558,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          Edge* edges = m_bySub.data();
+          Edge* edges = m_edges.data();
           for (const Active& a : m_active) bGone = (edges[a.edge].heightLeft -= by) == 0 || bGone;
           if (bGone) {
             std::erase_if(m_active, [edges](const Active& a) { return edges[a.edge].heightLeft == 0; });
@@ -575,8 +572,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       m_bStepped = false;
       for (int sub = 0; sub < kGridY;) {
         if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub));
-        if (m_active.size() == 2 && (unsigned(m_bySub[m_active[0].edge].dir) & mask) &&
-            (unsigned(m_bySub[m_active[1].edge].dir) & mask)) {
+        if (m_active.size() == 2 && (unsigned(m_edges[m_active[0].edge].dir) & mask) &&
+            (unsigned(m_edges[m_active[1].edge].dir) & mask)) {
           // On to the next sample row where edges start.
           const unsigned later = buckets >> (sub + 1) << (sub + 1);
           const int end = later ? std::countr_zero(later) : kGridY;
