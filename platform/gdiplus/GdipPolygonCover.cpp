@@ -4,6 +4,10 @@
 #include <bit>
 #include <climits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Gdiplus {
 
 namespace {
@@ -29,6 +33,26 @@ inline uint32_t Add8x2(uint32_t a, uint32_t b) {
 inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
   const uint8_t na = uint8_t(~a);
   return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
+}
+
+// Pixels [d, e) over which src is laid by a coverage, as Lerp lays it.
+inline void LerpRun(uint32_t* d, uint32_t* e, uint32_t src, uint8_t a) {
+#if defined(__SSE2__)
+  // Each channel in 16 bits: src's share the same for every pixel.
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x7f);
+  auto share = [&](__m128i v, __m128i by) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, by), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  const __m128i srcShare = share(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src)), zero), _mm_set1_epi16(a));
+  const __m128i na = _mm_set1_epi16(uint8_t(~a));
+  for (; d < e; ++d) {
+    const __m128i t = _mm_add_epi16(share(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero), na), srcShare);
+    *d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+  }
+#else
+  for (; d < e; ++d) *d = Lerp(src, a, *d);
+#endif
 }
 
 // 64-bit products and sums that wrap (as cairo's own do on the edges far
@@ -449,7 +473,7 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
       if (a == 255)
         std::fill(d, e, pixel);
       else
-        for (; d < e; ++d) *d = Lerp(pixel, a, *d);
+        LerpRun(d, e, pixel, a);
     }
   };
   // The cells touched, left to right, and between them runs of one
