@@ -546,6 +546,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_minHeight = 0;
   m_bVertical = true;
   const unsigned mask = bNonZero ? ~0u : 1u;
+  const int rowLines = (w + 15) / 16;  // cache lines of a row's pixels, about
   for (int i = 0, j = 0; i < h; i = j) {
     j = i + 1;
     bool bFull = false;
@@ -572,6 +573,12 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       bFull = CanDoFullRow();
     }
     m_sums.leftHeight = 0;
+    if (rowLines <= 16) {
+      // The row's pixels on their way in while its cells are summed.
+      const uint8_t* row = box.data + ptrdiff_t(i + box.y0) * box.stride + ptrdiff_t(box.x0) * 4;
+      for (int k = 0; k < rowLines; ++k) __builtin_prefetch(row + k * 64, 1);
+      __builtin_prefetch(row + ptrdiff_t(w) * 4 - 1, 1);
+    }
     if (bFull) {
       FullRow(mask);
       if (m_bVertical) {
