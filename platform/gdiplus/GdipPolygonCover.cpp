@@ -18,24 +18,8 @@ constexpr int kGridY = 15;   // sample rows down a pixel
 // An area of the grid (2 * 256 * 15 a pixel) as 8-bit coverage.
 inline uint8_t Alpha(int16_t c) { return uint8_t((int(c) * 17 + 256) >> 9); }
 
-inline uint32_t Mul8x2(uint32_t a, uint8_t b) {
-  const uint32_t t = (a & 0x00ff00ff) * b + 0x007f007f;
-  return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-}
-
-inline uint32_t Add8x2(uint32_t a, uint32_t b) {
-  uint32_t t = a + b;
-  t |= 0x01000100 - ((t >> 8) & 0x00ff00ff);
-  return t & 0x00ff00ff;
-}
-
-// src over dst by a coverage, each channel rounded as pixman rounds it.
-inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
-  const uint8_t na = uint8_t(~a);
-  return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
-}
-
-// Pixels [d, e) over which src is laid by a coverage, as Lerp lays it.
+// Pixels [d, e) over which src is laid by a coverage, each channel rounded
+// as pixman rounds it.
 inline void LerpRun(uint32_t* d, uint32_t* e, uint32_t src, uint8_t a) {
 #if defined(__SSE2__)
   // Each channel in 16 bits: src's share the same for every pixel.
@@ -51,7 +35,18 @@ inline void LerpRun(uint32_t* d, uint32_t* e, uint32_t src, uint8_t a) {
     *d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
   }
 #else
-  for (; d < e; ++d) *d = Lerp(src, a, *d);
+  auto mul8x2 = [](uint32_t v, uint8_t b) {
+    const uint32_t t = (v & 0x00ff00ff) * b + 0x007f007f;
+    return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+  };
+  auto add8x2 = [](uint32_t v, uint32_t w) {
+    uint32_t t = v + w;
+    t |= 0x01000100 - ((t >> 8) & 0x00ff00ff);
+    return t & 0x00ff00ff;
+  };
+  const uint8_t na = uint8_t(~a);
+  for (; d < e; ++d)
+    *d = add8x2(mul8x2(src, a), mul8x2(*d, na)) | (add8x2(mul8x2(src >> 8, a), mul8x2(*d >> 8, na)) << 8);
 #endif
 }
 
