@@ -90,8 +90,8 @@ class GdipPolygonCover {
     }
   };
   // An edge of the sample row: its cell there and which of the box's edges
-  // it is. The edge's own cell is behind
-  // while it is in the row, but where a whole row is taken.
+  // it is. While the edge is in the row its own cell lags behind this one
+  // (a whole row's step takes it from here and gives it back).
   struct Active {
     int32_t cell;
     uint32_t edge;
@@ -144,7 +144,7 @@ class GdipPolygonCover {
   std::vector<Edge> m_edges;
   std::vector<int> m_edgeSub;  // the sample row each starts in, from the box's top
   std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
-  std::vector<uint32_t> m_bySub;        // the edges by the sample row they start in
+  std::vector<uint32_t> m_bySub;        // m_edges' places by the sample row they start in
   std::vector<Active> m_active;  // the edges crossing the sample row, in cairo's order
   std::vector<Active> m_merged, m_scratch;
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
