@@ -147,7 +147,9 @@ void BM_CoverAlone(benchmark::State& state) {
   for (uint32_t v : pixels) digest = (digest ^ v) * 16777619u;
   state.counters["paints"] = double(paints.size());
   state.counters["edges"] = double(edges);
-  state.counters["digest"] = double(digest);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", digest);
+  state.SetLabel(std::string("digest ") + hex);
 }
 BENCHMARK(BM_CoverAlone)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -4,6 +4,10 @@
 #include <bit>
 #include <climits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Gdiplus {
 
 namespace {
@@ -14,21 +18,36 @@ constexpr int kGridY = 15;   // sample rows down a pixel
 // An area of the grid (2 * 256 * 15 a pixel) as 8-bit coverage.
 inline uint8_t Alpha(int16_t c) { return uint8_t((int(c) * 17 + 256) >> 9); }
 
-inline uint32_t Mul8x2(uint32_t a, uint8_t b) {
-  const uint32_t t = (a & 0x00ff00ff) * b + 0x007f007f;
-  return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
-}
-
-inline uint32_t Add8x2(uint32_t a, uint32_t b) {
-  uint32_t t = a + b;
-  t |= 0x01000100 - ((t >> 8) & 0x00ff00ff);
-  return t & 0x00ff00ff;
-}
-
-// src over dst by a coverage, each channel rounded as pixman rounds it.
-inline uint32_t Lerp(uint32_t src, uint8_t a, uint32_t dst) {
+// Pixels [d, e) over which src is laid by a coverage, each channel rounded
+// as pixman rounds it.
+inline void LerpRun(uint32_t* d, uint32_t* e, uint32_t src, uint8_t a) {
+#if defined(__SSE2__)
+  // Each channel in 16 bits: src's share the same for every pixel.
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x7f);
+  auto share = [&](__m128i v, __m128i by) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, by), half);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  };
+  const __m128i srcShare = share(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(src)), zero), _mm_set1_epi16(a));
+  const __m128i na = _mm_set1_epi16(uint8_t(~a));
+  for (; d < e; ++d) {
+    const __m128i t = _mm_add_epi16(share(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(*d)), zero), na), srcShare);
+    *d = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(t, t)));
+  }
+#else
+  auto mul8x2 = [](uint32_t v, uint8_t b) {
+    const uint32_t t = (v & 0x00ff00ff) * b + 0x007f007f;
+    return ((t + ((t >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+  };
+  auto add8x2 = [](uint32_t v, uint32_t w) {
+    uint32_t t = v + w;
+    t |= 0x01000100 - ((t >> 8) & 0x00ff00ff);
+    return t & 0x00ff00ff;
+  };
   const uint8_t na = uint8_t(~a);
-  return Add8x2(Mul8x2(src, a), Mul8x2(dst, na)) | (Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, na)) << 8);
+  for (; d < e; ++d)
+    *d = add8x2(mul8x2(src, a), mul8x2(*d, na)) | (add8x2(mul8x2(src >> 8, a), mul8x2(*d >> 8, na)) << 8);
+#endif
 }
 
 // 64-bit products and sums that wrap (as cairo's own do on the edges far
@@ -56,33 +75,32 @@ inline void Normalise(int32_t& q, int64_t& r, int64_t dy) {
 namespace {
 
 using Edge = GdipPolygonCover::Edge;
+using Active = GdipPolygonCover::Active;
 
 // Merges two runs sorted by cell as cairo merges them: ties go to the run
-// being taken from. get(a, i), get(b, j): the edges; put(a, i), put(b, j):
-// into the result.
-template <class A, class B, class Put>
-void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
+// being taken from. put(e): into the result.
+template <class Put>
+void MergeRuns(const Active* a, size_t na, const Active* b, size_t nb, Put put) {
   size_t i = 0, j = 0;
-  auto cell = [](const auto& v, size_t k) -> int { return Get(v, k).cell; };
   if (na == 0 || nb == 0) {
-    for (; i < na; ++i) put(Get(a, i));
-    for (; j < nb; ++j) put(Get(b, j));
+    for (; i < na; ++i) put(a[i]);
+    for (; j < nb; ++j) put(b[j]);
     return;
   }
-  bool bFromA = cell(a, 0) <= cell(b, 0);
+  bool bFromA = a[0].cell <= b[0].cell;
   while (true) {
     if (bFromA) {
-      const int x = cell(b, j);
-      while (i < na && cell(a, i) <= x) put(Get(a, i++));
+      const int x = b[j].cell;
+      while (i < na && a[i].cell <= x) put(a[i++]);
       if (i == na) {
-        for (; j < nb; ++j) put(Get(b, j));
+        for (; j < nb; ++j) put(b[j]);
         return;
       }
     } else {
-      const int x = cell(a, i);
-      while (j < nb && cell(b, j) <= x) put(Get(b, j++));
+      const int x = a[i].cell;
+      while (j < nb && b[j].cell <= x) put(b[j++]);
       if (j == nb) {
-        for (; i < na; ++i) put(Get(a, i));
+        for (; i < na; ++i) put(a[i]);
         return;
       }
     }
@@ -90,31 +108,43 @@ void MergeRuns(const A& a, size_t na, const B& b, size_t nb, Put put) {
   }
 }
 
-struct PtrRun {
-  const Edge* const* p;
-};
-inline const Edge& Get(const PtrRun& r, size_t k) { return *r.p[k]; }
-struct ValueRun {
-  const Edge* p;
-};
-inline const Edge& Get(const ValueRun& r, size_t k) { return r.p[k]; }
-
 // Sorts by cell with runs doubling from one edge, merged left into right,
 // the order cairo's list sort leaves equal cells in. tmp holds n edges.
-const Edge** SortEdges(const Edge** v, size_t n, const Edge** tmp) {
+Active* SortEdges(Active* v, size_t n, Active* tmp) {
   if (n == 2) {
-    if (v[1]->cell < v[0]->cell) std::swap(v[0], v[1]);
+    if (v[1].cell < v[0].cell) std::swap(v[0], v[1]);
     return v;
   }
   for (size_t w = 1; w < n; w *= 2) {
-    const Edge** out = tmp;
+    Active* out = tmp;
     for (size_t s = 0; s < n; s += 2 * w) {
       const size_t mid = std::min(s + w, n), end = std::min(s + 2 * w, n);
-      MergeRuns(PtrRun{v + s}, mid - s, PtrRun{v + mid}, end - mid, [&](const Edge& e) { *out++ = &e; });
+      MergeRuns(v + s, mid - s, v + mid, end - mid, [&](const Active& e) { *out++ = e; });
     }
     std::swap(v, tmp);
   }
   return v;
+}
+
+// A small bucket of no two equal cells, sorted by each edge's count of
+// cells below its own (any sort ends as cairo's where no cells tie). False
+// where two tie, or the bucket is not small.
+bool SortUntied(const Active* in, size_t nb, Active* out) {
+  constexpr size_t kMost = 16;
+  if (nb > kMost) return false;
+  unsigned ties = 0;
+  unsigned rank[kMost];
+  for (size_t k = 0; k < nb; ++k) {
+    unsigned below = 0;
+    for (size_t j = 0; j < nb; ++j) {
+      below += unsigned(in[j].cell < in[k].cell);
+      ties += unsigned(in[j].cell == in[k].cell);
+    }
+    rank[k] = below;
+  }
+  if (ties != nb) return false;
+  for (size_t k = 0; k < nb; ++k) out[rank[k]] = in[k];
+  return true;
 }
 
 }  // namespace
@@ -164,56 +194,63 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   m_edgeSub.push_back(ytop - m_ymin);
 }
 
-void GdipPolygonCover::MergeInto(const Edge* bucket, size_t nb) {
+void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
   const size_t n = m_active.size();
+  const uint32_t* bucket = m_bySub.data() + first;
+  const Edge* edges = m_edges.data();
   if (nb == 1) {
     // One edge: after the edges not right of it (the list is in order of
     // cell at every sample row).
-    const Edge& e = bucket[0];
+    const Active e{edges[bucket[0]].cell, bucket[0]};
     size_t at = 0;
     if (n <= 16) {
       while (at < n && m_active[at].cell <= e.cell) ++at;
     } else {
       at = size_t(std::upper_bound(m_active.begin(), m_active.end(), e.cell,
-                                   [](int cell, const Edge& x) { return cell < x.cell; }) -
+                                   [](int cell, const Active& x) { return cell < x.cell; }) -
                   m_active.begin());
     }
     m_active.insert(m_active.begin() + ptrdiff_t(at), e);
   } else {
+    if (m_scratch.size() < 3 * nb) m_scratch.resize(3 * nb);
+    Active* v = m_scratch.data();
+    for (size_t k = 0; k < nb; ++k) v[k] = Active{edges[bucket[k]].cell, bucket[k]};
     // A bucket in order already comes out of the sort as it is (each merge
     // then takes its left run whole first), one in falling order reversed
     // (each takes its right run whole first).
     bool bRising = true, bFalling = true;
     for (size_t k = 1; k < nb; ++k) {
-      bRising = bRising && bucket[k - 1].cell <= bucket[k].cell;
-      bFalling = bFalling && bucket[k - 1].cell > bucket[k].cell;
+      bRising = bRising && v[k - 1].cell <= v[k].cell;
+      bFalling = bFalling && v[k - 1].cell > v[k].cell;
     }
-    if (m_scratch.size() < 2 * nb) m_scratch.resize(2 * nb);
-    const Edge** v = m_scratch.data();
-    for (size_t k = 0; k < nb; ++k) v[k] = bucket + (bFalling ? nb - 1 - k : k);
-    const Edge* const* sorted = v;
-    if (!bRising && !bFalling) sorted = SortEdges(v, nb, v + nb);
+    const Active* sorted = v;
+    if (bFalling) {
+      std::reverse(v, v + nb);
+    } else if (!bRising) {
+      sorted = v + nb;
+      if (!SortUntied(v, nb, v + nb)) sorted = SortEdges(v, nb, v + nb);
+    }
     if (n == 0) {
-      m_active.resize(nb);
-      for (size_t k = 0; k < nb; ++k) m_active[k] = *sorted[k];
-    } else if (m_active[n - 1].cell <= sorted[0]->cell) {
+      m_active.assign(sorted, sorted + nb);
+    } else if (m_active[n - 1].cell <= sorted[0].cell) {
       // Wholly after the run (taken whole, before the bucket's first edge).
-      m_active.resize(n + nb);
-      for (size_t k = 0; k < nb; ++k) m_active[n + k] = *sorted[k];
+      m_active.insert(m_active.end(), sorted, sorted + nb);
     } else {
       m_merged.resize(n + nb);
-      Edge* out = m_merged.data();
-      MergeRuns(ValueRun{m_active.data()}, n, PtrRun{sorted}, nb, [&](const Edge& e) { *out++ = e; });
+      Active* out = m_merged.data();
+      MergeRuns(m_active.data(), n, sorted, nb, [&](const Active& e) { *out++ = e; });
       m_active.swap(m_merged);
     }
   }
 }
 
 bool GdipPolygonCover::CanDoFullRow() {
+  const Edge* edges = m_edges.data();
   if (m_minHeight <= 0) {
     int minHeight = INT_MAX;
     bool bVertical = true;
-    for (const Edge& e : m_active) {
+    for (const Active& a : m_active) {
+      const Edge& e = edges[a.edge];
       minHeight = std::min(minHeight, e.heightLeft);
       bVertical = bVertical && e.vertical;
     }
@@ -222,8 +259,9 @@ bool GdipPolygonCover::CanDoFullRow() {
   }
   if (m_minHeight < kGridY) return false;
   int prev = INT_MIN;
-  for (const Edge& e : m_active) {
-    Edge next = e;
+  for (const Active& a : m_active) {
+    Edge next = edges[a.edge];
+    next.cell = a.cell;
     next.FullStep<kGridY>();
     if (next.cell < prev) return false;
     prev = next.cell;
@@ -235,42 +273,44 @@ void GdipPolygonCover::SubRow(unsigned mask) {
   // In place: the edges before w are the row so far, stepped.
   int xstart = INT_MIN, prev = INT_MIN, winding = 0;
   const size_t n = m_active.size();
-  Edge* a = m_active.data();
+  Active* a = m_active.data();
+  Edge* edges = m_edges.data();
   RowSums sums = m_sums;
   bool bStepped = false;
   size_t w = 0;
-  int nextCell = n ? a[0].cell : INT_MAX;
   for (size_t k = 0; k < n; ++k) {
-    const int xend = nextCell;
-    nextCell = k + 1 < n ? a[k + 1].cell : INT_MAX;
-    Edge& ek = a[k];
-    const int dir = ek.dir;
-    if (ek.heightLeft > 1) {
-      // Stepped where it is, then moved if it must be.
-      --ek.heightLeft;
-      ek.Step();
-      if (ek.cell < prev) {
+    const Active ak = a[k];
+    Edge& e = edges[ak.edge];
+    const int dir = e.dir;
+    if (e.heightLeft > 1) {
+      --e.heightLeft;
+      int32_t cell = ak.cell + e.stepQ;
+      int64_t rem = e.rem + e.stepR;
+      // Past the next whole unit: on by one (without a branch, as the
+      // carries come unforeseen).
+      const int64_t carry = ~(rem >> 63);
+      cell += int32_t(carry & 1);
+      rem -= e.dy & carry;
+      e.rem = rem;
+      if (cell < prev) {
         // Back among the edges already stepped, after the last one not right of it.
-        const Edge e = ek;
         ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && e.cell < a[p].cell) --p;
+        while (p >= 0 && cell < a[p].cell) --p;
         std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = e;
+        a[p + 1] = Active{cell, ak.edge};
       } else {
-        prev = ek.cell;
-        if (w != k) a[w] = ek;  // closer where edges ended
+        prev = cell;
+        a[w] = Active{cell, ak.edge};  // closer where edges ended
       }
       ++w;
       bStepped = true;
     }
     winding += dir;
     if ((unsigned(winding) & mask) == 0) {
-      if (nextCell != xend) {
-        sums.Span(xstart, xend);
-        xstart = INT_MIN;
-      }
+      sums.Span(xstart, ak.cell);
+      xstart = INT_MIN;
     } else if (xstart == INT_MIN) {
-      xstart = xend;
+      xstart = ak.cell;
     }
   }
   m_sums = sums;
@@ -282,7 +322,10 @@ void GdipPolygonCover::SubRow(unsigned mask) {
 // starts in them): on until one of the two ends. Returns the sample row
 // after the last one done.
 int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
-  Edge a = m_active[0], b = m_active[1];
+  Edge* edges = m_edges.data();
+  uint32_t ia = m_active[0].edge, ib = m_active[1].edge;
+  Edge a = edges[ia], b = edges[ib];
+  a.cell = m_active[0].cell, b.cell = m_active[1].cell;
   RowSums sums = m_sums;
   // In cairo's order a is not right of b: a span from a to b where the
   // winding closes after b.
@@ -294,17 +337,18 @@ int GdipPolygonCover::TwoEdgeSubRows(int sub, int end, unsigned mask) {
     --b.heightLeft;
     if (a.heightLeft == 0 || b.heightLeft == 0) {
       m_active.clear();
-      if (a.heightLeft) a.Step(), m_active.push_back(a);
-      if (b.heightLeft) b.Step(), m_active.push_back(b);
+      if (a.heightLeft) a.Step(), edges[ia] = a, m_active.push_back(Active{a.cell, ia});
+      if (b.heightLeft) b.Step(), edges[ib] = b, m_active.push_back(Active{b.cell, ib});
       m_bStepped = m_bStepped || !m_active.empty();
       m_sums = sums;
       return sub;
     }
     a.Step();
     b.Step();
-    if (b.cell < a.cell) std::swap(a, b);
+    if (b.cell < a.cell) std::swap(a, b), std::swap(ia, ib);
   }
-  m_active[0] = a, m_active[1] = b;
+  edges[ia] = a, edges[ib] = b;
+  m_active[0] = Active{a.cell, ia}, m_active[1] = Active{b.cell, ib};
   m_sums = sums;
   m_bStepped = true;
   return sub;
@@ -374,7 +418,12 @@ void GdipPolygonCover::RenderEdge(Edge& e, int sign) {
 
 void GdipPolygonCover::FullRow(unsigned mask) {
   const size_t n = m_active.size();
-  Edge* a = m_active.data();
+  Active* act = m_active.data();
+  Edge* edges = m_edges.data();
+  // The edges with their cells, stepped a whole row here, then their cells
+  // back into the run.
+  for (size_t k = 0; k < n; ++k) edges[act[k].edge].cell = act[k].cell;
+  auto at = [&](size_t k) -> Edge& { return edges[act[k].edge]; };
   bool bGone = false;
   auto dec = [&](Edge& e) {
     e.heightLeft -= kGridY;
@@ -382,26 +431,27 @@ void GdipPolygonCover::FullRow(unsigned mask) {
   };
   size_t k = 0;
   while (k < n) {
-    Edge& left = a[k];
+    Edge& left = at(k);
     dec(left);
     int winding = left.dir;
     size_t r = k + 1;
     while (r < n) {
-      Edge& right = a[r];
+      Edge& right = at(r);
       dec(right);
       winding += right.dir;
-      const int nextCell = r + 1 < n ? a[r + 1].cell : INT_MAX;
+      const int nextCell = r + 1 < n ? at(r + 1).cell : INT_MAX;
       if ((unsigned(winding) & mask) == 0 && nextCell != right.cell) break;
       right.FullStep<kGridY>();
       ++r;
     }
     if (r >= n) break;  // a winding that never closes: no polygon of cairo's
     RenderEdge(left, +1);
-    RenderEdge(a[r], -1);
+    RenderEdge(at(r), -1);
     k = r + 1;
   }
+  for (size_t i = 0; i < n; ++i) act[i].cell = edges[act[i].edge].cell;
   if (bGone) {
-    std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+    std::erase_if(m_active, [edges](const Active& a) { return edges[a.edge].heightLeft == 0; });
     m_minHeight = -1;
   }
 }
@@ -418,7 +468,7 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
       if (a == 255)
         std::fill(d, e, pixel);
       else
-        for (; d < e; ++d) *d = Lerp(pixel, a, *d);
+        LerpRun(d, e, pixel, a);
     }
   };
   // The cells touched, left to right, and between them runs of one
@@ -427,7 +477,8 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
   uint8_t runA = Alpha(cover);
   CellSum* cells = m_cells.data();
   uint64_t* touched = m_touched.data();
-  for (int word = m_sums.lo >> 6; word <= m_sums.hi >> 6; ++word) {
+  const int words = int(m_sums.width + 63) / 64;
+  for (int word = 0; word < words; ++word) {
     for (uint64_t bits = touched[word]; bits; bits &= bits - 1) {
       const int i = word * 64 + std::countr_zero(bits);
       const CellSum c = cells[i];
@@ -444,7 +495,6 @@ void GdipPolygonCover::Blit(uint32_t pixel, const GdipPixelBox& box, int y, int 
     touched[word] = 0;
   }
   paint(run0, xmax, runA);
-  m_sums.lo = INT_MAX, m_sums.hi = -1;
 }
 
 namespace {
@@ -474,11 +524,11 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_bySub.resize(m_edges.size());
   {
     m_fill.assign(m_subStart.begin(), m_subStart.end() - 1);
-    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = m_edges[k];
+    for (size_t k = 0; k < m_edges.size(); ++k) m_bySub[size_t(m_fill[size_t(m_edgeSub[k])]++)] = uint32_t(k);
   }
   const int* subStart = m_subStart.data();
   auto rowEmpty = [&](int r) { return subStart[r * kGridY] == subStart[(r + 1) * kGridY]; };
-  auto bucketOf = [&](int i, int sub) { return m_bySub.data() + subStart[i * kGridY + sub]; };
+  auto bucketOf = [&](int i, int sub) { return uint32_t(subStart[i * kGridY + sub]); };
   auto bucketSize = [&](int i, int sub) {
     return size_t(subStart[i * kGridY + sub + 1] - subStart[i * kGridY + sub]);
   };
@@ -491,6 +541,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
   m_minHeight = 0;
   m_bVertical = true;
   const unsigned mask = bNonZero ? ~0u : 1u;
+  const int rowLines = (w + 15) / 16;  // cache lines of a row's pixels, about
   for (int i = 0, j = 0; i < h; i = j) {
     j = i + 1;
     bool bFull = false;
@@ -501,7 +552,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       for (int sub = 0; sub < kGridY; ++sub)
         buckets |= unsigned(subStart[i * kGridY + sub] != subStart[i * kGridY + sub + 1]) << sub;
       for (int k = first; k < last; ++k) {
-        const Edge& e = m_bySub[size_t(k)];
+        const Edge& e = m_edges[m_bySub[size_t(k)]];
         m_minHeight = std::min(m_minHeight, e.heightLeft);
         m_bVertical = m_bVertical && e.vertical;
       }
@@ -517,7 +568,12 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       bFull = CanDoFullRow();
     }
     m_sums.leftHeight = 0;
-    m_sums.bAny = false;
+    if (rowLines <= 16) {
+      // The row's pixels on their way in while its cells are summed.
+      const uint8_t* row = box.data + ptrdiff_t(i + box.y0) * box.stride + ptrdiff_t(box.x0) * 4;
+      for (int k = 0; k < rowLines; ++k) __builtin_prefetch(row + k * 64, 1);
+      __builtin_prefetch(row + ptrdiff_t(w) * 4 - 1, 1);
+    }
     if (bFull) {
       FullRow(mask);
       if (m_bVertical) {
@@ -528,9 +584,10 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
         if (j != i + 1) {
           const int by = (j - (i + 1)) * kGridY;
           bool bGone = false;
-          for (Edge& e : m_active) bGone = (e.heightLeft -= by) == 0 || bGone;
+          Edge* edges = m_edges.data();
+          for (const Active& a : m_active) bGone = (edges[a.edge].heightLeft -= by) == 0 || bGone;
           if (bGone) {
-            std::erase_if(m_active, [](const Edge& e) { return e.heightLeft == 0; });
+            std::erase_if(m_active, [edges](const Active& a) { return edges[a.edge].heightLeft == 0; });
             m_minHeight = -1;
           }
         }
@@ -541,7 +598,8 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       m_bStepped = false;
       for (int sub = 0; sub < kGridY;) {
         if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub));
-        if (m_active.size() == 2 && (unsigned(m_active[0].dir) & mask) && (unsigned(m_active[1].dir) & mask)) {
+        if (m_active.size() == 2 && (unsigned(m_edges[m_active[0].edge].dir) & mask) &&
+            (unsigned(m_edges[m_active[1].edge].dir) & mask)) {
           // On to the next sample row where edges start.
           const unsigned later = buckets >> (sub + 1) << (sub + 1);
           const int end = later ? std::countr_zero(later) : kGridY;
@@ -554,7 +612,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
       if (m_bStepped) m_minHeight = -1;
     }
-    if (m_sums.bAny) Blit(pixel, box, i + box.y0, j - i);
+    Blit(pixel, box, i + box.y0, j - i);
     m_minHeight -= kGridY;
   }
 }

@@ -89,6 +89,13 @@ class GdipPolygonCover {
       if (r < 0) --q, r += dy;
     }
   };
+  // An edge of the sample row: its cell there and which of the box's edges
+  // it is. While the edge is in the row its own cell lags behind this one
+  // (a whole row's step takes it from here and gives it back).
+  struct Active {
+    int32_t cell;
+    uint32_t edge;
+  };
 
  private:
   struct CellSum {
@@ -102,23 +109,18 @@ class GdipPolygonCover {
     uint64_t* touched = nullptr;  // a bit a cell
     int x0 = 0;
     unsigned width = 0;
-    int lo = INT_MAX, hi = -1;
     int leftHeight = 0;
-    bool bAny = false;
 
     void Add(int ix, int area, int height) {
       const int i = ix - x0;
       if (unsigned(i) >= width) [[unlikely]] {
-        if (i < 0) leftHeight += height, bAny = true;
+        if (i < 0) leftHeight += height;
         return;
       }
       CellSum& c = cells[i];
       c.area = int16_t(uint16_t(uint16_t(c.area) + uint16_t(area)));
       c.height = int16_t(uint16_t(uint16_t(c.height) + uint16_t(height)));
       touched[i >> 6] |= uint64_t(1) << (i & 63);
-      lo = i < lo ? i : lo;
-      hi = i > hi ? i : hi;
-      bAny = true;
     }
     // A span of a sample row: its two ends into their cells (an empty span
     // adds nothing to a cell's sums, nor does a span within one cell differ
@@ -130,7 +132,7 @@ class GdipPolygonCover {
   };
 
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(const Edge* bucket, size_t nb);
+  void MergeInto(uint32_t first, size_t nb);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);
@@ -142,10 +144,9 @@ class GdipPolygonCover {
   std::vector<Edge> m_edges;
   std::vector<int> m_edgeSub;  // the sample row each starts in, from the box's top
   std::vector<int> m_subStart, m_fill;  // where each sample row's edges start in m_bySub
-  std::vector<Edge> m_bySub;            // the edges by the sample row they start in
-  std::vector<Edge> m_active;           // the edges crossing the sample row, in cairo's order
-  std::vector<Edge> m_merged;
-  std::vector<const Edge*> m_scratch;
+  std::vector<uint32_t> m_bySub;        // m_edges' places by the sample row they start in
+  std::vector<Active> m_active;  // the edges crossing the sample row, in cairo's order
+  std::vector<Active> m_merged, m_scratch;
   std::vector<CellSum> m_cells;     // the cells of a pixel row, per column of the box
   std::vector<uint64_t> m_touched;  // which of them the row touched
   RowSums m_sums;
