@@ -426,11 +426,6 @@ Lanes& TheLanes() {
   return lanes;
 }
 
-// What one thread keeps between drawings (pictures paint on many threads
-// at once, each with its own): the source's part under the kernel, the
-// device pixels made, the sample positions and the taps. Whatever grew past
-// kKeepEntries entries (a label's piece is some tens of thousands of
-// pixels) is let go after the drawing, so a thread keeps a few MiB at most.
 // Pixels each of which is written before it is read (the source's rows
 // with ink, the device pixels made): grown without being cleared.
 class PixelScratch {
@@ -453,6 +448,11 @@ class PixelScratch {
   size_t m_size = 0;
 };
 
+// What one thread keeps between drawings (pictures paint on many threads
+// at once, each with its own): the source's part under the kernel, the
+// device pixels made, the sample positions and the taps. Whatever grew past
+// kKeepEntries entries (a label's piece is some tens of thousands of
+// pixels) is let go after the drawing, so a thread keeps a few MiB at most.
 struct ShrinkScratch {
   static constexpr size_t kKeepEntries = size_t{1} << 18;
   PixelScratch source, device;
