@@ -176,7 +176,7 @@ void GdipCanvas::DrawSmoothedText(const SmoothedText& p) {
     return;
   }
   HDC dc = Dc();
-  const SIZE extent = Extent(dc, p.text);
+  const SIZE extent = p.extent.cx >= 0 ? p.extent : Extent(dc, p.text);
   const int edge = p.effects.edge, shadow = p.effects.shadow;
   const TextOffscreenSize o = TextOffscreenMeasure(p.dpi, lf, extent, edge, shadow);
   // A piece too large for one off-screen picture is written on the device.

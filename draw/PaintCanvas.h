@@ -442,6 +442,9 @@ class PaintCanvas {
     int dpi = 96;
     bool halfWidthTurn = false;
     bool italicVertical = false;
+    // The text's extent in the device's selected font, where the caller has
+    // measured it (cx negative: not measured).
+    SIZE extent{-1, -1};
   };
   virtual void DrawSmoothedText(const SmoothedText& piece) = 0;
 

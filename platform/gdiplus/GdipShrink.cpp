@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -425,6 +426,28 @@ Lanes& TheLanes() {
   return lanes;
 }
 
+// Pixels each of which is written before it is read (the source's rows
+// with ink, the device pixels made): grown without being cleared.
+class PixelScratch {
+ public:
+  uint32_t* Take(size_t n) {
+    if (n > m_size) {
+      m_pixels = std::make_unique_for_overwrite<uint32_t[]>(n);
+      m_size = n;
+    }
+    return m_pixels.get();
+  }
+  size_t capacity() const { return m_size; }
+  void swap(PixelScratch& o) noexcept {
+    std::swap(m_pixels, o.m_pixels);
+    std::swap(m_size, o.m_size);
+  }
+
+ private:
+  std::unique_ptr<uint32_t[]> m_pixels;
+  size_t m_size = 0;
+};
+
 // What one thread keeps between drawings (pictures paint on many threads
 // at once, each with its own): the source's part under the kernel, the
 // device pixels made, the sample positions and the taps. Whatever grew past
@@ -432,7 +455,7 @@ Lanes& TheLanes() {
 // pixels) is let go after the drawing, so a thread keeps a few MiB at most.
 struct ShrinkScratch {
   static constexpr size_t kKeepEntries = size_t{1} << 18;
-  std::vector<uint32_t> source, device;
+  PixelScratch source, device;
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
   std::vector<int16_t> taps16, fx16;
   std::vector<int32_t> taps32;
@@ -693,7 +716,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const int ry0 = std::max(0, *rMin), ry1 = std::min(h, *rMax + ch);
   if (rx0 >= rx1 || ry0 >= ry1) return true;  // the kernels meet only the transparent outside
   const int rw = rx1 - rx0, rh = ry1 - ry0, rs = rw + 2 * kPad;
-  s.source.resize(size_t(rs) * size_t(rh));
+  uint32_t* const sourcePixels = s.source.Take(size_t(rs) * size_t(rh));
   s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
   s.last.assign(size_t(rh), rx0 - 1);
   int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
@@ -701,7 +724,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // transparent ones between them and the rows' pads as runs of zeros once
   // a row is known to have ink: a row without ink is never read.
   for (int y = 0; y < rh; ++y) {
-    uint32_t* const row = s.source.data() + size_t(y) * size_t(rs) + kPad;
+    uint32_t* const row = sourcePixels + size_t(y) * size_t(rs) + kPad;
     const uint32_t* r = Row(source, ry0 + y) + rx0;
     const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen) : CopyRow<false>(r, rx1 - rx0, row, seen);
     if (b0 < 0) continue;
@@ -766,8 +789,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
   }
   if (c1 >= c2 || r1 >= r2) return true;
-  s.device.resize(size_t(bw) * size_t(bh));
-  const uint32_t* const src = s.source.data();
+  uint32_t* const devicePixels = s.device.Take(size_t(bw) * size_t(bh));
+  const uint32_t* const src = sourcePixels;
   const int* const rowFirst = s.first.data();
   const int* const rowLast = s.last.data();
   int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
@@ -781,7 +804,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   int madePhaseY = -1;
   int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
   for (int row = r1; row < r2; ++row) {
-    uint32_t* const o = s.device.data() + size_t(row) * size_t(bw);
+    uint32_t* const o = devicePixels + size_t(row) * size_t(bw);
     const int y1 = s.rowY1[size_t(row)], phaseY = s.rowPhase[size_t(row)];
     const pixman_fixed_t* const fyp = k.weights[1].data() + phaseY * ch;
     if (phaseY != madePhaseY) {
@@ -906,7 +929,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     // Composited as cairo composites its filtered source: OVER, under the
     // clip. The transparent rest of the rectangle would change nothing.
     cairo_surface_t* out = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(s.device.data() + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
+        reinterpret_cast<unsigned char*>(devicePixels + size_t(oy1) * size_t(bw) + size_t(ox1)), CAIRO_FORMAT_ARGB32,
         ox2 - ox1, oy2 - oy1, bw * 4);
     drawn = cairo_surface_status(out) == CAIRO_STATUS_SUCCESS;
     if (drawn) {

@@ -184,7 +184,7 @@ class TextPainter {
  private:
   void OutputPiece(PaintCanvas& canvas, double x, double y, const char16_t* text, int len, const LOGFONTW& lf,
                    const TextLabelArgs& a, bool halfWidth, double& advance, int height, int edge, int shadow,
-                   COLORREF crEffect);
+                   COLORREF crEffect, const SIZE* measured = nullptr);
   void DrawLeader(PaintCanvas& canvas, POINT ptAnchor, const LOGFONTW& lf, const TextLabelArgs& a, const TextBoxArgs& box,
                   POINT quad[4]);
   POINT BoxOffset(const _TEXTBOXSTYLE& b, int j, POINT ptAnchor, double s, double c, double k) const;

@@ -104,9 +104,11 @@ void TextPainter::PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16s
   const int flags = a.nLabelAlign & 0xF;
 
   int H = std::abs(static_cast<int>(lf.lfHeight));
+  // The first line's extent, once measured, serves its layout and drawing.
+  SIZE firstLine{-1, -1};
   if (bHeightCalc && device && n > 0 && lines[0].end > lines[0].begin) {
-    const SIZE sz = Extent(canvas, work.data() + lines[0].begin, static_cast<int>(lines[0].end - lines[0].begin));
-    if (sz.cy > 0) H = sz.cy;
+    firstLine = Extent(canvas, work.data() + lines[0].begin, static_cast<int>(lines[0].end - lines[0].begin));
+    if (firstLine.cy > 0) H = firstLine.cy;
   }
   double ox = ptAnchor.x, oy = ptAnchor.y;
   if (n > 1) {
@@ -130,12 +132,13 @@ void TextPainter::PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16s
     const char16_t* p = work.data() + ln.begin;
     const int len = static_cast<int>(ln.end - ln.begin);
     int W, h;
+    SIZE sz{-1, -1};  // the line's extent where it was measured whole
     if (a.bCharLayout || !device) {
       if (a.bFixedPitch) W = static_cast<int>(TextFixedPitchWidth(p, len, a.dPitch, a.dSpacing));
       else W = device ? static_cast<int>(Extent(canvas, p, len).cx + TextSpacingWidth(p, len, a.dPitch)) : 0;
       h = H;
     } else {
-      const SIZE sz = Extent(canvas, p, len);
+      sz = &ln == &lines[0] && firstLine.cx >= 0 ? firstLine : Extent(canvas, p, len);
       W = sz.cx, h = sz.cy;
     }
     wMax = std::max(wMax, W), hMax = std::max(hMax, h);
@@ -155,7 +158,7 @@ void TextPainter::PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16s
         }
       } else if (len > 0) {
         double advance = 0;
-        OutputPiece(canvas, x, y, p, len, lf, a, false, advance, H, edge, shadow, crEffect);
+        OutputPiece(canvas, x, y, p, len, lf, a, false, advance, H, edge, shadow, crEffect, sz.cx >= 0 ? &sz : nullptr);
       }
     }
     px += s * H * L, py += c * H * L;
@@ -176,7 +179,7 @@ void TextPainter::PlaceText(PaintCanvas& canvas, POINT ptAnchor, const std::u16s
 
 void TextPainter::OutputPiece(PaintCanvas& canvas, double xd, double yd, const char16_t* text, int len,
                               const LOGFONTW& lf, const TextLabelArgs& a, bool half, double& advance, int H, int edge,
-                              int shadow, COLORREF crEffect) {
+                              int shadow, COLORREF crEffect, const SIZE* measured) {
   int x = static_cast<int>(xd), y = static_cast<int>(yd);
   const double th = a.dAngle * std::numbers::pi / 180;
   const double s = a.dAngle == 0 ? 0 : std::sin(th), c = a.dAngle == 0 ? 1 : std::cos(th);
@@ -211,6 +214,7 @@ void TextPainter::OutputPiece(PaintCanvas& canvas, double xd, double yd, const c
     smoothed.dpi = nDpi;
     smoothed.halfWidthTurn = bTateHan != 0;
     smoothed.italicVertical = bTateItalic != 0;
+    if (measured) smoothed.extent = *measured;
     canvas.DrawSmoothedText(smoothed);
     return;
   }

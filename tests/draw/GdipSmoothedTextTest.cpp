@@ -2,7 +2,8 @@
 // pixels at several enlargements, shadows, fill colours and the key colour
 // that white fills take, faces drawn as they are and emboldened, short and
 // long texts, turned pieces and vertical ones): the pixels they gave when
-// every edge copy was a string of its own, kept as digests.
+// every edge copy was a string of its own, kept as digests; the same with
+// the piece's extent measured by the caller.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -63,6 +64,9 @@ TEST(GdipSmoothedText, PiecesWithEdgesAndShadowsKeepTheirPixels) {
       {u"@IPAGothic", -14, 400, u"\u6771\u4eac\u90fd", 2, 0, black, white, 96, 0, 0x3b6d2a2ed99b87fbull},
       {u"DejaVu Sans", -30, 400, u"W", 4, 0, RGB(250, 250, 250), black, 96, 0, 0xcc245f4129571985ull},
   };
+  // Each piece as the text painter hands it over, with the extent it has
+  // measured in the selected font, and without, measured here.
+  for (const bool measured : {false, true})
   for (const PieceCase& c : cases) {
     HxGdiTestSurface s(kW, kH, 0xE8F0F8);
     s.g->SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
@@ -77,6 +81,7 @@ TEST(GdipSmoothedText, PiecesWithEdgesAndShadowsKeepTheirPixels) {
     PaintCanvas::SmoothedText piece;
     piece.x = 20, piece.y = 30, piece.text = c.text, piece.font = lf, piece.colour = c.colour, piece.dpi = c.dpi;
     piece.effects.edge = c.edge, piece.effects.shadow = c.shadow, piece.effects.edgeColour = c.edgeColour;
+    if (measured) piece.extent = canvas->SelectedFontExtent(piece.text);
     canvas->DrawSmoothedText(piece);
     canvas.reset();
     SelectObject(s.dc, old);
@@ -86,6 +91,7 @@ TEST(GdipSmoothedText, PiecesWithEdgesAndShadowsKeepTheirPixels) {
       for (int x = 0; x < kW; ++x) inked += s.At(x, y) != 0xE8F0F8;
     EXPECT_GT(inked, 20) << int(&c - cases.data());
     const uint64_t got = Digest(s);
-    EXPECT_EQ(got, c.digest) << int(&c - cases.data()) << " 0x" << std::hex << got << "ull";
+    EXPECT_EQ(got, c.digest) << int(&c - cases.data()) << (measured ? " measured" : "") << " 0x" << std::hex << got
+                             << "ull";
   }
 }

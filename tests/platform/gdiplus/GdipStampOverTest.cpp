@@ -23,10 +23,13 @@ struct Case {
   std::vector<GdipMaskStamp> stamps;
 };
 
-Case RandomCase(std::mt19937& rng) {
-  std::uniform_int_distribution<int> byte(0, 255), size(1, 90), pct(0, 99);
+// `wide`: masks and pictures some hundreds of pixels wide, as a label's
+// off-screen text is.
+Case RandomCase(std::mt19937& rng, bool wide = false) {
+  std::uniform_int_distribution<int> byte(0, 255), size(1, 90), pct(0, 99), across(400, 1400);
   Case c;
   c.pw = size(rng) + 8, c.ph = size(rng) / 2 + 4, c.mw = size(rng), c.mh = size(rng) / 2 + 1;
+  if (wide) c.pw = across(rng), c.mw = across(rng);
   c.mstride = (c.mw + 3) / 4 * 4;
   c.picture.resize(size_t(c.pw) * size_t(c.ph));
   const bool opaque = pct(rng) < 40;
@@ -40,7 +43,7 @@ Case RandomCase(std::mt19937& rng) {
   for (int y = 0; y < c.mh; ++y)
     for (int x = 0; x < c.mw;) {
       // Runs of none, of full and of partial coverage.
-      const int kind = pct(rng) % 3, run = 1 + pct(rng) % 20;
+      const int kind = pct(rng) % 3, run = 1 + pct(rng) % (wide ? 70 : 20);
       for (int k = 0; k < run && x < c.mw; ++k, ++x)
         c.mask[size_t(y * c.mstride + x)] = uint8_t(kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
     }
@@ -88,10 +91,13 @@ std::vector<uint32_t> ByPixman(const Case& c) {
 
 }  // namespace
 
-TEST(GdipStampOver, RowsOfStampsArePixmansCompositesOneAfterAnother) {
+class GdipStampOverSizes : public testing::TestWithParam<bool> {};
+
+TEST_P(GdipStampOverSizes, RowsOfStampsArePixmansCompositesOneAfterAnother) {
   std::mt19937 rng(99);
-  for (int trial = 0; trial < 1500; ++trial) {
-    const Case c = RandomCase(rng);
+  const bool wide = GetParam();
+  for (int trial = 0; trial < (wide ? 150 : 1500); ++trial) {
+    const Case c = RandomCase(rng, wide);
     const std::vector<uint32_t> want = ByPixman(c);
     for (const int width : {128, 0}) {
       std::vector<uint32_t> got = c.picture;
@@ -104,6 +110,8 @@ TEST(GdipStampOver, RowsOfStampsArePixmansCompositesOneAfterAnother) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(NarrowAndWide, GdipStampOverSizes, testing::Bool());
 
 TEST(GdipStampOver, NothingToStampLeavesThePicture) {
   std::vector<uint32_t> picture(16 * 4, 0x80402010u);
