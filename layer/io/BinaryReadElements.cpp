@@ -106,12 +106,14 @@ BulkRuns MeasureRuns(const _NODE* nodes, int nNodes, const _ARC* arcs, int nArcs
   return r;
 }
 
-// A view of the vertices when they are worth one and lie as a malloc'd bulk
-// block would hold them (same alignment); null otherwise (they are read).
+// A view of the vertices when they are worth one and lie on a boundary of
+// a double in the file (a view keeps the file's alignment); null otherwise
+// (they are read).
 std::unique_ptr<WinFileView> MapVertices(CFile* file, uint64_t bulkStart, uint64_t bulkSize, const BulkRuns& runs) {
   const int fd = file->GetSystemFile();
   if (fd < 0 || runs.vertices == 0 || static_cast<int64_t>(runs.vertices) < KvtLayerGetViewMinBytes()) return nullptr;
-  if (runs.nodeLists > bulkSize || runs.vertices > bulkSize - runs.nodeLists || bulkStart % alignof(double) != 0)
+  if (runs.nodeLists > bulkSize || runs.vertices > bulkSize - runs.nodeLists ||
+      (bulkStart + runs.nodeLists) % alignof(double) != 0)
     return nullptr;
   // Only a file nobody writes through this descriptor: the platform's
   // openers for writing make the views of their file private first.

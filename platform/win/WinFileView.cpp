@@ -1,5 +1,6 @@
 #include "platform/win/WinFileView.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -108,6 +109,19 @@ void MakePrivate(Slot& s) {
   s.ino = 0;
 }
 
+// The file open as `fd` opened anew for reading (a description without
+// locks), -1 when it cannot be or is no longer the same file.
+int OpenAgain(int fd, const struct stat& st) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const int own = ::open(link.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat now {};
+  if (own >= 0 && (::fstat(own, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
+    ::close(own);
+    return -1;
+  }
+  return own;
+}
+
 }  // namespace
 
 std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t bytes, const std::string& name) {
@@ -124,9 +138,15 @@ std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t 
   for (int i = 0; i < kSlots && slot < 0; ++i)
     if (g_slots[i].state.load() == kFree) slot = i;
   if (slot < 0) return nullptr;
+  // The view maps a description of the file of its own: a mapping keeps its
+  // description open, and with it the sharing locks the reader's descriptor
+  // holds, which would refuse every later opener for writing.
+  const int own = OpenAgain(fd, st);
+  if (own < 0) return nullptr;
   Slot& s = g_slots[slot];
   s.state = kClaimed;
-  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, static_cast<off_t>(start));
+  void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, own, static_cast<off_t>(start));
+  ::close(own);
   if (base == MAP_FAILED) {
     s.state = kFree;
     return nullptr;
