@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "doc/DocLoadReason.h"
-#include "platform/win/WinFileView.h"
 #include "project/KvtMgr.h"
 #include "project/io/KvtPrjFile.h"
 #include "server/MgrCache.h"
@@ -374,11 +373,6 @@ void MgrCacheServ::RefreshCache() {
   std::vector<std::unique_ptr<MgrCache>> gone;
   std::vector<std::unique_ptr<QSCache>> goneSets;
   DeferredLog log;
-  // A file cut short under a loaded project was read as zeros where it was
-  // lost; its new stamp has the project loaded again on its next request.
-  for (const std::string& name : WinFileViewsTakeDamaged())
-    log.Add(u"GetMgrCache: %s was cut short while loaded: its lost part was read as zeros",
-            HxU16FromUtf8(name).c_str());
   {
     std::lock_guard<std::mutex> lock(m_arrayLock);
     for (size_t i = m_entries.size(); i-- > 0;) {

@@ -103,8 +103,10 @@ void ExpectSameElements(KvtLayer& x, KvtLayer& y) {
   ExpectSameRecords(a.arcs, b.arcs, offsetof(_ARC, AP), "arc");
   ExpectSameRecords(a.pols, b.pols, offsetof(_POL, PBA), "polygon");
   ExpectSameRecords(a.pnts, b.pnts, sizeof(_PNT), "point");
-  for (int i = 1; i <= a.nodes.count; ++i) ExpectSameList(a.nodes.rec[i].A, b.nodes.rec[i].A, a.nodes.rec[i].nA, "node", i);
-  for (int i = 1; i <= a.arcs.count; ++i) ExpectSameList(a.arcs.rec[i].AP, b.arcs.rec[i].AP, a.arcs.rec[i].nAP, "arc", i);
+  for (int i = 1; i <= a.nodes.count; ++i)
+    ExpectSameList(a.nodes.rec[i].A, b.nodes.rec[i].A, a.nodes.rec[i].nA, "node", i);
+  for (int i = 1; i <= a.arcs.count; ++i)
+    ExpectSameList(a.arcs.rec[i].AP, b.arcs.rec[i].AP, a.arcs.rec[i].nAP, "arc", i);
   for (int i = 0; i <= a.pols.count; ++i) {
     ExpectSameList(a.pols.rec[i].PBA, b.pols.rec[i].PBA, a.pols.rec[i].nPBA, "polygon", i);
     ExpectSameList(a.pols.rec[i].PCH, b.pols.rec[i].PCH, a.pols.rec[i].nPCH, "polygon", i);
