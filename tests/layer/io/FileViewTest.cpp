@@ -154,15 +154,24 @@ TEST(LayerFileView, TheVerticesLieInAViewAndEverythingElseIsReadAsBefore) {
   }
 }
 
-TEST(LayerFileView, AVertexWrittenInPlaceOrGrownStaysInTheLayer) {
+// A layer saved where a view can show its vertices and loaded through one.
+class LoadedThroughAView : public testing::Test {
+protected:
+  void Load(const std::string& name) {
+    FillLayer(source);
+    path = SaveViewable(source, name);
+    ASSERT_TRUE(layer.LoadFile(HxU16FromUtf8(path)));
+    ASSERT_NE(ElementTables(layer).bulk.View(), nullptr);
+  }
+  ViewRoad always{0};
   KvtLayer source;
-  FillLayer(source);
-  const std::string path = SaveViewable(source, "edit.nav");
-  const std::vector<char> before = FileBytes(path);
-  ViewRoad always(0);
+  std::string path;
   KvtLayer layer;
-  ASSERT_TRUE(layer.LoadFile(HxU16FromUtf8(path)));
-  ASSERT_NE(ElementTables(layer).bulk.View(), nullptr);
+};
+
+TEST_F(LoadedThroughAView, AVertexWrittenInPlaceOrGrownStaysInTheLayer) {
+  Load("edit.nav");
+  const std::vector<char> before = FileBytes(path);
   _ARC* arc = ElementTables(layer).arcs.rec + 7;
   arc->AP[3].x = 12345.5;
   // A list that grows leaves the view for a block of its own.
@@ -176,16 +185,10 @@ TEST(LayerFileView, AVertexWrittenInPlaceOrGrownStaysInTheLayer) {
   EXPECT_EQ(FileBytes(path), before);
 }
 
-TEST(LayerFileView, AFileCutShortUnderTheLayerReadsAsZerosAndIsLogged) {
+TEST_F(LoadedThroughAView, AFileCutShortUnderTheLayerReadsAsZerosAndIsLogged) {
   WinFileViewsTakeDamaged();
-  KvtLayer source;
-  FillLayer(source);
-  const std::string path = SaveViewable(source, "cut.nav");
-  ViewRoad always(0);
-  KvtLayer layer;
-  ASSERT_TRUE(layer.LoadFile(HxU16FromUtf8(path)));
+  Load("cut.nav");
   const WinFileView* view = ElementTables(layer).bulk.View();
-  ASSERT_NE(view, nullptr);
   const size_t cut = std::filesystem::file_size(path) / 2;
   const std::string command = "truncate -s " + std::to_string(cut) + " '" + path + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command << ": coreutils' truncate is needed";
@@ -222,14 +225,8 @@ TEST(LayerFileView, AFileCutShortUnderTheLayerReadsAsZerosAndIsLogged) {
   EXPECT_NE(error, 0);
 }
 
-TEST(LayerFileView, TheFileOpenedForWritingLeavesTheLayerItsOwnCopy) {
-  KvtLayer source;
-  FillLayer(source);
-  const std::string path = SaveViewable(source, "rewrite.nav");
-  ViewRoad always(0);
-  KvtLayer layer;
-  ASSERT_TRUE(layer.LoadFile(HxU16FromUtf8(path)));
-  ASSERT_NE(ElementTables(layer).bulk.View(), nullptr);
+TEST_F(LoadedThroughAView, TheFileOpenedForWritingLeavesTheLayerItsOwnCopy) {
+  Load("rewrite.nav");
   {
     // The file made anew in place, as a save without a temporary name does.
     CFile out;

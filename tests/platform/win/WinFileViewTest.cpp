@@ -62,6 +62,21 @@ struct Fd {
   int fd;
 };
 
+// A file of `pages` pages of the pattern, viewed from `offset` to its end,
+// with no damage reported before.
+struct Mapped {
+  Mapped(const std::string& name, size_t pages, uint64_t offset)
+      : path(TempPath(name)), bytes(Pattern(pages * 4096)) {
+    WinFileViewsTakeDamaged();
+    WriteFile(path, bytes);
+    Fd file(path);
+    view = WinFileView::Map(file.fd, offset, bytes.size() - offset, path);
+  }
+  std::string path;
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<WinFileView> view;
+};
+
 TEST(WinFileView, ShowsTheRangeAtAnyOffsetAndKeepsWritesToItself) {
   const std::string path = TempPath("range.bin");
   const std::vector<uint8_t> bytes = Pattern(5 * 4096 + 123);
@@ -94,12 +109,10 @@ TEST(WinFileView, ShowsTheRangeAtAnyOffsetAndKeepsWritesToItself) {
 }
 
 TEST(WinFileView, AFileCutShortReadsAsZerosWhereItWasLostAndIsReportedOnce) {
-  WinFileViewsTakeDamaged();
-  const std::string path = TempPath("cut.bin");
-  const std::vector<uint8_t> bytes = Pattern(64 * 4096);
-  WriteFile(path, bytes);
-  Fd file(path);
-  std::unique_ptr<WinFileView> view = WinFileView::Map(file.fd, 100, bytes.size() - 100, path);
+  const Mapped m("cut.bin", 64, 100);
+  const std::string& path = m.path;
+  const std::vector<uint8_t>& bytes = m.bytes;
+  WinFileView* view = m.view.get();
   ASSERT_NE(view, nullptr);
   view->Data()[90000] = 0x55;  // a page copied for the process, past the cut: lost all the same
   const size_t cut = 20 * 4096 + 777;
@@ -139,12 +152,10 @@ TEST(WinFileViewDeathTest, ABusErrorOutsideEveryViewStillEndsTheProcess) {
 }
 
 TEST(WinFileView, ADetachedViewKeepsWhatItShowedWhenTheFileIsRewritten) {
-  WinFileViewsTakeDamaged();
-  const std::string path = TempPath("detach.bin");
-  const std::vector<uint8_t> bytes = Pattern(16 * 4096);
-  WriteFile(path, bytes);
-  Fd file(path);
-  std::unique_ptr<WinFileView> view = WinFileView::Map(file.fd, 10, bytes.size() - 10, path);
+  const Mapped m("detach.bin", 16, 10);
+  const std::string& path = m.path;
+  const std::vector<uint8_t>& bytes = m.bytes;
+  WinFileView* view = m.view.get();
   std::unique_ptr<WinFileView> other;
   {
     const std::string elsewhere = TempPath("elsewhere.bin");
