@@ -133,27 +133,29 @@ std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t 
   const uint64_t lead = offset - start;
   const size_t length = static_cast<size_t>((lead + bytes + PageBytes() - 1) & ~static_cast<uint64_t>(PageBytes() - 1));
 
-  std::lock_guard<std::mutex> lock(g_lock);
-  int slot = -1;
-  for (int i = 0; i < kSlots && slot < 0; ++i)
-    if (g_slots[i].state.load() == kFree) slot = i;
-  if (slot < 0) return nullptr;
   // The view maps a description of the file of its own: a mapping keeps its
   // description open, and with it the sharing locks the reader's descriptor
   // holds, which would refuse every later opener for writing.
   const int own = OpenAgain(fd, st);
   if (own < 0) return nullptr;
-  Slot& s = g_slots[slot];
-  s.state = kClaimed;
   void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE, own, static_cast<off_t>(start));
   ::close(own);
-  if (base == MAP_FAILED) {
-    s.state = kFree;
-    return nullptr;
-  }
+  if (base == MAP_FAILED) return nullptr;
   // The file's cached pages are laid in at once, without copying them: a
   // reader walks all of them, and one call costs less than a fault per run.
+  // (A page lost meanwhile fails the call, never raises a bus error.)
   ::madvise(base, length, MADV_POPULATE_READ);
+
+  std::lock_guard<std::mutex> lock(g_lock);
+  int slot = -1;
+  for (int i = 0; i < kSlots && slot < 0; ++i)
+    if (g_slots[i].state.load() == kFree) slot = i;
+  if (slot < 0) {
+    ::munmap(base, length);
+    return nullptr;
+  }
+  Slot& s = g_slots[slot];
+  s.state = kClaimed;
   s.dev = st.st_dev;
   s.ino = st.st_ino;
   std::memset(s.name, 0, kNameBytes);
