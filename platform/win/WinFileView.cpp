@@ -33,6 +33,7 @@ Slot g_slots[kSlots];
 std::mutex g_lock;  // claims, releases and detaches
 std::atomic<size_t> g_views{0};
 std::atomic<uint64_t> g_bytes{0};
+std::atomic<uint64_t> g_damages{0};  // bus errors met inside views, ever
 struct sigaction g_previous;
 std::once_flag g_installed;
 
@@ -67,6 +68,7 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
     if (zeros == MAP_FAILED) break;
     int expected = kMapped;
     s.state.compare_exchange_strong(expected, kDamaged);
+    g_damages.fetch_add(1);
     static const char kLead[] = "mapped file cut short while in use, its lost part reads as zeros: ";
     WriteAll(kLead, sizeof kLead - 1);
     WriteAll(s.name, ::strnlen(s.name, kNameBytes));
@@ -202,10 +204,14 @@ void WinFileViewsDetach(int fd) {
 
 std::vector<std::string> WinFileViewsTakeDamaged() {
   std::vector<std::string> names;
+  // Called after every use of a project: without a damage it touches
+  // nothing but the counter.
+  if (g_damages.load() == 0) return names;
   std::lock_guard<std::mutex> lock(g_lock);
   for (Slot& s : g_slots) {
     int expected = kDamaged;
-    if (s.state.compare_exchange_strong(expected, kReported)) names.emplace_back(s.name, ::strnlen(s.name, kNameBytes));
+    if (s.state.load() == kDamaged && s.state.compare_exchange_strong(expected, kReported))
+      names.emplace_back(s.name, ::strnlen(s.name, kNameBytes));
   }
   return names;
 }
