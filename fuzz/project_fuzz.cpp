@@ -1,7 +1,8 @@
 // libFuzzer harness of the binary project reader (project header, sections,
 // folder-tree records, member tables): any input ends with a result, read
-// from memory and from a file on disk (through the reader's view of a file),
-// and a project it reads writes again and reads back.
+// from memory and from a file on disk (through the reader's view of a file,
+// every layer's vertices shown through a view of the file however few), and
+// a project it reads writes again and reads back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,13 +11,15 @@
 
 #include "FuzzOffline.h"
 #include "FuzzSupport.h"
+#include "layer/io/FileBlocks.h"
 #include "project/KvtMgr.h"
 #include "project/KvtProjectServices.h"
 #include "util/HxFile.h"
 #include "util/HxMemFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool installed = (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), true);
+  static const bool installed =
+      (kvtfuzz::InstallOfflineServices(kvtfuzz::TempDir()), KvtLayerSetViewMinBytes(0), true);
   (void)installed;
   std::string bytes(reinterpret_cast<const char*>(data), size);
   HxMemFile file(reinterpret_cast<BYTE*>(bytes.data()), static_cast<unsigned>(bytes.size()), 0, FALSE);

@@ -62,6 +62,7 @@ public:
         splineFits(layer.m_pSplineFits),
         arcLabelSegments(layer.m_ArcLabelSegments),
         savedFlags(layer.m_SavedFlags),
+        bulk(layer.m_Bulk),
         m_layer(layer) {}
 
   Table<_NODE> nodes;
@@ -83,6 +84,8 @@ public:
   // Entry 0 the arc count it was made for, entry i the label segment of arc i.
   Ref<std::vector<int>> arcLabelSegments;
   Ref<LayerSavedFlags> savedFlags;
+  // The block (and view) the loaded lists lie in.
+  Ref<LayerBulkBlock> bulk;
 
   // The union table of the member kind (1-4); none for another kind.
   auto Unions(int memberKind) const {

@@ -3,7 +3,11 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/win/WinFileView.h"
 #include "project/KvtMgr.h"
+#include "server/ServerShared.h"
+#include "util/HxFormat.h"
+#include "util/HxWideText.h"
 
 namespace {
 
@@ -49,4 +53,9 @@ ServerProjectUse::ServerProjectUse(KvtMgr* project, MgrUse use)
 
 ServerProjectUse::~ServerProjectUse() {
   if (m_pProject) m_source.EndUse(m_pProject);
+  // A file cut short under a loaded project reads as zeros where it was lost
+  // (its views, WinFileView.h); the cache loads it again once it has changed.
+  for (const std::string& name : WinFileViewsTakeDamaged())
+    ServerLogLine(
+        HxFormat(u"%s was cut short while loaded: its lost part was read as zeros", HxU16FromUtf8(name).c_str()));
 }

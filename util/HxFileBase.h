@@ -97,6 +97,9 @@ public:
   uint64_t SeekToEnd() { return Seek(0, end); }
   bool IsHandleOpen() const { return m_hFile >= 0; }
   int GetHandle() const { return m_hFile; }
+  // The descriptor of the system file whose bytes this object reads at its
+  // own positions (for views of it), -1 when there is none.
+  virtual int GetSystemFile() const { return m_hFile; }
 
 protected:
   // The OS open shared by CFile and HxFile: flags as above; deleteOnClose

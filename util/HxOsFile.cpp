@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/win/WinFileView.h"
 #include "util/HxWideText.h"
 
 namespace {
@@ -94,6 +95,9 @@ int ShareAndTruncate(int fd, bool lockable, unsigned access, unsigned deny, HxOs
     *winError = HxErrSharingViolation;
     return -1;
   }
+  // A file this process shows through views is copied out of them before
+  // it is cut or written.
+  if (access & HxOsAccessWrite) WinFileViewsDetach(fd);
   if (create == HxOsCreateAlways && (access & HxOsAccessWrite) && ::ftruncate(fd, 0) != 0) {
     *winError = HxOsErrorFromErrno(errno);
     ::close(fd);

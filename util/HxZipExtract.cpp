@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/win/WinFileView.h"
 #include "util/HxConf.h"
 #include "util/HxEncoding.h"
 #include "util/HxFileBase.h"
@@ -243,9 +244,15 @@ bool HxZipExtract::InflateTo(size_t index, const std::string& target, bool exclu
   unzFile zip = Zip(m_hZip);
   const int opened = m_hasPassword ? unzOpenCurrentFilePassword(zip, m_password.c_str()) : unzOpenCurrentFile(zip);
   if (opened != UNZ_OK) return false;
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0);
   const int fd = ::open(target.c_str(), flags, 0600);
   bool ok = fd >= 0;
+  // An earlier member extracted under this name may still be shown through
+  // views: they are copied out before the file is cut.
+  if (ok && !exclusive) {
+    WinFileViewsDetach(fd);
+    ok = ::ftruncate(fd, 0) == 0;
+  }
   std::vector<char> buffer(kChunk);
   while (ok) {
     const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));

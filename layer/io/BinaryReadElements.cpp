@@ -5,6 +5,14 @@
 // 1003 after reading at most what the file holds. A boundary that repeats
 // arcs into more points than the layer holds twice over is refused, and a
 // refused read leaves no count without its list.
+//
+// The vertices of a large layer read from a plain file opened for reading are
+// not copied: they are shown through a private view of the file
+// (WinFileView.h), and only the reference lists (arcs of nodes and polygons,
+// members of unions) are read into the bulk block, so that nothing the view
+// shows decides a count, a size or an index.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -14,14 +22,17 @@
 
 #include "doc/BlockFile.h"
 #include "layer/LayerElementTables.h"
+#include "platform/win/WinFileView.h"
 #include "layer/io/FileIo.h"
 #include "util/HxFileBase.h"
 #include "util/HxLargeBlock.h"
 #include "util/HxProgress.h"
+#include "util/HxWideText.h"
 
 namespace {
 
 std::atomic<int64_t> g_bulkLimit{INT64_MAX};
+std::atomic<int64_t> g_viewMinBytes{int64_t{1} << 20};
 
 
 // Bytes that remain after `base + offset` in a file of `size` bytes, -1 when
@@ -79,6 +90,52 @@ bool ReadBulk(CFile* file, uint8_t* bulk, uint64_t size) {
   return true;
 }
 
+// Bytes of the lists the read below takes, in the order they lie in the
+// bulk: the nodes' arc lists first, then the arcs' vertices.
+struct BulkRuns {
+  uint64_t nodeLists = 0;
+  uint64_t vertices = 0;
+};
+
+BulkRuns MeasureRuns(const _NODE* nodes, int nNodes, const _ARC* arcs, int nArcs) {
+  BulkRuns r;
+  for (int i = 1; i <= nNodes; ++i)
+    if (nodes[i].Status == 1 && nodes[i].nA > 0) r.nodeLists += uint64_t{4} * static_cast<uint64_t>(nodes[i].nA);
+  for (int j = 1; j <= nArcs; ++j)
+    if (arcs[j].Status == 1 && arcs[j].nAP > 0) r.vertices += sizeof(_FPOINT) * static_cast<uint64_t>(arcs[j].nAP);
+  return r;
+}
+
+// A view of the vertices when they are worth one and lie on a boundary of
+// a double in the file (a view keeps the file's alignment); null otherwise
+// (they are read).
+std::unique_ptr<WinFileView> MapVertices(CFile* file, uint64_t bulkStart, uint64_t bulkSize, const BulkRuns& runs) {
+  const int fd = file->GetSystemFile();
+  if (fd < 0 || runs.vertices == 0 || static_cast<int64_t>(runs.vertices) < KvtLayerGetViewMinBytes()) return nullptr;
+  if (runs.nodeLists > bulkSize || runs.vertices > bulkSize - runs.nodeLists ||
+      (bulkStart + runs.nodeLists) % alignof(double) != 0)
+    return nullptr;
+  // Only a file nobody writes through this descriptor: the platform's
+  // openers for writing make the views of their file private first.
+  const int mode = ::fcntl(fd, F_GETFL);
+  if (mode < 0 || (mode & O_ACCMODE) != O_RDONLY) return nullptr;
+  return WinFileView::Map(fd, bulkStart + runs.nodeLists, runs.vertices, HxUtf8FromU16(file->GetFilePath()));
+}
+
+// Reads the bulk without its vertex run into `refs`: the node lists, then
+// what follows the vertices.
+bool ReadReferenceLists(CFile* file, uint8_t* refs, uint64_t bulkStart, uint64_t bulkSize, const BulkRuns& runs) {
+  const uint64_t after = bulkSize - runs.nodeLists - runs.vertices;
+  try {
+    file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
+    if (!DocReadExact(file, refs, runs.nodeLists)) return false;
+    file->Seek(static_cast<int64_t>(bulkStart + runs.nodeLists + runs.vertices), CFile::begin);
+    return DocReadExact(file, refs + runs.nodeLists, after);
+  } catch (const CFileException&) {
+    return false;
+  }
+}
+
 // The count fields of records from..last that no list was read for go to
 // zero, so that nothing after a refused read trusts a stored count.
 void ClearNodeLists(_NODE* rec, int from, int last) {
@@ -132,6 +189,8 @@ bool LayerBoundaryRepeatsAnArc(const int32_t* arcs, int count) {
 
 void KvtLayerSetBulkBlockLimit(int64_t bytes) { g_bulkLimit = bytes < 0 ? 0 : bytes; }
 int64_t KvtLayerGetBulkBlockLimit() { return g_bulkLimit; }
+void KvtLayerSetViewMinBytes(int64_t bytes) { g_viewMinBytes = bytes < 0 ? INT64_MAX : bytes; }
+int64_t KvtLayerGetViewMinBytes() { return g_viewMinBytes; }
 
 int64_t LayerFileBytesAfter(CFile* file, uint64_t base, int64_t offset) {
   if (!file || offset < 0) return -1;
@@ -151,6 +210,18 @@ void* LayerListCursor::Take(int64_t elementSize, int64_t count, bool& bad) {
   }
   const uint64_t at = m_used;
   m_used += bytes;
+  if (m_vertices) {
+    // Only vertex lists come from the view, each wholly inside its run.
+    const uint64_t runEnd = m_runStart + m_runBytes;
+    const bool inRun = at >= m_runStart && at < runEnd;
+    if (inRun != (elementSize == static_cast<int64_t>(sizeof(_FPOINT))) || (inRun && bytes > runEnd - at) ||
+        (!inRun && at < m_runStart && bytes > m_runStart - at)) {
+      bad = true;
+      return nullptr;
+    }
+    if (inRun) return m_vertices + (at - m_runStart);
+    return const_cast<uint8_t*>(m_bulk) + (at < m_runStart ? at : at - m_runBytes);
+  }
   if (m_bulk) return const_cast<uint8_t*>(m_bulk) + at;
   void* list = std::malloc(static_cast<size_t>(bytes));
   if (!list) {
@@ -198,27 +269,54 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
 
   layer.FreeElements();
   layer.SetBulkBlock(nullptr, 0);
-  const uint64_t bulkStart = base + static_cast<uint64_t>(info.nBulkOffset);
-  const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
-  uint8_t* bulk = nullptr;
-  if (bulkSize > 0 && info.nBulkSize + 1024 <= KvtLayerGetBulkBlockLimit()) {
-    bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bulkSize + 1024)));
-    if (bulk) {
-      layer.SetBulkBlock(bulk, info.nBulkSize + 1024);
-      file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
-      if (!ReadBulk(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
-      std::memset(bulk + bulkSize, 0, 1024);
-    }
-  }
-  LayerListCursor lists(file, bulk, bulkStart, bulkSize);
-  bool bad = false;
-
+  // The record tables of nodes and arcs come first: their counts say where
+  // the vertices lie in the bulk.
   if (nNodes > 0) {
     if (!layer.ReserveNodes(nNodes + 16)) return 0;
     if (!ReadRecords(file, base, info.fp[kLayerNodes], ElementTables(layer).nodes.rec, sizeof(_NODE), kStoredNodeSize,
                      nNodes))
       return SetLayerError(error, KvtErrRead), 0;
     if (p.Step(nNodes)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+  if (nArcs > 0) {
+    if (!layer.ReserveArcs(nArcs + 16)) return 0;
+    if (!ReadRecords(file, base, info.fp[kLayerArcs], ElementTables(layer).arcs.rec, sizeof(_ARC), kStoredArcSize,
+                     nArcs))
+      return SetLayerError(error, KvtErrRead), 0;
+    if (p.Step(nArcs)) return SetLayerError(error, KvtErrStopped), 0;
+  }
+
+  const uint64_t bulkStart = base + static_cast<uint64_t>(info.nBulkOffset);
+  const uint64_t bulkSize = static_cast<uint64_t>(info.nBulkSize);
+  uint8_t* bulk = nullptr;
+  std::unique_ptr<WinFileView> view;
+  BulkRuns runs;
+  if (bulkSize > 0 && info.nBulkSize + 1024 <= KvtLayerGetBulkBlockLimit()) {
+    runs = MeasureRuns(ElementTables(layer).nodes.rec, nNodes, ElementTables(layer).arcs.rec, nArcs);
+    view = MapVertices(file, bulkStart, bulkSize, runs);
+    const uint64_t kept = view ? bulkSize - runs.vertices : bulkSize;
+    bulk = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(kept + 1024)));
+    if (bulk) {
+      layer.SetBulkBlock(bulk, static_cast<int64_t>(kept) + 1024);
+      if (view) {
+        if (!ReadReferenceLists(file, bulk, bulkStart, bulkSize, runs)) return SetLayerError(error, KvtErrRead), 0;
+      } else {
+        file->Seek(static_cast<int64_t>(bulkStart), CFile::begin);
+        if (!ReadBulk(file, bulk, bulkSize)) return SetLayerError(error, KvtErrRead), 0;
+      }
+      std::memset(bulk + kept, 0, 1024);
+    } else {
+      view.reset();
+    }
+  }
+  LayerListCursor lists(file, bulk, bulkStart, bulkSize);
+  if (view) {
+    lists.SetVertexRun(view->Data(), runs.nodeLists, runs.vertices);
+    ElementTables(layer).bulk.TakeView(std::move(view));
+  }
+  bool bad = false;
+
+  if (nNodes > 0) {
     for (int i = 1; i <= nNodes; ++i) {
       _NODE& n = ElementTables(layer).nodes.rec[i];
       if (n.Status == 1 && n.nA > 0) n.A = static_cast<int32_t*>(lists.Take(4, n.nA, bad));
@@ -231,11 +329,6 @@ int KvtLayerFileIo::ReadElements(KvtLayer& layer, CFile* file, uint64_t base, co
     ElementTables(layer).nodes.count = nNodes;
   }
   if (nArcs > 0) {
-    if (!layer.ReserveArcs(nArcs + 16)) return 0;
-    if (!ReadRecords(file, base, info.fp[kLayerArcs], ElementTables(layer).arcs.rec, sizeof(_ARC), kStoredArcSize,
-                     nArcs))
-      return SetLayerError(error, KvtErrRead), 0;
-    if (p.Step(nArcs)) return SetLayerError(error, KvtErrStopped), 0;
     for (int j = 1; j <= nArcs; ++j) {
       _ARC& a = ElementTables(layer).arcs.rec[j];
       if (a.nAP <= 0) continue;

@@ -153,6 +153,11 @@ enum : int { kLayerNodes = 0, kLayerArcs = 1, kLayerPols = 2, kLayerPnts = 3, kL
 void KvtLayerSetBulkBlockLimit(int64_t bytes);
 int64_t KvtLayerGetBulkBlockLimit();
 
+// The fewest vertex bytes a reader shows through a view of its file rather
+// than reading them (process-wide, 1 MiB unless set; a negative value: never).
+void KvtLayerSetViewMinBytes(int64_t bytes);
+int64_t KvtLayerGetViewMinBytes();
+
 // Header write time of the images this thread writes from now on (0: the
 // clock's), so that tests can compare images byte for byte.
 void KvtLayerPinWriteTime(int64_t seconds);
@@ -171,6 +176,15 @@ public:
   // for an empty list.
   void* Take(int64_t elementSize, int64_t count, bool& bad);
   bool FromBulk() const { return m_bulk != nullptr; }
+  // The bulk's bytes from `start` on, `bytes` of them, are vertex lists shown
+  // by `vertices`, and the bulk block holds the rest without them: a vertex
+  // list is taken from there, any other list from the block; a list that
+  // crosses the run's edge, or a list of another kind inside it, is bad.
+  void SetVertexRun(uint8_t* vertices, uint64_t start, uint64_t bytes) {
+    m_vertices = vertices;
+    m_runStart = start;
+    m_runBytes = bytes;
+  }
 
 private:
   CFile* m_file;
@@ -178,6 +192,9 @@ private:
   uint64_t m_start;
   uint64_t m_size;
   uint64_t m_used = 0;
+  uint8_t* m_vertices = nullptr;
+  uint64_t m_runStart = 0;
+  uint64_t m_runBytes = 0;
 };
 
 // Bytes that remain after `base + offset` in the file, -1 when the offset is

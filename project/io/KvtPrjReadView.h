@@ -24,6 +24,7 @@ public:
 
   uint64_t GetPosition() const override;
   std::u16string GetFilePath() const override { return m_file.GetFilePath(); }
+  int GetSystemFile() const override { return m_file.GetSystemFile(); }
   BOOL Open(const char16_t*, unsigned, CFileException* = nullptr) override { return FALSE; }
   uint64_t Seek(int64_t offset, unsigned from) override;
   void SetLength(uint64_t) override;

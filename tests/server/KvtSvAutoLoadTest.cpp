@@ -24,7 +24,9 @@
 
 #include "AutoTestKit.h"
 #include "ServerTestKit.h"
+#include "layer/io/FileBlocks.h"
 #include "platform/com/OleCoerce.h"
+#include "platform/win/WinFileView.h"
 #include "project/KvtMgr.h"
 #include "server/MgrCacheServ.h"
 #include "server/ServerCacheSource.h"
@@ -326,4 +328,45 @@ TEST(KvtSvAutoLoad, AProjectRewrittenInPlaceUnderLoadGivesOneOfItsTwoPictures) {
   for (const std::string& line : daily.Messages()) loads += line.rfind("GetMgrCache: Loading Start ", 0) == 0;
   // The first load of each map, then at most two a rewrite.
   EXPECT_LE(loads, 2 + 2 * kRewrites) << failedWithReason.load() << " failed with a reason";
+}
+
+// The file cut short by another program under a project that is loaded, its
+// vertices shown through views of the file: the page draws the project on
+// (what was lost reads as zeros) and says so on the standard error at once
+// and in the log after the picture; no picture or process is lost.
+TEST(KvtSvAutoLoad, AFileCutUnderTheLoadedProjectStillDrawsAndIsLogged) {
+  const char* data = std::getenv("KVT_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  const int64_t viewsBefore = KvtLayerGetViewMinBytes();
+  KvtLayerSetViewMinBytes(0);
+  WinFileViewsTakeDamaged();
+  const std::string whole = SlurpFile(std::string(data) + "/../../samples/world/world.kvt");
+  ASSERT_GT(whole.size(), 100000u);
+  const std::string dir = TempDir("cut-while-loaded");
+  const std::string path = dir + "/world.kvt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+  }
+  LogCapture log;
+  MgrCacheServ cache;
+  ScopedCacheSource source(cache);
+  AutoObject page;
+  OpenWorldPage(page, dir, 360, 180);
+  page.Call(u"SetViewRect", {Num(-180), Num(-90), Num(180), Num(90)});
+  const DecodedPicture before = PagePicture(page);
+  ASSERT_GT(WinFileViewCount(), 0u) << "the world's vertices are not shown through views";
+
+  const std::string command = "truncate -s " + std::to_string(whole.size() / 3) + " '" + path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command << ": coreutils' truncate is needed";
+  testing::internal::CaptureStderr();
+  const DecodedPicture cut = PagePicture(page);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(cut.width, before.width);
+  EXPECT_NE(said.find("mapped file cut short while in use, its lost part reads as zeros: " + path),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(log.Has(path + " was cut short while loaded: its lost part was read as zeros"))
+      << [&] { std::string all; for (const std::string& l : log.Lines()) all += l + "\n"; return all; }();
+  KvtLayerSetViewMinBytes(viewsBefore);
 }

@@ -5,7 +5,8 @@
 // project's own tables. The digests were
 // taken from the reader before its reads were gathered into fewer, larger
 // ones: any change of what is loaded, from sound, damaged or cut files, shows
-// here. A damaged file keeps its result and its error code as well.
+// here. A damaged file keeps its result and its error code as well, and
+// each file loads into the same with its vertices shown through views.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "project/KvtPrjTestKit.h"
 #include "layer/LayerBuilder.h"
 #include "layer/LayerElementTables.h"
+#include "layer/io/FileBlocks.h"
 #include "shape/json/GeoJsonReader.h"
 #include "tools/topojson/TopoJsonLayer.h"
 #include "util/HxWideText.h"
@@ -87,6 +89,22 @@ struct Loaded {
   BOOL ok = FALSE;
   int error = 0;
   uint64_t digest = 0;
+  int views = 0;  // layers whose vertices lie in a view of the file
+};
+
+// Every layer's vertices read into memory, or every layer's shown through a
+// view of the file: the same project either way.
+enum class Road { kRead, kView };
+
+class RoadScope {
+public:
+  explicit RoadScope(Road road) : m_before(KvtLayerGetViewMinBytes()) {
+    KvtLayerSetViewMinBytes(road == Road::kView ? 0 : -1);
+  }
+  ~RoadScope() { KvtLayerSetViewMinBytes(m_before); }
+
+private:
+  int64_t m_before;
 };
 
 // A table's shape and the text of every cell.
@@ -113,6 +131,7 @@ Loaded Load(const std::string& path) {
   project.GetLayerFolder()->CollectAll(layers);
   f.Value(layers.size());
   for (KvtLayer* layer : layers) {
+    out.views += ElementTables(*layer).bulk.View() != nullptr;
     AddLayer(f, *layer);
     for (int kind : {KIND_ARC, KIND_POL, KIND_PNT, KIND_NODE, KIND_NRMPNT}) AddTable(f, layer->GetDb(kind));
   }
@@ -145,10 +164,16 @@ TEST_F(KvtPrjLoadDigest, SoundProjectsLoadAsBefore) {
       {"/project/minimal.kvt", 0x765055610c7e8838},
       {"/project/modes.kvt", 0x765055610c7e8838},
   };
-  for (const Case& c : cases) {
-    const Loaded l = Load(Root() + c.path);
-    EXPECT_TRUE(l.ok) << c.path << " " << l.error;
-    EXPECT_EQ(l.digest, c.digest) << c.path << std::hex << " 0x" << l.digest;
+  for (const Road road : {Road::kRead, Road::kView}) {
+    RoadScope scope(road);
+    int views = 0;
+    for (const Case& c : cases) {
+      const Loaded l = Load(Root() + c.path);
+      EXPECT_TRUE(l.ok) << c.path << " " << l.error;
+      EXPECT_EQ(l.digest, c.digest) << c.path << std::hex << " 0x" << l.digest;
+      views += l.views;
+    }
+    EXPECT_EQ(views > 0, road == Road::kView);
   }
 }
 
@@ -188,10 +213,13 @@ TEST_F(KvtPrjLoadDigest, DamagedProjectsFailOrLoadAsBefore) {
     }
     // The project keeps its file's time: a fixed one, as a sample's.
     std::filesystem::last_write_time(path, std::filesystem::last_write_time(Root() + "/../../samples/world/world.kvt"));
-    const Loaded l = Load(path);
-    EXPECT_EQ(l.ok, c.ok) << c.name;
-    EXPECT_EQ(l.error, c.error) << c.name;
-    EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
+    for (const Road road : {Road::kRead, Road::kView}) {
+      RoadScope scope(road);
+      const Loaded l = Load(path);
+      EXPECT_EQ(l.ok, c.ok) << c.name;
+      EXPECT_EQ(l.error, c.error) << c.name;
+      EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
+    }
   }
 }
 
@@ -306,8 +334,12 @@ TEST_F(KvtPrjLoadDigest, WorldAtlasAndManyLayerProjectsLoadAsBefore) {
       c.fill(project);
       Save(project, path);
     }
-    const Loaded l = Load(path);
-    EXPECT_TRUE(l.ok) << c.name << " " << l.error;
-    EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
+    for (const Road road : {Road::kRead, Road::kView}) {
+      RoadScope scope(road);
+      const Loaded l = Load(path);
+      EXPECT_TRUE(l.ok) << c.name << " " << l.error;
+      EXPECT_EQ(l.digest, c.digest) << c.name << std::hex << " 0x" << l.digest;
+      if (road == Road::kRead) EXPECT_EQ(l.views, 0) << c.name;
+    }
   }
 }
