@@ -1,0 +1,355 @@
+#include "platform/gdiplus/GdipPolylineStroke.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <utility>
+
+#include "platform/gdiplus/GdipPath.h"
+
+// cairo's arithmetic is plain double arithmetic, never fused.
+#pragma clang fp contract(off)
+
+namespace Gdiplus {
+
+namespace {
+
+std::atomic<bool> g_bBroken{false};
+
+// cairo's 32-bit fixed-point sums and differences, which wrap far off.
+int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+int32_t Neg(int32_t a) { return int32_t(0u - uint32_t(a)); }
+GdipCairoPoint Plus(GdipCairoPoint p, GdipCairoPoint d) { return GdipCairoPoint{Add(p.x, d.x), Add(p.y, d.y)}; }
+GdipCairoPoint Slope(GdipCairoPoint a, GdipCairoPoint b) { return GdipCairoPoint{Sub(b.x, a.x), Sub(b.y, a.y)}; }
+bool Same(GdipCairoPoint a, GdipCairoPoint b) { return a.x == b.x && a.y == b.y; }
+
+int64_t Mul(int32_t a, int32_t b) { return int64_t(a) * int64_t(b); }
+
+// _cairo_slope_compare
+int SlopeCompare(GdipCairoPoint a, GdipCairoPoint b) {
+  const int64_t adyBdx = Mul(a.y, b.x), bdyAdx = Mul(b.y, a.x);
+  if (adyBdx != bdyAdx) return adyBdx < bdyAdx ? -1 : 1;
+  const bool aZero = a.x == 0 && a.y == 0, bZero = b.x == 0 && b.y == 0;
+  if (aZero && bZero) return 0;
+  if (aZero) return 1;
+  if (bZero) return -1;
+  if ((a.x ^ b.x) < 0 || (a.y ^ b.y) < 0) return (a.x > 0 || (a.x == 0 && a.y > 0)) ? -1 : 1;
+  return 0;
+}
+
+// cairo's path: a line going on in the direction of the one before.
+bool GoesStraightOn(GdipCairoPoint prev, GdipCairoPoint self) {
+  if (Mul(prev.y, self.x) != Mul(self.y, prev.x)) return false;
+  return int64_t(uint64_t(Mul(prev.x, self.x)) + uint64_t(Mul(prev.y, self.y))) >= 0;
+}
+
+void AddToBox(GdipCairoBox& b, GdipCairoPoint p) {
+  if (p.x < b.p1.x) b.p1.x = p.x;
+  else if (p.x > b.p2.x) b.p2.x = p.x;
+  if (p.y < b.p1.y) b.p1.y = p.y;
+  else if (p.y > b.p2.y) b.p2.y = p.y;
+}
+
+bool BoxHolds(const GdipCairoBox& b, GdipCairoPoint p) {
+  return b.p1.x <= p.x && p.x <= b.p2.x && b.p1.y <= p.y && p.y <= b.p2.y;
+}
+
+int FixedFloor(int32_t f) { return f >> 8; }
+int FixedCeil(int32_t f) { return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8); }
+
+}  // namespace
+
+GdipPolylineStroker::GdipPolylineStroker() = default;
+
+GdipPolylineStroker::~GdipPolylineStroker() {
+  if (m_bPen) _cairo_pen_fini(&m_pen);
+}
+
+bool GdipPolylineStroker::Strokes(const GdipCairoStrokeStyle& style) {
+  return style.lineJoin == CAIRO_LINE_JOIN_ROUND && style.lineCap == CAIRO_LINE_CAP_ROUND && style.numDashes == 0 &&
+         _cairo_pen_init && _cairo_pen_fini && _cairo_polygon_add_line;
+}
+
+void GdipPolylineStroker::BreakForTest(bool bBroken) { g_bBroken.store(bBroken); }
+
+// _cairo_path_fixed_move_to and _cairo_path_fixed_line_to: what the path
+// keeps of them.
+bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) {
+  m_ops.clear();
+  m_points.clear();
+  m_bHasExtents = false;
+  bool bCurrent = false, bNeedsMove = true;
+  GdipCairoPoint current{};
+  for (size_t i = 0; i < figures.ops.size(); ++i) {
+    if (figures.ops[i] == GdipFixedFigures::kClose) return false;
+    const GdipCairoPoint p = figures.points[i];
+    if (figures.ops[i] == GdipFixedFigures::kMove || !bCurrent) {
+      bNeedsMove = true;
+      bCurrent = true;
+      current = p;
+      continue;
+    }
+    if (bNeedsMove) {
+      bNeedsMove = false;
+      if (m_bHasExtents) {
+        AddToBox(m_pathExtents, current);
+      } else {
+        m_pathExtents = GdipCairoBox{current, current};
+        m_bHasExtents = true;
+      }
+      m_ops.push_back(GdipFixedFigures::kMove);
+      m_points.push_back(current);
+    }
+    if (m_ops.back() == GdipFixedFigures::kLine) {
+      if (Same(p, current)) continue;
+      const GdipCairoPoint before = m_points[m_points.size() - 2];
+      if (Same(before, current) || GoesStraightOn(Slope(before, current), Slope(current, p))) {
+        m_ops.pop_back();
+        m_points.pop_back();
+      }
+    }
+    current = p;
+    AddToBox(m_pathExtents, p);
+    m_ops.push_back(GdipFixedFigures::kLine);
+    m_points.push_back(p);
+  }
+  return true;
+}
+
+// _cairo_path_fixed_approximate_stroke_extents of round joins and ends in
+// device space.
+GdipCairoRect GdipPolylineStroker::ApproximateExtents(double lineWidth) const {
+  if (!m_bHasExtents) return GdipCairoRect{0, 0, 0, 0};
+  const int32_t d = GdipCairoFixed(0.5 * lineWidth);
+  GdipCairoBox b = m_pathExtents;
+  b.p1.x = Sub(b.p1.x, d), b.p1.y = Sub(b.p1.y, d), b.p2.x = Add(b.p2.x, d), b.p2.y = Add(b.p2.y, d);
+  const int x = FixedFloor(b.p1.x), y = FixedFloor(b.p1.y);
+  return GdipCairoRect{x, y, FixedCeil(b.p2.x) - x, FixedCeil(b.p2.y) - y};
+}
+
+bool GdipPolylineStroker::SetPen(double radius, double tolerance) {
+  if (m_bPen && m_pen.radius == radius && m_pen.tolerance == tolerance) return true;
+  if (m_bPen) _cairo_pen_fini(&m_pen);
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  m_bPen = _cairo_pen_init(&m_pen, radius, tolerance, &identity) == CAIRO_STATUS_SUCCESS;
+  return m_bPen;
+}
+
+// compute_face under the identity.
+GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const {
+  double dx = GdipCairoFixedToDouble(slope.x), dy = GdipCairoFixedToDouble(slope.y);
+  if (dx == 0.0) {
+    dy = dy > 0.0 ? 1.0 : -1.0;
+  } else if (dy == 0.0) {
+    dx = dx > 0.0 ? 1.0 : -1.0;
+  } else {
+    const double mag = std::hypot(dx, dy);
+    dx = dx / mag;
+    dy = dy / mag;
+  }
+  const double faceDx = -dy * m_halfWidth, faceDy = dx * m_halfWidth;
+  const GdipCairoPoint ccw{GdipCairoFixed(faceDx), GdipCairoFixed(faceDy)};
+  return Face{Plus(point, ccw), point, Plus(point, GdipCairoPoint{Neg(ccw.x), Neg(ccw.y)}), slope};
+}
+
+// add_fan: the pen's vertices between the two directions around mid.
+void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
+                                 std::vector<GdipCairoPoint>& c) {
+  if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
+  const int n = m_pen.numVertices;
+  const GdipCairoPenVertex* v = m_pen.vertices;
+  const size_t before = c.size();
+  int lo = 0, hi = n, i = (lo + hi) >> 1;
+  if (bClockwise) {
+    // _cairo_pen_find_active_cw_vertices
+    do {
+      if (SlopeCompare(v[i].slopeCw, in) < 0) lo = i;
+      else hi = i;
+      i = (lo + hi) >> 1;
+    } while (hi - lo > 1);
+    if (SlopeCompare(v[i].slopeCw, in) < 0)
+      if (++i == n) i = 0;
+    int start = i;
+    if (SlopeCompare(out, v[i].slopeCcw) >= 0) {
+      lo = i, hi = i + n, i = (lo + hi) >> 1;
+      do {
+        const int j = i >= n ? i - n : i;
+        if (SlopeCompare(v[j].slopeCw, out) > 0) hi = i;
+        else lo = i;
+        i = (lo + hi) >> 1;
+      } while (hi - lo > 1);
+      if (i >= n) i -= n;
+    }
+    const int stop = i;
+    while (start != stop) {
+      c.push_back(Plus(mid, v[start].point));
+      if (++start == n) start = 0;
+    }
+  } else {
+    // _cairo_pen_find_active_ccw_vertices
+    do {
+      if (SlopeCompare(in, v[i].slopeCcw) < 0) lo = i;
+      else hi = i;
+      i = (lo + hi) >> 1;
+    } while (hi - lo > 1);
+    if (SlopeCompare(in, v[i].slopeCcw) < 0)
+      if (++i == n) i = 0;
+    int start = i;
+    if (SlopeCompare(v[i].slopeCw, out) <= 0) {
+      lo = i, hi = i + n, i = (lo + hi) >> 1;
+      do {
+        const int j = i >= n ? i - n : i;
+        if (SlopeCompare(out, v[j].slopeCcw) > 0) hi = i;
+        else lo = i;
+        i = (lo + hi) >> 1;
+      } while (hi - lo > 1);
+      if (i >= n) i -= n;
+    }
+    const int stop = i;
+    while (start != stop) {
+      c.push_back(Plus(mid, v[start].point));
+      if (start-- == 0) start += n;
+    }
+  }
+  if (c.size() > before && g_bBroken.load(std::memory_order_relaxed)) c.pop_back();
+}
+
+// add_cap of a round end, and add_leading_cap: the end turned round.
+void GdipPolylineStroker::TrailingCap(const Face& f, std::vector<GdipCairoPoint>& c) {
+  AddFan(f.devVector, GdipCairoPoint{Neg(f.devVector.x), Neg(f.devVector.y)}, f.point, false, c);
+  c.push_back(f.cw);
+}
+
+void GdipPolylineStroker::LeadingCap(const Face& f, std::vector<GdipCairoPoint>& c) {
+  AddFan(GdipCairoPoint{Neg(f.devVector.x), Neg(f.devVector.y)}, f.devVector, f.point, false, c);
+  c.push_back(f.ccw);
+}
+
+void GdipPolylineStroker::MoveTo(GdipCairoPoint p) {
+  AddCaps();
+  m_bFirstFace = m_bCurrentFace = m_bInitialSubPath = false;
+  m_firstPoint = p;
+  m_current.point = p;
+}
+
+void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
+  m_bInitialSubPath = true;
+  const GdipCairoPoint p1 = m_current.point;
+  if (Same(p1, p)) return;
+  const GdipCairoPoint slope = Slope(p1, p);
+  const Face start = ComputeFace(p1, slope);
+  if (m_bCurrentFace) {
+    const int turn = SlopeCompare(m_current.devVector, start.devVector);
+    if (turn) {
+      const bool bClockwise = turn < 0;
+      // outer_join and inner_join
+      if (!Same(m_current.cw, start.cw) || !Same(m_current.ccw, start.ccw)) {
+        std::vector<GdipCairoPoint>& outer = bClockwise ? m_cw : m_ccw;
+        AddFan(m_current.devVector, start.devVector, m_current.point, bClockwise, outer);
+        outer.push_back(bClockwise ? start.cw : start.ccw);
+      }
+      std::vector<GdipCairoPoint>& inner = bClockwise ? m_ccw : m_cw;
+      inner.push_back(m_current.point);
+      inner.push_back(bClockwise ? start.ccw : start.cw);
+    }
+  } else {
+    if (!m_bFirstFace) {
+      m_first = start;
+      m_bFirstFace = true;
+    }
+    m_bCurrentFace = true;
+    m_cw.push_back(start.cw);
+    m_ccw.push_back(start.ccw);
+  }
+  m_current = start;
+  m_current.point = p;
+  m_current.ccw = Plus(m_current.ccw, slope);
+  m_current.cw = Plus(m_current.cw, slope);
+  m_cw.push_back(m_current.cw);
+  m_ccw.push_back(m_current.ccw);
+}
+
+// add_caps: the ends of the figure, its contours into the polygon.
+void GdipPolylineStroker::AddCaps() {
+  if (m_bInitialSubPath && !m_bFirstFace && !m_bCurrentFace) {
+    // A figure of one point: a dot.
+    const Face face = ComputeFace(m_firstPoint, GdipCairoPoint{256, 0});
+    LeadingCap(face, m_ccw);
+    TrailingCap(face, m_ccw);
+    m_ccw.push_back(m_ccw.front());
+    AddContour(m_ccw, -1);
+    return;
+  }
+  if (m_bCurrentFace) TrailingCap(m_current, m_ccw);
+  AddContour(m_ccw, -1);
+  if (m_bFirstFace) {
+    m_ccw.push_back(m_first.cw);
+    LeadingCap(m_first, m_ccw);
+    AddContour(m_ccw, -1);
+  }
+  AddContour(m_cw, 1);
+}
+
+// _cairo_polygon_add_contour, the contour emptied.
+void GdipPolylineStroker::AddContour(std::vector<GdipCairoPoint>& c, int dir) {
+  for (size_t i = 1; i < c.size(); ++i) AddEdge(c[i - 1], c[i], dir);
+  c.clear();
+}
+
+// _cairo_polygon_add_edge
+void GdipPolylineStroker::AddEdge(GdipCairoPoint p1, GdipCairoPoint p2, int dir) {
+  if (p1.y == p2.y) return;
+  if (p1.y > p2.y) {
+    std::swap(p1, p2);
+    dir = -dir;
+  }
+  if (m_polygon->numLimits) {
+    const GdipCairoLine line{p1, p2};
+    _cairo_polygon_add_line(m_polygon, &line, p1.y, p2.y, dir);
+    return;
+  }
+  m_edges.push_back(GdipCairoEdge{p1, p2, p1.y, p2.y, dir});
+  if (p1.y < m_extents.p1.y) m_extents.p1.y = p1.y;
+  if (p2.y > m_extents.p2.y) m_extents.p2.y = p2.y;
+  for (const int32_t x : {p1.x, p2.x}) {
+    if (x < m_extents.p1.x) m_extents.p1.x = x;
+    if (x > m_extents.p2.x) m_extents.p2.x = x;
+  }
+}
+
+cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, GdipCairoPolygon* polygon) {
+  m_edges.clear();
+  m_extents = GdipCairoBox{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
+  m_halfWidth = lineWidth / 2.;
+  if (!SetPen(m_halfWidth, tolerance)) return CAIRO_STATUS_NO_MEMORY;
+  if (m_pen.numVertices <= 1) return CAIRO_STATUS_SUCCESS;
+  m_polygon = polygon;
+  m_bHasBounds = polygon->numLimits != 0;
+  if (m_bHasBounds) {
+    m_bounds = polygon->limits[0];
+    for (int i = 1; i < polygon->numLimits; ++i) {
+      const GdipCairoBox& b = polygon->limits[i];
+      m_bounds.p1.x = std::min(m_bounds.p1.x, b.p1.x), m_bounds.p1.y = std::min(m_bounds.p1.y, b.p1.y);
+      m_bounds.p2.x = std::max(m_bounds.p2.x, b.p2.x), m_bounds.p2.y = std::max(m_bounds.p2.y, b.p2.y);
+    }
+    // The reach of round joins and ends from the path.
+    const int32_t d = GdipCairoFixed(0.5 * lineWidth);
+    m_bounds.p1.x = Sub(m_bounds.p1.x, d), m_bounds.p2.x = Add(m_bounds.p2.x, d);
+    m_bounds.p1.y = Sub(m_bounds.p1.y, d), m_bounds.p2.y = Add(m_bounds.p2.y, d);
+  }
+  m_bCurrentFace = m_bFirstFace = m_bInitialSubPath = false;
+  m_cw.clear();
+  m_ccw.clear();
+  for (size_t i = 0; i < m_ops.size(); ++i) {
+    if (m_ops[i] == GdipFixedFigures::kMove) MoveTo(m_points[i]);
+    else LineTo(m_points[i]);
+  }
+  AddCaps();
+  m_polygon = nullptr;
+  return m_bHasBounds ? polygon->status : CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace Gdiplus

@@ -1,0 +1,98 @@
+// The polygon of polylines stroked in device space with round joins and
+// round ends, made as cairo 1.16's polygon stroker makes it: the points kept
+// as cairo's fixed path keeps them, the same faces, fans and contours, the
+// same edges in the same order. Its point lists, edges and pen are kept from
+// one stroke to the next; any other stroke is left to cairo's stroker.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdiplus/GdipCairoPrivate.h"
+
+namespace Gdiplus {
+
+// The figures of a polyline path as they were given: moves and lines.
+struct GdipFixedFigures {
+  enum Op : uint8_t { kMove, kLine, kClose };
+  std::vector<uint8_t> ops;
+  std::vector<GdipCairoPoint> points;  // one an op (a close's unread)
+  void Clear() {
+    ops.clear();
+    points.clear();
+  }
+};
+
+class GdipPolylineStroker {
+ public:
+  GdipPolylineStroker();
+  ~GdipPolylineStroker();
+  GdipPolylineStroker(const GdipPolylineStroker&) = delete;
+  GdipPolylineStroker& operator=(const GdipPolylineStroker&) = delete;
+
+  // Whether the style is one this stroker strokes: round joins and ends,
+  // undashed.
+  static bool Strokes(const GdipCairoStrokeStyle& style);
+
+  // Takes the figures as cairo's path takes them (a repeated point and a
+  // line going straight on are dropped). False for figures it does not
+  // stroke (closed ones).
+  bool Take(const GdipFixedFigures& figures);
+  // The box cairo's path would have kept of the figures' points, if any.
+  bool HasExtents() const { return m_bHasExtents; }
+  const GdipCairoBox& PathExtents() const { return m_pathExtents; }
+  // The stroke's extents as cairo approximates them.
+  GdipCairoRect ApproximateExtents(double lineWidth) const;
+
+  // Strokes the figures taken: into the polygon when it is limited (as
+  // cairo's polygon clips its edges), otherwise into Edges() and Extents(),
+  // what the unlimited polygon would hold.
+  cairo_status_t Stroke(double lineWidth, double tolerance, GdipCairoPolygon* polygon);
+  const std::vector<GdipCairoEdge>& Edges() const { return m_edges; }
+  const GdipCairoBox& Extents() const { return m_extents; }
+
+  // Tests: a stroker that drops a fan's last point on purpose.
+  static void BreakForTest(bool bBroken);
+
+  struct Face {
+    GdipCairoPoint ccw, point, cw;
+    GdipCairoPoint devVector;
+  };
+
+ private:
+  bool SetPen(double radius, double tolerance);
+  Face ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const;
+  void AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
+              std::vector<GdipCairoPoint>& c);
+  void LeadingCap(const Face& f, std::vector<GdipCairoPoint>& c);
+  void TrailingCap(const Face& f, std::vector<GdipCairoPoint>& c);
+  void MoveTo(GdipCairoPoint p);
+  void LineTo(GdipCairoPoint p);
+  void AddCaps();
+  void AddContour(std::vector<GdipCairoPoint>& c, int dir);
+  void AddEdge(GdipCairoPoint p1, GdipCairoPoint p2, int dir);
+
+  // The figures as cairo's path keeps them.
+  std::vector<uint8_t> m_ops;
+  std::vector<GdipCairoPoint> m_points;
+  bool m_bHasExtents = false;
+  GdipCairoBox m_pathExtents{};
+
+  GdipCairoPen m_pen{};
+  bool m_bPen = false;
+
+  // The stroke under way.
+  double m_halfWidth = 0;
+  bool m_bHasBounds = false;
+  GdipCairoBox m_bounds{};
+  GdipCairoPolygon* m_polygon = nullptr;
+  std::vector<GdipCairoPoint> m_cw, m_ccw;
+  GdipCairoPoint m_firstPoint{};
+  bool m_bInitialSubPath = false, m_bCurrentFace = false, m_bFirstFace = false;
+  Face m_current{}, m_first{};
+
+  std::vector<GdipCairoEdge> m_edges;
+  GdipCairoBox m_extents{};
+};
+
+}  // namespace Gdiplus
