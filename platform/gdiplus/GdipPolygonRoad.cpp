@@ -24,6 +24,8 @@ struct ThreadFigures {
 };
 thread_local ThreadFigures t_figures;
 
+std::atomic<std::vector<GdipRecordedStroke>*> g_recorded{nullptr};
+
 struct Rect {
   int x0, y0, x1, y1;
   bool Empty() const { return x0 >= x1 || y0 >= y1; }
@@ -244,6 +246,9 @@ bool OwnPolylineStroke(cairo_t* cr, const GdipFixedFigures& figures, const GdipC
   thread_local GdipPolylineStroker stroker;
   if (!stroker.Take(figures)) return false;
   cairo_surface_t* s = cairo_get_target(cr);
+  if (std::vector<GdipRecordedStroke>* out = g_recorded.load(std::memory_order_relaxed))
+    out->push_back(GdipRecordedStroke{figures, style.lineWidth, cairo_get_tolerance(cr),
+                                      cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
   bPainted = true;
   Polygon polygon(Picture(s), stroker.ApproximateExtents(style.lineWidth));
   if (polygon.Nothing()) return true;
@@ -322,6 +327,8 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
     return false;
   return polygon.Paint(s, Pixel(cr), bNonZero);
 }
+
+void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out) { g_recorded.store(out); }
 
 bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
 

@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/gdiplus/GdipCairoPrivate.h"
 #include "platform/gdiplus/GdipPolylineStroke.h"
@@ -74,6 +75,15 @@ void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
 void GdipOwnStrokerForTest(bool bOn, bool bBroken = false);
 bool GdipOwnStrokerIsOn();
 bool GdipOwnRoadIsOn();
+// Benchmarks: the polylines the road strokes with GdipPolylineStroker are
+// kept in *out from now on (null: no longer).
+struct GdipRecordedStroke {
+  GdipFixedFigures figures;
+  double lineWidth, tolerance;
+  int width, height;  // of the picture
+};
+void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out);
+
 // Tests: how many paints the road has made.
 long GdipOwnRoadPaints();
 

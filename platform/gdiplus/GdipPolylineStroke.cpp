@@ -8,9 +8,6 @@
 
 #include "platform/gdiplus/GdipPath.h"
 
-// cairo's arithmetic is plain double arithmetic, never fused.
-#pragma clang fp contract(off)
-
 namespace Gdiplus {
 
 namespace {
@@ -77,12 +74,16 @@ void GdipPolylineStroker::BreakForTest(bool bBroken) { g_bBroken.store(bBroken);
 // _cairo_path_fixed_move_to and _cairo_path_fixed_line_to: what the path
 // keeps of them.
 bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) {
-  m_ops.clear();
-  m_points.clear();
+  const size_t n = figures.ops.size();
+  m_ops.resize(n);
+  m_points.resize(n);
+  uint8_t* ops = m_ops.data();
+  GdipCairoPoint* points = m_points.data();
+  size_t k = 0;
   m_bHasExtents = false;
   bool bCurrent = false, bNeedsMove = true;
   GdipCairoPoint current{};
-  for (size_t i = 0; i < figures.ops.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (figures.ops[i] == GdipFixedFigures::kClose) return false;
     const GdipCairoPoint p = figures.points[i];
     if (figures.ops[i] == GdipFixedFigures::kMove || !bCurrent) {
@@ -99,22 +100,21 @@ bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) {
         m_pathExtents = GdipCairoBox{current, current};
         m_bHasExtents = true;
       }
-      m_ops.push_back(GdipFixedFigures::kMove);
-      m_points.push_back(current);
+      ops[k] = GdipFixedFigures::kMove;
+      points[k++] = current;
     }
-    if (m_ops.back() == GdipFixedFigures::kLine) {
+    if (ops[k - 1] == GdipFixedFigures::kLine) {
       if (Same(p, current)) continue;
-      const GdipCairoPoint before = m_points[m_points.size() - 2];
-      if (Same(before, current) || GoesStraightOn(Slope(before, current), Slope(current, p))) {
-        m_ops.pop_back();
-        m_points.pop_back();
-      }
+      const GdipCairoPoint before = points[k - 2];
+      if (Same(before, current) || GoesStraightOn(Slope(before, current), Slope(current, p))) --k;
     }
     current = p;
     AddToBox(m_pathExtents, p);
-    m_ops.push_back(GdipFixedFigures::kLine);
-    m_points.push_back(p);
+    ops[k] = GdipFixedFigures::kLine;
+    points[k++] = p;
   }
+  m_ops.resize(k);
+  m_points.resize(k);
   return true;
 }
 
@@ -156,12 +156,28 @@ GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point,
 }
 
 // add_fan: the pen's vertices between the two directions around mid.
+// _cairo_polygon_add_edge of the contour's last point and p, the edge's ends
+// in the order of y.
+void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
+  if (!bAny) {
+    first = last = p;
+    bAny = true;
+    return;
+  }
+  const GdipCairoPoint a = last;
+  last = p;
+  if (a.y == p.y) return;
+  if (a.y < p.y) edges->push_back(GdipCairoEdge{a, p, a.y, p.y, dir});
+  else edges->push_back(GdipCairoEdge{p, a, p.y, a.y, -dir});
+}
+
 void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
-                                 std::vector<GdipCairoPoint>& c) {
+                                 Contour& c) {
   if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
   const int n = m_pen.numVertices;
   const GdipCairoPenVertex* v = m_pen.vertices;
-  const size_t before = c.size();
+  // Broken on purpose: the fan's last point left out.
+  const bool bBroken = g_bBroken.load(std::memory_order_relaxed);
   int lo = 0, hi = n, i = (lo + hi) >> 1;
   if (bClockwise) {
     // _cairo_pen_find_active_cw_vertices
@@ -185,8 +201,9 @@ void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCair
     }
     const int stop = i;
     while (start != stop) {
-      c.push_back(Plus(mid, v[start].point));
+      const GdipCairoPoint p = Plus(mid, v[start].point);
       if (++start == n) start = 0;
+      if (!bBroken || start != stop) c.Add(p);
     }
   } else {
     // _cairo_pen_find_active_ccw_vertices
@@ -210,22 +227,22 @@ void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCair
     }
     const int stop = i;
     while (start != stop) {
-      c.push_back(Plus(mid, v[start].point));
+      const GdipCairoPoint p = Plus(mid, v[start].point);
       if (start-- == 0) start += n;
+      if (!bBroken || start != stop) c.Add(p);
     }
   }
-  if (c.size() > before && g_bBroken.load(std::memory_order_relaxed)) c.pop_back();
 }
 
 // add_cap of a round end, and add_leading_cap: the end turned round.
-void GdipPolylineStroker::TrailingCap(const Face& f, std::vector<GdipCairoPoint>& c) {
+void GdipPolylineStroker::TrailingCap(const Face& f, Contour& c) {
   AddFan(f.devVector, GdipCairoPoint{Neg(f.devVector.x), Neg(f.devVector.y)}, f.point, false, c);
-  c.push_back(f.cw);
+  c.Add(f.cw);
 }
 
-void GdipPolylineStroker::LeadingCap(const Face& f, std::vector<GdipCairoPoint>& c) {
+void GdipPolylineStroker::LeadingCap(const Face& f, Contour& c) {
   AddFan(GdipCairoPoint{Neg(f.devVector.x), Neg(f.devVector.y)}, f.devVector, f.point, false, c);
-  c.push_back(f.ccw);
+  c.Add(f.ccw);
 }
 
 void GdipPolylineStroker::MoveTo(GdipCairoPoint p) {
@@ -247,13 +264,13 @@ void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
       const bool bClockwise = turn < 0;
       // outer_join and inner_join
       if (!Same(m_current.cw, start.cw) || !Same(m_current.ccw, start.ccw)) {
-        std::vector<GdipCairoPoint>& outer = bClockwise ? m_cw : m_ccw;
+        Contour& outer = bClockwise ? m_cw : m_ccw;
         AddFan(m_current.devVector, start.devVector, m_current.point, bClockwise, outer);
-        outer.push_back(bClockwise ? start.cw : start.ccw);
+        outer.Add(bClockwise ? start.cw : start.ccw);
       }
-      std::vector<GdipCairoPoint>& inner = bClockwise ? m_ccw : m_cw;
-      inner.push_back(m_current.point);
-      inner.push_back(bClockwise ? start.ccw : start.cw);
+      Contour& inner = bClockwise ? m_ccw : m_cw;
+      inner.Add(m_current.point);
+      inner.Add(bClockwise ? start.ccw : start.cw);
     }
   } else {
     if (!m_bFirstFace) {
@@ -261,72 +278,49 @@ void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
       m_bFirstFace = true;
     }
     m_bCurrentFace = true;
-    m_cw.push_back(start.cw);
-    m_ccw.push_back(start.ccw);
+    m_cw.Add(start.cw);
+    m_ccw.Add(start.ccw);
   }
   m_current = start;
   m_current.point = p;
   m_current.ccw = Plus(m_current.ccw, slope);
   m_current.cw = Plus(m_current.cw, slope);
-  m_cw.push_back(m_current.cw);
-  m_ccw.push_back(m_current.ccw);
+  m_cw.Add(m_current.cw);
+  m_ccw.Add(m_current.ccw);
 }
 
-// add_caps: the ends of the figure, its contours into the polygon.
+// add_caps: the ends of the figure, its contours into the polygon: the
+// counter-clockwise side with the last end, the first end, the clockwise
+// side.
 void GdipPolylineStroker::AddCaps() {
   if (m_bInitialSubPath && !m_bFirstFace && !m_bCurrentFace) {
     // A figure of one point: a dot.
     const Face face = ComputeFace(m_firstPoint, GdipCairoPoint{256, 0});
     LeadingCap(face, m_ccw);
     TrailingCap(face, m_ccw);
-    m_ccw.push_back(m_ccw.front());
-    AddContour(m_ccw, -1);
+    m_ccw.Add(m_ccw.first);
+    m_ccw.Restart();
     return;
   }
   if (m_bCurrentFace) TrailingCap(m_current, m_ccw);
-  AddContour(m_ccw, -1);
+  m_ccw.Restart();
   if (m_bFirstFace) {
-    m_ccw.push_back(m_first.cw);
+    m_ccw.Add(m_first.cw);
     LeadingCap(m_first, m_ccw);
-    AddContour(m_ccw, -1);
+    m_ccw.Restart();
   }
-  AddContour(m_cw, 1);
-}
-
-// _cairo_polygon_add_contour, the contour emptied.
-void GdipPolylineStroker::AddContour(std::vector<GdipCairoPoint>& c, int dir) {
-  for (size_t i = 1; i < c.size(); ++i) AddEdge(c[i - 1], c[i], dir);
-  c.clear();
-}
-
-// _cairo_polygon_add_edge
-void GdipPolylineStroker::AddEdge(GdipCairoPoint p1, GdipCairoPoint p2, int dir) {
-  if (p1.y == p2.y) return;
-  if (p1.y > p2.y) {
-    std::swap(p1, p2);
-    dir = -dir;
-  }
-  if (m_polygon->numLimits) {
-    const GdipCairoLine line{p1, p2};
-    _cairo_polygon_add_line(m_polygon, &line, p1.y, p2.y, dir);
-    return;
-  }
-  m_edges.push_back(GdipCairoEdge{p1, p2, p1.y, p2.y, dir});
-  if (p1.y < m_extents.p1.y) m_extents.p1.y = p1.y;
-  if (p2.y > m_extents.p2.y) m_extents.p2.y = p2.y;
-  for (const int32_t x : {p1.x, p2.x}) {
-    if (x < m_extents.p1.x) m_extents.p1.x = x;
-    if (x > m_extents.p2.x) m_extents.p2.x = x;
-  }
+  m_edges.insert(m_edges.end(), m_cwEdges.begin(), m_cwEdges.end());
+  m_cwEdges.clear();
+  m_cw.Restart();
 }
 
 cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, GdipCairoPolygon* polygon) {
   m_edges.clear();
+  m_cwEdges.clear();
   m_extents = GdipCairoBox{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
   m_halfWidth = lineWidth / 2.;
   if (!SetPen(m_halfWidth, tolerance)) return CAIRO_STATUS_NO_MEMORY;
   if (m_pen.numVertices <= 1) return CAIRO_STATUS_SUCCESS;
-  m_polygon = polygon;
   m_bHasBounds = polygon->numLimits != 0;
   if (m_bHasBounds) {
     m_bounds = polygon->limits[0];
@@ -341,15 +335,28 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
     m_bounds.p1.y = Sub(m_bounds.p1.y, d), m_bounds.p2.y = Add(m_bounds.p2.y, d);
   }
   m_bCurrentFace = m_bFirstFace = m_bInitialSubPath = false;
-  m_cw.clear();
-  m_ccw.clear();
+  m_cw = Contour{{}, {}, false, 1, &m_cwEdges};
+  m_ccw = Contour{{}, {}, false, -1, &m_edges};
   for (size_t i = 0; i < m_ops.size(); ++i) {
     if (m_ops[i] == GdipFixedFigures::kMove) MoveTo(m_points[i]);
     else LineTo(m_points[i]);
   }
   AddCaps();
-  m_polygon = nullptr;
-  return m_bHasBounds ? polygon->status : CAIRO_STATUS_SUCCESS;
+  if (m_bHasBounds) {
+    // cairo's polygon clips each edge to its limits as it is added.
+    for (const GdipCairoEdge& e : m_edges) {
+      const GdipCairoLine line{e.p1, e.p2};
+      _cairo_polygon_add_line(polygon, &line, e.top, e.bottom, e.dir);
+    }
+    m_edges.clear();
+    return polygon->status;
+  }
+  for (const GdipCairoEdge& e : m_edges) {
+    m_extents.p1.y = std::min(m_extents.p1.y, e.top), m_extents.p2.y = std::max(m_extents.p2.y, e.bottom);
+    m_extents.p1.x = std::min({m_extents.p1.x, e.p1.x, e.p2.x});
+    m_extents.p2.x = std::max({m_extents.p2.x, e.p1.x, e.p2.x});
+  }
+  return CAIRO_STATUS_SUCCESS;
 }
 
 }  // namespace Gdiplus

@@ -51,26 +51,34 @@ class GdipPolylineStroker {
   const std::vector<GdipCairoEdge>& Edges() const { return m_edges; }
   const GdipCairoBox& Extents() const { return m_extents; }
 
-  // Tests: a stroker that drops a fan's last point on purpose.
+  // Tests: a stroker that leaves out a fan's last point on purpose.
   static void BreakForTest(bool bBroken);
 
   struct Face {
     GdipCairoPoint ccw, point, cw;
     GdipCairoPoint devVector;
   };
+  // One side of the stroke as it goes: each point it gains gives the edge
+  // from the one before (a level one none), as cairo's polygon takes its
+  // contours; edges: where they go.
+  struct Contour {
+    GdipCairoPoint first, last;
+    bool bAny;
+    int dir;
+    std::vector<GdipCairoEdge>* edges;
+    void Add(GdipCairoPoint p);
+    void Restart() { bAny = false; }
+  };
 
  private:
   bool SetPen(double radius, double tolerance);
   Face ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const;
-  void AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
-              std::vector<GdipCairoPoint>& c);
-  void LeadingCap(const Face& f, std::vector<GdipCairoPoint>& c);
-  void TrailingCap(const Face& f, std::vector<GdipCairoPoint>& c);
+  void AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise, Contour& c);
+  void LeadingCap(const Face& f, Contour& c);
+  void TrailingCap(const Face& f, Contour& c);
   void MoveTo(GdipCairoPoint p);
   void LineTo(GdipCairoPoint p);
   void AddCaps();
-  void AddContour(std::vector<GdipCairoPoint>& c, int dir);
-  void AddEdge(GdipCairoPoint p1, GdipCairoPoint p2, int dir);
 
   // The figures as cairo's path keeps them.
   std::vector<uint8_t> m_ops;
@@ -85,8 +93,10 @@ class GdipPolylineStroker {
   double m_halfWidth = 0;
   bool m_bHasBounds = false;
   GdipCairoBox m_bounds{};
-  GdipCairoPolygon* m_polygon = nullptr;
-  std::vector<GdipCairoPoint> m_cw, m_ccw;
+  // The counter-clockwise side's edges go straight into m_edges (cairo
+  // adds them first), the clockwise side's wait in m_cwEdges for the ends.
+  Contour m_cw{}, m_ccw{};
+  std::vector<GdipCairoEdge> m_cwEdges;
   GdipCairoPoint m_firstPoint{};
   bool m_bInitialSubPath = false, m_bCurrentFace = false, m_bFirstFace = false;
   Face m_current{}, m_first{};
