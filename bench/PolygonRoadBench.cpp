@@ -199,8 +199,8 @@ void BM_PolylineStrokeBesideCairo(benchmark::State& state) {
       GdipCairoPolygon polygon;
       _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
       stroker.Stroke(r.lineWidth, r.tolerance, &polygon);
-      const auto* e = l.bLimited ? polygon.edges : stroker.Edges().data();
-      const int n = l.bLimited ? polygon.numEdges : int(stroker.Edges().size());
+      const auto* e = l.bLimited ? polygon.edges : stroker.Edges();
+      const int n = l.bLimited ? polygon.numEdges : stroker.EdgeCount();
       if (bDigest) digests[0] = digest(digests[0], e, n), edges += size_t(n);
       benchmark::DoNotOptimize(e);
       _cairo_polygon_fini(&polygon);

@@ -256,7 +256,7 @@ bool OwnPolylineStroke(cairo_t* cr, const GdipFixedFigures& figures, const GdipC
     bPainted = false;
     return true;
   }
-  if (!polygon.Limited()) polygon.Adopt(stroker.Edges().data(), int(stroker.Edges().size()), stroker.Extents());
+  if (!polygon.Limited()) polygon.Adopt(stroker.Edges(), stroker.EdgeCount(), stroker.Extents());
   bPainted = polygon.Paint(s, Pixel(cr), true);
   return true;
 }

@@ -156,6 +156,21 @@ GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point,
 }
 
 // add_fan: the pen's vertices between the two directions around mid.
+void GdipPolylineStroker::EdgeRun::Room(size_t more) {
+  if (size + more <= capacity) return;
+  const size_t grown = std::max(capacity * 2, size + more + 256);
+  std::unique_ptr<GdipCairoEdge[]> bigger(new GdipCairoEdge[grown]);
+  std::copy(data.get(), data.get() + size, bigger.get());
+  data = std::move(bigger);
+  capacity = grown;
+}
+
+// Room on both sides for the edges of as many points.
+void GdipPolylineStroker::Room(size_t points) {
+  m_edges.Room(points + m_cwEdges.size);
+  m_cwEdges.Room(points);
+}
+
 // _cairo_polygon_add_edge of the contour's last point and p, the edge's ends
 // in the order of y.
 void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
@@ -167,8 +182,7 @@ void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
   const GdipCairoPoint a = last;
   last = p;
   if (a.y == p.y) return;
-  if (a.y < p.y) edges->push_back(GdipCairoEdge{a, p, a.y, p.y, dir});
-  else edges->push_back(GdipCairoEdge{p, a, p.y, a.y, -dir});
+  edges->data[edges->size++] = a.y < p.y ? GdipCairoEdge{a, p, a.y, p.y, dir} : GdipCairoEdge{p, a, p.y, a.y, -dir};
 }
 
 void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
@@ -253,6 +267,8 @@ void GdipPolylineStroker::MoveTo(GdipCairoPoint p) {
 }
 
 void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
+  // A join's fan and its point, the inner join's two, the line's end.
+  Room(size_t(m_pen.numVertices) + 5);
   m_bInitialSubPath = true;
   const GdipCairoPoint p1 = m_current.point;
   if (Same(p1, p)) return;
@@ -293,6 +309,8 @@ void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
 // counter-clockwise side with the last end, the first end, the clockwise
 // side.
 void GdipPolylineStroker::AddCaps() {
+  // Two ends of a fan and a point each, the first end's start, the dot's close.
+  Room(2 * size_t(m_pen.numVertices) + 6);
   if (m_bInitialSubPath && !m_bFirstFace && !m_bCurrentFace) {
     // A figure of one point: a dot.
     const Face face = ComputeFace(m_firstPoint, GdipCairoPoint{256, 0});
@@ -309,14 +327,14 @@ void GdipPolylineStroker::AddCaps() {
     LeadingCap(m_first, m_ccw);
     m_ccw.Restart();
   }
-  m_edges.insert(m_edges.end(), m_cwEdges.begin(), m_cwEdges.end());
-  m_cwEdges.clear();
+  std::copy(m_cwEdges.data.get(), m_cwEdges.data.get() + m_cwEdges.size, m_edges.data.get() + m_edges.size);
+  m_edges.size += m_cwEdges.size;
+  m_cwEdges.size = 0;
   m_cw.Restart();
 }
 
 cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, GdipCairoPolygon* polygon) {
-  m_edges.clear();
-  m_cwEdges.clear();
+  m_edges.size = m_cwEdges.size = 0;
   m_extents = GdipCairoBox{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
   m_halfWidth = lineWidth / 2.;
   if (!SetPen(m_halfWidth, tolerance)) return CAIRO_STATUS_NO_MEMORY;
@@ -344,14 +362,16 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
   AddCaps();
   if (m_bHasBounds) {
     // cairo's polygon clips each edge to its limits as it is added.
-    for (const GdipCairoEdge& e : m_edges) {
+    for (size_t i = 0; i < m_edges.size; ++i) {
+      const GdipCairoEdge& e = m_edges.data[i];
       const GdipCairoLine line{e.p1, e.p2};
       _cairo_polygon_add_line(polygon, &line, e.top, e.bottom, e.dir);
     }
-    m_edges.clear();
+    m_edges.size = 0;
     return polygon->status;
   }
-  for (const GdipCairoEdge& e : m_edges) {
+  for (size_t i = 0; i < m_edges.size; ++i) {
+    const GdipCairoEdge& e = m_edges.data[i];
     m_extents.p1.y = std::min(m_extents.p1.y, e.top), m_extents.p2.y = std::max(m_extents.p2.y, e.bottom);
     m_extents.p1.x = std::min({m_extents.p1.x, e.p1.x, e.p2.x});
     m_extents.p2.x = std::max({m_extents.p2.x, e.p1.x, e.p2.x});

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/gdiplus/GdipCairoPrivate.h"
@@ -48,7 +49,8 @@ class GdipPolylineStroker {
   // cairo's polygon clips its edges), otherwise into Edges() and Extents(),
   // what the unlimited polygon would hold.
   cairo_status_t Stroke(double lineWidth, double tolerance, GdipCairoPolygon* polygon);
-  const std::vector<GdipCairoEdge>& Edges() const { return m_edges; }
+  const GdipCairoEdge* Edges() const { return m_edges.data.get(); }
+  int EdgeCount() const { return int(m_edges.size); }
   const GdipCairoBox& Extents() const { return m_extents; }
 
   // Tests: a stroker that leaves out a fan's last point on purpose.
@@ -58,6 +60,13 @@ class GdipPolylineStroker {
     GdipCairoPoint ccw, point, cw;
     GdipCairoPoint devVector;
   };
+  // Edges kept from one stroke to the next: room is made for a point's
+  // edges before they are added.
+  struct EdgeRun {
+    std::unique_ptr<GdipCairoEdge[]> data;
+    size_t size = 0, capacity = 0;
+    void Room(size_t more);
+  };
   // One side of the stroke as it goes: each point it gains gives the edge
   // from the one before (a level one none), as cairo's polygon takes its
   // contours; edges: where they go.
@@ -65,7 +74,7 @@ class GdipPolylineStroker {
     GdipCairoPoint first, last;
     bool bAny;
     int dir;
-    std::vector<GdipCairoEdge>* edges;
+    EdgeRun* edges;
     void Add(GdipCairoPoint p);
     void Restart() { bAny = false; }
   };
@@ -79,6 +88,7 @@ class GdipPolylineStroker {
   void MoveTo(GdipCairoPoint p);
   void LineTo(GdipCairoPoint p);
   void AddCaps();
+  void Room(size_t points);
 
   // The figures as cairo's path keeps them.
   std::vector<uint8_t> m_ops;
@@ -96,12 +106,12 @@ class GdipPolylineStroker {
   // The counter-clockwise side's edges go straight into m_edges (cairo
   // adds them first), the clockwise side's wait in m_cwEdges for the ends.
   Contour m_cw{}, m_ccw{};
-  std::vector<GdipCairoEdge> m_cwEdges;
+  EdgeRun m_cwEdges;
   GdipCairoPoint m_firstPoint{};
   bool m_bInitialSubPath = false, m_bCurrentFace = false, m_bFirstFace = false;
   Face m_current{}, m_first{};
 
-  std::vector<GdipCairoEdge> m_edges;
+  EdgeRun m_edges;
   GdipCairoBox m_extents{};
 };
 

@@ -309,8 +309,8 @@ std::string StrokeDifference(const StrokeCase& c) {
   if (!stroker.Take(c.figures)) why = "not taken";
   ourReach = stroker.ApproximateExtents(c.width);
   const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &ours);
-  const GdipCairoEdge* edges = c.bLimited ? ours.edges : stroker.Edges().data();
-  const int count = c.bLimited ? ours.numEdges : int(stroker.Edges().size());
+  const GdipCairoEdge* edges = c.bLimited ? ours.edges : stroker.Edges();
+  const int count = c.bLimited ? ours.numEdges : stroker.EdgeCount();
   const GdipCairoBox extents = c.bLimited ? ours.extents : stroker.Extents();
   auto same = [](const GdipCairoBox& a, const GdipCairoBox& b) {
     return a.p1.x == b.p1.x && a.p1.y == b.p1.y && a.p2.x == b.p2.x && a.p2.y == b.p2.y;
