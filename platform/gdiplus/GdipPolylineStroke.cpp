@@ -155,7 +155,6 @@ GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point,
   return Face{Plus(point, ccw), point, Plus(point, GdipCairoPoint{Neg(ccw.x), Neg(ccw.y)}), slope};
 }
 
-// add_fan: the pen's vertices between the two directions around mid.
 void GdipPolylineStroker::EdgeRun::Room(size_t more) {
   if (size + more <= capacity) return;
   const size_t grown = std::max(capacity * 2, size + more + 256);
@@ -185,6 +184,38 @@ void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
   edges->data[edges->size++] = a.y < p.y ? GdipCairoEdge{a, p, a.y, p.y, dir} : GdipCairoEdge{p, a, p.y, a.y, -dir};
 }
 
+namespace {
+
+// _cairo_pen_find_active_cw_vertices and _cairo_pen_find_active_ccw_vertices:
+// the first vertex not before the way in, then the first beyond the way out
+// where the way out is not within the first; before(i), within(i) and
+// beyond(j) compare vertex i's (or j's) slopes as each of them does.
+template <class Before, class Within, class Beyond>
+void ActiveVertices(int n, Before before, Within within, Beyond beyond, int& start, int& stop) {
+  int lo = 0, hi = n, i = (lo + hi) >> 1;
+  do {
+    if (before(i)) lo = i;
+    else hi = i;
+    i = (lo + hi) >> 1;
+  } while (hi - lo > 1);
+  if (before(i))
+    if (++i == n) i = 0;
+  start = i;
+  if (within(i)) {
+    lo = i, hi = i + n, i = (lo + hi) >> 1;
+    do {
+      if (beyond(i >= n ? i - n : i)) hi = i;
+      else lo = i;
+      i = (lo + hi) >> 1;
+    } while (hi - lo > 1);
+    if (i >= n) i -= n;
+  }
+  stop = i;
+}
+
+}  // namespace
+
+// add_fan: the pen's vertices between the two directions around mid.
 void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
                                  Contour& c) {
   if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
@@ -192,54 +223,22 @@ void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCair
   const GdipCairoPenVertex* v = m_pen.vertices;
   // Broken on purpose: the fan's last point left out.
   const bool bBroken = g_bBroken.load(std::memory_order_relaxed);
-  int lo = 0, hi = n, i = (lo + hi) >> 1;
+  int start, stop;
   if (bClockwise) {
-    // _cairo_pen_find_active_cw_vertices
-    do {
-      if (SlopeCompare(v[i].slopeCw, in) < 0) lo = i;
-      else hi = i;
-      i = (lo + hi) >> 1;
-    } while (hi - lo > 1);
-    if (SlopeCompare(v[i].slopeCw, in) < 0)
-      if (++i == n) i = 0;
-    int start = i;
-    if (SlopeCompare(out, v[i].slopeCcw) >= 0) {
-      lo = i, hi = i + n, i = (lo + hi) >> 1;
-      do {
-        const int j = i >= n ? i - n : i;
-        if (SlopeCompare(v[j].slopeCw, out) > 0) hi = i;
-        else lo = i;
-        i = (lo + hi) >> 1;
-      } while (hi - lo > 1);
-      if (i >= n) i -= n;
-    }
-    const int stop = i;
+    ActiveVertices(
+        n, [&](int i) { return SlopeCompare(v[i].slopeCw, in) < 0; },
+        [&](int i) { return SlopeCompare(out, v[i].slopeCcw) >= 0; },
+        [&](int j) { return SlopeCompare(v[j].slopeCw, out) > 0; }, start, stop);
     while (start != stop) {
       const GdipCairoPoint p = Plus(mid, v[start].point);
       if (++start == n) start = 0;
       if (!bBroken || start != stop) c.Add(p);
     }
   } else {
-    // _cairo_pen_find_active_ccw_vertices
-    do {
-      if (SlopeCompare(in, v[i].slopeCcw) < 0) lo = i;
-      else hi = i;
-      i = (lo + hi) >> 1;
-    } while (hi - lo > 1);
-    if (SlopeCompare(in, v[i].slopeCcw) < 0)
-      if (++i == n) i = 0;
-    int start = i;
-    if (SlopeCompare(v[i].slopeCw, out) <= 0) {
-      lo = i, hi = i + n, i = (lo + hi) >> 1;
-      do {
-        const int j = i >= n ? i - n : i;
-        if (SlopeCompare(out, v[j].slopeCcw) > 0) hi = i;
-        else lo = i;
-        i = (lo + hi) >> 1;
-      } while (hi - lo > 1);
-      if (i >= n) i -= n;
-    }
-    const int stop = i;
+    ActiveVertices(
+        n, [&](int i) { return SlopeCompare(in, v[i].slopeCcw) < 0; },
+        [&](int i) { return SlopeCompare(v[i].slopeCw, out) <= 0; },
+        [&](int j) { return SlopeCompare(out, v[j].slopeCcw) > 0; }, start, stop);
     while (start != stop) {
       const GdipCairoPoint p = Plus(mid, v[start].point);
       if (start-- == 0) start += n;
