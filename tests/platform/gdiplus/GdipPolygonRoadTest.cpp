@@ -340,7 +340,7 @@ TEST(PolylineStroker, SameEdgesAsCairosStroker) {
   ASSERT_EQ(GdipCairoInsidesKnown(), kRoadLinked);
   if (!kRoadLinked) return;
   std::mt19937 rng(102);
-  for (int n = 0; n < 20000; ++n) {
+  for (int n = 0; n < 50000; ++n) {
     const StrokeCase c = RandomStrokeCase(rng);
     ASSERT_EQ(StrokeDifference(c), "") << "case " << n << ": width " << c.width << ", tolerance " << c.tolerance
                                        << (c.bLimited ? ", limited" : "") << ", " << c.figures.ops.size()
