@@ -107,6 +107,13 @@ static_assert(offsetof(GdipCairoPen, vertices) == 24 && sizeof(GdipCairoPen) == 
 static_assert(offsetof(GdipCairoPathFixed, extents) == 20 && offsetof(GdipCairoPathFixed, head) == 40);
 static_assert(sizeof(GdipCairoPathFixed) == 552);
 
+// The whole pixels below and above a fixed-point coordinate, as cairo
+// rounds them.
+inline int GdipCairoFixedFloor(int32_t f) { return f >> 8; }
+inline int GdipCairoFixedCeil(int32_t f) {
+  return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8);
+}
+
 // Whether the functions below are linked and cairo is the 1.16 these
 // layouts describe.
 bool GdipCairoInsidesKnown();

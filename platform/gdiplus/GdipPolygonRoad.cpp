@@ -39,8 +39,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 Rect FromCairo(const GdipCairoRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
 
-int FixedFloor(int32_t f) { return f >> 8; }
-int FixedCeil(int32_t f) { return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8); }
 
 uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
 
@@ -73,8 +71,8 @@ class Polygon {
     if (!m_edges) Adopt(m_p.edges, m_p.numEdges, m_p.extents);
     if (m_count == 0) return true;
     const GdipCairoBox& e = m_extents;
-    const Rect box =
-        Intersect(m_bounded, Rect{FixedFloor(e.p1.x), FixedFloor(e.p1.y), FixedCeil(e.p2.x), FixedCeil(e.p2.y)});
+    const Rect box = Intersect(m_bounded, Rect{GdipCairoFixedFloor(e.p1.x), GdipCairoFixedFloor(e.p1.y),
+                                               GdipCairoFixedCeil(e.p2.x), GdipCairoFixedCeil(e.p2.y)});
     if (box.Empty()) return true;
     if (!WithinReach(box.y1)) return false;
     cairo_surface_flush(s);
@@ -242,7 +240,8 @@ namespace {
 
 // A polyline of round joins and ends in device space, through the
 // stroker's polygon; false when cairo's stroker is to make it.
-bool OwnPolylineStroke(cairo_t* cr, const GdipFixedFigures& figures, const GdipCairoStrokeStyle& style, bool& bPainted) {
+bool OwnPolylineStroke(cairo_t* cr, const GdipFixedFigures& figures, const GdipCairoStrokeStyle& style,
+                       bool& bPainted) {
   thread_local GdipPolylineStroker stroker;
   if (!stroker.Take(figures)) return false;
   cairo_surface_t* s = cairo_get_target(cr);

@@ -53,8 +53,6 @@ bool BoxHolds(const GdipCairoBox& b, GdipCairoPoint p) {
   return b.p1.x <= p.x && p.x <= b.p2.x && b.p1.y <= p.y && p.y <= b.p2.y;
 }
 
-int FixedFloor(int32_t f) { return f >> 8; }
-int FixedCeil(int32_t f) { return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8); }
 
 }  // namespace
 
@@ -125,8 +123,8 @@ GdipCairoRect GdipPolylineStroker::ApproximateExtents(double lineWidth) const {
   const int32_t d = GdipCairoFixed(0.5 * lineWidth);
   GdipCairoBox b = m_pathExtents;
   b.p1.x = Sub(b.p1.x, d), b.p1.y = Sub(b.p1.y, d), b.p2.x = Add(b.p2.x, d), b.p2.y = Add(b.p2.y, d);
-  const int x = FixedFloor(b.p1.x), y = FixedFloor(b.p1.y);
-  return GdipCairoRect{x, y, FixedCeil(b.p2.x) - x, FixedCeil(b.p2.y) - y};
+  const int x = GdipCairoFixedFloor(b.p1.x), y = GdipCairoFixedFloor(b.p1.y);
+  return GdipCairoRect{x, y, GdipCairoFixedCeil(b.p2.x) - x, GdipCairoFixedCeil(b.p2.y) - y};
 }
 
 bool GdipPolylineStroker::SetPen(double radius, double tolerance) {
