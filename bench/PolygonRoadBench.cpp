@@ -153,6 +153,27 @@ void BM_CoverAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverAlone)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The whole world picture on the own road, its polylines stroked by the
+// polyline stroker beside cairo's stroker (the same process, the stroker
+// switched off): what the stroker saves of a picture. range(0): the level.
+void BM_WorldPolylineStrokerBesideCairos(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = RoadProject(state);
+  if (!project) return;
+  KvtDispMode* mode = project->GetDispMode();
+  Gdiplus::GdipOwnRoadForTest(true);
+  auto draw = [&](bool bStroker) {
+    Gdiplus::GdipOwnStrokerForTest(bStroker);
+    benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
+  };
+  draw(true);
+  draw(false);
+  BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
+  Gdiplus::GdipOwnStrokerForTest(true);
+  Gdiplus::GdipOwnRoadForTest(false);
+}
+BENCHMARK(BM_WorldPolylineStrokerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
+
 // The stroke step alone: the polylines the own road stroked in the world
 // picture (the demo's pens: one pixel, round joins and ends), recorded once,
 // turned into their polygons again by the polyline stroker and, alternating,
