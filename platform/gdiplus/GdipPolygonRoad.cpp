@@ -151,7 +151,10 @@ GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_pa
 
 GdipFixedPath::~GdipFixedPath() {
   _cairo_path_fixed_fini(&m_path);
-  if (m_bThreadFigures) t_figures.bBusy = false;
+  if (m_bThreadFigures) {
+    t_figures.figures.Trim();
+    t_figures.bBusy = false;
+  }
 }
 
 // cairo_matrix_transform_point's arithmetic, without the call a point.
@@ -257,6 +260,7 @@ bool OwnPolylineStroke(cairo_t* cr, const GdipFixedFigures& figures, const GdipC
   }
   if (!polygon.Limited()) polygon.Adopt(stroker.Edges(), stroker.EdgeCount(), stroker.Extents());
   bPainted = polygon.Paint(s, Pixel(cr), true);
+  stroker.Trim();
   return true;
 }
 

@@ -162,6 +162,32 @@ void GdipPolylineStroker::EdgeRun::Room(size_t more) {
   capacity = grown;
 }
 
+void GdipPolylineStroker::EdgeRun::Trim(size_t keep) {
+  if (capacity <= keep) return;
+  data.reset();
+  size = capacity = 0;
+}
+
+// The edges, points and figures kept between strokes: what a picture's
+// outlines need, not what the longest polyline a thread ever stroked did.
+constexpr size_t kKeptEdges = size_t(1) << 15, kKeptPoints = size_t(1) << 16;
+
+void GdipPolylineStroker::Trim() {
+  m_edges.Trim(kKeptEdges);
+  m_cwEdges.Trim(kKeptEdges);
+  if (m_points.capacity() > kKeptPoints) {
+    std::vector<uint8_t>().swap(m_ops);
+    std::vector<GdipCairoPoint>().swap(m_points);
+  }
+}
+
+void GdipFixedFigures::Trim() {
+  if (points.capacity() > kKeptPoints) {
+    std::vector<uint8_t>().swap(ops);
+    std::vector<GdipCairoPoint>().swap(points);
+  }
+}
+
 // Room on both sides for the edges of as many points.
 void GdipPolylineStroker::Room(size_t points) {
   m_edges.Room(points + m_cwEdges.size);

@@ -22,6 +22,8 @@ struct GdipFixedFigures {
     ops.clear();
     points.clear();
   }
+  // Lets go of a long polyline's room.
+  void Trim();
 };
 
 class GdipPolylineStroker {
@@ -53,6 +55,9 @@ class GdipPolylineStroker {
   int EdgeCount() const { return int(m_edges.size); }
   const GdipCairoBox& Extents() const { return m_extents; }
 
+  // Lets go of what a long polyline's stroke made it keep (its edges read).
+  void Trim();
+
   // Tests: a stroker that leaves out a fan's last point on purpose.
   static void BreakForTest(bool bBroken);
 
@@ -66,6 +71,7 @@ class GdipPolylineStroker {
     std::unique_ptr<GdipCairoEdge[]> data;
     size_t size = 0, capacity = 0;
     void Room(size_t more);
+    void Trim(size_t keep);
   };
   // One side of the stroke as it goes: each point it gains gives the edge
   // from the one before (a level one none), as cairo's polygon takes its

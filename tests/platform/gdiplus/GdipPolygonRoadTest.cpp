@@ -248,7 +248,7 @@ struct StrokeCase {
   GdipCairoBox limit;
 };
 
-StrokeCase RandomStrokeCase(std::mt19937& rng) {
+StrokeCase RandomStrokeCase(std::mt19937& rng, int count = 0) {
   auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
   StrokeCase c;
   const double widths[] = {1, 1, 1, 0.3, 0.75, 2.5, 7, 31};
@@ -257,9 +257,15 @@ StrokeCase RandomStrokeCase(std::mt19937& rng) {
   c.tolerance = tolerances[I(0, 3)];
   const int32_t span = 256 * (I(0, 3) == 0 ? 2000 : 60);
   c.bLimited = I(0, 2) == 0;
+  // Limits as the road's (whole pixels) or anywhere, never empty (the road
+  // strokes nothing then).
   const int32_t lx = I(-span, span), ly = I(-span, span);
-  c.limit = GdipCairoBox{{lx, ly}, {lx + I(0, span), ly + I(0, span)}};
-  const int n = I(1, I(0, 9) == 0 ? 300 : 12);
+  c.limit = GdipCairoBox{{lx, ly}, {lx + I(1, span), ly + I(1, span)}};
+  if (I(0, 1)) {
+    const int32_t px = lx & ~255, py = ly & ~255;
+    c.limit = GdipCairoBox{{px, py}, {px + 256 * I(1, 400), py + 256 * I(1, 300)}};
+  }
+  const int n = count ? count : I(1, I(0, 9) == 0 ? 300 : 12);
   GdipCairoPoint p{I(-span, span), I(-span, span)}, prev = p;
   for (int i = 0; i < n; ++i) {
     int64_t qx, qy;
@@ -333,6 +339,7 @@ std::string StrokeDifference(const StrokeCase& c) {
   }
   _cairo_polygon_fini(&theirs);
   _cairo_polygon_fini(&ours);
+  stroker.Trim();
   return why;
 }
 
@@ -341,7 +348,8 @@ TEST(PolylineStroker, SameEdgesAsCairosStroker) {
   if (!kRoadLinked) return;
   std::mt19937 rng(102);
   for (int n = 0; n < 50000; ++n) {
-    const StrokeCase c = RandomStrokeCase(rng);
+    // Now and then a polyline longer than the stroker keeps room for.
+    const StrokeCase c = RandomStrokeCase(rng, n % 5000 == 1 ? 80000 : 0);
     ASSERT_EQ(StrokeDifference(c), "") << "case " << n << ": width " << c.width << ", tolerance " << c.tolerance
                                        << (c.bLimited ? ", limited" : "") << ", " << c.figures.ops.size()
                                        << " points";
