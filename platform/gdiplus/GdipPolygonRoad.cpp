@@ -39,7 +39,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 Rect FromCairo(const GdipCairoRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
 
-
 uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
 
 // The polygon of a path, its limits set as cairo sets them where the path
@@ -341,8 +340,6 @@ void GdipOwnStrokerForTest(bool bOn, bool bBroken) {
   g_bStrokerOn.store(bOn);
   GdipPolylineStroker::BreakForTest(bBroken);
 }
-
-bool GdipOwnStrokerIsOn() { return g_bStrokerOn.load(std::memory_order_relaxed); }
 
 void GdipOwnRoadForTest(bool bOn, bool bBroken) {
   g_bOn.store(bOn);

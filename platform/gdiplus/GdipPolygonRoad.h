@@ -1,10 +1,11 @@
 // The graphics' own road for polylines stroked or filled in one opaque
 // colour on a 32-bit picture: the figures go into cairo's fixed-point path
-// directly, cairo's own stroker or filler makes its polygon of them, and
-// GdipPolygonCover covers and paints it, the same pixels as cairo_stroke
-// and cairo_fill give there. Anything else (patterns, translucent colours,
-// clips, other targets and operators, a cairo whose insides are unknown)
-// is left to cairo.
+// directly, cairo's own stroker or filler makes its polygon of them (a
+// polyline of round joins and ends in device space: GdipPolylineStroker,
+// the same polygon without cairo's path), and GdipPolygonCover covers and
+// paints it, the same pixels as cairo_stroke and cairo_fill give there.
+// Anything else (patterns, translucent colours, clips, other targets and
+// operators, a cairo whose insides are unknown) is left to cairo.
 #pragma once
 
 #include <cairo.h>
@@ -73,7 +74,6 @@ void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
 // and ends with GdipPolylineStroker (on unless switched off) or with
 // cairo's stroker; bBroken: that stroker broken on purpose.
 void GdipOwnStrokerForTest(bool bOn, bool bBroken = false);
-bool GdipOwnStrokerIsOn();
 bool GdipOwnRoadIsOn();
 // Benchmarks: the polylines the road strokes with GdipPolylineStroker are
 // kept in *out from now on (null: no longer).
