@@ -73,10 +73,11 @@ void GdipPolylineStroker::BreakForTest(bool bBroken) { g_bBroken.store(bBroken);
 // keeps of them.
 bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) {
   const size_t n = figures.ops.size();
-  m_ops.resize(n);
-  m_points.resize(n);
-  uint8_t* ops = m_ops.data();
-  GdipCairoPoint* points = m_points.data();
+  m_ops.size = m_points.size = 0;
+  m_ops.Room(n);
+  m_points.Room(n);
+  uint8_t* ops = m_ops.data.get();
+  GdipCairoPoint* points = m_points.data.get();
   size_t k = 0;
   m_bHasExtents = false;
   bool bCurrent = false, bNeedsMove = true;
@@ -111,8 +112,7 @@ bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) {
     ops[k] = GdipFixedFigures::kLine;
     points[k++] = p;
   }
-  m_ops.resize(k);
-  m_points.resize(k);
+  m_ops.size = m_points.size = k;
   return true;
 }
 
@@ -153,16 +153,18 @@ GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point,
   return Face{Plus(point, ccw), point, Plus(point, GdipCairoPoint{Neg(ccw.x), Neg(ccw.y)}), slope};
 }
 
-void GdipPolylineStroker::EdgeRun::Room(size_t more) {
+template <class T>
+void GdipPolylineStroker::Run<T>::Room(size_t more) {
   if (size + more <= capacity) return;
   const size_t grown = std::max(capacity * 2, size + more + 256);
-  std::unique_ptr<GdipCairoEdge[]> bigger(new GdipCairoEdge[grown]);
+  std::unique_ptr<T[]> bigger(new T[grown]);
   std::copy(data.get(), data.get() + size, bigger.get());
   data = std::move(bigger);
   capacity = grown;
 }
 
-void GdipPolylineStroker::EdgeRun::Trim(size_t keep) {
+template <class T>
+void GdipPolylineStroker::Run<T>::Trim(size_t keep) {
   if (capacity <= keep) return;
   data.reset();
   size = capacity = 0;
@@ -175,10 +177,8 @@ constexpr size_t kKeptEdges = size_t(1) << 15, kKeptPoints = size_t(1) << 16;
 void GdipPolylineStroker::Trim() {
   m_edges.Trim(kKeptEdges);
   m_cwEdges.Trim(kKeptEdges);
-  if (m_points.capacity() > kKeptPoints) {
-    std::vector<uint8_t>().swap(m_ops);
-    std::vector<GdipCairoPoint>().swap(m_points);
-  }
+  m_ops.Trim(kKeptPoints);
+  m_points.Trim(kKeptPoints);
 }
 
 void GdipFixedFigures::Trim() {
@@ -378,9 +378,9 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
   m_bCurrentFace = m_bFirstFace = m_bInitialSubPath = false;
   m_cw = Contour{{}, {}, false, 1, &m_cwEdges};
   m_ccw = Contour{{}, {}, false, -1, &m_edges};
-  for (size_t i = 0; i < m_ops.size(); ++i) {
-    if (m_ops[i] == GdipFixedFigures::kMove) MoveTo(m_points[i]);
-    else LineTo(m_points[i]);
+  for (size_t i = 0; i < m_ops.size; ++i) {
+    if (m_ops.data[i] == GdipFixedFigures::kMove) MoveTo(m_points.data[i]);
+    else LineTo(m_points.data[i]);
   }
   AddCaps();
   if (m_bHasBounds) {

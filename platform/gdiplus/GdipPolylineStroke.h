@@ -65,14 +65,16 @@ class GdipPolylineStroker {
     GdipCairoPoint ccw, point, cw;
     GdipCairoPoint devVector;
   };
-  // Edges kept from one stroke to the next: room is made for a point's
-  // edges before they are added.
-  struct EdgeRun {
-    std::unique_ptr<GdipCairoEdge[]> data;
+  // Items kept from one stroke to the next, uninitialised until written:
+  // room is made for a point's before they are added.
+  template <class T>
+  struct Run {
+    std::unique_ptr<T[]> data;
     size_t size = 0, capacity = 0;
     void Room(size_t more);
     void Trim(size_t keep);
   };
+  using EdgeRun = Run<GdipCairoEdge>;
   // One side of the stroke as it goes: each point it gains gives the edge
   // from the one before (a level one none), as cairo's polygon takes its
   // contours; edges: where they go.
@@ -97,8 +99,8 @@ class GdipPolylineStroker {
   void Room(size_t points);
 
   // The figures as cairo's path keeps them.
-  std::vector<uint8_t> m_ops;
-  std::vector<GdipCairoPoint> m_points;
+  Run<uint8_t> m_ops;
+  Run<GdipCairoPoint> m_points;
   bool m_bHasExtents = false;
   GdipCairoBox m_pathExtents{};
 
