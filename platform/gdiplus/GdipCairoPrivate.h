@@ -42,6 +42,25 @@ struct GdipCairoEdge {
   int dir;
 };
 
+// cairo_pen_t: the vertices of a round pen, each with the slopes of the
+// edges before and after it.
+struct GdipCairoPenVertex {
+  GdipCairoPoint point;
+  GdipCairoPoint slopeCcw, slopeCw;
+};
+struct GdipCairoPen {
+  double radius;
+  double tolerance;
+  int numVertices;
+  GdipCairoPenVertex* vertices;
+  GdipCairoPenVertex verticesEmbedded[32];
+};
+
+// cairo_line_t
+struct GdipCairoLine {
+  GdipCairoPoint p1, p2;
+};
+
 // cairo_polygon_t
 struct GdipCairoPolygon {
   cairo_status_t status;
@@ -84,8 +103,16 @@ static_assert(offsetof(GdipCairoPolygon, extents) == 4 && offsetof(GdipCairoPoly
 static_assert(offsetof(GdipCairoPolygon, numEdges) == 52 && offsetof(GdipCairoPolygon, edges) == 64);
 static_assert(sizeof(GdipCairoPolygon) == 968);
 static_assert(sizeof(GdipCairoStrokeStyle) == 48);
+static_assert(offsetof(GdipCairoPen, vertices) == 24 && sizeof(GdipCairoPen) == 800);
 static_assert(offsetof(GdipCairoPathFixed, extents) == 20 && offsetof(GdipCairoPathFixed, head) == 40);
 static_assert(sizeof(GdipCairoPathFixed) == 552);
+
+// The whole pixels below and above a fixed-point coordinate, as cairo
+// rounds them.
+inline int GdipCairoFixedFloor(int32_t f) { return f >> 8; }
+inline int GdipCairoFixedCeil(int32_t f) {
+  return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8);
+}
 
 // Whether the functions below are linked and cairo is the 1.16 these
 // layouts describe.
@@ -114,5 +141,11 @@ __attribute__((weak)) cairo_status_t _cairo_path_fixed_stroke_to_polygon(
 __attribute__((weak)) void _cairo_polygon_init(Gdiplus::GdipCairoPolygon* polygon, const Gdiplus::GdipCairoBox* boxes,
                                                int numBoxes);
 __attribute__((weak)) void _cairo_polygon_fini(Gdiplus::GdipCairoPolygon* polygon);
+__attribute__((weak)) cairo_status_t _cairo_polygon_add_line(Gdiplus::GdipCairoPolygon* polygon,
+                                                             const Gdiplus::GdipCairoLine* line, int top, int bottom,
+                                                             int dir);
+__attribute__((weak)) cairo_status_t _cairo_pen_init(Gdiplus::GdipCairoPen* pen, double radius, double tolerance,
+                                                     const cairo_matrix_t* ctm);
+__attribute__((weak)) void _cairo_pen_fini(Gdiplus::GdipCairoPen* pen);
 __attribute__((weak)) int _cairo_pen_vertices_needed(double tolerance, double radius, const cairo_matrix_t* matrix);
 }

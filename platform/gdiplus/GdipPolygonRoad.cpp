@@ -15,6 +15,16 @@ namespace {
 std::atomic<bool> g_bOn{true};
 std::atomic<bool> g_bBroken{false};
 std::atomic<long> g_paints{0};
+std::atomic<bool> g_bStrokerOn{true};
+
+// The figures of the path being stroked, kept from one stroke to the next.
+struct ThreadFigures {
+  GdipFixedFigures figures;
+  bool bBusy = false;
+};
+thread_local ThreadFigures t_figures;
+
+std::atomic<std::vector<GdipRecordedStroke>*> g_recorded{nullptr};
 
 struct Rect {
   int x0, y0, x1, y1;
@@ -28,9 +38,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 }
 
 Rect FromCairo(const GdipCairoRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
-
-int FixedFloor(int32_t f) { return f >> 8; }
-int FixedCeil(int32_t f) { return f > 0 ? ((f - 1) >> 8) + 1 : -int(int32_t(uint32_t(-uint32_t(f))) >> 8); }
 
 uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
 
@@ -51,14 +58,20 @@ class Polygon {
   Polygon& operator=(const Polygon&) = delete;
   bool Nothing() const { return m_bounded.Empty(); }
   GdipCairoPolygon* Raw() { return &m_p; }
+  bool Limited() const { return m_bLimited; }
+  // Paints edges of an unlimited polygon kept elsewhere instead of its own.
+  void Adopt(const GdipCairoEdge* edges, int count, const GdipCairoBox& extents) {
+    m_edges = edges, m_count = count, m_extents = extents;
+  }
 
   // False when an edge reaches so far off that the cover's products of
   // its coordinates would not hold in 64 bits: cairo's road paints it then.
   bool Paint(cairo_surface_t* s, uint32_t pixel, bool bNonZero) {
-    if (m_p.numEdges == 0) return true;
-    const GdipCairoBox& e = m_p.extents;
-    const Rect box =
-        Intersect(m_bounded, Rect{FixedFloor(e.p1.x), FixedFloor(e.p1.y), FixedCeil(e.p2.x), FixedCeil(e.p2.y)});
+    if (!m_edges) Adopt(m_p.edges, m_p.numEdges, m_p.extents);
+    if (m_count == 0) return true;
+    const GdipCairoBox& e = m_extents;
+    const Rect box = Intersect(m_bounded, Rect{GdipCairoFixedFloor(e.p1.x), GdipCairoFixedFloor(e.p1.y),
+                                               GdipCairoFixedCeil(e.p2.x), GdipCairoFixedCeil(e.p2.y)});
     if (box.Empty()) return true;
     if (!WithinReach(box.y1)) return false;
     cairo_surface_flush(s);
@@ -68,7 +81,7 @@ class Polygon {
     px.x0 = box.x0, px.y0 = box.y0, px.x1 = box.x1, px.y1 = box.y1;
     thread_local GdipPolygonCover cover;
     cover.BreakForTest(g_bBroken.load(std::memory_order_relaxed));
-    cover.Paint(m_p.edges, m_p.numEdges, bNonZero, pixel, px);
+    cover.Paint(m_edges, m_count, bNonZero, pixel, px);
     cairo_surface_mark_dirty_rectangle(s, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
     g_paints.fetch_add(1, std::memory_order_relaxed);
     return true;
@@ -85,9 +98,9 @@ class Polygon {
   bool WithinReach(int yEnd) const {
     // Unlimited, cairo's polygon keeps every edge as its ends, within its
     // extents; limited, an edge keeps its line beyond the limits.
-    int32_t xlo = m_p.extents.p1.x, xhi = m_p.extents.p2.x, ylo = m_p.extents.p1.y, yhi = m_p.extents.p2.y;
-    for (int i = 0; m_bLimited && i < m_p.numEdges; ++i) {
-      const GdipCairoEdge& d = m_p.edges[i];
+    int32_t xlo = m_extents.p1.x, xhi = m_extents.p2.x, ylo = m_extents.p1.y, yhi = m_extents.p2.y;
+    for (int i = 0; m_bLimited && i < m_count; ++i) {
+      const GdipCairoEdge& d = m_edges[i];
       xlo = std::min({xlo, d.p1.x, d.p2.x}), xhi = std::max({xhi, d.p1.x, d.p2.x});
       ylo = std::min({ylo, d.p1.y, d.p2.y, d.top}), yhi = std::max({yhi, d.p1.y, d.p2.y, d.bottom});
     }
@@ -103,6 +116,9 @@ class Polygon {
   bool m_bLimited = false;
   GdipCairoBox m_limit;
   GdipCairoPolygon m_p;
+  const GdipCairoEdge* m_edges = nullptr;
+  int m_count = 0;
+  GdipCairoBox m_extents{};
 };
 
 Rect Picture(cairo_surface_t* s) {
@@ -132,7 +148,13 @@ bool StrokedAsBoxes(const GdipCairoPathFixed& raw, const GdipCairoStrokeStyle& s
 
 GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_path_fixed_init(&m_path); }
 
-GdipFixedPath::~GdipFixedPath() { _cairo_path_fixed_fini(&m_path); }
+GdipFixedPath::~GdipFixedPath() {
+  _cairo_path_fixed_fini(&m_path);
+  if (m_bThreadFigures) {
+    t_figures.figures.Trim();
+    t_figures.bBusy = false;
+  }
+}
 
 // cairo_matrix_transform_point's arithmetic, without the call a point.
 void GdipFixedPath::Fixed(double& x, double& y) const {
@@ -140,21 +162,60 @@ void GdipFixedPath::Fixed(double& x, double& y) const {
   x = dx + m_ctm.x0, y = dy + m_ctm.y0;
 }
 
+void GdipFixedPath::StrokeInDeviceSpace() {
+  m_bDevice = true;
+  if (m_bAny || m_figures) return;
+  if (!t_figures.bBusy) {
+    t_figures.bBusy = m_bThreadFigures = true;
+    m_figures = &t_figures.figures;
+  } else {
+    m_ownFigures = std::make_unique<GdipFixedFigures>();
+    m_figures = m_ownFigures.get();
+  }
+  m_figures->Clear();
+  m_bMade = false;
+}
+
+void GdipFixedPath::Keep(GdipFixedFigures::Op op, double x, double y) {
+  Fixed(x, y);
+  m_figures->ops.push_back(op);
+  m_figures->points.push_back(GdipCairoPoint{GdipCairoFixed(x), GdipCairoFixed(y)});
+}
+
 void GdipFixedPath::MoveTo(double x, double y) {
+  m_bAny = true;
+  if (m_figures) return Keep(GdipFixedFigures::kMove, x, y);
   Fixed(x, y);
   const cairo_status_t s = _cairo_path_fixed_move_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
   if (s != CAIRO_STATUS_SUCCESS) m_status = s;
 }
 
 void GdipFixedPath::LineTo(double x, double y) {
+  m_bAny = true;
+  if (m_figures) return Keep(GdipFixedFigures::kLine, x, y);
   Fixed(x, y);
   const cairo_status_t s = _cairo_path_fixed_line_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
   if (s != CAIRO_STATUS_SUCCESS) m_status = s;
 }
 
 void GdipFixedPath::Close() {
+  m_bAny = true;
+  if (m_figures) return Keep(GdipFixedFigures::kClose, 0, 0);
   const cairo_status_t s = _cairo_path_fixed_close_path(&m_path);
   if (s != CAIRO_STATUS_SUCCESS) m_status = s;
+}
+
+const GdipCairoPathFixed& GdipFixedPath::Raw() const {
+  if (m_bMade) return m_path;
+  m_bMade = true;
+  const GdipFixedFigures& f = *m_figures;
+  for (size_t i = 0; i < f.ops.size() && m_status == CAIRO_STATUS_SUCCESS; ++i) {
+    const GdipCairoPoint p = f.points[i];
+    if (f.ops[i] == GdipFixedFigures::kMove) m_status = _cairo_path_fixed_move_to(&m_path, p.x, p.y);
+    else if (f.ops[i] == GdipFixedFigures::kLine) m_status = _cairo_path_fixed_line_to(&m_path, p.x, p.y);
+    else m_status = _cairo_path_fixed_close_path(&m_path);
+  }
+  return m_path;
 }
 
 bool GdipOwnRoadFits(cairo_t* cr, bool bClipped) {
@@ -177,9 +238,35 @@ bool GdipOwnRoadFits(cairo_t* cr, bool bClipped) {
   return ColourShort(a) >= 0xff00;
 }
 
+namespace {
+
+// A polyline of round joins and ends in device space, through the
+// stroker's polygon; false when cairo's stroker is to make it.
+bool OwnPolylineStroke(cairo_t* cr, const GdipFixedFigures& figures, const GdipCairoStrokeStyle& style,
+                       bool& bPainted) {
+  thread_local GdipPolylineStroker stroker;
+  if (!stroker.Take(figures)) return false;
+  cairo_surface_t* s = cairo_get_target(cr);
+  if (std::vector<GdipRecordedStroke>* out = g_recorded.load(std::memory_order_relaxed))
+    out->push_back(GdipRecordedStroke{figures, style.lineWidth, cairo_get_tolerance(cr),
+                                      cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+  bPainted = true;
+  Polygon polygon(Picture(s), stroker.ApproximateExtents(style.lineWidth));
+  if (polygon.Nothing()) return true;
+  if (stroker.Stroke(style.lineWidth, cairo_get_tolerance(cr), polygon.Raw()) != CAIRO_STATUS_SUCCESS) {
+    bPainted = false;
+    return true;
+  }
+  if (!polygon.Limited()) polygon.Adopt(stroker.Edges(), stroker.EdgeCount(), stroker.Extents());
+  bPainted = polygon.Paint(s, Pixel(cr), true);
+  stroker.Trim();
+  return true;
+}
+
+}  // namespace
+
 bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
   if (!path.Ok()) return false;
-  const GdipCairoPathFixed& raw = path.Raw();
   if (cairo_get_dash_count(cr) != 0) return false;
   GdipCairoStrokeStyle style{cairo_get_line_width(cr),
                              cairo_get_line_cap(cr),
@@ -189,6 +276,16 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
                              0,
                              0.0};
   if (style.lineWidth <= 0) return true;
+  const double tolerance = cairo_get_tolerance(cr);
+  if (path.Figures() && g_bStrokerOn.load(std::memory_order_relaxed) && GdipPolylineStroker::Strokes(style)) {
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &identity) <= 1) return true;
+    bool bPainted = false;
+    if (OwnPolylineStroke(cr, *path.Figures(), style, bPainted)) return bPainted;
+  }
+  const GdipCairoPathFixed& raw = path.Raw();
+  if (!path.Ok()) return false;
   cairo_matrix_t ctm, inverse;
   if (path.InDeviceSpace()) {
     // As cairo strokes points it was given in device space: under its
@@ -206,7 +303,6 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
     inverse = cairo_matrix_t{ax, ay, bx, by, tx, ty};
   }
   if (StrokedAsBoxes(raw, style, ctm)) return false;
-  const double tolerance = cairo_get_tolerance(cr);
   if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &ctm) <= 1) return true;
   cairo_surface_t* s = cairo_get_target(cr);
   GdipCairoRect mask;
@@ -234,9 +330,16 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
   return polygon.Paint(s, Pixel(cr), bNonZero);
 }
 
+void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out) { g_recorded.store(out); }
+
 bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
 
 long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
+
+void GdipOwnStrokerForTest(bool bOn, bool bBroken) {
+  g_bStrokerOn.store(bOn);
+  GdipPolylineStroker::BreakForTest(bBroken);
+}
 
 void GdipOwnRoadForTest(bool bOn, bool bBroken) {
   g_bOn.store(bOn);

@@ -1,15 +1,20 @@
 // The graphics' own road for polylines stroked or filled in one opaque
 // colour on a 32-bit picture: the figures go into cairo's fixed-point path
-// directly, cairo's own stroker or filler makes its polygon of them, and
-// GdipPolygonCover covers and paints it, the same pixels as cairo_stroke
-// and cairo_fill give there. Anything else (patterns, translucent colours,
-// clips, other targets and operators, a cairo whose insides are unknown)
-// is left to cairo.
+// directly, cairo's own stroker or filler makes its polygon of them (a
+// polyline of round joins and ends in device space: GdipPolylineStroker,
+// the same polygon without cairo's path), and GdipPolygonCover covers and
+// paints it, the same pixels as cairo_stroke and cairo_fill give there.
+// Anything else (patterns, translucent colours, clips, other targets and
+// operators, a cairo whose insides are unknown) is left to cairo.
 #pragma once
 
 #include <cairo.h>
 
+#include <memory>
+#include <vector>
+
 #include "platform/gdiplus/GdipCairoPrivate.h"
+#include "platform/gdiplus/GdipPolylineStroke.h"
 
 namespace Gdiplus {
 
@@ -24,21 +29,32 @@ class GdipFixedPath {
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
   void Close();
-  const GdipCairoPathFixed& Raw() const { return m_path; }
+  // cairo's path of the figures (made on first asking when they are kept
+  // as figures); Ok() says whether cairo made all of it.
+  const GdipCairoPathFixed& Raw() const;
   bool Ok() const { return m_status == CAIRO_STATUS_SUCCESS; }
   // Whether the matrix merely moves (cairo's road then moves the points
   // itself and gives them to cairo in device space), and that the path is
-  // to be stroked as such points are.
+  // to be stroked as such points are: said before any point, it keeps the
+  // points as figures, cairo's path made only if asked for.
   bool MereMove() const { return m_ctm.xx == 1 && m_ctm.yx == 0 && m_ctm.xy == 0 && m_ctm.yy == 1; }
-  void StrokeInDeviceSpace() { m_bDevice = true; }
+  void StrokeInDeviceSpace();
   bool InDeviceSpace() const { return m_bDevice; }
+  // The figures kept, or null.
+  const GdipFixedFigures* Figures() const { return m_figures; }
 
  private:
   void Fixed(double& x, double& y) const;
+  void Keep(GdipFixedFigures::Op op, double x, double y);
   cairo_matrix_t m_ctm;
-  GdipCairoPathFixed m_path;
-  cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
+  mutable GdipCairoPathFixed m_path;
+  mutable cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
+  mutable bool m_bMade = true;
   bool m_bDevice = false;
+  bool m_bAny = false;
+  GdipFixedFigures* m_figures = nullptr;
+  std::unique_ptr<GdipFixedFigures> m_ownFigures;
+  bool m_bThreadFigures = false;
 };
 
 // Whether cr (its target, operator, source, antialiasing) is one the road
@@ -54,7 +70,20 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero);
 // The own road is on unless switched off (tests and benchmarks): with it
 // off every paint takes cairo's road. bBroken: its cover broken on purpose.
 void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
+// Tests and benchmarks: whether the road strokes polylines of round joins
+// and ends with GdipPolylineStroker (on unless switched off) or with
+// cairo's stroker; bBroken: that stroker broken on purpose.
+void GdipOwnStrokerForTest(bool bOn, bool bBroken = false);
 bool GdipOwnRoadIsOn();
+// Benchmarks: the polylines the road strokes with GdipPolylineStroker are
+// kept in *out from now on (null: no longer).
+struct GdipRecordedStroke {
+  GdipFixedFigures figures;
+  double lineWidth, tolerance;
+  int width, height;  // of the picture
+};
+void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out);
+
 // Tests: how many paints the road has made.
 long GdipOwnRoadPaints();
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gdiplus/GdipBitmap.h"
@@ -21,6 +22,7 @@
 #include "platform/gdiplus/GdipPen.h"
 #include "platform/gdiplus/GdipPolygonCover.h"
 #include "platform/gdiplus/GdipPolygonRoad.h"
+#include "platform/gdiplus/GdipPolylineStroke.h"
 #include "platform/gdiplus/GdipRandomDrawing.h"
 
 using namespace Gdiplus;
@@ -232,6 +234,187 @@ TEST(PolygonCover, SameBytesAsCairoFill) {
     }
     ASSERT_EQ(Bytes(*ours), Bytes(*theirs)) << "polygon " << n << ", " << w << " x " << h;
   }
+}
+
+// The polyline stroker against cairo's own stroker: random polylines of
+// round joins and ends in device space (repeated points, lines going
+// straight on or turning back, dots, several figures, points far off), each
+// stroked both ways into a polygon unlimited or limited to a box: the same
+// edges in the same order, the same extents, the same approximate reach.
+struct StrokeCase {
+  GdipFixedFigures figures;
+  double width, tolerance;
+  bool bLimited;
+  GdipCairoBox limit;
+};
+
+StrokeCase RandomStrokeCase(std::mt19937& rng, int count = 0) {
+  auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  StrokeCase c;
+  const double widths[] = {1, 1, 1, 0.3, 0.75, 2.5, 7, 31};
+  const double tolerances[] = {0.1, 0.1, 0.25, 1.0};
+  c.width = widths[I(0, 7)];
+  c.tolerance = tolerances[I(0, 3)];
+  const int32_t span = 256 * (I(0, 3) == 0 ? 2000 : 60);
+  c.bLimited = I(0, 2) == 0;
+  // Limits as the road's (whole pixels) or anywhere, never empty (the road
+  // strokes nothing then).
+  const int32_t lx = I(-span, span), ly = I(-span, span);
+  c.limit = GdipCairoBox{{lx, ly}, {lx + I(1, span), ly + I(1, span)}};
+  if (I(0, 1)) {
+    const int32_t px = lx & ~255, py = ly & ~255;
+    c.limit = GdipCairoBox{{px, py}, {px + 256 * I(1, 400), py + 256 * I(1, 300)}};
+  }
+  const int n = count ? count : I(1, I(0, 9) == 0 ? 300 : 12);
+  GdipCairoPoint p{I(-span, span), I(-span, span)}, prev = p;
+  for (int i = 0; i < n; ++i) {
+    int64_t qx, qy;
+    const int64_t dx = int64_t(p.x) - prev.x, dy = int64_t(p.y) - prev.y;
+    const int kind = I(0, 11);
+    if (kind == 0) qx = p.x, qy = p.y;                             // repeated
+    else if (kind == 1) qx = p.x + I(-3, 3), qy = p.y + I(-3, 3);  // a step of a few units
+    else if (kind == 2) qx = p.x + dx * I(1, 3), qy = p.y + dy * I(1, 3);  // straight on
+    else if (kind == 3) qx = p.x - dx * I(1, 2), qy = p.y - dy * I(1, 2);  // back
+    else if (kind == 4) qx = p.x, qy = I(-span, span);                     // upright
+    else if (kind == 5) qx = I(-span, span), qy = p.y;                     // level
+    else if (kind == 6 && I(0, 9) == 0) qx = I(-(1 << 29), 1 << 29), qy = I(-(1 << 29), 1 << 29);  // far off
+    else qx = p.x + I(-span / 8, span / 8), qy = p.y + I(-span / 8, span / 8);
+    constexpr int64_t kFar = int64_t(1) << 30;
+    const GdipCairoPoint q{int32_t(std::clamp(qx, -kFar, kFar)), int32_t(std::clamp(qy, -kFar, kFar))};
+    const uint8_t op = i == 0 ? uint8_t(I(0, 5) == 0 ? GdipFixedFigures::kLine : GdipFixedFigures::kMove)
+                              : uint8_t(I(0, 15) == 0 ? GdipFixedFigures::kMove : GdipFixedFigures::kLine);
+    c.figures.ops.push_back(op);
+    c.figures.points.push_back(q);
+    prev = p, p = q;
+  }
+  return c;
+}
+
+// The first difference between the stroker's polygon and cairo's, or "".
+std::string StrokeDifference(const StrokeCase& c) {
+  GdipCairoPathFixed path;
+  _cairo_path_fixed_init(&path);
+  for (size_t i = 0; i < c.figures.ops.size(); ++i) {
+    const GdipCairoPoint p = c.figures.points[i];
+    if (c.figures.ops[i] == GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
+    else _cairo_path_fixed_line_to(&path, p.x, p.y);
+  }
+  const GdipCairoStrokeStyle style{c.width, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0, nullptr, 0, 0.0};
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  GdipCairoRect theirReach, ourReach;
+  _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &theirReach);
+  GdipCairoPolygon theirs, ours;
+  _cairo_polygon_init(&theirs, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
+  _cairo_polygon_init(&ours, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
+  const cairo_status_t theirStatus =
+      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, c.tolerance, &theirs);
+  _cairo_path_fixed_fini(&path);
+  thread_local GdipPolylineStroker stroker;
+  std::string why;
+  if (!stroker.Take(c.figures)) why = "not taken";
+  ourReach = stroker.ApproximateExtents(c.width);
+  const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &ours);
+  const GdipCairoEdge* edges = c.bLimited ? ours.edges : stroker.Edges();
+  const int count = c.bLimited ? ours.numEdges : stroker.EdgeCount();
+  const GdipCairoBox extents = c.bLimited ? ours.extents : stroker.Extents();
+  auto same = [](const GdipCairoBox& a, const GdipCairoBox& b) {
+    return a.p1.x == b.p1.x && a.p1.y == b.p1.y && a.p2.x == b.p2.x && a.p2.y == b.p2.y;
+  };
+  if (!why.empty()) {
+  } else if (ourStatus != theirStatus) {
+    why = "status";
+  } else if (ourReach.x != theirReach.x || ourReach.y != theirReach.y || ourReach.width != theirReach.width ||
+             ourReach.height != theirReach.height) {
+    why = "approximate extents";
+  } else if (count != theirs.numEdges) {
+    why = "edges " + std::to_string(count) + " against cairo's " + std::to_string(theirs.numEdges);
+  } else if (count && !same(extents, theirs.extents)) {
+    why = "extents";
+  } else {
+    for (int i = 0; i < count && why.empty(); ++i) {
+      const GdipCairoEdge &a = edges[i], &b = theirs.edges[i];
+      if (std::memcmp(&a, &b, sizeof a) != 0) why = "edge " + std::to_string(i);
+    }
+  }
+  _cairo_polygon_fini(&theirs);
+  _cairo_polygon_fini(&ours);
+  stroker.Trim();
+  return why;
+}
+
+TEST(PolylineStroker, SameEdgesAsCairosStroker) {
+  ASSERT_EQ(GdipCairoInsidesKnown(), kRoadLinked);
+  if (!kRoadLinked) return;
+  std::mt19937 rng(102);
+  for (int n = 0; n < 50000; ++n) {
+    // Now and then a polyline longer than the stroker keeps room for.
+    const StrokeCase c = RandomStrokeCase(rng, n % 5000 == 1 ? 80000 : 0);
+    ASSERT_EQ(StrokeDifference(c), "") << "case " << n << ": width " << c.width << ", tolerance " << c.tolerance
+                                       << (c.bLimited ? ", limited" : "") << ", " << c.figures.ops.size()
+                                       << " points";
+  }
+}
+
+// A stroker broken on purpose (a fan's last point dropped) is caught on
+// over half the cases (the rest have no fan: pens of one vertex, joins
+// and ends beyond a limited polygon's reach).
+TEST(PolylineStroker, ABrokenStrokerIsSeen) {
+  if (!kRoadLinked) return;
+  std::mt19937 rng(7);
+  int seen = 0;
+  GdipOwnStrokerForTest(true, true);
+  for (int n = 0; n < 200; ++n) seen += !StrokeDifference(RandomStrokeCase(rng)).empty();
+  GdipOwnStrokerForTest(true, false);
+  EXPECT_GT(seen, 100);
+}
+
+// The demo's pens (one pixel, round joins and ends) and others of round
+// joins and ends on random polylines under a view that merely moves: the
+// road's pictures with the polyline stroker and with cairo's stroker, and
+// with a stroker broken on purpose.
+std::vector<unsigned char> RoundPensPainted(const Picture& pic, uint32_t seed, bool bStroker, bool bBroken) {
+  GdipOwnStrokerForTest(bStroker, bBroken);
+  std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
+  {
+    Graphics g(bm.get());
+    std::mt19937 rng(seed);
+    auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.TranslateTransform(REAL(U(-3, 3)), REAL(U(-3, 3)));
+    for (int k = 0; k < 4; ++k) {
+      Pen pen(Color(255, uint8_t(rng()), uint8_t(rng()), uint8_t(rng())), REAL(k == 0 ? 1.0 : U(0.5, 6)));
+      pen.SetStartCap(LineCapRound);
+      pen.SetEndCap(LineCapRound);
+      pen.SetLineJoin(LineJoinRound);
+      std::vector<PointF> pts;
+      double x = U(-10, pic.w + 10), y = U(-10, pic.h + 10);
+      const int count = int(U(1, k == 1 ? 400 : 40));
+      for (int i = 0; i < count; ++i) {
+        const int kind = int(U(0, 6));
+        if (kind == 0) x += U(-0.4, 0.4), y += U(-0.4, 0.4);
+        else if (kind == 1) y += 0;
+        else if (kind == 2) x = std::round(x) + 0.5;
+        else x = U(-10, pic.w + 10), y = U(-10, pic.h + 10);
+        pts.emplace_back(REAL(x), REAL(y));
+      }
+      g.DrawLines(&pen, pts.data(), INT(pts.size()));
+    }
+  }
+  GdipOwnStrokerForTest(true, false);
+  return Bytes(*bm);
+}
+
+TEST(PolylineStroker, SameBytesAsCairosStrokerOnRoundPens) {
+  if (!kRoadLinked) return;
+  const Picture pic{240, 160, PixelFormat32bppRGB};
+  int broken = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const std::vector<unsigned char> cairo = RoundPensPainted(pic, seed, false, false);
+    ASSERT_EQ(RoundPensPainted(pic, seed, true, false), cairo) << "seed " << seed;
+    broken += RoundPensPainted(pic, seed, true, true) != cairo;
+  }
+  EXPECT_GT(broken, 250);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PolygonRoad,

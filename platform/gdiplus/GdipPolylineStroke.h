@@ -1,0 +1,126 @@
+// The polygon of polylines stroked in device space with round joins and
+// round ends, made as cairo 1.16's polygon stroker makes it: the points kept
+// as cairo's fixed path keeps them, the same faces, fans and contours, the
+// same edges in the same order. Its point lists, edges and pen are kept from
+// one stroke to the next; any other stroke is left to cairo's stroker.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gdiplus/GdipCairoPrivate.h"
+
+namespace Gdiplus {
+
+// The figures of a polyline path as they were given: moves and lines.
+struct GdipFixedFigures {
+  enum Op : uint8_t { kMove, kLine, kClose };
+  std::vector<uint8_t> ops;
+  std::vector<GdipCairoPoint> points;  // one an op (a close's unread)
+  void Clear() {
+    ops.clear();
+    points.clear();
+  }
+  // Lets go of a long polyline's room.
+  void Trim();
+};
+
+class GdipPolylineStroker {
+ public:
+  GdipPolylineStroker();
+  ~GdipPolylineStroker();
+  GdipPolylineStroker(const GdipPolylineStroker&) = delete;
+  GdipPolylineStroker& operator=(const GdipPolylineStroker&) = delete;
+
+  // Whether the style is one this stroker strokes: round joins and ends,
+  // undashed.
+  static bool Strokes(const GdipCairoStrokeStyle& style);
+
+  // Takes the figures as cairo's path takes them (a repeated point and a
+  // line going straight on are dropped). False for figures it does not
+  // stroke (closed ones).
+  bool Take(const GdipFixedFigures& figures);
+  // The box cairo's path would have kept of the figures' points, if any.
+  bool HasExtents() const { return m_bHasExtents; }
+  const GdipCairoBox& PathExtents() const { return m_pathExtents; }
+  // The stroke's extents as cairo approximates them.
+  GdipCairoRect ApproximateExtents(double lineWidth) const;
+
+  // Strokes the figures taken: into the polygon when it is limited (as
+  // cairo's polygon clips its edges), otherwise into Edges() and Extents(),
+  // what the unlimited polygon would hold.
+  cairo_status_t Stroke(double lineWidth, double tolerance, GdipCairoPolygon* polygon);
+  const GdipCairoEdge* Edges() const { return m_edges.data.get(); }
+  int EdgeCount() const { return int(m_edges.size); }
+  const GdipCairoBox& Extents() const { return m_extents; }
+
+  // Lets go of what a long polyline's stroke made it keep (its edges read).
+  void Trim();
+
+  // Tests: a stroker that leaves out a fan's last point on purpose.
+  static void BreakForTest(bool bBroken);
+
+  struct Face {
+    GdipCairoPoint ccw, point, cw;
+    GdipCairoPoint devVector;
+  };
+  // Items kept from one stroke to the next, uninitialised until written:
+  // room is made for a point's before they are added.
+  template <class T>
+  struct Run {
+    std::unique_ptr<T[]> data;
+    size_t size = 0, capacity = 0;
+    void Room(size_t more);
+    void Trim(size_t keep);
+  };
+  using EdgeRun = Run<GdipCairoEdge>;
+  // One side of the stroke as it goes: each point it gains gives the edge
+  // from the one before (a level one none), as cairo's polygon takes its
+  // contours; edges: where they go.
+  struct Contour {
+    GdipCairoPoint first, last;
+    bool bAny;
+    int dir;
+    EdgeRun* edges;
+    void Add(GdipCairoPoint p);
+    void Restart() { bAny = false; }
+  };
+
+ private:
+  bool SetPen(double radius, double tolerance);
+  Face ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const;
+  void AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise, Contour& c);
+  void LeadingCap(const Face& f, Contour& c);
+  void TrailingCap(const Face& f, Contour& c);
+  void MoveTo(GdipCairoPoint p);
+  void LineTo(GdipCairoPoint p);
+  void AddCaps();
+  void Room(size_t points);
+
+  // The figures as cairo's path keeps them.
+  Run<uint8_t> m_ops;
+  Run<GdipCairoPoint> m_points;
+  bool m_bHasExtents = false;
+  GdipCairoBox m_pathExtents{};
+
+  GdipCairoPen m_pen{};
+  bool m_bPen = false;
+
+  // The stroke under way.
+  double m_halfWidth = 0;
+  bool m_bHasBounds = false;
+  GdipCairoBox m_bounds{};
+  // The counter-clockwise side's edges go straight into m_edges (cairo
+  // adds them first), the clockwise side's wait in m_cwEdges for the ends.
+  Contour m_cw{}, m_ccw{};
+  EdgeRun m_cwEdges;
+  GdipCairoPoint m_firstPoint{};
+  bool m_bInitialSubPath = false, m_bCurrentFace = false, m_bFirstFace = false;
+  Face m_current{}, m_first{};
+
+  EdgeRun m_edges;
+  GdipCairoBox m_extents{};
+};
+
+}  // namespace Gdiplus
