@@ -10,7 +10,10 @@
 // BM_DeflateLevel deflates the rows our writer filtered, as the writer
 // holds them, at each libdeflate level beside zlib's level 6 with the
 // format's strategy: the bytes of each (ratio_bytes: ours / zlib's) and
-// the time ratio. KVT_PNG_PICTURES names a folder where each picture drawn
+// the time ratio. BM_DeflateBesideShared deflates them at the writer's level
+// with the libdeflate the program links (its archive in a static build)
+// beside the shared library opened on the side, the same bytes from each
+// (same_bytes 1). KVT_PNG_PICTURES names a folder where each picture drawn
 // is written once (not interlaced, no filtering), to look at or keep.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -31,6 +34,7 @@
 #include "draw/GdiCanvas.h"
 #include "image/PngCodec.h"
 #include "image/RasterIo.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "project/KvtProjectServices.h"
 #include "render/sym/SymPaintServices.h"
 #include "render/sym/CLineSymbol.h"
@@ -269,6 +273,48 @@ void BM_DeflateLevel(benchmark::State& state) {
 BENCHMARK(BM_DeflateLevel)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {3, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}})
     ->ArgNames({"picture", "option", "level"})
+    ->Unit(benchmark::kMillisecond);
+
+// The shared libdeflate, opened beside the one the program links.
+struct SharedDeflate {
+  LazyLibrary library{"libdeflate.so.0", "the shared libdeflate beside the linked one"};
+  decltype(&libdeflate_alloc_compressor) alloc = nullptr;
+  decltype(&libdeflate_zlib_compress) compress = nullptr;
+  decltype(&libdeflate_free_compressor) release = nullptr;
+  SharedDeflate() {
+    alloc = reinterpret_cast<decltype(alloc)>(library.Symbol("libdeflate_alloc_compressor"));
+    compress = reinterpret_cast<decltype(compress)>(library.Symbol("libdeflate_zlib_compress"));
+    release = reinterpret_cast<decltype(release)>(library.Symbol("libdeflate_free_compressor"));
+  }
+  bool Usable() const { return alloc && compress && release; }
+};
+
+// range(0): picture number; range(1): option word. The writer's level 6.
+void BM_DeflateBesideShared(benchmark::State& state) {
+  const Picture* p = BenchPicture(state);
+  if (!p) return;
+  static SharedDeflate shared;
+  if (!shared.Usable()) return state.SkipWithError(shared.library.Error().c_str());
+  std::vector<uint8_t> png;
+  SavePngToBytes(png, p->Dib(), static_cast<int>(state.range(1)), 0, nullptr);
+  const std::vector<uint8_t> rows = FilteredRows(png);
+  if (rows.empty()) return state.SkipWithError("the rows did not inflate");
+  libdeflate_compressor* linked = libdeflate_alloc_compressor(6);
+  libdeflate_compressor* opened = shared.alloc(6);
+  const size_t bound = libdeflate_zlib_compress_bound(linked, rows.size());
+  std::vector<uint8_t> ours(bound), peer(bound);
+  size_t oursBytes = 0, peerBytes = 0;
+  BenchAlternate(
+      state, [&] { oursBytes = libdeflate_zlib_compress(linked, rows.data(), rows.size(), ours.data(), bound); },
+      [&] { peerBytes = shared.compress(opened, rows.data(), rows.size(), peer.data(), bound); });
+  libdeflate_free_compressor(linked);
+  shared.release(opened);
+  state.counters["ours_bytes"] = static_cast<double>(oursBytes);
+  state.counters["same_bytes"] = oursBytes == peerBytes && std::memcmp(ours.data(), peer.data(), oursBytes) == 0;
+}
+BENCHMARK(BM_DeflateBesideShared)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {3}})
+    ->ArgNames({"picture", "option"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

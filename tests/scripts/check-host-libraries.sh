@@ -9,11 +9,13 @@
 # the loader maps). The demo page then draws its world picture, labels and
 # all, while the loader reports every library it opens: no shared cairo or
 # pixman comes in later either, so the process has one cairo and one font
-# cache.
-#   check-host-libraries.sh <kvtsv> <source folder>
+# cache. With "deflate-archive" the host has libdeflate from its archive too:
+# the shared libdeflate is then neither needed nor opened by the demo page.
+#   check-host-libraries.sh <kvtsv> <source folder> [deflate-archive]
 set -euo pipefail
 host=$1
 source=$2
+deflate=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for tool in readelf ldd; do
@@ -47,6 +49,10 @@ if grep -E '^lib(fontconfig|expat)\.so' <<< "$mapped"; then
   echo "the loader maps fontconfig when $host starts (above)" >&2
   status=1
 fi
+if [ "$deflate" = deflate-archive ] && grep -E '^libdeflate\.so' <<< "$mapped"; then
+  echo "the loader maps the shared libdeflate for $host, which links its archive (above)" >&2
+  status=1
+fi
 
 mkdir -p "$work/module"
 cp "$source/samples/symbols/kvt.sym" "$source/samples/world/KvtSv1.ini" "$work/module/"
@@ -67,6 +73,10 @@ if grep -E '^libicu' <<< "$opened"; then
 fi
 if grep -E '^libfontconfig\.so' <<< "$opened"; then
   echo "drawing the demo page, whose faces the font map names, opened fontconfig (above)" >&2
+  status=1
+fi
+if [ "$deflate" = deflate-archive ] && grep -E '^libdeflate\.so' <<< "$opened"; then
+  echo "drawing the demo page opened the shared libdeflate beside the host's own (above)" >&2
   status=1
 fi
 
