@@ -1,0 +1,64 @@
+// The polygon cairo 1.16's filler makes of polyline figures, made straight
+// from the figures: the points kept as cairo's fixed path keeps them (a
+// repeated point and a line going straight on dropped, a close's line left
+// out), the path's flags and extents as the path has them, and the edges
+// its filler adds, in the same order, clipped by a limited polygon as
+// cairo's polygon clips them. Its lists are kept from one fill to the next.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdiplus/GdipCairoPrivate.h"
+#include "platform/gdiplus/GdipPolylineStroke.h"
+
+namespace Gdiplus {
+
+class GdipPolygonFiller {
+ public:
+  // Takes the figures as cairo's path takes them.
+  void Take(const GdipFixedFigures& figures);
+  // kGdipPathFillEmpty and kGdipPathFillRectilinear as cairo's path of the
+  // figures holds them.
+  unsigned FillFlags() const { return m_flags; }
+  // The fill's extents as cairo approximates them.
+  GdipCairoRect ApproximateExtents() const;
+
+  // Fills the figures taken: into the polygon when it is limited,
+  // otherwise into Edges() and Extents(), what the unlimited polygon would
+  // hold. The polygon's status, as cairo's filler gives it.
+  cairo_status_t Fill(GdipCairoPolygon* polygon);
+  const GdipCairoEdge* Edges() const { return m_edges.data(); }
+  int EdgeCount() const { return int(m_edges.size()); }
+  const GdipCairoBox& Extents() const { return m_extents; }
+
+  // Lets go of what a long path made it keep.
+  void Trim();
+
+  // Tests: a filler that keeps a line going straight on on purpose.
+  static void BreakForTest(bool bBroken);
+
+ private:
+  void MoveTo(GdipCairoPoint p);
+  void LineTo(GdipCairoPoint p);
+  void Close();
+  template <class Add>
+  bool Edges(Add add) const;
+
+  // The figures as cairo's path keeps them: one point an op (a close's is
+  // its figure's first, unread).
+  std::vector<uint8_t> m_ops;
+  std::vector<GdipCairoPoint> m_points;
+  GdipCairoPoint m_current{}, m_lastMove{};
+  bool m_bCurrent = false, m_bNeedsMove = true, m_bHasExtents = false;
+  bool m_bStrokeRectilinear = true, m_bFillRectilinear = true, m_bFillEmpty = true;
+  unsigned m_flags = 0;
+  GdipCairoBox m_pathExtents{};
+
+  std::vector<GdipCairoEdge> m_edges;
+  GdipCairoBox m_extents{};
+};
+
+}  // namespace Gdiplus
