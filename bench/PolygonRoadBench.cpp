@@ -21,6 +21,7 @@
 #include "bench/BenchWorld.h"
 #include "draw/HxGdiContext.h"
 #include "platform/gdiplus/GdipPolygonCover.h"
+#include "platform/gdiplus/GdipPolygonFill.h"
 #include "platform/gdiplus/GdipPolygonRoad.h"
 #include "platform/gdiplus/GdipPolylineStroke.h"
 #include "util/HxConf.h"
@@ -155,6 +156,25 @@ void BM_CoverAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverAlone)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The polygon as the road sets it up: limited to the picture where the
+// path's reach leaves it.
+struct PolygonLimit {
+  Gdiplus::GdipCairoBox box;
+  bool bLimited;
+};
+PolygonLimit LimitOf(const Gdiplus::GdipCairoRect& m, int w, int h) {
+  const bool bInside = m.x >= 0 && m.y >= 0 && m.x + m.width <= w && m.y + m.height <= h;
+  const int x0 = std::max(m.x, 0), y0 = std::max(m.y, 0);
+  const int x1 = std::min(m.x + m.width, w), y1 = std::min(m.y + m.height, h);
+  return PolygonLimit{Gdiplus::GdipCairoBox{{x0 * 256, y0 * 256}, {x1 * 256, y1 * 256}}, !bInside};
+}
+
+uint64_t EdgeDigest(uint64_t d, const Gdiplus::GdipCairoEdge* e, int n) {
+  const auto* b = reinterpret_cast<const unsigned char*>(e);
+  for (size_t i = 0; i < size_t(n) * sizeof *e; ++i) d = (d ^ b[i]) * 1099511628211ull;
+  return d;
+}
+
 // The whole world picture on the own road, its polylines stroked by the
 // polyline stroker beside cairo's stroker (the same process, the stroker
 // switched off): what the stroker saves of a picture. range(0): the level.
@@ -192,39 +212,20 @@ void BM_PolylineStrokeBesideCairo(benchmark::State& state) {
   DrawWorld(*project, project->GetDispMode(), 1024, 512, 180);
   Gdiplus::GdipOwnStrokesRecordForBench(nullptr);
   Gdiplus::GdipOwnRoadForTest(false);
-  using Gdiplus::GdipCairoBox;
   using Gdiplus::GdipCairoPolygon;
-  using Gdiplus::GdipCairoRect;
-  // The polygon as the road sets it up: limited to the picture where the
-  // stroke's reach leaves it.
-  struct Limit {
-    GdipCairoBox box;
-    bool bLimited;
-  };
-  auto limitOf = [](const GdipCairoRect& m, int w, int h) {
-    const bool bInside = m.x >= 0 && m.y >= 0 && m.x + m.width <= w && m.y + m.height <= h;
-    const int x0 = std::max(m.x, 0), y0 = std::max(m.y, 0);
-    const int x1 = std::min(m.x + m.width, w), y1 = std::min(m.y + m.height, h);
-    return Limit{GdipCairoBox{{x0 * 256, y0 * 256}, {x1 * 256, y1 * 256}}, !bInside};
-  };
   uint64_t digests[2] = {0, 0};
   size_t edges = 0;
-  auto digest = [](uint64_t d, const Gdiplus::GdipCairoEdge* e, int n) {
-    const auto* b = reinterpret_cast<const unsigned char*>(e);
-    for (size_t i = 0; i < size_t(n) * sizeof *e; ++i) d = (d ^ b[i]) * 1099511628211ull;
-    return d;
-  };
   Gdiplus::GdipPolylineStroker stroker;
   auto ours = [&](bool bDigest) {
     for (const auto& r : strokes) {
       stroker.Take(r.figures);
-      const Limit l = limitOf(stroker.ApproximateExtents(r.lineWidth), r.width, r.height);
+      const PolygonLimit l = LimitOf(stroker.ApproximateExtents(r.lineWidth), r.width, r.height);
       GdipCairoPolygon polygon;
       _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
       stroker.Stroke(r.lineWidth, r.tolerance, &polygon);
       const auto* e = l.bLimited ? polygon.edges : stroker.Edges();
       const int n = l.bLimited ? polygon.numEdges : stroker.EdgeCount();
-      if (bDigest) digests[0] = digest(digests[0], e, n), edges += size_t(n);
+      if (bDigest) digests[0] = EdgeDigest(digests[0], e, n), edges += size_t(n);
       benchmark::DoNotOptimize(e);
       _cairo_polygon_fini(&polygon);
     }
@@ -242,13 +243,13 @@ void BM_PolylineStrokeBesideCairo(benchmark::State& state) {
       }
       const Gdiplus::GdipCairoStrokeStyle style{r.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0,
                                                 nullptr, 0, 0.0};
-      GdipCairoRect mask;
+      Gdiplus::GdipCairoRect mask;
       _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &mask);
-      const Limit l = limitOf(mask, r.width, r.height);
+      const PolygonLimit l = LimitOf(mask, r.width, r.height);
       GdipCairoPolygon polygon;
       _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
       _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, r.tolerance, &polygon);
-      if (bDigest) digests[1] = digest(digests[1], polygon.edges, polygon.numEdges);
+      if (bDigest) digests[1] = EdgeDigest(digests[1], polygon.edges, polygon.numEdges);
       benchmark::DoNotOptimize(polygon.edges);
       _cairo_polygon_fini(&polygon);
       _cairo_path_fixed_fini(&path);
@@ -262,5 +263,90 @@ void BM_PolylineStrokeBesideCairo(benchmark::State& state) {
   state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
 }
 BENCHMARK(BM_PolylineStrokeBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The whole world picture on the own road, its fills' polygons made by the
+// polygon filler beside cairo's path and filler (the same process, the
+// filler switched off). range(0): the level.
+void BM_WorldPolygonFillerBesideCairos(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = RoadProject(state);
+  if (!project) return;
+  KvtDispMode* mode = project->GetDispMode();
+  Gdiplus::GdipOwnRoadForTest(true);
+  auto draw = [&](bool bFiller) {
+    Gdiplus::GdipOwnFillerForTest(bFiller);
+    benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
+  };
+  draw(true);
+  draw(false);
+  BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
+  Gdiplus::GdipOwnFillerForTest(true);
+  Gdiplus::GdipOwnRoadForTest(false);
+}
+BENCHMARK(BM_WorldPolygonFillerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The fill step alone: the figures the own road filled in the world
+// picture, recorded once, turned into their polygons again by the polygon
+// filler and, alternating, as the road made them before it: cairo's fixed
+// path built of the points and cairo's filler. Nothing is painted; the
+// digests of both sides' edges must be equal. range(0): the level.
+void BM_PolygonFillBesideCairo(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = RoadProject(state);
+  if (!project) return;
+  std::vector<Gdiplus::GdipRecordedFill> fills;
+  Gdiplus::GdipOwnRoadForTest(true);
+  Gdiplus::GdipOwnFillsRecordForBench(&fills);
+  DrawWorld(*project, project->GetDispMode(), 1024, 512, 180);
+  Gdiplus::GdipOwnFillsRecordForBench(nullptr);
+  Gdiplus::GdipOwnRoadForTest(false);
+  using Gdiplus::GdipCairoPolygon;
+  uint64_t digests[2] = {0, 0};
+  size_t edges = 0;
+  Gdiplus::GdipPolygonFiller filler;
+  auto ours = [&](bool bDigest) {
+    for (const auto& r : fills) {
+      filler.Take(r.figures);
+      const PolygonLimit l = LimitOf(filler.ApproximateExtents(), r.width, r.height);
+      GdipCairoPolygon polygon;
+      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
+      filler.Fill(&polygon);
+      const auto* e = l.bLimited ? polygon.edges : filler.Edges();
+      const int n = l.bLimited ? polygon.numEdges : filler.EdgeCount();
+      if (bDigest) digests[0] = EdgeDigest(digests[0], e, n), edges += size_t(n);
+      benchmark::DoNotOptimize(e);
+      _cairo_polygon_fini(&polygon);
+    }
+  };
+  auto cairos = [&](bool bDigest) {
+    for (const auto& r : fills) {
+      Gdiplus::GdipCairoPathFixed path;
+      _cairo_path_fixed_init(&path);
+      for (size_t i = 0; i < r.figures.ops.size(); ++i) {
+        const Gdiplus::GdipCairoPoint p = r.figures.points[i];
+        if (r.figures.ops[i] == Gdiplus::GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
+        else if (r.figures.ops[i] == Gdiplus::GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
+        else _cairo_path_fixed_close_path(&path);
+      }
+      Gdiplus::GdipCairoRect mask;
+      _cairo_path_fixed_approximate_fill_extents(&path, &mask);
+      const PolygonLimit l = LimitOf(mask, r.width, r.height);
+      GdipCairoPolygon polygon;
+      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
+      _cairo_path_fixed_fill_to_polygon(&path, 0.1, &polygon);
+      if (bDigest) digests[1] = EdgeDigest(digests[1], polygon.edges, polygon.numEdges);
+      benchmark::DoNotOptimize(polygon.edges);
+      _cairo_polygon_fini(&polygon);
+      _cairo_path_fixed_fini(&path);
+    }
+  };
+  ours(true);
+  cairos(true);
+  BenchAlternate(state, [&] { ours(false); }, [&] { cairos(false); });
+  state.counters["fills"] = double(fills.size());
+  state.counters["edges"] = double(edges);
+  state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
+}
+BENCHMARK(BM_PolygonFillBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

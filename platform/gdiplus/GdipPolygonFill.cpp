@@ -59,17 +59,16 @@ void GdipPolygonFiller::LineTo(GdipCairoPoint p) {
       m_bHasExtents = true;
     }
     m_lastMove = m_current;
-    m_ops.push_back(GdipFixedFigures::kMove);
-    m_points.push_back(m_current);
+    m_ops[m_count] = GdipFixedFigures::kMove;
+    m_points[m_count++] = m_current;
   }
-  if (m_ops.back() != GdipFixedFigures::kMove && Same(p, m_current)) return;
-  if (m_ops.back() == GdipFixedFigures::kLine) {
-    const GdipCairoPoint before = m_points[m_points.size() - 2];
+  const uint8_t last = m_ops[m_count - 1];
+  if (last != GdipFixedFigures::kMove && Same(p, m_current)) return;
+  if (last == GdipFixedFigures::kLine) {
+    const GdipCairoPoint before = m_points[m_count - 2];
     if (Same(before, m_current) ||
-        (GoesStraightOn(before, m_current, p) && !g_bBroken.load(std::memory_order_relaxed))) {
-      m_ops.pop_back();
-      m_points.pop_back();
-    }
+        (GoesStraightOn(before, m_current, p) && !g_bBroken.load(std::memory_order_relaxed)))
+      --m_count;
   }
   if (m_bStrokeRectilinear) {
     m_bStrokeRectilinear = m_current.x == p.x || m_current.y == p.y;
@@ -78,29 +77,28 @@ void GdipPolygonFiller::LineTo(GdipCairoPoint p) {
   }
   m_current = p;
   AddToBox(m_pathExtents, p);
-  m_ops.push_back(GdipFixedFigures::kLine);
-  m_points.push_back(p);
+  m_ops[m_count] = GdipFixedFigures::kLine;
+  m_points[m_count++] = p;
 }
 
 // _cairo_path_fixed_close_path: the line back added and dropped again.
 void GdipPolygonFiller::Close() {
   if (!m_bCurrent) return;
   LineTo(m_lastMove);
-  if (m_ops.back() == GdipFixedFigures::kLine) {
-    m_ops.pop_back();
-    m_points.pop_back();
-  }
+  if (m_ops[m_count - 1] == GdipFixedFigures::kLine) --m_count;
   m_bNeedsMove = true;
-  m_ops.push_back(GdipFixedFigures::kClose);
-  m_points.push_back(m_lastMove);
+  m_ops[m_count] = GdipFixedFigures::kClose;
+  m_points[m_count++] = m_lastMove;
 }
 
 void GdipPolygonFiller::Take(const GdipFixedFigures& figures) {
   const size_t n = figures.ops.size();
-  m_ops.clear();
-  m_points.clear();
-  m_ops.reserve(n + 1);
-  m_points.reserve(n + 1);
+  // An op keeps at most a move and a line.
+  m_count = 0;
+  if (m_ops.size() < 2 * n) {
+    m_ops.resize(2 * n);
+    m_points.resize(2 * n);
+  }
   m_current = m_lastMove = GdipCairoPoint{0, 0};
   m_bCurrent = false, m_bNeedsMove = true, m_bHasExtents = false;
   m_bStrokeRectilinear = m_bFillRectilinear = m_bFillEmpty = true;
@@ -134,8 +132,7 @@ bool GdipPolygonFiller::Edges(Add add) const {
     if (p1.y > p2.y) return add(p2, p1, -1);
     return add(p1, p2, 1);
   };
-  const size_t n = m_ops.size();
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = 0; i < m_count; ++i) {
     const GdipCairoPoint p = m_points[i];
     if (m_ops[i] == GdipFixedFigures::kMove) {
       if (!edge(current, lastMove)) return false;
@@ -156,7 +153,7 @@ bool GdipPolygonFiller::Edges(Add add) const {
 }
 
 cairo_status_t GdipPolygonFiller::Fill(GdipCairoPolygon* polygon) {
-  m_edges.clear();
+  m_edgeCount = 0;
   m_extents = GdipCairoBox{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
   if (polygon->numLimits) {
     Edges([&](GdipCairoPoint p1, GdipCairoPoint p2, int dir) {
@@ -165,9 +162,11 @@ cairo_status_t GdipPolygonFiller::Fill(GdipCairoPolygon* polygon) {
     });
     return polygon->status;
   }
-  m_edges.reserve(m_ops.size() + 2);
+  // An edge an op kept, and two closing the last figure.
+  if (m_edges.size() < m_count + 2) m_edges.resize(m_count + 2);
+  GdipCairoEdge* edges = m_edges.data();
   Edges([&](GdipCairoPoint p1, GdipCairoPoint p2, int dir) {
-    m_edges.push_back(GdipCairoEdge{p1, p2, p1.y, p2.y, dir});
+    edges[m_edgeCount++] = GdipCairoEdge{p1, p2, p1.y, p2.y, dir};
     m_extents.p1.y = std::min(m_extents.p1.y, p1.y);
     m_extents.p2.y = std::max(m_extents.p2.y, p2.y);
     m_extents.p1.x = std::min({m_extents.p1.x, p1.x, p2.x});
@@ -178,11 +177,11 @@ cairo_status_t GdipPolygonFiller::Fill(GdipCairoPolygon* polygon) {
 }
 
 void GdipPolygonFiller::Trim() {
-  if (m_ops.capacity() > kKeptRoom) {
+  if (m_ops.size() > kKeptRoom) {
     std::vector<uint8_t>().swap(m_ops);
     std::vector<GdipCairoPoint>().swap(m_points);
   }
-  if (m_edges.capacity() > kKeptRoom) std::vector<GdipCairoEdge>().swap(m_edges);
+  if (m_edges.size() > kKeptRoom) std::vector<GdipCairoEdge>().swap(m_edges);
 }
 
 }  // namespace Gdiplus

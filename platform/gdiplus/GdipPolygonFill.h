@@ -31,7 +31,7 @@ class GdipPolygonFiller {
   // hold. The polygon's status, as cairo's filler gives it.
   cairo_status_t Fill(GdipCairoPolygon* polygon);
   const GdipCairoEdge* Edges() const { return m_edges.data(); }
-  int EdgeCount() const { return int(m_edges.size()); }
+  int EdgeCount() const { return int(m_edgeCount); }
   const GdipCairoBox& Extents() const { return m_extents; }
 
   // Lets go of what a long path made it keep.
@@ -48,16 +48,18 @@ class GdipPolygonFiller {
   bool Edges(Add add) const;
 
   // The figures as cairo's path keeps them: one point an op (a close's is
-  // its figure's first, unread).
+  // its figure's first, unread), the first m_count of room kept.
   std::vector<uint8_t> m_ops;
   std::vector<GdipCairoPoint> m_points;
+  size_t m_count = 0;
   GdipCairoPoint m_current{}, m_lastMove{};
   bool m_bCurrent = false, m_bNeedsMove = true, m_bHasExtents = false;
   bool m_bStrokeRectilinear = true, m_bFillRectilinear = true, m_bFillEmpty = true;
   unsigned m_flags = 0;
   GdipCairoBox m_pathExtents{};
 
-  std::vector<GdipCairoEdge> m_edges;
+  std::vector<GdipCairoEdge> m_edges;  // the first m_edgeCount
+  size_t m_edgeCount = 0;
   GdipCairoBox m_extents{};
 };
 

@@ -27,6 +27,7 @@ struct ThreadFigures {
 thread_local ThreadFigures t_figures;
 
 std::atomic<std::vector<GdipRecordedStroke>*> g_recorded{nullptr};
+std::atomic<std::vector<GdipRecordedFill>*> g_recordedFills{nullptr};
 
 struct PixelBox {
   int x0, y0, x1, y1;
@@ -307,6 +308,8 @@ bool OwnFill(cairo_t* cr, const GdipFixedFigures& figures, bool bNonZero) {
   // An empty path, or one cairo fills as boxes, goes cairo's way.
   if (filler.FillFlags() & (kGdipPathFillEmpty | kGdipPathFillRectilinear)) return false;
   cairo_surface_t* s = cairo_get_target(cr);
+  if (std::vector<GdipRecordedFill>* out = g_recordedFills.load(std::memory_order_relaxed))
+    out->push_back(GdipRecordedFill{figures, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
   Polygon polygon(Picture(s), filler.ApproximateExtents());
   if (polygon.Nothing()) return true;
   if (filler.Fill(polygon.Raw()) != CAIRO_STATUS_SUCCESS) return false;
@@ -335,6 +338,8 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
 }
 
 void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out) { g_recorded.store(out); }
+
+void GdipOwnFillsRecordForBench(std::vector<GdipRecordedFill>* out) { g_recordedFills.store(out); }
 
 bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
 

@@ -86,6 +86,13 @@ struct GdipRecordedStroke {
   int width, height;  // of the picture
 };
 void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out);
+// Benchmarks: the figures the road fills with GdipPolygonFiller are kept
+// in *out from now on (null: no longer).
+struct GdipRecordedFill {
+  GdipFixedFigures figures;
+  int width, height;  // of the picture
+};
+void GdipOwnFillsRecordForBench(std::vector<GdipRecordedFill>* out);
 
 // Tests: how many paints the road has made.
 long GdipOwnRoadPaints();
