@@ -178,21 +178,27 @@ uint64_t EdgeDigest(uint64_t d, const Gdiplus::GdipCairoEdge* e, int n) {
 // The whole world picture on the own road, its polylines stroked by the
 // polyline stroker beside cairo's stroker (the same process, the stroker
 // switched off): what the stroker saves of a picture. range(0): the level.
-void BM_WorldPolylineStrokerBesideCairos(benchmark::State& state) {
+// The world picture on the own road with a part of it (switched by
+// setPart) on, beside the same with cairo's doing that part.
+void WorldWithPartBesideCairos(benchmark::State& state, void (*setPart)(bool bOn, bool bBroken)) {
   DemoSettings settings;
   KvtMgr* project = RoadProject(state);
   if (!project) return;
   KvtDispMode* mode = project->GetDispMode();
   Gdiplus::GdipOwnRoadForTest(true);
-  auto draw = [&](bool bStroker) {
-    Gdiplus::GdipOwnStrokerForTest(bStroker);
+  auto draw = [&](bool bOn) {
+    setPart(bOn, false);
     benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
   };
   draw(true);
   draw(false);
   BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
-  Gdiplus::GdipOwnStrokerForTest(true);
+  setPart(true, false);
   Gdiplus::GdipOwnRoadForTest(false);
+}
+
+void BM_WorldPolylineStrokerBesideCairos(benchmark::State& state) {
+  WorldWithPartBesideCairos(state, Gdiplus::GdipOwnStrokerForTest);
 }
 BENCHMARK(BM_WorldPolylineStrokerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -268,20 +274,7 @@ BENCHMARK(BM_PolylineStrokeBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMil
 // polygon filler beside cairo's path and filler (the same process, the
 // filler switched off). range(0): the level.
 void BM_WorldPolygonFillerBesideCairos(benchmark::State& state) {
-  DemoSettings settings;
-  KvtMgr* project = RoadProject(state);
-  if (!project) return;
-  KvtDispMode* mode = project->GetDispMode();
-  Gdiplus::GdipOwnRoadForTest(true);
-  auto draw = [&](bool bFiller) {
-    Gdiplus::GdipOwnFillerForTest(bFiller);
-    benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
-  };
-  draw(true);
-  draw(false);
-  BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
-  Gdiplus::GdipOwnFillerForTest(true);
-  Gdiplus::GdipOwnRoadForTest(false);
+  WorldWithPartBesideCairos(state, Gdiplus::GdipOwnFillerForTest);
 }
 BENCHMARK(BM_WorldPolygonFillerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
 

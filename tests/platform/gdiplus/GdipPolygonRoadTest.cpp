@@ -293,15 +293,41 @@ StrokeCase RandomStrokeCase(std::mt19937& rng, int count = 0) {
   return c;
 }
 
+// cairo's path of the figures, made as cairo_move_to, cairo_line_to and
+// cairo_close_path make it.
+void CairoPathOf(const GdipFixedFigures& figures, GdipCairoPathFixed& path) {
+  _cairo_path_fixed_init(&path);
+  for (size_t i = 0; i < figures.ops.size(); ++i) {
+    const GdipCairoPoint p = figures.points[i];
+    if (figures.ops[i] == GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
+    else if (figures.ops[i] == GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
+    else _cairo_path_fixed_close_path(&path);
+  }
+}
+
+// The first difference between a polygon made here (its edges, extents and
+// the reach approximated before) and cairo's, or "".
+std::string PolygonDifference(cairo_status_t ourStatus, cairo_status_t theirStatus, const GdipCairoRect& ourReach,
+                              const GdipCairoRect& theirReach, const GdipCairoEdge* edges, int count,
+                              const GdipCairoBox& extents, const GdipCairoPolygon& theirs) {
+  const GdipCairoBox& e = theirs.extents;
+  if (ourStatus != theirStatus) return "status";
+  if (ourReach.x != theirReach.x || ourReach.y != theirReach.y || ourReach.width != theirReach.width ||
+      ourReach.height != theirReach.height)
+    return "approximate extents";
+  if (count != theirs.numEdges)
+    return "edges " + std::to_string(count) + " against cairo's " + std::to_string(theirs.numEdges);
+  if (count && !(extents.p1.x == e.p1.x && extents.p1.y == e.p1.y && extents.p2.x == e.p2.x && extents.p2.y == e.p2.y))
+    return "extents";
+  for (int i = 0; i < count; ++i)
+    if (std::memcmp(&edges[i], &theirs.edges[i], sizeof edges[i]) != 0) return "edge " + std::to_string(i);
+  return "";
+}
+
 // The first difference between the stroker's polygon and cairo's, or "".
 std::string StrokeDifference(const StrokeCase& c) {
   GdipCairoPathFixed path;
-  _cairo_path_fixed_init(&path);
-  for (size_t i = 0; i < c.figures.ops.size(); ++i) {
-    const GdipCairoPoint p = c.figures.points[i];
-    if (c.figures.ops[i] == GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
-    else _cairo_path_fixed_line_to(&path, p.x, p.y);
-  }
+  CairoPathOf(c.figures, path);
   const GdipCairoStrokeStyle style{c.width, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0, nullptr, 0, 0.0};
   cairo_matrix_t identity;
   cairo_matrix_init_identity(&identity);
@@ -318,28 +344,10 @@ std::string StrokeDifference(const StrokeCase& c) {
   if (!stroker.Take(c.figures)) why = "not taken";
   ourReach = stroker.ApproximateExtents(c.width);
   const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &ours);
-  const GdipCairoEdge* edges = c.bLimited ? ours.edges : stroker.Edges();
-  const int count = c.bLimited ? ours.numEdges : stroker.EdgeCount();
-  const GdipCairoBox extents = c.bLimited ? ours.extents : stroker.Extents();
-  auto same = [](const GdipCairoBox& a, const GdipCairoBox& b) {
-    return a.p1.x == b.p1.x && a.p1.y == b.p1.y && a.p2.x == b.p2.x && a.p2.y == b.p2.y;
-  };
-  if (!why.empty()) {
-  } else if (ourStatus != theirStatus) {
-    why = "status";
-  } else if (ourReach.x != theirReach.x || ourReach.y != theirReach.y || ourReach.width != theirReach.width ||
-             ourReach.height != theirReach.height) {
-    why = "approximate extents";
-  } else if (count != theirs.numEdges) {
-    why = "edges " + std::to_string(count) + " against cairo's " + std::to_string(theirs.numEdges);
-  } else if (count && !same(extents, theirs.extents)) {
-    why = "extents";
-  } else {
-    for (int i = 0; i < count && why.empty(); ++i) {
-      const GdipCairoEdge &a = edges[i], &b = theirs.edges[i];
-      if (std::memcmp(&a, &b, sizeof a) != 0) why = "edge " + std::to_string(i);
-    }
-  }
+  if (why.empty())
+    why = PolygonDifference(ourStatus, theirStatus, ourReach, theirReach,
+                            c.bLimited ? ours.edges : stroker.Edges(), c.bLimited ? ours.numEdges : stroker.EdgeCount(),
+                            c.bLimited ? ours.extents : stroker.Extents(), theirs);
   _cairo_polygon_fini(&theirs);
   _cairo_polygon_fini(&ours);
   stroker.Trim();
@@ -424,20 +432,10 @@ FillCase RandomFillCase(std::mt19937& rng, int count = 0) {
   return c;
 }
 
-bool SameBox(const GdipCairoBox& a, const GdipCairoBox& b) {
-  return a.p1.x == b.p1.x && a.p1.y == b.p1.y && a.p2.x == b.p2.x && a.p2.y == b.p2.y;
-}
-
 // The first difference between the filler's polygon and cairo's, or "".
 std::string FillDifference(const FillCase& c) {
   GdipCairoPathFixed path;
-  _cairo_path_fixed_init(&path);
-  for (size_t i = 0; i < c.figures.ops.size(); ++i) {
-    const GdipCairoPoint p = c.figures.points[i];
-    if (c.figures.ops[i] == GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
-    else if (c.figures.ops[i] == GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
-    else _cairo_path_fixed_close_path(&path);
-  }
+  CairoPathOf(c.figures, path);
   GdipCairoRect theirReach;
   _cairo_path_fixed_approximate_fill_extents(&path, &theirReach);
   GdipCairoPolygon theirs, ours;
@@ -450,27 +448,13 @@ std::string FillDifference(const FillCase& c) {
   filler.Take(c.figures);
   const GdipCairoRect ourReach = filler.ApproximateExtents();
   const cairo_status_t ourStatus = filler.Fill(&ours);
-  const GdipCairoEdge* edges = c.bLimited ? ours.edges : filler.Edges();
-  const int count = c.bLimited ? ours.numEdges : filler.EdgeCount();
-  const GdipCairoBox extents = c.bLimited ? ours.extents : filler.Extents();
   std::string why;
-  if (filler.FillFlags() != theirFlags) {
+  if (filler.FillFlags() != theirFlags)
     why = "flags " + std::to_string(filler.FillFlags()) + " against cairo's " + std::to_string(theirFlags);
-  } else if (ourStatus != theirStatus) {
-    why = "status";
-  } else if (ourReach.x != theirReach.x || ourReach.y != theirReach.y || ourReach.width != theirReach.width ||
-             ourReach.height != theirReach.height) {
-    why = "approximate extents";
-  } else if (count != theirs.numEdges) {
-    why = "edges " + std::to_string(count) + " against cairo's " + std::to_string(theirs.numEdges);
-  } else if (!SameBox(extents, theirs.extents)) {
-    why = "extents";
-  } else {
-    for (int i = 0; i < count && why.empty(); ++i) {
-      const GdipCairoEdge &a = edges[i], &b = theirs.edges[i];
-      if (std::memcmp(&a, &b, sizeof a) != 0) why = "edge " + std::to_string(i);
-    }
-  }
+  else
+    why = PolygonDifference(ourStatus, theirStatus, ourReach, theirReach,
+                            c.bLimited ? ours.edges : filler.Edges(), c.bLimited ? ours.numEdges : filler.EdgeCount(),
+                            c.bLimited ? ours.extents : filler.Extents(), theirs);
   _cairo_polygon_fini(&theirs);
   _cairo_polygon_fini(&ours);
   filler.Trim();
