@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -275,11 +276,14 @@ class SeenPixels {
   uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
 };
 
-bool EdgeIsTransparent(cairo_surface_t* s, int w, int h, SeenPixels& seen) {
-  const uint32_t* top = Row(s, 0);
-  const uint32_t* bottom = Row(s, h - 1);
-  for (int x = 0; x < w; ++x)
-    if (seen(top[x]) || seen(bottom[x])) return false;
+// Whether every pixel of the source's edge is transparent as the drawing
+// sees it (the map keeping transparent pixels so), its top and bottom rows'
+// transparent stretches passed by `pass` (PassTransparent in the
+// processor's lanes).
+bool EdgeIsTransparent(cairo_surface_t* s, int w, int h, SeenPixels& seen, int (*pass)(const uint32_t*, int, int)) {
+  for (const uint32_t* r : {Row(s, 0), Row(s, h - 1)})
+    for (int x = pass(r, 0, w); x < w; x = pass(r, x + 1, w))
+      if (r[x] && seen(r[x])) return false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* r = Row(s, y);
     if (seen(r[0]) || seen(r[w - 1])) return false;
@@ -709,7 +713,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   } trim{s};
   SeenPixels& seen = s.seen;
   seen.Use(map);
-  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
+  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
+  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen, pass)) return false;
   const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
   const int cw = k.width[0], ch = k.width[1];
   if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
@@ -757,7 +762,6 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
   s.last.assign(size_t(rh), rx0 - 1);
   int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
-  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
   // Only pixels that are not transparent are written as they are met, the
   // transparent ones between them and the rows' pads as runs of zeros once
   // a row is known to have ink: a row without ink is never read.
