@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -275,11 +276,14 @@ class SeenPixels {
   uint32_t m_in[1 << kBits], m_out[1 << kBits];  // slot 0 starts with the pixel 0
 };
 
-bool EdgeIsTransparent(cairo_surface_t* s, int w, int h, SeenPixels& seen) {
-  const uint32_t* top = Row(s, 0);
-  const uint32_t* bottom = Row(s, h - 1);
-  for (int x = 0; x < w; ++x)
-    if (seen(top[x]) || seen(bottom[x])) return false;
+// Whether every pixel of the source's edge is transparent as the drawing
+// sees it (the map keeping transparent pixels so), its top and bottom rows'
+// transparent stretches passed by `pass` (PassTransparent in the
+// processor's lanes).
+bool EdgeIsTransparent(cairo_surface_t* s, int w, int h, SeenPixels& seen, int (*pass)(const uint32_t*, int, int)) {
+  for (const uint32_t* r : {Row(s, 0), Row(s, h - 1)})
+    for (int x = pass(r, 0, w); x < w; x = pass(r, x + 1, w))
+      if (r[x] && seen(r[x])) return false;
   for (int y = 0; y < h; ++y) {
     const uint32_t* r = Row(s, y);
     if (seen(r[0]) || seen(r[w - 1])) return false;
@@ -366,6 +370,20 @@ void TapRow(const int16_t* fx, int16_t fy, int n, int16_t* out) {
   }
 }
 
+// Past the transparent blocks of sixteen pixels from x of a row of n:
+// the first x (x and sixteen times some count) whose next sixteen are not
+// all transparent or run past the row's end.
+int PassTransparent(const uint32_t* in, int x, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  for (; x + 16 <= n; x += 16) {
+    const __m128i* const at = reinterpret_cast<const __m128i*>(in + x);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) != 0xFFFF) break;
+  }
+  return x;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KVT_SHRINK_AVX2 __attribute__((target("avx2")))
 
@@ -401,6 +419,25 @@ KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* o
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_packs_epi32(p0, p1));
   }
 }
+
+// PassTransparent sixty-four pixels at a time, then sixteen.
+KVT_SHRINK_AVX2 int PassTransparentAvx2(const uint32_t* in, int x, int n) {
+  for (; x + 64 <= n; x += 64) {
+    const __m256i* const at = reinterpret_cast<const __m256i*>(in + x);
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)),
+                        _mm256_or_si256(_mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3))),
+        _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(at + 4), _mm256_loadu_si256(at + 5)),
+                        _mm256_or_si256(_mm256_loadu_si256(at + 6), _mm256_loadu_si256(at + 7))));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  for (; x + 16 <= n; x += 16) {
+    const __m256i* const at = reinterpret_cast<const __m256i*>(in + x);
+    const __m256i any = _mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return x;
+}
 #endif
 
 // The lanes of this processor, chosen once (the sums are the same
@@ -408,6 +445,7 @@ KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* o
 struct Lanes {
   __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int, int) = SumRows;
   void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
+  int (*passTransparent)(const uint32_t*, int, int) = PassTransparent;
   int bits = 128;
   explicit Lanes(int widest) {
 #ifdef KVT_SHRINK_AVX2
@@ -415,6 +453,7 @@ struct Lanes {
     if (widest >= 256 && __builtin_cpu_supports("avx2")) {
       sumRows = SumRowsAvx2;
       tapRow = TapRowAvx2;
+      passTransparent = PassTransparentAvx2;
       bits = 256;
     }
 #endif
@@ -503,10 +542,12 @@ constexpr int kPad = 8;
 // through the drawing's map when `kMapped`: only pixels that are not
 // transparent as they are met, the transparent ones between them and the
 // pads (kPad each side) as runs of zeros once the row is known to have ink,
-// a row without ink left unwritten. The first and last columns with ink
-// (b < 0 for none).
+// a row without ink left unwritten, its transparent stretches passed by
+// `pass` (PassTransparent in the processor's lanes). The first and last
+// columns with ink (b < 0 for none).
 template <bool kMapped>
-__attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n, uint32_t* out, SeenPixels& seen) {
+__attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n, uint32_t* out, SeenPixels& seen,
+                                                      int (*pass)(const uint32_t*, int, int)) {
   int a = INT_MAX, b = -1;
   int written = -kPad;  // out is written before this
   uint32_t lastIn = seen.LastIn(), lastOut = seen.LastOut();
@@ -518,7 +559,7 @@ __attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n,
     }
     return lastOut;
   };
-  // Four pixels at a time, sixteen transparent ones passed at once, a run
+  // Four pixels at a time, transparent ones passed sixteen or more at once, a run
   // of the last pixel seen (the inside of a glyph or its edge) mapped at
   // once, each other one through the map.
   const __m128i zero = _mm_setzero_si128();
@@ -529,7 +570,7 @@ __attribute__((noinline)) std::pair<int, int> CopyRow(const uint32_t* in, int n,
       const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
                                        _mm_or_si128(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) {
-        x += 12;
+        x = pass(in, x + 16, n) - 4;
         continue;
       }
     }
@@ -672,7 +713,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   } trim{s};
   SeenPixels& seen = s.seen;
   seen.Use(map);
-  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen)) return false;
+  int (*const pass)(const uint32_t*, int, int) = TheLanes().passTransparent;
+  if (!seen.KeepsTransparency() || !EdgeIsTransparent(source, w, h, seen, pass)) return false;
   const Kernel& k = s.KernelFor(kind, scaleX, scaleY);
   const int cw = k.width[0], ch = k.width[1];
   if (ch > 64) return false;  // a bit for each kernel row (the widest kernel has 64)
@@ -726,7 +768,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   for (int y = 0; y < rh; ++y) {
     uint32_t* const row = sourcePixels + size_t(y) * size_t(rs) + kPad;
     const uint32_t* r = Row(source, ry0 + y) + rx0;
-    const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen) : CopyRow<false>(r, rx1 - rx0, row, seen);
+    const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen, pass)
+                              : CopyRow<false>(r, rx1 - rx0, row, seen, pass);
     if (b0 < 0) continue;
     const int a = rx0 + a0, b = rx0 + b0;
     s.first[size_t(y)] = a;

@@ -82,7 +82,13 @@ KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
       _mm256_storeu_si256(at, l.full);
       continue;
     }
-    _mm256_storeu_si256(at, OverEight(_mm256_loadu_si256(at), m8, l));
+    // Pixels already of the colour keep it under any coverage (c m / 255
+    // and c (255 - m) / 255, each rounded, add up to c): where a stamp
+    // before inked all eight fully, as a halo's stamps do each other's
+    // insides, nothing changes.
+    const __m256i dd = _mm256_loadu_si256(at);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dd, l.full)) == -1) continue;
+    _mm256_storeu_si256(at, OverEight(dd, m8, l));
   }
   // The last few pixels read and written through a mask of lanes, their
   // coverage padded with none (which leaves a pixel as it is).

@@ -356,6 +356,57 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
   EXPECT_GT(drawnHere, 900);
 }
 
+// Ink a few pixels wide in rows transparent for hundreds of pixels either
+// side (a label's off-screen bitmap), at every column from the first past
+// the edge to the last before it, and a source with no ink at all: what
+// cairo draws, in every vector width, with a map and without.
+TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
+  const int sw = 331, sh = 24;
+  const auto adjust = [](const void*, uint32_t p) {
+    // Premultiplied: every channel scaled by the same alpha kept within it.
+    const uint32_t a = p >> 24;
+    return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
+  };
+  const Gdiplus::GdipPixelMap map{adjust, nullptr, "lone"};
+  std::mt19937 rng(331);
+  for (int column = 0; column < sw - 1; ++column) {
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    cairo_surface_flush(source);
+    unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    // Column 0 stands for none: a source with no ink.
+    for (int y = 3; column > 0 && y < 3 + column % 7; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      row[column] = 0xFF203040u;
+      if (column + 1 < sw - 1) row[column + 1] = 0x80102018u;
+    }
+    cairo_surface_mark_dirty(source);
+    for (const Gdiplus::GdipPixelMap* m : {static_cast<const Gdiplus::GdipPixelMap*>(nullptr), &map}) {
+      const double k = column % 3 == 0 ? 3.5 : 2 + (column % 11) * 0.7;
+      const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / k));
+      cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_RGB24, dw + 6, dh + 6);
+      cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+      cairo_surface_t* adjusted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+      cairo_surface_flush(adjusted);
+      for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+          const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+          reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(adjusted) +
+                                      y * cairo_image_surface_get_stride(adjusted))[x] = m ? adjust(nullptr, p) : p;
+        }
+      cairo_surface_mark_dirty(adjusted);
+      DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, 3, 3, float(dw), float(dh), 0, 0, float(sw),
+                       float(sh));
+      EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, 3, 3, float(dw), float(dh), 0, 0,
+                             float(sw), float(sh), m));
+      EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "")
+          << "ink at column " << column << (m ? ", mapped" : "") << ", " << GetParam() << " bits";
+      for (cairo_surface_t* s : {cairoTarget, shrunkTarget, adjusted}) cairo_surface_destroy(s);
+    }
+    cairo_surface_destroy(source);
+  }
+}
+
 // A drawing without attributes, after one whose attributes ink transparent
 // pixels (left to cairo), is drawn here as before.
 TEST(GdipShrink, DrawingWithoutAttributesAfterOnesThatInkTransparency) {

@@ -89,6 +89,15 @@ std::vector<uint32_t> ByPixman(const Case& c) {
   return out;
 }
 
+// The case's stamps composited here, at `width` lanes.
+std::vector<uint32_t> Stamped(const Case& c, int width) {
+  std::vector<uint32_t> got = c.picture;
+  GdipCompositeStampsOver(GdipStampPicture{got.data(), c.pw, c.ph, c.pw * 4},
+                          GdipStampMask{c.mask.data(), c.mw, c.mh, c.mstride}, c.stamps.data(), int(c.stamps.size()),
+                          width);
+  return got;
+}
+
 }  // namespace
 
 class GdipStampOverSizes : public testing::TestWithParam<bool> {};
@@ -100,10 +109,7 @@ TEST_P(GdipStampOverSizes, RowsOfStampsArePixmansCompositesOneAfterAnother) {
     const Case c = RandomCase(rng, wide);
     const std::vector<uint32_t> want = ByPixman(c);
     for (const int width : {128, 0}) {
-      std::vector<uint32_t> got = c.picture;
-      GdipCompositeStampsOver(GdipStampPicture{got.data(), c.pw, c.ph, c.pw * 4},
-                              GdipStampMask{c.mask.data(), c.mw, c.mh, c.mstride}, c.stamps.data(),
-                              int(c.stamps.size()), width);
+      const std::vector<uint32_t> got = Stamped(c, width);
       for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], want[i]) << "trial " << trial << " lanes " << width << " pixel " << i % size_t(c.pw)
                                    << ", " << i / size_t(c.pw) << " of " << c.pw << " x " << c.ph;
@@ -122,4 +128,20 @@ TEST(GdipStampOver, NothingToStampLeavesThePicture) {
   GdipCompositeStampsOver(GdipStampPicture{picture.data(), 16, 4, 64}, GdipStampMask{mask, 4, 1, 4}, off, 0);
   GdipCompositeStampsOver(GdipStampPicture{picture.data(), 16, 4, 64}, GdipStampMask{nullptr, 4, 1, 4}, off, 1);
   EXPECT_EQ(picture, before);
+}
+
+// A picture already of the stamps' colour keeps it under every coverage
+// from none to full, as pixman gives it, in stretches of eight and singly.
+TEST(GdipStampOver, APictureOfTheColourKeepsItUnderEveryCoverage) {
+  for (const uint32_t colour : {0xFF000000u, 0xFFFFFFFFu, 0xFF7F3A01u, 0xFFFEFEFEu}) {
+    Case c;
+    c.pw = 272, c.ph = 3, c.mw = 256, c.mh = 1, c.mstride = 256;
+    c.picture.assign(size_t(c.pw) * size_t(c.ph), colour);
+    c.picture[size_t(c.pw) + 100] = 0x80402010u;  // one pixel of another colour among them
+    for (int x = 0; x < 256; ++x) c.mask.push_back(uint8_t(x));
+    c.stamps = {{0, 0, colour}, {3, 1, colour}, {16, 2, colour}, {1, 1, colour}};
+    const std::vector<uint32_t> want = ByPixman(c);
+    for (const int width : {128, 0})
+      EXPECT_EQ(Stamped(c, width), want) << std::hex << colour << std::dec << ", lanes " << width;
+  }
 }
