@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/gdiplus/GdipCairoPrivate.h"
-#include "platform/gdiplus/GdipPolylineStroke.h"
+#include "platform/gdiplus/GdipCairoPoints.h"
 
 namespace Gdiplus {
 
@@ -22,7 +22,7 @@ class GdipPolygonFiller {
   void Take(const GdipFixedFigures& figures);
   // kGdipPathFillEmpty and kGdipPathFillRectilinear as cairo's path of the
   // figures holds them.
-  unsigned FillFlags() const { return m_flags; }
+  unsigned FillFlags() const { return m_kept.FillFlags(); }
   // The fill's extents as cairo approximates them.
   GdipCairoRect ApproximateExtents() const;
 
@@ -41,22 +41,10 @@ class GdipPolygonFiller {
   static void BreakForTest(bool bBroken);
 
  private:
-  void MoveTo(GdipCairoPoint p);
-  void LineTo(GdipCairoPoint p);
-  void Close();
   template <class Add>
   bool Edges(Add add) const;
 
-  // The figures as cairo's path keeps them: one point an op (a close's is
-  // its figure's first, unread), the first m_count of room kept.
-  std::vector<uint8_t> m_ops;
-  std::vector<GdipCairoPoint> m_points;
-  size_t m_count = 0;
-  GdipCairoPoint m_current{}, m_lastMove{};
-  bool m_bCurrent = false, m_bNeedsMove = true, m_bHasExtents = false;
-  bool m_bStrokeRectilinear = true, m_bFillRectilinear = true, m_bFillEmpty = true;
-  unsigned m_flags = 0;
-  GdipCairoBox m_pathExtents{};
+  GdipCairoPoints m_kept;
 
   std::vector<GdipCairoEdge> m_edges;  // the first m_edgeCount
   size_t m_edgeCount = 0;
