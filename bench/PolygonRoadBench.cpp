@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -277,6 +278,61 @@ void BM_WorldPolygonFillerBesideCairos(benchmark::State& state) {
   WorldWithPartBesideCairos(state, Gdiplus::GdipOwnFillerForTest);
 }
 BENCHMARK(BM_WorldPolygonFillerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// What the cover was given, paint by paint: edges, rule, colour and box.
+bool SameCoverInput(const std::vector<Gdiplus::GdipPolygonCover::Recorded>& a,
+                    const std::vector<Gdiplus::GdipPolygonCover::Recorded>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto &x = a[i], &y = b[i];
+    if (x.bNonZero != y.bNonZero || x.pixel != y.pixel || x.box.x0 != y.box.x0 || x.box.y0 != y.box.y0 ||
+        x.box.x1 != y.box.x1 || x.box.y1 != y.box.y1 || x.edges.size() != y.edges.size())
+      return false;
+    if (!x.edges.empty() && std::memcmp(x.edges.data(), y.edges.data(), x.edges.size() * sizeof x.edges[0]) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The world of 1:110m at growing sizes (the view keeps the picture's sides,
+// as BM_WorldPictureArea draws it) with the polygon filler beside cairo's
+// path and filler, alternating: whether the filler costs large pictures
+// what it saves small ones. same_cover: both roads gave the cover the same
+// edges and boxes. range(0), range(1): the picture's width and height.
+void BM_WorldAreaPolygonFillerBesideCairos(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = Project(state, 110);
+  if (!project || !Gdiplus::GdipCairoInsidesKnown()) {
+    if (project) state.SkipWithError("this program links the shared cairo: the own road is not open");
+    return;
+  }
+  const int width = int(state.range(0)), height = int(state.range(1));
+  KvtDispMode* mode = project->GetDispMode();
+  Gdiplus::GdipOwnRoadForTest(true);
+  auto draw = [&](bool bOn) {
+    Gdiplus::GdipOwnFillerForTest(bOn, false);
+    benchmark::DoNotOptimize(DrawWorld(*project, mode, width, height, 360.0 * height / width));
+  };
+  std::vector<Gdiplus::GdipPolygonCover::Recorded> given[2];
+  for (int on = 0; on < 2; ++on) {
+    Gdiplus::GdipPolygonCover::RecordForBench(&given[on]);
+    draw(on == 1);
+    Gdiplus::GdipPolygonCover::RecordForBench(nullptr);
+  }
+  BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
+  Gdiplus::GdipOwnFillerForTest(true, false);
+  Gdiplus::GdipOwnRoadForTest(false);
+  state.counters["paints"] = double(given[1].size());
+  state.counters["same_cover"] = SameCoverInput(given[0], given[1]) ? 1 : 0;
+}
+BENCHMARK(BM_WorldAreaPolygonFillerBesideCairos)
+    ->Args({1024, 512})
+    ->Args({2048, 2048})
+    ->Args({4096, 4096})
+    ->Args({8192, 4096})
+    ->ArgNames({"width", "height"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 // The fill step alone: the figures the own road filled in the world
 // picture, recorded once, turned into their polygons again by the polygon
