@@ -43,60 +43,76 @@ void GdipFixedFigures::Trim() {
 
 void GdipCairoPoints::BreakForTest(bool bBroken) { g_bBroken.store(bBroken); }
 
-// _cairo_path_fixed_move_to, a new figure.
-void GdipCairoPoints::MoveTo(GdipCairoPoint p) {
-  if (!m_bNeedsMove) {
-    // The figure before closed as a fill closes it.
-    if (m_bFillRectilinear) m_bFillRectilinear = m_current.x == m_lastMove.x || m_current.y == m_lastMove.y;
-    m_bNeedsMove = true;
-  }
-  m_bCurrent = true;
-  m_current = m_lastMove = p;
-}
+namespace {
 
-// _cairo_path_fixed_line_to
-void GdipCairoPoints::LineTo(GdipCairoPoint p) {
-  if (!m_bCurrent) return MoveTo(p);
-  if (m_bNeedsMove) {
-    m_bNeedsMove = false;
-    if (m_bHasExtents) {
-      AddToBox(m_extents, m_current);
-    } else {
-      m_extents = GdipCairoBox{m_current, m_current};
-      m_bHasExtents = true;
+// cairo's fixed path while it takes the figures, kept apart from the
+// keeper's members: the byte-wide ops written on the way would otherwise
+// make every member be read again after each point.
+struct PathTaking {
+  uint8_t* ops;
+  GdipCairoPoint* points;
+  bool bBroken;
+  size_t count = 0;
+  GdipCairoPoint current{0, 0}, lastMove{0, 0};
+  bool bCurrent = false, bNeedsMove = true, bHasExtents = false;
+  bool bStrokeRectilinear = true, bFillRectilinear = true, bFillEmpty = true;
+  GdipCairoBox extents{};
+
+  // _cairo_path_fixed_move_to, a new figure.
+  void MoveTo(GdipCairoPoint p) {
+    if (!bNeedsMove) {
+      // The figure before closed as a fill closes it.
+      if (bFillRectilinear) bFillRectilinear = current.x == lastMove.x || current.y == lastMove.y;
+      bNeedsMove = true;
     }
-    m_lastMove = m_current;
-    m_ops[m_count] = GdipFixedFigures::kMove;
-    m_points[m_count++] = m_current;
+    bCurrent = true;
+    current = lastMove = p;
   }
-  const uint8_t last = m_ops[m_count - 1];
-  if (last != GdipFixedFigures::kMove && Same(p, m_current)) return;
-  if (last == GdipFixedFigures::kLine) {
-    const GdipCairoPoint before = m_points[m_count - 2];
-    if (Same(before, m_current) ||
-        (GoesStraightOn(before, m_current, p) && !g_bBroken.load(std::memory_order_relaxed)))
-      --m_count;
-  }
-  if (m_bStrokeRectilinear) {
-    m_bStrokeRectilinear = m_current.x == p.x || m_current.y == p.y;
-    m_bFillRectilinear = m_bFillRectilinear && m_bStrokeRectilinear;
-    if (m_bFillEmpty) m_bFillEmpty = Same(m_current, p);
-  }
-  m_current = p;
-  AddToBox(m_extents, p);
-  m_ops[m_count] = GdipFixedFigures::kLine;
-  m_points[m_count++] = p;
-}
 
-// _cairo_path_fixed_close_path: the line back added and dropped again.
-void GdipCairoPoints::Close() {
-  if (!m_bCurrent) return;
-  LineTo(m_lastMove);
-  if (m_ops[m_count - 1] == GdipFixedFigures::kLine) --m_count;
-  m_bNeedsMove = true;
-  m_ops[m_count] = GdipFixedFigures::kClose;
-  m_points[m_count++] = m_lastMove;
-}
+  // _cairo_path_fixed_line_to
+  void LineTo(GdipCairoPoint p) {
+    if (!bCurrent) return MoveTo(p);
+    if (bNeedsMove) {
+      bNeedsMove = false;
+      if (bHasExtents) {
+        AddToBox(extents, current);
+      } else {
+        extents = GdipCairoBox{current, current};
+        bHasExtents = true;
+      }
+      lastMove = current;
+      ops[count] = GdipFixedFigures::kMove;
+      points[count++] = current;
+    }
+    const uint8_t last = ops[count - 1];
+    if (last != GdipFixedFigures::kMove && Same(p, current)) return;
+    if (last == GdipFixedFigures::kLine) {
+      const GdipCairoPoint before = points[count - 2];
+      if (Same(before, current) || (GoesStraightOn(before, current, p) && !bBroken)) --count;
+    }
+    if (bStrokeRectilinear) {
+      bStrokeRectilinear = current.x == p.x || current.y == p.y;
+      bFillRectilinear = bFillRectilinear && bStrokeRectilinear;
+      if (bFillEmpty) bFillEmpty = Same(current, p);
+    }
+    current = p;
+    AddToBox(extents, p);
+    ops[count] = GdipFixedFigures::kLine;
+    points[count++] = p;
+  }
+
+  // _cairo_path_fixed_close_path: the line back added and dropped again.
+  void Close() {
+    if (!bCurrent) return;
+    LineTo(lastMove);
+    if (ops[count - 1] == GdipFixedFigures::kLine) --count;
+    bNeedsMove = true;
+    ops[count] = GdipFixedFigures::kClose;
+    points[count++] = lastMove;
+  }
+};
+
+}  // namespace
 
 bool GdipCairoPoints::Take(const GdipFixedFigures& figures, bool bCloses) {
   const size_t n = figures.ops.size();
@@ -106,24 +122,26 @@ bool GdipCairoPoints::Take(const GdipFixedFigures& figures, bool bCloses) {
     m_ops.resize(2 * n);
     m_points.resize(2 * n);
   }
-  m_current = m_lastMove = GdipCairoPoint{0, 0};
-  m_bCurrent = false, m_bNeedsMove = true, m_bHasExtents = false;
-  m_bStrokeRectilinear = m_bFillRectilinear = m_bFillEmpty = true;
-  m_extents = GdipCairoBox{};
+  PathTaking path{m_ops.data(), m_points.data(), g_bBroken.load(std::memory_order_relaxed)};
+  const uint8_t* ops = figures.ops.data();
+  const GdipCairoPoint* points = figures.points.data();
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t op = figures.ops[i];
-    if (op == GdipFixedFigures::kMove) {
-      MoveTo(figures.points[i]);
-    } else if (op == GdipFixedFigures::kLine) {
-      LineTo(figures.points[i]);
+    const uint8_t op = ops[i];
+    if (op == GdipFixedFigures::kLine) {
+      path.LineTo(points[i]);
+    } else if (op == GdipFixedFigures::kMove) {
+      path.MoveTo(points[i]);
     } else if (bCloses) {
-      Close();
+      path.Close();
     } else {
-      m_count = 0;
       return false;
     }
   }
-  m_flags = (m_bFillRectilinear ? kGdipPathFillRectilinear : 0u) | (m_bFillEmpty ? kGdipPathFillEmpty : 0u);
+  m_count = path.count;
+  m_current = path.current;
+  m_bCurrent = path.bCurrent, m_bNeedsMove = path.bNeedsMove, m_bHasExtents = path.bHasExtents;
+  m_extents = path.extents;
+  m_flags = (path.bFillRectilinear ? kGdipPathFillRectilinear : 0u) | (path.bFillEmpty ? kGdipPathFillEmpty : 0u);
   return true;
 }
 

@@ -51,16 +51,11 @@ class GdipCairoPoints {
   static void BreakForTest(bool bBroken);
 
  private:
-  void MoveTo(GdipCairoPoint p);
-  void LineTo(GdipCairoPoint p);
-  void Close();
-
   std::vector<uint8_t> m_ops;  // the first m_count of room kept
   std::vector<GdipCairoPoint> m_points;
   size_t m_count = 0;
-  GdipCairoPoint m_current{}, m_lastMove{};
+  GdipCairoPoint m_current{};
   bool m_bCurrent = false, m_bNeedsMove = true, m_bHasExtents = false;
-  bool m_bStrokeRectilinear = true, m_bFillRectilinear = true, m_bFillEmpty = true;
   unsigned m_flags = 0;
   GdipCairoBox m_extents{};
 };
