@@ -159,21 +159,59 @@ BENCHMARK(BM_CoverAlone)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinT
 
 // The polygon as the road sets it up: limited to the picture where the
 // path's reach leaves it.
-struct PolygonLimit {
-  Gdiplus::GdipCairoBox box;
+struct RoadPolygon {
+  RoadPolygon(const Gdiplus::GdipCairoRect& m, int w, int h) {
+    bLimited = !(m.x >= 0 && m.y >= 0 && m.x + m.width <= w && m.y + m.height <= h);
+    const int x0 = std::max(m.x, 0), y0 = std::max(m.y, 0);
+    const int x1 = std::min(m.x + m.width, w), y1 = std::min(m.y + m.height, h);
+    limit = Gdiplus::GdipCairoBox{{x0 * 256, y0 * 256}, {x1 * 256, y1 * 256}};
+    _cairo_polygon_init(&polygon, bLimited ? &limit : nullptr, bLimited ? 1 : 0);
+  }
+  ~RoadPolygon() { _cairo_polygon_fini(&polygon); }
+  RoadPolygon(const RoadPolygon&) = delete;
+  RoadPolygon& operator=(const RoadPolygon&) = delete;
+  Gdiplus::GdipCairoBox limit;
   bool bLimited;
+  Gdiplus::GdipCairoPolygon polygon;
 };
-PolygonLimit LimitOf(const Gdiplus::GdipCairoRect& m, int w, int h) {
-  const bool bInside = m.x >= 0 && m.y >= 0 && m.x + m.width <= w && m.y + m.height <= h;
-  const int x0 = std::max(m.x, 0), y0 = std::max(m.y, 0);
-  const int x1 = std::min(m.x + m.width, w), y1 = std::min(m.y + m.height, h);
-  return PolygonLimit{Gdiplus::GdipCairoBox{{x0 * 256, y0 * 256}, {x1 * 256, y1 * 256}}, !bInside};
+
+// cairo's fixed path of recorded figures.
+void CairoPathOf(const Gdiplus::GdipFixedFigures& figures, Gdiplus::GdipCairoPathFixed& path) {
+  _cairo_path_fixed_init(&path);
+  for (size_t i = 0; i < figures.ops.size(); ++i) {
+    const Gdiplus::GdipCairoPoint p = figures.points[i];
+    if (figures.ops[i] == Gdiplus::GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
+    else if (figures.ops[i] == Gdiplus::GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
+    else _cairo_path_fixed_close_path(&path);
+  }
 }
 
 uint64_t EdgeDigest(uint64_t d, const Gdiplus::GdipCairoEdge* e, int n) {
   const auto* b = reinterpret_cast<const unsigned char*>(e);
   for (size_t i = 0; i < size_t(n) * sizeof *e; ++i) d = (d ^ b[i]) * 1099511628211ull;
   return d;
+}
+
+// A step of the road alone: the records of one world picture made into
+// their polygons by ours(record, seen) and, alternating, by cairos(record,
+// seen), each side handing seen(edges, count) what it made. Nothing is
+// painted; the digests of both sides' edges must be equal.
+template <class Record, class Ours, class Cairos>
+void StepBesideCairo(benchmark::State& state, const std::vector<Record>& records, Ours ours, Cairos cairos) {
+  uint64_t digests[2] = {0, 0};
+  size_t edges = 0;
+  auto run = [&](int side, bool bDigest, auto make) {
+    for (const Record& r : records)
+      make(r, [&](const Gdiplus::GdipCairoEdge* e, int n) {
+        if (bDigest) digests[side] = EdgeDigest(digests[side], e, n), edges += side == 0 ? size_t(n) : 0;
+        benchmark::DoNotOptimize(e);
+      });
+  };
+  run(0, true, ours);
+  run(1, true, cairos);
+  BenchAlternate(state, [&] { run(0, false, ours); }, [&] { run(1, false, cairos); });
+  state.counters["edges"] = double(edges);
+  state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
 }
 
 // The whole world picture on the own road, its polylines stroked by the
@@ -219,55 +257,31 @@ void BM_PolylineStrokeBesideCairo(benchmark::State& state) {
   DrawWorld(*project, project->GetDispMode(), 1024, 512, 180);
   Gdiplus::GdipOwnStrokesRecordForBench(nullptr);
   Gdiplus::GdipOwnRoadForTest(false);
-  using Gdiplus::GdipCairoPolygon;
-  uint64_t digests[2] = {0, 0};
-  size_t edges = 0;
   Gdiplus::GdipPolylineStroker stroker;
-  auto ours = [&](bool bDigest) {
-    for (const auto& r : strokes) {
-      stroker.Take(r.figures);
-      const PolygonLimit l = LimitOf(stroker.ApproximateExtents(r.lineWidth), r.width, r.height);
-      GdipCairoPolygon polygon;
-      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
-      stroker.Stroke(r.lineWidth, r.tolerance, &polygon);
-      const auto* e = l.bLimited ? polygon.edges : stroker.Edges();
-      const int n = l.bLimited ? polygon.numEdges : stroker.EdgeCount();
-      if (bDigest) digests[0] = EdgeDigest(digests[0], e, n), edges += size_t(n);
-      benchmark::DoNotOptimize(e);
-      _cairo_polygon_fini(&polygon);
-    }
-  };
-  auto cairos = [&](bool bDigest) {
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    for (const auto& r : strokes) {
-      Gdiplus::GdipCairoPathFixed path;
-      _cairo_path_fixed_init(&path);
-      for (size_t i = 0; i < r.figures.ops.size(); ++i) {
-        const Gdiplus::GdipCairoPoint p = r.figures.points[i];
-        if (r.figures.ops[i] == Gdiplus::GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
-        else _cairo_path_fixed_line_to(&path, p.x, p.y);
-      }
-      const Gdiplus::GdipCairoStrokeStyle style{r.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0,
-                                                nullptr, 0, 0.0};
-      Gdiplus::GdipCairoRect mask;
-      _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &mask);
-      const PolygonLimit l = LimitOf(mask, r.width, r.height);
-      GdipCairoPolygon polygon;
-      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
-      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, r.tolerance, &polygon);
-      if (bDigest) digests[1] = EdgeDigest(digests[1], polygon.edges, polygon.numEdges);
-      benchmark::DoNotOptimize(polygon.edges);
-      _cairo_polygon_fini(&polygon);
-      _cairo_path_fixed_fini(&path);
-    }
-  };
-  ours(true);
-  cairos(true);
-  BenchAlternate(state, [&] { ours(false); }, [&] { cairos(false); });
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  StepBesideCairo(
+      state, strokes,
+      [&](const Gdiplus::GdipRecordedStroke& r, auto seen) {
+        stroker.Take(r.figures);
+        RoadPolygon p(stroker.ApproximateExtents(r.lineWidth), r.width, r.height);
+        stroker.Stroke(r.lineWidth, r.tolerance, &p.polygon);
+        if (p.bLimited) seen(p.polygon.edges, p.polygon.numEdges);
+        else seen(stroker.Edges(), stroker.EdgeCount());
+      },
+      [&](const Gdiplus::GdipRecordedStroke& r, auto seen) {
+        Gdiplus::GdipCairoPathFixed path;
+        CairoPathOf(r.figures, path);
+        const Gdiplus::GdipCairoStrokeStyle style{r.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0,
+                                                  nullptr, 0, 0.0};
+        Gdiplus::GdipCairoRect mask;
+        _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &mask);
+        RoadPolygon p(mask, r.width, r.height);
+        _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, r.tolerance, &p.polygon);
+        seen(p.polygon.edges, p.polygon.numEdges);
+        _cairo_path_fixed_fini(&path);
+      });
   state.counters["strokes"] = double(strokes.size());
-  state.counters["edges"] = double(edges);
-  state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
 }
 BENCHMARK(BM_PolylineStrokeBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -349,52 +363,27 @@ void BM_PolygonFillBesideCairo(benchmark::State& state) {
   DrawWorld(*project, project->GetDispMode(), 1024, 512, 180);
   Gdiplus::GdipOwnFillsRecordForBench(nullptr);
   Gdiplus::GdipOwnRoadForTest(false);
-  using Gdiplus::GdipCairoPolygon;
-  uint64_t digests[2] = {0, 0};
-  size_t edges = 0;
   Gdiplus::GdipPolygonFiller filler;
-  auto ours = [&](bool bDigest) {
-    for (const auto& r : fills) {
-      filler.Take(r.figures);
-      const PolygonLimit l = LimitOf(filler.ApproximateExtents(), r.width, r.height);
-      GdipCairoPolygon polygon;
-      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
-      filler.Fill(&polygon);
-      const auto* e = l.bLimited ? polygon.edges : filler.Edges();
-      const int n = l.bLimited ? polygon.numEdges : filler.EdgeCount();
-      if (bDigest) digests[0] = EdgeDigest(digests[0], e, n), edges += size_t(n);
-      benchmark::DoNotOptimize(e);
-      _cairo_polygon_fini(&polygon);
-    }
-  };
-  auto cairos = [&](bool bDigest) {
-    for (const auto& r : fills) {
-      Gdiplus::GdipCairoPathFixed path;
-      _cairo_path_fixed_init(&path);
-      for (size_t i = 0; i < r.figures.ops.size(); ++i) {
-        const Gdiplus::GdipCairoPoint p = r.figures.points[i];
-        if (r.figures.ops[i] == Gdiplus::GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
-        else if (r.figures.ops[i] == Gdiplus::GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
-        else _cairo_path_fixed_close_path(&path);
-      }
-      Gdiplus::GdipCairoRect mask;
-      _cairo_path_fixed_approximate_fill_extents(&path, &mask);
-      const PolygonLimit l = LimitOf(mask, r.width, r.height);
-      GdipCairoPolygon polygon;
-      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
-      _cairo_path_fixed_fill_to_polygon(&path, 0.1, &polygon);
-      if (bDigest) digests[1] = EdgeDigest(digests[1], polygon.edges, polygon.numEdges);
-      benchmark::DoNotOptimize(polygon.edges);
-      _cairo_polygon_fini(&polygon);
-      _cairo_path_fixed_fini(&path);
-    }
-  };
-  ours(true);
-  cairos(true);
-  BenchAlternate(state, [&] { ours(false); }, [&] { cairos(false); });
+  StepBesideCairo(
+      state, fills,
+      [&](const Gdiplus::GdipRecordedFill& r, auto seen) {
+        filler.Take(r.figures);
+        RoadPolygon p(filler.ApproximateExtents(), r.width, r.height);
+        filler.Fill(&p.polygon);
+        if (p.bLimited) seen(p.polygon.edges, p.polygon.numEdges);
+        else seen(filler.Edges(), filler.EdgeCount());
+      },
+      [&](const Gdiplus::GdipRecordedFill& r, auto seen) {
+        Gdiplus::GdipCairoPathFixed path;
+        CairoPathOf(r.figures, path);
+        Gdiplus::GdipCairoRect mask;
+        _cairo_path_fixed_approximate_fill_extents(&path, &mask);
+        RoadPolygon p(mask, r.width, r.height);
+        _cairo_path_fixed_fill_to_polygon(&path, 0.1, &p.polygon);
+        seen(p.polygon.edges, p.polygon.numEdges);
+        _cairo_path_fixed_fini(&path);
+      });
   state.counters["fills"] = double(fills.size());
-  state.counters["edges"] = double(edges);
-  state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
 }
 BENCHMARK(BM_PolygonFillBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -324,6 +324,30 @@ std::string PolygonDifference(cairo_status_t ourStatus, cairo_status_t theirStat
   return "";
 }
 
+// cairo's polygon and ours, set up alike: unlimited, or limited to a box.
+struct BothPolygons {
+  BothPolygons(bool bLimitedTo, const GdipCairoBox& limit) : bLimited(bLimitedTo) {
+    _cairo_polygon_init(&theirs, bLimited ? &limit : nullptr, bLimited ? 1 : 0);
+    _cairo_polygon_init(&ours, bLimited ? &limit : nullptr, bLimited ? 1 : 0);
+  }
+  ~BothPolygons() {
+    _cairo_polygon_fini(&theirs);
+    _cairo_polygon_fini(&ours);
+  }
+  BothPolygons(const BothPolygons&) = delete;
+  BothPolygons& operator=(const BothPolygons&) = delete;
+  // The first difference, or "": ours are the edges the maker kept
+  // unless the polygon was limited (it then holds them).
+  std::string Difference(cairo_status_t ourStatus, cairo_status_t theirStatus, const GdipCairoRect& ourReach,
+                         const GdipCairoRect& theirReach, const GdipCairoEdge* edges, int count,
+                         const GdipCairoBox& extents) const {
+    return PolygonDifference(ourStatus, theirStatus, ourReach, theirReach, bLimited ? ours.edges : edges,
+                             bLimited ? ours.numEdges : count, bLimited ? ours.extents : extents, theirs);
+  }
+  bool bLimited;
+  GdipCairoPolygon theirs, ours;
+};
+
 // The first difference between the stroker's polygon and cairo's, or "".
 std::string StrokeDifference(const StrokeCase& c) {
   GdipCairoPathFixed path;
@@ -333,23 +357,18 @@ std::string StrokeDifference(const StrokeCase& c) {
   cairo_matrix_init_identity(&identity);
   GdipCairoRect theirReach, ourReach;
   _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &theirReach);
-  GdipCairoPolygon theirs, ours;
-  _cairo_polygon_init(&theirs, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
-  _cairo_polygon_init(&ours, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
+  BothPolygons both(c.bLimited, c.limit);
   const cairo_status_t theirStatus =
-      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, c.tolerance, &theirs);
+      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, c.tolerance, &both.theirs);
   _cairo_path_fixed_fini(&path);
   thread_local GdipPolylineStroker stroker;
   std::string why;
   if (!stroker.Take(c.figures)) why = "not taken";
   ourReach = stroker.ApproximateExtents(c.width);
-  const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &ours);
+  const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &both.ours);
   if (why.empty())
-    why = PolygonDifference(ourStatus, theirStatus, ourReach, theirReach,
-                            c.bLimited ? ours.edges : stroker.Edges(), c.bLimited ? ours.numEdges : stroker.EdgeCount(),
-                            c.bLimited ? ours.extents : stroker.Extents(), theirs);
-  _cairo_polygon_fini(&theirs);
-  _cairo_polygon_fini(&ours);
+    why = both.Difference(ourStatus, theirStatus, ourReach, theirReach, stroker.Edges(), stroker.EdgeCount(),
+                          stroker.Extents());
   stroker.Trim();
   return why;
 }
@@ -438,25 +457,20 @@ std::string FillDifference(const FillCase& c) {
   CairoPathOf(c.figures, path);
   GdipCairoRect theirReach;
   _cairo_path_fixed_approximate_fill_extents(&path, &theirReach);
-  GdipCairoPolygon theirs, ours;
-  _cairo_polygon_init(&theirs, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
-  _cairo_polygon_init(&ours, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
-  const cairo_status_t theirStatus = _cairo_path_fixed_fill_to_polygon(&path, 0.1, &theirs);
+  BothPolygons both(c.bLimited, c.limit);
+  const cairo_status_t theirStatus = _cairo_path_fixed_fill_to_polygon(&path, 0.1, &both.theirs);
   const unsigned theirFlags = path.flags & (kGdipPathFillEmpty | kGdipPathFillRectilinear);
   _cairo_path_fixed_fini(&path);
   thread_local GdipPolygonFiller filler;
   filler.Take(c.figures);
   const GdipCairoRect ourReach = filler.ApproximateExtents();
-  const cairo_status_t ourStatus = filler.Fill(&ours);
+  const cairo_status_t ourStatus = filler.Fill(&both.ours);
   std::string why;
   if (filler.FillFlags() != theirFlags)
     why = "flags " + std::to_string(filler.FillFlags()) + " against cairo's " + std::to_string(theirFlags);
   else
-    why = PolygonDifference(ourStatus, theirStatus, ourReach, theirReach,
-                            c.bLimited ? ours.edges : filler.Edges(), c.bLimited ? ours.numEdges : filler.EdgeCount(),
-                            c.bLimited ? ours.extents : filler.Extents(), theirs);
-  _cairo_polygon_fini(&theirs);
-  _cairo_polygon_fini(&ours);
+    why = both.Difference(ourStatus, theirStatus, ourReach, theirReach, filler.Edges(), filler.EdgeCount(),
+                          filler.Extents());
   filler.Trim();
   return why;
 }
