@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,7 @@
 #include "bench/BenchWorld.h"
 #include "draw/HxGdiContext.h"
 #include "platform/gdiplus/GdipPolygonCover.h"
+#include "platform/gdiplus/GdipPolygonFill.h"
 #include "platform/gdiplus/GdipPolygonRoad.h"
 #include "platform/gdiplus/GdipPolylineStroke.h"
 #include "util/HxConf.h"
@@ -155,24 +157,87 @@ void BM_CoverAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_CoverAlone)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The polygon as the road sets it up: limited to the picture where the
+// path's reach leaves it.
+struct RoadPolygon {
+  RoadPolygon(const Gdiplus::GdipCairoRect& m, int w, int h) {
+    bLimited = !(m.x >= 0 && m.y >= 0 && m.x + m.width <= w && m.y + m.height <= h);
+    const int x0 = std::max(m.x, 0), y0 = std::max(m.y, 0);
+    const int x1 = std::min(m.x + m.width, w), y1 = std::min(m.y + m.height, h);
+    limit = Gdiplus::GdipCairoBox{{x0 * 256, y0 * 256}, {x1 * 256, y1 * 256}};
+    _cairo_polygon_init(&polygon, bLimited ? &limit : nullptr, bLimited ? 1 : 0);
+  }
+  ~RoadPolygon() { _cairo_polygon_fini(&polygon); }
+  RoadPolygon(const RoadPolygon&) = delete;
+  RoadPolygon& operator=(const RoadPolygon&) = delete;
+  Gdiplus::GdipCairoBox limit;
+  bool bLimited;
+  Gdiplus::GdipCairoPolygon polygon;
+};
+
+// cairo's fixed path of recorded figures.
+void CairoPathOf(const Gdiplus::GdipFixedFigures& figures, Gdiplus::GdipCairoPathFixed& path) {
+  _cairo_path_fixed_init(&path);
+  for (size_t i = 0; i < figures.ops.size(); ++i) {
+    const Gdiplus::GdipCairoPoint p = figures.points[i];
+    if (figures.ops[i] == Gdiplus::GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
+    else if (figures.ops[i] == Gdiplus::GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
+    else _cairo_path_fixed_close_path(&path);
+  }
+}
+
+uint64_t EdgeDigest(uint64_t d, const Gdiplus::GdipCairoEdge* e, int n) {
+  const auto* b = reinterpret_cast<const unsigned char*>(e);
+  for (size_t i = 0; i < size_t(n) * sizeof *e; ++i) d = (d ^ b[i]) * 1099511628211ull;
+  return d;
+}
+
+// A step of the road alone: the records of one world picture made into
+// their polygons by ours(record, seen) and, alternating, by cairos(record,
+// seen), each side handing seen(edges, count) what it made. Nothing is
+// painted; the digests of both sides' edges must be equal.
+template <class Record, class Ours, class Cairos>
+void StepBesideCairo(benchmark::State& state, const std::vector<Record>& records, Ours ours, Cairos cairos) {
+  uint64_t digests[2] = {0, 0};
+  size_t edges = 0;
+  auto run = [&](int side, bool bDigest, auto make) {
+    for (const Record& r : records)
+      make(r, [&](const Gdiplus::GdipCairoEdge* e, int n) {
+        if (bDigest) digests[side] = EdgeDigest(digests[side], e, n), edges += side == 0 ? size_t(n) : 0;
+        benchmark::DoNotOptimize(e);
+      });
+  };
+  run(0, true, ours);
+  run(1, true, cairos);
+  BenchAlternate(state, [&] { run(0, false, ours); }, [&] { run(1, false, cairos); });
+  state.counters["edges"] = double(edges);
+  state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
+}
+
 // The whole world picture on the own road, its polylines stroked by the
 // polyline stroker beside cairo's stroker (the same process, the stroker
 // switched off): what the stroker saves of a picture. range(0): the level.
-void BM_WorldPolylineStrokerBesideCairos(benchmark::State& state) {
+// The world picture on the own road with a part of it (switched by
+// setPart) on, beside the same with cairo's doing that part.
+void WorldWithPartBesideCairos(benchmark::State& state, void (*setPart)(bool bOn, bool bBroken)) {
   DemoSettings settings;
   KvtMgr* project = RoadProject(state);
   if (!project) return;
   KvtDispMode* mode = project->GetDispMode();
   Gdiplus::GdipOwnRoadForTest(true);
-  auto draw = [&](bool bStroker) {
-    Gdiplus::GdipOwnStrokerForTest(bStroker);
+  auto draw = [&](bool bOn) {
+    setPart(bOn, false);
     benchmark::DoNotOptimize(DrawWorld(*project, mode, 1024, 512, 180));
   };
   draw(true);
   draw(false);
   BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
-  Gdiplus::GdipOwnStrokerForTest(true);
+  setPart(true, false);
   Gdiplus::GdipOwnRoadForTest(false);
+}
+
+void BM_WorldPolylineStrokerBesideCairos(benchmark::State& state) {
+  WorldWithPartBesideCairos(state, Gdiplus::GdipOwnStrokerForTest);
 }
 BENCHMARK(BM_WorldPolylineStrokerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
 
@@ -192,75 +257,134 @@ void BM_PolylineStrokeBesideCairo(benchmark::State& state) {
   DrawWorld(*project, project->GetDispMode(), 1024, 512, 180);
   Gdiplus::GdipOwnStrokesRecordForBench(nullptr);
   Gdiplus::GdipOwnRoadForTest(false);
-  using Gdiplus::GdipCairoBox;
-  using Gdiplus::GdipCairoPolygon;
-  using Gdiplus::GdipCairoRect;
-  // The polygon as the road sets it up: limited to the picture where the
-  // stroke's reach leaves it.
-  struct Limit {
-    GdipCairoBox box;
-    bool bLimited;
-  };
-  auto limitOf = [](const GdipCairoRect& m, int w, int h) {
-    const bool bInside = m.x >= 0 && m.y >= 0 && m.x + m.width <= w && m.y + m.height <= h;
-    const int x0 = std::max(m.x, 0), y0 = std::max(m.y, 0);
-    const int x1 = std::min(m.x + m.width, w), y1 = std::min(m.y + m.height, h);
-    return Limit{GdipCairoBox{{x0 * 256, y0 * 256}, {x1 * 256, y1 * 256}}, !bInside};
-  };
-  uint64_t digests[2] = {0, 0};
-  size_t edges = 0;
-  auto digest = [](uint64_t d, const Gdiplus::GdipCairoEdge* e, int n) {
-    const auto* b = reinterpret_cast<const unsigned char*>(e);
-    for (size_t i = 0; i < size_t(n) * sizeof *e; ++i) d = (d ^ b[i]) * 1099511628211ull;
-    return d;
-  };
   Gdiplus::GdipPolylineStroker stroker;
-  auto ours = [&](bool bDigest) {
-    for (const auto& r : strokes) {
-      stroker.Take(r.figures);
-      const Limit l = limitOf(stroker.ApproximateExtents(r.lineWidth), r.width, r.height);
-      GdipCairoPolygon polygon;
-      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
-      stroker.Stroke(r.lineWidth, r.tolerance, &polygon);
-      const auto* e = l.bLimited ? polygon.edges : stroker.Edges();
-      const int n = l.bLimited ? polygon.numEdges : stroker.EdgeCount();
-      if (bDigest) digests[0] = digest(digests[0], e, n), edges += size_t(n);
-      benchmark::DoNotOptimize(e);
-      _cairo_polygon_fini(&polygon);
-    }
-  };
-  auto cairos = [&](bool bDigest) {
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    for (const auto& r : strokes) {
-      Gdiplus::GdipCairoPathFixed path;
-      _cairo_path_fixed_init(&path);
-      for (size_t i = 0; i < r.figures.ops.size(); ++i) {
-        const Gdiplus::GdipCairoPoint p = r.figures.points[i];
-        if (r.figures.ops[i] == Gdiplus::GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
-        else _cairo_path_fixed_line_to(&path, p.x, p.y);
-      }
-      const Gdiplus::GdipCairoStrokeStyle style{r.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0,
-                                                nullptr, 0, 0.0};
-      GdipCairoRect mask;
-      _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &mask);
-      const Limit l = limitOf(mask, r.width, r.height);
-      GdipCairoPolygon polygon;
-      _cairo_polygon_init(&polygon, l.bLimited ? &l.box : nullptr, l.bLimited ? 1 : 0);
-      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, r.tolerance, &polygon);
-      if (bDigest) digests[1] = digest(digests[1], polygon.edges, polygon.numEdges);
-      benchmark::DoNotOptimize(polygon.edges);
-      _cairo_polygon_fini(&polygon);
-      _cairo_path_fixed_fini(&path);
-    }
-  };
-  ours(true);
-  cairos(true);
-  BenchAlternate(state, [&] { ours(false); }, [&] { cairos(false); });
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  StepBesideCairo(
+      state, strokes,
+      [&](const Gdiplus::GdipRecordedStroke& r, auto seen) {
+        stroker.Take(r.figures);
+        RoadPolygon p(stroker.ApproximateExtents(r.lineWidth), r.width, r.height);
+        stroker.Stroke(r.lineWidth, r.tolerance, &p.polygon);
+        if (p.bLimited) seen(p.polygon.edges, p.polygon.numEdges);
+        else seen(stroker.Edges(), stroker.EdgeCount());
+      },
+      [&](const Gdiplus::GdipRecordedStroke& r, auto seen) {
+        Gdiplus::GdipCairoPathFixed path;
+        CairoPathOf(r.figures, path);
+        const Gdiplus::GdipCairoStrokeStyle style{r.lineWidth, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0,
+                                                  nullptr, 0, 0.0};
+        Gdiplus::GdipCairoRect mask;
+        _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &mask);
+        RoadPolygon p(mask, r.width, r.height);
+        _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, r.tolerance, &p.polygon);
+        seen(p.polygon.edges, p.polygon.numEdges);
+        _cairo_path_fixed_fini(&path);
+      });
   state.counters["strokes"] = double(strokes.size());
-  state.counters["edges"] = double(edges);
-  state.counters["same_edges"] = digests[0] == digests[1] ? 1 : 0;
 }
 BENCHMARK(BM_PolylineStrokeBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The whole world picture on the own road, its fills' polygons made by the
+// polygon filler beside cairo's path and filler (the same process, the
+// filler switched off). range(0): the level.
+void BM_WorldPolygonFillerBesideCairos(benchmark::State& state) {
+  WorldWithPartBesideCairos(state, Gdiplus::GdipOwnFillerForTest);
+}
+BENCHMARK(BM_WorldPolygonFillerBesideCairos)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// What the cover was given, paint by paint: edges, rule, colour and box.
+bool SameCoverInput(const std::vector<Gdiplus::GdipPolygonCover::Recorded>& a,
+                    const std::vector<Gdiplus::GdipPolygonCover::Recorded>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto &x = a[i], &y = b[i];
+    if (x.bNonZero != y.bNonZero || x.pixel != y.pixel || x.box.x0 != y.box.x0 || x.box.y0 != y.box.y0 ||
+        x.box.x1 != y.box.x1 || x.box.y1 != y.box.y1 || x.edges.size() != y.edges.size())
+      return false;
+    if (!x.edges.empty() && std::memcmp(x.edges.data(), y.edges.data(), x.edges.size() * sizeof x.edges[0]) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The world of 1:110m at growing sizes (the view keeps the picture's sides,
+// as BM_WorldPictureArea draws it) with the polygon filler beside cairo's
+// path and filler, alternating: whether the filler costs large pictures
+// what it saves small ones. same_cover: both roads gave the cover the same
+// edges and boxes. range(0), range(1): the picture's width and height.
+void BM_WorldAreaPolygonFillerBesideCairos(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = Project(state, 110);
+  if (!project || !Gdiplus::GdipCairoInsidesKnown()) {
+    if (project) state.SkipWithError("this program links the shared cairo: the own road is not open");
+    return;
+  }
+  const int width = int(state.range(0)), height = int(state.range(1));
+  KvtDispMode* mode = project->GetDispMode();
+  Gdiplus::GdipOwnRoadForTest(true);
+  auto draw = [&](bool bOn) {
+    Gdiplus::GdipOwnFillerForTest(bOn, false);
+    benchmark::DoNotOptimize(DrawWorld(*project, mode, width, height, 360.0 * height / width));
+  };
+  std::vector<Gdiplus::GdipPolygonCover::Recorded> given[2];
+  for (int on = 0; on < 2; ++on) {
+    Gdiplus::GdipPolygonCover::RecordForBench(&given[on]);
+    draw(on == 1);
+    Gdiplus::GdipPolygonCover::RecordForBench(nullptr);
+  }
+  BenchAlternate(state, [&] { draw(true); }, [&] { draw(false); });
+  Gdiplus::GdipOwnFillerForTest(true, false);
+  Gdiplus::GdipOwnRoadForTest(false);
+  state.counters["paints"] = double(given[1].size());
+  state.counters["same_cover"] = SameCoverInput(given[0], given[1]) ? 1 : 0;
+}
+BENCHMARK(BM_WorldAreaPolygonFillerBesideCairos)
+    ->Args({1024, 512})
+    ->Args({2048, 2048})
+    ->Args({4096, 4096})
+    ->Args({8192, 4096})
+    ->ArgNames({"width", "height"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The fill step alone: the figures the own road filled in the world
+// picture, recorded once, turned into their polygons again by the polygon
+// filler and, alternating, as the road made them before it: cairo's fixed
+// path built of the points and cairo's filler. Nothing is painted; the
+// digests of both sides' edges must be equal. range(0): the level.
+void BM_PolygonFillBesideCairo(benchmark::State& state) {
+  DemoSettings settings;
+  KvtMgr* project = RoadProject(state);
+  if (!project) return;
+  std::vector<Gdiplus::GdipRecordedFill> fills;
+  Gdiplus::GdipOwnRoadForTest(true);
+  Gdiplus::GdipOwnFillsRecordForBench(&fills);
+  DrawWorld(*project, project->GetDispMode(), 1024, 512, 180);
+  Gdiplus::GdipOwnFillsRecordForBench(nullptr);
+  Gdiplus::GdipOwnRoadForTest(false);
+  Gdiplus::GdipPolygonFiller filler;
+  StepBesideCairo(
+      state, fills,
+      [&](const Gdiplus::GdipRecordedFill& r, auto seen) {
+        filler.Take(r.figures);
+        RoadPolygon p(filler.ApproximateExtents(), r.width, r.height);
+        filler.Fill(&p.polygon);
+        if (p.bLimited) seen(p.polygon.edges, p.polygon.numEdges);
+        else seen(filler.Edges(), filler.EdgeCount());
+      },
+      [&](const Gdiplus::GdipRecordedFill& r, auto seen) {
+        Gdiplus::GdipCairoPathFixed path;
+        CairoPathOf(r.figures, path);
+        Gdiplus::GdipCairoRect mask;
+        _cairo_path_fixed_approximate_fill_extents(&path, &mask);
+        RoadPolygon p(mask, r.width, r.height);
+        _cairo_path_fixed_fill_to_polygon(&path, 0.1, &p.polygon);
+        seen(p.polygon.edges, p.polygon.numEdges);
+        _cairo_path_fixed_fini(&path);
+      });
+  state.counters["fills"] = double(fills.size());
+}
+BENCHMARK(BM_PolygonFillBesideCairo)->Arg(110)->Arg(10)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace

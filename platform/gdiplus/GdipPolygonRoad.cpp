@@ -6,6 +6,7 @@
 
 #include "platform/gdiplus/GdipPath.h"
 #include "platform/gdiplus/GdipPolygonCover.h"
+#include "platform/gdiplus/GdipPolygonFill.h"
 
 namespace Gdiplus {
 
@@ -16,8 +17,9 @@ std::atomic<bool> g_bOn{true};
 std::atomic<bool> g_bBroken{false};
 std::atomic<long> g_paints{0};
 std::atomic<bool> g_bStrokerOn{true};
+std::atomic<bool> g_bFillerOn{true};
 
-// The figures of the path being stroked, kept from one stroke to the next.
+// The figures of the path being drawn, kept from one path to the next.
 struct ThreadFigures {
   GdipFixedFigures figures;
   bool bBusy = false;
@@ -25,19 +27,20 @@ struct ThreadFigures {
 thread_local ThreadFigures t_figures;
 
 std::atomic<std::vector<GdipRecordedStroke>*> g_recorded{nullptr};
+std::atomic<std::vector<GdipRecordedFill>*> g_recordedFills{nullptr};
 
-struct Rect {
+struct PixelBox {
   int x0, y0, x1, y1;
   bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-Rect Intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  if (r.Empty()) r = Rect{0, 0, 0, 0};
+PixelBox Intersect(const PixelBox& a, const PixelBox& b) {
+  PixelBox r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+  if (r.Empty()) r = PixelBox{0, 0, 0, 0};
   return r;
 }
 
-Rect FromCairo(const GdipCairoRect& r) { return Rect{r.x, r.y, r.x + r.width, r.y + r.height}; }
+PixelBox FromCairo(const GdipCairoRect& r) { return PixelBox{r.x, r.y, r.x + r.width, r.y + r.height}; }
 
 uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
 
@@ -45,9 +48,9 @@ uint16_t ColourShort(double d) { return uint16_t(d * 65535.0 + 0.5); }
 // may reach beyond the picture, covered and painted.
 class Polygon {
  public:
-  Polygon(const Rect& picture, const GdipCairoRect& mask) {
+  Polygon(const PixelBox& picture, const GdipCairoRect& mask) {
     m_bounded = Intersect(picture, FromCairo(mask));
-    const Rect m = FromCairo(mask);
+    const PixelBox m = FromCairo(mask);
     const bool bInside = picture.x0 <= m.x0 && picture.x1 >= m.x1 && picture.y0 <= m.y0 && picture.y1 >= m.y1;
     m_limit = GdipCairoBox{{m_bounded.x0 * 256, m_bounded.y0 * 256}, {m_bounded.x1 * 256, m_bounded.y1 * 256}};
     _cairo_polygon_init(&m_p, bInside ? nullptr : &m_limit, bInside ? 0 : 1);
@@ -70,7 +73,7 @@ class Polygon {
     if (!m_edges) Adopt(m_p.edges, m_p.numEdges, m_p.extents);
     if (m_count == 0) return true;
     const GdipCairoBox& e = m_extents;
-    const Rect box = Intersect(m_bounded, Rect{GdipCairoFixedFloor(e.p1.x), GdipCairoFixedFloor(e.p1.y),
+    const PixelBox box = Intersect(m_bounded, PixelBox{GdipCairoFixedFloor(e.p1.x), GdipCairoFixedFloor(e.p1.y),
                                                GdipCairoFixedCeil(e.p2.x), GdipCairoFixedCeil(e.p2.y)});
     if (box.Empty()) return true;
     if (!WithinReach(box.y1)) return false;
@@ -112,7 +115,7 @@ class Polygon {
     return !__builtin_mul_overflow(60 * reach + 768, across, &product);
   }
 
-  Rect m_bounded;
+  PixelBox m_bounded;
   bool m_bLimited = false;
   GdipCairoBox m_limit;
   GdipCairoPolygon m_p;
@@ -121,8 +124,8 @@ class Polygon {
   GdipCairoBox m_extents{};
 };
 
-Rect Picture(cairo_surface_t* s) {
-  return Rect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
+PixelBox Picture(cairo_surface_t* s) {
+  return PixelBox{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)};
 }
 
 // The colour as the image compositor writes it.
@@ -146,7 +149,17 @@ bool StrokedAsBoxes(const GdipCairoPathFixed& raw, const GdipCairoStrokeStyle& s
 
 }  // namespace
 
-GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) { _cairo_path_fixed_init(&m_path); }
+GdipFixedPath::GdipFixedPath(const cairo_matrix_t& ctm) : m_ctm(ctm) {
+  _cairo_path_fixed_init(&m_path);
+  if (!t_figures.bBusy) {
+    t_figures.bBusy = m_bThreadFigures = true;
+    m_figures = &t_figures.figures;
+  } else {
+    m_ownFigures = std::make_unique<GdipFixedFigures>();
+    m_figures = m_ownFigures.get();
+  }
+  m_figures->Clear();
+}
 
 GdipFixedPath::~GdipFixedPath() {
   _cairo_path_fixed_fini(&m_path);
@@ -162,19 +175,7 @@ void GdipFixedPath::Fixed(double& x, double& y) const {
   x = dx + m_ctm.x0, y = dy + m_ctm.y0;
 }
 
-void GdipFixedPath::StrokeInDeviceSpace() {
-  m_bDevice = true;
-  if (m_bAny || m_figures) return;
-  if (!t_figures.bBusy) {
-    t_figures.bBusy = m_bThreadFigures = true;
-    m_figures = &t_figures.figures;
-  } else {
-    m_ownFigures = std::make_unique<GdipFixedFigures>();
-    m_figures = m_ownFigures.get();
-  }
-  m_figures->Clear();
-  m_bMade = false;
-}
+void GdipFixedPath::StrokeInDeviceSpace() { m_bDevice = true; }
 
 void GdipFixedPath::Keep(GdipFixedFigures::Op op, double x, double y) {
   Fixed(x, y);
@@ -182,28 +183,11 @@ void GdipFixedPath::Keep(GdipFixedFigures::Op op, double x, double y) {
   m_figures->points.push_back(GdipCairoPoint{GdipCairoFixed(x), GdipCairoFixed(y)});
 }
 
-void GdipFixedPath::MoveTo(double x, double y) {
-  m_bAny = true;
-  if (m_figures) return Keep(GdipFixedFigures::kMove, x, y);
-  Fixed(x, y);
-  const cairo_status_t s = _cairo_path_fixed_move_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
-  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
-}
+void GdipFixedPath::MoveTo(double x, double y) { Keep(GdipFixedFigures::kMove, x, y); }
 
-void GdipFixedPath::LineTo(double x, double y) {
-  m_bAny = true;
-  if (m_figures) return Keep(GdipFixedFigures::kLine, x, y);
-  Fixed(x, y);
-  const cairo_status_t s = _cairo_path_fixed_line_to(&m_path, GdipCairoFixed(x), GdipCairoFixed(y));
-  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
-}
+void GdipFixedPath::LineTo(double x, double y) { Keep(GdipFixedFigures::kLine, x, y); }
 
-void GdipFixedPath::Close() {
-  m_bAny = true;
-  if (m_figures) return Keep(GdipFixedFigures::kClose, 0, 0);
-  const cairo_status_t s = _cairo_path_fixed_close_path(&m_path);
-  if (s != CAIRO_STATUS_SUCCESS) m_status = s;
-}
+void GdipFixedPath::Close() { Keep(GdipFixedFigures::kClose, 0, 0); }
 
 const GdipCairoPathFixed& GdipFixedPath::Raw() const {
   if (m_bMade) return m_path;
@@ -277,7 +261,7 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
                              0.0};
   if (style.lineWidth <= 0) return true;
   const double tolerance = cairo_get_tolerance(cr);
-  if (path.Figures() && g_bStrokerOn.load(std::memory_order_relaxed) && GdipPolylineStroker::Strokes(style)) {
+  if (path.InDeviceSpace() && g_bStrokerOn.load(std::memory_order_relaxed) && GdipPolylineStroker::Strokes(style)) {
     cairo_matrix_t identity;
     cairo_matrix_init_identity(&identity);
     if (_cairo_pen_vertices_needed(tolerance, style.lineWidth / 2, &identity) <= 1) return true;
@@ -315,8 +299,31 @@ bool GdipOwnStroke(cairo_t* cr, const GdipFixedPath& path) {
   return polygon.Paint(s, Pixel(cr), true);
 }
 
+namespace {
+
+// A fill's polygon made by GdipPolygonFiller.
+bool OwnFill(cairo_t* cr, const GdipFixedFigures& figures, bool bNonZero) {
+  thread_local GdipPolygonFiller filler;
+  filler.Take(figures);
+  // An empty path, or one cairo fills as boxes, goes cairo's way.
+  if (filler.FillFlags() & (kGdipPathFillEmpty | kGdipPathFillRectilinear)) return false;
+  cairo_surface_t* s = cairo_get_target(cr);
+  if (std::vector<GdipRecordedFill>* out = g_recordedFills.load(std::memory_order_relaxed))
+    out->push_back(GdipRecordedFill{figures, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+  Polygon polygon(Picture(s), filler.ApproximateExtents());
+  if (polygon.Nothing()) return true;
+  if (filler.Fill(polygon.Raw()) != CAIRO_STATUS_SUCCESS) return false;
+  if (!polygon.Limited()) polygon.Adopt(filler.Edges(), filler.EdgeCount(), filler.Extents());
+  const bool bPainted = polygon.Paint(s, Pixel(cr), bNonZero);
+  filler.Trim();
+  return bPainted;
+}
+
+}  // namespace
+
 bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
   if (!path.Ok()) return false;
+  if (g_bFillerOn.load(std::memory_order_relaxed)) return OwnFill(cr, *path.Figures(), bNonZero);
   const GdipCairoPathFixed& raw = path.Raw();
   // An empty path, or one cairo fills as boxes, goes cairo's way.
   if (raw.flags & (kGdipPathFillEmpty | kGdipPathFillRectilinear)) return false;
@@ -332,6 +339,8 @@ bool GdipOwnFill(cairo_t* cr, const GdipFixedPath& path, bool bNonZero) {
 
 void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out) { g_recorded.store(out); }
 
+void GdipOwnFillsRecordForBench(std::vector<GdipRecordedFill>* out) { g_recordedFills.store(out); }
+
 bool GdipOwnRoadIsOn() { return g_bOn.load(std::memory_order_relaxed); }
 
 long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
@@ -339,6 +348,11 @@ long GdipOwnRoadPaints() { return g_paints.load(std::memory_order_relaxed); }
 void GdipOwnStrokerForTest(bool bOn, bool bBroken) {
   g_bStrokerOn.store(bOn);
   GdipPolylineStroker::BreakForTest(bBroken);
+}
+
+void GdipOwnFillerForTest(bool bOn, bool bBroken) {
+  g_bFillerOn.store(bOn);
+  GdipPolygonFiller::BreakForTest(bBroken);
 }
 
 void GdipOwnRoadForTest(bool bOn, bool bBroken) {

@@ -1,9 +1,10 @@
 // The graphics' own road for polylines stroked or filled in one opaque
-// colour on a 32-bit picture: the figures go into cairo's fixed-point path
-// directly, cairo's own stroker or filler makes its polygon of them (a
-// polyline of round joins and ends in device space: GdipPolylineStroker,
-// the same polygon without cairo's path), and GdipPolygonCover covers and
-// paints it, the same pixels as cairo_stroke and cairo_fill give there.
+// colour on a 32-bit picture: the figures are kept in cairo's fixed point,
+// GdipPolygonFiller makes a fill's polygon of them and cairo's own stroker a
+// stroke's (a polyline of round joins and ends in device space:
+// GdipPolylineStroker, the same polygon without cairo's path), and
+// GdipPolygonCover covers and paints it, the same pixels as cairo_stroke and
+// cairo_fill give there.
 // Anything else (patterns, translucent colours, clips, other targets and
 // operators, a cairo whose insides are unknown) is left to cairo.
 #pragma once
@@ -19,7 +20,7 @@
 namespace Gdiplus {
 
 // Figures in user units, turned into cairo's fixed point through a matrix
-// as cairo_move_to and cairo_line_to turn them.
+// as cairo_move_to and cairo_line_to turn them, and kept as figures.
 class GdipFixedPath {
  public:
   explicit GdipFixedPath(const cairo_matrix_t& ctm);
@@ -29,18 +30,17 @@ class GdipFixedPath {
   void MoveTo(double x, double y);
   void LineTo(double x, double y);
   void Close();
-  // cairo's path of the figures (made on first asking when they are kept
-  // as figures); Ok() says whether cairo made all of it.
+  // cairo's path of the figures, made on first asking; Ok() says whether
+  // cairo made all of it.
   const GdipCairoPathFixed& Raw() const;
   bool Ok() const { return m_status == CAIRO_STATUS_SUCCESS; }
   // Whether the matrix merely moves (cairo's road then moves the points
   // itself and gives them to cairo in device space), and that the path is
-  // to be stroked as such points are: said before any point, it keeps the
-  // points as figures, cairo's path made only if asked for.
+  // to be stroked as such points are.
   bool MereMove() const { return m_ctm.xx == 1 && m_ctm.yx == 0 && m_ctm.xy == 0 && m_ctm.yy == 1; }
   void StrokeInDeviceSpace();
   bool InDeviceSpace() const { return m_bDevice; }
-  // The figures kept, or null.
+  // The figures kept.
   const GdipFixedFigures* Figures() const { return m_figures; }
 
  private:
@@ -49,9 +49,8 @@ class GdipFixedPath {
   cairo_matrix_t m_ctm;
   mutable GdipCairoPathFixed m_path;
   mutable cairo_status_t m_status = CAIRO_STATUS_SUCCESS;
-  mutable bool m_bMade = true;
+  mutable bool m_bMade = false;
   bool m_bDevice = false;
-  bool m_bAny = false;
   GdipFixedFigures* m_figures = nullptr;
   std::unique_ptr<GdipFixedFigures> m_ownFigures;
   bool m_bThreadFigures = false;
@@ -75,6 +74,10 @@ void GdipOwnRoadForTest(bool bOn, bool bBroken = false);
 // cairo's stroker; bBroken: that stroker broken on purpose.
 void GdipOwnStrokerForTest(bool bOn, bool bBroken = false);
 bool GdipOwnRoadIsOn();
+// Tests and benchmarks: whether the road fills with GdipPolygonFiller (on
+// unless switched off) or with cairo's filler; bBroken: that filler broken
+// on purpose.
+void GdipOwnFillerForTest(bool bOn, bool bBroken = false);
 // Benchmarks: the polylines the road strokes with GdipPolylineStroker are
 // kept in *out from now on (null: no longer).
 struct GdipRecordedStroke {
@@ -83,6 +86,13 @@ struct GdipRecordedStroke {
   int width, height;  // of the picture
 };
 void GdipOwnStrokesRecordForBench(std::vector<GdipRecordedStroke>* out);
+// Benchmarks: the figures the road fills with GdipPolygonFiller are kept
+// in *out from now on (null: no longer).
+struct GdipRecordedFill {
+  GdipFixedFigures figures;
+  int width, height;  // of the picture
+};
+void GdipOwnFillsRecordForBench(std::vector<GdipRecordedFill>* out);
 
 // Tests: how many paints the road has made.
 long GdipOwnRoadPaints();

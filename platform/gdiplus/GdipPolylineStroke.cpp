@@ -36,19 +36,6 @@ int SlopeCompare(GdipCairoPoint a, GdipCairoPoint b) {
   return 0;
 }
 
-// cairo's path: a line going on in the direction of the one before.
-bool GoesStraightOn(GdipCairoPoint prev, GdipCairoPoint self) {
-  if (Mul(prev.y, self.x) != Mul(self.y, prev.x)) return false;
-  return int64_t(uint64_t(Mul(prev.x, self.x)) + uint64_t(Mul(prev.y, self.y))) >= 0;
-}
-
-void AddToBox(GdipCairoBox& b, GdipCairoPoint p) {
-  if (p.x < b.p1.x) b.p1.x = p.x;
-  else if (p.x > b.p2.x) b.p2.x = p.x;
-  if (p.y < b.p1.y) b.p1.y = p.y;
-  else if (p.y > b.p2.y) b.p2.y = p.y;
-}
-
 bool BoxHolds(const GdipCairoBox& b, GdipCairoPoint p) {
   return b.p1.x <= p.x && p.x <= b.p2.x && b.p1.y <= p.y && p.y <= b.p2.y;
 }
@@ -69,59 +56,14 @@ bool GdipPolylineStroker::Strokes(const GdipCairoStrokeStyle& style) {
 
 void GdipPolylineStroker::BreakForTest(bool bBroken) { g_bBroken.store(bBroken); }
 
-// _cairo_path_fixed_move_to and _cairo_path_fixed_line_to: what the path
-// keeps of them.
-bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) {
-  const size_t n = figures.ops.size();
-  m_ops.size = m_points.size = 0;
-  m_ops.Room(n);
-  m_points.Room(n);
-  uint8_t* ops = m_ops.data.get();
-  GdipCairoPoint* points = m_points.data.get();
-  size_t k = 0;
-  m_bHasExtents = false;
-  bool bCurrent = false, bNeedsMove = true;
-  GdipCairoPoint current{};
-  for (size_t i = 0; i < n; ++i) {
-    if (figures.ops[i] == GdipFixedFigures::kClose) return false;
-    const GdipCairoPoint p = figures.points[i];
-    if (figures.ops[i] == GdipFixedFigures::kMove || !bCurrent) {
-      bNeedsMove = true;
-      bCurrent = true;
-      current = p;
-      continue;
-    }
-    if (bNeedsMove) {
-      bNeedsMove = false;
-      if (m_bHasExtents) {
-        AddToBox(m_pathExtents, current);
-      } else {
-        m_pathExtents = GdipCairoBox{current, current};
-        m_bHasExtents = true;
-      }
-      ops[k] = GdipFixedFigures::kMove;
-      points[k++] = current;
-    }
-    if (ops[k - 1] == GdipFixedFigures::kLine) {
-      if (Same(p, current)) continue;
-      const GdipCairoPoint before = points[k - 2];
-      if (Same(before, current) || GoesStraightOn(Slope(before, current), Slope(current, p))) --k;
-    }
-    current = p;
-    AddToBox(m_pathExtents, p);
-    ops[k] = GdipFixedFigures::kLine;
-    points[k++] = p;
-  }
-  m_ops.size = m_points.size = k;
-  return true;
-}
+bool GdipPolylineStroker::Take(const GdipFixedFigures& figures) { return m_kept.Take(figures, false); }
 
 // _cairo_path_fixed_approximate_stroke_extents of round joins and ends in
 // device space.
 GdipCairoRect GdipPolylineStroker::ApproximateExtents(double lineWidth) const {
-  if (!m_bHasExtents) return GdipCairoRect{0, 0, 0, 0};
+  if (!m_kept.HasExtents()) return GdipCairoRect{0, 0, 0, 0};
   const int32_t d = GdipCairoFixed(0.5 * lineWidth);
-  GdipCairoBox b = m_pathExtents;
+  GdipCairoBox b = m_kept.Extents();
   b.p1.x = Sub(b.p1.x, d), b.p1.y = Sub(b.p1.y, d), b.p2.x = Add(b.p2.x, d), b.p2.y = Add(b.p2.y, d);
   const int x = GdipCairoFixedFloor(b.p1.x), y = GdipCairoFixedFloor(b.p1.y);
   return GdipCairoRect{x, y, GdipCairoFixedCeil(b.p2.x) - x, GdipCairoFixedCeil(b.p2.y) - y};
@@ -172,20 +114,12 @@ void GdipPolylineStroker::Run<T>::Trim(size_t keep) {
 
 // The edges, points and figures kept between strokes: what a picture's
 // outlines need, not what the longest polyline a thread ever stroked did.
-constexpr size_t kKeptEdges = size_t(1) << 15, kKeptPoints = size_t(1) << 16;
+constexpr size_t kKeptEdges = size_t(1) << 15;
 
 void GdipPolylineStroker::Trim() {
   m_edges.Trim(kKeptEdges);
   m_cwEdges.Trim(kKeptEdges);
-  m_ops.Trim(kKeptPoints);
-  m_points.Trim(kKeptPoints);
-}
-
-void GdipFixedFigures::Trim() {
-  if (points.capacity() > kKeptPoints) {
-    std::vector<uint8_t>().swap(ops);
-    std::vector<GdipCairoPoint>().swap(points);
-  }
+  m_kept.Trim();
 }
 
 // Room on both sides for the edges of as many points.
@@ -378,9 +312,11 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
   m_bCurrentFace = m_bFirstFace = m_bInitialSubPath = false;
   m_cw = Contour{{}, {}, false, 1, &m_cwEdges};
   m_ccw = Contour{{}, {}, false, -1, &m_edges};
-  for (size_t i = 0; i < m_ops.size; ++i) {
-    if (m_ops.data[i] == GdipFixedFigures::kMove) MoveTo(m_points.data[i]);
-    else LineTo(m_points.data[i]);
+  const uint8_t* ops = m_kept.Ops();
+  const GdipCairoPoint* points = m_kept.Points();
+  for (size_t i = 0; i < m_kept.Count(); ++i) {
+    if (ops[i] == GdipFixedFigures::kMove) MoveTo(points[i]);
+    else LineTo(points[i]);
   }
   AddCaps();
   if (m_bHasBounds) {

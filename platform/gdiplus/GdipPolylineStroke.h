@@ -9,22 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdiplus/GdipCairoPoints.h"
 #include "platform/gdiplus/GdipCairoPrivate.h"
 
 namespace Gdiplus {
-
-// The figures of a polyline path as they were given: moves and lines.
-struct GdipFixedFigures {
-  enum Op : uint8_t { kMove, kLine, kClose };
-  std::vector<uint8_t> ops;
-  std::vector<GdipCairoPoint> points;  // one an op (a close's unread)
-  void Clear() {
-    ops.clear();
-    points.clear();
-  }
-  // Lets go of a long polyline's room.
-  void Trim();
-};
 
 class GdipPolylineStroker {
  public:
@@ -42,8 +30,8 @@ class GdipPolylineStroker {
   // stroke (closed ones).
   bool Take(const GdipFixedFigures& figures);
   // The box cairo's path would have kept of the figures' points, if any.
-  bool HasExtents() const { return m_bHasExtents; }
-  const GdipCairoBox& PathExtents() const { return m_pathExtents; }
+  bool HasExtents() const { return m_kept.HasExtents(); }
+  const GdipCairoBox& PathExtents() const { return m_kept.Extents(); }
   // The stroke's extents as cairo approximates them.
   GdipCairoRect ApproximateExtents(double lineWidth) const;
 
@@ -99,10 +87,7 @@ class GdipPolylineStroker {
   void Room(size_t points);
 
   // The figures as cairo's path keeps them.
-  Run<uint8_t> m_ops;
-  Run<GdipCairoPoint> m_points;
-  bool m_bHasExtents = false;
-  GdipCairoBox m_pathExtents{};
+  GdipCairoPoints m_kept;
 
   GdipCairoPen m_pen{};
   bool m_bPen = false;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -21,6 +23,7 @@
 #include "platform/gdiplus/GdipPath.h"
 #include "platform/gdiplus/GdipPen.h"
 #include "platform/gdiplus/GdipPolygonCover.h"
+#include "platform/gdiplus/GdipPolygonFill.h"
 #include "platform/gdiplus/GdipPolygonRoad.h"
 #include "platform/gdiplus/GdipPolylineStroke.h"
 #include "platform/gdiplus/GdipRandomDrawing.h"
@@ -290,55 +293,82 @@ StrokeCase RandomStrokeCase(std::mt19937& rng, int count = 0) {
   return c;
 }
 
+// cairo's path of the figures, made as cairo_move_to, cairo_line_to and
+// cairo_close_path make it.
+void CairoPathOf(const GdipFixedFigures& figures, GdipCairoPathFixed& path) {
+  _cairo_path_fixed_init(&path);
+  for (size_t i = 0; i < figures.ops.size(); ++i) {
+    const GdipCairoPoint p = figures.points[i];
+    if (figures.ops[i] == GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
+    else if (figures.ops[i] == GdipFixedFigures::kLine) _cairo_path_fixed_line_to(&path, p.x, p.y);
+    else _cairo_path_fixed_close_path(&path);
+  }
+}
+
+// The first difference between a polygon made here (its edges, extents and
+// the reach approximated before) and cairo's, or "".
+std::string PolygonDifference(cairo_status_t ourStatus, cairo_status_t theirStatus, const GdipCairoRect& ourReach,
+                              const GdipCairoRect& theirReach, const GdipCairoEdge* edges, int count,
+                              const GdipCairoBox& extents, const GdipCairoPolygon& theirs) {
+  const GdipCairoBox& e = theirs.extents;
+  if (ourStatus != theirStatus) return "status";
+  if (ourReach.x != theirReach.x || ourReach.y != theirReach.y || ourReach.width != theirReach.width ||
+      ourReach.height != theirReach.height)
+    return "approximate extents";
+  if (count != theirs.numEdges)
+    return "edges " + std::to_string(count) + " against cairo's " + std::to_string(theirs.numEdges);
+  if (count && !(extents.p1.x == e.p1.x && extents.p1.y == e.p1.y && extents.p2.x == e.p2.x && extents.p2.y == e.p2.y))
+    return "extents";
+  for (int i = 0; i < count; ++i)
+    if (std::memcmp(&edges[i], &theirs.edges[i], sizeof edges[i]) != 0) return "edge " + std::to_string(i);
+  return "";
+}
+
+// cairo's polygon and ours, set up alike: unlimited, or limited to a box.
+struct BothPolygons {
+  BothPolygons(bool bLimitedTo, const GdipCairoBox& limit) : bLimited(bLimitedTo) {
+    _cairo_polygon_init(&theirs, bLimited ? &limit : nullptr, bLimited ? 1 : 0);
+    _cairo_polygon_init(&ours, bLimited ? &limit : nullptr, bLimited ? 1 : 0);
+  }
+  ~BothPolygons() {
+    _cairo_polygon_fini(&theirs);
+    _cairo_polygon_fini(&ours);
+  }
+  BothPolygons(const BothPolygons&) = delete;
+  BothPolygons& operator=(const BothPolygons&) = delete;
+  // The first difference, or "": ours are the edges the maker kept
+  // unless the polygon was limited (it then holds them).
+  std::string Difference(cairo_status_t ourStatus, cairo_status_t theirStatus, const GdipCairoRect& ourReach,
+                         const GdipCairoRect& theirReach, const GdipCairoEdge* edges, int count,
+                         const GdipCairoBox& extents) const {
+    return PolygonDifference(ourStatus, theirStatus, ourReach, theirReach, bLimited ? ours.edges : edges,
+                             bLimited ? ours.numEdges : count, bLimited ? ours.extents : extents, theirs);
+  }
+  bool bLimited;
+  GdipCairoPolygon theirs, ours;
+};
+
 // The first difference between the stroker's polygon and cairo's, or "".
 std::string StrokeDifference(const StrokeCase& c) {
   GdipCairoPathFixed path;
-  _cairo_path_fixed_init(&path);
-  for (size_t i = 0; i < c.figures.ops.size(); ++i) {
-    const GdipCairoPoint p = c.figures.points[i];
-    if (c.figures.ops[i] == GdipFixedFigures::kMove) _cairo_path_fixed_move_to(&path, p.x, p.y);
-    else _cairo_path_fixed_line_to(&path, p.x, p.y);
-  }
+  CairoPathOf(c.figures, path);
   const GdipCairoStrokeStyle style{c.width, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND, 10.0, nullptr, 0, 0.0};
   cairo_matrix_t identity;
   cairo_matrix_init_identity(&identity);
   GdipCairoRect theirReach, ourReach;
   _cairo_path_fixed_approximate_stroke_extents(&path, &style, &identity, 0, &theirReach);
-  GdipCairoPolygon theirs, ours;
-  _cairo_polygon_init(&theirs, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
-  _cairo_polygon_init(&ours, c.bLimited ? &c.limit : nullptr, c.bLimited ? 1 : 0);
+  BothPolygons both(c.bLimited, c.limit);
   const cairo_status_t theirStatus =
-      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, c.tolerance, &theirs);
+      _cairo_path_fixed_stroke_to_polygon(&path, &style, &identity, &identity, c.tolerance, &both.theirs);
   _cairo_path_fixed_fini(&path);
   thread_local GdipPolylineStroker stroker;
   std::string why;
   if (!stroker.Take(c.figures)) why = "not taken";
   ourReach = stroker.ApproximateExtents(c.width);
-  const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &ours);
-  const GdipCairoEdge* edges = c.bLimited ? ours.edges : stroker.Edges();
-  const int count = c.bLimited ? ours.numEdges : stroker.EdgeCount();
-  const GdipCairoBox extents = c.bLimited ? ours.extents : stroker.Extents();
-  auto same = [](const GdipCairoBox& a, const GdipCairoBox& b) {
-    return a.p1.x == b.p1.x && a.p1.y == b.p1.y && a.p2.x == b.p2.x && a.p2.y == b.p2.y;
-  };
-  if (!why.empty()) {
-  } else if (ourStatus != theirStatus) {
-    why = "status";
-  } else if (ourReach.x != theirReach.x || ourReach.y != theirReach.y || ourReach.width != theirReach.width ||
-             ourReach.height != theirReach.height) {
-    why = "approximate extents";
-  } else if (count != theirs.numEdges) {
-    why = "edges " + std::to_string(count) + " against cairo's " + std::to_string(theirs.numEdges);
-  } else if (count && !same(extents, theirs.extents)) {
-    why = "extents";
-  } else {
-    for (int i = 0; i < count && why.empty(); ++i) {
-      const GdipCairoEdge &a = edges[i], &b = theirs.edges[i];
-      if (std::memcmp(&a, &b, sizeof a) != 0) why = "edge " + std::to_string(i);
-    }
-  }
-  _cairo_polygon_fini(&theirs);
-  _cairo_polygon_fini(&ours);
+  const cairo_status_t ourStatus = stroker.Stroke(c.width, c.tolerance, &both.ours);
+  if (why.empty())
+    why = both.Difference(ourStatus, theirStatus, ourReach, theirReach, stroker.Edges(), stroker.EdgeCount(),
+                          stroker.Extents());
   stroker.Trim();
   return why;
 }
@@ -367,6 +397,156 @@ TEST(PolylineStroker, ABrokenStrokerIsSeen) {
   for (int n = 0; n < 200; ++n) seen += !StrokeDifference(RandomStrokeCase(rng)).empty();
   GdipOwnStrokerForTest(true, false);
   EXPECT_GT(seen, 100);
+}
+
+// Fills of random figures (rings of many sizes, repeated points, lines
+// going straight on or turning back, closed and open figures, several of
+// them, points anywhere in 32 bits), each filled both ways into a polygon
+// unlimited or limited to a box: the same flags, approximate extents and
+// status, the same edges in the same order, the same extents.
+struct FillCase {
+  GdipFixedFigures figures;
+  bool bLimited;
+  GdipCairoBox limit;
+};
+
+FillCase RandomFillCase(std::mt19937& rng, int count = 0) {
+  auto I = [&](int64_t a, int64_t b) { return std::uniform_int_distribution<int64_t>(a, b)(rng); };
+  FillCase c;
+  const int64_t span = I(0, 15) == 0 ? INT32_MAX : 256 * (I(0, 3) == 0 ? 3000 : 60);
+  c.bLimited = I(0, 2) == 0;
+  const int64_t lspan = std::min<int64_t>(span, 256 * 4000);
+  const int32_t lx = int32_t(I(-lspan, lspan)), ly = int32_t(I(-lspan, lspan));
+  c.limit = GdipCairoBox{{lx, ly}, {int32_t(lx + I(1, lspan)), int32_t(ly + I(1, lspan))}};
+  if (I(0, 1)) {
+    const int32_t px = lx & ~255, py = ly & ~255;
+    c.limit = GdipCairoBox{{px, py}, {int32_t(px + 256 * I(1, 400)), int32_t(py + 256 * I(1, 300))}};
+  }
+  const int n = count ? count : int(I(1, I(0, 9) == 0 ? 400 : 14));
+  auto Any = [&] { return int32_t(I(std::max<int64_t>(INT32_MIN, -span), std::min<int64_t>(INT32_MAX, span))); };
+  auto Clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  GdipCairoPoint p{Any(), Any()}, prev = p;
+  for (int i = 0; i < n; ++i) {
+    const int64_t dx = int64_t(p.x) - prev.x, dy = int64_t(p.y) - prev.y;
+    int64_t qx, qy;
+    const int kind = int(I(0, 11));
+    if (kind == 0) qx = p.x, qy = p.y;                                        // repeated
+    else if (kind == 1) qx = p.x + I(-3, 3), qy = p.y + I(-3, 3);             // a step of a few units
+    else if (kind == 2) qx = p.x + dx * I(1, 3), qy = p.y + dy * I(1, 3);     // straight on
+    else if (kind == 3) qx = p.x - dx * I(1, 2), qy = p.y - dy * I(1, 2);     // back
+    else if (kind == 4) qx = p.x, qy = Any();                                 // upright
+    else if (kind == 5) qx = Any(), qy = p.y;                                 // level
+    else if (kind == 6) qx = Any(), qy = Any();
+    else qx = p.x + I(-span / 8, span / 8), qy = p.y + I(-span / 8, span / 8);
+    const GdipCairoPoint q{Clamp(qx), Clamp(qy)};
+    const int what = int(I(0, 19));
+    uint8_t op = GdipFixedFigures::kLine;
+    if (i == 0) op = I(0, 5) == 0 ? GdipFixedFigures::kLine : GdipFixedFigures::kMove;
+    else if (what == 0) op = GdipFixedFigures::kMove;
+    else if (what <= 2) op = GdipFixedFigures::kClose;
+    c.figures.ops.push_back(op);
+    c.figures.points.push_back(op == GdipFixedFigures::kClose ? GdipCairoPoint{0, 0} : q);
+    if (op != GdipFixedFigures::kClose) prev = p, p = q;
+  }
+  return c;
+}
+
+// The first difference between the filler's polygon and cairo's, or "".
+std::string FillDifference(const FillCase& c) {
+  GdipCairoPathFixed path;
+  CairoPathOf(c.figures, path);
+  GdipCairoRect theirReach;
+  _cairo_path_fixed_approximate_fill_extents(&path, &theirReach);
+  BothPolygons both(c.bLimited, c.limit);
+  const cairo_status_t theirStatus = _cairo_path_fixed_fill_to_polygon(&path, 0.1, &both.theirs);
+  const unsigned theirFlags = path.flags & (kGdipPathFillEmpty | kGdipPathFillRectilinear);
+  _cairo_path_fixed_fini(&path);
+  thread_local GdipPolygonFiller filler;
+  filler.Take(c.figures);
+  const GdipCairoRect ourReach = filler.ApproximateExtents();
+  const cairo_status_t ourStatus = filler.Fill(&both.ours);
+  std::string why;
+  if (filler.FillFlags() != theirFlags)
+    why = "flags " + std::to_string(filler.FillFlags()) + " against cairo's " + std::to_string(theirFlags);
+  else
+    why = both.Difference(ourStatus, theirStatus, ourReach, theirReach, filler.Edges(), filler.EdgeCount(),
+                          filler.Extents());
+  filler.Trim();
+  return why;
+}
+
+TEST(PolygonFiller, SameEdgesAsCairosFiller) {
+  ASSERT_EQ(GdipCairoInsidesKnown(), kRoadLinked);
+  if (!kRoadLinked) return;
+  std::mt19937 rng(103);
+  for (int n = 0; n < 60000; ++n) {
+    // Now and then a path longer than the filler keeps room for.
+    const FillCase c = RandomFillCase(rng, n % 6000 == 1 ? 90000 : 0);
+    ASSERT_EQ(FillDifference(c), "") << "case " << n << (c.bLimited ? ", limited" : "") << ", "
+                                     << c.figures.ops.size() << " ops";
+  }
+}
+
+// A filler broken on purpose (a line going straight on kept) is caught on
+// many of the cases.
+TEST(PolygonFiller, ABrokenFillerIsSeen) {
+  if (!kRoadLinked) return;
+  std::mt19937 rng(8);
+  int seen = 0;
+  GdipOwnFillerForTest(true, true);
+  for (int n = 0; n < 400; ++n) seen += !FillDifference(RandomFillCase(rng)).empty();
+  GdipOwnFillerForTest(true, false);
+  EXPECT_GT(seen, 40);
+}
+
+// Random fills through the graphics (polygons, several figures, either
+// rule, under views that move, turn or scale): the road's pictures with
+// the filler and with cairo's filler.
+std::vector<unsigned char> FillsPainted(const Picture& pic, uint32_t seed, bool bFiller) {
+  GdipOwnFillerForTest(bFiller);
+  std::unique_ptr<Bitmap> bm = RandomPicture(pic, seed);
+  {
+    Graphics g(bm.get());
+    std::mt19937 rng(seed);
+    auto U = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    g.TranslateTransform(REAL(U(-3, 3)), REAL(U(-3, 3)));
+    if (seed % 3 == 0) g.RotateTransform(REAL(U(-40, 40)));
+    if (seed % 4 == 0) g.ScaleTransform(REAL(U(0.3, 3)), REAL(U(0.3, 3)));
+    for (int k = 0; k < 4; ++k) {
+      SolidBrush brush(Color(255, uint8_t(rng()), uint8_t(rng()), uint8_t(rng())));
+      GraphicsPath path(k % 2 ? FillModeWinding : FillModeAlternate);
+      const int figures = int(U(1, 4));
+      for (int f = 0; f < figures; ++f) {
+        std::vector<PointF> pts;
+        double x = U(-10, pic.w + 10), y = U(-10, pic.h + 10);
+        const int count = int(U(2, k == 1 ? 300 : 30));
+        for (int i = 0; i < count; ++i) {
+          const int kind = int(U(0, 6));
+          if (kind == 0) x += U(-0.4, 0.4), y += U(-0.4, 0.4);
+          else if (kind == 1) y += 0;
+          else if (kind == 2) x = std::round(x) + 0.5;
+          else x = U(-10, pic.w + 10), y = U(-10, pic.h + 10);
+          pts.emplace_back(REAL(x), REAL(y));
+        }
+        path.AddPolygon(pts.data(), INT(pts.size()));
+      }
+      g.FillPath(&brush, &path);
+    }
+  }
+  GdipOwnFillerForTest(true, false);
+  return Bytes(*bm);
+}
+
+TEST(PolygonFiller, SameBytesAsCairosFiller) {
+  if (!kRoadLinked) return;
+  const Picture pic{240, 160, PixelFormat32bppRGB};
+  const long paints = GdipOwnRoadPaints();
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const std::vector<unsigned char> cairo = FillsPainted(pic, seed, false);
+    ASSERT_EQ(FillsPainted(pic, seed, true), cairo) << "seed " << seed;
+  }
+  EXPECT_GT(GdipOwnRoadPaints() - paints, 1000);
 }
 
 // The demo's pens (one pixel, round joins and ends) and others of round
