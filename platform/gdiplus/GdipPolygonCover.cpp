@@ -126,24 +126,33 @@ Active* SortEdges(Active* v, size_t n, Active* tmp) {
   return v;
 }
 
-// A small bucket of no two equal cells, sorted by each edge's count of
-// cells below its own (any sort ends as cairo's where no cells tie). False
-// where two tie, or the bucket is not small.
-bool SortUntied(const Active* in, size_t nb, Active* out) {
-  constexpr size_t kMost = 16;
+// Two edges that step, end and are covered alike: all but their direction
+// the same. Where only such edges share a cell, any order of them counts as
+// cairo's (the windings' sums at a cell, a full row's pairs and its order
+// come out the same whichever of them comes first).
+bool Alike(const Edge& e, const Edge& f) {
+  return e.cell == f.cell && e.heightLeft == f.heightLeft && e.rem == f.rem && e.stepQ == f.stepQ &&
+         e.stepR == f.stepR && e.dy == f.dy && e.vertical == f.vertical;
+}
+
+// A small bucket sorted one edge after another into out, each after those
+// not right of it: cairo's order where no cells tie, or where only edges
+// alike do. False (for cairo's own sort) where edges not alike tie, or the
+// bucket is not small.
+bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) {
+  constexpr size_t kMost = 32;
   if (nb > kMost) return false;
-  unsigned ties = 0;
-  unsigned rank[kMost];
-  for (size_t k = 0; k < nb; ++k) {
-    unsigned below = 0;
-    for (size_t j = 0; j < nb; ++j) {
-      below += unsigned(in[j].cell < in[k].cell);
-      ties += unsigned(in[j].cell == in[k].cell);
+  out[0] = in[0];
+  for (size_t k = 1; k < nb; ++k) {
+    const Active x = in[k];
+    size_t p = k;
+    while (p > 0 && x.cell < out[p - 1].cell) {
+      out[p] = out[p - 1];
+      --p;
     }
-    rank[k] = below;
+    if (p > 0 && out[p - 1].cell == x.cell && !Alike(edges[out[p - 1].edge], edges[x.edge])) return false;
+    out[p] = x;
   }
-  if (ties != nb) return false;
-  for (size_t k = 0; k < nb; ++k) out[rank[k]] = in[k];
   return true;
 }
 
@@ -228,7 +237,7 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
       std::reverse(v, v + nb);
     } else if (!bRising) {
       sorted = v + nb;
-      if (!SortUntied(v, nb, v + nb)) sorted = SortEdges(v, nb, v + nb);
+      if (!SortTiesAlike(v, nb, edges, v + nb)) sorted = SortEdges(v, nb, v + nb);
     }
     if (n == 0) {
       m_active.assign(sorted, sorted + nb);
