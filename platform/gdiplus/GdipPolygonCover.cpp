@@ -203,7 +203,7 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   m_edgeSub.push_back(ytop - m_ymin);
 }
 
-void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
+void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
   const size_t n = m_active.size();
   const uint32_t* bucket = m_bySub.data() + first;
   const Edge* edges = m_edges.data();
@@ -232,12 +232,31 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
       bRising = bRising && v[k - 1].cell <= v[k].cell;
       bFalling = bFalling && v[k - 1].cell > v[k].cell;
     }
-    const Active* sorted = v;
+    Active* sorted = v;
     if (bFalling) {
       std::reverse(v, v + nb);
     } else if (!bRising) {
       sorted = v + nb;
       if (!SortTiesAlike(v, nb, edges, v + nb)) sorted = SortEdges(v, nb, v + nb);
+    }
+    if (bNonZero) {
+      // Edges alike side by side, winding the same way, as one that winds
+      // by them all: under the nonzero rule a run of them opens, closes and
+      // pairs in a full row as that one edge does, and they stay side by
+      // side (stepped alike, no other edge comes between them).
+      Edge* all = m_edges.data();
+      size_t w = 1;
+      for (size_t k = 1; k < nb; ++k) {
+        const Active x = sorted[k];
+        Edge& last = all[sorted[w - 1].edge];
+        const Edge& e = all[x.edge];
+        if ((last.dir > 0) == (e.dir > 0) && last.dir > -16384 && last.dir < 16384 && Alike(last, e)) {
+          last.dir = int16_t(last.dir + e.dir);
+          continue;
+        }
+        sorted[w++] = x;
+      }
+      nb = w;
     }
     if (n == 0) {
       m_active.assign(sorted, sorted + nb);
@@ -567,7 +586,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
     }
     if (buckets <= 1) {
-      if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0));
+      if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0), bNonZero);
       if (m_active.empty()) {
         m_minHeight = INT_MAX;
         m_bVertical = true;
@@ -603,10 +622,10 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
     } else {
       // The bucket of sample row 0 is merged already where it was the only one.
-      if (buckets > 1 && (buckets & 1)) MergeInto(bucketOf(i, 0), bucketSize(i, 0));
+      if (buckets > 1 && (buckets & 1)) MergeInto(bucketOf(i, 0), bucketSize(i, 0), bNonZero);
       m_bStepped = false;
       for (int sub = 0; sub < kGridY;) {
-        if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub));
+        if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub), bNonZero);
         if (m_active.size() == 2 && (unsigned(m_edges[m_active[0].edge].dir) & mask) &&
             (unsigned(m_edges[m_active[1].edge].dir) & mask)) {
           // On to the next sample row where edges start.
