@@ -310,29 +310,30 @@ void GdipPolygonCover::SubRow(unsigned mask) {
     const Active ak = a[k];
     Edge& e = edges[ak.edge];
     const int dir = e.dir;
-    if (e.heightLeft > 1) {
-      --e.heightLeft;
-      int32_t cell = ak.cell + e.stepQ;
-      int64_t rem = e.rem + e.stepR;
-      // Past the next whole unit: on by one (without a branch, as the
-      // carries come unforeseen).
-      const int64_t carry = ~(rem >> 63);
-      cell += int32_t(carry & 1);
-      rem -= e.dy & carry;
-      e.rem = rem;
-      if (cell < prev) {
-        // Back among the edges already stepped, after the last one not right of it.
-        ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && cell < a[p].cell) --p;
-        std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = Active{cell, ak.edge};
-      } else {
-        prev = cell;
-        a[w] = Active{cell, ak.edge};  // closer where edges ended
-      }
-      ++w;
-      bStepped = true;
+    // Stepped whether it goes on or ends here (an edge that ended is not
+    // looked at again), so that its end takes no branch.
+    const bool bKeep = e.heightLeft > 1;
+    --e.heightLeft;
+    int32_t cell = ak.cell + e.stepQ;
+    int64_t rem = e.rem + e.stepR;
+    // Past the next whole unit: on by one (without a branch, as the
+    // carries come unforeseen).
+    const int64_t carry = ~(rem >> 63);
+    cell += int32_t(carry & 1);
+    rem -= e.dy & carry;
+    e.rem = rem;
+    if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
+      // Back among the edges already stepped, after the last one not right of it.
+      ptrdiff_t p = ptrdiff_t(w) - 2;
+      while (p >= 0 && cell < a[p].cell) --p;
+      std::copy_backward(a + p + 1, a + w, a + w + 1);
+      a[p + 1] = Active{cell, ak.edge};
+    } else {
+      a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
+      prev = bKeep ? cell : prev;
     }
+    w += size_t(bKeep);
+    bStepped = bStepped || bKeep;
     winding += dir;
     if ((unsigned(winding) & mask) == 0) {
       sums.Span(xstart, ak.cell);
