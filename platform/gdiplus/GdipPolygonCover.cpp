@@ -239,7 +239,7 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
       sorted = v + nb;
       if (!SortTiesAlike(v, nb, edges, v + nb)) sorted = SortEdges(v, nb, v + nb);
     }
-    if (bNonZero) {
+    if (bNonZero && !bFalling) {
       // Edges alike side by side, winding the same way, as one that winds
       // by them all: under the nonzero rule a run of them opens, closes and
       // pairs in a full row as that one edge does, and they stay side by
@@ -248,11 +248,13 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
       size_t w = 1;
       for (size_t k = 1; k < nb; ++k) {
         const Active x = sorted[k];
-        Edge& last = all[sorted[w - 1].edge];
-        const Edge& e = all[x.edge];
-        if ((last.dir > 0) == (e.dir > 0) && last.dir > -16384 && last.dir < 16384 && Alike(last, e)) {
-          last.dir = int16_t(last.dir + e.dir);
-          continue;
+        if (x.cell == sorted[w - 1].cell) {
+          Edge& last = all[sorted[w - 1].edge];
+          const Edge& e = all[x.edge];
+          if ((last.dir > 0) == (e.dir > 0) && last.dir > -16384 && last.dir < 16384 && Alike(last, e)) {
+            last.dir = int16_t(last.dir + e.dir);
+            continue;
+          }
         }
         sorted[w++] = x;
       }
