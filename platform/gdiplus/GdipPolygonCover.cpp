@@ -126,24 +126,33 @@ Active* SortEdges(Active* v, size_t n, Active* tmp) {
   return v;
 }
 
-// A small bucket of no two equal cells, sorted by each edge's count of
-// cells below its own (any sort ends as cairo's where no cells tie). False
-// where two tie, or the bucket is not small.
-bool SortUntied(const Active* in, size_t nb, Active* out) {
-  constexpr size_t kMost = 16;
+// Two edges that step, end and are covered alike: all but their direction
+// the same. Where only such edges share a cell, any order of them counts as
+// cairo's (the windings' sums at a cell, a full row's pairs and its order
+// come out the same whichever of them comes first).
+bool Alike(const Edge& e, const Edge& f) {
+  return e.cell == f.cell && e.heightLeft == f.heightLeft && e.rem == f.rem && e.stepQ == f.stepQ &&
+         e.stepR == f.stepR && e.dy == f.dy && e.vertical == f.vertical;
+}
+
+// A small bucket sorted one edge after another into out, each after those
+// not right of it: cairo's order where no cells tie, or where only edges
+// alike do. False (for cairo's own sort) where edges not alike tie, or the
+// bucket is not small.
+bool SortTiesAlike(const Active* in, size_t nb, const Edge* edges, Active* out) {
+  constexpr size_t kMost = 32;
   if (nb > kMost) return false;
-  unsigned ties = 0;
-  unsigned rank[kMost];
-  for (size_t k = 0; k < nb; ++k) {
-    unsigned below = 0;
-    for (size_t j = 0; j < nb; ++j) {
-      below += unsigned(in[j].cell < in[k].cell);
-      ties += unsigned(in[j].cell == in[k].cell);
+  out[0] = in[0];
+  for (size_t k = 1; k < nb; ++k) {
+    const Active x = in[k];
+    size_t p = k;
+    while (p > 0 && x.cell < out[p - 1].cell) {
+      out[p] = out[p - 1];
+      --p;
     }
-    rank[k] = below;
+    if (p > 0 && out[p - 1].cell == x.cell && !Alike(edges[out[p - 1].edge], edges[x.edge])) return false;
+    out[p] = x;
   }
-  if (ties != nb) return false;
-  for (size_t k = 0; k < nb; ++k) out[rank[k]] = in[k];
   return true;
 }
 
@@ -194,7 +203,7 @@ void GdipPolygonCover::AddEdge(const GdipCairoEdge& in) {
   m_edgeSub.push_back(ytop - m_ymin);
 }
 
-void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
+void GdipPolygonCover::MergeInto(uint32_t first, size_t nb, bool bNonZero) {
   const size_t n = m_active.size();
   const uint32_t* bucket = m_bySub.data() + first;
   const Edge* edges = m_edges.data();
@@ -223,12 +232,33 @@ void GdipPolygonCover::MergeInto(uint32_t first, size_t nb) {
       bRising = bRising && v[k - 1].cell <= v[k].cell;
       bFalling = bFalling && v[k - 1].cell > v[k].cell;
     }
-    const Active* sorted = v;
+    Active* sorted = v;
     if (bFalling) {
       std::reverse(v, v + nb);
     } else if (!bRising) {
       sorted = v + nb;
-      if (!SortUntied(v, nb, v + nb)) sorted = SortEdges(v, nb, v + nb);
+      if (!SortTiesAlike(v, nb, edges, v + nb)) sorted = SortEdges(v, nb, v + nb);
+    }
+    if (bNonZero && !bFalling) {
+      // Edges alike side by side, winding the same way, as one that winds
+      // by them all: under the nonzero rule a run of them opens, closes and
+      // pairs in a full row as that one edge does, and they stay side by
+      // side (stepped alike, no other edge comes between them).
+      Edge* all = m_edges.data();
+      size_t w = 1;
+      for (size_t k = 1; k < nb; ++k) {
+        const Active x = sorted[k];
+        if (x.cell == sorted[w - 1].cell) {
+          Edge& last = all[sorted[w - 1].edge];
+          const Edge& e = all[x.edge];
+          if ((last.dir > 0) == (e.dir > 0) && last.dir > -16384 && last.dir < 16384 && Alike(last, e)) {
+            last.dir = int16_t(last.dir + e.dir);
+            continue;
+          }
+        }
+        sorted[w++] = x;
+      }
+      nb = w;
     }
     if (n == 0) {
       m_active.assign(sorted, sorted + nb);
@@ -282,29 +312,30 @@ void GdipPolygonCover::SubRow(unsigned mask) {
     const Active ak = a[k];
     Edge& e = edges[ak.edge];
     const int dir = e.dir;
-    if (e.heightLeft > 1) {
-      --e.heightLeft;
-      int32_t cell = ak.cell + e.stepQ;
-      int64_t rem = e.rem + e.stepR;
-      // Past the next whole unit: on by one (without a branch, as the
-      // carries come unforeseen).
-      const int64_t carry = ~(rem >> 63);
-      cell += int32_t(carry & 1);
-      rem -= e.dy & carry;
-      e.rem = rem;
-      if (cell < prev) {
-        // Back among the edges already stepped, after the last one not right of it.
-        ptrdiff_t p = ptrdiff_t(w) - 2;
-        while (p >= 0 && cell < a[p].cell) --p;
-        std::copy_backward(a + p + 1, a + w, a + w + 1);
-        a[p + 1] = Active{cell, ak.edge};
-      } else {
-        prev = cell;
-        a[w] = Active{cell, ak.edge};  // closer where edges ended
-      }
-      ++w;
-      bStepped = true;
+    // Stepped whether it goes on or ends here (an edge that ended is not
+    // looked at again), so that its end takes no branch.
+    const bool bKeep = e.heightLeft > 1;
+    --e.heightLeft;
+    int32_t cell = ak.cell + e.stepQ;
+    int64_t rem = e.rem + e.stepR;
+    // Past the next whole unit: on by one (without a branch, as the
+    // carries come unforeseen).
+    const int64_t carry = ~(rem >> 63);
+    cell += int32_t(carry & 1);
+    rem -= e.dy & carry;
+    e.rem = rem;
+    if (bool(int(bKeep) & int(cell < prev))) [[unlikely]] {
+      // Back among the edges already stepped, after the last one not right of it.
+      ptrdiff_t p = ptrdiff_t(w) - 2;
+      while (p >= 0 && cell < a[p].cell) --p;
+      std::copy_backward(a + p + 1, a + w, a + w + 1);
+      a[p + 1] = Active{cell, ak.edge};
+    } else {
+      a[w] = Active{cell, ak.edge};  // closer where edges ended; past the row where this one ends
+      prev = bKeep ? cell : prev;
     }
+    w += size_t(bKeep);
+    bStepped = bStepped || bKeep;
     winding += dir;
     if ((unsigned(winding) & mask) == 0) {
       sums.Span(xstart, ak.cell);
@@ -558,7 +589,7 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
     }
     if (buckets <= 1) {
-      if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0));
+      if (buckets) MergeInto(bucketOf(i, 0), bucketSize(i, 0), bNonZero);
       if (m_active.empty()) {
         m_minHeight = INT_MAX;
         m_bVertical = true;
@@ -594,10 +625,10 @@ void GdipPolygonCover::Paint(const GdipCairoEdge* edges, int count, bool bNonZer
       }
     } else {
       // The bucket of sample row 0 is merged already where it was the only one.
-      if (buckets > 1 && (buckets & 1)) MergeInto(bucketOf(i, 0), bucketSize(i, 0));
+      if (buckets > 1 && (buckets & 1)) MergeInto(bucketOf(i, 0), bucketSize(i, 0), bNonZero);
       m_bStepped = false;
       for (int sub = 0; sub < kGridY;) {
-        if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub));
+        if (sub && (buckets >> sub & 1)) MergeInto(bucketOf(i, sub), bucketSize(i, sub), bNonZero);
         if (m_active.size() == 2 && (unsigned(m_edges[m_active[0].edge].dir) & mask) &&
             (unsigned(m_edges[m_active[1].edge].dir) & mask)) {
           // On to the next sample row where edges start.

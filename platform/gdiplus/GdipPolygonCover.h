@@ -132,7 +132,7 @@ class GdipPolygonCover {
   };
 
   void AddEdge(const GdipCairoEdge& e);
-  void MergeInto(uint32_t first, size_t nb);
+  void MergeInto(uint32_t first, size_t nb, bool bNonZero);
   bool CanDoFullRow();
   void SubRow(unsigned mask);
   int TwoEdgeSubRows(int sub, int end, unsigned mask);

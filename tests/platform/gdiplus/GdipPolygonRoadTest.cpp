@@ -201,6 +201,13 @@ TEST(PolygonCover, SameBytesAsCairoFill) {
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
       }
     }
+    // Sometimes a ring again, the same way round or the other (edges alike
+    // side by side, winding alike or cancelling).
+    if (rng() % 4 == 0) {
+      Ring again = rings[rng() % rings.size()];
+      if (rng() & 1) std::reverse(again.pts.begin(), again.pts.end());
+      rings.push_back(std::move(again));
+    }
     const std::vector<GdipCairoEdge> edges = EdgesOf(rings);
     const uint32_t seed = rng();
     const uint32_t colour = 0xFF000000u | (rng() & 0xFFFFFF);
