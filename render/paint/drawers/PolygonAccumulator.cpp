@@ -23,6 +23,22 @@
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PolygonFill.h"
 
+namespace {
+
+// What the rings of a row depend on besides its vertices and the thinning
+// steps: the affine device mapping and the device clip; false for another mapping.
+bool MappingTerms(const PaintView& view, double terms[10]) {
+  if (view.Transform().UsesWebMercator()) return false;
+  const HxMatrix3& m = view.Transform().Affine().forward;
+  const _FRECT& clip = view.DeviceClip();
+  const double all[10] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1],
+                          clip.x1,   clip.y1,   clip.x2,   clip.y2};
+  std::copy(all, all + 10, terms);
+  return true;
+}
+
+}  // namespace
+
 bool PolygonAccumulator::ViewPointIs(const _FPOINT& p, const POINT& device) const {
   const POINT now = m_ctx.view.DevicePoint(p);
   return now.x == device.x && now.y == device.y;
@@ -66,10 +82,17 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   PaintKeptRuns& table = *m_runs;
-  if (table.stepX != stepX || table.stepY != stepY) {
+  // Under an affine mapping the runs serve while its terms stay; under
+  // another each run is checked by where its first point lands.
+  double terms[10];
+  const bool affine = MappingTerms(m_ctx.view, terms);
+  if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != affine ||
+      (affine && !std::equal(terms, terms + 6, table.runsUnder))) {
     if (m_runs != &m_ownRuns) PaintTakeRunStorage(table);
     table.Clear();
     table.stepX = stepX, table.stepY = stepY;
+    table.runsAffine = affine;
+    std::copy(terms, terms + 6, table.runsUnder);
   }
   // A short arc is thinned again sooner than its kept run is looked up.
   constexpr size_t kKeptFrom = 16;
@@ -80,7 +103,7 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   // A run kept for this arc serves while its first point still lands where
   // it did (the view is the paint's).
   if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
-      (run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
+      (affine || run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
     return {run, points.data() + run.from};
   if (slot == 0) points.clear();
   m_kept.resize(inner);
@@ -94,7 +117,9 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   run.high = keptCount ? static_cast<uint32_t>(kept[keptCount - 1] - (arcFirst + 1)) : 0;
   points.resize(run.from + keptCount);
   POINT* out = points.data() + run.from;
-  for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
+  if (affine) ForwardKeptPoints(m_ctx.view.Transform().Affine(), kept, keptCount, out);
+  else
+    for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
   return {run, out};
 }
 
@@ -246,22 +271,6 @@ bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
   const double x = at.x, y = at.y;
   return x >= clip.x1 && y >= clip.y1 && x <= clip.x2 && y <= clip.y2;
 }
-
-namespace {
-
-// What the rings of a row depend on besides its vertices and the thinning
-// steps: the affine device mapping and the device clip; false for another mapping.
-bool MappingTerms(const PaintView& view, double terms[10]) {
-  if (view.Transform().UsesWebMercator()) return false;
-  const HxMatrix3& m = view.Transform().Affine().forward;
-  const _FRECT& clip = view.DeviceClip();
-  const double all[10] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1],
-                          clip.x1,   clip.y1,   clip.x2,   clip.y2};
-  std::copy(all, all + 10, terms);
-  return true;
-}
-
-}  // namespace
 
 void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
   PaintKeptRuns& table = *m_runs;

@@ -513,6 +513,61 @@ TEST(PolygonAccumulator, KeptArcRunsGiveThePointsAndPixelsOfThinningEachRing) {
   }
 }
 
+// One table of kept runs under views of one scale shifted by fractions of a
+// pixel (the thinning's steps alike), both ways through the arcs: every
+// view's rings get the points of thinning them under that view, never the
+// device points another view gave the arc.
+TEST(PolygonAccumulator, KeptArcRunsServeOnlyTheViewTheyWereMappedUnder) {
+  uint32_t seed = 104;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (next() >> 8) / double(1 << 24); };
+  std::vector<std::vector<_FPOINT>> arcs(12);
+  for (auto& arc : arcs) {
+    _FPOINT p(uniform(5, 95), uniform(5, 95));
+    for (size_t i = 0, count = 20 + next() % 100; i < count; ++i) {
+      arc.push_back(p);
+      p = _FPOINT(p.x + uniform(-1.5, 1.5), p.y + uniform(-1.5, 1.5));
+    }
+  }
+  PaintKeptRuns runs;  // one slot through every view
+  size_t moved = 0;
+  std::vector<std::vector<POINT>> first(arcs.size());
+  for (int v = 0; v < 40; ++v) {
+    AccumulatorView view;
+    const double dx = v == 0 ? 0 : uniform(-0.5, 0.5), dy = v == 0 ? 0 : uniform(-0.5, 0.5);
+    view.painter.View().Transform().SetView(HxRotRect(50 + dx, 50 + dy, 100, 100), _FRECT(0, 0, 100, 100), 0, 1);
+    view.painter.View().RefreshMinSteps(0);
+    view.painter.m_bFastPolFill = 0;
+    const PaintDrawContext ctx = view.painter.DrawContext();
+    const double step = 0.2 * view.painter.View().MinStepX();
+    PolygonAccumulator acc(ctx);
+    acc.KeepRunsIn(&runs);
+    for (size_t a = 0; a < arcs.size(); ++a) {
+      const std::vector<_FPOINT>& arc = arcs[a];
+      const int n = static_cast<int>(arc.size());
+      const bool forward = (a + static_cast<size_t>(v)) % 2 == 0;
+      acc.Begin();
+      acc.AddRun(forward ? arc.data() : arc.data() + (n - 1), n - 1, forward ? 1 : -1, 0, static_cast<int>(a) + 1);
+      std::vector<POINT> expected;
+      _FPOINT last;
+      ReferenceRun(ctx, arc, forward, step, expected, last);
+      const PolFillState& s = *view.painter.GetPolFill();
+      ASSERT_EQ(s.nPts, static_cast<int>(expected.size())) << "view " << v << " arc " << a;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(s.aPts[i].x, expected[i].x) << "view " << v << " arc " << a << " point " << i;
+        ASSERT_EQ(s.aPts[i].y, expected[i].y) << "view " << v << " arc " << a << " point " << i;
+      }
+      if (v == 0 && forward) first[a] = expected;
+      auto same = [](const std::vector<POINT>& x, const std::vector<POINT>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; });
+      };
+      if (v > 0 && forward && !first[a].empty() && !same(expected, first[a])) ++moved;
+    }
+  }
+  EXPECT_GT(moved, 20u);  // the shifts do move the arcs' device points
+}
+
 // Random small polygons under views of several scales, turns and offsets:
 // wherever CollapsesToPoint says a polygon's box lands on one pixel, the
 // vertex-by-vertex road gives every vertex that pixel, and its rings fill
