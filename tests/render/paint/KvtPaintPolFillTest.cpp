@@ -79,6 +79,46 @@ TEST(PolygonAccumulator, MarksFollowFlagsAndTheNextVertexState) {
   EXPECT_EQ(s.nNextType, 0);
 }
 
+// Polygons of many rings of every length, the ring starts at every place
+// among the vertices: the fill is that of the rings split at their marks,
+// closed and filled together.
+TEST(PolygonAccumulator, RingsSplitAtEveryMarkFillAsTheRingsTogether) {
+  uint32_t seed = 104;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int c = 0; c < 60; ++c) {
+    AccumulatorView ours, judge;
+    for (AccumulatorView* v : {&ours, &judge}) {
+      SelectObject(v->picture.dc, GetStockObject(BLACK_BRUSH));
+      SelectObject(v->picture.dc, GetStockObject(NULL_PEN));
+    }
+    std::vector<POINT> points;
+    std::vector<INT> counts;
+    ours.painter.BeginPolygon();
+    for (int r = 0, rings = 1 + static_cast<int>(next() % 12); r < rings; ++r) {
+      const size_t start = points.size();
+      for (int k = 0, n = 3 + static_cast<int>(next() % 23); k < n; ++k) {
+        const POINT d{15 + static_cast<int>(next() % 70), 15 + static_cast<int>(next() % 70)};
+        if (points.size() > start && points.back().x == d.x && points.back().y == d.y) continue;
+        ours.painter.AddPolygonPoint(_FPOINT(d.x, d.y), k == 0 && r > 0 ? 2 : 0);
+        points.push_back(d);
+      }
+      if (points.size() - start < 3) {
+        points.resize(start);  // too few to be a ring: the next one's mark starts it anew
+        continue;
+      }
+      points.push_back(points[start]);
+      counts.push_back(static_cast<INT>(points.size() - start));
+    }
+    if (counts.empty()) continue;
+    ours.painter.FillPolygon();
+    FillPolygonRings(judge.painter.DrawContext(), *judge.painter.GetPolFill(), points.data(), counts.data(),
+                     static_cast<int>(counts.size()));
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        ASSERT_EQ(ours.picture.Pixel(x, y), judge.picture.Pixel(x, y)) << "case " << c << " at " << x << "," << y;
+  }
+}
+
 TEST(PolygonAccumulator, ArraysGrowBy2000) {
   AccumulatorView v;
   v.painter.BeginPolygon();
