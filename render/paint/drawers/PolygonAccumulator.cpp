@@ -82,7 +82,7 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   PaintKeptRuns& table = *m_runs;
   // Under an affine mapping the runs serve while its terms stay; under
   // another each run is checked by where its first point lands.
-  double terms[10];
+  double terms[10] = {};
   const bool affine = MappingTerms(m_ctx.view, terms);
   if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != affine ||
       (affine && !std::equal(terms, terms + 6, table.runsUnder))) {
@@ -98,8 +98,8 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   if (slot >= table.runs.size()) table.runs.resize(slot + 1);
   PaintKeptRun& run = table.runs[slot];
   std::vector<POINT>& points = slot != 0 ? table.points : m_loosePoints;
-  // A run kept for this arc serves while its first point still lands where
-  // it did (the view is the paint's).
+  // A run kept for this arc serves as it is under the affine mapping it was
+  // made under, under another while its first point still lands where it did.
   if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
       (affine || run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
     return {run, points.data() + run.from};
