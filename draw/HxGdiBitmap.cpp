@@ -22,8 +22,8 @@ void HxGdiPathClose(G::GraphicsPath* path) {
 
 int HxGdiPathAddLines(G::GraphicsPath* path, const POINT* points, int count) {
   if (!path || !points || count <= 0) return 0;
-  std::vector<G::Point> p;
-  for (int i = 0; i < count; ++i) p.emplace_back(points[i].x, points[i].y);
+  std::vector<G::PointF> p(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) p[static_cast<size_t>(i)] = G::PointF(G::REAL(points[i].x), G::REAL(points[i].y));
   return path->AddLines(p.data(), count) == G::Ok ? 1 : 0;
 }
 

@@ -286,6 +286,16 @@ KVT_PATH_AVX2 int InsideWalkAvx2(const _FPOINT* points, int count, int at, const
 }
 #endif
 
+#ifdef KVT_PATH_AVX2
+KVT_PATH_AVX2 void ForwardKeptAvx2(const HxAffine& affine, const _FPOINT* const* kept, size_t n, POINT* out) {
+  const AffineLanes lanes = LanesOf(affine);
+  size_t k = 0;
+  for (; k + 2 <= n; k += 2)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), ForwardPair(PointPair(*kept[k], *kept[k + 1]), lanes));
+  if (k < n) out[k] = affine.ForwardToPoint(kept[k]->x, kept[k]->y);
+}
+#endif
+
 // The walk of the segments: a short step that is not the last one is
 // joined to the next segment (its middle vertex left out); each segment
 // is clipped (the outcode of each vertex found once), and a visible piece
@@ -389,6 +399,13 @@ void WalkParts(const DevicePath& path, const _FPOINT* points, int count, const _
 }
 
 }  // namespace
+
+void ForwardKeptPoints(const HxAffine& affine, const _FPOINT* const* kept, size_t n, POINT* out) {
+#ifdef KVT_PATH_AVX2
+  if (LaneBits() == 256) return ForwardKeptAvx2(affine, kept, n, out);
+#endif
+  for (size_t k = 0; k < n; ++k) out[k] = affine.ForwardToPoint(kept[k]->x, kept[k]->y);
+}
 
 void DevicePath::PolylineParts(const _FPOINT* points, int count, DeviceParts& out) const {
   out.Clear();

@@ -62,6 +62,10 @@ inline bool IsShortStep(const _FPOINT& from, const _FPOINT& to, double stepX, do
 size_t ThinRunByStep(const _FPOINT& from, const _FPOINT* points, size_t count, double stepX, double stepY,
                      const _FPOINT** kept);
 
+// The device points of the points kept (n of them, ThinRunByStep's), each
+// as HxAffine::ForwardToPoint rounds it, two at a time on the wide lanes.
+void ForwardKeptPoints(const HxAffine& affine, const _FPOINT* const* kept, size_t n, POINT* out);
+
 // The widest lanes the walks take, 128 or 256 bits (the widest the
 // processor has of those; every width gives the same points); the width
 // taken. Set before walking, on one thread: it is for tests that compare

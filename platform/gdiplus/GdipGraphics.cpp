@@ -284,9 +284,9 @@ GdiBox Graphics::PolylinesDeviceBox(Each each, const Pen* pen) const {
   cairo_matrix_multiply(&ctm, &m, &half);
   bool any = false;
   int32_t fx0 = 0, fy0 = 0, fx1 = 0, fy1 = 0;
+  const cairo_matrix_t t = ctm;  // in registers: cairo_matrix_transform_point's sums, in its order
   each([&](REAL px, REAL py) {
-    double x = px, y = py;
-    cairo_matrix_transform_point(&ctm, &x, &y);
+    const double x = t.xx * px + t.xy * py + t.x0, y = t.yx * px + t.yy * py + t.y0;
     const int32_t fx = GdipCairoFixed(x), fy = GdipCairoFixed(y);
     if (!any) {
       fx0 = fx1 = fx, fy0 = fy1 = fy, any = true;

@@ -15,6 +15,7 @@ constexpr double kRad = M_PI / 180.0;
 Status GraphicsPath::Reset() {
   m_figures.clear();
   m_newFigure = true;
+  m_anyCurve = false;
   m_fillMode = FillModeAlternate;
   return Ok;
 }
@@ -59,18 +60,19 @@ Status GraphicsPath::AddLine(REAL x1, REAL y1, REAL x2, REAL y2) {
 Status GraphicsPath::AddLines(const PointF* pts, INT count) {
   if (!pts || count < 1) return InvalidParameter;
   Figure& f = Open(pts[0]);
-  for (INT i = 1; i < count; ++i) {
-    f.pts.push_back(pts[i]);
-    f.curve.push_back(false);
-  }
+  f.pts.insert(f.pts.end(), pts + 1, pts + count);
+  f.curve.insert(f.curve.end(), static_cast<size_t>(count - 1), false);
   return Ok;
 }
 
 Status GraphicsPath::AddLines(const Point* pts, INT count) {
   if (!pts || count < 1) return InvalidParameter;
-  std::vector<PointF> f(static_cast<size_t>(count));
-  for (INT i = 0; i < count; ++i) f[size_t(i)] = PointF(REAL(pts[i].X), REAL(pts[i].Y));
-  return AddLines(f.data(), count);
+  Figure& f = Open(PointF(REAL(pts[0].X), REAL(pts[0].Y)));
+  const size_t at = f.pts.size();
+  f.pts.resize(at + static_cast<size_t>(count - 1));
+  for (INT i = 1; i < count; ++i) f.pts[at + size_t(i - 1)] = PointF(REAL(pts[i].X), REAL(pts[i].Y));
+  f.curve.insert(f.curve.end(), static_cast<size_t>(count - 1), false);
+  return Ok;
 }
 
 Status GraphicsPath::AddPolygon(const PointF* pts, INT count) {
@@ -112,6 +114,7 @@ void GraphicsPath::ArcTo(Figure& f, double cx, double cy, double rx, double ry, 
     }
     a += step;
   }
+  m_anyCurve = true;
 }
 
 // The parameter angle on the ellipse of a GDI+ angle, which is the direction
@@ -161,6 +164,7 @@ Status GraphicsPath::AddBezier(const PointF& p1, const PointF& p2, const PointF&
     f.pts.push_back(p);
     f.curve.push_back(true);
   }
+  m_anyCurve = true;
   return Ok;
 }
 
@@ -180,6 +184,7 @@ Status GraphicsPath::AddPath(const GraphicsPath* other, BOOL connect) {
     first = false;
   }
   m_newFigure = m_figures.empty() || m_figures.back().closed;
+  m_anyCurve = m_anyCurve || other->m_anyCurve;
   return Ok;
 }
 
@@ -190,8 +195,9 @@ Status GraphicsPath::Transform(const Matrix* m) {
 }
 
 bool GraphicsPath::IsPolylines() const {
+  if (m_anyCurve) return false;
   for (const Figure& f : m_figures)
-    if (f.pts.size() < 2 || std::find(f.curve.begin(), f.curve.end(), true) != f.curve.end()) return false;
+    if (f.pts.size() < 2) return false;
   return true;
 }
 

@@ -113,6 +113,7 @@ class GraphicsPath {
   FillMode m_fillMode;
   std::vector<Figure> m_figures;
   bool m_newFigure = true;
+  bool m_anyCurve = false;  // some figure holds a Bezier
 };
 
 }  // namespace Gdiplus

@@ -60,6 +60,38 @@ void PaintWalkPolygonLevel(const FeatureSource& source, int count, int level, Vi
   }
 }
 
+// The live polygons of every level below the root in one walk: (row,
+// level) for each, depth first, children from the last to the first, so
+// that the rows of one level come in the order PaintWalkPolygonLevel visits
+// them. cancelled() is asked before going below a polygon. Returns kWhole,
+// kCancelled when cancelled() ended the walk, or kListedTwice (out
+// incomplete) when a row is reached twice: the level walks of a damaged
+// tree may each meet such a row at a level of their own, so walk it level
+// by level.
+enum class PaintTreeWalk { kWhole, kCancelled, kListedTwice };
+template <class Cancelled>
+PaintTreeWalk PaintPolygonTreeOrder(const FeatureSource& source, int count, std::vector<std::pair<int, int>>& out,
+                                    Cancelled cancelled) {
+  out.clear();
+  std::vector<std::pair<int, int>> stack{{0, 0}};
+  std::vector<bool> seen(static_cast<size_t>(count) + 1, false);
+  while (!stack.empty()) {
+    const auto [row, depth] = stack.back();
+    stack.pop_back();
+    if (seen[static_cast<size_t>(row)]) return PaintTreeWalk::kListedTwice;
+    seen[static_cast<size_t>(row)] = true;
+    const _POL* pol = source.Polygon(row, 1);
+    if (!pol || (row > 0 && pol->Status != 1)) continue;
+    if (depth > 0) out.emplace_back(row, depth);
+    if (cancelled()) return PaintTreeWalk::kCancelled;
+    for (int k = 0; k < pol->nPCH && pol->PCH; ++k) {
+      const int child = pol->PCH[k];
+      if (child >= 1 && child <= count) stack.emplace_back(child, depth + 1);
+    }
+  }
+  return PaintTreeWalk::kWhole;
+}
+
 // The element's position of a point kind (nodes, points); false when the
 // element is not live or hidden (flag bit 1).
 bool PaintElementAt(const FeatureSource& source, int kind, int id, _FPOINT& pos, uint32_t& flags, int& arcCount);

@@ -33,6 +33,10 @@ struct PaintKeptRun {
 // share them.
 struct PaintKeptRuns {
   double stepX = 0.0, stepY = 0.0;
+  // The runs' device points were mapped by an affine transform, these six
+  // terms (else each run is checked where its first point lands).
+  bool runsAffine = false;
+  double runsUnder[6] = {};
   std::vector<PaintKeptRun> runs;
   std::vector<POINT> points;
   // By polygon row: the row's record where the fill's rings of it (its

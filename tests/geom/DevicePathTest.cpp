@@ -614,3 +614,37 @@ TEST_P(DevicePathLanesTest, WorldBordersGiveTheReferenceWalkPointForPoint) {
   EXPECT_GT(points, 100000u);  // the borders do reach the pictures
   EXPECT_GT(parts, 5000u);
 }
+
+// The device points of kept points, on every lane width, are ForwardToPoint's
+// one by one: random turned, scaled and far-shifted transforms, any number of
+// points, points kept twice, NaN, infinite and far coordinates.
+TEST_P(DevicePathLanesTest, KeptPointsMapAsForwardToPointMapsEach) {
+  std::mt19937 rng(104);
+  std::uniform_real_distribution<double> signedUnit(-1.0, 1.0);
+  std::uniform_int_distribution<int> pick(0, 15), length(0, 13);
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  for (int c = 0; c < 3000; ++c) {
+    HxAffine affine;
+    const double scale = std::ldexp(1.0, static_cast<int>(signedUnit(rng) * 20)), turn = signedUnit(rng) * 3.2;
+    affine.forward.m[0][0] = scale * std::cos(turn), affine.forward.m[0][1] = scale * std::sin(turn);
+    affine.forward.m[1][0] = -scale * std::sin(turn), affine.forward.m[1][1] = -scale * std::cos(turn);
+    affine.forward.m[2][0] = signedUnit(rng) * (c % 7 == 0 ? 1e10 : 500.0);
+    affine.forward.m[2][1] = signedUnit(rng) * 500.0;
+    std::vector<_FPOINT> points;
+    for (int n = length(rng) + 1; n > 0; --n) {
+      const int kind = pick(rng);
+      const double far = kind == 0 ? 1e12 : kind == 1 ? inf : 100.0;
+      points.emplace_back(kind == 2 ? nan : signedUnit(rng) * far, kind == 3 ? -inf : signedUnit(rng) * 100.0);
+    }
+    std::vector<const _FPOINT*> kept;
+    for (int n = length(rng); n > 0; --n) kept.push_back(&points[static_cast<size_t>(pick(rng)) % points.size()]);
+    std::vector<POINT> got(kept.size() + 1, POINT{7, 7});
+    ForwardKeptPoints(affine, kept.data(), kept.size(), got.data());
+    for (size_t k = 0; k < kept.size(); ++k) {
+      const POINT want = affine.ForwardToPoint(kept[k]->x, kept[k]->y);
+      ASSERT_EQ(got[k].x, want.x) << "case " << c << " point " << k;
+      ASSERT_EQ(got[k].y, want.y) << "case " << c << " point " << k;
+    }
+    EXPECT_EQ(got.back().x, 7) << "case " << c << ": written past the points";
+  }
+}

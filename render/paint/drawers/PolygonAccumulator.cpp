@@ -7,21 +7,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "draw/PaintCanvas.h"
 #include "geom/ClipPolygon.h"
 #include "geom/DevicePath.h"
 #include "geom/PolyScanner.h"
+#include "geom/RingInBox.h"
 #include "render/paint/KvtPaintPolState.h"
 #include "render/paint/KvtPaintSettings.h"
 #include "render/paint/PaintSession.h"
 #include "render/paint/PaintView.h"
 #include "render/paint/drawers/PolygonFill.h"
+
+namespace {
+
+// What the rings of a row depend on besides its vertices and the thinning
+// steps: the affine device mapping and the device clip; false for another mapping.
+bool MappingTerms(const PaintView& view, double terms[10]) {
+  if (view.Transform().UsesWebMercator()) return false;
+  const HxMatrix3& m = view.Transform().Affine().forward;
+  const _FRECT& clip = view.DeviceClip();
+  const double all[10] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1],
+                          clip.x1,   clip.y1,   clip.x2,   clip.y2};
+  std::copy(all, all + 10, terms);
+  return true;
+}
+
+}  // namespace
 
 bool PolygonAccumulator::ViewPointIs(const _FPOINT& p, const POINT& device) const {
   const POINT now = m_ctx.view.DevicePoint(p);
@@ -66,10 +80,17 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   const double f = m_ctx.settings.m_bFastPolFill ? 0.5 : 0.2;
   const double stepX = f * m_ctx.view.MinStepX(), stepY = f * m_ctx.view.MinStepY();
   PaintKeptRuns& table = *m_runs;
-  if (table.stepX != stepX || table.stepY != stepY) {
+  // Under an affine mapping the runs serve while its terms stay; under
+  // another each run is checked by where its first point lands.
+  double terms[10] = {};
+  const bool affine = MappingTerms(m_ctx.view, terms);
+  if (table.stepX != stepX || table.stepY != stepY || table.runsAffine != affine ||
+      (affine && !std::equal(terms, terms + 6, table.runsUnder))) {
     if (m_runs != &m_ownRuns) PaintTakeRunStorage(table);
     table.Clear();
     table.stepX = stepX, table.stepY = stepY;
+    table.runsAffine = affine;
+    std::copy(terms, terms + 6, table.runsUnder);
   }
   // A short arc is thinned again sooner than its kept run is looked up.
   constexpr size_t kKeptFrom = 16;
@@ -77,10 +98,10 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   if (slot >= table.runs.size()) table.runs.resize(slot + 1);
   PaintKeptRun& run = table.runs[slot];
   std::vector<POINT>& points = slot != 0 ? table.points : m_loosePoints;
-  // A run kept for this arc serves while its first point still lands where
-  // it did (the view is the paint's).
+  // A run kept for this arc serves as it is under the affine mapping it was
+  // made under, under another while its first point still lands where it did.
   if (slot != 0 && run.arcFirst == arcFirst && run.inner == inner &&
-      (run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
+      (affine || run.count == 0 || ViewPointIs(arcFirst[1 + run.low], points[run.from])))
     return {run, points.data() + run.from};
   if (slot == 0) points.clear();
   m_kept.resize(inner);
@@ -94,7 +115,9 @@ PolygonAccumulator::ThinnedRun PolygonAccumulator::Thinned(int arc, const _FPOIN
   run.high = keptCount ? static_cast<uint32_t>(kept[keptCount - 1] - (arcFirst + 1)) : 0;
   points.resize(run.from + keptCount);
   POINT* out = points.data() + run.from;
-  for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
+  if (affine) ForwardKeptPoints(m_ctx.view.Transform().Affine(), kept, keptCount, out);
+  else
+    for (size_t k = 0; k < keptCount; ++k) out[k] = m_ctx.view.DevicePoint(*kept[k]);
   return {run, out};
 }
 
@@ -125,73 +148,6 @@ void PolygonAccumulator::AddRun(const _FPOINT* points, int count, int stride, in
 
 namespace {
 
-using RingPoints = std::vector<POINT, HxRawAllocator<POINT>>;
-
-// The box on whole device coordinates: a point lies in the box exactly
-// when its coordinates lie within these bounds; false when no point can.
-struct WholeBox {
-  int32_t x1, y1, x2, y2;
-};
-
-bool WholeBoxOf(const _FRECT& box, WholeBox& out) {
-  constexpr double kMin = INT32_MIN, kMax = INT32_MAX;
-  const double x1 = std::ceil(box.x1), y1 = std::ceil(box.y1), x2 = std::floor(box.x2), y2 = std::floor(box.y2);
-  // NaN, an empty box or one beyond the 32-bit range hold no point.
-  if (!(x1 <= x2 && y1 <= y2 && x1 <= kMax && y1 <= kMax && x2 >= kMin && y2 >= kMin)) return false;
-  out = WholeBox{static_cast<int32_t>(std::max(x1, kMin)), static_cast<int32_t>(std::max(y1, kMin)),
-                 static_cast<int32_t>(std::min(x2, kMax)), static_cast<int32_t>(std::min(y2, kMax))};
-  return true;
-}
-
-// Every point of the ring lies within the box, two points compared at once.
-bool RingInside(const POINT* ring, size_t n, const WholeBox& box) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  static_assert(sizeof(POINT) == 8, "two 32-bit coordinates");
-  const __m128i low = _mm_setr_epi32(box.x1, box.y1, box.x1, box.y1);
-  const __m128i high = _mm_setr_epi32(box.x2, box.y2, box.x2, box.y2);
-  __m128i outside = _mm_setzero_si128();
-  for (; i + 2 <= n; i += 2) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i));
-    outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmplt_epi32(p, low), _mm_cmpgt_epi32(p, high)));
-  }
-  if (_mm_movemask_epi8(outside)) return false;
-#endif
-  for (; i < n; ++i)
-    if (ring[i].x < box.x1 || ring[i].y < box.y1 || ring[i].x > box.x2 || ring[i].y > box.y2) return false;
-  return true;
-}
-
-// A ring wholly inside the box as the clipping gives it: without repeated
-// points, closed; appended to points with its count when it has at least
-// four, else left out. False, nothing appended, when a point lies outside
-// (or the box holds none: inBox null).
-bool AppendInsideRing(const POINT* ring, size_t n, const WholeBox* inBox, RingPoints& points,
-                      std::vector<INT>& counts) {
-  if (!inBox || !RingInside(ring, n, *inBox)) return false;
-  const size_t start = points.size();
-  points.resize(start + n + 2);  // the points, the first again and the closing one at most
-  POINT* out = points.data() + start;
-  auto differ = [](const POINT& a, const POINT& b) { return static_cast<size_t>((a.x != b.x) | (a.y != b.y)); };
-  size_t count = 1;
-  out[0] = ring[0];
-  POINT last = ring[0];  // the last point written (a repeat equals it)
-  for (size_t i = 1; i <= n; ++i) {
-    const POINT p = ring[i < n ? i : 0];  // the ring closed
-    out[count] = p;
-    count += differ(p, last);
-    last = p;
-  }
-  if (count >= 2 && differ(out[0], out[count - 1])) out[count] = out[0], ++count;
-  if (count >= 4) {
-    counts.push_back(static_cast<INT>(count));
-    points.resize(start + count);
-  } else {
-    points.resize(start);
-  }
-  return true;
-}
-
 // The accumulated rings, each clipped to the box and closed; rings with
 // fewer than three distinct points are left out.
 void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& points, std::vector<INT>& counts) {
@@ -212,9 +168,19 @@ void ClipAccumulatedRings(const PolFillState& s, const _FRECT& box, RingPoints& 
       counts.push_back(clippedCount);
     }
   };
+  // The ring marks are few: eight unmarked vertices are passed at a time.
+  const BYTE* types = s.aTypes.data();
   int from = 0;
-  for (int i = 1; i < s.nPts; ++i)
-    if (s.aTypes[static_cast<size_t>(i)]) flush(from, i), from = i;
+  for (int i = 1; i < s.nPts;) {
+    uint64_t eight = 1;
+    if (i + 8 <= s.nPts) std::memcpy(&eight, types + i, sizeof eight);
+    if (!eight) {
+      i += 8;
+      continue;
+    }
+    if (types[i]) flush(from, i), from = i;
+    ++i;
+  }
   flush(from, s.nPts);
 }
 
@@ -246,22 +212,6 @@ bool PolygonAccumulator::CollapsesToPoint(const _FRECT& box) const {
   const double x = at.x, y = at.y;
   return x >= clip.x1 && y >= clip.y1 && x <= clip.x2 && y <= clip.y2;
 }
-
-namespace {
-
-// What the rings of a row depend on besides its vertices and the thinning
-// steps: the affine device mapping and the device clip; false for another mapping.
-bool MappingTerms(const PaintView& view, double terms[10]) {
-  if (view.Transform().UsesWebMercator()) return false;
-  const HxMatrix3& m = view.Transform().Affine().forward;
-  const _FRECT& clip = view.DeviceClip();
-  const double all[10] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1], m.m[2][0], m.m[2][1],
-                          clip.x1,   clip.y1,   clip.x2,   clip.y2};
-  std::copy(all, all + 10, terms);
-  return true;
-}
-
-}  // namespace
 
 void PolygonAccumulator::NoteRow(int row, const _POL& pol, bool empty) {
   PaintKeptRuns& table = *m_runs;

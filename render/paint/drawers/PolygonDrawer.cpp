@@ -37,6 +37,7 @@ constexpr int kBrushBackground = 200;
 constexpr int kBrushSelected = 202;
 constexpr int kPolygonMarkList = 4;
 constexpr int kAskAhead = 4;  // arcs of a ring asked for ahead of the walk
+constexpr int kAskedVertices = 24;  // of an arc asked for ahead, from its first
 
 // One call of DrawPolygons on one layer: the level walk and the rows.
 class PolygonPass {
@@ -91,9 +92,33 @@ private:
 };
 
 void PolygonPass::WalkLevels() {
+  // The tree walked once, its rows then drawn level by level in the order
+  // of the level walks; a damaged tree is walked again for every level.
+  std::vector<std::pair<int, int>> rows;
+  const PaintTreeWalk walk = PaintPolygonTreeOrder(src_, count_, rows, [&] { return Poll(); });
+  if (walk == PaintTreeWalk::kCancelled) return;
+  // The rows sorted by level, each level's in the walk's order: level l's
+  // are ordered[from[l]] to ordered[from[l + 1] - 1].
+  std::vector<int> ordered(rows.size());
+  std::vector<size_t> from;
+  if (walk == PaintTreeWalk::kWhole) {
+    for (const auto& [row, level] : rows) {
+      if (static_cast<size_t>(level) + 2 > from.size()) from.resize(static_cast<size_t>(level) + 2, 0);
+      ++from[static_cast<size_t>(level) + 1];
+    }
+    for (size_t l = 1; l < from.size(); ++l) from[l] += from[l - 1];
+    std::vector<size_t> at(from);
+    for (const auto& [row, level] : rows) ordered[at[static_cast<size_t>(level)]++] = row;
+  }
   for (s_.nLevel = 1; s_.nLevel <= count_; ++s_.nLevel) {
     s_.bFound = 0;
-    DrawTree();
+    if (walk == PaintTreeWalk::kWhole) {
+      const size_t l = static_cast<size_t>(s_.nLevel);
+      if (l + 1 < from.size())
+        for (size_t k = from[l]; k < from[l + 1]; ++k) DrawRow(ordered[k]);
+    } else {
+      DrawTree();
+    }
     if (p_.host.IsCancelled() || !s_.bFound) return;
   }
 }
@@ -134,7 +159,11 @@ bool PolygonPass::AddArc(const _ARC& arc, int32_t ref, bool forward, int firstFl
 void PolygonPass::AskAhead(int32_t ref) const {
   const _ARC* arc = LiveArc(ref);
   if (!arc) return;
-  __builtin_prefetch(arc->AP);
+  // The first lines of its vertices (the thinning asks for the rest as it
+  // walks them) and its last vertex.
+  const char* first = reinterpret_cast<const char*>(arc->AP);
+  const size_t head = static_cast<size_t>(std::min(arc->nAP, kAskedVertices)) * sizeof(_FPOINT);
+  for (size_t at = 0; at < head; at += 64) __builtin_prefetch(first + at);
   __builtin_prefetch(arc->AP + (arc->nAP - 1));
 }
 

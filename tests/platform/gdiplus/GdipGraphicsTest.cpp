@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdiplus/GdipGraphics.h"
@@ -643,4 +646,118 @@ TEST(GdipGraphics, FarReachingPathsKeepTheMitersThatReachThePicture) {
   for (const std::string& r : near) inked += std::count(r.begin(), r.end(), '#');
   EXPECT_GT(inked, 0u);
   EXPECT_EQ(MiterSpikeRows(-100000), near);
+}
+
+namespace {
+
+// The points of a path, figure by figure, with each figure's closing.
+std::vector<std::pair<std::vector<std::pair<REAL, REAL>>, bool>> FiguresOf(const GraphicsPath& path) {
+  std::vector<std::pair<std::vector<std::pair<REAL, REAL>>, bool>> out;
+  path.ForEachFigure([&](const PointF* p, size_t n, bool closed) {
+    out.emplace_back();
+    for (size_t i = 0; i < n; ++i) out.back().first.emplace_back(p[i].X, p[i].Y);
+    out.back().second = closed;
+  });
+  return out;
+}
+
+}  // namespace
+
+// A path is polylines alone (the road the fills and strokes take without
+// cairo's path) until a Bezier enters it by any of the calls that make one,
+// and again after Reset; a figure of one point is none.
+TEST(GdipGraphics, PathsArePolylinesUntilACurveEntersThem) {
+  const PointF zigzag[3] = {PointF(1, 2), PointF(5, 6), PointF(9, 1)};
+  GraphicsPath curved;
+  curved.AddBezier(PointF(0, 0), PointF(3, 9), PointF(6, -9), PointF(9, 0));
+  GraphicsPath straight;
+  straight.AddLines(zigzag, 3);
+  struct Case {
+    const char* name;
+    void (*build)(GraphicsPath&, const PointF*, const GraphicsPath&, const GraphicsPath&);
+    bool polylines;
+  };
+  const Case cases[] = {
+      {"empty", [](GraphicsPath&, const PointF*, const GraphicsPath&, const GraphicsPath&) {}, true},
+      {"lines", [](GraphicsPath& p, const PointF* z, const GraphicsPath&, const GraphicsPath&) { p.AddLines(z, 3); },
+       true},
+      {"one point", [](GraphicsPath& p, const PointF* z, const GraphicsPath&, const GraphicsPath&) { p.AddLines(z, 1); },
+       false},
+      {"rectangle and polygon",
+       [](GraphicsPath& p, const PointF* z, const GraphicsPath&, const GraphicsPath&) {
+         p.AddRectangle(RectF(1, 1, 4, 3));
+         p.AddPolygon(z, 3);
+       },
+       true},
+      {"lines then a Bezier",
+       [](GraphicsPath& p, const PointF* z, const GraphicsPath&, const GraphicsPath&) {
+         p.AddLines(z, 3);
+         p.AddBezier(z[2], PointF(10, 10), PointF(12, 0), PointF(14, 3));
+         p.AddLines(z, 3);
+       },
+       false},
+      {"arc", [](GraphicsPath& p, const PointF*, const GraphicsPath&, const GraphicsPath&) { p.AddArc(0, 0, 8, 6, 30, 90); },
+       false},
+      {"ellipse", [](GraphicsPath& p, const PointF*, const GraphicsPath&, const GraphicsPath&) { p.AddEllipse(0, 0, 8, 6); },
+       false},
+      {"pie", [](GraphicsPath& p, const PointF*, const GraphicsPath&, const GraphicsPath&) { p.AddPie(0, 0, 8, 6, 0, 45); },
+       false},
+      {"a curved path added",
+       [](GraphicsPath& p, const PointF* z, const GraphicsPath& c, const GraphicsPath&) {
+         p.AddLines(z, 3);
+         p.AddPath(&c, TRUE);
+       },
+       false},
+      {"a straight path added",
+       [](GraphicsPath& p, const PointF* z, const GraphicsPath&, const GraphicsPath& s) {
+         p.AddLines(z, 3);
+         p.AddPath(&s, TRUE);
+         p.AddPath(&s, FALSE);
+       },
+       true},
+      {"lines after a Reset",
+       [](GraphicsPath& p, const PointF* z, const GraphicsPath& c, const GraphicsPath&) {
+         p.AddPath(&c, FALSE);
+         p.Reset();
+         p.AddLines(z, 3);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    GraphicsPath path;
+    c.build(path, zigzag, curved, straight);
+    EXPECT_EQ(path.IsPolylines(), c.polylines) << c.name;
+    std::unique_ptr<GraphicsPath> copy(path.Clone());
+    EXPECT_EQ(copy->IsPolylines(), c.polylines) << c.name << ", cloned";
+  }
+}
+
+// Lines of whole points give the figures the same points as reals give:
+// a figure opened or joined (a line from the open figure's end), in any
+// run of calls, far coordinates rounded to the nearest real alike.
+TEST(GdipGraphics, WholePointLinesGiveTheFiguresOfRealPointLines) {
+  std::mt19937 rng(104);
+  std::uniform_int_distribution<int> count(1, 9), calls(1, 5), near(-500, 500);
+  std::uniform_int_distribution<int> far(-2000000000, 2000000000), pick(0, 5);
+  for (int i = 0; i < 500; ++i) {
+    GraphicsPath whole, real;
+    for (int k = calls(rng); k > 0; --k) {
+      std::vector<Point> pts(static_cast<size_t>(count(rng)));
+      for (Point& p : pts) p = pick(rng) == 0 ? Point(far(rng), far(rng)) : Point(near(rng), near(rng));
+      std::vector<PointF> reals;
+      for (const Point& p : pts) reals.emplace_back(REAL(p.X), REAL(p.Y));
+      const int how = pick(rng);
+      if (how == 1) whole.StartFigure(), real.StartFigure();
+      ASSERT_EQ(whole.AddLines(pts.data(), INT(pts.size())), Ok);
+      ASSERT_EQ(real.AddLines(reals.data(), INT(reals.size())), Ok);
+      if (how == 2) whole.CloseFigure(), real.CloseFigure();
+    }
+    ASSERT_EQ(FiguresOf(whole), FiguresOf(real)) << "case " << i;
+    ASSERT_EQ(whole.IsPolylines(), real.IsPolylines()) << "case " << i;
+    ASSERT_EQ(whole.GetPointCount(), real.GetPointCount()) << "case " << i;
+  }
+  GraphicsPath none;
+  EXPECT_EQ(none.AddLines(static_cast<const Point*>(nullptr), 3), InvalidParameter);
+  EXPECT_EQ(none.AddLines(static_cast<const PointF*>(nullptr), 3), InvalidParameter);
+  EXPECT_TRUE(none.IsEmpty());
 }

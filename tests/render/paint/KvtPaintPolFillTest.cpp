@@ -79,6 +79,46 @@ TEST(PolygonAccumulator, MarksFollowFlagsAndTheNextVertexState) {
   EXPECT_EQ(s.nNextType, 0);
 }
 
+// Polygons of many rings of every length, the ring starts at every place
+// among the vertices: the fill is that of the rings split at their marks,
+// closed and filled together.
+TEST(PolygonAccumulator, RingsSplitAtEveryMarkFillAsTheRingsTogether) {
+  uint32_t seed = 104;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int c = 0; c < 60; ++c) {
+    AccumulatorView ours, judge;
+    for (AccumulatorView* v : {&ours, &judge}) {
+      SelectObject(v->picture.dc, GetStockObject(BLACK_BRUSH));
+      SelectObject(v->picture.dc, GetStockObject(NULL_PEN));
+    }
+    std::vector<POINT> points;
+    std::vector<INT> counts;
+    ours.painter.BeginPolygon();
+    for (int r = 0, rings = 1 + static_cast<int>(next() % 12); r < rings; ++r) {
+      const size_t start = points.size();
+      for (int k = 0, n = 3 + static_cast<int>(next() % 23); k < n; ++k) {
+        const POINT d{15 + static_cast<int>(next() % 70), 15 + static_cast<int>(next() % 70)};
+        if (points.size() > start && points.back().x == d.x && points.back().y == d.y) continue;
+        ours.painter.AddPolygonPoint(_FPOINT(d.x, d.y), k == 0 && r > 0 ? 2 : 0);
+        points.push_back(d);
+      }
+      if (points.size() - start < 3) {
+        points.resize(start);  // too few to be a ring: the next one's mark starts it anew
+        continue;
+      }
+      points.push_back(points[start]);
+      counts.push_back(static_cast<INT>(points.size() - start));
+    }
+    if (counts.empty()) continue;
+    ours.painter.FillPolygon();
+    FillPolygonRings(judge.painter.DrawContext(), *judge.painter.GetPolFill(), points.data(), counts.data(),
+                     static_cast<int>(counts.size()));
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        ASSERT_EQ(ours.picture.Pixel(x, y), judge.picture.Pixel(x, y)) << "case " << c << " at " << x << "," << y;
+  }
+}
+
 TEST(PolygonAccumulator, ArraysGrowBy2000) {
   AccumulatorView v;
   v.painter.BeginPolygon();
@@ -511,6 +551,61 @@ TEST(PolygonAccumulator, KeptArcRunsGiveThePointsAndPixelsOfThinningEachRing) {
       for (int x = 0; x < 100; ++x)
         ASSERT_EQ(kept.picture.Pixel(x, y), fresh.picture.Pixel(x, y)) << "case " << c << " at " << x << "," << y;
   }
+}
+
+// One table of kept runs under views of one scale shifted by fractions of a
+// pixel (the thinning's steps alike), both ways through the arcs: every
+// view's rings get the points of thinning them under that view, never the
+// device points another view gave the arc.
+TEST(PolygonAccumulator, KeptArcRunsServeOnlyTheViewTheyWereMappedUnder) {
+  uint32_t seed = 104;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto uniform = [&](double lo, double hi) { return lo + (hi - lo) * (next() >> 8) / double(1 << 24); };
+  std::vector<std::vector<_FPOINT>> arcs(12);
+  for (auto& arc : arcs) {
+    _FPOINT p(uniform(5, 95), uniform(5, 95));
+    for (size_t i = 0, count = 20 + next() % 100; i < count; ++i) {
+      arc.push_back(p);
+      p = _FPOINT(p.x + uniform(-1.5, 1.5), p.y + uniform(-1.5, 1.5));
+    }
+  }
+  PaintKeptRuns runs;  // one slot through every view
+  size_t moved = 0;
+  std::vector<std::vector<POINT>> first(arcs.size());
+  for (int v = 0; v < 40; ++v) {
+    AccumulatorView view;
+    const double dx = v == 0 ? 0 : uniform(-0.5, 0.5), dy = v == 0 ? 0 : uniform(-0.5, 0.5);
+    view.painter.View().Transform().SetView(HxRotRect(50 + dx, 50 + dy, 100, 100), _FRECT(0, 0, 100, 100), 0, 1);
+    view.painter.View().RefreshMinSteps(0);
+    view.painter.m_bFastPolFill = 0;
+    const PaintDrawContext ctx = view.painter.DrawContext();
+    const double step = 0.2 * view.painter.View().MinStepX();
+    PolygonAccumulator acc(ctx);
+    acc.KeepRunsIn(&runs);
+    for (size_t a = 0; a < arcs.size(); ++a) {
+      const std::vector<_FPOINT>& arc = arcs[a];
+      const int n = static_cast<int>(arc.size());
+      const bool forward = (a + static_cast<size_t>(v)) % 2 == 0;
+      acc.Begin();
+      acc.AddRun(forward ? arc.data() : arc.data() + (n - 1), n - 1, forward ? 1 : -1, 0, static_cast<int>(a) + 1);
+      std::vector<POINT> expected;
+      _FPOINT last;
+      ReferenceRun(ctx, arc, forward, step, expected, last);
+      const PolFillState& s = *view.painter.GetPolFill();
+      ASSERT_EQ(s.nPts, static_cast<int>(expected.size())) << "view " << v << " arc " << a;
+      for (size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(s.aPts[i].x, expected[i].x) << "view " << v << " arc " << a << " point " << i;
+        ASSERT_EQ(s.aPts[i].y, expected[i].y) << "view " << v << " arc " << a << " point " << i;
+      }
+      if (v == 0 && forward) first[a] = expected;
+      auto same = [](const std::vector<POINT>& x, const std::vector<POINT>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [](const POINT& p, const POINT& q) { return p.x == q.x && p.y == q.y; });
+      };
+      if (v > 0 && forward && !first[a].empty() && !same(expected, first[a])) ++moved;
+    }
+  }
+  EXPECT_GT(moved, 20u);  // the shifts do move the arcs' device points
 }
 
 // Random small polygons under views of several scales, turns and offsets:
