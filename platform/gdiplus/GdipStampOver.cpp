@@ -102,13 +102,177 @@ KVT_STAMP_AVX2 void RowAvx2(uint32_t* d, const uint8_t* m, int n, uint32_t c) {
   }
 }
 
-using RowFn = void (*)(uint32_t*, const uint8_t*, int, uint32_t);
+// One stamp of a run of stamps in one colour where it crosses a picture
+// row: its columns on the row, cut to the picture, and its mask row.
+struct Crossing {
+  int x0, x1;          // the columns it inks on the row
+  int at;              // the picture column of the mask row's column 0
+  const uint8_t* cov;  // the mask row
+};
 
-RowFn RowFor(int vectorWidth) {
-  if (vectorWidth != 0 && vectorWidth < 256) return RowScalar;
-  static const RowFn best = [] {
+// The coverage of columns x .. x + 7 of the picture under a crossing, none
+// past the mask row's ends (mask rows `width` wide).
+inline uint64_t Coverage8(const Crossing& c, int x, int width) {
+  const int m = x - c.at;
+  uint64_t m8 = 0;
+  if (m >= 0 && m + 8 <= width) {
+    std::memcpy(&m8, c.cov + m, 8);
+    return m8;
+  }
+  for (int k = 0; k < 8; ++k)
+    if (m + k >= 0 && m + k < width) m8 |= uint64_t{c.cov[m + k]} << (8 * k);
+  return m8;
+}
+
+// The largest coverage of each column from any of the crossings, from
+// column x0 on: zero where none reaches, and zero for eight past the end.
+void MostScalar(uint8_t* most, int x0, int n, const Crossing* cs, int count) {
+  std::memset(most, 0, size_t(n) + 8);
+  for (int s = 0; s < count; ++s) {
+    const Crossing& c = cs[s];
+    uint8_t* out = most + (c.x0 - x0);
+    const uint8_t* in = c.cov + (c.x0 - c.at);
+    for (int i = 0, k = c.x1 - c.x0; i < k; ++i) out[i] = std::max(out[i], in[i]);
+  }
+}
+
+KVT_STAMP_AVX2 void MostAvx2(uint8_t* most, int x0, int n, const Crossing* cs, int count) {
+  std::memset(most, 0, size_t(n) + 8);
+  for (int s = 0; s < count; ++s) {
+    const Crossing& c = cs[s];
+    uint8_t* out = most + (c.x0 - x0);
+    const uint8_t* in = c.cov + (c.x0 - c.at);
+    const int k = c.x1 - c.x0;
+    int i = 0;
+    for (; i + 32 <= k; i += 32) {
+      __m256i* const o = reinterpret_cast<__m256i*>(out + i);
+      _mm256_storeu_si256(o, _mm256_max_epu8(_mm256_loadu_si256(o),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i))));
+    }
+    for (; i + 8 <= k; i += 8) {
+      __m128i o = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + i));
+      o = _mm_max_epu8(o, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + i)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), o);
+    }
+    for (; i < k; ++i) out[i] = std::max(out[i], in[i]);
+  }
+}
+
+// A run of stamps in the opaque colour c over columns x0 .. x1 of a row, in
+// their order. A pixel under full coverage from any of them ends as c
+// whatever came before (full coverage sets c, and c keeps under any
+// coverage after), one under none is left, and only the pixels between
+// take the stamps one after another.
+void RunScalar(uint32_t* line, int x0, int x1, const Crossing* cs, int count, uint32_t c, int width,
+               uint8_t* most) {
+  MostScalar(most, x0, x1 - x0, cs, count);
+  for (int x = x0; x < x1; ++x) {
+    const uint8_t m = most[x - x0];
+    if (m == 0) continue;
+    if (m == 0xFF) {
+      line[x] = c;
+      continue;
+    }
+    uint32_t d = line[x];
+    for (int s = 0; s < count; ++s) {
+      const int i = x - cs[s].at;
+      if (i >= 0 && i < width && cs[s].cov[i]) d = OverOne(d, c, cs[s].cov[i]);
+    }
+    line[x] = d;
+  }
+}
+
+KVT_STAMP_AVX2 void RunAvx2(uint32_t* line, int x0, int x1, const Crossing* cs, int count, uint32_t c, int width,
+                            uint8_t* most) {
+  MostAvx2(most, x0, x1 - x0, cs, count);
+  StampLanes l;
+  l.zero = _mm256_setzero_si256();
+  l.full = _mm256_set1_epi32(static_cast<int>(c));
+  l.c16 = _mm256_unpacklo_epi8(l.full, l.zero);
+  l.ff = _mm256_set1_epi16(0xFF);
+  const char z = -1;
+  l.spreadLo = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                                4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+  l.spreadHi = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                                6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+  // A colour whose channels are each full or none (white, black, the
+  // primaries) keeps a pixel whose channels are its alpha or none so:
+  // each channel of such a pixel under the stamps is its alpha's.
+  uint32_t follow = 0x01000000u;
+  bool oneChannel = true;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t v = (c >> shift) & 0xFF;
+    if (v == 0xFF) follow |= 1u << shift;
+    else if (v != 0) oneChannel = false;
+  }
+  const __m256i spread = _mm256_set1_epi32(static_cast<int>(follow));  // alpha times this: the pixel
+  const __m128i ff16 = _mm_set1_epi16(0xFF);
+  for (int x = x0; x < x1; x += 8) {
+    uint64_t m8;
+    std::memcpy(&m8, most + (x - x0), 8);  // none past x1
+    if (m8 == 0) continue;
+    __m256i* const at = reinterpret_cast<__m256i*>(line + x);
+    if (m8 == ~uint64_t{0}) {
+      _mm256_storeu_si256(at, l.full);
+      continue;
+    }
+    // The last few pixels of the row read and written through a mask of
+    // lanes; past x1 (within the picture) no stamp inks.
+    const int rest = x1 - x;
+    const __m256i take = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i dd = rest >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<int*>(at), take);
+    const __m256i before = dd;
+    const __m256i alpha = _mm256_srli_epi32(dd, 24);
+    if (oneChannel && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_mullo_epi32(alpha, spread), dd)) == -1) {
+      // Every channel of these pixels is their alpha or none, as the colour
+      // keeps them: the alpha alone taken through the stamps, eight
+      // pixels in 16-bit lanes (full coverage of the colour's 255 is the
+      // coverage itself).
+      __m128i a = _mm_packus_epi32(_mm256_castsi256_si128(alpha), _mm256_extracti128_si256(alpha, 1));
+      for (int s = 0; s < count; ++s) {
+        const uint64_t ms = Coverage8(cs[s], x, width);
+        if (ms == 0) continue;
+        const __m128i m = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(static_cast<long long>(ms)));
+        const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(a, _mm_xor_si128(m, ff16)), _mm_set1_epi16(0x80));
+        a = _mm_add_epi16(m, _mm_mulhi_epu16(t, _mm_set1_epi16(0x101)));
+      }
+      dd = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(a), spread);
+    } else {
+      for (int s = 0; s < count; ++s) {
+        const uint64_t ms = Coverage8(cs[s], x, width);
+        if (ms == 0) continue;
+        if (ms == ~uint64_t{0}) {
+          dd = l.full;
+          continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dd, l.full)) == -1) continue;
+        dd = OverEight(dd, ms, l);
+      }
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dd, before)) == -1) continue;
+    if (rest >= 8) _mm256_storeu_si256(at, dd);
+    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), take, dd);
+  }
+}
+
+// Up to this many stamps of a run crossing a row are stamped one after
+// another: the run's largest coverage pays from about five (an edge two
+// pixels wide has nine).
+constexpr int kFewCrossings = 4;
+
+using RowFn = void (*)(uint32_t*, const uint8_t*, int, uint32_t);
+using RunFn = void (*)(uint32_t*, int, int, const Crossing*, int, uint32_t, int, uint8_t*);
+
+struct Lanes {
+  RowFn row;
+  RunFn run;
+};
+
+Lanes LanesFor(int vectorWidth) {
+  if (vectorWidth != 0 && vectorWidth < 256) return {RowScalar, RunScalar};
+  static const Lanes best = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? RowFn(RowAvx2) : RowFn(RowScalar);
+    return __builtin_cpu_supports("avx2") ? Lanes{RowAvx2, RunAvx2} : Lanes{RowScalar, RunScalar};
   }();
   return best;
 }
@@ -118,7 +282,7 @@ RowFn RowFor(int vectorWidth) {
 void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMask& mask,
                              const GdipMaskStamp* stamps, int count, int vectorWidth) {
   if (!picture.pixels || !mask.coverage || count <= 0 || mask.width <= 0 || mask.height <= 0) return;
-  const RowFn row = RowFor(vectorWidth);
+  const Lanes lanes = LanesFor(vectorWidth);
   // The rows any stamp reaches, within the picture.
   int top = picture.height, bottom = 0;
   for (int s = 0; s < count; ++s) {
@@ -128,8 +292,11 @@ void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMas
   if (top >= bottom) return;
   // Each mask row's columns from its first with coverage to past its last
   // (none: both 0): only those are stamped, the run's mask being empty
-  // above and below its letters and around the short ones. Kept per thread.
+  // above and below its letters and around the short ones. Kept per thread,
+  // as are the crossings of a row and their largest coverage.
   static thread_local std::vector<int> inked;
+  static thread_local std::vector<Crossing> crossings;
+  static thread_local std::vector<uint8_t> most;
   inked.resize(2 * size_t(mask.height));
   for (int my = 0; my < mask.height; ++my) {
     const uint8_t* cov = mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride;
@@ -141,20 +308,36 @@ void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMas
     inked[2 * size_t(my)] = a == b ? 0 : a;
     inked[2 * size_t(my) + 1] = a == b ? 0 : b;
   }
+  crossings.resize(size_t(count));
+  most.resize(size_t(picture.width) + 8);
   for (int y = top; y < bottom; ++y) {
     uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(picture.pixels) +
                                                  static_cast<ptrdiff_t>(y) * picture.stride);
     // Each pixel takes the stamps in their order, as one composite after
-    // another would give it.
-    for (int s = 0; s < count; ++s) {
-      const GdipMaskStamp& st = stamps[s];
-      const int my = y - st.y;
-      if (my < 0 || my >= mask.height) continue;
-      const int x0 = std::max(st.x + inked[2 * size_t(my)], 0);
-      const int x1 = std::min(st.x + inked[2 * size_t(my) + 1], picture.width);
-      if (x1 <= x0) continue;
-      const uint8_t* cov = mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride + (x0 - st.x);
-      row(line + x0, cov, x1 - x0, 0xFF000000u | (st.colour & 0xFFFFFF));
+    // another would give it: a run of stamps in one colour (an edge's)
+    // together, every other stamp by itself.
+    for (int s = 0; s < count;) {
+      const uint32_t colour = 0xFF000000u | (stamps[s].colour & 0xFFFFFF);
+      int n = 0, x0 = picture.width, x1 = 0;
+      for (; s < count && (0xFF000000u | (stamps[s].colour & 0xFFFFFF)) == colour; ++s) {
+        const GdipMaskStamp& st = stamps[s];
+        const int my = y - st.y;
+        if (my < 0 || my >= mask.height) continue;
+        const int a = std::max(st.x + inked[2 * size_t(my)], 0);
+        const int b = std::min(st.x + inked[2 * size_t(my) + 1], picture.width);
+        if (b <= a) continue;
+        crossings[size_t(n++)] = Crossing{a, b, st.x, mask.coverage + static_cast<ptrdiff_t>(my) * mask.stride};
+        x0 = std::min(x0, a);
+        x1 = std::max(x1, b);
+      }
+      if (n <= kFewCrossings) {
+        for (int i = 0; i < n; ++i) {
+          const Crossing& c = crossings[size_t(i)];
+          lanes.row(line + c.x0, c.cov + (c.x0 - c.at), c.x1 - c.x0, colour);
+        }
+      } else {
+        lanes.run(line, x0, x1, crossings.data(), n, colour, mask.width, most.data());
+      }
     }
   }
 }
