@@ -125,9 +125,9 @@ inline uint64_t Coverage8(const Crossing& c, int x, int width) {
 }
 
 // The largest coverage of each column from any of the crossings, from
-// column x0 on: zero where none reaches, and zero for eight past the end.
+// column x0 on: zero where none reaches, and zero for sixteen past the end.
 void MostScalar(uint8_t* most, int x0, int n, const Crossing* cs, int count) {
-  std::memset(most, 0, size_t(n) + 8);
+  std::memset(most, 0, size_t(n) + 16);
   for (int s = 0; s < count; ++s) {
     const Crossing& c = cs[s];
     uint8_t* out = most + (c.x0 - x0);
@@ -137,7 +137,7 @@ void MostScalar(uint8_t* most, int x0, int n, const Crossing* cs, int count) {
 }
 
 KVT_STAMP_AVX2 void MostAvx2(uint8_t* most, int x0, int n, const Crossing* cs, int count) {
-  std::memset(most, 0, size_t(n) + 8);
+  std::memset(most, 0, size_t(n) + 16);
   for (int s = 0; s < count; ++s) {
     const Crossing& c = cs[s];
     uint8_t* out = most + (c.x0 - x0);
@@ -182,6 +182,13 @@ void RunScalar(uint32_t* line, int x0, int x1, const Crossing* cs, int count, ui
   }
 }
 
+// Coverage8 for sixteen columns, in the two halves of a register.
+KVT_STAMP_AVX2 inline __m128i Coverage16(const Crossing& c, int x, int width) {
+  const int m = x - c.at;
+  if (m >= 0 && m + 16 <= width) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.cov + m));
+  return _mm_set_epi64x(static_cast<long long>(Coverage8(c, x + 8, width)), static_cast<long long>(Coverage8(c, x, width)));
+}
+
 KVT_STAMP_AVX2 void RunAvx2(uint32_t* line, int x0, int x1, const Crossing* cs, int count, uint32_t c, int width,
                             uint8_t* most) {
   MostAvx2(most, x0, x1 - x0, cs, count);
@@ -206,52 +213,65 @@ KVT_STAMP_AVX2 void RunAvx2(uint32_t* line, int x0, int x1, const Crossing* cs, 
     else if (v != 0) oneChannel = false;
   }
   const __m256i spread = _mm256_set1_epi32(static_cast<int>(follow));  // alpha times this: the pixel
-  const __m128i ff16 = _mm_set1_epi16(0xFF);
-  for (int x = x0; x < x1; x += 8) {
-    uint64_t m8;
-    std::memcpy(&m8, most + (x - x0), 8);  // none past x1
-    if (m8 == 0) continue;
+  const __m128i every = _mm_set1_epi8(-1);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // Sixteen pixels a step, as two halves of eight.
+  for (int x = x0; x < x1; x += 16) {
+    const __m128i m16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(most + (x - x0)));  // none past x1
+    if (_mm_testz_si128(m16, m16)) continue;
     __m256i* const at = reinterpret_cast<__m256i*>(line + x);
-    if (m8 == ~uint64_t{0}) {
+    const int rest = x1 - x;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(m16, every)) == 0xFFFF) {  // (then rest >= 16)
       _mm256_storeu_si256(at, l.full);
+      _mm256_storeu_si256(at + 1, l.full);
       continue;
     }
-    // The last few pixels of the row read and written through a mask of
+    // The last few pixels of the row read and written through masks of
     // lanes; past x1 (within the picture) no stamp inks.
-    const int rest = x1 - x;
-    const __m256i take = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    __m256i dd = rest >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<int*>(at), take);
-    const __m256i before = dd;
-    const __m256i alpha = _mm256_srli_epi32(dd, 24);
-    if (oneChannel && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_mullo_epi32(alpha, spread), dd)) == -1) {
+    const __m256i take0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes);
+    const __m256i take1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest - 8), lanes);
+    __m256i d0 = rest >= 8 ? _mm256_loadu_si256(at) : _mm256_maskload_epi32(reinterpret_cast<int*>(at), take0);
+    __m256i d1 = rest >= 16 ? _mm256_loadu_si256(at + 1)
+                            : _mm256_maskload_epi32(reinterpret_cast<int*>(at + 1), take1);
+    const __m256i before0 = d0, before1 = d1;
+    const __m256i a0 = _mm256_srli_epi32(d0, 24), a1 = _mm256_srli_epi32(d1, 24);
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_mullo_epi32(a0, spread), d0),
+                                          _mm256_cmpeq_epi32(_mm256_mullo_epi32(a1, spread), d1));
+    if (oneChannel && _mm256_movemask_epi8(same) == -1) {
       // Every channel of these pixels is their alpha or none, as the colour
-      // keeps them: the alpha alone taken through the stamps, eight
+      // keeps them: the alpha alone taken through the stamps, sixteen
       // pixels in 16-bit lanes (full coverage of the colour's 255 is the
       // coverage itself).
-      __m128i a = _mm_packus_epi32(_mm256_castsi256_si128(alpha), _mm256_extracti128_si256(alpha, 1));
+      __m256i a = _mm256_permute4x64_epi64(_mm256_packus_epi32(a0, a1), 0xD8);
       for (int s = 0; s < count; ++s) {
-        const uint64_t ms = Coverage8(cs[s], x, width);
-        if (ms == 0) continue;
-        const __m128i m = _mm_cvtepu8_epi16(_mm_cvtsi64_si128(static_cast<long long>(ms)));
-        const __m128i t = _mm_adds_epu16(_mm_mullo_epi16(a, _mm_xor_si128(m, ff16)), _mm_set1_epi16(0x80));
-        a = _mm_add_epi16(m, _mm_mulhi_epu16(t, _mm_set1_epi16(0x101)));
+        const __m128i ms = Coverage16(cs[s], x, width);
+        if (_mm_testz_si128(ms, ms)) continue;
+        const __m256i m = _mm256_cvtepu8_epi16(ms);
+        const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, _mm256_xor_si256(m, l.ff)), _mm256_set1_epi16(0x80));
+        a = _mm256_add_epi16(m, _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101)));
       }
-      dd = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(a), spread);
+      d0 = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(a)), spread);
+      d1 = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(a, 1)), spread);
     } else {
       for (int s = 0; s < count; ++s) {
-        const uint64_t ms = Coverage8(cs[s], x, width);
-        if (ms == 0) continue;
-        if (ms == ~uint64_t{0}) {
-          dd = l.full;
-          continue;
-        }
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dd, l.full)) == -1) continue;
-        dd = OverEight(dd, ms, l);
+        const __m128i ms = Coverage16(cs[s], x, width);
+        if (_mm_testz_si128(ms, ms)) continue;
+        const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(ms));
+        const uint64_t hi = static_cast<uint64_t>(_mm_extract_epi64(ms, 1));
+        if (lo == ~uint64_t{0}) d0 = l.full;
+        else if (lo && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d0, l.full)) != -1) d0 = OverEight(d0, lo, l);
+        if (hi == ~uint64_t{0}) d1 = l.full;
+        else if (hi && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d1, l.full)) != -1) d1 = OverEight(d1, hi, l);
       }
     }
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(dd, before)) == -1) continue;
-    if (rest >= 8) _mm256_storeu_si256(at, dd);
-    else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), take, dd);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(d0, before0)) != -1) {
+      if (rest >= 8) _mm256_storeu_si256(at, d0);
+      else _mm256_maskstore_epi32(reinterpret_cast<int*>(at), take0, d0);
+    }
+    if (rest > 8 && _mm256_movemask_epi8(_mm256_cmpeq_epi32(d1, before1)) != -1) {
+      if (rest >= 16) _mm256_storeu_si256(at + 1, d1);
+      else _mm256_maskstore_epi32(reinterpret_cast<int*>(at + 1), take1, d1);
+    }
   }
 }
 
@@ -309,7 +329,7 @@ void GdipCompositeStampsOver(const GdipStampPicture& picture, const GdipStampMas
     inked[2 * size_t(my) + 1] = a == b ? 0 : b;
   }
   crossings.resize(size_t(count));
-  most.resize(size_t(picture.width) + 8);
+  most.resize(size_t(picture.width) + 16);
   for (int y = top; y < bottom; ++y) {
     uint32_t* line = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(picture.pixels) +
                                                  static_cast<ptrdiff_t>(y) * picture.stride);
