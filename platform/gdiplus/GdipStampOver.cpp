@@ -242,13 +242,53 @@ KVT_STAMP_AVX2 void RunAvx2(uint32_t* line, int x0, int x1, const Crossing* cs, 
       // keeps them: the alpha alone taken through the stamps, sixteen
       // pixels in 16-bit lanes (full coverage of the colour's 255 is the
       // coverage itself).
+      // The next sixteen go along when they are taken so too: two chains
+      // of steps side by side, each waiting on its own.
+      const int xn = x + 16, restn = x1 - xn;
+      bool pair = false;
+      __m256i e0 = l.zero, e1 = l.zero, b = l.zero;
+      const __m256i taken0 = _mm256_cmpgt_epi32(_mm256_set1_epi32(restn), lanes);
+      const __m256i taken1 = _mm256_cmpgt_epi32(_mm256_set1_epi32(restn - 8), lanes);
+      if (restn > 0) {
+        const __m128i mn = _mm_loadu_si128(reinterpret_cast<const __m128i*>(most + (xn - x0)));
+        if (!_mm_testz_si128(mn, mn) && _mm_movemask_epi8(_mm_cmpeq_epi8(mn, every)) != 0xFFFF) {
+          e0 = restn >= 8 ? _mm256_loadu_si256(at + 2) : _mm256_maskload_epi32(reinterpret_cast<int*>(at + 2), taken0);
+          e1 = restn >= 16 ? _mm256_loadu_si256(at + 3)
+                           : _mm256_maskload_epi32(reinterpret_cast<int*>(at + 3), taken1);
+          const __m256i b0 = _mm256_srli_epi32(e0, 24), b1 = _mm256_srli_epi32(e1, 24);
+          pair = _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi32(_mm256_mullo_epi32(b0, spread), e0),
+                                                       _mm256_cmpeq_epi32(_mm256_mullo_epi32(b1, spread), e1))) == -1;
+          b = _mm256_permute4x64_epi64(_mm256_packus_epi32(b0, b1), 0xD8);
+        }
+      }
       __m256i a = _mm256_permute4x64_epi64(_mm256_packus_epi32(a0, a1), 0xD8);
-      for (int s = 0; s < count; ++s) {
-        const __m128i ms = Coverage16(cs[s], x, width);
-        if (_mm_testz_si128(ms, ms)) continue;
-        const __m256i m = _mm256_cvtepu8_epi16(ms);
-        const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, _mm256_xor_si256(m, l.ff)), _mm256_set1_epi16(0x80));
-        a = _mm256_add_epi16(m, _mm256_mulhi_epu16(t, _mm256_set1_epi16(0x101)));
+      const __m256i half = _mm256_set1_epi16(0x80), k101 = _mm256_set1_epi16(0x101);
+      if (pair) {
+        for (int s = 0; s < count; ++s) {
+          const __m128i ms = Coverage16(cs[s], x, width), mt = Coverage16(cs[s], xn, width);
+          if (_mm_testz_si128(_mm_or_si128(ms, mt), _mm_or_si128(ms, mt))) continue;
+          // (No coverage leaves an alpha as it is.)
+          const __m256i m = _mm256_cvtepu8_epi16(ms), n = _mm256_cvtepu8_epi16(mt);
+          const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, _mm256_xor_si256(m, l.ff)), half);
+          const __m256i u = _mm256_adds_epu16(_mm256_mullo_epi16(b, _mm256_xor_si256(n, l.ff)), half);
+          a = _mm256_add_epi16(m, _mm256_mulhi_epu16(t, k101));
+          b = _mm256_add_epi16(n, _mm256_mulhi_epu16(u, k101));
+        }
+        const __m256i f0 = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(b)), spread);
+        const __m256i f1 = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(b, 1)), spread);
+        if (restn >= 8) _mm256_storeu_si256(at + 2, f0);
+        else _mm256_maskstore_epi32(reinterpret_cast<int*>(at + 2), taken0, f0);
+        if (restn >= 16) _mm256_storeu_si256(at + 3, f1);
+        else if (restn > 8) _mm256_maskstore_epi32(reinterpret_cast<int*>(at + 3), taken1, f1);
+        x = xn;  // (then rest >= 16 for the first sixteen)
+      } else {
+        for (int s = 0; s < count; ++s) {
+          const __m128i ms = Coverage16(cs[s], x, width);
+          if (_mm_testz_si128(ms, ms)) continue;
+          const __m256i m = _mm256_cvtepu8_epi16(ms);
+          const __m256i t = _mm256_adds_epu16(_mm256_mullo_epi16(a, _mm256_xor_si256(m, l.ff)), half);
+          a = _mm256_add_epi16(m, _mm256_mulhi_epu16(t, k101));
+        }
       }
       d0 = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(a)), spread);
       d1 = _mm256_mullo_epi32(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(a, 1)), spread);
