@@ -186,7 +186,8 @@ void RunScalar(uint32_t* line, int x0, int x1, const Crossing* cs, int count, ui
 KVT_STAMP_AVX2 inline __m128i Coverage16(const Crossing& c, int x, int width) {
   const int m = x - c.at;
   if (m >= 0 && m + 16 <= width) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.cov + m));
-  return _mm_set_epi64x(static_cast<long long>(Coverage8(c, x + 8, width)), static_cast<long long>(Coverage8(c, x, width)));
+  return _mm_set_epi64x(static_cast<long long>(Coverage8(c, x + 8, width)),
+                        static_cast<long long>(Coverage8(c, x, width)));
 }
 
 KVT_STAMP_AVX2 void RunAvx2(uint32_t* line, int x0, int x1, const Crossing* cs, int count, uint32_t c, int width,
