@@ -145,3 +145,56 @@ TEST(GdipStampOver, APictureOfTheColourKeepsItUnderEveryCoverage) {
       EXPECT_EQ(Stamped(c, width), want) << std::hex << colour << std::dec << ", lanes " << width;
   }
 }
+
+// An edge's run of stamps as the text road lays it, (e + 1)^2 stamps at
+// even steps and the text's own after them, in colours whose channels are
+// all full or none (each channel then follows the alpha) and in others,
+// over a transparent picture, one of translucent whites (every channel its
+// alpha) and a random one, clipped at the picture's edges, the mask as
+// letters (stems of full coverage, smoothed sides) or all smoothed, beside
+// pixman.
+TEST(GdipStampOver, AnEdgesRunOfStampsIsPixmansInEveryColour) {
+  std::mt19937 rng(104);
+  std::uniform_int_distribution<int> byte(0, 255), pct(0, 99);
+  const uint32_t colours[] = {0xFFFFFFu, 0x000000u, 0xFF0000u, 0x00FFFFu, 0xFFFF00u, 0xFEFFFFu, 0x7F3A01u};
+  for (const uint32_t colour : colours)
+    for (int e = 1; e <= 5; ++e)
+      for (int picture = 0; picture < 3; ++picture)
+        for (const int shift : {4, -3})
+          for (const bool smooth : {false, true}) {
+            Case c;
+            c.mw = 150 + 13 * e, c.mh = 37, c.mstride = (c.mw + 3) / 4 * 4;
+            c.pw = c.mw + 2 * e + 9, c.ph = c.mh + 2 * e + 5;
+            c.mask.assign(size_t(c.mstride) * size_t(c.mh), 0);
+            for (int y = 2; y < c.mh - 2; ++y)
+              for (int x = 3; x < c.mw - 3 && smooth; ++x)
+                c.mask[size_t(y * c.mstride + x)] = uint8_t(pct(rng) < 20 ? 0 : byte(rng));
+            for (int y = 2; y < c.mh - 2 && !smooth; ++y)
+              for (int x = 3; x < c.mw - 3;) {
+                // Letters: runs of full coverage with smoothed sides, and gaps.
+                const int gap = pct(rng) % 9, stem = 1 + pct(rng) % 12;
+                x += gap;
+                if (x < c.mw - 3) c.mask[size_t(y * c.mstride + x++)] = uint8_t(1 + byte(rng) % 254);
+                for (int k = 0; k < stem && x < c.mw - 3; ++k) c.mask[size_t(y * c.mstride + x++)] = 255;
+                if (x < c.mw - 3) c.mask[size_t(y * c.mstride + x++)] = uint8_t(1 + byte(rng) % 254);
+              }
+            c.picture.resize(size_t(c.pw) * size_t(c.ph));
+            for (uint32_t& p : c.picture) {
+              const uint32_t a = uint32_t(byte(rng));
+              std::uniform_int_distribution<uint32_t> ch(0, a);
+              p = picture == 0 ? 0u
+                  : picture == 1 ? (pct(rng) < 50 ? 0u : a * 0x01010101u)
+                                 : a << 24 | ch(rng) << 16 | ch(rng) << 8 | ch(rng);
+            }
+            // Shifted so that some stamps run off the left and top, or the right and bottom.
+            const int ox = shift < 0 ? shift : shift + 8, oy = shift;
+            for (int i = 0; i <= e; ++i)
+              for (int j = 0; j <= e; ++j) c.stamps.push_back({ox + 2 * i, oy + 2 * j, 0xFF000000u | colour});
+            c.stamps.push_back({ox + e, oy + e, 0xFF202060u});
+            const std::vector<uint32_t> want = ByPixman(c);
+            for (const int width : {128, 0})
+              ASSERT_EQ(Stamped(c, width), want) << std::hex << colour << std::dec << " edge " << e << " picture "
+                                                 << picture << " shift " << shift << (smooth ? " smooth" : "")
+                                                 << " lanes " << width;
+          }
+}
