@@ -35,6 +35,16 @@ void WinPrefaultPages(void* block, size_t bytes) {
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
 }
 
+void WinCollapseFilePages(void* mapped, size_t bytes) {
+#ifndef MADV_COLLAPSE
+  constexpr int MADV_COLLAPSE = 25;  // Linux 6.1; older systems refuse it
+#endif
+  if (!mapped) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(mapped) + bytes) & ~(kWinHugePageBytes - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
+}
+
 void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {
   if (bytes < kWinHugePageBytes) {
     *capacity = bytes;

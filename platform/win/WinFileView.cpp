@@ -1,5 +1,7 @@
 #include "platform/win/WinFileView.h"
 
+#include "platform/win/WinBlockPool.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -145,7 +147,10 @@ std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t 
   if (base == MAP_FAILED) return nullptr;
   // The file's cached pages are laid in at once, without copying them: a
   // reader walks all of them, and one call costs less than a fault per run.
+  // Where the cache holds them in huge pages (kept so from the first view of
+  // the file on) each two megabytes take one entry, at an eighth of the cost.
   // (A page lost meanwhile fails the call, never raises a bus error.)
+  WinCollapseFilePages(base, length);
   ::madvise(base, length, MADV_POPULATE_READ);
 
   std::lock_guard<std::mutex> lock(g_lock);
