@@ -112,9 +112,10 @@ TEST(WinFileView, ShowsTheRangeAtAnyOffsetAndKeepsWritesToItself) {
 }
 
 // Views of several megabytes: the system may keep their whole 2 MiB pages of
-// the file's cache as huge pages. What the view shows, that a write stays in
-// the process, and a cut inside a huge page are the same as for any view,
-// wherever the view and the file end.
+// the file's cache as huge pages, and the view reaches out to the huge pages
+// its ends lie in where the file fills them. What the view shows, that a
+// write stays in the process, and a cut inside a huge page are the same as
+// for any view, whatever the file's length.
 TEST(WinFileView, ALargeViewShowsItsRangeAndKeepsWritesWhereverItsHugePagesEnd) {
   constexpr size_t kMiB = size_t{1} << 20;
   struct Case {
