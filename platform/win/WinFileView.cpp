@@ -161,9 +161,9 @@ std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t 
   // Where the cache holds them in huge pages (kept so from the first view of
   // the file on) each two megabytes take one entry, at an eighth of the cost.
   // (A page lost meanwhile fails the call, never raises a bus error.)
-  WinCollapseFilePages(base, length);
   const uint64_t usedFrom = lead & ~(page - 1), usedTo = (lead + bytes + page - 1) & ~(page - 1);
   ::madvise(static_cast<uint8_t*>(base) + usedFrom, static_cast<size_t>(usedTo - usedFrom), MADV_POPULATE_READ);
+  WinCollapseFilePages(base, length);
 
   std::lock_guard<std::mutex> lock(g_lock);
   int slot = -1;

@@ -51,6 +51,17 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return bytes;
 }
 
+// As a save or a copy writes: 64 KiB at a time, so that the system's cache
+// holds the file in pieces of that size rather than in huge pages.
+void WriteInPieces(const std::string& path, const std::vector<uint8_t>& bytes) {
+  constexpr size_t kPiece = size_t{64} << 10;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (size_t at = 0; at < bytes.size(); at += kPiece)
+    out.write(reinterpret_cast<const char*>(bytes.data() + at),
+              static_cast<std::streamsize>(std::min(kPiece, bytes.size() - at)));
+  out.flush();
+}
+
 // Cuts the file with the system's own program, as another process would.
 void CutWithTruncate(const std::string& path, size_t size) {
   const std::string command = "truncate -s " + std::to_string(size) + " '" + path + "'";
@@ -71,7 +82,7 @@ struct Mapped {
   Mapped(const std::string& name, size_t pages, uint64_t offset)
       : path(TempPath(name)), bytes(Pattern(pages * 4096)) {
     WinFileViewsTakeDamaged();
-    WriteFile(path, bytes);
+    WriteInPieces(path, bytes);
     Fd file(path);
     view = WinFileView::Map(file.fd, offset, bytes.size() - offset, path);
   }
@@ -129,7 +140,7 @@ TEST(WinFileView, ALargeViewShowsItsRangeAndKeepsWritesWhereverItsHugePagesEnd) 
     SCOPED_TRACE(c.fileBytes + c.offset);
     const std::string path = TempPath("large.bin");
     const std::vector<uint8_t> bytes = Pattern(c.fileBytes);
-    WriteFile(path, bytes);
+    WriteInPieces(path, bytes);
     Fd file(path);
     std::unique_ptr<WinFileView> view = WinFileView::Map(file.fd, c.offset, c.size, path);
     ASSERT_NE(view, nullptr);
