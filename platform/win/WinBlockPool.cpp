@@ -1,6 +1,8 @@
 #include "platform/win/WinBlockPool.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -33,6 +35,55 @@ void WinPrefaultPages(void* block, size_t bytes) {
   const uintptr_t start = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+}
+
+namespace {
+
+// The kernel's page table scan of /proc/self/pagemap (Linux 6.7), as its
+// interface defines it; older C headers lack it.
+struct PageRegion {
+  uint64_t start, end, categories;
+};
+struct PageScan {
+  uint64_t size, flags, start, end, walkEnd, vec, vecLen, maxPages, categoryInverted, categoryMask,
+      categoryAnyOfMask, returnMask;
+};
+constexpr unsigned long kPageMapScan = _IOWR('f', 16, PageScan);
+constexpr uint64_t kPageIsHuge = uint64_t{1} << 6;
+
+// 1 when all of [start, end) is mapped in huge pages, 0 when some is not,
+// -1 when the system cannot tell.
+int MappedHuge(uintptr_t start, uintptr_t end) {
+  const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (pagemap < 0) return -1;
+  PageRegion region[2] = {};
+  PageScan scan{};
+  scan.size = sizeof scan;
+  scan.start = start;
+  scan.end = end;
+  scan.vec = reinterpret_cast<uintptr_t>(region);
+  scan.vecLen = 2;
+  scan.categoryMask = kPageIsHuge;
+  scan.returnMask = kPageIsHuge;
+  const int regions = ::ioctl(pagemap, kPageMapScan, &scan);
+  ::close(pagemap);
+  if (regions < 0) return -1;
+  return regions == 1 && region[0].start == start && region[0].end == end;
+}
+
+}  // namespace
+
+void WinCollapseFilePages(void* mapped, size_t bytes) {
+#ifndef MADV_COLLAPSE
+  constexpr int MADV_COLLAPSE = 25;  // Linux 6.1; older systems refuse it
+#endif
+  if (!mapped) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(mapped) + bytes) & ~(kWinHugePageBytes - 1);
+  // Asked only where the cache is not in huge pages yet: the call waits for
+  // every processor to hand back the pages it holds, a millisecond or more
+  // on a busy machine even when there is nothing to do.
+  if (end > start && MappedHuge(start, end) != 1) madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
 }
 
 void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {

@@ -80,6 +80,16 @@ void WinAdviseHugePages(void* block, size_t bytes);
 // before it is filled (nothing happens where the system cannot).
 void WinPrefaultPages(void* block, size_t bytes);
 
+// Has the system keep the file's cached pages under the whole huge pages of
+// a mapped range of a file in huge pages of its own, and map them so: the
+// file's later mappings (in every process) then take one entry per two
+// megabytes instead of one per page. Called once the range is laid in: where
+// it is mapped in huge pages already, nothing is asked. Only advice: nothing
+// happens where the system cannot (a file open for writing, no huge pages, a
+// range not laid out on them). The first call on a file copies its pages
+// once; later calls find them in place.
+void WinCollapseFilePages(void* mapped, size_t bytes);
+
 // A fresh block of at least `bytes` bytes, not cleared, for std::free:
 // above kWinHugePageBytes aligned and rounded to that size and backed by huge
 // pages where the system has them. *capacity gets its true size. Null when

@@ -1,5 +1,7 @@
 #include "platform/win/WinFileView.h"
 
+#include "platform/win/WinBlockPool.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -131,9 +133,20 @@ std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t 
   if (fd < 0 || bytes == 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   if (offset > static_cast<uint64_t>(st.st_size) || bytes > static_cast<uint64_t>(st.st_size) - offset) return nullptr;
   std::call_once(g_installed, InstallGuard);
-  const uint64_t start = offset & ~static_cast<uint64_t>(PageBytes() - 1);
+  const uint64_t page = PageBytes();
+  uint64_t start = offset & ~(page - 1);
+  uint64_t stop = (offset + bytes + page - 1) & ~(page - 1);
+  // A view of a few huge pages or more reaches out to the huge pages its
+  // ends lie in where the file fills them, so that the file's cache can be
+  // mapped two megabytes at a time from its first byte to its last.
+  if (bytes >= 2 * kWinHugePageBytes) {
+    const uint64_t huge = kWinHugePageBytes;
+    const uint64_t fileEnd = static_cast<uint64_t>(st.st_size);
+    start = offset & ~(huge - 1);
+    if (((stop + huge - 1) & ~(huge - 1)) <= fileEnd) stop = (stop + huge - 1) & ~(huge - 1);
+  }
   const uint64_t lead = offset - start;
-  const size_t length = static_cast<size_t>((lead + bytes + PageBytes() - 1) & ~static_cast<uint64_t>(PageBytes() - 1));
+  const size_t length = static_cast<size_t>(stop - start);
 
   // The view maps a description of the file of its own: a mapping keeps its
   // description open, and with it the sharing locks the reader's descriptor
@@ -145,8 +158,12 @@ std::unique_ptr<WinFileView> WinFileView::Map(int fd, uint64_t offset, uint64_t 
   if (base == MAP_FAILED) return nullptr;
   // The file's cached pages are laid in at once, without copying them: a
   // reader walks all of them, and one call costs less than a fault per run.
+  // Where the cache holds them in huge pages (kept so from the first view of
+  // the file on) each two megabytes take one entry, at an eighth of the cost.
   // (A page lost meanwhile fails the call, never raises a bus error.)
-  ::madvise(base, length, MADV_POPULATE_READ);
+  const uint64_t usedFrom = lead & ~(page - 1), usedTo = (lead + bytes + page - 1) & ~(page - 1);
+  ::madvise(static_cast<uint8_t*>(base) + usedFrom, static_cast<size_t>(usedTo - usedFrom), MADV_POPULATE_READ);
+  WinCollapseFilePages(base, length);
 
   std::lock_guard<std::mutex> lock(g_lock);
   int slot = -1;

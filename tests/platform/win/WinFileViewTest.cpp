@@ -8,12 +8,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,8 +44,22 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+// As a save or a copy writes: 64 KiB at a time, so that the system's cache
+// holds the file in pieces of that size rather than in huge pages.
+void WriteInPieces(const std::string& path, const std::vector<uint8_t>& bytes) {
+  constexpr size_t kPiece = size_t{64} << 10;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (size_t at = 0; at < bytes.size(); at += kPiece)
+    out.write(reinterpret_cast<const char*>(bytes.data() + at),
+              static_cast<std::streamsize>(std::min(kPiece, bytes.size() - at)));
+  out.flush();
 }
 
 // Cuts the file with the system's own program, as another process would.
@@ -68,7 +82,7 @@ struct Mapped {
   Mapped(const std::string& name, size_t pages, uint64_t offset)
       : path(TempPath(name)), bytes(Pattern(pages * 4096)) {
     WinFileViewsTakeDamaged();
-    WriteFile(path, bytes);
+    WriteInPieces(path, bytes);
     Fd file(path);
     view = WinFileView::Map(file.fd, offset, bytes.size() - offset, path);
   }
@@ -106,6 +120,66 @@ TEST(WinFileView, ShowsTheRangeAtAnyOffsetAndKeepsWritesToItself) {
   EXPECT_EQ(WinFileView::Map(file.fd, bytes.size() + 1, 1, path), nullptr);
   EXPECT_EQ(WinFileView::Map(file.fd, 0, 0, path), nullptr);
   EXPECT_EQ(WinFileView::Map(-1, 0, 1, path), nullptr);
+}
+
+// Views of several megabytes: the system may keep their whole 2 MiB pages of
+// the file's cache as huge pages, and the view reaches out to the huge pages
+// its ends lie in where the file fills them. What the view shows, that a
+// write stays in the process, and a cut inside a huge page are the same as
+// for any view, whatever the file's length.
+TEST(WinFileView, ALargeViewShowsItsRangeAndKeepsWritesWhereverItsHugePagesEnd) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  struct Case {
+    size_t fileBytes;
+    uint64_t offset, size;
+  };
+  for (const Case c : {Case{9 * kMiB + 4096 * 3 + 5, 5000, 7 * kMiB + 17},
+                       Case{9 * kMiB + 4096 * 3 + 5, 0, 9 * kMiB + 4096 * 3 + 5},
+                       Case{8 * kMiB, 2 * kMiB, 6 * kMiB}, Case{8 * kMiB, 2 * kMiB + 1, 4 * kMiB},
+                       Case{5 * kMiB - 1, 4095, 4 * kMiB}}) {
+    SCOPED_TRACE(c.fileBytes + c.offset);
+    const std::string path = TempPath("large.bin");
+    const std::vector<uint8_t> bytes = Pattern(c.fileBytes);
+    WriteInPieces(path, bytes);
+    Fd file(path);
+    std::unique_ptr<WinFileView> view = WinFileView::Map(file.fd, c.offset, c.size, path);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Size(), c.size);
+    EXPECT_EQ(std::memcmp(view->Data(), bytes.data() + c.offset, c.size), 0);
+    EXPECT_FALSE(view->Contains(view->Data() + c.size));
+    EXPECT_FALSE(view->Contains(view->Data() - 1));
+    for (const uint64_t at : {uint64_t{0}, c.size / 2, c.size - 1}) view->Data()[at] ^= 0xFF;
+    EXPECT_EQ(view->Data()[c.size / 2], bytes[c.offset + c.size / 2] ^ 0xFF);
+    view.reset();
+    EXPECT_EQ(ReadFile(path), bytes);
+    // A second view of the same cache shows the file, not the first one's writes.
+    view = WinFileView::Map(file.fd, c.offset, c.size, path);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::memcmp(view->Data(), bytes.data() + c.offset, c.size), 0);
+  }
+  EXPECT_EQ(WinFileViewCount(), 0u);
+}
+
+TEST(WinFileView, ALargeFileCutInsideAHugePageReadsAsZerosFromTheCut) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  const Mapped m("cut-large.bin", 9 * kMiB / 4096, 3000);
+  ASSERT_NE(m.view, nullptr);
+  WinFileView* view = m.view.get();
+  ASSERT_EQ(std::memcmp(view->Data(), m.bytes.data() + 3000, view->Size()), 0);
+  const size_t cut = 5 * kMiB + 12345;
+  CutWithTruncate(m.path, cut);
+  testing::internal::CaptureStderr();
+  size_t kept = 0, lost = 0;
+  for (uint64_t i = 0; i < view->Size(); ++i) {
+    const uint8_t b = view->Data()[i];
+    if (3000 + i < cut) kept += b == m.bytes[3000 + i];
+    else lost += b == 0;
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(kept, cut - 3000);
+  EXPECT_EQ(lost, m.bytes.size() - cut);
+  EXPECT_TRUE(view->Damaged());
+  EXPECT_EQ(WinFileViewsTakeDamaged(), std::vector<std::string>{m.path});
 }
 
 TEST(WinFileView, AFileCutShortReadsAsZerosWhereItWasLostAndIsReportedOnce) {
