@@ -52,7 +52,7 @@ constexpr unsigned long kPageMapScan = _IOWR('f', 16, PageScan);
 constexpr uint64_t kPageIsHuge = uint64_t{1} << 6;
 
 // 1 when all of [start, end) is mapped in huge pages, 0 when some is not,
-// -1 when the system cannot tell.
+// -1 when the system cannot tell (before Linux 6.7).
 int MappedHuge(uintptr_t start, uintptr_t end) {
   const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
   if (pagemap < 0) return -1;
@@ -80,10 +80,11 @@ void WinCollapseFilePages(void* mapped, size_t bytes) {
   if (!mapped) return;
   const uintptr_t start = (reinterpret_cast<uintptr_t>(mapped) + kWinHugePageBytes - 1) & ~(kWinHugePageBytes - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(mapped) + bytes) & ~(kWinHugePageBytes - 1);
-  // Asked only where the cache is not in huge pages yet: the call waits for
-  // every processor to hand back the pages it holds, a millisecond or more
-  // on a busy machine even when there is nothing to do.
-  if (end > start && MappedHuge(start, end) != 1) madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
+  // Asked only where the cache is known not to be in huge pages yet: the
+  // call waits for every processor to hand back the pages it holds, a
+  // millisecond or more on a busy machine even when there is nothing to do,
+  // so a system that cannot tell (no page table scan) is not asked at all.
+  if (end > start && MappedHuge(start, end) == 0) madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
 }
 
 void* WinAllocLargeBlock(size_t bytes, size_t* capacity) {

@@ -84,10 +84,10 @@ void WinPrefaultPages(void* block, size_t bytes);
 // a mapped range of a file in huge pages of its own, and map them so: the
 // file's later mappings (in every process) then take one entry per two
 // megabytes instead of one per page. Called once the range is laid in: where
-// it is mapped in huge pages already, nothing is asked. Only advice: nothing
-// happens where the system cannot (a file open for writing, no huge pages, a
-// range not laid out on them). The first call on a file copies its pages
-// once; later calls find them in place.
+// it is mapped in huge pages already, or the system cannot tell, nothing is
+// asked. Only advice: nothing happens where the system cannot (a file open
+// for writing, no huge pages, a range not laid out on them). The first call
+// on a file copies its pages once; later calls find them in place.
 void WinCollapseFilePages(void* mapped, size_t bytes);
 
 // A fresh block of at least `bytes` bytes, not cleared, for std::free:
