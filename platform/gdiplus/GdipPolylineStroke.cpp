@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "platform/gdiplus/GdipPath.h"
 
@@ -55,12 +57,6 @@ bool BoxHolds(const GdipCairoBox& b, GdipCairoPoint p) {
 
 
 }  // namespace
-
-GdipPolylineStroker::GdipPolylineStroker() = default;
-
-GdipPolylineStroker::~GdipPolylineStroker() {
-  if (m_bPen) _cairo_pen_fini(&m_pen);
-}
 
 bool GdipPolylineStroker::Strokes(const GdipCairoStrokeStyle& style) {
   return style.lineJoin == CAIRO_LINE_JOIN_ROUND && style.lineCap == CAIRO_LINE_CAP_ROUND && style.numDashes == 0 &&
@@ -127,15 +123,6 @@ GdipCairoRect GdipPolylineStroker::ApproximateExtents(double lineWidth) const {
   return GdipCairoRect{x, y, GdipCairoFixedCeil(b.p2.x) - x, GdipCairoFixedCeil(b.p2.y) - y};
 }
 
-bool GdipPolylineStroker::SetPen(double radius, double tolerance) {
-  if (m_bPen && m_pen.radius == radius && m_pen.tolerance == tolerance) return true;
-  if (m_bPen) _cairo_pen_fini(&m_pen);
-  cairo_matrix_t identity;
-  cairo_matrix_init_identity(&identity);
-  m_bPen = _cairo_pen_init(&m_pen, radius, tolerance, &identity) == CAIRO_STATUS_SUCCESS;
-  return m_bPen;
-}
-
 // compute_face under the identity.
 GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const {
   double dx = GdipCairoFixedToDouble(slope.x), dy = GdipCairoFixedToDouble(slope.y);
@@ -150,7 +137,7 @@ GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point,
   }
   const double faceDx = -dy * m_halfWidth, faceDy = dx * m_halfWidth;
   const GdipCairoPoint ccw{GdipCairoFixed(faceDx), GdipCairoFixed(faceDy)};
-  return Face{Plus(point, ccw), point, Plus(point, GdipCairoPoint{Neg(ccw.x), Neg(ccw.y)}), slope};
+  return Face{Plus(point, ccw), point, Plus(point, GdipCairoPoint{Neg(ccw.x), Neg(ccw.y)}), slope, CellOf(slope)};
 }
 
 template <class T>
@@ -196,7 +183,7 @@ void GdipPolylineStroker::Room(size_t points) {
 
 // _cairo_polygon_add_edge of the contour's last point and p, the edge's ends
 // in the order of y.
-void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
+inline void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
   if (!bAny) {
     first = last = p;
     bAny = true;
@@ -237,48 +224,174 @@ void ActiveVertices(int n, Before before, Within within, Beyond beyond, int& sta
   stop = i;
 }
 
-}  // namespace
-
-// add_fan: the pen's vertices between the two directions around mid.
-void GdipPolylineStroker::AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise,
-                                 Contour& c) {
-  if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
-  const int n = m_pen.numVertices;
-  const GdipCairoPenVertex* v = m_pen.vertices;
-  // Broken on purpose: the fan's last point left out.
-  const bool bBroken = g_bBroken.load(std::memory_order_relaxed);
-  int start, stop;
-  if (bClockwise) {
+// The pen's vertices of the fan from the way in to the way out: from start
+// to before stop, clockwise or the other way round.
+void FindFan(const GdipCairoPen& pen, GdipCairoPoint in, GdipCairoPoint out, bool bClockwise, int& start,
+             int& stop) {
+  const GdipCairoPenVertex* v = pen.vertices;
+  if (bClockwise)
     ActiveVertices(
-        n, [&](int i) { return SlopeCompare(v[i].slopeCw, in) < 0; },
+        pen.numVertices, [&](int i) { return SlopeCompare(v[i].slopeCw, in) < 0; },
         [&](int i) { return SlopeCompare(out, v[i].slopeCcw) >= 0; },
         [&](int j) { return SlopeCompare(v[j].slopeCw, out) > 0; }, start, stop);
-    while (start != stop) {
-      const GdipCairoPoint p = Plus(mid, v[start].point);
-      if (++start == n) start = 0;
-      if (!bBroken || start != stop) c.Add(p);
-    }
-  } else {
+  else
     ActiveVertices(
-        n, [&](int i) { return SlopeCompare(in, v[i].slopeCcw) < 0; },
+        pen.numVertices, [&](int i) { return SlopeCompare(in, v[i].slopeCcw) < 0; },
         [&](int i) { return SlopeCompare(v[i].slopeCw, out) <= 0; },
         [&](int j) { return SlopeCompare(out, v[j].slopeCcw) > 0; }, start, stop);
-    while (start != stop) {
-      const GdipCairoPoint p = Plus(mid, v[start].point);
-      if (start-- == 0) start += n;
-      if (!bBroken || start != stop) c.Add(p);
+}
+
+constexpr uint8_t kNoCell = 255;
+
+bool Upper(int64_t x, int64_t y) { return y > 0 || (y == 0 && x > 0); }
+
+}  // namespace
+
+// A pen's fans looked up rather than searched. Every comparison of the
+// searches above sets a direction against one of the pen's slopes, and its
+// outcome changes only where the direction passes that slope or its
+// opposite. Those directions cut the circle into cells (each of them, and
+// the arcs between them) in which every direction compares alike; so the
+// searches run once on a direction of each cell, for every pair of cells
+// and either way round, give every fan of the pen.
+struct GdipPolylineStroker::FanTable {
+  // The slopes and their opposites in the upper half plane (y > 0, or y = 0
+  // and x > 0), in the order of their angles; the lower half's cells are
+  // those of the opposite directions, after the upper half's.
+  static constexpr int kMaxHalf = 15;
+  int half = 0, cells = 0;
+  int64_t sx[kMaxHalf], sy[kMaxHalf];
+  // [clockwise][in's cell][out's cell]: the fan's start | its stop << 8.
+  std::unique_ptr<uint16_t[]> fans;
+
+  // In the upper half 2k + 1 is the direction of slope k, 2k the arc before
+  // it, 2 half the arc after the last.
+  uint8_t Cell(GdipCairoPoint d) const {
+    int64_t x = d.x, y = d.y;
+    if (x == 0 && y == 0) return kNoCell;
+    int cell = 0;
+    if (!Upper(x, y)) x = -x, y = -y, cell = 2 * half + 1;
+    for (int k = 0; k < half; ++k) {
+      const int64_t cross = sx[k] * y - sy[k] * x;
+      cell += (cross > 0) * 2 + (cross == 0);
     }
+    return uint8_t(cell);
+  }
+  uint16_t Fan(bool bClockwise, uint8_t in, uint8_t out) const {
+    return fans[(size_t(bClockwise) * cells + in) * cells + out];
+  }
+
+  // None for a pen whose slopes are too many or too long for a small table.
+  static std::unique_ptr<FanTable> Make(const GdipCairoPen& pen);
+};
+
+std::unique_ptr<GdipPolylineStroker::FanTable> GdipPolylineStroker::FanTable::Make(const GdipCairoPen& pen) {
+  const int n = pen.numVertices;
+  if (n < 2 || n > 255) return nullptr;
+  constexpr int32_t kLong = 1 << 24;
+  std::vector<GdipCairoPoint> upper;
+  for (int i = 0; i < n; ++i) {
+    for (const GdipCairoPoint s : {pen.vertices[i].slopeCw, pen.vertices[i].slopeCcw}) {
+      if ((s.x == 0 && s.y == 0) || std::abs(int64_t(s.x)) >= kLong || std::abs(int64_t(s.y)) >= kLong) return nullptr;
+      upper.push_back(Upper(s.x, s.y) ? s : GdipCairoPoint{-s.x, -s.y});
+    }
+  }
+  auto cross = [](GdipCairoPoint a, GdipCairoPoint b) { return Mul(a.x, b.y) - Mul(a.y, b.x); };
+  std::sort(upper.begin(), upper.end(), [&](GdipCairoPoint a, GdipCairoPoint b) { return cross(a, b) > 0; });
+  upper.erase(std::unique(upper.begin(), upper.end(),
+                          [&](GdipCairoPoint a, GdipCairoPoint b) { return cross(a, b) == 0; }),
+              upper.end());
+  const int half = int(upper.size());
+  if (half < 2 || half > kMaxHalf) return nullptr;
+  auto t = std::make_unique<FanTable>();
+  t->half = half;
+  t->cells = 2 * (2 * half + 1);
+  for (int k = 0; k < half; ++k) t->sx[k] = upper[size_t(k)].x, t->sy[k] = upper[size_t(k)].y;
+  // A direction of each cell; the arc before the first slope is empty when
+  // that slope is level.
+  std::vector<GdipCairoPoint> some(size_t(t->cells));
+  std::vector<bool> bSome(size_t(t->cells), true);
+  for (int k = 0; k < half; ++k) {
+    some[size_t(2 * k + 1)] = upper[size_t(k)];
+    if (k) some[size_t(2 * k)] = Plus(upper[size_t(k - 1)], upper[size_t(k)]);
+  }
+  some[0] = GdipCairoPoint{1, 0};
+  bSome[0] = upper[0].y > 0;
+  some[size_t(2 * half)] = GdipCairoPoint{upper[size_t(half - 1)].x - kLong, upper[size_t(half - 1)].y};
+  for (int c = 0; c <= 2 * half; ++c) {
+    some[size_t(2 * half + 1 + c)] = GdipCairoPoint{-some[size_t(c)].x, -some[size_t(c)].y};
+    bSome[size_t(2 * half + 1 + c)] = bSome[size_t(c)];
+  }
+  for (int c = 0; c < t->cells; ++c)
+    if (bSome[size_t(c)] && t->Cell(some[size_t(c)]) != c) return nullptr;
+  t->fans.reset(new uint16_t[2 * size_t(t->cells) * size_t(t->cells)]());
+  for (int cw = 0; cw < 2; ++cw) {
+    for (int in = 0; in < t->cells; ++in) {
+      for (int out = 0; out < t->cells; ++out) {
+        if (!bSome[size_t(in)] || !bSome[size_t(out)]) continue;
+        int start, stop;
+        FindFan(pen, some[size_t(in)], some[size_t(out)], cw != 0, start, stop);
+        t->fans[(size_t(cw) * t->cells + in) * t->cells + out] = uint16_t(start | stop << 8);
+      }
+    }
+  }
+  return t;
+}
+
+GdipPolylineStroker::GdipPolylineStroker() = default;
+
+GdipPolylineStroker::~GdipPolylineStroker() {
+  if (m_bPen) _cairo_pen_fini(&m_pen);
+}
+
+bool GdipPolylineStroker::SetPen(double radius, double tolerance) {
+  if (m_bPen && m_pen.radius == radius && m_pen.tolerance == tolerance) return true;
+  if (m_bPen) _cairo_pen_fini(&m_pen);
+  m_fans.reset();
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  m_bPen = _cairo_pen_init(&m_pen, radius, tolerance, &identity) == CAIRO_STATUS_SUCCESS;
+  if (m_bPen) m_fans = FanTable::Make(m_pen);
+  return m_bPen;
+}
+
+uint8_t GdipPolylineStroker::CellOf(GdipCairoPoint d) const { return m_fans ? m_fans->Cell(d) : kNoCell; }
+
+// add_fan: the pen's vertices between the two directions around mid.
+void GdipPolylineStroker::AddFan(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell,
+                                 GdipCairoPoint mid, bool bClockwise, Contour& c) {
+  if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
+  int start, stop;
+  if (inCell != kNoCell && outCell != kNoCell) {
+    const uint16_t fan = m_fans->Fan(bClockwise, inCell, outCell);
+    start = fan & 255, stop = fan >> 8;
+  } else {
+    FindFan(m_pen, in, out, bClockwise, start, stop);
+  }
+  if (start == stop) return;
+  const int n = m_pen.numVertices;
+  const GdipCairoPenVertex* v = m_pen.vertices;
+  int count = bClockwise ? stop - start : start - stop;
+  if (count < 0) count += n;
+  // Broken on purpose: the fan's last point left out.
+  if (g_bBroken.load(std::memory_order_relaxed)) --count;
+  if (bClockwise) {
+    for (int i = start; count--; i = i + 1 == n ? 0 : i + 1) c.Add(Plus(mid, v[i].point));
+  } else {
+    for (int i = start; count--; i = i == 0 ? n - 1 : i - 1) c.Add(Plus(mid, v[i].point));
   }
 }
 
 // add_cap of a round end, and add_leading_cap: the end turned round.
 void GdipPolylineStroker::TrailingCap(const Face& f, Contour& c) {
-  AddFan(f.devVector, GdipCairoPoint{Neg(f.devVector.x), Neg(f.devVector.y)}, f.point, false, c);
+  const GdipCairoPoint back{Neg(f.devVector.x), Neg(f.devVector.y)};
+  AddFan(f.devVector, f.cell, back, CellOf(back), f.point, false, c);
   c.Add(f.cw);
 }
 
 void GdipPolylineStroker::LeadingCap(const Face& f, Contour& c) {
-  AddFan(GdipCairoPoint{Neg(f.devVector.x), Neg(f.devVector.y)}, f.devVector, f.point, false, c);
+  const GdipCairoPoint back{Neg(f.devVector.x), Neg(f.devVector.y)};
+  AddFan(back, CellOf(back), f.devVector, f.cell, f.point, false, c);
   c.Add(f.ccw);
 }
 
@@ -304,7 +417,7 @@ void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
       // outer_join and inner_join
       if (!Same(m_current.cw, start.cw) || !Same(m_current.ccw, start.ccw)) {
         Contour& outer = bClockwise ? m_cw : m_ccw;
-        AddFan(m_current.devVector, start.devVector, m_current.point, bClockwise, outer);
+        AddFan(m_current.devVector, m_current.cell, start.devVector, start.cell, m_current.point, bClockwise, outer);
         outer.Add(bClockwise ? start.cw : start.ccw);
       }
       Contour& inner = bClockwise ? m_ccw : m_cw;
@@ -393,12 +506,13 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
     m_edges.size = 0;
     return polygon->status;
   }
+  int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+  const GdipCairoEdge* e = m_edges.data.get();
   for (size_t i = 0; i < m_edges.size; ++i) {
-    const GdipCairoEdge& e = m_edges.data[i];
-    m_extents.p1.y = std::min(m_extents.p1.y, e.top), m_extents.p2.y = std::max(m_extents.p2.y, e.bottom);
-    m_extents.p1.x = std::min({m_extents.p1.x, e.p1.x, e.p2.x});
-    m_extents.p2.x = std::max({m_extents.p2.x, e.p1.x, e.p2.x});
+    y1 = std::min(y1, e[i].top), y2 = std::max(y2, e[i].bottom);
+    x1 = std::min({x1, e[i].p1.x, e[i].p2.x}), x2 = std::max({x2, e[i].p1.x, e[i].p2.x});
   }
+  m_extents = GdipCairoBox{{x1, y1}, {x2, y2}};
   return CAIRO_STATUS_SUCCESS;
 }
 

@@ -64,6 +64,8 @@ class GdipPolylineStroker {
   struct Face {
     GdipCairoPoint ccw, point, cw;
     GdipCairoPoint devVector;
+    // Where devVector lies among the pen's slopes (FanTable).
+    uint8_t cell;
   };
   // Items kept from one stroke to the next, uninitialised until written:
   // room is made for a point's before they are added.
@@ -83,14 +85,16 @@ class GdipPolylineStroker {
     bool bAny;
     int dir;
     EdgeRun* edges;
-    void Add(GdipCairoPoint p);
+    inline void Add(GdipCairoPoint p);
     void Restart() { bAny = false; }
   };
 
  private:
   bool SetPen(double radius, double tolerance);
   Face ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const;
-  void AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise, Contour& c);
+  uint8_t CellOf(GdipCairoPoint d) const;
+  void AddFan(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell, GdipCairoPoint mid,
+              bool bClockwise, Contour& c);
   void LeadingCap(const Face& f, Contour& c);
   void TrailingCap(const Face& f, Contour& c);
   void MoveTo(GdipCairoPoint p);
@@ -106,6 +110,9 @@ class GdipPolylineStroker {
 
   GdipCairoPen m_pen{};
   bool m_bPen = false;
+  // The pen's fans looked up by the cells of their two directions.
+  struct FanTable;
+  std::unique_ptr<FanTable> m_fans;
 
   // The stroke under way.
   double m_halfWidth = 0;
