@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdiplus/GdipPath.h"
 
 namespace Gdiplus {
@@ -124,7 +128,7 @@ GdipCairoRect GdipPolylineStroker::ApproximateExtents(double lineWidth) const {
 }
 
 // compute_face under the identity.
-GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const {
+inline GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const {
   double dx = GdipCairoFixedToDouble(slope.x), dy = GdipCairoFixedToDouble(slope.y);
   if (dx == 0.0) {
     dy = dy > 0.0 ? 1.0 : -1.0;
@@ -132,11 +136,27 @@ GdipPolylineStroker::Face GdipPolylineStroker::ComputeFace(GdipCairoPoint point,
     dx = dx > 0.0 ? 1.0 : -1.0;
   } else {
     const double mag = std::hypot(dx, dy);
+#if defined(__SSE2__)
+    const __m128d unit = _mm_div_pd(_mm_set_pd(dy, dx), _mm_set1_pd(mag));
+    dx = _mm_cvtsd_f64(unit);
+    dy = _mm_cvtsd_f64(_mm_unpackhi_pd(unit, unit));
+#else
     dx = dx / mag;
     dy = dy / mag;
+#endif
   }
+#if defined(__SSE2__)
+  // Both halves at once, as the scalar steps round them: (-dy, dx) times the
+  // half width, to fixed point through cairo's magic number.
+  __m128d face = _mm_mul_pd(_mm_set_pd(dx, dy), _mm_set1_pd(m_halfWidth));
+  face = _mm_xor_pd(face, _mm_set_pd(0.0, -0.0));
+  const __m128i bits = _mm_castpd_si128(_mm_add_pd(face, _mm_set1_pd(26388279066624.0)));
+  GdipCairoPoint ccw;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&ccw), _mm_shuffle_epi32(bits, _MM_SHUFFLE(3, 1, 2, 0)));
+#else
   const double faceDx = -dy * m_halfWidth, faceDy = dx * m_halfWidth;
   const GdipCairoPoint ccw{GdipCairoFixed(faceDx), GdipCairoFixed(faceDy)};
+#endif
   return Face{Plus(point, ccw), point, Plus(point, GdipCairoPoint{Neg(ccw.x), Neg(ccw.y)}), slope, CellOf(slope)};
 }
 
@@ -175,10 +195,13 @@ void GdipFixedFigures::Trim() {
   }
 }
 
-// Room on both sides for the edges of as many points.
-void GdipPolylineStroker::Room(size_t points) {
-  m_edges.Room(points + m_cwEdges.size);
-  m_cwEdges.Room(points);
+void GdipPolylineStroker::Room(size_t ccwMore, size_t cwMore) {
+  m_edges.size = size_t(m_ccw.end - m_edges.data.get());
+  m_cwEdges.size = size_t(m_cw.end - m_cwEdges.data.get());
+  m_edges.Room(ccwMore);
+  m_cwEdges.Room(cwMore);
+  m_ccw.end = m_edges.data.get() + m_edges.size, m_ccwLimit = m_edges.data.get() + m_edges.capacity;
+  m_cw.end = m_cwEdges.data.get() + m_cwEdges.size, m_cwLimit = m_cwEdges.data.get() + m_cwEdges.capacity;
 }
 
 // _cairo_polygon_add_edge of the contour's last point and p, the edge's ends
@@ -192,7 +215,8 @@ inline void GdipPolylineStroker::Contour::Add(GdipCairoPoint p) {
   const GdipCairoPoint a = last;
   last = p;
   if (a.y == p.y) return;
-  edges->data[edges->size++] = a.y < p.y ? GdipCairoEdge{a, p, a.y, p.y, dir} : GdipCairoEdge{p, a, p.y, a.y, -dir};
+  const bool bDown = a.y < p.y;
+  *end++ = GdipCairoEdge{bDown ? a : p, bDown ? p : a, bDown ? a.y : p.y, bDown ? p.y : a.y, bDown ? dir : -dir};
 }
 
 namespace {
@@ -262,7 +286,8 @@ struct GdipPolylineStroker::FanTable {
   int half = 0, cells = 0;
   int64_t sx[kMaxHalf], sy[kMaxHalf];
   // [clockwise][in's cell][out's cell]: the fan's start | its stop << 8.
-  std::unique_ptr<uint16_t[]> fans;
+  static constexpr int kMaxCells = 2 * (2 * kMaxHalf + 1);
+  uint16_t fans[2 * kMaxCells * kMaxCells];
 
   // In the upper half 2k + 1 is the direction of slope k, 2k the arc before
   // it, 2 half the arc after the last.
@@ -278,7 +303,7 @@ struct GdipPolylineStroker::FanTable {
     return uint8_t(cell);
   }
   uint16_t Fan(bool bClockwise, uint8_t in, uint8_t out) const {
-    return fans[(size_t(bClockwise) * cells + in) * cells + out];
+    return fans[(size_t(bClockwise) * kMaxCells + in) * kMaxCells + out];
   }
 
   // None for a pen whose slopes are too many or too long for a small table.
@@ -324,14 +349,13 @@ std::unique_ptr<GdipPolylineStroker::FanTable> GdipPolylineStroker::FanTable::Ma
   }
   for (int c = 0; c < t->cells; ++c)
     if (bSome[size_t(c)] && t->Cell(some[size_t(c)]) != c) return nullptr;
-  t->fans.reset(new uint16_t[2 * size_t(t->cells) * size_t(t->cells)]());
   for (int cw = 0; cw < 2; ++cw) {
     for (int in = 0; in < t->cells; ++in) {
       for (int out = 0; out < t->cells; ++out) {
         if (!bSome[size_t(in)] || !bSome[size_t(out)]) continue;
         int start, stop;
         FindFan(pen, some[size_t(in)], some[size_t(out)], cw != 0, start, stop);
-        t->fans[(size_t(cw) * t->cells + in) * t->cells + out] = uint16_t(start | stop << 8);
+        t->fans[(size_t(cw) * kMaxCells + in) * kMaxCells + out] = uint16_t(start | stop << 8);
       }
     }
   }
@@ -357,29 +381,45 @@ bool GdipPolylineStroker::SetPen(double radius, double tolerance) {
 
 uint8_t GdipPolylineStroker::CellOf(GdipCairoPoint d) const { return m_fans ? m_fans->Cell(d) : kNoCell; }
 
-// add_fan: the pen's vertices between the two directions around mid.
-void GdipPolylineStroker::AddFan(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell,
-                                 GdipCairoPoint mid, bool bClockwise, Contour& c) {
-  if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
-  int start, stop;
+// The pen's vertices of a fan from the direction in to out: from start,
+// how many.
+inline int GdipPolylineStroker::FanPoints(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell,
+                                          bool bClockwise, int& start) const {
+  int stop;
   if (inCell != kNoCell && outCell != kNoCell) {
     const uint16_t fan = m_fans->Fan(bClockwise, inCell, outCell);
     start = fan & 255, stop = fan >> 8;
   } else {
     FindFan(m_pen, in, out, bClockwise, start, stop);
   }
-  if (start == stop) return;
-  const int n = m_pen.numVertices;
-  const GdipCairoPenVertex* v = m_pen.vertices;
+  if (start == stop) return 0;
   int count = bClockwise ? stop - start : start - stop;
-  if (count < 0) count += n;
+  if (count < 0) count += m_pen.numVertices;
   // Broken on purpose: the fan's last point left out.
-  if (g_bBroken.load(std::memory_order_relaxed)) --count;
+  return g_bBroken.load(std::memory_order_relaxed) ? count - 1 : count;
+}
+
+namespace {
+
+// The pen's points from start, count of them, one way round, about mid.
+inline void AddFanPoints(const GdipCairoPenVertex* v, int n, int start, int count, bool bClockwise,
+                         GdipCairoPoint mid, GdipPolylineStroker::Contour& c) {
   if (bClockwise) {
     for (int i = start; count--; i = i + 1 == n ? 0 : i + 1) c.Add(Plus(mid, v[i].point));
   } else {
     for (int i = start; count--; i = i == 0 ? n - 1 : i - 1) c.Add(Plus(mid, v[i].point));
   }
+}
+
+}  // namespace
+
+// add_fan: the pen's vertices between the two directions around mid.
+void GdipPolylineStroker::AddFan(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell,
+                                 GdipCairoPoint mid, bool bClockwise, Contour& c) {
+  if (m_bHasBounds && !BoxHolds(m_bounds, mid)) return;
+  int start;
+  const int count = FanPoints(in, inCell, out, outCell, bClockwise, start);
+  AddFanPoints(m_pen.vertices, m_pen.numVertices, start, count, bClockwise, mid, c);
 }
 
 // add_cap of a round end, and add_leading_cap: the end turned round.
@@ -402,51 +442,73 @@ void GdipPolylineStroker::MoveTo(GdipCairoPoint p) {
   m_current.point = p;
 }
 
-void GdipPolylineStroker::LineTo(GdipCairoPoint p) {
-  // A join's fan and its point, the inner join's two, the line's end.
-  Room(size_t(m_pen.numVertices) + 5);
-  m_bInitialSubPath = true;
-  const GdipCairoPoint p1 = m_current.point;
-  if (Same(p1, p)) return;
-  const GdipCairoPoint slope = Slope(p1, p);
-  const Face start = ComputeFace(p1, slope);
-  if (m_bCurrentFace) {
-    const int turn = SlopeCompare(m_current.devVector, start.devVector);
-    if (turn) {
-      const bool bClockwise = turn < 0;
-      // outer_join and inner_join
-      if (!Same(m_current.cw, start.cw) || !Same(m_current.ccw, start.ccw)) {
-        Contour& outer = bClockwise ? m_cw : m_ccw;
-        AddFan(m_current.devVector, m_current.cell, start.devVector, start.cell, m_current.point, bClockwise, outer);
-        outer.Add(bClockwise ? start.cw : start.ccw);
-      }
-      Contour& inner = bClockwise ? m_ccw : m_cw;
-      inner.Add(m_current.point);
-      inner.Add(bClockwise ? start.ccw : start.cw);
+// outer_join and inner_join of a turn from the face in to the face out.
+template <bool bClockwise>
+inline void GdipPolylineStroker::Join(const Face& in, const Face& out, Contour& outer, Contour& inner) {
+  if (!Same(in.cw, out.cw) || !Same(in.ccw, out.ccw)) {
+    if (!m_bHasBounds || BoxHolds(m_bounds, in.point)) {
+      int start;
+      const int count = FanPoints(in.devVector, in.cell, out.devVector, out.cell, bClockwise, start);
+      AddFanPoints(m_pen.vertices, m_pen.numVertices, start, count, bClockwise, in.point, outer);
     }
-  } else {
-    if (!m_bFirstFace) {
-      m_first = start;
-      m_bFirstFace = true;
-    }
-    m_bCurrentFace = true;
-    m_cw.Add(start.cw);
-    m_ccw.Add(start.ccw);
+    outer.Add(bClockwise ? out.cw : out.ccw);
   }
-  m_current = start;
-  m_current.point = p;
-  m_current.ccw = Plus(m_current.ccw, slope);
-  m_current.cw = Plus(m_current.cw, slope);
-  m_cw.Add(m_current.cw);
-  m_ccw.Add(m_current.ccw);
+  inner.Add(in.point);
+  inner.Add(bClockwise ? out.ccw : out.cw);
+}
+
+// Lines to the points one after the other: the current face, the sides and
+// the flags in locals while they go, the stroker's own again for the ends.
+void GdipPolylineStroker::LinesTo(const GdipCairoPoint* points, size_t count) {
+  Face in = m_current;
+  Contour cw = m_cw, ccw = m_ccw;
+  bool bCurrentFace = m_bCurrentFace;
+  // A join's fan and its point, the inner join's two, the line's end.
+  const size_t need = size_t(m_pen.numVertices) + 5;
+  m_bInitialSubPath = true;
+  for (size_t i = 0; i < count; ++i) {
+    const GdipCairoPoint p = points[i];
+    if (Same(in.point, p)) continue;
+    if (need > size_t(m_cwLimit - cw.end) || need > size_t(m_ccwLimit - ccw.end)) {
+      m_cw = cw, m_ccw = ccw;
+      Room(need, need);
+      cw = m_cw, ccw = m_ccw;
+    }
+    const GdipCairoPoint slope = Slope(in.point, p);
+    const Face start = ComputeFace(in.point, slope);
+    if (bCurrentFace) {
+      const int turn = SlopeCompare(in.devVector, start.devVector);
+      if (turn < 0) Join<true>(in, start, cw, ccw);
+      else if (turn > 0) Join<false>(in, start, ccw, cw);
+    } else {
+      if (!m_bFirstFace) {
+        m_first = start;
+        m_bFirstFace = true;
+      }
+      bCurrentFace = true;
+      cw.Add(start.cw);
+      ccw.Add(start.ccw);
+    }
+    in = start;
+    in.point = p;
+    in.ccw = Plus(start.ccw, slope);
+    in.cw = Plus(start.cw, slope);
+    cw.Add(in.cw);
+    ccw.Add(in.ccw);
+  }
+  m_current = in;
+  m_cw = cw, m_ccw = ccw;
+  m_bCurrentFace = bCurrentFace;
 }
 
 // add_caps: the ends of the figure, its contours into the polygon: the
 // counter-clockwise side with the last end, the first end, the clockwise
 // side.
 void GdipPolylineStroker::AddCaps() {
-  // Two ends of a fan and a point each, the first end's start, the dot's close.
-  Room(2 * size_t(m_pen.numVertices) + 6);
+  // Two ends of a fan and a point each, the first end's start, the dot's
+  // close, and the clockwise side.
+  const size_t ends = 2 * size_t(m_pen.numVertices) + 6;
+  Room(ends + size_t(m_cw.end - m_cwEdges.data.get()), ends);
   if (m_bInitialSubPath && !m_bFirstFace && !m_bCurrentFace) {
     // A figure of one point: a dot.
     const Face face = ComputeFace(m_firstPoint, GdipCairoPoint{256, 0});
@@ -463,9 +525,8 @@ void GdipPolylineStroker::AddCaps() {
     LeadingCap(m_first, m_ccw);
     m_ccw.Restart();
   }
-  std::copy(m_cwEdges.data.get(), m_cwEdges.data.get() + m_cwEdges.size, m_edges.data.get() + m_edges.size);
-  m_edges.size += m_cwEdges.size;
-  m_cwEdges.size = 0;
+  m_ccw.end = std::copy(m_cwEdges.data.get(), m_cw.end, m_ccw.end);
+  m_cw.end = m_cwEdges.data.get();
   m_cw.Restart();
 }
 
@@ -489,13 +550,21 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
     m_bounds.p1.y = Sub(m_bounds.p1.y, d), m_bounds.p2.y = Add(m_bounds.p2.y, d);
   }
   m_bCurrentFace = m_bFirstFace = m_bInitialSubPath = false;
-  m_cw = Contour{{}, {}, false, 1, &m_cwEdges};
-  m_ccw = Contour{{}, {}, false, -1, &m_edges};
-  for (size_t i = 0; i < m_ops.size; ++i) {
-    if (m_ops.data[i] == GdipFixedFigures::kMove) MoveTo(m_points.data[i]);
-    else LineTo(m_points.data[i]);
+  m_cw = Contour{{}, {}, false, 1, m_cwEdges.data.get()};
+  m_ccw = Contour{{}, {}, false, -1, m_edges.data.get()};
+  m_cwLimit = m_cwEdges.data.get() + m_cwEdges.capacity, m_ccwLimit = m_edges.data.get() + m_edges.capacity;
+  for (size_t i = 0, lines; i < m_ops.size; i += lines) {
+    if (m_ops.data[i] == GdipFixedFigures::kMove) {
+      MoveTo(m_points.data[i]);
+      lines = 1;
+    } else {
+      for (lines = 1; i + lines < m_ops.size && m_ops.data[i + lines] == GdipFixedFigures::kLine;) ++lines;
+      LinesTo(m_points.data.get() + i, lines);
+    }
   }
   AddCaps();
+  m_edges.size = size_t(m_ccw.end - m_edges.data.get());
+  m_cwEdges.size = 0;
   if (m_bHasBounds) {
     // cairo's polygon clips each edge to its limits as it is added.
     for (size_t i = 0; i < m_edges.size; ++i) {

@@ -79,12 +79,12 @@ class GdipPolylineStroker {
   using EdgeRun = Run<GdipCairoEdge>;
   // One side of the stroke as it goes: each point it gains gives the edge
   // from the one before (a level one none), as cairo's polygon takes its
-  // contours; edges: where they go.
+  // contours; end: where the next edge goes.
   struct Contour {
     GdipCairoPoint first, last;
     bool bAny;
     int dir;
-    EdgeRun* edges;
+    GdipCairoEdge* end;
     inline void Add(GdipCairoPoint p);
     void Restart() { bAny = false; }
   };
@@ -93,14 +93,19 @@ class GdipPolylineStroker {
   bool SetPen(double radius, double tolerance);
   Face ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const;
   uint8_t CellOf(GdipCairoPoint d) const;
+  int FanPoints(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell, bool bClockwise,
+                int& start) const;
   void AddFan(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell, GdipCairoPoint mid,
               bool bClockwise, Contour& c);
   void LeadingCap(const Face& f, Contour& c);
   void TrailingCap(const Face& f, Contour& c);
   void MoveTo(GdipCairoPoint p);
-  void LineTo(GdipCairoPoint p);
+  void LinesTo(const GdipCairoPoint* points, size_t count);
   void AddCaps();
-  void Room(size_t points);
+  // Room for as many more edges on either side.
+  void Room(size_t ccwMore, size_t cwMore);
+  template <bool bClockwise>
+  void Join(const Face& in, const Face& out, Contour& outer, Contour& inner);
 
   // The figures as cairo's path keeps them.
   Run<uint8_t> m_ops;
@@ -121,6 +126,7 @@ class GdipPolylineStroker {
   // The counter-clockwise side's edges go straight into m_edges (cairo
   // adds them first), the clockwise side's wait in m_cwEdges for the ends.
   Contour m_cw{}, m_ccw{};
+  GdipCairoEdge *m_cwLimit = nullptr, *m_ccwLimit = nullptr;
   EdgeRun m_cwEdges;
   GdipCairoPoint m_firstPoint{};
   bool m_bInitialSubPath = false, m_bCurrentFace = false, m_bFirstFace = false;
