@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "platform/gdiplus/GdipPath.h"
@@ -249,10 +250,12 @@ void ActiveVertices(int n, Before before, Within within, Beyond beyond, int& sta
 }
 
 // The pen's vertices of the fan from the way in to the way out: from start
-// to before stop, clockwise or the other way round.
-void FindFan(const GdipCairoPen& pen, GdipCairoPoint in, GdipCairoPoint out, bool bClockwise, int& start,
-             int& stop) {
+// to before stop, clockwise or the other way round. (The ways' coordinates
+// apart: the stroke's loop keeps them so.)
+void FindFan(const GdipCairoPen& pen, int32_t inX, int32_t inY, int32_t outX, int32_t outY, bool bClockwise,
+             int& start, int& stop) {
   const GdipCairoPenVertex* v = pen.vertices;
+  const GdipCairoPoint in{inX, inY}, out{outX, outY};
   if (bClockwise)
     ActiveVertices(
         pen.numVertices, [&](int i) { return SlopeCompare(v[i].slopeCw, in) < 0; },
@@ -354,13 +357,60 @@ std::unique_ptr<GdipPolylineStroker::FanTable> GdipPolylineStroker::FanTable::Ma
       for (int out = 0; out < t->cells; ++out) {
         if (!bSome[size_t(in)] || !bSome[size_t(out)]) continue;
         int start, stop;
-        FindFan(pen, some[size_t(in)], some[size_t(out)], cw != 0, start, stop);
+        const GdipCairoPoint a = some[size_t(in)], b = some[size_t(out)];
+        FindFan(pen, a.x, a.y, b.x, b.y, cw != 0, start, stop);
         t->fans[(size_t(cw) * kMaxCells + in) * kMaxCells + out] = uint16_t(start | stop << 8);
       }
     }
   }
   return t;
 }
+
+namespace {
+
+// The box of the edges' ends and rows, as cairo's polygon keeps it.
+GdipCairoBox EdgeExtentsScalar(const GdipCairoEdge* e, size_t n) {
+  int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+  for (size_t i = 0; i < n; ++i) {
+    y1 = std::min(y1, e[i].top), y2 = std::max(y2, e[i].bottom);
+    x1 = std::min({x1, e[i].p1.x, e[i].p2.x}), x2 = std::max({x2, e[i].p1.x, e[i].p2.x});
+  }
+  return GdipCairoBox{{x1, y1}, {x2, y2}};
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// An edge a lane each (p1, p2, top, bottom, dir, and the next one's first
+// coordinate, unread for the last edge), the least and the most lane by lane.
+__attribute__((target("avx2"))) GdipCairoBox EdgeExtentsAvx2(const GdipCairoEdge* e, size_t n) {
+  static_assert(sizeof(GdipCairoEdge) == 28 && offsetof(GdipCairoEdge, top) == 16, "an edge of seven ints");
+  if (n < 2) return EdgeExtentsScalar(e, n);
+  __m256i lo = _mm256_set1_epi32(INT32_MAX), hi = _mm256_set1_epi32(INT32_MIN);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(e);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i * sizeof *e));
+    lo = _mm256_min_epi32(lo, v), hi = _mm256_max_epi32(hi, v);
+  }
+  alignas(32) int32_t l[8], h[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(l), lo);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(h), hi);
+  const GdipCairoEdge& last = e[n - 1];
+  return GdipCairoBox{{std::min({l[0], l[2], last.p1.x, last.p2.x}), std::min(l[4], last.top)},
+                      {std::max({h[0], h[2], last.p1.x, last.p2.x}), std::max(h[5], last.bottom)}};
+}
+#endif
+
+GdipCairoBox EdgeExtents(const GdipCairoEdge* e, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool bAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  if (bAvx2) return EdgeExtentsAvx2(e, n);
+#endif
+  return EdgeExtentsScalar(e, n);
+}
+
+}  // namespace
 
 GdipPolylineStroker::GdipPolylineStroker() = default;
 
@@ -390,7 +440,7 @@ inline int GdipPolylineStroker::FanPoints(GdipCairoPoint in, uint8_t inCell, Gdi
     const uint16_t fan = m_fans->Fan(bClockwise, inCell, outCell);
     start = fan & 255, stop = fan >> 8;
   } else {
-    FindFan(m_pen, in, out, bClockwise, start, stop);
+    FindFan(m_pen, in.x, in.y, out.x, out.y, bClockwise, start, stop);
   }
   if (start == stop) return 0;
   int count = bClockwise ? stop - start : start - stop;
@@ -575,13 +625,7 @@ cairo_status_t GdipPolylineStroker::Stroke(double lineWidth, double tolerance, G
     m_edges.size = 0;
     return polygon->status;
   }
-  int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
-  const GdipCairoEdge* e = m_edges.data.get();
-  for (size_t i = 0; i < m_edges.size; ++i) {
-    y1 = std::min(y1, e[i].top), y2 = std::max(y2, e[i].bottom);
-    x1 = std::min({x1, e[i].p1.x, e[i].p2.x}), x2 = std::max({x2, e[i].p1.x, e[i].p2.x});
-  }
-  m_extents = GdipCairoBox{{x1, y1}, {x2, y2}};
+  m_extents = EdgeExtents(m_edges.data.get(), m_edges.size);
   return CAIRO_STATUS_SUCCESS;
 }
 
