@@ -555,6 +555,8 @@ void GdipPolylineStroker::LinesTo(const GdipCairoPoint* points, size_t count) {
 // counter-clockwise side with the last end, the first end, the clockwise
 // side.
 void GdipPolylineStroker::AddCaps() {
+  // Nothing stroked since the last ends (the first move's).
+  if (!m_bInitialSubPath && !m_bFirstFace && !m_bCurrentFace) return;
   // Two ends of a fan and a point each, the first end's start, the dot's
   // close, and the clockwise side.
   const size_t ends = 2 * size_t(m_pen.numVertices) + 6;
