@@ -279,8 +279,9 @@ bool Upper(int64_t x, int64_t y) { return y > 0 || (y == 0 && x > 0); }
 // outcome changes only where the direction passes that slope or its
 // opposite. Those directions cut the circle into cells (each of them, and
 // the arcs between them) in which every direction compares alike; so the
-// searches run once on a direction of each cell, for every pair of cells
-// and either way round, give every fan of the pen.
+// searches run once on a direction of each cell give the fan of every pair
+// of directions of those cells, either way round. Each pair's is searched
+// when it is first asked for.
 struct GdipPolylineStroker::FanTable {
   // The slopes and their opposites in the upper half plane (y > 0, or y = 0
   // and x > 0), in the order of their angles; the lower half's cells are
@@ -288,8 +289,12 @@ struct GdipPolylineStroker::FanTable {
   static constexpr int kMaxHalf = 15;
   int half = 0, cells = 0;
   int64_t sx[kMaxHalf], sy[kMaxHalf];
-  // [clockwise][in's cell][out's cell]: the fan's start | its stop << 8.
   static constexpr int kMaxCells = 2 * (2 * kMaxHalf + 1);
+  // A direction of each cell.
+  GdipCairoPoint some[kMaxCells];
+  // [clockwise][in's cell][out's cell]: the fan's start | its stop << 8, or
+  // kUnsearched.
+  static constexpr uint16_t kUnsearched = 0xFFFF;
   uint16_t fans[2 * kMaxCells * kMaxCells];
 
   // In the upper half 2k + 1 is the direction of slope k, 2k the arc before
@@ -305,8 +310,14 @@ struct GdipPolylineStroker::FanTable {
     }
     return uint8_t(cell);
   }
-  uint16_t Fan(bool bClockwise, uint8_t in, uint8_t out) const {
-    return fans[(size_t(bClockwise) * kMaxCells + in) * kMaxCells + out];
+  uint16_t Fan(const GdipCairoPen& pen, bool bClockwise, uint8_t in, uint8_t out) {
+    uint16_t& fan = fans[(size_t(bClockwise) * size_t(cells) + in) * size_t(cells) + out];
+    if (fan == kUnsearched) {
+      int start, stop;
+      FindFan(pen, some[in].x, some[in].y, some[out].x, some[out].y, bClockwise, start, stop);
+      fan = uint16_t(start | stop << 8);
+    }
+    return fan;
   }
 
   // None for a pen whose slopes are too many or too long for a small table.
@@ -331,38 +342,26 @@ std::unique_ptr<GdipPolylineStroker::FanTable> GdipPolylineStroker::FanTable::Ma
               upper.end());
   const int half = int(upper.size());
   if (half < 2 || half > kMaxHalf) return nullptr;
-  auto t = std::make_unique<FanTable>();
+  std::unique_ptr<FanTable> t(new FanTable);
   t->half = half;
   t->cells = 2 * (2 * half + 1);
   for (int k = 0; k < half; ++k) t->sx[k] = upper[size_t(k)].x, t->sy[k] = upper[size_t(k)].y;
-  // A direction of each cell; the arc before the first slope is empty when
-  // that slope is level.
-  std::vector<GdipCairoPoint> some(size_t(t->cells));
-  std::vector<bool> bSome(size_t(t->cells), true);
+  // The arc before the first slope has no direction when that slope is
+  // level (Cell never gives it then).
+  GdipCairoPoint* some = t->some;
   for (int k = 0; k < half; ++k) {
-    some[size_t(2 * k + 1)] = upper[size_t(k)];
-    if (k) some[size_t(2 * k)] = Plus(upper[size_t(k - 1)], upper[size_t(k)]);
+    some[2 * k + 1] = upper[size_t(k)];
+    if (k) some[2 * k] = Plus(upper[size_t(k - 1)], upper[size_t(k)]);
   }
+  const bool bFirstArc = upper[0].y > 0;
   some[0] = GdipCairoPoint{1, 0};
-  bSome[0] = upper[0].y > 0;
-  some[size_t(2 * half)] = GdipCairoPoint{upper[size_t(half - 1)].x - kLong, upper[size_t(half - 1)].y};
-  for (int c = 0; c <= 2 * half; ++c) {
-    some[size_t(2 * half + 1 + c)] = GdipCairoPoint{-some[size_t(c)].x, -some[size_t(c)].y};
-    bSome[size_t(2 * half + 1 + c)] = bSome[size_t(c)];
+  some[2 * half] = GdipCairoPoint{upper[size_t(half - 1)].x - kLong, upper[size_t(half - 1)].y};
+  for (int c = 0; c <= 2 * half; ++c) some[2 * half + 1 + c] = GdipCairoPoint{-some[c].x, -some[c].y};
+  for (int c = 0; c < t->cells; ++c) {
+    const bool bArc = c % (2 * half + 1) != 0 || bFirstArc;
+    if (bArc && t->Cell(some[c]) != c) return nullptr;
   }
-  for (int c = 0; c < t->cells; ++c)
-    if (bSome[size_t(c)] && t->Cell(some[size_t(c)]) != c) return nullptr;
-  for (int cw = 0; cw < 2; ++cw) {
-    for (int in = 0; in < t->cells; ++in) {
-      for (int out = 0; out < t->cells; ++out) {
-        if (!bSome[size_t(in)] || !bSome[size_t(out)]) continue;
-        int start, stop;
-        const GdipCairoPoint a = some[size_t(in)], b = some[size_t(out)];
-        FindFan(pen, a.x, a.y, b.x, b.y, cw != 0, start, stop);
-        t->fans[(size_t(cw) * kMaxCells + in) * kMaxCells + out] = uint16_t(start | stop << 8);
-      }
-    }
-  }
+  std::fill(t->fans, t->fans + 2 * t->cells * t->cells, kUnsearched);
   return t;
 }
 
@@ -437,7 +436,7 @@ inline int GdipPolylineStroker::FanPoints(GdipCairoPoint in, uint8_t inCell, Gdi
                                           bool bClockwise, int& start) const {
   int stop;
   if (inCell != kNoCell && outCell != kNoCell) {
-    const uint16_t fan = m_fans->Fan(bClockwise, inCell, outCell);
+    const uint16_t fan = m_fans->Fan(m_pen, bClockwise, inCell, outCell);
     start = fan & 255, stop = fan >> 8;
   } else {
     FindFan(m_pen, in.x, in.y, out.x, out.y, bClockwise, start, stop);
