@@ -52,6 +52,8 @@ class GdipPolylineStroker {
   struct Face {
     GdipCairoPoint ccw, point, cw;
     GdipCairoPoint devVector;
+    // Where devVector lies among the pen's slopes (FanTable).
+    uint8_t cell;
   };
   // Items kept from one stroke to the next, uninitialised until written:
   // room is made for a point's before they are added.
@@ -65,32 +67,42 @@ class GdipPolylineStroker {
   using EdgeRun = Run<GdipCairoEdge>;
   // One side of the stroke as it goes: each point it gains gives the edge
   // from the one before (a level one none), as cairo's polygon takes its
-  // contours; edges: where they go.
+  // contours; end: where the next edge goes.
   struct Contour {
     GdipCairoPoint first, last;
     bool bAny;
     int dir;
-    EdgeRun* edges;
-    void Add(GdipCairoPoint p);
+    GdipCairoEdge* end;
+    inline void Add(GdipCairoPoint p);
     void Restart() { bAny = false; }
   };
 
  private:
   bool SetPen(double radius, double tolerance);
   Face ComputeFace(GdipCairoPoint point, GdipCairoPoint slope) const;
-  void AddFan(GdipCairoPoint in, GdipCairoPoint out, GdipCairoPoint mid, bool bClockwise, Contour& c);
+  uint8_t CellOf(GdipCairoPoint d) const;
+  int FanPoints(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell, bool bClockwise,
+                int& start) const;
+  void AddFan(GdipCairoPoint in, uint8_t inCell, GdipCairoPoint out, uint8_t outCell, GdipCairoPoint mid,
+              bool bClockwise, Contour& c);
   void LeadingCap(const Face& f, Contour& c);
   void TrailingCap(const Face& f, Contour& c);
   void MoveTo(GdipCairoPoint p);
-  void LineTo(GdipCairoPoint p);
+  void LinesTo(const GdipCairoPoint* points, size_t count);
   void AddCaps();
-  void Room(size_t points);
+  // Room for as many more edges on either side.
+  void Room(size_t ccwMore, size_t cwMore);
+  template <bool bClockwise>
+  void Join(const Face& in, const Face& out, Contour& outer, Contour& inner);
 
   // The figures as cairo's path keeps them.
   GdipCairoPoints m_kept;
 
   GdipCairoPen m_pen{};
   bool m_bPen = false;
+  // The pen's fans looked up by the cells of their two directions.
+  struct FanTable;
+  std::unique_ptr<FanTable> m_fans;
 
   // The stroke under way.
   double m_halfWidth = 0;
@@ -99,6 +111,7 @@ class GdipPolylineStroker {
   // The counter-clockwise side's edges go straight into m_edges (cairo
   // adds them first), the clockwise side's wait in m_cwEdges for the ends.
   Contour m_cw{}, m_ccw{};
+  GdipCairoEdge *m_cwLimit = nullptr, *m_ccwLimit = nullptr;
   EdgeRun m_cwEdges;
   GdipCairoPoint m_firstPoint{};
   bool m_bInitialSubPath = false, m_bCurrentFace = false, m_bFirstFace = false;

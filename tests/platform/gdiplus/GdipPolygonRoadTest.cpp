@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -391,6 +392,69 @@ TEST(PolylineStroker, SameEdgesAsCairosStroker) {
                                        << (c.bLimited ? ", limited" : "") << ", " << c.figures.ops.size()
                                        << " points";
   }
+}
+
+// Polylines whose lines run along the pen's own slopes and their opposites,
+// a unit either side of them, nearly parallel to the line before, straight
+// back (a U-turn), a few units long, or far off: the joins and ends where a
+// fan's vertices change, stroked both ways.
+TEST(PolylineStroker, SameEdgesAsCairosStrokerAlongThePensSlopes) {
+  if (!kRoadLinked) return;
+  std::mt19937 rng(104);
+  auto I = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+  const double widths[] = {1, 0.3, 0.75, 1.5, 2.5, 4, 7, 31};
+  const double tolerances[] = {0.1, 0.25, 1.0};
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  int cases = 0;
+  for (const double width : widths) {
+    for (const double tolerance : tolerances) {
+      GdipCairoPen pen;
+      ASSERT_EQ(_cairo_pen_init(&pen, width / 2, tolerance, &identity), CAIRO_STATUS_SUCCESS);
+      std::vector<GdipCairoPoint> slopes;
+      for (int i = 0; i < pen.numVertices; ++i) {
+        const GdipCairoPoint s = pen.vertices[i].slopeCw;
+        slopes.push_back(s);
+        slopes.push_back(GdipCairoPoint{-s.x, -s.y});
+      }
+      _cairo_pen_fini(&pen);
+      if (slopes.empty()) continue;
+      for (int n = 0; n < 400; ++n) {
+        StrokeCase c;
+        c.width = width, c.tolerance = tolerance;
+        c.bLimited = I(0, 3) == 0;
+        const int32_t span = 256 * 100;
+        c.limit = GdipCairoBox{{-span, -span}, {I(-span, span), I(-span, span)}};
+        if (c.limit.p2.x <= c.limit.p1.x) c.limit.p2.x = span;
+        if (c.limit.p2.y <= c.limit.p1.y) c.limit.p2.y = span;
+        const bool bFar = I(0, 7) == 0;
+        int64_t x = bFar ? I(-(1 << 30), 1 << 30) : I(-span, span), y = bFar ? I(-(1 << 30), 1 << 30) : I(-span, span);
+        int64_t dx = 0, dy = 0;
+        const int count = I(1, 14);
+        for (int i = 0; i < count; ++i) {
+          const GdipCairoPoint s = slopes[size_t(I(0, int(slopes.size()) - 1))];
+          const int64_t k = std::array<int64_t, 5>{1, 2, 7, 300, 5000}[size_t(I(0, 4))];
+          const int kind = I(0, 6);
+          if (kind == 0 || (dx == 0 && dy == 0)) dx = s.x * k, dy = s.y * k;           // along a slope
+          else if (kind == 1) dx = s.x * k + I(-1, 1), dy = s.y * k + I(-1, 1);     // a unit beside it
+          else if (kind == 2) dx = -dx, dy = -dy;                                    // straight back
+          else if (kind == 3) dx = dx * 1000 + I(-1, 1), dy = dy * 1000 + I(-1, 1);  // nearly on
+          else if (kind == 4) dx = I(-3, 3), dy = I(-3, 3);                          // a few units
+          else if (kind == 5) dx = -dx * 3 + I(-1, 1), dy = -dy * 3 + I(-1, 1);      // nearly back
+          else dx = s.x * k, dy = -s.y * k;                                          // mirrored
+          constexpr int64_t kFar = int64_t(1) << 30;
+          dx = std::clamp(dx, -2 * kFar, 2 * kFar), dy = std::clamp(dy, -2 * kFar, 2 * kFar);
+          x = std::clamp(x + dx, -kFar, kFar), y = std::clamp(y + dy, -kFar, kFar);
+          c.figures.ops.push_back(i == 0 ? GdipFixedFigures::kMove : GdipFixedFigures::kLine);
+          c.figures.points.push_back(GdipCairoPoint{int32_t(x), int32_t(y)});
+        }
+        ASSERT_EQ(StrokeDifference(c), "") << "width " << width << ", tolerance " << tolerance << ", case " << n
+                                           << (c.bLimited ? ", limited" : "");
+        ++cases;
+      }
+    }
+  }
+  EXPECT_EQ(cases, 8 * 3 * 400);
 }
 
 // A stroker broken on purpose (a fan's last point dropped) is caught on
