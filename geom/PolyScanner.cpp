@@ -4,12 +4,20 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // One non-horizontal edge, oriented upwards (y0 < y1).
 struct ScanEdge {
   double x0, y0, z0;
   double x1, y1, z1;
+
+  ScanEdge() {}  // left unset: the edges are written by the pass that collects them
+  ScanEdge(double ax0, double ay0, double az0, double ax1, double ay1, double az1)
+      : x0(ax0), y0(ay0), z0(az0), x1(ax1), y1(ay1), z1(az1) {}
 
   double XAt(double y) const {
     if (y <= y0) return x0;
@@ -21,6 +29,11 @@ struct ScanEdge {
     if (y >= y1) return z1;
     return z0 + (z1 - z0) * ((y - y0) / (y1 - y0));
   }
+};
+
+// The least and greatest x and y of a polygon's edges.
+struct RingExtent {
+  double xlo, xhi, ylo, yhi;
 };
 
 // The sweep's working arrays, kept by each thread from one polygon to the
@@ -37,6 +50,7 @@ struct SweepScratch {
   };
   std::vector<Start> byStart;
   std::vector<int> active;
+  std::vector<double> activeTop;
   std::vector<int> order, last, stamp;
   std::vector<double> mid, lo, hi, topY, topX;
 
@@ -53,19 +67,47 @@ SweepScratch& ThreadSweepScratch() {
 
 // The edges of closed device rings one after another: from each point to
 // the next within its ring, none from a ring's last point (the first again).
-void CollectRingEdges(const POINT* points, const int32_t* counts, int rings, std::vector<ScanEdge>& edges) {
-  edges.clear();
+// A ring drawn at a coarse scale has long runs at one height (repeated and
+// horizontal points): four steps at a time are told horizontal at once, and
+// the others written in place and kept unless horizontal, without a branch
+// on the ring's turns. The edges' extent in x and y comes with them.
+void CollectRingEdges(const POINT* points, const int32_t* counts, int rings, std::vector<ScanEdge>& edges,
+                      RingExtent& extent) {
+  size_t pairs = 0;
+  for (int r = 0; r < rings; ++r) pairs += counts[r] > 1 ? static_cast<size_t>(counts[r] - 1) : 0;
+  if (edges.size() < pairs) edges.resize(pairs);
+  ScanEdge* const out = edges.data();
+  size_t n = 0;
+  int32_t xlo = INT32_MAX, xhi = INT32_MIN, ylo = INT32_MAX, yhi = INT32_MIN;
+  auto put = [&](POINT a, POINT b) {
+    const bool up = a.y < b.y, kept = a.y != b.y;  // horizontal edges bound no slab
+    const int32_t x0 = up ? a.x : b.x, y0 = up ? a.y : b.y, x1 = up ? b.x : a.x, y1 = up ? b.y : a.y;
+    out[n] = ScanEdge(double(x0), double(y0), 0.0, double(x1), double(y1), 0.0);
+    n += kept;
+    xlo = std::min(xlo, kept ? std::min(x0, x1) : INT32_MAX), xhi = std::max(xhi, kept ? std::max(x0, x1) : INT32_MIN);
+    ylo = std::min(ylo, kept ? y0 : INT32_MAX), yhi = std::max(yhi, kept ? y1 : INT32_MIN);
+  };
   const POINT* ring = points;
   for (int r = 0; r < rings; ring += counts[r], ++r) {
-    for (int32_t i = 0; i + 1 < counts[r]; ++i) {
-      const POINT a = ring[i], b = ring[i + 1];
-      if (a.y == b.y) continue;  // horizontal edges bound no slab
-      if (a.y < b.y)
-        edges.push_back({double(a.x), double(a.y), 0.0, double(b.x), double(b.y), 0.0});
-      else
-        edges.push_back({double(b.x), double(b.y), 0.0, double(a.x), double(a.y), 0.0});
+    const int32_t steps = counts[r] - 1;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Points i..i+3 beside i+1..i+4: the y lanes (odd) equal for a flat step.
+    for (; i + 4 <= steps; i += 4) {
+      const __m128i a01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i));
+      const __m128i a23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i + 2));
+      const __m128i b01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i + 1));
+      const __m128i b23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ring + i + 3));
+      const int flat = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a01, b01))) |
+                       _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a23, b23))) << 4;
+      if ((flat & 0xAA) == 0xAA) continue;
+      for (int32_t j = i; j < i + 4; ++j) put(ring[j], ring[j + 1]);
     }
+#endif
+    for (; i < steps; ++i) put(ring[i], ring[i + 1]);
   }
+  edges.resize(n);
+  extent = {double(xlo), double(xhi), double(ylo), double(yhi)};
 }
 
 void CollectEdges(const _FPOINT* points, const uint8_t* skip, int count, std::vector<ScanEdge>& edges) {
@@ -83,6 +125,16 @@ void CollectEdges(const _FPOINT* points, const uint8_t* skip, int count, std::ve
       edges.push_back({b.x, b.y, b.z, a.x, a.y, a.z});
   }
 }
+
+// The edges that span a slab, in the order they entered the sweep.
+struct ActiveEdges {
+  const int* first;
+  size_t count;
+  const int* begin() const { return first; }
+  const int* end() const { return first + count; }
+  size_t size() const { return count; }
+  int operator[](size_t i) const { return first[i]; }
+};
 
 // Cuts slabs into trapezoids, each handed to the sink as its corners'
 // x at the slab's bottom (lx0, rx0) and top (lx1, rx1), the slab and its
@@ -106,7 +158,7 @@ public:
   }
 
   // Emits the trapezoids between ylo and yhi from the edges that span it.
-  void Cut(const std::vector<int>& active, double ylo, double yhi, int depth) {
+  void Cut(const ActiveEdges& active, double ylo, double yhi, int depth) {
     if (!(yhi > ylo) || active.size() < 2) return;
     const double ymid = 0.5 * (ylo + yhi);
     // The edges by their x at mid-height, each x found once.
@@ -167,7 +219,7 @@ private:
   // slab below: between two vertex heights no edges cross, so the edges
   // that stay keep their order and the few that enter are put in place.
   // Where two edges tie the order is the one sorting the active list gives.
-  void OrderFromLastSlab(const std::vector<int>& active) {
+  void OrderFromLastSlab(const ActiveEdges& active) {
     ++m_slab;
     for (int e : active) m_stamp[static_cast<size_t>(e)] = m_slab;
     m_order.clear();
@@ -209,7 +261,7 @@ private:
     return true;
   }
 
-  std::vector<double> Crossings(const std::vector<int>& active, double ylo, double yhi) {
+  std::vector<double> Crossings(const ActiveEdges& active, double ylo, double yhi) {
     m_workLeft -= 0.5 * static_cast<double>(active.size()) * static_cast<double>(active.size());
     std::vector<double> ys;
     for (size_t i = 0; i < active.size(); ++i) {
@@ -244,27 +296,42 @@ private:
   double m_workLeft;  // pairs of edges the crossing search may still weigh
 };
 
+// The least and greatest x and y of the edges' ends.
+RingExtent ExtentOf(const std::vector<ScanEdge>& edges) {
+  RingExtent r{edges[0].x0, edges[0].x0, edges[0].y0, edges[0].y1};
+  for (const ScanEdge& e : edges) {
+    r.xlo = std::min({r.xlo, e.x0, e.x1}), r.xhi = std::max({r.xhi, e.x0, e.x1});
+    r.ylo = std::min(r.ylo, e.y0), r.yhi = std::max(r.yhi, e.y1);
+  }
+  return r;
+}
+
 // The edges' end heights, ascending, each once. Device coordinates are whole
 // numbers over a span not much larger than their count: those are marked in
-// a table of the span rather than sorted.
-void SlabHeights(const std::vector<ScanEdge>& edges, std::vector<double>& ys, std::vector<uint8_t>& at) {
+// a table of the span rather than sorted. `whole`: every height is known to
+// be a whole number (and none a negative zero).
+void SlabHeights(const std::vector<ScanEdge>& edges, const RingExtent& extent, bool whole, std::vector<double>& ys,
+                 std::vector<uint8_t>& at) {
   ys.clear();
-  double lo = edges[0].y0, hi = edges[0].y1;
-  for (const ScanEdge& e : edges) lo = std::min(lo, e.y0), hi = std::max(hi, e.y1);
+  const double lo = extent.ylo, hi = extent.yhi;
   const double span = hi - lo;
   if (std::abs(lo) < 1e15 && std::abs(hi) < 1e15 && lo == static_cast<double>(static_cast<int64_t>(lo)) &&
       span <= 4.0 * static_cast<double>(edges.size()) + 64) {
     at.assign(static_cast<size_t>(span) + 1, 0);
-    // Each height a whole number above the lowest (a negative zero is not).
-    auto mark = [&](double y) {
-      const double offset = y - lo;
-      const auto i = static_cast<size_t>(offset);
-      if (static_cast<double>(i) != offset || (y == 0 && std::signbit(y))) return false;
-      at[i] = 1;
-      return true;
-    };
-    bool whole = true;
-    for (const ScanEdge& e : edges) whole = mark(e.y0) && mark(e.y1) && whole;
+    if (whole) {
+      for (const ScanEdge& e : edges) at[static_cast<size_t>(e.y0 - lo)] = 1, at[static_cast<size_t>(e.y1 - lo)] = 1;
+    } else {
+      // Each height a whole number above the lowest (a negative zero is not).
+      auto mark = [&](double y) {
+        const double offset = y - lo;
+        const auto i = static_cast<size_t>(offset);
+        if (static_cast<double>(i) != offset || (y == 0 && std::signbit(y))) return false;
+        at[i] = 1;
+        return true;
+      };
+      whole = true;
+      for (const ScanEdge& e : edges) whole = mark(e.y0) && mark(e.y1) && whole;
+    }
     if (whole) {
       for (size_t i = 0; i < at.size(); ++i)
         if (at[i]) ys.push_back(lo + static_cast<double>(i));
@@ -280,17 +347,16 @@ void SlabHeights(const std::vector<ScanEdge>& edges, std::vector<double>& ys, st
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 }
 
-// The sweep of the edges gathered in the scratch's edges.
+// The sweep of the edges gathered in the scratch's edges, of that extent.
 template <typename Sink, typename Passes>
-int SweepTrapezoids(Sink& sink, const Passes& passes, SweepScratch& scratch) {
+int SweepTrapezoids(Sink& sink, const Passes& passes, SweepScratch& scratch, const RingExtent& extent,
+                    bool wholeHeights) {
   const std::vector<ScanEdge>& edges = scratch.edges;
   if (edges.size() < 2) return 0;
-  double xlo = edges[0].x0, xhi = xlo;
-  for (const ScanEdge& e : edges) xlo = std::min({xlo, e.x0, e.x1}), xhi = std::max({xhi, e.x0, e.x1});
-  const double width = xhi - xlo;
+  const double width = extent.xhi - extent.xlo;
 
   std::vector<double>& ys = scratch.ys;
-  SlabHeights(edges, ys, scratch.heightMarks);
+  SlabHeights(edges, extent, wholeHeights, ys, scratch.heightMarks);
 
   // Sweep upwards: edges enter the active list at their lower end and leave
   // it once the sweep has passed their upper end.
@@ -300,25 +366,41 @@ int SweepTrapezoids(Sink& sink, const Passes& passes, SweepScratch& scratch) {
   std::sort(byStart.begin(), byStart.end(),
             [](const SweepScratch::Start& a, const SweepScratch::Start& b) { return a.y0 < b.y0; });
 
+  // The active list in arrays of the edges' number: its edges and, beside
+  // each, its upper end.
+  scratch.active.resize(edges.size());
+  scratch.activeTop.resize(edges.size());
+  int* const active = scratch.active.data();
+  double* const top = scratch.activeTop.data();
+  const ScanEdge* const edge = edges.data();
+  const SweepScratch::Start* const starts = byStart.data();
+  const size_t edgeCount = edges.size(), heights = ys.size();
+  const double* const height = ys.data();
   SlabCutter<Sink> cutter(edges, sink, scratch);
-  std::vector<int>& active = scratch.active;
-  active.clear();
-  size_t next = 0;
-  for (size_t k = 0; k + 1 < ys.size(); ++k) {
-    const double ylo = ys[k], yhi = ys[k + 1];
-    active.erase(std::remove_if(active.begin(), active.end(), [&](int e) { return edges[e].y1 <= ylo; }),
-                 active.end());
-    while (next < byStart.size() && byStart[next].y0 <= ylo) active.push_back(byStart[next++].edge);
+  size_t live = 0, next = 0;
+  for (size_t k = 0; k + 1 < heights; ++k) {
+    const double ylo = height[k], yhi = height[k + 1];
+    size_t stay = 0;
+    for (size_t i = 0; i < live; ++i) {
+      active[stay] = active[i], top[stay] = top[i];
+      stay += !(top[i] <= ylo);
+    }
+    live = stay;
+    for (; next < edgeCount && starts[next].y0 <= ylo; ++next) {
+      const int e = starts[next].edge;
+      active[live] = e, top[live] = edge[e].y1;
+      ++live;
+    }
     // The slab's trapezoids lie between its edges' leftmost and rightmost ends.
     auto spanned = [&] {
-      double lo = edges[active[0]].x0, hi = lo;
-      for (int e : active) {
-        const ScanEdge& g = edges[static_cast<size_t>(e)];
+      double lo = edge[active[0]].x0, hi = lo;
+      for (size_t i = 0; i < live; ++i) {
+        const ScanEdge& g = edge[active[i]];
         lo = std::min({lo, g.x0, g.x1}), hi = std::max({hi, g.x0, g.x1});
       }
       return hi - lo;
     };
-    if (active.size() >= 2 && !passes(width, spanned, ylo, yhi)) cutter.Cut(active, ylo, yhi, 0);
+    if (live >= 2 && !passes(width, spanned, ylo, yhi)) cutter.Cut(ActiveEdges{active, live}, ylo, yhi, 0);
   }
   return cutter.Count();
 }
@@ -331,7 +413,7 @@ int ScanTrapezoids(const _FPOINT* points, const uint8_t* skip, int count, Sink& 
   if (!points || count < 3) return 0;
   SweepScratch& scratch = ThreadSweepScratch();
   CollectEdges(points, skip, count, scratch.edges);
-  const int made = SweepTrapezoids(sink, passes, scratch);
+  const int made = scratch.edges.size() < 2 ? 0 : SweepTrapezoids(sink, passes, scratch, ExtentOf(scratch.edges), false);
   scratch.Trim();
   return made;
 }
@@ -341,8 +423,9 @@ template <typename Sink, typename Passes>
 int ScanRingTrapezoids(const POINT* points, const int32_t* counts, int rings, Sink& sink, const Passes& passes) {
   if (!points || !counts || rings <= 0) return 0;
   SweepScratch& scratch = ThreadSweepScratch();
-  CollectRingEdges(points, counts, rings, scratch.edges);
-  const int made = SweepTrapezoids(sink, passes, scratch);
+  RingExtent extent;
+  CollectRingEdges(points, counts, rings, scratch.edges, extent);
+  const int made = SweepTrapezoids(sink, passes, scratch, extent, true);
   scratch.Trim();
   return made;
 }

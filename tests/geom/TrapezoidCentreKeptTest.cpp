@@ -3,10 +3,11 @@
 // with skip flags and from rings of device points: on random rings (holes,
 // crossings, skipped edges, repeated and horizontal points, points off the
 // number line) and on every polygon of the world's countries at 1:110m and
-// 1:50m, read by GDAL and judged inside by GEOS.
+// 1:50m (and 1:10m, see below), read by GDAL and judged inside by GEOS.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "PolyScanReference.h"
@@ -139,7 +141,8 @@ namespace {
 
 // The polygons of a TopoJSON file of countries, as GDAL's ogr2ogr reads them,
 // collected by GEOS.
-GEOSGeometry* ReadCountries(LayerGeosKit& g, const std::string& name) {
+// `path`: the file, by default the test data's world/<name>.json.
+GEOSGeometry* ReadCountries(LayerGeosKit& g, const std::string& name, std::string path = {}) {
   const char* data = std::getenv("KVT_TEST_DATA");
   const char* tmp = std::getenv("KVT_TEST_TMP");
   if (!data || !tmp) ADD_FAILURE() << "KVT_TEST_DATA and KVT_TEST_TMP must be set";
@@ -148,9 +151,8 @@ GEOSGeometry* ReadCountries(LayerGeosKit& g, const std::string& name) {
   std::filesystem::create_directories(dir);
   const std::filesystem::path json = dir / (name + ".geojson"), log = dir / (name + ".log");
   std::filesystem::remove(json);
-  const int rc = testproc::Run({"/usr/bin/ogr2ogr", "-f", "GeoJSON", json.string(),
-                                std::string(data) + "/world/" + name + ".json", "countries"},
-                               log);
+  if (path.empty()) path = std::string(data) + "/world/" + name + ".json";
+  const int rc = testproc::Run({"/usr/bin/ogr2ogr", "-f", "GeoJSON", json.string(), path, "countries"}, log);
   if (rc != 0) ADD_FAILURE() << "ogr2ogr of " << name << " failed (" << rc << "): is gdal-bin installed?";
   if (rc != 0) return nullptr;
   std::ifstream in(json);
@@ -182,8 +184,14 @@ void AddGeosRing(LayerGeosKit& g, const GEOSGeometry* ring, double k, double dx,
 
 TEST(TrapezoidCentreKept, EveryCountryPolygonGivesTheOraclesPointInsideIt) {
   LayerGeosKit g;
-  for (const char* name : {"countries-110m", "countries-50m"}) {
-    GEOSGeometry* all = ReadCountries(g, name);
+  // 1:10m (some minutes under the sanitizers) when KVT_WORLD_10M names
+  // countries-10m.json of world-atlas 2.0.2.
+  std::vector<std::pair<std::string, std::string>> levels{{"countries-110m", ""}, {"countries-50m", ""}};
+  const char* tenth = std::getenv("KVT_WORLD_10M");
+  if (tenth && *tenth) levels.emplace_back("countries-10m", tenth);
+  else std::printf("the countries at 1:10m are searched too with KVT_WORLD_10M naming countries-10m.json\n");
+  for (const auto& [name, path] : levels) {
+    GEOSGeometry* all = ReadCountries(g, name, path);
     ASSERT_NE(all, nullptr) << name;
     int polygons = 0, inside = 0;
     for (int f = 0; f < GEOSGetNumGeometries_r(g.h, all); ++f) {
