@@ -370,6 +370,17 @@ void TapRow(const int16_t* fx, int16_t fy, int n, int16_t* out) {
   }
 }
 
+// The source rows that hold ink, column by column: for each of n pixels
+// of row y (rows met from the top down) that is not transparent, the
+// column's first row lowered to y and its last raised to y.
+void MarkInk(const uint32_t* row, int n, int* top, int* bottom, int y) {
+  for (int x = 0; x < n; ++x) {
+    if (!row[x]) continue;
+    top[x] = std::min(top[x], y);
+    bottom[x] = y;
+  }
+}
+
 // Past the transparent blocks of sixteen pixels from x of a row of n:
 // the first x (x and sixteen times some count) whose next sixteen are not
 // all transparent or run past the row's end.
@@ -390,17 +401,19 @@ int PassTransparent(const uint32_t* in, int x, int n) {
 // SumRows eight pixels at a time: the pairs of each 128-bit half weighted
 // by their own taps.
 KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
-  const __m256i zero = _mm256_setzero_si256();
   const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  __m256i sum = zero;
+  // A pair's channels side by side in 16 bits, in one shuffle: pixels 0 1
+  // (4 5 in the upper half) from the first, 2 3 (6 7) from the second.
+  const __m256i pairLo = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                                          0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+  const __m256i pairHi = _mm256_add_epi8(pairLo, _mm256_set1_epi16(8));
+  __m256i sum = _mm256_setzero_si256();
   for (int q = 0; q < n; ++q) {
     const uint32_t* pixels = src + spans[q].pixel;
     const int16_t* t = taps + spans[q].tap;
     for (int k = 0; k < pairs; k += 4) {
       const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 2 * k));
-      __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);  // pixels 0 1 | 4 5, 2 3 | 6 7
-      lo = _mm256_unpacklo_epi16(lo, _mm256_srli_si256(lo, 8));
-      hi = _mm256_unpacklo_epi16(hi, _mm256_srli_si256(hi, 8));
+      const __m256i lo = _mm256_shuffle_epi8(px, pairLo), hi = _mm256_shuffle_epi8(px, pairHi);
       const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * k)));
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lo, _mm256_permutevar8x32_epi32(w, even)));
       sum = _mm256_add_epi32(sum, _mm256_madd_epi16(hi, _mm256_permutevar8x32_epi32(w, odd)));
@@ -417,6 +430,20 @@ KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* o
     const __m256i p0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), half), 16);
     const __m256i p1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(lo, hi), half), 16);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_packs_epi32(p0, p1));
+  }
+}
+
+// MarkInk eight pixels at a time; it reads the row and writes the columns'
+// rows up to seven past n (the row's pad, which is transparent).
+KVT_SHRINK_AVX2 void MarkInkAvx2(const uint32_t* row, int n, int* top, int* bottom, int y) {
+  const __m256i zero = _mm256_setzero_si256(), at = _mm256_set1_epi32(y);
+  for (int x = 0; x < n; x += 8) {
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), zero);
+    __m256i* const t = reinterpret_cast<__m256i*>(top + x);
+    __m256i* const b = reinterpret_cast<__m256i*>(bottom + x);
+    // A transparent pixel offers INT_MAX to the first row and -1 to the last.
+    _mm256_storeu_si256(t, _mm256_min_epi32(_mm256_loadu_si256(t), _mm256_or_si256(at, _mm256_srli_epi32(clear, 1))));
+    _mm256_storeu_si256(b, _mm256_max_epi32(_mm256_loadu_si256(b), _mm256_or_si256(at, clear)));
   }
 }
 
@@ -446,6 +473,7 @@ struct Lanes {
   __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int, int) = SumRows;
   void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
   int (*passTransparent)(const uint32_t*, int, int) = PassTransparent;
+  void (*markInk)(const uint32_t*, int, int*, int*, int) = MarkInk;
   int bits = 128;
   explicit Lanes(int widest) {
 #ifdef KVT_SHRINK_AVX2
@@ -454,6 +482,7 @@ struct Lanes {
       sumRows = SumRowsAvx2;
       tapRow = TapRowAvx2;
       passTransparent = PassTransparentAvx2;
+      markInk = MarkInkAvx2;
       bits = 256;
     }
 #endif
@@ -496,6 +525,7 @@ struct ShrinkScratch {
   static constexpr size_t kKeepEntries = size_t{1} << 18;
   PixelScratch source, device;
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
+  std::vector<int> inkTop, inkBottom, colInkTop, colInkBottom, spanAt;
   std::vector<int16_t> taps16, fx16;
   std::vector<int32_t> taps32;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
@@ -762,6 +792,10 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
   s.last.assign(size_t(rh), rx0 - 1);
   int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  // For each column, its first and last rows with ink (of the part's rows).
+  void (*const markInk)(const uint32_t*, int, int*, int*, int) = TheLanes().markInk;
+  s.inkTop.assign(size_t(rw) + 8, INT_MAX);
+  s.inkBottom.assign(size_t(rw) + 8, -1);
   // Only pixels that are not transparent are written as they are met, the
   // transparent ones between them and the rows' pads as runs of zeros once
   // a row is known to have ink: a row without ink is never read.
@@ -771,6 +805,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen, pass)
                               : CopyRow<false>(r, rx1 - rx0, row, seen, pass);
     if (b0 < 0) continue;
+    markInk(row + a0, b0 - a0 + 1, s.inkTop.data() + a0, s.inkBottom.data() + a0, y);
     const int a = rx0 + a0, b = rx0 + b0;
     s.first[size_t(y)] = a;
     s.last[size_t(y)] = b;
@@ -832,6 +867,35 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
   }
   if (c1 >= c2 || r1 >= r2) return true;
+  // For each of those columns, the first and last source rows with ink
+  // under the blocks of eight source columns its kernel's columns that may
+  // hold ink meet: the kernel rows above and below add nothing to its
+  // pixels.
+  {
+    int* const top = s.inkTop.data();
+    int* const bottom = s.inkBottom.data();
+    for (int b = 0; b < rw; b += 8) {
+      for (int x = b + 1; x < b + 8; ++x) {
+        top[b] = std::min(top[b], top[x]);
+        bottom[b] = std::max(bottom[b], bottom[x]);
+      }
+    }
+    s.colInkTop.resize(size_t(bw));
+    s.colInkBottom.resize(size_t(bw));
+    for (int col = c1; col < c2; ++col) {
+      const int x1 = colX1[col];
+      const int from = std::max(x1, inkX1) - rx0, to = std::min(x1 + cw, inkX2) - rx0;
+      int t = INT_MAX, u = -1;
+      for (int b = from & ~7; b < to; b += 8) {
+        t = std::min(t, top[b]);
+        u = std::max(u, bottom[b]);
+      }
+      s.colInkTop[size_t(col)] = t;
+      s.colInkBottom[size_t(col)] = u;
+    }
+  }
+  const int* const colInkTop = s.colInkTop.data();
+  const int* const colInkBottom = s.colInkBottom.data();
   uint32_t* const devicePixels = s.device.Take(size_t(bw) * size_t(bh));
   const uint32_t* const src = sourcePixels;
   const int* const rowFirst = s.first.data();
@@ -844,6 +908,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // The kernel rows of a device pixel that meet ink.
   std::vector<Span>& spans = s.spans;
   spans.resize(size_t(ch));
+  // In lanes, the first of those spans at or past each kernel row.
+  s.spanAt.resize(size_t(ch) + 1);
+  int* const spanAt = s.spanAt.data();
   int madePhaseY = -1;
   int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
   for (int row = r1; row < r2; ++row) {
@@ -866,13 +933,16 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     // the kernel in place of a count).
     int inkRows = 0;
     uint64_t inkRowBits = 0;
+    for (int i = 0; i < std::min(i1, ch) && lanes; ++i) spanAt[i] = 0;
     for (int i = i1; i < i2 && lanes; ++i) {
+      spanAt[i] = inkRows;
       const int ry = y1 + i - ry0;
       if (fyp[i] && rowFirst[ry] <= rowLast[ry]) {
         spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
         inkRowBits |= uint64_t{1} << i;
       }
     }
+    for (int i = std::max(i1, i2); i <= ch && lanes; ++i) spanAt[i] = inkRows;
     bool any = false;
     for (int col = c1; col < c2; ++col) {
       const int x1 = colX1[col];
@@ -880,6 +950,20 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       if (i1 >= i2 || j1 >= j2) {
         o[col] = 0;
         continue;
+      }
+      // In lanes, only the spans of the kernel rows with ink in this
+      // column's reach.
+      int spanFrom = 0, spanTo = 0;
+      if (lanes) {
+        const int top = colInkTop[col], bottom = colInkBottom[col];
+        if (top <= bottom) {
+          spanFrom = spanAt[std::clamp(top + ry0 - y1, i1, i2)];
+          spanTo = spanAt[std::clamp(bottom + 1 + ry0 - y1, i1, i2)];
+        }
+        if (spanFrom >= spanTo) {
+          o[col] = 0;
+          continue;
+        }
       }
       const int phaseX = colPhase[col];
       const int slot = bank * slots + (everyPhase ? phaseX : 0);
@@ -911,8 +995,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         }
         made |= inkRowBits;
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
-        const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
-                                         (j2 - je + 1) >> 1);  // blue, green, red, alpha
+        const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data() + spanFrom,
+                                         spanTo - spanFrom, (j2 - je + 1) >> 1);  // blue, green, red, alpha
         // Each sum rounded and clipped to a byte: packing to 16 bits and
         // then to unsigned bytes saturates as Clip8 clamps.
         const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);

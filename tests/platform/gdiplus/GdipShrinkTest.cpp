@@ -9,11 +9,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdiplus/GdipBitmap.h"
@@ -403,6 +405,86 @@ TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
           << "ink at column " << column << (m ? ", mapped" : "") << ", " << GetParam() << " bits";
       for (cairo_surface_t* s : {cairoTarget, shrunkTarget, adjusted}) cairo_surface_destroy(s);
     }
+    cairo_surface_destroy(source);
+  }
+}
+
+// Ink whose rows differ from column to column (a tall letter beside short
+// ones, a staircase, a frame just inside the transparent edge, one pixel
+// by each edge or alone, none at all), shrunk at several scales, placed
+// inside, across the edges of and partly off the picture: what cairo
+// draws, in every vector width, with a map and without.
+TEST_P(GdipShrinkLanes, InkOfEveryReachDownAndAcrossIsWhatCairoDraws) {
+  const int sw = 97, sh = 43;
+  using Marks = std::vector<std::pair<int, int>>;
+  const auto column = [](int x, int y1, int y2, Marks& m) {
+    for (int y = y1; y < y2; ++y) m.push_back({x, y});
+  };
+  struct Case {
+    const char* what;
+    Marks marks;
+  };
+  std::vector<Case> cases = {{"none", {}},
+                             {"one pixel alone", {{48, 20}}},
+                             {"one pixel by the left edge", {{1, 20}}},
+                             {"one pixel by the right edge", {{sw - 2, 20}}},
+                             {"one pixel by the top edge", {{48, 1}}},
+                             {"one pixel by the bottom edge", {{48, sh - 2}}},
+                             {"one pixel in a corner", {{sw - 2, sh - 2}}},
+                             {"a frame just inside the edge", {}},
+                             {"a tall letter beside short ones", {}},
+                             {"a staircase", {}}};
+  for (int x = 1; x < sw - 1; ++x) cases[7].marks.push_back({x, 1}), cases[7].marks.push_back({x, sh - 2});
+  for (int y = 2; y < sh - 2; ++y) cases[7].marks.push_back({1, y}), cases[7].marks.push_back({sw - 2, y});
+  column(30, 2, sh - 2, cases[8].marks);
+  column(31, 2, sh - 2, cases[8].marks);
+  for (int x = 34; x < 80; ++x) column(x, 24 + x % 3, 34, cases[8].marks);
+  for (int x = 1; x < sw - 1; ++x) column(x, 1 + x % (sh - 3), 2 + (x * 7) % (sh - 3), cases[9].marks);
+  const auto adjust = [](const void*, uint32_t p) {
+    const uint32_t a = p >> 24;
+    return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
+  };
+  const Gdiplus::GdipPixelMap map{adjust, nullptr, "reach"};
+  std::mt19937 rng(97);
+  for (const Case& c : cases) {
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    cairo_surface_flush(source);
+    unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    for (const auto& [x, y] : c.marks) {
+      const uint32_t a = 0x40 + (rng() % 0xC0);
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (a << 24) | ((a / 2) << 16) | ((a / 3) << 8) | (a / 4);
+    }
+    cairo_surface_mark_dirty(source);
+    for (const double k : {2.0, 3.5, 5.3, 17.0})
+      for (const Gdiplus::GdipPixelMap* m : {static_cast<const Gdiplus::GdipPixelMap*>(nullptr), &map}) {
+        const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / k));
+        cairo_surface_t* adjusted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+        cairo_surface_flush(adjusted);
+        for (int y = 0; y < sh; ++y)
+          for (int x = 0; x < sw; ++x) {
+            const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
+            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(adjusted) +
+                                        y * cairo_image_surface_get_stride(adjusted))[x] = m ? adjust(nullptr, p) : p;
+          }
+        cairo_surface_mark_dirty(adjusted);
+        const int tw = dw + 8, th = dh + 8;
+        for (const auto& [dx, dy] : {std::pair{4, 4}, std::pair{-dw / 2, 4}, std::pair{4, -dh / 2},
+                                     std::pair{tw - dw / 2, th - dh / 2}}) {
+          cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_ARGB32, tw, th);
+          cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+          DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, float(dx), float(dy), float(dw),
+                           float(dh), 0, 0, float(sw), float(sh));
+          EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, float(dx), float(dy), float(dw),
+                                 float(dh), 0, 0, float(sw), float(sh), m));
+          EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "")
+              << c.what << " shrunk " << k << " times at " << dx << "," << dy << (m ? ", mapped" : "") << ", "
+              << GetParam() << " bits";
+          cairo_surface_destroy(cairoTarget);
+          cairo_surface_destroy(shrunkTarget);
+        }
+        cairo_surface_destroy(adjusted);
+      }
     cairo_surface_destroy(source);
   }
 }
