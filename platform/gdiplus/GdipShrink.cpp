@@ -194,6 +194,7 @@ void KernelWeights(KernelKind kind, double r, int width, int subsample, pixman_f
 struct Kernel {
   int width[2] = {0, 0}, bits[2] = {0, 0};
   std::vector<pixman_fixed_t> weights[2];  // x, then y: phases x width
+  int64_t largest[2] = {0, 0};             // the largest weight of each axis, in magnitude
 };
 
 // One axis of the kernel for a scale.
@@ -204,6 +205,8 @@ void KernelAxis(KernelKind kind, double scale, Kernel& k, int a) {
     while (scale * (1 << k.bits[a]) <= 128.0) ++k.bits[a];
   k.weights[a].resize(static_cast<size_t>(k.width[a]) << k.bits[a]);
   KernelWeights(kind, scale, k.width[a], k.bits[a], k.weights[a].data());
+  k.largest[a] = 0;
+  for (pixman_fixed_t f : k.weights[a]) k.largest[a] = std::max<int64_t>(k.largest[a], std::abs(int64_t{f}));
 }
 
 const uint32_t* Row(cairo_surface_t* s, int y) {
@@ -467,10 +470,111 @@ KVT_SHRINK_AVX2 int PassTransparentAvx2(const uint32_t* in, int x, int n) {
 }
 #endif
 
+// What the pixels of one device row read when their sums are taken in
+// lanes: the drawing's columns and taps, and the row's kernel rows with ink.
+struct LaneRow {
+  const uint32_t* src;        // the source part's pixel under tap 0 of a kernel at column 0
+  int16_t* taps16;            // the slots of taps
+  const int16_t* fx16;        // the weights across in 16 bits (when they fit)
+  const pixman_fixed_t* fx;   // the weights across
+  const pixman_fixed_t* fyp;  // the row's weights down
+  const int *colX1, *colPhase, *colInkTop, *colInkBottom;
+  uint64_t* made;  // for each slot, its kernel rows made
+  int* slotPhase;  // for each slot, the phase across it holds
+  const Span* spans;
+  const int* spanAt;  // the first span at or past each kernel row
+  void (*tapRow)(const int16_t*, int16_t, int, int16_t*);
+  uint64_t inkRowBits;
+  size_t slotTaps;
+  int inkX1, inkX2, cw, tapStride, slot0, everyPhase, i1, i2;
+  int rowShift;  // a source row's kernel row, less the source row
+};
+
+// The pixels c1 to c2 of a device row, in o, with `sum` (SumRows in some
+// lanes); the columns of those not transparent widen [ox1, ox2). Whether
+// any is not.
+template <class Sum>
+inline __attribute__((always_inline)) bool LaneColumnsIn(const LaneRow& r, int c1, int c2, uint32_t* o, int& ox1,
+                                                         int& ox2, Sum sum) {
+  bool any = false;
+  for (int col = c1; col < c2; ++col) {
+    const int x1 = r.colX1[col];
+    // Only the kernel rows with ink in the reach of the columns.
+    const int top = r.colInkTop[col], bottom = r.colInkBottom[col];
+    int from = 0, to = 0;
+    if (top <= bottom) {
+      from = r.spanAt[std::clamp(top + r.rowShift, r.i1, r.i2)];
+      to = r.spanAt[std::clamp(bottom + 1 + r.rowShift, r.i1, r.i2)];
+    }
+    if (from >= to) {
+      o[col] = 0;
+      continue;
+    }
+    const int j1 = std::max(0, r.inkX1 - x1), j2 = std::min(r.cw, r.inkX2 - x1);
+    const int phaseX = r.colPhase[col];
+    const int slot = r.slot0 + (r.everyPhase ? phaseX : 0);
+    uint64_t made = r.made[slot];
+    if (r.slotPhase[slot] != phaseX) {
+      made = 0;
+      r.slotPhase[slot] = phaseX;
+    }
+    int16_t* const slotTaps = r.taps16 + size_t(slot) * r.slotTaps;
+    for (uint64_t missing = r.inkRowBits & ~made; missing; missing &= missing - 1) {
+      const int i = __builtin_ctzll(missing);
+      int16_t* const at = slotTaps + size_t(i) * size_t(r.tapStride);
+      const pixman_fixed_t fy = r.fyp[i];
+      if (r.fx16) {
+        r.tapRow(r.fx16 + size_t(phaseX) * size_t(r.tapStride), static_cast<int16_t>(fy), r.tapStride, at);
+      } else {
+        const pixman_fixed_t* fxp = r.fx + phaseX * r.cw;
+        for (int j = 0; j < r.cw; ++j)
+          at[j] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+        std::fill(at + r.cw, at + r.tapStride, int16_t{0});
+      }
+    }
+    r.made[slot] = made | r.inkRowBits;
+    // Summed over the ink's columns under the kernel, from the even tap at
+    // or before the first (the pixels before it are transparent).
+    const int je = j1 & ~1;
+    const __m128i total = sum(r.src + (x1 + je), slotTaps + je, r.spans + from, to - from, (j2 - je + 1) >> 1);
+    // Each sum (blue, green, red, alpha) rounded and clipped to a byte:
+    // packing to 16 bits and then to unsigned bytes saturates as Clip8
+    // clamps.
+    const __m128i v = _mm_srai_epi32(_mm_add_epi32(total, _mm_set1_epi32(0x8000)), 16);
+    const __m128i w = _mm_packs_epi32(v, v);
+    const uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    o[col] = px;
+    if (px) {
+      ox1 = std::min(ox1, col);
+      ox2 = std::max(ox2, col + 1);
+      any = true;
+    }
+  }
+  return any;
+}
+
+bool LaneColumns(const LaneRow& r, int c1, int c2, uint32_t* o, int& ox1, int& ox2) {
+  return LaneColumnsIn(r, c1, c2, o, ox1, ox2, SumRows);
+}
+
+#ifdef KVT_SHRINK_AVX2
+// LaneColumns with SumRowsAvx2 taken in line.
+struct SumAvx2 {
+  KVT_SHRINK_AVX2 __m128i operator()(const uint32_t* src, const int16_t* taps, const Span* spans, int n,
+                                     int pairs) const {
+    return SumRowsAvx2(src, taps, spans, n, pairs);
+  }
+};
+KVT_SHRINK_AVX2 __attribute__((flatten)) bool LaneColumnsAvx2(const LaneRow& r, int c1, int c2, uint32_t* o, int& ox1,
+                                                              int& ox2) {
+  return LaneColumnsIn(r, c1, c2, o, ox1, ox2, SumAvx2{});
+}
+#endif
+
 // The lanes of this processor, chosen once (the sums are the same
 // integers), or as GdipShrinkLanes asks.
 struct Lanes {
-  __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int, int) = SumRows;
+  bool (*laneColumns)(const LaneRow&, int, int, uint32_t*, int&, int&) = LaneColumns;
   void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
   int (*passTransparent)(const uint32_t*, int, int) = PassTransparent;
   void (*markInk)(const uint32_t*, int, int*, int*, int) = MarkInk;
@@ -479,7 +583,7 @@ struct Lanes {
 #ifdef KVT_SHRINK_AVX2
     __builtin_cpu_init();
     if (widest >= 256 && __builtin_cpu_supports("avx2")) {
-      sumRows = SumRowsAvx2;
+      laneColumns = LaneColumnsAvx2;
       tapRow = TapRowAvx2;
       passTransparent = PassTransparentAvx2;
       markInk = MarkInkAvx2;
@@ -824,9 +928,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // every phase across keeps the last phase's. Weights that all fit 16
   // bits (every shrink past a scale of about 1.5) are summed two taps at a
   // time in vector lanes; the sums are the same integers either way.
-  int64_t largestX = 0, largestY = 0;
-  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
-  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
+  const int64_t largestX = k.largest[0], largestY = k.largest[1];
   const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
   const bool narrow = lanes && largestX <= 32767 && largestY <= 32767;
   const int phases = 1 << k.bits[0];
@@ -911,6 +1013,28 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // In lanes, the first of those spans at or past each kernel row.
   s.spanAt.resize(size_t(ch) + 1);
   int* const spanAt = s.spanAt.data();
+  LaneRow laneRow{};
+  if (lanes) {
+    laneRow.src = src + kPad - rx0;
+    laneRow.taps16 = taps16;
+    laneRow.fx16 = fx16;
+    laneRow.fx = k.weights[0].data();
+    laneRow.colX1 = colX1;
+    laneRow.colPhase = colPhase;
+    laneRow.colInkTop = colInkTop;
+    laneRow.colInkBottom = colInkBottom;
+    laneRow.made = madeRows;
+    laneRow.slotPhase = slotPhase;
+    laneRow.spans = spans.data();
+    laneRow.spanAt = spanAt;
+    laneRow.tapRow = simd.tapRow;
+    laneRow.slotTaps = slotTaps;
+    laneRow.inkX1 = inkX1;
+    laneRow.inkX2 = inkX2;
+    laneRow.cw = cw;
+    laneRow.tapStride = tapStride;
+    laneRow.everyPhase = everyPhase;
+  }
   int madePhaseY = -1;
   int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
   for (int row = r1; row < r2; ++row) {
@@ -944,26 +1068,25 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     }
     for (int i = std::max(i1, i2); i <= ch && lanes; ++i) spanAt[i] = inkRows;
     bool any = false;
-    for (int col = c1; col < c2; ++col) {
+    if (lanes) {
+      if (i1 < i2) {
+        laneRow.fyp = fyp;
+        laneRow.inkRowBits = inkRowBits;
+        laneRow.slot0 = bank * slots;
+        laneRow.i1 = i1;
+        laneRow.i2 = i2;
+        laneRow.rowShift = ry0 - y1;
+        any = simd.laneColumns(laneRow, c1, c2, o, ox1, ox2);
+      } else {
+        std::fill(o + c1, o + c2, 0u);
+      }
+    }
+    for (int col = c1; col < c2 && !lanes; ++col) {
       const int x1 = colX1[col];
       const int j1 = std::max(0, inkX1 - x1), j2 = std::min(cw, inkX2 - x1);
       if (i1 >= i2 || j1 >= j2) {
         o[col] = 0;
         continue;
-      }
-      // In lanes, only the spans of the kernel rows with ink in this
-      // column's reach.
-      int spanFrom = 0, spanTo = 0;
-      if (lanes) {
-        const int top = colInkTop[col], bottom = colInkBottom[col];
-        if (top <= bottom) {
-          spanFrom = spanAt[std::clamp(top + ry0 - y1, i1, i2)];
-          spanTo = spanAt[std::clamp(bottom + 1 + ry0 - y1, i1, i2)];
-        }
-        if (spanFrom >= spanTo) {
-          o[col] = 0;
-          continue;
-        }
       }
       const int phaseX = colPhase[col];
       const int slot = bank * slots + (everyPhase ? phaseX : 0);
@@ -974,37 +1097,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const size_t slotAt = size_t(slot) * slotTaps;
       int sa = 0, sr = 0, sg = 0, sb = 0;
-      uint32_t px = 0;
-      if (lanes) {
-        // Every kernel row with ink summed over the ink's columns under the
-        // kernel, from the even tap at or before the first (the pixels
-        // before it are transparent).
-        const int je = j1 & ~1;
-        for (uint64_t missing = inkRowBits & ~made; missing; missing &= missing - 1) {
-          const int i = __builtin_ctzll(missing);
-          const size_t at = slotAt + size_t(i) * size_t(tapStride);
-          const pixman_fixed_t fy = fyp[i];
-          if (narrow) {
-            simd.tapRow(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
-          } else {
-            const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
-            for (int j = 0; j < cw; ++j)
-              taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-            std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
-          }
-        }
-        made |= inkRowBits;
-        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
-        const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data() + spanFrom,
-                                         spanTo - spanFrom, (j2 - je + 1) >> 1);  // blue, green, red, alpha
-        // Each sum rounded and clipped to a byte: packing to 16 bits and
-        // then to unsigned bytes saturates as Clip8 clamps.
-        const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
-        const __m128i w = _mm_packs_epi32(v, v);
-        px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-      }
       int n = 0;
-      for (int i = i1; i < i2 && !lanes; ++i) {
+      for (int i = i1; i < i2; ++i) {
         const int ry = y1 + i - ry0;
         const int jj1 = std::max(j1, rowFirst[ry] - x1);
         const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
@@ -1021,24 +1115,22 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
       }
-      if (!lanes) {
-        for (int q = 0; q < n; ++q) {
-          const uint32_t* r = src + spans[size_t(q)].pixel;
-          const int32_t* f = taps32 + spans[size_t(q)].tap;
-          for (int j = 0; j < spans[size_t(q)].count; ++j) {
-            const uint32_t p = r[j];
-            if (!p) continue;
-            const int32_t weight = f[j];
-            sr += static_cast<int>((p >> 16) & 0xff) * weight;
-            sg += static_cast<int>((p >> 8) & 0xff) * weight;
-            sb += static_cast<int>(p & 0xff) * weight;
-            sa += static_cast<int>(p >> 24) * weight;
-          }
+      for (int q = 0; q < n; ++q) {
+        const uint32_t* r = src + spans[size_t(q)].pixel;
+        const int32_t* f = taps32 + spans[size_t(q)].tap;
+        for (int j = 0; j < spans[size_t(q)].count; ++j) {
+          const uint32_t p = r[j];
+          if (!p) continue;
+          const int32_t weight = f[j];
+          sr += static_cast<int>((p >> 16) & 0xff) * weight;
+          sg += static_cast<int>((p >> 8) & 0xff) * weight;
+          sb += static_cast<int>(p & 0xff) * weight;
+          sa += static_cast<int>(p >> 24) * weight;
         }
       }
-      if (!lanes)
-        px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
-             (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) |
+                          (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) | (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) |
+                          Clip8((sb + 0x8000) >> 16);
       o[col] = px;
       if (px) {
         ox1 = std::min(ox1, col);
