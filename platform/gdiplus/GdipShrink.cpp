@@ -401,25 +401,44 @@ int PassTransparent(const uint32_t* in, int x, int n) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KVT_SHRINK_AVX2 __attribute__((target("avx2")))
 
-// SumRows eight pixels at a time: the pairs of each 128-bit half weighted
-// by their own taps.
-KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
-  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+// Eight pixels of a row, from `pixels`, times their taps from `t`, added
+// into `sum`: the pairs of each 128-bit half weighted by their own taps.
+struct PairsAvx2 {
   // A pair's channels side by side in 16 bits, in one shuffle: pixels 0 1
   // (4 5 in the upper half) from the first, 2 3 (6 7) from the second.
-  const __m256i pairLo = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
-                                          0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
-  const __m256i pairHi = _mm256_add_epi8(pairLo, _mm256_set1_epi16(8));
+  __m256i lo, hi, even, odd;
+  KVT_SHRINK_AVX2 PairsAvx2()
+      : lo(_mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1)),
+        hi(_mm256_add_epi8(lo, _mm256_set1_epi16(8))),
+        even(_mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2)),
+        odd(_mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3)) {}
+  KVT_SHRINK_AVX2 __m256i Add(__m256i sum, const uint32_t* pixels, const int16_t* t) const {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(px, lo), _mm256_permutevar8x32_epi32(w, even)));
+    return _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(px, hi), _mm256_permutevar8x32_epi32(w, odd)));
+  }
+};
+
+// SumRows eight pixels at a time; a row of up to sixteen pixels (a
+// kernel of up to fifteen taps: every shrink by up to 3.75) in one step.
+KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
+  const PairsAvx2 block;
   __m256i sum = _mm256_setzero_si256();
-  for (int q = 0; q < n; ++q) {
-    const uint32_t* pixels = src + spans[q].pixel;
-    const int16_t* t = taps + spans[q].tap;
-    for (int k = 0; k < pairs; k += 4) {
-      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 2 * k));
-      const __m256i lo = _mm256_shuffle_epi8(px, pairLo), hi = _mm256_shuffle_epi8(px, pairHi);
-      const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * k)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lo, _mm256_permutevar8x32_epi32(w, even)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(hi, _mm256_permutevar8x32_epi32(w, odd)));
+  if (pairs <= 4) {
+    for (int q = 0; q < n; ++q) sum = block.Add(sum, src + spans[q].pixel, taps + spans[q].tap);
+  } else if (pairs <= 8) {
+    for (int q = 0; q < n; ++q) {
+      const uint32_t* pixels = src + spans[q].pixel;
+      const int16_t* t = taps + spans[q].tap;
+      sum = block.Add(block.Add(sum, pixels, t), pixels + 8, t + 8);
+    }
+  } else {
+    for (int q = 0; q < n; ++q) {
+      const uint32_t* pixels = src + spans[q].pixel;
+      const int16_t* t = taps + spans[q].tap;
+      for (int k = 0; k < pairs; k += 4) sum = block.Add(sum, pixels + 2 * k, t + 2 * k);
     }
   }
   return _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
@@ -494,9 +513,11 @@ struct LaneRow {
 // lanes); the columns of those not transparent widen [ox1, ox2). Whether
 // any is not.
 template <class Sum>
-inline __attribute__((always_inline)) bool LaneColumnsIn(const LaneRow& r, int c1, int c2, uint32_t* o, int& ox1,
+inline __attribute__((always_inline)) bool LaneColumnsIn(const LaneRow& row, int c1, int c2, uint32_t* o, int& ox1,
                                                          int& ox2, Sum sum) {
+  const LaneRow r = row;  // in registers, past the pixels' stores
   bool any = false;
+  int x1Out = ox1, x2Out = ox2;
   for (int col = c1; col < c2; ++col) {
     const int x1 = r.colX1[col];
     // Only the kernel rows with ink in the reach of the columns.
@@ -545,11 +566,13 @@ inline __attribute__((always_inline)) bool LaneColumnsIn(const LaneRow& r, int c
     const uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
     o[col] = px;
     if (px) {
-      ox1 = std::min(ox1, col);
-      ox2 = std::max(ox2, col + 1);
+      x1Out = std::min(x1Out, col);
+      x2Out = col + 1;
       any = true;
     }
   }
+  ox1 = x1Out;
+  ox2 = std::max(ox2, x2Out);
   return any;
 }
 
@@ -598,25 +621,27 @@ Lanes& TheLanes() {
   return lanes;
 }
 
-// Pixels each of which is written before it is read (the source's rows
-// with ink, the device pixels made): grown without being cleared.
-class PixelScratch {
+// Entries each of which is written before it is read (the source's rows
+// with ink, the device pixels made, the taps of the kernel rows made):
+// grown without being cleared.
+template <class T>
+class UnclearedScratch {
  public:
-  uint32_t* Take(size_t n) {
+  T* Take(size_t n) {
     if (n > m_size) {
-      m_pixels = std::make_unique_for_overwrite<uint32_t[]>(n);
+      m_entries = std::make_unique_for_overwrite<T[]>(n);
       m_size = n;
     }
-    return m_pixels.get();
+    return m_entries.get();
   }
   size_t capacity() const { return m_size; }
-  void swap(PixelScratch& o) noexcept {
-    std::swap(m_pixels, o.m_pixels);
+  void swap(UnclearedScratch& o) noexcept {
+    std::swap(m_entries, o.m_entries);
     std::swap(m_size, o.m_size);
   }
 
  private:
-  std::unique_ptr<uint32_t[]> m_pixels;
+  std::unique_ptr<T[]> m_entries;
   size_t m_size = 0;
 };
 
@@ -627,11 +652,12 @@ class PixelScratch {
 // pixels) is let go after the drawing, so a thread keeps a few MiB at most.
 struct ShrinkScratch {
   static constexpr size_t kKeepEntries = size_t{1} << 18;
-  PixelScratch source, device;
+  UnclearedScratch<uint32_t> source, device;
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
   std::vector<int> inkTop, inkBottom, colInkTop, colInkBottom, spanAt;
-  std::vector<int16_t> taps16, fx16;
-  std::vector<int32_t> taps32;
+  UnclearedScratch<int16_t> taps16;
+  UnclearedScratch<int32_t> taps32;
+  std::vector<int16_t> fx16;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
   SeenPixels seen;
@@ -940,8 +966,9 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const size_t slotTaps = size_t(ch) * size_t(tapStride);
   constexpr int kBanks = 4;  // the phases down whose taps are kept
   const int banks = int(std::clamp<int64_t>((int64_t{1} << 18) / (int64_t{slots} * int64_t(slotTaps)), 1, kBanks));
-  if (lanes) s.taps16.resize(size_t(banks) * size_t(slots) * slotTaps);
-  else s.taps32.resize(size_t(banks) * size_t(slots) * slotTaps);
+  // A slot's kernel row is read only once made.
+  int16_t* const taps16 = lanes ? s.taps16.Take(size_t(banks) * size_t(slots) * slotTaps) : nullptr;
+  int32_t* const taps32 = lanes ? nullptr : s.taps32.Take(size_t(banks) * size_t(slots) * slotTaps);
   s.slotPhase.assign(size_t(banks) * size_t(slots), -1);
   s.made.assign(size_t(banks) * size_t(slots), 0);
   int bankPhaseY[kBanks] = {-1, -1, -1, -1}, nextBank = 0, bank = 0;
@@ -1002,8 +1029,6 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const uint32_t* const src = sourcePixels;
   const int* const rowFirst = s.first.data();
   const int* const rowLast = s.last.data();
-  int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
-  int32_t* const taps32 = lanes ? nullptr : s.taps32.data();
   const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
   uint64_t* const madeRows = s.made.data();
   int* const slotPhase = s.slotPhase.data();
