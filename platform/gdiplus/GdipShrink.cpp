@@ -657,7 +657,8 @@ struct ShrinkScratch {
   std::vector<int> inkTop, inkBottom, colInkTop, colInkBottom, spanAt;
   UnclearedScratch<int16_t> taps16;
   UnclearedScratch<int32_t> taps32;
-  std::vector<int16_t> fx16;
+  std::vector<int16_t> fx16;  // the weights across of the kernel, a row of fx16Stride a phase (-1: none made)
+  int fx16Stride = -1;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
   SeenPixels seen;
@@ -674,6 +675,7 @@ struct ShrinkScratch {
       KernelAxis(kind, scale[a], kernel, a);
       kernelKind[a] = kind;
       kernelScale[a] = scale[a];
+      if (a == 0) fx16Stride = -1;
     }
     return kernel;
   }
@@ -972,7 +974,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   s.slotPhase.assign(size_t(banks) * size_t(slots), -1);
   s.made.assign(size_t(banks) * size_t(slots), 0);
   int bankPhaseY[kBanks] = {-1, -1, -1, -1}, nextBank = 0, bank = 0;
-  if (narrow) {
+  if (narrow && s.fx16Stride != tapStride) {
+    s.fx16Stride = tapStride;
     s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
     for (int p = 0; p < phases; ++p)
       for (int j = 0; j < cw; ++j)
@@ -1038,28 +1041,32 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // In lanes, the first of those spans at or past each kernel row.
   s.spanAt.resize(size_t(ch) + 1);
   int* const spanAt = s.spanAt.data();
-  LaneRow laneRow{};
-  if (lanes) {
-    laneRow.src = src + kPad - rx0;
-    laneRow.taps16 = taps16;
-    laneRow.fx16 = fx16;
-    laneRow.fx = k.weights[0].data();
-    laneRow.colX1 = colX1;
-    laneRow.colPhase = colPhase;
-    laneRow.colInkTop = colInkTop;
-    laneRow.colInkBottom = colInkBottom;
-    laneRow.made = madeRows;
-    laneRow.slotPhase = slotPhase;
-    laneRow.spans = spans.data();
-    laneRow.spanAt = spanAt;
-    laneRow.tapRow = simd.tapRow;
-    laneRow.slotTaps = slotTaps;
-    laneRow.inkX1 = inkX1;
-    laneRow.inkX2 = inkX2;
-    laneRow.cw = cw;
-    laneRow.tapStride = tapStride;
-    laneRow.everyPhase = everyPhase;
-  }
+  // (Read only in lanes.)
+  LaneRow laneRow{.src = src + kPad - rx0,
+                  .taps16 = taps16,
+                  .fx16 = fx16,
+                  .fx = k.weights[0].data(),
+                  .fyp = nullptr,
+                  .colX1 = colX1,
+                  .colPhase = colPhase,
+                  .colInkTop = colInkTop,
+                  .colInkBottom = colInkBottom,
+                  .made = madeRows,
+                  .slotPhase = slotPhase,
+                  .spans = spans.data(),
+                  .spanAt = spanAt,
+                  .tapRow = simd.tapRow,
+                  .inkRowBits = 0,
+                  .slotTaps = slotTaps,
+                  .inkX1 = inkX1,
+                  .inkX2 = inkX2,
+                  .cw = cw,
+                  .tapStride = tapStride,
+                  .slot0 = 0,
+                  .everyPhase = everyPhase,
+                  .i1 = 0,
+                  .i2 = 0,
+                  .rowShift = 0};
   int madePhaseY = -1;
   int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
   for (int row = r1; row < r2; ++row) {

@@ -358,18 +358,41 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
   EXPECT_GT(drawnHere, 900);
 }
 
+namespace {
+
+// A premultiplied pixel's red raised by one within its alpha (transparent
+// stays so): a map that changes most pixels of a source.
+uint32_t RaiseRed(const void*, uint32_t p) {
+  const uint32_t a = p >> 24;
+  return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
+}
+
+// A copy of `source` with every pixel through `map` when given.
+cairo_surface_t* MappedCopy(cairo_surface_t* source, const Gdiplus::GdipPixelMap* map) {
+  const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(source);
+  cairo_surface_flush(out);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source) +
+                                                           y * cairo_image_surface_get_stride(source))[x];
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(out) + y * cairo_image_surface_get_stride(out))[x] =
+          map ? map->map(map->context, p) : p;
+    }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
+}  // namespace
+
 // Ink a few pixels wide in rows transparent for hundreds of pixels either
 // side (a label's off-screen bitmap), at every column from the first past
 // the edge to the last before it, and a source with no ink at all: what
 // cairo draws, in every vector width, with a map and without.
 TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
   const int sw = 331, sh = 24;
-  const auto adjust = [](const void*, uint32_t p) {
-    // Premultiplied: every channel scaled by the same alpha kept within it.
-    const uint32_t a = p >> 24;
-    return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
-  };
-  const Gdiplus::GdipPixelMap map{adjust, nullptr, "lone"};
+  const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "lone"};
   std::mt19937 rng(331);
   for (int column = 0; column < sw - 1; ++column) {
     cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
@@ -388,15 +411,7 @@ TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
       const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / k));
       cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_RGB24, dw + 6, dh + 6);
       cairo_surface_t* shrunkTarget = Copy(cairoTarget);
-      cairo_surface_t* adjusted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-      cairo_surface_flush(adjusted);
-      for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x) {
-          const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-          reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(adjusted) +
-                                      y * cairo_image_surface_get_stride(adjusted))[x] = m ? adjust(nullptr, p) : p;
-        }
-      cairo_surface_mark_dirty(adjusted);
+      cairo_surface_t* adjusted = MappedCopy(source, m);
       DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, 3, 3, float(dw), float(dh), 0, 0, float(sw),
                        float(sh));
       EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, 3, 3, float(dw), float(dh), 0, 0,
@@ -440,11 +455,7 @@ TEST_P(GdipShrinkLanes, InkOfEveryReachDownAndAcrossIsWhatCairoDraws) {
   column(31, 2, sh - 2, cases[8].marks);
   for (int x = 34; x < 80; ++x) column(x, 24 + x % 3, 34, cases[8].marks);
   for (int x = 1; x < sw - 1; ++x) column(x, 1 + x % (sh - 3), 2 + (x * 7) % (sh - 3), cases[9].marks);
-  const auto adjust = [](const void*, uint32_t p) {
-    const uint32_t a = p >> 24;
-    return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
-  };
-  const Gdiplus::GdipPixelMap map{adjust, nullptr, "reach"};
+  const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "reach"};
   std::mt19937 rng(97);
   for (const Case& c : cases) {
     cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
@@ -459,15 +470,7 @@ TEST_P(GdipShrinkLanes, InkOfEveryReachDownAndAcrossIsWhatCairoDraws) {
     for (const double k : {2.0, 3.5, 5.3, 17.0})
       for (const Gdiplus::GdipPixelMap* m : {static_cast<const Gdiplus::GdipPixelMap*>(nullptr), &map}) {
         const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / k));
-        cairo_surface_t* adjusted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-        cairo_surface_flush(adjusted);
-        for (int y = 0; y < sh; ++y)
-          for (int x = 0; x < sw; ++x) {
-            const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-            reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(adjusted) +
-                                        y * cairo_image_surface_get_stride(adjusted))[x] = m ? adjust(nullptr, p) : p;
-          }
-        cairo_surface_mark_dirty(adjusted);
+        cairo_surface_t* adjusted = MappedCopy(source, m);
         const int tw = dw + 8, th = dh + 8;
         for (const auto& [dx, dy] : {std::pair{4, 4}, std::pair{-dw / 2, 4}, std::pair{4, -dh / 2},
                                      std::pair{tw - dw / 2, th - dh / 2}}) {
