@@ -657,25 +657,57 @@ struct ShrinkScratch {
   std::vector<int> inkTop, inkBottom, colInkTop, colInkBottom, spanAt;
   UnclearedScratch<int16_t> taps16;
   UnclearedScratch<int32_t> taps32;
-  std::vector<int16_t> fx16;  // the weights across of the kernel, a row of fx16Stride a phase (-1: none made)
+  std::vector<int16_t> fx16;  // the kernel's weights across, a row of fx16Stride a phase (-1: none made)
   int fx16Stride = -1;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
   SeenPixels seen;
   // Each axis's kernel of the last drawing, made again only for another
   // kind or scale (the labels of a picture share their scale down, and
-  // pieces of the same width the one across).
+  // pieces of the same width the one across); the last few across besides,
+  // with their weights in 16 bits (pieces of a few widths come by turns).
   Kernel kernel;
   KernelKind kernelKind[2] = {KernelKind::box, KernelKind::box};
   double kernelScale[2] = {-1, -1};
+  struct KeptAcross {
+    KernelKind kind = KernelKind::box;
+    double scale = -1;
+    int width = 0, bits = 0;
+    std::vector<pixman_fixed_t> weights;
+    int64_t largest = 0;
+    std::vector<int16_t> fx16;
+    int fx16Stride = -1;
+  };
+  static constexpr int kKeptAcross = 4;
+  KeptAcross keptAcross[kKeptAcross];
+  int nextKept = 0;
+  void SwapAcross(KeptAcross& o) {
+    std::swap(kernelKind[0], o.kind);
+    std::swap(kernelScale[0], o.scale);
+    std::swap(kernel.width[0], o.width);
+    std::swap(kernel.bits[0], o.bits);
+    std::swap(kernel.weights[0], o.weights);
+    std::swap(kernel.largest[0], o.largest);
+    std::swap(fx16, o.fx16);
+    std::swap(fx16Stride, o.fx16Stride);
+  }
   const Kernel& KernelFor(KernelKind kind, double sx, double sy) {
     const double scale[2] = {sx, sy};
     for (int a = 0; a < 2; ++a) {
       if (kind == kernelKind[a] && scale[a] == kernelScale[a]) continue;
+      if (a == 0) {
+        KeptAcross* const kept = std::find_if(std::begin(keptAcross), std::end(keptAcross),
+                                              [&](const KeptAcross& o) { return o.kind == kind && o.scale == sx; });
+        // The one across now is kept in the place of the one found, or of
+        // the oldest.
+        SwapAcross(kept != std::end(keptAcross) ? *kept : keptAcross[nextKept]);
+        if (kept != std::end(keptAcross)) continue;
+        nextKept = (nextKept + 1) % kKeptAcross;
+        fx16Stride = -1;
+      }
       KernelAxis(kind, scale[a], kernel, a);
       kernelKind[a] = kind;
       kernelScale[a] = scale[a];
-      if (a == 0) fx16Stride = -1;
     }
     return kernel;
   }

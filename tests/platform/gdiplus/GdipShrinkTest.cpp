@@ -492,6 +492,32 @@ TEST_P(GdipShrinkLanes, InkOfEveryReachDownAndAcrossIsWhatCairoDraws) {
   }
 }
 
+// Pieces of a few widths shrunk by turns, as a picture's labels come (the
+// kernels across made once are taken again, past others made between):
+// what cairo draws of each, in every vector width.
+TEST_P(GdipShrinkLanes, PiecesOfAFewWidthsByTurnsAreWhatCairoDraws) {
+  std::mt19937 rng(644);
+  const int widths[] = {133, 301, 644, 210, 455, 98};
+  const int turns[] = {0, 1, 0, 2, 1, 0, 3, 4, 5, 0, 2, 5, 1, 3, 0, 4, 4, 2};
+  const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "turns"};
+  for (size_t n = 0; n < std::size(turns); ++n) {
+    const int sw = widths[turns[n]], sh = 98;
+    cairo_surface_t* source = MakeSource(rng, sw, sh);
+    const int dw = static_cast<int>(sw / 3.5), dh = static_cast<int>(sh / 3.5);
+    const Gdiplus::GdipPixelMap* m = n % 2 ? &map : nullptr;
+    cairo_surface_t* adjusted = MappedCopy(source, m);
+    cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_RGB24, dw + 4, dh + 4);
+    cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+    DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, 2, 2, float(dw), float(dh), 0, 0, float(sw),
+                     float(sh));
+    EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, 2, 2, float(dw), float(dh), 0, 0,
+                           float(sw), float(sh), m));
+    EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "")
+        << "turn " << n << ", " << sw << " wide" << (m ? ", mapped" : "") << ", " << GetParam() << " bits";
+    for (cairo_surface_t* s : {cairoTarget, shrunkTarget, adjusted, source}) cairo_surface_destroy(s);
+  }
+}
+
 // A drawing without attributes, after one whose attributes ink transparent
 // pixels (left to cairo), is drawn here as before.
 TEST(GdipShrink, DrawingWithoutAttributesAfterOnesThatInkTransparency) {
