@@ -497,7 +497,7 @@ TEST_P(GdipShrinkLanes, InkOfEveryReachDownAndAcrossIsWhatCairoDraws) {
 // what cairo draws of each, in every vector width.
 TEST_P(GdipShrinkLanes, PiecesOfAFewWidthsByTurnsAreWhatCairoDraws) {
   std::mt19937 rng(644);
-  const int widths[] = {133, 301, 644, 210, 455, 98};
+  const int widths[] = {134, 300, 645, 211, 457, 99};  // each its own scale across
   const int turns[] = {0, 1, 0, 2, 1, 0, 3, 4, 5, 0, 2, 5, 1, 3, 0, 4, 4, 2};
   const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "turns"};
   for (size_t n = 0; n < std::size(turns); ++n) {
