@@ -194,6 +194,7 @@ void KernelWeights(KernelKind kind, double r, int width, int subsample, pixman_f
 struct Kernel {
   int width[2] = {0, 0}, bits[2] = {0, 0};
   std::vector<pixman_fixed_t> weights[2];  // x, then y: phases x width
+  int64_t largest[2] = {0, 0};             // the largest weight of each axis, in magnitude
 };
 
 // One axis of the kernel for a scale.
@@ -204,6 +205,8 @@ void KernelAxis(KernelKind kind, double scale, Kernel& k, int a) {
     while (scale * (1 << k.bits[a]) <= 128.0) ++k.bits[a];
   k.weights[a].resize(static_cast<size_t>(k.width[a]) << k.bits[a]);
   KernelWeights(kind, scale, k.width[a], k.bits[a], k.weights[a].data());
+  k.largest[a] = 0;
+  for (pixman_fixed_t f : k.weights[a]) k.largest[a] = std::max<int64_t>(k.largest[a], std::abs(int64_t{f}));
 }
 
 const uint32_t* Row(cairo_surface_t* s, int y) {
@@ -370,6 +373,17 @@ void TapRow(const int16_t* fx, int16_t fy, int n, int16_t* out) {
   }
 }
 
+// The source rows that hold ink, column by column: for each of n pixels
+// of row y (rows met from the top down) that is not transparent, the
+// column's first row lowered to y and its last raised to y.
+void MarkInk(const uint32_t* row, int n, int* top, int* bottom, int y) {
+  for (int x = 0; x < n; ++x) {
+    if (!row[x]) continue;
+    top[x] = std::min(top[x], y);
+    bottom[x] = y;
+  }
+}
+
 // Past the transparent blocks of sixteen pixels from x of a row of n:
 // the first x (x and sixteen times some count) whose next sixteen are not
 // all transparent or run past the row's end.
@@ -387,23 +401,44 @@ int PassTransparent(const uint32_t* in, int x, int n) {
 #if defined(__x86_64__) && defined(__GNUC__)
 #define KVT_SHRINK_AVX2 __attribute__((target("avx2")))
 
-// SumRows eight pixels at a time: the pairs of each 128-bit half weighted
-// by their own taps.
+// Eight pixels of a row, from `pixels`, times their taps from `t`, added
+// into `sum`: the pairs of each 128-bit half weighted by their own taps.
+struct PairsAvx2 {
+  // A pair's channels side by side in 16 bits, in one shuffle: pixels 0 1
+  // (4 5 in the upper half) from the first, 2 3 (6 7) from the second.
+  __m256i lo, hi, even, odd;
+  KVT_SHRINK_AVX2 PairsAvx2()
+      : lo(_mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,  //
+                            0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1)),
+        hi(_mm256_add_epi8(lo, _mm256_set1_epi16(8))),
+        even(_mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2)),
+        odd(_mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3)) {}
+  KVT_SHRINK_AVX2 __m256i Add(__m256i sum, const uint32_t* pixels, const int16_t* t) const {
+    const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+    const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
+    sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(px, lo), _mm256_permutevar8x32_epi32(w, even)));
+    return _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_shuffle_epi8(px, hi), _mm256_permutevar8x32_epi32(w, odd)));
+  }
+};
+
+// SumRows eight pixels at a time; a row of up to sixteen pixels (a
+// kernel of up to fifteen taps: every shrink by up to 3.75) in one step.
 KVT_SHRINK_AVX2 __m128i SumRowsAvx2(const uint32_t* src, const int16_t* taps, const Span* spans, int n, int pairs) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2), odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  __m256i sum = zero;
-  for (int q = 0; q < n; ++q) {
-    const uint32_t* pixels = src + spans[q].pixel;
-    const int16_t* t = taps + spans[q].tap;
-    for (int k = 0; k < pairs; k += 4) {
-      const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 2 * k));
-      __m256i lo = _mm256_unpacklo_epi8(px, zero), hi = _mm256_unpackhi_epi8(px, zero);  // pixels 0 1 | 4 5, 2 3 | 6 7
-      lo = _mm256_unpacklo_epi16(lo, _mm256_srli_si256(lo, 8));
-      hi = _mm256_unpacklo_epi16(hi, _mm256_srli_si256(hi, 8));
-      const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 2 * k)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(lo, _mm256_permutevar8x32_epi32(w, even)));
-      sum = _mm256_add_epi32(sum, _mm256_madd_epi16(hi, _mm256_permutevar8x32_epi32(w, odd)));
+  const PairsAvx2 block;
+  __m256i sum = _mm256_setzero_si256();
+  if (pairs <= 4) {
+    for (int q = 0; q < n; ++q) sum = block.Add(sum, src + spans[q].pixel, taps + spans[q].tap);
+  } else if (pairs <= 8) {
+    for (int q = 0; q < n; ++q) {
+      const uint32_t* pixels = src + spans[q].pixel;
+      const int16_t* t = taps + spans[q].tap;
+      sum = block.Add(block.Add(sum, pixels, t), pixels + 8, t + 8);
+    }
+  } else {
+    for (int q = 0; q < n; ++q) {
+      const uint32_t* pixels = src + spans[q].pixel;
+      const int16_t* t = taps + spans[q].tap;
+      for (int k = 0; k < pairs; k += 4) sum = block.Add(sum, pixels + 2 * k, t + 2 * k);
     }
   }
   return _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
@@ -417,6 +452,20 @@ KVT_SHRINK_AVX2 void TapRowAvx2(const int16_t* fx, int16_t fy, int n, int16_t* o
     const __m256i p0 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(lo, hi), half), 16);
     const __m256i p1 = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(lo, hi), half), 16);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), _mm256_packs_epi32(p0, p1));
+  }
+}
+
+// MarkInk eight pixels at a time; it reads the row and writes the columns'
+// rows up to seven past n (the row's pad, which is transparent).
+KVT_SHRINK_AVX2 void MarkInkAvx2(const uint32_t* row, int n, int* top, int* bottom, int y) {
+  const __m256i zero = _mm256_setzero_si256(), at = _mm256_set1_epi32(y);
+  for (int x = 0; x < n; x += 8) {
+    const __m256i clear = _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), zero);
+    __m256i* const t = reinterpret_cast<__m256i*>(top + x);
+    __m256i* const b = reinterpret_cast<__m256i*>(bottom + x);
+    // A transparent pixel offers INT_MAX to the first row and -1 to the last.
+    _mm256_storeu_si256(t, _mm256_min_epi32(_mm256_loadu_si256(t), _mm256_or_si256(at, _mm256_srli_epi32(clear, 1))));
+    _mm256_storeu_si256(b, _mm256_max_epi32(_mm256_loadu_si256(b), _mm256_or_si256(at, clear)));
   }
 }
 
@@ -440,20 +489,127 @@ KVT_SHRINK_AVX2 int PassTransparentAvx2(const uint32_t* in, int x, int n) {
 }
 #endif
 
+// What the pixels of one device row read when their sums are taken in
+// lanes: the drawing's columns and taps, and the row's kernel rows with ink.
+struct LaneRow {
+  const uint32_t* src;        // the source part's pixel under tap 0 of a kernel at column 0
+  int16_t* taps16;            // the slots of taps
+  const int16_t* fx16;        // the weights across in 16 bits (when they fit)
+  const pixman_fixed_t* fx;   // the weights across
+  const pixman_fixed_t* fyp;  // the row's weights down
+  const int *colX1, *colPhase, *colInkTop, *colInkBottom;
+  uint64_t* made;  // for each slot, its kernel rows made
+  int* slotPhase;  // for each slot, the phase across it holds
+  const Span* spans;
+  const int* spanAt;  // the first span at or past each kernel row
+  void (*tapRow)(const int16_t*, int16_t, int, int16_t*);
+  uint64_t inkRowBits;
+  size_t slotTaps;
+  int inkX1, inkX2, cw, tapStride, slot0, everyPhase, i1, i2;
+  int rowShift;  // a source row's kernel row, less the source row
+};
+
+// The pixels c1 to c2 of a device row, in o, with `sum` (SumRows in some
+// lanes); the columns of those not transparent widen [ox1, ox2). Whether
+// any is not.
+template <class Sum>
+inline __attribute__((always_inline)) bool LaneColumnsIn(const LaneRow& row, int c1, int c2, uint32_t* o, int& ox1,
+                                                         int& ox2, Sum sum) {
+  const LaneRow r = row;  // in registers, past the pixels' stores
+  bool any = false;
+  int x1Out = ox1, x2Out = ox2;
+  for (int col = c1; col < c2; ++col) {
+    const int x1 = r.colX1[col];
+    // Only the kernel rows with ink in the reach of the columns.
+    const int top = r.colInkTop[col], bottom = r.colInkBottom[col];
+    int from = 0, to = 0;
+    if (top <= bottom) {
+      from = r.spanAt[std::clamp(top + r.rowShift, r.i1, r.i2)];
+      to = r.spanAt[std::clamp(bottom + 1 + r.rowShift, r.i1, r.i2)];
+    }
+    if (from >= to) {
+      o[col] = 0;
+      continue;
+    }
+    const int j1 = std::max(0, r.inkX1 - x1), j2 = std::min(r.cw, r.inkX2 - x1);
+    const int phaseX = r.colPhase[col];
+    const int slot = r.slot0 + (r.everyPhase ? phaseX : 0);
+    uint64_t made = r.made[slot];
+    if (r.slotPhase[slot] != phaseX) {
+      made = 0;
+      r.slotPhase[slot] = phaseX;
+    }
+    int16_t* const slotTaps = r.taps16 + size_t(slot) * r.slotTaps;
+    for (uint64_t missing = r.inkRowBits & ~made; missing; missing &= missing - 1) {
+      const int i = __builtin_ctzll(missing);
+      int16_t* const at = slotTaps + size_t(i) * size_t(r.tapStride);
+      const pixman_fixed_t fy = r.fyp[i];
+      if (r.fx16) {
+        r.tapRow(r.fx16 + size_t(phaseX) * size_t(r.tapStride), static_cast<int16_t>(fy), r.tapStride, at);
+      } else {
+        const pixman_fixed_t* fxp = r.fx + phaseX * r.cw;
+        for (int j = 0; j < r.cw; ++j)
+          at[j] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
+        std::fill(at + r.cw, at + r.tapStride, int16_t{0});
+      }
+    }
+    r.made[slot] = made | r.inkRowBits;
+    // Summed over the ink's columns under the kernel, from the even tap at
+    // or before the first (the pixels before it are transparent).
+    const int je = j1 & ~1;
+    const __m128i total = sum(r.src + (x1 + je), slotTaps + je, r.spans + from, to - from, (j2 - je + 1) >> 1);
+    // Each sum (blue, green, red, alpha) rounded and clipped to a byte:
+    // packing to 16 bits and then to unsigned bytes saturates as Clip8
+    // clamps.
+    const __m128i v = _mm_srai_epi32(_mm_add_epi32(total, _mm_set1_epi32(0x8000)), 16);
+    const __m128i w = _mm_packs_epi32(v, v);
+    const uint32_t px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    o[col] = px;
+    if (px) {
+      x1Out = std::min(x1Out, col);
+      x2Out = col + 1;
+      any = true;
+    }
+  }
+  ox1 = x1Out;
+  ox2 = std::max(ox2, x2Out);
+  return any;
+}
+
+bool LaneColumns(const LaneRow& r, int c1, int c2, uint32_t* o, int& ox1, int& ox2) {
+  return LaneColumnsIn(r, c1, c2, o, ox1, ox2, SumRows);
+}
+
+#ifdef KVT_SHRINK_AVX2
+// LaneColumns with SumRowsAvx2 taken in line.
+struct SumAvx2 {
+  KVT_SHRINK_AVX2 __m128i operator()(const uint32_t* src, const int16_t* taps, const Span* spans, int n,
+                                     int pairs) const {
+    return SumRowsAvx2(src, taps, spans, n, pairs);
+  }
+};
+KVT_SHRINK_AVX2 __attribute__((flatten)) bool LaneColumnsAvx2(const LaneRow& r, int c1, int c2, uint32_t* o, int& ox1,
+                                                              int& ox2) {
+  return LaneColumnsIn(r, c1, c2, o, ox1, ox2, SumAvx2{});
+}
+#endif
+
 // The lanes of this processor, chosen once (the sums are the same
 // integers), or as GdipShrinkLanes asks.
 struct Lanes {
-  __m128i (*sumRows)(const uint32_t*, const int16_t*, const Span*, int, int) = SumRows;
+  bool (*laneColumns)(const LaneRow&, int, int, uint32_t*, int&, int&) = LaneColumns;
   void (*tapRow)(const int16_t*, int16_t, int, int16_t*) = TapRow;
   int (*passTransparent)(const uint32_t*, int, int) = PassTransparent;
+  void (*markInk)(const uint32_t*, int, int*, int*, int) = MarkInk;
   int bits = 128;
   explicit Lanes(int widest) {
 #ifdef KVT_SHRINK_AVX2
     __builtin_cpu_init();
     if (widest >= 256 && __builtin_cpu_supports("avx2")) {
-      sumRows = SumRowsAvx2;
+      laneColumns = LaneColumnsAvx2;
       tapRow = TapRowAvx2;
       passTransparent = PassTransparentAvx2;
+      markInk = MarkInkAvx2;
       bits = 256;
     }
 #endif
@@ -465,25 +621,27 @@ Lanes& TheLanes() {
   return lanes;
 }
 
-// Pixels each of which is written before it is read (the source's rows
-// with ink, the device pixels made): grown without being cleared.
-class PixelScratch {
+// Entries each of which is written before it is read (the source's rows
+// with ink, the device pixels made, the taps of the kernel rows made):
+// grown without being cleared.
+template <class T>
+class UnclearedScratch {
  public:
-  uint32_t* Take(size_t n) {
+  T* Take(size_t n) {
     if (n > m_size) {
-      m_pixels = std::make_unique_for_overwrite<uint32_t[]>(n);
+      m_entries = std::make_unique_for_overwrite<T[]>(n);
       m_size = n;
     }
-    return m_pixels.get();
+    return m_entries.get();
   }
   size_t capacity() const { return m_size; }
-  void swap(PixelScratch& o) noexcept {
-    std::swap(m_pixels, o.m_pixels);
+  void swap(UnclearedScratch& o) noexcept {
+    std::swap(m_entries, o.m_entries);
     std::swap(m_size, o.m_size);
   }
 
  private:
-  std::unique_ptr<uint32_t[]> m_pixels;
+  std::unique_ptr<T[]> m_entries;
   size_t m_size = 0;
 };
 
@@ -494,23 +652,59 @@ class PixelScratch {
 // pixels) is let go after the drawing, so a thread keeps a few MiB at most.
 struct ShrinkScratch {
   static constexpr size_t kKeepEntries = size_t{1} << 18;
-  PixelScratch source, device;
+  UnclearedScratch<uint32_t> source, device;
   std::vector<int> first, last, colX1, colPhase, rowY1, rowPhase, slotPhase;
-  std::vector<int16_t> taps16, fx16;
-  std::vector<int32_t> taps32;
+  std::vector<int> inkTop, inkBottom, colInkTop, colInkBottom, spanAt;
+  UnclearedScratch<int16_t> taps16;
+  UnclearedScratch<int32_t> taps32;
+  std::vector<int16_t> fx16;  // the kernel's weights across, a row of fx16Stride a phase (-1: none made)
+  int fx16Stride = -1;
   std::vector<uint64_t> made;  // for each slot of taps, a bit for each kernel row made
   std::vector<Span> spans;
   SeenPixels seen;
   // Each axis's kernel of the last drawing, made again only for another
   // kind or scale (the labels of a picture share their scale down, and
-  // pieces of the same width the one across).
+  // pieces of the same width the one across); the last few across besides,
+  // with their weights in 16 bits (pieces of a few widths come by turns).
   Kernel kernel;
   KernelKind kernelKind[2] = {KernelKind::box, KernelKind::box};
   double kernelScale[2] = {-1, -1};
+  struct KeptAcross {
+    KernelKind kind = KernelKind::box;
+    double scale = -1;
+    int width = 0, bits = 0;
+    std::vector<pixman_fixed_t> weights;
+    int64_t largest = 0;
+    std::vector<int16_t> fx16;
+    int fx16Stride = -1;
+  };
+  static constexpr int kKeptAcross = 4;
+  KeptAcross keptAcross[kKeptAcross];
+  int nextKept = 0;
+  void SwapAcross(KeptAcross& o) {
+    std::swap(kernelKind[0], o.kind);
+    std::swap(kernelScale[0], o.scale);
+    std::swap(kernel.width[0], o.width);
+    std::swap(kernel.bits[0], o.bits);
+    std::swap(kernel.weights[0], o.weights);
+    std::swap(kernel.largest[0], o.largest);
+    std::swap(fx16, o.fx16);
+    std::swap(fx16Stride, o.fx16Stride);
+  }
   const Kernel& KernelFor(KernelKind kind, double sx, double sy) {
     const double scale[2] = {sx, sy};
     for (int a = 0; a < 2; ++a) {
       if (kind == kernelKind[a] && scale[a] == kernelScale[a]) continue;
+      if (a == 0) {
+        KeptAcross* const kept = std::find_if(std::begin(keptAcross), std::end(keptAcross),
+                                              [&](const KeptAcross& o) { return o.kind == kind && o.scale == sx; });
+        // The one across now is kept in the place of the one found, or of
+        // the oldest.
+        SwapAcross(kept != std::end(keptAcross) ? *kept : keptAcross[nextKept]);
+        if (kept != std::end(keptAcross)) continue;
+        nextKept = (nextKept + 1) % kKeptAcross;
+        fx16Stride = -1;
+      }
       KernelAxis(kind, scale[a], kernel, a);
       kernelKind[a] = kind;
       kernelScale[a] = scale[a];
@@ -762,6 +956,10 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   s.first.assign(size_t(rh), rx1);  // an empty row: from past its end to before its start
   s.last.assign(size_t(rh), rx0 - 1);
   int inkX1 = INT_MAX, inkX2 = -1, inkY1 = INT_MAX, inkY2 = -1;
+  // For each column, its first and last rows with ink (of the part's rows).
+  void (*const markInk)(const uint32_t*, int, int*, int*, int) = TheLanes().markInk;
+  s.inkTop.assign(size_t(rw) + 8, INT_MAX);
+  s.inkBottom.assign(size_t(rw) + 8, -1);
   // Only pixels that are not transparent are written as they are met, the
   // transparent ones between them and the rows' pads as runs of zeros once
   // a row is known to have ink: a row without ink is never read.
@@ -771,6 +969,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     const auto [a0, b0] = map ? CopyRow<true>(r, rx1 - rx0, row, seen, pass)
                               : CopyRow<false>(r, rx1 - rx0, row, seen, pass);
     if (b0 < 0) continue;
+    markInk(row + a0, b0 - a0 + 1, s.inkTop.data() + a0, s.inkBottom.data() + a0, y);
     const int a = rx0 + a0, b = rx0 + b0;
     s.first[size_t(y)] = a;
     s.last[size_t(y)] = b;
@@ -789,9 +988,7 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   // every phase across keeps the last phase's. Weights that all fit 16
   // bits (every shrink past a scale of about 1.5) are summed two taps at a
   // time in vector lanes; the sums are the same integers either way.
-  int64_t largestX = 0, largestY = 0;
-  for (pixman_fixed_t f : k.weights[0]) largestX = std::max<int64_t>(largestX, std::abs(int64_t{f}));
-  for (pixman_fixed_t f : k.weights[1]) largestY = std::max<int64_t>(largestY, std::abs(int64_t{f}));
+  const int64_t largestX = k.largest[0], largestY = k.largest[1];
   const bool lanes = ((largestX * largestY + 0x8000) >> 16) < 32767;
   const bool narrow = lanes && largestX <= 32767 && largestY <= 32767;
   const int phases = 1 << k.bits[0];
@@ -803,12 +1000,14 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
   const size_t slotTaps = size_t(ch) * size_t(tapStride);
   constexpr int kBanks = 4;  // the phases down whose taps are kept
   const int banks = int(std::clamp<int64_t>((int64_t{1} << 18) / (int64_t{slots} * int64_t(slotTaps)), 1, kBanks));
-  if (lanes) s.taps16.resize(size_t(banks) * size_t(slots) * slotTaps);
-  else s.taps32.resize(size_t(banks) * size_t(slots) * slotTaps);
+  // A slot's kernel row is read only once made.
+  int16_t* const taps16 = lanes ? s.taps16.Take(size_t(banks) * size_t(slots) * slotTaps) : nullptr;
+  int32_t* const taps32 = lanes ? nullptr : s.taps32.Take(size_t(banks) * size_t(slots) * slotTaps);
   s.slotPhase.assign(size_t(banks) * size_t(slots), -1);
   s.made.assign(size_t(banks) * size_t(slots), 0);
   int bankPhaseY[kBanks] = {-1, -1, -1, -1}, nextBank = 0, bank = 0;
-  if (narrow) {
+  if (narrow && s.fx16Stride != tapStride) {
+    s.fx16Stride = tapStride;
     s.fx16.assign(size_t(phases) * size_t(tapStride), 0);
     for (int p = 0; p < phases; ++p)
       for (int j = 0; j < cw; ++j)
@@ -832,18 +1031,74 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     if (y1 < inkY2 && y1 + ch > inkY1) r1 = std::min(r1, row), r2 = row + 1;
   }
   if (c1 >= c2 || r1 >= r2) return true;
+  // For each of those columns, the first and last source rows with ink
+  // under the blocks of eight source columns its kernel's columns that may
+  // hold ink meet: the kernel rows above and below add nothing to its
+  // pixels.
+  {
+    int* const top = s.inkTop.data();
+    int* const bottom = s.inkBottom.data();
+    for (int b = 0; b < rw; b += 8) {
+      for (int x = b + 1; x < b + 8; ++x) {
+        top[b] = std::min(top[b], top[x]);
+        bottom[b] = std::max(bottom[b], bottom[x]);
+      }
+    }
+    s.colInkTop.resize(size_t(bw));
+    s.colInkBottom.resize(size_t(bw));
+    for (int col = c1; col < c2; ++col) {
+      const int x1 = colX1[col];
+      const int from = std::max(x1, inkX1) - rx0, to = std::min(x1 + cw, inkX2) - rx0;
+      int t = INT_MAX, u = -1;
+      for (int b = from & ~7; b < to; b += 8) {
+        t = std::min(t, top[b]);
+        u = std::max(u, bottom[b]);
+      }
+      s.colInkTop[size_t(col)] = t;
+      s.colInkBottom[size_t(col)] = u;
+    }
+  }
+  const int* const colInkTop = s.colInkTop.data();
+  const int* const colInkBottom = s.colInkBottom.data();
   uint32_t* const devicePixels = s.device.Take(size_t(bw) * size_t(bh));
   const uint32_t* const src = sourcePixels;
   const int* const rowFirst = s.first.data();
   const int* const rowLast = s.last.data();
-  int16_t* const taps16 = lanes ? s.taps16.data() : nullptr;
-  int32_t* const taps32 = lanes ? nullptr : s.taps32.data();
   const int16_t* const fx16 = narrow ? s.fx16.data() : nullptr;
   uint64_t* const madeRows = s.made.data();
   int* const slotPhase = s.slotPhase.data();
   // The kernel rows of a device pixel that meet ink.
   std::vector<Span>& spans = s.spans;
   spans.resize(size_t(ch));
+  // In lanes, the first of those spans at or past each kernel row.
+  s.spanAt.resize(size_t(ch) + 1);
+  int* const spanAt = s.spanAt.data();
+  // (Read only in lanes.)
+  LaneRow laneRow{.src = src + kPad - rx0,
+                  .taps16 = taps16,
+                  .fx16 = fx16,
+                  .fx = k.weights[0].data(),
+                  .fyp = nullptr,
+                  .colX1 = colX1,
+                  .colPhase = colPhase,
+                  .colInkTop = colInkTop,
+                  .colInkBottom = colInkBottom,
+                  .made = madeRows,
+                  .slotPhase = slotPhase,
+                  .spans = spans.data(),
+                  .spanAt = spanAt,
+                  .tapRow = simd.tapRow,
+                  .inkRowBits = 0,
+                  .slotTaps = slotTaps,
+                  .inkX1 = inkX1,
+                  .inkX2 = inkX2,
+                  .cw = cw,
+                  .tapStride = tapStride,
+                  .slot0 = 0,
+                  .everyPhase = everyPhase,
+                  .i1 = 0,
+                  .i2 = 0,
+                  .rowShift = 0};
   int madePhaseY = -1;
   int ox1 = c2, ox2 = c1, oy1 = r2, oy2 = r1;  // the pixels made that are not transparent
   for (int row = r1; row < r2; ++row) {
@@ -866,15 +1121,31 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
     // the kernel in place of a count).
     int inkRows = 0;
     uint64_t inkRowBits = 0;
+    for (int i = 0; i < std::min(i1, ch) && lanes; ++i) spanAt[i] = 0;
     for (int i = i1; i < i2 && lanes; ++i) {
+      spanAt[i] = inkRows;
       const int ry = y1 + i - ry0;
       if (fyp[i] && rowFirst[ry] <= rowLast[ry]) {
         spans[size_t(inkRows++)] = Span{int(size_t(ry) * size_t(rs)), i * tapStride, i};
         inkRowBits |= uint64_t{1} << i;
       }
     }
+    for (int i = std::max(i1, i2); i <= ch && lanes; ++i) spanAt[i] = inkRows;
     bool any = false;
-    for (int col = c1; col < c2; ++col) {
+    if (lanes) {
+      if (i1 < i2) {
+        laneRow.fyp = fyp;
+        laneRow.inkRowBits = inkRowBits;
+        laneRow.slot0 = bank * slots;
+        laneRow.i1 = i1;
+        laneRow.i2 = i2;
+        laneRow.rowShift = ry0 - y1;
+        any = simd.laneColumns(laneRow, c1, c2, o, ox1, ox2);
+      } else {
+        std::fill(o + c1, o + c2, 0u);
+      }
+    }
+    for (int col = c1; col < c2 && !lanes; ++col) {
       const int x1 = colX1[col];
       const int j1 = std::max(0, inkX1 - x1), j2 = std::min(cw, inkX2 - x1);
       if (i1 >= i2 || j1 >= j2) {
@@ -890,37 +1161,8 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
       }
       const size_t slotAt = size_t(slot) * slotTaps;
       int sa = 0, sr = 0, sg = 0, sb = 0;
-      uint32_t px = 0;
-      if (lanes) {
-        // Every kernel row with ink summed over the ink's columns under the
-        // kernel, from the even tap at or before the first (the pixels
-        // before it are transparent).
-        const int je = j1 & ~1;
-        for (uint64_t missing = inkRowBits & ~made; missing; missing &= missing - 1) {
-          const int i = __builtin_ctzll(missing);
-          const size_t at = slotAt + size_t(i) * size_t(tapStride);
-          const pixman_fixed_t fy = fyp[i];
-          if (narrow) {
-            simd.tapRow(fx16 + size_t(phaseX) * size_t(tapStride), static_cast<int16_t>(fy), tapStride, taps16 + at);
-          } else {
-            const pixman_fixed_t* fxp = k.weights[0].data() + phaseX * cw;
-            for (int j = 0; j < cw; ++j)
-              taps16[at + size_t(j)] = static_cast<int16_t>((static_cast<int64_t>(fxp[j]) * fy + 0x8000) >> 16);
-            std::fill(taps16 + at + cw, taps16 + at + tapStride, int16_t{0});
-          }
-        }
-        made |= inkRowBits;
-        // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
-        const __m128i sum = simd.sumRows(src + (kPad + x1 + je - rx0), taps16 + slotAt + je, spans.data(), inkRows,
-                                         (j2 - je + 1) >> 1);  // blue, green, red, alpha
-        // Each sum rounded and clipped to a byte: packing to 16 bits and
-        // then to unsigned bytes saturates as Clip8 clamps.
-        const __m128i v = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(0x8000)), 16);
-        const __m128i w = _mm_packs_epi32(v, v);
-        px = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
-      }
       int n = 0;
-      for (int i = i1; i < i2 && !lanes; ++i) {
+      for (int i = i1; i < i2; ++i) {
         const int ry = y1 + i - ry0;
         const int jj1 = std::max(j1, rowFirst[ry] - x1);
         const int jj2 = std::min(j2, rowLast[ry] + 1 - x1);
@@ -937,24 +1179,22 @@ bool GdipDrawShrunk(cairo_t* cr, cairo_surface_t* source, cairo_filter_t filter,
         // The pixel under tap j is at kPad + x1 + j - rx0 of its row.
         spans[size_t(n++)] = Span{int(size_t(ry) * size_t(rs)) + kPad + x1 + jj1 - rx0, int(at) + jj1, jj2 - jj1};
       }
-      if (!lanes) {
-        for (int q = 0; q < n; ++q) {
-          const uint32_t* r = src + spans[size_t(q)].pixel;
-          const int32_t* f = taps32 + spans[size_t(q)].tap;
-          for (int j = 0; j < spans[size_t(q)].count; ++j) {
-            const uint32_t p = r[j];
-            if (!p) continue;
-            const int32_t weight = f[j];
-            sr += static_cast<int>((p >> 16) & 0xff) * weight;
-            sg += static_cast<int>((p >> 8) & 0xff) * weight;
-            sb += static_cast<int>(p & 0xff) * weight;
-            sa += static_cast<int>(p >> 24) * weight;
-          }
+      for (int q = 0; q < n; ++q) {
+        const uint32_t* r = src + spans[size_t(q)].pixel;
+        const int32_t* f = taps32 + spans[size_t(q)].tap;
+        for (int j = 0; j < spans[size_t(q)].count; ++j) {
+          const uint32_t p = r[j];
+          if (!p) continue;
+          const int32_t weight = f[j];
+          sr += static_cast<int>((p >> 16) & 0xff) * weight;
+          sg += static_cast<int>((p >> 8) & 0xff) * weight;
+          sb += static_cast<int>(p & 0xff) * weight;
+          sa += static_cast<int>(p >> 24) * weight;
         }
       }
-      if (!lanes)
-        px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) | (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) |
-             (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) | Clip8((sb + 0x8000) >> 16);
+      const uint32_t px = (uint32_t{Clip8((sa + 0x8000) >> 16)} << 24) |
+                          (uint32_t{Clip8((sr + 0x8000) >> 16)} << 16) | (uint32_t{Clip8((sg + 0x8000) >> 16)} << 8) |
+                          Clip8((sb + 0x8000) >> 16);
       o[col] = px;
       if (px) {
         ox1 = std::min(ox1, col);

@@ -9,11 +9,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdiplus/GdipBitmap.h"
@@ -356,18 +358,41 @@ TEST_P(GdipShrinkLanes, AttributesAppliedAsTheSourceIsReadGiveWhatCairoDrawsOfTh
   EXPECT_GT(drawnHere, 900);
 }
 
+namespace {
+
+// A premultiplied pixel's red raised by one within its alpha (transparent
+// stays so): a map that changes most pixels of a source.
+uint32_t RaiseRed(const void*, uint32_t p) {
+  const uint32_t a = p >> 24;
+  return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
+}
+
+// A copy of `source` with every pixel through `map` when given.
+cairo_surface_t* MappedCopy(cairo_surface_t* source, const Gdiplus::GdipPixelMap* map) {
+  const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_surface_flush(source);
+  cairo_surface_flush(out);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(source) +
+                                                           y * cairo_image_surface_get_stride(source))[x];
+      reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(out) + y * cairo_image_surface_get_stride(out))[x] =
+          map ? map->map(map->context, p) : p;
+    }
+  cairo_surface_mark_dirty(out);
+  return out;
+}
+
+}  // namespace
+
 // Ink a few pixels wide in rows transparent for hundreds of pixels either
 // side (a label's off-screen bitmap), at every column from the first past
 // the edge to the last before it, and a source with no ink at all: what
 // cairo draws, in every vector width, with a map and without.
 TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
   const int sw = 331, sh = 24;
-  const auto adjust = [](const void*, uint32_t p) {
-    // Premultiplied: every channel scaled by the same alpha kept within it.
-    const uint32_t a = p >> 24;
-    return p == 0 ? 0u : (a << 24) | (std::min(a, ((p >> 16) & 0xFF) + 1) << 16) | (p & 0xFFFF);
-  };
-  const Gdiplus::GdipPixelMap map{adjust, nullptr, "lone"};
+  const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "lone"};
   std::mt19937 rng(331);
   for (int column = 0; column < sw - 1; ++column) {
     cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
@@ -386,15 +411,7 @@ TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
       const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / k));
       cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_RGB24, dw + 6, dh + 6);
       cairo_surface_t* shrunkTarget = Copy(cairoTarget);
-      cairo_surface_t* adjusted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-      cairo_surface_flush(adjusted);
-      for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x) {
-          const uint32_t p = reinterpret_cast<const uint32_t*>(data + y * stride)[x];
-          reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(adjusted) +
-                                      y * cairo_image_surface_get_stride(adjusted))[x] = m ? adjust(nullptr, p) : p;
-        }
-      cairo_surface_mark_dirty(adjusted);
+      cairo_surface_t* adjusted = MappedCopy(source, m);
       DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, 3, 3, float(dw), float(dh), 0, 0, float(sw),
                        float(sh));
       EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, 3, 3, float(dw), float(dh), 0, 0,
@@ -404,6 +421,100 @@ TEST_P(GdipShrinkLanes, LoneInkInLongTransparentRowsIsFoundAtEveryColumn) {
       for (cairo_surface_t* s : {cairoTarget, shrunkTarget, adjusted}) cairo_surface_destroy(s);
     }
     cairo_surface_destroy(source);
+  }
+}
+
+// Ink whose rows differ from column to column (a tall letter beside short
+// ones, a staircase, a frame just inside the transparent edge, one pixel
+// by each edge or alone, none at all), shrunk at several scales, placed
+// inside, across the edges of and partly off the picture: what cairo
+// draws, in every vector width, with a map and without.
+TEST_P(GdipShrinkLanes, InkOfEveryReachDownAndAcrossIsWhatCairoDraws) {
+  const int sw = 97, sh = 43;
+  using Marks = std::vector<std::pair<int, int>>;
+  const auto column = [](int x, int y1, int y2, Marks& m) {
+    for (int y = y1; y < y2; ++y) m.push_back({x, y});
+  };
+  struct Case {
+    const char* what;
+    Marks marks;
+  };
+  std::vector<Case> cases = {{"none", {}},
+                             {"one pixel alone", {{48, 20}}},
+                             {"one pixel by the left edge", {{1, 20}}},
+                             {"one pixel by the right edge", {{sw - 2, 20}}},
+                             {"one pixel by the top edge", {{48, 1}}},
+                             {"one pixel by the bottom edge", {{48, sh - 2}}},
+                             {"one pixel in a corner", {{sw - 2, sh - 2}}},
+                             {"a frame just inside the edge", {}},
+                             {"a tall letter beside short ones", {}},
+                             {"a staircase", {}}};
+  for (int x = 1; x < sw - 1; ++x) cases[7].marks.push_back({x, 1}), cases[7].marks.push_back({x, sh - 2});
+  for (int y = 2; y < sh - 2; ++y) cases[7].marks.push_back({1, y}), cases[7].marks.push_back({sw - 2, y});
+  column(30, 2, sh - 2, cases[8].marks);
+  column(31, 2, sh - 2, cases[8].marks);
+  for (int x = 34; x < 80; ++x) column(x, 24 + x % 3, 34, cases[8].marks);
+  for (int x = 1; x < sw - 1; ++x) column(x, 1 + x % (sh - 3), 2 + (x * 7) % (sh - 3), cases[9].marks);
+  const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "reach"};
+  std::mt19937 rng(97);
+  for (const Case& c : cases) {
+    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    cairo_surface_flush(source);
+    unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    for (const auto& [x, y] : c.marks) {
+      const uint32_t a = 0x40 + (rng() % 0xC0);
+      reinterpret_cast<uint32_t*>(data + y * stride)[x] = (a << 24) | ((a / 2) << 16) | ((a / 3) << 8) | (a / 4);
+    }
+    cairo_surface_mark_dirty(source);
+    for (const double k : {2.0, 3.5, 5.3, 17.0})
+      for (const Gdiplus::GdipPixelMap* m : {static_cast<const Gdiplus::GdipPixelMap*>(nullptr), &map}) {
+        const int dw = std::max(1, static_cast<int>(sw / k)), dh = std::max(1, static_cast<int>(sh / k));
+        cairo_surface_t* adjusted = MappedCopy(source, m);
+        const int tw = dw + 8, th = dh + 8;
+        for (const auto& [dx, dy] : {std::pair{4, 4}, std::pair{-dw / 2, 4}, std::pair{4, -dh / 2},
+                                     std::pair{tw - dw / 2, th - dh / 2}}) {
+          cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_ARGB32, tw, th);
+          cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+          DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, float(dx), float(dy), float(dw),
+                           float(dh), 0, 0, float(sw), float(sh));
+          EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, float(dx), float(dy), float(dw),
+                                 float(dh), 0, 0, float(sw), float(sh), m));
+          EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "")
+              << c.what << " shrunk " << k << " times at " << dx << "," << dy << (m ? ", mapped" : "") << ", "
+              << GetParam() << " bits";
+          cairo_surface_destroy(cairoTarget);
+          cairo_surface_destroy(shrunkTarget);
+        }
+        cairo_surface_destroy(adjusted);
+      }
+    cairo_surface_destroy(source);
+  }
+}
+
+// Pieces of a few widths shrunk by turns, as a picture's labels come (the
+// kernels across made once are taken again, past others made between):
+// what cairo draws of each, in every vector width.
+TEST_P(GdipShrinkLanes, PiecesOfAFewWidthsByTurnsAreWhatCairoDraws) {
+  std::mt19937 rng(644);
+  const int widths[] = {134, 300, 645, 211, 457, 99};  // each its own scale across
+  const int turns[] = {0, 1, 0, 2, 1, 0, 3, 4, 5, 0, 2, 5, 1, 3, 0, 4, 4, 2};
+  const Gdiplus::GdipPixelMap map{RaiseRed, nullptr, "turns"};
+  for (size_t n = 0; n < std::size(turns); ++n) {
+    const int sw = widths[turns[n]], sh = 98;
+    cairo_surface_t* source = MakeSource(rng, sw, sh);
+    const int dw = static_cast<int>(sw / 3.5), dh = static_cast<int>(sh / 3.5);
+    const Gdiplus::GdipPixelMap* m = n % 2 ? &map : nullptr;
+    cairo_surface_t* adjusted = MappedCopy(source, m);
+    cairo_surface_t* cairoTarget = MakeTarget(rng, CAIRO_FORMAT_RGB24, dw + 4, dh + 4);
+    cairo_surface_t* shrunkTarget = Copy(cairoTarget);
+    DrawThroughCairo(cairoTarget, adjusted, CAIRO_FILTER_BEST, Clip{}, 2, 2, float(dw), float(dh), 0, 0, float(sw),
+                     float(sh));
+    EXPECT_TRUE(DrawShrunk(shrunkTarget, source, CAIRO_FILTER_BEST, Clip{}, 2, 2, float(dw), float(dh), 0, 0,
+                           float(sw), float(sh), m));
+    EXPECT_EQ(FirstDifference(cairoTarget, shrunkTarget), "")
+        << "turn " << n << ", " << sw << " wide" << (m ? ", mapped" : "") << ", " << GetParam() << " bits";
+    for (cairo_surface_t* s : {cairoTarget, shrunkTarget, adjusted, source}) cairo_surface_destroy(s);
   }
 }
 
